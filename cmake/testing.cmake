@@ -1,0 +1,41 @@
+# Test suites: GoogleTest from Debian. Natively the installed libgtest-dev; for MinGW the sources of
+# Debian's googletest package, built with the cross compiler. Cross-built tests run through
+# CMAKE_CROSSCOMPILING_EMULATOR (Wine, see cmake/wine-run.sh).
+if(ORVANE_TESTS AND NOT ORVANE_FUZZ)
+  if(CMAKE_CROSSCOMPILING)
+    set(INSTALL_GTEST OFF CACHE BOOL "" FORCE)
+    set(BUILD_GMOCK ON CACHE BOOL "" FORCE)
+    set(gtest_force_shared_crt OFF CACHE BOOL "" FORCE)
+    add_subdirectory(/usr/src/googletest "${CMAKE_BINARY_DIR}/googletest" EXCLUDE_FROM_ALL SYSTEM)
+    # Debian's sources are built with our warning flags; they are not ours to fix.
+    foreach(t gtest gtest_main gmock gmock_main)
+      if(TARGET ${t})
+        target_compile_options(${t} PRIVATE -w)
+      endif()
+    endforeach()
+  else()
+    find_package(GTest REQUIRED)
+  endif()
+endif()
+
+# orvane_add_test(<name> SOURCES ... [LIBS ...])
+# One test executable per module test file (or small group), registered with CTest.
+function(orvane_add_test name)
+  if(NOT ORVANE_TESTS OR ORVANE_FUZZ)
+    return()
+  endif()
+  cmake_parse_arguments(T "" "" "SOURCES;LIBS" ${ARGN})
+  add_executable(${name} ${T_SOURCES})
+  target_link_libraries(${name} PRIVATE ${T_LIBS} orvane_testing GTest::gtest GTest::gmock GTest::gtest_main)
+  add_test(NAME ${name} COMMAND ${name})
+  set_tests_properties(${name} PROPERTIES TIMEOUT 900)
+endfunction()
+
+# orvane_add_test_folder(<name> [LIBS ...])
+# One test executable made of every *_test.cpp of the current folder and its sub-folders.
+function(orvane_add_test_folder name)
+  cmake_parse_arguments(T "" "" "LIBS" ${ARGN})
+  file(GLOB_RECURSE sources CONFIGURE_DEPENDS "${CMAKE_CURRENT_SOURCE_DIR}/*_test.cpp")
+  list(SORT sources)
+  orvane_add_test(${name} SOURCES ${sources} LIBS ${T_LIBS})
+endfunction()

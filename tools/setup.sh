@@ -1,0 +1,38 @@
+#!/bin/sh
+# Installs every Debian 12 package that the build, the tests, the benchmarks and the Windows work
+# need. Does nothing when they are all present.
+set -eu
+
+packages="
+  cmake ninja-build g++ make python3 git
+  libgtest-dev googletest libbenchmark-dev
+  g++-mingw-w64-x86-64-posix g++-mingw-w64-i686-posix mingw-w64-tools binutils-mingw-w64-x86-64 binutils-mingw-w64-i686
+  libwine-dev wine64 xvfb xauth
+  libpng-dev libjpeg-dev libgif-dev libtiff-dev zlib1g-dev
+  clang-19 libclang-rt-19-dev
+"
+
+missing=""
+for p in $packages; do
+  status=$(dpkg-query -W -f='${Status}' "$p" 2>/dev/null || true)
+  case "$status" in
+    *"install ok installed"*) ;;
+    *) missing="$missing $p" ;;
+  esac
+done
+
+if [ -z "$missing" ]; then
+  echo "setup: every package is present"
+  exit 0
+fi
+
+echo "setup: installing$missing"
+if [ "$(id -u)" -eq 0 ]; then
+  sudo=""
+else
+  sudo="sudo"
+fi
+# The 32-bit wine package is never wanted: this kernel runs no 32-bit programs, and with it
+# installed /usr/bin/wine fails. Wine runs as /usr/lib/wine/wine64.
+$sudo apt-get update -qq
+DEBIAN_FRONTEND=noninteractive $sudo apt-get install -y -qq --no-install-recommends $missing

@@ -1,0 +1,12 @@
+#!/bin/sh
+# Builds every preset and runs every test suite: natively (sanitizers, fuzz targets) and under Wine.
+set -eu
+cd "$(dirname "$0")/.."
+tools/build-all.sh
+jobs=$(nproc)
+echo "== test linux"
+ctest --preset linux -j "$jobs"
+echo "== test win64 (Wine)"
+ctest --preset win64 -j "$jobs"
+tools/check-win32.sh
+echo "== all tests passed"
