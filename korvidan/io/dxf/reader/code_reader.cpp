@@ -1,0 +1,72 @@
+#include "korvidan/io/dxf/reader/code_reader.h"
+
+namespace korvidan {
+
+DxfCodeReader DxfCodeReader::text(std::span<const uint8_t> bytes) { return DxfCodeReader(DxfTextReader(bytes)); }
+
+Result<DxfCodeReader> DxfCodeReader::binary(std::span<const uint8_t> bytes) {
+  Result<DxfBinaryReader> reader = DxfBinaryReader::open(bytes);
+  if (!reader) return std::unexpected(std::move(reader.error()));
+  return DxfCodeReader(std::move(*reader));
+}
+
+Result<DxfCodeReader> DxfCodeReader::open(std::span<const uint8_t> bytes) {
+  if (DxfBinaryReader::has_binary_signature(bytes)) return binary(bytes);
+  return text(bytes);
+}
+
+DxfCodeReader DxfCodeReader::text(std::vector<uint8_t>&& bytes) {
+  std::vector<uint8_t> owned = std::move(bytes);
+  DxfCodeReader reader = text(std::span<const uint8_t>(owned));
+  reader.owned_bytes_ = std::move(owned);
+  return reader;
+}
+
+Result<DxfCodeReader> DxfCodeReader::binary(std::vector<uint8_t>&& bytes) {
+  std::vector<uint8_t> owned = std::move(bytes);
+  Result<DxfCodeReader> reader = binary(std::span<const uint8_t>(owned));
+  if (reader) reader->owned_bytes_ = std::move(owned);
+  return reader;
+}
+
+Result<DxfCodeReader> DxfCodeReader::open(std::vector<uint8_t>&& bytes) {
+  if (DxfBinaryReader::has_binary_signature(bytes)) return binary(std::move(bytes));
+  return text(std::move(bytes));
+}
+
+Result<std::optional<CodePair>> DxfCodeReader::read_from_source() {
+  Result<std::optional<CodePair>> result(std::in_place, std::in_place);
+  CodePair& pair = **result;
+  Result<bool> got = std::holds_alternative<DxfTextReader>(source_)
+                         ? std::get_if<DxfTextReader>(&source_)->read_pair(pair, location_)
+                         : std::get_if<DxfBinaryReader>(&source_)->read_pair(pair, location_);
+  if (!got) return std::unexpected(std::move(got.error()));
+  if (!*got) result->reset();
+  return result;
+}
+
+Result<std::optional<int32_t>> DxfCodeReader::peek_code() {
+  if (!pushed_back_) {
+    Result<std::optional<CodePair>> next = read_from_source();
+    if (!next) return std::unexpected(std::move(next.error()));
+    if (!*next) return std::optional<int32_t>();
+    pushed_back_ = **next;
+  }
+  return std::optional<int32_t>(pushed_back_->code);
+}
+
+Result<void> DxfCodeReader::rewind() {
+  pushed_back_.reset();
+  location_ = LocationState{};
+  if (auto* text_reader = std::get_if<DxfTextReader>(&source_)) {
+    text_reader->rewind();
+    return {};
+  }
+  return std::get_if<DxfBinaryReader>(&source_)->rewind();
+}
+
+void DxfCodeReader::set_encoding(DxfTextEncoding encoding) {
+  if (auto* text_reader = std::get_if<DxfTextReader>(&source_)) text_reader->set_encoding(encoding);
+}
+
+}  // namespace korvidan

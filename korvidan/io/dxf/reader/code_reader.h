@@ -1,0 +1,76 @@
+#pragma once
+
+// DxfCodeReader: the source of DXF groups for every section reader, over a text or a binary file,
+// with one pair of look-ahead and the location of the latest pair for diagnostics. The form of
+// the file is chosen once, when the reader is opened; nothing per pair asks again.
+
+#include <cstdint>
+#include <optional>
+#include <span>
+#include <variant>
+#include <vector>
+
+#include "korvidan/io/dxf/reader/binary_reader.h"
+#include "korvidan/io/dxf/reader/code_pair.h"
+#include "korvidan/io/dxf/reader/reader_location.h"
+#include "korvidan/io/dxf/reader/text_encoding.h"
+#include "korvidan/io/dxf/reader/text_reader.h"
+#include "korvidan/support/error.h"
+
+namespace korvidan {
+
+class DxfCodeReader {
+ public:
+  // A reader of text DXF over borrowed bytes, which must outlive the reader and every pair it
+  // yields; or over bytes that the reader keeps.
+  static DxfCodeReader text(std::span<const uint8_t> bytes);
+  static DxfCodeReader text(std::vector<uint8_t>&& bytes);
+  // A reader of binary DXF; fails when the sentinel is wrong or the file ends inside it.
+  [[nodiscard]] static Result<DxfCodeReader> binary(std::span<const uint8_t> bytes);
+  [[nodiscard]] static Result<DxfCodeReader> binary(std::vector<uint8_t>&& bytes);
+  // Binary when the bytes start with "AutoCAD Binary DXF", text otherwise.
+  [[nodiscard]] static Result<DxfCodeReader> open(std::span<const uint8_t> bytes);
+  [[nodiscard]] static Result<DxfCodeReader> open(std::vector<uint8_t>&& bytes);
+
+  // The next pair: a pair given back with push_back first, else the next one of the file. None when
+  // the file ended cleanly before a new pair; an Error for a malformed pair or a truncated value.
+  [[nodiscard]] Result<std::optional<CodePair>> next_pair() {
+    if (pushed_back_) {
+      std::optional<CodePair> pair = pushed_back_;
+      pushed_back_.reset();
+      return pair;
+    }
+    return read_from_source();
+  }
+
+  // The code of the next pair without taking it (it waits in the push-back slot).
+  [[nodiscard]] Result<std::optional<int32_t>> peek_code();
+
+  // Gives one pair back; the next next_pair returns it. One slot: a pair already held is replaced.
+  void push_back(const CodePair& pair) { pushed_back_ = pair; }
+
+  // Back to the start of the file; the push-back slot, the location and the counters are
+  // forgotten, the encoding is kept. Binary files have their sentinel checked again.
+  [[nodiscard]] Result<void> rewind();
+
+  // The legacy encoding of text values that are not UTF-8; binary files ignore it.
+  void set_encoding(DxfTextEncoding encoding);
+
+  ReaderLocation location() const { return location_.snapshot(); }
+
+  bool is_binary() const { return std::holds_alternative<DxfBinaryReader>(source_); }
+
+ private:
+  explicit DxfCodeReader(DxfTextReader text) : source_(std::move(text)) {}
+  explicit DxfCodeReader(DxfBinaryReader binary) : source_(std::move(binary)) {}
+
+  Result<std::optional<CodePair>> read_from_source();
+
+  // Bytes the reader keeps (moving a vector keeps its buffer, so the views stay valid).
+  std::vector<uint8_t> owned_bytes_;
+  std::variant<DxfTextReader, DxfBinaryReader> source_;
+  std::optional<CodePair> pushed_back_;
+  LocationState location_;
+};
+
+}  // namespace korvidan

@@ -1,0 +1,319 @@
+#include "korvidan/io/dxf/reader/dxf_text.h"
+
+#include <charconv>
+#include <cstring>
+#include <limits>
+#include <system_error>
+
+namespace korvidan {
+
+namespace {
+
+// Decodes one UTF-8 character at `pos`; returns its length, or 0 when the bytes there are not a
+// well-formed sequence. `consumed` receives the length of the maximal valid prefix (at least 1),
+// which is what one replacement character stands for.
+std::size_t decode_utf8_at(std::span<const uint8_t> b, std::size_t pos, char32_t& out, std::size_t& consumed) {
+  const uint8_t c0 = b[pos];
+  consumed = 1;
+  if (c0 < 0x80) {
+    out = c0;
+    return 1;
+  }
+  std::size_t len = 0;
+  uint8_t lo = 0x80, hi = 0xBF;
+  char32_t value = 0;
+  if (c0 >= 0xC2 && c0 <= 0xDF) {
+    len = 2;
+    value = c0 & 0x1F;
+  } else if (c0 >= 0xE0 && c0 <= 0xEF) {
+    len = 3;
+    value = c0 & 0x0F;
+    if (c0 == 0xE0) lo = 0xA0;
+    if (c0 == 0xED) hi = 0x9F;  // no surrogates
+  } else if (c0 >= 0xF0 && c0 <= 0xF4) {
+    len = 4;
+    value = c0 & 0x07;
+    if (c0 == 0xF0) lo = 0x90;
+    if (c0 == 0xF4) hi = 0x8F;  // nothing above U+10FFFF
+  } else {
+    return 0;
+  }
+  for (std::size_t i = 1; i < len; ++i) {
+    if (i >= b.size() - pos) return 0;
+    const uint8_t ci = b[pos + i];
+    const uint8_t min = i == 1 ? lo : 0x80;
+    const uint8_t max = i == 1 ? hi : 0xBF;
+    if (ci < min || ci > max) return 0;
+    value = (value << 6) | (ci & 0x3F);
+    consumed = i + 1;
+  }
+  out = value;
+  return len;
+}
+
+bool equals_ascii_lower(std::string_view text, std::string_view lower_word) {
+  if (text.size() != lower_word.size()) return false;
+  for (std::size_t i = 0; i < text.size(); ++i) {
+    char c = text[i];
+    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+    if (c != lower_word[i]) return false;
+  }
+  return true;
+}
+
+// For a decimal text that from_chars found out of range: true when its magnitude is huge (it
+// becomes an infinity), false when it is tiny (it becomes zero).
+bool decimal_magnitude_is_large(std::string_view text) {
+  // The value is 0.d1d2... times ten to the power `magnitude` (plus the written exponent).
+  constexpr int64_t kCap = int64_t{1} << 40;  // far beyond any double, small enough not to overflow
+  int64_t magnitude = 0;
+  int64_t fraction_position = 0;
+  bool found = false;
+  bool seen_point = false;
+  std::size_t i = 0;
+  for (; i < text.size(); ++i) {
+    const char c = text[i];
+    if (c == '.') {
+      seen_point = true;
+      continue;
+    }
+    if (c < '0' || c > '9') break;
+    if (seen_point && fraction_position < kCap) ++fraction_position;
+    if (!found && c != '0') {
+      found = true;
+      magnitude = seen_point ? -(fraction_position - 1) : 1;
+    } else if (found && !seen_point && magnitude < kCap) {
+      ++magnitude;
+    }
+  }
+  int64_t exponent = 0;
+  if (i < text.size() && (text[i] == 'e' || text[i] == 'E')) {
+    ++i;
+    bool negative = false;
+    if (i < text.size() && (text[i] == '+' || text[i] == '-')) negative = text[i++] == '-';
+    for (; i < text.size() && text[i] >= '0' && text[i] <= '9'; ++i) {
+      if (exponent < kCap) exponent = exponent * 10 + (text[i] - '0');
+    }
+    if (negative) exponent = -exponent;
+  }
+  return found && magnitude + exponent > 0;
+}
+
+// Digits with an optional fraction and no exponent, whose digits fit in 2^53 and whose fraction
+// has at most 22 places: one correctly rounded division gives the exact IEEE result, which is what
+// most coordinates in a drawing need. Anything else is left to the general parser.
+std::optional<double> parse_plain_decimal(std::string_view text) {
+  constexpr double kPowers[] = {1e0,  1e1,  1e2,  1e3,  1e4,  1e5,  1e6,  1e7,  1e8,  1e9,  1e10, 1e11,
+                                1e12, 1e13, 1e14, 1e15, 1e16, 1e17, 1e18, 1e19, 1e20, 1e21, 1e22};
+  uint64_t mantissa = 0;
+  std::size_t digits = 0;
+  std::size_t fraction = 0;
+  bool point = false;
+  for (const char c : text) {
+    if (c >= '0' && c <= '9') {
+      if (mantissa > (uint64_t{1} << 53) / 10) return std::nullopt;
+      mantissa = mantissa * 10 + static_cast<uint64_t>(c - '0');
+      ++digits;
+      if (point) ++fraction;
+    } else if (c == '.' && !point) {
+      point = true;
+    } else {
+      return std::nullopt;
+    }
+  }
+  if (digits == 0 || fraction > 22 || mantissa > (uint64_t{1} << 53)) return std::nullopt;
+  return static_cast<double>(mantissa) / kPowers[fraction];
+}
+
+}  // namespace
+
+bool is_unicode_whitespace(char32_t c) {
+  if (c <= 0x20) return c == 0x20 || (c >= 0x09 && c <= 0x0D);
+  if (c < 0x85) return false;
+  switch (c) {
+    case 0x85: case 0xA0: case 0x1680: case 0x2028: case 0x2029: case 0x202F: case 0x205F: case 0x3000:
+      return true;
+    default:
+      return c >= 0x2000 && c <= 0x200A;
+  }
+}
+
+namespace {
+
+// Length of the white-space character that starts at `pos`, or 0.
+std::size_t whitespace_at_start(std::string_view t, std::size_t pos) {
+  const uint8_t c = static_cast<uint8_t>(t[pos]);
+  if (c < 0x80) return (kByteClasses[c] & kByteSpace) ? 1 : 0;
+  char32_t ch = 0;
+  std::size_t consumed = 0;
+  const auto bytes = std::span<const uint8_t>(reinterpret_cast<const uint8_t*>(t.data()), t.size());
+  const std::size_t len = decode_utf8_at(bytes, pos, ch, consumed);
+  return (len != 0 && is_unicode_whitespace(ch)) ? len : 0;
+}
+
+// Length of the white-space character that ends just before `end`, or 0.
+std::size_t whitespace_at_end(std::string_view t, std::size_t end) {
+  const uint8_t c = static_cast<uint8_t>(t[end - 1]);
+  if (c < 0x80) return (kByteClasses[c] & kByteSpace) ? 1 : 0;
+  // Step back over continuation bytes to the lead byte (at most three of them).
+  std::size_t start = end - 1;
+  for (int steps = 0; steps < 3 && start > 0 && (static_cast<uint8_t>(t[start]) & 0xC0) == 0x80; ++steps) --start;
+  char32_t ch = 0;
+  std::size_t consumed = 0;
+  const auto bytes = std::span<const uint8_t>(reinterpret_cast<const uint8_t*>(t.data()), t.size());
+  const std::size_t len = decode_utf8_at(bytes, start, ch, consumed);
+  return (len != 0 && start + len == end && is_unicode_whitespace(ch)) ? len : 0;
+}
+
+}  // namespace
+
+std::string_view trim_whitespace_slow(std::string_view text) {
+  std::size_t begin = 0;
+  std::size_t end = text.size();
+  while (begin < end) {
+    const std::size_t n = whitespace_at_start(text, begin);
+    if (n == 0) break;
+    begin += n;
+  }
+  while (end > begin) {
+    const std::size_t n = whitespace_at_end(text.substr(0, end), end);
+    if (n == 0 || end - n < begin) break;
+    end -= n;
+  }
+  return text.substr(begin, end - begin);
+}
+
+bool is_valid_utf8(std::span<const uint8_t> bytes) {
+  std::size_t pos = 0;
+  const std::size_t size = bytes.size();
+  while (pos < size) {
+    // Eight ASCII bytes at a time: the common case of DXF text.
+    while (8 <= size - pos) {
+      uint64_t word;
+      std::memcpy(&word, bytes.data() + pos, 8);
+      if (word & 0x8080808080808080ULL) break;
+      pos += 8;
+    }
+    if (pos >= size) break;
+    if (bytes[pos] < 0x80) {
+      ++pos;
+      continue;
+    }
+    char32_t c = 0;
+    std::size_t consumed = 0;
+    const std::size_t len = decode_utf8_at(bytes, pos, c, consumed);
+    if (len == 0) return false;
+    pos += len;
+  }
+  return true;
+}
+
+void append_utf8(char32_t c, std::string& out) {
+  if (c < 0x80) {
+    out += static_cast<char>(c);
+  } else if (c < 0x800) {
+    out += static_cast<char>(0xC0 | (c >> 6));
+    out += static_cast<char>(0x80 | (c & 0x3F));
+  } else if (c < 0x10000) {
+    out += static_cast<char>(0xE0 | (c >> 12));
+    out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
+    out += static_cast<char>(0x80 | (c & 0x3F));
+  } else {
+    out += static_cast<char>(0xF0 | (c >> 18));
+    out += static_cast<char>(0x80 | ((c >> 12) & 0x3F));
+    out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
+    out += static_cast<char>(0x80 | (c & 0x3F));
+  }
+}
+
+void append_utf8_lossy(std::span<const uint8_t> bytes, std::string& out) {
+  std::size_t pos = 0;
+  while (pos < bytes.size()) {
+    char32_t c = 0;
+    std::size_t consumed = 0;
+    const std::size_t len = decode_utf8_at(bytes, pos, c, consumed);
+    if (len == 0) {
+      append_utf8(0xFFFD, out);
+      pos += consumed;
+    } else {
+      if (len == 1) {
+        out += static_cast<char>(c);
+      } else {
+        out.append(reinterpret_cast<const char*>(bytes.data() + pos), len);
+      }
+      pos += len;
+    }
+  }
+}
+
+std::optional<int64_t> parse_decimal_i64(std::string_view text) {
+  std::size_t i = 0;
+  bool negative = false;
+  if (!text.empty() && (text[0] == '+' || text[0] == '-')) {
+    negative = text[0] == '-';
+    i = 1;
+  }
+  if (i == text.size()) return std::nullopt;
+  uint64_t value = 0;
+  const uint64_t limit = negative ? uint64_t{1} << 63 : (uint64_t{1} << 63) - 1;
+  for (; i < text.size(); ++i) {
+    const char c = text[i];
+    if (c < '0' || c > '9') return std::nullopt;
+    const uint64_t digit = static_cast<uint64_t>(c - '0');
+    if (value > (limit - digit) / 10) return std::nullopt;
+    value = value * 10 + digit;
+  }
+  if (negative) return static_cast<int64_t>(0 - value);  // 2^63 wraps to INT64_MIN as intended
+  return static_cast<int64_t>(value);
+}
+
+std::optional<double> parse_decimal_double(std::string_view text) {
+  if (text.empty()) return std::nullopt;
+  bool negative = false;
+  std::string_view rest = text;
+  if (rest[0] == '+' || rest[0] == '-') {
+    negative = rest[0] == '-';
+    rest.remove_prefix(1);
+  }
+  if (rest.empty()) return std::nullopt;
+  const char first = rest[0];
+  if ((first >= 'a' && first <= 'z') || (first >= 'A' && first <= 'Z')) {
+    double value;
+    if (equals_ascii_lower(rest, "inf") || equals_ascii_lower(rest, "infinity")) {
+      value = std::numeric_limits<double>::infinity();
+    } else if (equals_ascii_lower(rest, "nan")) {
+      value = std::numeric_limits<double>::quiet_NaN();
+    } else {
+      return std::nullopt;
+    }
+    return negative ? -value : value;
+  }
+  if (first != '.' && (first < '0' || first > '9')) return std::nullopt;  // a second sign, a blank ...
+  if (const std::optional<double> plain = parse_plain_decimal(rest)) return negative ? -*plain : *plain;
+  double value = 0.0;
+  const char* end = rest.data() + rest.size();
+  const auto [ptr, ec] = std::from_chars(rest.data(), end, value, std::chars_format::general);
+  if (ptr != end) return std::nullopt;
+  if (ec == std::errc::result_out_of_range) {
+    value = decimal_magnitude_is_large(rest) ? std::numeric_limits<double>::infinity() : 0.0;
+  } else if (ec != std::errc()) {
+    return std::nullopt;
+  }
+  return negative ? -value : value;
+}
+
+std::optional<uint64_t> parse_hex_u64(std::string_view text) {
+  std::size_t i = 0;
+  if (!text.empty() && text[0] == '+') i = 1;
+  if (i == text.size()) return std::nullopt;
+  uint64_t value = 0;
+  for (; i < text.size(); ++i) {
+    const int d = hex_digit_value(text[i]);
+    if (d < 0) return std::nullopt;
+    if (value > (std::numeric_limits<uint64_t>::max() >> 4)) return std::nullopt;
+    value = (value << 4) | static_cast<uint64_t>(d);
+  }
+  return value;
+}
+
+}  // namespace korvidan

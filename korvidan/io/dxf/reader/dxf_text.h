@@ -1,0 +1,84 @@
+#pragma once
+
+// Small text primitives shared by the DXF readers: the byte-class table, Unicode white-space
+// trimming, UTF-8 validation and the locale-independent number and hexadecimal parsers.
+
+#include <array>
+#include <cstdint>
+#include <optional>
+#include <span>
+#include <string>
+#include <string_view>
+
+namespace korvidan {
+
+// Classes of one byte, as bits of one table entry.
+enum ByteClass : uint8_t {
+  kByteSpace = 1,     // ASCII white space: tab, LF, VT, FF, CR, blank
+  kByteDigit = 2,     // 0-9
+  kByteHex = 4,       // 0-9, A-F, a-f
+  kByteHigh = 8,      // 0x80-0xFF: part of a multi-byte UTF-8 sequence (or not UTF-8 at all)
+  kByteSign = 16,     // + and -
+};
+
+inline constexpr std::array<uint8_t, 256> kByteClasses = [] {
+  std::array<uint8_t, 256> t{};
+  for (int c : {'\t', '\n', '\v', '\f', '\r', ' '}) t[static_cast<uint8_t>(c)] |= kByteSpace;
+  for (int c = '0'; c <= '9'; ++c) t[static_cast<uint8_t>(c)] |= kByteDigit | kByteHex;
+  for (int c = 'A'; c <= 'F'; ++c) t[static_cast<uint8_t>(c)] |= kByteHex;
+  for (int c = 'a'; c <= 'f'; ++c) t[static_cast<uint8_t>(c)] |= kByteHex;
+  for (int c = 0x80; c <= 0xFF; ++c) t[static_cast<uint8_t>(c)] |= kByteHigh;
+  t[static_cast<uint8_t>('+')] |= kByteSign;
+  t[static_cast<uint8_t>('-')] |= kByteSign;
+  return t;
+}();
+
+inline bool has_class(char c, uint8_t classes) { return (kByteClasses[static_cast<uint8_t>(c)] & classes) != 0; }
+
+// True for the characters with the Unicode White_Space property.
+bool is_unicode_whitespace(char32_t c);
+
+// The text without Unicode white space at both ends. Expects UTF-8; bytes that do not form a
+// white-space character are never removed.
+std::string_view trim_whitespace_slow(std::string_view text);
+inline std::string_view trim_whitespace(std::string_view text) {
+  // Most texts start and end with a printable ASCII character and need no trimming at all.
+  if (text.empty() || (!has_class(text.front(), kByteSpace | kByteHigh) && !has_class(text.back(), kByteSpace | kByteHigh))) {
+    return text;
+  }
+  return trim_whitespace_slow(text);
+}
+
+// True when the bytes are well-formed UTF-8 (no overlong forms, no surrogates, nothing above U+10FFFF).
+bool is_valid_utf8(std::span<const uint8_t> bytes);
+inline bool is_valid_utf8(std::string_view text) {
+  return is_valid_utf8(std::span<const uint8_t>(reinterpret_cast<const uint8_t*>(text.data()), text.size()));
+}
+
+// Appends the bytes as UTF-8, each malformed sequence replaced by U+FFFD.
+void append_utf8_lossy(std::span<const uint8_t> bytes, std::string& out);
+// Appends one Unicode scalar value as UTF-8.
+void append_utf8(char32_t c, std::string& out);
+
+// An optional sign ("+" or "-") and one or more ASCII digits, nothing else, in the signed 64-bit
+// range. The text is taken as it is (callers trim).
+std::optional<int64_t> parse_decimal_i64(std::string_view text);
+
+// A decimal floating-point number: an optional sign, digits with an optional fraction and an
+// optional exponent, or one of the words inf, infinity and nan in any letter case. Magnitudes out
+// of range become infinities or zeros. Locale-independent. The text is taken as it is.
+std::optional<double> parse_decimal_double(std::string_view text);
+
+// One optional "+", then one or more hexadecimal digits whose value fits in 64 bits (leading
+// zeros do not count against the width). The text is taken as it is: blanks make it fail.
+std::optional<uint64_t> parse_hex_u64(std::string_view text);
+
+// The value of one hexadecimal digit, or -1.
+inline int hex_digit_value(char c) {
+  if (c >= '0' && c <= '9') return c - '0';
+  if (c >= 'A' && c <= 'F') return c - 'A' + 10;
+  if (c >= 'a' && c <= 'f') return c - 'a' + 10;
+  return -1;
+}
+
+}  // namespace korvidan

@@ -1,0 +1,45 @@
+#include "korvidan/io/dxf/reader/dxf_text.h"
+
+#include <charconv>
+#include <string>
+
+#include <gtest/gtest.h>
+
+namespace korvidan {
+namespace {
+
+TEST(DxfTextTest, DecimalsMatchTheGeneralParser) {
+  // Short decimals take a fast path; its results must be the correctly rounded ones.
+  const char* texts[] = {"0.1",   "0.3",     "123.456", "0.30000000000000004", "1.0000000000000002",
+                         "9007199254740993", "9007199254740992.5", "0.0000000000000000000001",
+                         "0.00000000000000000000001", "1.", ".5", "00012.5000", "2.2250738585072014"};
+  for (const char* t : texts) {
+    const std::string_view text(t);
+    double want = 0;
+    std::from_chars(text.data(), text.data() + text.size(), want);
+    EXPECT_EQ(parse_decimal_double(text), want) << t;
+  }
+  EXPECT_FALSE(parse_decimal_double(".").has_value());
+  EXPECT_FALSE(parse_decimal_double("1.2.3").has_value());
+  EXPECT_FALSE(parse_decimal_double("- 1").has_value());
+}
+
+TEST(DxfTextTest, TrimsUnicodeWhiteSpaceOnly) {
+  EXPECT_EQ(trim_whitespace(" \t x y \r\n"), "x y");
+  EXPECT_EQ(trim_whitespace("\xE2\x80\x83" "a" "\xC2\x85"), "a");  // em space, next line
+  EXPECT_EQ(trim_whitespace("\xEF\xBB\xBF" "a"), "\xEF\xBB\xBF" "a");  // a byte-order mark is no space
+  EXPECT_EQ(trim_whitespace("a\xE2\x80"), "a\xE2\x80");  // a cut sequence stays
+  EXPECT_EQ(trim_whitespace("   "), "");
+}
+
+TEST(DxfTextTest, HexadecimalNumbers) {
+  EXPECT_EQ(parse_hex_u64("+ff"), 0xFFu);
+  EXPECT_EQ(parse_hex_u64("0000000000000000000000001"), 1u);
+  EXPECT_FALSE(parse_hex_u64("10000000000000000"));
+  EXPECT_FALSE(parse_hex_u64(" 1"));
+  EXPECT_FALSE(parse_hex_u64("+"));
+  EXPECT_FALSE(parse_hex_u64("-1"));
+}
+
+}  // namespace
+}  // namespace korvidan
