@@ -88,7 +88,7 @@ std::vector<uint8_t> DxfBuilder::binary(bool one_byte_codes) const {
     } else {
       put_le<int16_t>(out, static_cast<int16_t>(g.code));
     }
-    const std::string_view trimmed = korvidan::trim_whitespace(g.value);
+    const std::string_view trimmed = korvidan::trim_value_text(g.value);
     const int64_t integer = korvidan::parse_decimal_i64(trimmed).value_or(0);
     switch (korvidan::for_code<ValueKind>(g.code)) {
       case ValueKind::Bool: out.push_back(integer != 0 ? 1 : 0); break;

@@ -25,11 +25,11 @@ TEST(DxfTextTest, DecimalsMatchTheGeneralParser) {
 }
 
 TEST(DxfTextTest, TrimsUnicodeWhiteSpaceOnly) {
-  EXPECT_EQ(trim_whitespace(" \t x y \r\n"), "x y");
-  EXPECT_EQ(trim_whitespace("\xE2\x80\x83" "a" "\xC2\x85"), "a");  // em space, next line
-  EXPECT_EQ(trim_whitespace("\xEF\xBB\xBF" "a"), "\xEF\xBB\xBF" "a");  // a byte-order mark is no space
-  EXPECT_EQ(trim_whitespace("a\xE2\x80"), "a\xE2\x80");  // a cut sequence stays
-  EXPECT_EQ(trim_whitespace("   "), "");
+  EXPECT_EQ(trim_value_text(" \t x y \r\n"), "x y");
+  EXPECT_EQ(trim_value_text("\xE2\x80\x83" "a" "\xC2\x85"), "a");  // em space, next line
+  EXPECT_EQ(trim_value_text("\xEF\xBB\xBF" "a"), "\xEF\xBB\xBF" "a");  // a byte-order mark is no space
+  EXPECT_EQ(trim_value_text("a\xE2\x80"), "a\xE2\x80");  // a cut sequence stays
+  EXPECT_EQ(trim_value_text("   "), "");
 }
 
 TEST(DxfTextTest, HexadecimalNumbers) {

@@ -105,20 +105,20 @@ CodePair CodePair::parse(int32_t code, std::string_view value) {
     case ValueKind::Int16:
     case ValueKind::Int32:
     case ValueKind::Int64:
-      if (const auto n = parse_decimal_i64(trim_whitespace(value))) {
+      if (const auto n = parse_decimal_i64(trim_value_text(value))) {
         pair.parsed_kind = ParsedKind::Integer;
         pair.integer = *n;
       }
       break;
     case ValueKind::Bool:
-      if (const auto n = parse_decimal_i64(trim_whitespace(value));
+      if (const auto n = parse_decimal_i64(trim_value_text(value));
           n && *n >= std::numeric_limits<int32_t>::min() && *n <= std::numeric_limits<int32_t>::max()) {
         pair.parsed_kind = ParsedKind::Boolean;
         pair.boolean = *n != 0;
       }
       break;
     case ValueKind::Double:
-      if (const auto d = parse_decimal_double(trim_whitespace(value))) {
+      if (const auto d = parse_decimal_double(trim_value_text(value))) {
         pair.parsed_kind = ParsedKind::Real;
         pair.real = *d;
       }
@@ -154,7 +154,7 @@ CodePair CodePair::with_boolean(int32_t code, std::string_view value, bool flag)
   return with_value(code, value, ParsedKind::Boolean, flag, 0, 0.0);
 }
 
-std::optional<Handle> CodePair::handle_value() const { return parse_hex_u64(trim_whitespace(value)); }
+std::optional<Handle> CodePair::handle_value() const { return parse_hex_u64(trim_value_text(value)); }
 
 void CodePair::point_component(PointAccumulator& accumulator) const {
   const Coordinate c = coordinate_of(static_cast<int32_t>(known_code));

@@ -127,7 +127,7 @@ std::optional<double> parse_plain_decimal(std::string_view text) {
 
 }  // namespace
 
-bool is_unicode_whitespace(char32_t c) {
+bool is_white_space_char(char32_t c) {
   if (c <= 0x20) return c == 0x20 || (c >= 0x09 && c <= 0x0D);
   if (c < 0x85) return false;
   switch (c) {
@@ -148,7 +148,7 @@ std::size_t whitespace_at_start(std::string_view t, std::size_t pos) {
   std::size_t consumed = 0;
   const auto bytes = std::span<const uint8_t>(reinterpret_cast<const uint8_t*>(t.data()), t.size());
   const std::size_t len = decode_utf8_at(bytes, pos, ch, consumed);
-  return (len != 0 && is_unicode_whitespace(ch)) ? len : 0;
+  return (len != 0 && is_white_space_char(ch)) ? len : 0;
 }
 
 // Length of the white-space character that ends just before `end`, or 0.
@@ -162,12 +162,12 @@ std::size_t whitespace_at_end(std::string_view t, std::size_t end) {
   std::size_t consumed = 0;
   const auto bytes = std::span<const uint8_t>(reinterpret_cast<const uint8_t*>(t.data()), t.size());
   const std::size_t len = decode_utf8_at(bytes, start, ch, consumed);
-  return (len != 0 && start + len == end && is_unicode_whitespace(ch)) ? len : 0;
+  return (len != 0 && start + len == end && is_white_space_char(ch)) ? len : 0;
 }
 
 }  // namespace
 
-std::string_view trim_whitespace_slow(std::string_view text) {
+std::string_view trim_value_text_slow(std::string_view text) {
   std::size_t begin = 0;
   std::size_t end = text.size();
   while (begin < end) {

@@ -36,17 +36,17 @@ inline constexpr std::array<uint8_t, 256> kByteClasses = [] {
 inline bool has_class(char c, uint8_t classes) { return (kByteClasses[static_cast<uint8_t>(c)] & classes) != 0; }
 
 // True for the characters with the Unicode White_Space property.
-bool is_unicode_whitespace(char32_t c);
+bool is_white_space_char(char32_t c);
 
 // The text without Unicode white space at both ends. Expects UTF-8; bytes that do not form a
 // white-space character are never removed.
-std::string_view trim_whitespace_slow(std::string_view text);
-inline std::string_view trim_whitespace(std::string_view text) {
+std::string_view trim_value_text_slow(std::string_view text);
+inline std::string_view trim_value_text(std::string_view text) {
   // Most texts start and end with a printable ASCII character and need no trimming at all.
   if (text.empty() || (!has_class(text.front(), kByteSpace | kByteHigh) && !has_class(text.back(), kByteSpace | kByteHigh))) {
     return text;
   }
-  return trim_whitespace_slow(text);
+  return trim_value_text_slow(text);
 }
 
 // True when the bytes are well-formed UTF-8 (no overlong forms, no surrogates, nothing above U+10FFFF).

@@ -185,7 +185,7 @@ Result<bool> DxfTextReader::read_pair(CodePair& pair, LocationState& location) {
     code = parse_ascii_code(code_line.bytes);
   } else {
     if (!is_valid_utf8(code_line.bytes)) return std::unexpected(invalid_utf8_code(code_line_number));
-    const std::optional<int64_t> n = parse_decimal_i64(trim_whitespace(as_text(code_line.bytes)));
+    const std::optional<int64_t> n = parse_decimal_i64(trim_value_text(as_text(code_line.bytes)));
     if (n && *n >= std::numeric_limits<int32_t>::min() && *n <= std::numeric_limits<int32_t>::max()) {
       code = static_cast<int32_t>(*n);
     }

@@ -1,0 +1,30 @@
+#include "korvidan/io/dxf/reader/section_reader/sat_text.h"
+
+#include "korvidan/io/dxf/reader/dxf_text.h"
+
+namespace korvidan {
+
+std::string decode_sat_line(std::span<const uint8_t> bytes) {
+  std::string latin1;
+  latin1.reserve(bytes.size());
+  for (std::size_t i = 0; i < bytes.size(); ++i) {
+    const uint8_t b = bytes[i];
+    append_utf8(b, latin1);
+    if (b == '^' && 2 <= bytes.size() - i - 1 && bytes[i + 1] == ' ' && bytes[i + 2] >= 0x40 && bytes[i + 2] <= 0x5F) {
+      ++i;  // the blank between the caret and its letter
+    }
+  }
+  return map_sat_characters(latin1);
+}
+
+std::string map_sat_characters(std::string_view text) {
+  std::string out(text);
+  // Only ASCII characters change, and bytes of multi-byte UTF-8 sequences are never ASCII.
+  for (char& c : out) {
+    const auto code = static_cast<uint8_t>(c);
+    if (code >= 33 && code <= 126) c = static_cast<char>(159 - code);
+  }
+  return out;
+}
+
+}  // namespace korvidan
