@@ -16,7 +16,7 @@ namespace korvidan {
 // POINT.
 struct Point {
   EntityCommon common;
-  Vector3 location;           // world coordinates
+  Vector3 location;  // world coordinates
   double thickness = 0.0;
   Vector3 normal{0, 0, 1};
   double x_axis_angle = 0.0;  // angle of the UCS X axis when the point was drawn, stored unchanged
@@ -94,7 +94,7 @@ struct Spline {
   bool rational = false;
   bool planar = false;
   bool linear = false;
-  bool frame_flag = false;      // DWG: bit value 2 of spline_flags
+  bool frame_flag = false;  // DWG: bit value 2 of spline_flags
 };
 
 // HELIX: the curve as a complete spline with common data of its own, then the helix parameters.

@@ -4,16 +4,26 @@ namespace korvidan {
 
 DimensionKind dimension_kind_for_type(uint8_t dimension_type) {
   switch (dimension_type) {
-    case kDimensionTypeLinear: return DimensionKind::Linear;
-    case kDimensionTypeAligned: return DimensionKind::Aligned;
-    case kDimensionTypeAngular: return DimensionKind::Angular2Line;
-    case kDimensionTypeDiameter: return DimensionKind::Diameter;
-    case kDimensionTypeRadius: return DimensionKind::Radius;
-    case kDimensionTypeAngular3Point: return DimensionKind::Angular3Point;
-    case kDimensionTypeOrdinate: return DimensionKind::Ordinate;
-    case kDimensionTypeArc: return DimensionKind::ArcDimension;
-    case kDimensionTypeLargeRadial: return DimensionKind::LargeRadial;
-    default: return DimensionKind::Linear;
+    case kDimensionTypeLinear:
+      return DimensionKind::Linear;
+    case kDimensionTypeAligned:
+      return DimensionKind::Aligned;
+    case kDimensionTypeAngular:
+      return DimensionKind::Angular2Line;
+    case kDimensionTypeDiameter:
+      return DimensionKind::Diameter;
+    case kDimensionTypeRadius:
+      return DimensionKind::Radius;
+    case kDimensionTypeAngular3Point:
+      return DimensionKind::Angular3Point;
+    case kDimensionTypeOrdinate:
+      return DimensionKind::Ordinate;
+    case kDimensionTypeArc:
+      return DimensionKind::ArcDimension;
+    case kDimensionTypeLargeRadial:
+      return DimensionKind::LargeRadial;
+    default:
+      return DimensionKind::Linear;
   }
 }
 
@@ -22,15 +32,24 @@ namespace {
 DimensionRecord record_for_type(uint8_t dimension_type) {
   DimensionBase base(dimension_type);
   switch (dimension_kind_for_type(dimension_type)) {
-    case DimensionKind::Aligned: return AlignedDimension(std::move(base));
-    case DimensionKind::Linear: return LinearDimension(std::move(base));
-    case DimensionKind::Radius: return RadiusDimension(std::move(base));
-    case DimensionKind::Diameter: return DiameterDimension(std::move(base));
-    case DimensionKind::Angular2Line: return Angular2LineDimension(std::move(base));
-    case DimensionKind::Angular3Point: return Angular3PointDimension(std::move(base));
-    case DimensionKind::Ordinate: return OrdinateDimension(std::move(base));
-    case DimensionKind::ArcDimension: return ArcDimension(std::move(base));
-    case DimensionKind::LargeRadial: return LargeRadialDimension(std::move(base));
+    case DimensionKind::Aligned:
+      return AlignedDimension(std::move(base));
+    case DimensionKind::Linear:
+      return LinearDimension(std::move(base));
+    case DimensionKind::Radius:
+      return RadiusDimension(std::move(base));
+    case DimensionKind::Diameter:
+      return DiameterDimension(std::move(base));
+    case DimensionKind::Angular2Line:
+      return Angular2LineDimension(std::move(base));
+    case DimensionKind::Angular3Point:
+      return Angular3PointDimension(std::move(base));
+    case DimensionKind::Ordinate:
+      return OrdinateDimension(std::move(base));
+    case DimensionKind::ArcDimension:
+      return ArcDimension(std::move(base));
+    case DimensionKind::LargeRadial:
+      return LargeRadialDimension(std::move(base));
   }
   return LinearDimension(std::move(base));  // not reached: the switch covers every kind
 }

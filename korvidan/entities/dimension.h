@@ -47,7 +47,7 @@ struct DimensionBase {
   EntityCommon common;
   std::string text;  // user text; empty shows the measurement
   std::string dimension_style_name = "Standard";
-  std::string block_name;  // the anonymous block holding the dimension's graphics
+  std::string block_name;    // the anonymous block holding the dimension's graphics
   Vector3 definition_point;  // world
   Vector3 text_midpoint;     // OCS
   Vector3 clone_insertion_point;
@@ -168,9 +168,9 @@ struct LargeRadialDimension : DimensionBase {
 };
 
 // The kind records in DimensionKind order: the alternative's index is the kind.
-using DimensionRecord = std::variant<AlignedDimension, LinearDimension, RadiusDimension, DiameterDimension,
-                                     Angular2LineDimension, Angular3PointDimension, OrdinateDimension,
-                                     ArcDimension, LargeRadialDimension>;
+using DimensionRecord =
+    std::variant<AlignedDimension, LinearDimension, RadiusDimension, DiameterDimension, Angular2LineDimension,
+                 Angular3PointDimension, OrdinateDimension, ArcDimension, LargeRadialDimension>;
 
 template <class T>
 concept DimensionKindRecord = std::is_base_of_v<DimensionBase, T> && !std::is_same_v<T, DimensionBase>;

@@ -35,6 +35,7 @@ enum class EmbeddedEntityKind : uint8_t {
 };
 
 // The alternative's index is its EmbeddedEntityKind; RAY and XLINE share the Ray record.
-using EmbeddedEntity = std::variant<Point, Line, Arc, Circle, Ellipse, Spline, LwPolyline, Ray, Ray, UndecodedEntity>;
+using EmbeddedEntity =
+    std::variant<Point, Line, Arc, Circle, Ellipse, Spline, LwPolyline, Ray, Ray, UndecodedEntity>;
 
 }  // namespace korvidan

@@ -10,8 +10,12 @@ template <class R>
 auto& common_of(R& record) {
   return record.common;
 }
-const EntityCommon& common_of(const Dimension& dimension) { return dimension.base().common; }
-EntityCommon& common_of(Dimension& dimension) { return dimension.base().common; }
+const EntityCommon& common_of(const Dimension& dimension) {
+  return dimension.base().common;
+}
+EntityCommon& common_of(Dimension& dimension) {
+  return dimension.base().common;
+}
 
 }  // namespace
 
@@ -25,8 +29,12 @@ EntityCommon& Entity::common_mut() {
                     static_cast<EntityVariant&>(*this));
 }
 
-BoundEntityOps<const Entity> Entity::as_ops() const { return {entity_ops(kind()), *this}; }
+BoundEntityOps<const Entity> Entity::as_ops() const {
+  return {entity_ops(kind()), *this};
+}
 
-BoundEntityOps<Entity> Entity::as_ops() { return {entity_ops(kind()), *this}; }
+BoundEntityOps<Entity> Entity::as_ops() {
+  return {entity_ops(kind()), *this};
+}
 
 }  // namespace korvidan

@@ -85,14 +85,17 @@ enum class EntityKind : uint8_t {
 
 inline constexpr std::size_t kEntityKindCount = 48;
 
-constexpr std::size_t kind_index(EntityKind kind) { return static_cast<std::size_t>(kind); }
+constexpr std::size_t kind_index(EntityKind kind) {
+  return static_cast<std::size_t>(kind);
+}
 
 using EntityVariant =
-    std::variant<Point, Line, Circle, Arc, Ellipse, Polyline, Polyline2D, Polyline3D, LwPolyline, Text, MText, Spline,
-                 Helix, Dimension, Hatch, Solid, Face3D, Insert, Block, BlockEnd, Ray, Ray, Viewport,
-                 AttributeDefinition, Attribute, Leader, MultiLeader, MLine, Mesh, RasterImage, Solid3D, Solid3D,
-                 Solid3D, Surface, Table, Tolerance, PolyfaceMesh, Wipeout, Shape, Underlay, SequenceEnd, Ole2Frame,
-                 PolygonMesh, Light, SectionLine, DrawingView, ExtendedEntity, UnknownEntity>;
+    std::variant<Point, Line, Circle, Arc, Ellipse, Polyline, Polyline2D, Polyline3D, LwPolyline, Text, MText,
+                 Spline, Helix, Dimension, Hatch, Solid, Face3D, Insert, Block, BlockEnd, Ray, Ray, Viewport,
+                 AttributeDefinition, Attribute, Leader, MultiLeader, MLine, Mesh, RasterImage, Solid3D,
+                 Solid3D, Solid3D, Surface, Table, Tolerance, PolyfaceMesh, Wipeout, Shape, Underlay,
+                 SequenceEnd, Ole2Frame, PolygonMesh, Light, SectionLine, DrawingView, ExtendedEntity,
+                 UnknownEntity>;
 
 static_assert(std::variant_size_v<EntityVariant> == kEntityKindCount);
 

@@ -60,7 +60,9 @@ struct LineWeight {
   static constexpr LineWeight by_layer() { return {}; }
   static constexpr LineWeight by_block() { return {LineWeightKind::ByBlock}; }
   static constexpr LineWeight default_weight() { return {LineWeightKind::Default}; }
-  static constexpr LineWeight of_value(uint16_t hundredths_mm) { return {LineWeightKind::Value, hundredths_mm}; }
+  static constexpr LineWeight of_value(uint16_t hundredths_mm) {
+    return {LineWeightKind::Value, hundredths_mm};
+  }
 
   friend constexpr bool operator==(const LineWeight&, const LineWeight&) = default;
 };
@@ -68,10 +70,10 @@ struct LineWeight {
 // The common part of every entity record. The defaults are those of a freshly made record of any
 // kind; readers overwrite what the file holds.
 struct EntityCommon {
-  Handle handle = 0;        // 0: not yet assigned
-  Handle owner = 0;         // 0: none
+  Handle handle = 0;  // 0: not yet assigned
+  Handle owner = 0;   // 0: none
   std::string layer = "0";
-  std::string linetype;     // empty: by layer
+  std::string linetype;  // empty: by layer
   double linetype_scale = 1.0;
   EntityColor color;
   LineWeight line_weight;
@@ -82,7 +84,7 @@ struct EntityCommon {
   std::optional<uint8_t> entity_mode;
   bool has_binary_data = false;  // the ACIS data lies in the drawing's data-storage section
   uint8_t material_flags = 0;
-  uint8_t shadow_flags = 0;      // stored unchanged; nothing in the library gives it a meaning
+  uint8_t shadow_flags = 0;  // stored unchanged; nothing in the library gives it a meaning
   uint8_t plot_style_flags = 0;
   std::optional<Handle> linetype_handle;
   std::optional<Handle> xdictionary;

@@ -10,6 +10,7 @@ namespace korvidan {
 namespace {
 
 // The fixed DXF type names, by kind index. Dimension, Insert and Underlay choose theirs.
+// clang-format off
 constexpr std::array<std::string_view, kEntityKindCount> kTypeNames = {
     "POINT",          "LINE",        "CIRCLE",     "ARC",         "ELLIPSE",   "POLYLINE",   "POLYLINE",
     "POLYLINE",       "LWPOLYLINE",  "TEXT",       "MTEXT",       "SPLINE",    "HELIX",      "DIMENSION",
@@ -19,11 +20,12 @@ constexpr std::array<std::string_view, kEntityKindCount> kTypeNames = {
     "TOLERANCE",      "POLYLINE",    "WIPEOUT",    "SHAPE",       "PDFUNDERLAY", "SEQEND",   "OLE2FRAME",
     "POLYLINE",       "LIGHT",       "SECTIONLINE", "DRAWINGVIEW", "EXTENDED_ENTITY", "UNKNOWN",
 };
+// clang-format on
 
 constexpr std::array<std::string_view, 9> kDimensionTypeNames = {
-    "DIMENSION_ALIGNED",       "DIMENSION_LINEAR",         "DIMENSION_RADIUS",
-    "DIMENSION_DIAMETER",      "DIMENSION_ANGULAR_2LINE",  "DIMENSION_ANGULAR_3POINT",
-    "DIMENSION_ORDINATE",      "ARC_DIMENSION",            "LARGE_RADIAL_DIMENSION",
+    "DIMENSION_ALIGNED",  "DIMENSION_LINEAR",        "DIMENSION_RADIUS",
+    "DIMENSION_DIAMETER", "DIMENSION_ANGULAR_2LINE", "DIMENSION_ANGULAR_3POINT",
+    "DIMENSION_ORDINATE", "ARC_DIMENSION",           "LARGE_RADIAL_DIMENSION",
 };
 
 // The record of kind I inside an entity; the table of kind I is only ever handed such entities.
@@ -46,15 +48,21 @@ template <class R>
 auto& common_of(R& record) {
   return record.common;
 }
-const EntityCommon& common_of(const Dimension& dimension) { return dimension.base().common; }
-EntityCommon& common_of(Dimension& dimension) { return dimension.base().common; }
+const EntityCommon& common_of(const Dimension& dimension) {
+  return dimension.base().common;
+}
+EntityCommon& common_of(Dimension& dimension) {
+  return dimension.base().common;
+}
 
 // Per-kind invisibility: attributes and attribute definitions are also hidden by their own flag.
 template <class R>
 bool is_invisible_of(const R& record) {
   return common_of(record).invisible;
 }
-bool is_invisible_of(const Attribute& attribute) { return attribute.invisible || attribute.common.invisible; }
+bool is_invisible_of(const Attribute& attribute) {
+  return attribute.invisible || attribute.common.invisible;
+}
 bool is_invisible_of(const AttributeDefinition& definition) {
   return definition.invisible || definition.common.invisible;
 }
@@ -118,7 +126,8 @@ constexpr std::array<EntityOps, kEntityKindCount> make_tables(std::index_sequenc
   return {KindSlots<I>::table()...};
 }
 
-constexpr std::array<EntityOps, kEntityKindCount> kEntityOps = make_tables(std::make_index_sequence<kEntityKindCount>{});
+constexpr std::array<EntityOps, kEntityKindCount> kEntityOps =
+    make_tables(std::make_index_sequence<kEntityKindCount>{});
 
 }  // namespace
 
@@ -138,9 +147,12 @@ std::string_view entity_type(const Insert& insert) {
 
 std::string_view entity_type(const Underlay& underlay) {
   switch (underlay.kind) {
-    case UnderlayKind::Dwf: return "DWFUNDERLAY";
-    case UnderlayKind::Dgn: return "DGNUNDERLAY";
-    case UnderlayKind::Pdf: break;
+    case UnderlayKind::Dwf:
+      return "DWFUNDERLAY";
+    case UnderlayKind::Dgn:
+      return "DGNUNDERLAY";
+    case UnderlayKind::Pdf:
+      break;
   }
   return "PDFUNDERLAY";  // PDF, and any kind number a damaged file could leave
 }

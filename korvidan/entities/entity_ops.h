@@ -18,19 +18,21 @@ namespace korvidan {
 // Each operation receives the entity whose kind the table belongs to; handing it an entity of
 // another kind is an internal failure. None reports anything else.
 struct EntityOps {
-  Handle (*handle)(const Entity&);                         // slot 0
-  void (*set_handle)(Entity&, Handle);                     // slot 1
-  std::string_view (*layer)(const Entity&);                // slot 2: a view of the record's text
-  void (*set_layer)(Entity&, std::string);                 // slot 3: takes the name over
-  EntityColor (*color)(const Entity&);                     // slot 4
-  void (*set_color)(Entity&, EntityColor);                 // slot 5
-  LineWeight (*line_weight)(const Entity&);                // slot 6
-  void (*set_line_weight)(Entity&, LineWeight);            // slot 7
-  uint8_t (*transparency)(const Entity&);                  // slot 8
-  void (*set_transparency)(Entity&, uint8_t);              // slot 9
-  bool (*is_invisible)(const Entity&);                     // slot 10
-  void (*set_invisible)(Entity&, bool);                    // slot 11
-  std::string_view (*entity_type)(const Entity&);          // slot 14: a text that lives as long as the program
+  Handle (*handle)(const Entity&);                 // slot 0
+  void (*set_handle)(Entity&, Handle);             // slot 1
+  std::string_view (*layer)(const Entity&);        // slot 2: a view of the record's text
+  void (*set_layer)(Entity&, std::string);         // slot 3: takes the name over
+  EntityColor (*color)(const Entity&);             // slot 4
+  void (*set_color)(Entity&, EntityColor);         // slot 5
+  LineWeight (*line_weight)(const Entity&);        // slot 6
+  void (*set_line_weight)(Entity&, LineWeight);    // slot 7
+  uint8_t (*transparency)(const Entity&);          // slot 8
+  void (*set_transparency)(Entity&, uint8_t);      // slot 9
+  bool (*is_invisible)(const Entity&);             // slot 10
+  void (*set_invisible)(Entity&, bool);            // slot 11
+  // Slots 12 (bounding_box) and 13 (translate) belong here.
+  std::string_view (*entity_type)(const Entity&);  // slot 14: a text that lives as long as the program
+  // Slots 15 (transform) to 25 (mirror_about_plane) follow here.
 };
 
 // The operation table of a kind.

@@ -62,7 +62,9 @@ using ExtendedDataValue = std::variant<std::string,           // String
                                        int16_t,               // Integer16
                                        int32_t>;              // Integer32
 
-constexpr std::size_t extended_data_index(ExtendedDataKind kind) { return static_cast<std::size_t>(kind); }
+constexpr std::size_t extended_data_index(ExtendedDataKind kind) {
+  return static_cast<std::size_t>(kind);
+}
 
 constexpr ExtendedDataKind extended_data_kind(const ExtendedDataValue& value) {
   return static_cast<ExtendedDataKind>(value.index());

@@ -242,9 +242,9 @@ using SequenceControlData = std::variant<SequenceRepeat, SequenceEndRepeat, Sequ
 // parameter and grip entities, which carry none, and the generic, angular-constraint and OLE frame
 // kinds) hold std::monostate.
 using ExtendedEntityData =
-    std::variant<std::monostate, CameraData, SectionObjectData, ArcAlignedTextData, RTextData, GeoPositionMarkerData,
-                 CoordinationModelData, PointCloudData, PointCloudExData, ProxyEntityData, LayoutPrintConfigData,
-                 FormatData, SequenceControlData>;
+    std::variant<std::monostate, CameraData, SectionObjectData, ArcAlignedTextData, RTextData,
+                 GeoPositionMarkerData, CoordinationModelData, PointCloudData, PointCloudExData,
+                 ProxyEntityData, LayoutPrintConfigData, FormatData, SequenceControlData>;
 
 struct ExtendedEntity {
   EntityCommon common;

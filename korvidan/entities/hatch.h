@@ -77,10 +77,12 @@ enum class HatchEdgeKind : uint8_t {
 };
 
 // One edge of a boundary path; the alternative's index is its HatchEdgeKind.
-using HatchEdge =
-    std::variant<HatchLineEdge, HatchCircularArcEdge, HatchEllipticArcEdge, HatchSplineEdge, HatchPolylineEdge>;
+using HatchEdge = std::variant<HatchLineEdge, HatchCircularArcEdge, HatchEllipticArcEdge, HatchSplineEdge,
+                               HatchPolylineEdge>;
 
-constexpr HatchEdgeKind hatch_edge_kind(const HatchEdge& edge) { return static_cast<HatchEdgeKind>(edge.index()); }
+constexpr HatchEdgeKind hatch_edge_kind(const HatchEdge& edge) {
+  return static_cast<HatchEdgeKind>(edge.index());
+}
 
 // One boundary loop; a polyline path (flags bit value 2) holds a single polyline edge.
 struct HatchBoundaryPath {
@@ -121,8 +123,8 @@ struct Hatch {
   double pattern_angle = 0.0;  // radians
   double pattern_scale = 1.0;
   double pixel_size = 0.0;
-  Vector2 x_direction{1, 0};  // MPOLYGON
-  EntityColor fill_color;     // MPOLYGON
+  Vector2 x_direction{1, 0};          // MPOLYGON
+  EntityColor fill_color;             // MPOLYGON
   int32_t degenerate_path_count = 0;  // MPOLYGON
   bool is_mpolygon = false;
   bool solid_fill = true;

@@ -16,8 +16,8 @@ namespace korvidan {
 // WIPEOUT: a masking area spanned by one pixel along U and V from the insertion point.
 struct Wipeout {
   EntityCommon common;
-  std::optional<Handle> image_def_handle;          // DWG
-  std::optional<Handle> image_def_reactor_handle;  // DWG
+  std::optional<Handle> image_def_handle;                        // DWG
+  std::optional<Handle> image_def_reactor_handle;                // DWG
   std::vector<Vector2> clip_boundary{{-0.5, -0.5}, {0.5, 0.5}};  // pixel units
   Vector3 insertion_point;
   Vector3 u_vector{1, 0, 0};

@@ -14,7 +14,7 @@
 namespace korvidan {
 
 struct LwPolylineVertex {
-  Vector2 location;  // OCS x and y
+  Vector2 location;    // OCS x and y
   double bulge = 0.0;  // tan(included angle / 4) of the segment starting here; negative: clockwise
   double start_width = 0.0;
   double end_width = 0.0;
@@ -34,7 +34,7 @@ struct LwPolyline {
 };
 
 struct Polyline2DVertex {
-  Vector3 location;  // OCS
+  Vector3 location;          // OCS
   double start_width = 0.0;  // the effective width: the vertex's own, else the polyline's
   double end_width = 0.0;
   double bulge = 0.0;
@@ -52,7 +52,7 @@ struct Polyline2D {
   double thickness = 0.0;
   double elevation = 0.0;
   Vector3 normal{0, 0, 1};
-  uint16_t flags = 0;     // bit value 1: closed
+  uint16_t flags = 0;      // bit value 1: closed
   uint8_t curve_type = 0;  // 5 quadratic B-spline, 6 cubic B-spline, 8 Bezier, else 0
 };
 

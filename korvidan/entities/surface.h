@@ -56,7 +56,7 @@ struct PlaneSurfaceData {
 struct ExtrudedSurfaceData {
   SweepOptions sweep_options;
   Vector3 sweep_vector;
-  Matrix4 transform;        // of the profile
+  Matrix4 transform;            // of the profile
   Box<EmbeddedEntity> profile;  // empty: none
 };
 
@@ -118,8 +118,9 @@ struct NurbSurfaceData {
 
 // The parameters of a surface; the alternative's index is the SurfaceKind (generic surfaces have
 // none).
-using SurfaceParameters = std::variant<std::monostate, PlaneSurfaceData, ExtrudedSurfaceData, LoftedSurfaceData,
-                                       RevolvedSurfaceData, SweptSurfaceData, NurbSurfaceData>;
+using SurfaceParameters =
+    std::variant<std::monostate, PlaneSurfaceData, ExtrudedSurfaceData, LoftedSurfaceData,
+                 RevolvedSurfaceData, SweptSurfaceData, NurbSurfaceData>;
 
 struct Surface {
   EntityCommon common;

@@ -151,7 +151,7 @@ struct Table {
   EntityCommon common;
   std::optional<TableStyleOverride> style_override;
   std::optional<TableCellStyleOverride> cell_style_override;
-  std::string block_name;  // the anonymous block holding the table's graphics
+  std::string block_name;            // the anonymous block holding the table's graphics
   std::vector<TableRow> rows;        // top to bottom
   std::vector<TableColumn> columns;  // left to right
   Vector3 insertion_point;
@@ -163,13 +163,15 @@ struct Table {
   std::optional<TableBorderColorOverrides> border_color_overrides;
   std::optional<TableBorderLineWeightOverrides> border_line_weight_overrides;
   std::optional<TableBorderVisibilityOverrides> border_visibility_overrides;
-  std::array<bool, 4> overrides_present{};  // whether the last table, colour, weight, visibility flags were non-zero
+  std::array<bool, 4>
+      overrides_present{};  // whether the last table, colour, weight, visibility flags were non-zero
   int16_t data_version = 0;
 
   // A table at `insertion_point` with `rows` rows of `columns` default cells (TableRow::with_cells)
   // and `columns` columns of width 2.5, the counts first bounded by bound_table_grid. When `grid` is
   // given it receives the grid actually built; its `clamped` tells the caller to record a diagnostic.
-  static Table with_size(Vector3 insertion_point, uint64_t rows, uint64_t columns, TableGridSize* grid = nullptr);
+  static Table with_size(Vector3 insertion_point, uint64_t rows, uint64_t columns,
+                         TableGridSize* grid = nullptr);
 };
 
 // Gives a cell its first content: one default TableCellContent when `contents` is empty; a cell

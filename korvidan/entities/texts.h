@@ -34,9 +34,9 @@ struct Text {
 // MTEXT, also the multi-line part of attributes. Points are world coordinates.
 struct MText {
   EntityCommon common;
-  std::optional<double> rect_height;         // reference rectangle height, kept when non-zero
-  std::optional<Vector3> x_axis_direction;   // as a DWG record gives it; absent from DXF
-  std::string contents;                      // the formatted text, chunks joined in file order
+  std::optional<double> rect_height;        // reference rectangle height, kept when non-zero
+  std::optional<Vector3> x_axis_direction;  // as a DWG record gives it; absent from DXF
+  std::string contents;                     // the formatted text, chunks joined in file order
   std::string style_name = "Standard";
   std::vector<double> column_heights;
   double column_width = 0.0;
@@ -76,7 +76,7 @@ struct Attribute {
   double width_factor = 1.0;
   double oblique_angle = 0.0;
   Vector3 normal{0, 0, 1};
-  Box<MText> mtext;  // the multi-line text of a multi-line attribute (DWG R2018+); empty: absent
+  Box<MText> mtext;        // the multi-line text of a multi-line attribute (DWG R2018+); empty: absent
   bool invisible = false;  // attribute flag bit value 1; reported together with common.invisible
   bool constant = false;
   bool verify = false;

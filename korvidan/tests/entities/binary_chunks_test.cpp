@@ -51,7 +51,8 @@ TEST(SplitBinaryChunks, CutsInto127ByteChunksWithRunningBitOffsets) {
       EXPECT_EQ(chunk.bit_offset, c.want[i].bit_offset) << c.why << ", chunk " << i;
       EXPECT_EQ(chunk.bit_count, c.want[i].bit_count) << c.why << ", chunk " << i;
       // The chunks hold the input bytes in order, none lost or repeated.
-      EXPECT_TRUE(std::equal(chunk.bytes.begin(), chunk.bytes.end(), bytes.begin() + static_cast<std::ptrdiff_t>(pos)))
+      EXPECT_TRUE(std::equal(chunk.bytes.begin(), chunk.bytes.end(),
+                             bytes.begin() + static_cast<std::ptrdiff_t>(pos)))
           << c.why << ", chunk " << i;
       pos += chunk.bytes.size();
     }

@@ -31,7 +31,8 @@ TEST(EntityColor, FromAci) {
       {-256, EntityColor::from_index(255), "magnitudes above 255 are capped"},
       {-32768, EntityColor::from_index(255), "the smallest number does not overflow"},
   };
-  for (const AciCase& c : cases) EXPECT_EQ(EntityColor::from_aci(c.number), c.want) << c.number << ": " << c.why;
+  for (const AciCase& c : cases)
+    EXPECT_EQ(EntityColor::from_aci(c.number), c.want) << c.number << ": " << c.why;
 }
 
 TEST(EntityColor, NonIndexKindsCarryNoPayload) {
@@ -54,8 +55,9 @@ TEST(EntityCommon, DefaultsOfAFreshRecord) {
   EXPECT_EQ(common.transparency, 0);
   EXPECT_FALSE(common.invisible);
   EXPECT_FALSE(common.entity_mode.has_value());
-  EXPECT_FALSE(common.xdictionary || common.linetype_handle || common.color_handle || common.full_visual_style ||
-               common.face_visual_style || common.edge_visual_style || common.material || common.plot_style);
+  EXPECT_FALSE(common.xdictionary || common.linetype_handle || common.color_handle ||
+               common.full_visual_style || common.face_visual_style || common.edge_visual_style ||
+               common.material || common.plot_style);
   EXPECT_TRUE(common.reactors.empty() && common.extended_data.empty() && common.raw_extended_data.empty());
   EXPECT_FALSE(common.color_name || common.graphics_data);
 }

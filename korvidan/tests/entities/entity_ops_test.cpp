@@ -31,6 +31,7 @@ TEST(EntityKinds, IndexIsTheKindInTheFixedOrder) {
 }
 
 TEST(EntityType, FixedNamesOfEveryKind) {
+  // clang-format off
   const std::string_view want[kEntityKindCount] = {
       "POINT",       "LINE",      "CIRCLE",          "ARC",         "ELLIPSE",     "POLYLINE",
       "POLYLINE",    "POLYLINE",  "LWPOLYLINE",      "TEXT",        "MTEXT",       "SPLINE",
@@ -42,6 +43,7 @@ TEST(EntityType, FixedNamesOfEveryKind) {
       "OLE2FRAME",   "POLYLINE",  "LIGHT",           "SECTIONLINE", "DRAWINGVIEW", "EXTENDED_ENTITY",
       "UNKNOWN",
   };
+  // clang-format on
   const std::vector<Entity> all = one_of_each_kind();
   for (std::size_t i = 0; i < all.size(); ++i) {
     EXPECT_EQ(all[i].as_ops().entity_type(), want[i]) << "kind " << i;
@@ -104,7 +106,8 @@ TEST(EntityType, InsertIsMinsertForArraysAndMinsertRecords) {
 TEST(EntityType, UnderlayFollowsItsKindAndTraceStaysSolid) {
   EXPECT_EQ(make_entity<EntityKind::Underlay>(UnderlayKind::Dwf).as_ops().entity_type(), "DWFUNDERLAY");
   EXPECT_EQ(make_entity<EntityKind::Underlay>(UnderlayKind::Dgn).as_ops().entity_type(), "DGNUNDERLAY");
-  EXPECT_EQ(make_entity<EntityKind::Underlay>(static_cast<UnderlayKind>(9)).as_ops().entity_type(), "PDFUNDERLAY");
+  EXPECT_EQ(make_entity<EntityKind::Underlay>(static_cast<UnderlayKind>(9)).as_ops().entity_type(),
+            "PDFUNDERLAY");
 
   Solid trace({}, {}, {}, {});
   trace.is_trace = true;

@@ -118,7 +118,8 @@ TEST(RecordDefaults, Texts) {
   EXPECT_EQ(attribute.width_factor, 1.0);
   EXPECT_EQ(attribute.style_name, "Standard");
   EXPECT_FALSE(attribute.mtext.has_value());
-  EXPECT_FALSE(attribute.invisible || attribute.constant || attribute.is_multiline || attribute.lock_position);
+  EXPECT_FALSE(attribute.invisible || attribute.constant || attribute.is_multiline ||
+               attribute.lock_position);
 
   const AttributeDefinition definition("TAG", "Prompt", "default");
   EXPECT_EQ(definition.tag, "TAG");
@@ -166,7 +167,8 @@ TEST(RecordDefaults, Leaders) {
   EXPECT_EQ(context.text_direction, (Vector3{1, 0, 0}));
   EXPECT_EQ(context.plane_y_axis, (Vector3{0, 1, 0}));
   EXPECT_EQ(context.landing_gap, 0.09);
-  EXPECT_EQ(context.block_transform, (std::array<double, 16>{1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1}));
+  EXPECT_EQ(context.block_transform,
+            (std::array<double, 16>{1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1}));
   EXPECT_EQ(context.background_color, EntityColor::by_block());
   EXPECT_EQ(context.flow_direction, 1);
   EXPECT_TRUE(context.word_break);

@@ -19,7 +19,8 @@ TEST(Surface, EachKindStartsWithItsOwnParameters) {
   EXPECT_EQ(params.profile_transform, Matrix4::identity());
   EXPECT_EQ(params.sweep_options.scale_factor, 1.0);
   EXPECT_EQ(params.sweep_options.reference_vector, (Vector3{0, 0, 1}));
-  EXPECT_EQ(std::get<RevolvedSurfaceData>(Surface(SurfaceKind::Revolved).parameters).axis_vector, (Vector3{0, 0, 1}));
+  EXPECT_EQ(std::get<RevolvedSurfaceData>(Surface(SurfaceKind::Revolved).parameters).axis_vector,
+            (Vector3{0, 0, 1}));
 }
 
 TEST(Surface, AKindNumberOutsideTheSetMakesAGenericSurface) {
@@ -33,8 +34,8 @@ TEST(Surface, CopiesOwnTheirEmbeddedProfiles) {
   auto& extruded = std::get<ExtrudedSurfaceData>(original.parameters);
   Circle circle;
   circle.radius = 2.0;
-  extruded.profile.emplace(EmbeddedEntity(std::in_place_index<static_cast<std::size_t>(EmbeddedEntityKind::Circle)>,
-                                          circle));
+  extruded.profile.emplace(
+      EmbeddedEntity(std::in_place_index<static_cast<std::size_t>(EmbeddedEntityKind::Circle)>, circle));
 
   Surface copy = original;  // copy-on-write clones records like this
   std::get<Circle>(*std::get<ExtrudedSurfaceData>(copy.parameters).profile).radius = 5.0;

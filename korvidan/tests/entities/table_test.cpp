@@ -81,7 +81,8 @@ TEST(TableGrid, BoundsRowsTimesColumnsBeforeAllocating) {
     EXPECT_EQ(grid.rows, c.want_rows) << c.why;
     EXPECT_EQ(grid.columns, c.want_columns) << c.why;
     EXPECT_EQ(grid.clamped, c.clamped) << c.why;
-    EXPECT_LE(std::max<uint64_t>(grid.rows, 1) * std::max<uint64_t>(grid.columns, 1), kMaxTableCells) << c.why;
+    EXPECT_LE(std::max<uint64_t>(grid.rows, 1) * std::max<uint64_t>(grid.columns, 1), kMaxTableCells)
+        << c.why;
     EXPECT_EQ(grid.requested_rows, c.rows);
     EXPECT_EQ(grid.requested_columns, c.columns);
   }
@@ -96,8 +97,9 @@ TEST(TableGrid, WithSizeReportsTheClampForADiagnostic) {
   EXPECT_TRUE(table.columns.empty());
   EXPECT_EQ(table_grid_message(grid),
             "table grid of 1000001 rows by 0 columns exceeds 1000000 cells; kept 1000000 rows by 0 columns");
-  EXPECT_EQ(table_grid_message(bound_table_grid(100000, 100000)),
-            "table grid of 100000 rows by 100000 columns exceeds 1000000 cells; kept 10 rows by 100000 columns");
+  EXPECT_EQ(
+      table_grid_message(bound_table_grid(100000, 100000)),
+      "table grid of 100000 rows by 100000 columns exceeds 1000000 cells; kept 10 rows by 100000 columns");
   EXPECT_EQ(kTableGridClampedCode, "table-grid-clamped");
 
   TableGridSize small;
