@@ -65,72 +65,76 @@ struct CameraData {
   Handle view_handle = 0;
 };
 
+// DXF group codes in the comments.
 struct SectionObjectData {
-  std::string name;
-  std::vector<Vector3> vertices;
-  std::vector<Vector3> back_line_vertices;
-  Vector3 vertical_direction{0, 0, 1};
-  double top_height = 0.0;
-  double bottom_height = 0.0;
-  Handle geometry_settings_handle = 0;
-  EntityColor indicator_color;
-  int32_t state = 0;
-  int32_t flags = 0;
-  int16_t indicator_transparency = 0;
+  std::string name;                         // 1
+  std::vector<Vector3> vertices;            // 11/21/31
+  std::vector<Vector3> back_line_vertices;  // 12/22/32
+  Vector3 vertical_direction{0, 0, 1};      // 10/20/30
+  double top_height = 0.0;                  // 40
+  double bottom_height = 0.0;               // 41
+  Handle geometry_settings_handle = 0;      // 360
+  EntityColor indicator_color;              // 62
+  int32_t state = 0;                        // 90
+  int32_t flags = 0;                        // 91
+  int16_t indicator_transparency = 0;       // 70
 };
 
+// DXF group codes in the comments.
 struct ArcAlignedTextData {
-  std::string text;
-  std::string font_name;
-  std::string big_font_name;
-  std::string style_name;
-  Vector3 center;
-  double radius = 0.0;
-  double width_factor = 1.0;
-  double text_height = 0.0;
-  double character_spacing = 0.0;
-  double offset_from_arc = 0.0;
-  double right_offset = 0.0;
-  double left_offset = 0.0;
-  double start_angle = 0.0;  // as read
-  double end_angle = 0.0;    // as read
-  Vector3 normal{0, 0, 1};
-  Handle arc_handle = 0;
-  int32_t color = 0;
-  int16_t direction = 0;
-  int16_t alignment = 0;
-  int16_t side = 0;
-  int16_t character_set = 0;
-  int16_t pitch_and_family = 0;
-  bool reversed_order = false;
-  bool bold = false;
-  bool italic = false;
-  bool underline = false;
-  bool font_type = false;
-  bool wizard_flag = false;
+  std::string text;                // 1
+  std::string font_name;           // 2
+  std::string big_font_name;       // 3
+  std::string style_name;          // 7
+  Vector3 center;                  // 10/20/30
+  double radius = 0.0;             // 40
+  double width_factor = 1.0;       // 41
+  double text_height = 0.0;        // 42
+  double character_spacing = 0.0;  // 43
+  double offset_from_arc = 0.0;    // 44
+  double right_offset = 0.0;       // 45
+  double left_offset = 0.0;        // 46
+  double start_angle = 0.0;        // 50, as read
+  double end_angle = 0.0;          // 51, as read
+  Vector3 normal{0, 0, 1};         // 210/220/230
+  Handle arc_handle = 0;           // 330
+  int32_t color = 0;               // 90
+  int16_t direction = 0;           // 71
+  int16_t alignment = 0;           // 72
+  int16_t side = 0;                // 73
+  int16_t character_set = 0;       // 77
+  int16_t pitch_and_family = 0;    // 78
+  bool reversed_order = false;     // 70
+  bool bold = false;               // 74
+  bool italic = false;             // 75
+  bool underline = false;          // 76
+  bool font_type = false;          // 79
+  bool wizard_flag = false;        // 280
 };
 
+// DXF group codes in the comments.
 struct RTextData {
-  std::string style_name;
-  std::string contents;
-  Vector3 insertion_point;
-  Vector3 normal{0, 0, 1};
-  double rotation = 0.0;  // as read
-  double height = 0.0;
-  double further_real = 0.0;
-  int16_t flags = 0;
+  std::string style_name;     // 7
+  std::string contents;       // 1
+  Vector3 insertion_point;    // 10/20/30
+  Vector3 normal{0, 0, 1};    // 210/220/230
+  double rotation = 0.0;      // 50, as read
+  double height = 0.0;        // 40
+  double further_real = 0.0;  // no group
+  int16_t flags = 0;          // 70
 };
 
+// DXF group codes in the comments.
 struct GeoPositionMarkerData {
-  Box<MText> notes;  // empty: none
-  std::string text;
-  Vector3 position;
-  double first_real = 0.0;
-  double second_real = 0.0;
-  int32_t number = 0;
-  bool first_flag = false;
-  bool second_flag = false;
-  uint8_t byte_value = 0;
+  Box<MText> notes;          // the embedded MTEXT; empty: none
+  std::string text;          // 1
+  Vector3 position;          // 10/20/30
+  double first_real = 0.0;   // the first 40
+  double second_real = 0.0;  // the last of the later 40s
+  int32_t number = 0;        // 90
+  bool first_flag = false;   // the first 290
+  bool second_flag = false;  // the last of the later 290s
+  uint8_t byte_value = 0;    // 280
 };
 
 struct CoordinationModelData {
@@ -140,23 +144,24 @@ struct CoordinationModelData {
   int16_t flags = 0;
 };
 
+// DXF group codes in the comments.
 struct PointCloudData {
-  std::string first_text;
-  std::vector<std::string> texts;
-  std::string second_text;
-  std::vector<std::string> further_texts;
-  std::array<Vector3, 4> points{};  // in the order of DXF 10, 11, 12, 13
-  int64_t number = 0;
-  Vector3 x_axis{1, 0, 0};
-  Vector3 y_axis{0, 1, 0};
-  Vector3 z_axis{0, 0, 1};
-  Handle first_handle = 0;
-  Handle second_handle = 0;
-  std::array<double, 4> reals{};
-  int16_t first_number = 0;
-  int16_t second_number = 0;
-  bool first_flag = false;
-  bool second_flag = false;
+  std::string first_text;                  // 1
+  std::vector<std::string> texts;          // 2, in file order
+  std::string second_text;                 // 3
+  std::vector<std::string> further_texts;  // no group
+  std::array<Vector3, 4> points{};         // 10/20/30, 11/21/31, 12/22/32, 13/23/33
+  int64_t number = 0;                      // 92
+  Vector3 x_axis{1, 0, 0};                 // 210/220/230
+  Vector3 y_axis{0, 1, 0};                 // 211/221/231
+  Vector3 z_axis{0, 0, 1};                 // 212/222/232
+  Handle first_handle = 0;                 // 330
+  Handle second_handle = 0;                // 360
+  std::array<double, 4> reals{};           // 40, 41, 42, 43
+  int16_t first_number = 0;                // 70
+  int16_t second_number = 0;               // 71
+  bool first_flag = false;                 // 290
+  bool second_flag = false;                // no group
 };
 
 struct PointCloudExGroup {
@@ -169,21 +174,22 @@ struct PointCloudExGroup {
   bool second_flag = false;
 };
 
+// DXF group codes in the comments.
 struct PointCloudExData {
-  std::string name;
-  std::array<std::string, 3> texts;
-  std::vector<PointCloudExGroup> groups;
-  std::array<Vector3, 3> points{};  // in the order of DXF 10, 11, 12
-  Vector3 x_axis{1, 0, 0};
-  Vector3 y_axis{0, 1, 0};
-  Vector3 z_axis{0, 0, 1};
-  Handle first_handle = 0;
-  Handle second_handle = 0;
-  std::array<double, 3> reals{};
-  int32_t first_long = 0;
-  int32_t second_long = 0;
-  std::array<int16_t, 4> numbers{};
-  std::array<bool, 6> flags{};
+  std::string name;                       // the first 1
+  std::array<std::string, 3> texts;       // the next three 1s
+  std::vector<PointCloudExGroup> groups;  // each opened by a 280
+  std::array<Vector3, 3> points{};        // 10/20/30, 11/21/31, 12/22/32
+  Vector3 x_axis{1, 0, 0};                // 210/220/230
+  Vector3 y_axis{0, 1, 0};                // 211/221/231
+  Vector3 z_axis{0, 0, 1};                // 212/222/232
+  Handle first_handle = 0;                // 330
+  Handle second_handle = 0;               // 360
+  std::array<double, 3> reals{};          // 40, 41, then one without a group
+  int32_t first_long = 0;                 // 90
+  int32_t second_long = 0;                // 91
+  std::array<int16_t, 4> numbers{};       // 70, the first 71, the last of the later 71s, 72
+  std::array<bool, 6> flags{};            // 290 (outside a group), 291, 295, 292, 293, 294
 };
 
 // A handle that proxy data refers to, with its reference kind: 1 soft owner, 2 hard owner, 3 soft
