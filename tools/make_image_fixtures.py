@@ -350,6 +350,46 @@ def snapshot_golden():
     write(os.path.join(FIXTURES, "empty_drawing.cadtq"), bytes(out))
 
 
+# ---------------------------------------------------------------------------------- fuzz seeds
+
+def fuzz_seeds():
+    """Small valid inputs from which the fuzz targets of the snapshot reader and the PSD decoder start."""
+    snapshots = os.path.join(ROOT, "fuzz", "preview_snapshot_seeds")
+    psds = os.path.join(ROOT, "fuzz", "psd_seeds")
+    os.makedirs(snapshots, exist_ok=True)
+    os.makedirs(psds, exist_ok=True)
+    shutil.copyfile(os.path.join(FIXTURES, "empty_drawing.cadtq"), os.path.join(snapshots, "empty_drawing.cadtq"))
+
+    # Something in every list: two layers, a segment, a text with its layout, a fill of one ring, a
+    # 2 x 1 raster and one placed picture.
+    nan = struct.pack("<d", float("nan"))
+    count = lambda n: struct.pack("<Q", n)
+    out = bytearray(b"CADTQ2D5")
+    out += count(1) + struct.pack("<Iddddb", 0, 0.5, 1.0, 1.0, 0.0, 1)
+    out += count(1) + struct.pack("<ddddIIid", 0, 0, 10, 5, 0xFF, 1, 25, 0.0)
+    out += count(1) + struct.pack("<ddddIIII", 1, 2, 2.5, 0.0, 0, 2, 0xFFFFFF, 0)
+    out += count(2) + struct.pack("<HH", ord("h"), ord("i"))
+    out += count(2) + struct.pack("<IIII", 0, 1, 0xFFFFFF, 0) + struct.pack("<IIII", 1, 4, 0x112233, 5)
+    out += count(5) + struct.pack("<5H", *map(ord, "0Wall"))
+    out += count(1) + struct.pack("<IIIII", 0, 4, 0x808080, 1, 1)
+    out += count(4) + struct.pack("<dddddd", 0, 0, 1, 0, 1, 1) + nan + nan
+    out += struct.pack("<III", 2, 1, 8) + count(8) + bytes(range(1, 9))
+    out += count(1) + struct.pack("<ddddddIIII", 0, 1, 2, 1, 0, 0, 2, 1, 8, 1)
+    out += count(1) + struct.pack("<I", 0)
+    out += count(1) + struct.pack("<III", 2, 1, 8) + count(8) + bytes(range(9, 17))
+    out += struct.pack("<I", 0) + struct.pack("<dddd", 0, 0, 10, 5)
+    write(os.path.join(snapshots, "every_list.cadtq"), bytes(out))
+
+    shutil.copyfile(os.path.join(FIXTURES, "rgba_5x3_packbits.psd"), os.path.join(psds, "rgba_packbits.psd"))
+    grey = [bytes(px[0] for row in BASE for px in row)]
+    for compression, name in ((0, "grey_raw.psd"), (2, "grey_zip.psd"), (3, "grey_zip_predicted.psd")):
+        out = bytearray(b"8BPS" + struct.pack(">H", 1) + b"\x00" * 6)
+        out += struct.pack(">HIIHH", 1, HEIGHT, WIDTH, 8, 1) + struct.pack(">III", 0, 0, 0)
+        out += struct.pack(">H", compression)
+        out += grey[0] if compression == 0 else zlib.compress(grey[0])
+        write(os.path.join(psds, name), bytes(out))
+
+
 # ------------------------------------------------------------------------------------- sample
 
 def sample_picture():
@@ -382,6 +422,7 @@ def main():
     jpeg_fixtures()
     psd_fixture()
     snapshot_golden()
+    fuzz_seeds()
     sample_picture()
 
 

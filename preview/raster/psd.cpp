@@ -128,13 +128,14 @@ TextResult<BgraRaster> decode_psd_bytes(std::span<const uint8_t> file) {
   if (compression == Compression::ZipPredicted && depth == 16) {
     return fail<BgraRaster>("ZIP-predicted 16-bit PSD previews are not supported");
   }
-  // Raw data must hold every row of every channel; when it cannot, the first missing row would
-  // fail as truncated anyway, so say so before the planes are allocated.
-  if (compression == Compression::Raw && uint64_t{channels} * plane_bytes > file.size() - c.pos) {
-    return fail<BgraRaster>(kTruncated);
-  }
-
-  std::vector<std::vector<uint8_t>> planes(kept, std::vector<uint8_t>(plane_pixels, 0));
+  // The planes grow row by row as rows are decoded, so a header that promises a large picture
+  // costs no memory unless the file really holds its rows. Rows arrive in order within a channel.
+  std::vector<std::vector<uint8_t>> planes(kept);
+  auto store = [&](std::span<const uint8_t> row, uint32_t channel, uint32_t y) {
+    std::vector<uint8_t>& plane = planes[channel];
+    plane.resize(size_t{y + 1} * width);
+    store_plane_row(row, depth, width, y, plane);
+  };
 
   switch (compression) {
     case Compression::Raw:
@@ -142,7 +143,7 @@ TextResult<BgraRaster> decode_psd_bytes(std::span<const uint8_t> file) {
         for (uint32_t y = 0; y < height; ++y) {
           TextResult<std::span<const uint8_t>> row = c.take(row_bytes);
           if (!row) return std::unexpected(std::move(row.error()));
-          if (ch < kept) store_plane_row(*row, depth, width, y, planes[ch]);
+          if (ch < kept) store(*row, ch, y);
         }
       }
       break;
@@ -160,7 +161,7 @@ TextResult<BgraRaster> decode_psd_bytes(std::span<const uint8_t> file) {
           // Channels past the kept ones are decoded too, so a damaged one fails the file.
           TextResult<void> row = decode_packbits_row(*packed, row_bytes, decoded);
           if (!row) return std::unexpected(std::move(row.error()));
-          if (ch < kept) store_plane_row(decoded, depth, width, y, planes[ch]);
+          if (ch < kept) store(decoded, ch, y);
         }
       }
       break;
@@ -180,7 +181,7 @@ TextResult<BgraRaster> decode_psd_bytes(std::span<const uint8_t> file) {
       for (uint32_t ch = 0; ch < kept; ++ch) {
         for (uint32_t y = 0; y < height; ++y) {
           const size_t at = static_cast<size_t>(ch * plane_bytes + uint64_t{y} * row_bytes);
-          store_plane_row(std::span<const uint8_t>(*data).subspan(at, row_bytes), depth, width, y, planes[ch]);
+          store(std::span<const uint8_t>(*data).subspan(at, row_bytes), ch, y);
         }
       }
       break;
