@@ -255,7 +255,8 @@ int RunComServer() {
     if (waited == WAIT_TIMEOUT && g_server.served.load()) continue;
     break;
   }
-  CoRevokeClassObject(cookie);
+  // The process ends next; a failed revoke leaves nothing to undo.
+  (void)CoRevokeClassObject(cookie);
   g_server.shutdown_event.store(nullptr);
   event.reset();
   CoUninitialize();

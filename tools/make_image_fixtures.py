@@ -70,9 +70,33 @@ def png_of_zeros(width, height, color_type, bit_depth):
             + png_chunk(b"IEND", b""))
 
 
+ADAM7 = [(0, 0, 8, 8), (4, 0, 8, 8), (0, 4, 4, 8), (2, 0, 4, 4), (0, 2, 2, 4), (1, 0, 2, 2), (0, 1, 1, 2)]
+
+
+def palette_interlaced_png():
+    """Palette PNG, Adam7-interlaced, whose tRNS chunk gives one palette entry alpha 128."""
+    colors = []
+    for row in BASE:
+        for px in row:
+            if px not in colors:
+                colors.append(px)
+    raw = bytearray()
+    for (x0, y0, dx, dy) in ADAM7:
+        xs = range(x0, WIDTH, dx)
+        for y in range(y0, HEIGHT, dy):
+            if len(xs):
+                raw += b"\x00" + bytes(colors.index(BASE[y][x]) for x in xs)
+    ihdr = struct.pack(">IIBBBBB", WIDTH, HEIGHT, 8, 3, 0, 0, 1)
+    plte = bytes(c for px in colors for c in px[:3])
+    trns = bytes(px[3] for px in colors)
+    return (b"\x89PNG\r\n\x1a\n" + png_chunk(b"IHDR", ihdr) + png_chunk(b"PLTE", plte) + png_chunk(b"tRNS", trns)
+            + png_chunk(b"IDAT", zlib.compress(bytes(raw), 9)) + png_chunk(b"IEND", b""))
+
+
 def png_fixtures():
     rgba_rows = [bytes(c for px in row for c in px) for row in BASE]
     write(os.path.join(FIXTURES, "rgba_5x3.png"), png(WIDTH, HEIGHT, 6, 8, rgba_rows))
+    write(os.path.join(FIXTURES, "palette_interlaced_5x3.png"), palette_interlaced_png())
     # 16-bit RGB: every sample is v * 256 + 0xAB, so only the high byte may survive.
     rgb16_rows = [b"".join(struct.pack(">H", c * 256 + 0xAB) for px in row for c in px[:3]) for row in BASE]
     write(os.path.join(FIXTURES, "rgb16_5x3.png"), png(WIDTH, HEIGHT, 2, 16, rgb16_rows))

@@ -55,6 +55,7 @@ TEST(DecodeRasterFile, LosslessFormatsGiveTheBasePicture) {
   const BaseCase cases[] = {
       {"rgba_5x3.png", same, "8-bit RGBA PNG keeps its alpha"},
       {"rgb16_5x3.png", opaque, "16-bit samples keep their high byte"},
+      {"palette_interlaced_5x3.png", same, "interlaced palette PNG with a transparency chunk"},
       {"png_named.jpg", same, "the content, not the extension, picks PNG"},
       {"palette_5x3.gif", gif_colour, "GIF palette with a transparent colour"},
       {"rgb24_5x3.bmp", opaque, "24-bit bottom-up BMP with padded rows"},

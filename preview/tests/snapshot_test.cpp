@@ -2,11 +2,13 @@
 #include <cmath>
 #include <cstring>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include <gtest/gtest.h>
 
 #include "preview/preview.h"
+#include "preview/scene_accessors.h"
 #include "preview/snapshot_reader.h"
 #include "preview/snapshot_writer.h"
 #include "preview/tests/test_support.h"
@@ -124,6 +126,21 @@ TEST(SaveSnapshot, Failures) {
   EXPECT_EQ(last_error(), system_text);
 }
 
+#ifndef _WIN32
+// /dev/full takes the file's creation but refuses every write: a small scene fails at the final
+// write of the buffer, a large one while the body is written.
+TEST(SaveSnapshot, WriteFailuresHaveTheirOwnTexts) {
+  CadTqDocument small = empty_drawing_scene();
+  CadTqDocument large = empty_drawing_scene();
+  large.raster_width = 1024, large.raster_height = 512, large.raster_stride = 4096;
+  large.raster_pixels.assign(size_t{4096} * 512, 1);
+  EXPECT_EQ(preview_save_snapshot(&small, u"/dev/full"), -3);
+  EXPECT_EQ(last_error(), "No space left on device");
+  EXPECT_EQ(preview_save_snapshot(&large, u"/dev/full"), -3);
+  EXPECT_EQ(last_error(), "io error: No space left on device");
+}
+#endif
+
 struct RejectCase {
   Bytes file;
   const char* want;
@@ -240,6 +257,26 @@ TEST(LoadSnapshot, FileSizeLimitIsOneGibibyte) {
   EXPECT_EQ(last_error(), "Preview snapshot version mismatch; replace the OCX and parser together from the same package");
   EXPECT_EQ(preview_load_snapshot(po.c_str(), &out), -3);
   EXPECT_EQ(last_error(), "Preview snapshot is too large");
+}
+
+}  // namespace
+}  // namespace orvane::preview
+
+namespace orvane::preview {
+namespace {
+
+TEST(PreviewLastError, IsPerThreadAndStartsEmpty) {
+  std::u16string fresh = u"unset";
+  std::u16string after_failure;
+  std::thread worker([&] {
+    fresh = preview_last_error();
+    CadTqDocument* out = nullptr;
+    preview_load_snapshot(nullptr, &out);
+    after_failure = preview_last_error();
+  });
+  worker.join();
+  EXPECT_EQ(fresh, u"");
+  EXPECT_EQ(after_failure, u"Invalid path");
 }
 
 }  // namespace
