@@ -15,6 +15,10 @@
 #include <windows.h>
 #else
 #include <pthread.h>
+#include <sys/resource.h>
+
+#include <cstdio>
+#include <fstream>
 #endif
 
 namespace orvane::preview {
@@ -166,6 +170,36 @@ TEST(PreviewParse, AnInternalFailureInsideTheReadIsCaughtOnTheWorker) {
   EXPECT_EQ(out, nullptr);
   EXPECT_EQ(last_error(), "ZQV preview parser rejected the drawing unexpectedly");
 }
+
+#ifndef _WIN32
+long address_space_kib() {
+  std::ifstream status("/proc/self/status");
+  std::string line;
+  while (std::getline(status, line)) {
+    if (line.rfind("VmSize:", 0) == 0) return std::stol(line.substr(7));
+  }
+  return 0;
+}
+
+// With too little address space left for its 64 MiB stack the worker cannot start. Run in a child
+// process, whose address space limit dies with it.
+TEST(PreviewParse, AWorkerThatCannotStartGivesMinusFour) {
+  GTEST_FLAG_SET(death_test_style, "threadsafe");
+  EXPECT_EXIT(
+      {
+        rlimit limit{};
+        limit.rlim_cur = limit.rlim_max = static_cast<rlim_t>(address_space_kib() + 16 * 1024) * 1024;
+        setrlimit(RLIMIT_AS, &limit);
+        CadTqDocument* out = kUntouched;
+        const int rc = preview_parse(u"x.png", &out);
+        const bool ok = rc == -4 && out == nullptr && last_error().rfind("Unable to start ZQV preview worker: ", 0) == 0 &&
+                        last_error().size() > std::string("Unable to start ZQV preview worker: ").size();
+        std::fprintf(stderr, "%d %s\n", rc, last_error().c_str());
+        std::_Exit(ok ? 0 : 1);
+      },
+      ::testing::ExitedWithCode(0), "-4 Unable to start ZQV preview worker: ");
+}
+#endif
 
 TEST(PathFromUtf16, ChecksAndConvertsLosslessly) {
   EXPECT_EQ(path_from_utf16(nullptr).error(), "Invalid path");
