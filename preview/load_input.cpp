@@ -1,5 +1,6 @@
 #include "preview/load_input.h"
 
+#include <algorithm>
 #include <array>
 #include <charconv>
 #include <cstring>

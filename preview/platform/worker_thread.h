@@ -1,6 +1,6 @@
 #pragma once
 
-// Runs one piece of work on a thread of its own, named and with a stack of a given size, and waits
+// Runs one job on a thread of its own, named and with a stack of a given size, and waits
 // for it: the preview read never runs on the caller's thread, whatever that thread's stack.
 
 #include <cstddef>

@@ -1,3 +1,5 @@
+#include "preview/raster/image_decoder.h"
+
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
@@ -5,7 +7,6 @@
 #include <string>
 
 #include "preview/raster/codecs_posix.h"
-#include "preview/raster/image_decoder.h"
 
 namespace orvane::preview {
 namespace {
