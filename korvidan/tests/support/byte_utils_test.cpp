@@ -5,6 +5,8 @@
 
 #include <gtest/gtest.h>
 
+#include "korvidan/entities/binary_chunks.h"
+
 namespace korvidan {
 namespace {
 
@@ -48,6 +50,41 @@ TEST(ByteUtils, Utf8Validation) {
   EXPECT_FALSE(valid({0xF4, 0x90, 0x80, 0x80})) << "past U+10FFFF";
   EXPECT_FALSE(valid({0xE0, 0x80, 0x80})) << "overlong";
   EXPECT_FALSE(valid({0x80})) << "lone continuation byte";
+}
+
+BinaryChunk chunk(std::vector<uint8_t> bytes, uint32_t index, uint32_t bit_offset, uint32_t bit_count) {
+  BinaryChunk c;
+  c.bytes = std::move(bytes);
+  c.index = index;
+  c.bit_offset = bit_offset;
+  c.bit_count = bit_count;
+  return c;
+}
+
+TEST(ByteUtils, SortPayloadEntriesJoinsChunksByIndexAndPosition) {
+  struct Case {
+    std::vector<BinaryChunk> chunks;
+    uint32_t bit_count;
+    std::vector<uint8_t> want;
+    const char* why;
+  };
+  const Case cases[] = {
+      {{chunk({3, 4}, 1, 16, 16), chunk({1, 2}, 0, 0, 16)}, 32, {1, 2, 3, 4}, "placed by offset, in index order"},
+      {{chunk({1}, 0, 0, 8), chunk({9}, 1, 24, 8)}, 32, {1, 0, 0, 9}, "uncovered bytes stay 0"},
+      {{chunk({1, 2, 3}, 0, 0, 9)}, 24, {1, 2, 0}, "a chunk copies only its own bits, rounded up"},
+      {{chunk({1, 2, 3, 4}, 0, 0, 32)}, 16, {1, 2}, "nothing past the end of the string"},
+      {{chunk({0xFF, 0xFF}, 0, 0, 16)}, 12, {0xFF, 0xF0}, "bits past the total are cleared"},
+      {{chunk({5}, 1, 0, 8), chunk({6}, 0, 0, 8)}, 8, {5}, "a later index overwrites an earlier one"},
+      {{chunk({7}, 0, 64, 8)}, 16, {0, 0}, "a chunk starting past the end is dropped"},
+      {{}, 16, {0, 0}, "no chunks give zero bytes"},
+      {{chunk({7}, 0, 0, 8)}, 0, {}, "no bits give an empty string"},
+  };
+  for (const Case& c : cases) {
+    BinaryChunks chunks;
+    chunks.chunks = c.chunks;
+    chunks.bit_count = c.bit_count;
+    EXPECT_EQ(sort_payload_entries(chunks), c.want) << c.why;
+  }
 }
 
 }  // namespace
