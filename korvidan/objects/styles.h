@@ -8,6 +8,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <tuple>
 #include <utility>
 #include <vector>
 
@@ -147,10 +148,7 @@ struct TableStyle {
   Handle owner = 0;                                // DXF 330
   double horizontal_margin = 0.06;                 // DXF 40
   double vertical_margin = 0.06;                   // DXF 41
-  uint64_t spare_value1 = 0;
-  uint32_t spare_value2 = 8;
-  uint32_t spare_value3 = 101;
-  uint16_t spare_value4 = 0;
+  std::tuple<uint64_t, uint32_t, uint32_t, uint16_t> spare_values{0, 8, 101, 0};
   int16_t version = 0;                             // DXF 280 before the group 3
   int16_t flags = 0;                               // DXF 71
   bool title_suppressed = false;                   // DXF 280 after the group 3
