@@ -2,6 +2,7 @@
 // model's plain data type; only this source needs its layout.
 
 #include <algorithm>
+#include <utility>
 
 #include "korvidan/entities/binary_chunks.h"
 #include "korvidan/support/byte_utils.h"
@@ -12,12 +13,13 @@ std::vector<uint8_t> sort_payload_entries(const BinaryChunks& chunks) {
   const std::size_t size = (static_cast<std::size_t>(chunks.bit_count) + 7) / 8;
   std::vector<uint8_t> out(size, 0);
   if (size == 0) return out;
-  std::vector<const BinaryChunk*> ordered;
+  // Index order; chunks of one index keep their order in the list (a later one overwrites).
+  std::vector<std::pair<uint32_t, std::size_t>> ordered;
   ordered.reserve(chunks.chunks.size());
-  for (const BinaryChunk& chunk : chunks.chunks) ordered.push_back(&chunk);
-  std::stable_sort(ordered.begin(), ordered.end(),
-                   [](const BinaryChunk* a, const BinaryChunk* b) { return a->index < b->index; });
-  for (const BinaryChunk* chunk : ordered) {
+  for (std::size_t i = 0; i < chunks.chunks.size(); ++i) ordered.emplace_back(chunks.chunks[i].index, i);
+  std::sort(ordered.begin(), ordered.end());
+  for (const auto& [index, position] : ordered) {
+    const BinaryChunk* chunk = &chunks.chunks[position];
     const std::size_t start = chunk->bit_offset / 8;
     if (start >= size) continue;
     const std::size_t own = (static_cast<std::size_t>(chunk->bit_count) + 7) / 8;
