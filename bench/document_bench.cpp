@@ -28,8 +28,12 @@ void* operator new(std::size_t size) {
   if (void* p = std::malloc(size == 0 ? 1 : size)) return p;
   throw std::bad_alloc();
 }
-void operator delete(void* p) noexcept { std::free(p); }
-void operator delete(void* p, std::size_t) noexcept { std::free(p); }
+void operator delete(void* p) noexcept {
+  std::free(p);
+}
+void operator delete(void* p, std::size_t) noexcept {
+  std::free(p);
+}
 
 namespace {
 
@@ -54,10 +58,16 @@ LayerSet make_layers(std::size_t n, bool non_ascii) {
   LayerSet set;
   for (std::size_t i = 0; i < n; ++i) {
     Layer layer;
-    layer.name = (non_ascii ? "M\xC3\xBC" "ller-Wand-" : "Wall-Layer-") + std::to_string(i);
+    layer.name = (non_ascii ? "M\xC3\xBC"
+                              "ller-Wand-"
+                            : "Wall-Layer-") +
+                 std::to_string(i);
     layer.handle = 1000 + i;
     static_cast<void>(set.doc.layers.add(layer));
-    set.probes.push_back((non_ascii ? "m\xC3\x9C" "LLER-wand-" : "wall-LAYER-") + std::to_string(i));
+    set.probes.push_back((non_ascii ? "m\xC3\x9C"
+                                      "LLER-wand-"
+                                    : "wall-LAYER-") +
+                         std::to_string(i));
   }
   return set;
 }
@@ -74,12 +84,16 @@ void run_lookups(benchmark::State& state, bool non_ascii) {
     ++lookups;
   }
   const uint64_t allocations = g_allocations.load() - allocations_before;
-  state.counters["allocs_per_lookup"] =
-      benchmark::Counter(lookups == 0 ? 0.0 : static_cast<double>(allocations) / static_cast<double>(lookups));
+  state.counters["allocs_per_lookup"] = benchmark::Counter(
+      lookups == 0 ? 0.0 : static_cast<double>(allocations) / static_cast<double>(lookups));
 }
 
-void BM_LayerLookupAscii(benchmark::State& state) { run_lookups(state, false); }
-void BM_LayerLookupNonAscii(benchmark::State& state) { run_lookups(state, true); }
+void BM_LayerLookupAscii(benchmark::State& state) {
+  run_lookups(state, false);
+}
+void BM_LayerLookupNonAscii(benchmark::State& state) {
+  run_lookups(state, true);
+}
 BENCHMARK(BM_LayerLookupAscii)->Arg(16)->Arg(4096);
 BENCHMARK(BM_LayerLookupNonAscii)->Arg(16)->Arg(4096);
 

@@ -20,19 +20,19 @@ namespace korvidan {
 
 // One registered class.
 struct ClassRecord {
-  std::string dxf_name;                              // DXF 1; DWG: the third text of the entry
-  std::string class_name;                            // DXF 2; DWG: the second text
+  std::string dxf_name;                                // DXF 1; DWG: the third text of the entry
+  std::string class_name;                              // DXF 2; DWG: the second text
   std::string application_name = "ObjectDBX Classes";  // DXF 3; DWG: the first text
-  uint32_t instance_count = 0;                       // DXF 91; DWG R2004 and later
-  uint32_t dwg_version = 0;                          // DWG R2004 and later
-  uint32_t maintenance_version = 0;                  // DWG R2004 and later
-  uint32_t extra1 = 0;                               // DWG R2004 and later, kept as read
+  uint32_t instance_count = 0;                         // DXF 91; DWG R2004 and later
+  uint32_t dwg_version = 0;                            // DWG R2004 and later
+  uint32_t maintenance_version = 0;                    // DWG R2004 and later
+  uint32_t extra1 = 0;                                 // DWG R2004 and later, kept as read
   uint32_t extra2 = 0;
-  uint16_t proxy_flags = 0;                          // DXF 90
-  int16_t class_number = 0;                          // the DWG type number; 500 or more in a list
-  uint16_t item_class_id = 499;                      // 498 entities, 499 objects
-  bool was_zombie = false;                           // DXF 280 non-zero
-  bool is_entity = false;                            // DXF 281 non-zero
+  uint16_t proxy_flags = 0;      // DXF 90
+  int16_t class_number = 0;      // the DWG type number; 500 or more in a list
+  uint16_t item_class_id = 499;  // 498 entities, 499 objects
+  bool was_zombie = false;       // DXF 280 non-zero
+  bool is_entity = false;        // DXF 281 non-zero
 
   ClassRecord() = default;
   ClassRecord(std::string dxf, std::string cls) : dxf_name(std::move(dxf)), class_name(std::move(cls)) {}

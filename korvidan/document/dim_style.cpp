@@ -2,6 +2,8 @@
 
 namespace korvidan {
 
-DimStyle DimStyle::standard() { return DimStyle{}; }
+DimStyle DimStyle::standard() {
+  return DimStyle{};
+}
 
 }  // namespace korvidan

@@ -12,7 +12,9 @@ namespace {
 
 constexpr Handle kLargestHandle = std::numeric_limits<Handle>::max();
 
-Handle one_past(Handle h) { return h == kLargestHandle ? h : h + 1; }
+Handle one_past(Handle h) {
+  return h == kLargestHandle ? h : h + 1;
+}
 
 template <class Record, class Visit>
 void visit_table_handles(const SymbolTable<Record>& table, Visit visit) {
@@ -22,7 +24,9 @@ void visit_table_handles(const SymbolTable<Record>& table, Visit visit) {
 
 }  // namespace
 
-SharedEntity make_shared_entity(Entity entity) { return std::make_shared<Entity>(std::move(entity)); }
+SharedEntity make_shared_entity(Entity entity) {
+  return std::make_shared<Entity>(std::move(entity));
+}
 
 Entity& make_entity_mut(SharedEntity& element) {
   check_internal(element != nullptr, "make_entity_mut on an empty entity element");
@@ -39,7 +43,9 @@ Entity& make_entity_mut(SharedEntity& element) {
   return result;
 }
 
-Document::Document() { add_defaults(); }
+Document::Document() {
+  add_defaults();
+}
 
 Document Document::with_version(DwgVersion v) {
   Document document;
@@ -88,8 +94,8 @@ Result<Handle> Document::allocate_handle() {
       return std::unexpected(Error::other("No free handle is left in the drawing"));
     }
     while (next_table != table_side.end() && *next_table < h) ++next_table;
-    const bool taken =
-        (next_table != table_side.end() && *next_table == h) || entity_index.contains(h) || objects.contains(h);
+    const bool taken = (next_table != table_side.end() && *next_table == h) || entity_index.contains(h) ||
+                       objects.contains(h);
     if (!taken) break;
     ++h;
   }

@@ -4,7 +4,9 @@
 
 namespace korvidan {
 
-std::string table_key(std::string_view name) { return unicode_upper(name); }
+std::string table_key(std::string_view name) {
+  return unicode_upper(name);
+}
 
 Error duplicate_entry_error(std::string_view name) {
   std::string text = "Entry '";

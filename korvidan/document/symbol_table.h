@@ -83,9 +83,7 @@ class SymbolTable {
     const std::string key = table_key(name);
     return entries_.find(std::string_view(key));
   }
-  Record* get_mut(std::string_view name) {
-    return const_cast<Record*>(std::as_const(*this).get(name));
-  }
+  Record* get_mut(std::string_view name) { return const_cast<Record*>(std::as_const(*this).get(name)); }
   bool contains(std::string_view name) const { return get(name) != nullptr; }
 
   // Stores the record at the end under its upper-cased name. When that key is taken the table is
@@ -177,7 +175,8 @@ template <class Taken>
 std::string unique_table_key(const std::string& key, Handle handle, std::size_t record_count, Taken taken) {
   std::string candidate = key;
   candidate += '\0';
-  candidate += handle != 0 ? symbol_table_detail::upper_hex_text(handle) : symbol_table_detail::decimal_text(record_count);
+  candidate += handle != 0 ? symbol_table_detail::upper_hex_text(handle)
+                           : symbol_table_detail::decimal_text(record_count);
   if (!taken(std::string_view(candidate))) return candidate;
   std::string stem = key;
   stem += '\0';

@@ -14,7 +14,8 @@ bool ascii_iequal(std::string_view a, std::string_view b) {
   return true;
 }
 
-std::optional<Handle> find_dictionary_entry(const std::vector<DictionaryEntry>& entries, std::string_view name) {
+std::optional<Handle> find_dictionary_entry(const std::vector<DictionaryEntry>& entries,
+                                            std::string_view name) {
   for (const DictionaryEntry& e : entries) {
     if (ascii_iequal(e.name, name)) return e.handle;
   }

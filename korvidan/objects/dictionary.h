@@ -20,7 +20,8 @@ struct DictionaryEntry {
 };
 
 // The first entry whose name equals `name` ignoring ASCII case, or none.
-std::optional<Handle> find_dictionary_entry(const std::vector<DictionaryEntry>& entries, std::string_view name);
+std::optional<Handle> find_dictionary_entry(const std::vector<DictionaryEntry>& entries,
+                                            std::string_view name);
 
 struct Dictionary {
   std::optional<Handle> spare_handle;
@@ -30,10 +31,10 @@ struct Dictionary {
   std::vector<std::string> hard_owned_names;
   std::vector<Handle> spare_handles1;
   std::vector<Handle> spare_handles2;
-  Handle handle = 0;          // DXF 5
-  Handle owner = 0;           // DXF 330
-  int16_t cloning = 1;        // duplicate-record cloning flag (DXF 281)
-  bool hard_owner = false;    // DXF 280 non-zero
+  Handle handle = 0;        // DXF 5
+  Handle owner = 0;         // DXF 330
+  int16_t cloning = 1;      // duplicate-record cloning flag (DXF 281)
+  bool hard_owner = false;  // DXF 280 non-zero
 
   // A DWG dictionary keeps at most this many entries.
   static constexpr std::size_t kMaxDwgEntries = 100000;

@@ -44,7 +44,9 @@ void apply_dwg_plot_values(PlotSettings& settings, const DwgPlotValues& values) 
   settings.shade_plot_resolution =
       values.shade_plot_resolution <= 5 ? static_cast<uint8_t>(values.shade_plot_resolution) : 2;
   const uint32_t scale = values.standard_scale_type;
-  settings.standard_scale_type = scale == 0 ? 0 : (scale >= 16 && scale <= 31) ? static_cast<uint8_t>(scale) : 1;
+  settings.standard_scale_type = scale == 0                     ? 0
+                                 : (scale >= 16 && scale <= 31) ? static_cast<uint8_t>(scale)
+                                                                : 1;
   const Vector2 a = values.window_corner1;
   const Vector2 b = values.window_corner2;
   settings.window_min = {pick(a.x, b.x, true), pick(a.y, b.y, true)};

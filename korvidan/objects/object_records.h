@@ -150,7 +150,8 @@ struct AssociativeObject {
   friend bool operator==(const AssociativeObject&, const AssociativeObject&) = default;
 };
 
-// Render settings, backgrounds, sun, data links, view styles, point-cloud definitions and the other extended objects.
+// Render settings, backgrounds, sun, data links, view styles, point-cloud definitions and the other extended
+// objects.
 struct ExtendedObject {
   Handle handle = 0;
 

@@ -19,29 +19,29 @@ namespace korvidan {
 
 // One line of a multiline style.
 struct MLineStyleElement {
-  std::string linetype;                          // DXF 6
-  double offset = 0.0;                           // DXF 49
-  EntityColor color = EntityColor::by_layer();   // DXF 62
+  std::string linetype;                         // DXF 6
+  double offset = 0.0;                          // DXF 49
+  EntityColor color = EntityColor::by_layer();  // DXF 62
 
   friend bool operator==(const MLineStyleElement&, const MLineStyleElement&) = default;
 };
 
 struct MLineStyle {
-  std::string name;                    // DXF 2
-  std::string description;             // DXF 3
+  std::string name;         // DXF 2
+  std::string description;  // DXF 3
   std::vector<MLineStyleElement> elements;
-  bool display_miters = false;         // DXF 70 bit 2
-  bool fill_on = false;                // DXF 70 bit 1
-  bool start_square_cap = false;       // DXF 70 bit 16
-  bool start_round_cap = false;        // DXF 70 bit 64
-  bool start_inner_arcs = false;       // DXF 70 bit 32
-  bool end_square_cap = false;         // DXF 70 bit 256
-  bool end_round_cap = false;          // DXF 70 bit 1024
-  bool end_inner_arcs = false;         // DXF 70 bit 512
-  Handle handle = 0;                   // DXF 5
-  Handle owner = 0;                    // DXF 330
-  double start_angle = std::numbers::pi / 2.0;   // radians (DXF 51)
-  double end_angle = std::numbers::pi / 2.0;     // radians (DXF 52)
+  bool display_miters = false;                       // DXF 70 bit 2
+  bool fill_on = false;                              // DXF 70 bit 1
+  bool start_square_cap = false;                     // DXF 70 bit 16
+  bool start_round_cap = false;                      // DXF 70 bit 64
+  bool start_inner_arcs = false;                     // DXF 70 bit 32
+  bool end_square_cap = false;                       // DXF 70 bit 256
+  bool end_round_cap = false;                        // DXF 70 bit 1024
+  bool end_inner_arcs = false;                       // DXF 70 bit 512
+  Handle handle = 0;                                 // DXF 5
+  Handle owner = 0;                                  // DXF 330
+  double start_angle = std::numbers::pi / 2.0;       // radians (DXF 51)
+  double end_angle = std::numbers::pi / 2.0;         // radians (DXF 52)
   EntityColor fill_color = EntityColor::by_layer();  // DXF 62
 
   MLineStyle() = default;
@@ -74,10 +74,10 @@ struct MLeaderStyleSettings {
   uint16_t text_right_attachment = 1;  // DXF 178
   uint16_t spare_value8 = 0;
   uint16_t spare_value9 = 4;
-  bool landing_enabled = true;         // DXF 290
-  bool dogleg_enabled = true;          // DXF 291
-  bool text_frame_enabled = false;     // DXF 292
-  bool annotative = false;             // DXF 296
+  bool landing_enabled = true;      // DXF 290
+  bool dogleg_enabled = true;       // DXF 291
+  bool text_frame_enabled = false;  // DXF 292
+  bool annotative = false;          // DXF 296
 
   friend bool operator==(const MLeaderStyleSettings&, const MLeaderStyleSettings&) = default;
 };
@@ -121,16 +121,16 @@ enum class TableBorder : uint8_t { Left, Right, Top, Bottom, InsideHorizontal, I
 
 struct TableCellStyle {
   std::optional<Handle> text_style_handle;
-  std::string text_style_name = "Standard";     // DXF 7, which opens the cell style
-  std::string format;                           // DXF 1
-  std::array<TableCellBorder, 6> borders{};     // indexed by TableBorder
-  double text_height = 0.18;                    // DXF 140
+  std::string text_style_name = "Standard";             // DXF 7, which opens the cell style
+  std::string format;                                   // DXF 1
+  std::array<TableCellBorder, 6> borders{};             // indexed by TableBorder
+  double text_height = 0.18;                            // DXF 140
   EntityColor text_color = EntityColor::by_block();     // DXF 62, 420
   EntityColor fill_color = EntityColor::from_index(7);  // DXF 63, 421
-  int32_t data_type = 512;                      // DXF 90
-  int32_t unit_type = 0;                        // DXF 91
-  int16_t alignment = 5;                        // DXF 170: 1 to 9, other values give 5
-  bool fill_enabled = false;                    // DXF 283
+  int32_t data_type = 512;                              // DXF 90
+  int32_t unit_type = 0;                                // DXF 91
+  int16_t alignment = 5;                                // DXF 170: 1 to 9, other values give 5
+  bool fill_enabled = false;                            // DXF 283
 
   friend bool operator==(const TableCellStyle&, const TableCellStyle&) = default;
 };
@@ -138,23 +138,23 @@ struct TableCellStyle {
 struct TableStyle {
   // Data cells, column headers, title: the order in which the DXF groups give them.
   std::array<TableCellStyle, 3> cell_styles = default_cell_styles();
-  std::string name;                                // DXF 3
+  std::string name;  // DXF 3
   std::string spare_text;
   std::vector<Handle> spare_handles;
   std::optional<std::string> spare_optional_text;
   // Every group of the object in file order, as the DXF reader keeps them.
   std::optional<std::vector<std::pair<int32_t, std::string>>> groups;
-  Handle handle = 0;                               // DXF 5
-  Handle owner = 0;                                // DXF 330
-  double horizontal_margin = 0.06;                 // DXF 40
-  double vertical_margin = 0.06;                   // DXF 41
+  Handle handle = 0;                // DXF 5
+  Handle owner = 0;                 // DXF 330
+  double horizontal_margin = 0.06;  // DXF 40
+  double vertical_margin = 0.06;    // DXF 41
   std::tuple<uint64_t, uint32_t, uint32_t, uint16_t> spare_values{0, 8, 101, 0};
-  int16_t version = 0;                             // DXF 280 before the group 3
-  int16_t flags = 0;                               // DXF 71
-  bool title_suppressed = false;                   // DXF 280 after the group 3
-  bool header_suppressed = false;                  // DXF 281
-  bool annotative = false;                         // extended data of "AcadAnnotative"
-  bool flow_up = false;                            // DXF 70 equal to 1
+  int16_t version = 0;             // DXF 280 before the group 3
+  int16_t flags = 0;               // DXF 71
+  bool title_suppressed = false;   // DXF 280 after the group 3
+  bool header_suppressed = false;  // DXF 281
+  bool annotative = false;         // extended data of "AcadAnnotative"
+  bool flow_up = false;            // DXF 70 equal to 1
 
   TableStyle() = default;
   // The name may be any byte string; it is stored as it is.

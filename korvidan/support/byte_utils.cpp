@@ -20,7 +20,7 @@ bool is_valid_utf8(std::span<const uint8_t> bytes) {
     if (b0 >= 0xE0 && b0 <= 0xEF) {
       if (n - i < 3 || !continuation(i + 1) || !continuation(i + 2)) return false;
       const uint8_t b1 = bytes[i + 1];
-      if (b0 == 0xE0 && b1 < 0xA0) return false;  // overlong
+      if (b0 == 0xE0 && b1 < 0xA0) return false;   // overlong
       if (b0 == 0xED && b1 >= 0xA0) return false;  // surrogate
       i += 3;
       continue;
@@ -28,7 +28,7 @@ bool is_valid_utf8(std::span<const uint8_t> bytes) {
     if (b0 >= 0xF0 && b0 <= 0xF4) {
       if (n - i < 4 || !continuation(i + 1) || !continuation(i + 2) || !continuation(i + 3)) return false;
       const uint8_t b1 = bytes[i + 1];
-      if (b0 == 0xF0 && b1 < 0x90) return false;  // overlong
+      if (b0 == 0xF0 && b1 < 0x90) return false;   // overlong
       if (b0 == 0xF4 && b1 >= 0x90) return false;  // past U+10FFFF
       i += 4;
       continue;
@@ -40,9 +40,9 @@ bool is_valid_utf8(std::span<const uint8_t> bytes) {
 
 std::optional<std::string> read_len_prefixed_string(std::span<const uint8_t> bytes, uint64_t& position) {
   if (position > bytes.size() || bytes.size() - position < 4) return std::nullopt;
-  const uint32_t n = static_cast<uint32_t>(bytes[position]) | static_cast<uint32_t>(bytes[position + 1]) << 8 |
-                     static_cast<uint32_t>(bytes[position + 2]) << 16 |
-                     static_cast<uint32_t>(bytes[position + 3]) << 24;
+  const uint32_t n =
+      static_cast<uint32_t>(bytes[position]) | static_cast<uint32_t>(bytes[position + 1]) << 8 |
+      static_cast<uint32_t>(bytes[position + 2]) << 16 | static_cast<uint32_t>(bytes[position + 3]) << 24;
   position += 4;
   if (n > bytes.size() - position) return std::nullopt;
   const std::span<const uint8_t> text = bytes.subspan(position, n);

@@ -26,7 +26,8 @@ std::vector<uint8_t> sort_payload_entries(const BinaryChunks& chunks) {
     const std::size_t n = std::min({chunk->bytes.size(), own, size - start});
     std::copy_n(chunk->bytes.begin(), n, out.begin() + static_cast<std::ptrdiff_t>(start));
   }
-  if (const uint32_t rest = chunks.bit_count % 8; rest != 0) out.back() &= static_cast<uint8_t>(0xFF << (8 - rest));
+  if (const uint32_t rest = chunks.bit_count % 8; rest != 0)
+    out.back() &= static_cast<uint8_t>(0xFF << (8 - rest));
   return out;
 }
 

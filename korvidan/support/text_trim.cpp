@@ -15,7 +15,8 @@ std::size_t space_at(std::string_view text, std::size_t pos) {
   if (b0 == 0xC2 && left >= 2) return (b(pos + 1) == 0x85 || b(pos + 1) == 0xA0) ? 2 : 0;
   if ((b0 == 0xE1 || b0 == 0xE2 || b0 == 0xE3) && left >= 3 && (b(pos + 1) & 0xC0) == 0x80 &&
       (b(pos + 2) & 0xC0) == 0x80) {
-    const char32_t cp = (char32_t{b0} & 0x0F) << 12 | (char32_t{b(pos + 1)} & 0x3F) << 6 | (b(pos + 2) & 0x3F);
+    const char32_t cp =
+        (char32_t{b0} & 0x0F) << 12 | (char32_t{b(pos + 1)} & 0x3F) << 6 | (b(pos + 2) & 0x3F);
     return is_unicode_whitespace(cp) ? 3 : 0;
   }
   return 0;

@@ -99,9 +99,14 @@ TEST(Classes, DefaultsSkipNamesAlreadyListedAndNumberFrom500) {
 
 TEST(Classes, LookupUsesFullUpperCase) {
   ClassList list;
-  list.add(numbered("stra\xC3\x9F" "e", 0));
+  list.add(
+      numbered("stra\xC3\x9F"
+               "e",
+               0));
   EXPECT_TRUE(list.contains("STRASSE"));
-  EXPECT_TRUE(list.contains("Stra\xC3\x9F" "e"));
+  EXPECT_TRUE(
+      list.contains("Stra\xC3\x9F"
+                    "e"));
   EXPECT_FALSE(list.contains("STRASS"));
 }
 

@@ -26,7 +26,8 @@ TEST(DocumentDefaults, TablesHoldExactlyTheStandardRecords) {
   EXPECT_EQ(names_and_handles(doc.text_styles), (Named{{"Standard", 20}}));
   EXPECT_EQ(names_and_handles(doc.block_records), (Named{{"*Model_Space", 21}, {"*Paper_Space", 24}}));
   EXPECT_EQ(names_and_handles(doc.dim_styles), (Named{{"Standard", 27}}));
-  EXPECT_EQ(names_and_handles(doc.app_ids), (Named{{"ACAD", 28}, {"AcadAnnotative", 29}, {"AcCmTransparency", 30}}));
+  EXPECT_EQ(names_and_handles(doc.app_ids),
+            (Named{{"ACAD", 28}, {"AcadAnnotative", 29}, {"AcCmTransparency", 30}}));
   EXPECT_EQ(names_and_handles(doc.vports), (Named{{"*Active", 31}}));
   EXPECT_TRUE(doc.views.empty());
   EXPECT_TRUE(doc.ucss.empty());
@@ -269,7 +270,8 @@ TEST(DocumentDefaults, ClassesAreTheSixDocumentClassesThenTheDefaults) {
   const ClassRecord& scale = records[5];
   EXPECT_EQ(scale.class_name, "AcDbScale");
   EXPECT_EQ(scale.application_name, "ObjectDBX Classes");
-  EXPECT_EQ(scale.proxy_flags, 0) << "the document's own registration comes first; the default's 1153 is skipped";
+  EXPECT_EQ(scale.proxy_flags, 0)
+      << "the document's own registration comes first; the default's 1153 is skipped";
   const ClassRecord& mesh = records[6];
   EXPECT_EQ(mesh.dxf_name, "MESH");
   EXPECT_EQ(mesh.application_name, "AcDbSubDMesh|Description: AutoCAD subD mesh");

@@ -50,7 +50,9 @@ TEST(Document, AddEntityTakesOrRaisesTheHandleCounters) {
   };
   const Case cases[] = {
       {1000, 100, {{0, 1000, 1001, 1001}}, "a handle-less entity takes the larger counter"},
-      {1000, 100, {{300, 300, 1000, 301}, {0, 1000, 1001, 1001}},
+      {1000,
+       100,
+       {{300, 300, 1000, 301}, {0, 1000, 1001, 1001}},
        "a given handle raises next_handle but never lowers the file's seed"},
       {100, 100, {{500, 500, 501, 501}, {50, 50, 501, 501}}, "a lower given handle changes neither counter"},
       {100, 100, {{kMax, kMax, kMax, kMax}}, "the largest handle saturates both counters"},

@@ -24,14 +24,25 @@ std::vector<std::string> names_of(const SymbolTable<Named>& table) {
 TEST(SymbolTable, LooksNamesUpWithoutRegardToCase) {
   SymbolTable<Named> table;
   ASSERT_TRUE(table.add({"Walls", 1}));
-  ASSERT_TRUE(table.add({"stra\xC3\x9F" "e", 2}));
+  ASSERT_TRUE(
+      table.add({"stra\xC3\x9F"
+                 "e",
+                 2}));
   ASSERT_TRUE(table.add({"\xC3\xA4rger", 3}));
   struct Case {
     std::string probe;
     Handle want;
   };
-  const Case cases[] = {{"WALLS", 1}, {"walls", 1}, {"wAlLs", 1}, {"STRASSE", 2}, {"strasse", 2},
-                        {"STRA\xC3\x9F" "E", 2}, {"\xC3\x84RGER", 3}, {"\xC3\xA4rger", 3}};
+  const Case cases[] = {{"WALLS", 1},
+                        {"walls", 1},
+                        {"wAlLs", 1},
+                        {"STRASSE", 2},
+                        {"strasse", 2},
+                        {"STRA\xC3\x9F"
+                         "E",
+                         2},
+                        {"\xC3\x84RGER", 3},
+                        {"\xC3\xA4rger", 3}};
   for (const Case& c : cases) {
     const Named* found = table.get(c.probe);
     ASSERT_NE(found, nullptr) << c.probe;
@@ -80,9 +91,9 @@ TEST(SymbolTable, RemoveKeepsTheOrderOfTheOthers) {
 TEST(SymbolTable, AddUniqueMakesKeysForRepeatedNames) {
   SymbolTable<Named> vports;
   vports.add_unique({"*Active", 1, 1});
-  vports.add_unique({"*active", 42, 2});   // handle 42 is 2A
-  vports.add_unique({"*ACTIVE", 0, 3});    // no handle: the record count
-  vports.add_unique({"*Active", 42, 4});   // 2A is taken: decimal handle and a counter
+  vports.add_unique({"*active", 42, 2});  // handle 42 is 2A
+  vports.add_unique({"*ACTIVE", 0, 3});   // no handle: the record count
+  vports.add_unique({"*Active", 42, 4});  // 2A is taken: decimal handle and a counter
   vports.add_unique({"*Active", 42, 5});
   vports.add_unique({"Other", 42, 6});
   const std::string nul(1, '\0');

@@ -36,7 +36,8 @@ TEST(Objects, DictionaryEntryAndHardOwnedNames) {
   d.mark_hard_owned("Name", true);
   d.mark_hard_owned("Other", true);
   d.mark_hard_owned("NAME", true);
-  EXPECT_EQ(d.hard_owned_names, (std::vector<std::string>{"Other", "NAME"})) << "a name again moves to the end";
+  EXPECT_EQ(d.hard_owned_names, (std::vector<std::string>{"Other", "NAME"}))
+      << "a name again moves to the end";
   d.mark_hard_owned("other", false);
   EXPECT_EQ(d.hard_owned_names, (std::vector<std::string>{"NAME"}));
   d.mark_hard_owned("caf\xC3\xA9", true);

@@ -69,7 +69,10 @@ TEST(ByteUtils, SortPayloadEntriesJoinsChunksByIndexAndPosition) {
     const char* why;
   };
   const Case cases[] = {
-      {{chunk({3, 4}, 1, 16, 16), chunk({1, 2}, 0, 0, 16)}, 32, {1, 2, 3, 4}, "placed by offset, in index order"},
+      {{chunk({3, 4}, 1, 16, 16), chunk({1, 2}, 0, 0, 16)},
+       32,
+       {1, 2, 3, 4},
+       "placed by offset, in index order"},
       {{chunk({1}, 0, 0, 8), chunk({9}, 1, 24, 8)}, 32, {1, 0, 0, 9}, "uncovered bytes stay 0"},
       {{chunk({1, 2, 3}, 0, 0, 9)}, 24, {1, 2, 0}, "a chunk copies only its own bits, rounded up"},
       {{chunk({1, 2, 3, 4}, 0, 0, 32)}, 16, {1, 2}, "nothing past the end of the string"},
