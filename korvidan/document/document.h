@@ -97,7 +97,7 @@ class Document {
   // when they are lower, and never lowers them. An entity without owner goes to paper space (entity
   // mode 1) or model space; every kind but BLOCK, ENDBLK and ATTRIB is listed in the block record
   // that owns it, or in "*Model_Space", whose handle then becomes its owner. Fails only when a
-  // handle is needed and none is free; the document then keeps no trace of the entity.
+  // handle is needed and none is free; the entity is then not added (the counters may have risen).
   [[nodiscard]] Result<Handle> add_entity(Entity entity);
 
   // The entity with that handle (the latest added under it), or none.
