@@ -24,6 +24,9 @@ void append_u64(std::vector<uint8_t>& out, uint64_t v) {
   for (unsigned i = 0; i < 8; ++i) out.push_back(static_cast<uint8_t>(v >> (8 * i)));
 }
 void append(std::vector<uint8_t>& out, std::span<const uint8_t> bytes) { out.insert(out.end(), bytes.begin(), bytes.end()); }
+void push(std::vector<uint8_t>& out, std::initializer_list<uint8_t> bytes) {
+  for (const uint8_t b : bytes) out.push_back(b);
+}
 
 // The common header bytes before 0x80: version code, maintenance release and code page.
 std::vector<uint8_t> file_prefix(const std::string& version_code, uint16_t code_page) {
@@ -161,19 +164,19 @@ std::vector<uint8_t> ac21_literal_stream(std::span<const uint8_t> data) {
   if (n == 0) return out;
   if (n < 8) {
     // 0x2X carries a first run of 1 to 7 bytes in the low bits of its third byte after it.
-    out.insert(out.end(), {0x20, 0x00, 0x00, static_cast<uint8_t>(n)});
+    push(out, {0x20, 0x00, 0x00, static_cast<uint8_t>(n)});
   } else if (n < 0x17) {
     out.push_back(static_cast<uint8_t>(n - 8));
   } else if (n - 0x17 < 0xFF) {
-    out.insert(out.end(), {0x0F, static_cast<uint8_t>(n - 0x17)});
+    push(out, {0x0F, static_cast<uint8_t>(n - 0x17)});
   } else {
-    out.insert(out.end(), {0x0F, 0xFF});
+    push(out, {0x0F, 0xFF});
     uint64_t rest = n - 0x17 - 0xFF;
     while (rest >= 0xFFFF) {
-      out.insert(out.end(), {0xFF, 0xFF});
+      push(out, {0xFF, 0xFF});
       rest -= 0xFFFF;
     }
-    out.insert(out.end(), {static_cast<uint8_t>(rest), static_cast<uint8_t>(rest >> 8)});
+    push(out, {static_cast<uint8_t>(rest), static_cast<uint8_t>(rest >> 8)});
   }
   append(out, shuffle_literal(data));
   return out;
@@ -369,7 +372,7 @@ R2007File write_r2007_file(const R2007FileSpec& spec) {
     append_u64(section_map, section.form == Ac21PageForm::Stored ? 1 : 4);
     append_u64(section_map, page_count);
     append_utf16(section_map, section.name);
-    section_map.insert(section_map.end(), {0, 0});
+    push(section_map, {0, 0});
     append(section_map, records);
   }
   const SystemPage section_map_page = ac21_system_page(section_map, spec.compressed_maps, spec.map_factor);
@@ -402,8 +405,10 @@ R2007File write_r2007_file(const R2007FileSpec& spec) {
   put_u64(decoded, 0, 0x1111);
   put_u64(decoded, 8, 0x2222);
   put_u64(decoded, 16, 0x3333);
-  std::vector<uint8_t> header_data = spec.compressed_header ? ac21_literal_stream(metadata) : metadata;
-  const auto length = spec.compressed_header ? static_cast<int32_t>(header_data.size()) : -static_cast<int32_t>(metadata.size());
+  std::vector<uint8_t> header_data =
+      spec.header_data ? *spec.header_data : spec.compressed_header ? ac21_literal_stream(metadata) : metadata;
+  const auto length = spec.compressed_header || spec.header_data ? static_cast<int32_t>(header_data.size())
+                                                                 : -static_cast<int32_t>(metadata.size());
   put_u32(decoded, 24, static_cast<uint32_t>(spec.header_length_override.value_or(length)));
   if (header_data.size() > decoded.size() - 32) throw std::logic_error("header data does not fit");
   std::copy(header_data.begin(), header_data.end(), decoded.begin() + 32);

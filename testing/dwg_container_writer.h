@@ -104,8 +104,10 @@ struct R2007FileSpec {
   uint64_t map_factor = 1;        // correction factor of the system pages
   // Page ids left out of the page map (their pages are still written).
   std::vector<int64_t> page_ids_missing_from_map;
-  // Replaces the header's compressed length field (the header data stays as written).
+  // Replaces the header's compressed length field (the header data stays as written), and the
+  // header data after the block's 32-byte head.
   std::optional<int32_t> header_length_override;
+  std::optional<std::vector<uint8_t>> header_data;
 };
 
 struct R2007File {

@@ -25,13 +25,33 @@ constexpr uint64_t kAc21DataBytesPerCodeword = 251;
 // Besides the page count, a batch stops at this many bytes of page buffers in flight, so that a
 // few huge pages cannot hold gigabytes at once; a batch always takes at least one page.
 constexpr uint64_t kBatchByteBudget = 64ull * 1024 * 1024;
+// Below this many bytes of output a batch is decoded on the calling thread: waking workers costs
+// more than the work. The result is the same either way.
+constexpr uint64_t kParallelThreshold = 256 * 1024;
 
 bool negative(uint64_t value) { return static_cast<int64_t>(value) < 0; }
 
-std::string quoted(std::string_view name) { return "'" + std::string(name) + "'"; }
+std::string quoted(std::string_view name) {
+  std::string out;
+  out.reserve(name.size() + 2);
+  out += '\'';
+  out.append(name);
+  out += '\'';
+  return out;
+}
 
 // Splits `costs` (bytes one page job holds) into consecutive batches of at most `max_pages` pages
 // and about kBatchByteBudget bytes; returns the end index of each batch.
+// fn(job) for every job, results in job order: on the pool, or inline for small batches.
+template <class T, class F>
+auto map_jobs(std::span<T> jobs, uint64_t work_bytes, F&& fn) {
+  if (work_bytes >= kParallelThreshold && jobs.size() > 1) return current_work_pool().ordered_map(jobs, fn);
+  std::vector<std::invoke_result_t<F&, T&>> results;
+  results.reserve(jobs.size());
+  for (T& job : jobs) results.push_back(fn(job));
+  return results;
+}
+
 template <class CostOf>
 std::vector<std::size_t> batch_ends(std::size_t count, uint64_t max_pages, CostOf cost_of) {
   std::vector<std::size_t> ends;
@@ -169,12 +189,13 @@ Result<std::vector<uint8_t>> extract_ac18_section(DwgReadInput& input, std::stri
   const std::vector<std::size_t> ends = batch_ends(plans.size(), batch_page_limit(), [&](std::size_t i) {
     return std::min(max_size, ac18_expansion_bound(plans[i].data_size));
   });
-  WorkPool& pool = current_work_pool();
   std::size_t first = 0;
   for (const std::size_t end : ends) {
     const std::span<const Ac18PagePlan> batch(plans.data() + first, end - first);
-    const std::vector<std::vector<uint8_t>> pages =
-        pool.ordered_map(batch, [&](const Ac18PagePlan& plan) { return decompress_ac18(page_bytes(plan), max_size); });
+    uint64_t work = 0;
+    for (const Ac18PagePlan& plan : batch) work += std::min(max_size, ac18_expansion_bound(plan.data_size));
+    const std::vector<std::vector<uint8_t>> pages = map_jobs(
+        batch, work, [&](const Ac18PagePlan& plan) { return decompress_ac18(page_bytes(plan), max_size); });
     for (std::size_t k = 0; k < pages.size(); ++k) place(batch[k].start_offset, pages[k]);
     first = end;
   }
@@ -243,10 +264,10 @@ Result<std::vector<uint8_t>> extract_ac21_section(DwgReadInput& input, std::stri
     // The encoded bytes, the decoded bytes and the output of one page.
     return stored ? pages[i].uncompressed_size : 3 * std::max(pages[i].compressed_size, pages[i].uncompressed_size);
   });
-  WorkPool& pool = current_work_pool();
   std::size_t first = 0;
   for (const std::size_t end : ends) {
     std::vector<Ac21PageJob> jobs;
+    uint64_t work = 0;
     jobs.reserve(end - first);
     for (std::size_t i = first; i < end; ++i) {
       const SectionPage& page = pages[i];
@@ -254,6 +275,7 @@ Result<std::vector<uint8_t>> extract_ac21_section(DwgReadInput& input, std::stri
       job.page_number = page.page_number;
       job.uncompressed_size = page.uncompressed_size;
       job.compressed_size = page.compressed_size;
+      work += page.uncompressed_size;
       const auto fail_page = [&](Error e) -> std::optional<Error> {
         if (!input.fail_safe) return e;
         job.kind = Ac21PageJob::Kind::Failed;
@@ -301,7 +323,7 @@ Result<std::vector<uint8_t>> extract_ac21_section(DwgReadInput& input, std::stri
       input.position = begin + n;
     }
 
-    std::vector<Ac21PageResult> results = pool.ordered_map(std::span<Ac21PageJob>(jobs), [](Ac21PageJob& job) {
+    std::vector<Ac21PageResult> results = map_jobs(std::span<Ac21PageJob>(jobs), work, [](Ac21PageJob& job) {
       Ac21PageResult r;
       switch (job.kind) {
         case Ac21PageJob::Kind::Ready: r.bytes = std::move(job.bytes); break;

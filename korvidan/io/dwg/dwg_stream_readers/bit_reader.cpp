@@ -200,6 +200,7 @@ void BitReader::read_raw_bytes(std::span<uint8_t> destination) {
     return;
   }
   const auto n = static_cast<std::size_t>(std::min<uint64_t>(destination.size(), len - pos_));
+  if (n == 0) return;
   const auto p = static_cast<std::size_t>(pos_);
   if (bit_ == 0) {
     std::memcpy(destination.data(), data_.data() + p, n);
@@ -213,10 +214,8 @@ void BitReader::read_raw_bytes(std::span<uint8_t> destination) {
       previous = next;
     }
   }
-  if (n > 0) {
-    pos_ += n;
-    current_ = data_[static_cast<std::size_t>(pos_ - 1)];
-  }
+  pos_ += n;
+  current_ = data_[static_cast<std::size_t>(pos_ - 1)];
 }
 
 std::string BitReader::decode_text_bytes(std::span<const uint8_t> bytes) const {
