@@ -55,10 +55,14 @@ const CorpusPages& corpus_pages() {
             const auto header = std::span<const uint8_t>(*file).subspan(location->second.offset, 32);
             const Ac18DataPageHeader h = decode_ac18_data_page_header(header, location->second.offset);
             if (location->second.offset + 32 + h.data_size > file->size()) continue;
-            const auto data = std::span<const uint8_t>(*file).subspan(location->second.offset + 32, h.data_size);
-            out.ac18.push_back({std::vector<uint8_t>(data.begin(), data.end()), static_cast<uint64_t>(section.max_size)});
-          } else if (!state->r2004_layout && section.encoding != 1 && page.compressed_size != page.uncompressed_size) {
-            const auto location = state->page_map.find(static_cast<int32_t>(static_cast<uint32_t>(page.page_number)));
+            const auto data =
+                std::span<const uint8_t>(*file).subspan(location->second.offset + 32, h.data_size);
+            out.ac18.push_back(
+                {std::vector<uint8_t>(data.begin(), data.end()), static_cast<uint64_t>(section.max_size)});
+          } else if (!state->r2004_layout && section.encoding != 1 &&
+                     page.compressed_size != page.uncompressed_size) {
+            const auto location =
+                state->page_map.find(static_cast<int32_t>(static_cast<uint32_t>(page.page_number)));
             if (location == state->page_map.end()) continue;
             const Result<Ac21PageGeometry> g = ac21_page_geometry(page.compressed_size, 1, 251);
             if (!g) continue;

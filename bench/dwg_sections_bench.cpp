@@ -37,7 +37,8 @@ uint64_t extract_all(const std::vector<uint8_t>& file) {
   for (const SectionDescriptor& d : state->sections) names.push_back(d.name);
   uint64_t total = 0;
   for (const std::string& name : names) {
-    if (const Result<std::vector<uint8_t>> bytes = read_sections_parallel(input, name, *state)) total += bytes->size();
+    if (const Result<std::vector<uint8_t>> bytes = read_sections_parallel(input, name, *state))
+      total += bytes->size();
   }
   return total;
 }
@@ -56,7 +57,9 @@ void run(benchmark::State& state, WorkPool& pool) {
   state.counters["files"] = static_cast<double>(corpus().size());
 }
 
-void BM_ExtractCorpusSections(benchmark::State& state) { run(state, shared_work_pool()); }
+void BM_ExtractCorpusSections(benchmark::State& state) {
+  run(state, shared_work_pool());
+}
 BENCHMARK(BM_ExtractCorpusSections)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 void BM_ExtractCorpusSectionsOneThread(benchmark::State& state) {

@@ -164,7 +164,8 @@ void BitWriter::write_variable_text(std::string_view text, korvidan::DwgVersion 
       cp = b & 0x1F;
       len = 2;
     }
-    for (std::size_t k = 1; k < len && i + k < text.size(); ++k) cp = (cp << 6) | (static_cast<uint8_t>(text[i + k]) & 0x3F);
+    for (std::size_t k = 1; k < len && i + k < text.size(); ++k)
+      cp = (cp << 6) | (static_cast<uint8_t>(text[i + k]) & 0x3F);
     units.push_back(static_cast<uint16_t>(cp));
     i += len;
   }

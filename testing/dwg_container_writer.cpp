@@ -23,7 +23,9 @@ void append_u32(std::vector<uint8_t>& out, uint32_t v) {
 void append_u64(std::vector<uint8_t>& out, uint64_t v) {
   for (unsigned i = 0; i < 8; ++i) out.push_back(static_cast<uint8_t>(v >> (8 * i)));
 }
-void append(std::vector<uint8_t>& out, std::span<const uint8_t> bytes) { out.insert(out.end(), bytes.begin(), bytes.end()); }
+void append(std::vector<uint8_t>& out, std::span<const uint8_t> bytes) {
+  out.insert(out.end(), bytes.begin(), bytes.end());
+}
 void push(std::vector<uint8_t>& out, std::initializer_list<uint8_t> bytes) {
   for (const uint8_t b : bytes) out.push_back(b);
 }
@@ -114,12 +116,17 @@ struct SystemPage {
   uint64_t compressed_size = 0;
 };
 
-uint64_t aligned_size(uint64_t n) { return (n + 7) & ~uint64_t{7}; }
-uint64_t ceil_div(uint64_t a, uint64_t b) { return (a + b - 1) / b; }
+uint64_t aligned_size(uint64_t n) {
+  return (n + 7) & ~uint64_t{7};
+}
+uint64_t ceil_div(uint64_t a, uint64_t b) {
+  return (a + b - 1) / b;
+}
 
 SystemPage ac21_system_page(std::span<const uint8_t> data, bool compressed, uint64_t factor) {
   SystemPage page;
-  const std::vector<uint8_t> stream = compressed ? ac21_literal_stream(data) : std::vector<uint8_t>(data.begin(), data.end());
+  const std::vector<uint8_t> stream =
+      compressed ? ac21_literal_stream(data) : std::vector<uint8_t>(data.begin(), data.end());
   page.compressed_size = stream.size();
   const uint64_t padded = aligned_size(stream.size()) * factor;
   page.encoded = rs_interleave(stream, ceil_div(padded, 239), 239);
@@ -204,8 +211,11 @@ LocatorFile write_locator_file(const LocatorFileSpec& spec) {
     uint8_t number;
     const std::vector<uint8_t>* bytes;
   };
-  const Placed order[] = {{0, &spec.header}, {1, &spec.classes}, {3, &spec.obj_free_space},
-                          {4, &spec.template_data}, {5, &spec.aux_header}};
+  const Placed order[] = {{0, &spec.header},
+                          {1, &spec.classes},
+                          {3, &spec.obj_free_space},
+                          {4, &spec.template_data},
+                          {5, &spec.aux_header}};
   std::array<std::pair<uint64_t, uint64_t>, kRecords> located{};
   for (const Placed& p : order) {
     located[p.number] = {out.size(), p.bytes->size()};
@@ -267,7 +277,8 @@ PagedFile write_paged_file(const PagedFileSpec& spec) {
     put_u32(descriptor, 0x10, 1);
     put_u32(descriptor, 0x14, section.compressed ? 2 : 1);
     put_u32(descriptor, 0x18, static_cast<uint32_t>(s + 1));
-    std::copy_n(section.name.begin(), std::min<std::size_t>(section.name.size(), 64), descriptor.begin() + 0x20);
+    std::copy_n(section.name.begin(), std::min<std::size_t>(section.name.size(), 64),
+                descriptor.begin() + 0x20);
     append(section_map, descriptor);
     append(section_map, entries);
   }
@@ -316,8 +327,14 @@ PagedFile write_paged_file(const PagedFileSpec& spec) {
 void patch_ac18_page_header(std::vector<uint8_t>& file, uint64_t page_offset, uint32_t data_size,
                             uint64_t start_offset) {
   const uint32_t mask = 0x4164536Bu ^ static_cast<uint32_t>(page_offset);
-  const uint32_t words[8] = {0, 0, data_size, data_size, static_cast<uint32_t>(start_offset),
-                             static_cast<uint32_t>(start_offset >> 32), 0, 0};
+  const uint32_t words[8] = {0,
+                             0,
+                             data_size,
+                             data_size,
+                             static_cast<uint32_t>(start_offset),
+                             static_cast<uint32_t>(start_offset >> 32),
+                             0,
+                             0};
   for (unsigned i = 0; i < 8; ++i) put_u32(file, page_offset + 4 * i, words[i] ^ mask);
 }
 
@@ -382,8 +399,9 @@ R2007File write_r2007_file(const R2007FileSpec& spec) {
 
   std::vector<uint8_t> page_map;
   for (const PageRecord& r : page_records) {
-    const bool missing = std::find(spec.page_ids_missing_from_map.begin(), spec.page_ids_missing_from_map.end(),
-                                   r.id) != spec.page_ids_missing_from_map.end();
+    const bool missing =
+        std::find(spec.page_ids_missing_from_map.begin(), spec.page_ids_missing_from_map.end(), r.id) !=
+        spec.page_ids_missing_from_map.end();
     append_u64(page_map, r.size);
     append_u64(page_map, missing ? 0 : static_cast<uint64_t>(r.id));  // id 0: no page of any section
   }
@@ -405,8 +423,9 @@ R2007File write_r2007_file(const R2007FileSpec& spec) {
   put_u64(decoded, 0, 0x1111);
   put_u64(decoded, 8, 0x2222);
   put_u64(decoded, 16, 0x3333);
-  std::vector<uint8_t> header_data =
-      spec.header_data ? *spec.header_data : spec.compressed_header ? ac21_literal_stream(metadata) : metadata;
+  std::vector<uint8_t> header_data = spec.header_data         ? *spec.header_data
+                                     : spec.compressed_header ? ac21_literal_stream(metadata)
+                                                              : metadata;
   const auto length = spec.compressed_header || spec.header_data ? static_cast<int32_t>(header_data.size())
                                                                  : -static_cast<int32_t>(metadata.size());
   put_u32(decoded, 24, static_cast<uint32_t>(spec.header_length_override.value_or(length)));

@@ -28,13 +28,13 @@ struct LocatorFileSpec {
   std::string version_code = "AC1015";
   uint8_t maintenance_version = 0;
   uint16_t code_page = 30;
-  std::vector<uint8_t> header;           // record 0, "AcDb:Header"
-  std::vector<uint8_t> classes;          // record 1, "AcDb:Classes"
-  std::vector<uint8_t> obj_free_space;   // record 3
-  std::vector<uint8_t> template_data;    // record 4
-  std::vector<uint8_t> aux_header;       // record 5; the objects follow it directly
-  std::vector<uint8_t> objects;          // no locator: between the auxiliary header and the handles
-  std::vector<uint8_t> handles;          // record 2
+  std::vector<uint8_t> header;          // record 0, "AcDb:Header"
+  std::vector<uint8_t> classes;         // record 1, "AcDb:Classes"
+  std::vector<uint8_t> obj_free_space;  // record 3
+  std::vector<uint8_t> template_data;   // record 4
+  std::vector<uint8_t> aux_header;      // record 5; the objects follow it directly
+  std::vector<uint8_t> objects;         // no locator: between the auxiliary header and the handles
+  std::vector<uint8_t> handles;         // record 2
 };
 
 struct LocatorFile {

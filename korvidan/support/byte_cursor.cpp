@@ -7,15 +7,19 @@ namespace korvidan {
 namespace {
 
 uint64_t load_le(std::span<const uint8_t> bytes, uint64_t offset, unsigned width) {
-  check_internal(offset <= bytes.size() && width <= bytes.size() - offset, "little-endian load outside its buffer");
+  check_internal(offset <= bytes.size() && width <= bytes.size() - offset,
+                 "little-endian load outside its buffer");
   uint64_t value = 0;
-  for (unsigned i = 0; i < width; ++i) value |= static_cast<uint64_t>(bytes[static_cast<std::size_t>(offset) + i]) << (8 * i);
+  for (unsigned i = 0; i < width; ++i)
+    value |= static_cast<uint64_t>(bytes[static_cast<std::size_t>(offset) + i]) << (8 * i);
   return value;
 }
 
 }  // namespace
 
-Error end_of_data_error() { return Error::io("failed to fill whole buffer"); }
+Error end_of_data_error() {
+  return Error::io("failed to fill whole buffer");
+}
 
 Error ByteCursor::fail() {
   pos = bytes.size();
@@ -87,6 +91,8 @@ uint32_t load_le32(std::span<const uint8_t> bytes, uint64_t offset) {
   return static_cast<uint32_t>(load_le(bytes, offset, 4));
 }
 
-uint64_t load_le64(std::span<const uint8_t> bytes, uint64_t offset) { return load_le(bytes, offset, 8); }
+uint64_t load_le64(std::span<const uint8_t> bytes, uint64_t offset) {
+  return load_le(bytes, offset, 8);
+}
 
 }  // namespace korvidan

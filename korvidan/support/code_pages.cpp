@@ -73,7 +73,9 @@ constexpr std::array<NamedEncoding, 57> kNames{{
 
 constexpr std::array<std::string_view, 4> kNamesWithoutCodePage{"utf8", "utf-8", "ascii", "unicode"};
 
-char ascii_lower(char c) { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c; }
+char ascii_lower(char c) {
+  return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c;
+}
 
 // Whole-name comparison after lower-casing ASCII letters of `name`; no allocation.
 bool equals_lowered(std::string_view name, std::string_view lower) {

@@ -50,7 +50,9 @@ constexpr std::array<EncodingInfo, 28> kEncodings{{
     {"KOI8-U", tables::kKoi8U, nullptr},
 }};
 
-const EncodingInfo& info(EncodingKind kind) { return kEncodings[static_cast<std::size_t>(kind)]; }
+const EncodingInfo& info(EncodingKind kind) {
+  return kEncodings[static_cast<std::size_t>(kind)];
+}
 
 void decode_single_byte(const char16_t* high, std::span<const uint8_t> bytes, std::string& out) {
   for (const uint8_t b : bytes) {
@@ -68,8 +70,8 @@ char32_t gb18030_code_point(uint32_t pointer) {
   if (pointer > 39419) return kReplacement;
   const tables::Gb18030Range* first = tables::kGb18030Ranges;
   const tables::Gb18030Range* last = first + tables::kGb18030RangeCount;
-  const auto* it =
-      std::upper_bound(first, last, pointer, [](uint32_t p, const tables::Gb18030Range& r) { return p < r.pointer; });
+  const auto* it = std::upper_bound(first, last, pointer,
+                                    [](uint32_t p, const tables::Gb18030Range& r) { return p < r.pointer; });
   if (it == first) return kReplacement;
   --it;
   if (it->code_point == kReplacement) return kReplacement;
@@ -96,8 +98,8 @@ std::size_t decode_gb_four_byte(std::span<const uint8_t> bytes, std::size_t i, s
   return 4;
 }
 
-void decode_double_byte(EncodingKind kind, const tables::DoubleByteTable& table, std::span<const uint8_t> bytes,
-                        std::string& out) {
+void decode_double_byte(EncodingKind kind, const tables::DoubleByteTable& table,
+                        std::span<const uint8_t> bytes, std::string& out) {
   const std::size_t trails = static_cast<std::size_t>(table.trail_last - table.trail_first) + 1;
   std::size_t i = 0;
   while (i < bytes.size()) {
@@ -108,7 +110,8 @@ void decode_double_byte(EncodingKind kind, const tables::DoubleByteTable& table,
       continue;
     }
     if (kind == EncodingKind::ShiftJis && (b == 0x80 || (b >= 0xA1 && b <= 0xDF))) {
-      append_code_point(out, b == 0x80 ? char32_t{0x80} : char32_t{0xFF61} + (b - 0xA1));  // half-width katakana
+      append_code_point(out,
+                        b == 0x80 ? char32_t{0x80} : char32_t{0xFF61} + (b - 0xA1));  // half-width katakana
       ++i;
       continue;
     }
@@ -182,7 +185,9 @@ TextEncoding::TextEncoding() : kind_(EncodingKind::Windows1252) {}
 
 TextEncoding::TextEncoding(EncodingKind kind) : kind_(kind) {}
 
-std::string_view TextEncoding::name() const { return info(kind_).name; }
+std::string_view TextEncoding::name() const {
+  return info(kind_).name;
+}
 
 void TextEncoding::decode_append(std::span<const uint8_t> bytes, std::string& out) const {
   const EncodingInfo& e = info(kind_);
@@ -270,8 +275,12 @@ std::string utf8_lossy(std::span<const uint8_t> bytes) {
   return out;
 }
 
-std::string utf16le_to_utf8(std::span<const uint8_t> bytes) { return utf16_to_utf8(bytes, true); }
+std::string utf16le_to_utf8(std::span<const uint8_t> bytes) {
+  return utf16_to_utf8(bytes, true);
+}
 
-std::string utf16be_to_utf8(std::span<const uint8_t> bytes) { return utf16_to_utf8(bytes, false); }
+std::string utf16be_to_utf8(std::span<const uint8_t> bytes) {
+  return utf16_to_utf8(bytes, false);
+}
 
 }  // namespace korvidan

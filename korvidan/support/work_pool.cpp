@@ -15,9 +15,15 @@ thread_local WorkPool* t_current_pool = nullptr;
 
 // A range of job indexes [begin, end) packed into one atomic word, so that its owner (taking from
 // the front) and thieves (taking the back half) settle every race with one compare-and-swap.
-constexpr uint64_t pack(uint32_t begin, uint32_t end) { return (static_cast<uint64_t>(begin) << 32) | end; }
-constexpr uint32_t range_begin(uint64_t r) { return static_cast<uint32_t>(r >> 32); }
-constexpr uint32_t range_end(uint64_t r) { return static_cast<uint32_t>(r); }
+constexpr uint64_t pack(uint32_t begin, uint32_t end) {
+  return (static_cast<uint64_t>(begin) << 32) | end;
+}
+constexpr uint32_t range_begin(uint64_t r) {
+  return static_cast<uint32_t>(r >> 32);
+}
+constexpr uint32_t range_end(uint64_t r) {
+  return static_cast<uint32_t>(r);
+}
 
 }  // namespace
 
@@ -154,10 +160,16 @@ WorkPool& shared_work_pool() {
   return *pool;
 }
 
-WorkPool& current_work_pool() { return t_current_pool != nullptr ? *t_current_pool : shared_work_pool(); }
+WorkPool& current_work_pool() {
+  return t_current_pool != nullptr ? *t_current_pool : shared_work_pool();
+}
 
-ScopedWorkPool::ScopedWorkPool(WorkPool& pool) : previous_(t_current_pool) { t_current_pool = &pool; }
+ScopedWorkPool::ScopedWorkPool(WorkPool& pool) : previous_(t_current_pool) {
+  t_current_pool = &pool;
+}
 
-ScopedWorkPool::~ScopedWorkPool() { t_current_pool = previous_; }
+ScopedWorkPool::~ScopedWorkPool() {
+  t_current_pool = previous_;
+}
 
 }  // namespace korvidan

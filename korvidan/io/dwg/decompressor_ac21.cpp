@@ -41,13 +41,18 @@ constexpr uint8_t kPieceOrder[32][31] = {
     {25, 17, 18, 19, 20, 21, 22, 23, 24, 16, 8, 9, 10, 11, 12, 13, 14, 15, 0, 1, 2, 3, 4, 5, 6, 7},
     {26, 25, 17, 18, 19, 20, 21, 22, 23, 24, 16, 8, 9, 10, 11, 12, 13, 14, 15, 0, 1, 2, 3, 4, 5, 6, 7},
     {24, 25, 26, 27, 16, 17, 18, 19, 20, 21, 22, 23, 8, 9, 10, 11, 12, 13, 14, 15, 0, 1, 2, 3, 4, 5, 6, 7},
-    {28, 24, 25, 26, 27, 16, 17, 18, 19, 20, 21, 22, 23, 8, 9, 10, 11, 12, 13, 14, 15, 0, 1, 2, 3, 4, 5, 6, 7},
-    {29, 28, 24, 25, 26, 27, 16, 17, 18, 19, 20, 21, 22, 23, 8, 9, 10, 11, 12, 13, 14, 15, 0, 1, 2, 3, 4, 5, 6, 7},
-    {30, 26, 27, 28, 29, 18, 19, 20, 21, 22, 23, 24, 25, 10, 11, 12, 13, 14, 15, 16, 17, 2, 3, 4, 5, 6, 7, 8, 9, 1, 0},};
+    {28, 24, 25, 26, 27, 16, 17, 18, 19, 20, 21, 22, 23, 8, 9,
+     10, 11, 12, 13, 14, 15, 0,  1,  2,  3,  4,  5,  6,  7},
+    {29, 28, 24, 25, 26, 27, 16, 17, 18, 19, 20, 21, 22, 23, 8,
+     9,  10, 11, 12, 13, 14, 15, 0,  1,  2,  3,  4,  5,  6,  7},
+    {30, 26, 27, 28, 29, 18, 19, 20, 21, 22, 23, 24, 25, 10, 11, 12,
+     13, 14, 15, 16, 17, 2,  3,  4,  5,  6,  7,  8,  9,  1,  0},
+};
 
 class Ac21Decoder {
  public:
-  Ac21Decoder(std::span<const uint8_t> source, std::span<uint8_t> destination) : src_(source), dst_(destination) {}
+  Ac21Decoder(std::span<const uint8_t> source, std::span<uint8_t> destination)
+      : src_(source), dst_(destination) {}
 
   Ac21Status run(uint32_t start, uint32_t compressed_length);
 
@@ -135,7 +140,8 @@ bool Ac21Decoder::instruction(uint8_t op, uint8_t& next) {
         next = b3;
       } else {
         if (!next_byte(b4)) return false;
-        length = (op & 7u) + (static_cast<uint64_t>(b3) << 3) + (static_cast<uint64_t>(b4 & 0xF8u) << 8) + 0x100;
+        length =
+            (op & 7u) + (static_cast<uint64_t>(b3) << 3) + (static_cast<uint64_t>(b4 & 0xF8u) << 8) + 0x100;
         distance = b1 + (static_cast<uint64_t>(b2) << 8) + 1;
         next = b4;
       }
@@ -209,7 +215,9 @@ Ac21Status Ac21Decoder::run(uint32_t start, uint32_t compressed_length) {
 
 void copy_n_reordered(std::span<const uint8_t> source, uint64_t source_pos, std::span<uint8_t> destination,
                       uint64_t destination_pos, unsigned n) {
-  if (n >= 32) throw InternalFailure("internal error: entered unreachable code: copy_n_reordered called with length >= 32");
+  if (n >= 32) {
+    throw InternalFailure("internal error: entered unreachable code: copy_n_reordered called with length >= 32");
+  }
   check_internal(source_pos <= source.size() && n <= source.size() - source_pos &&
                      destination_pos <= destination.size() && n <= destination.size() - destination_pos,
                  "literal piece outside its buffers");

@@ -20,8 +20,8 @@ enum class Ac21Status : uint8_t {
 // there and the result is Damaged, and the destination's content is then not to be used. A
 // destination shorter than 32 bytes is decoded through a zeroed 32-byte scratch buffer, whose
 // first bytes are then copied over the destination.
-[[nodiscard]] Ac21Status decompress_ac21(std::span<const uint8_t> source, uint32_t start, uint32_t compressed_length,
-                                         std::span<uint8_t> destination);
+[[nodiscard]] Ac21Status decompress_ac21(std::span<const uint8_t> source, uint32_t start,
+                                         uint32_t compressed_length, std::span<uint8_t> destination);
 
 // Copies a literal piece of n bytes (n < 32) in the format's shuffled order; the caller has checked
 // that both ranges lie inside their buffers. n >= 32 is an internal failure.

@@ -12,11 +12,13 @@ namespace {
 // The decompressor may read up to this many bytes past a page's data and write as many past its
 // size; the slack is zeros going in and discarded coming out.
 constexpr uint64_t kSlack = 64;
+// No page holds more than this; the callers refuse larger sizes before they get here.
+constexpr uint64_t kMaxPageBytes = 100'000'000;
 
 }  // namespace
 
-void reed_solomon_decode(std::span<const uint8_t> source, std::span<uint8_t> destination, uint64_t codeword_count,
-                         uint64_t data_bytes_per_codeword) {
+void reed_solomon_decode(std::span<const uint8_t> source, std::span<uint8_t> destination,
+                         uint64_t codeword_count, uint64_t data_bytes_per_codeword) {
   uint64_t remaining = destination.size();
   uint64_t o = 0;
   for (uint64_t j = 0; j < codeword_count && remaining > 0; ++j) {
@@ -36,11 +38,16 @@ void reed_solomon_decode(std::span<const uint8_t> source, std::span<uint8_t> des
 }
 
 Result<std::vector<uint8_t>> reed_solomon_decode_pages(std::span<const uint8_t> raw, uint64_t padded_length,
-                                                       uint64_t codeword_count, uint64_t data_bytes_per_codeword,
+                                                       uint64_t codeword_count,
+                                                       uint64_t data_bytes_per_codeword,
                                                        uint64_t compressed_size, uint64_t uncompressed_size) {
-  std::vector<uint8_t> plain(static_cast<std::size_t>(padded_length) + (compressed_size == uncompressed_size ? 0 : kSlack));
-  reed_solomon_decode(raw, std::span<uint8_t>(plain).first(static_cast<std::size_t>(padded_length)), codeword_count,
-                      data_bytes_per_codeword);
+  if (padded_length > kMaxPageBytes || uncompressed_size > kMaxPageBytes) {
+    return std::unexpected(Error::invalid_format("page sizes out of range"));
+  }
+  std::vector<uint8_t> plain(static_cast<std::size_t>(padded_length) +
+                             (compressed_size == uncompressed_size ? 0 : kSlack));
+  reed_solomon_decode(raw, std::span<uint8_t>(plain).first(static_cast<std::size_t>(padded_length)),
+                      codeword_count, data_bytes_per_codeword);
   if (compressed_size == uncompressed_size) {
     plain.resize(static_cast<std::size_t>(std::min(compressed_size, padded_length)));
     return plain;

@@ -69,7 +69,8 @@ TEST(BitReader, PrefixCodes) {
   EXPECT_EQ(reader({0b11000000}).read_bit_short(), 256) << "BS 11";
   EXPECT_EQ(reader({0b11000000}).read_bit_long(), 0) << "BL 11";
   EXPECT_EQ(reader({0b11000000}).read_bit_double(), 0.0) << "BD 11";
-  EXPECT_EQ(reader({0b01000001, 0b01000000}, DwgVersion::AC1024).read_object_type(), 501) << "OT 01 then 0x05";
+  EXPECT_EQ(reader({0b01000001, 0b01000000}, DwgVersion::AC1024).read_object_type(), 501)
+      << "OT 01 then 0x05";
   EXPECT_EQ(reader({0b01100000}).read_bit_long_long(), 0u) << "BLL with a count of 3 past the end";
   EXPECT_EQ(reader({0b00100000, 0b11100000}).read_bit_long_long(), 7u) << "BLL count 1, byte 7";
 }
@@ -139,7 +140,8 @@ TEST(BitReader, TextsBeforeR2007) {
   };
   const Case cases[] = {
       {text_bytes(5, {'a', 'b', 0, 'c', 'd'}), TextEncoding(), "abcd", "NUL characters are removed"},
-      {text_bytes(4, {0xEF, 0xBB, 0xBF, 'A'}), TextEncoding(EncodingKind::ShiftJis), "A", "a UTF-8 mark wins"},
+      {text_bytes(4, {0xEF, 0xBB, 0xBF, 'A'}), TextEncoding(EncodingKind::ShiftJis), "A",
+       "a UTF-8 mark wins"},
       {text_bytes(4, {0xFF, 0xFE, 0x16, 0x04}), TextEncoding(), "\xD0\x96", "UTF-16LE mark"},
       {text_bytes(4, {0xFE, 0xFF, 0x04, 0x16}), TextEncoding(), "\xD0\x96", "UTF-16BE mark"},
       {text_bytes(1, {0xC0}), TextEncoding(EncodingKind::Windows1251), "\xD0\x90", "the code page decodes"},

@@ -14,7 +14,9 @@ std::vector<uint8_t> bytes(std::initializer_list<int> values) {
   return out;
 }
 
-std::vector<uint8_t> text(const std::string& s) { return std::vector<uint8_t>(s.begin(), s.end()); }
+std::vector<uint8_t> text(const std::string& s) {
+  return std::vector<uint8_t>(s.begin(), s.end());
+}
 
 struct Ac18Case {
   std::vector<uint8_t> input;
@@ -25,15 +27,18 @@ struct Ac18Case {
 
 TEST(DecompressAc18, DecodesOpcodes) {
   const Ac18Case cases[] = {
-      {bytes({0x02, 'a', 'b', 'c', 'd', 'e', 0x11}), 100, text("abcde"), "literal run of op + 3, then the end"},
-      {bytes({0x01, 'a', 'b', 'c', 'd', 0x40, 0x00}), 100, text("abcdddd"), "short match of 3 from 1 back repeats"},
+      {bytes({0x02, 'a', 'b', 'c', 'd', 'e', 0x11}), 100, text("abcde"),
+       "literal run of op + 3, then the end"},
+      {bytes({0x01, 'a', 'b', 'c', 'd', 0x40, 0x00}), 100, text("abcdddd"),
+       "short match of 3 from 1 back repeats"},
       {bytes({0x01, 'a', 'b', 'c', 'd', 0x40, 0x08}), 100, text("abcdabc"), "short match from 3 back"},
       {bytes({0x01, 'a', 'b', 'c', 'd', 0x21, 0x07, 0x00, 'x', 'y', 'z'}), 100, text("abcdcdcxyz"),
        "match with two literal bytes after it"},
       {bytes({0x40, 0x00}), 100, bytes({0, 0, 0}), "a match before any output gives zeros"},
       {bytes({0x01, 'a', 'b', 'c', 'd', 0x40, 0xFF}), 100, text("abcdabc"),
        "a distance beyond the output copies from its first byte"},
-      {bytes({0x01, 'a', 'b', 'c', 'd', 0x21}), 100, text("abcd"), "a match without its operands ends the output"},
+      {bytes({0x01, 'a', 'b', 'c', 'd', 0x21}), 100, text("abcd"),
+       "a match without its operands ends the output"},
       {bytes({0x02, 'a', 'b', 'c', 'd', 'e', 0x11, 0x01, 'x', 'y', 'z', 'w'}), 100, text("abcde"),
        "bytes after the end opcode are ignored"},
       {bytes({0x02, 'a', 'b', 'c', 'd', 'e'}), 3, text("abc"), "the output stops at the expected size"},

@@ -18,7 +18,8 @@ std::vector<uint8_t> iota_bytes(std::size_t n, uint8_t first = 0) {
 }
 
 // Decodes a whole stream into a zero-filled destination of `size` bytes.
-std::vector<uint8_t> decode(const std::vector<uint8_t>& stream, std::size_t size, Ac21Status want = Ac21Status::Complete) {
+std::vector<uint8_t> decode(const std::vector<uint8_t>& stream, std::size_t size,
+                            Ac21Status want = Ac21Status::Complete) {
   std::vector<uint8_t> out(size, 0);
   EXPECT_EQ(decompress_ac21(stream, 0, static_cast<uint32_t>(stream.size()), out), want);
   return out;
@@ -44,7 +45,7 @@ TEST(DecompressAc21, LiteralRunsAreCopiedInTheFormatsOrder) {
   const std::vector<uint8_t> source = iota_bytes(23);
   stream.insert(stream.end(), source.begin(), source.end());
   out = decode(stream, 40);
-  const std::vector<uint8_t> order23 = {22, 21, 20, 16, 17, 18, 19, 8,  9,  10, 11, 12,
+  const std::vector<uint8_t> order23 = {22, 21, 20, 16, 17, 18, 19, 8, 9, 10, 11, 12,
                                         13, 14, 15, 0,  1,  2,  3,  4, 5, 6,  7};
   EXPECT_TRUE(std::equal(order23.begin(), order23.end(), out.begin()));
 
@@ -95,7 +96,8 @@ TEST(DecompressAc21, PieceOrdersMatchTheFormatsTable) {
 TEST(DecompressAc21, BackReferences) {
   // One literal byte, then opcode 0x50 (length 5, distance 1, no literals after it): six equal bytes.
   std::vector<uint8_t> out = decode({0x20, 0, 0, 1, 'x', 0x50, 0x00}, 40);
-  EXPECT_EQ(std::vector<uint8_t>(out.begin(), out.begin() + 7), std::vector<uint8_t>({'x', 'x', 'x', 'x', 'x', 'x', 0}));
+  EXPECT_EQ(std::vector<uint8_t>(out.begin(), out.begin() + 7),
+            std::vector<uint8_t>({'x', 'x', 'x', 'x', 'x', 'x', 0}));
 
   // A distance beyond the output writes nothing but leaves its length as a gap: opcode 0x30 with
   // b1 = 0xF9 (distance 0x1F1) and the next byte's low bits 1 announcing one literal byte.
@@ -128,7 +130,10 @@ TEST(DecompressAc21, StreamsThatLeaveTheirBuffersAreDamaged) {
       {{0x0F, 0x40, 1, 2, 3}, 200, Ac21Status::Damaged, "a literal run longer than the source"},
       {{0x20, 0, 0, 1, 'x', 0x50}, 40, Ac21Status::Damaged, "an instruction without its operand byte"},
       {{0x20, 0, 0, 1, 'x', 0x0F, 0x00, 0x80}, 64, Ac21Status::Complete, "a back-reference of 50 that fits"},
-      {{0x20, 0, 0, 1, 'x', 0x0F, 0x00, 0x80}, 32, Ac21Status::Damaged, "a back-reference of 50 past 32 bytes"},
+      {{0x20, 0, 0, 1, 'x', 0x0F, 0x00, 0x80},
+       32,
+       Ac21Status::Damaged,
+       "a back-reference of 50 past 32 bytes"},
       {{0x0F, 0xFF, 0xFF}, 40, Ac21Status::Damaged, "a length word cut by the end of the source"},
   };
   for (const Case& c : cases) {

@@ -17,16 +17,18 @@ struct Locator {
 };
 
 // An R13-R2000 header with `count` as the record count and the given records after it.
-std::vector<uint8_t> locator_header(int32_t count, const std::vector<Locator>& records, const char* code = "AC1015") {
+std::vector<uint8_t> locator_header(int32_t count, const std::vector<Locator>& records,
+                                    const char* code = "AC1015") {
   std::vector<uint8_t> out(0x19, 0);
   std::copy(code, code + 6, out.begin());
-  out[0x0B] = 7;      // maintenance release
-  out[0x0D] = 0x10;   // preview address
-  out[0x13] = 29;     // code page
+  out[0x0B] = 7;     // maintenance release
+  out[0x0D] = 0x10;  // preview address
+  out[0x13] = 29;    // code page
   for (int i = 0; i < 4; ++i) out[0x15 + i] = static_cast<uint8_t>(static_cast<uint32_t>(count) >> (8 * i));
   for (const Locator& r : records) {
     out.push_back(r.number);
-    for (int i = 0; i < 4; ++i) out.push_back(static_cast<uint8_t>(static_cast<uint32_t>(r.offset) >> (8 * i)));
+    for (int i = 0; i < 4; ++i)
+      out.push_back(static_cast<uint8_t>(static_cast<uint32_t>(r.offset) >> (8 * i)));
     for (int i = 0; i < 4; ++i) out.push_back(static_cast<uint8_t>(static_cast<uint32_t>(r.size) >> (8 * i)));
   }
   return out;
@@ -63,7 +65,8 @@ TEST(R13FileHeader, NoRecordsGiveAnEmptyDirectory) {
   EXPECT_EQ(r.state->code_page, 29);
   ASSERT_EQ(r.input.notes.entries.size(), 2u);
   EXPECT_EQ(r.input.notes.entries[0].text, "Reading DWG file version: AC1015 (AC15)");
-  EXPECT_EQ(r.input.notes.entries[1].text, "AC15 file header: 0 locator records, objects at offset 97, size -97");
+  EXPECT_EQ(r.input.notes.entries[1].text,
+            "AC15 file header: 0 locator records, objects at offset 97, size -97");
 }
 
 TEST(R13FileHeader, ObjectsLieBetweenTheAuxiliaryHeaderAndTheHandles) {
@@ -83,7 +86,8 @@ TEST(R13FileHeader, ObjectsLieBetweenTheAuxiliaryHeaderAndTheHandles) {
   no_aux[5] = {5, 0, 0};
   r = read(locator_header(6, no_aux));
   ASSERT_TRUE(r.state.has_value());
-  EXPECT_EQ(find_section_locator(r.state->section_directory, "AcDb:AcDbObjects")->offset, 97u + 10 + 20 + 30 + 4);
+  EXPECT_EQ(find_section_locator(r.state->section_directory, "AcDb:AcDbObjects")->offset,
+            97u + 10 + 20 + 30 + 4);
 }
 
 TEST(R13FileHeader, RecordCountEdges) {
@@ -91,7 +95,8 @@ TEST(R13FileHeader, RecordCountEdges) {
   for (uint8_t i = 0; i < 7; ++i) seven.push_back({i, 100 * (i + 1), 1});
   Read r = read(locator_header(7, seven));
   ASSERT_TRUE(r.state.has_value());
-  EXPECT_FALSE(find_section_locator(r.state->section_directory, "Unknown").has_value()) << "the seventh is not read";
+  EXPECT_FALSE(find_section_locator(r.state->section_directory, "Unknown").has_value())
+      << "the seventh is not read";
   EXPECT_TRUE(r.input.notes.entries[1].text.starts_with("AC15 file header: 7 locator records"));
 
   r = read(locator_header(3, {{0, 100, 1}, {1, 200, 1}}));
@@ -121,7 +126,10 @@ TEST(DwgFileHeader, VersionCodes) {
   const Case cases[] = {
       {{}, "IO error: failed to fill whole buffer", "an empty file"},
       {{'A', 'C', '1', '0', '0', '9', 0, 0}, "Unsupported CAD version: AC1009", "older than AC1012"},
-      {{'A', 'C', 0xFF, '0', '1', '5'}, "Unsupported CAD version: AC\xEF\xBF\xBD" "015", "invalid UTF-8 in the code"},
+      {{'A', 'C', 0xFF, '0', '1', '5'},
+       "Unsupported CAD version: AC\xEF\xBF\xBD"
+       "015",
+       "invalid UTF-8 in the code"},
       {ad1015, nullptr, "the AD prefix reads like AC"},
   };
   for (const Case& c : cases) {
@@ -141,9 +149,9 @@ TEST(DwgFileHeader, PrefixOfThePagedLayouts) {
   spec.version_code = "AC1027";
   spec.code_page = 44;
   std::vector<uint8_t> file = orvane::testing::write_paged_file(spec).bytes;
-  file[0x0B] = 3;                 // maintenance release
-  file[0x18] = 0x01;              // security flags
-  file[0x20] = 0x44;              // summary info address
+  file[0x0B] = 3;     // maintenance release
+  file[0x18] = 0x01;  // security flags
+  file[0x20] = 0x44;  // summary info address
   Read r = read(file);
   ASSERT_TRUE(r.state.has_value()) << r.state.error().to_string();
   EXPECT_EQ(r.state->format_class, DwgFormatClass::R2010Plus);

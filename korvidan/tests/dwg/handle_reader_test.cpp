@@ -39,7 +39,8 @@ std::vector<uint8_t> concat(std::initializer_list<std::vector<uint8_t>> parts) {
 const std::vector<uint8_t> kEnd = {0x00, 0x02, 0x00, 0x00};  // a block of size 2 ends the list
 
 TEST(ObjectMap, DeltasAccumulateWithinABlockAndRestartInTheNext) {
-  const ObjectMap map = read_object_map(concat({block({{1, 10}, {1, 20}, {2, -5}}), block({{5, 100}}), kEnd}));
+  const ObjectMap map =
+      read_object_map(concat({block({{1, 10}, {1, 20}, {2, -5}}), block({{5, 100}}), kEnd}));
   const ObjectMap want = {{1, 10}, {2, 30}, {4, 25}, {5, 100}};
   EXPECT_EQ(map, want);
 }

@@ -65,15 +65,16 @@ TEST(R2004Container, DescramblingTwiceRestoresTheBytes) {
 }
 
 TEST(R2004Container, PageMapRecords) {
-  const std::vector<uint8_t> file = system_page(page_records({{1, 0x100}, {-2, 0x80}, {3, 0x200}, {5, 0}, {6, -16},
-                                                              {7, 0x40}, {7, 0x20}}));
+  const std::vector<uint8_t> file =
+      system_page(page_records({{1, 0x100}, {-2, 0x80}, {3, 0x200}, {5, 0}, {6, -16}, {7, 0x40}, {7, 0x20}}));
   MapRead r = read_page_map(file);
   ASSERT_TRUE(r.result.has_value()) << r.result.error().to_string();
   ASSERT_EQ(r.state.page_map.size(), 3u);
   EXPECT_EQ(r.state.page_map[1].offset, 0x100u);
   EXPECT_EQ(r.state.page_map[3].offset, 0x280u) << "a gap record still takes its room";
   EXPECT_EQ(r.state.page_map[3].size, 0x200u);
-  EXPECT_EQ(r.state.page_map[7].offset, 0x4C0u) << "the second record for page 7 wins; sizes of 0 or below move nothing";
+  EXPECT_EQ(r.state.page_map[7].offset, 0x4C0u)
+      << "the second record for page 7 wins; sizes of 0 or below move nothing";
   EXPECT_EQ(r.state.page_map[7].size, 0x20u);
   EXPECT_EQ(r.input.notes.entries.back().text, "AC18: Read 3 page records from page map");
 }
@@ -166,7 +167,8 @@ TEST(R2004Container, SectionMapDescriptors) {
 
   r = read_section_map(system_page(section_map({})), false);
   ASSERT_FALSE(r.result.has_value());
-  EXPECT_EQ(r.result.error().to_string(), "Invalid file format: AC18 section map page 9 not found in page records");
+  EXPECT_EQ(r.result.error().to_string(),
+            "Invalid file format: AC18 section map page 9 not found in page records");
 }
 
 TEST(R2004Container, InnerHeader) {
@@ -177,8 +179,9 @@ TEST(R2004Container, InnerHeader) {
   input.data = paged.bytes;
   Result<DwgContainerState> state = read_dwg_file_header(input);
   ASSERT_TRUE(state.has_value()) << state.error().to_string();
-  EXPECT_EQ(input.notes.entries[1].text, "AC18 inner header: page_map_address=" + hex_form(paged.page_map_offset) +
-                                             ", section_map_id=" + std::to_string(paged.section_map_id));
+  EXPECT_EQ(input.notes.entries[1].text,
+            "AC18 inner header: page_map_address=" + hex_form(paged.page_map_offset) +
+                ", section_map_id=" + std::to_string(paged.section_map_id));
 
   // Identifier "AcFssFcAJMB" followed by a byte other than 0.
   std::vector<uint8_t> bad = paged.bytes;
@@ -216,7 +219,8 @@ TEST(R2004Container, InnerHeader) {
 TEST(R2004Container, DataPageHeaderIsUnmasked) {
   std::vector<uint8_t> file(0x300, 0);
   orvane::testing::patch_ac18_page_header(file, 0x200, 1234, 0x1'0000'7400);
-  const Ac18DataPageHeader h = decode_ac18_data_page_header(std::span<const uint8_t>(file).subspan(0x200, 32), 0x200);
+  const Ac18DataPageHeader h =
+      decode_ac18_data_page_header(std::span<const uint8_t>(file).subspan(0x200, 32), 0x200);
   EXPECT_EQ(h.data_size, 1234u);
   EXPECT_EQ(h.start_offset, 0x1'0000'7400u);
 }

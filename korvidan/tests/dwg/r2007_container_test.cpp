@@ -20,7 +20,8 @@ TEST(R2007Container, PageGeometry) {
       {1, 1, 239, 8, 8, 1, 255},
       {0x40000, 4, 239, 0x40000, 0x100000, (0x100000 + 238) / 239, (0x100000 + 238) / 239 * 255},
       {0x7400, 1, 251, 0x7400, 0x7400, 119, 30345},
-      {12'500'000, 8, 239, 12'500'000, 100'000'000, (100'000'000 + 238) / 239, (100'000'000 + 238) / 239 * 255},
+      {12'500'000, 8, 239, 12'500'000, 100'000'000, (100'000'000 + 238) / 239,
+       (100'000'000 + 238) / 239 * 255},
       {0x1'0000'0001, 1, 239, 8, 8, 1, 255},  // only the low 32 bits count
   };
   for (const Case& c : cases) {
@@ -36,10 +37,12 @@ TEST(R2007Container, PageGeometry) {
     const char* text;
   };
   const Bad bad[] = {
-      {12'500'001, 8, "Invalid page buffer size: 100000064 (compressed=12500001, factor=8, aligned=12500008)"},
+      {12'500'001, 8,
+       "Invalid page buffer size: 100000064 (compressed=12500001, factor=8, aligned=12500008)"},
       {0xFFFFFFF9, 1, "Invalid page buffer size: 0 (compressed=4294967289, factor=1, aligned=0)"},
       {0, 0, "Invalid page buffer size: 0 (compressed=0, factor=0, aligned=0)"},
-      {8, uint64_t{1} << 61, "Invalid page buffer size: 0 (compressed=8, factor=2305843009213693952, aligned=8)"},
+      {8, uint64_t{1} << 61,
+       "Invalid page buffer size: 0 (compressed=8, factor=2305843009213693952, aligned=8)"},
   };
   for (const Bad& b : bad) {
     const Result<Ac21PageGeometry> g = ac21_page_geometry(b.bytes, b.factor, 239);
@@ -92,7 +95,8 @@ TEST(R2007Container, HeaderDataLength) {
   // A literal run of 23 + 255 + 256 = 534 bytes: more than the 272-byte record holds.
   std::vector<uint8_t> overlong = {0x0F, 0xFF, 0x00, 0x01};
   overlong.resize(4 + 534, 0x41);
-  const char* zero_geometry = "Invalid file format: Invalid page buffer size: 0 (compressed=0, factor=0, aligned=0)";
+  const char* zero_geometry =
+      "Invalid file format: Invalid page buffer size: 0 (compressed=0, factor=0, aligned=0)";
   const Case cases[] = {
       {std::nullopt, std::nullopt, nullptr, "-272: the record is stored"},
       {-10, std::nullopt, zero_geometry, "-10: ten bytes are taken, the rest stays zero"},
@@ -184,7 +188,8 @@ TEST(R2007Container, PageMapRecords) {
   EXPECT_EQ(cut.error().to_string(), "IO error: failed to fill whole buffer");
 }
 
-void section_entry(std::vector<uint8_t>& out, const std::u16string& name, uint64_t name_bytes, uint64_t pages) {
+void section_entry(std::vector<uint8_t>& out, const std::u16string& name, uint64_t name_bytes,
+                   uint64_t pages) {
   push64(out, 1000);  // size
   push64(out, 0x7400);
   push64(out, 0);
@@ -203,16 +208,16 @@ void section_entry(std::vector<uint8_t>& out, const std::u16string& name, uint64
     push64(out, 10 + p);  // page id
     push64(out, 0x7400);
     push64(out, 0x40);
-    push64(out, 0xAB);    // checksum
-    push64(out, 0x1F);    // CRC
+    push64(out, 0xAB);  // checksum
+    push64(out, 0x1F);  // CRC
   }
 }
 
 TEST(R2007Container, SectionMapEntries) {
   std::vector<uint8_t> data;
-  section_entry(data, u"", 0, 1);                                   // consumed, not listed
+  section_entry(data, u"", 0, 1);  // consumed, not listed
   section_entry(data, std::u16string(u"AcDb:Header") + u'\0' + u'\0', 26, 2);
-  section_entry(data, u"AcDb:Cut", 200, 0);                         // the name runs past the end
+  section_entry(data, u"AcDb:Cut", 200, 0);  // the name runs past the end
   SystemPageFile f = system_page_file(data);
   DwgReadInput input;
   input.data = f.bytes;
@@ -228,13 +233,15 @@ TEST(R2007Container, SectionMapEntries) {
   EXPECT_EQ(header.pages[1].page_number, 11);
   EXPECT_EQ(header.pages[1].compressed_size, 0x40u);
   EXPECT_EQ(input.notes.entries[0].text,
-            "  Section '' page 10: CRC=0x000000000000001F, Checksum=0x00000000000000AB, CompSize=64, DecompSize=29696");
+            "  Section '' page 10: CRC=0x000000000000001F, Checksum=0x00000000000000AB, CompSize=64, "
+            "DecompSize=29696");
   EXPECT_EQ(input.notes.entries.back().text, "AC1021: Read 1 section descriptors from section map");
 
   state.page_map.clear();
   const Result<void> missing = read_ac21_section_map(input, state, f.metadata);
   ASSERT_FALSE(missing.has_value());
-  EXPECT_EQ(missing.error().to_string(), "Invalid file format: Section map page ID 5 not found in page records");
+  EXPECT_EQ(missing.error().to_string(),
+            "Invalid file format: Section map page ID 5 not found in page records");
 }
 
 TEST(R2007Container, SystemPageSizes) {

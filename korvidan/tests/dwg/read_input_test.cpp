@@ -13,7 +13,8 @@ TEST(ReadInput, MergingNotesKeepsTheCapAndAddsTheDroppedCounts) {
   ReaderNotes target;
   for (int i = 0; i < 995; ++i) push_reader_note(target, kNoteLevelInfo, "t");
   ReaderNotes source;
-  for (int i = 0; i < 10; ++i) push_reader_note(source, i % 2 == 0 ? kNoteLevelFailure : kNoteLevelInfo, std::to_string(i));
+  for (int i = 0; i < 10; ++i)
+    push_reader_note(source, i % 2 == 0 ? kNoteLevelFailure : kNoteLevelInfo, std::to_string(i));
   source.omitted = 7;
   source.omitted_warnings = 2;
   merge_reader_notes(target, std::move(source));

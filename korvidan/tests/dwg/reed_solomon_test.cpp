@@ -76,7 +76,8 @@ TEST(ReedSolomon, CompressedPageRoundTripsAndDamageIsReported) {
   const uint64_t padded = (stream.size() + 7) & ~uint64_t{7};
   const uint64_t codewords = (padded + 250) / 251;
   const std::vector<uint8_t> raw = orvane::testing::rs_interleave(stream, codewords, 251);
-  Result<std::vector<uint8_t>> page = reed_solomon_decode_pages(raw, padded, codewords, 251, stream.size(), 3000);
+  Result<std::vector<uint8_t>> page =
+      reed_solomon_decode_pages(raw, padded, codewords, 251, stream.size(), 3000);
   ASSERT_TRUE(page.has_value());
   EXPECT_EQ(*page, data);
   // The same stream announced as producing far less than it writes runs past its buffer.

@@ -62,9 +62,12 @@ TEST(SectionExtraction, LocatorFileGivesBackEverySection) {
   Opened o = open(file.bytes);
   EXPECT_EQ(o.state.objects_base, file.objects_offset);
   const std::pair<const char*, const std::vector<uint8_t>*> sections[] = {
-      {"AcDb:Header", &spec.header},         {"AcDb:Classes", &spec.classes},
-      {"AcDb:ObjFreeSpace", &spec.obj_free_space}, {"AcDb:Template", &spec.template_data},
-      {"AcDb:AuxHeader", &spec.aux_header},  {"AcDb:AcDbObjects", &spec.objects},
+      {"AcDb:Header", &spec.header},
+      {"AcDb:Classes", &spec.classes},
+      {"AcDb:ObjFreeSpace", &spec.obj_free_space},
+      {"AcDb:Template", &spec.template_data},
+      {"AcDb:AuxHeader", &spec.aux_header},
+      {"AcDb:AcDbObjects", &spec.objects},
       {"AcDb:Handles", &spec.handles}};
   for (const auto& [name, bytes] : sections) {
     Result<std::vector<uint8_t>> got = extract(o, name);
@@ -77,8 +80,8 @@ std::vector<orvane::testing::PagedSection> paged_sections() {
   return {
       {"AcDb:Header", pattern(900, 11), true, 0x7400},
       {"AcDb:AcDbObjects", pattern(0x7400 * 3 + 77, 12), true, 0x7400},  // several pages, a short last one
-      {"AcDb:Preview", pattern(3000, 13), false, 0x400},                  // stored pages
-      {"AcDb:Template", pattern(2, 14), true, 0x7400},                    // shorter than any AC18 run
+      {"AcDb:Preview", pattern(3000, 13), false, 0x400},                 // stored pages
+      {"AcDb:Template", pattern(2, 14), true, 0x7400},                   // shorter than any AC18 run
   };
 }
 
@@ -139,7 +142,8 @@ TEST(SectionExtraction, SameBytesWithOneThreadAndMany) {
   paged.sections = {{"AcDb:AcDbObjects", pattern(0x7400 * 40 + 5, 31), true, 0x7400}};
   orvane::testing::R2007FileSpec r2007;
   r2007.sections = {r2007_section("AcDb:AcDbObjects", pattern(0x7400 * 40 + 5, 32), Ac21PageForm::Literal)};
-  for (const auto& file : {orvane::testing::write_paged_file(paged).bytes, orvane::testing::write_r2007_file(r2007).bytes}) {
+  for (const auto& file :
+       {orvane::testing::write_paged_file(paged).bytes, orvane::testing::write_r2007_file(r2007).bytes}) {
     std::vector<std::vector<uint8_t>> results;
     for (const std::size_t threads : {1u, 3u, 8u}) {
       WorkPool pool(threads);
@@ -170,7 +174,8 @@ TEST(SectionExtraction, LocatorFailures) {
   Opened o = open(file);
   EXPECT_EQ(extract_error(o, "AcDb:Nothing").to_string(),
             "Parse error: Section 'AcDb:Nothing' not found in AC15 locator records");
-  EXPECT_EQ(extract_error(o, "AcDb:Template").to_string(), "Parse error: Section 'AcDb:Template' has zero size");
+  EXPECT_EQ(extract_error(o, "AcDb:Template").to_string(),
+            "Parse error: Section 'AcDb:Template' has zero size");
   o.state.section_directory.entries["AcDb:Header"].size = static_cast<uint64_t>(-5);
   EXPECT_EQ(extract_error(o, "AcDb:Header").to_string(), "Parse error: Section 'AcDb:Header' has zero size")
       << "a negative size";
@@ -195,7 +200,8 @@ struct PagedFixture {
 TEST(SectionExtraction, R2004PageFailures) {
   PagedFixture f;
   Opened o = open(f.paged.bytes);
-  EXPECT_EQ(extract_error(o, "AcDb:Nothing").to_string(), "Parse error: Section 'AcDb:Nothing' not found in AC18 file");
+  EXPECT_EQ(extract_error(o, "AcDb:Nothing").to_string(),
+            "Parse error: Section 'AcDb:Nothing' not found in AC18 file");
 
   Opened missing = open(f.paged.bytes);
   missing.state.page_map.erase(1);
@@ -259,8 +265,9 @@ TEST(SectionExtraction, R2004SizesFromTheFileAreChecked) {
   EXPECT_EQ(*got, std::vector<uint8_t>(4, 0));
 
   header.size = 3 * 0x7400;
-  EXPECT_EQ(extract_error(o, "AcDb:Header").to_string(),
-            "Invalid file format: AC18 section 'AcDb:Header' of size 89088 is larger than its pages can fill (0)");
+  EXPECT_EQ(
+      extract_error(o, "AcDb:Header").to_string(),
+      "Invalid file format: AC18 section 'AcDb:Header' of size 89088 is larger than its pages can fill (0)");
   header.size = uint64_t{1} << 63;
   EXPECT_EQ(extract_error(o, "AcDb:Header").to_string(),
             "Invalid file format: Invalid AC18 size -9223372036854775808 of section 'AcDb:Header'");
@@ -292,7 +299,8 @@ TEST(SectionExtraction, R2007MissingPageIsSkippedOnlyInFailSafeMode) {
   f.spec.page_ids_missing_from_map = {3};  // the objects' second page
   Opened normal = open(f.write());
   const std::size_t notes_before = normal.input.notes.entries.size();
-  EXPECT_EQ(extract_error(normal, "AcDb:AcDbObjects").to_string(), "Parse error: Page 3 not found in page map");
+  EXPECT_EQ(extract_error(normal, "AcDb:AcDbObjects").to_string(),
+            "Parse error: Page 3 not found in page map");
   EXPECT_EQ(normal.input.notes.entries.size(), notes_before);
 
   Opened safe = open(f.write(), true);
@@ -317,11 +325,13 @@ TEST(SectionExtraction, R2007PageFailures) {
     std::function<void(DwgContainerState&, uint64_t file_size)> move;
     const char* section;
     int64_t page;
-    const char* error;       // normal mode
-    const char* skip_text;   // fail-safe note after the section name
+    const char* error;      // normal mode
+    const char* skip_text;  // fail-safe note after the section name
   };
   const auto move_page = [](int32_t id, uint64_t from_end) {
-    return [id, from_end](DwgContainerState& s, uint64_t size) { s.page_map[id].offset = size - 0x480 - from_end; };
+    return [id, from_end](DwgContainerState& s, uint64_t size) {
+      s.page_map[id].offset = size - 0x480 - from_end;
+    };
   };
   std::vector<uint8_t> long_literal = {0x0F, 0xFF, 0xD1, 0x02};  // 23 + 255 + 721 = 999 bytes
   long_literal.resize(4 + 999, 1);
@@ -380,7 +390,7 @@ TEST(SectionExtraction, R2007CodedPageCutByTheEndOfTheFileIsPaddedWithZeros) {
 TEST(SectionExtraction, R2007SectionSizes) {
   struct Case {
     std::function<void(orvane::testing::R2007Section&)> declare;
-    std::size_t want_size;   // 0: an invalid-format error
+    std::size_t want_size;  // 0: an invalid-format error
     const char* why;
   };
   const Case cases[] = {
@@ -389,7 +399,8 @@ TEST(SectionExtraction, R2007SectionSizes) {
       {[](auto& s) { s.declared_size = uint64_t{1} << 63; }, 0, "a negative section size"},
       {[](auto& s) { s.declared_size = kMaxSectionSize + 1; }, 0, "a section size above the limit"},
       {[](auto& s) { s.declared_page_uncompressed_size = uint64_t{1} << 63; }, 0, "a negative page size"},
-      {[](auto& s) { s.declared_page_uncompressed_size = kMaxPageSize + 1; }, 0, "a page size above the limit"},
+      {[](auto& s) { s.declared_page_uncompressed_size = kMaxPageSize + 1; }, 0,
+       "a page size above the limit"},
       {[](auto& s) { s.declared_page_compressed_size = uint64_t{1} << 63; }, 0, "a negative compressed size"},
   };
   for (const Case& c : cases) {
@@ -411,7 +422,8 @@ TEST(SectionExtraction, R2007SectionSizes) {
 
 TEST(SectionExtraction, FirstOfTwoEqualNamesIsUsed) {
   orvane::testing::PagedFileSpec paged;
-  paged.sections = {{"AcDb:Header", pattern(30, 60), true, 0x7400}, {"AcDb:Header", pattern(30, 61), true, 0x7400}};
+  paged.sections = {{"AcDb:Header", pattern(30, 60), true, 0x7400},
+                    {"AcDb:Header", pattern(30, 61), true, 0x7400}};
   R2007Fixture r2007;
   r2007.spec.sections.push_back(r2007_section("AcDb:Header", pattern(30, 62), Ac21PageForm::Literal));
   Opened a = open(orvane::testing::write_paged_file(paged).bytes);
@@ -457,7 +469,8 @@ TEST(SectionExtraction, TimingLinesWhilePerfIsPresent) {
   }
   ::testing::internal::CaptureStderr();
   EXPECT_FALSE(extract(files[1], "AcDb:Nothing").has_value());
-  EXPECT_TRUE(::testing::internal::GetCapturedStderr().ends_with("ms bytes=0\n")) << "the R2004 path times failures too";
+  EXPECT_TRUE(::testing::internal::GetCapturedStderr().ends_with("ms bytes=0\n"))
+      << "the R2004 path times failures too";
   set_perf(false);
   ::testing::internal::CaptureStderr();
   EXPECT_TRUE(extract(files[0], "AcDb:Header").has_value());

@@ -12,15 +12,24 @@ TEST(CodePages, NumbersGiveTheirEncodings) {
     std::string_view name;
   };
   const Case cases[] = {
-      {30, EncodingKind::Windows1252, "ANSI_1252"}, {31, EncodingKind::Gbk, "GB2312"},
-      {39, EncodingKind::Gbk, "GB2312"},            {44, EncodingKind::Windows1258, "ANSI_1258"},
-      {0, EncodingKind::Windows1252, "ANSI_1252"},  {45, EncodingKind::Windows1252, "ANSI_1252"},
-      {65535, EncodingKind::Windows1252, "ANSI_1252"}, {1, EncodingKind::Windows1252, "ASCII"},
-      {43, EncodingKind::Windows1252, "UTF-8"},     {11, EncodingKind::Ibm866, "DOS437"},
-      {19, EncodingKind::Windows1252, "DOS864"},    {23, EncodingKind::Windows1252, "MAC-ROMAN"},
-      {22, EncodingKind::ShiftJis, "ANSI_932"},     {24, EncodingKind::Big5, "BIG5"},
-      {26, EncodingKind::EucKr, "JOHAB"},           {10, EncodingKind::Windows1254, "ISO8859-9"},
-      {3, EncodingKind::Iso8859_2, "ISO8859-2"},    {13, EncodingKind::Windows1250, "DOS852"},
+      {30, EncodingKind::Windows1252, "ANSI_1252"},
+      {31, EncodingKind::Gbk, "GB2312"},
+      {39, EncodingKind::Gbk, "GB2312"},
+      {44, EncodingKind::Windows1258, "ANSI_1258"},
+      {0, EncodingKind::Windows1252, "ANSI_1252"},
+      {45, EncodingKind::Windows1252, "ANSI_1252"},
+      {65535, EncodingKind::Windows1252, "ANSI_1252"},
+      {1, EncodingKind::Windows1252, "ASCII"},
+      {43, EncodingKind::Windows1252, "UTF-8"},
+      {11, EncodingKind::Ibm866, "DOS437"},
+      {19, EncodingKind::Windows1252, "DOS864"},
+      {23, EncodingKind::Windows1252, "MAC-ROMAN"},
+      {22, EncodingKind::ShiftJis, "ANSI_932"},
+      {24, EncodingKind::Big5, "BIG5"},
+      {26, EncodingKind::EucKr, "JOHAB"},
+      {10, EncodingKind::Windows1254, "ISO8859-9"},
+      {3, EncodingKind::Iso8859_2, "ISO8859-2"},
+      {13, EncodingKind::Windows1250, "DOS852"},
   };
   for (const Case& c : cases) {
     EXPECT_EQ(encoding_for_code_page_number(c.number).kind(), c.want) << c.number;

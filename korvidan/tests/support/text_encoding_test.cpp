@@ -8,7 +8,9 @@
 namespace korvidan {
 namespace {
 
-std::string decode(EncodingKind kind, std::vector<uint8_t> bytes) { return TextEncoding(kind).decode(bytes); }
+std::string decode(EncodingKind kind, std::vector<uint8_t> bytes) {
+  return TextEncoding(kind).decode(bytes);
+}
 
 const std::string kReplacement = "\xEF\xBF\xBD";
 
@@ -41,10 +43,17 @@ TEST(TextEncoding, DoubleByteCodePages) {
     const char* why;
   };
   const Case cases[] = {
-      {EncodingKind::Gbk, {0xD6, 0xD0, 'x'}, "\xE4\xB8\xAD" "x", "zhong"},
+      {EncodingKind::Gbk,
+       {0xD6, 0xD0, 'x'},
+       "\xE4\xB8\xAD"
+       "x",
+       "zhong"},
       {EncodingKind::Gbk, {0x80}, "\xE2\x82\xAC", "0x80 is the euro sign"},
       {EncodingKind::Gbk, {0x81, 0x30, 0x81, 0x30}, "\xC2\x80", "the first four-byte sequence"},
-      {EncodingKind::Gbk, {0x95, 0x32, 0x82, 0x36}, "\xF0\xA0\x80\x80", "a four-byte sequence beyond the BMP"},
+      {EncodingKind::Gbk,
+       {0x95, 0x32, 0x82, 0x36},
+       "\xF0\xA0\x80\x80",
+       "a four-byte sequence beyond the BMP"},
       {EncodingKind::Gbk, {0x81, 0x30, 'a'}, kReplacement + "0a", "a four-byte sequence cut short"},
       {EncodingKind::Gbk, {0xFF}, kReplacement, "not a lead byte"},
       {EncodingKind::Big5, {0xA4, 0xA4}, "\xE4\xB8\xAD", "zhong"},
@@ -84,7 +93,8 @@ TEST(TextEncoding, Utf8Lossy) {
 
 TEST(TextEncoding, Utf16) {
   EXPECT_EQ(utf16le_to_utf8(std::vector<uint8_t>{0x41, 0x00, 0x3D, 0xD8, 0x00, 0xDE}), "A\xF0\x9F\x98\x80");
-  EXPECT_EQ(utf16le_to_utf8(std::vector<uint8_t>{0x3D, 0xD8, 0x41, 0x00}), kReplacement + "A") << "a lone high surrogate";
+  EXPECT_EQ(utf16le_to_utf8(std::vector<uint8_t>{0x3D, 0xD8, 0x41, 0x00}), kReplacement + "A")
+      << "a lone high surrogate";
   EXPECT_EQ(utf16le_to_utf8(std::vector<uint8_t>{0x00, 0xDE}), kReplacement) << "a lone low surrogate";
   EXPECT_EQ(utf16le_to_utf8(std::vector<uint8_t>{0x41, 0x00, 0x42}), "A") << "an odd last byte is ignored";
   EXPECT_EQ(utf16be_to_utf8(std::vector<uint8_t>{0x04, 0x16}), "\xD0\x96");

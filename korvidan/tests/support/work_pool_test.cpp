@@ -61,14 +61,16 @@ TEST(WorkPool, AnExceptionInAJobReachesTheCallerAfterTheOtherJobs) {
     EXPECT_EQ(ran.load(), 100);
     // The pool is still usable afterwards.
     std::vector<int> one = {1, 2, 3};
-    EXPECT_EQ(pool.ordered_map(std::span<int>(one), [](int& v) { return v * 2; }), (std::vector<int>{2, 4, 6}));
+    EXPECT_EQ(pool.ordered_map(std::span<int>(one), [](int& v) { return v * 2; }),
+              (std::vector<int>{2, 4, 6}));
   }
 }
 
 TEST(WorkPool, NestedAndConcurrentCallsFinish) {
   WorkPool pool(4);
   std::atomic<int> inner{0};
-  pool.for_each_index(8, [&](std::size_t) { pool.for_each_index(50, [&](std::size_t) { inner.fetch_add(1); }); });
+  pool.for_each_index(
+      8, [&](std::size_t) { pool.for_each_index(50, [&](std::size_t) { inner.fetch_add(1); }); });
   EXPECT_EQ(inner.load(), 400);
 
   std::atomic<int> outer{0};

@@ -15,7 +15,8 @@ std::optional<SectionLocation> insert_section_locator(SectionDirectory& director
   return previous;
 }
 
-std::optional<SectionLocation> find_section_locator(const SectionDirectory& directory, std::string_view name) {
+std::optional<SectionLocation> find_section_locator(const SectionDirectory& directory,
+                                                    std::string_view name) {
   const auto it = directory.entries.find(name);
   if (it == directory.entries.end()) return std::nullopt;
   return it->second;

@@ -17,13 +17,20 @@ constexpr uint64_t kObjectsAfterHeader = 0x61;  // where the objects start when 
 
 std::string_view locator_section_name(uint8_t record_number) {
   switch (record_number) {
-    case 0: return "AcDb:Header";
-    case 1: return "AcDb:Classes";
-    case 2: return "AcDb:Handles";
-    case 3: return "AcDb:ObjFreeSpace";
-    case 4: return "AcDb:Template";
-    case 5: return "AcDb:AuxHeader";
-    default: return "Unknown";
+    case 0:
+      return "AcDb:Header";
+    case 1:
+      return "AcDb:Classes";
+    case 2:
+      return "AcDb:Handles";
+    case 3:
+      return "AcDb:ObjFreeSpace";
+    case 4:
+      return "AcDb:Template";
+    case 5:
+      return "AcDb:AuxHeader";
+    default:
+      return "Unknown";
   }
 }
 
@@ -104,7 +111,8 @@ Result<void> read_r13_file_header(DwgReadInput& input, DwgContainerState& state)
     // Sign-extended: a negative offset or size becomes a huge value that the extraction refuses.
     const auto offset64 = static_cast<uint64_t>(static_cast<int64_t>(*offset));
     const auto size64 = static_cast<uint64_t>(static_cast<int64_t>(*size));
-    insert_section_locator(state.section_directory, std::string(locator_section_name(*number)), offset64, size64);
+    insert_section_locator(state.section_directory, std::string(locator_section_name(*number)), offset64,
+                           size64);
     if (*number == 5) aux_end = offset64 + size64;
     if (*number == 2) handles_offset = offset64;
   }
@@ -115,7 +123,8 @@ Result<void> read_r13_file_header(DwgReadInput& input, DwgContainerState& state)
     objects_start = kObjectsAfterHeader;
     for (const std::string_view name :
          {"AcDb:Header", "AcDb:Classes", "AcDb:ObjFreeSpace", "AcDb:Template", "AcDb:AuxHeader"}) {
-      if (const auto located = find_section_locator(state.section_directory, name)) objects_start += located->size;
+      if (const auto located = find_section_locator(state.section_directory, name))
+        objects_start += located->size;
     }
   }
   const auto objects_size = static_cast<int64_t>(handles_offset - objects_start);

@@ -5,7 +5,9 @@
 
 namespace korvidan {
 
-bool perf_requested() { return std::getenv("PERF") != nullptr; }
+bool perf_requested() {
+  return std::getenv("PERF") != nullptr;
+}
 
 void write_perf_line(const std::string& line) {
   std::fwrite(line.data(), 1, line.size(), stderr);

@@ -94,9 +94,9 @@ Result<void> read_ac18_page_map(DwgReadInput& input, DwgContainerState& state, u
     if (page_number > 0) state.page_map[page_number] = PageLocation{running, static_cast<uint64_t>(size)};
     running += static_cast<uint64_t>(size);  // a gap (page number <= 0) still takes its room
   }
-  push_reader_note(input.notes, kNoteLevelInfo,
-                   "AC18: Read " + decimal(static_cast<uint64_t>(state.page_map.size())) +
-                       " page records from page map");
+  push_reader_note(
+      input.notes, kNoteLevelInfo,
+      "AC18: Read " + decimal(static_cast<uint64_t>(state.page_map.size())) + " page records from page map");
   return {};
 }
 
@@ -128,15 +128,16 @@ Result<void> read_ac18_section_map(DwgReadInput& input, DwgContainerState& state
     descriptor.name = utf8_lossy(name_field.first(static_cast<std::size_t>(name_end - name_field.begin())));
     if (descriptor.page_count > 0) {
       // Every entry must be in the map data, so the data bounds what is reserved.
-      descriptor.pages.reserve(static_cast<std::size_t>(
-          std::min<uint64_t>(static_cast<uint64_t>(descriptor.page_count), map.remaining() / kPageEntrySize)));
+      descriptor.pages.reserve(static_cast<std::size_t>(std::min<uint64_t>(
+          static_cast<uint64_t>(descriptor.page_count), map.remaining() / kPageEntrySize)));
     }
     for (int64_t p = 0; p < descriptor.page_count; ++p) {
       const Result<std::span<const uint8_t>> entry = map.take(kPageEntrySize);
       if (!entry) return std::unexpected(entry.error());
       SectionPage page;
       page.page_number = static_cast<int32_t>(load_le32(*entry, 0));
-      page.compressed_size = static_cast<uint64_t>(static_cast<int64_t>(static_cast<int32_t>(load_le32(*entry, 4))));
+      page.compressed_size =
+          static_cast<uint64_t>(static_cast<int64_t>(static_cast<int32_t>(load_le32(*entry, 4))));
       page.start_offset = load_le64(*entry, 8);
       page.uncompressed_size = static_cast<uint64_t>(descriptor.max_size);
       descriptor.pages.push_back(page);

@@ -29,7 +29,8 @@ void descramble_r2004_header(std::span<uint8_t> bytes);
 // The page map system page at `file_offset`: page number -> file offset, pages following each other
 // from 0x100. Errors: end of data, "Invalid AC18 page map compressed size: {}", and a negative or
 // oversized decompressed size ("Invalid AC18 page map decompressed size: {}").
-[[nodiscard]] Result<void> read_ac18_page_map(DwgReadInput& input, DwgContainerState& state, uint64_t file_offset);
+[[nodiscard]] Result<void> read_ac18_page_map(DwgReadInput& input, DwgContainerState& state,
+                                              uint64_t file_offset);
 
 // The section map in the page `section_map_id`: descriptors with a non-empty name are appended to
 // the state's sections. Errors: "AC18 section map page {} not found in page records", end of data,

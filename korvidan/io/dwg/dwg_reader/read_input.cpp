@@ -21,8 +21,8 @@ void merge_reader_notes(ReaderNotes& target, ReaderNotes&& source) {
   source = ReaderNotes{};
 }
 
-void push_section_diagnostic(ReaderNotes& notes, Diagnostics& diagnostics, std::string_view code, uint8_t stage,
-                             std::optional<std::string_view> section, std::string message) {
+void push_section_diagnostic(ReaderNotes& notes, Diagnostics& diagnostics, std::string_view code,
+                             uint8_t stage, std::optional<std::string_view> section, std::string message) {
   push_reader_note(notes, kNoteLevelFailure, message);
   Diagnostic diagnostic =
       make_diagnostic(std::string(code), static_cast<DiagnosticCategory>(stage), std::move(message));

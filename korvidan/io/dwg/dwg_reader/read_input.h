@@ -33,7 +33,9 @@ struct DwgReadInput {
 
 // A cursor over the input's data at its position; hand the position back with `input.position =
 // cursor.pos` when the step ends (also on failure).
-inline ByteCursor input_cursor(const DwgReadInput& input) { return ByteCursor{input.data, input.position}; }
+inline ByteCursor input_cursor(const DwgReadInput& input) {
+  return ByteCursor{input.data, input.position};
+}
 
 // Note levels of a read: informational, failure.
 inline constexpr uint8_t kNoteLevelInfo = kNoteInfo;
@@ -45,8 +47,8 @@ void merge_reader_notes(ReaderNotes& target, ReaderNotes&& source);
 
 // A level-3 note with the message, and a diagnostic with the code, stage and message (cut at
 // 2000 characters) and, when given, the section name.
-void push_section_diagnostic(ReaderNotes& notes, Diagnostics& diagnostics, std::string_view code, uint8_t stage,
-                             std::optional<std::string_view> section, std::string message);
+void push_section_diagnostic(ReaderNotes& notes, Diagnostics& diagnostics, std::string_view code,
+                             uint8_t stage, std::optional<std::string_view> section, std::string message);
 
 // The worker count of the pool that serves this thread's reads, at least 1; page batches are
 // sized by it.

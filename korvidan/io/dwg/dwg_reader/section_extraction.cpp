@@ -29,7 +29,9 @@ constexpr uint64_t kBatchByteBudget = 64ull * 1024 * 1024;
 // more than the work. The result is the same either way.
 constexpr uint64_t kParallelThreshold = 256 * 1024;
 
-bool negative(uint64_t value) { return static_cast<int64_t>(value) < 0; }
+bool negative(uint64_t value) {
+  return static_cast<int64_t>(value) < 0;
+}
 
 std::string quoted(std::string_view name) {
   std::string out;
@@ -71,14 +73,18 @@ std::vector<std::size_t> batch_ends(std::size_t count, uint64_t max_pages, CostO
   return ends;
 }
 
-uint64_t batch_page_limit() { return std::max<uint64_t>(1, 2 * reader_thread_count()); }
+uint64_t batch_page_limit() {
+  return std::max<uint64_t>(1, 2 * reader_thread_count());
+}
 
 // --- R13-R2000: one located range of the file ---------------------------------------------------
 
 Result<std::vector<uint8_t>> read_located_section(DwgReadInput& input, std::string_view name,
-                                                  const DwgContainerState& state, bool perf, Clock::time_point start) {
+                                                  const DwgContainerState& state, bool perf,
+                                                  Clock::time_point start) {
   const std::optional<SectionLocation> located = find_section_locator(state.section_directory, name);
-  if (!located) return std::unexpected(Error::parse("Section " + quoted(name) + " not found in AC15 locator records"));
+  if (!located)
+    return std::unexpected(Error::parse("Section " + quoted(name) + " not found in AC15 locator records"));
   if (static_cast<int64_t>(located->size) <= 0) {
     return std::unexpected(Error::parse("Section " + quoted(name) + " has zero size"));
   }
@@ -89,9 +95,9 @@ Result<std::vector<uint8_t>> read_located_section(DwgReadInput& input, std::stri
   if (!bytes) return std::unexpected(bytes.error());
   std::vector<uint8_t> out(bytes->begin(), bytes->end());
   if (perf) {
-    write_perf_line("[perf] dwg-section name=" + std::string(name) + " format=ac15 time=" +
-                    milliseconds_text(elapsed_ms(start)) + "ms bytes=" + decimal(static_cast<uint64_t>(out.size())) +
-                    "\n");
+    write_perf_line("[perf] dwg-section name=" + std::string(name) +
+                    " format=ac15 time=" + milliseconds_text(elapsed_ms(start)) +
+                    "ms bytes=" + decimal(static_cast<uint64_t>(out.size())) + "\n");
   }
   return out;
 }
@@ -139,7 +145,8 @@ Result<std::vector<uint8_t>> extract_ac18_section(DwgReadInput& input, std::stri
     }
     const uint64_t file_offset = location->second.offset;
     Result<void> at = cursor.seek(file_offset);
-    Result<std::span<const uint8_t>> header = at ? cursor.take(kAc18DataPageHeaderSize) : std::unexpected(at.error());
+    Result<std::span<const uint8_t>> header =
+        at ? cursor.take(kAc18DataPageHeaderSize) : std::unexpected(at.error());
     if (!header) {
       input.position = cursor.pos;
       return std::unexpected(header.error());
@@ -168,15 +175,17 @@ Result<std::vector<uint8_t>> extract_ac18_section(DwgReadInput& input, std::stri
   // is a size the file cannot back.
   const uint64_t unbacked = std::clamp<int64_t>(descriptor->max_size, 0, static_cast<int64_t>(kMaxPageSize));
   if (size > fillable && size - fillable > unbacked) {
-    return std::unexpected(Error::invalid_format("AC18 section " + quoted(name) + " of size " + decimal(size) +
-                                                 " is larger than its pages can fill (" + decimal(fillable) + ")"));
+    return std::unexpected(Error::invalid_format("AC18 section " + quoted(name) + " of size " +
+                                                 decimal(size) + " is larger than its pages can fill (" +
+                                                 decimal(fillable) + ")"));
   }
 
   std::vector<uint8_t> out(static_cast<std::size_t>(size));
   const auto place = [&](uint64_t start_offset, std::span<const uint8_t> bytes) {
     if (start_offset >= size) return;  // a page outside the section contributes nothing
     const uint64_t n = std::min<uint64_t>(size - start_offset, bytes.size());
-    std::copy_n(bytes.begin(), static_cast<std::size_t>(n), out.begin() + static_cast<std::ptrdiff_t>(start_offset));
+    std::copy_n(bytes.begin(), static_cast<std::size_t>(n),
+                out.begin() + static_cast<std::ptrdiff_t>(start_offset));
   };
   const auto page_bytes = [&](const Ac18PagePlan& plan) {
     return input.data.subspan(static_cast<std::size_t>(plan.data_offset), plan.data_size);
@@ -223,7 +232,8 @@ struct Ac21PageResult {
 // Appends up to what the section keeps: bytes past its size would be cut off at the end anyway.
 void append_bounded(std::vector<uint8_t>& out, uint64_t size, std::span<const uint8_t> bytes) {
   const uint64_t room = size - std::min<uint64_t>(size, out.size());
-  out.insert(out.end(), bytes.begin(), bytes.begin() + static_cast<std::ptrdiff_t>(std::min<uint64_t>(room, bytes.size())));
+  out.insert(out.end(), bytes.begin(),
+             bytes.begin() + static_cast<std::ptrdiff_t>(std::min<uint64_t>(room, bytes.size())));
 }
 
 void append_zeros_bounded(std::vector<uint8_t>& out, uint64_t size, uint64_t count) {
@@ -232,7 +242,8 @@ void append_zeros_bounded(std::vector<uint8_t>& out, uint64_t size, uint64_t cou
 }
 
 Result<std::vector<uint8_t>> extract_ac21_section(DwgReadInput& input, std::string_view name,
-                                                  const DwgContainerState& state, bool perf, Clock::time_point start) {
+                                                  const DwgContainerState& state, bool perf,
+                                                  Clock::time_point start) {
   const auto descriptor = std::find_if(state.sections.begin(), state.sections.end(),
                                        [&](const SectionDescriptor& d) { return d.name == name; });
   if (descriptor == state.sections.end()) {
@@ -262,7 +273,8 @@ Result<std::vector<uint8_t>> extract_ac21_section(DwgReadInput& input, std::stri
   const std::vector<SectionPage>& pages = descriptor->pages;
   const std::vector<std::size_t> ends = batch_ends(pages.size(), batch_page_limit(), [&](std::size_t i) {
     // The encoded bytes, the decoded bytes and the output of one page.
-    return stored ? pages[i].uncompressed_size : 3 * std::max(pages[i].compressed_size, pages[i].uncompressed_size);
+    return stored ? pages[i].uncompressed_size
+                  : 3 * std::max(pages[i].compressed_size, pages[i].uncompressed_size);
   });
   std::size_t first = 0;
   for (const std::size_t end : ends) {
@@ -282,7 +294,8 @@ Result<std::vector<uint8_t>> extract_ac21_section(DwgReadInput& input, std::stri
         job.error = e.to_string();
         return std::nullopt;
       };
-      const auto location = state.page_map.find(static_cast<int32_t>(static_cast<uint32_t>(page.page_number)));
+      const auto location =
+          state.page_map.find(static_cast<int32_t>(static_cast<uint32_t>(page.page_number)));
       if (location == state.page_map.end()) {
         if (input.fail_safe) {
           job.kind = Ac21PageJob::Kind::Failed;
@@ -293,12 +306,14 @@ Result<std::vector<uint8_t>> extract_ac21_section(DwgReadInput& input, std::stri
       }
       const uint64_t data_size = input.data.size();
       const uint64_t offset = location->second.offset;
-      const uint64_t file_offset =
-          offset > std::numeric_limits<uint64_t>::max() - kAc21PageAreaOffset ? data_size : kAc21PageAreaOffset + offset;
+      const uint64_t file_offset = offset > std::numeric_limits<uint64_t>::max() - kAc21PageAreaOffset
+                                       ? data_size
+                                       : kAc21PageAreaOffset + offset;
       if (stored) {
         ByteCursor cursor = input_cursor(input);
         Result<void> at = cursor.seek(file_offset);
-        Result<std::span<const uint8_t>> bytes = at ? cursor.take(page.uncompressed_size) : std::unexpected(at.error());
+        Result<std::span<const uint8_t>> bytes =
+            at ? cursor.take(page.uncompressed_size) : std::unexpected(at.error());
         input.position = cursor.pos;
         if (!bytes) {
           if (auto e = fail_page(bytes.error())) return std::unexpected(*e);
@@ -307,7 +322,8 @@ Result<std::vector<uint8_t>> extract_ac21_section(DwgReadInput& input, std::stri
         job.bytes.assign(bytes->begin(), bytes->end());
         continue;
       }
-      Result<Ac21PageGeometry> geometry = ac21_page_geometry(page.compressed_size, 1, kAc21DataBytesPerCodeword);
+      Result<Ac21PageGeometry> geometry =
+          ac21_page_geometry(page.compressed_size, 1, kAc21DataBytesPerCodeword);
       if (!geometry) {
         if (auto e = fail_page(geometry.error())) return std::unexpected(*e);
         continue;
@@ -326,12 +342,16 @@ Result<std::vector<uint8_t>> extract_ac21_section(DwgReadInput& input, std::stri
     std::vector<Ac21PageResult> results = map_jobs(std::span<Ac21PageJob>(jobs), work, [](Ac21PageJob& job) {
       Ac21PageResult r;
       switch (job.kind) {
-        case Ac21PageJob::Kind::Ready: r.bytes = std::move(job.bytes); break;
-        case Ac21PageJob::Kind::Failed: r.error = std::move(job.error); break;
+        case Ac21PageJob::Kind::Ready:
+          r.bytes = std::move(job.bytes);
+          break;
+        case Ac21PageJob::Kind::Failed:
+          r.error = std::move(job.error);
+          break;
         case Ac21PageJob::Kind::Encoded: {
-          Result<std::vector<uint8_t>> decoded =
-              reed_solomon_decode_pages(job.bytes, job.geometry.padded_size, job.geometry.codeword_count,
-                                        kAc21DataBytesPerCodeword, job.compressed_size, job.uncompressed_size);
+          Result<std::vector<uint8_t>> decoded = reed_solomon_decode_pages(
+              job.bytes, job.geometry.padded_size, job.geometry.codeword_count, kAc21DataBytesPerCodeword,
+              job.compressed_size, job.uncompressed_size);
           std::vector<uint8_t>().swap(job.bytes);  // the encoded bytes are done with
           if (decoded) {
             r.bytes = std::move(*decoded);
@@ -350,8 +370,9 @@ Result<std::vector<uint8_t>> extract_ac21_section(DwgReadInput& input, std::stri
         continue;
       }
       if (!input.fail_safe) {
-        return std::unexpected(Error::decompression("AC21 page " + decimal(jobs[k].page_number) + " of section " +
-                                                    quoted(name) + ": compressed data runs past its buffers"));
+        return std::unexpected(Error::decompression("AC21 page " + decimal(jobs[k].page_number) +
+                                                    " of section " + quoted(name) +
+                                                    ": compressed data runs past its buffers"));
       }
       ++skipped;
       push_reader_note(input.notes, kNoteLevelFailure,
@@ -368,8 +389,9 @@ Result<std::vector<uint8_t>> extract_ac21_section(DwgReadInput& input, std::stri
   }
   if (out.size() > size) out.resize(static_cast<std::size_t>(size));
   if (perf) {
-    write_perf_line("[perf] dwg-section name=" + std::string(name) + " format=ac21 time=" +
-                    milliseconds_text(elapsed_ms(start)) + "ms bytes=" + decimal(static_cast<uint64_t>(out.size())) +
+    write_perf_line("[perf] dwg-section name=" + std::string(name) +
+                    " format=ac21 time=" + milliseconds_text(elapsed_ms(start)) +
+                    "ms bytes=" + decimal(static_cast<uint64_t>(out.size())) +
                     " pages=" + decimal(static_cast<uint64_t>(pages.size())) + "\n");
   }
   return out;
@@ -381,12 +403,13 @@ Result<std::vector<uint8_t>> read_sections_parallel(DwgReadInput& input, std::st
                                                     const DwgContainerState& state) {
   const bool perf = perf_requested();
   const Clock::time_point start = Clock::now();
-  if (!state.section_directory.entries.empty()) return read_located_section(input, section_name, state, perf, start);
+  if (!state.section_directory.entries.empty())
+    return read_located_section(input, section_name, state, perf, start);
   if (!state.r2004_layout) return extract_ac21_section(input, section_name, state, perf, start);
   Result<std::vector<uint8_t>> out = extract_ac18_section(input, section_name, state);
   if (perf) {
-    write_perf_line("[perf] dwg-section name=" + std::string(section_name) + " format=ac18 time=" +
-                    milliseconds_text(elapsed_ms(start)) +
+    write_perf_line("[perf] dwg-section name=" + std::string(section_name) +
+                    " format=ac18 time=" + milliseconds_text(elapsed_ms(start)) +
                     "ms bytes=" + decimal(static_cast<uint64_t>(out ? out->size() : 0)) + "\n");
   }
   return out;

@@ -36,7 +36,8 @@ inline constexpr uint64_t kMaxPageSize = 16ull * 1024 * 1024;
 //
 // When the environment variable PERF is present, one "[perf] dwg-section ..." line is written to
 // standard error per call.
-[[nodiscard]] Result<std::vector<uint8_t>> read_sections_parallel(DwgReadInput& input, std::string_view section_name,
+[[nodiscard]] Result<std::vector<uint8_t>> read_sections_parallel(DwgReadInput& input,
+                                                                  std::string_view section_name,
                                                                   const DwgContainerState& state);
 
 }  // namespace korvidan

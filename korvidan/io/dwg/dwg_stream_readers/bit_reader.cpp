@@ -15,7 +15,9 @@ DwgFormatClass class_of(DwgVersion version) {
   return c ? *c : DwgFormatClass::R13R14;  // an unknown version reads like the oldest layout
 }
 
-void remove_nul_characters(std::string& text) { std::erase(text, '\0'); }
+void remove_nul_characters(std::string& text) {
+  std::erase(text, '\0');
+}
 
 bool starts_with(std::span<const uint8_t> bytes, std::initializer_list<uint8_t> prefix) {
   return bytes.size() >= prefix.size() && std::equal(prefix.begin(), prefix.end(), bytes.begin());
@@ -24,10 +26,7 @@ bool starts_with(std::span<const uint8_t> bytes, std::initializer_list<uint8_t> 
 }  // namespace
 
 BitReader::BitReader(SharedBytes data, DwgVersion version, TextEncoding encoding)
-    : owner_(std::move(data)),
-      encoding_(encoding),
-      version_(version),
-      format_class_(class_of(version)) {
+    : owner_(std::move(data)), encoding_(encoding), version_(version), format_class_(class_of(version)) {
   if (owner_) data_ = std::span<const uint8_t>(*owner_);
 }
 
@@ -87,18 +86,25 @@ double BitReader::read_raw_double() {
 
 int16_t BitReader::read_bit_short() {
   switch (read_bits(2)) {
-    case 0: return read_raw_short();
-    case 1: return static_cast<int16_t>(read_raw_char());
-    case 2: return 0;
-    default: return 256;
+    case 0:
+      return read_raw_short();
+    case 1:
+      return static_cast<int16_t>(read_raw_char());
+    case 2:
+      return 0;
+    default:
+      return 256;
   }
 }
 
 int32_t BitReader::read_bit_long() {
   switch (read_bits(2)) {
-    case 0: return read_raw_long();
-    case 1: return static_cast<int32_t>(read_raw_char());
-    default: return 0;
+    case 0:
+      return read_raw_long();
+    case 1:
+      return static_cast<int32_t>(read_raw_char());
+    default:
+      return 0;
   }
 }
 
@@ -111,9 +117,12 @@ uint64_t BitReader::read_bit_long_long() {
 
 double BitReader::read_bit_double() {
   switch (read_bits(2)) {
-    case 0: return read_raw_double();
-    case 1: return 1.0;
-    default: return 0.0;
+    case 0:
+      return read_raw_double();
+    case 1:
+      return 1.0;
+    default:
+      return 0.0;
   }
 }
 
@@ -121,7 +130,8 @@ double BitReader::read_bit_double_with_default(double default_value) {
   std::array<uint8_t, 8> bytes = std::bit_cast<std::array<uint8_t, 8>>(default_value);
   if constexpr (std::endian::native == std::endian::big) std::reverse(bytes.begin(), bytes.end());
   switch (read_bits(2)) {
-    case 0: return default_value;
+    case 0:
+      return default_value;
     case 1:
       for (unsigned i = 0; i < 4; ++i) bytes[i] = read_raw_char();
       break;
@@ -130,7 +140,8 @@ double BitReader::read_bit_double_with_default(double default_value) {
       bytes[5] = read_raw_char();
       for (unsigned i = 0; i < 4; ++i) bytes[i] = read_raw_char();
       break;
-    default: return read_raw_double();
+    default:
+      return read_raw_double();
   }
   if constexpr (std::endian::native == std::endian::big) std::reverse(bytes.begin(), bytes.end());
   return std::bit_cast<double>(bytes);
@@ -163,9 +174,12 @@ Vector3 BitReader::read_bit_extrusion() {
 uint16_t BitReader::read_object_type() {
   if (format_class_ != DwgFormatClass::R2010Plus) return static_cast<uint16_t>(read_bit_short());
   switch (read_bits(2)) {
-    case 0: return read_raw_char();
-    case 1: return static_cast<uint16_t>(read_raw_char() + 0x1F0u);
-    default: return static_cast<uint16_t>(read_raw_short());
+    case 0:
+      return read_raw_char();
+    case 1:
+      return static_cast<uint16_t>(read_raw_char() + 0x1F0u);
+    default:
+      return static_cast<uint16_t>(read_raw_short());
   }
 }
 
@@ -180,16 +194,23 @@ HandleReference BitReader::read_handle_reference(Handle base) {
   };
   switch (code) {
     case 0:
-    case 1: return {0, read_value()};
+    case 1:
+      return {0, read_value()};
     case 2:
     case 3:
     case 4:
-    case 5: return {static_cast<uint8_t>(code), read_value()};
-    case 6: return {0, base + 1};
-    case 8: return {0, base - 1};
-    case 10: return {0, base + read_value()};
-    case 12: return {0, base - read_value()};
-    default: return {0, 0};
+    case 5:
+      return {static_cast<uint8_t>(code), read_value()};
+    case 6:
+      return {0, base + 1};
+    case 8:
+      return {0, base - 1};
+    case 10:
+      return {0, base + read_value()};
+    case 12:
+      return {0, base - read_value()};
+    default:
+      return {0, 0};
   }
 }
 

@@ -32,7 +32,8 @@ ObjectMap read_object_map(std::span<const uint8_t> bytes) {
       q += handle_delta.length;
       const SignedModularRead offset_delta = read_signed_modular_char(bytes, q);
       if (offset_delta.damaged) return map;
-      offset = static_cast<int64_t>(static_cast<uint64_t>(offset) + static_cast<uint64_t>(offset_delta.value));
+      offset =
+          static_cast<int64_t>(static_cast<uint64_t>(offset) + static_cast<uint64_t>(offset_delta.value));
       q += offset_delta.length;
       map.insert_or_assign(handle, offset);
     }
