@@ -96,6 +96,10 @@ TEST(R2004Container, SystemPageSizes) {
       {16, 1, -1, nullptr},  // stored: the decompressed size is not used
       {16, 3, 16, nullptr},
   };
+  const MapRead short_header = read_page_map(std::vector<uint8_t>(19, 0));
+  ASSERT_FALSE(short_header.result.has_value());
+  EXPECT_EQ(short_header.result.error().to_string(), "IO error: failed to fill whole buffer");
+  EXPECT_EQ(short_header.input.position, 19u);
   for (const Case& c : cases) {
     std::vector<uint8_t> file = system_page(page_records({{1, 0x20}, {2, 0x20}}), c.compression_type);
     put32(file, 4, static_cast<uint32_t>(c.decompressed_size));
@@ -164,6 +168,12 @@ TEST(R2004Container, SectionMapDescriptors) {
   r = read_section_map(system_page(cut));
   ASSERT_FALSE(r.result.has_value()) << "a page entry cut short";
   EXPECT_EQ(r.result.error().kind, ErrorKind::Io);
+
+  std::vector<uint8_t> oversized = system_page(section_map({}));
+  put32(oversized, 8, 10'000'001);
+  r = read_section_map(oversized);
+  ASSERT_FALSE(r.result.has_value());
+  EXPECT_EQ(r.result.error().to_string(), "Invalid file format: Invalid AC18 section map compressed size: 10000001");
 
   r = read_section_map(system_page(section_map({})), false);
   ASSERT_FALSE(r.result.has_value());

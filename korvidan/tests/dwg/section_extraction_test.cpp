@@ -221,8 +221,16 @@ TEST(SectionExtraction, R2004PageFailures) {
 
 TEST(SectionExtraction, R2004PagePlacement) {
   PagedFixture f;
-  // The second page announces no data: it is skipped with a note and its range stays zero.
+  // Data sizes above 10,000,000 (0xFFFFFFFF shows as -1) skip the page with a note, like 0 below.
   std::vector<uint8_t> file = f.paged.bytes;
+  orvane::testing::patch_ac18_page_header(file, f.objects_page(1), 0xFFFFFFFF, 0x7400);
+  Opened huge = open(file);
+  ASSERT_TRUE(extract(huge, "AcDb:AcDbObjects").has_value());
+  EXPECT_EQ(huge.input.notes.entries.back().text,
+            "AC18: Invalid compressed size -1 for page 3 in section 'AcDb:AcDbObjects'");
+
+  // The second page announces no data: it is skipped with a note and its range stays zero.
+  file = f.paged.bytes;
   orvane::testing::patch_ac18_page_header(file, f.objects_page(1), 0, 0x7400);
   Opened o = open(file);
   Result<std::vector<uint8_t>> got = extract(o, "AcDb:AcDbObjects");
@@ -293,6 +301,12 @@ struct R2007Fixture {
   }
   std::vector<uint8_t> write() const { return orvane::testing::write_r2007_file(spec).bytes; }
 };
+
+TEST(SectionExtraction, R2007UnknownSection) {
+  R2007Fixture f;
+  Opened o = open(f.write());
+  EXPECT_EQ(extract_error(o, "AcDb:Nothing").to_string(), "Parse error: Section 'AcDb:Nothing' not found in file");
+}
 
 TEST(SectionExtraction, R2007MissingPageIsSkippedOnlyInFailSafeMode) {
   R2007Fixture f;
