@@ -70,7 +70,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size) {
       case 13:
         (void)r.locate_string_stream(r.read_raw_short());
         break;
+      case 14:
+        (void)r.read_cmc_color();
+        break;
       default:
+        (void)r.read_entity_color();
+        break;
         (void)r.read_raw_char();
         break;
     }

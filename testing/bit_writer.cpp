@@ -145,6 +145,29 @@ void BitWriter::write_handle_reference(uint8_t code, uint64_t value) {
   for (unsigned i = n; i-- > 0;) write_raw_char(static_cast<uint8_t>(value >> (8 * i)));
 }
 
+void BitWriter::write_cmc_color(int16_t number, korvidan::DwgVersion version) {
+  if (version < korvidan::DwgVersion::AC1018) {
+    write_bit_short(number);
+    return;
+  }
+  write_cmc_color(0xC3000000u | static_cast<uint8_t>(number), 0, {}, {}, version);
+}
+
+void BitWriter::write_cmc_color(uint32_t value, uint8_t flags, std::string_view name, std::string_view book,
+                                korvidan::DwgVersion version) {
+  write_bit_short(0);
+  write_bit_long(static_cast<int32_t>(value));
+  write_raw_char(flags);
+  if ((flags & 1) != 0) write_variable_text(name, version);
+  if ((flags & 2) != 0) write_variable_text(book, version);
+}
+
+void BitWriter::write_entity_color(uint16_t flags, uint32_t true_color, uint32_t transparency) {
+  write_bit_short(static_cast<int16_t>(flags));
+  if ((flags & 0x8000) != 0 && (flags & 0x4000) == 0) write_bit_long(static_cast<int32_t>(true_color));
+  if ((flags & 0x2000) != 0) write_bit_long(static_cast<int32_t>(transparency));
+}
+
 void BitWriter::write_variable_text(std::string_view text, korvidan::DwgVersion version) {
   if (version < korvidan::DwgVersion::AC1021) {
     write_bit_short(static_cast<int16_t>(text.size()));

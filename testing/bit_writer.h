@@ -37,6 +37,14 @@ class BitWriter {
   void write_object_type(uint16_t type, korvidan::DwgFormatClass format_class);
   // A handle reference as stored: the code, then the value in as few big-endian bytes as it needs.
   void write_handle_reference(uint8_t code, uint64_t value);
+  // CMC: before R2004 the colour number as a BS; from R2004 a BS of 0, the 32-bit value as a BL,
+  // the flags RC and the names they announce (bit 0 the colour name, bit 1 the book name).
+  void write_cmc_color(int16_t number, korvidan::DwgVersion version);
+  void write_cmc_color(uint32_t value, uint8_t flags, std::string_view name, std::string_view book,
+                       korvidan::DwgVersion version);
+  // ENC of R2004+: the flags BS, the true colour BL when bit 15 is set and bit 14 clear, and the
+  // transparency BL when bit 13 is set.
+  void write_entity_color(uint16_t flags, uint32_t true_color, uint32_t transparency);
   // A text: before R2007 a BS byte count and the bytes, from R2007 a BS unit count and UTF-16LE units
   // (the text is taken as ASCII/UTF-8 and widened code point by code point within the BMP).
   void write_variable_text(std::string_view text, korvidan::DwgVersion version);

@@ -227,6 +227,76 @@ TEST(BitReader, StringStreamPositionsOutsideTheStreamMeanNoStrings) {
   }
 }
 
+TEST(BitReader, CmcColors) {
+  struct Case {
+    uint32_t value;
+    EntityColor want;
+    const char* why;
+  };
+  const Case cases[] = {
+      {0xC0000000u, EntityColor::by_layer(), "ByLayer"},
+      {0xC8000000u, EntityColor::by_entity(), "ByEntity"},
+      {0x01000000u, EntityColor::by_block(), "index 0 is ByBlock"},
+      {0xC3000005u, EntityColor::from_index(5), "an index"},
+      {0x00FF8000u, EntityColor::from_rgb(255, 128, 0), "a true colour"},
+  };
+  for (const Case& c : cases) {
+    BitWriter w;
+    w.write_cmc_color(c.value, 3, "name", "book", DwgVersion::AC1018);
+    w.write_raw_char(0x77);
+    BitReader r = reader(w.bytes(), DwgVersion::AC1018);
+    EXPECT_EQ(r.read_cmc_color(), c.want) << c.why;
+    EXPECT_EQ(r.read_raw_char(), 0x77) << c.why << ": both names were read";
+  }
+  for (const int16_t number : {0, 256, 257, 7, -3, 999}) {
+    BitWriter w;
+    w.write_cmc_color(number, DwgVersion::AC1015);
+    EXPECT_EQ(reader(w.bytes(), DwgVersion::AC1015).read_cmc_color(), EntityColor::from_aci(number))
+        << number;
+  }
+}
+
+TEST(BitReader, EntityColors) {
+  struct Case {
+    uint16_t flags;
+    uint32_t true_color;
+    uint32_t transparency;
+    EncodedEntityColor want;
+    const char* why;
+  };
+  const Case cases[] = {
+      {0x8000,
+       0xC8000000u,
+       0,
+       {EntityColor::from_rgb(0, 0, 0), 0, false},
+       "0xC8000000 is a true colour here"},
+      {0x8000, 0xC0000000u, 0, {EntityColor::by_layer(), 0, false}, "ByLayer value"},
+      {0x8000, 0x01000009u, 0, {EntityColor::from_index(9), 0, false}, "an index value"},
+      {0x0101, 0, 0, {EntityColor::by_entity(), 0, false}, "index 257"},
+      {0x0100, 0, 0, {EntityColor::by_layer(), 0, false}, "index 256"},
+      {0x0FFF, 0, 0, {EntityColor::from_index(7), 0, false}, "an index above 257"},
+      {0, 0, 0, {EntityColor::by_block(), 0, false}, "no flags at all"},
+      {0x2000, 0, 0x02000000u, {EntityColor::by_block(), 255, false}, "fully transparent"},
+      {0x2000, 0, 0, {EntityColor::by_block(), 0, false}, "transparency without its marker"},
+      {0x4007, 0, 0, {EntityColor::from_index(7), 0, true}, "a colour handle follows"},
+  };
+  for (const Case& c : cases) {
+    BitWriter w;
+    w.write_entity_color(c.flags, c.true_color, c.transparency);
+    w.write_raw_char(0x77);
+    BitReader r = reader(w.bytes(), DwgVersion::AC1024);
+    const EncodedEntityColor got = r.read_entity_color();
+    EXPECT_EQ(got.color, c.want.color) << c.why;
+    EXPECT_EQ(got.transparency, c.want.transparency) << c.why;
+    EXPECT_EQ(got.has_color_handle, c.want.has_color_handle) << c.why;
+    EXPECT_EQ(r.read_raw_char(), 0x77) << c.why;
+  }
+  BitWriter w;
+  w.write_bit_short(0x2005);
+  EXPECT_EQ(reader(w.bytes(), DwgVersion::AC1015).read_entity_color().color, EntityColor::from_aci(0x2005))
+      << "before R2004 the flags are a plain colour number";
+}
+
 TEST(BitReader, PastTheEndEverythingIsZero) {
   BitReader r = reader({0xFF}, DwgVersion::AC1015);
   r.seek_bit(8);

@@ -214,6 +214,74 @@ HandleReference BitReader::read_handle_reference(Handle base) {
   }
 }
 
+namespace {
+
+// The colour of a 32-bit CMC value of R2004 and later.
+EntityColor color_of_value(uint32_t v) {
+  if (v == 0xC0000000u) return EntityColor::by_layer();
+  if (v == 0xC8000000u) return EntityColor::by_entity();
+  if ((v & 0x01000000u) != 0) {
+    const auto index = static_cast<uint8_t>(v & 0xFF);
+    return index == 0 ? EntityColor::by_block() : EntityColor::from_index(index);
+  }
+  return EntityColor::from_rgb(static_cast<uint8_t>(v >> 16), static_cast<uint8_t>(v >> 8),
+                               static_cast<uint8_t>(v));
+}
+
+}  // namespace
+
+EntityColor BitReader::read_cmc_color() {
+  const int16_t index = read_bit_short();
+  if (version_ < DwgVersion::AC1018) return EntityColor::from_aci(index);
+  const auto value = static_cast<uint32_t>(read_bit_long());
+  const uint8_t flags = read_raw_char();
+  if ((flags & 1) != 0) (void)read_variable_text();  // colour name
+  if ((flags & 2) != 0) (void)read_variable_text();  // book name
+  return color_of_value(value);
+}
+
+EncodedEntityColor BitReader::read_entity_color() {
+  const auto flags = static_cast<uint16_t>(read_bit_short());
+  EncodedEntityColor out;
+  if (version_ < DwgVersion::AC1018) {
+    out.color = EntityColor::from_aci(static_cast<int16_t>(flags));
+    return out;
+  }
+  if (flags == 0) {
+    out.color = EntityColor::by_block();
+    return out;
+  }
+  if ((flags & 0x8000) != 0 && (flags & 0x4000) == 0) {
+    // Unlike CMC, 0xC8000000 here is a plain true colour.
+    const auto v = static_cast<uint32_t>(read_bit_long());
+    if (v == 0xC0000000u) {
+      out.color = EntityColor::by_layer();
+    } else if ((v & 0x01000000u) != 0) {
+      out.color = EntityColor::from_aci(static_cast<int16_t>(v & 0xFF));
+    } else {
+      out.color = EntityColor::from_rgb(static_cast<uint8_t>(v >> 16), static_cast<uint8_t>(v >> 8),
+                                        static_cast<uint8_t>(v));
+    }
+  } else {
+    const unsigned index = flags & 0x0FFFu;
+    if (index == 0) {
+      out.color = EntityColor::by_block();
+    } else if (index == 256) {
+      out.color = EntityColor::by_layer();
+    } else if (index == 257) {
+      out.color = EntityColor::by_entity();
+    } else {
+      out.color = EntityColor::from_index(index <= 255 ? static_cast<uint8_t>(index) : uint8_t{7});
+    }
+  }
+  if ((flags & 0x2000) != 0) {
+    const auto t = static_cast<uint32_t>(read_bit_long());
+    out.transparency = (t & 0xFE000000u) == 0x02000000u ? static_cast<uint8_t>(255 - (t & 0xFF)) : uint8_t{0};
+  }
+  out.has_color_handle = (flags & 0x4000) != 0;
+  return out;
+}
+
 void BitReader::read_raw_bytes(std::span<uint8_t> destination) {
   const uint64_t len = data_.size();
   if (pos_ >= len) {

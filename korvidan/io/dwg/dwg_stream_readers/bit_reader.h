@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "korvidan/document/dwg_version.h"
+#include "korvidan/entities/entity_common.h"
 #include "korvidan/geometry/vector.h"
 #include "korvidan/support/error.h"
 #include "korvidan/support/text_encoding.h"
@@ -27,6 +28,14 @@ using SharedBytes = std::shared_ptr<const std::vector<uint8_t>>;
 struct HandleReference {
   uint8_t code = 0;
   Handle value = 0;
+};
+
+// An entity colour as the ENC encoding gives it: the colour, its transparency (0 opaque) and
+// whether a colour handle follows in the handle stream.
+struct EncodedEntityColor {
+  EntityColor color;
+  uint8_t transparency = 0;
+  bool has_color_handle = false;
 };
 
 class BitReader {
@@ -76,6 +85,11 @@ class BitReader {
   Vector3 read_bit_extrusion();
   uint16_t read_object_type();
   HandleReference read_handle_reference(Handle base);
+  // CMC: before R2004 a colour number; from R2004 a 32-bit colour value and the colour and book
+  // names, which are read and dropped.
+  EntityColor read_cmc_color();
+  // ENC (R2000+ entity colours): flags with an index, an optional true colour and transparency.
+  EncodedEntityColor read_entity_color();
   std::string read_variable_text();
 
   // Reads destination.size() bytes at the current bit offset. Only bytes wholly inside the data
