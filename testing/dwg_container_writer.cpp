@@ -200,22 +200,22 @@ std::vector<uint8_t> rs_interleave(std::span<const uint8_t> data, uint64_t codew
   return out;
 }
 
-LocatorFile write_locator_file(const LocatorFileSpec& spec) {
+LocatorFile write_locator_file(const LocatorFileContents& contents) {
   constexpr uint64_t kRecords = 6;
   std::vector<uint8_t> out(0x19 + 9 * kRecords, 0);
-  std::copy(spec.version_code.begin(), spec.version_code.end(), out.begin());
-  out[0x0B] = spec.maintenance_version;
-  put_u16(out, 0x13, spec.code_page);
+  std::copy(contents.version_code.begin(), contents.version_code.end(), out.begin());
+  out[0x0B] = contents.maintenance_version;
+  put_u16(out, 0x13, contents.code_page);
   put_u32(out, 0x15, static_cast<uint32_t>(kRecords));
   struct Placed {
     uint8_t number;
     const std::vector<uint8_t>* bytes;
   };
-  const Placed order[] = {{0, &spec.header},
-                          {1, &spec.classes},
-                          {3, &spec.obj_free_space},
-                          {4, &spec.template_data},
-                          {5, &spec.aux_header}};
+  const Placed order[] = {{0, &contents.header},
+                          {1, &contents.classes},
+                          {3, &contents.obj_free_space},
+                          {4, &contents.template_data},
+                          {5, &contents.aux_header}};
   std::array<std::pair<uint64_t, uint64_t>, kRecords> located{};
   for (const Placed& p : order) {
     located[p.number] = {out.size(), p.bytes->size()};
@@ -223,9 +223,9 @@ LocatorFile write_locator_file(const LocatorFileSpec& spec) {
   }
   LocatorFile file;
   file.objects_offset = out.size();
-  append(out, spec.objects);
-  located[2] = {out.size(), spec.handles.size()};
-  append(out, spec.handles);
+  append(out, contents.objects);
+  located[2] = {out.size(), contents.handles.size()};
+  append(out, contents.handles);
   for (uint64_t i = 0; i < kRecords; ++i) {
     const uint64_t at = 0x19 + 9 * i;
     out[at] = static_cast<uint8_t>(i);
@@ -236,9 +236,9 @@ LocatorFile write_locator_file(const LocatorFileSpec& spec) {
   return file;
 }
 
-PagedFile write_paged_file(const PagedFileSpec& spec) {
+PagedFile write_paged_file(const PagedFileContents& contents) {
   PagedFile file;
-  std::vector<uint8_t> out = file_prefix(spec.version_code, spec.code_page);
+  std::vector<uint8_t> out = file_prefix(contents.version_code, contents.code_page);
   out.resize(0x100, 0);
   struct PageRecord {
     int32_t number;
@@ -247,9 +247,9 @@ PagedFile write_paged_file(const PagedFileSpec& spec) {
   std::vector<PageRecord> page_records;
   int32_t next_page = 1;
   std::vector<uint8_t> section_map(20, 0);
-  put_u32(section_map, 0, static_cast<uint32_t>(spec.sections.size()));
-  for (std::size_t s = 0; s < spec.sections.size(); ++s) {
-    const PagedSection& section = spec.sections[s];
+  put_u32(section_map, 0, static_cast<uint32_t>(contents.sections.size()));
+  for (std::size_t s = 0; s < contents.sections.size(); ++s) {
+    const PagedSection& section = contents.sections[s];
     std::vector<uint64_t>& offsets = file.data_page_offsets.emplace_back();
     std::vector<uint8_t> entries;
     uint32_t page_count = 0;
@@ -338,7 +338,7 @@ void patch_ac18_page_header(std::vector<uint8_t>& file, uint64_t page_offset, ui
   for (unsigned i = 0; i < 8; ++i) put_u32(file, page_offset + 4 * i, words[i] ^ mask);
 }
 
-R2007File write_r2007_file(const R2007FileSpec& spec) {
+R2007File write_r2007_file(const R2007FileContents& contents) {
   R2007File file;
   std::vector<uint8_t> area;  // the page area, from file offset 0x480
   struct PageRecord {
@@ -348,7 +348,7 @@ R2007File write_r2007_file(const R2007FileSpec& spec) {
   std::vector<PageRecord> page_records;
   int64_t next_id = 1;
   std::vector<uint8_t> section_map;
-  for (const R2007Section& section : spec.sections) {
+  for (const R2007Section& section : contents.sections) {
     std::vector<int64_t>& ids = file.page_ids.emplace_back();
     std::vector<uint8_t> records;
     uint64_t page_count = 0;
@@ -392,7 +392,8 @@ R2007File write_r2007_file(const R2007FileSpec& spec) {
     push(section_map, {0, 0});
     append(section_map, records);
   }
-  const SystemPage section_map_page = ac21_system_page(section_map, spec.compressed_maps, spec.map_factor);
+  const SystemPage section_map_page =
+      ac21_system_page(section_map, contents.compressed_maps, contents.map_factor);
   const int64_t section_map_id = next_id++;
   page_records.push_back({section_map_id, section_map_page.encoded.size()});
   append(area, section_map_page.encoded);
@@ -400,35 +401,36 @@ R2007File write_r2007_file(const R2007FileSpec& spec) {
   std::vector<uint8_t> page_map;
   for (const PageRecord& r : page_records) {
     const bool missing =
-        std::find(spec.page_ids_missing_from_map.begin(), spec.page_ids_missing_from_map.end(), r.id) !=
-        spec.page_ids_missing_from_map.end();
+        std::find(contents.page_ids_missing_from_map.begin(), contents.page_ids_missing_from_map.end(),
+                  r.id) != contents.page_ids_missing_from_map.end();
     append_u64(page_map, r.size);
     append_u64(page_map, missing ? 0 : static_cast<uint64_t>(r.id));  // id 0: no page of any section
   }
-  const SystemPage page_map_page = ac21_system_page(page_map, spec.compressed_maps, spec.map_factor);
+  const SystemPage page_map_page = ac21_system_page(page_map, contents.compressed_maps, contents.map_factor);
   const uint64_t page_map_offset = area.size();
   append(area, page_map_page.encoded);
 
   std::vector<uint8_t> metadata(0x110, 0);
-  put_u64(metadata, 0x18, spec.map_factor);
+  put_u64(metadata, 0x18, contents.map_factor);
   put_u64(metadata, 0x38, page_map_offset);
   put_u64(metadata, 0x50, page_map_page.compressed_size);
   put_u64(metadata, 0x58, page_map.size());
   put_u64(metadata, 0xB0, section_map_page.compressed_size);
   put_u64(metadata, 0xC0, static_cast<uint64_t>(section_map_id));
   put_u64(metadata, 0xC8, section_map.size());
-  put_u64(metadata, 0xD8, spec.map_factor);
+  put_u64(metadata, 0xD8, contents.map_factor);
 
   std::vector<uint8_t> decoded(717, 0);
   put_u64(decoded, 0, 0x1111);
   put_u64(decoded, 8, 0x2222);
   put_u64(decoded, 16, 0x3333);
-  std::vector<uint8_t> header_data = spec.header_data         ? *spec.header_data
-                                     : spec.compressed_header ? ac21_literal_stream(metadata)
-                                                              : metadata;
-  const auto length = spec.compressed_header || spec.header_data ? static_cast<int32_t>(header_data.size())
-                                                                 : -static_cast<int32_t>(metadata.size());
-  put_u32(decoded, 24, static_cast<uint32_t>(spec.header_length_override.value_or(length)));
+  std::vector<uint8_t> header_data = contents.header_data         ? *contents.header_data
+                                     : contents.compressed_header ? ac21_literal_stream(metadata)
+                                                                  : metadata;
+  const auto length = contents.compressed_header || contents.header_data
+                          ? static_cast<int32_t>(header_data.size())
+                          : -static_cast<int32_t>(metadata.size());
+  put_u32(decoded, 24, static_cast<uint32_t>(contents.header_length_override.value_or(length)));
   if (header_data.size() > decoded.size() - 32) throw std::logic_error("header data does not fit");
   std::copy(header_data.begin(), header_data.end(), decoded.begin() + 32);
 

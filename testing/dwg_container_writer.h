@@ -24,7 +24,7 @@ std::vector<uint8_t> rs_interleave(std::span<const uint8_t> data, uint64_t codew
 
 // --- R13-R2000 --------------------------------------------------------------------------------
 
-struct LocatorFileSpec {
+struct LocatorFileContents {
   std::string version_code = "AC1015";
   uint8_t maintenance_version = 0;
   uint16_t code_page = 30;
@@ -44,7 +44,7 @@ struct LocatorFile {
 
 // Six locator records (0..5) after the header; the sections follow in the order header, classes,
 // free space, template, auxiliary header, objects, handles.
-LocatorFile write_locator_file(const LocatorFileSpec& spec);
+LocatorFile write_locator_file(const LocatorFileContents& contents);
 
 // --- R2004 and R2010+ ----------------------------------------------------------------------------
 
@@ -55,7 +55,7 @@ struct PagedSection {
   uint32_t page_size = 0x7400;  // the descriptor's max size: bytes per page
 };
 
-struct PagedFileSpec {
+struct PagedFileContents {
   std::string version_code = "AC1018";
   uint16_t code_page = 30;
   std::vector<PagedSection> sections;
@@ -70,7 +70,7 @@ struct PagedFile {
   std::vector<std::vector<uint64_t>> data_page_offsets;
 };
 
-PagedFile write_paged_file(const PagedFileSpec& spec);
+PagedFile write_paged_file(const PagedFileContents& contents);
 
 // Rewrites the masked data size and start offset of the data page header at `page_offset`.
 void patch_ac18_page_header(std::vector<uint8_t>& file, uint64_t page_offset, uint32_t data_size,
@@ -97,7 +97,7 @@ struct R2007Section {
   std::optional<uint64_t> declared_page_uncompressed_size;
 };
 
-struct R2007FileSpec {
+struct R2007FileContents {
   std::vector<R2007Section> sections;
   bool compressed_header = true;  // the 272-byte record as a literal AC21 stream, else stored
   bool compressed_maps = true;    // the two system pages as literal AC21 streams, else stored
@@ -116,6 +116,6 @@ struct R2007File {
   std::vector<std::vector<int64_t>> page_ids;
 };
 
-R2007File write_r2007_file(const R2007FileSpec& spec);
+R2007File write_r2007_file(const R2007FileContents& contents);
 
 }  // namespace orvane::testing

@@ -145,10 +145,10 @@ TEST(DwgFileHeader, VersionCodes) {
 }
 
 TEST(DwgFileHeader, PrefixOfThePagedLayouts) {
-  orvane::testing::PagedFileSpec spec;
-  spec.version_code = "AC1027";
-  spec.code_page = 44;
-  std::vector<uint8_t> file = orvane::testing::write_paged_file(spec).bytes;
+  orvane::testing::PagedFileContents contents;
+  contents.version_code = "AC1027";
+  contents.code_page = 44;
+  std::vector<uint8_t> file = orvane::testing::write_paged_file(contents).bytes;
   file[0x0B] = 3;     // maintenance release
   file[0x18] = 0x01;  // security flags
   file[0x20] = 0x44;  // summary info address

@@ -173,7 +173,8 @@ TEST(R2004Container, SectionMapDescriptors) {
   put32(oversized, 8, 10'000'001);
   r = read_section_map(oversized);
   ASSERT_FALSE(r.result.has_value());
-  EXPECT_EQ(r.result.error().to_string(), "Invalid file format: Invalid AC18 section map compressed size: 10000001");
+  EXPECT_EQ(r.result.error().to_string(),
+            "Invalid file format: Invalid AC18 section map compressed size: 10000001");
 
   r = read_section_map(system_page(section_map({})), false);
   ASSERT_FALSE(r.result.has_value());
@@ -182,9 +183,9 @@ TEST(R2004Container, SectionMapDescriptors) {
 }
 
 TEST(R2004Container, InnerHeader) {
-  orvane::testing::PagedFileSpec spec;
-  spec.sections = {{"AcDb:Header", std::vector<uint8_t>(40, 1), true, 0x7400}};
-  const orvane::testing::PagedFile paged = orvane::testing::write_paged_file(spec);
+  orvane::testing::PagedFileContents contents;
+  contents.sections = {{"AcDb:Header", std::vector<uint8_t>(40, 1), true, 0x7400}};
+  const orvane::testing::PagedFile paged = orvane::testing::write_paged_file(contents);
   DwgReadInput input;
   input.data = paged.bytes;
   Result<DwgContainerState> state = read_dwg_file_header(input);

@@ -64,19 +64,19 @@ std::unique_ptr<Read> read(std::vector<uint8_t> bytes) {
   return r;
 }
 
-orvane::testing::R2007FileSpec small_file() {
-  orvane::testing::R2007FileSpec spec;
+orvane::testing::R2007FileContents small_file() {
+  orvane::testing::R2007FileContents contents;
   orvane::testing::R2007Section section;
   section.name = "AcDb:Header";
   section.bytes = std::vector<uint8_t>(100, 7);
-  spec.sections.push_back(section);
-  return spec;
+  contents.sections.push_back(section);
+  return contents;
 }
 
 TEST(R2007Container, HeaderBlockNotes) {
-  orvane::testing::R2007FileSpec spec = small_file();
-  spec.compressed_header = false;
-  const auto r = read(orvane::testing::write_r2007_file(spec).bytes);
+  orvane::testing::R2007FileContents contents = small_file();
+  contents.compressed_header = false;
+  const auto r = read(orvane::testing::write_r2007_file(contents).bytes);
   ASSERT_TRUE(r->state.has_value()) << r->state.error().to_string();
   EXPECT_EQ(r->input.notes.entries[1].text,
             "AC1021 header: CRC=0x0000000000001111, UnknownKey=0x0000000000002222, "
@@ -108,11 +108,11 @@ TEST(R2007Container, HeaderDataLength) {
        "a literal run past the 272-byte record"},
   };
   for (const Case& c : cases) {
-    orvane::testing::R2007FileSpec spec = small_file();
-    spec.compressed_header = false;
-    spec.header_length_override = c.length;
-    spec.header_data = c.data;
-    const auto r = read(orvane::testing::write_r2007_file(spec).bytes);
+    orvane::testing::R2007FileContents contents = small_file();
+    contents.compressed_header = false;
+    contents.header_length_override = c.length;
+    contents.header_data = c.data;
+    const auto r = read(orvane::testing::write_r2007_file(contents).bytes);
     if (c.error) {
       ASSERT_FALSE(r->state.has_value()) << c.why;
       EXPECT_EQ(r->state.error().to_string(), c.error) << c.why;

@@ -50,25 +50,25 @@ Result<std::vector<uint8_t>> extract(Opened& o, std::string_view name) {
 }
 
 TEST(SectionExtraction, LocatorFileGivesBackEverySection) {
-  orvane::testing::LocatorFileSpec spec;
-  spec.header = pattern(300, 1);
-  spec.classes = pattern(120, 2);
-  spec.obj_free_space = pattern(53, 3);
-  spec.template_data = pattern(4, 4);
-  spec.aux_header = pattern(123, 5);
-  spec.objects = pattern(5000, 6);
-  spec.handles = pattern(700, 7);
-  const auto file = orvane::testing::write_locator_file(spec);
+  orvane::testing::LocatorFileContents contents;
+  contents.header = pattern(300, 1);
+  contents.classes = pattern(120, 2);
+  contents.obj_free_space = pattern(53, 3);
+  contents.template_data = pattern(4, 4);
+  contents.aux_header = pattern(123, 5);
+  contents.objects = pattern(5000, 6);
+  contents.handles = pattern(700, 7);
+  const auto file = orvane::testing::write_locator_file(contents);
   Opened o = open(file.bytes);
   EXPECT_EQ(o.state.objects_base, file.objects_offset);
   const std::pair<const char*, const std::vector<uint8_t>*> sections[] = {
-      {"AcDb:Header", &spec.header},
-      {"AcDb:Classes", &spec.classes},
-      {"AcDb:ObjFreeSpace", &spec.obj_free_space},
-      {"AcDb:Template", &spec.template_data},
-      {"AcDb:AuxHeader", &spec.aux_header},
-      {"AcDb:AcDbObjects", &spec.objects},
-      {"AcDb:Handles", &spec.handles}};
+      {"AcDb:Header", &contents.header},
+      {"AcDb:Classes", &contents.classes},
+      {"AcDb:ObjFreeSpace", &contents.obj_free_space},
+      {"AcDb:Template", &contents.template_data},
+      {"AcDb:AuxHeader", &contents.aux_header},
+      {"AcDb:AcDbObjects", &contents.objects},
+      {"AcDb:Handles", &contents.handles}};
   for (const auto& [name, bytes] : sections) {
     Result<std::vector<uint8_t>> got = extract(o, name);
     ASSERT_TRUE(got.has_value()) << name << ": " << got.error().to_string();
@@ -88,12 +88,12 @@ std::vector<orvane::testing::PagedSection> paged_sections() {
 TEST(SectionExtraction, PagedFilesGiveBackEverySection) {
   for (const char* version : {"AC1018", "AC1032"}) {
     SCOPED_TRACE(version);
-    orvane::testing::PagedFileSpec spec;
-    spec.version_code = version;
-    spec.sections = paged_sections();
-    Opened o = open(orvane::testing::write_paged_file(spec).bytes);
+    orvane::testing::PagedFileContents contents;
+    contents.version_code = version;
+    contents.sections = paged_sections();
+    Opened o = open(orvane::testing::write_paged_file(contents).bytes);
     EXPECT_TRUE(o.state.r2004_layout);
-    for (const auto& section : spec.sections) {
+    for (const auto& section : contents.sections) {
       Result<std::vector<uint8_t>> got = extract(o, section.name);
       ASSERT_TRUE(got.has_value()) << section.name << ": " << got.error().to_string();
       EXPECT_EQ(*got, section.bytes) << section.name;
@@ -123,13 +123,13 @@ std::vector<orvane::testing::R2007Section> r2007_sections() {
 TEST(SectionExtraction, R2007FilesGiveBackEverySection) {
   for (const bool compressed : {true, false}) {
     SCOPED_TRACE(compressed ? "compressed header and maps" : "stored header and maps");
-    orvane::testing::R2007FileSpec spec;
-    spec.sections = r2007_sections();
-    spec.compressed_header = compressed;
-    spec.compressed_maps = compressed;
-    spec.map_factor = compressed ? 1 : 3;
-    Opened o = open(orvane::testing::write_r2007_file(spec).bytes);
-    for (const auto& section : spec.sections) {
+    orvane::testing::R2007FileContents contents;
+    contents.sections = r2007_sections();
+    contents.compressed_header = compressed;
+    contents.compressed_maps = compressed;
+    contents.map_factor = compressed ? 1 : 3;
+    Opened o = open(orvane::testing::write_r2007_file(contents).bytes);
+    for (const auto& section : contents.sections) {
       Result<std::vector<uint8_t>> got = extract(o, section.name);
       ASSERT_TRUE(got.has_value()) << section.name << ": " << got.error().to_string();
       EXPECT_EQ(*got, section.bytes) << section.name;
@@ -138,9 +138,9 @@ TEST(SectionExtraction, R2007FilesGiveBackEverySection) {
 }
 
 TEST(SectionExtraction, SameBytesWithOneThreadAndMany) {
-  orvane::testing::PagedFileSpec paged;
+  orvane::testing::PagedFileContents paged;
   paged.sections = {{"AcDb:AcDbObjects", pattern(0x7400 * 40 + 5, 31), true, 0x7400}};
-  orvane::testing::R2007FileSpec r2007;
+  orvane::testing::R2007FileContents r2007;
   r2007.sections = {r2007_section("AcDb:AcDbObjects", pattern(0x7400 * 40 + 5, 32), Ac21PageForm::Literal)};
   for (const auto& file :
        {orvane::testing::write_paged_file(paged).bytes, orvane::testing::write_r2007_file(r2007).bytes}) {
@@ -165,12 +165,12 @@ Error extract_error(Opened& o, std::string_view name) {
 }
 
 TEST(SectionExtraction, LocatorFailures) {
-  orvane::testing::LocatorFileSpec spec;
-  spec.header = pattern(50, 1);
-  spec.aux_header = pattern(10, 2);
-  spec.objects = pattern(10, 3);
-  spec.handles = pattern(10, 4);
-  std::vector<uint8_t> file = orvane::testing::write_locator_file(spec).bytes;
+  orvane::testing::LocatorFileContents contents;
+  contents.header = pattern(50, 1);
+  contents.aux_header = pattern(10, 2);
+  contents.objects = pattern(10, 3);
+  contents.handles = pattern(10, 4);
+  std::vector<uint8_t> file = orvane::testing::write_locator_file(contents).bytes;
   Opened o = open(file);
   EXPECT_EQ(extract_error(o, "AcDb:Nothing").to_string(),
             "Parse error: Section 'AcDb:Nothing' not found in AC15 locator records");
@@ -190,9 +190,9 @@ struct PagedFixture {
   std::vector<uint8_t> header = pattern(500, 41);
 
   PagedFixture() {
-    orvane::testing::PagedFileSpec spec;
-    spec.sections = {{"AcDb:Header", header, true, 0x7400}, {"AcDb:AcDbObjects", objects, true, 0x7400}};
-    paged = orvane::testing::write_paged_file(spec);
+    orvane::testing::PagedFileContents contents;
+    contents.sections = {{"AcDb:Header", header, true, 0x7400}, {"AcDb:AcDbObjects", objects, true, 0x7400}};
+    paged = orvane::testing::write_paged_file(contents);
   }
   uint64_t objects_page(std::size_t i) const { return paged.data_page_offsets[1][i]; }
 };
@@ -290,27 +290,28 @@ TEST(SectionExtraction, R2004SizesFromTheFileAreChecked) {
 }
 
 struct R2007Fixture {
-  orvane::testing::R2007FileSpec spec;
+  orvane::testing::R2007FileContents contents;
   std::vector<uint8_t> objects = pattern(0x7400 * 2 + 300, 50);
 
   R2007Fixture() {
-    spec.sections = {r2007_section("AcDb:Header", pattern(120, 51), Ac21PageForm::Literal),
-                     r2007_section("AcDb:AcDbObjects", objects, Ac21PageForm::Literal),
-                     r2007_section("AcDb:Preview", pattern(200, 52), Ac21PageForm::Stored),
-                     r2007_section("AcDb:Classes", pattern(200, 53), Ac21PageForm::Coded)};
+    contents.sections = {r2007_section("AcDb:Header", pattern(120, 51), Ac21PageForm::Literal),
+                         r2007_section("AcDb:AcDbObjects", objects, Ac21PageForm::Literal),
+                         r2007_section("AcDb:Preview", pattern(200, 52), Ac21PageForm::Stored),
+                         r2007_section("AcDb:Classes", pattern(200, 53), Ac21PageForm::Coded)};
   }
-  std::vector<uint8_t> write() const { return orvane::testing::write_r2007_file(spec).bytes; }
+  std::vector<uint8_t> write() const { return orvane::testing::write_r2007_file(contents).bytes; }
 };
 
 TEST(SectionExtraction, R2007UnknownSection) {
   R2007Fixture f;
   Opened o = open(f.write());
-  EXPECT_EQ(extract_error(o, "AcDb:Nothing").to_string(), "Parse error: Section 'AcDb:Nothing' not found in file");
+  EXPECT_EQ(extract_error(o, "AcDb:Nothing").to_string(),
+            "Parse error: Section 'AcDb:Nothing' not found in file");
 }
 
 TEST(SectionExtraction, R2007MissingPageIsSkippedOnlyInFailSafeMode) {
   R2007Fixture f;
-  f.spec.page_ids_missing_from_map = {3};  // the objects' second page
+  f.contents.page_ids_missing_from_map = {3};  // the objects' second page
   Opened normal = open(f.write());
   const std::size_t notes_before = normal.input.notes.entries.size();
   EXPECT_EQ(extract_error(normal, "AcDb:AcDbObjects").to_string(),
@@ -335,7 +336,7 @@ TEST(SectionExtraction, R2007MissingPageIsSkippedOnlyInFailSafeMode) {
 TEST(SectionExtraction, R2007PageFailures) {
   R2007Fixture f;
   struct Case {
-    std::function<void(orvane::testing::R2007FileSpec&)> damage;
+    std::function<void(orvane::testing::R2007FileContents&)> damage;
     std::function<void(DwgContainerState&, uint64_t file_size)> move;
     const char* section;
     int64_t page;
@@ -352,16 +353,16 @@ TEST(SectionExtraction, R2007PageFailures) {
   const Case cases[] = {
       {nullptr, move_page(5, 100), "AcDb:Preview", 5, "IO error: failed to fill whole buffer",
        "IO error: failed to fill whole buffer"},
-      {[](auto& spec) { spec.sections[0].declared_page_compressed_size = 0; }, nullptr, "AcDb:Header", 1,
-       "Invalid file format: Invalid page buffer size: 0 (compressed=0, factor=1, aligned=0)",
+      {[](auto& contents) { contents.sections[0].declared_page_compressed_size = 0; }, nullptr, "AcDb:Header",
+       1, "Invalid file format: Invalid page buffer size: 0 (compressed=0, factor=1, aligned=0)",
        "Invalid file format: Invalid page buffer size: 0 (compressed=0, factor=1, aligned=0)"},
-      {[&](auto& spec) { spec.sections[0].compressed_stream = long_literal; }, nullptr, "AcDb:Header", 1,
-       "Decompression error: AC21 page 1 of section 'AcDb:Header': compressed data runs past its buffers",
+      {[&](auto& contents) { contents.sections[0].compressed_stream = long_literal; }, nullptr, "AcDb:Header",
+       1, "Decompression error: AC21 page 1 of section 'AcDb:Header': compressed data runs past its buffers",
        "Decompression error: compressed data runs past its buffers"},
   };
   for (const Case& c : cases) {
     R2007Fixture fixture;
-    if (c.damage) c.damage(fixture.spec);
+    if (c.damage) c.damage(fixture.contents);
     const std::vector<uint8_t> file = fixture.write();
     for (const bool fail_safe : {false, true}) {
       SCOPED_TRACE(std::string(c.error) + (fail_safe ? " (fail-safe)" : ""));
@@ -374,7 +375,7 @@ TEST(SectionExtraction, R2007PageFailures) {
         continue;
       }
       ASSERT_TRUE(got.has_value()) << got.error().to_string();
-      const auto& section = *std::find_if(fixture.spec.sections.begin(), fixture.spec.sections.end(),
+      const auto& section = *std::find_if(fixture.contents.sections.begin(), fixture.contents.sections.end(),
                                           [&](const auto& s) { return s.name == c.section; });
       EXPECT_EQ(*got, std::vector<uint8_t>(section.bytes.size(), 0)) << "the page's place is zeros";
       const auto& notes = o.input.notes.entries;
@@ -396,7 +397,7 @@ TEST(SectionExtraction, R2007CodedPageCutByTheEndOfTheFileIsPaddedWithZeros) {
   o.state.page_map[6].offset = file.size() - 150 - 0x480;
   Result<std::vector<uint8_t>> got = extract(o, "AcDb:Classes");
   ASSERT_TRUE(got.has_value()) << got.error().to_string();
-  std::vector<uint8_t> want = f.spec.sections[3].bytes;
+  std::vector<uint8_t> want = f.contents.sections[3].bytes;
   std::fill(want.begin() + 150, want.end(), 0);
   EXPECT_EQ(*got, want);
 }
@@ -419,7 +420,7 @@ TEST(SectionExtraction, R2007SectionSizes) {
   };
   for (const Case& c : cases) {
     R2007Fixture f;
-    c.declare(f.spec.sections[0]);
+    c.declare(f.contents.sections[0]);
     Opened o = open(f.write(), true);
     Result<std::vector<uint8_t>> got = extract(o, "AcDb:Header");
     if (c.want_size == 0) {
@@ -428,22 +429,22 @@ TEST(SectionExtraction, R2007SectionSizes) {
       continue;
     }
     ASSERT_TRUE(got.has_value()) << c.why << ": " << got.error().to_string();
-    EXPECT_EQ(*got, std::vector<uint8_t>(f.spec.sections[0].bytes.begin(),
-                                         f.spec.sections[0].bytes.begin() + c.want_size))
+    EXPECT_EQ(*got, std::vector<uint8_t>(f.contents.sections[0].bytes.begin(),
+                                         f.contents.sections[0].bytes.begin() + c.want_size))
         << c.why;
   }
 }
 
 TEST(SectionExtraction, FirstOfTwoEqualNamesIsUsed) {
-  orvane::testing::PagedFileSpec paged;
+  orvane::testing::PagedFileContents paged;
   paged.sections = {{"AcDb:Header", pattern(30, 60), true, 0x7400},
                     {"AcDb:Header", pattern(30, 61), true, 0x7400}};
   R2007Fixture r2007;
-  r2007.spec.sections.push_back(r2007_section("AcDb:Header", pattern(30, 62), Ac21PageForm::Literal));
+  r2007.contents.sections.push_back(r2007_section("AcDb:Header", pattern(30, 62), Ac21PageForm::Literal));
   Opened a = open(orvane::testing::write_paged_file(paged).bytes);
   Opened b = open(r2007.write());
   EXPECT_EQ(extract(a, "AcDb:Header").value(), paged.sections[0].bytes);
-  EXPECT_EQ(extract(b, "AcDb:Header").value(), r2007.spec.sections[0].bytes);
+  EXPECT_EQ(extract(b, "AcDb:Header").value(), r2007.contents.sections[0].bytes);
 }
 
 void set_perf(bool on) {
@@ -459,12 +460,12 @@ void set_perf(bool on) {
 }
 
 TEST(SectionExtraction, TimingLinesWhilePerfIsPresent) {
-  orvane::testing::LocatorFileSpec locator;
+  orvane::testing::LocatorFileContents locator;
   locator.header = pattern(50, 1);
   locator.aux_header = pattern(10, 2);
   locator.objects = pattern(10, 3);
   locator.handles = pattern(10, 4);
-  orvane::testing::PagedFileSpec paged;
+  orvane::testing::PagedFileContents paged;
   paged.sections = paged_sections();
   R2007Fixture r2007;
   Opened files[] = {open(orvane::testing::write_locator_file(locator).bytes),
