@@ -4,7 +4,6 @@
 #include <chrono>
 #include <limits>
 #include <string>
-#include <variant>
 
 #include "korvidan/io/dwg/decompressor_ac18.h"
 #include "korvidan/io/dwg/dwg_reader/note_text.h"
@@ -42,8 +41,6 @@ std::string quoted(std::string_view name) {
   return out;
 }
 
-// Splits `costs` (bytes one page job holds) into consecutive batches of at most `max_pages` pages
-// and about kBatchByteBudget bytes; returns the end index of each batch.
 // fn(job) for every job, results in job order: on the pool, or inline for small batches.
 template <class T, class F>
 auto map_jobs(std::span<T> jobs, uint64_t work_bytes, F&& fn) {
@@ -54,6 +51,8 @@ auto map_jobs(std::span<T> jobs, uint64_t work_bytes, F&& fn) {
   return results;
 }
 
+// Splits `count` page jobs into consecutive batches of at most `max_pages` pages and about
+// kBatchByteBudget bytes (cost_of(i): the bytes job i holds); returns the end index of each batch.
 template <class CostOf>
 std::vector<std::size_t> batch_ends(std::size_t count, uint64_t max_pages, CostOf cost_of) {
   std::vector<std::size_t> ends;
@@ -83,8 +82,9 @@ Result<std::vector<uint8_t>> read_located_section(DwgReadInput& input, std::stri
                                                   const DwgContainerState& state, bool perf,
                                                   Clock::time_point start) {
   const std::optional<SectionLocation> located = find_section_locator(state.section_directory, name);
-  if (!located)
+  if (!located) {
     return std::unexpected(Error::parse("Section " + quoted(name) + " not found in AC15 locator records"));
+  }
   if (static_cast<int64_t>(located->size) <= 0) {
     return std::unexpected(Error::parse("Section " + quoted(name) + " has zero size"));
   }
