@@ -7,6 +7,7 @@
 
 #include "korvidan/io/dxf/reader/section_reader/sat_text.h"
 #include "testing/dxf_builder.h"
+#include "testing/dxf_read.h"
 
 namespace korvidan {
 namespace {
@@ -108,6 +109,191 @@ TEST(ConnectionsTest, SlotsBeyondTheListStayEmpty) {
   EXPECT_EQ(six[1].id, 2);
   EXPECT_EQ(six[2].name, "");
   EXPECT_EQ(six[5].id, 0);
+}
+
+// Applies every pair of the groups to one EntityCommon, as a record reader passes on what it does
+// not handle itself; the pairs that are not common are returned as "code/value".
+std::vector<std::string> apply_all(const DxfBuilder& groups, EntityCommon& common) {
+  DxfCodeReader reader = orvane::testing::dxf_code_reader(groups);
+  std::vector<std::string> left;
+  for (;;) {
+    Result<std::optional<CodePair>> next = reader.next_pair();
+    EXPECT_TRUE(next);
+    if (!next || !*next) return left;
+    Result<bool> applied = apply_common_entity_code(reader, **next, common);
+    EXPECT_TRUE(applied);
+    if (applied && !*applied) left.push_back(std::to_string((*next)->code) + "/" + std::string((*next)->value));
+  }
+}
+
+TEST(CommonEntityCodeTest, CommonGroups) {
+  EntityCommon common;
+  const std::vector<std::string> left = apply_all(DxfBuilder()
+                                                      .add(5, "2F")
+                                                      .add(5, "xyz")  // leaves the handle
+                                                      .add(8, "Walls")
+                                                      .add(6, "DASHED")
+                                                      .add(48, "0.5")
+                                                      .add(60, "1")
+                                                      .add(62, "3")
+                                                      .add(67, "1")
+                                                      .add(330, "1F")
+                                                      .add(348, "A1")
+                                                      .add(348, "A2")
+                                                      .add(348, "A3")
+                                                      .add(348, "A4")  // all three are set: ignored
+                                                      .add(420, "16711680")
+                                                      .add(430, "RED")
+                                                      .add(370, "25"),
+                                                  common);
+  EXPECT_EQ(left, (std::vector<std::string>{"8/Walls", "62/3", "370/25"}));
+  EXPECT_EQ(common.handle, 0x2Fu);
+  EXPECT_EQ(common.linetype, "DASHED");
+  EXPECT_EQ(common.linetype_scale, 0.5);
+  EXPECT_TRUE(common.invisible);
+  EXPECT_EQ(common.entity_mode, 1);
+  EXPECT_EQ(common.owner, 0x1Fu);
+  EXPECT_EQ(common.full_visual_style, 0xA1u);
+  EXPECT_EQ(common.face_visual_style, 0xA2u);
+  EXPECT_EQ(common.edge_visual_style, 0xA3u);
+  EXPECT_EQ(common.color, EntityColor::from_rgb(255, 0, 0));
+  EXPECT_EQ(common.color_name, "RED");
+}
+
+TEST(CommonEntityCodeTest, ValuesOutOfRangeChangeNothing) {
+  EntityCommon common;
+  apply_all(DxfBuilder().add(420, "4294967296").add(67, "2").add(60, "70000").add(48, "x"), common);
+  EXPECT_EQ(common, EntityCommon{});
+}
+
+TEST(CommonEntityCodeTest, Transparency) {
+  struct Case {
+    const char* value;
+    uint8_t want;
+  };
+  const Case cases[] = {{"33554687", 0}, {"33554432", 255}, {"16777471", 0}, {"33554509", 178}};
+  for (const Case& c : cases) {
+    EntityCommon common;
+    common.transparency = 9;
+    apply_all(DxfBuilder().add(440, c.value), common);
+    EXPECT_EQ(common.transparency, c.want) << c.value;
+  }
+}
+
+TEST(CommonEntityCodeTest, BraceGroups) {
+  EntityCommon common;
+  common.xdictionary = 0x99;
+  const std::vector<std::string> left = apply_all(DxfBuilder()
+                                                      .add(102, "{ACAD_REACTORS")
+                                                      .add(330, "1A")
+                                                      .add(330, "zz")
+                                                      .add(330, "2B")
+                                                      .add(102, "}")
+                                                      .add(102, "{ACAD_XDICTIONARY")
+                                                      .add(102, "}")  // no handle: clears it
+                                                      .add(102, "{MYAPP")
+                                                      .add(8, "inside")
+                                                      .add(330, "77")
+                                                      .add(102, "}")
+                                                      .add(102, "}")  // a stray brace is ignored
+                                                      .add(8, "after"),
+                                                  common);
+  EXPECT_EQ(common.reactors, (std::vector<Handle>{0x1A, 0x2B}));
+  EXPECT_FALSE(common.xdictionary.has_value());
+  EXPECT_EQ(common.owner, 0u) << "groups of an application's brace group are dropped";
+  EXPECT_EQ(left, (std::vector<std::string>{"8/after"}));
+}
+
+TEST(CommonEntityCodeTest, UnclosedBraceGroupLeavesTheNextRecord) {
+  EntityCommon common;
+  DxfCodeReader reader =
+      orvane::testing::dxf_code_reader(DxfBuilder().add(102, "{MYAPP").add(8, "x").add(0, "LINE").add(5, "10"));
+  CodePair first = **reader.next_pair();
+  ASSERT_TRUE(apply_common_entity_code(reader, first, common));
+  EXPECT_EQ(next_of(reader), "0/LINE");
+}
+
+TEST(ExtendedDataTest, ApplicationsValuesAndTheFollowingGroup) {
+  const DxfBuilder groups = DxfBuilder()
+                                .add(1070, "5")  // before any application: ignored
+                                .add(1001, "APPX")
+                                .add(1000, "hello")
+                                .add(1010, "1")
+                                .add(1020, "2")  // no 1030: the point is not kept
+                                .add(1070, "7")
+                                .add(1070, "70000")  // beyond 16 bits
+                                .add(1001, "APPY")
+                                .add(1002, "{")
+                                .add(1003, "Layer1")
+                                .add(1004, "0AFF1")
+                                .add(1005, "+1f")
+                                .add(1005, " 1f")  // untrimmed: not a handle
+                                .add(1011, "1")
+                                .add(1021, "2")
+                                .add(1031, "3")
+                                .add(1013, "4")
+                                .add(1023, "5")
+                                .add(1033, "x")  // Z that does not read: 0
+                                .add(1040, "1.5")
+                                .add(1041, "2.5")
+                                .add(1042, "3.5")
+                                .add(1071, "70000")
+                                .add(1002, "}")
+                                .add(0, "LINE");
+  {
+    DxfCodeReader reader = orvane::testing::dxf_code_reader(groups);
+    Result<ExtendedDataRun> run = read_extended_data(reader);
+    ASSERT_TRUE(run);
+    ASSERT_TRUE(run->following);
+    EXPECT_EQ(run->following->code, 0);
+    EXPECT_EQ(run->following->value, "LINE");
+    ASSERT_EQ(run->applications.size(), 2u);
+    const ExtendedDataEntry& x = run->applications[0];
+    EXPECT_EQ(x.application_name, "APPX");
+    EXPECT_EQ(x.values, (std::vector<ExtendedDataValue>{
+                            ExtendedDataValue(std::in_place_index<extended_data_index(ExtendedDataKind::String)>, "hello"),
+                            ExtendedDataValue(std::in_place_index<extended_data_index(ExtendedDataKind::Integer16)>, int16_t{7}),
+                        }));
+    const ExtendedDataEntry& y = run->applications[1];
+    EXPECT_EQ(y.application_name, "APPY");
+    using K = ExtendedDataKind;
+    const std::vector<ExtendedDataValue> want = {
+        ExtendedDataValue(std::in_place_index<extended_data_index(K::ControlString)>, "{"),
+        ExtendedDataValue(std::in_place_index<extended_data_index(K::LayerReference)>, "Layer1"),
+        ExtendedDataValue(std::in_place_index<extended_data_index(K::BinaryChunk)>, std::vector<uint8_t>{0x0A, 0xFF, 0x01}),
+        ExtendedDataValue(std::in_place_index<extended_data_index(K::DatabaseHandle)>, Handle{0x1F}),
+        ExtendedDataValue(std::in_place_index<extended_data_index(K::WorldPosition)>, Vector3{1, 2, 3}),
+        ExtendedDataValue(std::in_place_index<extended_data_index(K::WorldDirection)>, Vector3{4, 5, 0}),
+        ExtendedDataValue(std::in_place_index<extended_data_index(K::Real)>, 1.5),
+        ExtendedDataValue(std::in_place_index<extended_data_index(K::Distance)>, 2.5),
+        ExtendedDataValue(std::in_place_index<extended_data_index(K::ScaleValue)>, 3.5),
+        ExtendedDataValue(std::in_place_index<extended_data_index(K::Integer32)>, int32_t{70000}),
+        ExtendedDataValue(std::in_place_index<extended_data_index(K::ControlString)>, "}"),
+    };
+    EXPECT_EQ(y.values, want);
+  }
+}
+
+TEST(ExtendedDataTest, UnusedCodesInTheRangeEndTheRun) {
+  DxfCodeReader reader =
+      orvane::testing::dxf_code_reader(DxfBuilder().add(1001, "A").add(1000, "x").add(1006, "y").add(1000, "z"));
+  Result<ExtendedDataRun> run = read_extended_data(reader);
+  ASSERT_TRUE(run);
+  ASSERT_TRUE(run->following);
+  EXPECT_EQ(run->following->code, 1006);
+  ASSERT_EQ(run->applications.size(), 1u);
+  EXPECT_EQ(run->applications[0].values.size(), 1u);
+}
+
+TEST(ExtendedDataTest, A1001InARecordReplacesItsExtendedData) {
+  EntityCommon common;
+  DxfCodeReader reader = orvane::testing::dxf_code_reader(
+      DxfBuilder().add(1001, "OLD").add(1001, "APP").add(1000, "v").add(8, "after"));
+  const CodePair first = **reader.next_pair();
+  ASSERT_TRUE(apply_common_entity_code(reader, first, common));
+  ASSERT_EQ(common.extended_data.size(), 2u);
+  EXPECT_EQ(common.extended_data[1].application_name, "APP");
+  EXPECT_EQ(next_of(reader), "8/after");
 }
 
 }  // namespace

@@ -22,7 +22,7 @@ struct ReadPair {
 
 // Every pair of the text until the end or the first error; the error text is returned too.
 std::vector<ReadPair> read_all(const std::vector<uint8_t>& bytes, std::string* error = nullptr,
-                               std::optional<DxfTextEncoding> encoding = std::nullopt) {
+                               std::optional<TextEncoding> encoding = std::nullopt) {
   DxfCodeReader reader = DxfCodeReader::text(bytes);
   if (encoding) reader.set_encoding(*encoding);
   std::vector<ReadPair> pairs;
@@ -102,10 +102,10 @@ TEST(DxfTextReaderTest, ReaderGoesOnAfterABadCode) {
 }
 
 TEST(DxfTextReaderTest, ValueDecoding) {
-  const DxfTextEncoding windows_1252{};
+  const TextEncoding windows_1252{};
   struct Case {
     std::string value;
-    std::optional<DxfTextEncoding> encoding;
+    std::optional<TextEncoding> encoding;
     std::string want;
     const char* why;
   };
@@ -166,7 +166,7 @@ TEST(DxfTextReaderTest, PeekAndPushBack) {
 
 TEST(DxfTextReaderTest, RewindForgetsPositionButKeepsEncoding) {
   DxfCodeReader reader = DxfCodeReader::text(to_bytes("0\nA\n1\n\xE9\n"));
-  reader.set_encoding(DxfTextEncoding{});
+  reader.set_encoding(TextEncoding{});
   ASSERT_TRUE(reader.next_pair());
   ASSERT_TRUE(reader.peek_code());
   ASSERT_TRUE(reader.rewind());

@@ -65,7 +65,7 @@ Result<void> DxfCodeReader::rewind() {
   return std::get_if<DxfBinaryReader>(&source_)->rewind();
 }
 
-void DxfCodeReader::set_encoding(DxfTextEncoding encoding) {
+void DxfCodeReader::set_encoding(TextEncoding encoding) {
   if (auto* text_reader = std::get_if<DxfTextReader>(&source_)) text_reader->set_encoding(encoding);
 }
 

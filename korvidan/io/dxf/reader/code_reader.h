@@ -13,7 +13,7 @@
 #include "korvidan/io/dxf/reader/binary_reader.h"
 #include "korvidan/io/dxf/reader/code_pair.h"
 #include "korvidan/io/dxf/reader/reader_location.h"
-#include "korvidan/io/dxf/reader/text_encoding.h"
+#include "korvidan/support/text_encoding.h"
 #include "korvidan/io/dxf/reader/text_reader.h"
 #include "korvidan/support/error.h"
 
@@ -54,7 +54,7 @@ class DxfCodeReader {
   [[nodiscard]] Result<void> rewind();
 
   // The legacy encoding of text values that are not UTF-8; binary files ignore it.
-  void set_encoding(DxfTextEncoding encoding);
+  void set_encoding(TextEncoding encoding);
 
   ReaderLocation location() const { return location_.snapshot(); }
 

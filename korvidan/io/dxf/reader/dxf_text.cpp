@@ -1,5 +1,7 @@
 #include "korvidan/io/dxf/reader/dxf_text.h"
 
+#include "korvidan/support/text_encoding.h"
+
 #include <charconv>
 #include <cstring>
 #include <limits>
@@ -127,62 +129,6 @@ std::optional<double> parse_plain_decimal(std::string_view text) {
 
 }  // namespace
 
-bool is_white_space_char(char32_t c) {
-  if (c <= 0x20) return c == 0x20 || (c >= 0x09 && c <= 0x0D);
-  if (c < 0x85) return false;
-  switch (c) {
-    case 0x85: case 0xA0: case 0x1680: case 0x2028: case 0x2029: case 0x202F: case 0x205F: case 0x3000:
-      return true;
-    default:
-      return c >= 0x2000 && c <= 0x200A;
-  }
-}
-
-namespace {
-
-// Length of the white-space character that starts at `pos`, or 0.
-std::size_t whitespace_at_start(std::string_view t, std::size_t pos) {
-  const uint8_t c = static_cast<uint8_t>(t[pos]);
-  if (c < 0x80) return (kByteClasses[c] & kByteSpace) ? 1 : 0;
-  char32_t ch = 0;
-  std::size_t consumed = 0;
-  const auto bytes = std::span<const uint8_t>(reinterpret_cast<const uint8_t*>(t.data()), t.size());
-  const std::size_t len = decode_utf8_at(bytes, pos, ch, consumed);
-  return (len != 0 && is_white_space_char(ch)) ? len : 0;
-}
-
-// Length of the white-space character that ends just before `end`, or 0.
-std::size_t whitespace_at_end(std::string_view t, std::size_t end) {
-  const uint8_t c = static_cast<uint8_t>(t[end - 1]);
-  if (c < 0x80) return (kByteClasses[c] & kByteSpace) ? 1 : 0;
-  // Step back over continuation bytes to the lead byte (at most three of them).
-  std::size_t start = end - 1;
-  for (int steps = 0; steps < 3 && start > 0 && (static_cast<uint8_t>(t[start]) & 0xC0) == 0x80; ++steps) --start;
-  char32_t ch = 0;
-  std::size_t consumed = 0;
-  const auto bytes = std::span<const uint8_t>(reinterpret_cast<const uint8_t*>(t.data()), t.size());
-  const std::size_t len = decode_utf8_at(bytes, start, ch, consumed);
-  return (len != 0 && start + len == end && is_white_space_char(ch)) ? len : 0;
-}
-
-}  // namespace
-
-std::string_view trim_value_text_slow(std::string_view text) {
-  std::size_t begin = 0;
-  std::size_t end = text.size();
-  while (begin < end) {
-    const std::size_t n = whitespace_at_start(text, begin);
-    if (n == 0) break;
-    begin += n;
-  }
-  while (end > begin) {
-    const std::size_t n = whitespace_at_end(text.substr(0, end), end);
-    if (n == 0 || end - n < begin) break;
-    end -= n;
-  }
-  return text.substr(begin, end - begin);
-}
-
 bool is_valid_utf8(std::span<const uint8_t> bytes) {
   std::size_t pos = 0;
   const std::size_t size = bytes.size();
@@ -208,24 +154,6 @@ bool is_valid_utf8(std::span<const uint8_t> bytes) {
   return true;
 }
 
-void append_utf8(char32_t c, std::string& out) {
-  if (c < 0x80) {
-    out += static_cast<char>(c);
-  } else if (c < 0x800) {
-    out += static_cast<char>(0xC0 | (c >> 6));
-    out += static_cast<char>(0x80 | (c & 0x3F));
-  } else if (c < 0x10000) {
-    out += static_cast<char>(0xE0 | (c >> 12));
-    out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
-    out += static_cast<char>(0x80 | (c & 0x3F));
-  } else {
-    out += static_cast<char>(0xF0 | (c >> 18));
-    out += static_cast<char>(0x80 | ((c >> 12) & 0x3F));
-    out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
-    out += static_cast<char>(0x80 | (c & 0x3F));
-  }
-}
-
 void append_utf8_lossy(std::span<const uint8_t> bytes, std::string& out) {
   std::size_t pos = 0;
   while (pos < bytes.size()) {
@@ -233,7 +161,7 @@ void append_utf8_lossy(std::span<const uint8_t> bytes, std::string& out) {
     std::size_t consumed = 0;
     const std::size_t len = decode_utf8_at(bytes, pos, c, consumed);
     if (len == 0) {
-      append_utf8(0xFFFD, out);
+      append_code_point(out, 0xFFFD);
       pos += consumed;
     } else {
       if (len == 1) {

@@ -10,6 +10,8 @@
 #include <string>
 #include <string_view>
 
+#include "korvidan/support/text_trim.h"
+
 namespace korvidan {
 
 // Classes of one byte, as bits of one table entry.
@@ -35,18 +37,13 @@ inline constexpr std::array<uint8_t, 256> kByteClasses = [] {
 
 inline bool has_class(char c, uint8_t classes) { return (kByteClasses[static_cast<uint8_t>(c)] & classes) != 0; }
 
-// True for the characters with the Unicode White_Space property.
-bool is_white_space_char(char32_t c);
-
-// The text without Unicode white space at both ends. Expects UTF-8; bytes that do not form a
-// white-space character are never removed.
-std::string_view trim_value_text_slow(std::string_view text);
+// The text without Unicode white space at both ends (trim_whitespace), with the common case of a
+// text that starts and ends with a printable ASCII character decided inline.
 inline std::string_view trim_value_text(std::string_view text) {
-  // Most texts start and end with a printable ASCII character and need no trimming at all.
   if (text.empty() || (!has_class(text.front(), kByteSpace | kByteHigh) && !has_class(text.back(), kByteSpace | kByteHigh))) {
     return text;
   }
-  return trim_value_text_slow(text);
+  return trim_whitespace(text);
 }
 
 // True when the bytes are well-formed UTF-8 (no overlong forms, no surrogates, nothing above U+10FFFF).
@@ -55,10 +52,8 @@ inline bool is_valid_utf8(std::string_view text) {
   return is_valid_utf8(std::span<const uint8_t>(reinterpret_cast<const uint8_t*>(text.data()), text.size()));
 }
 
-// Appends the bytes as UTF-8, each malformed sequence replaced by U+FFFD.
+// Appends the bytes as UTF-8, each malformed sequence (maximal subpart) replaced by U+FFFD.
 void append_utf8_lossy(std::span<const uint8_t> bytes, std::string& out);
-// Appends one Unicode scalar value as UTF-8.
-void append_utf8(char32_t c, std::string& out);
 
 // An optional sign ("+" or "-") and one or more ASCII digits, nothing else, in the signed 64-bit
 // range. The text is taken as it is (callers trim).

@@ -40,18 +40,18 @@ void append_utf16_lossy(std::span<const uint8_t> bytes, bool big_endian, std::st
         const char16_t low = unit_at(i);
         if (low >= 0xDC00 && low <= 0xDFFF) {
           i += 2;
-          append_utf8(0x10000 + ((static_cast<char32_t>(u) - 0xD800) << 10) + (low - 0xDC00), out);
+          append_code_point(out, 0x10000 + ((static_cast<char32_t>(u) - 0xD800) << 10) + (low - 0xDC00));
           continue;
         }
       }
-      append_utf8(0xFFFD, out);
+      append_code_point(out, 0xFFFD);
     } else if (u >= 0xDC00 && u <= 0xDFFF) {
-      append_utf8(0xFFFD, out);
+      append_code_point(out, 0xFFFD);
     } else {
-      append_utf8(u, out);
+      append_code_point(out, u);
     }
   }
-  if (units_end != bytes.size()) append_utf8(0xFFFD, out);
+  if (units_end != bytes.size()) append_code_point(out, 0xFFFD);
 }
 
 Error invalid_utf8_code(uint64_t line) {
@@ -218,11 +218,11 @@ std::string_view DxfTextReader::decode_value(std::span<const uint8_t> line) {
     } else if (starts_with(line, {0xFE, 0xFF})) {
       append_utf16_lossy(line.subspan(2), true, scratch_);
     } else {
-      append_decoded_text(*encoding_, line, scratch_);
+      encoding_->decode_append(line, scratch_);
     }
   } else {
     // Without a code page every byte is the character of the same number (ISO 8859-1).
-    for (const uint8_t b : line) append_utf8(b, scratch_);
+    for (const uint8_t b : line) append_code_point(scratch_, b);
   }
   const std::string_view escaped = apply_caret_escapes(scratch_);
   return escaped.data() == scratch_.data() ? store_.keep(scratch_) : escaped;

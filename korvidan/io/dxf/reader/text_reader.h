@@ -11,7 +11,7 @@
 
 #include "korvidan/io/dxf/reader/code_pair.h"
 #include "korvidan/io/dxf/reader/reader_location.h"
-#include "korvidan/io/dxf/reader/text_encoding.h"
+#include "korvidan/support/text_encoding.h"
 #include "korvidan/io/dxf/reader/text_store.h"
 #include "korvidan/support/error.h"
 
@@ -32,7 +32,7 @@ class DxfTextReader {
   void rewind();
 
   // The legacy encoding of value lines that are not valid UTF-8.
-  void set_encoding(DxfTextEncoding encoding) { encoding_ = encoding; }
+  void set_encoding(TextEncoding encoding) { encoding_ = encoding; }
 
   uint64_t lines_read() const { return lines_read_; }
   uint64_t bytes_read() const { return pos_; }
@@ -50,7 +50,7 @@ class DxfTextReader {
   std::span<const uint8_t> bytes_;
   uint64_t pos_ = 0;  // bytes consumed, terminators included; never above bytes_.size()
   uint64_t lines_read_ = 0;
-  std::optional<DxfTextEncoding> encoding_;
+  std::optional<TextEncoding> encoding_;
   TextStore store_;
   std::string scratch_;  // decoded value line
   std::string escaped_;  // value with caret escapes applied

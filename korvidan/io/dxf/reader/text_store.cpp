@@ -8,18 +8,20 @@ std::string_view TextStore::keep(std::string_view text) {
   if (text.empty()) return {};
   if (text.size() > left_) {
     // A long text gets a block of its own, so the current block keeps serving short ones.
-    if (text.size() > kBlockSize / 4) {
-      auto block = std::make_unique<char[]>(text.size());
+    if (text.size() > kLargestBlockSize / 4) {
+      auto block = std::make_unique_for_overwrite<char[]>(text.size());
       std::memcpy(block.get(), text.data(), text.size());
       const std::string_view kept(block.get(), text.size());
       total_ += text.size();
       blocks_.push_back(std::move(block));
       return kept;
     }
-    blocks_.push_back(std::make_unique<char[]>(kBlockSize));
+    while (next_block_size_ < text.size()) next_block_size_ *= 2;
+    blocks_.push_back(std::make_unique_for_overwrite<char[]>(next_block_size_));
     cursor_ = blocks_.back().get();
-    left_ = kBlockSize;
-    total_ += kBlockSize;
+    left_ = next_block_size_;
+    total_ += next_block_size_;
+    if (next_block_size_ < kLargestBlockSize) next_block_size_ *= 2;
   }
   std::memcpy(cursor_, text.data(), text.size());
   const std::string_view kept(cursor_, text.size());

@@ -25,12 +25,16 @@ class TextStore {
   std::size_t capacity() const { return total_; }
 
  private:
-  static constexpr std::size_t kBlockSize = 64 * 1024;
+  // Blocks start small (most values are short and many files need few stored texts) and double up
+  // to the largest size; a text longer than a quarter of the largest block gets a block of its own.
+  static constexpr std::size_t kFirstBlockSize = 1024;
+  static constexpr std::size_t kLargestBlockSize = 64 * 1024;
 
   std::vector<std::unique_ptr<char[]>> blocks_;
   char* cursor_ = nullptr;
   std::size_t left_ = 0;
   std::size_t total_ = 0;
+  std::size_t next_block_size_ = kFirstBlockSize;
 };
 
 }  // namespace korvidan

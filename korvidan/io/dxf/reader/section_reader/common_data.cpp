@@ -58,4 +58,186 @@ Result<void> skip_application_group(DxfCodeReader& reader) {
       reader, [](const CodePair&) {}, [](const CodePair& pair) { return trim_value_text(pair.value) == "}"; });
 }
 
+namespace {
+
+// The bytes of an extended-data chunk: the untrimmed text cut into two-character pieces from its
+// start (the last may have one); each piece that reads as hexadecimal gives one byte.
+std::vector<uint8_t> chunk_bytes(std::string_view text) {
+  std::vector<uint8_t> bytes;
+  bytes.reserve(text.size() / 2 + 1);
+  for (std::size_t i = 0; i < text.size(); i += 2) {
+    const std::string_view piece = text.substr(i, 2);
+    const int hi = hex_digit_value(piece[0]);
+    if (piece.size() == 1) {
+      if (hi >= 0) bytes.push_back(static_cast<uint8_t>(hi));
+      continue;
+    }
+    const int lo = hex_digit_value(piece[1]);
+    if (hi >= 0 && lo >= 0) bytes.push_back(static_cast<uint8_t>((hi << 4) | lo));
+  }
+  return bytes;
+}
+
+bool is_extended_data_code(int32_t code) {
+  return (code >= 1000 && code <= 1005) || (code >= 1010 && code <= 1013) || (code >= 1020 && code <= 1023) ||
+         (code >= 1030 && code <= 1033) || (code >= 1040 && code <= 1042) || code == 1070 || code == 1071;
+}
+
+template <ExtendedDataKind Kind, class Value>
+void append_value(ExtendedDataEntry& app, Value&& value) {
+  app.values.emplace_back(std::in_place_index<extended_data_index(Kind)>, std::forward<Value>(value));
+}
+
+}  // namespace
+
+Result<ExtendedDataRun> read_extended_data(DxfCodeReader& reader) {
+  ExtendedDataRun run;
+  std::optional<ExtendedDataEntry> app;
+  PointAccumulator point;
+  const auto close = [&] {
+    if (app) run.applications.push_back(std::move(*app));
+    app.reset();
+  };
+  for (;;) {
+    Result<std::optional<CodePair>> next = reader.next_pair();
+    if (!next) return std::unexpected(std::move(next.error()));
+    if (!*next) break;
+    const CodePair& pair = **next;
+    if (!is_extended_data_code(pair.code)) {
+      run.following = pair;
+      break;
+    }
+    if (pair.code == 1001) {
+      close();
+      app.emplace();
+      app->application_name = pair.value;
+      point = PointAccumulator{};
+      continue;
+    }
+    if (!app) continue;
+    switch (pair.code) {
+      case 1000: append_value<ExtendedDataKind::String>(*app, std::string(pair.value)); break;
+      case 1002: append_value<ExtendedDataKind::ControlString>(*app, std::string(pair.value)); break;
+      case 1003: append_value<ExtendedDataKind::LayerReference>(*app, std::string(pair.value)); break;
+      case 1004: append_value<ExtendedDataKind::BinaryChunk>(*app, chunk_bytes(pair.value)); break;
+      case 1005:
+        if (const std::optional<uint64_t> h = parse_hex_u64(pair.value)) {
+          append_value<ExtendedDataKind::DatabaseHandle>(*app, Handle{*h});
+        }
+        break;
+      case 1040:
+      case 1041:
+      case 1042:
+        if (const std::optional<double> v = pair.real_value()) {
+          if (pair.code == 1040) append_value<ExtendedDataKind::Real>(*app, *v);
+          if (pair.code == 1041) append_value<ExtendedDataKind::Distance>(*app, *v);
+          if (pair.code == 1042) append_value<ExtendedDataKind::ScaleValue>(*app, *v);
+        }
+        break;
+      case 1070:
+        if (const std::optional<int16_t> v = pair.int16_value()) append_value<ExtendedDataKind::Integer16>(*app, *v);
+        break;
+      case 1071:
+        if (const std::optional<int32_t> v = pair.int32_value()) append_value<ExtendedDataKind::Integer32>(*app, *v);
+        break;
+      default:
+        // Points: an X group starts a point, a Z group completes it.
+        if (pair.code >= 1010 && pair.code <= 1013) point = PointAccumulator{};
+        pair.point_component(point);
+        if (pair.code >= 1030 && pair.code <= 1033) {
+          if (point.has_xy() && point.point) {
+            const Vector3 p{*point.x, *point.y, point.z.value_or(0.0)};
+            switch (*point.point) {
+              case 1010: append_value<ExtendedDataKind::Point>(*app, p); break;
+              case 1011: append_value<ExtendedDataKind::WorldPosition>(*app, p); break;
+              case 1012: append_value<ExtendedDataKind::WorldDisplacement>(*app, p); break;
+              default: append_value<ExtendedDataKind::WorldDirection>(*app, p); break;
+            }
+          }
+          point = PointAccumulator{};
+        }
+        break;
+    }
+  }
+  close();
+  return run;
+}
+
+Result<bool> apply_common_entity_code(DxfCodeReader& reader, const CodePair& pair, EntityCommon& common) {
+  switch (pair.code) {
+    case 5:
+      if (const std::optional<Handle> h = pair.handle_value()) common.handle = *h;
+      return true;
+    case 6:
+      common.linetype = pair.value;
+      return true;
+    case 48:
+      if (const std::optional<double> v = pair.real_value()) common.linetype_scale = *v;
+      return true;
+    case 60:
+      if (const std::optional<int16_t> v = pair.int16_value()) common.invisible = *v != 0;
+      return true;
+    case 67:
+      if (pair.int64_value() == 1) common.entity_mode = 1;  // paper space
+      return true;
+    case 102: {
+      const std::string_view marker = trim_value_text(pair.value);
+      if (marker == "{ACAD_REACTORS") {
+        Result<std::vector<Handle>> reactors = read_reactor_handles(reader);
+        if (!reactors) return std::unexpected(std::move(reactors.error()));
+        common.reactors = std::move(*reactors);
+      } else if (marker == "{ACAD_XDICTIONARY") {
+        Result<std::optional<Handle>> dictionary = read_xdictionary_handle(reader);
+        if (!dictionary) return std::unexpected(std::move(dictionary.error()));
+        common.xdictionary = *dictionary;
+      } else if (marker.starts_with("{")) {
+        Result<void> skipped = skip_application_group(reader);
+        if (!skipped) return std::unexpected(std::move(skipped.error()));
+      }
+      return true;
+    }
+    case 330:
+      if (const std::optional<Handle> h = pair.handle_value()) common.owner = *h;
+      return true;
+    case 348: {
+      const std::optional<Handle> h = pair.handle_value();
+      if (!h) return true;
+      for (std::optional<Handle>* slot : {&common.full_visual_style, &common.face_visual_style, &common.edge_visual_style}) {
+        if (!slot->has_value()) {
+          *slot = *h;
+          break;
+        }
+      }
+      return true;
+    }
+    case 420:
+      if (const std::optional<int32_t> v = pair.int32_value()) {
+        const auto bits = static_cast<uint32_t>(*v);
+        common.color = EntityColor::from_rgb(static_cast<uint8_t>(bits >> 16), static_cast<uint8_t>(bits >> 8),
+                                             static_cast<uint8_t>(bits));
+      }
+      return true;
+    case 430:
+      common.color_name = std::string(pair.value);
+      return true;
+    case 440:
+      if (const std::optional<int32_t> v = pair.int32_value()) {
+        const auto bits = static_cast<uint32_t>(*v);
+        // Bit 25 alone among the top seven bits marks a transparency given by alpha.
+        common.transparency = (bits & 0xFE000000u) == 0x02000000u ? static_cast<uint8_t>(255 - (bits & 0xFF)) : 0;
+      }
+      return true;
+    case 1001: {
+      reader.push_back(pair);
+      Result<ExtendedDataRun> run = read_extended_data(reader);
+      if (!run) return std::unexpected(std::move(run.error()));
+      common.extended_data = std::move(run->applications);
+      if (run->following) reader.push_back(*run->following);
+      return true;
+    }
+    default:
+      return false;
+  }
+}
+
 }  // namespace korvidan

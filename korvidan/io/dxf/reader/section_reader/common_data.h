@@ -10,6 +10,8 @@
 #include <optional>
 #include <vector>
 
+#include "korvidan/entities/entity_common.h"
+#include "korvidan/entities/extended_data.h"
 #include "korvidan/io/dxf/reader/code_reader.h"
 #include "korvidan/support/error.h"
 
@@ -26,5 +28,23 @@ namespace korvidan {
 // The body of an application's 102 group ("{APPNAME"): dropped up to and including the next 102
 // group whose trimmed value is "}", or up to the next group 0 (given back) or the end of the stream.
 [[nodiscard]] Result<void> skip_application_group(DxfCodeReader& reader);
+
+// A run of extended-data groups as read: the applications in file order, and the first group after
+// the run, which the caller gives back to the reader.
+struct ExtendedDataRun {
+  std::vector<ExtendedDataEntry> applications;
+  std::optional<CodePair> following;
+};
+
+// Reads extended data from a group 1001 on. The run ends at the first group that is no extended-data
+// value (codes outside 1000-1071 and the unused codes within) or at the end of the stream. Values
+// that do not read as their kind are left out; a point is kept only when its Z group arrives.
+[[nodiscard]] Result<ExtendedDataRun> read_extended_data(DxfCodeReader& reader);
+
+// Applies one pair that a record's own reader did not handle to the record's common data. True when
+// the code is one of the common codes (5, 6, 48, 60, 67, 102, 330, 348, 420, 430, 440, 1001), even
+// if the value was unusable; false otherwise (8, 62 and 370 are the callers' own). Nested reads of
+// 102 groups and extended data fail only when the code reader fails.
+[[nodiscard]] Result<bool> apply_common_entity_code(DxfCodeReader& reader, const CodePair& pair, EntityCommon& common);
 
 }  // namespace korvidan

@@ -1,6 +1,7 @@
 #include "korvidan/io/dxf/reader/section_reader/sat_text.h"
 
 #include "korvidan/io/dxf/reader/dxf_text.h"
+#include "korvidan/support/text_encoding.h"
 
 namespace korvidan {
 
@@ -9,7 +10,7 @@ std::string decode_sat_line(std::span<const uint8_t> bytes) {
   latin1.reserve(bytes.size());
   for (std::size_t i = 0; i < bytes.size(); ++i) {
     const uint8_t b = bytes[i];
-    append_utf8(b, latin1);
+    append_code_point(latin1, b);
     if (b == '^' && 2 <= bytes.size() - i - 1 && bytes[i + 1] == ' ' && bytes[i + 2] >= 0x40 && bytes[i + 2] <= 0x5F) {
       ++i;  // the blank between the caret and its letter
     }

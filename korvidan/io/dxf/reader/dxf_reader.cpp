@@ -1,0 +1,168 @@
+#include "korvidan/io/dxf/reader/dxf_reader.h"
+
+#include <algorithm>
+#include <limits>
+#include <string_view>
+#include <utility>
+
+#include "korvidan/io/dxf/reader/section_reader.h"
+#include "korvidan/io/dxf/reader/section_reader/post_read.h"
+#include "korvidan/support/code_pages.h"
+
+namespace korvidan {
+
+namespace {
+
+// The entity list and handle index are sized once from the caller's hint; the hint comes from the
+// file size, and this bound keeps a wrong hint from reserving more than any real drawing needs.
+constexpr uint64_t kMaxReservedEntities = uint64_t{1} << 22;
+
+uint64_t saturating_add(uint64_t a, uint64_t b) {
+  return b > std::numeric_limits<uint64_t>::max() - a ? std::numeric_limits<uint64_t>::max() : a + b;
+}
+
+class ReadDriver {
+ public:
+  ReadDriver(DxfReadRequest& request, DxfReadOutcome& outcome)
+      : reader_(request.reader), outcome_(outcome), tolerant_(request.tolerate_truncation) {}
+
+  Result<void> run() {
+    for (;;) {
+      Result<std::optional<CodePair>> next = reader_.next_pair();
+      if (!next) {
+        if (!can_record_early_end()) return std::unexpected(std::move(next.error()));
+        record("Error reading drawing stream: " + next.error().to_string(), "stream-read-failed",
+               DiagnosticCategory::Data);
+        return {};
+      }
+      if (!*next) {
+        if (!can_record_early_end()) return std::unexpected(Error::parse("drawing stream ended before the EOF marker"));
+        record("Drawing stream ended before the EOF marker", "stream-ended-early", DiagnosticCategory::Data);
+        return {};
+      }
+      const CodePair& pair = **next;
+      if (pair.code != 0) continue;
+      if (pair.value == "EOF") {
+        outcome_.end_marker_seen = true;
+        return {};
+      }
+      if (pair.value != "SECTION") continue;
+
+      Result<std::optional<CodePair>> name = reader_.next_pair();
+      if (!name) {
+        if (!can_record_early_end()) return std::unexpected(std::move(name.error()));
+        record("Error reading section name: " + name.error().to_string(), "section-name-read-failed",
+               DiagnosticCategory::Section);
+        return {};
+      }
+      if (!*name) {
+        if (!can_record_early_end()) {
+          return std::unexpected(Error::parse("drawing stream ended before the section name"));
+        }
+        record("Drawing stream ended before the section name", "section-name-missing", DiagnosticCategory::Section);
+        return {};
+      }
+      if ((*name)->code != 2) continue;  // both pairs are dropped
+      Result<void> section = read_section((*name)->value);
+      if (!section) return section;
+    }
+  }
+
+ private:
+  // Tolerant reading records an early end only once something was read; otherwise there is no
+  // drawing to keep and the read fails as a strict one would.
+  bool can_record_early_end() const { return tolerant_ && outcome_.records_read > 0; }
+
+  void record(std::string message, std::string code, DiagnosticCategory severity) {
+    outcome_.diagnostics.push(diagnostic_at_stream_offset(reader_, std::move(code), severity, message));
+    push_reader_note(outcome_.document.notes, kNoteWarning, std::move(message));
+  }
+
+  Result<void> read_section(std::string_view name) {
+    Document& document = outcome_.document;
+    SectionContext context{reader_};
+    Result<void> result;
+    bool counted = true;
+    if (name == "HEADER") {
+      counted = false;
+      result = read_header_section(reader_, document);
+    } else if (name == "CLASSES") {
+      counted = false;
+      result = read_classes_section(reader_, document);
+    } else if (name == "TABLES") {
+      result = read_tables_section(context, document);
+    } else if (name == "BLOCKS") {
+      result = read_blocks_section(context, document);
+    } else if (name == "ENTITIES") {
+      result = read_entities_section(context, document);
+    } else if (name == "OBJECTS") {
+      result = read_objects_section(context, document);
+    } else if (name == "ACDSDATA") {
+      result = read_acds_section(reader_, document);
+    } else {
+      counted = false;
+      if (name == "THUMBNAILIMAGE") {
+        push_reader_note(document.notes, kNoteUnsupported, "THUMBNAILIMAGE section skipped");
+      }
+      result = skip_section(reader_);
+    }
+    if (counted) {
+      outcome_.sections_read = saturating_add(outcome_.sections_read, 1);
+      outcome_.any_section_read = true;
+    }
+    outcome_.records_read = saturating_add(outcome_.records_read, context.records);
+    if (result) return {};
+    if (!tolerant_) return result;
+    record("Error reading " + std::string(name) + " section: " + result.error().to_string(), "section-read-failed",
+           DiagnosticCategory::Section);
+    outcome_.failed_sections = saturating_add(outcome_.failed_sections, 1);
+    // The failed section's remaining pairs are passed over; a failure of that skip shows again on
+    // the next read of the loop.
+    (void)skip_section(reader_);
+    return {};
+  }
+
+  DxfCodeReader& reader_;
+  DxfReadOutcome& outcome_;
+  bool tolerant_;
+};
+
+}  // namespace
+
+Diagnostic diagnostic_at_stream_offset(const DxfCodeReader& reader, std::string code, DiagnosticCategory severity,
+                                       std::string message) {
+  Diagnostic diagnostic = make_diagnostic(std::move(code), severity, std::move(message));
+  ReaderLocation location = reader.location();
+  diagnostic.offset = location.byte_offset;
+  diagnostic.line = location.line;
+  diagnostic.handle = location.handle;
+  diagnostic.record_type = std::move(location.record_type);
+  diagnostic.offset_kind = "file-byte";
+  return diagnostic;
+}
+
+Result<DxfReadOutcome> read_dxf(DxfReadRequest request) {
+  if (request.encoding_override) {
+    if (const std::optional<TextEncoding> encoding = encoding_for_code_page_name(*request.encoding_override)) {
+      request.reader.set_encoding(*encoding);
+    }
+  }
+  DxfReadOutcome outcome;
+  outcome.tolerate_truncation = request.tolerate_truncation;
+  const auto reserved = static_cast<std::size_t>(std::min(request.capacity_hint, kMaxReservedEntities));
+  outcome.document.entities.reserve(reserved);
+  outcome.document.entity_index.reserve(reserved);
+
+  ReadDriver driver(request, outcome);
+  Result<void> read = driver.run();
+  if (!read) return std::unexpected(std::move(read.error()));
+
+  // Also after a tolerant early end: what was read is linked and repaired like a whole file.
+  Document& document = outcome.document;
+  link_document_references(document);
+  if (document.version <= DwgVersion::AC1015) apply_old_version_repairs(document);
+  outcome.version_text = std::string(version_code_text(outcome.document.version));
+  return outcome;
+}
+
+}  // namespace korvidan

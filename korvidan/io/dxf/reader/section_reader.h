@@ -1,0 +1,58 @@
+#pragma once
+
+// The readers of the sections of a DXF file. Each is called right after the group 2 that names its
+// section and consumes the section up to and including its 0/"ENDSEC" (or to the end of the
+// stream); a failure of the code reader is returned unchanged.
+
+#include <cstdint>
+#include <limits>
+
+#include "korvidan/io/dxf/reader/code_reader.h"
+#include "korvidan/support/error.h"
+
+namespace korvidan {
+
+class Document;
+
+// A section's code reader together with the number of records (table records, blocks, entities,
+// objects) its reader added; the read driver adds the count to its own.
+struct SectionContext {
+  DxfCodeReader& reader;
+  uint64_t records = 0;
+
+  void count_record() {
+    if (records != std::numeric_limits<uint64_t>::max()) ++records;
+  }
+};
+
+// HEADER: the header variables, the document's version from "$ACADVER" and, for drawings older
+// than AC1021, the reader's text encoding from "$DWGCODEPAGE". Never reports a problem of its own:
+// values of the wrong form are ignored and unknown variables skipped.
+[[nodiscard]] Result<void> read_header_section(DxfCodeReader& reader, Document& document);
+
+// CLASSES: one ClassRecord per CLASS record with a DXF name.
+[[nodiscard]] Result<void> read_classes_section(DxfCodeReader& reader, Document& document);
+
+// TABLES: the nine symbol tables. A table in the file replaces the document's table of that kind.
+// Fails for a LAYER colour of -32768 and a negative LTYPE element count; the tables keep what was
+// stored before the failure.
+[[nodiscard]] Result<void> read_tables_section(SectionContext& context, Document& document);
+
+// BLOCKS: every 0/"BLOCK" goes to read_block_entities; a definition it reads counts as a record.
+[[nodiscard]] Result<void> read_blocks_section(SectionContext& context, Document& document);
+
+// ACDSDATA: the ACIS data of solids, regions, bodies and surfaces kept as binary records; applied
+// to the entities after the whole section was read.
+[[nodiscard]] Result<void> read_acds_section(DxfCodeReader& reader, Document& document);
+
+// Consumes pairs up to and including the next 0/"ENDSEC"; the end of the stream ends it too.
+[[nodiscard]] Result<void> skip_section(DxfCodeReader& reader);
+
+// The readers of the entity and object sections. ENTITIES adds each entity to the document,
+// OBJECTS each object to its object map; both count what they add. read_block_entities reads one
+// block definition after its 0/"BLOCK" and answers whether it was kept.
+[[nodiscard]] Result<void> read_entities_section(SectionContext& context, Document& document);
+[[nodiscard]] Result<bool> read_block_entities(DxfCodeReader& reader, Document& document);
+[[nodiscard]] Result<void> read_objects_section(SectionContext& context, Document& document);
+
+}  // namespace korvidan

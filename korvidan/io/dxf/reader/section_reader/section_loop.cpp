@@ -1,0 +1,28 @@
+// The sections that the read driver reads itself or only passes over: skipping a section, and the
+// BLOCKS loop that hands each block definition to its reader.
+#include "korvidan/document/document.h"
+#include "korvidan/io/dxf/reader/section_reader.h"
+
+namespace korvidan {
+
+Result<void> skip_section(DxfCodeReader& reader) {
+  for (;;) {
+    Result<std::optional<CodePair>> next = reader.next_pair();
+    if (!next) return std::unexpected(std::move(next.error()));
+    if (!*next || (*next)->is(0, "ENDSEC")) return {};
+  }
+}
+
+Result<void> read_blocks_section(SectionContext& context, Document& document) {
+  for (;;) {
+    Result<std::optional<CodePair>> next = context.reader.next_pair();
+    if (!next) return std::unexpected(std::move(next.error()));
+    if (!*next || (*next)->is(0, "ENDSEC")) return {};
+    if (!(*next)->is(0, "BLOCK")) continue;
+    Result<bool> kept = read_block_entities(context.reader, document);
+    if (!kept) return std::unexpected(std::move(kept.error()));
+    if (*kept) context.count_record();
+  }
+}
+
+}  // namespace korvidan

@@ -1,0 +1,364 @@
+// TABLECONTENT: the object level (common data, subclass parts, linked data and merged ranges), the
+// column, row and cell blocks and the cell contents.
+#include "korvidan/io/dxf/reader/section_reader/table_content.h"
+
+#include <string_view>
+
+#include "korvidan/io/dxf/reader/section_reader/common_data.h"
+#include "korvidan/io/dxf/reader/section_reader/table_content_blocks.h"
+
+namespace korvidan::table_content {
+
+namespace {
+
+// Group 90 of a content: the type by the low byte of the value; 3 and everything from 5 up are 0.
+uint8_t content_type_of(const CodePair& pair) {
+  switch (static_cast<uint8_t>(i32_of(pair))) {
+    case 1: return 1;
+    case 2: return 2;
+    case 4: return 4;
+    default: return 0;
+  }
+}
+
+Result<TableCellContent> read_cell_content(DxfCodeReader& reader) {
+  TableCellContent content;
+  bool content_part = false;
+  bool formatted_part = false;
+  std::optional<std::size_t> open_attribute;
+  for (;;) {
+    Result<std::optional<CodePair>> next = next_in_block(reader, 309, "FORMATTEDCELLCONTENT_END");
+    if (!next) return std::unexpected(std::move(next.error()));
+    if (!*next) return content;
+    const CodePair& pair = **next;
+    if (pair.is(1, "CELLCONTENT_BEGIN")) {
+      content_part = true;
+    } else if (pair.is(309, "CELLCONTENT_END")) {
+      content_part = false;
+    } else if (pair.is(1, "FORMATTEDCELLCONTENT_BEGIN")) {
+      formatted_part = true;
+    } else if (content_part) {
+      switch (pair.code) {
+        case 90: content.content_type = content_type_of(pair); break;
+        case 300:
+          if (pair.value == "VALUE") {
+            Result<TableCellValue> value = read_table_value(reader);
+            if (!value) return std::unexpected(std::move(value.error()));
+            content.value = std::move(*value);
+          }
+          break;
+        case 330: {
+          const auto index = static_cast<int32_t>(content.attributes.size());
+          content.attributes.push_back(ContentAttribute{handle_of(pair), {}, index});
+          open_attribute = content.attributes.size() - 1;
+          break;
+        }
+        case 301:
+          if (open_attribute) content.attributes[*open_attribute].text = pair.value;
+          break;
+        case 92:
+          if (open_attribute) {
+            ContentAttribute& attribute = content.attributes[*open_attribute];
+            attribute.index = pair.int32_value().value_or(static_cast<int32_t>(*open_attribute));
+            open_attribute.reset();
+          }
+          break;
+        case 340:
+          if (content.content_type == 2) content.field_handle = optional_handle(pair);
+          if (content.content_type == 4) content.block_handle = optional_handle(pair);
+          break;
+        default: break;
+      }
+    } else if (formatted_part && pair.is(300, "CONTENTFORMAT")) {
+      Result<ContentFormat> format = read_table_content_format(reader);
+      if (!format) return std::unexpected(std::move(format.error()));
+      content.format = std::move(*format);
+    }
+  }
+}
+
+Result<TableCell> read_cell(DxfCodeReader& reader) {
+  TableCell cell;
+  bool linked_part = false;
+  bool table_part = false;
+  bool first_91_seen = false;
+  const auto finish = [&]() -> Result<TableCell> {
+    if (cell.geometry_count == 0) cell.geometry_count = static_cast<int32_t>(cell.geometry.size());
+    if (!cell.geometry.empty()) cell.first_geometry = cell.geometry.front();
+    cell.content_kind = 1;
+    for (const TableCellContent& content : cell.contents) {
+      if (content.content_type == 4) cell.content_kind = 2;
+    }
+    return std::move(cell);
+  };
+  for (;;) {
+    Result<std::optional<CodePair>> next = next_in_block(reader, 309, "TABLECELL_END");
+    if (!next) return std::unexpected(std::move(next.error()));
+    if (!*next) return finish();
+    const CodePair& pair = **next;
+    if (pair.is(1, "LINKEDTABLEDATACELL_BEGIN")) {
+      linked_part = true;
+    } else if (pair.is(309, "LINKEDTABLEDATACELL_END")) {
+      linked_part = false;
+    } else if (pair.is(1, "TABLECELL_BEGIN")) {
+      table_part = true;
+    } else if (pair.is(1, "TABLEFORMAT_BEGIN")) {
+      Result<std::optional<TableFormat>> format = read_table_format(reader);
+      if (!format) return std::unexpected(std::move(format.error()));
+      cell.format = std::move(*format);
+    } else if (linked_part) {
+      switch (pair.code) {
+        case 90: cell.linked_value_90 = i32_of(pair); break;
+        case 91: cell.linked_value_91 = i32_of(pair); break;
+        case 92: cell.linked_flag = pair.int32_value().value_or(0) != 0; break;
+        case 93:
+          if (cell.linked_flag) cell.linked_value_93 = i32_of(pair);
+          break;
+        case 94:
+          if (cell.linked_flag) cell.linked_value_94 = i32_of(pair);
+          break;
+        case 96:
+          if (cell.linked_flag) cell.linked_value_96 = i32_of(pair);
+          break;
+        case 340:
+          if (cell.linked_flag) cell.linked_handle = optional_handle(pair);
+          break;
+        case 300: cell.linked_text = pair.value; break;
+        case 301:
+          if (pair.value == "CUSTOMDATA") {
+            Result<std::vector<DataMapEntry>> data = read_data_map(reader);
+            if (!data) return std::unexpected(std::move(data.error()));
+            cell.custom_data = std::move(*data);
+          }
+          break;
+        case 302:
+          if (pair.value == "CONTENT") {
+            Result<TableCellContent> content = read_cell_content(reader);
+            if (!content) return std::unexpected(std::move(content.error()));
+            cell.contents.push_back(std::move(*content));
+          }
+          break;
+        default: break;
+      }
+    } else if (table_part) {
+      CellGeometry* newest = cell.geometry.empty() ? nullptr : &cell.geometry.back();
+      switch (pair.code) {
+        case 10:
+          cell.geometry.push_back(CellGeometry{});
+          cell.geometry.back().point_a.x = real_or(pair, 0.0);
+          break;
+        case 20: if (newest) newest->point_a.y = real_or(pair, 0.0); break;
+        case 30: if (newest) newest->point_a.z = real_or(pair, 0.0); break;
+        case 11: if (newest) newest->point_b.x = real_or(pair, 0.0); break;
+        case 21: if (newest) newest->point_b.y = real_or(pair, 0.0); break;
+        case 31: if (newest) newest->point_b.z = real_or(pair, 0.0); break;
+        case 43: if (newest) newest->value_43 = real_or(pair, 0.0); break;
+        case 44: if (newest) newest->value_44 = real_or(pair, 0.0); break;
+        case 45: if (newest) newest->value_45 = real_or(pair, 0.0); break;
+        case 46: if (newest) newest->value_46 = real_or(pair, 0.0); break;
+        case 95: if (newest) newest->value_95 = i32_of(pair); break;
+        case 92: cell.geometry_count = static_cast<int32_t>(positive_count(pair)); break;
+        case 40: cell.value_40 = real_or(pair, 0.0); break;
+        case 41: cell.value_41 = real_or(pair, 0.0); break;
+        case 90: cell.cell_value_90 = i32_of(pair); break;
+        case 91:
+          // The first 91 of a cell's table part is passed over.
+          if (first_91_seen) cell.cell_value_91 = i32_of(pair);
+          first_91_seen = true;
+          break;
+        case 330: cell.cell_handle = optional_handle(pair); break;
+        default: break;
+      }
+    }
+  }
+}
+
+}  // namespace
+
+Result<TableColumn> read_table_column(DxfCodeReader& reader) {
+  TableColumn column;
+  bool linked_part = false;
+  bool table_part = false;
+  for (;;) {
+    Result<std::optional<CodePair>> next = next_in_block(reader, 309, "TABLECOLUMN_END");
+    if (!next) return std::unexpected(std::move(next.error()));
+    if (!*next) return column;
+    const CodePair& pair = **next;
+    if (pair.is(1, "LINKEDTABLEDATACOLUMN_BEGIN")) {
+      linked_part = true;
+    } else if (pair.is(309, "LINKEDTABLEDATACOLUMN_END")) {
+      linked_part = false;
+    } else if (pair.is(1, "TABLECOLUMN_BEGIN")) {
+      table_part = true;
+    } else if (pair.is(1, "TABLEFORMAT_BEGIN")) {
+      Result<std::optional<TableFormat>> format = read_table_format(reader);
+      if (!format) return std::unexpected(std::move(format.error()));
+      column.format = std::move(*format);
+    } else if (linked_part) {
+      if (pair.code == 91) column.custom_value = i32_of(pair);
+      if (pair.code == 300) column.name = pair.value;
+      if (pair.is(301, "CUSTOMDATA")) {
+        Result<std::vector<DataMapEntry>> data = read_data_map(reader);
+        if (!data) return std::unexpected(std::move(data.error()));
+        column.custom_data = std::move(*data);
+      }
+    } else if (table_part) {
+      if (pair.code == 40) column.width = real_or(pair, column.width);
+      if (pair.code == 90) column.column_value_90 = i32_of(pair);
+    }
+  }
+}
+
+Result<TableRow> read_table_row(DxfCodeReader& reader) {
+  TableRow row;
+  bool linked_part = false;
+  bool table_part = false;
+  for (;;) {
+    Result<std::optional<CodePair>> next = next_in_block(reader, 309, "TABLEROW_END");
+    if (!next) return std::unexpected(std::move(next.error()));
+    if (!*next) return row;
+    const CodePair& pair = **next;
+    if (pair.is(1, "LINKEDTABLEDATAROW_BEGIN")) {
+      linked_part = true;
+    } else if (pair.is(309, "LINKEDTABLEDATAROW_END")) {
+      linked_part = false;
+    } else if (pair.is(1, "TABLEROW_BEGIN")) {
+      table_part = true;
+    } else if (pair.is(1, "TABLEFORMAT_BEGIN")) {
+      Result<std::optional<TableFormat>> format = read_table_format(reader);
+      if (!format) return std::unexpected(std::move(format.error()));
+      row.format = std::move(*format);
+    } else if (linked_part) {
+      if (pair.code == 91) row.custom_value = i32_of(pair);
+      if (pair.is(301, "CUSTOMDATA")) {
+        Result<std::vector<DataMapEntry>> data = read_data_map(reader);
+        if (!data) return std::unexpected(std::move(data.error()));
+        row.custom_data = std::move(*data);
+      }
+      if (pair.is(300, "CELL")) {
+        Result<TableCell> cell = read_cell(reader);
+        if (!cell) return std::unexpected(std::move(cell.error()));
+        row.cells.push_back(std::move(*cell));
+      }
+    } else if (table_part) {
+      if (pair.code == 40) row.height = real_or(pair, row.height);
+      if (pair.code == 90) row.row_value_90 = i32_of(pair);
+    }
+  }
+}
+
+Result<Table> read_table_content(DxfCodeReader& reader) {
+  Table table;
+  std::string_view subclass;
+  // Linked table data: the declared counts gate the groups 91, 92 and the handle groups.
+  uint64_t declared_columns = 0;
+  uint64_t declared_rows = 0;
+  uint64_t handles_left = 0;
+  bool columns_declared = false;
+  bool rows_declared = false;
+  // Formatted table data: the merged ranges.
+  uint64_t ranges_left = 0;
+  bool range_open = false;
+  uint64_t pending[3] = {0, 0, 0};
+  for (;;) {
+    Result<std::optional<CodePair>> next = next_in_block(reader, 0, std::nullopt);
+    if (!next) return std::unexpected(std::move(next.error()));
+    if (!*next) return table;
+    const CodePair& pair = **next;
+    if (pair.code == 5 || pair.code == 102) {
+      Result<bool> applied = apply_common_entity_code(reader, pair, table.common);
+      if (!applied) return std::unexpected(std::move(applied.error()));
+      continue;
+    }
+    if (pair.code == 100) {
+      subclass = pair.value;
+      continue;
+    }
+    if (pair.code == 330 && subclass.empty() && table.owner_handle == 0) {
+      table.owner_handle = handle_of(pair);
+      continue;
+    }
+    if (subclass == "AcDbLinkedData") {
+      if (pair.code == 1) table.data_name = pair.value;
+      if (pair.code == 300) table.data_description = pair.value;
+    } else if (subclass == "AcDbTableContent") {
+      if (pair.code == 340) table.table_style_handle = optional_handle(pair);
+    } else if (subclass == "AcDbLinkedTableData") {
+      switch (pair.code) {
+        case 90:
+          if (!columns_declared) declared_columns = positive_count(pair);
+          columns_declared = true;
+          break;
+        case 91:
+          if (rows_declared) break;
+          if (columns_declared && table.columns.size() == declared_columns) {
+            declared_rows = positive_count(pair);
+            rows_declared = true;
+          } else {
+            rows_declared = false;
+          }
+          break;
+        case 92:
+          if (rows_declared && table.rows.size() == declared_rows) handles_left = positive_count(pair);
+          break;
+        case 300:
+          if (pair.value == "COLUMN") {
+            Result<TableColumn> column = read_table_column(reader);
+            if (!column) return std::unexpected(std::move(column.error()));
+            table.columns.push_back(std::move(*column));
+          }
+          break;
+        case 301:
+          if (pair.value == "ROW") {
+            Result<TableRow> row = read_table_row(reader);
+            if (!row) return std::unexpected(std::move(row.error()));
+            table.rows.push_back(std::move(*row));
+          }
+          break;
+        case 330:
+        case 340:
+        case 360:
+          if (handles_left > 0) {
+            if (const Handle h = handle_of(pair); h != 0) table.linked_handles.push_back(h);
+            --handles_left;
+          }
+          break;
+        default: break;
+      }
+    } else if (subclass == "AcDbFormattedTableData") {
+      switch (pair.code) {
+        case 1:
+          if (pair.value == "TABLEFORMAT_BEGIN") {
+            Result<std::optional<TableFormat>> format = read_table_format(reader);
+            if (!format) return std::unexpected(std::move(format.error()));
+            table.table_format = std::move(*format);
+          }
+          break;
+        case 90: ranges_left = positive_count(pair); break;
+        case 91:
+          if (range_open) {
+            pending[0] = positive_count(pair);
+          } else if (ranges_left > 0) {
+            pending[0] = positive_count(pair);
+            pending[1] = pending[2] = 0;
+            range_open = true;
+          }
+          break;
+        case 92:
+        case 93:
+          if (range_open) pending[pair.code - 91] = positive_count(pair);
+          break;
+        case 94:
+          if (range_open) {
+            table.merged_ranges.push_back(MergedRange{pending[0], pending[1], pending[2], positive_count(pair)});
+            if (ranges_left > 0) --ranges_left;
+          }
+          range_open = false;
+          break;
+        default: break;
+      }
+    }
+  }
+}
+
+}  // namespace korvidan::table_content

@@ -1,0 +1,263 @@
+// The TABLES section: the framework of tables (0/"TABLE", the table name, its header, its records,
+// 0/"ENDTAB"), the application-id and block-record tables, and the update of the model-space and
+// paper-space handles that follows the block records. A table in the file replaces the document's
+// table of that kind; tables the file lacks keep their defaults.
+#include "korvidan/io/dxf/reader/section_reader/tables.h"
+
+#include <variant>
+
+#include "korvidan/io/dxf/reader/section_reader/common_data.h"
+
+namespace korvidan::tables {
+
+Result<std::optional<CodePair>> next_record_pair(DxfCodeReader& reader) {
+  Result<std::optional<CodePair>> next = reader.next_pair();
+  if (next && *next && (*next)->code == 0) {
+    reader.push_back(**next);
+    return std::optional<CodePair>();
+  }
+  return next;
+}
+
+Result<AppId> read_app_id_record(SectionContext& context) {
+  AppId record;
+  record.name = "ACAD";
+  for (;;) {
+    Result<std::optional<CodePair>> next = next_record_pair(context.reader);
+    if (!next) return std::unexpected(std::move(next.error()));
+    if (!*next) return record;
+    const CodePair& pair = **next;
+    if (pair.code == 2) set_text(pair, record.name);
+    if (pair.code == 5) set_handle(pair, record.handle);
+  }
+}
+
+Result<BlockRecord> read_block_record(SectionContext& context) {
+  BlockRecord record;
+  record.name = "*Model_Space";
+  for (;;) {
+    Result<std::optional<CodePair>> next = next_record_pair(context.reader);
+    if (!next) return std::unexpected(std::move(next.error()));
+    if (!*next) return record;
+    const CodePair& pair = **next;
+    switch (pair.code) {
+      case 2: set_text(pair, record.name); break;
+      case 5: set_handle(pair, record.handle); break;
+      case 70:
+        if (const auto v = pair.int16_value()) record.insert_units = static_cast<uint16_t>(*v);
+        break;
+      case 280: set_bool(pair, record.explodable); break;
+      case 281: set_bool(pair, record.scalable); break;
+      case 340: set_handle(pair, record.layout_handle); break;
+      default: break;
+    }
+  }
+}
+
+namespace {
+
+enum class TableKind { Layer, LineType, Style, DimStyle, VPort, View, Ucs, AppId, BlockRecord };
+
+std::optional<TableKind> table_kind(std::string_view name) {
+  if (name == "LAYER") return TableKind::Layer;
+  if (name == "LTYPE") return TableKind::LineType;
+  if (name == "STYLE") return TableKind::Style;
+  if (name == "DIMSTYLE") return TableKind::DimStyle;
+  if (name == "VPORT") return TableKind::VPort;
+  if (name == "VIEW") return TableKind::View;
+  if (name == "UCS") return TableKind::Ucs;
+  if (name == "APPID") return TableKind::AppId;
+  if (name == "BLOCK_RECORD") return TableKind::BlockRecord;
+  return std::nullopt;
+}
+
+// Empties the document's table of the kind and stores its handle; the header keeps a copy of each
+// table's handle as well.
+void clear_table(Document& document, TableKind kind) {
+  switch (kind) {
+    case TableKind::Layer: document.layers.clear(); break;
+    case TableKind::LineType: document.line_types.clear(); break;
+    case TableKind::Style: document.text_styles.clear(); break;
+    case TableKind::DimStyle: document.dim_styles.clear(); break;
+    case TableKind::VPort: document.vports.clear(); break;
+    case TableKind::View: document.views.clear(); break;
+    case TableKind::Ucs: document.ucss.clear(); break;
+    case TableKind::AppId: document.app_ids.clear(); break;
+    case TableKind::BlockRecord: document.block_records.clear(); break;
+  }
+}
+
+void set_table_handle(Document& document, TableKind kind, Handle handle) {
+  HeaderVariables& header = document.header;
+  switch (kind) {
+    case TableKind::Layer: document.layers.handle = header.layer_control_handle = handle; break;
+    case TableKind::LineType: document.line_types.handle = header.linetype_control_handle = handle; break;
+    case TableKind::Style: document.text_styles.handle = header.style_control_handle = handle; break;
+    case TableKind::DimStyle: document.dim_styles.handle = header.dimstyle_control_handle = handle; break;
+    case TableKind::VPort: document.vports.handle = header.vport_control_handle = handle; break;
+    case TableKind::View: document.views.handle = header.view_control_handle = handle; break;
+    case TableKind::Ucs: document.ucss.handle = header.ucs_control_handle = handle; break;
+    case TableKind::AppId: document.app_ids.handle = header.appid_control_handle = handle; break;
+    case TableKind::BlockRecord: document.block_records.handle = header.block_control_handle = handle; break;
+  }
+}
+
+// The table header: everything up to the first group 0 (given back). Group 5 is the table's
+// handle, a "{ACAD_XDICTIONARY" group its extension dictionary; both are kept only when the header
+// named a handle.
+Result<void> read_table_header(DxfCodeReader& reader, Document& document, std::optional<TableKind> kind) {
+  std::optional<Handle> handle;
+  std::optional<Handle> dictionary;
+  for (;;) {
+    Result<std::optional<CodePair>> next = next_record_pair(reader);
+    if (!next) return std::unexpected(std::move(next.error()));
+    if (!*next) break;
+    const CodePair& pair = **next;
+    if (pair.code == 5) {
+      handle = pair.handle_value().value_or(0);
+    } else if (pair.code == 102 && trim_value_text(pair.value) == "{ACAD_XDICTIONARY") {
+      Result<std::optional<Handle>> read = read_xdictionary_handle(reader);
+      if (!read) return std::unexpected(std::move(read.error()));
+      dictionary = *read;
+    }
+  }
+  if (!handle) return {};
+  if (kind) set_table_handle(document, *kind, *handle);
+  if (dictionary) document.record_xdictionaries.insert_or_assign(*handle, *dictionary);
+  return {};
+}
+
+// A second block record of a name is not stored; the first takes over its handle and layout handle
+// where they are given, and always its insertion units.
+void store_block_record(Document& document, BlockRecord record) {
+  const std::string name = record.name;
+  const Handle handle = record.handle;
+  const Handle layout = record.layout_handle;
+  const uint16_t insert_units = record.insert_units;
+  if (document.block_records.add(std::move(record))) return;
+  BlockRecord* stored = document.block_records.get_mut(name);
+  if (!stored) return;
+  if (handle != 0) stored->handle = handle;
+  if (layout != 0) stored->layout_handle = layout;
+  stored->insert_units = insert_units;
+}
+
+// After the block records: the header follows the records "*Model_Space" and "*Paper_Space", and
+// layouts that showed the old spaces show the new ones.
+void update_space_handles(Document& document, Handle old_model, Handle old_paper) {
+  HeaderVariables& header = document.header;
+  if (const BlockRecord* model = document.block_records.get("*Model_Space"); model && model->handle != 0) {
+    header.model_space_block_handle = model->handle;
+  }
+  if (const BlockRecord* paper = document.block_records.get("*Paper_Space"); paper && paper->handle != 0) {
+    header.paper_space_block_handle = paper->handle;
+  }
+  if (header.model_space_block_handle == old_model && header.paper_space_block_handle == old_paper) return;
+  for (auto& [handle, object] : document.objects) {
+    Layout* layout = std::get_if<Layout>(&object);
+    if (!layout) continue;
+    if (layout->block_record_handle == old_model) {
+      layout->block_record_handle = header.model_space_block_handle;
+    } else if (layout->block_record_handle == old_paper) {
+      layout->block_record_handle = header.paper_space_block_handle;
+    }
+  }
+}
+
+template <class Record, class Read, class Store>
+Result<void> read_records(SectionContext& context, std::string_view record_type, Read read, Store store) {
+  return table_record_loop(
+      context, record_type,
+      [&]() -> Result<void> {
+        Result<Record> record = read();
+        if (!record) return std::unexpected(std::move(record.error()));
+        store(std::move(*record));
+        return {};
+      },
+      drop_pair);
+}
+
+Result<void> read_table_records(SectionContext& context, Document& document, TableKind kind) {
+  switch (kind) {
+    case TableKind::Layer:
+      return read_layer_table(context, document);
+    case TableKind::LineType:
+      return read_records<LineType>(
+          context, "LTYPE", [&] { return read_line_type_record(context); },
+          [&](LineType r) { document.line_types.insert(std::move(r)); });
+    case TableKind::Style:
+      return read_style_table(context, document);
+    case TableKind::DimStyle:
+      return read_records<DimStyle>(
+          context, "DIMSTYLE", [&] { return read_dim_style_record(context); },
+          [&](DimStyle r) { document.dim_styles.insert(std::move(r)); });
+    case TableKind::VPort:
+      return read_vport_table(context, document);
+    case TableKind::View:
+      return read_records<View>(
+          context, "VIEW", [&] { return read_view_record(context); },
+          [&](View r) { document.views.insert(std::move(r)); });
+    case TableKind::Ucs:
+      return read_records<Ucs>(
+          context, "UCS", [&] { return read_ucs_record(context); },
+          [&](Ucs r) { document.ucss.insert(std::move(r)); });
+    case TableKind::AppId:
+      return read_records<AppId>(
+          context, "APPID", [&] { return read_app_id_record(context); },
+          [&](AppId r) { document.app_ids.insert(std::move(r)); });
+    case TableKind::BlockRecord: {
+      const Handle old_model = document.header.model_space_block_handle;
+      const Handle old_paper = document.header.paper_space_block_handle;
+      Result<void> read = read_records<BlockRecord>(
+          context, "BLOCK_RECORD", [&] { return read_block_record(context); },
+          [&](BlockRecord r) { store_block_record(document, std::move(r)); });
+      if (!read) return read;
+      update_space_handles(document, old_model, old_paper);
+      return {};
+    }
+  }
+  return {};
+}
+
+// An unknown table (a case variant of a known name among them) is passed over to its ENDTAB.
+Result<void> skip_table(DxfCodeReader& reader) {
+  for (;;) {
+    Result<std::optional<CodePair>> next = reader.next_pair();
+    if (!next) return std::unexpected(std::move(next.error()));
+    if (!*next || (*next)->is(0, "ENDTAB")) return {};
+  }
+}
+
+Result<void> read_table(SectionContext& context, Document& document, std::string_view name) {
+  const std::optional<TableKind> kind = table_kind(name);
+  if (kind) clear_table(document, *kind);
+  Result<void> header = read_table_header(context.reader, document, kind);
+  if (!header) return header;
+  if (!kind) return skip_table(context.reader);
+  return read_table_records(context, document, *kind);
+}
+
+}  // namespace
+}  // namespace korvidan::tables
+
+namespace korvidan {
+
+Result<void> read_tables_section(SectionContext& context, Document& document) {
+  for (;;) {
+    Result<std::optional<CodePair>> next = context.reader.next_pair();
+    if (!next) return std::unexpected(std::move(next.error()));
+    if (!*next) return {};
+    const CodePair& pair = **next;
+    if (pair.is(0, "ENDSEC")) return {};
+    if (!pair.is(0, "TABLE")) continue;
+    Result<std::optional<CodePair>> name = context.reader.next_pair();
+    if (!name) return std::unexpected(std::move(name.error()));
+    if (!*name) return {};
+    if ((*name)->code != 2) continue;  // dropped, not given back
+    const std::string table_name((*name)->value);
+    Result<void> table = tables::read_table(context, document, table_name);
+    if (!table) return table;
+  }
+}
+
+}  // namespace korvidan

@@ -1,0 +1,117 @@
+#pragma once
+
+// Inside the TABLES reader: the value rules that every table record shares, and the record readers
+// of the nine tables. Each record reader is entered after the record's group 0 and reads up to, not
+// including, the next group 0, which it gives back; the end of the stream ends the record as it
+// stands.
+
+#include <cstdint>
+#include <initializer_list>
+#include <numbers>
+#include <optional>
+#include <string>
+#include <utility>
+
+#include "korvidan/document/document.h"
+#include "korvidan/io/dxf/reader/code_pair.h"
+#include "korvidan/io/dxf/reader/dxf_text.h"
+#include "korvidan/io/dxf/reader/section_reader.h"
+
+namespace korvidan::tables {
+
+inline constexpr double kRadiansPerDegree = 0.017453292519943295;
+
+// Handle groups inside a record are read untrimmed: an optional "+" and hexadecimal digits that
+// fit in 64 bits. Anything else leaves the field as it was.
+inline void set_handle(const CodePair& pair, Handle& field) {
+  if (const std::optional<uint64_t> h = parse_hex_u64(pair.value)) field = *h;
+}
+inline void set_text(const CodePair& pair, std::string& field) { field = pair.value; }
+inline void set_real(const CodePair& pair, double& field) {
+  if (const std::optional<double> v = pair.real_value()) field = *v;
+}
+// A real in degrees stored in radians.
+inline void set_radians(const CodePair& pair, double& field) {
+  if (const std::optional<double> v = pair.real_value()) field = *v * kRadiansPerDegree;
+}
+inline void set_int16(const CodePair& pair, int16_t& field) {
+  if (const std::optional<int16_t> v = pair.int16_value()) field = *v;
+}
+// A boolean from an integer group (60-79, 170-179, 280-289): non-zero is true.
+inline void set_bool(const CodePair& pair, bool& field) {
+  if (const std::optional<int16_t> v = pair.int16_value()) field = *v != 0;
+}
+// A boolean from a boolean group (290-299).
+inline void set_bool_group(const CodePair& pair, bool& field) {
+  if (const std::optional<bool> v = pair.boolean_value()) field = *v;
+}
+// A flag word: each named bit sets its field; other bits are ignored.
+inline void set_flag_bits(const CodePair& pair, std::initializer_list<std::pair<int, bool*>> bits) {
+  const std::optional<int16_t> v = pair.int16_value();
+  if (!v) return;
+  for (const auto& [bit, field] : bits) *field = (*v & bit) != 0;
+}
+// An ACI colour group (62, 63) by the colour index rule.
+inline void set_aci_color(const CodePair& pair, EntityColor& field) {
+  if (const std::optional<int16_t> v = pair.int16_value()) field = EntityColor::from_aci(*v);
+}
+// A true-colour group (420, 421): red in bits 16-23, green 8-15, blue 0-7.
+inline void set_true_color(const CodePair& pair, EntityColor& field) {
+  if (const std::optional<int32_t> v = pair.int32_value()) {
+    const auto bits = static_cast<uint32_t>(*v);
+    field = EntityColor::from_rgb(static_cast<uint8_t>(bits >> 16), static_cast<uint8_t>(bits >> 8),
+                                  static_cast<uint8_t>(bits));
+  }
+}
+// A point collected from its groups counts only when both X and Y were read; Z defaults to 0.
+inline void take_point(const PointAccumulator& acc, Vector3& field) {
+  if (acc.has_xy()) field = Vector3{*acc.x, *acc.y, acc.z.value_or(0.0)};
+}
+
+// The next pair of a record: none at the next group 0 (given back) or the end of the stream.
+[[nodiscard]] Result<std::optional<CodePair>> next_record_pair(DxfCodeReader& reader);
+
+// The record loop of a table: every record of `record_type` goes to `read_and_store`; other pairs
+// (and the records of other types) are dropped, each first shown to `dropped`. Ends at 0/"ENDTAB"
+// (consumed) or the end of the stream.
+template <class ReadAndStore, class Dropped>
+Result<void> table_record_loop(SectionContext& context, std::string_view record_type, ReadAndStore read_and_store,
+                               Dropped dropped) {
+  for (;;) {
+    Result<std::optional<CodePair>> next = context.reader.next_pair();
+    if (!next) return std::unexpected(std::move(next.error()));
+    if (!*next) return {};
+    const CodePair& pair = **next;
+    if (pair.is(0, "ENDTAB")) return {};
+    if (pair.code == 0 && pair.value == record_type) {
+      Result<void> stored = read_and_store();
+      if (!stored) return stored;
+      context.count_record();
+      continue;
+    }
+    Result<void> looked = dropped(pair);
+    if (!looked) return looked;
+  }
+}
+
+inline Result<void> drop_pair(const CodePair&) { return {}; }
+
+// "Parse error: Invalid LAYER color index -32768".
+Error layer_color_overflow_error();
+
+[[nodiscard]] Result<Layer> read_layer_record(SectionContext& context, Document& document);
+[[nodiscard]] Result<void> read_layer_table(SectionContext& context, Document& document);
+[[nodiscard]] Result<LineType> read_line_type_record(SectionContext& context);
+[[nodiscard]] Result<void> read_style_table(SectionContext& context, Document& document);
+[[nodiscard]] Result<DimStyle> read_dim_style_record(SectionContext& context);
+[[nodiscard]] Result<void> read_vport_table(SectionContext& context, Document& document);
+[[nodiscard]] Result<View> read_view_record(SectionContext& context);
+[[nodiscard]] Result<Ucs> read_ucs_record(SectionContext& context);
+[[nodiscard]] Result<AppId> read_app_id_record(SectionContext& context);
+[[nodiscard]] Result<BlockRecord> read_block_record(SectionContext& context);
+
+// Entered with a 1001 pair whose value is "AcadAnnotative": reads the record's extended data and
+// answers whether that application's last 1070 value is non-zero.
+[[nodiscard]] Result<bool> read_annotative_flag(SectionContext& context, const CodePair& pair);
+
+}  // namespace korvidan::tables

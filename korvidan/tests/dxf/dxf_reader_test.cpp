@@ -1,0 +1,253 @@
+// The read driver: the section loop, strict and tolerant ends, notes and located diagnostics, the
+// CLASSES and ACDSDATA sections.
+#include "korvidan/io/dxf/reader/dxf_reader.h"
+
+#include <string>
+
+#include <gtest/gtest.h>
+
+#include "korvidan/io/dxf/reader/section_reader.h"
+#include "testing/dxf_read.h"
+
+namespace korvidan {
+namespace {
+
+using orvane::testing::DxfBuilder;
+using orvane::testing::DxfForm;
+using orvane::testing::read_dxf_groups;
+
+std::vector<std::string> note_texts(const Document& document) {
+  std::vector<std::string> texts;
+  for (const ReaderNote& note : document.notes.entries) texts.push_back(std::to_string(note.kind) + " " + note.text);
+  return texts;
+}
+
+// A TABLES section with one application id, so that the read has a record.
+DxfBuilder tables_with_a_record() {
+  DxfBuilder b;
+  b.section("TABLES").table("APPID").add(0, "APPID").add(2, "X").end_table().end_section();
+  return b;
+}
+
+TEST(DxfReaderTest, OnlyTheEndMarker) {
+  for (DxfForm form : {DxfForm::Text, DxfForm::Binary}) {
+    Result<DxfReadOutcome> outcome = read_dxf_groups(DxfBuilder().eof(), form);
+    ASSERT_TRUE(outcome) << orvane::testing::dxf_form_name(form);
+    EXPECT_TRUE(outcome->end_marker_seen);
+    EXPECT_FALSE(outcome->any_section_read);
+    EXPECT_EQ(outcome->version_text, "AC1032");
+    EXPECT_EQ(outcome->document.layers.size(), Document().layers.size()) << "the defaults stay";
+  }
+}
+
+TEST(DxfReaderTest, StrictEnds) {
+  struct Case {
+    DxfBuilder groups;
+    std::string error;
+  };
+  Case cases[] = {
+      {DxfBuilder(), "Parse error: drawing stream ended before the EOF marker"},
+      {tables_with_a_record(), "Parse error: drawing stream ended before the EOF marker"},
+      {DxfBuilder().add(0, "SECTION"), "Parse error: drawing stream ended before the section name"},
+  };
+  for (Case& c : cases) {
+    Result<DxfReadOutcome> outcome = read_dxf_groups(c.groups);
+    ASSERT_FALSE(outcome);
+    EXPECT_EQ(outcome.error().to_string(), c.error);
+  }
+  Result<DxfReadOutcome> bad_code = read_dxf(DxfReadRequest{
+      std::nullopt, false, DxfCodeReader::text(orvane::testing::to_bytes("0\nSECTION\n2\nHEADER\nxx\n")), 16});
+  ASSERT_FALSE(bad_code);
+  EXPECT_EQ(bad_code.error().to_string(), "Parse error: Invalid DXF code at line 5: 'xx'");
+}
+
+TEST(DxfReaderTest, TolerantEndsNeedARecord) {
+  // Cut after a section that added records: the drawing is kept, with a note and a diagnostic.
+  Result<DxfReadOutcome> cut = read_dxf_groups(tables_with_a_record(), DxfForm::Text, true);
+  ASSERT_TRUE(cut);
+  EXPECT_FALSE(cut->end_marker_seen);
+  EXPECT_EQ(cut->records_read, 1u);
+  EXPECT_EQ(note_texts(cut->document), (std::vector<std::string>{"3 Drawing stream ended before the EOF marker"}));
+  ASSERT_EQ(cut->diagnostics.size(), 1u);
+  const Diagnostic& d = cut->diagnostics.entries[0];
+  EXPECT_EQ(d.code, "stream-ended-early");
+  EXPECT_EQ(d.category, DiagnosticCategory::Data);
+  EXPECT_EQ(d.offset_kind, "file-byte");
+  EXPECT_TRUE(cut->document.app_ids.get("X"));
+
+  // Cut inside HEADER: nothing was read, so tolerant reading fails like strict reading.
+  DxfBuilder header_only;
+  header_only.section("HEADER").variable("$ACADVER", 1, "AC1015");
+  Result<DxfReadOutcome> nothing = read_dxf_groups(header_only, DxfForm::Text, true);
+  ASSERT_FALSE(nothing);
+  EXPECT_EQ(nothing.error().to_string(), "Parse error: drawing stream ended before the EOF marker");
+
+  // A read error between sections, and a missing section name.
+  Result<DxfReadOutcome> broken = read_dxf(DxfReadRequest{
+      std::nullopt, true,
+      DxfCodeReader::text(orvane::testing::to_bytes(tables_with_a_record().text() + "0\nSECTION\n2\n")), 16});
+  ASSERT_TRUE(broken);
+  ASSERT_EQ(broken->diagnostics.size(), 1u);
+  EXPECT_EQ(broken->diagnostics.entries[0].code, "section-name-read-failed");
+  EXPECT_EQ(broken->diagnostics.entries[0].category, DiagnosticCategory::Section);
+  EXPECT_EQ(note_texts(broken->document),
+            (std::vector<std::string>{"3 Error reading section name: Parse error: Unexpected EOF after code 2 at line 19"}));
+
+  DxfBuilder no_name = tables_with_a_record();
+  no_name.add(0, "SECTION");
+  Result<DxfReadOutcome> missing = read_dxf_groups(no_name, DxfForm::Text, true);
+  ASSERT_TRUE(missing);
+  EXPECT_EQ(missing->diagnostics.entries.at(0).code, "section-name-missing");
+
+  Result<DxfReadOutcome> bad_pair = read_dxf(DxfReadRequest{
+      std::nullopt, true, DxfCodeReader::text(orvane::testing::to_bytes(tables_with_a_record().text() + "zz\n")), 16});
+  ASSERT_TRUE(bad_pair);
+  EXPECT_EQ(bad_pair->diagnostics.entries.at(0).code, "stream-read-failed");
+  EXPECT_EQ(bad_pair->diagnostics.entries.at(0).line, 17u) << "located at the line that failed";
+}
+
+TEST(DxfReaderTest, TolerantReadingRecordsAFailedSectionAndGoesOn) {
+  DxfBuilder b;
+  b.section("TABLES").table("LAYER").add(0, "LAYER").add(2, "A").add(62, "-32768").end_table().end_section();
+  b.section("HEADER").variable("$ACADVER", 1, "AC1018").end_section().eof();
+  Result<DxfReadOutcome> strict = read_dxf_groups(b);
+  ASSERT_FALSE(strict);
+  EXPECT_EQ(strict.error().to_string(), "Parse error: Invalid LAYER color index -32768");
+
+  Result<DxfReadOutcome> tolerant = read_dxf_groups(b, DxfForm::Text, true);
+  ASSERT_TRUE(tolerant);
+  EXPECT_EQ(tolerant->failed_sections, 1u);
+  EXPECT_EQ(tolerant->sections_read, 1u);
+  EXPECT_TRUE(tolerant->end_marker_seen);
+  EXPECT_EQ(tolerant->document.version, DwgVersion::AC1018) << "the sections after it are read";
+  EXPECT_EQ(note_texts(tolerant->document),
+            (std::vector<std::string>{"3 Error reading TABLES section: Parse error: Invalid LAYER color index -32768"}));
+  ASSERT_EQ(tolerant->diagnostics.size(), 1u);
+  const Diagnostic& d = tolerant->diagnostics.entries[0];
+  EXPECT_EQ(d.code, "section-read-failed");
+  EXPECT_EQ(d.record_type, "LAYER");
+  EXPECT_EQ(d.line, 13u);
+}
+
+TEST(DxfReaderTest, SectionLoop) {
+  DxfBuilder b;
+  b.add(999, "a comment").add(0, "SECTION").add(0, "HEADER");  // no group 2: both pairs dropped
+  b.section("entities").add(0, "TABLE").end_section();       // lower case: skipped
+  b.section("HEADER ").add(9, "$ACADVER").add(1, "AC1015").end_section();
+  b.section("THUMBNAILIMAGE").add(90, "3").add(310, "0A0B0C").end_section();
+  b.section("ENTITIES").add(0, "LINE").add(8, "0").end_section();
+  b.section("HEADER").variable("$PDMODE", 70, "3").end_section().eof();
+  b.add(0, "SECTION").add(2, "HEADER").variable("$PDMODE", 70, "9");  // after EOF: not read
+  for (DxfForm form : orvane::testing::kAllDxfForms) {
+    if (form == DxfForm::BinaryOneByteCodes) continue;  // the file does not start with a section
+    Result<DxfReadOutcome> outcome = read_dxf_groups(b, form);
+    ASSERT_TRUE(outcome) << outcome.error().to_string();
+    EXPECT_EQ(outcome->document.version, DwgVersion::AC1032) << "the HEADER with a blank was skipped";
+    EXPECT_EQ(outcome->document.header.pdmode, 3);
+    EXPECT_EQ(note_texts(outcome->document), (std::vector<std::string>{"0 THUMBNAILIMAGE section skipped"}));
+    EXPECT_EQ(outcome->sections_read, 1u) << "ENTITIES counts, HEADER and unknown sections do not";
+    EXPECT_TRUE(outcome->any_section_read);
+  }
+}
+
+TEST(DxfReaderTest, EncodingOverride) {
+  DxfBuilder b;
+  b.section("HEADER").variable("$PROJECTNAME", 1, "\x80").end_section().eof();
+  for (const auto& [name, want] : std::vector<std::pair<std::optional<std::string>, std::string>>{
+           {std::nullopt, "\xC2\x80"}, {"ANSI_1252", "\xE2\x82\xAC"}, {"utf-8", "\xC2\x80"}}) {
+    Result<DxfReadOutcome> outcome =
+        read_dxf(DxfReadRequest{name, false, orvane::testing::dxf_code_reader(b), 16});
+    ASSERT_TRUE(outcome);
+    EXPECT_EQ(outcome->document.header.projectname, want) << name.value_or("none");
+  }
+}
+
+TEST(DxfReaderTest, Classes) {
+  DxfBuilder b;
+  b.section("CLASSES")
+      .add(0, "CLASS")
+      .add(1, "MYCLASS")
+      .add(2, "AcDbMine")
+      .add(3, "Mine app")
+      .add(90, "70000")
+      .add(91, "5")
+      .add(280, "1")
+      .add(281, "1")
+      .add(0, "CLASS")
+      .add(1, "MYCLASS")  // the same DXF name again
+      .add(91, "9")
+      .add(281, "0")
+      .add(0, "CLASS")
+      .add(2, "NoDxfName")
+      .add(0, "OTHER")
+      .add(1, "NOTACLASS")
+      .end_section()
+      .eof();
+  const Document fresh;
+  Result<DxfReadOutcome> outcome = read_dxf_groups(b);
+  ASSERT_TRUE(outcome);
+  const ClassList& classes = outcome->document.classes;
+  EXPECT_EQ(classes.records.size(), fresh.classes.records.size() + 1);
+  const ClassRecord& mine = classes.records.back();
+  EXPECT_EQ(mine.dxf_name, "MYCLASS");
+  EXPECT_EQ(mine.class_name, "AcDbMine");
+  EXPECT_EQ(mine.application_name, "Mine app");
+  EXPECT_EQ(mine.proxy_flags, 4464) << "70000 keeps its low 16 bits";
+  EXPECT_TRUE(mine.was_zombie);
+  EXPECT_TRUE(mine.is_entity);
+  EXPECT_EQ(mine.item_class_id, 498);
+  EXPECT_FALSE(classes.contains("NOTACLASS"));
+  EXPECT_FALSE(classes.contains("NoDxfName"));
+}
+
+TEST(DxfReaderTest, AcdsDataReachesSolids) {
+  Document document;
+  Solid3D solid;
+  solid.common.handle = 0x40;
+  Line line;
+  line.common.handle = 0x41;
+  ASSERT_TRUE(document.add_entity(make_entity<EntityKind::Solid3D>(solid)));
+  ASSERT_TRUE(document.add_entity(Entity(line)));
+  const EntityCommon line_before = document.entity(0x41)->common();
+  DxfCodeReader reader = orvane::testing::dxf_code_reader(DxfBuilder()
+                                                              .add(70, "2")  // before any record
+                                                              .add(0, "ACDSRECORD")
+                                                              .add(90, "1")
+                                                              .add(2, "AcDbDs::ID")
+                                                              .add(280, "10")
+                                                              .add(320, "40")
+                                                              .add(2, "ASM_Data")
+                                                              .add(280, "15")
+                                                              .add(94, "4")
+                                                              .add(310, "0a0b")
+                                                              .add(310, " 0C0 ")
+                                                              .add(0, "ACDSRECORD")
+                                                              .add(320, "41")
+                                                              .add(2, "ASM_Data")
+                                                              .add(310, "FF")
+                                                              .add(0, "ACDSRECORD")
+                                                              .add(310, "EE")  // before ASM_Data
+                                                              .add(2, "ASM_Data")
+                                                              .add(320, "40")
+                                                              .end_section());
+  ASSERT_TRUE(read_acds_section(reader, document));
+  const Solid3D& read = std::get<kind_index(EntityKind::Solid3D)>(*document.entity(0x40));
+  EXPECT_EQ(read.acis.sab_bytes, (std::vector<uint8_t>{0x0A, 0x0B, 0x0C}));
+  EXPECT_TRUE(read.acis.is_binary);
+  EXPECT_EQ(read.acis.format_version, 2);
+  EXPECT_EQ(document.entity(0x41)->common(), line_before) << "a LINE has no place for the data";
+}
+
+TEST(DxfReaderTest, ReadErrorsInAcdsDataChangeNothing) {
+  Document document;
+  Solid3D solid;
+  solid.common.handle = 0x40;
+  ASSERT_TRUE(document.add_entity(make_entity<EntityKind::Solid3D>(solid)));
+  DxfCodeReader reader = DxfCodeReader::text(
+      orvane::testing::to_bytes("0\nACDSRECORD\n320\n40\n2\nASM_Data\n310\n0A0B\n0\nACDSRECORD\nzz\n"));
+  ASSERT_FALSE(read_acds_section(reader, document));
+  EXPECT_TRUE(std::get<kind_index(EntityKind::Solid3D)>(*document.entity(0x40)).acis.sab_bytes.empty());
+}
+
+}  // namespace
+}  // namespace korvidan

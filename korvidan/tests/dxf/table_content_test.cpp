@@ -1,0 +1,405 @@
+// TABLECONTENT objects: the object level, columns, rows, cells and contents, and the format, value
+// and data-map blocks.
+#include "korvidan/io/dxf/reader/section_reader/table_content.h"
+
+#include <string>
+
+#include <gtest/gtest.h>
+
+#include "testing/dxf_read.h"
+
+namespace korvidan::table_content {
+namespace {
+
+using orvane::testing::DxfBuilder;
+
+// The groups of one TABLECONTENT body followed by the next object's group 0.
+Table read_content(const DxfBuilder& body, std::string* after = nullptr) {
+  DxfBuilder groups = body;
+  groups.add(0, "NEXTOBJECT");
+  DxfCodeReader reader = orvane::testing::dxf_code_reader(groups);
+  Result<Table> table = read_table_content(reader);
+  EXPECT_TRUE(table) << table.error().to_string();
+  const std::optional<CodePair> next = *reader.next_pair();
+  if (after) *after = next ? std::string(next->value) : "end";
+  return table ? std::move(*table) : Table{};
+}
+
+// A table whose linked data holds the given groups.
+DxfBuilder linked(const DxfBuilder& body) { return DxfBuilder().add(100, "AcDbLinkedTableData").append(body); }
+
+DxfBuilder column_block(const DxfBuilder& inner = {}) {
+  return DxfBuilder().add(300, "COLUMN").append(inner).add(309, "TABLECOLUMN_END");
+}
+DxfBuilder row_block(const DxfBuilder& inner = {}) {
+  return DxfBuilder().add(301, "ROW").append(inner).add(309, "TABLEROW_END");
+}
+// A row with one cell made of the given groups.
+DxfBuilder row_with_cell(const DxfBuilder& cell) {
+  return row_block(DxfBuilder()
+                       .add(1, "LINKEDTABLEDATAROW_BEGIN")
+                       .add(300, "CELL")
+                       .append(cell)
+                       .add(309, "TABLECELL_END")
+                       .add(309, "LINKEDTABLEDATAROW_END"));
+}
+// A cell with one content made of the given content-part groups.
+DxfBuilder cell_with_content(const DxfBuilder& content) {
+  return DxfBuilder()
+      .add(1, "LINKEDTABLEDATACELL_BEGIN")
+      .add(302, "CONTENT")
+      .add(1, "CELLCONTENT_BEGIN")
+      .append(content)
+      .add(309, "CELLCONTENT_END")
+      .add(309, "FORMATTEDCELLCONTENT_END")
+      .add(309, "LINKEDTABLEDATACELL_END");
+}
+
+TEST(TableContentTest, ObjectLevel) {
+  std::string after;
+  const Table t = read_content(DxfBuilder()
+                                   .add(5, "1A")
+                                   .add(102, "{ACAD_REACTORS")
+                                   .add(330, "2")
+                                   .add(102, "}")
+                                   .add(330, "1")
+                                   .add(100, "AcDbLinkedData")
+                                   .add(1, "Name")
+                                   .add(300, "Text")
+                                   .add(330, "9")  // after a subclass marker: no owner
+                                   .add(100, "AcDbTableContent")
+                                   .add(340, "5E"),
+                               &after);
+  EXPECT_EQ(t.common.handle, 0x1Au);
+  EXPECT_EQ(t.common.reactors, (std::vector<Handle>{2}));
+  EXPECT_EQ(t.owner_handle, 1u);
+  EXPECT_EQ(t.data_name, "Name");
+  EXPECT_EQ(t.data_description, "Text");
+  EXPECT_EQ(t.table_style_handle, 0x5Eu);
+  EXPECT_TRUE(t.rows.empty());
+  EXPECT_TRUE(t.columns.empty());
+  EXPECT_EQ(after, "NEXTOBJECT") << "the next object's group 0 is given back";
+}
+
+TEST(TableContentTest, DeclaredCountsGateTheLinkedHandles) {
+  const Table t = read_content(linked(DxfBuilder()
+                                          .add(90, "2")
+                                          .append(column_block())
+                                          .append(column_block())
+                                          .add(91, "1")
+                                          .append(row_block())
+                                          .add(92, "2")
+                                          .add(330, "A")
+                                          .add(360, "0")
+                                          .add(340, "B")));
+  EXPECT_EQ(t.columns.size(), 2u);
+  EXPECT_EQ(t.rows.size(), 1u);
+  EXPECT_EQ(t.linked_handles, (std::vector<Handle>{0xA})) << "0 is counted but not kept; B comes too late";
+
+  const Table mismatch = read_content(linked(DxfBuilder()
+                                                 .add(90, "3")
+                                                 .append(column_block())
+                                                 .append(column_block())
+                                                 .add(91, "1")
+                                                 .append(row_block())
+                                                 .add(92, "1")
+                                                 .add(330, "A")));
+  EXPECT_EQ(mismatch.rows.size(), 1u) << "rows are read whatever the counts say";
+  EXPECT_TRUE(mismatch.linked_handles.empty());
+}
+
+TEST(TableContentTest, MergedRanges) {
+  const Table t = read_content(DxfBuilder()
+                                   .add(100, "AcDbFormattedTableData")
+                                   .add(94, "7")  // no open range: nothing
+                                   .add(90, "1")
+                                   .add(91, "0")
+                                   .add(92, "0")
+                                   .add(93, "1")
+                                   .add(94, "2")
+                                   .add(91, "3")
+                                   .add(92, "3")
+                                   .add(93, "3")
+                                   .add(94, "3"));
+  EXPECT_EQ(t.merged_ranges, (std::vector<MergedRange>{{0, 0, 1, 2}}));
+}
+
+TEST(TableContentTest, ColumnsAndRows) {
+  const Table t = read_content(linked(DxfBuilder()
+                                          .append(column_block(DxfBuilder()
+                                                                   .add(1, "LINKEDTABLEDATACOLUMN_BEGIN")
+                                                                   .add(300, "Price")
+                                                                   .add(91, "4")
+                                                                   .add(40, "9")  // linked part: no width
+                                                                   .add(309, "LINKEDTABLEDATACOLUMN_END")
+                                                                   .add(1, "TABLECOLUMN_BEGIN")
+                                                                   .add(40, "3.5")
+                                                                   .add(90, "6")
+                                                                   .add(300, "ignored")))
+                                          .append(row_block(DxfBuilder().add(1, "TABLEROW_BEGIN").add(40, "0.5")))
+                                          .append(row_block(DxfBuilder().add(1, "TABLEROW_BEGIN").add(40, "x")))));
+  ASSERT_EQ(t.columns.size(), 1u);
+  EXPECT_EQ(t.columns[0].name, "Price");
+  EXPECT_EQ(t.columns[0].custom_value, 4);
+  EXPECT_EQ(t.columns[0].width, 3.5);
+  EXPECT_EQ(t.columns[0].column_value_90, 6);
+  ASSERT_EQ(t.rows.size(), 2u);
+  EXPECT_EQ(t.rows[0].height, 0.5);
+  EXPECT_EQ(t.rows[1].height, 0.25) << "a height that is no real keeps the default";
+}
+
+TEST(TableContentTest, CellTablePart) {
+  const auto cell_of = [](const DxfBuilder& table_part) {
+    const Table t = read_content(linked(row_with_cell(DxfBuilder().add(1, "TABLECELL_BEGIN").append(table_part))));
+    EXPECT_EQ(t.rows.size(), 1u);
+    return t.rows.empty() || t.rows[0].cells.empty() ? TableCell{} : t.rows[0].cells[0];
+  };
+  EXPECT_EQ(cell_of(DxfBuilder().add(91, "5").add(91, "7")).cell_value_91, 7);
+  EXPECT_EQ(cell_of(DxfBuilder().add(91, "5")).cell_value_91, 0) << "the first 91 is passed over";
+
+  const TableCell geometry = cell_of(DxfBuilder()
+                                         .add(20, "9")  // before the first 10: ignored
+                                         .add(10, "1")
+                                         .add(20, "2")
+                                         .add(31, "3")
+                                         .add(95, "4")
+                                         .add(10, "x")
+                                         .add(46, "5")
+                                         .add(92, "0")
+                                         .add(40, "y")
+                                         .add(330, "C"));
+  ASSERT_EQ(geometry.geometry.size(), 2u);
+  EXPECT_EQ(geometry.geometry[0].point_a, (Vector3{1, 2, 0}));
+  EXPECT_EQ(geometry.geometry[0].point_b, (Vector3{0, 0, 3}));
+  EXPECT_EQ(geometry.geometry[0].value_95, 4);
+  EXPECT_EQ(geometry.geometry[1].point_a.x, 0.0);
+  EXPECT_EQ(geometry.geometry[1].value_46, 5.0);
+  EXPECT_EQ(geometry.geometry_count, 2) << "0 becomes the number of records";
+  EXPECT_EQ(geometry.first_geometry, geometry.geometry[0]);
+  EXPECT_EQ(geometry.value_40, 0.0);
+  EXPECT_EQ(geometry.cell_handle, 0xCu);
+  EXPECT_EQ(geometry.content_kind, 1);
+
+  EXPECT_EQ(cell_of(DxfBuilder().add(92, "3").add(10, "1")).geometry_count, 3);
+}
+
+TEST(TableContentTest, CellLinkedPartAndContents) {
+  const auto content_of = [](const DxfBuilder& content) {
+    const Table t = read_content(linked(row_with_cell(cell_with_content(content))));
+    EXPECT_EQ(t.rows.size(), 1u);
+    const TableCell cell = t.rows.empty() || t.rows[0].cells.empty() ? TableCell{} : t.rows[0].cells[0];
+    EXPECT_EQ(cell.contents.size(), 1u);
+    return std::make_pair(cell, cell.contents.empty() ? TableCellContent{} : cell.contents[0]);
+  };
+  EXPECT_EQ(content_of(DxfBuilder().add(90, "2").add(340, "1F")).second.field_handle, 0x1Fu);
+  const auto [block_cell, block] = content_of(DxfBuilder().add(90, "4").add(340, "1F"));
+  EXPECT_EQ(block.block_handle, 0x1Fu);
+  EXPECT_EQ(block_cell.content_kind, 2) << "a block content makes a block cell";
+  const TableCellContent text = content_of(DxfBuilder().add(90, "1").add(340, "1F")).second;
+  EXPECT_FALSE(text.field_handle);
+  EXPECT_FALSE(text.block_handle);
+  EXPECT_EQ(content_of(DxfBuilder().add(90, "3")).second.content_type, 0);
+  EXPECT_EQ(content_of(DxfBuilder().add(90, "258")).second.content_type, 2) << "by the low byte";
+
+  const TableCellContent attributes =
+      content_of(DxfBuilder().add(330, "A").add(301, "Label").add(92, "3").add(301, "Other").add(330, "zz").add(92, "x"))
+          .second;
+  EXPECT_EQ(attributes.attributes, (std::vector<ContentAttribute>{{0xA, "Label", 3}, {0, "", 1}}));
+
+  const Table t = read_content(linked(row_with_cell(DxfBuilder()
+                                                        .add(1, "LINKEDTABLEDATACELL_BEGIN")
+                                                        .add(93, "1")  // before the flag: dropped
+                                                        .add(92, "1")
+                                                        .add(93, "2")
+                                                        .add(340, "5")
+                                                        .add(300, "linked")
+                                                        .add(309, "LINKEDTABLEDATACELL_END"))));
+  const TableCell& cell = t.rows.at(0).cells.at(0);
+  EXPECT_TRUE(cell.linked_flag);
+  EXPECT_EQ(cell.linked_value_93, 2);
+  EXPECT_EQ(cell.linked_handle, 5u);
+  EXPECT_EQ(cell.linked_text, "linked");
+}
+
+TEST(TableContentTest, AGroup0EndsEveryOpenBlock) {
+  std::string after;
+  const Table t = read_content(linked(DxfBuilder()
+                                          .add(301, "ROW")
+                                          .add(1, "LINKEDTABLEDATAROW_BEGIN")
+                                          .add(300, "CELL")
+                                          .add(1, "LINKEDTABLEDATACELL_BEGIN")
+                                          .add(302, "CONTENT")
+                                          .add(1, "CELLCONTENT_BEGIN")
+                                          .add(90, "1")),
+                               &after);
+  ASSERT_EQ(t.rows.size(), 1u);
+  ASSERT_EQ(t.rows[0].cells.size(), 1u);
+  ASSERT_EQ(t.rows[0].cells[0].contents.size(), 1u);
+  EXPECT_EQ(t.rows[0].cells[0].contents[0].content_type, 1);
+  EXPECT_EQ(after, "NEXTOBJECT");
+}
+
+TEST(TableContentTest, ReadErrorsEndTheObject) {
+  DxfCodeReader reader = DxfCodeReader::text(orvane::testing::to_bytes("100\nAcDbLinkedTableData\n301\nROW\nbad\n"));
+  EXPECT_FALSE(read_table_content(reader));
+}
+
+// A table format block of the given groups, at table level.
+std::optional<TableFormat> format_of(const DxfBuilder& groups) {
+  return read_content(DxfBuilder()
+                          .add(100, "AcDbFormattedTableData")
+                          .add(1, "TABLEFORMAT_BEGIN")
+                          .append(groups)
+                          .add(309, "TABLEFORMAT_END"))
+      .table_format;
+}
+
+TEST(TableFormatTest, PresentFlagAndColour) {
+  const std::optional<TableFormat> coloured = format_of(DxfBuilder().add(170, "1").add(62, "1"));
+  ASSERT_TRUE(coloured);
+  EXPECT_EQ(coloured->color, EntityColor::from_index(1));
+  EXPECT_TRUE(coloured->color_given);
+  EXPECT_FALSE(format_of(DxfBuilder().add(62, "1")));
+  EXPECT_FALSE(format_of(DxfBuilder().add(170, "0").add(62, "1")));
+
+  const struct {
+    const char* value;
+    EntityColor color;
+    bool given;
+  } colours[] = {{"0", EntityColor::by_block(), false},
+                 {"257", EntityColor::by_entity(), false},
+                 {"256", EntityColor::by_layer(), true},
+                 {"1.5", EntityColor::by_block(), false}};
+  for (const auto& c : colours) {
+    const std::optional<TableFormat> f = format_of(DxfBuilder().add(170, "1").add(62, c.value));
+    ASSERT_TRUE(f);
+    EXPECT_EQ(f->color, c.color) << c.value;
+    EXPECT_EQ(f->color_given, c.given) << c.value;
+  }
+  const struct {
+    const char* value;
+    uint8_t kind;
+  } kinds[] = {{"0", 1}, {"3", 3}, {"7", 1}, {"258", 2}, {"2.5", 1}};
+  for (const auto& k : kinds) EXPECT_EQ(format_of(DxfBuilder().add(170, "1").add(90, k.value))->kind_90, k.kind);
+}
+
+TEST(TableFormatTest, Margins) {
+  const auto margins_of = [](std::initializer_list<const char*> values) {
+    DxfBuilder block;
+    block.add(170, "1").add(301, "MARGIN").add(1, "CELLMARGIN_BEGIN");
+    for (const char* v : values) block.add(40, v);
+    block.add(309, "CELLMARGIN_END");
+    return format_of(block)->margins;
+  };
+  EXPECT_EQ(margins_of({"1", "2", "3", "4", "5", "6", "7"}), (std::array<double, 6>{2, 1, 4, 3, 5, 6}));
+  EXPECT_EQ(margins_of({"1", "2"}), (std::array<double, 6>{2, 1, 0.06, 0.06, 0.0, 0.0}));
+}
+
+TEST(TableFormatTest, GridsBySelector) {
+  const auto grid = [](std::initializer_list<std::pair<int, const char*>> groups) {
+    DxfBuilder b;
+    b.add(302, "GRIDFORMAT");
+    for (const auto& [code, value] : groups) b.add(code, value);
+    b.add(309, "GRIDFORMAT_END");
+    return b;
+  };
+  const std::optional<TableFormat> f = format_of(DxfBuilder()
+                                                     .add(170, "1")
+                                                     .append(grid({{92, "7"}}))
+                                                     .add(95, "4")
+                                                     .append(grid({{92, "-3"}, {91, "2"}}))
+                                                     .add(95, "3")
+                                                     .append(grid({{92, "x"}, {91, "3"}, {340, "AB"}})));
+  ASSERT_TRUE(f);
+  ASSERT_EQ(f->extra_grids.size(), 2u);
+  EXPECT_EQ(f->extra_grids[0].first, 0) << "a grid before any 95 has selector 0";
+  EXPECT_EQ(f->extra_grids[0].second.line_weight, LineWeight::of_value(7));
+  EXPECT_EQ(f->grids[2].line_weight, LineWeight::default_weight());
+  EXPECT_EQ(f->grids[2].state_91, 2);
+  EXPECT_EQ(f->extra_grids[1].first, 3);
+  EXPECT_EQ(f->extra_grids[1].second.line_weight, LineWeight::by_layer());
+  EXPECT_EQ(f->extra_grids[1].second.state_91, 1);
+  EXPECT_EQ(f->extra_grids[1].second.handle_340, 0xABu);
+  EXPECT_EQ(f->border_flags, 7u);
+}
+
+TEST(TableFormatTest, ContentFormat) {
+  const std::optional<TableFormat> f = format_of(DxfBuilder()
+                                                     .add(170, "1")
+                                                     .add(300, "CONTENTFORMAT")
+                                                     .add(140, "2")
+                                                     .add(140, "x")
+                                                     .add(144, "0.25")
+                                                     .add(7, "Standard")
+                                                     .add(94, "9")
+                                                     .add(309, "CONTENTFORMAT_END"));
+  ASSERT_TRUE(f);
+  EXPECT_EQ(f->content_format.scale, 1.0) << "a scale that is no real falls back to 1.0";
+  EXPECT_EQ(f->content_format.text_height, 0.25);
+  EXPECT_EQ(f->content_format.text_style_name, "Standard");
+  EXPECT_EQ(f->content_format.format_integers[4], 9);
+}
+
+TableCellValue value_of(const DxfBuilder& groups) {
+  DxfBuilder b = groups;
+  b.add(304, "ANY_END").add(1, "after");
+  DxfCodeReader reader = orvane::testing::dxf_code_reader(b);
+  Result<TableCellValue> value = read_table_value(reader);
+  EXPECT_TRUE(value);
+  EXPECT_EQ((*reader.next_pair())->value, "after") << "the first 304 ends the block";
+  return value ? *value : TableCellValue{};
+}
+
+TEST(TableValueTest, Groups) {
+  EXPECT_EQ(value_of(DxfBuilder().add(1, "Hello").add(2, "World")).text, "HelloWorld");
+  EXPECT_EQ(value_of(DxfBuilder().add(91, "7").add(140, "2.5")).number, 2.5);
+  EXPECT_EQ(value_of(DxfBuilder().add(140, "2.5").add(91, "7")).number, 7.0);
+  EXPECT_EQ(value_of(DxfBuilder().add(310, "0a1BzZ34")).binary_data, (std::vector<uint8_t>{0x0A, 0x1B, 0x34}));
+  EXPECT_EQ(value_of(DxfBuilder().add(310, " AB")).binary_data, (std::vector<uint8_t>{0xAB}));
+  EXPECT_EQ(value_of(DxfBuilder().add(310, "0A").add(311, "0B")).binary_data, (std::vector<uint8_t>{0x0A, 0x0B}));
+  EXPECT_EQ(value_of(DxfBuilder().add(94, "12").add(302, "Text")).value_string, "");
+  const TableCellValue units = value_of(DxfBuilder().add(94, "8").add(302, "Text").add(90, "3"));
+  EXPECT_EQ(units.value_string, "Text");
+  EXPECT_EQ(units.unit_type, 8u);
+  EXPECT_EQ(units.data_type, 0u);
+  EXPECT_EQ(units.raw_data_type, 3);
+  EXPECT_EQ(value_of(DxfBuilder().add(90, "512")).data_type, 512u);
+  EXPECT_EQ(value_of(DxfBuilder().add(94, "64")).unit_type, 0u);
+  EXPECT_EQ(value_of(DxfBuilder().add(330, "0")).handle, std::nullopt);
+}
+
+TEST(DataMapTest, EntriesWithTheirKeys) {
+  DxfCodeReader reader = orvane::testing::dxf_code_reader(DxfBuilder()
+                                                              .add(300, "A")
+                                                              .add(301, "DATAMAP_VALUE")
+                                                              .add(1, "one")
+                                                              .add(304, "ACVALUE_END")
+                                                              .add(301, "DATAMAP_VALUE")
+                                                              .add(1, "two")
+                                                              .add(304, "ACVALUE_END")
+                                                              .add(309, "DATAMAP_END")
+                                                              .add(1, "after"));
+  Result<std::vector<DataMapEntry>> map = read_data_map(reader);
+  ASSERT_TRUE(map);
+  ASSERT_EQ(map->size(), 2u);
+  EXPECT_EQ((*map)[0].key, "A");
+  EXPECT_EQ((*map)[0].value.text, "one");
+  EXPECT_EQ((*map)[1].key, "");
+  EXPECT_EQ((*map)[1].value.text, "two");
+  EXPECT_EQ((*reader.next_pair())->value, "after");
+}
+
+TEST(TableFormatTest, AFormatWithoutItsFlagRemovesAnEarlierOne) {
+  const Table t = read_content(linked(column_block(DxfBuilder()
+                                                       .add(1, "TABLEFORMAT_BEGIN")
+                                                       .add(170, "1")
+                                                       .add(309, "TABLEFORMAT_END")
+                                                       .add(1, "TABLEFORMAT_BEGIN")
+                                                       .add(170, "0")
+                                                       .add(309, "TABLEFORMAT_END"))));
+  ASSERT_EQ(t.columns.size(), 1u);
+  EXPECT_FALSE(t.columns[0].format);
+}
+
+}  // namespace
+}  // namespace korvidan::table_content

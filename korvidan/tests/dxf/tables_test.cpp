@@ -1,0 +1,670 @@
+// The TABLES reader: the table framework, keys and duplicates, and the records of the nine tables.
+#include <cmath>
+#include <numbers>
+#include <string>
+#include <variant>
+
+#include <gtest/gtest.h>
+
+#include "korvidan/io/dxf/reader/section_reader.h"
+#include "testing/dxf_read.h"
+
+namespace korvidan {
+namespace {
+
+using orvane::testing::DxfBuilder;
+using orvane::testing::DxfForm;
+
+// A drawing whose TABLES section holds the given groups.
+DxfBuilder tables_section(const DxfBuilder& body) {
+  DxfBuilder b;
+  b.section("TABLES").append(body).end_section().eof();
+  return b;
+}
+
+DxfReadOutcome read_tables(const DxfBuilder& body, DxfForm form = DxfForm::Text) {
+  Result<DxfReadOutcome> outcome = orvane::testing::read_dxf_groups(tables_section(body), form);
+  EXPECT_TRUE(outcome) << outcome.error().to_string();
+  return outcome ? std::move(*outcome) : DxfReadOutcome{};
+}
+
+// One table with one record made of the given groups.
+DxfBuilder one_record(std::string_view table, const DxfBuilder& groups) {
+  DxfBuilder b;
+  b.table(table).add(0, table).append(groups).end_table();
+  return b;
+}
+
+template <class Record>
+std::vector<std::string> keys_of(const SymbolTable<Record>& table) {
+  std::vector<std::string> keys;
+  for (std::size_t i = 0; i < table.size(); ++i) keys.push_back(table.key_at(i));
+  return keys;
+}
+
+TEST(TablesSectionTest, ATableReplacesTheDefaultsOfItsKind) {
+  const Document fresh;
+  ASSERT_TRUE(fresh.layers.get("0"));
+  DxfReadOutcome empty = read_tables(DxfBuilder().table("LAYER", "2").end_table());
+  EXPECT_EQ(empty.document.layers.size(), 0u) << "an empty LAYER table leaves no layer at all";
+  EXPECT_EQ(empty.document.line_types.size(), fresh.line_types.size()) << "tables the file lacks keep their defaults";
+
+  DxfReadOutcome lower = read_tables(DxfBuilder().table("layer").add(0, "LAYER").add(2, "X").end_table());
+  EXPECT_EQ(lower.document.layers.size(), fresh.layers.size()) << "a lower-case table name is no known table";
+  EXPECT_FALSE(lower.document.layers.get("X"));
+
+  DxfReadOutcome twice = read_tables(one_record("LAYER", DxfBuilder().add(2, "A")).append(
+      one_record("LAYER", DxfBuilder().add(2, "B"))));
+  EXPECT_EQ(keys_of(twice.document.layers), (std::vector<std::string>{"B"})) << "a second table clears the first";
+}
+
+TEST(TablesSectionTest, TableHeaderHandleAndDictionary) {
+  DxfReadOutcome outcome = read_tables(DxfBuilder()
+                                           .table("LAYER", "1A")
+                                           .add(102, "{ACAD_XDICTIONARY")
+                                           .add(360, "2B")
+                                           .add(102, "}")
+                                           .add(330, "0")
+                                           .add(100, "AcDbSymbolTable")
+                                           .add(70, "1")
+                                           .end_table());
+  EXPECT_EQ(outcome.document.layers.handle, 0x1Au);
+  EXPECT_EQ(outcome.document.header.layer_control_handle, 0x1Au);
+  EXPECT_EQ(outcome.document.record_xdictionaries.at(0x1A), 0x2Bu);
+
+  const Document fresh;
+  DxfReadOutcome no_handle = read_tables(
+      DxfBuilder().table("STYLE").add(102, "{ACAD_XDICTIONARY").add(360, "3C").add(102, "}").end_table());
+  EXPECT_EQ(no_handle.document.text_styles.handle, fresh.text_styles.handle);
+  EXPECT_FALSE(no_handle.document.record_xdictionaries.contains(0x3C));
+  EXPECT_EQ(no_handle.document.record_xdictionaries.size(), fresh.record_xdictionaries.size());
+
+  DxfReadOutcome bad = read_tables(DxfBuilder().table("VIEW", "xyz").end_table());
+  EXPECT_EQ(bad.document.views.handle, 0u) << "a header handle that does not read is 0";
+  EXPECT_EQ(bad.document.header.view_control_handle, 0u);
+
+  DxfReadOutcome trimmed = read_tables(DxfBuilder().table("UCS", " 2F ").end_table());
+  EXPECT_EQ(trimmed.document.ucss.handle, 0x2Fu) << "the header handle is trimmed";
+}
+
+TEST(TablesSectionTest, TableFraming) {
+  // TABLE without a name, records of another type, a TABLE without ENDTAB.
+  DxfReadOutcome outcome = read_tables(DxfBuilder()
+                                           .add(0, "TABLE")
+                                           .add(0, "ENDTAB")
+                                           .table("APPID")
+                                           .add(0, "LAYER")
+                                           .add(2, "NotAnAppId")
+                                           .add(0, "APPID")
+                                           .add(2, "APP1")
+                                           .end_table());
+  EXPECT_EQ(keys_of(outcome.document.app_ids), (std::vector<std::string>{"APP1"}));
+  EXPECT_EQ(outcome.records_read, 1u) << "records of other types are not counted";
+
+  // A table without ENDTAB swallows the ENDSEC and everything up to some later ENDTAB.
+  DxfBuilder open;
+  open.section("TABLES").table("APPID").add(0, "APPID").add(2, "A").end_section();
+  open.section("TABLES").table("LAYER").add(0, "LAYER").add(2, "L").end_table().end_section().eof();
+  DxfCodeReader reader = orvane::testing::dxf_code_reader(open);
+  ASSERT_TRUE(reader.next_pair());
+  ASSERT_TRUE(reader.next_pair());
+  Document document;
+  SectionContext context{reader};
+  ASSERT_TRUE(read_tables_section(context, document));
+  EXPECT_EQ((*reader.next_pair())->value, "EOF") << "the next section was taken into the open table";
+  EXPECT_FALSE(document.layers.get("L"));
+  EXPECT_TRUE(document.app_ids.get("A"));
+}
+
+TEST(TablesSectionTest, KeysAndDuplicates) {
+  DxfReadOutcome layers = read_tables(DxfBuilder()
+                                          .table("LAYER")
+                                          .add(0, "LAYER")
+                                          .add(2, "walls")
+                                          .add(62, "1")
+                                          .add(0, "LAYER")
+                                          .add(2, "Doors")
+                                          .add(0, "LAYER")
+                                          .add(2, "WALLS")
+                                          .add(62, "2")
+                                          .end_table());
+  EXPECT_EQ(keys_of(layers.document.layers), (std::vector<std::string>{"WALLS", "DOORS"}));
+  EXPECT_EQ(layers.document.layers.at(0).name, "WALLS") << "the later record replaces the earlier in place";
+  EXPECT_EQ(layers.document.layers.at(0).color, EntityColor::from_index(2));
+  EXPECT_EQ(layers.records_read, 3u) << "duplicates are counted too";
+
+  DxfReadOutcome vports = read_tables(DxfBuilder()
+                                          .table("VPORT")
+                                          .add(0, "VPORT")
+                                          .add(2, "*Active")
+                                          .add(5, "29")
+                                          .add(0, "VPORT")
+                                          .add(2, "*Active")
+                                          .add(5, "2A")
+                                          .add(0, "VPORT")
+                                          .add(2, "*active")
+                                          .end_table());
+  using namespace std::string_literals;
+  EXPECT_EQ(keys_of(vports.document.vports),
+            (std::vector<std::string>{"*ACTIVE", "*ACTIVE\0"s "2A", "*ACTIVE\0"s "2"}));
+  EXPECT_EQ(vports.document.vports.get("*Active")->handle, 0x29u);
+}
+
+TEST(TablesSectionTest, BlockRecordsMergeAndMoveTheSpaces) {
+  Document start;
+  const Handle old_model = start.header.model_space_block_handle;
+  const Handle old_paper = start.header.paper_space_block_handle;
+  ASSERT_NE(old_model, 0u);
+  ASSERT_NE(old_paper, 0u);
+  DxfReadOutcome outcome = read_tables(DxfBuilder()
+                                           .table("BLOCK_RECORD")
+                                           .add(0, "BLOCK_RECORD")
+                                           .add(2, "*model_space")
+                                           .add(5, "1F")
+                                           .add(280, "0")
+                                           .add(70, "4")
+                                           .add(0, "BLOCK_RECORD")
+                                           .add(2, "*MODEL_SPACE")
+                                           .add(340, "22")
+                                           .add(281, "1")
+                                           .add(70, "6")
+                                           .add(0, "BLOCK_RECORD")
+                                           .add(5, "30")  // no name: "*Model_Space" again
+                                           .add(0, "BLOCK_RECORD")
+                                           .add(2, "*Paper_Space")
+                                           .add(5, "1E")
+                                           .end_table());
+  const Document& d = outcome.document;
+  ASSERT_EQ(d.block_records.size(), 2u);
+  const BlockRecord* model = d.block_records.get("*Model_Space");
+  ASSERT_TRUE(model);
+  EXPECT_EQ(model->name, "*model_space") << "the first record stays";
+  EXPECT_EQ(model->handle, 0x30u) << "the last non-zero handle";
+  EXPECT_EQ(model->layout_handle, 0x22u);
+  EXPECT_EQ(model->insert_units, 0) << "taken from every duplicate";
+  EXPECT_FALSE(model->explodable) << "the flags stay those of the first";
+  EXPECT_FALSE(model->scalable);
+  EXPECT_EQ(outcome.records_read, 4u);
+  EXPECT_EQ(d.header.model_space_block_handle, 0x30u);
+  EXPECT_EQ(d.header.paper_space_block_handle, 0x1Eu);
+  // Layouts that showed the old spaces now show the new ones.
+  std::size_t moved = 0;
+  for (const auto& [handle, object] : d.objects) {
+    if (const Layout* layout = std::get_if<Layout>(&object)) {
+      EXPECT_NE(layout->block_record_handle, old_model);
+      EXPECT_NE(layout->block_record_handle, old_paper);
+      if (layout->block_record_handle == 0x30 || layout->block_record_handle == 0x1E) ++moved;
+    }
+  }
+  EXPECT_GT(moved, 0u);
+}
+
+TEST(TablesSectionTest, AppIdRecords) {
+  DxfReadOutcome outcome = read_tables(one_record("APPID", DxfBuilder().add(5, "12").add(70, "0").add(1001, "X")));
+  ASSERT_EQ(outcome.document.app_ids.size(), 1u);
+  EXPECT_EQ(outcome.document.app_ids.at(0).name, "ACAD") << "the default name";
+  EXPECT_EQ(outcome.document.app_ids.at(0).handle, 0x12u);
+}
+
+TEST(LayerRecordTest, ColourOffAndLineWeight) {
+  struct Case {
+    DxfBuilder groups;
+    EntityColor color;
+    bool off;
+    const char* why;
+  };
+  Case cases[] = {
+      {DxfBuilder().add(62, "-7"), EntityColor::from_index(7), true, "a negative colour switches the layer off"},
+      {DxfBuilder().add(62, "-7").add(62, "7"), EntityColor::from_index(7), false, "the last 62 wins"},
+      {DxfBuilder().add(420, "16711680").add(62, "3"), EntityColor::from_rgb(255, 0, 0), false, "true colour first"},
+      {DxfBuilder().add(62, "3").add(420, "16711680"), EntityColor::from_rgb(255, 0, 0), false, "true colour last"},
+      {DxfBuilder().add(420, "16711680").add(62, "-3"), EntityColor::from_rgb(255, 0, 0), true, "RGB and off"},
+      {DxfBuilder().add(62, "300"), EntityColor::from_index(7), false, "out of the index range"},
+      {DxfBuilder().add(62, "0"), EntityColor::by_block(), false, "0"},
+      {DxfBuilder().add(62, "256"), EntityColor::by_layer(), false, "256"},
+      {DxfBuilder().add(62, "257"), EntityColor::by_entity(), false, "257"},
+      {DxfBuilder().add(62, "40000"), EntityColor::from_index(7), false, "beyond 16 bits: ignored"},
+  };
+  for (Case& c : cases) {
+    DxfReadOutcome outcome = read_tables(one_record("LAYER", c.groups.add(2, "L")));
+    const Layer* layer = outcome.document.layers.get("L");
+    ASSERT_TRUE(layer) << c.why;
+    EXPECT_EQ(layer->color, c.color) << c.why;
+    EXPECT_EQ(layer->off, c.off) << c.why;
+  }
+  const struct {
+    const char* value;
+    LineWeight want;
+  } weights[] = {{"-1", LineWeight::by_layer()},
+                 {"-2", LineWeight::by_block()},
+                 {"-3", LineWeight::default_weight()},
+                 {"25", LineWeight::of_value(25)},
+                 {"x", LineWeight::default_weight()}};
+  for (const auto& w : weights) {
+    DxfReadOutcome outcome = read_tables(one_record("LAYER", DxfBuilder().add(370, w.value)));
+    EXPECT_EQ(outcome.document.layers.get("0")->line_weight, w.want) << w.value;
+  }
+}
+
+TEST(LayerRecordTest, FieldsFlagsAndTransparency) {
+  DxfReadOutcome outcome = read_tables(one_record("LAYER", DxfBuilder()
+                                                               .add(2, "Walls")
+                                                               .add(5, "2F")
+                                                               .add(6, "DASHED")
+                                                               .add(70, "23")
+                                                               .add(290, "0")
+                                                               .add(102, "{ACAD_XDICTIONARY")
+                                                               .add(360, "E6")
+                                                               .add(102, "}")
+                                                               .add(1001, "OTHER")
+                                                               .add(1071, "1")
+                                                               .add(1001, "AcCmTransparency")
+                                                               .add(1071, "33554509")
+                                                               .add(1001, "AcCmTransparency")
+                                                               .add(1071, "33554432")));
+  const Layer* layer = outcome.document.layers.get("WALLS");
+  ASSERT_TRUE(layer);
+  EXPECT_EQ(layer->handle, 0x2Fu);
+  EXPECT_EQ(layer->linetype, "DASHED");
+  EXPECT_TRUE(layer->frozen);
+  EXPECT_TRUE(layer->frozen_in_new_viewports);
+  EXPECT_TRUE(layer->locked);
+  EXPECT_TRUE(layer->xref_dependent);
+  EXPECT_FALSE(layer->plot);
+  EXPECT_EQ(layer->transparency, 178) << "the first AcCmTransparency counts";
+  EXPECT_EQ(outcome.document.record_xdictionaries.at(0x2F), 0xE6u);
+
+  DxfReadOutcome nameless = read_tables(DxfBuilder()
+                                            .table("LAYER")
+                                            .add(0, "LAYER")
+                                            .add(2, "0")
+                                            .add(62, "1")
+                                            .add(0, "LAYER")
+                                            .add(290, "yes")
+                                            .add(1001, "AcCmTransparency")
+                                            .add(1071, "16777216")
+                                            .end_table());
+  ASSERT_EQ(nameless.document.layers.size(), 1u) << "a layer without a name is layer 0";
+  EXPECT_EQ(nameless.document.layers.at(0).color, EntityColor::from_index(7));
+  EXPECT_TRUE(nameless.document.layers.at(0).plot) << "a 290 that is no boolean leaves plot on";
+  EXPECT_EQ(nameless.document.layers.at(0).transparency, 0);
+}
+
+TEST(LayerRecordTest, TableHandleAndDictionaryOutsideRecords) {
+  DxfReadOutcome outcome = read_tables(DxfBuilder()
+                                           .table("LAYER", "2")
+                                           .add(0, "SOMETHING")
+                                           .add(5, " 7 ")
+                                           .add(102, "{ACAD_XDICTIONARY")
+                                           .add(360, "9")
+                                           .add(102, "}")
+                                           .add(0, "LAYER")
+                                           .add(2, "L")
+                                           .end_table());
+  EXPECT_EQ(outcome.document.layers.handle, 7u);
+  EXPECT_EQ(outcome.document.header.layer_control_handle, 7u);
+  EXPECT_EQ(outcome.document.record_xdictionaries.at(7), 9u);
+}
+
+TEST(LayerRecordTest, ColourMinus32768FailsTheSection) {
+  Result<DxfReadOutcome> outcome = orvane::testing::read_dxf_groups(tables_section(
+      DxfBuilder().table("LAYER").add(0, "LAYER").add(2, "A").add(0, "LAYER").add(2, "B").add(62, "-32768").end_table()));
+  ASSERT_FALSE(outcome);
+  EXPECT_EQ(outcome.error().to_string(), "Parse error: Invalid LAYER color index -32768");
+
+  DxfCodeReader reader = orvane::testing::dxf_code_reader(
+      DxfBuilder().table("LAYER").add(0, "LAYER").add(2, "A").add(0, "LAYER").add(2, "B").add(62, "-32768"));
+  Document document;
+  SectionContext context{reader};
+  ASSERT_FALSE(read_tables_section(context, document));
+  EXPECT_TRUE(document.layers.get("A")) << "earlier records stay";
+  EXPECT_FALSE(document.layers.get("B"));
+}
+
+TEST(LineTypeRecordTest, Elements) {
+  DxfReadOutcome outcome = read_tables(DxfBuilder()
+                                           .table("LTYPE")
+                                           .add(0, "LTYPE")
+                                           .add(2, "PLAIN")
+                                           .add(73, "2")
+                                           .add(72, "66")
+                                           .add(49, "0.5")
+                                           .add(49, "-0.25")
+                                           .add(0, "LTYPE")
+                                           .add(2, "GAS")
+                                           .add(3, "Gas line")
+                                           .add(40, "1.0")
+                                           .add(70, "16")
+                                           .add(9, "early")  // before any element: ignored
+                                           .add(49, "0.5")
+                                           .add(74, "2")
+                                           .add(75, "0")
+                                           .add(340, "11")
+                                           .add(46, "0.1")
+                                           .add(50, "90")
+                                           .add(44, "-0.1")
+                                           .add(45, "-0.05")
+                                           .add(9, "GAS")
+                                           .add(49, "0.5")
+                                           .add(74, "4")
+                                           .add(75, "132")
+                                           .add(49, "0.25")
+                                           .add(74, "0")
+                                           .add(49, "0.75")
+                                           .add(74, "3")
+                                           .add(46, "x")
+                                           .add(50, "y")
+                                           .end_table());
+  const LineType* plain = outcome.document.line_types.get("PLAIN");
+  ASSERT_TRUE(plain);
+  EXPECT_EQ(plain->description, "");
+  EXPECT_EQ(plain->alignment, U'A');
+  ASSERT_EQ(plain->elements.size(), 2u);
+  EXPECT_EQ(plain->elements[1].length, -0.25);
+  EXPECT_FALSE(plain->elements[1].complex);
+
+  const LineType* gas = outcome.document.line_types.get("gas");
+  ASSERT_TRUE(gas);
+  EXPECT_EQ(gas->description, "Gas line");
+  EXPECT_EQ(gas->pattern_length, 1.0);
+  EXPECT_TRUE(gas->xref_dependent);
+  ASSERT_EQ(gas->elements.size(), 4u);
+  const LineTypeComplex& text = *gas->elements[0].complex;
+  EXPECT_EQ(text.embedded, LineTypeEmbedded(std::string("GAS")));
+  EXPECT_EQ(text.style_handle, 0x11u);
+  EXPECT_EQ(text.scale, 0.1);
+  EXPECT_NEAR(text.rotation, std::numbers::pi / 2, 1e-15);
+  EXPECT_EQ(text.x_offset, -0.1);
+  EXPECT_EQ(text.y_offset, -0.05);
+  EXPECT_FALSE(text.absolute_rotation);
+  const LineTypeComplex& shape = *gas->elements[1].complex;
+  EXPECT_EQ(shape.embedded, LineTypeEmbedded(LineTypeShape{132}));
+  EXPECT_EQ(shape.scale, 1.0);
+  EXPECT_FALSE(gas->elements[2].complex) << "a 74 of 0 adds nothing";
+  const LineTypeComplex& absolute = *gas->elements[3].complex;
+  EXPECT_TRUE(absolute.absolute_rotation);
+  EXPECT_EQ(absolute.embedded, LineTypeEmbedded(std::string()));
+  EXPECT_EQ(absolute.scale, 1.0) << "a scale that does not read is 1";
+  EXPECT_EQ(absolute.rotation, 0.0);
+}
+
+TEST(LineTypeRecordTest, NegativeElementCountFailsTheSection) {
+  Result<DxfReadOutcome> outcome =
+      orvane::testing::read_dxf_groups(tables_section(one_record("LTYPE", DxfBuilder().add(2, "X").add(73, "-1"))));
+  ASSERT_FALSE(outcome);
+  EXPECT_EQ(outcome.error().to_string(), "Parse error: Negative LTYPE element count");
+}
+
+TEST(StyleRecordTest, FieldsFlagsAndAnnotative) {
+  DxfReadOutcome outcome = read_tables(DxfBuilder()
+                                           .table("STYLE")
+                                           .add(0, "STYLE")
+                                           .add(0, "STYLE")
+                                           .add(2, "Notes")
+                                           .add(3, "arial.ttf")
+                                           .add(4, "big.shx")
+                                           .add(5, "DC")
+                                           .add(40, "0.2")
+                                           .add(41, "0.8")
+                                           .add(42, "3.5")
+                                           .add(50, "15")
+                                           .add(70, "5")
+                                           .add(71, "6")
+                                           .add(1001, "ACAD")
+                                           .add(1000, "Arial")
+                                           .add(1001, "AcadAnnotative")
+                                           .add(1000, "AnnotativeData")
+                                           .add(1002, "{")
+                                           .add(1070, "1")
+                                           .add(1070, "0")
+                                           .add(1002, "}")
+                                           .end_table());
+  const TextStyle* standard = outcome.document.text_styles.get("Standard");
+  ASSERT_TRUE(standard) << "a record without a name is \"Standard\"";
+  EXPECT_EQ(standard->font_file, "txt");
+  EXPECT_EQ(standard->width_factor, 1.0);
+  EXPECT_EQ(standard->last_height, 2.5);
+  const TextStyle* notes = outcome.document.text_styles.get("NOTES");
+  ASSERT_TRUE(notes);
+  EXPECT_EQ(notes->font_file, "arial.ttf");
+  EXPECT_EQ(notes->big_font_file, "big.shx");
+  EXPECT_EQ(notes->handle, 0xDCu);
+  EXPECT_EQ(notes->fixed_height, 0.2);
+  EXPECT_EQ(notes->width_factor, 0.8);
+  EXPECT_EQ(notes->last_height, 3.5);
+  EXPECT_EQ(notes->oblique_angle, 15.0) << "degrees as written";
+  EXPECT_TRUE(notes->shape_file);
+  EXPECT_TRUE(notes->vertical);
+  EXPECT_TRUE(notes->backward);
+  EXPECT_TRUE(notes->upside_down);
+  EXPECT_FALSE(notes->annotative) << "the last 1070 counts";
+}
+
+TEST(DimStyleRecordTest, DefaultsFlagsAndVariables) {
+  DxfReadOutcome outcome = read_tables(DxfBuilder()
+                                           .table("DIMSTYLE")
+                                           .add(0, "DIMSTYLE")
+                                           .add(2, "Plain")
+                                           .add(0, "DIMSTYLE")
+                                           .add(105, "1F")
+                                           .add(2, "Mine")
+                                           .add(5, "ARROW")
+                                           .add(70, "x")  // no 16-bit integer: does not count as the first
+                                           .add(70, "16")
+                                           .add(70, "2")
+                                           .add(90, "65537")
+                                           .add(41, "0.25")
+                                           .add(77, "0")
+                                           .add(173, "0")
+                                           .add(290, "1")
+                                           .add(295, "1")
+                                           .add(294, "0")
+                                           .add(278, "44")
+                                           .add(340, "11")
+                                           .add(347, "12")
+                                           .add(371, "25")
+                                           .add(1001, "OTHER")
+                                           .add(1070, "9")
+                                           .add(1001, "AcadAnnotative")
+                                           .add(1070, "1")
+                                           .add(0, "DIMSTYLE")
+                                           .add(2, "Big")
+                                           .add(90, "5000000000")
+                                           .end_table());
+  const DimStyle* plain = outcome.document.dim_styles.get("Plain");
+  ASSERT_TRUE(plain);
+  DimStyle want = DimStyle::standard();
+  want.name = "Plain";
+  EXPECT_EQ(*plain, want) << "a record with only a name keeps the standard variables";
+
+  const DimStyle* mine = outcome.document.dim_styles.get("Mine");
+  ASSERT_TRUE(mine);
+  EXPECT_EQ(mine->handle, 0x1Fu);
+  EXPECT_EQ(mine->dimblk_name, "ARROW");
+  EXPECT_EQ(mine->flags, 16) << "the first 70 is the flag word";
+  EXPECT_EQ(mine->dimarcsym, 1) << "the low 16 bits of 65537";
+  EXPECT_EQ(mine->dimasz, 0.25);
+  EXPECT_EQ(mine->dimtad, 0);
+  EXPECT_FALSE(mine->dimsah);
+  EXPECT_TRUE(mine->dimfxlon);
+  EXPECT_FALSE(mine->dimtxtdirection) << "294 after 295 sets the same field";
+  EXPECT_EQ(mine->dimdsep, 44);
+  EXPECT_EQ(mine->dimtxsty_handle, 0x11u);
+  EXPECT_EQ(mine->dimltex2_handle, 0x12u);
+  EXPECT_EQ(mine->dimlwd, 25);
+  EXPECT_TRUE(mine->annotative);
+
+  EXPECT_EQ(outcome.document.dim_styles.get("Big")->dimarcsym, 0) << "beyond 32 bits: ignored";
+}
+
+TEST(VPortRecordTest, DefaultsAndValues) {
+  DxfReadOutcome outcome = read_tables(DxfBuilder()
+                                           .table("VPORT")
+                                           .add(0, "VPORT")
+                                           .add(0, "VPORT")
+                                           .add(2, "V2")
+                                           .add(20, "4.5")
+                                           .add(36, "7")
+                                           .add(50, "90")
+                                           .add(51, "180")
+                                           .add(63, "5")
+                                           .add(421, "65280")
+                                           .add(281, "7")
+                                           .add(292, "0")
+                                           .add(71, "9")
+                                           .add(60, "5")
+                                           .add(0, "VPORT")
+                                           .add(2, "V3")
+                                           .add(421, "65280")
+                                           .add(63, "5")
+                                           .add(281, "3")
+                                           .end_table());
+  const VPort* active = outcome.document.vports.get("*Active");
+  ASSERT_TRUE(active);
+  EXPECT_EQ(*active, VPort{}) << "a record without groups is the default \"*Active\" viewport";
+  EXPECT_EQ(active->upper_right, (Vector2{1, 1}));
+  EXPECT_EQ(active->ambient_color, EntityColor::from_index(250));
+
+  const VPort* v2 = outcome.document.vports.get("V2");
+  ASSERT_TRUE(v2);
+  EXPECT_EQ(v2->lower_left, (Vector2{0, 4.5})) << "coordinates are stored one by one";
+  EXPECT_EQ(v2->view_direction, (Vector3{0, 0, 7}));
+  EXPECT_NEAR(v2->snap_rotation, std::numbers::pi / 2, 1e-15);
+  EXPECT_NEAR(v2->view_twist, std::numbers::pi, 1e-15);
+  EXPECT_EQ(v2->ambient_color, EntityColor::from_rgb(0, 255, 0));
+  EXPECT_EQ(v2->render_mode, 0);
+  EXPECT_FALSE(v2->default_lighting);
+  EXPECT_TRUE(v2->perspective);
+  EXPECT_TRUE(v2->ucs_follow);
+  EXPECT_TRUE(v2->grid_beyond_limits);
+  EXPECT_FALSE(v2->grid_adaptive);
+  EXPECT_TRUE(v2->grid_subdivision);
+
+  const VPort* v3 = outcome.document.vports.get("V3");
+  ASSERT_TRUE(v3);
+  EXPECT_EQ(v3->ambient_color, EntityColor::from_index(5)) << "the later colour group wins";
+  EXPECT_EQ(v3->render_mode, 3);
+}
+
+TEST(ViewRecordTest, PointsNeedXAndY) {
+  DxfReadOutcome outcome = read_tables(DxfBuilder()
+                                           .table("VIEW")
+                                           .add(0, "VIEW")
+                                           .add(2, "Front")
+                                           .add(11, "0.5")
+                                           .add(21, "0.5")
+                                           .add(10, "3")
+                                           .add(111, "2")
+                                           .add(71, "9")
+                                           .add(70, "1")
+                                           .add(50, "180")
+                                           .add(0, "VIEW")
+                                           .add(2, "FRONT")
+                                           .add(12, "1")
+                                           .add(22, "2")
+                                           .add(32, "3")
+                                           .add(0, "VIEW")
+                                           .add(2, "Side")
+                                           .add(11, "0.5")
+                                           .add(21, "0.5")
+                                           .add(10, "3")
+                                           .add(111, "2")
+                                           .add(71, "9")
+                                           .add(70, "1")
+                                           .add(50, "180")
+                                           .end_table());
+  EXPECT_EQ(keys_of(outcome.document.views), (std::vector<std::string>{"FRONT", "SIDE"}));
+  const View* front = outcome.document.views.get("front");
+  EXPECT_EQ(front->name, "FRONT") << "the later record of a name replaces the earlier";
+  EXPECT_EQ(front->view_target, (Vector3{1, 2, 3}));
+  const View* side = outcome.document.views.get("Side");
+  EXPECT_EQ(side->view_direction, (Vector3{0.5, 0.5, 0})) << "Z defaults to 0, not to the start value";
+  EXPECT_EQ(side->view_center, (Vector3{0, 0, 0})) << "X alone is no point";
+  EXPECT_EQ(side->ucs_x_axis, (Vector3{1, 0, 0}));
+  EXPECT_TRUE(side->perspective);
+  EXPECT_FALSE(side->front_clip_not_at_eye);
+  EXPECT_TRUE(side->paper_space);
+  EXPECT_NEAR(side->twist_angle, std::numbers::pi, 1e-15);
+}
+
+TEST(UcsRecordTest, FieldsAndDefaultName) {
+  DxfReadOutcome outcome = read_tables(DxfBuilder()
+                                           .table("UCS")
+                                           .add(0, "UCS")
+                                           .add(2, "World")
+                                           .add(146, "9")
+                                           .add(0, "UCS")
+                                           .add(5, "3A")
+                                           .add_point(10, 1, 2, 3)
+                                           .add(11, "0")
+                                           .add(21, "1")
+                                           .add(71, "2")
+                                           .add(79, "1")
+                                           .add(70, "64")
+                                           .add(345, "5")
+                                           .add(346, "6")
+                                           .end_table());
+  ASSERT_EQ(outcome.document.ucss.size(), 1u) << "a record without a name is \"World\" and replaces it";
+  const Ucs& ucs = outcome.document.ucss.at(0);
+  EXPECT_EQ(ucs.handle, 0x3Au);
+  EXPECT_EQ(ucs.elevation, 0.0);
+  EXPECT_EQ(ucs.origin, (Vector3{1, 2, 3}));
+  EXPECT_EQ(ucs.x_axis, (Vector3{0, 1, 0}));
+  EXPECT_EQ(ucs.y_axis, (Vector3{0, 1, 0}));
+  EXPECT_EQ(ucs.ortho_type, 2);
+  EXPECT_EQ(ucs.ortho_view_type, 1);
+  EXPECT_TRUE(ucs.referenced);
+  EXPECT_EQ(ucs.spare_handle1, 5u);
+  EXPECT_EQ(ucs.spare_handle2, 6u);
+}
+
+TEST(TableRecordTest, HandlesInsideRecordsAreNotTrimmed) {
+  DxfReadOutcome outcome = read_tables(DxfBuilder()
+                                           .table("APPID", " 2F")
+                                           .add(0, "APPID")
+                                           .add(2, "A")
+                                           .add(5, " 2F")
+                                           .add(0, "APPID")
+                                           .add(2, "B")
+                                           .add(5, "+2f")
+                                           .end_table());
+  EXPECT_EQ(outcome.document.app_ids.handle, 0x2Fu);
+  EXPECT_EQ(outcome.document.app_ids.get("A")->handle, 0u);
+  EXPECT_EQ(outcome.document.app_ids.get("B")->handle, 0x2Fu);
+}
+
+TEST(TableRecordTest, EndOfStreamInsideARecordKeepsIt) {
+  DxfCodeReader reader = orvane::testing::dxf_code_reader(DxfBuilder().table("VIEW").add(0, "VIEW").add(2, "Cut"));
+  Document document;
+  SectionContext context{reader};
+  ASSERT_TRUE(read_tables_section(context, document));
+  EXPECT_TRUE(document.views.get("Cut"));
+  EXPECT_EQ(context.records, 1u);
+}
+
+TEST(TableRecordTest, BinaryFormsGiveTheSameTables) {
+  const DxfBuilder body = DxfBuilder()
+                              .table("LAYER", "2")
+                              .add(0, "LAYER")
+                              .add(2, "L1")
+                              .add(62, "-3")
+                              .add(370, "-3")
+                              .add(290, "0")
+                              .end_table()
+                              .table("LTYPE")
+                              .add(0, "LTYPE")
+                              .add(2, "DOT")
+                              .add(49, "0.0")
+                              .add(74, "2")
+                              .add(9, "T")
+                              .end_table();
+  const DxfReadOutcome text = read_tables(body, DxfForm::Text);
+  for (DxfForm form : {DxfForm::Binary, DxfForm::BinaryOneByteCodes}) {
+    const DxfReadOutcome binary = read_tables(body, form);
+    EXPECT_EQ(*binary.document.layers.get("L1"), *text.document.layers.get("L1")) << orvane::testing::dxf_form_name(form);
+    EXPECT_EQ(*binary.document.line_types.get("DOT"), *text.document.line_types.get("DOT"));
+  }
+}
+
+}  // namespace
+}  // namespace korvidan
