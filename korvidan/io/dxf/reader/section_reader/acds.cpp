@@ -55,12 +55,14 @@ void apply_record(Document& document, Handle handle, std::vector<uint8_t> bytes)
 
 Result<void> read_acds_section(DxfCodeReader& reader, Document& document) {
   std::vector<std::pair<Handle, std::vector<uint8_t>>> kept;
-  std::optional<AcdsRecord> current;  // none before the first group 0
+  AcdsRecord current;
+  bool in_record = false;  // pairs before the first group 0 belong to no record
   const auto close = [&] {
-    if (current && current->asm_data && current->handle && !current->bytes.empty()) {
-      kept.emplace_back(*current->handle, std::move(current->bytes));
+    if (in_record && current.asm_data && current.handle && !current.bytes.empty()) {
+      kept.emplace_back(*current.handle, std::move(current.bytes));
     }
-    current.reset();
+    current = AcdsRecord{};
+    in_record = false;
   };
   for (;;) {
     Result<std::optional<CodePair>> next = reader.next_pair();
@@ -70,19 +72,19 @@ Result<void> read_acds_section(DxfCodeReader& reader, Document& document) {
     if (pair.code == 0) {
       close();
       if (pair.value == "ENDSEC") break;
-      current.emplace();
+      in_record = true;
       continue;
     }
-    if (!current) continue;
+    if (!in_record) continue;
     switch (pair.code) {
       case 2:
-        if (pair.value == "ASM_Data") current->asm_data = true;
+        if (pair.value == "ASM_Data") current.asm_data = true;
         break;
       case 320:
-        if (const std::optional<Handle> h = pair.handle_value()) current->handle = *h;
+        if (const std::optional<Handle> h = pair.handle_value()) current.handle = *h;
         break;
       case 310:
-        if (current->asm_data) append_hex_bytes(pair.value, current->bytes);
+        if (current.asm_data) append_hex_bytes(pair.value, current.bytes);
         break;
       default:
         break;

@@ -92,11 +92,13 @@ void append_value(ExtendedDataEntry& app, Value&& value) {
 
 Result<ExtendedDataRun> read_extended_data(DxfCodeReader& reader) {
   ExtendedDataRun run;
-  std::optional<ExtendedDataEntry> app;
+  ExtendedDataEntry app;
+  bool app_open = false;  // values before the first 1001 belong to no application
   PointAccumulator point;
   const auto close = [&] {
-    if (app) run.applications.push_back(std::move(*app));
-    app.reset();
+    if (app_open) run.applications.push_back(std::move(app));
+    app = ExtendedDataEntry{};
+    app_open = false;
   };
   for (;;) {
     Result<std::optional<CodePair>> next = reader.next_pair();
@@ -109,36 +111,36 @@ Result<ExtendedDataRun> read_extended_data(DxfCodeReader& reader) {
     }
     if (pair.code == 1001) {
       close();
-      app.emplace();
-      app->application_name = pair.value;
+      app_open = true;
+      app.application_name = pair.value;
       point = PointAccumulator{};
       continue;
     }
-    if (!app) continue;
+    if (!app_open) continue;
     switch (pair.code) {
-      case 1000: append_value<ExtendedDataKind::String>(*app, std::string(pair.value)); break;
-      case 1002: append_value<ExtendedDataKind::ControlString>(*app, std::string(pair.value)); break;
-      case 1003: append_value<ExtendedDataKind::LayerReference>(*app, std::string(pair.value)); break;
-      case 1004: append_value<ExtendedDataKind::BinaryChunk>(*app, chunk_bytes(pair.value)); break;
+      case 1000: append_value<ExtendedDataKind::String>(app, std::string(pair.value)); break;
+      case 1002: append_value<ExtendedDataKind::ControlString>(app, std::string(pair.value)); break;
+      case 1003: append_value<ExtendedDataKind::LayerReference>(app, std::string(pair.value)); break;
+      case 1004: append_value<ExtendedDataKind::BinaryChunk>(app, chunk_bytes(pair.value)); break;
       case 1005:
         if (const std::optional<uint64_t> h = parse_hex_u64(pair.value)) {
-          append_value<ExtendedDataKind::DatabaseHandle>(*app, Handle{*h});
+          append_value<ExtendedDataKind::DatabaseHandle>(app, Handle{*h});
         }
         break;
       case 1040:
       case 1041:
       case 1042:
         if (const std::optional<double> v = pair.real_value()) {
-          if (pair.code == 1040) append_value<ExtendedDataKind::Real>(*app, *v);
-          if (pair.code == 1041) append_value<ExtendedDataKind::Distance>(*app, *v);
-          if (pair.code == 1042) append_value<ExtendedDataKind::ScaleValue>(*app, *v);
+          if (pair.code == 1040) append_value<ExtendedDataKind::Real>(app, *v);
+          if (pair.code == 1041) append_value<ExtendedDataKind::Distance>(app, *v);
+          if (pair.code == 1042) append_value<ExtendedDataKind::ScaleValue>(app, *v);
         }
         break;
       case 1070:
-        if (const std::optional<int16_t> v = pair.int16_value()) append_value<ExtendedDataKind::Integer16>(*app, *v);
+        if (const std::optional<int16_t> v = pair.int16_value()) append_value<ExtendedDataKind::Integer16>(app, *v);
         break;
       case 1071:
-        if (const std::optional<int32_t> v = pair.int32_value()) append_value<ExtendedDataKind::Integer32>(*app, *v);
+        if (const std::optional<int32_t> v = pair.int32_value()) append_value<ExtendedDataKind::Integer32>(app, *v);
         break;
       default:
         // Points: an X group starts a point, a Z group completes it.
@@ -148,10 +150,10 @@ Result<ExtendedDataRun> read_extended_data(DxfCodeReader& reader) {
           if (point.has_xy() && point.point) {
             const Vector3 p{*point.x, *point.y, point.z.value_or(0.0)};
             switch (*point.point) {
-              case 1010: append_value<ExtendedDataKind::Point>(*app, p); break;
-              case 1011: append_value<ExtendedDataKind::WorldPosition>(*app, p); break;
-              case 1012: append_value<ExtendedDataKind::WorldDisplacement>(*app, p); break;
-              default: append_value<ExtendedDataKind::WorldDirection>(*app, p); break;
+              case 1010: append_value<ExtendedDataKind::Point>(app, p); break;
+              case 1011: append_value<ExtendedDataKind::WorldPosition>(app, p); break;
+              case 1012: append_value<ExtendedDataKind::WorldDisplacement>(app, p); break;
+              default: append_value<ExtendedDataKind::WorldDirection>(app, p); break;
             }
           }
           point = PointAccumulator{};

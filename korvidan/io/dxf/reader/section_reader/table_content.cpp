@@ -25,7 +25,7 @@ Result<TableCellContent> read_cell_content(DxfCodeReader& reader) {
   TableCellContent content;
   bool content_part = false;
   bool formatted_part = false;
-  std::optional<std::size_t> open_attribute;
+  bool attribute_open = false;  // the newest attribute takes a 301 text and a 92 index
   for (;;) {
     Result<std::optional<CodePair>> next = next_in_block(reader, 309, "FORMATTEDCELLCONTENT_END");
     if (!next) return std::unexpected(std::move(next.error()));
@@ -50,17 +50,17 @@ Result<TableCellContent> read_cell_content(DxfCodeReader& reader) {
         case 330: {
           const auto index = static_cast<int32_t>(content.attributes.size());
           content.attributes.push_back(ContentAttribute{handle_of(pair), {}, index});
-          open_attribute = content.attributes.size() - 1;
+          attribute_open = true;
           break;
         }
         case 301:
-          if (open_attribute) content.attributes[*open_attribute].text = pair.value;
+          if (attribute_open) content.attributes.back().text = pair.value;
           break;
         case 92:
-          if (open_attribute) {
-            ContentAttribute& attribute = content.attributes[*open_attribute];
-            attribute.index = pair.int32_value().value_or(static_cast<int32_t>(*open_attribute));
-            open_attribute.reset();
+          if (attribute_open) {
+            ContentAttribute& attribute = content.attributes.back();
+            attribute.index = pair.int32_value().value_or(static_cast<int32_t>(content.attributes.size() - 1));
+            attribute_open = false;
           }
           break;
         case 340:
