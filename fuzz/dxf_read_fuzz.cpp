@@ -1,7 +1,7 @@
 // Reads arbitrary bytes as a DXF drawing: the code readers alone (peeking and pushing back on the
 // way) over the bytes as text and, behind the binary sentinel, as binary with both code widths; then
-// one whole read, strict or tolerant, of one of these forms (the first byte chooses, so that a run
-// stays short: a new document is the costly part). Nothing may crash, and memory stays in proportion
+// for a quarter of the inputs one whole read, strict or tolerant, of one of these forms (the first byte
+// chooses, so that the fixed run stays short: a new document is the costly part). Nothing may crash, and memory stays in proportion
 // to the input.
 #include <cstddef>
 #include <cstdint>
@@ -50,7 +50,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size) {
     if (size > 0 && (data[0] & 1) != 0) text.set_encoding(korvidan::TextEncoding{});
     drain(text);
   }
-  const int whole_form = size > 0 ? (data[0] >> 2) % 3 : 0;
+  const int whole_form = size > 0 && (data[0] & 0x30) != 0 ? -1 : (size > 0 ? (data[0] >> 2) % 3 : 0);
   if (whole_form == 0) read_whole(korvidan::DxfCodeReader::text(input), tolerant);
   int form = 0;
   for (const uint8_t width : {uint8_t{0}, uint8_t{0x41}}) {
