@@ -47,13 +47,25 @@ const std::vector<uint8_t>* big_binary() {
       const korvidan::CodePair& p = **next;
       put_le<int16_t>(out, static_cast<int16_t>(p.code));
       switch (korvidan::for_code<korvidan::ValueKind>(p.code)) {
-        case korvidan::ValueKind::Bool: out.push_back(p.boolean ? 1 : 0); break;
+        case korvidan::ValueKind::Bool:
+          out.push_back(p.boolean ? 1 : 0);
+          break;
         case korvidan::ValueKind::Byte:
-        case korvidan::ValueKind::Int16: put_le<int16_t>(out, static_cast<int16_t>(p.integer)); break;
-        case korvidan::ValueKind::Int32: put_le<int32_t>(out, static_cast<int32_t>(p.integer)); break;
-        case korvidan::ValueKind::Int64: put_le<int64_t>(out, p.integer); break;
-        case korvidan::ValueKind::Double: put_le<uint64_t>(out, std::bit_cast<uint64_t>(p.real)); break;
-        case korvidan::ValueKind::Chunk: out.push_back(0); break;
+        case korvidan::ValueKind::Int16:
+          put_le<int16_t>(out, static_cast<int16_t>(p.integer));
+          break;
+        case korvidan::ValueKind::Int32:
+          put_le<int32_t>(out, static_cast<int32_t>(p.integer));
+          break;
+        case korvidan::ValueKind::Int64:
+          put_le<int64_t>(out, p.integer);
+          break;
+        case korvidan::ValueKind::Double:
+          put_le<uint64_t>(out, std::bit_cast<uint64_t>(p.real));
+          break;
+        case korvidan::ValueKind::Chunk:
+          out.push_back(0);
+          break;
         default:
           out.insert(out.end(), p.value.begin(), p.value.end());
           out.push_back(0);
@@ -88,12 +100,18 @@ void run(benchmark::State& state, const std::vector<uint8_t>* bytes) {
     allocations += dxf_bench::allocation_count() - before;
   }
   state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * bytes->size()));
-  state.counters["pairs_per_second"] = benchmark::Counter(static_cast<double>(pairs), benchmark::Counter::kIsRate);
-  state.counters["allocations_per_pair"] = pairs ? static_cast<double>(allocations) / static_cast<double>(pairs) : 0;
+  state.counters["pairs_per_second"] =
+      benchmark::Counter(static_cast<double>(pairs), benchmark::Counter::kIsRate);
+  state.counters["allocations_per_pair"] =
+      pairs ? static_cast<double>(allocations) / static_cast<double>(pairs) : 0;
 }
 
-void BM_DxfTextCodeReader(benchmark::State& state) { run(state, big_text()); }
-void BM_DxfBinaryCodeReader(benchmark::State& state) { run(state, big_binary()); }
+void BM_DxfTextCodeReader(benchmark::State& state) {
+  run(state, big_text());
+}
+void BM_DxfBinaryCodeReader(benchmark::State& state) {
+  run(state, big_binary());
+}
 
 BENCHMARK(BM_DxfTextCodeReader)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_DxfBinaryCodeReader)->Unit(benchmark::kMillisecond);

@@ -1,8 +1,8 @@
 // Reads arbitrary bytes as a DXF drawing: the code readers alone (peeking and pushing back on the
 // way) over the bytes as text and, behind the binary sentinel, as binary with both code widths; then
 // for a quarter of the inputs one whole read, strict or tolerant, of one of these forms (the first byte
-// chooses, so that the fixed run stays short: a new document is the costly part). Nothing may crash, and memory stays in proportion
-// to the input.
+// chooses, so that the fixed run stays short: a new document is the costly part). Nothing may crash, and
+// memory stays in proportion to the input.
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
@@ -55,7 +55,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size) {
   int form = 0;
   for (const uint8_t width : {uint8_t{0}, uint8_t{0x41}}) {
     ++form;
-    std::vector<uint8_t> binary = {'A', 'u', 't', 'o', 'C', 'A', 'D', ' ', 'B', 'i', 'n',
+    std::vector<uint8_t> binary = {'A', 'u', 't', 'o', 'C', 'A', 'D', ' ',  'B',  'i',  'n',
                                    'a', 'r', 'y', ' ', 'D', 'X', 'F', 0x0D, 0x0A, 0x1A, 0x00};
     // The two bytes after the sentinel decide the code width; try both.
     binary.push_back(0);

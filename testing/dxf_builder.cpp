@@ -25,7 +25,9 @@ DxfBuilder& DxfBuilder::add(int32_t code, std::string_view value) {
   return *this;
 }
 
-DxfBuilder& DxfBuilder::add_int(int32_t code, int64_t value) { return add(code, std::to_string(value)); }
+DxfBuilder& DxfBuilder::add_int(int32_t code, int64_t value) {
+  return add(code, std::to_string(value));
+}
 
 DxfBuilder& DxfBuilder::add_real(int32_t code, double value) {
   return add(code, korvidan::format_dxf_double(value));
@@ -38,8 +40,12 @@ DxfBuilder& DxfBuilder::add_point(int32_t x_code, double x, double y, double z, 
   return *this;
 }
 
-DxfBuilder& DxfBuilder::section(std::string_view name) { return add(0, "SECTION").add(2, name); }
-DxfBuilder& DxfBuilder::end_section() { return add(0, "ENDSEC"); }
+DxfBuilder& DxfBuilder::section(std::string_view name) {
+  return add(0, "SECTION").add(2, name);
+}
+DxfBuilder& DxfBuilder::end_section() {
+  return add(0, "ENDSEC");
+}
 
 DxfBuilder& DxfBuilder::table(std::string_view name, std::string_view handle) {
   add(0, "TABLE").add(2, name);
@@ -47,8 +53,12 @@ DxfBuilder& DxfBuilder::table(std::string_view name, std::string_view handle) {
   return *this;
 }
 
-DxfBuilder& DxfBuilder::end_table() { return add(0, "ENDTAB"); }
-DxfBuilder& DxfBuilder::eof() { return add(0, "EOF"); }
+DxfBuilder& DxfBuilder::end_table() {
+  return add(0, "ENDTAB");
+}
+DxfBuilder& DxfBuilder::eof() {
+  return add(0, "EOF");
+}
 
 DxfBuilder& DxfBuilder::variable(std::string_view name, int32_t code, std::string_view value) {
   return add(9, name).add(code, value);
@@ -72,7 +82,9 @@ std::string DxfBuilder::text(std::string_view line_end) const {
   return out;
 }
 
-std::vector<uint8_t> DxfBuilder::text_bytes(std::string_view line_end) const { return to_bytes(text(line_end)); }
+std::vector<uint8_t> DxfBuilder::text_bytes(std::string_view line_end) const {
+  return to_bytes(text(line_end));
+}
 
 std::vector<uint8_t> DxfBuilder::binary(bool one_byte_codes) const {
   using korvidan::ValueKind;
@@ -91,11 +103,19 @@ std::vector<uint8_t> DxfBuilder::binary(bool one_byte_codes) const {
     const std::string_view trimmed = korvidan::trim_value_text(g.value);
     const int64_t integer = korvidan::parse_decimal_i64(trimmed).value_or(0);
     switch (korvidan::for_code<ValueKind>(g.code)) {
-      case ValueKind::Bool: out.push_back(integer != 0 ? 1 : 0); break;
+      case ValueKind::Bool:
+        out.push_back(integer != 0 ? 1 : 0);
+        break;
       case ValueKind::Byte:
-      case ValueKind::Int16: put_le<int16_t>(out, static_cast<int16_t>(integer)); break;
-      case ValueKind::Int32: put_le<int32_t>(out, static_cast<int32_t>(integer)); break;
-      case ValueKind::Int64: put_le<int64_t>(out, integer); break;
+      case ValueKind::Int16:
+        put_le<int16_t>(out, static_cast<int16_t>(integer));
+        break;
+      case ValueKind::Int32:
+        put_le<int32_t>(out, static_cast<int32_t>(integer));
+        break;
+      case ValueKind::Int64:
+        put_le<int64_t>(out, integer);
+        break;
       case ValueKind::Double:
         put_le<uint64_t>(out, std::bit_cast<uint64_t>(korvidan::parse_decimal_double(trimmed).value_or(0.0)));
         break;
@@ -118,6 +138,8 @@ std::vector<uint8_t> DxfBuilder::binary(bool one_byte_codes) const {
   return out;
 }
 
-std::vector<uint8_t> to_bytes(std::string_view text) { return std::vector<uint8_t>(text.begin(), text.end()); }
+std::vector<uint8_t> to_bytes(std::string_view text) {
+  return std::vector<uint8_t>(text.begin(), text.end());
+}
 
 }  // namespace orvane::testing

@@ -6,18 +6,24 @@ namespace orvane::testing {
 
 const char* dxf_form_name(DxfForm form) {
   switch (form) {
-    case DxfForm::Text: return "text";
-    case DxfForm::Binary: return "binary";
-    case DxfForm::BinaryOneByteCodes: return "binary with one-byte codes";
+    case DxfForm::Text:
+      return "text";
+    case DxfForm::Binary:
+      return "binary";
+    case DxfForm::BinaryOneByteCodes:
+      return "binary with one-byte codes";
   }
   return "?";
 }
 
 std::vector<uint8_t> dxf_bytes(const DxfBuilder& groups, DxfForm form) {
   switch (form) {
-    case DxfForm::Text: return groups.text_bytes();
-    case DxfForm::Binary: return groups.binary(false);
-    case DxfForm::BinaryOneByteCodes: return groups.binary(true);
+    case DxfForm::Text:
+      return groups.text_bytes();
+    case DxfForm::Binary:
+      return groups.binary(false);
+    case DxfForm::BinaryOneByteCodes:
+      return groups.binary(true);
   }
   return {};
 }
@@ -31,7 +37,8 @@ korvidan::DxfCodeReader dxf_code_reader(const DxfBuilder& groups, DxfForm form) 
 
 korvidan::Result<korvidan::DxfReadOutcome> read_dxf_groups(const DxfBuilder& groups, DxfForm form,
                                                            bool tolerate_truncation) {
-  return korvidan::read_dxf(korvidan::DxfReadRequest{std::nullopt, tolerate_truncation, dxf_code_reader(groups, form), 16});
+  return korvidan::read_dxf(
+      korvidan::DxfReadRequest{std::nullopt, tolerate_truncation, dxf_code_reader(groups, form), 16});
 }
 
 }  // namespace orvane::testing

@@ -26,7 +26,8 @@ std::vector<uint8_t> dxf_bytes(const DxfBuilder& groups, DxfForm form);
 korvidan::DxfCodeReader dxf_code_reader(const DxfBuilder& groups, DxfForm form = DxfForm::Text);
 
 // read_dxf over the groups.
-korvidan::Result<korvidan::DxfReadOutcome> read_dxf_groups(const DxfBuilder& groups, DxfForm form = DxfForm::Text,
+korvidan::Result<korvidan::DxfReadOutcome> read_dxf_groups(const DxfBuilder& groups,
+                                                           DxfForm form = DxfForm::Text,
                                                            bool tolerate_truncation = false);
 
 }  // namespace orvane::testing

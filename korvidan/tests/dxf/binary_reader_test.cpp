@@ -96,12 +96,18 @@ TEST(DxfBinaryReaderTest, ValuesAsTextAndTyped) {
       {40, dbl(std::numeric_limits<double>::infinity()), "inf", ParsedKind::Real, "infinity"},
       {310, {0x03, 0x0A, 0xFF, 0x00}, "0AFF00", ParsedKind::Text, "chunks become upper-case hexadecimal"},
       {310, {0x00}, "", ParsedKind::Text, "an empty chunk"},
-      {1, {'A', 0xFF, 'B', 0}, "A\xEF\xBF\xBD" "B", ParsedKind::Text, "malformed UTF-8 becomes U+FFFD"},
+      {1,
+       {'A', 0xFF, 'B', 0},
+       "A\xEF\xBF\xBD"
+       "B",
+       ParsedKind::Text,
+       "malformed UTF-8 becomes U+FFFD"},
       {5, {'1', 'A', 0}, "1A", ParsedKind::Text, "handles are text"},
       {85, {'z', 0}, "z", ParsedKind::Text, "codes of no kind are strings"},
   };
   for (const Case& c : cases) {
-    std::vector<uint8_t> bytes = sentinel_then({static_cast<uint8_t>(c.code & 0xFF), static_cast<uint8_t>(c.code >> 8)});
+    std::vector<uint8_t> bytes =
+        sentinel_then({static_cast<uint8_t>(c.code & 0xFF), static_cast<uint8_t>(c.code >> 8)});
     bytes.insert(bytes.end(), c.value.begin(), c.value.end());
     Result<DxfCodeReader> reader = DxfCodeReader::binary(bytes);
     ASSERT_TRUE(reader) << c.why;

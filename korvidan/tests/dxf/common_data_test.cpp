@@ -23,8 +23,14 @@ std::string next_of(DxfCodeReader& reader) {
 }
 
 TEST(ReactorHandlesTest, ReadableHandlesUpToTheClosingGroup) {
-  const std::vector<uint8_t> bytes =
-      DxfBuilder().add(330, "1A").add(330, "zz").add(5, "77").add(330, "2B").add(102, "}").add(8, "0").text_bytes();
+  const std::vector<uint8_t> bytes = DxfBuilder()
+                                         .add(330, "1A")
+                                         .add(330, "zz")
+                                         .add(5, "77")
+                                         .add(330, "2B")
+                                         .add(102, "}")
+                                         .add(8, "0")
+                                         .text_bytes();
   DxfCodeReader reader = DxfCodeReader::text(bytes);
   Result<std::vector<Handle>> handles = read_reactor_handles(reader);
   ASSERT_TRUE(handles);
@@ -33,7 +39,8 @@ TEST(ReactorHandlesTest, ReadableHandlesUpToTheClosingGroup) {
 }
 
 TEST(ReactorHandlesTest, AnUnclosedGroupEndsAtTheNextRecord) {
-  const std::vector<uint8_t> bytes = DxfBuilder().add(330, "1A").add(0, "LINE").add(5, "2").add(102, "}").text_bytes();
+  const std::vector<uint8_t> bytes =
+      DxfBuilder().add(330, "1A").add(0, "LINE").add(5, "2").add(102, "}").text_bytes();
   DxfCodeReader reader = DxfCodeReader::text(bytes);
   Result<std::vector<Handle>> handles = read_reactor_handles(reader);
   ASSERT_TRUE(handles);
@@ -122,7 +129,8 @@ std::vector<std::string> apply_all(const DxfBuilder& groups, EntityCommon& commo
     if (!next || !*next) return left;
     Result<bool> applied = apply_common_entity_code(reader, **next, common);
     EXPECT_TRUE(applied);
-    if (applied && !*applied) left.push_back(std::to_string((*next)->code) + "/" + std::string((*next)->value));
+    if (applied && !*applied)
+      left.push_back(std::to_string((*next)->code) + "/" + std::string((*next)->value));
   }
 }
 
@@ -206,8 +214,8 @@ TEST(CommonEntityCodeTest, BraceGroups) {
 
 TEST(CommonEntityCodeTest, UnclosedBraceGroupLeavesTheNextRecord) {
   EntityCommon common;
-  DxfCodeReader reader =
-      orvane::testing::dxf_code_reader(DxfBuilder().add(102, "{MYAPP").add(8, "x").add(0, "LINE").add(5, "10"));
+  DxfCodeReader reader = orvane::testing::dxf_code_reader(
+      DxfBuilder().add(102, "{MYAPP").add(8, "x").add(0, "LINE").add(5, "10"));
   CodePair first = **reader.next_pair();
   ASSERT_TRUE(apply_common_entity_code(reader, first, common));
   EXPECT_EQ(next_of(reader), "0/LINE");
@@ -250,17 +258,21 @@ TEST(ExtendedDataTest, ApplicationsValuesAndTheFollowingGroup) {
     ASSERT_EQ(run->applications.size(), 2u);
     const ExtendedDataEntry& x = run->applications[0];
     EXPECT_EQ(x.application_name, "APPX");
-    EXPECT_EQ(x.values, (std::vector<ExtendedDataValue>{
-                            ExtendedDataValue(std::in_place_index<extended_data_index(ExtendedDataKind::String)>, "hello"),
-                            ExtendedDataValue(std::in_place_index<extended_data_index(ExtendedDataKind::Integer16)>, int16_t{7}),
-                        }));
+    EXPECT_EQ(
+        x.values,
+        (std::vector<ExtendedDataValue>{
+            ExtendedDataValue(std::in_place_index<extended_data_index(ExtendedDataKind::String)>, "hello"),
+            ExtendedDataValue(std::in_place_index<extended_data_index(ExtendedDataKind::Integer16)>,
+                              int16_t{7}),
+        }));
     const ExtendedDataEntry& y = run->applications[1];
     EXPECT_EQ(y.application_name, "APPY");
     using K = ExtendedDataKind;
     const std::vector<ExtendedDataValue> want = {
         ExtendedDataValue(std::in_place_index<extended_data_index(K::ControlString)>, "{"),
         ExtendedDataValue(std::in_place_index<extended_data_index(K::LayerReference)>, "Layer1"),
-        ExtendedDataValue(std::in_place_index<extended_data_index(K::BinaryChunk)>, std::vector<uint8_t>{0x0A, 0xFF, 0x01}),
+        ExtendedDataValue(std::in_place_index<extended_data_index(K::BinaryChunk)>,
+                          std::vector<uint8_t>{0x0A, 0xFF, 0x01}),
         ExtendedDataValue(std::in_place_index<extended_data_index(K::DatabaseHandle)>, Handle{0x1F}),
         ExtendedDataValue(std::in_place_index<extended_data_index(K::WorldPosition)>, Vector3{1, 2, 3}),
         ExtendedDataValue(std::in_place_index<extended_data_index(K::WorldDirection)>, Vector3{4, 5, 0}),
@@ -275,8 +287,8 @@ TEST(ExtendedDataTest, ApplicationsValuesAndTheFollowingGroup) {
 }
 
 TEST(ExtendedDataTest, UnusedCodesInTheRangeEndTheRun) {
-  DxfCodeReader reader =
-      orvane::testing::dxf_code_reader(DxfBuilder().add(1001, "A").add(1000, "x").add(1006, "y").add(1000, "z"));
+  DxfCodeReader reader = orvane::testing::dxf_code_reader(
+      DxfBuilder().add(1001, "A").add(1000, "x").add(1006, "y").add(1000, "z"));
   Result<ExtendedDataRun> run = read_extended_data(reader);
   ASSERT_TRUE(run);
   ASSERT_TRUE(run->following);

@@ -18,7 +18,8 @@ using orvane::testing::read_dxf_groups;
 
 std::vector<std::string> note_texts(const Document& document) {
   std::vector<std::string> texts;
-  for (const ReaderNote& note : document.notes.entries) texts.push_back(std::to_string(note.kind) + " " + note.text);
+  for (const ReaderNote& note : document.notes.entries)
+    texts.push_back(std::to_string(note.kind) + " " + note.text);
   return texts;
 }
 
@@ -55,8 +56,9 @@ TEST(DxfReaderTest, StrictEnds) {
     ASSERT_FALSE(outcome);
     EXPECT_EQ(outcome.error().to_string(), c.error);
   }
-  Result<DxfReadOutcome> bad_code = read_dxf(DxfReadRequest{
-      std::nullopt, false, DxfCodeReader::text(orvane::testing::to_bytes("0\nSECTION\n2\nHEADER\nxx\n")), 16});
+  Result<DxfReadOutcome> bad_code = read_dxf(
+      DxfReadRequest{std::nullopt, false,
+                     DxfCodeReader::text(orvane::testing::to_bytes("0\nSECTION\n2\nHEADER\nxx\n")), 16});
   ASSERT_FALSE(bad_code);
   EXPECT_EQ(bad_code.error().to_string(), "Parse error: Invalid DXF code at line 5: 'xx'");
 }
@@ -67,7 +69,8 @@ TEST(DxfReaderTest, TolerantEndsNeedARecord) {
   ASSERT_TRUE(cut);
   EXPECT_FALSE(cut->end_marker_seen);
   EXPECT_EQ(cut->records_read, 1u);
-  EXPECT_EQ(note_texts(cut->document), (std::vector<std::string>{"3 Drawing stream ended before the EOF marker"}));
+  EXPECT_EQ(note_texts(cut->document),
+            (std::vector<std::string>{"3 Drawing stream ended before the EOF marker"}));
   ASSERT_EQ(cut->diagnostics.size(), 1u);
   const Diagnostic& d = cut->diagnostics.entries[0];
   EXPECT_EQ(d.code, "stream-ended-early");
@@ -91,7 +94,8 @@ TEST(DxfReaderTest, TolerantEndsNeedARecord) {
   EXPECT_EQ(broken->diagnostics.entries[0].code, "section-name-read-failed");
   EXPECT_EQ(broken->diagnostics.entries[0].category, DiagnosticCategory::Section);
   EXPECT_EQ(note_texts(broken->document),
-            (std::vector<std::string>{"3 Error reading section name: Parse error: Unexpected EOF after code 2 at line 19"}));
+            (std::vector<std::string>{
+                "3 Error reading section name: Parse error: Unexpected EOF after code 2 at line 19"}));
 
   DxfBuilder no_name = tables_with_a_record();
   no_name.add(0, "SECTION");
@@ -100,7 +104,8 @@ TEST(DxfReaderTest, TolerantEndsNeedARecord) {
   EXPECT_EQ(missing->diagnostics.entries.at(0).code, "section-name-missing");
 
   Result<DxfReadOutcome> bad_pair = read_dxf(DxfReadRequest{
-      std::nullopt, true, DxfCodeReader::text(orvane::testing::to_bytes(tables_with_a_record().text() + "zz\n")), 16});
+      std::nullopt, true,
+      DxfCodeReader::text(orvane::testing::to_bytes(tables_with_a_record().text() + "zz\n")), 16});
   ASSERT_TRUE(bad_pair);
   EXPECT_EQ(bad_pair->diagnostics.entries.at(0).code, "stream-read-failed");
   EXPECT_EQ(bad_pair->diagnostics.entries.at(0).line, 17u) << "located at the line that failed";
@@ -121,7 +126,8 @@ TEST(DxfReaderTest, TolerantReadingRecordsAFailedSectionAndGoesOn) {
   EXPECT_TRUE(tolerant->end_marker_seen);
   EXPECT_EQ(tolerant->document.version, DwgVersion::AC1018) << "the sections after it are read";
   EXPECT_EQ(note_texts(tolerant->document),
-            (std::vector<std::string>{"3 Error reading TABLES section: Parse error: Invalid LAYER color index -32768"}));
+            (std::vector<std::string>{
+                "3 Error reading TABLES section: Parse error: Invalid LAYER color index -32768"}));
   ASSERT_EQ(tolerant->diagnostics.size(), 1u);
   const Diagnostic& d = tolerant->diagnostics.entries[0];
   EXPECT_EQ(d.code, "section-read-failed");
@@ -132,7 +138,7 @@ TEST(DxfReaderTest, TolerantReadingRecordsAFailedSectionAndGoesOn) {
 TEST(DxfReaderTest, SectionLoop) {
   DxfBuilder b;
   b.add(999, "a comment").add(0, "SECTION").add(0, "HEADER");  // no group 2: both pairs dropped
-  b.section("entities").add(0, "TABLE").end_section();       // lower case: skipped
+  b.section("entities").add(0, "TABLE").end_section();         // lower case: skipped
   b.section("HEADER ").add(9, "$ACADVER").add(1, "AC1015").end_section();
   b.section("THUMBNAILIMAGE").add(90, "3").add(310, "0A0B0C").end_section();
   b.section("ENTITIES").add(0, "LINE").add(8, "0").end_section();

@@ -10,9 +10,19 @@ namespace {
 
 TEST(DxfTextTest, DecimalsMatchTheGeneralParser) {
   // Short decimals take a fast path; its results must be the correctly rounded ones.
-  const char* texts[] = {"0.1",   "0.3",     "123.456", "0.30000000000000004", "1.0000000000000002",
-                         "9007199254740993", "9007199254740992.5", "0.0000000000000000000001",
-                         "0.00000000000000000000001", "1.", ".5", "00012.5000", "2.2250738585072014"};
+  const char* texts[] = {"0.1",
+                         "0.3",
+                         "123.456",
+                         "0.30000000000000004",
+                         "1.0000000000000002",
+                         "9007199254740993",
+                         "9007199254740992.5",
+                         "0.0000000000000000000001",
+                         "0.00000000000000000000001",
+                         "1.",
+                         ".5",
+                         "00012.5000",
+                         "2.2250738585072014"};
   for (const char* t : texts) {
     const std::string_view text(t);
     double want = 0;
@@ -26,8 +36,14 @@ TEST(DxfTextTest, DecimalsMatchTheGeneralParser) {
 
 TEST(DxfTextTest, TrimsUnicodeWhiteSpaceOnly) {
   EXPECT_EQ(trim_value_text(" \t x y \r\n"), "x y");
-  EXPECT_EQ(trim_value_text("\xE2\x80\x83" "a" "\xC2\x85"), "a");  // em space, next line
-  EXPECT_EQ(trim_value_text("\xEF\xBB\xBF" "a"), "\xEF\xBB\xBF" "a");  // a byte-order mark is no space
+  EXPECT_EQ(trim_value_text("\xE2\x80\x83"
+                            "a"
+                            "\xC2\x85"),
+            "a");  // em space, next line
+  EXPECT_EQ(trim_value_text("\xEF\xBB\xBF"
+                            "a"),
+            "\xEF\xBB\xBF"
+            "a");                                        // a byte-order mark is no space
   EXPECT_EQ(trim_value_text("a\xE2\x80"), "a\xE2\x80");  // a cut sequence stays
   EXPECT_EQ(trim_value_text("   "), "");
 }

@@ -16,64 +16,142 @@ using orvane::testing::DxfBuilder;
 
 // The known variables by conversion, as the drawing format lists them.
 const std::vector<std::string> kText = {
-    "$CANNOSCALE", "$CELTYPE", "$CLAYER", "$CMLEADERSTYLE", "$CMLSTYLE", "$CTABLESTYLE", "$DIMAPOST",
-    "$DIMBLK", "$DIMBLK1", "$DIMBLK2", "$DIMLDRBLK", "$DIMPOST", "$DIMSTYLE", "$FINGERPRINTGUID",
-    "$HYPERLINKBASE", "$LASTSAVEDBY", "$MENU", "$PROJECTNAME", "$PUCSNAME", "$STYLESHEET", "$TEXTSTYLE",
-    "$UCSBASE", "$UCSNAME", "$VERSIONGUID",
+    "$CANNOSCALE", "$CELTYPE",         "$CLAYER",        "$CMLEADERSTYLE", "$CMLSTYLE",  "$CTABLESTYLE",
+    "$DIMAPOST",   "$DIMBLK",          "$DIMBLK1",       "$DIMBLK2",       "$DIMLDRBLK", "$DIMPOST",
+    "$DIMSTYLE",   "$FINGERPRINTGUID", "$HYPERLINKBASE", "$LASTSAVEDBY",   "$MENU",      "$PROJECTNAME",
+    "$PUCSNAME",   "$STYLESHEET",      "$TEXTSTYLE",     "$UCSBASE",       "$UCSNAME",   "$VERSIONGUID",
 };
 const std::vector<std::string> kReal = {
-    "$ANGBASE", "$CAMERAHEIGHT", "$CANNOSCALEVALUE", "$CELTSCALE", "$CHAMFERA", "$CHAMFERB", "$CHAMFERC",
-    "$CHAMFERD", "$CMLSCALE", "$DIMALTF", "$DIMALTRND", "$DIMASZ", "$DIMCEN", "$DIMDLE", "$DIMDLI",
-    "$DIMEXE", "$DIMEXO", "$DIMGAP", "$DIMLFAC", "$DIMRND", "$DIMSCALE", "$DIMTFAC", "$DIMTM", "$DIMTP",
-    "$DIMTSZ", "$DIMTVP", "$DIMTXT", "$ELEVATION", "$FACETRES", "$FILLETRAD", "$LATITUDE", "$LENSLENGTH",
-    "$LOFTANG1", "$LOFTANG2", "$LOFTMAG1", "$LOFTMAG2", "$LONGITUDE", "$LTSCALE", "$NORTHDIRECTION",
-    "$PDSIZE", "$PELEVATION", "$PLINEWID", "$PSVPSCALE", "$SHADOWPLANELOCATION", "$SKETCHINC", "$STEPSIZE",
-    "$STEPSPERSEC", "$TDCREATE", "$TDINDWG", "$TDUPDATE", "$TDUSRTIMER", "$TEXTSIZE", "$THICKNESS",
-    "$TRACEWID", "$USERR1", "$USERR2", "$USERR3", "$USERR4", "$USERR5", "$VIEWTWIST",
+    "$ANGBASE",    "$CAMERAHEIGHT", "$CANNOSCALEVALUE", "$CELTSCALE",
+    "$CHAMFERA",   "$CHAMFERB",     "$CHAMFERC",        "$CHAMFERD",
+    "$CMLSCALE",   "$DIMALTF",      "$DIMALTRND",       "$DIMASZ",
+    "$DIMCEN",     "$DIMDLE",       "$DIMDLI",          "$DIMEXE",
+    "$DIMEXO",     "$DIMGAP",       "$DIMLFAC",         "$DIMRND",
+    "$DIMSCALE",   "$DIMTFAC",      "$DIMTM",           "$DIMTP",
+    "$DIMTSZ",     "$DIMTVP",       "$DIMTXT",          "$ELEVATION",
+    "$FACETRES",   "$FILLETRAD",    "$LATITUDE",        "$LENSLENGTH",
+    "$LOFTANG1",   "$LOFTANG2",     "$LOFTMAG1",        "$LOFTMAG2",
+    "$LONGITUDE",  "$LTSCALE",      "$NORTHDIRECTION",  "$PDSIZE",
+    "$PELEVATION", "$PLINEWID",     "$PSVPSCALE",       "$SHADOWPLANELOCATION",
+    "$SKETCHINC",  "$STEPSIZE",     "$STEPSPERSEC",     "$TDCREATE",
+    "$TDINDWG",    "$TDUPDATE",     "$TDUSRTIMER",      "$TEXTSIZE",
+    "$THICKNESS",  "$TRACEWID",     "$USERR1",          "$USERR2",
+    "$USERR3",     "$USERR4",       "$USERR5",          "$VIEWTWIST",
 };
 const std::vector<std::string> kInt16 = {
-    "$ANGDIR", "$ATTMODE", "$AUNITS", "$AUPREC", "$CELWEIGHT", "$CEPSNTYPE", "$CMLJUST", "$COORDS",
-    "$DIMADEC", "$DIMALTD", "$DIMALTTD", "$DIMALTTZ", "$DIMALTU", "$DIMALTZ", "$DIMASSOC", "$DIMATFIT",
-    "$DIMAUNIT", "$DIMAZIN", "$DIMDEC", "$DIMFIT", "$DIMFRAC", "$DIMJUST", "$DIMLUNIT", "$DIMLWD", "$DIMLWE",
-    "$DIMTAD", "$DIMTDEC", "$DIMTMOVE", "$DIMTOLJ", "$DIMTZIN", "$DIMZIN", "$DRAGMODE", "$ENDCAPS",
-    "$HALOGAP", "$HIDETEXT", "$INDEXCTL", "$INSUNITS", "$INTERSECTIONCOLOR", "$INTERSECTIONDISPLAY",
-    "$ISOLINES", "$JOINSTYLE", "$LOFTNORMALS", "$LOFTPARAM", "$LUNITS", "$LUPREC", "$MAXACTVP",
-    "$MEASUREMENT", "$OBSCOLOR", "$OBSLTYPE", "$PDMODE", "$PICKSTYLE", "$PROXYGRAPHICS", "$PUCSORTHOVIEW",
-    "$SHADEDGE", "$SHADEDIF", "$SORTENTS", "$SPLINESEGS", "$SPLINETYPE", "$SURFTAB1", "$SURFTAB2",
-    "$SURFTYPE", "$SURFU", "$SURFV", "$TEXTQLTY", "$TREEDEPTH", "$UCSORTHOVIEW", "$USERI1", "$USERI2",
-    "$USERI3", "$USERI4", "$USERI5", "$XCLIPFRAME",
+    "$ANGDIR",
+    "$ATTMODE",
+    "$AUNITS",
+    "$AUPREC",
+    "$CELWEIGHT",
+    "$CEPSNTYPE",
+    "$CMLJUST",
+    "$COORDS",
+    "$DIMADEC",
+    "$DIMALTD",
+    "$DIMALTTD",
+    "$DIMALTTZ",
+    "$DIMALTU",
+    "$DIMALTZ",
+    "$DIMASSOC",
+    "$DIMATFIT",
+    "$DIMAUNIT",
+    "$DIMAZIN",
+    "$DIMDEC",
+    "$DIMFIT",
+    "$DIMFRAC",
+    "$DIMJUST",
+    "$DIMLUNIT",
+    "$DIMLWD",
+    "$DIMLWE",
+    "$DIMTAD",
+    "$DIMTDEC",
+    "$DIMTMOVE",
+    "$DIMTOLJ",
+    "$DIMTZIN",
+    "$DIMZIN",
+    "$DRAGMODE",
+    "$ENDCAPS",
+    "$HALOGAP",
+    "$HIDETEXT",
+    "$INDEXCTL",
+    "$INSUNITS",
+    "$INTERSECTIONCOLOR",
+    "$INTERSECTIONDISPLAY",
+    "$ISOLINES",
+    "$JOINSTYLE",
+    "$LOFTNORMALS",
+    "$LOFTPARAM",
+    "$LUNITS",
+    "$LUPREC",
+    "$MAXACTVP",
+    "$MEASUREMENT",
+    "$OBSCOLOR",
+    "$OBSLTYPE",
+    "$PDMODE",
+    "$PICKSTYLE",
+    "$PROXYGRAPHICS",
+    "$PUCSORTHOVIEW",
+    "$SHADEDGE",
+    "$SHADEDIF",
+    "$SORTENTS",
+    "$SPLINESEGS",
+    "$SPLINETYPE",
+    "$SURFTAB1",
+    "$SURFTAB2",
+    "$SURFTYPE",
+    "$SURFU",
+    "$SURFV",
+    "$TEXTQLTY",
+    "$TREEDEPTH",
+    "$UCSORTHOVIEW",
+    "$USERI1",
+    "$USERI2",
+    "$USERI3",
+    "$USERI4",
+    "$USERI5",
+    "$XCLIPFRAME",
 };
 const std::vector<std::string> kInt32 = {
-    "$OSMODE", "$TIMEZONE",
+    "$OSMODE",
+    "$TIMEZONE",
 };
 const std::vector<std::string> kInt64 = {
     "$REQUIREDVERSIONS",
 };
 const std::vector<std::string> kFlag = {
-    "$ATTDIA", "$ATTREQ", "$BLIPMODE", "$DELOBJ", "$DIMALT", "$DIMASO", "$DIMLIM", "$DIMSAH", "$DIMSD1",
-    "$DIMSD2", "$DIMSE1", "$DIMSE2", "$DIMSHO", "$DIMSOXD", "$DIMTIH", "$DIMTIX", "$DIMTOFL", "$DIMTOH",
-    "$DIMTOL", "$DIMUPT", "$DISPSILH", "$FILLMODE", "$LIMCHECK", "$MIRRTEXT", "$ORTHOMODE", "$PLIMCHECK",
-    "$PLINEGEN", "$PSLTSCALE", "$QTEXTMODE", "$REGENMODE", "$SPLFRAME", "$TILEMODE", "$USRTIMER",
-    "$VISRETAIN", "$WORLDVIEW",
+    "$ATTDIA",    "$ATTREQ",    "$BLIPMODE", "$DELOBJ",    "$DIMALT",    "$DIMASO",    "$DIMLIM",
+    "$DIMSAH",    "$DIMSD1",    "$DIMSD2",   "$DIMSE1",    "$DIMSE2",    "$DIMSHO",    "$DIMSOXD",
+    "$DIMTIH",    "$DIMTIX",    "$DIMTOFL",  "$DIMTOH",    "$DIMTOL",    "$DIMUPT",    "$DISPSILH",
+    "$FILLMODE",  "$LIMCHECK",  "$MIRRTEXT", "$ORTHOMODE", "$PLIMCHECK", "$PLINEGEN",  "$PSLTSCALE",
+    "$QTEXTMODE", "$REGENMODE", "$SPLFRAME", "$TILEMODE",  "$USRTIMER",  "$VISRETAIN", "$WORLDVIEW",
 };
 const std::vector<std::string> kBoolean = {
     "$CAMERADISPLAY", "$EXTNAMES", "$LWDISPLAY", "$OLESTARTUP", "$PSTYLEMODE", "$XEDIT",
 };
 const std::vector<std::string> kColour = {
-    "$CECOLOR", "$DIMCLRD", "$DIMCLRE", "$DIMCLRT",
+    "$CECOLOR",
+    "$DIMCLRD",
+    "$DIMCLRE",
+    "$DIMCLRT",
 };
 const std::vector<std::string> kCharacter = {
     "$DIMDSEP",
 };
 const std::vector<std::string> kPoint3 = {
-    "$EXTMAX", "$EXTMIN", "$INSBASE", "$PEXTMAX", "$PEXTMIN", "$PINSBASE", "$PUCSORG", "$PUCSXDIR",
-    "$PUCSYDIR", "$UCSORG", "$UCSXDIR", "$UCSYDIR",
+    "$EXTMAX",  "$EXTMIN",   "$INSBASE",  "$PEXTMAX", "$PEXTMIN", "$PINSBASE",
+    "$PUCSORG", "$PUCSXDIR", "$PUCSYDIR", "$UCSORG",  "$UCSXDIR", "$UCSYDIR",
 };
 const std::vector<std::string> kPoint2 = {
-    "$LIMMAX", "$LIMMIN", "$PLIMMAX", "$PLIMMIN",
+    "$LIMMAX",
+    "$LIMMIN",
+    "$PLIMMAX",
+    "$PLIMMIN",
 };
 const std::vector<std::string> kDropped = {
-    "$ACADMAINTVER", "$TDUCREATE", "$TDUUPDATE",
+    "$ACADMAINTVER",
+    "$TDUCREATE",
+    "$TDUUPDATE",
 };
 
 using Group = std::pair<int32_t, std::string>;
@@ -106,7 +184,9 @@ HeaderVariables read_variable(const std::string& name, const Groups& value) {
 }
 
 // The header of a new document (its defaults include the handles of the default tables).
-HeaderVariables default_header() { return Document().header; }
+HeaderVariables default_header() {
+  return Document().header;
+}
 
 TEST(HeaderSectionTest, EveryKnownVariableByConversion) {
   const HeaderVariables defaults = default_header();
@@ -120,7 +200,11 @@ TEST(HeaderSectionTest, EveryKnownVariableByConversion) {
       {"boolean", &kBoolean, {{290, "1"}}, {{290, "0"}}, {}},
       {"colour", &kColour, {{62, "1"}}, {{62, "256"}}, {{{62, "40000"}}, {{40, "1.0"}}}},
       {"character", &kCharacter, {{70, "44"}}, {{70, "95"}}, {{{70, "70000"}}}},
-      {"point3", &kPoint3, {{10, "1"}, {20, "2"}, {30, "3"}}, {{10, "4"}, {20, "5"}, {30, "6"}}, {{{70, "1"}}}},
+      {"point3",
+       &kPoint3,
+       {{10, "1"}, {20, "2"}, {30, "3"}},
+       {{10, "4"}, {20, "5"}, {30, "6"}},
+       {{{70, "1"}}}},
       {"point2", &kPoint2, {{10, "1"}, {20, "2"}}, {{10, "3"}, {20, "4"}}, {{{10, "x"}, {20, "y"}}}},
   };
   for (const ConversionSamples& s : samples) {
@@ -171,9 +255,9 @@ TEST(HeaderSectionTest, HandleSeed) {
     Handle want;
   };
   const Case cases[] = {
-      {"1F", 0x1F},         {"+1f", 0x1F},       {"00000000000000000001", 1}, {"-1", unchanged},
-      {"0x1F", unchanged},  {"", unchanged},     {" 1F", unchanged},          {"1F ", unchanged},
-      {"10000000000000000", unchanged},
+      {"1F", 0x1F},       {"+1f", 0x1F},       {"00000000000000000001", 1},
+      {"-1", unchanged},  {"0x1F", unchanged}, {"", unchanged},
+      {" 1F", unchanged}, {"1F ", unchanged},  {"10000000000000000", unchanged},
   };
   for (const Case& c : cases) EXPECT_EQ(read_variable("$HANDSEED", {{5, c.text}}).handseed, c.want) << c.text;
 }
@@ -191,8 +275,10 @@ TEST(HeaderSectionTest, Version) {
     const char* text;
     DwgVersion want;
   };
-  const Case cases[] = {{"AC1015", DwgVersion::AC1015}, {"AD1018", DwgVersion::AC1018},
-                        {"AC1009", DwgVersion::Unknown}, {"ac1015", DwgVersion::Unknown},
+  const Case cases[] = {{"AC1015", DwgVersion::AC1015},
+                        {"AD1018", DwgVersion::AC1018},
+                        {"AC1009", DwgVersion::Unknown},
+                        {"ac1015", DwgVersion::Unknown},
                         {"AC1015 ", DwgVersion::Unknown}};
   for (const Case& c : cases) {
     const DxfReadOutcome outcome = read_header(DxfBuilder().variable("$ACADVER", 1, c.text));
@@ -210,7 +296,7 @@ TEST(HeaderSectionTest, CodePageSwitchesTheDecodingOfOldDrawings) {
   };
   const Case cases[] = {
       {"AC1015", "ANSI_1251", "\xD0\x90"},  // Cyrillic capital A
-      {"AC1018", "big5", "\xEF\xBF\xBD"},  // a lead byte without its trail byte is malformed
+      {"AC1018", "big5", "\xEF\xBF\xBD"},   // a lead byte without its trail byte is malformed
       {"AC1015", "UTF-8", "\xC3\x80"},      // Unicode names keep the reader's decoding
       {"AC1024", "ANSI_1251", "\xC3\x80"},  // Unicode drawings keep the reader's decoding
       {nullptr, "ANSI_1251", "\xC3\x80"},   // a new document counts as AC1032
@@ -221,17 +307,15 @@ TEST(HeaderSectionTest, CodePageSwitchesTheDecodingOfOldDrawings) {
     groups.variable("$DWGCODEPAGE", 3, c.code_page).variable("$PROJECTNAME", 1, "\xC0");
     const DxfReadOutcome outcome = read_header(groups);
     EXPECT_EQ(outcome.document.header.dwgcodepage, c.code_page);
-    EXPECT_EQ(outcome.document.header.projectname, c.project) << (c.version ? c.version : "none") << " " << c.code_page;
+    EXPECT_EQ(outcome.document.header.projectname, c.project)
+        << (c.version ? c.version : "none") << " " << c.code_page;
   }
 }
 
 TEST(HeaderSectionTest, UnknownVariablesAreSkippedWithTheirGroups) {
   for (const char* name : {"$XYZ", "$ltscale", "$LTSCALE ", "$ABCDEFGHIJKLMNOPQRSTU", "$A"}) {
-    const DxfReadOutcome outcome = read_header(DxfBuilder()
-                                                   .add(9, name)
-                                                   .add(70, "3")
-                                                   .add(40, "9.5")
-                                                   .variable("$PDSIZE", 40, "2"));
+    const DxfReadOutcome outcome =
+        read_header(DxfBuilder().add(9, name).add(70, "3").add(40, "9.5").variable("$PDSIZE", 40, "2"));
     HeaderVariables want = default_header();
     want.pdsize = 2.0;
     EXPECT_EQ(outcome.document.header, want) << name;
@@ -280,15 +364,20 @@ TEST(HeaderSectionTest, AMissingValueBeforeEndsecEndsTheSection) {
 
 TEST(HeaderSectionTest, SectionStructure) {
   // Groups that are no variables are dropped; a HEADER without ENDSEC runs to the end of the stream.
-  DxfCodeReader reader = orvane::testing::dxf_code_reader(
-      DxfBuilder().add(0, "FOO").add(70, "1").variable("$PDMODE", 70, "3").add(0, "SECTION").add(2, "TABLES"));
+  DxfCodeReader reader = orvane::testing::dxf_code_reader(DxfBuilder()
+                                                              .add(0, "FOO")
+                                                              .add(70, "1")
+                                                              .variable("$PDMODE", 70, "3")
+                                                              .add(0, "SECTION")
+                                                              .add(2, "TABLES"));
   Document document;
   ASSERT_TRUE(read_header_section(reader, document));
   EXPECT_EQ(document.header.pdmode, 3);
   EXPECT_FALSE(*reader.next_pair()) << "everything after was consumed";
 
   // A variable that comes twice is applied twice.
-  EXPECT_EQ(read_header(DxfBuilder().variable("$PDMODE", 70, "3").variable("$PDMODE", 70, "5")).document.header.pdmode,
+  EXPECT_EQ(read_header(DxfBuilder().variable("$PDMODE", 70, "3").variable("$PDMODE", 70, "5"))
+                .document.header.pdmode,
             5);
 }
 

@@ -26,7 +26,9 @@ Table read_content(const DxfBuilder& body, std::string* after = nullptr) {
 }
 
 // A table whose linked data holds the given groups.
-DxfBuilder linked(const DxfBuilder& body) { return DxfBuilder().add(100, "AcDbLinkedTableData").append(body); }
+DxfBuilder linked(const DxfBuilder& body) {
+  return DxfBuilder().add(100, "AcDbLinkedTableData").append(body);
+}
 
 DxfBuilder column_block(const DxfBuilder& inner = {}) {
   return DxfBuilder().add(300, "COLUMN").append(inner).add(309, "TABLECOLUMN_END");
@@ -125,19 +127,20 @@ TEST(TableContentTest, MergedRanges) {
 }
 
 TEST(TableContentTest, ColumnsAndRows) {
-  const Table t = read_content(linked(DxfBuilder()
-                                          .append(column_block(DxfBuilder()
-                                                                   .add(1, "LINKEDTABLEDATACOLUMN_BEGIN")
-                                                                   .add(300, "Price")
-                                                                   .add(91, "4")
-                                                                   .add(40, "9")  // linked part: no width
-                                                                   .add(309, "LINKEDTABLEDATACOLUMN_END")
-                                                                   .add(1, "TABLECOLUMN_BEGIN")
-                                                                   .add(40, "3.5")
-                                                                   .add(90, "6")
-                                                                   .add(300, "ignored")))
-                                          .append(row_block(DxfBuilder().add(1, "TABLEROW_BEGIN").add(40, "0.5")))
-                                          .append(row_block(DxfBuilder().add(1, "TABLEROW_BEGIN").add(40, "x")))));
+  const Table t =
+      read_content(linked(DxfBuilder()
+                              .append(column_block(DxfBuilder()
+                                                       .add(1, "LINKEDTABLEDATACOLUMN_BEGIN")
+                                                       .add(300, "Price")
+                                                       .add(91, "4")
+                                                       .add(40, "9")  // linked part: no width
+                                                       .add(309, "LINKEDTABLEDATACOLUMN_END")
+                                                       .add(1, "TABLECOLUMN_BEGIN")
+                                                       .add(40, "3.5")
+                                                       .add(90, "6")
+                                                       .add(300, "ignored")))
+                              .append(row_block(DxfBuilder().add(1, "TABLEROW_BEGIN").add(40, "0.5")))
+                              .append(row_block(DxfBuilder().add(1, "TABLEROW_BEGIN").add(40, "x")))));
   ASSERT_EQ(t.columns.size(), 1u);
   EXPECT_EQ(t.columns[0].name, "Price");
   EXPECT_EQ(t.columns[0].custom_value, 4);
@@ -150,7 +153,8 @@ TEST(TableContentTest, ColumnsAndRows) {
 
 TEST(TableContentTest, CellTablePart) {
   const auto cell_of = [](const DxfBuilder& table_part) {
-    const Table t = read_content(linked(row_with_cell(DxfBuilder().add(1, "TABLECELL_BEGIN").append(table_part))));
+    const Table t =
+        read_content(linked(row_with_cell(DxfBuilder().add(1, "TABLECELL_BEGIN").append(table_part))));
     EXPECT_EQ(t.rows.size(), 1u);
     return t.rows.empty() || t.rows[0].cells.empty() ? TableCell{} : t.rows[0].cells[0];
   };
@@ -201,9 +205,14 @@ TEST(TableContentTest, CellLinkedPartAndContents) {
   EXPECT_EQ(content_of(DxfBuilder().add(90, "3")).second.content_type, 0);
   EXPECT_EQ(content_of(DxfBuilder().add(90, "258")).second.content_type, 2) << "by the low byte";
 
-  const TableCellContent attributes =
-      content_of(DxfBuilder().add(330, "A").add(301, "Label").add(92, "3").add(301, "Other").add(330, "zz").add(92, "x"))
-          .second;
+  const TableCellContent attributes = content_of(DxfBuilder()
+                                                     .add(330, "A")
+                                                     .add(301, "Label")
+                                                     .add(92, "3")
+                                                     .add(301, "Other")
+                                                     .add(330, "zz")
+                                                     .add(92, "x"))
+                                          .second;
   EXPECT_EQ(attributes.attributes, (std::vector<ContentAttribute>{{0xA, "Label", 3}, {0, "", 1}}));
 
   const Table t = read_content(linked(row_with_cell(DxfBuilder()
@@ -240,7 +249,8 @@ TEST(TableContentTest, AGroup0EndsEveryOpenBlock) {
 }
 
 TEST(TableContentTest, ReadErrorsEndTheObject) {
-  DxfCodeReader reader = DxfCodeReader::text(orvane::testing::to_bytes("100\nAcDbLinkedTableData\n301\nROW\nbad\n"));
+  DxfCodeReader reader =
+      DxfCodeReader::text(orvane::testing::to_bytes("100\nAcDbLinkedTableData\n301\nROW\nbad\n"));
   EXPECT_FALSE(read_table_content(reader));
 }
 
@@ -280,7 +290,8 @@ TEST(TableFormatTest, PresentFlagAndColour) {
     const char* value;
     uint8_t kind;
   } kinds[] = {{"0", 1}, {"3", 3}, {"7", 1}, {"258", 2}, {"2.5", 1}};
-  for (const auto& k : kinds) EXPECT_EQ(format_of(DxfBuilder().add(170, "1").add(90, k.value))->kind_90, k.kind);
+  for (const auto& k : kinds)
+    EXPECT_EQ(format_of(DxfBuilder().add(170, "1").add(90, k.value))->kind_90, k.kind);
 }
 
 TEST(TableFormatTest, Margins) {
@@ -354,9 +365,11 @@ TEST(TableValueTest, Groups) {
   EXPECT_EQ(value_of(DxfBuilder().add(1, "Hello").add(2, "World")).text, "HelloWorld");
   EXPECT_EQ(value_of(DxfBuilder().add(91, "7").add(140, "2.5")).number, 2.5);
   EXPECT_EQ(value_of(DxfBuilder().add(140, "2.5").add(91, "7")).number, 7.0);
-  EXPECT_EQ(value_of(DxfBuilder().add(310, "0a1BzZ34")).binary_data, (std::vector<uint8_t>{0x0A, 0x1B, 0x34}));
+  EXPECT_EQ(value_of(DxfBuilder().add(310, "0a1BzZ34")).binary_data,
+            (std::vector<uint8_t>{0x0A, 0x1B, 0x34}));
   EXPECT_EQ(value_of(DxfBuilder().add(310, " AB")).binary_data, (std::vector<uint8_t>{0xAB}));
-  EXPECT_EQ(value_of(DxfBuilder().add(310, "0A").add(311, "0B")).binary_data, (std::vector<uint8_t>{0x0A, 0x0B}));
+  EXPECT_EQ(value_of(DxfBuilder().add(310, "0A").add(311, "0B")).binary_data,
+            (std::vector<uint8_t>{0x0A, 0x0B}));
   EXPECT_EQ(value_of(DxfBuilder().add(94, "12").add(302, "Text")).value_string, "");
   const TableCellValue units = value_of(DxfBuilder().add(94, "8").add(302, "Text").add(90, "3"));
   EXPECT_EQ(units.value_string, "Text");

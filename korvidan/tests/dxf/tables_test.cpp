@@ -47,15 +47,17 @@ TEST(TablesSectionTest, ATableReplacesTheDefaultsOfItsKind) {
   ASSERT_TRUE(fresh.layers.get("0"));
   DxfReadOutcome empty = read_tables(DxfBuilder().table("LAYER", "2").end_table());
   EXPECT_EQ(empty.document.layers.size(), 0u) << "an empty LAYER table leaves no layer at all";
-  EXPECT_EQ(empty.document.line_types.size(), fresh.line_types.size()) << "tables the file lacks keep their defaults";
+  EXPECT_EQ(empty.document.line_types.size(), fresh.line_types.size())
+      << "tables the file lacks keep their defaults";
 
   DxfReadOutcome lower = read_tables(DxfBuilder().table("layer").add(0, "LAYER").add(2, "X").end_table());
   EXPECT_EQ(lower.document.layers.size(), fresh.layers.size()) << "a lower-case table name is no known table";
   EXPECT_FALSE(lower.document.layers.get("X"));
 
-  DxfReadOutcome twice = read_tables(one_record("LAYER", DxfBuilder().add(2, "A")).append(
-      one_record("LAYER", DxfBuilder().add(2, "B"))));
-  EXPECT_EQ(keys_of(twice.document.layers), (std::vector<std::string>{"B"})) << "a second table clears the first";
+  DxfReadOutcome twice = read_tables(
+      one_record("LAYER", DxfBuilder().add(2, "A")).append(one_record("LAYER", DxfBuilder().add(2, "B"))));
+  EXPECT_EQ(keys_of(twice.document.layers), (std::vector<std::string>{"B"}))
+      << "a second table clears the first";
 }
 
 TEST(TablesSectionTest, TableHeaderHandleAndDictionary) {
@@ -145,8 +147,11 @@ TEST(TablesSectionTest, KeysAndDuplicates) {
                                           .add(2, "*active")
                                           .end_table());
   using namespace std::string_literals;
-  EXPECT_EQ(keys_of(vports.document.vports),
-            (std::vector<std::string>{"*ACTIVE", "*ACTIVE\0"s "2A", "*ACTIVE\0"s "2"}));
+  EXPECT_EQ(keys_of(vports.document.vports), (std::vector<std::string>{"*ACTIVE",
+                                                                       "*ACTIVE\0"s
+                                                                       "2A",
+                                                                       "*ACTIVE\0"s
+                                                                       "2"}));
   EXPECT_EQ(vports.document.vports.get("*Active")->handle, 0x29u);
 }
 
@@ -200,7 +205,8 @@ TEST(TablesSectionTest, BlockRecordsMergeAndMoveTheSpaces) {
 }
 
 TEST(TablesSectionTest, AppIdRecords) {
-  DxfReadOutcome outcome = read_tables(one_record("APPID", DxfBuilder().add(5, "12").add(70, "0").add(1001, "X")));
+  DxfReadOutcome outcome =
+      read_tables(one_record("APPID", DxfBuilder().add(5, "12").add(70, "0").add(1001, "X")));
   ASSERT_EQ(outcome.document.app_ids.size(), 1u);
   EXPECT_EQ(outcome.document.app_ids.at(0).name, "ACAD") << "the default name";
   EXPECT_EQ(outcome.document.app_ids.at(0).handle, 0x12u);
@@ -214,11 +220,15 @@ TEST(LayerRecordTest, ColourOffAndLineWeight) {
     const char* why;
   };
   Case cases[] = {
-      {DxfBuilder().add(62, "-7"), EntityColor::from_index(7), true, "a negative colour switches the layer off"},
+      {DxfBuilder().add(62, "-7"), EntityColor::from_index(7), true,
+       "a negative colour switches the layer off"},
       {DxfBuilder().add(62, "-7").add(62, "7"), EntityColor::from_index(7), false, "the last 62 wins"},
-      {DxfBuilder().add(420, "16711680").add(62, "3"), EntityColor::from_rgb(255, 0, 0), false, "true colour first"},
-      {DxfBuilder().add(62, "3").add(420, "16711680"), EntityColor::from_rgb(255, 0, 0), false, "true colour last"},
-      {DxfBuilder().add(420, "16711680").add(62, "-3"), EntityColor::from_rgb(255, 0, 0), true, "RGB and off"},
+      {DxfBuilder().add(420, "16711680").add(62, "3"), EntityColor::from_rgb(255, 0, 0), false,
+       "true colour first"},
+      {DxfBuilder().add(62, "3").add(420, "16711680"), EntityColor::from_rgb(255, 0, 0), false,
+       "true colour last"},
+      {DxfBuilder().add(420, "16711680").add(62, "-3"), EntityColor::from_rgb(255, 0, 0), true,
+       "RGB and off"},
       {DxfBuilder().add(62, "300"), EntityColor::from_index(7), false, "out of the index range"},
       {DxfBuilder().add(62, "0"), EntityColor::by_block(), false, "0"},
       {DxfBuilder().add(62, "256"), EntityColor::by_layer(), false, "256"},
@@ -307,8 +317,14 @@ TEST(LayerRecordTest, TableHandleAndDictionaryOutsideRecords) {
 }
 
 TEST(LayerRecordTest, ColourMinus32768FailsTheSection) {
-  Result<DxfReadOutcome> outcome = orvane::testing::read_dxf_groups(tables_section(
-      DxfBuilder().table("LAYER").add(0, "LAYER").add(2, "A").add(0, "LAYER").add(2, "B").add(62, "-32768").end_table()));
+  Result<DxfReadOutcome> outcome = orvane::testing::read_dxf_groups(tables_section(DxfBuilder()
+                                                                                       .table("LAYER")
+                                                                                       .add(0, "LAYER")
+                                                                                       .add(2, "A")
+                                                                                       .add(0, "LAYER")
+                                                                                       .add(2, "B")
+                                                                                       .add(62, "-32768")
+                                                                                       .end_table()));
   ASSERT_FALSE(outcome);
   EXPECT_EQ(outcome.error().to_string(), "Parse error: Invalid LAYER color index -32768");
 
@@ -389,8 +405,8 @@ TEST(LineTypeRecordTest, Elements) {
 }
 
 TEST(LineTypeRecordTest, NegativeElementCountFailsTheSection) {
-  Result<DxfReadOutcome> outcome =
-      orvane::testing::read_dxf_groups(tables_section(one_record("LTYPE", DxfBuilder().add(2, "X").add(73, "-1"))));
+  Result<DxfReadOutcome> outcome = orvane::testing::read_dxf_groups(
+      tables_section(one_record("LTYPE", DxfBuilder().add(2, "X").add(73, "-1"))));
   ASSERT_FALSE(outcome);
   EXPECT_EQ(outcome.error().to_string(), "Parse error: Negative LTYPE element count");
 }
@@ -634,7 +650,8 @@ TEST(TableRecordTest, HandlesInsideRecordsAreNotTrimmed) {
 }
 
 TEST(TableRecordTest, EndOfStreamInsideARecordKeepsIt) {
-  DxfCodeReader reader = orvane::testing::dxf_code_reader(DxfBuilder().table("VIEW").add(0, "VIEW").add(2, "Cut"));
+  DxfCodeReader reader =
+      orvane::testing::dxf_code_reader(DxfBuilder().table("VIEW").add(0, "VIEW").add(2, "Cut"));
   Document document;
   SectionContext context{reader};
   ASSERT_TRUE(read_tables_section(context, document));
@@ -661,7 +678,8 @@ TEST(TableRecordTest, BinaryFormsGiveTheSameTables) {
   const DxfReadOutcome text = read_tables(body, DxfForm::Text);
   for (DxfForm form : {DxfForm::Binary, DxfForm::BinaryOneByteCodes}) {
     const DxfReadOutcome binary = read_tables(body, form);
-    EXPECT_EQ(*binary.document.layers.get("L1"), *text.document.layers.get("L1")) << orvane::testing::dxf_form_name(form);
+    EXPECT_EQ(*binary.document.layers.get("L1"), *text.document.layers.get("L1"))
+        << orvane::testing::dxf_form_name(form);
     EXPECT_EQ(*binary.document.line_types.get("DOT"), *text.document.line_types.get("DOT"));
   }
 }

@@ -110,12 +110,31 @@ TEST(DxfTextReaderTest, ValueDecoding) {
     const char* why;
   };
   const Case cases[] = {
-      {"A\xE9" "B", std::nullopt, "A\xC3\xA9" "B", "without a code page bytes are ISO 8859-1"},
-      {"A\x80" "B", windows_1252, "A\xE2\x82\xAC" "B", "with a code page its reading"},
+      {"A\xE9"
+       "B",
+       std::nullopt,
+       "A\xC3\xA9"
+       "B",
+       "without a code page bytes are ISO 8859-1"},
+      {"A\x80"
+       "B",
+       windows_1252,
+       "A\xE2\x82\xAC"
+       "B",
+       "with a code page its reading"},
       {"A\xC3\xA9", windows_1252, "A\xC3\xA9", "valid UTF-8 is kept whatever the encoding"},
-      {"\xEF\xBB\xBF" "AB", std::nullopt, "\xEF\xBB\xBF" "AB", "a UTF-8 mark on valid UTF-8 stays"},
-      {"\xEF\xBB\xBF" "A\xE9", windows_1252, "A\xEF\xBF\xBD", "a mark selects UTF-8 for the rest"},
-      {"\xFF\xFE" "A\0\xE9\0"s, windows_1252, "A\xC3\xA9", "little-endian UTF-16 after its mark"},
+      {"\xEF\xBB\xBF"
+       "AB",
+       std::nullopt,
+       "\xEF\xBB\xBF"
+       "AB",
+       "a UTF-8 mark on valid UTF-8 stays"},
+      {"\xEF\xBB\xBF"
+       "A\xE9",
+       windows_1252, "A\xEF\xBF\xBD", "a mark selects UTF-8 for the rest"},
+      {"\xFF\xFE"
+       "A\0\xE9\0"s,
+       windows_1252, "A\xC3\xA9", "little-endian UTF-16 after its mark"},
       {"\xFE\xFF\0A\xD8\0"s, windows_1252, "A\xEF\xBF\xBD", "big-endian UTF-16 with a lone surrogate"},
       {"\xE9^J", std::nullopt, "\xC3\xA9\n", "escapes apply after decoding"},
   };
@@ -127,7 +146,8 @@ TEST(DxfTextReaderTest, ValueDecoding) {
 }
 
 TEST(DxfTextReaderTest, LocationFollowsRecords) {
-  DxfCodeReader reader = DxfCodeReader::text(to_bytes("0\nDIMSTYLE\n105\n1F\n5\n20\n0\nLINE\n5\n2A\n5\nzz\n"));
+  DxfCodeReader reader =
+      DxfCodeReader::text(to_bytes("0\nDIMSTYLE\n105\n1F\n5\n20\n0\nLINE\n5\n2A\n5\nzz\n"));
   auto step = [&] { ASSERT_TRUE(reader.next_pair().has_value()); };
   step();
   EXPECT_EQ(reader.location().record_type, "DIMSTYLE");

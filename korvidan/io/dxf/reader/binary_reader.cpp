@@ -11,11 +11,16 @@ namespace korvidan {
 
 namespace {
 
-constexpr uint8_t kSentinel[DxfBinaryReader::kSentinelSize] = {
-    'A', 'u', 't', 'o', 'C', 'A', 'D', ' ', 'B', 'i', 'n', 'a', 'r', 'y', ' ', 'D', 'X', 'F', 0x0D, 0x0A, 0x1A, 0x00};
+constexpr uint8_t kSentinel[DxfBinaryReader::kSentinelSize] = {'A', 'u', 't',  'o',  'C',  'A', 'D', ' ',
+                                                               'B', 'i', 'n',  'a',  'r',  'y', ' ', 'D',
+                                                               'X', 'F', 0x0D, 0x0A, 0x1A, 0x00};
 
-Error invalid_sentinel() { return Error::parse("Invalid binary DXF sentinel"); }
-Error unexpected_end() { return Error::io("unexpected end of file"); }
+Error invalid_sentinel() {
+  return Error::parse("Invalid binary DXF sentinel");
+}
+Error unexpected_end() {
+  return Error::io("unexpected end of file");
+}
 
 template <class T>
 T read_le(std::span<const uint8_t> bytes, std::size_t pos) {
@@ -31,7 +36,8 @@ constexpr char kHexDigits[] = "0123456789ABCDEF";
 }  // namespace
 
 bool DxfBinaryReader::has_binary_signature(std::span<const uint8_t> bytes) {
-  return bytes.size() >= kSignature.size() && std::memcmp(bytes.data(), kSignature.data(), kSignature.size()) == 0;
+  return bytes.size() >= kSignature.size() &&
+         std::memcmp(bytes.data(), kSignature.data(), kSignature.size()) == 0;
 }
 
 Result<DxfBinaryReader> DxfBinaryReader::open(std::span<const uint8_t> bytes) {
@@ -184,7 +190,8 @@ std::size_t write_dxf_double(double value, std::span<char, kDxfDoubleTextMax> ou
   }
   // Shortest round-trip digits and their exponent, from the scientific form "d.ddde±x".
   char sci[40];
-  const auto [sci_end, ec] = std::to_chars(sci, sci + sizeof sci, std::fabs(value), std::chars_format::scientific);
+  const auto [sci_end, ec] =
+      std::to_chars(sci, sci + sizeof sci, std::fabs(value), std::chars_format::scientific);
   const std::string_view form(sci, static_cast<std::size_t>(sci_end - sci));
   const std::size_t e_pos = form.find('e');
   char digits[20];

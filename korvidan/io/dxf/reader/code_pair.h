@@ -21,8 +21,8 @@ enum class ValueKind : uint8_t {
   Int32 = 5,
   Int64 = 6,
   Double = 7,
-  Chunk = 9,   // binary data, as upper-case hexadecimal text
-  Handle = 10, // object handle, as hexadecimal text
+  Chunk = 9,    // binary data, as upper-case hexadecimal text
+  Handle = 10,  // object handle, as hexadecimal text
 };
 
 // for_code<ValueKind>(code): the value kind of a group code; every code outside the known ranges,
@@ -57,11 +57,11 @@ struct PointAccumulator {
 // that produced the pair lives (it points into the input or into the reader's own text store);
 // copy it to keep it longer.
 struct CodePair {
-  std::string_view value;       // as decoded, caret escapes applied; never trimmed
+  std::string_view value;  // as decoded, caret escapes applied; never trimmed
   ParsedKind parsed_kind = ParsedKind::Text;
-  bool boolean = false;         // when parsed_kind is Boolean
-  int64_t integer = 0;          // when parsed_kind is Integer
-  double real = 0.0;            // when parsed_kind is Real
+  bool boolean = false;  // when parsed_kind is Boolean
+  int64_t integer = 0;   // when parsed_kind is Integer
+  double real = 0.0;     // when parsed_kind is Real
   GroupCode known_code = GroupCode::Unknown;
   int32_t code = 0;
 
@@ -71,8 +71,8 @@ struct CodePair {
   static CodePair with_integer(int32_t code, std::string_view value, int64_t number);
   static CodePair with_real(int32_t code, std::string_view value, double number);
   static CodePair with_boolean(int32_t code, std::string_view value, bool flag);
-  static CodePair with_value(int32_t code, std::string_view value, ParsedKind kind, bool flag, int64_t integer,
-                             double real);
+  static CodePair with_value(int32_t code, std::string_view value, ParsedKind kind, bool flag,
+                             int64_t integer, double real);
 
   // The value text, trimmed, as a hexadecimal handle: an optional "+" and hexadecimal digits whose
   // value fits in 64 bits. None for anything else.

@@ -2,7 +2,9 @@
 
 namespace korvidan {
 
-DxfCodeReader DxfCodeReader::text(std::span<const uint8_t> bytes) { return DxfCodeReader(DxfTextReader(bytes)); }
+DxfCodeReader DxfCodeReader::text(std::span<const uint8_t> bytes) {
+  return DxfCodeReader(DxfTextReader(bytes));
+}
 
 Result<DxfCodeReader> DxfCodeReader::binary(std::span<const uint8_t> bytes) {
   Result<DxfBinaryReader> reader = DxfBinaryReader::open(bytes);

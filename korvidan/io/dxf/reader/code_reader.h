@@ -13,9 +13,9 @@
 #include "korvidan/io/dxf/reader/binary_reader.h"
 #include "korvidan/io/dxf/reader/code_pair.h"
 #include "korvidan/io/dxf/reader/reader_location.h"
-#include "korvidan/support/text_encoding.h"
 #include "korvidan/io/dxf/reader/text_reader.h"
 #include "korvidan/support/error.h"
+#include "korvidan/support/text_encoding.h"
 
 namespace korvidan {
 

@@ -36,7 +36,8 @@ class ReadDriver {
         return {};
       }
       if (!*next) {
-        if (!can_record_early_end()) return std::unexpected(Error::parse("drawing stream ended before the EOF marker"));
+        if (!can_record_early_end())
+          return std::unexpected(Error::parse("drawing stream ended before the EOF marker"));
         record("Drawing stream ended before the EOF marker", "stream-ended-early", DiagnosticCategory::Data);
         return {};
       }
@@ -59,7 +60,8 @@ class ReadDriver {
         if (!can_record_early_end()) {
           return std::unexpected(Error::parse("drawing stream ended before the section name"));
         }
-        record("Drawing stream ended before the section name", "section-name-missing", DiagnosticCategory::Section);
+        record("Drawing stream ended before the section name", "section-name-missing",
+               DiagnosticCategory::Section);
         return {};
       }
       if ((*name)->code != 2) continue;  // both pairs are dropped
@@ -113,8 +115,8 @@ class ReadDriver {
     outcome_.records_read = saturating_add(outcome_.records_read, context.records);
     if (result) return {};
     if (!tolerant_) return result;
-    record("Error reading " + std::string(name) + " section: " + result.error().to_string(), "section-read-failed",
-           DiagnosticCategory::Section);
+    record("Error reading " + std::string(name) + " section: " + result.error().to_string(),
+           "section-read-failed", DiagnosticCategory::Section);
     outcome_.failed_sections = saturating_add(outcome_.failed_sections, 1);
     // The failed section's remaining pairs are passed over; a failure of that skip shows again on
     // the next read of the loop.
@@ -129,8 +131,8 @@ class ReadDriver {
 
 }  // namespace
 
-Diagnostic diagnostic_at_stream_offset(const DxfCodeReader& reader, std::string code, DiagnosticCategory severity,
-                                       std::string message) {
+Diagnostic diagnostic_at_stream_offset(const DxfCodeReader& reader, std::string code,
+                                       DiagnosticCategory severity, std::string message) {
   Diagnostic diagnostic = make_diagnostic(std::move(code), severity, std::move(message));
   ReaderLocation location = reader.location();
   diagnostic.offset = location.byte_offset;
@@ -143,7 +145,8 @@ Diagnostic diagnostic_at_stream_offset(const DxfCodeReader& reader, std::string 
 
 Result<DxfReadOutcome> read_dxf(DxfReadRequest request) {
   if (request.encoding_override) {
-    if (const std::optional<TextEncoding> encoding = encoding_for_code_page_name(*request.encoding_override)) {
+    if (const std::optional<TextEncoding> encoding =
+            encoding_for_code_page_name(*request.encoding_override)) {
       request.reader.set_encoding(*encoding);
     }
   }

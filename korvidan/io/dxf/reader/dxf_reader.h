@@ -29,8 +29,8 @@ struct DxfReadRequest {
 
 struct DxfReadOutcome {
   Document document;
-  std::string version_text;  // "AC1015", "UNKNOWN" ...
-  Diagnostics diagnostics;   // problems of tolerant reading, located in the stream
+  std::string version_text;      // "AC1015", "UNKNOWN" ...
+  Diagnostics diagnostics;       // problems of tolerant reading, located in the stream
   uint64_t sections_read = 0;    // TABLES, BLOCKS, ENTITIES, OBJECTS and ACDSDATA sections entered
   uint64_t records_read = 0;     // records those readers added
   uint64_t failed_sections = 0;  // sections whose reader failed under tolerant reading
@@ -44,7 +44,7 @@ struct DxfReadOutcome {
 
 // A diagnostic with the code, the severity and the message (cut to 2000 characters), located where
 // the reader stands ("file-byte" offsets).
-Diagnostic diagnostic_at_stream_offset(const DxfCodeReader& reader, std::string code, DiagnosticCategory severity,
-                                       std::string message);
+Diagnostic diagnostic_at_stream_offset(const DxfCodeReader& reader, std::string code,
+                                       DiagnosticCategory severity, std::string message);
 
 }  // namespace korvidan

@@ -14,7 +14,8 @@ namespace {
 // Decodes one UTF-8 character at `pos`; returns its length, or 0 when the bytes there are not a
 // well-formed sequence. `consumed` receives the length of the maximal valid prefix (at least 1),
 // which is what one replacement character stands for.
-std::size_t decode_utf8_at(std::span<const uint8_t> b, std::size_t pos, char32_t& out, std::size_t& consumed) {
+std::size_t decode_utf8_at(std::span<const uint8_t> b, std::size_t pos, char32_t& out,
+                           std::size_t& consumed) {
   const uint8_t c0 = b[pos];
   consumed = 1;
   if (c0 < 0x80) {

@@ -16,11 +16,11 @@ namespace korvidan {
 
 // Classes of one byte, as bits of one table entry.
 enum ByteClass : uint8_t {
-  kByteSpace = 1,     // ASCII white space: tab, LF, VT, FF, CR, blank
-  kByteDigit = 2,     // 0-9
-  kByteHex = 4,       // 0-9, A-F, a-f
-  kByteHigh = 8,      // 0x80-0xFF: part of a multi-byte UTF-8 sequence (or not UTF-8 at all)
-  kByteSign = 16,     // + and -
+  kByteSpace = 1,  // ASCII white space: tab, LF, VT, FF, CR, blank
+  kByteDigit = 2,  // 0-9
+  kByteHex = 4,    // 0-9, A-F, a-f
+  kByteHigh = 8,   // 0x80-0xFF: part of a multi-byte UTF-8 sequence (or not UTF-8 at all)
+  kByteSign = 16,  // + and -
 };
 
 inline constexpr std::array<uint8_t, 256> kByteClasses = [] {
@@ -35,12 +35,15 @@ inline constexpr std::array<uint8_t, 256> kByteClasses = [] {
   return t;
 }();
 
-inline bool has_class(char c, uint8_t classes) { return (kByteClasses[static_cast<uint8_t>(c)] & classes) != 0; }
+inline bool has_class(char c, uint8_t classes) {
+  return (kByteClasses[static_cast<uint8_t>(c)] & classes) != 0;
+}
 
 // The text without Unicode white space at both ends (trim_whitespace), with the common case of a
 // text that starts and ends with a printable ASCII character decided inline.
 inline std::string_view trim_value_text(std::string_view text) {
-  if (text.empty() || (!has_class(text.front(), kByteSpace | kByteHigh) && !has_class(text.back(), kByteSpace | kByteHigh))) {
+  if (text.empty() ||
+      (!has_class(text.front(), kByteSpace | kByteHigh) && !has_class(text.back(), kByteSpace | kByteHigh))) {
     return text;
   }
   return trim_whitespace(text);

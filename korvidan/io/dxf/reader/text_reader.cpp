@@ -66,7 +66,8 @@ Error invalid_code(uint64_t line, std::string_view text) {
 }
 
 Error unexpected_eof(int32_t code, uint64_t line) {
-  return Error::parse("Unexpected EOF after code " + std::to_string(code) + " at line " + std::to_string(line));
+  return Error::parse("Unexpected EOF after code " + std::to_string(code) + " at line " +
+                      std::to_string(line));
 }
 
 uint64_t saturating_add(uint64_t a, uint64_t b) {
@@ -155,7 +156,8 @@ std::optional<int32_t> parse_ascii_code(std::span<const uint8_t> line) {
     const std::optional<int64_t> n = parse_decimal_i64(as_text(line.subspan(b, e - b)));
     if (!n) return std::nullopt;
     const int64_t v = negative ? -*n : *n;
-    if (v < std::numeric_limits<int32_t>::min() || v > std::numeric_limits<int32_t>::max()) return std::nullopt;
+    if (v < std::numeric_limits<int32_t>::min() || v > std::numeric_limits<int32_t>::max())
+      return std::nullopt;
     return static_cast<int32_t>(v);
   }
   int64_t value = 0;
@@ -165,7 +167,8 @@ std::optional<int32_t> parse_ascii_code(std::span<const uint8_t> line) {
     value = value * 10 + (c - '0');
   }
   if (negative) value = -value;
-  if (value < std::numeric_limits<int32_t>::min() || value > std::numeric_limits<int32_t>::max()) return std::nullopt;
+  if (value < std::numeric_limits<int32_t>::min() || value > std::numeric_limits<int32_t>::max())
+    return std::nullopt;
   return static_cast<int32_t>(value);
 }
 
@@ -237,11 +240,24 @@ std::string_view DxfTextReader::apply_caret_escapes(std::string_view text) {
     const char c = text[i];
     if (c == '^' && i + 1 < text.size()) {
       switch (text[i + 1]) {
-        case 'J': escaped += '\n'; ++i; continue;
-        case 'M': escaped += '\r'; ++i; continue;
-        case 'I': escaped += '\t'; ++i; continue;
-        case ' ': escaped += '^'; ++i; continue;
-        default: break;
+        case 'J':
+          escaped += '\n';
+          ++i;
+          continue;
+        case 'M':
+          escaped += '\r';
+          ++i;
+          continue;
+        case 'I':
+          escaped += '\t';
+          ++i;
+          continue;
+        case ' ':
+          escaped += '^';
+          ++i;
+          continue;
+        default:
+          break;
       }
     }
     escaped += c;

@@ -41,11 +41,20 @@ void apply_record(Document& document, Handle handle, std::vector<uint8_t> bytes)
   EntityVariant& variant = *entity;
   Solid3D* solid = nullptr;  // 3DSOLID, REGION and BODY share one record
   switch (entity->kind()) {
-    case EntityKind::Solid3D: solid = std::get_if<kind_index(EntityKind::Solid3D)>(&variant); break;
-    case EntityKind::Region: solid = std::get_if<kind_index(EntityKind::Region)>(&variant); break;
-    case EntityKind::Body: solid = std::get_if<kind_index(EntityKind::Body)>(&variant); break;
-    case EntityKind::Surface: set_binary(std::get<Surface>(variant).acis); return;
-    default: return;  // any other entity: the data has no place there
+    case EntityKind::Solid3D:
+      solid = std::get_if<kind_index(EntityKind::Solid3D)>(&variant);
+      break;
+    case EntityKind::Region:
+      solid = std::get_if<kind_index(EntityKind::Region)>(&variant);
+      break;
+    case EntityKind::Body:
+      solid = std::get_if<kind_index(EntityKind::Body)>(&variant);
+      break;
+    case EntityKind::Surface:
+      set_binary(std::get<Surface>(variant).acis);
+      return;
+    default:
+      return;  // any other entity: the data has no place there
   }
   set_binary(solid->acis);
   if (const std::optional<Vector3> point = acis_reference_point(solid->acis)) solid->reference_point = *point;

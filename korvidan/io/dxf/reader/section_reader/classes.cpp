@@ -21,9 +21,15 @@ Result<ClassRecord> read_class_record(DxfCodeReader& reader) {
       case 0:
         reader.push_back(pair);
         return record;
-      case 1: record.dxf_name = pair.value; break;
-      case 2: record.class_name = pair.value; break;
-      case 3: record.application_name = pair.value; break;
+      case 1:
+        record.dxf_name = pair.value;
+        break;
+      case 2:
+        record.class_name = pair.value;
+        break;
+      case 3:
+        record.application_name = pair.value;
+        break;
       case 90:  // proxy flags; the field keeps the low 16 bits
         if (const auto v = pair.int32_value()) record.proxy_flags = static_cast<uint16_t>(*v);
         break;
@@ -39,7 +45,8 @@ Result<ClassRecord> read_class_record(DxfCodeReader& reader) {
           record.item_class_id = record.is_entity ? 498 : 499;
         }
         break;
-      default: break;
+      default:
+        break;
     }
   }
 }

@@ -55,7 +55,8 @@ Result<std::optional<Handle>> read_xdictionary_handle(DxfCodeReader& reader) {
 
 Result<void> skip_application_group(DxfCodeReader& reader) {
   return read_brace_group(
-      reader, [](const CodePair&) {}, [](const CodePair& pair) { return trim_value_text(pair.value) == "}"; });
+      reader, [](const CodePair&) {},
+      [](const CodePair& pair) { return trim_value_text(pair.value) == "}"; });
 }
 
 namespace {
@@ -118,10 +119,18 @@ Result<ExtendedDataRun> read_extended_data(DxfCodeReader& reader) {
     }
     if (!app_open) continue;
     switch (pair.code) {
-      case 1000: append_value<ExtendedDataKind::String>(app, std::string(pair.value)); break;
-      case 1002: append_value<ExtendedDataKind::ControlString>(app, std::string(pair.value)); break;
-      case 1003: append_value<ExtendedDataKind::LayerReference>(app, std::string(pair.value)); break;
-      case 1004: append_value<ExtendedDataKind::BinaryChunk>(app, chunk_bytes(pair.value)); break;
+      case 1000:
+        append_value<ExtendedDataKind::String>(app, std::string(pair.value));
+        break;
+      case 1002:
+        append_value<ExtendedDataKind::ControlString>(app, std::string(pair.value));
+        break;
+      case 1003:
+        append_value<ExtendedDataKind::LayerReference>(app, std::string(pair.value));
+        break;
+      case 1004:
+        append_value<ExtendedDataKind::BinaryChunk>(app, chunk_bytes(pair.value));
+        break;
       case 1005:
         if (const std::optional<uint64_t> h = parse_hex_u64(pair.value)) {
           append_value<ExtendedDataKind::DatabaseHandle>(app, Handle{*h});
@@ -137,10 +146,12 @@ Result<ExtendedDataRun> read_extended_data(DxfCodeReader& reader) {
         }
         break;
       case 1070:
-        if (const std::optional<int16_t> v = pair.int16_value()) append_value<ExtendedDataKind::Integer16>(app, *v);
+        if (const std::optional<int16_t> v = pair.int16_value())
+          append_value<ExtendedDataKind::Integer16>(app, *v);
         break;
       case 1071:
-        if (const std::optional<int32_t> v = pair.int32_value()) append_value<ExtendedDataKind::Integer32>(app, *v);
+        if (const std::optional<int32_t> v = pair.int32_value())
+          append_value<ExtendedDataKind::Integer32>(app, *v);
         break;
       default:
         // Points: an X group starts a point, a Z group completes it.
@@ -150,10 +161,18 @@ Result<ExtendedDataRun> read_extended_data(DxfCodeReader& reader) {
           if (point.has_xy() && point.point) {
             const Vector3 p{*point.x, *point.y, point.z.value_or(0.0)};
             switch (*point.point) {
-              case 1010: append_value<ExtendedDataKind::Point>(app, p); break;
-              case 1011: append_value<ExtendedDataKind::WorldPosition>(app, p); break;
-              case 1012: append_value<ExtendedDataKind::WorldDisplacement>(app, p); break;
-              default: append_value<ExtendedDataKind::WorldDirection>(app, p); break;
+              case 1010:
+                append_value<ExtendedDataKind::Point>(app, p);
+                break;
+              case 1011:
+                append_value<ExtendedDataKind::WorldPosition>(app, p);
+                break;
+              case 1012:
+                append_value<ExtendedDataKind::WorldDisplacement>(app, p);
+                break;
+              default:
+                append_value<ExtendedDataKind::WorldDirection>(app, p);
+                break;
             }
           }
           point = PointAccumulator{};
@@ -204,7 +223,8 @@ Result<bool> apply_common_entity_code(DxfCodeReader& reader, const CodePair& pai
     case 348: {
       const std::optional<Handle> h = pair.handle_value();
       if (!h) return true;
-      for (std::optional<Handle>* slot : {&common.full_visual_style, &common.face_visual_style, &common.edge_visual_style}) {
+      for (std::optional<Handle>* slot :
+           {&common.full_visual_style, &common.face_visual_style, &common.edge_visual_style}) {
         if (!slot->has_value()) {
           *slot = *h;
           break;
@@ -215,8 +235,8 @@ Result<bool> apply_common_entity_code(DxfCodeReader& reader, const CodePair& pai
     case 420:
       if (const std::optional<int32_t> v = pair.int32_value()) {
         const auto bits = static_cast<uint32_t>(*v);
-        common.color = EntityColor::from_rgb(static_cast<uint8_t>(bits >> 16), static_cast<uint8_t>(bits >> 8),
-                                             static_cast<uint8_t>(bits));
+        common.color = EntityColor::from_rgb(static_cast<uint8_t>(bits >> 16),
+                                             static_cast<uint8_t>(bits >> 8), static_cast<uint8_t>(bits));
       }
       return true;
     case 430:
@@ -226,7 +246,8 @@ Result<bool> apply_common_entity_code(DxfCodeReader& reader, const CodePair& pai
       if (const std::optional<int32_t> v = pair.int32_value()) {
         const auto bits = static_cast<uint32_t>(*v);
         // Bit 25 alone among the top seven bits marks a transparency given by alpha.
-        common.transparency = (bits & 0xFE000000u) == 0x02000000u ? static_cast<uint8_t>(255 - (bits & 0xFF)) : 0;
+        common.transparency =
+            (bits & 0xFE000000u) == 0x02000000u ? static_cast<uint8_t>(255 - (bits & 0xFF)) : 0;
       }
       return true;
     case 1001: {

@@ -45,6 +45,7 @@ struct ExtendedDataRun {
 // the code is one of the common codes (5, 6, 48, 60, 67, 102, 330, 348, 420, 430, 440, 1001), even
 // if the value was unusable; false otherwise (8, 62 and 370 are the callers' own). Nested reads of
 // 102 groups and extended data fail only when the code reader fails.
-[[nodiscard]] Result<bool> apply_common_entity_code(DxfCodeReader& reader, const CodePair& pair, EntityCommon& common);
+[[nodiscard]] Result<bool> apply_common_entity_code(DxfCodeReader& reader, const CodePair& pair,
+                                                    EntityCommon& common);
 
 }  // namespace korvidan

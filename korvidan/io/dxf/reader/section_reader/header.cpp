@@ -21,7 +21,9 @@ namespace korvidan {
 
 namespace {
 
-bool ends_value(const CodePair& pair) { return pair.code == 0 || pair.code == 9; }
+bool ends_value(const CodePair& pair) {
+  return pair.code == 0 || pair.code == 9;
+}
 
 // The next value group of a variable, or none when the stream ended or the next group belongs to
 // the section loop (it is given back).
@@ -34,7 +36,8 @@ Result<std::optional<CodePair>> next_value(DxfCodeReader& reader) {
   return next;
 }
 
-Result<void> apply_known_variable(DxfCodeReader& reader, Document& document, const HeaderVariableEntry& entry) {
+Result<void> apply_known_variable(DxfCodeReader& reader, Document& document,
+                                  const HeaderVariableEntry& entry) {
   HeaderVariables& header = document.header;
   if (entry.conversion == HeaderConversion::Point3) {
     return read_header_point3(reader, header.*std::get<Vector3 HeaderVariables::*>(entry.field));
@@ -168,7 +171,8 @@ Result<void> read_header_section(DxfCodeReader& reader, Document& document) {
     if (pair.is(0, "ENDSEC")) return {};
     if (pair.code != 9) continue;
     const HeaderVariableEntry* entry = find_header_variable(pair.value);
-    Result<void> done = entry ? apply_known_variable(reader, document, *entry) : skip_unknown_variable(reader);
+    Result<void> done =
+        entry ? apply_known_variable(reader, document, *entry) : skip_unknown_variable(reader);
     if (!done) return done;
   }
 }

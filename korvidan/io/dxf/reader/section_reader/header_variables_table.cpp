@@ -250,10 +250,9 @@ const HeaderVariableEntry kHeaderVariables[] = {
 const HeaderVariableEntry* find_header_variable(std::string_view name) {
   if (name.size() < kShortestName || name.size() > kLongestName) return nullptr;
   const auto* end = std::end(kHeaderVariables);
-  const auto* it = std::lower_bound(std::begin(kHeaderVariables), end, name,
-                                    [](const HeaderVariableEntry& e, std::string_view n) {
-                                      return shorter_or_before(e.name, n);
-                                    });
+  const auto* it = std::lower_bound(
+      std::begin(kHeaderVariables), end, name,
+      [](const HeaderVariableEntry& e, std::string_view n) { return shorter_or_before(e.name, n); });
   return it != end && it->name == name ? it : nullptr;
 }
 

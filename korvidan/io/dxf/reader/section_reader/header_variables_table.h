@@ -34,10 +34,11 @@ enum class HeaderConversion : uint8_t {
   Dropped,     // one group, read and discarded
 };
 
-using HeaderField = std::variant<std::monostate, std::string HeaderVariables::*, double HeaderVariables::*,
-                                 int16_t HeaderVariables::*, int32_t HeaderVariables::*, uint64_t HeaderVariables::*,
-                                 bool HeaderVariables::*, EntityColor HeaderVariables::*, char32_t HeaderVariables::*,
-                                 Vector3 HeaderVariables::*, Vector2 HeaderVariables::*>;
+using HeaderField =
+    std::variant<std::monostate, std::string HeaderVariables::*, double HeaderVariables::*,
+                 int16_t HeaderVariables::*, int32_t HeaderVariables::*, uint64_t HeaderVariables::*,
+                 bool HeaderVariables::*, EntityColor HeaderVariables::*, char32_t HeaderVariables::*,
+                 Vector3 HeaderVariables::*, Vector2 HeaderVariables::*>;
 
 struct HeaderVariableEntry {
   std::string_view name;  // with its "$"

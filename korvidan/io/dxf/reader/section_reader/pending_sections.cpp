@@ -25,6 +25,8 @@ void link_document_references(Document& /*document*/) {}
 
 void apply_old_version_repairs(Document& /*document*/) {}
 
-std::optional<Vector3> acis_reference_point(const AcisData& /*data*/) { return std::nullopt; }
+std::optional<Vector3> acis_reference_point(const AcisData& /*data*/) {
+  return std::nullopt;
+}
 
 }  // namespace korvidan

@@ -11,7 +11,8 @@ std::string decode_sat_line(std::span<const uint8_t> bytes) {
   for (std::size_t i = 0; i < bytes.size(); ++i) {
     const uint8_t b = bytes[i];
     append_code_point(latin1, b);
-    if (b == '^' && 2 <= bytes.size() - i - 1 && bytes[i + 1] == ' ' && bytes[i + 2] >= 0x40 && bytes[i + 2] <= 0x5F) {
+    if (b == '^' && 2 <= bytes.size() - i - 1 && bytes[i + 1] == ' ' && bytes[i + 2] >= 0x40 &&
+        bytes[i + 2] <= 0x5F) {
       ++i;  // the blank between the caret and its letter
     }
   }

@@ -14,10 +14,14 @@ namespace {
 // Group 90 of a content: the type by the low byte of the value; 3 and everything from 5 up are 0.
 uint8_t content_type_of(const CodePair& pair) {
   switch (static_cast<uint8_t>(i32_of(pair))) {
-    case 1: return 1;
-    case 2: return 2;
-    case 4: return 4;
-    default: return 0;
+    case 1:
+      return 1;
+    case 2:
+      return 2;
+    case 4:
+      return 4;
+    default:
+      return 0;
   }
 }
 
@@ -39,7 +43,9 @@ Result<TableCellContent> read_cell_content(DxfCodeReader& reader) {
       formatted_part = true;
     } else if (content_part) {
       switch (pair.code) {
-        case 90: content.content_type = content_type_of(pair); break;
+        case 90:
+          content.content_type = content_type_of(pair);
+          break;
         case 300:
           if (pair.value == "VALUE") {
             Result<TableCellValue> value = read_table_value(reader);
@@ -59,7 +65,8 @@ Result<TableCellContent> read_cell_content(DxfCodeReader& reader) {
         case 92:
           if (attribute_open) {
             ContentAttribute& attribute = content.attributes.back();
-            attribute.index = pair.int32_value().value_or(static_cast<int32_t>(content.attributes.size() - 1));
+            attribute.index =
+                pair.int32_value().value_or(static_cast<int32_t>(content.attributes.size() - 1));
             attribute_open = false;
           }
           break;
@@ -67,7 +74,8 @@ Result<TableCellContent> read_cell_content(DxfCodeReader& reader) {
           if (content.content_type == 2) content.field_handle = optional_handle(pair);
           if (content.content_type == 4) content.block_handle = optional_handle(pair);
           break;
-        default: break;
+        default:
+          break;
       }
     } else if (formatted_part && pair.is(300, "CONTENTFORMAT")) {
       Result<ContentFormat> format = read_table_content_format(reader);
@@ -108,9 +116,15 @@ Result<TableCell> read_cell(DxfCodeReader& reader) {
       cell.format = std::move(*format);
     } else if (linked_part) {
       switch (pair.code) {
-        case 90: cell.linked_value_90 = i32_of(pair); break;
-        case 91: cell.linked_value_91 = i32_of(pair); break;
-        case 92: cell.linked_flag = pair.int32_value().value_or(0) != 0; break;
+        case 90:
+          cell.linked_value_90 = i32_of(pair);
+          break;
+        case 91:
+          cell.linked_value_91 = i32_of(pair);
+          break;
+        case 92:
+          cell.linked_flag = pair.int32_value().value_or(0) != 0;
+          break;
         case 93:
           if (cell.linked_flag) cell.linked_value_93 = i32_of(pair);
           break;
@@ -123,7 +137,9 @@ Result<TableCell> read_cell(DxfCodeReader& reader) {
         case 340:
           if (cell.linked_flag) cell.linked_handle = optional_handle(pair);
           break;
-        case 300: cell.linked_text = pair.value; break;
+        case 300:
+          cell.linked_text = pair.value;
+          break;
         case 301:
           if (pair.value == "CUSTOMDATA") {
             Result<std::vector<DataMapEntry>> data = read_data_map(reader);
@@ -138,7 +154,8 @@ Result<TableCell> read_cell(DxfCodeReader& reader) {
             cell.contents.push_back(std::move(*content));
           }
           break;
-        default: break;
+        default:
+          break;
       }
     } else if (table_part) {
       CellGeometry* newest = cell.geometry.empty() ? nullptr : &cell.geometry.back();
@@ -147,27 +164,58 @@ Result<TableCell> read_cell(DxfCodeReader& reader) {
           cell.geometry.push_back(CellGeometry{});
           cell.geometry.back().point_a.x = real_or(pair, 0.0);
           break;
-        case 20: if (newest) newest->point_a.y = real_or(pair, 0.0); break;
-        case 30: if (newest) newest->point_a.z = real_or(pair, 0.0); break;
-        case 11: if (newest) newest->point_b.x = real_or(pair, 0.0); break;
-        case 21: if (newest) newest->point_b.y = real_or(pair, 0.0); break;
-        case 31: if (newest) newest->point_b.z = real_or(pair, 0.0); break;
-        case 43: if (newest) newest->value_43 = real_or(pair, 0.0); break;
-        case 44: if (newest) newest->value_44 = real_or(pair, 0.0); break;
-        case 45: if (newest) newest->value_45 = real_or(pair, 0.0); break;
-        case 46: if (newest) newest->value_46 = real_or(pair, 0.0); break;
-        case 95: if (newest) newest->value_95 = i32_of(pair); break;
-        case 92: cell.geometry_count = static_cast<int32_t>(positive_count(pair)); break;
-        case 40: cell.value_40 = real_or(pair, 0.0); break;
-        case 41: cell.value_41 = real_or(pair, 0.0); break;
-        case 90: cell.cell_value_90 = i32_of(pair); break;
+        case 20:
+          if (newest) newest->point_a.y = real_or(pair, 0.0);
+          break;
+        case 30:
+          if (newest) newest->point_a.z = real_or(pair, 0.0);
+          break;
+        case 11:
+          if (newest) newest->point_b.x = real_or(pair, 0.0);
+          break;
+        case 21:
+          if (newest) newest->point_b.y = real_or(pair, 0.0);
+          break;
+        case 31:
+          if (newest) newest->point_b.z = real_or(pair, 0.0);
+          break;
+        case 43:
+          if (newest) newest->value_43 = real_or(pair, 0.0);
+          break;
+        case 44:
+          if (newest) newest->value_44 = real_or(pair, 0.0);
+          break;
+        case 45:
+          if (newest) newest->value_45 = real_or(pair, 0.0);
+          break;
+        case 46:
+          if (newest) newest->value_46 = real_or(pair, 0.0);
+          break;
+        case 95:
+          if (newest) newest->value_95 = i32_of(pair);
+          break;
+        case 92:
+          cell.geometry_count = static_cast<int32_t>(positive_count(pair));
+          break;
+        case 40:
+          cell.value_40 = real_or(pair, 0.0);
+          break;
+        case 41:
+          cell.value_41 = real_or(pair, 0.0);
+          break;
+        case 90:
+          cell.cell_value_90 = i32_of(pair);
+          break;
         case 91:
           // The first 91 of a cell's table part is passed over.
           if (first_91_seen) cell.cell_value_91 = i32_of(pair);
           first_91_seen = true;
           break;
-        case 330: cell.cell_handle = optional_handle(pair); break;
-        default: break;
+        case 330:
+          cell.cell_handle = optional_handle(pair);
+          break;
+        default:
+          break;
       }
     }
   }
@@ -323,7 +371,8 @@ Result<Table> read_table_content(DxfCodeReader& reader) {
             --handles_left;
           }
           break;
-        default: break;
+        default:
+          break;
       }
     } else if (subclass == "AcDbFormattedTableData") {
       switch (pair.code) {
@@ -334,7 +383,9 @@ Result<Table> read_table_content(DxfCodeReader& reader) {
             table.table_format = std::move(*format);
           }
           break;
-        case 90: ranges_left = positive_count(pair); break;
+        case 90:
+          ranges_left = positive_count(pair);
+          break;
         case 91:
           if (range_open) {
             pending[0] = positive_count(pair);
@@ -350,12 +401,14 @@ Result<Table> read_table_content(DxfCodeReader& reader) {
           break;
         case 94:
           if (range_open) {
-            table.merged_ranges.push_back(MergedRange{pending[0], pending[1], pending[2], positive_count(pair)});
+            table.merged_ranges.push_back(
+                MergedRange{pending[0], pending[1], pending[2], positive_count(pair)});
             if (ranges_left > 0) --ranges_left;
           }
           range_open = false;
           break;
-        default: break;
+        default:
+          break;
       }
     }
   }

@@ -65,7 +65,7 @@ struct TableFormat {
   bool present = false;  // 170 non-zero; a format without it is dropped
   ContentFormat content_format;
   std::array<double, 6> margins{0.06, 0.06, 0.06, 0.06, 0.0, 0.0};
-  std::array<GridFormat, 4> grids{};                         // selectors 1, 2, 4, 8
+  std::array<GridFormat, 4> grids{};                        // selectors 1, 2, 4, 8
   std::vector<std::pair<int32_t, GridFormat>> extra_grids;  // any other selector, in file order
   uint32_t border_flags = 0;                                // the selectors of all grids OR-ed
 

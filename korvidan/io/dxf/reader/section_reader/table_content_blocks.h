@@ -18,15 +18,21 @@ namespace korvidan::table_content {
                                                             std::optional<std::string_view> end_text);
 
 // i32: the number when it is an integer within 32 bits, else 0.
-inline int32_t i32_of(const CodePair& pair) { return pair.int32_value().value_or(0); }
+inline int32_t i32_of(const CodePair& pair) {
+  return pair.int32_value().value_or(0);
+}
 // A count: the same, but 0 for numbers that are 0 or negative.
 inline uint64_t positive_count(const CodePair& pair) {
   const int32_t v = i32_of(pair);
   return v > 0 ? static_cast<uint64_t>(v) : 0;
 }
-inline double real_or(const CodePair& pair, double fallback) { return pair.real_value().value_or(fallback); }
+inline double real_or(const CodePair& pair, double fallback) {
+  return pair.real_value().value_or(fallback);
+}
 // Handles read as trimmed hexadecimal text; 0 for a text that is no handle.
-inline Handle handle_of(const CodePair& pair) { return pair.handle_value().value_or(0); }
+inline Handle handle_of(const CodePair& pair) {
+  return pair.handle_value().value_or(0);
+}
 // An optional handle is present when the handle is not 0.
 inline std::optional<Handle> optional_handle(const CodePair& pair) {
   const Handle h = handle_of(pair);

@@ -26,16 +26,22 @@ Result<std::optional<CodePair>> next_in_block(DxfCodeReader& reader, int32_t end
 namespace {
 
 // The colour rule: a 16-bit integer through the colour index numbers, anything else ByBlock.
-EntityColor color_of(const CodePair& pair) { return EntityColor::from_aci(pair.int16_value().value_or(0)); }
+EntityColor color_of(const CodePair& pair) {
+  return EntityColor::from_aci(pair.int16_value().value_or(0));
+}
 
 // 92 of a grid: the i32 value, or -1 when the pair is no 32-bit integer; judged by its low 16 bits.
 LineWeight grid_line_weight(const CodePair& pair) {
   const auto low = static_cast<int16_t>(pair.int32_value().value_or(-1));
   switch (low) {
-    case -1: return LineWeight::by_layer();
-    case -2: return LineWeight::by_block();
-    case -3: return LineWeight::default_weight();
-    default: return LineWeight::of_value(static_cast<uint16_t>(low));
+    case -1:
+      return LineWeight::by_layer();
+    case -2:
+      return LineWeight::by_block();
+    case -3:
+      return LineWeight::default_weight();
+    default:
+      return LineWeight::of_value(static_cast<uint16_t>(low));
   }
 }
 
@@ -61,26 +67,47 @@ Result<void> read_grid(DxfCodeReader& reader, int32_t selector, TableFormat& for
     if (!*next) break;
     const CodePair& pair = **next;
     switch (pair.code) {
-      case 40: grid.value_40 = real_or(pair, 0.0); break;
-      case 62: grid.color = color_of(pair); break;
-      case 90: grid.value_90 = i32_of(pair); break;
+      case 40:
+        grid.value_40 = real_or(pair, 0.0);
+        break;
+      case 62:
+        grid.color = color_of(pair);
+        break;
+      case 90:
+        grid.value_90 = i32_of(pair);
+        break;
       case 91: {
         const std::optional<int32_t> v = pair.int32_value();
         grid.state_91 = v && (static_cast<uint32_t>(*v) & 0xFFFF) == 2 ? 2 : 1;
         break;
       }
-      case 92: grid.line_weight = grid_line_weight(pair); break;
-      case 340: grid.handle_340 = optional_handle(pair); break;
-      default: break;
+      case 92:
+        grid.line_weight = grid_line_weight(pair);
+        break;
+      case 340:
+        grid.handle_340 = optional_handle(pair);
+        break;
+      default:
+        break;
     }
   }
   format.border_flags |= static_cast<uint32_t>(selector);
   switch (selector) {
-    case 1: format.grids[0] = grid; break;
-    case 2: format.grids[1] = grid; break;
-    case 4: format.grids[2] = grid; break;
-    case 8: format.grids[3] = grid; break;
-    default: format.extra_grids.emplace_back(selector, grid); break;
+    case 1:
+      format.grids[0] = grid;
+      break;
+    case 2:
+      format.grids[1] = grid;
+      break;
+    case 4:
+      format.grids[2] = grid;
+      break;
+    case 8:
+      format.grids[3] = grid;
+      break;
+    default:
+      format.extra_grids.emplace_back(selector, grid);
+      break;
   }
   return {};
 }
@@ -98,19 +125,32 @@ Result<std::optional<TableFormat>> read_table_format(DxfCodeReader& reader) {
     switch (pair.code) {
       case 62:
         format.color = color_of(pair);
-        format.color_given = format.color.kind != EntityColorKind::ByBlock && format.color.kind != EntityColorKind::ByEntity;
+        format.color_given =
+            format.color.kind != EntityColorKind::ByBlock && format.color.kind != EntityColorKind::ByEntity;
         break;
       case 90: {
         const auto low = static_cast<uint8_t>(pair.int32_value().value_or(1));
         format.kind_90 = (low >= 1 && low <= 5) ? low : 1;
         break;
       }
-      case 91: format.value_91 = i32_of(pair); break;
-      case 92: format.value_92 = i32_of(pair); break;
-      case 93: format.value_93 = i32_of(pair); break;
-      case 95: selector = i32_of(pair); break;
-      case 170: format.present = pair.int16_value().value_or(0) != 0; break;
-      case 171: format.value_171 = pair.int16_value().value_or(0); break;
+      case 91:
+        format.value_91 = i32_of(pair);
+        break;
+      case 92:
+        format.value_92 = i32_of(pair);
+        break;
+      case 93:
+        format.value_93 = i32_of(pair);
+        break;
+      case 95:
+        selector = i32_of(pair);
+        break;
+      case 170:
+        format.present = pair.int16_value().value_or(0) != 0;
+        break;
+      case 171:
+        format.value_171 = pair.int16_value().value_or(0);
+        break;
       case 300:
         if (pair.value == "CONTENTFORMAT") {
           Result<ContentFormat> content = read_table_content_format(reader);
@@ -130,7 +170,8 @@ Result<std::optional<TableFormat>> read_table_format(DxfCodeReader& reader) {
           if (!grid) return std::unexpected(std::move(grid.error()));
         }
         break;
-      default: break;
+      default:
+        break;
     }
   }
   if (!format.present) return std::optional<TableFormat>();
@@ -145,19 +186,36 @@ Result<ContentFormat> read_table_content_format(DxfCodeReader& reader) {
     if (!*next) return format;
     const CodePair& pair = **next;
     switch (pair.code) {
-      case 7: format.text_style_name = pair.value; break;
-      case 40: format.rotation = real_or(pair, 0.0); break;
-      case 62: format.color = color_of(pair); break;
+      case 7:
+        format.text_style_name = pair.value;
+        break;
+      case 40:
+        format.rotation = real_or(pair, 0.0);
+        break;
+      case 62:
+        format.color = color_of(pair);
+        break;
       case 90:
       case 91:
       case 92:
       case 93:
-      case 94: format.format_integers[static_cast<std::size_t>(pair.code - 90)] = i32_of(pair); break;
-      case 140: format.scale = real_or(pair, 1.0); break;
-      case 144: format.text_height = real_or(pair, 0.18); break;
-      case 300: format.format_string = pair.value; break;
-      case 340: format.text_style_handle = optional_handle(pair); break;
-      default: break;
+      case 94:
+        format.format_integers[static_cast<std::size_t>(pair.code - 90)] = i32_of(pair);
+        break;
+      case 140:
+        format.scale = real_or(pair, 1.0);
+        break;
+      case 144:
+        format.text_height = real_or(pair, 0.18);
+        break;
+      case 300:
+        format.format_string = pair.value;
+        break;
+      case 340:
+        format.text_style_handle = optional_handle(pair);
+        break;
+      default:
+        break;
     }
   }
 }
@@ -192,27 +250,47 @@ Result<TableCellValue> read_table_value(DxfCodeReader& reader) {
     const CodePair& pair = **next;
     switch (pair.code) {
       case 1:
-      case 2: value.text += pair.value; break;
-      case 11: value.point.x = real_or(pair, 0.0); break;
-      case 21: value.point.y = real_or(pair, 0.0); break;
-      case 31: value.point.z = real_or(pair, 0.0); break;
+      case 2:
+        value.text += pair.value;
+        break;
+      case 11:
+        value.point.x = real_or(pair, 0.0);
+        break;
+      case 21:
+        value.point.y = real_or(pair, 0.0);
+        break;
+      case 31:
+        value.point.z = real_or(pair, 0.0);
+        break;
       case 90:
         value.raw_data_type = i32_of(pair);
         value.data_type = single_bit_or_zero(value.raw_data_type, 512);
         break;
-      case 91: value.number = pair.int32_value() ? static_cast<double>(*pair.int32_value()) : 0.0; break;
-      case 92: value.value_92 = i32_of(pair); break;
-      case 93: value.value_93 = i32_of(pair); break;
+      case 91:
+        value.number = pair.int32_value() ? static_cast<double>(*pair.int32_value()) : 0.0;
+        break;
+      case 92:
+        value.value_92 = i32_of(pair);
+        break;
+      case 93:
+        value.value_93 = i32_of(pair);
+        break;
       case 94:
         value.raw_unit_type = i32_of(pair);
         value.unit_type = single_bit_or_zero(value.raw_unit_type, 32);
         break;
-      case 140: value.number = real_or(pair, 0.0); break;
-      case 300: value.format_string = pair.value; break;
+      case 140:
+        value.number = real_or(pair, 0.0);
+        break;
+      case 300:
+        value.format_string = pair.value;
+        break;
       case 302:
         if (value.raw_unit_type != 12) value.value_string = pair.value;
         break;
-      case 330: value.handle = optional_handle(pair); break;
+      case 330:
+        value.handle = optional_handle(pair);
+        break;
       default:
         if (pair.code >= 310 && pair.code <= 319) append_chunk(pair.value, value.binary_data);
         break;

@@ -41,15 +41,26 @@ Result<BlockRecord> read_block_record(SectionContext& context) {
     if (!*next) return record;
     const CodePair& pair = **next;
     switch (pair.code) {
-      case 2: set_text(pair, record.name); break;
-      case 5: set_handle(pair, record.handle); break;
+      case 2:
+        set_text(pair, record.name);
+        break;
+      case 5:
+        set_handle(pair, record.handle);
+        break;
       case 70:
         if (const auto v = pair.int16_value()) record.insert_units = static_cast<uint16_t>(*v);
         break;
-      case 280: set_bool(pair, record.explodable); break;
-      case 281: set_bool(pair, record.scalable); break;
-      case 340: set_handle(pair, record.layout_handle); break;
-      default: break;
+      case 280:
+        set_bool(pair, record.explodable);
+        break;
+      case 281:
+        set_bool(pair, record.scalable);
+        break;
+      case 340:
+        set_handle(pair, record.layout_handle);
+        break;
+      default:
+        break;
     }
   }
 }
@@ -75,30 +86,66 @@ std::optional<TableKind> table_kind(std::string_view name) {
 // table's handle as well.
 void clear_table(Document& document, TableKind kind) {
   switch (kind) {
-    case TableKind::Layer: document.layers.clear(); break;
-    case TableKind::LineType: document.line_types.clear(); break;
-    case TableKind::Style: document.text_styles.clear(); break;
-    case TableKind::DimStyle: document.dim_styles.clear(); break;
-    case TableKind::VPort: document.vports.clear(); break;
-    case TableKind::View: document.views.clear(); break;
-    case TableKind::Ucs: document.ucss.clear(); break;
-    case TableKind::AppId: document.app_ids.clear(); break;
-    case TableKind::BlockRecord: document.block_records.clear(); break;
+    case TableKind::Layer:
+      document.layers.clear();
+      break;
+    case TableKind::LineType:
+      document.line_types.clear();
+      break;
+    case TableKind::Style:
+      document.text_styles.clear();
+      break;
+    case TableKind::DimStyle:
+      document.dim_styles.clear();
+      break;
+    case TableKind::VPort:
+      document.vports.clear();
+      break;
+    case TableKind::View:
+      document.views.clear();
+      break;
+    case TableKind::Ucs:
+      document.ucss.clear();
+      break;
+    case TableKind::AppId:
+      document.app_ids.clear();
+      break;
+    case TableKind::BlockRecord:
+      document.block_records.clear();
+      break;
   }
 }
 
 void set_table_handle(Document& document, TableKind kind, Handle handle) {
   HeaderVariables& header = document.header;
   switch (kind) {
-    case TableKind::Layer: document.layers.handle = header.layer_control_handle = handle; break;
-    case TableKind::LineType: document.line_types.handle = header.linetype_control_handle = handle; break;
-    case TableKind::Style: document.text_styles.handle = header.style_control_handle = handle; break;
-    case TableKind::DimStyle: document.dim_styles.handle = header.dimstyle_control_handle = handle; break;
-    case TableKind::VPort: document.vports.handle = header.vport_control_handle = handle; break;
-    case TableKind::View: document.views.handle = header.view_control_handle = handle; break;
-    case TableKind::Ucs: document.ucss.handle = header.ucs_control_handle = handle; break;
-    case TableKind::AppId: document.app_ids.handle = header.appid_control_handle = handle; break;
-    case TableKind::BlockRecord: document.block_records.handle = header.block_control_handle = handle; break;
+    case TableKind::Layer:
+      document.layers.handle = header.layer_control_handle = handle;
+      break;
+    case TableKind::LineType:
+      document.line_types.handle = header.linetype_control_handle = handle;
+      break;
+    case TableKind::Style:
+      document.text_styles.handle = header.style_control_handle = handle;
+      break;
+    case TableKind::DimStyle:
+      document.dim_styles.handle = header.dimstyle_control_handle = handle;
+      break;
+    case TableKind::VPort:
+      document.vports.handle = header.vport_control_handle = handle;
+      break;
+    case TableKind::View:
+      document.views.handle = header.view_control_handle = handle;
+      break;
+    case TableKind::Ucs:
+      document.ucss.handle = header.ucs_control_handle = handle;
+      break;
+    case TableKind::AppId:
+      document.app_ids.handle = header.appid_control_handle = handle;
+      break;
+    case TableKind::BlockRecord:
+      document.block_records.handle = header.block_control_handle = handle;
+      break;
   }
 }
 

@@ -26,7 +26,9 @@ inline constexpr double kRadiansPerDegree = 0.017453292519943295;
 inline void set_handle(const CodePair& pair, Handle& field) {
   if (const std::optional<uint64_t> h = parse_hex_u64(pair.value)) field = *h;
 }
-inline void set_text(const CodePair& pair, std::string& field) { field = pair.value; }
+inline void set_text(const CodePair& pair, std::string& field) {
+  field = pair.value;
+}
 inline void set_real(const CodePair& pair, double& field) {
   if (const std::optional<double> v = pair.real_value()) field = *v;
 }
@@ -75,8 +77,8 @@ inline void take_point(const PointAccumulator& acc, Vector3& field) {
 // (and the records of other types) are dropped, each first shown to `dropped`. Ends at 0/"ENDTAB"
 // (consumed) or the end of the stream.
 template <class ReadAndStore, class Dropped>
-Result<void> table_record_loop(SectionContext& context, std::string_view record_type, ReadAndStore read_and_store,
-                               Dropped dropped) {
+Result<void> table_record_loop(SectionContext& context, std::string_view record_type,
+                               ReadAndStore read_and_store, Dropped dropped) {
   for (;;) {
     Result<std::optional<CodePair>> next = context.reader.next_pair();
     if (!next) return std::unexpected(std::move(next.error()));
@@ -94,7 +96,9 @@ Result<void> table_record_loop(SectionContext& context, std::string_view record_
   }
 }
 
-inline Result<void> drop_pair(const CodePair&) { return {}; }
+inline Result<void> drop_pair(const CodePair&) {
+  return {};
+}
 
 // "Parse error: Invalid LAYER color index -32768".
 Error layer_color_overflow_error();

@@ -9,7 +9,9 @@
 
 namespace korvidan::tables {
 
-Error layer_color_overflow_error() { return Error::parse("Invalid LAYER color index -32768"); }
+Error layer_color_overflow_error() {
+  return Error::parse("Invalid LAYER color index -32768");
+}
 
 namespace {
 
@@ -30,10 +32,14 @@ std::optional<uint8_t> layer_transparency(const std::vector<ExtendedDataEntry>& 
 
 LineWeight line_weight_of(int16_t v) {
   switch (v) {
-    case -1: return LineWeight::by_layer();
-    case -2: return LineWeight::by_block();
-    case -3: return LineWeight::default_weight();
-    default: return LineWeight::of_value(static_cast<uint16_t>(v));  // kept as its 16 bits
+    case -1:
+      return LineWeight::by_layer();
+    case -2:
+      return LineWeight::by_block();
+    case -3:
+      return LineWeight::default_weight();
+    default:
+      return LineWeight::of_value(static_cast<uint16_t>(v));  // kept as its 16 bits
   }
 }
 
@@ -49,9 +55,15 @@ Result<Layer> read_layer_record(SectionContext& context, Document& document) {
     if (!*next) break;
     const CodePair& pair = **next;
     switch (pair.code) {
-      case 2: set_text(pair, layer.name); break;
-      case 5: set_handle(pair, layer.handle); break;
-      case 6: set_text(pair, layer.linetype); break;
+      case 2:
+        set_text(pair, layer.name);
+        break;
+      case 5:
+        set_handle(pair, layer.handle);
+        break;
+      case 6:
+        set_text(pair, layer.linetype);
+        break;
       case 62: {
         const std::optional<int16_t> v = pair.int16_value();
         if (!v) break;
@@ -77,11 +89,15 @@ Result<Layer> read_layer_record(SectionContext& context, Document& document) {
           if (*read) dictionary = *read;
         }
         break;
-      case 290: set_bool_group(pair, layer.plot); break;
+      case 290:
+        set_bool_group(pair, layer.plot);
+        break;
       case 370:
         if (const auto v = pair.int16_value()) layer.line_weight = line_weight_of(*v);
         break;
-      case 420: set_true_color(pair, layer.color); break;
+      case 420:
+        set_true_color(pair, layer.color);
+        break;
       case 1001: {
         reader.push_back(pair);
         Result<ExtendedDataRun> run = read_extended_data(reader);
@@ -90,7 +106,8 @@ Result<Layer> read_layer_record(SectionContext& context, Document& document) {
         if (const std::optional<uint8_t> t = layer_transparency(run->applications)) layer.transparency = *t;
         break;
       }
-      default: break;
+      default:
+        break;
     }
   }
   if (dictionary) document.record_xdictionaries.insert_or_assign(layer.handle, *dictionary);
@@ -158,13 +175,21 @@ Result<LineType> read_line_type_record(SectionContext& context) {
     if (!*next) return record;
     const CodePair& pair = **next;
     switch (pair.code) {
-      case 2: set_text(pair, record.name); break;
-      case 3: set_text(pair, record.description); break;
-      case 5: set_handle(pair, record.handle); break;
+      case 2:
+        set_text(pair, record.name);
+        break;
+      case 3:
+        set_text(pair, record.description);
+        break;
+      case 5:
+        set_handle(pair, record.handle);
+        break;
       case 9:
         if (LineTypeComplex* p = part()) p->embedded = std::string(pair.value);
         break;
-      case 40: set_real(pair, record.pattern_length); break;
+      case 40:
+        set_real(pair, record.pattern_length);
+        break;
       case 44:
         if (LineTypeComplex* p = part()) set_real(pair, p->x_offset);
         break;
@@ -175,7 +200,8 @@ Result<LineType> read_line_type_record(SectionContext& context) {
         if (LineTypeComplex* p = part()) p->scale = pair.real_value().value_or(1.0);
         break;
       case 49:
-        if (const std::optional<double> v = pair.real_value()) record.elements.push_back(LineTypeElement{*v, {}});
+        if (const std::optional<double> v = pair.real_value())
+          record.elements.push_back(LineTypeElement{*v, {}});
         break;
       case 50:
         if (LineTypeComplex* p = part()) {
@@ -183,7 +209,9 @@ Result<LineType> read_line_type_record(SectionContext& context) {
           p->rotation = degrees ? *degrees * kRadiansPerDegree : 0.0;
         }
         break;
-      case 70: set_flag_bits(pair, {{16, &record.xref_dependent}}); break;
+      case 70:
+        set_flag_bits(pair, {{16, &record.xref_dependent}});
+        break;
       case 73:
         // The element count only announces the elements; they are taken as they come, so a
         // count costs no memory of its own.
@@ -204,7 +232,8 @@ Result<LineType> read_line_type_record(SectionContext& context) {
       case 340:
         if (LineTypeComplex* p = part()) set_handle(pair, p->style_handle);
         break;
-      default: break;
+      default:
+        break;
     }
   }
 }
