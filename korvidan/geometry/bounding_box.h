@@ -44,10 +44,17 @@ struct BoundingBox {
     max = nan_max(max, p);
   }
 
+  // Widens the box to hold another one. An inverted box (see is_inverted) holds nothing and
+  // changes nothing.
   constexpr void add(const BoundingBox& other) {
+    if (other.is_inverted()) return;
     min = nan_min(min, other.min);
     max = nan_max(max, other.max);
   }
+
+  // Whether some minimum lies above its maximum: the box of no point, such as the fold start of
+  // inverted() or a start box that no point widened. NaN coordinates do not count.
+  constexpr bool is_inverted() const { return min.x > max.x || min.y > max.y || min.z > max.z; }
 
   friend constexpr bool operator==(const BoundingBox&, const BoundingBox&) = default;
 };
