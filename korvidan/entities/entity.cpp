@@ -1,0 +1,40 @@
+#include "korvidan/entities/entity.h"
+
+#include "korvidan/entities/entity_ops.h"
+
+namespace korvidan {
+
+namespace {
+
+template <class R>
+auto& common_of(R& record) {
+  return record.common;
+}
+const EntityCommon& common_of(const Dimension& dimension) {
+  return dimension.base().common;
+}
+EntityCommon& common_of(Dimension& dimension) {
+  return dimension.base().common;
+}
+
+}  // namespace
+
+const EntityCommon& Entity::common() const {
+  return std::visit([](const auto& record) -> const EntityCommon& { return common_of(record); },
+                    static_cast<const EntityVariant&>(*this));
+}
+
+EntityCommon& Entity::common_mut() {
+  return std::visit([](auto& record) -> EntityCommon& { return common_of(record); },
+                    static_cast<EntityVariant&>(*this));
+}
+
+BoundEntityOps<const Entity> Entity::as_ops() const {
+  return {entity_ops(kind()), *this};
+}
+
+BoundEntityOps<Entity> Entity::as_ops() {
+  return {entity_ops(kind()), *this};
+}
+
+}  // namespace korvidan

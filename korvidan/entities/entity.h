@@ -1,0 +1,129 @@
+#pragma once
+
+// Entity: one graphical object of a drawing, a value of the closed set of 48 entity kinds. It is a
+// std::variant of the kind records in the fixed kind order, so index() is the kind index; kinds
+// that share a record (RAY and XLINE; 3DSOLID, REGION and BODY) are told apart by the index alone.
+
+#include <cstddef>
+#include <cstdint>
+#include <utility>
+#include <variant>
+
+#include "korvidan/entities/blocks.h"
+#include "korvidan/entities/curves.h"
+#include "korvidan/entities/dimension.h"
+#include "korvidan/entities/drawing_views.h"
+#include "korvidan/entities/entity_common.h"
+#include "korvidan/entities/extended_entity.h"
+#include "korvidan/entities/hatch.h"
+#include "korvidan/entities/images.h"
+#include "korvidan/entities/leaders.h"
+#include "korvidan/entities/light.h"
+#include "korvidan/entities/modeler.h"
+#include "korvidan/entities/ole2frame.h"
+#include "korvidan/entities/polylines.h"
+#include "korvidan/entities/solids.h"
+#include "korvidan/entities/surface.h"
+#include "korvidan/entities/table.h"
+#include "korvidan/entities/texts.h"
+#include "korvidan/entities/unknown_entity.h"
+#include "korvidan/entities/viewport.h"
+
+namespace korvidan {
+
+// The entity kinds; the number is the kind index and the index of the kind's operation table.
+enum class EntityKind : uint8_t {
+  Point = 0,
+  Line = 1,
+  Circle = 2,
+  Arc = 3,
+  Ellipse = 4,
+  Polyline = 5,
+  Polyline2D = 6,
+  Polyline3D = 7,
+  LwPolyline = 8,
+  Text = 9,
+  MText = 10,
+  Spline = 11,
+  Helix = 12,
+  Dimension = 13,
+  Hatch = 14,
+  Solid = 15,  // SOLID and TRACE
+  Face3D = 16,
+  Insert = 17,  // INSERT and MINSERT
+  Block = 18,
+  BlockEnd = 19,
+  Ray = 20,
+  XLine = 21,  // the Ray record
+  Viewport = 22,
+  AttributeDefinition = 23,
+  Attribute = 24,
+  Leader = 25,
+  MultiLeader = 26,
+  MLine = 27,
+  Mesh = 28,
+  RasterImage = 29,
+  Solid3D = 30,
+  Region = 31,  // the Solid3D record
+  Body = 32,    // the Solid3D record
+  Surface = 33,
+  Table = 34,
+  Tolerance = 35,
+  PolyfaceMesh = 36,
+  Wipeout = 37,
+  Shape = 38,
+  Underlay = 39,
+  SequenceEnd = 40,
+  Ole2Frame = 41,
+  PolygonMesh = 42,
+  Light = 43,
+  SectionLine = 44,
+  DrawingView = 45,
+  ExtendedEntity = 46,
+  UnknownEntity = 47,
+};
+
+inline constexpr std::size_t kEntityKindCount = 48;
+
+constexpr std::size_t kind_index(EntityKind kind) {
+  return static_cast<std::size_t>(kind);
+}
+
+using EntityVariant =
+    std::variant<Point, Line, Circle, Arc, Ellipse, Polyline, Polyline2D, Polyline3D, LwPolyline, Text, MText,
+                 Spline, Helix, Dimension, Hatch, Solid, Face3D, Insert, Block, BlockEnd, Ray, Ray, Viewport,
+                 AttributeDefinition, Attribute, Leader, MultiLeader, MLine, Mesh, RasterImage, Solid3D,
+                 Solid3D, Solid3D, Surface, Table, Tolerance, PolyfaceMesh, Wipeout, Shape, Underlay,
+                 SequenceEnd, Ole2Frame, PolygonMesh, Light, SectionLine, DrawingView, ExtendedEntity,
+                 UnknownEntity>;
+
+static_assert(std::variant_size_v<EntityVariant> == kEntityKindCount);
+
+template <class E>
+class BoundEntityOps;  // entity_ops.h
+
+struct Entity : EntityVariant {
+  using EntityVariant::EntityVariant;
+  using EntityVariant::operator=;
+
+  EntityKind kind() const { return static_cast<EntityKind>(index()); }
+
+  // The common data: for a Dimension that of its current dimension kind's record, for every other
+  // kind the one at the start of its record.
+  const EntityCommon& common() const;
+  // The same, mutable. A shared record must be made exclusive (copy-on-write) first.
+  EntityCommon& common_mut();
+
+  // The operation table of this entity's kind, bound to it (include entity_ops.h to call it).
+  BoundEntityOps<const Entity> as_ops() const;
+  BoundEntityOps<Entity> as_ops();
+};
+
+// Builds the entity of kind K from its record's constructor arguments; the way to make the kinds
+// that share a record, e.g. make_entity<EntityKind::XLine>(base, direction).
+template <EntityKind K, class... Args>
+Entity make_entity(Args&&... args) {
+  return Entity(std::in_place_index<kind_index(K)>, std::forward<Args>(args)...);
+}
+
+}  // namespace korvidan

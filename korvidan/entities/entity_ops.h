@@ -1,0 +1,78 @@
+#pragma once
+
+// EntityOps: the operation table of an entity kind, one per kind in kind order, built at compile
+// time from per-kind functions. The slots hold the common-data accessors (0 to 11) and the DXF
+// type name (14); the geometry slots (12 bounding_box, 13 translate, 15 transform, 16 to 25 the
+// rotate, scale and mirror operations) are added by the geometry component in that slot order.
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <type_traits>
+#include <utility>
+
+#include "korvidan/entities/entity.h"
+
+namespace korvidan {
+
+// Each operation receives the entity whose kind the table belongs to; handing it an entity of
+// another kind is an internal failure. None reports anything else.
+struct EntityOps {
+  Handle (*handle)(const Entity&);                 // slot 0
+  void (*set_handle)(Entity&, Handle);             // slot 1
+  std::string_view (*layer)(const Entity&);        // slot 2: a view of the record's text
+  void (*set_layer)(Entity&, std::string);         // slot 3: takes the name over
+  EntityColor (*color)(const Entity&);             // slot 4
+  void (*set_color)(Entity&, EntityColor);         // slot 5
+  LineWeight (*line_weight)(const Entity&);        // slot 6
+  void (*set_line_weight)(Entity&, LineWeight);    // slot 7
+  uint8_t (*transparency)(const Entity&);          // slot 8
+  void (*set_transparency)(Entity&, uint8_t);      // slot 9
+  bool (*is_invisible)(const Entity&);             // slot 10
+  void (*set_invisible)(Entity&, bool);            // slot 11
+  // Slots 12 (bounding_box) and 13 (translate) belong here.
+  std::string_view (*entity_type)(const Entity&);  // slot 14: a text that lives as long as the program
+  // Slots 15 (transform) to 25 (mirror_about_plane) follow here.
+};
+
+// The operation table of a kind.
+const EntityOps& entity_ops(EntityKind kind);
+
+// The DXF type names of the kinds that choose theirs: a Dimension by its dimension kind, an Insert
+// "MINSERT" when it has more than one column or row or came from a MINSERT record, an Underlay by
+// its kind.
+std::string_view entity_type(const Dimension& dimension);
+std::string_view entity_type(const Insert& insert);
+std::string_view entity_type(const Underlay& underlay);
+
+// An operation table bound to one entity: E is Entity, or const Entity for the reading slots only.
+template <class E>
+class BoundEntityOps {
+  static constexpr bool kMutable = !std::is_const_v<E>;
+
+ public:
+  BoundEntityOps(const EntityOps& ops, E& entity) : ops_(&ops), entity_(&entity) {}
+
+  const EntityOps& table() const { return *ops_; }
+
+  Handle handle() const { return ops_->handle(*entity_); }
+  std::string_view layer() const { return ops_->layer(*entity_); }
+  EntityColor color() const { return ops_->color(*entity_); }
+  LineWeight line_weight() const { return ops_->line_weight(*entity_); }
+  uint8_t transparency() const { return ops_->transparency(*entity_); }
+  bool is_invisible() const { return ops_->is_invisible(*entity_); }
+  std::string_view entity_type() const { return ops_->entity_type(*entity_); }
+
+  void set_handle(Handle h) const requires kMutable { ops_->set_handle(*entity_, h); }
+  void set_layer(std::string name) const requires kMutable { ops_->set_layer(*entity_, std::move(name)); }
+  void set_color(EntityColor c) const requires kMutable { ops_->set_color(*entity_, c); }
+  void set_line_weight(LineWeight w) const requires kMutable { ops_->set_line_weight(*entity_, w); }
+  void set_transparency(uint8_t t) const requires kMutable { ops_->set_transparency(*entity_, t); }
+  void set_invisible(bool v) const requires kMutable { ops_->set_invisible(*entity_, v); }
+
+ private:
+  const EntityOps* ops_;
+  E* entity_;
+};
+
+}  // namespace korvidan
