@@ -13,7 +13,8 @@ namespace {
 // A version 7 model of about `bytes` bytes: faces, loops, coedges, edges, vertices, points and
 // curves in the proportions of a real solid, with reals and counted strings.
 std::string make_sat(std::size_t bytes) {
-  std::string text = "21800 0 1 0\n@8 Autodesk @20 ASM 218.0.1.8630 NFP @24 Mon Jun 18 10:04:51 2018\n1 1e-06 1e-10\n";
+  std::string text =
+      "21800 0 1 0\n@8 Autodesk @20 ASM 218.0.1.8630 NFP @24 Mon Jun 18 10:04:51 2018\n1 1e-06 1e-10\n";
   text += "body $-1 -1 $-1 $1 $-1 $2 #\nlump $-1 -1 $-1 $-1 $3 $0 #\n";
   text += "transform $-1 -1 1 0 0 0 1 0 0 0 1 0 0 0 1 rotate no_reflect no_shear #\n";
   for (int i = 0; text.size() < bytes; ++i) {
@@ -21,7 +22,8 @@ std::string make_sat(std::size_t bytes) {
     const std::string x = std::to_string(i * 0.37 - 1250.125);
     text += "face $-1 -1 $-1 $" + n + " $" + n + " $-1 $" + n + " forward single #\n";
     text += "coedge $-1 -1 $-1 $" + n + " $" + n + " $-1 $" + n + " reversed $" + n + " $-1 #\n";
-    text += "edge $-1 -1 $-1 $" + n + " -3.14159 $" + n + " 2.71828 $" + n + " $" + n + " forward @7 unknown #\n";
+    text +=
+        "edge $-1 -1 $-1 $" + n + " -3.14159 $" + n + " 2.71828 $" + n + " $" + n + " forward @7 unknown #\n";
     text += "vertex $-1 -1 $-1 $" + n + " $" + n + " #\n";
     text += "point $-1 -1 $-1 " + x + " 3983.339979056661832 " + x + " #\n";
     text += "straight-curve $-1 -1 $-1 " + x + " 0.5 0 1 0 0 I I #\n";

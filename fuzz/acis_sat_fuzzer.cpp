@@ -14,6 +14,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size) {
   const korvidan::AcisTransform t = model->transform_record();
   model->set_transform(t.rotation, t.translation, t.scale);
   const std::string written = korvidan::write_sat(*model);
-  if (!korvidan::parse_sat(korvidan::normalize_sat_text(written))) __builtin_trap();  // our own output must read back
+  if (!korvidan::parse_sat(korvidan::normalize_sat_text(written)))
+    __builtin_trap();  // our own output must read back
   return 0;
 }

@@ -41,7 +41,8 @@ void set_acis_version(AcisModel& model, uint32_t version_number) {
 }
 
 AcisTransform AcisModel::transform_record() const {
-  const auto found = std::find_if(records.begin(), records.end(), [](const AcisRecord& r) { return r.name == "transform"; });
+  const auto found =
+      std::find_if(records.begin(), records.end(), [](const AcisRecord& r) { return r.name == "transform"; });
   if (found == records.end()) return {};
   std::array<double, 13> numbers{};
   std::size_t count = 0;
@@ -75,7 +76,8 @@ void AcisModel::set_transform(const std::array<double, 9>& rotation, const std::
   tokens.push_back(AcisToken{AcisToken::Integer{0}});
   tokens.push_back(AcisToken{AcisToken::Integer{1}});
 
-  const auto existing = std::find_if(records.begin(), records.end(), [](const AcisRecord& r) { return r.name == "transform"; });
+  const auto existing =
+      std::find_if(records.begin(), records.end(), [](const AcisRecord& r) { return r.name == "transform"; });
   if (existing != records.end()) {
     existing->tokens = std::move(tokens);
     existing->inserted_edge_parameters = 0;
@@ -94,8 +96,10 @@ void AcisModel::set_transform(const std::array<double, 9>& rotation, const std::
   transform.index = static_cast<uint32_t>(records.size());
   records.push_back(std::move(transform));
   const int32_t transform_index = static_cast<int32_t>(records.back().index);
-  const auto body = std::find_if(records.begin(), records.end(), [](const AcisRecord& r) { return r.name == "body"; });
-  if (body != records.end() && body->tokens.size() > 3) body->tokens[3] = AcisToken{AcisToken::Pointer{transform_index}};
+  const auto body =
+      std::find_if(records.begin(), records.end(), [](const AcisRecord& r) { return r.name == "body"; });
+  if (body != records.end() && body->tokens.size() > 3)
+    body->tokens[3] = AcisToken{AcisToken::Pointer{transform_index}};
   if (end_marker) records.push_back(std::move(*end_marker));
   record_count = records.size();
 }

@@ -58,7 +58,8 @@ struct AcisToken {
     friend bool operator==(const Raw&, const Raw&) = default;
   };
 
-  using Value = std::variant<Word, Pointer, Integer, Double, Text, Position, True, False, Terminator, Keyword, Raw>;
+  using Value =
+      std::variant<Word, Pointer, Integer, Double, Text, Position, True, False, Terminator, Keyword, Raw>;
   Value value;
 
   // The integer an Integer token holds, or a SAB integer (tag 2 of 1 byte, 3 of 2 bytes, 4 and 21 of
@@ -132,7 +133,8 @@ struct AcisModel {
   // Makes the model's transform record hold the given placement (17 tokens). An existing
   // "transform" record is rewritten in place; otherwise one is appended before the end-marker
   // record and the first "body" record points to it.
-  void set_transform(const std::array<double, 9>& rotation, const std::array<double, 3>& translation, double scale);
+  void set_transform(const std::array<double, 9>& rotation, const std::array<double, 3>& translation,
+                     double scale);
 
   friend bool operator==(const AcisModel&, const AcisModel&) = default;
 };

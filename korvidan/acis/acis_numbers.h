@@ -32,12 +32,12 @@ template <class Sink>
 bool for_each_text_number(std::string_view text, Sink& sink) {
   std::size_t pos = 0;
   while (pos < text.size()) {
-    while (pos < text.size() && (text[pos] == '\t' || text[pos] == '\n' || text[pos] == '\f' || text[pos] == '\r' ||
-                                 text[pos] == ' '))
+    while (pos < text.size() && (text[pos] == '\t' || text[pos] == '\n' || text[pos] == '\f' ||
+                                 text[pos] == '\r' || text[pos] == ' '))
       ++pos;
     const std::size_t start = pos;
-    while (pos < text.size() && !(text[pos] == '\t' || text[pos] == '\n' || text[pos] == '\f' || text[pos] == '\r' ||
-                                  text[pos] == ' '))
+    while (pos < text.size() && !(text[pos] == '\t' || text[pos] == '\n' || text[pos] == '\f' ||
+                                  text[pos] == '\r' || text[pos] == ' '))
       ++pos;
     if (pos == start) break;
     const std::optional<double> value = acis_text::parse_f64(text.substr(start, pos - start));
@@ -84,8 +84,8 @@ bool for_each_token_number(const AcisToken& token, Sink& sink) {
   }
   if (const std::optional<std::span<const uint8_t>> text = sab_text_payload(raw->tag, b)) {
     if (!acis_text::is_valid_utf8(*text)) return true;
-    return for_each_text_number(
-        std::string_view(reinterpret_cast<const char*>(text->data()), text->size()), sink);
+    return for_each_text_number(std::string_view(reinterpret_cast<const char*>(text->data()), text->size()),
+                                sink);
   }
   return true;
 }

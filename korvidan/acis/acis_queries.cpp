@@ -58,8 +58,8 @@ std::optional<Vector3> acis_model_points_center(const AcisModel& model) {
 }
 
 std::optional<Vector3> acis_model_translation(const AcisModel& model) {
-  const bool has_record =
-      std::any_of(model.records.begin(), model.records.end(), [](const AcisRecord& r) { return r.name == "transform"; });
+  const bool has_record = std::any_of(model.records.begin(), model.records.end(),
+                                      [](const AcisRecord& r) { return r.name == "transform"; });
   if (!has_record) return std::nullopt;
   const AcisTransform t = model.transform_record();
   return Vector3{t.translation[0], t.translation[1], t.translation[2]};

@@ -63,7 +63,8 @@ bool overflows(std::string_view body) {
   if (first != std::string_view::npos) {
     magnitude = static_cast<int64_t>(integral.size() - first);
   } else {
-    const std::string_view fraction = point == std::string_view::npos ? std::string_view{} : mantissa.substr(point + 1);
+    const std::string_view fraction =
+        point == std::string_view::npos ? std::string_view{} : mantissa.substr(point + 1);
     const std::size_t significant = fraction.find_first_not_of('0');
     if (significant == std::string_view::npos) return false;
     magnitude = -static_cast<int64_t>(significant);
@@ -89,8 +90,8 @@ std::size_t space_length_at(std::string_view s, std::size_t pos) {
     // U+2000..U+200A, U+2028, U+2029, U+202F
     return ((b2 >= 0x80 && b2 <= 0x8A) || b2 == 0xA8 || b2 == 0xA9 || b2 == 0xAF) ? 3 : 0;
   }
-  if (b0 == 0xE2 && b1 == 0x81) return b2 == 0x9F ? 3 : 0;                // U+205F
-  if (b0 == 0xE3) return (b1 == 0x80 && b2 == 0x80) ? 3 : 0;              // U+3000
+  if (b0 == 0xE2 && b1 == 0x81) return b2 == 0x9F ? 3 : 0;    // U+205F
+  if (b0 == 0xE3) return (b1 == 0x80 && b2 == 0x80) ? 3 : 0;  // U+3000
   return 0;
 }
 
@@ -125,10 +126,18 @@ std::string_view next_word(std::string_view s, std::size_t& pos) {
   return s.substr(start, pos - start);
 }
 
-std::optional<int64_t> parse_i64(std::string_view s) { return parse_integer<int64_t>(s, true); }
-std::optional<int32_t> parse_i32(std::string_view s) { return parse_integer<int32_t>(s, true); }
-std::optional<uint64_t> parse_u64(std::string_view s) { return parse_integer<uint64_t>(s, false); }
-std::optional<uint32_t> parse_u32(std::string_view s) { return parse_integer<uint32_t>(s, false); }
+std::optional<int64_t> parse_i64(std::string_view s) {
+  return parse_integer<int64_t>(s, true);
+}
+std::optional<int32_t> parse_i32(std::string_view s) {
+  return parse_integer<int32_t>(s, true);
+}
+std::optional<uint64_t> parse_u64(std::string_view s) {
+  return parse_integer<uint64_t>(s, false);
+}
+std::optional<uint32_t> parse_u32(std::string_view s) {
+  return parse_integer<uint32_t>(s, false);
+}
 
 std::optional<double> parse_f64(std::string_view s) {
   bool negative = false;
@@ -149,7 +158,8 @@ std::optional<double> parse_f64(std::string_view s) {
   const char first = body.front();
   if (!((first >= '0' && first <= '9') || first == '.')) return std::nullopt;
   double value = 0.0;
-  const auto [end, ec] = std::from_chars(body.data(), body.data() + body.size(), value, std::chars_format::general);
+  const auto [end, ec] =
+      std::from_chars(body.data(), body.data() + body.size(), value, std::chars_format::general);
   if (end != body.data() + body.size()) return std::nullopt;
   if (ec == std::errc::result_out_of_range) {
     value = overflows(body) ? std::numeric_limits<double>::infinity() : 0.0;

@@ -21,7 +21,9 @@ std::string_view trim(std::string_view s);
 std::string_view trim_start(std::string_view s);
 
 // Tab, line feed, carriage return and space: the separators of SAT tokens.
-constexpr bool is_token_space(char c) { return c == '\t' || c == '\n' || c == '\r' || c == ' '; }
+constexpr bool is_token_space(char c) {
+  return c == '\t' || c == '\n' || c == '\r' || c == ' ';
+}
 
 // Reads the next word separated by Unicode white space: skips white space from `pos`, returns the
 // word and leaves `pos` after it. An empty view when no word is left.

@@ -24,14 +24,20 @@ constexpr uint8_t kTagInt32 = 4;
 constexpr uint8_t kTagDouble = 6;
 constexpr uint8_t kTagRecordEnd = 17;
 
-std::unexpected<SabError> truncated() { return std::unexpected(SabError{SabError::Kind::Truncated, 0, 0}); }
+std::unexpected<SabError> truncated() {
+  return std::unexpected(SabError{SabError::Kind::Truncated, 0, 0});
+}
 std::unexpected<SabError> unexpected_tag(uint8_t tag, uint64_t offset) {
   return std::unexpected(SabError{SabError::Kind::UnexpectedTag, tag, offset});
 }
-std::unexpected<SabError> invalid_text() { return std::unexpected(SabError{SabError::Kind::InvalidText, 0, 0}); }
+std::unexpected<SabError> invalid_text() {
+  return std::unexpected(SabError{SabError::Kind::InvalidText, 0, 0});
+}
 
 // `offset` never exceeds the size, so the subtraction cannot wrap.
-bool fits(std::span<const uint8_t> bytes, uint64_t offset, uint64_t n) { return n <= bytes.size() - offset; }
+bool fits(std::span<const uint8_t> bytes, uint64_t offset, uint64_t n) {
+  return n <= bytes.size() - offset;
+}
 
 uint64_t read_le(std::span<const uint8_t> bytes, uint64_t offset, unsigned width) {
   uint64_t value = 0;
@@ -52,7 +58,8 @@ std::expected<std::string_view, SabError> read_name_part(std::span<const uint8_t
   const uint64_t n = bytes[static_cast<std::size_t>(offset)];
   ++offset;
   if (!fits(bytes, offset, n)) return truncated();
-  const std::span<const uint8_t> text = bytes.subspan(static_cast<std::size_t>(offset), static_cast<std::size_t>(n));
+  const std::span<const uint8_t> text =
+      bytes.subspan(static_cast<std::size_t>(offset), static_cast<std::size_t>(n));
   if (!acis_text::is_valid_utf8(text)) return invalid_text();
   offset += n;
   return std::string_view(reinterpret_cast<const char*>(text.data()), text.size());
@@ -130,16 +137,22 @@ std::expected<AcisToken, SabError> read_value(std::span<const uint8_t> bytes, ui
   return unexpected_tag(tag, tag_offset);
 }
 
-bool is_end_marker(std::string_view name) { return name == kEndAcis || name == kEndAsm; }
+bool is_end_marker(std::string_view name) {
+  return name == kEndAcis || name == kEndAsm;
+}
 
-bool ends_with(std::string_view s, std::string_view suffix) { return s.ends_with(suffix); }
+bool ends_with(std::string_view s, std::string_view suffix) {
+  return s.ends_with(suffix);
+}
 
 // Replaces one logical token by a keyword; `when_true` and `when_false` are the two words.
 void to_keyword(AcisToken& token, std::string_view when_true, std::string_view when_false) {
   token = AcisToken{AcisToken::Keyword{std::string(token.is<AcisToken::True>() ? when_true : when_false)}};
 }
 
-bool is_logical(const AcisToken& t) { return t.is<AcisToken::True>() || t.is<AcisToken::False>(); }
+bool is_logical(const AcisToken& t) {
+  return t.is<AcisToken::True>() || t.is<AcisToken::False>();
+}
 
 }  // namespace
 
@@ -162,7 +175,7 @@ std::expected<double, SabError> read_sab_double(std::span<const uint8_t> bytes, 
 }
 
 std::expected<std::vector<uint8_t>, SabError> read_sab_length_prefixed(std::span<const uint8_t> bytes,
-                                                                      uint64_t& offset, unsigned width) {
+                                                                       uint64_t& offset, unsigned width) {
   if (!fits(bytes, offset, width)) return truncated();
   const uint64_t n = read_le(bytes, offset, width);
   if (!fits(bytes, offset + width, n)) return truncated();  // checked before anything is allocated
@@ -183,7 +196,8 @@ std::expected<std::string, SabError> read_sab_text(std::span<const uint8_t> byte
   const uint64_t n = read_le(bytes, offset, width);
   offset += width;
   if (!fits(bytes, offset, n)) return truncated();
-  const std::span<const uint8_t> text = bytes.subspan(static_cast<std::size_t>(offset), static_cast<std::size_t>(n));
+  const std::span<const uint8_t> text =
+      bytes.subspan(static_cast<std::size_t>(offset), static_cast<std::size_t>(n));
   if (!acis_text::is_valid_utf8(text)) return invalid_text();
   offset += n;
   return std::string(reinterpret_cast<const char*>(text.data()), text.size());
@@ -237,9 +251,11 @@ std::expected<SabRecordRead, SabError> read_sab_record(std::span<const uint8_t> 
 }
 
 std::expected<SabParse, SabError> parse_sab(std::span<const uint8_t> bytes) {
-  const std::string_view head(reinterpret_cast<const char*>(bytes.data()), std::min<std::size_t>(bytes.size(), 15));
-  const bool signed_ok = (bytes.size() >= 15 && (head.starts_with(kAcisSignature) || head.starts_with(kAsmSignature))) ||
-                         (bytes.size() == 14 && head == kAsmSignature);
+  const std::string_view head(reinterpret_cast<const char*>(bytes.data()),
+                              std::min<std::size_t>(bytes.size(), 15));
+  const bool signed_ok =
+      (bytes.size() >= 15 && (head.starts_with(kAcisSignature) || head.starts_with(kAsmSignature))) ||
+      (bytes.size() == 14 && head == kAsmSignature);
   if (!signed_ok) return std::unexpected(SabError{SabError::Kind::BadSignature, 0, 0});
   uint64_t offset = std::min<uint64_t>(15, bytes.size());
 

@@ -42,19 +42,22 @@ struct SabRecordRead {
 };
 
 // Reads the record at `offset` (its name parts first), giving it `ordinal` as its index.
-[[nodiscard]] std::expected<SabRecordRead, SabError> read_sab_record(std::span<const uint8_t> bytes, uint64_t offset,
-                                                                     uint32_t ordinal);
+[[nodiscard]] std::expected<SabRecordRead, SabError> read_sab_record(std::span<const uint8_t> bytes,
+                                                                     uint64_t offset, uint32_t ordinal);
 
 // Header values: a plain little-endian 32-bit number; a tag-6 double; a tagged header text (tag 7,
 // 8, 9 or 18 with its length, valid UTF-8). Each advances `offset`.
-[[nodiscard]] std::expected<uint32_t, SabError> read_sab_int32(std::span<const uint8_t> bytes, uint64_t& offset);
-[[nodiscard]] std::expected<double, SabError> read_sab_double(std::span<const uint8_t> bytes, uint64_t& offset);
-[[nodiscard]] std::expected<std::string, SabError> read_sab_text(std::span<const uint8_t> bytes, uint64_t& offset);
+[[nodiscard]] std::expected<uint32_t, SabError> read_sab_int32(std::span<const uint8_t> bytes,
+                                                               uint64_t& offset);
+[[nodiscard]] std::expected<double, SabError> read_sab_double(std::span<const uint8_t> bytes,
+                                                              uint64_t& offset);
+[[nodiscard]] std::expected<std::string, SabError> read_sab_text(std::span<const uint8_t> bytes,
+                                                                 uint64_t& offset);
 
 // A length of `width` bytes (1, 2 or 4) and that many bytes of text, returned with the length
 // bytes in front, as a Raw token keeps them. `offset` stands after the tag.
-[[nodiscard]] std::expected<std::vector<uint8_t>, SabError> read_sab_length_prefixed(std::span<const uint8_t> bytes,
-                                                                                     uint64_t& offset, unsigned width);
+[[nodiscard]] std::expected<std::vector<uint8_t>, SabError> read_sab_length_prefixed(
+    std::span<const uint8_t> bytes, uint64_t& offset, unsigned width);
 
 // SAB stores the sense and side flags of some records as logicals where SAT uses words: turns
 // those True/False tokens into the Keyword tokens that SAT text would give.

@@ -40,8 +40,12 @@ std::string_view token_word(std::string_view text, std::size_t& pos) {
   return text.substr(start, pos - start);
 }
 
-bool is_ascii_letter(char c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z'); }
-bool is_ascii_digit(char c) { return c >= '0' && c <= '9'; }
+bool is_ascii_letter(char c) {
+  return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z');
+}
+bool is_ascii_digit(char c) {
+  return c >= '0' && c <= '9';
+}
 
 std::string ascii_lower(std::string_view s) {
   std::string out(s);
@@ -50,7 +54,9 @@ std::string ascii_lower(std::string_view s) {
   return out;
 }
 
-int32_t low_32_bits(int64_t value) { return static_cast<int32_t>(static_cast<uint32_t>(static_cast<uint64_t>(value))); }
+int32_t low_32_bits(int64_t value) {
+  return static_cast<int32_t>(static_cast<uint32_t>(static_cast<uint64_t>(value)));
+}
 
 // The product line's counted texts. `pos` stays where the reading stopped when a text cannot be read.
 std::optional<std::string> read_counted_text(std::string_view line, std::size_t& pos, bool with_at) {
@@ -89,7 +95,8 @@ void read_product_line(std::string_view line, AcisModel& model) {
   const bool with_at = acis_text::trim_start(line).starts_with('@');
   std::size_t pos = 0;
   if (std::optional<std::string> t = read_counted_text(line, pos, with_at)) model.product = std::move(*t);
-  if (std::optional<std::string> t = read_counted_text(line, pos, with_at)) model.acis_version = std::move(*t);
+  if (std::optional<std::string> t = read_counted_text(line, pos, with_at))
+    model.acis_version = std::move(*t);
   if (std::optional<std::string> t = read_counted_text(line, pos, with_at)) {
     model.date = std::move(*t);
   } else {
@@ -191,8 +198,8 @@ std::optional<AcisToken> next_sat_token(SatTokenCursor& cursor) {
 
 uint8_t upgrade_pre7_tokens(std::string_view name, std::vector<AcisToken>& tokens) {
   static constexpr std::array<std::string_view, 13> kPointerFirst = {
-      "body", "wire", "face", "loop", "edge", "point", "curve", "vertex", "coedge", "pcurve", "surface", "subshell",
-      "transform"};
+      "body",   "wire",   "face",   "loop",    "edge",     "point",    "curve",
+      "vertex", "coedge", "pcurve", "surface", "subshell", "transform"};
   const std::string_view base = acis_base_type(name);
   const std::size_t before = tokens.size();
   std::size_t at = 0;
@@ -215,7 +222,8 @@ uint8_t upgrade_pre7_tokens(std::string_view name, std::vector<AcisToken>& token
   return 2;
 }
 
-std::expected<AcisRecord, SatError> parse_sat_record(std::string_view text, uint32_t major, uint32_t& counter) {
+std::expected<AcisRecord, SatError> parse_sat_record(std::string_view text, uint32_t major,
+                                                     uint32_t& counter) {
   const bool v7 = major >= 7;
   AcisRecord record;
   std::size_t pos = 0;
@@ -284,7 +292,8 @@ std::expected<AcisModel, SatError> parse_sat(std::string_view input) {
 
   // A line holding "$" is already a record: such files have no product or units line.
   std::size_t peek = pos;
-  const bool has_product_line = pos < text.size() && take_line(text, peek).find('$') == std::string_view::npos;
+  const bool has_product_line =
+      pos < text.size() && take_line(text, peek).find('$') == std::string_view::npos;
   if (has_product_line) {
     read_product_line(take_line(text, pos), model);
     if (pos >= text.size()) return std::unexpected(SatError{SatError::Kind::UnitsLine, "missing"});

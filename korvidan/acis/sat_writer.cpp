@@ -100,8 +100,8 @@ struct SkippedTokens {
 
 SkippedTokens old_layout_skips(const AcisRecord& record) {
   static constexpr std::array<std::string_view, 13> kPointerFirst = {
-      "body", "wire", "face", "loop", "edge", "point", "curve", "vertex", "coedge", "pcurve", "surface", "subshell",
-      "transform"};
+      "body",   "wire",   "face",   "loop",    "edge",     "point",    "curve",
+      "vertex", "coedge", "pcurve", "surface", "subshell", "transform"};
   SkippedTokens skips;
   const std::string_view base = acis_base_type(record.name);
   const std::size_t n = record.tokens.size();
@@ -257,8 +257,7 @@ std::optional<std::span<const uint8_t>> sab_text_payload(uint8_t tag, std::span<
 std::string write_sat(const AcisModel& model) {
   const bool is_new = model.major >= 7;
   std::string out;
-  const uint64_t version =
-      uint64_t{model.major} * 100 + uint64_t{model.minor} * 10 + uint64_t{model.patch};
+  const uint64_t version = uint64_t{model.major} * 100 + uint64_t{model.minor} * 10 + uint64_t{model.patch};
   append_unsigned(out, version);
   out += ' ';
   append_unsigned(out, is_new ? 0 : model.record_count);

@@ -21,8 +21,12 @@ constexpr double nan_max(double a, double b) {
   return b > a ? b : a;
 }
 
-constexpr Vector3 nan_min(Vector3 a, Vector3 b) { return {nan_min(a.x, b.x), nan_min(a.y, b.y), nan_min(a.z, b.z)}; }
-constexpr Vector3 nan_max(Vector3 a, Vector3 b) { return {nan_max(a.x, b.x), nan_max(a.y, b.y), nan_max(a.z, b.z)}; }
+constexpr Vector3 nan_min(Vector3 a, Vector3 b) {
+  return {nan_min(a.x, b.x), nan_min(a.y, b.y), nan_min(a.z, b.z)};
+}
+constexpr Vector3 nan_max(Vector3 a, Vector3 b) {
+  return {nan_max(a.x, b.x), nan_max(a.y, b.y), nan_max(a.z, b.z)};
+}
 
 // Smallest and largest x, y and z of a set of points.
 struct BoundingBox {

@@ -14,7 +14,9 @@ std::optional<BulgeSegment> BulgeSegment::new_segment(Vector2 start, Vector2 end
   return BulgeSegment{start, end, bulge};
 }
 
-double BulgeSegment::sweep_angle() const { return 4.0 * std::atan(bulge); }
+double BulgeSegment::sweep_angle() const {
+  return 4.0 * std::atan(bulge);
+}
 
 Vector2 BulgeSegment::point_at(double t) const {
   if (t == 0.0) return start;

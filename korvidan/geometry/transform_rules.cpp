@@ -18,7 +18,9 @@ OcsFramePair ocs_after_transform(Vector3 old_normal, Vector3 new_normal) {
 }
 
 OcsPointMap::OcsPointMap(const Matrix4& m, Vector3 normal)
-    : m_(m), new_normal_(transform_unit_direction(m, normal)), frames_(ocs_after_transform(normal, new_normal_)) {}
+    : m_(m),
+      new_normal_(transform_unit_direction(m, normal)),
+      frames_(ocs_after_transform(normal, new_normal_)) {}
 
 double transform_text_angle(const Matrix4& m, double angle) {
   const Vector3 v = m.transform_direction({std::cos(angle), std::sin(angle), 0.0});

@@ -58,9 +58,13 @@ class OcsPointMap {
 double transform_text_angle(const Matrix4& m, double angle);
 
 // Whether a matrix reflects: the determinant of its 3x3 part is negative. Bulges then change sign.
-inline bool reflects(const Matrix4& m) { return m.determinant3() < 0.0; }
+inline bool reflects(const Matrix4& m) {
+  return m.determinant3() < 0.0;
+}
 
 // A bulge after a matrix: its sign bit flipped when the matrix reflects (0 becomes -0).
-inline double transform_bulge(double bulge, bool mirrored) { return mirrored ? -bulge : bulge; }
+inline double transform_bulge(double bulge, bool mirrored) {
+  return mirrored ? -bulge : bulge;
+}
 
 }  // namespace korvidan

@@ -11,16 +11,17 @@ namespace korvidan {
 namespace {
 
 AcisModel sat(std::string_view records) {
-  std::expected<AcisModel, SatError> m = parse_sat("700 0 1 0\n@1 a @1 b @1 c\n1 1e-06 1e-10\n" + std::string(records));
+  std::expected<AcisModel, SatError> m =
+      parse_sat("700 0 1 0\n@1 a @1 b @1 c\n1 1e-06 1e-10\n" + std::string(records));
   EXPECT_TRUE(m.has_value());
   return m ? *m : AcisModel{};
 }
 
 TEST(AcisModelPointsCenter, CentreOfMappedPoints) {
   EXPECT_EQ(acis_model_points_center(sat("point $-1 -1 $-1 1.5 2.5 3.5 #\n")), (Vector3{1.5, 2.5, 3.5}));
-  const AcisModel two = sat(
-      "point $-1 -1 $-1 0.5 0.5 0.5 #\npoint $-1 -1 $-1 2.5 4.5 6.5 #\n"
-      "transform $-1 -1 1 0 0 0 1 0 0 0 1 10 0 0 2 rotate no_reflect no_shear #\n");
+  const AcisModel two =
+      sat("point $-1 -1 $-1 0.5 0.5 0.5 #\npoint $-1 -1 $-1 2.5 4.5 6.5 #\n"
+          "transform $-1 -1 1 0 0 0 1 0 0 0 1 10 0 0 2 rotate no_reflect no_shear #\n");
   EXPECT_EQ(acis_model_points_center(two), (Vector3{13, 5, 7}));
   EXPECT_FALSE(acis_model_points_center(sat("point $-1 -1 $-1 1.5 2.5 #\n"))) << "two numbers are no point";
   EXPECT_FALSE(acis_model_points_center(sat("vertex $-1 -1 $-1 1.5 2.5 3.5 #\n"))) << "only point records";
@@ -54,7 +55,8 @@ TEST(AcisModelTranslation, FirstTransformRecord) {
   EXPECT_FALSE(acis_model_translation(sat("body $-1 -1 $-1 $1 $-1 $-1 #\n")));
   EXPECT_EQ(acis_model_translation(sat("transform $-1 -1 1 0 0 0 1 0 0 0 1 5 5 5 #\n")), (Vector3{0, 0, 0}))
       << "twelve numbers: the identity's translation";
-  EXPECT_EQ(acis_model_translation(sat("transform $-1 -1 1 0 0 0 1 0 0 0 1 5 6 7 1 #\n")), (Vector3{5, 6, 7}));
+  EXPECT_EQ(acis_model_translation(sat("transform $-1 -1 1 0 0 0 1 0 0 0 1 5 6 7 1 #\n")),
+            (Vector3{5, 6, 7}));
 }
 
 }  // namespace

@@ -15,8 +15,8 @@
 namespace korvidan {
 
 inline void PrintTo(const AcisToken& token, std::ostream* os) {
-  static constexpr const char* kKinds[] = {"Word",  "Pointer", "Integer",    "Double",  "Text", "Position",
-                                           "True",  "False",   "Terminator", "Keyword", "Raw"};
+  static constexpr const char* kKinds[] = {"Word", "Pointer", "Integer",    "Double",  "Text", "Position",
+                                           "True", "False",   "Terminator", "Keyword", "Raw"};
   std::string text;
   fmt_sat_value(token, text);
   *os << kKinds[token.value.index()] << "(" << text << ")";

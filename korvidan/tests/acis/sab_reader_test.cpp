@@ -13,7 +13,9 @@ namespace {
 using T = AcisToken;
 using testing::SabBuilder;
 
-std::span<const uint8_t> view(const SabBuilder& b) { return b.bytes; }
+std::span<const uint8_t> view(const SabBuilder& b) {
+  return b.bytes;
+}
 
 TEST(ParseSab, HeaderAndRecordsReadIntoTheModel) {
   SabBuilder b;
@@ -35,7 +37,8 @@ TEST(ParseSab, HeaderAndRecordsReadIntoTheModel) {
   ASSERT_EQ(m.records.size(), 2u);
   EXPECT_EQ(m.records[0].attribute, -1);
   EXPECT_EQ(m.records[0].id, -1);
-  EXPECT_EQ(m.records[0].tokens, (std::vector<AcisToken>{T{T::Pointer{1}}, T{T::Pointer{-1}}, T{T::Pointer{-1}}}));
+  EXPECT_EQ(m.records[0].tokens,
+            (std::vector<AcisToken>{T{T::Pointer{1}}, T{T::Pointer{-1}}, T{T::Pointer{-1}}}));
   EXPECT_EQ(m.records[1].index, 1u);
   ASSERT_EQ(m.records[1].tokens.size(), 2u);
   EXPECT_TRUE(m.records[1].tokens[1].is<T::Raw>());
@@ -75,10 +78,14 @@ TEST(ParseSab, RecordErrors) {
       {{13, 4, 'b', 'o', 'd', 'y', 1}, {SabError::Kind::UnexpectedTag, 1, at + 6}, "tag 1 is no value"},
       {{13, 4, 'b', 'o', 'd', 'y', 30}, {SabError::Kind::UnexpectedTag, 30, at + 6}, "tag above 23"},
       {{13, 4, 'b', 'o', 'd'}, {SabError::Kind::Truncated, 0, 0}, "name runs past the end"},
-      {{14, 4, 'c', 'o', 'n', 'e'}, {SabError::Kind::UnexpectedTag, 0, at + 6}, "name parts without a last part"},
+      {{14, 4, 'c', 'o', 'n', 'e'},
+       {SabError::Kind::UnexpectedTag, 0, at + 6},
+       "name parts without a last part"},
       {{13, 2, 0xC3, 0x28}, {SabError::Kind::InvalidText, 0, 0}, "name that is not UTF-8"},
       {{13, 1, 'x', 6, 0, 0, 0}, {SabError::Kind::Truncated, 0, 0}, "double cut short"},
-      {{13, 1, 'x', 9, 0xFF, 0xFF, 0xFF, 0x7F, 'a'}, {SabError::Kind::Truncated, 0, 0}, "text length beyond the data"},
+      {{13, 1, 'x', 9, 0xFF, 0xFF, 0xFF, 0x7F, 'a'},
+       {SabError::Kind::Truncated, 0, 0},
+       "text length beyond the data"},
   };
   for (const ErrorCase& c : cases) {
     SabBuilder b = head;
@@ -126,7 +133,10 @@ struct LogicalCase {
 
 TEST(ConvertSabLogicals, SenseAndSideWords) {
   const LogicalCase cases[] = {
-      {"cone-surface", {true, false, true, false, true}, {"I", "F", "forward", "F", "I"}, "third is the sense"},
+      {"cone-surface",
+       {true, false, true, false, true},
+       {"I", "F", "forward", "F", "I"},
+       "third is the sense"},
       {"face", {true, false}, {"forward", "double"}, "last two of a face"},
       {"coedge", {false, true}, {"reversed", "1"}, "only the first"},
       {"edge", {true}, {"forward"}, "edge sense"},
@@ -157,9 +167,9 @@ TEST(ParseSab, OldVersionGetsTheFixUpBeforeTheLogicals) {
   const auto parsed = parse_sab(view(b));
   ASSERT_TRUE(parsed.has_value());
   const AcisRecord& edge = parsed->model.records.at(0);
-  EXPECT_EQ(edge.tokens,
-            (std::vector<AcisToken>{T{T::Pointer{-1}}, T{T::Pointer{1}}, T{T::Double{0}}, T{T::Pointer{2}},
-                                    T{T::Double{0}}, T{T::Pointer{3}}, T{T::Pointer{4}}, T{T::Keyword{"forward"}}}));
+  EXPECT_EQ(edge.tokens, (std::vector<AcisToken>{T{T::Pointer{-1}}, T{T::Pointer{1}}, T{T::Double{0}},
+                                                 T{T::Pointer{2}}, T{T::Double{0}}, T{T::Pointer{3}},
+                                                 T{T::Pointer{4}}, T{T::Keyword{"forward"}}}));
   EXPECT_EQ(edge.inserted_edge_parameters, 2);
 }
 

@@ -74,7 +74,9 @@ TEST(ParseSat, Failures) {
       {" \n\t\r\n", {SatError::Kind::EmptyInput, ""}, "white space only"},
       {"abc 0 1 0\n", {SatError::Kind::Header, "invalid version: abc"}, "version is not a number"},
       {"-700 0 1 0\n", {SatError::Kind::Header, "invalid version: -700"}, "version is unsigned"},
-      {"700 0 1 0\n@3 abc @1 x @1 y", {SatError::Kind::UnitsLine, "missing"}, "product line with nothing after"},
+      {"700 0 1 0\n@3 abc @1 x @1 y",
+       {SatError::Kind::UnitsLine, "missing"},
+       "product line with nothing after"},
   };
   for (const ErrorCase& c : cases) {
     const std::expected<AcisModel, SatError> m = parse_sat(c.text);
@@ -84,13 +86,14 @@ TEST(ParseSat, Failures) {
 }
 
 TEST(ParseSatRecord, Version7NumbersAttributesAndIds) {
-  const AcisModel m = parse_ok("700 0 1 0\n@1 a @1 b @1 c\n1 1e-6 1e-10\n-3 body $-1 -1 $-1 $1 $-1 $-1 #\nlump $5 17 $-1 #\n");
+  const AcisModel m = parse_ok(
+      "700 0 1 0\n@1 a @1 b @1 c\n1 1e-6 1e-10\n-3 body $-1 -1 $-1 $1 $-1 $-1 #\nlump $5 17 $-1 #\n");
   ASSERT_EQ(m.records.size(), 2u);
   EXPECT_EQ(m.records[0].index, 3u);
   EXPECT_EQ(m.records[0].attribute, -1);
   EXPECT_EQ(m.records[0].id, -1);
-  EXPECT_EQ(m.records[0].tokens,
-            (std::vector<AcisToken>{T{T::Pointer{-1}}, T{T::Pointer{1}}, T{T::Pointer{-1}}, T{T::Pointer{-1}}}));
+  EXPECT_EQ(m.records[0].tokens, (std::vector<AcisToken>{T{T::Pointer{-1}}, T{T::Pointer{1}},
+                                                         T{T::Pointer{-1}}, T{T::Pointer{-1}}}));
   EXPECT_EQ(m.records[1].index, 4u) << "numbering goes on from the numbered record";
   EXPECT_EQ(m.records[1].attribute, 5);
   EXPECT_EQ(m.records[1].id, 17);
@@ -112,13 +115,13 @@ TEST(ParseSat, CountedStringKeepsHashAndLinesJoin) {
   ASSERT_EQ(m.records[0].tokens.size(), 2u);
   EXPECT_EQ(m.records[0].tokens[1], (T{T::Text{"ab#cd"}}));
   // The line break is deleted, not replaced: "2" and "5" become one word.
-  EXPECT_EQ(m.records[1].tokens,
-            (std::vector<AcisToken>{T{T::Pointer{-1}}, T{T::Double{1.5}}, T{T::Integer{25}}, T{T::Double{3.5}}}));
+  EXPECT_EQ(m.records[1].tokens, (std::vector<AcisToken>{T{T::Pointer{-1}}, T{T::Double{1.5}},
+                                                         T{T::Integer{25}}, T{T::Double{3.5}}}));
 }
 
 TEST(ParseSat, EndMarkersEndTheModel) {
-  const AcisModel m = parse_ok(
-      "700 0 1 0\nbody $-1 -1 $1 #\npoint $-1 -1 $-1 1 2 3 # End-of-ASM-data\nbody $-1 -1 $7 #\n");
+  const AcisModel m =
+      parse_ok("700 0 1 0\nbody $-1 -1 $1 #\npoint $-1 -1 $-1 1 2 3 # End-of-ASM-data\nbody $-1 -1 $7 #\n");
   ASSERT_EQ(m.records.size(), 2u) << "text before the marker is read, records after it are not";
   EXPECT_EQ(m.records[1].name, "point");
   const AcisModel n = parse_ok("700 0 1 0\nbody $-1 -1 $1 #\nEnd-of-ACIS-data\nbody $-1 -1 $2 #\n");
@@ -191,7 +194,10 @@ TEST(UpgradePre7Tokens, InsertsWhatVersion7Added) {
   const T none{T::Pointer{-1}};
   const T zero{T::Double{0.0}};
   const UpgradeCase cases[] = {
-      {"body $-1 $1 $-1 $-1 #", {none, T{T::Pointer{1}}, T{T::Pointer{-1}}, T{T::Pointer{-1}}}, 0, "pointer first"},
+      {"body $-1 $1 $-1 $-1 #",
+       {none, T{T::Pointer{1}}, T{T::Pointer{-1}}, T{T::Pointer{-1}}},
+       0,
+       "pointer first"},
       {"lump $-1 $2 $3 #", {T{T::Pointer{2}}, none, T{T::Pointer{3}}}, 0, "lump at 1"},
       {"lump $-1 #", {none}, 0, "empty lump at 0"},
       {"shell $-1 $4 $5 $6 #", {T{T::Pointer{4}}, T{T::Pointer{5}}, none, T{T::Pointer{6}}}, 0, "shell at 2"},

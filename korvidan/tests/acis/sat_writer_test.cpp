@@ -70,9 +70,9 @@ TEST(WriteSat, Version7Layout) {
       "point $-1 -1 $-1 0.5 2 T #\n");
   const std::string text = write_sat(m);
   EXPECT_TRUE(text.starts_with("700 0 1 1\n@6 Orvane @8 ACIS 7.0 @3 now\n1 1e-006 1e-010\n")) << text;
-  EXPECT_EQ(record_lines(text), (std::vector<std::string>{"body $-1 -1 $-1 $1 $-1 $-1 #",
-                                                         "string_attrib $-1 12 $-1 @5 ab#cd #",
-                                                         "point $-1 -1 $-1 0.5 2 TRUE #", "End-of-ACIS-data"}));
+  EXPECT_EQ(record_lines(text),
+            (std::vector<std::string>{"body $-1 -1 $-1 $1 $-1 $-1 #", "string_attrib $-1 12 $-1 @5 ab#cd #",
+                                      "point $-1 -1 $-1 0.5 2 TRUE #", "End-of-ACIS-data"}));
 }
 
 TEST(WriteSat, OldLayoutWritesWhatWasRead) {
@@ -87,7 +87,8 @@ TEST(WriteSat, OldLayoutWritesWhatWasRead) {
       "plane-surface $-1 0 0 0 0 0 1 1 0 0 forward_v I I I I #\n";
   const AcisModel m = parse_ok("400 8 1 0\n8 Autodesk 7 ACIS 40 0\n1 1e-06 1e-10\n" + records);
   const std::string text = write_sat(m);
-  EXPECT_TRUE(text.starts_with("400 8 1 0\n8 Autodesk 7 ACIS 40 0 \n")) << "record count and no at signs: " << text;
+  EXPECT_TRUE(text.starts_with("400 8 1 0\n8 Autodesk 7 ACIS 40 0 \n"))
+      << "record count and no at signs: " << text;
   std::vector<std::string> want;
   for (std::size_t pos = 0; pos < records.size();) {
     const std::size_t end = records.find('\n', pos);
@@ -131,23 +132,24 @@ void expect_round_trip(const AcisModel& m) {
     EXPECT_EQ(again.records[i].name, m.records[i].name);
     EXPECT_EQ(again.records[i].attribute, m.records[i].attribute) << m.records[i].name;
     EXPECT_EQ(again.records[i].id, m.records[i].id) << m.records[i].name;
-    EXPECT_TRUE(same_values(m.records[i].tokens, again.records[i].tokens)) << "record " << i << " " << m.records[i].name;
+    EXPECT_TRUE(same_values(m.records[i].tokens, again.records[i].tokens))
+        << "record " << i << " " << m.records[i].name;
   }
 }
 
 TEST(WriteSat, ParsesBackToTheSameModel) {
-  expect_round_trip(parse_ok(
-      "700 0 1 0\n@6 Orvane @8 ACIS 7.0 @3 now\n1 1e-06 1e-10 0.5\n"
-      "body $-1 -1 $-1 $1 $-1 $2 #\n"
-      "lump $-1 -1 $-1 $-1 $3 $0 #\n"
-      "transform $-1 -1 0.5 0 0 0 0.5 0 0 0 0.5 1.25 -3 1e-7 1 rotate no_reflect no_shear #\n"
-      "name_attrib-gen-attrib $-1 -1 $-1 $-1 $-1 $-1 $-1 @9 a # b @ c keep_keep_ignore #\n"
-      "edge $-1 -1 $-1 $4 -1.5 $5 2.75 $6 $7 forward @7 unknown #\n"
-      "cone-surface $-1 -1 $-1 0 0 0 0 0 1 1 0 0 1 I I 0 1 1 forward I I I I #\n"));
-  expect_round_trip(parse_ok(
-      "400 6 1 0\n8 Autodesk 7 ACIS 40 0\n1 1e-06 1e-10\n"
-      "body $-1 $1 $-1 $-1 #\nlump $-1 $-1 $2 $0 #\nshell $-1 $-1 $-1 $3 $-1 $1 #\n"
-      "edge $-1 $13 $14 $6 $15 forward #\nedge $-1 $13 $14 #\nvertex $-1 $9 $21 #\n"));
+  expect_round_trip(
+      parse_ok("700 0 1 0\n@6 Orvane @8 ACIS 7.0 @3 now\n1 1e-06 1e-10 0.5\n"
+               "body $-1 -1 $-1 $1 $-1 $2 #\n"
+               "lump $-1 -1 $-1 $-1 $3 $0 #\n"
+               "transform $-1 -1 0.5 0 0 0 0.5 0 0 0 0.5 1.25 -3 1e-7 1 rotate no_reflect no_shear #\n"
+               "name_attrib-gen-attrib $-1 -1 $-1 $-1 $-1 $-1 $-1 @9 a # b @ c keep_keep_ignore #\n"
+               "edge $-1 -1 $-1 $4 -1.5 $5 2.75 $6 $7 forward @7 unknown #\n"
+               "cone-surface $-1 -1 $-1 0 0 0 0 0 1 1 0 0 1 I I 0 1 1 forward I I I I #\n"));
+  expect_round_trip(
+      parse_ok("400 6 1 0\n8 Autodesk 7 ACIS 40 0\n1 1e-06 1e-10\n"
+               "body $-1 $1 $-1 $-1 #\nlump $-1 $-1 $2 $0 #\nshell $-1 $-1 $-1 $3 $-1 $1 #\n"
+               "edge $-1 $13 $14 $6 $15 forward #\nedge $-1 $13 $14 #\nvertex $-1 $9 $21 #\n"));
 }
 
 TEST(WriteSat, SabTokensAsText) {
@@ -173,7 +175,8 @@ TEST(TransformRecord, ReadsThirteenNumbers) {
   const AcisModel short_record = parse_ok("700 0 1 0\ntransform $-1 -1 $-1 1 0 0 0 1 0 0 0 1 5 5 5 #\n");
   EXPECT_EQ(short_record.transform_record(), AcisTransform{}) << "twelve numbers give the identity";
   const AcisModel in_text = parse_ok("700 0 1 0\ntransform $-1 -1 @17 1 0 0 0 1 0 0 0 1 2 3 4 3 x 9 #\n");
-  EXPECT_EQ(in_text.transform_record().translation, (std::array<double, 3>{2, 3, 4})) << "numbers inside a text";
+  EXPECT_EQ(in_text.transform_record().translation, (std::array<double, 3>{2, 3, 4}))
+      << "numbers inside a text";
 }
 
 TEST(SetTransform, AddsOrReplacesTheRecord) {

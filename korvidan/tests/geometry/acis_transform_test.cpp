@@ -8,7 +8,8 @@ namespace korvidan {
 namespace {
 
 AcisModel model_with(std::string_view records) {
-  std::expected<AcisModel, SatError> m = parse_sat("700 0 1 0\n@1 a @1 b @1 c\n1 1e-06 1e-10\n" + std::string(records));
+  std::expected<AcisModel, SatError> m =
+      parse_sat("700 0 1 0\n@1 a @1 b @1 c\n1 1e-06 1e-10\n" + std::string(records));
   EXPECT_TRUE(m.has_value());
   return m ? *m : AcisModel{};
 }

@@ -27,7 +27,8 @@ TEST(BulgeSegment, RefusesUnusableSegments) {
       {{0, 0}, {kInf, 0}, 1.0, "infinite coordinate"},
       {{0, 0}, {1, 0}, kNaN, "NaN bulge"},
   };
-  for (const RefusedCase& c : cases) EXPECT_FALSE(BulgeSegment::new_segment(c.start, c.end, c.bulge)) << c.why;
+  for (const RefusedCase& c : cases)
+    EXPECT_FALSE(BulgeSegment::new_segment(c.start, c.end, c.bulge)) << c.why;
 }
 
 TEST(BulgeSegment, HalfCirclesTurnBySign) {
@@ -55,7 +56,8 @@ TEST(BulgeSegment, EndsAreExactAndPointsLieOnTheCircle) {
   // Every point keeps the same distance from the centre of the arc through the three points.
   const Vector2 a = s->point_at(0.25), b = s->point_at(0.5), c = s->point_at(0.75);
   const double d = 2 * (start.x * (b.y - end.y) + b.x * (end.y - start.y) + end.x * (start.y - b.y));
-  const double ss = start.x * start.x + start.y * start.y, bb = b.x * b.x + b.y * b.y, ee = end.x * end.x + end.y * end.y;
+  const double ss = start.x * start.x + start.y * start.y, bb = b.x * b.x + b.y * b.y,
+               ee = end.x * end.x + end.y * end.y;
   const Vector2 centre{(ss * (b.y - end.y) + bb * (end.y - start.y) + ee * (start.y - b.y)) / d,
                        (ss * (end.x - b.x) + bb * (start.x - end.x) + ee * (b.x - start.x)) / d};
   const double r = std::hypot(start.x - centre.x, start.y - centre.y);

@@ -33,14 +33,18 @@ TEST(EntityMatrices, MapPointsAsSpecified) {
       {scale_about_matrix({0, 0, 0}, {4, 5, 6}), {9, 9, 9}, {4, 5, 6}, "zero factors collapse to the base"},
       {reflection_about_line({0, 0, 0}, {1, 1, 7}), {1, 0, 5}, {0, 1, 5}, "plan-view mirror, z kept"},
       {reflection_about_line({2, 0, 0}, {2, 5, 0}), {0, 3, 1}, {4, 3, 1}, "vertical line x = 2"},
-      {reflection_about_plane({0, 0, 1}, {0, 0, 2}), {3, 4, 5}, {3, 4, -3}, "the normal's length does not matter"},
+      {reflection_about_plane({0, 0, 1}, {0, 0, 2}),
+       {3, 4, 5},
+       {3, 4, -3},
+       "the normal's length does not matter"},
       {reflection_about_plane({1, 0, 0}, {1, 0, 0}), {0, 0, 0}, {2, 0, 0}, "the origin goes to 2 (n·P) n"},
   };
   for (const MapCase& c : cases) expect_near(c.m.transform_point(c.p), c.want, c.why);
 }
 
 TEST(EntityMatrices, DegenerateMirrorsAreNoReflection) {
-  const Matrix4 degenerate[] = {reflection_about_line({1, 2, 3}, {1, 2, 3}), reflection_about_line({1, 2, 0}, {1, 2, 9}),
+  const Matrix4 degenerate[] = {reflection_about_line({1, 2, 3}, {1, 2, 3}),
+                                reflection_about_line({1, 2, 0}, {1, 2, 9}),
                                 reflection_about_plane({1, 2, 3}, {0, 0, 0})};
   for (const Matrix4& m : degenerate) {
     EXPECT_EQ(m.determinant3(), 1.0);
