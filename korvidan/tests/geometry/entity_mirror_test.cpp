@@ -4,6 +4,10 @@
 #include <cmath>
 #include <functional>
 #include <numbers>
+#include <string>
+#include <type_traits>
+#include <utility>
+#include <variant>
 #include <vector>
 
 #include <gtest/gtest.h>
@@ -270,6 +274,71 @@ TEST(EntityMirror, RecordsWithoutGeometryIgnoreEveryOperation) {
     ops.scale_about({2, 2, 2}, {1, 1, 1});
     ops.transform_mirrored(Matrix4::scaling({-1, 1, 1}));
     EXPECT_EQ(ops.bounding_box(), BoundingBox{});
+  }
+}
+
+}  // namespace
+}  // namespace korvidan
+
+namespace korvidan {
+namespace {
+
+// An entity of kind I with its record's defaults (constructor arguments where the record needs
+// them).
+template <std::size_t I>
+Entity default_entity() {
+  using R = std::variant_alternative_t<I, EntityVariant>;
+  if constexpr (std::is_default_constructible_v<R>) {
+    return Entity(std::in_place_index<I>);
+  } else if constexpr (std::is_same_v<R, Ray>) {
+    return Entity(std::in_place_index<I>, Vector3{1, 2, 3}, Vector3{0, 1, 0});
+  } else if constexpr (std::is_same_v<R, Solid> || std::is_same_v<R, Face3D>) {
+    return Entity(std::in_place_index<I>, Vector3{0, 0, 0}, Vector3{1, 0, 0}, Vector3{1, 1, 0},
+                  Vector3{0, 1, 0});
+  } else if constexpr (std::is_same_v<R, Insert> || std::is_same_v<R, Block>) {
+    return Entity(std::in_place_index<I>, "B", Vector3{1, 2, 3});
+  } else if constexpr (std::is_same_v<R, Attribute>) {
+    return Entity(std::in_place_index<I>, "T", "V");
+  } else if constexpr (std::is_same_v<R, AttributeDefinition>) {
+    return Entity(std::in_place_index<I>, "T", "P", "V");
+  } else if constexpr (std::is_same_v<R, RasterImage>) {
+    return Entity(std::in_place_index<I>, "i.png", Vector3{1, 2, 3}, 4.0, 5.0);
+  } else if constexpr (std::is_same_v<R, Surface>) {
+    return Entity(std::in_place_index<I>, SurfaceKind::Swept);
+  } else if constexpr (std::is_same_v<R, Underlay>) {
+    return Entity(std::in_place_index<I>, UnderlayKind::Dgn);
+  } else if constexpr (std::is_same_v<R, UnknownEntity>) {
+    return Entity(std::in_place_index<I>, std::string("X"));
+  } else {
+    static_assert(std::is_same_v<R, Dimension>);
+    return Entity(std::in_place_index<I>, uint8_t{1});
+  }
+}
+
+template <std::size_t... I>
+std::vector<Entity> one_of_each_kind(std::index_sequence<I...>) {
+  return {default_entity<I>()...};
+}
+
+TEST(EntityGeometrySlots, EveryKindAnswersEverySlot) {
+  // Each table must reach its own kind's record: a slot wired to another kind fails at once.
+  for (Entity e : one_of_each_kind(std::make_index_sequence<kEntityKindCount>{})) {
+    const auto ops = e.as_ops();
+    const BoundingBox box = ops.bounding_box();
+    ops.translate({1, 2, 3});
+    ops.transform(Matrix4::translation({-1, -2, -3}));
+    EXPECT_TRUE(near(ops.bounding_box(), box, 1e-9))
+        << "a move there and back, kind " << static_cast<int>(e.kind());
+    ops.rotate({0, 0, 1}, 0.5);
+    ops.scale(2);
+    ops.scale_xyz({1, 2, 3});
+    ops.scale_about({2, 2, 2}, {1, 1, 1});
+    ops.transform_mirrored(Matrix4::scaling({-1, 1, 1}));
+    ops.mirror_x();
+    ops.mirror_y();
+    ops.mirror_z();
+    ops.mirror_about_line({0, 0, 0}, {1, 2, 0});
+    ops.mirror_about_plane({1, 0, 0}, {1, 1, 1});
   }
 }
 
