@@ -142,7 +142,7 @@ struct AcisModel {
 // The part of a record name after its last "-" (the whole name when it has none).
 std::string_view acis_base_type(std::string_view name);
 
-// The number that splits a version number into major, minor and patch.
+// Sets major, minor and patch from a version number (700 is version 7.0.0).
 void set_acis_version(AcisModel& model, uint32_t version_number);
 
 }  // namespace korvidan
