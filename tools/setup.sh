@@ -8,7 +8,8 @@ packages="
   libgtest-dev googletest libbenchmark-dev
   g++-mingw-w64-x86-64-posix g++-mingw-w64-i686-posix mingw-w64-tools binutils-mingw-w64-x86-64 binutils-mingw-w64-i686
   libwine-dev wine64 xvfb xauth
-  libpng-dev libjpeg-dev libgif-dev libtiff-dev zlib1g-dev
+  libpng-dev libjpeg-dev libgif-dev libtiff-dev zlib1g-dev libz-mingw-w64-dev
+  libtiff-tools libjpeg-turbo-progs
   clang-19 libclang-rt-19-dev
 "
 

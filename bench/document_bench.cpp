@@ -1,0 +1,113 @@
+// The document model's hot paths: building a new document (its default records and 260 classes)
+// and keyed symbol-table look-ups, which upper-case every name. The counter allocs_per_lookup shows
+// that a look-up by an ASCII name allocates nothing; a non-ASCII name builds its upper-case key.
+#include <atomic>
+#include <cstdlib>
+#include <new>
+#include <string>
+#include <vector>
+
+#include <benchmark/benchmark.h>
+
+#include "korvidan/document/document.h"
+
+namespace {
+
+std::atomic<uint64_t> g_allocations{0};
+
+}  // namespace
+
+// Counting replacements of the global allocation functions. The replaced pair is malloc and free on
+// both sides; GCC cannot see that the new and delete below belong together.
+#if defined(__GNUC__) && !defined(__clang__)
+#pragma GCC diagnostic ignored "-Wmismatched-new-delete"
+#endif
+
+void* operator new(std::size_t size) {
+  g_allocations.fetch_add(1, std::memory_order_relaxed);
+  if (void* p = std::malloc(size == 0 ? 1 : size)) return p;
+  throw std::bad_alloc();
+}
+void operator delete(void* p) noexcept {
+  std::free(p);
+}
+void operator delete(void* p, std::size_t) noexcept {
+  std::free(p);
+}
+
+namespace {
+
+using korvidan::Document;
+using korvidan::Layer;
+
+void BM_DocumentNew(benchmark::State& state) {
+  for (auto _ : state) {
+    Document doc;
+    benchmark::DoNotOptimize(doc.objects.size());
+  }
+}
+BENCHMARK(BM_DocumentNew);
+
+// A layer table of n names, and probes that name them in another case.
+struct LayerSet {
+  Document doc;
+  std::vector<std::string> probes;
+};
+
+LayerSet make_layers(std::size_t n, bool non_ascii) {
+  LayerSet set;
+  for (std::size_t i = 0; i < n; ++i) {
+    Layer layer;
+    layer.name = (non_ascii ? "M\xC3\xBC"
+                              "ller-Wand-"
+                            : "Wall-Layer-") +
+                 std::to_string(i);
+    layer.handle = 1000 + i;
+    static_cast<void>(set.doc.layers.add(layer));
+    set.probes.push_back((non_ascii ? "m\xC3\x9C"
+                                      "LLER-wand-"
+                                    : "wall-LAYER-") +
+                         std::to_string(i));
+  }
+  return set;
+}
+
+void run_lookups(benchmark::State& state, bool non_ascii) {
+  const LayerSet set = make_layers(static_cast<std::size_t>(state.range(0)), non_ascii);
+  std::size_t i = 0;
+  uint64_t lookups = 0;
+  const uint64_t allocations_before = g_allocations.load();
+  for (auto _ : state) {
+    const Layer* found = set.doc.layer(set.probes[i]);
+    benchmark::DoNotOptimize(found);
+    if (++i == set.probes.size()) i = 0;
+    ++lookups;
+  }
+  const uint64_t allocations = g_allocations.load() - allocations_before;
+  state.counters["allocs_per_lookup"] = benchmark::Counter(
+      lookups == 0 ? 0.0 : static_cast<double>(allocations) / static_cast<double>(lookups));
+}
+
+void BM_LayerLookupAscii(benchmark::State& state) {
+  run_lookups(state, false);
+}
+void BM_LayerLookupNonAscii(benchmark::State& state) {
+  run_lookups(state, true);
+}
+BENCHMARK(BM_LayerLookupAscii)->Arg(16)->Arg(4096);
+BENCHMARK(BM_LayerLookupNonAscii)->Arg(16)->Arg(4096);
+
+void BM_AddEntityWithoutHandle(benchmark::State& state) {
+  for (auto _ : state) {
+    state.PauseTiming();
+    Document doc;
+    state.ResumeTiming();
+    for (int64_t i = 0; i < state.range(0); ++i) {
+      benchmark::DoNotOptimize(doc.add_entity(korvidan::Entity{korvidan::Line{}}));
+    }
+  }
+  state.SetItemsProcessed(state.iterations() * state.range(0));
+}
+BENCHMARK(BM_AddEntityWithoutHandle)->Arg(10000);
+
+}  // namespace

@@ -1,0 +1,32 @@
+// Whole-file section extraction: any bytes as a DWG file. The container step either fails with an
+// Error or yields a state from which every named section is extracted, in normal and in fail-safe
+// mode, and the handle map is read from the handles section.
+
+#include <cstddef>
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "korvidan/io/dwg/dwg_reader/file_header.h"
+#include "korvidan/io/dwg/dwg_reader/section_extraction.h"
+#include "korvidan/io/dwg/dwg_stream_readers/handle_reader.h"
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size) {
+  using namespace korvidan;
+  const std::span<const uint8_t> bytes(data, size);
+  for (const bool fail_safe : {false, true}) {
+    DwgReadInput input;
+    input.data = bytes;
+    input.fail_safe = fail_safe;
+    const Result<DwgContainerState> state = read_dwg_file_header(input);
+    if (!state) return 0;
+    std::vector<std::string> names;
+    for (const auto& [name, location] : state->section_directory.entries) names.push_back(name);
+    for (const SectionDescriptor& d : state->sections) names.push_back(d.name);
+    for (const std::string& name : names) {
+      const Result<std::vector<uint8_t>> section = read_sections_parallel(input, name, *state);
+      if (section && name == "AcDb:Handles") (void)read_object_map(*section);
+    }
+  }
+  return 0;
+}

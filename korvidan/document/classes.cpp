@@ -1,0 +1,459 @@
+#include "korvidan/document/classes.h"
+
+#include "korvidan/objects/dictionary.h"
+#include "korvidan/support/unicode_case.h"
+
+namespace korvidan {
+namespace {
+
+constexpr DefaultClass kDefaultClasses[kDefaultClassCount] = {
+    {"MESH", "AcDbSubDMesh", "AcDbSubDMesh|Description: AutoCAD subD mesh", 4095, true},
+    {"ACAD_TABLE", "AcDbTable", "ObjectDBX Classes", 1025, true},
+    {"WIPEOUT", "AcDbWipeout", "WipeOut|AutoCAD Express Tool|www.autodesk.com", 127, true},
+    {"IMAGE", "AcDbRasterImage", "ISM", 127, true},
+    {"PDFREFERENCE", "AcDbPdfReference", "ObjectDBX Classes", 1, true},
+    {"DWFREFERENCE", "AcDbDwfReference", "ObjectDBX Classes", 1, true},
+    {"DGNREFERENCE", "AcDbDgnReference", "ObjectDBX Classes", 1, true},
+    {"PDFUNDERLAY", "AcDbPdfReference", "ObjectDBX Classes", 1, true},
+    {"DWFUNDERLAY", "AcDbDwfReference", "ObjectDBX Classes", 1, true},
+    {"DGNUNDERLAY", "AcDbDgnReference", "ObjectDBX Classes", 1, true},
+    {"HELIX", "AcDbHelix", "ObjectDBX Classes", 0, true},
+    {"MULTILEADER", "AcDbMLeader", "ACDB_MLEADER_CLASS", 1025, true},
+    {"OLE2FRAME", "AcDbOle2Frame", "ObjectDBX Classes", 1, true},
+    {"MLINE", "AcDbMline", "ObjectDBX Classes", 1, true},
+    {"ARC_DIMENSION", "AcDbArcDimension", "ObjectDBX Classes", 0, true},
+    {"LARGE_RADIAL_DIMENSION", "AcDbRadialDimensionLarge", "ObjectDBX Classes", 0, true},
+    {"CAMERA", "AcDbCamera", "ObjectDBX Classes", 0, true},
+    {"SECTIONOBJECT", "AcDbSection", "ObjectDBX Classes", 0, true},
+    {"ARCALIGNEDTEXT", "AcDbArcAlignedText", "AutoCAD Express Tools", 127, true},
+    {"RTEXT", "AcDbRText", "AutoCAD Express Tools", 127, true},
+    {"POSITIONMARKER", "AcDbGeoPositionMarker", "ObjectDBX Classes", 0, true},
+    {"COORDINATION_MODEL", "AcDbNavisworksModel", "ObjectDBX Classes", 0, true},
+    {"ACDBPOINTCLOUD", "AcDbPointCloud", "AcDbPointCloudObj", 0, true},
+    {"ACDBPOINTCLOUDEX", "AcDbPointCloudEx", "AcDbPointCloudObj", 0, true},
+    {"MPOLYGON", "AcDbMPolygon", "ObjectDBX Classes", 127, true},
+    {"ALIGNMENTPARAMETERENTITY", "AcDbBlockAlignmentParameterEntity", "ObjectDBX Classes", 0, true},
+    {"BASEPOINTPARAMETERENTITY", "AcDbBlockBasepointParameterEntity", "ObjectDBX Classes", 0, true},
+    {"FLIPPARAMETERENTITY", "AcDbBlockFlipParameterEntity", "ObjectDBX Classes", 0, true},
+    {"LINEARPARAMETERENTITY", "AcDbBlockLinearParameterEntity", "ObjectDBX Classes", 0, true},
+    {"POINTPARAMETERENTITY", "AcDbBlockPointParameterEntity", "ObjectDBX Classes", 0, true},
+    {"ROTATIONPARAMETERENTITY", "AcDbBlockRotationParameterEntity", "ObjectDBX Classes", 0, true},
+    {"VISIBILITYPARAMETERENTITY", "AcDbBlockVisibilityParameterEntity", "ObjectDBX Classes", 0, true},
+    {"FLIPGRIPENTITY", "AcDbBlockFlipGripEntity", "ObjectDBX Classes", 0, true},
+    {"LINEARGRIPENTITY", "AcDbBlockLinearGripEntity", "ObjectDBX Classes", 0, true},
+    {"POLARGRIPENTITY", "AcDbBlockPolarGripEntity", "ObjectDBX Classes", 0, true},
+    {"ROTATIONGRIPENTITY", "AcDbBlockRotationGripEntity", "ObjectDBX Classes", 0, true},
+    {"VISIBILITYGRIPENTITY", "AcDbBlockVisibilityGripEntity", "ObjectDBX Classes", 0, true},
+    {"XYGRIPENTITY", "AcDbBlockXYGripEntity", "ObjectDBX Classes", 0, true},
+    {"XYPARAMETERENTITY", "AcDbBlockXYParameterEntity", "ObjectDBX Classes", 0, true},
+    {"BLOCKANGULARCONSTRAINTPARAMETERENTITY", "AcDbBlockAngularConstraintParameterEntity",
+     "ObjectDBX Classes", 0, true},
+    {"ACDBASSOCDEPENDENCY", "AcDbAssocDependency", "ObjectDBX Classes", 0, false},
+    {"ACDBASSOCVALUEDEPENDENCY", "AcDbAssocValueDependency", "ObjectDBX Classes", 0, false},
+    {"ACDBASSOCGEOMDEPENDENCY", "AcDbAssocGeomDependency", "ObjectDBX Classes", 0, false},
+    {"ACDBASSOCACTION", "AcDbAssocAction", "ObjectDBX Classes", 0, false},
+    {"ACDBASSOCNETWORK", "AcDbAssocNetwork", "ObjectDBX Classes", 0, false},
+    {"ACDBASSOC2DCONSTRAINTGROUP", "AcDbAssoc2dConstraintGroup", "ObjectDBX Classes", 0, false},
+    {"ACDBASSOCVARIABLE", "AcDbAssocVariable", "ObjectDBX Classes", 0, false},
+    {"ACDBASSOCPERSSUBENTMANAGER", "AcDbAssocPersSubentManager", "ObjectDBX Classes", 0, false},
+    {"ACDBASSOCACTIONPARAM", "AcDbAssocActionParam", "ObjectDBX Classes", 0, false},
+    {"ACDBASSOCCOMPOUNDACTIONPARAM", "AcDbAssocCompoundActionParam", "ObjectDBX Classes", 0, false},
+    {"ACDBASSOCOSNAPPOINTREFACTIONPARAM", "AcDbAssocOsnapPointRefActionParam", "ObjectDBX Classes", 0, false},
+    {"ACDBASSOCPOINTREFACTIONPARAM", "AcDbAssocPointRefActionParam", "ObjectDBX Classes", 0, false},
+    {"ACDBASSOCOBJECTACTIONPARAM", "AcDbAssocObjectActionParam", "ObjectDBX Classes", 0, false},
+    {"ACDBASSOCPATHACTIONPARAM", "AcDbAssocPathActionParam", "ObjectDBX Classes", 0, false},
+    {"ACDBASSOCEDGEACTIONPARAM", "AcDbAssocEdgeActionParam", "ObjectDBX Classes", 0, false},
+    {"ACDBASSOCFACEACTIONPARAM", "AcDbAssocFaceActionParam", "ObjectDBX Classes", 0, false},
+    {"ACDBASSOCVERTEXACTIONPARAM", "AcDbAssocVertexActionParam", "ObjectDBX Classes", 0, false},
+    {"ACDBASSOCASMBODYACTIONPARAM", "AcDbAssocAsmbodyActionParam", "ObjectDBX Classes", 0, false},
+    {"ACDBASSOCDIMDEPENDENCYBODY", "AcDbAssocDimDependencyBody", "ObjectDBX Classes", 0, false},
+    {"ACDBASSOCPLANESURFACEACTIONBODY", "AcDbAssocPlaneSurfaceActionBody", "ObjectDBX Classes", 0, false},
+    {"ACDBASSOCEXTENDSURFACEACTIONBODY", "AcDbAssocExtendSurfaceActionBody", "ObjectDBX Classes", 0, false},
+    {"ACDBASSOCEXTRUDEDSURFACEACTIONBODY", "AcDbAssocExtrudedSurfaceActionBody", "ObjectDBX Classes", 0,
+     false},
+    {"ACDBASSOCLOFTEDSURFACEACTIONBODY", "AcDbAssocLoftedSurfaceActionBody", "ObjectDBX Classes", 0, false},
+    {"ACDBASSOCNETWORKSURFACEACTIONBODY", "AcDbAssocNetworkSurfaceActionBody", "ObjectDBX Classes", 0, false},
+    {"ACDBASSOCOFFSETSURFACEACTIONBODY", "AcDbAssocOffsetSurfaceActionBody", "ObjectDBX Classes", 0, false},
+    {"ACDBASSOCREVOLVEDSURFACEACTIONBODY", "AcDbAssocRevolvedSurfaceActionBody", "ObjectDBX Classes", 0,
+     false},
+    {"ACDBASSOCTRIMSURFACEACTIONBODY", "AcDbAssocTrimSurfaceActionBody", "ObjectDBX Classes", 0, false},
+    {"ACDBASSOCBLENDSURFACEACTIONBODY", "AcDbAssocBlendSurfaceActionBody", "ObjectDBX Classes", 0, false},
+    {"ACDBASSOCPATCHSURFACEACTIONBODY", "AcDbAssocPatchSurfaceActionBody", "ObjectDBX Classes", 0, false},
+    {"ACDBASSOCFILLETSURFACEACTIONBODY", "AcDbAssocFilletSurfaceActionBody", "ObjectDBX Classes", 0, false},
+    {"ACDBASSOCSWEPTSURFACEACTIONBODY", "AcDbAssocSweptSurfaceActionBody", "ObjectDBX Classes", 0, false},
+    {"ACDBASSOCEDGECHAMFERACTIONBODY", "AcDbAssocEdgeChamferActionBody", "ObjectDBX Classes", 0, false},
+    {"ACDBASSOCEDGEFILLETACTIONBODY", "AcDbAssocEdgeFilletActionBody", "ObjectDBX Classes", 0, false},
+    {"ACDBASSOCRESTOREENTITYSTATEACTIONBODY", "AcDbAssocRestoreEntityStateActionBody", "ObjectDBX Classes", 0,
+     false},
+    {"ACDBASSOCMLEADERACTIONBODY", "AcDbAssocMLeaderActionBody", "ObjectDBX Classes", 0, false},
+    {"ACDBASSOCALIGNEDDIMACTIONBODY", "AcDbAssocAlignedDimActionBody", "ObjectDBX Classes", 0, false},
+    {"ACDBASSOC3POINTANGULARDIMACTIONBODY", "AcDbAssoc3PointAngularDimActionBody", "ObjectDBX Classes", 0,
+     false},
+    {"ACDBASSOCORDINATEDIMACTIONBODY", "AcDbAssocOrdinateDimActionBody", "ObjectDBX Classes", 0, false},
+    {"ACDBASSOCROTATEDDIMACTIONBODY", "AcDbAssocRotatedDimActionBody", "ObjectDBX Classes", 0, false},
+    {"ACDBASSOCARRAYMODIFYPARAMETERS", "AcDbAssocArrayModifyParameters", "ObjectDBX Classes", 0, false},
+    {"ACDBASSOCARRAYPATHPARAMETERS", "AcDbAssocArrayPathParameters", "ObjectDBX Classes", 0, false},
+    {"ACDBASSOCARRAYPOLARPARAMETERS", "AcDbAssocArrayPolarParameters", "ObjectDBX Classes", 0, false},
+    {"ACDBASSOCARRAYRECTANGULARPARAMETERS", "AcDbAssocArrayRectangularParameters", "ObjectDBX Classes", 0,
+     false},
+    {"ACDBASSOCARRAYACTIONBODY", "AcDbAssocArrayActionBody", "ObjectDBX Classes", 0, false},
+    {"ACDBASSOCARRAYMODIFYACTIONBODY", "AcDbAssocArrayModifyActionBody", "ObjectDBX Classes", 0, false},
+    {"PERSUBENTMGR", "AcDbPersSubentManager", "ObjectDBX Classes", 0, false},
+    {"ACSH_BOOLEAN_CLASS", "AcDbShBoolean", "ObjectDBX Classes", 0, false},
+    {"ACSH_BOX_CLASS", "AcDbShBox", "ObjectDBX Classes", 0, false},
+    {"ACSH_BREP_CLASS", "AcDbShBrep", "ObjectDBX Classes", 0, false},
+    {"ACSH_CHAMFER_CLASS", "AcDbShChamfer", "ObjectDBX Classes", 0, false},
+    {"ACSH_CONE_CLASS", "AcDbShCone", "ObjectDBX Classes", 0, false},
+    {"ACSH_CYLINDER_CLASS", "AcDbShCylinder", "ObjectDBX Classes", 0, false},
+    {"ACSH_EXTRUSION_CLASS", "AcDbShExtrusion", "ObjectDBX Classes", 0, false},
+    {"ACSH_FILLET_CLASS", "AcDbShFillet", "ObjectDBX Classes", 0, false},
+    {"ACSH_HISTORY_CLASS", "AcDbShHistory", "ObjectDBX Classes", 0, false},
+    {"ACSH_LOFT_CLASS", "AcDbShLoft", "ObjectDBX Classes", 0, false},
+    {"ACSH_PYRAMID_CLASS", "AcDbShPyramid", "ObjectDBX Classes", 0, false},
+    {"ACSH_REVOLVE_CLASS", "AcDbShRevolve", "ObjectDBX Classes", 0, false},
+    {"ACSH_SPHERE_CLASS", "AcDbShSphere", "ObjectDBX Classes", 0, false},
+    {"ACSH_SWEEP_CLASS", "AcDbShSweep", "ObjectDBX Classes", 0, false},
+    {"ACSH_TORUS_CLASS", "AcDbShTorus", "ObjectDBX Classes", 0, false},
+    {"ACSH_WEDGE_CLASS", "AcDbShWedge", "ObjectDBX Classes", 0, false},
+    {"ACDB_BLOCKREPRESENTATION_DATA", "AcDbBlockRepresentationData", "ObjectDBX Classes", 0, false},
+    {"ACDB_DYNAMICBLOCKPURGEPREVENTER_VERSION", "AcDbDynamicBlockPurgePreventer", "ObjectDBX Classes", 0,
+     false},
+    {"ACDB_DYNAMICBLOCKPROXYNODE", "AcDbDynamicBlockProxyNode", "ObjectDBX Classes", 0, false},
+    {"ACAD_EVALUATION_GRAPH", "AcDbEvalGraph", "ObjectDBX Classes", 0, false},
+    {"BLOCKGRIPLOCATIONCOMPONENT", "AcDbBlockGripExpr", "ObjectDBX Classes", 0, false},
+    {"BLOCKALIGNMENTPARAMETER", "AcDbBlockAlignmentParameter", "ObjectDBX Classes", 0, false},
+    {"BLOCKALIGNMENTGRIP", "AcDbBlockAlignmentGrip", "ObjectDBX Classes", 0, false},
+    {"BLOCKBASEPOINTPARAMETER", "AcDbBlockBasepointParameter", "ObjectDBX Classes", 0, false},
+    {"BLOCKFLIPACTION", "AcDbBlockFlipAction", "ObjectDBX Classes", 0, false},
+    {"BLOCKFLIPPARAMETER", "AcDbBlockFlipParameter", "ObjectDBX Classes", 0, false},
+    {"BLOCKFLIPGRIP", "AcDbBlockFlipGrip", "ObjectDBX Classes", 0, false},
+    {"BLOCKLINEARGRIP", "AcDbBlockLinearGrip", "ObjectDBX Classes", 0, false},
+    {"BLOCKLOOKUPGRIP", "AcDbBlockLookupGrip", "ObjectDBX Classes", 0, false},
+    {"BLOCKROTATIONGRIP", "AcDbBlockRotationGrip", "ObjectDBX Classes", 0, false},
+    {"BLOCKMOVEACTION", "AcDbBlockMoveAction", "ObjectDBX Classes", 0, false},
+    {"BLOCKROTATEACTION", "AcDbBlockRotationAction", "ObjectDBX Classes", 0, false},
+    {"BLOCKSCALEACTION", "AcDbBlockScaleAction", "ObjectDBX Classes", 0, false},
+    {"BLOCKVISIBILITYGRIP", "AcDbBlockVisibilityGrip", "ObjectDBX Classes", 0, false},
+    {"BLOCKLINEARPARAMETER", "AcDbBlockLinearParameter", "ObjectDBX Classes", 0, false},
+    {"BLOCKROTATIONPARAMETER", "AcDbBlockRotationParameter", "ObjectDBX Classes", 0, false},
+    {"BLOCKXYPARAMETER", "AcDbBlockXYParameter", "ObjectDBX Classes", 0, false},
+    {"BLOCKVISIBILITYPARAMETER", "AcDbBlockVisibilityParameter", "ObjectDBX Classes", 0, false},
+    {"BLOCKPOLARPARAMETER", "AcDbBlockPolarParameter", "ObjectDBX Classes", 0, false},
+    {"BLOCKPOLARGRIP", "AcDbBlockPolarGrip", "ObjectDBX Classes", 0, false},
+    {"ACDBBLOCKPARAMDEPENDENCYBODY", "AcDbBlockParameterDependencyBody", "ObjectDBX Classes", 0, false},
+    {"BLOCKPARAMDEPENDENCYBODY", "AcDbBlockParameterDependencyBody", "ObjectDBX Classes", 0, false},
+    {"ACMECOMMANDHISTORY", "AcMeCommandHistory", "AcMeServices", 0, false},
+    {"ACMESCOPE", "AcMeScope", "AcMeServices", 0, false},
+    {"ACMESTATEMGR", "AcMeStateMgr", "AcMeServices", 0, false},
+    {"CSACDOCUMENTOPTIONS", "CDocDataContainer", "\"DERU003_CSAPP\"", 4095, false},
+    {"BLOCKALIGNEDCONSTRAINTPARAMETER", "AcDbBlockAlignedConstraintParameter", "ObjectDBX Classes", 0, false},
+    {"BLOCKANGULARCONSTRAINTPARAMETER", "AcDbBlockAngularConstraintParameter", "ObjectDBX Classes", 0, false},
+    {"BLOCKARRAYACTION", "AcDbBlockArrayAction", "ObjectDBX Classes", 0, false},
+    {"BLOCKDIAMETRICCONSTRAINTPARAMETER", "AcDbBlockDiametricConstraintParameter", "ObjectDBX Classes", 0,
+     false},
+    {"BLOCKHORIZONTALCONSTRAINTPARAMETER", "AcDbBlockHorizontalConstraintParameter", "ObjectDBX Classes", 0,
+     false},
+    {"BLOCKLINEARCONSTRAINTPARAMETER", "AcDbBlockLinearConstraintParameter", "ObjectDBX Classes", 0, false},
+    {"BLOCKRADIALCONSTRAINTPARAMETER", "AcDbBlockRadialConstraintParameter", "ObjectDBX Classes", 0, false},
+    {"BLOCKVERTICALCONSTRAINTPARAMETER", "AcDbBlockVerticalConstraintParameter", "ObjectDBX Classes", 0,
+     false},
+    {"BLOCKLOOKUPACTION", "AcDbBlockLookupAction", "ObjectDBX Classes", 0, false},
+    {"BLOCKLOOKUPPARAMETER", "AcDbBlockLookupParameter", "ObjectDBX Classes", 0, false},
+    {"BLOCKPOINTPARAMETER", "AcDbBlockPointParameter", "ObjectDBX Classes", 0, false},
+    {"BLOCKPOLARSTRETCHACTION", "AcDbBlockPolarStretchAction", "ObjectDBX Classes", 0, false},
+    {"BLOCKSTRETCHACTION", "AcDbBlockStretchAction", "ObjectDBX Classes", 0, false},
+    {"BLOCKUSERPARAMETER", "AcDbBlockUserParameter", "ObjectDBX Classes", 0, false},
+    {"BLOCKXYGRIP", "AcDbBlockXYGrip", "ObjectDBX Classes", 0, false},
+    {"BLOCKPROPERTIESTABLE", "AcDbBlockPropertiesTable", "ObjectDBX Classes", 0, false},
+    {"BLOCKPROPERTIESTABLEGRIP", "AcDbBlockPropertiesTableGrip", "ObjectDBX Classes", 0, false},
+    {"SPATIAL_INDEX", "AcDbSpatialIndex", "ObjectDBX Classes", 0, false},
+    {"LAYERFILTER", "AcDbLayerFilter", "ObjectDBX Classes", 0, false},
+    {"PARTIAL_VIEWING_INDEX", "OdDbPartialViewingIndex", "ObjectDBX Classes", 0, false},
+    {"VBA_PROJECT", "AcDbVbaProject", "ObjectDBX Classes", 0, false},
+    {"SECTION_MANAGER", "AcDbSectionManager", "ObjectDBX Classes", 0, false},
+    {"SECTION_SETTINGS", "AcDbSectionSettings", "ObjectDBX Classes", 0, false},
+    {"LIGHTLIST", "AcDbLightList", "SCENEOE", 0, false},
+    {"SUN", "AcDbSun", "SCENEOE", 0, false},
+    {"SUNSTUDY", "AcDbSunStudy", "SCENEOE", 0, false},
+    {"RENDERSETTINGS", "AcDbRenderSettings", "SCENEOE", 0, false},
+    {"MENTALRAYRENDERSETTINGS", "AcDbMentalRayRenderSettings", "SCENEOE", 0, false},
+    {"RAPIDRTRENDERSETTINGS", "AcDbRapidRTRenderSettings", "ObjectDBX Classes", 0, false},
+    {"RENDERENVIRONMENT", "AcDbRenderEnvironment", "SCENEOE", 0, false},
+    {"RENDERGLOBAL", "AcDbRenderGlobal", "SCENEOE", 0, false},
+    {"RENDERENTRY", "AcDbRenderEntry", "SCENEOE", 0, false},
+    {"RAPIDRTRENDERENVIRONMENT", "AcDbIBLBackground", "SCENEOE", 0, false},
+    {"SKYLIGHT_BACKGROUND", "AcDbSkyBackground", "SCENEOE", 0, false},
+    {"IMAGE_BACKGROUND", "AcDbImageBackground", "SCENEOE", 0, false},
+    {"SOLID_BACKGROUND", "AcDbSolidBackground", "SCENEOE", 0, false},
+    {"GROUND_PLANE_BACKGROUND", "AcDbGroundPlaneBackground", "SCENEOE", 0, false},
+    {"GRADIENT_BACKGROUND", "AcDbGradientBackground", "SCENEOE", 0, false},
+    {"ACDBCURVEPATH", "AcDbCurvePath", "SCENEOE", 0, false},
+    {"ACDBMOTIONPATH", "AcDbMotionPath", "SCENEOE", 0, false},
+    {"ACDBPOINTPATH", "AcDbPointPath", "SCENEOE", 0, false},
+    {"TVDEVICEPROPERTIES", "AcDbTvDeviceProperties", "SCENEOE", 0, false},
+    {"ACDBPOINTCLOUDDEF", "AcDbPointCloudDef", "AcDbPointCloudObj", 0, false},
+    {"ACDBPOINTCLOUDDEFEX", "AcDbPointCloudDefEx", "AcDbPointCloudObj", 0, false},
+    {"ACDBPOINTCLOUDDEF_REACTOR", "AcDbPointCloudDefReactor", "AcDbPointCloudObj", 0, false},
+    {"ACDBPOINTCLOUDDEF_REACTOR_EX", "AcDbPointCloudDefReactorEx", "AcDbPointCloudObj", 0, false},
+    {"ACDBPOINTCLOUDCOLORMAP", "AcDbPointCloudColorMap", "AcDbPointCloudObj", 0, false},
+    {"NAVISWORKSMODELDEF", "AcDbNavisworksModelDef", "ObjectDBX Classes", 0, false},
+    {"CONTEXTDATAMANAGER", "AcDbContextDataManager", "ObjectDBX Classes", 0, false},
+    {"DATATABLE", "AcDbDataTable", "ObjectDBX Classes", 0, false},
+    {"DATALINK", "AcDbDataLink", "ObjectDBX Classes", 0, false},
+    {"ACDBPERSSUBENTMANAGER", "AcDbPersSubentManager", "ObjectDBX Classes", 0, false},
+    {"GEOMAPIMAGE", "AcDbGeomapImage", "ObjectDBX Classes", 0, false},
+    {"ACDBDETAILVIEWSTYLE", "AcDbDetailViewStyle", "ObjectDBX Classes", 0, false},
+    {"ACDBSECTIONVIEWSTYLE", "AcDbSectionViewStyle", "ObjectDBX Classes", 0, false},
+    {"ACAD_PROXY_ENTITY_WRAPPER", "AcDbProxyEntityWrapper", "ObjectDBX Classes", 0, true},
+    {"ACAD_PROXY_OBJECT_WRAPPER", "AcDbProxyObjectWrapper", "ObjectDBX Classes", 0, false},
+    {"AEC_REFEDIT_STATUS_TRACKER", "AecDbRefEditStatusTracker", "AecArchBase", 0, false},
+    {"EXACXREFPANELOBJECT", "ExAcXREFPanelObject", "EXAC_ESW", 0, false},
+    {"XREFPANELOBJECT", "ExAcXREFPanelObject", "EXAC_ESW", 0, false},
+    {"NPOCOLLECTION", "AcDbImpNonPersistentObjectsCollection", "ObjectDBX Classes", 0, false},
+    {"LSDEFINITION", "AcDbLSDefinition", "DgnLS", 0, false},
+    {"LSSYMBOLCOMPONENT", "AcDbLSSymbolComponent", "DgnLS", 0, false},
+    {"LSCOMPOUNDCOMPONENT", "AcDbLSCompoundComponent", "DgnLS", 0, false},
+    {"LSSTROKEPATTERNCOMPONENT", "AcDbLSStrokePatternComponent", "DgnLS", 0, false},
+    {"LSPOINTCOMPONENT", "AcDbLSPointComponent", "DgnLS", 0, false},
+    {"LSINTERNALCOMPONENT", "AcDbLSInternalComponent", "DgnLS", 0, false},
+    {"McDbContainer2", "McDbContainer2", "NanoSPDS", 0, false},
+    {"Wall", "PtDbWall", "NanoSPDS", 0, true},
+    {"mcsDbObject", "mcsDbObject", "NanoSPDS", 0, true},
+    {"NOTEPOSITION", "mcsDbObjectNotePosition", "NanoSPDS", 0, true},
+    {"spdsLevelMark", "mcsDbObjectLevelMark", "NanoSPDS", 0, true},
+    {"spdsRelationMark", "mcsDbObjectRelationMark", "NanoSPDS", 0, true},
+    {"SECTIONLINE", "AcDbSectionSymbol", "ObjectDBX Classes", 0, true},
+    {"DRAWINGVIEW", "AcDbViewBorder", "ObjectDBX Classes", 0, true},
+    {"ACDB_ANNOTSCALEOBJECTCONTEXTDATA_CLASS", "AcDbAnnotScaleObjectContextData", "ObjectDBX Classes", 0,
+     false},
+    {"ACDB_BLKREFOBJECTCONTEXTDATA_CLASS", "AcDbBlkrefObjectContextData", "ObjectDBX Classes", 0, false},
+    {"ACDB_TEXTOBJECTCONTEXTDATA_CLASS", "AcDbTextObjectContextData", "ObjectDBX Classes", 0, false},
+    {"ACDB_MTEXTOBJECTCONTEXTDATA_CLASS", "AcDbMTextObjectContextData", "ObjectDBX Classes", 0, false},
+    {"ACDB_ALDIMOBJECTCONTEXTDATA_CLASS", "AcDbAlignedDimensionObjectContextData", "ObjectDBX Classes", 0,
+     false},
+    {"ACDB_ANGDIMOBJECTCONTEXTDATA_CLASS", "AcDbAngularDimensionObjectContextData", "ObjectDBX Classes", 0,
+     false},
+    {"ACDB_DMDIMOBJECTCONTEXTDATA_CLASS", "AcDbDiametricDimensionObjectContextData", "ObjectDBX Classes", 0,
+     false},
+    {"ACDB_RADIMOBJECTCONTEXTDATA_CLASS", "AcDbRadialDimensionObjectContextData", "ObjectDBX Classes", 0,
+     false},
+    {"ACDB_RADIMLGOBJECTCONTEXTDATA_CLASS", "AcDbRadialDimensionLargeObjectContextData", "ObjectDBX Classes",
+     0, false},
+    {"ACDB_ORDDIMOBJECTCONTEXTDATA_CLASS", "AcDbOrdinateDimensionObjectContextData", "ObjectDBX Classes", 0,
+     false},
+    {"ACDB_MLEADEROBJECTCONTEXTDATA_CLASS", "AcDbMLeaderObjectContextData", "ObjectDBX Classes", 0, false},
+    {"ACDB_MTEXTATTRIBUTEOBJECTCONTEXTDATA_CLASS", "AcDbMTextAttributeObjectContextData", "ObjectDBX Classes",
+     0, false},
+    {"ACDB_LEADEROBJECTCONTEXTDATA_CLASS", "AcDbLeaderObjectContextData", "ObjectDBX Classes", 0, false},
+    {"ACDB_FCFOBJECTCONTEXTDATA_CLASS", "AcDbFcfObjectContextData", "ObjectDBX Classes", 0, false},
+    {"ACDB_HATCHSCALECONTEXTDATA_CLASS", "AcDbHatchScaleContextData", "ObjectDBX Classes", 0, false},
+    {"ACDB_HATCHVIEWCONTEXTDATA_CLASS", "AcDbHatchViewContextData", "ObjectDBX Classes", 0, false},
+    {"ACDBDICTIONARYWDFLT", "AcDbDictionaryWithDefault", "ObjectDBX Classes", 0, false},
+    {"ACDBPLACEHOLDER", "AcDbPlaceHolder", "ObjectDBX Classes", 0, false},
+    {"LAYOUT", "AcDbLayout", "ObjectDBX Classes", 0, false},
+    {"DICTIONARYVAR", "AcDbDictionaryVar", "ObjectDBX Classes", 0, false},
+    {"TABLESTYLE", "AcDbTableStyle", "ObjectDBX Classes", 1025, false},
+    {"MATERIAL", "AcDbMaterial", "ObjectDBX Classes", 1025, false},
+    {"VISUALSTYLE", "AcDbVisualStyle", "ObjectDBX Classes", 4095, false},
+    {"SCALE", "AcDbScale", "ObjectDBX Classes", 1153, false},
+    {"MLEADERSTYLE", "AcDbMLeaderStyle", "ACDB_MLEADERSTYLE_CLASS", 4095, false},
+    {"CELLSTYLEMAP", "AcDbCellStyleMap", "ObjectDBX Classes", 1025, false},
+    {"ACDSRECORD", "AcDsRecord", "AcDsData", 0, false},
+    {"ACDSSCHEMA", "AcDsSchema", "AcDsData", 0, false},
+    {"XRECORD", "AcDbXrecord", "ObjectDBX Classes", 0, false},
+    {"SORTENTSTABLE", "AcDbSortentsTable", "ObjectDBX Classes", 0, false},
+    {"BREAKDATA", "AcDbBreakData", "ObjectDBX Classes", 0, false},
+    {"BREAKPOINTREF", "AcDbBreakPointRef", "ObjectDBX Classes", 0, false},
+    {"IDBUFFER", "AcDbIdBuffer", "ObjectDBX Classes", 0, false},
+    {"INDEX", "AcDbIndex", "ObjectDBX Classes", 0, false},
+    {"LAYER_INDEX", "AcDbLayerIndex", "ObjectDBX Classes", 0, false},
+    {"PARTIAL_VIEWING_FILTER", "OdDbPartialViewingFilter",
+     "OdDbPartialViewing|www.opendesign.com Teigha(R) Core Db", 0, false},
+    {"WIPEOUTVARIABLES", "AcDbWipeoutVariables", "WipeOut|AutoCAD Express Tool|www.autodesk.com", 0, false},
+    {"DIMASSOC", "AcDbDimAssoc",
+     "AcDbDimAssoc|Product Desc:     AcDim ARX App For Dimension|Company:          Autodesk|WEB Address:     "
+     " www.autodesk.com",
+     0, false},
+    {"TABLECONTENT", "AcDbTableContent", "ObjectDBX Classes", 1025, false},
+    {"TABLEGEOMETRY", "AcDbTableGeometry", "ObjectDBX Classes", 1025, false},
+    {"Format", "mcsDbObjectFormat", "NanoSPDS", 0, true},
+    {"RASTERVARIABLES", "AcDbRasterVariables", "ISM", 0, false},
+    {"IMAGEDEF", "AcDbRasterImageDef", "ISM", 0, false},
+    {"IMAGEDEF_REACTOR", "AcDbRasterImageDefReactor", "ISM", 1, false},
+    {"DBCOLOR", "AcDbColor", "ObjectDBX Classes", 1025, false},
+    {"GEODATA", "AcDbGeoData", "ObjectDBX Classes", 1025, false},
+    {"PDFDEFINITION", "AcDbPdfDefinition", "ObjectDBX Classes", 1, false},
+    {"DWFDEFINITION", "AcDbDwfDefinition", "ObjectDBX Classes", 1, false},
+    {"DGNDEFINITION", "AcDbDgnDefinition", "ObjectDBX Classes", 1, false},
+    {"SPATIAL_FILTER", "AcDbSpatialFilter", "ObjectDBX Classes", 1, false},
+    {"PLOTSETTINGS", "AcDbPlotSettings", "ObjectDBX Classes", 0, false},
+    {"GROUP", "AcDbGroup", "ObjectDBX Classes", 0, false},
+    {"MLINESTYLE", "AcDbMlineStyle", "ObjectDBX Classes", 0, false},
+};
+
+struct AssocName {
+  std::string_view name;
+  std::string_view class_name;
+};
+
+constexpr AssocName kAssocNames[] = {
+    {"DIMASSOC", "AcDbDimAssoc"},
+    {"ASSOCACTION", "AcDbAssocAction"},
+    {"ASSOCNETWORK", "AcDbAssocNetwork"},
+    {"PERSUBENTMGR", "AcDbPersSubentManager"},
+    {"ASSOCVARIABLE", "AcDbAssocVariable"},
+    {"ASSOCDEPENDENCY", "AcDbAssocDependency"},
+    {"ASSOCACTIONPARAM", "AcDbAssocActionParam"},
+    {"ASSOCGEOMDEPENDENCY", "AcDbAssocGeomDependency"},
+    {"ASSOCARRAYACTIONBODY", "AcDbAssocArrayActionBody"},
+    {"ASSOCEDGEACTIONPARAM", "AcDbAssocEdgeActionParam"},
+    {"ASSOCFACEACTIONPARAM", "AcDbAssocFaceActionParam"},
+    {"ASSOCPATHACTIONPARAM", "AcDbAssocPathActionParam"},
+    {"ASSOCVALUEDEPENDENCY", "AcDbAssocValueDependency"},
+    {"ASSOC2DCONSTRAINTGROUP", "AcDbAssoc2dConstraintGroup"},
+    {"ASSOCDIMDEPENDENCYBODY", "AcDbAssocDimDependencyBody"},
+    {"ASSOCMLEADERACTIONBODY", "AcDbAssocMLeaderActionBody"},
+    {"ASSOCOBJECTACTIONPARAM", "AcDbAssocObjectActionParam"},
+    {"ASSOCPERSSUBENTMANAGER", "AcDbAssocPersSubentManager"},
+    {"ASSOCVERTEXACTIONPARAM", "AcDbAssocVertexActionParam"},
+    {"ASSOCVIEWREPACTIONBODY", "AcDbAssocViewRepActionBody"},
+    {"ASSOCASMBODYACTIONPARAM", "AcDbAssocAsmbodyActionParam"},
+    {"ASSOCVIEWREPACTIONPARAM", "AcDbAssocViewRepActionParam"},
+    {"ASSOCARRAYPATHPARAMETERS", "AcDbAssocArrayPathParameters"},
+    {"ASSOCCOMPOUNDACTIONPARAM", "AcDbAssocCompoundActionParam"},
+    {"ASSOCPOINTREFACTIONPARAM", "AcDbAssocPointRefActionParam"},
+    {"ASSOCVIEWREPHATCHMANAGER", "AcDbAssocViewRepHatchManager"},
+    {"ASSOCALIGNEDDIMACTIONBODY", "AcDbAssocAlignedDimActionBody"},
+    {"ASSOCARRAYPOLARPARAMETERS", "AcDbAssocArrayPolarParameters"},
+    {"ASSOCEDGEFILLETACTIONBODY", "AcDbAssocEdgeFilletActionBody"},
+    {"ASSOCROTATEDDIMACTIONBODY", "AcDbAssocRotatedDimActionBody"},
+    {"ASSOCVIEWLABELACTIONPARAM", "AcDbAssocViewLabelActionParam"},
+    {"ASSOCVIEWSTYLEACTIONPARAM", "AcDbAssocViewStyleActionParam"},
+    {"ASSOCARRAYMODIFYACTIONBODY", "AcDbAssocArrayModifyActionBody"},
+    {"ASSOCARRAYMODIFYPARAMETERS", "AcDbAssocArrayModifyParameters"},
+    {"ASSOCEDGECHAMFERACTIONBODY", "AcDbAssocEdgeChamferActionBody"},
+    {"ASSOCORDINATEDIMACTIONBODY", "AcDbAssocOrdinateDimActionBody"},
+    {"ASSOCTRIMSURFACEACTIONBODY", "AcDbAssocTrimSurfaceActionBody"},
+    {"ASSOCVIEWBORDERACTIONPARAM", "AcDbAssocViewBorderActionParam"},
+    {"ASSOCVIEWSYMBOLACTIONPARAM", "AcDbAssocViewSymbolActionParam"},
+    {"ASSOCBLENDSURFACEACTIONBODY", "AcDbAssocBlendSurfaceActionBody"},
+    {"ASSOCPATCHSURFACEACTIONBODY", "AcDbAssocPatchSurfaceActionBody"},
+    {"ASSOCPLANESURFACEACTIONBODY", "AcDbAssocPlaneSurfaceActionBody"},
+    {"ASSOCSWEPTSURFACEACTIONBODY", "AcDbAssocSweptSurfaceActionBody"},
+    {"ASSOCEXTENDSURFACEACTIONBODY", "AcDbAssocExtendSurfaceActionBody"},
+    {"ASSOCFILLETSURFACEACTIONBODY", "AcDbAssocFilletSurfaceActionBody"},
+    {"ASSOCLOFTEDSURFACEACTIONBODY", "AcDbAssocLoftedSurfaceActionBody"},
+    {"ASSOCOFFSETSURFACEACTIONBODY", "AcDbAssocOffsetSurfaceActionBody"},
+    {"ASSOCVIEWREPHATCHACTIONPARAM", "AcDbAssocViewRepHatchActionParam"},
+    {"ASSOCNETWORKSURFACEACTIONBODY", "AcDbAssocNetworkSurfaceActionBody"},
+    {"ASSOCOSNAPPOINTREFACTIONPARAM", "AcDbAssocOsnapPointRefActionParam"},
+    {"ASSOCEXTRUDEDSURFACEACTIONBODY", "AcDbAssocExtrudedSurfaceActionBody"},
+    {"ASSOCREVOLVEDSURFACEACTIONBODY", "AcDbAssocRevolvedSurfaceActionBody"},
+    {"ASSOC3POINTANGULARDIMACTIONBODY", "AcDbAssoc3PointAngularDimActionBody"},
+    {"ASSOCARRAYRECTANGULARPARAMETERS", "AcDbAssocArrayRectangularParameters"},
+    {"ASSOCRESTOREENTITYSTATEACTIONBODY", "AcDbAssocRestoreEntityStateActionBody"},
+};
+
+}  // namespace
+
+std::span<const DefaultClass> default_classes() {
+  return kDefaultClasses;
+}
+
+void ClassList::add(ClassRecord record) {
+  std::string key = unicode_upper(record.dxf_name);
+  if (const auto it = name_index.find(std::string_view(key)); it != name_index.end()) {
+    records[it->second].instance_count = record.instance_count;
+    return;
+  }
+  if (record.class_number < kFirstClassNumber) {
+    // Numbers of records appended since the last registration (also by index_name users).
+    for (; numbers_seen_ < records.size(); ++numbers_seen_) {
+      const int16_t n = records[numbers_seen_].class_number;
+      if (n >= kFirstClassNumber) number_taken_.set(static_cast<std::size_t>(n));
+    }
+    while (lowest_free_ < static_cast<int32_t>(number_taken_.size()) &&
+           number_taken_.test(static_cast<std::size_t>(lowest_free_))) {
+      ++lowest_free_;
+    }
+    if (lowest_free_ < static_cast<int32_t>(number_taken_.size())) {
+      record.class_number = static_cast<int16_t>(lowest_free_);
+    }
+  }
+  name_index.emplace(std::move(key), records.size());
+  records.push_back(std::move(record));
+}
+
+bool ClassList::contains(std::string_view dxf_name) const {
+  if (is_ascii(dxf_name)) return name_index.find(AsciiFoldedName{dxf_name}) != name_index.end();
+  const std::string key = unicode_upper(dxf_name);
+  return name_index.find(std::string_view(key)) != name_index.end();
+}
+
+void ClassList::index_name(std::string upper_name, std::size_t position) {
+  name_index.insert_or_assign(std::move(upper_name), position);
+}
+
+void ClassList::add_defaults() {
+  for (const DefaultClass& d : kDefaultClasses) {
+    if (contains(d.dxf_name)) continue;
+    ClassRecord record(d.dxf_name, d.class_name);
+    record.application_name = d.application_name;
+    record.proxy_flags = d.proxy_flags;
+    if (d.is_entity) {
+      record.item_class_id = 498;
+      record.is_entity = true;
+    }
+    add(std::move(record));
+  }
+}
+
+std::string normalize_class_name(std::string_view name) {
+  std::string out(name);
+  for (char& c : out) c = ascii_upper(c);
+  if (out.size() >= 9 && out.starts_with("ACDBASSOC")) out.erase(0, 4);
+  if (out == "ACDBDIMASSOC") return "DIMASSOC";
+  if (out == "ACDBPERSSUBENTMANAGER") return "PERSUBENTMGR";
+  if (out == "ASSOCALIGNEDIMACTIONBODY") return "ASSOCALIGNEDDIMACTIONBODY";
+  return out;
+}
+
+std::optional<std::string_view> assoc_class_name(std::string_view name) {
+  const std::string normalized = normalize_class_name(name);
+  for (const AssocName& row : kAssocNames) {
+    if (row.name == normalized) return row.class_name;
+  }
+  return std::nullopt;
+}
+
+bool is_assoc_object_name(std::string_view name) {
+  return assoc_class_name(name).has_value();
+}
+
+std::optional<std::string> class_name_or_mapped(std::optional<std::string_view> class_name,
+                                                std::string_view dxf_name) {
+  if (class_name) return std::string(*class_name);
+  if (const auto mapped = assoc_class_name(dxf_name)) return std::string(*mapped);
+  return std::nullopt;
+}
+
+std::optional<std::string_view> is_view_rep_block_reference(std::optional<std::string_view> name) {
+  if (name && ascii_iequal(*name, "ACDBVIEWREPBLOCKREFERENCE")) return name;
+  return std::nullopt;
+}
+
+std::optional<std::string_view> class_by_type_number(const std::unordered_map<uint16_t, std::string>& names,
+                                                     uint16_t number) {
+  const auto it = names.find(number);
+  if (it == names.end()) return std::nullopt;
+  return std::string_view(it->second);
+}
+
+std::optional<std::string_view> record_location(const std::unordered_map<Handle, std::string>& locations,
+                                                Handle handle) {
+  const auto it = locations.find(handle);
+  if (it == locations.end()) return std::nullopt;
+  return std::string_view(it->second);
+}
+
+}  // namespace korvidan

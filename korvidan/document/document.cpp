@@ -1,0 +1,187 @@
+#include "korvidan/document/document.h"
+
+#include <algorithm>
+#include <atomic>
+#include <limits>
+
+#include "korvidan/entities/entity_ops.h"
+#include "korvidan/support/internal_failure.h"
+
+namespace korvidan {
+namespace {
+
+constexpr Handle kLargestHandle = std::numeric_limits<Handle>::max();
+
+Handle one_past(Handle h) {
+  return h == kLargestHandle ? h : h + 1;
+}
+
+template <class Record, class Visit>
+void visit_table_handles(const SymbolTable<Record>& table, Visit visit) {
+  visit(table.handle);
+  for (const Record& record : table) visit(record.handle);
+}
+
+}  // namespace
+
+SharedEntity make_shared_entity(Entity entity) {
+  return std::make_shared<Entity>(std::move(entity));
+}
+
+Entity& make_entity_mut(SharedEntity& element) {
+  check_internal(element != nullptr, "make_entity_mut on an empty entity element");
+  if (element.use_count() == 1) {
+    // Pairs with the release of the holder that dropped its reference last, so that its reads of the
+    // record happen before our writes.
+    std::atomic_thread_fence(std::memory_order_acquire);
+    // Every record is made by make_shared_entity as a non-const Entity.
+    return const_cast<Entity&>(*element);
+  }
+  std::shared_ptr<Entity> copy = std::make_shared<Entity>(*element);
+  Entity& result = *copy;
+  element = std::move(copy);
+  return result;
+}
+
+Document::Document() {
+  add_defaults();
+}
+
+Document Document::with_version(DwgVersion v) {
+  Document document;
+  document.version = v;
+  return document;
+}
+
+std::vector<Handle> Document::table_handles_from(Handle from) const {
+  std::vector<Handle> found;
+  const auto keep = [&](Handle h) {
+    if (h >= from && h != 0) found.push_back(h);
+  };
+  visit_table_handles(layers, keep);
+  visit_table_handles(line_types, keep);
+  visit_table_handles(text_styles, keep);
+  visit_table_handles(dim_styles, keep);
+  visit_table_handles(app_ids, keep);
+  visit_table_handles(views, keep);
+  visit_table_handles(vports, keep);
+  visit_table_handles(ucss, keep);
+  visit_table_handles(vport_entity_headers, keep);
+  keep(block_records.handle);
+  for (const BlockRecord& record : block_records) {
+    keep(record.handle);
+    keep(record.block_entity_handle);
+    keep(record.end_block_handle);
+  }
+  std::sort(found.begin(), found.end());
+  return found;
+}
+
+bool Document::is_handle_in_use(Handle handle) const {
+  if (handle == 0) return false;
+  if (entity_index.contains(handle) || objects.contains(handle)) return true;
+  const std::vector<Handle> table_side = table_handles_from(handle);
+  return !table_side.empty() && table_side.front() == handle;
+}
+
+Result<Handle> Document::allocate_handle() {
+  Handle h = std::max(header.handseed, next_handle);
+  if (h == 0) h = 1;  // 0 means "no handle"
+  const std::vector<Handle> table_side = table_handles_from(h);
+  auto next_table = table_side.begin();
+  for (;;) {
+    if (h == kLargestHandle) {
+      return std::unexpected(Error::other("No free handle is left in the drawing"));
+    }
+    while (next_table != table_side.end() && *next_table < h) ++next_table;
+    const bool taken = (next_table != table_side.end() && *next_table == h) || entity_index.contains(h) ||
+                       objects.contains(h);
+    if (!taken) break;
+    ++h;
+  }
+  next_handle = h + 1;
+  header.handseed = h + 1;
+  return h;
+}
+
+Result<Handle> Document::add_entity(Entity entity) {
+  Insert* insert = std::get_if<kind_index(EntityKind::Insert)>(&entity);
+  if (insert != nullptr) {
+    for (const Attribute& attribute : insert->attributes) {
+      header.handseed = std::max(header.handseed, one_past(attribute.common.handle));
+    }
+  }
+
+  Handle h = entity.common().handle;
+  if (h != 0) {
+    next_handle = std::max(next_handle, one_past(h));
+    header.handseed = std::max(header.handseed, one_past(h));
+  } else {
+    const Result<Handle> allocated = allocate_handle();
+    if (!allocated) return std::unexpected(allocated.error());
+    h = *allocated;
+    entity.as_ops().set_handle(h);
+  }
+
+  if (insert != nullptr) {
+    for (Attribute& attribute : insert->attributes) {
+      if (attribute.common.handle == 0) {
+        const Result<Handle> allocated = allocate_handle();
+        if (!allocated) return std::unexpected(allocated.error());
+        attribute.common.handle = *allocated;
+      }
+      attribute.common.owner = h;
+    }
+  }
+
+  EntityCommon& common = entity.common_mut();
+  if (common.owner == 0) {
+    if (common.entity_mode == 1 && header.paper_space_block_handle != 0) {
+      common.owner = header.paper_space_block_handle;
+    } else if (header.model_space_block_handle != 0) {
+      common.owner = header.model_space_block_handle;
+    }
+  }
+
+  const EntityKind kind = entity.kind();
+  if (kind != EntityKind::Block && kind != EntityKind::BlockEnd && kind != EntityKind::Attribute) {
+    BlockRecord* owner_record = nullptr;
+    if (common.owner != 0) {
+      for (BlockRecord& record : block_records) {
+        if (record.handle == common.owner) {
+          owner_record = &record;
+          break;
+        }
+      }
+    }
+    if (owner_record != nullptr) {
+      owner_record->entity_handles.push_back(h);
+    } else if (BlockRecord* model = block_records.get_mut("*Model_Space"); model != nullptr) {
+      model->entity_handles.push_back(h);
+      common.owner = model->handle;
+    }
+  }
+
+  entities.push_back(make_shared_entity(std::move(entity)));
+  entity_index.insert_or_assign(h, entities.size() - 1);
+  return h;
+}
+
+const Entity* Document::entity(Handle handle) const {
+  const auto it = entity_index.find(handle);
+  if (it == entity_index.end() || it->second >= entities.size()) return nullptr;
+  return entities[it->second].get();
+}
+
+Entity* Document::entity_mut(Handle handle) {
+  const auto it = entity_index.find(handle);
+  if (it == entity_index.end() || it->second >= entities.size()) return nullptr;
+  return &make_entity_mut(entities[it->second]);
+}
+
+const Object* Document::object(Handle handle) const {
+  const auto it = objects.find(handle);
+  return it == objects.end() ? nullptr : &it->second;
+}
+
+}  // namespace korvidan

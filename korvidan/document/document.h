@@ -1,0 +1,133 @@
+#pragma once
+
+// Document: the drawing database that both readers fill and the preview pipeline reads. Header
+// variables, the ten symbol tables, classes, the read's notes, the entities as shared records with a
+// handle index, the objects by handle, the readers' handle-keyed indexes, the next handle and the
+// version.
+
+#include <cstddef>
+#include <cstdint>
+#include <memory>
+#include <span>
+#include <string_view>
+#include <unordered_map>
+#include <vector>
+
+#include "korvidan/document/classes.h"
+#include "korvidan/document/diagnostics.h"
+#include "korvidan/document/dim_style.h"
+#include "korvidan/document/dwg_version.h"
+#include "korvidan/document/header_variables.h"
+#include "korvidan/document/summary_info.h"
+#include "korvidan/document/symbol_table.h"
+#include "korvidan/document/table_records.h"
+#include "korvidan/entities/entity.h"
+#include "korvidan/entities/extended_data.h"
+#include "korvidan/objects/object.h"
+#include "korvidan/support/error.h"
+
+namespace korvidan {
+
+// An entity record shared by reference count (atomic). Whoever changes it goes through
+// make_entity_mut, so other holders keep the version they had.
+using SharedEntity = std::shared_ptr<const Entity>;
+
+// A new shared record holding `entity`. Elements of Document::entities are made this way: the
+// record itself is not const, which is what lets make_entity_mut change it in place.
+SharedEntity make_shared_entity(Entity entity);
+
+// The copy-on-write step on one element of Document::entities: when the element is the record's
+// only holder, the record itself; otherwise the element is pointed at a deep copy, which is
+// returned, and the other holders keep the old record. Jobs may call this concurrently on distinct
+// elements. A null element is an internal failure.
+Entity& make_entity_mut(SharedEntity& element);
+
+// A field as the FIELD readers index it: its handle and the handles of its child fields.
+struct FieldIndexEntry {
+  Handle handle = 0;
+  std::vector<Handle> child_handles;
+};
+
+class Document {
+ public:
+  // A new document: header defaults, empty tables, lists and maps, next handle 16, version AC1032,
+  // then the default records (layer "0", the standard linetypes, styles, block records, layouts,
+  // dictionaries and classes).
+  Document();
+
+  // A new document of the given version (the version the DWG file header names).
+  static Document with_version(DwgVersion version);
+
+  HeaderVariables header;
+  SymbolTable<Layer> layers;
+  SymbolTable<LineType> line_types;
+  SymbolTable<TextStyle> text_styles;
+  SymbolTable<BlockRecord> block_records;
+  SymbolTable<DimStyle> dim_styles;
+  SymbolTable<AppId> app_ids;
+  SymbolTable<View> views;
+  SymbolTable<VPort> vports;
+  SymbolTable<Ucs> ucss;
+  SymbolTable<VPortEntityHeader> vport_entity_headers;  // filled only from DWG files
+  ClassList classes;
+  ReaderNotes notes;
+  // The entities in the order of addition; entity_index maps a handle to its latest position.
+  std::vector<SharedEntity> entities;
+  std::unordered_map<Handle, std::size_t> entity_index;
+  // Every non-graphical object under its own handle.
+  std::unordered_map<Handle, Object> objects;
+  std::unordered_map<Handle, BlockVisibilityParameter> visibility_parameter_index;
+  // Annotation-scale context data object to its scale.
+  std::unordered_map<Handle, Handle> context_scale_index;
+  std::unordered_map<Handle, Handle> handle_link_index;
+  std::unordered_map<Handle, FieldIndexEntry> field_index;
+  SummaryInfo summary_info;
+  std::unordered_map<Handle, std::vector<ExtendedDataEntry>> extended_data_index;
+  // A symbol-table record (or table) to its extension dictionary.
+  std::unordered_map<Handle, Handle> record_xdictionaries;
+  std::unordered_map<Handle, std::vector<Handle>> reactor_index;
+  // ACIS SAB records of the data-storage section not yet attached to their entities.
+  std::vector<std::vector<uint8_t>> data_store_blobs;
+  // The lowest handle the document hands out next; it never decreases.
+  uint64_t next_handle = 16;
+  DwgVersion version = DwgVersion::AC1032;
+
+  // Adds an entity and returns its handle. A handle of 0 is replaced by an allocated one (also for
+  // the attributes of an INSERT); a given handle raises next_handle and $HANDSEED to one past it
+  // when they are lower, and never lowers them. An entity without owner goes to paper space (entity
+  // mode 1) or model space; every kind but BLOCK, ENDBLK and ATTRIB is listed in the block record
+  // that owns it, or in "*Model_Space", whose handle then becomes its owner. Fails only when a
+  // handle is needed and none is free; the entity is then not added (the counters may have risen).
+  [[nodiscard]] Result<Handle> add_entity(Entity entity);
+
+  // The entity with that handle (the latest added under it), or none.
+  const Entity* entity(Handle handle) const;
+  // The same, made exclusive to this document first (copy-on-write), or none.
+  Entity* entity_mut(Handle handle);
+  // Every entity record in list order.
+  std::span<const SharedEntity> register_entities() const { return entities; }
+
+  // Hands out the lowest handle that is not below next_handle and $HANDSEED and is not in use
+  // (is_handle_in_use); both counters then stand one past it. The largest handle, 2^64 - 1, is
+  // never handed out; when no handle is left the result is an error and nothing changes.
+  [[nodiscard]] Result<Handle> allocate_handle();
+
+  // True when an entity, an object, a table record, a block record (or its BLOCK or ENDBLK handle)
+  // or a table's control object has this handle. Attributes inside INSERT entities are not looked
+  // at: add_entity keeps their handles below the counters.
+  bool is_handle_in_use(Handle handle) const;
+
+  // Look-ups by name (without regard to case) and by handle; none when absent.
+  const Layer* layer(std::string_view name) const { return layers.get(name); }
+  const TextStyle* text_style(std::string_view name) const { return text_styles.get(name); }
+  const BlockRecord* block_record(std::string_view name) const { return block_records.get(name); }
+  const Object* object(Handle handle) const;
+
+ private:
+  // Fills a new document with its default records; called once, by the constructor.
+  void add_defaults();
+  // Handles of the table side that are at least `from`, sorted.
+  std::vector<Handle> table_handles_from(Handle from) const;
+};
+
+}  // namespace korvidan

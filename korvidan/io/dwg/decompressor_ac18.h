@@ -1,0 +1,23 @@
+#pragma once
+
+// The LZ77 variant of the R2004-style containers ("AC1018", "AC1024", "AC1027", "AC1032"): system
+// pages and the data pages of compressed sections.
+
+#include <cstdint>
+#include <span>
+#include <vector>
+
+namespace korvidan {
+
+// Expands `input` into at most `expected_size` bytes. Never fails: a stream that ends early or is
+// malformed ends the output there, and a match that reaches before the start of the output reads
+// from its first byte (zeros while nothing has been produced). The output never holds more than
+// `expected_size` bytes, nor more than the input can expand to (255 output bytes per input byte),
+// so its allocation is bounded by the input whatever size is asked for. Pure: safe to call from
+// many threads at once.
+std::vector<uint8_t> decompress_ac18(std::span<const uint8_t> input, uint64_t expected_size);
+
+// The most bytes that `input_size` bytes of compressed data can expand to.
+uint64_t ac18_expansion_bound(uint64_t input_size);
+
+}  // namespace korvidan

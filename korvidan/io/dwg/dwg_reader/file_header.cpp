@@ -1,0 +1,174 @@
+#include "korvidan/io/dwg/dwg_reader/file_header.h"
+
+#include <algorithm>
+
+#include "korvidan/io/dwg/dwg_reader/note_text.h"
+#include "korvidan/io/dwg/dwg_reader/r2004_container.h"
+#include "korvidan/io/dwg/dwg_reader/r2007_container.h"
+#include "korvidan/support/text_encoding.h"
+
+namespace korvidan {
+
+namespace {
+
+constexpr uint64_t kVersionCodeSize = 6;
+constexpr int32_t kMaxLocatorRecords = 6;
+constexpr uint64_t kObjectsAfterHeader = 0x61;  // where the objects start when no auxiliary header ends them
+
+std::string_view locator_section_name(uint8_t record_number) {
+  switch (record_number) {
+    case 0:
+      return "AcDb:Header";
+    case 1:
+      return "AcDb:Classes";
+    case 2:
+      return "AcDb:Handles";
+    case 3:
+      return "AcDb:ObjFreeSpace";
+    case 4:
+      return "AcDb:Template";
+    case 5:
+      return "AcDb:AuxHeader";
+    default:
+      return "Unknown";
+  }
+}
+
+// Reads the fields in order; the first that does not fit ends the step with the end-of-data error.
+Result<void> read_prefix_fields(ByteCursor& c, DwgContainerState& state) {
+  if (auto r = c.skip(5); !r) return r;
+  const Result<uint8_t> maintenance = c.read_u8();
+  if (!maintenance) return std::unexpected(maintenance.error());
+  if (auto r = c.skip(1); !r) return r;
+  const Result<int32_t> preview = c.read_i32();
+  if (!preview) return std::unexpected(preview.error());
+  const Result<uint8_t> app_version = c.read_u8();
+  if (!app_version) return std::unexpected(app_version.error());
+  const Result<uint8_t> app_maintenance = c.read_u8();
+  if (!app_maintenance) return std::unexpected(app_maintenance.error());
+  const Result<uint16_t> code_page = c.read_u16();
+  if (!code_page) return std::unexpected(code_page.error());
+  if (auto r = c.skip(3); !r) return r;
+  const Result<uint32_t> security = c.read_u32();
+  if (!security) return std::unexpected(security.error());
+  if (auto r = c.skip(4); !r) return r;
+  const Result<uint32_t> summary = c.read_u32();
+  if (!summary) return std::unexpected(summary.error());
+  const Result<uint32_t> vba = c.read_u32();
+  if (!vba) return std::unexpected(vba.error());
+  if (auto r = c.skip(4 + 4 + 80); !r) return r;
+  state.maintenance_version = *maintenance;
+  state.preview_address = *preview;
+  state.app_version = *app_version;
+  state.app_maintenance_version = *app_maintenance;
+  state.code_page = *code_page;
+  state.security_flags = *security;
+  state.summary_info_address = *summary;
+  state.vba_project_address = *vba;
+  return {};
+}
+
+}  // namespace
+
+Result<void> read_file_header_prefix(DwgReadInput& input, DwgContainerState& state) {
+  ByteCursor cursor = input_cursor(input);
+  Result<void> result = read_prefix_fields(cursor, state);
+  input.position = cursor.pos;
+  return result;
+}
+
+Result<void> read_r13_file_header(DwgReadInput& input, DwgContainerState& state) {
+  ByteCursor c = input_cursor(input);
+  const auto fail = [&](const Error& e) -> Result<void> {
+    input.position = c.pos;
+    return std::unexpected(e);
+  };
+  if (auto r = c.skip(5); !r) return fail(r.error());
+  const Result<uint8_t> maintenance = c.read_u8();
+  if (!maintenance) return fail(maintenance.error());
+  if (auto r = c.skip(1); !r) return fail(r.error());
+  const Result<int32_t> preview = c.read_i32();
+  if (!preview) return fail(preview.error());
+  if (auto r = c.skip(2); !r) return fail(r.error());
+  const Result<uint16_t> code_page = c.read_u16();
+  if (!code_page) return fail(code_page.error());
+  const Result<int32_t> count = c.read_i32();
+  if (!count) return fail(count.error());
+  state.maintenance_version = *maintenance;
+  state.preview_address = *preview;
+  state.code_page = *code_page;
+
+  uint64_t aux_end = 0;
+  uint64_t handles_offset = 0;
+  const int32_t records = std::clamp(*count, 0, kMaxLocatorRecords);
+  for (int32_t i = 0; i < records; ++i) {
+    const Result<uint8_t> number = c.read_u8();
+    if (!number) return fail(number.error());
+    const Result<int32_t> offset = c.read_i32();
+    if (!offset) return fail(offset.error());
+    const Result<int32_t> size = c.read_i32();
+    if (!size) return fail(size.error());
+    // Sign-extended: a negative offset or size becomes a huge value that the extraction refuses.
+    const auto offset64 = static_cast<uint64_t>(static_cast<int64_t>(*offset));
+    const auto size64 = static_cast<uint64_t>(static_cast<int64_t>(*size));
+    insert_section_locator(state.section_directory, std::string(locator_section_name(*number)), offset64,
+                           size64);
+    if (*number == 5) aux_end = offset64 + size64;
+    if (*number == 2) handles_offset = offset64;
+  }
+  input.position = c.pos;
+
+  uint64_t objects_start = aux_end;
+  if (objects_start == 0) {
+    objects_start = kObjectsAfterHeader;
+    for (const std::string_view name :
+         {"AcDb:Header", "AcDb:Classes", "AcDb:ObjFreeSpace", "AcDb:Template", "AcDb:AuxHeader"}) {
+      if (const auto located = find_section_locator(state.section_directory, name))
+        objects_start += located->size;
+    }
+  }
+  const auto objects_size = static_cast<int64_t>(handles_offset - objects_start);
+  if (objects_size > 0) {
+    insert_section_locator(state.section_directory, "AcDb:AcDbObjects", objects_start,
+                           static_cast<uint64_t>(objects_size));
+    state.objects_base = objects_start;
+  }
+  push_reader_note(input.notes, kNoteLevelInfo,
+                   "AC15 file header: " + decimal(*count) + " locator records, objects at offset " +
+                       decimal(static_cast<int64_t>(objects_start)) + ", size " + decimal(objects_size));
+  return {};
+}
+
+Result<DwgContainerState> read_dwg_file_header(DwgReadInput& input) {
+  input.position = 0;
+  ByteCursor cursor = input_cursor(input);
+  const Result<std::span<const uint8_t>> code = cursor.take(kVersionCodeSize);
+  input.position = cursor.pos;
+  if (!code) return std::unexpected(code.error());
+  DwgContainerState state;
+  state.version_code = utf8_lossy(*code);
+  const std::optional<DwgFormatClass> format_class = from_code<DwgFormatClass>(state.version_code);
+  if (!format_class) return std::unexpected(Error::unsupported_version(state.version_code));
+  state.format_class = *format_class;
+  push_reader_note(input.notes, kNoteLevelInfo,
+                   "Reading DWG file version: " + state.version_code + " (" +
+                       std::string(display_text(*format_class)) + ")");
+  switch (*format_class) {
+    case DwgFormatClass::R2004:
+    case DwgFormatClass::R2010Plus:
+      if (auto r = read_file_header_prefix(input, state); !r) return std::unexpected(r.error());
+      if (auto r = read_ac18_inner_header(input, state); !r) return std::unexpected(r.error());
+      break;
+    case DwgFormatClass::R2007:
+      if (auto r = read_file_header_prefix(input, state); !r) return std::unexpected(r.error());
+      if (auto r = read_ac21_file_header(input, state); !r) return std::unexpected(r.error());
+      break;
+    case DwgFormatClass::R13R14:
+    case DwgFormatClass::R2000:
+      if (auto r = read_r13_file_header(input, state); !r) return std::unexpected(r.error());
+      break;
+  }
+  return state;
+}
+
+}  // namespace korvidan

@@ -1,0 +1,30 @@
+#pragma once
+
+// The file header step of a DWG read: the version code, the header fields and, by format class,
+// the container layout (R13-R2000 locator records here; the paged layouts in r2004_container and
+// r2007_container).
+
+#include "korvidan/io/dwg/dwg_reader/container_state.h"
+#include "korvidan/io/dwg/dwg_reader/read_input.h"
+#include "korvidan/support/error.h"
+
+namespace korvidan {
+
+// Reads the version code at offset 0, pushes the note "Reading DWG file version: {} ({})" and
+// reads the layout of the version's format class into a new container state. Fails with the
+// end-of-data error for a file shorter than a header field, "Unsupported CAD version: {}" with the
+// code for a code that is not one of the 16 known ones, or the error of the layout step.
+[[nodiscard]] Result<DwgContainerState> read_dwg_file_header(DwgReadInput& input);
+
+// The common header fields of the paged layouts, from offset 6 up to 0x80 (the position ends at
+// 0x80). A file that ends inside them fails with the end-of-data error.
+[[nodiscard]] Result<void> read_file_header_prefix(DwgReadInput& input, DwgContainerState& state);
+
+// The R13-R2000 header from offset 6: maintenance release, preview address, code page and at most
+// six locator records, which fill the section directory; the objects section, which has no
+// locator of its own, is placed after the auxiliary header (or after the sections before it) and
+// ends at the handles section. Pushes "AC15 file header: ..." and fails only when the file ends
+// inside a field or record. Offsets and sizes are not range-checked here; the extraction is.
+[[nodiscard]] Result<void> read_r13_file_header(DwgReadInput& input, DwgContainerState& state);
+
+}  // namespace korvidan

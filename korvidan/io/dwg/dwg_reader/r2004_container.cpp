@@ -1,0 +1,163 @@
+#include "korvidan/io/dwg/dwg_reader/r2004_container.h"
+
+#include <algorithm>
+#include <array>
+#include <string_view>
+#include <vector>
+
+#include "korvidan/io/dwg/decompressor_ac18.h"
+#include "korvidan/io/dwg/dwg_reader/note_text.h"
+#include "korvidan/support/internal_failure.h"
+#include "korvidan/support/text_encoding.h"
+
+namespace korvidan {
+
+namespace {
+
+constexpr uint64_t kInnerHeaderOffset = 0x80;
+constexpr uint64_t kInnerHeaderSize = 0x6C;
+constexpr std::string_view kInnerHeaderId{"AcFssFcAJMB\0", 12};
+constexpr uint64_t kSystemPageHeaderSize = 20;
+constexpr uint64_t kSectionMapHeaderSize = 20;
+constexpr uint64_t kDescriptorSize = 96;
+constexpr uint64_t kPageEntrySize = 16;
+constexpr uint32_t kDataPageMask = 0x4164536B;
+
+// Reads the system page at `offset`; `which` is "page map" or "section map" for the messages.
+Result<std::vector<uint8_t>> read_system_page(ByteCursor& cursor, uint64_t offset, std::string_view which) {
+  if (auto r = cursor.seek(offset); !r) return std::unexpected(r.error());
+  const Result<std::span<const uint8_t>> header = cursor.take(kSystemPageHeaderSize);
+  if (!header) return std::unexpected(header.error());
+  const auto decompressed_size = static_cast<int32_t>(load_le32(*header, 0x04));
+  const uint32_t compressed_size = load_le32(*header, 0x08);
+  const uint32_t compression_type = load_le32(*header, 0x0C);
+  if (compressed_size == 0 || compressed_size > kAc18MaxPageDataSize) {
+    return std::unexpected(Error::invalid_format("Invalid AC18 " + std::string(which) + " compressed size: " +
+                                                 decimal(static_cast<int32_t>(compressed_size))));
+  }
+  const Result<std::span<const uint8_t>> data = cursor.take(compressed_size);
+  if (!data) return std::unexpected(data.error());
+  if (compression_type != 2) return std::vector<uint8_t>(data->begin(), data->end());
+  // The decompressed size comes from the file: a negative or absurd one is damage, not a request.
+  if (decompressed_size < 0 || decompressed_size > kAc18MaxSystemPageSize) {
+    return std::unexpected(Error::invalid_format("Invalid AC18 " + std::string(which) +
+                                                 " decompressed size: " + decimal(decompressed_size)));
+  }
+  return decompress_ac18(*data, static_cast<uint64_t>(decompressed_size));
+}
+
+}  // namespace
+
+void descramble_r2004_header(std::span<uint8_t> bytes) {
+  std::array<uint8_t, 256> table{};
+  uint32_t x = 1;
+  for (uint8_t& b : table) {
+    x = x * 0x343FDu + 0x269EC3u;
+    b = static_cast<uint8_t>(x >> 16);
+  }
+  for (std::size_t i = 0; i < bytes.size(); ++i) bytes[i] ^= table[i % 256];
+}
+
+Result<void> read_ac18_inner_header(DwgReadInput& input, DwgContainerState& state) {
+  ByteCursor cursor = input_cursor(input);
+  cursor.pos = std::min<uint64_t>(kInnerHeaderOffset, cursor.size());
+  const Result<std::span<const uint8_t>> stored = cursor.take(kInnerHeaderSize);
+  input.position = cursor.pos;
+  if (!stored) return std::unexpected(stored.error());
+  std::array<uint8_t, kInnerHeaderSize> header{};
+  std::copy(stored->begin(), stored->end(), header.begin());
+  descramble_r2004_header(header);
+  if (!std::equal(kInnerHeaderId.begin(), kInnerHeaderId.end(), header.begin(),
+                  [](char a, uint8_t b) { return static_cast<uint8_t>(a) == b; })) {
+    return std::unexpected(Error::invalid_format("Invalid AC18 inner file header identifier"));
+  }
+  state.r2004_layout = true;
+  const uint64_t page_map_offset = load_le64(header, 0x54) + 0x100;  // wraps like the stored value
+  const uint32_t section_map_id = load_le32(header, 0x5C);
+  push_reader_note(input.notes, kNoteLevelInfo,
+                   "AC18 inner header: page_map_address=" + hex_form(page_map_offset) +
+                       ", section_map_id=" + decimal(section_map_id));
+  if (auto r = read_ac18_page_map(input, state, page_map_offset); !r) return r;
+  return read_ac18_section_map(input, state, section_map_id);
+}
+
+Result<void> read_ac18_page_map(DwgReadInput& input, DwgContainerState& state, uint64_t file_offset) {
+  ByteCursor cursor = input_cursor(input);
+  const Result<std::vector<uint8_t>> data = read_system_page(cursor, file_offset, "page map");
+  input.position = cursor.pos;
+  if (!data) return std::unexpected(data.error());
+  uint64_t running = 0x100;
+  for (uint64_t p = 0; data->size() - p >= 8; p += 8) {
+    const auto page_number = static_cast<int32_t>(load_le32(*data, p));
+    const auto size = static_cast<int32_t>(load_le32(*data, p + 4));
+    if (size <= 0) continue;  // a record without size moves nothing
+    if (page_number > 0) state.page_map[page_number] = PageLocation{running, static_cast<uint64_t>(size)};
+    running += static_cast<uint64_t>(size);  // a gap (page number <= 0) still takes its room
+  }
+  push_reader_note(
+      input.notes, kNoteLevelInfo,
+      "AC18: Read " + decimal(static_cast<uint64_t>(state.page_map.size())) + " page records from page map");
+  return {};
+}
+
+Result<void> read_ac18_section_map(DwgReadInput& input, DwgContainerState& state, uint32_t section_map_id) {
+  const auto location = state.page_map.find(static_cast<int32_t>(section_map_id));
+  if (location == state.page_map.end()) {
+    return std::unexpected(Error::invalid_format("AC18 section map page " +
+                                                 decimal(static_cast<int32_t>(section_map_id)) +
+                                                 " not found in page records"));
+  }
+  ByteCursor file = input_cursor(input);
+  const Result<std::vector<uint8_t>> data = read_system_page(file, location->second.offset, "section map");
+  input.position = file.pos;
+  if (!data) return std::unexpected(data.error());
+  ByteCursor map{*data, 0};
+  const Result<int32_t> count = map.read_i32();
+  if (!count || !map.skip(kSectionMapHeaderSize - 4)) return std::unexpected(end_of_data_error());
+  for (int32_t d = 0; d < *count; ++d) {
+    const Result<std::span<const uint8_t>> fixed = map.take(kDescriptorSize);
+    if (!fixed) return std::unexpected(fixed.error());
+    SectionDescriptor descriptor;
+    descriptor.size = load_le64(*fixed, 0x00);
+    descriptor.page_count = static_cast<int32_t>(load_le32(*fixed, 0x08));
+    descriptor.max_size = static_cast<int32_t>(load_le32(*fixed, 0x0C));
+    descriptor.encoding = static_cast<int32_t>(load_le32(*fixed, 0x14));
+    descriptor.encryption = static_cast<int32_t>(load_le32(*fixed, 0x1C));
+    const std::span<const uint8_t> name_field = fixed->subspan(0x20, 64);
+    const auto name_end = std::find(name_field.begin(), name_field.end(), uint8_t{0});
+    descriptor.name = utf8_lossy(name_field.first(static_cast<std::size_t>(name_end - name_field.begin())));
+    if (descriptor.page_count > 0) {
+      // Every entry must be in the map data, so the data bounds what is reserved.
+      descriptor.pages.reserve(static_cast<std::size_t>(std::min<uint64_t>(
+          static_cast<uint64_t>(descriptor.page_count), map.remaining() / kPageEntrySize)));
+    }
+    for (int64_t p = 0; p < descriptor.page_count; ++p) {
+      const Result<std::span<const uint8_t>> entry = map.take(kPageEntrySize);
+      if (!entry) return std::unexpected(entry.error());
+      SectionPage page;
+      page.page_number = static_cast<int32_t>(load_le32(*entry, 0));
+      page.compressed_size =
+          static_cast<uint64_t>(static_cast<int64_t>(static_cast<int32_t>(load_le32(*entry, 4))));
+      page.start_offset = load_le64(*entry, 8);
+      page.uncompressed_size = static_cast<uint64_t>(descriptor.max_size);
+      descriptor.pages.push_back(page);
+    }
+    if (!descriptor.name.empty()) state.sections.push_back(std::move(descriptor));
+  }
+  push_reader_note(input.notes, kNoteLevelInfo,
+                   "AC18: Read " + decimal(static_cast<uint64_t>(state.sections.size())) +
+                       " section descriptors from section map");
+  return {};
+}
+
+Ac18DataPageHeader decode_ac18_data_page_header(std::span<const uint8_t> header, uint64_t file_offset) {
+  const uint32_t mask = kDataPageMask ^ static_cast<uint32_t>(file_offset);
+  Ac18DataPageHeader out;
+  out.data_size = load_le32(header, 0x08) ^ mask;
+  const uint64_t low = load_le32(header, 0x10) ^ mask;
+  const uint64_t high = load_le32(header, 0x14) ^ mask;
+  out.start_offset = low | (high << 32);
+  return out;
+}
+
+}  // namespace korvidan

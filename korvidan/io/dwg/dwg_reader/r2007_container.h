@@ -1,0 +1,62 @@
+#pragma once
+
+// The container of "AC1021" files: a Reed-Solomon coded file header block at 0x80, and a page area
+// from 0x480 in which every page is coded and usually compressed, found through the page map and
+// the section map. CRCs, checksums and seeds are reported in notes, never verified.
+
+#include <cstdint>
+#include <vector>
+
+#include "korvidan/io/dwg/dwg_reader/container_state.h"
+#include "korvidan/io/dwg/dwg_reader/read_input.h"
+#include "korvidan/support/error.h"
+
+namespace korvidan {
+
+// Pages lie at this file offset plus their page offset.
+inline constexpr uint64_t kAc21PageAreaOffset = 0x480;
+// The most data bytes one page may hold after Reed-Solomon decoding.
+inline constexpr uint64_t kAc21MaxPaddedSize = 100'000'000;
+// The largest decompressed system page (page map, section map) accepted.
+inline constexpr uint64_t kAc21MaxSystemPageSize = kAc21MaxPaddedSize;
+// The compressed header data that fits after its 32-byte head in the 717 decoded header bytes.
+inline constexpr int32_t kAc21MaxHeaderDataLength = 685;
+
+// The layout of one page in the page area.
+struct Ac21PageGeometry {
+  uint64_t aligned_size = 0;    // byte count rounded up to 8, on its low 32 bits
+  uint64_t padded_size = 0;     // aligned size x factor: data bytes after de-interleaving
+  uint64_t codeword_count = 0;  // padded size / data bytes per codeword, rounded up
+  uint64_t encoded_size = 0;    // codeword count x 255: bytes in the file
+};
+
+// Fails with "Invalid page buffer size: {} (compressed={}, factor={}, aligned={})" when the padded
+// size is 0, above kAc21MaxPaddedSize, or does not fit in 64 bits.
+[[nodiscard]] Result<Ac21PageGeometry> ac21_page_geometry(uint64_t byte_count, uint64_t factor,
+                                                          uint64_t data_bytes_per_codeword);
+
+// The file header block at the input's position (0x80): decodes the 272-byte metadata record into
+// the state with the three header words, pushes the CRC notes, then reads the page map and the
+// section map. Errors: end of data, a header data length above 685 ("Invalid AC1021 header data
+// length: {}"), header data that does not decompress within its buffers ("Invalid AC1021 header
+// data: compressed data runs past its buffers"), and the errors of the two map readers.
+[[nodiscard]] Result<void> read_ac21_file_header(DwgReadInput& input, DwgContainerState& state);
+
+// Reads and decodes one system page (k = 239). Pages that run past the end of the file read as
+// zeros. Besides the geometry error, a negative or oversized uncompressed size, or a compressed
+// stream that runs outside its buffers, is an invalid-format error.
+[[nodiscard]] Result<std::vector<uint8_t>> read_ac21_system_page(DwgReadInput& input, uint64_t page_offset,
+                                                                 uint64_t compressed_size,
+                                                                 uint64_t uncompressed_size, uint64_t factor);
+
+// Fills the page map: page id (absolute value, low 32 bits) -> (offset from 0x480, size). A record
+// cut short fails with the end-of-data error.
+[[nodiscard]] Result<void> read_ac21_page_map(DwgReadInput& input, DwgContainerState& state,
+                                              const Ac21Metadata& metadata);
+
+// Appends the named sections with their pages; entries cut off at the end are dropped silently.
+// Fails with "Section map page ID {} not found in page records" or the system page's error.
+[[nodiscard]] Result<void> read_ac21_section_map(DwgReadInput& input, DwgContainerState& state,
+                                                 const Ac21Metadata& metadata);
+
+}  // namespace korvidan

@@ -1,0 +1,38 @@
+#include "korvidan/io/dwg/dwg_reader/read_input.h"
+
+#include <limits>
+
+#include "korvidan/support/work_pool.h"
+
+namespace korvidan {
+
+namespace {
+
+uint64_t saturating_add(uint64_t a, uint64_t b) {
+  return a > std::numeric_limits<uint64_t>::max() - b ? std::numeric_limits<uint64_t>::max() : a + b;
+}
+
+}  // namespace
+
+void merge_reader_notes(ReaderNotes& target, ReaderNotes&& source) {
+  for (ReaderNote& note : source.entries) push_reader_note(target, note.kind, std::move(note.text));
+  target.omitted = saturating_add(target.omitted, source.omitted);
+  target.omitted_warnings = saturating_add(target.omitted_warnings, source.omitted_warnings);
+  source = ReaderNotes{};
+}
+
+void push_section_diagnostic(ReaderNotes& notes, Diagnostics& diagnostics, std::string_view code,
+                             uint8_t stage, std::optional<std::string_view> section, std::string message) {
+  push_reader_note(notes, kNoteLevelFailure, message);
+  Diagnostic diagnostic =
+      make_diagnostic(std::string(code), static_cast<DiagnosticCategory>(stage), std::move(message));
+  if (section) diagnostic.section = std::string(*section);
+  diagnostics.push(std::move(diagnostic));
+}
+
+uint64_t reader_thread_count() {
+  const std::size_t n = current_work_pool().thread_count();
+  return n == 0 ? 1 : n;
+}
+
+}  // namespace korvidan

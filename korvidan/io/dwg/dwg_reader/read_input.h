@@ -1,0 +1,57 @@
+#pragma once
+
+// What one DWG read passes from step to step: the input with the file's bytes and read position,
+// and the reporting operations every step uses (capped notes, section diagnostics).
+
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <span>
+#include <string>
+#include <string_view>
+
+#include "korvidan/document/diagnostics.h"
+#include "korvidan/support/byte_cursor.h"
+
+namespace korvidan {
+
+// Called with the progress of a read in thousandths (0 to 1000).
+using ProgressCallback = std::function<void(uint16_t)>;
+
+// The input of one read. The caller owns it and keeps `data` alive for the read; the read moves
+// `position` and collects its notes here. A step that reads outside `data` fails with
+// end_of_data_error() and leaves `position` at the end of the data.
+struct DwgReadInput {
+  std::span<const uint8_t> data;
+  uint64_t position = 0;
+  ReaderNotes notes;
+  std::optional<std::string> source_path;
+  std::shared_ptr<const ProgressCallback> progress;  // shared with the object reading
+  bool fail_safe = false;
+};
+
+// A cursor over the input's data at its position; hand the position back with `input.position =
+// cursor.pos` when the step ends (also on failure).
+inline ByteCursor input_cursor(const DwgReadInput& input) {
+  return ByteCursor{input.data, input.position};
+}
+
+// Note levels of a read: informational, failure.
+inline constexpr uint8_t kNoteLevelInfo = kNoteInfo;
+inline constexpr uint8_t kNoteLevelFailure = kNoteWarning;
+
+// Pushes every note of `source` into `target` in order (capped like any push), then adds the
+// source's counts of dropped notes to the target's, saturating. `source` is left empty.
+void merge_reader_notes(ReaderNotes& target, ReaderNotes&& source);
+
+// A level-3 note with the message, and a diagnostic with the code, stage and message (cut at
+// 2000 characters) and, when given, the section name.
+void push_section_diagnostic(ReaderNotes& notes, Diagnostics& diagnostics, std::string_view code,
+                             uint8_t stage, std::optional<std::string_view> section, std::string message);
+
+// The worker count of the pool that serves this thread's reads, at least 1; page batches are
+// sized by it.
+uint64_t reader_thread_count();
+
+}  // namespace korvidan

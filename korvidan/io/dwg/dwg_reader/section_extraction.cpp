@@ -1,0 +1,418 @@
+#include "korvidan/io/dwg/dwg_reader/section_extraction.h"
+
+#include <algorithm>
+#include <chrono>
+#include <limits>
+#include <string>
+
+#include "korvidan/io/dwg/decompressor_ac18.h"
+#include "korvidan/io/dwg/dwg_reader/note_text.h"
+#include "korvidan/io/dwg/dwg_reader/perf_log.h"
+#include "korvidan/io/dwg/dwg_reader/r2004_container.h"
+#include "korvidan/io/dwg/dwg_reader/r2007_container.h"
+#include "korvidan/io/dwg/reed_solomon.h"
+#include "korvidan/support/work_pool.h"
+
+namespace korvidan {
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+constexpr uint64_t kAc18DataPageHeaderSize = 32;
+constexpr uint64_t kAc21DataBytesPerCodeword = 251;
+// Besides the page count, a batch stops at this many bytes of page buffers in flight, so that a
+// few huge pages cannot hold gigabytes at once; a batch always takes at least one page.
+constexpr uint64_t kBatchByteBudget = 64ull * 1024 * 1024;
+// Below this many bytes of output a batch is decoded on the calling thread: waking workers costs
+// more than the work. The result is the same either way.
+constexpr uint64_t kParallelThreshold = 256 * 1024;
+
+bool negative(uint64_t value) {
+  return static_cast<int64_t>(value) < 0;
+}
+
+std::string quoted(std::string_view name) {
+  std::string out;
+  out.reserve(name.size() + 2);
+  out += '\'';
+  out.append(name);
+  out += '\'';
+  return out;
+}
+
+// fn(job) for every job, results in job order: on the pool, or inline for small batches.
+template <class T, class F>
+auto map_jobs(std::span<T> jobs, uint64_t work_bytes, F&& fn) {
+  if (work_bytes >= kParallelThreshold && jobs.size() > 1) return current_work_pool().ordered_map(jobs, fn);
+  std::vector<std::invoke_result_t<F&, T&>> results;
+  results.reserve(jobs.size());
+  for (T& job : jobs) results.push_back(fn(job));
+  return results;
+}
+
+// Splits `count` page jobs into consecutive batches of at most `max_pages` pages and about
+// kBatchByteBudget bytes (cost_of(i): the bytes job i holds); returns the end index of each batch.
+template <class CostOf>
+std::vector<std::size_t> batch_ends(std::size_t count, uint64_t max_pages, CostOf cost_of) {
+  std::vector<std::size_t> ends;
+  std::size_t i = 0;
+  while (i < count) {
+    uint64_t bytes = 0;
+    std::size_t j = i;
+    while (j < count && j - i < max_pages) {
+      const uint64_t cost = cost_of(j);
+      if (j > i && cost > kBatchByteBudget - std::min(bytes, kBatchByteBudget)) break;
+      bytes += std::min(cost, kBatchByteBudget);
+      ++j;
+    }
+    ends.push_back(j);
+    i = j;
+  }
+  return ends;
+}
+
+uint64_t batch_page_limit() {
+  return std::max<uint64_t>(1, 2 * reader_thread_count());
+}
+
+// --- R13-R2000: one located range of the file ---------------------------------------------------
+
+Result<std::vector<uint8_t>> read_located_section(DwgReadInput& input, std::string_view name,
+                                                  const DwgContainerState& state, bool perf,
+                                                  Clock::time_point start) {
+  const std::optional<SectionLocation> located = find_section_locator(state.section_directory, name);
+  if (!located) {
+    return std::unexpected(Error::parse("Section " + quoted(name) + " not found in AC15 locator records"));
+  }
+  if (static_cast<int64_t>(located->size) <= 0) {
+    return std::unexpected(Error::parse("Section " + quoted(name) + " has zero size"));
+  }
+  ByteCursor cursor = input_cursor(input);
+  Result<void> at = cursor.seek(located->offset);
+  Result<std::span<const uint8_t>> bytes = at ? cursor.take(located->size) : std::unexpected(at.error());
+  input.position = cursor.pos;
+  if (!bytes) return std::unexpected(bytes.error());
+  std::vector<uint8_t> out(bytes->begin(), bytes->end());
+  if (perf) {
+    write_perf_line("[perf] dwg-section name=" + std::string(name) +
+                    " format=ac15 time=" + milliseconds_text(elapsed_ms(start)) +
+                    "ms bytes=" + decimal(static_cast<uint64_t>(out.size())) + "\n");
+  }
+  return out;
+}
+
+// --- R2004 and R2010+: pages placed by their start offsets ---------------------------------------
+
+struct Ac18PagePlan {
+  uint64_t data_offset = 0;  // file offset of the page's data
+  uint32_t data_size = 0;
+  uint64_t start_offset = 0;  // where the data goes in the section
+};
+
+Result<std::vector<uint8_t>> extract_ac18_section(DwgReadInput& input, std::string_view name,
+                                                  const DwgContainerState& state) {
+  const auto descriptor = std::find_if(state.sections.begin(), state.sections.end(),
+                                       [&](const SectionDescriptor& d) { return d.name == name; });
+  if (descriptor == state.sections.end()) {
+    return std::unexpected(Error::parse("Section " + quoted(name) + " not found in AC18 file"));
+  }
+  const bool compressed = descriptor->encoding == 2;
+  const uint64_t size = descriptor->size;
+  // Sizes come from the file: refuse the impossible ones before anything is allocated for them.
+  if (negative(size) || size > kMaxSectionSize) {
+    return std::unexpected(Error::invalid_format("Invalid AC18 size " + decimal(static_cast<int64_t>(size)) +
+                                                 " of section " + quoted(name)));
+  }
+  if (compressed &&
+      (descriptor->max_size < 0 || static_cast<uint64_t>(descriptor->max_size) > kMaxPageSize)) {
+    return std::unexpected(Error::invalid_format("Invalid AC18 page size " + decimal(descriptor->max_size) +
+                                                 " of section " + quoted(name)));
+  }
+
+  // Every page header is read first: the file positions are checked, and the sizes they give
+  // tell how much the pages can fill before the section is allocated.
+  ByteCursor cursor = input_cursor(input);
+  std::vector<Ac18PagePlan> plans;
+  plans.reserve(descriptor->pages.size());
+  uint64_t fillable = 0;
+  for (const SectionPage& page : descriptor->pages) {
+    const auto location = state.page_map.find(static_cast<int32_t>(page.page_number));
+    if (location == state.page_map.end()) {
+      input.position = cursor.pos;
+      return std::unexpected(Error::parse("AC18 page " + decimal(static_cast<int32_t>(page.page_number)) +
+                                          " not found in page records for section " + quoted(name)));
+    }
+    const uint64_t file_offset = location->second.offset;
+    Result<void> at = cursor.seek(file_offset);
+    Result<std::span<const uint8_t>> header =
+        at ? cursor.take(kAc18DataPageHeaderSize) : std::unexpected(at.error());
+    if (!header) {
+      input.position = cursor.pos;
+      return std::unexpected(header.error());
+    }
+    const Ac18DataPageHeader decoded = decode_ac18_data_page_header(*header, file_offset);
+    if (decoded.data_size == 0 || decoded.data_size > kAc18MaxPageDataSize) {
+      push_reader_note(input.notes, kNoteLevelInfo,
+                       "AC18: Invalid compressed size " + decimal(static_cast<int32_t>(decoded.data_size)) +
+                           " for page " + decimal(static_cast<int32_t>(page.page_number)) + " in section " +
+                           quoted(name));
+      continue;
+    }
+    const uint64_t data_offset = cursor.pos;
+    if (Result<void> data = cursor.skip(decoded.data_size); !data) {
+      input.position = cursor.pos;
+      return std::unexpected(data.error());
+    }
+    plans.push_back(Ac18PagePlan{data_offset, decoded.data_size, decoded.start_offset});
+    fillable += compressed ? std::min(static_cast<uint64_t>(descriptor->max_size),
+                                      ac18_expansion_bound(decoded.data_size))
+                           : decoded.data_size;
+  }
+  input.position = cursor.pos;
+  // Writers leave out pages that would hold only zeros (a 4-byte template section comes without
+  // pages), so up to one page of the section may lie beyond what its pages fill; more than that
+  // is a size the file cannot back.
+  const uint64_t unbacked = std::clamp<int64_t>(descriptor->max_size, 0, static_cast<int64_t>(kMaxPageSize));
+  if (size > fillable && size - fillable > unbacked) {
+    return std::unexpected(Error::invalid_format("AC18 section " + quoted(name) + " of size " +
+                                                 decimal(size) + " is larger than its pages can fill (" +
+                                                 decimal(fillable) + ")"));
+  }
+
+  std::vector<uint8_t> out(static_cast<std::size_t>(size));
+  const auto place = [&](uint64_t start_offset, std::span<const uint8_t> bytes) {
+    if (start_offset >= size) return;  // a page outside the section contributes nothing
+    const uint64_t n = std::min<uint64_t>(size - start_offset, bytes.size());
+    std::copy_n(bytes.begin(), static_cast<std::size_t>(n),
+                out.begin() + static_cast<std::ptrdiff_t>(start_offset));
+  };
+  const auto page_bytes = [&](const Ac18PagePlan& plan) {
+    return input.data.subspan(static_cast<std::size_t>(plan.data_offset), plan.data_size);
+  };
+  if (!compressed) {
+    for (const Ac18PagePlan& plan : plans) place(plan.start_offset, page_bytes(plan));
+    return out;
+  }
+  const uint64_t max_size = static_cast<uint64_t>(descriptor->max_size);
+  const std::vector<std::size_t> ends = batch_ends(plans.size(), batch_page_limit(), [&](std::size_t i) {
+    return std::min(max_size, ac18_expansion_bound(plans[i].data_size));
+  });
+  std::size_t first = 0;
+  for (const std::size_t end : ends) {
+    const std::span<const Ac18PagePlan> batch(plans.data() + first, end - first);
+    uint64_t work = 0;
+    for (const Ac18PagePlan& plan : batch) work += std::min(max_size, ac18_expansion_bound(plan.data_size));
+    const std::vector<std::vector<uint8_t>> pages = map_jobs(
+        batch, work, [&](const Ac18PagePlan& plan) { return decompress_ac18(page_bytes(plan), max_size); });
+    for (std::size_t k = 0; k < pages.size(); ++k) place(batch[k].start_offset, pages[k]);
+    first = end;
+  }
+  return out;
+}
+
+// --- R2007: pages appended in order ---------------------------------------------------------------
+
+struct Ac21PageJob {
+  int64_t page_number = 0;
+  uint64_t uncompressed_size = 0;
+  uint64_t compressed_size = 0;
+  Ac21PageGeometry geometry;
+  // Ready bytes, the text of a failure, or the encoded bytes to decode.
+  enum class Kind : uint8_t { Ready, Failed, Encoded } kind = Kind::Ready;
+  std::vector<uint8_t> bytes;
+  std::string error;
+};
+
+struct Ac21PageResult {
+  std::vector<uint8_t> bytes;
+  std::optional<std::string> error;
+};
+
+// Appends up to what the section keeps: bytes past its size would be cut off at the end anyway.
+void append_bounded(std::vector<uint8_t>& out, uint64_t size, std::span<const uint8_t> bytes) {
+  const uint64_t room = size - std::min<uint64_t>(size, out.size());
+  out.insert(out.end(), bytes.begin(),
+             bytes.begin() + static_cast<std::ptrdiff_t>(std::min<uint64_t>(room, bytes.size())));
+}
+
+void append_zeros_bounded(std::vector<uint8_t>& out, uint64_t size, uint64_t count) {
+  const uint64_t room = size - std::min<uint64_t>(size, out.size());
+  out.resize(out.size() + static_cast<std::size_t>(std::min(room, count)));
+}
+
+Result<std::vector<uint8_t>> extract_ac21_section(DwgReadInput& input, std::string_view name,
+                                                  const DwgContainerState& state, bool perf,
+                                                  Clock::time_point start) {
+  const auto descriptor = std::find_if(state.sections.begin(), state.sections.end(),
+                                       [&](const SectionDescriptor& d) { return d.name == name; });
+  if (descriptor == state.sections.end()) {
+    return std::unexpected(Error::parse("Section " + quoted(name) + " not found in file"));
+  }
+  const uint64_t size = descriptor->size;
+  if (negative(size) || size > kMaxSectionSize) {
+    return std::unexpected(Error::invalid_format("Invalid AC21 size " + decimal(static_cast<int64_t>(size)) +
+                                                 " of section " + quoted(name)));
+  }
+  uint64_t page_total = 0;
+  for (const SectionPage& page : descriptor->pages) {
+    if (negative(page.compressed_size) || page.compressed_size > kMaxPageSize ||
+        negative(page.uncompressed_size) || page.uncompressed_size > kMaxPageSize) {
+      return std::unexpected(Error::invalid_format(
+          "Invalid AC21 sizes of page " + decimal(page.page_number) + " in section " + quoted(name) +
+          ": compressed=" + decimal(static_cast<int64_t>(page.compressed_size)) +
+          ", uncompressed=" + decimal(static_cast<int64_t>(page.uncompressed_size))));
+    }
+    page_total += page.uncompressed_size;
+  }
+  const bool stored = descriptor->encoding == 1;
+
+  std::vector<uint8_t> out;
+  out.reserve(static_cast<std::size_t>(std::min(size, page_total)));
+  uint32_t skipped = 0;
+  const std::vector<SectionPage>& pages = descriptor->pages;
+  const std::vector<std::size_t> ends = batch_ends(pages.size(), batch_page_limit(), [&](std::size_t i) {
+    // The encoded bytes, the decoded bytes and the output of one page.
+    return stored ? pages[i].uncompressed_size
+                  : 3 * std::max(pages[i].compressed_size, pages[i].uncompressed_size);
+  });
+  std::size_t first = 0;
+  for (const std::size_t end : ends) {
+    std::vector<Ac21PageJob> jobs;
+    uint64_t work = 0;
+    jobs.reserve(end - first);
+    for (std::size_t i = first; i < end; ++i) {
+      const SectionPage& page = pages[i];
+      Ac21PageJob& job = jobs.emplace_back();
+      job.page_number = page.page_number;
+      job.uncompressed_size = page.uncompressed_size;
+      job.compressed_size = page.compressed_size;
+      work += page.uncompressed_size;
+      const auto fail_page = [&](Error e) -> std::optional<Error> {
+        if (!input.fail_safe) return e;
+        job.kind = Ac21PageJob::Kind::Failed;
+        job.error = e.to_string();
+        return std::nullopt;
+      };
+      const auto location =
+          state.page_map.find(static_cast<int32_t>(static_cast<uint32_t>(page.page_number)));
+      if (location == state.page_map.end()) {
+        if (input.fail_safe) {
+          job.kind = Ac21PageJob::Kind::Failed;
+          job.error = "page " + decimal(page.page_number) + " not found in page map";
+          continue;
+        }
+        return std::unexpected(Error::parse("Page " + decimal(page.page_number) + " not found in page map"));
+      }
+      const uint64_t data_size = input.data.size();
+      const uint64_t offset = location->second.offset;
+      const uint64_t file_offset = offset > std::numeric_limits<uint64_t>::max() - kAc21PageAreaOffset
+                                       ? data_size
+                                       : kAc21PageAreaOffset + offset;
+      if (stored) {
+        ByteCursor cursor = input_cursor(input);
+        Result<void> at = cursor.seek(file_offset);
+        Result<std::span<const uint8_t>> bytes =
+            at ? cursor.take(page.uncompressed_size) : std::unexpected(at.error());
+        input.position = cursor.pos;
+        if (!bytes) {
+          if (auto e = fail_page(bytes.error())) return std::unexpected(*e);
+          continue;
+        }
+        job.bytes.assign(bytes->begin(), bytes->end());
+        continue;
+      }
+      Result<Ac21PageGeometry> geometry =
+          ac21_page_geometry(page.compressed_size, 1, kAc21DataBytesPerCodeword);
+      if (!geometry) {
+        if (auto e = fail_page(geometry.error())) return std::unexpected(*e);
+        continue;
+      }
+      // A page cut short by the end of the file is completed with zeros.
+      job.kind = Ac21PageJob::Kind::Encoded;
+      job.geometry = *geometry;
+      job.bytes.resize(static_cast<std::size_t>(geometry->encoded_size));
+      const uint64_t begin = std::min(file_offset, data_size);
+      const uint64_t n = std::min(data_size - begin, geometry->encoded_size);
+      std::copy_n(input.data.begin() + static_cast<std::ptrdiff_t>(begin), static_cast<std::size_t>(n),
+                  job.bytes.begin());
+      input.position = begin + n;
+    }
+
+    std::vector<Ac21PageResult> results = map_jobs(std::span<Ac21PageJob>(jobs), work, [](Ac21PageJob& job) {
+      Ac21PageResult r;
+      switch (job.kind) {
+        case Ac21PageJob::Kind::Ready:
+          r.bytes = std::move(job.bytes);
+          break;
+        case Ac21PageJob::Kind::Failed:
+          r.error = std::move(job.error);
+          break;
+        case Ac21PageJob::Kind::Encoded: {
+          Result<std::vector<uint8_t>> decoded = reed_solomon_decode_pages(
+              job.bytes, job.geometry.padded_size, job.geometry.codeword_count, kAc21DataBytesPerCodeword,
+              job.compressed_size, job.uncompressed_size);
+          std::vector<uint8_t>().swap(job.bytes);  // the encoded bytes are done with
+          if (decoded) {
+            r.bytes = std::move(*decoded);
+          } else {
+            r.error = decoded.error().to_string();
+          }
+          break;
+        }
+      }
+      return r;
+    });
+
+    for (std::size_t k = 0; k < results.size(); ++k) {
+      if (!results[k].error) {
+        append_bounded(out, size, results[k].bytes);
+        continue;
+      }
+      if (!input.fail_safe) {
+        return std::unexpected(Error::decompression("AC21 page " + decimal(jobs[k].page_number) +
+                                                    " of section " + quoted(name) +
+                                                    ": compressed data runs past its buffers"));
+      }
+      ++skipped;
+      push_reader_note(input.notes, kNoteLevelFailure,
+                       "Failsafe: skipped corrupt page " + decimal(jobs[k].page_number) + " in section " +
+                           quoted(name) + ": " + *results[k].error);
+      append_zeros_bounded(out, size, jobs[k].uncompressed_size);
+    }
+    first = end;
+  }
+  if (skipped > 0) {
+    push_reader_note(input.notes, kNoteLevelInfo,
+                     "Failsafe: " + decimal(skipped) + " of " + decimal(static_cast<uint64_t>(pages.size())) +
+                         " pages skipped in section " + quoted(name));
+  }
+  if (out.size() > size) out.resize(static_cast<std::size_t>(size));
+  if (perf) {
+    write_perf_line("[perf] dwg-section name=" + std::string(name) +
+                    " format=ac21 time=" + milliseconds_text(elapsed_ms(start)) +
+                    "ms bytes=" + decimal(static_cast<uint64_t>(out.size())) +
+                    " pages=" + decimal(static_cast<uint64_t>(pages.size())) + "\n");
+  }
+  return out;
+}
+
+}  // namespace
+
+Result<std::vector<uint8_t>> read_sections_parallel(DwgReadInput& input, std::string_view section_name,
+                                                    const DwgContainerState& state) {
+  const bool perf = perf_requested();
+  const Clock::time_point start = Clock::now();
+  if (!state.section_directory.entries.empty())
+    return read_located_section(input, section_name, state, perf, start);
+  if (!state.r2004_layout) return extract_ac21_section(input, section_name, state, perf, start);
+  Result<std::vector<uint8_t>> out = extract_ac18_section(input, section_name, state);
+  if (perf) {
+    write_perf_line("[perf] dwg-section name=" + std::string(section_name) +
+                    " format=ac18 time=" + milliseconds_text(elapsed_ms(start)) +
+                    "ms bytes=" + decimal(static_cast<uint64_t>(out ? out->size() : 0)) + "\n");
+  }
+  return out;
+}
+
+}  // namespace korvidan

@@ -1,0 +1,43 @@
+#pragma once
+
+// Cuts one named section out of a DWG file, whichever of the three container layouts it uses:
+// the located range of R13-R2000 files, or the pages of the paged layouts, decompressed or decoded
+// on the shared work pool in batches and joined in page order.
+
+#include <cstdint>
+#include <string_view>
+#include <vector>
+
+#include "korvidan/io/dwg/dwg_reader/container_state.h"
+#include "korvidan/io/dwg/dwg_reader/read_input.h"
+#include "korvidan/support/error.h"
+
+namespace korvidan {
+
+// Sizes taken from the file are refused above these limits: a section's size, and the
+// decompressed (or stored) size of one page (writers use pages of 0x7400 bytes).
+inline constexpr uint64_t kMaxSectionSize = 512ull * 1024 * 1024;
+inline constexpr uint64_t kMaxPageSize = 16ull * 1024 * 1024;
+
+// The section's complete bytes. The path follows the state: the section directory when it has
+// entries, the R2004 pages when r2004_layout is set, the R2007 pages otherwise.
+//
+// Errors (the state is only read; the input's position moves and notes are pushed):
+// - locator: "Section '{}' not found in AC15 locator records", "Section '{}' has zero size", end of
+//   data when the file does not hold the range;
+// - R2004: "Section '{}' not found in AC18 file", "AC18 page {} not found in page records for
+//   section '{}'", end of data; a page whose data size is 0 or above 10,000,000 is skipped with a
+//   level-2 note; a negative or oversized section or page size, or a section size that its pages
+//   cannot fill, is an invalid-format error;
+// - R2007: "Section '{}' not found in file", "Page {} not found in page map", end of data for a
+//   stored page cut short, the page geometry error, a compressed page that runs past its buffers
+//   (Decompression error), and negative or oversized sizes (invalid format). In fail-safe mode a
+//   page that fails is skipped instead: its place is filled with zeros and notes say so.
+//
+// When the environment variable PERF is present, one "[perf] dwg-section ..." line is written to
+// standard error per call.
+[[nodiscard]] Result<std::vector<uint8_t>> read_sections_parallel(DwgReadInput& input,
+                                                                  std::string_view section_name,
+                                                                  const DwgContainerState& state);
+
+}  // namespace korvidan

@@ -1,0 +1,48 @@
+#pragma once
+
+// A byte-aligned little-endian reader over borrowed bytes, for container structures (file headers,
+// page and section maps). A read that does not fit is an Error, never zeros.
+
+#include <cstdint>
+#include <span>
+
+#include "korvidan/support/error.h"
+
+namespace korvidan {
+
+// The Io error of data that ends early: "IO error: failed to fill whole buffer".
+Error end_of_data_error();
+
+// Little-endian fields of a byte buffer. Every read checks `n <= size - pos` first; a read that
+// does not fit moves the position to the end and fails with end_of_data_error().
+struct ByteCursor {
+  std::span<const uint8_t> bytes;
+  uint64_t pos = 0;  // always <= bytes.size()
+
+  uint64_t size() const { return bytes.size(); }
+  uint64_t remaining() const { return bytes.size() - pos; }
+  bool fits(uint64_t n) const { return n <= bytes.size() - pos; }
+
+  // Moves to `offset`; past the end the position becomes the end and the call fails.
+  [[nodiscard]] Result<void> seek(uint64_t offset);
+  [[nodiscard]] Result<void> skip(uint64_t n);
+  [[nodiscard]] Result<uint8_t> read_u8();
+  [[nodiscard]] Result<uint16_t> read_u16();
+  [[nodiscard]] Result<uint32_t> read_u32();
+  [[nodiscard]] Result<int32_t> read_i32();
+  [[nodiscard]] Result<uint64_t> read_u64();
+  [[nodiscard]] Result<int64_t> read_i64();
+  // The next n bytes as a view into the buffer.
+  [[nodiscard]] Result<std::span<const uint8_t>> take(uint64_t n);
+
+ private:
+  Error fail();
+};
+
+// Little-endian values at a fixed offset of a buffer that the caller has already sized; reading
+// outside the buffer is an internal failure.
+uint16_t load_le16(std::span<const uint8_t> bytes, uint64_t offset);
+uint32_t load_le32(std::span<const uint8_t> bytes, uint64_t offset);
+uint64_t load_le64(std::span<const uint8_t> bytes, uint64_t offset);
+
+}  // namespace korvidan

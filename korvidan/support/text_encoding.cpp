@@ -1,0 +1,286 @@
+#include "korvidan/support/text_encoding.h"
+
+#include <algorithm>
+#include <array>
+
+#include "korvidan/support/text_encoding_tables.h"
+
+namespace korvidan {
+
+namespace {
+
+namespace tables = encoding_tables;
+
+constexpr char32_t kReplacement = 0xFFFD;
+
+struct EncodingInfo {
+  std::string_view name;
+  const char16_t* single_byte_high;  // null for the double-byte encodings
+  const tables::DoubleByteTable* double_byte;
+};
+
+constexpr std::array<EncodingInfo, 28> kEncodings{{
+    {"windows-874", tables::kWindows874, nullptr},
+    {"windows-1250", tables::kWindows1250, nullptr},
+    {"windows-1251", tables::kWindows1251, nullptr},
+    {"windows-1252", tables::kWindows1252, nullptr},
+    {"windows-1253", tables::kWindows1253, nullptr},
+    {"windows-1254", tables::kWindows1254, nullptr},
+    {"windows-1255", tables::kWindows1255, nullptr},
+    {"windows-1256", tables::kWindows1256, nullptr},
+    {"windows-1257", tables::kWindows1257, nullptr},
+    {"windows-1258", tables::kWindows1258, nullptr},
+    {"ISO-8859-2", tables::kIso8859_2, nullptr},
+    {"ISO-8859-3", tables::kIso8859_3, nullptr},
+    {"ISO-8859-4", tables::kIso8859_4, nullptr},
+    {"ISO-8859-5", tables::kIso8859_5, nullptr},
+    {"ISO-8859-6", tables::kIso8859_6, nullptr},
+    {"ISO-8859-7", tables::kIso8859_7, nullptr},
+    {"ISO-8859-8", tables::kIso8859_8, nullptr},
+    {"ISO-8859-10", tables::kIso8859_10, nullptr},
+    {"ISO-8859-13", tables::kIso8859_13, nullptr},
+    {"ISO-8859-14", tables::kIso8859_14, nullptr},
+    {"ISO-8859-15", tables::kIso8859_15, nullptr},
+    {"GBK", nullptr, &tables::kGbk},
+    {"Big5", nullptr, &tables::kBig5},
+    {"EUC-KR", nullptr, &tables::kEucKr},
+    {"Shift_JIS", nullptr, &tables::kShiftJis},
+    {"IBM866", tables::kIbm866, nullptr},
+    {"KOI8-R", tables::kKoi8R, nullptr},
+    {"KOI8-U", tables::kKoi8U, nullptr},
+}};
+
+const EncodingInfo& info(EncodingKind kind) {
+  return kEncodings[static_cast<std::size_t>(kind)];
+}
+
+void decode_single_byte(const char16_t* high, std::span<const uint8_t> bytes, std::string& out) {
+  for (const uint8_t b : bytes) {
+    if (b < 0x80) {
+      out += static_cast<char>(b);
+    } else {
+      append_code_point(out, high[b - 0x80]);
+    }
+  }
+}
+
+// The code point of a four-byte GBK sequence's linear pointer, or U+FFFD.
+char32_t gb18030_code_point(uint32_t pointer) {
+  if (pointer >= 189000 && pointer <= 1237575) return 0x10000 + (pointer - 189000);
+  if (pointer > 39419) return kReplacement;
+  const tables::Gb18030Range* first = tables::kGb18030Ranges;
+  const tables::Gb18030Range* last = first + tables::kGb18030RangeCount;
+  const auto* it = std::upper_bound(first, last, pointer,
+                                    [](uint32_t p, const tables::Gb18030Range& r) { return p < r.pointer; });
+  if (it == first) return kReplacement;
+  --it;
+  if (it->code_point == kReplacement) return kReplacement;
+  return it->code_point + (pointer - it->pointer);
+}
+
+bool is_lead(EncodingKind kind, const tables::DoubleByteTable& table, uint8_t b) {
+  if (b < table.lead_first || b > table.lead_last) return false;
+  // Shift_JIS keeps 0xA0..0xDF for single bytes.
+  return kind != EncodingKind::ShiftJis || b < 0xA0 || b > 0xDF;
+}
+
+// Decodes a four-byte GBK sequence at bytes[i] (second byte 0x30..0x39). Returns the bytes
+// consumed: 4 for a complete sequence, 1 when it is malformed (the rest is decoded again).
+std::size_t decode_gb_four_byte(std::span<const uint8_t> bytes, std::size_t i, std::string& out) {
+  const std::size_t left = bytes.size() - i;
+  if (left < 4 || bytes[i + 2] < 0x81 || bytes[i + 2] > 0xFE || bytes[i + 3] < 0x30 || bytes[i + 3] > 0x39) {
+    append_code_point(out, kReplacement);
+    return 1;
+  }
+  const uint32_t pointer = (bytes[i] - 0x81u) * 12600u + (bytes[i + 1] - 0x30u) * 1260u +
+                           (bytes[i + 2] - 0x81u) * 10u + (bytes[i + 3] - 0x30u);
+  append_code_point(out, gb18030_code_point(pointer));
+  return 4;
+}
+
+void decode_double_byte(EncodingKind kind, const tables::DoubleByteTable& table,
+                        std::span<const uint8_t> bytes, std::string& out) {
+  const std::size_t trails = static_cast<std::size_t>(table.trail_last - table.trail_first) + 1;
+  std::size_t i = 0;
+  while (i < bytes.size()) {
+    const uint8_t b = bytes[i];
+    if (b < 0x80) {
+      out += static_cast<char>(b);
+      ++i;
+      continue;
+    }
+    if (kind == EncodingKind::ShiftJis && (b == 0x80 || (b >= 0xA1 && b <= 0xDF))) {
+      append_code_point(out,
+                        b == 0x80 ? char32_t{0x80} : char32_t{0xFF61} + (b - 0xA1));  // half-width katakana
+      ++i;
+      continue;
+    }
+    if (kind == EncodingKind::Gbk && b == 0x80) {
+      append_code_point(out, 0x20AC);  // the euro sign of code page 936
+      ++i;
+      continue;
+    }
+    if (!is_lead(kind, table, b) || i + 1 >= bytes.size()) {
+      append_code_point(out, kReplacement);
+      ++i;
+      continue;
+    }
+    const uint8_t t = bytes[i + 1];
+    if (kind == EncodingKind::Gbk && t >= 0x30 && t <= 0x39) {
+      i += decode_gb_four_byte(bytes, i, out);
+      continue;
+    }
+    char16_t cell = 0xFFFD;
+    if (t >= table.trail_first && t <= table.trail_last) {
+      cell = table.cells[static_cast<std::size_t>(b - table.lead_first) * trails + (t - table.trail_first)];
+    }
+    if (cell == 0xFFFD) {
+      // A pair that maps to nothing: an ASCII trail byte stands for itself and is decoded again.
+      append_code_point(out, kReplacement);
+      i += t < 0x80 ? 1 : 2;
+      continue;
+    }
+    if (cell >= 0xD800 && cell <= 0xDFFF) {
+      const std::size_t extra = cell - 0xD800u;
+      if (extra < table.extra_count) {
+        append_code_point(out, table.extras[extra][0]);
+        if (table.extras[extra][1] != 0) append_code_point(out, table.extras[extra][1]);
+      } else {
+        append_code_point(out, kReplacement);
+      }
+    } else {
+      append_code_point(out, cell);
+    }
+    i += 2;
+  }
+}
+
+std::string utf16_to_utf8(std::span<const uint8_t> bytes, bool little_endian) {
+  std::string out;
+  out.reserve(bytes.size());
+  const std::size_t units = bytes.size() / 2;
+  const auto unit_at = [&](std::size_t k) -> char32_t {
+    const uint8_t a = bytes[2 * k];
+    const uint8_t b = bytes[2 * k + 1];
+    return little_endian ? static_cast<char32_t>(a | (b << 8)) : static_cast<char32_t>((a << 8) | b);
+  };
+  for (std::size_t k = 0; k < units; ++k) {
+    const char32_t u = unit_at(k);
+    if (u >= 0xD800 && u <= 0xDBFF && k + 1 < units) {
+      const char32_t low = unit_at(k + 1);
+      if (low >= 0xDC00 && low <= 0xDFFF) {
+        append_code_point(out, 0x10000 + ((u - 0xD800) << 10) + (low - 0xDC00));
+        ++k;
+        continue;
+      }
+    }
+    append_code_point(out, u);  // a lone surrogate becomes U+FFFD there
+  }
+  return out;
+}
+
+}  // namespace
+
+TextEncoding::TextEncoding() : kind_(EncodingKind::Windows1252) {}
+
+TextEncoding::TextEncoding(EncodingKind kind) : kind_(kind) {}
+
+std::string_view TextEncoding::name() const {
+  return info(kind_).name;
+}
+
+void TextEncoding::decode_append(std::span<const uint8_t> bytes, std::string& out) const {
+  const EncodingInfo& e = info(kind_);
+  if (e.single_byte_high != nullptr) {
+    out.reserve(out.size() + bytes.size());
+    decode_single_byte(e.single_byte_high, bytes, out);
+  } else {
+    out.reserve(out.size() + bytes.size() + bytes.size() / 2);
+    decode_double_byte(kind_, *e.double_byte, bytes, out);
+  }
+}
+
+std::string TextEncoding::decode(std::span<const uint8_t> bytes) const {
+  std::string out;
+  decode_append(bytes, out);
+  return out;
+}
+
+void append_code_point(std::string& out, char32_t cp) {
+  if ((cp >= 0xD800 && cp <= 0xDFFF) || cp > 0x10FFFF) cp = kReplacement;
+  if (cp < 0x80) {
+    out += static_cast<char>(cp);
+  } else if (cp < 0x800) {
+    out += static_cast<char>(0xC0 | (cp >> 6));
+    out += static_cast<char>(0x80 | (cp & 0x3F));
+  } else if (cp < 0x10000) {
+    out += static_cast<char>(0xE0 | (cp >> 12));
+    out += static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
+    out += static_cast<char>(0x80 | (cp & 0x3F));
+  } else {
+    out += static_cast<char>(0xF0 | (cp >> 18));
+    out += static_cast<char>(0x80 | ((cp >> 12) & 0x3F));
+    out += static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
+    out += static_cast<char>(0x80 | (cp & 0x3F));
+  }
+}
+
+std::string utf8_lossy(std::span<const uint8_t> bytes) {
+  std::string out;
+  out.reserve(bytes.size());
+  std::size_t i = 0;
+  const std::size_t n = bytes.size();
+  while (i < n) {
+    const uint8_t b = bytes[i];
+    if (b < 0x80) {
+      out += static_cast<char>(b);
+      ++i;
+      continue;
+    }
+    std::size_t need = 0;
+    uint8_t lower = 0x80;
+    uint8_t upper = 0xBF;
+    if (b >= 0xC2 && b <= 0xDF) {
+      need = 1;
+    } else if (b >= 0xE0 && b <= 0xEF) {
+      need = 2;
+      if (b == 0xE0) lower = 0xA0;
+      if (b == 0xED) upper = 0x9F;  // no surrogates
+    } else if (b >= 0xF0 && b <= 0xF4) {
+      need = 3;
+      if (b == 0xF0) lower = 0x90;
+      if (b == 0xF4) upper = 0x8F;  // nothing above U+10FFFF
+    } else {
+      append_code_point(out, kReplacement);
+      ++i;
+      continue;
+    }
+    std::size_t j = i + 1;
+    bool complete = true;
+    for (std::size_t k = 0; k < need; ++k, ++j) {
+      const uint8_t lo = k == 0 ? lower : uint8_t{0x80};
+      const uint8_t hi = k == 0 ? upper : uint8_t{0xBF};
+      if (j >= n || bytes[j] < lo || bytes[j] > hi) {
+        complete = false;
+        break;
+      }
+    }
+    if (complete) {
+      out.append(reinterpret_cast<const char*>(bytes.data() + i), j - i);
+    } else {
+      append_code_point(out, kReplacement);  // the lead and the valid continuation bytes read so far
+    }
+    i = j;
+  }
+  return out;
+}
+
+std::string utf16le_to_utf8(std::span<const uint8_t> bytes) {
+  return utf16_to_utf8(bytes, true);
+}
+
+std::string utf16be_to_utf8(std::span<const uint8_t> bytes) {
+  return utf16_to_utf8(bytes, false);
+}
+
+}  // namespace korvidan

@@ -1,0 +1,79 @@
+#pragma once
+
+// Legacy text encodings of drawings (Windows, DOS, ISO, KOI8 and CJK code pages) decoded to UTF-8
+// by one portable decoder over generated tables, so every platform decodes texts identically;
+// plus the UTF-8 and UTF-16 conversions the readers need.
+
+#include <cstdint>
+#include <span>
+#include <string>
+#include <string_view>
+
+namespace korvidan {
+
+// The encodings a drawing can name, by their names in the WHATWG Encoding Standard.
+enum class EncodingKind : uint8_t {
+  Windows874,
+  Windows1250,
+  Windows1251,
+  Windows1252,
+  Windows1253,
+  Windows1254,
+  Windows1255,
+  Windows1256,
+  Windows1257,
+  Windows1258,
+  Iso8859_2,
+  Iso8859_3,
+  Iso8859_4,
+  Iso8859_5,
+  Iso8859_6,
+  Iso8859_7,
+  Iso8859_8,
+  Iso8859_10,
+  Iso8859_13,
+  Iso8859_14,
+  Iso8859_15,
+  Gbk,
+  Big5,
+  EucKr,
+  ShiftJis,
+  Ibm866,
+  Koi8R,
+  Koi8U,
+};
+
+// A reference to one static encoding: copied freely, shared by all threads, never freed. Bytes
+// that the encoding cannot map become U+FFFD; decoding never fails.
+class TextEncoding {
+ public:
+  // windows-1252, the default of every reader.
+  TextEncoding();
+  explicit TextEncoding(EncodingKind kind);
+
+  EncodingKind kind() const { return kind_; }
+  // The WHATWG name, e.g. "windows-1252", "Shift_JIS".
+  std::string_view name() const;
+
+  // Appends the UTF-8 form of `bytes` to `out`.
+  void decode_append(std::span<const uint8_t> bytes, std::string& out) const;
+  std::string decode(std::span<const uint8_t> bytes) const;
+
+  friend bool operator==(TextEncoding a, TextEncoding b) { return a.kind_ == b.kind_; }
+
+ private:
+  EncodingKind kind_;
+};
+
+// Appends the UTF-8 form of one Unicode scalar value (a surrogate or a value above U+10FFFF
+// becomes U+FFFD).
+void append_code_point(std::string& out, char32_t code_point);
+
+// UTF-8 bytes as text: every ill-formed sequence (maximal subpart) becomes one U+FFFD.
+std::string utf8_lossy(std::span<const uint8_t> bytes);
+
+// UTF-16 units as UTF-8 text; an odd last byte is ignored and an unpaired surrogate becomes U+FFFD.
+std::string utf16le_to_utf8(std::span<const uint8_t> bytes);
+std::string utf16be_to_utf8(std::span<const uint8_t> bytes);
+
+}  // namespace korvidan

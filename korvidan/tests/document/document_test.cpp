@@ -1,0 +1,201 @@
+#include "korvidan/document/document.h"
+
+#include <limits>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+namespace korvidan {
+namespace {
+
+constexpr Handle kMax = std::numeric_limits<Handle>::max();
+
+Entity line(Handle handle, Handle owner = 0) {
+  Entity e{Line{}};
+  e.common_mut().handle = handle;
+  e.common_mut().owner = owner;
+  return e;
+}
+
+Entity insert_with(std::vector<Handle> attribute_handles) {
+  Insert insert("B", Vector3{});
+  for (Handle h : attribute_handles) {
+    Attribute a("TAG", "value");
+    a.common.handle = h;
+    insert.attributes.push_back(std::move(a));
+  }
+  return Entity{std::move(insert)};
+}
+
+// A document whose counters are set for a case: $HANDSEED and next_handle.
+Document with_counters(Handle seed, Handle next) {
+  Document doc;
+  doc.header.handseed = seed;
+  doc.next_handle = next;
+  return doc;
+}
+
+TEST(Document, AddEntityTakesOrRaisesTheHandleCounters) {
+  struct Step {
+    Handle handle;  // 0: allocate
+    Handle want_handle;
+    Handle want_seed;
+    Handle want_next;
+  };
+  struct Case {
+    Handle seed;
+    Handle next;
+    std::vector<Step> steps;
+    const char* why;
+  };
+  const Case cases[] = {
+      {1000, 100, {{0, 1000, 1001, 1001}}, "a handle-less entity takes the larger counter"},
+      {1000,
+       100,
+       {{300, 300, 1000, 301}, {0, 1000, 1001, 1001}},
+       "a given handle raises next_handle but never lowers the file's seed"},
+      {100, 100, {{500, 500, 501, 501}, {50, 50, 501, 501}}, "a lower given handle changes neither counter"},
+      {100, 100, {{kMax, kMax, kMax, kMax}}, "the largest handle saturates both counters"},
+      {100, 100, {{kMax - 1, kMax - 1, kMax, kMax}}, "one below the largest handle"},
+  };
+  for (const Case& c : cases) {
+    Document doc = with_counters(c.seed, c.next);
+    for (const Step& s : c.steps) {
+      const Result<Handle> h = doc.add_entity(line(s.handle));
+      ASSERT_TRUE(h) << c.why;
+      EXPECT_EQ(*h, s.want_handle) << c.why;
+      EXPECT_EQ(doc.entity(*h)->common().handle, s.want_handle) << c.why;
+      EXPECT_EQ(doc.header.handseed, s.want_seed) << c.why;
+      EXPECT_EQ(doc.next_handle, s.want_next) << c.why;
+    }
+  }
+}
+
+TEST(Document, InsertAttributesRaiseTheSeedAndGetHandlesAndOwner) {
+  Document doc = with_counters(100, 100);
+  const Result<Handle> h = doc.add_entity(insert_with({0, 900}));
+  ASSERT_TRUE(h);
+  EXPECT_EQ(*h, 901u);
+  const Insert& insert = std::get<Insert>(*doc.entity(901));
+  EXPECT_EQ(insert.attributes[0].common.handle, 902u);
+  EXPECT_EQ(insert.attributes[1].common.handle, 900u);
+  EXPECT_EQ(insert.attributes[0].common.owner, 901u);
+  EXPECT_EQ(insert.attributes[1].common.owner, 901u);
+  EXPECT_EQ(doc.header.handseed, 903u);
+  EXPECT_EQ(doc.next_handle, 903u);
+}
+
+TEST(Document, AllocationSkipsHandlesInUse) {
+  Document doc;  // counters at 48
+  Layer layer;
+  layer.name = "L";
+  layer.handle = 48;
+  ASSERT_TRUE(doc.layers.add(layer));
+  doc.objects.insert_or_assign(49, Object{XRecord{49}});
+  BlockRecord block;
+  block.name = "B";
+  block.handle = 60;
+  block.block_entity_handle = 50;
+  block.end_block_handle = 52;
+  ASSERT_TRUE(doc.block_records.add(block));
+  ASSERT_TRUE(doc.add_entity(line(51)));
+  EXPECT_TRUE(doc.is_handle_in_use(50));
+  EXPECT_FALSE(doc.is_handle_in_use(53));
+  doc.header.handseed = 48;
+  doc.next_handle = 48;
+  const Result<Handle> h = doc.add_entity(line(0));
+  ASSERT_TRUE(h);
+  EXPECT_EQ(*h, 53u) << "48 layer, 49 object, 50 BLOCK, 51 entity, 52 ENDBLK are taken";
+  EXPECT_EQ(doc.next_handle, 54u);
+  EXPECT_EQ(doc.header.handseed, 54u);
+}
+
+TEST(Document, AllocationFailsWhenNoHandleIsLeft) {
+  Document doc;
+  ASSERT_TRUE(doc.add_entity(line(kMax)));
+  const std::size_t count = doc.entities.size();
+  const Result<Handle> h = doc.add_entity(line(0));
+  ASSERT_FALSE(h);
+  EXPECT_EQ(doc.entities.size(), count);
+  EXPECT_FALSE(doc.allocate_handle());
+
+  Document near_end = with_counters(kMax - 2, kMax - 2);
+  ASSERT_TRUE(near_end.add_entity(line(kMax - 2)));  // counters stay at kMax - 1
+  const Result<Handle> last = near_end.allocate_handle();
+  ASSERT_TRUE(last);
+  EXPECT_EQ(*last, kMax - 1) << "the largest free handle below 2^64 - 1";
+  EXPECT_EQ(near_end.next_handle, kMax);
+  EXPECT_FALSE(near_end.allocate_handle()) << "2^64 - 1 itself is never handed out";
+}
+
+TEST(Document, OwnersAndBlockListing) {
+  Document doc;
+  const Handle model = doc.header.model_space_block_handle;
+  const Handle paper = doc.header.paper_space_block_handle;
+
+  Entity in_paper = line(0);
+  in_paper.common_mut().entity_mode = 1;
+  const Handle p = *doc.add_entity(std::move(in_paper));
+  EXPECT_EQ(doc.entity(p)->common().owner, paper);
+  EXPECT_EQ(doc.block_records.get("*Paper_Space")->entity_handles, std::vector<Handle>{p});
+
+  const Handle stray = *doc.add_entity(line(0, 9999));
+  EXPECT_EQ(doc.entity(stray)->common().owner, model) << "an unknown owner is rewritten to model space";
+  EXPECT_EQ(doc.block_records.get("*Model_Space")->entity_handles, std::vector<Handle>{stray});
+
+  Entity attrib{Attribute("T", "v")};
+  attrib.common_mut().owner = 9999;
+  const Handle a = *doc.add_entity(std::move(attrib));
+  EXPECT_EQ(doc.entity(a)->common().owner, 9999u) << "ATTRIB is never listed and keeps its owner";
+  const Handle b = *doc.add_entity(Entity{Block("X", Vector3{})});
+  EXPECT_EQ(doc.entity(b)->common().owner, model) << "the owner default still applies to BLOCK";
+  EXPECT_EQ(doc.block_records.get("*Model_Space")->entity_handles, std::vector<Handle>{stray});
+
+  Document no_paper;
+  no_paper.header.paper_space_block_handle = 0;
+  Entity wants_paper = line(0);
+  wants_paper.common_mut().entity_mode = 1;
+  const Handle w = *no_paper.add_entity(std::move(wants_paper));
+  EXPECT_EQ(no_paper.entity(w)->common().owner, no_paper.header.model_space_block_handle);
+
+  Document bare;
+  bare.header.model_space_block_handle = 0;
+  ASSERT_TRUE(bare.block_records.remove("*Model_Space"));
+  const Handle lone = *bare.add_entity(line(0));
+  EXPECT_EQ(bare.entity(lone)->common().owner, 0u) << "nothing to list it in: the owner stays 0";
+}
+
+TEST(Document, SameHandleTwiceKeepsBothAndFindsTheLater) {
+  Document doc;
+  Entity first = line(700);
+  std::get<Line>(first).end = {1, 0, 0};
+  Entity second = line(700);
+  std::get<Line>(second).end = {2, 0, 0};
+  ASSERT_TRUE(doc.add_entity(std::move(first)));
+  ASSERT_TRUE(doc.add_entity(std::move(second)));
+  EXPECT_EQ(doc.entities.size(), 2u);
+  EXPECT_EQ(std::get<Line>(*doc.entity(700)).end.x, 2.0);
+  EXPECT_EQ(doc.entity(701), nullptr);
+  EXPECT_EQ(doc.entity_mut(701), nullptr);
+}
+
+TEST(Document, CopyOnWriteLeavesOtherHoldersAlone) {
+  Document doc;
+  const Handle h = *doc.add_entity(line(0));
+  const SharedEntity held = doc.entities[doc.entity_index.at(h)];  // another holder
+  Entity* mine = doc.entity_mut(h);
+  ASSERT_NE(mine, nullptr);
+  std::get<Line>(*mine).end = {5, 0, 0};
+  EXPECT_EQ(std::get<Line>(*held).end.x, 0.0) << "the other holder keeps the old version";
+  EXPECT_EQ(std::get<Line>(*doc.entity(h)).end.x, 5.0);
+  EXPECT_NE(doc.entities[doc.entity_index.at(h)].get(), held.get());
+
+  // Sole holder: changed in place, no copy.
+  const Entity* before = doc.entity(h);
+  Entity& again = make_entity_mut(doc.entities[doc.entity_index.at(h)]);
+  EXPECT_EQ(&again, before);
+  EXPECT_EQ(doc.register_entities().size(), 1u);
+}
+
+}  // namespace
+}  // namespace korvidan

@@ -1,0 +1,86 @@
+#include "korvidan/io/dwg/decompressor_ac18.h"
+
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+namespace korvidan {
+namespace {
+
+std::vector<uint8_t> bytes(std::initializer_list<int> values) {
+  std::vector<uint8_t> out;
+  for (const int v : values) out.push_back(static_cast<uint8_t>(v));
+  return out;
+}
+
+std::vector<uint8_t> text(const std::string& s) {
+  return std::vector<uint8_t>(s.begin(), s.end());
+}
+
+struct Ac18Case {
+  std::vector<uint8_t> input;
+  uint64_t expected_size;
+  std::vector<uint8_t> want;
+  const char* why;
+};
+
+TEST(DecompressAc18, DecodesOpcodes) {
+  const Ac18Case cases[] = {
+      {bytes({0x02, 'a', 'b', 'c', 'd', 'e', 0x11}), 100, text("abcde"),
+       "literal run of op + 3, then the end"},
+      {bytes({0x01, 'a', 'b', 'c', 'd', 0x40, 0x00}), 100, text("abcdddd"),
+       "short match of 3 from 1 back repeats"},
+      {bytes({0x01, 'a', 'b', 'c', 'd', 0x40, 0x08}), 100, text("abcdabc"), "short match from 3 back"},
+      {bytes({0x01, 'a', 'b', 'c', 'd', 0x21, 0x07, 0x00, 'x', 'y', 'z'}), 100, text("abcdcdcxyz"),
+       "match with two literal bytes after it"},
+      {bytes({0x40, 0x00}), 100, bytes({0, 0, 0}), "a match before any output gives zeros"},
+      {bytes({0x01, 'a', 'b', 'c', 'd', 0x40, 0xFF}), 100, text("abcdabc"),
+       "a distance beyond the output copies from its first byte"},
+      {bytes({0x01, 'a', 'b', 'c', 'd', 0x21}), 100, text("abcd"),
+       "a match without its operands ends the output"},
+      {bytes({0x02, 'a', 'b', 'c', 'd', 'e', 0x11, 0x01, 'x', 'y', 'z', 'w'}), 100, text("abcde"),
+       "bytes after the end opcode are ignored"},
+      {bytes({0x02, 'a', 'b', 'c', 'd', 'e'}), 3, text("abc"), "the output stops at the expected size"},
+      {bytes({0x02, 'a', 'b'}), 100, text("ab"), "a literal cut by the end of the input"},
+      {bytes({0x02, 'a', 'b', 'c', 'd', 'e'}), 0, {}, "size 0 reads nothing"},
+      {{}, 100, {}, "empty input"},
+  };
+  for (const Ac18Case& c : cases) EXPECT_EQ(decompress_ac18(c.input, c.expected_size), c.want) << c.why;
+}
+
+TEST(DecompressAc18, LongLiteralRunUsesLengthExtension) {
+  // 0x00 then the extension 0x00 0x01: 18 + 255 + 1 = 274 literal bytes.
+  std::vector<uint8_t> input = bytes({0x00, 0x00, 0x01});
+  std::vector<uint8_t> want;
+  for (int i = 0; i < 274; ++i) want.push_back(static_cast<uint8_t>(i * 7));
+  input.insert(input.end(), want.begin(), want.end());
+  input.push_back(0x11);
+  EXPECT_EQ(decompress_ac18(input, 1000), want);
+}
+
+TEST(DecompressAc18, FarMatchReachesBeyond16K) {
+  // 0x4000 literal bytes, then a far match (op 0x12: length 4, distance 0x4000 + 0).
+  std::vector<uint8_t> data(0x4000);
+  for (std::size_t i = 0; i < data.size(); ++i) data[i] = static_cast<uint8_t>(i * 13 + 5);
+  std::vector<uint8_t> input = bytes({0x00});
+  // Literal run length 18 + E = 0x4000 with E = 255 * 64 + 46.
+  for (int i = 0; i < 64; ++i) input.push_back(0x00);
+  input.push_back(0x4000 - 18 - 255 * 64);
+  input.insert(input.end(), data.begin(), data.end());
+  input.insert(input.end(), {0x12, 0x00, 0x00, 0x11});
+  std::vector<uint8_t> want = data;
+  want.insert(want.end(), data.begin(), data.begin() + 4);
+  EXPECT_EQ(decompress_ac18(input, 1 << 20), want);
+}
+
+TEST(DecompressAc18, HugeExpectedSizeAllocatesOnlyWhatTheInputCanProduce) {
+  // A few bytes cannot produce more than 255 bytes each; asking for 1 TB must not reserve it.
+  const std::vector<uint8_t> input = bytes({0x20, 0x00, 0x00, 0xFF, 0x04, 0x00});
+  const std::vector<uint8_t> out = decompress_ac18(input, uint64_t{1} << 40);
+  EXPECT_EQ(out.size(), 33u + 3 * 255);  // three extension bytes of 255 each
+  EXPECT_LE(out.capacity(), ac18_expansion_bound(input.size()));
+}
+
+}  // namespace
+}  // namespace korvidan

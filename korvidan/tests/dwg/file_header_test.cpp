@@ -1,0 +1,171 @@
+#include "korvidan/io/dwg/dwg_reader/file_header.h"
+
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "testing/dwg_container_writer.h"
+
+namespace korvidan {
+namespace {
+
+struct Locator {
+  uint8_t number;
+  int32_t offset;
+  int32_t size;
+};
+
+// An R13-R2000 header with `count` as the record count and the given records after it.
+std::vector<uint8_t> locator_header(int32_t count, const std::vector<Locator>& records,
+                                    const char* code = "AC1015") {
+  std::vector<uint8_t> out(0x19, 0);
+  std::copy(code, code + 6, out.begin());
+  out[0x0B] = 7;     // maintenance release
+  out[0x0D] = 0x10;  // preview address
+  out[0x13] = 29;    // code page
+  for (int i = 0; i < 4; ++i) out[0x15 + i] = static_cast<uint8_t>(static_cast<uint32_t>(count) >> (8 * i));
+  for (const Locator& r : records) {
+    out.push_back(r.number);
+    for (int i = 0; i < 4; ++i)
+      out.push_back(static_cast<uint8_t>(static_cast<uint32_t>(r.offset) >> (8 * i)));
+    for (int i = 0; i < 4; ++i) out.push_back(static_cast<uint8_t>(static_cast<uint32_t>(r.size) >> (8 * i)));
+  }
+  return out;
+}
+
+struct Read {
+  Result<DwgContainerState> state;
+  DwgReadInput input;
+};
+
+Read read(const std::vector<uint8_t>& bytes) {
+  Read r{std::unexpected(Error::other("")), {}};
+  r.input.data = bytes;
+  r.state = read_dwg_file_header(r.input);
+  return r;
+}
+
+TEST(R13FileHeader, ShortFileFailsAtTheRecordCount) {
+  std::vector<uint8_t> bytes = locator_header(0, {});
+  bytes.pop_back();  // 24 bytes
+  Read r = read(bytes);
+  ASSERT_FALSE(r.state.has_value());
+  EXPECT_EQ(r.state.error().to_string(), "IO error: failed to fill whole buffer");
+  EXPECT_EQ(r.input.position, bytes.size());
+}
+
+TEST(R13FileHeader, NoRecordsGiveAnEmptyDirectory) {
+  const std::vector<uint8_t> bytes = locator_header(0, {});
+  Read r = read(bytes);
+  ASSERT_TRUE(r.state.has_value()) << r.state.error().to_string();
+  EXPECT_TRUE(r.state->section_directory.entries.empty());
+  EXPECT_EQ(r.state->maintenance_version, 7);
+  EXPECT_EQ(r.state->preview_address, 0x10);
+  EXPECT_EQ(r.state->code_page, 29);
+  ASSERT_EQ(r.input.notes.entries.size(), 2u);
+  EXPECT_EQ(r.input.notes.entries[0].text, "Reading DWG file version: AC1015 (AC15)");
+  EXPECT_EQ(r.input.notes.entries[1].text,
+            "AC15 file header: 0 locator records, objects at offset 97, size -97");
+}
+
+TEST(R13FileHeader, ObjectsLieBetweenTheAuxiliaryHeaderAndTheHandles) {
+  const std::vector<Locator> records = {{0, 200, 10}, {1, 300, 20}, {2, 5000, 40},
+                                        {3, 400, 30}, {4, 500, 4},  {5, 1000, 53}};
+  Read r = read(locator_header(6, records));
+  ASSERT_TRUE(r.state.has_value());
+  const auto objects = find_section_locator(r.state->section_directory, "AcDb:AcDbObjects");
+  ASSERT_TRUE(objects.has_value());
+  EXPECT_EQ(objects->offset, 1053u);
+  EXPECT_EQ(objects->size, 3947u);
+  EXPECT_EQ(r.state->objects_base, 1053u);
+  EXPECT_EQ(find_section_locator(r.state->section_directory, "AcDb:Handles")->offset, 5000u);
+
+  // Without an auxiliary header end, the objects follow the header fields and the other sections.
+  std::vector<Locator> no_aux = records;
+  no_aux[5] = {5, 0, 0};
+  r = read(locator_header(6, no_aux));
+  ASSERT_TRUE(r.state.has_value());
+  EXPECT_EQ(find_section_locator(r.state->section_directory, "AcDb:AcDbObjects")->offset,
+            97u + 10 + 20 + 30 + 4);
+}
+
+TEST(R13FileHeader, RecordCountEdges) {
+  std::vector<Locator> seven;
+  for (uint8_t i = 0; i < 7; ++i) seven.push_back({i, 100 * (i + 1), 1});
+  Read r = read(locator_header(7, seven));
+  ASSERT_TRUE(r.state.has_value());
+  EXPECT_FALSE(find_section_locator(r.state->section_directory, "Unknown").has_value())
+      << "the seventh is not read";
+  EXPECT_TRUE(r.input.notes.entries[1].text.starts_with("AC15 file header: 7 locator records"));
+
+  r = read(locator_header(3, {{0, 100, 1}, {1, 200, 1}}));
+  ASSERT_FALSE(r.state.has_value()) << "three records announced, two present";
+  EXPECT_EQ(r.state.error().kind, ErrorKind::Io);
+
+  r = read(locator_header(2, {{7, 100, 1}, {9, 300, 5}}));
+  ASSERT_TRUE(r.state.has_value());
+  const auto unknown = find_section_locator(r.state->section_directory, "Unknown");
+  ASSERT_TRUE(unknown.has_value());
+  EXPECT_EQ(unknown->offset, 300u) << "numbers above 5 share one name; the last wins";
+
+  r = read(locator_header(6, {{0, 0, 0}, {1, 0, 0}, {2, 220, 9}, {3, 0, 0}, {4, 0, 0}, {5, 97, 123}}));
+  ASSERT_TRUE(r.state.has_value());
+  EXPECT_FALSE(find_section_locator(r.state->section_directory, "AcDb:AcDbObjects").has_value())
+      << "handles where the objects would start leave no objects section";
+  EXPECT_EQ(r.state->objects_base, 0u);
+}
+
+TEST(DwgFileHeader, VersionCodes) {
+  struct Case {
+    std::vector<uint8_t> bytes;
+    const char* error;  // null: accepted
+    const char* why;
+  };
+  std::vector<uint8_t> ad1015 = locator_header(0, {}, "AD1015");
+  const Case cases[] = {
+      {{}, "IO error: failed to fill whole buffer", "an empty file"},
+      {{'A', 'C', '1', '0', '0', '9', 0, 0}, "Unsupported CAD version: AC1009", "older than AC1012"},
+      {{'A', 'C', 0xFF, '0', '1', '5'},
+       "Unsupported CAD version: AC\xEF\xBF\xBD"
+       "015",
+       "invalid UTF-8 in the code"},
+      {ad1015, nullptr, "the AD prefix reads like AC"},
+  };
+  for (const Case& c : cases) {
+    Read r = read(c.bytes);
+    if (c.error) {
+      ASSERT_FALSE(r.state.has_value()) << c.why;
+      EXPECT_EQ(r.state.error().to_string(), c.error) << c.why;
+    } else {
+      ASSERT_TRUE(r.state.has_value()) << c.why;
+      EXPECT_EQ(r.input.notes.entries[0].text, "Reading DWG file version: AD1015 (AC15)");
+    }
+  }
+}
+
+TEST(DwgFileHeader, PrefixOfThePagedLayouts) {
+  orvane::testing::PagedFileContents contents;
+  contents.version_code = "AC1027";
+  contents.code_page = 44;
+  std::vector<uint8_t> file = orvane::testing::write_paged_file(contents).bytes;
+  file[0x0B] = 3;     // maintenance release
+  file[0x18] = 0x01;  // security flags
+  file[0x20] = 0x44;  // summary info address
+  Read r = read(file);
+  ASSERT_TRUE(r.state.has_value()) << r.state.error().to_string();
+  EXPECT_EQ(r.state->format_class, DwgFormatClass::R2010Plus);
+  EXPECT_EQ(r.state->maintenance_version, 3);
+  EXPECT_EQ(r.state->code_page, 44);
+  EXPECT_EQ(r.state->security_flags, 1u);
+  EXPECT_EQ(r.state->summary_info_address, 0x44u);
+
+  file.resize(0x7F);  // the prefix itself is cut
+  r = read(file);
+  ASSERT_FALSE(r.state.has_value());
+  EXPECT_EQ(r.state.error().kind, ErrorKind::Io);
+  EXPECT_EQ(r.input.position, 0x7Fu);
+}
+
+}  // namespace
+}  // namespace korvidan

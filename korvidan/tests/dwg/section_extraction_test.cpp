@@ -1,0 +1,496 @@
+#include "korvidan/io/dwg/dwg_reader/section_extraction.h"
+
+#include <cstdlib>
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "korvidan/io/dwg/dwg_reader/file_header.h"
+#include "korvidan/support/work_pool.h"
+#include "testing/dwg_container_writer.h"
+
+namespace korvidan {
+namespace {
+
+using orvane::testing::Ac21PageForm;
+
+std::vector<uint8_t> pattern(std::size_t n, unsigned seed) {
+  std::vector<uint8_t> out(n);
+  uint32_t x = seed * 2654435761u + 1;
+  for (uint8_t& b : out) {
+    x = x * 1103515245u + 12345u;
+    b = static_cast<uint8_t>(x >> 16);
+  }
+  return out;
+}
+
+// A file with its read input and container state; the input borrows the file's bytes.
+struct Opened {
+  std::shared_ptr<const std::vector<uint8_t>> file;
+  DwgReadInput input;
+  DwgContainerState state;
+};
+
+Opened open(std::vector<uint8_t> file, bool fail_safe = false) {
+  Opened o;
+  o.file = std::make_shared<const std::vector<uint8_t>>(std::move(file));
+  o.input.data = *o.file;
+  o.input.fail_safe = fail_safe;
+  Result<DwgContainerState> state = read_dwg_file_header(o.input);
+  EXPECT_TRUE(state.has_value()) << state.error().to_string();
+  if (state) o.state = std::move(*state);
+  return o;
+}
+
+Result<std::vector<uint8_t>> extract(Opened& o, std::string_view name) {
+  return read_sections_parallel(o.input, name, o.state);
+}
+
+TEST(SectionExtraction, LocatorFileGivesBackEverySection) {
+  orvane::testing::LocatorFileContents contents;
+  contents.header = pattern(300, 1);
+  contents.classes = pattern(120, 2);
+  contents.obj_free_space = pattern(53, 3);
+  contents.template_data = pattern(4, 4);
+  contents.aux_header = pattern(123, 5);
+  contents.objects = pattern(5000, 6);
+  contents.handles = pattern(700, 7);
+  const auto file = orvane::testing::write_locator_file(contents);
+  Opened o = open(file.bytes);
+  EXPECT_EQ(o.state.objects_base, file.objects_offset);
+  const std::pair<const char*, const std::vector<uint8_t>*> sections[] = {
+      {"AcDb:Header", &contents.header},
+      {"AcDb:Classes", &contents.classes},
+      {"AcDb:ObjFreeSpace", &contents.obj_free_space},
+      {"AcDb:Template", &contents.template_data},
+      {"AcDb:AuxHeader", &contents.aux_header},
+      {"AcDb:AcDbObjects", &contents.objects},
+      {"AcDb:Handles", &contents.handles}};
+  for (const auto& [name, bytes] : sections) {
+    Result<std::vector<uint8_t>> got = extract(o, name);
+    ASSERT_TRUE(got.has_value()) << name << ": " << got.error().to_string();
+    EXPECT_EQ(*got, *bytes) << name;
+  }
+}
+
+std::vector<orvane::testing::PagedSection> paged_sections() {
+  return {
+      {"AcDb:Header", pattern(900, 11), true, 0x7400},
+      {"AcDb:AcDbObjects", pattern(0x7400 * 3 + 77, 12), true, 0x7400},  // several pages, a short last one
+      {"AcDb:Preview", pattern(3000, 13), false, 0x400},                 // stored pages
+      {"AcDb:Template", pattern(2, 14), true, 0x7400},                   // shorter than any AC18 run
+  };
+}
+
+TEST(SectionExtraction, PagedFilesGiveBackEverySection) {
+  for (const char* version : {"AC1018", "AC1032"}) {
+    SCOPED_TRACE(version);
+    orvane::testing::PagedFileContents contents;
+    contents.version_code = version;
+    contents.sections = paged_sections();
+    Opened o = open(orvane::testing::write_paged_file(contents).bytes);
+    EXPECT_TRUE(o.state.r2004_layout);
+    for (const auto& section : contents.sections) {
+      Result<std::vector<uint8_t>> got = extract(o, section.name);
+      ASSERT_TRUE(got.has_value()) << section.name << ": " << got.error().to_string();
+      EXPECT_EQ(*got, section.bytes) << section.name;
+    }
+  }
+}
+
+orvane::testing::R2007Section r2007_section(std::string name, std::vector<uint8_t> bytes, Ac21PageForm form,
+                                            uint64_t page_size = 0x7400) {
+  orvane::testing::R2007Section s;
+  s.name = std::move(name);
+  s.bytes = std::move(bytes);
+  s.form = form;
+  s.page_size = page_size;
+  return s;
+}
+
+std::vector<orvane::testing::R2007Section> r2007_sections() {
+  return {
+      r2007_section("AcDb:Header", pattern(850, 21), Ac21PageForm::Literal),
+      r2007_section("AcDb:AcDbObjects", pattern(0x7400 * 2 + 300, 22), Ac21PageForm::Literal),
+      r2007_section("AcDb:Classes", pattern(1000, 23), Ac21PageForm::Coded),
+      r2007_section("AcDb:Preview", pattern(2500, 24), Ac21PageForm::Stored, 0x400),
+  };
+}
+
+TEST(SectionExtraction, R2007FilesGiveBackEverySection) {
+  for (const bool compressed : {true, false}) {
+    SCOPED_TRACE(compressed ? "compressed header and maps" : "stored header and maps");
+    orvane::testing::R2007FileContents contents;
+    contents.sections = r2007_sections();
+    contents.compressed_header = compressed;
+    contents.compressed_maps = compressed;
+    contents.map_factor = compressed ? 1 : 3;
+    Opened o = open(orvane::testing::write_r2007_file(contents).bytes);
+    for (const auto& section : contents.sections) {
+      Result<std::vector<uint8_t>> got = extract(o, section.name);
+      ASSERT_TRUE(got.has_value()) << section.name << ": " << got.error().to_string();
+      EXPECT_EQ(*got, section.bytes) << section.name;
+    }
+  }
+}
+
+TEST(SectionExtraction, SameBytesWithOneThreadAndMany) {
+  orvane::testing::PagedFileContents paged;
+  paged.sections = {{"AcDb:AcDbObjects", pattern(0x7400 * 40 + 5, 31), true, 0x7400}};
+  orvane::testing::R2007FileContents r2007;
+  r2007.sections = {r2007_section("AcDb:AcDbObjects", pattern(0x7400 * 40 + 5, 32), Ac21PageForm::Literal)};
+  for (const auto& file :
+       {orvane::testing::write_paged_file(paged).bytes, orvane::testing::write_r2007_file(r2007).bytes}) {
+    std::vector<std::vector<uint8_t>> results;
+    for (const std::size_t threads : {1u, 3u, 8u}) {
+      WorkPool pool(threads);
+      const ScopedWorkPool use(pool);
+      Opened o = open(file);
+      Result<std::vector<uint8_t>> got = extract(o, "AcDb:AcDbObjects");
+      ASSERT_TRUE(got.has_value()) << got.error().to_string();
+      results.push_back(std::move(*got));
+    }
+    EXPECT_EQ(results[0], results[1]);
+    EXPECT_EQ(results[0], results[2]);
+  }
+}
+
+Error extract_error(Opened& o, std::string_view name) {
+  Result<std::vector<uint8_t>> got = extract(o, name);
+  EXPECT_FALSE(got.has_value()) << name;
+  return got ? Error::other("extracted") : got.error();
+}
+
+TEST(SectionExtraction, LocatorFailures) {
+  orvane::testing::LocatorFileContents contents;
+  contents.header = pattern(50, 1);
+  contents.aux_header = pattern(10, 2);
+  contents.objects = pattern(10, 3);
+  contents.handles = pattern(10, 4);
+  std::vector<uint8_t> file = orvane::testing::write_locator_file(contents).bytes;
+  Opened o = open(file);
+  EXPECT_EQ(extract_error(o, "AcDb:Nothing").to_string(),
+            "Parse error: Section 'AcDb:Nothing' not found in AC15 locator records");
+  EXPECT_EQ(extract_error(o, "AcDb:Template").to_string(),
+            "Parse error: Section 'AcDb:Template' has zero size");
+  o.state.section_directory.entries["AcDb:Header"].size = static_cast<uint64_t>(-5);
+  EXPECT_EQ(extract_error(o, "AcDb:Header").to_string(), "Parse error: Section 'AcDb:Header' has zero size")
+      << "a negative size";
+  o.state.section_directory.entries["AcDb:Header"] = SectionLocation{file.size() - 20, 50};
+  EXPECT_EQ(extract_error(o, "AcDb:Header").kind, ErrorKind::Io) << "a range past the end of the file";
+  EXPECT_EQ(o.input.position, file.size());
+}
+
+struct PagedFixture {
+  orvane::testing::PagedFile paged;
+  std::vector<uint8_t> objects = pattern(0x7400 * 3 + 77, 40);
+  std::vector<uint8_t> header = pattern(500, 41);
+
+  PagedFixture() {
+    orvane::testing::PagedFileContents contents;
+    contents.sections = {{"AcDb:Header", header, true, 0x7400}, {"AcDb:AcDbObjects", objects, true, 0x7400}};
+    paged = orvane::testing::write_paged_file(contents);
+  }
+  uint64_t objects_page(std::size_t i) const { return paged.data_page_offsets[1][i]; }
+};
+
+TEST(SectionExtraction, R2004PageFailures) {
+  PagedFixture f;
+  Opened o = open(f.paged.bytes);
+  EXPECT_EQ(extract_error(o, "AcDb:Nothing").to_string(),
+            "Parse error: Section 'AcDb:Nothing' not found in AC18 file");
+
+  Opened missing = open(f.paged.bytes);
+  missing.state.page_map.erase(1);
+  EXPECT_EQ(extract_error(missing, "AcDb:Header").to_string(),
+            "Parse error: AC18 page 1 not found in page records for section 'AcDb:Header'");
+
+  Opened beyond = open(f.paged.bytes);
+  beyond.state.page_map[1].offset = f.paged.bytes.size() - 10;
+  EXPECT_EQ(extract_error(beyond, "AcDb:Header").kind, ErrorKind::Io) << "a page header past the end";
+
+  std::vector<uint8_t> long_data = f.paged.bytes;
+  orvane::testing::patch_ac18_page_header(long_data, f.objects_page(2), 9'999'999, 2 * 0x7400);
+  Opened cut = open(long_data);
+  EXPECT_EQ(extract_error(cut, "AcDb:AcDbObjects").kind, ErrorKind::Io) << "page data past the end";
+  EXPECT_EQ(cut.input.position, long_data.size());
+}
+
+TEST(SectionExtraction, R2004PagePlacement) {
+  PagedFixture f;
+  // Data sizes above 10,000,000 (0xFFFFFFFF shows as -1) skip the page with a note, like 0 below.
+  std::vector<uint8_t> file = f.paged.bytes;
+  orvane::testing::patch_ac18_page_header(file, f.objects_page(1), 0xFFFFFFFF, 0x7400);
+  Opened huge = open(file);
+  ASSERT_TRUE(extract(huge, "AcDb:AcDbObjects").has_value());
+  EXPECT_EQ(huge.input.notes.entries.back().text,
+            "AC18: Invalid compressed size -1 for page 3 in section 'AcDb:AcDbObjects'");
+
+  // The second page announces no data: it is skipped with a note and its range stays zero.
+  file = f.paged.bytes;
+  orvane::testing::patch_ac18_page_header(file, f.objects_page(1), 0, 0x7400);
+  Opened o = open(file);
+  Result<std::vector<uint8_t>> got = extract(o, "AcDb:AcDbObjects");
+  ASSERT_TRUE(got.has_value()) << got.error().to_string();
+  std::vector<uint8_t> want = f.objects;
+  std::fill(want.begin() + 0x7400, want.begin() + 2 * 0x7400, 0);
+  EXPECT_EQ(*got, want);
+  EXPECT_EQ(o.input.notes.entries.back().text,
+            "AC18: Invalid compressed size 0 for page 3 in section 'AcDb:AcDbObjects'");
+  EXPECT_EQ(o.input.notes.entries.back().kind, kNoteLevelInfo);
+
+  // A page moved onto the first page's range wins over it; one placed past the end adds nothing.
+  file = f.paged.bytes;
+  const auto data_size = [&](std::size_t i) {
+    const Opened probe = open(f.paged.bytes);
+    return static_cast<uint32_t>(probe.state.page_map.at(static_cast<int32_t>(i + 2)).size - 32);
+  };
+  orvane::testing::patch_ac18_page_header(file, f.objects_page(1), data_size(1), 0);
+  orvane::testing::patch_ac18_page_header(file, f.objects_page(2), data_size(2), f.objects.size());
+  o = open(file);
+  const std::size_t notes_before = o.input.notes.entries.size();
+  got = extract(o, "AcDb:AcDbObjects");
+  ASSERT_TRUE(got.has_value()) << got.error().to_string();
+  want.assign(f.objects.size(), 0);
+  std::copy_n(f.objects.begin() + 0x7400, 0x7400, want.begin());
+  std::copy(f.objects.begin() + 3 * 0x7400, f.objects.end(), want.begin() + 3 * 0x7400);
+  EXPECT_EQ(*got, want);
+  EXPECT_EQ(o.input.notes.entries.size(), notes_before);
+}
+
+TEST(SectionExtraction, R2004SizesFromTheFileAreChecked) {
+  PagedFixture f;
+  Opened o = open(f.paged.bytes);
+  SectionDescriptor& header = o.state.sections[0];
+
+  header.pages.clear();
+  header.size = 4;
+  Result<std::vector<uint8_t>> got = extract(o, "AcDb:Header");
+  ASSERT_TRUE(got.has_value()) << "a small section without pages is zeros";
+  EXPECT_EQ(*got, std::vector<uint8_t>(4, 0));
+
+  header.size = 3 * 0x7400;
+  EXPECT_EQ(
+      extract_error(o, "AcDb:Header").to_string(),
+      "Invalid file format: AC18 section 'AcDb:Header' of size 89088 is larger than its pages can fill (0)");
+  header.size = uint64_t{1} << 63;
+  EXPECT_EQ(extract_error(o, "AcDb:Header").to_string(),
+            "Invalid file format: Invalid AC18 size -9223372036854775808 of section 'AcDb:Header'");
+  header.size = kMaxSectionSize + 1;
+  EXPECT_EQ(extract_error(o, "AcDb:Header").kind, ErrorKind::InvalidFormat);
+  header.size = 4;
+  header.max_size = -1;
+  EXPECT_EQ(extract_error(o, "AcDb:Header").to_string(),
+            "Invalid file format: Invalid AC18 page size -1 of section 'AcDb:Header'");
+  header.max_size = static_cast<int64_t>(kMaxPageSize) + 1;
+  EXPECT_EQ(extract_error(o, "AcDb:Header").kind, ErrorKind::InvalidFormat);
+}
+
+struct R2007Fixture {
+  orvane::testing::R2007FileContents contents;
+  std::vector<uint8_t> objects = pattern(0x7400 * 2 + 300, 50);
+
+  R2007Fixture() {
+    contents.sections = {r2007_section("AcDb:Header", pattern(120, 51), Ac21PageForm::Literal),
+                         r2007_section("AcDb:AcDbObjects", objects, Ac21PageForm::Literal),
+                         r2007_section("AcDb:Preview", pattern(200, 52), Ac21PageForm::Stored),
+                         r2007_section("AcDb:Classes", pattern(200, 53), Ac21PageForm::Coded)};
+  }
+  std::vector<uint8_t> write() const { return orvane::testing::write_r2007_file(contents).bytes; }
+};
+
+TEST(SectionExtraction, R2007UnknownSection) {
+  R2007Fixture f;
+  Opened o = open(f.write());
+  EXPECT_EQ(extract_error(o, "AcDb:Nothing").to_string(),
+            "Parse error: Section 'AcDb:Nothing' not found in file");
+}
+
+TEST(SectionExtraction, R2007MissingPageIsSkippedOnlyInFailSafeMode) {
+  R2007Fixture f;
+  f.contents.page_ids_missing_from_map = {3};  // the objects' second page
+  Opened normal = open(f.write());
+  const std::size_t notes_before = normal.input.notes.entries.size();
+  EXPECT_EQ(extract_error(normal, "AcDb:AcDbObjects").to_string(),
+            "Parse error: Page 3 not found in page map");
+  EXPECT_EQ(normal.input.notes.entries.size(), notes_before);
+
+  Opened safe = open(f.write(), true);
+  Result<std::vector<uint8_t>> got = extract(safe, "AcDb:AcDbObjects");
+  ASSERT_TRUE(got.has_value()) << got.error().to_string();
+  std::vector<uint8_t> want = f.objects;
+  std::fill(want.begin() + 0x7400, want.begin() + 2 * 0x7400, 0);
+  EXPECT_EQ(*got, want);
+  const auto& notes = safe.input.notes.entries;
+  ASSERT_GE(notes.size(), 2u);
+  EXPECT_EQ(notes[notes.size() - 2].text,
+            "Failsafe: skipped corrupt page 3 in section 'AcDb:AcDbObjects': page 3 not found in page map");
+  EXPECT_EQ(notes[notes.size() - 2].kind, kNoteLevelFailure);
+  EXPECT_EQ(notes.back().text, "Failsafe: 1 of 3 pages skipped in section 'AcDb:AcDbObjects'");
+  EXPECT_EQ(notes.back().kind, kNoteLevelInfo);
+}
+
+TEST(SectionExtraction, R2007PageFailures) {
+  R2007Fixture f;
+  struct Case {
+    std::function<void(orvane::testing::R2007FileContents&)> damage;
+    std::function<void(DwgContainerState&, uint64_t file_size)> move;
+    const char* section;
+    int64_t page;
+    const char* error;      // normal mode
+    const char* skip_text;  // fail-safe note after the section name
+  };
+  const auto move_page = [](int32_t id, uint64_t from_end) {
+    return [id, from_end](DwgContainerState& s, uint64_t size) {
+      s.page_map[id].offset = size - 0x480 - from_end;
+    };
+  };
+  std::vector<uint8_t> long_literal = {0x0F, 0xFF, 0xD1, 0x02};  // 23 + 255 + 721 = 999 bytes
+  long_literal.resize(4 + 999, 1);
+  const Case cases[] = {
+      {nullptr, move_page(5, 100), "AcDb:Preview", 5, "IO error: failed to fill whole buffer",
+       "IO error: failed to fill whole buffer"},
+      {[](auto& contents) { contents.sections[0].declared_page_compressed_size = 0; }, nullptr, "AcDb:Header",
+       1, "Invalid file format: Invalid page buffer size: 0 (compressed=0, factor=1, aligned=0)",
+       "Invalid file format: Invalid page buffer size: 0 (compressed=0, factor=1, aligned=0)"},
+      {[&](auto& contents) { contents.sections[0].compressed_stream = long_literal; }, nullptr, "AcDb:Header",
+       1, "Decompression error: AC21 page 1 of section 'AcDb:Header': compressed data runs past its buffers",
+       "Decompression error: compressed data runs past its buffers"},
+  };
+  for (const Case& c : cases) {
+    R2007Fixture fixture;
+    if (c.damage) c.damage(fixture.contents);
+    const std::vector<uint8_t> file = fixture.write();
+    for (const bool fail_safe : {false, true}) {
+      SCOPED_TRACE(std::string(c.error) + (fail_safe ? " (fail-safe)" : ""));
+      Opened o = open(file, fail_safe);
+      if (c.move) c.move(o.state, file.size());
+      Result<std::vector<uint8_t>> got = extract(o, c.section);
+      if (!fail_safe) {
+        ASSERT_FALSE(got.has_value());
+        EXPECT_EQ(got.error().to_string(), c.error);
+        continue;
+      }
+      ASSERT_TRUE(got.has_value()) << got.error().to_string();
+      const auto& section = *std::find_if(fixture.contents.sections.begin(), fixture.contents.sections.end(),
+                                          [&](const auto& s) { return s.name == c.section; });
+      EXPECT_EQ(*got, std::vector<uint8_t>(section.bytes.size(), 0)) << "the page's place is zeros";
+      const auto& notes = o.input.notes.entries;
+      EXPECT_EQ(notes[notes.size() - 2].text, "Failsafe: skipped corrupt page " + std::to_string(c.page) +
+                                                  " in section '" + c.section + "': " + c.skip_text);
+    }
+  }
+}
+
+TEST(SectionExtraction, R2007CodedPageCutByTheEndOfTheFileIsPaddedWithZeros) {
+  R2007Fixture f;
+  std::vector<uint8_t> file = f.write();
+  // Copy the classes page (one codeword) to the end of the file, keeping only its first 150 bytes.
+  Opened probe = open(file);
+  const uint64_t page_at = 0x480 + probe.state.page_map.at(6).offset;
+  const std::vector<uint8_t> head(file.begin() + page_at, file.begin() + page_at + 150);
+  file.insert(file.end(), head.begin(), head.end());
+  Opened o = open(file);
+  o.state.page_map[6].offset = file.size() - 150 - 0x480;
+  Result<std::vector<uint8_t>> got = extract(o, "AcDb:Classes");
+  ASSERT_TRUE(got.has_value()) << got.error().to_string();
+  std::vector<uint8_t> want = f.contents.sections[3].bytes;
+  std::fill(want.begin() + 150, want.end(), 0);
+  EXPECT_EQ(*got, want);
+}
+
+TEST(SectionExtraction, R2007SectionSizes) {
+  struct Case {
+    std::function<void(orvane::testing::R2007Section&)> declare;
+    std::size_t want_size;  // 0: an invalid-format error
+    const char* why;
+  };
+  const Case cases[] = {
+      {[](auto& s) { s.declared_size = 50; }, 50, "an output longer than the size is cut"},
+      {[](auto& s) { s.declared_size = 500; }, 120, "a shorter output is returned at its length"},
+      {[](auto& s) { s.declared_size = uint64_t{1} << 63; }, 0, "a negative section size"},
+      {[](auto& s) { s.declared_size = kMaxSectionSize + 1; }, 0, "a section size above the limit"},
+      {[](auto& s) { s.declared_page_uncompressed_size = uint64_t{1} << 63; }, 0, "a negative page size"},
+      {[](auto& s) { s.declared_page_uncompressed_size = kMaxPageSize + 1; }, 0,
+       "a page size above the limit"},
+      {[](auto& s) { s.declared_page_compressed_size = uint64_t{1} << 63; }, 0, "a negative compressed size"},
+  };
+  for (const Case& c : cases) {
+    R2007Fixture f;
+    c.declare(f.contents.sections[0]);
+    Opened o = open(f.write(), true);
+    Result<std::vector<uint8_t>> got = extract(o, "AcDb:Header");
+    if (c.want_size == 0) {
+      ASSERT_FALSE(got.has_value()) << c.why;
+      EXPECT_EQ(got.error().kind, ErrorKind::InvalidFormat) << c.why;
+      continue;
+    }
+    ASSERT_TRUE(got.has_value()) << c.why << ": " << got.error().to_string();
+    EXPECT_EQ(*got, std::vector<uint8_t>(f.contents.sections[0].bytes.begin(),
+                                         f.contents.sections[0].bytes.begin() + c.want_size))
+        << c.why;
+  }
+}
+
+TEST(SectionExtraction, FirstOfTwoEqualNamesIsUsed) {
+  orvane::testing::PagedFileContents paged;
+  paged.sections = {{"AcDb:Header", pattern(30, 60), true, 0x7400},
+                    {"AcDb:Header", pattern(30, 61), true, 0x7400}};
+  R2007Fixture r2007;
+  r2007.contents.sections.push_back(r2007_section("AcDb:Header", pattern(30, 62), Ac21PageForm::Literal));
+  Opened a = open(orvane::testing::write_paged_file(paged).bytes);
+  Opened b = open(r2007.write());
+  EXPECT_EQ(extract(a, "AcDb:Header").value(), paged.sections[0].bytes);
+  EXPECT_EQ(extract(b, "AcDb:Header").value(), r2007.contents.sections[0].bytes);
+}
+
+void set_perf(bool on) {
+#ifdef _WIN32
+  _putenv_s("PERF", on ? "1" : "");  // an empty value removes the variable on Windows
+#else
+  if (on) {
+    setenv("PERF", "", 1);  // present with an empty value counts
+  } else {
+    unsetenv("PERF");
+  }
+#endif
+}
+
+TEST(SectionExtraction, TimingLinesWhilePerfIsPresent) {
+  orvane::testing::LocatorFileContents locator;
+  locator.header = pattern(50, 1);
+  locator.aux_header = pattern(10, 2);
+  locator.objects = pattern(10, 3);
+  locator.handles = pattern(10, 4);
+  orvane::testing::PagedFileContents paged;
+  paged.sections = paged_sections();
+  R2007Fixture r2007;
+  Opened files[] = {open(orvane::testing::write_locator_file(locator).bytes),
+                    open(orvane::testing::write_paged_file(paged).bytes), open(r2007.write())};
+  const char* expected[] = {"[perf] dwg-section name=AcDb:Header format=ac15 time=",
+                            "[perf] dwg-section name=AcDb:Header format=ac18 time=",
+                            "[perf] dwg-section name=AcDb:Header format=ac21 time="};
+  const char* endings[] = {"ms bytes=50\n", "ms bytes=900\n", "ms bytes=120 pages=1\n"};
+  set_perf(true);
+  for (int i = 0; i < 3; ++i) {
+    ::testing::internal::CaptureStderr();
+    ASSERT_TRUE(extract(files[i], "AcDb:Header").has_value());
+    const std::string line = ::testing::internal::GetCapturedStderr();
+    EXPECT_TRUE(line.starts_with(expected[i])) << line;
+    EXPECT_TRUE(line.ends_with(endings[i])) << line;
+  }
+  ::testing::internal::CaptureStderr();
+  EXPECT_FALSE(extract(files[1], "AcDb:Nothing").has_value());
+  EXPECT_TRUE(::testing::internal::GetCapturedStderr().ends_with("ms bytes=0\n"))
+      << "the R2004 path times failures too";
+  set_perf(false);
+  ::testing::internal::CaptureStderr();
+  EXPECT_TRUE(extract(files[0], "AcDb:Header").has_value());
+  EXPECT_EQ(::testing::internal::GetCapturedStderr(), "");
+}
+
+}  // namespace
+}  // namespace korvidan

@@ -1,0 +1,44 @@
+#pragma once
+
+// One parse job: read a drawing or image with the library, write its preview snapshot, and report
+// progress and the outcome in the progress file.
+//
+// The progress file holds exactly one update, rewritten whole each time, three lines each ended by
+// one line feed: the percent in decimal; the message, one byte per UTF-16 unit (units from 0x80 on
+// become "?"); "running " or "done " and the result code in decimal.
+
+#include <windows.h>
+
+#include <cstdint>
+#include <string>
+
+namespace orvane::parser {
+
+// Result codes of a job (also the exit codes of a job run from the command line).
+inline constexpr int32_t kJobComplete = 0;
+inline constexpr int32_t kJobInvalidArguments = 10;
+inline constexpr int32_t kJobOwnerRefused = 12;
+inline constexpr int32_t kJobParseFailed = 20;
+inline constexpr int32_t kJobSnapshotFailed = 30;
+
+// A job started through COM, owned and freed by its thread.
+struct ParseJob {
+  std::wstring input;
+  std::wstring snapshot;
+  std::wstring progress;  // empty: no progress is written
+  int32_t owner_pid = 0;  // always 0 for COM jobs
+};
+
+// Runs one job on the calling thread and returns its result code (0, 10, 12, 20 or 30).
+int32_t RunParseJob(const std::wstring& input, const std::wstring& snapshot, const std::wstring& progress,
+                    int32_t owner_pid);
+
+// One update of the progress file. A file that cannot be opened is not written; the job goes on.
+void WriteProgressFile(const std::wstring& progress, uint32_t percent, const wchar_t* message, bool done,
+                       uint32_t code);
+
+// Thread routine of a job started through COM: runs it, frees it, and tells the server that one job
+// fewer is running.
+DWORD WINAPI ParseJobThreadProc(LPVOID job);
+
+}  // namespace orvane::parser

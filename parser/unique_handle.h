@@ -1,0 +1,69 @@
+#pragma once
+
+// One small owner for the parser's Windows handles: the close function and the invalid value live
+// in the traits, so a file (INVALID_HANDLE_VALUE) cannot be confused with an event (null).
+
+#include <windows.h>
+
+#include <utility>
+
+namespace orvane::parser {
+
+template <class Traits>
+class UniqueHandle {
+ public:
+  using Handle = typename Traits::Handle;
+
+  UniqueHandle() = default;
+  explicit UniqueHandle(Handle h) : h_(h) {}
+  UniqueHandle(UniqueHandle&& other) noexcept : h_(std::exchange(other.h_, Traits::invalid())) {}
+  UniqueHandle& operator=(UniqueHandle&& other) noexcept {
+    if (this != &other) {
+      reset();
+      h_ = std::exchange(other.h_, Traits::invalid());
+    }
+    return *this;
+  }
+  UniqueHandle(const UniqueHandle&) = delete;
+  UniqueHandle& operator=(const UniqueHandle&) = delete;
+  ~UniqueHandle() { reset(); }
+
+  Handle get() const { return h_; }
+  explicit operator bool() const { return h_ != Traits::invalid(); }
+  // For out-parameters: closes what is held first.
+  Handle* put() {
+    reset();
+    return &h_;
+  }
+  void reset() {
+    if (h_ != Traits::invalid()) Traits::close(h_);
+    h_ = Traits::invalid();
+  }
+
+ private:
+  Handle h_ = Traits::invalid();
+};
+
+struct FileHandleTraits {
+  using Handle = HANDLE;
+  static Handle invalid() { return INVALID_HANDLE_VALUE; }
+  static void close(Handle h) { CloseHandle(h); }
+};
+
+struct KernelHandleTraits {  // events, threads, processes: null when absent
+  using Handle = HANDLE;
+  static Handle invalid() { return nullptr; }
+  static void close(Handle h) { CloseHandle(h); }
+};
+
+struct RegKeyTraits {
+  using Handle = HKEY;
+  static Handle invalid() { return nullptr; }
+  static void close(Handle h) { RegCloseKey(h); }
+};
+
+using UniqueFile = UniqueHandle<FileHandleTraits>;
+using UniqueKernelHandle = UniqueHandle<KernelHandleTraits>;
+using UniqueRegKey = UniqueHandle<RegKeyTraits>;
+
+}  // namespace orvane::parser

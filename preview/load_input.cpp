@@ -1,0 +1,164 @@
+#include "preview/load_input.h"
+
+#include <algorithm>
+#include <array>
+#include <charconv>
+#include <cstring>
+#include <utility>
+#include <vector>
+
+#include "korvidan/support/error.h"
+#include "korvidan/support/mapped_file.h"
+#include "preview/platform/file_io.h"
+#include "preview/raster/psd.h"
+#include "preview/raster/raster.h"
+#include "preview/utf16.h"
+
+namespace orvane::preview {
+namespace {
+
+constexpr uint64_t kNoAmount = 4294967295u;
+constexpr size_t kDxfBufferBytes = 65536;
+constexpr char kBinaryDxfSentinel[] = "AutoCAD Binary DXF\r\n\x1a";  // and a final zero byte: 22 bytes
+
+void report(PreviewProgressFn progress, uint64_t stage, uint64_t value) {
+  if (progress != nullptr) progress(stage, value);
+}
+
+std::string io_failure(std::string system_text) { return korvidan::Error::io(std::move(system_text)).to_string(); }
+
+// The DWG read: the file must start with "AC" and four digits; then the whole file is mapped
+// read-only for the DWG reader, with writers kept out while the mapping lives.
+TextResult<CadTqDocument> read_dwg_drawing(const std::filesystem::path& path) {
+  platform::SystemResult<platform::InputFile> file = platform::InputFile::open(path);
+  if (!file) return std::unexpected(io_failure(std::move(file.error())));
+  std::array<uint8_t, 6> signature{};
+  platform::SystemResult<size_t> got = file->read_full(signature);
+  if (!got) return std::unexpected(io_failure(std::move(got.error())));
+  if (*got < signature.size()) return std::unexpected(korvidan::Error::damaged_dwg_header().to_string());
+  if (korvidan::Result<void> checked = korvidan::check_dwg_signature(signature); !checked) {
+    return std::unexpected(checked.error().to_string());
+  }
+  korvidan::Result<korvidan::MappedFile> mapped = korvidan::MappedFile::open(path);
+  if (!mapped) return std::unexpected(mapped.error().to_string());
+  // The DWG reader joins here; until then a DWG file is refused with a clear message.
+  return std::unexpected(korvidan::Error::not_implemented("DWG drawings cannot be read by this build yet").to_string());
+}
+
+TextResult<CadTqDocument> read_dxf_drawing(const std::filesystem::path& path) {
+  TextResult<DxfReadPlan> plan = plan_dxf_read(path);
+  if (!plan) return std::unexpected(std::move(plan.error()));
+  // The DXF reader joins here; until then a DXF file is refused with a clear message.
+  return std::unexpected(korvidan::Error::not_implemented("DXF drawings cannot be read by this build yet").to_string());
+}
+
+}  // namespace
+
+std::string lower_extension(const std::filesystem::path& path) {
+  const std::filesystem::path name = path.filename();
+#ifdef _WIN32
+  const std::wstring& wide = name.native();
+  const std::u16string units(wide.begin(), wide.end());
+  const size_t dot = units.rfind(u'.');
+  if (dot == std::u16string::npos || dot == 0) return {};
+  const std::u16string_view ext = std::u16string_view(units).substr(dot + 1);
+  if (!is_valid_utf16(ext)) return {};
+  std::string out = utf8_from_utf16(ext);
+#else
+  const std::string& bytes = name.native();
+  const size_t dot = bytes.rfind('.');
+  if (dot == std::string::npos || dot == 0) return {};
+  std::string out = bytes.substr(dot + 1);
+  if (!is_valid_utf8(out)) return {};
+#endif
+  for (char& c : out) {
+    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+  }
+  return out;
+}
+
+InputKind input_kind_for_extension(std::string_view ext) {
+  if (ext == "bmp" || ext == "gif" || ext == "jpg" || ext == "jpe" || ext == "png" || ext == "tif" || ext == "jpeg" ||
+      ext == "jfif" || ext == "tiff") {
+    return InputKind::Raster;
+  }
+  if (ext == "psd") return InputKind::Psd;
+  if (ext == "dwg") return InputKind::Dwg;
+  if (ext == "dxf") return InputKind::Dxf;
+  return InputKind::Unsupported;
+}
+
+TextResult<CadTqDocument> load_input(const std::filesystem::path& path, PreviewProgressFn progress) {
+  const std::string ext = lower_extension(path);
+  report(progress, 1, kNoAmount);
+  const InputKind kind = input_kind_for_extension(ext);
+  switch (kind) {
+    case InputKind::Unsupported:
+      return std::unexpected("Unsupported file format: ." + ext);
+    case InputKind::Raster:
+    case InputKind::Psd: {
+      report(progress, 4, kNoAmount);
+      TextResult<BgraRaster> raster = kind == InputKind::Psd ? decode_psd_file(path) : decode_raster_file(path);
+      if (!raster) return std::unexpected(std::move(raster.error()));
+      report(progress, 5, 1000);
+      return raster_scene(std::move(*raster));
+    }
+    case InputKind::Dwg:
+      return read_dwg_drawing(path);
+    case InputKind::Dxf:
+      return read_dxf_drawing(path);
+  }
+  return std::unexpected("Unsupported file format: ." + ext);
+}
+
+uint64_t dxf_capacity_hint(uint64_t size) { return std::max<uint64_t>(size / 300, 16); }
+
+TextResult<DxfReadPlan> plan_dxf_read(const std::filesystem::path& path) {
+  platform::SystemResult<platform::InputFile> file = platform::InputFile::open(path);
+  if (!file) return std::unexpected(io_failure(std::move(file.error())));
+  DxfReadPlan plan;
+  // A file whose size cannot be found still reads, with the smallest hint.
+  if (platform::SystemResult<uint64_t> size = file->seek_end()) plan.capacity_hint = dxf_capacity_hint(*size);
+  if (platform::SystemResult<void> sought = file->seek(0); !sought) return std::unexpected(io_failure(sought.error()));
+
+  std::vector<uint8_t> buffer(kDxfBufferBytes);
+  platform::SystemResult<size_t> filled = file->read(buffer);
+  if (!filled) return std::unexpected(io_failure(std::move(filled.error())));
+  plan.binary = *filled >= 18 && std::memcmp(buffer.data(), kBinaryDxfSentinel, 18) == 0;
+  if (platform::SystemResult<void> sought = file->seek(0); !sought) return std::unexpected(io_failure(sought.error()));
+  if (!plan.binary) return plan;
+
+  std::array<uint8_t, 22> sentinel{};
+  platform::SystemResult<size_t> got = file->read_full(sentinel);
+  if (!got) return std::unexpected(io_failure(std::move(got.error())));
+  if (*got < sentinel.size()) return std::unexpected(io_failure("failed to fill whole buffer"));
+  if (std::memcmp(sentinel.data(), kBinaryDxfSentinel, sizeof kBinaryDxfSentinel) != 0) {
+    return std::unexpected(korvidan::Error::parse("Invalid binary DXF sentinel").to_string());
+  }
+  std::array<uint8_t, 2> first_code{};
+  got = file->read_full(first_code);
+  if (!got) return std::unexpected(io_failure(std::move(got.error())));
+  if (*got < first_code.size()) return std::unexpected(io_failure("failed to fill whole buffer"));
+  // Old writers used one byte per group code: the first group (code 0) is then followed directly by
+  // the text "SECTION", whose first byte is printable.
+  plan.one_byte_group_codes = first_code[0] == 0 && first_code[1] >= 0x20 && first_code[1] <= 0x7E;
+  if (platform::SystemResult<void> sought = file->seek(22); !sought) return std::unexpected(io_failure(sought.error()));
+  return plan;
+}
+
+void perf_log_stage(std::string_view stage, std::chrono::nanoseconds elapsed) {
+  const std::optional<std::filesystem::path> log = platform::environment_path("ORVANETQ_PERF_LOG");
+  if (!log) return;
+  const uint64_t ms = elapsed.count() < 0 ? 0 : static_cast<uint64_t>(elapsed.count()) / 1000000;
+  char digits[24];
+  std::string line = "core stage=";
+  line += stage;
+  line += " ms=";
+  line.append(digits, std::to_chars(digits, digits + sizeof digits, ms).ptr);
+  line += " pid=";
+  line.append(digits, std::to_chars(digits, digits + sizeof digits, platform::current_process_id()).ptr);
+  line += '\n';
+  platform::append_to_file(*log, line);
+}
+
+}  // namespace orvane::preview

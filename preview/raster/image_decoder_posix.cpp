@@ -1,0 +1,83 @@
+#include "preview/raster/image_decoder.h"
+
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+#include <memory>
+#include <string>
+
+#include "preview/raster/codecs_posix.h"
+
+namespace orvane::preview {
+namespace {
+
+enum class ImageFormat { Unknown, Png, Jpeg, Gif, Bmp, Tiff };
+
+ImageFormat guess_format(const uint8_t* b, size_t n) {
+  auto starts = [&](const char* sig, size_t len) { return n >= len && std::memcmp(b, sig, len) == 0; };
+  if (starts("\x89PNG\r\n\x1a\n", 8)) return ImageFormat::Png;
+  if (starts("\xFF\xD8\xFF", 3)) return ImageFormat::Jpeg;
+  if (starts("GIF87a", 6) || starts("GIF89a", 6)) return ImageFormat::Gif;
+  if (starts("BM", 2)) return ImageFormat::Bmp;
+  if (starts("II*\0", 4) || starts("MM\0*", 4) || starts("II+\0", 4) || starts("MM\0+", 4)) return ImageFormat::Tiff;
+  return ImageFormat::Unknown;
+}
+
+std::string errno_text(int code) {
+  char buffer[256] = {};
+  return strerror_r(code, buffer, sizeof buffer);
+}
+
+struct FileCloser {
+  void operator()(std::FILE* f) const { std::fclose(f); }
+};
+
+}  // namespace
+
+namespace codecs {
+
+std::optional<DecodeFailure> check_picture_size(uint32_t width, uint32_t height, uint64_t decoded_bytes,
+                                                const DecoderLimits& limits, ImageSizeCheck check) {
+  if (width > limits.max_width || height > limits.max_height) {
+    return decoder_failure("the image is " + std::to_string(width) + " x " + std::to_string(height) +
+                           " pixels, beyond the decoder's limit of " + std::to_string(limits.max_width) + " x " +
+                           std::to_string(limits.max_height));
+  }
+  if (decoded_bytes > limits.max_bytes) {
+    return decoder_failure("the image needs " + std::to_string(decoded_bytes) + " bytes to decode, beyond the limit of " +
+                           std::to_string(limits.max_bytes));
+  }
+  if (check != nullptr) {
+    if (std::optional<std::string> refused = check(width, height)) {
+      return DecodeFailure{DecodeFailureKind::Rejected, std::move(*refused)};
+    }
+  }
+  return std::nullopt;
+}
+
+}  // namespace codecs
+
+std::expected<DecodedRgba, DecodeFailure> decode_image_file(const std::filesystem::path& path,
+                                                            const DecoderLimits& limits, ImageSizeCheck check) {
+  std::unique_ptr<std::FILE, FileCloser> file(std::fopen(path.c_str(), "rb"));
+  if (!file) return std::unexpected(DecodeFailure{DecodeFailureKind::System, errno_text(errno)});
+  std::setvbuf(file.get(), nullptr, _IOFBF, 8192);
+
+  uint8_t head[16] = {};
+  const size_t got = std::fread(head, 1, sizeof head, file.get());
+  if (std::ferror(file.get())) return std::unexpected(DecodeFailure{DecodeFailureKind::System, errno_text(errno)});
+  if (std::fseek(file.get(), 0, SEEK_SET) != 0) {
+    return std::unexpected(DecodeFailure{DecodeFailureKind::System, errno_text(errno)});
+  }
+  switch (guess_format(head, got)) {
+    case ImageFormat::Png: return codecs::decode_png(file.get(), limits, check);
+    case ImageFormat::Jpeg: return codecs::decode_jpeg(file.get(), limits, check);
+    case ImageFormat::Gif: return codecs::decode_gif(file.get(), limits, check);
+    case ImageFormat::Bmp: return codecs::decode_bmp(file.get(), limits, check);
+    case ImageFormat::Tiff: return codecs::decode_tiff(file.get(), limits, check);
+    case ImageFormat::Unknown: break;
+  }
+  return std::unexpected(codecs::decoder_failure("the image format could not be determined"));
+}
+
+}  // namespace orvane::preview

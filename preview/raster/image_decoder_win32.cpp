@@ -1,0 +1,115 @@
+// The raster decoding facility on Windows: WIC chooses the decoder from the stream's first bytes
+// and converts the first frame to 8-bit RGBA.
+
+#include <windows.h>
+#include <shlwapi.h>
+#include <wincodec.h>
+#include <wrl/client.h>
+
+#include <string>
+
+#include "preview/platform/system_error.h"
+#include "preview/raster/image_decoder.h"
+
+namespace orvane::preview {
+namespace {
+
+using Microsoft::WRL::ComPtr;
+
+std::string describe_hresult(HRESULT hr) {
+  if (HRESULT_FACILITY(hr) == FACILITY_WIN32) return platform::describe_win32_error(HRESULT_CODE(hr));
+  return platform::describe_win32_error(static_cast<uint32_t>(hr));
+}
+
+DecodeFailure decoder_failure(const char* what, HRESULT hr) {
+  return DecodeFailure{DecodeFailureKind::Decoder, std::string(what) + ": " + describe_hresult(hr)};
+}
+
+// COM for this thread while a picture is decoded. A thread that already runs COM keeps its own.
+class ComScope {
+ public:
+  ComScope() : hr_(CoInitializeEx(nullptr, COINIT_MULTITHREADED)) {}
+  ~ComScope() {
+    if (SUCCEEDED(hr_)) CoUninitialize();
+  }
+  ComScope(const ComScope&) = delete;
+  ComScope& operator=(const ComScope&) = delete;
+  bool usable() const { return SUCCEEDED(hr_) || hr_ == RPC_E_CHANGED_MODE; }
+  HRESULT result() const { return hr_; }
+
+ private:
+  HRESULT hr_;
+};
+
+uint32_t bits_per_pixel(IWICImagingFactory* factory, const WICPixelFormatGUID& format) {
+  ComPtr<IWICComponentInfo> info;
+  if (FAILED(factory->CreateComponentInfo(format, &info))) return 0;
+  ComPtr<IWICPixelFormatInfo> pixel_info;
+  if (FAILED(info.As(&pixel_info))) return 0;
+  UINT bits = 0;
+  if (FAILED(pixel_info->GetBitsPerPixel(&bits))) return 0;
+  return bits;
+}
+
+}  // namespace
+
+std::expected<DecodedRgba, DecodeFailure> decode_image_file(const std::filesystem::path& path,
+                                                            const DecoderLimits& limits, ImageSizeCheck check) {
+  ComScope com;
+  if (!com.usable()) return std::unexpected(decoder_failure("COM could not be started", com.result()));
+
+  ComPtr<IStream> stream;
+  HRESULT hr = SHCreateStreamOnFileEx(path.c_str(), STGM_READ | STGM_SHARE_DENY_NONE, FILE_ATTRIBUTE_NORMAL, FALSE,
+                                      nullptr, &stream);
+  if (FAILED(hr)) return std::unexpected(DecodeFailure{DecodeFailureKind::System, describe_hresult(hr)});
+
+  ComPtr<IWICImagingFactory> factory;
+  hr = CoCreateInstance(CLSID_WICImagingFactory, nullptr, CLSCTX_INPROC_SERVER, IID_PPV_ARGS(&factory));
+  if (FAILED(hr)) return std::unexpected(decoder_failure("the imaging component is not available", hr));
+
+  ComPtr<IWICBitmapDecoder> decoder;
+  hr = factory->CreateDecoderFromStream(stream.Get(), nullptr, WICDecodeMetadataCacheOnDemand, &decoder);
+  if (FAILED(hr)) return std::unexpected(decoder_failure("no decoder accepts the image", hr));
+  ComPtr<IWICBitmapFrameDecode> frame;
+  hr = decoder->GetFrame(0, &frame);
+  if (FAILED(hr)) return std::unexpected(decoder_failure("the image has no readable frame", hr));
+
+  UINT width = 0;
+  UINT height = 0;
+  hr = frame->GetSize(&width, &height);
+  if (FAILED(hr)) return std::unexpected(decoder_failure("the image size could not be read", hr));
+  if (width > limits.max_width || height > limits.max_height) {
+    return std::unexpected(DecodeFailure{
+        DecodeFailureKind::Decoder, "the image is " + std::to_string(width) + " x " + std::to_string(height) +
+                                        " pixels, beyond the decoder's limit of " + std::to_string(limits.max_width) +
+                                        " x " + std::to_string(limits.max_height)});
+  }
+  WICPixelFormatGUID format{};
+  hr = frame->GetPixelFormat(&format);
+  if (FAILED(hr)) return std::unexpected(decoder_failure("the pixel format could not be read", hr));
+  const uint64_t bits = bits_per_pixel(factory.Get(), format);
+  const uint64_t decoded = (uint64_t{width} * (bits == 0 ? 32 : bits) + 7) / 8 * height;
+  if (decoded > limits.max_bytes) {
+    return std::unexpected(DecodeFailure{DecodeFailureKind::Decoder, "the image needs " + std::to_string(decoded) +
+                                                                         " bytes to decode, beyond the limit of " +
+                                                                         std::to_string(limits.max_bytes)});
+  }
+  if (check != nullptr) {
+    if (std::optional<std::string> refused = check(width, height)) {
+      return std::unexpected(DecodeFailure{DecodeFailureKind::Rejected, std::move(*refused)});
+    }
+  }
+
+  ComPtr<IWICBitmapSource> rgba;
+  hr = WICConvertBitmapSource(GUID_WICPixelFormat32bppRGBA, frame.Get(), &rgba);
+  if (FAILED(hr)) return std::unexpected(decoder_failure("the image could not be converted to RGBA", hr));
+  DecodedRgba out;
+  out.width = width;
+  out.height = height;
+  out.rgba.resize(size_t{width} * height * 4);
+  hr = rgba->CopyPixels(nullptr, width * 4, static_cast<UINT>(out.rgba.size()), out.rgba.data());
+  if (FAILED(hr)) return std::unexpected(decoder_failure("the image could not be decoded", hr));
+  return out;
+}
+
+}  // namespace orvane::preview

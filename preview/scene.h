@@ -1,0 +1,125 @@
+#pragma once
+
+// The preview scene: the flat, two-dimensional picture of one drawing or image that the library
+// hands to its callers and that the preview snapshot file carries between processes. The records
+// are plain standard-layout structs in file order, because the control reads them in place.
+
+#include <cstdint>
+#include <map>
+#include <vector>
+
+// How one text sits on its anchor point. A text without an entry uses these defaults.
+struct WebTextLayout {
+  double anchor_x = 0.0;       // 0 starts at the point, 0.5 centred, 1 ends at it
+  double anchor_y = 0.0;       // 0 baseline or bottom, 0.5 middle, 1 top
+  double width_factor = 1.0;   // horizontal stretch of the glyphs
+  double oblique_angle = 0.0;  // slant, radians
+  bool cjk_font = false;       // draw with the CJK font
+};
+
+// Colours are COLORREF words, 0x00BBGGRR; white is the default everywhere.
+inline constexpr uint32_t kSceneWhite = 0x00FFFFFF;
+
+struct CadTqSegment {
+  double x1 = 0.0;
+  double y1 = 0.0;
+  double x2 = 0.0;
+  double y2 = 0.0;
+  uint32_t color = kSceneWhite;
+  uint32_t layer = 0;       // index into CadTqDocument::layers
+  int32_t lineweight = 25;  // hundredths of a millimetre
+  double width = 0.0;       // wide polyline width in world units; 0 for a hairline
+};
+
+struct CadTqText {
+  double x = 0.0;
+  double y = 0.0;
+  double height = 0.0;
+  double rotation = 0.0;  // radians, counter-clockwise from the x axis
+  uint32_t text_start = 0;  // first code unit in text_chars
+  uint32_t text_len = 0;    // code units
+  uint32_t color = kSceneWhite;
+  uint32_t layer = 0;
+};
+
+// A point of a fill outline; a point whose x and y are both NaN ends a ring.
+struct CadTqPoint {
+  double x = 0.0;
+  double y = 0.0;
+};
+
+// Layer flag bits; the control shows a layer while the off and frozen bits are clear.
+inline constexpr uint32_t kLayerOff = 1u << 0;
+inline constexpr uint32_t kLayerFrozen = 1u << 1;
+inline constexpr uint32_t kLayerLocked = 1u << 2;
+
+struct SceneLayer {
+  uint32_t name_start = 0;  // first code unit in layer_name_chars
+  uint32_t name_len = 0;
+  uint32_t color = kSceneWhite;
+  uint32_t flags = 0;
+};
+
+struct SceneFill {
+  uint32_t point_start = 0;  // first point in fill_points
+  uint32_t point_count = 0;  // separators included
+  uint32_t color = kSceneWhite;
+  uint32_t layer = 0;
+  uint32_t kind = 0;  // 1 nonzero winding, 0 alternate (even-odd)
+};
+
+// One placement of an embedded picture as a parallelogram; the fourth corner is
+// u_corner + v_corner - origin.
+struct CadTqImage {
+  double origin_x = 0.0;  // top-left: where the top row begins
+  double origin_y = 0.0;
+  double u_corner_x = 0.0;  // top-right: where the top row ends
+  double u_corner_y = 0.0;
+  double v_corner_x = 0.0;  // bottom-left: where the bottom row begins
+  double v_corner_y = 0.0;
+  uint32_t width = 0;  // equal to its asset's
+  uint32_t height = 0;
+  uint32_t stride = 0;
+  uint32_t layer = 0;
+};
+
+// One decoded picture: rows top to bottom, blue, green, red, alpha (straight) per pixel.
+struct EmbeddedImagePixels {
+  uint32_t width = 0;
+  uint32_t height = 0;
+  uint32_t stride = 0;  // 4 * width
+  std::vector<uint8_t> pixels;
+};
+
+struct EmbeddedImageSet {
+  std::vector<CadTqImage> placements;
+  std::vector<uint32_t> asset_indexes;  // one per placement
+  std::vector<EmbeddedImagePixels> assets;
+  uint32_t omitted_count = 0;  // saturates at 4294967295
+};
+
+struct SceneExtents {
+  double min_x = 0.0;
+  double min_y = 0.0;
+  double max_x = 0.0;
+  double max_y = 0.0;
+};
+
+// The scene. The order of the fields is the order of the snapshot file. A drawing scene leaves the
+// raster fields zero and empty; a raster scene holds nothing but its raster.
+struct CadTqDocument {
+  std::map<uint32_t, WebTextLayout> text_layouts;  // keyed by the text's text_start
+  std::vector<CadTqSegment> segments;
+  std::vector<CadTqText> texts;
+  std::vector<uint16_t> text_chars;  // UTF-16, texts back to back, no terminators
+  std::vector<SceneLayer> layers;
+  std::vector<uint16_t> layer_name_chars;  // UTF-16, names back to back
+  std::vector<SceneFill> fills;
+  std::vector<CadTqPoint> fill_points;
+  uint32_t raster_width = 0;
+  uint32_t raster_height = 0;
+  uint32_t raster_stride = 0;         // 4 * raster_width
+  std::vector<uint8_t> raster_pixels;  // rows top to bottom, BGRA
+  EmbeddedImageSet images;
+  SceneExtents extents;
+};

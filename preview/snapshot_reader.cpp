@@ -1,0 +1,326 @@
+#include "preview/snapshot_reader.h"
+
+#include <algorithm>
+#include <bit>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "preview/call_interface.h"
+#include "preview/last_error.h"
+#include "preview/platform/file_io.h"
+#include "preview/scene_validation.h"
+#include "preview/snapshot_format.h"
+
+namespace orvane::preview {
+namespace {
+
+using namespace snapshot;
+
+constexpr size_t kReadBufferBytes = 1 << 20;
+// No list is given more room in advance than this; beyond it, it grows as elements arrive.
+constexpr size_t kMaxAdvanceBytes = 1 << 20;
+
+// Where the bytes come from: the file through a 1 MiB buffer, or memory.
+class ByteSource {
+ public:
+  virtual ~ByteSource() = default;
+  // Up to n bytes into `to`; 0 at the end.
+  virtual TextResult<size_t> read(uint8_t* to, size_t n) = 0;
+};
+
+class FileSource final : public ByteSource {
+ public:
+  explicit FileSource(platform::InputFile& file) : file_(file) {}
+  TextResult<size_t> read(uint8_t* to, size_t n) override {
+    platform::SystemResult<size_t> got = file_.read(std::span<uint8_t>(to, n));
+    if (!got) return std::unexpected(std::move(got.error()));
+    return *got;
+  }
+
+ private:
+  platform::InputFile& file_;
+};
+
+class MemorySource final : public ByteSource {
+ public:
+  explicit MemorySource(std::span<const uint8_t> bytes) : rest_(bytes) {}
+  TextResult<size_t> read(uint8_t* to, size_t n) override {
+    const size_t got = std::min(n, rest_.size());
+    std::memcpy(to, rest_.data(), got);
+    rest_ = rest_.subspan(got);
+    return got;
+  }
+
+ private:
+  std::span<const uint8_t> rest_;
+};
+
+// The source behind a read buffer, with the byte budget of the body: no read may go past it.
+class SnapshotInput {
+ public:
+  // The buffer is never larger than the file it reads.
+  SnapshotInput(ByteSource& source, uint64_t file_size) : source_(source) {
+    buffer_.resize(static_cast<size_t>(std::clamp<uint64_t>(file_size, 1, kReadBufferBytes)));
+  }
+
+  void set_budget(uint64_t budget) { budget_ = budget; }
+  uint64_t budget() const { return budget_; }
+
+  TextResult<void> read_exact(uint8_t* to, size_t n) {
+    if (n > budget_) return std::unexpected(std::string(kBudgetMessage));
+    budget_ -= n;
+    while (n > 0) {
+      if (pos_ == end_) {
+        TextResult<size_t> got = source_.read(buffer_.data(), buffer_.size());
+        if (!got) return std::unexpected(std::move(got.error()));
+        if (*got == 0) return std::unexpected(std::string(kShortFileMessage));
+        pos_ = 0;
+        end_ = *got;
+      }
+      const size_t take = std::min(n, end_ - pos_);
+      std::memcpy(to, buffer_.data() + pos_, take);
+      pos_ += take;
+      to += take;
+      n -= take;
+    }
+    return {};
+  }
+
+ private:
+  ByteSource& source_;
+  std::vector<uint8_t> buffer_;
+  size_t pos_ = 0;
+  size_t end_ = 0;
+  uint64_t budget_ = UINT64_MAX;
+};
+
+// A list count, refused when its elements could not fit in what is left of the budget.
+TextResult<uint64_t> read_count(SnapshotInput& in, size_t element_bytes) {
+  uint8_t b[8];
+  if (TextResult<void> r = in.read_exact(b, 8); !r) return std::unexpected(std::move(r.error()));
+  const uint64_t n = get_u64(b);
+  if (n > in.budget() / element_bytes) return std::unexpected(std::string(kBudgetMessage));
+  if (n > SIZE_MAX) return std::unexpected(std::string(kBudgetMessage));
+  return n;
+}
+
+template <class T>
+void reserve_ahead(std::vector<T>& list, uint64_t n) {
+  list.reserve(static_cast<size_t>(std::min<uint64_t>(n, kMaxAdvanceBytes / sizeof(T))));
+}
+
+// Reads `n` records of `Bytes` bytes each and decodes them with `decode`.
+template <size_t Bytes, class T, class Decode>
+TextResult<void> read_records(SnapshotInput& in, std::vector<T>& list, Decode decode) {
+  TextResult<uint64_t> n = read_count(in, Bytes);
+  if (!n) return std::unexpected(std::move(n.error()));
+  reserve_ahead(list, *n);
+  uint8_t r[Bytes];
+  for (uint64_t i = 0; i < *n; ++i) {
+    if (TextResult<void> got = in.read_exact(r, Bytes); !got) return std::unexpected(std::move(got.error()));
+    list.push_back(decode(r));
+  }
+  return {};
+}
+
+TextResult<void> read_units(SnapshotInput& in, std::vector<uint16_t>& units) {
+  return read_records<2>(in, units, [](const uint8_t* r) { return get_u16(r); });
+}
+
+// Bytes arrive in chunks of at most 1 MiB, so a forged count costs no more memory than the file
+// really holds.
+TextResult<void> read_byte_list(SnapshotInput& in, std::vector<uint8_t>& bytes) {
+  TextResult<uint64_t> n = read_count(in, 1);
+  if (!n) return std::unexpected(std::move(n.error()));
+  uint64_t left = *n;
+  while (left > 0) {
+    const size_t chunk = static_cast<size_t>(std::min<uint64_t>(left, kMaxAdvanceBytes));
+    const size_t old = bytes.size();
+    bytes.resize(old + chunk);
+    if (TextResult<void> got = in.read_exact(bytes.data() + old, chunk); !got) return std::unexpected(std::move(got.error()));
+    left -= chunk;
+  }
+  return {};
+}
+
+TextResult<uint32_t> read_u32_value(SnapshotInput& in) {
+  uint8_t b[4];
+  if (TextResult<void> r = in.read_exact(b, 4); !r) return std::unexpected(std::move(r.error()));
+  return get_u32(b);
+}
+
+TextResult<void> read_text_layouts(SnapshotInput& in, std::map<uint32_t, WebTextLayout>& layouts) {
+  TextResult<uint64_t> n = read_count(in, kTextLayoutBytes);
+  if (!n) return std::unexpected(std::move(n.error()));
+  uint8_t r[kTextLayoutBytes];
+  for (uint64_t i = 0; i < *n; ++i) {
+    if (TextResult<void> got = in.read_exact(r, kTextLayoutBytes); !got) return std::unexpected(std::move(got.error()));
+    if (r[36] > 1) return std::unexpected(std::string(kBadBoolMessage));
+    WebTextLayout layout;
+    layout.anchor_x = get_f64(r + 4);
+    layout.anchor_y = get_f64(r + 12);
+    layout.width_factor = get_f64(r + 20);
+    layout.oblique_angle = get_f64(r + 28);
+    layout.cjk_font = r[36] == 1;
+    layouts.insert_or_assign(get_u32(r), layout);  // a repeated key replaces the earlier entry
+  }
+  return {};
+}
+
+TextResult<void> read_images(SnapshotInput& in, EmbeddedImageSet& images) {
+  TextResult<void> r = read_records<kPlacementBytes>(in, images.placements, [](const uint8_t* b) {
+    CadTqImage p;
+    p.origin_x = get_f64(b);
+    p.origin_y = get_f64(b + 8);
+    p.u_corner_x = get_f64(b + 16);
+    p.u_corner_y = get_f64(b + 24);
+    p.v_corner_x = get_f64(b + 32);
+    p.v_corner_y = get_f64(b + 40);
+    p.width = get_u32(b + 48);
+    p.height = get_u32(b + 52);
+    p.stride = get_u32(b + 56);
+    p.layer = get_u32(b + 60);
+    return p;
+  });
+  if (!r) return r;
+  r = read_records<4>(in, images.asset_indexes, [](const uint8_t* b) { return get_u32(b); });
+  if (!r) return r;
+  TextResult<uint64_t> assets = read_count(in, kAssetHeaderBytes);
+  if (!assets) return std::unexpected(std::move(assets.error()));
+  reserve_ahead(images.assets, *assets);
+  for (uint64_t i = 0; i < *assets; ++i) {
+    EmbeddedImagePixels& a = images.assets.emplace_back();
+    uint8_t b[12];
+    if (TextResult<void> got = in.read_exact(b, 12); !got) return std::unexpected(std::move(got.error()));
+    a.width = get_u32(b);
+    a.height = get_u32(b + 4);
+    a.stride = get_u32(b + 8);
+    if (TextResult<void> got = read_byte_list(in, a.pixels); !got) return got;
+  }
+  TextResult<uint32_t> omitted = read_u32_value(in);
+  if (!omitted) return std::unexpected(std::move(omitted.error()));
+  images.omitted_count = *omitted;
+  return {};
+}
+
+TextResult<void> read_body(SnapshotInput& in, CadTqDocument& s) {
+  TextResult<void> r = read_text_layouts(in, s.text_layouts);
+  if (!r) return r;
+  r = read_records<kSegmentBytes>(in, s.segments, [](const uint8_t* b) {
+    CadTqSegment g;
+    g.x1 = get_f64(b);
+    g.y1 = get_f64(b + 8);
+    g.x2 = get_f64(b + 16);
+    g.y2 = get_f64(b + 24);
+    g.color = get_u32(b + 32);
+    g.layer = get_u32(b + 36);
+    g.lineweight = static_cast<int32_t>(get_u32(b + 40));
+    g.width = get_f64(b + 44);
+    return g;
+  });
+  if (!r) return r;
+  r = read_records<kTextBytes>(in, s.texts, [](const uint8_t* b) {
+    CadTqText t;
+    t.x = get_f64(b);
+    t.y = get_f64(b + 8);
+    t.height = get_f64(b + 16);
+    t.rotation = get_f64(b + 24);
+    t.text_start = get_u32(b + 32);
+    t.text_len = get_u32(b + 36);
+    t.color = get_u32(b + 40);
+    t.layer = get_u32(b + 44);
+    return t;
+  });
+  if (!r) return r;
+  if (r = read_units(in, s.text_chars); !r) return r;
+  r = read_records<kLayerBytes>(in, s.layers, [](const uint8_t* b) {
+    return SceneLayer{get_u32(b), get_u32(b + 4), get_u32(b + 8), get_u32(b + 12)};
+  });
+  if (!r) return r;
+  if (r = read_units(in, s.layer_name_chars); !r) return r;
+  r = read_records<kFillBytes>(in, s.fills, [](const uint8_t* b) {
+    return SceneFill{get_u32(b), get_u32(b + 4), get_u32(b + 8), get_u32(b + 12), get_u32(b + 16)};
+  });
+  if (!r) return r;
+  r = read_records<kPointBytes>(in, s.fill_points, [](const uint8_t* b) { return CadTqPoint{get_f64(b), get_f64(b + 8)}; });
+  if (!r) return r;
+  for (uint32_t* field : {&s.raster_width, &s.raster_height, &s.raster_stride}) {
+    TextResult<uint32_t> v = read_u32_value(in);
+    if (!v) return std::unexpected(std::move(v.error()));
+    *field = *v;
+  }
+  if (r = read_byte_list(in, s.raster_pixels); !r) return r;
+  if (r = read_images(in, s.images); !r) return r;
+  uint8_t e[32];
+  if (r = in.read_exact(e, 32); !r) return r;
+  s.extents = SceneExtents{get_f64(e), get_f64(e + 8), get_f64(e + 16), get_f64(e + 24)};
+  return {};
+}
+
+// Magic, body within the budget of the bytes after the magic, safety limits, validation.
+TextResult<CadTqDocument> read_snapshot(ByteSource& source, uint64_t file_size) {
+  SnapshotInput in(source, file_size);
+  uint8_t magic[sizeof kMagic];
+  if (TextResult<void> r = in.read_exact(magic, sizeof magic); !r) return std::unexpected(std::move(r.error()));
+  if (std::memcmp(magic, kMagic, sizeof kMagic) != 0) return std::unexpected(std::string(kVersionMismatchMessage));
+  in.set_budget(file_size >= sizeof kMagic ? file_size - sizeof kMagic : 0);
+  CadTqDocument scene;
+  if (TextResult<void> r = read_body(in, scene); !r) return std::unexpected(std::move(r.error()));
+  if (scene.segments.size() > kMaxSnapshotSegments || scene.texts.size() > kMaxSnapshotTexts ||
+      scene.fill_points.size() > kMaxSnapshotFillPoints || scene.raster_pixels.size() > kMaxSnapshotRasterBytes) {
+    return std::unexpected(std::string(kSafetyLimitMessage));
+  }
+  if (TextResult<void> valid = validate_preview_document(scene); !valid) return std::unexpected(std::move(valid.error()));
+  return scene;
+}
+
+}  // namespace
+
+TextResult<CadTqDocument> read_snapshot_bytes(std::span<const uint8_t> bytes) {
+  MemorySource source(bytes);
+  return read_snapshot(source, bytes.size());
+}
+
+}  // namespace orvane::preview
+
+extern "C" int32_t preview_load_snapshot(const char16_t* path, CadTqDocument** out) {
+  using namespace orvane::preview;
+  if (out == nullptr) {
+    set_last_error("Invalid output");
+    return -1;
+  }
+  *out = nullptr;
+  try {
+    TextResult<std::filesystem::path> native = path_from_utf16(path);
+    if (!native) {
+      set_last_error(native.error());
+      return -3;
+    }
+    platform::SystemResult<uint64_t> size = platform::file_size(*native);
+    if (!size) {
+      set_last_error(size.error());
+      return -3;
+    }
+    if (*size > kMaxSnapshotBytes) {
+      set_last_error("Preview snapshot is too large");
+      return -3;
+    }
+    platform::SystemResult<platform::InputFile> file = platform::InputFile::open(*native);
+    if (!file) {
+      set_last_error(file.error());
+      return -3;
+    }
+    FileSource source(*file);
+    TextResult<CadTqDocument> scene = read_snapshot(source, *size);
+    if (!scene) {
+      set_last_error_owned(std::move(scene.error()));
+      return -3;
+    }
+    *out = new CadTqDocument(std::move(*scene));
+    return 0;
+  } catch (...) {
+    set_last_error("Preview snapshot load stopped unexpectedly");
+    return -4;
+  }
+}

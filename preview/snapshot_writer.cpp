@@ -1,0 +1,240 @@
+#include "preview/snapshot_writer.h"
+
+#include <algorithm>
+#include <string>
+#include <vector>
+
+#include "preview/call_interface.h"
+#include "preview/last_error.h"
+#include "preview/platform/file_io.h"
+#include "preview/preview.h"
+#include "preview/scene_validation.h"
+#include "preview/snapshot_format.h"
+
+namespace orvane::preview {
+namespace {
+
+using namespace snapshot;
+
+// The file behind its write buffer. The first failed write is kept; later values are dropped.
+class BufferedSink {
+ public:
+  explicit BufferedSink(platform::OutputFile& file) : file_(file) { buffer_.resize(kSnapshotBufferBytes); }
+
+  bool failed() const { return !error_.empty(); }
+  const std::string& error() const { return error_; }
+
+  void put(const uint8_t* data, size_t n) {
+    while (n > 0 && !failed()) {
+      if (used_ == buffer_.size()) spill();
+      const size_t room = std::min(n, buffer_.size() - used_);
+      std::copy(data, data + room, buffer_.data() + used_);
+      used_ += room;
+      data += room;
+      n -= room;
+    }
+  }
+
+  // A value that does not fit goes after the buffered bytes have been written out.
+  template <size_t N>
+  void put_record(const uint8_t (&record)[N]) {
+    if (failed()) return;
+    if (buffer_.size() - used_ < N) spill();
+    put(record, N);
+  }
+
+  // Writes out what is buffered. Failure: the system's description.
+  platform::SystemResult<void> flush() {
+    platform::SystemResult<void> written = file_.write_all(std::span<const uint8_t>(buffer_.data(), used_));
+    used_ = 0;
+    return written;
+  }
+
+ private:
+  void spill() {
+    if (platform::SystemResult<void> written = flush(); !written) error_ = "io error: " + written.error();
+  }
+
+  platform::OutputFile& file_;
+  std::vector<uint8_t> buffer_;
+  size_t used_ = 0;
+  std::string error_;
+};
+
+void put_count(BufferedSink& out, uint64_t n) {
+  uint8_t b[8];
+  put_u64(b, n);
+  out.put_record(b);
+}
+
+void put_u32_value(BufferedSink& out, uint32_t v) {
+  uint8_t b[4];
+  put_u32(b, v);
+  out.put_record(b);
+}
+
+void put_units(BufferedSink& out, const std::vector<uint16_t>& units) {
+  put_count(out, units.size());
+  for (uint16_t u : units) {
+    uint8_t b[2];
+    put_u16(b, u);
+    out.put_record(b);
+  }
+}
+
+void put_bytes(BufferedSink& out, const std::vector<uint8_t>& bytes) {
+  put_count(out, bytes.size());
+  out.put(bytes.data(), bytes.size());
+}
+
+void write_body(BufferedSink& out, const CadTqDocument& s) {
+  out.put(reinterpret_cast<const uint8_t*>(kMagic), sizeof kMagic);
+
+  put_count(out, s.text_layouts.size());
+  for (const auto& [key, l] : s.text_layouts) {
+    uint8_t r[kTextLayoutBytes];
+    put_u32(r, key);
+    put_f64(r + 4, l.anchor_x);
+    put_f64(r + 12, l.anchor_y);
+    put_f64(r + 20, l.width_factor);
+    put_f64(r + 28, l.oblique_angle);
+    r[36] = l.cjk_font ? 1 : 0;
+    out.put_record(r);
+  }
+  put_count(out, s.segments.size());
+  for (const CadTqSegment& g : s.segments) {
+    uint8_t r[kSegmentBytes];
+    put_f64(r, g.x1);
+    put_f64(r + 8, g.y1);
+    put_f64(r + 16, g.x2);
+    put_f64(r + 24, g.y2);
+    put_u32(r + 32, g.color);
+    put_u32(r + 36, g.layer);
+    put_u32(r + 40, static_cast<uint32_t>(g.lineweight));
+    put_f64(r + 44, g.width);
+    out.put_record(r);
+  }
+  put_count(out, s.texts.size());
+  for (const CadTqText& t : s.texts) {
+    uint8_t r[kTextBytes];
+    put_f64(r, t.x);
+    put_f64(r + 8, t.y);
+    put_f64(r + 16, t.height);
+    put_f64(r + 24, t.rotation);
+    put_u32(r + 32, t.text_start);
+    put_u32(r + 36, t.text_len);
+    put_u32(r + 40, t.color);
+    put_u32(r + 44, t.layer);
+    out.put_record(r);
+  }
+  put_units(out, s.text_chars);
+  put_count(out, s.layers.size());
+  for (const SceneLayer& l : s.layers) {
+    uint8_t r[kLayerBytes];
+    put_u32(r, l.name_start);
+    put_u32(r + 4, l.name_len);
+    put_u32(r + 8, l.color);
+    put_u32(r + 12, l.flags);
+    out.put_record(r);
+  }
+  put_units(out, s.layer_name_chars);
+  put_count(out, s.fills.size());
+  for (const SceneFill& f : s.fills) {
+    uint8_t r[kFillBytes];
+    put_u32(r, f.point_start);
+    put_u32(r + 4, f.point_count);
+    put_u32(r + 8, f.color);
+    put_u32(r + 12, f.layer);
+    put_u32(r + 16, f.kind);
+    out.put_record(r);
+  }
+  put_count(out, s.fill_points.size());
+  for (const CadTqPoint& p : s.fill_points) {
+    uint8_t r[kPointBytes];
+    put_f64(r, p.x);  // separators stay the NaN they are, bit for bit
+    put_f64(r + 8, p.y);
+    out.put_record(r);
+  }
+  put_u32_value(out, s.raster_width);
+  put_u32_value(out, s.raster_height);
+  put_u32_value(out, s.raster_stride);
+  put_bytes(out, s.raster_pixels);
+
+  put_count(out, s.images.placements.size());
+  for (const CadTqImage& p : s.images.placements) {
+    uint8_t r[kPlacementBytes];
+    put_f64(r, p.origin_x);
+    put_f64(r + 8, p.origin_y);
+    put_f64(r + 16, p.u_corner_x);
+    put_f64(r + 24, p.u_corner_y);
+    put_f64(r + 32, p.v_corner_x);
+    put_f64(r + 40, p.v_corner_y);
+    put_u32(r + 48, p.width);
+    put_u32(r + 52, p.height);
+    put_u32(r + 56, p.stride);
+    put_u32(r + 60, p.layer);
+    out.put_record(r);
+  }
+  put_count(out, s.images.asset_indexes.size());
+  for (uint32_t index : s.images.asset_indexes) put_u32_value(out, index);
+  put_count(out, s.images.assets.size());
+  for (const EmbeddedImagePixels& a : s.images.assets) {
+    put_u32_value(out, a.width);
+    put_u32_value(out, a.height);
+    put_u32_value(out, a.stride);
+    put_bytes(out, a.pixels);
+  }
+  put_u32_value(out, s.images.omitted_count);
+
+  uint8_t extents[32];
+  put_f64(extents, s.extents.min_x);
+  put_f64(extents + 8, s.extents.min_y);
+  put_f64(extents + 16, s.extents.max_x);
+  put_f64(extents + 24, s.extents.max_y);
+  out.put_record(extents);
+}
+
+}  // namespace
+
+TextResult<void> write_snapshot_file(const CadTqDocument& scene, const std::filesystem::path& path) {
+  platform::SystemResult<platform::OutputFile> file = platform::OutputFile::create(path);
+  if (!file) return std::unexpected(std::move(file.error()));
+  BufferedSink sink(*file);
+  write_body(sink, scene);
+  if (sink.failed()) {
+    // One more chance for what is buffered; the first failure is what gets reported.
+    (void)sink.flush();
+    return std::unexpected(sink.error());
+  }
+  if (platform::SystemResult<void> last = sink.flush(); !last) return std::unexpected(std::move(last.error()));
+  return {};
+}
+
+}  // namespace orvane::preview
+
+extern "C" int32_t preview_save_snapshot(const CadTqDocument* document, const char16_t* path) {
+  using namespace orvane::preview;
+  try {
+    if (document == nullptr) {
+      set_last_error("Invalid document");
+      return -3;
+    }
+    if (TextResult<void> valid = validate_preview_document(*document); !valid) {
+      set_last_error(valid.error());
+      return -3;
+    }
+    TextResult<std::filesystem::path> native = path_from_utf16(path);
+    if (!native) {
+      set_last_error(native.error());
+      return -3;
+    }
+    if (TextResult<void> written = write_snapshot_file(*document, *native); !written) {
+      set_last_error_owned(std::move(written.error()));
+      return -3;
+    }
+    return 0;
+  } catch (...) {
+    set_last_error("Snapshot save stopped unexpectedly");
+    return -4;
+  }
+}

@@ -1,0 +1,226 @@
+#include "preview/raster/raster.h"
+
+#include <array>
+#include <cstdlib>
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "preview/preview.h"
+#include "preview/tests/test_support.h"
+
+namespace orvane::preview {
+namespace {
+
+using testing::fixture;
+using testing::last_error;
+using testing::u16;
+
+using Rgba = std::array<uint8_t, 4>;
+
+// The base picture of the fixtures (see tools/make_image_fixtures.py), rows top to bottom.
+const Rgba kBase[3][5] = {
+    {{255, 0, 0, 255}, {0, 255, 0, 255}, {0, 0, 255, 255}, {255, 255, 255, 255}, {0, 0, 0, 255}},
+    {{128, 128, 128, 255}, {255, 255, 0, 255}, {0, 255, 255, 255}, {255, 0, 255, 255}, {12, 34, 56, 255}},
+    {{200, 100, 50, 255}, {1, 2, 3, 255}, {250, 240, 230, 255}, {64, 32, 16, 255}, {90, 180, 45, 128}},
+};
+
+Rgba pixel_of(const BgraRaster& r, uint32_t x, uint32_t y) {
+  const uint8_t* p = r.pixels.data() + size_t{y} * r.stride + size_t{x} * 4;
+  return {p[2], p[1], p[0], p[3]};  // stored blue, green, red, alpha
+}
+
+Rgba same(Rgba c) { return c; }
+Rgba opaque(Rgba c) { return {c[0], c[1], c[2], 255}; }
+// The GIF keeps one transparent colour: the half-transparent pixel's, which keeps its red, green
+// and blue.
+Rgba gif_colour(Rgba c) { return c[3] == 255 ? c : Rgba{c[0], c[1], c[2], 0}; }
+// Five and six bits widened by repeating their high bits.
+Rgba rgb565(Rgba c) {
+  auto widen = [](uint32_t v, int bits) {
+    const uint32_t q = v >> (8 - bits);
+    return static_cast<uint8_t>(bits == 5 ? (q << 3) | (q >> 2) : (q << 2) | (q >> 4));
+  };
+  return {widen(c[0], 5), widen(c[1], 6), widen(c[2], 5), 255};
+}
+
+struct BaseCase {
+  const char* file;
+  Rgba (*expect)(Rgba);
+  const char* why;
+};
+
+TEST(DecodeRasterFile, LosslessFormatsGiveTheBasePicture) {
+  const BaseCase cases[] = {
+      {"rgba_5x3.png", same, "8-bit RGBA PNG keeps its alpha"},
+      {"rgb16_5x3.png", opaque, "16-bit samples keep their high byte"},
+      {"palette_interlaced_5x3.png", same, "interlaced palette PNG with a transparency chunk"},
+      {"png_named.jpg", same, "the content, not the extension, picks PNG"},
+      {"palette_5x3.gif", gif_colour, "GIF palette with a transparent colour"},
+      {"rgb24_5x3.bmp", opaque, "24-bit bottom-up BMP with padded rows"},
+      {"rgb32_topdown_5x3.bmp", opaque, "32-bit top-down BMP: the fourth byte is no alpha"},
+      {"palette8_5x3.bmp", opaque, "8-bit palette BMP"},
+      {"rle8_5x3.bmp", opaque, "RLE8 BMP"},
+      {"rgb565_5x3.bmp", rgb565, "16-bit 5-6-5 bit fields"},
+      {"argb32_v5_5x3.bmp", same, "32-bit BMP with an alpha mask"},
+      {"rgb_5x3_none.tif", opaque, "uncompressed TIFF"},
+      {"rgb_5x3_lzw.tif", opaque, "LZW TIFF"},
+      {"rgb_5x3_deflate.tif", opaque, "deflate TIFF"},
+  };
+  for (const BaseCase& c : cases) {
+    SCOPED_TRACE(c.why);
+    TextResult<BgraRaster> r = decode_raster_file(fixture(c.file));
+    ASSERT_TRUE(r) << c.file << ": " << r.error();
+    ASSERT_EQ(r->width, 5u);
+    ASSERT_EQ(r->height, 3u);
+    ASSERT_EQ(r->stride, 20u);
+    ASSERT_EQ(r->pixels.size(), 60u);
+    for (uint32_t y = 0; y < 3; ++y) {
+      for (uint32_t x = 0; x < 5; ++x) EXPECT_EQ(pixel_of(*r, x, y), c.expect(kBase[y][x])) << c.file << " at " << x << "," << y;
+    }
+  }
+}
+
+// The bilevel picture: black where (x / 2 + y) is even.
+TEST(DecodeRasterFile, BilevelPicturesIncludingCcittFax) {
+  for (const char* file : {"bilevel_20x6.bmp", "bilevel_20x6_g3.tif", "bilevel_20x6_g4.tif"}) {
+    TextResult<BgraRaster> r = decode_raster_file(fixture(file));
+    ASSERT_TRUE(r) << file << ": " << r.error();
+    ASSERT_EQ(r->width, 20u);
+    ASSERT_EQ(r->height, 6u);
+    for (uint32_t y = 0; y < 6; ++y) {
+      for (uint32_t x = 0; x < 20; ++x) {
+        const uint8_t v = (x / 2 + y) % 2 == 0 ? 0 : 255;
+        EXPECT_EQ(pixel_of(*r, x, y), (Rgba{v, v, v, 255})) << file << " at " << x << "," << y;
+      }
+    }
+  }
+}
+
+TEST(DecodeRasterFile, JpegColoursSurviveWithinTheirLoss) {
+  for (const char* file : {"halves_16x8.jpg", "jpeg_named.png"}) {
+    TextResult<BgraRaster> r = decode_raster_file(fixture(file));
+    ASSERT_TRUE(r) << file << ": " << r.error();
+    ASSERT_EQ(r->width, 16u);
+    ASSERT_EQ(r->height, 8u);
+    const Rgba left = pixel_of(*r, 2, 3);
+    const Rgba right = pixel_of(*r, 13, 3);
+    EXPECT_GT(left[0], 240);
+    EXPECT_LT(left[2], 16);
+    EXPECT_LT(right[0], 16);
+    EXPECT_GT(right[2], 240);
+    EXPECT_EQ(left[3], 255);
+  }
+}
+
+TEST(DecodeRasterFile, GreyBecomesEqualChannelsAndRedIsStoredBlueFirst) {
+  TextResult<BgraRaster> grey = decode_raster_file(fixture("gray_4x1.png"));
+  ASSERT_TRUE(grey) << grey.error();
+  EXPECT_EQ(grey->pixels, (std::vector<uint8_t>{0, 0, 0, 255, 85, 85, 85, 255, 170, 170, 170, 255, 255, 255, 255, 255}));
+  TextResult<BgraRaster> rgba = decode_raster_file(fixture("rgba_5x3.png"));
+  ASSERT_TRUE(rgba) << rgba.error();
+  EXPECT_EQ(std::vector<uint8_t>(rgba->pixels.begin(), rgba->pixels.begin() + 4), (std::vector<uint8_t>{0x00, 0x00, 0xFF, 0xFF}));
+}
+
+struct FailureCase {
+  const char* file;
+  const char* want;  // the whole message, or its start when prefix is set
+  bool prefix;
+  const char* why;
+};
+
+TEST(DecodeRasterFile, LimitsAndFailures) {
+  const FailureCase cases[] = {
+      {"big_32768x1025.png", "Image contains too many pixels (maximum 33554432)", false,
+       "one row more than 33554432 pixels"},
+      {"wide_40000x10.png", "Unable to decode image: ", true, "a side beyond the decoder's limit"},
+      {"big16_32768x1025.png", "Unable to decode image: ", true, "more than 256 MiB to decode"},
+      {"text_named.png", "Unable to decode image: ", true, "text is no image whatever its name"},
+  };
+  for (const FailureCase& c : cases) {
+    TextResult<BgraRaster> r = decode_raster_file(fixture(c.file));
+    ASSERT_FALSE(r) << c.why;
+    if (c.prefix) {
+      EXPECT_EQ(r.error().rfind(c.want, 0), 0u) << c.why << ": " << r.error();
+      EXPECT_GT(r.error().size(), std::string(c.want).size()) << c.why;
+    } else {
+      EXPECT_EQ(r.error(), c.want) << c.why;
+    }
+  }
+  // A file that cannot be opened gives the system's text, without prefix.
+  TextResult<BgraRaster> missing = decode_raster_file(fixture("no_such_file.png"));
+  ASSERT_FALSE(missing);
+  EXPECT_FALSE(missing.error().empty());
+  EXPECT_EQ(missing.error().find("Unable to decode"), std::string::npos) << missing.error();
+}
+
+TEST(DecodeRasterFile, TheLargestPictureLoads) {
+  TextResult<BgraRaster> r = decode_raster_file(fixture("big_32768x1024.png"));
+  ASSERT_TRUE(r) << r.error();
+  EXPECT_EQ(r->width, 32768u);
+  EXPECT_EQ(r->height, 1024u);
+  EXPECT_EQ(r->stride, 131072u);
+  EXPECT_EQ(r->pixels.size(), 134217728u);
+}
+
+struct LayoutCase {
+  uint32_t width;
+  uint32_t height;
+  const char* error;  // null: accepted
+};
+
+TEST(RasterLayout, SidesFirstThenPixels) {
+  const char* side = "Image dimensions are unsupported or exceed the 32768 pixel side limit";
+  const char* pixels = "Image contains too many pixels (maximum 33554432)";
+  const LayoutCase cases[] = {
+      {1, 1, nullptr},      {32768, 1024, nullptr}, {32768, 1025, pixels}, {0, 5, side},
+      {5, 0, side},         {32769, 1, side},       {1, 32769, side},      {32769, 32769, side},
+  };
+  for (const LayoutCase& c : cases) {
+    TextResult<RasterLayout> layout = raster_layout(c.width, c.height);
+    if (c.error == nullptr) {
+      ASSERT_TRUE(layout) << c.width << "x" << c.height;
+      EXPECT_EQ(layout->stride, c.width * 4);
+      EXPECT_EQ(layout->byte_length, uint64_t{c.width} * c.height * 4);
+    } else {
+      ASSERT_FALSE(layout) << c.width << "x" << c.height;
+      EXPECT_EQ(layout.error(), c.error);
+    }
+  }
+}
+
+TEST(RasterScene, HoldsTheRasterAndNothingElse) {
+  TextResult<BgraRaster> raster = into_bgra_raster(200, 100, std::vector<uint8_t>(80000, 7));
+  ASSERT_TRUE(raster);
+  const CadTqDocument scene = raster_scene(std::move(*raster));
+  EXPECT_EQ(scene.raster_width, 200u);
+  EXPECT_EQ(scene.raster_height, 100u);
+  EXPECT_EQ(scene.raster_stride, 800u);
+  EXPECT_EQ(scene.raster_pixels.size(), 80000u);
+  EXPECT_EQ(scene.extents.min_x, 0.0);
+  EXPECT_EQ(scene.extents.min_y, 0.0);
+  EXPECT_EQ(scene.extents.max_x, 200.0);
+  EXPECT_EQ(scene.extents.max_y, 100.0);
+  EXPECT_TRUE(scene.layers.empty());
+  EXPECT_TRUE(scene.segments.empty());
+  EXPECT_TRUE(scene.images.assets.empty());
+}
+
+TEST(PreviewParse, ImagesAndPsdFilesOpenAsRasterScenes) {
+  for (const char* file : {"rgba_5x3.png", "rgba_5x3_packbits.psd", "palette_5x3.gif", "rgb_5x3_lzw.tif",
+                           "rgb24_5x3.bmp", "halves_16x8.jpg"}) {
+    const std::u16string path = u16(fixture(file));
+    CadTqDocument* out = nullptr;
+    ASSERT_EQ(preview_parse(path.c_str(), &out), 0) << file << ": " << last_error();
+    EXPECT_GT(out->raster_width, 0u);
+    EXPECT_EQ(out->raster_stride, out->raster_width * 4);
+    EXPECT_EQ(out->raster_pixels.size(), size_t{out->raster_stride} * out->raster_height);
+    EXPECT_EQ(out->extents.max_x, out->raster_width);
+    EXPECT_TRUE(out->layers.empty());
+    preview_free(out);
+  }
+}
+
+}  // namespace
+}  // namespace orvane::preview

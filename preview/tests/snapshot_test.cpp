@@ -1,0 +1,283 @@
+#include <bit>
+#include <cmath>
+#include <cstring>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "preview/preview.h"
+#include "preview/scene_accessors.h"
+#include "preview/snapshot_reader.h"
+#include "preview/snapshot_writer.h"
+#include "preview/tests/test_support.h"
+
+namespace orvane::preview {
+namespace {
+
+using testing::empty_drawing_scene;
+using testing::fixture;
+using testing::last_error;
+using testing::read_file;
+using testing::sample_scene;
+using testing::same_scene;
+using testing::ScratchDir;
+using testing::u16;
+using testing::write_file;
+
+using Bytes = std::vector<uint8_t>;
+
+Bytes saved(const CadTqDocument& scene, const ScratchDir& dir) {
+  const std::filesystem::path path = dir.path("scene.cadtq");
+  const std::u16string p = u16(path);
+  EXPECT_EQ(preview_save_snapshot(&scene, p.c_str()), 0) << last_error();
+  return read_file(path);
+}
+
+// The bytes of a scene as the writer lays them out, valid or not.
+Bytes encoded(const CadTqDocument& scene, const ScratchDir& dir) {
+  const std::filesystem::path path = dir.path("raw.cadtq");
+  EXPECT_TRUE(write_snapshot_file(scene, path));
+  return read_file(path);
+}
+
+void put_u64(Bytes& b, size_t at, uint64_t v) {
+  for (int i = 0; i < 8; ++i) b[at + i] = static_cast<uint8_t>(v >> (8 * i));
+}
+
+TEST(SaveSnapshot, TheEmptyDrawingSceneIsByteExact) {
+  ScratchDir dir;
+  const Bytes golden = read_file(fixture("empty_drawing.cadtq"));
+  ASSERT_EQ(golden.size(), 170u);
+  EXPECT_EQ(saved(empty_drawing_scene(), dir), golden);
+
+  CadTqDocument one_more = empty_drawing_scene();
+  one_more.segments.push_back(CadTqSegment{});
+  EXPECT_EQ(saved(one_more, dir).size(), 170u + 52u);
+}
+
+TEST(SaveSnapshot, RasterFieldsAndPixels) {
+  ScratchDir dir;
+  CadTqDocument scene;
+  scene.raster_width = 2, scene.raster_height = 1, scene.raster_stride = 8;
+  scene.raster_pixels = {10, 11, 12, 13, 14, 15, 16, 17};
+  scene.extents = SceneExtents{0, 0, 2, 1};
+  const Bytes file = saved(scene, dir);
+  // Magic and eight empty lists come first.
+  const Bytes want = {2, 0, 0, 0, 1, 0, 0, 0, 8, 0, 0, 0, 8, 0, 0, 0, 0, 0, 0, 0, 10, 11, 12, 13, 14, 15, 16, 17};
+  ASSERT_GE(file.size(), 72u + want.size());
+  EXPECT_EQ(Bytes(file.begin() + 72, file.begin() + 72 + static_cast<ptrdiff_t>(want.size())), want);
+}
+
+TEST(SaveSnapshot, SeparatorsAreWrittenBitForBit) {
+  ScratchDir dir;
+  CadTqDocument scene = empty_drawing_scene();
+  const double payload_nan = std::bit_cast<double>(uint64_t{0x7FF8000000ABCDEF});
+  scene.fill_points = {{0, 0}, {1, 0}, {0, 1}, {payload_nan, -payload_nan}};
+  scene.fills.push_back(SceneFill{0, 4, 0, 0, 0});
+  const Bytes file = saved(scene, dir);
+  // The fourth fill point: after the magic, four empty lists, the layer, its name and the fill.
+  const size_t separator = 8 + 8 * 4 + 8 + 16 + 8 + 2 + 8 + 20 + 8 + 3 * 16;
+  uint64_t x = 0, y = 0;
+  std::memcpy(&x, file.data() + separator, 8);
+  std::memcpy(&y, file.data() + separator + 8, 8);
+  EXPECT_EQ(x, 0x7FF8000000ABCDEFu);
+  EXPECT_EQ(y, 0xFFF8000000ABCDEFu);
+}
+
+TEST(SaveSnapshot, AWrittenSceneReadsBackEqual) {
+  ScratchDir dir;
+  const CadTqDocument scene = sample_scene();
+  const std::u16string path = u16(dir.path("scene.cadtq"));
+  ASSERT_EQ(preview_save_snapshot(&scene, path.c_str()), 0) << last_error();
+  CadTqDocument* back = nullptr;
+  ASSERT_EQ(preview_load_snapshot(path.c_str(), &back), 0) << last_error();
+  EXPECT_TRUE(same_scene(scene, *back));
+  preview_free(back);
+}
+
+TEST(SaveSnapshot, Failures) {
+  ScratchDir dir;
+  const CadTqDocument good = empty_drawing_scene();
+  CadTqDocument invalid = empty_drawing_scene();
+  invalid.extents.min_x = std::nan("");
+  const std::u16string target = u16(dir.path("out.cadtq"));
+  const std::u16string in_missing_folder = u16(dir.path("no_such_folder") / "out.cadtq");
+  const std::u16string too_long(32768, u'a');
+  std::vector<char16_t> unterminated(too_long.begin(), too_long.end());
+
+  EXPECT_EQ(preview_save_snapshot(nullptr, target.c_str()), -3);
+  EXPECT_EQ(last_error(), "Invalid document");
+  EXPECT_EQ(preview_save_snapshot(&invalid, target.c_str()), -3);
+  EXPECT_EQ(last_error(), "Preview snapshot contains invalid geometry or out-of-range references");
+  EXPECT_FALSE(std::filesystem::exists(dir.path("out.cadtq"))) << "nothing is created before the checks pass";
+  EXPECT_EQ(preview_save_snapshot(&good, nullptr), -3);
+  EXPECT_EQ(last_error(), "Invalid path");
+  EXPECT_EQ(preview_save_snapshot(&good, unterminated.data()), -3);
+  EXPECT_EQ(last_error(), "Path is too long");
+  EXPECT_EQ(preview_save_snapshot(&good, in_missing_folder.c_str()), -3);
+  const std::string system_text = last_error();
+  EXPECT_FALSE(system_text.empty());
+  EXPECT_FALSE(std::filesystem::exists(dir.path("no_such_folder")));
+
+  // Success leaves the earlier text in place.
+  EXPECT_EQ(preview_save_snapshot(&good, target.c_str()), 0);
+  EXPECT_EQ(last_error(), system_text);
+}
+
+#ifndef _WIN32
+// /dev/full takes the file's creation but refuses every write: a small scene fails at the final
+// write of the buffer, a large one while the body is written.
+TEST(SaveSnapshot, WriteFailuresHaveTheirOwnTexts) {
+  CadTqDocument small = empty_drawing_scene();
+  CadTqDocument large = empty_drawing_scene();
+  large.raster_width = 1024, large.raster_height = 512, large.raster_stride = 4096;
+  large.raster_pixels.assign(size_t{4096} * 512, 1);
+  EXPECT_EQ(preview_save_snapshot(&small, u"/dev/full"), -3);
+  EXPECT_EQ(last_error(), "No space left on device");
+  EXPECT_EQ(preview_save_snapshot(&large, u"/dev/full"), -3);
+  EXPECT_EQ(last_error(), "io error: No space left on device");
+}
+#endif
+
+struct RejectCase {
+  Bytes file;
+  const char* want;
+  const char* why;
+};
+
+TEST(LoadSnapshot, EveryRejection) {
+  ScratchDir dir;
+  const Bytes golden = read_file(fixture("empty_drawing.cadtq"));
+  Bytes other_magic = golden;
+  other_magic[7] = '4';
+  Bytes huge_count = golden;
+  put_u64(huge_count, 16, uint64_t{1} << 40);  // 2^40 segments with no bytes behind them
+  CadTqDocument with_layout = empty_drawing_scene();
+  with_layout.texts.push_back(CadTqText{0, 0, 1, 0, 0, 0, 0, 0});
+  with_layout.text_layouts[0] = WebTextLayout{};
+  Bytes bad_bool = encoded(with_layout, dir);
+  bad_bool[8 + 8 + 36] = 2;
+  CadTqDocument half_separator = empty_drawing_scene();
+  half_separator.fill_points = {{std::nan(""), 5.0}};
+  const RejectCase cases[] = {
+      {{}, "failed to fill whole buffer", "an empty file"},
+      {Bytes(golden.begin(), golden.begin() + 7), "failed to fill whole buffer", "seven bytes"},
+      {other_magic, "Preview snapshot version mismatch; replace the OCX and parser together from the same package",
+       "another magic"},
+      {huge_count, "the size limit has been reached", "a count the file cannot back"},
+      {bad_bool, "invalid boolean byte in the preview snapshot", "a boolean byte of 2"},
+      {encoded(half_separator, dir), "Preview snapshot contains invalid geometry or out-of-range references",
+       "a point of NaN and 5"},
+  };
+  for (const RejectCase& c : cases) {
+    const std::filesystem::path path = dir.path("case.cadtq");
+    write_file(path, c.file);
+    const std::u16string p = u16(path);
+    CadTqDocument* out = reinterpret_cast<CadTqDocument*>(0x1);
+    EXPECT_EQ(preview_load_snapshot(p.c_str(), &out), -3) << c.why;
+    EXPECT_EQ(out, nullptr) << c.why;
+    EXPECT_EQ(last_error(), c.want) << c.why;
+  }
+
+  CadTqDocument* out = nullptr;
+  EXPECT_EQ(preview_load_snapshot(u"x", nullptr), -1);
+  EXPECT_EQ(last_error(), "Invalid output");
+  EXPECT_EQ(preview_load_snapshot(nullptr, &out), -3);
+  EXPECT_EQ(last_error(), "Invalid path");
+  const std::u16string too_long(32768, u'a');
+  std::vector<char16_t> unterminated(too_long.begin(), too_long.end());
+  EXPECT_EQ(preview_load_snapshot(unterminated.data(), &out), -3);
+  EXPECT_EQ(last_error(), "Path is too long");
+  const std::u16string missing = u16(dir.path("missing.cadtq"));
+  EXPECT_EQ(preview_load_snapshot(missing.c_str(), &out), -3);
+  EXPECT_FALSE(last_error().empty());
+}
+
+TEST(LoadSnapshot, ACutAnywhereInTheBodyHitsTheBudget) {
+  ScratchDir dir;
+  const Bytes whole = encoded(sample_scene(), dir);
+  const std::filesystem::path path = dir.path("cut.cadtq");
+  for (size_t size = 8; size < whole.size(); ++size) {
+    TextResult<CadTqDocument> r = read_snapshot_bytes(std::span(whole).first(size));
+    ASSERT_FALSE(r) << size;
+    EXPECT_EQ(r.error(), "the size limit has been reached") << "cut at " << size;
+  }
+  // The same through the file reader, for one cut.
+  write_file(path, Bytes(whole.begin(), whole.begin() + 100));
+  const std::u16string p = u16(path);
+  CadTqDocument* out = nullptr;
+  EXPECT_EQ(preview_load_snapshot(p.c_str(), &out), -3);
+  EXPECT_EQ(last_error(), "the size limit has been reached");
+}
+
+TEST(LoadSnapshot, TrailingBytesAreIgnoredAndRepeatedKeysReplace) {
+  ScratchDir dir;
+  CadTqDocument scene = empty_drawing_scene();
+  scene.texts.assign(2, CadTqText{0, 0, 1, 0, 0, 0, 0, 0});
+  scene.text_layouts[0] = WebTextLayout{0.0, 0.0, 1.0, 0.0, false};
+  scene.text_layouts[1] = WebTextLayout{0.5, 0.5, 2.0, 0.1, true};
+  Bytes file = encoded(scene, dir);
+  file[8 + 8 + 37] = 0;  // the second entry's key becomes 0 too
+  file.insert(file.end(), {1, 2, 3});
+  TextResult<CadTqDocument> r = read_snapshot_bytes(file);
+  ASSERT_TRUE(r) << r.error();
+  ASSERT_EQ(r->text_layouts.size(), 1u);
+  EXPECT_EQ(r->text_layouts.at(0).width_factor, 2.0);
+  EXPECT_TRUE(r->text_layouts.at(0).cjk_font);
+}
+
+TEST(LoadSnapshot, SafetyLimitsAfterTheBody) {
+  ScratchDir dir;
+  CadTqDocument scene = empty_drawing_scene();
+  scene.texts.assign(2000001, CadTqText{0, 0, 1, 0, 0, 0, 0, 0});
+  const std::filesystem::path path = dir.path("many_texts.cadtq");
+  ASSERT_TRUE(write_snapshot_file(scene, path));
+  const std::u16string p = u16(path);
+  CadTqDocument* out = nullptr;
+  EXPECT_EQ(preview_load_snapshot(p.c_str(), &out), -3);
+  EXPECT_EQ(last_error(), "Preview snapshot exceeds safety limits");
+}
+
+TEST(LoadSnapshot, FileSizeLimitIsOneGibibyte) {
+  ScratchDir dir;
+  const Bytes golden = read_file(fixture("empty_drawing.cadtq"));
+  Bytes zeros(8, 0);
+  const std::filesystem::path exact = dir.path("exact.cadtq");
+  const std::filesystem::path over = dir.path("over.cadtq");
+  // Sparse files: only the size matters here. Exactly 1 GiB passes the size check and meets the magic.
+  write_file(exact, zeros);
+  std::filesystem::resize_file(exact, kMaxSnapshotBytes);
+  write_file(over, golden);
+  std::filesystem::resize_file(over, kMaxSnapshotBytes + 1);
+  CadTqDocument* out = nullptr;
+  const std::u16string pe = u16(exact), po = u16(over);
+  EXPECT_EQ(preview_load_snapshot(pe.c_str(), &out), -3);
+  EXPECT_EQ(last_error(), "Preview snapshot version mismatch; replace the OCX and parser together from the same package");
+  EXPECT_EQ(preview_load_snapshot(po.c_str(), &out), -3);
+  EXPECT_EQ(last_error(), "Preview snapshot is too large");
+}
+
+}  // namespace
+}  // namespace orvane::preview
+
+namespace orvane::preview {
+namespace {
+
+TEST(PreviewLastError, IsPerThreadAndStartsEmpty) {
+  std::u16string fresh = u"unset";
+  std::u16string after_failure;
+  std::thread worker([&] {
+    fresh = preview_last_error();
+    CadTqDocument* out = nullptr;
+    preview_load_snapshot(nullptr, &out);
+    after_failure = preview_last_error();
+  });
+  worker.join();
+  EXPECT_EQ(fresh, u"");
+  EXPECT_EQ(after_failure, u"Invalid path");
+}
+
+}  // namespace
+}  // namespace orvane::preview

@@ -1,0 +1,446 @@
+#include "testing/dwg_container_writer.h"
+
+#include <algorithm>
+#include <array>
+#include <stdexcept>
+
+namespace orvane::testing {
+
+namespace {
+
+void put_u16(std::vector<uint8_t>& out, uint64_t at, uint16_t v) {
+  for (unsigned i = 0; i < 2; ++i) out.at(at + i) = static_cast<uint8_t>(v >> (8 * i));
+}
+void put_u32(std::vector<uint8_t>& out, uint64_t at, uint32_t v) {
+  for (unsigned i = 0; i < 4; ++i) out.at(at + i) = static_cast<uint8_t>(v >> (8 * i));
+}
+void put_u64(std::vector<uint8_t>& out, uint64_t at, uint64_t v) {
+  for (unsigned i = 0; i < 8; ++i) out.at(at + i) = static_cast<uint8_t>(v >> (8 * i));
+}
+void append_u32(std::vector<uint8_t>& out, uint32_t v) {
+  for (unsigned i = 0; i < 4; ++i) out.push_back(static_cast<uint8_t>(v >> (8 * i)));
+}
+void append_u64(std::vector<uint8_t>& out, uint64_t v) {
+  for (unsigned i = 0; i < 8; ++i) out.push_back(static_cast<uint8_t>(v >> (8 * i)));
+}
+void append(std::vector<uint8_t>& out, std::span<const uint8_t> bytes) {
+  out.insert(out.end(), bytes.begin(), bytes.end());
+}
+void push(std::vector<uint8_t>& out, std::initializer_list<uint8_t> bytes) {
+  for (const uint8_t b : bytes) out.push_back(b);
+}
+
+// The common header bytes before 0x80: version code, maintenance release and code page.
+std::vector<uint8_t> file_prefix(const std::string& version_code, uint16_t code_page) {
+  std::vector<uint8_t> out(0x80, 0);
+  std::copy(version_code.begin(), version_code.end(), out.begin());
+  put_u16(out, 0x13, code_page);
+  return out;
+}
+
+// Source order of an AC21 literal piece: destination byte i comes from source byte kPiece[n][i].
+// Written out here from the format's table so that fixtures do not depend on the decoder's copy.
+const std::array<const char*, 32> kPieceRows = {
+    "",
+    "0",
+    "1 0",
+    "2 1 0",
+    "0-3",
+    "4 0-3",
+    "5 1-4 0",
+    "6 5 1-4 0",
+    "0-7",
+    "8 0-7",
+    "9 1-8 0",
+    "10 9 1-8 0",
+    "8-11 0-7",
+    "12 8-11 0-7",
+    "13 9-12 1-8 0",
+    "14 13 9-12 1-8 0",
+    "8-15 0-7",
+    "9-16 8 0-7",
+    "17 9-16 1-8 0",
+    "18 17 16 8-15 0-7",
+    "16-19 8-15 0-7",
+    "20 16-19 8-15 0-7",
+    "21 20 16-19 8-15 0-7",
+    "22 21 20 16-19 8-15 0-7",
+    "16-23 8-15 0-7",
+    "17-24 16 8-15 0-7",
+    "25 17-24 16 8-15 0-7",
+    "26 25 17-24 16 8-15 0-7",
+    "24-27 16-23 8-15 0-7",
+    "28 24-27 16-23 8-15 0-7",
+    "29 28 24-27 16-23 8-15 0-7",
+    "30 26-29 18-25 10-17 2-9 1 0",
+};
+
+std::vector<unsigned> piece_order(unsigned n) {
+  std::vector<unsigned> order;
+  const std::string row = kPieceRows[n];
+  std::size_t i = 0;
+  while (i < row.size()) {
+    std::size_t j = row.find(' ', i);
+    if (j == std::string::npos) j = row.size();
+    const std::string item = row.substr(i, j - i);
+    const std::size_t dash = item.find('-');
+    if (dash == std::string::npos) {
+      order.push_back(static_cast<unsigned>(std::stoul(item)));
+    } else {
+      for (unsigned v = static_cast<unsigned>(std::stoul(item.substr(0, dash)));
+           v <= static_cast<unsigned>(std::stoul(item.substr(dash + 1))); ++v) {
+        order.push_back(v);
+      }
+    }
+    i = j + 1;
+  }
+  return order;
+}
+
+// The literal bytes in stored order, so that the decoder's shuffled copy gives `data` back.
+std::vector<uint8_t> shuffle_literal(std::span<const uint8_t> data) {
+  std::vector<uint8_t> out(data.size());
+  std::size_t g = 0;
+  for (; data.size() - g >= 32; g += 32) {
+    for (unsigned k = 0; k < 4; ++k) std::copy_n(data.begin() + g + 8 * k, 8, out.begin() + g + 24 - 8 * k);
+  }
+  const auto n = static_cast<unsigned>(data.size() - g);
+  const std::vector<unsigned> order = piece_order(n);
+  for (unsigned i = 0; i < n; ++i) out[g + order[i]] = data[g + i];
+  return out;
+}
+
+// One AC21 system page (k = 239): its bytes in the page area and its compressed size.
+struct SystemPage {
+  std::vector<uint8_t> encoded;
+  uint64_t compressed_size = 0;
+};
+
+uint64_t aligned_size(uint64_t n) {
+  return (n + 7) & ~uint64_t{7};
+}
+uint64_t ceil_div(uint64_t a, uint64_t b) {
+  return (a + b - 1) / b;
+}
+
+SystemPage ac21_system_page(std::span<const uint8_t> data, bool compressed, uint64_t factor) {
+  SystemPage page;
+  const std::vector<uint8_t> stream =
+      compressed ? ac21_literal_stream(data) : std::vector<uint8_t>(data.begin(), data.end());
+  page.compressed_size = stream.size();
+  const uint64_t padded = aligned_size(stream.size()) * factor;
+  page.encoded = rs_interleave(stream, ceil_div(padded, 239), 239);
+  return page;
+}
+
+void append_utf16(std::vector<uint8_t>& out, const std::string& ascii) {
+  for (const char c : ascii) {
+    out.push_back(static_cast<uint8_t>(c));
+    out.push_back(0);
+  }
+}
+
+}  // namespace
+
+std::vector<uint8_t> ac18_literal_stream(std::span<const uint8_t> data) {
+  std::vector<uint8_t> out;
+  if (data.empty()) {
+    out.push_back(0x11);
+    return out;
+  }
+  std::vector<uint8_t> run(data.begin(), data.end());
+  if (run.size() < 4) run.resize(4, 0);
+  if (run.size() <= 18) {
+    out.push_back(static_cast<uint8_t>(run.size() - 3));
+  } else {
+    // 0x00 and a length extension: each 0x00 adds 255, the closing byte (1..255) its value.
+    const uint64_t extension = run.size() - 18;
+    const uint64_t zeros = (extension - 1) / 255;
+    out.push_back(0x00);
+    out.insert(out.end(), zeros, 0x00);
+    out.push_back(static_cast<uint8_t>(extension - 255 * zeros));
+  }
+  append(out, run);
+  out.push_back(0x11);
+  return out;
+}
+
+std::vector<uint8_t> ac21_literal_stream(std::span<const uint8_t> data) {
+  std::vector<uint8_t> out;
+  const uint64_t n = data.size();
+  if (n == 0) return out;
+  if (n < 8) {
+    // 0x2X carries a first run of 1 to 7 bytes in the low bits of its third byte after it.
+    push(out, {0x20, 0x00, 0x00, static_cast<uint8_t>(n)});
+  } else if (n < 0x17) {
+    out.push_back(static_cast<uint8_t>(n - 8));
+  } else if (n - 0x17 < 0xFF) {
+    push(out, {0x0F, static_cast<uint8_t>(n - 0x17)});
+  } else {
+    push(out, {0x0F, 0xFF});
+    uint64_t rest = n - 0x17 - 0xFF;
+    while (rest >= 0xFFFF) {
+      push(out, {0xFF, 0xFF});
+      rest -= 0xFFFF;
+    }
+    push(out, {static_cast<uint8_t>(rest), static_cast<uint8_t>(rest >> 8)});
+  }
+  append(out, shuffle_literal(data));
+  return out;
+}
+
+std::vector<uint8_t> rs_interleave(std::span<const uint8_t> data, uint64_t codeword_count, uint64_t k) {
+  std::vector<uint8_t> out(codeword_count * 255, 0);
+  for (uint64_t j = 0; j < codeword_count; ++j) {
+    for (uint64_t t = 0; t < k; ++t) {
+      const uint64_t at = j * k + t;
+      if (at < data.size()) out[j + t * codeword_count] = data[at];
+    }
+  }
+  return out;
+}
+
+LocatorFile write_locator_file(const LocatorFileContents& contents) {
+  constexpr uint64_t kRecords = 6;
+  std::vector<uint8_t> out(0x19 + 9 * kRecords, 0);
+  std::copy(contents.version_code.begin(), contents.version_code.end(), out.begin());
+  out[0x0B] = contents.maintenance_version;
+  put_u16(out, 0x13, contents.code_page);
+  put_u32(out, 0x15, static_cast<uint32_t>(kRecords));
+  struct Placed {
+    uint8_t number;
+    const std::vector<uint8_t>* bytes;
+  };
+  const Placed order[] = {{0, &contents.header},
+                          {1, &contents.classes},
+                          {3, &contents.obj_free_space},
+                          {4, &contents.template_data},
+                          {5, &contents.aux_header}};
+  std::array<std::pair<uint64_t, uint64_t>, kRecords> located{};
+  for (const Placed& p : order) {
+    located[p.number] = {out.size(), p.bytes->size()};
+    append(out, *p.bytes);
+  }
+  LocatorFile file;
+  file.objects_offset = out.size();
+  append(out, contents.objects);
+  located[2] = {out.size(), contents.handles.size()};
+  append(out, contents.handles);
+  for (uint64_t i = 0; i < kRecords; ++i) {
+    const uint64_t at = 0x19 + 9 * i;
+    out[at] = static_cast<uint8_t>(i);
+    put_u32(out, at + 1, static_cast<uint32_t>(located[i].first));
+    put_u32(out, at + 5, static_cast<uint32_t>(located[i].second));
+  }
+  file.bytes = std::move(out);
+  return file;
+}
+
+PagedFile write_paged_file(const PagedFileContents& contents) {
+  PagedFile file;
+  std::vector<uint8_t> out = file_prefix(contents.version_code, contents.code_page);
+  out.resize(0x100, 0);
+  struct PageRecord {
+    int32_t number;
+    uint32_t size;
+  };
+  std::vector<PageRecord> page_records;
+  int32_t next_page = 1;
+  std::vector<uint8_t> section_map(20, 0);
+  put_u32(section_map, 0, static_cast<uint32_t>(contents.sections.size()));
+  for (std::size_t s = 0; s < contents.sections.size(); ++s) {
+    const PagedSection& section = contents.sections[s];
+    std::vector<uint64_t>& offsets = file.data_page_offsets.emplace_back();
+    std::vector<uint8_t> entries;
+    uint32_t page_count = 0;
+    for (uint64_t start = 0; start < section.bytes.size(); start += section.page_size) {
+      const uint64_t n = std::min<uint64_t>(section.page_size, section.bytes.size() - start);
+      const std::span<const uint8_t> chunk(section.bytes.data() + start, n);
+      const std::vector<uint8_t> data =
+          section.compressed ? ac18_literal_stream(chunk) : std::vector<uint8_t>(chunk.begin(), chunk.end());
+      const uint64_t page_offset = out.size();
+      offsets.push_back(page_offset);
+      out.resize(out.size() + 32, 0);
+      append(out, data);
+      patch_ac18_page_header(out, page_offset, static_cast<uint32_t>(data.size()), start);
+      const int32_t number = next_page++;
+      page_records.push_back({number, static_cast<uint32_t>(32 + data.size())});
+      append_u32(entries, static_cast<uint32_t>(number));
+      append_u32(entries, static_cast<uint32_t>(data.size()));
+      append_u64(entries, start);
+      ++page_count;
+    }
+    std::vector<uint8_t> descriptor(96, 0);
+    put_u64(descriptor, 0x00, section.bytes.size());
+    put_u32(descriptor, 0x08, page_count);
+    put_u32(descriptor, 0x0C, section.page_size);
+    put_u32(descriptor, 0x10, 1);
+    put_u32(descriptor, 0x14, section.compressed ? 2 : 1);
+    put_u32(descriptor, 0x18, static_cast<uint32_t>(s + 1));
+    std::copy_n(section.name.begin(), std::min<std::size_t>(section.name.size(), 64),
+                descriptor.begin() + 0x20);
+    append(section_map, descriptor);
+    append(section_map, entries);
+  }
+  const auto system_page = [&](std::span<const uint8_t> data) {
+    const std::vector<uint8_t> stream = ac18_literal_stream(data);
+    const uint64_t at = out.size();
+    append_u32(out, 0);
+    append_u32(out, static_cast<uint32_t>(data.size()));
+    append_u32(out, static_cast<uint32_t>(stream.size()));
+    append_u32(out, 2);
+    append_u32(out, 0);
+    append(out, stream);
+    page_records.push_back({next_page++, static_cast<uint32_t>(out.size() - at)});
+    return at;
+  };
+  file.section_map_id = next_page;
+  file.section_map_offset = system_page(section_map);
+  // The page map lists every page including itself, whose record is known before it is written
+  // because a literal stream has a fixed length for a given size.
+  const std::size_t map_size = 8 * (page_records.size() + 1);
+  const uint64_t map_stream = ac18_literal_stream(std::vector<uint8_t>(map_size)).size();
+  page_records.push_back({next_page, static_cast<uint32_t>(20 + map_stream)});
+  std::vector<uint8_t> page_map;
+  for (const PageRecord& r : page_records) {
+    append_u32(page_map, static_cast<uint32_t>(r.number));
+    append_u32(page_map, r.size);
+  }
+  page_records.pop_back();
+  file.page_map_offset = system_page(page_map);
+
+  std::vector<uint8_t> inner(0x6C, 0);
+  const char id[] = "AcFssFcAJMB";
+  std::copy(id, id + 12, inner.begin());
+  put_u64(inner, 0x54, file.page_map_offset - 0x100);
+  put_u32(inner, 0x5C, static_cast<uint32_t>(file.section_map_id));
+  uint32_t x = 1;
+  for (std::size_t i = 0; i < inner.size(); ++i) {
+    x = x * 214013u + 2531011u;
+    inner[i] ^= static_cast<uint8_t>(x >> 16);
+  }
+  std::copy(inner.begin(), inner.end(), out.begin() + 0x80);
+  file.bytes = std::move(out);
+  return file;
+}
+
+void patch_ac18_page_header(std::vector<uint8_t>& file, uint64_t page_offset, uint32_t data_size,
+                            uint64_t start_offset) {
+  const uint32_t mask = 0x4164536Bu ^ static_cast<uint32_t>(page_offset);
+  const uint32_t words[8] = {0,
+                             0,
+                             data_size,
+                             data_size,
+                             static_cast<uint32_t>(start_offset),
+                             static_cast<uint32_t>(start_offset >> 32),
+                             0,
+                             0};
+  for (unsigned i = 0; i < 8; ++i) put_u32(file, page_offset + 4 * i, words[i] ^ mask);
+}
+
+R2007File write_r2007_file(const R2007FileContents& contents) {
+  R2007File file;
+  std::vector<uint8_t> area;  // the page area, from file offset 0x480
+  struct PageRecord {
+    int64_t id;
+    uint64_t size;
+  };
+  std::vector<PageRecord> page_records;
+  int64_t next_id = 1;
+  std::vector<uint8_t> section_map;
+  for (const R2007Section& section : contents.sections) {
+    std::vector<int64_t>& ids = file.page_ids.emplace_back();
+    std::vector<uint8_t> records;
+    uint64_t page_count = 0;
+    for (uint64_t start = 0; start < section.bytes.size(); start += section.page_size) {
+      const uint64_t n = std::min<uint64_t>(section.page_size, section.bytes.size() - start);
+      const std::span<const uint8_t> chunk(section.bytes.data() + start, n);
+      std::vector<uint8_t> page;
+      uint64_t compressed = n;
+      if (section.form == Ac21PageForm::Stored) {
+        page.assign(chunk.begin(), chunk.end());
+      } else {
+        const std::vector<uint8_t> stream = section.compressed_stream ? *section.compressed_stream
+                                            : section.form == Ac21PageForm::Literal
+                                                ? ac21_literal_stream(chunk)
+                                                : std::vector<uint8_t>(chunk.begin(), chunk.end());
+        compressed = stream.size();
+        page = rs_interleave(stream, ceil_div(aligned_size(compressed), 251), 251);
+      }
+      const int64_t id = next_id++;
+      ids.push_back(id);
+      page_records.push_back({id, page.size()});
+      append(area, page);
+      append_u64(records, start);
+      append_u64(records, page.size());
+      append_u64(records, static_cast<uint64_t>(id));
+      append_u64(records, section.declared_page_uncompressed_size.value_or(n));
+      append_u64(records, section.declared_page_compressed_size.value_or(compressed));
+      append_u64(records, 0);
+      append_u64(records, 0);
+      ++page_count;
+    }
+    append_u64(section_map, section.declared_size.value_or(section.bytes.size()));
+    append_u64(section_map, section.page_size);
+    append_u64(section_map, 0);
+    append_u64(section_map, 0);
+    append_u64(section_map, 2 * section.name.size() + 2);
+    append_u64(section_map, 0);
+    append_u64(section_map, section.form == Ac21PageForm::Stored ? 1 : 4);
+    append_u64(section_map, page_count);
+    append_utf16(section_map, section.name);
+    push(section_map, {0, 0});
+    append(section_map, records);
+  }
+  const SystemPage section_map_page =
+      ac21_system_page(section_map, contents.compressed_maps, contents.map_factor);
+  const int64_t section_map_id = next_id++;
+  page_records.push_back({section_map_id, section_map_page.encoded.size()});
+  append(area, section_map_page.encoded);
+
+  std::vector<uint8_t> page_map;
+  for (const PageRecord& r : page_records) {
+    const bool missing =
+        std::find(contents.page_ids_missing_from_map.begin(), contents.page_ids_missing_from_map.end(),
+                  r.id) != contents.page_ids_missing_from_map.end();
+    append_u64(page_map, r.size);
+    append_u64(page_map, missing ? 0 : static_cast<uint64_t>(r.id));  // id 0: no page of any section
+  }
+  const SystemPage page_map_page = ac21_system_page(page_map, contents.compressed_maps, contents.map_factor);
+  const uint64_t page_map_offset = area.size();
+  append(area, page_map_page.encoded);
+
+  std::vector<uint8_t> metadata(0x110, 0);
+  put_u64(metadata, 0x18, contents.map_factor);
+  put_u64(metadata, 0x38, page_map_offset);
+  put_u64(metadata, 0x50, page_map_page.compressed_size);
+  put_u64(metadata, 0x58, page_map.size());
+  put_u64(metadata, 0xB0, section_map_page.compressed_size);
+  put_u64(metadata, 0xC0, static_cast<uint64_t>(section_map_id));
+  put_u64(metadata, 0xC8, section_map.size());
+  put_u64(metadata, 0xD8, contents.map_factor);
+
+  std::vector<uint8_t> decoded(717, 0);
+  put_u64(decoded, 0, 0x1111);
+  put_u64(decoded, 8, 0x2222);
+  put_u64(decoded, 16, 0x3333);
+  std::vector<uint8_t> header_data = contents.header_data         ? *contents.header_data
+                                     : contents.compressed_header ? ac21_literal_stream(metadata)
+                                                                  : metadata;
+  const auto length = contents.compressed_header || contents.header_data
+                          ? static_cast<int32_t>(header_data.size())
+                          : -static_cast<int32_t>(metadata.size());
+  put_u32(decoded, 24, static_cast<uint32_t>(contents.header_length_override.value_or(length)));
+  if (header_data.size() > decoded.size() - 32) throw std::logic_error("header data does not fit");
+  std::copy(header_data.begin(), header_data.end(), decoded.begin() + 32);
+
+  std::vector<uint8_t> out = file_prefix("AC1021", 30);
+  std::vector<uint8_t> block = rs_interleave(decoded, 3, 239);
+  block.resize(1024, 0);
+  append(out, block);
+  append(out, area);
+  file.bytes = std::move(out);
+  return file;
+}
+
+}  // namespace orvane::testing

@@ -1,0 +1,121 @@
+#pragma once
+
+// Small synthetic DWG containers for fixtures: the R13-R2000 locator layout, the R2004-style paged
+// layout with literal-only AC18 data, and the R2007 layout with literal-only or stored AC21 data.
+// Each writer returns the file and where it put things, so that tests can damage a chosen field.
+
+#include <cstdint>
+#include <optional>
+#include <span>
+#include <string>
+#include <vector>
+
+namespace orvane::testing {
+
+// Compressed streams that only hold literal runs (no back-references); they decode to `data`.
+// AC18 cannot express a run shorter than 4 bytes, so shorter data is padded with zeros that the
+// expected size of the page cuts off again.
+std::vector<uint8_t> ac18_literal_stream(std::span<const uint8_t> data);
+std::vector<uint8_t> ac21_literal_stream(std::span<const uint8_t> data);
+
+// The inverse of Reed-Solomon de-interleaving with zero parity: `data` cut into codewords of k data
+// bytes (the last one zero-padded to fill `codeword_count` codewords) and interleaved.
+std::vector<uint8_t> rs_interleave(std::span<const uint8_t> data, uint64_t codeword_count, uint64_t k);
+
+// --- R13-R2000 --------------------------------------------------------------------------------
+
+struct LocatorFileContents {
+  std::string version_code = "AC1015";
+  uint8_t maintenance_version = 0;
+  uint16_t code_page = 30;
+  std::vector<uint8_t> header;          // record 0, "AcDb:Header"
+  std::vector<uint8_t> classes;         // record 1, "AcDb:Classes"
+  std::vector<uint8_t> obj_free_space;  // record 3
+  std::vector<uint8_t> template_data;   // record 4
+  std::vector<uint8_t> aux_header;      // record 5; the objects follow it directly
+  std::vector<uint8_t> objects;         // no locator: between the auxiliary header and the handles
+  std::vector<uint8_t> handles;         // record 2
+};
+
+struct LocatorFile {
+  std::vector<uint8_t> bytes;
+  uint64_t objects_offset = 0;
+};
+
+// Six locator records (0..5) after the header; the sections follow in the order header, classes,
+// free space, template, auxiliary header, objects, handles.
+LocatorFile write_locator_file(const LocatorFileContents& contents);
+
+// --- R2004 and R2010+ ----------------------------------------------------------------------------
+
+struct PagedSection {
+  std::string name;
+  std::vector<uint8_t> bytes;
+  bool compressed = true;       // literal-only AC18 pages; otherwise stored (encoding 1)
+  uint32_t page_size = 0x7400;  // the descriptor's max size: bytes per page
+};
+
+struct PagedFileContents {
+  std::string version_code = "AC1018";
+  uint16_t code_page = 30;
+  std::vector<PagedSection> sections;
+};
+
+struct PagedFile {
+  std::vector<uint8_t> bytes;
+  uint64_t page_map_offset = 0;     // file offset of the page map system page
+  uint64_t section_map_offset = 0;  // file offset of the section map system page
+  int32_t section_map_id = 0;
+  // File offset of every data page, per section, in page order.
+  std::vector<std::vector<uint64_t>> data_page_offsets;
+};
+
+PagedFile write_paged_file(const PagedFileContents& contents);
+
+// Rewrites the masked data size and start offset of the data page header at `page_offset`.
+void patch_ac18_page_header(std::vector<uint8_t>& file, uint64_t page_offset, uint32_t data_size,
+                            uint64_t start_offset);
+
+// --- R2007 -----------------------------------------------------------------------------------------
+
+enum class Ac21PageForm : uint8_t {
+  Literal,  // RS-coded (k = 251) and compressed with literal runs
+  Coded,    // RS-coded, compressed size equal to the uncompressed size (not compressed)
+  Stored,   // encoding 1: plain bytes in the page area
+};
+
+struct R2007Section {
+  std::string name;
+  std::vector<uint8_t> bytes;
+  Ac21PageForm form = Ac21PageForm::Literal;
+  uint64_t page_size = 0x7400;  // bytes of the section per page
+  // Fixtures for damage: the stream written for every page instead of the literal one (the page's
+  // uncompressed size stays), and sizes declared in the section map instead of the true ones.
+  std::optional<std::vector<uint8_t>> compressed_stream;
+  std::optional<uint64_t> declared_size;
+  std::optional<uint64_t> declared_page_compressed_size;
+  std::optional<uint64_t> declared_page_uncompressed_size;
+};
+
+struct R2007FileContents {
+  std::vector<R2007Section> sections;
+  bool compressed_header = true;  // the 272-byte record as a literal AC21 stream, else stored
+  bool compressed_maps = true;    // the two system pages as literal AC21 streams, else stored
+  uint64_t map_factor = 1;        // correction factor of the system pages
+  // Page ids left out of the page map (their pages are still written).
+  std::vector<int64_t> page_ids_missing_from_map;
+  // Replaces the header's compressed length field (the header data stays as written), and the
+  // header data after the block's 32-byte head.
+  std::optional<int32_t> header_length_override;
+  std::optional<std::vector<uint8_t>> header_data;
+};
+
+struct R2007File {
+  std::vector<uint8_t> bytes;
+  // Page ids of every section's pages, in page order.
+  std::vector<std::vector<int64_t>> page_ids;
+};
+
+R2007File write_r2007_file(const R2007FileContents& contents);
+
+}  // namespace orvane::testing
