@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include "korvidan/acis/acis_queries.h"
 #include "korvidan/io/dxf/reader/section_reader.h"
 #include "testing/dxf_read.h"
 
@@ -242,6 +243,45 @@ TEST(DxfReaderTest, AcdsDataReachesSolids) {
   EXPECT_TRUE(read.acis.is_binary);
   EXPECT_EQ(read.acis.format_version, 2);
   EXPECT_EQ(document.entity(0x41)->common(), line_before) << "a LINE has no place for the data";
+}
+
+// A small SAB model: a body with a transform (translation 5, 6, 7) and one point (1, 2, 3).
+constexpr const char* kSabModel[] = {
+    "414349532042696e61727946696c652855000003000000010000000000000007064f7276616e65070841434953203231",
+    "380705746f64617906000000000000f03f068dedb5a0f7c6b03e0d04626f64790cffffffff04ffffffff0c010000000c",
+    "ffffffff0c02000000110d097472616e73666f726d0cffffffff04ffffffff06000000000000f03f0600000000000000",
+    "0006000000000000000006000000000000000006000000000000f03f0600000000000000000600000000000000000600",
+    "0000000000000006000000000000f03f060000000000001440060000000000001840060000000000001c400600000000",
+    "0000f03f0a0a0a110d05706f696e740cffffffff04ffffffff0cffffffff13000000000000f03f000000000000004000",
+    "00000000000840110e04636f6e650d07737572666163650cffffffff04ffffffff0b0a0b0a0b110e03456e640e026f66",
+    "0e04414349530d0464617461",
+};
+
+TEST(DxfReaderTest, AcdsDataPlacesTheSolid) {
+  Document document;
+  Solid3D region;
+  region.common.handle = 0x50;
+  Surface surface(SurfaceKind::Generic);
+  surface.common.handle = 0x51;
+  surface.reference_point = Vector3{9, 9, 9};
+  ASSERT_TRUE(document.add_entity(make_entity<EntityKind::Region>(region)));
+  ASSERT_TRUE(document.add_entity(Entity(surface)));
+  DxfBuilder groups;
+  for (const Handle handle : {Handle{0x50}, Handle{0x51}}) {
+    groups.add(0, "ACDSRECORD").add(2, "ASM_Data").add(320, handle == 0x50 ? "50" : "51");
+    for (const char* chunk : kSabModel) groups.add(310, chunk);
+  }
+  groups.end_section();
+  DxfCodeReader reader = orvane::testing::dxf_code_reader(groups);
+  ASSERT_TRUE(read_acds_section(reader, document));
+  const Solid3D& read = std::get<kind_index(EntityKind::Region)>(*document.entity(0x50));
+  const std::optional<Vector3> center = acis_points_center(read.acis);
+  ASSERT_TRUE(center) << "the model has a point";
+  EXPECT_EQ(read.reference_point, *center);
+  const Surface& placed = std::get<Surface>(*document.entity(0x51));
+  EXPECT_TRUE(placed.acis.is_binary);
+  EXPECT_EQ(placed.acis.sab_bytes, read.acis.sab_bytes);
+  EXPECT_EQ(placed.reference_point, (Vector3{9, 9, 9})) << "a surface keeps its point";
 }
 
 TEST(DxfReaderTest, ReadErrorsInAcdsDataChangeNothing) {

@@ -4,10 +4,10 @@
 #include <utility>
 #include <vector>
 
+#include "korvidan/acis/acis_queries.h"
 #include "korvidan/document/document.h"
 #include "korvidan/io/dxf/reader/dxf_text.h"
 #include "korvidan/io/dxf/reader/section_reader.h"
-#include "korvidan/io/dxf/reader/section_reader/post_read.h"
 
 namespace korvidan {
 
@@ -57,7 +57,13 @@ void apply_record(Document& document, Handle handle, std::vector<uint8_t> bytes)
       return;  // any other entity: the data has no place there
   }
   set_binary(solid->acis);
-  if (const std::optional<Vector3> point = acis_reference_point(solid->acis)) solid->reference_point = *point;
+  // The reference point is the centre of the model's points, else its translation; a model that
+  // gives neither leaves the point as it was.
+  if (const std::optional<Vector3> center = acis_points_center(solid->acis)) {
+    solid->reference_point = *center;
+  } else if (const std::optional<Vector3> translation = acis_translation(solid->acis)) {
+    solid->reference_point = *translation;
+  }
 }
 
 }  // namespace
