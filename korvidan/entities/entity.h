@@ -28,6 +28,7 @@
 #include "korvidan/entities/texts.h"
 #include "korvidan/entities/unknown_entity.h"
 #include "korvidan/entities/viewport.h"
+#include "korvidan/geometry/vector.h"
 
 namespace korvidan {
 
@@ -113,6 +114,10 @@ struct Entity : EntityVariant {
   const EntityCommon& common() const;
   // The same, mutable. A shared record must be made exclusive (copy-on-write) first.
   EntityCommon& common_mut();
+
+  // Moves the entity by a world offset, in place. Block geometry is made relative to its base
+  // point with it; section lines and drawing views stay (their translate slot moves them).
+  void translate(Vector3 offset);
 
   // The operation table of this entity's kind, bound to it (include entity_ops.h to call it).
   BoundEntityOps<const Entity> as_ops() const;

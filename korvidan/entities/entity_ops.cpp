@@ -3,6 +3,7 @@
 #include <array>
 #include <utility>
 
+#include "korvidan/geometry/entity_geometry_slots.h"
 #include "korvidan/support/internal_failure.h"
 
 namespace korvidan {
@@ -116,7 +117,20 @@ struct KindSlots {
         .set_transparency = &set_transparency,
         .is_invisible = &is_invisible,
         .set_invisible = &set_invisible,
+        .bounding_box = &EntityGeometrySlots<I>::bounding_box,
+        .translate = &EntityGeometrySlots<I>::translate,
         .entity_type = &entity_type,
+        .transform = &EntityGeometrySlots<I>::transform,
+        .rotate = &EntityGeometrySlots<I>::rotate,
+        .scale = &EntityGeometrySlots<I>::scale,
+        .scale_xyz = &EntityGeometrySlots<I>::scale_xyz,
+        .scale_about = &EntityGeometrySlots<I>::scale_about,
+        .transform_mirrored = &EntityGeometrySlots<I>::transform_mirrored,
+        .mirror_x = &EntityGeometrySlots<I>::mirror_x,
+        .mirror_y = &EntityGeometrySlots<I>::mirror_y,
+        .mirror_z = &EntityGeometrySlots<I>::mirror_z,
+        .mirror_about_line = &EntityGeometrySlots<I>::mirror_about_line,
+        .mirror_about_plane = &EntityGeometrySlots<I>::mirror_about_plane,
     };
   }
 };

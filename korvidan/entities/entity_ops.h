@@ -3,7 +3,7 @@
 // EntityOps: the operation table of an entity kind, one per kind in kind order, built at compile
 // time from per-kind functions. The slots hold the common-data accessors (0 to 11) and the DXF
 // type name (14); the geometry slots (12 bounding_box, 13 translate, 15 transform, 16 to 25 the
-// rotate, scale and mirror operations) are added by the geometry component in that slot order.
+// rotate, scale and mirror operations) come from the geometry component (entity_geometry_slots.h).
 
 #include <cstdint>
 #include <string>
@@ -12,6 +12,9 @@
 #include <utility>
 
 #include "korvidan/entities/entity.h"
+#include "korvidan/geometry/bounding_box.h"
+#include "korvidan/geometry/matrix.h"
+#include "korvidan/geometry/vector.h"
 
 namespace korvidan {
 
@@ -30,9 +33,20 @@ struct EntityOps {
   void (*set_transparency)(Entity&, uint8_t);      // slot 9
   bool (*is_invisible)(const Entity&);             // slot 10
   void (*set_invisible)(Entity&, bool);            // slot 11
-  // Slots 12 (bounding_box) and 13 (translate) belong here.
+  BoundingBox (*bounding_box)(const Entity&);      // slot 12
+  void (*translate)(Entity&, Vector3);             // slot 13: by a world offset
   std::string_view (*entity_type)(const Entity&);  // slot 14: a text that lives as long as the program
-  // Slots 15 (transform) to 25 (mirror_about_plane) follow here.
+  void (*transform)(Entity&, const Matrix4&);      // slot 15
+  void (*rotate)(Entity&, Vector3 axis, double angle);           // slot 16: radians
+  void (*scale)(Entity&, double factor);                         // slot 17
+  void (*scale_xyz)(Entity&, Vector3 factors);                   // slot 18
+  void (*scale_about)(Entity&, Vector3 factors, Vector3 base);   // slot 19
+  void (*transform_mirrored)(Entity&, const Matrix4&);           // slot 20
+  void (*mirror_x)(Entity&);                                     // slot 21
+  void (*mirror_y)(Entity&);                                     // slot 22
+  void (*mirror_z)(Entity&);                                     // slot 23
+  void (*mirror_about_line)(Entity&, Vector3 first, Vector3 second);  // slot 24
+  void (*mirror_about_plane)(Entity&, Vector3 point, Vector3 normal);  // slot 25
 };
 
 // The operation table of a kind.
@@ -62,6 +76,7 @@ class BoundEntityOps {
   uint8_t transparency() const { return ops_->transparency(*entity_); }
   bool is_invisible() const { return ops_->is_invisible(*entity_); }
   std::string_view entity_type() const { return ops_->entity_type(*entity_); }
+  BoundingBox bounding_box() const { return ops_->bounding_box(*entity_); }
 
   void set_handle(Handle h) const requires kMutable { ops_->set_handle(*entity_, h); }
   void set_layer(std::string name) const requires kMutable { ops_->set_layer(*entity_, std::move(name)); }
@@ -69,6 +84,24 @@ class BoundEntityOps {
   void set_line_weight(LineWeight w) const requires kMutable { ops_->set_line_weight(*entity_, w); }
   void set_transparency(uint8_t t) const requires kMutable { ops_->set_transparency(*entity_, t); }
   void set_invisible(bool v) const requires kMutable { ops_->set_invisible(*entity_, v); }
+  void translate(Vector3 offset) const requires kMutable { ops_->translate(*entity_, offset); }
+  void transform(const Matrix4& m) const requires kMutable { ops_->transform(*entity_, m); }
+  void rotate(Vector3 axis, double angle) const requires kMutable { ops_->rotate(*entity_, axis, angle); }
+  void scale(double factor) const requires kMutable { ops_->scale(*entity_, factor); }
+  void scale_xyz(Vector3 factors) const requires kMutable { ops_->scale_xyz(*entity_, factors); }
+  void scale_about(Vector3 factors, Vector3 base) const requires kMutable {
+    ops_->scale_about(*entity_, factors, base);
+  }
+  void transform_mirrored(const Matrix4& m) const requires kMutable { ops_->transform_mirrored(*entity_, m); }
+  void mirror_x() const requires kMutable { ops_->mirror_x(*entity_); }
+  void mirror_y() const requires kMutable { ops_->mirror_y(*entity_); }
+  void mirror_z() const requires kMutable { ops_->mirror_z(*entity_); }
+  void mirror_about_line(Vector3 first, Vector3 second) const requires kMutable {
+    ops_->mirror_about_line(*entity_, first, second);
+  }
+  void mirror_about_plane(Vector3 point, Vector3 normal) const requires kMutable {
+    ops_->mirror_about_plane(*entity_, point, normal);
+  }
 
  private:
   const EntityOps* ops_;

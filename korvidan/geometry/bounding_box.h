@@ -21,8 +21,12 @@ constexpr double nan_max(double a, double b) {
   return b > a ? b : a;
 }
 
-constexpr Vector3 nan_min(Vector3 a, Vector3 b) { return {nan_min(a.x, b.x), nan_min(a.y, b.y), nan_min(a.z, b.z)}; }
-constexpr Vector3 nan_max(Vector3 a, Vector3 b) { return {nan_max(a.x, b.x), nan_max(a.y, b.y), nan_max(a.z, b.z)}; }
+constexpr Vector3 nan_min(Vector3 a, Vector3 b) {
+  return {nan_min(a.x, b.x), nan_min(a.y, b.y), nan_min(a.z, b.z)};
+}
+constexpr Vector3 nan_max(Vector3 a, Vector3 b) {
+  return {nan_max(a.x, b.x), nan_max(a.y, b.y), nan_max(a.z, b.z)};
+}
 
 // Smallest and largest x, y and z of a set of points.
 struct BoundingBox {
@@ -44,10 +48,17 @@ struct BoundingBox {
     max = nan_max(max, p);
   }
 
+  // Widens the box to hold another one. An inverted box (see is_inverted) holds nothing and
+  // changes nothing.
   constexpr void add(const BoundingBox& other) {
+    if (other.is_inverted()) return;
     min = nan_min(min, other.min);
     max = nan_max(max, other.max);
   }
+
+  // Whether some minimum lies above its maximum: the box of no point, such as the fold start of
+  // inverted() or a start box that no point widened. NaN coordinates do not count.
+  constexpr bool is_inverted() const { return min.x > max.x || min.y > max.y || min.z > max.z; }
 
   friend constexpr bool operator==(const BoundingBox&, const BoundingBox&) = default;
 };

@@ -1,0 +1,46 @@
+#pragma once
+// Small text scanners shared by the ACIS readers and writer: Unicode white space over UTF-8, strict
+// number parsing (locale-free) and UTF-8 validation. Nothing here allocates.
+
+#include <cstddef>
+#include <cstdint>
+#include <optional>
+#include <span>
+#include <string_view>
+
+namespace korvidan::acis_text {
+
+// The byte length of the Unicode white-space character that starts at `pos`, or 0 when there is
+// none (invalid UTF-8 is never white space).
+std::size_t space_length_at(std::string_view s, std::size_t pos);
+
+// The text without Unicode white space at either end.
+std::string_view trim(std::string_view s);
+
+// The text without leading Unicode white space.
+std::string_view trim_start(std::string_view s);
+
+// Tab, line feed, carriage return and space: the separators of SAT tokens.
+constexpr bool is_token_space(char c) {
+  return c == '\t' || c == '\n' || c == '\r' || c == ' ';
+}
+
+// Reads the next word separated by Unicode white space: skips white space from `pos`, returns the
+// word and leaves `pos` after it. An empty view when no word is left.
+std::string_view next_word(std::string_view s, std::size_t& pos);
+
+// Decimal integers: an optional "+" (and "-" for the signed forms), then digits only, fitting the
+// type. None for anything else.
+std::optional<int64_t> parse_i64(std::string_view s);
+std::optional<int32_t> parse_i32(std::string_view s);
+std::optional<uint64_t> parse_u64(std::string_view s);
+std::optional<uint32_t> parse_u32(std::string_view s);
+
+// A floating-point number: optional sign, digits with an optional point, optional exponent, or
+// inf, infinity, nan in any case. Values beyond the range become infinity or zero.
+std::optional<double> parse_f64(std::string_view s);
+
+bool is_valid_utf8(std::span<const uint8_t> bytes);
+bool is_valid_utf8(std::string_view s);
+
+}  // namespace korvidan::acis_text

@@ -1,0 +1,357 @@
+#include "korvidan/acis/sat_reader.h"
+
+#include <array>
+#include <cstdlib>
+
+#include "korvidan/acis/acis_text.h"
+
+namespace korvidan {
+
+namespace {
+
+using acis_text::is_token_space;
+
+constexpr std::string_view kEndAcis = "End-of-ACIS-data";
+constexpr std::string_view kEndAsm = "End-of-ASM-data";
+
+// One line from `pos`: up to "\n" or the end, carriage returns at its end dropped. `pos` moves
+// past the line feed.
+std::string_view take_line(std::string_view text, std::size_t& pos) {
+  const std::size_t start = pos;
+  std::size_t end = text.find('\n', start);
+  if (end == std::string_view::npos) {
+    end = text.size();
+    pos = end;
+  } else {
+    pos = end + 1;
+  }
+  std::string_view line = text.substr(start, end - start);
+  while (!line.empty() && line.back() == '\r') line.remove_suffix(1);
+  return line;
+}
+
+void skip_token_space(std::string_view text, std::size_t& pos) {
+  while (pos < text.size() && is_token_space(text[pos])) ++pos;
+}
+
+std::string_view token_word(std::string_view text, std::size_t& pos) {
+  const std::size_t start = pos;
+  while (pos < text.size() && !is_token_space(text[pos])) ++pos;
+  return text.substr(start, pos - start);
+}
+
+bool is_ascii_letter(char c) {
+  return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z');
+}
+bool is_ascii_digit(char c) {
+  return c >= '0' && c <= '9';
+}
+
+std::string ascii_lower(std::string_view s) {
+  std::string out(s);
+  for (char& c : out)
+    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+  return out;
+}
+
+int32_t low_32_bits(int64_t value) {
+  return static_cast<int32_t>(static_cast<uint32_t>(static_cast<uint64_t>(value)));
+}
+
+// The product line's counted texts. `pos` stays where the reading stopped when a text cannot be read.
+std::optional<std::string> read_counted_text(std::string_view line, std::size_t& pos, bool with_at) {
+  std::size_t p = pos;
+  while (p < line.size() && (line[p] == '\t' || line[p] == ' ')) ++p;
+  if (with_at) {
+    if (p >= line.size() || line[p] != '@') {
+      pos = p;
+      return std::nullopt;
+    }
+    ++p;
+  }
+  const std::size_t digits_start = p;
+  while (p < line.size() && is_ascii_digit(line[p])) ++p;
+  const std::optional<uint64_t> count = acis_text::parse_u64(line.substr(digits_start, p - digits_start));
+  if (!count) {
+    pos = p;
+    return std::nullopt;
+  }
+  if (p < line.size() && line[p] == ' ') ++p;
+  if (*count > line.size() - p) {
+    // The writer's count runs past the line: keep what is there.
+    pos = line.size();
+    return std::string(acis_text::trim(line.substr(p)));
+  }
+  const std::string_view text = line.substr(p, static_cast<std::size_t>(*count));
+  if (!acis_text::is_valid_utf8(text)) {
+    pos = p;
+    return std::nullopt;
+  }
+  pos = p + text.size();
+  return std::string(text);
+}
+
+void read_product_line(std::string_view line, AcisModel& model) {
+  const bool with_at = acis_text::trim_start(line).starts_with('@');
+  std::size_t pos = 0;
+  if (std::optional<std::string> t = read_counted_text(line, pos, with_at)) model.product = std::move(*t);
+  if (std::optional<std::string> t = read_counted_text(line, pos, with_at))
+    model.acis_version = std::move(*t);
+  if (std::optional<std::string> t = read_counted_text(line, pos, with_at)) {
+    model.date = std::move(*t);
+  } else {
+    model.date = std::string(acis_text::trim(line.substr(pos)));
+  }
+}
+
+void read_units_line(std::string_view line, AcisModel& model) {
+  std::size_t pos = 0;
+  const std::string_view w1 = acis_text::next_word(line, pos);
+  const std::string_view w2 = acis_text::next_word(line, pos);
+  const std::string_view w3 = acis_text::next_word(line, pos);
+  model.unit_values.first = acis_text::parse_f64(w1).value_or(1e-6);
+  model.unit_values.second = acis_text::parse_f64(w2).value_or(1e-6);
+  model.unit_values.third = w3.empty() ? std::nullopt : acis_text::parse_f64(w3);
+}
+
+// Whether a piece of the body (text between two "#") opens a record of its own. A piece that does
+// not is the rest of the previous record whose counted string held a "#".
+bool starts_record(std::string_view piece) {
+  std::string_view p = acis_text::trim_start(piece);
+  if (p.empty() || p.starts_with("End-of-")) return true;
+  if (p.front() == '-') {
+    std::size_t i = 1;
+    while (i < p.size() && is_ascii_digit(p[i])) ++i;
+    if (i > 1) {
+      const std::size_t space = acis_text::space_length_at(p, i);
+      if (space > 0) p = p.substr(i + space);
+    }
+  }
+  std::size_t pos = 0;
+  const std::string_view name = acis_text::next_word(p, pos);
+  if (name.empty() || !is_ascii_letter(name.front())) return false;
+  for (char c : name)
+    if (!is_ascii_letter(c) && !is_ascii_digit(c) && c != '_' && c != '-') return false;
+  const std::string_view second = acis_text::next_word(p, pos);
+  if (second.empty()) return false;
+  return second.front() == '$' || acis_text::parse_i64(second).has_value();
+}
+
+// The position of the first end marker inside a record text, or npos.
+std::size_t find_end_marker(std::string_view text) {
+  const std::size_t a = text.find(kEndAcis);
+  const std::size_t b = text.find(kEndAsm);
+  return a < b ? a : b;
+}
+
+}  // namespace
+
+std::optional<AcisToken> next_sat_token(SatTokenCursor& cursor) {
+  const std::string_view text = cursor.text;
+  std::size_t& pos = cursor.pos;
+  skip_token_space(text, pos);
+  if (pos >= text.size()) return std::nullopt;
+  const char first = text[pos];
+  if (first == '@' && cursor.counted_strings) {
+    ++pos;
+    skip_token_space(text, pos);
+    const uint64_t count = acis_text::parse_u64(token_word(text, pos)).value_or(0);
+    skip_token_space(text, pos);
+    if (count > text.size() - pos) {
+      const std::string_view rest = acis_text::trim(text.substr(pos));
+      pos = text.size();
+      return AcisToken{AcisToken::Text{std::string(rest)}};
+    }
+    const std::size_t end = pos + static_cast<std::size_t>(count);
+    // A count that ends inside a multi-byte character keeps the text up to that character.
+    std::size_t cut = end;
+    while (cut > pos && cut < text.size() && (static_cast<uint8_t>(text[cut]) & 0xC0) == 0x80) --cut;
+    AcisToken token{AcisToken::Text{std::string(text.substr(pos, cut - pos))}};
+    pos = end;
+    while (pos < text.size() && (static_cast<uint8_t>(text[pos]) & 0xC0) == 0x80) ++pos;  // the cut character
+    return token;
+  }
+  if (first == '#') {
+    ++pos;
+    return AcisToken{AcisToken::Terminator{}};
+  }
+  if (first == '$') {
+    ++pos;
+    skip_token_space(text, pos);
+    if (pos >= text.size()) return std::nullopt;
+    return AcisToken{AcisToken::Pointer{acis_text::parse_i32(token_word(text, pos)).value_or(-1)}};
+  }
+  const std::string_view word = token_word(text, pos);
+  if (const std::optional<int64_t> i = acis_text::parse_i64(word)) return AcisToken{AcisToken::Integer{*i}};
+  if (const std::optional<double> d = acis_text::parse_f64(word)) return AcisToken{AcisToken::Double{*d}};
+  if (word == "T") return AcisToken{AcisToken::True{}};
+  if (word == "F") return AcisToken{AcisToken::False{}};
+  std::string lower = ascii_lower(word);
+  if (lower == "true") return AcisToken{AcisToken::True{}};
+  if (lower == "false") return AcisToken{AcisToken::False{}};
+  static constexpr std::array<std::string_view, 7> kKeywords = {"in",      "out",     "single",  "double",
+                                                                "forward", "unknown", "reversed"};
+  for (std::string_view k : kKeywords)
+    if (lower == k) return AcisToken{AcisToken::Keyword{std::move(lower)}};
+  return AcisToken{AcisToken::Word{std::string(word)}};
+}
+
+uint8_t upgrade_pre7_tokens(std::string_view name, std::vector<AcisToken>& tokens) {
+  static constexpr std::array<std::string_view, 13> kPointerFirst = {
+      "body",   "wire",   "face",   "loop",    "edge",     "point",    "curve",
+      "vertex", "coedge", "pcurve", "surface", "subshell", "transform"};
+  const std::string_view base = acis_base_type(name);
+  const std::size_t before = tokens.size();
+  std::size_t at = 0;
+  if (base == "lump") {
+    at = before == 0 ? 0 : 1;
+  } else if (base == "shell") {
+    at = before < 2 ? before : 2;
+  } else {
+    bool known = false;
+    for (std::string_view k : kPointerFirst) known = known || base == k;
+    if (!known) return 0;
+  }
+  tokens.insert(tokens.begin() + static_cast<std::ptrdiff_t>(at), AcisToken{AcisToken::Pointer{-1}});
+  if (base != "edge" || before <= 1) return 0;
+  if (!tokens[1].is<AcisToken::Pointer>() || !tokens[2].is<AcisToken::Pointer>()) return 0;
+  // Between the two vertex pointers and after the end vertex: the start and end parameters.
+  tokens.insert(tokens.begin() + 2, AcisToken{AcisToken::Double{0.0}});
+  if (tokens.size() <= 4) return 1;
+  tokens.insert(tokens.begin() + 4, AcisToken{AcisToken::Double{0.0}});
+  return 2;
+}
+
+std::expected<AcisRecord, SatError> parse_sat_record(std::string_view text, uint32_t major,
+                                                     uint32_t& counter) {
+  const bool v7 = major >= 7;
+  AcisRecord record;
+  std::size_t pos = 0;
+  std::string_view word = acis_text::next_word(text, pos);
+  bool numbered = v7 && !word.empty() && word.front() == '-';
+  for (std::size_t i = 1; numbered && i < word.size(); ++i) numbered = is_ascii_digit(word[i]);
+  if (numbered) {
+    const std::optional<int32_t> number = acis_text::parse_i32(word);
+    record.index = number ? static_cast<uint32_t>(std::llabs(static_cast<long long>(*number))) : counter;
+    counter = record.index + 1;
+    word = acis_text::next_word(text, pos);
+  } else {
+    record.index = counter;
+    counter = counter + 1;
+  }
+  if (word.empty()) {
+    return std::unexpected(SatError{SatError::Kind::Record, "missing entity type in: " + std::string(text)});
+  }
+  record.name = std::string(word);
+
+  SatTokenCursor cursor{text, pos, v7};
+  if (std::optional<AcisToken> attribute = next_sat_token(cursor)) {
+    if (const auto* p = attribute->get_if<AcisToken::Pointer>()) {
+      record.attribute = p->index;
+    } else if (const auto* n = attribute->get_if<AcisToken::Integer>()) {
+      record.attribute = low_32_bits(n->value);
+    }
+  }
+  if (v7) {
+    std::size_t peek = cursor.pos;
+    skip_token_space(text, peek);
+    const std::string_view next = token_word(text, peek);
+    if (!next.empty() && next.front() != '#' && next.front() != '$' && next.front() != '@') {
+      if (const std::optional<int64_t> id = acis_text::parse_i64(next)) {
+        record.id = low_32_bits(*id);
+        cursor.pos = peek;
+      }
+    }
+  }
+  while (std::optional<AcisToken> token = next_sat_token(cursor)) {
+    if (token->is<AcisToken::Terminator>()) break;
+    record.tokens.push_back(std::move(*token));
+  }
+  if (!v7) record.inserted_edge_parameters = upgrade_pre7_tokens(record.name, record.tokens);
+  return record;
+}
+
+std::expected<AcisModel, SatError> parse_sat(std::string_view input) {
+  const std::string_view text = acis_text::trim(input);
+  if (text.empty()) return std::unexpected(SatError{SatError::Kind::EmptyInput, {}});
+
+  AcisModel model;
+  std::size_t pos = 0;
+  const std::string_view header = take_line(text, pos);
+  std::size_t word_pos = 0;
+  const std::string_view version_word = acis_text::next_word(header, word_pos);
+  if (version_word.empty()) return std::unexpected(SatError{SatError::Kind::Header, "empty header line"});
+  const std::optional<uint32_t> version = acis_text::parse_u32(version_word);
+  if (!version) {
+    return std::unexpected(SatError{SatError::Kind::Header, "invalid version: " + std::string(version_word)});
+  }
+  set_acis_version(model, *version);
+  acis_text::next_word(header, word_pos);  // the record count the writer states is not kept
+  model.body_count = acis_text::parse_u64(acis_text::next_word(header, word_pos)).value_or(0);
+  model.header_flag = acis_text::parse_u32(acis_text::next_word(header, word_pos)).value_or(0) != 0;
+
+  // A line holding "$" is already a record: such files have no product or units line.
+  std::size_t peek = pos;
+  const bool has_product_line =
+      pos < text.size() && take_line(text, peek).find('$') == std::string_view::npos;
+  if (has_product_line) {
+    read_product_line(take_line(text, pos), model);
+    if (pos >= text.size()) return std::unexpected(SatError{SatError::Kind::UnitsLine, "missing"});
+    read_units_line(take_line(text, pos), model);
+  } else {
+    model.unit_values = AcisUnitValues{1e-6, 1e-10, std::nullopt};
+  }
+
+  // Line breaks inside the body carry no meaning: records end at "#".
+  std::string body;
+  body.reserve(text.size() - pos);
+  for (std::size_t i = pos; i < text.size(); ++i)
+    if (text[i] != '\n' && text[i] != '\r') body.push_back(text[i]);
+
+  uint32_t counter = 0;
+  bool ended = false;
+  // Returns false once an end marker has ended the model.
+  auto read_record_text = [&](std::string_view record_text) {
+    std::string_view t = acis_text::trim(record_text);
+    if (t.empty()) return true;
+    if (t.starts_with(kEndAcis) || t.starts_with(kEndAsm)) return false;
+    bool last = false;
+    if (find_end_marker(t) != std::string_view::npos) {
+      t = acis_text::trim(t.substr(0, t.find("End-of-")));
+      last = true;
+      if (t.empty()) return false;
+    }
+    if (std::expected<AcisRecord, SatError> record = parse_sat_record(t, model.major, counter)) {
+      model.records.push_back(std::move(*record));
+    }
+    return !last;
+  };
+
+  // Record texts are contiguous ranges of the body: a piece that does not open a record extends
+  // the previous one through the "#" between them.
+  const std::string_view all(body);
+  std::size_t current_start = std::string_view::npos;
+  std::size_t current_end = 0;
+  std::size_t start = 0;
+  while (!ended) {
+    const std::size_t hash = all.find('#', start);
+    const std::size_t end = hash == std::string_view::npos ? all.size() : hash;
+    const std::string_view piece = all.substr(start, end - start);
+    if (current_start == std::string_view::npos || starts_record(piece)) {
+      if (current_start != std::string_view::npos) {
+        ended = !read_record_text(all.substr(current_start, current_end - current_start));
+      }
+      current_start = start;
+    }
+    current_end = end;
+    if (hash == std::string_view::npos) break;
+    start = hash + 1;
+  }
+  if (!ended && current_start != std::string_view::npos) {
+    read_record_text(all.substr(current_start, current_end - current_start));
+  }
+  model.record_count = model.records.size();
+  return model;
+}
+
+}  // namespace korvidan

@@ -1,0 +1,59 @@
+#pragma once
+// The SAT text reader: header, product and units lines, then the entity records, each cut into
+// tokens. Records of files older than version 7.0 get the pointer and edge parameters that 7.0
+// added, so that every model has one shape whatever its version.
+
+#include <cstddef>
+#include <cstdint>
+#include <expected>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "korvidan/acis/acis_model.h"
+
+namespace korvidan {
+
+// Why parse_sat returns no model.
+struct SatError {
+  enum class Kind : uint8_t {
+    EmptyInput,  // nothing but white space
+    Header,      // "empty header line", or "invalid version: " and the first word
+    UnitsLine,   // "missing": a product line with nothing after it
+    Record,      // "missing entity type in: " and the record text (records are then dropped)
+  };
+  Kind kind = Kind::EmptyInput;
+  std::string message;
+
+  friend bool operator==(const SatError&, const SatError&) = default;
+};
+
+// Reads a whole SAT text. Fails only for an empty text, an unusable first line, or a product line
+// without a units line; a record that cannot be read is dropped and the rest are kept. The text
+// need not end with an end marker. Nothing is allocated beyond what the text backs, and nothing
+// recurses.
+[[nodiscard]] std::expected<AcisModel, SatError> parse_sat(std::string_view text);
+
+// Reads one record text (without its terminating "#") of a model of the given major version;
+// `counter` is the running record number, read and advanced.
+[[nodiscard]] std::expected<AcisRecord, SatError> parse_sat_record(std::string_view text, uint32_t major,
+                                                                   uint32_t& counter);
+
+// Where next_sat_token reads: the record text, a byte position, and whether "@" counted strings
+// are recognised (version 7 and later).
+struct SatTokenCursor {
+  std::string_view text;
+  std::size_t pos = 0;
+  bool counted_strings = false;
+};
+
+// The next token of a record text, or none at its end.
+std::optional<AcisToken> next_sat_token(SatTokenCursor& cursor);
+
+// The fix-up of a record older than version 7.0: inserts Pointer -1 where 7.0 added a pointer
+// (by the record's base type) and, for an edge between two vertex pointers, the two edge
+// parameters as Double 0. Returns how many edge parameters it inserted.
+uint8_t upgrade_pre7_tokens(std::string_view name, std::vector<AcisToken>& tokens);
+
+}  // namespace korvidan

@@ -1,0 +1,225 @@
+// Transformation of texts, annotations, areas, block references and viewports. Texts, attributes,
+// shapes and solids keep their points in the object coordinate system of their normal; an INSERT
+// keeps its placement as rotation and scale factors, so a reflection becomes a negative scale.
+#include <cmath>
+
+#include "korvidan/geometry/entity_geometry.h"
+#include "korvidan/geometry/transform_rules.h"
+
+namespace korvidan {
+
+namespace {
+
+void map_point(const Matrix4& m, Vector3& p) {
+  p = m.transform_point(p);
+}
+void map_unit(const Matrix4& m, Vector3& v) {
+  v = transform_unit_direction(m, v);
+}
+
+void map_breaks(const Matrix4& m, std::vector<MultiLeaderBreak>& breaks) {
+  for (MultiLeaderBreak& b : breaks) {
+    map_point(m, b.start);
+    map_point(m, b.end);
+  }
+}
+
+// The fields that TEXT, ATTRIB and ATTDEF share.
+template <class TextLike>
+void map_text_like(TextLike& r, const Matrix4& m, const OcsPointMap& ocs) {
+  r.insertion_point = ocs(r.insertion_point);
+  r.height *= length_scale(m);
+  r.rotation = transform_text_angle(m, r.rotation);
+  r.normal = ocs.new_normal();
+}
+
+constexpr double kMinimumInsertScale = 1e-12;
+
+}  // namespace
+
+void apply_matrix(Text& r, const Matrix4& m) {
+  const OcsPointMap ocs(m, r.normal);
+  if (r.alignment_point) *r.alignment_point = ocs(*r.alignment_point);
+  map_text_like(r, m, ocs);
+}
+
+void apply_matrix(Attribute& r, const Matrix4& m) {
+  const OcsPointMap ocs(m, r.normal);
+  r.alignment_point = ocs(r.alignment_point);
+  map_text_like(r, m, ocs);
+}
+
+void apply_matrix(AttributeDefinition& r, const Matrix4& m) {
+  const OcsPointMap ocs(m, r.normal);
+  r.alignment_point = ocs(r.alignment_point);
+  map_text_like(r, m, ocs);
+}
+
+void apply_matrix(Shape& r, const Matrix4& m) {
+  const OcsPointMap ocs(m, r.normal);
+  r.insertion_point = ocs(r.insertion_point);
+  r.size *= length_scale(m);
+  r.rotation = transform_text_angle(m, r.rotation);
+  r.normal = ocs.new_normal();
+}
+
+void apply_matrix(MText& r, const Matrix4& m) {
+  const double s = length_scale(m);
+  map_point(m, r.insertion_point);
+  r.height *= s;
+  r.rect_width *= s;
+  if (r.rect_height) *r.rect_height *= s;
+  map_unit(m, r.normal);
+  r.rotation = transform_text_angle(m, r.rotation);
+}
+
+void apply_matrix(Face3D& r, const Matrix4& m) {
+  map_point(m, r.first_corner);
+  map_point(m, r.second_corner);
+  map_point(m, r.third_corner);
+  map_point(m, r.fourth_corner);
+}
+
+void apply_matrix(Solid& r, const Matrix4& m) {
+  const OcsPointMap ocs(m, r.normal);
+  r.first_corner = ocs(r.first_corner);
+  r.second_corner = ocs(r.second_corner);
+  r.third_corner = ocs(r.third_corner);
+  r.fourth_corner = ocs(r.fourth_corner);
+  r.normal = ocs.new_normal();
+}
+
+void apply_matrix(RasterImage& r, const Matrix4& m) {
+  map_point(m, r.insertion_point);
+  r.u_vector = m.transform_direction(r.u_vector);
+  r.v_vector = m.transform_direction(r.v_vector);
+}
+
+void apply_matrix(Wipeout& r, const Matrix4& m) {
+  map_point(m, r.insertion_point);
+  r.u_vector = m.transform_direction(r.u_vector);
+  r.v_vector = m.transform_direction(r.v_vector);
+}
+
+void apply_matrix(Underlay& r, const Matrix4& m) {
+  const double s = length_scale(m);
+  map_point(m, r.insertion_point);
+  map_unit(m, r.normal);
+  r.x_scale *= s;
+  r.y_scale *= s;
+  r.z_scale *= s;
+}
+
+void apply_matrix(Ole2Frame& r, const Matrix4& m) {
+  map_point(m, r.upper_left);
+  map_point(m, r.lower_right);
+}
+
+void apply_matrix(Viewport& r, const Matrix4& m) {
+  const double s = length_scale(m);
+  map_point(m, r.center);
+  r.width *= s;
+  r.height *= s;
+  map_unit(m, r.view_direction);
+  map_point(m, r.view_target);
+  map_point(m, r.ucs_origin);
+  map_unit(m, r.ucs_x_axis);
+  map_unit(m, r.ucs_y_axis);
+}
+
+void apply_matrix(Tolerance& r, const Matrix4& m) {
+  const double s = length_scale(m);
+  map_point(m, r.insertion_point);
+  map_unit(m, r.direction);
+  map_unit(m, r.normal);
+  r.text_height *= s;
+  r.dimension_gap *= s;
+}
+
+void apply_matrix(Leader& r, const Matrix4& m) {
+  for (Vector3& p : r.vertices) map_point(m, p);
+  // The offsets are mapped like points, translation and w division included.
+  map_point(m, r.block_offset);
+  map_point(m, r.annotation_offset);
+  map_unit(m, r.normal);
+  map_unit(m, r.horizontal_direction);
+}
+
+void apply_matrix(Table& r, const Matrix4& m) {
+  const double s = length_scale(m);
+  map_point(m, r.insertion_point);
+  map_unit(m, r.horizontal_direction);
+  map_unit(m, r.normal);
+  for (TableRow& row : r.rows) row.height *= s;
+  for (TableColumn& column : r.columns) column.width *= s;
+}
+
+void apply_matrix(MLine& r, const Matrix4& m) {
+  map_point(m, r.start_point);
+  for (MLineVertex& v : r.vertices) {
+    map_point(m, v.position);
+    map_unit(m, v.direction);
+    map_unit(m, v.miter);
+  }
+  map_unit(m, r.normal);
+}
+
+void apply_matrix(MultiLeader& r, const Matrix4& m) {
+  const double s = length_scale(m);
+  MultiLeaderContext& c = r.context;
+  map_point(m, c.content_base_point);
+  map_point(m, c.text_location);
+  map_point(m, c.block_content_location);
+  map_point(m, c.plane_origin);
+  map_unit(m, c.text_normal);
+  map_unit(m, c.text_direction);
+  map_unit(m, c.plane_x_axis);
+  map_unit(m, c.plane_y_axis);
+  c.text_height *= s;
+  c.arrow_head_size *= s;
+  c.landing_gap *= s;
+  for (MultiLeaderRoot& root : c.roots) {
+    map_point(m, root.connection_point);
+    map_breaks(m, root.breaks);
+    for (MultiLeaderLine& line : root.lines) {
+      for (Vector3& p : line.vertices) map_point(m, p);
+      map_breaks(m, line.breaks);
+    }
+  }
+  r.dogleg_length *= s;
+  r.arrow_size *= s;
+  r.attribute_width *= s;
+}
+
+void apply_matrix(Insert& r, const Matrix4& m) {
+  const Vector3 n2 = transform_normal(m, r.normal);
+  const Matrix3 old_frame = ocs_to_wcs_matrix(r.normal);
+  const Matrix3 new_frame = ocs_to_wcs_matrix(n2);
+  const Vector3 ax = old_frame.column(0), ay = old_frame.column(1), z = old_frame.column(2);
+  const Vector3 ax2 = new_frame.column(0), ay2 = new_frame.column(1), z2 = new_frame.column(2);
+
+  r.insertion_point = new_frame.to_object(m.transform_point(old_frame.to_world(r.insertion_point)));
+
+  // The block's axes in world coordinates; the new rotation is the angle of the mapped X axis in
+  // the new plane, and the scales are the mapped diagonal measured along the new axes.
+  const double c = std::cos(r.rotation), s = std::sin(r.rotation);
+  const Vector3 x_axis = c * ax + s * ay;
+  const Vector3 y_axis = -s * ax + c * ay;
+  const Vector3 v = m.transform_direction(x_axis);
+  const double rotation = std::atan2(dot(v, ay2), dot(v, ax2));
+  const Vector3 diagonal = m.transform_direction(r.x_scale * x_axis + r.y_scale * y_axis + r.z_scale * z);
+  const double c2 = std::cos(rotation), s2 = std::sin(rotation);
+  const Vector3 x2 = c2 * ax2 + s2 * ay2;
+  const Vector3 y2 = -s2 * ax2 + c2 * ay2;
+  auto floor_scale = [](double value) {
+    return std::fabs(value) < kMinimumInsertScale ? kMinimumInsertScale : value;
+  };
+  r.rotation = rotation;
+  r.x_scale = floor_scale(dot(diagonal, x2));
+  r.y_scale = floor_scale(dot(diagonal, y2));
+  r.z_scale = floor_scale(dot(diagonal, z2));
+  r.normal = n2;
+  for (Attribute& a : r.attributes) apply_matrix(a, m);
+}
+
+}  // namespace korvidan

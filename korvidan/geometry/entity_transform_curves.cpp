@@ -1,0 +1,205 @@
+// Transformation of points, curves and polylines, and the short bodies of the kinds whose records
+// are plain point lists (3D polylines, polygon meshes, blocks, lights, section lines, drawing views).
+#include <algorithm>
+#include <cmath>
+#include <limits>
+
+#include "korvidan/geometry/entity_geometry.h"
+#include "korvidan/geometry/transform_rules.h"
+
+namespace korvidan {
+
+namespace {
+
+void map_point(const Matrix4& m, Vector3& p) {
+  p = m.transform_point(p);
+}
+void map_unit(const Matrix4& m, Vector3& v) {
+  v = transform_unit_direction(m, v);
+}
+
+}  // namespace
+
+void apply_matrix(Point& r, const Matrix4& m) {
+  map_point(m, r.location);
+  map_unit(m, r.normal);
+}
+
+void apply_matrix(Line& r, const Matrix4& m) {
+  map_point(m, r.start);
+  map_point(m, r.end);
+  map_unit(m, r.normal);
+}
+
+void apply_matrix(Ray& r, const Matrix4& m) {
+  map_point(m, r.base_point);
+  map_unit(m, r.direction);
+}
+
+void apply_matrix(Circle& r, const Matrix4& m) {
+  const OcsPointMap ocs(m, r.normal);
+  r.center = ocs(r.center);
+  r.radius *= length_scale(m);
+  r.normal = ocs.new_normal();
+}
+
+void apply_matrix(Arc& r, const Matrix4& m) {
+  const Matrix3 old_frame = ocs_to_wcs_matrix(r.normal);
+  const Vector3 ax = old_frame.column(0);
+  const Vector3 ay = old_frame.column(1);
+  const Vector3 c = old_frame.to_world(r.center);
+  const Vector3 s = c + r.radius * std::cos(r.start_angle) * ax + r.radius * std::sin(r.start_angle) * ay;
+  const Vector3 e = c + r.radius * std::cos(r.end_angle) * ax + r.radius * std::sin(r.end_angle) * ay;
+  const Vector3 c2 = m.transform_point(c);
+  const Vector3 s2 = m.transform_point(s);
+  const Vector3 e2 = m.transform_point(e);
+  const Vector3 n2 = transform_unit_direction(m, r.normal);
+  const Matrix3 new_frame = ocs_to_wcs_matrix(n2);
+  const Vector3 ax2 = new_frame.column(0);
+  const Vector3 ay2 = new_frame.column(1);
+  auto angle_of = [&](Vector3 q) {
+    const Vector3 v = q - c2;
+    return std::atan2(dot(v, ay2), dot(v, ax2));
+  };
+  // A reflection reverses the sweep: swapping the ends keeps the arc counter-clockwise.
+  if (m.determinant3() < 0.0) {
+    r.start_angle = angle_of(e2);
+    r.end_angle = angle_of(s2);
+  } else {
+    r.start_angle = angle_of(s2);
+    r.end_angle = angle_of(e2);
+  }
+  r.center = new_frame.to_object(c2);
+  r.radius *= length_scale(m);
+  r.normal = n2;
+}
+
+void apply_matrix(Ellipse& r, const Matrix4& m) {
+  map_point(m, r.center);
+  r.major_axis = m.transform_direction(r.major_axis);
+  map_unit(m, r.normal);
+}
+
+void apply_matrix(Spline& r, const Matrix4& m) {
+  for (Vector3& p : r.control_points) map_point(m, p);
+  for (Vector3& p : r.fit_points) map_point(m, p);
+  map_unit(m, r.normal);
+}
+
+void apply_matrix(Helix& r, const Matrix4& m) {
+  apply_matrix(r.spline, m);
+  map_point(m, r.axis_base_point);
+  map_point(m, r.start_point);
+  map_unit(m, r.axis_vector);
+}
+
+void apply_matrix(LwPolyline& r, const Matrix4& m) {
+  const OcsPointMap ocs(m, r.normal);
+  const bool mirrored = reflects(m);
+  if (r.vertices.empty()) {
+    r.elevation = ocs({0, 0, r.elevation}).z;
+  } else {
+    double z = r.elevation;
+    for (LwPolylineVertex& v : r.vertices) {
+      const Vector3 q = ocs({v.location.x, v.location.y, r.elevation});
+      v.location = {q.x, q.y};
+      v.bulge = transform_bulge(v.bulge, mirrored);
+      z = q.z;
+    }
+    r.elevation = z;  // the height of the last vertex
+  }
+  r.normal = ocs.new_normal();
+}
+
+void apply_matrix(Polyline2D& r, const Matrix4& m) {
+  const OcsPointMap ocs(m, r.normal);
+  const bool mirrored = reflects(m);
+  for (Polyline2DVertex& v : r.vertices) {
+    v.location = ocs(v.location);
+    v.bulge = transform_bulge(v.bulge, mirrored);
+  }
+  r.normal = ocs.new_normal();
+}
+
+void apply_matrix(PolyfaceMesh& r, const Matrix4& m) {
+  for (PolyfaceVertex& v : r.vertices) map_point(m, v.location);
+  map_unit(m, r.normal);
+}
+
+void apply_matrix(Mesh& r, const Matrix4& m) {
+  for (Vector3& p : r.vertices) map_point(m, p);
+}
+
+void apply_reflection(Mesh& r, const Matrix4& m) {
+  apply_matrix(r, m);
+  for (MeshFace& face : r.faces) std::reverse(face.begin(), face.end());
+}
+
+void apply_matrix(Polyline& r, const Matrix4& m) {
+  for (PolylinePoint& v : r.vertices) map_point(m, v.location);
+}
+
+void apply_matrix(Polyline3D& r, const Matrix4& m) {
+  for (Polyline3DVertex& v : r.vertices) map_point(m, v.location);
+}
+
+void apply_matrix(PolygonMesh& r, const Matrix4& m) {
+  for (PolygonMeshVertex& v : r.vertices) map_point(m, v.location);
+}
+
+void apply_matrix(Block& r, const Matrix4& m) {
+  map_point(m, r.base_point);
+}
+void apply_matrix(BlockEnd&, const Matrix4&) {}
+void apply_matrix(SequenceEnd&, const Matrix4&) {}
+void apply_matrix(UnknownEntity&, const Matrix4&) {}
+
+void apply_matrix(Light& r, const Matrix4& m) {
+  map_point(m, r.position);
+  map_point(m, r.target);
+}
+
+void apply_matrix(SectionLine& r, const Matrix4& m) {
+  for (SectionLineSegment& s : r.segments) {
+    // Seven reals: the first three a point, the last three a direction; the fourth is neither.
+    const Vector3 q{s.first_point.x, s.first_point.y, s.second_point.x};
+    const Vector3 d{s.values[0], s.values[1], s.values[2]};
+    const Vector3 q2 = m.transform_point(q);
+    const Vector3 d2 = m.transform_point(q + d) - q2;
+    s.first_point = {q2.x, q2.y};
+    s.second_point.x = q2.z;
+    s.values = {d2.x, d2.y, d2.z};
+  }
+  const Vector3 start = m.transform_point({r.start_point.x, r.start_point.y, 0});
+  const Vector3 end = m.transform_point({r.end_point.x, r.end_point.y, 0});
+  r.start_point = {start.x, start.y};
+  r.end_point = {end.x, end.y};
+}
+
+void apply_matrix(DrawingView& r, const Matrix4& m) {
+  // The border stays an axis-aligned rectangle: the one around the four mapped corners.
+  constexpr double inf = std::numeric_limits<double>::infinity();
+  const Vector2 a = r.first_corner;
+  const Vector2 b = r.second_corner;
+  const Vector2 corners[4] = {{a.x, a.y}, {b.x, a.y}, {b.x, b.y}, {a.x, b.y}};
+  Vector2 lo{inf, inf};
+  Vector2 hi{-inf, -inf};
+  for (const Vector2& c : corners) {
+    const Vector3 p = m.transform_point({c.x, c.y, 0});
+    lo = {nan_min(lo.x, p.x), nan_min(lo.y, p.y)};
+    hi = {nan_max(hi.x, p.x), nan_max(hi.y, p.y)};
+  }
+  r.first_corner = lo;
+  r.second_corner = hi;
+  const Vector3 base = m.transform_point({r.base_point.x, r.base_point.y, 0});
+  r.base_point = {base.x, base.y};
+}
+
+void apply_matrix(Dimension& r, const Matrix4& m) {
+  apply_offset(r, m.transform_point({0, 0, 0}));
+}
+void apply_matrix(ExtendedEntity& r, const Matrix4& m) {
+  apply_offset(r, m.transform_point({0, 0, 0}));
+}
+
+}  // namespace korvidan

@@ -1,0 +1,202 @@
+// Transformation of a HATCH. Its boundary, seed points and pattern are plane values in the object
+// coordinate system of its normal at the height of its elevation: each is carried through the
+// matrix into the plane of the new normal. A reflection reverses the sense of curved edges and
+// bulges; a map that is not conformal in the hatch plane turns circular arcs into elliptic ones.
+#include <cmath>
+#include <numbers>
+
+#include "korvidan/geometry/entity_geometry.h"
+#include "korvidan/geometry/transform_rules.h"
+
+namespace korvidan {
+
+namespace {
+
+constexpr double kTwoPi = 2 * std::numbers::pi;
+constexpr double kHalfPi = std::numbers::pi / 2;
+
+// An angle brought into [0, 2 pi).
+double wrap(double angle) {
+  const double r = std::fmod(angle, kTwoPi);
+  return r < 0 ? r + kTwoPi : r;
+}
+
+double length2(Vector2 v) {
+  return std::hypot(v.x, v.y);
+}
+
+// What the whole hatch shares: both frames, the images of the old plane axes, and whether the map
+// is conformal in the plane and whether it reflects it. Computed once per hatch.
+class HatchPlaneMap {
+ public:
+  HatchPlaneMap(const Matrix4& m, const Hatch& hatch) : m_(m), elevation_(hatch.elevation) {
+    const Matrix3 old_frame = ocs_to_wcs_matrix(hatch.normal);
+    ax_ = old_frame.column(0);
+    ay_ = old_frame.column(1);
+    n1_ = old_frame.column(2);
+    new_normal_ = transform_unit_direction(m, hatch.normal);
+    const Matrix3 new_frame = ocs_to_wcs_matrix(new_normal_);
+    ax2_ = new_frame.column(0);
+    ay2_ = new_frame.column(1);
+    n2_ = new_frame.column(2);
+    u_ = m.transform_direction(ax_);
+    v_ = m.transform_direction(ay_);
+    s_u_ = length(u_);
+    s_v_ = length(v_);
+    conformal_ = std::fabs(s_u_ - s_v_) < 1e-10 && std::fabs(dot(u_, v_)) < 1e-10;
+    mirrored_ = dot(u_, ax2_) * dot(v_, ay2_) < dot(u_, ay2_) * dot(v_, ax2_);
+  }
+
+  Vector2 point(Vector2 p) const {
+    const Vector3 q = m_.transform_point(p.x * ax_ + p.y * ay_ + elevation_ * n1_);
+    return {dot(q, ax2_), dot(q, ay2_)};
+  }
+  Vector2 direction(Vector2 d) const {
+    const Vector3 v = m_.transform_direction(d.x * ax_ + d.y * ay_);
+    return {dot(v, ax2_), dot(v, ay2_)};
+  }
+  double angle(double a) const {
+    const Vector3 v = m_.transform_direction(std::cos(a) * ax_ + std::sin(a) * ay_);
+    return std::atan2(dot(v, ay2_), dot(v, ax2_));
+  }
+  // The new elevation: the height of the mapped origin of the old plane.
+  double elevation() const { return dot(m_.transform_point(elevation_ * n1_), n2_); }
+
+  Vector3 new_normal() const { return new_normal_; }
+  Vector3 u() const { return u_; }
+  double s_u() const { return s_u_; }
+  double s_v() const { return s_v_; }
+  bool conformal() const { return conformal_; }
+  bool mirrored() const { return mirrored_; }
+  Vector3 ax2() const { return ax2_; }
+  Vector3 ay2() const { return ay2_; }
+
+ private:
+  const Matrix4& m_;
+  double elevation_;
+  Vector3 ax_, ay_, n1_;
+  Vector3 new_normal_;
+  Vector3 ax2_, ay2_, n2_;
+  Vector3 u_, v_;
+  double s_u_ = 0, s_v_ = 0;
+  bool conformal_ = false;
+  bool mirrored_ = false;
+};
+
+// A circular arc stays circular under a conformal map; otherwise it becomes the elliptic arc of
+// its image. Returns the edge that takes its place.
+HatchEdge map_circular_arc(const HatchPlaneMap& map, const HatchCircularArcEdge& arc) {
+  const double sweep = arc.end_angle - arc.start_angle;
+  const double a = arc.counterclockwise ? arc.start_angle : -arc.start_angle;
+  const bool ccw = arc.counterclockwise != map.mirrored();
+  const Vector2 center = map.point(arc.center);
+  if (map.conformal()) {
+    double turned = map.angle(a);
+    if (turned < 0) turned += kTwoPi;
+    HatchCircularArcEdge out = arc;
+    out.center = center;
+    out.start_angle = ccw ? wrap(turned) : wrap(-turned);
+    out.end_angle = out.start_angle + sweep;
+    out.radius = arc.radius * map.s_u();
+    out.counterclockwise = ccw;
+    return out;
+  }
+  HatchEllipticArcEdge out;
+  out.center = center;
+  out.counterclockwise = ccw;
+  const double s0 = ccw ? wrap(a) : wrap(-a);
+  const Vector2 major{arc.radius * dot(map.u(), map.ax2()), arc.radius * dot(map.u(), map.ay2())};
+  const double q = map.s_v() / map.s_u();
+  if (q > 1) {
+    // The image of the old Y axis is the longer one: it becomes the major axis.
+    Vector2 perpendicular{-major.y, major.x};
+    const double len = length2(major);
+    if (len * len > 0) perpendicular = perpendicular * (1.0 / len);
+    out.major_axis = perpendicular * (q * len);
+    out.minor_ratio = 1.0 / q;
+    out.start_angle = ccw ? wrap(s0 - kHalfPi) : wrap(s0 + kHalfPi);
+  } else {
+    out.major_axis = major;
+    out.minor_ratio = q;
+    out.start_angle = s0;
+  }
+  out.end_angle = out.start_angle + sweep;
+  return out;
+}
+
+void map_elliptic_arc(const HatchPlaneMap& map, HatchEllipticArcEdge& e) {
+  const double sweep = e.end_angle - e.start_angle;
+  e.center = map.point(e.center);
+  double t0 = e.start_angle;
+  if (map.mirrored()) {
+    e.counterclockwise = !e.counterclockwise;
+    t0 = wrap(-t0);
+  }
+  const Vector2 a = e.major_axis;
+  const double a_len = length2(a);
+  Vector2 b{-a.y, a.x};
+  if (a_len * a_len > 0) b = b * (1.0 / a_len);
+  b = b * (e.minor_ratio * a_len);
+  const Vector2 a2 = map.direction(a);
+  const Vector2 b2 = map.direction(b);
+  const double a2_len = length2(a2);
+  const double b2_len = length2(b2);
+  if (b2_len > a2_len + 1e-12) {
+    e.major_axis = b2;
+    e.minor_ratio = a2_len / b2_len;
+    t0 = e.counterclockwise ? wrap(t0 - kHalfPi) : wrap(t0 + kHalfPi);
+  } else {
+    e.major_axis = a2;
+    e.minor_ratio = a2_len <= 1e-12 ? 1.0 : b2_len / a2_len;
+  }
+  e.start_angle = t0;
+  e.end_angle = sweep + t0;
+}
+
+}  // namespace
+
+void apply_matrix(Hatch& r, const Matrix4& m) {
+  const HatchPlaneMap map(m, r);
+  for (HatchBoundaryPath& path : r.boundary_paths) {
+    for (HatchEdge& edge : path.edges) {
+      if (auto* line = std::get_if<HatchLineEdge>(&edge)) {
+        line->start = map.point(line->start);
+        line->end = map.point(line->end);
+      } else if (auto* poly = std::get_if<HatchPolylineEdge>(&edge)) {
+        for (HatchPolylineVertex& v : poly->vertices) {
+          const Vector2 p = map.point({v.x, v.y});
+          v.x = p.x;
+          v.y = p.y;
+          v.bulge = transform_bulge(v.bulge, map.mirrored());
+        }
+      } else if (auto* spline = std::get_if<HatchSplineEdge>(&edge)) {
+        for (HatchControlPoint& c : spline->control_points) {
+          const Vector2 p = map.point({c.x, c.y});
+          c.x = p.x;
+          c.y = p.y;
+        }
+        for (Vector2& p : spline->fit_points) p = map.point(p);
+        spline->start_tangent = map.direction(spline->start_tangent);
+        spline->end_tangent = map.direction(spline->end_tangent);
+      } else if (auto* arc = std::get_if<HatchCircularArcEdge>(&edge)) {
+        edge = map_circular_arc(map, *arc);
+      } else if (auto* ellipse = std::get_if<HatchEllipticArcEdge>(&edge)) {
+        map_elliptic_arc(map, *ellipse);
+      }
+    }
+  }
+  for (Vector2& p : r.seed_points) p = map.point(p);
+  r.pattern_angle = map.angle(r.pattern_angle);
+  r.pattern_scale *= map.s_u();
+  for (HatchPatternLine& line : r.pattern_lines) {
+    line.angle = map.angle(line.angle);
+    line.base_point = map.point(line.base_point);
+    line.offset = map.direction(line.offset);
+    for (double& dash : line.dash_lengths) dash *= map.s_u();
+  }
+  if (r.is_gradient) r.gradient_angle = map.angle(r.gradient_angle);
+  r.elevation = map.elevation();
+  r.normal = map.new_normal();
+}
+
+}  // namespace korvidan

@@ -1,0 +1,70 @@
+#pragma once
+// The rules by which entity fields follow a matrix: points with the w division, directions by the
+// 3x3 part, unit directions renormalised, lengths scaled by the image of the world X axis, points
+// in an object coordinate system carried from the old normal's frame to the new one, text angles
+// and bulges.
+
+#include <cmath>
+
+#include "korvidan/geometry/matrix.h"
+#include "korvidan/geometry/vector.h"
+
+namespace korvidan {
+
+// A direction mapped by the 3x3 part, then divided by its length when that is positive (a zero
+// image stays zero). Normals and unit directions of entities follow the matrix this way.
+inline Vector3 transform_unit_direction(const Matrix4& m, Vector3 v) {
+  return normalized_or_same(m.transform_direction(v));
+}
+
+// The factor for radii, heights and widths: the length of the image of the world X axis, whatever
+// the plane of the entity and the scale along the other axes.
+inline double length_scale(const Matrix4& m) {
+  return std::sqrt(m(0, 0) * m(0, 0) + m(1, 0) * m(1, 0) + m(2, 0) * m(2, 0));
+}
+
+// The two frames of an entity in an object coordinate system that a matrix moves: the
+// object-to-world matrix of the old normal and the world-to-object matrix (the transpose) of the
+// new normal.
+struct OcsFramePair {
+  Matrix3 old_to_world;
+  Matrix3 world_to_new;
+};
+
+// Both frames by the arbitrary-axis rule, each normal normalised first when it has a length.
+OcsFramePair ocs_after_transform(Vector3 old_normal, Vector3 new_normal);
+
+// Maps points stored in the object coordinate system of `normal`: the new normal is the unit image
+// of the old one, and an object point goes to world, through the matrix (w division included) and
+// back into the new frame. The frames are built once and shared by all points of an entity.
+class OcsPointMap {
+ public:
+  OcsPointMap(const Matrix4& m, Vector3 normal);
+
+  Vector3 new_normal() const { return new_normal_; }
+  Vector3 operator()(Vector3 object_point) const {
+    const Vector3 world = m_.transform_point(frames_.old_to_world.to_world(object_point));
+    return frames_.world_to_new.to_world(world);
+  }
+
+ private:
+  const Matrix4& m_;
+  Vector3 new_normal_;
+  OcsFramePair frames_;
+};
+
+// A rotation angle of a text-like entity: the angle of the image of (cos r, sin r, 0) in world x
+// and y; unchanged when that image has neither x nor y.
+double transform_text_angle(const Matrix4& m, double angle);
+
+// Whether a matrix reflects: the determinant of its 3x3 part is negative. Bulges then change sign.
+inline bool reflects(const Matrix4& m) {
+  return m.determinant3() < 0.0;
+}
+
+// A bulge after a matrix: its sign bit flipped when the matrix reflects (0 becomes -0).
+inline double transform_bulge(double bulge, bool mirrored) {
+  return mirrored ? -bulge : bulge;
+}
+
+}  // namespace korvidan

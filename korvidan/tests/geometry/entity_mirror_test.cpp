@@ -1,0 +1,346 @@
+// The rotate, scale and mirror operations of the entity table, and the repairs of the mirrored
+// transformation.
+#include <array>
+#include <cmath>
+#include <functional>
+#include <numbers>
+#include <string>
+#include <type_traits>
+#include <utility>
+#include <variant>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "korvidan/entities/entity_ops.h"
+#include "korvidan/geometry/entity_geometry.h"
+#include "korvidan/tests/geometry/geometry_test_support.h"
+
+namespace korvidan {
+namespace {
+
+using testing::near;
+using testing::record_of;
+
+constexpr double kPi = std::numbers::pi;
+
+Entity line_entity() {
+  Line l;
+  l.start = {1, 2, 3};
+  l.end = {4, 5, 6};
+  return Entity(l);
+}
+
+struct LineCase {
+  std::function<void(Entity&)> op;
+  Vector3 start, end;
+  const char* why;
+};
+
+TEST(EntityMirror, MatricesReachTheLine) {
+  const LineCase cases[] = {
+      {[](Entity& e) { e.as_ops().mirror_x(); }, {-1, 2, 3}, {-4, 5, 6}, "mirror x"},
+      {[](Entity& e) { e.as_ops().mirror_y(); }, {1, -2, 3}, {4, -5, 6}, "mirror y"},
+      {[](Entity& e) { e.as_ops().mirror_z(); }, {1, 2, -3}, {4, 5, -6}, "mirror z"},
+      {[](Entity& e) {
+         e.as_ops().mirror_about_line({0, 0, 0}, {1, 1, 7});
+       },
+       {2, 1, 3},
+       {5, 4, 6},
+       "plan-view line"},
+      {[](Entity& e) {
+         e.as_ops().mirror_about_plane({0, 0, 1}, {0, 0, 2});
+       },
+       {1, 2, -1},
+       {4, 5, -4},
+       "plane z = 1"},
+      {[](Entity& e) {
+         e.as_ops().rotate({0, 0, 5}, kPi / 2);
+       },
+       {-2, 1, 3},
+       {-5, 4, 6},
+       "rotation, axis normalised"},
+      {[](Entity& e) {
+         e.as_ops().rotate({0, 0, 0}, kPi);
+       },
+       {-1, -2, -3},
+       {-4, -5, -6},
+       "zero axis scales by cos"},
+      {[](Entity& e) { e.as_ops().scale(2); }, {2, 4, 6}, {8, 10, 12}, "uniform scale"},
+      {[](Entity& e) {
+         e.as_ops().scale_xyz({1, 0, -1});
+       },
+       {1, 0, -3},
+       {4, 0, -6},
+       "per-axis scale"},
+      {[](Entity& e) {
+         e.as_ops().scale_about({2, 2, 2}, {1, 2, 3});
+       },
+       {1, 2, 3},
+       {7, 8, 9},
+       "the base point stays"},
+  };
+  for (const LineCase& c : cases) {
+    Entity e = line_entity();
+    c.op(e);
+    EXPECT_TRUE(near(record_of<Line>(e).start, c.start)) << c.why;
+    EXPECT_TRUE(near(record_of<Line>(e).end, c.end)) << c.why;
+  }
+}
+
+// Entities whose mirrored transformation repairs an orientation, and a view of that orientation.
+struct Oriented {
+  Entity entity;
+  std::function<std::vector<double>(const Entity&)> orientation;
+  const char* name;
+};
+
+std::vector<Oriented> oriented_entities() {
+  Text text;
+  text.oblique_angle = 0.2;
+  Shape shape;
+  shape.width_factor = 1;
+  shape.oblique_angle = 0.2;
+  Solid solid({0, 0, 0}, {1, 0, 0}, {1, 1, 0}, {0, 1, 0});
+  Face3D face({0, 0, 0}, {1, 0, 0}, {1, 1, 0}, {0, 1, 0});
+  Ellipse ellipse;
+  ellipse.start_parameter = 0.5;
+  ellipse.end_parameter = 2.0;
+  PolyfaceMesh polyface;
+  polyface.faces.emplace_back().vertex_indices = {1, 2, 3, 4};
+  polyface.faces.emplace_back().vertex_indices = {1, 2, 3, 0};
+  Mesh mesh;
+  mesh.vertices = {{0, 0, 0}, {1, 0, 0}, {1, 1, 0}, {0, 1, 0}};
+  mesh.faces = {{0, 1, 2, 3}};
+  auto corners = [](const auto& r) {
+    return std::vector<double>{r.second_corner.x, r.second_corner.y, r.fourth_corner.x, r.fourth_corner.y};
+  };
+  return {
+      {Entity(text), [](const Entity& e) { return std::vector<double>{record_of<Text>(e).oblique_angle}; },
+       "text"},
+      {Entity(shape),
+       [](const Entity& e) {
+         return std::vector<double>{record_of<Shape>(e).width_factor, record_of<Shape>(e).oblique_angle};
+       },
+       "shape"},
+      {Entity(solid), [corners](const Entity& e) { return corners(record_of<Solid>(e)); }, "solid"},
+      {Entity(face), [corners](const Entity& e) { return corners(record_of<Face3D>(e)); }, "3dface"},
+      {Entity(ellipse),
+       [](const Entity& e) {
+         return std::vector<double>{record_of<Ellipse>(e).start_parameter,
+                                    record_of<Ellipse>(e).end_parameter};
+       },
+       "ellipse"},
+      {Entity(polyface),
+       [](const Entity& e) {
+         std::vector<double> out;
+         for (const PolyfaceFace& f : record_of<PolyfaceMesh>(e).faces)
+           for (int16_t i : f.vertex_indices) out.push_back(i);
+         return out;
+       },
+       "polyface"},
+      {Entity(mesh),
+       [](const Entity& e) {
+         std::vector<double> out;
+         for (uint64_t i : record_of<Mesh>(e).faces[0]) out.push_back(static_cast<double>(i));
+         return out;
+       },
+       "mesh"},
+  };
+}
+
+TEST(EntityMirror, ReflectionsRepairOrientation) {
+  const std::vector<std::vector<double>> after_mirror_x = {
+      {-0.2},                    // oblique angle negated
+      {-1, -0.2},                // width factor and oblique angle negated
+      {0, 1, -1, 0},             // corners 2 and 4 exchanged (x mirrored)
+      {0, 1, -1, 0},             //
+      {-2.0, -0.5},              // an open ellipse runs the other way
+      {4, 3, 2, 1, 3, 2, 1, 0},  // faces reordered
+      {3, 2, 1, 0},              // the face list reversed
+  };
+  const std::vector<Oriented> entities = oriented_entities();
+  for (std::size_t i = 0; i < entities.size(); ++i) {
+    Entity e = entities[i].entity;
+    e.as_ops().mirror_x();
+    EXPECT_EQ(entities[i].orientation(e), after_mirror_x[i]) << entities[i].name;
+    Entity twice = entities[i].entity;
+    twice.as_ops().mirror_about_line({0, 0, 0}, {0, 1, 0});
+    twice.as_ops().mirror_about_line({0, 0, 0}, {0, 1, 0});
+    EXPECT_EQ(entities[i].orientation(twice), entities[i].orientation(entities[i].entity))
+        << "mirroring twice restores " << entities[i].name;
+  }
+}
+
+TEST(EntityMirror, NoReflectionNoRepair) {
+  // Degenerate mirrors build the identity; rotations and scales go through the plain transform;
+  // a mirrored transform with a matrix that does not reflect needs no repair.
+  const std::function<void(Entity&)> operations[] = {
+      [](Entity& e) {
+        e.as_ops().mirror_about_line({1, 2, 3}, {1, 2, 3});
+      },
+      [](Entity& e) {
+        e.as_ops().mirror_about_line({1, 2, 0}, {1, 2, 9});
+      },
+      [](Entity& e) {
+        e.as_ops().mirror_about_plane({1, 2, 3}, {0, 0, 0});
+      },
+      [](Entity& e) { e.as_ops().transform_mirrored(Matrix4::identity()); },
+      [](Entity& e) {
+        e.as_ops().transform_mirrored(Matrix4::translation({0, 0, 0}));
+      },
+      [](Entity& e) { e.as_ops().scale(-1); },
+      [](Entity& e) {
+        e.as_ops().scale_xyz({-1, 1, 1});
+      },
+  };
+  for (const Oriented& o : oriented_entities()) {
+    for (std::size_t k = 0; k < std::size(operations); ++k) {
+      Entity e = o.entity;
+      operations[k](e);
+      std::vector<double> want = o.orientation(o.entity);
+      std::vector<double> got = o.orientation(e);
+      if (k >= 5 && (std::string_view(o.name) == "solid" || std::string_view(o.name) == "3dface")) {
+        // The corners themselves move under the scales; only their order must stay.
+        for (double& v : got) v = std::fabs(v);
+        for (double& v : want) v = std::fabs(v);
+      }
+      EXPECT_EQ(got, want) << o.name << ", operation " << k;
+    }
+  }
+}
+
+TEST(EntityMirror, ClosedEllipseAndRepeatedIndex) {
+  Ellipse full;
+  Entity closed(full);
+  closed.as_ops().mirror_y();
+  EXPECT_EQ(record_of<Ellipse>(closed).start_parameter, 0);
+  EXPECT_EQ(record_of<Ellipse>(closed).end_parameter, 2 * kPi);
+  PolyfaceMesh p;
+  p.faces.emplace_back().vertex_indices = {1, 2, 3, 3};
+  p.faces.emplace_back().vertex_indices = {1, -2, 3, -3};
+  Entity polyface(p);
+  polyface.as_ops().mirror_x();
+  const auto& faces = record_of<PolyfaceMesh>(polyface).faces;
+  EXPECT_EQ(faces[0].vertex_indices, (std::array<int16_t, 4>{3, 2, 1, 3})) << "a repeated fourth index";
+  EXPECT_EQ(faces[1].vertex_indices, (std::array<int16_t, 4>{3, -2, 1, -3}))
+      << "signs travel with the indices";
+  polyface.as_ops().mirror_x();
+  EXPECT_EQ(faces[0].vertex_indices, (std::array<int16_t, 4>{3, 1, 2, 3})) << "does not come back";
+}
+
+TEST(EntityMirror, DimensionsOnlyMove) {
+  LinearDimension linear;
+  linear.first_extension_point = {1, 1, 1};
+  linear.text_rotation = 0.5;
+  linear.normal = {0, 0, 1};
+  struct {
+    std::function<void(Entity&)> op;
+    Vector3 want;
+    const char* why;
+  } cases[] = {
+      {[](Entity& e) { e.as_ops().mirror_y(); }, {1, 1, 1}, "the origin is its own image"},
+      {[](Entity& e) {
+         e.as_ops().mirror_about_plane({1, 0, 0}, {1, 0, 0});
+       },
+       {3, 1, 1},
+       "moved by 2 (n·P) n"},
+      {[](Entity& e) {
+         e.as_ops().rotate({0, 0, 1}, 1.0);
+       },
+       {1, 1, 1},
+       "rotation keeps it in place"},
+      {[](Entity& e) {
+         e.as_ops().scale_about({2, 2, 2}, {1, 1, 1});
+       },
+       {0, 0, 0},
+       "scale about a base moves it"},
+  };
+  for (const auto& c : cases) {
+    Entity e{Dimension(linear)};
+    c.op(e);
+    const auto& d = std::get<LinearDimension>(record_of<Dimension>(e).record);
+    EXPECT_TRUE(near(d.first_extension_point, c.want)) << c.why;
+    EXPECT_EQ(d.text_rotation, 0.5) << c.why;
+  }
+}
+
+TEST(EntityMirror, RecordsWithoutGeometryIgnoreEveryOperation) {
+  for (Entity e : {Entity(BlockEnd{}), Entity(SequenceEnd{}), Entity(UnknownEntity("X"))}) {
+    const auto ops = e.as_ops();
+    ops.mirror_x();
+    ops.mirror_about_plane({1, 1, 1}, {1, 0, 0});
+    ops.rotate({0, 0, 1}, 1);
+    ops.scale_about({2, 2, 2}, {1, 1, 1});
+    ops.transform_mirrored(Matrix4::scaling({-1, 1, 1}));
+    EXPECT_EQ(ops.bounding_box(), BoundingBox{});
+  }
+}
+
+}  // namespace
+}  // namespace korvidan
+
+namespace korvidan {
+namespace {
+
+// An entity of kind I with its record's defaults (constructor arguments where the record needs
+// them).
+template <std::size_t I>
+Entity default_entity() {
+  using R = std::variant_alternative_t<I, EntityVariant>;
+  if constexpr (std::is_default_constructible_v<R>) {
+    return Entity(std::in_place_index<I>);
+  } else if constexpr (std::is_same_v<R, Ray>) {
+    return Entity(std::in_place_index<I>, Vector3{1, 2, 3}, Vector3{0, 1, 0});
+  } else if constexpr (std::is_same_v<R, Solid> || std::is_same_v<R, Face3D>) {
+    return Entity(std::in_place_index<I>, Vector3{0, 0, 0}, Vector3{1, 0, 0}, Vector3{1, 1, 0},
+                  Vector3{0, 1, 0});
+  } else if constexpr (std::is_same_v<R, Insert> || std::is_same_v<R, Block>) {
+    return Entity(std::in_place_index<I>, "B", Vector3{1, 2, 3});
+  } else if constexpr (std::is_same_v<R, Attribute>) {
+    return Entity(std::in_place_index<I>, "T", "V");
+  } else if constexpr (std::is_same_v<R, AttributeDefinition>) {
+    return Entity(std::in_place_index<I>, "T", "P", "V");
+  } else if constexpr (std::is_same_v<R, RasterImage>) {
+    return Entity(std::in_place_index<I>, "i.png", Vector3{1, 2, 3}, 4.0, 5.0);
+  } else if constexpr (std::is_same_v<R, Surface>) {
+    return Entity(std::in_place_index<I>, SurfaceKind::Swept);
+  } else if constexpr (std::is_same_v<R, Underlay>) {
+    return Entity(std::in_place_index<I>, UnderlayKind::Dgn);
+  } else if constexpr (std::is_same_v<R, UnknownEntity>) {
+    return Entity(std::in_place_index<I>, std::string("X"));
+  } else {
+    static_assert(std::is_same_v<R, Dimension>);
+    return Entity(std::in_place_index<I>, uint8_t{1});
+  }
+}
+
+template <std::size_t... I>
+std::vector<Entity> one_of_each_kind(std::index_sequence<I...>) {
+  return {default_entity<I>()...};
+}
+
+TEST(EntityGeometrySlots, EveryKindAnswersEverySlot) {
+  // Each table must reach its own kind's record: a slot wired to another kind fails at once.
+  for (Entity e : one_of_each_kind(std::make_index_sequence<kEntityKindCount>{})) {
+    const auto ops = e.as_ops();
+    const BoundingBox box = ops.bounding_box();
+    ops.translate({1, 2, 3});
+    ops.transform(Matrix4::translation({-1, -2, -3}));
+    EXPECT_TRUE(near(ops.bounding_box(), box, 1e-9))
+        << "a move there and back, kind " << static_cast<int>(e.kind());
+    ops.rotate({0, 0, 1}, 0.5);
+    ops.scale(2);
+    ops.scale_xyz({1, 2, 3});
+    ops.scale_about({2, 2, 2}, {1, 1, 1});
+    ops.transform_mirrored(Matrix4::scaling({-1, 1, 1}));
+    ops.mirror_x();
+    ops.mirror_y();
+    ops.mirror_z();
+    ops.mirror_about_line({0, 0, 0}, {1, 2, 0});
+    ops.mirror_about_plane({1, 0, 0}, {1, 1, 1});
+  }
+}
+
+}  // namespace
+}  // namespace korvidan

@@ -1,0 +1,167 @@
+// The rules that many kinds share, one table per rule: defining points follow the point rule,
+// normals and axis directions stay unit vectors, sizes scale by the length of the mapped X axis.
+#include <cmath>
+#include <functional>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "korvidan/entities/entity_ops.h"
+#include "korvidan/geometry/entity_geometry.h"
+#include "korvidan/tests/geometry/geometry_test_support.h"
+
+namespace korvidan {
+namespace {
+
+using testing::near;
+using testing::record_of;
+
+// A non-uniform scale with a move: x by 2, y by 3, z by 4, then (1, 2, 3).
+Matrix4 stretch_and_move() {
+  Matrix4 m = Matrix4::scaling({2, 3, 4});
+  m(0, 3) = 1;
+  m(1, 3) = 2;
+  m(2, 3) = 3;
+  return m;
+}
+
+struct FieldCase {
+  Entity entity;
+  std::function<Vector3(const Entity&)> field;
+  const char* why;
+};
+
+TEST(EntityTransformRules, DefiningPointsFollowThePointRule) {
+  const Vector3 p{1, 1, 1};
+  Polyline polyline;
+  polyline.vertices.push_back({p, 7.0});
+  Polyline3D polyline3d;
+  polyline3d.vertices.emplace_back().location = p;
+  PolygonMesh mesh;
+  mesh.vertices.emplace_back().location = p;
+  Light light;
+  light.target = p;
+  Ole2Frame frame;
+  frame.lower_right = p;
+  Leader leader;
+  leader.vertices = {p};
+  leader.annotation_offset = p;
+  MLine mline;
+  mline.vertices.emplace_back().position = p;
+  Table table;
+  table.insertion_point = p;
+  Viewport viewport;
+  viewport.view_target = p;
+  Wipeout wipeout;
+  wipeout.insertion_point = p;
+  Helix helix;
+  helix.start_point = p;
+  helix.spline.fit_points = {p};
+  const std::vector<FieldCase> cases = {
+      {Entity(polyline), [](const Entity& e) { return record_of<Polyline>(e).vertices[0].location; },
+       "polyline"},
+      {Entity(polyline3d), [](const Entity& e) { return record_of<Polyline3D>(e).vertices[0].location; },
+       "3D polyline"},
+      {Entity(mesh), [](const Entity& e) { return record_of<PolygonMesh>(e).vertices[0].location; },
+       "polygon mesh"},
+      {Entity(Block("B", p)), [](const Entity& e) { return record_of<Block>(e).base_point; }, "block base"},
+      {Entity(light), [](const Entity& e) { return record_of<Light>(e).target; }, "light target"},
+      {Entity(frame), [](const Entity& e) { return record_of<Ole2Frame>(e).lower_right; },
+       "OLE frame corner"},
+      {Entity(leader), [](const Entity& e) { return record_of<Leader>(e).vertices[0]; }, "leader vertex"},
+      {Entity(leader), [](const Entity& e) { return record_of<Leader>(e).annotation_offset; },
+       "leader offset"},
+      {Entity(mline), [](const Entity& e) { return record_of<MLine>(e).vertices[0].position; },
+       "mline vertex"},
+      {Entity(table), [](const Entity& e) { return record_of<Table>(e).insertion_point; }, "table"},
+      {Entity(viewport), [](const Entity& e) { return record_of<Viewport>(e).view_target; },
+       "viewport target"},
+      {Entity(wipeout), [](const Entity& e) { return record_of<Wipeout>(e).insertion_point; }, "wipeout"},
+      {Entity(helix), [](const Entity& e) { return record_of<Helix>(e).start_point; }, "helix start"},
+      {Entity(helix), [](const Entity& e) { return record_of<Helix>(e).spline.fit_points[0]; },
+       "helix curve"},
+  };
+  for (const FieldCase& c : cases) {
+    Entity e = c.entity;
+    e.as_ops().transform(stretch_and_move());
+    EXPECT_TRUE(near(c.field(e), {3, 5, 7})) << c.why;
+  }
+}
+
+TEST(EntityTransformRules, DirectionsStayUnitVectors) {
+  const Vector3 d{1, 1, 0};  // (2, 3, 0) after the stretch, then normalised
+  const double k = 1 / std::sqrt(13.0);
+  Point point;
+  point.normal = d;
+  Tolerance tolerance;
+  tolerance.direction = d;
+  Table table;
+  table.horizontal_direction = d;
+  MLine mline;
+  mline.vertices.emplace_back().miter = d;
+  Leader leader;
+  leader.horizontal_direction = d;
+  Viewport viewport;
+  viewport.ucs_x_axis = d;
+  Underlay underlay(UnderlayKind::Pdf);
+  underlay.normal = d;
+  Helix helix;
+  helix.axis_vector = d;
+  const std::vector<FieldCase> cases = {
+      {Entity(point), [](const Entity& e) { return record_of<Point>(e).normal; }, "point normal"},
+      {make_entity<EntityKind::XLine>(Vector3{}, d),
+       [](const Entity& e) { return record_of<Ray>(e).direction; }, "xline direction"},
+      {Entity(tolerance), [](const Entity& e) { return record_of<Tolerance>(e).direction; },
+       "tolerance X axis"},
+      {Entity(table), [](const Entity& e) { return record_of<Table>(e).horizontal_direction; },
+       "table direction"},
+      {Entity(mline), [](const Entity& e) { return record_of<MLine>(e).vertices[0].miter; }, "mline miter"},
+      {Entity(leader), [](const Entity& e) { return record_of<Leader>(e).horizontal_direction; }, "leader"},
+      {Entity(viewport), [](const Entity& e) { return record_of<Viewport>(e).ucs_x_axis; },
+       "viewport UCS axis"},
+      {Entity(underlay), [](const Entity& e) { return record_of<Underlay>(e).normal; }, "underlay normal"},
+      {Entity(helix), [](const Entity& e) { return record_of<Helix>(e).axis_vector; }, "helix axis"},
+  };
+  for (const FieldCase& c : cases) {
+    Entity e = c.entity;
+    e.as_ops().transform(stretch_and_move());
+    EXPECT_TRUE(near(c.field(e), {2 * k, 3 * k, 0})) << c.why;
+  }
+}
+
+struct SizeCase {
+  Entity entity;
+  std::function<double(const Entity&)> size;
+  double before;
+  const char* why;
+};
+
+TEST(EntityTransformRules, SizesFollowTheXScale) {
+  Viewport viewport;
+  Tolerance tolerance;
+  Table table = Table::with_size({}, 1, 1);
+  Underlay underlay(UnderlayKind::Dwf);
+  Shape shape;
+  shape.size = 1.5;
+  Circle circle;
+  circle.radius = 0.5;
+  const std::vector<SizeCase> cases = {
+      {Entity(viewport), [](const Entity& e) { return record_of<Viewport>(e).height; }, 210,
+       "viewport height"},
+      {Entity(tolerance), [](const Entity& e) { return record_of<Tolerance>(e).dimension_gap; }, 0.09,
+       "tolerance gap"},
+      {Entity(table), [](const Entity& e) { return record_of<Table>(e).rows[0].height; }, 0.25, "table row"},
+      {Entity(underlay), [](const Entity& e) { return record_of<Underlay>(e).z_scale; }, 1,
+       "underlay z scale"},
+      {Entity(shape), [](const Entity& e) { return record_of<Shape>(e).size; }, 1.5, "shape size"},
+      {Entity(circle), [](const Entity& e) { return record_of<Circle>(e).radius; }, 0.5, "circle radius"},
+  };
+  for (const SizeCase& c : cases) {
+    Entity e = c.entity;
+    e.as_ops().transform(stretch_and_move());
+    EXPECT_DOUBLE_EQ(c.size(e), 2 * c.before) << c.why;
+  }
+}
+
+}  // namespace
+}  // namespace korvidan

@@ -1,0 +1,278 @@
+#include <cmath>
+#include <functional>
+#include <numbers>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "korvidan/entities/entity_ops.h"
+#include "korvidan/geometry/entity_geometry.h"
+#include "korvidan/geometry/entity_matrices.h"
+#include "korvidan/tests/geometry/geometry_test_support.h"
+
+namespace korvidan {
+namespace {
+
+using testing::near;
+using testing::record_of;
+
+constexpr double kPi = std::numbers::pi;
+
+const Matrix4 kMirrorX = Matrix4::scaling({-1, 1, 1});
+
+Matrix4 uniform(double s) {
+  return Matrix4::scaling({s, s, s});
+}
+
+struct TransformCase {
+  Entity entity;
+  Matrix4 m;
+  std::function<void(const Entity&)> check;
+  const char* why;
+};
+
+void run(std::vector<TransformCase> cases) {
+  for (TransformCase& c : cases) {
+    Entity e = c.entity;
+    e.as_ops().transform(c.m);
+    SCOPED_TRACE(c.why);
+    c.check(e);
+  }
+}
+
+TEST(EntityTransform, PointsCurvesAndPolylines) {
+  // Row 3 gives w = 2 at the start (x = 0) and w = 5e-11 at the end (x = 1).
+  Matrix4 projective;
+  projective(3, 0) = 5e-11 - 2;
+  projective(3, 3) = 2;
+  Line line;
+  line.start = {0, 2, 4};
+  line.end = {1, 2, 4};
+  Circle circle;
+  circle.center = {1, 0, 0};
+  circle.radius = 1;
+  Arc arc;
+  arc.radius = 1;
+  arc.start_angle = 0;
+  arc.end_angle = kPi / 2;
+  Ellipse ellipse;
+  ellipse.major_axis = {1, 0, 0};
+  ellipse.ratio = 0.25;
+  LwPolyline bulged;
+  bulged.vertices = {{{1, 0}, 0.5}, {{2, 0}, 0.0}};
+  LwPolyline empty;
+  empty.elevation = 5;
+  Polyline2D p2d;
+  p2d.vertices.emplace_back().location = {1, 2, 3};
+  p2d.vertices[0].bulge = 0.25;
+  run({
+      {Entity(line), projective,
+       [](const Entity& e) {
+         EXPECT_TRUE(near(record_of<Line>(e).start, {0, 1, 2})) << "w = 2 halves";
+         EXPECT_TRUE(near(record_of<Line>(e).end, {1, 2, 4})) << "w below 1e-10 counts as 1";
+       },
+       "each point its own w"},
+      {Entity(circle), uniform(2),
+       [](const Entity& e) {
+         EXPECT_TRUE(near(record_of<Circle>(e).center, {2, 0, 0}));
+         EXPECT_EQ(record_of<Circle>(e).radius, 2);
+         EXPECT_TRUE(near(record_of<Circle>(e).normal, {0, 0, 1}));
+       },
+       "circle under a uniform scale"},
+      {Entity(circle), Matrix4::scaling({2, 3, 1}),
+       [](const Entity& e) { EXPECT_EQ(record_of<Circle>(e).radius, 2); }, "radius follows the X scale only"},
+      {Entity(arc), kMirrorX,
+       [](const Entity& e) {
+         EXPECT_NEAR(record_of<Arc>(e).start_angle, kPi / 2, 1e-12);
+         EXPECT_NEAR(record_of<Arc>(e).end_angle, kPi, 1e-12);
+         EXPECT_TRUE(near(record_of<Arc>(e).normal, {0, 0, 1}));
+       },
+       "a mirrored arc swaps its ends and stays counter-clockwise"},
+      {Entity(arc), rotation_matrix({0, 0, 1}, kPi),
+       [](const Entity& e) {
+         EXPECT_NEAR(record_of<Arc>(e).start_angle, kPi, 1e-12);
+         EXPECT_NEAR(record_of<Arc>(e).end_angle, -kPi / 2, 1e-12) << "angles as atan2 gives them";
+       },
+       "arc turned half round"},
+      {Entity(ellipse), uniform(3),
+       [](const Entity& e) {
+         EXPECT_TRUE(near(record_of<Ellipse>(e).major_axis, {3, 0, 0}));
+         EXPECT_EQ(record_of<Ellipse>(e).ratio, 0.25);
+       },
+       "ellipse axis scales, ratio stays"},
+      {Entity(bulged), kMirrorX,
+       [](const Entity& e) {
+         EXPECT_EQ(record_of<LwPolyline>(e).vertices[0].bulge, -0.5);
+         EXPECT_TRUE(std::signbit(record_of<LwPolyline>(e).vertices[1].bulge)) << "0 becomes -0";
+         EXPECT_TRUE(near(record_of<LwPolyline>(e).vertices[0].location, {-1, 0}));
+       },
+       "bulges change sign under a reflection"},
+      {Entity(bulged), rotation_matrix({0, 0, 1}, 1.0),
+       [](const Entity& e) { EXPECT_EQ(record_of<LwPolyline>(e).vertices[0].bulge, 0.5); },
+       "not under a rotation"},
+      {Entity(empty), Matrix4::translation({0, 0, 2}),
+       [](const Entity& e) { EXPECT_EQ(record_of<LwPolyline>(e).elevation, 7); },
+       "elevation of an empty lwpolyline"},
+      {Entity(bulged), Matrix4::translation({0, 0, 2}),
+       [](const Entity& e) {
+         EXPECT_EQ(record_of<LwPolyline>(e).elevation, 2);
+         EXPECT_TRUE(near(record_of<LwPolyline>(e).vertices[1].location, {2, 0}));
+       },
+       "elevation from the last vertex"},
+      {Entity(p2d), kMirrorX,
+       [](const Entity& e) {
+         EXPECT_TRUE(near(record_of<Polyline2D>(e).vertices[0].location, {-1, 2, 3}));
+         EXPECT_EQ(record_of<Polyline2D>(e).vertices[0].bulge, -0.25);
+       },
+       "2D polyline vertices in the object frame, bulges by the reflection"},
+      {make_entity<EntityKind::Ray>(Vector3{1, 1, 1}, Vector3{0, 1, 0}), uniform(5),
+       [](const Entity& e) {
+         EXPECT_TRUE(near(record_of<Ray>(e).direction, {0, 1, 0}));
+         EXPECT_TRUE(near(record_of<Ray>(e).base_point, {5, 5, 5}));
+       },
+       "a ray keeps a unit direction"},
+  });
+}
+
+TEST(EntityTransform, TextsAndAreas) {
+  Text text;
+  text.rotation = kPi / 2;
+  text.oblique_angle = 0.3;
+  text.height = 1;
+  Attribute attribute("T", "V");
+  RasterImage image("i.png", {1, 0, 0}, 10, 10);
+  image.u_vector = {0.01, 0, 0};
+  Matrix4 edge_on;  // maps the X-Y plane onto the z axis
+  edge_on(0, 0) = 0;
+  edge_on(1, 1) = 0;
+  edge_on(2, 0) = 1;
+  edge_on(2, 1) = 1;
+  MultiLeader leader;
+  MText mtext;
+  mtext.rect_height = 2;
+  run({
+      {Entity(text), Matrix4::scaling({2, 3, 1}),
+       [](const Entity& e) { EXPECT_EQ(record_of<Text>(e).height, 2); }, "text height by the X scale"},
+      {Entity(text), edge_on, [](const Entity& e) { EXPECT_EQ(record_of<Text>(e).rotation, kPi / 2); },
+       "a rotation direction without x and y keeps the angle"},
+      {Entity(text), Matrix4::translation({1, 1, 1}),
+       [](const Entity& e) { EXPECT_FALSE(record_of<Text>(e).alignment_point.has_value()); },
+       "an absent alignment point stays absent"},
+      {Entity(attribute), Matrix4::translation({1, 2, 3}),
+       [](const Entity& e) {
+         EXPECT_TRUE(near(record_of<Attribute>(e).alignment_point, {1, 2, 3}));
+       },
+       "an attribute's alignment point is a point"},
+      {Entity(image), uniform(2),
+       [](const Entity& e) {
+         EXPECT_TRUE(near(record_of<RasterImage>(e).u_vector, {0.02, 0, 0}));
+         EXPECT_EQ(record_of<RasterImage>(e).width, 10);
+       },
+       "image vectors scale, pixel size stays"},
+      {Entity(mtext), uniform(3),
+       [](const Entity& e) {
+         EXPECT_EQ(*record_of<MText>(e).rect_height, 6);
+         EXPECT_EQ(record_of<MText>(e).rect_width, 30);
+       },
+       "mtext sizes"},
+      {Entity(leader), uniform(2),
+       [](const Entity& e) {
+         const MultiLeader& l = record_of<MultiLeader>(e);
+         EXPECT_DOUBLE_EQ(l.context.text_height, 0.36);
+         EXPECT_DOUBLE_EQ(l.context.arrow_head_size, 0.36);
+         EXPECT_DOUBLE_EQ(l.context.landing_gap, 0.18);
+         EXPECT_DOUBLE_EQ(l.dogleg_length, 0.72);
+         EXPECT_DOUBLE_EQ(l.arrow_size, 0.36);
+         EXPECT_DOUBLE_EQ(l.attribute_width, 0.36);
+         EXPECT_TRUE(near(l.block_content_scale, {1, 1, 1}));
+       },
+       "multileader sizes"},
+  });
+}
+
+struct InsertCase {
+  Matrix4 m;
+  double rotation;
+  Vector3 scales;
+  Vector3 normal;
+  const char* why;
+};
+
+TEST(EntityTransform, InsertKeepsItsPlacementAsRotationAndScale) {
+  const InsertCase cases[] = {
+      {kMirrorX, kPi, {1, -1, 1}, {0, 0, 1}, "a reflection becomes rotation pi and scale (1, -1, 1)"},
+      {uniform(2), 0, {2, 2, 2}, {0, 0, 1}, "uniform scale"},
+      {Matrix4::scaling({1, 1, 0}), 0, {1, 1, 1e-12}, {0, 0, 1}, "flattened z: floor scale, normal kept"},
+      {rotation_matrix({0, 0, 1}, kPi / 2), kPi / 2, {1, 1, 1}, {0, 0, 1}, "a turn about the normal"},
+  };
+  for (const InsertCase& c : cases) {
+    Insert insert("B", {1, 0, 0});
+    insert.attributes.emplace_back("T", "V");
+    Entity e(insert);
+    e.as_ops().transform(c.m);
+    const Insert& got = record_of<Insert>(e);
+    EXPECT_NEAR(got.rotation, c.rotation, 1e-12) << c.why;
+    EXPECT_TRUE(near({got.x_scale, got.y_scale, got.z_scale}, c.scales)) << c.why;
+    EXPECT_TRUE(near(got.normal, c.normal)) << c.why;
+    EXPECT_TRUE(near(got.insertion_point, c.m.transform_point({1, 0, 0}))) << c.why;
+    EXPECT_TRUE(near(got.attributes[0].insertion_point, c.m.transform_point({0, 0, 0}), 1e-12) ||
+                c.m.determinant3() == 0.0)
+        << "attributes follow: " << c.why;
+  }
+}
+
+TEST(EntityTransform, DimensionsAndExtendedEntitiesOnlyMove) {
+  LinearDimension linear;
+  linear.first_extension_point = {1, 0, 0};
+  linear.text_rotation = 0.5;
+  Matrix4 turn_and_move = rotation_matrix({0, 0, 1}, kPi / 2);
+  turn_and_move(0, 3) = 5;
+  Entity dimension{Dimension(linear)};
+  dimension.as_ops().transform(turn_and_move);
+  const auto& d = std::get<LinearDimension>(record_of<Dimension>(dimension).record);
+  EXPECT_TRUE(near(d.first_extension_point, {6, 0, 0}));
+  EXPECT_EQ(d.text_rotation, 0.5);
+
+  Matrix4 no_w;  // bottom row all zero: w counts as 1
+  no_w(3, 3) = 0;
+  no_w(0, 3) = 1;
+  no_w(1, 3) = 2;
+  no_w(2, 3) = 3;
+  ExtendedEntity marker;
+  marker.kind = ExtendedEntityKind::GeoPositionMarker;
+  marker.data = GeoPositionMarkerData{};
+  Entity extended(marker);
+  extended.as_ops().transform(no_w);
+  EXPECT_TRUE(
+      near(std::get<GeoPositionMarkerData>(record_of<ExtendedEntity>(extended).data).position, {1, 2, 3}));
+}
+
+TEST(EntityTransform, SectionLineAndDrawingView) {
+  SectionLine section;
+  SectionLineSegment& s = section.segments.emplace_back();
+  s.first_point = {1, 0};
+  s.second_point = {0, 42};
+  s.values = {1, 0, 0};
+  section.end_point = {2, 0};
+  Entity line(section);
+  line.as_ops().transform(rotation_matrix({0, 0, 1}, kPi / 2));
+  const SectionLine& got = record_of<SectionLine>(line);
+  EXPECT_TRUE(near(got.segments[0].first_point, {0, 1}));
+  EXPECT_NEAR(got.segments[0].values[1], 1, 1e-12) << "the direction turns";
+  EXPECT_EQ(got.segments[0].second_point.y, 42) << "the fourth real is no coordinate";
+  EXPECT_TRUE(near(got.end_point, {0, 2}));
+
+  DrawingView view;
+  view.first_corner = {0, 0};
+  view.second_corner = {2, 1};
+  view.base_point = {1, 1};
+  Entity border(view);
+  border.as_ops().transform(rotation_matrix({0, 0, 1}, kPi / 2));
+  const DrawingView& v = record_of<DrawingView>(border);
+  EXPECT_TRUE(near(v.first_corner, {-1, 0}));
+  EXPECT_TRUE(near(v.second_corner, {0, 2}));
+  EXPECT_TRUE(near(v.base_point, {-1, 1}));
+}
+
+}  // namespace
+}  // namespace korvidan
