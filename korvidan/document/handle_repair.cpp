@@ -54,26 +54,20 @@ void remap_handle_text(const HandleMap& map, std::string& text) {
 }
 
 // What the references of objects need besides the map: the extension dictionaries whose owner is an
-// entity or table record that kept a handle shared with a moved object. Their owner (and the reactor
-// naming it) means that record, not the moved object.
+// entity or table record that kept a handle shared with a moved object. Their owner means that
+// record, not the moved object.
 struct ObjectRemap {
   const HandleMap& map;
   const std::unordered_set<Handle>& dictionaries_of_kept_records;
 
   template <class Record>
   void common(Record& r) const {
-    if (dictionaries_of_kept_records.contains(r.handle)) {
-      // Only references other than the owning record follow.
-      for (Handle& reactor : r.reactors) {
-        if (reactor != r.owner) remap_handle(map, reactor);
-      }
-    } else {
-      remap_handle(map, r.owner);
-      remap_all(map, r.reactors);
-    }
+    remap_handle(map, r.owner);
+    remap_all(map, r.reactors);
     remap_handle(map, r.xdictionary);
   }
 
+  // An extension dictionary of a kept record keeps that record as its owner.
   void owner(Handle handle, Handle& owner_field) const {
     if (!dictionaries_of_kept_records.contains(handle)) remap_handle(map, owner_field);
   }
