@@ -116,9 +116,9 @@ struct ObjectRemap {
   void operator()(Other&) const {}
 };
 
-// Rewrites the references of an entity whose target is an object.
-void remap_entity(const HandleMap& map, Entity& entity) {
-  EntityCommon& c = entity.common_mut();
+// The references of an entity's common data whose target is an object; the owner (a block record
+// or an entity) and the linetype (a table record) keep theirs.
+void remap_common(const HandleMap& map, EntityCommon& c) {
   remap_handle(map, c.xdictionary);
   remap_all(map, c.reactors);
   remap_handle(map, c.color_handle);
@@ -128,11 +128,18 @@ void remap_entity(const HandleMap& map, Entity& entity) {
   remap_handle(map, c.material);
   remap_handle(map, c.plot_style);
   remap_extended_data(map, c.extended_data);
+}
 
+// Rewrites the references of an entity whose target is an object.
+void remap_entity(const HandleMap& map, Entity& entity) {
+  remap_common(map, entity.common_mut());
   switch (entity.kind()) {
-    case EntityKind::Insert:
-      remap_handle(map, std::get<kind_index(EntityKind::Insert)>(entity).view_rep_handle);
+    case EntityKind::Insert: {
+      Insert& insert = std::get<kind_index(EntityKind::Insert)>(entity);
+      remap_handle(map, insert.view_rep_handle);
+      for (Attribute& attribute : insert.attributes) remap_common(map, attribute.common);
       break;
+    }
     case EntityKind::RasterImage: {
       RasterImage& image = std::get<kind_index(EntityKind::RasterImage)>(entity);
       remap_handle(map, image.image_def_handle);

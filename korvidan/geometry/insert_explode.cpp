@@ -118,9 +118,10 @@ InsertExplosion explode_block(const Insert& insert, std::span<const Entity* cons
   const uint64_t columns = is_array ? insert.column_count : 1;
   if (per_cell == 0 || rows == 0 || columns == 0) return out;
 
-  // At most 65535 x 65535 cells, so the product fits in 64 bits for any block size.
+  // At most 65535 x 65535 cells, so the product fits in 64 bits for any block size. The reservation
+  // never exceeds the default budget, whatever budget the caller gives; growth takes over beyond it.
   const uint64_t due = rows * columns * per_cell;
-  out.entities.reserve(static_cast<std::size_t>(std::min<uint64_t>(due, max_copies)));
+  out.entities.reserve(static_cast<std::size_t>(std::min<uint64_t>({due, max_copies, kDefaultExplodeLimit})));
   const bool uniform_xy = std::fabs(std::fabs(insert.x_scale) - std::fabs(insert.y_scale)) < kScaleTolerance;
 
   for (uint64_t i = 0; i < rows; ++i) {

@@ -45,16 +45,17 @@ Handle object_handle_at(const Document& doc, Handle key) {
   return o == nullptr ? 0 : object_handle(*o);
 }
 
-// Objects 0x120 and 0x130 share their handles with two entities; the largest handle is 0x1FF and
-// next_handle stands at 0x140.
+// Objects 0x20 and 0x30 share their handles with two entities; the largest handle is 0xFF and
+// next_handle stands at 0x40. (A new document keeps one of its default objects under 0x20; the
+// xrecord takes its place.)
 Document colliding_document() {
   Document doc;
-  for (Handle h : {Handle{0x120}, Handle{0x130}, Handle{0x1FF}}) EXPECT_TRUE(doc.add_entity(line(h)));
-  put(doc, XRecord{0x130});
-  put(doc, XRecord{0x120});
-  put(doc, dictionary(0x150, doc.header.named_objects_dictionary_handle, {{"FIRST", 0x120}, {"SECOND", 0x130}}));
-  doc.next_handle = 0x140;
-  doc.header.handseed = 0x140;
+  for (Handle h : {Handle{0x20}, Handle{0x30}, Handle{0xFF}}) EXPECT_TRUE(doc.add_entity(line(h)));
+  put(doc, XRecord{0x30});
+  put(doc, XRecord{0x20});
+  put(doc, dictionary(0x50, doc.header.named_objects_dictionary_handle, {{"FIRST", 0x20}, {"SECOND", 0x30}}));
+  doc.next_handle = 0x40;
+  doc.header.handseed = 0x40;
   return doc;
 }
 
@@ -62,18 +63,19 @@ TEST(HandleRepair, ObjectsGiveWayInAscendingOrderOfTheirOldHandles) {
   Document doc = colliding_document();
   doc.resolve_references();
 
-  EXPECT_EQ(object_handle_at(doc, 0x200), Handle{0x200});
-  EXPECT_EQ(object_handle_at(doc, 0x201), Handle{0x201});
-  EXPECT_EQ(doc.object(0x120), nullptr);
-  EXPECT_EQ(doc.object(0x130), nullptr);
-  EXPECT_EQ(doc.entity(0x120)->common().handle, Handle{0x120});
-  EXPECT_EQ(doc.entity(0x130)->common().handle, Handle{0x130});
-  const Dictionary& d = std::get<Dictionary>(*doc.object(0x150));
-  EXPECT_EQ(d.entries[0].handle, Handle{0x200});
-  EXPECT_EQ(d.entries[1].handle, Handle{0x201});
-  EXPECT_EQ(doc.next_handle, Handle{0x202});
-  // The passes at the end named the xrecords after their entries.
-  EXPECT_EQ(std::get<XRecord>(*doc.object(0x200)).name, "FIRST");
+  EXPECT_TRUE(std::holds_alternative<XRecord>(*doc.object(0x100)));
+  EXPECT_EQ(object_handle_at(doc, 0x100), Handle{0x100});
+  EXPECT_EQ(object_handle_at(doc, 0x101), Handle{0x101});
+  EXPECT_EQ(doc.object(0x20), nullptr);
+  EXPECT_EQ(doc.object(0x30), nullptr);
+  EXPECT_EQ(doc.entity(0x20)->common().handle, Handle{0x20});
+  EXPECT_EQ(doc.entity(0x30)->common().handle, Handle{0x30});
+  const Dictionary& d = std::get<Dictionary>(*doc.object(0x50));
+  EXPECT_EQ(d.entries[0].handle, Handle{0x100});
+  EXPECT_EQ(d.entries[1].handle, Handle{0x101});
+  EXPECT_EQ(doc.next_handle, Handle{0x102});
+  // The passes at the end named the xrecord after its entry.
+  EXPECT_EQ(std::get<XRecord>(*doc.object(0x101)).name, "SECOND");
 }
 
 TEST(HandleRepair, DistinctHandlesChangeNoReference) {
@@ -229,13 +231,13 @@ TEST(HandleRepair, AttributeHandlesRaiseTheCounterButTakeNothing) {
 TEST(HandleRepair, LayoutShadePlotHandleTexts) {
   Document doc = colliding_document();
   Layout layout("Sheet");
-  layout.handle = 0x160;
+  layout.handle = 0x60;
   layout.plot_setting_groups = std::vector<std::pair<int16_t, std::string>>{
-      {333, "120"}, {333, "+120"}, {333, "-120"}, {333, "12G"}, {333, "10000000000000120"}, {1, "120"}};
+      {333, "20"}, {333, "+20"}, {333, "-20"}, {333, "2G"}, {333, "10000000000000020"}, {1, "20"}};
   put(doc, layout);
   doc.resolve_references();
-  const auto& groups = *std::get<Layout>(*doc.object(0x160)).plot_setting_groups;
-  const char* want[] = {"200", "200", "-120", "12G", "10000000000000120", "120"};
+  const auto& groups = *std::get<Layout>(*doc.object(0x60)).plot_setting_groups;
+  const char* want[] = {"100", "100", "-20", "2G", "10000000000000020", "20"};
   for (std::size_t i = 0; i < groups.size(); ++i) EXPECT_EQ(groups[i].second, want[i]) << i;
 }
 
