@@ -166,7 +166,8 @@ std::vector<MLineVertex> convert_mline_vertices(std::vector<object_reader::MLine
   return result;
 }
 
-std::vector<LwPolylineVertex> convert_lwpolyline_vertices(std::vector<object_reader::LwPolylineVertex> vertices) {
+std::vector<LwPolylineVertex> convert_lwpolyline_vertices(
+    std::vector<object_reader::LwPolylineVertex> vertices) {
   std::vector<LwPolylineVertex> result;
   result.reserve(vertices.size());
   for (const object_reader::LwPolylineVertex& decoded : vertices) {
@@ -200,7 +201,8 @@ std::vector<HatchBoundaryPath> convert_hatch_boundaries(std::vector<object_reade
   return result;
 }
 
-std::vector<HatchPatternLine> convert_hatch_pattern_lines(std::vector<object_reader::HatchPatternLine> lines) {
+std::vector<HatchPatternLine> convert_hatch_pattern_lines(
+    std::vector<object_reader::HatchPatternLine> lines) {
   std::vector<HatchPatternLine> result;
   result.reserve(lines.size());
   for (object_reader::HatchPatternLine& decoded : lines) {

@@ -36,7 +36,8 @@ std::vector<MeshFace> widen_face_indices(std::vector<std::vector<int32_t>> faces
 
 std::vector<MLineVertex> convert_mline_vertices(std::vector<object_reader::MLineVertex> vertices);
 
-std::vector<LwPolylineVertex> convert_lwpolyline_vertices(std::vector<object_reader::LwPolylineVertex> vertices);
+std::vector<LwPolylineVertex> convert_lwpolyline_vertices(
+    std::vector<object_reader::LwPolylineVertex> vertices);
 
 // A path with polyline vertices becomes one Polyline edge (its vertices and closed flag) followed by
 // its other edges, with flag bit value 2 set; an edge path keeps its flags and edges.

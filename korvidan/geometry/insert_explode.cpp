@@ -91,7 +91,8 @@ Entity emit(const Entity& source, const Matrix4& m, bool uniform_xy) {
   }
   if (const Arc* arc = std::get_if<kind_index(EntityKind::Arc)>(&source)) {
     if (uniform_xy) return Entity{arc_under(*arc, m)};
-    Ellipse e = ellipse_of(arc->common, arc->center, arc->radius, arc->normal, arc->start_angle, arc->end_angle);
+    Ellipse e =
+        ellipse_of(arc->common, arc->center, arc->radius, arc->normal, arc->start_angle, arc->end_angle);
     transform_ellipse(e, m);
     return Entity{std::move(e)};
   }
@@ -109,7 +110,8 @@ void inherit_from(const Insert& insert, Entity& entity) {
 
 // The cells are made one at a time in row-major order and each serves every entity of its cell, so
 // neither the cells nor the copies ever exceed the limit, however large the array.
-InsertExplosion explode_block(const Insert& insert, std::span<const Entity* const> block, std::size_t max_copies) {
+InsertExplosion explode_block(const Insert& insert, std::span<const Entity* const> block,
+                              std::size_t max_copies) {
   InsertExplosion out;
   const auto per_cell = static_cast<uint64_t>(
       std::count_if(block.begin(), block.end(), [](const Entity* e) { return !emits_nothing(e->kind()); }));

@@ -17,8 +17,8 @@ namespace korvidan {
 
 // A typed value of an extension record; the alternative's index is its tag: 0 text, 1 real, 2 Int16,
 // 3 Int32, 4 Int64, 5 byte, 6 bool, 7 handle, 8 point, 9 binary.
-using XRecordValue =
-    std::variant<std::string, double, int16_t, int32_t, int64_t, uint8_t, bool, Handle, Vector3, std::vector<uint8_t>>;
+using XRecordValue = std::variant<std::string, double, int16_t, int32_t, int64_t, uint8_t, bool, Handle,
+                                  Vector3, std::vector<uint8_t>>;
 
 // One data group of an extension record: its value and its DXF group code.
 struct XRecordEntry {

@@ -86,7 +86,8 @@ TEST(InsertTransform, ScaleThenRotateThenMoveThenOcs) {
 }
 
 TEST(ExplodeInsert, SingleInsertCopiesEachEntityOnce) {
-  Document doc = document_with_block({line({0, 0, 0}, {1, 0, 0}), Entity{AttributeDefinition("TAG", "Prompt", "")}});
+  Document doc =
+      document_with_block({line({0, 0, 0}, {1, 0, 0}), Entity{AttributeDefinition("TAG", "Prompt", "")}});
   Insert insert("b", Vector3{5, 5, 0});  // names match without regard to case
   insert.rotation = kPi / 2;
   const InsertExplosion out = explode_insert(doc, insert);
@@ -174,7 +175,8 @@ TEST(TransformBlockEntities, CirclesBecomeEllipses) {
       {{2, 2, 2}, {4, 0, 0}, 0, 2 * kPi, {0, 0, 1}, "a uniform scale still gives an ellipse"},
   };
   for (const Case& c : cases) {
-    const InsertExplosion out = transform_block_entities(insert_scaled(c.scale.x, c.scale.y, c.scale.z), block);
+    const InsertExplosion out =
+        transform_block_entities(insert_scaled(c.scale.x, c.scale.y, c.scale.z), block);
     ASSERT_EQ(out.entities.size(), 1u);
     const Ellipse& e = std::get<Ellipse>(out.entities[0]);
     expect_near(e.major_axis, c.major, c.why);

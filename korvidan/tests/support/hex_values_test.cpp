@@ -16,7 +16,9 @@ TEST(HexValues, ParseHandleHex) {
       {"1F", 0x1F, "upper-case digits"},
       {"+a0", 0xA0, "one leading plus and lower-case digits"},
       {" \t2B\r\n", 0x2B, "ASCII white space is trimmed"},
-      {"\xE3\x80\x80" "7\xC2\xA0", 7, "ideographic and no-break spaces are trimmed"},
+      {"\xE3\x80\x80"
+       "7\xC2\xA0",
+       7, "ideographic and no-break spaces are trimmed"},
       {"ZZ", 0, "a character that is not a digit"},
       {"", 0, "empty"},
       {"+", 0, "a lone plus"},
