@@ -12,6 +12,8 @@
 // because that record kept the handle. References whose target may be either (reactors, xrecord
 // data, extended data) follow the object.
 
+#include "korvidan/document/handle_repair.h"
+
 #include <algorithm>
 #include <cstddef>
 #include <cstdint>
@@ -22,7 +24,6 @@
 #include <vector>
 
 #include "korvidan/document/document.h"
-#include "korvidan/document/handle_repair.h"
 #include "korvidan/entities/entity_ops.h"
 #include "korvidan/support/hex_values.h"
 
