@@ -78,6 +78,23 @@ TEST(HandleRepair, ObjectsGiveWayInAscendingOrderOfTheirOldHandles) {
   EXPECT_EQ(std::get<XRecord>(*doc.object(0x101)).name, "SECOND");
 }
 
+TEST(HandleRepair, FreshHandlesSkipHandlesInUse) {
+  // BLOCK and ENDBLK handles do not raise next_handle, but a fresh handle never lands on them.
+  Document doc = colliding_document();
+  BlockRecord record;
+  record.name = "Door";
+  record.handle = 0x60;
+  record.block_entity_handle = 0x100;
+  record.end_block_handle = 0x101;
+  ASSERT_TRUE(doc.block_records.add(record));
+  doc.resolve_references();
+  EXPECT_EQ(object_handle_at(doc, 0x102), Handle{0x102});
+  EXPECT_EQ(object_handle_at(doc, 0x103), Handle{0x103});
+  EXPECT_EQ(doc.object(0x100), nullptr);
+  EXPECT_EQ(doc.block_records.get("Door")->block_entity_handle, Handle{0x100});
+  EXPECT_EQ(std::get<Dictionary>(*doc.object(0x50)).entries[0].handle, Handle{0x102});
+}
+
 TEST(HandleRepair, DistinctHandlesChangeNoReference) {
   Document doc;
   ASSERT_TRUE(doc.add_entity(line(0x300)));
