@@ -8,6 +8,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <span>
 #include <string_view>
 #include <unordered_map>
@@ -122,6 +123,23 @@ class Document {
   const TextStyle* text_style(std::string_view name) const { return text_styles.get(name); }
   const BlockRecord* block_record(std::string_view name) const { return block_records.get(name); }
   const Object* object(Handle handle) const;
+
+  // The passes after a read (document_passes.cpp, block_base_points.cpp, handle_repair.cpp).
+  // Gives every xrecord the name under which a dictionary lists it (the last in handle-then-name order).
+  void normalize_object_entries();
+  // Copies the settings of a material's "advmaterial" xrecord into the material.
+  void link_material_entries();
+  // Moves each block's contents so that its base point becomes the origin; BLOCK entities and block
+  // records end with base point (0, 0, 0). A second run changes nothing.
+  void apply_block_base_points();
+  // The extension dictionary of the entity, table record or object with this handle, or none.
+  std::optional<Handle> extension_dictionary(Handle handle) const;
+  // Settles a document just read from DXF: control, BLOCK and ENDBLK handles, objects and later
+  // entities that collide with the handle of a record or an entity move to fresh handles (table
+  // records, block records and the first entity keep theirs), references to moved objects follow
+  // them, every entity gets an owner and an entity mode, images without a path take their
+  // definition's, and the two object passes run. When no handle is left a collision stays.
+  void resolve_references();
 
  private:
   // Fills a new document with its default records; called once, by the constructor.

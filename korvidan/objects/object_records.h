@@ -3,15 +3,50 @@
 // The records of the object kinds that the DXF and DWG object readers build. Each holds at least its
 // own handle, under which the objects map stores it; the readers add the fields they fill.
 
+#include <cstdint>
+#include <optional>
 #include <string>
+#include <variant>
+#include <vector>
 
+#include "korvidan/geometry/vector.h"
+#include "korvidan/objects/sort_entities_table.h"
 #include "korvidan/support/error.h"
 
 namespace korvidan {
 
+// A typed value of an extension record; the alternative's index is its tag: 0 text, 1 real, 2 Int16,
+// 3 Int32, 4 Int64, 5 byte, 6 bool, 7 handle, 8 point, 9 binary.
+using XRecordValue = std::variant<std::string, double, int16_t, int32_t, int64_t, uint8_t, bool, Handle,
+                                  Vector3, std::vector<uint8_t>>;
+
+// One data group of an extension record: its value and its DXF group code.
+struct XRecordEntry {
+  XRecordValue value;
+  int32_t code = 0;
+
+  friend bool operator==(const XRecordEntry&, const XRecordEntry&) = default;
+};
+
+// The kind of a reference by DXF group range: 350-359, 360-369, 330-339, 340-349.
+enum class ReferenceKind : uint8_t { SoftOwner = 1, HardOwner = 2, SoftPointer = 3, HardPointer = 4 };
+
+struct XRecordReference {
+  Handle handle = 0;
+  ReferenceKind kind = ReferenceKind::SoftPointer;
+
+  friend bool operator==(const XRecordReference&, const XRecordReference&) = default;
+};
+
 // An extension record (XRECORD).
 struct XRecord {
   Handle handle = 0;
+  Handle owner = 0;
+  std::optional<Handle> xdictionary{};
+  std::vector<Handle> reactors{};
+  std::string name{};                          // the name under which a dictionary lists it
+  std::vector<XRecordEntry> entries{};         // every data group, in file order
+  std::vector<XRecordReference> references{};  // the handles of groups 330 to 369
 
   friend bool operator==(const XRecord&, const XRecord&) = default;
 };
@@ -59,13 +94,6 @@ struct ObjectContextData {
   friend bool operator==(const ObjectContextData&, const ObjectContextData&) = default;
 };
 
-// A draw-order table (SORTENTSTABLE).
-struct SortEntitiesTable {
-  Handle handle = 0;
-
-  friend bool operator==(const SortEntitiesTable&, const SortEntitiesTable&) = default;
-};
-
 // A dictionary variable (DICTIONARYVAR).
 struct DictionaryVar {
   Handle handle = 0;
@@ -80,9 +108,24 @@ struct VisualStyle {
   friend bool operator==(const VisualStyle&, const VisualStyle&) = default;
 };
 
-// A material (MATERIAL).
+// A material (MATERIAL) with its advanced settings.
 struct Material {
   Handle handle = 0;
+  Handle owner = 0;
+  std::optional<Handle> xdictionary{};
+  std::vector<Handle> reactors{};
+  double value_460 = 1.0;
+  double value_461 = 1.0;
+  double value_462 = 1.0;
+  double value_463 = 1.0;
+  double value_464 = 0.0;
+  int16_t value_270 = 0;
+  int16_t value_271 = 0;
+  int16_t value_272 = 0;
+  int16_t value_273 = 0;
+  bool two_sided = false;  // DXF 290
+  bool anonymous = false;  // DXF 293
+  bool has_advanced_values = false;
 
   friend bool operator==(const Material&, const Material&) = default;
 };

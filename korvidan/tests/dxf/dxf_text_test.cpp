@@ -48,14 +48,5 @@ TEST(DxfTextTest, TrimsUnicodeWhiteSpaceOnly) {
   EXPECT_EQ(trim_value_text("   "), "");
 }
 
-TEST(DxfTextTest, HexadecimalNumbers) {
-  EXPECT_EQ(parse_hex_u64("+ff"), 0xFFu);
-  EXPECT_EQ(parse_hex_u64("0000000000000000000000001"), 1u);
-  EXPECT_FALSE(parse_hex_u64("10000000000000000"));
-  EXPECT_FALSE(parse_hex_u64(" 1"));
-  EXPECT_FALSE(parse_hex_u64("+"));
-  EXPECT_FALSE(parse_hex_u64("-1"));
-}
-
 }  // namespace
 }  // namespace korvidan

@@ -15,7 +15,9 @@ namespace {
 using orvane::testing::DxfBuilder;
 using orvane::testing::DxfForm;
 
-// A drawing whose TABLES section holds the given groups.
+// A drawing whose TABLES section holds the given groups. A read ends with the handle repair, which
+// moves objects off handles that records use; fixtures whose handles would meet those of a new
+// document's default objects take handles above them.
 DxfBuilder tables_section(const DxfBuilder& body) {
   DxfBuilder b;
   b.section("TABLES").append(body).end_section().eof();
@@ -85,8 +87,8 @@ TEST(TablesSectionTest, TableHeaderHandleAndDictionary) {
   EXPECT_EQ(bad.document.views.handle, 0u) << "a header handle that does not read is 0";
   EXPECT_EQ(bad.document.header.view_control_handle, 0u);
 
-  DxfReadOutcome trimmed = read_tables(DxfBuilder().table("UCS", " 2F ").end_table());
-  EXPECT_EQ(trimmed.document.ucss.handle, 0x2Fu) << "the header handle is trimmed";
+  DxfReadOutcome trimmed = read_tables(DxfBuilder().table("UCS", " 92F ").end_table());
+  EXPECT_EQ(trimmed.document.ucss.handle, 0x92Fu) << "the header handle is trimmed";
 }
 
 TEST(TablesSectionTest, TableFraming) {
@@ -259,12 +261,12 @@ TEST(LayerRecordTest, ColourOffAndLineWeight) {
 TEST(LayerRecordTest, FieldsFlagsAndTransparency) {
   DxfReadOutcome outcome = read_tables(one_record("LAYER", DxfBuilder()
                                                                .add(2, "Walls")
-                                                               .add(5, "2F")
+                                                               .add(5, "92F")
                                                                .add(6, "DASHED")
                                                                .add(70, "23")
                                                                .add(290, "0")
                                                                .add(102, "{ACAD_XDICTIONARY")
-                                                               .add(360, "E6")
+                                                               .add(360, "9E6")
                                                                .add(102, "}")
                                                                .add(1001, "OTHER")
                                                                .add(1071, "1")
@@ -274,7 +276,7 @@ TEST(LayerRecordTest, FieldsFlagsAndTransparency) {
                                                                .add(1071, "33554432")));
   const Layer* layer = outcome.document.layers.get("WALLS");
   ASSERT_TRUE(layer);
-  EXPECT_EQ(layer->handle, 0x2Fu);
+  EXPECT_EQ(layer->handle, 0x92Fu);
   EXPECT_EQ(layer->linetype, "DASHED");
   EXPECT_TRUE(layer->frozen);
   EXPECT_TRUE(layer->frozen_in_new_viewports);
@@ -282,7 +284,7 @@ TEST(LayerRecordTest, FieldsFlagsAndTransparency) {
   EXPECT_TRUE(layer->xref_dependent);
   EXPECT_FALSE(layer->plot);
   EXPECT_EQ(layer->transparency, 178) << "the first AcCmTransparency counts";
-  EXPECT_EQ(outcome.document.record_xdictionaries.at(0x2F), 0xE6u);
+  EXPECT_EQ(outcome.document.record_xdictionaries.at(0x92F), 0x9E6u);
 
   DxfReadOutcome nameless = read_tables(DxfBuilder()
                                             .table("LAYER")
@@ -636,17 +638,17 @@ TEST(UcsRecordTest, FieldsAndDefaultName) {
 
 TEST(TableRecordTest, HandlesInsideRecordsAreNotTrimmed) {
   DxfReadOutcome outcome = read_tables(DxfBuilder()
-                                           .table("APPID", " 2F")
+                                           .table("APPID", " 92F")
                                            .add(0, "APPID")
                                            .add(2, "A")
-                                           .add(5, " 2F")
+                                           .add(5, " 93F")
                                            .add(0, "APPID")
                                            .add(2, "B")
-                                           .add(5, "+2f")
+                                           .add(5, "+93f")
                                            .end_table());
-  EXPECT_EQ(outcome.document.app_ids.handle, 0x2Fu);
+  EXPECT_EQ(outcome.document.app_ids.handle, 0x92Fu);
   EXPECT_EQ(outcome.document.app_ids.get("A")->handle, 0u);
-  EXPECT_EQ(outcome.document.app_ids.get("B")->handle, 0x2Fu);
+  EXPECT_EQ(outcome.document.app_ids.get("B")->handle, 0x93Fu);
 }
 
 TEST(TableRecordTest, EndOfStreamInsideARecordKeepsIt) {

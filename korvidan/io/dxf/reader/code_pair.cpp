@@ -4,6 +4,7 @@
 #include <limits>
 
 #include "korvidan/io/dxf/reader/dxf_text.h"
+#include "korvidan/support/hex_values.h"
 
 namespace korvidan {
 
@@ -157,7 +158,7 @@ CodePair CodePair::with_boolean(int32_t code, std::string_view value, bool flag)
 }
 
 std::optional<Handle> CodePair::handle_value() const {
-  return parse_hex_u64(trim_value_text(value));
+  return parse_hex_digits(trim_value_text(value));
 }
 
 void CodePair::point_component(PointAccumulator& accumulator) const {

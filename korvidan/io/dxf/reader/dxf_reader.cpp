@@ -162,7 +162,7 @@ Result<DxfReadOutcome> read_dxf(DxfReadRequest request) {
 
   // Also after a tolerant early end: what was read is linked and repaired like a whole file.
   Document& document = outcome.document;
-  link_document_references(document);
+  document.resolve_references();
   if (document.version <= DwgVersion::AC1015) apply_old_version_repairs(document);
   outcome.version_text = std::string(version_code_text(outcome.document.version));
   return outcome;

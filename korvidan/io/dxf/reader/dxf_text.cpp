@@ -231,18 +231,4 @@ std::optional<double> parse_decimal_double(std::string_view text) {
   return negative ? -value : value;
 }
 
-std::optional<uint64_t> parse_hex_u64(std::string_view text) {
-  std::size_t i = 0;
-  if (!text.empty() && text[0] == '+') i = 1;
-  if (i == text.size()) return std::nullopt;
-  uint64_t value = 0;
-  for (; i < text.size(); ++i) {
-    const int d = hex_digit_value(text[i]);
-    if (d < 0) return std::nullopt;
-    if (value > (std::numeric_limits<uint64_t>::max() >> 4)) return std::nullopt;
-    value = (value << 4) | static_cast<uint64_t>(d);
-  }
-  return value;
-}
-
 }  // namespace korvidan

@@ -67,10 +67,6 @@ std::optional<int64_t> parse_decimal_i64(std::string_view text);
 // of range become infinities or zeros. Locale-independent. The text is taken as it is.
 std::optional<double> parse_decimal_double(std::string_view text);
 
-// One optional "+", then one or more hexadecimal digits whose value fits in 64 bits (leading
-// zeros do not count against the width). The text is taken as it is: blanks make it fail.
-std::optional<uint64_t> parse_hex_u64(std::string_view text);
-
 // The value of one hexadecimal digit, or -1.
 inline int hex_digit_value(char c) {
   if (c >= '0' && c <= '9') return c - '0';

@@ -1,6 +1,7 @@
 #include "korvidan/io/dxf/reader/section_reader/common_data.h"
 
 #include "korvidan/io/dxf/reader/dxf_text.h"
+#include "korvidan/support/hex_values.h"
 
 namespace korvidan {
 
@@ -132,7 +133,7 @@ Result<ExtendedDataRun> read_extended_data(DxfCodeReader& reader) {
         append_value<ExtendedDataKind::BinaryChunk>(app, chunk_bytes(pair.value));
         break;
       case 1005:
-        if (const std::optional<uint64_t> h = parse_hex_u64(pair.value)) {
+        if (const std::optional<Handle> h = parse_hex_digits(pair.value)) {
           append_value<ExtendedDataKind::DatabaseHandle>(app, Handle{*h});
         }
         break;

@@ -16,6 +16,7 @@
 #include "korvidan/io/dxf/reader/section_reader.h"
 #include "korvidan/io/dxf/reader/section_reader/header_variables_table.h"
 #include "korvidan/support/code_pages.h"
+#include "korvidan/support/hex_values.h"
 
 namespace korvidan {
 
@@ -85,7 +86,7 @@ Result<void> apply_known_variable(DxfCodeReader& reader, Document& document,
       break;
     case HeaderConversion::HandleSeed:
       // Untrimmed: blanks, a sign other than "+" or a "0x" make the text no handle.
-      if (const auto v = parse_hex_u64(value.value)) header.handseed = *v;
+      if (const auto v = parse_hex_digits(value.value)) header.handseed = *v;
       break;
     case HeaderConversion::Version:
       document.version = from_code<DwgVersion>(value.value).value_or(DwgVersion::Unknown);

@@ -1,7 +1,8 @@
 // The hand-off points of the DXF read to readers and passes that are not part of the library yet.
 // Until they are, the ENTITIES and OBJECTS sections are passed over to their ENDSEC, block
-// definitions are not kept, and the post-read passes leave the document as read. Each function
-// here is replaced by the real reader or pass; the driver's calls stay as they are.
+// definitions are not kept, and drawings of AC1015 and older are not repaired from their
+// round-trip data. Each function here is replaced by the real reader or pass; the driver's calls
+// stay as they are.
 #include "korvidan/document/document.h"
 #include "korvidan/io/dxf/reader/section_reader.h"
 #include "korvidan/io/dxf/reader/section_reader/post_read.h"
@@ -21,12 +22,6 @@ Result<void> read_objects_section(SectionContext& context, Document& /*document*
   return skip_section(context.reader);
 }
 
-void link_document_references(Document& /*document*/) {}
-
 void apply_old_version_repairs(Document& /*document*/) {}
-
-std::optional<Vector3> acis_reference_point(const AcisData& /*data*/) {
-  return std::nullopt;
-}
 
 }  // namespace korvidan

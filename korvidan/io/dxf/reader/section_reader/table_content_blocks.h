@@ -8,6 +8,7 @@
 #include <string_view>
 
 #include "korvidan/io/dxf/reader/section_reader/table_content.h"
+#include "korvidan/support/hex_values.h"
 
 namespace korvidan::table_content {
 

@@ -16,6 +16,7 @@
 #include "korvidan/io/dxf/reader/code_pair.h"
 #include "korvidan/io/dxf/reader/dxf_text.h"
 #include "korvidan/io/dxf/reader/section_reader.h"
+#include "korvidan/support/hex_values.h"
 
 namespace korvidan::tables {
 
@@ -24,7 +25,7 @@ inline constexpr double kRadiansPerDegree = 0.017453292519943295;
 // Handle groups inside a record are read untrimmed: an optional "+" and hexadecimal digits that
 // fit in 64 bits. Anything else leaves the field as it was.
 inline void set_handle(const CodePair& pair, Handle& field) {
-  if (const std::optional<uint64_t> h = parse_hex_u64(pair.value)) field = *h;
+  if (const std::optional<Handle> h = parse_hex_digits(pair.value)) field = *h;
 }
 inline void set_text(const CodePair& pair, std::string& field) {
   field = pair.value;

@@ -1,0 +1,53 @@
+#include "korvidan/document/block_base_points.h"
+
+#include "korvidan/document/document.h"
+#include "korvidan/entities/entity_ops.h"
+
+namespace korvidan {
+namespace {
+
+constexpr double kOriginTolerance = 1e-12;
+
+Block* block_of(Entity* entity) {
+  return entity == nullptr ? nullptr : std::get_if<kind_index(EntityKind::Block)>(entity);
+}
+
+}  // namespace
+
+std::vector<BlockBasePoint> block_base_points(const Document& document) {
+  std::vector<BlockBasePoint> items;
+  for (const BlockRecord& record : document.block_records) {
+    Vector3 base;
+    if (const Entity* e = document.entity(record.block_entity_handle)) {
+      if (const Block* block = std::get_if<kind_index(EntityKind::Block)>(e)) base = block->base_point;
+    }
+    if (!(length(base) > kOriginTolerance)) base = record.base_point;
+    if (length(base) > kOriginTolerance) {
+      items.push_back({record.name, record.entity_handles, record.block_entity_handle, base});
+    }
+  }
+  return items;
+}
+
+void Document::apply_block_base_points() {
+  // Collected first: the moves below change the records it reads.
+  const std::vector<BlockBasePoint> items = block_base_points(*this);
+  for (const BlockBasePoint& item : items) {
+    for (const Handle h : item.entity_handles) {
+      const auto it = entity_index.find(h);
+      if (it == entity_index.end() || it->second >= entities.size()) continue;
+      Entity& entity = make_entity_mut(entities[it->second]);
+      if (Block* block = block_of(&entity)) {
+        block->base_point = {};
+      } else if (entity.kind() != EntityKind::BlockEnd) {
+        entity.translate(-item.base_point);
+      }
+    }
+    if (const Entity* e = entity(item.block_entity_handle); e != nullptr && e->kind() == EntityKind::Block) {
+      if (Block* block = block_of(entity_mut(item.block_entity_handle))) block->base_point = {};
+    }
+    if (BlockRecord* record = block_records.get_mut(item.name)) record->base_point = {};
+  }
+}
+
+}  // namespace korvidan

@@ -1,0 +1,135 @@
+// The object passes that settle what a file leaves implicit (xrecord names, advanced material
+// settings) and the extension-dictionary lookup of the scene builder.
+
+#include <algorithm>
+#include <string>
+#include <type_traits>
+#include <unordered_map>
+#include <utility>
+#include <vector>
+
+#include "korvidan/document/document.h"
+
+namespace korvidan {
+namespace {
+
+// The extension-dictionary handle that a record of one of the seven kinds keeps in front, when its
+// record has that field (the readers of the other kinds add it as they come).
+template <class Record>
+std::optional<Handle> leading_xdictionary(const Record& record) {
+  if constexpr (std::is_same_v<Record, Dictionary>) {
+    return record.spare_handle;
+  } else if constexpr (requires { record.xdictionary; }) {
+    return record.xdictionary;
+  } else {
+    return std::nullopt;
+  }
+}
+
+template <class Record>
+constexpr bool keeps_xdictionary_in_front =
+    std::is_same_v<Record, Dictionary> || std::is_same_v<Record, Layout> || std::is_same_v<Record, XRecord> ||
+    std::is_same_v<Record, PlotSettings> || std::is_same_v<Record, VisualStyle> ||
+    std::is_same_v<Record, Material> || std::is_same_v<Record, ProxyObject>;
+
+void apply_advanced_value(Material& material, const XRecordEntry& entry) {
+  const XRecordValue& v = entry.value;
+  if (const int16_t* i = std::get_if<int16_t>(&v)) {
+    if (entry.code == 270) material.value_270 = *i;
+    if (entry.code == 272) material.value_272 = *i;
+    if (entry.code == 273) material.value_273 = *i;
+  } else if (const bool* b = std::get_if<bool>(&v)) {
+    if (entry.code == 290) material.two_sided = *b;
+    if (entry.code == 293) material.anonymous = *b;
+  } else if (const double* r = std::get_if<double>(&v)) {
+    // The file keeps these four as percentages.
+    if (entry.code == 460) material.value_460 = *r / 100.0;
+    if (entry.code == 461) material.value_461 = *r / 100.0;
+    if (entry.code == 462) material.value_462 = *r / 100.0;
+    if (entry.code == 463) material.value_463 = *r / 100.0;
+    if (entry.code == 464) material.value_464 = *r;
+  }
+}
+
+}  // namespace
+
+void Document::normalize_object_entries() {
+  std::vector<std::pair<Handle, std::string>> named;
+  for (const auto& [key, object] : objects) {
+    if (const Dictionary* dictionary = std::get_if<Dictionary>(&object)) {
+      for (const DictionaryEntry& entry : dictionary->entries) named.emplace_back(entry.handle, entry.name);
+    }
+  }
+  // Handle, then name byte by byte: where several entries name one xrecord, the last name stays,
+  // whatever the order of the objects map.
+  std::sort(named.begin(), named.end());
+  for (auto& [handle, name] : named) {
+    const auto it = objects.find(handle);
+    if (it == objects.end()) continue;
+    if (XRecord* xrecord = std::get_if<XRecord>(&it->second)) xrecord->name = std::move(name);
+  }
+}
+
+void Document::link_material_entries() {
+  std::unordered_map<Handle, std::vector<XRecordEntry>> advanced_by_dictionary;
+  for (const auto& [key, object] : objects) {
+    const Dictionary* dictionary = std::get_if<Dictionary>(&object);
+    if (dictionary == nullptr) continue;
+    for (const DictionaryEntry& entry : dictionary->entries) {
+      if (!ascii_iequal(entry.name, "advmaterial")) continue;
+      if (const Object* target = this->object(entry.handle)) {
+        if (const XRecord* xrecord = std::get_if<XRecord>(target)) {
+          advanced_by_dictionary.insert_or_assign(dictionary->handle, xrecord->entries);
+        }
+      }
+      break;  // only the first such entry counts
+    }
+  }
+  if (advanced_by_dictionary.empty()) return;
+  for (auto& [key, object] : objects) {
+    Material* material = std::get_if<Material>(&object);
+    if (material == nullptr || !material->xdictionary) continue;
+    const auto it = advanced_by_dictionary.find(*material->xdictionary);
+    if (it == advanced_by_dictionary.end()) continue;
+    material->has_advanced_values = true;
+    for (const XRecordEntry& entry : it->second) apply_advanced_value(*material, entry);
+  }
+}
+
+std::optional<Handle> Document::extension_dictionary(Handle h) const {
+  const auto none_if_zero = [](Handle d) -> std::optional<Handle> {
+    if (d == 0) return std::nullopt;
+    return d;
+  };
+  if (const Entity* e = entity(h); e != nullptr && e->common().xdictionary) {
+    return none_if_zero(*e->common().xdictionary);
+  }
+  if (const auto it = record_xdictionaries.find(h); it != record_xdictionaries.end()) {
+    return none_if_zero(it->second);
+  }
+  if (const Object* o = object(h)) {
+    const std::optional<Handle> own = std::visit(
+        [](const auto& record) -> std::optional<Handle> {
+          using Record = std::decay_t<decltype(record)>;
+          if constexpr (keeps_xdictionary_in_front<Record>) {
+            const std::optional<Handle> d = leading_xdictionary(record);
+            if (d && *d != 0) return d;
+          }
+          return std::nullopt;
+        },
+        *o);
+    if (own) return own;
+    if (std::holds_alternative<Dictionary>(*o)) return std::nullopt;
+  }
+  // A dictionary owned by the record; of several, the one with the lowest handle, so the answer does
+  // not depend on the order of the objects map.
+  std::optional<Handle> found;
+  for (const auto& [key, object] : objects) {
+    const Dictionary* dictionary = std::get_if<Dictionary>(&object);
+    if (dictionary == nullptr || dictionary->owner != h || dictionary->handle == 0) continue;
+    if (!found || dictionary->handle < *found) found = dictionary->handle;
+  }
+  return found;
+}
+
+}  // namespace korvidan

@@ -1,0 +1,566 @@
+// Handle repair after a DXF read. A DXF file states every handle as text and nothing forces the
+// handles of its table records, block records, entities and objects apart. The repair keeps the
+// handles of table records, block records and (the first of equal) entities, moves whatever else
+// collides to fresh handles from Document::allocate_handle, and makes every reference to a moved
+// object follow it.
+//
+// Which references follow: the old handle of a moved object is, by construction, still the handle
+// of a table record, a block record or an entity. A reference whose target is always an object
+// (an extension dictionary, a dictionary entry, a style or definition object, a material, the
+// header's dictionaries) follows the object. A reference whose target is always a table record or
+// an entity (an owner block record, a layer, a UCS, a viewport entity, a linetype) keeps its value,
+// because that record kept the handle. References whose target may be either (reactors, xrecord
+// data, extended data) follow the object.
+
+#include "korvidan/document/handle_repair.h"
+
+#include <algorithm>
+#include <cstddef>
+#include <cstdint>
+#include <string_view>
+#include <unordered_map>
+#include <unordered_set>
+#include <utility>
+#include <vector>
+
+#include "korvidan/document/document.h"
+#include "korvidan/entities/entity_ops.h"
+#include "korvidan/support/hex_values.h"
+
+namespace korvidan {
+namespace {
+
+constexpr Handle kLargestHandle = ~Handle{0};
+
+void remap_all(const HandleMap& map, std::vector<Handle>& handles) {
+  for (Handle& h : handles) remap_handle(map, h);
+}
+
+void remap_extended_data(const HandleMap& map, std::vector<ExtendedDataEntry>& entries) {
+  for (ExtendedDataEntry& entry : entries) {
+    for (ExtendedDataValue& value : entry.values) {
+      if (Handle* h = std::get_if<extended_data_index(ExtendedDataKind::DatabaseHandle)>(&value)) {
+        remap_handle(map, *h);
+      }
+    }
+  }
+}
+
+// Plot-settings group 333 of a layout keeps the shade-plot handle as text.
+void remap_handle_text(const HandleMap& map, std::string& text) {
+  const std::optional<Handle> value = parse_hex_digits(text);
+  if (!value) return;
+  const auto it = map.find(*value);
+  if (it != map.end()) text = format_handle_hex(it->second);
+}
+
+// What the references of objects need besides the map: the extension dictionaries whose owner is an
+// entity or table record that kept a handle shared with a moved object. Their owner means that
+// record, not the moved object.
+struct ObjectRemap {
+  const HandleMap& map;
+  const std::unordered_set<Handle>& dictionaries_of_kept_records;
+
+  template <class Record>
+  void common(Record& r) const {
+    remap_handle(map, r.owner);
+    remap_all(map, r.reactors);
+    remap_handle(map, r.xdictionary);
+  }
+
+  // An extension dictionary of a kept record keeps that record as its owner.
+  void owner(Handle handle, Handle& owner_field) const {
+    if (!dictionaries_of_kept_records.contains(handle)) remap_handle(map, owner_field);
+  }
+
+  // The object kinds whose records do not hold their handle fields yet (table content, context data,
+  // dynamic-block, associative, extended, index, field, field list, geodata, wrapper, linetype
+  // component and proxy objects, block visibility parameters) are extended here when their readers
+  // add those fields; a record without such fields has nothing to rewrite.
+  void operator()(Dictionary& r) const {
+    owner(r.handle, r.owner);
+    remap_handle(map, r.spare_handle);  // its extension dictionary
+    for (DictionaryEntry& entry : r.entries) remap_handle(map, entry.handle);
+  }
+  void operator()(DictionaryWithDefault& r) const {
+    owner(r.handle, r.owner);
+    for (DictionaryEntry& entry : r.entries) remap_handle(map, entry.handle);
+    remap_handle(map, r.default_handle);
+  }
+  void operator()(Layout& r) const {
+    common(r);
+    // The block record, the last active viewport, the UCSs and the plot view are table records or
+    // entities, which keep their handles.
+    remap_handle(map, r.shade_plot_handle);
+    if (r.plot_setting_groups) {
+      for (auto& [code, text] : *r.plot_setting_groups) {
+        if (code == 333) remap_handle_text(map, text);
+      }
+    }
+  }
+  void operator()(PlotSettings& r) const {
+    common(r);
+    remap_handle(map, r.shade_plot_handle);
+  }
+  void operator()(XRecord& r) const {
+    common(r);
+    for (XRecordEntry& entry : r.entries) {
+      if (Handle* h = std::get_if<Handle>(&entry.value)) remap_handle(map, *h);
+    }
+    for (XRecordReference& reference : r.references) remap_handle(map, reference.handle);
+  }
+  void operator()(Material& r) const { common(r); }
+  void operator()(MLineStyle& r) const { owner(r.handle, r.owner); }
+  void operator()(PlaceHolder& r) const { owner(r.handle, r.owner); }
+  void operator()(SortEntitiesTable&) const {}  // entity handles only
+  template <class Other>
+  void operator()(Other&) const {}
+};
+
+// The references of an entity's common data whose target is an object; the owner (a block record
+// or an entity) and the linetype (a table record) keep theirs.
+void remap_common(const HandleMap& map, EntityCommon& c) {
+  remap_handle(map, c.xdictionary);
+  remap_all(map, c.reactors);
+  remap_handle(map, c.color_handle);
+  remap_handle(map, c.full_visual_style);
+  remap_handle(map, c.face_visual_style);
+  remap_handle(map, c.edge_visual_style);
+  remap_handle(map, c.material);
+  remap_handle(map, c.plot_style);
+  remap_extended_data(map, c.extended_data);
+}
+
+// Rewrites the references of an entity whose target is an object.
+void remap_entity(const HandleMap& map, Entity& entity) {
+  remap_common(map, entity.common_mut());
+  switch (entity.kind()) {
+    case EntityKind::Insert: {
+      Insert& insert = std::get<kind_index(EntityKind::Insert)>(entity);
+      remap_handle(map, insert.view_rep_handle);
+      for (Attribute& attribute : insert.attributes) remap_common(map, attribute.common);
+      break;
+    }
+    case EntityKind::RasterImage: {
+      RasterImage& image = std::get<kind_index(EntityKind::RasterImage)>(entity);
+      remap_handle(map, image.image_def_handle);
+      remap_handle(map, image.image_def_reactor_handle);
+      break;
+    }
+    case EntityKind::Wipeout: {
+      Wipeout& wipeout = std::get<kind_index(EntityKind::Wipeout)>(entity);
+      remap_handle(map, wipeout.image_def_handle);
+      remap_handle(map, wipeout.image_def_reactor_handle);
+      break;
+    }
+    case EntityKind::Underlay:
+      remap_handle(map, std::get<kind_index(EntityKind::Underlay)>(entity).definition_handle);
+      break;
+    case EntityKind::MLine:
+      remap_handle(map, std::get<kind_index(EntityKind::MLine)>(entity).style_handle);
+      break;
+    case EntityKind::MultiLeader:
+      remap_handle(map, std::get<kind_index(EntityKind::MultiLeader)>(entity).leader_style_handle);
+      break;
+    case EntityKind::Table:
+      remap_handle(map, std::get<kind_index(EntityKind::Table)>(entity).table_style_handle);
+      break;
+    case EntityKind::Viewport: {
+      Viewport& viewport = std::get<kind_index(EntityKind::Viewport)>(entity);
+      remap_handle(map, viewport.background_handle);
+      remap_handle(map, viewport.shade_plot_handle);
+      remap_handle(map, viewport.visual_style_handle);
+      remap_handle(map, viewport.sun_handle);
+      break;
+    }
+    case EntityKind::SectionLine: {
+      SectionLine& line = std::get<kind_index(EntityKind::SectionLine)>(entity);
+      remap_handle(map, line.first_handle);
+      remap_handle(map, line.second_handle);
+      break;
+    }
+    case EntityKind::DrawingView: {
+      DrawingView& view = std::get<kind_index(EntityKind::DrawingView)>(entity);
+      remap_handle(map, view.first_handle);
+      remap_handle(map, view.second_handle);
+      break;
+    }
+    case EntityKind::ExtendedEntity: {
+      // Proxy entities refer to objects through their handle list. The registered-class proxy
+      // (kind 88) keeps no decoded payload yet; its handles are rewritten here once it does.
+      ExtendedEntity& extended = std::get<kind_index(EntityKind::ExtendedEntity)>(entity);
+      if (ProxyEntityData* proxy = std::get_if<ProxyEntityData>(&extended.data)) {
+        for (ProxyObjectReference& reference : proxy->object_references) remap_handle(map, reference.handle);
+      }
+      break;
+    }
+    default:
+      break;
+  }
+}
+
+template <class Value>
+void move_index_key(std::unordered_map<Handle, Value>& index, Handle from, Handle to) {
+  auto node = index.extract(from);
+  if (node.empty()) return;
+  node.key() = to;
+  index.insert_or_assign(to, std::move(node.mapped()));
+}
+
+bool is_paper_space_name(std::string_view name) {
+  constexpr std::string_view kStem = "*PAPER_SPACE";
+  if (name.size() < kStem.size()) return false;
+  for (std::size_t i = 0; i < kStem.size(); ++i) {
+    char c = name[i];
+    if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
+    if (c != kStem[i]) return false;
+  }
+  for (std::size_t i = kStem.size(); i < name.size(); ++i) {
+    if (name[i] < '0' || name[i] > '9') return false;
+  }
+  return true;
+}
+
+template <class Record>
+void raise_over_table(const SymbolTable<Record>& table, const auto& raise) {
+  raise(table.handle);
+  for (const Record& record : table) raise(record.handle);
+}
+
+template <class Record>
+void take_records(const SymbolTable<Record>& table, std::unordered_set<Handle>& taken) {
+  for (const Record& record : table) {
+    if (record.handle != 0) taken.insert(record.handle);
+  }
+}
+
+}  // namespace
+
+void remap_handle(const HandleMap& handle_map, Handle& handle) {
+  if (handle_map.empty()) return;
+  const auto it = handle_map.find(handle);
+  if (it != handle_map.end()) handle = it->second;
+}
+
+void remap_handle(const HandleMap& handle_map, std::optional<Handle>& handle) {
+  if (handle) remap_handle(handle_map, *handle);
+}
+
+void remap_record_handles(BlockVisibilityParameter& record, const HandleMap& handle_map) {
+  // The record keeps no handle fields besides its own handle yet; the dynamic-block readers that add
+  // its entity and visibility-state handles rewrite them here.
+  static_cast<void>(record);
+  static_cast<void>(handle_map);
+}
+
+std::optional<Object> take_object_by_handle(std::unordered_map<Handle, Object>& objects, Handle handle) {
+  auto node = objects.extract(handle);
+  if (node.empty()) return std::nullopt;
+  return std::move(node.mapped());
+}
+
+namespace {
+
+// Later entities that repeat an earlier entity's handle get fresh handles, so every handle names one
+// entity. The block records that list the repeated handle are matched to the entities: first by
+// owner, then in order, and the listings of the later entities take their new handles.
+void renumber_repeated_entities(Document& doc) {
+  std::unordered_map<Handle, std::size_t> first_position;
+  std::unordered_map<Handle, std::vector<std::size_t>> later_positions;
+  for (std::size_t i = 0; i < doc.entities.size(); ++i) {
+    const Handle h = doc.entities[i]->common().handle;
+    if (h == 0) continue;
+    if (!first_position.emplace(h, i).second) later_positions[h].push_back(i);
+  }
+  if (later_positions.empty()) return;
+
+  // Handle order, so that the fresh handles do not depend on hash order.
+  std::vector<Handle> repeated;
+  repeated.reserve(later_positions.size());
+  for (const auto& [h, positions] : later_positions) repeated.push_back(h);
+  std::sort(repeated.begin(), repeated.end());
+
+  struct Listing {
+    std::size_t record = 0;
+    std::size_t position = 0;
+    std::size_t entity = SIZE_MAX;  // the index into `entity_positions` it was matched with
+  };
+  std::unordered_map<Handle, std::vector<Listing>> listings;
+  for (std::size_t r = 0; r < doc.block_records.size(); ++r) {
+    const std::vector<Handle>& handles = doc.block_records.at(r).entity_handles;
+    for (std::size_t p = 0; p < handles.size(); ++p) {
+      if (later_positions.contains(handles[p])) listings[handles[p]].push_back({r, p});
+    }
+  }
+
+  for (const Handle h : repeated) {
+    std::vector<std::size_t> entity_positions{first_position.at(h)};
+    const std::vector<std::size_t>& later = later_positions.at(h);
+    entity_positions.insert(entity_positions.end(), later.begin(), later.end());
+
+    std::vector<Handle> fresh(entity_positions.size(), h);
+    for (std::size_t j = 1; j < entity_positions.size(); ++j) {
+      const Result<Handle> n = doc.allocate_handle();
+      if (!n) break;  // no handle left: the rest keep the repeated one
+      fresh[j] = *n;
+      Entity& entity = make_entity_mut(doc.entities[entity_positions[j]]);
+      entity.as_ops().set_handle(*n);
+      if (Insert* insert = std::get_if<kind_index(EntityKind::Insert)>(&entity)) {
+        for (Attribute& attribute : insert->attributes) {
+          if (attribute.common.owner == h) attribute.common.owner = *n;
+        }
+      }
+      doc.entity_index.insert_or_assign(*n, entity_positions[j]);
+    }
+    doc.entity_index.insert_or_assign(h, entity_positions.front());
+
+    auto found = listings.find(h);
+    if (found == listings.end()) continue;
+    std::vector<Listing>& places = found->second;
+    std::vector<bool> matched(entity_positions.size(), false);
+    for (std::size_t j = 0; j < entity_positions.size(); ++j) {
+      const Handle owner = doc.entities[entity_positions[j]]->common().owner;
+      if (owner == 0) continue;
+      for (Listing& place : places) {
+        if (place.entity == SIZE_MAX && doc.block_records.at(place.record).handle == owner) {
+          place.entity = j;
+          matched[j] = true;
+          break;
+        }
+      }
+    }
+    std::size_t next_place = 0;
+    for (std::size_t j = 0; j < entity_positions.size(); ++j) {
+      if (matched[j]) continue;
+      while (next_place < places.size() && places[next_place].entity != SIZE_MAX) ++next_place;
+      if (next_place == places.size()) break;
+      places[next_place].entity = j;
+    }
+    for (const Listing& place : places) {
+      if (place.entity != SIZE_MAX && place.entity > 0) {
+        doc.block_records.at(place.record).entity_handles[place.position] = fresh[place.entity];
+      }
+    }
+  }
+}
+
+}  // namespace
+
+void Document::resolve_references() {
+  // 1. Raise next_handle above every handle a fresh one must not meet.
+  const auto raise = [this](Handle h) {
+    if (h >= next_handle) next_handle = h == kLargestHandle ? h : h + 1;
+  };
+  for (const SharedEntity& element : entities) {
+    raise(element->common().handle);
+    if (const Insert* insert = std::get_if<kind_index(EntityKind::Insert)>(element.get())) {
+      for (const Attribute& attribute : insert->attributes) raise(attribute.common.handle);
+    }
+  }
+  for (const auto& [key, object] : objects) raise(key);
+  raise(block_records.handle);
+  for (const BlockRecord& record : block_records) {
+    raise(record.handle);
+    for (const Handle h : record.entity_handles) raise(h);
+  }
+  raise_over_table(layers, raise);
+  raise_over_table(line_types, raise);
+  raise_over_table(text_styles, raise);
+  raise_over_table(dim_styles, raise);
+  raise_over_table(app_ids, raise);
+  raise_over_table(views, raise);
+  raise_over_table(vports, raise);
+  raise_over_table(ucss, raise);
+  raise_over_table(vport_entity_headers, raise);
+
+  // 2. The handles that records and entities keep, then those of the objects.
+  std::unordered_set<Handle> taken;
+  take_records(layers, taken);
+  take_records(line_types, taken);
+  take_records(text_styles, taken);
+  take_records(vports, taken);
+  take_records(views, taken);
+  take_records(ucss, taken);
+  take_records(app_ids, taken);
+  take_records(dim_styles, taken);
+  take_records(vport_entity_headers, taken);
+  take_records(block_records, taken);
+  for (const SharedEntity& element : entities) {
+    if (const Handle h = element->common().handle; h != 0) taken.insert(h);
+  }
+  const std::unordered_set<Handle> first_taken = taken;
+  std::vector<Handle> object_keys;
+  object_keys.reserve(objects.size());
+  for (const auto& [key, object] : objects) {
+    object_keys.push_back(key);
+    if (key != 0) taken.insert(key);
+  }
+  std::sort(object_keys.begin(), object_keys.end());
+
+  // A fresh handle, or none when the drawing has no handle left (the collision then stays).
+  const auto fresh = [this]() -> std::optional<Handle> {
+    const Result<Handle> h = allocate_handle();
+    if (!h) return std::nullopt;
+    return *h;
+  };
+
+  // 3. Control handles that collide move; the colliding record keeps its handle.
+  const auto settle_control = [&](Handle& table_handle, Handle& header_mirror) {
+    if (taken.contains(table_handle)) {
+      if (const std::optional<Handle> n = fresh()) {
+        table_handle = *n;
+        header_mirror = *n;
+      }
+    }
+    taken.insert(table_handle);
+  };
+  settle_control(vports.handle, header.vport_control_handle);
+  settle_control(line_types.handle, header.linetype_control_handle);
+  settle_control(layers.handle, header.layer_control_handle);
+  settle_control(text_styles.handle, header.style_control_handle);
+  settle_control(views.handle, header.view_control_handle);
+  settle_control(ucss.handle, header.ucs_control_handle);
+  settle_control(app_ids.handle, header.appid_control_handle);
+  settle_control(dim_styles.handle, header.dimstyle_control_handle);
+  settle_control(block_records.handle, header.block_control_handle);
+  settle_control(vport_entity_headers.handle, header.viewport_entity_header_control_handle);
+
+  // 4. BLOCK and ENDBLK handles that collide move.
+  for (BlockRecord& record : block_records) {
+    for (Handle* h : {&record.block_entity_handle, &record.end_block_handle}) {
+      if (*h != 0 && taken.contains(*h)) {
+        if (const std::optional<Handle> n = fresh()) *h = *n;
+      }
+    }
+  }
+
+  // 5 and 6. Objects that share a handle with a record or an entity move, in ascending order of
+  // their old handles; an object is never stored over another.
+  std::vector<std::pair<Handle, Handle>> renumbered;
+  for (const Handle k : object_keys) {
+    if (k == 0 || !first_taken.contains(k)) continue;
+    const std::optional<Handle> n = fresh();
+    if (!n || objects.contains(*n)) continue;
+    std::optional<Object> object = take_object_by_handle(objects, k);
+    if (!object) continue;
+    set_object_handle(*object, *n);
+    objects.emplace(*n, std::move(*object));
+    renumbered.emplace_back(k, *n);
+  }
+
+  renumber_repeated_entities(*this);
+
+  if (!renumbered.empty()) {
+    const HandleMap handle_map(renumbered.begin(), renumbered.end());
+
+    // 9. References inside objects.
+    std::unordered_set<Handle> dictionaries_of_kept_records;
+    for (const SharedEntity& element : entities) {
+      const EntityCommon& c = element->common();
+      if (handle_map.contains(c.handle) && c.xdictionary) dictionaries_of_kept_records.insert(*c.xdictionary);
+    }
+    for (const auto& [record, dictionary] : record_xdictionaries) {
+      if (handle_map.contains(record)) dictionaries_of_kept_records.insert(dictionary);
+    }
+    const ObjectRemap object_remap{handle_map, dictionaries_of_kept_records};
+    for (auto& [key, object] : objects) std::visit(object_remap, object);
+
+    // 10. Indexes keyed by object handle.
+    for (const auto& [k, n] : renumbered) {
+      move_index_key(visibility_parameter_index, k, n);
+      move_index_key(context_scale_index, k, n);
+      move_index_key(handle_link_index, k, n);
+      move_index_key(field_index, k, n);
+      move_index_key(extended_data_index, k, n);
+      move_index_key(record_xdictionaries, k, n);
+      move_index_key(reactor_index, k, n);
+    }
+    for (auto& [key, record] : visibility_parameter_index) remap_record_handles(record, handle_map);
+    for (auto& [key, field] : field_index) {
+      remap_handle(handle_map, field.handle);
+      remap_all(handle_map, field.child_handles);
+    }
+    for (auto& [key, value] : context_scale_index) remap_handle(handle_map, value);
+    for (auto& [key, value] : handle_link_index) remap_handle(handle_map, value);
+    for (auto& [key, value] : record_xdictionaries) remap_handle(handle_map, value);
+    for (auto& [key, values] : reactor_index) remap_all(handle_map, values);
+    for (auto& [key, entries] : extended_data_index) remap_extended_data(handle_map, entries);
+
+    // 11. Header and tables.
+    for (Handle* h : {&header.cmlstyle_handle, &header.named_objects_dictionary_handle,
+                      &header.group_dictionary_handle, &header.mlinestyle_dictionary_handle,
+                      &header.layout_dictionary_handle, &header.plotsettings_dictionary_handle,
+                      &header.plotstyle_dictionary_handle, &header.material_dictionary_handle,
+                      &header.color_dictionary_handle, &header.visualstyle_dictionary_handle}) {
+      remap_handle(handle_map, *h);
+    }
+    for (BlockRecord& record : block_records) remap_handle(handle_map, record.layout_handle);
+    for (View& view : views) {
+      remap_handle(handle_map, view.background_handle);
+      remap_handle(handle_map, view.live_section_handle);
+      remap_handle(handle_map, view.visual_style_handle);
+      remap_handle(handle_map, view.sun_handle);
+    }
+    for (VPort& vport : vports) {
+      remap_handle(handle_map, vport.background_handle);
+      remap_handle(handle_map, vport.visual_style_handle);
+      remap_handle(handle_map, vport.sun_handle);
+    }
+
+    // 12. References inside entities.
+    for (SharedEntity& element : entities) remap_entity(handle_map, make_entity_mut(element));
+  }
+
+  // 13. Paper-space block records.
+  std::unordered_set<Handle> paper_spaces;
+  for (const BlockRecord& record : block_records) {
+    if (is_paper_space_name(record.name)) paper_spaces.insert(record.handle);
+  }
+
+  // 14. Owners from block membership; an entity listed twice gets the first record's handle.
+  for (const BlockRecord& record : block_records) {
+    for (const Handle h : record.entity_handles) {
+      const auto it = entity_index.find(h);
+      if (it == entity_index.end() || it->second >= entities.size()) continue;
+      if (entities[it->second]->common().owner != 0) continue;
+      make_entity_mut(entities[it->second]).common_mut().owner = record.handle;
+    }
+  }
+
+  // 15. Owners and modes of all entities.
+  for (SharedEntity& element : entities) {
+    const EntityCommon& c = element->common();
+    Handle owner = c.owner;
+    if (owner == 0) {
+      owner = c.entity_mode == 1 ? header.paper_space_block_handle : header.model_space_block_handle;
+    }
+    const uint8_t mode = owner == header.model_space_block_handle ? 2 : paper_spaces.contains(owner) ? 1 : 0;
+    if (owner == c.owner && c.entity_mode == mode) continue;
+    EntityCommon& changed = make_entity_mut(element).common_mut();
+    changed.owner = owner;
+    changed.entity_mode = mode;
+  }
+
+  // 16. Image paths from the image definitions.
+  std::unordered_map<Handle, const std::string*> image_paths;
+  for (const auto& [key, object] : objects) {
+    if (const ImageDefinition* definition = std::get_if<ImageDefinition>(&object)) {
+      if (!definition->file_name.empty()) image_paths.emplace(definition->handle, &definition->file_name);
+    }
+  }
+  if (!image_paths.empty()) {
+    for (SharedEntity& element : entities) {
+      const RasterImage* image = std::get_if<kind_index(EntityKind::RasterImage)>(element.get());
+      if (image == nullptr || !image->image_name.empty() || !image->image_def_handle) continue;
+      const auto it = image_paths.find(*image->image_def_handle);
+      if (it == image_paths.end()) continue;
+      std::get<kind_index(EntityKind::RasterImage)>(make_entity_mut(element)).image_name = *it->second;
+    }
+  }
+
+  // 17. The object passes.
+  normalize_object_entries();
+  link_material_entries();
+}
+
+}  // namespace korvidan

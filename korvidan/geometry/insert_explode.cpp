@@ -1,0 +1,200 @@
+#include "korvidan/geometry/insert_explode.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstdint>
+#include <numbers>
+#include <utility>
+
+#include "korvidan/document/document.h"
+#include "korvidan/entities/entity_ops.h"
+
+namespace korvidan {
+namespace {
+
+constexpr double kAxisTolerance = 1e-12;
+constexpr double kScaleTolerance = 1e-10;
+
+Matrix4 rotation_about_z(double angle) {
+  Matrix4 r;
+  const double c = std::cos(angle);
+  const double s = std::sin(angle);
+  r(0, 0) = c;
+  r(0, 1) = -s;
+  r(1, 0) = s;
+  r(1, 1) = c;
+  return r;
+}
+
+// The insertion matrix with a given insertion point, multiplied left to right: ((O · T) · R) · S.
+Matrix4 insertion_matrix(const Insert& insert, Vector3 insertion_point) {
+  const Matrix4 o = ocs_to_wcs_matrix(insert.normal).to_matrix4();
+  const Matrix4 t = Matrix4::translation(insertion_point);
+  const Matrix4 s = Matrix4::scaling({insert.x_scale, insert.y_scale, insert.z_scale});
+  return matrix4_multiply(matrix4_multiply(matrix4_multiply(o, t), rotation_about_z(insert.rotation)), s);
+}
+
+bool emits_nothing(EntityKind kind) {
+  return kind == EntityKind::Block || kind == EntityKind::BlockEnd || kind == EntityKind::AttributeDefinition;
+}
+
+// A circle as the full ellipse of its plane, in world coordinates.
+Ellipse ellipse_of(const EntityCommon& common, Vector3 center, double radius, Vector3 normal, double start,
+                   double end) {
+  const Matrix3 frame = ocs_to_wcs_matrix(normal);
+  Ellipse e;
+  e.common = common;
+  e.center = frame.to_world(center);
+  e.major_axis = frame.column(0) * radius;
+  e.ratio = 1.0;
+  e.start_parameter = start;
+  e.end_parameter = end;
+  e.normal = normal;
+  return e;
+}
+
+// An arc under a matrix whose x and y scales agree in magnitude: still an arc, measured in the frame
+// of its mapped normal (reversed under a reflection).
+Arc arc_under(const Arc& arc, const Matrix4& m) {
+  Vector3 normal = transform_normal(m, arc.normal);
+  if (m.determinant3() < 0.0) normal = -normal;
+  const Matrix3 old_frame = ocs_to_wcs_matrix(arc.normal);
+  const Matrix3 new_frame = ocs_to_wcs_matrix(normalized_or_same(normal));
+  const Vector3 c = arc.center;
+  const double r = arc.radius;
+  const Vector3 center = m.transform_point(old_frame.to_world(c));
+  const Vector3 start = m.transform_point(
+      old_frame.to_world({c.x + r * std::cos(arc.start_angle), c.y + r * std::sin(arc.start_angle), c.z}));
+  const Vector3 end = m.transform_point(
+      old_frame.to_world({c.x + r * std::cos(arc.end_angle), c.y + r * std::sin(arc.end_angle), c.z}));
+  const Vector3 s = start - center;
+  const Vector3 e = end - center;
+  const Vector3 ax = new_frame.column(0);
+  const Vector3 ay = new_frame.column(1);
+
+  Arc out = arc;
+  out.center = new_frame.to_object(center);
+  out.radius = length(s);
+  out.start_angle = std::atan2(dot(s, ay), dot(s, ax));
+  out.end_angle = std::atan2(dot(e, ay), dot(e, ax));
+  out.thickness = 0.0;
+  out.normal = normal;
+  return out;
+}
+
+Entity emit(const Entity& source, const Matrix4& m, bool uniform_xy) {
+  if (const Circle* circle = std::get_if<kind_index(EntityKind::Circle)>(&source)) {
+    Ellipse e =
+        ellipse_of(circle->common, circle->center, circle->radius, circle->normal, 0.0, 2 * std::numbers::pi);
+    transform_ellipse(e, m);
+    return Entity{std::move(e)};
+  }
+  if (const Arc* arc = std::get_if<kind_index(EntityKind::Arc)>(&source)) {
+    if (uniform_xy) return Entity{arc_under(*arc, m)};
+    Ellipse e =
+        ellipse_of(arc->common, arc->center, arc->radius, arc->normal, arc->start_angle, arc->end_angle);
+    transform_ellipse(e, m);
+    return Entity{std::move(e)};
+  }
+  Entity copy = source;
+  copy.as_ops().transform(m);
+  return copy;
+}
+
+void inherit_from(const Insert& insert, Entity& entity) {
+  EntityCommon& c = entity.common_mut();
+  if (c.layer == "0") c.layer = insert.common.layer;
+  if (c.color.kind == EntityColorKind::ByBlock) c.color = insert.common.color;
+  if (c.line_weight.kind == LineWeightKind::ByBlock) c.line_weight = insert.common.line_weight;
+}
+
+// The cells are made one at a time in row-major order and each serves every entity of its cell, so
+// neither the cells nor the copies ever exceed the limit, however large the array.
+InsertExplosion explode_block(const Insert& insert, std::span<const Entity* const> block,
+                              std::size_t max_copies) {
+  InsertExplosion out;
+  const auto per_cell = static_cast<uint64_t>(
+      std::count_if(block.begin(), block.end(), [](const Entity* e) { return !emits_nothing(e->kind()); }));
+  const bool is_array = insert.column_count >= 2 || insert.row_count >= 2 || insert.is_minsert;
+  const uint64_t rows = is_array ? insert.row_count : 1;
+  const uint64_t columns = is_array ? insert.column_count : 1;
+  if (per_cell == 0 || rows == 0 || columns == 0) return out;
+
+  // At most 65535 x 65535 cells, so the product fits in 64 bits for any block size. The reservation
+  // never exceeds the default budget, whatever budget the caller gives; growth takes over beyond it.
+  const uint64_t due = rows * columns * per_cell;
+  out.entities.reserve(static_cast<std::size_t>(std::min<uint64_t>({due, max_copies, kDefaultExplodeLimit})));
+  const bool uniform_xy = std::fabs(std::fabs(insert.x_scale) - std::fabs(insert.y_scale)) < kScaleTolerance;
+
+  for (uint64_t i = 0; i < rows; ++i) {
+    for (uint64_t j = 0; j < columns; ++j) {
+      const Vector3 p = insert.insertion_point;
+      const Matrix4 m =
+          is_array ? insertion_matrix(insert, {p.x + static_cast<double>(j) * insert.column_spacing,
+                                               p.y + static_cast<double>(i) * insert.row_spacing, p.z})
+                   : insertion_matrix(insert, p);
+      for (const Entity* source : block) {
+        if (emits_nothing(source->kind())) continue;
+        if (out.entities.size() >= max_copies) {
+          out.cut = true;
+          return out;
+        }
+        Entity copy = emit(*source, m, uniform_xy);
+        inherit_from(insert, copy);
+        out.entities.push_back(std::move(copy));
+      }
+    }
+  }
+  return out;
+}
+
+}  // namespace
+
+Matrix4 insert_transform(const Insert& insert) {
+  return insertion_matrix(insert, insert.insertion_point);
+}
+
+InsertExplosion explode_insert(const Document& document, const Insert& insert, std::size_t max_copies) {
+  const BlockRecord* record = document.block_record(insert.block_name);
+  if (record == nullptr) return {};
+  std::vector<const Entity*> block;
+  block.reserve(record->entity_handles.size());
+  for (const Handle h : record->entity_handles) {
+    if (const Entity* e = document.entity(h)) block.push_back(e);
+  }
+  return explode_block(insert, block, max_copies);
+}
+
+InsertExplosion transform_block_entities(const Insert& insert, std::span<const Entity> block_entities,
+                                         std::size_t max_copies) {
+  std::vector<const Entity*> block;
+  block.reserve(block_entities.size());
+  for (const Entity& e : block_entities) block.push_back(&e);
+  return explode_block(insert, block, max_copies);
+}
+
+void transform_ellipse(Ellipse& ellipse, const Matrix4& m) {
+  const Vector3 a = ellipse.major_axis;
+  const Vector3 n = ellipse.normal;
+  const Vector3 across = cross(n, a);
+  const double across_squared = length_squared(across);
+  Vector3 b = across * (length(a) * ellipse.ratio);
+  if (across_squared > 0.0) b = b * (1.0 / std::sqrt(across_squared));
+
+  Vector3 major = m.transform_direction(a);
+  Vector3 minor = m.transform_direction(b);
+  if (length(minor) > length(major) + kAxisTolerance) {
+    std::swap(major, minor);
+    ellipse.start_parameter -= std::numbers::pi / 2;
+    ellipse.end_parameter -= std::numbers::pi / 2;
+  }
+  const Vector3 normal = cross(major, minor);
+  const double normal_length = length(normal);
+  ellipse.normal = normal_length > kAxisTolerance ? normal * (1.0 / normal_length) : transform_normal(m, n);
+  const double major_length = length(major);
+  ellipse.ratio = major_length > kAxisTolerance ? length(minor) / major_length : 1.0;
+  ellipse.center = m.transform_point(ellipse.center);
+  ellipse.major_axis = major;
+}
+
+}  // namespace korvidan

@@ -1,0 +1,50 @@
+#pragma once
+
+// INSERT and MINSERT: the matrix of one insertion and the explosion of a block reference into
+// world-placed copies of its block's entities, one set per cell of a MINSERT array.
+
+#include <cstddef>
+#include <span>
+#include <vector>
+
+#include "korvidan/entities/entity.h"
+#include "korvidan/geometry/matrix.h"
+
+namespace korvidan {
+
+class Document;
+
+// The most copies one explosion makes unless the caller gives a smaller budget; the preview's
+// limit on the entities it visits.
+inline constexpr std::size_t kDefaultExplodeLimit = 1'000'000;
+
+// The copies of an explosion, for every cell in turn the block's entities in block order. `cut` is
+// set when more copies were due than the limit allowed; the copies then stop at the limit.
+struct InsertExplosion {
+  std::vector<Entity> entities;
+  bool cut = false;
+};
+
+// O · T · R · S: the normal's object coordinate system, the insertion point, the rotation about Z and
+// the three scales. A block point p maps to O (insertion_point + R (S p)); no base point is
+// subtracted, because the document passes have moved each block's base point to the origin.
+Matrix4 insert_transform(const Insert& insert);
+
+// World-placed copies of the entities of the insert's block (found by name without regard to case)
+// for every cell, making at most `max_copies`. A missing block gives nothing; handles that name no
+// entity are passed over. Nested INSERTs are copied, not exploded: the caller limits the depth.
+InsertExplosion explode_insert(const Document& document, const Insert& insert,
+                               std::size_t max_copies = kDefaultExplodeLimit);
+
+// The per-cell work behind explode_insert. BLOCK, ENDBLK and ATTDEF give nothing; a CIRCLE becomes
+// an ELLIPSE; an ARC stays an ARC when |x scale| and |y scale| agree, and otherwise becomes an
+// ELLIPSE; every other kind is moved by its own transform. Each copy then takes the insert's layer
+// when on layer "0", and its colour and line weight where they are ByBlock.
+InsertExplosion transform_block_entities(const Insert& insert, std::span<const Entity> block_entities,
+                                         std::size_t max_copies = kDefaultExplodeLimit);
+
+// Maps an ellipse through a matrix, keeping the major axis the longer one (the parameters move back
+// by pi/2 when the axes swap) and the normal a unit vector.
+void transform_ellipse(Ellipse& ellipse, const Matrix4& m);
+
+}  // namespace korvidan

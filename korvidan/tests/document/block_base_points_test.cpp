@@ -1,0 +1,74 @@
+#include "korvidan/document/block_base_points.h"
+
+#include <gtest/gtest.h>
+
+#include "korvidan/document/document.h"
+
+namespace korvidan {
+namespace {
+
+struct Fixture {
+  Document doc;
+  Handle block = 0, line = 0, end = 0;
+};
+
+// Block "B" with a BLOCK entity at `block_base`, a record base point, a LINE and an ENDBLK.
+Fixture block_fixture(Vector3 block_base, Vector3 record_base) {
+  Fixture f;
+  BlockRecord record;
+  record.name = "B";
+  record.handle = 0x1000;
+  record.base_point = record_base;
+  EXPECT_TRUE(f.doc.block_records.add(record));
+  Entity block{Block("B", block_base)};
+  Line l;
+  l.start = {10, 5, 0};
+  l.end = {20, 5, 0};
+  Entity line{l};
+  Entity end{BlockEnd{}};
+  for (Entity* e : {&block, &line, &end}) e->common_mut().owner = 0x1000;
+  f.block = *f.doc.add_entity(block);
+  f.line = *f.doc.add_entity(line);
+  f.end = *f.doc.add_entity(end);
+  BlockRecord& stored = *f.doc.block_records.get_mut("B");
+  stored.block_entity_handle = f.block;
+  stored.entity_handles = {f.block, f.line, f.end};
+  return f;
+}
+
+TEST(BlockBasePoints, ContentsMoveAndBasePointsBecomeTheOrigin) {
+  Fixture f = block_fixture({10, 5, 0}, {});
+  const SharedEntity held = f.doc.entities[f.doc.entity_index.at(f.line)];  // another holder
+  const Entity end_before = *f.doc.entity(f.end);
+
+  f.doc.apply_block_base_points();
+  const Line& l = std::get<Line>(*f.doc.entity(f.line));
+  EXPECT_EQ(l.start, (Vector3{0, 0, 0}));
+  EXPECT_EQ(l.end, (Vector3{10, 0, 0}));
+  EXPECT_EQ(std::get<Block>(*f.doc.entity(f.block)).base_point, (Vector3{}));
+  EXPECT_EQ(f.doc.block_record("B")->base_point, (Vector3{}));
+  EXPECT_EQ(f.doc.entity(f.end)->common(), end_before.common());
+  EXPECT_EQ(std::get<Line>(*held).start, (Vector3{10, 5, 0}));  // copy-on-write
+
+  f.doc.apply_block_base_points();  // nothing left to move
+  EXPECT_EQ(std::get<Line>(*f.doc.entity(f.line)).start, (Vector3{0, 0, 0}));
+}
+
+TEST(BlockBasePoints, RecordBasePointWhenTheBlockEntityHasNone) {
+  struct Case {
+    Vector3 block_base, record_base, want_start;
+    const char* why;
+  };
+  const Case cases[] = {
+      {{}, {1, 2, 3}, {9, 3, -3}, "the record's base point"},
+      {{1e-13, 0, 0}, {}, {10, 5, 0}, "a base point of length 1e-13 counts as the origin"},
+  };
+  for (const Case& c : cases) {
+    Fixture f = block_fixture(c.block_base, c.record_base);
+    f.doc.apply_block_base_points();
+    EXPECT_EQ(std::get<Line>(*f.doc.entity(f.line)).start, c.want_start) << c.why;
+  }
+}
+
+}  // namespace
+}  // namespace korvidan

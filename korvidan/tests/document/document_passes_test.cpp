@@ -1,0 +1,136 @@
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "korvidan/document/document.h"
+
+namespace korvidan {
+namespace {
+
+constexpr Handle kBase = 0x1000;  // above every handle of a new document
+
+Dictionary dictionary(Handle handle, Handle owner, std::vector<DictionaryEntry> entries) {
+  Dictionary d;
+  d.handle = handle;
+  d.owner = owner;
+  d.entries = std::move(entries);
+  return d;
+}
+
+void put(Document& doc, Object object) {
+  const Handle h = object_handle(object);
+  doc.objects.insert_or_assign(h, std::move(object));
+}
+
+TEST(ObjectPasses, XRecordTakesTheLastNameInHandleThenNameOrder) {
+  Document doc;
+  put(doc, XRecord{kBase + 1});
+  Layout layout("Sheet");
+  layout.handle = kBase + 2;
+  put(doc, layout);
+  put(doc, dictionary(kBase + 3, 0, {{"B", kBase + 1}, {"X", kBase + 2}}));
+  put(doc, dictionary(kBase + 4, 0, {{"A", kBase + 1}}));
+  put(doc, dictionary(kBase + 5, 0, {{"AB", kBase + 1}, {"A", kBase + 9}}));
+
+  doc.normalize_object_entries();
+  EXPECT_EQ(std::get<XRecord>(*doc.object(kBase + 1)).name, "B");
+  EXPECT_EQ(std::get<Layout>(*doc.object(kBase + 2)).name, "Sheet");
+
+  doc.normalize_object_entries();  // a second run changes nothing
+  EXPECT_EQ(std::get<XRecord>(*doc.object(kBase + 1)).name, "B");
+}
+
+TEST(ObjectPasses, MaterialTakesItsAdvancedSettings) {
+  Document doc;
+  XRecord advanced{kBase + 1};
+  advanced.entries = {{XRecordValue{50.0}, 460},
+                      {XRecordValue{3.0}, 464},
+                      {XRecordValue{int16_t{2}}, 270},
+                      {XRecordValue{true}, 290},
+                      {XRecordValue{int32_t{5}}, 272},  // not a 16-bit value: ignored
+                      {XRecordValue{std::string("x")}, 461}};
+  put(doc, advanced);
+  put(doc, dictionary(kBase + 2, kBase + 3, {{"other", kBase + 9}, {"AdvMaterial", kBase + 1}}));
+  Material material{kBase + 3};
+  material.xdictionary = kBase + 2;
+  put(doc, material);
+
+  // The first "advmaterial" entry names a layout: the later one is not looked at.
+  Layout layout;
+  layout.handle = kBase + 4;
+  put(doc, layout);
+  XRecord unused{kBase + 5};
+  unused.entries = {{XRecordValue{80.0}, 460}};
+  put(doc, unused);
+  put(doc, dictionary(kBase + 6, kBase + 7, {{"ADVMATERIAL", kBase + 4}, {"advmaterial", kBase + 5}}));
+  Material other{kBase + 7};
+  other.xdictionary = kBase + 6;
+  put(doc, other);
+
+  doc.link_material_entries();
+  const Material& got = std::get<Material>(*doc.object(kBase + 3));
+  EXPECT_TRUE(got.has_advanced_values);
+  EXPECT_DOUBLE_EQ(got.value_460, 0.5);
+  EXPECT_EQ(got.value_464, 3.0);
+  EXPECT_EQ(got.value_270, 2);
+  EXPECT_EQ(got.value_272, 0);
+  EXPECT_EQ(got.value_461, 1.0);
+  EXPECT_TRUE(got.two_sided);
+  EXPECT_EQ(std::get<Material>(*doc.object(kBase + 7)), other);
+}
+
+TEST(ObjectPasses, ExtensionDictionary) {
+  Document doc;
+  Entity line{Line{}};
+  line.common_mut().handle = kBase + 1;
+  line.common_mut().xdictionary = kBase + 2;
+  ASSERT_TRUE(doc.add_entity(line));
+  Entity zero{Line{}};
+  zero.common_mut().handle = kBase + 3;
+  zero.common_mut().xdictionary = 0;
+  ASSERT_TRUE(doc.add_entity(zero));
+
+  doc.record_xdictionaries[kBase + 10] = kBase + 11;
+  // A table record without an entry of its own: the dictionaries it owns, the lowest handle first.
+  put(doc, dictionary(kBase + 23, kBase + 20, {}));
+  put(doc, dictionary(kBase + 21, kBase + 20, {}));
+  put(doc, dictionary(kBase + 22, kBase + 20, {}));
+
+  Dictionary plain = dictionary(kBase + 30, 0, {});
+  put(doc, plain);
+  Dictionary with_own = dictionary(kBase + 31, 0, {});
+  with_own.spare_handle = kBase + 32;
+  put(doc, with_own);
+  Layout layout;
+  layout.handle = kBase + 40;
+  layout.xdictionary = kBase + 41;
+  put(doc, layout);
+  put(doc, dictionary(kBase + 42, kBase + 43, {}));  // owned by a group: found by the search
+  put(doc, Group{kBase + 43});
+
+  EXPECT_EQ(doc.extension_dictionary(kBase + 1), kBase + 2);
+  EXPECT_EQ(doc.extension_dictionary(kBase + 3), std::nullopt);
+  EXPECT_EQ(doc.extension_dictionary(kBase + 10), kBase + 11);
+  EXPECT_EQ(doc.extension_dictionary(kBase + 20), kBase + 21);
+  EXPECT_EQ(doc.extension_dictionary(kBase + 30), std::nullopt);
+  EXPECT_EQ(doc.extension_dictionary(kBase + 31), kBase + 32);
+  EXPECT_EQ(doc.extension_dictionary(kBase + 40), kBase + 41);
+  EXPECT_EQ(doc.extension_dictionary(kBase + 43), kBase + 42);
+  EXPECT_EQ(doc.extension_dictionary(kBase + 99), std::nullopt);
+}
+
+TEST(SortEntitiesTable, SetSortHandleKeepsTheOrderOfFirstInsertion) {
+  SortEntitiesTable table;
+  EXPECT_EQ(table.set_sort_handle(0x10, 0x90), std::nullopt);
+  EXPECT_EQ(table.set_sort_handle(0x20, 0x80), std::nullopt);
+  EXPECT_EQ(table.set_sort_handle(0x10, 0x70), Handle{0x90});
+  EXPECT_EQ(table.sort_handle(0x10), Handle{0x70});
+  EXPECT_EQ(table.sort_handle(0x30), std::nullopt);
+  ASSERT_EQ(table.entries.size(), 2u);
+  EXPECT_EQ(table.entries.key_at(0), Handle{0x10});
+  EXPECT_EQ(table.entries.key_at(1), Handle{0x20});
+}
+
+}  // namespace
+}  // namespace korvidan

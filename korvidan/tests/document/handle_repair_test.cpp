@@ -1,0 +1,368 @@
+#include <limits>
+#include <string>
+#include <unordered_set>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "korvidan/document/document.h"
+#include "korvidan/document/handle_repair.h"
+
+namespace korvidan {
+namespace {
+
+constexpr Handle kMax = std::numeric_limits<Handle>::max();
+
+// Appends an entity as a DXF reader leaves it: no owner filled in, no block record listing.
+void put_raw(Document& doc, Entity entity) {
+  const Handle h = entity.common().handle;
+  doc.entities.push_back(make_shared_entity(std::move(entity)));
+  doc.entity_index.insert_or_assign(h, doc.entities.size() - 1);
+}
+
+Entity line(Handle handle, Handle owner = 0) {
+  Entity e{Line{}};
+  e.common_mut().handle = handle;
+  e.common_mut().owner = owner;
+  return e;
+}
+
+Dictionary dictionary(Handle handle, Handle owner, std::vector<DictionaryEntry> entries = {}) {
+  Dictionary d;
+  d.handle = handle;
+  d.owner = owner;
+  d.entries = std::move(entries);
+  return d;
+}
+
+void put(Document& doc, Object object) {
+  const Handle h = object_handle(object);
+  doc.objects.insert_or_assign(h, std::move(object));
+}
+
+Handle object_handle_at(const Document& doc, Handle key) {
+  const Object* o = doc.object(key);
+  return o == nullptr ? 0 : object_handle(*o);
+}
+
+// Objects 0x20 and 0x30 share their handles with two entities; the largest handle is 0xFF and
+// next_handle stands at 0x40. (A new document keeps one of its default objects under 0x20; the
+// xrecord takes its place.)
+Document colliding_document() {
+  Document doc;
+  for (Handle h : {Handle{0x20}, Handle{0x30}, Handle{0xFF}}) EXPECT_TRUE(doc.add_entity(line(h)));
+  put(doc, XRecord{0x30});
+  put(doc, XRecord{0x20});
+  put(doc, dictionary(0x50, doc.header.named_objects_dictionary_handle, {{"FIRST", 0x20}, {"SECOND", 0x30}}));
+  doc.next_handle = 0x40;
+  doc.header.handseed = 0x40;
+  return doc;
+}
+
+TEST(HandleRepair, ObjectsGiveWayInAscendingOrderOfTheirOldHandles) {
+  Document doc = colliding_document();
+  doc.resolve_references();
+
+  EXPECT_TRUE(std::holds_alternative<XRecord>(*doc.object(0x100)));
+  EXPECT_EQ(object_handle_at(doc, 0x100), Handle{0x100});
+  EXPECT_EQ(object_handle_at(doc, 0x101), Handle{0x101});
+  EXPECT_EQ(doc.object(0x20), nullptr);
+  EXPECT_EQ(doc.object(0x30), nullptr);
+  EXPECT_EQ(doc.entity(0x20)->common().handle, Handle{0x20});
+  EXPECT_EQ(doc.entity(0x30)->common().handle, Handle{0x30});
+  const Dictionary& d = std::get<Dictionary>(*doc.object(0x50));
+  EXPECT_EQ(d.entries[0].handle, Handle{0x100});
+  EXPECT_EQ(d.entries[1].handle, Handle{0x101});
+  EXPECT_EQ(doc.next_handle, Handle{0x102});
+  // The passes at the end named the xrecord after its entry.
+  EXPECT_EQ(std::get<XRecord>(*doc.object(0x101)).name, "SECOND");
+}
+
+TEST(HandleRepair, FreshHandlesSkipHandlesInUse) {
+  // BLOCK and ENDBLK handles do not raise next_handle, but a fresh handle never lands on them.
+  Document doc = colliding_document();
+  BlockRecord record;
+  record.name = "Door";
+  record.handle = 0x60;
+  record.block_entity_handle = 0x100;
+  record.end_block_handle = 0x101;
+  ASSERT_TRUE(doc.block_records.add(record));
+  doc.resolve_references();
+  EXPECT_EQ(object_handle_at(doc, 0x102), Handle{0x102});
+  EXPECT_EQ(object_handle_at(doc, 0x103), Handle{0x103});
+  EXPECT_EQ(doc.object(0x100), nullptr);
+  EXPECT_EQ(doc.block_records.get("Door")->block_entity_handle, Handle{0x100});
+  EXPECT_EQ(std::get<Dictionary>(*doc.object(0x50)).entries[0].handle, Handle{0x102});
+}
+
+TEST(HandleRepair, DistinctHandlesChangeNoReference) {
+  Document doc;
+  ASSERT_TRUE(doc.add_entity(line(0x300)));
+  put(doc, XRecord{0x310});
+  put(doc, dictionary(0x311, 0, {{"X", 0x310}}));
+  const auto objects_before = doc.objects;
+  doc.resolve_references();
+  EXPECT_EQ(doc.next_handle, Handle{0x312});
+  ASSERT_EQ(doc.objects.size(), objects_before.size());
+  for (const auto& [key, object] : objects_before) {
+    ASSERT_NE(doc.object(key), nullptr);
+    EXPECT_EQ(object_handle(*doc.object(key)), key);
+  }
+  EXPECT_EQ(std::get<Dictionary>(*doc.object(0x311)).entries[0].handle, Handle{0x310});
+}
+
+TEST(HandleRepair, RecordsKeepTheirHandlesAndCollidingThingsMove) {
+  Document doc;
+  Layer layer;
+  layer.name = "Walls";
+  layer.handle = 0x400;
+  ASSERT_TRUE(doc.layers.add(layer));
+  put(doc, XRecord{0x400});
+  put(doc, XRecord{0});  // an object under handle 0 never moves
+
+  // The linetype control handle collides with an object; the viewport and view tables share a
+  // control handle that nothing else has.
+  put(doc, XRecord{0x410});
+  doc.line_types.handle = 0x410;
+  doc.header.linetype_control_handle = 0x410;
+  doc.vports.handle = 0x415;
+  doc.header.vport_control_handle = 0x415;
+  doc.views.handle = 0x415;
+  doc.header.view_control_handle = 0x415;
+
+  // A BLOCK handle equal to an entity's moves; two records sharing an unused BLOCK handle keep it.
+  ASSERT_TRUE(doc.add_entity(line(0x420)));
+  for (const char* name : {"A", "B", "C"}) {
+    BlockRecord record;
+    record.name = name;
+    record.handle = 0x430 + static_cast<Handle>(name[0]);
+    record.block_entity_handle = name[0] == 'A' ? 0x420 : 0x450;
+    ASSERT_TRUE(doc.block_records.add(record));
+  }
+
+  doc.resolve_references();
+  EXPECT_EQ(doc.layers.get("Walls")->handle, Handle{0x400});
+  EXPECT_EQ(doc.object(0x400), nullptr);
+  EXPECT_NE(doc.object(0), nullptr);
+
+  EXPECT_EQ(doc.vports.handle, Handle{0x415});
+  EXPECT_NE(doc.views.handle, Handle{0x415});
+  EXPECT_EQ(doc.header.view_control_handle, doc.views.handle);
+  EXPECT_NE(doc.line_types.handle, Handle{0x410});
+  EXPECT_EQ(doc.header.linetype_control_handle, doc.line_types.handle);
+  EXPECT_FALSE(doc.objects.contains(doc.line_types.handle));
+  EXPECT_EQ(object_handle_at(doc, 0x410), Handle{0x410});
+
+  EXPECT_NE(doc.block_records.get("A")->block_entity_handle, Handle{0x420});
+  EXPECT_EQ(doc.block_records.get("B")->block_entity_handle, Handle{0x450});
+  EXPECT_EQ(doc.block_records.get("C")->block_entity_handle, Handle{0x450});
+}
+
+TEST(HandleRepair, RepeatedEntityHandlesAreMadeUnique) {
+  Document doc;
+  BlockRecord door;
+  door.name = "Door";
+  door.handle = 0x500;
+  ASSERT_TRUE(doc.block_records.add(door));
+  Entity first = line(0x510, 0x500);
+  Entity later{Circle{}};
+  later.common_mut().handle = 0x510;
+  later.common_mut().owner = doc.header.model_space_block_handle;
+  put_raw(doc, first);
+  put_raw(doc, later);
+  // Model space is listed first, the block after it; owners tell which listing is whose.
+  doc.block_records.get_mut("*Model_Space")->entity_handles.push_back(0x510);
+  doc.block_records.get_mut("Door")->entity_handles.push_back(0x510);
+
+  doc.resolve_references();
+  const Entity* kept = doc.entity(0x510);
+  ASSERT_NE(kept, nullptr);
+  EXPECT_EQ(kept->kind(), EntityKind::Line);
+  const Handle moved = doc.block_records.get("*Model_Space")->entity_handles.back();
+  ASSERT_NE(moved, Handle{0x510});
+  ASSERT_NE(doc.entity(moved), nullptr);
+  EXPECT_EQ(doc.entity(moved)->kind(), EntityKind::Circle);
+  EXPECT_EQ(doc.entity(moved)->common().handle, moved);
+  EXPECT_EQ(doc.block_records.get("Door")->entity_handles.back(), Handle{0x510});
+  EXPECT_LT(moved, doc.next_handle);
+}
+
+TEST(HandleRepair, OwnersAndEntityModes) {
+  Document doc;
+  const Handle model = doc.header.model_space_block_handle;
+  const Handle paper = doc.header.paper_space_block_handle;
+  BlockRecord door;
+  door.name = "Door";
+  door.handle = 0x630;
+  door.entity_handles = {0x640};
+  ASSERT_TRUE(doc.block_records.add(door));
+  for (const char* name : {"*Paper_Space3", "*PAPER_SPACEX"}) {
+    BlockRecord record;
+    record.name = name;
+    record.handle = name[12] == '3' ? 0x650 : 0x660;
+    ASSERT_TRUE(doc.block_records.add(record));
+  }
+  put_raw(doc, line(0x640));
+  put_raw(doc, line(0x641));
+  Entity paper_line = line(0x642);
+  paper_line.common_mut().entity_mode = 1;
+  put_raw(doc, paper_line);
+  put_raw(doc, line(0x643, 0x650));
+  put_raw(doc, line(0x644, 0x660));
+
+  doc.resolve_references();
+  struct Want {
+    Handle handle;
+    Handle owner;
+    uint8_t mode;
+    const char* why;
+  };
+  const Want wants[] = {
+      {0x640, 0x630, 0, "owner from the block record that lists it"},
+      {0x641, model, 2, "no owner and no mode: model space"},
+      {0x642, paper, 1, "mode 1: paper space"},
+      {0x643, 0x650, 1, "*Paper_Space3 counts as paper space"},
+      {0x644, 0x660, 0, "*PAPER_SPACEX does not"},
+  };
+  for (const Want& w : wants) {
+    const EntityCommon& c = doc.entity(w.handle)->common();
+    EXPECT_EQ(c.owner, w.owner) << w.why;
+    EXPECT_EQ(c.entity_mode, std::optional<uint8_t>(w.mode)) << w.why;
+  }
+}
+
+TEST(HandleRepair, AttributeHandlesRaiseTheCounterButTakeNothing) {
+  Document doc;
+  Insert insert("B", Vector3{});
+  insert.common.handle = 0x700;
+  Attribute attribute("TAG", "value");
+  attribute.common.handle = 0x7500;
+  insert.attributes.push_back(attribute);
+  put_raw(doc, Entity{std::move(insert)});
+  put(doc, XRecord{0x7500});
+  doc.resolve_references();
+  EXPECT_GE(doc.next_handle, Handle{0x7501});
+  EXPECT_EQ(object_handle_at(doc, 0x7500), Handle{0x7500});
+}
+
+TEST(HandleRepair, LayoutShadePlotHandleTexts) {
+  Document doc = colliding_document();
+  Layout layout("Sheet");
+  layout.handle = 0x60;
+  layout.plot_setting_groups = std::vector<std::pair<int16_t, std::string>>{
+      {333, "20"}, {333, "+20"}, {333, "-20"}, {333, "2G"}, {333, "10000000000000020"}, {1, "20"}};
+  put(doc, layout);
+  doc.resolve_references();
+  const auto& groups = *std::get<Layout>(*doc.object(0x60)).plot_setting_groups;
+  const char* want[] = {"100", "100", "-20", "2G", "10000000000000020", "20"};
+  for (std::size_t i = 0; i < groups.size(); ++i) EXPECT_EQ(groups[i].second, want[i]) << i;
+}
+
+TEST(HandleRepair, ImagePathsFromTheirDefinitions) {
+  Document doc;
+  put(doc, ImageDefinition{"plan.png", 0x800});
+  put(doc, ImageDefinition{"", 0x801});
+  const auto image = [](Handle h, const char* name, Handle definition) {
+    RasterImage r(name, Vector3{}, 10, 10);
+    r.common.handle = h;
+    r.image_def_handle = definition;
+    return Entity{std::move(r)};
+  };
+  put_raw(doc, image(0x810, "", 0x800));
+  put_raw(doc, image(0x811, "own.png", 0x800));
+  put_raw(doc, image(0x812, "", 0x801));
+  doc.resolve_references();
+  const auto name = [&](Handle h) { return std::get<RasterImage>(*doc.entity(h)).image_name; };
+  EXPECT_EQ(name(0x810), "plan.png");
+  EXPECT_EQ(name(0x811), "own.png");
+  EXPECT_EQ(name(0x812), "");
+}
+
+TEST(HandleRepair, ReferencesFollowTheMovedObjectOnly) {
+  Document doc;
+  const Handle model = doc.header.model_space_block_handle;
+  // Entity 0x900 keeps its handle; the dictionary 0x900 that shares it moves.
+  Entity owner_line = line(0x900);
+  owner_line.common_mut().xdictionary = 0x910;
+  ExtendedDataEntry xdata{"APP", {ExtendedDataValue(std::in_place_index<4>, Handle{0x900})}};
+  owner_line.common_mut().extended_data.push_back(xdata);
+  ASSERT_TRUE(doc.add_entity(owner_line));
+  put(doc, dictionary(0x900, 0));
+  put(doc, dictionary(0x910, 0x900));  // the line's extension dictionary, owned by the line
+
+  Entity user = line(0x920);
+  user.common_mut().material = 0x900;
+  user.common_mut().reactors = {0x900};
+  ASSERT_TRUE(doc.add_entity(user));
+
+  DictionaryWithDefault with_default;
+  with_default.handle = 0x930;
+  with_default.default_handle = 0x900;
+  with_default.entries = {{"E", 0x900}};
+  put(doc, with_default);
+  Layout layout("Sheet");
+  layout.handle = 0x940;
+  layout.block_record_handle = model;  // a block record: keeps its value
+  put(doc, XRecord{model});            // an object colliding with the model-space record
+  put(doc, layout);
+  doc.extended_data_index[0x930] = {xdata};
+  doc.record_xdictionaries[0x950] = 0x900;
+  doc.header.group_dictionary_handle = 0x900;
+
+  std::unordered_set<Handle> keys_before;
+  for (const auto& [key, object] : doc.objects) keys_before.insert(key);
+
+  doc.resolve_references();
+  ASSERT_FALSE(doc.objects.contains(0x900));
+  Handle moved = 0;  // the new key of the dictionary that was 0x900
+  for (const auto& [key, object] : doc.objects) {
+    if (!keys_before.contains(key) && std::holds_alternative<Dictionary>(object)) moved = key;
+  }
+  ASSERT_NE(moved, Handle{0});
+
+  const EntityCommon& u = doc.entity(0x920)->common();
+  EXPECT_EQ(u.material, moved);
+  EXPECT_EQ(u.reactors, std::vector<Handle>{moved});
+  EXPECT_EQ(u.owner, model);
+  const EntityCommon& o = doc.entity(0x900)->common();
+  EXPECT_EQ(std::get<Handle>(o.extended_data[0].values[0]), moved);
+  EXPECT_EQ(o.xdictionary, Handle{0x910});
+  EXPECT_EQ(std::get<Dictionary>(*doc.object(0x910)).owner, Handle{0x900});
+
+  const auto& wd = std::get<DictionaryWithDefault>(*doc.object(0x930));
+  EXPECT_EQ(wd.default_handle, moved);
+  EXPECT_EQ(wd.entries[0].handle, moved);
+  EXPECT_EQ(std::get<Handle>(doc.extended_data_index.at(0x930)[0].values[0]), moved);
+  EXPECT_EQ(doc.record_xdictionaries.at(0x950), moved);
+  EXPECT_EQ(doc.header.group_dictionary_handle, moved);
+  EXPECT_EQ(std::get<Layout>(*doc.object(0x940)).block_record_handle, model);
+}
+
+TEST(HandleRepair, LargestHandleLeavesCollisionsInPlace) {
+  Document doc;
+  ASSERT_TRUE(doc.add_entity(line(0xA00)));
+  put(doc, XRecord{0xA00});
+  put(doc, XRecord{kMax});
+  doc.resolve_references();
+  EXPECT_EQ(doc.next_handle, kMax);
+  // No handle is left to give: the object stays where it was and nothing is lost.
+  EXPECT_EQ(object_handle_at(doc, 0xA00), Handle{0xA00});
+  EXPECT_EQ(object_handle_at(doc, kMax), kMax);
+}
+
+TEST(HandleRepair, RemapHandleLeavesUnknownAndZeroAlone) {
+  const HandleMap map{{0x20, 0x100}};
+  Handle known = 0x20, unknown = 0x21, zero = 0;
+  remap_handle(map, known);
+  remap_handle(map, unknown);
+  remap_handle(map, zero);
+  EXPECT_EQ(known, Handle{0x100});
+  EXPECT_EQ(unknown, Handle{0x21});
+  EXPECT_EQ(zero, Handle{0});
+  std::unordered_map<Handle, Object> objects{{0x5, Object{XRecord{0x5}}}};
+  EXPECT_TRUE(take_object_by_handle(objects, 0x5).has_value());
+  EXPECT_FALSE(take_object_by_handle(objects, 0x5).has_value());
+}
+
+}  // namespace
+}  // namespace korvidan

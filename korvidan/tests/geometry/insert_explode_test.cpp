@@ -1,0 +1,268 @@
+#include "korvidan/geometry/insert_explode.h"
+
+#include <cmath>
+#include <numbers>
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "korvidan/document/document.h"
+
+namespace korvidan {
+namespace {
+
+constexpr double kPi = std::numbers::pi;
+
+void expect_near(Vector3 got, Vector3 want, const char* why = "") {
+  EXPECT_NEAR(got.x, want.x, 1e-9) << why;
+  EXPECT_NEAR(got.y, want.y, 1e-9) << why;
+  EXPECT_NEAR(got.z, want.z, 1e-9) << why;
+}
+
+Entity line(Vector3 start, Vector3 end) {
+  Line l;
+  l.start = start;
+  l.end = end;
+  return Entity{l};
+}
+
+Entity circle(double radius) {
+  Circle c;
+  c.radius = radius;
+  c.thickness = 5.0;
+  return Entity{c};
+}
+
+Entity arc(double start, double end) {
+  Arc a;
+  a.start_angle = start;
+  a.end_angle = end;
+  a.thickness = 2.0;
+  return Entity{a};
+}
+
+Insert insert_scaled(double x, double y, double z = 1.0) {
+  Insert insert("B", Vector3{});
+  insert.x_scale = x;
+  insert.y_scale = y;
+  insert.z_scale = z;
+  return insert;
+}
+
+// A document with block "B" holding the given entities (BLOCK and ENDBLK around them).
+Document document_with_block(std::vector<Entity> contents) {
+  Document doc;
+  BlockRecord record;
+  record.name = "B";
+  record.handle = 0x1000;
+  EXPECT_TRUE(doc.block_records.add(record));
+  std::vector<Entity> all;
+  all.push_back(Entity{Block("B", Vector3{})});
+  for (Entity& e : contents) all.push_back(std::move(e));
+  all.push_back(Entity{BlockEnd{}});
+  for (Entity& e : all) {
+    e.common_mut().owner = 0x1000;
+    const Result<Handle> h = doc.add_entity(std::move(e));
+    EXPECT_TRUE(h.has_value());
+    const EntityKind kind = doc.entity(*h)->kind();
+    if (kind == EntityKind::Block || kind == EntityKind::BlockEnd) {
+      doc.block_records.get_mut("B")->entity_handles.push_back(*h);
+    }
+  }
+  return doc;
+}
+
+TEST(InsertTransform, ScaleThenRotateThenMoveThenOcs) {
+  Insert insert("B", Vector3{10, 20, 0});
+  insert.x_scale = 2;
+  insert.y_scale = 3;
+  insert.rotation = kPi / 2;
+  expect_near(insert_transform(insert).transform_point({1, 1, 0}), {7, 22, 0});
+
+  // Under the normal (0, 0, -1) the object X axis is world -X.
+  insert.normal = {0, 0, -1};
+  expect_near(insert_transform(insert).transform_point({1, 1, 0}), {-7, 22, 0});
+}
+
+TEST(ExplodeInsert, SingleInsertCopiesEachEntityOnce) {
+  Document doc =
+      document_with_block({line({0, 0, 0}, {1, 0, 0}), Entity{AttributeDefinition("TAG", "Prompt", "")}});
+  Insert insert("b", Vector3{5, 5, 0});  // names match without regard to case
+  insert.rotation = kPi / 2;
+  const InsertExplosion out = explode_insert(doc, insert);
+  ASSERT_EQ(out.entities.size(), 1u);
+  EXPECT_FALSE(out.cut);
+  const Line& l = std::get<Line>(out.entities[0]);
+  expect_near(l.start, {5, 5, 0});
+  expect_near(l.end, {5, 6, 0});
+}
+
+TEST(ExplodeInsert, MinsertCellsAreOffsetAlongTheUnrotatedAxes) {
+  Document doc = document_with_block({line({0, 0, 0}, {1, 0, 0})});
+  Insert insert("B", Vector3{100, 0, 0});
+  insert.row_count = 2;
+  insert.column_count = 3;
+  insert.column_spacing = 10;
+  insert.row_spacing = 5;
+  insert.rotation = kPi / 2;
+  const InsertExplosion out = explode_insert(doc, insert);
+  ASSERT_EQ(out.entities.size(), 6u);
+  const Line& row1_col2 = std::get<Line>(out.entities[5]);
+  expect_near(row1_col2.start, {120, 5, 0});
+  expect_near(row1_col2.end, {120, 6, 0});
+  expect_near(std::get<Line>(out.entities[1]).start, {110, 0, 0}, "row 0, column 1");
+}
+
+TEST(ExplodeInsert, MissingBlockAndMissingEntities) {
+  Document doc = document_with_block({line({0, 0, 0}, {1, 0, 0})});
+  doc.block_records.get_mut("B")->entity_handles.push_back(0xDEAD);
+  EXPECT_EQ(explode_insert(doc, Insert("B", Vector3{})).entities.size(), 1u);
+  const InsertExplosion none = explode_insert(doc, Insert("Nowhere", Vector3{}));
+  EXPECT_TRUE(none.entities.empty());
+  EXPECT_FALSE(none.cut);
+}
+
+TEST(ExplodeInsert, ArrayStaysWithinItsLimit) {
+  Document doc = document_with_block({line({0, 0, 0}, {1, 0, 0}), circle(1), arc(0, 1), Entity{Point{}}});
+  Insert minsert("B", Vector3{});
+  minsert.row_count = 65535;
+  minsert.column_count = 65535;
+  minsert.row_spacing = 1;
+  minsert.column_spacing = 1;
+  minsert.is_minsert = true;
+
+  const InsertExplosion out = explode_insert(doc, minsert, 10'000);
+  EXPECT_EQ(out.entities.size(), 10'000u);
+  EXPECT_TRUE(out.cut);
+  // The copies run cell by cell, block order inside each cell.
+  EXPECT_EQ(out.entities[4].kind(), EntityKind::Line);
+  expect_near(std::get<Line>(out.entities[4]).start, {1, 0, 0});
+
+  struct Case {
+    uint16_t rows, columns;
+    std::size_t limit, want;
+    bool cut;
+    const char* why;
+  };
+  const Case cases[] = {
+      {2, 2, 16, 16, false, "exactly the limit is not cut"},
+      {2, 2, 15, 15, true, "one copy more than the limit is cut"},
+      {0, 5, 10, 0, false, "no rows: no cells"},
+      {3, 3, 0, 0, true, "a spent budget makes nothing"},
+  };
+  for (const Case& c : cases) {
+    minsert.row_count = c.rows;
+    minsert.column_count = c.columns;
+    const InsertExplosion r = explode_insert(doc, minsert, c.limit);
+    EXPECT_EQ(r.entities.size(), c.want) << c.why;
+    EXPECT_EQ(r.cut, c.cut) << c.why;
+  }
+}
+
+TEST(TransformBlockEntities, CirclesBecomeEllipses) {
+  const Entity block[] = {circle(2)};
+  struct Case {
+    Vector3 scale;
+    Vector3 major;
+    double start, end;
+    Vector3 normal;
+    const char* why;
+  };
+  const Case cases[] = {
+      {{3, 1, 1}, {6, 0, 0}, 0, 2 * kPi, {0, 0, 1}, "the major axis along the stretched X"},
+      {{1, 3, 1}, {0, 6, 0}, -kPi / 2, 3 * kPi / 2, {0, 0, -1}, "the mapped minor axis is longer: swapped"},
+      {{2, 2, 2}, {4, 0, 0}, 0, 2 * kPi, {0, 0, 1}, "a uniform scale still gives an ellipse"},
+  };
+  for (const Case& c : cases) {
+    const InsertExplosion out =
+        transform_block_entities(insert_scaled(c.scale.x, c.scale.y, c.scale.z), block);
+    ASSERT_EQ(out.entities.size(), 1u);
+    const Ellipse& e = std::get<Ellipse>(out.entities[0]);
+    expect_near(e.major_axis, c.major, c.why);
+    EXPECT_NEAR(e.ratio, c.scale.x == c.scale.y ? 1.0 : 1.0 / 3.0, 1e-12) << c.why;
+    EXPECT_NEAR(e.start_parameter, c.start, 1e-12) << c.why;
+    EXPECT_NEAR(e.end_parameter, c.end, 1e-12) << c.why;
+    expect_near(e.normal, c.normal, c.why);
+  }
+}
+
+TEST(TransformBlockEntities, ArcsStayArcsUnderEqualXyScales) {
+  const Entity block[] = {arc(0, kPi / 2)};
+
+  const InsertExplosion doubled = transform_block_entities(insert_scaled(2, 2), block);
+  const Arc& a = std::get<Arc>(doubled.entities.at(0));
+  EXPECT_DOUBLE_EQ(a.radius, 2.0);
+  EXPECT_NEAR(a.start_angle, 0.0, 1e-12);
+  EXPECT_NEAR(a.end_angle, kPi / 2, 1e-12);
+  EXPECT_EQ(a.thickness, 0.0);
+
+  // A mirror reverses the normal; the angles are measured again in the reversed frame, whose X
+  // axis is world -X, so the arc still runs from world (-1, 0) to (0, 1).
+  const InsertExplosion mirrored = transform_block_entities(insert_scaled(-1, 1), block);
+  const Arc& m = std::get<Arc>(mirrored.entities.at(0));
+  expect_near(m.normal, {0, 0, -1});
+  EXPECT_NEAR(m.start_angle, 0.0, 1e-12);
+  EXPECT_NEAR(m.end_angle, kPi / 2, 1e-12);
+
+  const InsertExplosion stretched = transform_block_entities(insert_scaled(2, 1), block);
+  const Ellipse& e = std::get<Ellipse>(stretched.entities.at(0));
+  EXPECT_NEAR(e.start_parameter, 0.0, 1e-12);
+  EXPECT_NEAR(e.end_parameter, kPi / 2, 1e-12);
+  EXPECT_NEAR(e.ratio, 0.5, 1e-12);
+}
+
+TEST(TransformBlockEntities, EllipsesAndInsertsUseTheirOwnTransform) {
+  Ellipse ellipse;
+  ellipse.major_axis = {1, 0, 0};
+  ellipse.ratio = 0.5;
+  Insert nested("B", Vector3{1, 0, 0});
+  const Entity block[] = {Entity{ellipse}, Entity{nested}};
+  const InsertExplosion out = transform_block_entities(insert_scaled(1, 3), block);
+  ASSERT_EQ(out.entities.size(), 2u);
+  expect_near(std::get<Ellipse>(out.entities[0]).major_axis, {1, 0, 0}, "not swapped");
+  // A block holding an insert of itself yields that insert once, transformed, not exploded.
+  EXPECT_EQ(std::get<Insert>(out.entities[1]).block_name, "B");
+}
+
+TEST(TransformBlockEntities, InheritanceFromTheInsert) {
+  const auto with = [](const char* layer, EntityColor color, LineWeight weight) {
+    Entity e = line({0, 0, 0}, {1, 0, 0});
+    e.common_mut().layer = layer;
+    e.common_mut().color = color;
+    e.common_mut().line_weight = weight;
+    return e;
+  };
+  const Entity block[] = {
+      with("0", EntityColor::by_block(), LineWeight::by_block()),
+      with("00", EntityColor::from_index(3), LineWeight::of_value(25)),
+      with("Layer0", EntityColor::by_layer(), LineWeight::by_layer()),
+  };
+  Insert insert("B", Vector3{});
+  insert.common.layer = "Doors";
+  insert.common.color = EntityColor::by_layer();
+  insert.common.line_weight = LineWeight::of_value(50);
+  const InsertExplosion out = transform_block_entities(insert, block);
+  ASSERT_EQ(out.entities.size(), 3u);
+  EXPECT_EQ(out.entities[0].common().layer, "Doors");
+  EXPECT_EQ(out.entities[0].common().color, EntityColor::by_layer());
+  EXPECT_EQ(out.entities[0].common().line_weight, LineWeight::of_value(50));
+  EXPECT_EQ(out.entities[1].common().layer, "00");
+  EXPECT_EQ(out.entities[1].common().color, EntityColor::from_index(3));
+  EXPECT_EQ(out.entities[2].common().layer, "Layer0");
+  EXPECT_EQ(out.entities[2].common().line_weight, LineWeight::by_layer());
+}
+
+TEST(TransformEllipse, AVanishingWMapsTheCentreWithoutDivision) {
+  Ellipse e;
+  e.center = {1, 2, 3};
+  Matrix4 m = Matrix4::translation({10, 0, 0});
+  m(3, 3) = 0.0;  // w = 0 for every point
+  transform_ellipse(e, m);
+  expect_near(e.center, {11, 2, 3});
+  expect_near(e.major_axis, {1, 0, 0});
+  EXPECT_DOUBLE_EQ(e.ratio, 0.5);
+}
+
+}  // namespace
+}  // namespace korvidan
