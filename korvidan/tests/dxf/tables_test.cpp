@@ -450,7 +450,7 @@ TEST(StyleRecordTest, FieldsFlagsAndAnnotative) {
   EXPECT_EQ(notes->fixed_height, 0.2);
   EXPECT_EQ(notes->width_factor, 0.8);
   EXPECT_EQ(notes->last_height, 3.5);
-  EXPECT_EQ(notes->oblique_angle, 15.0) << "degrees as written";
+  EXPECT_DOUBLE_EQ(notes->oblique_angle, 15.0 * std::numbers::pi / 180.0) << "degrees in the file, radians in the record";
   EXPECT_TRUE(notes->shape_file);
   EXPECT_TRUE(notes->vertical);
   EXPECT_TRUE(notes->backward);

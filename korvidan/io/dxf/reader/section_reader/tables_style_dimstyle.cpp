@@ -58,8 +58,8 @@ Result<TextStyle> read_style_record(SectionContext& context) {
         set_real(pair, style.last_height);
         break;
       case 50:
-        set_real(pair, style.oblique_angle);
-        break;  // degrees, as written
+        set_radians(pair, style.oblique_angle);  // the record holds radians whichever reader filled it
+        break;
       case 70:
         set_flag_bits(pair, {{1, &style.shape_file}, {4, &style.vertical}, {16, &style.xref_dependent}});
         break;
