@@ -1,5 +1,7 @@
 #include "korvidan/entities/entity.h"
 
+#include <type_traits>
+
 #include "korvidan/entities/entity_ops.h"
 
 namespace korvidan {
@@ -18,6 +20,15 @@ EntityCommon& common_of(Dimension& dimension) {
 }
 
 }  // namespace
+
+static_assert(std::is_nothrow_move_constructible_v<EntityVariant> && std::is_nothrow_move_assignable_v<EntityVariant>,
+              "moving an entity must not throw, so that vectors of entities move instead of copy");
+
+Entity::Entity(const Entity& other) = default;
+Entity::Entity(Entity&& other) noexcept = default;
+Entity& Entity::operator=(const Entity& other) = default;
+Entity& Entity::operator=(Entity&& other) noexcept = default;
+Entity::~Entity() = default;
 
 const EntityCommon& Entity::common() const {
   return std::visit([](const auto& record) -> const EntityCommon& { return common_of(record); },

@@ -107,6 +107,14 @@ struct Entity : EntityVariant {
   using EntityVariant::EntityVariant;
   using EntityVariant::operator=;
 
+  // Copying, moving and destroying a variant of 48 large records expands into a great deal of
+  // code; these are defined once, in entity.cpp, instead of in every file that copies an entity.
+  Entity(const Entity& other);
+  Entity(Entity&& other) noexcept;
+  Entity& operator=(const Entity& other);
+  Entity& operator=(Entity&& other) noexcept;
+  ~Entity();
+
   EntityKind kind() const { return static_cast<EntityKind>(index()); }
 
   // The common data: for a Dimension that of its current dimension kind's record, for every other
