@@ -3,7 +3,7 @@
 set(ORVANE_FUZZ_RUNS 20000 CACHE STRING "Iterations of each fuzz target in the test run")
 
 if(ORVANE_FUZZ)
-  add_compile_options(-fsanitize=fuzzer-no-link,address,undefined -fno-sanitize-recover=undefined -g -O1)
+  add_compile_options(-fsanitize=fuzzer-no-link,address,undefined -fno-sanitize-recover=undefined -g1 -O1)
   add_link_options(-fsanitize=address,undefined)
 elseif(ORVANE_FUZZERS)
   find_program(ORVANE_CLANG NAMES clang++-19)
@@ -16,6 +16,7 @@ elseif(ORVANE_FUZZERS)
       BINARY_DIR "${ORVANE_FUZZ_BINARY_DIR}"
       CMAKE_ARGS -G Ninja
                  -DCMAKE_BUILD_TYPE=Debug
+                 -DCMAKE_CXX_FLAGS_DEBUG=-g1 -DCMAKE_C_FLAGS_DEBUG=-g1
                  -DCMAKE_CXX_COMPILER=${ORVANE_CLANG}
                  -DCMAKE_C_COMPILER=${ORVANE_CLANG_C}
                  -DORVANE_FUZZ=ON -DORVANE_TESTS=OFF -DORVANE_WERROR=OFF

@@ -26,7 +26,11 @@ static_assert(std::is_nothrow_move_constructible_v<EntityVariant> && std::is_not
 
 Entity::Entity(const Entity& other) = default;
 Entity::Entity(Entity&& other) noexcept = default;
-Entity& Entity::operator=(const Entity& other) = default;
+// Copy then move: the variant's own copy assignment would expand every record's assignment too.
+Entity& Entity::operator=(const Entity& other) {
+  if (this != &other) *this = Entity(other);
+  return *this;
+}
 Entity& Entity::operator=(Entity&& other) noexcept = default;
 Entity::~Entity() = default;
 

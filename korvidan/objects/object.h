@@ -13,7 +13,7 @@
 
 namespace korvidan {
 
-using Object = std::variant<Dictionary,                // 0
+using ObjectVariant = std::variant<Dictionary,                // 0
                             Layout,                    // 1
                             XRecord,                   // 2
                             Group,                     // 3
@@ -51,7 +51,20 @@ using Object = std::variant<Dictionary,                // 0
                             DecodedContextData,        // 35
                             UnknownObject>;            // 36
 
-inline constexpr std::size_t kObjectKindCount = std::variant_size_v<Object>;
+inline constexpr std::size_t kObjectKindCount = std::variant_size_v<ObjectVariant>;
+
+struct Object : ObjectVariant {
+  using ObjectVariant::ObjectVariant;
+  using ObjectVariant::operator=;
+
+  // Copying, moving and destroying a variant of many records expands into a great deal of code;
+  // these are defined once, in object.cpp, instead of in every file that copies an object.
+  Object(const Object& other);
+  Object(Object&& other) noexcept;
+  Object& operator=(const Object& other);
+  Object& operator=(Object&& other) noexcept;
+  ~Object();
+};
 
 // The object's own handle, the key under which the objects map stores it.
 inline Handle object_handle(const Object& object) {

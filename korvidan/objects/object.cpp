@@ -1,0 +1,20 @@
+#include "korvidan/objects/object.h"
+
+#include <type_traits>
+
+namespace korvidan {
+
+static_assert(std::is_nothrow_move_constructible_v<ObjectVariant> && std::is_nothrow_move_assignable_v<ObjectVariant>,
+              "moving an object must not throw, so that containers of objects move instead of copy");
+
+Object::Object(const Object& other) = default;
+Object::Object(Object&& other) noexcept = default;
+// Copy then move: the variant's own copy assignment would expand every record's assignment too.
+Object& Object::operator=(const Object& other) {
+  if (this != &other) *this = Object(other);
+  return *this;
+}
+Object& Object::operator=(Object&& other) noexcept = default;
+Object::~Object() = default;
+
+}  // namespace korvidan
