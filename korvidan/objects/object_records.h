@@ -47,6 +47,7 @@ struct XRecord {
   std::string name{};                          // the name under which a dictionary lists it
   std::vector<XRecordEntry> entries{};         // every data group, in file order
   std::vector<XRecordReference> references{};  // the handles of groups 330 to 369
+  std::vector<uint8_t> binary_data{};          // every binary data group, appended
 
   friend bool operator==(const XRecord&, const XRecord&) = default;
 };
