@@ -73,7 +73,7 @@ struct ObjectRemap {
     if (!dictionaries_of_kept_records.contains(handle)) remap_handle(map, owner_field);
   }
 
-  // The object kinds whose records do not hold their handle fields yet (table content, context data,
+  // The object kinds whose records do not hold their handle fields yet (context data,
   // dynamic-block, associative, extended, index, field, field list, geodata, wrapper, linetype
   // component and proxy objects, block visibility parameters) are extended here when their readers
   // add those fields; a record without such fields has nothing to rewrite.
@@ -110,6 +110,29 @@ struct ObjectRemap {
     for (XRecordReference& reference : r.references) remap_handle(map, reference.handle);
   }
   void operator()(Material& r) const { common(r); }
+  // Table content: the table style, the fields, the data links and the handles that values hold
+  // follow their objects. A content's block record and attribute definitions, the text styles and
+  // the border linetypes are table records or entities, which keep their handles.
+  void operator()(TableContent& r) const {
+    common(r);
+    remap_handle(map, r.table_style);
+    remap_all(map, r.field_handles);
+    for (TableColumn& column : r.columns) custom_data(column.custom_data);
+    for (TableRow& row : r.rows) {
+      custom_data(row.custom_data);
+      for (TableCell& cell : row.cells) {
+        custom_data(cell.custom_data);
+        remap_handle(map, cell.data_link);
+        for (TableCellContent& content : cell.contents) {
+          remap_handle(map, content.field);
+          remap_handle(map, content.value.handle);
+        }
+      }
+    }
+  }
+  void custom_data(std::vector<CustomDataItem>& items) const {
+    for (CustomDataItem& item : items) remap_handle(map, item.value.handle);
+  }
   void operator()(MLineStyle& r) const { owner(r.handle, r.owner); }
   void operator()(PlaceHolder& r) const { owner(r.handle, r.owner); }
   void operator()(SortEntitiesTable&) const {}  // entity handles only

@@ -4,6 +4,7 @@
 // or that would otherwise make a record contain itself. Copying a Box copies what it holds, so
 // records stay plain values that copy-on-write can clone.
 
+#include <concepts>
 #include <memory>
 #include <utility>
 
@@ -36,6 +37,14 @@ class Box {
   const T* get() const { return ptr_.get(); }
 
   void reset() { ptr_.reset(); }
+
+  // Equal when both are empty or both hold equal values.
+  friend bool operator==(const Box& a, const Box& b)
+    requires std::equality_comparable<T>
+  {
+    if (!a.ptr_ || !b.ptr_) return !a.ptr_ && !b.ptr_;
+    return *a.ptr_ == *b.ptr_;
+  }
   T& emplace(T value) {
     ptr_ = std::make_unique<T>(std::move(value));
     return *ptr_;

@@ -61,8 +61,19 @@ Table Table::with_size(Vector3 insertion_point, uint64_t rows, uint64_t columns,
   return table;
 }
 
-void ensure_default_cell_style(TableCell& cell) {
-  if (cell.contents.empty()) cell.contents.emplace_back();
+void TableCellContent::apply_format(const ContentFormat& content_format) {
+  text_style = content_format.text_style;
+  text_style_name = content_format.text_style_name;
+  format = content_format.format;
+  rotation = content_format.rotation;
+  block_scale = content_format.block_scale;
+  text_height = content_format.text_height;
+  color = content_format.color;
+  override_flags = content_format.override_flags;
+  property_flags = content_format.property_flags;
+  data_type = content_format.data_type;
+  unit_type = content_format.unit_type;
+  alignment = content_format.alignment;
 }
 
 }  // namespace korvidan

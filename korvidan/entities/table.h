@@ -1,7 +1,8 @@
 #pragma once
 
 // ACAD_TABLE: a grid of rows and columns of cells, placed like a block reference, with the
-// table's style, border and cell overrides.
+// table's style, border and cell overrides. The rows, columns, cells and their contents, values and
+// formats are also the records of a TABLECONTENT object (TableContent), which holds the same grid.
 //
 // Grid sizes from files are bounded: a grid never holds more than kMaxTableCells places (rows
 // times columns, each count taken as at least 1, so a million empty rows are bounded too). Every
@@ -15,6 +16,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "korvidan/entities/box.h"
@@ -26,8 +28,8 @@ namespace korvidan {
 inline constexpr uint64_t kMaxTableCells = 1'000'000;
 inline constexpr std::string_view kTableGridClampedCode = "table-grid-clamped";
 
-// A cell style override of the table, a row, a column or a cell. Border arrays are in the order
-// right, bottom, left, top.
+// A cell style override of the table, a row, a column or a cell, as an ACAD_TABLE record gives it.
+// Border arrays are in the order right, bottom, left, top.
 struct TableCellStyleOverride {
   std::string text_style;
   double text_height = 0.18;
@@ -40,6 +42,8 @@ struct TableCellStyleOverride {
   bool fill_enabled = false;
   double horizontal_margin = 0.06;
   double vertical_margin = 0.06;
+
+  friend bool operator==(const TableCellStyleOverride&, const TableCellStyleOverride&) = default;
 };
 
 // The table-level style values that a record overrides.
@@ -72,33 +76,153 @@ struct TableBorderVisibilityOverrides {
   std::vector<bool> visible;
 };
 
-// A named value kept with a row or a column.
-struct TableDataItem {
-  std::string name;
-  std::string value;
+// A typed value of a cell, a custom data item or a field. `data_type` and `unit_type` keep the
+// numbers as the file gives them; `value_kind` and `unit_kind` are those numbers when they are a
+// single known bit (1 to 512 and 1 to 32), else 0.
+struct CellValue {
+  uint32_t flags = 0;
+  uint32_t data_type = 0;
+  uint32_t value_kind = 0;
+  double number = 0.0;
+  std::string text;
+  std::vector<uint8_t> bytes;
+  uint32_t data_size = 0;
+  Vector3 point;
+  std::optional<Handle> handle;
+  uint32_t unit_type = 0;
+  uint32_t unit_kind = 0;
+  std::string format;
+  std::string value_text;
+  int32_t value_92 = 0;  // DXF groups 92 and 93 of a value block, kept as read
+  int32_t value_93 = 0;
+
+  friend bool operator==(const CellValue&, const CellValue&) = default;
 };
 
-// An attribute value of a block content: the attribute definition and its text.
-struct TableContentAttribute {
-  Handle attribute_definition_handle = 0;
+// A named value kept with a column, a row or a cell.
+struct CustomDataItem {
+  std::string name;
+  CellValue value;
+
+  friend bool operator==(const CustomDataItem&, const CustomDataItem&) = default;
+};
+
+// An attribute value of a block content: the attribute definition, its text and its index.
+struct ContentAttribute {
+  Handle attdef = 0;  // 0 when the handle did not read
   std::string text;
+  uint32_t value = 0;
+
+  friend bool operator==(const ContentAttribute&, const ContentAttribute&) = default;
+};
+
+// How a cell content is formatted and drawn.
+struct ContentFormat {
+  uint32_t override_flags = 0;
+  uint32_t property_flags = 0;
+  uint32_t data_type = 0;
+  uint32_t unit_type = 0;
+  std::string format;
+  double rotation = 0.0;
+  double block_scale = 1.0;
+  uint32_t alignment = 0;
+  EntityColor color = EntityColor::by_block();
+  std::optional<Handle> text_style;
+  std::string text_style_name;  // DXF names the text style as well
+  double text_height = 0.18;
+
+  friend bool operator==(const ContentFormat&, const ContentFormat&) = default;
+};
+
+// One border line of a table format.
+struct GridFormat {
+  uint32_t override_flags = 0;
+  uint16_t border_type = 1;  // 1 or 2
+  EntityColor color = EntityColor::by_block();
+  LineWeight line_weight = LineWeight::by_layer();
+  std::optional<Handle> linetype;
+  bool visibility_flag = false;
+  double spacing = 0.0;
+
+  friend bool operator==(const GridFormat&, const GridFormat&) = default;
+};
+
+// The cell style of table content: for the whole table, a column, a row or a cell.
+struct TableFormat {
+  uint8_t style_type = 1;  // 1 to 5
+  uint32_t property_override_flags = 0;
+  uint32_t merge_flags = 0;
+  EntityColor background_color = EntityColor::by_block();
+  bool fill_enabled = false;
+  uint32_t content_layout = 1;
+  ContentFormat content_format;
+  uint16_t margin_flags = 0;
+  // Margins 1 to 6: vertical, horizontal, bottom and right margin, horizontal and vertical spacing.
+  std::array<double, 6> margins{0.06, 0.06, 0.06, 0.06, 0.0, 0.0};
+  std::array<GridFormat, 4> borders{};  // top, right, bottom, left: edge bits 1, 2, 4, 8
+  std::vector<std::pair<uint32_t, GridFormat>> inside_borders;  // any other edge bits, in file order
+  uint32_t edge_flags = 0;                                       // the edge bits of all borders OR-ed
+
+  friend bool operator==(const TableFormat&, const TableFormat&) = default;
+};
+
+// Where a cell and its contents sit.
+struct CellGeometry {
+  Vector3 top_left_offset;
+  Vector3 center_offset;
+  double content_width = 0.0;
+  double content_height = 0.0;
+  double width = 0.0;
+  double height = 0.0;
+  uint32_t flags = 0;
+
+  friend bool operator==(const CellGeometry&, const CellGeometry&) = default;
+};
+
+// A block of merged cells, by its first and last row and column.
+struct MergedCellRange {
+  uint64_t top_row = 0;
+  uint64_t left_column = 0;
+  uint64_t bottom_row = 0;
+  uint64_t right_column = 0;
+
+  friend bool operator==(const MergedCellRange&, const MergedCellRange&) = default;
 };
 
 // One content item of a cell.
 struct TableCellContent {
-  uint8_t content_kind = 2;
-  std::string text;
-  std::string text_style;
-  double text_height = 0.18;
-  Handle block_handle = 0;  // block record of a block content; 0: none
+  uint8_t content_kind = 2;    // the ACAD_TABLE record's kind byte
+  uint32_t content_type = 0;   // 1 value, 2 field, 4 block, 0 none
+  std::string text;            // ACAD_TABLE text (DXF 1 and 2)
+  CellValue value;
+  std::optional<Handle> block;  // block record of a block content
+  std::optional<Handle> field;
+  std::vector<ContentAttribute> attributes;
+  // The content's format.
+  std::optional<Handle> text_style;
+  std::string text_style_name;
+  std::string format;
+  double rotation = 0.0;
   double block_scale = 1.0;
-  Handle field_handle = 0;
-  std::vector<TableContentAttribute> attributes;
+  double text_height = 0.18;
+  EntityColor color = EntityColor::by_block();
+  uint32_t override_flags = 0;
+  uint32_t property_flags = 0;
+  uint32_t data_type = 0;
+  uint32_t unit_type = 0;
+  uint32_t alignment = 0;
+  std::optional<CellGeometry> geometry;
+
+  // Replaces the content's format fields by those of `content_format`.
+  void apply_format(const ContentFormat& content_format);
+
+  friend bool operator==(const TableCellContent&, const TableCellContent&) = default;
 };
 
-// One cell of the grid.
+// One cell of the grid. The ACAD_TABLE record fills the first group of members; table content fills
+// the linked data, the style and the geometry.
 struct TableCell {
-  uint32_t cell_type = 1;  // 1 text, 2 block
+  uint8_t cell_type = 1;  // 1 text, 2 block
   uint32_t flags = 0;
   uint32_t merged_value = 0;
   bool auto_fit = false;
@@ -109,25 +233,62 @@ struct TableCell {
   uint32_t virtual_edge = 0;
   double block_scale = 1.0;
   double rotation = 0.0;
+  std::optional<Handle> cell_handle;
   Box<TableCellStyleOverride> style_override;  // empty: none; boxed since most cells have none
   std::vector<TableCellContent> contents;
+
+  uint32_t state_flags = 0;
+  std::string tooltip;
+  uint32_t custom_value = 0;
+  std::vector<CustomDataItem> custom_data;
+  bool has_linked_data = false;
+  std::optional<Handle> data_link;
+  uint32_t linked_rows = 0;
+  uint32_t linked_columns = 0;
+  uint32_t linked_value = 0;
+  Box<TableFormat> style;  // empty: none
+  uint32_t style_id = 0;
+  uint32_t geometry_flags = 0;
+  double width_with_gap = 0.0;
+  double height_with_gap = 0.0;
+  std::optional<Handle> geometry_handle;
+  uint32_t geometry_count = 0;
+  std::vector<CellGeometry> geometries;
+  Box<CellGeometry> geometry;  // a copy of the first of `geometries`; empty: none
+  // DXF groups 40, 41, 90 and 91 of a cell's table part, kept as read.
+  double value_40 = 0.0;
+  double value_41 = 0.0;
+  int32_t cell_value_90 = 0;
+  int32_t cell_value_91 = 0;
+
+  friend bool operator==(const TableCell&, const TableCell&) = default;
 };
 
 struct TableRow {
   Box<TableCellStyleOverride> style_override;  // empty: none
+  Box<TableFormat> style;                      // empty: none
   std::vector<TableCell> cells;
-  std::vector<TableDataItem> custom_data;
+  uint32_t custom_value = 0;
+  std::vector<CustomDataItem> custom_data;
+  uint32_t style_id = 0;
   double height = 0.25;
 
   // A row of `count` default cells, height 0.25. A count above kMaxTableCells is held to it.
   static TableRow with_cells(uint64_t count);
+
+  friend bool operator==(const TableRow&, const TableRow&) = default;
 };
 
 struct TableColumn {
   Box<TableCellStyleOverride> style_override;  // empty: none
+  Box<TableFormat> style;                      // empty: none
   std::string name;
-  std::vector<TableDataItem> custom_data;
+  uint32_t custom_value = 0;
+  std::vector<CustomDataItem> custom_data;
+  uint32_t style_id = 0;
   double width = 2.5;
+
+  friend bool operator==(const TableColumn&, const TableColumn&) = default;
 };
 
 // The grid that bound_table_grid allows for requested counts.
@@ -173,9 +334,5 @@ struct Table {
   static Table with_size(Vector3 insertion_point, uint64_t rows, uint64_t columns,
                          TableGridSize* grid = nullptr);
 };
-
-// Gives a cell its first content: one default TableCellContent when `contents` is empty; a cell
-// that has a content already is left alone. Readers call it before they store content data.
-void ensure_default_cell_style(TableCell& cell);
 
 }  // namespace korvidan

@@ -9,6 +9,7 @@
 #include <variant>
 #include <vector>
 
+#include "korvidan/entities/table.h"
 #include "korvidan/geometry/vector.h"
 #include "korvidan/objects/sort_entities_table.h"
 #include "korvidan/support/error.h"
@@ -74,9 +75,25 @@ struct UnderlayDefinition {
   friend bool operator==(const UnderlayDefinition&, const UnderlayDefinition&) = default;
 };
 
-// The content of a table (TABLECONTENT).
+// The content of a table (TABLECONTENT): the grid of a table with its cell values, formats and
+// merged ranges, in the records of the table entity.
 struct TableContent {
   Handle handle = 0;
+  Handle owner = 0;
+  std::optional<Handle> xdictionary{};
+  std::vector<Handle> reactors{};
+  std::string name{};
+  std::string description{};
+  std::vector<TableColumn> columns{};
+  std::vector<TableRow> rows{};
+  std::vector<Handle> field_handles{};
+  std::optional<TableFormat> table_cell_style{};  // the cell style of the whole table
+  std::vector<MergedCellRange> merged_ranges{};
+  Handle table_style = 0;  // the TABLESTYLE the table uses; 0: none
+
+  // Gives a cell its first content: one default TableCellContent when `contents` is empty; a cell
+  // that has a content already is left alone. Readers call it before they store content data.
+  static void ensure_default_cell_style(TableCell& cell);
 
   friend bool operator==(const TableContent&, const TableContent&) = default;
 };

@@ -338,6 +338,64 @@ TEST(HandleRepair, ReferencesFollowTheMovedObjectOnly) {
   EXPECT_EQ(std::get<Layout>(*doc.object(0x940)).block_record_handle, model);
 }
 
+TEST(HandleRepair, TableContentReferencesToObjectsFollowThem) {
+  // 0x20 and 0x30 are entities that keep their handles and xrecords that move to 0x100 and 0x101.
+  Document doc = colliding_document();
+  const auto item = [](Handle h) {
+    CustomDataItem i;
+    i.value.handle = h;
+    return i;
+  };
+  TableContent content;
+  content.handle = 0x70;
+  content.owner = 0x30;
+  content.reactors = {0x20, 0x60};
+  content.xdictionary = 0x30;
+  content.table_style = 0x20;
+  content.field_handles = {0x20, 0x60, 0x30};
+  TableColumn column;
+  column.custom_data = {item(0x20)};
+  content.columns.push_back(column);
+  TableRow row = TableRow::with_cells(1);
+  row.custom_data = {item(0x30)};
+  TableCell& cell = row.cells[0];
+  cell.data_link = 0x20;
+  cell.custom_data = {item(0x20), item(0x60)};
+  TableContent::ensure_default_cell_style(cell);
+  TableCellContent& c = cell.contents[0];
+  c.field = 0x30;
+  c.value.handle = 0x20;
+  // Block records, attribute definitions and text styles keep their handles, so these stay.
+  c.block = 0x20;
+  c.attributes = {ContentAttribute{0x30, "tag", 0}};
+  c.text_style = 0x20;
+  content.rows.push_back(row);
+  TableFormat style;
+  style.borders[0].linetype = 0x30;
+  content.table_cell_style = style;
+  put(doc, content);
+
+  doc.resolve_references();
+  const TableContent& t = std::get<TableContent>(*doc.object(0x70));
+  EXPECT_EQ(t.owner, 0x101u);
+  EXPECT_EQ(t.reactors, (std::vector<Handle>{0x100, 0x60}));
+  EXPECT_EQ(t.xdictionary, 0x101u);
+  EXPECT_EQ(t.table_style, 0x100u);
+  EXPECT_EQ(t.field_handles, (std::vector<Handle>{0x100, 0x60, 0x101}));
+  EXPECT_EQ(t.columns[0].custom_data[0].value.handle, 0x100u);
+  EXPECT_EQ(t.rows[0].custom_data[0].value.handle, 0x101u);
+  const TableCell& moved = t.rows[0].cells[0];
+  EXPECT_EQ(moved.data_link, 0x100u);
+  EXPECT_EQ(moved.custom_data[0].value.handle, 0x100u);
+  EXPECT_EQ(moved.custom_data[1].value.handle, 0x60u);
+  EXPECT_EQ(moved.contents[0].field, 0x101u);
+  EXPECT_EQ(moved.contents[0].value.handle, 0x100u);
+  EXPECT_EQ(moved.contents[0].block, 0x20u);
+  EXPECT_EQ(moved.contents[0].attributes[0].attdef, 0x30u);
+  EXPECT_EQ(moved.contents[0].text_style, 0x20u);
+  EXPECT_EQ(t.table_cell_style->borders[0].linetype, 0x30u);
+}
+
 TEST(HandleRepair, LargestHandleLeavesCollisionsInPlace) {
   Document doc;
   ASSERT_TRUE(doc.add_entity(line(0xA00)));

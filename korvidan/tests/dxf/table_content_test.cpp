@@ -8,21 +8,21 @@
 
 #include "testing/dxf_read.h"
 
-namespace korvidan::table_content {
+namespace korvidan {
 namespace {
 
 using orvane::testing::DxfBuilder;
 
 // The groups of one TABLECONTENT body followed by the next object's group 0.
-Table read_content(const DxfBuilder& body, std::string* after = nullptr) {
+TableContent read_content(const DxfBuilder& body, std::string* after = nullptr) {
   DxfBuilder groups = body;
   groups.add(0, "NEXTOBJECT");
   DxfCodeReader reader = orvane::testing::dxf_code_reader(groups);
-  Result<Table> table = read_table_content(reader);
+  Result<TableContent> table = read_table_content(reader);
   EXPECT_TRUE(table) << table.error().to_string();
   const std::optional<CodePair> next = *reader.next_pair();
   if (after) *after = next ? std::string(next->value) : "end";
-  return table ? std::move(*table) : Table{};
+  return table ? std::move(*table) : TableContent{};
 }
 
 // A table whose linked data holds the given groups.
@@ -59,7 +59,7 @@ DxfBuilder cell_with_content(const DxfBuilder& content) {
 
 TEST(TableContentTest, ObjectLevel) {
   std::string after;
-  const Table t = read_content(DxfBuilder()
+  const TableContent t = read_content(DxfBuilder()
                                    .add(5, "1A")
                                    .add(102, "{ACAD_REACTORS")
                                    .add(330, "2")
@@ -72,19 +72,19 @@ TEST(TableContentTest, ObjectLevel) {
                                    .add(100, "AcDbTableContent")
                                    .add(340, "5E"),
                                &after);
-  EXPECT_EQ(t.common.handle, 0x1Au);
-  EXPECT_EQ(t.common.reactors, (std::vector<Handle>{2}));
-  EXPECT_EQ(t.owner_handle, 1u);
-  EXPECT_EQ(t.data_name, "Name");
-  EXPECT_EQ(t.data_description, "Text");
-  EXPECT_EQ(t.table_style_handle, 0x5Eu);
+  EXPECT_EQ(t.handle, 0x1Au);
+  EXPECT_EQ(t.reactors, (std::vector<Handle>{2}));
+  EXPECT_EQ(t.owner, 1u);
+  EXPECT_EQ(t.name, "Name");
+  EXPECT_EQ(t.description, "Text");
+  EXPECT_EQ(t.table_style, 0x5Eu);
   EXPECT_TRUE(t.rows.empty());
   EXPECT_TRUE(t.columns.empty());
   EXPECT_EQ(after, "NEXTOBJECT") << "the next object's group 0 is given back";
 }
 
 TEST(TableContentTest, DeclaredCountsGateTheLinkedHandles) {
-  const Table t = read_content(linked(DxfBuilder()
+  const TableContent t = read_content(linked(DxfBuilder()
                                           .add(90, "2")
                                           .append(column_block())
                                           .append(column_block())
@@ -96,9 +96,9 @@ TEST(TableContentTest, DeclaredCountsGateTheLinkedHandles) {
                                           .add(340, "B")));
   EXPECT_EQ(t.columns.size(), 2u);
   EXPECT_EQ(t.rows.size(), 1u);
-  EXPECT_EQ(t.linked_handles, (std::vector<Handle>{0xA})) << "0 is counted but not kept; B comes too late";
+  EXPECT_EQ(t.field_handles, (std::vector<Handle>{0xA})) << "0 is counted but not kept; B comes too late";
 
-  const Table mismatch = read_content(linked(DxfBuilder()
+  const TableContent mismatch = read_content(linked(DxfBuilder()
                                                  .add(90, "3")
                                                  .append(column_block())
                                                  .append(column_block())
@@ -107,11 +107,11 @@ TEST(TableContentTest, DeclaredCountsGateTheLinkedHandles) {
                                                  .add(92, "1")
                                                  .add(330, "A")));
   EXPECT_EQ(mismatch.rows.size(), 1u) << "rows are read whatever the counts say";
-  EXPECT_TRUE(mismatch.linked_handles.empty());
+  EXPECT_TRUE(mismatch.field_handles.empty());
 }
 
 TEST(TableContentTest, MergedRanges) {
-  const Table t = read_content(DxfBuilder()
+  const TableContent t = read_content(DxfBuilder()
                                    .add(100, "AcDbFormattedTableData")
                                    .add(94, "7")  // no open range: nothing
                                    .add(90, "1")
@@ -123,11 +123,11 @@ TEST(TableContentTest, MergedRanges) {
                                    .add(92, "3")
                                    .add(93, "3")
                                    .add(94, "3"));
-  EXPECT_EQ(t.merged_ranges, (std::vector<MergedRange>{{0, 0, 1, 2}}));
+  EXPECT_EQ(t.merged_ranges, (std::vector<MergedCellRange>{{0, 0, 1, 2}}));
 }
 
 TEST(TableContentTest, ColumnsAndRows) {
-  const Table t =
+  const TableContent t =
       read_content(linked(DxfBuilder()
                               .append(column_block(DxfBuilder()
                                                        .add(1, "LINKEDTABLEDATACOLUMN_BEGIN")
@@ -143,9 +143,9 @@ TEST(TableContentTest, ColumnsAndRows) {
                               .append(row_block(DxfBuilder().add(1, "TABLEROW_BEGIN").add(40, "x")))));
   ASSERT_EQ(t.columns.size(), 1u);
   EXPECT_EQ(t.columns[0].name, "Price");
-  EXPECT_EQ(t.columns[0].custom_value, 4);
+  EXPECT_EQ(t.columns[0].custom_value, 4u);
   EXPECT_EQ(t.columns[0].width, 3.5);
-  EXPECT_EQ(t.columns[0].column_value_90, 6);
+  EXPECT_EQ(t.columns[0].style_id, 6u);
   ASSERT_EQ(t.rows.size(), 2u);
   EXPECT_EQ(t.rows[0].height, 0.5);
   EXPECT_EQ(t.rows[1].height, 0.25) << "a height that is no real keeps the default";
@@ -153,7 +153,7 @@ TEST(TableContentTest, ColumnsAndRows) {
 
 TEST(TableContentTest, CellTablePart) {
   const auto cell_of = [](const DxfBuilder& table_part) {
-    const Table t =
+    const TableContent t =
         read_content(linked(row_with_cell(DxfBuilder().add(1, "TABLECELL_BEGIN").append(table_part))));
     EXPECT_EQ(t.rows.size(), 1u);
     return t.rows.empty() || t.rows[0].cells.empty() ? TableCell{} : t.rows[0].cells[0];
@@ -172,38 +172,40 @@ TEST(TableContentTest, CellTablePart) {
                                          .add(92, "0")
                                          .add(40, "y")
                                          .add(330, "C"));
-  ASSERT_EQ(geometry.geometry.size(), 2u);
-  EXPECT_EQ(geometry.geometry[0].point_a, (Vector3{1, 2, 0}));
-  EXPECT_EQ(geometry.geometry[0].point_b, (Vector3{0, 0, 3}));
-  EXPECT_EQ(geometry.geometry[0].value_95, 4);
-  EXPECT_EQ(geometry.geometry[1].point_a.x, 0.0);
-  EXPECT_EQ(geometry.geometry[1].value_46, 5.0);
-  EXPECT_EQ(geometry.geometry_count, 2) << "0 becomes the number of records";
-  EXPECT_EQ(geometry.first_geometry, geometry.geometry[0]);
+  ASSERT_EQ(geometry.geometries.size(), 2u);
+  EXPECT_EQ(geometry.geometries[0].top_left_offset, (Vector3{1, 2, 0}));
+  EXPECT_EQ(geometry.geometries[0].center_offset, (Vector3{0, 0, 3}));
+  EXPECT_EQ(geometry.geometries[0].flags, 4u);
+  EXPECT_EQ(geometry.geometries[1].top_left_offset.x, 0.0);
+  EXPECT_EQ(geometry.geometries[1].height, 5.0);
+  EXPECT_EQ(geometry.geometry_count, 2u) << "0 becomes the number of records";
+  ASSERT_TRUE(geometry.geometry);
+  EXPECT_EQ(*geometry.geometry, geometry.geometries[0]);
   EXPECT_EQ(geometry.value_40, 0.0);
   EXPECT_EQ(geometry.cell_handle, 0xCu);
-  EXPECT_EQ(geometry.content_kind, 1);
+  EXPECT_EQ(geometry.cell_type, 1);
 
-  EXPECT_EQ(cell_of(DxfBuilder().add(92, "3").add(10, "1")).geometry_count, 3);
+  EXPECT_EQ(cell_of(DxfBuilder().add(92, "3").add(10, "1")).geometry_count, 3u);
+  EXPECT_FALSE(cell_of(DxfBuilder().add(92, "3")).geometry) << "no record, no first geometry";
 }
 
 TEST(TableContentTest, CellLinkedPartAndContents) {
   const auto content_of = [](const DxfBuilder& content) {
-    const Table t = read_content(linked(row_with_cell(cell_with_content(content))));
+    const TableContent t = read_content(linked(row_with_cell(cell_with_content(content))));
     EXPECT_EQ(t.rows.size(), 1u);
     const TableCell cell = t.rows.empty() || t.rows[0].cells.empty() ? TableCell{} : t.rows[0].cells[0];
     EXPECT_EQ(cell.contents.size(), 1u);
     return std::make_pair(cell, cell.contents.empty() ? TableCellContent{} : cell.contents[0]);
   };
-  EXPECT_EQ(content_of(DxfBuilder().add(90, "2").add(340, "1F")).second.field_handle, 0x1Fu);
+  EXPECT_EQ(content_of(DxfBuilder().add(90, "2").add(340, "1F")).second.field, 0x1Fu);
   const auto [block_cell, block] = content_of(DxfBuilder().add(90, "4").add(340, "1F"));
-  EXPECT_EQ(block.block_handle, 0x1Fu);
-  EXPECT_EQ(block_cell.content_kind, 2) << "a block content makes a block cell";
+  EXPECT_EQ(block.block, 0x1Fu);
+  EXPECT_EQ(block_cell.cell_type, 2) << "a block content makes a block cell";
   const TableCellContent text = content_of(DxfBuilder().add(90, "1").add(340, "1F")).second;
-  EXPECT_FALSE(text.field_handle);
-  EXPECT_FALSE(text.block_handle);
-  EXPECT_EQ(content_of(DxfBuilder().add(90, "3")).second.content_type, 0);
-  EXPECT_EQ(content_of(DxfBuilder().add(90, "258")).second.content_type, 2) << "by the low byte";
+  EXPECT_FALSE(text.field);
+  EXPECT_FALSE(text.block);
+  EXPECT_EQ(content_of(DxfBuilder().add(90, "3")).second.content_type, 0u);
+  EXPECT_EQ(content_of(DxfBuilder().add(90, "258")).second.content_type, 2u) << "by the low byte";
 
   const TableCellContent attributes = content_of(DxfBuilder()
                                                      .add(330, "A")
@@ -215,7 +217,7 @@ TEST(TableContentTest, CellLinkedPartAndContents) {
                                           .second;
   EXPECT_EQ(attributes.attributes, (std::vector<ContentAttribute>{{0xA, "Label", 3}, {0, "", 1}}));
 
-  const Table t = read_content(linked(row_with_cell(DxfBuilder()
+  const TableContent t = read_content(linked(row_with_cell(DxfBuilder()
                                                         .add(1, "LINKEDTABLEDATACELL_BEGIN")
                                                         .add(93, "1")  // before the flag: dropped
                                                         .add(92, "1")
@@ -224,15 +226,55 @@ TEST(TableContentTest, CellLinkedPartAndContents) {
                                                         .add(300, "linked")
                                                         .add(309, "LINKEDTABLEDATACELL_END"))));
   const TableCell& cell = t.rows.at(0).cells.at(0);
-  EXPECT_TRUE(cell.linked_flag);
-  EXPECT_EQ(cell.linked_value_93, 2);
-  EXPECT_EQ(cell.linked_handle, 5u);
-  EXPECT_EQ(cell.linked_text, "linked");
+  EXPECT_TRUE(cell.has_linked_data);
+  EXPECT_EQ(cell.linked_rows, 2u);
+  EXPECT_EQ(cell.data_link, 5u);
+  EXPECT_EQ(cell.tooltip, "linked");
+}
+
+TEST(TableContentTest, AContentFormatReplacesTheContentsFormat) {
+  const TableContent t = read_content(linked(row_with_cell(DxfBuilder()
+                                                               .add(1, "LINKEDTABLEDATACELL_BEGIN")
+                                                               .add(302, "CONTENT")
+                                                               .add(1, "CELLCONTENT_BEGIN")
+                                                               .add(90, "1")
+                                                               .add(309, "CELLCONTENT_END")
+                                                               .add(300, "CONTENTFORMAT")  // before its part
+                                                               .add(1, "FORMATTEDCELLCONTENT_BEGIN")
+                                                               .add(300, "CONTENTFORMAT")
+                                                               .add(7, "Notes")
+                                                               .add(40, "0.5")
+                                                               .add(62, "3")
+                                                               .add(90, "1")
+                                                               .add(91, "2")
+                                                               .add(92, "4")
+                                                               .add(93, "8")
+                                                               .add(94, "5")
+                                                               .add(140, "2")
+                                                               .add(300, "%lu2")
+                                                               .add(340, "1C")
+                                                               .add(309, "CONTENTFORMAT_END")
+                                                               .add(309, "FORMATTEDCELLCONTENT_END")
+                                                               .add(309, "LINKEDTABLEDATACELL_END"))));
+  const TableCellContent& content = t.rows.at(0).cells.at(0).contents.at(0);
+  EXPECT_EQ(content.text_style_name, "Notes");
+  EXPECT_EQ(content.rotation, 0.5);
+  EXPECT_EQ(content.color, EntityColor::from_index(3));
+  EXPECT_EQ(content.override_flags, 1u);
+  EXPECT_EQ(content.property_flags, 2u);
+  EXPECT_EQ(content.data_type, 4u);
+  EXPECT_EQ(content.unit_type, 8u);
+  EXPECT_EQ(content.alignment, 5u);
+  EXPECT_EQ(content.block_scale, 2.0);
+  EXPECT_EQ(content.text_height, 0.18) << "a format without 144 gives the default height";
+  EXPECT_EQ(content.format, "%lu2");
+  EXPECT_EQ(content.text_style, 0x1Cu);
+  EXPECT_EQ(content.content_type, 1u);
 }
 
 TEST(TableContentTest, AGroup0EndsEveryOpenBlock) {
   std::string after;
-  const Table t = read_content(linked(DxfBuilder()
+  const TableContent t = read_content(linked(DxfBuilder()
                                           .add(301, "ROW")
                                           .add(1, "LINKEDTABLEDATAROW_BEGIN")
                                           .add(300, "CELL")
@@ -244,7 +286,7 @@ TEST(TableContentTest, AGroup0EndsEveryOpenBlock) {
   ASSERT_EQ(t.rows.size(), 1u);
   ASSERT_EQ(t.rows[0].cells.size(), 1u);
   ASSERT_EQ(t.rows[0].cells[0].contents.size(), 1u);
-  EXPECT_EQ(t.rows[0].cells[0].contents[0].content_type, 1);
+  EXPECT_EQ(t.rows[0].cells[0].contents[0].content_type, 1u);
   EXPECT_EQ(after, "NEXTOBJECT");
 }
 
@@ -261,14 +303,14 @@ std::optional<TableFormat> format_of(const DxfBuilder& groups) {
                           .add(1, "TABLEFORMAT_BEGIN")
                           .append(groups)
                           .add(309, "TABLEFORMAT_END"))
-      .table_format;
+      .table_cell_style;
 }
 
 TEST(TableFormatTest, PresentFlagAndColour) {
   const std::optional<TableFormat> coloured = format_of(DxfBuilder().add(170, "1").add(62, "1"));
   ASSERT_TRUE(coloured);
-  EXPECT_EQ(coloured->color, EntityColor::from_index(1));
-  EXPECT_TRUE(coloured->color_given);
+  EXPECT_EQ(coloured->background_color, EntityColor::from_index(1));
+  EXPECT_TRUE(coloured->fill_enabled);
   EXPECT_FALSE(format_of(DxfBuilder().add(62, "1")));
   EXPECT_FALSE(format_of(DxfBuilder().add(170, "0").add(62, "1")));
 
@@ -283,15 +325,15 @@ TEST(TableFormatTest, PresentFlagAndColour) {
   for (const auto& c : colours) {
     const std::optional<TableFormat> f = format_of(DxfBuilder().add(170, "1").add(62, c.value));
     ASSERT_TRUE(f);
-    EXPECT_EQ(f->color, c.color) << c.value;
-    EXPECT_EQ(f->color_given, c.given) << c.value;
+    EXPECT_EQ(f->background_color, c.color) << c.value;
+    EXPECT_EQ(f->fill_enabled, c.given) << c.value;
   }
   const struct {
     const char* value;
     uint8_t kind;
   } kinds[] = {{"0", 1}, {"3", 3}, {"7", 1}, {"258", 2}, {"2.5", 1}};
   for (const auto& k : kinds)
-    EXPECT_EQ(format_of(DxfBuilder().add(170, "1").add(90, k.value))->kind_90, k.kind);
+    EXPECT_EQ(format_of(DxfBuilder().add(170, "1").add(90, k.value))->style_type, k.kind);
 }
 
 TEST(TableFormatTest, Margins) {
@@ -322,16 +364,16 @@ TEST(TableFormatTest, GridsBySelector) {
                                                      .add(95, "3")
                                                      .append(grid({{92, "x"}, {91, "3"}, {340, "AB"}})));
   ASSERT_TRUE(f);
-  ASSERT_EQ(f->extra_grids.size(), 2u);
-  EXPECT_EQ(f->extra_grids[0].first, 0) << "a grid before any 95 has selector 0";
-  EXPECT_EQ(f->extra_grids[0].second.line_weight, LineWeight::of_value(7));
-  EXPECT_EQ(f->grids[2].line_weight, LineWeight::default_weight());
-  EXPECT_EQ(f->grids[2].state_91, 2);
-  EXPECT_EQ(f->extra_grids[1].first, 3);
-  EXPECT_EQ(f->extra_grids[1].second.line_weight, LineWeight::by_layer());
-  EXPECT_EQ(f->extra_grids[1].second.state_91, 1);
-  EXPECT_EQ(f->extra_grids[1].second.handle_340, 0xABu);
-  EXPECT_EQ(f->border_flags, 7u);
+  ASSERT_EQ(f->inside_borders.size(), 2u);
+  EXPECT_EQ(f->inside_borders[0].first, 0u) << "a grid before any 95 has selector 0";
+  EXPECT_EQ(f->inside_borders[0].second.line_weight, LineWeight::of_value(7));
+  EXPECT_EQ(f->borders[2].line_weight, LineWeight::default_weight());
+  EXPECT_EQ(f->borders[2].border_type, 2);
+  EXPECT_EQ(f->inside_borders[1].first, 3u);
+  EXPECT_EQ(f->inside_borders[1].second.line_weight, LineWeight::by_layer());
+  EXPECT_EQ(f->inside_borders[1].second.border_type, 1);
+  EXPECT_EQ(f->inside_borders[1].second.linetype, 0xABu);
+  EXPECT_EQ(f->edge_flags, 7u);
 }
 
 TEST(TableFormatTest, ContentFormat) {
@@ -345,39 +387,42 @@ TEST(TableFormatTest, ContentFormat) {
                                                      .add(94, "9")
                                                      .add(309, "CONTENTFORMAT_END"));
   ASSERT_TRUE(f);
-  EXPECT_EQ(f->content_format.scale, 1.0) << "a scale that is no real falls back to 1.0";
+  EXPECT_EQ(f->content_format.block_scale, 1.0) << "a scale that is no real falls back to 1.0";
   EXPECT_EQ(f->content_format.text_height, 0.25);
   EXPECT_EQ(f->content_format.text_style_name, "Standard");
-  EXPECT_EQ(f->content_format.format_integers[4], 9);
+  EXPECT_EQ(f->content_format.alignment, 9u);
 }
 
-TableCellValue value_of(const DxfBuilder& groups) {
+CellValue value_of(const DxfBuilder& groups) {
   DxfBuilder b = groups;
   b.add(304, "ANY_END").add(1, "after");
   DxfCodeReader reader = orvane::testing::dxf_code_reader(b);
-  Result<TableCellValue> value = read_table_value(reader);
+  Result<CellValue> value = read_table_value(reader);
   EXPECT_TRUE(value);
   EXPECT_EQ((*reader.next_pair())->value, "after") << "the first 304 ends the block";
-  return value ? *value : TableCellValue{};
+  return value ? *value : CellValue{};
 }
 
 TEST(TableValueTest, Groups) {
   EXPECT_EQ(value_of(DxfBuilder().add(1, "Hello").add(2, "World")).text, "HelloWorld");
   EXPECT_EQ(value_of(DxfBuilder().add(91, "7").add(140, "2.5")).number, 2.5);
   EXPECT_EQ(value_of(DxfBuilder().add(140, "2.5").add(91, "7")).number, 7.0);
-  EXPECT_EQ(value_of(DxfBuilder().add(310, "0a1BzZ34")).binary_data,
-            (std::vector<uint8_t>{0x0A, 0x1B, 0x34}));
-  EXPECT_EQ(value_of(DxfBuilder().add(310, " AB")).binary_data, (std::vector<uint8_t>{0xAB}));
-  EXPECT_EQ(value_of(DxfBuilder().add(310, "0A").add(311, "0B")).binary_data,
-            (std::vector<uint8_t>{0x0A, 0x0B}));
-  EXPECT_EQ(value_of(DxfBuilder().add(94, "12").add(302, "Text")).value_string, "");
-  const TableCellValue units = value_of(DxfBuilder().add(94, "8").add(302, "Text").add(90, "3"));
-  EXPECT_EQ(units.value_string, "Text");
+  EXPECT_EQ(value_of(DxfBuilder().add(310, "0a1BzZ34")).bytes, (std::vector<uint8_t>{0x0A, 0x1B, 0x34}));
+  EXPECT_EQ(value_of(DxfBuilder().add(310, " AB")).bytes, (std::vector<uint8_t>{0xAB}));
+  EXPECT_EQ(value_of(DxfBuilder().add(310, "0A").add(311, "0B")).bytes, (std::vector<uint8_t>{0x0A, 0x0B}));
+  EXPECT_EQ(value_of(DxfBuilder().add(94, "12").add(302, "Text")).value_text, "");
+  const CellValue units = value_of(DxfBuilder().add(94, "8").add(302, "Text").add(90, "3"));
+  EXPECT_EQ(units.value_text, "Text");
+  EXPECT_EQ(units.unit_kind, 8u);
   EXPECT_EQ(units.unit_type, 8u);
-  EXPECT_EQ(units.data_type, 0u);
-  EXPECT_EQ(units.raw_data_type, 3);
-  EXPECT_EQ(value_of(DxfBuilder().add(90, "512")).data_type, 512u);
-  EXPECT_EQ(value_of(DxfBuilder().add(94, "64")).unit_type, 0u);
+  EXPECT_EQ(units.value_kind, 0u);
+  EXPECT_EQ(units.data_type, 3u);
+  EXPECT_EQ(value_of(DxfBuilder().add(90, "512")).value_kind, 512u);
+  const CellValue wide = value_of(DxfBuilder().add(94, "64").add(90, "-1"));
+  EXPECT_EQ(wide.unit_kind, 0u);
+  EXPECT_EQ(wide.unit_type, 64u);
+  EXPECT_EQ(wide.value_kind, 0u);
+  EXPECT_EQ(wide.data_type, 0xFFFFFFFFu) << "the number as read";
   EXPECT_EQ(value_of(DxfBuilder().add(330, "0")).handle, std::nullopt);
 }
 
@@ -392,18 +437,18 @@ TEST(DataMapTest, EntriesWithTheirKeys) {
                                                               .add(304, "ACVALUE_END")
                                                               .add(309, "DATAMAP_END")
                                                               .add(1, "after"));
-  Result<std::vector<DataMapEntry>> map = read_data_map(reader);
+  Result<std::vector<CustomDataItem>> map = read_data_map(reader);
   ASSERT_TRUE(map);
   ASSERT_EQ(map->size(), 2u);
-  EXPECT_EQ((*map)[0].key, "A");
+  EXPECT_EQ((*map)[0].name, "A");
   EXPECT_EQ((*map)[0].value.text, "one");
-  EXPECT_EQ((*map)[1].key, "");
+  EXPECT_EQ((*map)[1].name, "");
   EXPECT_EQ((*map)[1].value.text, "two");
   EXPECT_EQ((*reader.next_pair())->value, "after");
 }
 
 TEST(TableFormatTest, AFormatWithoutItsFlagRemovesAnEarlierOne) {
-  const Table t = read_content(linked(column_block(DxfBuilder()
+  const TableContent t = read_content(linked(column_block(DxfBuilder()
                                                        .add(1, "TABLEFORMAT_BEGIN")
                                                        .add(170, "1")
                                                        .add(309, "TABLEFORMAT_END")
@@ -411,8 +456,8 @@ TEST(TableFormatTest, AFormatWithoutItsFlagRemovesAnEarlierOne) {
                                                        .add(170, "0")
                                                        .add(309, "TABLEFORMAT_END"))));
   ASSERT_EQ(t.columns.size(), 1u);
-  EXPECT_FALSE(t.columns[0].format);
+  EXPECT_FALSE(t.columns[0].style);
 }
 
 }  // namespace
-}  // namespace korvidan::table_content
+}  // namespace korvidan

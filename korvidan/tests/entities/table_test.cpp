@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include "korvidan/objects/object_records.h"
 #include "korvidan/tests/entities/printers.h"
 
 namespace korvidan {
@@ -45,15 +46,15 @@ TEST(Table, DefaultCellAndContent) {
   EXPECT_TRUE(content.text.empty() && content.attributes.empty());
 }
 
-TEST(Table, EnsureDefaultCellStyleAddsOneContentOnce) {
+TEST(TableContent, EnsureDefaultCellStyleAddsOneContentOnce) {
   TableCell cell;
-  ensure_default_cell_style(cell);
-  ensure_default_cell_style(cell);
+  TableContent::ensure_default_cell_style(cell);
+  TableContent::ensure_default_cell_style(cell);
   ASSERT_EQ(cell.contents.size(), 1u);
   EXPECT_EQ(cell.contents[0].text_height, 0.18);
 
   cell.contents[0].text = "kept";
-  ensure_default_cell_style(cell);
+  TableContent::ensure_default_cell_style(cell);
   EXPECT_EQ(cell.contents.size(), 1u);
   EXPECT_EQ(cell.contents[0].text, "kept");
 }

@@ -7,12 +7,23 @@
 #include "korvidan/io/dxf/reader/section_reader/common_data.h"
 #include "korvidan/io/dxf/reader/section_reader/table_content_blocks.h"
 
-namespace korvidan::table_content {
+namespace korvidan {
+
+using namespace table_blocks;
 
 namespace {
 
+// A format block replaces the style that came before it, also by none.
+void store_style(Box<TableFormat>& style, std::optional<TableFormat>&& format) {
+  if (format) {
+    style.emplace(std::move(*format));
+  } else {
+    style.reset();
+  }
+}
+
 // Group 90 of a content: the type by the low byte of the value; 3 and everything from 5 up are 0.
-uint8_t content_type_of(const CodePair& pair) {
+uint32_t content_type_of(const CodePair& pair) {
   switch (static_cast<uint8_t>(i32_of(pair))) {
     case 1:
       return 1;
@@ -48,13 +59,13 @@ Result<TableCellContent> read_cell_content(DxfCodeReader& reader) {
           break;
         case 300:
           if (pair.value == "VALUE") {
-            Result<TableCellValue> value = read_table_value(reader);
+            Result<CellValue> value = read_table_value(reader);
             if (!value) return std::unexpected(std::move(value.error()));
             content.value = std::move(*value);
           }
           break;
         case 330: {
-          const auto index = static_cast<int32_t>(content.attributes.size());
+          const auto index = static_cast<uint32_t>(content.attributes.size());
           content.attributes.push_back(ContentAttribute{handle_of(pair), {}, index});
           attribute_open = true;
           break;
@@ -65,14 +76,15 @@ Result<TableCellContent> read_cell_content(DxfCodeReader& reader) {
         case 92:
           if (attribute_open) {
             ContentAttribute& attribute = content.attributes.back();
-            attribute.index =
-                pair.int32_value().value_or(static_cast<int32_t>(content.attributes.size() - 1));
+            attribute.value = pair.int32_value()
+                                  ? static_cast<uint32_t>(*pair.int32_value())
+                                  : static_cast<uint32_t>(content.attributes.size() - 1);
             attribute_open = false;
           }
           break;
         case 340:
-          if (content.content_type == 2) content.field_handle = optional_handle(pair);
-          if (content.content_type == 4) content.block_handle = optional_handle(pair);
+          if (content.content_type == 2) content.field = optional_handle(pair);
+          if (content.content_type == 4) content.block = optional_handle(pair);
           break;
         default:
           break;
@@ -80,7 +92,7 @@ Result<TableCellContent> read_cell_content(DxfCodeReader& reader) {
     } else if (formatted_part && pair.is(300, "CONTENTFORMAT")) {
       Result<ContentFormat> format = read_table_content_format(reader);
       if (!format) return std::unexpected(std::move(format.error()));
-      content.format = std::move(*format);
+      content.apply_format(*format);
     }
   }
 }
@@ -91,11 +103,11 @@ Result<TableCell> read_cell(DxfCodeReader& reader) {
   bool table_part = false;
   bool first_91_seen = false;
   const auto finish = [&]() -> Result<TableCell> {
-    if (cell.geometry_count == 0) cell.geometry_count = static_cast<int32_t>(cell.geometry.size());
-    if (!cell.geometry.empty()) cell.first_geometry = cell.geometry.front();
-    cell.content_kind = 1;
+    if (cell.geometry_count == 0) cell.geometry_count = static_cast<uint32_t>(cell.geometries.size());
+    if (!cell.geometries.empty()) cell.geometry.emplace(cell.geometries.front());
+    cell.cell_type = 1;
     for (const TableCellContent& content : cell.contents) {
-      if (content.content_type == 4) cell.content_kind = 2;
+      if (content.content_type == 4) cell.cell_type = 2;
     }
     return std::move(cell);
   };
@@ -113,36 +125,36 @@ Result<TableCell> read_cell(DxfCodeReader& reader) {
     } else if (pair.is(1, "TABLEFORMAT_BEGIN")) {
       Result<std::optional<TableFormat>> format = read_table_format(reader);
       if (!format) return std::unexpected(std::move(format.error()));
-      cell.format = std::move(*format);
+      store_style(cell.style, std::move(*format));
     } else if (linked_part) {
       switch (pair.code) {
         case 90:
-          cell.linked_value_90 = i32_of(pair);
+          cell.state_flags = static_cast<uint32_t>(i32_of(pair));
           break;
         case 91:
-          cell.linked_value_91 = i32_of(pair);
+          cell.custom_value = static_cast<uint32_t>(i32_of(pair));
           break;
         case 92:
-          cell.linked_flag = pair.int32_value().value_or(0) != 0;
+          cell.has_linked_data = pair.int32_value().value_or(0) != 0;
           break;
         case 93:
-          if (cell.linked_flag) cell.linked_value_93 = i32_of(pair);
+          if (cell.has_linked_data) cell.linked_rows = static_cast<uint32_t>(i32_of(pair));
           break;
         case 94:
-          if (cell.linked_flag) cell.linked_value_94 = i32_of(pair);
+          if (cell.has_linked_data) cell.linked_columns = static_cast<uint32_t>(i32_of(pair));
           break;
         case 96:
-          if (cell.linked_flag) cell.linked_value_96 = i32_of(pair);
+          if (cell.has_linked_data) cell.linked_value = static_cast<uint32_t>(i32_of(pair));
           break;
         case 340:
-          if (cell.linked_flag) cell.linked_handle = optional_handle(pair);
+          if (cell.has_linked_data) cell.data_link = optional_handle(pair);
           break;
         case 300:
-          cell.linked_text = pair.value;
+          cell.tooltip = pair.value;
           break;
         case 301:
           if (pair.value == "CUSTOMDATA") {
-            Result<std::vector<DataMapEntry>> data = read_data_map(reader);
+            Result<std::vector<CustomDataItem>> data = read_data_map(reader);
             if (!data) return std::unexpected(std::move(data.error()));
             cell.custom_data = std::move(*data);
           }
@@ -158,44 +170,44 @@ Result<TableCell> read_cell(DxfCodeReader& reader) {
           break;
       }
     } else if (table_part) {
-      CellGeometry* newest = cell.geometry.empty() ? nullptr : &cell.geometry.back();
+      CellGeometry* newest = cell.geometries.empty() ? nullptr : &cell.geometries.back();
       switch (pair.code) {
         case 10:
-          cell.geometry.push_back(CellGeometry{});
-          cell.geometry.back().point_a.x = real_or(pair, 0.0);
+          cell.geometries.push_back(CellGeometry{});
+          cell.geometries.back().top_left_offset.x = real_or(pair, 0.0);
           break;
         case 20:
-          if (newest) newest->point_a.y = real_or(pair, 0.0);
+          if (newest) newest->top_left_offset.y = real_or(pair, 0.0);
           break;
         case 30:
-          if (newest) newest->point_a.z = real_or(pair, 0.0);
+          if (newest) newest->top_left_offset.z = real_or(pair, 0.0);
           break;
         case 11:
-          if (newest) newest->point_b.x = real_or(pair, 0.0);
+          if (newest) newest->center_offset.x = real_or(pair, 0.0);
           break;
         case 21:
-          if (newest) newest->point_b.y = real_or(pair, 0.0);
+          if (newest) newest->center_offset.y = real_or(pair, 0.0);
           break;
         case 31:
-          if (newest) newest->point_b.z = real_or(pair, 0.0);
+          if (newest) newest->center_offset.z = real_or(pair, 0.0);
           break;
         case 43:
-          if (newest) newest->value_43 = real_or(pair, 0.0);
+          if (newest) newest->content_width = real_or(pair, 0.0);
           break;
         case 44:
-          if (newest) newest->value_44 = real_or(pair, 0.0);
+          if (newest) newest->content_height = real_or(pair, 0.0);
           break;
         case 45:
-          if (newest) newest->value_45 = real_or(pair, 0.0);
+          if (newest) newest->width = real_or(pair, 0.0);
           break;
         case 46:
-          if (newest) newest->value_46 = real_or(pair, 0.0);
+          if (newest) newest->height = real_or(pair, 0.0);
           break;
         case 95:
-          if (newest) newest->value_95 = i32_of(pair);
+          if (newest) newest->flags = static_cast<uint32_t>(i32_of(pair));
           break;
         case 92:
-          cell.geometry_count = static_cast<int32_t>(positive_count(pair));
+          cell.geometry_count = static_cast<uint32_t>(positive_count(pair));
           break;
         case 40:
           cell.value_40 = real_or(pair, 0.0);
@@ -241,18 +253,18 @@ Result<TableColumn> read_table_column(DxfCodeReader& reader) {
     } else if (pair.is(1, "TABLEFORMAT_BEGIN")) {
       Result<std::optional<TableFormat>> format = read_table_format(reader);
       if (!format) return std::unexpected(std::move(format.error()));
-      column.format = std::move(*format);
+      store_style(column.style, std::move(*format));
     } else if (linked_part) {
-      if (pair.code == 91) column.custom_value = i32_of(pair);
+      if (pair.code == 91) column.custom_value = static_cast<uint32_t>(i32_of(pair));
       if (pair.code == 300) column.name = pair.value;
       if (pair.is(301, "CUSTOMDATA")) {
-        Result<std::vector<DataMapEntry>> data = read_data_map(reader);
+        Result<std::vector<CustomDataItem>> data = read_data_map(reader);
         if (!data) return std::unexpected(std::move(data.error()));
         column.custom_data = std::move(*data);
       }
     } else if (table_part) {
       if (pair.code == 40) column.width = real_or(pair, column.width);
-      if (pair.code == 90) column.column_value_90 = i32_of(pair);
+      if (pair.code == 90) column.style_id = static_cast<uint32_t>(i32_of(pair));
     }
   }
 }
@@ -275,11 +287,11 @@ Result<TableRow> read_table_row(DxfCodeReader& reader) {
     } else if (pair.is(1, "TABLEFORMAT_BEGIN")) {
       Result<std::optional<TableFormat>> format = read_table_format(reader);
       if (!format) return std::unexpected(std::move(format.error()));
-      row.format = std::move(*format);
+      store_style(row.style, std::move(*format));
     } else if (linked_part) {
-      if (pair.code == 91) row.custom_value = i32_of(pair);
+      if (pair.code == 91) row.custom_value = static_cast<uint32_t>(i32_of(pair));
       if (pair.is(301, "CUSTOMDATA")) {
-        Result<std::vector<DataMapEntry>> data = read_data_map(reader);
+        Result<std::vector<CustomDataItem>> data = read_data_map(reader);
         if (!data) return std::unexpected(std::move(data.error()));
         row.custom_data = std::move(*data);
       }
@@ -290,13 +302,14 @@ Result<TableRow> read_table_row(DxfCodeReader& reader) {
       }
     } else if (table_part) {
       if (pair.code == 40) row.height = real_or(pair, row.height);
-      if (pair.code == 90) row.row_value_90 = i32_of(pair);
+      if (pair.code == 90) row.style_id = static_cast<uint32_t>(i32_of(pair));
     }
   }
 }
 
-Result<Table> read_table_content(DxfCodeReader& reader) {
-  Table table;
+Result<TableContent> read_table_content(DxfCodeReader& reader) {
+  TableContent table;
+  EntityCommon common;  // groups 5 and 102: handle, reactors, extension dictionary
   std::string_view subclass;
   // Linked table data: the declared counts gate the groups 91, 92 and the handle groups.
   uint64_t declared_columns = 0;
@@ -311,10 +324,15 @@ Result<Table> read_table_content(DxfCodeReader& reader) {
   for (;;) {
     Result<std::optional<CodePair>> next = next_in_block(reader, 0, std::nullopt);
     if (!next) return std::unexpected(std::move(next.error()));
-    if (!*next) return table;
+    if (!*next) {
+      table.handle = common.handle;
+      table.reactors = std::move(common.reactors);
+      table.xdictionary = common.xdictionary;
+      return table;
+    }
     const CodePair& pair = **next;
     if (pair.code == 5 || pair.code == 102) {
-      Result<bool> applied = apply_common_entity_code(reader, pair, table.common);
+      Result<bool> applied = apply_common_entity_code(reader, pair, common);
       if (!applied) return std::unexpected(std::move(applied.error()));
       continue;
     }
@@ -322,15 +340,15 @@ Result<Table> read_table_content(DxfCodeReader& reader) {
       subclass = pair.value;
       continue;
     }
-    if (pair.code == 330 && subclass.empty() && table.owner_handle == 0) {
-      table.owner_handle = handle_of(pair);
+    if (pair.code == 330 && subclass.empty() && table.owner == 0) {
+      table.owner = handle_of(pair);
       continue;
     }
     if (subclass == "AcDbLinkedData") {
-      if (pair.code == 1) table.data_name = pair.value;
-      if (pair.code == 300) table.data_description = pair.value;
+      if (pair.code == 1) table.name = pair.value;
+      if (pair.code == 300) table.description = pair.value;
     } else if (subclass == "AcDbTableContent") {
-      if (pair.code == 340) table.table_style_handle = optional_handle(pair);
+      if (pair.code == 340) table.table_style = handle_of(pair);
     } else if (subclass == "AcDbLinkedTableData") {
       switch (pair.code) {
         case 90:
@@ -367,7 +385,7 @@ Result<Table> read_table_content(DxfCodeReader& reader) {
         case 340:
         case 360:
           if (handles_left > 0) {
-            if (const Handle h = handle_of(pair); h != 0) table.linked_handles.push_back(h);
+            if (const Handle h = handle_of(pair); h != 0) table.field_handles.push_back(h);
             --handles_left;
           }
           break;
@@ -380,7 +398,7 @@ Result<Table> read_table_content(DxfCodeReader& reader) {
           if (pair.value == "TABLEFORMAT_BEGIN") {
             Result<std::optional<TableFormat>> format = read_table_format(reader);
             if (!format) return std::unexpected(std::move(format.error()));
-            table.table_format = std::move(*format);
+            table.table_cell_style = std::move(*format);
           }
           break;
         case 90:
@@ -402,7 +420,7 @@ Result<Table> read_table_content(DxfCodeReader& reader) {
         case 94:
           if (range_open) {
             table.merged_ranges.push_back(
-                MergedRange{pending[0], pending[1], pending[2], positive_count(pair)});
+                MergedCellRange{pending[0], pending[1], pending[2], positive_count(pair)});
             if (ranges_left > 0) --ranges_left;
           }
           range_open = false;
@@ -414,4 +432,4 @@ Result<Table> read_table_content(DxfCodeReader& reader) {
   }
 }
 
-}  // namespace korvidan::table_content
+}  // namespace korvidan

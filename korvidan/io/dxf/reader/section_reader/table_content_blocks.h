@@ -10,7 +10,7 @@
 #include "korvidan/io/dxf/reader/section_reader/table_content.h"
 #include "korvidan/support/hex_values.h"
 
-namespace korvidan::table_content {
+namespace korvidan::table_blocks {
 
 // The next pair of a block, or none when the block ends: at the end of the stream, at a group 0
 // (given back) or at the block's end marker `end_code` (consumed; with `end_text` it must carry
@@ -40,4 +40,4 @@ inline std::optional<Handle> optional_handle(const CodePair& pair) {
   return h != 0 ? std::optional<Handle>(h) : std::nullopt;
 }
 
-}  // namespace korvidan::table_content
+}  // namespace korvidan::table_blocks

@@ -6,7 +6,9 @@
 
 #include "korvidan/io/dxf/reader/dxf_text.h"
 
-namespace korvidan::table_content {
+namespace korvidan {
+
+namespace table_blocks {
 
 Result<std::optional<CodePair>> next_in_block(DxfCodeReader& reader, int32_t end_code,
                                               std::optional<std::string_view> end_text) {
@@ -22,6 +24,10 @@ Result<std::optional<CodePair>> next_in_block(DxfCodeReader& reader, int32_t end
   }
   return next;
 }
+
+}  // namespace table_blocks
+
+using namespace table_blocks;
 
 namespace {
 
@@ -68,45 +74,45 @@ Result<void> read_grid(DxfCodeReader& reader, int32_t selector, TableFormat& for
     const CodePair& pair = **next;
     switch (pair.code) {
       case 40:
-        grid.value_40 = real_or(pair, 0.0);
+        grid.spacing = real_or(pair, 0.0);
         break;
       case 62:
         grid.color = color_of(pair);
         break;
       case 90:
-        grid.value_90 = i32_of(pair);
+        grid.override_flags = static_cast<uint32_t>(i32_of(pair));
         break;
       case 91: {
         const std::optional<int32_t> v = pair.int32_value();
-        grid.state_91 = v && (static_cast<uint32_t>(*v) & 0xFFFF) == 2 ? 2 : 1;
+        grid.border_type = v && (static_cast<uint32_t>(*v) & 0xFFFF) == 2 ? 2 : 1;
         break;
       }
       case 92:
         grid.line_weight = grid_line_weight(pair);
         break;
       case 340:
-        grid.handle_340 = optional_handle(pair);
+        grid.linetype = optional_handle(pair);
         break;
       default:
         break;
     }
   }
-  format.border_flags |= static_cast<uint32_t>(selector);
+  format.edge_flags |= static_cast<uint32_t>(selector);
   switch (selector) {
     case 1:
-      format.grids[0] = grid;
+      format.borders[0] = grid;
       break;
     case 2:
-      format.grids[1] = grid;
+      format.borders[1] = grid;
       break;
     case 4:
-      format.grids[2] = grid;
+      format.borders[2] = grid;
       break;
     case 8:
-      format.grids[3] = grid;
+      format.borders[3] = grid;
       break;
     default:
-      format.extra_grids.emplace_back(selector, grid);
+      format.inside_borders.emplace_back(static_cast<uint32_t>(selector), grid);
       break;
   }
   return {};
@@ -116,6 +122,7 @@ Result<void> read_grid(DxfCodeReader& reader, int32_t selector, TableFormat& for
 
 Result<std::optional<TableFormat>> read_table_format(DxfCodeReader& reader) {
   TableFormat format;
+  bool present = false;  // a non-zero group 170; a format without it is dropped
   int32_t selector = 0;  // set by group 95; it carries over from one grid to the next
   for (;;) {
     Result<std::optional<CodePair>> next = next_in_block(reader, 309, "TABLEFORMAT_END");
@@ -124,32 +131,32 @@ Result<std::optional<TableFormat>> read_table_format(DxfCodeReader& reader) {
     const CodePair& pair = **next;
     switch (pair.code) {
       case 62:
-        format.color = color_of(pair);
-        format.color_given =
-            format.color.kind != EntityColorKind::ByBlock && format.color.kind != EntityColorKind::ByEntity;
+        format.background_color = color_of(pair);
+        format.fill_enabled = format.background_color.kind != EntityColorKind::ByBlock &&
+                              format.background_color.kind != EntityColorKind::ByEntity;
         break;
       case 90: {
         const auto low = static_cast<uint8_t>(pair.int32_value().value_or(1));
-        format.kind_90 = (low >= 1 && low <= 5) ? low : 1;
+        format.style_type = (low >= 1 && low <= 5) ? low : 1;
         break;
       }
       case 91:
-        format.value_91 = i32_of(pair);
+        format.property_override_flags = static_cast<uint32_t>(i32_of(pair));
         break;
       case 92:
-        format.value_92 = i32_of(pair);
+        format.merge_flags = static_cast<uint32_t>(i32_of(pair));
         break;
       case 93:
-        format.value_93 = i32_of(pair);
+        format.content_layout = static_cast<uint32_t>(i32_of(pair));
         break;
       case 95:
         selector = i32_of(pair);
         break;
       case 170:
-        format.present = pair.int16_value().value_or(0) != 0;
+        present = pair.int16_value().value_or(0) != 0;
         break;
       case 171:
-        format.value_171 = pair.int16_value().value_or(0);
+        format.margin_flags = static_cast<uint16_t>(pair.int16_value().value_or(0));
         break;
       case 300:
         if (pair.value == "CONTENTFORMAT") {
@@ -174,7 +181,7 @@ Result<std::optional<TableFormat>> read_table_format(DxfCodeReader& reader) {
         break;
     }
   }
-  if (!format.present) return std::optional<TableFormat>();
+  if (!present) return std::optional<TableFormat>();
   return std::optional<TableFormat>(std::move(format));
 }
 
@@ -196,23 +203,31 @@ Result<ContentFormat> read_table_content_format(DxfCodeReader& reader) {
         format.color = color_of(pair);
         break;
       case 90:
+        format.override_flags = static_cast<uint32_t>(i32_of(pair));
+        break;
       case 91:
+        format.property_flags = static_cast<uint32_t>(i32_of(pair));
+        break;
       case 92:
+        format.data_type = static_cast<uint32_t>(i32_of(pair));
+        break;
       case 93:
+        format.unit_type = static_cast<uint32_t>(i32_of(pair));
+        break;
       case 94:
-        format.format_integers[static_cast<std::size_t>(pair.code - 90)] = i32_of(pair);
+        format.alignment = static_cast<uint32_t>(i32_of(pair));
         break;
       case 140:
-        format.scale = real_or(pair, 1.0);
+        format.block_scale = real_or(pair, 1.0);
         break;
       case 144:
         format.text_height = real_or(pair, 0.18);
         break;
       case 300:
-        format.format_string = pair.value;
+        format.format = pair.value;
         break;
       case 340:
-        format.text_style_handle = optional_handle(pair);
+        format.text_style = optional_handle(pair);
         break;
       default:
         break;
@@ -241,8 +256,8 @@ void append_chunk(std::string_view text, std::vector<uint8_t>& bytes) {
 
 }  // namespace
 
-Result<TableCellValue> read_table_value(DxfCodeReader& reader) {
-  TableCellValue value;
+Result<CellValue> read_table_value(DxfCodeReader& reader) {
+  CellValue value;
   for (;;) {
     Result<std::optional<CodePair>> next = next_in_block(reader, 304, std::nullopt);
     if (!next) return std::unexpected(std::move(next.error()));
@@ -263,8 +278,8 @@ Result<TableCellValue> read_table_value(DxfCodeReader& reader) {
         value.point.z = real_or(pair, 0.0);
         break;
       case 90:
-        value.raw_data_type = i32_of(pair);
-        value.data_type = single_bit_or_zero(value.raw_data_type, 512);
+        value.data_type = static_cast<uint32_t>(i32_of(pair));
+        value.value_kind = single_bit_or_zero(i32_of(pair), 512);
         break;
       case 91:
         value.number = pair.int32_value() ? static_cast<double>(*pair.int32_value()) : 0.0;
@@ -276,30 +291,30 @@ Result<TableCellValue> read_table_value(DxfCodeReader& reader) {
         value.value_93 = i32_of(pair);
         break;
       case 94:
-        value.raw_unit_type = i32_of(pair);
-        value.unit_type = single_bit_or_zero(value.raw_unit_type, 32);
+        value.unit_type = static_cast<uint32_t>(i32_of(pair));
+        value.unit_kind = single_bit_or_zero(i32_of(pair), 32);
         break;
       case 140:
         value.number = real_or(pair, 0.0);
         break;
       case 300:
-        value.format_string = pair.value;
+        value.format = pair.value;
         break;
       case 302:
-        if (value.raw_unit_type != 12) value.value_string = pair.value;
+        if (value.unit_type != 12) value.value_text = pair.value;
         break;
       case 330:
         value.handle = optional_handle(pair);
         break;
       default:
-        if (pair.code >= 310 && pair.code <= 319) append_chunk(pair.value, value.binary_data);
+        if (pair.code >= 310 && pair.code <= 319) append_chunk(pair.value, value.bytes);
         break;
     }
   }
 }
 
-Result<std::vector<DataMapEntry>> read_data_map(DxfCodeReader& reader) {
-  std::vector<DataMapEntry> entries;
+Result<std::vector<CustomDataItem>> read_data_map(DxfCodeReader& reader) {
+  std::vector<CustomDataItem> entries;
   std::string key;
   for (;;) {
     Result<std::optional<CodePair>> next = next_in_block(reader, 309, "DATAMAP_END");
@@ -309,12 +324,12 @@ Result<std::vector<DataMapEntry>> read_data_map(DxfCodeReader& reader) {
     if (pair.code == 300) {
       key = pair.value;
     } else if (pair.is(301, "DATAMAP_VALUE")) {
-      Result<TableCellValue> value = read_table_value(reader);
+      Result<CellValue> value = read_table_value(reader);
       if (!value) return std::unexpected(std::move(value.error()));
-      entries.push_back(DataMapEntry{std::move(key), std::move(*value)});
+      entries.push_back(CustomDataItem{std::move(key), std::move(*value)});
       key.clear();
     }
   }
 }
 
-}  // namespace korvidan::table_content
+}  // namespace korvidan
