@@ -17,7 +17,8 @@ using entity_groups::true_color_of;
 Result<LwPolyline> read_lwpolyline(DxfCodeReader& reader) {
   LwPolyline polyline;
   PointAccumulator normal;
-  std::optional<double> pending_x;  // a vertex is made when its 20 follows
+  double pending_x = 0.0;  // a vertex is made when its 20 follows
+  bool has_pending_x = false;
   // Widths, bulge and identifier belong to the vertex read last; before the first they are lost.
   const auto last = [&]() -> LwPolylineVertex* {
     return polyline.vertices.empty() ? nullptr : &polyline.vertices.back();
@@ -25,13 +26,16 @@ Result<LwPolyline> read_lwpolyline(DxfCodeReader& reader) {
   Result<void> read = read_entity_groups(reader, polyline.common, [&](const CodePair& pair) {
     switch (pair.code) {
       case 10:
-        if (pair.parsed_kind == ParsedKind::Real) pending_x = pair.real;
+        if (pair.parsed_kind == ParsedKind::Real) {
+          pending_x = pair.real;
+          has_pending_x = true;
+        }
         return true;
       case 20:
-        if (pending_x && pair.parsed_kind == ParsedKind::Real) {
-          polyline.vertices.push_back(LwPolylineVertex{Vector2{*pending_x, pair.real}});
+        if (has_pending_x && pair.parsed_kind == ParsedKind::Real) {
+          polyline.vertices.push_back(LwPolylineVertex{Vector2{pending_x, pair.real}});
         }
-        pending_x.reset();
+        has_pending_x = false;
         return true;
       case 40:
         if (LwPolylineVertex* v = last()) set_real(pair, v->start_width);
