@@ -39,8 +39,8 @@ auto read_record(const DxfBuilder& groups, Read read, DxfForm form = DxfForm::Te
 }
 
 TEST(BasicEntityReadersTest, PointsNeedXAndY) {
-  const Line both = read_record(DxfBuilder().add(10, "1").add(20, "2").add(11, "3").add(21, "4").add(31, "5"),
-                                read_line);
+  const Line both =
+      read_record(DxfBuilder().add(10, "1").add(20, "2").add(11, "3").add(21, "4").add(31, "5"), read_line);
   expect_point(both.start, {1, 2, 0});
   expect_point(both.end, {3, 4, 5});
 
@@ -75,8 +75,9 @@ TEST(BasicEntityReadersTest, ValuesAndDefaults) {
   EXPECT_DOUBLE_EQ(ellipse.start_parameter, 0);
   EXPECT_DOUBLE_EQ(ellipse.end_parameter, 2 * kPi);
 
-  const Ellipse given = read_record(
-      DxfBuilder().add_point(11, 0, 4, 0).add(40, "0.25").add(41, "1").add(42, "2").add(39, "7"), read_ellipse);
+  const Ellipse given =
+      read_record(DxfBuilder().add_point(11, 0, 4, 0).add(40, "0.25").add(41, "1").add(42, "2").add(39, "7"),
+                  read_ellipse);
   expect_point(given.major_axis, {0, 4, 0});
   EXPECT_DOUBLE_EQ(given.ratio, 0.25);
   EXPECT_DOUBLE_EQ(given.start_parameter, 1);
@@ -121,7 +122,8 @@ TEST(BasicEntityReadersTest, LayerLineWeightAndCommonGroups) {
   EXPECT_EQ(line.common.line_weight, LineWeight::of_value(25));
   EXPECT_EQ(line.common.linetype, "DASHED");
 
-  EXPECT_EQ(read_record(DxfBuilder().add(370, "-3"), read_line).common.line_weight, LineWeight::default_weight());
+  EXPECT_EQ(read_record(DxfBuilder().add(370, "-3"), read_line).common.line_weight,
+            LineWeight::default_weight());
   EXPECT_EQ(read_record(DxfBuilder().add(370, "-2").add(370, "70000"), read_line).common.line_weight,
             LineWeight::by_block());
 }
@@ -129,7 +131,8 @@ TEST(BasicEntityReadersTest, LayerLineWeightAndCommonGroups) {
 TEST(BasicEntityReadersTest, TrueColourAgainstColourNumber) {
   const DxfBuilder rgb_then_index = DxfBuilder().add(420, "16711680").add(62, "3");
   const DxfBuilder index_then_rgb = DxfBuilder().add(62, "3").add(420, "16711680");
-  EXPECT_EQ(read_record(rgb_then_index, read_line).common.color, EntityColor::from_index(3)) << "the later wins";
+  EXPECT_EQ(read_record(rgb_then_index, read_line).common.color, EntityColor::from_index(3))
+      << "the later wins";
   EXPECT_EQ(read_record(index_then_rgb, read_line).common.color, EntityColor::from_rgb(255, 0, 0));
   // RAY and XLINE keep the true colour whatever the order.
   EXPECT_EQ(read_record(rgb_then_index, read_ray_or_xline).common.color, EntityColor::from_rgb(255, 0, 0));
@@ -152,14 +155,16 @@ TEST(BasicEntityReadersTest, RayDirections) {
     const Ray ray = read_record(c.groups, read_ray_or_xline);
     expect_point(ray.direction, c.expected);
   }
-  const Ray ray = read_record(DxfBuilder().add_point(10, 1, 2, 3).add(8, "L").add(370, "13"), read_ray_or_xline);
+  const Ray ray =
+      read_record(DxfBuilder().add_point(10, 1, 2, 3).add(8, "L").add(370, "13"), read_ray_or_xline);
   expect_point(ray.base_point, {1, 2, 3});
   EXPECT_EQ(ray.common.layer, "L");
   EXPECT_EQ(ray.common.line_weight, LineWeight::of_value(13));
 }
 
 TEST(BasicEntityReadersTest, EndOfInputEndsTheRecord) {
-  DxfCodeReader reader = orvane::testing::dxf_code_reader(DxfBuilder().add(10, "1").add(20, "2").add(40, "4"));
+  DxfCodeReader reader =
+      orvane::testing::dxf_code_reader(DxfBuilder().add(10, "1").add(20, "2").add(40, "4"));
   Result<Circle> circle = read_circle(reader);
   ASSERT_TRUE(circle);
   expect_point(circle->center, {1, 2, 0});
@@ -185,8 +190,8 @@ TEST(TextReadersTest, HeightsAndAnglesByKind) {
   EXPECT_DOUBLE_EQ(read_record(DxfBuilder(), read_attrib).height, 2.5);
   EXPECT_DOUBLE_EQ(read_record(DxfBuilder(), read_attdef).height, 0.0);
 
-  const Text text = read_record(DxfBuilder().add(50, "30").add(51, "15").add(71, "2").add(1, " Hi ").add(7, "Mono"),
-                                read_text);
+  const Text text = read_record(
+      DxfBuilder().add(50, "30").add(51, "15").add(71, "2").add(1, " Hi ").add(7, "Mono"), read_text);
   EXPECT_DOUBLE_EQ(text.rotation, kPi / 6);
   EXPECT_DOUBLE_EQ(text.oblique_angle, kPi / 12);
   EXPECT_EQ(text.generation_flags, 2);
@@ -218,13 +223,12 @@ TEST(TextReadersTest, AttributeMarkerSwitchesGroup71) {
     bool multiline;
     uint8_t kind;
   };
-  const Case cases[] = {
-      {nullptr, 4, 4, false, 0},
-      {"AcDbAttribute", 4, 0, true, 4},
-      {"AcDbAttribute", 2, 0, true, 2},
-      {"AcDbAttribute", 1, 0, false, 0},
-      {"acdbattribute", 4, 4, false, 0},  // a marker in other case does not count
-  };
+  const Case cases[] =
+      {
+          {nullptr, 4, 4, false, 0},         {"AcDbAttribute", 4, 0, true, 4},
+          {"AcDbAttribute", 2, 0, true, 2},  {"AcDbAttribute", 1, 0, false, 0},
+          {"acdbattribute", 4, 4, false, 0},  // a marker in other case does not count
+      };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.marker ? c.marker : "no marker");
     DxfBuilder groups;
@@ -248,15 +252,12 @@ TEST(TextReadersTest, EmbeddedMultilineText) {
   const DxfBuilder embedded = DxfBuilder().add(1, "OLD").add(101, "Embedded Object").add(3, "AB").add(1, "C");
   EXPECT_EQ(read_record(embedded, read_attrib).value, "ABC");
   EXPECT_EQ(read_record(embedded, read_attdef).value, "ABC");
-  EXPECT_EQ(read_record(DxfBuilder().add(1, "OLD").add(101, "Embedded Object").add(10, "1"), read_attrib).value,
-            "OLD");
+  EXPECT_EQ(
+      read_record(DxfBuilder().add(1, "OLD").add(101, "Embedded Object").add(10, "1"), read_attrib).value,
+      "OLD");
 
-  const Attribute with_xdata = read_record(DxfBuilder()
-                                               .add(101, "Embedded Object")
-                                               .add(1, "X")
-                                               .add(1001, "APP")
-                                               .add(1000, "note"),
-                                           read_attrib);
+  const Attribute with_xdata = read_record(
+      DxfBuilder().add(101, "Embedded Object").add(1, "X").add(1001, "APP").add(1000, "note"), read_attrib);
   EXPECT_EQ(with_xdata.value, "X");
   ASSERT_EQ(with_xdata.common.extended_data.size(), 1u) << "1001 ends the embedded text and is read as xdata";
   EXPECT_EQ(with_xdata.common.extended_data[0].application_name, "APP");
@@ -314,7 +315,8 @@ TEST(InsertReaderTest, ScalesCountsAndRotation) {
   EXPECT_EQ(single.row_count, 1);
 
   const Insert array = read_record(
-      DxfBuilder().add(2, "B1").add(70, "3").add(71, "2").add(44, "10").add(45, "5").add(50, "90"), read_insert);
+      DxfBuilder().add(2, "B1").add(70, "3").add(71, "2").add(44, "10").add(45, "5").add(50, "90"),
+      read_insert);
   EXPECT_EQ(array.block_name, "B1");
   EXPECT_EQ(array.column_count, 3);
   EXPECT_EQ(array.row_count, 2);
@@ -333,10 +335,15 @@ TEST(InsertReaderTest, ViewRepresentationHandle) {
   EXPECT_EQ(marked.view_rep_handle, std::optional<Handle>(0x1A));
   EXPECT_EQ(marked.common.owner, 0u);
 
-  const Insert owner_first = read_record(
-      DxfBuilder().add(330, "1F").add(100, " acdbviewrepblockreference ").add(330, "2B").add(100, "AcDbBlockReference").add(330, "3C"),
-      read_insert);
-  EXPECT_EQ(owner_first.view_rep_handle, std::optional<Handle>(0x2B)) << "the marker is trimmed, case ignored";
+  const Insert owner_first = read_record(DxfBuilder()
+                                             .add(330, "1F")
+                                             .add(100, " acdbviewrepblockreference ")
+                                             .add(330, "2B")
+                                             .add(100, "AcDbBlockReference")
+                                             .add(330, "3C"),
+                                         read_insert);
+  EXPECT_EQ(owner_first.view_rep_handle, std::optional<Handle>(0x2B))
+      << "the marker is trimmed, case ignored";
   EXPECT_EQ(owner_first.common.owner, 0x3Cu) << "a later marker ends the view-representation groups";
 }
 
@@ -377,7 +384,8 @@ TEST(InsertReaderTest, AttributesUpToSeqend) {
   EXPECT_TRUE(next && *next && (*next)->is(0, "ATTRIB"));
 
   // The input ends after one ATTRIB: the INSERT keeps it.
-  DxfCodeReader cut = orvane::testing::dxf_code_reader(DxfBuilder().add(66, "1").add(0, "ATTRIB").add(2, "T"));
+  DxfCodeReader cut =
+      orvane::testing::dxf_code_reader(DxfBuilder().add(66, "1").add(0, "ATTRIB").add(2, "T"));
   Result<Insert> kept = read_insert(cut);
   ASSERT_TRUE(kept);
   ASSERT_EQ(kept->attributes.size(), 1u);
@@ -386,7 +394,8 @@ TEST(InsertReaderTest, AttributesUpToSeqend) {
 
 TEST(UnknownEntityReaderTest, KeepsWhatTheCommonCodeDoesNotTake) {
   const UnknownEntity handles_only =
-      read_record(DxfBuilder().add(5, "2F").add(330, "1F"), [](DxfCodeReader& r) { return read_unknown_entity(r, "Foo"); });
+      read_record(DxfBuilder().add(5, "2F").add(330, "1F"),
+                  [](DxfCodeReader& r) { return read_unknown_entity(r, "Foo"); });
   EXPECT_EQ(handles_only.class_name, "Foo");
   EXPECT_EQ(handles_only.common.handle, 0x2Fu);
   EXPECT_EQ(handles_only.common.owner, 0x1Fu);
@@ -402,8 +411,9 @@ TEST(UnknownEntityReaderTest, KeepsWhatTheCommonCodeDoesNotTake) {
 
   // A hatch-like record names other objects with later 330 groups: they stay groups, and the
   // first 330 stays the owner.
-  const UnknownEntity owned = read_record(DxfBuilder().add(330, "1F").add(91, "1").add(330, "2A").add(330, "2B"),
-                                          [](DxfCodeReader& r) { return read_unknown_entity(r, "HATCH"); });
+  const UnknownEntity owned =
+      read_record(DxfBuilder().add(330, "1F").add(91, "1").add(330, "2A").add(330, "2B"),
+                  [](DxfCodeReader& r) { return read_unknown_entity(r, "HATCH"); });
   EXPECT_EQ(owned.common.owner, 0x1Fu);
   const std::vector<TextGroup> later = {{91, "1"}, {330, "2A"}, {330, "2B"}};
   ASSERT_TRUE(owned.groups);

@@ -32,7 +32,8 @@ DxfReadOutcome read_entities(const DxfBuilder& body, DxfForm form = DxfForm::Tex
 std::vector<const Entity*> added_entities(const DxfReadOutcome& outcome) {
   std::vector<const Entity*> list;
   const std::size_t first = Document().entities.size();
-  for (std::size_t i = first; i < outcome.document.entities.size(); ++i) list.push_back(outcome.document.entities[i].get());
+  for (std::size_t i = first; i < outcome.document.entities.size(); ++i)
+    list.push_back(outcome.document.entities[i].get());
   return list;
 }
 
@@ -59,16 +60,26 @@ TEST(EntitiesSectionTest, NamesChooseTheirReaders) {
     EntityKind kind;
   };
   const Case cases[] = {
-      {"POINT", EntityKind::Point},        {"LINE", EntityKind::Line},
-      {"3DLINE", EntityKind::Line},        {"RAY", EntityKind::Ray},
-      {"XLINE", EntityKind::XLine},        {"CIRCLE", EntityKind::Circle},
-      {"ARC", EntityKind::Arc},            {"ELLIPSE", EntityKind::Ellipse},
-      {"TEXT", EntityKind::Text},          {"ATTDEF", EntityKind::AttributeDefinition},
-      {"ATTRIB", EntityKind::Attribute},   {"MTEXT", EntityKind::MText},
-      {"INSERT", EntityKind::Insert},      {"ACDBVIEWREPBLOCKREFERENCE", EntityKind::Insert},
-      {"LWPOLYLINE", EntityKind::LwPolyline}, {"POLYLINE", EntityKind::Polyline2D},
-      {"line", EntityKind::UnknownEntity}, {"SECTIONLINE", EntityKind::UnknownEntity},
-      {"endsec", EntityKind::UnknownEntity}, {"seqend", EntityKind::UnknownEntity},
+      {"POINT", EntityKind::Point},
+      {"LINE", EntityKind::Line},
+      {"3DLINE", EntityKind::Line},
+      {"RAY", EntityKind::Ray},
+      {"XLINE", EntityKind::XLine},
+      {"CIRCLE", EntityKind::Circle},
+      {"ARC", EntityKind::Arc},
+      {"ELLIPSE", EntityKind::Ellipse},
+      {"TEXT", EntityKind::Text},
+      {"ATTDEF", EntityKind::AttributeDefinition},
+      {"ATTRIB", EntityKind::Attribute},
+      {"MTEXT", EntityKind::MText},
+      {"INSERT", EntityKind::Insert},
+      {"ACDBVIEWREPBLOCKREFERENCE", EntityKind::Insert},
+      {"LWPOLYLINE", EntityKind::LwPolyline},
+      {"POLYLINE", EntityKind::Polyline2D},
+      {"line", EntityKind::UnknownEntity},
+      {"SECTIONLINE", EntityKind::UnknownEntity},
+      {"endsec", EntityKind::UnknownEntity},
+      {"seqend", EntityKind::UnknownEntity},
       {"", EntityKind::UnknownEntity},
   };
   DxfBuilder body;
@@ -107,9 +118,16 @@ TEST(EntitiesSectionTest, StrayGroupsAndSeqendAddNothing) {
 }
 
 TEST(EntitiesSectionTest, EntitiesGetHandlesAndModelSpace) {
-  const DxfReadOutcome outcome =
-      read_entities(DxfBuilder().add(0, "LINE").add(5, "4A0").add(0, "CIRCLE").add(0, "INSERT").add(2, "B").add(66, "1")
-                        .add(0, "ATTRIB").add(2, "T").add(0, "SEQEND"));
+  const DxfReadOutcome outcome = read_entities(DxfBuilder()
+                                                   .add(0, "LINE")
+                                                   .add(5, "4A0")
+                                                   .add(0, "CIRCLE")
+                                                   .add(0, "INSERT")
+                                                   .add(2, "B")
+                                                   .add(66, "1")
+                                                   .add(0, "ATTRIB")
+                                                   .add(2, "T")
+                                                   .add(0, "SEQEND"));
   const std::vector<const Entity*> entities = added_entities(outcome);
   ASSERT_EQ(entities.size(), 3u);
   EXPECT_EQ(entities[0]->common().handle, 0x4A0u);
@@ -125,10 +143,18 @@ TEST(EntitiesSectionTest, EntitiesGetHandlesAndModelSpace) {
 TEST(EntitiesSectionTest, BothBinaryFormsReadTheSame) {
   for (DxfForm form : orvane::testing::kAllDxfForms) {
     SCOPED_TRACE(orvane::testing::dxf_form_name(form));
-    const DxfReadOutcome outcome = read_entities(
-        DxfBuilder().add(0, "LWPOLYLINE").add_int(70, 1).add_real(10, 1).add_real(20, 2).add_real(42, 0.5)
-            .add_real(10, 3).add_real(20, 4).add(0, "TEXT").add(1, "Hello").add_real(40, 2.5),
-        form);
+    const DxfReadOutcome outcome = read_entities(DxfBuilder()
+                                                     .add(0, "LWPOLYLINE")
+                                                     .add_int(70, 1)
+                                                     .add_real(10, 1)
+                                                     .add_real(20, 2)
+                                                     .add_real(42, 0.5)
+                                                     .add_real(10, 3)
+                                                     .add_real(20, 4)
+                                                     .add(0, "TEXT")
+                                                     .add(1, "Hello")
+                                                     .add_real(40, 2.5),
+                                                 form);
     const std::vector<const Entity*> entities = added_entities(outcome);
     ASSERT_EQ(entities.size(), 2u);
     const LwPolyline& p = std::get<kind_index(EntityKind::LwPolyline)>(*entities[0]);
@@ -177,7 +203,8 @@ TEST(EntitiesSectionTest, ADamagedRecordIsSkippedAndTheSectionGoesOn) {
   ASSERT_EQ(entities.size(), 2u);
   EXPECT_EQ(entities[0]->common().layer, "first");
   EXPECT_EQ(entities[1]->common().layer, "after");
-  EXPECT_TRUE(has_note_starting(*outcome, "Entity record CIRCLE skipped: ")) << testing::PrintToString(notes_of(*outcome));
+  EXPECT_TRUE(has_note_starting(*outcome, "Entity record CIRCLE skipped: "))
+      << testing::PrintToString(notes_of(*outcome));
   EXPECT_TRUE(outcome->end_marker_seen);
 }
 
@@ -253,7 +280,8 @@ TEST(BlocksSectionTest, BlockNamesAndHandleTexts) {
   };
   const Case cases[] = {
       {"code 3 alone names the block", DxfBuilder().add(3, "Three").add(5, "A1F"), "Three", 0xA1F},
-      {"code 2 wins over an earlier 3", DxfBuilder().add(3, "Three").add(2, "Two").add(5, "+a1f"), "Two", 0xA1F},
+      {"code 2 wins over an earlier 3", DxfBuilder().add(3, "Three").add(2, "Two").add(5, "+a1f"), "Two",
+       0xA1F},
       {"a minus sign is no handle", DxfBuilder().add(2, "M").add(5, "-A1F"), "M", 0},
       {"nor is A1G", DxfBuilder().add(2, "G").add(5, "A1G"), "G", 0},
       {"nor an empty text", DxfBuilder().add(2, "E").add(5, ""), "E", 0},
@@ -270,8 +298,9 @@ TEST(BlocksSectionTest, BlockNamesAndHandleTexts) {
 }
 
 TEST(BlocksSectionTest, ASecondBlockOfTheSameNameReplacesTheList) {
-  const DxfReadOutcome outcome = read_blocks(block("B", DxfBuilder().add(0, "LINE").add(5, "301"))
-                                                 .append(block("b", DxfBuilder().add(0, "CIRCLE").add(5, "302"))));
+  const DxfReadOutcome outcome =
+      read_blocks(block("B", DxfBuilder().add(0, "LINE").add(5, "301"))
+                      .append(block("b", DxfBuilder().add(0, "CIRCLE").add(5, "302"))));
   const BlockRecord* record = outcome.document.block_record("B");
   ASSERT_TRUE(record);
   EXPECT_EQ(record->entity_handles, std::vector<Handle>{0x302});
@@ -279,10 +308,13 @@ TEST(BlocksSectionTest, ASecondBlockOfTheSameNameReplacesTheList) {
 }
 
 TEST(BlocksSectionTest, BasePointPlacesTheBlockContents) {
-  DxfReadOutcome outcome = read_blocks(
-      block("B", DxfBuilder().add_point(10, 10, 20, 0).add(4, "A door").add(0, "LINE").add_point(10, 11, 21, 0)
-                     .add_point(11, 12, 20, 0)),
-      DxfBuilder().add(0, "INSERT").add(2, "B").add_point(10, 100, 100, 0));
+  DxfReadOutcome outcome = read_blocks(block("B", DxfBuilder()
+                                                      .add_point(10, 10, 20, 0)
+                                                      .add(4, "A door")
+                                                      .add(0, "LINE")
+                                                      .add_point(10, 11, 21, 0)
+                                                      .add_point(11, 12, 20, 0)),
+                                       DxfBuilder().add(0, "INSERT").add(2, "B").add_point(10, 100, 100, 0));
   const BlockRecord* record = outcome.document.block_record("B");
   ASSERT_TRUE(record);
   EXPECT_EQ(record->base_point.x, 10);
@@ -301,9 +333,10 @@ TEST(BlocksSectionTest, BasePointPlacesTheBlockContents) {
 }
 
 TEST(BlocksSectionTest, AMissingEndblkEndsAtTheSectionEnd) {
-  const DxfReadOutcome at_endsec = read_blocks(
-      block("Closed", DxfBuilder()).append(block("Open", DxfBuilder().add(0, "LINE").add(8, "in block"), false)),
-      DxfBuilder().add(0, "CIRCLE"));
+  const DxfReadOutcome at_endsec =
+      read_blocks(block("Closed", DxfBuilder())
+                      .append(block("Open", DxfBuilder().add(0, "LINE").add(8, "in block"), false)),
+                  DxfBuilder().add(0, "CIRCLE"));
   // The ENDSEC ends the open block, and the ENTITIES section after it is read.
   EXPECT_EQ(at_endsec.records_read, 3u) << "two blocks and the circle";
   const BlockRecord* open = at_endsec.document.block_record("Open");
@@ -323,6 +356,15 @@ TEST(BlocksSectionTest, AMissingEndblkEndsAtTheSectionEnd) {
   const BlockRecord* cut = at_eof->document.block_record("Cut");
   ASSERT_TRUE(cut);
   EXPECT_EQ(cut->entity_handles.size(), 1u);
+
+  // A file cut inside the block: a tolerant read keeps the block too.
+  const Result<DxfReadOutcome> cut_short = orvane::testing::read_dxf_groups(
+      DxfBuilder().section("BLOCKS").append(block("Short", DxfBuilder().add(0, "ARC"), false)), DxfForm::Text,
+      /*tolerate_truncation=*/true);
+  ASSERT_TRUE(cut_short) << cut_short.error().to_string();
+  const BlockRecord* short_block = cut_short->document.block_record("Short");
+  ASSERT_TRUE(short_block);
+  EXPECT_EQ(short_block->entity_handles.size(), 1u);
 }
 
 TEST(BlocksSectionTest, HandlesReadInBlocksAreNeverHandedOutAgain) {

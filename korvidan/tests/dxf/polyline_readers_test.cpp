@@ -236,8 +236,8 @@ TEST(PolylineReaderTest, EndsWithoutSeqend) {
   EXPECT_EQ(std::get<kind_index(EntityKind::Polyline2D)>(empty).normal.z, 1) << "230 alone changes nothing";
 
   // The end of the input: what was read is the polyline.
-  DxfCodeReader reader =
-      orvane::testing::dxf_code_reader(DxfBuilder().add(0, "VERTEX").add(10, "1").add(20, "2").add(0, "VERTEX").add(10, "3"));
+  DxfCodeReader reader = orvane::testing::dxf_code_reader(
+      DxfBuilder().add(0, "VERTEX").add(10, "1").add(20, "2").add(0, "VERTEX").add(10, "3"));
   Result<Entity> cut = read_polyline(reader);
   ASSERT_TRUE(cut);
   EXPECT_EQ(std::get<kind_index(EntityKind::Polyline2D)>(*cut).vertices.size(), 2u);

@@ -93,7 +93,8 @@ void raise_handle_counters(Document& document, Handle h) {
 }
 
 // Moves the block's entities into the document and files them in the block record of its name.
-void store_block(Document& document, BlockHeader&& header, std::vector<Entity>&& entities, Handle end_handle) {
+void store_block(Document& document, BlockHeader&& header, std::vector<Entity>&& entities,
+                 Handle end_handle) {
   // Every handle the block brings is counted before any is handed out, so that a handle given to
   // an entity without one never repeats a handle read later in the same block.
   raise_handle_counters(document, header.handle);
@@ -101,7 +102,8 @@ void store_block(Document& document, BlockHeader&& header, std::vector<Entity>&&
   for (const Entity& entity : entities) {
     raise_handle_counters(document, entity.common().handle);
     if (const Insert* insert = std::get_if<kind_index(EntityKind::Insert)>(&entity)) {
-      for (const Attribute& attribute : insert->attributes) raise_handle_counters(document, attribute.common.handle);
+      for (const Attribute& attribute : insert->attributes)
+        raise_handle_counters(document, attribute.common.handle);
     }
   }
 
@@ -143,7 +145,8 @@ void store_block(Document& document, BlockHeader&& header, std::vector<Entity>&&
   if (end_handle != 0) record->end_block_handle = end_handle;
   // The block's base point and description are kept, so that its contents can be placed relative
   // to the base point (apply_block_base_points) and nothing of the header is lost.
-  if (const std::optional<Vector3> base = entity_groups::point_of(header.base_point)) record->base_point = *base;
+  if (const std::optional<Vector3> base = entity_groups::point_of(header.base_point))
+    record->base_point = *base;
   if (!header.description.empty()) record->description = std::move(header.description);
 }
 
@@ -198,7 +201,8 @@ Result<bool> read_block_entities(DxfCodeReader& reader, Document& document) {
       return end_missing(pair.value == "EOF" ? "EOF" : "ENDSEC");
     }
     const std::string_view name = pair.value;
-    Result<std::optional<Entity>> record = read_entity_record(reader, name, EntitySection::Blocks, document.notes);
+    Result<std::optional<Entity>> record =
+        read_entity_record(reader, name, EntitySection::Blocks, document.notes);
     if (!record) {
       if (record.error().kind == ErrorKind::Io) return std::unexpected(std::move(record.error()));
       push_reader_note(document.notes, kNoteWarning, failed_record_note(name, record.error()));
@@ -214,7 +218,8 @@ Result<bool> read_block_entities(DxfCodeReader& reader, Document& document) {
   if (!end) {
     if (end.error().kind == ErrorKind::Io) return std::unexpected(std::move(end.error()));
     push_reader_note(document.notes, kNoteWarning, failed_record_note("ENDBLK", end.error()));
-    if (Result<void> skipped = skip_to_next_record(reader); !skipped) return std::unexpected(std::move(skipped.error()));
+    if (Result<void> skipped = skip_to_next_record(reader); !skipped)
+      return std::unexpected(std::move(skipped.error()));
     store_block(document, std::move(header), std::move(entities), 0);
     return true;
   }

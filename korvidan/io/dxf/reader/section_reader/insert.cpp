@@ -27,7 +27,8 @@ void keep_scale_nonzero(double& scale) {
 
 // 70 and 71: an array count; 0 and negative counts mean a single copy.
 void set_count(const CodePair& pair, uint16_t& field) {
-  if (const std::optional<int16_t> v = pair.int16_value()) field = *v < 2 ? uint16_t{1} : static_cast<uint16_t>(*v);
+  if (const std::optional<int16_t> v = pair.int16_value())
+    field = *v < 2 ? uint16_t{1} : static_cast<uint16_t>(*v);
 }
 
 bool equals_ignoring_ascii_case(std::string_view a, std::string_view b) {

@@ -179,7 +179,8 @@ Result<VertexRecord> read_vertex(DxfCodeReader& reader) {
         set_real(pair, vertex.tangent_direction);
         break;
       case 62:
-        if (const std::optional<int16_t> v = pair.int16_value()) vertex.face_color = EntityColor::from_aci(*v);
+        if (const std::optional<int16_t> v = pair.int16_value())
+          vertex.face_color = EntityColor::from_aci(*v);
         break;
       case 420:
         if (const std::optional<int32_t> v = pair.int32_value()) vertex.face_color = true_color_of(*v);
@@ -244,9 +245,9 @@ Entity assemble(PolylineHeader&& header, CollectedVertices&& collected) {
 
   // The polyline's own flags choose the kind; vertices of a polyface make one only when the flags
   // name no other kind.
-  const bool polyface = (flags & kPolyfaceMesh) != 0 ||
-                        ((flags & (kPolygonMesh | k3dPolyline)) == 0 &&
-                         (!collected.polyface_vertices.empty() || !collected.faces.empty()));
+  const bool polyface =
+      (flags & kPolyfaceMesh) != 0 || ((flags & (kPolygonMesh | k3dPolyline)) == 0 &&
+                                       (!collected.polyface_vertices.empty() || !collected.faces.empty()));
   if (polyface) {
     PolyfaceMesh mesh;
     mesh.common = std::move(header.common);
