@@ -237,6 +237,52 @@ uint16_t curve_type_of(int16_t code) {
   return code == 5 || code == 6 || code == 8 ? static_cast<uint16_t>(code) : uint16_t{0};
 }
 
+// One polygon mesh vertex per plain vertex; a mesh vertex keeps no layer or handle of its own.
+std::vector<PolygonMeshVertex> build_polyline_records(const std::vector<VertexRecord>& plain) {
+  std::vector<PolygonMeshVertex> vertices;
+  vertices.reserve(plain.size());
+  for (const VertexRecord& v : plain) {
+    PolygonMeshVertex vertex;
+    vertex.location = v.position;
+    vertex.flags = static_cast<uint16_t>(v.flags);
+    vertices.push_back(std::move(vertex));
+  }
+  return vertices;
+}
+
+// One 3D polyline vertex per plain vertex, with the VERTEX's layer and handle.
+std::vector<Polyline3DVertex> convert_vertex_records(std::vector<VertexRecord>&& plain) {
+  std::vector<Polyline3DVertex> vertices;
+  vertices.reserve(plain.size());
+  for (VertexRecord& v : plain) {
+    vertices.push_back(
+        Polyline3DVertex{std::move(v.layer), v.handle, v.position, static_cast<uint16_t>(v.flags)});
+  }
+  return vertices;
+}
+
+// One 2D polyline vertex per plain vertex. A vertex without widths of its own takes the polyline's;
+// `any_own_width` tells whether some vertex had one.
+std::vector<Polyline2DVertex> collect_polyline_vertices(const std::vector<VertexRecord>& plain,
+                                                        double start_width, double end_width,
+                                                        bool& any_own_width) {
+  std::vector<Polyline2DVertex> vertices;
+  vertices.reserve(plain.size());
+  any_own_width = false;
+  for (const VertexRecord& v : plain) {
+    Polyline2DVertex vertex;
+    vertex.location = v.position;
+    vertex.start_width = v.has_start_width ? v.start_width : start_width;
+    vertex.end_width = v.has_end_width ? v.end_width : end_width;
+    vertex.bulge = v.bulge;
+    vertex.tangent_direction = v.tangent_direction;
+    vertex.flags = low_byte(v.flags);
+    any_own_width = any_own_width || v.has_start_width || v.has_end_width;
+    vertices.push_back(vertex);
+  }
+  return vertices;
+}
+
 Entity assemble(PolylineHeader&& header, CollectedVertices&& collected) {
   Vector3 normal{0, 0, 1};
   take_point(header.normal, normal);
@@ -260,13 +306,7 @@ Entity assemble(PolylineHeader&& header, CollectedVertices&& collected) {
   if ((flags & kPolygonMesh) != 0) {
     PolygonMesh mesh;
     mesh.common = std::move(header.common);
-    mesh.vertices.reserve(collected.plain.size());
-    for (const VertexRecord& v : collected.plain) {
-      PolygonMeshVertex mesh_vertex;
-      mesh_vertex.location = v.position;
-      mesh_vertex.flags = static_cast<uint16_t>(v.flags);
-      mesh.vertices.push_back(std::move(mesh_vertex));
-    }
+    mesh.vertices = build_polyline_records(collected.plain);
     mesh.elevation = header.elevation;
     mesh.normal = normal;
     mesh.surface_type = curve_type;
@@ -280,11 +320,7 @@ Entity assemble(PolylineHeader&& header, CollectedVertices&& collected) {
   if ((flags & k3dPolyline) != 0) {
     Polyline3D polyline;
     polyline.common = std::move(header.common);
-    polyline.vertices.reserve(collected.plain.size());
-    for (VertexRecord& v : collected.plain) {
-      polyline.vertices.push_back(
-          Polyline3DVertex{std::move(v.layer), v.handle, v.position, static_cast<uint16_t>(v.flags)});
-    }
+    polyline.vertices = convert_vertex_records(std::move(collected.plain));
     polyline.closed = (flags & kClosed) != 0;
     polyline.spline_fit = (flags & kSplineFit) != 0;
     polyline.closed_n = (flags & kClosedN) != 0;
@@ -298,19 +334,9 @@ Entity assemble(PolylineHeader&& header, CollectedVertices&& collected) {
   }
   Polyline2D polyline;
   polyline.common = std::move(header.common);
-  polyline.vertices.reserve(collected.plain.size());
   bool any_own_width = false;
-  for (const VertexRecord& v : collected.plain) {
-    Polyline2DVertex vertex;
-    vertex.location = v.position;
-    vertex.start_width = v.has_start_width ? v.start_width : header.start_width;
-    vertex.end_width = v.has_end_width ? v.end_width : header.end_width;
-    vertex.bulge = v.bulge;
-    vertex.tangent_direction = v.tangent_direction;
-    vertex.flags = low_byte(v.flags);
-    any_own_width = any_own_width || v.has_start_width || v.has_end_width;
-    polyline.vertices.push_back(vertex);
-  }
+  polyline.vertices =
+      collect_polyline_vertices(collected.plain, header.start_width, header.end_width, any_own_width);
   // The defaults apply to the vertices that had none; when any vertex gave its own, the widths
   // live in the vertices alone.
   polyline.default_start_width = any_own_width ? 0.0 : header.start_width;
