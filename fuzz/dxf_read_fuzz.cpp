@@ -1,8 +1,10 @@
 // Reads arbitrary bytes as a DXF drawing: the code readers alone (peeking and pushing back on the
 // way) over the bytes as text and, behind the binary sentinel, as binary with both code widths; then
 // for a quarter of the inputs one whole read, strict or tolerant, of one of these forms (the first byte
-// chooses, so that the fixed run stays short: a new document is the costly part). Nothing may crash, and
-// memory stays in proportion to the input.
+// chooses, so that the fixed run stays short: a new document is the costly part). A whole read goes
+// through every section reader, the BLOCKS and ENTITIES readers with their entity records included; the
+// seeds of text drawings begin with a form feed or a carriage return, white space before the first group
+// code that selects the text form. Nothing may crash, and memory stays in proportion to the input.
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>

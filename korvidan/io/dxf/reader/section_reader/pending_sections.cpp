@@ -10,15 +10,6 @@
 
 namespace korvidan {
 
-Result<void> read_entities_section(SectionContext& context, Document& /*document*/) {
-  return skip_section(context.reader);
-}
-
-Result<bool> read_block_entities(DxfCodeReader& /*reader*/, Document& /*document*/) {
-  // The BLOCKS reader drops the definition's pairs up to the next BLOCK or ENDSEC.
-  return false;
-}
-
 Result<void> read_objects_section(SectionContext& context, Document& /*document*/) {
   return skip_section(context.reader);
 }

@@ -18,6 +18,11 @@ Result<void> read_blocks_section(SectionContext& context, Document& document) {
     Result<std::optional<CodePair>> next = context.reader.next_pair();
     if (!next) return std::unexpected(std::move(next.error()));
     if (!*next || (*next)->is(0, "ENDSEC")) return {};
+    if ((*next)->is(0, "EOF")) {
+      // A BLOCKS section without its ENDSEC: the end marker belongs to the read driver.
+      context.reader.push_back(**next);
+      return {};
+    }
     if (!(*next)->is(0, "BLOCK")) continue;
     Result<bool> kept = read_block_entities(context.reader, document);
     if (!kept) return std::unexpected(std::move(kept.error()));

@@ -1,0 +1,230 @@
+// One block definition of the BLOCKS section: the BLOCK header, the block's entity records and the
+// closing ENDBLK. The entities are collected while the block is read and reach the document, with
+// their handles listed in the block record of the block's name, once the block ends.
+//
+// A damaged file must not lose blocks: a block whose ENDBLK is missing ends at the section's ENDSEC,
+// at the file's EOF marker (both given back to the section loop) or at the end of the stream, and is
+// kept with a note; a record that fails to read is noted and passed over.
+#include <limits>
+#include <vector>
+
+#include "korvidan/document/document.h"
+#include "korvidan/entities/entity_ops.h"
+#include "korvidan/io/dxf/reader/section_reader.h"
+#include "korvidan/io/dxf/reader/section_reader/entity_groups.h"
+#include "korvidan/io/dxf/reader/section_reader/entity_readers.h"
+#include "korvidan/support/hex_values.h"
+
+namespace korvidan {
+
+namespace {
+
+// What the BLOCK record says of its block.
+struct BlockHeader {
+  std::string name;
+  std::string xref_path;
+  std::string description;
+  Handle handle = 0;
+  int16_t flags = 0;
+  PointAccumulator base_point;
+};
+
+// Handles of BLOCK and ENDBLK records are read untrimmed; a text that is no handle changes nothing.
+void set_block_handle(const CodePair& pair, Handle& field) {
+  if (const std::optional<Handle> h = parse_hex_digits(pair.value)) field = *h;
+}
+
+void take_header_pair(const CodePair& pair, BlockHeader& header) {
+  switch (pair.code) {
+    case 1:
+      header.xref_path = pair.value;
+      break;
+    case 2:
+      header.name = pair.value;
+      break;
+    case 3:
+      if (header.name.empty()) header.name = pair.value;
+      break;
+    case 4:
+      header.description = pair.value;
+      break;
+    case 5:
+      set_block_handle(pair, header.handle);
+      break;
+    case 10:
+    case 20:
+    case 30:
+      pair.point_component(header.base_point);
+      break;
+    case 70:
+      if (const std::optional<int16_t> v = pair.int16_value()) header.flags = *v;
+      break;
+    default:
+      break;  // the layer (8) and the common groups of the BLOCK record are not kept
+  }
+}
+
+// The header's groups up to the first record of the block (given back). A group that fails to read
+// is noted and the header ends there; the block goes on with its records.
+Result<void> read_block_header(DxfCodeReader& reader, BlockHeader& header, ReaderNotes& notes) {
+  for (;;) {
+    Result<std::optional<CodePair>> next = reader.next_pair();
+    if (!next) {
+      if (next.error().kind == ErrorKind::Io) return std::unexpected(std::move(next.error()));
+      push_reader_note(notes, kNoteWarning, failed_record_note("BLOCK", next.error()));
+      return skip_to_next_record(reader);
+    }
+    if (!*next) return {};
+    if ((*next)->code == 0) {
+      reader.push_back(**next);
+      return {};
+    }
+    take_header_pair(**next, header);
+  }
+}
+
+// Raises the document's two handle counters past a handle read from the file, as add_entity does
+// for the entities of ENTITIES, so that no handle handed out later repeats it.
+void raise_handle_counters(Document& document, Handle h) {
+  if (h == 0) return;
+  const Handle past = h == std::numeric_limits<Handle>::max() ? h : h + 1;
+  if (document.next_handle < past) document.next_handle = past;
+  if (document.header.handseed < past) document.header.handseed = past;
+}
+
+// Moves the block's entities into the document and files them in the block record of its name.
+void store_block(Document& document, BlockHeader&& header, std::vector<Entity>&& entities,
+                 Handle end_handle) {
+  // Every handle the block brings is counted before any is handed out, so that a handle given to
+  // an entity without one never repeats a handle read later in the same block.
+  raise_handle_counters(document, header.handle);
+  raise_handle_counters(document, end_handle);
+  for (const Entity& entity : entities) {
+    raise_handle_counters(document, entity.common().handle);
+    if (const Insert* insert = std::get_if<kind_index(EntityKind::Insert)>(&entity)) {
+      for (const Attribute& attribute : insert->attributes)
+        raise_handle_counters(document, attribute.common.handle);
+    }
+  }
+
+  std::vector<Handle> handles;
+  handles.reserve(entities.size());
+  for (Entity& entity : entities) {
+    Handle h = entity.common().handle;
+    if (h == 0) {
+      const Result<Handle> allocated = document.allocate_handle();
+      if (!allocated) {
+        push_reader_note(document.notes, kNoteWarning,
+                         "Entity of block " + header.name + " dropped: " + allocated.error().to_string());
+        continue;
+      }
+      h = *allocated;
+      entity.as_ops().set_handle(h);
+    }
+    handles.push_back(h);
+    document.entities.push_back(make_shared_entity(std::move(entity)));
+    document.entity_index.insert_or_assign(h, document.entities.size() - 1);
+  }
+
+  BlockRecord* record = document.block_records.get_mut(header.name);
+  if (record == nullptr) {
+    BlockRecord fresh;
+    fresh.name = header.name;
+    if (const Result<Handle> allocated = document.allocate_handle()) fresh.handle = *allocated;
+    document.block_records.insert(std::move(fresh));
+    record = document.block_records.get_mut(header.name);
+    if (record == nullptr) return;  // the table keeps every name it is given; this is defensive only
+  }
+  record->entity_handles = std::move(handles);
+  record->xref_path = std::move(header.xref_path);
+  record->anonymous = (header.flags & 1) != 0;
+  record->has_attributes = (header.flags & 2) != 0;
+  record->is_xref = (header.flags & 4) != 0;
+  record->is_xref_overlay = (header.flags & 8) != 0;
+  if (header.handle != 0) record->block_entity_handle = header.handle;
+  if (end_handle != 0) record->end_block_handle = end_handle;
+  // The block's base point and description are kept, so that its contents can be placed relative
+  // to the base point (apply_block_base_points) and nothing of the header is lost.
+  if (const std::optional<Vector3> base = entity_groups::point_of(header.base_point))
+    record->base_point = *base;
+  if (!header.description.empty()) record->description = std::move(header.description);
+}
+
+}  // namespace
+
+Result<EntityCommon> read_block_end(DxfCodeReader& reader) {
+  EntityCommon common;
+  for (;;) {
+    Result<std::optional<CodePair>> next = reader.next_pair();
+    if (!next) return std::unexpected(std::move(next.error()));
+    if (!*next) return common;
+    const CodePair& pair = **next;
+    if (pair.code == 0) {
+      reader.push_back(pair);
+      return common;
+    }
+    if (pair.code == 5) set_block_handle(pair, common.handle);
+    if (pair.code == 8) common.layer = pair.value;
+  }
+}
+
+Result<bool> read_block_entities(DxfCodeReader& reader, Document& document) {
+  BlockHeader header;
+  if (Result<void> read = read_block_header(reader, header, document.notes); !read) {
+    return std::unexpected(std::move(read.error()));
+  }
+
+  std::vector<Entity> entities;
+  const auto end_missing = [&](std::string_view where) {
+    push_reader_note(document.notes, kNoteWarning,
+                     "Block " + header.name + " has no ENDBLK; it ends at " + std::string(where));
+    store_block(document, std::move(header), std::move(entities), 0);
+    return true;
+  };
+  for (;;) {
+    Result<std::optional<CodePair>> next = reader.next_pair();
+    if (!next) {
+      if (next.error().kind == ErrorKind::Io) return std::unexpected(std::move(next.error()));
+      push_reader_note(document.notes, kNoteWarning,
+                       "Unreadable group in block " + header.name + " skipped: " + next.error().to_string());
+      if (Result<void> skipped = skip_to_next_record(reader); !skipped) {
+        return std::unexpected(std::move(skipped.error()));
+      }
+      continue;
+    }
+    if (!*next) return end_missing("the end of the file");
+    const CodePair& pair = **next;
+    if (pair.code != 0) continue;
+    if (pair.value == "ENDBLK") break;
+    if (pair.value == "ENDSEC" || pair.value == "EOF") {
+      reader.push_back(pair);  // the section loop and the read driver still need it
+      return end_missing(pair.value == "EOF" ? "EOF" : "ENDSEC");
+    }
+    const std::string_view name = pair.value;
+    Result<std::optional<Entity>> record =
+        read_entity_record(reader, name, EntitySection::Blocks, document.notes);
+    if (!record) {
+      if (record.error().kind == ErrorKind::Io) return std::unexpected(std::move(record.error()));
+      push_reader_note(document.notes, kNoteWarning, failed_record_note(name, record.error()));
+      if (Result<void> skipped = skip_to_next_record(reader); !skipped) {
+        return std::unexpected(std::move(skipped.error()));
+      }
+      continue;
+    }
+    if (*record) entities.push_back(std::move(**record));
+  }
+
+  Result<EntityCommon> end = read_block_end(reader);
+  if (!end) {
+    if (end.error().kind == ErrorKind::Io) return std::unexpected(std::move(end.error()));
+    push_reader_note(document.notes, kNoteWarning, failed_record_note("ENDBLK", end.error()));
+    if (Result<void> skipped = skip_to_next_record(reader); !skipped)
+      return std::unexpected(std::move(skipped.error()));
+    store_block(document, std::move(header), std::move(entities), 0);
+    return true;
+  }
+  store_block(document, std::move(header), std::move(entities), end->handle);
+  return true;
+}
+
+}  // namespace korvidan

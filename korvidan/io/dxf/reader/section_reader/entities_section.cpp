@@ -1,0 +1,49 @@
+// The ENTITIES section: one record after another, each read by the reader its name chooses and
+// added to the document. A record that fails to read is noted and passed over, so one damaged
+// record costs only itself; only an I/O error ends the section early.
+#include "korvidan/document/document.h"
+#include "korvidan/io/dxf/reader/section_reader.h"
+#include "korvidan/io/dxf/reader/section_reader/entity_readers.h"
+
+namespace korvidan {
+
+Result<void> read_entities_section(SectionContext& context, Document& document) {
+  DxfCodeReader& reader = context.reader;
+  for (;;) {
+    Result<std::optional<CodePair>> next = reader.next_pair();
+    if (!next) {
+      if (next.error().kind == ErrorKind::Io) return std::unexpected(std::move(next.error()));
+      push_reader_note(document.notes, kNoteWarning,
+                       "Unreadable group in ENTITIES section skipped: " + next.error().to_string());
+      if (Result<void> skipped = skip_to_next_record(reader); !skipped) return skipped;
+      continue;
+    }
+    if (!*next) return {};  // a section without ENDSEC ends with the stream
+    const CodePair& pair = **next;
+    if (pair.code != 0) continue;  // stray groups between records
+    if (pair.value == "ENDSEC") return {};
+    if (pair.value == "EOF") {
+      // The section lacks its ENDSEC; the end marker belongs to the read driver.
+      reader.push_back(pair);
+      return {};
+    }
+    const std::string_view name = pair.value;
+    Result<std::optional<Entity>> record =
+        read_entity_record(reader, name, EntitySection::Entities, document.notes);
+    if (!record) {
+      if (record.error().kind == ErrorKind::Io) return std::unexpected(std::move(record.error()));
+      push_reader_note(document.notes, kNoteWarning, failed_record_note(name, record.error()));
+      if (Result<void> skipped = skip_to_next_record(reader); !skipped) return skipped;
+      continue;
+    }
+    if (!*record) continue;
+    if (Result<Handle> added = document.add_entity(std::move(**record)); !added) {
+      // No handle was left for it: the record is lost, the rest of the section is still read.
+      push_reader_note(document.notes, kNoteWarning, failed_record_note(name, added.error()));
+      continue;
+    }
+    context.count_record();
+  }
+}
+
+}  // namespace korvidan

@@ -1,0 +1,148 @@
+// The choice of an entity record reader by the record name, shared by the ENTITIES and BLOCKS
+// sections. Names are compared exactly (case matters); a name without a reader of its own is kept
+// as an UnknownEntity.
+#include <array>
+#include <string>
+
+#include "korvidan/io/dxf/reader/section_reader/entity_readers.h"
+#include "korvidan/io/dxf/reader/section_reader/mtext.h"
+
+namespace korvidan {
+
+namespace {
+
+enum class RecordReader : uint8_t {
+  Point,
+  Line,
+  Ray,
+  XLine,
+  Circle,
+  Arc,
+  Ellipse,
+  Text,
+  AttributeDefinition,
+  Attribute,
+  MText,
+  Insert,
+  LwPolyline,
+  Polyline,
+  SequenceEnd,
+  Unknown,
+};
+
+struct NamedReader {
+  std::string_view name;
+  RecordReader reader;
+};
+
+constexpr std::array kReaders = {
+    NamedReader{"LINE", RecordReader::Line},
+    NamedReader{"CIRCLE", RecordReader::Circle},
+    NamedReader{"ARC", RecordReader::Arc},
+    NamedReader{"LWPOLYLINE", RecordReader::LwPolyline},
+    NamedReader{"TEXT", RecordReader::Text},
+    NamedReader{"INSERT", RecordReader::Insert},
+    NamedReader{"ELLIPSE", RecordReader::Ellipse},
+    NamedReader{"MTEXT", RecordReader::MText},
+    NamedReader{"POLYLINE", RecordReader::Polyline},
+    NamedReader{"POINT", RecordReader::Point},
+    NamedReader{"ATTDEF", RecordReader::AttributeDefinition},
+    NamedReader{"ATTRIB", RecordReader::Attribute},
+    NamedReader{"3DLINE", RecordReader::Line},
+    NamedReader{"RAY", RecordReader::Ray},
+    NamedReader{"XLINE", RecordReader::XLine},
+    NamedReader{"ACDBVIEWREPBLOCKREFERENCE", RecordReader::Insert},
+    NamedReader{"SEQEND", RecordReader::SequenceEnd},
+};
+
+RecordReader reader_for(std::string_view name) {
+  for (const NamedReader& entry : kReaders) {
+    if (entry.name == name) return entry.reader;
+  }
+  return RecordReader::Unknown;
+}
+
+// Wraps a reader's record in its entity kind.
+template <EntityKind K, class Record>
+Result<std::optional<Entity>> wrap(Result<Record>&& record) {
+  if (!record) return std::unexpected(std::move(record.error()));
+  return std::optional<Entity>(std::in_place, std::in_place_index<kind_index(K)>, std::move(*record));
+}
+
+}  // namespace
+
+Result<std::optional<Entity>> read_entity_record(DxfCodeReader& reader, std::string_view name,
+                                                 EntitySection section, ReaderNotes& notes) {
+  switch (reader_for(name)) {
+    case RecordReader::Point:
+      return wrap<EntityKind::Point>(read_point(reader));
+    case RecordReader::Line:
+      return wrap<EntityKind::Line>(read_line(reader));
+    case RecordReader::Ray:
+      return wrap<EntityKind::Ray>(read_ray_or_xline(reader));
+    case RecordReader::XLine:
+      return wrap<EntityKind::XLine>(read_ray_or_xline(reader));
+    case RecordReader::Circle:
+      return wrap<EntityKind::Circle>(read_circle(reader));
+    case RecordReader::Arc:
+      return wrap<EntityKind::Arc>(read_arc(reader));
+    case RecordReader::Ellipse:
+      return wrap<EntityKind::Ellipse>(read_ellipse(reader));
+    case RecordReader::Text:
+      return wrap<EntityKind::Text>(read_text(reader));
+    case RecordReader::AttributeDefinition:
+      return wrap<EntityKind::AttributeDefinition>(read_attdef(reader));
+    case RecordReader::Attribute:
+      return wrap<EntityKind::Attribute>(read_attrib(reader));
+    case RecordReader::MText:
+      return wrap<EntityKind::MText>(read_mtext(reader));
+    case RecordReader::Insert:
+      return wrap<EntityKind::Insert>(read_insert(reader));
+    case RecordReader::LwPolyline:
+      return wrap<EntityKind::LwPolyline>(read_lwpolyline(reader));
+    case RecordReader::Polyline: {
+      Result<Entity> polyline = read_polyline(reader);
+      if (!polyline) return std::unexpected(std::move(polyline.error()));
+      return std::optional<Entity>(std::move(*polyline));
+    }
+    case RecordReader::SequenceEnd: {
+      // A SEQEND whose POLYLINE or INSERT did not take it adds nothing.
+      Result<void> skipped = skip_record_groups(reader);
+      if (!skipped) return std::unexpected(std::move(skipped.error()));
+      return std::optional<Entity>();
+    }
+    case RecordReader::Unknown:
+      break;
+  }
+  if (section == EntitySection::Entities) {
+    std::string note = "Entity not supported, read as UnknownEntity: ";
+    note += name;
+    push_reader_note(notes, kNoteUnsupported, std::move(note));
+  }
+  return wrap<EntityKind::UnknownEntity>(read_unknown_entity(reader, name));
+}
+
+std::string failed_record_note(std::string_view name, const Error& error) {
+  std::string note = "Entity record ";
+  note += name;
+  note += " skipped: ";
+  note += error.to_string();
+  return note;
+}
+
+Result<void> skip_to_next_record(DxfCodeReader& reader) {
+  for (;;) {
+    Result<std::optional<CodePair>> next = reader.next_pair();
+    if (!next) {
+      if (next.error().kind == ErrorKind::Io) return std::unexpected(std::move(next.error()));
+      continue;  // a malformed group was consumed; look on for the next record
+    }
+    if (!*next) return {};
+    if ((*next)->code == 0) {
+      reader.push_back(**next);
+      return {};
+    }
+  }
+}
+
+}  // namespace korvidan

@@ -1,0 +1,70 @@
+#pragma once
+
+// The DXF entity record readers of the ENTITIES and BLOCKS sections, and the dispatch that chooses
+// one by the record name. Every record reader starts behind the record's group 0 and stops at the
+// next group 0, which it gives back to the code reader, or at the end of the stream, which ends the
+// record as it stands. Errors are those of the code reader, passed on unchanged.
+
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include "korvidan/document/diagnostics.h"
+#include "korvidan/entities/entity.h"
+#include "korvidan/io/dxf/reader/code_reader.h"
+#include "korvidan/support/error.h"
+
+namespace korvidan {
+
+// POINT, LINE and 3DLINE, RAY and XLINE (the caller chooses the kind), CIRCLE, ARC, ELLIPSE.
+[[nodiscard]] Result<Point> read_point(DxfCodeReader& reader);
+[[nodiscard]] Result<Line> read_line(DxfCodeReader& reader);
+[[nodiscard]] Result<Ray> read_ray_or_xline(DxfCodeReader& reader);
+[[nodiscard]] Result<Circle> read_circle(DxfCodeReader& reader);
+[[nodiscard]] Result<Arc> read_arc(DxfCodeReader& reader);
+[[nodiscard]] Result<Ellipse> read_ellipse(DxfCodeReader& reader);
+
+// TEXT, ATTDEF and ATTRIB.
+[[nodiscard]] Result<Text> read_text(DxfCodeReader& reader);
+[[nodiscard]] Result<AttributeDefinition> read_attdef(DxfCodeReader& reader);
+[[nodiscard]] Result<Attribute> read_attrib(DxfCodeReader& reader);
+// The embedded multi-line text after a 101 group of ATTDEF and ATTRIB: the texts of its 1 and 3
+// groups joined in file order. It ends before the next group 0 or extended-data group (>= 1000).
+[[nodiscard]] Result<std::string> read_embedded_mtext(DxfCodeReader& reader);
+
+// INSERT (and ACDBVIEWREPBLOCKREFERENCE) with the ATTRIB records and the SEQEND that follow it when
+// its group 66 says so.
+[[nodiscard]] Result<Insert> read_insert(DxfCodeReader& reader);
+// Drops the groups of a record up to the next group 0 (given back) or the end of the stream.
+[[nodiscard]] Result<void> skip_record_groups(DxfCodeReader& reader);
+
+// LWPOLYLINE; POLYLINE with its VERTEX records and SEQEND, as one of the four polyline kinds.
+[[nodiscard]] Result<LwPolyline> read_lwpolyline(DxfCodeReader& reader);
+[[nodiscard]] Result<Entity> read_polyline(DxfCodeReader& reader);
+
+// A record of a name no reader knows: its common data, its name as read and the groups the common
+// code did not take.
+[[nodiscard]] Result<UnknownEntity> read_unknown_entity(DxfCodeReader& reader, std::string_view name);
+
+// The ENDBLK record that closes a block definition: its handle (5) and layer (8) in a fresh
+// EntityCommon; every other group is dropped.
+[[nodiscard]] Result<EntityCommon> read_block_end(DxfCodeReader& reader);
+
+// Which section's name table the dispatch uses.
+enum class EntitySection : uint8_t { Entities, Blocks };
+
+// Reads one record whose name was just read and gives back its entity, or none when the record adds
+// nothing (a stray SEQEND). A name without a reader of its own becomes an UnknownEntity; in ENTITIES
+// the note "Entity not supported, read as UnknownEntity: " with the name goes to `notes` first.
+[[nodiscard]] Result<std::optional<Entity>> read_entity_record(DxfCodeReader& reader, std::string_view name,
+                                                               EntitySection section, ReaderNotes& notes);
+
+// The note for a record that failed to read: "Entity record <name> skipped: <error>".
+std::string failed_record_note(std::string_view name, const Error& error);
+
+// Drops groups up to the next group 0 (given back) or the end of the stream, after a record failed
+// with an error that is no I/O error. Groups that fail to read on the way are dropped too (each
+// failure consumes input, so this ends); only an I/O error is returned.
+[[nodiscard]] Result<void> skip_to_next_record(DxfCodeReader& reader);
+
+}  // namespace korvidan

@@ -1,0 +1,426 @@
+// LWPOLYLINE records, and POLYLINE records with their VERTEX records and SEQEND, which become a 2D
+// or 3D polyline, a polygon mesh or a polyface mesh.
+#include <array>
+#include <vector>
+
+#include "korvidan/io/dxf/reader/section_reader/entity_groups.h"
+#include "korvidan/io/dxf/reader/section_reader/entity_readers.h"
+
+namespace korvidan {
+
+using entity_groups::read_entity_groups;
+using entity_groups::set_real;
+using entity_groups::take_point;
+using entity_groups::take_style_group;
+using entity_groups::true_color_of;
+
+Result<LwPolyline> read_lwpolyline(DxfCodeReader& reader) {
+  LwPolyline polyline;
+  PointAccumulator normal;
+  double pending_x = 0.0;  // a vertex is made when its 20 follows
+  bool has_pending_x = false;
+  // Widths, bulge and identifier belong to the vertex read last; before the first they are lost.
+  const auto last = [&]() -> LwPolylineVertex* {
+    return polyline.vertices.empty() ? nullptr : &polyline.vertices.back();
+  };
+  Result<void> read = read_entity_groups(reader, polyline.common, [&](const CodePair& pair) {
+    switch (pair.code) {
+      case 10:
+        if (pair.parsed_kind == ParsedKind::Real) {
+          pending_x = pair.real;
+          has_pending_x = true;
+        }
+        return true;
+      case 20:
+        if (has_pending_x && pair.parsed_kind == ParsedKind::Real) {
+          polyline.vertices.push_back(LwPolylineVertex{Vector2{pending_x, pair.real}});
+        }
+        has_pending_x = false;
+        return true;
+      case 40:
+        if (LwPolylineVertex* v = last()) set_real(pair, v->start_width);
+        return true;
+      case 41:
+        if (LwPolylineVertex* v = last()) set_real(pair, v->end_width);
+        return true;
+      case 42:
+        if (LwPolylineVertex* v = last()) set_real(pair, v->bulge);
+        return true;
+      case 91:
+        if (LwPolylineVertex* v = last()) {
+          if (const std::optional<int32_t> id = pair.int32_value()) v->id = *id;
+        }
+        return true;
+      case 38:
+        set_real(pair, polyline.elevation);
+        return true;
+      case 39:
+        set_real(pair, polyline.thickness);
+        return true;
+      case 43:
+        set_real(pair, polyline.constant_width);
+        return true;
+      case 70:
+        if (const std::optional<int16_t> v = pair.int16_value()) {
+          polyline.closed = (*v & 1) != 0;
+          polyline.plinegen = (*v & 128) != 0;
+        }
+        return true;
+      case 210:
+      case 220:
+      case 230:
+        pair.point_component(normal);
+        return true;
+      default:
+        // 90, the vertex count, is not trusted: the list holds the vertices the record really has.
+        return take_style_group(pair, polyline.common);
+    }
+  });
+  if (!read) return std::unexpected(std::move(read.error()));
+  take_point(normal, polyline.normal);
+  return polyline;
+}
+
+namespace {
+
+// POLYLINE flags.
+constexpr int kClosed = 1;
+constexpr int kSplineFit = 4;
+constexpr int k3dPolyline = 8;
+constexpr int kPolygonMesh = 16;
+constexpr int kClosedN = 32;
+constexpr int kPolyfaceMesh = 64;
+constexpr int kContinuousLinetype = 128;
+
+// VERTEX flags that say what a vertex is.
+constexpr int kVertexExtraFit = 4;
+constexpr int kVertexMesh = 64;   // alone: a polygon mesh vertex
+constexpr int kVertexFace = 128;  // alone: a polyface face; with 64: a polyface vertex
+
+// One VERTEX as read.
+struct VertexRecord {
+  std::string layer = "0";
+  Vector3 position;
+  double start_width = 0.0;
+  double end_width = 0.0;
+  double bulge = 0.0;
+  double tangent_direction = 0.0;
+  Handle handle = 0;
+  int16_t flags = 0;
+  bool has_start_width = false;
+  bool has_end_width = false;
+  std::array<int16_t, 4> face_indices{0, 0, 0, 0};
+  std::optional<EntityColor> face_color;
+};
+
+struct PolylineHeader {
+  EntityCommon common;
+  double elevation = 0.0;
+  double thickness = 0.0;
+  double start_width = 0.0;
+  double end_width = 0.0;
+  int16_t flags = 0;
+  int16_t m_count = 0;
+  int16_t n_count = 0;
+  int16_t m_density = 0;
+  int16_t n_density = 0;
+  int16_t curve_type = 0;
+  PointAccumulator normal;
+};
+
+void set_int16(const CodePair& pair, int16_t& field) {
+  if (const std::optional<int16_t> v = pair.int16_value()) field = *v;
+}
+
+// The groups of one VERTEX up to the next group 0 (given back). Its common groups other than the
+// layer are not kept.
+Result<VertexRecord> read_vertex(DxfCodeReader& reader) {
+  VertexRecord vertex;
+  for (;;) {
+    Result<std::optional<CodePair>> next = reader.next_pair();
+    if (!next) return std::unexpected(std::move(next.error()));
+    if (!*next) return vertex;
+    const CodePair& pair = **next;
+    switch (pair.code) {
+      case 0:
+        reader.push_back(pair);
+        return vertex;
+      case 5:
+        if (const std::optional<Handle> h = pair.handle_value()) vertex.handle = *h;
+        break;
+      case 8:
+        vertex.layer = pair.value;
+        break;
+      case 10:
+        set_real(pair, vertex.position.x);
+        break;
+      case 20:
+        set_real(pair, vertex.position.y);
+        break;
+      case 30:
+        set_real(pair, vertex.position.z);
+        break;
+      case 40:
+        if (pair.parsed_kind == ParsedKind::Real) {
+          vertex.start_width = pair.real;
+          vertex.has_start_width = true;
+        }
+        break;
+      case 41:
+        if (pair.parsed_kind == ParsedKind::Real) {
+          vertex.end_width = pair.real;
+          vertex.has_end_width = true;
+        }
+        break;
+      case 42:
+        set_real(pair, vertex.bulge);
+        break;
+      case 50:
+        set_real(pair, vertex.tangent_direction);
+        break;
+      case 62:
+        if (const std::optional<int16_t> v = pair.int16_value())
+          vertex.face_color = EntityColor::from_aci(*v);
+        break;
+      case 420:
+        if (const std::optional<int32_t> v = pair.int32_value()) vertex.face_color = true_color_of(*v);
+        break;
+      case 70:
+        set_int16(pair, vertex.flags);
+        break;
+      case 71:
+      case 72:
+      case 73:
+      case 74:
+        set_int16(pair, vertex.face_indices[static_cast<std::size_t>(pair.code - 71)]);
+        break;
+      default:
+        break;
+    }
+  }
+}
+
+uint8_t low_byte(int16_t flags) {
+  return static_cast<uint8_t>(static_cast<uint16_t>(flags) & 0xFF);
+}
+
+// The kinds a VERTEX files into.
+struct CollectedVertices {
+  std::vector<VertexRecord> plain;  // 2D and 3D polyline vertices and polygon mesh vertices
+  std::vector<PolyfaceVertex> polyface_vertices;
+  std::vector<PolyfaceFace> faces;
+};
+
+// 64 and 128 together make a polyface vertex, 128 alone a face; 64 alone is a polygon mesh vertex
+// and stays with the plain vertices, so a mesh keeps its grid.
+void file_vertex(VertexRecord&& vertex, CollectedVertices& collected) {
+  const bool mesh = (vertex.flags & kVertexMesh) != 0;
+  const bool face = (vertex.flags & kVertexFace) != 0;
+  if (mesh && face) {
+    PolyfaceVertex v;
+    v.location = vertex.position;
+    v.flags = static_cast<uint8_t>(low_byte(vertex.flags) & ~kVertexExtraFit);
+    collected.polyface_vertices.push_back(std::move(v));
+  } else if (face) {
+    PolyfaceFace f;
+    if (vertex.face_color) f.color = *vertex.face_color;
+    f.flags = static_cast<uint8_t>(low_byte(vertex.flags) & ~(kVertexExtraFit | kVertexMesh));
+    f.vertex_indices = vertex.face_indices;
+    collected.faces.push_back(std::move(f));
+  } else {
+    collected.plain.push_back(std::move(vertex));
+  }
+}
+
+// The curve type of group 75: quadratic (5), cubic (6) and Bezier (8) are kept, anything else is none.
+uint16_t curve_type_of(int16_t code) {
+  return code == 5 || code == 6 || code == 8 ? static_cast<uint16_t>(code) : uint16_t{0};
+}
+
+// One polygon mesh vertex per plain vertex; a mesh vertex keeps no layer or handle of its own.
+std::vector<PolygonMeshVertex> build_polyline_records(const std::vector<VertexRecord>& plain) {
+  std::vector<PolygonMeshVertex> vertices;
+  vertices.reserve(plain.size());
+  for (const VertexRecord& v : plain) {
+    PolygonMeshVertex vertex;
+    vertex.location = v.position;
+    vertex.flags = static_cast<uint16_t>(v.flags);
+    vertices.push_back(std::move(vertex));
+  }
+  return vertices;
+}
+
+// One 3D polyline vertex per plain vertex, with the VERTEX's layer and handle.
+std::vector<Polyline3DVertex> convert_vertex_records(std::vector<VertexRecord>&& plain) {
+  std::vector<Polyline3DVertex> vertices;
+  vertices.reserve(plain.size());
+  for (VertexRecord& v : plain) {
+    vertices.push_back(
+        Polyline3DVertex{std::move(v.layer), v.handle, v.position, static_cast<uint16_t>(v.flags)});
+  }
+  return vertices;
+}
+
+// One 2D polyline vertex per plain vertex. A vertex without widths of its own takes the polyline's;
+// `any_own_width` tells whether some vertex had one.
+std::vector<Polyline2DVertex> collect_polyline_vertices(const std::vector<VertexRecord>& plain,
+                                                        double start_width, double end_width,
+                                                        bool& any_own_width) {
+  std::vector<Polyline2DVertex> vertices;
+  vertices.reserve(plain.size());
+  any_own_width = false;
+  for (const VertexRecord& v : plain) {
+    Polyline2DVertex vertex;
+    vertex.location = v.position;
+    vertex.start_width = v.has_start_width ? v.start_width : start_width;
+    vertex.end_width = v.has_end_width ? v.end_width : end_width;
+    vertex.bulge = v.bulge;
+    vertex.tangent_direction = v.tangent_direction;
+    vertex.flags = low_byte(v.flags);
+    any_own_width = any_own_width || v.has_start_width || v.has_end_width;
+    vertices.push_back(vertex);
+  }
+  return vertices;
+}
+
+Entity assemble(PolylineHeader&& header, CollectedVertices&& collected) {
+  Vector3 normal{0, 0, 1};
+  take_point(header.normal, normal);
+  const int flags = header.flags;
+  const uint16_t curve_type = curve_type_of(header.curve_type);
+
+  // The polyline's own flags choose the kind; vertices of a polyface make one only when the flags
+  // name no other kind.
+  const bool polyface =
+      (flags & kPolyfaceMesh) != 0 || ((flags & (kPolygonMesh | k3dPolyline)) == 0 &&
+                                       (!collected.polyface_vertices.empty() || !collected.faces.empty()));
+  if (polyface) {
+    PolyfaceMesh mesh;
+    mesh.common = std::move(header.common);
+    mesh.vertices = std::move(collected.polyface_vertices);
+    mesh.faces = std::move(collected.faces);
+    mesh.elevation = header.elevation;
+    mesh.flags = low_byte(header.flags);
+    return Entity(std::move(mesh));
+  }
+  if ((flags & kPolygonMesh) != 0) {
+    PolygonMesh mesh;
+    mesh.common = std::move(header.common);
+    mesh.vertices = build_polyline_records(collected.plain);
+    mesh.elevation = header.elevation;
+    mesh.normal = normal;
+    mesh.surface_type = curve_type;
+    mesh.flags = static_cast<uint16_t>(low_byte(header.flags) & ~(k3dPolyline | kPolyfaceMesh));
+    mesh.m_count = static_cast<uint16_t>(header.m_count);
+    mesh.n_count = static_cast<uint16_t>(header.n_count);
+    mesh.m_density = static_cast<uint16_t>(header.m_density);
+    mesh.n_density = static_cast<uint16_t>(header.n_density);
+    return Entity(std::move(mesh));
+  }
+  if ((flags & k3dPolyline) != 0) {
+    Polyline3D polyline;
+    polyline.common = std::move(header.common);
+    polyline.vertices = convert_vertex_records(std::move(collected.plain));
+    polyline.closed = (flags & kClosed) != 0;
+    polyline.spline_fit = (flags & kSplineFit) != 0;
+    polyline.closed_n = (flags & kClosedN) != 0;
+    polyline.plinegen = (flags & kContinuousLinetype) != 0;
+    polyline.curve_type = static_cast<uint8_t>(curve_type);
+    polyline.default_start_width = header.start_width;
+    polyline.default_end_width = header.end_width;
+    polyline.elevation = header.elevation;
+    polyline.normal = normal;
+    return Entity(std::move(polyline));
+  }
+  Polyline2D polyline;
+  polyline.common = std::move(header.common);
+  bool any_own_width = false;
+  polyline.vertices =
+      collect_polyline_vertices(collected.plain, header.start_width, header.end_width, any_own_width);
+  // The defaults apply to the vertices that had none; when any vertex gave its own, the widths
+  // live in the vertices alone.
+  polyline.default_start_width = any_own_width ? 0.0 : header.start_width;
+  polyline.default_end_width = any_own_width ? 0.0 : header.end_width;
+  polyline.flags = static_cast<uint16_t>(header.flags);
+  polyline.curve_type = static_cast<uint8_t>(curve_type);
+  polyline.thickness = header.thickness;
+  polyline.elevation = header.elevation;
+  polyline.normal = normal;
+  return Entity(std::move(polyline));
+}
+
+}  // namespace
+
+Result<Entity> read_polyline(DxfCodeReader& reader) {
+  PolylineHeader header;
+  CollectedVertices collected;
+  for (;;) {
+    Result<void> groups = read_entity_groups(reader, header.common, [&](const CodePair& pair) {
+      switch (pair.code) {
+        case 30:
+          set_real(pair, header.elevation);
+          return true;
+        case 39:
+          set_real(pair, header.thickness);
+          return true;
+        case 40:
+          set_real(pair, header.start_width);
+          return true;
+        case 41:
+          set_real(pair, header.end_width);
+          return true;
+        case 70:
+          set_int16(pair, header.flags);
+          return true;
+        case 71:
+          set_int16(pair, header.m_count);
+          return true;
+        case 72:
+          set_int16(pair, header.n_count);
+          return true;
+        case 73:
+          set_int16(pair, header.m_density);
+          return true;
+        case 74:
+          set_int16(pair, header.n_density);
+          return true;
+        case 75:
+          set_int16(pair, header.curve_type);
+          return true;
+        case 10:
+        case 20:
+        case 66:
+          return true;  // the dummy point and the vertices-follow flag say nothing of their own
+        case 210:
+        case 220:
+        case 230:
+          pair.point_component(header.normal);
+          return true;
+        default:
+          return take_style_group(pair, header.common);
+      }
+    });
+    if (!groups) return std::unexpected(std::move(groups.error()));
+
+    Result<std::optional<CodePair>> next = reader.next_pair();
+    if (!next) return std::unexpected(std::move(next.error()));
+    if (!*next) break;
+    const CodePair& name = **next;  // a group 0: the loop above stops only there
+    if (name.value == "VERTEX") {
+      Result<VertexRecord> vertex = read_vertex(reader);
+      if (!vertex) return std::unexpected(std::move(vertex.error()));
+      file_vertex(std::move(*vertex), collected);
+      continue;
+    }
+    if (name.value == "SEQEND") {
+      Result<void> skipped = skip_record_groups(reader);
+      if (!skipped) return std::unexpected(std::move(skipped.error()));
+      break;
+    }
+    reader.push_back(name);  // the next record: a POLYLINE without SEQEND ends here
+    break;
+  }
+  return assemble(std::move(header), std::move(collected));
+}
+
+}  // namespace korvidan

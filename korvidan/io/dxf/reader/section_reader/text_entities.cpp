@@ -1,0 +1,337 @@
+// TEXT, ATTDEF and ATTRIB records, and the embedded multi-line text an attribute may carry after a
+// 101 group. Angles are stored in radians; alignment codes outside their range become 0.
+#include "korvidan/io/dxf/reader/section_reader/entity_groups.h"
+#include "korvidan/io/dxf/reader/section_reader/entity_readers.h"
+
+namespace korvidan {
+
+using entity_groups::DeferredStyle;
+using entity_groups::point_of;
+using entity_groups::read_entity_groups;
+using entity_groups::set_radians;
+using entity_groups::set_real;
+using entity_groups::take_point;
+using entity_groups::take_style_group;
+
+namespace {
+
+// 72: 0 left ... 5 fit; anything else is left.
+void set_horizontal_alignment(const CodePair& pair, uint8_t& field) {
+  if (const std::optional<int16_t> v = pair.int16_value()) {
+    field = *v >= 0 && *v <= 5 ? static_cast<uint8_t>(*v) : uint8_t{0};
+  }
+}
+// 73 (TEXT) and 74 (attributes): 0 baseline ... 3 top; anything else is the baseline.
+void set_vertical_alignment(const CodePair& pair, uint8_t& field) {
+  if (const std::optional<int16_t> v = pair.int16_value()) {
+    field = *v >= 0 && *v <= 3 ? static_cast<uint8_t>(*v) : uint8_t{0};
+  }
+}
+void set_generation_flags(const CodePair& pair, uint16_t& field) {
+  if (const std::optional<int16_t> v = pair.int16_value()) field = static_cast<uint16_t>(*v);
+}
+
+// The attribute flags of group 70: bits 0 to 4 and 7, each its own flag.
+template <class Record>
+void set_attribute_flags(const CodePair& pair, Record& record) {
+  const std::optional<int16_t> v = pair.int16_value();
+  if (!v) return;
+  record.invisible = (*v & 1) != 0;
+  record.constant = (*v & 2) != 0;
+  record.verify = (*v & 4) != 0;
+  record.preset = (*v & 8) != 0;
+  record.flag_16 = (*v & 16) != 0;
+  record.flag_128 = (*v & 128) != 0;
+}
+
+// Group 280 of an attribute: the first one is the record's version number; every later one that is
+// an integer is the lock-position flag.
+struct LockPosition {
+  bool first_seen = false;
+
+  void take(const CodePair& pair, bool& lock_position) {
+    if (!first_seen) {
+      first_seen = true;
+      return;
+    }
+    if (const std::optional<int16_t> v = pair.int16_value()) lock_position = *v != 0;
+  }
+};
+
+// Reads the embedded text after a 101 group; a non-empty result replaces `value`.
+Result<void> take_embedded_text(DxfCodeReader& reader, std::string& value) {
+  Result<std::string> embedded = read_embedded_mtext(reader);
+  if (!embedded) return std::unexpected(std::move(embedded.error()));
+  if (!embedded->empty()) value = std::move(*embedded);
+  return {};
+}
+
+}  // namespace
+
+Result<Text> read_text(DxfCodeReader& reader) {
+  Text text;
+  PointAccumulator insertion;
+  PointAccumulator alignment;
+  PointAccumulator normal;
+  Result<void> read = read_entity_groups(reader, text.common, [&](const CodePair& pair) {
+    switch (pair.code) {
+      case 1:
+        text.value = pair.value;
+        return true;
+      case 7:
+        text.style_name = pair.value;
+        return true;
+      case 10:
+      case 20:
+      case 30:
+        pair.point_component(insertion);
+        return true;
+      case 11:
+      case 21:
+      case 31:
+        pair.point_component(alignment);
+        return true;
+      case 39:
+        set_real(pair, text.thickness);
+        return true;
+      case 40:
+        set_real(pair, text.height);
+        return true;
+      case 41:
+        set_real(pair, text.width_factor);
+        return true;
+      case 50:
+        set_radians(pair, text.rotation);
+        return true;
+      case 51:
+        set_radians(pair, text.oblique_angle);
+        return true;
+      case 71:
+        set_generation_flags(pair, text.generation_flags);
+        return true;
+      case 72:
+        set_horizontal_alignment(pair, text.horizontal_alignment);
+        return true;
+      case 73:
+        set_vertical_alignment(pair, text.vertical_alignment);
+        return true;
+      case 210:
+      case 220:
+      case 230:
+        pair.point_component(normal);
+        return true;
+      default:
+        return take_style_group(pair, text.common);
+    }
+  });
+  if (!read) return std::unexpected(std::move(read.error()));
+  take_point(insertion, text.insertion_point);
+  text.alignment_point = point_of(alignment);  // present only when its X and Y were read
+  take_point(normal, text.normal);
+  return text;
+}
+
+Result<AttributeDefinition> read_attdef(DxfCodeReader& reader) {
+  EntityCommon common;
+  DeferredStyle style;
+  std::string tag;
+  std::string prompt;
+  std::string value;
+  // The fields an ATTDEF shares with an ATTRIB are read the same way, so a definition keeps its
+  // style, alignment, flags and extrusion; they land in the record once it is built.
+  Attribute shared("", "");
+  shared.height = 0.0;  // a definition without 40 has no height
+  PointAccumulator insertion;
+  PointAccumulator alignment;
+  PointAccumulator normal;
+  LockPosition lock;
+  Result<void> read = read_entity_groups(reader, common, [&](const CodePair& pair) -> Result<bool> {
+    switch (pair.code) {
+      case 1:
+        value = pair.value;
+        return true;
+      case 2:
+        tag = pair.value;
+        return true;
+      case 3:
+        prompt = pair.value;
+        return true;
+      case 7:
+        shared.style_name = pair.value;
+        return true;
+      case 10:
+      case 20:
+      case 30:
+        pair.point_component(insertion);
+        return true;
+      case 11:
+      case 21:
+      case 31:
+        pair.point_component(alignment);
+        return true;
+      case 40:
+        set_real(pair, shared.height);
+        return true;
+      case 41:
+        set_real(pair, shared.width_factor);
+        return true;
+      case 50:
+        set_radians(pair, shared.rotation);
+        return true;
+      case 51:
+        set_radians(pair, shared.oblique_angle);
+        return true;
+      case 70:
+        set_attribute_flags(pair, shared);
+        return true;
+      case 71:
+        set_generation_flags(pair, shared.generation_flags);
+        return true;
+      case 72:
+        set_horizontal_alignment(pair, shared.horizontal_alignment);
+        return true;
+      case 74:
+        set_vertical_alignment(pair, shared.vertical_alignment);
+        return true;
+      case 210:
+      case 220:
+      case 230:
+        pair.point_component(normal);
+        return true;
+      case 101:
+        if (Result<void> taken = take_embedded_text(reader, value); !taken) {
+          return std::unexpected(std::move(taken.error()));
+        }
+        return true;
+      case 280:
+        lock.take(pair, shared.lock_position);
+        return true;
+      default:
+        return style.take(pair);
+    }
+  });
+  if (!read) return std::unexpected(std::move(read.error()));
+  style.apply(common);
+  AttributeDefinition definition(std::move(tag), std::move(prompt), std::move(value));
+  definition.common = std::move(common);
+  take_point(insertion, definition.insertion_point);
+  take_point(alignment, definition.alignment_point);
+  take_point(normal, definition.normal);
+  definition.style_name = std::move(shared.style_name);
+  definition.height = shared.height;
+  definition.rotation = shared.rotation;
+  definition.width_factor = shared.width_factor;
+  definition.oblique_angle = shared.oblique_angle;
+  definition.invisible = shared.invisible;
+  definition.constant = shared.constant;
+  definition.verify = shared.verify;
+  definition.preset = shared.preset;
+  definition.flag_16 = shared.flag_16;
+  definition.flag_128 = shared.flag_128;
+  definition.generation_flags = shared.generation_flags;
+  definition.horizontal_alignment = shared.horizontal_alignment;
+  definition.vertical_alignment = shared.vertical_alignment;
+  definition.lock_position = shared.lock_position;
+  return definition;
+}
+
+Result<Attribute> read_attrib(DxfCodeReader& reader) {
+  Attribute attribute("", "");
+  PointAccumulator insertion;
+  PointAccumulator alignment;
+  PointAccumulator normal;
+  LockPosition lock;
+  bool attribute_marker_seen = false;  // switches the meaning of 71
+  Result<void> read = read_entity_groups(reader, attribute.common, [&](const CodePair& pair) -> Result<bool> {
+    switch (pair.code) {
+      case 1:
+        attribute.value = pair.value;
+        return true;
+      case 2:
+        attribute.tag = pair.value;
+        return true;
+      case 7:
+        attribute.style_name = pair.value;
+        return true;
+      case 10:
+      case 20:
+      case 30:
+        pair.point_component(insertion);
+        return true;
+      case 11:
+      case 21:
+      case 31:
+        pair.point_component(alignment);
+        return true;
+      case 40:
+        set_real(pair, attribute.height);
+        return true;
+      case 41:
+        set_real(pair, attribute.width_factor);
+        return true;
+      case 50:
+        set_radians(pair, attribute.rotation);
+        return true;
+      case 51:
+        set_radians(pair, attribute.oblique_angle);
+        return true;
+      case 70:
+        set_attribute_flags(pair, attribute);
+        return true;
+      case 71:
+        if (!attribute_marker_seen) {
+          set_generation_flags(pair, attribute.generation_flags);
+        } else if (const std::optional<int16_t> v = pair.int16_value()) {
+          attribute.is_multiline = *v == 2 || *v == 4;
+          attribute.multiline_type = attribute.is_multiline ? static_cast<uint8_t>(*v) : uint8_t{0};
+        }
+        return true;
+      case 72:
+        set_horizontal_alignment(pair, attribute.horizontal_alignment);
+        return true;
+      case 74:
+        set_vertical_alignment(pair, attribute.vertical_alignment);
+        return true;
+      case 100:
+        if (pair.value == "AcDbAttribute") attribute_marker_seen = true;
+        return true;
+      case 101:
+        if (Result<void> taken = take_embedded_text(reader, attribute.value); !taken) {
+          return std::unexpected(std::move(taken.error()));
+        }
+        return true;
+      case 210:
+      case 220:
+      case 230:
+        pair.point_component(normal);
+        return true;
+      case 280:
+        lock.take(pair, attribute.lock_position);
+        return true;
+      default:
+        return take_style_group(pair, attribute.common);
+    }
+  });
+  if (!read) return std::unexpected(std::move(read.error()));
+  take_point(insertion, attribute.insertion_point);
+  take_point(alignment, attribute.alignment_point);
+  take_point(normal, attribute.normal);
+  return attribute;
+}
+
+Result<std::string> read_embedded_mtext(DxfCodeReader& reader) {
+  std::string joined;
+  for (;;) {
+    Result<std::optional<CodePair>> next = reader.next_pair();
+    if (!next) return std::unexpected(std::move(next.error()));
+    if (!*next) return joined;
+    const CodePair& pair = **next;
+    if (pair.code == 0 || pair.code >= 1000) {
+      reader.push_back(pair);
+      return joined;
+    }
+    if (pair.code == 1 || pair.code == 3) joined += pair.value;
+  }
+}
+
+}  // namespace korvidan

@@ -1,0 +1,423 @@
+// The ENTITIES and BLOCKS sections through whole reads: the dispatch by record name, notes for
+// unsupported names, damaged records that are passed over, and block definitions with their block
+// records, handles and base points.
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "korvidan/entities/entity_ops.h"
+#include "korvidan/io/dxf/reader/dxf_reader.h"
+#include "testing/dxf_read.h"
+
+namespace korvidan {
+namespace {
+
+using orvane::testing::DxfBuilder;
+using orvane::testing::DxfForm;
+
+constexpr const char* kUnsupported = "Entity not supported, read as UnknownEntity: ";
+
+DxfReadOutcome read_groups(const DxfBuilder& groups, DxfForm form = DxfForm::Text) {
+  Result<DxfReadOutcome> outcome = orvane::testing::read_dxf_groups(groups, form);
+  EXPECT_TRUE(outcome) << outcome.error().to_string();
+  return outcome ? std::move(*outcome) : DxfReadOutcome{};
+}
+
+DxfReadOutcome read_entities(const DxfBuilder& body, DxfForm form = DxfForm::Text) {
+  return read_groups(DxfBuilder().section("ENTITIES").append(body).end_section().eof(), form);
+}
+
+// The entities in document order, skipping the ones a new document already holds.
+std::vector<const Entity*> added_entities(const DxfReadOutcome& outcome) {
+  std::vector<const Entity*> list;
+  const std::size_t first = Document().entities.size();
+  for (std::size_t i = first; i < outcome.document.entities.size(); ++i)
+    list.push_back(outcome.document.entities[i].get());
+  return list;
+}
+
+std::vector<std::string> notes_of(const DxfReadOutcome& outcome) {
+  std::vector<std::string> texts;
+  for (const ReaderNote& note : outcome.document.notes.entries) texts.push_back(note.text);
+  return texts;
+}
+
+bool has_note_starting(const DxfReadOutcome& outcome, std::string_view prefix) {
+  for (const std::string& text : notes_of(outcome)) {
+    if (text.starts_with(prefix)) return true;
+  }
+  return false;
+}
+
+std::string class_name_of(const Entity& entity) {
+  return std::get<kind_index(EntityKind::UnknownEntity)>(entity).class_name;
+}
+
+TEST(EntitiesSectionTest, NamesChooseTheirReaders) {
+  struct Case {
+    const char* name;
+    EntityKind kind;
+  };
+  const Case cases[] = {
+      {"POINT", EntityKind::Point},
+      {"LINE", EntityKind::Line},
+      {"3DLINE", EntityKind::Line},
+      {"RAY", EntityKind::Ray},
+      {"XLINE", EntityKind::XLine},
+      {"CIRCLE", EntityKind::Circle},
+      {"ARC", EntityKind::Arc},
+      {"ELLIPSE", EntityKind::Ellipse},
+      {"TEXT", EntityKind::Text},
+      {"ATTDEF", EntityKind::AttributeDefinition},
+      {"ATTRIB", EntityKind::Attribute},
+      {"MTEXT", EntityKind::MText},
+      {"INSERT", EntityKind::Insert},
+      {"ACDBVIEWREPBLOCKREFERENCE", EntityKind::Insert},
+      {"LWPOLYLINE", EntityKind::LwPolyline},
+      {"POLYLINE", EntityKind::Polyline2D},
+      {"line", EntityKind::UnknownEntity},
+      {"SECTIONLINE", EntityKind::UnknownEntity},
+      {"endsec", EntityKind::UnknownEntity},
+      {"seqend", EntityKind::UnknownEntity},
+      {"", EntityKind::UnknownEntity},
+  };
+  DxfBuilder body;
+  for (const Case& c : cases) body.add(0, c.name).add(8, "L");
+  const DxfReadOutcome outcome = read_entities(body);
+  const std::vector<const Entity*> entities = added_entities(outcome);
+  ASSERT_EQ(entities.size(), std::size(cases));
+  EXPECT_EQ(outcome.records_read, std::size(cases));
+  std::vector<std::string> expected_notes;
+  for (std::size_t i = 0; i < entities.size(); ++i) {
+    SCOPED_TRACE(cases[i].name);
+    EXPECT_EQ(entities[i]->kind(), cases[i].kind);
+    if (cases[i].kind == EntityKind::UnknownEntity) {
+      EXPECT_EQ(class_name_of(*entities[i]), cases[i].name) << "the name is kept as read";
+      expected_notes.push_back(std::string(kUnsupported) + cases[i].name);
+    } else if (cases[i].kind != EntityKind::MText) {  // MTEXT: its own reader's tests
+      EXPECT_EQ(entities[i]->common().layer, "L");
+    }
+  }
+  EXPECT_EQ(notes_of(outcome), expected_notes);
+}
+
+TEST(EntitiesSectionTest, StrayGroupsAndSeqendAddNothing) {
+  const DxfReadOutcome outcome = read_entities(DxfBuilder()
+                                                   .add(8, "before any record")
+                                                   .add(0, "SEQEND")
+                                                   .add(8, "L")
+                                                   .add(0, "LINE")
+                                                   .add(10, "1")
+                                                   .add(20, "2"));
+  const std::vector<const Entity*> entities = added_entities(outcome);
+  ASSERT_EQ(entities.size(), 1u);
+  EXPECT_EQ(entities[0]->kind(), EntityKind::Line);
+  EXPECT_EQ(outcome.records_read, 1u);
+  EXPECT_TRUE(notes_of(outcome).empty());
+}
+
+TEST(EntitiesSectionTest, EntitiesGetHandlesAndModelSpace) {
+  const DxfReadOutcome outcome = read_entities(DxfBuilder()
+                                                   .add(0, "LINE")
+                                                   .add(5, "4A0")
+                                                   .add(0, "CIRCLE")
+                                                   .add(0, "INSERT")
+                                                   .add(2, "B")
+                                                   .add(66, "1")
+                                                   .add(0, "ATTRIB")
+                                                   .add(2, "T")
+                                                   .add(0, "SEQEND"));
+  const std::vector<const Entity*> entities = added_entities(outcome);
+  ASSERT_EQ(entities.size(), 3u);
+  EXPECT_EQ(entities[0]->common().handle, 0x4A0u);
+  EXPECT_GT(entities[1]->common().handle, 0x4A0u) << "handles handed out follow the highest read";
+  const Insert& insert = std::get<kind_index(EntityKind::Insert)>(*entities[2]);
+  ASSERT_EQ(insert.attributes.size(), 1u);
+  EXPECT_NE(insert.attributes[0].common.handle, 0u);
+  const BlockRecord* model = outcome.document.block_record("*Model_Space");
+  ASSERT_TRUE(model);
+  EXPECT_EQ(model->entity_handles.size(), 3u);
+}
+
+TEST(EntitiesSectionTest, BothBinaryFormsReadTheSame) {
+  for (DxfForm form : orvane::testing::kAllDxfForms) {
+    SCOPED_TRACE(orvane::testing::dxf_form_name(form));
+    const DxfReadOutcome outcome = read_entities(DxfBuilder()
+                                                     .add(0, "LWPOLYLINE")
+                                                     .add_int(70, 1)
+                                                     .add_real(10, 1)
+                                                     .add_real(20, 2)
+                                                     .add_real(42, 0.5)
+                                                     .add_real(10, 3)
+                                                     .add_real(20, 4)
+                                                     .add(0, "TEXT")
+                                                     .add(1, "Hello")
+                                                     .add_real(40, 2.5),
+                                                 form);
+    const std::vector<const Entity*> entities = added_entities(outcome);
+    ASSERT_EQ(entities.size(), 2u);
+    const LwPolyline& p = std::get<kind_index(EntityKind::LwPolyline)>(*entities[0]);
+    ASSERT_EQ(p.vertices.size(), 2u);
+    EXPECT_TRUE(p.closed);
+    EXPECT_DOUBLE_EQ(p.vertices[0].bulge, 0.5);
+    const Text& text = std::get<kind_index(EntityKind::Text)>(*entities[1]);
+    EXPECT_EQ(text.value, "Hello");
+    EXPECT_DOUBLE_EQ(text.height, 2.5);
+  }
+}
+
+// A text DXF whose group with code 999 is replaced by a line that is no group code (and a value
+// line that is none either), as a damaged file has it.
+std::vector<uint8_t> with_damaged_group(const DxfBuilder& groups) {
+  std::string text = groups.text();
+  const std::string marker = "999\nDAMAGE\n";
+  const std::size_t at = text.find(marker);
+  EXPECT_NE(at, std::string::npos);
+  if (at != std::string::npos) text.replace(at, marker.size(), "1O\nx y\n");
+  return orvane::testing::to_bytes(text);
+}
+
+Result<DxfReadOutcome> read_bytes(std::vector<uint8_t> bytes) {
+  Result<DxfCodeReader> reader = DxfCodeReader::open(std::move(bytes));
+  if (!reader) return std::unexpected(reader.error());
+  return read_dxf(DxfReadRequest{std::nullopt, false, std::move(*reader), 16});
+}
+
+TEST(EntitiesSectionTest, ADamagedRecordIsSkippedAndTheSectionGoesOn) {
+  DxfBuilder groups;
+  groups.section("ENTITIES")
+      .add(0, "LINE")
+      .add(8, "first")
+      .add(0, "CIRCLE")
+      .add(10, "1")
+      .add(999, "DAMAGE")
+      .add(40, "3")
+      .add(0, "LINE")
+      .add(8, "after")
+      .end_section()
+      .eof();
+  Result<DxfReadOutcome> outcome = read_bytes(with_damaged_group(groups));
+  ASSERT_TRUE(outcome) << "one bad record does not fail the drawing: " << outcome.error().to_string();
+  const std::vector<const Entity*> entities = added_entities(*outcome);
+  ASSERT_EQ(entities.size(), 2u);
+  EXPECT_EQ(entities[0]->common().layer, "first");
+  EXPECT_EQ(entities[1]->common().layer, "after");
+  EXPECT_TRUE(has_note_starting(*outcome, "Entity record CIRCLE skipped: "))
+      << testing::PrintToString(notes_of(*outcome));
+  EXPECT_TRUE(outcome->end_marker_seen);
+}
+
+TEST(EntitiesSectionTest, ASectionWithoutEndsecLeavesTheEndMarker) {
+  const Result<DxfReadOutcome> outcome =
+      orvane::testing::read_dxf_groups(DxfBuilder().section("ENTITIES").add(0, "LINE").eof());
+  ASSERT_TRUE(outcome) << outcome.error().to_string();
+  EXPECT_TRUE(outcome->end_marker_seen);
+  EXPECT_EQ(added_entities(*outcome).size(), 1u);
+}
+
+// ---- BLOCKS ----
+
+DxfBuilder block(std::string_view name, const DxfBuilder& header_and_entities, bool end = true) {
+  DxfBuilder b;
+  b.add(0, "BLOCK").add(2, name).append(header_and_entities);
+  if (end) b.add(0, "ENDBLK").add(8, "0");
+  return b;
+}
+
+DxfReadOutcome read_blocks(const DxfBuilder& blocks, const DxfBuilder& entities = DxfBuilder()) {
+  DxfBuilder b;
+  b.section("BLOCKS").append(blocks).end_section();
+  b.section("ENTITIES").append(entities).end_section().eof();
+  return read_groups(b);
+}
+
+TEST(BlocksSectionTest, ABlockFilesItsEntitiesInItsRecord) {
+  const DxfReadOutcome outcome = read_blocks(DxfBuilder()
+                                                 .add(0, "BLOCK")
+                                                 .add(5, "A1F")
+                                                 .add(8, "0")
+                                                 .add(3, "ignored")
+                                                 .add(2, "Door")
+                                                 .add(70, "13")
+                                                 .add(1, "door.dwg")
+                                                 .add_point(10, 0, 0, 0)
+                                                 .add(0, "LINE")
+                                                 .add(5, "300")
+                                                 .add(0, "LIGHT")
+                                                 .add(0, "SEQEND")
+                                                 .add(0, "ENDBLK")
+                                                 .add(5, "+a2a"));
+  EXPECT_EQ(outcome.records_read, 1u);
+  const BlockRecord* record = outcome.document.block_record("DOOR");
+  ASSERT_TRUE(record) << "the name is found without regard to case";
+  EXPECT_EQ(record->name, "Door");
+  ASSERT_EQ(record->entity_handles.size(), 2u);
+  EXPECT_EQ(record->entity_handles[0], 0x300u);
+  const Entity* light = outcome.document.entity(record->entity_handles[1]);
+  ASSERT_TRUE(light);
+  EXPECT_EQ(light->kind(), EntityKind::UnknownEntity);
+  EXPECT_EQ(class_name_of(*light), "LIGHT");
+  EXPECT_TRUE(notes_of(outcome).empty()) << "no note for names unknown inside a block";
+  EXPECT_TRUE(record->anonymous);
+  EXPECT_FALSE(record->has_attributes);
+  EXPECT_TRUE(record->is_xref);
+  EXPECT_TRUE(record->is_xref_overlay);
+  EXPECT_EQ(record->xref_path, "door.dwg");
+  EXPECT_EQ(record->block_entity_handle, 0xA1Fu);
+  EXPECT_EQ(record->end_block_handle, 0xA2Au);
+  const BlockRecord* model = outcome.document.block_record("*Model_Space");
+  ASSERT_TRUE(model);
+  EXPECT_TRUE(model->entity_handles.empty()) << "block entities are not in model space";
+}
+
+TEST(BlocksSectionTest, BlockNamesAndHandleTexts) {
+  struct Case {
+    const char* what;
+    DxfBuilder header;
+    std::string name;
+    Handle handle;
+  };
+  const Case cases[] = {
+      {"code 3 alone names the block", DxfBuilder().add(3, "Three").add(5, "A1F"), "Three", 0xA1F},
+      {"code 2 wins over an earlier 3", DxfBuilder().add(3, "Three").add(2, "Two").add(5, "+a1f"), "Two",
+       0xA1F},
+      {"a minus sign is no handle", DxfBuilder().add(2, "M").add(5, "-A1F"), "M", 0},
+      {"nor is A1G", DxfBuilder().add(2, "G").add(5, "A1G"), "G", 0},
+      {"nor an empty text", DxfBuilder().add(2, "E").add(5, ""), "E", 0},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    const DxfReadOutcome outcome =
+        read_blocks(DxfBuilder().add(0, "BLOCK").append(c.header).add(0, "ENDBLK"));
+    const BlockRecord* record = outcome.document.block_record(c.name);
+    ASSERT_TRUE(record);
+    EXPECT_EQ(record->block_entity_handle, c.handle);
+    EXPECT_TRUE(record->entity_handles.empty());
+  }
+}
+
+TEST(BlocksSectionTest, ASecondBlockOfTheSameNameReplacesTheList) {
+  const DxfReadOutcome outcome =
+      read_blocks(block("B", DxfBuilder().add(0, "LINE").add(5, "301"))
+                      .append(block("b", DxfBuilder().add(0, "CIRCLE").add(5, "302"))));
+  const BlockRecord* record = outcome.document.block_record("B");
+  ASSERT_TRUE(record);
+  EXPECT_EQ(record->entity_handles, std::vector<Handle>{0x302});
+  EXPECT_TRUE(outcome.document.entity(0x301)) << "the first block's entity stays in the document";
+}
+
+TEST(BlocksSectionTest, BasePointPlacesTheBlockContents) {
+  DxfReadOutcome outcome = read_blocks(block("B", DxfBuilder()
+                                                      .add_point(10, 10, 20, 0)
+                                                      .add(4, "A door")
+                                                      .add(0, "LINE")
+                                                      .add_point(10, 11, 21, 0)
+                                                      .add_point(11, 12, 20, 0)),
+                                       DxfBuilder().add(0, "INSERT").add(2, "B").add_point(10, 100, 100, 0));
+  const BlockRecord* record = outcome.document.block_record("B");
+  ASSERT_TRUE(record);
+  EXPECT_EQ(record->base_point.x, 10);
+  EXPECT_EQ(record->base_point.y, 20);
+  EXPECT_EQ(record->description, "A door");
+  ASSERT_EQ(record->entity_handles.size(), 1u);
+  const Handle line_handle = record->entity_handles[0];
+
+  // Relative to the base point, the block's line starts one unit right and one up of it.
+  outcome.document.apply_block_base_points();
+  const Line& line = std::get<kind_index(EntityKind::Line)>(*outcome.document.entity(line_handle));
+  EXPECT_DOUBLE_EQ(line.start.x, 1);
+  EXPECT_DOUBLE_EQ(line.start.y, 1);
+  EXPECT_DOUBLE_EQ(line.end.x, 2);
+  EXPECT_DOUBLE_EQ(line.end.y, 0);
+}
+
+TEST(BlocksSectionTest, AMissingEndblkEndsAtTheSectionEnd) {
+  const DxfReadOutcome at_endsec =
+      read_blocks(block("Closed", DxfBuilder())
+                      .append(block("Open", DxfBuilder().add(0, "LINE").add(8, "in block"), false)),
+                  DxfBuilder().add(0, "CIRCLE"));
+  // The ENDSEC ends the open block, and the ENTITIES section after it is read.
+  EXPECT_EQ(at_endsec.records_read, 3u) << "two blocks and the circle";
+  const BlockRecord* open = at_endsec.document.block_record("Open");
+  ASSERT_TRUE(open) << "the block is kept";
+  EXPECT_FALSE(open->entity_handles.empty());
+  EXPECT_EQ(at_endsec.document.entity(open->entity_handles[0])->common().layer, "in block");
+  EXPECT_TRUE(has_note_starting(at_endsec, "Block Open has no ENDBLK"));
+  const BlockRecord* model = at_endsec.document.block_record("*Model_Space");
+  ASSERT_TRUE(model);
+  EXPECT_EQ(model->entity_handles.size(), 1u) << "the rest of the file is read";
+
+  // No ENDSEC either: the end marker ends the block and the read.
+  const Result<DxfReadOutcome> at_eof = orvane::testing::read_dxf_groups(
+      DxfBuilder().section("BLOCKS").append(block("Cut", DxfBuilder().add(0, "LINE"), false)).eof());
+  ASSERT_TRUE(at_eof) << at_eof.error().to_string();
+  EXPECT_TRUE(at_eof->end_marker_seen);
+  const BlockRecord* cut = at_eof->document.block_record("Cut");
+  ASSERT_TRUE(cut);
+  EXPECT_EQ(cut->entity_handles.size(), 1u);
+
+  // A file cut inside the block: a tolerant read keeps the block too.
+  const Result<DxfReadOutcome> cut_short = orvane::testing::read_dxf_groups(
+      DxfBuilder().section("BLOCKS").append(block("Short", DxfBuilder().add(0, "ARC"), false)), DxfForm::Text,
+      /*tolerate_truncation=*/true);
+  ASSERT_TRUE(cut_short) << cut_short.error().to_string();
+  const BlockRecord* short_block = cut_short->document.block_record("Short");
+  ASSERT_TRUE(short_block);
+  EXPECT_EQ(short_block->entity_handles.size(), 1u);
+}
+
+TEST(BlocksSectionTest, HandlesReadInBlocksAreNeverHandedOutAgain) {
+  const DxfReadOutcome outcome =
+      read_blocks(DxfBuilder()
+                      .add(0, "BLOCK")
+                      .add(2, "B")
+                      .add(5, "900")
+                      .add(0, "LINE")  // no handle: gets one, but never 0x900..0x902
+                      .add(0, "INSERT")
+                      .add(5, "901")
+                      .add(66, "1")
+                      .add(0, "ATTRIB")
+                      .add(5, "902")
+                      .add(0, "SEQEND")
+                      .add(0, "ENDBLK")
+                      .add(5, "8FF"),
+                  DxfBuilder().add(0, "CIRCLE").add(0, "ARC"));
+  const BlockRecord* record = outcome.document.block_record("B");
+  ASSERT_TRUE(record);
+  ASSERT_EQ(record->entity_handles.size(), 2u);
+  const Handle generated = record->entity_handles[0];
+  EXPECT_GT(generated, 0x902u);
+  EXPECT_EQ(record->entity_handles[1], 0x901u);
+  const BlockRecord* model = outcome.document.block_record("*Model_Space");
+  ASSERT_TRUE(model);
+  ASSERT_EQ(model->entity_handles.size(), 2u);
+  for (const Handle h : model->entity_handles) {
+    EXPECT_GT(h, generated) << "model-space entities get handles past every block handle";
+  }
+  EXPECT_GT(outcome.document.header.handseed, model->entity_handles.back());
+}
+
+TEST(BlocksSectionTest, ADamagedRecordInABlockIsSkipped) {
+  DxfBuilder groups;
+  groups.section("BLOCKS")
+      .append(block("B", DxfBuilder()
+                             .add(0, "LINE")
+                             .add(8, "first")
+                             .add(0, "ARC")
+                             .add(999, "DAMAGE")
+                             .add(0, "LINE")
+                             .add(8, "after")))
+      .end_section()
+      .eof();
+  Result<DxfReadOutcome> outcome = read_bytes(with_damaged_group(groups));
+  ASSERT_TRUE(outcome) << outcome.error().to_string();
+  const BlockRecord* record = outcome->document.block_record("B");
+  ASSERT_TRUE(record);
+  ASSERT_EQ(record->entity_handles.size(), 2u);
+  EXPECT_EQ(outcome->document.entity(record->entity_handles[1])->common().layer, "after");
+  EXPECT_TRUE(has_note_starting(*outcome, "Entity record ARC skipped: "));
+}
+
+}  // namespace
+}  // namespace korvidan
