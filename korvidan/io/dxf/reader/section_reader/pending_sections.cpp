@@ -5,7 +5,6 @@
 // stay as they are.
 #include "korvidan/document/document.h"
 #include "korvidan/io/dxf/reader/section_reader.h"
-#include "korvidan/io/dxf/reader/section_reader/mtext.h"
 #include "korvidan/io/dxf/reader/section_reader/post_read.h"
 
 namespace korvidan {
@@ -21,19 +20,6 @@ Result<bool> read_block_entities(DxfCodeReader& /*reader*/, Document& /*document
 
 Result<void> read_objects_section(SectionContext& context, Document& /*document*/) {
   return skip_section(context.reader);
-}
-
-Result<MText> read_mtext(DxfCodeReader& reader) {
-  // Until the MTEXT reader exists the record's groups are passed over and a default text stands in.
-  for (;;) {
-    Result<std::optional<CodePair>> next = reader.next_pair();
-    if (!next) return std::unexpected(std::move(next.error()));
-    if (!*next) return MText{};
-    if ((*next)->code == 0) {
-      reader.push_back(**next);
-      return MText{};
-    }
-  }
 }
 
 void apply_old_version_repairs(Document& /*document*/) {}
