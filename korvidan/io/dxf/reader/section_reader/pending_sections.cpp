@@ -1,5 +1,5 @@
 // The hand-off points of the DXF read to readers and passes that are not part of the library yet.
-// Until they are, the ENTITIES and OBJECTS sections are passed over to their ENDSEC, block
+// Until they are, the ENTITIES section is passed over to its ENDSEC, block
 // definitions are not kept, and drawings of AC1015 and older are not repaired from their
 // round-trip data. Each function here is replaced by the real reader or pass; the driver's calls
 // stay as they are.
@@ -16,10 +16,6 @@ Result<void> read_entities_section(SectionContext& context, Document& /*document
 Result<bool> read_block_entities(DxfCodeReader& /*reader*/, Document& /*document*/) {
   // The BLOCKS reader drops the definition's pairs up to the next BLOCK or ENDSEC.
   return false;
-}
-
-Result<void> read_objects_section(SectionContext& context, Document& /*document*/) {
-  return skip_section(context.reader);
 }
 
 void apply_old_version_repairs(Document& /*document*/) {}
