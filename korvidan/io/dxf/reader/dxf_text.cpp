@@ -130,31 +130,6 @@ std::optional<double> parse_plain_decimal(std::string_view text) {
 
 }  // namespace
 
-bool is_valid_utf8(std::span<const uint8_t> bytes) {
-  std::size_t pos = 0;
-  const std::size_t size = bytes.size();
-  while (pos < size) {
-    // Eight ASCII bytes at a time: the common case of DXF text.
-    while (8 <= size - pos) {
-      uint64_t word;
-      std::memcpy(&word, bytes.data() + pos, 8);
-      if (word & 0x8080808080808080ULL) break;
-      pos += 8;
-    }
-    if (pos >= size) break;
-    if (bytes[pos] < 0x80) {
-      ++pos;
-      continue;
-    }
-    char32_t c = 0;
-    std::size_t consumed = 0;
-    const std::size_t len = decode_utf8_at(bytes, pos, c, consumed);
-    if (len == 0) return false;
-    pos += len;
-  }
-  return true;
-}
-
 void append_utf8_lossy(std::span<const uint8_t> bytes, std::string& out) {
   std::size_t pos = 0;
   while (pos < bytes.size()) {

@@ -10,6 +10,7 @@
 #include <string>
 #include <string_view>
 
+#include "korvidan/support/byte_utils.h"
 #include "korvidan/support/text_trim.h"
 
 namespace korvidan {
@@ -49,8 +50,7 @@ inline std::string_view trim_value_text(std::string_view text) {
   return trim_whitespace(text);
 }
 
-// True when the bytes are well-formed UTF-8 (no overlong forms, no surrogates, nothing above U+10FFFF).
-bool is_valid_utf8(std::span<const uint8_t> bytes);
+// is_valid_utf8 over bytes comes from byte_utils.h; this is its form for texts.
 inline bool is_valid_utf8(std::string_view text) {
   return is_valid_utf8(std::span<const uint8_t>(reinterpret_cast<const uint8_t*>(text.data()), text.size()));
 }
