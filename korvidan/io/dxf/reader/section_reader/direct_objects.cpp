@@ -56,7 +56,9 @@ Result<DictionaryVar> read_owner_flag_object(DxfCodeReader& reader) {
 Result<SortEntitiesTable> read_sort_ents_table_object(DxfCodeReader& reader, DwgVersion version) {
   SortEntitiesTable table;
   table.version = version;
-  std::optional<Handle> pending_entity;
+  // The entity of the latest 331 that no sort handle has followed yet.
+  Handle pending_entity = 0;
+  bool entity_pending = false;
   for (;;) {
     Result<std::optional<CodePair>> next = next_record_pair(reader);
     if (!next) return std::unexpected(std::move(next.error()));
@@ -65,16 +67,19 @@ Result<SortEntitiesTable> read_sort_ents_table_object(DxfCodeReader& reader, Dwg
     table.pairs.emplace_back(pair.code, std::string(pair.value));
     switch (pair.code) {
       case 331:
-        if (const std::optional<Handle> entity = parse_hex_digits(pair.value)) pending_entity = *entity;
+        if (const std::optional<Handle> entity = parse_hex_digits(pair.value)) {
+          pending_entity = *entity;
+          entity_pending = true;
+        }
         break;
       case 5: {
         const std::optional<Handle> handle = parse_hex_digits(pair.value);
         if (!handle) break;
         if (table.handle == 0) {
           table.handle = *handle;
-        } else if (pending_entity) {
-          table.set_sort_handle(*pending_entity, *handle);
-          pending_entity.reset();
+        } else if (entity_pending) {
+          table.set_sort_handle(pending_entity, *handle);
+          entity_pending = false;
         }
         break;
       }
