@@ -7,6 +7,8 @@
 #include <utility>
 #include <vector>
 
+#include "korvidan/document/document.h"
+#include "korvidan/io/dxf/reader/dxf_reader.h"
 #include "korvidan/support/error.h"
 #include "korvidan/support/mapped_file.h"
 #include "preview/platform/file_io.h"
@@ -45,11 +47,20 @@ TextResult<CadTqDocument> read_dwg_drawing(const std::filesystem::path& path) {
   return std::unexpected(korvidan::Error::not_implemented("DWG drawings cannot be read by this build yet").to_string());
 }
 
-TextResult<CadTqDocument> read_dxf_drawing(const std::filesystem::path& path) {
-  TextResult<DxfReadPlan> plan = plan_dxf_read(path);
-  if (!plan) return std::unexpected(std::move(plan.error()));
-  // The DXF reader joins here; until then a DXF file is refused with a clear message.
-  return std::unexpected(korvidan::Error::not_implemented("DXF drawings cannot be read by this build yet").to_string());
+// A drawing read into its document becomes a scene: the read stage is logged, then the document is
+// kept for the scene ("retain_model") and its blocks are moved to their base points.
+TextResult<CadTqDocument> drawing_scene(korvidan::Document document, std::chrono::steady_clock::time_point started,
+                                        PreviewProgressFn progress) {
+  std::chrono::steady_clock::time_point now = std::chrono::steady_clock::now();
+  perf_log_stage("read", now - started);
+  started = now;
+  report(progress, 4, kNoAmount);
+  now = std::chrono::steady_clock::now();
+  perf_log_stage("retain_model", now - started);
+  document.apply_block_base_points();
+  // The scene builder joins here; until then a drawing that was read is refused with a clear message.
+  return std::unexpected(
+      korvidan::Error::not_implemented("preview scenes of drawings cannot be built by this build yet").to_string());
 }
 
 }  // namespace
@@ -89,6 +100,7 @@ InputKind input_kind_for_extension(std::string_view ext) {
 }
 
 TextResult<CadTqDocument> load_input(const std::filesystem::path& path, PreviewProgressFn progress) {
+  const std::chrono::steady_clock::time_point started = std::chrono::steady_clock::now();
   const std::string ext = lower_extension(path);
   report(progress, 1, kNoAmount);
   const InputKind kind = input_kind_for_extension(ext);
@@ -105,8 +117,11 @@ TextResult<CadTqDocument> load_input(const std::filesystem::path& path, PreviewP
     }
     case InputKind::Dwg:
       return read_dwg_drawing(path);
-    case InputKind::Dxf:
-      return read_dxf_drawing(path);
+    case InputKind::Dxf: {
+      TextResult<korvidan::Document> document = read_dxf_document(path);
+      if (!document) return std::unexpected(std::move(document.error()));
+      return drawing_scene(std::move(*document), started, progress);
+    }
   }
   return std::unexpected("Unsupported file format: ." + ext);
 }
@@ -144,6 +159,27 @@ TextResult<DxfReadPlan> plan_dxf_read(const std::filesystem::path& path) {
   plan.one_byte_group_codes = first_code[0] == 0 && first_code[1] >= 0x20 && first_code[1] <= 0x7E;
   if (platform::SystemResult<void> sought = file->seek(22); !sought) return std::unexpected(io_failure(sought.error()));
   return plan;
+}
+
+TextResult<korvidan::Document> read_dxf_document(const std::filesystem::path& path) {
+  TextResult<DxfReadPlan> plan = plan_dxf_read(path);
+  if (!plan) return std::unexpected(std::move(plan.error()));
+  // The code reader works on the file's bytes in place: a read-only mapping, held (with writers kept
+  // out) until the read is over. The document keeps copies of every text it needs.
+  korvidan::Result<korvidan::MappedFile> mapped = korvidan::MappedFile::open(path);
+  if (!mapped) return std::unexpected(mapped.error().to_string());
+  const std::span<const uint8_t> bytes = mapped->bytes();
+  korvidan::Result<korvidan::DxfCodeReader> reader =
+      plan->binary ? korvidan::DxfCodeReader::binary(bytes) : korvidan::DxfCodeReader::text(bytes);
+  if (!reader) return std::unexpected(reader.error().to_string());
+  korvidan::Result<korvidan::DxfReadOutcome> outcome = korvidan::read_dxf(korvidan::DxfReadRequest{
+      .encoding_override = std::nullopt,
+      .tolerate_truncation = false,
+      .reader = std::move(*reader),
+      .capacity_hint = plan->capacity_hint,
+  });
+  if (!outcome) return std::unexpected(outcome.error().to_string());
+  return std::move(outcome->document);
 }
 
 void perf_log_stage(std::string_view stage, std::chrono::nanoseconds elapsed) {

@@ -15,6 +15,10 @@
 #include "preview/scene.h"
 #include "preview/text_result.h"
 
+namespace korvidan {
+class Document;
+}
+
 namespace orvane::preview {
 
 enum class InputKind { Raster, Psd, Dwg, Dxf, Unsupported };
@@ -42,6 +46,10 @@ uint64_t dxf_capacity_hint(uint64_t size);
 // Opens a DXF file and decides how to read it. Failures: "IO error: " and the system's text, or
 // "Parse error: Invalid binary DXF sentinel" for a binary file whose 22-byte sentinel is damaged.
 [[nodiscard]] TextResult<DxfReadPlan> plan_dxf_read(const std::filesystem::path& path);
+
+// Reads a DXF file into a document: text or binary by its first bytes (see plan_dxf_read), strictly
+// (a drawing that ends before its EOF marker fails). Failure: the display text of the error.
+[[nodiscard]] TextResult<korvidan::Document> read_dxf_document(const std::filesystem::path& path);
 
 // Appends "core stage=<stage> ms=<whole milliseconds> pid=<process id>" and a line feed to the file
 // named by ORVANETQ_PERF_LOG; nothing when the variable is unset or the file cannot be written.

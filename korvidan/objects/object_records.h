@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <utility>
 #include <variant>
 #include <vector>
 
@@ -114,7 +115,10 @@ struct ObjectContextData {
 
 // A dictionary variable (DICTIONARYVAR).
 struct DictionaryVar {
-  Handle handle = 0;
+  std::string value;        // DXF 1
+  Handle handle = 0;        // DXF 5
+  Handle owner_handle = 0;  // DXF 330
+  int16_t schema = 0;       // DXF 280
 
   friend bool operator==(const DictionaryVar&, const DictionaryVar&) = default;
 };
@@ -271,6 +275,9 @@ struct DecodedContextData {
 // An object of a kind the readers do not know, kept by name.
 struct UnknownObject {
   std::string name;
+  // DXF: every group but the handle and the owner, as code and value text in file order; absent
+  // when there is none.
+  std::optional<std::vector<std::pair<int32_t, std::string>>> pairs;
   Handle handle = 0;
   Handle owner = 0;
 

@@ -1,5 +1,7 @@
 #include "korvidan/support/byte_utils.h"
 
+#include <cstring>
+
 namespace korvidan {
 
 bool is_valid_utf8(std::span<const uint8_t> bytes) {
@@ -7,6 +9,14 @@ bool is_valid_utf8(std::span<const uint8_t> bytes) {
   const std::size_t n = bytes.size();
   const auto continuation = [&](std::size_t k) { return (bytes[k] & 0xC0) == 0x80; };
   while (i < n) {
+    // Eight ASCII bytes at a time: the common case of drawing texts.
+    while (n - i >= 8) {
+      uint64_t word;
+      std::memcpy(&word, bytes.data() + i, 8);
+      if (word & 0x8080808080808080ULL) break;
+      i += 8;
+    }
+    if (i >= n) break;
     const uint8_t b0 = bytes[i];
     if (b0 < 0x80) {
       ++i;

@@ -14,6 +14,16 @@ int hex_digit(char c) {
   return -1;
 }
 
+// The byte of a two-character window: two digits, or "+" and one digit; none for anything else.
+std::optional<uint8_t> hex_window(char first, char second) {
+  const int low = hex_digit(second);
+  if (low < 0) return std::nullopt;
+  if (first == '+') return static_cast<uint8_t>(low);
+  const int high = hex_digit(first);
+  if (high < 0) return std::nullopt;
+  return static_cast<uint8_t>(high << 4 | low);
+}
+
 }  // namespace
 
 std::optional<Handle> parse_hex_digits(std::string_view text) {
@@ -42,6 +52,43 @@ std::string format_handle_hex(Handle handle) {
     if (c >= 'a' && c <= 'f') c = static_cast<char>(c - 'a' + 'A');
   }
   return text;
+}
+
+void hex_text_to_bytes(std::vector<uint8_t>& bytes, std::string_view text) {
+  const std::string_view trimmed = trim_whitespace(text);
+  for (std::size_t i = 0; trimmed.size() - i >= 2; i += 2) {
+    const int high = hex_digit(trimmed[i]);
+    const int low = hex_digit(trimmed[i + 1]);
+    if (high >= 0 && low >= 0) bytes.push_back(static_cast<uint8_t>(high << 4 | low));
+  }
+}
+
+std::optional<uint8_t> next_hex_byte(HexByteSequence& sequence) {
+  if (sequence.failed || sequence.remaining == 0) return std::nullopt;
+  const std::size_t at = sequence.position;
+  sequence.position += 2;
+  --sequence.remaining;
+  std::optional<uint8_t> byte;
+  if (sequence.text.size() - at >= 2) byte = hex_window(sequence.text[at], sequence.text[at + 1]);
+  if (!byte) {
+    sequence.failed = true;
+    sequence.remaining = 0;
+  }
+  return byte;
+}
+
+std::vector<uint8_t> hex_pairs_into_bytes(std::string_view text) {
+  std::vector<uint8_t> bytes;
+  bytes.reserve(text.size() / 2 + 1);
+  std::size_t i = 0;
+  for (; text.size() - i >= 2; i += 2) {
+    if (const std::optional<uint8_t> byte = hex_window(text[i], text[i + 1])) bytes.push_back(*byte);
+  }
+  if (i < text.size()) {
+    const int digit = hex_digit(text[i]);
+    if (digit >= 0) bytes.push_back(static_cast<uint8_t>(digit));
+  }
+  return bytes;
 }
 
 }  // namespace korvidan

@@ -104,7 +104,7 @@ TEST(LoadInput, DrawingsAreRefusedClearlyUntilTheirReadersJoin) {
     const char* want;
   } cases[] = {
       {"new.dwg", "Not implemented: DWG drawings cannot be read by this build yet"},
-      {"plain.dxf", "Not implemented: DXF drawings cannot be read by this build yet"},
+      {"plain.dxf", "Not implemented: preview scenes of drawings cannot be built by this build yet"},
   };
   for (const Case& c : cases) {
     const std::u16string path = u16(dir.path(c.name));

@@ -295,5 +295,36 @@ TEST(DxfReaderTest, ReadErrorsInAcdsDataChangeNothing) {
   EXPECT_TRUE(std::get<kind_index(EntityKind::Solid3D)>(*document.entity(0x40)).acis.sab_bytes.empty());
 }
 
+// Drawings of AC1015 and older keep MTEXT backgrounds in extended data; the read moves them back.
+// Newer drawings hold them in the record and keep the extended data as it is.
+TEST(DxfReaderTest, OldDrawingsGetTheirRoundTripValuesBack) {
+  for (const char* version : {"AC1015", "AC1018"}) {
+    SCOPED_TRACE(version);
+    DxfBuilder b;
+    b.section("HEADER").variable("$ACADVER", 1, version).end_section();
+    b.section("ENTITIES")
+        .add(0, "MTEXT")
+        .add(5, "2A")
+        .add(1, "boxed")
+        .add(1001, "ACAD")
+        .add(1000, "ACAD_MTEXT_BBRT")
+        .add(1070, "46")
+        .add(1040, "2.0")
+        .add(1070, "91")
+        .add(1071, "1")
+        .add(1000, "ACAD_MTEXT_BERT")
+        .end_section()
+        .eof();
+    Result<DxfReadOutcome> read = read_dxf_groups(b);
+    ASSERT_TRUE(read) << read.error().to_string();
+    const Entity* entity = read->document.entity(0x2A);
+    ASSERT_NE(entity, nullptr);
+    const MText& mtext = std::get<MText>(*entity);
+    const bool old = std::string_view(version) == "AC1015";
+    EXPECT_EQ(mtext.background_flags, old ? 1u : 0u);
+    EXPECT_EQ(mtext.background_scale, old ? 2.0 : MText().background_scale);
+  }
+}
+
 }  // namespace
 }  // namespace korvidan

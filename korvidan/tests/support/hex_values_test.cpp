@@ -1,5 +1,8 @@
 #include "korvidan/support/hex_values.h"
 
+#include <cstdint>
+#include <vector>
+
 #include <gtest/gtest.h>
 
 namespace korvidan {
@@ -44,6 +47,66 @@ TEST(HexValues, FormatIsUpperCaseWithoutLeadingZeros) {
   EXPECT_EQ(format_handle_hex(0x100), "100");
   EXPECT_EQ(format_handle_hex(0xABCDEF), "ABCDEF");
   EXPECT_EQ(format_handle_hex(~Handle{0}), "FFFFFFFFFFFFFFFF");
+}
+
+struct BytesCase {
+  const char* text;
+  std::vector<uint8_t> want;
+  const char* why;
+};
+
+TEST(HexValues, HexTextToBytesSkipsBadPairsAndKeepsTheAlignment) {
+  const BytesCase cases[] = {
+      {" 0a0B\t", {0x0A, 0x0B}, "trimmed, either case"},
+      {"ABC", {0xAB}, "a lone last digit is ignored"},
+      {"0G1F", {0x1F}, "a bad pair is skipped, the next pair still counts"},
+      {"+A0B", {0x0B}, "a plus is never a digit here"},
+      {"", {}, "empty"},
+      {"\xC3\xA9" "01", {0x01}, "the bytes of a non-ASCII character are no digits"},
+  };
+  for (const BytesCase& c : cases) {
+    std::vector<uint8_t> bytes = {0x55};
+    hex_text_to_bytes(bytes, c.text);
+    std::vector<uint8_t> want = {0x55};
+    want.insert(want.end(), c.want.begin(), c.want.end());
+    EXPECT_EQ(bytes, want) << c.why << ": bytes are appended to what the list held";
+  }
+}
+
+TEST(HexValues, NextHexByteStopsAtTheFirstBadPair) {
+  struct Case {
+    const char* text;
+    std::vector<uint8_t> yielded;
+    bool failed;
+    const char* why;
+  } cases[] = {
+      {"0A+B", {0x0A, 0x0B}, false, "a plus and one digit is the digit"},
+      {"0AZZ01", {0x0A}, true, "nothing after a bad pair; the caller drops the text"},
+      {"0A1", {0x0A}, true, "a lone last digit counts as a bad pair"},
+      {"", {}, false, "empty"},
+      {"ff00", {0xFF, 0x00}, false, "lower case"},
+  };
+  for (const Case& c : cases) {
+    HexByteSequence sequence(c.text);
+    std::vector<uint8_t> yielded;
+    while (const std::optional<uint8_t> byte = next_hex_byte(sequence)) yielded.push_back(*byte);
+    EXPECT_EQ(yielded, c.yielded) << c.why;
+    EXPECT_EQ(sequence.failed, c.failed) << c.why;
+    EXPECT_FALSE(next_hex_byte(sequence).has_value()) << c.why << ": the end stays the end";
+  }
+}
+
+TEST(HexValues, HexPairsIntoBytesKeepsALoneLastDigit) {
+  const BytesCase cases[] = {
+      {"+A", {0x0A}, "a plus and one digit"},
+      {"A", {0x0A}, "a lone digit is its own value"},
+      {"-A", {}, "a minus piece is bad"},
+      {"+", {}, "a lone plus is bad"},
+      {" A1", {0x01}, "not trimmed: the piece of a space is bad"},
+      {"ZZ01", {0x01}, "a bad piece is skipped"},
+      {"ABC", {0xAB, 0x0C}, "three digits give two bytes"},
+  };
+  for (const BytesCase& c : cases) EXPECT_EQ(hex_pairs_into_bytes(c.text), c.want) << c.why;
 }
 
 }  // namespace

@@ -5,8 +5,8 @@
 #include <string_view>
 #include <utility>
 
+#include "korvidan/io/dwg/dwg_reader/roundtrip_passes.h"
 #include "korvidan/io/dxf/reader/section_reader.h"
-#include "korvidan/io/dxf/reader/section_reader/post_read.h"
 #include "korvidan/support/code_pages.h"
 
 namespace korvidan {
@@ -163,7 +163,11 @@ Result<DxfReadOutcome> read_dxf(DxfReadRequest request) {
   // Also after a tolerant early end: what was read is linked and repaired like a whole file.
   Document& document = outcome.document;
   document.resolve_references();
-  if (document.version <= DwgVersion::AC1015) apply_old_version_repairs(document);
+  // Old versions keep gradients and text backgrounds in round-trip data; move them back.
+  if (document.version <= DwgVersion::AC1015) {
+    apply_roundtrip_xrecords(document);
+    apply_mtext_roundtrip_xdata(document);
+  }
   outcome.version_text = std::string(version_code_text(outcome.document.version));
   return outcome;
 }

@@ -1,0 +1,232 @@
+#include "korvidan/io/dxf/reader/section_reader/mtext.h"
+
+#include <cmath>
+#include <cstdint>
+#include <limits>
+#include <optional>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "korvidan/io/dxf/reader/dxf_text.h"
+#include "korvidan/io/dxf/reader/section_reader/common_data.h"
+#include "korvidan/support/text_trim.h"
+
+namespace korvidan {
+namespace {
+
+constexpr double kRadiansPerDegree = 0.017453292519943295;
+
+// A decimal integer written as text (binary files write 63 and 421 as numbers too, which the code
+// reader keeps as their decimal text), white space trimmed, within the range of T.
+template <class T>
+std::optional<T> trimmed_decimal(std::string_view text) {
+  const std::optional<int64_t> value = parse_decimal_i64(trim_whitespace(text));
+  if (!value || *value < std::numeric_limits<T>::min() || *value > std::numeric_limits<T>::max()) {
+    return std::nullopt;
+  }
+  return static_cast<T>(*value);
+}
+
+LineWeight line_weight_of(int16_t number) {
+  switch (number) {
+    case -1:
+      return LineWeight::by_layer();
+    case -2:
+      return LineWeight::by_block();
+    case -3:
+      return LineWeight::default_weight();
+    default:
+      return LineWeight::of_value(static_cast<uint16_t>(number));
+  }
+}
+
+Vector3 point_or(const PointAccumulator& point, Vector3 fallback) {
+  if (!point.has_xy()) return fallback;
+  return Vector3{*point.x, *point.y, point.z.value_or(0.0)};
+}
+
+// The column description that follows a 101 group, up to the first group 0 or extended-data group
+// (given back) or the end of the stream.
+Result<void> read_columns(DxfCodeReader& reader, MText& text) {
+  text.column_heights.clear();
+  text.column_width = 0.0;
+  text.column_gutter = 0.0;
+  text.column_count = 0;
+  text.column_type = 0;
+  text.column_flow_reversed = false;
+  text.column_auto_height = false;
+  for (;;) {
+    Result<std::optional<CodePair>> next = reader.next_pair();
+    if (!next) return std::unexpected(std::move(next.error()));
+    if (!*next) return {};
+    const CodePair& pair = **next;
+    if (pair.code == 0 || pair.code >= 1000) {
+      reader.push_back(pair);
+      return {};
+    }
+    switch (pair.code) {
+      case 44:
+        if (const std::optional<double> v = pair.real_value()) text.column_width = *v;
+        break;
+      case 45:
+        if (const std::optional<double> v = pair.real_value()) text.column_gutter = *v;
+        break;
+      case 46:
+        if (const std::optional<double> v = pair.real_value()) text.column_heights.push_back(*v);
+        break;
+      case 71:
+        if (const std::optional<int16_t> v = pair.int16_value()) text.column_type = static_cast<uint16_t>(*v);
+        break;
+      case 72:
+        if (const std::optional<int16_t> v = pair.int16_value()) text.column_count = *v;
+        break;
+      case 73:
+        if (const std::optional<int16_t> v = pair.int16_value()) text.column_auto_height = *v != 0;
+        break;
+      case 74:
+        if (const std::optional<int16_t> v = pair.int16_value()) text.column_flow_reversed = *v != 0;
+        break;
+      default:
+        break;
+    }
+  }
+}
+
+}  // namespace
+
+Result<MText> read_mtext(DxfCodeReader& reader) {
+  MText text;
+  PointAccumulator insertion;
+  PointAccumulator x_axis;
+  PointAccumulator extrusion;
+  std::optional<double> rotation;
+  for (;;) {
+    Result<std::optional<CodePair>> next = reader.next_pair();
+    if (!next) return std::unexpected(std::move(next.error()));
+    if (!*next) break;
+    const CodePair& pair = **next;
+    if (pair.code == 0) {
+      reader.push_back(pair);
+      break;
+    }
+    switch (pair.code) {
+      case 1:
+      case 3:
+        // The text may be cut into chunks of 250 characters; they are joined as written.
+        text.contents += pair.value;
+        break;
+      case 7:
+        text.style_name = std::string(pair.value);
+        break;
+      case 8:
+        text.common.layer = std::string(pair.value);
+        break;
+      case 10:
+      case 20:
+      case 30:
+        pair.point_component(insertion);
+        break;
+      case 11:
+      case 21:
+      case 31:
+        pair.point_component(x_axis);
+        break;
+      case 210:
+      case 220:
+      case 230:
+        pair.point_component(extrusion);
+        break;
+      case 40:
+        if (const std::optional<double> v = pair.real_value()) text.height = *v;
+        break;
+      case 41:
+        if (const std::optional<double> v = pair.real_value()) text.rect_width = *v;
+        break;
+      case 42:
+        if (const std::optional<double> v = pair.real_value()) text.horizontal_width = *v;
+        break;
+      case 43:
+        if (const std::optional<double> v = pair.real_value()) text.vertical_height = *v;
+        break;
+      case 44:
+        if (const std::optional<double> v = pair.real_value()) text.line_spacing_factor = *v;
+        break;
+      case 45:
+        if (const std::optional<double> v = pair.real_value()) text.background_scale = *v;
+        break;
+      case 46:
+        if (const std::optional<double> v = pair.real_value()) {
+          text.rect_height = *v != 0.0 ? std::optional<double>(*v) : std::nullopt;
+        }
+        break;
+      case 50:
+        if (const std::optional<double> v = pair.real_value()) rotation = *v * kRadiansPerDegree;
+        break;
+      case 62:
+        if (const std::optional<int16_t> v = pair.int16_value())
+          text.common.color = EntityColor::from_aci(*v);
+        break;
+      case 63:
+        if (const std::optional<int16_t> v = trimmed_decimal<int16_t>(pair.value)) {
+          text.background_color = EntityColor::from_aci(*v);
+        }
+        break;
+      case 71:
+        if (const std::optional<int16_t> v = pair.int16_value()) {
+          text.attachment_point = *v >= 2 && *v <= 9 ? static_cast<uint8_t>(*v) : 1;
+        }
+        break;
+      case 72:
+        if (const std::optional<int16_t> v = pair.int16_value()) {
+          text.drawing_direction = *v == 3 || *v == 5 ? static_cast<uint8_t>(*v) : 1;
+        }
+        break;
+      case 73:
+        if (const std::optional<int16_t> v = pair.int16_value()) text.line_spacing_style = *v == 2 ? 2 : 1;
+        break;
+      case 90:
+        if (const std::optional<int32_t> v = pair.int32_value())
+          text.background_flags = static_cast<uint32_t>(*v);
+        break;
+      case 101: {
+        Result<void> columns = read_columns(reader, text);
+        if (!columns) return std::unexpected(std::move(columns.error()));
+        break;
+      }
+      case 370:
+        if (const std::optional<int16_t> v = pair.int16_value()) text.common.line_weight = line_weight_of(*v);
+        break;
+      case 421:
+        if (const std::optional<int32_t> v = trimmed_decimal<int32_t>(pair.value)) {
+          const uint32_t rgb = static_cast<uint32_t>(*v);
+          text.background_color = EntityColor::from_rgb(
+              static_cast<uint8_t>(rgb >> 16), static_cast<uint8_t>(rgb >> 8), static_cast<uint8_t>(rgb));
+        }
+        break;
+      case 441:
+        if (const std::optional<int32_t> v = pair.int32_value()) {
+          text.background_transparency = static_cast<uint32_t>(*v);
+        }
+        break;
+      default: {
+        Result<bool> applied = apply_common_entity_code(reader, pair, text.common);
+        if (!applied) return std::unexpected(std::move(applied.error()));
+        break;
+      }
+    }
+  }
+
+  text.insertion_point = point_or(insertion, text.insertion_point);
+  text.normal = point_or(extrusion, text.normal);
+  // A direction of the x axis decides the rotation whatever the order of the groups; its Z is not
+  // used. A NaN coordinate counts as not zero.
+  if (x_axis.has_xy() && !(*x_axis.x == 0.0 && *x_axis.y == 0.0)) {
+    text.rotation = std::atan2(*x_axis.y, *x_axis.x);
+  } else if (rotation) {
+    text.rotation = *rotation;
+  }
+  return text;
+}
+
+}  // namespace korvidan

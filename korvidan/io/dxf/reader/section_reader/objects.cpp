@@ -1,0 +1,160 @@
+// The OBJECTS section: one record at a time, its reader chosen by the record's name, its object
+// stored under its own handle (a later object with the same handle replaces the earlier one); at the
+// end every layout is given the viewports of its block record.
+#include <limits>
+#include <optional>
+#include <string>
+#include <unordered_map>
+#include <utility>
+#include <vector>
+
+#include "korvidan/document/diagnostics.h"
+#include "korvidan/document/document.h"
+#include "korvidan/io/dxf/reader/section_reader.h"
+#include "korvidan/io/dxf/reader/section_reader/direct_objects.h"
+#include "korvidan/io/dxf/reader/section_reader/object_dispatch.h"
+#include "korvidan/io/dxf/reader/section_reader/objects.h"
+#include "korvidan/io/dxf/reader/section_reader/table_content.h"
+
+namespace korvidan {
+namespace {
+
+void store(Document& document, Object object) {
+  const Handle handle = object_handle(object);
+  document.objects.insert_or_assign(handle, std::move(object));
+}
+
+// The record of a name without a reader of its own, after a note that says so.
+Result<void> read_as_unknown(DxfCodeReader& reader, std::string name, Document& document) {
+  push_reader_note(document.notes, kNoteUnsupported, "Object not supported, read as Unknown: " + name);
+  Result<UnknownObject> record = read_unknown_object(reader);
+  if (!record) return std::unexpected(std::move(record.error()));
+  record->name = std::move(name);
+  store(document, std::move(*record));
+  return {};
+}
+
+// Reads one record whose group 0 held `name` and stores what it yields.
+Result<void> read_object(DxfCodeReader& reader, std::string name, Document& document) {
+  switch (object_reader_for_name(name)) {
+    case ObjectReaderKind::DictionaryVar: {
+      Result<DictionaryVar> record = read_owner_flag_object(reader);
+      if (!record) return std::unexpected(std::move(record.error()));
+      store(document, std::move(*record));
+      return {};
+    }
+    case ObjectReaderKind::SortEntitiesTable: {
+      Result<SortEntitiesTable> record = read_sort_ents_table_object(reader, document.version);
+      if (!record) return std::unexpected(std::move(record.error()));
+      store(document, std::move(*record));
+      return {};
+    }
+    case ObjectReaderKind::TableContent: {
+      Result<TableContent> record = read_table_content(reader);
+      if (!record) return std::unexpected(std::move(record.error()));
+      store(document, std::move(*record));
+      return {};
+    }
+    default:
+      // The other families are kept as unknown objects until their readers join.
+      return read_as_unknown(reader, std::move(name), document);
+  }
+}
+
+// A record that cannot be parsed costs only itself: a damaged value or code line is noted and the
+// read goes on at the next record. A failure to read the input at all still ends the section.
+bool is_recoverable(const Error& error) {
+  return error.kind != ErrorKind::Io;
+}
+
+// Drops pairs up to the next group 0, which is given back, or to the end of the stream. Malformed
+// pairs on the way are dropped as well; an input failure, or a malformed pair that does not move
+// the reader on, is returned.
+Result<void> skip_to_next_record(DxfCodeReader& reader) {
+  std::optional<uint64_t> failed_at;
+  for (;;) {
+    Result<std::optional<CodePair>> next = reader.next_pair();
+    if (!next) {
+      const std::optional<uint64_t> at = reader.location().byte_offset;
+      if (!is_recoverable(next.error()) || (failed_at && at == failed_at)) {
+        return std::unexpected(std::move(next.error()));
+      }
+      failed_at = at;
+      continue;
+    }
+    if (!*next) return {};
+    if ((*next)->code == 0) {
+      reader.push_back(**next);
+      return {};
+    }
+  }
+}
+
+// Notes a record that could not be read and moves on to the next one; fails when the reader cannot
+// go on.
+Result<void> skip_failed_record(DxfCodeReader& reader, std::string_view name, const Error& error,
+                                Document& document) {
+  std::string note = "Object could not be read and was skipped: ";
+  note += name.empty() ? std::string_view("(no name)") : name;
+  note += ": ";
+  note += error.to_string();
+  push_reader_note(document.notes, kNoteWarning, std::move(note));
+  return skip_to_next_record(reader);
+}
+
+void add_saturating(uint64_t& counter, uint64_t amount) {
+  counter = amount > std::numeric_limits<uint64_t>::max() - counter ? std::numeric_limits<uint64_t>::max()
+                                                                    : counter + amount;
+}
+
+}  // namespace
+
+void assign_layout_viewports(Document& document) {
+  std::unordered_map<Handle, std::vector<Handle>> viewports_by_block;
+  for (const BlockRecord& block : document.block_records) {
+    std::vector<Handle> viewports;
+    for (const Handle handle : block.entity_handles) {
+      const Entity* entity = document.entity(handle);
+      if (entity != nullptr && entity->kind() == EntityKind::Viewport) viewports.push_back(handle);
+    }
+    viewports_by_block.insert_or_assign(block.handle, std::move(viewports));
+  }
+  for (auto& [handle, object] : document.objects) {
+    Layout* layout = std::get_if<Layout>(&object);
+    if (layout == nullptr) continue;
+    const auto found = viewports_by_block.find(layout->block_record_handle);
+    if (found != viewports_by_block.end()) layout->viewport_handles = found->second;
+  }
+}
+
+Result<void> read_objects_section(SectionContext& context, Document& document) {
+  DxfCodeReader& reader = context.reader;
+  document.objects.clear();
+  for (;;) {
+    Result<std::optional<CodePair>> next = reader.next_pair();
+    if (!next) {
+      if (!is_recoverable(next.error())) return std::unexpected(std::move(next.error()));
+      if (Result<void> skipped = skip_failed_record(reader, {}, next.error(), document); !skipped)
+        return skipped;
+      continue;
+    }
+    if (!*next) break;
+    const CodePair& pair = **next;
+    if (pair.code != 0) continue;  // groups left over before or between records
+    if (pair.value == "ENDSEC") break;
+
+    const std::size_t before = document.objects.size();
+    std::string name(pair.value);  // the pair's text does not outlive the next read
+    if (Result<void> read = read_object(reader, name, document); !read) {
+      if (!is_recoverable(read.error())) return read;
+      if (Result<void> skipped = skip_failed_record(reader, name, read.error(), document); !skipped)
+        return skipped;
+    }
+    const std::size_t after = document.objects.size();
+    if (after > before) add_saturating(context.records, after - before);
+  }
+  assign_layout_viewports(document);
+  return {};
+}
+
+}  // namespace korvidan

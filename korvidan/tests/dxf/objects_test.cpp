@@ -1,0 +1,330 @@
+// The OBJECTS section: the choice of reader by name, storing by handle, unknown names, records that
+// cannot be read, and the pass that gives layouts their viewports.
+#include "korvidan/io/dxf/reader/section_reader/objects.h"
+
+#include <string>
+#include <utility>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "korvidan/document/document.h"
+#include "korvidan/io/dxf/reader/section_reader.h"
+#include "korvidan/io/dxf/reader/section_reader/object_dispatch.h"
+#include "testing/dxf_builder.h"
+#include "testing/dxf_read.h"
+
+namespace korvidan {
+namespace {
+
+using orvane::testing::DxfBuilder;
+
+TEST(ObjectDispatch, NamesChooseTheirReaderInOrder) {
+  struct Case {
+    const char* name;
+    ObjectReaderKind want;
+    const char* why;
+  } cases[] = {
+      {"LAYOUT", ObjectReaderKind::Layout, "exact"},
+      {"layout", ObjectReaderKind::Unknown, "case matters for the exact names"},
+      {"DICTIONARYVAR", ObjectReaderKind::DictionaryVar, "common object"},
+      {"SORTENTSTABLE", ObjectReaderKind::SortEntitiesTable, "common object"},
+      {"SortEntsTable", ObjectReaderKind::Unknown, "common names are exact"},
+      {"TABLECONTENT", ObjectReaderKind::TableContent, "common object"},
+      {"ACDBFIELD", ObjectReaderKind::Field, "second name of a row"},
+      {"IDBUFFER", ObjectReaderKind::SupportObject, "shared class object"},
+      {"BLOCKVISIBILITYPARAMETER", ObjectReaderKind::DynamicBlock, "dynamic block"},
+      {"ACDB_DYNAMICBLOCKPURGEPREVENTER_VERSION", ObjectReaderKind::DynamicBlock, "the longest name"},
+      {"ACDB_HATCHVIEWCONTEXTDATA_CLASS", ObjectReaderKind::ContextData, "context data"},
+      {"ASSOCACTION", ObjectReaderKind::Associative, "associative framework"},
+      {"persubentmgr", ObjectReaderKind::Associative, "the associative test ignores case"},
+      {"SUN", ObjectReaderKind::Render, "render family, the shortest name"},
+      {"sun", ObjectReaderKind::Unknown, "render names are exact"},
+      {"lsDefinition", ObjectReaderKind::LinetypeComponent, "compared after upper-casing"},
+      {"ACAD_PROXY_OBJECT", ObjectReaderKind::ProxyObject, "exact"},
+      {"acad_proxy_object", ObjectReaderKind::Unknown, "the proxy name is exact"},
+      {"xrefpanelobject", ObjectReaderKind::Generic, "compared after upper-casing"},
+      {"", ObjectReaderKind::Unknown, "an empty name"},
+      {"EOF", ObjectReaderKind::Unknown, "a stray end-of-file record"},
+      {"endsec", ObjectReaderKind::Unknown, "only the exact ENDSEC ends the section"},
+  };
+  for (const Case& c : cases) EXPECT_EQ(object_reader_for_name(c.name), c.want) << c.name << ": " << c.why;
+}
+
+struct SectionRead {
+  Document document;
+  Result<void> result;
+  uint64_t records = 0;
+  std::string after;  // the pair the reader stands at after the section, or "end"
+};
+
+// Reads an OBJECTS section body (the groups after its name) with a code reader over `bytes`.
+SectionRead read_section_bytes(DxfCodeReader reader) {
+  SectionRead read;
+  SectionContext context{reader};
+  read.result = read_objects_section(context, read.document);
+  read.records = context.records;
+  Result<std::optional<CodePair>> next = reader.next_pair();
+  read.after = !next    ? "error"
+               : !*next ? "end"
+                        : std::to_string((*next)->code) + "/" + std::string((*next)->value);
+  return read;
+}
+
+SectionRead read_section(const DxfBuilder& body) {
+  return read_section_bytes(orvane::testing::dxf_code_reader(body));
+}
+
+std::vector<std::string> note_texts(const Document& document, uint8_t kind) {
+  std::vector<std::string> texts;
+  for (const ReaderNote& note : document.notes.entries) {
+    if (note.kind == kind) texts.push_back(note.text);
+  }
+  return texts;
+}
+
+template <class T>
+const T* object_at(const Document& document, Handle handle) {
+  const auto found = document.objects.find(handle);
+  return found == document.objects.end() ? nullptr : std::get_if<T>(&found->second);
+}
+
+TEST(ObjectsSection, StoresRecordsByHandleAndStartsEmpty) {
+  const SectionRead read = read_section(DxfBuilder()
+                                            .add(5, "77")  // stray group before the first record
+                                            .add(0, "DICTIONARYVAR")
+                                            .add(5, "1A")
+                                            .add(1, "value")
+                                            .add(0, "SORTENTSTABLE")
+                                            .add(5, "1B")
+                                            .add(331, "A")
+                                            .add(5, "B")
+                                            .add(0, "ENDSEC")
+                                            .add(0, "EOF"));
+  ASSERT_TRUE(read.result) << read.result.error().to_string();
+  EXPECT_EQ(read.document.objects.size(), 2u) << "the default objects of a new document are dropped";
+  const DictionaryVar* var = object_at<DictionaryVar>(read.document, 0x1A);
+  ASSERT_NE(var, nullptr);
+  EXPECT_EQ(var->value, "value");
+  const SortEntitiesTable* table = object_at<SortEntitiesTable>(read.document, 0x1B);
+  ASSERT_NE(table, nullptr);
+  EXPECT_EQ(table->version, read.document.version);
+  EXPECT_EQ(table->sort_handle(0xA), std::optional<Handle>(0xB));
+  EXPECT_EQ(read.records, 2u);
+  EXPECT_EQ(read.after, "0/EOF") << "ENDSEC is consumed, nothing after it";
+  EXPECT_TRUE(read.document.notes.entries.empty());
+}
+
+TEST(ObjectsSection, UnsupportedNamesBecomeUnknownObjectsWithANote) {
+  const SectionRead read = read_section(DxfBuilder()
+                                            .add(0, "VISUALSTYLE")
+                                            .add(5, "10")
+                                            .add(100, "AcDbLinkedData")
+                                            .add(0, "endsec")
+                                            .add(5, "11")
+                                            .add(0, "")
+                                            .add(5, "12")
+                                            .add(330, "3")
+                                            .add(0, "ENDSEC"));
+  ASSERT_TRUE(read.result);
+  EXPECT_EQ(note_texts(read.document, kNoteUnsupported),
+            (std::vector<std::string>{"Object not supported, read as Unknown: VISUALSTYLE",
+                                      "Object not supported, read as Unknown: endsec",
+                                      "Object not supported, read as Unknown: "}));
+  const UnknownObject* content = object_at<UnknownObject>(read.document, 0x10);
+  ASSERT_NE(content, nullptr);
+  EXPECT_EQ(content->name, "VISUALSTYLE");
+  EXPECT_EQ(content->pairs,
+            (std::optional<std::vector<std::pair<int32_t, std::string>>>{{{100, "AcDbLinkedData"}}}));
+  const UnknownObject* unnamed = object_at<UnknownObject>(read.document, 0x12);
+  ASSERT_NE(unnamed, nullptr);
+  EXPECT_EQ(unnamed->name, "");
+  EXPECT_EQ(unnamed->owner, 3u);
+  EXPECT_FALSE(unnamed->pairs.has_value());
+  EXPECT_EQ(read.records, 3u);
+}
+
+TEST(ObjectsSection, TableContentIsStoredUnderItsHandle) {
+  const SectionRead read = read_section(DxfBuilder()
+                                            .add(0, "TABLECONTENT")
+                                            .add(5, "2C")
+                                            .add(100, "AcDbLinkedData")
+                                            .add(1, "Parts")
+                                            .add(100, "AcDbTableContent")
+                                            .add(340, "5E")
+                                            .add(0, "ENDSEC"));
+  ASSERT_TRUE(read.result) << read.result.error().to_string();
+  const TableContent* content = object_at<TableContent>(read.document, 0x2C);
+  ASSERT_NE(content, nullptr);
+  EXPECT_EQ(content->name, "Parts");
+  EXPECT_EQ(content->table_style, 0x5Eu);
+  EXPECT_EQ(read.records, 1u);
+  EXPECT_TRUE(read.document.notes.entries.empty());
+}
+
+TEST(ObjectsSection, ALaterObjectWithTheSameHandleReplacesTheEarlier) {
+  const SectionRead read = read_section(DxfBuilder()
+                                            .add(0, "DICTIONARYVAR")
+                                            .add(5, "1A")
+                                            .add(1, "first")
+                                            .add(0, "FOO")
+                                            .add(5, "1A")
+                                            .add(0, "DICTIONARYVAR")
+                                            .add(1, "no handle")
+                                            .add(0, "BAR")
+                                            .add(0, "ENDSEC"));
+  ASSERT_TRUE(read.result);
+  const UnknownObject* replaced = object_at<UnknownObject>(read.document, 0x1A);
+  ASSERT_NE(replaced, nullptr);
+  EXPECT_EQ(replaced->name, "FOO");
+  const UnknownObject* last_without_handle = object_at<UnknownObject>(read.document, 0);
+  ASSERT_NE(last_without_handle, nullptr) << "records without handle are stored under 0, the last one wins";
+  EXPECT_EQ(last_without_handle->name, "BAR");
+  EXPECT_EQ(read.document.objects.size(), 2u);
+  EXPECT_EQ(read.records, 2u) << "a replacing record adds nothing to the count";
+}
+
+TEST(ObjectsSection, WithoutEndsecTheEndOfFileRecordIsAnUnknownObject) {
+  const SectionRead read = read_section(DxfBuilder().add(0, "DICTIONARYVAR").add(5, "1").add(0, "EOF"));
+  ASSERT_TRUE(read.result);
+  const UnknownObject* eof = object_at<UnknownObject>(read.document, 0);
+  ASSERT_NE(eof, nullptr);
+  EXPECT_EQ(eof->name, "EOF");
+  EXPECT_EQ(read.after, "end");
+}
+
+TEST(ObjectsSection, ARecordThatCannotBeParsedIsSkippedAndTheSectionGoesOn) {
+  // The second record holds a code line that is no number; the records around it are kept.
+  const std::string text =
+      "  0\nDICTIONARYVAR\n  5\n1A\n"
+      "  0\nSORTENTSTABLE\n  5\n1B\n5x\nbad value\n331\nA\n"
+      "  0\nDICTIONARYVAR\n  5\n1C\n  1\nafter\n"
+      "  0\nENDSEC\n";
+  const SectionRead read = read_section_bytes(DxfCodeReader::text(orvane::testing::to_bytes(text)));
+  ASSERT_TRUE(read.result) << read.result.error().to_string();
+  EXPECT_NE(object_at<DictionaryVar>(read.document, 0x1A), nullptr);
+  EXPECT_EQ(object_at<SortEntitiesTable>(read.document, 0x1B), nullptr) << "the partial record is dropped";
+  const DictionaryVar* after = object_at<DictionaryVar>(read.document, 0x1C);
+  ASSERT_NE(after, nullptr);
+  EXPECT_EQ(after->value, "after");
+  const std::vector<std::string> warnings = note_texts(read.document, kNoteWarning);
+  ASSERT_EQ(warnings.size(), 1u);
+  EXPECT_EQ(warnings[0].rfind("Object could not be read and was skipped: SORTENTSTABLE: Parse error: ", 0),
+            0u)
+      << warnings[0];
+  EXPECT_EQ(read.records, 2u);
+}
+
+TEST(ObjectsSection, ADamagedLineAtTheEndStillEndsTheSection) {
+  // The input ends right after a code line: the record is noted and the section ends with the input.
+  const std::string text = "  0\nDICTIONARYVAR\n  5\n1A\n  0\nFOO\n  5\n";
+  const SectionRead read = read_section_bytes(DxfCodeReader::text(orvane::testing::to_bytes(text)));
+  ASSERT_TRUE(read.result) << read.result.error().to_string();
+  EXPECT_NE(object_at<DictionaryVar>(read.document, 0x1A), nullptr);
+  EXPECT_EQ(note_texts(read.document, kNoteWarning).size(), 1u);
+  EXPECT_EQ(read.after, "end");
+}
+
+TEST(ObjectsSection, AnInputFailureEndsTheSectionAndKeepsWhatWasStored) {
+  DxfBuilder file = DxfBuilder()
+                        .section("OBJECTS")
+                        .add(0, "DICTIONARYVAR")
+                        .add(5, "1A")
+                        .add(0, "DICTIONARYVAR")
+                        .add(5, "1B")
+                        .add_int(280, 3);
+  std::vector<uint8_t> bytes = file.binary();
+  bytes.pop_back();  // the 16-bit value of the last group is cut short
+  Result<DxfCodeReader> reader = DxfCodeReader::binary(std::move(bytes));
+  ASSERT_TRUE(reader);
+  for (int i = 0; i < 2; ++i) ASSERT_TRUE(reader->next_pair());  // 0/SECTION 2/OBJECTS
+  const SectionRead read = read_section_bytes(std::move(*reader));
+  ASSERT_FALSE(read.result);
+  EXPECT_EQ(read.result.error().kind, ErrorKind::Io);
+  EXPECT_NE(object_at<DictionaryVar>(read.document, 0x1A), nullptr);
+  EXPECT_EQ(object_at<DictionaryVar>(read.document, 0x1B), nullptr);
+}
+
+TEST(ObjectsSection, ReadThroughTheWholeFileInEveryForm) {
+  const DxfBuilder file = DxfBuilder()
+                              .section("HEADER")
+                              .variable("$ACADVER", 1, "AC1018")
+                              .end_section()
+                              .section("OBJECTS")
+                              .add(0, "SORTENTSTABLE")
+                              .add(5, "2A")
+                              .add(331, "5")
+                              .add(5, "6")
+                              .add(0, "UNKNOWN_THING")
+                              .add(5, "2B")
+                              .add_int(90, 12)
+                              .end_section()
+                              .eof();
+  for (const orvane::testing::DxfForm form : orvane::testing::kAllDxfForms) {
+    SCOPED_TRACE(orvane::testing::dxf_form_name(form));
+    Result<DxfReadOutcome> outcome = orvane::testing::read_dxf_groups(file, form);
+    ASSERT_TRUE(outcome) << outcome.error().to_string();
+    const SortEntitiesTable* table = object_at<SortEntitiesTable>(outcome->document, 0x2A);
+    ASSERT_NE(table, nullptr);
+    EXPECT_EQ(table->version, DwgVersion::AC1018) << "the version the HEADER set";
+    const UnknownObject* unknown = object_at<UnknownObject>(outcome->document, 0x2B);
+    ASSERT_NE(unknown, nullptr);
+    EXPECT_EQ(unknown->pairs, (std::optional<std::vector<std::pair<int32_t, std::string>>>{{{90, "12"}}}));
+  }
+}
+
+// A block record with the given entities, each owned by it.
+void add_block(Document& document, const std::string& name, Handle handle, std::vector<Entity> entities) {
+  BlockRecord record;
+  record.name = name;
+  record.handle = handle;
+  document.block_records.insert(record);
+  for (Entity& entity : entities) {
+    ASSERT_TRUE(document.add_entity(std::move(entity)));
+  }
+}
+
+Entity owned(Entity entity, Handle owner, Handle handle) {
+  std::visit(
+      [&](auto& record) {
+        if constexpr (requires { record.common; }) {
+          record.common.owner = owner;
+          record.common.handle = handle;
+        }
+      },
+      entity);
+  return entity;
+}
+
+TEST(LayoutViewports, LayoutsGetTheViewportsOfTheirBlockRecord) {
+  Document document;
+  document.objects.clear();
+  add_block(document, "*Paper_Space7", 0x70,
+            {owned(Line{}, 0x70, 0x71), owned(Viewport{}, 0x70, 0x72), owned(Circle{}, 0x70, 0x73),
+             owned(Viewport{}, 0x70, 0x74)});
+  add_block(document, "*Paper_Space8", 0x80, {owned(Line{}, 0x80, 0x81)});
+  document.block_records.get_mut("*Paper_Space8")->entity_handles.push_back(0x999);  // not an entity
+
+  Layout with_viewports("One");
+  with_viewports.handle = 0x100;
+  with_viewports.block_record_handle = 0x70;
+  Layout without("Two");
+  without.handle = 0x101;
+  without.block_record_handle = 0x80;
+  without.viewport_handles = {0x5};
+  Layout elsewhere("Three");
+  elsewhere.handle = 0x102;
+  elsewhere.block_record_handle = 0x12345;
+  elsewhere.viewport_handles = {0x6};
+  for (Layout* layout : {&with_viewports, &without, &elsewhere})
+    document.objects.emplace(layout->handle, *layout);
+
+  assign_layout_viewports(document);
+  EXPECT_EQ(object_at<Layout>(document, 0x100)->viewport_handles, (std::vector<Handle>{0x72, 0x74}));
+  EXPECT_TRUE(object_at<Layout>(document, 0x101)->viewport_handles.empty()) << "no viewports: an empty list";
+  EXPECT_EQ(object_at<Layout>(document, 0x102)->viewport_handles, (std::vector<Handle>{0x6}))
+      << "a block record that is not found leaves the list alone";
+}
+
+}  // namespace
+}  // namespace korvidan
