@@ -17,7 +17,8 @@ constexpr Handle kDictionary = 0x700;
 constexpr Handle kXRecord = 0x701;
 
 ExtendedDataValue text(std::string value) {
-  return ExtendedDataValue(std::in_place_index<extended_data_index(ExtendedDataKind::String)>, std::move(value));
+  return ExtendedDataValue(std::in_place_index<extended_data_index(ExtendedDataKind::String)>,
+                           std::move(value));
 }
 ExtendedDataValue int16(int16_t value) {
   return ExtendedDataValue(std::in_place_index<extended_data_index(ExtendedDataKind::Integer16)>, value);
@@ -55,32 +56,68 @@ TEST(MTextRoundTrip, BackgroundComesFromTheAcadMarkerBlock) {
   const std::vector<MTextCase> cases = {
       {"scale and flags",
        {text("ACAD_MTEXT_BBRT"), int16(46), real(2.0), int16(91), int32(1), text("ACAD_MTEXT_BERT")},
-       0, 1, 2.0, EntityColor::by_layer(), 0},
+       0,
+       1,
+       2.0,
+       EntityColor::by_layer(),
+       0},
       {"without flags nothing changes",
        {text("ACAD_MTEXT_BBRT"), int16(46), real(2.0), text("ACAD_MTEXT_BERT")},
-       0, 0, untouched.background_scale, untouched.background_color, 0},
+       0,
+       0,
+       untouched.background_scale,
+       untouched.background_color,
+       0},
       {"an own background wins",
        {text("ACAD_MTEXT_BBRT"), int16(91), int32(3), text("ACAD_MTEXT_BERT")},
-       1, 1, untouched.background_scale, untouched.background_color, 0},
+       1,
+       1,
+       untouched.background_scale,
+       untouched.background_color,
+       0},
       {"rgb colour and transparency",
        {text("ACAD_MTEXT_BBRT"), int16(64), int32(0xC2FF8000), int16(442), int32(7), int16(91), int32(1),
         text("ACAD_MTEXT_BERT")},
-       0, 1, 1.0, EntityColor::from_rgb(255, 128, 0), 7},
+       0,
+       1,
+       1.0,
+       EntityColor::from_rgb(255, 128, 0),
+       7},
       {"index colour",
        {text("ACAD_MTEXT_BBRT"), int16(64), int32(0xC3000005), int16(91), int32(1), text("ACAD_MTEXT_BERT")},
-       0, 1, 1.0, EntityColor::from_index(5), 0},
+       0,
+       1,
+       1.0,
+       EntityColor::from_index(5),
+       0},
       {"index 0 is by block",
        {text("ACAD_MTEXT_BBRT"), int16(64), int32(0xC3000000), int16(91), int32(1), text("ACAD_MTEXT_BERT")},
-       0, 1, 1.0, EntityColor::by_block(), 0},
+       0,
+       1,
+       1.0,
+       EntityColor::by_block(),
+       0},
       {"values after the end marker are not read",
        {text("ACAD_MTEXT_BBRT"), int16(91), int32(1), text("ACAD_MTEXT_BERT"), int16(46), real(9.0)},
-       0, 1, 1.0, EntityColor::by_layer(), 0},
+       0,
+       1,
+       1.0,
+       EntityColor::by_layer(),
+       0},
       {"a code in the last place is not read",
        {text("ACAD_MTEXT_BBRT"), int16(46), real(2.0), int16(91)},
-       0, 0, untouched.background_scale, untouched.background_color, 0},
+       0,
+       0,
+       untouched.background_scale,
+       untouched.background_color,
+       0},
       {"a value of the wrong kind is passed over",
        {text("ACAD_MTEXT_BBRT"), int16(91), real(1.0), int16(46), real(3.0), int16(91), int32(2), text("x")},
-       0, 2, 3.0, EntityColor::by_layer(), 0},
+       0,
+       2,
+       3.0,
+       EntityColor::by_layer(),
+       0},
   };
   for (const MTextCase& c : cases) {
     SCOPED_TRACE(c.name);
@@ -95,8 +132,10 @@ TEST(MTextRoundTrip, BackgroundComesFromTheAcadMarkerBlock) {
 
 TEST(MTextRoundTrip, OnlyTheFirstAcadBlockCounts) {
   Document document;
-  const std::vector<ExtendedDataValue> good = {text("ACAD_MTEXT_BBRT"), int16(91), int32(1), text("ACAD_MTEXT_BERT")};
-  const MText& mtext = mtext_after_pass({{"OTHER", good}, {"ACAD", {text("no marker")}}, {"ACAD", good}}, 0, document);
+  const std::vector<ExtendedDataValue> good = {text("ACAD_MTEXT_BBRT"), int16(91), int32(1),
+                                               text("ACAD_MTEXT_BERT")};
+  const MText& mtext =
+      mtext_after_pass({{"OTHER", good}, {"ACAD", {text("no marker")}}, {"ACAD", good}}, 0, document);
   EXPECT_EQ(mtext.background_flags, 0u);
 }
 

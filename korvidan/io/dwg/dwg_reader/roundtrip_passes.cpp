@@ -15,8 +15,7 @@
 namespace korvidan {
 namespace {
 
-const ExtendedDataEntry* find_application(const std::vector<ExtendedDataEntry>& data,
-                                          std::string_view name) {
+const ExtendedDataEntry* find_application(const std::vector<ExtendedDataEntry>& data, std::string_view name) {
   // Only the first block of that name counts; later ones are not looked at.
   for (const ExtendedDataEntry& entry : data) {
     if (ascii_iequal(entry.application_name, name)) return &entry;
@@ -32,8 +31,10 @@ const auto* value_of(const ExtendedDataValue& value) {
 // The background colour packed in a 1071 value: the top byte says the kind.
 EntityColor background_color_from(uint32_t value) {
   switch (value >> 24) {
-    case 0xC0: return EntityColor::by_layer();
-    case 0xC1: return EntityColor::by_block();
+    case 0xC0:
+      return EntityColor::by_layer();
+    case 0xC1:
+      return EntityColor::by_block();
     case 0xC3: {
       const auto index = static_cast<uint8_t>(value & 0xFF);
       return index == 0 ? EntityColor::by_block() : EntityColor::from_index(index);
@@ -82,7 +83,8 @@ std::optional<MTextBackground> mtext_background_from(const std::vector<ExtendedD
     const double* real = value_of<ExtendedDataKind::Real>(next);
     const int32_t* integer = value_of<ExtendedDataKind::Integer32>(next);
     if (*code == 46 && real != nullptr) background.scale = *real;
-    if (*code == 64 && integer != nullptr) background.color = background_color_from(static_cast<uint32_t>(*integer));
+    if (*code == 64 && integer != nullptr)
+      background.color = background_color_from(static_cast<uint32_t>(*integer));
     if (*code == 91 && integer != nullptr) background.flags = static_cast<uint32_t>(*integer);
     if (*code == 442 && integer != nullptr) background.transparency = static_cast<uint32_t>(*integer);
     i += 2;
@@ -120,7 +122,7 @@ std::optional<std::string> gradient_name_from(const std::vector<uint8_t>& data) 
   const uint32_t code = static_cast<uint32_t>(data[0]) | static_cast<uint32_t>(data[1]) << 8 |
                         static_cast<uint32_t>(data[2]) << 16 | static_cast<uint32_t>(data[3]) << 24;
   static constexpr std::array<std::string_view, 9> kByCode = {
-      "LINEAR", "CYLINDER",      "INVCYLINDER", "SPHERICAL", "HEMISPHERICAL",
+      "LINEAR", "CYLINDER",     "INVCYLINDER",      "SPHERICAL", "HEMISPHERICAL",
       "CURVED", "INVSPHERICAL", "INVHEMISPHERICAL", "INVCURVED"};
   if (code >= 123 && code <= 131) return std::string(kByCode[code - 123]);
   return std::nullopt;

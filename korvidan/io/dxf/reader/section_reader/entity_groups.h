@@ -15,42 +15,10 @@
 #include "korvidan/io/dxf/reader/code_pair.h"
 #include "korvidan/io/dxf/reader/code_reader.h"
 #include "korvidan/io/dxf/reader/section_reader/common_data.h"
+#include "korvidan/io/dxf/reader/section_reader/group_values.h"
 #include "korvidan/support/error.h"
 
 namespace korvidan::entity_groups {
-
-inline constexpr double kRadiansPerDegree = 0.017453292519943295;
-
-// A real group is taken only when its text parsed as a number; otherwise the field keeps its value.
-inline void set_real(const CodePair& pair, double& field) {
-  if (pair.parsed_kind == ParsedKind::Real) field = pair.real;
-}
-// A real in degrees, stored in radians.
-inline void set_radians(const CodePair& pair, double& field) {
-  if (pair.parsed_kind == ParsedKind::Real) field = pair.real * kRadiansPerDegree;
-}
-
-// DXF 370: -1 ByLayer, -2 ByBlock, -3 Default, any other number a weight of that many hundredths
-// of a millimetre (kept as its 16 bits).
-inline LineWeight line_weight_of(int16_t value) {
-  switch (value) {
-    case -1:
-      return LineWeight::by_layer();
-    case -2:
-      return LineWeight::by_block();
-    case -3:
-      return LineWeight::default_weight();
-    default:
-      return LineWeight::of_value(static_cast<uint16_t>(value));
-  }
-}
-
-// A colour from a 32-bit true-colour value: red in bits 16-23, green 8-15, blue 0-7.
-inline EntityColor true_color_of(int32_t value) {
-  const auto bits = static_cast<uint32_t>(value);
-  return EntityColor::from_rgb(static_cast<uint8_t>(bits >> 16), static_cast<uint8_t>(bits >> 8),
-                               static_cast<uint8_t>(bits));
-}
 
 // Layer (8), colour (62) and line weight (370) written straight into the common data. True when the
 // code is one of the three.
@@ -102,10 +70,6 @@ struct DeferredStyle {
   }
 };
 
-// A collected point counts only when both X and Y were read; Z defaults to 0.
-inline void take_point(const PointAccumulator& accumulator, Vector3& field) {
-  if (accumulator.has_xy()) field = Vector3{*accumulator.x, *accumulator.y, accumulator.z.value_or(0.0)};
-}
 inline std::optional<Vector3> point_of(const PointAccumulator& accumulator) {
   if (!accumulator.has_xy()) return std::nullopt;
   return Vector3{*accumulator.x, *accumulator.y, accumulator.z.value_or(0.0)};

@@ -10,12 +10,11 @@
 
 #include "korvidan/io/dxf/reader/dxf_text.h"
 #include "korvidan/io/dxf/reader/section_reader/common_data.h"
+#include "korvidan/io/dxf/reader/section_reader/group_values.h"
 #include "korvidan/support/text_trim.h"
 
 namespace korvidan {
 namespace {
-
-constexpr double kRadiansPerDegree = 0.017453292519943295;
 
 // A decimal integer written as text (binary files write 63 and 421 as numbers too, which the code
 // reader keeps as their decimal text), white space trimmed, within the range of T.
@@ -26,19 +25,6 @@ std::optional<T> trimmed_decimal(std::string_view text) {
     return std::nullopt;
   }
   return static_cast<T>(*value);
-}
-
-LineWeight line_weight_of(int16_t number) {
-  switch (number) {
-    case -1:
-      return LineWeight::by_layer();
-    case -2:
-      return LineWeight::by_block();
-    case -3:
-      return LineWeight::default_weight();
-    default:
-      return LineWeight::of_value(static_cast<uint16_t>(number));
-  }
 }
 
 Vector3 point_or(const PointAccumulator& point, Vector3 fallback) {

@@ -9,10 +9,7 @@
 namespace korvidan {
 
 using entity_groups::read_entity_groups;
-using entity_groups::set_real;
-using entity_groups::take_point;
 using entity_groups::take_style_group;
-using entity_groups::true_color_of;
 
 Result<LwPolyline> read_lwpolyline(DxfCodeReader& reader) {
   LwPolyline polyline;

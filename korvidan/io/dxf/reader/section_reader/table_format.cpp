@@ -5,6 +5,7 @@
 #include <bit>
 
 #include "korvidan/io/dxf/reader/dxf_text.h"
+#include "korvidan/io/dxf/reader/section_reader/group_values.h"
 
 namespace korvidan {
 
@@ -39,16 +40,7 @@ EntityColor color_of(const CodePair& pair) {
 // 92 of a grid: the i32 value, or -1 when the pair is no 32-bit integer; judged by its low 16 bits.
 LineWeight grid_line_weight(const CodePair& pair) {
   const auto low = static_cast<int16_t>(pair.int32_value().value_or(-1));
-  switch (low) {
-    case -1:
-      return LineWeight::by_layer();
-    case -2:
-      return LineWeight::by_block();
-    case -3:
-      return LineWeight::default_weight();
-    default:
-      return LineWeight::of_value(static_cast<uint16_t>(low));
-  }
+  return line_weight_of(low);
 }
 
 Result<void> read_margins(DxfCodeReader& reader, std::array<double, 6>& margins) {

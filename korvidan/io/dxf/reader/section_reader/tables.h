@@ -16,11 +16,10 @@
 #include "korvidan/io/dxf/reader/code_pair.h"
 #include "korvidan/io/dxf/reader/dxf_text.h"
 #include "korvidan/io/dxf/reader/section_reader.h"
+#include "korvidan/io/dxf/reader/section_reader/group_values.h"
 #include "korvidan/support/hex_values.h"
 
 namespace korvidan::tables {
-
-inline constexpr double kRadiansPerDegree = 0.017453292519943295;
 
 // Handle groups inside a record are read untrimmed: an optional "+" and hexadecimal digits that
 // fit in 64 bits. Anything else leaves the field as it was.
@@ -29,13 +28,6 @@ inline void set_handle(const CodePair& pair, Handle& field) {
 }
 inline void set_text(const CodePair& pair, std::string& field) {
   field = pair.value;
-}
-inline void set_real(const CodePair& pair, double& field) {
-  if (const std::optional<double> v = pair.real_value()) field = *v;
-}
-// A real in degrees stored in radians.
-inline void set_radians(const CodePair& pair, double& field) {
-  if (const std::optional<double> v = pair.real_value()) field = *v * kRadiansPerDegree;
 }
 inline void set_int16(const CodePair& pair, int16_t& field) {
   if (const std::optional<int16_t> v = pair.int16_value()) field = *v;
@@ -60,15 +52,7 @@ inline void set_aci_color(const CodePair& pair, EntityColor& field) {
 }
 // A true-colour group (420, 421): red in bits 16-23, green 8-15, blue 0-7.
 inline void set_true_color(const CodePair& pair, EntityColor& field) {
-  if (const std::optional<int32_t> v = pair.int32_value()) {
-    const auto bits = static_cast<uint32_t>(*v);
-    field = EntityColor::from_rgb(static_cast<uint8_t>(bits >> 16), static_cast<uint8_t>(bits >> 8),
-                                  static_cast<uint8_t>(bits));
-  }
-}
-// A point collected from its groups counts only when both X and Y were read; Z defaults to 0.
-inline void take_point(const PointAccumulator& acc, Vector3& field) {
-  if (acc.has_xy()) field = Vector3{*acc.x, *acc.y, acc.z.value_or(0.0)};
+  if (const std::optional<int32_t> v = pair.int32_value()) field = true_color_of(*v);
 }
 
 // The next pair of a record: none at the next group 0 (given back) or the end of the stream.

@@ -30,19 +30,6 @@ std::optional<uint8_t> layer_transparency(const std::vector<ExtendedDataEntry>& 
   return std::nullopt;
 }
 
-LineWeight line_weight_of(int16_t v) {
-  switch (v) {
-    case -1:
-      return LineWeight::by_layer();
-    case -2:
-      return LineWeight::by_block();
-    case -3:
-      return LineWeight::default_weight();
-    default:
-      return LineWeight::of_value(static_cast<uint16_t>(v));  // kept as its 16 bits
-  }
-}
-
 }  // namespace
 
 Result<Layer> read_layer_record(SectionContext& context, Document& document) {

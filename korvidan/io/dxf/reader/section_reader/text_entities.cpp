@@ -8,9 +8,6 @@ namespace korvidan {
 using entity_groups::DeferredStyle;
 using entity_groups::point_of;
 using entity_groups::read_entity_groups;
-using entity_groups::set_radians;
-using entity_groups::set_real;
-using entity_groups::take_point;
 using entity_groups::take_style_group;
 
 namespace {
