@@ -48,6 +48,11 @@ struct SectionContext {
 // Consumes pairs up to and including the next 0/"ENDSEC"; the end of the stream ends it too.
 [[nodiscard]] Result<void> skip_section(DxfCodeReader& reader);
 
+// After a record that failed to parse: drops pairs up to the next group 0, which is given back, or
+// to the end of the stream. Malformed pairs on the way are dropped as well; an I/O error, or a
+// malformed pair that does not move the reader on, is returned.
+[[nodiscard]] Result<void> skip_to_next_record(DxfCodeReader& reader);
+
 // The readers of the entity and object sections. ENTITIES adds each entity to the document,
 // OBJECTS each object to its object map; both count what they add. read_block_entities reads one
 // block definition after its 0/"BLOCK" and answers whether it was kept.

@@ -130,19 +130,4 @@ std::string failed_record_note(std::string_view name, const Error& error) {
   return note;
 }
 
-Result<void> skip_to_next_record(DxfCodeReader& reader) {
-  for (;;) {
-    Result<std::optional<CodePair>> next = reader.next_pair();
-    if (!next) {
-      if (next.error().kind == ErrorKind::Io) return std::unexpected(std::move(next.error()));
-      continue;  // a malformed group was consumed; look on for the next record
-    }
-    if (!*next) return {};
-    if ((*next)->code == 0) {
-      reader.push_back(**next);
-      return {};
-    }
-  }
-}
-
 }  // namespace korvidan

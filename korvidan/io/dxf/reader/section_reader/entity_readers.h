@@ -62,9 +62,4 @@ enum class EntitySection : uint8_t { Entities, Blocks };
 // The note for a record that failed to read: "Entity record <name> skipped: <error>".
 std::string failed_record_note(std::string_view name, const Error& error);
 
-// Drops groups up to the next group 0 (given back) or the end of the stream, after a record failed
-// with an error that is no I/O error. Groups that fail to read on the way are dropped too (each
-// failure consumes input, so this ends); only an I/O error is returned.
-[[nodiscard]] Result<void> skip_to_next_record(DxfCodeReader& reader);
-
 }  // namespace korvidan

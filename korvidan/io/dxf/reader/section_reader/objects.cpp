@@ -67,29 +67,6 @@ bool is_recoverable(const Error& error) {
   return error.kind != ErrorKind::Io;
 }
 
-// Drops pairs up to the next group 0, which is given back, or to the end of the stream. Malformed
-// pairs on the way are dropped as well; an input failure, or a malformed pair that does not move
-// the reader on, is returned.
-Result<void> skip_to_next_record(DxfCodeReader& reader) {
-  std::optional<uint64_t> failed_at;
-  for (;;) {
-    Result<std::optional<CodePair>> next = reader.next_pair();
-    if (!next) {
-      const std::optional<uint64_t> at = reader.location().byte_offset;
-      if (!is_recoverable(next.error()) || (failed_at && at == failed_at)) {
-        return std::unexpected(std::move(next.error()));
-      }
-      failed_at = at;
-      continue;
-    }
-    if (!*next) return {};
-    if ((*next)->code == 0) {
-      reader.push_back(**next);
-      return {};
-    }
-  }
-}
-
 // Notes a record that could not be read and moves on to the next one; fails when the reader cannot
 // go on.
 Result<void> skip_failed_record(DxfCodeReader& reader, std::string_view name, const Error& error,

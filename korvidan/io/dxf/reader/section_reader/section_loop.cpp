@@ -1,5 +1,8 @@
-// The sections that the read driver reads itself or only passes over: skipping a section, and the
-// BLOCKS loop that hands each block definition to its reader.
+// The sections that the read driver reads itself or only passes over: skipping a section or a
+// damaged record, and the BLOCKS loop that hands each block definition to its reader.
+#include <cstdint>
+#include <optional>
+
 #include "korvidan/document/document.h"
 #include "korvidan/io/dxf/reader/section_reader.h"
 
@@ -10,6 +13,26 @@ Result<void> skip_section(DxfCodeReader& reader) {
     Result<std::optional<CodePair>> next = reader.next_pair();
     if (!next) return std::unexpected(std::move(next.error()));
     if (!*next || (*next)->is(0, "ENDSEC")) return {};
+  }
+}
+
+Result<void> skip_to_next_record(DxfCodeReader& reader) {
+  std::optional<uint64_t> failed_at;
+  for (;;) {
+    Result<std::optional<CodePair>> next = reader.next_pair();
+    if (!next) {
+      const std::optional<uint64_t> at = reader.location().byte_offset;
+      if (next.error().kind == ErrorKind::Io || (failed_at && at == failed_at)) {
+        return std::unexpected(std::move(next.error()));
+      }
+      failed_at = at;
+      continue;
+    }
+    if (!*next) return {};
+    if ((*next)->code == 0) {
+      reader.push_back(**next);
+      return {};
+    }
   }
 }
 
