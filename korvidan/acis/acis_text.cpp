@@ -4,6 +4,8 @@
 #include <limits>
 #include <system_error>
 
+#include "korvidan/support/byte_utils.h"
+
 namespace korvidan::acis_text {
 
 namespace {
@@ -170,40 +172,7 @@ std::optional<double> parse_f64(std::string_view s) {
 }
 
 bool is_valid_utf8(std::span<const uint8_t> bytes) {
-  std::size_t i = 0;
-  const std::size_t n = bytes.size();
-  while (i < n) {
-    const uint8_t b0 = bytes[i];
-    if (b0 < 0x80) {
-      ++i;
-      continue;
-    }
-    std::size_t len = 0;
-    uint32_t cp = 0;
-    if ((b0 & 0xE0) == 0xC0) {
-      len = 2;
-      cp = b0 & 0x1Fu;
-    } else if ((b0 & 0xF0) == 0xE0) {
-      len = 3;
-      cp = b0 & 0x0Fu;
-    } else if ((b0 & 0xF8) == 0xF0) {
-      len = 4;
-      cp = b0 & 0x07u;
-    } else {
-      return false;
-    }
-    if (len > n - i) return false;
-    for (std::size_t k = 1; k < len; ++k) {
-      const uint8_t b = bytes[i + k];
-      if ((b & 0xC0) != 0x80) return false;
-      cp = (cp << 6) | (b & 0x3Fu);
-    }
-    // Overlong forms, surrogates and values beyond U+10FFFF are not UTF-8.
-    if ((len == 2 && cp < 0x80) || (len == 3 && cp < 0x800) || (len == 4 && cp < 0x10000)) return false;
-    if (cp > 0x10FFFF || (cp >= 0xD800 && cp <= 0xDFFF)) return false;
-    i += len;
-  }
-  return true;
+  return korvidan::is_valid_utf8(bytes);
 }
 
 bool is_valid_utf8(std::string_view s) {
