@@ -121,8 +121,10 @@ struct ObjectRemap {
     for (TableRow& row : r.rows) {
       custom_data(row.custom_data);
       for (TableCell& cell : row.cells) {
-        custom_data(cell.custom_data);
-        remap_handle(map, cell.data_link);
+        if (TableContentCellData* data = cell.table_content.get()) {
+          custom_data(data->custom_data);
+          remap_handle(map, data->data_link);
+        }
         for (TableCellContent& content : cell.contents) {
           remap_handle(map, content.field);
           remap_handle(map, content.value.handle);

@@ -219,24 +219,10 @@ struct TableCellContent {
   friend bool operator==(const TableCellContent&, const TableCellContent&) = default;
 };
 
-// One cell of the grid. The ACAD_TABLE record fills the first group of members; table content fills
-// the linked data, the style and the geometry.
-struct TableCell {
-  uint8_t cell_type = 1;  // 1 text, 2 block
-  uint32_t flags = 0;
-  uint32_t merged_value = 0;
-  bool auto_fit = false;
-  uint32_t merged_width = 1;   // columns the cell spans
-  uint32_t merged_height = 1;  // rows the cell spans
-  uint32_t override_flags = 0;
-  uint32_t extended_flags = 0;
-  uint32_t virtual_edge = 0;
-  double block_scale = 1.0;
-  double rotation = 0.0;
-  std::optional<Handle> cell_handle;
-  Box<TableCellStyleOverride> style_override;  // empty: none; boxed since most cells have none
-  std::vector<TableCellContent> contents;
-
+// The members of a cell that only table content (TABLECONTENT objects, DWG table content) fills:
+// the linked data, the style and the geometry. A cell keeps them in a Box so that the default cells
+// of a large grid stay small.
+struct TableContentCellData {
   uint32_t state_flags = 0;
   std::string tooltip;
   uint32_t custom_value = 0;
@@ -260,6 +246,39 @@ struct TableCell {
   double value_41 = 0.0;
   int32_t cell_value_90 = 0;
   int32_t cell_value_91 = 0;
+
+  friend bool operator==(const TableContentCellData&, const TableContentCellData&) = default;
+};
+
+// One cell of the grid. The ACAD_TABLE record fills the direct members; table content fills
+// `table_content`.
+//
+// `table_content` is empty until a reader stores one of its members: readers emplace it through
+// table_content_data() only when they set something, and cells of a grid built from counts leave it
+// empty. An empty box and a box holding a default record mean the same cell but do not compare
+// equal, so cells are compared as readers fill them, never against a default-constructed record.
+struct TableCell {
+  uint8_t cell_type = 1;  // 1 text, 2 block
+  uint32_t flags = 0;
+  uint32_t merged_value = 0;
+  bool auto_fit = false;
+  uint32_t merged_width = 1;   // columns the cell spans
+  uint32_t merged_height = 1;  // rows the cell spans
+  uint32_t override_flags = 0;
+  uint32_t extended_flags = 0;
+  uint32_t virtual_edge = 0;
+  double block_scale = 1.0;
+  double rotation = 0.0;
+  std::optional<Handle> cell_handle;
+  Box<TableCellStyleOverride> style_override;  // empty: none; boxed since most cells have none
+  std::vector<TableCellContent> contents;
+  Box<TableContentCellData> table_content;  // empty: every member at its default
+
+  // The table-content members, emplacing a default record first when the cell has none.
+  TableContentCellData& table_content_data() {
+    if (!table_content) table_content.emplace(TableContentCellData{});
+    return *table_content;
+  }
 
   friend bool operator==(const TableCell&, const TableCell&) = default;
 };

@@ -359,8 +359,8 @@ TEST(HandleRepair, TableContentReferencesToObjectsFollowThem) {
   TableRow row = TableRow::with_cells(1);
   row.custom_data = {item(0x30)};
   TableCell& cell = row.cells[0];
-  cell.data_link = 0x20;
-  cell.custom_data = {item(0x20), item(0x60)};
+  cell.table_content_data().data_link = 0x20;
+  cell.table_content_data().custom_data = {item(0x20), item(0x60)};
   TableContent::ensure_default_cell_style(cell);
   TableCellContent& c = cell.contents[0];
   c.field = 0x30;
@@ -385,9 +385,10 @@ TEST(HandleRepair, TableContentReferencesToObjectsFollowThem) {
   EXPECT_EQ(t.columns[0].custom_data[0].value.handle, 0x100u);
   EXPECT_EQ(t.rows[0].custom_data[0].value.handle, 0x101u);
   const TableCell& moved = t.rows[0].cells[0];
-  EXPECT_EQ(moved.data_link, 0x100u);
-  EXPECT_EQ(moved.custom_data[0].value.handle, 0x100u);
-  EXPECT_EQ(moved.custom_data[1].value.handle, 0x60u);
+  ASSERT_TRUE(moved.table_content);
+  EXPECT_EQ(moved.table_content->data_link, 0x100u);
+  EXPECT_EQ(moved.table_content->custom_data[0].value.handle, 0x100u);
+  EXPECT_EQ(moved.table_content->custom_data[1].value.handle, 0x60u);
   EXPECT_EQ(moved.contents[0].field, 0x101u);
   EXPECT_EQ(moved.contents[0].value.handle, 0x100u);
   EXPECT_EQ(moved.contents[0].block, 0x20u);

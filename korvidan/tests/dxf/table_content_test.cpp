@@ -25,6 +25,11 @@ TableContent read_content(const DxfBuilder& body, std::string* after = nullptr) 
   return table ? std::move(*table) : TableContent{};
 }
 
+// The table-content members of a cell; a cell that has none reads as their defaults.
+TableContentCellData data_of(const TableCell& cell) {
+  return cell.table_content ? *cell.table_content : TableContentCellData{};
+}
+
 // A table whose linked data holds the given groups.
 DxfBuilder linked(const DxfBuilder& body) {
   return DxfBuilder().add(100, "AcDbLinkedTableData").append(body);
@@ -158,20 +163,22 @@ TEST(TableContentTest, CellTablePart) {
     EXPECT_EQ(t.rows.size(), 1u);
     return t.rows.empty() || t.rows[0].cells.empty() ? TableCell{} : t.rows[0].cells[0];
   };
-  EXPECT_EQ(cell_of(DxfBuilder().add(91, "5").add(91, "7")).cell_value_91, 7);
-  EXPECT_EQ(cell_of(DxfBuilder().add(91, "5")).cell_value_91, 0) << "the first 91 is passed over";
+  EXPECT_EQ(data_of(cell_of(DxfBuilder().add(91, "5").add(91, "7"))).cell_value_91, 7);
+  EXPECT_FALSE(cell_of(DxfBuilder().add(91, "5")).table_content) << "the first 91 is passed over";
 
-  const TableCell geometry = cell_of(DxfBuilder()
-                                         .add(20, "9")  // before the first 10: ignored
-                                         .add(10, "1")
-                                         .add(20, "2")
-                                         .add(31, "3")
-                                         .add(95, "4")
-                                         .add(10, "x")
-                                         .add(46, "5")
-                                         .add(92, "0")
-                                         .add(40, "y")
-                                         .add(330, "C"));
+  const TableCell cell = cell_of(DxfBuilder()
+                                     .add(20, "9")  // before the first 10: ignored
+                                     .add(10, "1")
+                                     .add(20, "2")
+                                     .add(31, "3")
+                                     .add(95, "4")
+                                     .add(10, "x")
+                                     .add(46, "5")
+                                     .add(92, "0")
+                                     .add(40, "y")
+                                     .add(330, "C"));
+  ASSERT_TRUE(cell.table_content);
+  const TableContentCellData& geometry = *cell.table_content;
   ASSERT_EQ(geometry.geometries.size(), 2u);
   EXPECT_EQ(geometry.geometries[0].top_left_offset, (Vector3{1, 2, 0}));
   EXPECT_EQ(geometry.geometries[0].center_offset, (Vector3{0, 0, 3}));
@@ -182,11 +189,11 @@ TEST(TableContentTest, CellTablePart) {
   ASSERT_TRUE(geometry.geometry);
   EXPECT_EQ(*geometry.geometry, geometry.geometries[0]);
   EXPECT_EQ(geometry.value_40, 0.0);
-  EXPECT_EQ(geometry.cell_handle, 0xCu);
-  EXPECT_EQ(geometry.cell_type, 1);
+  EXPECT_EQ(cell.cell_handle, 0xCu);
+  EXPECT_EQ(cell.cell_type, 1);
 
-  EXPECT_EQ(cell_of(DxfBuilder().add(92, "3").add(10, "1")).geometry_count, 3u);
-  EXPECT_FALSE(cell_of(DxfBuilder().add(92, "3")).geometry) << "no record, no first geometry";
+  EXPECT_EQ(data_of(cell_of(DxfBuilder().add(92, "3").add(10, "1"))).geometry_count, 3u);
+  EXPECT_FALSE(data_of(cell_of(DxfBuilder().add(92, "3"))).geometry) << "no record, no first geometry";
 }
 
 TEST(TableContentTest, CellLinkedPartAndContents) {
@@ -226,10 +233,45 @@ TEST(TableContentTest, CellLinkedPartAndContents) {
                                                         .add(300, "linked")
                                                         .add(309, "LINKEDTABLEDATACELL_END"))));
   const TableCell& cell = t.rows.at(0).cells.at(0);
-  EXPECT_TRUE(cell.has_linked_data);
-  EXPECT_EQ(cell.linked_rows, 2u);
-  EXPECT_EQ(cell.data_link, 5u);
-  EXPECT_EQ(cell.tooltip, "linked");
+  ASSERT_TRUE(cell.table_content);
+  EXPECT_TRUE(cell.table_content->has_linked_data);
+  EXPECT_EQ(cell.table_content->linked_rows, 2u);
+  EXPECT_EQ(cell.table_content->data_link, 5u);
+  EXPECT_EQ(cell.table_content->tooltip, "linked");
+}
+
+// Cells keep their table-content members out of line and only when they store one, so a cell
+// whose groups store nothing must come out with none, and a format block must still replace the
+// style of a cell that has them.
+TEST(TableContentTest, ACellHoldsTableContentDataOnlyWhenItStoresSome) {
+  const auto format = [](const char* present) {
+    return DxfBuilder().add(1, "TABLEFORMAT_BEGIN").add(170, present).add(309, "TABLEFORMAT_END");
+  };
+  const struct {
+    const char* what;
+    DxfBuilder groups;
+    bool has_data;
+    bool has_style;
+  } cases[] = {
+      {"a content only", cell_with_content(DxfBuilder().add(90, "1")), false, false},
+      {"a format without its flag", format("0"), false, false},
+      {"linked values before the linked flag",
+       DxfBuilder().add(1, "LINKEDTABLEDATACELL_BEGIN").add(93, "1").add(309, "LINKEDTABLEDATACELL_END"),
+       false, false},
+      {"a format", format("1"), true, true},
+      {"a format removed by one without its flag", format("1").append(format("0")), true, false},
+      {"a tooltip",
+       DxfBuilder().add(1, "LINKEDTABLEDATACELL_BEGIN").add(300, "tip").add(309, "LINKEDTABLEDATACELL_END"),
+       true, false},
+  };
+  for (const auto& c : cases) {
+    const TableContent t = read_content(linked(row_with_cell(c.groups)));
+    ASSERT_EQ(t.rows.size(), 1u) << c.what;
+    ASSERT_EQ(t.rows[0].cells.size(), 1u) << c.what;
+    const TableCell& cell = t.rows[0].cells[0];
+    EXPECT_EQ(cell.table_content.has_value(), c.has_data) << c.what;
+    EXPECT_EQ(data_of(cell).style.has_value(), c.has_style) << c.what;
+  }
 }
 
 TEST(TableContentTest, AContentFormatReplacesTheContentsFormat) {

@@ -46,6 +46,23 @@ TEST(Table, DefaultCellAndContent) {
   EXPECT_TRUE(content.text.empty() && content.attributes.empty());
 }
 
+TEST(Table, CellsOfAGridHoldNoTableContentData) {
+  EXPECT_FALSE(TableCell{}.table_content);
+  const Table table = Table::with_size({}, 2, 3);
+  for (const TableRow& row : table.rows) {
+    for (const TableCell& cell : row.cells) EXPECT_FALSE(cell.table_content);
+  }
+
+  // The first store creates the record at its defaults; later ones reuse it.
+  TableCell cell;
+  cell.table_content_data().tooltip = "tip";
+  ASSERT_TRUE(cell.table_content);
+  EXPECT_EQ(cell.table_content->style_id, 0u);
+  cell.table_content_data().style_id = 4;
+  EXPECT_EQ(cell.table_content->tooltip, "tip");
+  EXPECT_EQ(cell.table_content->style_id, 4u);
+}
+
 TEST(TableContent, EnsureDefaultCellStyleAddsOneContentOnce) {
   TableCell cell;
   TableContent::ensure_default_cell_style(cell);

@@ -102,9 +102,13 @@ Result<TableCell> read_cell(DxfCodeReader& reader) {
   bool linked_part = false;
   bool table_part = false;
   bool first_91_seen = false;
+  // The linked-data values that follow group 92 are kept only when it says the cell is linked.
+  const auto linked = [&cell] { return cell.table_content && cell.table_content->has_linked_data; };
   const auto finish = [&]() -> Result<TableCell> {
-    if (cell.geometry_count == 0) cell.geometry_count = static_cast<uint32_t>(cell.geometries.size());
-    if (!cell.geometries.empty()) cell.geometry.emplace(cell.geometries.front());
+    if (TableContentCellData* data = cell.table_content.get()) {
+      if (data->geometry_count == 0) data->geometry_count = static_cast<uint32_t>(data->geometries.size());
+      if (!data->geometries.empty()) data->geometry.emplace(data->geometries.front());
+    }
     cell.cell_type = 1;
     for (const TableCellContent& content : cell.contents) {
       if (content.content_type == 4) cell.cell_type = 2;
@@ -125,38 +129,39 @@ Result<TableCell> read_cell(DxfCodeReader& reader) {
     } else if (pair.is(1, "TABLEFORMAT_BEGIN")) {
       Result<std::optional<TableFormat>> format = read_table_format(reader);
       if (!format) return std::unexpected(std::move(format.error()));
-      store_style(cell.style, std::move(*format));
+      // A cell without table-content data already has no style, so an empty block leaves it so.
+      if (*format || cell.table_content) store_style(cell.table_content_data().style, std::move(*format));
     } else if (linked_part) {
       switch (pair.code) {
         case 90:
-          cell.state_flags = static_cast<uint32_t>(i32_of(pair));
+          cell.table_content_data().state_flags = static_cast<uint32_t>(i32_of(pair));
           break;
         case 91:
-          cell.custom_value = static_cast<uint32_t>(i32_of(pair));
+          cell.table_content_data().custom_value = static_cast<uint32_t>(i32_of(pair));
           break;
         case 92:
-          cell.has_linked_data = pair.int32_value().value_or(0) != 0;
+          cell.table_content_data().has_linked_data = pair.int32_value().value_or(0) != 0;
           break;
         case 93:
-          if (cell.has_linked_data) cell.linked_rows = static_cast<uint32_t>(i32_of(pair));
+          if (linked()) cell.table_content_data().linked_rows = static_cast<uint32_t>(i32_of(pair));
           break;
         case 94:
-          if (cell.has_linked_data) cell.linked_columns = static_cast<uint32_t>(i32_of(pair));
+          if (linked()) cell.table_content_data().linked_columns = static_cast<uint32_t>(i32_of(pair));
           break;
         case 96:
-          if (cell.has_linked_data) cell.linked_value = static_cast<uint32_t>(i32_of(pair));
+          if (linked()) cell.table_content_data().linked_value = static_cast<uint32_t>(i32_of(pair));
           break;
         case 340:
-          if (cell.has_linked_data) cell.data_link = optional_handle(pair);
+          if (linked()) cell.table_content_data().data_link = optional_handle(pair);
           break;
         case 300:
-          cell.tooltip = pair.value;
+          cell.table_content_data().tooltip = pair.value;
           break;
         case 301:
           if (pair.value == "CUSTOMDATA") {
             Result<std::vector<CustomDataItem>> data = read_data_map(reader);
             if (!data) return std::unexpected(std::move(data.error()));
-            cell.custom_data = std::move(*data);
+            cell.table_content_data().custom_data = std::move(*data);
           }
           break;
         case 302:
@@ -170,11 +175,13 @@ Result<TableCell> read_cell(DxfCodeReader& reader) {
           break;
       }
     } else if (table_part) {
-      CellGeometry* newest = cell.geometries.empty() ? nullptr : &cell.geometries.back();
+      CellGeometry* newest = cell.table_content && !cell.table_content->geometries.empty()
+                                 ? &cell.table_content->geometries.back()
+                                 : nullptr;
       switch (pair.code) {
         case 10:
-          cell.geometries.push_back(CellGeometry{});
-          cell.geometries.back().top_left_offset.x = real_or(pair, 0.0);
+          cell.table_content_data().geometries.push_back(CellGeometry{});
+          cell.table_content->geometries.back().top_left_offset.x = real_or(pair, 0.0);
           break;
         case 20:
           if (newest) newest->top_left_offset.y = real_or(pair, 0.0);
@@ -207,20 +214,20 @@ Result<TableCell> read_cell(DxfCodeReader& reader) {
           if (newest) newest->flags = static_cast<uint32_t>(i32_of(pair));
           break;
         case 92:
-          cell.geometry_count = static_cast<uint32_t>(positive_count(pair));
+          cell.table_content_data().geometry_count = static_cast<uint32_t>(positive_count(pair));
           break;
         case 40:
-          cell.value_40 = real_or(pair, 0.0);
+          cell.table_content_data().value_40 = real_or(pair, 0.0);
           break;
         case 41:
-          cell.value_41 = real_or(pair, 0.0);
+          cell.table_content_data().value_41 = real_or(pair, 0.0);
           break;
         case 90:
-          cell.cell_value_90 = i32_of(pair);
+          cell.table_content_data().cell_value_90 = i32_of(pair);
           break;
         case 91:
           // The first 91 of a cell's table part is passed over.
-          if (first_91_seen) cell.cell_value_91 = i32_of(pair);
+          if (first_91_seen) cell.table_content_data().cell_value_91 = i32_of(pair);
           first_91_seen = true;
           break;
         case 330:
