@@ -137,7 +137,10 @@ struct ObjectRemap {
   }
   void operator()(MLineStyle& r) const { owner(r.handle, r.owner); }
   void operator()(PlaceHolder& r) const { owner(r.handle, r.owner); }
-  void operator()(SortEntitiesTable&) const {}  // entity handles only
+  // A draw-order table's entries and its block record keep their handles; its owner may be an object.
+  void operator()(SortEntitiesTable& r) const { owner(r.handle, r.owner); }
+  void operator()(DictionaryVar& r) const { owner(r.handle, r.owner_handle); }
+  void operator()(UnknownObject& r) const { owner(r.handle, r.owner); }
   template <class Other>
   void operator()(Other&) const {}
 };

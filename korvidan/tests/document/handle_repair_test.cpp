@@ -305,6 +305,11 @@ TEST(HandleRepair, ReferencesFollowTheMovedObjectOnly) {
   layout.block_record_handle = model;  // a block record: keeps its value
   put(doc, XRecord{model});            // an object colliding with the model-space record
   put(doc, layout);
+  DictionaryVar variable;
+  variable.handle = 0x960;
+  variable.owner_handle = 0x900;
+  put(doc, variable);
+  put(doc, UnknownObject{"ANY", std::nullopt, 0x970, 0x900});
   doc.extended_data_index[0x930] = {xdata};
   doc.record_xdictionaries[0x950] = 0x900;
   doc.header.group_dictionary_handle = 0x900;
@@ -336,6 +341,8 @@ TEST(HandleRepair, ReferencesFollowTheMovedObjectOnly) {
   EXPECT_EQ(doc.record_xdictionaries.at(0x950), moved);
   EXPECT_EQ(doc.header.group_dictionary_handle, moved);
   EXPECT_EQ(std::get<Layout>(*doc.object(0x940)).block_record_handle, model);
+  EXPECT_EQ(std::get<DictionaryVar>(*doc.object(0x960)).owner_handle, moved);
+  EXPECT_EQ(std::get<UnknownObject>(*doc.object(0x970)).owner, moved);
 }
 
 TEST(HandleRepair, TableContentReferencesToObjectsFollowThem) {
