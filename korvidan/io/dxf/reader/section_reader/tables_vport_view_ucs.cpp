@@ -12,6 +12,49 @@ void set_render_mode(const CodePair& pair, uint8_t& field) {
     field = (*v >= 1 && *v <= 6) ? static_cast<uint8_t>(*v) : 0;
 }
 
+// The shading, lighting and UCS groups that VPORT and VIEW records share, under the same names.
+// True when the code is one of them.
+template <class Record>
+bool take_view_setting_group(const CodePair& pair, Record& v) {
+  switch (pair.code) {
+    case 141:
+      set_real(pair, v.brightness);
+      return true;
+    case 142:
+      set_real(pair, v.contrast);
+      return true;
+    case 146:
+      set_real(pair, v.elevation);
+      return true;
+    case 281:
+      set_render_mode(pair, v.render_mode);
+      return true;
+    case 282:
+      set_int16(pair, v.default_lighting_type);
+      return true;
+    case 292:
+      set_bool_group(pair, v.default_lighting);
+      return true;
+    case 332:
+      set_handle(pair, v.background_handle);
+      return true;
+    case 345:
+      set_handle(pair, v.named_ucs_handle);
+      return true;
+    case 346:
+      set_handle(pair, v.base_ucs_handle);
+      return true;
+    case 348:
+      set_handle(pair, v.visual_style_handle);
+      return true;
+    case 361:
+      set_handle(pair, v.sun_handle);
+      return true;
+    default:
+      return false;
+  }
+}
+
 Result<VPort> read_vport_record(SectionContext& context) {
   VPort v;  // starts as the "*Active" viewport
   for (;;) {
@@ -19,6 +62,7 @@ Result<VPort> read_vport_record(SectionContext& context) {
     if (!next) return std::unexpected(std::move(next.error()));
     if (!*next) return v;
     const CodePair& pair = **next;
+    if (take_view_setting_group(pair, v)) continue;
     // Each coordinate group goes straight into its component; a point written in part keeps the
     // start values of its other components.
     switch (pair.code) {
@@ -182,39 +226,6 @@ Result<VPort> read_vport_record(SectionContext& context) {
       case 132:
         set_real(pair, v.ucs_y_axis.z);
         break;
-      case 141:
-        set_real(pair, v.brightness);
-        break;
-      case 142:
-        set_real(pair, v.contrast);
-        break;
-      case 146:
-        set_real(pair, v.elevation);
-        break;
-      case 281:
-        set_render_mode(pair, v.render_mode);
-        break;
-      case 282:
-        set_int16(pair, v.default_lighting_type);
-        break;
-      case 292:
-        set_bool_group(pair, v.default_lighting);
-        break;
-      case 332:
-        set_handle(pair, v.background_handle);
-        break;
-      case 345:
-        set_handle(pair, v.named_ucs_handle);
-        break;
-      case 346:
-        set_handle(pair, v.base_ucs_handle);
-        break;
-      case 348:
-        set_handle(pair, v.visual_style_handle);
-        break;
-      case 361:
-        set_handle(pair, v.sun_handle);
-        break;
       default:
         break;
     }
@@ -246,6 +257,7 @@ Result<View> read_view_record(SectionContext& context) {
     if (!next) return std::unexpected(std::move(next.error()));
     if (!*next) break;
     const CodePair& pair = **next;
+    if (take_view_setting_group(pair, v)) continue;
     switch (pair.code) {
       case 2:
         set_text(pair, v.name);
@@ -327,41 +339,8 @@ Result<View> read_view_record(SectionContext& context) {
       case 79:
         set_int16(pair, v.ucs_ortho_type);
         break;
-      case 141:
-        set_real(pair, v.brightness);
-        break;
-      case 142:
-        set_real(pair, v.contrast);
-        break;
-      case 146:
-        set_real(pair, v.elevation);
-        break;
-      case 281:
-        set_render_mode(pair, v.render_mode);
-        break;
-      case 282:
-        set_int16(pair, v.default_lighting_type);
-        break;
-      case 292:
-        set_bool_group(pair, v.default_lighting);
-        break;
-      case 332:
-        set_handle(pair, v.background_handle);
-        break;
       case 334:
         set_handle(pair, v.live_section_handle);
-        break;
-      case 345:
-        set_handle(pair, v.named_ucs_handle);
-        break;
-      case 346:
-        set_handle(pair, v.base_ucs_handle);
-        break;
-      case 348:
-        set_handle(pair, v.visual_style_handle);
-        break;
-      case 361:
-        set_handle(pair, v.sun_handle);
         break;
       default:
         break;
