@@ -193,4 +193,51 @@ struct Dimension {
   DimensionBase& base();
 };
 
+// Calls `visit` with each point of the dimension's kind record, its definition points (the text
+// midpoint and the other common points are not among them); `dimension` may be const or not, and
+// the points are passed as references of the same constness.
+template <class D, class Visit>
+  requires std::is_same_v<std::remove_const_t<D>, Dimension>
+void for_each_kind_point(D& dimension, Visit&& visit) {
+  std::visit(
+      [&](auto& k) {
+        using K = std::remove_cvref_t<decltype(k)>;
+        if constexpr (std::is_same_v<K, AlignedDimension> || std::is_same_v<K, LinearDimension>) {
+          visit(k.first_extension_point);
+          visit(k.second_extension_point);
+          visit(k.dimension_line_point);
+        } else if constexpr (std::is_same_v<K, RadiusDimension> || std::is_same_v<K, DiameterDimension>) {
+          visit(k.center);
+          visit(k.chord_point);
+        } else if constexpr (std::is_same_v<K, Angular2LineDimension>) {
+          visit(k.first_line_start);
+          visit(k.first_line_end);
+          visit(k.second_line_start);
+          visit(k.second_line_end);
+        } else if constexpr (std::is_same_v<K, Angular3PointDimension>) {
+          visit(k.dimension_line_point);
+          visit(k.first_extension_point);
+          visit(k.second_extension_point);
+          visit(k.vertex);
+        } else if constexpr (std::is_same_v<K, OrdinateDimension>) {
+          visit(k.origin);
+          visit(k.feature_point);
+          visit(k.leader_end_point);
+        } else if constexpr (std::is_same_v<K, ArcDimension>) {
+          visit(k.dimension_line_point);
+          visit(k.first_extension_point);
+          visit(k.second_extension_point);
+          visit(k.arc_center);
+          visit(k.leader_start);
+          visit(k.leader_end);
+        } else if constexpr (std::is_same_v<K, LargeRadialDimension>) {
+          visit(k.center);
+          visit(k.chord_point);
+          visit(k.jog_point);
+          visit(k.override_center);
+        }
+      },
+      dimension.record);
+}
+
 }  // namespace korvidan

@@ -188,45 +188,7 @@ BoundingBox bounding_box(const Helix& r) {
 
 BoundingBox bounding_box(const Dimension& r) {
   PointFold f;
-  std::visit(
-      [&](const auto& k) {
-        using K = std::decay_t<decltype(k)>;
-        if constexpr (std::is_same_v<K, AlignedDimension> || std::is_same_v<K, LinearDimension>) {
-          f.add(k.first_extension_point);
-          f.add(k.second_extension_point);
-          f.add(k.dimension_line_point);
-        } else if constexpr (std::is_same_v<K, OrdinateDimension>) {
-          f.add(k.origin);
-          f.add(k.feature_point);
-          f.add(k.leader_end_point);
-        } else if constexpr (std::is_same_v<K, RadiusDimension> || std::is_same_v<K, DiameterDimension>) {
-          f.add(k.chord_point);
-          f.add(k.center);
-        } else if constexpr (std::is_same_v<K, Angular2LineDimension>) {
-          f.add(k.first_line_start);
-          f.add(k.first_line_end);
-          f.add(k.second_line_start);
-          f.add(k.second_line_end);
-        } else if constexpr (std::is_same_v<K, Angular3PointDimension>) {
-          f.add(k.dimension_line_point);
-          f.add(k.first_extension_point);
-          f.add(k.second_extension_point);
-          f.add(k.vertex);
-        } else if constexpr (std::is_same_v<K, LargeRadialDimension>) {
-          f.add(k.center);
-          f.add(k.chord_point);
-          f.add(k.jog_point);
-          f.add(k.override_center);
-        } else if constexpr (std::is_same_v<K, ArcDimension>) {
-          f.add(k.dimension_line_point);
-          f.add(k.first_extension_point);
-          f.add(k.second_extension_point);
-          f.add(k.arc_center);
-          f.add(k.leader_start);
-          f.add(k.leader_end);
-        }
-      },
-      r.record);
+  for_each_kind_point(r, [&](const Vector3& p) { f.add(p); });
   return f.result();
 }
 

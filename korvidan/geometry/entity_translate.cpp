@@ -108,46 +108,8 @@ void apply_offset(Helix& r, Vector3 d) {
 }
 
 void apply_offset(Dimension& r, Vector3 d) {
-  std::visit(
-      [&](auto& k) {
-        using K = std::decay_t<decltype(k)>;
-        move(k.text_midpoint, d);
-        if constexpr (std::is_same_v<K, AlignedDimension> || std::is_same_v<K, LinearDimension>) {
-          move(k.first_extension_point, d);
-          move(k.second_extension_point, d);
-          move(k.dimension_line_point, d);
-        } else if constexpr (std::is_same_v<K, RadiusDimension> || std::is_same_v<K, DiameterDimension>) {
-          move(k.center, d);
-          move(k.chord_point, d);
-        } else if constexpr (std::is_same_v<K, Angular2LineDimension>) {
-          move(k.first_line_start, d);
-          move(k.first_line_end, d);
-          move(k.second_line_start, d);
-          move(k.second_line_end, d);
-        } else if constexpr (std::is_same_v<K, Angular3PointDimension>) {
-          move(k.dimension_line_point, d);
-          move(k.first_extension_point, d);
-          move(k.second_extension_point, d);
-          move(k.vertex, d);
-        } else if constexpr (std::is_same_v<K, OrdinateDimension>) {
-          move(k.origin, d);
-          move(k.feature_point, d);
-          move(k.leader_end_point, d);
-        } else if constexpr (std::is_same_v<K, ArcDimension>) {
-          move(k.dimension_line_point, d);
-          move(k.first_extension_point, d);
-          move(k.second_extension_point, d);
-          move(k.arc_center, d);
-          move(k.leader_start, d);
-          move(k.leader_end, d);
-        } else if constexpr (std::is_same_v<K, LargeRadialDimension>) {
-          move(k.center, d);
-          move(k.chord_point, d);
-          move(k.override_center, d);
-          move(k.jog_point, d);
-        }
-      },
-      r.record);
+  move(r.base().text_midpoint, d);
+  for_each_kind_point(r, [&](Vector3& p) { move(p, d); });
 }
 
 void apply_offset(Hatch& r, Vector3 d) {
