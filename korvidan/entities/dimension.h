@@ -197,7 +197,7 @@ struct Dimension {
 // midpoint and the other common points are not among them); `dimension` may be const or not, and
 // the points are passed as references of the same constness.
 template <class D, class Visit>
-  requires std::is_same_v<std::remove_const_t<D>, Dimension>
+requires std::is_same_v<std::remove_const_t<D>, Dimension>
 void for_each_kind_point(D& dimension, Visit&& visit) {
   std::visit(
       [&](auto& k) {
