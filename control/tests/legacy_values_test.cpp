@@ -8,16 +8,14 @@
 namespace orvane::control {
 namespace {
 
+// A narrow text value: tags 6 and 7 with a length byte, tags 12 and 20 with a 32-bit length.
 EncodedValue Text(uint8_t tag, std::string_view text) {
-  EncodedValue v = {tag};
-  if (tag == 6 || tag == 7) {
-    v.push_back(static_cast<uint8_t>(text.size()));
-  } else {
-    const uint32_t n = static_cast<uint32_t>(text.size());
-    v.insert(v.end(), {uint8_t(n), uint8_t(n >> 8), uint8_t(n >> 16), uint8_t(n >> 24)});
-  }
-  v.insert(v.end(), text.begin(), text.end());
-  return v;
+  std::string bytes(1, static_cast<char>(tag));
+  const uint32_t n = static_cast<uint32_t>(text.size());
+  const int length_bytes = tag == 6 || tag == 7 ? 1 : 4;
+  for (int i = 0; i < length_bytes; ++i) bytes += static_cast<char>(n >> (8 * i));
+  bytes += text;
+  return EncodedValue(bytes.begin(), bytes.end());
 }
 
 TEST(LegacyColor, AcceptsIntegersNamesAndDollarHex) {

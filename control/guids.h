@@ -1,0 +1,39 @@
+/* The control's fixed identifiers, read by the type library's IDL and, through com_ids.h, by the
+   code: the one place these values are written. */
+#ifndef ORVANE_CONTROL_GUIDS_H
+#define ORVANE_CONTROL_GUIDS_H
+
+/* The values are written as the IDL reads them, without spaces. */
+/* clang-format off */
+
+#define ORVANE_LIBID_OrvaneTqLib 5B904E03-1CE0-4454-A63B-402474D84C6B
+#define ORVANE_CLSID_OrvaneTq D6C3304C-9548-42F9-A3BF-D6179C2B5582
+#define ORVANE_IID_IOrvaneTq 372DD6A8-1300-4B6B-BC95-708ACBDF33A5
+#define ORVANE_IID_IOrvaneTqEvents C83DD9E8-D3BF-4A98-911E-F7C5121A4B29
+
+#define ORVANE_TYPE_TxActiveFormBorderStyle D65E5AAA-1D46-42DF-A1A6-F16E386FAC3F
+#define ORVANE_TYPE_TxPrintScale EC272154-5E1B-43AE-95F6-367C97C22B77
+#define ORVANE_TYPE_TxToolButton F5D12B29-291E-4913-939B-DDFB8C923E4F
+#define ORVANE_TYPE_TxDXFDrawMode C7AC002E-D195-43B8-A515-8DFF14837C99
+#define ORVANE_TYPE_TxPaperOrientation 3A2C7956-9609-49F3-91BF-787B5FD83E62
+#define ORVANE_TYPE_TxColorDepth D3578D51-7FCE-491D-A5CC-4062243A0E43
+#define ORVANE_TYPE_TxAlign E72CA0E2-9D10-4158-9390-6016D8DC86A4
+#define ORVANE_TYPE_TxShiftState 98DB0203-B686-4517-8098-1B154B5CD9AF
+#define ORVANE_TYPE_TxProgressStage 7F6E480E-8528-4152-A6F6-66524ED9E1B4
+#define ORVANE_TYPE_TxMouseButton 8CAF34D8-73F5-4BF6-92FC-3F575D9C2C30
+
+/* The legacy dual interface, the object-access interface and the result interfaces of the older
+   object model (no object of those is ever handed out). */
+#define ORVANE_IID_LegacyIOrvane 0649CB59-EA88-4FE5-8CA1-C19287897ABD
+#define ORVANE_IID_LegacyIAutoObjAccess 9FC17CE1-3172-455C-98FB-907943607731
+#define ORVANE_IID_LegacyImage B080C7BD-3AA3-442B-A06A-00C5AB299994
+#define ORVANE_IID_LegacyPoint 244D90A8-9715-49C6-86E2-F41C907582A7
+#define ORVANE_IID_LegacyRect 4E6D69FE-8D89-4EEF-89BC-741BE2FE0B82
+#define ORVANE_IID_LegacyToolBox 90F16482-A184-438D-AD54-D0E328D2A201
+#define ORVANE_IID_LegacyCenter C481C8EB-13D7-467A-B5B8-C77EA66F930F
+#define ORVANE_IID_LegacyFRect E5CD6320-91C2-4BF6-9C8C-FA477CD219FB
+#define ORVANE_IID_LegacyItems 49EAE70A-BA9F-4FB6-AAC7-3519C58B3A86
+
+/* clang-format on */
+
+#endif

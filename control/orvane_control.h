@@ -1,0 +1,402 @@
+#pragma once
+
+// `OrvaneControl`: the control's one COM object, one per embedded control. It presents fifteen
+// interface entry points that share one identity, answers QueryInterface from one fixed table,
+// counts its own references (with an inner unknown for aggregation) and holds every piece of state
+// of one control instance: host sites, event sinks, window, scene, view and load state, automation
+// settings and persistence state.
+
+#include <windows.h>
+
+#include <objsafe.h>
+#include <ocidl.h>
+#include <olectl.h>
+
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "control/component_stream.h"
+#include "control/event_sink_list.h"
+#include "control/legacy_adapter.h"
+#include "control/legacy_interface.h"
+
+struct CadTqDocument;  // the loaded scene (preview library); owned by the control
+
+namespace orvane::control {
+
+namespace orvtq_compat {
+
+// Kept for hosts of the older object model: a copy of the current scene pointer and a generation
+// counter that grows each time the drawing is released. Nothing reads either value back.
+class LegacySession {
+ public:
+  void SetScene(CadTqDocument* scene) { scene_ = scene; }
+  void DrawingReleased() {
+    scene_ = nullptr;
+    ++generation_;
+  }
+  // The session caches no object of its own; there is nothing to reset.
+  void ResetCachedObject() {}
+  uint64_t generation() const { return generation_; }
+
+ private:
+  CadTqDocument* scene_ = nullptr;
+  uint64_t generation_ = 1;
+};
+
+}  // namespace orvtq_compat
+
+// A layer of the loaded scene as the control shows it.
+struct LayerEntry {
+  std::wstring name;
+  uint32_t color = 0;
+  bool visible = true;
+};
+
+// A remembered view, restored by PrevScale.
+struct ViewHistoryEntry {
+  double scale = 1.0;
+  double pan_x = 0.0;
+  double pan_y = 0.0;
+  double rotation = 0.0;
+  double relative_zoom = 1.0;
+};
+
+// The automation settings that the control keeps and hands back (defaults of a new control).
+struct ControlSettings {
+  std::wstring file_name;
+  std::wstring caption = L"OrvaneTq";
+  std::wstring language = L"zh-CN";
+  std::wstring printing_title;
+  std::wstring default_shx_path;
+  std::wstring default_shx_font;
+  std::wstring shx_search_paths;
+  OLE_COLOR background_color = 0;  // `Color` and `BackGroundColor`
+  OLE_COLOR foreground_color = 0x00EBE6E1;
+  OLE_COLOR default_color = 0x00FFFFFF;
+  bool enabled = true;
+  bool visible = true;
+  bool tool_bar_visible = false;
+  bool layouts_bar_visible = false;
+  bool self_popup_menu = true;
+  bool is_without_border = false;
+  bool millimetres = true;
+  bool use_shx_fonts = true;
+  bool search_shx_paths = true;
+  bool print_view_area = false;
+  bool is_show_printer_setup_dialog = true;
+  bool h_scroll_bar_visible = false;
+  bool v_scroll_bar_visible = false;
+  bool visible_orbit_3d = false;
+  bool colored = true;
+  bool show_line_weights = true;
+  bool mouse_wheel_zoom = true;
+  bool show_crosshair = false;
+  bool key_preview = false;
+  bool scaled = true;
+  bool drop_target = false;
+  bool screen_snap = false;
+  bool double_buffered = true;
+  int32_t pixels_per_inch = 96;
+  int32_t print_scale = 0;
+  int32_t snap_buffer = 10;
+  int32_t layout_index = 0;
+  int32_t border_width = 1;
+  int32_t draw_mode = 0;
+  int32_t printer_index = 0;
+  int32_t paper_orientation = 0;
+  int32_t raster_color_depth = 0;
+  bool auto_scroll = false;
+  bool auto_size = false;
+  int32_t ax_border_style = 0;
+  int32_t image_align = 5;
+};
+
+// What the load code keeps between loads.
+struct LoadState {
+  std::wstring last_error;
+  HRESULT last_result = E_FAIL;
+  std::wstring last_mode;
+  std::wstring status;
+  bool loading = false;  // a second load is refused while set
+  uint64_t start_tick = 0;
+  uint64_t expected_duration_ms = 0;
+  int32_t progress_percent = 0;
+  uint64_t elapsed_seconds = 0;
+  int32_t progress_delay_seconds = 5;  // 0..3600
+  bool always_use_parser_process = false;
+};
+
+// The view: drawing extents, pixels per drawing unit, pan offset and rotation.
+struct ViewState {
+  double extent_min_x = 0.0;
+  double extent_min_y = 0.0;
+  double extent_max_x = 1.0;
+  double extent_max_y = 1.0;
+  double scale = 1.0;
+  double pan_x = 0.0;
+  double pan_y = 0.0;
+  double rotation = 0.0;       // degrees in [0, 360)
+  double relative_zoom = 1.0;  // `ScaleFactor`
+  double cursor_x = 0.0;       // `CursorCADX`, drawing units
+  double cursor_y = 0.0;
+  bool dragging = false;
+  POINT last_mouse{};
+};
+
+class OrvaneControl final : public legacy::LegacyIOrvaneAdapter<OrvaneControl>,
+                            public legacy::IAutoObjAccess,
+                            public IOleObject,
+                            public IOleControl,
+                            public IOleInPlaceObject,
+                            public IOleInPlaceActiveObject,
+                            public IViewObject2,
+                            public IPersistStreamInit,
+                            public IPersistPropertyBag,
+                            public IPersistStorage,
+                            public IObjectSafety,
+                            public IQuickActivate,
+                            public IProvideClassInfo2,
+                            public ISupportErrorInfo,
+                            public IConnectionPointContainer {
+ public:
+  // The caller owns the one reference the count starts with. Throws std::bad_alloc when memory
+  // runs out part-way; what was built is torn down again.
+  explicit OrvaneControl(IUnknown* outer);
+  OrvaneControl(const OrvaneControl&) = delete;
+  OrvaneControl& operator=(const OrvaneControl&) = delete;
+
+  // The non-delegating unknown that an aggregating object holds.
+  IUnknown* inner_unknown() { return &inner_; }
+  // The primary interface pointer (IDispatch, IOrvaneTq and the legacy dual interface).
+  IDispatch* primary() { return static_cast<legacy::IOrvane*>(this); }
+
+  // IUnknown of every entry point: forwarded to the controlling unknown.
+  HRESULT STDMETHODCALLTYPE QueryInterface(REFIID iid, void** out) override;
+  ULONG STDMETHODCALLTYPE AddRef() override;
+  ULONG STDMETHODCALLTYPE Release() override;
+
+  // Drops a reference the window procedure took for one message; may destroy the control.
+  ULONG ReleaseControlReference();
+
+  // IDispatch (slots 3-6 of the primary entry point).
+  HRESULT STDMETHODCALLTYPE GetTypeInfoCount(UINT* count) override;
+  HRESULT STDMETHODCALLTYPE GetTypeInfo(UINT index, LCID locale, ITypeInfo** out) override;
+  HRESULT STDMETHODCALLTYPE GetIDsOfNames(REFIID iid, LPOLESTR* names, UINT count, LCID locale,
+                                          DISPID* ids) override;
+  HRESULT STDMETHODCALLTYPE Invoke(DISPID id, REFIID iid, LCID locale, WORD flags, DISPPARAMS* params,
+                                   VARIANT* result, EXCEPINFO* exception, UINT* argument_error) override;
+
+  // The member dispatcher behind Invoke.
+  HRESULT InvokeMember(DISPID id, WORD flags, DISPPARAMS* params, VARIANT* result);
+
+  // Sets the thread's error info (source "OrvaneTq Control") and returns `hr` unchanged.
+  static HRESULT SetComErrorInfo(HRESULT hr, const wchar_t* text) noexcept;
+
+  // legacy::IAutoObjAccess
+  HRESULT STDMETHODCALLTYPE GetAutomationObject(void** out) override;
+
+  // IOleObject
+  HRESULT STDMETHODCALLTYPE SetClientSite(IOleClientSite* site) override;
+  HRESULT STDMETHODCALLTYPE GetClientSite(IOleClientSite** site) override;
+  HRESULT STDMETHODCALLTYPE SetHostNames(LPCOLESTR container_app, LPCOLESTR container_object) override;
+  HRESULT STDMETHODCALLTYPE Close(DWORD save_option) override;
+  HRESULT STDMETHODCALLTYPE SetMoniker(DWORD which, IMoniker* moniker) override;
+  HRESULT STDMETHODCALLTYPE GetMoniker(DWORD assign, DWORD which, IMoniker** moniker) override;
+  HRESULT STDMETHODCALLTYPE InitFromData(IDataObject* data, BOOL creation, DWORD reserved) override;
+  HRESULT STDMETHODCALLTYPE GetClipboardData(DWORD reserved, IDataObject** data) override;
+  HRESULT STDMETHODCALLTYPE DoVerb(LONG verb, LPMSG message, IOleClientSite* active_site, LONG index,
+                                   HWND parent, LPCRECT position) override;
+  HRESULT STDMETHODCALLTYPE EnumVerbs(IEnumOLEVERB** out) override;
+  HRESULT STDMETHODCALLTYPE Update() override;
+  HRESULT STDMETHODCALLTYPE IsUpToDate() override;
+  HRESULT STDMETHODCALLTYPE GetUserClassID(CLSID* clsid) override;
+  HRESULT STDMETHODCALLTYPE GetUserType(DWORD form, LPOLESTR* type) override;
+  HRESULT STDMETHODCALLTYPE SetExtent(DWORD aspect, SIZEL* size) override;
+  HRESULT STDMETHODCALLTYPE GetExtent(DWORD aspect, SIZEL* size) override;
+  HRESULT STDMETHODCALLTYPE Advise(IAdviseSink* sink, DWORD* connection) override;
+  HRESULT STDMETHODCALLTYPE Unadvise(DWORD connection) override;
+  HRESULT STDMETHODCALLTYPE EnumAdvise(IEnumSTATDATA** out) override;
+  HRESULT STDMETHODCALLTYPE GetMiscStatus(DWORD aspect, DWORD* status) override;
+  HRESULT STDMETHODCALLTYPE SetColorScheme(LOGPALETTE* palette) override;
+
+  // IOleControl
+  HRESULT STDMETHODCALLTYPE GetControlInfo(CONTROLINFO* info) override;
+  HRESULT STDMETHODCALLTYPE OnMnemonic(MSG* message) override;
+  HRESULT STDMETHODCALLTYPE OnAmbientPropertyChange(DISPID id) override;
+  HRESULT STDMETHODCALLTYPE FreezeEvents(BOOL freeze) override;
+
+  // IOleWindow, IOleInPlaceObject, IOleInPlaceActiveObject
+  HRESULT STDMETHODCALLTYPE GetWindow(HWND* window) override;
+  HRESULT STDMETHODCALLTYPE ContextSensitiveHelp(BOOL enter) override;
+  HRESULT STDMETHODCALLTYPE InPlaceDeactivate() override;
+  HRESULT STDMETHODCALLTYPE UIDeactivate() override;
+  HRESULT STDMETHODCALLTYPE SetObjectRects(LPCRECT position, LPCRECT clip) override;
+  HRESULT STDMETHODCALLTYPE ReactivateAndUndo() override;
+  HRESULT STDMETHODCALLTYPE TranslateAccelerator(LPMSG message) override;
+  HRESULT STDMETHODCALLTYPE OnFrameWindowActivate(BOOL activate) override;
+  HRESULT STDMETHODCALLTYPE OnDocWindowActivate(BOOL activate) override;
+  HRESULT STDMETHODCALLTYPE ResizeBorder(LPCRECT border, IOleInPlaceUIWindow* window, BOOL frame) override;
+  HRESULT STDMETHODCALLTYPE EnableModeless(BOOL enable) override;
+
+  // IViewObject2
+  HRESULT STDMETHODCALLTYPE Draw(DWORD aspect, LONG index, void* aspect_data, DVTARGETDEVICE* target_device,
+                                 HDC target_dc, HDC draw_dc, LPCRECTL bounds, LPCRECTL metafile_bounds,
+                                 BOOL(STDMETHODCALLTYPE* should_continue)(ULONG_PTR),
+                                 ULONG_PTR continue_data) override;
+  HRESULT STDMETHODCALLTYPE GetColorSet(DWORD aspect, LONG index, void* aspect_data,
+                                        DVTARGETDEVICE* target_device, HDC target_dc,
+                                        LOGPALETTE** colors) override;
+  HRESULT STDMETHODCALLTYPE Freeze(DWORD aspect, LONG index, void* aspect_data, DWORD* freeze) override;
+  HRESULT STDMETHODCALLTYPE Unfreeze(DWORD freeze) override;
+  HRESULT STDMETHODCALLTYPE SetAdvise(DWORD aspects, DWORD flags, IAdviseSink* sink) override;
+  HRESULT STDMETHODCALLTYPE GetAdvise(DWORD* aspects, DWORD* flags, IAdviseSink** sink) override;
+  HRESULT STDMETHODCALLTYPE GetExtent(DWORD aspect, LONG index, DVTARGETDEVICE* target_device,
+                                      LPSIZEL size) override;
+
+  // IPersist, IPersistStreamInit, IPersistPropertyBag, IPersistStorage
+  HRESULT STDMETHODCALLTYPE GetClassID(CLSID* clsid) override;
+  HRESULT STDMETHODCALLTYPE IsDirty() override;
+  HRESULT STDMETHODCALLTYPE Load(LPSTREAM stream) override;
+  HRESULT STDMETHODCALLTYPE Save(LPSTREAM stream, BOOL clear_dirty) override;
+  HRESULT STDMETHODCALLTYPE GetSizeMax(ULARGE_INTEGER* size) override;
+  HRESULT STDMETHODCALLTYPE InitNew() override;
+  HRESULT STDMETHODCALLTYPE Load(IPropertyBag* bag, IErrorLog* log) override;
+  HRESULT STDMETHODCALLTYPE Save(IPropertyBag* bag, BOOL clear_dirty, BOOL save_all) override;
+  HRESULT STDMETHODCALLTYPE InitNew(IStorage* storage) override;
+  HRESULT STDMETHODCALLTYPE Load(IStorage* storage) override;
+  HRESULT STDMETHODCALLTYPE Save(IStorage* storage, BOOL same_as_load) override;
+  HRESULT STDMETHODCALLTYPE SaveCompleted(IStorage* storage) override;
+  HRESULT STDMETHODCALLTYPE HandsOffStorage() override;
+
+  // IObjectSafety
+  HRESULT STDMETHODCALLTYPE GetInterfaceSafetyOptions(REFIID iid, DWORD* supported, DWORD* enabled) override;
+  HRESULT STDMETHODCALLTYPE SetInterfaceSafetyOptions(REFIID iid, DWORD mask, DWORD options) override;
+
+  // IQuickActivate
+  HRESULT STDMETHODCALLTYPE QuickActivate(QACONTAINER* container, QACONTROL* control) override;
+  HRESULT STDMETHODCALLTYPE SetContentExtent(LPSIZEL size) override;
+  HRESULT STDMETHODCALLTYPE GetContentExtent(LPSIZEL size) override;
+
+  // IProvideClassInfo2
+  HRESULT STDMETHODCALLTYPE GetClassInfo(ITypeInfo** out) override;
+  HRESULT STDMETHODCALLTYPE GetGUID(DWORD kind, GUID* guid) override;
+
+  // ISupportErrorInfo
+  HRESULT STDMETHODCALLTYPE InterfaceSupportsErrorInfo(REFIID iid) override;
+
+  // IConnectionPointContainer
+  HRESULT STDMETHODCALLTYPE EnumConnectionPoints(IEnumConnectionPoints** out) override;
+  HRESULT STDMETHODCALLTYPE FindConnectionPoint(REFIID iid, IConnectionPoint** out) override;
+
+  // Event firing: synchronous, to every connected sink in connection order. `FireEvent` owns the
+  // arguments (last parameter first) and clears them after every sink was called.
+  void FireEvent(DISPID id, VARIANT* arguments, UINT count);
+  void FireEventNoArgs(DISPID id);
+  void FireMouseEvent(DISPID id, long button, WPARAM key_flags, long x, long y);
+  void FireProgress(long stage, BYTE percent, const wchar_t* message);
+
+  // Frees the scene and empties the view and layer state; with `clear_messages` also the file name,
+  // the last load error and the last load mode.
+  void ReleaseDrawing(bool clear_messages);
+
+  // Persistence of the state stream (own record or legacy component stream).
+  HRESULT LoadStateStream(IStream* stream);
+  HRESULT SaveStateStream(IStream* stream);
+  HRESULT LoadLegacyState(IStream* stream, uint32_t signature);
+  HRESULT SaveLegacyState(IStream* stream);
+
+  // The client rectangle of the control window; empty without window.
+  RECT GetViewClientRect() const;
+
+  // Read by the window procedure.
+  HWND window() const { return window_; }
+  OLE_COLOR background_color() const { return settings_.background_color; }
+  bool destroying() const { return destroying_; }
+  // Called by the window procedure when the window is gone.
+  void WindowDestroyed() { window_ = nullptr; }
+
+  // State that the tests and the load code read.
+  const ControlSettings& settings() const { return settings_; }
+  const LoadState& load_state() const { return load_; }
+  const ViewState& view() const { return view_; }
+  SIZEL extent() const { return extent_; }
+  const RECT& position() const { return position_; }
+  bool has_legacy_state() const { return hasLegacyState; }
+  IFontDisp* legacy_font() const { return legacy_font_; }
+  IStorage* held_storage() const { return heldStorage; }
+  LONG reference_count() const { return references_; }
+
+ private:
+  class InnerUnknown final : public IUnknown {
+   public:
+    explicit InnerUnknown(OrvaneControl* owner) : owner_(owner) {}
+    HRESULT STDMETHODCALLTYPE QueryInterface(REFIID iid, void** out) override;
+    ULONG STDMETHODCALLTYPE AddRef() override;
+    ULONG STDMETHODCALLTYPE Release() override;
+
+   private:
+    OrvaneControl* owner_;
+  };
+
+  ~OrvaneControl();
+  ULONG AddInnerReference();
+  ULONG ReleaseInnerReference();
+  void Destroy();
+
+  HRESULT LoadTypeInfo(REFGUID guid, ITypeInfo** out);
+  HRESULT ActivateInPlace(LONG verb, HWND parent, LPCRECT position);
+  void HoldStorage(IStorage* storage);
+  void Repaint(bool erase);
+  HRESULT ReadStateRecord(IStream* stream, const uint8_t (&signature)[4]);
+  HRESULT WriteStateRecord(IStream* stream);
+
+  // Member dispatcher paths; each gives no value when the DISPID has no entry on that path.
+  bool PutMember(DISPID id, const VARIANT& value, HRESULT& hr);
+  bool GetMember(DISPID id, const DISPPARAMS* params, VARIANT* result, const RECT& client, HRESULT& hr);
+  bool CallMember(DISPID id, const DISPPARAMS* params, VARIANT* result, HRESULT& hr);
+
+  // 1. Identity.
+  volatile LONG references_ = 1;
+  InnerUnknown inner_;
+  IUnknown* const controlling_;  // no reference held
+  // 2. Host interface pointers, one reference each.
+  IOleClientSite* client_site_ = nullptr;
+  ISimpleFrameSite* simple_frame_site_ = nullptr;
+  IOleInPlaceSite* in_place_site_ = nullptr;
+  IAdviseSink* advise_sink_ = nullptr;
+  // 3. Event sinks.
+  EventSinkList sinks_;
+  // 4. Storage held between InitNew/Load/SaveCompleted and HandsOffStorage (one reference).
+  IStorage* heldStorage = nullptr;
+  // 5. The child window; null until activation creates it.
+  HWND window_ = nullptr;
+  // 6. The loaded scene; null without drawing.
+  CadTqDocument* scene_ = nullptr;
+  // 10, 11. Load and view state.
+  LoadState load_;
+  ViewState view_;
+  // 12. Content extent (HIMETRIC) and position rectangle (container pixels).
+  SIZEL extent_{5000, 3500};
+  RECT position_{0, 0, 500, 350};
+  // 13-16. Automation settings.
+  ControlSettings settings_;
+  // 17, 18. Layers of the scene and remembered views.
+  std::vector<LayerEntry> layers_;
+  std::vector<ViewHistoryEntry> view_history_;
+  // 19. IObjectSafety options: safe for initialisation from untrusted data.
+  DWORD safety_options_ = INTERFACESAFE_FOR_UNTRUSTED_DATA;
+  // 21. The root of the last legacy component stream that was loaded, kept to be written back with
+  // the current values; set once a legacy stream was loaded, and never cleared.
+  StreamComponent legacyComponent;
+  bool hasLegacyState = false;
+  IFontDisp* legacy_font_ = nullptr;
+  // 22. Session of the older object model.
+  std::shared_ptr<orvtq_compat::LegacySession> session_;
+  // 23. Set as the first step of destruction: Invoke refuses calls from then on.
+  bool destroying_ = false;
+};
+
+}  // namespace orvane::control
