@@ -45,6 +45,7 @@ class Variant {
 
   VARIANT* get() { return &value_; }
   const VARIANT& operator*() const { return value_; }
+  const VARIANT* operator->() const { return &value_; }
   VARTYPE vt() const { return value_.vt; }
 
  private:
