@@ -43,6 +43,8 @@ HRESULT STDMETHODCALLTYPE OleContainerHost::QueryInterface(REFIID iid, void** ou
     *out = static_cast<IOleClientSite*>(this);
   } else if (iid == IID_IOleWindow || iid == IID_IOleInPlaceSite) {
     *out = static_cast<IOleInPlaceSite*>(this);
+  } else if (iid == IID_IAdviseSink) {
+    *out = static_cast<IAdviseSink*>(this);
   } else if (iid == IID_ISimpleFrameSite && simple_frame_) {
     *out = static_cast<ISimpleFrameSite*>(this);
   } else {

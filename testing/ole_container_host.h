@@ -1,7 +1,8 @@
 #pragma once
 
 // A small OLE container for the control's tests: a top-level window, a client site that is also the
-// in-place site (and, when asked, a simple-frame site), and counters of what the control called.
+// in-place site (and, when asked, a simple-frame site) and an advise sink, and counters of what the
+// control called.
 
 #include <windows.h>
 
@@ -11,7 +12,10 @@
 
 namespace orvane::testing {
 
-class OleContainerHost final : public IOleClientSite, public IOleInPlaceSite, public ISimpleFrameSite {
+class OleContainerHost final : public IOleClientSite,
+                               public IOleInPlaceSite,
+                               public ISimpleFrameSite,
+                               public IAdviseSink {
  public:
   // `simple_frame`: whether the site answers ISimpleFrameSite.
   static Microsoft::WRL::ComPtr<OleContainerHost> Create(bool simple_frame = true);
@@ -56,6 +60,13 @@ class OleContainerHost final : public IOleClientSite, public IOleInPlaceSite, pu
   HRESULT STDMETHODCALLTYPE DiscardUndoState() override { return E_NOTIMPL; }
   HRESULT STDMETHODCALLTYPE DeactivateAndUndo() override { return E_NOTIMPL; }
   HRESULT STDMETHODCALLTYPE OnPosRectChange(LPCRECT) override { return S_OK; }
+
+  // IAdviseSink
+  void STDMETHODCALLTYPE OnDataChange(FORMATETC*, STGMEDIUM*) override {}
+  void STDMETHODCALLTYPE OnViewChange(DWORD, LONG) override {}
+  void STDMETHODCALLTYPE OnRename(IMoniker*) override {}
+  void STDMETHODCALLTYPE OnSave() override {}
+  void STDMETHODCALLTYPE OnClose() override {}
 
   // ISimpleFrameSite
   HRESULT STDMETHODCALLTYPE PreMessageFilter(HWND, UINT, WPARAM, LPARAM, LRESULT*, DWORD*) override {
