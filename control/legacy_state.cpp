@@ -128,6 +128,17 @@ std::optional<EncodedValue> EncodeByVariantType(const VARIANT& value) {
 
 }  // namespace
 
+std::optional<DISPID> OrvaneControl::ResolveLegacyProperty(std::string_view name) {
+  // Names are narrow bytes; each is widened unit for unit, as the stream gives no code page for them.
+  std::wstring wide_name(name.size(), L'\0');
+  for (size_t i = 0; i < name.size(); ++i) wide_name[i] = static_cast<unsigned char>(name[i]);
+  LPOLESTR names[] = {wide_name.data()};
+  DISPID id = DISPID_UNKNOWN;
+  if (FAILED(GetIDsOfNames(IID_NULL, names, 1, LOCALE_SYSTEM_DEFAULT, &id))) return std::nullopt;
+  if (id == kFileNameId || id == kLoadFileId) return std::nullopt;
+  return id;
+}
+
 HRESULT OrvaneControl::LoadLegacyState(IStream* stream, uint32_t signature) {
   LegacyStreamSource source{stream,
                             {static_cast<uint8_t>(signature), static_cast<uint8_t>(signature >> 8),
@@ -199,17 +210,10 @@ HRESULT OrvaneControl::LoadLegacyState(IStream* stream, uint32_t signature) {
         break;
     }
     if (value.vt == VT_EMPTY) continue;
-    std::wstring wide_name(name.begin(), name.end());
-    for (size_t i = 0; i < name.size(); ++i) wide_name[i] = static_cast<unsigned char>(name[i]);
-    LPOLESTR names[] = {wide_name.data()};
-    DISPID id = DISPID_UNKNOWN;
-    // The member a name resolves to decides, whatever its spelling: nothing that would load a file
-    // (FileName, LoadFile, OpenFile in any case) is put from persisted data.
-    if (SUCCEEDED(GetIDsOfNames(IID_NULL, names, 1, LOCALE_SYSTEM_DEFAULT, &id)) && id != kFileNameId &&
-        id != kLoadFileId) {
+    if (const std::optional<DISPID> id = ResolveLegacyProperty(name)) {
       DISPID named = DISPID_PROPERTYPUT;
       DISPPARAMS params{&value, &named, 1, 1};
-      Invoke(id, IID_NULL, LOCALE_SYSTEM_DEFAULT, DISPATCH_PROPERTYPUT, &params, nullptr, nullptr, nullptr);
+      Invoke(*id, IID_NULL, LOCALE_SYSTEM_DEFAULT, DISPATCH_PROPERTYPUT, &params, nullptr, nullptr, nullptr);
     }
     VariantClear(&value);
   }

@@ -14,7 +14,9 @@
 
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "control/component_stream.h"
@@ -307,6 +309,10 @@ class OrvaneControl final : public legacy::LegacyIOrvaneAdapter<OrvaneControl>,
   HRESULT SaveStateStream(IStream* stream);
   HRESULT LoadLegacyState(IStream* stream, uint32_t signature);
   HRESULT SaveLegacyState(IStream* stream);
+  // The member a legacy stream's property is put to, or none: names the control does not know, and
+  // every name that resolves to FileName or LoadFile, in any spelling, since persisted data never
+  // opens a file.
+  std::optional<DISPID> ResolveLegacyProperty(std::string_view name);
 
   // The client rectangle of the control window; empty without window.
   RECT GetViewClientRect() const;

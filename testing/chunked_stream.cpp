@@ -33,12 +33,12 @@ ULONG STDMETHODCALLTYPE ChunkedStream::Release() {
 
 HRESULT STDMETHODCALLTYPE ChunkedStream::Read(void* buffer, ULONG wanted, ULONG* read) {
   if (read != nullptr) *read = 0;
-  if (FAILED(read_result)) return read_result;
+  if (FAILED(read_result) && position_ >= fail_reads_from) return read_result;
   const uint64_t left = bytes_.size() - std::min<uint64_t>(position_, bytes_.size());
   const ULONG n = static_cast<ULONG>(std::min<uint64_t>({wanted, max_read, left}));
   if (n > 0) std::memcpy(buffer, bytes_.data() + position_, n);
   position_ += n;
-  if (read != nullptr) *read = n;
+  if (read != nullptr) *read = n + extra_reported;
   return n == wanted ? S_OK : S_FALSE;
 }
 

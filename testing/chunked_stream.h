@@ -1,8 +1,8 @@
 #pragma once
 
 // An IStream over bytes in memory for the control's tests. It can deliver at most a few bytes per
-// Read (one byte per call shows that a reader accumulates short reads), fail its reads, or write
-// fewer bytes than asked.
+// Read (one byte per call shows that a reader accumulates short reads), fail its reads from a
+// position on, or write fewer bytes than asked.
 
 #include <windows.h>
 
@@ -21,8 +21,10 @@ class ChunkedStream final : public IStream {
   std::vector<uint8_t>& bytes() { return bytes_; }
   uint64_t position() const { return position_; }
 
-  ULONG max_read = 0xFFFFFFFF;   // bytes delivered per Read at most
-  HRESULT read_result = S_OK;    // a failure makes every Read fail
+  ULONG max_read = 0xFFFFFFFF;  // bytes delivered per Read at most
+  HRESULT read_result = S_OK;   // a failure makes Read fail from `fail_reads_from` on
+  uint64_t fail_reads_from = 0;
+  ULONG extra_reported = 0;      // Read reports this many bytes more than it delivered
   ULONG max_write = 0xFFFFFFFF;  // bytes taken per Write at most (a short write reports fewer)
   HRESULT write_result = S_OK;
 
