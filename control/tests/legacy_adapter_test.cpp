@@ -126,11 +126,10 @@ TEST(LegacyInterface, PackingAndUnpacking) {
   VariantInit(&result);
   result.vt = VT_BSTR;
   result.bstrVal = SysAllocString(L"kept");
-  const BSTR original = result.bstrVal;
   BSTR out = nullptr;
   ASSERT_EQ(legacy::UnpackResult(result, &out), S_OK);
-  EXPECT_EQ(out, original);
-  EXPECT_EQ(result.vt, VT_EMPTY);
+  EXPECT_EQ(result.vt, VT_EMPTY) << "the result no longer owns the string";
+  EXPECT_EQ(result.bstrVal, nullptr);
   VariantClear(&result);
   EXPECT_EQ(Take(out), L"kept");
 
