@@ -62,6 +62,10 @@ void set_error(ComponentStreamError& error, uint64_t position, const char* messa
 // The read cursor over memory or over the bytes a callback has delivered so far. Every failure
 // records its position and message and makes every later step fail too, so the recursive readers
 // only pass a bool up. Outputs are optional: without one the reader only validates.
+//
+// Positions are absolute. Through a callback the reader keeps only the bytes from the earliest one
+// it still needs (a property being read, a child position) to the end of what was delivered, so a
+// large stream is never held twice: its properties are copied out as they are read.
 class ComponentStreamReader {
  public:
   ComponentStreamReader(const uint8_t* bytes, uint64_t size, const ComponentStreamLimits& limits,
@@ -72,8 +76,6 @@ class ComponentStreamReader {
       : limits_(limits), error_(error), callback_(callback), user_(user) {}
 
   uint64_t position() const { return pos_; }
-  uint64_t available() const { return available_; }
-  const uint8_t* data() const { return data_; }
 
   bool fail(const char* message) { return fail_at(pos_, message); }
   bool fail_at(uint64_t position, const char* message) {
@@ -99,7 +101,7 @@ class ComponentStreamReader {
 
   bool peek_byte(uint8_t& out) {
     if (!require(1, kTruncatedTerminator)) return false;
-    out = data_[pos_];
+    out = *at(pos_);
     return true;
   }
 
@@ -109,7 +111,7 @@ class ComponentStreamReader {
     return true;
   }
 
-  // A short string: its bytes' offset and length in the available bytes.
+  // A short string: its bytes' position and length.
   bool read_short_string(uint64_t& offset, uint8_t& length) {
     if (!take_byte(length)) return false;
     if (!require(length, "Truncated TPF0 short string")) return false;
@@ -120,7 +122,7 @@ class ComponentStreamReader {
 
   bool read_length(uint32_t& out) {
     if (!require(4, "Truncated TPF0 length")) return false;
-    out = load_u32(data_ + pos_);
+    out = load_u32(at(pos_));
     pos_ += 4;
     return true;
   }
@@ -133,7 +135,7 @@ class ComponentStreamReader {
 
   bool read_signature_from_source() {
     if (!require(4, "Truncated TPF0 signature")) return false;
-    if (std::memcmp(data_, kSignature, 4) != 0) return fail_at(0, "Unsupported component stream signature");
+    if (std::memcmp(at(0), kSignature, 4) != 0) return fail_at(0, "Unsupported component stream signature");
     pos_ = 4;
     return true;
   }
@@ -145,16 +147,45 @@ class ComponentStreamReader {
   bool read_value(uint32_t depth);
 
  private:
+  // Keeps the bytes from `position` on while it lives; pins nest, the earliest one counts.
+  class Pin {
+   public:
+    Pin(ComponentStreamReader& reader, uint64_t position) : reader_(reader), previous_(reader.pin_) {
+      reader_.pin_ = std::min(previous_, position);
+    }
+    ~Pin() { reader_.pin_ = previous_; }
+    Pin(const Pin&) = delete;
+    Pin& operator=(const Pin&) = delete;
+
+   private:
+    ComponentStreamReader& reader_;
+    uint64_t previous_;
+  };
+
+  const uint8_t* at(uint64_t position) const { return data_ + (position - base_); }
+
+  // Bytes before the earliest one still needed go once they make up a good part of the buffer, so
+  // the moves stay cheap against what is read.
+  void drop_consumed() {
+    const uint64_t keep = std::min(pin_, pos_);
+    const uint64_t consumed = keep - base_;
+    if (consumed < kMaxCallbackRead || consumed < buffer_.size() / 2) return;
+    buffer_.erase(buffer_.begin(), buffer_.begin() + static_cast<ptrdiff_t>(consumed));
+    base_ = keep;
+  }
+
   bool fetch(uint64_t missing, const char* message) {
+    drop_consumed();
     const uint32_t wanted = static_cast<uint32_t>(std::min<uint64_t>(missing, kMaxCallbackRead));
-    buffer_.resize(available_ + wanted);
+    const size_t held = buffer_.size();
+    buffer_.resize(held + wanted);
     uint32_t delivered = 0;
-    const bool ok = callback_(user_, buffer_.data() + available_, wanted, &delivered);
+    const bool ok = callback_(user_, buffer_.data() + held, wanted, &delivered);
     if (delivered > wanted) {
-      buffer_.resize(available_);
+      buffer_.resize(held);
       return fail("Invalid TPF0 source read count");
     }
-    buffer_.resize(available_ + delivered);
+    buffer_.resize(held + delivered);
     data_ = buffer_.data();
     if (!ok) return fail("Unable to read TPF0 source");
     if (delivered == 0) return fail(message);
@@ -162,15 +193,19 @@ class ComponentStreamReader {
     return true;
   }
 
-  const uint8_t* data_ = nullptr;
-  uint64_t available_ = 0;
+  const uint8_t* data_ = nullptr;  // the byte at position base_
+  uint64_t base_ = 0;
+  uint64_t available_ = 0;  // the position after the last byte delivered
   uint64_t pos_ = 0;
+  uint64_t pin_ = std::numeric_limits<uint64_t>::max();
   uint32_t elements_ = 0;
   const ComponentStreamLimits& limits_;
   ComponentStreamError& error_;
   ComponentStreamReadCallback callback_ = nullptr;
   void* user_ = nullptr;
   std::vector<uint8_t> buffer_;
+  // A component's properties are gathered here first, so its own list is allocated once.
+  std::vector<StreamProperty> scratch_;
 };
 
 bool ComponentStreamReader::read_component(StreamComponent* out, uint32_t depth) {
@@ -188,8 +223,9 @@ bool ComponentStreamReader::read_component(StreamComponent* out, uint32_t depth)
     }
     if (flags & 2) {
       const uint64_t start = pos_;
+      Pin pin(*this, start);
       if (!read_value(depth + 1)) return false;
-      EncodedValue position(data_ + start, data_ + pos_);
+      EncodedValue position(at(start), at(pos_));
       int64_t ignored = 0;
       if (!DecodeIntegerValue(position, ignored)) return fail("Invalid TPF0 child position");
       if (out) out->child_position = std::move(position);
@@ -203,9 +239,9 @@ bool ComponentStreamReader::read_component(StreamComponent* out, uint32_t depth)
     // The missing class replaces the reason a cut-off name gave, at the position reading stopped.
     return fail_at(class_read ? pos_ : error_.position, "Missing TPF0 component class");
   }
-  if (out) out->class_name.assign(reinterpret_cast<const char*>(data_ + offset), length);
+  if (out) out->class_name.assign(reinterpret_cast<const char*>(at(offset)), length);
   if (!read_short_string(offset, length)) return false;
-  if (out) out->object_name.assign(reinterpret_cast<const char*>(data_ + offset), length);
+  if (out) out->object_name.assign(reinterpret_cast<const char*>(at(offset)), length);
 
   if (!read_property_list(out ? &out->properties : nullptr, depth + 1)) return false;
 
@@ -227,19 +263,31 @@ bool ComponentStreamReader::read_component(StreamComponent* out, uint32_t depth)
 
 bool ComponentStreamReader::read_property_list(std::vector<StreamProperty>* out, uint32_t depth) {
   if (depth > limits_.max_depth) return fail("TPF0 nesting limit exceeded");
+  // Only a component's own list is kept; lists inside values (collection items) are checked only,
+  // so the scratch list is never in use twice.
+  if (out) scratch_.clear();
   for (;;) {
     uint64_t offset = 0;
     uint8_t length = 0;
     if (!read_short_string(offset, length)) return false;
-    if (length == 0) return true;
+    if (length == 0) break;
     if (!count_element()) return false;
     const uint64_t start = pos_;
-    if (!read_value(depth + 1)) return false;
-    if (out) {
-      out->push_back(StreamProperty{std::string(reinterpret_cast<const char*>(data_ + offset), length),
-                                    EncodedValue(data_ + start, data_ + pos_)});
+    if (!out) {
+      if (!read_value(depth + 1)) return false;
+      continue;
     }
+    Pin pin(*this, offset);
+    if (!read_value(depth + 1)) return false;
+    scratch_.push_back(StreamProperty{std::string(reinterpret_cast<const char*>(at(offset)), length),
+                                      EncodedValue(at(start), at(pos_))});
   }
+  if (out) {
+    out->reserve(out->size() + scratch_.size());
+    for (StreamProperty& property : scratch_) out->push_back(std::move(property));
+    scratch_.clear();
+  }
+  return true;
 }
 
 bool ComponentStreamReader::read_value(uint32_t depth) {
