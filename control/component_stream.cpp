@@ -487,7 +487,8 @@ class ComponentStreamWriter {
   bool write_component(const StreamComponent& component, uint32_t depth) {
     if (depth > limits_.max_depth) return fail("TPF0 component nesting limit exceeded");
     if (!count_element()) return false;
-    if (component.has_prefix || component.flags != 0) {
+    const bool prefixed = component.has_prefix || component.flags != 0;
+    if (prefixed) {
       if (component.flags > 15) return fail("Invalid TPF0 component flags");
       if (!append_byte(static_cast<uint8_t>(0xF0 | component.flags))) return false;
       if (component.flags & 2) {
@@ -497,7 +498,9 @@ class ComponentStreamWriter {
         if (!write_encoded_value(component.child_position, depth + 1)) return false;
       }
     }
-    if (!append_short_string(component.class_name, 1, kMaxClassNameLength)) return false;
+    // After a prefix byte the class name's length byte cannot be taken for a prefix, and the reader
+    // accepts any length there: a stream that reads must write back.
+    if (!append_short_string(component.class_name, 1, prefixed ? 255 : kMaxClassNameLength)) return false;
     if (!append_short_string(component.object_name, 0, 255)) return false;
     for (const StreamProperty& property : component.properties) {
       if (!count_element()) return false;

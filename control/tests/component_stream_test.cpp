@@ -190,6 +190,17 @@ TEST(ComponentStream, AClassNameLengthOf0xF0OrMoreIsAPrefix) {
   long_class.class_name.assign(240, 'C');
   EXPECT_FALSE(WriteComponentStream(long_class, out, error, kComponentStreamLimits));
   EXPECT_EQ(error.message, "Invalid TPF0 short-string length");
+
+  // After a prefix a length byte of 0xF0 or more is the class name's, so such a stream reads, and it
+  // writes back.
+  Bytes prefixed = StreamBytes{}.text("TPF0").raw({0xF0}).bytes;
+  prefixed.push_back(250);
+  prefixed.insert(prefixed.end(), 250, 'C');
+  prefixed.insert(prefixed.end(), {0, 0, 0});
+  ASSERT_TRUE(ParseComponentStream(prefixed.data(), prefixed.size(), root, error, kComponentStreamLimits))
+      << error.message;
+  EXPECT_EQ(root.class_name.size(), 250u);
+  EXPECT_EQ(WriteBack(root), prefixed);
 }
 
 struct ReadFailure {
