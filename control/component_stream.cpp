@@ -710,9 +710,7 @@ std::vector<DecodedProperty> DecodeComponentProperties(const StreamComponent& co
   return decoded;
 }
 
-namespace {
-
-bool equal_ignoring_ascii_case(std::string_view a, std::string_view b) {
+bool EqualIgnoringAsciiCase(std::string_view a, std::string_view b) {
   if (a.size() != b.size()) return false;
   const auto lower = [](char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; };
   for (size_t i = 0; i < a.size(); ++i) {
@@ -721,18 +719,16 @@ bool equal_ignoring_ascii_case(std::string_view a, std::string_view b) {
   return true;
 }
 
-}  // namespace
-
 const StreamProperty* FindStreamProperty(const StreamComponent& component, std::string_view name) {
   for (const StreamProperty& property : component.properties) {
-    if (equal_ignoring_ascii_case(property.name, name)) return &property;
+    if (EqualIgnoringAsciiCase(property.name, name)) return &property;
   }
   return nullptr;
 }
 
 void SetStreamProperty(StreamComponent& component, std::string_view name, EncodedValue bytes) {
   for (StreamProperty& property : component.properties) {
-    if (equal_ignoring_ascii_case(property.name, name)) {
+    if (EqualIgnoringAsciiCase(property.name, name)) {
       property.value = std::move(bytes);
       return;
     }

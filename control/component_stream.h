@@ -100,6 +100,8 @@ struct DecodedProperty {
 bool DecodePropertyValue(const EncodedValue& bytes, DecodedValue& out);
 // The component's own properties (not its children's) that decode, in order.
 std::vector<DecodedProperty> DecodeComponentProperties(const StreamComponent& component);
+// Names compared as FindStreamProperty compares them: byte for byte with only A to Z folded.
+bool EqualIgnoringAsciiCase(std::string_view a, std::string_view b);
 // The first property whose name matches ignoring ASCII case, or null.
 const StreamProperty* FindStreamProperty(const StreamComponent& component, std::string_view name);
 // Replaces the value of the property found as above (its name and place stay), or appends one.

@@ -171,7 +171,8 @@ HRESULT STDMETHODCALLTYPE OrvaneControl::Invoke(DISPID id, REFIID iid, LCID, WOR
     hr = SetComErrorInfo(E_UNEXPECTED, L"Orvane 兼容接口出现未预期错误");
   }
   // EXCEPINFO belongs to DISP_E_EXCEPTION only: a caller that gets any other result does not free
-  // its strings. A member's description stays in the thread's error info either way.
+  // its strings. A member's description stays in the thread's error info either way; wCode, the
+  // help fields and the deferred fill stay as the caller passed them.
   if (hr == DISP_E_EXCEPTION && exception != nullptr) {
     exception->scode = hr;
     exception->bstrSource = SysAllocString(kErrorSource);

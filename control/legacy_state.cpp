@@ -88,15 +88,6 @@ std::optional<long> IdentifierPosition(std::string_view name, const std::string&
   return std::nullopt;
 }
 
-bool EqualIgnoringAsciiCase(std::string_view a, std::string_view b) {
-  return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) {
-           const auto lower = [](char c) {
-             return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c;
-           };
-           return lower(x) == lower(y);
-         });
-}
-
 // A VT_BSTR copy; false when it cannot be allocated.
 bool SetBstr(VARIANT& value, const std::wstring& text) {
   BSTR copy = SysAllocStringLen(text.data(), static_cast<UINT>(text.size()));

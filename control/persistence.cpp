@@ -6,8 +6,6 @@
 
 #include <oleauto.h>
 
-#include <cstring>
-
 #include "control/com_ids.h"
 #include "control/module.h"
 #include "control/state_record.h"

@@ -231,6 +231,7 @@ TEST(ControlIdentity, ReferencesTakenInsideOnDestroyNeverDestroyTheControlTwice)
   control.Reset();
   EXPECT_EQ(sink->ids(), std::vector<DISPID>{kOnDestroy}) << "OnDestroy once, to a sink still connected";
   EXPECT_EQ(LiveObjectCount(), before);
+  EXPECT_EQ(DllCanUnloadNow(), S_OK);
   EXPECT_EQ(sink->references(), 1) << "the control released the sink";
 }
 
