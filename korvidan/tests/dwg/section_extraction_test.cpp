@@ -50,29 +50,33 @@ Result<std::vector<uint8_t>> extract(Opened& o, std::string_view name) {
 }
 
 TEST(SectionExtraction, LocatorFileGivesBackEverySection) {
-  orvane::testing::LocatorFileContents contents;
-  contents.header = pattern(300, 1);
-  contents.classes = pattern(120, 2);
-  contents.obj_free_space = pattern(53, 3);
-  contents.template_data = pattern(4, 4);
-  contents.aux_header = pattern(123, 5);
-  contents.objects = pattern(5000, 6);
-  contents.handles = pattern(700, 7);
-  const auto file = orvane::testing::write_locator_file(contents);
-  Opened o = open(file.bytes);
-  EXPECT_EQ(o.state.objects_base, file.objects_offset);
-  const std::pair<const char*, const std::vector<uint8_t>*> sections[] = {
-      {"AcDb:Header", &contents.header},
-      {"AcDb:Classes", &contents.classes},
-      {"AcDb:ObjFreeSpace", &contents.obj_free_space},
-      {"AcDb:Template", &contents.template_data},
-      {"AcDb:AuxHeader", &contents.aux_header},
-      {"AcDb:AcDbObjects", &contents.objects},
-      {"AcDb:Handles", &contents.handles}};
-  for (const auto& [name, bytes] : sections) {
-    Result<std::vector<uint8_t>> got = extract(o, name);
-    ASSERT_TRUE(got.has_value()) << name << ": " << got.error().to_string();
-    EXPECT_EQ(*got, *bytes) << name;
+  for (const bool aux_header_last : {false, true}) {
+    SCOPED_TRACE(aux_header_last ? "auxiliary header at the end" : "auxiliary header before the objects");
+    orvane::testing::LocatorFileContents contents;
+    contents.header = pattern(300, 1);
+    contents.classes = pattern(120, 2);
+    contents.obj_free_space = pattern(53, 3);
+    contents.template_data = pattern(4, 4);
+    contents.aux_header = pattern(123, 5);
+    contents.objects = pattern(5000, 6);
+    contents.handles = pattern(700, 7);
+    contents.aux_header_last = aux_header_last;
+    const auto file = orvane::testing::write_locator_file(contents);
+    Opened o = open(file.bytes);
+    EXPECT_EQ(o.state.objects_base, file.objects_offset);
+    const std::pair<const char*, const std::vector<uint8_t>*> sections[] = {
+        {"AcDb:Header", &contents.header},
+        {"AcDb:Classes", &contents.classes},
+        {"AcDb:ObjFreeSpace", &contents.obj_free_space},
+        {"AcDb:Template", &contents.template_data},
+        {"AcDb:AuxHeader", &contents.aux_header},
+        {"AcDb:AcDbObjects", &contents.objects},
+        {"AcDb:Handles", &contents.handles}};
+    for (const auto& [name, bytes] : sections) {
+      Result<std::vector<uint8_t>> got = extract(o, name);
+      ASSERT_TRUE(got.has_value()) << name << ": " << got.error().to_string();
+      EXPECT_EQ(*got, *bytes) << name;
+    }
   }
 }
 
@@ -182,6 +186,12 @@ TEST(SectionExtraction, LocatorFailures) {
   o.state.section_directory.entries["AcDb:Header"] = SectionLocation{file.size() - 20, 50};
   EXPECT_EQ(extract_error(o, "AcDb:Header").kind, ErrorKind::Io) << "a range past the end of the file";
   EXPECT_EQ(o.input.position, file.size());
+
+  contents.objects.clear();  // the handles follow the auxiliary header directly
+  Opened no_objects = open(orvane::testing::write_locator_file(contents).bytes);
+  EXPECT_EQ(extract_error(no_objects, "AcDb:AcDbObjects").to_string(),
+            "Parse error: Section 'AcDb:AcDbObjects' cannot be placed: no room between offset 139 and the "
+            "handles section at offset 139");
 }
 
 struct PagedFixture {

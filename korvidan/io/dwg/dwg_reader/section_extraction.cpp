@@ -83,6 +83,10 @@ Result<std::vector<uint8_t>> read_located_section(DwgReadInput& input, std::stri
                                                   Clock::time_point start) {
   const std::optional<SectionLocation> located = find_section_locator(state.section_directory, name);
   if (!located) {
+    if (name == "AcDb:AcDbObjects" && !state.objects_placement_failure.empty()) {
+      return std::unexpected(
+          Error::parse("Section " + quoted(name) + " cannot be placed: " + state.objects_placement_failure));
+    }
     return std::unexpected(Error::parse("Section " + quoted(name) + " not found in AC15 locator records"));
   }
   if (static_cast<int64_t>(located->size) <= 0) {

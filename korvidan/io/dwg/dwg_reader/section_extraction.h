@@ -24,7 +24,8 @@ inline constexpr uint64_t kMaxPageSize = 16ull * 1024 * 1024;
 //
 // Errors (the state is only read; the input's position moves and notes are pushed):
 // - locator: "Section '{}' not found in AC15 locator records", "Section '{}' has zero size", end of
-//   data when the file does not hold the range;
+//   data when the file does not hold the range; "AcDb:AcDbObjects" of a file whose objects section
+//   could not be placed fails with "Section '{}' cannot be placed: {}" and the reason;
 // - R2004: "Section '{}' not found in AC18 file", "AC18 page {} not found in page records for
 //   section '{}'", end of data; a page whose data size is 0 or above 10,000,000 is skipped with a
 //   level-2 note; a negative or oversized section or page size, or a section size that its pages
