@@ -30,8 +30,11 @@ std::vector<Handle> read_reactors(ObjectRecordReader& record) {
   // A handle takes at least 8 bits.
   reactors.reserve(std::min<uint64_t>(static_cast<uint64_t>(count), handles.bits_remaining() / 8 + 1));
   for (int32_t i = 0; i < count; ++i) {
-    if (handles.bits_remaining() == 0) break;
-    reactors.push_back(record.read_handle().value);
+    // Past the end a read no longer moves the position (which may stay inside the last byte).
+    const uint64_t before = handles.bit_position();
+    const Handle reactor = record.read_handle().value;
+    if (handles.bit_position() == before) break;
+    reactors.push_back(reactor);
   }
   return reactors;
 }
