@@ -92,7 +92,8 @@ std::vector<uint8_t> RecordWriter::finish(uint16_t type) const {
   const auto [bytes, handle_start] = body(type);
   std::vector<uint8_t> record;
   append_modular_short(record, bytes.size());
-  if (format_class_ == DwgFormatClass::R2010Plus) append_modular_char(record, 8 * bytes.size() - handle_start);
+  if (format_class_ == DwgFormatClass::R2010Plus)
+    append_modular_char(record, 8 * bytes.size() - handle_start);
   record.insert(record.end(), bytes.begin(), bytes.end());
   record.push_back(0);
   record.push_back(0);
@@ -132,7 +133,8 @@ void write_entity_common(RecordWriter& record, const EntityCommonSpec& spec) {
   BitWriter* d = &record.data();
   d->write_bit(spec.graphics.has_value());
   if (spec.graphics) {
-    const uint64_t size = spec.graphics_size_override != 0 ? spec.graphics_size_override : spec.graphics->size();
+    const uint64_t size =
+        spec.graphics_size_override != 0 ? spec.graphics_size_override : spec.graphics->size();
     if (fc < DwgFormatClass::R2010Plus) {
       d->write_raw_long(static_cast<int32_t>(size));
     } else {

@@ -23,7 +23,7 @@ class SipHasher13 {
   uint64_t v1_;
   uint64_t v2_;
   uint64_t v3_;
-  uint64_t tail_ = 0;       // pending bytes, little-endian
+  uint64_t tail_ = 0;        // pending bytes, little-endian
   unsigned tail_bytes_ = 0;  // 0..7
   uint64_t length_ = 0;
 };

@@ -14,8 +14,8 @@ constexpr uint64_t kEntryBytes = 9;
 
 uint32_t u32_at(std::span<const uint8_t> b, uint64_t at) {
   const auto i = static_cast<std::size_t>(at);
-  return static_cast<uint32_t>(b[i]) | static_cast<uint32_t>(b[i + 1]) << 8 | static_cast<uint32_t>(b[i + 2]) << 16 |
-         static_cast<uint32_t>(b[i + 3]) << 24;
+  return static_cast<uint32_t>(b[i]) | static_cast<uint32_t>(b[i + 1]) << 8 |
+         static_cast<uint32_t>(b[i + 2]) << 16 | static_cast<uint32_t>(b[i + 3]) << 24;
 }
 
 bool starts_with_sentinel(std::span<const uint8_t> bytes) {

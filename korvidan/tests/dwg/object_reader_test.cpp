@@ -23,7 +23,8 @@ constexpr DwgVersion kVersions[] = {DwgVersion::AC1012, DwgVersion::AC1015, DwgV
 
 ObjectReader reader_over(const ObjectsSectionWriter& section, DwgVersion version) {
   ObjectMap map(section.offsets().begin(), section.offsets().end());
-  Result<ObjectReader> reader = ObjectReader::create(section.bytes(), version, std::move(map), TextEncoding());
+  Result<ObjectReader> reader =
+      ObjectReader::create(section.bytes(), version, std::move(map), TextEncoding());
   EXPECT_TRUE(reader.has_value());
   return std::move(*reader);
 }
@@ -144,7 +145,8 @@ TEST(ObjectRecord, ReactorCountsAreClampedAndStopWithTheHandles) {
   const Case cases[] = {
       {200000, 100005, 100000, "a count above the cap reads the cap"},
       {-5, 3, 0, "a negative count reads none"},
-      {50, 3, 3, "a list stops where the handle stream ends (one more may come from the last byte's padding)"},
+      {50, 3, 3,
+       "a list stops where the handle stream ends (one more may come from the last byte's padding)"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.why);
@@ -223,7 +225,8 @@ TEST(ObjectRecord, FramingErrorsAndEmptyRecords) {
   EXPECT_EQ(peek_record_type(reader, -1).error().to_string(),
             "Parse error: Object offset -1 out of range (data len 4)");
   // A record of size 0 has no type to peek, but frames as an empty record of type 0.
-  EXPECT_EQ(peek_record_type(reader, 0).error().to_string(), "Parse error: Object record at 0 has no type prefix");
+  EXPECT_EQ(peek_record_type(reader, 0).error().to_string(),
+            "Parse error: Object record at 0 has no type prefix");
   framed = open_object_record(reader, 0);
   ASSERT_TRUE(framed.has_value());
   EXPECT_EQ(framed->first, 0);

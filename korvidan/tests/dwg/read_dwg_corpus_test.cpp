@@ -54,7 +54,8 @@ std::pair<uint64_t, uint64_t> frame_every_handle(const std::vector<unsigned char
   ObjectMap map = read_object_map(*handles);
   for (auto& [handle, offset] : map) offset -= static_cast<int64_t>(state->objects_base);
   const DwgVersion version = from_code<DwgVersion>(state->version_code).value_or(DwgVersion::Unknown);
-  Result<ObjectReader> reader = ObjectReader::create(std::move(*objects), version, std::move(map), TextEncoding());
+  Result<ObjectReader> reader =
+      ObjectReader::create(std::move(*objects), version, std::move(map), TextEncoding());
   if (!reader) return {0, 0};
   uint64_t good = 0;
   for (const auto& [handle, offset] : reader->handle_map) {
@@ -71,8 +72,8 @@ TEST(ReadDwgCorpus, EveryDrawingReadsWholeAndFramesEveryHandle) {
   if (files.empty()) GTEST_SKIP() << orvane::testing::kCorpusMissing;
   // Handle counts of drawings whose map was counted apart from this reader.
   const std::map<std::string, uint64_t> known_counts = {
-      {"2000_entities-2d.dwg", 74},  {"sample_2000.dwg", 61},   {"example_2000.dwg", 750},
-      {"example_r13.dwg", 5785},     {"example_r14.dwg", 832},  {"big200k_r2000.dwg", 200114},
+      {"2000_entities-2d.dwg", 74}, {"sample_2000.dwg", 61},  {"example_2000.dwg", 750},
+      {"example_r13.dwg", 5785},    {"example_r14.dwg", 832}, {"big200k_r2000.dwg", 200114},
   };
   for (const auto& path : files) {
     const std::string name = path.filename().string();
@@ -161,7 +162,8 @@ TEST(ReadDwgCorpus, CodePagesPreviewsAndSummaryTexts) {
         ASSERT_TRUE(document.preview.has_value());
         EXPECT_EQ(document.preview->kind, PreviewKind::Png);
         ASSERT_GE(document.preview->bytes.size(), 8u);
-        EXPECT_EQ(std::string(document.preview->bytes.begin() + 1, document.preview->bytes.begin() + 4), "PNG");
+        EXPECT_EQ(std::string(document.preview->bytes.begin() + 1, document.preview->bytes.begin() + 4),
+                  "PNG");
         ++png;
         break;
     }
@@ -222,10 +224,10 @@ std::optional<double> dxf_header_real(const std::vector<unsigned char>& bytes, s
 // Twins whose save recomputed the extents (tighter around the drawing, other bounds for a helix,
 // an elevation for the 3D example) or whose DWG never had any (stored as the empty box).
 bool twin_recomputed_extents(const std::string& name) {
-  static const std::set<std::string> names = {
-      "2007_Arc.dwg",     "2007_Donut.dwg",  "2007_Ellipse.dwg", "2007_Helix.dwg",   "2007_Line.dwg",
-      "2007_Polygon.dwg", "2007_Polyline.dwg", "2007_Text.dwg",  "2007_circle.dwg",  "example_2000.dwg",
-      "example_2018.dwg", "sample_2000.dwg"};
+  static const std::set<std::string> names = {"2007_Arc.dwg",      "2007_Donut.dwg",   "2007_Ellipse.dwg",
+                                              "2007_Helix.dwg",    "2007_Line.dwg",    "2007_Polygon.dwg",
+                                              "2007_Polyline.dwg", "2007_Text.dwg",    "2007_circle.dwg",
+                                              "example_2000.dwg",  "example_2018.dwg", "sample_2000.dwg"};
   return names.contains(name);
 }
 
@@ -236,10 +238,12 @@ Result<DxfReadOutcome> read_twin(const std::vector<unsigned char>& bytes) {
 }
 
 void expect_near(const Vector3& dwg, const Vector3& dxf, const char* what) {
-  const auto close = [](double a, double b) { return std::fabs(a - b) <= 1e-9 * std::max(1.0, std::fabs(b)); };
+  const auto close = [](double a, double b) {
+    return std::fabs(a - b) <= 1e-9 * std::max(1.0, std::fabs(b));
+  };
   EXPECT_TRUE(close(dwg.x, dxf.x) && close(dwg.y, dxf.y) && close(dwg.z, dxf.z))
-      << what << " (" << dwg.x << ", " << dwg.y << ", " << dwg.z << ") against (" << dxf.x << ", " << dxf.y << ", "
-      << dxf.z << ")";
+      << what << " (" << dwg.x << ", " << dwg.y << ", " << dwg.z << ") against (" << dxf.x << ", " << dxf.y
+      << ", " << dxf.z << ")";
 }
 
 TEST(ReadDwgCorpus, HeaderAndClassesEqualTheDxfTwin) {

@@ -50,7 +50,8 @@ struct R2000File {
     contents.objects = objects.bytes();
     contents.handles = {};
     const uint64_t base = orvane::testing::write_locator_file(contents).objects_offset;
-    if (handles) contents.handles = orvane::testing::handles_section(objects.offsets(), static_cast<int64_t>(base));
+    if (handles)
+      contents.handles = orvane::testing::handles_section(objects.offsets(), static_cast<int64_t>(base));
     return orvane::testing::write_locator_file(contents).bytes;
   }
 };
@@ -69,7 +70,8 @@ std::unique_ptr<Read> read(std::vector<uint8_t> file, bool fail_safe = false) {
   input.fail_safe = fail_safe;
   input.source_path = "drawing.dwg";
   std::vector<uint16_t>* progress = &r->progress;
-  input.progress = std::make_shared<const ProgressCallback>([progress](uint16_t v) { progress->push_back(v); });
+  input.progress =
+      std::make_shared<const ProgressCallback>([progress](uint16_t v) { progress->push_back(v); });
   r->result = read_dwg(std::move(input));
   return r;
 }
@@ -142,7 +144,8 @@ TEST(ReadDwg, SectionFailuresBecomeDiagnostics) {
   };
   const Case cases[] = {
       {"classes absent", [](R2000File& f) { f.contents.classes.clear(); }, "classes-extract-failed", 1,
-       "AcDb:Classes", "Failed to extract classes section: Parse error: Section 'AcDb:Classes' has zero size", true},
+       "AcDb:Classes", "Failed to extract classes section: Parse error: Section 'AcDb:Classes' has zero size",
+       true},
       {"classes too short", [](R2000File& f) { f.contents.classes = zeros(33); }, "classes-decode-failed", 1,
        "AcDb:Classes", "Failed to read classes: Parse error: Classes section too short", true},
       {"classes with a negative size",
@@ -150,15 +153,17 @@ TEST(ReadDwg, SectionFailuresBecomeDiagnostics) {
          f.contents.classes = orvane::testing::framed_section(true, zeros(4), false);
          f.contents.classes[19] = 0x80;
        },
-       "classes-decode-failed", 1, "AcDb:Classes", "Failed to read classes: Parse error: Classes section data truncated",
+       "classes-decode-failed", 1, "AcDb:Classes",
+       "Failed to read classes: Parse error: Classes section data truncated", true},
+      {"header absent", [](R2000File& f) { f.contents.header.clear(); }, "header-extract-failed", 2,
+       "AcDb:Header", "Failed to extract header section: Parse error: Section 'AcDb:Header' has zero size",
        true},
-      {"header absent", [](R2000File& f) { f.contents.header.clear(); }, "header-extract-failed", 2, "AcDb:Header",
-       "Failed to extract header section: Parse error: Section 'AcDb:Header' has zero size", true},
-      {"header running past its section",
-       [](R2000File& f) { f.contents.header[16] = 0xFF; }, "header-decode-failed", 2, "AcDb:Header",
+      {"header running past its section", [](R2000File& f) { f.contents.header[16] = 0xFF; },
+       "header-decode-failed", 2, "AcDb:Header",
        "Failed to read header: Parse error: Header section data truncated", true},
-      {"header sentinel", [](R2000File& f) { f.contents.header[0] ^= 1; }, "header-decode-failed", 2, "AcDb:Header",
-       "Failed to read header: Invalid sentinel: Header section start sentinel mismatch", true},
+      {"header sentinel", [](R2000File& f) { f.contents.header[0] ^= 1; }, "header-decode-failed", 2,
+       "AcDb:Header", "Failed to read header: Invalid sentinel: Header section start sentinel mismatch",
+       true},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.why);
@@ -217,8 +222,9 @@ TEST(ReadDwg, ObjectsSectionAbsentFromAPagedFile) {
   ASSERT_EQ(s.diagnostics.size(), 1u);
   EXPECT_EQ(s.diagnostics.entries[0].code, "objects-extract-failed");
   EXPECT_EQ(static_cast<int>(s.diagnostics.entries[0].category), 4);
-  EXPECT_EQ(s.diagnostics.entries[0].message,
-            "Failed to extract objects section: Parse error: Section 'AcDb:AcDbObjects' not found in AC18 file");
+  EXPECT_EQ(
+      s.diagnostics.entries[0].message,
+      "Failed to extract objects section: Parse error: Section 'AcDb:AcDbObjects' not found in AC18 file");
 }
 
 TEST(ReadDwg, RecordFailuresAreLocatedAndCapped) {
@@ -235,7 +241,8 @@ TEST(ReadDwg, RecordFailuresAreLocatedAndCapped) {
   EXPECT_EQ(d.section, std::optional<std::string>("AcDb:AcDbObjects"));
   EXPECT_EQ(d.offset_kind, std::optional<std::string>("object-section-byte"));
   EXPECT_EQ(d.record_type, std::optional<std::string>("0"));
-  EXPECT_TRUE(d.message.starts_with("Could not read record at handle 0x90, type_code=0: Parse error: Object offset"));
+  EXPECT_TRUE(
+      d.message.starts_with("Could not read record at handle 0x90, type_code=0: Parse error: Object offset"));
   EXPECT_EQ(s.records_built, 3u);
   EXPECT_EQ(s.records_skipped, 1u);
 
@@ -350,9 +357,10 @@ TEST(ReadDwg, FailSafeRetryRules) {
   const std::vector<uint8_t> old = {'A', 'C', '1', '0', '0', '9'};
   r = read_dwg_with_fail_safe_retry(input_of(old));
   ASSERT_FALSE(r.has_value());
-  EXPECT_EQ(r.error().to_string(),
-            "Parse error: initial read failed: Unsupported CAD version: AC1009; recovery found no usable source "
-            "drawing records");
+  EXPECT_EQ(
+      r.error().to_string(),
+      "Parse error: initial read failed: Unsupported CAD version: AC1009; recovery found no usable source "
+      "drawing records");
 }
 
 }  // namespace

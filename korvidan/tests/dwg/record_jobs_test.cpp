@@ -17,11 +17,12 @@ using orvane::testing::ObjectsSectionWriter;
 using orvane::testing::RecordWriter;
 
 // A conversion that keeps one entity per record and fails after adding it for handle 0x21.
-void convert_or_fail(const ObjectReader&, Handle handle, int16_t, int16_t, ObjectRecordReader, RecordChunkOutput& batch,
-                     const DwgBuildContext&, bool) {
+void convert_or_fail(const ObjectReader&, Handle handle, int16_t, int16_t, ObjectRecordReader,
+                     RecordChunkOutput& batch, const DwgBuildContext&, bool) {
   Line line;
   line.common.handle = handle;
-  batch.entities.push_back(make_shared_entity(Entity(std::in_place_index<kind_index(EntityKind::Line)>, line)));
+  batch.entities.push_back(
+      make_shared_entity(Entity(std::in_place_index<kind_index(EntityKind::Line)>, line)));
   batch.objects.emplace(handle, Object{});
   if (handle == 0x21) throw InternalFailure("reader stopped");
 }
@@ -55,10 +56,11 @@ TEST(RecordJobs, FailedRecordsAreReportedAndLeaveNothing) {
   EXPECT_FALSE(out.objects.contains(0x21));
   ASSERT_EQ(out.failures.size(), 2u);
   EXPECT_STREQ(out.failures[0].code, "record-read-failed");
-  EXPECT_EQ(out.failures[0].message,
-            "Could not read record at handle 0xFF, type_code=501: Parse error: Object offset 1000000 out of range "
-            "(data len " +
-                std::to_string(section.bytes().size()) + ")");
+  EXPECT_EQ(
+      out.failures[0].message,
+      "Could not read record at handle 0xFF, type_code=501: Parse error: Object offset 1000000 out of range "
+      "(data len " +
+          std::to_string(section.bytes().size()) + ")");
   EXPECT_STREQ(out.failures[1].code, "record-decode-panicked");
   EXPECT_EQ(out.failures[1].message, "Skipped corrupt record at handle 0x21, type_code=-3 (panic recovered)");
   EXPECT_EQ(out.failures[1].type, -3);
@@ -81,7 +83,8 @@ TEST(RecordJobs, OwnerResolution) {
     const char* why;
   };
   const Case cases[] = {
-      {EntityKind::Attribute, 0, std::nullopt, false, false, 0, false, "ATTRIB keeps owner 0 and gives no pair"},
+      {EntityKind::Attribute, 0, std::nullopt, false, false, 0, false,
+       "ATTRIB keeps owner 0 and gives no pair"},
       {EntityKind::Line, 0, 1, false, false, 0x1F, true, "paper space without the flag goes to model space"},
       {EntityKind::Line, 0, 1, true, false, 0x1B, true, "paper space with the flag"},
       {EntityKind::Line, 0x55, 0, false, false, 0x55, false, "an unknown owner stays without fallback"},
@@ -120,17 +123,22 @@ TEST(RecordJobs, ExtendedDataBlocks) {
   using V = ExtendedDataValue;
   const auto text = [](std::string s) { return V(std::in_place_index<0>, std::move(s)); };
   const Case cases[] = {
-      {{2, 0, 70, 0x2A, 0}, false,
+      {{2, 0, 70, 0x2A, 0},
+       false,
        std::vector<V>{V(std::in_place_index<1>, std::string("{")), V(std::in_place_index<12>, int16_t{42})},
        "a control text and a 16-bit integer"},
       {{70, 0x2A}, false, std::nullopt, "an item cut short yields nothing"},
       {{99}, false, std::nullopt, "an unknown code yields nothing"},
       {{}, false, std::vector<V>{}, "an empty block yields an entry without values"},
-      {{0, 1, 29, 0, 0xE9}, false, std::vector<V>{text("\xD0\xB9")},
+      {{0, 1, 29, 0, 0xE9},
+       false,
+       std::vector<V>{text("\xD0\xB9")},
        "a narrow text takes the code page its item names (1251 here), not the drawing's"},
       {{0, 0, 0x1E, 0x00}, false, std::vector<V>{text("")}, "a text of length 0"},
       {{0, 2, 0, 'h', 0, 'i', 0}, true, std::vector<V>{text("hi")}, "R2007 texts are UTF-16"},
-      {{3, 0x10, 0, 0, 0, 0, 0, 0, 0}, false, std::vector<V>{V(std::in_place_index<2>, std::string("Walls"))},
+      {{3, 0x10, 0, 0, 0, 0, 0, 0, 0},
+       false,
+       std::vector<V>{V(std::in_place_index<2>, std::string("Walls"))},
        "a layer handle gives the layer's name"},
   };
   for (const Case& c : cases) {

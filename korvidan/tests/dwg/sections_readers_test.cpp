@@ -25,8 +25,8 @@ struct ClassSpec {
 };
 
 // A classes section of the version with the given records.
-std::vector<uint8_t> classes_section(DwgVersion version, const std::vector<ClassSpec>& classes, int16_t max = 600,
-                                     bool high_size_word = false) {
+std::vector<uint8_t> classes_section(DwgVersion version, const std::vector<ClassSpec>& classes,
+                                     int16_t max = 600, bool high_size_word = false) {
   BitWriter data;
   BitWriter strings;
   BitWriter& texts = version >= DwgVersion::AC1021 ? strings : data;
@@ -48,7 +48,8 @@ std::vector<uint8_t> classes_section(DwgVersion version, const std::vector<Class
       for (int i = 0; i < 5; ++i) data.write_bit_long(7);
     }
   }
-  if (version < DwgVersion::AC1021) return orvane::testing::framed_section(true, data.bytes(), high_size_word);
+  if (version < DwgVersion::AC1021)
+    return orvane::testing::framed_section(true, data.bytes(), high_size_word);
   BitWriter all;
   const uint64_t end = 32 + data.bit_count() + strings.bit_count() + 16 + 1;
   all.write_raw_long(static_cast<int32_t>(end));
@@ -60,10 +61,12 @@ std::vector<uint8_t> classes_section(DwgVersion version, const std::vector<Class
 }
 
 TEST(ClassesSection, RecordsOfEveryLayout) {
-  for (const DwgVersion version : {DwgVersion::AC1015, DwgVersion::AC1018, DwgVersion::AC1021, DwgVersion::AC1032}) {
+  for (const DwgVersion version :
+       {DwgVersion::AC1015, DwgVersion::AC1018, DwgVersion::AC1021, DwgVersion::AC1032}) {
     SCOPED_TRACE(std::string(display_text(version)));
-    const auto section = classes_section(version, {{500, "Thing", 0x1F2}, {501, "thing", 0x1F3}, {499, "No", 0}},
-                                         600, version == DwgVersion::AC1032);
+    const auto section =
+        classes_section(version, {{500, "Thing", 0x1F2}, {501, "thing", 0x1F3}, {499, "No", 0}}, 600,
+                        version == DwgVersion::AC1032);
     Result<ClassList> list = read_classes(section, version, 0, TextEncoding());
     ASSERT_TRUE(list.has_value()) << list.error().to_string();
     ASSERT_EQ(list->records.size(), 2u);  // 499 ends the list
@@ -162,7 +165,8 @@ std::vector<uint8_t> summary_bytes(bool wide, const std::vector<std::string>& te
 
 TEST(SummaryInfo, TextsAndProperties) {
   const std::vector<std::string> eight = {std::string("Title\0\0", 7), "s", "a", "k", "c", "l", "r", "h"};
-  SummaryInfo info = read_summary_info(summary_bytes(true, eight, 3, {"", "x", "n", "v", "", ""}), true, TextEncoding());
+  SummaryInfo info =
+      read_summary_info(summary_bytes(true, eight, 3, {"", "x", "n", "v", "", ""}), true, TextEncoding());
   EXPECT_EQ(info.title, "Title");
   EXPECT_EQ(info.hyperlink_base, "h");
   ASSERT_EQ(info.custom_properties.size(), 2u);
@@ -179,11 +183,13 @@ TEST(SummaryInfo, TextsAndProperties) {
 
   std::vector<std::string> many;
   for (int i = 0; i < 600; ++i) many.push_back("p");
-  EXPECT_EQ(read_summary_info(summary_bytes(true, eight, 300, many), true, TextEncoding()).custom_properties.size(),
-            256u);
+  EXPECT_EQ(
+      read_summary_info(summary_bytes(true, eight, 300, many), true, TextEncoding()).custom_properties.size(),
+      256u);
 }
 
-std::vector<uint8_t> preview_block(uint64_t at, const std::vector<std::tuple<uint8_t, uint32_t, uint32_t>>& entries,
+std::vector<uint8_t> preview_block(uint64_t at,
+                                   const std::vector<std::tuple<uint8_t, uint32_t, uint32_t>>& entries,
                                    std::size_t picture_bytes) {
   std::vector<uint8_t> b = {0x1F, 0x25, 0x6D, 0x07, 0xD4, 0x36, 0x28, 0x28,
                             0x9D, 0x57, 0xCA, 0x3F, 0x9D, 0x44, 0x10, 0x2B};
@@ -212,7 +218,9 @@ TEST(Preview, DirectoryRules) {
       {{{1, pictures, 4}, {2, pictures, 8}}, PreviewKind::Bmp, "a header entry, then the BMP"},
       {{{6, pictures, 4}, {2, pictures, 8}}, PreviewKind::Png, "the PNG listed first"},
       {{{2, pictures, 0}, {6, pictures, 8}}, PreviewKind::Png, "an empty BMP is passed over"},
-      {{{2, static_cast<uint32_t>(-4), 8}, {6, pictures, 8}}, std::nullopt, "a start before the block ends the walk"},
+      {{{2, static_cast<uint32_t>(-4), 8}, {6, pictures, 8}},
+       std::nullopt,
+       "a start before the block ends the walk"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.why);
@@ -233,9 +241,11 @@ TEST(Preview, DirectoryRules) {
 
 TEST(SipHash, KnownValuesWithZeroKeys) {
   // Values of SipHash-1-3 with both keys 0 over the bytes 0, 1, ..., n - 1.
-  const std::pair<std::size_t, uint64_t> cases[] = {
-      {1, 0x68a914128e01e473ull}, {7, 0x2f098ab0c751325aull}, {8, 0xead411e67ebe2eeaull},
-      {15, 0xf30eb725bb91c9eaull}, {63, 0x385d3e39e5f37359ull}};
+  const std::pair<std::size_t, uint64_t> cases[] = {{1, 0x68a914128e01e473ull},
+                                                    {7, 0x2f098ab0c751325aull},
+                                                    {8, 0xead411e67ebe2eeaull},
+                                                    {15, 0xf30eb725bb91c9eaull},
+                                                    {63, 0x385d3e39e5f37359ull}};
   for (const auto& [n, want] : cases) {
     std::vector<uint8_t> bytes(n);
     for (std::size_t i = 0; i < n; ++i) bytes[i] = static_cast<uint8_t>(i);

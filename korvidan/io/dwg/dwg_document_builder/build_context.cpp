@@ -5,7 +5,8 @@ namespace korvidan {
 DwgBuildContext make_build_context(const Document& document) {
   DwgBuildContext context;
   for (const ClassRecord& record : document.classes.records) {
-    if (record.class_number > 499 && record.is_entity) context.entity_class_numbers.insert(record.class_number);
+    if (record.class_number > 499 && record.is_entity)
+      context.entity_class_numbers.insert(record.class_number);
     context.class_object_names.insert_or_assign(record.class_number, record.class_name);
     context.class_dxf_names.insert_or_assign(record.class_number, record.dxf_name);
   }

@@ -17,8 +17,8 @@ namespace korvidan {
 
 // The builder's working state that record conversion reads; shared read-only by all record jobs.
 struct DwgBuildContext {
-  ClassTypeMap class_codes;                                   // class number -> internal type code
-  std::unordered_set<int16_t> entity_class_numbers;           // classes (500+) flagged as entities
+  ClassTypeMap class_codes;                                     // class number -> internal type code
+  std::unordered_set<int16_t> entity_class_numbers;             // classes (500+) flagged as entities
   std::unordered_map<int16_t, std::string> class_object_names;  // class number -> class name
   std::unordered_map<int16_t, std::string> class_dxf_names;     // class number -> DXF name
   Handle model_space_block = 0;

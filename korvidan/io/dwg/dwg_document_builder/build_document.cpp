@@ -48,12 +48,11 @@ DwgBuildResult build_document(DwgBuildInput input, Document& document) {
   std::vector<Handle> handles = collect_handle_keys(input.reader);
   std::sort(handles.begin(), handles.end());
   WorkPool& pool = current_work_pool();
-  std::vector<PendingRecord> pending =
-      pool.ordered_map(std::span<Handle>(handles), [&](Handle& handle) {
-        const RecordCatalogEntry entry = read_catalog_entry(input.reader, context.class_codes, handle);
-        // A record without a type goes on to the framing, which reports why it cannot be read.
-        return PendingRecord{handle, static_cast<uint64_t>(entry.offset), entry.raw_type, entry.internal_type};
-      });
+  std::vector<PendingRecord> pending = pool.ordered_map(std::span<Handle>(handles), [&](Handle& handle) {
+    const RecordCatalogEntry entry = read_catalog_entry(input.reader, context.class_codes, handle);
+    // A record without a type goes on to the framing, which reports why it cannot be read.
+    return PendingRecord{handle, static_cast<uint64_t>(entry.offset), entry.raw_type, entry.internal_type};
+  });
   report(input, 75);
   report(input, 110);
 
@@ -80,8 +79,8 @@ DwgBuildResult build_document(DwgBuildInput input, Document& document) {
       }
     }
     processed = saturating_add(processed, batch.size());
-    report(input, static_cast<uint16_t>(
-                      std::min<uint64_t>(870, processed * 760 / std::max<uint64_t>(pending.size(), 1) + 110)));
+    report(input, static_cast<uint16_t>(std::min<uint64_t>(
+                      870, processed * 760 / std::max<uint64_t>(pending.size(), 1) + 110)));
   }
   report(input, 875);
   report(input, 925);
@@ -90,8 +89,8 @@ DwgBuildResult build_document(DwgBuildInput input, Document& document) {
     const uint64_t total = handles.size();
     push_reader_note(input.notes, kNoteInfo,
                      "DWG build summary: " + decimal(total > skipped ? total - skipped : 0) + " of " +
-                         decimal(total) + " handles processed, " + decimal(skipped) + " records skipped (0 table, " +
-                         decimal(skipped) + " entity/object)");
+                         decimal(total) + " handles processed, " + decimal(skipped) +
+                         " records skipped (0 table, " + decimal(skipped) + " entity/object)");
   }
   result.notes = std::move(input.notes);
   result.converted = pending.size() - skipped;

@@ -60,7 +60,8 @@ bool read_item(BlockCursor& c, bool r2007_plus, const ExtendedDataContext& conte
       const auto code_page = static_cast<uint16_t>(c.le(2));
       if (!c.fits(n)) return false;
       // The item names its own code page; a byte-order mark overrides it.
-      const BitReader text = BitReader::borrowing({}, DwgVersion::AC1015, encoding_for_code_page_number(code_page));
+      const BitReader text =
+          BitReader::borrowing({}, DwgVersion::AC1015, encoding_for_code_page_number(code_page));
       push_value<ExtendedDataKind::String>(values, text.decode_text_bytes(c.take(n)));
       return true;
     }
@@ -137,7 +138,8 @@ bool is_left_alone(EntityKind kind) {
 
 }  // namespace
 
-RecordChunkOutput read_records_parallel(const RecordJobContext& context, std::span<const PendingRecord> chunk) {
+RecordChunkOutput read_records_parallel(const RecordJobContext& context,
+                                        std::span<const PendingRecord> chunk) {
   const RecordConverter convert = context.convert != nullptr ? context.convert : &convert_record;
   RecordChunkOutput batch;
   batch.entities.reserve(chunk.size());
@@ -153,27 +155,30 @@ RecordChunkOutput read_records_parallel(const RecordJobContext& context, std::sp
   for (const PendingRecord& pending : chunk) {
     auto framed = open_object_record(*context.reader, static_cast<int64_t>(pending.offset));
     if (!framed) {
-      batch.failures.push_back({"Could not read record " + record_label(pending.handle, pending.internal_type) +
-                                    ": " + framed.error().to_string(),
+      batch.failures.push_back({"Could not read record " +
+                                    record_label(pending.handle, pending.internal_type) + ": " +
+                                    framed.error().to_string(),
                                 "record-read-failed", pending.handle, pending.offset, pending.internal_type});
       continue;
     }
     try {
-      convert(*context.reader, pending.handle, pending.raw_type, pending.internal_type, std::move(framed->second),
-              scratch, *context.build, context.international_lighting);
+      convert(*context.reader, pending.handle, pending.raw_type, pending.internal_type,
+              std::move(framed->second), scratch, *context.build, context.international_lighting);
       batch.absorb(scratch);
     } catch (...) {
       scratch.entities.clear();
       scratch.objects.clear();
-      batch.failures.push_back({"Skipped corrupt record " + record_label(pending.handle, pending.internal_type) +
-                                    " (panic recovered)",
-                                "record-decode-panicked", pending.handle, pending.offset, pending.internal_type});
+      batch.failures.push_back(
+          {"Skipped corrupt record " + record_label(pending.handle, pending.internal_type) +
+               " (panic recovered)",
+           "record-decode-panicked", pending.handle, pending.offset, pending.internal_type});
     }
   }
   return batch;
 }
 
-std::optional<std::pair<Handle, Handle>> resolve_entity_owner(const OwnerContext& context, SharedEntity& entity) {
+std::optional<std::pair<Handle, Handle>> resolve_entity_owner(const OwnerContext& context,
+                                                              SharedEntity& entity) {
   if (!entity || is_left_alone(entity->kind())) return std::nullopt;
   const EntityCommon& common = entity->common();
   const Handle h = common.handle;

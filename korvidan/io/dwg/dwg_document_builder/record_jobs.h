@@ -42,7 +42,8 @@ struct RecordJobContext {
 // that ends in an exception gives "record-decode-panicked" ("Skipped corrupt record at handle
 // {:#X}, type_code={} (panic recovered)") and leaves nothing in the output. Either way the job goes
 // on with the next record.
-RecordChunkOutput read_records_parallel(const RecordJobContext& context, std::span<const PendingRecord> chunk);
+RecordChunkOutput read_records_parallel(const RecordJobContext& context,
+                                        std::span<const PendingRecord> chunk);
 
 struct OwnerContext {
   const std::unordered_map<Handle, Handle>* overrides = nullptr;  // entity handle -> owner
@@ -57,11 +58,12 @@ struct OwnerContext {
 // own owner; 0 goes to paper or model space; an owner that is no block record falls back to model
 // space when asked. The entity is made exclusive before its owner changes. (owner, handle) when
 // the owner is a known block record.
-std::optional<std::pair<Handle, Handle>> resolve_entity_owner(const OwnerContext& context, SharedEntity& entity);
+std::optional<std::pair<Handle, Handle>> resolve_entity_owner(const OwnerContext& context,
+                                                              SharedEntity& entity);
 
 struct ExtendedDataContext {
-  const std::unordered_map<Handle, std::string>* app_names = nullptr;    // APPID handle -> name
-  std::span<const ExtendedDataEntry> present;                            // the entity's entries so far
+  const std::unordered_map<Handle, std::string>* app_names = nullptr;  // APPID handle -> name
+  std::span<const ExtendedDataEntry> present;                          // the entity's entries so far
   bool r2007_plus = false;
   const std::unordered_map<Handle, std::string>* layer_names = nullptr;  // layer handle -> name
 };

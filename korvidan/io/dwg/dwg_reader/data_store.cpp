@@ -16,8 +16,8 @@ constexpr std::array<uint8_t, 8> kBlobTag = {0xAC, 0xD5, 'b', 'l', 'o', 'b', '0'
 constexpr std::string_view kAcisStart = "ACIS BinaryFile";
 constexpr std::string_view kAsmStart = "ASM BinaryFile";
 constexpr std::string_view kTextEnd = "End-of-ACIS-data";
-constexpr std::array<uint8_t, 20> kBinaryEnd = {0x0E, 0x03, 'E', 'n', 'd', 0x0E, 0x02, 'o', 'f', 0x0E,
-                                                0x03, 'A',  'S', 'M', 0x0D, 0x04, 'd', 'a', 't', 'a'};
+constexpr std::array<uint8_t, 20> kBinaryEnd = {0x0E, 0x03, 'E', 'n', 'd',  0x0E, 0x02, 'o', 'f', 0x0E,
+                                                0x03, 'A',  'S', 'M', 0x0D, 0x04, 'd',  'a', 't', 'a'};
 constexpr uint64_t kEntryBytes = 20;
 constexpr uint64_t kEntryTableOffset = 48;
 constexpr uint64_t kBlobPageHeader = 80;
@@ -32,8 +32,8 @@ std::span<const uint8_t> as_bytes(std::string_view text) {
 }
 
 // The first position in [from, to) where the pattern starts and fits wholly before `fit_end`.
-std::optional<uint64_t> find_from(std::span<const uint8_t> bytes, std::span<const uint8_t> pattern, uint64_t from,
-                                  uint64_t fit_end) {
+std::optional<uint64_t> find_from(std::span<const uint8_t> bytes, std::span<const uint8_t> pattern,
+                                  uint64_t from, uint64_t fit_end) {
   fit_end = std::min<uint64_t>(fit_end, bytes.size());
   if (pattern.size() > fit_end || from > fit_end - pattern.size()) return std::nullopt;
   const auto first = bytes.begin() + static_cast<std::ptrdiff_t>(from);
@@ -45,8 +45,8 @@ std::optional<uint64_t> find_from(std::span<const uint8_t> bytes, std::span<cons
 
 uint32_t u32_at(std::span<const uint8_t> b, uint64_t at) {
   const auto i = static_cast<std::size_t>(at);
-  return static_cast<uint32_t>(b[i]) | static_cast<uint32_t>(b[i + 1]) << 8 | static_cast<uint32_t>(b[i + 2]) << 16 |
-         static_cast<uint32_t>(b[i + 3]) << 24;
+  return static_cast<uint32_t>(b[i]) | static_cast<uint32_t>(b[i + 1]) << 8 |
+         static_cast<uint32_t>(b[i + 2]) << 16 | static_cast<uint32_t>(b[i + 3]) << 24;
 }
 
 uint64_t u64_at(std::span<const uint8_t> b, uint64_t at) {
@@ -86,7 +86,8 @@ std::vector<DataStoreRecord> read_acds_prototype(std::span<const uint8_t> sectio
   const uint64_t length = section.size();
   for (uint64_t tag = 0; length >= 8 && tag <= length - 8; ++tag) {
     if (!matches_at(section, tag, kDataTag)) continue;
-    if (!fits(section, tag + kEntryTableOffset, 4) || u32_at(section, tag + kEntryTableOffset) != kEntryBytes) continue;
+    if (!fits(section, tag + kEntryTableOffset, 4) || u32_at(section, tag + kEntryTableOffset) != kEntryBytes)
+      continue;
     if (!first_segment) first_segment = tag;
     uint64_t segment_end = tag;
     if (fits(section, tag + 16, 8)) {
@@ -95,8 +96,8 @@ std::vector<DataStoreRecord> read_acds_prototype(std::span<const uint8_t> sectio
     }
     // The entry table: 20-byte entries while their first word says 20.
     std::vector<std::pair<Handle, uint64_t>> entries;  // handle, data offset
-    for (uint64_t at = tag + kEntryTableOffset; fits(section, at, kEntryBytes) && u32_at(section, at) == kEntryBytes;
-         at += kEntryBytes) {
+    for (uint64_t at = tag + kEntryTableOffset;
+         fits(section, at, kEntryBytes) && u32_at(section, at) == kEntryBytes; at += kEntryBytes) {
       entries.emplace_back(u32_at(section, at + 8), u32_at(section, at + 16));
     }
     if (entries.size() < 2) continue;
@@ -152,7 +153,8 @@ std::vector<std::vector<uint8_t>> scan_acis_blobs(std::span<const uint8_t> secti
   uint64_t p = 0;
   const auto next_signature = [&](uint64_t from) -> std::optional<uint64_t> {
     std::optional<uint64_t> acis;
-    if (from < length && length - from > kAsmStart.size()) acis = find_from(section, as_bytes(kAcisStart), from, length);
+    if (from < length && length - from > kAsmStart.size())
+      acis = find_from(section, as_bytes(kAcisStart), from, length);
     const std::optional<uint64_t> asm_k = find_from(section, as_bytes(kAsmStart), from, length);
     if (asm_k && (!acis || *asm_k < *acis)) return asm_k;
     return acis;
@@ -176,15 +178,16 @@ void store_sab_blob(AcisData& acis, std::vector<uint8_t> blob) {
   uint64_t copied_to = 0;
   uint64_t at = 0;
   while (const std::optional<uint64_t> tag = find_from(b, kBlobTag, at, b.size())) {
-    const bool valid = fits(b, *tag, kBlobPageHeader) && u32_at(b, *tag + 12) == 1 && u64_at(b, *tag + 16) == 48 &&
-                       std::all_of(b.begin() + static_cast<std::ptrdiff_t>(*tag + 40),
-                                   b.begin() + static_cast<std::ptrdiff_t>(*tag + 48),
-                                   [](uint8_t v) { return v == 0x55; });
+    const bool valid =
+        fits(b, *tag, kBlobPageHeader) && u32_at(b, *tag + 12) == 1 && u64_at(b, *tag + 16) == 48 &&
+        std::all_of(b.begin() + static_cast<std::ptrdiff_t>(*tag + 40),
+                    b.begin() + static_cast<std::ptrdiff_t>(*tag + 48), [](uint8_t v) { return v == 0x55; });
     if (!valid) {
       at = *tag + 1;
       continue;
     }
-    out.insert(out.end(), b.begin() + static_cast<std::ptrdiff_t>(copied_to), b.begin() + static_cast<std::ptrdiff_t>(*tag));
+    out.insert(out.end(), b.begin() + static_cast<std::ptrdiff_t>(copied_to),
+               b.begin() + static_cast<std::ptrdiff_t>(*tag));
     copied_to = *tag + kBlobPageHeader;
     at = copied_to;
     cut = true;

@@ -45,9 +45,10 @@ bool is_modeler(EntityKind kind) {
 }
 
 uint64_t count_entities(const Document& document) {
-  return static_cast<uint64_t>(std::count_if(document.entities.begin(), document.entities.end(), [](const SharedEntity& e) {
-    return e && e->kind() != EntityKind::Block && e->kind() != EntityKind::BlockEnd;
-  }));
+  return static_cast<uint64_t>(
+      std::count_if(document.entities.begin(), document.entities.end(), [](const SharedEntity& e) {
+        return e && e->kind() != EntityKind::Block && e->kind() != EntityKind::BlockEnd;
+      }));
 }
 
 const AcisData* acis_of(const Entity& entity) {
@@ -97,7 +98,8 @@ void read_data_store(DwgReadInput& input, const DwgContainerState& state, Docume
   if (attached == 0) return;
   document.sab_fingerprints = sab_fingerprints(document);
   document.data_store_bytes = std::make_shared<const std::vector<uint8_t>>(std::move(*section));
-  push_reader_note(input.notes, kNoteInfo, "AcDs: attached " + decimal(attached) + " SAB blob(s) to modeler entities");
+  push_reader_note(input.notes, kNoteInfo,
+                   "AcDs: attached " + decimal(attached) + " SAB blob(s) to modeler entities");
 }
 
 void read_preview_block(DwgReadInput& input, const DwgContainerState& state, Document& document) {
@@ -123,9 +125,11 @@ void read_preview_block(DwgReadInput& input, const DwgContainerState& state, Doc
   }
 }
 
-Result<DwgReadResult> fail_safe_header_result(DwgReadInput& input, const Error& error, Diagnostics diagnostics) {
-  push_section_diagnostic(input.notes, diagnostics, "file-header-read-failed", 0, std::nullopt,
-                          "Failsafe: file header read failed, returning partial document: " + error.to_string());
+Result<DwgReadResult> fail_safe_header_result(DwgReadInput& input, const Error& error,
+                                              Diagnostics diagnostics) {
+  push_section_diagnostic(
+      input.notes, diagnostics, "file-header-read-failed", 0, std::nullopt,
+      "Failsafe: file header read failed, returning partial document: " + error.to_string());
   DwgReadResult result{Document(), DwgReadSummary{}};
   merge_reader_notes(result.document.notes, std::move(input.notes));
   DwgReadCounters counters;
@@ -137,7 +141,8 @@ Result<DwgReadResult> fail_safe_header_result(DwgReadInput& input, const Error& 
 bool lost_objects_section(const DwgReadSummary& summary) {
   if (summary.objects_decoded) return false;
   return std::any_of(summary.diagnostics.begin(), summary.diagnostics.end(), [](const Diagnostic& d) {
-    return d.code == "handles-extract-failed" || d.code == "objects-extract-failed" || d.code == "objects-init-failed";
+    return d.code == "handles-extract-failed" || d.code == "objects-extract-failed" ||
+           d.code == "objects-init-failed";
   });
 }
 
@@ -155,9 +160,9 @@ DwgReadSummary build_read_summary(const Document& document, const DwgReadCounter
   s.entity_count = count_entities(document);
   s.object_count = document.objects.size();
   s.table_record_count = document.layers.size() + document.line_types.size() + document.text_styles.size() +
-                         document.block_records.size() + document.dim_styles.size() + document.app_ids.size() +
-                         document.views.size() + document.vports.size() + document.ucss.size() +
-                         document.vport_entity_headers.size();
+                         document.block_records.size() + document.dim_styles.size() +
+                         document.app_ids.size() + document.views.size() + document.vports.size() +
+                         document.ucss.size() + document.vport_entity_headers.size();
   uint64_t failures = document.notes.omitted_warnings;
   for (const ReaderNote& note : document.notes.entries) {
     if (note.kind == kNoteWarning) failures = saturating_add(failures, 1);
@@ -201,7 +206,8 @@ Result<DwgReadResult> read_dwg(DwgReadInput input) {
   if (Result<std::vector<uint8_t>> bytes = read_sections_parallel(input, "AcDb:Classes", state); !bytes) {
     push_section_diagnostic(input.notes, diagnostics, "classes-extract-failed", 1, "AcDb:Classes",
                             "Failed to extract classes section: " + bytes.error().to_string());
-  } else if (Result<ClassList> classes = read_classes(*bytes, version, state.maintenance_version, encoding); !classes) {
+  } else if (Result<ClassList> classes = read_classes(*bytes, version, state.maintenance_version, encoding);
+             !classes) {
     push_section_diagnostic(input.notes, diagnostics, "classes-decode-failed", 1, "AcDb:Classes",
                             "Failed to read classes: " + classes.error().to_string());
   } else {
@@ -246,12 +252,14 @@ Result<DwgReadResult> read_dwg(DwgReadInput input) {
 
   const Clock::time_point objects_start = Clock::now();
   if (!map.empty()) {
-    if (Result<std::vector<uint8_t>> bytes = read_sections_parallel(input, "AcDb:AcDbObjects", state); !bytes) {
+    if (Result<std::vector<uint8_t>> bytes = read_sections_parallel(input, "AcDb:AcDbObjects", state);
+        !bytes) {
       push_section_diagnostic(input.notes, diagnostics, "objects-extract-failed", 4, "AcDb:AcDbObjects",
                               "Failed to extract objects section: " + bytes.error().to_string());
     } else {
       ++counters.sections_extracted;
-      Result<ObjectReader> reader = ObjectReader::create(std::move(*bytes), version, std::move(map), encoding);
+      Result<ObjectReader> reader =
+          ObjectReader::create(std::move(*bytes), version, std::move(map), encoding);
       if (!reader) {
         push_section_diagnostic(input.notes, diagnostics, "objects-init-failed", 4, "AcDb:AcDbObjects",
                                 "Failed to init object reader: " + reader.error().to_string());
@@ -309,7 +317,8 @@ bool is_usable_fail_safe_read(const DwgReadSummary& summary) {
   return summary.objects_decoded && summary.handle_count > 0 && summary.records_built > 0;
 }
 
-Result<DwgReadResult> read_dwg_with_fail_safe_retry(const std::function<DwgReadInput(bool fail_safe)>& make_input) {
+Result<DwgReadResult> read_dwg_with_fail_safe_retry(
+    const std::function<DwgReadInput(bool fail_safe)>& make_input) {
   Result<DwgReadResult> first = read_dwg(make_input(false));
   if (first && !lost_objects_section(first->summary)) return first;
   Result<DwgReadResult> second = read_dwg(make_input(true));

@@ -17,7 +17,7 @@ namespace korvidan {
 
 struct DwgReadSummary {
   std::string version_text;
-  Diagnostics diagnostics;        // every diagnostic of the read, in order
+  Diagnostics diagnostics;          // every diagnostic of the read, in order
   uint64_t sections_extracted = 0;  // "AcDb:Handles" and "AcDb:AcDbObjects" when extracted
   uint64_t handle_count = 0;
   uint64_t records_built = 0;

@@ -19,8 +19,8 @@ constexpr uint64_t kClassesTrailer = 18;
 
 }  // namespace
 
-Result<ClassList> read_classes(std::span<const uint8_t> section, DwgVersion version, uint8_t maintenance_version,
-                               TextEncoding encoding) {
+Result<ClassList> read_classes(std::span<const uint8_t> section, DwgVersion version,
+                               uint8_t maintenance_version, TextEncoding encoding) {
   if (!from_version(version)) return std::unexpected(Error::unsupported_version("Unknown"));
   if (section.size() <= 33) return std::unexpected(Error::parse("Classes section too short"));
   if (!std::equal(kClassesStartSentinel.begin(), kClassesStartSentinel.end(), section.begin())) {
@@ -30,7 +30,8 @@ Result<ClassList> read_classes(std::span<const uint8_t> section, DwgVersion vers
       section_data(section, version, maintenance_version, kClassesTrailer, "Classes section");
   if (!data) return std::unexpected(data.error());
 
-  BitReader reader(std::make_shared<const std::vector<uint8_t>>(data->begin(), data->end()), version, encoding);
+  BitReader reader(std::make_shared<const std::vector<uint8_t>>(data->begin(), data->end()), version,
+                   encoding);
   // From R2007 the texts come from the string stream at the end of the data, and the records end
   // where it begins (at the has-strings flag when there is none).
   BitReader texts = reader;
@@ -39,7 +40,8 @@ Result<ClassList> read_classes(std::span<const uint8_t> section, DwgVersion vers
   if (version >= DwgVersion::AC1021) {
     const auto size_in_bits = static_cast<uint32_t>(reader.read_raw_long());
     texts = reader;
-    loop_end = static_cast<uint64_t>(std::max<int64_t>(texts.locate_string_stream(static_cast<int64_t>(size_in_bits) - 1), 0));
+    loop_end = static_cast<uint64_t>(
+        std::max<int64_t>(texts.locate_string_stream(static_cast<int64_t>(size_in_bits) - 1), 0));
   }
   BitReader& text_stream = version >= DwgVersion::AC1021 ? texts : reader;
   if (version >= DwgVersion::AC1018) {

@@ -240,8 +240,8 @@ constexpr Row kRows[] = {
     drop(kAll, K::H),  // PUCSNAME
     row(kR2000Plus, K::H, &HV::pucsorthoref),
     row(kR2000Plus, K::BS, &HV::pucsorthoview),
-    drop(kR2000Plus, K::H),        // PUCSBASE
-    drop(kR2000Plus, K::Bd3, 6),   // PUCSORGTOP .. PUCSORGBACK
+    drop(kR2000Plus, K::H),       // PUCSBASE
+    drop(kR2000Plus, K::Bd3, 6),  // PUCSORGTOP .. PUCSORGBACK
     row(kAll, K::Bd3, &HV::insbase),
     row(kAll, K::Bd3, &HV::extmin),
     row(kAll, K::Bd3, &HV::extmax),
@@ -434,14 +434,14 @@ constexpr Row kRows[] = {
     row(kR2007Plus, K::BD, &HV::longitude),
     row(kR2007Plus, K::BD, &HV::northdirection),
     row(kR2007Plus, K::BL, &HV::timezone),
-    drop(kR2007Plus, K::RC),      // LIGHTGLYPHDISPLAY
-    drop(kR2007Plus, K::RC),      // TILEMODELIGHTSYNCH
-    drop(kR2007Plus, K::RC),      // DWFFRAME
-    drop(kR2007Plus, K::RC),      // DGNFRAME
+    drop(kR2007Plus, K::RC),  // LIGHTGLYPHDISPLAY
+    drop(kR2007Plus, K::RC),  // TILEMODELIGHTSYNCH
+    drop(kR2007Plus, K::RC),  // DWFFRAME
+    drop(kR2007Plus, K::RC),  // DGNFRAME
     drop(kR2007Plus, K::B),
-    drop(kR2007Plus, K::Cmc),     // INTERFERECOLOR
-    drop(kR2007Plus, K::H, 3),    // INTERFEREOBJVS, INTERFEREVPVS, DRAGVS
-    drop(kR2007Plus, K::RC),      // CSHADOW
+    drop(kR2007Plus, K::Cmc),   // INTERFERECOLOR
+    drop(kR2007Plus, K::H, 3),  // INTERFEREOBJVS, INTERFEREVPVS, DRAGVS
+    drop(kR2007Plus, K::RC),    // CSHADOW
     row(kR2007Plus, K::BD, &HV::shadowplanelocation),
     drop(kR14Plus, K::BS, 4),
     drop(kR2004Plus, K::BL, 2),

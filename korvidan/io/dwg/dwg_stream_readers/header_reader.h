@@ -20,8 +20,9 @@ struct ObjectRecordReader;
 // data that runs past the section) and "Unsupported CAD version: Unknown". Inside the data nothing
 // fails: a stream that ends early gives zeros, empty texts and null handles. CRC and end sentinel
 // are not read.
-[[nodiscard]] Result<HeaderVariables> read_header_variables(std::span<const uint8_t> section, DwgVersion version,
-                                                            uint8_t maintenance_version, TextEncoding encoding);
+[[nodiscard]] Result<HeaderVariables> read_header_variables(std::span<const uint8_t> section,
+                                                            DwgVersion version, uint8_t maintenance_version,
+                                                            TextEncoding encoding);
 
 // Reads the variables of the version in the format's order from a section stream (a record reader
 // whose streams are placed: for R2007+ texts come from its text stream and handles, except

@@ -9,11 +9,12 @@ uint64_t section_data_start(DwgVersion version, uint8_t maintenance_version) {
 }
 
 Result<std::span<const uint8_t>> section_data(std::span<const uint8_t> section, DwgVersion version,
-                                              uint8_t maintenance_version, uint64_t trailer, const std::string& what) {
+                                              uint8_t maintenance_version, uint64_t trailer,
+                                              const std::string& what) {
   const uint64_t start = section_data_start(version, maintenance_version);
-  const auto size = static_cast<int32_t>(static_cast<uint32_t>(section[16]) | static_cast<uint32_t>(section[17]) << 8 |
-                                         static_cast<uint32_t>(section[18]) << 16 |
-                                         static_cast<uint32_t>(section[19]) << 24);
+  const auto size = static_cast<int32_t>(
+      static_cast<uint32_t>(section[16]) | static_cast<uint32_t>(section[17]) << 8 |
+      static_cast<uint32_t>(section[18]) << 16 | static_cast<uint32_t>(section[19]) << 24);
   const uint64_t length = section.size();
   if (size < 0 || start > length || static_cast<uint64_t>(size) > length - start ||
       trailer > length - start - static_cast<uint64_t>(size)) {

@@ -19,8 +19,8 @@ uint64_t section_data_start(DwgVersion version, uint8_t maintenance_version);
 
 // The data of a framed section. A size that is negative or runs past `available` bytes after the
 // data start is damage: the parse error "{what} data truncated".
-[[nodiscard]] Result<std::span<const uint8_t>> section_data(std::span<const uint8_t> section, DwgVersion version,
-                                                            uint8_t maintenance_version, uint64_t trailer,
-                                                            const std::string& what);
+[[nodiscard]] Result<std::span<const uint8_t>> section_data(std::span<const uint8_t> section,
+                                                            DwgVersion version, uint8_t maintenance_version,
+                                                            uint64_t trailer, const std::string& what);
 
 }  // namespace korvidan

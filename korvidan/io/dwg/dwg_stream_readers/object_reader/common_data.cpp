@@ -184,7 +184,8 @@ EntityCommonData read_entity_common_data(const ObjectReader& reader, ObjectRecor
   return out;
 }
 
-ObjectCommonData read_object_common_data(const ObjectReader& reader, ObjectRecordReader& record, int16_t type_code) {
+ObjectCommonData read_object_common_data(const ObjectReader& reader, ObjectRecordReader& record,
+                                         int16_t type_code) {
   ObjectCommonData out;
   out.header = read_handle_and_eed(reader, record, type_code);
   if (reader.format_class == DwgFormatClass::R13R14) place_r13_handle_stream(record);

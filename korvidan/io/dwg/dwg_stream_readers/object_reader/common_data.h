@@ -79,6 +79,7 @@ ObjectCommonData read_object_common_data(const ObjectReader& reader, ObjectRecor
 // The data-stream items of the style fields (colour, linetype scale, linetype, material and
 // shadow, plot style, visual-style bits, invisibility, line weight; no handles), after one skipped
 // bit when asked, and returns the BS that follows. The MULTILEADER probe reads it twice.
-uint16_t read_entity_style_fields(bool r2007_plus, bool r2010_plus, ObjectRecordReader& record, bool skip_one_bit);
+uint16_t read_entity_style_fields(bool r2007_plus, bool r2010_plus, ObjectRecordReader& record,
+                                  bool skip_one_bit);
 
 }  // namespace korvidan

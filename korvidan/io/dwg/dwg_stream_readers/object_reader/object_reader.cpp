@@ -15,12 +15,13 @@ namespace {
 constexpr uint64_t kPeekBytes = 32;
 
 Error offset_out_of_range(int64_t offset, uint64_t length) {
-  return Error::parse("Object offset " + decimal(offset) + " out of range (data len " + decimal(length) + ")");
+  return Error::parse("Object offset " + decimal(offset) + " out of range (data len " + decimal(length) +
+                      ")");
 }
 
 Error record_past_data(int64_t offset, uint64_t size, uint64_t length) {
-  return Error::parse("Object record extends past data: offset=" + decimal(offset) + ", size=" + decimal(size) +
-                      ", data_len=" + decimal(length));
+  return Error::parse("Object record extends past data: offset=" + decimal(offset) +
+                      ", size=" + decimal(size) + ", data_len=" + decimal(length));
 }
 
 // The size prefix of a record: the MS byte count and, R2010+, the MC handle-stream size in bits.
@@ -32,7 +33,8 @@ struct RecordPrefix {
 
 Result<RecordPrefix> read_prefix(const ObjectReader& reader, int64_t offset) {
   const uint64_t length = reader.objects.size();
-  if (offset < 0 || static_cast<uint64_t>(offset) >= length) return std::unexpected(offset_out_of_range(offset, length));
+  if (offset < 0 || static_cast<uint64_t>(offset) >= length)
+    return std::unexpected(offset_out_of_range(offset, length));
   const auto start = static_cast<uint64_t>(offset);
   const ModularRead ms = read_modular_short(reader.objects, start);
   if (ms.damaged) return std::unexpected(record_past_data(offset, ms.value, length));
@@ -70,8 +72,8 @@ int64_t clamp_bit(int64_t position, uint64_t size_in_bits) {
 
 }  // namespace
 
-Result<ObjectReader> ObjectReader::create(std::vector<uint8_t> objects, DwgVersion version, ObjectMap handle_map,
-                                          TextEncoding encoding) {
+Result<ObjectReader> ObjectReader::create(std::vector<uint8_t> objects, DwgVersion version,
+                                          ObjectMap handle_map, TextEncoding encoding) {
   const Result<DwgFormatClass> format_class = from_version(version);
   if (!format_class) return std::unexpected(Error::unsupported_version("Unknown"));
   ObjectReader reader;
@@ -143,7 +145,8 @@ Result<int16_t> peek_record_type(const ObjectReader& reader, int64_t offset) {
   return static_cast<int16_t>(static_cast<uint16_t>(first | high << 8));
 }
 
-RecordCatalogEntry read_catalog_entry(const ObjectReader& reader, const ClassTypeMap& class_map, Handle handle) {
+RecordCatalogEntry read_catalog_entry(const ObjectReader& reader, const ClassTypeMap& class_map,
+                                      Handle handle) {
   RecordCatalogEntry entry;
   entry.handle = handle;
   const auto found = reader.handle_map.find(handle);
@@ -170,7 +173,8 @@ RecordCatalogEntry read_catalog_entry(const ObjectReader& reader, const ClassTyp
   return entry;
 }
 
-Result<std::pair<int16_t, ObjectRecordReader>> open_object_record(const ObjectReader& reader, int64_t offset) {
+Result<std::pair<int16_t, ObjectRecordReader>> open_object_record(const ObjectReader& reader,
+                                                                  int64_t offset) {
   const Result<RecordPrefix> prefix = read_prefix(reader, offset);
   if (!prefix) return std::unexpected(prefix.error());
   const uint64_t length = reader.objects.size();
@@ -208,8 +212,9 @@ Result<std::pair<int16_t, ObjectRecordReader>> open_object_record(const ObjectRe
   int64_t start = 0;
   if (format_class == DwgFormatClass::R2010Plus) {
     // The handle stream takes the last MC bits of the record.
-    start = prefix->handle_stream_bits >= size_in_bits ? 0
-                                                       : static_cast<int64_t>(size_in_bits - prefix->handle_stream_bits);
+    start = prefix->handle_stream_bits >= size_in_bits
+                ? 0
+                : static_cast<int64_t>(size_in_bits - prefix->handle_stream_bits);
     record.handle_stream_bits = prefix->handle_stream_bits;
   } else {
     start = clamp_bit(static_cast<uint32_t>(probe.read_raw_long()), size_in_bits);

@@ -96,7 +96,8 @@ struct RecordCatalogEntry {
 
 // The catalogue entry of one handle: its offset, raw type and internal type (the class map's code
 // for raw types of 500 or more that it holds, else the raw type), or why there is none.
-RecordCatalogEntry read_catalog_entry(const ObjectReader& reader, const ClassTypeMap& class_map, Handle handle);
+RecordCatalogEntry read_catalog_entry(const ObjectReader& reader, const ClassTypeMap& class_map,
+                                      Handle handle);
 
 // Frames the record at `offset`: its type code and its reader, the streams placed as the version
 // lays them out. A handle-stream start that lies outside the record is clamped into it. Errors:
