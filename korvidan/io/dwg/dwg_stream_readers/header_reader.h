@@ -15,6 +15,10 @@ namespace korvidan {
 
 struct ObjectRecordReader;
 
+// The stream the variables are read from: a record reader over the section whose data stream holds
+// everything before R2007, and whose text and handle streams are placed from R2007.
+using SectionStream = ObjectRecordReader;
+
 // The header variables of the section. Errors: "Header section too short" (35 bytes or fewer),
 // "Header section start sentinel mismatch", "Header section data truncated" (a negative size, or
 // data that runs past the section) and "Unsupported CAD version: Unknown". Inside the data nothing
@@ -27,6 +31,6 @@ struct ObjectRecordReader;
 // Reads the variables of the version in the format's order from a section stream (a record reader
 // whose streams are placed: for R2007+ texts come from its text stream and handles, except
 // HANDSEED, from its handle stream) into `header`.
-void read_header_variable_values(ObjectRecordReader& stream, DwgVersion version, HeaderVariables& header);
+void read_header_variable_values(SectionStream& stream, DwgVersion version, HeaderVariables& header);
 
 }  // namespace korvidan
