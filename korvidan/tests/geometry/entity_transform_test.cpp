@@ -351,30 +351,159 @@ TEST(EntityTransform, ObjectFramesOtherThanTheWorld) {
   });
 }
 
-TEST(EntityTransform, DimensionsAndExtendedEntitiesOnlyMove) {
-  LinearDimension linear;
-  linear.first_extension_point = {1, 0, 0};
-  linear.text_rotation = 0.5;
-  Matrix4 turn_and_move = rotation_matrix({0, 0, 1}, kPi / 2);
-  turn_and_move(0, 3) = 5;
-  Entity dimension{Dimension(linear)};
-  dimension.as_ops().transform(turn_and_move);
-  const auto& d = std::get<LinearDimension>(record_of<Dimension>(dimension).record);
-  EXPECT_TRUE(near(d.first_extension_point, {6, 0, 0}));
-  EXPECT_EQ(d.text_rotation, 0.5);
+// A linear dimension along the x axis: extension points (1, 0, 0) and (3, 0, 0), dimension line
+// through (3, 2, 0), text at (2, 2, 0).
+LinearDimension linear_dimension() {
+  LinearDimension d;
+  d.first_extension_point = {1, 0, 0};
+  d.second_extension_point = {3, 0, 0};
+  d.dimension_line_point = {3, 2, 0};
+  d.definition_point = {3, 2, 0};
+  d.text_midpoint = {2, 2, 0};
+  d.text_rotation = 0.5;
+  d.extension_line_rotation = 0.2;
+  return d;
+}
 
+template <class K>
+const K& kind_of(const Entity& e) {
+  return std::get<K>(record_of<Dimension>(e).record);
+}
+
+TEST(EntityTransform, DimensionsFollowTheMatrix) {
+  Matrix4 turn_and_move = kQuarterTurn;  // a quarter turn about the origin, then (5, 0, 0)
+  turn_and_move(0, 3) = 5;
+  RadiusDimension radius;
+  radius.center = {1, 1, 0};
+  radius.chord_point = {2, 1, 0};
+  radius.leader_length = 0.5;
+  Angular2LineDimension angular;
+  angular.normal = kDown;
+  angular.arc_point = {1, 2, 3};
+  angular.text_midpoint = {1, 2, 3};
+  angular.first_line_start = {1, 0, 0};
+  ArcDimension arc;
+  arc.arc_center = {0, 0, 0};
+  arc.start_angle = 0.1;
+  arc.end_angle = 0.6;
+  run({
+      {Entity(Dimension(linear_dimension())), turn_and_move,
+       [](const Entity& e) {
+         const LinearDimension& d = kind_of<LinearDimension>(e);
+         EXPECT_TRUE(near(d.first_extension_point, {5, 1, 0}));
+         EXPECT_TRUE(near(d.second_extension_point, {5, 3, 0}));
+         EXPECT_TRUE(near(d.dimension_line_point, {3, 3, 0}));
+         EXPECT_TRUE(near(d.definition_point, {3, 3, 0})) << "both copies of point 10 agree";
+         EXPECT_TRUE(near(d.text_midpoint, {3, 2, 0}));
+         EXPECT_NEAR(d.rotation, kPi / 2, 1e-12) << "the dimension line turns";
+         EXPECT_NEAR(d.horizontal_direction, -kPi / 2, 1e-12);
+         EXPECT_EQ(d.text_rotation, 0.5) << "measured from the dimension line";
+         EXPECT_TRUE(near(d.clone_insertion_point, {5, 0, 0}));
+         EXPECT_NEAR(d.insert_rotation, kPi / 2, 1e-12) << "the dimension's block turns with it";
+         EXPECT_TRUE(near(d.insert_scale, {1, 1, 1}));
+         EXPECT_TRUE(near(d.normal, {0, 0, 1}));
+       },
+       "turned a quarter and moved"},
+      {Entity(Dimension(linear_dimension())), reflection_about_plane({1, 0, 0}, {1, 0, 0}),
+       [](const Entity& e) {
+         const LinearDimension& d = kind_of<LinearDimension>(e);
+         EXPECT_TRUE(near(d.first_extension_point, {1, 0, 0}));
+         EXPECT_TRUE(near(d.second_extension_point, {-1, 0, 0}));
+         EXPECT_TRUE(near(d.dimension_line_point, {-1, 2, 0}));
+         EXPECT_NEAR(d.rotation, kPi, 1e-12);
+         EXPECT_EQ(d.text_rotation, -0.5) << "relative angles turn the other way";
+         EXPECT_EQ(d.extension_line_rotation, -0.2);
+         EXPECT_NEAR(d.insert_rotation, kPi, 1e-12);
+         EXPECT_TRUE(near(d.insert_scale, {1, -1, 1})) << "the block placement reflects as an insert's";
+         EXPECT_TRUE(near(d.normal, {0, 0, 1}));
+       },
+       "mirrored in the plane x = 1"},
+      {Entity(Dimension(radius)), scale_about_matrix({2, 2, 2}, {1, 1, 1}),
+       [](const Entity& e) {
+         const RadiusDimension& d = kind_of<RadiusDimension>(e);
+         EXPECT_TRUE(near(d.center, {1, 1, -1}));
+         EXPECT_TRUE(near(d.chord_point, {3, 1, -1}));
+         EXPECT_EQ(d.leader_length, 1.0);
+         EXPECT_TRUE(near(d.insert_scale, {2, 2, 2}));
+       },
+       "scaled about (1, 1, 1)"},
+      {Entity(Dimension(angular)), kQuarterTurn,
+       [](const Entity& e) {
+         const Angular2LineDimension& d = kind_of<Angular2LineDimension>(e);
+         EXPECT_TRUE(near(d.arc_point, {2, -1, 3})) << "object coordinates of a plane seen from below";
+         EXPECT_TRUE(near(d.text_midpoint, {2, -1, 3}));
+         EXPECT_TRUE(near(d.first_line_start, {0, 1, 0})) << "a world point";
+         EXPECT_TRUE(near(d.normal, kDown));
+       },
+       "angular dimension seen from below"},
+      {Entity(Dimension(arc)), kQuarterTurn,
+       [](const Entity& e) {
+         EXPECT_NEAR(kind_of<ArcDimension>(e).start_angle, 0.1 + kPi / 2, 1e-12);
+         EXPECT_NEAR(kind_of<ArcDimension>(e).end_angle, 0.6 + kPi / 2, 1e-12);
+       },
+       "arc dimension turned"},
+      {Entity(Dimension(arc)), kMirrorX,
+       [](const Entity& e) {
+         EXPECT_NEAR(kind_of<ArcDimension>(e).start_angle, kPi - 0.6, 1e-12);
+         EXPECT_NEAR(kind_of<ArcDimension>(e).end_angle, kPi - 0.1, 1e-12);
+       },
+       "arc dimension mirrored: still counter-clockwise"},
+  });
+}
+
+TEST(EntityTransform, ExtendedEntitiesFollowTheMatrix) {
+  ExtendedEntity marker;
+  marker.kind = ExtendedEntityKind::GeoPositionMarker;
+  GeoPositionMarkerData& m = marker.data.emplace<GeoPositionMarkerData>();
+  m.position = {1, 0, 0};
+  m.notes.emplace(MText()).insertion_point = {1, 0, 0};
+  ExtendedEntity section;
+  section.kind = ExtendedEntityKind::SectionObject;
+  SectionObjectData& s = section.data.emplace<SectionObjectData>();
+  s.vertices = {{1, 2, 3}};
+  s.top_height = 4;
+  ExtendedEntity cloud;
+  cloud.kind = ExtendedEntityKind::PointCloud;
+  PointCloudData& c = cloud.data.emplace<PointCloudData>();
+  c.points = {Vector3{1, 0, 0}, Vector3{0, 0, 0}, Vector3{2, 1, 1}, Vector3{0, 0, 0}};
   Matrix4 no_w;  // bottom row all zero: w counts as 1
   no_w(3, 3) = 0;
   no_w(0, 3) = 1;
   no_w(1, 3) = 2;
   no_w(2, 3) = 3;
-  ExtendedEntity marker;
-  marker.kind = ExtendedEntityKind::GeoPositionMarker;
-  marker.data = GeoPositionMarkerData{};
-  Entity extended(marker);
-  extended.as_ops().transform(no_w);
-  EXPECT_TRUE(
-      near(std::get<GeoPositionMarkerData>(record_of<ExtendedEntity>(extended).data).position, {1, 2, 3}));
+  run({
+      {Entity(marker), kQuarterTurn,
+       [](const Entity& e) {
+         const auto& got = std::get<GeoPositionMarkerData>(record_of<ExtendedEntity>(e).data);
+         EXPECT_TRUE(near(got.position, {0, 1, 0}));
+         EXPECT_TRUE(near(got.notes->insertion_point, {0, 1, 0})) << "the embedded text goes along";
+         EXPECT_NEAR(got.notes->rotation, kPi / 2, 1e-12);
+       },
+       "position marker turned"},
+      {Entity(marker), no_w,
+       [](const Entity& e) {
+         const auto& got = std::get<GeoPositionMarkerData>(record_of<ExtendedEntity>(e).data);
+         EXPECT_TRUE(near(got.position, {2, 2, 3}));
+       },
+       "a vanishing w counts as 1"},
+      {Entity(section), Matrix4::scaling({2, 2, -2}),
+       [](const Entity& e) {
+         const auto& got = std::get<SectionObjectData>(record_of<ExtendedEntity>(e).data);
+         EXPECT_TRUE(near(got.vertices[0], {2, 4, -6}));
+         EXPECT_TRUE(near(got.vertical_direction, {0, 0, -1}));
+         EXPECT_EQ(got.top_height, 8);
+       },
+       "section object scaled and mirrored"},
+      {Entity(cloud), kQuarterTurn,
+       [](const Entity& e) {
+         const auto& got = std::get<PointCloudData>(record_of<ExtendedEntity>(e).data);
+         EXPECT_TRUE(near(got.points[0], {0, 1, 0}));
+         EXPECT_TRUE(near(got.points[1], {-1, 0, 0})) << "the extents stay an ordered box";
+         EXPECT_TRUE(near(got.points[2], {0, 2, 1}));
+         EXPECT_TRUE(near(got.x_axis, {0, 1, 0}));
+       },
+       "point cloud turned"},
+  });
 }
 
 TEST(EntityTransform, SectionLineAndDrawingView) {
