@@ -19,14 +19,18 @@ void drain(korvidan::DxfCodeReader& reader) {
   for (int step = 0; step < 1'000'000; ++step) {
     if (step % 7 == 3) (void)reader.peek_code();
     auto next = reader.next_pair();
-    if (!next) continue;  // a malformed pair leaves the reader usable
+    if (!next) {
+      // The location is taken where the reader takes it: for an error. It copies the record type,
+      // so taking it for every pair would make a large input crawl.
+      (void)reader.location();
+      continue;  // a malformed pair leaves the reader usable
+    }
     if (!*next) return;
     if (step % 5 == 1) {
       reader.push_back(**next);
       (void)reader.next_pair();
     }
     (void)(*next)->handle_value();
-    (void)reader.location();
   }
 }
 
