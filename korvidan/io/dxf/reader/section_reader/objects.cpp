@@ -45,7 +45,12 @@ class ObjectStore {
   void settle() {
     for (Waiting& entry : waiting_) {
       std::string note = "Object " + entry.name;
-      note += entry.handle == 0 ? std::string(" without handle") : " " + format_handle_hex(entry.handle);
+      if (entry.handle == 0) {
+        note += " without handle";
+      } else {
+        note += ' ';
+        note += format_handle_hex(entry.handle);
+      }
       const Result<Handle> fresh = document_.allocate_handle();
       if (!fresh) {
         note += " dropped: " + fresh.error().to_string();
