@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <array>
 #include <chrono>
+#include <tuple>
 #include <unordered_set>
 
 #include "korvidan/io/dwg/dwg_document_builder/build_document.h"
@@ -75,8 +76,10 @@ std::vector<SabFingerprint> sab_fingerprints(const Document& document) {
     hasher.update(acis->sab_bytes);
     list.push_back({e->common().handle, length, hasher.finish()});
   }
-  std::stable_sort(list.begin(), list.end(),
-                   [](const SabFingerprint& a, const SabFingerprint& b) { return a.handle < b.handle; });
+  // Every field takes part, so equal handles (a damaged file) still sort the same way every time.
+  std::sort(list.begin(), list.end(), [](const SabFingerprint& a, const SabFingerprint& b) {
+    return std::tie(a.handle, a.sab_length, a.fingerprint) < std::tie(b.handle, b.sab_length, b.fingerprint);
+  });
   return list;
 }
 
