@@ -23,14 +23,18 @@ function(orvane_fuzz_instrument)
   endif()
 endfunction()
 
-# orvane_add_fuzzer(<name> SOURCES ... [LIBS ...] [SEEDS <dir>...] [MAX_LEN <bytes>])
+# orvane_add_fuzzer(<name> SOURCES ... [LIBS ...] [SEEDS <dir>...] [MAX_LEN <bytes>] [RUNS <n>])
+# RUNS lowers the iterations of a target whose single run is costly (a whole read of a drawing).
 function(orvane_add_fuzzer name)
-  cmake_parse_arguments(F "" "MAX_LEN" "SOURCES;LIBS;SEEDS" ${ARGN})
+  cmake_parse_arguments(F "" "MAX_LEN;RUNS" "SOURCES;LIBS;SEEDS" ${ARGN})
   if(NOT ORVANE_FUZZERS)
     return()
   endif()
   if(NOT F_MAX_LEN)
     set(F_MAX_LEN 65536)
+  endif()
+  if(NOT F_RUNS OR F_RUNS GREATER ORVANE_FUZZ_RUNS)
+    set(F_RUNS ${ORVANE_FUZZ_RUNS})
   endif()
   add_executable(${name} ${F_SOURCES})
   target_link_libraries(${name} PRIVATE ${F_LIBS})
@@ -43,7 +47,7 @@ function(orvane_add_fuzzer name)
              COMMAND ${CMAKE_COMMAND} -E env ASAN_OPTIONS=detect_leaks=1
                      sh -c "rm -rf '${work}' && mkdir -p '${work}' && exec \"$0\" \"$@\""
                      "$<TARGET_FILE:${name}>"
-                     -runs=${ORVANE_FUZZ_RUNS} -max_len=${F_MAX_LEN} -rss_limit_mb=2048
+                     -runs=${F_RUNS} -max_len=${F_MAX_LEN} -rss_limit_mb=2048
                      -malloc_limit_mb=1024 -timeout=60 -seed=1 "${work}" ${F_SEEDS})
     set_tests_properties(${name} PROPERTIES TIMEOUT 1200 LABELS fuzz)
   endif()
