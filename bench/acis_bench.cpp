@@ -14,7 +14,7 @@ namespace {
 // curves in the proportions of a real solid, with reals and counted strings.
 std::string make_sat(std::size_t bytes) {
   std::string text =
-      "21800 0 1 0\n@8 Autodesk @20 ASM 218.0.1.8630 NFP @24 Mon Jun 18 10:04:51 2018\n1 1e-06 1e-10\n";
+      "21800 0 1 0\n@6 Orvane @17 ACIS 218.0.1.8630 @24 Mon Jun 18 10:04:51 2018\n1 1e-06 1e-10\n";
   text += "body $-1 -1 $-1 $1 $-1 $2 #\nlump $-1 -1 $-1 $-1 $3 $0 #\n";
   text += "transform $-1 -1 1 0 0 0 1 0 0 0 1 0 0 0 1 rotate no_reflect no_shear #\n";
   for (int i = 0; text.size() < bytes; ++i) {

@@ -1,7 +1,7 @@
 # Test suites: GoogleTest from Debian. Natively the installed libgtest-dev; for MinGW the sources of
 # Debian's googletest package, built with the cross compiler. Cross-built tests run through
 # CMAKE_CROSSCOMPILING_EMULATOR (Wine, see cmake/wine-run.sh).
-if(ORVANE_TESTS AND NOT ORVANE_FUZZ)
+if(ORVANE_TESTS)
   if(CMAKE_CROSSCOMPILING)
     set(INSTALL_GTEST OFF CACHE BOOL "" FORCE)
     set(BUILD_GMOCK ON CACHE BOOL "" FORCE)
@@ -18,14 +18,22 @@ if(ORVANE_TESTS AND NOT ORVANE_FUZZ)
   endif()
 endif()
 
+# orvane_test_code_options(<target>): test programs are compiled without optimisation. They spend
+# their time in the library, which keeps its own flags, while optimising the test code (GoogleTest's
+# macros, the records' copies and comparisons expanded in every file) is a large part of the build.
+function(orvane_test_code_options target)
+  target_compile_options(${target} PRIVATE -O0)
+endfunction()
+
 # orvane_add_test(<name> SOURCES ... [LIBS ...])
 # One test executable per module test file (or small group), registered with CTest.
 function(orvane_add_test name)
-  if(NOT ORVANE_TESTS OR ORVANE_FUZZ)
+  if(NOT ORVANE_TESTS)
     return()
   endif()
   cmake_parse_arguments(T "" "" "SOURCES;LIBS" ${ARGN})
   add_executable(${name} ${T_SOURCES})
+  orvane_test_code_options(${name})
   target_link_libraries(${name} PRIVATE ${T_LIBS} orvane_testing GTest::gtest GTest::gmock GTest::gtest_main)
   add_test(NAME ${name} COMMAND ${name})
   set_tests_properties(${name} PROPERTIES TIMEOUT 900)

@@ -15,19 +15,25 @@
 
 namespace {
 
+// The location is taken as the readers take it: the offset for each malformed pair, the whole
+// location (which copies the record type, however long) once. Taking it for every pair would make an
+// input with a long record name quadratic.
 void drain(korvidan::DxfCodeReader& reader) {
   for (int step = 0; step < 1'000'000; ++step) {
     if (step % 7 == 3) (void)reader.peek_code();
     auto next = reader.next_pair();
-    if (!next) continue;  // a malformed pair leaves the reader usable
-    if (!*next) return;
+    if (!next) {
+      (void)reader.byte_offset();
+      continue;  // a malformed pair leaves the reader usable
+    }
+    if (!*next) break;
     if (step % 5 == 1) {
       reader.push_back(**next);
       (void)reader.next_pair();
     }
     (void)(*next)->handle_value();
-    (void)reader.location();
   }
+  (void)reader.location();
 }
 
 void read_whole(korvidan::DxfCodeReader reader, bool tolerant) {

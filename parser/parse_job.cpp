@@ -1,45 +1,98 @@
 #include "parser/parse_job.h"
 
 #include <charconv>
+#include <exception>
 #include <memory>
+#include <string_view>
+#include <type_traits>
 
 #include "parser/com_server.h"
 #include "parser/unique_handle.h"
-#include "preview/preview.h"
 
 namespace orvane::parser {
 namespace {
 
 static_assert(sizeof(wchar_t) == sizeof(char16_t), "the library takes the UTF-16 of wide strings");
 
-const char16_t* as_utf16(const std::wstring& text) { return reinterpret_cast<const char16_t*>(text.c_str()); }
-
-}  // namespace
-
-void WriteProgressFile(const std::wstring& progress, uint32_t percent, const wchar_t* message, bool done,
-                       uint32_t code) {
-  if (progress.empty()) return;
-  std::string bytes;
-  char digits[16];
-  bytes.append(digits, std::to_chars(digits, digits + sizeof digits, percent).ptr);
-  bytes += '\n';
-  for (const wchar_t* unit = message; *unit != L'\0'; ++unit) {
-    bytes += *unit < 0x80 ? static_cast<char>(*unit) : '?';
-  }
-  bytes += '\n';
-  bytes += done ? "done " : "running ";
-  bytes.append(digits, std::to_chars(digits, digits + sizeof digits, code).ptr);
-  bytes += '\n';
-
-  UniqueFile file(CreateFileW(progress.c_str(), GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
-                              nullptr, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr));
-  if (!file) return;
-  DWORD written = 0;
-  WriteFile(file.get(), bytes.data(), static_cast<DWORD>(bytes.size()), &written, nullptr);
+const char16_t* as_utf16(const std::wstring& text) {
+  return reinterpret_cast<const char16_t*>(text.c_str());
 }
 
-int32_t RunParseJob(const std::wstring& input, const std::wstring& snapshot, const std::wstring& progress,
-                    int32_t owner_pid) {
+// Gathers the bytes of one update in a fixed buffer and hands them to the file whenever it fills.
+// An update thus needs no memory of its own, so a job that ran out of memory can still report it.
+class ProgressWriter {
+ public:
+  explicit ProgressWriter(HANDLE file) noexcept : file_(file) {}
+
+  void put(char byte) noexcept {
+    if (used_ == sizeof buffer_) flush();
+    buffer_[used_++] = byte;
+  }
+  void put(std::string_view text) noexcept {
+    for (char byte : text) put(byte);
+  }
+  void put_decimal(uint32_t value) noexcept {
+    char digits[16];
+    put(std::string_view(digits, std::to_chars(digits, digits + sizeof digits, value).ptr));
+  }
+  // One byte per unit of the text: the unit itself below 0x80, "?" from there on.
+  template <class Unit>
+  void put_units(const Unit* text) noexcept {
+    for (; *text != Unit{}; ++text) {
+      const auto unit = static_cast<std::make_unsigned_t<Unit>>(*text);
+      put(unit < 0x80 ? static_cast<char>(unit) : '?');
+    }
+  }
+  void flush() noexcept {
+    DWORD written = 0;
+    if (used_ != 0) WriteFile(file_, buffer_, static_cast<DWORD>(used_), &written, nullptr);
+    used_ = 0;
+  }
+
+ private:
+  HANDLE file_;
+  char buffer_[256];
+  size_t used_ = 0;
+};
+
+template <class Unit>
+void write_update(const std::wstring& progress, uint32_t percent, const Unit* message, bool done,
+                  uint32_t code) noexcept {
+  if (progress.empty()) return;
+  UniqueFile file(CreateFileW(progress.c_str(), GENERIC_WRITE,
+                              FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr, CREATE_ALWAYS,
+                              FILE_ATTRIBUTE_NORMAL, nullptr));
+  if (!file) return;
+  ProgressWriter out(file.get());
+  out.put_decimal(percent);
+  out.put('\n');
+  out.put_units(message);
+  out.put('\n');
+  out.put(done ? "done " : "running ");
+  out.put_decimal(code);
+  out.put('\n');
+  out.flush();
+}
+
+// The last update of a job that threw: the text of what was thrown (one byte for each byte of it),
+// or a fixed text when it brought none.
+void report_thrown(const std::wstring& progress, const char* what, int32_t code) noexcept {
+  if (what != nullptr && *what != '\0') {
+    write_update(progress, 0, what, true, static_cast<uint32_t>(code));
+  } else {
+    write_update(progress, 0, L"Parse job stopped unexpectedly", true, static_cast<uint32_t>(code));
+  }
+}
+
+struct ReleaseDocument {
+  void (*release)(CadTqDocument*);
+  void operator()(CadTqDocument* document) const noexcept { release(document); }
+};
+using OwnedDocument = std::unique_ptr<CadTqDocument, ReleaseDocument>;
+
+// The steps of a job. `failure` follows them: the code the job ends with should one of them throw.
+int32_t run_steps(const PreviewCalls& calls, const std::wstring& input, const std::wstring& snapshot,
+                  const std::wstring& progress, int32_t owner_pid, int32_t& failure) {
   if (input.empty() || snapshot.empty()) {
     WriteProgressFile(progress, 0, L"Invalid parser arguments", true, kJobInvalidArguments);
     return kJobInvalidArguments;
@@ -49,16 +102,20 @@ int32_t RunParseJob(const std::wstring& input, const std::wstring& snapshot, con
     WriteProgressFile(progress, 0, L"Model sessions require a legacy parser", true, kJobOwnerRefused);
     return kJobOwnerRefused;
   }
+  failure = kJobParseFailed;
   WriteProgressFile(progress, 5, L"Reading drawing", false, 0);
-  CadTqDocument* document = nullptr;
+  CadTqDocument* parsed = nullptr;
+  const int32_t parse_result = calls.parse(as_utf16(input), &parsed);
+  OwnedDocument document(parsed, ReleaseDocument{calls.release});
   // The library's own error text stays in the library: the progress file carries fixed texts only.
-  if (preview_parse(as_utf16(input), &document) != 0 || document == nullptr) {
+  if (parse_result != 0 || document == nullptr) {
     WriteProgressFile(progress, 0, L"Parse failed", true, kJobParseFailed);
     return kJobParseFailed;
   }
+  failure = kJobSnapshotFailed;
   WriteProgressFile(progress, 90, L"Writing preview snapshot", false, 0);
-  const int32_t saved = preview_save_snapshot(document, as_utf16(snapshot));
-  preview_free(document);
+  const int32_t saved = calls.save_snapshot(document.get(), as_utf16(snapshot));
+  document.reset();
   if (saved != 0) {
     WriteProgressFile(progress, 0, L"Snapshot failed", true, kJobSnapshotFailed);
     return kJobSnapshotFailed;
@@ -67,14 +124,40 @@ int32_t RunParseJob(const std::wstring& input, const std::wstring& snapshot, con
   return kJobComplete;
 }
 
-DWORD WINAPI ParseJobThreadProc(LPVOID raw) {
-  DWORD result = kJobParseFailed;
+}  // namespace
+
+void WriteProgressFile(const std::wstring& progress, uint32_t percent, const wchar_t* message, bool done,
+                       uint32_t code) noexcept {
+  write_update(progress, percent, message, done, code);
+}
+
+int32_t RunParseJob(const std::wstring& input, const std::wstring& snapshot, const std::wstring& progress,
+                    int32_t owner_pid) noexcept {
+  return RunParseJob(PreviewCalls{}, input, snapshot, progress, owner_pid);
+}
+
+int32_t RunParseJob(const PreviewCalls& calls, const std::wstring& input, const std::wstring& snapshot,
+                    const std::wstring& progress, int32_t owner_pid) noexcept {
+  // This is the border of the job's thread (the main thread of a command-line run, or the thread of
+  // a StartParse job). Whatever is thrown ends here with a done line, so the control that polls the
+  // progress file learns of the failure at once instead of waiting out its time limit.
+  int32_t failure = kJobParseFailed;
   try {
-    std::unique_ptr<ParseJob> job(static_cast<ParseJob*>(raw));
-    result = static_cast<DWORD>(RunParseJob(job->input, job->snapshot, job->progress, job->owner_pid));
+    return run_steps(calls, input, snapshot, progress, owner_pid, failure);
+  } catch (const std::exception& thrown) {
+    report_thrown(progress, thrown.what(), failure);
   } catch (...) {
-    // Nothing thrown may leave the thread; the job's last progress update stands as written.
+    report_thrown(progress, nullptr, failure);
   }
+  return failure;
+}
+
+DWORD WINAPI ParseJobThreadProc(LPVOID raw) {
+  std::unique_ptr<ParseJob> job(static_cast<ParseJob*>(raw));
+  // RunParseJob lets nothing out, so the job always ends with a done line.
+  const DWORD result =
+      static_cast<DWORD>(RunParseJob(job->input, job->snapshot, job->progress, job->owner_pid));
+  job.reset();
   NoteJobFinished();
   return result;
 }

@@ -12,6 +12,8 @@
 #include <cstdint>
 #include <string>
 
+#include "preview/preview.h"
+
 namespace orvane::parser {
 
 // Result codes of a job (also the exit codes of a job run from the command line).
@@ -29,13 +31,25 @@ struct ParseJob {
   int32_t owner_pid = 0;  // always 0 for COM jobs
 };
 
-// Runs one job on the calling thread and returns its result code (0, 10, 12, 20 or 30).
+// The library calls a job makes. Jobs use the library's own; tests put others in place to reach
+// failures the library cannot be made to show, such as a call that throws.
+struct PreviewCalls {
+  int32_t (*parse)(const char16_t* path, CadTqDocument** out) = preview_parse;
+  int32_t (*save_snapshot)(const CadTqDocument* document, const char16_t* path) = preview_save_snapshot;
+  void (*release)(CadTqDocument* document) = preview_free;
+};
+
+// Runs one job on the calling thread and returns its result code (0, 10, 12, 20 or 30). Nothing
+// thrown leaves it: a job that throws ends with a done line at percent 0 that carries the text of
+// what was thrown, and with 20 (30 once the snapshot is being written).
 int32_t RunParseJob(const std::wstring& input, const std::wstring& snapshot, const std::wstring& progress,
-                    int32_t owner_pid);
+                    int32_t owner_pid) noexcept;
+int32_t RunParseJob(const PreviewCalls& calls, const std::wstring& input, const std::wstring& snapshot,
+                    const std::wstring& progress, int32_t owner_pid) noexcept;
 
 // One update of the progress file. A file that cannot be opened is not written; the job goes on.
 void WriteProgressFile(const std::wstring& progress, uint32_t percent, const wchar_t* message, bool done,
-                       uint32_t code);
+                       uint32_t code) noexcept;
 
 // Thread routine of a job started through COM: runs it, frees it, and tells the server that one job
 // fewer is running.

@@ -211,11 +211,11 @@ LocatorFile write_locator_file(const LocatorFileContents& contents) {
     uint8_t number;
     const std::vector<uint8_t>* bytes;
   };
-  const Placed order[] = {{0, &contents.header},
-                          {1, &contents.classes},
-                          {3, &contents.obj_free_space},
-                          {4, &contents.template_data},
-                          {5, &contents.aux_header}};
+  std::vector<Placed> order = {{0, &contents.header},
+                               {1, &contents.classes},
+                               {3, &contents.obj_free_space},
+                               {4, &contents.template_data}};
+  if (!contents.aux_header_last) order.push_back({5, &contents.aux_header});
   std::array<std::pair<uint64_t, uint64_t>, kRecords> located{};
   for (const Placed& p : order) {
     located[p.number] = {out.size(), p.bytes->size()};
@@ -226,6 +226,10 @@ LocatorFile write_locator_file(const LocatorFileContents& contents) {
   append(out, contents.objects);
   located[2] = {out.size(), contents.handles.size()};
   append(out, contents.handles);
+  if (contents.aux_header_last) {
+    located[5] = {out.size(), contents.aux_header.size()};
+    append(out, contents.aux_header);
+  }
   for (uint64_t i = 0; i < kRecords; ++i) {
     const uint64_t at = 0x19 + 9 * i;
     out[at] = static_cast<uint8_t>(i);

@@ -32,9 +32,10 @@ struct LocatorFileContents {
   std::vector<uint8_t> classes;         // record 1, "AcDb:Classes"
   std::vector<uint8_t> obj_free_space;  // record 3
   std::vector<uint8_t> template_data;   // record 4
-  std::vector<uint8_t> aux_header;      // record 5; the objects follow it directly
-  std::vector<uint8_t> objects;         // no locator: between the auxiliary header and the handles
+  std::vector<uint8_t> aux_header;      // record 5
+  std::vector<uint8_t> objects;         // no locator: right before the handles
   std::vector<uint8_t> handles;         // record 2
+  bool aux_header_last = false;         // the auxiliary header after the handles, at the end
 };
 
 struct LocatorFile {
@@ -43,7 +44,7 @@ struct LocatorFile {
 };
 
 // Six locator records (0..5) after the header; the sections follow in the order header, classes,
-// free space, template, auxiliary header, objects, handles.
+// free space, template, auxiliary header, objects, handles (or with the auxiliary header last).
 LocatorFile write_locator_file(const LocatorFileContents& contents);
 
 // --- R2004 and R2010+ ----------------------------------------------------------------------------

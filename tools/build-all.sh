@@ -1,10 +1,11 @@
 #!/bin/sh
-# Configures and builds every preset: linux (tests with sanitizers, fuzz targets), linux-release
-# (benchmarks), win64 (parser and control test build, tests run under Wine) and win32 (the control
-# deliverable).
+# Configures and builds every preset that CI needs: linux (clang: tests and fuzz targets under the
+# sanitizers, benchmarks compiled), win64 (parser and control test build, tests run under Wine) and
+# win32 (the control deliverable). The optimised linux-release preset is for measuring benchmarks and
+# is built on demand only.
 set -eu
 cd "$(dirname "$0")/.."
-for preset in linux linux-release win64 win32; do
+for preset in linux win64 win32; do
   echo "== build $preset"
   cmake --preset "$preset" >/dev/null
   cmake --build --preset "$preset"

@@ -4,7 +4,7 @@
 set -eu
 
 packages="
-  cmake ninja-build g++ make python3 git
+  cmake ninja-build g++ make python3 git ccache
   libgtest-dev googletest libbenchmark-dev
   g++-mingw-w64-x86-64-posix g++-mingw-w64-i686-posix mingw-w64-tools binutils-mingw-w64-x86-64 binutils-mingw-w64-i686
   libwine-dev wine64 xvfb xauth

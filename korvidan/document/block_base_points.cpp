@@ -12,11 +12,35 @@ Block* block_of(Entity* entity) {
   return entity == nullptr ? nullptr : std::get_if<kind_index(EntityKind::Block)>(entity);
 }
 
+// Whether `name` starts with `stem` when both are compared without regard to ASCII case.
+bool starts_with_ascii_nocase(std::string_view name, std::string_view stem) {
+  if (name.size() < stem.size()) return false;
+  for (std::size_t i = 0; i < stem.size(); ++i) {
+    char c = name[i];
+    if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
+    if (c != stem[i]) return false;
+  }
+  return true;
+}
+
 }  // namespace
+
+std::optional<std::string> layout_block_name(std::string_view name) {
+  constexpr std::string_view kModel = "*MODEL_SPACE";
+  constexpr std::string_view kPaper = "*PAPER_SPACE";
+  if (name.size() == kModel.size() && starts_with_ascii_nocase(name, kModel)) return "*Model_Space";
+  if (!starts_with_ascii_nocase(name, kPaper)) return std::nullopt;
+  const std::string_view digits = name.substr(kPaper.size());
+  for (const char c : digits) {
+    if (c < '0' || c > '9') return std::nullopt;
+  }
+  return "*Paper_Space" + std::string(digits);
+}
 
 std::vector<BlockBasePoint> block_base_points(const Document& document) {
   std::vector<BlockBasePoint> items;
   for (const BlockRecord& record : document.block_records) {
+    if (layout_block_name(record.name)) continue;
     Vector3 base;
     if (const Entity* e = document.entity(record.block_entity_handle)) {
       if (const Block* block = std::get_if<kind_index(EntityKind::Block)>(e)) base = block->base_point;

@@ -6,10 +6,12 @@
 namespace korvidan {
 namespace {
 
+// Application texts that would go on with their publisher's web address end where the address
+// would stand.
 constexpr DefaultClass kDefaultClasses[kDefaultClassCount] = {
     {"MESH", "AcDbSubDMesh", "AcDbSubDMesh|Description: AutoCAD subD mesh", 4095, true},
     {"ACAD_TABLE", "AcDbTable", "ObjectDBX Classes", 1025, true},
-    {"WIPEOUT", "AcDbWipeout", "WipeOut|AutoCAD Express Tool|www.autodesk.com", 127, true},
+    {"WIPEOUT", "AcDbWipeout", "WipeOut|AutoCAD Express Tool|", 127, true},
     {"IMAGE", "AcDbRasterImage", "ISM", 127, true},
     {"PDFREFERENCE", "AcDbPdfReference", "ObjectDBX Classes", 1, true},
     {"DWFREFERENCE", "AcDbDwfReference", "ObjectDBX Classes", 1, true},
@@ -267,12 +269,11 @@ constexpr DefaultClass kDefaultClasses[kDefaultClassCount] = {
     {"IDBUFFER", "AcDbIdBuffer", "ObjectDBX Classes", 0, false},
     {"INDEX", "AcDbIndex", "ObjectDBX Classes", 0, false},
     {"LAYER_INDEX", "AcDbLayerIndex", "ObjectDBX Classes", 0, false},
-    {"PARTIAL_VIEWING_FILTER", "OdDbPartialViewingFilter",
-     "OdDbPartialViewing|www.opendesign.com Teigha(R) Core Db", 0, false},
-    {"WIPEOUTVARIABLES", "AcDbWipeoutVariables", "WipeOut|AutoCAD Express Tool|www.autodesk.com", 0, false},
+    {"PARTIAL_VIEWING_FILTER", "OdDbPartialViewingFilter", "OdDbPartialViewing|", 0, false},
+    {"WIPEOUTVARIABLES", "AcDbWipeoutVariables", "WipeOut|AutoCAD Express Tool|", 0, false},
     {"DIMASSOC", "AcDbDimAssoc",
-     "AcDbDimAssoc|Product Desc:     AcDim ARX App For Dimension|Company:          Autodesk|WEB Address:     "
-     " www.autodesk.com",
+     "AcDbDimAssoc|Product Desc:     AcDim ARX App For Dimension|Company:          Autodesk|"
+     "WEB Address:      ",
      0, false},
     {"TABLECONTENT", "AcDbTableContent", "ObjectDBX Classes", 1025, false},
     {"TABLEGEOMETRY", "AcDbTableGeometry", "ObjectDBX Classes", 1025, false},

@@ -10,6 +10,7 @@
 #include <memory>
 #include <optional>
 #include <span>
+#include <string>
 #include <string_view>
 #include <unordered_map>
 #include <vector>
@@ -42,6 +43,30 @@ SharedEntity make_shared_entity(Entity entity);
 // returned, and the other holders keep the old record. Jobs may call this concurrently on distinct
 // elements. A null element is an internal failure.
 Entity& make_entity_mut(SharedEntity& element);
+
+// The kind of a drawing's preview picture.
+enum class PreviewKind : uint8_t {
+  Bmp = 0,  // a device-independent bitmap (bitmap header first, no file header)
+  Wmf = 1,
+  Png = 2,
+};
+
+// The preview picture a DWG file carries, as stored.
+struct PreviewImage {
+  std::vector<uint8_t> bytes;
+  PreviewKind kind = PreviewKind::Bmp;
+
+  friend bool operator==(const PreviewImage&, const PreviewImage&) = default;
+};
+
+// A modeler entity's SAB data as the data store gave it: its length and SipHash-1-3 fingerprint.
+struct SabFingerprint {
+  Handle handle = 0;
+  uint64_t sab_length = 0;
+  uint64_t fingerprint = 0;
+
+  friend bool operator==(const SabFingerprint&, const SabFingerprint&) = default;
+};
 
 // A field as the FIELD readers index it: its handle and the handles of its child fields.
 struct FieldIndexEntry {
@@ -92,6 +117,17 @@ class Document {
   // The lowest handle the document hands out next; it never decreases.
   uint64_t next_handle = 16;
   DwgVersion version = DwgVersion::AC1032;
+  // The version of the file read (none in a new document) and its maintenance release byte.
+  std::optional<DwgVersion> source_version;
+  uint8_t maintenance_version = 0;
+  // What a DWG read keeps besides the drawing: the preview picture, the path read, the modeler
+  // entities whose ACIS data lies in the data store (ascending handles, emptied when attached),
+  // the data store section's bytes and the fingerprints of the SAB data attached from it.
+  std::optional<PreviewImage> preview;
+  std::optional<std::string> source_path;
+  std::vector<Handle> data_store_handles;
+  std::shared_ptr<const std::vector<uint8_t>> data_store_bytes;
+  std::vector<SabFingerprint> sab_fingerprints;
 
   // Adds an entity and returns its handle. A handle of 0 is replaced by an allocated one (also for
   // the attributes of an INSERT); a given handle raises next_handle and $HANDSEED to one past it

@@ -6,6 +6,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <type_traits>
 #include <utility>
 #include <variant>
 
@@ -103,12 +104,37 @@ static_assert(std::variant_size_v<EntityVariant> == kEntityKindCount);
 template <class E>
 class BoundEntityOps;  // entity_ops.h
 
-struct Entity : EntityVariant {
-  using EntityVariant::EntityVariant;
-  using EntityVariant::operator=;
+// The record type of kind index I.
+template <std::size_t I>
+using EntityRecord = std::variant_alternative_t<I, EntityVariant>;
 
-  // Copying, moving and destroying a variant of 48 large records expands into a great deal of
-  // code; these are defined once, in entity.cpp, instead of in every file that copies an entity.
+// True for a record type that belongs to exactly one kind, so that the record alone says the kind
+// (not Ray or Solid3D, which make_entity builds with their kind).
+template <class R>
+inline constexpr bool is_single_kind_record = []<std::size_t... I>(std::index_sequence<I...>) {
+  return ((std::is_same_v<R, EntityRecord<I>> ? 1 : 0) + ...) == 1;
+}(std::make_index_sequence<kEntityKindCount>{});
+
+struct Entity : EntityVariant {
+  // Making, copying, moving and destroying a variant of 48 large records expands into a
+  // great deal of code; all of it is defined once, in entity.cpp, instead of in every file that
+  // makes or copies an entity. A constructor defined here would do the same harm: it would need the
+  // variant's destructor, with its 48 branches.
+  Entity();  // a default POINT
+  template <class R>
+    requires is_single_kind_record<R>
+  Entity(const R& record);  // NOLINT(google-explicit-constructor): an entity is its record
+  template <class R>
+    requires is_single_kind_record<R>
+  Entity(R&& record);  // NOLINT(google-explicit-constructor)
+  template <std::size_t I>
+  Entity(std::in_place_index_t<I>, EntityRecord<I>&& record);
+  // In place from the record's own constructor arguments (C++ list rules, as a record is built).
+  template <std::size_t I, class... Args>
+    requires(!(sizeof...(Args) == 1 && (std::is_same_v<Args, EntityRecord<I>> && ...)))
+  explicit Entity(std::in_place_index_t<I> kind, Args&&... args)
+      : Entity(kind, EntityRecord<I>(std::forward<Args>(args)...)) {}
+
   Entity(const Entity& other);
   Entity(Entity&& other) noexcept;
   Entity& operator=(const Entity& other);

@@ -37,7 +37,7 @@ struct EntityColor {
     return {EntityColorKind::Rgb, 0, red, green, blue};
   }
 
-  // The colour of an AutoCAD colour index number (DXF 62 and the DWG colour numbers): 0 ByBlock,
+  // The colour that an indexed colour number gives (DXF 62 and the DWG colour numbers): 0 ByBlock,
   // 256 ByLayer, 257 ByEntity, 1..255 that index, a negative number (a layer switched off) the index
   // of its magnitude capped at 255, and any other number index 7.
   static EntityColor from_aci(int16_t number);

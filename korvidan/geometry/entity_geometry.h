@@ -140,7 +140,7 @@ void apply_matrix(Text& r, const Matrix4& m);
 void apply_matrix(MText& r, const Matrix4& m);
 void apply_matrix(Spline& r, const Matrix4& m);
 void apply_matrix(Helix& r, const Matrix4& m);
-void apply_matrix(Dimension& r, const Matrix4& m);  // moved by the image of the origin only
+void apply_matrix(Dimension& r, const Matrix4& m);  // points, normal, angles and sizes follow the matrix
 void apply_matrix(Hatch& r, const Matrix4& m);
 void apply_matrix(Solid& r, const Matrix4& m);
 void apply_matrix(Face3D& r, const Matrix4& m);
@@ -170,7 +170,7 @@ void apply_matrix(PolygonMesh& r, const Matrix4& m);
 void apply_matrix(Light& r, const Matrix4& m);
 void apply_matrix(SectionLine& r, const Matrix4& m);
 void apply_matrix(DrawingView& r, const Matrix4& m);
-void apply_matrix(ExtendedEntity& r, const Matrix4& m);  // moved by the image of the origin only
+void apply_matrix(ExtendedEntity& r, const Matrix4& m);  // the geometry each extended kind stores
 void apply_matrix(UnknownEntity& r, const Matrix4& m);
 
 // Rewrites ACIS model data so that the model follows the matrix: its transform record is composed

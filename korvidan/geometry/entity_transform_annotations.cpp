@@ -29,7 +29,7 @@ template <class TextLike>
 void map_text_like(TextLike& r, const Matrix4& m, const OcsPointMap& ocs) {
   r.insertion_point = ocs(r.insertion_point);
   r.height *= length_scale(m);
-  r.rotation = transform_text_angle(m, r.rotation);
+  r.rotation = ocs.angle(r.rotation);
   r.normal = ocs.new_normal();
 }
 
@@ -59,18 +59,20 @@ void apply_matrix(Shape& r, const Matrix4& m) {
   const OcsPointMap ocs(m, r.normal);
   r.insertion_point = ocs(r.insertion_point);
   r.size *= length_scale(m);
-  r.rotation = transform_text_angle(m, r.rotation);
+  r.rotation = ocs.angle(r.rotation);
   r.normal = ocs.new_normal();
 }
 
 void apply_matrix(MText& r, const Matrix4& m) {
+  // The insertion point is a world point; the rotation is measured in the plane of the normal.
+  const OcsPointMap plane(m, r.normal);
   const double s = length_scale(m);
   map_point(m, r.insertion_point);
   r.height *= s;
   r.rect_width *= s;
   if (r.rect_height) *r.rect_height *= s;
-  map_unit(m, r.normal);
-  r.rotation = transform_text_angle(m, r.rotation);
+  r.rotation = plane.angle(r.rotation);
+  r.normal = plane.new_normal();
 }
 
 void apply_matrix(Face3D& r, const Matrix4& m) {
@@ -193,31 +195,16 @@ void apply_matrix(MultiLeader& r, const Matrix4& m) {
 
 void apply_matrix(Insert& r, const Matrix4& m) {
   const Vector3 n2 = transform_normal(m, r.normal);
-  const Matrix3 old_frame = ocs_to_wcs_matrix(r.normal);
-  const Matrix3 new_frame = ocs_to_wcs_matrix(n2);
-  const Vector3 ax = old_frame.column(0), ay = old_frame.column(1), z = old_frame.column(2);
-  const Vector3 ax2 = new_frame.column(0), ay2 = new_frame.column(1), z2 = new_frame.column(2);
-
-  r.insertion_point = new_frame.to_object(m.transform_point(old_frame.to_world(r.insertion_point)));
-
-  // The block's axes in world coordinates; the new rotation is the angle of the mapped X axis in
-  // the new plane, and the scales are the mapped diagonal measured along the new axes.
-  const double c = std::cos(r.rotation), s = std::sin(r.rotation);
-  const Vector3 x_axis = c * ax + s * ay;
-  const Vector3 y_axis = -s * ax + c * ay;
-  const Vector3 v = m.transform_direction(x_axis);
-  const double rotation = std::atan2(dot(v, ay2), dot(v, ax2));
-  const Vector3 diagonal = m.transform_direction(r.x_scale * x_axis + r.y_scale * y_axis + r.z_scale * z);
-  const double c2 = std::cos(rotation), s2 = std::sin(rotation);
-  const Vector3 x2 = c2 * ax2 + s2 * ay2;
-  const Vector3 y2 = -s2 * ax2 + c2 * ay2;
+  const BlockPlacement placed = transform_block_placement(
+      m, r.normal, n2, {r.insertion_point, r.rotation, {r.x_scale, r.y_scale, r.z_scale}});
   auto floor_scale = [](double value) {
     return std::fabs(value) < kMinimumInsertScale ? kMinimumInsertScale : value;
   };
-  r.rotation = rotation;
-  r.x_scale = floor_scale(dot(diagonal, x2));
-  r.y_scale = floor_scale(dot(diagonal, y2));
-  r.z_scale = floor_scale(dot(diagonal, z2));
+  r.insertion_point = placed.point;
+  r.rotation = placed.rotation;
+  r.x_scale = floor_scale(placed.scale.x);
+  r.y_scale = floor_scale(placed.scale.y);
+  r.z_scale = floor_scale(placed.scale.z);
   r.normal = n2;
   for (Attribute& a : r.attributes) apply_matrix(a, m);
 }

@@ -195,11 +195,4 @@ void apply_matrix(DrawingView& r, const Matrix4& m) {
   r.base_point = {base.x, base.y};
 }
 
-void apply_matrix(Dimension& r, const Matrix4& m) {
-  apply_offset(r, m.transform_point({0, 0, 0}));
-}
-void apply_matrix(ExtendedEntity& r, const Matrix4& m) {
-  apply_offset(r, m.transform_point({0, 0, 0}));
-}
-
 }  // namespace korvidan

@@ -108,8 +108,17 @@ void apply_offset(Helix& r, Vector3 d) {
 }
 
 void apply_offset(Dimension& r, Vector3 d) {
-  move(r.base().text_midpoint, d);
+  // Every point of the dimension moves, as under a translation matrix: the world points by the
+  // offset, the text midpoint, the clone insertion point and the angular arc point by the offset in
+  // the dimension's object coordinates. The definition point is stored twice (here and as a kind
+  // point), and both copies must stay equal.
+  DimensionBase& b = r.base();
+  const Vector3 o = ocs_offset(b.normal, d);
+  move(b.definition_point, d);
+  move(b.text_midpoint, o);
+  move(b.clone_insertion_point, o);
   for_each_kind_point(r, [&](Vector3& p) { move(p, d); });
+  if (auto* angular = std::get_if<Angular2LineDimension>(&r.record)) move(angular->arc_point, o);
 }
 
 void apply_offset(Hatch& r, Vector3 d) {
@@ -297,6 +306,7 @@ void apply_offset(ExtendedEntity& r, Vector3 d) {
     move(rtext->insertion_point, d);
   } else if (r.kind == ExtendedEntityKind::GeoPositionMarker && marker) {
     move(marker->position, d);
+    if (marker->notes) apply_offset(*marker->notes, d);  // the embedded text moves with its marker
   } else if (r.kind == ExtendedEntityKind::PointCloud && cloud) {
     for (Vector3& p : cloud->points) move(p, d);
   } else if (r.kind == ExtendedEntityKind::PointCloudEx && cloud_ex) {

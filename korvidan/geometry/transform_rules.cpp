@@ -22,10 +22,37 @@ OcsPointMap::OcsPointMap(const Matrix4& m, Vector3 normal)
       new_normal_(transform_unit_direction(m, normal)),
       frames_(ocs_after_transform(normal, new_normal_)) {}
 
-double transform_text_angle(const Matrix4& m, double angle) {
-  const Vector3 v = m.transform_direction({std::cos(angle), std::sin(angle), 0.0});
-  if (v.x != 0.0 || v.y != 0.0) return std::atan2(v.y, v.x);
-  return angle;
+double OcsPointMap::angle(double a) const {
+  const Vector3 v = m_.transform_direction(frames_.old_to_world.to_world({std::cos(a), std::sin(a), 0.0}));
+  const Vector3 in_plane = frames_.world_to_new.to_world(v);
+  if (in_plane.x != 0.0 || in_plane.y != 0.0) return std::atan2(in_plane.y, in_plane.x);
+  return a;
+}
+
+BlockPlacement transform_block_placement(const Matrix4& m, Vector3 old_normal, Vector3 new_normal,
+                                         const BlockPlacement& placement) {
+  const Matrix3 old_frame = ocs_to_wcs_matrix(old_normal);
+  const Matrix3 new_frame = ocs_to_wcs_matrix(new_normal);
+  const Vector3 ax = old_frame.column(0), ay = old_frame.column(1), z = old_frame.column(2);
+  const Vector3 ax2 = new_frame.column(0), ay2 = new_frame.column(1), z2 = new_frame.column(2);
+
+  BlockPlacement out;
+  out.point = new_frame.to_object(m.transform_point(old_frame.to_world(placement.point)));
+
+  // The block's axes in world coordinates; the new rotation is the angle of the mapped X axis in
+  // the new plane, and the scales are the mapped diagonal measured along the new axes.
+  const double c = std::cos(placement.rotation), s = std::sin(placement.rotation);
+  const Vector3 x_axis = c * ax + s * ay;
+  const Vector3 y_axis = -s * ax + c * ay;
+  const Vector3 v = m.transform_direction(x_axis);
+  out.rotation = std::atan2(dot(v, ay2), dot(v, ax2));
+  const Vector3 diagonal =
+      m.transform_direction(placement.scale.x * x_axis + placement.scale.y * y_axis + placement.scale.z * z);
+  const double c2 = std::cos(out.rotation), s2 = std::sin(out.rotation);
+  const Vector3 x2 = c2 * ax2 + s2 * ay2;
+  const Vector3 y2 = -s2 * ax2 + c2 * ay2;
+  out.scale = {dot(diagonal, x2), dot(diagonal, y2), dot(diagonal, z2)};
+  return out;
 }
 
 }  // namespace korvidan

@@ -47,15 +47,32 @@ class OcsPointMap {
     return frames_.world_to_new.to_world(world);
   }
 
+  // An angle measured from the X axis of the old plane: the image of its direction, measured from
+  // the X axis of the new plane. Measuring in world x and y instead would turn the angle the wrong
+  // way for a plane seen from below (normal (0, 0, -1)) and lose it for a tilted one. Unchanged
+  // when the image has no part in the new plane (a matrix that turns the plane on edge).
+  double angle(double a) const;
+
  private:
   const Matrix4& m_;
   Vector3 new_normal_;
   OcsFramePair frames_;
 };
 
-// A rotation angle of a text-like entity: the angle of the image of (cos r, sin r, 0) in world x
-// and y; unchanged when that image has neither x nor y.
-double transform_text_angle(const Matrix4& m, double angle);
+// A block placed in the object coordinate system of a normal: insertion point (object
+// coordinates), rotation about the normal and scale factors along the block's axes.
+struct BlockPlacement {
+  Vector3 point;
+  double rotation = 0.0;
+  Vector3 scale{1, 1, 1};
+};
+
+// A placement after a matrix, given the normal before and after: the point by the object
+// coordinate rule, the rotation as the angle of the mapped block X axis in the new plane, and the
+// scales as the mapped block diagonal measured along the new block axes. A reflection thus becomes
+// a rotation with a negative scale. Scales are not bounded away from zero here.
+BlockPlacement transform_block_placement(const Matrix4& m, Vector3 old_normal, Vector3 new_normal,
+                                         const BlockPlacement& placement);
 
 // Whether a matrix reflects: the determinant of its 3x3 part is negative. Bulges then change sign.
 inline bool reflects(const Matrix4& m) {

@@ -1,10 +1,14 @@
 #include "parser/parse_job.h"
 
+#include <filesystem>
+#include <new>
 #include <optional>
+#include <set>
 #include <string>
 
 #include <gtest/gtest.h>
 
+#include "korvidan/support/internal_failure.h"
 #include "parser/tests/parser_test_support.h"
 #include "preview/preview.h"
 #include "preview/snapshot_reader.h"
@@ -17,6 +21,14 @@ using testing::ReadWholeFile;
 using testing::SamplePicture;
 using testing::ScratchDir;
 
+// The names of the files in a folder.
+std::set<std::wstring> FilesIn(const std::wstring& dir) {
+  std::set<std::wstring> names;
+  for (const auto& entry : std::filesystem::directory_iterator(dir))
+    names.insert(entry.path().filename().wstring());
+  return names;
+}
+
 TEST(WriteProgressFile, ExactBytes) {
   ScratchDir dir;
   const std::wstring path = dir.Path(L"p.txt");
@@ -26,9 +38,21 @@ TEST(WriteProgressFile, ExactBytes) {
   // Rewritten whole; every unit from 0x80 on (each half of a surrogate pair too) becomes "?".
   WriteProgressFile(path, 100, L"\u00DCber \U0001F600", true, 4294967295u);
   EXPECT_EQ(ReadWholeFile(path), std::optional<std::string>("100\n?ber ??\ndone 4294967295\n"));
-  // No file for an empty path, and a file that cannot be opened is skipped quietly.
-  WriteProgressFile(L"", 1, L"x", false, 0);
-  WriteProgressFile(dir.Path(L"no_such_folder\\p.txt"), 1, L"x", false, 0);
+  // A message longer than one write still arrives whole.
+  const std::wstring long_message(1000, L'x');
+  WriteProgressFile(path, 42, long_message.c_str(), false, 7);
+  EXPECT_EQ(ReadWholeFile(path), "42\n" + std::string(1000, 'x') + "\nrunning 7\n");
+}
+
+TEST(WriteProgressFile, NoPathOrNoFolderWritesNothing) {
+  ScratchDir dir;
+  const std::wstring path = dir.Path(L"p.txt");
+  WriteProgressFile(path, 90, L"Writing preview snapshot", false, 0);
+  WriteProgressFile(L"", 1, L"x", true, 20);
+  WriteProgressFile(dir.Path(L"no_such_folder\\p.txt"), 1, L"x", true, 20);
+  // The earlier update stands, and no folder or file was made for the unusable paths.
+  EXPECT_EQ(ReadWholeFile(path), std::optional<std::string>("90\nWriting preview snapshot\nrunning 0\n"));
+  EXPECT_EQ(FilesIn(dir.Dir()), std::set<std::wstring>{L"p.txt"});
 }
 
 TEST(RunParseJob, Outcomes) {
@@ -37,16 +61,22 @@ TEST(RunParseJob, Outcomes) {
   const std::wstring prog = dir.Path(L"p.txt");
   EXPECT_EQ(RunParseJob(L"", snap, prog, 0), 10);
   EXPECT_EQ(ReadWholeFile(prog), std::optional<std::string>("0\nInvalid parser arguments\ndone 10\n"));
+  ASSERT_TRUE(DeleteFileW(prog.c_str()));
   EXPECT_EQ(RunParseJob(SamplePicture(), L"", prog, 0), 10);
+  EXPECT_EQ(ReadWholeFile(prog), std::optional<std::string>("0\nInvalid parser arguments\ndone 10\n"));
   EXPECT_EQ(RunParseJob(SamplePicture(), snap, prog, 4242), 12);
-  EXPECT_EQ(ReadWholeFile(prog), std::optional<std::string>("0\nModel sessions require a legacy parser\ndone 12\n"));
+  EXPECT_EQ(ReadWholeFile(prog),
+            std::optional<std::string>("0\nModel sessions require a legacy parser\ndone 12\n"));
   EXPECT_EQ(RunParseJob(dir.Path(L"gone.png"), snap, prog, 0), 20);
   EXPECT_EQ(ReadWholeFile(prog), std::optional<std::string>("0\nParse failed\ndone 20\n"));
   EXPECT_EQ(RunParseJob(SamplePicture(), dir.Path(L"none\\s.cadtq"), prog, 0), 30);
   EXPECT_EQ(ReadWholeFile(prog), std::optional<std::string>("0\nSnapshot failed\ndone 30\n"));
-  // Without a progress path the job still parses and writes its snapshot.
+  EXPECT_FALSE(ReadWholeFile(snap).has_value()) << "no failed job wrote a snapshot";
+  // Without a progress path the job still parses and writes its snapshot, and writes no other file.
+  ASSERT_TRUE(DeleteFileW(prog.c_str()));
   EXPECT_EQ(RunParseJob(SamplePicture(), snap, L"", 0), 0);
   EXPECT_TRUE(ReadWholeFile(snap).has_value());
+  EXPECT_EQ(FilesIn(dir.Dir()), std::set<std::wstring>{L"s.cadtq"});
 }
 
 TEST(RunParseJob, TheSnapshotReadsBackAsTheImage) {
@@ -64,6 +94,89 @@ TEST(RunParseJob, TheSnapshotReadsBackAsTheImage) {
   EXPECT_EQ(scene->raster_pixels[0], 0);
   EXPECT_EQ(scene->raster_pixels[2], 255);
   preview_free(scene);
+}
+
+// Library calls that look at the progress file, throw on demand and count the released documents.
+// Plain functions stand in for the library, so what they share lives here.
+struct FakeLibrary {
+  std::wstring progress{};
+  std::optional<std::string> seen_by_parse{};
+  std::optional<std::string> seen_by_save{};
+  int released = 0;
+};
+FakeLibrary fake;
+
+int32_t RecordingParse(const char16_t* path, CadTqDocument** out) {
+  fake.seen_by_parse = ReadWholeFile(fake.progress);
+  return preview_parse(path, out);
+}
+int32_t RecordingSave(const CadTqDocument* document, const char16_t* path) {
+  fake.seen_by_save = ReadWholeFile(fake.progress);
+  return preview_save_snapshot(document, path);
+}
+void CountingRelease(CadTqDocument* document) {
+  ++fake.released;
+  preview_free(document);
+}
+
+TEST(RunParseJob, EachLibraryCallRunsAfterItsRunningLine) {
+  ScratchDir dir;
+  fake = FakeLibrary{.progress = dir.Path(L"p.txt")};
+  const PreviewCalls calls{
+      .parse = RecordingParse, .save_snapshot = RecordingSave, .release = CountingRelease};
+  EXPECT_EQ(RunParseJob(calls, SamplePicture(), dir.Path(L"s.cadtq"), fake.progress, 0), 0);
+  EXPECT_EQ(fake.seen_by_parse, std::optional<std::string>("5\nReading drawing\nrunning 0\n"));
+  EXPECT_EQ(fake.seen_by_save, std::optional<std::string>("90\nWriting preview snapshot\nrunning 0\n"));
+  EXPECT_EQ(ReadWholeFile(fake.progress), std::optional<std::string>("100\nComplete\ndone 0\n"));
+  EXPECT_EQ(fake.released, 1);
+}
+
+// A job that throws must not leave its last running line behind: the control would wait out its
+// time limit for a done line that never comes.
+TEST(RunParseJob, AJobThatThrowsEndsWithADoneLine) {
+  struct Case {
+    const char* name;
+    PreviewCalls calls;
+    int32_t result;
+    const char* progress;
+    int released;
+  };
+  const Case cases[] = {
+      {"the library fails inside the read",
+       {.parse = [](const char16_t*, CadTqDocument**) -> int32_t {
+         throw korvidan::InternalFailure("record index out of range");
+       }},
+       20,
+       "0\nrecord index out of range\ndone 20\n",
+       0},
+      {"memory runs out while the snapshot is written",
+       {.parse = RecordingParse,
+        .save_snapshot = [](const CadTqDocument*, const char16_t*) -> int32_t { throw std::bad_alloc(); },
+        .release = CountingRelease},
+       30,
+       "0\nstd::bad_alloc\ndone 30\n",
+       1},
+      {"something that is no exception object",
+       {.parse = [](const char16_t*, CadTqDocument**) -> int32_t { throw 7; }},
+       20,
+       "0\nParse job stopped unexpectedly\ndone 20\n",
+       0},
+      {"a text that is not ASCII",
+       {.parse = [](const char16_t*, CadTqDocument**) -> int32_t {
+         throw korvidan::InternalFailure("\xC3\xA9t\xC3\xA9");
+       }},
+       20,
+       "0\n??t??\ndone 20\n",
+       0},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    ScratchDir dir;
+    fake = FakeLibrary{.progress = dir.Path(L"p.txt")};
+    EXPECT_EQ(RunParseJob(c.calls, SamplePicture(), dir.Path(L"s.cadtq"), fake.progress, 0), c.result);
+    EXPECT_EQ(ReadWholeFile(fake.progress), std::optional<std::string>(c.progress));
+    EXPECT_EQ(fake.released, c.released) << "a parsed scene is released whatever was thrown";
+  }
 }
 
 }  // namespace

@@ -55,6 +55,7 @@ class Ac21Decoder {
       : src_(source), dst_(destination) {}
 
   Ac21Status run(uint32_t start, uint32_t compressed_length);
+  uint64_t output_position() const { return d_; }
 
  private:
   bool next_byte(uint8_t& b) {
@@ -216,7 +217,8 @@ Ac21Status Ac21Decoder::run(uint32_t start, uint32_t compressed_length) {
 void copy_n_reordered(std::span<const uint8_t> source, uint64_t source_pos, std::span<uint8_t> destination,
                       uint64_t destination_pos, unsigned n) {
   if (n >= 32) {
-    throw InternalFailure("internal error: entered unreachable code: copy_n_reordered called with length >= 32");
+    throw InternalFailure(
+        "internal error: entered unreachable code: copy_n_reordered called with length >= 32");
   }
   check_internal(source_pos <= source.size() && n <= source.size() - source_pos &&
                      destination_pos <= destination.size() && n <= destination.size() - destination_pos,
@@ -227,13 +229,25 @@ void copy_n_reordered(std::span<const uint8_t> source, uint64_t source_pos, std:
 }
 
 Ac21Status decompress_ac21(std::span<const uint8_t> source, uint32_t start, uint32_t compressed_length,
-                           std::span<uint8_t> destination) {
-  if (destination.size() >= 32) return Ac21Decoder(source, destination).run(start, compressed_length);
+                           std::span<uint8_t> destination, uint64_t* output_end) {
+  if (destination.size() >= 32) {
+    Ac21Decoder decoder(source, destination);
+    const Ac21Status status = decoder.run(start, compressed_length);
+    if (output_end) *output_end = decoder.output_position();
+    return status;
+  }
   // Short outputs (the smallest pages) are decoded with room for one full literal group.
   std::array<uint8_t, 32> scratch{};
-  const Ac21Status status = Ac21Decoder(source, scratch).run(start, compressed_length);
+  Ac21Decoder decoder(source, scratch);
+  const Ac21Status status = decoder.run(start, compressed_length);
   std::copy_n(scratch.begin(), destination.size(), destination.begin());
+  if (output_end) *output_end = decoder.output_position();
   return status;
+}
+
+uint64_t ac21_expansion_bound(uint64_t input_size) {
+  constexpr uint64_t kPerByte = 16384;
+  return input_size > UINT64_MAX / kPerByte ? UINT64_MAX : input_size * kPerByte;
 }
 
 }  // namespace korvidan

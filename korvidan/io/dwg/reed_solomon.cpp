@@ -40,7 +40,8 @@ void reed_solomon_decode(std::span<const uint8_t> source, std::span<uint8_t> des
 Result<std::vector<uint8_t>> reed_solomon_decode_pages(std::span<const uint8_t> raw, uint64_t padded_length,
                                                        uint64_t codeword_count,
                                                        uint64_t data_bytes_per_codeword,
-                                                       uint64_t compressed_size, uint64_t uncompressed_size) {
+                                                       uint64_t compressed_size, uint64_t uncompressed_size,
+                                                       uint64_t* expanded) {
   if (padded_length > kMaxPageBytes || uncompressed_size > kMaxPageBytes) {
     return std::unexpected(Error::invalid_format("page sizes out of range"));
   }
@@ -50,10 +51,12 @@ Result<std::vector<uint8_t>> reed_solomon_decode_pages(std::span<const uint8_t> 
                       codeword_count, data_bytes_per_codeword);
   if (compressed_size == uncompressed_size) {
     plain.resize(static_cast<std::size_t>(std::min(compressed_size, padded_length)));
+    if (expanded) *expanded = plain.size();
     return plain;
   }
   std::vector<uint8_t> out(static_cast<std::size_t>(uncompressed_size) + kSlack);
-  if (decompress_ac21(plain, 0, static_cast<uint32_t>(compressed_size), out) == Ac21Status::Damaged) {
+  if (decompress_ac21(plain, 0, static_cast<uint32_t>(compressed_size), out, expanded) ==
+      Ac21Status::Damaged) {
     return std::unexpected(Error::decompression("compressed data runs past its buffers"));
   }
   out.resize(static_cast<std::size_t>(uncompressed_size));

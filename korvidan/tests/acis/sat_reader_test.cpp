@@ -22,7 +22,7 @@ AcisModel parse_ok(std::string_view text) {
 TEST(ParseSat, HeaderProductAndUnitsOfVersion7) {
   const AcisModel m = parse_ok(
       "700 0 1 0\n"
-      "@8 Autodesk @14 ASM 218.0.1.86 @24 Mon Jun 18 10:04:51 2018\n"
+      "@6 Orvane @15 ACIS 218.0.1.86 @24 Mon Jun 18 10:04:51 2018\n"
       "1 1e-6 1e-10\n"
       "body $-1 -1 $-1 $1 $-1 $-1 #\n"
       "End-of-ACIS-data\n");
@@ -31,8 +31,8 @@ TEST(ParseSat, HeaderProductAndUnitsOfVersion7) {
   EXPECT_EQ(m.patch, 0u);
   EXPECT_EQ(m.body_count, 1u);
   EXPECT_FALSE(m.header_flag);
-  EXPECT_EQ(m.product, "Autodesk");
-  EXPECT_EQ(m.acis_version, "ASM 218.0.1.86");
+  EXPECT_EQ(m.product, "Orvane");
+  EXPECT_EQ(m.acis_version, "ACIS 218.0.1.86");
   EXPECT_EQ(m.date, "Mon Jun 18 10:04:51 2018");
   EXPECT_EQ(m.unit_values, (AcisUnitValues{1, 1e-6, 1e-10}));
   ASSERT_EQ(m.records.size(), 1u);
@@ -43,13 +43,13 @@ TEST(ParseSat, HeaderProductAndUnitsOfVersion7) {
 TEST(ParseSat, PlainCountedProductLineAndShortUnits) {
   const AcisModel m = parse_ok(
       "400 26 1 1\n"
-      "16 Autodesk AutoCAD 20 ASM 223.0.1.1930 OSX 30 Mon Jun\n"
+      "16 Example Modeller 17 ACIS 223.0.1.1930 30 Mon Jun\n"
       "x y\n"
       "body $-1 $1 $-1 $-1 #\n");
   EXPECT_EQ(m.major, 4u);
   EXPECT_TRUE(m.header_flag);
-  EXPECT_EQ(m.product, "Autodesk AutoCAD");
-  EXPECT_EQ(m.acis_version, "ASM 223.0.1.1930 OSX");
+  EXPECT_EQ(m.product, "Example Modeller");
+  EXPECT_EQ(m.acis_version, "ACIS 223.0.1.1930");
   EXPECT_EQ(m.date, "Mon Jun") << "the third count runs past the line: the rest is kept";
   EXPECT_EQ(m.unit_values, (AcisUnitValues{1e-6, 1e-6, std::nullopt})) << "words that are no numbers";
 }

@@ -85,9 +85,9 @@ TEST(WriteSat, OldLayoutWritesWhatWasRead) {
       "edge $-1 $13 $14 #\n"
       "transform $-1 1 0 0 0 1 0 0 0 1 10 0 0 1 rotate no_reflect no_shear #\n"
       "plane-surface $-1 0 0 0 0 0 1 1 0 0 forward_v I I I I #\n";
-  const AcisModel m = parse_ok("400 8 1 0\n8 Autodesk 7 ACIS 40 0\n1 1e-06 1e-10\n" + records);
+  const AcisModel m = parse_ok("400 8 1 0\n6 Orvane 7 ACIS 40 0\n1 1e-06 1e-10\n" + records);
   const std::string text = write_sat(m);
-  EXPECT_TRUE(text.starts_with("400 8 1 0\n8 Autodesk 7 ACIS 40 0 \n"))
+  EXPECT_TRUE(text.starts_with("400 8 1 0\n6 Orvane 7 ACIS 40 0 \n"))
       << "record count and no at signs: " << text;
   std::vector<std::string> want;
   for (std::size_t pos = 0; pos < records.size();) {
@@ -147,7 +147,7 @@ TEST(WriteSat, ParsesBackToTheSameModel) {
                "edge $-1 -1 $-1 $4 -1.5 $5 2.75 $6 $7 forward @7 unknown #\n"
                "cone-surface $-1 -1 $-1 0 0 0 0 0 1 1 0 0 1 I I 0 1 1 forward I I I I #\n"));
   expect_round_trip(
-      parse_ok("400 6 1 0\n8 Autodesk 7 ACIS 40 0\n1 1e-06 1e-10\n"
+      parse_ok("400 6 1 0\n6 Orvane 7 ACIS 40 0\n1 1e-06 1e-10\n"
                "body $-1 $1 $-1 $-1 #\nlump $-1 $-1 $2 $0 #\nshell $-1 $-1 $-1 $3 $-1 $1 #\n"
                "edge $-1 $13 $14 $6 $15 forward #\nedge $-1 $13 $14 #\nvertex $-1 $9 $21 #\n"));
 }

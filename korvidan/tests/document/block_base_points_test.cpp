@@ -12,15 +12,15 @@ struct Fixture {
   Handle block = 0, line = 0, end = 0;
 };
 
-// Block "B" with a BLOCK entity at `block_base`, a record base point, a LINE and an ENDBLK.
-Fixture block_fixture(Vector3 block_base, Vector3 record_base) {
+// Block `name` with a BLOCK entity at `block_base`, a record base point, a LINE and an ENDBLK.
+Fixture block_fixture(Vector3 block_base, Vector3 record_base, const std::string& name = "B") {
   Fixture f;
   BlockRecord record;
-  record.name = "B";
+  record.name = name;
   record.handle = 0x1000;
   record.base_point = record_base;
-  EXPECT_TRUE(f.doc.block_records.add(record));
-  Entity block{Block("B", block_base)};
+  f.doc.block_records.insert(record);  // replaces a default record of the name
+  Entity block{Block(name, block_base)};
   Line l;
   l.start = {10, 5, 0};
   l.end = {20, 5, 0};
@@ -30,7 +30,7 @@ Fixture block_fixture(Vector3 block_base, Vector3 record_base) {
   f.block = *f.doc.add_entity(block);
   f.line = *f.doc.add_entity(line);
   f.end = *f.doc.add_entity(end);
-  BlockRecord& stored = *f.doc.block_records.get_mut("B");
+  BlockRecord& stored = *f.doc.block_records.get_mut(name);
   stored.block_entity_handle = f.block;
   stored.entity_handles = {f.block, f.line, f.end};
   return f;
@@ -68,6 +68,33 @@ TEST(BlockBasePoints, RecordBasePointWhenTheBlockEntityHasNone) {
     f.doc.apply_block_base_points();
     EXPECT_EQ(std::get<Line>(*f.doc.entity(f.line)).start, c.want_start) << c.why;
   }
+}
+
+TEST(BlockBasePoints, LayoutBlocksKeepTheirGeometry) {
+  struct Case {
+    const char* name;
+    bool moves;
+  };
+  const Case cases[] = {
+      {"*Model_Space", false},   {"*MODEL_SPACE", false}, {"*Paper_Space", false}, {"*Paper_Space0", false},
+      {"*paper_space12", false}, {"*Paper_SpaceX", true}, {"*Model_Space1", true}, {"Model_Space", true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    Fixture f = block_fixture({5, 5, 0}, {5, 5, 0}, c.name);
+    f.doc.apply_block_base_points();
+    const Vector3 want = c.moves ? Vector3{5, 0, 0} : Vector3{10, 5, 0};
+    EXPECT_EQ(std::get<Line>(*f.doc.entity(f.line)).start, want);
+    EXPECT_EQ(f.doc.block_record(c.name)->base_point, (c.moves ? Vector3{} : Vector3{5, 5, 0}))
+        << "a layout block's base point is kept as read";
+  }
+}
+
+TEST(BlockBasePoints, LayoutBlockNamesTakeTheStandardSpelling) {
+  EXPECT_EQ(layout_block_name("*MODEL_SPACE"), "*Model_Space");
+  EXPECT_EQ(layout_block_name("*paper_SPACE7"), "*Paper_Space7");
+  EXPECT_EQ(layout_block_name("*U"), std::nullopt);
+  EXPECT_EQ(layout_block_name("*Paper_Space-1"), std::nullopt);
 }
 
 }  // namespace

@@ -92,7 +92,7 @@ TEST(Classes, DefaultsSkipNamesAlreadyListedAndNumberFrom500) {
   EXPECT_EQ(list.records.back().dxf_name, "MLINESTYLE");
   EXPECT_EQ(list.records.back().class_number, 759);
   const ClassRecord& wipeout = list.records[list.name_index.at("WIPEOUT")];
-  EXPECT_EQ(wipeout.application_name, "WipeOut|AutoCAD Express Tool|www.autodesk.com");
+  EXPECT_EQ(wipeout.application_name, "WipeOut|AutoCAD Express Tool|");
   EXPECT_EQ(wipeout.proxy_flags, 127);
   EXPECT_EQ(wipeout.item_class_id, 498);
 }

@@ -1,5 +1,6 @@
-// Every drawing of the corpus: the container opens, every section its maps or locators name comes
-// out whole without a failure note, and the handle map points inside the objects section.
+// Every drawing of the corpus, the large ones included: the container opens, every section its maps
+// or locators name comes out whole without a failure note, and the handle map points inside the
+// objects section.
 
 #include <algorithm>
 #include <string>
@@ -29,8 +30,10 @@ bool is_older_than_r13(const std::string& file_name) {
 }
 
 TEST(CorpusSections, EveryDrawingGivesEverySectionWhole) {
-  const auto files = orvane::testing::corpus_files("dwg", ".dwg");
+  auto files = orvane::testing::corpus_files("dwg", ".dwg");
   if (files.empty()) GTEST_SKIP() << orvane::testing::kCorpusMissing;
+  // The large drawings too: one of them keeps its auxiliary header at the end of the file.
+  for (auto& path : orvane::testing::corpus_files("big", ".dwg")) files.push_back(std::move(path));
   for (const auto& path : files) {
     SCOPED_TRACE(path.filename().string());
     const auto bytes = orvane::testing::read_file(path);

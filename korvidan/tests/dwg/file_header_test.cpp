@@ -63,31 +63,69 @@ TEST(R13FileHeader, NoRecordsGiveAnEmptyDirectory) {
   EXPECT_EQ(r.state->maintenance_version, 7);
   EXPECT_EQ(r.state->preview_address, 0x10);
   EXPECT_EQ(r.state->code_page, 29);
-  ASSERT_EQ(r.input.notes.entries.size(), 2u);
+  ASSERT_EQ(r.input.notes.entries.size(), 3u);
   EXPECT_EQ(r.input.notes.entries[0].text, "Reading DWG file version: AC1015 (AC15)");
   EXPECT_EQ(r.input.notes.entries[1].text,
             "AC15 file header: 0 locator records, objects at offset 97, size -97");
+  EXPECT_EQ(r.input.notes.entries[2].text,
+            "AC15 file header: the objects section cannot be placed: no handles section is located");
 }
 
-TEST(R13FileHeader, ObjectsLieBetweenTheAuxiliaryHeaderAndTheHandles) {
-  const std::vector<Locator> records = {{0, 200, 10}, {1, 300, 20}, {2, 5000, 40},
-                                        {3, 400, 30}, {4, 500, 4},  {5, 1000, 53}};
-  Read r = read(locator_header(6, records));
-  ASSERT_TRUE(r.state.has_value());
-  const auto objects = find_section_locator(r.state->section_directory, "AcDb:AcDbObjects");
-  ASSERT_TRUE(objects.has_value());
-  EXPECT_EQ(objects->offset, 1053u);
-  EXPECT_EQ(objects->size, 3947u);
-  EXPECT_EQ(r.state->objects_base, 1053u);
-  EXPECT_EQ(find_section_locator(r.state->section_directory, "AcDb:Handles")->offset, 5000u);
-
-  // Without an auxiliary header end, the objects follow the header fields and the other sections.
-  std::vector<Locator> no_aux = records;
-  no_aux[5] = {5, 0, 0};
-  r = read(locator_header(6, no_aux));
-  ASSERT_TRUE(r.state.has_value());
-  EXPECT_EQ(find_section_locator(r.state->section_directory, "AcDb:AcDbObjects")->offset,
-            97u + 10 + 20 + 30 + 4);
+TEST(R13FileHeader, ObjectsRunFromTheLastSectionBeforeTheHandles) {
+  struct Case {
+    std::vector<Locator> records;
+    uint64_t offset, size;  // size 0: the objects cannot be placed
+    const char* why;
+  };
+  const Case cases[] = {
+      {{{0, 27531, 518}, {1, 28049, 1048}, {2, 172864, 700}, {3, 0, 0}, {4, 173713, 4}, {5, 97, 123}},
+       29097,
+       143767,
+       "auxiliary header right after the file header: the objects follow the classes"},
+      {{{0, 97, 555}, {1, 652, 847}, {2, 12378239, 1104074}, {3, 0, 0}, {4, 13482313, 4}, {5, 13482317, 115}},
+       1499,
+       12376740,
+       "auxiliary header at the end of the file, after the handles"},
+      {{{0, 200, 10}, {1, 300, 20}, {2, 5000, 40}, {3, 400, 30}, {4, 500, 4}, {5, 1000, 53}},
+       1053,
+       3947,
+       "the auxiliary header is the last section before the handles"},
+      {{{0, 31527, 466}, {1, 32736, 2517}, {2, 507484, 12310}, {3, 519794, 53}, {4, 35253, 4}},
+       35257,
+       472227,
+       "five records and no auxiliary header"},
+      {{{0, 10, 20}, {2, 500, 9}}, 97, 403, "nothing ends past the file header"},
+      {{{0, 0, 0}, {1, 0, 0}, {2, 220, 9}, {3, 0, 0}, {4, 0, 0}, {5, 97, 123}},
+       0,
+       0,
+       "the handles start where the objects would"},
+      {{{0, 100, 50}, {1, 200, 400}, {2, 500, 10}}, 0, 0, "the classes run into the handles"},
+      {{{0, 100, 50}, {1, 200, 40}}, 0, 0, "no handles section"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.why);
+    Read r = read(locator_header(static_cast<int32_t>(c.records.size()), c.records));
+    ASSERT_TRUE(r.state.has_value()) << r.state.error().to_string();
+    const auto objects = find_section_locator(r.state->section_directory, "AcDb:AcDbObjects");
+    const ReaderNote& last = r.input.notes.entries.back();
+    if (c.size == 0) {
+      EXPECT_FALSE(objects.has_value());
+      EXPECT_EQ(r.state->objects_base, 0u);
+      EXPECT_FALSE(r.state->objects_placement_failure.empty());
+      EXPECT_EQ(last.kind, kNoteLevelFailure);
+      EXPECT_EQ(last.text, "AC15 file header: the objects section cannot be placed: " +
+                               r.state->objects_placement_failure);
+      continue;
+    }
+    ASSERT_TRUE(objects.has_value());
+    EXPECT_EQ(objects->offset, c.offset);
+    EXPECT_EQ(objects->size, c.size);
+    EXPECT_EQ(r.state->objects_base, c.offset);
+    EXPECT_EQ(last.kind, kNoteLevelInfo);
+    EXPECT_TRUE(last.text.ends_with("objects at offset " + std::to_string(c.offset) + ", size " +
+                                    std::to_string(c.size)))
+        << last.text;
+  }
 }
 
 TEST(R13FileHeader, RecordCountEdges) {
@@ -108,12 +146,6 @@ TEST(R13FileHeader, RecordCountEdges) {
   const auto unknown = find_section_locator(r.state->section_directory, "Unknown");
   ASSERT_TRUE(unknown.has_value());
   EXPECT_EQ(unknown->offset, 300u) << "numbers above 5 share one name; the last wins";
-
-  r = read(locator_header(6, {{0, 0, 0}, {1, 0, 0}, {2, 220, 9}, {3, 0, 0}, {4, 0, 0}, {5, 97, 123}}));
-  ASSERT_TRUE(r.state.has_value());
-  EXPECT_FALSE(find_section_locator(r.state->section_directory, "AcDb:AcDbObjects").has_value())
-      << "handles where the objects would start leave no objects section";
-  EXPECT_EQ(r.state->objects_base, 0u);
 }
 
 TEST(DwgFileHeader, VersionCodes) {

@@ -89,36 +89,55 @@ TEST(R2007Container, HeaderDataLength) {
   struct Case {
     std::optional<int32_t> length;
     std::optional<std::vector<uint8_t>> data;
-    const char* error;  // null: read
+    const char* error;                  // null: read
+    std::optional<std::size_t> copied;  // the record is that many bytes of the data, then zeros
     const char* why;
   };
   // A literal run of 23 + 255 + 256 = 534 bytes: more than the 272-byte record holds.
   std::vector<uint8_t> overlong = {0x0F, 0xFF, 0x00, 0x01};
   overlong.resize(4 + 534, 0x41);
+  std::vector<uint8_t> numbered(Ac21Metadata::kBytes);
+  for (std::size_t i = 0; i < numbered.size(); ++i) numbered[i] = static_cast<uint8_t>(i + 1);
   const char* zero_geometry =
       "Invalid file format: Invalid page buffer size: 0 (compressed=0, factor=0, aligned=0)";
   const Case cases[] = {
-      {std::nullopt, std::nullopt, nullptr, "-272: the record is stored"},
-      {-10, std::nullopt, zero_geometry, "-10: ten bytes are taken, the rest stays zero"},
-      {0, std::nullopt, zero_geometry, "0: an all-zero record"},
-      {686, std::nullopt, "Invalid file format: Invalid AC1021 header data length: 686",
+      {std::nullopt, std::nullopt, nullptr, std::nullopt, "-272: the record is stored"},
+      {-10, numbered, zero_geometry, 10, "-10: ten bytes are taken, the rest stays zero"},
+      {0, numbered, zero_geometry, 0, "0: an all-zero record"},
+      {686, std::nullopt, "Invalid file format: Invalid AC1021 header data length: 686", std::nullopt,
        "more than the 685 bytes after the head"},
       {std::nullopt, overlong,
-       "Invalid file format: Invalid AC1021 header data: compressed data runs past its buffers",
+       "Invalid file format: Invalid AC1021 header data: compressed data runs past its buffers", std::nullopt,
        "a literal run past the 272-byte record"},
   };
   for (const Case& c : cases) {
+    SCOPED_TRACE(c.why);
     orvane::testing::R2007FileContents contents = small_file();
     contents.compressed_header = false;
     contents.header_length_override = c.length;
     contents.header_data = c.data;
-    const auto r = read(orvane::testing::write_r2007_file(contents).bytes);
+    const std::vector<uint8_t> bytes = orvane::testing::write_r2007_file(contents).bytes;
+    // The header step itself, so that the record it decoded is there to see when the maps fail.
+    DwgReadInput input;
+    input.data = bytes;
+    input.position = 0x80;
+    DwgContainerState state;
+    const Result<void> read = read_ac21_file_header(input, state);
     if (c.error) {
-      ASSERT_FALSE(r->state.has_value()) << c.why;
-      EXPECT_EQ(r->state.error().to_string(), c.error) << c.why;
+      ASSERT_FALSE(read.has_value());
+      EXPECT_EQ(read.error().to_string(), c.error);
     } else {
-      EXPECT_TRUE(r->state.has_value()) << c.why;
+      EXPECT_TRUE(read.has_value()) << read.error().to_string();
     }
+    if (!c.copied) continue;
+    ASSERT_TRUE(state.ac21_metadata.has_value());
+    std::vector<uint8_t> record;
+    for (const uint64_t word : state.ac21_metadata->words) {
+      for (int i = 0; i < 8; ++i) record.push_back(static_cast<uint8_t>(word >> (8 * i)));
+    }
+    std::vector<uint8_t> want(c.data->begin(), c.data->begin() + static_cast<std::ptrdiff_t>(*c.copied));
+    want.resize(Ac21Metadata::kBytes, 0);
+    EXPECT_EQ(record, want);
   }
 }
 

@@ -1,5 +1,6 @@
 #include "korvidan/io/dwg/dwg_reader/section_extraction.h"
 
+#include <algorithm>
 #include <cstdlib>
 #include <functional>
 #include <memory>
@@ -8,6 +9,7 @@
 
 #include <gtest/gtest.h>
 
+#include "korvidan/io/dwg/decompressor_ac18.h"
 #include "korvidan/io/dwg/dwg_reader/file_header.h"
 #include "korvidan/support/work_pool.h"
 #include "testing/dwg_container_writer.h"
@@ -50,29 +52,33 @@ Result<std::vector<uint8_t>> extract(Opened& o, std::string_view name) {
 }
 
 TEST(SectionExtraction, LocatorFileGivesBackEverySection) {
-  orvane::testing::LocatorFileContents contents;
-  contents.header = pattern(300, 1);
-  contents.classes = pattern(120, 2);
-  contents.obj_free_space = pattern(53, 3);
-  contents.template_data = pattern(4, 4);
-  contents.aux_header = pattern(123, 5);
-  contents.objects = pattern(5000, 6);
-  contents.handles = pattern(700, 7);
-  const auto file = orvane::testing::write_locator_file(contents);
-  Opened o = open(file.bytes);
-  EXPECT_EQ(o.state.objects_base, file.objects_offset);
-  const std::pair<const char*, const std::vector<uint8_t>*> sections[] = {
-      {"AcDb:Header", &contents.header},
-      {"AcDb:Classes", &contents.classes},
-      {"AcDb:ObjFreeSpace", &contents.obj_free_space},
-      {"AcDb:Template", &contents.template_data},
-      {"AcDb:AuxHeader", &contents.aux_header},
-      {"AcDb:AcDbObjects", &contents.objects},
-      {"AcDb:Handles", &contents.handles}};
-  for (const auto& [name, bytes] : sections) {
-    Result<std::vector<uint8_t>> got = extract(o, name);
-    ASSERT_TRUE(got.has_value()) << name << ": " << got.error().to_string();
-    EXPECT_EQ(*got, *bytes) << name;
+  for (const bool aux_header_last : {false, true}) {
+    SCOPED_TRACE(aux_header_last ? "auxiliary header at the end" : "auxiliary header before the objects");
+    orvane::testing::LocatorFileContents contents;
+    contents.header = pattern(300, 1);
+    contents.classes = pattern(120, 2);
+    contents.obj_free_space = pattern(53, 3);
+    contents.template_data = pattern(4, 4);
+    contents.aux_header = pattern(123, 5);
+    contents.objects = pattern(5000, 6);
+    contents.handles = pattern(700, 7);
+    contents.aux_header_last = aux_header_last;
+    const auto file = orvane::testing::write_locator_file(contents);
+    Opened o = open(file.bytes);
+    EXPECT_EQ(o.state.objects_base, file.objects_offset);
+    const std::pair<const char*, const std::vector<uint8_t>*> sections[] = {
+        {"AcDb:Header", &contents.header},
+        {"AcDb:Classes", &contents.classes},
+        {"AcDb:ObjFreeSpace", &contents.obj_free_space},
+        {"AcDb:Template", &contents.template_data},
+        {"AcDb:AuxHeader", &contents.aux_header},
+        {"AcDb:AcDbObjects", &contents.objects},
+        {"AcDb:Handles", &contents.handles}};
+    for (const auto& [name, bytes] : sections) {
+      Result<std::vector<uint8_t>> got = extract(o, name);
+      ASSERT_TRUE(got.has_value()) << name << ": " << got.error().to_string();
+      EXPECT_EQ(*got, *bytes) << name;
+    }
   }
 }
 
@@ -182,6 +188,12 @@ TEST(SectionExtraction, LocatorFailures) {
   o.state.section_directory.entries["AcDb:Header"] = SectionLocation{file.size() - 20, 50};
   EXPECT_EQ(extract_error(o, "AcDb:Header").kind, ErrorKind::Io) << "a range past the end of the file";
   EXPECT_EQ(o.input.position, file.size());
+
+  contents.objects.clear();  // the handles follow the auxiliary header directly
+  Opened no_objects = open(orvane::testing::write_locator_file(contents).bytes);
+  EXPECT_EQ(extract_error(no_objects, "AcDb:AcDbObjects").to_string(),
+            "Parse error: Section 'AcDb:AcDbObjects' cannot be placed: no room between offset 139 and the "
+            "handles section at offset 139");
 }
 
 struct PagedFixture {
@@ -289,6 +301,33 @@ TEST(SectionExtraction, R2004SizesFromTheFileAreChecked) {
   EXPECT_EQ(extract_error(o, "AcDb:Header").kind, ErrorKind::InvalidFormat);
 }
 
+TEST(SectionExtraction, R2004PageThatExpandsShortIsDamage) {
+  PagedFixture f;
+  // The second objects page keeps only the first half of its compressed data: it expands to less
+  // than the page size, which would leave the rest of its range zero without a word.
+  std::vector<uint8_t> file = f.paged.bytes;
+  const uint32_t data_size = static_cast<uint32_t>(open(f.paged.bytes).state.page_map.at(3).size - 32);
+  orvane::testing::patch_ac18_page_header(file, f.objects_page(1), data_size / 2, 0x7400);
+  const std::size_t run_head =
+      orvane::testing::ac18_literal_stream(std::vector<uint8_t>(0x7400)).size() - 0x7400 - 1;
+  const std::size_t expanded = data_size / 2 - run_head;
+  const std::string shortfall =
+      "AC18 page 3 of section 'AcDb:AcDbObjects' expands to " + std::to_string(expanded) + " of 29696 bytes";
+
+  Opened normal = open(file);
+  EXPECT_EQ(extract_error(normal, "AcDb:AcDbObjects").to_string(), "Decompression error: " + shortfall);
+
+  Opened safe = open(file, true);
+  Result<std::vector<uint8_t>> got = extract(safe, "AcDb:AcDbObjects");
+  ASSERT_TRUE(got.has_value()) << got.error().to_string();
+  std::vector<uint8_t> want = f.objects;
+  std::fill(want.begin() + 0x7400 + static_cast<std::ptrdiff_t>(expanded), want.begin() + 2 * 0x7400, 0);
+  EXPECT_EQ(*got, want);
+  EXPECT_EQ(safe.input.notes.entries.back().text,
+            "Failsafe: " + shortfall + "; the rest of its range stays zero");
+  EXPECT_EQ(safe.input.notes.entries.back().kind, kNoteLevelFailure);
+}
+
 struct R2007Fixture {
   orvane::testing::R2007FileContents contents;
   std::vector<uint8_t> objects = pattern(0x7400 * 2 + 300, 50);
@@ -385,6 +424,121 @@ TEST(SectionExtraction, R2007PageFailures) {
   }
 }
 
+TEST(SectionExtraction, R2007PageThatCannotFillItsSizeIsDamage) {
+  struct Case {
+    std::function<void(orvane::testing::R2007Section&)> declare;
+    std::function<void(DwgContainerState&)> damage;
+    const char* error;      // normal mode
+    const char* safe_note;  // fail-safe: the failure note; the header's bytes then end in zeros
+    std::size_t kept;       // fail-safe: bytes of the header that are kept
+  };
+  const Case cases[] = {
+      {[](auto& s) { s.declared_page_uncompressed_size = 16 * 1024 * 1024; },
+       [](DwgContainerState& state) { state.page_map[1].size = 8; },
+       "Invalid file format: AC21 page 1 declares 16777216 bytes, more than its 8 compressed bytes can "
+       "expand to",
+       "Failsafe: skipped corrupt page 1 in section 'AcDb:Header': Invalid file format: AC21 page 1 declares "
+       "16777216 bytes, more than its 8 compressed bytes can expand to",
+       0},
+      {[](auto& s) {
+         s.declared_page_uncompressed_size = 240;
+         s.declared_size = 240;
+       },
+       nullptr, "Decompression error: AC21 page 1 of section 'AcDb:Header' expands to 120 of 240 bytes",
+       "Failsafe: AC21 page 1 of section 'AcDb:Header' expands to 120 of 240 bytes; the rest of the page "
+       "stays "
+       "zero",
+       120},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.error);
+    R2007Fixture f;
+    c.declare(f.contents.sections[0]);
+    const std::vector<uint8_t> file = f.write();
+    for (const bool fail_safe : {false, true}) {
+      Opened o = open(file, fail_safe);
+      if (c.damage) c.damage(o.state);
+      Result<std::vector<uint8_t>> got = extract(o, "AcDb:Header");
+      if (!fail_safe) {
+        ASSERT_FALSE(got.has_value());
+        EXPECT_EQ(got.error().to_string(), c.error);
+        continue;
+      }
+      ASSERT_TRUE(got.has_value()) << got.error().to_string();
+      const std::vector<uint8_t>& header = f.contents.sections[0].bytes;
+      std::vector<uint8_t> want(header.begin(), header.begin() + static_cast<std::ptrdiff_t>(c.kept));
+      want.resize(f.contents.sections[0].declared_size.value_or(header.size()), 0);
+      EXPECT_EQ(*got, want);
+      const auto& notes = o.input.notes.entries;
+      EXPECT_TRUE(std::any_of(notes.begin(), notes.end(), [&](const ReaderNote& n) {
+        return n.text == c.safe_note && n.kind == kNoteLevelFailure;
+      }));
+    }
+  }
+}
+
+TEST(SectionExtraction, PagesBackOneSectionOnce) {
+  struct Case {
+    bool r2007;
+    std::function<void(DwgContainerState&)> damage;
+    const char* section;
+    const char* error;
+  };
+  const auto pages_of = [](DwgContainerState& s, const char* name) -> SectionDescriptor& {
+    return *std::find_if(s.sections.begin(), s.sections.end(), [&](const auto& d) { return d.name == name; });
+  };
+  const Case cases[] = {
+      // As in a hostile file: one page listed 32 times, with a size and page size that 32 copies
+      // of its expansion would fill.
+      {false,
+       [&](DwgContainerState& s) {
+         SectionDescriptor& header = pages_of(s, "AcDb:Header");
+         const uint64_t data_size = s.page_map.at(1).size - 32;
+         header.pages.assign(32, header.pages[0]);
+         header.max_size = 16 * 1024 * 1024;
+         header.size = 32 * ac18_expansion_bound(data_size);
+       },
+       "AcDb:Header", "Invalid file format: AC18 page 1 is listed more than once in section 'AcDb:Header'"},
+      {false,
+       [&](DwgContainerState& s) {
+         SectionDescriptor& objects = pages_of(s, "AcDb:AcDbObjects");
+         objects.pages = pages_of(s, "AcDb:Header").pages;
+         objects.size = 0x7400;
+       },
+       "AcDb:AcDbObjects",
+       "Invalid file format: AC18 section 'AcDb:AcDbObjects' of size 29696 is larger than its pages can fill "
+       "(0)"},
+      {true,
+       [&](DwgContainerState& s) {
+         SectionDescriptor& objects = pages_of(s, "AcDb:AcDbObjects");
+         objects.pages.assign(3, objects.pages[0]);
+         objects.size = 3 * 0x7400;
+       },
+       "AcDb:AcDbObjects",
+       "Invalid file format: AC21 page 2 is listed more than once in section 'AcDb:AcDbObjects'"},
+      {true,
+       [&](DwgContainerState& s) {
+         SectionDescriptor& objects = pages_of(s, "AcDb:AcDbObjects");
+         objects.pages = pages_of(s, "AcDb:Header").pages;
+         objects.size = 120;
+       },
+       "AcDb:AcDbObjects",
+       "Invalid file format: AC21 section 'AcDb:AcDbObjects' of size 120 is larger than its pages can fill "
+       "(0)"},
+  };
+  PagedFixture paged;
+  R2007Fixture r2007;
+  const std::vector<uint8_t> r2007_file = r2007.write();
+  for (const Case& c : cases) {
+    for (const bool fail_safe : {false, true}) {
+      SCOPED_TRACE(std::string(c.error) + (fail_safe ? " (fail-safe)" : ""));
+      Opened o = open(c.r2007 ? r2007_file : paged.paged.bytes, fail_safe);
+      c.damage(o.state);
+      EXPECT_EQ(extract_error(o, c.section).to_string(), c.error);
+    }
+  }
+}
+
 TEST(SectionExtraction, R2007CodedPageCutByTheEndOfTheFileIsPaddedWithZeros) {
   R2007Fixture f;
   std::vector<uint8_t> file = f.write();
@@ -413,6 +567,7 @@ TEST(SectionExtraction, R2007SectionSizes) {
       {[](auto& s) { s.declared_size = 500; }, 120, "a shorter output is returned at its length"},
       {[](auto& s) { s.declared_size = uint64_t{1} << 63; }, 0, "a negative section size"},
       {[](auto& s) { s.declared_size = kMaxSectionSize + 1; }, 0, "a section size above the limit"},
+      {[](auto& s) { s.declared_size = 8 * 1024 * 1024; }, 0, "a size that the page's 255 bytes cannot back"},
       {[](auto& s) { s.declared_page_uncompressed_size = uint64_t{1} << 63; }, 0, "a negative page size"},
       {[](auto& s) { s.declared_page_uncompressed_size = kMaxPageSize + 1; }, 0,
        "a page size above the limit"},

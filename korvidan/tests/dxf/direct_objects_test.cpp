@@ -40,13 +40,15 @@ UnknownObject read_unknown(const DxfBuilder& body) {
   return read_body(body, [](DxfCodeReader& r) { return read_unknown_object(r); });
 }
 
-TEST(DictionaryVarReader, LastGoodValuesWin) {
+TEST(DictionaryVarReader, LastGoodValuesAndTheFirstOwnerWin) {
   const DictionaryVar var = read_dictionary_var(DxfBuilder()
                                                     .add(5, "1A")
                                                     .add(102, "{ACAD_REACTORS")
                                                     .add(330, "C")
                                                     .add(102, "}")
                                                     .add(330, "ZZ")
+                                                    .add(330, "3D")
+                                                    .add(330, "4E")
                                                     .add(100, "DictionaryVariables")
                                                     .add(280, "0")
                                                     .add(1, "first")
@@ -54,7 +56,8 @@ TEST(DictionaryVarReader, LastGoodValuesWin) {
                                                     .add(5, " 2B"));
   EXPECT_EQ(var.value, "second");
   EXPECT_EQ(var.handle, 0x1Au) << "a handle text with a leading blank is bad and changes nothing";
-  EXPECT_EQ(var.owner_handle, 0xCu) << "a 330 inside the reactor group counts; a bad one changes nothing";
+  EXPECT_EQ(var.owner_handle, 0x3Du)
+      << "the owner is the first good 330 outside the reactor group, as in every other record";
   EXPECT_EQ(var.schema, 0);
 }
 
@@ -126,9 +129,10 @@ TEST(UnknownObjectReader, KeepsEveryGroupButHandleAndOwner) {
                                                 .add(100, "AcDbX")
                                                 .add(90, "7"));
   EXPECT_EQ(record.handle, 0x1Au);
-  EXPECT_EQ(record.owner, 0x2Bu);
+  EXPECT_EQ(record.owner, 0x3Cu) << "a reactor is no owner";
   EXPECT_EQ(record.pairs,
-            (Pairs{{102, "{ACAD_REACTORS"}, {102, "}"}, {330, "3C"}, {100, "AcDbX"}, {90, "7"}}));
+            (Pairs{{102, "{ACAD_REACTORS"}, {330, "2B"}, {102, "}"}, {100, "AcDbX"}, {90, "7"}}))
+      << "the reactors stay in their group";
 }
 
 TEST(UnknownObjectReader, HandleAndOwnerRules) {

@@ -179,12 +179,10 @@ const std::map<std::string, ModelSpaceReference> kModelSpace = {
 };
 
 // The reference reader upgrades drawings older than AC1015 on load and reports the blocks of the
-// upgraded drawing (20 or 21 more than the R13 and R14 files define; the R12 file's "$MODEL_SPACE" and
-// "$PAPER_SPACE" taken as the two space records). These are the block records the files themselves
-// give: one per BLOCK definition, and for R12, which has no BLOCK_RECORD table, the two default space
-// records besides.
+// upgraded drawing (20 or 21 more than the R13 and R14 files define). These are the block records the
+// files themselves give, one per BLOCK definition. The R12 file has no BLOCK_RECORD table; its
+// "$MODEL_SPACE" and "$PAPER_SPACE" are the two space records, so its count is the reference's.
 const std::map<std::string, std::size_t> kBlocksOfOldDrawings = {
-    {"example_r12.dxf", 40 + 2},
     {"example_r13.dxf", 18},
     {"example_r14.dxf", 16},
     {"sample_r14.dxf", 2},
@@ -259,22 +257,14 @@ DxfReadOutcome read_corpus_drawing(const std::filesystem::path& path) {
   return outcome ? std::move(*outcome) : DxfReadOutcome{};
 }
 
-// The handle of the model space's block record: "*Model_Space", or in a drawing without a record of
-// that name (example_r14 calls it "*U" and keeps the true name in extended data) the record that owns
-// the most entities.
+// The handle of the model space's block record, found by its name in every drawing (example_r14
+// calls it "*U" and keeps the true name in extended data; the R12 file calls it "$MODEL_SPACE").
 Handle model_space_handle(const Document& document) {
-  if (const BlockRecord* model = document.block_record("*Model_Space")) return model->handle;
-  std::map<Handle, std::size_t> owned;
-  for (const SharedEntity& entity : document.entities) ++owned[entity->common().owner];
-  Handle best = 0;
-  std::size_t most = 0;
-  for (const BlockRecord& record : document.block_records) {
-    if (owned[record.handle] > most) {
-      most = owned[record.handle];
-      best = record.handle;
-    }
-  }
-  return best;
+  const BlockRecord* model = document.block_record("*Model_Space");
+  EXPECT_TRUE(model) << "no block record \"*Model_Space\"";
+  if (model == nullptr) return 0;
+  EXPECT_EQ(model->handle, document.header.model_space_block_handle);
+  return model->handle;
 }
 
 // Model-space entities by type: those owned by the model space's record, and those outside paper

@@ -332,6 +332,66 @@ TEST(BlocksSectionTest, BasePointPlacesTheBlockContents) {
   EXPECT_DOUBLE_EQ(line.end.y, 0);
 }
 
+TEST(BlocksSectionTest, TheSpacesUnderTheNamesOfOtherWriters) {
+  // Model space saved as "*U" with its true name in extended data; its BLOCK keeps "*U" and names
+  // the record by its 330. Its base point is not the drawing's origin.
+  DxfBuilder file;
+  file.section("TABLES")
+      .table("BLOCK_RECORD", "1")
+      .add(0, "BLOCK_RECORD")
+      .add(5, "1F")
+      .add(2, "*U")
+      .add(1001, "ACDBDYNAMICBLOCKTRUENAME2")
+      .add(1000, "*MODEL_SPACE")
+      .add(0, "BLOCK_RECORD")
+      .add(5, "55")
+      .add(2, "*Paper_Space")
+      .add(0, "BLOCK_RECORD")
+      .add(5, "60")
+      .add(2, "Door")
+      .end_table()
+      .end_section();
+  file.section("BLOCKS")
+      .append(block("*U", DxfBuilder().add(5, "A20").add(330, "1F").add(70, "1").add_point(10, 5, 5, 0)))
+      .append(block("*U", DxfBuilder().add(5, "A22").add(330, "60")))  // names no layout block
+      .end_section();
+  file.section("ENTITIES")
+      .add(0, "LINE")
+      .add(5, "30")
+      .add(330, "1F")
+      .add_point(10, 10, 10, 0)
+      .add_point(11, 20, 10, 0)
+      .end_section()
+      .eof();
+  DxfReadOutcome outcome = read_groups(file);
+  Document& document = outcome.document;
+  const BlockRecord* model = document.block_record("*Model_Space");
+  ASSERT_TRUE(model);
+  EXPECT_EQ(model->handle, 0x1Fu);
+  EXPECT_EQ(model->block_entity_handle, 0xA20u) << "the BLOCK found its record";
+  EXPECT_EQ(model->entity_handles, std::vector<Handle>{0x30});
+  EXPECT_EQ(document.header.model_space_block_handle, 0x1Fu);
+  EXPECT_EQ(document.entity(0x30)->common().entity_mode, std::optional<uint8_t>(2));
+  const BlockRecord* other = document.block_record("*U");
+  ASSERT_TRUE(other) << "an anonymous block whose 330 names no layout block keeps its own record";
+  EXPECT_EQ(other->block_entity_handle, 0xA22u);
+
+  document.apply_block_base_points();
+  EXPECT_EQ(std::get<kind_index(EntityKind::Line)>(*document.entity(0x30)).start, (Vector3{10, 10, 0}))
+      << "model space stays where the file put it";
+
+  // The oldest drawings have no BLOCK_RECORD table and call the spaces "$MODEL_SPACE" and
+  // "$PAPER_SPACE": they are the two space records, not two more blocks.
+  const DxfReadOutcome r12 =
+      read_blocks(block("$MODEL_SPACE", DxfBuilder().add(70, "0"))
+                      .append(block("$PAPER_SPACE", DxfBuilder().add(0, "LINE").add(5, "40"))));
+  EXPECT_EQ(r12.document.block_records.size(), Document().block_records.size());
+  EXPECT_FALSE(r12.document.block_record("$MODEL_SPACE"));
+  const BlockRecord* paper = r12.document.block_record("*Paper_Space");
+  ASSERT_TRUE(paper);
+  EXPECT_EQ(paper->entity_handles, std::vector<Handle>{0x40});
+}
+
 TEST(BlocksSectionTest, AMissingEndblkEndsAtTheSectionEnd) {
   const DxfReadOutcome at_endsec =
       read_blocks(block("Closed", DxfBuilder())

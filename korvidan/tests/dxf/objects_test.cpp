@@ -11,6 +11,7 @@
 #include "korvidan/document/document.h"
 #include "korvidan/io/dxf/reader/section_reader.h"
 #include "korvidan/io/dxf/reader/section_reader/object_dispatch.h"
+#include "korvidan/support/hex_values.h"
 #include "testing/dxf_builder.h"
 #include "testing/dxf_read.h"
 
@@ -162,34 +163,81 @@ TEST(ObjectsSection, TableContentIsStoredUnderItsHandle) {
   EXPECT_TRUE(read.document.notes.entries.empty());
 }
 
-TEST(ObjectsSection, ALaterObjectWithTheSameHandleReplacesTheEarlier) {
+// The unknown object of the given name; null when there is none, a failure when there are several.
+const UnknownObject* unknown_named(const Document& document, std::string_view name) {
+  const UnknownObject* found = nullptr;
+  for (const auto& [handle, object] : document.objects) {
+    const UnknownObject* unknown = std::get_if<UnknownObject>(&object);
+    if (unknown == nullptr || unknown->name != name) continue;
+    EXPECT_EQ(found, nullptr) << "two unknown objects named " << name;
+    EXPECT_EQ(unknown->handle, handle) << "an object is stored under its own handle";
+    found = unknown;
+  }
+  return found;
+}
+
+TEST(ObjectsSection, NoRecordReplacesAnother) {
+  // The handle a record without one would get first, given by a later record of the section: that
+  // record keeps it, since fresh handles are handed out once the section has ended.
+  Document probe;
+  probe.objects.clear();
+  const Handle first_free = *probe.allocate_handle();
   const SectionRead read = read_section(DxfBuilder()
                                             .add(0, "DICTIONARYVAR")
                                             .add(5, "1A")
                                             .add(1, "first")
                                             .add(0, "FOO")
                                             .add(5, "1A")
+                                            .add(90, "7")
+                                            .add(0, "XRECORD")
+                                            .add(1, "one")
+                                            .add(0, "XRECORD")
+                                            .add(5, "0")
+                                            .add(1, "two")
                                             .add(0, "DICTIONARYVAR")
-                                            .add(1, "no handle")
-                                            .add(0, "BAR")
+                                            .add(5, format_handle_hex(first_free))
+                                            .add(1, "later")
                                             .add(0, "ENDSEC"));
   ASSERT_TRUE(read.result);
-  const UnknownObject* replaced = object_at<UnknownObject>(read.document, 0x1A);
-  ASSERT_NE(replaced, nullptr);
-  EXPECT_EQ(replaced->name, "FOO");
-  const UnknownObject* last_without_handle = object_at<UnknownObject>(read.document, 0);
-  ASSERT_NE(last_without_handle, nullptr) << "records without handle are stored under 0, the last one wins";
-  EXPECT_EQ(last_without_handle->name, "BAR");
-  EXPECT_EQ(read.document.objects.size(), 2u);
-  EXPECT_EQ(read.records, 2u) << "a replacing record adds nothing to the count";
+  const DictionaryVar* first = object_at<DictionaryVar>(read.document, 0x1A);
+  ASSERT_NE(first, nullptr) << "the first holder keeps the handle, so references to it still name it";
+  EXPECT_EQ(first->value, "first");
+  const DictionaryVar* later = object_at<DictionaryVar>(read.document, first_free);
+  ASSERT_NE(later, nullptr);
+  EXPECT_EQ(later->value, "later");
+
+  const UnknownObject* foo = unknown_named(read.document, "FOO");
+  ASSERT_NE(foo, nullptr);
+  EXPECT_EQ(foo->pairs, (std::optional<std::vector<std::pair<int32_t, std::string>>>{{{90, "7"}}}));
+  std::vector<const UnknownObject*> xrecords;
+  for (const auto& [handle, object] : read.document.objects) {
+    if (const UnknownObject* unknown = std::get_if<UnknownObject>(&object);
+        unknown && unknown->name == "XRECORD")
+      xrecords.push_back(unknown);
+  }
+  ASSERT_EQ(xrecords.size(), 2u) << "two records without a handle are both kept";
+  EXPECT_FALSE(read.document.objects.contains(0));
+  EXPECT_EQ(read.document.objects.size(), 5u);
+  EXPECT_EQ(read.records, 5u);
+
+  // Fresh handles in file order, each named in a note.
+  const Handle one = xrecords[0]->pairs->front().second == "one" ? xrecords[0]->handle : xrecords[1]->handle;
+  const Handle two = xrecords[0]->pairs->front().second == "one" ? xrecords[1]->handle : xrecords[0]->handle;
+  EXPECT_LT(foo->handle, one);
+  EXPECT_LT(one, two);
+  EXPECT_GT(foo->handle, first_free);
+  EXPECT_EQ(note_texts(read.document, kNoteWarning),
+            (std::vector<std::string>{
+                "Object FOO 1A: handle already in use, stored under the new handle " +
+                    format_handle_hex(foo->handle),
+                "Object XRECORD without handle: stored under the new handle " + format_handle_hex(one),
+                "Object XRECORD without handle: stored under the new handle " + format_handle_hex(two)}));
 }
 
 TEST(ObjectsSection, WithoutEndsecTheEndOfFileRecordIsAnUnknownObject) {
   const SectionRead read = read_section(DxfBuilder().add(0, "DICTIONARYVAR").add(5, "1").add(0, "EOF"));
   ASSERT_TRUE(read.result);
-  const UnknownObject* eof = object_at<UnknownObject>(read.document, 0);
-  ASSERT_NE(eof, nullptr);
-  EXPECT_EQ(eof->name, "EOF");
+  EXPECT_NE(unknown_named(read.document, "EOF"), nullptr);
   EXPECT_EQ(read.after, "end");
 }
 

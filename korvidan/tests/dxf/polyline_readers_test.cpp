@@ -79,13 +79,36 @@ DxfBuilder polyline_groups(int flags, const std::vector<int>& vertex_flags) {
   return b;
 }
 
-Entity read_poly(const DxfBuilder& groups) {
+Entity read_poly(const DxfBuilder& groups, ReaderNotes* notes_out = nullptr) {
   DxfCodeReader reader = orvane::testing::dxf_code_reader(DxfBuilder(groups).add(0, "LINE"));
-  Result<Entity> polyline = read_polyline(reader);
+  ReaderNotes notes;
+  Result<Entity> polyline = read_polyline(reader, notes);
   EXPECT_TRUE(polyline) << polyline.error().to_string();
   Result<std::optional<CodePair>> next = reader.next_pair();
   EXPECT_TRUE(next && *next && (*next)->is(0, "LINE"));
+  if (notes_out != nullptr) *notes_out = std::move(notes);
   return polyline ? std::move(*polyline) : Entity(Polyline2D{});
+}
+
+std::vector<std::string> note_texts(const ReaderNotes& notes) {
+  std::vector<std::string> texts;
+  for (const ReaderNote& note : notes.entries) texts.push_back(note.text);
+  return texts;
+}
+
+// The locations of a polyline's vertices, whatever its kind.
+std::vector<Vector3> vertex_locations(const Entity& entity) {
+  std::vector<Vector3> locations;
+  const auto take = [&](const auto* record) {
+    if (record != nullptr) {
+      for (const auto& v : record->vertices) locations.push_back(v.location);
+    }
+  };
+  take(std::get_if<kind_index(EntityKind::Polyline2D)>(&entity));
+  take(std::get_if<kind_index(EntityKind::Polyline3D)>(&entity));
+  take(std::get_if<kind_index(EntityKind::PolygonMesh)>(&entity));
+  take(std::get_if<kind_index(EntityKind::PolyfaceMesh)>(&entity));
+  return locations;
 }
 
 TEST(PolylineReaderTest, KindsFromPolylineAndVertexFlags) {
@@ -94,39 +117,58 @@ TEST(PolylineReaderTest, KindsFromPolylineAndVertexFlags) {
     int flags;
     std::vector<int> vertex_flags;
     EntityKind kind;
-    std::size_t vertices;
+    std::vector<double> vertex_x;  // the vertices kept, by their X (the VERTEX's position in the list)
     std::size_t faces;
+    std::vector<std::string> notes;
   };
   const Case cases[] = {
-      {"2D polyline", 1, {0, 0, 0}, EntityKind::Polyline2D, 3, 0},
-      {"3D polyline", 8, {32, 32}, EntityKind::Polyline3D, 2, 0},
-      {"polygon mesh keeps its vertices", 16, {64, 64, 64, 64}, EntityKind::PolygonMesh, 4, 0},
-      {"polyface mesh", 64, {192, 192, 192, 128}, EntityKind::PolyfaceMesh, 3, 1},
-      {"polyface vertices without the polyline flag", 0, {192, 192, 128}, EntityKind::PolyfaceMesh, 2, 1},
-      {"a 16-bit overflow flag is ignored", 0, {40000}, EntityKind::Polyline2D, 1, 0},
+      {"2D polyline", 1, {0, 0, 0}, EntityKind::Polyline2D, {0, 1, 2}, 0, {}},
+      {"3D polyline", 8, {32, 32}, EntityKind::Polyline3D, {0, 1}, 0, {}},
+      {"polygon mesh keeps its vertices", 16, {64, 64, 64, 64}, EntityKind::PolygonMesh, {0, 1, 2, 3}, 0, {}},
+      {"polyface mesh", 64, {192, 192, 192, 128}, EntityKind::PolyfaceMesh, {0, 1, 2}, 1, {}},
+      {"polyface vertices without the polyline flag",
+       0,
+       {192, 192, 128},
+       EntityKind::PolyfaceMesh,
+       {0, 1},
+       1,
+       {}},
+      {"a 16-bit overflow flag is ignored", 0, {40000}, EntityKind::Polyline2D, {0}, 0, {}},
+      {"a mesh keeps the points of polyface vertices and drops the face",
+       16,
+       {192, 192, 128},
+       EntityKind::PolygonMesh,
+       {0, 1},
+       0,
+       {"POLYLINE without handle: 1 face record dropped; a polygon mesh has no faces"}},
+      {"a 3D polyline likewise",
+       8,
+       {128, 192, 128},
+       EntityKind::Polyline3D,
+       {1},
+       0,
+       {"POLYLINE without handle: 2 face records dropped; a 3D polyline has no faces"}},
+      {"a polyface keeps a vertex without polyface flags in its place",
+       64,
+       {192, 0, 128},
+       EntityKind::PolyfaceMesh,
+       {0, 1},
+       1,
+       {}},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
-    const Entity entity = read_poly(polyline_groups(c.flags, c.vertex_flags));
+    ReaderNotes notes;
+    const Entity entity = read_poly(polyline_groups(c.flags, c.vertex_flags), &notes);
     ASSERT_EQ(entity.kind(), c.kind);
     EXPECT_EQ(entity.common().layer, "P");
-    switch (c.kind) {
-      case EntityKind::Polyline2D:
-        EXPECT_EQ(std::get<kind_index(EntityKind::Polyline2D)>(entity).vertices.size(), c.vertices);
-        break;
-      case EntityKind::Polyline3D:
-        EXPECT_EQ(std::get<kind_index(EntityKind::Polyline3D)>(entity).vertices.size(), c.vertices);
-        break;
-      case EntityKind::PolygonMesh:
-        EXPECT_EQ(std::get<kind_index(EntityKind::PolygonMesh)>(entity).vertices.size(), c.vertices);
-        break;
-      default: {
-        const PolyfaceMesh& mesh = std::get<kind_index(EntityKind::PolyfaceMesh)>(entity);
-        EXPECT_EQ(mesh.vertices.size(), c.vertices);
-        EXPECT_EQ(mesh.faces.size(), c.faces);
-        break;
-      }
+    std::vector<double> xs;
+    for (const Vector3& location : vertex_locations(entity)) xs.push_back(location.x);
+    EXPECT_EQ(xs, c.vertex_x);
+    if (c.kind == EntityKind::PolyfaceMesh) {
+      EXPECT_EQ(std::get<kind_index(EntityKind::PolyfaceMesh)>(entity).faces.size(), c.faces);
     }
+    EXPECT_EQ(note_texts(notes), c.notes);
   }
 }
 
@@ -238,9 +280,43 @@ TEST(PolylineReaderTest, EndsWithoutSeqend) {
   // The end of the input: what was read is the polyline.
   DxfCodeReader reader = orvane::testing::dxf_code_reader(
       DxfBuilder().add(0, "VERTEX").add(10, "1").add(20, "2").add(0, "VERTEX").add(10, "3"));
-  Result<Entity> cut = read_polyline(reader);
+  ReaderNotes notes;
+  Result<Entity> cut = read_polyline(reader, notes);
   ASSERT_TRUE(cut);
   EXPECT_EQ(std::get<kind_index(EntityKind::Polyline2D)>(*cut).vertices.size(), 2u);
+}
+
+TEST(PolylineReaderTest, ADamagedVertexCostsOnlyItself) {
+  // The second VERTEX holds a code line that is no number; the groups after it up to the next
+  // record go with it.
+  const std::string text = DxfBuilder()
+                               .add(5, "2F")
+                               .add(70, "8")
+                               .add(0, "VERTEX")
+                               .add_point(10, 1, 1, 0)
+                               .add(0, "VERTEX")
+                               .add(10, "2")
+                               .text() +
+                           "x1\n" +
+                           DxfBuilder()
+                               .add(20, "2")
+                               .add(0, "VERTEX")
+                               .add_point(10, 3, 3, 0)
+                               .add(0, "SEQEND")
+                               .add(0, "LINE")
+                               .text();
+  DxfCodeReader reader = DxfCodeReader::text(orvane::testing::to_bytes(text));
+  ReaderNotes notes;
+  Result<Entity> polyline = read_polyline(reader, notes);
+  ASSERT_TRUE(polyline) << polyline.error().to_string();
+  EXPECT_EQ(vertex_locations(*polyline), (std::vector<Vector3>{{1, 1, 0}, {3, 3, 0}}));
+  ASSERT_EQ(notes.entries.size(), 1u);
+  EXPECT_EQ(
+      notes.entries[0].text.rfind("POLYLINE 2F: VERTEX skipped: Parse error: Invalid DXF code at line 17", 0),
+      0u)
+      << notes.entries[0].text;
+  Result<std::optional<CodePair>> next = reader.next_pair();
+  EXPECT_TRUE(next && *next && (*next)->is(0, "LINE")) << "the SEQEND was taken, the next record left";
 }
 
 }  // namespace

@@ -206,6 +206,44 @@ TEST(TablesSectionTest, BlockRecordsMergeAndMoveTheSpaces) {
   EXPECT_GT(moved, 0u);
 }
 
+TEST(TablesSectionTest, ALayoutBlockSavedUnderAnotherNameTakesItsOwn) {
+  struct Case {
+    const char* what;
+    DxfBuilder groups;
+    std::string name;
+  };
+  const Case cases[] = {
+      {"model space",
+       DxfBuilder().add(2, "*U").add(1001, "ACDBDYNAMICBLOCKTRUENAME2").add(1000, "*MODEL_SPACE"),
+       "*Model_Space"},
+      {"a paper space, the application in any case",
+       DxfBuilder().add(2, "*U7").add(1001, "AcDbDynamicBlockTrueName2").add(1000, "*paper_space3"),
+       "*Paper_Space3"},
+      {"a true name of another block is no layout",
+       DxfBuilder().add(2, "*U8").add(1001, "ACDBDYNAMICBLOCKTRUENAME2").add(1000, "Door"), "*U8"},
+      {"the 1000 of another application",
+       DxfBuilder().add(2, "*U9").add(1001, "ACAD").add(1000, "*MODEL_SPACE"), "*U9"},
+      {"a layout block keeps its name",
+       DxfBuilder().add(2, "*Paper_Space").add(1001, "ACDBDYNAMICBLOCKTRUENAME2").add(1000, "*MODEL_SPACE"),
+       "*Paper_Space"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    const DxfReadOutcome outcome =
+        read_tables(one_record("BLOCK_RECORD", DxfBuilder().add(5, "1F").append(c.groups)));
+    ASSERT_EQ(outcome.document.block_records.size(), 1u);
+    EXPECT_EQ(outcome.document.block_records.at(0).name, c.name);
+    EXPECT_EQ(outcome.document.block_records.at(0).handle, 0x1Fu);
+  }
+  const DxfReadOutcome model =
+      read_tables(one_record("BLOCK_RECORD", DxfBuilder()
+                                                 .add(5, "1F")
+                                                 .add(2, "*U")
+                                                 .add(1001, "ACDBDYNAMICBLOCKTRUENAME2")
+                                                 .add(1000, "*MODEL_SPACE")));
+  EXPECT_EQ(model.document.header.model_space_block_handle, 0x1Fu) << "the header names the record";
+}
+
 TEST(TablesSectionTest, AppIdRecords) {
   DxfReadOutcome outcome =
       read_tables(one_record("APPID", DxfBuilder().add(5, "12").add(70, "0").add(1001, "X")));
@@ -450,7 +488,8 @@ TEST(StyleRecordTest, FieldsFlagsAndAnnotative) {
   EXPECT_EQ(notes->fixed_height, 0.2);
   EXPECT_EQ(notes->width_factor, 0.8);
   EXPECT_EQ(notes->last_height, 3.5);
-  EXPECT_DOUBLE_EQ(notes->oblique_angle, 15.0 * std::numbers::pi / 180.0) << "degrees in the file, radians in the record";
+  EXPECT_DOUBLE_EQ(notes->oblique_angle, 15.0 * std::numbers::pi / 180.0)
+      << "degrees in the file, radians in the record";
   EXPECT_TRUE(notes->shape_file);
   EXPECT_TRUE(notes->vertical);
   EXPECT_TRUE(notes->backward);

@@ -229,39 +229,42 @@ TEST(EntityMirror, ClosedEllipseAndRepeatedIndex) {
   EXPECT_EQ(faces[0].vertex_indices, (std::array<int16_t, 4>{3, 1, 2, 3})) << "does not come back";
 }
 
-TEST(EntityMirror, DimensionsOnlyMove) {
+TEST(EntityMirror, DimensionsTurnWithTheOperations) {
   LinearDimension linear;
-  linear.first_extension_point = {1, 1, 1};
+  linear.first_extension_point = {2, 1, 1};
   linear.text_rotation = 0.5;
-  linear.normal = {0, 0, 1};
   struct {
     std::function<void(Entity&)> op;
     Vector3 want;
+    double text_rotation;
     const char* why;
   } cases[] = {
-      {[](Entity& e) { e.as_ops().mirror_y(); }, {1, 1, 1}, "the origin is its own image"},
+      {[](Entity& e) { e.as_ops().mirror_y(); }, {2, -1, 1}, -0.5, "mirrored in y"},
       {[](Entity& e) {
          e.as_ops().mirror_about_plane({1, 0, 0}, {1, 0, 0});
        },
-       {3, 1, 1},
-       "moved by 2 (n·P) n"},
+       {0, 1, 1},
+       -0.5,
+       "mirrored in the plane x = 1"},
       {[](Entity& e) {
          e.as_ops().rotate({0, 0, 1}, 1.0);
        },
-       {1, 1, 1},
-       "rotation keeps it in place"},
+       {2 * std::cos(1.0) - std::sin(1.0), 2 * std::sin(1.0) + std::cos(1.0), 1},
+       0.5,
+       "turned about z"},
       {[](Entity& e) {
          e.as_ops().scale_about({2, 2, 2}, {1, 1, 1});
        },
-       {0, 0, 0},
-       "scale about a base moves it"},
+       {3, 1, 1},
+       0.5,
+       "scaled about a base"},
   };
   for (const auto& c : cases) {
     Entity e{Dimension(linear)};
     c.op(e);
     const auto& d = std::get<LinearDimension>(record_of<Dimension>(e).record);
     EXPECT_TRUE(near(d.first_extension_point, c.want)) << c.why;
-    EXPECT_EQ(d.text_rotation, 0.5) << c.why;
+    EXPECT_EQ(d.text_rotation, c.text_rotation) << c.why;
   }
 }
 

@@ -192,59 +192,318 @@ TEST(EntityTransform, TextsAndAreas) {
 
 struct InsertCase {
   Matrix4 m;
+  Vector3 insertion_point;
   double rotation;
   Vector3 scales;
   Vector3 normal;
+  Vector3 attribute_point;
+  Vector3 attribute_normal;
   const char* why;
 };
 
 TEST(EntityTransform, InsertKeepsItsPlacementAsRotationAndScale) {
+  // The insert at (1, 0, 0), its attribute at (1, 2, 0), both in the plane z = 0 with normal (0, 0, 1).
   const InsertCase cases[] = {
-      {kMirrorX, kPi, {1, -1, 1}, {0, 0, 1}, "a reflection becomes rotation pi and scale (1, -1, 1)"},
-      {uniform(2), 0, {2, 2, 2}, {0, 0, 1}, "uniform scale"},
-      {Matrix4::scaling({1, 1, 0}), 0, {1, 1, 1e-12}, {0, 0, 1}, "flattened z: floor scale, normal kept"},
-      {rotation_matrix({0, 0, 1}, kPi / 2), kPi / 2, {1, 1, 1}, {0, 0, 1}, "a turn about the normal"},
+      {kMirrorX,
+       {-1, 0, 0},
+       kPi,
+       {1, -1, 1},
+       {0, 0, 1},
+       {-1, 2, 0},
+       {0, 0, 1},
+       "a reflection becomes rotation pi and scale (1, -1, 1)"},
+      {uniform(2), {2, 0, 0}, 0, {2, 2, 2}, {0, 0, 1}, {2, 4, 0}, {0, 0, 1}, "uniform scale"},
+      // The insert keeps its normal (the matrix is singular); the attribute's normal maps to zero,
+      // and with it the attribute's frame, so its object points collapse to the origin.
+      {Matrix4::scaling({1, 1, 0}),
+       {1, 0, 0},
+       0,
+       {1, 1, 1e-12},
+       {0, 0, 1},
+       {0, 0, 0},
+       {0, 0, 0},
+       "flattened z: floor scale, normal kept"},
+      {rotation_matrix({0, 0, 1}, kPi / 2),
+       {0, 1, 0},
+       kPi / 2,
+       {1, 1, 1},
+       {0, 0, 1},
+       {-2, 1, 0},
+       {0, 0, 1},
+       "a turn about the normal"},
   };
   for (const InsertCase& c : cases) {
     Insert insert("B", {1, 0, 0});
-    insert.attributes.emplace_back("T", "V");
+    insert.attributes.emplace_back("T", "V").insertion_point = {1, 2, 0};
     Entity e(insert);
     e.as_ops().transform(c.m);
     const Insert& got = record_of<Insert>(e);
     EXPECT_NEAR(got.rotation, c.rotation, 1e-12) << c.why;
     EXPECT_TRUE(near({got.x_scale, got.y_scale, got.z_scale}, c.scales)) << c.why;
     EXPECT_TRUE(near(got.normal, c.normal)) << c.why;
-    EXPECT_TRUE(near(got.insertion_point, c.m.transform_point({1, 0, 0}))) << c.why;
-    EXPECT_TRUE(near(got.attributes[0].insertion_point, c.m.transform_point({0, 0, 0}), 1e-12) ||
-                c.m.determinant3() == 0.0)
-        << "attributes follow: " << c.why;
+    EXPECT_TRUE(near(got.insertion_point, c.insertion_point)) << c.why;
+    EXPECT_TRUE(near(got.attributes[0].insertion_point, c.attribute_point)) << "attribute: " << c.why;
+    EXPECT_TRUE(near(got.attributes[0].normal, c.attribute_normal)) << "attribute: " << c.why;
   }
 }
 
-TEST(EntityTransform, DimensionsAndExtendedEntitiesOnlyMove) {
-  LinearDimension linear;
-  linear.first_extension_point = {1, 0, 0};
-  linear.text_rotation = 0.5;
-  Matrix4 turn_and_move = rotation_matrix({0, 0, 1}, kPi / 2);
-  turn_and_move(0, 3) = 5;
-  Entity dimension{Dimension(linear)};
-  dimension.as_ops().transform(turn_and_move);
-  const auto& d = std::get<LinearDimension>(record_of<Dimension>(dimension).record);
-  EXPECT_TRUE(near(d.first_extension_point, {6, 0, 0}));
-  EXPECT_EQ(d.text_rotation, 0.5);
+// Entities whose points lie in the object frame of a normal other than (0, 0, 1). The expected
+// values are worked out by hand from the arbitrary-axis frames:
+//   normal (0, 0, -1):        X axis (-1, 0, 0), Y axis (0, 1, 0);
+//   normal (0, 1, 1) / sqrt2: X axis (-1, 0, 0), Y axis (0, -a, a) with a = 1 / sqrt2.
+// A frame taken as the identity, or an angle measured in world x and y, gives other values.
+constexpr double kA = std::numbers::sqrt2 / 2;
+const Vector3 kDown{0, 0, -1};
+const Vector3 kTilted{0, kA, kA};
 
+// A quarter turn about the world z axis: (x, y, z) to (-y, x, z). Seen from below, the plane of
+// normal (0, 0, -1) turns the other way: object angles decrease by pi/2.
+const Matrix4 kQuarterTurn = rotation_matrix({0, 0, 1}, kPi / 2);
+// A quarter turn about the tilted normal itself: object points (x, y, z) go to (-y, x, z).
+const Matrix4 kTurnInTiltedPlane = rotation_matrix({0, 1, 1}, kPi / 2);
+
+struct OcsCase {
+  Entity entity;
+  Matrix4 m;
+  std::function<void(const Entity&)> check;
+  const char* why;
+};
+
+template <class T>
+T with_frame(T r, Vector3 normal, Vector3 insertion_point, double rotation) {
+  r.normal = normal;
+  r.insertion_point = insertion_point;
+  r.rotation = rotation;
+  return r;
+}
+
+TEST(EntityTransform, ObjectFramesOtherThanTheWorld) {
+  const double r = 0.25;
+  Solid tilted_solid({0, 0, 1}, {1, 0, 1}, {1, 1, 1}, {0, 1, 1});
+  tilted_solid.normal = kTilted;
+  Solid down_solid({1, 0, 5}, {2, 0, 5}, {2, 1, 5}, {1, 1, 5});
+  down_solid.normal = kDown;
+  Insert down_insert = with_frame(Insert("B", {}), kDown, {1, 2, 3}, 0.0);
+  Insert tilted_insert = with_frame(Insert("B", {}), kTilted, {1, 2, 3}, 0.0);
+  auto text_at = [&](Vector3 normal) { return with_frame(Text(), normal, {1, 2, 3}, r); };
+  auto expect_text = [](Vector3 point, double rotation, Vector3 normal) {
+    return [=](const Entity& e) {
+      EXPECT_TRUE(near(record_of<Text>(e).insertion_point, point));
+      EXPECT_NEAR(record_of<Text>(e).rotation, rotation, 1e-12);
+      EXPECT_TRUE(near(record_of<Text>(e).normal, normal));
+    };
+  };
+  run({
+      {Entity(text_at(kDown)), kQuarterTurn, expect_text({2, -1, 3}, r - kPi / 2, kDown),
+       "text seen from below, turned about world z"},
+      {Entity(text_at(kTilted)), kTurnInTiltedPlane, expect_text({-2, 1, 3}, r + kPi / 2, kTilted),
+       "text turned in its tilted plane"},
+      {Entity(text_at(kTilted)), Matrix4::translation({10, 20, 30}),
+       expect_text({1 - 10, 2 + 10 * kA, 3 + 50 * kA}, r, kTilted), "text moved: the offset in its frame"},
+      {Entity(text_at({0, 0, 1})), Matrix4::scaling({1, 1, -1}), expect_text({-1, 2, 3}, kPi - r, kDown),
+       "text mirrored in z: the same world direction, seen from below"},
+      {Entity(with_frame(Shape(), kDown, {1, 2, 3}, r)), kQuarterTurn,
+       [=](const Entity& e) {
+         EXPECT_TRUE(near(record_of<Shape>(e).insertion_point, {2, -1, 3}));
+         EXPECT_NEAR(record_of<Shape>(e).rotation, r - kPi / 2, 1e-12);
+       },
+       "shape seen from below"},
+      {Entity(with_frame(MText(), kDown, {1, 2, 3}, r)), kQuarterTurn,
+       [=](const Entity& e) {
+         EXPECT_TRUE(near(record_of<MText>(e).insertion_point, {-2, 1, 3})) << "a world point";
+         EXPECT_NEAR(record_of<MText>(e).rotation, r - kPi / 2, 1e-12);
+       },
+       "mtext seen from below"},
+      {Entity(tilted_solid), kTurnInTiltedPlane,
+       [](const Entity& e) {
+         const Solid& s = record_of<Solid>(e);
+         EXPECT_TRUE(near(s.first_corner, {0, 0, 1}));
+         EXPECT_TRUE(near(s.second_corner, {0, 1, 1}));
+         EXPECT_TRUE(near(s.third_corner, {-1, 1, 1}));
+         EXPECT_TRUE(near(s.fourth_corner, {-1, 0, 1}));
+         EXPECT_TRUE(near(s.normal, kTilted));
+       },
+       "solid turned in its tilted plane"},
+      {Entity(down_solid), Matrix4::translation({10, 20, 30}),
+       [](const Entity& e) {
+         EXPECT_TRUE(near(record_of<Solid>(e).first_corner, {-9, 20, -25}));
+         EXPECT_TRUE(near(record_of<Solid>(e).third_corner, {-8, 21, -25}));
+       },
+       "solid seen from below, moved"},
+      {Entity(down_insert), kQuarterTurn,
+       [](const Entity& e) {
+         const Insert& i = record_of<Insert>(e);
+         EXPECT_TRUE(near(i.insertion_point, {2, -1, 3}));
+         EXPECT_NEAR(i.rotation, -kPi / 2, 1e-12);
+         EXPECT_TRUE(near(Vector3{i.x_scale, i.y_scale, i.z_scale}, {1, 1, 1}));
+         EXPECT_TRUE(near(i.normal, kDown));
+       },
+       "insert seen from below"},
+      {Entity(tilted_insert), kTurnInTiltedPlane,
+       [](const Entity& e) {
+         const Insert& i = record_of<Insert>(e);
+         EXPECT_TRUE(near(i.insertion_point, {-2, 1, 3}));
+         EXPECT_NEAR(i.rotation, kPi / 2, 1e-12);
+         EXPECT_TRUE(near(Vector3{i.x_scale, i.y_scale, i.z_scale}, {1, 1, 1}));
+         EXPECT_TRUE(near(i.normal, kTilted));
+       },
+       "insert turned in its tilted plane"},
+  });
+}
+
+// A linear dimension along the x axis: extension points (1, 0, 0) and (3, 0, 0), dimension line
+// through (3, 2, 0), text at (2, 2, 0).
+LinearDimension linear_dimension() {
+  LinearDimension d;
+  d.first_extension_point = {1, 0, 0};
+  d.second_extension_point = {3, 0, 0};
+  d.dimension_line_point = {3, 2, 0};
+  d.definition_point = {3, 2, 0};
+  d.text_midpoint = {2, 2, 0};
+  d.text_rotation = 0.5;
+  d.extension_line_rotation = 0.2;
+  return d;
+}
+
+template <class K>
+const K& kind_of(const Entity& e) {
+  return std::get<K>(record_of<Dimension>(e).record);
+}
+
+TEST(EntityTransform, DimensionsFollowTheMatrix) {
+  Matrix4 turn_and_move = kQuarterTurn;  // a quarter turn about the origin, then (5, 0, 0)
+  turn_and_move(0, 3) = 5;
+  RadiusDimension radius;
+  radius.center = {1, 1, 0};
+  radius.chord_point = {2, 1, 0};
+  radius.leader_length = 0.5;
+  Angular2LineDimension angular;
+  angular.normal = kDown;
+  angular.arc_point = {1, 2, 3};
+  angular.text_midpoint = {1, 2, 3};
+  angular.first_line_start = {1, 0, 0};
+  ArcDimension arc;
+  arc.arc_center = {0, 0, 0};
+  arc.start_angle = 0.1;
+  arc.end_angle = 0.6;
+  run({
+      {Entity(Dimension(linear_dimension())), turn_and_move,
+       [](const Entity& e) {
+         const LinearDimension& d = kind_of<LinearDimension>(e);
+         EXPECT_TRUE(near(d.first_extension_point, {5, 1, 0}));
+         EXPECT_TRUE(near(d.second_extension_point, {5, 3, 0}));
+         EXPECT_TRUE(near(d.dimension_line_point, {3, 3, 0}));
+         EXPECT_TRUE(near(d.definition_point, {3, 3, 0})) << "both copies of point 10 agree";
+         EXPECT_TRUE(near(d.text_midpoint, {3, 2, 0}));
+         EXPECT_NEAR(d.rotation, kPi / 2, 1e-12) << "the dimension line turns";
+         EXPECT_NEAR(d.horizontal_direction, -kPi / 2, 1e-12);
+         EXPECT_EQ(d.text_rotation, 0.5) << "measured from the dimension line";
+         EXPECT_TRUE(near(d.clone_insertion_point, {5, 0, 0}));
+         EXPECT_NEAR(d.insert_rotation, kPi / 2, 1e-12) << "the dimension's block turns with it";
+         EXPECT_TRUE(near(d.insert_scale, {1, 1, 1}));
+         EXPECT_TRUE(near(d.normal, {0, 0, 1}));
+       },
+       "turned a quarter and moved"},
+      {Entity(Dimension(linear_dimension())), reflection_about_plane({1, 0, 0}, {1, 0, 0}),
+       [](const Entity& e) {
+         const LinearDimension& d = kind_of<LinearDimension>(e);
+         EXPECT_TRUE(near(d.first_extension_point, {1, 0, 0}));
+         EXPECT_TRUE(near(d.second_extension_point, {-1, 0, 0}));
+         EXPECT_TRUE(near(d.dimension_line_point, {-1, 2, 0}));
+         EXPECT_NEAR(d.rotation, kPi, 1e-12);
+         EXPECT_EQ(d.text_rotation, -0.5) << "relative angles turn the other way";
+         EXPECT_EQ(d.extension_line_rotation, -0.2);
+         EXPECT_NEAR(d.insert_rotation, kPi, 1e-12);
+         EXPECT_TRUE(near(d.insert_scale, {1, -1, 1})) << "the block placement reflects as an insert's";
+         EXPECT_TRUE(near(d.normal, {0, 0, 1}));
+       },
+       "mirrored in the plane x = 1"},
+      {Entity(Dimension(radius)), scale_about_matrix({2, 2, 2}, {1, 1, 1}),
+       [](const Entity& e) {
+         const RadiusDimension& d = kind_of<RadiusDimension>(e);
+         EXPECT_TRUE(near(d.center, {1, 1, -1}));
+         EXPECT_TRUE(near(d.chord_point, {3, 1, -1}));
+         EXPECT_EQ(d.leader_length, 1.0);
+         EXPECT_TRUE(near(d.insert_scale, {2, 2, 2}));
+       },
+       "scaled about (1, 1, 1)"},
+      {Entity(Dimension(angular)), kQuarterTurn,
+       [](const Entity& e) {
+         const Angular2LineDimension& d = kind_of<Angular2LineDimension>(e);
+         EXPECT_TRUE(near(d.arc_point, {2, -1, 3})) << "object coordinates of a plane seen from below";
+         EXPECT_TRUE(near(d.text_midpoint, {2, -1, 3}));
+         EXPECT_TRUE(near(d.first_line_start, {0, 1, 0})) << "a world point";
+         EXPECT_TRUE(near(d.normal, kDown));
+       },
+       "angular dimension seen from below"},
+      {Entity(Dimension(arc)), kQuarterTurn,
+       [](const Entity& e) {
+         EXPECT_NEAR(kind_of<ArcDimension>(e).start_angle, 0.1 + kPi / 2, 1e-12);
+         EXPECT_NEAR(kind_of<ArcDimension>(e).end_angle, 0.6 + kPi / 2, 1e-12);
+       },
+       "arc dimension turned"},
+      {Entity(Dimension(arc)), kMirrorX,
+       [](const Entity& e) {
+         EXPECT_NEAR(kind_of<ArcDimension>(e).start_angle, kPi - 0.6, 1e-12);
+         EXPECT_NEAR(kind_of<ArcDimension>(e).end_angle, kPi - 0.1, 1e-12);
+       },
+       "arc dimension mirrored: still counter-clockwise"},
+  });
+}
+
+TEST(EntityTransform, ExtendedEntitiesFollowTheMatrix) {
+  ExtendedEntity marker;
+  marker.kind = ExtendedEntityKind::GeoPositionMarker;
+  GeoPositionMarkerData& m = marker.data.emplace<GeoPositionMarkerData>();
+  m.position = {1, 0, 0};
+  m.notes.emplace(MText()).insertion_point = {1, 0, 0};
+  ExtendedEntity section;
+  section.kind = ExtendedEntityKind::SectionObject;
+  SectionObjectData& s = section.data.emplace<SectionObjectData>();
+  s.vertices = {{1, 2, 3}};
+  s.top_height = 4;
+  ExtendedEntity cloud;
+  cloud.kind = ExtendedEntityKind::PointCloud;
+  PointCloudData& c = cloud.data.emplace<PointCloudData>();
+  c.points = {Vector3{1, 0, 0}, Vector3{0, 0, 0}, Vector3{2, 1, 1}, Vector3{0, 0, 0}};
   Matrix4 no_w;  // bottom row all zero: w counts as 1
   no_w(3, 3) = 0;
   no_w(0, 3) = 1;
   no_w(1, 3) = 2;
   no_w(2, 3) = 3;
-  ExtendedEntity marker;
-  marker.kind = ExtendedEntityKind::GeoPositionMarker;
-  marker.data = GeoPositionMarkerData{};
-  Entity extended(marker);
-  extended.as_ops().transform(no_w);
-  EXPECT_TRUE(
-      near(std::get<GeoPositionMarkerData>(record_of<ExtendedEntity>(extended).data).position, {1, 2, 3}));
+  run({
+      {Entity(marker), kQuarterTurn,
+       [](const Entity& e) {
+         const auto& got = std::get<GeoPositionMarkerData>(record_of<ExtendedEntity>(e).data);
+         EXPECT_TRUE(near(got.position, {0, 1, 0}));
+         EXPECT_TRUE(near(got.notes->insertion_point, {0, 1, 0})) << "the embedded text goes along";
+         EXPECT_NEAR(got.notes->rotation, kPi / 2, 1e-12);
+       },
+       "position marker turned"},
+      {Entity(marker), no_w,
+       [](const Entity& e) {
+         const auto& got = std::get<GeoPositionMarkerData>(record_of<ExtendedEntity>(e).data);
+         EXPECT_TRUE(near(got.position, {2, 2, 3}));
+       },
+       "a vanishing w counts as 1"},
+      {Entity(section), Matrix4::scaling({2, 2, -2}),
+       [](const Entity& e) {
+         const auto& got = std::get<SectionObjectData>(record_of<ExtendedEntity>(e).data);
+         EXPECT_TRUE(near(got.vertices[0], {2, 4, -6}));
+         EXPECT_TRUE(near(got.vertical_direction, {0, 0, -1}));
+         EXPECT_EQ(got.top_height, 8);
+       },
+       "section object scaled and mirrored"},
+      {Entity(cloud), kQuarterTurn,
+       [](const Entity& e) {
+         const auto& got = std::get<PointCloudData>(record_of<ExtendedEntity>(e).data);
+         EXPECT_TRUE(near(got.points[0], {0, 1, 0}));
+         EXPECT_TRUE(near(got.points[1], {-1, 0, 0})) << "the extents stay an ordered box";
+         EXPECT_TRUE(near(got.points[2], {0, 2, 1}));
+         EXPECT_TRUE(near(got.x_axis, {0, 1, 0}));
+       },
+       "point cloud turned"},
+  });
 }
 
 TEST(EntityTransform, SectionLineAndDrawingView) {

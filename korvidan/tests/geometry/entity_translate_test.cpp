@@ -129,8 +129,14 @@ std::vector<MoveCase> composite_cases() {
   linear.first_extension_point = {1, 0, 0};
   linear.definition_point = {9, 9, 9};
   Angular2LineDimension angular;
+  angular.normal = {0, 0, -1};  // object X axis (-1, 0, 0), normal part -z
   angular.arc_point = {5, 5, 5};
+  angular.text_midpoint = {5, 5, 5};
+  angular.clone_insertion_point = {5, 5, 0};
   angular.second_line_end = {1, 1, 1};
+  ExtendedEntity marker;
+  marker.kind = ExtendedEntityKind::GeoPositionMarker;
+  marker.data.emplace<GeoPositionMarkerData>().notes.emplace(MText()).insertion_point = {1, 0, 0};
   MultiLeader leader;
   MultiLeaderRoot& root = leader.context.roots.emplace_back();
   root.breaks.emplace_back();
@@ -165,17 +171,27 @@ std::vector<MoveCase> composite_cases() {
          const auto& d = std::get<LinearDimension>(as<Dimension>(e).record);
          EXPECT_TRUE(near(d.first_extension_point, {2, 1, 1}));
          EXPECT_TRUE(near(d.text_midpoint, {1, 1, 1}));
-         EXPECT_TRUE(near(d.definition_point, {9, 9, 9})) << "the definition point stays";
+         EXPECT_TRUE(near(d.definition_point, {10, 10, 10})) << "with its copy among the kind's points";
        },
        "linear dimension"},
       {Entity(Dimension(angular)),
        {1, 1, 1},
        [](const Entity& e) {
          const auto& d = std::get<Angular2LineDimension>(as<Dimension>(e).record);
-         EXPECT_TRUE(near(d.second_line_end, {2, 2, 2}));
-         EXPECT_TRUE(near(d.arc_point, {5, 5, 5})) << "the arc point stays";
+         EXPECT_TRUE(near(d.second_line_end, {2, 2, 2})) << "a world point";
+         EXPECT_TRUE(near(d.arc_point, {4, 6, 4})) << "object points move by the offset in their frame";
+         EXPECT_TRUE(near(d.text_midpoint, {4, 6, 4}));
+         EXPECT_TRUE(near(d.clone_insertion_point, {4, 6, -1}));
        },
-       "angular dimension"},
+       "angular dimension seen from below"},
+      {Entity(marker),
+       {1, 2, 3},
+       [](const Entity& e) {
+         const auto& m = std::get<GeoPositionMarkerData>(as<ExtendedEntity>(e).data);
+         EXPECT_TRUE(near(m.position, {1, 2, 3}));
+         EXPECT_TRUE(near(m.notes->insertion_point, {2, 2, 3})) << "the embedded text goes along";
+       },
+       "position marker"},
       {Entity(leader),
        {0, 0, 1},
        [](const Entity& e) {

@@ -40,14 +40,25 @@ inline ::testing::AssertionResult near(const BoundingBox& got, const BoundingBox
 
 // The record of an entity, for kinds that share a record type too (RAY and XLINE, the modeler
 // kinds).
+// Only the kind indices whose record is R are looked at, so each R instantiates a few get_if calls
+// instead of a visit over all 48 kinds (which made these tests slow to compile).
+template <class R, std::size_t... I>
+const R* find_record(const Entity& e, std::index_sequence<I...>) {
+  const R* found = nullptr;
+  ((found = found ? found : [&]() -> const R* {
+     if constexpr (std::is_same_v<std::variant_alternative_t<I, EntityVariant>, R>) {
+       return std::get_if<I>(static_cast<const EntityVariant*>(&e));
+     } else {
+       return nullptr;
+     }
+   }()),
+   ...);
+  return found;
+}
+
 template <class R>
 const R& record_of(const Entity& e) {
-  const R* found = nullptr;
-  std::visit(
-      [&](const auto& r) {
-        if constexpr (std::is_same_v<std::decay_t<decltype(r)>, R>) found = &r;
-      },
-      static_cast<const EntityVariant&>(e));
+  const R* found = find_record<R>(e, std::make_index_sequence<kEntityKindCount>{});
   EXPECT_NE(found, nullptr);
   return *found;
 }

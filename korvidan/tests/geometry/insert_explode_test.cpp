@@ -225,6 +225,48 @@ TEST(TransformBlockEntities, EllipsesAndInsertsUseTheirOwnTransform) {
   EXPECT_EQ(std::get<Insert>(out.entities[1]).block_name, "B");
 }
 
+TEST(ExplodeInsert, DimensionsLandWithTheRestOfTheBlock) {
+  // A dimension of the segment (0, 0)-(1, 0) beside a line on that segment: whatever the insert
+  // does to the line, the dimension's points must follow it, and its line must keep its direction.
+  LinearDimension measured;
+  measured.first_extension_point = {0, 0, 0};
+  measured.second_extension_point = {1, 0, 0};
+  measured.dimension_line_point = {1, 1, 0};
+  measured.definition_point = {1, 1, 0};
+  measured.text_midpoint = {0.5, 1, 0};
+  measured.text_rotation = 0.25;
+  Document doc = document_with_block({line({0, 0, 0}, {1, 0, 0}), Entity{Dimension(measured)}});
+  struct Case {
+    Insert insert;
+    Vector3 second, dimension_line, text;
+    double rotation, text_rotation;
+    const char* why;
+  };
+  Insert turned("B", Vector3{10, 0, 0});
+  turned.rotation = kPi / 2;
+  turned.x_scale = turned.y_scale = turned.z_scale = 2;
+  Insert mirrored("B", Vector3{10, 0, 0});
+  mirrored.x_scale = -1;
+  const Case cases[] = {
+      {turned, {10, 2, 0}, {8, 2, 0}, {8, 1, 0}, kPi / 2, 0.25, "turned a quarter, scaled by 2"},
+      {mirrored, {9, 0, 0}, {9, 1, 0}, {9.5, 1, 0}, kPi, -0.25, "mirrored in x"},
+  };
+  for (const Case& c : cases) {
+    const InsertExplosion out = explode_insert(doc, c.insert);
+    ASSERT_EQ(out.entities.size(), 2u) << c.why;
+    expect_near(std::get<Line>(out.entities[0]).end, c.second, c.why);
+    const auto& d = std::get<LinearDimension>(std::get<Dimension>(out.entities[1]).record);
+    expect_near(d.first_extension_point, std::get<Line>(out.entities[0]).start, c.why);
+    expect_near(d.second_extension_point, c.second, c.why);
+    expect_near(d.dimension_line_point, c.dimension_line, c.why);
+    expect_near(d.definition_point, c.dimension_line, c.why);
+    expect_near(d.text_midpoint, c.text, c.why);
+    EXPECT_NEAR(d.rotation, c.rotation, 1e-12) << c.why;
+    EXPECT_EQ(d.text_rotation, c.text_rotation) << c.why;
+    expect_near(d.normal, {0, 0, 1}, c.why);
+  }
+}
+
 TEST(TransformBlockEntities, InheritanceFromTheInsert) {
   const auto with = [](const char* layer, EntityColor color, LineWeight weight) {
     Entity e = line({0, 0, 0}, {1, 0, 0});

@@ -88,6 +88,9 @@ struct DwgContainerState {
   uint32_t vba_project_address = 0;
   SectionDirectory section_directory;
   uint64_t objects_base = 0;
+  // Why an R13-R2000 file's objects section could not be placed; empty when it was (or when the
+  // file uses another layout). Extracting "AcDb:AcDbObjects" then fails with this reason.
+  std::string objects_placement_failure;
   PageMap page_map;
   std::vector<SectionDescriptor> sections;
   bool r2004_layout = false;

@@ -13,7 +13,7 @@ namespace {
 
 constexpr uint64_t kVersionCodeSize = 6;
 constexpr int32_t kMaxLocatorRecords = 6;
-constexpr uint64_t kObjectsAfterHeader = 0x61;  // where the objects start when no auxiliary header ends them
+constexpr uint64_t kObjectsAfterHeader = 0x61;  // the end of the file header with its six locator records
 
 std::string_view locator_section_name(uint8_t record_number) {
   switch (record_number) {
@@ -68,6 +68,41 @@ Result<void> read_prefix_fields(ByteCursor& c, DwgContainerState& state) {
   return {};
 }
 
+struct ObjectsPlacement {
+  uint64_t start = kObjectsAfterHeader;
+  std::string failure;  // empty when the objects section was placed
+};
+
+// The objects section has no locator record of its own. It runs from the end of the last located
+// section that lies before the handles section up to the handles section: writers put the auxiliary
+// header either right after the file header or at the very end of the file, and the header
+// variables and classes before the objects, so no single record marks where the objects begin.
+ObjectsPlacement place_objects(const SectionDirectory& directory, bool handles_located,
+                               uint64_t handles_offset) {
+  ObjectsPlacement placement;
+  if (!handles_located) {
+    placement.failure = "no handles section is located";
+    return placement;
+  }
+  for (const auto& [name, located] : directory.entries) {
+    // Absent sections are listed with size 0; a negative size locates nothing.
+    if (name == "AcDb:Handles" || static_cast<int64_t>(located.size) <= 0 || located.offset >= handles_offset)
+      continue;
+    if (located.size > handles_offset - located.offset) {
+      placement.failure = "section '" + name + "' at offset " + decimal(located.offset) + ", size " +
+                          decimal(located.size) + " runs into the handles section at offset " +
+                          decimal(handles_offset);
+      return placement;
+    }
+    placement.start = std::max(placement.start, located.offset + located.size);
+  }
+  if (placement.start >= handles_offset) {
+    placement.failure = "no room between offset " + decimal(placement.start) +
+                        " and the handles section at offset " + decimal(handles_offset);
+  }
+  return placement;
+}
+
 }  // namespace
 
 Result<void> read_file_header_prefix(DwgReadInput& input, DwgContainerState& state) {
@@ -98,8 +133,8 @@ Result<void> read_r13_file_header(DwgReadInput& input, DwgContainerState& state)
   state.preview_address = *preview;
   state.code_page = *code_page;
 
-  uint64_t aux_end = 0;
   uint64_t handles_offset = 0;
+  bool handles_located = false;
   const int32_t records = std::clamp(*count, 0, kMaxLocatorRecords);
   for (int32_t i = 0; i < records; ++i) {
     const Result<uint8_t> number = c.read_u8();
@@ -113,29 +148,28 @@ Result<void> read_r13_file_header(DwgReadInput& input, DwgContainerState& state)
     const auto size64 = static_cast<uint64_t>(static_cast<int64_t>(*size));
     insert_section_locator(state.section_directory, std::string(locator_section_name(*number)), offset64,
                            size64);
-    if (*number == 5) aux_end = offset64 + size64;
-    if (*number == 2) handles_offset = offset64;
+    if (*number == 2) {
+      handles_offset = offset64;
+      handles_located = true;
+    }
   }
   input.position = c.pos;
 
-  uint64_t objects_start = aux_end;
-  if (objects_start == 0) {
-    objects_start = kObjectsAfterHeader;
-    for (const std::string_view name :
-         {"AcDb:Header", "AcDb:Classes", "AcDb:ObjFreeSpace", "AcDb:Template", "AcDb:AuxHeader"}) {
-      if (const auto located = find_section_locator(state.section_directory, name))
-        objects_start += located->size;
-    }
-  }
-  const auto objects_size = static_cast<int64_t>(handles_offset - objects_start);
-  if (objects_size > 0) {
-    insert_section_locator(state.section_directory, "AcDb:AcDbObjects", objects_start,
+  const ObjectsPlacement placement = place_objects(state.section_directory, handles_located, handles_offset);
+  const auto objects_size = static_cast<int64_t>(handles_offset - placement.start);
+  if (placement.failure.empty()) {
+    insert_section_locator(state.section_directory, "AcDb:AcDbObjects", placement.start,
                            static_cast<uint64_t>(objects_size));
-    state.objects_base = objects_start;
+    state.objects_base = placement.start;
   }
   push_reader_note(input.notes, kNoteLevelInfo,
                    "AC15 file header: " + decimal(*count) + " locator records, objects at offset " +
-                       decimal(static_cast<int64_t>(objects_start)) + ", size " + decimal(objects_size));
+                       decimal(static_cast<int64_t>(placement.start)) + ", size " + decimal(objects_size));
+  if (!placement.failure.empty()) {
+    push_reader_note(input.notes, kNoteLevelFailure,
+                     "AC15 file header: the objects section cannot be placed: " + placement.failure);
+    state.objects_placement_failure = placement.failure;
+  }
   return {};
 }
 

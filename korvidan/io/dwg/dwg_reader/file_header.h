@@ -21,10 +21,13 @@ namespace korvidan {
 [[nodiscard]] Result<void> read_file_header_prefix(DwgReadInput& input, DwgContainerState& state);
 
 // The R13-R2000 header from offset 6: maintenance release, preview address, code page and at most
-// six locator records, which fill the section directory; the objects section, which has no
-// locator of its own, is placed after the auxiliary header (or after the sections before it) and
-// ends at the handles section. Pushes "AC15 file header: ..." and fails only when the file ends
-// inside a field or record. Offsets and sizes are not range-checked here; the extraction is.
+// six locator records, which fill the section directory. The objects section, which has no locator
+// of its own, runs from the end of the last located section before the handles section (at least
+// from the end of the file header) to the handles section. Pushes "AC15 file header: ..."; when no
+// handles section is located, a section runs into it or no room is left before it, the objects
+// get no entry, a failure note says why and the state keeps the reason for the extraction. Fails
+// only when the file ends inside a field or record. Offsets and sizes are not range-checked here;
+// the extraction is.
 [[nodiscard]] Result<void> read_r13_file_header(DwgReadInput& input, DwgContainerState& state);
 
 }  // namespace korvidan

@@ -3,9 +3,11 @@
 #include <algorithm>
 #include <chrono>
 #include <limits>
+#include <set>
 #include <string>
 
 #include "korvidan/io/dwg/decompressor_ac18.h"
+#include "korvidan/io/dwg/decompressor_ac21.h"
 #include "korvidan/io/dwg/dwg_reader/note_text.h"
 #include "korvidan/io/dwg/dwg_reader/perf_log.h"
 #include "korvidan/io/dwg/dwg_reader/r2004_container.h"
@@ -30,6 +32,10 @@ constexpr uint64_t kParallelThreshold = 256 * 1024;
 
 bool negative(uint64_t value) {
   return static_cast<int64_t>(value) < 0;
+}
+
+uint64_t saturating_product(uint64_t a, uint64_t b) {
+  return b != 0 && a > UINT64_MAX / b ? UINT64_MAX : a * b;
 }
 
 std::string quoted(std::string_view name) {
@@ -76,6 +82,91 @@ uint64_t batch_page_limit() {
   return std::max<uint64_t>(1, 2 * reader_thread_count());
 }
 
+// --- What the pages of a paged section can back -------------------------------------------------
+//
+// A section's size comes from the file, and so do its pages' expected sizes. What its pages can
+// really give is bounded by the bytes they occupy in the file: a page's bytes are the range that
+// the page map gives it, cut at the end of the file. A page listed twice in a section, or the same
+// bytes claimed by two sections, would let a small file announce sections of any size, so a page
+// may appear once in a section and bytes count only for the first section (in section-map order)
+// whose pages cover them.
+
+// File offsets [begin, end).
+struct ByteRange {
+  uint64_t begin = 0;
+  uint64_t end = 0;
+};
+
+// The page map key of a page entry: the page number's low 32 bits.
+int32_t page_key(const SectionPage& page) {
+  return static_cast<int32_t>(static_cast<uint32_t>(page.page_number));
+}
+
+// The bytes the page map gives the page (offsets from `base`), within the file; empty when the
+// page map does not list it.
+ByteRange page_bytes_in_file(const DwgContainerState& state, const SectionPage& page, uint64_t base,
+                             uint64_t file_size) {
+  const auto location = state.page_map.find(page_key(page));
+  if (location == state.page_map.end() || location->second.offset >= file_size - std::min(base, file_size))
+    return {};
+  const uint64_t begin = base + location->second.offset;
+  return {begin, begin + std::min(location->second.size, file_size - begin)};
+}
+
+// The ranges in order, overlapping and adjacent ones joined, empty ones dropped.
+std::vector<ByteRange> joined(std::vector<ByteRange> ranges) {
+  std::erase_if(ranges, [](const ByteRange& r) { return r.begin >= r.end; });
+  std::sort(ranges.begin(), ranges.end(),
+            [](const ByteRange& a, const ByteRange& b) { return a.begin < b.begin; });
+  std::vector<ByteRange> out;
+  for (const ByteRange& r : ranges) {
+    if (!out.empty() && r.begin <= out.back().end) {
+      out.back().end = std::max(out.back().end, r.end);
+    } else {
+      out.push_back(r);
+    }
+  }
+  return out;
+}
+
+// How many bytes of the section's pages lie in the file and are no page's of an earlier section.
+uint64_t unclaimed_page_bytes(const DwgContainerState& state,
+                              std::vector<SectionDescriptor>::const_iterator descriptor, uint64_t base,
+                              uint64_t file_size) {
+  std::vector<ByteRange> own;
+  own.reserve(descriptor->pages.size());
+  for (const SectionPage& page : descriptor->pages)
+    own.push_back(page_bytes_in_file(state, page, base, file_size));
+  std::vector<ByteRange> claimed;
+  for (auto earlier = state.sections.cbegin(); earlier != descriptor; ++earlier) {
+    for (const SectionPage& page : earlier->pages)
+      claimed.push_back(page_bytes_in_file(state, page, base, file_size));
+  }
+  const std::vector<ByteRange> mine = joined(std::move(own));
+  const std::vector<ByteRange> theirs = joined(std::move(claimed));
+  uint64_t total = 0;
+  std::size_t t = 0;
+  for (const ByteRange& r : mine) {
+    uint64_t at = r.begin;
+    while (t < theirs.size() && theirs[t].end <= at) ++t;
+    for (std::size_t u = t; u < theirs.size() && theirs[u].begin < r.end; ++u) {
+      if (theirs[u].begin > at) total += theirs[u].begin - at;
+      at = std::max(at, std::min(theirs[u].end, r.end));
+    }
+    if (at < r.end) total += r.end - at;
+  }
+  return total;
+}
+
+// The first page that the section lists a second time, if any.
+std::optional<int64_t> repeated_page(const SectionDescriptor& descriptor) {
+  std::set<int32_t> seen;
+  for (const SectionPage& page : descriptor.pages) {
+    if (!seen.insert(page_key(page)).second) return page.page_number;
+  }
+  return std::nullopt;
+}
+
 // --- R13-R2000: one located range of the file ---------------------------------------------------
 
 Result<std::vector<uint8_t>> read_located_section(DwgReadInput& input, std::string_view name,
@@ -83,6 +174,10 @@ Result<std::vector<uint8_t>> read_located_section(DwgReadInput& input, std::stri
                                                   Clock::time_point start) {
   const std::optional<SectionLocation> located = find_section_locator(state.section_directory, name);
   if (!located) {
+    if (name == "AcDb:AcDbObjects" && !state.objects_placement_failure.empty()) {
+      return std::unexpected(
+          Error::parse("Section " + quoted(name) + " cannot be placed: " + state.objects_placement_failure));
+    }
     return std::unexpected(Error::parse("Section " + quoted(name) + " not found in AC15 locator records"));
   }
   if (static_cast<int64_t>(located->size) <= 0) {
@@ -104,7 +199,13 @@ Result<std::vector<uint8_t>> read_located_section(DwgReadInput& input, std::stri
 
 // --- R2004 and R2010+: pages placed by their start offsets ---------------------------------------
 
+// A section of at most this many bytes may come without the pages that would back it: writers
+// leave out the pages of tiny sections that hold only zeros (a 4-byte template, an empty 8-byte
+// file dependency list).
+constexpr uint64_t kMaxUnbackedBytes = 64;
+
 struct Ac18PagePlan {
+  int64_t page_number = 0;
   uint64_t data_offset = 0;  // file offset of the page's data
   uint32_t data_size = 0;
   uint64_t start_offset = 0;  // where the data goes in the section
@@ -129,15 +230,18 @@ Result<std::vector<uint8_t>> extract_ac18_section(DwgReadInput& input, std::stri
     return std::unexpected(Error::invalid_format("Invalid AC18 page size " + decimal(descriptor->max_size) +
                                                  " of section " + quoted(name)));
   }
+  if (const std::optional<int64_t> repeated = repeated_page(*descriptor)) {
+    return std::unexpected(Error::invalid_format("AC18 page " + decimal(static_cast<int32_t>(*repeated)) +
+                                                 " is listed more than once in section " + quoted(name)));
+  }
 
-  // Every page header is read first: the file positions are checked, and the sizes they give
-  // tell how much the pages can fill before the section is allocated.
+  // Every page header is read first, so that the file positions are checked before the section
+  // is allocated.
   ByteCursor cursor = input_cursor(input);
   std::vector<Ac18PagePlan> plans;
   plans.reserve(descriptor->pages.size());
-  uint64_t fillable = 0;
   for (const SectionPage& page : descriptor->pages) {
-    const auto location = state.page_map.find(static_cast<int32_t>(page.page_number));
+    const auto location = state.page_map.find(page_key(page));
     if (location == state.page_map.end()) {
       input.position = cursor.pos;
       return std::unexpected(Error::parse("AC18 page " + decimal(static_cast<int32_t>(page.page_number)) +
@@ -164,17 +268,17 @@ Result<std::vector<uint8_t>> extract_ac18_section(DwgReadInput& input, std::stri
       input.position = cursor.pos;
       return std::unexpected(data.error());
     }
-    plans.push_back(Ac18PagePlan{data_offset, decoded.data_size, decoded.start_offset});
-    fillable += compressed ? std::min(static_cast<uint64_t>(descriptor->max_size),
-                                      ac18_expansion_bound(decoded.data_size))
-                           : decoded.data_size;
+    plans.push_back(Ac18PagePlan{page.page_number, data_offset, decoded.data_size, decoded.start_offset});
   }
   input.position = cursor.pos;
-  // Writers leave out pages that would hold only zeros (a 4-byte template section comes without
-  // pages), so up to one page of the section may lie beyond what its pages fill; more than that
-  // is a size the file cannot back.
-  const uint64_t unbacked = std::clamp<int64_t>(descriptor->max_size, 0, static_cast<int64_t>(kMaxPageSize));
-  if (size > fillable && size - fillable > unbacked) {
+  // A compressed page fills at most the page size; a skipped page keeps its range, as zeros.
+  const uint64_t unclaimed = unclaimed_page_bytes(state, descriptor, 0, input.data.size());
+  const uint64_t fillable = compressed
+                                ? std::min(ac18_expansion_bound(unclaimed),
+                                           saturating_product(descriptor->pages.size(),
+                                                              static_cast<uint64_t>(descriptor->max_size)))
+                                : unclaimed;
+  if (size > fillable && size - fillable > kMaxUnbackedBytes) {
     return std::unexpected(Error::invalid_format("AC18 section " + quoted(name) + " of size " +
                                                  decimal(size) + " is larger than its pages can fill (" +
                                                  decimal(fillable) + ")"));
@@ -205,7 +309,24 @@ Result<std::vector<uint8_t>> extract_ac18_section(DwgReadInput& input, std::stri
     for (const Ac18PagePlan& plan : batch) work += std::min(max_size, ac18_expansion_bound(plan.data_size));
     const std::vector<std::vector<uint8_t>> pages = map_jobs(
         batch, work, [&](const Ac18PagePlan& plan) { return decompress_ac18(page_bytes(plan), max_size); });
-    for (std::size_t k = 0; k < pages.size(); ++k) place(batch[k].start_offset, pages[k]);
+    for (std::size_t k = 0; k < pages.size(); ++k) {
+      const Ac18PagePlan& plan = batch[k];
+      // Every page expands to the page size, or at least to the end of the section; one that
+      // falls short is damaged, and the zeros left in its range are not the section's content.
+      if (plan.start_offset < size) {
+        const uint64_t needed = std::min(max_size, size - plan.start_offset);
+        if (pages[k].size() < needed) {
+          const std::string shortfall = decimal(static_cast<int32_t>(plan.page_number)) + " of section " +
+                                        quoted(name) + " expands to " +
+                                        decimal(static_cast<uint64_t>(pages[k].size())) + " of " +
+                                        decimal(needed) + " bytes";
+          if (!input.fail_safe) return std::unexpected(Error::decompression("AC18 page " + shortfall));
+          push_reader_note(input.notes, kNoteLevelFailure,
+                           "Failsafe: AC18 page " + shortfall + "; the rest of its range stays zero");
+        }
+      }
+      place(plan.start_offset, pages[k]);
+    }
     first = end;
   }
   return out;
@@ -226,6 +347,7 @@ struct Ac21PageJob {
 
 struct Ac21PageResult {
   std::vector<uint8_t> bytes;
+  uint64_t expanded = 0;  // what a compressed page expanded to before it was cut to its size
   std::optional<std::string> error;
 };
 
@@ -265,6 +387,19 @@ Result<std::vector<uint8_t>> extract_ac21_section(DwgReadInput& input, std::stri
     }
     page_total += page.uncompressed_size;
   }
+  if (const std::optional<int64_t> repeated = repeated_page(*descriptor)) {
+    return std::unexpected(Error::invalid_format("AC21 page " + decimal(*repeated) +
+                                                 " is listed more than once in section " + quoted(name)));
+  }
+  // Skipped pages are zero-filled to their declared size, so the section's size, not its pages'
+  // output, is what the bytes its pages occupy must back.
+  const uint64_t fillable =
+      ac21_expansion_bound(unclaimed_page_bytes(state, descriptor, kAc21PageAreaOffset, input.data.size()));
+  if (size > fillable) {
+    return std::unexpected(Error::invalid_format("AC21 section " + quoted(name) + " of size " +
+                                                 decimal(size) + " is larger than its pages can fill (" +
+                                                 decimal(fillable) + ")"));
+  }
   const bool stored = descriptor->encoding == 1;
 
   std::vector<uint8_t> out;
@@ -294,8 +429,7 @@ Result<std::vector<uint8_t>> extract_ac21_section(DwgReadInput& input, std::stri
         job.error = e.to_string();
         return std::nullopt;
       };
-      const auto location =
-          state.page_map.find(static_cast<int32_t>(static_cast<uint32_t>(page.page_number)));
+      const auto location = state.page_map.find(page_key(page));
       if (location == state.page_map.end()) {
         if (input.fail_safe) {
           job.kind = Ac21PageJob::Kind::Failed;
@@ -328,6 +462,19 @@ Result<std::vector<uint8_t>> extract_ac21_section(DwgReadInput& input, std::stri
         if (auto e = fail_page(geometry.error())) return std::unexpected(*e);
         continue;
       }
+      if (page.compressed_size != page.uncompressed_size) {
+        // The page's compressed bytes are those it has in the file; a page cannot declare more
+        // than they can expand to (the allocation follows the declared size).
+        const ByteRange held = page_bytes_in_file(state, page, kAc21PageAreaOffset, data_size);
+        const uint64_t compressed_held = std::min(page.compressed_size, held.end - held.begin);
+        if (page.uncompressed_size > ac21_expansion_bound(compressed_held)) {
+          const Error e = Error::invalid_format("AC21 page " + decimal(page.page_number) + " declares " +
+                                                decimal(page.uncompressed_size) + " bytes, more than its " +
+                                                decimal(compressed_held) + " compressed bytes can expand to");
+          if (auto failed = fail_page(e)) return std::unexpected(*failed);
+          continue;
+        }
+      }
       // A page cut short by the end of the file is completed with zeros.
       job.kind = Ac21PageJob::Kind::Encoded;
       job.geometry = *geometry;
@@ -351,7 +498,7 @@ Result<std::vector<uint8_t>> extract_ac21_section(DwgReadInput& input, std::stri
         case Ac21PageJob::Kind::Encoded: {
           Result<std::vector<uint8_t>> decoded = reed_solomon_decode_pages(
               job.bytes, job.geometry.padded_size, job.geometry.codeword_count, kAc21DataBytesPerCodeword,
-              job.compressed_size, job.uncompressed_size);
+              job.compressed_size, job.uncompressed_size, &r.expanded);
           std::vector<uint8_t>().swap(job.bytes);  // the encoded bytes are done with
           if (decoded) {
             r.bytes = std::move(*decoded);
@@ -366,6 +513,18 @@ Result<std::vector<uint8_t>> extract_ac21_section(DwgReadInput& input, std::stri
 
     for (std::size_t k = 0; k < results.size(); ++k) {
       if (!results[k].error) {
+        const Ac21PageJob& job = jobs[k];
+        // A compressed page expands to its declared size, or at least to the end of the section;
+        // one that falls short is damaged, and the zeros after its output are not the section's.
+        const uint64_t needed = std::min(job.uncompressed_size, size - std::min<uint64_t>(size, out.size()));
+        if (job.kind == Ac21PageJob::Kind::Encoded && results[k].expanded < needed) {
+          const std::string shortfall = decimal(job.page_number) + " of section " + quoted(name) +
+                                        " expands to " + decimal(results[k].expanded) + " of " +
+                                        decimal(needed) + " bytes";
+          if (!input.fail_safe) return std::unexpected(Error::decompression("AC21 page " + shortfall));
+          push_reader_note(input.notes, kNoteLevelFailure,
+                           "Failsafe: AC21 page " + shortfall + "; the rest of the page stays zero");
+        }
         append_bounded(out, size, results[k].bytes);
         continue;
       }

@@ -24,15 +24,23 @@ inline constexpr uint64_t kMaxPageSize = 16ull * 1024 * 1024;
 //
 // Errors (the state is only read; the input's position moves and notes are pushed):
 // - locator: "Section '{}' not found in AC15 locator records", "Section '{}' has zero size", end of
-//   data when the file does not hold the range;
+//   data when the file does not hold the range; "AcDb:AcDbObjects" of a file whose objects section
+//   could not be placed fails with "Section '{}' cannot be placed: {}" and the reason;
 // - R2004: "Section '{}' not found in AC18 file", "AC18 page {} not found in page records for
 //   section '{}'", end of data; a page whose data size is 0 or above 10,000,000 is skipped with a
-//   level-2 note; a negative or oversized section or page size, or a section size that its pages
-//   cannot fill, is an invalid-format error;
+//   level-2 note; a negative or oversized section or page size is an invalid-format error;
 // - R2007: "Section '{}' not found in file", "Page {} not found in page map", end of data for a
 //   stored page cut short, the page geometry error, a compressed page that runs past its buffers
-//   (Decompression error), and negative or oversized sizes (invalid format). In fail-safe mode a
-//   page that fails is skipped instead: its place is filled with zeros and notes say so.
+//   (Decompression error), negative or oversized sizes (invalid format), and a compressed page
+//   that declares more than the compressed bytes it has in the file can expand to (invalid
+//   format). In fail-safe mode a page that fails is skipped instead: its place is filled with
+//   zeros and notes say so.
+// Both paged layouts: a page listed twice in the section is an invalid-format error, and so is a
+// section size larger than its pages can fill, counting only the bytes the page map gives them in
+// the file that no page of an earlier section holds (an R2004 section may exceed that by 64 bytes,
+// as tiny sections written without pages do). A compressed page that expands to less than its size, or less
+// than the rest of the section when that is shorter, is a Decompression error; in fail-safe mode it is kept
+// with zeros after its bytes and a failure note.
 //
 // When the environment variable PERF is present, one "[perf] dwg-section ..." line is written to
 // standard error per call.

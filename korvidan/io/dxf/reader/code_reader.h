@@ -57,6 +57,9 @@ class DxfCodeReader {
   void set_encoding(TextEncoding encoding);
 
   ReaderLocation location() const { return location_.snapshot(); }
+  // The first byte of the latest pair alone: location() copies the record type, which a damaged
+  // file can make long, so code that asks once per pair asks only for this.
+  std::optional<uint64_t> byte_offset() const { return location_.byte_offset; }
 
   bool is_binary() const { return std::holds_alternative<DxfBinaryReader>(source_); }
 

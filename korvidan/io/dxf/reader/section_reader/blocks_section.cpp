@@ -1,19 +1,24 @@
 // One block definition of the BLOCKS section: the BLOCK header, the block's entity records and the
 // closing ENDBLK. The entities are collected while the block is read and reach the document, with
-// their handles listed in the block record of the block's name, once the block ends.
+// their handles listed in the block record of the block's name, once the block ends. The two
+// spaces are found under the names that older and some other writers give them as well.
 //
 // A damaged file must not lose blocks: a block whose ENDBLK is missing ends at the section's ENDSEC,
 // at the file's EOF marker (both given back to the section loop) or at the end of the stream, and is
 // kept with a note; a record that fails to read is noted and passed over.
 #include <limits>
+#include <string>
 #include <vector>
 
+#include "korvidan/document/block_base_points.h"
 #include "korvidan/document/document.h"
 #include "korvidan/entities/entity_ops.h"
+#include "korvidan/io/dxf/reader/dxf_text.h"
 #include "korvidan/io/dxf/reader/section_reader.h"
 #include "korvidan/io/dxf/reader/section_reader/entity_groups.h"
 #include "korvidan/io/dxf/reader/section_reader/entity_readers.h"
 #include "korvidan/support/hex_values.h"
+#include "korvidan/support/unicode_case.h"
 
 namespace korvidan {
 
@@ -25,8 +30,10 @@ struct BlockHeader {
   std::string xref_path;
   std::string description;
   Handle handle = 0;
+  Handle owner = 0;  // the block record, the first good 330 outside a 102 group
   int16_t flags = 0;
   PointAccumulator base_point;
+  bool in_brace_group = false;
 };
 
 // Handles of BLOCK and ENDBLK records are read untrimmed; a text that is no handle changes nothing.
@@ -59,6 +66,15 @@ void take_header_pair(const CodePair& pair, BlockHeader& header) {
     case 70:
       if (const std::optional<int16_t> v = pair.int16_value()) header.flags = *v;
       break;
+    case 102: {
+      const std::string_view marker = trim_value_text(pair.value);
+      if (marker.starts_with("{")) header.in_brace_group = true;
+      if (marker == "}") header.in_brace_group = false;
+      break;
+    }
+    case 330:
+      if (!header.in_brace_group && header.owner == 0) set_block_handle(pair, header.owner);
+      break;
     default:
       break;  // the layer (8) and the common groups of the BLOCK record are not kept
   }
@@ -90,6 +106,25 @@ void raise_handle_counters(Document& document, Handle h) {
   const Handle past = h == std::numeric_limits<Handle>::max() ? h : h + 1;
   if (document.next_handle < past) document.next_handle = past;
   if (document.header.handseed < past) document.header.handseed = past;
+}
+
+// The block record of a block whose name no record has, when the block is one of the spaces; `name`
+// becomes the record's name. Drawings of the oldest format have no BLOCK_RECORD table and call the
+// two spaces "$MODEL_SPACE" and "$PAPER_SPACE". A layout block whose record the TABLES reader named
+// after its true name keeps its anonymous name here ("*U"), but its 330 names that record. Null for
+// every other block, which gets a record of its own name.
+BlockRecord* space_record_of(Document& document, const BlockHeader& header, std::string& name) {
+  const std::string upper = unicode_upper(header.name);
+  if (upper == "$MODEL_SPACE" || upper == "$PAPER_SPACE") {
+    name = upper == "$MODEL_SPACE" ? "*Model_Space" : "*Paper_Space";
+    return document.block_records.get_mut(name);
+  }
+  if (header.owner == 0) return nullptr;
+  for (std::size_t i = 0; i < document.block_records.size(); ++i) {
+    BlockRecord& record = document.block_records.at(i);
+    if (record.handle == header.owner && layout_block_name(record.name)) return &record;
+  }
+  return nullptr;
 }
 
 // Moves the block's entities into the document and files them in the block record of its name.
@@ -127,12 +162,14 @@ void store_block(Document& document, BlockHeader&& header, std::vector<Entity>&&
   }
 
   BlockRecord* record = document.block_records.get_mut(header.name);
+  std::string name = header.name;
+  if (record == nullptr) record = space_record_of(document, header, name);
   if (record == nullptr) {
     BlockRecord fresh;
-    fresh.name = header.name;
+    fresh.name = name;
     if (const Result<Handle> allocated = document.allocate_handle()) fresh.handle = *allocated;
     document.block_records.insert(std::move(fresh));
-    record = document.block_records.get_mut(header.name);
+    record = document.block_records.get_mut(name);
     if (record == nullptr) return;  // the table keeps every name it is given; this is defensive only
   }
   record->entity_handles = std::move(handles);

@@ -5,6 +5,7 @@
 #include <utility>
 #include <vector>
 
+#include "korvidan/io/dxf/reader/dxf_text.h"
 #include "korvidan/support/hex_values.h"
 
 namespace korvidan {
@@ -25,15 +26,33 @@ void take_handle(Handle& field, const CodePair& pair) {
   if (const std::optional<Handle> handle = parse_hex_digits(pair.value)) field = *handle;
 }
 
+// Follows the 102 groups of a record ("{ACAD_REACTORS" ... "}" and the like): the 330 groups inside
+// one are reactors, not the owner.
+class BraceGroups {
+ public:
+  void see(const CodePair& pair) {
+    if (pair.code != 102) return;
+    const std::string_view marker = trim_value_text(pair.value);
+    if (marker.starts_with("{")) inside_ = true;
+    if (marker == "}") inside_ = false;
+  }
+  bool inside() const { return inside_; }
+
+ private:
+  bool inside_ = false;
+};
+
 }  // namespace
 
 Result<DictionaryVar> read_owner_flag_object(DxfCodeReader& reader) {
   DictionaryVar record;
+  BraceGroups groups;
   for (;;) {
     Result<std::optional<CodePair>> next = next_record_pair(reader);
     if (!next) return std::unexpected(std::move(next.error()));
     if (!*next) return record;
     const CodePair& pair = **next;
+    groups.see(pair);
     switch (pair.code) {
       case 1:
         record.value = std::string(pair.value);
@@ -42,7 +61,7 @@ Result<DictionaryVar> read_owner_flag_object(DxfCodeReader& reader) {
         take_handle(record.handle, pair);
         break;
       case 330:
-        take_handle(record.owner_handle, pair);
+        if (!groups.inside() && record.owner_handle == 0) take_handle(record.owner_handle, pair);
         break;
       case 280:
         if (const std::optional<int16_t> schema = pair.int16_value()) record.schema = *schema;
@@ -95,14 +114,16 @@ Result<SortEntitiesTable> read_sort_ents_table_object(DxfCodeReader& reader, Dwg
 Result<UnknownObject> read_unknown_object(DxfCodeReader& reader) {
   UnknownObject record;
   std::vector<std::pair<int32_t, std::string>> pairs;
+  BraceGroups groups;
   for (;;) {
     Result<std::optional<CodePair>> next = next_record_pair(reader);
     if (!next) return std::unexpected(std::move(next.error()));
     if (!*next) break;
     const CodePair& pair = **next;
+    groups.see(pair);
     if (pair.code == 5) {
       take_handle(record.handle, pair);
-    } else if (pair.code == 330 && record.owner == 0) {
+    } else if (pair.code == 330 && record.owner == 0 && !groups.inside()) {
       take_handle(record.owner, pair);
     } else {
       pairs.emplace_back(pair.code, std::string(pair.value));

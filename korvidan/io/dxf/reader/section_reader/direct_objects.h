@@ -15,8 +15,9 @@
 
 namespace korvidan {
 
-// DICTIONARYVAR: 1 the value, 5 the handle, 330 the owner (the last good text of each), 280 the
-// schema when it is an integer that fits 16 bits. Everything else is ignored.
+// DICTIONARYVAR: 1 the value and 5 the handle (the last good text of each), the owner the first good
+// 330 outside a 102 group (those inside "{ACAD_REACTORS" are reactors), 280 the schema when it is an
+// integer that fits 16 bits. Everything else is ignored.
 [[nodiscard]] Result<DictionaryVar> read_owner_flag_object(DxfCodeReader& reader);
 
 // SORTENTSTABLE: every group is kept in `pairs`. The first good 5 is the table's handle; a 331 makes
@@ -25,9 +26,10 @@ namespace korvidan {
 [[nodiscard]] Result<SortEntitiesTable> read_sort_ents_table_object(DxfCodeReader& reader,
                                                                     DwgVersion version);
 
-// An object kind without a reader: the last good 5 is the handle; 330s are tried as the owner until
-// one gives a non-zero handle, and are not kept meanwhile; every other group is kept in `pairs` (left
-// absent when there is none). The caller gives the record its name.
+// An object kind without a reader: the last good 5 is the handle; 330s outside a 102 group are tried
+// as the owner until one gives a non-zero handle, and are not kept meanwhile; every other group, the
+// 102 groups with the reactors inside them included, is kept in `pairs` (left absent when there is
+// none). The caller gives the record its name.
 [[nodiscard]] Result<UnknownObject> read_unknown_object(DxfCodeReader& reader);
 
 }  // namespace korvidan

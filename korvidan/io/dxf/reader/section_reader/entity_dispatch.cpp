@@ -101,7 +101,7 @@ Result<std::optional<Entity>> read_entity_record(DxfCodeReader& reader, std::str
     case RecordReader::LwPolyline:
       return wrap<EntityKind::LwPolyline>(read_lwpolyline(reader));
     case RecordReader::Polyline: {
-      Result<Entity> polyline = read_polyline(reader);
+      Result<Entity> polyline = read_polyline(reader, notes);
       if (!polyline) return std::unexpected(std::move(polyline.error()));
       return std::optional<Entity>(std::move(*polyline));
     }

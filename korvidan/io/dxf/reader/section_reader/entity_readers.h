@@ -39,8 +39,12 @@ namespace korvidan {
 [[nodiscard]] Result<void> skip_record_groups(DxfCodeReader& reader);
 
 // LWPOLYLINE; POLYLINE with its VERTEX records and SEQEND, as one of the four polyline kinds.
+// Nothing of a POLYLINE is lost without a note in `notes`: a VERTEX that fails to read is skipped
+// with a note (only an I/O error fails the polyline), and face records, which a polygon mesh or a 3D
+// polyline cannot hold, are dropped with one note per polyline that counts them. Every other VERTEX
+// is a vertex of the polyline's kind, a polyface vertex in a mesh or 3D polyline included.
 [[nodiscard]] Result<LwPolyline> read_lwpolyline(DxfCodeReader& reader);
-[[nodiscard]] Result<Entity> read_polyline(DxfCodeReader& reader);
+[[nodiscard]] Result<Entity> read_polyline(DxfCodeReader& reader, ReaderNotes& notes);
 
 // A record of a name no reader knows: its common data, its name as read and the groups the common
 // code did not take.

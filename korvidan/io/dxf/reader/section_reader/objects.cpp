@@ -1,6 +1,9 @@
 // The OBJECTS section: one record at a time, its reader chosen by the record's name, its object
-// stored under its own handle (a later object with the same handle replaces the earlier one); at the
-// end every layout is given the viewports of its block record.
+// stored under its own handle; at the end every layout is given the viewports of its block record.
+//
+// No record is lost to another: a record without a handle, or with a handle that an earlier record
+// of the section holds, keeps its content and is stored under a fresh handle, with a note. The first
+// holder keeps the handle, so references in the file go on naming it.
 #include <limits>
 #include <optional>
 #include <string>
@@ -15,49 +18,101 @@
 #include "korvidan/io/dxf/reader/section_reader/object_dispatch.h"
 #include "korvidan/io/dxf/reader/section_reader/objects.h"
 #include "korvidan/io/dxf/reader/section_reader/table_content.h"
+#include "korvidan/support/hex_values.h"
 
 namespace korvidan {
 namespace {
 
-void store(Document& document, Object object) {
-  const Handle handle = object_handle(object);
-  document.objects.insert_or_assign(handle, std::move(object));
-}
+// Where the section's objects go. Records that need a fresh handle wait until the section has
+// ended, so that the handle they get is none that a later record of the section brings.
+class ObjectStore {
+ public:
+  explicit ObjectStore(Document& document) : document_(document) {}
+
+  void put(Object object, std::string_view name) {
+    const Handle handle = object_handle(object);
+    if (handle != 0 && !document_.objects.contains(handle)) {
+      document_.objects.emplace(handle, std::move(object));
+      return;
+    }
+    waiting_.push_back(Waiting{std::move(object), std::string(name), handle});
+  }
+
+  // The objects stored or waiting.
+  std::size_t size() const { return document_.objects.size() + waiting_.size(); }
+
+  // Stores the waiting records under fresh handles, in file order, each with its note.
+  void settle() {
+    for (Waiting& entry : waiting_) {
+      std::string note = "Object " + entry.name;
+      if (entry.handle == 0) {
+        note += " without handle";
+      } else {
+        note += ' ';
+        note += format_handle_hex(entry.handle);
+      }
+      const Result<Handle> fresh = document_.allocate_handle();
+      if (!fresh) {
+        note += " dropped: " + fresh.error().to_string();
+        push_reader_note(document_.notes, kNoteWarning, std::move(note));
+        continue;
+      }
+      note += entry.handle == 0 ? ": stored under the new handle "
+                                : ": handle already in use, stored under the new handle ";
+      note += format_handle_hex(*fresh);
+      push_reader_note(document_.notes, kNoteWarning, std::move(note));
+      set_object_handle(entry.object, *fresh);
+      document_.objects.emplace(*fresh, std::move(entry.object));
+    }
+    waiting_.clear();
+  }
+
+ private:
+  struct Waiting {
+    Object object;
+    std::string name;
+    Handle handle;  // as read: 0 or the handle of an earlier record
+  };
+
+  Document& document_;
+  std::vector<Waiting> waiting_;
+};
 
 // The record of a name without a reader of its own, after a note that says so.
-Result<void> read_as_unknown(DxfCodeReader& reader, std::string name, Document& document) {
+Result<void> read_as_unknown(DxfCodeReader& reader, std::string name, Document& document,
+                             ObjectStore& store) {
   push_reader_note(document.notes, kNoteUnsupported, "Object not supported, read as Unknown: " + name);
   Result<UnknownObject> record = read_unknown_object(reader);
   if (!record) return std::unexpected(std::move(record.error()));
-  record->name = std::move(name);
-  store(document, std::move(*record));
+  record->name = name;
+  store.put(std::move(*record), name);
   return {};
 }
 
 // Reads one record whose group 0 held `name` and stores what it yields.
-Result<void> read_object(DxfCodeReader& reader, std::string name, Document& document) {
+Result<void> read_object(DxfCodeReader& reader, std::string name, Document& document, ObjectStore& store) {
   switch (object_reader_for_name(name)) {
     case ObjectReaderKind::DictionaryVar: {
       Result<DictionaryVar> record = read_owner_flag_object(reader);
       if (!record) return std::unexpected(std::move(record.error()));
-      store(document, std::move(*record));
+      store.put(std::move(*record), name);
       return {};
     }
     case ObjectReaderKind::SortEntitiesTable: {
       Result<SortEntitiesTable> record = read_sort_ents_table_object(reader, document.version);
       if (!record) return std::unexpected(std::move(record.error()));
-      store(document, std::move(*record));
+      store.put(std::move(*record), name);
       return {};
     }
     case ObjectReaderKind::TableContent: {
       Result<TableContent> record = read_table_content(reader);
       if (!record) return std::unexpected(std::move(record.error()));
-      store(document, std::move(*record));
+      store.put(std::move(*record), name);
       return {};
     }
     default:
       // The other families are kept as unknown objects until their readers join.
-      return read_as_unknown(reader, std::move(name), document);
+      return read_as_unknown(reader, std::move(name), document, store);
   }
 }
 
@@ -107,12 +162,18 @@ void assign_layout_viewports(Document& document) {
 Result<void> read_objects_section(SectionContext& context, Document& document) {
   DxfCodeReader& reader = context.reader;
   document.objects.clear();
+  ObjectStore store(document);
+  // An I/O failure ends the section; what was read is still stored.
+  const auto fail = [&](Error error) -> Result<void> {
+    store.settle();
+    return std::unexpected(std::move(error));
+  };
   for (;;) {
     Result<std::optional<CodePair>> next = reader.next_pair();
     if (!next) {
-      if (!is_recoverable(next.error())) return std::unexpected(std::move(next.error()));
+      if (!is_recoverable(next.error())) return fail(std::move(next.error()));
       if (Result<void> skipped = skip_failed_record(reader, {}, next.error(), document); !skipped)
-        return skipped;
+        return fail(std::move(skipped.error()));
       continue;
     }
     if (!*next) break;
@@ -120,16 +181,17 @@ Result<void> read_objects_section(SectionContext& context, Document& document) {
     if (pair.code != 0) continue;  // groups left over before or between records
     if (pair.value == "ENDSEC") break;
 
-    const std::size_t before = document.objects.size();
+    const std::size_t before = store.size();
     std::string name(pair.value);  // the pair's text does not outlive the next read
-    if (Result<void> read = read_object(reader, name, document); !read) {
-      if (!is_recoverable(read.error())) return read;
+    if (Result<void> read = read_object(reader, name, document, store); !read) {
+      if (!is_recoverable(read.error())) return fail(std::move(read.error()));
       if (Result<void> skipped = skip_failed_record(reader, name, read.error(), document); !skipped)
-        return skipped;
+        return fail(std::move(skipped.error()));
     }
-    const std::size_t after = document.objects.size();
+    const std::size_t after = store.size();
     if (after > before) add_saturating(context.records, after - before);
   }
+  store.settle();
   assign_layout_viewports(document);
   return {};
 }

@@ -1,10 +1,14 @@
 // LWPOLYLINE records, and POLYLINE records with their VERTEX records and SEQEND, which become a 2D
 // or 3D polyline, a polygon mesh or a polyface mesh.
 #include <array>
+#include <string>
+#include <string_view>
 #include <vector>
 
+#include "korvidan/io/dxf/reader/section_reader.h"
 #include "korvidan/io/dxf/reader/section_reader/entity_groups.h"
 #include "korvidan/io/dxf/reader/section_reader/entity_readers.h"
+#include "korvidan/support/hex_values.h"
 
 namespace korvidan {
 
@@ -201,32 +205,71 @@ uint8_t low_byte(int16_t flags) {
   return static_cast<uint8_t>(static_cast<uint16_t>(flags) & 0xFF);
 }
 
-// The kinds a VERTEX files into.
+// The start of a note about one POLYLINE: "POLYLINE 2F: ", naming the polyline by its handle.
+std::string polyline_note(const EntityCommon& common) {
+  std::string note = "POLYLINE ";
+  note += common.handle != 0 ? format_handle_hex(common.handle) : std::string("without handle");
+  note += ": ";
+  return note;
+}
+
+// The VERTEX records of one POLYLINE in file order, each known as a vertex or a face record.
 struct CollectedVertices {
-  std::vector<VertexRecord> plain;  // 2D and 3D polyline vertices and polygon mesh vertices
-  std::vector<PolyfaceVertex> polyface_vertices;
-  std::vector<PolyfaceFace> faces;
+  std::vector<VertexRecord> records;
+  bool any_polyface_record = false;  // a polyface vertex (64 with 128) or a face (128 alone)
+  std::size_t faces = 0;
 };
 
-// 64 and 128 together make a polyface vertex, 128 alone a face; 64 alone is a polygon mesh vertex
-// and stays with the plain vertices, so a mesh keeps its grid.
+bool is_face(const VertexRecord& vertex) {
+  return (vertex.flags & (kVertexMesh | kVertexFace)) == kVertexFace;
+}
+
 void file_vertex(VertexRecord&& vertex, CollectedVertices& collected) {
-  const bool mesh = (vertex.flags & kVertexMesh) != 0;
-  const bool face = (vertex.flags & kVertexFace) != 0;
-  if (mesh && face) {
-    PolyfaceVertex v;
-    v.location = vertex.position;
-    v.flags = static_cast<uint8_t>(low_byte(vertex.flags) & ~kVertexExtraFit);
-    collected.polyface_vertices.push_back(std::move(v));
-  } else if (face) {
-    PolyfaceFace f;
-    if (vertex.face_color) f.color = *vertex.face_color;
-    f.flags = static_cast<uint8_t>(low_byte(vertex.flags) & ~(kVertexExtraFit | kVertexMesh));
-    f.vertex_indices = vertex.face_indices;
-    collected.faces.push_back(std::move(f));
-  } else {
-    collected.plain.push_back(std::move(vertex));
+  if ((vertex.flags & kVertexFace) != 0) collected.any_polyface_record = true;
+  if (is_face(vertex)) ++collected.faces;
+  collected.records.push_back(std::move(vertex));
+}
+
+// 64 and 128 together make a polyface vertex, 128 alone a face. Every record that is no face carries
+// a location and is a vertex of the polyface: a vertex whose flags lack the polyface values (64 alone
+// is a polygon mesh vertex) keeps its place, so the faces' vertex numbers still count it.
+void polyface_records(std::vector<VertexRecord>&& records, PolyfaceMesh& mesh) {
+  for (VertexRecord& record : records) {
+    if (is_face(record)) {
+      PolyfaceFace f;
+      if (record.face_color) f.color = *record.face_color;
+      f.flags = static_cast<uint8_t>(low_byte(record.flags) & ~(kVertexExtraFit | kVertexMesh));
+      f.vertex_indices = record.face_indices;
+      mesh.faces.push_back(std::move(f));
+    } else {
+      PolyfaceVertex v;
+      v.location = record.position;
+      v.flags = static_cast<uint8_t>(low_byte(record.flags) & ~kVertexExtraFit);
+      mesh.vertices.push_back(std::move(v));
+    }
   }
+}
+
+// The vertices of a polyline of another kind: every record but the faces, in file order, the vertices
+// of a polyface among them (a mesh or a 3D polyline keeps every point the file gives it). Faces cannot
+// belong to such a polyline; they are dropped, and one note per polyline says how many.
+std::vector<VertexRecord> vertex_records(std::vector<VertexRecord>&& records, std::size_t faces,
+                                         const EntityCommon& common, std::string_view kind,
+                                         ReaderNotes& notes) {
+  if (faces == 0) return std::move(records);
+  std::vector<VertexRecord> vertices;
+  vertices.reserve(records.size() - faces);
+  for (VertexRecord& record : records) {
+    if (!is_face(record)) vertices.push_back(std::move(record));
+  }
+  std::string note = polyline_note(common);
+  note += std::to_string(faces);
+  note += faces == 1 ? " face record" : " face records";
+  note += " dropped; a ";
+  note += kind;
+  note += " has no faces";
+  push_reader_note(notes, kNoteWarning, std::move(note));
+  return vertices;
 }
 
 // The curve type of group 75: quadratic (5), cubic (6) and Bezier (8) are kept, anything else is none.
@@ -280,7 +323,7 @@ std::vector<Polyline2DVertex> collect_polyline_vertices(const std::vector<Vertex
   return vertices;
 }
 
-Entity assemble(PolylineHeader&& header, CollectedVertices&& collected) {
+Entity assemble(PolylineHeader&& header, CollectedVertices&& collected, ReaderNotes& notes) {
   Vector3 normal{0, 0, 1};
   take_point(header.normal, normal);
   const int flags = header.flags;
@@ -288,22 +331,22 @@ Entity assemble(PolylineHeader&& header, CollectedVertices&& collected) {
 
   // The polyline's own flags choose the kind; vertices of a polyface make one only when the flags
   // name no other kind.
-  const bool polyface =
-      (flags & kPolyfaceMesh) != 0 || ((flags & (kPolygonMesh | k3dPolyline)) == 0 &&
-                                       (!collected.polyface_vertices.empty() || !collected.faces.empty()));
+  const bool polyface = (flags & kPolyfaceMesh) != 0 ||
+                        ((flags & (kPolygonMesh | k3dPolyline)) == 0 && collected.any_polyface_record);
   if (polyface) {
     PolyfaceMesh mesh;
     mesh.common = std::move(header.common);
-    mesh.vertices = std::move(collected.polyface_vertices);
-    mesh.faces = std::move(collected.faces);
+    polyface_records(std::move(collected.records), mesh);
     mesh.elevation = header.elevation;
     mesh.flags = low_byte(header.flags);
     return Entity(std::move(mesh));
   }
   if ((flags & kPolygonMesh) != 0) {
     PolygonMesh mesh;
+    const std::vector<VertexRecord> plain =
+        vertex_records(std::move(collected.records), collected.faces, header.common, "polygon mesh", notes);
     mesh.common = std::move(header.common);
-    mesh.vertices = build_polyline_records(collected.plain);
+    mesh.vertices = build_polyline_records(plain);
     mesh.elevation = header.elevation;
     mesh.normal = normal;
     mesh.surface_type = curve_type;
@@ -316,8 +359,10 @@ Entity assemble(PolylineHeader&& header, CollectedVertices&& collected) {
   }
   if ((flags & k3dPolyline) != 0) {
     Polyline3D polyline;
+    std::vector<VertexRecord> plain =
+        vertex_records(std::move(collected.records), collected.faces, header.common, "3D polyline", notes);
     polyline.common = std::move(header.common);
-    polyline.vertices = convert_vertex_records(std::move(collected.plain));
+    polyline.vertices = convert_vertex_records(std::move(plain));
     polyline.closed = (flags & kClosed) != 0;
     polyline.spline_fit = (flags & kSplineFit) != 0;
     polyline.closed_n = (flags & kClosedN) != 0;
@@ -332,8 +377,9 @@ Entity assemble(PolylineHeader&& header, CollectedVertices&& collected) {
   Polyline2D polyline;
   polyline.common = std::move(header.common);
   bool any_own_width = false;
+  // Without the polyface, mesh and 3D flags no record was a face: a face makes the polyline a polyface.
   polyline.vertices =
-      collect_polyline_vertices(collected.plain, header.start_width, header.end_width, any_own_width);
+      collect_polyline_vertices(collected.records, header.start_width, header.end_width, any_own_width);
   // The defaults apply to the vertices that had none; when any vertex gave its own, the widths
   // live in the vertices alone.
   polyline.default_start_width = any_own_width ? 0.0 : header.start_width;
@@ -348,7 +394,7 @@ Entity assemble(PolylineHeader&& header, CollectedVertices&& collected) {
 
 }  // namespace
 
-Result<Entity> read_polyline(DxfCodeReader& reader) {
+Result<Entity> read_polyline(DxfCodeReader& reader, ReaderNotes& notes) {
   PolylineHeader header;
   CollectedVertices collected;
   for (;;) {
@@ -405,8 +451,19 @@ Result<Entity> read_polyline(DxfCodeReader& reader) {
     const CodePair& name = **next;  // a group 0: the loop above stops only there
     if (name.value == "VERTEX") {
       Result<VertexRecord> vertex = read_vertex(reader);
-      if (!vertex) return std::unexpected(std::move(vertex.error()));
-      file_vertex(std::move(*vertex), collected);
+      if (vertex) {
+        file_vertex(std::move(*vertex), collected);
+        continue;
+      }
+      // A damaged VERTEX costs only itself: the polyline goes on with the next record.
+      if (vertex.error().kind == ErrorKind::Io) return std::unexpected(std::move(vertex.error()));
+      std::string note = polyline_note(header.common);
+      note += "VERTEX skipped: ";
+      note += vertex.error().to_string();
+      push_reader_note(notes, kNoteWarning, std::move(note));
+      if (Result<void> skipped = skip_to_next_record(reader); !skipped) {
+        return std::unexpected(std::move(skipped.error()));
+      }
       continue;
     }
     if (name.value == "SEQEND") {
@@ -417,7 +474,7 @@ Result<Entity> read_polyline(DxfCodeReader& reader) {
     reader.push_back(name);  // the next record: a POLYLINE without SEQEND ends here
     break;
   }
-  return assemble(std::move(header), std::move(collected));
+  return assemble(std::move(header), std::move(collected), notes);
 }
 
 }  // namespace korvidan

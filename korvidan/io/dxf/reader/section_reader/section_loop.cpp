@@ -21,7 +21,7 @@ Result<void> skip_to_next_record(DxfCodeReader& reader) {
   for (;;) {
     Result<std::optional<CodePair>> next = reader.next_pair();
     if (!next) {
-      const std::optional<uint64_t> at = reader.location().byte_offset;
+      const std::optional<uint64_t> at = reader.byte_offset();
       if (next.error().kind == ErrorKind::Io || (failed_at && at == failed_at)) {
         return std::unexpected(std::move(next.error()));
       }

@@ -4,9 +4,12 @@
 // table of that kind; tables the file lacks keep their defaults.
 #include "korvidan/io/dxf/reader/section_reader/tables.h"
 
+#include <string>
 #include <variant>
 
+#include "korvidan/document/block_base_points.h"
 #include "korvidan/io/dxf/reader/section_reader/common_data.h"
+#include "korvidan/support/unicode_case.h"
 
 namespace korvidan::tables {
 
@@ -32,13 +35,33 @@ Result<AppId> read_app_id_record(SectionContext& context) {
   }
 }
 
+namespace {
+
+// The registered application whose first 1000 group holds a block record's true name.
+constexpr std::string_view kTrueNameApplication = "ACDBDYNAMICBLOCKTRUENAME2";
+
+// Some writers save a layout block's record under an anonymous name ("*U") and keep the real name
+// in extended data. Such a record is that layout block, under the standard name, so that model
+// space and paper space are found by name like in every other drawing.
+void take_true_name(BlockRecord& record, const std::string& true_name) {
+  if (layout_block_name(record.name)) return;
+  if (std::optional<std::string> standard = layout_block_name(true_name)) record.name = std::move(*standard);
+}
+
+}  // namespace
+
 Result<BlockRecord> read_block_record(SectionContext& context) {
   BlockRecord record;
   record.name = "*Model_Space";
+  std::string true_name;
+  bool in_true_name_application = false;
   for (;;) {
     Result<std::optional<CodePair>> next = next_record_pair(context.reader);
     if (!next) return std::unexpected(std::move(next.error()));
-    if (!*next) return record;
+    if (!*next) {
+      take_true_name(record, true_name);
+      return record;
+    }
     const CodePair& pair = **next;
     switch (pair.code) {
       case 2:
@@ -58,6 +81,12 @@ Result<BlockRecord> read_block_record(SectionContext& context) {
         break;
       case 340:
         set_handle(pair, record.layout_handle);
+        break;
+      case 1001:
+        in_true_name_application = unicode_upper(trim_value_text(pair.value)) == kTrueNameApplication;
+        break;
+      case 1000:
+        if (in_true_name_application && true_name.empty()) true_name = pair.value;
         break;
       default:
         break;

@@ -97,6 +97,9 @@ Error layer_color_overflow_error();
 [[nodiscard]] Result<View> read_view_record(SectionContext& context);
 [[nodiscard]] Result<Ucs> read_ucs_record(SectionContext& context);
 [[nodiscard]] Result<AppId> read_app_id_record(SectionContext& context);
+// A record whose true name (the first 1000 group of the extended data of application
+// "ACDBDYNAMICBLOCKTRUENAME2", compared without regard to case) is a layout block's name takes that
+// layout block's standard name ("*Model_Space", "*Paper_Space" ...) unless its own name is one.
 [[nodiscard]] Result<BlockRecord> read_block_record(SectionContext& context);
 
 // Entered with a 1001 pair whose value is "AcadAnnotative": reads the record's extended data and

@@ -1,0 +1,116 @@
+// Whole DWG reads through read_dwg: the large benchmark drawing on one thread and on the shared
+// pool, with the peak resident memory against the file's size, and every corpus drawing, one
+// benchmark per file and one for all of them together.
+
+#include <benchmark/benchmark.h>
+
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "bench/peak_memory.h"
+#include "korvidan/io/dwg/dwg_reader/read_dwg.h"
+#include "korvidan/support/work_pool.h"
+#include "testing/corpus.h"
+
+namespace {
+
+using namespace korvidan;
+
+uint64_t read_once(const std::vector<uint8_t>& file) {
+  DwgReadInput input;
+  input.data = file;
+  const Result<DwgReadResult> read = read_dwg(std::move(input));
+  return read ? read->summary.records_built : 0;
+}
+
+const std::vector<uint8_t>& big_drawing() {
+  static const std::vector<uint8_t> bytes = [] {
+    for (const auto& path : orvane::testing::corpus_files("big", ".dwg")) {
+      if (path.filename() == "big200k_r2000.dwg")
+        return orvane::testing::read_file(path).value_or(std::vector<uint8_t>{});
+    }
+    return std::vector<uint8_t>{};
+  }();
+  return bytes;
+}
+
+void read_big(benchmark::State& state, WorkPool& pool) {
+  const std::vector<uint8_t>& file = big_drawing();
+  if (file.empty()) {
+    state.SkipWithError("big/big200k_r2000.dwg of the drawing corpus is absent");
+    return;
+  }
+  const ScopedWorkPool use(pool);
+  orvane::bench::reset_peak_memory();
+  const double before = orvane::bench::peak_memory_mib();
+  uint64_t records = 0;
+  for (auto _ : state) records = read_once(file);
+  const double file_mib = static_cast<double>(file.size()) / (1024.0 * 1024.0);
+  state.counters["records"] = static_cast<double>(records);
+  state.counters["file_MiB"] = file_mib;
+  state.counters["peak_MiB"] = orvane::bench::peak_memory_mib();
+  state.counters["peak_growth_per_file_size"] = (orvane::bench::peak_memory_mib() - before) / file_mib;
+  state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * file.size()));
+}
+
+void BM_ReadBig200kOneThread(benchmark::State& state) {
+  static WorkPool one(1);
+  read_big(state, one);
+}
+BENCHMARK(BM_ReadBig200kOneThread)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+void BM_ReadBig200kPool(benchmark::State& state) {
+  read_big(state, shared_work_pool());
+}
+BENCHMARK(BM_ReadBig200kPool)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+struct CorpusFile {
+  std::string name;
+  std::vector<uint8_t> bytes;
+};
+
+const std::vector<CorpusFile>& corpus() {
+  static const std::vector<CorpusFile> files = [] {
+    std::vector<CorpusFile> out;
+    for (const auto& path : orvane::testing::corpus_files("dwg", ".dwg")) {
+      if (auto bytes = orvane::testing::read_file(path))
+        out.push_back({path.filename().string(), std::move(*bytes)});
+    }
+    return out;
+  }();
+  return files;
+}
+
+void BM_ReadCorpusTotal(benchmark::State& state) {
+  if (corpus().empty()) {
+    state.SkipWithError("the drawing corpus is absent");
+    return;
+  }
+  uint64_t bytes = 0;
+  for (auto _ : state) {
+    for (const CorpusFile& file : corpus()) {
+      benchmark::DoNotOptimize(read_once(file.bytes));
+      bytes += file.bytes.size();
+    }
+  }
+  state.SetBytesProcessed(static_cast<int64_t>(bytes));
+  state.counters["files"] = static_cast<double>(corpus().size());
+}
+BENCHMARK(BM_ReadCorpusTotal)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+// One benchmark per corpus drawing, registered before the benchmarks run.
+const bool kPerFileRegistered = [] {
+  for (std::size_t i = 0; i < corpus().size(); ++i) {
+    benchmark::RegisterBenchmark(("BM_ReadCorpusFile/" + corpus()[i].name).c_str(),
+                                 [i](benchmark::State& state) {
+                                   for (auto _ : state)
+                                     benchmark::DoNotOptimize(read_once(corpus()[i].bytes));
+                                 })
+        ->Unit(benchmark::kMillisecond)
+        ->UseRealTime();
+  }
+  return true;
+}();
+
+}  // namespace

@@ -1,0 +1,21 @@
+// Whole-file DWG reads: any bytes through read_dwg, in normal and in fail-safe mode. Normal mode
+// may fail (the file header); fail-safe mode always gives a document. Memory stays within the
+// limits the fuzz run sets, whatever sizes and counts the file announces.
+
+#include <cstddef>
+#include <cstdint>
+#include <span>
+
+#include "korvidan/io/dwg/dwg_reader/read_dwg.h"
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size) {
+  using namespace korvidan;
+  for (const bool fail_safe : {false, true}) {
+    DwgReadInput input;
+    input.data = std::span<const uint8_t>(data, size);
+    input.fail_safe = fail_safe;
+    const Result<DwgReadResult> read = read_dwg(std::move(input));
+    if (fail_safe && !read) __builtin_trap();
+  }
+  return 0;
+}

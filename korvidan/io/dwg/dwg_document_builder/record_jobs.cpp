@@ -1,0 +1,218 @@
+#include "korvidan/io/dwg/dwg_document_builder/record_jobs.h"
+
+#include <algorithm>
+#include <bit>
+#include <cstring>
+
+#include "korvidan/io/dwg/dwg_document_builder/convert_record.h"
+#include "korvidan/io/dwg/dwg_reader/note_text.h"
+#include "korvidan/io/dwg/dwg_stream_readers/bit_reader.h"
+#include "korvidan/support/code_pages.h"
+
+namespace korvidan {
+
+namespace {
+
+std::string record_label(Handle handle, int16_t type) {
+  return "at handle " + hex_form(handle) + ", type_code=" + decimal(static_cast<int64_t>(type));
+}
+
+// A little-endian reader over one extended-data block; a read that does not fit fails the block.
+struct BlockCursor {
+  std::span<const uint8_t> bytes;
+  std::size_t pos = 0;
+
+  bool fits(std::size_t n) const { return n <= bytes.size() - pos; }
+  uint64_t le(std::size_t n) {
+    uint64_t v = 0;
+    for (std::size_t i = 0; i < n; ++i) v |= static_cast<uint64_t>(bytes[pos + i]) << (8 * i);
+    pos += n;
+    return v;
+  }
+  std::span<const uint8_t> take(std::size_t n) {
+    const std::span<const uint8_t> out = bytes.subspan(pos, n);
+    pos += n;
+    return out;
+  }
+  double real() { return std::bit_cast<double>(le(8)); }
+};
+
+template <ExtendedDataKind K, class T>
+void push_value(std::vector<ExtendedDataValue>& values, T&& value) {
+  values.emplace_back(std::in_place_index<extended_data_index(K)>, std::forward<T>(value));
+}
+
+// One item of a block; false when its data do not fit or the code is unknown.
+bool read_item(BlockCursor& c, bool r2007_plus, const ExtendedDataContext& context,
+               std::vector<ExtendedDataValue>& values) {
+  const uint8_t code = static_cast<uint8_t>(c.le(1));
+  switch (code) {
+    case 0: {
+      if (r2007_plus) {
+        if (!c.fits(2)) return false;
+        const auto n = static_cast<std::size_t>(c.le(2));
+        if (!c.fits(2 * n)) return false;
+        push_value<ExtendedDataKind::String>(values, utf16le_to_utf8(c.take(2 * n)));
+        return true;
+      }
+      if (!c.fits(3)) return false;
+      const auto n = static_cast<std::size_t>(c.le(1));
+      const auto code_page = static_cast<uint16_t>(c.le(2));
+      if (!c.fits(n)) return false;
+      // The item names its own code page; a byte-order mark overrides it.
+      const BitReader text =
+          BitReader::borrowing({}, DwgVersion::AC1015, encoding_for_code_page_number(code_page));
+      push_value<ExtendedDataKind::String>(values, text.decode_text_bytes(c.take(n)));
+      return true;
+    }
+    case 2:
+      if (!c.fits(1)) return false;
+      push_value<ExtendedDataKind::ControlString>(values, std::string(c.le(1) == 1 ? "}" : "{"));
+      return true;
+    case 3: {
+      if (!c.fits(8)) return false;
+      const Handle layer = c.le(8);
+      std::string name;
+      if (context.layer_names != nullptr) {
+        const auto found = context.layer_names->find(layer);
+        if (found != context.layer_names->end()) name = found->second;
+      }
+      push_value<ExtendedDataKind::LayerReference>(values, std::move(name));
+      return true;
+    }
+    case 4: {
+      if (!c.fits(1)) return false;
+      const auto n = static_cast<std::size_t>(c.le(1));
+      if (!c.fits(n)) return false;
+      const std::span<const uint8_t> chunk = c.take(n);
+      push_value<ExtendedDataKind::BinaryChunk>(values, std::vector<uint8_t>(chunk.begin(), chunk.end()));
+      return true;
+    }
+    case 5:
+      if (!c.fits(8)) return false;
+      push_value<ExtendedDataKind::DatabaseHandle>(values, Handle{c.le(8)});
+      return true;
+    case 10:
+    case 11:
+    case 12:
+    case 13: {
+      if (!c.fits(24)) return false;
+      Vector3 p;
+      p.x = c.real();
+      p.y = c.real();
+      p.z = c.real();
+      if (code == 10) push_value<ExtendedDataKind::Point>(values, p);
+      if (code == 11) push_value<ExtendedDataKind::WorldPosition>(values, p);
+      if (code == 12) push_value<ExtendedDataKind::WorldDisplacement>(values, p);
+      if (code == 13) push_value<ExtendedDataKind::WorldDirection>(values, p);
+      return true;
+    }
+    case 40:
+      if (!c.fits(8)) return false;
+      push_value<ExtendedDataKind::Real>(values, c.real());
+      return true;
+    case 41:
+      if (!c.fits(8)) return false;
+      push_value<ExtendedDataKind::Distance>(values, c.real());
+      return true;
+    case 42:
+      if (!c.fits(8)) return false;
+      push_value<ExtendedDataKind::ScaleValue>(values, c.real());
+      return true;
+    case 70:
+      if (!c.fits(2)) return false;
+      push_value<ExtendedDataKind::Integer16>(values, static_cast<int16_t>(c.le(2)));
+      return true;
+    case 71:
+      if (!c.fits(4)) return false;
+      push_value<ExtendedDataKind::Integer32>(values, static_cast<int32_t>(c.le(4)));
+      return true;
+    default:
+      return false;
+  }
+}
+
+bool is_left_alone(EntityKind kind) {
+  return kind == EntityKind::Block || kind == EntityKind::BlockEnd || kind == EntityKind::Attribute;
+}
+
+}  // namespace
+
+RecordChunkOutput read_records_parallel(const RecordJobContext& context,
+                                        std::span<const PendingRecord> chunk) {
+  const RecordConverter convert = context.convert != nullptr ? context.convert : &convert_record;
+  RecordChunkOutput batch;
+  batch.entities.reserve(chunk.size());
+  batch.objects.reserve(chunk.size() / 8);
+  batch.model_space_block = context.build->model_space_block;
+  batch.paper_space_block = context.build->paper_space_block;
+  batch.version = context.build->version;
+  RecordChunkOutput scratch;
+  scratch.model_space_block = batch.model_space_block;
+  scratch.paper_space_block = batch.paper_space_block;
+  scratch.version = batch.version;
+
+  for (const PendingRecord& pending : chunk) {
+    auto framed = open_object_record(*context.reader, static_cast<int64_t>(pending.offset));
+    if (!framed) {
+      batch.failures.push_back({"Could not read record " +
+                                    record_label(pending.handle, pending.internal_type) + ": " +
+                                    framed.error().to_string(),
+                                "record-read-failed", pending.handle, pending.offset, pending.internal_type});
+      continue;
+    }
+    try {
+      convert(*context.reader, pending.handle, pending.raw_type, pending.internal_type,
+              std::move(framed->second), scratch, *context.build, context.international_lighting);
+      batch.absorb(scratch);
+    } catch (...) {
+      scratch.entities.clear();
+      scratch.objects.clear();
+      batch.failures.push_back(
+          {"Skipped corrupt record " + record_label(pending.handle, pending.internal_type) +
+               " (panic recovered)",
+           "record-decode-panicked", pending.handle, pending.offset, pending.internal_type});
+    }
+  }
+  return batch;
+}
+
+std::optional<std::pair<Handle, Handle>> resolve_entity_owner(const OwnerContext& context,
+                                                              SharedEntity& entity) {
+  if (!entity || is_left_alone(entity->kind())) return std::nullopt;
+  const EntityCommon& common = entity->common();
+  const Handle h = common.handle;
+  Handle o = common.owner;
+  if (context.overrides != nullptr) {
+    const auto found = context.overrides->find(h);
+    if (found != context.overrides->end()) o = found->second;
+  }
+  if (o == 0) {
+    const bool paper = common.entity_mode.has_value() && *common.entity_mode == 1;
+    o = paper && context.paper_space_to_paper_block ? context.paper_space_block : context.model_space_block;
+  }
+  const bool known = context.block_records != nullptr && context.block_records->contains(o);
+  if (!known && context.model_space_fallback) o = context.model_space_block;
+  if (o != entity->common().owner) make_entity_mut(entity).common_mut().owner = o;
+  if (context.block_records != nullptr && context.block_records->contains(o)) return std::pair{o, h};
+  return std::nullopt;
+}
+
+std::optional<ExtendedDataEntry> decode_extended_data_job(const ExtendedDataContext& context,
+                                                          const ExtendedDataBlock& block) {
+  if (context.app_names == nullptr || context.app_names->empty()) return std::nullopt;
+  const auto name = context.app_names->find(block.application_handle);
+  if (name == context.app_names->end()) return std::nullopt;
+  for (const ExtendedDataEntry& entry : context.present) {
+    if (entry.application_name == name->second) return std::nullopt;
+  }
+  ExtendedDataEntry entry;
+  entry.application_name = name->second;
+  BlockCursor cursor{block.bytes, 0};
+  while (cursor.pos < block.bytes.size()) {
+    if (!read_item(cursor, context.r2007_plus, context, entry.values)) return std::nullopt;
+  }
+  return entry;
+}
+
+}  // namespace korvidan

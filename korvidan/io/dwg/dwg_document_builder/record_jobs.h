@@ -1,0 +1,76 @@
+#pragma once
+
+// The work the builder hands to the pool: the record job (frame and convert one chunk of records),
+// the ownership job (settle an entity's owning block record) and the extended-data job (decode one
+// raw block of an entity). A damaged record never costs the others.
+
+#include <cstdint>
+#include <optional>
+#include <span>
+#include <string>
+#include <unordered_map>
+#include <unordered_set>
+#include <utility>
+#include <vector>
+
+#include "korvidan/io/dwg/dwg_document_builder/build_context.h"
+
+namespace korvidan {
+
+// One record of the record pass.
+struct PendingRecord {
+  Handle handle = 0;
+  uint64_t offset = 0;
+  int16_t raw_type = 0;
+  int16_t internal_type = 0;
+};
+
+// Converts one framed record into the batch; may end in an unexpected failure.
+using RecordConverter = void (*)(const ObjectReader&, Handle, int16_t, int16_t, ObjectRecordReader,
+                                 RecordChunkOutput&, const DwgBuildContext&, bool);
+
+// Shared read-only by every chunk of a pass.
+struct RecordJobContext {
+  const ObjectReader* reader = nullptr;
+  const DwgBuildContext* build = nullptr;
+  bool international_lighting = false;
+  RecordConverter convert = nullptr;  // convert_record unless a caller substitutes one
+};
+
+// Frames and converts each record of the chunk in order. A record that cannot be framed gives
+// "record-read-failed" ("Could not read record at handle {:#X}, type_code={}: {}"); a conversion
+// that ends in an exception gives "record-decode-panicked" ("Skipped corrupt record at handle
+// {:#X}, type_code={} (panic recovered)") and leaves nothing in the output. Either way the job goes
+// on with the next record.
+RecordChunkOutput read_records_parallel(const RecordJobContext& context,
+                                        std::span<const PendingRecord> chunk);
+
+struct OwnerContext {
+  const std::unordered_map<Handle, Handle>* overrides = nullptr;  // entity handle -> owner
+  bool paper_space_to_paper_block = false;
+  Handle paper_space_block = 0;
+  Handle model_space_block = 0;
+  const std::unordered_set<Handle>* block_records = nullptr;
+  bool model_space_fallback = false;
+};
+
+// Settles the owner of one entity (BLOCK, ENDBLK and ATTRIB are left alone): the override, else its
+// own owner; 0 goes to paper or model space; an owner that is no block record falls back to model
+// space when asked. The entity is made exclusive before its owner changes. (owner, handle) when
+// the owner is a known block record.
+std::optional<std::pair<Handle, Handle>> resolve_entity_owner(const OwnerContext& context,
+                                                              SharedEntity& entity);
+
+struct ExtendedDataContext {
+  const std::unordered_map<Handle, std::string>* app_names = nullptr;  // APPID handle -> name
+  std::span<const ExtendedDataEntry> present;                          // the entity's entries so far
+  bool r2007_plus = false;
+  const std::unordered_map<Handle, std::string>* layer_names = nullptr;  // layer handle -> name
+};
+
+// The typed values of one raw block, under its application's name; none when the application is
+// unknown, already has an entry, or the block does not parse to its end.
+std::optional<ExtendedDataEntry> decode_extended_data_job(const ExtendedDataContext& context,
+                                                          const ExtendedDataBlock& block);
+
+}  // namespace korvidan

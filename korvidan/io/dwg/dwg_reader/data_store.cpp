@@ -1,0 +1,261 @@
+#include "korvidan/io/dwg/dwg_reader/data_store.h"
+
+#include <algorithm>
+#include <array>
+#include <string_view>
+
+#include "korvidan/acis/acis_queries.h"
+#include "korvidan/document/document.h"
+
+namespace korvidan {
+
+namespace {
+
+constexpr std::array<uint8_t, 8> kDataTag = {0xAC, 0xD5, '_', 'd', 'a', 't', 'a', '_'};
+constexpr std::array<uint8_t, 8> kBlobTag = {0xAC, 0xD5, 'b', 'l', 'o', 'b', '0', '1'};
+constexpr std::string_view kAcisStart = "ACIS BinaryFile";
+constexpr std::string_view kAsmStart = "ASM BinaryFile";
+constexpr std::string_view kTextEnd = "End-of-ACIS-data";
+constexpr std::array<uint8_t, 20> kBinaryEnd = {0x0E, 0x03, 'E', 'n', 'd',  0x0E, 0x02, 'o', 'f', 0x0E,
+                                                0x03, 'A',  'S', 'M', 0x0D, 0x04, 'd',  'a', 't', 'a'};
+constexpr uint64_t kEntryBytes = 20;
+constexpr uint64_t kEntryTableOffset = 48;
+constexpr uint64_t kBlobPageHeader = 80;
+
+bool matches_at(std::span<const uint8_t> bytes, uint64_t at, std::span<const uint8_t> pattern) {
+  return at <= bytes.size() && pattern.size() <= bytes.size() - at &&
+         std::equal(pattern.begin(), pattern.end(), bytes.begin() + static_cast<std::ptrdiff_t>(at));
+}
+
+std::span<const uint8_t> as_bytes(std::string_view text) {
+  return {reinterpret_cast<const uint8_t*>(text.data()), text.size()};
+}
+
+// The first position in [from, to) where the pattern starts and fits wholly before `fit_end`.
+std::optional<uint64_t> find_from(std::span<const uint8_t> bytes, std::span<const uint8_t> pattern,
+                                  uint64_t from, uint64_t fit_end) {
+  fit_end = std::min<uint64_t>(fit_end, bytes.size());
+  if (pattern.size() > fit_end || from > fit_end - pattern.size()) return std::nullopt;
+  const auto first = bytes.begin() + static_cast<std::ptrdiff_t>(from);
+  const auto last = bytes.begin() + static_cast<std::ptrdiff_t>(fit_end);
+  const auto found = std::search(first, last, pattern.begin(), pattern.end());
+  if (found == last) return std::nullopt;
+  return static_cast<uint64_t>(found - bytes.begin());
+}
+
+uint32_t u32_at(std::span<const uint8_t> b, uint64_t at) {
+  const auto i = static_cast<std::size_t>(at);
+  return static_cast<uint32_t>(b[i]) | static_cast<uint32_t>(b[i + 1]) << 8 |
+         static_cast<uint32_t>(b[i + 2]) << 16 | static_cast<uint32_t>(b[i + 3]) << 24;
+}
+
+uint64_t u64_at(std::span<const uint8_t> b, uint64_t at) {
+  return static_cast<uint64_t>(u32_at(b, at)) | static_cast<uint64_t>(u32_at(b, at + 4)) << 32;
+}
+
+bool fits(std::span<const uint8_t> b, uint64_t at, uint64_t n) {
+  return at <= b.size() && n <= b.size() - at;
+}
+
+std::vector<uint8_t> copy_range(std::span<const uint8_t> b, uint64_t from, uint64_t to) {
+  return {b.begin() + static_cast<std::ptrdiff_t>(from), b.begin() + static_cast<std::ptrdiff_t>(to)};
+}
+
+bool is_modeler(EntityKind kind) {
+  return kind == EntityKind::Solid3D || kind == EntityKind::Region || kind == EntityKind::Body ||
+         kind == EntityKind::Surface;
+}
+
+}  // namespace
+
+std::optional<std::pair<uint64_t, uint64_t>> find_acis_end(std::span<const uint8_t> bytes, uint64_t start,
+                                                           uint64_t limit) {
+  limit = std::min<uint64_t>(limit, bytes.size());
+  const std::optional<uint64_t> binary = find_from(bytes, kBinaryEnd, start, limit);
+  const std::optional<uint64_t> text = find_from(bytes, as_bytes(kTextEnd), start, limit);
+  if (binary && (!text || *binary < *text)) return std::pair{*binary, uint64_t{kBinaryEnd.size()}};
+  if (text) return std::pair{*text, uint64_t{kTextEnd.size()}};
+  return std::nullopt;
+}
+
+std::vector<DataStoreRecord> read_acds_prototype(std::span<const uint8_t> section,
+                                                 const std::unordered_set<Handle>& wanted) {
+  std::vector<DataStoreRecord> records;
+  std::vector<Handle> unresolved;
+  std::optional<uint64_t> first_segment;
+  const uint64_t length = section.size();
+  for (uint64_t tag = 0; length >= 8 && tag <= length - 8; ++tag) {
+    if (!matches_at(section, tag, kDataTag)) continue;
+    if (!fits(section, tag + kEntryTableOffset, 4) || u32_at(section, tag + kEntryTableOffset) != kEntryBytes)
+      continue;
+    if (!first_segment) first_segment = tag;
+    uint64_t segment_end = tag;
+    if (fits(section, tag + 16, 8)) {
+      const uint64_t size = u64_at(section, tag + 16);
+      segment_end = size > length - tag ? length : tag + size;
+    }
+    // The entry table: 20-byte entries while their first word says 20.
+    std::vector<std::pair<Handle, uint64_t>> entries;  // handle, data offset
+    for (uint64_t at = tag + kEntryTableOffset;
+         fits(section, at, kEntryBytes) && u32_at(section, at) == kEntryBytes; at += kEntryBytes) {
+      entries.emplace_back(u32_at(section, at + 8), u32_at(section, at + 16));
+    }
+    if (entries.size() < 2) continue;
+    const uint64_t data_base = tag + kEntryTableOffset + kEntryBytes * entries.size();
+    const auto data_start = [&](std::size_t m) {
+      const uint64_t start = data_base + entries[m].second;
+      return start < data_base ? segment_end : std::min(start, segment_end);  // wrapped: past the end
+    };
+    for (std::size_t m = 0; m < entries.size(); ++m) {
+      const uint64_t start = data_start(m);
+      const uint64_t next = m + 1 < entries.size() ? data_start(m + 1) : segment_end;
+      const uint64_t end = std::min(next, segment_end);
+      std::optional<uint64_t> signature;
+      if (start < segment_end && end > start && end - start >= kAsmStart.size()) {
+        signature = find_from(section, as_bytes(kAsmStart), start, end);
+        if (!signature) signature = find_from(section, as_bytes(kAcisStart), start, end);
+      }
+      if (!signature) {
+        if (!wanted.empty() && wanted.contains(entries[m].first)) unresolved.push_back(entries[m].first);
+        continue;
+      }
+      const uint64_t limit = std::min(next > UINT64_MAX - 20 ? UINT64_MAX : next + 20, segment_end);
+      const auto marker = find_acis_end(section, *signature, limit);
+      if (!marker) continue;
+      records.push_back({entries[m].first, copy_range(section, *signature, marker->first + marker->second)});
+    }
+  }
+  if (unresolved.empty() || !first_segment) return records;
+
+  std::vector<std::vector<uint8_t>> blobs;
+  uint64_t p = 0;
+  for (;;) {
+    std::optional<uint64_t> k = find_from(section, as_bytes(kAcisStart), p, length);
+    const std::optional<uint64_t> asm_k = find_from(section, as_bytes(kAsmStart), p, length);
+    if (asm_k && (!k || *asm_k < *k)) k = asm_k;
+    if (!k || *k >= *first_segment) break;
+    const auto marker = find_acis_end(section, *k, *first_segment);
+    if (!marker) break;
+    const uint64_t end = marker->first + marker->second;
+    blobs.push_back(copy_range(section, *k, end));
+    if (end >= length) break;
+    p = end;
+  }
+  if (blobs.size() == unresolved.size()) {
+    for (std::size_t i = 0; i < blobs.size(); ++i) records.push_back({unresolved[i], std::move(blobs[i])});
+  }
+  return records;
+}
+
+std::vector<std::vector<uint8_t>> scan_acis_blobs(std::span<const uint8_t> section) {
+  std::vector<std::vector<uint8_t>> blobs;
+  const uint64_t length = section.size();
+  uint64_t p = 0;
+  const auto next_signature = [&](uint64_t from) -> std::optional<uint64_t> {
+    std::optional<uint64_t> acis;
+    if (from < length && length - from > kAsmStart.size())
+      acis = find_from(section, as_bytes(kAcisStart), from, length);
+    const std::optional<uint64_t> asm_k = find_from(section, as_bytes(kAsmStart), from, length);
+    if (asm_k && (!acis || *asm_k < *acis)) return asm_k;
+    return acis;
+  };
+  while (const std::optional<uint64_t> start = next_signature(p)) {
+    const std::optional<uint64_t> following = next_signature(*start + 1);
+    const uint64_t limit = following ? *following : length;
+    const auto marker = find_acis_end(section, *start, limit);
+    if (!marker) break;
+    const uint64_t end = marker->first + marker->second;
+    blobs.push_back(copy_range(section, *start, end));
+    p = end;
+  }
+  return blobs;
+}
+
+void store_sab_blob(AcisData& acis, std::vector<uint8_t> blob) {
+  std::vector<uint8_t> out;
+  const std::span<const uint8_t> b(blob);
+  bool cut = false;
+  uint64_t copied_to = 0;
+  uint64_t at = 0;
+  while (const std::optional<uint64_t> tag = find_from(b, kBlobTag, at, b.size())) {
+    const bool valid =
+        fits(b, *tag, kBlobPageHeader) && u32_at(b, *tag + 12) == 1 && u64_at(b, *tag + 16) == 48 &&
+        std::all_of(b.begin() + static_cast<std::ptrdiff_t>(*tag + 40),
+                    b.begin() + static_cast<std::ptrdiff_t>(*tag + 48), [](uint8_t v) { return v == 0x55; });
+    if (!valid) {
+      at = *tag + 1;
+      continue;
+    }
+    out.insert(out.end(), b.begin() + static_cast<std::ptrdiff_t>(copied_to),
+               b.begin() + static_cast<std::ptrdiff_t>(*tag));
+    copied_to = *tag + kBlobPageHeader;
+    at = copied_to;
+    cut = true;
+  }
+  if (cut) {
+    out.insert(out.end(), b.begin() + static_cast<std::ptrdiff_t>(copied_to), b.end());
+    blob = std::move(out);
+  }
+  acis.sab_bytes = std::move(blob);
+  acis.sat_text.clear();
+  acis.is_binary = true;
+  acis.format_version = 2;
+}
+
+bool attach_sab_blob(Entity& entity, std::vector<uint8_t> blob) {
+  if (Surface* surface = std::get_if<kind_index(EntityKind::Surface)>(&entity)) {
+    store_sab_blob(surface->acis, std::move(blob));
+    return true;
+  }
+  Solid3D* solid = nullptr;
+  for (const EntityKind kind : {EntityKind::Solid3D, EntityKind::Region, EntityKind::Body}) {
+    if (entity.kind() != kind) continue;
+    if (kind == EntityKind::Solid3D) solid = std::get_if<kind_index(EntityKind::Solid3D)>(&entity);
+    if (kind == EntityKind::Region) solid = std::get_if<kind_index(EntityKind::Region)>(&entity);
+    if (kind == EntityKind::Body) solid = std::get_if<kind_index(EntityKind::Body)>(&entity);
+  }
+  if (solid == nullptr) return false;
+  store_sab_blob(solid->acis, std::move(blob));
+  const Vector3& r = solid->reference_point;
+  if (r.x == 0.0 && r.y == 0.0 && r.z == 0.0) {
+    if (const std::optional<Vector3> centre = acis_points_center(solid->acis)) {
+      solid->reference_point = *centre;
+    } else if (const std::optional<Vector3> move = acis_translation(solid->acis)) {
+      solid->reference_point = *move;
+    }
+  }
+  return true;
+}
+
+uint64_t attach_acds_records(Document& document, std::vector<DataStoreRecord> records) {
+  document.data_store_handles.clear();
+  uint64_t attached = 0;
+  for (DataStoreRecord& record : records) {
+    Entity* entity = document.entity_mut(record.handle);
+    if (entity != nullptr && attach_sab_blob(*entity, std::move(record.sab_bytes))) ++attached;
+  }
+  return attached;
+}
+
+uint64_t attach_acds_sab_blobs(Document& document, std::vector<std::vector<uint8_t>> blobs) {
+  std::vector<Handle> handles = std::move(document.data_store_handles);
+  document.data_store_handles.clear();
+  uint64_t attached = 0;
+  if (!handles.empty()) {
+    const std::size_t pairs = std::min(handles.size(), blobs.size());
+    for (std::size_t i = 0; i < pairs; ++i) {
+      Entity* entity = document.entity_mut(handles[i]);
+      if (entity != nullptr && attach_sab_blob(*entity, std::move(blobs[i]))) ++attached;
+    }
+    return attached;
+  }
+  std::size_t next = 0;
+  for (SharedEntity& element : document.entities) {
+    if (next == blobs.size()) break;
+    if (!element || !is_modeler(element->kind())) continue;
+    if (attach_sab_blob(make_entity_mut(element), std::move(blobs[next++]))) ++attached;
+  }
+  return attached;
+}
+
+}  // namespace korvidan

@@ -1,0 +1,341 @@
+#include "korvidan/io/dwg/dwg_reader/read_dwg.h"
+
+#include <algorithm>
+#include <array>
+#include <chrono>
+#include <tuple>
+#include <unordered_set>
+
+#include "korvidan/io/dwg/dwg_document_builder/build_document.h"
+#include "korvidan/io/dwg/dwg_reader/data_store.h"
+#include "korvidan/io/dwg/dwg_reader/file_header.h"
+#include "korvidan/io/dwg/dwg_reader/note_text.h"
+#include "korvidan/io/dwg/dwg_reader/perf_log.h"
+#include "korvidan/io/dwg/dwg_reader/roundtrip_passes.h"
+#include "korvidan/io/dwg/dwg_reader/section_extraction.h"
+#include "korvidan/io/dwg/dwg_reader/summary_info_reader.h"
+#include "korvidan/io/dwg/dwg_stream_readers/classes_reader.h"
+#include "korvidan/io/dwg/dwg_stream_readers/handle_reader.h"
+#include "korvidan/io/dwg/dwg_stream_readers/header_reader.h"
+#include "korvidan/io/dwg/preview.h"
+#include "korvidan/support/code_pages.h"
+#include "korvidan/support/siphash.h"
+
+namespace korvidan {
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+// The largest preview picture block taken from a file (its data; the block adds 36 bytes).
+constexpr uint64_t kMaxPreviewSize = (1ull << 26) - 1;
+constexpr uint64_t kPreviewHead = 20;
+constexpr uint64_t kPreviewFrame = 36;
+
+void report(const DwgReadInput& input, uint16_t value) {
+  if (input.progress && *input.progress) (*input.progress)(value);
+}
+
+uint64_t saturating_add(uint64_t a, uint64_t b) {
+  return b > UINT64_MAX - a ? UINT64_MAX : a + b;
+}
+
+bool is_modeler(EntityKind kind) {
+  return kind == EntityKind::Solid3D || kind == EntityKind::Region || kind == EntityKind::Body ||
+         kind == EntityKind::Surface;
+}
+
+uint64_t count_entities(const Document& document) {
+  return static_cast<uint64_t>(
+      std::count_if(document.entities.begin(), document.entities.end(), [](const SharedEntity& e) {
+        return e && e->kind() != EntityKind::Block && e->kind() != EntityKind::BlockEnd;
+      }));
+}
+
+const AcisData* acis_of(const Entity& entity) {
+  if (const Surface* s = std::get_if<kind_index(EntityKind::Surface)>(&entity)) return &s->acis;
+  if (const Solid3D* s = std::get_if<kind_index(EntityKind::Solid3D)>(&entity)) return &s->acis;
+  if (const Solid3D* s = std::get_if<kind_index(EntityKind::Region)>(&entity)) return &s->acis;
+  if (const Solid3D* s = std::get_if<kind_index(EntityKind::Body)>(&entity)) return &s->acis;
+  return nullptr;
+}
+
+// (handle, SAB length, SipHash-1-3 of the length as 8 little-endian bytes and the SAB bytes) per
+// modeler entity with SAB data, sorted by handle.
+std::vector<SabFingerprint> sab_fingerprints(const Document& document) {
+  std::vector<SabFingerprint> list;
+  for (const SharedEntity& e : document.entities) {
+    if (!e) continue;
+    const AcisData* acis = acis_of(*e);
+    if (acis == nullptr || acis->sab_bytes.empty()) continue;
+    const uint64_t length = acis->sab_bytes.size();
+    std::array<uint8_t, 8> prefix{};
+    for (std::size_t i = 0; i < prefix.size(); ++i) prefix[i] = static_cast<uint8_t>(length >> (8 * i));
+    SipHasher13 hasher(0, 0);
+    hasher.update(prefix);
+    hasher.update(acis->sab_bytes);
+    list.push_back({e->common().handle, length, hasher.finish()});
+  }
+  // Every field takes part, so equal handles (a damaged file) still sort the same way every time.
+  std::sort(list.begin(), list.end(), [](const SabFingerprint& a, const SabFingerprint& b) {
+    return std::tie(a.handle, a.sab_length, a.fingerprint) < std::tie(b.handle, b.sab_length, b.fingerprint);
+  });
+  return list;
+}
+
+void read_data_store(DwgReadInput& input, const DwgContainerState& state, Document& document) {
+  Result<std::vector<uint8_t>> section = read_sections_parallel(input, "AcDb:AcDsPrototype_1b", state);
+  if (!section) return;  // files before R2013 have none
+  std::unordered_set<Handle> wanted;
+  for (const SharedEntity& e : document.entities) {
+    if (e && is_modeler(e->kind()) && e->common().has_binary_data) wanted.insert(e->common().handle);
+  }
+  uint64_t attached = 0;
+  std::vector<DataStoreRecord> records = read_acds_prototype(*section, wanted);
+  if (!records.empty()) {
+    attached = attach_acds_records(document, std::move(records));
+  } else {
+    std::vector<std::vector<uint8_t>> blobs = scan_acis_blobs(*section);
+    if (!blobs.empty()) attached = attach_acds_sab_blobs(document, std::move(blobs));
+  }
+  if (attached == 0) return;
+  document.sab_fingerprints = sab_fingerprints(document);
+  document.data_store_bytes = std::make_shared<const std::vector<uint8_t>>(std::move(*section));
+  push_reader_note(input.notes, kNoteInfo,
+                   "AcDs: attached " + decimal(attached) + " SAB blob(s) to modeler entities");
+}
+
+void read_preview_block(DwgReadInput& input, const DwgContainerState& state, Document& document) {
+  if (state.preview_address <= 0) return;
+  const auto address = static_cast<uint64_t>(state.preview_address);
+  const uint64_t length = input.data.size();
+  if (address > length || length - address < kPreviewHead) {
+    input.position = length;
+    return;
+  }
+  input.position = address;
+  const std::optional<uint32_t> size = check_image_sentinel(input.data.subspan(address, kPreviewHead));
+  input.position = address + kPreviewHead;
+  if (!size || *size == 0 || *size > kMaxPreviewSize) return;
+  const uint64_t block = *size + kPreviewFrame;
+  if (block > length - address) {
+    input.position = length;
+    return;
+  }
+  input.position = address + block;
+  if (std::optional<PreviewImage> image = read_preview(input.data.subspan(address, block), address)) {
+    document.preview = std::move(*image);
+  }
+}
+
+Result<DwgReadResult> fail_safe_header_result(DwgReadInput& input, const Error& error,
+                                              Diagnostics diagnostics) {
+  push_section_diagnostic(
+      input.notes, diagnostics, "file-header-read-failed", 0, std::nullopt,
+      "Failsafe: file header read failed, returning partial document: " + error.to_string());
+  DwgReadResult result{Document(), DwgReadSummary{}};
+  merge_reader_notes(result.document.notes, std::move(input.notes));
+  DwgReadCounters counters;
+  counters.fail_safe = true;
+  result.summary = build_read_summary(result.document, counters, std::move(diagnostics));
+  return result;
+}
+
+bool lost_objects_section(const DwgReadSummary& summary) {
+  if (summary.objects_decoded) return false;
+  return std::any_of(summary.diagnostics.begin(), summary.diagnostics.end(), [](const Diagnostic& d) {
+    return d.code == "handles-extract-failed" || d.code == "objects-extract-failed" ||
+           d.code == "objects-init-failed";
+  });
+}
+
+}  // namespace
+
+DwgReadSummary build_read_summary(const Document& document, const DwgReadCounters& counters,
+                                  Diagnostics diagnostics) {
+  DwgReadSummary s;
+  s.version_text = std::string(display_text(document.version));
+  s.diagnostics = std::move(diagnostics);
+  s.sections_extracted = counters.sections_extracted;
+  s.handle_count = counters.handle_count;
+  s.records_built = counters.records_built;
+  s.records_skipped = counters.records_skipped;
+  s.entity_count = count_entities(document);
+  s.object_count = document.objects.size();
+  s.table_record_count = document.layers.size() + document.line_types.size() + document.text_styles.size() +
+                         document.block_records.size() + document.dim_styles.size() +
+                         document.app_ids.size() + document.views.size() + document.vports.size() +
+                         document.ucss.size() + document.vport_entity_headers.size();
+  uint64_t failures = document.notes.omitted_warnings;
+  for (const ReaderNote& note : document.notes.entries) {
+    if (note.kind == kNoteWarning) failures = saturating_add(failures, 1);
+  }
+  s.failure_note_count = failures;
+  s.fail_safe = counters.fail_safe;
+  s.header_read = counters.header_read;
+  s.objects_decoded = counters.objects_decoded;
+  s.maintenance_version = document.maintenance_version;
+  return s;
+}
+
+Result<DwgReadResult> read_dwg(DwgReadInput input) {
+  const bool timing = perf_requested();
+  const Clock::time_point read_start = Clock::now();
+  Diagnostics diagnostics;
+  report(input, 0);
+
+  const Clock::time_point header_start = Clock::now();
+  Result<DwgContainerState> container = read_dwg_file_header(input);
+  if (!container) {
+    if (!input.fail_safe) return std::unexpected(container.error());
+    return fail_safe_header_result(input, container.error(), std::move(diagnostics));
+  }
+  const DwgContainerState& state = *container;
+  if (timing) {
+    write_perf_line("[perf] dwg-read header=" + milliseconds_text(elapsed_ms(header_start)) +
+                    "ms sections=" + decimal(static_cast<uint64_t>(state.sections.size())) +
+                    " pages=" + decimal(static_cast<uint64_t>(state.page_map.size())) + "\n");
+  }
+
+  const DwgVersion version = from_code<DwgVersion>(state.version_code).value_or(DwgVersion::Unknown);
+  report(input, 20);
+  DwgReadResult result{Document::with_version(version), DwgReadSummary{}};
+  Document& document = result.document;
+  document.source_version = version;
+  document.maintenance_version = state.maintenance_version;
+  const TextEncoding encoding = encoding_for_code_page_number(state.code_page);
+
+  // Classes.
+  if (Result<std::vector<uint8_t>> bytes = read_sections_parallel(input, "AcDb:Classes", state); !bytes) {
+    push_section_diagnostic(input.notes, diagnostics, "classes-extract-failed", 1, "AcDb:Classes",
+                            "Failed to extract classes section: " + bytes.error().to_string());
+  } else if (Result<ClassList> classes = read_classes(*bytes, version, state.maintenance_version, encoding);
+             !classes) {
+    push_section_diagnostic(input.notes, diagnostics, "classes-decode-failed", 1, "AcDb:Classes",
+                            "Failed to read classes: " + classes.error().to_string());
+  } else {
+    document.classes = std::move(*classes);
+  }
+  report(input, 30);
+
+  // Header variables; the code page name comes from the file header whatever the section gave.
+  if (Result<std::vector<uint8_t>> bytes = read_sections_parallel(input, "AcDb:Header", state); !bytes) {
+    push_section_diagnostic(input.notes, diagnostics, "header-extract-failed", 2, "AcDb:Header",
+                            "Failed to extract header section: " + bytes.error().to_string());
+  } else if (Result<HeaderVariables> header =
+                 read_header_variables(*bytes, version, state.maintenance_version, encoding);
+             !header) {
+    push_section_diagnostic(input.notes, diagnostics, "header-decode-failed", 2, "AcDb:Header",
+                            "Failed to read header: " + header.error().to_string());
+  } else {
+    document.header = std::move(*header);
+  }
+  document.header.dwgcodepage = std::string(dwg_code_page_name(state.code_page));
+  report(input, 40);
+
+  // Handle map, with offsets made relative to the objects section.
+  DwgReadCounters counters;
+  counters.header_read = true;
+  counters.fail_safe = input.fail_safe;
+  ObjectMap map;
+  if (Result<std::vector<uint8_t>> bytes = read_sections_parallel(input, "AcDb:Handles", state); !bytes) {
+    push_section_diagnostic(input.notes, diagnostics, "handles-extract-failed", 3, "AcDb:Handles",
+                            "Failed to extract handles section: " + bytes.error().to_string());
+  } else {
+    ++counters.sections_extracted;
+    map = read_object_map(*bytes);
+  }
+  if (state.objects_base != 0) {
+    for (auto& [handle, offset] : map) {
+      offset = static_cast<int64_t>(static_cast<uint64_t>(offset) - state.objects_base);
+    }
+  }
+  counters.handle_count = map.size();
+  report(input, 50);
+
+  const Clock::time_point objects_start = Clock::now();
+  if (!map.empty()) {
+    if (Result<std::vector<uint8_t>> bytes = read_sections_parallel(input, "AcDb:AcDbObjects", state);
+        !bytes) {
+      push_section_diagnostic(input.notes, diagnostics, "objects-extract-failed", 4, "AcDb:AcDbObjects",
+                              "Failed to extract objects section: " + bytes.error().to_string());
+    } else {
+      ++counters.sections_extracted;
+      Result<ObjectReader> reader =
+          ObjectReader::create(std::move(*bytes), version, std::move(map), encoding);
+      if (!reader) {
+        push_section_diagnostic(input.notes, diagnostics, "objects-init-failed", 4, "AcDb:AcDbObjects",
+                                "Failed to init object reader: " + reader.error().to_string());
+      } else {
+        DwgBuildInput build_input;
+        build_input.reader = std::move(*reader);
+        build_input.fail_safe = input.fail_safe;
+        if (input.progress) set_progress_callback(build_input, input.progress);
+        DwgBuildResult built = build_document(std::move(build_input), document);
+        merge_reader_notes(input.notes, std::move(built.notes));
+        for (Diagnostic& d : built.diagnostics.entries) diagnostics.push(std::move(d));
+        counters.records_built = built.converted;
+        counters.records_skipped = built.skipped;
+        counters.objects_decoded = true;
+      }
+    }
+  }
+  report(input, 930);
+  const uint64_t entity_count = count_entities(document);
+  if (timing) {
+    write_perf_line("[perf] dwg-read objects=" + milliseconds_text(elapsed_ms(objects_start)) +
+                    "ms handles=" + decimal(counters.handle_count) + " entities=" + decimal(entity_count) +
+                    " objects=" + decimal(static_cast<uint64_t>(document.objects.size())) + "\n");
+  }
+
+  read_data_store(input, state, document);
+  report(input, 970);
+  read_preview_block(input, state, document);
+  document.source_path = input.source_path;
+
+  if (Result<std::vector<uint8_t>> bytes = read_sections_parallel(input, "AcDb:SummaryInfo", state)) {
+    const Result<DwgFormatClass> format_class = from_version(version);
+    const bool wide = format_class && *format_class >= DwgFormatClass::R2007;
+    document.summary_info = read_summary_info(*bytes, wide, encoding);
+  }
+
+  const Result<DwgFormatClass> format_class = from_version(version);
+  if (format_class && *format_class <= DwgFormatClass::R2000) {
+    apply_roundtrip_xrecords(document);
+    apply_mtext_roundtrip_xdata(document);
+  }
+  merge_reader_notes(document.notes, std::move(input.notes));
+  if (timing) {
+    write_perf_line("[perf] dwg-read total=" + milliseconds_text(elapsed_ms(read_start)) +
+                    "ms entities=" + decimal(entity_count) +
+                    " objects=" + decimal(static_cast<uint64_t>(document.objects.size())) +
+                    " classes=" + decimal(static_cast<uint64_t>(document.classes.records.size())) + "\n");
+  }
+  report(input, 1000);
+  result.summary = build_read_summary(document, counters, std::move(diagnostics));
+  return result;
+}
+
+bool is_usable_fail_safe_read(const DwgReadSummary& summary) {
+  return summary.objects_decoded && summary.handle_count > 0 && summary.records_built > 0;
+}
+
+Result<DwgReadResult> read_dwg_with_fail_safe_retry(
+    const std::function<DwgReadInput(bool fail_safe)>& make_input) {
+  Result<DwgReadResult> first = read_dwg(make_input(false));
+  if (first && !lost_objects_section(first->summary)) return first;
+  Result<DwgReadResult> second = read_dwg(make_input(true));
+  if (first) {
+    if (second && is_usable_fail_safe_read(second->summary)) return second;
+    return first;
+  }
+  if (!second) {
+    return std::unexpected(Error::parse("initial read failed: " + first.error().to_string() +
+                                        "; recovery: " + second.error().to_string()));
+  }
+  if (is_usable_fail_safe_read(second->summary)) return second;
+  return std::unexpected(Error::parse("initial read failed: " + first.error().to_string() +
+                                      "; recovery found no usable source drawing records"));
+}
+
+}  // namespace korvidan

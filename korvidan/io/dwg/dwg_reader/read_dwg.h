@@ -1,0 +1,72 @@
+#pragma once
+
+// The DWG read driver: a DWG file held in memory becomes a Document and a summary of the read.
+// Only the file header can fail a read; every later section that cannot be extracted or decoded
+// becomes a diagnostic and a note, and the read goes on with what it has.
+
+#include <cstdint>
+#include <functional>
+#include <string>
+
+#include "korvidan/document/diagnostics.h"
+#include "korvidan/document/document.h"
+#include "korvidan/io/dwg/dwg_reader/read_input.h"
+#include "korvidan/support/error.h"
+
+namespace korvidan {
+
+struct DwgReadSummary {
+  std::string version_text;
+  Diagnostics diagnostics;          // every diagnostic of the read, in order
+  uint64_t sections_extracted = 0;  // "AcDb:Handles" and "AcDb:AcDbObjects" when extracted
+  uint64_t handle_count = 0;
+  uint64_t records_built = 0;
+  uint64_t records_skipped = 0;
+  uint64_t entity_count = 0;  // entity records other than BLOCK and ENDBLK
+  uint64_t object_count = 0;
+  uint64_t table_record_count = 0;
+  uint64_t failure_note_count = 0;  // level-3 notes plus the failures dropped from the notes
+  bool fail_safe = false;
+  bool header_read = false;
+  bool objects_decoded = false;  // the object reader was created and the build ran
+  uint8_t maintenance_version = 0;
+};
+
+struct DwgReadResult {
+  Document document;
+  DwgReadSummary summary;
+};
+
+// Reads the file of `input` (whose notes move into the document). Normal mode fails only when the
+// file header fails; fail-safe mode then returns a new document with the diagnostic
+// "file-header-read-failed". Progress: 0, 20, 30, 40, 50, the build's, 930, 970, 1000. With PERF
+// set, three "[perf] dwg-read" lines go to standard error.
+[[nodiscard]] Result<DwgReadResult> read_dwg(DwgReadInput input);
+
+// The counts of the summary taken from the document, with the driver's counters and flags.
+struct DwgReadCounters {
+  uint64_t sections_extracted = 0;
+  uint64_t handle_count = 0;
+  uint64_t records_built = 0;
+  uint64_t records_skipped = 0;
+  bool fail_safe = false;
+  bool header_read = false;
+  bool objects_decoded = false;
+};
+DwgReadSummary build_read_summary(const Document& document, const DwgReadCounters& counters,
+                                  Diagnostics diagnostics);
+
+// True when a fail-safe read found something to show: objects decoded, a handle map that is not
+// empty and records built.
+bool is_usable_fail_safe_read(const DwgReadSummary& summary);
+
+// The loader's rule for one file: a normal read first. When it fails (the file header), a
+// fail-safe read is used if it is usable, else the read fails with "initial read failed: {e1};
+// recovery: {e2}" or "...; recovery found no usable source drawing records" (parse errors). When
+// the normal read lost its objects section ("handles-extract-failed", "objects-extract-failed" or
+// "objects-init-failed" and no objects decoded), a fail-safe read replaces it only when usable;
+// otherwise the first result stands. `make_input(fail_safe)` gives a fresh input for each read.
+[[nodiscard]] Result<DwgReadResult> read_dwg_with_fail_safe_retry(
+    const std::function<DwgReadInput(bool fail_safe)>& make_input);
+
+}  // namespace korvidan

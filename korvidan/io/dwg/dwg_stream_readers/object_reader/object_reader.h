@@ -1,0 +1,109 @@
+#pragma once
+
+// The records of the objects section: framing a record at its offset (size prefix, data, text and
+// handle streams), the cheap type peek and catalogue entry the builder uses before it converts
+// anything, and the section reader that R2007+ header sections are read through.
+
+#include <cstdint>
+#include <optional>
+#include <span>
+#include <unordered_map>
+#include <utility>
+#include <vector>
+
+#include "korvidan/document/dwg_version.h"
+#include "korvidan/io/dwg/dwg_stream_readers/bit_reader.h"
+#include "korvidan/io/dwg/dwg_stream_readers/handle_reader.h"
+#include "korvidan/support/error.h"
+#include "korvidan/support/text_encoding.h"
+
+namespace korvidan {
+
+// The object reader of one read: the decompressed objects section, the handle map into it, the
+// drawing's code page and version. Created once and then only read, by every record job at once.
+struct ObjectReader {
+  std::vector<uint8_t> objects;
+  ObjectMap handle_map;
+  TextEncoding encoding;
+  DwgFormatClass format_class = DwgFormatClass::R2000;
+  DwgVersion version = DwgVersion::AC1015;
+
+  // Takes the bytes and the map. An unknown version fails with "Unsupported CAD version: Unknown".
+  [[nodiscard]] static Result<ObjectReader> create(std::vector<uint8_t> objects, DwgVersion version,
+                                                   ObjectMap handle_map, TextEncoding encoding);
+};
+
+// One framed record, or an R2007+ section read the same way. Every stream reads the same shared
+// copy of the bytes, with bit positions counted from the first byte after the size prefix; no
+// stream is bounded by `data_end` or `handle_start`.
+struct ObjectRecordReader {
+  SharedBytes source;  // section readers of R2007+ only, until their streams are attached
+  BitReader data;
+  std::optional<BitReader> text;     // R2007+ string stream
+  std::optional<BitReader> handles;  // the handle stream, when the record has one
+  TextEncoding fallback_encoding;    // windows-1252 for object records, the drawing's for sections
+  uint64_t handle_stream_bits = 0;   // R2010+: the MC of the prefix
+  Handle own_handle = 0;             // set by read_handle_and_eed; the base of relative references
+  int64_t handle_start = 0;          // bit position of the handle stream, within the record
+  int64_t data_end = 0;              // where the data part ends (string data or handles)
+  bool has_text_stream = false;
+  DwgVersion version = DwgVersion::AC1015;
+
+  // A reader over a copy of a whole R2007+ section: the data stream from bit 0, no text or handle
+  // stream until attach_section_streams.
+  static ObjectRecordReader for_section(std::span<const uint8_t> bytes, DwgVersion version,
+                                        TextEncoding encoding);
+  // Places the text stream (located from end_bit - 1) and the handle stream (at byte
+  // (end_bit + 8) / 8) of a section reader; does nothing for a record.
+  void attach_section_streams(int64_t end_bit);
+
+  // The stream handles come from: the handle stream, or the data stream of a record without one.
+  BitReader& handle_stream() { return handles ? *handles : data; }
+  // The stream texts come from: the text stream, or the data stream of a record without one.
+  BitReader& text_stream() { return text ? *text : data; }
+  // A handle reference relative to the record's own handle.
+  HandleReference read_handle() { return handle_stream().read_handle_reference(own_handle); }
+  std::string read_text() { return text_stream().read_variable_text(); }
+};
+
+// Class number -> internal type code, as the builder maps the drawing's classes.
+using ClassTypeMap = std::unordered_map<int16_t, int16_t>;
+
+// Every handle of the map, in the map's order (callers sort).
+std::vector<Handle> collect_handle_keys(const ObjectReader& reader);
+
+// The type code of the record at `offset`, read in place from at most 32 bytes. Errors: "Object
+// offset {} out of range (data len {})", "Object record at {} has no type prefix" and a size
+// prefix that runs past the data.
+[[nodiscard]] Result<int16_t> peek_record_type(const ObjectReader& reader, int64_t offset);
+
+enum class CatalogFailure : uint8_t {
+  None,
+  NoOffset,        // the handle is not in the map
+  NegativeOffset,  // the map gives an offset below 0 (kept)
+  UnreadableType,  // peek_record_type failed (the offset is kept, the error dropped)
+};
+
+struct RecordCatalogEntry {
+  Handle handle = 0;
+  int64_t offset = 0;
+  int16_t raw_type = 0;
+  int16_t internal_type = 0;
+  CatalogFailure failure = CatalogFailure::None;
+
+  bool catalogued() const { return failure == CatalogFailure::None; }
+};
+
+// The catalogue entry of one handle: its offset, raw type and internal type (the class map's code
+// for raw types of 500 or more that it holds, else the raw type), or why there is none.
+RecordCatalogEntry read_catalog_entry(const ObjectReader& reader, const ClassTypeMap& class_map,
+                                      Handle handle);
+
+// Frames the record at `offset`: its type code and its reader, the streams placed as the version
+// lays them out. A handle-stream start that lies outside the record is clamped into it. Errors:
+// "Object offset {} out of range (data len {})" and "Object record extends past data: offset={},
+// size={}, data_len={}" (parse errors).
+[[nodiscard]] Result<std::pair<int16_t, ObjectRecordReader>> open_object_record(const ObjectReader& reader,
+                                                                                int64_t offset);
+
+}  // namespace korvidan

@@ -1,0 +1,82 @@
+#include "korvidan/support/siphash.h"
+
+#include <bit>
+
+namespace korvidan {
+
+namespace {
+
+struct State {
+  uint64_t& v0;
+  uint64_t& v1;
+  uint64_t& v2;
+  uint64_t& v3;
+
+  void round() {
+    v0 += v1;
+    v1 = std::rotl(v1, 13);
+    v1 ^= v0;
+    v0 = std::rotl(v0, 32);
+    v2 += v3;
+    v3 = std::rotl(v3, 16);
+    v3 ^= v2;
+    v0 += v3;
+    v3 = std::rotl(v3, 21);
+    v3 ^= v0;
+    v2 += v1;
+    v1 = std::rotl(v1, 17);
+    v1 ^= v2;
+    v2 = std::rotl(v2, 32);
+  }
+};
+
+}  // namespace
+
+SipHasher13::SipHasher13(uint64_t key0, uint64_t key1)
+    : v0_(key0 ^ 0x736f6d6570736575ull),
+      v1_(key1 ^ 0x646f72616e646f6dull),
+      v2_(key0 ^ 0x6c7967656e657261ull),
+      v3_(key1 ^ 0x7465646279746573ull) {}
+
+void SipHasher13::compress(uint64_t m) {
+  v3_ ^= m;
+  State{v0_, v1_, v2_, v3_}.round();
+  v0_ ^= m;
+}
+
+void SipHasher13::update(std::span<const uint8_t> bytes) {
+  length_ += bytes.size();
+  for (const uint8_t b : bytes) {
+    tail_ |= static_cast<uint64_t>(b) << (8 * tail_bytes_);
+    if (++tail_bytes_ == 8) {
+      compress(tail_);
+      tail_ = 0;
+      tail_bytes_ = 0;
+    }
+  }
+}
+
+uint64_t SipHasher13::finish() const {
+  uint64_t v0 = v0_;
+  uint64_t v1 = v1_;
+  uint64_t v2 = v2_;
+  uint64_t v3 = v3_;
+  State s{v0, v1, v2, v3};
+  const uint64_t last = tail_ | (length_ & 0xFF) << 56;
+  v3 ^= last;
+  s.round();
+  v0 ^= last;
+  v2 ^= 0xFF;
+  s.round();
+  s.round();
+  s.round();
+  return v0 ^ v1 ^ v2 ^ v3;
+}
+
+uint64_t siphash13(uint64_t key0, uint64_t key1, std::span<const uint8_t> bytes) {
+  SipHasher13 hasher(key0, key1);
+  hasher.update(bytes);
+  return hasher.finish();
+}
+
+}  // namespace korvidan

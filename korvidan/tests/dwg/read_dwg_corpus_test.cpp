@@ -1,0 +1,368 @@
+// Every supported drawing of the corpus through read_dwg: no diagnostic, no failure note, every
+// handle of its map framed with its own handle inside; header variables, classes, code page names,
+// previews and summary texts against what is known of each drawing and against its DXF twin.
+
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+#include <map>
+#include <set>
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "korvidan/io/dwg/dwg_reader/file_header.h"
+#include "korvidan/io/dwg/dwg_reader/read_dwg.h"
+#include "korvidan/io/dwg/dwg_reader/section_extraction.h"
+#include "korvidan/io/dwg/dwg_stream_readers/object_reader/common_data.h"
+#include "korvidan/io/dxf/reader/code_reader.h"
+#include "korvidan/io/dxf/reader/dxf_reader.h"
+#include "korvidan/support/work_pool.h"
+#include "testing/corpus.h"
+
+namespace korvidan {
+namespace {
+
+bool is_older_than_r13(const std::string& name) {
+  return name.starts_with("r9_") || name.starts_with("r11_") || name.starts_with("r2.10_");
+}
+
+std::vector<std::filesystem::path> corpus_drawings() {
+  auto files = orvane::testing::corpus_files("dwg", ".dwg");
+  for (auto& path : orvane::testing::corpus_files("big", ".dwg")) files.push_back(std::move(path));
+  return files;
+}
+
+Result<DwgReadResult> read_file(const std::vector<unsigned char>& bytes, bool fail_safe = false) {
+  DwgReadInput input;
+  input.data = bytes;
+  input.fail_safe = fail_safe;
+  return read_dwg(std::move(input));
+}
+
+// Frames every handle of the file's map apart from the driver: the count of handles that frame
+// with their own handle inside equal to the key, and the total.
+std::pair<uint64_t, uint64_t> frame_every_handle(const std::vector<unsigned char>& bytes) {
+  DwgReadInput input;
+  input.data = bytes;
+  Result<DwgContainerState> state = read_dwg_file_header(input);
+  if (!state) return {0, 0};
+  Result<std::vector<uint8_t>> handles = read_sections_parallel(input, "AcDb:Handles", *state);
+  Result<std::vector<uint8_t>> objects = read_sections_parallel(input, "AcDb:AcDbObjects", *state);
+  if (!handles || !objects) return {0, 0};
+  ObjectMap map = read_object_map(*handles);
+  for (auto& [handle, offset] : map) offset -= static_cast<int64_t>(state->objects_base);
+  const DwgVersion version = from_code<DwgVersion>(state->version_code).value_or(DwgVersion::Unknown);
+  Result<ObjectReader> reader =
+      ObjectReader::create(std::move(*objects), version, std::move(map), TextEncoding());
+  if (!reader) return {0, 0};
+  uint64_t good = 0;
+  for (const auto& [handle, offset] : reader->handle_map) {
+    auto framed = open_object_record(*reader, offset);
+    if (!framed) continue;
+    const ObjectHeader header = read_handle_and_eed(*reader, framed->second, framed->first);
+    if (header.handle == handle) ++good;
+  }
+  return {good, reader->handle_map.size()};
+}
+
+TEST(ReadDwgCorpus, EveryDrawingReadsWholeAndFramesEveryHandle) {
+  const auto files = corpus_drawings();
+  if (files.empty()) GTEST_SKIP() << orvane::testing::kCorpusMissing;
+  // Handle counts of drawings whose map was counted apart from this reader.
+  const std::map<std::string, uint64_t> known_counts = {
+      {"2000_entities-2d.dwg", 74}, {"sample_2000.dwg", 61},  {"example_2000.dwg", 750},
+      {"example_r13.dwg", 5785},    {"example_r14.dwg", 832}, {"big200k_r2000.dwg", 200114},
+  };
+  for (const auto& path : files) {
+    const std::string name = path.filename().string();
+    SCOPED_TRACE(name);
+    const auto bytes = orvane::testing::read_file(path);
+    ASSERT_TRUE(bytes.has_value());
+    Result<DwgReadResult> read = read_file(*bytes);
+    if (is_older_than_r13(name)) {
+      ASSERT_FALSE(read.has_value());
+      EXPECT_EQ(read.error().kind, ErrorKind::UnsupportedVersion);
+      continue;
+    }
+    ASSERT_TRUE(read.has_value()) << read.error().to_string();
+    const DwgReadSummary& summary = read->summary;
+    for (const Diagnostic& d : summary.diagnostics) ADD_FAILURE() << d.code << ": " << d.message;
+    EXPECT_EQ(summary.failure_note_count, 0u);
+    EXPECT_TRUE(summary.objects_decoded);
+    EXPECT_EQ(summary.records_skipped, 0u);
+    EXPECT_EQ(summary.records_built, summary.handle_count);
+    EXPECT_EQ(summary.sections_extracted, 2u);
+    const auto [framed, total] = frame_every_handle(*bytes);
+    EXPECT_EQ(framed, total);
+    EXPECT_EQ(total, summary.handle_count);
+    std::printf("[ corpus ] %-28s %s handles=%llu\n", name.c_str(), summary.version_text.c_str(),
+                static_cast<unsigned long long>(summary.handle_count));
+    if (const auto known = known_counts.find(name); known != known_counts.end()) {
+      EXPECT_EQ(summary.handle_count, known->second);
+    }
+  }
+}
+
+// The code page names the file headers give.
+std::string expected_code_page(const std::string& name) {
+  if (name == "2000_entities-2d.dwg" || name == "2000_entities-3d.dwg") return "ANSI_1250";
+  if (name == "2000_PolyLine2D.dwg") return "ANSI_1251";
+  return "ANSI_1252";
+}
+
+enum class ExpectedPreview { None, Bmp, Png };
+
+ExpectedPreview expected_preview(const std::string& name) {
+  if (name == "example_2013.dwg" || name == "example_2018.dwg" || name == "sample_2018.dwg") {
+    return ExpectedPreview::Png;
+  }
+  if (name == "2000_PolyLine2D.dwg" || name.starts_with("2018_") || name == "big200k_r2000.dwg") {
+    return ExpectedPreview::None;
+  }
+  return ExpectedPreview::Bmp;
+}
+
+bool has_replacement_character(const std::string& text) {
+  return text.find("\xEF\xBF\xBD") != std::string::npos;
+}
+
+TEST(ReadDwgCorpus, CodePagesPreviewsAndSummaryTexts) {
+  const auto files = corpus_drawings();
+  if (files.empty()) GTEST_SKIP() << orvane::testing::kCorpusMissing;
+  int bmp = 0;
+  int png = 0;
+  int none = 0;
+  for (const auto& path : files) {
+    const std::string name = path.filename().string();
+    if (is_older_than_r13(name)) continue;
+    SCOPED_TRACE(name);
+    const auto bytes = orvane::testing::read_file(path);
+    ASSERT_TRUE(bytes.has_value());
+    Result<DwgReadResult> read = read_file(*bytes);
+    ASSERT_TRUE(read.has_value()) << read.error().to_string();
+    const Document& document = read->document;
+    EXPECT_EQ(document.header.dwgcodepage, expected_code_page(name));
+    switch (expected_preview(name)) {
+      case ExpectedPreview::None:
+        EXPECT_FALSE(document.preview.has_value());
+        ++none;
+        break;
+      case ExpectedPreview::Bmp:
+        ASSERT_TRUE(document.preview.has_value());
+        EXPECT_EQ(document.preview->kind, PreviewKind::Bmp);
+        // A device-independent bitmap: the 40-byte bitmap header comes first.
+        ASSERT_GE(document.preview->bytes.size(), 4u);
+        EXPECT_EQ(document.preview->bytes[0], 40);
+        EXPECT_EQ(document.preview->bytes[1] | document.preview->bytes[2] | document.preview->bytes[3], 0);
+        ++bmp;
+        break;
+      case ExpectedPreview::Png:
+        ASSERT_TRUE(document.preview.has_value());
+        EXPECT_EQ(document.preview->kind, PreviewKind::Png);
+        ASSERT_GE(document.preview->bytes.size(), 8u);
+        EXPECT_EQ(std::string(document.preview->bytes.begin() + 1, document.preview->bytes.begin() + 4),
+                  "PNG");
+        ++png;
+        break;
+    }
+    const SummaryInfo& info = document.summary_info;
+    for (const std::string* text : {&info.title, &info.subject, &info.author, &info.keywords, &info.comments,
+                                    &info.last_saved_by, &info.revision_number, &info.hyperlink_base}) {
+      EXPECT_FALSE(has_replacement_character(*text)) << *text;
+    }
+    for (const SummaryProperty& p : info.custom_properties) {
+      EXPECT_FALSE(has_replacement_character(p.name) || has_replacement_character(p.value)) << p.name;
+    }
+  }
+  EXPECT_EQ(bmp, 44);
+  EXPECT_EQ(png, 3);
+  EXPECT_EQ(none, 19);
+}
+
+// The DXF names of the CLASSES section of a DXF file, in order.
+std::vector<std::string> dxf_class_names(const std::vector<unsigned char>& bytes) {
+  std::vector<std::string> names;
+  Result<DxfCodeReader> reader = DxfCodeReader::open(std::span<const uint8_t>(bytes));
+  if (!reader) return names;
+  bool in_classes = false;
+  bool after_section = false;
+  bool in_class = false;
+  for (;;) {
+    Result<std::optional<CodePair>> pair = reader->next_pair();
+    if (!pair || !*pair) break;
+    const CodePair& p = **pair;
+    if (p.code == 0) {
+      if (in_classes && p.value == "ENDSEC") break;
+      in_class = in_classes && p.value == "CLASS";
+      after_section = p.value == "SECTION";
+      continue;
+    }
+    if (p.code == 2 && after_section) in_classes = p.value == "CLASSES";
+    after_section = false;
+    if (in_class && p.code == 1) names.emplace_back(p.value);
+  }
+  return names;
+}
+
+// The real value of a header variable of a DXF file, read from its HEADER section.
+std::optional<double> dxf_header_real(const std::vector<unsigned char>& bytes, std::string_view variable) {
+  Result<DxfCodeReader> reader = DxfCodeReader::open(std::span<const uint8_t>(bytes));
+  if (!reader) return std::nullopt;
+  bool found = false;
+  for (;;) {
+    Result<std::optional<CodePair>> pair = reader->next_pair();
+    if (!pair || !*pair) return std::nullopt;
+    const CodePair& p = **pair;
+    if (found) return p.real;
+    if (p.code == 0 && p.value == "ENDSEC") return std::nullopt;
+    found = p.code == 9 && p.value == variable;
+  }
+}
+
+// Twins whose save recomputed the extents (tighter around the drawing, other bounds for a helix,
+// an elevation for the 3D example) or whose DWG never had any (stored as the empty box).
+bool twin_recomputed_extents(const std::string& name) {
+  static const std::set<std::string> names = {"2007_Arc.dwg",      "2007_Donut.dwg",   "2007_Ellipse.dwg",
+                                              "2007_Helix.dwg",    "2007_Line.dwg",    "2007_Polygon.dwg",
+                                              "2007_Polyline.dwg", "2007_Text.dwg",    "2007_circle.dwg",
+                                              "example_2000.dwg",  "example_2018.dwg", "sample_2000.dwg"};
+  return names.contains(name);
+}
+
+Result<DxfReadOutcome> read_twin(const std::vector<unsigned char>& bytes) {
+  Result<DxfCodeReader> reader = DxfCodeReader::open(std::span<const uint8_t>(bytes));
+  if (!reader) return std::unexpected(reader.error());
+  return read_dxf(DxfReadRequest{std::nullopt, false, std::move(*reader), 16});
+}
+
+void expect_near(const Vector3& dwg, const Vector3& dxf, const char* what) {
+  const auto close = [](double a, double b) {
+    return std::fabs(a - b) <= 1e-9 * std::max(1.0, std::fabs(b));
+  };
+  EXPECT_TRUE(close(dwg.x, dxf.x) && close(dwg.y, dxf.y) && close(dwg.z, dxf.z))
+      << what << " (" << dwg.x << ", " << dwg.y << ", " << dwg.z << ") against (" << dxf.x << ", " << dxf.y
+      << ", " << dxf.z << ")";
+}
+
+TEST(ReadDwgCorpus, HeaderAndClassesEqualTheDxfTwin) {
+  const auto files = orvane::testing::corpus_files("dwg", ".dwg");
+  if (files.empty()) GTEST_SKIP() << orvane::testing::kCorpusMissing;
+  int pairs = 0;
+  for (const auto& path : files) {
+    const std::string name = path.filename().string();
+    const auto twin_path = path.parent_path().parent_path() / "dxf" / (path.stem().string() + ".dxf");
+    if (is_older_than_r13(name) || !std::filesystem::exists(twin_path)) continue;
+    SCOPED_TRACE(name);
+    const auto bytes = orvane::testing::read_file(path);
+    const auto twin_bytes = orvane::testing::read_file(twin_path);
+    ASSERT_TRUE(bytes && twin_bytes);
+    Result<DwgReadResult> read = read_file(*bytes);
+    Result<DxfReadOutcome> twin = read_twin(*twin_bytes);
+    ASSERT_TRUE(read.has_value() && twin.has_value());
+    if (twin->document.version < DwgVersion::AC1015) continue;
+    ++pairs;
+    const HeaderVariables& dwg = read->document.header;
+    const HeaderVariables& dxf = twin->document.header;
+    if (!twin_recomputed_extents(name)) {
+      expect_near(dwg.extmin, dxf.extmin, "$EXTMIN");
+      expect_near(dwg.extmax, dxf.extmax, "$EXTMAX");
+    }
+    expect_near(dwg.insbase, dxf.insbase, "$INSBASE");
+    expect_near({dwg.limmin.x, dwg.limmin.y, 0}, {dxf.limmin.x, dxf.limmin.y, 0}, "$LIMMIN");
+    expect_near({dwg.limmax.x, dwg.limmax.y, 0}, {dxf.limmax.x, dxf.limmax.y, 0}, "$LIMMAX");
+    EXPECT_DOUBLE_EQ(dwg.ltscale, dxf.ltscale);
+    // The DWG header keeps the creation time in universal time: the twin's $TDUCREATE.
+    const std::optional<double> created = dxf_header_real(*twin_bytes, "$TDUCREATE");
+    ASSERT_TRUE(created.has_value());
+    EXPECT_NEAR(dwg.tdcreate, *created, 1e-8);
+
+    // From R2004 the DWG lists two classes that DXF files leave out.
+    std::vector<std::string> dwg_names;
+    for (const ClassRecord& c : read->document.classes.records) {
+      const bool dxf_leaves_out = c.dxf_name == "ACDBPLACEHOLDER" || c.dxf_name == "LAYOUT";
+      if (read->document.version < DwgVersion::AC1018 || !dxf_leaves_out) dwg_names.push_back(c.dxf_name);
+    }
+    const std::vector<std::string> dxf_names = dxf_class_names(*twin_bytes);
+    if (name == "sample_2000.dwg") {
+      EXPECT_EQ(dwg_names.size(), 4u);
+      EXPECT_EQ(dxf_names.size(), 12u);
+    } else if (name == "example_2000.dwg") {
+      ASSERT_EQ(dwg_names.size(), dxf_names.size());
+      for (std::size_t i = 0; i < dwg_names.size(); ++i) {
+        if (dwg_names[i] == "DATATABLE") {
+          EXPECT_EQ(dxf_names[i], "ACDBDATATABLE");
+        } else {
+          EXPECT_EQ(dwg_names[i], dxf_names[i]);
+        }
+      }
+    } else if (name == "sample_2018.dwg") {
+      // Its twin registers CELLSTYLEMAP after the classes the DWG lists.
+      ASSERT_EQ(dxf_names.size(), dwg_names.size() + 1);
+      EXPECT_TRUE(std::equal(dwg_names.begin(), dwg_names.end(), dxf_names.begin()));
+      EXPECT_EQ(dxf_names.back(), "CELLSTYLEMAP");
+    } else {
+      EXPECT_EQ(dwg_names, dxf_names);
+    }
+  }
+  EXPECT_GT(pairs, 20);
+}
+
+// What a read gives, as far as it can be compared.
+void expect_same_read(const DwgReadResult& a, const DwgReadResult& b) {
+  EXPECT_TRUE(a.document.header == b.document.header);
+  EXPECT_EQ(a.document.classes.records, b.document.classes.records);
+  EXPECT_EQ(a.document.summary_info, b.document.summary_info);
+  EXPECT_EQ(a.document.preview, b.document.preview);
+  EXPECT_EQ(a.document.sab_fingerprints, b.document.sab_fingerprints);
+  EXPECT_EQ(a.document.entities.size(), b.document.entities.size());
+  EXPECT_EQ(a.document.objects.size(), b.document.objects.size());
+  ASSERT_EQ(a.document.notes.entries.size(), b.document.notes.entries.size());
+  for (std::size_t i = 0; i < a.document.notes.entries.size(); ++i) {
+    EXPECT_EQ(a.document.notes.entries[i].text, b.document.notes.entries[i].text);
+    EXPECT_EQ(a.document.notes.entries[i].kind, b.document.notes.entries[i].kind);
+  }
+  const DwgReadSummary& s = a.summary;
+  const DwgReadSummary& t = b.summary;
+  EXPECT_EQ(s.version_text, t.version_text);
+  EXPECT_EQ(s.handle_count, t.handle_count);
+  EXPECT_EQ(s.records_built, t.records_built);
+  EXPECT_EQ(s.records_skipped, t.records_skipped);
+  EXPECT_EQ(s.entity_count, t.entity_count);
+  EXPECT_EQ(s.object_count, t.object_count);
+  EXPECT_EQ(s.table_record_count, t.table_record_count);
+  EXPECT_EQ(s.failure_note_count, t.failure_note_count);
+  ASSERT_EQ(s.diagnostics.size(), t.diagnostics.size());
+  for (std::size_t i = 0; i < s.diagnostics.size(); ++i) {
+    EXPECT_EQ(s.diagnostics.entries[i].code, t.diagnostics.entries[i].code);
+    EXPECT_EQ(s.diagnostics.entries[i].message, t.diagnostics.entries[i].message);
+  }
+}
+
+TEST(ReadDwgCorpus, OneThreadAndEightGiveTheSameRead) {
+  const auto files = corpus_drawings();
+  if (files.empty()) GTEST_SKIP() << orvane::testing::kCorpusMissing;
+  WorkPool one(1);
+  WorkPool eight(8);
+  for (const auto& path : files) {
+    const std::string name = path.filename().string();
+    if (is_older_than_r13(name)) continue;
+    SCOPED_TRACE(name);
+    const auto bytes = orvane::testing::read_file(path);
+    ASSERT_TRUE(bytes.has_value());
+    Result<DwgReadResult> a = [&] {
+      ScopedWorkPool scope(one);
+      return read_file(*bytes);
+    }();
+    Result<DwgReadResult> b = [&] {
+      ScopedWorkPool scope(eight);
+      return read_file(*bytes);
+    }();
+    ASSERT_TRUE(a && b);
+    expect_same_read(*a, *b);
+  }
+}
+
+}  // namespace
+}  // namespace korvidan

@@ -1,0 +1,367 @@
+// The read driver on synthetic files of the three layouts: each failure row gives its error,
+// diagnostic and note, progress and timing lines hold, the builder's diagnostics are capped, and
+// the fail-safe rule keeps what an R2007 file with a lost objects page still has.
+
+#include <cstdlib>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "korvidan/io/dwg/dwg_reader/read_dwg.h"
+#include "testing/dwg_container_writer.h"
+#include "testing/record_writer.h"
+
+namespace korvidan {
+namespace {
+
+using orvane::testing::ObjectsSectionWriter;
+using orvane::testing::RecordWriter;
+
+// Objects of `count` small records (handles from 0x20) in the version's record layout.
+ObjectsSectionWriter objects_of(DwgVersion version, int count) {
+  ObjectsSectionWriter objects;
+  for (int i = 0; i < count; ++i) {
+    RecordWriter w(version);
+    orvane::testing::ObjectCommonSpec spec;
+    spec.handle = 0x20 + static_cast<uint64_t>(i);
+    write_object_common(w, spec);
+    objects.add(spec.handle, w.finish(42));
+  }
+  return objects;
+}
+
+std::vector<uint8_t> zeros(std::size_t n) {
+  return std::vector<uint8_t>(n, 0);
+}
+
+struct R2000File {
+  orvane::testing::LocatorFileContents contents;
+  ObjectsSectionWriter objects = objects_of(DwgVersion::AC1015, 3);
+  bool handles = true;
+
+  R2000File() {
+    contents.header = orvane::testing::framed_section(false, zeros(64), false);
+    contents.classes = orvane::testing::framed_section(true, zeros(4), false);
+  }
+
+  std::vector<uint8_t> write() {
+    contents.objects = objects.bytes();
+    contents.handles = {};
+    const uint64_t base = orvane::testing::write_locator_file(contents).objects_offset;
+    if (handles)
+      contents.handles = orvane::testing::handles_section(objects.offsets(), static_cast<int64_t>(base));
+    return orvane::testing::write_locator_file(contents).bytes;
+  }
+};
+
+struct Read {
+  std::vector<uint8_t> file;
+  std::vector<uint16_t> progress;
+  Result<DwgReadResult> result = std::unexpected(Error::other("not read"));
+};
+
+std::unique_ptr<Read> read(std::vector<uint8_t> file, bool fail_safe = false) {
+  auto r = std::make_unique<Read>();
+  r->file = std::move(file);
+  DwgReadInput input;
+  input.data = r->file;
+  input.fail_safe = fail_safe;
+  input.source_path = "drawing.dwg";
+  std::vector<uint16_t>* progress = &r->progress;
+  input.progress =
+      std::make_shared<const ProgressCallback>([progress](uint16_t v) { progress->push_back(v); });
+  r->result = read_dwg(std::move(input));
+  return r;
+}
+
+TEST(ReadDwg, WellFormedR2000File) {
+  R2000File f;
+  const auto r = read(f.write());
+  ASSERT_TRUE(r->result.has_value()) << r->result.error().to_string();
+  const DwgReadSummary& s = r->result->summary;
+  EXPECT_TRUE(s.diagnostics.empty());
+  EXPECT_TRUE(s.header_read && s.objects_decoded);
+  EXPECT_EQ(s.version_text, "AC1015");
+  EXPECT_EQ(s.sections_extracted, 2u);
+  EXPECT_EQ(s.handle_count, 3u);
+  EXPECT_EQ(s.records_built, 3u);
+  EXPECT_EQ(s.failure_note_count, 0u);
+  const Document& d = r->result->document;
+  EXPECT_EQ(d.source_version, std::optional<DwgVersion>(DwgVersion::AC1015));
+  EXPECT_EQ(d.source_path, std::optional<std::string>("drawing.dwg"));
+  EXPECT_EQ(d.header.dwgcodepage, "ANSI_1252");  // code page 30
+  EXPECT_TRUE(d.classes.records.empty());
+  ASSERT_FALSE(d.notes.entries.empty());
+  EXPECT_EQ(d.notes.entries.front().text, "Reading DWG file version: AC1015 (AC15)");
+  const std::vector<uint16_t> want_start = {0, 20, 30, 40, 50, 55, 75, 110};
+  ASSERT_GE(r->progress.size(), want_start.size() + 6);
+  EXPECT_EQ(std::vector<uint16_t>(r->progress.begin(), r->progress.begin() + 8), want_start);
+  EXPECT_EQ(std::vector<uint16_t>(r->progress.end() - 5, r->progress.end()),
+            (std::vector<uint16_t>{875, 925, 930, 970, 1000}));
+}
+
+TEST(ReadDwg, FileHeaderFailures) {
+  struct Case {
+    std::vector<uint8_t> file;
+    const char* error;
+  };
+  const Case cases[] = {
+      {{}, "IO error: failed to fill whole buffer"},
+      {{'A', 'C', '1', '0', '0', '9', 0, 0}, "Unsupported CAD version: AC1009"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.error);
+    const auto normal = read(c.file);
+    ASSERT_FALSE(normal->result.has_value());
+    EXPECT_EQ(normal->result.error().to_string(), c.error);
+    EXPECT_EQ(normal->progress, (std::vector<uint16_t>{0}));
+
+    const auto safe = read(c.file, true);
+    ASSERT_TRUE(safe->result.has_value());
+    const DwgReadSummary& s = safe->result->summary;
+    EXPECT_FALSE(s.header_read);
+    EXPECT_TRUE(s.fail_safe);
+    EXPECT_EQ(s.version_text, "AC1032");
+    ASSERT_EQ(s.diagnostics.size(), 1u);
+    EXPECT_EQ(s.diagnostics.entries[0].code, "file-header-read-failed");
+    EXPECT_EQ(s.diagnostics.entries[0].message,
+              std::string("Failsafe: file header read failed, returning partial document: ") + c.error);
+    EXPECT_EQ(s.failure_note_count, 1u);
+  }
+}
+
+TEST(ReadDwg, SectionFailuresBecomeDiagnostics) {
+  struct Case {
+    const char* why;
+    void (*damage)(R2000File&);
+    const char* code;
+    uint8_t stage;
+    const char* section;
+    const char* message;
+    bool objects_decoded;
+  };
+  const Case cases[] = {
+      {"classes absent", [](R2000File& f) { f.contents.classes.clear(); }, "classes-extract-failed", 1,
+       "AcDb:Classes", "Failed to extract classes section: Parse error: Section 'AcDb:Classes' has zero size",
+       true},
+      {"classes too short", [](R2000File& f) { f.contents.classes = zeros(33); }, "classes-decode-failed", 1,
+       "AcDb:Classes", "Failed to read classes: Parse error: Classes section too short", true},
+      {"classes with a negative size",
+       [](R2000File& f) {
+         f.contents.classes = orvane::testing::framed_section(true, zeros(4), false);
+         f.contents.classes[19] = 0x80;
+       },
+       "classes-decode-failed", 1, "AcDb:Classes",
+       "Failed to read classes: Parse error: Classes section data truncated", true},
+      {"header absent", [](R2000File& f) { f.contents.header.clear(); }, "header-extract-failed", 2,
+       "AcDb:Header", "Failed to extract header section: Parse error: Section 'AcDb:Header' has zero size",
+       true},
+      {"header running past its section", [](R2000File& f) { f.contents.header[16] = 0xFF; },
+       "header-decode-failed", 2, "AcDb:Header",
+       "Failed to read header: Parse error: Header section data truncated", true},
+      {"header sentinel", [](R2000File& f) { f.contents.header[0] ^= 1; }, "header-decode-failed", 2,
+       "AcDb:Header", "Failed to read header: Invalid sentinel: Header section start sentinel mismatch",
+       true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.why);
+    R2000File f;
+    c.damage(f);
+    const auto r = read(f.write());
+    ASSERT_TRUE(r->result.has_value());
+    const DwgReadSummary& s = r->result->summary;
+    ASSERT_EQ(s.diagnostics.size(), 1u);
+    const Diagnostic& d = s.diagnostics.entries[0];
+    EXPECT_EQ(d.code, c.code);
+    EXPECT_EQ(static_cast<int>(d.category), c.stage);
+    EXPECT_EQ(d.section, std::optional<std::string>(c.section));
+    EXPECT_EQ(d.message, c.message);
+    EXPECT_EQ(s.objects_decoded, c.objects_decoded);
+    EXPECT_EQ(s.failure_note_count, 1u);
+    // The code page name comes from the file header whatever the header section gave.
+    EXPECT_EQ(r->result->document.header.dwgcodepage, "ANSI_1252");
+  }
+}
+
+TEST(ReadDwg, HandlesAbsentOrEmpty) {
+  R2000File absent;
+  absent.handles = false;
+  auto r = read(absent.write());
+  ASSERT_TRUE(r->result.has_value());
+  ASSERT_EQ(r->result->summary.diagnostics.size(), 1u);
+  EXPECT_EQ(r->result->summary.diagnostics.entries[0].code, "handles-extract-failed");
+  EXPECT_EQ(static_cast<int>(r->result->summary.diagnostics.entries[0].category), 3);
+  EXPECT_FALSE(r->result->summary.objects_decoded);
+
+  R2000File empty;
+  empty.objects = ObjectsSectionWriter(8);
+  r = read(empty.write());
+  ASSERT_TRUE(r->result.has_value());
+  EXPECT_TRUE(r->result->summary.diagnostics.empty());
+  EXPECT_FALSE(r->result->summary.objects_decoded);
+  EXPECT_EQ(r->result->summary.sections_extracted, 1u);
+}
+
+TEST(ReadDwg, ObjectsSectionAbsentFromAPagedFile) {
+  orvane::testing::PagedFileContents contents;
+  ObjectsSectionWriter objects = objects_of(DwgVersion::AC1018, 2);
+  const auto section = [](std::string name, std::vector<uint8_t> bytes) {
+    orvane::testing::PagedSection s;
+    s.name = std::move(name);
+    s.bytes = std::move(bytes);
+    return s;
+  };
+  contents.sections = {section("AcDb:Header", orvane::testing::framed_section(false, zeros(64), false)),
+                       section("AcDb:Classes", orvane::testing::framed_section(true, zeros(8), false)),
+                       section("AcDb:Handles", orvane::testing::handles_section(objects.offsets()))};
+  const auto r = read(orvane::testing::write_paged_file(contents).bytes);
+  ASSERT_TRUE(r->result.has_value());
+  const DwgReadSummary& s = r->result->summary;
+  ASSERT_EQ(s.diagnostics.size(), 1u);
+  EXPECT_EQ(s.diagnostics.entries[0].code, "objects-extract-failed");
+  EXPECT_EQ(static_cast<int>(s.diagnostics.entries[0].category), 4);
+  EXPECT_EQ(
+      s.diagnostics.entries[0].message,
+      "Failed to extract objects section: Parse error: Section 'AcDb:AcDbObjects' not found in AC18 file");
+}
+
+TEST(ReadDwg, RecordFailuresAreLocatedAndCapped) {
+  R2000File f;
+  f.objects.map(0x90, 1'000'000);
+  auto r = read(f.write());
+  ASSERT_TRUE(r->result.has_value());
+  const DwgReadSummary& s = r->result->summary;
+  ASSERT_EQ(s.diagnostics.size(), 1u);
+  const Diagnostic& d = s.diagnostics.entries[0];
+  EXPECT_EQ(d.code, "record-read-failed");
+  EXPECT_EQ(static_cast<int>(d.category), 5);
+  EXPECT_EQ(d.handle, std::optional<Handle>(0x90));
+  EXPECT_EQ(d.section, std::optional<std::string>("AcDb:AcDbObjects"));
+  EXPECT_EQ(d.offset_kind, std::optional<std::string>("object-section-byte"));
+  EXPECT_EQ(d.record_type, std::optional<std::string>("0"));
+  EXPECT_TRUE(
+      d.message.starts_with("Could not read record at handle 0x90, type_code=0: Parse error: Object offset"));
+  EXPECT_EQ(s.records_built, 3u);
+  EXPECT_EQ(s.records_skipped, 1u);
+
+  // A crafted file with more bad records than the list holds: 999 and the limit notice.
+  R2000File many;
+  for (uint64_t h = 0x1000; h < 0x1000 + 1200; ++h) many.objects.map(h, 5'000'000);
+  r = read(many.write());
+  ASSERT_TRUE(r->result.has_value());
+  ASSERT_EQ(r->result->summary.diagnostics.size(), Diagnostics::kMaxEntries);
+  EXPECT_EQ(r->result->summary.diagnostics.entries.back().code, "diagnostic-limit-reached");
+  EXPECT_EQ(r->result->summary.records_skipped, 1200u);
+}
+
+TEST(ReadDwg, TimingLinesWithPerf) {
+#ifdef _WIN32
+  _putenv_s("PERF", "1");
+#else
+  setenv("PERF", "", 1);
+#endif
+  R2000File f;
+  testing::internal::CaptureStderr();
+  const auto r = read(f.write());
+  const std::string err = testing::internal::GetCapturedStderr();
+#ifdef _WIN32
+  _putenv_s("PERF", "");
+#else
+  unsetenv("PERF");
+#endif
+  ASSERT_TRUE(r->result.has_value());
+  EXPECT_NE(err.find("[perf] dwg-read header="), std::string::npos) << err;
+  EXPECT_NE(err.find("ms sections=0 pages=0\n"), std::string::npos) << err;
+  EXPECT_NE(err.find("[perf] dwg-read objects="), std::string::npos) << err;
+  EXPECT_NE(err.find("ms handles=3 entities=0 objects="), std::string::npos) << err;
+  EXPECT_NE(err.find("[perf] dwg-read total="), std::string::npos) << err;
+}
+
+// An R2007 file whose objects run over two pages, the second missing from the page map.
+std::vector<uint8_t> r2007_with_lost_objects_page() {
+  orvane::testing::R2007FileContents contents;
+  ObjectsSectionWriter objects = objects_of(DwgVersion::AC1021, 6);
+  const auto section = [](std::string name, std::vector<uint8_t> bytes) {
+    orvane::testing::R2007Section s;
+    s.name = std::move(name);
+    s.bytes = std::move(bytes);
+    return s;
+  };
+  contents.sections = {section("AcDb:Header", orvane::testing::framed_section(false, zeros(64), false)),
+                       section("AcDb:Classes", orvane::testing::framed_section(true, zeros(8), false)),
+                       section("AcDb:Handles", orvane::testing::handles_section(objects.offsets())),
+                       section("AcDb:AcDbObjects", objects.bytes())};
+  contents.sections[3].page_size = (objects.bytes().size() + 1) / 2;
+  const std::vector<int64_t> first_try = orvane::testing::write_r2007_file(contents).page_ids[3];
+  contents.page_ids_missing_from_map = {first_try[1]};
+  return orvane::testing::write_r2007_file(contents).bytes;
+}
+
+TEST(ReadDwg, FailSafeRetryKeepsTheRecordsOfALostPage) {
+  const std::vector<uint8_t> file = r2007_with_lost_objects_page();
+  const auto normal = read(file);
+  ASSERT_TRUE(normal->result.has_value());
+  ASSERT_EQ(normal->result->summary.diagnostics.size(), 1u);
+  EXPECT_EQ(normal->result->summary.diagnostics.entries[0].code, "objects-extract-failed");
+  EXPECT_FALSE(normal->result->summary.objects_decoded);
+
+  std::vector<bool> modes;
+  Result<DwgReadResult> kept = read_dwg_with_fail_safe_retry([&](bool fail_safe) {
+    modes.push_back(fail_safe);
+    DwgReadInput input;
+    input.data = file;
+    input.fail_safe = fail_safe;
+    return input;
+  });
+  ASSERT_TRUE(kept.has_value());
+  EXPECT_EQ(modes, (std::vector<bool>{false, true}));
+  EXPECT_TRUE(kept->summary.fail_safe);
+  EXPECT_TRUE(kept->summary.objects_decoded);
+  EXPECT_EQ(kept->summary.handle_count, 6u);
+  EXPECT_GT(kept->summary.records_built, 0u);
+}
+
+TEST(ReadDwg, FailSafeRetryRules) {
+  // A sound file is read once.
+  R2000File f;
+  const std::vector<uint8_t> sound = f.write();
+  int reads = 0;
+  const auto input_of = [&](const std::vector<uint8_t>& bytes) {
+    return [&reads, &bytes](bool fail_safe) {
+      ++reads;
+      DwgReadInput input;
+      input.data = bytes;
+      input.fail_safe = fail_safe;
+      return input;
+    };
+  };
+  Result<DwgReadResult> r = read_dwg_with_fail_safe_retry(input_of(sound));
+  ASSERT_TRUE(r.has_value());
+  EXPECT_EQ(reads, 1);
+  EXPECT_FALSE(r->summary.fail_safe);
+
+  // A lost handles section that fail-safe reading cannot bring back: the first read stands.
+  R2000File lost;
+  lost.handles = false;
+  const std::vector<uint8_t> no_handles = lost.write();
+  reads = 0;
+  r = read_dwg_with_fail_safe_retry(input_of(no_handles));
+  ASSERT_TRUE(r.has_value());
+  EXPECT_EQ(reads, 2);
+  EXPECT_FALSE(r->summary.fail_safe);
+  EXPECT_EQ(r->summary.diagnostics.entries[0].code, "handles-extract-failed");
+
+  // A file header failure with nothing to recover is an error naming both reads.
+  const std::vector<uint8_t> old = {'A', 'C', '1', '0', '0', '9'};
+  r = read_dwg_with_fail_safe_retry(input_of(old));
+  ASSERT_FALSE(r.has_value());
+  EXPECT_EQ(
+      r.error().to_string(),
+      "Parse error: initial read failed: Unsupported CAD version: AC1009; recovery found no usable source "
+      "drawing records");
+}
+
+}  // namespace
+}  // namespace korvidan

@@ -1,0 +1,168 @@
+// The record job's failure containment, the ownership job and the extended-data job.
+
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "korvidan/io/dwg/dwg_document_builder/record_jobs.h"
+#include "korvidan/support/internal_failure.h"
+#include "testing/record_writer.h"
+
+namespace korvidan {
+namespace {
+
+using orvane::testing::ObjectsSectionWriter;
+using orvane::testing::RecordWriter;
+
+// A conversion that keeps one entity per record and fails after adding it for handle 0x21.
+void convert_or_fail(const ObjectReader&, Handle handle, int16_t, int16_t, ObjectRecordReader,
+                     RecordChunkOutput& batch, const DwgBuildContext&, bool) {
+  Line line;
+  line.common.handle = handle;
+  batch.entities.push_back(
+      make_shared_entity(Entity(std::in_place_index<kind_index(EntityKind::Line)>, line)));
+  batch.objects.emplace(handle, Object{});
+  if (handle == 0x21) throw InternalFailure("reader stopped");
+}
+
+TEST(RecordJobs, FailedRecordsAreReportedAndLeaveNothing) {
+  ObjectsSectionWriter section;
+  for (uint64_t h = 0x20; h < 0x23; ++h) {
+    RecordWriter w(DwgVersion::AC1015);
+    orvane::testing::ObjectCommonSpec spec;
+    spec.handle = h;
+    write_object_common(w, spec);
+    section.add(h, w.finish(42));
+  }
+  ObjectMap map(section.offsets().begin(), section.offsets().end());
+  const ObjectReader reader = *ObjectReader::create(section.bytes(), DwgVersion::AC1015, map, TextEncoding());
+  const DwgBuildContext build;
+  RecordJobContext context;
+  context.reader = &reader;
+  context.build = &build;
+  context.convert = &convert_or_fail;
+  const std::vector<PendingRecord> chunk = {
+      {0x20, static_cast<uint64_t>(map[0x20]), 42, 42},
+      {0xFF, 1'000'000, 501, 501},
+      {0x21, static_cast<uint64_t>(map[0x21]), -3, -3},
+      {0x22, static_cast<uint64_t>(map[0x22]), 42, 42},
+  };
+  const RecordChunkOutput out = read_records_parallel(context, chunk);
+  ASSERT_EQ(out.entities.size(), 2u);
+  EXPECT_EQ(out.entities[0]->common().handle, 0x20u);
+  EXPECT_EQ(out.entities[1]->common().handle, 0x22u);
+  EXPECT_FALSE(out.objects.contains(0x21));
+  ASSERT_EQ(out.failures.size(), 2u);
+  EXPECT_STREQ(out.failures[0].code, "record-read-failed");
+  EXPECT_EQ(
+      out.failures[0].message,
+      "Could not read record at handle 0xFF, type_code=501: Parse error: Object offset 1000000 out of range "
+      "(data len " +
+          std::to_string(section.bytes().size()) + ")");
+  EXPECT_STREQ(out.failures[1].code, "record-decode-panicked");
+  EXPECT_EQ(out.failures[1].message, "Skipped corrupt record at handle 0x21, type_code=-3 (panic recovered)");
+  EXPECT_EQ(out.failures[1].type, -3);
+}
+
+TEST(RecordJobs, OwnerResolution) {
+  const std::unordered_set<Handle> blocks = {0x1F, 0x1B};
+  OwnerContext context;
+  context.paper_space_block = 0x1B;
+  context.model_space_block = 0x1F;
+  context.block_records = &blocks;
+  struct Case {
+    EntityKind kind;
+    Handle owner;
+    std::optional<uint8_t> mode;
+    bool paper_flag;
+    bool fallback;
+    Handle want_owner;
+    bool want_pair;
+    const char* why;
+  };
+  const Case cases[] = {
+      {EntityKind::Attribute, 0, std::nullopt, false, false, 0, false,
+       "ATTRIB keeps owner 0 and gives no pair"},
+      {EntityKind::Line, 0, 1, false, false, 0x1F, true, "paper space without the flag goes to model space"},
+      {EntityKind::Line, 0, 1, true, false, 0x1B, true, "paper space with the flag"},
+      {EntityKind::Line, 0x55, 0, false, false, 0x55, false, "an unknown owner stays without fallback"},
+      {EntityKind::Line, 0x55, 0, false, true, 0x1F, true, "an unknown owner falls back to model space"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.why);
+    Entity entity = c.kind == EntityKind::Attribute ? make_entity<EntityKind::Attribute>("TAG", "value")
+                                                    : make_entity<EntityKind::Line>();
+    entity.common_mut().handle = 0x40;
+    entity.common_mut().owner = c.owner;
+    entity.common_mut().entity_mode = c.mode;
+    SharedEntity shared = make_shared_entity(std::move(entity));
+    const SharedEntity other_holder = shared;
+    context.paper_space_to_paper_block = c.paper_flag;
+    context.model_space_fallback = c.fallback;
+    const auto pair = resolve_entity_owner(context, shared);
+    EXPECT_EQ(shared->common().owner, c.want_owner);
+    EXPECT_EQ(pair.has_value(), c.want_pair);
+    if (pair) {
+      EXPECT_EQ(*pair, (std::pair<Handle, Handle>{c.want_owner, 0x40}));
+    }
+    EXPECT_EQ(other_holder->common().owner, c.owner);  // copy on write
+  }
+}
+
+TEST(RecordJobs, ExtendedDataBlocks) {
+  const std::unordered_map<Handle, std::string> apps = {{0x12, "ACAD"}, {0x13, "OTHER"}};
+  const std::unordered_map<Handle, std::string> layers = {{0x10, "Walls"}};
+  struct Case {
+    std::vector<uint8_t> bytes;
+    bool r2007;
+    std::optional<std::vector<ExtendedDataValue>> want;
+    const char* why;
+  };
+  using V = ExtendedDataValue;
+  const auto text = [](std::string s) { return V(std::in_place_index<0>, std::move(s)); };
+  const Case cases[] = {
+      {{2, 0, 70, 0x2A, 0},
+       false,
+       std::vector<V>{V(std::in_place_index<1>, std::string("{")), V(std::in_place_index<12>, int16_t{42})},
+       "a control text and a 16-bit integer"},
+      {{70, 0x2A}, false, std::nullopt, "an item cut short yields nothing"},
+      {{99}, false, std::nullopt, "an unknown code yields nothing"},
+      {{}, false, std::vector<V>{}, "an empty block yields an entry without values"},
+      {{0, 1, 29, 0, 0xE9},
+       false,
+       std::vector<V>{text("\xD0\xB9")},
+       "a narrow text takes the code page its item names (1251 here), not the drawing's"},
+      {{0, 0, 0x1E, 0x00}, false, std::vector<V>{text("")}, "a text of length 0"},
+      {{0, 2, 0, 'h', 0, 'i', 0}, true, std::vector<V>{text("hi")}, "R2007 texts are UTF-16"},
+      {{3, 0x10, 0, 0, 0, 0, 0, 0, 0},
+       false,
+       std::vector<V>{V(std::in_place_index<2>, std::string("Walls"))},
+       "a layer handle gives the layer's name"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.why);
+    ExtendedDataContext context;
+    context.app_names = &apps;
+    context.layer_names = &layers;
+    context.r2007_plus = c.r2007;
+    const auto entry = decode_extended_data_job(context, ExtendedDataBlock{0x12, c.bytes});
+    ASSERT_EQ(entry.has_value(), c.want.has_value());
+    if (entry) {
+      EXPECT_EQ(entry->application_name, "ACAD");
+      EXPECT_EQ(entry->values, *c.want);
+    }
+  }
+  // Unknown applications, and applications the entity already has, yield nothing.
+  const std::vector<ExtendedDataEntry> present = {{"ACAD", {}}};
+  ExtendedDataContext context;
+  context.app_names = &apps;
+  context.present = present;
+  EXPECT_FALSE(decode_extended_data_job(context, ExtendedDataBlock{0x12, {}}).has_value());
+  EXPECT_FALSE(decode_extended_data_job(context, ExtendedDataBlock{0x77, {}}).has_value());
+  EXPECT_TRUE(decode_extended_data_job(context, ExtendedDataBlock{0x13, {}}).has_value());
+}
+
+}  // namespace
+}  // namespace korvidan
