@@ -21,8 +21,14 @@ endif()
 # orvane_test_code_options(<target>): test programs are compiled without optimisation. They spend
 # their time in the library, which keeps its own flags, while optimising the test code (GoogleTest's
 # macros, the records' copies and comparisons expanded in every file) is a large part of the build.
+# MinGW's GCC 12 at -O0 emits its own copy of std::type_info::operator==, which then collides with
+# the one in the static libstdc++; -O1 inlines it.
 function(orvane_test_code_options target)
-  target_compile_options(${target} PRIVATE -O0)
+  if(MINGW)
+    target_compile_options(${target} PRIVATE -O1)
+  else()
+    target_compile_options(${target} PRIVATE -O0)
+  endif()
 endfunction()
 
 # orvane_add_test(<name> SOURCES ... [LIBS ...])
