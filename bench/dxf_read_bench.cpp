@@ -1,11 +1,24 @@
-// A whole DXF read of the large benchmark drawing into a Document: sections, tables, blocks and its
-// 200,000 model-space entities, with the passes that follow the read. Reports the time per read,
-// the file size, the entities read, and the peak resident memory of the process during the reads
-// (the file's bytes included), also as a multiple of the file size.
+// Whole DXF reads of the large benchmark drawing into a Document: sections, tables, blocks and its
+// 200,000 model-space entities, with the passes that follow the read.
+// - BM_ReadBigDxfCold: the first read in a fresh process, what the parser service pays (the heap
+//   grows from nothing, every page is faulted in). It runs first; run the program alone, or with
+//   --benchmark_filter=Cold, for a true cold figure.
+// - BM_ReadBigDxfWarm: later reads, on a heap that earlier reads have grown.
+// Both report the file size, the entities read and the peak resident memory of the process during
+// the reads (the file's bytes included), also as a multiple of the file size, and the sizes of the
+// model's records.
+// - BM_EntityFootprint/<kind>: the heap that a document holds per entity of one kind, measured on a
+//   copy of the drawing whose ENTITIES section keeps only that kind (malloc's own overhead, the
+//   shared record, the entity list, the handle index and the block's handle list included).
+#include <malloc.h>
+
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
 #include <optional>
+#include <string>
+#include <string_view>
 #include <vector>
 
 #include <benchmark/benchmark.h>
@@ -23,7 +36,19 @@ std::optional<std::vector<uint8_t>> read_bytes(const std::filesystem::path& path
   return std::vector<uint8_t>(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
 }
 
-void BM_ReadBigDxf(benchmark::State& state) {
+korvidan::Result<korvidan::DxfReadOutcome> read_document(const std::vector<uint8_t>& bytes) {
+  // The reader borrows the bytes, as the preview does with a mapped file.
+  korvidan::DxfCodeReader reader = korvidan::DxfCodeReader::text(bytes);
+  return korvidan::read_dxf(korvidan::DxfReadRequest{std::nullopt, false, std::move(reader), bytes.size() / 300});
+}
+
+void report_sizes(benchmark::State& state) {
+  state.counters["sizeof_Entity"] = static_cast<double>(sizeof(korvidan::Entity));
+  state.counters["sizeof_EntityCommon"] = static_cast<double>(sizeof(korvidan::EntityCommon));
+  state.counters["sizeof_Object"] = static_cast<double>(sizeof(korvidan::Object));
+}
+
+void read_big_dxf(benchmark::State& state) {
   std::optional<std::vector<uint8_t>> bytes = read_bytes(kBigDxf);
   if (!bytes) {
     state.SkipWithError("the benchmark drawing big/big200k.dxf is absent");
@@ -33,10 +58,7 @@ void BM_ReadBigDxf(benchmark::State& state) {
   std::size_t entities = 0;
   orvane::bench::reset_peak_memory();
   for (auto _ : state) {
-    // The reader borrows the bytes, as the preview does with a mapped file.
-    korvidan::DxfCodeReader reader = korvidan::DxfCodeReader::text(*bytes);
-    korvidan::Result<korvidan::DxfReadOutcome> outcome = korvidan::read_dxf(
-        korvidan::DxfReadRequest{std::nullopt, false, std::move(reader), bytes->size() / 300});
+    korvidan::Result<korvidan::DxfReadOutcome> outcome = read_document(*bytes);
     if (!outcome) {
       state.SkipWithError(outcome.error().to_string().c_str());
       return;
@@ -49,8 +71,100 @@ void BM_ReadBigDxf(benchmark::State& state) {
   state.counters["entities"] = static_cast<double>(entities);
   state.counters["peak_MiB"] = peak;
   state.counters["peak_per_file_size"] = peak / file_mib;
+  report_sizes(state);
   state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) * static_cast<int64_t>(bytes->size()));
 }
-BENCHMARK(BM_ReadBigDxf)->Unit(benchmark::kMillisecond)->Iterations(3);
+
+void BM_ReadBigDxfCold(benchmark::State& state) {
+  read_big_dxf(state);
+}
+// Registered first, so that it is the process's first read.
+BENCHMARK(BM_ReadBigDxfCold)->Unit(benchmark::kMillisecond)->Iterations(1);
+
+void BM_ReadBigDxfWarm(benchmark::State& state) {
+  read_big_dxf(state);
+}
+BENCHMARK(BM_ReadBigDxfWarm)->Unit(benchmark::kMillisecond)->Iterations(5);
+
+// The drawing with only the entities of one DXF type left in its ENTITIES section (an empty type
+// keeps none). Pairs are a code line and a value line; the blocks, tables and objects stay.
+std::vector<uint8_t> keep_only(const std::vector<uint8_t>& bytes, std::string_view type) {
+  const std::string_view text(reinterpret_cast<const char*>(bytes.data()), bytes.size());
+  auto trimmed = [](std::string_view line) {
+    while (!line.empty() && (line.back() == '\r' || line.back() == ' ')) line.remove_suffix(1);
+    while (!line.empty() && line.front() == ' ') line.remove_prefix(1);
+    return line;
+  };
+  std::vector<uint8_t> out;
+  out.reserve(bytes.size());
+  bool in_entities = false;
+  bool keeping = true;
+  std::string_view previous_value;
+  std::size_t pos = 0;
+  while (pos < text.size()) {
+    const std::size_t code_end = text.find('\n', pos);
+    if (code_end == std::string_view::npos) break;
+    const std::size_t value_end = std::min(text.find('\n', code_end + 1), text.size());
+    const std::string_view code = trimmed(text.substr(pos, code_end - pos));
+    const std::string_view value = trimmed(text.substr(code_end + 1, value_end - code_end - 1));
+    if (code == "0") {
+      if (in_entities && value == "ENDSEC") in_entities = false;
+      keeping = !in_entities || value == type;
+    }
+    if (code == "2" && value == "ENTITIES" && previous_value == "SECTION") in_entities = true;
+    const std::size_t next = std::min(value_end + 1, text.size());
+    if (keeping) {
+      out.insert(out.end(), bytes.begin() + static_cast<std::ptrdiff_t>(pos),
+                 bytes.begin() + static_cast<std::ptrdiff_t>(next));
+    }
+    previous_value = value;
+    pos = next;
+  }
+  return out;
+}
+
+// Bytes that malloc has handed out and not taken back (small blocks and mapped ones).
+double heap_in_use() {
+  const struct mallinfo2 info = mallinfo2();
+  return static_cast<double>(info.uordblks + info.hblkhd);
+}
+
+// The heap a document holds after reading `bytes`, and its entity count.
+std::optional<std::pair<double, std::size_t>> document_heap(const std::vector<uint8_t>& bytes) {
+  const double before = heap_in_use();
+  korvidan::Result<korvidan::DxfReadOutcome> outcome = read_document(bytes);
+  if (!outcome) return std::nullopt;
+  return std::pair{heap_in_use() - before, outcome->document.entities.size()};
+}
+
+void BM_EntityFootprint(benchmark::State& state, std::string_view type) {
+  std::optional<std::vector<uint8_t>> bytes = read_bytes(kBigDxf);
+  if (!bytes) {
+    state.SkipWithError("the benchmark drawing big/big200k.dxf is absent");
+    return;
+  }
+  const std::vector<uint8_t> none = keep_only(*bytes, "");
+  const std::vector<uint8_t> some = keep_only(*bytes, type);
+  bytes.reset();
+  double per_entity = 0.0;
+  double entities = 0.0;
+  for (auto _ : state) {
+    const std::optional<std::pair<double, std::size_t>> base = document_heap(none);
+    const std::optional<std::pair<double, std::size_t>> with = document_heap(some);
+    if (!base || !with || with->second <= base->second) {
+      state.SkipWithError("the drawing did not read");
+      return;
+    }
+    entities = static_cast<double>(with->second - base->second);
+    per_entity = (with->first - base->first) / entities;
+  }
+  state.counters["entities"] = entities;
+  state.counters["bytes_per_entity"] = per_entity;
+  report_sizes(state);
+}
+BENCHMARK_CAPTURE(BM_EntityFootprint, LINE, "LINE")->Unit(benchmark::kMillisecond)->Iterations(1);
+BENCHMARK_CAPTURE(BM_EntityFootprint, CIRCLE, "CIRCLE")->Unit(benchmark::kMillisecond)->Iterations(1);
+BENCHMARK_CAPTURE(BM_EntityFootprint, TEXT, "TEXT")->Unit(benchmark::kMillisecond)->Iterations(1);
+BENCHMARK_CAPTURE(BM_EntityFootprint, LWPOLYLINE, "LWPOLYLINE")->Unit(benchmark::kMillisecond)->Iterations(1);
 
 }  // namespace
