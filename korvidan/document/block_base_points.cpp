@@ -9,7 +9,7 @@ namespace {
 constexpr double kOriginTolerance = 1e-12;
 
 Block* block_of(Entity* entity) {
-  return entity == nullptr ? nullptr : std::get_if<kind_index(EntityKind::Block)>(entity);
+  return entity == nullptr ? nullptr : entity->get_if<kind_index(EntityKind::Block)>();
 }
 
 // Whether `name` starts with `stem` when both are compared without regard to ASCII case.
@@ -43,7 +43,7 @@ std::vector<BlockBasePoint> block_base_points(const Document& document) {
     if (layout_block_name(record.name)) continue;
     Vector3 base;
     if (const Entity* e = document.entity(record.block_entity_handle)) {
-      if (const Block* block = std::get_if<kind_index(EntityKind::Block)>(e)) base = block->base_point;
+      if (const Block* block = e->get_if<kind_index(EntityKind::Block)>()) base = block->base_point;
     }
     if (!(length(base) > kOriginTolerance)) base = record.base_point;
     if (length(base) > kOriginTolerance) {

@@ -105,7 +105,7 @@ Result<Handle> Document::allocate_handle() {
 }
 
 Result<Handle> Document::add_entity(Entity entity) {
-  Insert* insert = std::get_if<kind_index(EntityKind::Insert)>(&entity);
+  Insert* insert = entity.get_if<kind_index(EntityKind::Insert)>();
   if (insert != nullptr) {
     for (const Attribute& attribute : insert->attributes) {
       header.handseed = std::max(header.handseed, one_past(attribute.common.handle));

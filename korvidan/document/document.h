@@ -128,6 +128,10 @@ class Document {
   std::vector<Handle> data_store_handles;
   std::shared_ptr<const std::vector<uint8_t>> data_store_bytes;
   std::vector<SabFingerprint> sab_fingerprints;
+  // The shared texts of the names the records hold (layers, linetypes, styles, block names): readers
+  // take each name from here, so a name costs one allocation per drawing, not one per entity. Safe
+  // to use from several threads; a copy of the document shares it.
+  std::shared_ptr<NamePool> names = std::make_shared<NamePool>();
 
   // Adds an entity and returns its handle. A handle of 0 is replaced by an allocated one (also for
   // the attributes of an INSERT); a given handle raises next_handle and $HANDSEED to one past it

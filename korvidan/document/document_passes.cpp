@@ -101,23 +101,22 @@ std::optional<Handle> Document::extension_dictionary(Handle h) const {
     if (d == 0) return std::nullopt;
     return d;
   };
-  if (const Entity* e = entity(h); e != nullptr && e->common().xdictionary) {
-    return none_if_zero(*e->common().xdictionary);
+  if (const Entity* e = entity(h); e != nullptr && e->common().xdictionary()) {
+    return none_if_zero(*e->common().xdictionary());
   }
   if (const auto it = record_xdictionaries.find(h); it != record_xdictionaries.end()) {
     return none_if_zero(it->second);
   }
   if (const Object* o = object(h)) {
-    const std::optional<Handle> own = std::visit(
-        [](const auto& record) -> std::optional<Handle> {
+    const std::optional<Handle> own = visit_object_record(
+        *o, [](const auto& record) -> std::optional<Handle> {
           using Record = std::decay_t<decltype(record)>;
           if constexpr (keeps_xdictionary_in_front<Record>) {
             const std::optional<Handle> d = leading_xdictionary(record);
             if (d && *d != 0) return d;
           }
           return std::nullopt;
-        },
-        *o);
+        });
     if (own) return own;
     if (std::holds_alternative<Dictionary>(*o)) return std::nullopt;
   }

@@ -148,15 +148,18 @@ struct ObjectRemap {
 // The references of an entity's common data whose target is an object; the owner (a block record
 // or an entity) and the linetype (a table record) keep theirs.
 void remap_common(const HandleMap& map, EntityCommon& c) {
-  remap_handle(map, c.xdictionary);
-  remap_all(map, c.reactors);
-  remap_handle(map, c.color_handle);
-  remap_handle(map, c.full_visual_style);
-  remap_handle(map, c.face_visual_style);
-  remap_handle(map, c.edge_visual_style);
-  remap_handle(map, c.material);
-  remap_handle(map, c.plot_style);
-  remap_extended_data(map, c.extended_data);
+  if (c.extras() == nullptr) return;  // none of these is set
+  c.edit_extras([&map](EntityCommonExtras& x) {
+    remap_handle(map, x.xdictionary);
+    remap_all(map, x.reactors);
+    remap_handle(map, x.color_handle);
+    remap_handle(map, x.full_visual_style);
+    remap_handle(map, x.face_visual_style);
+    remap_handle(map, x.edge_visual_style);
+    remap_handle(map, x.material);
+    remap_handle(map, x.plot_style);
+    remap_extended_data(map, x.extended_data);
+  });
 }
 
 // Rewrites the references of an entity whose target is an object.
@@ -164,37 +167,37 @@ void remap_entity(const HandleMap& map, Entity& entity) {
   remap_common(map, entity.common_mut());
   switch (entity.kind()) {
     case EntityKind::Insert: {
-      Insert& insert = std::get<kind_index(EntityKind::Insert)>(entity);
+      Insert& insert = entity.get<kind_index(EntityKind::Insert)>();
       remap_handle(map, insert.view_rep_handle);
       for (Attribute& attribute : insert.attributes) remap_common(map, attribute.common);
       break;
     }
     case EntityKind::RasterImage: {
-      RasterImage& image = std::get<kind_index(EntityKind::RasterImage)>(entity);
+      RasterImage& image = entity.get<kind_index(EntityKind::RasterImage)>();
       remap_handle(map, image.image_def_handle);
       remap_handle(map, image.image_def_reactor_handle);
       break;
     }
     case EntityKind::Wipeout: {
-      Wipeout& wipeout = std::get<kind_index(EntityKind::Wipeout)>(entity);
+      Wipeout& wipeout = entity.get<kind_index(EntityKind::Wipeout)>();
       remap_handle(map, wipeout.image_def_handle);
       remap_handle(map, wipeout.image_def_reactor_handle);
       break;
     }
     case EntityKind::Underlay:
-      remap_handle(map, std::get<kind_index(EntityKind::Underlay)>(entity).definition_handle);
+      remap_handle(map, entity.get<kind_index(EntityKind::Underlay)>().definition_handle);
       break;
     case EntityKind::MLine:
-      remap_handle(map, std::get<kind_index(EntityKind::MLine)>(entity).style_handle);
+      remap_handle(map, entity.get<kind_index(EntityKind::MLine)>().style_handle);
       break;
     case EntityKind::MultiLeader:
-      remap_handle(map, std::get<kind_index(EntityKind::MultiLeader)>(entity).leader_style_handle);
+      remap_handle(map, entity.get<kind_index(EntityKind::MultiLeader)>().leader_style_handle);
       break;
     case EntityKind::Table:
-      remap_handle(map, std::get<kind_index(EntityKind::Table)>(entity).table_style_handle);
+      remap_handle(map, entity.get<kind_index(EntityKind::Table)>().table_style_handle);
       break;
     case EntityKind::Viewport: {
-      Viewport& viewport = std::get<kind_index(EntityKind::Viewport)>(entity);
+      Viewport& viewport = entity.get<kind_index(EntityKind::Viewport)>();
       remap_handle(map, viewport.background_handle);
       remap_handle(map, viewport.shade_plot_handle);
       remap_handle(map, viewport.visual_style_handle);
@@ -202,13 +205,13 @@ void remap_entity(const HandleMap& map, Entity& entity) {
       break;
     }
     case EntityKind::SectionLine: {
-      SectionLine& line = std::get<kind_index(EntityKind::SectionLine)>(entity);
+      SectionLine& line = entity.get<kind_index(EntityKind::SectionLine)>();
       remap_handle(map, line.first_handle);
       remap_handle(map, line.second_handle);
       break;
     }
     case EntityKind::DrawingView: {
-      DrawingView& view = std::get<kind_index(EntityKind::DrawingView)>(entity);
+      DrawingView& view = entity.get<kind_index(EntityKind::DrawingView)>();
       remap_handle(map, view.first_handle);
       remap_handle(map, view.second_handle);
       break;
@@ -216,7 +219,7 @@ void remap_entity(const HandleMap& map, Entity& entity) {
     case EntityKind::ExtendedEntity: {
       // Proxy entities refer to objects through their handle list. The registered-class proxy
       // (kind 88) keeps no decoded payload yet; its handles are rewritten here once it does.
-      ExtendedEntity& extended = std::get<kind_index(EntityKind::ExtendedEntity)>(entity);
+      ExtendedEntity& extended = entity.get<kind_index(EntityKind::ExtendedEntity)>();
       if (ProxyEntityData* proxy = std::get_if<ProxyEntityData>(&extended.data)) {
         for (ProxyObjectReference& reference : proxy->object_references) remap_handle(map, reference.handle);
       }
@@ -333,7 +336,7 @@ void renumber_repeated_entities(Document& doc) {
       fresh[j] = *n;
       Entity& entity = make_entity_mut(doc.entities[entity_positions[j]]);
       entity.as_ops().set_handle(*n);
-      if (Insert* insert = std::get_if<kind_index(EntityKind::Insert)>(&entity)) {
+      if (Insert* insert = entity.get_if<kind_index(EntityKind::Insert)>()) {
         for (Attribute& attribute : insert->attributes) {
           if (attribute.common.owner == h) attribute.common.owner = *n;
         }
@@ -381,7 +384,7 @@ void Document::resolve_references() {
   };
   for (const SharedEntity& element : entities) {
     raise(element->common().handle);
-    if (const Insert* insert = std::get_if<kind_index(EntityKind::Insert)>(element.get())) {
+    if (const Insert* insert = element->get_if<kind_index(EntityKind::Insert)>()) {
       for (const Attribute& attribute : insert->attributes) raise(attribute.common.handle);
     }
   }
@@ -485,13 +488,13 @@ void Document::resolve_references() {
     std::unordered_set<Handle> dictionaries_of_kept_records;
     for (const SharedEntity& element : entities) {
       const EntityCommon& c = element->common();
-      if (handle_map.contains(c.handle) && c.xdictionary) dictionaries_of_kept_records.insert(*c.xdictionary);
+      if (handle_map.contains(c.handle) && c.xdictionary()) dictionaries_of_kept_records.insert(*c.xdictionary());
     }
     for (const auto& [record, dictionary] : record_xdictionaries) {
       if (handle_map.contains(record)) dictionaries_of_kept_records.insert(dictionary);
     }
     const ObjectRemap object_remap{handle_map, dictionaries_of_kept_records};
-    for (auto& [key, object] : objects) std::visit(object_remap, object);
+    for (auto& [key, object] : objects) visit_object_record(object, object_remap);
 
     // 10. Indexes keyed by object handle.
     for (const auto& [k, n] : renumbered) {
@@ -578,11 +581,11 @@ void Document::resolve_references() {
   }
   if (!image_paths.empty()) {
     for (SharedEntity& element : entities) {
-      const RasterImage* image = std::get_if<kind_index(EntityKind::RasterImage)>(element.get());
+      const RasterImage* image = element->get_if<kind_index(EntityKind::RasterImage)>();
       if (image == nullptr || !image->image_name.empty() || !image->image_def_handle) continue;
       const auto it = image_paths.find(*image->image_def_handle);
       if (it == image_paths.end()) continue;
-      std::get<kind_index(EntityKind::RasterImage)>(make_entity_mut(element)).image_name = *it->second;
+      (make_entity_mut(element)).get<kind_index(EntityKind::RasterImage)>().image_name = *it->second;
     }
   }
 

@@ -19,7 +19,7 @@ struct Insert {
   EntityCommon common;
   std::optional<Handle> view_rep_handle;  // of an AcDbViewRepBlockReference
   std::optional<Handle> spare_handle;
-  std::string block_name;
+  Name block_name;
   std::vector<Attribute> attributes;  // in file order
   Vector3 insertion_point;
   double x_scale = 1.0;

@@ -54,4 +54,22 @@ class Box {
   std::unique_ptr<T> ptr_;
 };
 
+// The record inside a variant slot that holds it either by value or in a Box.
+template <class R>
+R& unbox(R& record) {
+  return record;
+}
+template <class R>
+const R& unbox(const R& record) {
+  return record;
+}
+template <class R>
+R& unbox(Box<R>& box) {
+  return *box;
+}
+template <class R>
+const R& unbox(const Box<R>& box) {
+  return *box;
+}
+
 }  // namespace korvidan

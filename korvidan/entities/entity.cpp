@@ -26,16 +26,25 @@ static_assert(std::is_nothrow_move_constructible_v<EntityVariant> && std::is_not
 
 Entity::Entity() = default;
 
-template <class R>
-  requires is_single_kind_record<R>
-Entity::Entity(const R& record) : EntityVariant(record) {}
+// The budgets that keep a drawing small in memory: an entity of a small kind needs no allocation
+// beyond its shared record, and the common data of every entity stays small.
+#if defined(__x86_64__) || defined(_M_X64)
+static_assert(sizeof(Entity) <= 256, "a kind held by value has outgrown the entity budget; box it");
+static_assert(sizeof(EntityCommon) <= 128, "the common data has outgrown its budget");
+#endif
 
 template <class R>
   requires is_single_kind_record<R>
-Entity::Entity(R&& record) : EntityVariant(std::move(record)) {}
+Entity::Entity(const R& record) : EntityVariant(std::in_place_index<kind_index_of<R>>, EntitySlot<R>(record)) {}
+
+template <class R>
+  requires is_single_kind_record<R>
+Entity::Entity(R&& record)
+    : EntityVariant(std::in_place_index<kind_index_of<R>>, EntitySlot<R>(std::move(record))) {}
 
 template <std::size_t I>
-Entity::Entity(std::in_place_index_t<I> kind, EntityRecord<I>&& record) : EntityVariant(kind, std::move(record)) {}
+Entity::Entity(std::in_place_index_t<I> kind, EntityRecord<I>&& record)
+    : EntityVariant(kind, EntitySlot<EntityRecord<I>>(std::move(record))) {}
 
 // Each constructor is instantiated here once per kind; other files only call them.
 #define KORVIDAN_ENTITY_FROM_RECORD(R) \
@@ -149,12 +158,12 @@ Entity& Entity::operator=(Entity&& other) noexcept = default;
 Entity::~Entity() = default;
 
 const EntityCommon& Entity::common() const {
-  return std::visit([](const auto& record) -> const EntityCommon& { return common_of(record); },
+  return std::visit([](const auto& slot) -> const EntityCommon& { return common_of(unbox(slot)); },
                     static_cast<const EntityVariant&>(*this));
 }
 
 EntityCommon& Entity::common_mut() {
-  return std::visit([](auto& record) -> EntityCommon& { return common_of(record); },
+  return std::visit([](auto& slot) -> EntityCommon& { return common_of(unbox(slot)); },
                     static_cast<EntityVariant&>(*this));
 }
 

@@ -8,9 +8,11 @@
 #include <cstdint>
 #include <type_traits>
 #include <utility>
+#include <tuple>
 #include <variant>
 
 #include "korvidan/entities/blocks.h"
+#include "korvidan/entities/box.h"
 #include "korvidan/entities/curves.h"
 #include "korvidan/entities/dimension.h"
 #include "korvidan/entities/drawing_views.h"
@@ -91,28 +93,63 @@ constexpr std::size_t kind_index(EntityKind kind) {
   return static_cast<std::size_t>(kind);
 }
 
-using EntityVariant =
-    std::variant<Point, Line, Circle, Arc, Ellipse, Polyline, Polyline2D, Polyline3D, LwPolyline, Text, MText,
-                 Spline, Helix, Dimension, Hatch, Solid, Face3D, Insert, Block, BlockEnd, Ray, Ray, Viewport,
-                 AttributeDefinition, Attribute, Leader, MultiLeader, MLine, Mesh, RasterImage, Solid3D,
-                 Solid3D, Solid3D, Surface, Table, Tolerance, PolyfaceMesh, Wipeout, Shape, Underlay,
-                 SequenceEnd, Ole2Frame, PolygonMesh, Light, SectionLine, DrawingView, ExtendedEntity,
-                 UnknownEntity>;
+// The record types of the kinds, by kind index (a type list; never made).
+using EntityRecords =
+    std::tuple<Point, Line, Circle, Arc, Ellipse, Polyline, Polyline2D, Polyline3D, LwPolyline, Text, MText,
+               Spline, Helix, Dimension, Hatch, Solid, Face3D, Insert, Block, BlockEnd, Ray, Ray, Viewport,
+               AttributeDefinition, Attribute, Leader, MultiLeader, MLine, Mesh, RasterImage, Solid3D, Solid3D,
+               Solid3D, Surface, Table, Tolerance, PolyfaceMesh, Wipeout, Shape, Underlay, SequenceEnd,
+               Ole2Frame, PolygonMesh, Light, SectionLine, DrawingView, ExtendedEntity, UnknownEntity>;
+
+// The record type of kind index I.
+template <std::size_t I>
+using EntityRecord = std::tuple_element_t<I, EntityRecords>;
+
+// Kinds held in a Box inside the entity: the big ones and the rare ones. Every other kind is held by
+// value, which keeps an entity at most 256 bytes (see the guard in entity.cpp).
+template <class R>
+inline constexpr bool is_boxed_record =
+    std::is_same_v<R, MText> || std::is_same_v<R, Spline> || std::is_same_v<R, Helix> ||
+    std::is_same_v<R, Dimension> || std::is_same_v<R, Hatch> || std::is_same_v<R, Viewport> ||
+    std::is_same_v<R, AttributeDefinition> || std::is_same_v<R, Attribute> || std::is_same_v<R, Leader> ||
+    std::is_same_v<R, MultiLeader> || std::is_same_v<R, RasterImage> || std::is_same_v<R, Solid3D> ||
+    std::is_same_v<R, Surface> || std::is_same_v<R, Table> || std::is_same_v<R, Wipeout> ||
+    std::is_same_v<R, Underlay> || std::is_same_v<R, Ole2Frame> || std::is_same_v<R, Light> ||
+    std::is_same_v<R, SectionLine> || std::is_same_v<R, DrawingView> || std::is_same_v<R, ExtendedEntity> ||
+    std::is_same_v<R, UnknownEntity>;
+
+// What the variant holds for a record: the record itself, or a Box of it (never null, except in an
+// entity that was moved from).
+template <class R>
+using EntitySlot = std::conditional_t<is_boxed_record<R>, Box<R>, R>;
+
+template <class Records>
+struct EntityVariantOf;
+template <class... R>
+struct EntityVariantOf<std::tuple<R...>> {
+  using type = std::variant<EntitySlot<R>...>;
+};
+using EntityVariant = EntityVariantOf<EntityRecords>::type;
 
 static_assert(std::variant_size_v<EntityVariant> == kEntityKindCount);
 
 template <class E>
 class BoundEntityOps;  // entity_ops.h
 
-// The record type of kind index I.
-template <std::size_t I>
-using EntityRecord = std::variant_alternative_t<I, EntityVariant>;
-
 // True for a record type that belongs to exactly one kind, so that the record alone says the kind
 // (not Ray or Solid3D, which make_entity builds with their kind).
 template <class R>
 inline constexpr bool is_single_kind_record = []<std::size_t... I>(std::index_sequence<I...>) {
   return ((std::is_same_v<R, EntityRecord<I>> ? 1 : 0) + ...) == 1;
+}(std::make_index_sequence<kEntityKindCount>{});
+
+// The kind index of a single-kind record.
+template <class R>
+  requires is_single_kind_record<R>
+inline constexpr std::size_t kind_index_of = []<std::size_t... I>(std::index_sequence<I...>) {
+  std::size_t index = 0;
+  ((std::is_same_v<R, EntityRecord<I>> ? (index = I, 0) : 0), ...);
+  return index;
 }(std::make_index_sequence<kEntityKindCount>{});
 
 struct Entity : EntityVariant {
@@ -142,6 +179,60 @@ struct Entity : EntityVariant {
   ~Entity();
 
   EntityKind kind() const { return static_cast<EntityKind>(index()); }
+
+  // The record of kind index I, or null when the entity is of another kind. Boxed kinds are
+  // reached the same way as the others.
+  template <std::size_t I>
+  EntityRecord<I>* get_if() noexcept {
+    auto* slot = std::get_if<I>(static_cast<EntityVariant*>(this));
+    if constexpr (is_boxed_record<EntityRecord<I>>) {
+      return slot ? slot->get() : nullptr;
+    } else {
+      return slot;
+    }
+  }
+  template <std::size_t I>
+  const EntityRecord<I>* get_if() const noexcept {
+    return const_cast<Entity*>(this)->get_if<I>();
+  }
+  // The same by record type, for the records that belong to one kind.
+  template <class R>
+    requires is_single_kind_record<R>
+  R* get_if() noexcept {
+    return get_if<kind_index_of<R>>();
+  }
+  template <class R>
+    requires is_single_kind_record<R>
+  const R* get_if() const noexcept {
+    return get_if<kind_index_of<R>>();
+  }
+  // The record of kind index I (or of type R); std::bad_variant_access when the entity is of another
+  // kind, as std::get.
+  template <std::size_t I>
+  EntityRecord<I>& get() {
+    return unbox(std::get<I>(static_cast<EntityVariant&>(*this)));
+  }
+  template <std::size_t I>
+  const EntityRecord<I>& get() const {
+    return unbox(std::get<I>(static_cast<const EntityVariant&>(*this)));
+  }
+  template <class R>
+    requires is_single_kind_record<R>
+  R& get() {
+    return get<kind_index_of<R>>();
+  }
+  template <class R>
+    requires is_single_kind_record<R>
+  const R& get() const {
+    return get<kind_index_of<R>>();
+  }
+  // True when the entity holds a record of type R (for Ray and Solid3D, of any of their kinds).
+  template <class R>
+  bool holds() const noexcept {
+    return [this]<std::size_t... I>(std::index_sequence<I...>) {
+      return ((std::is_same_v<R, EntityRecord<I>> && index() == I) || ...);
+    }(std::make_index_sequence<kEntityKindCount>{});
+  }
 
   // The common data: for a Dimension that of its current dimension kind's record, for every other
   // kind the one at the start of its record.

@@ -7,7 +7,9 @@
 #include <string>
 #include <vector>
 
+#include "korvidan/entities/box.h"
 #include "korvidan/entities/extended_data.h"
+#include "korvidan/entities/name.h"
 #include "korvidan/support/error.h"
 
 namespace korvidan {
@@ -67,26 +69,9 @@ struct LineWeight {
   friend constexpr bool operator==(const LineWeight&, const LineWeight&) = default;
 };
 
-// The common part of every entity record. The defaults are those of a freshly made record of any
-// kind; readers overwrite what the file holds.
-struct EntityCommon {
-  Handle handle = 0;  // 0: not yet assigned
-  Handle owner = 0;   // 0: none
-  std::string layer = "0";
-  std::string linetype;  // empty: by layer
-  double linetype_scale = 1.0;
-  EntityColor color;
-  LineWeight line_weight;
-  uint8_t transparency = 0;  // 0 opaque .. 255
-  bool invisible = false;
-  // The space of the entity: 0 owner given, 1 paper space, 2 model space; none when a DXF record
-  // did not say.
-  std::optional<uint8_t> entity_mode;
-  bool has_binary_data = false;  // the ACIS data lies in the drawing's data-storage section
-  uint8_t material_flags = 0;
-  uint8_t shadow_flags = 0;  // stored unchanged; nothing in the library gives it a meaning
-  uint8_t plot_style_flags = 0;
-  std::optional<Handle> linetype_handle;
+// The members of the common data that almost every entity leaves empty. EntityCommon keeps them in
+// one boxed record, allocated only while one of them holds something.
+struct EntityCommonExtras {
   std::optional<Handle> xdictionary;
   std::optional<Handle> color_handle;
   std::optional<Handle> full_visual_style;
@@ -100,7 +85,102 @@ struct EntityCommon {
   std::optional<std::string> color_name;
   std::optional<std::vector<uint8_t>> graphics_data;  // proxy graphics of a DWG record
 
-  friend bool operator==(const EntityCommon&, const EntityCommon&) = default;
+  bool empty() const;
+
+  friend bool operator==(const EntityCommonExtras&, const EntityCommonExtras&) = default;
+};
+
+// The common part of every entity record. The defaults are those of a freshly made record of any
+// kind; readers overwrite what the file holds.
+//
+// What nearly every entity has is kept in line: handle, owner, layer, linetype, linetype scale,
+// colour, line weight, transparency, the flags and the linetype handle. The members that are empty
+// in almost every entity (extension dictionary, reactors, extended data and its raw blocks, colour
+// name, proxy graphics, the colour-book, visual-style, material and plot-style handles) are reached
+// through the accessors below, named after the fields; they live in a box that stays null while all
+// of them are empty, so an ordinary entity pays one pointer for them.
+struct EntityCommon {
+  Handle handle = 0;  // 0: not yet assigned
+  Handle owner = 0;   // 0: none
+  Name layer = "0";
+  Name linetype;  // empty: by layer
+  double linetype_scale = 1.0;
+
+ private:
+  Handle linetype_handle_ = 0;
+  Box<EntityCommonExtras> extras_;
+
+ public:
+  EntityColor color;
+  LineWeight line_weight;
+  uint8_t transparency = 0;  // 0 opaque .. 255
+  bool invisible = false;
+  // The space of the entity: 0 owner given, 1 paper space, 2 model space; none when a DXF record
+  // did not say.
+  std::optional<uint8_t> entity_mode;
+  bool has_binary_data = false;  // the ACIS data lies in the drawing's data-storage section
+  uint8_t material_flags = 0;
+  uint8_t shadow_flags = 0;  // stored unchanged; nothing in the library gives it a meaning
+  uint8_t plot_style_flags = 0;
+
+ private:
+  bool has_linetype_handle_ = false;
+
+ public:
+  // DWG: the LTYPE record's handle when the linetype flags say so.
+  std::optional<Handle> linetype_handle() const {
+    return has_linetype_handle_ ? std::optional<Handle>(linetype_handle_) : std::nullopt;
+  }
+  void set_linetype_handle(std::optional<Handle> handle) {
+    has_linetype_handle_ = handle.has_value();
+    linetype_handle_ = handle.value_or(0);
+  }
+
+  // The rarely filled members. Each getter gives the field's value (none or empty while the box is
+  // null); each setter stores it, and the box is dropped again once every member is empty.
+  std::optional<Handle> xdictionary() const { return extras_ ? extras_->xdictionary : std::nullopt; }
+  std::optional<Handle> color_handle() const { return extras_ ? extras_->color_handle : std::nullopt; }
+  std::optional<Handle> full_visual_style() const { return extras_ ? extras_->full_visual_style : std::nullopt; }
+  std::optional<Handle> face_visual_style() const { return extras_ ? extras_->face_visual_style : std::nullopt; }
+  std::optional<Handle> edge_visual_style() const { return extras_ ? extras_->edge_visual_style : std::nullopt; }
+  std::optional<Handle> material() const { return extras_ ? extras_->material : std::nullopt; }
+  std::optional<Handle> plot_style() const { return extras_ ? extras_->plot_style : std::nullopt; }
+  const std::vector<Handle>& reactors() const;
+  const std::vector<ExtendedDataEntry>& extended_data() const;
+  const std::vector<ExtendedDataBlock>& raw_extended_data() const;
+  const std::optional<std::string>& color_name() const;
+  const std::optional<std::vector<uint8_t>>& graphics_data() const;
+
+  void set_xdictionary(std::optional<Handle> value);
+  void set_color_handle(std::optional<Handle> value);
+  void set_full_visual_style(std::optional<Handle> value);
+  void set_face_visual_style(std::optional<Handle> value);
+  void set_edge_visual_style(std::optional<Handle> value);
+  void set_material(std::optional<Handle> value);
+  void set_plot_style(std::optional<Handle> value);
+  void set_reactors(std::vector<Handle> value);
+  void set_extended_data(std::vector<ExtendedDataEntry> value);
+  void set_raw_extended_data(std::vector<ExtendedDataBlock> value);
+  void set_color_name(std::optional<std::string> value);
+  void set_graphics_data(std::optional<std::vector<uint8_t>> value);
+
+  // In-place change of the rarely filled members (handle renumbering, appending): `edit` gets the
+  // whole record, allocated when it was null, and the box is dropped afterwards if all is empty.
+  template <class Edit>
+  void edit_extras(Edit&& edit) {
+    if (!extras_) extras_.emplace(EntityCommonExtras{});
+    edit(*extras_);
+    drop_empty_extras();
+  }
+  // The boxed record, or null while every member in it is empty.
+  const EntityCommonExtras* extras() const { return extras_.get(); }
+
+  // Every field compares, the boxed ones by value (a null box equals one whose members are empty).
+  friend bool operator==(const EntityCommon& a, const EntityCommon& b);
+
+ private:
+  EntityCommonExtras& extras_for_write();
+  void drop_empty_extras();
 };
 
 }  // namespace korvidan

@@ -32,14 +32,14 @@ constexpr std::array<std::string_view, 9> kDimensionTypeNames = {
 // The record of kind I inside an entity; the table of kind I is only ever handed such entities.
 template <std::size_t I>
 const auto& record_of(const Entity& entity) {
-  const auto* record = std::get_if<I>(&static_cast<const EntityVariant&>(entity));
+  const auto* record = entity.get_if<I>();
   check_internal(record != nullptr, "entity operation applied to an entity of another kind");
   return *record;
 }
 
 template <std::size_t I>
 auto& record_of(Entity& entity) {
-  auto* record = std::get_if<I>(&static_cast<EntityVariant&>(entity));
+  auto* record = entity.get_if<I>();
   check_internal(record != nullptr, "entity operation applied to an entity of another kind");
   return *record;
 }
@@ -92,7 +92,7 @@ struct KindSlots {
   static Handle handle(const Entity& e) { return common_of(record_of<I>(e)).handle; }
   static void set_handle(Entity& e, Handle h) { common_of(record_of<I>(e)).handle = h; }
   static std::string_view layer(const Entity& e) { return common_of(record_of<I>(e)).layer; }
-  static void set_layer(Entity& e, std::string name) { common_of(record_of<I>(e)).layer = std::move(name); }
+  static void set_layer(Entity& e, std::string name) { common_of(record_of<I>(e)).layer = Name(name); }
   static EntityColor color(const Entity& e) { return common_of(record_of<I>(e)).color; }
   static void set_color(Entity& e, EntityColor c) { common_of(record_of<I>(e)).color = c; }
   static LineWeight line_weight(const Entity& e) { return common_of(record_of<I>(e)).line_weight; }

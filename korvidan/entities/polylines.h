@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "korvidan/entities/entity_common.h"
+#include "korvidan/entities/name.h"
 #include "korvidan/geometry/vector.h"
 
 namespace korvidan {
@@ -58,7 +59,7 @@ struct Polyline2D {
 
 // A vertex of a 3D polyline; unlike the other polyline vertices it keeps its own layer.
 struct Polyline3DVertex {
-  std::string layer = "0";
+  Name layer = "0";
   Handle handle = 0;
   Vector3 location;  // world
   uint16_t flags = 0;

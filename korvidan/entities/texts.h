@@ -18,7 +18,7 @@ struct Text {
   EntityCommon common;
   std::optional<Vector3> alignment_point;  // absent unless the file gives it
   std::string value;
-  std::string style_name = "Standard";
+  Name style_name = "Standard";
   Vector3 insertion_point;
   double height = 1.0;
   double rotation = 0.0;

@@ -17,16 +17,16 @@ namespace korvidan {
 
 template <std::size_t I>
 struct EntityGeometrySlots {
-  using Record = std::variant_alternative_t<I, EntityVariant>;
+  using Record = EntityRecord<I>;
   static constexpr EntityKind kKind = static_cast<EntityKind>(I);
 
   static const Record& record(const Entity& e) {
-    const Record* r = std::get_if<I>(&static_cast<const EntityVariant&>(e));
+    const Record* r = e.template get_if<I>();
     check_internal(r != nullptr, "entity operation applied to an entity of another kind");
     return *r;
   }
   static Record& record(Entity& e) {
-    Record* r = std::get_if<I>(&static_cast<EntityVariant&>(e));
+    Record* r = e.template get_if<I>();
     check_internal(r != nullptr, "entity operation applied to an entity of another kind");
     return *r;
   }

@@ -320,7 +320,7 @@ void Entity::translate(Vector3 offset) {
   // The document's pass that makes block geometry relative to its base point leaves section lines
   // and drawing views where they are; their own translate operation moves them.
   if (kind() == EntityKind::SectionLine || kind() == EntityKind::DrawingView) return;
-  std::visit([&](auto& record) { apply_offset(record, offset); }, static_cast<EntityVariant&>(*this));
+  std::visit([&](auto& slot) { apply_offset(unbox(slot), offset); }, static_cast<EntityVariant&>(*this));
 }
 
 }  // namespace korvidan

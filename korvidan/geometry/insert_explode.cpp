@@ -83,13 +83,13 @@ Arc arc_under(const Arc& arc, const Matrix4& m) {
 }
 
 Entity emit(const Entity& source, const Matrix4& m, bool uniform_xy) {
-  if (const Circle* circle = std::get_if<kind_index(EntityKind::Circle)>(&source)) {
+  if (const Circle* circle = source.get_if<kind_index(EntityKind::Circle)>()) {
     Ellipse e =
         ellipse_of(circle->common, circle->center, circle->radius, circle->normal, 0.0, 2 * std::numbers::pi);
     transform_ellipse(e, m);
     return Entity{std::move(e)};
   }
-  if (const Arc* arc = std::get_if<kind_index(EntityKind::Arc)>(&source)) {
+  if (const Arc* arc = source.get_if<kind_index(EntityKind::Arc)>()) {
     if (uniform_xy) return Entity{arc_under(*arc, m)};
     Ellipse e =
         ellipse_of(arc->common, arc->center, arc->radius, arc->normal, arc->start_angle, arc->end_angle);

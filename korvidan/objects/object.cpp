@@ -17,4 +17,16 @@ Object& Object::operator=(const Object& other) {
 Object& Object::operator=(Object&& other) noexcept = default;
 Object::~Object() = default;
 
+#if defined(__x86_64__) || defined(_M_X64)
+static_assert(sizeof(Object) <= 168, "an object kind held by value has outgrown the budget; box it");
+#endif
+
+Handle object_handle(const Object& object) {
+  return visit_object_record(object, [](const auto& record) { return record.handle; });
+}
+
+void set_object_handle(Object& object, Handle handle) {
+  visit_object_record(object, [handle](auto& record) { record.handle = handle; });
+}
+
 }  // namespace korvidan

@@ -213,7 +213,7 @@ TEST(DocumentDefaults, ObjectsAreTheDictionaryTreeWithItsStyles) {
   mline.owner = 33;
   EXPECT_EQ(std::get<MLineStyle>(*doc.object(42)), mline);
 
-  const auto& mleader = std::get<MLeaderStyle>(*doc.object(43));
+  const auto& mleader = (*doc.object(43)).get<MLeaderStyle>();
   EXPECT_EQ(mleader.owner, 40u);
   EXPECT_EQ(mleader.text_style_handle, 20u);
   EXPECT_EQ(mleader.name, "Standard");
@@ -224,7 +224,7 @@ TEST(DocumentDefaults, ObjectsAreTheDictionaryTreeWithItsStyles) {
   EXPECT_EQ(mleader.break_gap, 0.125);
   EXPECT_FALSE(mleader.spare_handle1 || mleader.spare_handle2 || mleader.spare_handle3);
 
-  const auto& table = std::get<TableStyle>(*doc.object(44));
+  const auto& table = (*doc.object(44)).get<TableStyle>();
   EXPECT_EQ(table.owner, 41u);
   EXPECT_EQ(table.name, "Standard");
   for (const TableCellStyle& cell : table.cell_styles) {
@@ -232,13 +232,13 @@ TEST(DocumentDefaults, ObjectsAreTheDictionaryTreeWithItsStyles) {
     EXPECT_EQ(cell.text_style_handle, 20u);
   }
 
-  const auto& model = std::get<Layout>(*doc.object(45));
+  const auto& model = (*doc.object(45)).get<Layout>();
   EXPECT_EQ(model.name, "Model");
   EXPECT_EQ(model.owner, 34u);
   EXPECT_EQ(model.block_record_handle, 21u);
   EXPECT_EQ(model.layout_flags, 1);
   EXPECT_EQ(model.tab_order, 0);
-  const auto& layout1 = std::get<Layout>(*doc.object(46));
+  const auto& layout1 = (*doc.object(46)).get<Layout>();
   EXPECT_EQ(layout1.name, "Layout1");
   EXPECT_EQ(layout1.block_record_handle, 24u);
   EXPECT_EQ(layout1.layout_flags, 0);

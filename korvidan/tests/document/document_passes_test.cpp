@@ -35,7 +35,7 @@ TEST(ObjectPasses, XRecordTakesTheLastNameInHandleThenNameOrder) {
 
   doc.normalize_object_entries();
   EXPECT_EQ(std::get<XRecord>(*doc.object(kBase + 1)).name, "B");
-  EXPECT_EQ(std::get<Layout>(*doc.object(kBase + 2)).name, "Sheet");
+  EXPECT_EQ((*doc.object(kBase + 2)).get<Layout>().name, "Sheet");
 
   doc.normalize_object_entries();  // a second run changes nothing
   EXPECT_EQ(std::get<XRecord>(*doc.object(kBase + 1)).name, "B");

@@ -253,7 +253,7 @@ TEST(HandleRepair, LayoutShadePlotHandleTexts) {
       {333, "20"}, {333, "+20"}, {333, "-20"}, {333, "2G"}, {333, "10000000000000020"}, {1, "20"}};
   put(doc, layout);
   doc.resolve_references();
-  const auto& groups = *std::get<Layout>(*doc.object(0x60)).plot_setting_groups;
+  const auto& groups = *(*doc.object(0x60)).get<Layout>().plot_setting_groups;
   const char* want[] = {"100", "100", "-20", "2G", "10000000000000020", "20"};
   for (std::size_t i = 0; i < groups.size(); ++i) EXPECT_EQ(groups[i].second, want[i]) << i;
 }
@@ -272,7 +272,7 @@ TEST(HandleRepair, ImagePathsFromTheirDefinitions) {
   put_raw(doc, image(0x811, "own.png", 0x800));
   put_raw(doc, image(0x812, "", 0x801));
   doc.resolve_references();
-  const auto name = [&](Handle h) { return std::get<RasterImage>(*doc.entity(h)).image_name; };
+  const auto name = [&](Handle h) { return (*doc.entity(h)).get<RasterImage>().image_name; };
   EXPECT_EQ(name(0x810), "plan.png");
   EXPECT_EQ(name(0x811), "own.png");
   EXPECT_EQ(name(0x812), "");
@@ -340,7 +340,7 @@ TEST(HandleRepair, ReferencesFollowTheMovedObjectOnly) {
   EXPECT_EQ(std::get<Handle>(doc.extended_data_index.at(0x930)[0].values[0]), moved);
   EXPECT_EQ(doc.record_xdictionaries.at(0x950), moved);
   EXPECT_EQ(doc.header.group_dictionary_handle, moved);
-  EXPECT_EQ(std::get<Layout>(*doc.object(0x940)).block_record_handle, model);
+  EXPECT_EQ((*doc.object(0x940)).get<Layout>().block_record_handle, model);
   EXPECT_EQ(std::get<DictionaryVar>(*doc.object(0x960)).owner_handle, moved);
   EXPECT_EQ(std::get<UnknownObject>(*doc.object(0x970)).owner, moved);
 }
@@ -383,7 +383,7 @@ TEST(HandleRepair, TableContentReferencesToObjectsFollowThem) {
   put(doc, content);
 
   doc.resolve_references();
-  const TableContent& t = std::get<TableContent>(*doc.object(0x70));
+  const TableContent& t = (*doc.object(0x70)).get<TableContent>();
   EXPECT_EQ(t.owner, 0x101u);
   EXPECT_EQ(t.reactors, (std::vector<Handle>{0x100, 0x60}));
   EXPECT_EQ(t.xdictionary, 0x101u);

@@ -72,7 +72,7 @@ Dumps dumps_of(Document& document) {
   dumps.based = dump_document(document);
   for (const SharedEntity& entity : document.entities) {
     if (entity->kind() != EntityKind::Insert) continue;
-    const Insert& insert = std::get<kind_index(EntityKind::Insert)>(static_cast<const EntityVariant&>(*entity));
+    const Insert& insert = (static_cast<const EntityVariant&>(*entity)).get<kind_index(EntityKind::Insert)>();
     for (const Entity& copy : explode_insert(document, insert).entities) {
       dumps.exploded += dump_entity(copy);
       dumps.exploded += '\n';

@@ -38,7 +38,7 @@ const MText& mtext_after_pass(std::vector<ExtendedDataEntry> data, uint32_t own_
   mtext.common.extended_data = std::move(data);
   EXPECT_TRUE(document.add_entity(Entity(std::move(mtext))).has_value());
   apply_mtext_roundtrip_xdata(document);
-  return std::get<MText>(*document.entity(kText));
+  return (*document.entity(kText)).get<MText>();
 }
 
 struct MTextCase {
@@ -160,7 +160,7 @@ class HatchRoundTrip : public ::testing::Test {
   }
   const Hatch& hatch_after_pass() {
     apply_roundtrip_xrecords(document);
-    return std::get<Hatch>(*document.entity(kHatch));
+    return (*document.entity(kHatch)).get<Hatch>();
   }
   static std::vector<uint8_t> bytes(std::string_view s) { return {s.begin(), s.end()}; }
 
@@ -210,12 +210,12 @@ TEST_F(HatchRoundTrip, NothingChangesWithoutTheWholeShape) {
 
   document = Document();
   add_hatch(1, 2);
-  std::get<Hatch>(*document.entity_mut(kHatch)).common.extended_data.pop_back();  // no second colour
+  (*document.entity_mut(kHatch)).get<Hatch>().common.extended_data.pop_back();  // no second colour
   EXPECT_FALSE(hatch_after_pass().is_gradient);
 
   document = Document();
   add_hatch(1, 2);
-  std::get<Hatch>(*document.entity_mut(kHatch)).solid_fill = false;
+  (*document.entity_mut(kHatch)).get<Hatch>().solid_fill = false;
   EXPECT_FALSE(hatch_after_pass().is_gradient);
 
   document = Document();

@@ -238,7 +238,7 @@ TEST(DxfReaderTest, AcdsDataReachesSolids) {
                                                               .add(320, "40")
                                                               .end_section());
   ASSERT_TRUE(read_acds_section(reader, document));
-  const Solid3D& read = std::get<kind_index(EntityKind::Solid3D)>(*document.entity(0x40));
+  const Solid3D& read = (*document.entity(0x40)).get<kind_index(EntityKind::Solid3D)>();
   EXPECT_EQ(read.acis.sab_bytes, (std::vector<uint8_t>{0x0A, 0x0B, 0x0C}));
   EXPECT_TRUE(read.acis.is_binary);
   EXPECT_EQ(read.acis.format_version, 2);
@@ -274,11 +274,11 @@ TEST(DxfReaderTest, AcdsDataPlacesTheSolid) {
   groups.end_section();
   DxfCodeReader reader = orvane::testing::dxf_code_reader(groups);
   ASSERT_TRUE(read_acds_section(reader, document));
-  const Solid3D& read = std::get<kind_index(EntityKind::Region)>(*document.entity(0x50));
+  const Solid3D& read = (*document.entity(0x50)).get<kind_index(EntityKind::Region)>();
   const std::optional<Vector3> center = acis_points_center(read.acis);
   ASSERT_TRUE(center) << "the model has a point";
   EXPECT_EQ(read.reference_point, *center);
-  const Surface& placed = std::get<Surface>(*document.entity(0x51));
+  const Surface& placed = (*document.entity(0x51)).get<Surface>();
   EXPECT_TRUE(placed.acis.is_binary);
   EXPECT_EQ(placed.acis.sab_bytes, read.acis.sab_bytes);
   EXPECT_EQ(placed.reference_point, (Vector3{9, 9, 9})) << "a surface keeps its point";
@@ -292,7 +292,7 @@ TEST(DxfReaderTest, ReadErrorsInAcdsDataChangeNothing) {
   DxfCodeReader reader = DxfCodeReader::text(
       orvane::testing::to_bytes("0\nACDSRECORD\n320\n40\n2\nASM_Data\n310\n0A0B\n0\nACDSRECORD\nzz\n"));
   ASSERT_FALSE(read_acds_section(reader, document));
-  EXPECT_TRUE(std::get<kind_index(EntityKind::Solid3D)>(*document.entity(0x40)).acis.sab_bytes.empty());
+  EXPECT_TRUE((*document.entity(0x40)).get<kind_index(EntityKind::Solid3D)>().acis.sab_bytes.empty());
 }
 
 // Drawings of AC1015 and older keep MTEXT backgrounds in extended data; the read moves them back.
@@ -319,7 +319,7 @@ TEST(DxfReaderTest, OldDrawingsGetTheirRoundTripValuesBack) {
     ASSERT_TRUE(read) << read.error().to_string();
     const Entity* entity = read->document.entity(0x2A);
     ASSERT_NE(entity, nullptr);
-    const MText& mtext = std::get<MText>(*entity);
+    const MText& mtext = (*entity).get<MText>();
     const bool old = std::string_view(version) == "AC1015";
     EXPECT_EQ(mtext.background_flags, old ? 1u : 0u);
     EXPECT_EQ(mtext.background_scale, old ? 2.0 : MText().background_scale);

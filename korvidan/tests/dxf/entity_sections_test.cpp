@@ -51,7 +51,7 @@ bool has_note_starting(const DxfReadOutcome& outcome, std::string_view prefix) {
 }
 
 std::string class_name_of(const Entity& entity) {
-  return std::get<kind_index(EntityKind::UnknownEntity)>(entity).class_name;
+  return entity.get<kind_index(EntityKind::UnknownEntity)>().class_name;
 }
 
 TEST(EntitiesSectionTest, NamesChooseTheirReaders) {
@@ -132,7 +132,7 @@ TEST(EntitiesSectionTest, EntitiesGetHandlesAndModelSpace) {
   ASSERT_EQ(entities.size(), 3u);
   EXPECT_EQ(entities[0]->common().handle, 0x4A0u);
   EXPECT_GT(entities[1]->common().handle, 0x4A0u) << "handles handed out follow the highest read";
-  const Insert& insert = std::get<kind_index(EntityKind::Insert)>(*entities[2]);
+  const Insert& insert = (*entities[2]).get<kind_index(EntityKind::Insert)>();
   ASSERT_EQ(insert.attributes.size(), 1u);
   EXPECT_NE(insert.attributes[0].common.handle, 0u);
   const BlockRecord* model = outcome.document.block_record("*Model_Space");
@@ -157,11 +157,11 @@ TEST(EntitiesSectionTest, BothBinaryFormsReadTheSame) {
                                                  form);
     const std::vector<const Entity*> entities = added_entities(outcome);
     ASSERT_EQ(entities.size(), 2u);
-    const LwPolyline& p = std::get<kind_index(EntityKind::LwPolyline)>(*entities[0]);
+    const LwPolyline& p = (*entities[0]).get<kind_index(EntityKind::LwPolyline)>();
     ASSERT_EQ(p.vertices.size(), 2u);
     EXPECT_TRUE(p.closed);
     EXPECT_DOUBLE_EQ(p.vertices[0].bulge, 0.5);
-    const Text& text = std::get<kind_index(EntityKind::Text)>(*entities[1]);
+    const Text& text = (*entities[1]).get<kind_index(EntityKind::Text)>();
     EXPECT_EQ(text.value, "Hello");
     EXPECT_DOUBLE_EQ(text.height, 2.5);
   }
@@ -325,7 +325,7 @@ TEST(BlocksSectionTest, BasePointPlacesTheBlockContents) {
 
   // Relative to the base point, the block's line starts one unit right and one up of it.
   outcome.document.apply_block_base_points();
-  const Line& line = std::get<kind_index(EntityKind::Line)>(*outcome.document.entity(line_handle));
+  const Line& line = (*outcome.document.entity(line_handle)).get<kind_index(EntityKind::Line)>();
   EXPECT_DOUBLE_EQ(line.start.x, 1);
   EXPECT_DOUBLE_EQ(line.start.y, 1);
   EXPECT_DOUBLE_EQ(line.end.x, 2);
@@ -377,7 +377,7 @@ TEST(BlocksSectionTest, TheSpacesUnderTheNamesOfOtherWriters) {
   EXPECT_EQ(other->block_entity_handle, 0xA22u);
 
   document.apply_block_base_points();
-  EXPECT_EQ(std::get<kind_index(EntityKind::Line)>(*document.entity(0x30)).start, (Vector3{10, 10, 0}))
+  EXPECT_EQ((*document.entity(0x30)).get<kind_index(EntityKind::Line)>().start, (Vector3{10, 10, 0}))
       << "model space stays where the file put it";
 
   // The oldest drawings have no BLOCK_RECORD table and call the spaces "$MODEL_SPACE" and

@@ -104,10 +104,10 @@ std::vector<Vector3> vertex_locations(const Entity& entity) {
       for (const auto& v : record->vertices) locations.push_back(v.location);
     }
   };
-  take(std::get_if<kind_index(EntityKind::Polyline2D)>(&entity));
-  take(std::get_if<kind_index(EntityKind::Polyline3D)>(&entity));
-  take(std::get_if<kind_index(EntityKind::PolygonMesh)>(&entity));
-  take(std::get_if<kind_index(EntityKind::PolyfaceMesh)>(&entity));
+  take(entity.get_if<kind_index(EntityKind::Polyline2D)>());
+  take(entity.get_if<kind_index(EntityKind::Polyline3D)>());
+  take(entity.get_if<kind_index(EntityKind::PolygonMesh)>());
+  take(entity.get_if<kind_index(EntityKind::PolyfaceMesh)>());
   return locations;
 }
 
@@ -166,7 +166,7 @@ TEST(PolylineReaderTest, KindsFromPolylineAndVertexFlags) {
     for (const Vector3& location : vertex_locations(entity)) xs.push_back(location.x);
     EXPECT_EQ(xs, c.vertex_x);
     if (c.kind == EntityKind::PolyfaceMesh) {
-      EXPECT_EQ(std::get<kind_index(EntityKind::PolyfaceMesh)>(entity).faces.size(), c.faces);
+      EXPECT_EQ(entity.get<kind_index(EntityKind::PolyfaceMesh)>().faces.size(), c.faces);
     }
     EXPECT_EQ(note_texts(notes), c.notes);
   }
@@ -177,7 +177,7 @@ TEST(PolylineReaderTest, PolygonMeshFields) {
   groups = DxfBuilder().add(71, "2").add(72, "1").add(73, "6").add(74, "7").add(75, "6").append(groups);
   const Entity entity = read_poly(groups);
   ASSERT_EQ(entity.kind(), EntityKind::PolygonMesh) << "the mesh flag comes before the 3D flag";
-  const PolygonMesh& mesh = std::get<kind_index(EntityKind::PolygonMesh)>(entity);
+  const PolygonMesh& mesh = entity.get<kind_index(EntityKind::PolygonMesh)>();
   EXPECT_EQ(mesh.m_count, 2);
   EXPECT_EQ(mesh.n_count, 1);
   EXPECT_EQ(mesh.m_density, 6);
@@ -194,7 +194,7 @@ TEST(PolylineReaderTest, PolyfaceVerticesAndFaces) {
   DxfBuilder groups = polyline_groups(64, {192 | 4, 128 | 4});
   const Entity entity = read_poly(groups);
   ASSERT_EQ(entity.kind(), EntityKind::PolyfaceMesh);
-  const PolyfaceMesh& mesh = std::get<kind_index(EntityKind::PolyfaceMesh)>(entity);
+  const PolyfaceMesh& mesh = entity.get<kind_index(EntityKind::PolyfaceMesh)>();
   ASSERT_EQ(mesh.vertices.size(), 1u);
   EXPECT_EQ(mesh.vertices[0].flags, 192) << "the value 4 is cleared";
   ASSERT_EQ(mesh.faces.size(), 1u);
@@ -212,7 +212,7 @@ TEST(PolylineReaderTest, PolyfaceVerticesAndFaces) {
                                         .add(70, "128")
                                         .add(420, "255")
                                         .add(0, "SEQEND"));
-  const PolyfaceMesh& faces = std::get<kind_index(EntityKind::PolyfaceMesh)>(coloured);
+  const PolyfaceMesh& faces = coloured.get<kind_index(EntityKind::PolyfaceMesh)>();
   ASSERT_EQ(faces.faces.size(), 2u);
   EXPECT_EQ(faces.faces[0].color, EntityColor::from_index(5));
   EXPECT_EQ(faces.faces[1].color, EntityColor::from_rgb(0, 0, 255));
@@ -231,7 +231,7 @@ TEST(PolylineReaderTest, Polyline2DWidthsAndCurveType) {
                                       .add(0, "VERTEX")
                                       .add_point(10, 2, 2, 0)
                                       .add(0, "SEQEND"));
-  const Polyline2D& p = std::get<kind_index(EntityKind::Polyline2D)>(entity);
+  const Polyline2D& p = entity.get<kind_index(EntityKind::Polyline2D)>();
   ASSERT_EQ(p.vertices.size(), 2u);
   EXPECT_DOUBLE_EQ(p.vertices[0].start_width, 5);
   EXPECT_DOUBLE_EQ(p.vertices[0].end_width, 2);
@@ -244,7 +244,7 @@ TEST(PolylineReaderTest, Polyline2DWidthsAndCurveType) {
   EXPECT_DOUBLE_EQ(p.thickness, 3);
 
   const Entity plain = read_poly(DxfBuilder().add(40, "1").add(75, "6").add(0, "VERTEX").add(0, "SEQEND"));
-  const Polyline2D& q = std::get<kind_index(EntityKind::Polyline2D)>(plain);
+  const Polyline2D& q = plain.get<kind_index(EntityKind::Polyline2D)>();
   EXPECT_DOUBLE_EQ(q.default_start_width, 1);
   EXPECT_EQ(q.curve_type, 6);
 }
@@ -260,7 +260,7 @@ TEST(PolylineReaderTest, Polyline3DVerticesKeepLayerAndHandle) {
                                       .add_point(10, 1, 2, 3)
                                       .add(70, "32")
                                       .add(0, "SEQEND"));
-  const Polyline3D& p = std::get<kind_index(EntityKind::Polyline3D)>(entity);
+  const Polyline3D& p = entity.get<kind_index(EntityKind::Polyline3D)>();
   EXPECT_TRUE(p.closed);
   EXPECT_EQ(p.normal.y, 1);
   EXPECT_EQ(p.normal.z, 0) << "210 and 220 without 230 give Z 0";
@@ -274,8 +274,8 @@ TEST(PolylineReaderTest, Polyline3DVerticesKeepLayerAndHandle) {
 TEST(PolylineReaderTest, EndsWithoutSeqend) {
   // Straight another record: a polyline without vertices, the record left for the dispatcher.
   const Entity empty = read_poly(DxfBuilder().add(70, "0").add(230, "5"));
-  EXPECT_TRUE(std::get<kind_index(EntityKind::Polyline2D)>(empty).vertices.empty());
-  EXPECT_EQ(std::get<kind_index(EntityKind::Polyline2D)>(empty).normal.z, 1) << "230 alone changes nothing";
+  EXPECT_TRUE(empty.get<kind_index(EntityKind::Polyline2D)>().vertices.empty());
+  EXPECT_EQ(empty.get<kind_index(EntityKind::Polyline2D)>().normal.z, 1) << "230 alone changes nothing";
 
   // The end of the input: what was read is the polyline.
   DxfCodeReader reader = orvane::testing::dxf_code_reader(
@@ -283,7 +283,7 @@ TEST(PolylineReaderTest, EndsWithoutSeqend) {
   ReaderNotes notes;
   Result<Entity> cut = read_polyline(reader, notes);
   ASSERT_TRUE(cut);
-  EXPECT_EQ(std::get<kind_index(EntityKind::Polyline2D)>(*cut).vertices.size(), 2u);
+  EXPECT_EQ((*cut).get<kind_index(EntityKind::Polyline2D)>().vertices.size(), 2u);
 }
 
 TEST(PolylineReaderTest, ADamagedVertexCostsOnlyItself) {

@@ -197,7 +197,7 @@ TEST(TablesSectionTest, BlockRecordsMergeAndMoveTheSpaces) {
   // Layouts that showed the old spaces now show the new ones.
   std::size_t moved = 0;
   for (const auto& [handle, object] : d.objects) {
-    if (const Layout* layout = std::get_if<Layout>(&object)) {
+    if (const Layout* layout = object.get_if<Layout>()) {
       EXPECT_NE(layout->block_record_handle, old_model);
       EXPECT_NE(layout->block_record_handle, old_paper);
       if (layout->block_record_handle == 0x30 || layout->block_record_handle == 0x1E) ++moved;

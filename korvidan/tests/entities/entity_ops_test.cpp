@@ -180,7 +180,7 @@ TEST(EntityOps, SetLayerLeavesTheBoundRecordsOtherFieldsAlone) {
   line.common.linetype = "DASHED";
   Entity e = make_entity<EntityKind::Line>(line);
   e.as_ops().set_layer("A");
-  const Line& after = std::get<kind_index(EntityKind::Line)>(e);
+  const Line& after = e.get<kind_index(EntityKind::Line)>();
   EXPECT_EQ(after.common.layer, "A");
   EXPECT_EQ(after.common.linetype, "DASHED");
   EXPECT_EQ(after.start, (Vector3{1, 2, 3}));
@@ -207,7 +207,7 @@ TEST(EntityOps, AttributesAreAlsoHiddenByTheirOwnFlag) {
 TEST(EntityOps, DimensionCommonDataFollowsItsKind) {
   Entity e = make_entity<EntityKind::Dimension>(kDimensionTypeRadius);
   e.as_ops().set_handle(0x51);
-  Dimension& dimension = std::get<kind_index(EntityKind::Dimension)>(e);
+  Dimension& dimension = e.get<kind_index(EntityKind::Dimension)>();
   EXPECT_EQ(dimension.kind(), DimensionKind::Radius);
   EXPECT_EQ(std::get<RadiusDimension>(dimension.record).common.handle, 0x51u);
   EXPECT_EQ(&e.common(), &dimension.base().common);

@@ -255,7 +255,7 @@ TEST(ExplodeInsert, DimensionsLandWithTheRestOfTheBlock) {
     const InsertExplosion out = explode_insert(doc, c.insert);
     ASSERT_EQ(out.entities.size(), 2u) << c.why;
     expect_near(std::get<Line>(out.entities[0]).end, c.second, c.why);
-    const auto& d = std::get<LinearDimension>(std::get<Dimension>(out.entities[1]).record);
+    const auto& d = std::get<LinearDimension>(out.entities[1].get<Dimension>().record);
     expect_near(d.first_extension_point, std::get<Line>(out.entities[0]).start, c.why);
     expect_near(d.second_extension_point, c.second, c.why);
     expect_near(d.dimension_line_point, c.dimension_line, c.why);

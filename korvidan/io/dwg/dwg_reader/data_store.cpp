@@ -203,16 +203,16 @@ void store_sab_blob(AcisData& acis, std::vector<uint8_t> blob) {
 }
 
 bool attach_sab_blob(Entity& entity, std::vector<uint8_t> blob) {
-  if (Surface* surface = std::get_if<kind_index(EntityKind::Surface)>(&entity)) {
+  if (Surface* surface = entity.get_if<kind_index(EntityKind::Surface)>()) {
     store_sab_blob(surface->acis, std::move(blob));
     return true;
   }
   Solid3D* solid = nullptr;
   for (const EntityKind kind : {EntityKind::Solid3D, EntityKind::Region, EntityKind::Body}) {
     if (entity.kind() != kind) continue;
-    if (kind == EntityKind::Solid3D) solid = std::get_if<kind_index(EntityKind::Solid3D)>(&entity);
-    if (kind == EntityKind::Region) solid = std::get_if<kind_index(EntityKind::Region)>(&entity);
-    if (kind == EntityKind::Body) solid = std::get_if<kind_index(EntityKind::Body)>(&entity);
+    if (kind == EntityKind::Solid3D) solid = entity.get_if<kind_index(EntityKind::Solid3D)>();
+    if (kind == EntityKind::Region) solid = entity.get_if<kind_index(EntityKind::Region)>();
+    if (kind == EntityKind::Body) solid = entity.get_if<kind_index(EntityKind::Body)>();
   }
   if (solid == nullptr) return false;
   store_sab_blob(solid->acis, std::move(blob));

@@ -53,10 +53,10 @@ uint64_t count_entities(const Document& document) {
 }
 
 const AcisData* acis_of(const Entity& entity) {
-  if (const Surface* s = std::get_if<kind_index(EntityKind::Surface)>(&entity)) return &s->acis;
-  if (const Solid3D* s = std::get_if<kind_index(EntityKind::Solid3D)>(&entity)) return &s->acis;
-  if (const Solid3D* s = std::get_if<kind_index(EntityKind::Region)>(&entity)) return &s->acis;
-  if (const Solid3D* s = std::get_if<kind_index(EntityKind::Body)>(&entity)) return &s->acis;
+  if (const Surface* s = entity.get_if<kind_index(EntityKind::Surface)>()) return &s->acis;
+  if (const Solid3D* s = entity.get_if<kind_index(EntityKind::Solid3D)>()) return &s->acis;
+  if (const Solid3D* s = entity.get_if<kind_index(EntityKind::Region)>()) return &s->acis;
+  if (const Solid3D* s = entity.get_if<kind_index(EntityKind::Body)>()) return &s->acis;
   return nullptr;
 }
 

@@ -140,12 +140,12 @@ EntityColor gradient_color(uint8_t aci) {
 }
 
 std::optional<HatchGradient> hatch_gradient_from(const Document& document, const Hatch& hatch) {
-  const std::vector<ExtendedDataEntry>& data = hatch.common.extended_data;
+  const std::vector<ExtendedDataEntry>& data = hatch.common.extended_data();
   const std::optional<uint8_t> aci1 = gradient_aci(data, "GradientColor1ACI");
   const std::optional<uint8_t> aci2 = gradient_aci(data, "GradientColor2ACI");
-  if (!aci1 || !aci2 || !hatch.common.xdictionary) return std::nullopt;
+  if (!aci1 || !aci2 || !hatch.common.xdictionary()) return std::nullopt;
 
-  const Object* object = document.object(*hatch.common.xdictionary);
+  const Object* object = document.object(*hatch.common.xdictionary());
   const auto* dictionary = object != nullptr ? std::get_if<Dictionary>(object) : nullptr;
   if (dictionary == nullptr) return std::nullopt;
   constexpr std::string_view kPrefix = "ACAD_XREC_ROUNDTRIP";
@@ -172,16 +172,16 @@ std::optional<HatchGradient> hatch_gradient_from(const Document& document, const
 void apply_mtext_roundtrip_xdata(Document& document) {
   std::vector<MTextBackground> found;
   for (const SharedEntity& shared : document.register_entities()) {
-    const auto* mtext = std::get_if<MText>(shared.get());
+    const auto* mtext = shared->get_if<MText>();
     if (mtext == nullptr || mtext->background_flags != 0) continue;
-    if (std::optional<MTextBackground> background = mtext_background_from(mtext->common.extended_data)) {
+    if (std::optional<MTextBackground> background = mtext_background_from(mtext->common.extended_data())) {
       background->handle = mtext->common.handle;
       found.push_back(*background);
     }
   }
   for (const MTextBackground& background : found) {
     Entity* entity = document.entity_mut(background.handle);
-    auto* mtext = entity != nullptr ? std::get_if<MText>(entity) : nullptr;
+    auto* mtext = entity != nullptr ? entity->get_if<MText>() : nullptr;
     if (mtext == nullptr) continue;
     mtext->background_scale = background.scale;
     mtext->background_color = background.color;
@@ -193,8 +193,8 @@ void apply_mtext_roundtrip_xdata(Document& document) {
 void apply_roundtrip_xrecords(Document& document) {
   std::vector<HatchGradient> found;
   for (const SharedEntity& shared : document.register_entities()) {
-    const auto* hatch = std::get_if<Hatch>(shared.get());
-    if (hatch == nullptr || !hatch->solid_fill || hatch->is_gradient || hatch->common.extended_data.empty()) {
+    const auto* hatch = shared->get_if<Hatch>();
+    if (hatch == nullptr || !hatch->solid_fill || hatch->is_gradient || hatch->common.extended_data().empty()) {
       continue;
     }
     if (std::optional<HatchGradient> gradient = hatch_gradient_from(document, *hatch)) {
@@ -203,7 +203,7 @@ void apply_roundtrip_xrecords(Document& document) {
   }
   for (HatchGradient& gradient : found) {
     Entity* entity = document.entity_mut(gradient.handle);
-    auto* hatch = entity != nullptr ? std::get_if<Hatch>(entity) : nullptr;
+    auto* hatch = entity != nullptr ? entity->get_if<Hatch>() : nullptr;
     if (hatch == nullptr) continue;
     hatch->is_gradient = true;
     hatch->single_color_gradient = gradient.aci1 == gradient.aci2;

@@ -5,11 +5,14 @@
 // the file is chosen once, when the reader is opened; nothing per pair asks again.
 
 #include <cstdint>
+#include <memory>
 #include <optional>
 #include <span>
+#include <string_view>
 #include <variant>
 #include <vector>
 
+#include "korvidan/entities/name.h"
 #include "korvidan/io/dxf/reader/binary_reader.h"
 #include "korvidan/io/dxf/reader/code_pair.h"
 #include "korvidan/io/dxf/reader/reader_location.h"
@@ -63,6 +66,15 @@ class DxfCodeReader {
 
   bool is_binary() const { return std::holds_alternative<DxfBinaryReader>(source_); }
 
+  // The shared Name of a layer, linetype, style or block name read from the file: one per distinct
+  // text, from the pool given with use_names (the document's), so records that name the same layer
+  // share one text and none of them allocates for it.
+  Name name(std::string_view text) {
+    if (!names_) names_ = std::make_shared<NamePool>();
+    return names_->intern(text);
+  }
+  void use_names(std::shared_ptr<NamePool> names) { names_ = std::move(names); }
+
  private:
   explicit DxfCodeReader(DxfTextReader text) : source_(std::move(text)) {}
   explicit DxfCodeReader(DxfBinaryReader binary) : source_(std::move(binary)) {}
@@ -74,6 +86,7 @@ class DxfCodeReader {
   std::variant<DxfTextReader, DxfBinaryReader> source_;
   std::optional<CodePair> pushed_back_;
   LocationState location_;
+  std::shared_ptr<NamePool> names_;
 };
 
 }  // namespace korvidan

@@ -155,6 +155,7 @@ Result<DxfReadOutcome> read_dxf(DxfReadRequest request) {
   const auto reserved = static_cast<std::size_t>(std::min(request.capacity_hint, kMaxReservedEntities));
   outcome.document.entities.reserve(reserved);
   outcome.document.entity_index.reserve(reserved);
+  request.reader.use_names(outcome.document.names);
 
   ReadDriver driver(request, outcome);
   Result<void> read = driver.run();

@@ -38,20 +38,20 @@ void apply_record(Document& document, Handle handle, std::vector<uint8_t> bytes)
     acis.format_version = 2;
     acis.is_binary = true;
   };
-  EntityVariant& variant = *entity;
+  Entity& variant = *entity;
   Solid3D* solid = nullptr;  // 3DSOLID, REGION and BODY share one record
   switch (entity->kind()) {
     case EntityKind::Solid3D:
-      solid = std::get_if<kind_index(EntityKind::Solid3D)>(&variant);
+      solid = variant.get_if<kind_index(EntityKind::Solid3D)>();
       break;
     case EntityKind::Region:
-      solid = std::get_if<kind_index(EntityKind::Region)>(&variant);
+      solid = variant.get_if<kind_index(EntityKind::Region)>();
       break;
     case EntityKind::Body:
-      solid = std::get_if<kind_index(EntityKind::Body)>(&variant);
+      solid = variant.get_if<kind_index(EntityKind::Body)>();
       break;
     case EntityKind::Surface:
-      set_binary(std::get<Surface>(variant).acis);
+      set_binary(variant.get<Surface>().acis);
       return;
     default:
       return;  // any other entity: the data has no place there

@@ -33,7 +33,7 @@ Result<Point> read_point(DxfCodeReader& reader) {
         pair.point_component(normal);
         return true;
       default:
-        return take_style_group(pair, point.common);
+        return take_style_group(reader, pair, point.common);
     }
   });
   if (!read) return std::unexpected(std::move(read.error()));
@@ -68,7 +68,7 @@ Result<Line> read_line(DxfCodeReader& reader) {
         pair.point_component(normal);
         return true;
       default:
-        return take_style_group(pair, line.common);
+        return take_style_group(reader, pair, line.common);
     }
   });
   if (!read) return std::unexpected(std::move(read.error()));
@@ -97,7 +97,7 @@ Result<Ray> read_ray_or_xline(DxfCodeReader& reader) {
         return true;
       default:
         // The line weight is taken as for every other curve, so a RAY keeps its 370.
-        return style.take(pair);
+        return style.take(reader, pair);
     }
   });
   if (!read) return std::unexpected(std::move(read.error()));
@@ -134,7 +134,7 @@ Result<Circle> read_circle(DxfCodeReader& reader) {
         pair.point_component(normal);
         return true;
       default:
-        return take_style_group(pair, circle.common);
+        return take_style_group(reader, pair, circle.common);
     }
   });
   if (!read) return std::unexpected(std::move(read.error()));
@@ -172,7 +172,7 @@ Result<Arc> read_arc(DxfCodeReader& reader) {
         pair.point_component(normal);
         return true;
       default:
-        return take_style_group(pair, arc.common);
+        return take_style_group(reader, pair, arc.common);
     }
   });
   if (!read) return std::unexpected(std::move(read.error()));
@@ -213,7 +213,7 @@ Result<Ellipse> read_ellipse(DxfCodeReader& reader) {
         pair.point_component(normal);
         return true;
       default:
-        return take_style_group(pair, ellipse.common);
+        return take_style_group(reader, pair, ellipse.common);
     }
   });
   if (!read) return std::unexpected(std::move(read.error()));

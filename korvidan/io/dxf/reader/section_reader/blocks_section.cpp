@@ -136,7 +136,7 @@ void store_block(Document& document, BlockHeader&& header, std::vector<Entity>&&
   raise_handle_counters(document, end_handle);
   for (const Entity& entity : entities) {
     raise_handle_counters(document, entity.common().handle);
-    if (const Insert* insert = std::get_if<kind_index(EntityKind::Insert)>(&entity)) {
+    if (const Insert* insert = entity.get_if<kind_index(EntityKind::Insert)>()) {
       for (const Attribute& attribute : insert->attributes)
         raise_handle_counters(document, attribute.common.handle);
     }
@@ -201,7 +201,7 @@ Result<EntityCommon> read_block_end(DxfCodeReader& reader) {
       return common;
     }
     if (pair.code == 5) set_block_handle(pair, common.handle);
-    if (pair.code == 8) common.layer = pair.value;
+    if (pair.code == 8) common.layer = reader.name(pair.value);
   }
 }
 

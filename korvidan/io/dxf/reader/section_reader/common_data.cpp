@@ -191,7 +191,7 @@ Result<bool> apply_common_entity_code(DxfCodeReader& reader, const CodePair& pai
       if (const std::optional<Handle> h = pair.handle_value()) common.handle = *h;
       return true;
     case 6:
-      common.linetype = pair.value;
+      common.linetype = reader.name(pair.value);
       return true;
     case 48:
       if (const std::optional<double> v = pair.real_value()) common.linetype_scale = *v;
@@ -207,11 +207,11 @@ Result<bool> apply_common_entity_code(DxfCodeReader& reader, const CodePair& pai
       if (marker == "{ACAD_REACTORS") {
         Result<std::vector<Handle>> reactors = read_reactor_handles(reader);
         if (!reactors) return std::unexpected(std::move(reactors.error()));
-        common.reactors = std::move(*reactors);
+        common.set_reactors(std::move(*reactors));
       } else if (marker == "{ACAD_XDICTIONARY") {
         Result<std::optional<Handle>> dictionary = read_xdictionary_handle(reader);
         if (!dictionary) return std::unexpected(std::move(dictionary.error()));
-        common.xdictionary = *dictionary;
+        common.set_xdictionary(*dictionary);
       } else if (marker.starts_with("{")) {
         Result<void> skipped = skip_application_group(reader);
         if (!skipped) return std::unexpected(std::move(skipped.error()));
@@ -224,12 +224,12 @@ Result<bool> apply_common_entity_code(DxfCodeReader& reader, const CodePair& pai
     case 348: {
       const std::optional<Handle> h = pair.handle_value();
       if (!h) return true;
-      for (std::optional<Handle>* slot :
-           {&common.full_visual_style, &common.face_visual_style, &common.edge_visual_style}) {
-        if (!slot->has_value()) {
-          *slot = *h;
-          break;
-        }
+      if (!common.full_visual_style()) {
+        common.set_full_visual_style(*h);
+      } else if (!common.face_visual_style()) {
+        common.set_face_visual_style(*h);
+      } else if (!common.edge_visual_style()) {
+        common.set_edge_visual_style(*h);
       }
       return true;
     }
@@ -241,7 +241,7 @@ Result<bool> apply_common_entity_code(DxfCodeReader& reader, const CodePair& pai
       }
       return true;
     case 430:
-      common.color_name = std::string(pair.value);
+      common.set_color_name(std::string(pair.value));
       return true;
     case 440:
       if (const std::optional<int32_t> v = pair.int32_value()) {
@@ -255,7 +255,7 @@ Result<bool> apply_common_entity_code(DxfCodeReader& reader, const CodePair& pai
       reader.push_back(pair);
       Result<ExtendedDataRun> run = read_extended_data(reader);
       if (!run) return std::unexpected(std::move(run.error()));
-      common.extended_data = std::move(run->applications);
+      common.set_extended_data(std::move(run->applications));
       if (run->following) reader.push_back(*run->following);
       return true;
     }

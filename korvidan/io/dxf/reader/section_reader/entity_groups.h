@@ -22,10 +22,10 @@ namespace korvidan::entity_groups {
 
 // Layer (8), colour (62) and line weight (370) written straight into the common data. True when the
 // code is one of the three.
-inline bool take_style_group(const CodePair& pair, EntityCommon& common) {
+inline bool take_style_group(DxfCodeReader& reader, const CodePair& pair, EntityCommon& common) {
   switch (pair.code) {
     case 8:
-      common.layer = pair.value;
+      common.layer = reader.name(pair.value);
       return true;
     case 62:
       if (const std::optional<int16_t> v = pair.int16_value()) common.color = EntityColor::from_aci(*v);
@@ -41,14 +41,14 @@ inline bool take_style_group(const CodePair& pair, EntityCommon& common) {
 // Layer, colour number and line weight kept apart while a record is read and applied at its end,
 // so that a true colour (420, taken by the common code) wins over 62 whatever their order.
 struct DeferredStyle {
-  std::string layer = "0";
+  Name layer = "0";
   std::optional<int16_t> color_number;
   LineWeight line_weight;
 
-  bool take(const CodePair& pair) {
+  bool take(DxfCodeReader& reader, const CodePair& pair) {
     switch (pair.code) {
       case 8:
-        layer = pair.value;
+        layer = reader.name(pair.value);
         return true;
       case 62:
         if (const std::optional<int16_t> v = pair.int16_value()) color_number = *v;

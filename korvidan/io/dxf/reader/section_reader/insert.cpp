@@ -90,7 +90,7 @@ Result<Insert> read_insert(DxfCodeReader& reader) {
   Result<void> read = read_entity_groups(reader, insert.common, [&](const CodePair& pair) {
     switch (pair.code) {
       case 2:
-        insert.block_name = pair.value;
+        insert.block_name = reader.name(pair.value);
         return true;
       case 10:
       case 20:
@@ -137,7 +137,7 @@ Result<Insert> read_insert(DxfCodeReader& reader) {
         insert.view_rep_handle = pair.handle_value();
         return true;
       default:
-        return style.take(pair);
+        return style.take(reader, pair);
     }
   });
   if (!read) return std::unexpected(std::move(read.error()));

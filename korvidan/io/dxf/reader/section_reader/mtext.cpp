@@ -106,7 +106,7 @@ Result<MText> read_mtext(DxfCodeReader& reader) {
         text.style_name = std::string(pair.value);
         break;
       case 8:
-        text.common.layer = std::string(pair.value);
+        text.common.layer = reader.name(pair.value);
         break;
       case 10:
       case 20:

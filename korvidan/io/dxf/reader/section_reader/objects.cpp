@@ -152,7 +152,7 @@ void assign_layout_viewports(Document& document) {
     viewports_by_block.insert_or_assign(block.handle, std::move(viewports));
   }
   for (auto& [handle, object] : document.objects) {
-    Layout* layout = std::get_if<Layout>(&object);
+    Layout* layout = object.get_if<Layout>();
     if (layout == nullptr) continue;
     const auto found = viewports_by_block.find(layout->block_record_handle);
     if (found != viewports_by_block.end()) layout->viewport_handles = found->second;

@@ -74,7 +74,7 @@ Result<LwPolyline> read_lwpolyline(DxfCodeReader& reader) {
         return true;
       default:
         // 90, the vertex count, is not trusted: the list holds the vertices the record really has.
-        return take_style_group(pair, polyline.common);
+        return take_style_group(reader, pair, polyline.common);
     }
   });
   if (!read) return std::unexpected(std::move(read.error()));
@@ -100,7 +100,7 @@ constexpr int kVertexFace = 128;  // alone: a polyface face; with 64: a polyface
 
 // One VERTEX as read.
 struct VertexRecord {
-  std::string layer = "0";
+  Name layer = "0";
   Vector3 position;
   double start_width = 0.0;
   double end_width = 0.0;
@@ -150,7 +150,7 @@ Result<VertexRecord> read_vertex(DxfCodeReader& reader) {
         if (const std::optional<Handle> h = pair.handle_value()) vertex.handle = *h;
         break;
       case 8:
-        vertex.layer = pair.value;
+        vertex.layer = reader.name(pair.value);
         break;
       case 10:
         set_real(pair, vertex.position.x);
@@ -440,7 +440,7 @@ Result<Entity> read_polyline(DxfCodeReader& reader, ReaderNotes& notes) {
           pair.point_component(header.normal);
           return true;
         default:
-          return take_style_group(pair, header.common);
+          return take_style_group(reader, pair, header.common);
       }
     });
     if (!groups) return std::unexpected(std::move(groups.error()));

@@ -333,8 +333,8 @@ Result<TableContent> read_table_content(DxfCodeReader& reader) {
     if (!next) return std::unexpected(std::move(next.error()));
     if (!*next) {
       table.handle = common.handle;
-      table.reactors = std::move(common.reactors);
-      table.xdictionary = common.xdictionary;
+      table.reactors = common.reactors();
+      table.xdictionary = common.xdictionary();
       return table;
     }
     const CodePair& pair = **next;

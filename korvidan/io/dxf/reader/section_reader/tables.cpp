@@ -230,7 +230,7 @@ void update_space_handles(Document& document, Handle old_model, Handle old_paper
   }
   if (header.model_space_block_handle == old_model && header.paper_space_block_handle == old_paper) return;
   for (auto& [handle, object] : document.objects) {
-    Layout* layout = std::get_if<Layout>(&object);
+    Layout* layout = object.get_if<Layout>();
     if (!layout) continue;
     if (layout->block_record_handle == old_model) {
       layout->block_record_handle = header.model_space_block_handle;

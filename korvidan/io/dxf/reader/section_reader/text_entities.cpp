@@ -76,7 +76,7 @@ Result<Text> read_text(DxfCodeReader& reader) {
         text.value = pair.value;
         return true;
       case 7:
-        text.style_name = pair.value;
+        text.style_name = reader.name(pair.value);
         return true;
       case 10:
       case 20:
@@ -118,7 +118,7 @@ Result<Text> read_text(DxfCodeReader& reader) {
         pair.point_component(normal);
         return true;
       default:
-        return take_style_group(pair, text.common);
+        return take_style_group(reader, pair, text.common);
     }
   });
   if (!read) return std::unexpected(std::move(read.error()));
@@ -204,7 +204,7 @@ Result<AttributeDefinition> read_attdef(DxfCodeReader& reader) {
         lock.take(pair, shared.lock_position);
         return true;
       default:
-        return style.take(pair);
+        return style.take(reader, pair);
     }
   });
   if (!read) return std::unexpected(std::move(read.error()));
@@ -306,7 +306,7 @@ Result<Attribute> read_attrib(DxfCodeReader& reader) {
         lock.take(pair, attribute.lock_position);
         return true;
       default:
-        return take_style_group(pair, attribute.common);
+        return take_style_group(reader, pair, attribute.common);
     }
   });
   if (!read) return std::unexpected(std::move(read.error()));
