@@ -19,18 +19,23 @@
 
 namespace orvane::testing {
 
-namespace {
-
-using namespace korvidan;
-
-// --- Counting the members of an aggregate ------------------------------------------------------
+namespace dump_detail {
 
 // Converts to any member type, so that T{AnyField, ...} with N of them is well-formed exactly when
-// T is an aggregate of at least N members.
+// T is an aggregate of at least N members. Only ever named in unevaluated checks.
 struct AnyField {
   template <class T>
   operator T() const;  // NOLINT(google-explicit-constructor): declared only, never called
 };
+
+}  // namespace dump_detail
+
+namespace {
+
+using namespace korvidan;
+using dump_detail::AnyField;
+
+// --- Counting the members of an aggregate ------------------------------------------------------
 
 template <class T, std::size_t... I>
 constexpr bool brace_initialisable(std::index_sequence<I...>) {
@@ -146,10 +151,10 @@ class Dumper {
     } else if constexpr (IsVariant<V>::value) {
       put_integer(value.index());
       out += ':';
-      std::visit([this](const auto& alternative) { put(alternative); }, value);
+      std::visit([&](const auto& alternative) { put(alternative); }, value);
     } else if constexpr (IsPairOrTuple<V>::value) {
       out += '(';
-      std::apply([this](const auto&... items) { ((put(items), out += ' '), ...); }, value);
+      std::apply([&](const auto&... items) { ((put(items), out += ' '), ...); }, value);
       out += ')';
     } else if constexpr (IsBitset<V>::value) {
       out += value.to_string();
@@ -158,7 +163,7 @@ class Dumper {
     } else if constexpr (std::is_same_v<V, Object>) {
       put_integer(value.index());
       out += ':';
-      std::visit([this](const auto& record) { put(record); }, static_cast<const ObjectVariant&>(value));
+      std::visit([&](const auto& record) { put(record); }, static_cast<const ObjectVariant&>(value));
     } else if constexpr (Iterable<V>) {
       out += '[';
       for (const auto& item : value) {
@@ -216,7 +221,7 @@ class Dumper {
     // A record that is no aggregate counts 0 members unless kFieldCount names its count.
     static_assert(kFieldCount<R> > 0 || std::is_empty_v<R>, "give the record's member count in kFieldCount");
     out += '{';
-    for_each_field_of<kFieldCount<R>>(record, [this](const auto& field) {
+    for_each_field_of<kFieldCount<R>>(record, [&](const auto& field) {
       put(field);
       out += ' ';
     });
@@ -226,7 +231,7 @@ class Dumper {
   void put_entity(const Entity& entity) {
     put_integer(entity.index());
     out += ':';
-    std::visit([this](const auto& record) { put(record); }, static_cast<const EntityVariant&>(entity));
+    std::visit([&](const auto& record) { put(record); }, static_cast<const EntityVariant&>(entity));
   }
 
  public:
@@ -261,31 +266,31 @@ class Dumper {
     out += " plot_style_flags=";
     put(c.plot_style_flags);
     out += " linetype_handle=";
-    put(c.linetype_handle);
+    put(c.linetype_handle());
     out += " xdictionary=";
-    put(c.xdictionary);
+    put(c.xdictionary());
     out += " color_handle=";
-    put(c.color_handle);
+    put(c.color_handle());
     out += " full_visual_style=";
-    put(c.full_visual_style);
+    put(c.full_visual_style());
     out += " face_visual_style=";
-    put(c.face_visual_style);
+    put(c.face_visual_style());
     out += " edge_visual_style=";
-    put(c.edge_visual_style);
+    put(c.edge_visual_style());
     out += " material=";
-    put(c.material);
+    put(c.material());
     out += " plot_style=";
-    put(c.plot_style);
+    put(c.plot_style());
     out += " reactors=";
-    put(c.reactors);
+    put(c.reactors());
     out += " extended_data=";
-    put(c.extended_data);
+    put(c.extended_data());
     out += " raw_extended_data=";
-    put(c.raw_extended_data);
+    put(c.raw_extended_data());
     out += " color_name=";
-    put(c.color_name);
+    put(c.color_name());
     out += " graphics_data=";
-    put(c.graphics_data);
+    put(c.graphics_data());
     out += '}';
   }
 

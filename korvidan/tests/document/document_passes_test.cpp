@@ -84,11 +84,11 @@ TEST(ObjectPasses, ExtensionDictionary) {
   Document doc;
   Entity line{Line{}};
   line.common_mut().handle = kBase + 1;
-  line.common_mut().xdictionary = kBase + 2;
+  line.common_mut().set_xdictionary(kBase + 2);
   ASSERT_TRUE(doc.add_entity(line));
   Entity zero{Line{}};
   zero.common_mut().handle = kBase + 3;
-  zero.common_mut().xdictionary = 0;
+  zero.common_mut().set_xdictionary(0);
   ASSERT_TRUE(doc.add_entity(zero));
 
   doc.record_xdictionaries[kBase + 10] = kBase + 11;

@@ -283,16 +283,16 @@ TEST(HandleRepair, ReferencesFollowTheMovedObjectOnly) {
   const Handle model = doc.header.model_space_block_handle;
   // Entity 0x900 keeps its handle; the dictionary 0x900 that shares it moves.
   Entity owner_line = line(0x900);
-  owner_line.common_mut().xdictionary = 0x910;
+  owner_line.common_mut().set_xdictionary(0x910);
   ExtendedDataEntry xdata{"APP", {ExtendedDataValue(std::in_place_index<4>, Handle{0x900})}};
-  owner_line.common_mut().extended_data.push_back(xdata);
+  owner_line.common_mut().edit_extras([&](EntityCommonExtras& x) { x.extended_data.push_back(xdata); });
   ASSERT_TRUE(doc.add_entity(owner_line));
   put(doc, dictionary(0x900, 0));
   put(doc, dictionary(0x910, 0x900));  // the line's extension dictionary, owned by the line
 
   Entity user = line(0x920);
-  user.common_mut().material = 0x900;
-  user.common_mut().reactors = {0x900};
+  user.common_mut().set_material(0x900);
+  user.common_mut().set_reactors({0x900});
   ASSERT_TRUE(doc.add_entity(user));
 
   DictionaryWithDefault with_default;
@@ -326,12 +326,12 @@ TEST(HandleRepair, ReferencesFollowTheMovedObjectOnly) {
   ASSERT_NE(moved, Handle{0});
 
   const EntityCommon& u = doc.entity(0x920)->common();
-  EXPECT_EQ(u.material, moved);
-  EXPECT_EQ(u.reactors, std::vector<Handle>{moved});
+  EXPECT_EQ(u.material(), moved);
+  EXPECT_EQ(u.reactors(), std::vector<Handle>{moved});
   EXPECT_EQ(u.owner, model);
   const EntityCommon& o = doc.entity(0x900)->common();
-  EXPECT_EQ(std::get<Handle>(o.extended_data[0].values[0]), moved);
-  EXPECT_EQ(o.xdictionary, Handle{0x910});
+  EXPECT_EQ(std::get<Handle>(o.extended_data()[0].values[0]), moved);
+  EXPECT_EQ(o.xdictionary(), Handle{0x910});
   EXPECT_EQ(std::get<Dictionary>(*doc.object(0x910)).owner, Handle{0x900});
 
   const auto& wd = std::get<DictionaryWithDefault>(*doc.object(0x930));

@@ -71,9 +71,9 @@ Dumps dumps_of(Document& document) {
   document.apply_block_base_points();
   dumps.based = dump_document(document);
   for (const SharedEntity& entity : document.entities) {
-    if (entity->kind() != EntityKind::Insert) continue;
-    const Insert& insert = (static_cast<const EntityVariant&>(*entity)).get<kind_index(EntityKind::Insert)>();
-    for (const Entity& copy : explode_insert(document, insert).entities) {
+    const Insert* insert = entity->get_if<Insert>();
+    if (!insert) continue;
+    for (const Entity& copy : explode_insert(document, *insert).entities) {
       dumps.exploded += dump_entity(copy);
       dumps.exploded += '\n';
     }

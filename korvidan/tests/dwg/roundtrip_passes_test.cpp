@@ -35,7 +35,7 @@ const MText& mtext_after_pass(std::vector<ExtendedDataEntry> data, uint32_t own_
   MText mtext;
   mtext.common.handle = kText;
   mtext.background_flags = own_flags;
-  mtext.common.extended_data = std::move(data);
+  mtext.common.set_extended_data(std::move(data));
   EXPECT_TRUE(document.add_entity(Entity(std::move(mtext))).has_value());
   apply_mtext_roundtrip_xdata(document);
   return (*document.entity(kText)).get<MText>();
@@ -145,8 +145,8 @@ class HatchRoundTrip : public ::testing::Test {
   void add_hatch(int16_t aci1, int16_t aci2, std::string entry_name = "ACAD_XREC_ROUNDTRIP") {
     Hatch hatch;
     hatch.common.handle = kHatch;
-    hatch.common.xdictionary = kDictionary;
-    hatch.common.extended_data = {{"GradientColor1ACI", {int16(aci1)}}, {"gradientcolor2aci", {int16(aci2)}}};
+    hatch.common.set_xdictionary(kDictionary);
+    hatch.common.set_extended_data({{"GradientColor1ACI", {int16(aci1)}}, {"gradientcolor2aci", {int16(aci2)}}});
     ASSERT_TRUE(document.add_entity(Entity(std::move(hatch))).has_value());
     Dictionary dictionary;
     dictionary.handle = kDictionary;
@@ -210,7 +210,9 @@ TEST_F(HatchRoundTrip, NothingChangesWithoutTheWholeShape) {
 
   document = Document();
   add_hatch(1, 2);
-  (*document.entity_mut(kHatch)).get<Hatch>().common.extended_data.pop_back();  // no second colour
+  (*document.entity_mut(kHatch)).get<Hatch>().common.edit_extras([](EntityCommonExtras& x) {
+    x.extended_data.pop_back();  // no second colour
+  });
   EXPECT_FALSE(hatch_after_pass().is_gradient);
 
   document = Document();

@@ -161,11 +161,11 @@ TEST(CommonEntityCodeTest, CommonGroups) {
   EXPECT_TRUE(common.invisible);
   EXPECT_EQ(common.entity_mode, 1);
   EXPECT_EQ(common.owner, 0x1Fu);
-  EXPECT_EQ(common.full_visual_style, 0xA1u);
-  EXPECT_EQ(common.face_visual_style, 0xA2u);
-  EXPECT_EQ(common.edge_visual_style, 0xA3u);
+  EXPECT_EQ(common.full_visual_style(), 0xA1u);
+  EXPECT_EQ(common.face_visual_style(), 0xA2u);
+  EXPECT_EQ(common.edge_visual_style(), 0xA3u);
   EXPECT_EQ(common.color, EntityColor::from_rgb(255, 0, 0));
-  EXPECT_EQ(common.color_name, "RED");
+  EXPECT_EQ(common.color_name(), "RED");
 }
 
 TEST(CommonEntityCodeTest, ValuesOutOfRangeChangeNothing) {
@@ -190,7 +190,7 @@ TEST(CommonEntityCodeTest, Transparency) {
 
 TEST(CommonEntityCodeTest, BraceGroups) {
   EntityCommon common;
-  common.xdictionary = 0x99;
+  common.set_xdictionary(0x99);
   const std::vector<std::string> left = apply_all(DxfBuilder()
                                                       .add(102, "{ACAD_REACTORS")
                                                       .add(330, "1A")
@@ -206,8 +206,8 @@ TEST(CommonEntityCodeTest, BraceGroups) {
                                                       .add(102, "}")  // a stray brace is ignored
                                                       .add(8, "after"),
                                                   common);
-  EXPECT_EQ(common.reactors, (std::vector<Handle>{0x1A, 0x2B}));
-  EXPECT_FALSE(common.xdictionary.has_value());
+  EXPECT_EQ(common.reactors(), (std::vector<Handle>{0x1A, 0x2B}));
+  EXPECT_FALSE(common.xdictionary().has_value());
   EXPECT_EQ(common.owner, 0u) << "groups of an application's brace group are dropped";
   EXPECT_EQ(left, (std::vector<std::string>{"8/after"}));
 }
@@ -303,8 +303,8 @@ TEST(ExtendedDataTest, A1001InARecordReplacesItsExtendedData) {
       DxfBuilder().add(1001, "OLD").add(1001, "APP").add(1000, "v").add(8, "after"));
   const CodePair first = **reader.next_pair();
   ASSERT_TRUE(apply_common_entity_code(reader, first, common));
-  ASSERT_EQ(common.extended_data.size(), 2u);
-  EXPECT_EQ(common.extended_data[1].application_name, "APP");
+  ASSERT_EQ(common.extended_data().size(), 2u);
+  EXPECT_EQ(common.extended_data()[1].application_name, "APP");
   EXPECT_EQ(next_of(reader), "8/after");
 }
 

@@ -259,8 +259,8 @@ TEST(TextReadersTest, EmbeddedMultilineText) {
   const Attribute with_xdata = read_record(
       DxfBuilder().add(101, "Embedded Object").add(1, "X").add(1001, "APP").add(1000, "note"), read_attrib);
   EXPECT_EQ(with_xdata.value, "X");
-  ASSERT_EQ(with_xdata.common.extended_data.size(), 1u) << "1001 ends the embedded text and is read as xdata";
-  EXPECT_EQ(with_xdata.common.extended_data[0].application_name, "APP");
+  ASSERT_EQ(with_xdata.common.extended_data().size(), 1u) << "1001 ends the embedded text and is read as xdata";
+  EXPECT_EQ(with_xdata.common.extended_data()[0].application_name, "APP");
 }
 
 TEST(TextReadersTest, AttributeFlagsColourAndExtrusion) {

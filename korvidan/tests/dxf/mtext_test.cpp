@@ -187,8 +187,8 @@ TEST(MTextReader, ColumnsAfterGroup101) {
   EXPECT_FALSE(text.column_flow_reversed);
   EXPECT_EQ(text.column_heights, (std::vector<double>{1.0, 2.0}));
   EXPECT_EQ(text.line_spacing_factor, 1.0) << "44 belongs to the columns";
-  ASSERT_EQ(text.common.extended_data.size(), 1u) << "extended data ends the column block";
-  EXPECT_EQ(text.common.extended_data[0].application_name, "ACAD");
+  ASSERT_EQ(text.common.extended_data().size(), 1u) << "extended data ends the column block";
+  EXPECT_EQ(text.common.extended_data()[0].application_name, "ACAD");
 
   const MText again = read_body(DxfBuilder()
                                     .add(101, "Embedded Object")

@@ -87,7 +87,7 @@ std::vector<std::string> note_texts(const Document& document, uint8_t kind) {
 template <class T>
 const T* object_at(const Document& document, Handle handle) {
   const auto found = document.objects.find(handle);
-  return found == document.objects.end() ? nullptr : std::get_if<T>(&found->second);
+  return found == document.objects.end() ? nullptr : found->second.get_if<T>();
 }
 
 TEST(ObjectsSection, StoresRecordsByHandleAndStartsEmpty) {
@@ -334,13 +334,14 @@ void add_block(Document& document, const std::string& name, Handle handle, std::
 
 Entity owned(Entity entity, Handle owner, Handle handle) {
   std::visit(
-      [&](auto& record) {
+      [&](auto& slot) {
+        auto& record = unbox(slot);
         if constexpr (requires { record.common; }) {
           record.common.owner = owner;
           record.common.handle = handle;
         }
       },
-      entity);
+      static_cast<EntityVariant&>(entity));
   return entity;
 }
 

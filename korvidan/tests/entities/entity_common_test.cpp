@@ -55,11 +55,11 @@ TEST(EntityCommon, DefaultsOfAFreshRecord) {
   EXPECT_EQ(common.transparency, 0);
   EXPECT_FALSE(common.invisible);
   EXPECT_FALSE(common.entity_mode.has_value());
-  EXPECT_FALSE(common.xdictionary || common.linetype_handle || common.color_handle ||
-               common.full_visual_style || common.face_visual_style || common.edge_visual_style ||
-               common.material || common.plot_style);
-  EXPECT_TRUE(common.reactors.empty() && common.extended_data.empty() && common.raw_extended_data.empty());
-  EXPECT_FALSE(common.color_name || common.graphics_data);
+  EXPECT_FALSE(common.xdictionary() || common.linetype_handle() || common.color_handle() ||
+               common.full_visual_style() || common.face_visual_style() || common.edge_visual_style() ||
+               common.material() || common.plot_style());
+  EXPECT_TRUE(common.reactors().empty() && common.extended_data().empty() && common.raw_extended_data().empty());
+  EXPECT_FALSE(common.color_name() || common.graphics_data());
 }
 
 TEST(ExtendedDataValue, IndexIsTheKindTag) {

@@ -290,7 +290,7 @@ namespace {
 // them).
 template <std::size_t I>
 Entity default_entity() {
-  using R = std::variant_alternative_t<I, EntityVariant>;
+  using R = EntityRecord<I>;
   if constexpr (std::is_default_constructible_v<R>) {
     return Entity(std::in_place_index<I>);
   } else if constexpr (std::is_same_v<R, Ray>) {

@@ -46,8 +46,8 @@ template <class R, std::size_t... I>
 const R* find_record(const Entity& e, std::index_sequence<I...>) {
   const R* found = nullptr;
   ((found = found ? found : [&]() -> const R* {
-     if constexpr (std::is_same_v<std::variant_alternative_t<I, EntityVariant>, R>) {
-       return std::get_if<I>(static_cast<const EntityVariant*>(&e));
+     if constexpr (std::is_same_v<EntityRecord<I>, R>) {
+       return e.get_if<I>();
      } else {
        return nullptr;
      }
