@@ -295,7 +295,29 @@ namespace {
 // Later entities that repeat an earlier entity's handle get fresh handles, so every handle names one
 // entity. The block records that list the repeated handle are matched to the entities: first by
 // owner, then in order, and the listings of the later entities take their new handles.
+// True when no two entities share a non-zero handle, told from the handle index alone when it
+// names every entity (as add_entity and the readers keep it), so that the common case builds no map.
+bool handles_are_unique_by_index(const Document& doc) {
+  std::size_t with_handle = 0;
+  for (const SharedEntity& element : doc.entities) {
+    const Handle h = element->common().handle;
+    if (h == 0) continue;
+    ++with_handle;
+    if (!doc.entity_index.contains(h)) return false;
+  }
+  std::size_t indexed = 0;
+  for (const auto& [h, position] : doc.entity_index) {
+    if (h == 0) continue;
+    if (position >= doc.entities.size() || doc.entities[position]->common().handle != h) return false;
+    ++indexed;
+  }
+  // Every handle is indexed and every index entry is an entity's own handle: the entities hold
+  // exactly `indexed` distinct handles, so there is a repeat only when there are more of them.
+  return with_handle == indexed;
+}
+
 void renumber_repeated_entities(Document& doc) {
+  if (handles_are_unique_by_index(doc)) return;
   std::unordered_map<Handle, std::size_t> first_position;
   std::unordered_map<Handle, std::vector<std::size_t>> later_positions;
   for (std::size_t i = 0; i < doc.entities.size(); ++i) {
@@ -406,6 +428,7 @@ void Document::resolve_references() {
 
   // 2. The handles that records and entities keep, then those of the objects.
   std::unordered_set<Handle> taken;
+  taken.reserve(entities.size() + objects.size() + block_records.size() + layers.size());
   take_records(layers, taken);
   take_records(line_types, taken);
   take_records(text_styles, taken);
@@ -419,14 +442,15 @@ void Document::resolve_references() {
   for (const SharedEntity& element : entities) {
     if (const Handle h = element->common().handle; h != 0) taken.insert(h);
   }
-  const std::unordered_set<Handle> first_taken = taken;
-  std::vector<Handle> object_keys;
-  object_keys.reserve(objects.size());
+  // The objects whose handle a record or an entity already has, in ascending order.
+  std::vector<Handle> colliding_objects;
   for (const auto& [key, object] : objects) {
-    object_keys.push_back(key);
+    if (key != 0 && taken.contains(key)) colliding_objects.push_back(key);
+  }
+  std::sort(colliding_objects.begin(), colliding_objects.end());
+  for (const auto& [key, object] : objects) {
     if (key != 0) taken.insert(key);
   }
-  std::sort(object_keys.begin(), object_keys.end());
 
   // A fresh handle, or none when the drawing has no handle left (the collision then stays).
   const auto fresh = [this]() -> std::optional<Handle> {
@@ -468,8 +492,7 @@ void Document::resolve_references() {
   // 5 and 6. Objects that share a handle with a record or an entity move, in ascending order of
   // their old handles; an object is never stored over another.
   std::vector<std::pair<Handle, Handle>> renumbered;
-  for (const Handle k : object_keys) {
-    if (k == 0 || !first_taken.contains(k)) continue;
+  for (const Handle k : colliding_objects) {
     const std::optional<Handle> n = fresh();
     if (!n || objects.contains(*n)) continue;
     std::optional<Object> object = take_object_by_handle(objects, k);

@@ -3,6 +3,20 @@
 // Entity: one graphical object of a drawing, a value of the closed set of 48 entity kinds. It is a
 // std::variant of the kind records in the fixed kind order, so index() is the kind index; kinds
 // that share a record (RAY and XLINE; 3DSOLID, REGION and BODY) are told apart by the index alone.
+//
+// How the model stays small (a drawing in memory at most a few times its file), for readers and
+// conversions that fill it:
+// - Small, common kinds are held by value; big or rare kinds (is_boxed_record) in a Box. Reach a
+//   record through get_if<R>() / get<R>() (or the kind index), never std::get on the variant: a
+//   boxed kind is not an alternative itself. Copying an entity copies everything; moving is cheap.
+// - EntityCommon keeps in line what nearly every entity has. Its rarely filled members (extension
+//   dictionary, reactors, extended data, colour name, proxy graphics, the colour-book, visual-style,
+//   material and plot-style handles) go through accessors and setters named after them (edit_extras
+//   for changes in place); leave them unset when the file has nothing, so no box is allocated.
+// - Layer and linetype names, text style names of TEXT and block names of INSERT are Names, shared
+//   immutable texts: take them from the document's NamePool (DxfCodeReader::name in the DXF readers)
+//   so that a name costs one allocation per drawing, not one per entity.
+// - A new kind whose record outgrows the budget checked in entity.cpp goes into the box list.
 
 #include <cstddef>
 #include <cstdint>

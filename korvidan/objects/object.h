@@ -94,8 +94,10 @@ struct Object : ObjectVariant {
   using ObjectVariant::ObjectVariant;
   using ObjectVariant::operator=;
 
-  // An object is its record, boxed or not.
+  // An object is its record; the variant's own constructor takes the records held by value, this one
+  // the boxed ones.
   template <ObjectKindRecord R>
+    requires is_boxed_object_record<R>
   Object(R record)  // NOLINT(google-explicit-constructor)
       : ObjectVariant(std::in_place_index<object_kind_index_of<R>>, ObjectSlot<R>(std::move(record))) {}
 

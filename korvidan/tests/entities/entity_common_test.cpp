@@ -62,6 +62,34 @@ TEST(EntityCommon, DefaultsOfAFreshRecord) {
   EXPECT_FALSE(common.color_name() || common.graphics_data());
 }
 
+// The rarely filled members live in a box that exists only while one of them holds something; a
+// copy owns its own box, and equality looks at the values, not at whether a box exists.
+TEST(EntityCommon, RareMembersAreBoxedOnlyWhileSet) {
+  EntityCommon common;
+  EXPECT_EQ(common.extras(), nullptr);
+  common.set_reactors({});
+  common.set_color_name(std::nullopt);
+  EXPECT_EQ(common.extras(), nullptr) << "an empty value allocates nothing";
+
+  common.set_xdictionary(0x2A);
+  common.set_reactors({0x10, 0x11});
+  ASSERT_NE(common.extras(), nullptr);
+  EntityCommon copy = common;
+  copy.set_reactors({0x12});
+  EXPECT_EQ(common.reactors(), (std::vector<Handle>{0x10, 0x11})) << "the copy has a box of its own";
+  EXPECT_NE(copy, common);
+
+  common.set_xdictionary(std::nullopt);
+  common.edit_extras([](EntityCommonExtras& extras) { extras.reactors.clear(); });
+  EXPECT_EQ(common.extras(), nullptr) << "the box goes once every member is empty again";
+  EXPECT_EQ(common, EntityCommon{});
+
+  EntityCommon with_handle;
+  with_handle.set_linetype_handle(0);
+  EXPECT_EQ(with_handle.linetype_handle(), Handle{0}) << "a present handle of 0 stays present";
+  EXPECT_NE(with_handle, EntityCommon{});
+}
+
 TEST(ExtendedDataValue, IndexIsTheKindTag) {
   // Kinds that share a payload type stay apart because the tag is the alternative's index.
   const ExtendedDataValue distance(std::in_place_index<extended_data_index(ExtendedDataKind::Distance)>, 2.5);

@@ -7,7 +7,7 @@ namespace korvidan {
 
 Result<UnknownEntity> read_unknown_entity(DxfCodeReader& reader, std::string_view name) {
   UnknownEntity entity{std::string(name)};
-  std::vector<TextGroup> kept;
+  TextGroups kept;
   for (;;) {
     Result<std::optional<CodePair>> next = reader.next_pair();
     if (!next) return std::unexpected(std::move(next.error()));
@@ -21,15 +21,18 @@ Result<UnknownEntity> read_unknown_entity(DxfCodeReader& reader, std::string_vie
     // their own (a hatch's boundary objects), which must neither move the record to another owner nor
     // be lost.
     if (pair.code == 330 && entity.common.owner != 0) {
-      kept.push_back(TextGroup{pair.code, std::string(pair.value)});
+      kept.push_back(pair.code, pair.value);
       continue;
     }
     // The layer, colour and line weight are no common groups here: they stay among the kept ones.
     Result<bool> taken = apply_common_entity_code(reader, pair, entity.common);
     if (!taken) return std::unexpected(std::move(taken.error()));
-    if (!*taken) kept.push_back(TextGroup{pair.code, std::string(pair.value)});
+    if (!*taken) kept.push_back(pair.code, pair.value);
   }
-  if (!kept.empty()) entity.groups = std::move(kept);
+  if (!kept.empty()) {
+    kept.shrink_to_fit();
+    entity.groups = std::move(kept);
+  }
   return entity;
 }
 
