@@ -28,6 +28,11 @@ SharedEntity make_shared_entity(Entity entity) {
   return std::make_shared<Entity>(std::move(entity));
 }
 
+SharedEntity make_shared_entity(Entity entity, const std::shared_ptr<EntityArena>& arena) {
+  if (!arena) return make_shared_entity(std::move(entity));
+  return std::allocate_shared<Entity>(EntityArenaAllocator<Entity>(arena), std::move(entity));
+}
+
 Entity& make_entity_mut(SharedEntity& element) {
   check_internal(element != nullptr, "make_entity_mut on an empty entity element");
   if (element.use_count() == 1) {
@@ -162,7 +167,7 @@ Result<Handle> Document::add_entity(Entity entity) {
     }
   }
 
-  entities.push_back(make_shared_entity(std::move(entity)));
+  entities.push_back(make_shared_entity(std::move(entity), entity_arena));
   entity_index.insert_or_assign(h, entities.size() - 1);
   return h;
 }

@@ -19,6 +19,7 @@
 #include "korvidan/document/diagnostics.h"
 #include "korvidan/document/dim_style.h"
 #include "korvidan/document/dwg_version.h"
+#include "korvidan/document/entity_arena.h"
 #include "korvidan/document/header_variables.h"
 #include "korvidan/document/summary_info.h"
 #include "korvidan/document/symbol_table.h"
@@ -35,8 +36,10 @@ namespace korvidan {
 using SharedEntity = std::shared_ptr<const Entity>;
 
 // A new shared record holding `entity`. Elements of Document::entities are made this way: the
-// record itself is not const, which is what lets make_entity_mut change it in place.
+// record itself is not const, which is what lets make_entity_mut change it in place. With an arena,
+// the record (and its count) lies in the arena's memory instead of a heap block of its own.
 SharedEntity make_shared_entity(Entity entity);
+SharedEntity make_shared_entity(Entity entity, const std::shared_ptr<EntityArena>& arena);
 
 // The copy-on-write step on one element of Document::entities: when the element is the record's
 // only holder, the record itself; otherwise the element is pointed at a deep copy, which is
@@ -132,6 +135,8 @@ class Document {
   // take each name from here, so a name costs one allocation per drawing, not one per entity. Safe
   // to use from several threads; a copy of the document shares it.
   std::shared_ptr<NamePool> names = std::make_shared<NamePool>();
+  // The memory of the entity records that add_entity and the readers add (see EntityArena).
+  std::shared_ptr<EntityArena> entity_arena = std::make_shared<EntityArena>();
 
   // Adds an entity and returns its handle. A handle of 0 is replaced by an allocated one (also for
   // the attributes of an INSERT); a given handle raises next_handle and $HANDSEED to one past it

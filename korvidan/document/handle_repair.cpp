@@ -258,11 +258,35 @@ void raise_over_table(const SymbolTable<Record>& table, const auto& raise) {
   for (const Record& record : table) raise(record.handle);
 }
 
-template <class Record>
-void take_records(const SymbolTable<Record>& table, std::unordered_set<Handle>& taken) {
-  for (const Record& record : table) {
-    if (record.handle != 0) taken.insert(record.handle);
+// The handles in use while the repair runs: one sorted array for the many taken at its start (the
+// records, the entities, then the objects), a short list for the few taken later. An array of
+// 200,000 handles is a fraction of what a hash set of them would hold at the peak of a read.
+class TakenHandles {
+ public:
+  void add_initial(Handle h) {
+    if (h != 0) initial_.push_back(h);
   }
+  // Sorts what add_initial gathered; call before the first look-up.
+  void seal() {
+    std::sort(initial_.begin(), initial_.end());
+    initial_.erase(std::unique(initial_.begin(), initial_.end()), initial_.end());
+  }
+  bool contains(Handle h) const {
+    return std::binary_search(initial_.begin(), initial_.end(), h) ||
+           std::find(later_.begin(), later_.end(), h) != later_.end();
+  }
+  void insert(Handle h) {
+    if (!contains(h)) later_.push_back(h);
+  }
+
+ private:
+  std::vector<Handle> initial_;
+  std::vector<Handle> later_;
+};
+
+template <class Record>
+void take_records(const SymbolTable<Record>& table, TakenHandles& taken) {
+  for (const Record& record : table) taken.add_initial(record.handle);
 }
 
 }  // namespace
@@ -427,8 +451,7 @@ void Document::resolve_references() {
   raise_over_table(vport_entity_headers, raise);
 
   // 2. The handles that records and entities keep, then those of the objects.
-  std::unordered_set<Handle> taken;
-  taken.reserve(entities.size() + objects.size() + block_records.size() + layers.size());
+  TakenHandles taken;
   take_records(layers, taken);
   take_records(line_types, taken);
   take_records(text_styles, taken);
@@ -440,17 +463,17 @@ void Document::resolve_references() {
   take_records(vport_entity_headers, taken);
   take_records(block_records, taken);
   for (const SharedEntity& element : entities) {
-    if (const Handle h = element->common().handle; h != 0) taken.insert(h);
+    taken.add_initial(element->common().handle);
   }
+  taken.seal();
   // The objects whose handle a record or an entity already has, in ascending order.
   std::vector<Handle> colliding_objects;
   for (const auto& [key, object] : objects) {
     if (key != 0 && taken.contains(key)) colliding_objects.push_back(key);
   }
   std::sort(colliding_objects.begin(), colliding_objects.end());
-  for (const auto& [key, object] : objects) {
-    if (key != 0) taken.insert(key);
-  }
+  for (const auto& [key, object] : objects) taken.add_initial(key);
+  taken.seal();
 
   // A fresh handle, or none when the drawing has no handle left (the collision then stays).
   const auto fresh = [this]() -> std::optional<Handle> {

@@ -197,5 +197,25 @@ TEST(Document, CopyOnWriteLeavesOtherHoldersAlone) {
   EXPECT_EQ(doc.register_entities().size(), 1u);
 }
 
+// The records a document adds share its arena's memory; a record held elsewhere keeps that memory
+// alive after the document is gone (the sanitizers see any read of freed memory).
+TEST(Document, SharedRecordsOutliveTheirDocument) {
+  std::vector<SharedEntity> kept;
+  {
+    Document doc;
+    for (int i = 0; i < 5000; ++i) ASSERT_TRUE(doc.add_entity(line(0)));
+    kept.push_back(doc.entities.front());
+    kept.push_back(doc.entities.back());
+    Document copy = doc;
+    ASSERT_TRUE(copy.add_entity(line(0)));  // a copy adds into the same arena
+    kept.push_back(copy.entities.back());
+  }
+  for (const SharedEntity& entity : kept) {
+    EXPECT_EQ(entity->kind(), EntityKind::Line);
+    EXPECT_EQ(entity->common().layer, "0");
+  }
+  EXPECT_NE(kept[0]->common().handle, kept[1]->common().handle);
+}
+
 }  // namespace
 }  // namespace korvidan

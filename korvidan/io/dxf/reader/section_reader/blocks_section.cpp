@@ -157,7 +157,7 @@ void store_block(Document& document, BlockHeader&& header, std::vector<Entity>&&
       entity.as_ops().set_handle(h);
     }
     handles.push_back(h);
-    document.entities.push_back(make_shared_entity(std::move(entity)));
+    document.entities.push_back(make_shared_entity(std::move(entity), document.entity_arena));
     document.entity_index.insert_or_assign(h, document.entities.size() - 1);
   }
 
