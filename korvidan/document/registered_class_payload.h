@@ -25,6 +25,8 @@ struct RegisteredValue {
   uint32_t code = 0;
   uint8_t value_type = 0;  // 0 to 8
   RegisteredValueData value;
+
+  friend bool operator==(const RegisteredValue&, const RegisteredValue&) = default;
 };
 
 struct RegisteredClassPayload {
@@ -32,6 +34,8 @@ struct RegisteredClassPayload {
   std::string second_text;
   BinaryChunks data;  // the data bytes in chunks of at most 127 bytes
   std::vector<RegisteredValue> values;
+
+  friend bool operator==(const RegisteredClassPayload&, const RegisteredClassPayload&) = default;
 };
 
 // At most this many values in one payload.

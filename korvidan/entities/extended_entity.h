@@ -16,6 +16,7 @@
 #include "korvidan/entities/binary_chunks.h"
 #include "korvidan/entities/box.h"
 #include "korvidan/entities/entity_common.h"
+#include "korvidan/entities/raw_payload.h"
 #include "korvidan/entities/texts.h"
 #include "korvidan/entities/unknown_entity.h"
 #include "korvidan/geometry/vector.h"
@@ -54,6 +55,7 @@ enum class ExtendedEntityKind : uint64_t {
   LayoutPrintConfig = 84,
   Format = 85,
   SequenceControl = 86,
+  RawPayload = 87,  // DWG: a foreign class kept undecoded with its handle references
   Generic = 88,  // a proxy entity whose data is a registered-class payload
 };
 
@@ -192,13 +194,6 @@ struct PointCloudExData {
   std::array<bool, 6> flags{};            // 290 (outside a group), 291, 295, 292, 293, 294
 };
 
-// A handle that proxy data refers to, with its reference kind: 1 soft owner, 2 hard owner, 3 soft
-// pointer, 4 hard pointer.
-struct ProxyObjectReference {
-  Handle handle = 0;
-  uint8_t kind = 0;
-};
-
 struct ProxyEntityData {
   std::string name;
   BinaryChunks graphics;
@@ -224,6 +219,15 @@ struct FormatData {
   std::vector<TextGroup> groups;  // every group of the record, in file order
   uint64_t second_value = 0;
   uint8_t byte_value = 255;
+  std::optional<DwgRecordBytes> dwg_record;  // DWG: the record kept undecoded
+};
+
+// DWG: a record of a foreign class kept undecoded: the class's DXF and program names, the rest of
+// its data and its handle references.
+struct RawPayloadData {
+  std::string dxf_name;
+  std::string class_name;
+  RawObjectPayload payload;
 };
 
 struct SequenceRepeat {
@@ -250,7 +254,7 @@ using SequenceControlData = std::variant<SequenceRepeat, SequenceEndRepeat, Sequ
 using ExtendedEntityData =
     std::variant<std::monostate, CameraData, SectionObjectData, ArcAlignedTextData, RTextData,
                  GeoPositionMarkerData, CoordinationModelData, PointCloudData, PointCloudExData,
-                 ProxyEntityData, LayoutPrintConfigData, FormatData, SequenceControlData>;
+                 ProxyEntityData, LayoutPrintConfigData, FormatData, SequenceControlData, RawPayloadData>;
 
 struct ExtendedEntity {
   EntityCommon common;

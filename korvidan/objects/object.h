@@ -66,7 +66,9 @@ using ObjectRecord = std::tuple_element_t<I, ObjectRecords>;
 template <class R>
 inline constexpr bool is_boxed_object_record = std::is_same_v<R, Layout> || std::is_same_v<R, PlotSettings> ||
                                                std::is_same_v<R, MLeaderStyle> || std::is_same_v<R, TableStyle> ||
-                                               std::is_same_v<R, TableContent>;
+                                               std::is_same_v<R, TableContent> ||
+                                               std::is_same_v<R, WrapperObject> || std::is_same_v<R, ProxyObject> ||
+                                               std::is_same_v<R, DecodedContextData>;
 
 template <class R>
 using ObjectSlot = std::conditional_t<is_boxed_object_record<R>, Box<R>, R>;

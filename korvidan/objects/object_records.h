@@ -3,6 +3,7 @@
 // The records of the object kinds that the DXF and DWG object readers build. Each holds at least its
 // own handle, under which the objects map stores it; the readers add the fields they fill.
 
+#include <array>
 #include <cstdint>
 #include <optional>
 #include <string>
@@ -10,6 +11,8 @@
 #include <variant>
 #include <vector>
 
+#include "korvidan/document/registered_class_payload.h"
+#include "korvidan/entities/raw_payload.h"
 #include "korvidan/entities/table.h"
 #include "korvidan/geometry/vector.h"
 #include "korvidan/objects/sort_entities_table.h"
@@ -72,6 +75,12 @@ struct ImageDefinition {
 // A PDF, DWF or DGN underlay definition.
 struct UnderlayDefinition {
   Handle handle = 0;
+  Handle owner = 0;
+  uint8_t kind = 0;  // 0 PDF, 1 DWF, 2 DGN
+  std::string file_name{};
+  std::string name{};
+  std::string further_text{};
+  std::vector<std::string> further_list{};
 
   friend bool operator==(const UnderlayDefinition&, const UnderlayDefinition&) = default;
 };
@@ -155,6 +164,8 @@ struct Material {
 // The reactor that ties an image to its definition (IMAGEDEF_REACTOR).
 struct ImageDefinitionReactor {
   Handle handle = 0;
+  Handle owner = 0;
+  uint64_t spare = 0;  // DWG: always 0
 
   friend bool operator==(const ImageDefinitionReactor&, const ImageDefinitionReactor&) = default;
 };
@@ -190,6 +201,8 @@ struct DbColor {
 // Wipeout display settings (WIPEOUTVARIABLES).
 struct WipeoutVariables {
   Handle handle = 0;
+  Handle owner = 0;
+  int16_t display_frame = 0;
 
   friend bool operator==(const WipeoutVariables&, const WipeoutVariables&) = default;
 };
@@ -201,9 +214,23 @@ struct BlockVisibilityParameter {
   friend bool operator==(const BlockVisibilityParameter&, const BlockVisibilityParameter&) = default;
 };
 
+// The block representation data of a dynamic block reference (DWG ACDB_BLOCKREPRESENTATION_DATA).
+struct BlockRepresentationData {
+  int16_t value = 0;
+  Handle block = 0;
+
+  friend bool operator==(const BlockRepresentationData&, const BlockRepresentationData&) = default;
+};
+
 // Evaluation graphs, dynamic-block parameters, actions, grips and solid history.
 struct DynamicBlockObject {
   Handle handle = 0;
+  Handle owner = 0;
+  std::optional<Handle> xdictionary{};
+  std::vector<Handle> reactors{};
+  std::string dxf_name{};    // DWG: the upper-cased DXF class name
+  std::string class_name{};  // DWG: the program class name; empty when the class list has none
+  std::optional<BlockRepresentationData> block_representation{};
 
   friend bool operator==(const DynamicBlockObject&, const DynamicBlockObject&) = default;
 };
@@ -223,9 +250,16 @@ struct ExtendedObject {
   friend bool operator==(const ExtendedObject&, const ExtendedObject&) = default;
 };
 
+// The support objects that carry nothing but their common data.
+enum class SimpleObjectKind : uint8_t { Other = 0, Dummy = 1, LongTransaction = 2, ObjectPtr = 3 };
+
 // Index and table-related support objects (IDBUFFER, INDEX, DUMMY, BREAKDATA, ...).
 struct IndexObject {
   Handle handle = 0;
+  Handle owner = 0;
+  std::optional<Handle> xdictionary{};
+  std::vector<Handle> reactors{};
+  SimpleObjectKind kind = SimpleObjectKind::Other;
 
   friend bool operator==(const IndexObject&, const IndexObject&) = default;
 };
@@ -247,6 +281,13 @@ struct FieldList {
 // An object of a foreign or registered class kept with its handle references.
 struct WrapperObject {
   Handle handle = 0;
+  Handle owner = 0;
+  std::optional<Handle> xdictionary{};
+  std::vector<Handle> reactors{};
+  std::string dxf_name{};    // DWG: the upper-cased DXF class name
+  std::string class_name{};  // DWG: the program class name; empty when the class list has none
+  RawObjectPayload payload{};
+  std::optional<RegisteredClassPayload> registered{};  // a proxy that carried the library's payload
 
   friend bool operator==(const WrapperObject&, const WrapperObject&) = default;
 };
@@ -261,13 +302,116 @@ struct LinetypeComponent {
 // A class-based object kept as undecoded data.
 struct ProxyObject {
   Handle handle = 0;
+  Handle owner = 0;
+  std::optional<Handle> xdictionary{};
+  std::vector<Handle> reactors{};
+  std::string text{};               // DWG R2004+: the text before the format
+  BinaryChunks data{};              // every bit of the data stream after the fields
+  BinaryChunks text_bits{};         // every bit of the record's own text stream
+  std::vector<ProxyObjectReference> references{};
+  int16_t code = 499;
+  int32_t class_id = 0;
+  uint32_t version = 0;
+  uint32_t maintenance_version = 0;
+  bool flag = false;  // R2000+
 
   friend bool operator==(const ProxyObject&, const ProxyObject&) = default;
+};
+
+// The kinds of annotation context data read from DWG records.
+enum class ContextDataKind : uint8_t {
+  AnnotationScale,
+  Text,
+  MText,
+  AttributeText,
+  BlockReference,
+  Tolerance,
+  Leader,
+  MultiLeader,
+  Dimension,
+  HatchScale,
+  HatchView,
+};
+
+// The fields of a multi-line text's context data; the columns are read only for a column type
+// other than 0, the heights only for type 2.
+struct ContextMTextFields {
+  int32_t attachment = 0;
+  Vector3 x_axis;
+  Vector3 insertion_point;
+  double rect_width = 0.0;
+  double rect_height = 0.0;
+  double extents_width = 0.0;
+  double extents_height = 0.0;
+  int32_t column_type = 0;
+  int32_t column_count = 0;
+  double column_width = 0.0;
+  double column_gutter = 0.0;
+  bool auto_height = false;
+  bool flow_reversed = false;
+  std::vector<double> column_heights;
+
+  friend bool operator==(const ContextMTextFields&, const ContextMTextFields&) = default;
+};
+
+// One pattern line of hatch context data.
+struct ContextPatternLine {
+  double angle = 0.0;
+  Vector2 base_point;
+  Vector2 offset;
+  std::vector<double> dashes;
+
+  friend bool operator==(const ContextPatternLine&, const ContextPatternLine&) = default;
+};
+
+// The fields of annotation context data, by kind; a field that a kind does not read keeps its
+// default.
+struct ContextDataFields {
+  // TEXT, attribute text
+  int16_t horizontal_mode = 0;
+  double rotation = 0.0;  // also block reference
+  Vector2 insertion_point;
+  Vector2 alignment_point;
+  // attribute text
+  bool has_multiline = false;
+  int32_t multiline_value = 0;
+  std::vector<bool> multiline_flags;  // the B values, in file order
+  int16_t multiline_short = 0;
+  std::vector<Handle> embedded_handles;  // owner, reactors, dictionary, last, as read
+  // MTEXT, attribute text
+  ContextMTextFields mtext;
+  // block reference, tolerance, leader, dimensions
+  Vector3 first_point;   // insertion point, location, the leader's further point
+  Vector3 second_point;  // scale factors, direction
+  Vector3 third_point;
+  Vector3 fourth_point;
+  std::vector<Vector3> vertices;  // leader
+  // dimensions
+  uint8_t dimension_kind = 0;  // 0 aligned, 1 angular, 2 diametric, 3 radial, 4 large radial, 5 ordinate
+  Vector2 text_location;
+  double value = 0.0;
+  std::vector<bool> flags;  // the B values, in file order
+  uint8_t byte_value = 0;
+  Handle further_handle = 0;
+  // hatches
+  std::vector<ContextPatternLine> pattern_lines;
+  std::array<double, 8> reals{};  // four, then four more for a hatch view
+  std::vector<int32_t> longs;
+
+  friend bool operator==(const ContextDataFields&, const ContextDataFields&) = default;
 };
 
 // Context data decoded from a DWG record.
 struct DecodedContextData {
   Handle handle = 0;
+  Handle owner = 0;
+  std::optional<Handle> xdictionary{};
+  std::vector<Handle> reactors{};
+  ContextDataKind kind = ContextDataKind::AnnotationScale;
+  int16_t version = 0;
+  bool is_default = false;
+  Handle scale = 0;  // the annotation scale
+  ContextDataFields fields{};
 
   friend bool operator==(const DecodedContextData&, const DecodedContextData&) = default;
 };
@@ -280,6 +424,8 @@ struct UnknownObject {
   std::optional<std::vector<std::pair<int32_t, std::string>>> pairs;
   Handle handle = 0;
   Handle owner = 0;
+  std::optional<DwgRecordBytes> dwg_record;  // DWG: the record's whole data buffer
+  std::optional<uint64_t> spare;             // DWG: left unset
 
   friend bool operator==(const UnknownObject&, const UnknownObject&) = default;
 };
