@@ -227,7 +227,7 @@ struct FormatData {
 struct RawPayloadData {
   std::string dxf_name;
   std::string class_name;
-  RawObjectPayload payload;
+  DwgRawPayload payload;
 };
 
 struct SequenceRepeat {

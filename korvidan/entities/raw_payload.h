@@ -22,11 +22,11 @@ struct ProxyObjectReference {
 };
 
 // The undecoded rest of a record's data part and the record's handle references.
-struct RawObjectPayload {
+struct DwgRawPayload {
   BinaryChunks data;
   std::vector<ProxyObjectReference> references;
 
-  friend bool operator==(const RawObjectPayload&, const RawObjectPayload&) = default;
+  friend bool operator==(const DwgRawPayload&, const DwgRawPayload&) = default;
 };
 
 // A DWG record's whole data buffer, with the code page of its texts (an EncodingKind value) and

@@ -286,7 +286,7 @@ struct WrapperObject {
   std::vector<Handle> reactors{};
   std::string dxf_name{};    // DWG: the upper-cased DXF class name
   std::string class_name{};  // DWG: the program class name; empty when the class list has none
-  RawObjectPayload payload{};
+  DwgRawPayload payload{};
   std::optional<RegisteredClassPayload> registered{};  // a proxy that carried the library's payload
 
   friend bool operator==(const WrapperObject&, const WrapperObject&) = default;

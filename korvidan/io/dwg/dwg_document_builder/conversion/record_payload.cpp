@@ -41,8 +41,8 @@ uint8_t reference_kind(uint8_t code) {
   return code >= 2 && code <= 5 ? static_cast<uint8_t>(code - 1) : 0;
 }
 
-RawObjectPayload read_raw_object_payload(ObjectRecordReader& record, Handle handle) {
-  RawObjectPayload payload;
+DwgRawPayload read_raw_object_payload(ObjectRecordReader& record, Handle handle) {
+  DwgRawPayload payload;
   // The data part ends where the string data begins (R2007+) or where the handles begin.
   const int64_t end = record.data_end >= 1 ? record.data_end : record.handle_start;
   const int64_t position = static_cast<int64_t>(record.data.bit_position());

@@ -35,7 +35,7 @@ DwgRecordBytes dwg_record_bytes(const ObjectRecordReader& record);
 // The undecoded rest of the data part (from the current position to the string data or the handle
 // stream) as chunks, and the handle references that follow in the handle stream, relative to
 // `handle`, up to the first zero handle or until fewer than 8 bits remain.
-RawObjectPayload read_raw_object_payload(ObjectRecordReader& record, Handle handle);
+DwgRawPayload read_raw_object_payload(ObjectRecordReader& record, Handle handle);
 
 // The class "AcDbSectionSymbol" as a SECTIONLINE; none for a vertex count outside 0..1,000,000.
 // The common data is left default for the caller to set.
