@@ -1,7 +1,7 @@
 // Internal type codes of class DXF names: every accepted name, case and Unicode upper-casing, and
 // the names that must not match.
 
-#include "korvidan/io/dwg/dwg_document_builder/class_type_code.h"
+#include "korvidan/io/dwg/dwg_document_builder/build_context.h"
 
 #include <optional>
 #include <string>

@@ -1,4 +1,4 @@
-#include "korvidan/io/dwg/dwg_document_builder/class_type_code.h"
+#include "korvidan/io/dwg/dwg_document_builder/build_context.h"
 
 #include <string>
 

@@ -1,24 +1,41 @@
-#include "korvidan/io/dwg/dwg_document_builder/convert_record.h"
+// The frame of one record's conversion: entity or object, symbol-table records left to the table
+// pass, then the entity or the object path.
 
-#include "korvidan/io/dwg/dwg_stream_readers/object_reader/common_data.h"
+#include <unordered_set>
+
+#include "korvidan/io/dwg/dwg_document_builder/build_context.h"
+#include "korvidan/io/dwg/dwg_document_builder/conversion/conversion.h"
 
 namespace korvidan {
+namespace {
 
-bool is_entity_code(int16_t code, const DwgBuildContext& context) {
-  if (code > 499) return context.entity_class_numbers.contains(code);
+// The fixed entity type numbers, the proxy entity and the library's class-entity codes.
+bool is_entity_code(InternalTypeCode code) {
   if ((code >= 1 && code <= 41) || (code >= 43 && code <= 47)) return true;
   return code == 74 || code == 77 || code == 78 || code == 498 || (code >= -28 && code <= -1);
 }
 
-void convert_record(const ObjectReader& reader, Handle /*handle*/, int16_t /*raw_type*/, int16_t code,
-                    ObjectRecordReader record, RecordChunkOutput& /*batch*/, const DwgBuildContext& context,
-                    bool /*international_lighting*/) {
-  if (is_entity_code(code, context)) {
-    (void)read_entity_common_data(reader, record, code);
-    return;
+}  // namespace
+
+void convert_record(const ObjectReader& reader, Handle handle, uint16_t raw_type, InternalTypeCode code,
+                    ObjectRecordReader record, RecordChunkOutput& out, const DwgBuildContext& context,
+                    const std::unordered_set<uint16_t>& entity_classes, bool international_lighting) {
+  // A class number without an internal code stays apart from the codes: a number that reads like a
+  // class-entity code (65508 to 65535) or a negative one (32768 and up) is still only a class
+  // number, an entity exactly when its class is flagged as one.
+  const bool raw_class = raw_type >= 500 && !context.class_codes.contains(static_cast<int16_t>(raw_type));
+  const bool entity = raw_class ? entity_classes.contains(raw_type)
+                                : (code > 499 && entity_classes.contains(static_cast<uint16_t>(code))) ||
+                                      is_entity_code(code);
+  if (!entity && code >= 48 && code <= 71) return;  // the table pass reads these
+
+  RecordConversion conversion{
+      reader, record, out, context, handle, raw_type, code, raw_class, international_lighting};
+  if (entity) {
+    convert_entity_record(conversion);
+  } else {
+    convert_object_record(conversion);
   }
-  if (code >= 48 && code <= 71) return;
-  (void)read_object_common_data(reader, record, code);
 }
 
 }  // namespace korvidan

@@ -1,6 +1,7 @@
 #include "korvidan/io/dwg/dwg_document_builder/conversion/record_payload.h"
 
 #include <algorithm>
+#include <cmath>
 
 namespace korvidan {
 
@@ -106,6 +107,57 @@ std::optional<SectionLine> read_section_symbol(ObjectRecordReader& record) {
     }
   }
   return line;
+}
+
+std::optional<SectionViewStyleData> read_section_view_style(ObjectRecordReader& record, bool ac1032) {
+  BitReader& d = record.data;
+  const auto finite_or_zero = [](double value) { return std::isfinite(value) ? value : 0.0; };
+  SectionViewStyleData style;
+  (void)d.read_bit_short();
+  (void)record.read_text();
+  (void)d.read_bit();
+  if (ac1032) {
+    (void)record.read_text();
+    (void)d.read_bit_long();
+  }
+  (void)d.read_bit_short();
+  const auto l6 = static_cast<uint32_t>(d.read_bit_long());
+  style.l6_bit2 = (l6 & 2) != 0;
+  style.l6_bit8 = (l6 & 8) != 0;
+  style.l6_bit32 = (l6 & 32) != 0;
+  (void)d.read_cmc_color();
+  style.r8 = d.read_bit_double();
+  (void)record.read_handle();
+  style.h10 = record.read_handle().value;
+  style.h11 = record.read_handle().value;
+  (void)d.read_cmc_color();
+  style.r13 = d.read_bit_double();
+  (void)record.read_text();
+  style.r15 = d.read_bit_double();
+  (void)d.read_bit_long();
+  (void)d.read_cmc_color();
+  (void)d.read_bit_long();
+  (void)d.read_cmc_color();
+  (void)d.read_bit_double();
+  style.r21 = finite_or_zero(d.read_bit_double());
+  (void)d.read_cmc_color();
+  (void)d.read_bit_double();
+  (void)d.read_bit_long();
+  (void)d.read_bit_double();
+  (void)d.read_bit_long();
+  (void)d.read_cmc_color();
+  (void)d.read_cmc_color();
+  (void)d.read_bit_double();
+  (void)d.read_bit_long();
+  (void)d.read_bit();
+  (void)d.read_bit();
+  style.l32 = static_cast<uint32_t>(d.read_bit_long());
+  style.r33 = finite_or_zero(d.read_bit_double());
+  style.l34 = static_cast<uint32_t>(d.read_bit_long());
+  style.r35 = finite_or_zero(d.read_bit_double());
+  if (!std::isfinite(style.r8) || !std::isfinite(style.r13) || !std::isfinite(style.r15)) return std::nullopt;
+  style.no_handles = style.h10 == 0 && style.h11 == 0;
+  return style;
 }
 
 }  // namespace korvidan

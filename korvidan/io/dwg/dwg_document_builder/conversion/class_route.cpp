@@ -1,0 +1,194 @@
+// The class-name route of object records, proxy objects and the traces that some unknown classes
+// leave in the batch.
+
+#include <algorithm>
+#include <string>
+#include <string_view>
+#include <utility>
+#include <vector>
+
+#include "korvidan/document/classes.h"
+#include "korvidan/document/registered_class_payload.h"
+#include "korvidan/io/dwg/dwg_document_builder/conversion/class_readers.h"
+#include "korvidan/io/dwg/dwg_document_builder/conversion/context_data.h"
+#include "korvidan/io/dwg/dwg_document_builder/conversion/object_arms.h"
+#include "korvidan/io/dwg/dwg_document_builder/conversion/record_payload.h"
+#include "korvidan/io/dwg/dwg_document_builder/conversion_helpers.h"
+#include "korvidan/support/unicode_case.h"
+
+namespace korvidan {
+namespace {
+
+constexpr std::string_view kLinestyleNames[] = {
+    "LSDEFINITION",        "LSPOINTCOMPONENT",    "LSSYMBOLCOMPONENT",
+    "LSCOMPOUNDCOMPONENT", "LSINTERNALCOMPONENT", "LSSTROKEPATTERNCOMPONENT",
+};
+
+// Foreign classes whose objects are kept undecoded with their handle references.
+constexpr std::string_view kRawPayloadObjectNames[] = {
+    "NPOCOLLECTION",
+    "MCDBCONTAINER2",
+    "XREFPANELOBJECT",
+    "EXACXREFPANELOBJECT",
+    "ACAD_PROXY_OBJECT_WRAPPER",
+    "AEC_REFEDIT_STATUS_TRACKER",
+};
+
+template <std::size_t N>
+bool listed(const std::string_view (&names)[N], std::string_view name) {
+  for (std::string_view candidate : names) {
+    if (candidate == name) return true;
+  }
+  return false;
+}
+
+// Every bit from the stream's position up to `end_bit`, packed first bit first.
+BinaryChunks pack_bits(BitReader& stream, uint64_t end_bit) {
+  const uint64_t position = stream.bit_position();
+  const uint64_t end = std::min(end_bit, stream.size_in_bits());
+  const uint64_t bits = end > position ? end - position : 0;
+  std::vector<uint8_t> bytes(static_cast<std::size_t>((bits + 7) / 8), 0);
+  for (uint64_t i = 0; i < bits; ++i) {
+    if (stream.read_bit()) bytes[i / 8] |= static_cast<uint8_t>(0x80u >> (i % 8));
+  }
+  return split_binary_chunks(bytes, static_cast<uint32_t>(bits), true);
+}
+
+// The traces that three unknown classes leave before they become unknown objects.
+void leave_traces(RecordConversion& c, const ObjectCommonData& data, std::string_view upper) {
+  if (upper == "ACDBVIEWREP") {
+    std::vector<Handle> handles;
+    handles.reserve(20);
+    for (int i = 0; i < 20; ++i) handles.push_back(c.record.read_handle().value);
+    while (!handles.empty() && handles.back() == 0) handles.pop_back();
+    c.out.view_representations.insert_or_assign(c.handle, std::move(handles));
+  } else if (upper == "ACDBVIEWREPSECTIONDEFINITION") {
+    std::vector<Handle>& owners = c.out.section_definitions;
+    if (data.owner != 0 && std::find(owners.begin(), owners.end(), data.owner) == owners.end()) {
+      owners.push_back(data.owner);
+    }
+  } else if (upper == "ACDBSECTIONVIEWSTYLE") {
+    if (!c.out.section_view_style) {
+      c.out.section_view_style = read_section_view_style(c.record, c.version() >= DwgVersion::AC1032);
+    }
+  }
+}
+
+std::optional<Object> convert_context_data(RecordConversion& c, const ObjectCommonData& data,
+                                           std::string_view upper) {
+  const std::optional<ContextDataKind> kind = context_data_kind(upper);
+  // Multileader context data waits for the reader of its annotation context.
+  if (!kind || *kind == ContextDataKind::MultiLeader) {
+    // A name no reader knows still names its scale first.
+    const Handle scale = c.record.read_handle().value;
+    if (scale != 0) c.out.annotation_scales.insert_or_assign(c.handle, scale);
+    return make_unknown_object(c, data);
+  }
+  DecodedContextData context = read_context_data(c.record, *kind, upper, c.version());
+  context.handle = c.handle;
+  context.owner = data.owner;
+  context.reactors = data.reactors;
+  context.xdictionary = data.xdictionary;
+  if (context.scale != 0) c.out.annotation_scales.insert_or_assign(c.handle, context.scale);
+  return Object(std::move(context));
+}
+
+}  // namespace
+
+std::optional<Object> convert_proxy_object(RecordConversion& c, const ObjectCommonData& data) {
+  BitReader& d = c.record.data;
+  ProxyObject proxy;
+  proxy.handle = c.handle;
+  proxy.owner = data.owner;
+  proxy.reactors = data.reactors;
+  proxy.xdictionary = data.xdictionary;
+  proxy.class_id = d.read_bit_long();
+  const DwgVersion version = c.version();
+  const auto split_format = [&proxy](uint32_t format) {
+    proxy.version = format & 0xFFFF;
+    proxy.maintenance_version = format >> 16;
+  };
+  if (version < DwgVersion::AC1018) {
+    split_format(static_cast<uint32_t>(d.read_bit_long()));
+  } else {
+    proxy.text = c.record.read_text();
+    if (version < DwgVersion::AC1032) {
+      split_format(static_cast<uint32_t>(d.read_bit_long()));
+    } else {
+      proxy.version = static_cast<uint32_t>(d.read_bit_long());
+      proxy.maintenance_version = static_cast<uint32_t>(d.read_bit_long());
+    }
+  }
+  if (c.format_class() >= DwgFormatClass::R2000) proxy.flag = d.read_bit();
+
+  const uint64_t data_end = d.bit_position() + data_bits_left(c.record);
+  proxy.data = pack_bits(d, data_end);
+  if (c.record.text)
+    proxy.text_bits =
+        pack_bits(*c.record.text, static_cast<uint64_t>(std::max<int64_t>(c.record.handle_start, 0)));
+  BitReader& handles = c.record.handle_stream();
+  while (handles.bits_remaining() >= 8) {
+    const HandleReference reference = handles.read_handle_reference(c.handle);
+    proxy.references.push_back({reference.value, reference_kind(reference.code)});
+  }
+
+  if (std::optional<RegisteredClassPayload> payload = decode_registered_class_payload(proxy.data)) {
+    WrapperObject wrapper;
+    wrapper.handle = c.handle;
+    wrapper.owner = data.owner;
+    wrapper.reactors = std::move(proxy.reactors);
+    wrapper.xdictionary = proxy.xdictionary;
+    wrapper.dxf_name = payload->first_text;
+    wrapper.class_name = payload->second_text;
+    wrapper.payload.data = payload->data;
+    wrapper.payload.references = std::move(proxy.references);
+    wrapper.registered = std::move(payload);
+    return Object(std::move(wrapper));
+  }
+  return Object(std::move(proxy));
+}
+
+std::optional<Object> convert_by_class_name(RecordConversion& c, const ObjectCommonData& data) {
+  const std::string_view dxf = c.dxf_name();
+  if (dxf.empty()) return make_unknown_object(c, data);
+  const std::string upper = unicode_upper(dxf);
+  const DwgFormatClass format_class = c.format_class();
+  const DwgVersion version = c.version();
+
+  // Each class reader that does not know the name hands the record on. Until the readers give
+  // records of kinds of their own, a record one of them accepts is kept unknown too.
+  if (is_assoc_object_name(upper) && dwg_class::read_assoc_object(c.record, upper, format_class, version)) {
+    return make_unknown_object(c, data);
+  }
+  if (dwg_class::read_index_and_table_objects(c.record, upper)) return make_unknown_object(c, data);
+  if (dwg_class::read_dynamic_block_object(c.record, upper)) return make_unknown_object(c, data);
+  if (from_version(version).has_value() &&
+      dwg_class::read_solid_history_object(c.record, upper, format_class, version)) {
+    return make_unknown_object(c, data);
+  }
+  if (listed(kLinestyleNames, upper)) {
+    // The linetype component reader cannot decode these yet, so the record is kept unknown rather
+    // than dropped.
+    (void)dwg_class::read_linestyle_component(c.record, upper);
+    return make_unknown_object(c, data);
+  }
+  if (listed(kRawPayloadObjectNames, upper)) {
+    WrapperObject wrapper;
+    wrapper.handle = c.handle;
+    wrapper.owner = data.owner;
+    wrapper.reactors = data.reactors;
+    wrapper.xdictionary = data.xdictionary;
+    wrapper.dxf_name = upper;
+    wrapper.class_name = std::string(c.program_name());
+    wrapper.payload = read_raw_object_payload(c.record, c.handle);
+    return Object(std::move(wrapper));
+  }
+  if (dwg_class::read_misc_class_object(c.record, upper, format_class, version)) {
+    return make_unknown_object(c, data);
+  }
+  if (is_context_data_class(upper)) return convert_context_data(c, data, upper);
+  leave_traces(c, data, upper);
+  return make_unknown_object(c, data);
+}
+
+}  // namespace korvidan

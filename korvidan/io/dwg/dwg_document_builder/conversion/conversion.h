@@ -1,0 +1,58 @@
+#pragma once
+
+// The parts of one record conversion: the record and what it is converted with, the entity path
+// (common part, the arms by code, the class-name dispatch) and the object path (common steps, the
+// arms by code, the class-name route, proxies and unknown objects).
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <unordered_set>
+
+#include "korvidan/io/dwg/dwg_document_builder/build_context.h"
+#include "korvidan/io/dwg/dwg_stream_readers/object_reader/common_data.h"
+
+namespace korvidan {
+
+// One record on its way through the conversion.
+struct RecordConversion {
+  const ObjectReader& reader;
+  ObjectRecordReader& record;
+  RecordChunkOutput& out;
+  const DwgBuildContext& context;
+  Handle handle = 0;  // the catalogue handle
+  uint16_t raw_type = 0;
+  InternalTypeCode code = 0;
+  // The record's type is a class number that has no internal code: it goes by its class's name,
+  // whatever the number, even one that reads like an internal code.
+  bool raw_class = false;
+  bool international_lighting = false;
+
+  DwgFormatClass format_class() const { return reader.format_class; }
+  DwgVersion version() const { return out.version; }
+  // The class number the name maps are looked up with.
+  int16_t class_key() const { return raw_class ? static_cast<int16_t>(raw_type) : code; }
+  // The DXF and program class names of the record's class; empty when the class list has none.
+  std::string_view dxf_name() const;
+  std::string_view program_name() const;
+};
+
+// The entity path, after the split: common data, EntityCommon, the arm of the code or the
+// class-name dispatch.
+void convert_entity_record(RecordConversion& conversion);
+
+// The object path: common data, the batch's bookkeeping tables, the arm of the code, the proxy
+// conversion or the class-name route, and the object inserted under the catalogue handle.
+void convert_object_record(RecordConversion& conversion);
+
+// The EntityCommon of an entity record from its common data, with names from the name tables.
+EntityCommon entity_common_from(EntityCommonData& data, const DwgBuildContext& context, Handle model_space,
+                                Handle paper_space);
+
+// The line weight that an entity's line-weight byte stands for.
+LineWeight entity_line_weight(uint8_t code);
+
+// The class DXF name of `raw_type`, or "DWG_OBJ_" and the raw type in decimal.
+std::string unknown_object_name(const DwgBuildContext& context, uint16_t raw_type);
+
+}  // namespace korvidan

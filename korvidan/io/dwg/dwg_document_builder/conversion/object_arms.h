@@ -1,0 +1,32 @@
+#pragma once
+
+// The arms of the object path: the fixed and library object codes, proxy objects, the class-name
+// route and unknown objects.
+
+#include <optional>
+
+#include "korvidan/io/dwg/dwg_document_builder/conversion/conversion.h"
+
+namespace korvidan {
+
+// What an arm made of its record: an object, or none when the arm keeps no object.
+struct ObjectArmResult {
+  std::optional<Object> object;
+};
+
+// The arm of the record's code, or none when the code has no arm (the class-name route takes it).
+std::optional<ObjectArmResult> convert_object_arm(RecordConversion& conversion, const ObjectCommonData& data);
+
+// ACAD_PROXY_OBJECT (499): a WrapperObject when its data is the library's registered-class payload,
+// else a ProxyObject with every data bit and handle reference.
+std::optional<Object> convert_proxy_object(RecordConversion& conversion, const ObjectCommonData& data);
+
+// The class-name route of an object record: the class readers, the names handled here, context
+// data, and the unknown object that keeps every record no step recognises.
+std::optional<Object> convert_by_class_name(RecordConversion& conversion, const ObjectCommonData& data);
+
+// The unknown object of a record: the name of its raw type, its handle and owner, its whole data
+// buffer with its code page and the drawing's version.
+UnknownObject make_unknown_object(RecordConversion& conversion, const ObjectCommonData& data);
+
+}  // namespace korvidan

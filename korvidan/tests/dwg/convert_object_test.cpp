@@ -1,0 +1,322 @@
+// The object path of a record's conversion: the common steps, the object codes that need no reader
+// of their own, proxy objects, the class-name route with its context data and traces, and unknown
+// objects.
+
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <string>
+#include <unordered_set>
+#include <vector>
+
+#include "korvidan/io/dwg/dwg_document_builder/build_context.h"
+#include "korvidan/tests/dwg/conversion_fixture.h"
+
+namespace korvidan {
+namespace convert_object_test {
+
+using orvane::testing::ObjectCommonSpec;
+using orvane::testing::RecordWriter;
+
+DwgBuildContext make_context() {
+  DwgBuildContext context;
+  const struct {
+    int16_t number;
+    const char* dxf;
+    const char* program;
+  } classes[] = {
+      {600, "Acdb_TextObjectContextData_Class", "AcDbTextObjectContextData"},
+      {601, "ACDB_NEWOBJECTCONTEXTDATA_CLASS", "AcDbNewObjectContextData"},
+      {602, "ACDBVIEWREP", "AcDbViewRep"},
+      {603, "ACDBVIEWREPSECTIONDEFINITION", "AcDbViewRepSectionDefinition"},
+      {604, "XrefPanelObject", "ExAcXrefPanelObject"},
+      {605, "LSDEFINITION", "AcDbLSDefinition"},
+      {606, "ACDBSECTIONVIEWSTYLE", "AcDbSectionViewStyle"},
+      {607, "PLAINOBJECT", "AcDbPlainObject"},
+  };
+  for (const auto& c : classes) {
+    context.class_dxf_names.emplace(c.number, c.dxf);
+    context.class_object_names.emplace(c.number, c.program);
+  }
+  return context;
+}
+
+RecordWriter object_record(DwgVersion version, const ObjectCommonSpec& spec = {}) {
+  RecordWriter writer(version);
+  ObjectCommonSpec with_handle = spec;
+  with_handle.handle = 0x200;
+  if (with_handle.owner == 0) with_handle.owner = 0x30;
+  write_object_common(writer, with_handle);
+  return writer;
+}
+
+RecordChunkOutput convert(const RecordWriter& writer, uint16_t raw_type, const DwgBuildContext& context,
+                          InternalTypeCode code) {
+  conversion_fixture::OpenedRecord opened = conversion_fixture::open_written(writer, raw_type, 0x200);
+  RecordChunkOutput out;
+  out.version = writer.version();
+  convert_record(opened.reader, 0x200, raw_type, code, std::move(opened.record), out, context, {}, false);
+  return out;
+}
+
+RecordChunkOutput convert(const RecordWriter& writer, uint16_t raw_type, const DwgBuildContext& context) {
+  return convert(writer, raw_type, context, static_cast<InternalTypeCode>(raw_type));
+}
+
+template <class R>
+const R* only_object(const RecordChunkOutput& out) {
+  const auto found = out.objects.find(0x200);
+  return found == out.objects.end() ? nullptr : found->second.get_if<R>();
+}
+
+// The library's registered-class payload: tag, version, two texts, a data block and no values.
+std::vector<uint8_t> registered_payload() {
+  std::vector<uint8_t> bytes(std::begin("KORVIDAN-REGISTERED-CLASS"), std::end("KORVIDAN-REGISTERED-CLASS"));
+  bytes.push_back(1);
+  const auto text = [&](const std::string& t) {
+    for (int i = 0; i < 4; ++i) bytes.push_back(static_cast<uint8_t>(t.size() >> (8 * i)));
+    bytes.insert(bytes.end(), t.begin(), t.end());
+  };
+  const auto u32 = [&](uint32_t v) {
+    for (int i = 0; i < 4; ++i) bytes.push_back(static_cast<uint8_t>(v >> (8 * i)));
+  };
+  text("MYCLASS");
+  text("AcDbMyClass");
+  bytes.push_back(0);  // kind: whole bytes
+  u32(16);
+  u32(2);
+  bytes.push_back(0xCA);
+  bytes.push_back(0xFE);
+  u32(0);  // no values
+  return bytes;
+}
+
+}  // namespace convert_object_test
+
+using convert_object_test::convert;
+using convert_object_test::make_context;
+using convert_object_test::object_record;
+using convert_object_test::ObjectCommonSpec;
+using convert_object_test::only_object;
+using convert_object_test::RecordWriter;
+
+TEST(ConvertObject, CommonStepsFillTheTablesUnderTheOwnHandle) {
+  ObjectCommonSpec spec;
+  spec.reactors = {0x41, 0x42};
+  spec.xdictionary = 0x43;
+  spec.extended_data = {{0x12, {7, 7}}};
+  // DUMMY keeps its reactors; ACDBPLACEHOLDER does not, though the tables have them.
+  for (InternalTypeCode code : {75, 80}) {
+    const RecordChunkOutput out = convert(object_record(DwgVersion::AC1018, spec), code, make_context());
+    EXPECT_EQ(out.reactors.at(0x200), (std::vector<Handle>{0x41, 0x42}));
+    EXPECT_EQ(out.extension_dictionaries.at(0x200), 0x43u);
+    EXPECT_EQ(out.extended_data.at(0x200).at(0).bytes, (std::vector<uint8_t>{7, 7}));
+    if (code == 75) {
+      const IndexObject* dummy = only_object<IndexObject>(out);
+      ASSERT_NE(dummy, nullptr);
+      EXPECT_EQ(dummy->kind, SimpleObjectKind::Dummy);
+      EXPECT_EQ(dummy->reactors, (std::vector<Handle>{0x41, 0x42}));
+      EXPECT_EQ(dummy->xdictionary, Handle{0x43});
+    } else {
+      const PlaceHolder* placeholder = only_object<PlaceHolder>(out);
+      ASSERT_NE(placeholder, nullptr);
+      EXPECT_EQ(placeholder->owner, 0x30u);
+    }
+  }
+  const RecordChunkOutput plain = convert(object_record(DwgVersion::AC1018), 80, make_context());
+  EXPECT_TRUE(plain.reactors.empty() && plain.extension_dictionaries.empty() && plain.extended_data.empty());
+}
+
+TEST(ConvertObject, CodesReadInPlace) {
+  const DwgBuildContext context = make_context();
+  {
+    RecordWriter w = object_record(DwgVersion::AC1018);
+    w.data().write_bit_long(2);  // the class version, dropped
+    const RecordChunkOutput out = convert(w, 125, context);
+    const ImageDefinitionReactor* reactor = only_object<ImageDefinitionReactor>(out);
+    ASSERT_NE(reactor, nullptr);
+    EXPECT_EQ(reactor->spare, 0u);
+  }
+  {
+    RecordWriter w = object_record(DwgVersion::AC1018);
+    w.data().write_bit_short(5);
+    const RecordChunkOutput out = convert(w, 130, context);
+    ASSERT_NE(only_object<WipeoutVariables>(out), nullptr);
+    EXPECT_EQ(only_object<WipeoutVariables>(out)->display_frame, 5);
+  }
+  {
+    RecordWriter w = object_record(DwgVersion::AC1018);
+    w.data().write_bit_short(1);
+    w.handle(5, 0x90);
+    const RecordChunkOutput out = convert(w, 133, context);
+    const DynamicBlockObject* representation = only_object<DynamicBlockObject>(out);
+    ASSERT_NE(representation, nullptr);
+    EXPECT_EQ(representation->dxf_name, "ACDB_BLOCKREPRESENTATION_DATA");
+    EXPECT_EQ(representation->class_name, "AcDbBlockRepresentationData");
+    EXPECT_EQ(representation->block_representation, (BlockRepresentationData{1, 0x90}));
+    EXPECT_EQ(out.block_representations.at(0x200), 0x90u);
+  }
+  for (const auto& [code, kind] : {std::pair{135, 0}, std::pair{136, 1}, std::pair{137, 2}}) {
+    for (DwgVersion version : {DwgVersion::AC1018, DwgVersion::AC1021}) {
+      RecordWriter w = object_record(version);
+      w.text("plan.pdf");
+      w.text("Sheet 1");
+      const RecordChunkOutput out = convert(w, code, context);
+      const UnderlayDefinition* definition = only_object<UnderlayDefinition>(out);
+      ASSERT_NE(definition, nullptr);
+      EXPECT_EQ(definition->kind, kind);
+      EXPECT_EQ(definition->file_name, "plan.pdf");
+      EXPECT_EQ(definition->name, "Sheet 1");
+    }
+  }
+  for (const auto& [code, kind] :
+       {std::pair{76, SimpleObjectKind::LongTransaction}, std::pair{142, SimpleObjectKind::ObjectPtr}}) {
+    const RecordChunkOutput out = convert(object_record(DwgVersion::AC1018), code, context);
+    const IndexObject* object = only_object<IndexObject>(out);
+    ASSERT_NE(object, nullptr);
+    EXPECT_EQ(object->kind, kind);
+  }
+  EXPECT_TRUE(convert(object_record(DwgVersion::AC1018), 81, context).objects.empty())
+      << "a VBA project the class reader does not accept leaves no object";
+}
+
+TEST(ConvertObject, UnknownObjectsKeepTheirBytes) {
+  const DwgBuildContext context = make_context();
+  const RecordChunkOutput unlisted = convert(object_record(DwgVersion::AC1024), 512, context);
+  const UnknownObject* unknown = only_object<UnknownObject>(unlisted);
+  ASSERT_NE(unknown, nullptr);
+  EXPECT_EQ(unknown->name, "DWG_OBJ_512");
+  EXPECT_EQ(unknown->owner, 0x30u);
+  ASSERT_TRUE(unknown->dwg_record.has_value());
+  EXPECT_EQ(unknown->dwg_record->version, static_cast<uint8_t>(DwgVersion::AC1024));
+  EXPECT_FALSE(unknown->dwg_record->bytes.empty());
+  EXPECT_FALSE(unknown->spare.has_value());
+
+  const RecordChunkOutput plain = convert(object_record(DwgVersion::AC1018), 607, context);
+  ASSERT_NE(only_object<UnknownObject>(plain), nullptr);
+  EXPECT_EQ(only_object<UnknownObject>(plain)->name, "PLAINOBJECT");
+  // Waits for the linetype component reader rather than being dropped.
+  const RecordChunkOutput linetype = convert(object_record(DwgVersion::AC1018), 605, context);
+  ASSERT_NE(only_object<UnknownObject>(linetype), nullptr);
+  EXPECT_EQ(only_object<UnknownObject>(linetype)->name, "LSDEFINITION");
+}
+
+TEST(ConvertObject, ContextDataByClassName) {
+  const DwgBuildContext context = make_context();
+  RecordWriter text = object_record(DwgVersion::AC1018);
+  text.data().write_bit_short(1);  // version
+  text.data().write_bit(false);    // not the default
+  text.data().write_bit_short(4);
+  text.data().write_bit_double(0);
+  text.data().write_2rd(1, 1);
+  text.data().write_2rd(2, 2);
+  text.handle(5, 0x70);
+  const RecordChunkOutput out = convert(text, 600, context);
+  const DecodedContextData* decoded = only_object<DecodedContextData>(out);
+  ASSERT_NE(decoded, nullptr) << "the class name is matched after upper-casing";
+  EXPECT_EQ(decoded->kind, ContextDataKind::Text);
+  EXPECT_EQ(decoded->fields.horizontal_mode, 4);
+  EXPECT_EQ(out.annotation_scales.at(0x200), 0x70u);
+
+  // A context-data class no reader knows leaves its scale and stays unknown.
+  for (uint64_t scale : {0x71u, 0u}) {
+    RecordWriter other = object_record(DwgVersion::AC1018);
+    other.handle(5, scale);
+    const RecordChunkOutput unknown = convert(other, 601, context);
+    ASSERT_NE(only_object<UnknownObject>(unknown), nullptr);
+    EXPECT_EQ(unknown.annotation_scales.contains(0x200), scale != 0);
+  }
+}
+
+TEST(ConvertObject, TracesOfUnknownClasses) {
+  const DwgBuildContext context = make_context();
+  RecordWriter view = object_record(DwgVersion::AC1018);
+  for (uint64_t h : {5u, 7u, 0u, 0u}) view.handle(4, h);
+  const RecordChunkOutput views = convert(view, 602, context);
+  EXPECT_EQ(views.view_representations.at(0x200), (std::vector<Handle>{5, 7}))
+      << "trailing zero handles are dropped";
+  ASSERT_NE(only_object<UnknownObject>(views), nullptr);
+
+  // A section definition's owner is listed once, an owner of 0 never.
+  RecordChunkOutput out;
+  out.version = DwgVersion::AC1018;
+  for (uint64_t owner : {0x66u, 0x66u, 0u}) {
+    ObjectCommonSpec spec;
+    spec.owner = owner;
+    RecordWriter w(DwgVersion::AC1018);
+    spec.handle = 0x200;
+    write_object_common(w, spec);
+    conversion_fixture::OpenedRecord opened = conversion_fixture::open_written(w, 603, 0x200);
+    convert_record(opened.reader, 0x200, 603, 603, std::move(opened.record), out, context, {}, false);
+  }
+  EXPECT_EQ(out.section_definitions, (std::vector<Handle>{0x66}));
+}
+
+TEST(ConvertObject, ForeignClassesKeepTheirPayload) {
+  RecordWriter w = object_record(DwgVersion::AC1018);
+  w.data().write_raw_char(0x5A);
+  w.handle(4, 0x44);
+  const RecordChunkOutput out = convert(w, 604, make_context());
+  const WrapperObject* wrapper = only_object<WrapperObject>(out);
+  ASSERT_NE(wrapper, nullptr);
+  EXPECT_EQ(wrapper->dxf_name, "XREFPANELOBJECT");
+  EXPECT_EQ(wrapper->class_name, "ExAcXrefPanelObject");
+  EXPECT_EQ(wrapper->payload.data.bit_count, 8u);
+  EXPECT_EQ(wrapper->payload.references, (std::vector<ProxyObjectReference>{{0x44, 3}}));
+}
+
+TEST(ConvertObject, ProxyObjects) {
+  struct Row {
+    DwgVersion version;
+    bool registered;
+  };
+  const Row rows[] = {{DwgVersion::AC1015, false},
+                      {DwgVersion::AC1018, false},
+                      {DwgVersion::AC1032, false},
+                      {DwgVersion::AC1018, true}};
+  for (const Row& row : rows) {
+    RecordWriter w = object_record(row.version);
+    w.data().write_bit_long(499);  // class id
+    if (row.version < DwgVersion::AC1018) {
+      w.data().write_bit_long(0x00030017);
+    } else {
+      w.text("proxy text");
+      if (row.version < DwgVersion::AC1032) {
+        w.data().write_bit_long(0x00030017);
+      } else {
+        w.data().write_bit_long(0x17);
+        w.data().write_bit_long(3);
+      }
+    }
+    w.data().write_bit(true);
+    const std::vector<uint8_t> data =
+        row.registered ? convert_object_test::registered_payload() : std::vector<uint8_t>{1, 2, 3};
+    for (uint8_t b : data) w.data().write_raw_char(b);
+    w.handle(3, 0x51);
+    w.handle(6, 0);  // a relative code keeps kind 0
+    const RecordChunkOutput out = convert(w, 499, make_context());
+    if (row.registered) {
+      const WrapperObject* wrapper = only_object<WrapperObject>(out);
+      ASSERT_NE(wrapper, nullptr);
+      ASSERT_TRUE(wrapper->registered.has_value());
+      EXPECT_EQ(wrapper->dxf_name, "MYCLASS");
+      EXPECT_EQ(wrapper->class_name, "AcDbMyClass");
+      EXPECT_EQ(wrapper->owner, 0x30u);
+      continue;
+    }
+    const ProxyObject* proxy = only_object<ProxyObject>(out);
+    ASSERT_NE(proxy, nullptr) << int(row.version);
+    EXPECT_EQ(proxy->class_id, 499);
+    EXPECT_EQ(proxy->version, 0x17u);
+    EXPECT_EQ(proxy->maintenance_version, 3u);
+    EXPECT_TRUE(proxy->flag);
+    EXPECT_EQ(proxy->text, row.version >= DwgVersion::AC1018 ? "proxy text" : "");
+    EXPECT_EQ(proxy->data.bit_count, 24u);
+    ASSERT_EQ(proxy->data.chunks.size(), 1u);
+    EXPECT_EQ(proxy->data.chunks[0].bytes, (std::vector<uint8_t>{1, 2, 3}));
+    ASSERT_GE(proxy->references.size(), 1u);
+    EXPECT_EQ(proxy->references[0], (ProxyObjectReference{0x51, 2}));
+  }
+}
+
+}  // namespace korvidan
