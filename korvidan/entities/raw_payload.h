@@ -7,7 +7,7 @@
 #include <cstdint>
 #include <vector>
 
-#include "korvidan/entities/binary_chunks.h"
+#include "korvidan/support/binary_chunks.h"
 #include "korvidan/support/error.h"
 
 namespace korvidan {

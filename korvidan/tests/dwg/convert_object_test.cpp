@@ -93,11 +93,7 @@ std::vector<uint8_t> registered_payload() {
 
 }  // namespace convert_object_test
 
-using convert_object_test::convert;
-using convert_object_test::make_context;
-using convert_object_test::object_record;
 using convert_object_test::ObjectCommonSpec;
-using convert_object_test::only_object;
 using convert_object_test::RecordWriter;
 
 TEST(ConvertObject, CommonStepsFillTheTablesUnderTheOwnHandle) {
@@ -107,49 +103,49 @@ TEST(ConvertObject, CommonStepsFillTheTablesUnderTheOwnHandle) {
   spec.extended_data = {{0x12, {7, 7}}};
   // DUMMY keeps its reactors; ACDBPLACEHOLDER does not, though the tables have them.
   for (InternalTypeCode code : {75, 80}) {
-    const RecordChunkOutput out = convert(object_record(DwgVersion::AC1018, spec), code, make_context());
+    const RecordChunkOutput out = convert_object_test::convert(convert_object_test::object_record(DwgVersion::AC1018, spec), code, convert_object_test::make_context());
     EXPECT_EQ(out.reactors.at(0x200), (std::vector<Handle>{0x41, 0x42}));
     EXPECT_EQ(out.extension_dictionaries.at(0x200), 0x43u);
     EXPECT_EQ(out.extended_data.at(0x200).at(0).bytes, (std::vector<uint8_t>{7, 7}));
     if (code == 75) {
-      const IndexObject* dummy = only_object<IndexObject>(out);
+      const IndexObject* dummy = convert_object_test::only_object<IndexObject>(out);
       ASSERT_NE(dummy, nullptr);
       EXPECT_EQ(dummy->kind, SimpleObjectKind::Dummy);
       EXPECT_EQ(dummy->reactors, (std::vector<Handle>{0x41, 0x42}));
       EXPECT_EQ(dummy->xdictionary, Handle{0x43});
     } else {
-      const PlaceHolder* placeholder = only_object<PlaceHolder>(out);
+      const PlaceHolder* placeholder = convert_object_test::only_object<PlaceHolder>(out);
       ASSERT_NE(placeholder, nullptr);
       EXPECT_EQ(placeholder->owner, 0x30u);
     }
   }
-  const RecordChunkOutput plain = convert(object_record(DwgVersion::AC1018), 80, make_context());
+  const RecordChunkOutput plain = convert_object_test::convert(convert_object_test::object_record(DwgVersion::AC1018), 80, convert_object_test::make_context());
   EXPECT_TRUE(plain.reactors.empty() && plain.extension_dictionaries.empty() && plain.extended_data.empty());
 }
 
 TEST(ConvertObject, CodesReadInPlace) {
-  const DwgBuildContext context = make_context();
+  const DwgBuildContext context = convert_object_test::make_context();
   {
-    RecordWriter w = object_record(DwgVersion::AC1018);
+    RecordWriter w = convert_object_test::object_record(DwgVersion::AC1018);
     w.data().write_bit_long(2);  // the class version, dropped
-    const RecordChunkOutput out = convert(w, 125, context);
-    const ImageDefinitionReactor* reactor = only_object<ImageDefinitionReactor>(out);
+    const RecordChunkOutput out = convert_object_test::convert(w, 125, context);
+    const ImageDefinitionReactor* reactor = convert_object_test::only_object<ImageDefinitionReactor>(out);
     ASSERT_NE(reactor, nullptr);
     EXPECT_EQ(reactor->spare, 0u);
   }
   {
-    RecordWriter w = object_record(DwgVersion::AC1018);
+    RecordWriter w = convert_object_test::object_record(DwgVersion::AC1018);
     w.data().write_bit_short(5);
-    const RecordChunkOutput out = convert(w, 130, context);
-    ASSERT_NE(only_object<WipeoutVariables>(out), nullptr);
-    EXPECT_EQ(only_object<WipeoutVariables>(out)->display_frame, 5);
+    const RecordChunkOutput out = convert_object_test::convert(w, 130, context);
+    ASSERT_NE(convert_object_test::only_object<WipeoutVariables>(out), nullptr);
+    EXPECT_EQ(convert_object_test::only_object<WipeoutVariables>(out)->display_frame, 5);
   }
   {
-    RecordWriter w = object_record(DwgVersion::AC1018);
+    RecordWriter w = convert_object_test::object_record(DwgVersion::AC1018);
     w.data().write_bit_short(1);
     w.handle(5, 0x90);
-    const RecordChunkOutput out = convert(w, 133, context);
-    const DynamicBlockObject* representation = only_object<DynamicBlockObject>(out);
+    const RecordChunkOutput out = convert_object_test::convert(w, 133, context);
+    const DynamicBlockObject* representation = convert_object_test::only_object<DynamicBlockObject>(out);
     ASSERT_NE(representation, nullptr);
     EXPECT_EQ(representation->dxf_name, "ACDB_BLOCKREPRESENTATION_DATA");
     EXPECT_EQ(representation->class_name, "AcDbBlockRepresentationData");
@@ -158,11 +154,11 @@ TEST(ConvertObject, CodesReadInPlace) {
   }
   for (const auto& [code, kind] : {std::pair{135, 0}, std::pair{136, 1}, std::pair{137, 2}}) {
     for (DwgVersion version : {DwgVersion::AC1018, DwgVersion::AC1021}) {
-      RecordWriter w = object_record(version);
+      RecordWriter w = convert_object_test::object_record(version);
       w.text("plan.pdf");
       w.text("Sheet 1");
-      const RecordChunkOutput out = convert(w, code, context);
-      const UnderlayDefinition* definition = only_object<UnderlayDefinition>(out);
+      const RecordChunkOutput out = convert_object_test::convert(w, code, context);
+      const UnderlayDefinition* definition = convert_object_test::only_object<UnderlayDefinition>(out);
       ASSERT_NE(definition, nullptr);
       EXPECT_EQ(definition->kind, kind);
       EXPECT_EQ(definition->file_name, "plan.pdf");
@@ -171,19 +167,19 @@ TEST(ConvertObject, CodesReadInPlace) {
   }
   for (const auto& [code, kind] :
        {std::pair{76, SimpleObjectKind::LongTransaction}, std::pair{142, SimpleObjectKind::ObjectPtr}}) {
-    const RecordChunkOutput out = convert(object_record(DwgVersion::AC1018), code, context);
-    const IndexObject* object = only_object<IndexObject>(out);
+    const RecordChunkOutput out = convert_object_test::convert(convert_object_test::object_record(DwgVersion::AC1018), code, context);
+    const IndexObject* object = convert_object_test::only_object<IndexObject>(out);
     ASSERT_NE(object, nullptr);
     EXPECT_EQ(object->kind, kind);
   }
-  EXPECT_TRUE(convert(object_record(DwgVersion::AC1018), 81, context).objects.empty())
+  EXPECT_TRUE(convert_object_test::convert(convert_object_test::object_record(DwgVersion::AC1018), 81, context).objects.empty())
       << "a VBA project the class reader does not accept leaves no object";
 }
 
 TEST(ConvertObject, UnknownObjectsKeepTheirBytes) {
-  const DwgBuildContext context = make_context();
-  const RecordChunkOutput unlisted = convert(object_record(DwgVersion::AC1024), 512, context);
-  const UnknownObject* unknown = only_object<UnknownObject>(unlisted);
+  const DwgBuildContext context = convert_object_test::make_context();
+  const RecordChunkOutput unlisted = convert_object_test::convert(convert_object_test::object_record(DwgVersion::AC1024), 512, context);
+  const UnknownObject* unknown = convert_object_test::only_object<UnknownObject>(unlisted);
   ASSERT_NE(unknown, nullptr);
   EXPECT_EQ(unknown->name, "DWG_OBJ_512");
   EXPECT_EQ(unknown->owner, 0x30u);
@@ -192,18 +188,18 @@ TEST(ConvertObject, UnknownObjectsKeepTheirBytes) {
   EXPECT_FALSE(unknown->dwg_record->bytes.empty());
   EXPECT_FALSE(unknown->spare.has_value());
 
-  const RecordChunkOutput plain = convert(object_record(DwgVersion::AC1018), 607, context);
-  ASSERT_NE(only_object<UnknownObject>(plain), nullptr);
-  EXPECT_EQ(only_object<UnknownObject>(plain)->name, "PLAINOBJECT");
+  const RecordChunkOutput plain = convert_object_test::convert(convert_object_test::object_record(DwgVersion::AC1018), 607, context);
+  ASSERT_NE(convert_object_test::only_object<UnknownObject>(plain), nullptr);
+  EXPECT_EQ(convert_object_test::only_object<UnknownObject>(plain)->name, "PLAINOBJECT");
   // Waits for the linetype component reader rather than being dropped.
-  const RecordChunkOutput linetype = convert(object_record(DwgVersion::AC1018), 605, context);
-  ASSERT_NE(only_object<UnknownObject>(linetype), nullptr);
-  EXPECT_EQ(only_object<UnknownObject>(linetype)->name, "LSDEFINITION");
+  const RecordChunkOutput linetype = convert_object_test::convert(convert_object_test::object_record(DwgVersion::AC1018), 605, context);
+  ASSERT_NE(convert_object_test::only_object<UnknownObject>(linetype), nullptr);
+  EXPECT_EQ(convert_object_test::only_object<UnknownObject>(linetype)->name, "LSDEFINITION");
 }
 
 TEST(ConvertObject, ContextDataByClassName) {
-  const DwgBuildContext context = make_context();
-  RecordWriter text = object_record(DwgVersion::AC1018);
+  const DwgBuildContext context = convert_object_test::make_context();
+  RecordWriter text = convert_object_test::object_record(DwgVersion::AC1018);
   text.data().write_bit_short(1);  // version
   text.data().write_bit(false);    // not the default
   text.data().write_bit_short(4);
@@ -211,8 +207,8 @@ TEST(ConvertObject, ContextDataByClassName) {
   text.data().write_2rd(1, 1);
   text.data().write_2rd(2, 2);
   text.handle(5, 0x70);
-  const RecordChunkOutput out = convert(text, 600, context);
-  const DecodedContextData* decoded = only_object<DecodedContextData>(out);
+  const RecordChunkOutput out = convert_object_test::convert(text, 600, context);
+  const DecodedContextData* decoded = convert_object_test::only_object<DecodedContextData>(out);
   ASSERT_NE(decoded, nullptr) << "the class name is matched after upper-casing";
   EXPECT_EQ(decoded->kind, ContextDataKind::Text);
   EXPECT_EQ(decoded->fields.horizontal_mode, 4);
@@ -220,22 +216,22 @@ TEST(ConvertObject, ContextDataByClassName) {
 
   // A context-data class no reader knows leaves its scale and stays unknown.
   for (uint64_t scale : {0x71u, 0u}) {
-    RecordWriter other = object_record(DwgVersion::AC1018);
+    RecordWriter other = convert_object_test::object_record(DwgVersion::AC1018);
     other.handle(5, scale);
-    const RecordChunkOutput unknown = convert(other, 601, context);
-    ASSERT_NE(only_object<UnknownObject>(unknown), nullptr);
+    const RecordChunkOutput unknown = convert_object_test::convert(other, 601, context);
+    ASSERT_NE(convert_object_test::only_object<UnknownObject>(unknown), nullptr);
     EXPECT_EQ(unknown.annotation_scales.contains(0x200), scale != 0);
   }
 }
 
 TEST(ConvertObject, TracesOfUnknownClasses) {
-  const DwgBuildContext context = make_context();
-  RecordWriter view = object_record(DwgVersion::AC1018);
+  const DwgBuildContext context = convert_object_test::make_context();
+  RecordWriter view = convert_object_test::object_record(DwgVersion::AC1018);
   for (uint64_t h : {5u, 7u, 0u, 0u}) view.handle(4, h);
-  const RecordChunkOutput views = convert(view, 602, context);
+  const RecordChunkOutput views = convert_object_test::convert(view, 602, context);
   EXPECT_EQ(views.view_representations.at(0x200), (std::vector<Handle>{5, 7}))
       << "trailing zero handles are dropped";
-  ASSERT_NE(only_object<UnknownObject>(views), nullptr);
+  ASSERT_NE(convert_object_test::only_object<UnknownObject>(views), nullptr);
 
   // A section definition's owner is listed once, an owner of 0 never.
   RecordChunkOutput out;
@@ -253,11 +249,11 @@ TEST(ConvertObject, TracesOfUnknownClasses) {
 }
 
 TEST(ConvertObject, ForeignClassesKeepTheirPayload) {
-  RecordWriter w = object_record(DwgVersion::AC1018);
+  RecordWriter w = convert_object_test::object_record(DwgVersion::AC1018);
   w.data().write_raw_char(0x5A);
   w.handle(4, 0x44);
-  const RecordChunkOutput out = convert(w, 604, make_context());
-  const WrapperObject* wrapper = only_object<WrapperObject>(out);
+  const RecordChunkOutput out = convert_object_test::convert(w, 604, convert_object_test::make_context());
+  const WrapperObject* wrapper = convert_object_test::only_object<WrapperObject>(out);
   ASSERT_NE(wrapper, nullptr);
   EXPECT_EQ(wrapper->dxf_name, "XREFPANELOBJECT");
   EXPECT_EQ(wrapper->class_name, "ExAcXrefPanelObject");
@@ -275,7 +271,7 @@ TEST(ConvertObject, ProxyObjects) {
                       {DwgVersion::AC1032, false},
                       {DwgVersion::AC1018, true}};
   for (const Row& row : rows) {
-    RecordWriter w = object_record(row.version);
+    RecordWriter w = convert_object_test::object_record(row.version);
     w.data().write_bit_long(499);  // class id
     if (row.version < DwgVersion::AC1018) {
       w.data().write_bit_long(0x00030017);
@@ -294,9 +290,9 @@ TEST(ConvertObject, ProxyObjects) {
     for (uint8_t b : data) w.data().write_raw_char(b);
     w.handle(3, 0x51);
     w.handle(6, 0);  // a relative code keeps kind 0
-    const RecordChunkOutput out = convert(w, 499, make_context());
+    const RecordChunkOutput out = convert_object_test::convert(w, 499, convert_object_test::make_context());
     if (row.registered) {
-      const WrapperObject* wrapper = only_object<WrapperObject>(out);
+      const WrapperObject* wrapper = convert_object_test::only_object<WrapperObject>(out);
       ASSERT_NE(wrapper, nullptr);
       ASSERT_TRUE(wrapper->registered.has_value());
       EXPECT_EQ(wrapper->dxf_name, "MYCLASS");
@@ -304,7 +300,7 @@ TEST(ConvertObject, ProxyObjects) {
       EXPECT_EQ(wrapper->owner, 0x30u);
       continue;
     }
-    const ProxyObject* proxy = only_object<ProxyObject>(out);
+    const ProxyObject* proxy = convert_object_test::only_object<ProxyObject>(out);
     ASSERT_NE(proxy, nullptr) << int(row.version);
     EXPECT_EQ(proxy->class_id, 499);
     EXPECT_EQ(proxy->version, 0x17u);

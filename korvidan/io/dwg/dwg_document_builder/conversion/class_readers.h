@@ -10,7 +10,7 @@
 #include <optional>
 #include <string_view>
 
-#include "korvidan/document/dwg_version.h"
+#include "korvidan/support/dwg_version.h"
 #include "korvidan/io/dwg/dwg_stream_readers/object_reader/object_reader.h"
 
 namespace korvidan::dwg_class {
