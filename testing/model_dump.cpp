@@ -62,9 +62,9 @@ inline constexpr std::size_t kFieldCount<Insert> = 16;
 template <>
 inline constexpr std::size_t kFieldCount<Block> = 5;
 template <>
-inline constexpr std::size_t kFieldCount<Attribute> = 25;
+inline constexpr std::size_t kFieldCount<Attribute> = 26;
 template <>
-inline constexpr std::size_t kFieldCount<AttributeDefinition> = 26;
+inline constexpr std::size_t kFieldCount<AttributeDefinition> = 27;
 template <>
 inline constexpr std::size_t kFieldCount<Solid> = 8;
 template <>

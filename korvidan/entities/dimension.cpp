@@ -84,6 +84,31 @@ Dimension Dimension::new_aligned(Vector3 first, Vector3 second) {
   return between<AlignedDimension>(first, second);
 }
 
+namespace {
+
+template <class K>
+Dimension radial(Vector3 chord_point, Vector3 definition_point, double factor) {
+  K kind;
+  kind.center = definition_point;
+  kind.chord_point = chord_point;
+  kind.leader_length = 0.0;
+  const double dx = chord_point.x - definition_point.x;
+  const double dy = chord_point.y - definition_point.y;
+  const double dz = chord_point.z - definition_point.z;
+  kind.actual_measurement = factor * std::sqrt(dx * dx + dy * dy + dz * dz);
+  return Dimension(std::move(kind));
+}
+
+}  // namespace
+
+Dimension Dimension::new_radius(Vector3 chord_point, Vector3 definition_point) {
+  return radial<RadiusDimension>(chord_point, definition_point, 1.0);
+}
+
+Dimension Dimension::new_diameter(Vector3 chord_point, Vector3 definition_point) {
+  return radial<DiameterDimension>(chord_point, definition_point, 2.0);
+}
+
 const DimensionBase& Dimension::base() const {
   return std::visit([](const DimensionBase& r) -> const DimensionBase& { return r; }, record);
 }

@@ -162,6 +162,7 @@ struct LargeRadialDimension : DimensionBase {
   double leader_length = 0.0;
   Vector3 override_center;
   Vector3 jog_point;
+  double jog_angle = 0.0;  // DWG
 
   LargeRadialDimension() : DimensionBase(kDimensionTypeLargeRadial) {}
   explicit LargeRadialDimension(DimensionBase base) : DimensionBase(std::move(base)) {}
@@ -190,6 +191,11 @@ struct Dimension {
   // second extension points, the measurement their distance, every other value its default.
   static Dimension new_linear(Vector3 first, Vector3 second);
   static Dimension new_aligned(Vector3 first, Vector3 second);
+  // A radius (type 4) or diameter (type 3) dimension: the definition point is its centre, the chord
+  // point its chord point, the measurement their distance (twice it for a diameter) and the leader
+  // length 0.
+  static Dimension new_radius(Vector3 chord_point, Vector3 definition_point);
+  static Dimension new_diameter(Vector3 chord_point, Vector3 definition_point);
 
   DimensionKind kind() const { return static_cast<DimensionKind>(record.index()); }
 

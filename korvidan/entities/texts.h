@@ -87,6 +87,7 @@ struct Attribute {
   uint16_t field_length = 0;
   bool is_multiline = false;
   bool lock_position = false;
+  uint16_t line_count = 1;  // DWG: one more than the "\\P" markers of the value
   uint8_t vertical_alignment = 0;
   uint8_t multiline_type = 0;  // 2 multi-line, 4 constant multi-line, else 0
   uint8_t horizontal_alignment = 0;
@@ -119,6 +120,7 @@ struct AttributeDefinition {
   uint16_t field_length = 0;
   bool is_multiline = false;
   bool lock_position = false;
+  uint16_t line_count = 1;  // DWG: one more than the "\\P" markers of the value
   uint8_t vertical_alignment = 0;
   uint8_t multiline_type = 0;
   uint8_t horizontal_alignment = 0;

@@ -1,0 +1,117 @@
+// The record pass of the large benchmark drawing: every catalogued record framed and converted in
+// chunks on one thread and on the shared pool, with the peak resident memory. The drawing's
+// classes route the records as a whole read would; the table pass is not run, so names fall back
+// to their defaults.
+
+#include <benchmark/benchmark.h>
+
+#include <algorithm>
+#include <optional>
+#include <span>
+#include <vector>
+
+#include "bench/peak_memory.h"
+#include "korvidan/io/dwg/dwg_document_builder/build_context.h"
+#include "korvidan/io/dwg/dwg_document_builder/record_jobs.h"
+#include "korvidan/io/dwg/dwg_reader/file_header.h"
+#include "korvidan/io/dwg/dwg_reader/read_dwg.h"
+#include "korvidan/io/dwg/dwg_reader/section_extraction.h"
+#include "korvidan/support/work_pool.h"
+#include "testing/corpus.h"
+
+namespace {
+
+using namespace korvidan;
+
+struct RecordPass {
+  std::optional<ObjectReader> reader;
+  DwgBuildContext context;
+  std::vector<PendingRecord> records;
+};
+
+// The objects section, the drawing's classes and the catalogue of the big drawing; none when the
+// corpus is absent or the file does not read.
+const RecordPass* big_record_pass() {
+  static const std::optional<RecordPass> pass = []() -> std::optional<RecordPass> {
+    std::vector<uint8_t> bytes;
+    for (const auto& path : orvane::testing::corpus_files("big", ".dwg")) {
+      if (path.filename() == "big200k_r2000.dwg") bytes = orvane::testing::read_file(path).value_or(bytes);
+    }
+    if (bytes.empty()) return std::nullopt;
+    DwgReadInput read_input;
+    read_input.data = bytes;
+    Result<DwgReadResult> read = read_dwg(std::move(read_input));
+    if (!read) return std::nullopt;
+
+    DwgReadInput input;
+    input.data = bytes;
+    Result<DwgContainerState> state = read_dwg_file_header(input);
+    if (!state) return std::nullopt;
+    Result<std::vector<uint8_t>> handles = read_sections_parallel(input, "AcDb:Handles", *state);
+    Result<std::vector<uint8_t>> objects = read_sections_parallel(input, "AcDb:AcDbObjects", *state);
+    if (!handles || !objects) return std::nullopt;
+    ObjectMap map = read_object_map(*handles);
+    for (auto& [handle, offset] : map) offset -= static_cast<int64_t>(state->objects_base);
+    Result<ObjectReader> reader =
+        ObjectReader::create(std::move(*objects), read->document.version, std::move(map), TextEncoding());
+    if (!reader) return std::nullopt;
+
+    RecordPass pass;
+    pass.context = make_build_context(read->document);
+    std::vector<Handle> keys = collect_handle_keys(*reader);
+    std::sort(keys.begin(), keys.end());
+    for (Handle handle : keys) {
+      const RecordCatalogEntry entry = read_catalog_entry(*reader, pass.context.class_codes, handle);
+      if (!entry.catalogued() || (entry.internal_type >= 48 && entry.internal_type <= 71)) continue;
+      pass.records.push_back(
+          {handle, static_cast<uint64_t>(entry.offset), entry.raw_type, entry.internal_type});
+    }
+    pass.reader.emplace(std::move(*reader));
+    return pass;
+  }();
+  return pass ? &*pass : nullptr;
+}
+
+void record_pass(benchmark::State& state, WorkPool& pool) {
+  const RecordPass* pass = big_record_pass();
+  if (!pass) {
+    state.SkipWithError("big/big200k_r2000.dwg of the drawing corpus is absent or unreadable");
+    return;
+  }
+  const ScopedWorkPool use(pool);
+  RecordJobContext job;
+  job.reader = &*pass->reader;
+  job.build = &pass->context;
+  constexpr std::size_t kChunk = 512;
+  const std::size_t chunks = (pass->records.size() + kChunk - 1) / kChunk;
+  orvane::bench::reset_peak_memory();
+  std::size_t entities = 0;
+  for (auto _ : state) {
+    std::vector<RecordChunkOutput> outputs(chunks);
+    pool.for_each_index(chunks, [&](std::size_t c) {
+      const std::span<const PendingRecord> all(pass->records);
+      const std::size_t first = c * kChunk;
+      outputs[c] = read_records_parallel(job, all.subspan(first, std::min(kChunk, all.size() - first)));
+    });
+    entities = 0;
+    for (const RecordChunkOutput& output : outputs) entities += output.entities.size();
+    benchmark::DoNotOptimize(outputs);
+  }
+  state.counters["records"] = static_cast<double>(pass->records.size());
+  state.counters["entities"] = static_cast<double>(entities);
+  state.counters["peak_MiB"] = orvane::bench::peak_memory_mib();
+  state.SetItemsProcessed(static_cast<int64_t>(state.iterations() * pass->records.size()));
+}
+
+void BM_RecordPassBig200kOneThread(benchmark::State& state) {
+  static WorkPool one(1);
+  record_pass(state, one);
+}
+BENCHMARK(BM_RecordPassBig200kOneThread)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+void BM_RecordPassBig200kPool(benchmark::State& state) {
+  record_pass(state, shared_work_pool());
+}
+BENCHMARK(BM_RecordPassBig200kPool)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+}  // namespace

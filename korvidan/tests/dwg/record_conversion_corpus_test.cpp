@@ -1,0 +1,99 @@
+// The record conversion on the drawings of the corpus: no record of a code that has a conversion of
+// its own is left unknown.
+
+#include <cstdio>
+#include <map>
+#include <set>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "korvidan/io/dwg/dwg_document_builder/build_context.h"
+#include "korvidan/io/dwg/dwg_reader/read_dwg.h"
+#include "testing/corpus.h"
+
+namespace korvidan {
+namespace record_conversion_corpus_test {
+
+// Entity codes with an arm of their own.
+bool entity_code_has_arm(int16_t code) {
+  if ((code >= 1 && code <= 8) || (code >= 10 && code <= 41) || (code >= 43 && code <= 47)) return true;
+  return code == 74 || code == 77 || code == 78 || code == 498 || (code >= -28 && code <= -1);
+}
+
+// Object codes with an arm of their own; FIELD and FIELDLIST wait for the class-based readers.
+bool object_code_has_arm(int16_t code) {
+  if (code == 138 || code == 139) return false;
+  return code == 42 || (code >= 72 && code <= 82 && code != 74 && code != 77 && code != 78) || code == 105 ||
+         code == 106 || (code >= 120 && code <= 142);
+}
+
+// Codes whose readers the library does not have yet: their records are kept unknown meanwhile.
+const std::set<int16_t> kWaitingForReaders = {
+    1,   2,   3,   7,   8,   10,  11,  12,  13,  14,  15,  16,  17,  18,  19,  20,  21,  22,  23,
+    24,  25,  26,  27,  28,  29,  30,  31,  32,  33,  34,  35,  36,  37,  38,  39,  40,  41,  43,
+    44,  45,  46,  47,  74,  77,  78,  498, -28, -27, -26, -25, -24, -23, -22, -21, -20, -19, -18,
+    -17, -16, -15, -14, -13, -12, -11, -10, -9,  -8,  -7,  -6,  -5,  -4,  -3,  -2,  -1,  42,  72,
+    73,  79,  82,  105, 106, 120, 121, 122, 123, 124, 126, 127, 128, 129, 131, 132, 134, 140, 141,
+};
+
+// The code an unknown object's name stands for: "DWG_OBJ_" and a number, or a class name.
+std::optional<int16_t> unknown_object_code(std::string_view name) {
+  constexpr std::string_view kPrefix = "DWG_OBJ_";
+  if (name.starts_with(kPrefix))
+    return static_cast<int16_t>(std::stoi(std::string(name.substr(kPrefix.size()))));
+  return class_type_code(name);
+}
+
+}  // namespace record_conversion_corpus_test
+
+TEST(RecordConversionCorpus, NoRecordWithAnArmStaysUnknown) {
+  namespace t = record_conversion_corpus_test;
+  const auto files = orvane::testing::corpus_files("dwg", ".dwg");
+  if (files.empty()) GTEST_SKIP() << orvane::testing::kCorpusMissing;
+  std::map<int16_t, uint64_t> waiting;
+  for (const auto& path : files) {
+    const std::string name = path.filename().string();
+    if (name.starts_with("r9_") || name.starts_with("r11_") || name.starts_with("r2.10_")) continue;
+    SCOPED_TRACE(name);
+    const auto bytes = orvane::testing::read_file(path);
+    ASSERT_TRUE(bytes.has_value());
+    DwgReadInput input;
+    input.data = *bytes;
+    Result<DwgReadResult> read = read_dwg(std::move(input));
+    ASSERT_TRUE(read.has_value()) << read.error().to_string();
+    const Document& document = read->document;
+    for (const SharedEntity& entity : document.entities) {
+      const UnknownEntity* unknown = entity->get_if<kind_index(EntityKind::UnknownEntity)>();
+      if (!unknown || !t::entity_code_has_arm(unknown->dwg_type)) continue;
+      if (t::kWaitingForReaders.contains(unknown->dwg_type)) {
+        ++waiting[unknown->dwg_type];
+      } else {
+        ADD_FAILURE() << "entity " << unknown->common.handle << " of code " << unknown->dwg_type << " ("
+                      << unknown->class_name << ") stayed unknown";
+      }
+    }
+    for (const auto& [handle, object] : document.objects) {
+      const UnknownObject* unknown = object.get_if<UnknownObject>();
+      if (!unknown || !unknown->dwg_record) continue;
+      const std::optional<int16_t> code = t::unknown_object_code(unknown->name);
+      if (!code || !t::object_code_has_arm(*code)) continue;
+      if (t::kWaitingForReaders.contains(*code)) {
+        ++waiting[*code];
+      } else {
+        ADD_FAILURE() << "object " << handle << " of code " << *code << " (" << unknown->name
+                      << ") stayed unknown";
+      }
+    }
+  }
+  if (!waiting.empty()) {
+    std::string codes;
+    for (const auto& [code, count] : waiting)
+      codes += " " + std::to_string(code) + "x" + std::to_string(count);
+    GTEST_SKIP() << "records of codes whose readers have not landed stay unknown meanwhile:" << codes;
+  }
+}
+
+}  // namespace korvidan
