@@ -1,0 +1,215 @@
+// The class records the DWG conversion reads itself: section symbols, raw payloads and section
+// view styles, with the bounds that keep damaged counts and data ends from reading past a record.
+
+#include "korvidan/io/dwg/record_conversion_helpers.h"
+
+#include <cmath>
+#include <limits>
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "korvidan/io/dwg/dwg_stream_readers/object_reader/object_reader.h"
+#include "testing/entity_record.h"
+
+namespace record_conversion_helpers_test {
+
+using korvidan::DwgVersion;
+using korvidan::Vector2;
+using orvane::testing::BitWriter;
+
+void write_section_symbol_head(BitWriter& d, int32_t vertex_count) {
+  d.write_bit_short(3);
+  d.write_handle_reference(5, 0x41);
+  d.write_bit_double(2.5);
+  d.write_handle_reference(5, 0x42);
+  d.write_bit_short(4);
+  d.write_bit_short(5);
+  d.write_bit_long(6);
+  d.write_bit_long(7);
+  d.write_bit_long(vertex_count);
+}
+
+void write_vertex(BitWriter& d, double x, const char* label, double second_value) {
+  d.write_bit_double(x);
+  d.write_bit_double(x + 1);
+  d.write_bit_double(0);
+  d.write_bit_double(0);
+  d.write_variable_text(label, DwgVersion::AC1018);
+  d.write_bit_double(1);
+  d.write_bit_double(second_value);
+  d.write_bit_double(3);
+  d.write_raw_char(9);
+}
+
+TEST(SectionSymbol, VerticesEndsAndLabel) {
+  BitWriter d;
+  write_section_symbol_head(d, 3);
+  write_vertex(d, 0, "", 0.5);
+  write_vertex(d, 10, "A", 1.5);
+  write_vertex(d, 20, "B", 2.5);
+  korvidan::ObjectRecordReader record = orvane::testing::bare_record(d, DwgVersion::AC1018);
+  const std::optional<korvidan::SectionLine> line = korvidan::read_section_symbol(record);
+  ASSERT_TRUE(line);
+  EXPECT_EQ(line->leading_short, 3);
+  EXPECT_EQ(line->first_handle, 0x41u);
+  EXPECT_EQ(line->first_real, 2.5);
+  EXPECT_EQ(line->second_handle, 0x42u);
+  EXPECT_EQ(line->second_long, 7);
+  EXPECT_EQ(line->segment_count, 3);
+  ASSERT_EQ(line->segments.size(), 3u);
+  EXPECT_EQ(line->start_point, (Vector2{0, 1}));
+  EXPECT_EQ(line->end_point, (Vector2{20, 21}));
+  EXPECT_EQ(line->start_value, 0.5);
+  EXPECT_EQ(line->end_value, 2.5);
+  EXPECT_EQ(line->label, "A");  // the first label that is not empty
+  EXPECT_EQ(line->segments[2].flag, 9);
+  EXPECT_EQ(line->common.layer, "0");
+  EXPECT_EQ(record.data.bit_position(), d.bit_count());
+}
+
+// Counts outside 0..1,000,000 send the caller to its fallback; a count within them stops where the
+// data ends, so a record of a few bytes never lists a million vertices.
+TEST(SectionSymbol, VertexCountLimitsAndDataEnd) {
+  for (const int32_t count : {1000001, -1}) {
+    BitWriter d;
+    write_section_symbol_head(d, count);
+    write_vertex(d, 0, "", 0);
+    korvidan::ObjectRecordReader record = orvane::testing::bare_record(d, DwgVersion::AC1018);
+    EXPECT_FALSE(korvidan::read_section_symbol(record)) << count;
+  }
+  BitWriter d;
+  write_section_symbol_head(d, 1000000);
+  write_vertex(d, 0, "X", 0);
+  write_vertex(d, 5, "", 0);
+  korvidan::ObjectRecordReader record = orvane::testing::bare_record(d, DwgVersion::AC1018);
+  const std::optional<korvidan::SectionLine> line = korvidan::read_section_symbol(record);
+  ASSERT_TRUE(line);
+  EXPECT_EQ(line->segment_count, 1000000);
+  EXPECT_EQ(line->segments.size(), 2u);
+  EXPECT_LT(line->segments.capacity(), 64u);
+  EXPECT_EQ(line->end_point, (Vector2{5, 6}));
+}
+
+// The payload's bits run from the position to the data end, but never past the record whatever
+// its data end says; the handles follow until a null one, each with its kind.
+TEST(RawObjectPayload, BitsBoundedByTheRecordAndHandlesWithKinds) {
+  BitWriter data;
+  data.write_bits(0b101, 3);
+  data.write_raw_char(0xAB);
+  data.write_bits(0b11, 2);
+  BitWriter handles;
+  handles.write_handle_reference(3, 0x51);
+  handles.write_handle_reference(6, 0);  // relative: the own handle + 1, kind 0
+  handles.write_handle_reference(4, 0);  // a null handle ends the list
+  handles.write_handle_reference(5, 0x52);
+
+  struct Case {
+    int64_t data_end;
+    int64_t handle_start;
+    uint32_t want_bits;
+    const char* why;
+  };
+  const Case cases[] = {
+      {13, 13, 10, "the data end of the record"},
+      {0, 11, 8, "no data end: the handle stream's start"},
+      {int64_t{1} << 40, 0, 13, "a data end far past the record: only the record's 13 bits left"},
+      {3, 3, 0, "already at the end: no chunks"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.why);
+    korvidan::ObjectRecordReader record = orvane::testing::bare_record(data, DwgVersion::AC1018);
+    record.handles = korvidan::BitReader(std::make_shared<const std::vector<uint8_t>>(handles.bytes()),
+                                         DwgVersion::AC1018, korvidan::TextEncoding());
+    record.data_end = c.data_end;
+    record.handle_start = c.handle_start;
+    (void)record.data.read_bits(3);
+    const korvidan::RawObjectPayload payload = korvidan::read_raw_object_payload(record, 0x2FF);
+    EXPECT_EQ(payload.data.bit_count, c.want_bits);
+    EXPECT_TRUE(payload.data.bit_count_given);
+    if (c.want_bits == 0) {
+      EXPECT_TRUE(payload.data.chunks.empty());
+    } else {
+      ASSERT_EQ(payload.data.chunks.size(), 1u);
+      EXPECT_EQ(payload.data.chunks[0].bytes[0], 0xAB);
+      if (c.want_bits > 8) EXPECT_EQ(payload.data.chunks[0].bytes[1], 0xC0);
+    }
+    EXPECT_EQ(payload.handles, (std::vector<korvidan::RawHandleReference>{{0x51, 2}, {0x300, 0}}));
+  }
+}
+
+void write_view_style(BitWriter& d, bool ac1032, double r8, double r21) {
+  const DwgVersion v = DwgVersion::AC1018;
+  d.write_bit_short(1);
+  d.write_variable_text("style", v);
+  d.write_bit(true);
+  if (ac1032) {
+    d.write_variable_text("more", v);
+    d.write_bit_long(3);
+  }
+  d.write_bit_short(2);
+  d.write_bit_long(2 | 32);
+  d.write_cmc_color(1, v);
+  d.write_bit_double(r8);
+  d.write_handle_reference(5, 0x61);
+  d.write_handle_reference(5, 0x62);
+  d.write_handle_reference(5, 0);
+  d.write_cmc_color(2, v);
+  d.write_bit_double(13.0);
+  d.write_variable_text("x", v);
+  d.write_bit_double(15.0);
+  d.write_bit_long(16);
+  d.write_cmc_color(3, v);
+  d.write_bit_long(18);
+  d.write_cmc_color(4, v);
+  d.write_bit_double(20.0);
+  d.write_bit_double(r21);
+  d.write_cmc_color(5, v);
+  d.write_bit_double(23.0);
+  d.write_bit_long(24);
+  d.write_bit_double(25.0);
+  d.write_bit_long(26);
+  d.write_cmc_color(6, v);
+  d.write_cmc_color(7, v);
+  d.write_bit_double(29.0);
+  d.write_bit_long(30);
+  d.write_bit(true);
+  d.write_bit(false);
+  d.write_bit_long(32);
+  d.write_bit_double(33.0);
+  d.write_bit_long(34);
+  d.write_bit_double(35.0);
+}
+
+TEST(SectionViewStyle, KeptValuesAndNonFiniteOnes) {
+  const double inf = std::numeric_limits<double>::infinity();
+  for (const bool ac1032 : {false, true}) {
+    BitWriter d;
+    write_view_style(d, ac1032, 8.0, inf);
+    korvidan::ObjectRecordReader record = orvane::testing::bare_record(d, DwgVersion::AC1018);
+    const auto style = korvidan::read_section_view_style(record, ac1032);
+    ASSERT_TRUE(style) << ac1032;
+    EXPECT_EQ(style->r8, 8.0);
+    EXPECT_EQ(style->r13, 13.0);
+    EXPECT_EQ(style->r15, 15.0);
+    EXPECT_EQ(style->r21, 0.0);  // not finite
+    EXPECT_EQ(style->r33, 33.0);
+    EXPECT_EQ(style->r35, 35.0);
+    EXPECT_EQ(style->h10, 0x62u);
+    EXPECT_EQ(style->h11, 0u);
+    EXPECT_FALSE(style->no_handles);
+    EXPECT_EQ(style->l32, 32u);
+    EXPECT_EQ(style->l34, 34u);
+    EXPECT_TRUE(style->flag_2);
+    EXPECT_FALSE(style->flag_8);
+    EXPECT_TRUE(style->flag_32);
+    EXPECT_EQ(record.data.bit_position(), d.bit_count());
+  }
+  BitWriter nan;
+  write_view_style(nan, false, std::nan(""), 0.0);
+  korvidan::ObjectRecordReader record = orvane::testing::bare_record(nan, DwgVersion::AC1018);
+  EXPECT_FALSE(korvidan::read_section_view_style(record, false));
+}
+
+}  // namespace record_conversion_helpers_test
