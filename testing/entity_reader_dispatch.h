@@ -8,7 +8,7 @@
 #include <optional>
 #include <string_view>
 
-#include "korvidan/document/dwg_version.h"
+#include "korvidan/support/dwg_version.h"
 
 namespace korvidan {
 struct ObjectRecordReader;

@@ -8,7 +8,7 @@
 #include <optional>
 #include <vector>
 
-#include "korvidan/document/dwg_version.h"
+#include "korvidan/support/dwg_version.h"
 #include "korvidan/entities/embedded_entity.h"
 
 namespace korvidan {

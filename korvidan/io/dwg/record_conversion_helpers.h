@@ -7,7 +7,7 @@
 #include <optional>
 #include <vector>
 
-#include "korvidan/entities/binary_chunks.h"
+#include "korvidan/support/binary_chunks.h"
 #include "korvidan/entities/drawing_views.h"
 #include "korvidan/support/error.h"
 

@@ -16,7 +16,7 @@
 #include "testing/corpus_reference.h"
 
 namespace korvidan {
-namespace {
+namespace dxf_corpus_test {
 
 struct Reference {
   std::string version;  // the document's version code ("UNKNOWN" for versions before AC1012)

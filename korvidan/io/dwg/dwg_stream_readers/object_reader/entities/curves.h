@@ -8,7 +8,7 @@
 #include <array>
 #include <cstdint>
 
-#include "korvidan/document/dwg_version.h"
+#include "korvidan/support/dwg_version.h"
 #include "korvidan/geometry/vector.h"
 #include "korvidan/support/error.h"
 

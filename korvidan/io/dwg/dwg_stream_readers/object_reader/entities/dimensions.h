@@ -8,7 +8,7 @@
 #include <cstdint>
 #include <string>
 
-#include "korvidan/document/dwg_version.h"
+#include "korvidan/support/dwg_version.h"
 #include "korvidan/geometry/vector.h"
 #include "korvidan/support/error.h"
 

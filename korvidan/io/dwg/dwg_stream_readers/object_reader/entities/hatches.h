@@ -9,7 +9,7 @@
 #include <variant>
 #include <vector>
 
-#include "korvidan/document/dwg_version.h"
+#include "korvidan/support/dwg_version.h"
 #include "korvidan/entities/hatch.h"
 #include "korvidan/geometry/vector.h"
 

@@ -9,7 +9,7 @@
 #include <cstdint>
 #include <vector>
 
-#include "korvidan/document/dwg_version.h"
+#include "korvidan/support/dwg_version.h"
 #include "korvidan/geometry/vector.h"
 #include "korvidan/support/error.h"
 

@@ -7,7 +7,7 @@
 #include <cstdint>
 #include <vector>
 
-#include "korvidan/document/dwg_version.h"
+#include "korvidan/support/dwg_version.h"
 #include "korvidan/geometry/vector.h"
 
 namespace korvidan {

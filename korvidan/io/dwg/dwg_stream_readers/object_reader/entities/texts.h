@@ -10,7 +10,7 @@
 #include <string>
 #include <vector>
 
-#include "korvidan/document/dwg_version.h"
+#include "korvidan/support/dwg_version.h"
 #include "korvidan/entities/entity_common.h"
 #include "korvidan/entities/extended_entity.h"
 #include "korvidan/geometry/vector.h"
