@@ -18,6 +18,7 @@
 #include "korvidan/document/classes.h"
 #include "korvidan/document/diagnostics.h"
 #include "korvidan/document/dim_style.h"
+#include "korvidan/document/dwg_build_indexes.h"
 #include "korvidan/document/entity_arena.h"
 #include "korvidan/document/header_variables.h"
 #include "korvidan/document/summary_info.h"
@@ -115,6 +116,17 @@ class Document {
   // A symbol-table record (or table) to its extension dictionary.
   std::unordered_map<Handle, Handle> record_xdictionaries;
   std::unordered_map<Handle, std::vector<Handle>> reactor_index;
+  // What the DWG builder links besides: the raw extended data of table records and objects, block
+  // representations (object -> block), complex-linetype definitions and components, view
+  // representations, the owners of section definitions (each once, first seen first) and the
+  // drawing's section view style.
+  std::unordered_map<Handle, std::vector<ExtendedDataBlock>> raw_extended_data_index;
+  std::unordered_map<Handle, Handle> block_representation_index;
+  std::unordered_map<Handle, LinetypeDefinitionLink> linetype_definition_index;
+  std::unordered_map<Handle, LinetypeComponentLink> linetype_component_index;
+  std::unordered_map<Handle, std::vector<Handle>> view_representation_index;
+  std::vector<Handle> section_definitions;
+  std::optional<SectionViewStyleData> section_view_style;
   // ACIS SAB records of the data-storage section not yet attached to their entities.
   std::vector<std::vector<uint8_t>> data_store_blobs;
   // The lowest handle the document hands out next; it never decreases.

@@ -1,5 +1,7 @@
 #include "korvidan/entities/dimension.h"
 
+#include <cmath>
+
 namespace korvidan {
 
 DimensionKind dimension_kind_for_type(uint8_t dimension_type) {
@@ -57,6 +59,30 @@ DimensionRecord record_for_type(uint8_t dimension_type) {
 }  // namespace
 
 Dimension::Dimension(uint8_t dimension_type) : record(record_for_type(dimension_type)) {}
+
+namespace {
+
+template <class K>
+Dimension between(Vector3 first, Vector3 second) {
+  K kind;
+  const double dx = second.x - first.x;
+  const double dy = second.y - first.y;
+  const double dz = second.z - first.z;
+  kind.actual_measurement = std::sqrt(dx * dx + dy * dy + dz * dz);
+  kind.first_extension_point = first;
+  kind.second_extension_point = second;
+  return Dimension(std::move(kind));
+}
+
+}  // namespace
+
+Dimension Dimension::new_linear(Vector3 first, Vector3 second) {
+  return between<LinearDimension>(first, second);
+}
+
+Dimension Dimension::new_aligned(Vector3 first, Vector3 second) {
+  return between<AlignedDimension>(first, second);
+}
 
 const DimensionBase& Dimension::base() const {
   return std::visit([](const DimensionBase& r) -> const DimensionBase& { return r; }, record);

@@ -186,6 +186,11 @@ struct Dimension {
   template <DimensionKindRecord K>
   Dimension(K kind_record) : record(std::move(kind_record)) {}
 
+  // A linear (type 0) or aligned (type 1) dimension between two points: the points are its first and
+  // second extension points, the measurement their distance, every other value its default.
+  static Dimension new_linear(Vector3 first, Vector3 second);
+  static Dimension new_aligned(Vector3 first, Vector3 second);
+
   DimensionKind kind() const { return static_cast<DimensionKind>(record.index()); }
 
   // The common dimension data of the current kind's record.

@@ -99,9 +99,16 @@ struct TableContent {
   friend bool operator==(const TableContent&, const TableContent&) = default;
 };
 
-// An annotation scale (SCALE).
+// An annotation scale (SCALE): paper units to drawing units, e.g. "1:50" is 1 to 50.
 struct Scale {
+  std::string name;            // DXF 300
+  double paper_units = 1.0;    // DXF 140
+  double drawing_units = 1.0;  // DXF 141
   Handle handle = 0;
+  Handle owner_handle = 0;
+  int16_t leading_value = 0;   // DXF 70, kept as read
+  bool is_unit_scale = false;  // DXF 290
+  bool is_temporary = false;
 
   friend bool operator==(const Scale&, const Scale&) = default;
 };
@@ -116,6 +123,7 @@ struct ObjectContextData {
 // A dictionary variable (DICTIONARYVAR).
 struct DictionaryVar {
   std::string value;        // DXF 1
+  std::string second_text;  // DWG: a second text, kept as given
   Handle handle = 0;        // DXF 5
   Handle owner_handle = 0;  // DXF 330
   int16_t schema = 0;       // DXF 280

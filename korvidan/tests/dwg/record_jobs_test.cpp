@@ -17,8 +17,9 @@ using orvane::testing::ObjectsSectionWriter;
 using orvane::testing::RecordWriter;
 
 // A conversion that keeps one entity per record and fails after adding it for handle 0x21.
-void convert_or_fail(const ObjectReader&, Handle handle, int16_t, int16_t, ObjectRecordReader,
-                     RecordChunkOutput& batch, const DwgBuildContext&, bool) {
+void convert_or_fail(const ObjectReader&, Handle handle, uint16_t, InternalTypeCode, ObjectRecordReader,
+                     RecordChunkOutput& batch, const DwgBuildContext&, const std::unordered_set<uint16_t>&,
+                     bool) {
   Line line;
   line.common.handle = handle;
   batch.entities.push_back(
@@ -46,7 +47,7 @@ TEST(RecordJobs, FailedRecordsAreReportedAndLeaveNothing) {
   const std::vector<PendingRecord> chunk = {
       {0x20, static_cast<uint64_t>(map[0x20]), 42, 42},
       {0xFF, 1'000'000, 501, 501},
-      {0x21, static_cast<uint64_t>(map[0x21]), -3, -3},
+      {0x21, static_cast<uint64_t>(map[0x21]), 0xFFFD, -3},
       {0x22, static_cast<uint64_t>(map[0x22]), 42, 42},
   };
   const RecordChunkOutput out = read_records_parallel(context, chunk);

@@ -1,14 +1,42 @@
 #include "korvidan/io/dwg/dwg_document_builder/build_context.h"
 
+#include <algorithm>
+#include <utility>
+
 namespace korvidan {
+
+namespace {
+
+template <class Map>
+void move_replacing(Map& into, Map& from) {
+  for (auto& [key, value] : from) into.insert_or_assign(key, std::move(value));
+  from.clear();
+}
+
+template <class Map>
+void append_per_key(Map& into, Map& from) {
+  for (auto& [key, values] : from) {
+    auto& list = into[key];
+    for (auto& value : values) list.push_back(std::move(value));
+  }
+  from.clear();
+}
+
+}  // namespace
 
 DwgBuildContext make_build_context(const Document& document) {
   DwgBuildContext context;
   for (const ClassRecord& record : document.classes.records) {
-    if (record.class_number > 499 && record.is_entity)
-      context.entity_class_numbers.insert(record.class_number);
-    context.class_object_names.insert_or_assign(record.class_number, record.class_name);
-    context.class_dxf_names.insert_or_assign(record.class_number, record.dxf_name);
+    const int16_t number = record.class_number;
+    const auto unsigned_number = static_cast<uint16_t>(number);
+    if (number >= 500) {
+      if (const std::optional<InternalTypeCode> code = class_type_code(record.dxf_name))
+        context.class_codes.insert_or_assign(number, *code);
+    }
+    // Numbers from 32768 up are class numbers too, kept as the record types carry them.
+    if (unsigned_number >= 500 && record.is_entity) context.entity_class_numbers.insert(unsigned_number);
+    context.class_object_names.insert_or_assign(number, record.class_name);
+    context.class_dxf_names.insert_or_assign(number, record.dxf_name);
   }
   context.model_space_block = document.header.model_space_block_handle;
   context.paper_space_block = document.header.paper_space_block_handle;
@@ -17,10 +45,36 @@ DwgBuildContext make_build_context(const Document& document) {
 }
 
 void RecordChunkOutput::absorb(RecordChunkOutput& scratch) {
+  move_replacing(extended_data, scratch.extended_data);
+  move_replacing(extension_dictionaries, scratch.extension_dictionaries);
+  move_replacing(reactors, scratch.reactors);
+  move_replacing(linked_handles, scratch.linked_handles);
+  move_replacing(visibility_parameters, scratch.visibility_parameters);
+  move_replacing(block_representations, scratch.block_representations);
+  move_replacing(fields, scratch.fields);
+  move_replacing(linetype_definitions, scratch.linetype_definitions);
+  move_replacing(linetype_components, scratch.linetype_components);
+  move_replacing(view_representations, scratch.view_representations);
+  move_replacing(annotation_scales, scratch.annotation_scales);
+  for (const Handle handle : scratch.section_definitions) {
+    if (std::find(section_definitions.begin(), section_definitions.end(), handle) ==
+        section_definitions.end())
+      section_definitions.push_back(handle);
+  }
+  scratch.section_definitions.clear();
+  if (!section_view_style) section_view_style = std::move(scratch.section_view_style);
+  scratch.section_view_style.reset();
+  move_replacing(objects, scratch.objects);
   for (SharedEntity& entity : scratch.entities) entities.push_back(std::move(entity));
   scratch.entities.clear();
-  for (auto& [handle, object] : scratch.objects) objects.insert_or_assign(handle, std::move(object));
-  scratch.objects.clear();
+  for (PendingPolyline& polyline : scratch.pending_polylines)
+    pending_polylines.push_back(std::move(polyline));
+  scratch.pending_polylines.clear();
+  append_per_key(vertices_by_owner, scratch.vertices_by_owner);
+  move_replacing(seqend_by_owner, scratch.seqend_by_owner);
+  append_per_key(attributes_by_owner, scratch.attributes_by_owner);
+  for (RecordDiagnostic& failure : scratch.failures) failures.push_back(std::move(failure));
+  scratch.failures.clear();
 }
 
 }  // namespace korvidan

@@ -1,12 +1,17 @@
 #pragma once
 
-// What the conversion of records reads besides the record itself: the builder's class tables, and
-// the output of one chunk of the record pass.
+// Where the DWG document builder meets the conversion of single records: the builder's working
+// state that conversion reads (DwgBuildContext), everything one chunk of the record pass produces
+// (RecordChunkOutput), and the two functions the builder calls, convert_record and class_type_code.
 
+#include <array>
 #include <cstdint>
+#include <optional>
 #include <string>
+#include <string_view>
 #include <unordered_map>
 #include <unordered_set>
+#include <variant>
 #include <vector>
 
 #include "korvidan/document/classes.h"
@@ -15,20 +20,42 @@
 
 namespace korvidan {
 
-// The builder's working state that record conversion reads; shared read-only by all record jobs.
+// A 16-bit record-kind code, held as signed 16-bit: the fixed type numbers 1 to 82, the library's
+// object codes 105, 106 and 120 to 142, the proxies 498 and 499, a raw class number (500 and up)
+// for a class without a code, and the class-entity codes 0xFFE4 to 0xFFFF, which read as -28 to -1.
+using InternalTypeCode = int16_t;
+
+// The builder's working state that record conversion reads; filled on the builder's thread before
+// the record pass and shared read-only by all record jobs.
 struct DwgBuildContext {
-  ClassTypeMap class_codes;                                     // class number -> internal type code
-  std::unordered_set<int16_t> entity_class_numbers;             // classes (500+) flagged as entities
-  std::unordered_map<int16_t, std::string> class_object_names;  // class number -> class name
-  std::unordered_map<int16_t, std::string> class_dxf_names;     // class number -> DXF name
+  // From the class list, in list order; a later class with the same number replaces the value.
+  ClassTypeMap class_codes;                                     // number (500+) -> internal code
+  std::unordered_set<uint16_t> entity_class_numbers;            // numbers (500+) of entity classes
+  std::unordered_map<int16_t, std::string> class_object_names;  // number -> program class name
+  std::unordered_map<int16_t, std::string> class_dxf_names;     // number -> DXF name
+
+  // From the symbol-table records, in catalogue order (a later record with the same handle replaces
+  // the name). Names are shared texts of the document's name pool.
+  std::unordered_map<Handle, Name> layer_names;
+  std::unordered_map<Handle, Name> block_names;
+  std::unordered_map<Handle, Name> text_style_names;
+  std::unordered_map<Handle, Name> linetype_names;
+  std::unordered_map<Handle, Name> dim_style_names;
+  std::unordered_map<Handle, Name> view_names;
+  // The LTYPE names in catalogue order, without "ByBlock" and "ByLayer".
+  std::vector<Name> linetype_name_list;
+  // Entity handle -> the block record whose owned-entity list names it (a later block wins).
+  std::unordered_map<Handle, Handle> owner_links;
+
   Handle model_space_block = 0;
   Handle paper_space_block = 0;
   DwgVersion version = DwgVersion::AC1015;
 };
 
 // The set-up maps of the context, from the document's class list in list order (a later class with
-// the same number replaces an earlier one's names). class_codes stays empty until classes are given
-// internal type codes.
+// the same number replaces an earlier one's names and code): class_codes for classes numbered 500
+// or more whose DXF name class_type_code knows; entity_class_numbers for classes numbered 500 or
+// more (as unsigned 16-bit numbers) flagged as entities. The name maps stay empty.
 DwgBuildContext make_build_context(const Document& document);
 
 // One record that a record job had to skip.
@@ -37,25 +64,102 @@ struct RecordDiagnostic {
   const char* code = "";  // "record-read-failed" or "record-decode-panicked"
   Handle handle = 0;
   uint64_t offset = 0;
-  int16_t type = 0;  // internal type code
+  InternalTypeCode type = 0;  // internal type code
 };
 
-// Everything one chunk of the record pass produces, merged by the builder in chunk order. The
-// record job converts each record into a scratch output and absorbs it only when the conversion
-// ends normally, so a record whose conversion failed leaves nothing behind; every member added here
-// must be taken over by absorb().
+// A POLYLINE (2D, 3D, polyface mesh or polygon mesh) as converted, waiting for the vertices that
+// follow it in the file.
+struct PendingPolyline {
+  Handle handle = 0;
+  Entity entity;
+};
+
+// VERTEX_3D, VERTEX_MESH and VERTEX_PFACE.
+struct Vertex3DRecord {
+  EntityCommon common;
+  Handle handle = 0;
+  Vector3 location;
+  uint8_t flags = 0;
+};
+
+// VERTEX_2D; the builder keeps no common part of it.
+struct Vertex2DRecord {
+  Handle handle = 0;
+  Vector3 location;
+  double start_width = 0.0;
+  double end_width = 0.0;
+  double bulge = 0.0;
+  double tangent_direction = 0.0;
+  int32_t vertex_id = 0;
+  uint8_t flags = 0;
+};
+
+// VERTEX_PFACE_FACE: four one-based vertex numbers (negative: the edge is hidden; 0: no corner).
+struct FaceRecord {
+  EntityCommon common;
+  Handle handle = 0;
+  std::array<int16_t, 4> vertex_indices{0, 0, 0, 0};
+};
+
+// One record of an old-style polyline, kept under its owner's handle until the post pass.
+using VertexRecord = std::variant<Vertex2DRecord, Vertex3DRecord, FaceRecord>;
+
+// Everything one chunk of the record pass produces; the builder merges the chunk outputs on its own
+// thread in chunk order, members in the order they are declared here. The record job converts each
+// record into a scratch output and absorbs it only when the conversion ends normally, so a record
+// reported as skipped leaves nothing behind; absorb() takes over every member.
 struct RecordChunkOutput {
+  // Object records' common data, under the record's own handle.
+  std::unordered_map<Handle, std::vector<ExtendedDataBlock>> extended_data;
+  std::unordered_map<Handle, Handle> extension_dictionaries;
+  std::unordered_map<Handle, std::vector<Handle>> reactors;  // only lists of at least one
+  // Side records of class-based objects, under the catalogue handle.
+  std::unordered_map<Handle, Handle> linked_handles;
+  std::unordered_map<Handle, BlockVisibilityParameter> visibility_parameters;
+  std::unordered_map<Handle, Handle> block_representations;  // -> the block's handle
+  std::unordered_map<Handle, FieldIndexEntry> fields;
+  std::unordered_map<Handle, LinetypeDefinitionLink> linetype_definitions;
+  std::unordered_map<Handle, LinetypeComponentLink> linetype_components;
+  std::unordered_map<Handle, std::vector<Handle>> view_representations;
+  std::unordered_map<Handle, Handle> annotation_scales;  // context data -> its scale
+  std::vector<Handle> section_definitions;               // each once, first seen first
+  std::optional<SectionViewStyleData> section_view_style;
+
+  std::unordered_map<Handle, Object> objects;  // a later object under the same handle replaces
+  // Entities that become document entities at once (not POLYLINE, VERTEX, SEQEND or ATTRIB), in
+  // record order.
   std::vector<SharedEntity> entities;
-  std::unordered_map<Handle, Object> objects;
-  std::vector<RecordDiagnostic> failures;
+
+  // The parts of entities that span several records.
+  std::vector<PendingPolyline> pending_polylines;
+  std::unordered_map<Handle, std::vector<VertexRecord>> vertices_by_owner;  // in record order
+  std::unordered_map<Handle, Handle> seqend_by_owner;                       // -> the SEQEND's handle
+  std::unordered_map<Handle, std::vector<Attribute>> attributes_by_owner;   // INSERT -> its ATTRIBs
+
+  std::vector<RecordDiagnostic> failures;  // in record order
+
   // Read-only copies for the conversion.
   Handle model_space_block = 0;
   Handle paper_space_block = 0;
   DwgVersion version = DwgVersion::AC1015;
 
-  // Moves the entities and objects of `scratch` into this output (objects replace the same handle)
+  // Moves everything `scratch` holds into this output, as the merge would take it (maps replace
+  // the same key, lists are appended, the section view style is taken only while this has none),
   // and leaves `scratch` empty with its copies intact.
   void absorb(RecordChunkOutput& scratch);
 };
+
+// The internal type code of a class DXF name, matched whole after full Unicode upper-casing, or
+// none (fixed type names included).
+std::optional<InternalTypeCode> class_type_code(std::string_view dxf_name);
+
+// Converts one framed record into `out`: reads its common data, decodes it with the reader its code
+// selects and keeps what the document holds of it. Symbol-table records (codes 48 to 71) are left
+// to the table pass. `entity_classes` holds the class numbers (500 and up) of entity classes;
+// `international_lighting` is passed to the LIGHT reader. Reports nothing; a record it cannot make
+// sense of may end in the library's internal failure, which the record job catches.
+void convert_record(const ObjectReader& reader, Handle handle, uint16_t raw_type, InternalTypeCode code,
+                    ObjectRecordReader record, RecordChunkOutput& out, const DwgBuildContext& context,
+                    const std::unordered_set<uint16_t>& entity_classes, bool international_lighting);
 
 }  // namespace korvidan

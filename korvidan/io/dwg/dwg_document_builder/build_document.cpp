@@ -51,7 +51,8 @@ DwgBuildResult build_document(DwgBuildInput input, Document& document) {
   std::vector<PendingRecord> pending = pool.ordered_map(std::span<Handle>(handles), [&](Handle& handle) {
     const RecordCatalogEntry entry = read_catalog_entry(input.reader, context.class_codes, handle);
     // A record without a type goes on to the framing, which reports why it cannot be read.
-    return PendingRecord{handle, static_cast<uint64_t>(entry.offset), entry.raw_type, entry.internal_type};
+    return PendingRecord{handle, static_cast<uint64_t>(entry.offset), static_cast<uint16_t>(entry.raw_type),
+                         entry.internal_type};
   });
   report(input, 75);
   report(input, 110);

@@ -4,7 +4,6 @@
 #include <bit>
 #include <cstring>
 
-#include "korvidan/io/dwg/dwg_document_builder/convert_record.h"
 #include "korvidan/io/dwg/dwg_reader/note_text.h"
 #include "korvidan/io/dwg/dwg_stream_readers/bit_reader.h"
 #include "korvidan/support/code_pages.h"
@@ -163,11 +162,15 @@ RecordChunkOutput read_records_parallel(const RecordJobContext& context,
     }
     try {
       convert(*context.reader, pending.handle, pending.raw_type, pending.internal_type,
-              std::move(framed->second), scratch, *context.build, context.international_lighting);
+              std::move(framed->second), scratch, *context.build, context.build->entity_class_numbers,
+              context.international_lighting);
       batch.absorb(scratch);
     } catch (...) {
-      scratch.entities.clear();
-      scratch.objects.clear();
+      // Nothing of a record reported as skipped reaches the document.
+      scratch = RecordChunkOutput();
+      scratch.model_space_block = batch.model_space_block;
+      scratch.paper_space_block = batch.paper_space_block;
+      scratch.version = batch.version;
       batch.failures.push_back(
           {"Skipped corrupt record " + record_label(pending.handle, pending.internal_type) +
                " (panic recovered)",

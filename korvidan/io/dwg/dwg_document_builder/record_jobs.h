@@ -21,13 +21,15 @@ namespace korvidan {
 struct PendingRecord {
   Handle handle = 0;
   uint64_t offset = 0;
-  int16_t raw_type = 0;
-  int16_t internal_type = 0;
+  uint16_t raw_type = 0;
+  InternalTypeCode internal_type = 0;
 };
 
-// Converts one framed record into the batch; may end in an unexpected failure.
-using RecordConverter = void (*)(const ObjectReader&, Handle, int16_t, int16_t, ObjectRecordReader,
-                                 RecordChunkOutput&, const DwgBuildContext&, bool);
+// Converts one framed record into the output; may end in an unexpected failure. convert_record is
+// the conversion; tests hand in doubles.
+using RecordConverter = void (*)(const ObjectReader&, Handle, uint16_t, InternalTypeCode, ObjectRecordReader,
+                                 RecordChunkOutput&, const DwgBuildContext&,
+                                 const std::unordered_set<uint16_t>&, bool);
 
 // Shared read-only by every chunk of a pass.
 struct RecordJobContext {

@@ -1,0 +1,79 @@
+#pragma once
+
+// Small operations that the conversion of single records and the record readers share: the handle
+// part of an object the conversion decodes itself, context-data class names, block, text-style and
+// dimension-style names by handle with their defaults, a few document records, flag words, one
+// plot-settings code, handle sets and the entity output list. read_handle_ref and read_3bd_vector
+// are the readers' own (object_reader/conventions.h).
+
+#include <array>
+#include <cstdint>
+#include <optional>
+#include <string_view>
+#include <utility>
+#include <variant>
+#include <vector>
+
+#include "korvidan/io/dwg/dwg_document_builder/build_context.h"
+#include "korvidan/io/dwg/dwg_stream_readers/object_reader/conventions.h"
+
+namespace korvidan {
+
+// The handle part of an object whose fields the conversion reads itself: what is known before
+// (reactor count, whether the extension dictionary is missing) and what the read fills in.
+struct EntityHandleRefs {
+  uint32_t reactor_count = 0;
+  bool xdictionary_missing = false;
+  Handle owner = 0;
+  std::vector<Handle> reactors;
+  std::optional<Handle> xdictionary;
+  Handle last_handle = 0;
+};
+
+// Reads, with read_handle_ref, the owner, `reactor_count` reactors, the extension dictionary unless
+// it is missing, and one more handle, and returns `refs` with these filled in.
+EntityHandleRefs read_entity_handle_refs(ObjectRecordReader& record, EntityHandleRefs refs);
+
+// True when `class_name` contains "OBJECTCONTEXTDATA", or is "ACDB_HATCHVIEWCONTEXTDATA_CLASS" or
+// "ACDB_HATCHSCALECONTEXTDATA_CLASS"; bytes compared, case counts.
+bool is_context_data_class(std::string_view class_name);
+
+// The name the table pass gave a handle. Without one: a block is "*U" and the handle in decimal,
+// a text or dimension style "Standard".
+Name block_name_for_handle(const DwgBuildContext& names, Handle handle);
+Name text_style_name(const DwgBuildContext& names, Handle handle);
+Name dimension_style_name(const DwgBuildContext& names, Handle handle);
+
+// A dictionary variable with these texts; handle, owner and schema are filled in later.
+DictionaryVar new_dictionary_var(std::string_view value, std::string_view second_text);
+
+// A scale with this name and these units, a unit scale when the two differ by less than 1e-10;
+// handle and owner are filled in later.
+Scale new_scale(std::string_view name, double paper_units, double drawing_units);
+
+// Bits 0 to 4 of `flags` and whether it is above 127.
+std::array<bool, 6> unpack_flag_bits(uint32_t flags);
+
+// Bits 0 to 15 of `word`; higher bits are ignored.
+std::array<bool, 16> unpack_flag_word(uint32_t word);
+
+// 0 and 16 to 31 map to themselves, every other code to 1.
+uint8_t code_flag_lookup(uint16_t code);
+
+// A head handle followed by records that each begin with a handle (only those handles are kept).
+struct HandleHeadList {
+  Handle head = 0;
+  std::vector<Handle> record_handles;
+};
+
+// One handle, (handle, value) pairs, a head handle with records, or nothing.
+using HandleSet =
+    std::variant<std::monostate, Handle, std::vector<std::pair<Handle, int64_t>>, HandleHeadList>;
+
+// The handles of a set in order: the one handle; the pairs' handles; the head, then each record's.
+std::vector<Handle> flatten_handle_set(const HandleSet& set);
+
+// Wraps the entity in a new shared record and appends it to the output list.
+void push_converted_entity(std::vector<SharedEntity>& out, Entity entity);
+
+}  // namespace korvidan

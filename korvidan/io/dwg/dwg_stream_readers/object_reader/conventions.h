@@ -1,0 +1,56 @@
+#pragma once
+
+// What every reader of a record's type-specific part shares. A reader takes the record positioned
+// after its common data and returns one plain Data record holding exactly the fields it read; it
+// never fails: a record that ends early reads as zeros, empty texts, null handles and empty lists.
+// Texts come from the record's text stream when it has one, handles from its handle stream when it
+// has one (a record embedded in another has neither), everything else from the data stream.
+// The readers live in namespace object_reader, in the modules tables, objects and entities.
+
+#include <cstddef>
+#include <cstdint>
+#include <string>
+
+#include "korvidan/geometry/vector.h"
+#include "korvidan/io/dwg/dwg_stream_readers/object_reader/object_reader.h"
+
+namespace korvidan {
+
+// H: one handle reference relative to the record's own handle, from the handle stream, or from the
+// data stream of a record without one. The absolute handle; 0 means none.
+Handle read_handle_ref(ObjectRecordReader& record);
+
+// 3BD read as a direction (x, y, z), exactly as read_3bd_point reads a point.
+Vector3 read_3bd_vector(ObjectRecordReader& record);
+
+namespace object_reader {
+
+// The most elements a count read as BL gives.
+inline constexpr uint32_t kMaxListCount = 100000;
+
+// A BL count as readers use it: below 1 counts as 0, above 100000 as 100000.
+constexpr uint32_t clamp_count(int32_t count) {
+  if (count < 1) return 0;
+  return static_cast<uint32_t>(count) > kMaxListCount ? kMaxListCount : static_cast<uint32_t>(count);
+}
+
+// A BL count from the data stream, clamped.
+uint32_t read_count(ObjectRecordReader& record);
+
+// How many elements to reserve for `count` of them: no more than the bits left in the data stream
+// can back at `min_bits` each (every element takes at least that much), so a damaged count never
+// allocates more than the record holds. The list itself still gets `count` elements.
+std::size_t reserve_bound(uint32_t count, const ObjectRecordReader& record, uint32_t min_bits);
+
+// T: a text from the text stream, or from the data stream of a record without one.
+std::string read_text(ObjectRecordReader& record);
+
+// BT: before AC1015 a BD; from AC1015 a bit that, when set, means 0.0 with nothing more read, else
+// a BD follows.
+double read_thickness(ObjectRecordReader& record);
+
+// BE: from AC1015 a bit that, when set, means (0, 0, 1), else three BD; before AC1015 three BD.
+Vector3 read_extrusion(ObjectRecordReader& record);
+
+}  // namespace object_reader
+}  // namespace korvidan
