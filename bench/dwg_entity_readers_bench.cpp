@@ -104,7 +104,8 @@ void BM_EntityReadersBig(benchmark::State& state) {
       auto framed = open_object_record(reader, reader.handle_map.at(handle));
       if (!framed) continue;
       const auto found = records->class_dxf_names.find(framed->first);
-      const std::string_view class_name = found != records->class_dxf_names.end() ? found->second : "";
+      const std::string_view class_name =
+          found != records->class_dxf_names.end() ? std::string_view(found->second) : std::string_view();
       if (!orvane::testing::entity_dxf_name(framed->first, class_name)) continue;
       benchmark::DoNotOptimize(read_entity_common_data(reader, framed->second, framed->first));
       if (orvane::testing::decode_entity_record(framed->second, framed->first, class_name,

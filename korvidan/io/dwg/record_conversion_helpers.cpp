@@ -3,7 +3,10 @@
 #include <algorithm>
 #include <cmath>
 #include <limits>
+#include <utility>
 
+#include "korvidan/io/dwg/dwg_document_builder/build_context.h"
+#include "korvidan/io/dwg/dwg_document_builder/conversion_helpers.h"
 #include "korvidan/io/dwg/dwg_stream_readers/object_reader/entities/entity_reading.h"
 #include "korvidan/io/dwg/dwg_stream_readers/object_reader/object_reader.h"
 
@@ -19,13 +22,77 @@ double finite_or_zero(double value) {
 
 }  // namespace
 
+MText convert_mtext_record(object_reader::MTextData data, EntityCommon common,
+                           const DwgBuildContext& context) {
+  MText out;
+  out.common = std::move(common);
+  out.contents = std::move(data.text);
+  out.column_heights = std::move(data.column_heights);
+  out.insertion_point = data.insertion_point;
+  out.normal = data.extrusion;
+  out.height = data.text_height;
+  out.rect_width = data.rect_width;
+  out.horizontal_width = data.extents_width;
+  out.vertical_height = data.extents_height;
+  out.line_spacing_factor = data.line_spacing_factor;
+  out.background_scale = data.background_scale;
+  out.background_color = data.background_color;
+  out.background_flags = data.background_flags;
+  out.background_transparency = data.background_transparency;
+  out.column_width = data.column_width;
+  out.column_gutter = data.column_gutter;
+  out.column_count = static_cast<int32_t>(data.column_count);
+  out.column_type = static_cast<uint16_t>(data.column_type);
+  out.column_flow_reversed = data.column_flow_reversed;
+  out.column_auto_height = data.column_auto_height;
+  out.annotative = data.annotative;
+  // Only a height that is not exactly zero is kept (NaN counts as one).
+  if (!(data.rect_height == 0.0)) out.rect_height = data.rect_height;
+  out.x_axis_direction = data.x_axis_direction;
+  out.rotation = std::atan2(data.x_axis_direction.y, data.x_axis_direction.x);
+  out.attachment_point = data.attachment_point >= 1 && data.attachment_point <= 9
+                             ? static_cast<uint8_t>(data.attachment_point)
+                             : 1;
+  out.drawing_direction = data.drawing_direction == 3 || data.drawing_direction == 5
+                              ? static_cast<uint8_t>(data.drawing_direction)
+                              : 1;
+  out.line_spacing_style = data.line_spacing_style == 2 ? 2 : 1;
+  out.style_name = text_style_name(context, data.style_handle).str();
+  return out;
+}
+
+void fill_dimension_common(DimensionBase& dimension, const object_reader::DimensionCommonData& data,
+                           const DwgBuildContext& context) {
+  dimension.version = data.version;
+  dimension.normal = data.extrusion;
+  dimension.text_midpoint = {data.text_midpoint.x, data.text_midpoint.y, data.elevation};
+  dimension.flags = data.flags;
+  dimension.user_text_flag = (data.flags & 1) != 0;
+  dimension.text = data.user_text;
+  dimension.text_rotation = data.text_rotation;
+  dimension.horizontal_direction = data.horizontal_direction;
+  dimension.insert_scale = data.insertion_scale;
+  dimension.insert_rotation = data.insertion_rotation;
+  dimension.line_spacing_style = static_cast<uint8_t>(data.line_spacing_style);
+  dimension.line_spacing_factor = data.line_spacing_factor;
+  dimension.actual_measurement = data.actual_measurement;
+  dimension.flip_arrow1 = data.first_arrow_flipped;
+  dimension.flip_arrow2 = data.second_arrow_flipped;
+  dimension.clone_insertion_point = {data.point_12.x, data.point_12.y, 0.0};
+  dimension.attachment_point = data.attachment_point >= 1 && data.attachment_point <= 9
+                                   ? static_cast<uint8_t>(data.attachment_point)
+                                   : 5;
+  dimension.dimension_style_name = dimension_style_name(context, data.dimension_style_handle).str();
+  dimension.block_name = block_name_for_handle(context, data.block_handle).str();
+}
+
 std::optional<SectionLine> read_section_symbol(ObjectRecordReader& record) {
   BitReader& data = record.data;
   SectionLine out;
   out.leading_short = data.read_bit_short();
-  out.first_handle = object_reader::read_handle(record);
+  out.first_handle = read_handle_ref(record);
   out.first_real = data.read_bit_double();
-  out.second_handle = object_reader::read_handle(record);
+  out.second_handle = read_handle_ref(record);
   out.second_short = data.read_bit_short();
   out.third_short = data.read_bit_short();
   out.first_long = data.read_bit_long();
@@ -34,7 +101,7 @@ std::optional<SectionLine> read_section_symbol(ObjectRecordReader& record) {
   if (out.segment_count < 0 || out.segment_count > kMaxSectionVertices) return std::nullopt;
   // A vertex takes at least seven BD and a byte.
   out.segments =
-      object_reader::read_list<SectionLineSegment>(data, static_cast<uint32_t>(out.segment_count), 22, [&] {
+      object_reader::read_list<SectionLineSegment>(record, static_cast<uint32_t>(out.segment_count), 22, [&] {
         SectionLineSegment segment;
         segment.first_point = data.read_2bd();
         segment.second_point = data.read_2bd();
@@ -87,7 +154,6 @@ RawObjectPayload read_raw_object_payload(ObjectRecordReader& record, Handle own_
 
 std::optional<SectionViewStyleData> read_section_view_style(ObjectRecordReader& record, bool ac1032) {
   using object_reader::read_cmc;
-  using object_reader::read_handle;
   BitReader& data = record.data;
   SectionViewStyleData out;
   (void)data.read_bit_short();  // 1
@@ -99,14 +165,14 @@ std::optional<SectionViewStyleData> read_section_view_style(ObjectRecordReader& 
   }
   (void)data.read_bit_short();  // 5
   const auto flags = static_cast<uint32_t>(data.read_bit_long());
-  out.flag_2 = (flags & 2) != 0;
-  out.flag_8 = (flags & 8) != 0;
-  out.flag_32 = (flags & 32) != 0;
+  out.l6_bit2 = (flags & 2) != 0;
+  out.l6_bit8 = (flags & 8) != 0;
+  out.l6_bit32 = (flags & 32) != 0;
   (void)read_cmc(record);  // 7
   out.r8 = data.read_bit_double();
-  (void)read_handle(record);  // 9
-  out.h10 = read_handle(record);
-  out.h11 = read_handle(record);
+  (void)read_handle_ref(record);  // 9
+  out.h10 = read_handle_ref(record);
+  out.h11 = read_handle_ref(record);
   (void)read_cmc(record);  // 12
   out.r13 = data.read_bit_double();
   (void)record.read_text();  // 14

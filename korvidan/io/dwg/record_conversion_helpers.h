@@ -1,19 +1,26 @@
 #pragma once
 
-// Routines the DWG record conversion shares: readers of three class records that the conversion
-// decodes itself (the section symbol, a record kept as raw payload, the section view style).
+// Routines of the DWG record conversion: the MTEXT entity and the common dimension data built from
+// the readers' records, and readers of three class records that the conversion decodes itself
+// (the section symbol, a record kept as raw payload, the section view style).
 
 #include <cstdint>
 #include <optional>
 #include <vector>
 
-#include "korvidan/support/binary_chunks.h"
+#include "korvidan/document/dwg_build_indexes.h"
+#include "korvidan/entities/dimension.h"
 #include "korvidan/entities/drawing_views.h"
+#include "korvidan/entities/texts.h"
+#include "korvidan/io/dwg/dwg_stream_readers/object_reader/entities/dimensions.h"
+#include "korvidan/io/dwg/dwg_stream_readers/object_reader/entities/texts.h"
+#include "korvidan/support/binary_chunks.h"
 #include "korvidan/support/error.h"
 
 namespace korvidan {
 
 struct ObjectRecordReader;
+struct DwgBuildContext;
 
 // A handle of a raw payload with its reference kind: 1 soft owner, 2 hard owner, 3 soft pointer,
 // 4 hard pointer, 0 any other code.
@@ -30,23 +37,20 @@ struct RawObjectPayload {
   std::vector<RawHandleReference> handles;
 };
 
-// What is kept of a section view style, its values named by their place in the record.
-struct SectionViewStyleData {
-  double r8 = 0.0;  // always finite
-  double r13 = 0.0;
-  double r15 = 0.0;
-  double r21 = 0.0;  // 0.0 in place of a value that is not finite
-  double r33 = 0.0;
-  double r35 = 0.0;
-  Handle h10 = 0;
-  Handle h11 = 0;
-  uint32_t l32 = 0;
-  uint32_t l34 = 0;
-  bool flag_2 = false;  // bits of the flags long L6
-  bool flag_8 = false;
-  bool flag_32 = false;
-  bool no_handles = false;  // H10 and H11 are both 0
-};
+// The MTEXT entity of a decoded MTEXT record (also the multi-line text of attributes) with the
+// given common data: an attachment point outside 1..9 becomes 1, a drawing direction other than 3
+// or 5 becomes 1, a line-spacing style other than 2 becomes 1; a rectangle height of exactly 0 is
+// left out; the rotation is the angle of the x-axis direction; the text style is named from its
+// handle ("Standard" when the table pass gave it no name).
+MText convert_mtext_record(object_reader::MTextData data, EntityCommon common,
+                           const DwgBuildContext& context);
+
+// Copies the common dimension block into any dimension kind's record: the text midpoint takes the
+// elevation as its z, point 12 the z 0.0, an attachment point outside 1..9 becomes 5; the dimension
+// style and the block are named from their handles ("Standard", and "*U" with the handle in decimal,
+// when the table pass gave them no name).
+void fill_dimension_common(DimensionBase& dimension, const object_reader::DimensionCommonData& data,
+                           const DwgBuildContext& context);
 
 // A section symbol (class AcDbSectionSymbol) as a SECTIONLINE record with the default common data;
 // none for a vertex count below 0 or above 1,000,000, which sends the caller to its fallback. The

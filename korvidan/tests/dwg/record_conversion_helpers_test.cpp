@@ -5,11 +5,14 @@
 
 #include <cmath>
 #include <limits>
+#include <numbers>
+#include <optional>
 #include <string>
 #include <vector>
 
 #include <gtest/gtest.h>
 
+#include "korvidan/io/dwg/dwg_document_builder/build_context.h"
 #include "korvidan/io/dwg/dwg_stream_readers/object_reader/object_reader.h"
 #include "testing/entity_record.h"
 
@@ -201,15 +204,148 @@ TEST(SectionViewStyle, KeptValuesAndNonFiniteOnes) {
     EXPECT_FALSE(style->no_handles);
     EXPECT_EQ(style->l32, 32u);
     EXPECT_EQ(style->l34, 34u);
-    EXPECT_TRUE(style->flag_2);
-    EXPECT_FALSE(style->flag_8);
-    EXPECT_TRUE(style->flag_32);
+    EXPECT_TRUE(style->l6_bit2);
+    EXPECT_FALSE(style->l6_bit8);
+    EXPECT_TRUE(style->l6_bit32);
     EXPECT_EQ(record.data.bit_position(), d.bit_count());
   }
   BitWriter nan;
   write_view_style(nan, false, std::nan(""), 0.0);
   korvidan::ObjectRecordReader record = orvane::testing::bare_record(nan, DwgVersion::AC1018);
   EXPECT_FALSE(korvidan::read_section_view_style(record, false));
+}
+
+korvidan::DwgBuildContext names() {
+  korvidan::DwgBuildContext context;
+  context.text_style_names[0x11] = "Romans";
+  context.dim_style_names[0x12] = "ISO-25";
+  context.block_names[0x13] = "*D7";
+  return context;
+}
+
+TEST(ConvertMText, KeptValuesAndTheirDefaults) {
+  struct Case {
+    int16_t attachment;
+    int16_t direction;
+    int16_t spacing_style;
+    korvidan::Vector3 x_direction;
+    double rect_height;
+    korvidan::Handle style;
+    uint8_t want_attachment;
+    uint8_t want_direction;
+    uint16_t want_spacing;
+    double want_rotation;
+    std::optional<double> want_rect_height;
+    const char* want_style;
+    const char* why;
+  };
+  const double nan = std::nan("");
+  const Case cases[] = {
+      {9, 5, 2, {1, 0, 0}, 4.0, 0x11, 9, 5, 2, 0.0, 4.0, "Romans", "every value kept"},
+      {0,
+       2,
+       0,
+       {0, 1, 0},
+       0.0,
+       0,
+       1,
+       1,
+       1,
+       std::numbers::pi / 2,
+       std::nullopt,
+       "Standard",
+       "attachment 0, direction 2, style 0; a zero height left out"},
+      {10,
+       3,
+       1,
+       {0, 0, 0},
+       -0.0,
+       0x99,
+       1,
+       3,
+       1,
+       0.0,
+       std::nullopt,
+       "Standard",
+       "attachment 10; -0.0 is zero too; an unknown style handle"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.why);
+    korvidan::object_reader::MTextData data;
+    data.text = "Line\\PNext";
+    data.attachment_point = c.attachment;
+    data.drawing_direction = c.direction;
+    data.line_spacing_style = c.spacing_style;
+    data.x_axis_direction = c.x_direction;
+    data.rect_height = c.rect_height;
+    data.style_handle = c.style;
+    data.extents_height = 3.0;
+    data.extents_width = 12.0;
+    data.column_heights = {1.0, 2.0};
+    korvidan::EntityCommon common;
+    common.handle = 0x7A;
+    const korvidan::MText m = korvidan::convert_mtext_record(data, common, names());
+    EXPECT_EQ(m.common.handle, 0x7Au);
+    EXPECT_EQ(m.contents, "Line\\PNext");
+    EXPECT_EQ(m.attachment_point, c.want_attachment);
+    EXPECT_EQ(m.drawing_direction, c.want_direction);
+    EXPECT_EQ(m.line_spacing_style, c.want_spacing);
+    EXPECT_DOUBLE_EQ(m.rotation, c.want_rotation);
+    EXPECT_EQ(m.rect_height, c.want_rect_height);
+    EXPECT_EQ(m.style_name, c.want_style);
+    EXPECT_EQ(m.horizontal_width, 12.0);  // the extents in the order width, height
+    EXPECT_EQ(m.vertical_height, 3.0);
+    EXPECT_EQ(m.column_heights, (std::vector<double>{1.0, 2.0}));
+  }
+  korvidan::object_reader::MTextData undefined;
+  undefined.rect_height = nan;
+  EXPECT_TRUE(korvidan::convert_mtext_record(undefined, {}, names()).rect_height.has_value());
+}
+
+TEST(FillDimensionCommon, NamesAttachmentAndPoints) {
+  struct Case {
+    int16_t attachment;
+    korvidan::Handle style;
+    korvidan::Handle block;
+    uint8_t want_attachment;
+    const char* want_style;
+    const char* want_block;
+  };
+  const Case cases[] = {
+      {7, 0x12, 0x13, 7, "ISO-25", "*D7"},
+      {0, 0, 42, 5, "Standard", "*U42"},  // attachment 0, as every R13/R14 dimension reads it
+      {12, 0x99, 0, 5, "Standard", "*U0"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.want_block);
+    korvidan::object_reader::DimensionCommonData data;
+    data.version = 1;
+    data.text_midpoint = {3, 4};
+    data.elevation = 2.5;
+    data.flags = 0x81;
+    data.user_text = "<>";
+    data.attachment_point = c.attachment;
+    data.line_spacing_style = 2;
+    data.first_arrow_flipped = true;
+    data.point_12 = {8, 9};
+    data.dimension_style_handle = c.style;
+    data.block_handle = c.block;
+    korvidan::LinearDimension dimension;
+    korvidan::fill_dimension_common(dimension, data, names());
+    EXPECT_EQ(dimension.text_midpoint, (korvidan::Vector3{3, 4, 2.5}));
+    EXPECT_EQ(dimension.clone_insertion_point, (korvidan::Vector3{8, 9, 0}));
+    EXPECT_EQ(dimension.flags, 0x81);
+    EXPECT_TRUE(dimension.user_text_flag);
+    EXPECT_EQ(dimension.text, "<>");
+    EXPECT_EQ(dimension.attachment_point, c.want_attachment);
+    EXPECT_EQ(dimension.line_spacing_style, 2);
+    EXPECT_TRUE(dimension.flip_arrow1);
+    EXPECT_FALSE(dimension.flip_arrow2);
+    EXPECT_EQ(dimension.version, 1);
+    EXPECT_EQ(dimension.dimension_style_name, c.want_style);
+    EXPECT_EQ(dimension.block_name, c.want_block);
+    EXPECT_EQ(dimension.dimension_type, korvidan::kDimensionTypeLinear);  // the kind's own fields stay
+  }
 }
 
 }  // namespace record_conversion_helpers_test

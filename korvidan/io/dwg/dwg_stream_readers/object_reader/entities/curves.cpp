@@ -8,7 +8,7 @@ PointData read_point(ObjectRecordReader& record) {
   BitReader& data = record.data;
   PointData out;
   out.position = data.read_3bd_point();
-  out.thickness = read_thickness(data);
+  out.thickness = read_thickness(record);
   out.extrusion = data.read_bit_extrusion();
   out.x_axis_angle = data.read_bit_double();
   return out;
@@ -31,7 +31,7 @@ LineData read_line(ObjectRecordReader& record, DwgFormatClass format_class) {
       out.end.z = data.read_bit_double_with_default(out.start.z);
     }
   }
-  out.thickness = read_thickness(data);
+  out.thickness = read_thickness(record);
   out.extrusion = data.read_bit_extrusion();
   return out;
 }
@@ -41,7 +41,7 @@ CircleData read_circle(ObjectRecordReader& record) {
   CircleData out;
   out.center = data.read_3bd_point();
   out.radius = data.read_bit_double();
-  out.thickness = read_thickness(data);
+  out.thickness = read_thickness(record);
   out.extrusion = data.read_bit_extrusion();
   return out;
 }
@@ -51,7 +51,7 @@ ArcData read_arc(ObjectRecordReader& record) {
   ArcData out;
   out.center = data.read_3bd_point();
   out.radius = data.read_bit_double();
-  out.thickness = read_thickness(data);
+  out.thickness = read_thickness(record);
   out.extrusion = data.read_bit_extrusion();
   out.start_angle = data.read_bit_double();
   out.end_angle = data.read_bit_double();
@@ -81,7 +81,7 @@ RayData read_ray(ObjectRecordReader& record) {
 SolidData read_solid(ObjectRecordReader& record) {
   BitReader& data = record.data;
   SolidData out;
-  out.thickness = read_thickness(data);
+  out.thickness = read_thickness(record);
   out.elevation = data.read_bit_double();
   for (Vector2& corner : out.corners) corner = data.read_2rd();
   out.extrusion = data.read_bit_extrusion();
@@ -126,7 +126,7 @@ ShapeData read_shape(ObjectRecordReader& record) {
   out.thickness = data.read_bit_double();  // a plain BD in every version
   out.shape_number = static_cast<uint16_t>(data.read_bit_short());
   out.extrusion = data.read_3bd_point();  // three BD in every version
-  out.style_handle = read_handle(record);
+  out.style_handle = read_handle_ref(record);
   return out;
 }
 

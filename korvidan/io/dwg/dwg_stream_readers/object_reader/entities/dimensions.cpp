@@ -29,8 +29,8 @@ DimensionCommonData read_dimension_common(ObjectRecordReader& record, DwgFormatC
     out.second_arrow_flipped = data.read_bit();
   }
   out.point_12 = data.read_2rd();
-  out.dimension_style_handle = read_handle(record);
-  out.block_handle = read_handle(record);
+  out.dimension_style_handle = read_handle_ref(record);
+  out.block_handle = read_handle_ref(record);
   return out;
 }
 

@@ -18,15 +18,16 @@ uint32_t signed_short_count(BitReader& data) {
   return raw < 0 ? 0u : static_cast<uint32_t>(raw);
 }
 
-korvidan::HatchSplineEdge read_spline_edge(BitReader& data, DwgFormatClass format_class) {
+korvidan::HatchSplineEdge read_spline_edge(ObjectRecordReader& record, DwgFormatClass format_class) {
+  BitReader& data = record.data;
   korvidan::HatchSplineEdge edge;
   edge.degree = static_cast<uint32_t>(data.read_bit_long());
   edge.rational = data.read_bit();
   edge.periodic = data.read_bit();
   const uint32_t knot_count = clamp_count(data.read_bit_long());
   const uint32_t control_count = clamp_count(data.read_bit_long());
-  edge.knots = read_list<double>(data, knot_count, 2, [&] { return data.read_bit_double(); });
-  edge.control_points = read_list<korvidan::HatchControlPoint>(data, control_count, 128, [&] {
+  edge.knots = read_list<double>(record, knot_count, 2, [&] { return data.read_bit_double(); });
+  edge.control_points = read_list<korvidan::HatchControlPoint>(record, control_count, 128, [&] {
     korvidan::HatchControlPoint p;
     p.x = data.read_raw_double();
     p.y = data.read_raw_double();
@@ -37,7 +38,7 @@ korvidan::HatchSplineEdge read_spline_edge(BitReader& data, DwgFormatClass forma
     const int32_t raw_fit_count = data.read_bit_long();
     if (raw_fit_count >= 1) {
       edge.fit_points =
-          read_list<Vector2>(data, clamp_count(raw_fit_count), 128, [&] { return data.read_2rd(); });
+          read_list<Vector2>(record, clamp_count(raw_fit_count), 128, [&] { return data.read_2rd(); });
       edge.start_tangent = data.read_2rd();
       edge.end_tangent = data.read_2rd();
     }
@@ -46,7 +47,8 @@ korvidan::HatchSplineEdge read_spline_edge(BitReader& data, DwgFormatClass forma
 }
 
 // One edge of an edge path; none for a type byte outside 1..4, which consumes only itself.
-std::optional<HatchEdge> read_edge(BitReader& data, DwgFormatClass format_class) {
+std::optional<HatchEdge> read_edge(ObjectRecordReader& record, DwgFormatClass format_class) {
+  BitReader& data = record.data;
   switch (data.read_raw_char()) {
     case 1: {
       korvidan::HatchLineEdge line;
@@ -74,19 +76,20 @@ std::optional<HatchEdge> read_edge(BitReader& data, DwgFormatClass format_class)
       return arc;
     }
     case 4:
-      return read_spline_edge(data, format_class);
+      return read_spline_edge(record, format_class);
     default:
       return std::nullopt;
   }
 }
 
-HatchPatternLine read_pattern_line(BitReader& data) {
+HatchPatternLine read_pattern_line(ObjectRecordReader& record) {
+  BitReader& data = record.data;
   HatchPatternLine line;
   line.angle = data.read_bit_double();
   line.base_point = data.read_2bd();
   line.offset = data.read_2bd();
   const uint32_t dash_count = signed_short_count(data);
-  line.dash_lengths = read_list<double>(data, dash_count, 2, [&] { return data.read_bit_double(); });
+  line.dash_lengths = read_list<double>(record, dash_count, 2, [&] { return data.read_bit_double(); });
   return line;
 }
 
@@ -99,11 +102,11 @@ HatchBoundaryPath read_hatch_boundary_paths(ObjectRecordReader& record, DwgForma
   if ((path.path_flags & kPolylinePath) == 0) {
     const uint32_t edge_count = clamp_count(data.read_bit_long());
     // Every edge takes at least its type byte; an unknown type takes nothing else and adds none.
-    path.edges.reserve(reserve_bound(data, edge_count, 8));
+    path.edges.reserve(reserve_bound(edge_count, record, 8));
     for (uint32_t i = 0; i < edge_count; ++i) {
       const uint64_t before = data.bit_position();
       if (data.bits_remaining() == 0) break;
-      std::optional<HatchEdge> edge = read_edge(data, format_class);
+      std::optional<HatchEdge> edge = read_edge(record, format_class);
       if (data.bit_position() <= before) break;
       if (edge) path.edges.push_back(std::move(*edge));
     }
@@ -111,7 +114,7 @@ HatchBoundaryPath read_hatch_boundary_paths(ObjectRecordReader& record, DwgForma
     const bool has_bulges = data.read_bit();
     path.closed = data.read_bit();
     const uint32_t vertex_count = clamp_count(data.read_bit_long());
-    path.polyline_vertices = read_list<korvidan::HatchPolylineVertex>(data, vertex_count, 128, [&] {
+    path.polyline_vertices = read_list<korvidan::HatchPolylineVertex>(record, vertex_count, 128, [&] {
       korvidan::HatchPolylineVertex v;
       v.x = data.read_raw_double();
       v.y = data.read_raw_double();
@@ -136,7 +139,7 @@ HatchData read_hatch(ObjectRecordReader& record, DwgFormatClass format_class, bo
     out.single_color_gradient = data.read_bit_long() != 0;
     out.gradient_tint = data.read_bit_double();
     const uint32_t color_count = clamp_count(data.read_bit_long());
-    out.gradient_colors = read_list<HatchGradientColor>(data, color_count, 4, [&] {
+    out.gradient_colors = read_list<HatchGradientColor>(record, color_count, 4, [&] {
       HatchGradientColor color;
       color.value = data.read_bit_double();
       color.color = read_cmc(record);
@@ -152,7 +155,7 @@ HatchData read_hatch(ObjectRecordReader& record, DwgFormatClass format_class, bo
   const uint32_t path_count = clamp_count(data.read_bit_long());
   // A path takes at least its flags, a count and its boundary-object count.
   out.boundary_paths = read_list<HatchBoundaryPath>(
-      data, path_count, 6, [&] { return read_hatch_boundary_paths(record, format_class); });
+      record, path_count, 6, [&] { return read_hatch_boundary_paths(record, format_class); });
   out.style = data.read_bit_short();
   out.pattern_type = data.read_bit_short();
   if (!out.solid_fill) {
@@ -161,7 +164,7 @@ HatchData read_hatch(ObjectRecordReader& record, DwgFormatClass format_class, bo
     out.double_pattern = data.read_bit();
     const uint32_t line_count = signed_short_count(data);
     out.pattern_lines =
-        read_list<HatchPatternLine>(data, line_count, 12, [&] { return read_pattern_line(data); });
+        read_list<HatchPatternLine>(record, line_count, 12, [&] { return read_pattern_line(record); });
   }
   if (is_mpolygon) {
     out.mpolygon_fill_color = read_cmc(record);
@@ -175,7 +178,7 @@ HatchData read_hatch(ObjectRecordReader& record, DwgFormatClass format_class, bo
   }
   if (pixel_size_stored) out.pixel_size = data.read_bit_double();
   const uint32_t seed_count = clamp_count(data.read_bit_long());
-  out.seed_points = read_list<Vector2>(data, seed_count, 128, [&] { return data.read_2rd(); });
+  out.seed_points = read_list<Vector2>(record, seed_count, 128, [&] { return data.read_2rd(); });
   return out;
 }
 

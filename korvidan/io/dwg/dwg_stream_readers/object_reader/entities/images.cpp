@@ -21,9 +21,9 @@ RasterImageData read_raster_image(ObjectRecordReader& record, DwgFormatClass for
   out.boundary_type = data.read_bit_short();
   // A rectangle stores its two corners without a count.
   const uint32_t count = out.boundary_type == 1 ? 2 : clamp_count(data.read_bit_long());
-  out.boundary_points = read_list<Vector2>(data, count, 128, [&] { return data.read_2rd(); });
-  out.image_definition = read_handle(record);
-  out.image_definition_reactor = read_handle(record);
+  out.boundary_points = read_list<Vector2>(record, count, 128, [&] { return data.read_2rd(); });
+  out.image_definition = read_handle_ref(record);
+  out.image_definition_reactor = read_handle_ref(record);
   return out;
 }
 
@@ -37,9 +37,9 @@ UnderlayData read_underlay(ObjectRecordReader& record) {
   out.flags = data.read_raw_char();
   out.contrast = data.read_raw_char();
   out.fade = data.read_raw_char();
-  out.definition = read_handle(record);
+  out.definition = read_handle_ref(record);
   out.clip_points =
-      read_list<Vector2>(data, clamp_count(data.read_bit_long()), 128, [&] { return data.read_2rd(); });
+      read_list<Vector2>(record, clamp_count(data.read_bit_long()), 128, [&] { return data.read_2rd(); });
   return out;
 }
 

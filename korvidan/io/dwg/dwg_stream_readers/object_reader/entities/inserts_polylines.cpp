@@ -45,7 +45,7 @@ InsertData read_insert(ObjectRecordReader& record, DwgFormatClass format_class) 
   out.rotation = data.read_bit_double();
   out.extrusion = data.read_3bd_point();  // three BD in every version
   out.has_attributes = data.read_bit();
-  out.block_handle = read_handle(record);
+  out.block_handle = read_handle_ref(record);
   return out;
 }
 
@@ -101,7 +101,7 @@ Polyline2dData read_polyline_2d(ObjectRecordReader& record, DwgFormatClass forma
   out.curve_type = static_cast<uint16_t>(data.read_bit_short());
   out.start_width = data.read_bit_double();
   out.end_width = data.read_bit_double();
-  out.thickness = read_thickness(data);
+  out.thickness = read_thickness(record);
   out.elevation = data.read_bit_double();
   out.extrusion = data.read_bit_extrusion();
   out.owned_object_count = read_owned_object_count(data, format_class);
@@ -157,7 +157,7 @@ LwPolylineData read_lwpolyline(ObjectRecordReader& record, DwgFormatClass format
   // A raw point takes 128 bits; a DD pair as few as 4.
   bool first = true;
   LwPolylineVertex previous;
-  out.vertices = read_list<LwPolylineVertex>(data, point_count, packed ? 4 : 128, [&] {
+  out.vertices = read_list<LwPolylineVertex>(record, point_count, packed ? 4 : 128, [&] {
     LwPolylineVertex v;
     if (packed && !first) {
       v.x = data.read_bit_double_with_default(previous.x);

@@ -35,7 +35,7 @@ LeaderData read_leader(ObjectRecordReader& record, DwgFormatClass format_class, 
   out.annotation_type = data.read_bit_short();
   out.path_type = data.read_bit_short();
   out.points =
-      read_list<Vector3>(data, clamp_count(data.read_bit_long()), 6, [&] { return data.read_3bd_point(); });
+      read_list<Vector3>(record, clamp_count(data.read_bit_long()), 6, [&] { return data.read_3bd_point(); });
   out.origin = data.read_3bd_point();
   out.extrusion = data.read_3bd_point();  // three BD, not BE
   out.x_direction = data.read_3bd_point();
@@ -61,8 +61,8 @@ LeaderData read_leader(ObjectRecordReader& record, DwgFormatClass format_class, 
   }
   out.second_extra_bits[0] = data.read_bit();
   out.second_extra_bits[1] = data.read_bit();
-  out.annotation_handle = read_handle(record);
-  out.dimension_style_handle = read_handle(record);
+  out.annotation_handle = read_handle_ref(record);
+  out.dimension_style_handle = read_handle_ref(record);
   return out;
 }
 
@@ -78,7 +78,7 @@ ToleranceData read_tolerance(ObjectRecordReader& record, DwgFormatClass format_c
   out.x_direction = data.read_3bd_point();
   out.extrusion = data.read_3bd_point();
   out.text = record.read_text();
-  out.dimension_style_handle = read_handle(record);
+  out.dimension_style_handle = read_handle_ref(record);
   return out;
 }
 
@@ -89,26 +89,26 @@ MultiLeaderData read_multileader(ObjectRecordReader& record, DwgFormatClass form
   MultiLeaderData out;
   if (r2010) out.version = data.read_bit_short();
   out.context = read_mleader_context(record, format_class, false);
-  out.leader_style_handle = read_handle(record);
+  out.leader_style_handle = read_handle_ref(record);
   out.property_override_flags = data.read_bit_long();
   out.leader_line_type = data.read_bit_short();
   out.leader_line_color = read_cmc(record);
-  out.leader_linetype_handle = read_handle(record);
+  out.leader_linetype_handle = read_handle_ref(record);
   out.leader_line_weight = data.read_bit_long();
   out.landing_enabled = data.read_bit();
   out.dogleg_enabled = data.read_bit();
   out.landing_distance = data.read_bit_double();
-  out.arrowhead_handle = read_handle(record);
+  out.arrowhead_handle = read_handle_ref(record);
   out.arrowhead_size = data.read_bit_double();
   out.content_type = data.read_bit_short();
-  out.text_style_handle = read_handle(record);
+  out.text_style_handle = read_handle_ref(record);
   out.text_left_attachment = data.read_bit_short();
   out.text_right_attachment = data.read_bit_short();
   out.text_angle_type = data.read_bit_short();
   out.text_alignment = data.read_bit_short();
   out.text_color = read_cmc(record);
   out.text_frame_enabled = data.read_bit();
-  out.block_content_handle = read_handle(record);
+  out.block_content_handle = read_handle_ref(record);
   out.block_color = read_cmc(record);
   out.block_scale = data.read_3bd_point();
   out.block_rotation = data.read_bit_double();
@@ -118,17 +118,17 @@ MultiLeaderData read_multileader(ObjectRecordReader& record, DwgFormatClass form
   if (!r2010) {
     // R2007 records store the list too.
     int32_t index = 0;
-    out.arrowheads = read_list<MLeaderArrowhead>(data, clamp_count(data.read_bit_long()), 1, [&] {
+    out.arrowheads = read_list<MLeaderArrowhead>(record, clamp_count(data.read_bit_long()), 1, [&] {
       MLeaderArrowhead arrowhead;
       arrowhead.is_default = data.read_bit();
-      arrowhead.arrowhead_handle = present(read_handle(record));
+      arrowhead.arrowhead_handle = present(read_handle_ref(record));
       arrowhead.index = index++;
       return arrowhead;
     });
   }
-  out.block_labels = read_list<MLeaderBlockLabel>(data, clamp_count(data.read_bit_long()), 4, [&] {
+  out.block_labels = read_list<MLeaderBlockLabel>(record, clamp_count(data.read_bit_long()), 4, [&] {
     MLeaderBlockLabel label;
-    label.attribute_definition_handle = present(read_handle(record));
+    label.attribute_definition_handle = present(read_handle_ref(record));
     label.label_text = record.read_text();
     label.ui_index = data.read_bit_short();
     label.width = data.read_bit_double();
@@ -161,17 +161,17 @@ MLeaderStyleData read_mleader_style(ObjectRecordReader& record, DwgFormatClass f
   out.second_segment_angle = data.read_bit_double();
   out.leader_type = data.read_bit_short();
   out.leader_line_color = read_cmc(record);
-  out.leader_linetype_handle = read_handle(record);
+  out.leader_linetype_handle = read_handle_ref(record);
   out.leader_line_weight = data.read_bit_long();
   out.landing_enabled = data.read_bit();
   out.landing_gap = data.read_bit_double();
   out.dogleg_enabled = data.read_bit();
   out.dogleg_length = data.read_bit_double();
   out.description = record.read_text();
-  out.arrowhead_handle = read_handle(record);
+  out.arrowhead_handle = read_handle_ref(record);
   out.arrowhead_size = data.read_bit_double();
   out.default_text = record.read_text();
-  out.text_style_handle = read_handle(record);
+  out.text_style_handle = read_handle_ref(record);
   out.left_attachment = data.read_bit_short();
   out.right_attachment = data.read_bit_short();
   out.text_angle_type = data.read_bit_short();
@@ -181,7 +181,7 @@ MLeaderStyleData read_mleader_style(ObjectRecordReader& record, DwgFormatClass f
   out.text_frame_enabled = data.read_bit();
   out.always_align_text_left = data.read_bit();
   out.align_space = data.read_bit_double();
-  out.block_handle = read_handle(record);
+  out.block_handle = read_handle_ref(record);
   out.block_color = read_cmc(record);
   out.block_scale = data.read_3bd_point();
   out.block_scale_enabled = data.read_bit();

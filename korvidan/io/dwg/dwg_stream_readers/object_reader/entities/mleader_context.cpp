@@ -11,12 +11,13 @@ int16_t attachment_of(int16_t value) {
 }
 
 std::optional<Handle> present_handle(ObjectRecordReader& record) {
-  const Handle h = read_handle(record);
+  const Handle h = read_handle_ref(record);
   return h != 0 ? std::optional<Handle>(h) : std::nullopt;
 }
 
-std::vector<MLeaderBreak> read_breaks(BitReader& data, uint32_t count) {
-  return read_list<MLeaderBreak>(data, count, 12, [&] {
+std::vector<MLeaderBreak> read_breaks(ObjectRecordReader& record, uint32_t count) {
+  BitReader& data = record.data;
+  return read_list<MLeaderBreak>(record, count, 12, [&] {
     MLeaderBreak b;
     b.start = data.read_3bd_point();
     b.end = data.read_3bd_point();
@@ -24,16 +25,16 @@ std::vector<MLeaderBreak> read_breaks(BitReader& data, uint32_t count) {
   });
 }
 
-MLeaderLine read_line(ObjectRecordReader& record, DwgFormatClass format_class) {
+MLeaderLine read_leader_line(ObjectRecordReader& record, DwgFormatClass format_class) {
   BitReader& data = record.data;
   MLeaderLine line;
   line.points =
-      read_list<Vector3>(data, clamp_count(data.read_bit_long()), 6, [&] { return data.read_3bd_point(); });
+      read_list<Vector3>(record, clamp_count(data.read_bit_long()), 6, [&] { return data.read_3bd_point(); });
   line.segment_break_group_count = clamp_count(data.read_bit_long());
-  line.segment_breaks = read_list<MLeaderSegmentBreaks>(data, line.segment_break_group_count, 4, [&] {
+  line.segment_breaks = read_list<MLeaderSegmentBreaks>(record, line.segment_break_group_count, 4, [&] {
     MLeaderSegmentBreaks group;
     group.segment_index = data.read_bit_long();
-    group.breaks = read_breaks(data, clamp_count(data.read_bit_long()));
+    group.breaks = read_breaks(record, clamp_count(data.read_bit_long()));
     return group;
   });
   if (!line.segment_breaks.empty()) {
@@ -61,12 +62,12 @@ MLeaderRoot read_root(ObjectRecordReader& record, DwgFormatClass format_class) {
   root.second_flag = data.read_bit();
   root.connection_point = data.read_3bd_point();
   root.direction = data.read_3bd_point();
-  root.breaks = read_breaks(data, clamp_count(data.read_bit_long()));
+  root.breaks = read_breaks(record, clamp_count(data.read_bit_long()));
   root.leader_index = data.read_bit_long();
   root.landing_distance = data.read_bit_double();
   // A line takes at least its three counts.
-  root.lines = read_list<MLeaderLine>(data, clamp_count(data.read_bit_long()), 6,
-                                      [&] { return read_line(record, format_class); });
+  root.lines = read_list<MLeaderLine>(record, clamp_count(data.read_bit_long()), 6,
+                                      [&] { return read_leader_line(record, format_class); });
   if (format_class >= DwgFormatClass::R2010Plus) root.vertical_attachment = data.read_bit_short() == 1;
   return root;
 }
@@ -99,7 +100,7 @@ void read_text_content(ObjectRecordReader& record, MLeaderContextData& out) {
   out.column_gutter = data.read_bit_double();
   out.column_flow_reversed = data.read_bit();
   out.column_sizes =
-      read_list<double>(data, clamp_count(data.read_bit_long()), 2, [&] { return data.read_bit_double(); });
+      read_list<double>(record, clamp_count(data.read_bit_long()), 2, [&] { return data.read_bit_double(); });
   out.word_break = data.read_bit();
   out.text_tail_bit = data.read_bit();
 }
@@ -146,7 +147,7 @@ MLeaderContextData read_mleader_context(ObjectRecordReader& record, DwgFormatCla
     out.fallback_count_used = true;
   }
   // A root takes at least its two bits, two 3BD, three BL and a BD.
-  out.roots = read_list<MLeaderRoot>(data, root_count, 22, [&] { return read_root(record, format_class); });
+  out.roots = read_list<MLeaderRoot>(record, root_count, 22, [&] { return read_root(record, format_class); });
 
   out.overall_scale = data.read_bit_double();
   out.content_base_point = data.read_3bd_point();

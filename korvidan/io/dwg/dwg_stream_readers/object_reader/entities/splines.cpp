@@ -27,8 +27,8 @@ SplineData read_spline(ObjectRecordReader& record, DwgVersion version) {
     const uint32_t knot_count = clamp_count(data.read_bit_long());
     const uint32_t control_count = clamp_count(data.read_bit_long());
     const bool weighted = data.read_bit();
-    out.knots = read_list<double>(data, knot_count, 2, [&] { return data.read_bit_double(); });
-    auto points = read_list<std::pair<Vector3, double>>(data, control_count, weighted ? 8 : 6, [&] {
+    out.knots = read_list<double>(record, knot_count, 2, [&] { return data.read_bit_double(); });
+    auto points = read_list<std::pair<Vector3, double>>(record, control_count, weighted ? 8 : 6, [&] {
       const Vector3 p = data.read_3bd_point();
       return std::pair{p, weighted ? data.read_bit_double() : 0.0};
     });
@@ -44,7 +44,7 @@ SplineData read_spline(ObjectRecordReader& record, DwgVersion version) {
   out.begin_tangent = data.read_3bd_point();
   out.end_tangent = data.read_3bd_point();
   const uint32_t fit_count = clamp_count(data.read_bit_long());
-  out.fit_points = read_list<Vector3>(data, fit_count, 6, [&] { return data.read_3bd_point(); });
+  out.fit_points = read_list<Vector3>(record, fit_count, 6, [&] { return data.read_3bd_point(); });
   out.closed = (out.spline_flags & 0x4) != 0;
   return out;
 }

@@ -51,7 +51,7 @@ TextData read_text_data_flagged(ObjectRecordReader& record) {
   out.insertion_point = {insertion.x, insertion.y, elevation};
   out.alignment_point = {alignment.x, alignment.y, elevation};
   out.extrusion = data.read_bit_extrusion();
-  out.thickness = read_thickness(data);
+  out.thickness = read_thickness(record);
   if ((flags & kNoObliqueAngle) == 0) out.oblique_angle = data.read_raw_double();
   if ((flags & kNoRotation) == 0) out.rotation = data.read_raw_double();
   out.height = data.read_raw_double();
@@ -83,7 +83,7 @@ void read_columns(ObjectRecordReader& record, MTextData& out) {
   }
   (void)data.read_bit_short();
   (void)data.read_bit();
-  (void)read_handle(record);
+  (void)read_handle_ref(record);
   (void)data.read_bit_long();
   for (int i = 0; i < 10; ++i) (void)data.read_bit_double();
   out.column_type = data.read_bit_short();
@@ -95,7 +95,8 @@ void read_columns(ObjectRecordReader& record, MTextData& out) {
   out.column_auto_height = data.read_bit();
   out.column_flow_reversed = data.read_bit();
   if (count >= 1 && out.column_type == 2 && !out.column_auto_height) {
-    out.column_heights = read_list<double>(data, out.column_count, 2, [&] { return data.read_bit_double(); });
+    out.column_heights =
+        read_list<double>(record, out.column_count, 2, [&] { return data.read_bit_double(); });
   }
 }
 
@@ -117,7 +118,7 @@ MTextData read_mtext_body(ObjectRecordReader& record, bool rect_height_stored, b
   out.extents_height = embedded ? second_extent : first_extent;
   out.extents_width = embedded ? first_extent : second_extent;
   out.text = record.read_text();
-  out.style_handle = read_handle(record);
+  out.style_handle = read_handle_ref(record);
   if (line_spacing_stored) {
     out.line_spacing_style = data.read_bit_short();
     out.line_spacing_factor = data.read_bit_double();
@@ -145,7 +146,7 @@ AttributeData read_attribute_record(ObjectRecordReader& record, DwgFormatClass f
     const int16_t annotative_size = data.read_bit_short();
     if (annotative_size >= 1) {
       data.seek_bit(data.bit_position() + 8 * static_cast<uint64_t>(annotative_size));
-      (void)read_handle(record);
+      (void)read_handle_ref(record);
       (void)data.read_bit_short();
     }
     if (!multiline.text.empty()) out.text.text = multiline.text;
@@ -159,7 +160,7 @@ AttributeData read_attribute_record(ObjectRecordReader& record, DwgFormatClass f
     if (format_class >= DwgFormatClass::R2010Plus) (void)data.read_raw_char();
     out.prompt = record.read_text();
   }
-  out.text.style_handle = read_handle(record);
+  out.text.style_handle = read_handle_ref(record);
   return out;
 }
 
@@ -171,7 +172,7 @@ TextData read_text_data(ObjectRecordReader& record, DwgFormatClass format_class)
 
 TextData read_text(ObjectRecordReader& record, DwgFormatClass format_class) {
   TextData out = read_text_data(record, format_class);
-  out.style_handle = read_handle(record);
+  out.style_handle = read_handle_ref(record);
   return out;
 }
 
@@ -192,7 +193,7 @@ MTextData read_mtext(ObjectRecordReader& record, DwgFormatClass format_class, Dw
 MTextData read_embedded_mtext(ObjectRecordReader& record, DwgVersion version) {
   BitReader& data = record.data;
   // An entity-style preamble, read and dropped; its handles come from the handle stream.
-  if (data.read_bits(2) == 0) (void)read_handle(record);
+  if (data.read_bits(2) == 0) (void)read_handle_ref(record);
   (void)data.read_bit_long();
   (void)data.read_bit();
   (void)data.read_bit();
@@ -201,7 +202,7 @@ MTextData read_embedded_mtext(ObjectRecordReader& record, DwgVersion version) {
   (void)data.read_bits(17);
   (void)data.read_bit_short();
   (void)data.read_raw_char();
-  (void)read_handle(record);
+  (void)read_handle_ref(record);
   return read_mtext_body(record, true, true, true, true, version);
 }
 
@@ -236,7 +237,7 @@ ArcAlignedTextData read_arc_aligned_text(ObjectRecordReader& record) {
   out.wizard_flag = data.read_bit_short() != 0;
   out.side = data.read_bit_short();
   out.direction = data.read_bit_short();
-  out.arc_handle = read_handle(record);
+  out.arc_handle = read_handle_ref(record);
   return out;
 }
 
@@ -249,7 +250,7 @@ RTextData read_rtext(ObjectRecordReader& record) {
   out.height = data.read_bit_double();
   out.flags = data.read_bit_short();
   out.contents = record.read_text();
-  out.style_handle = read_handle(record);
+  out.style_handle = read_handle_ref(record);
   return out;
 }
 
