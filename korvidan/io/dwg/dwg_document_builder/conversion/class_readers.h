@@ -10,8 +10,8 @@
 #include <optional>
 #include <string_view>
 
-#include "korvidan/support/dwg_version.h"
 #include "korvidan/io/dwg/dwg_stream_readers/object_reader/object_reader.h"
+#include "korvidan/support/dwg_version.h"
 
 namespace korvidan::dwg_class {
 

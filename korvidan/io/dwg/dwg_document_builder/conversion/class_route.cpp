@@ -14,6 +14,7 @@
 #include "korvidan/io/dwg/dwg_document_builder/conversion/object_arms.h"
 #include "korvidan/io/dwg/dwg_document_builder/conversion/record_payload.h"
 #include "korvidan/io/dwg/dwg_document_builder/conversion_helpers.h"
+#include "korvidan/io/dwg/record_conversion_helpers.h"
 #include "korvidan/support/unicode_case.h"
 
 namespace korvidan {
@@ -180,7 +181,7 @@ std::optional<Object> convert_by_class_name(RecordConversion& c, const ObjectCom
     wrapper.xdictionary = data.xdictionary;
     wrapper.dxf_name = upper;
     wrapper.class_name = std::string(c.program_name());
-    wrapper.payload = read_raw_object_payload(c.record, c.handle);
+    wrapper.payload = read_dwg_raw_payload(c.record, c.handle);
     return Object(std::move(wrapper));
   }
   if (dwg_class::read_misc_class_object(c.record, upper, format_class, version)) {

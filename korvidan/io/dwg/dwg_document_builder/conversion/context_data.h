@@ -8,9 +8,9 @@
 #include <string_view>
 #include <vector>
 
-#include "korvidan/support/dwg_version.h"
 #include "korvidan/io/dwg/dwg_stream_readers/object_reader/object_reader.h"
 #include "korvidan/objects/object_records.h"
+#include "korvidan/support/dwg_version.h"
 
 namespace korvidan {
 

@@ -12,6 +12,7 @@
 #include "korvidan/io/dwg/dwg_document_builder/conversion/record_payload.h"
 #include "korvidan/io/dwg/dwg_document_builder/conversion_helpers.h"
 #include "korvidan/io/dwg/dwg_reader/note_text.h"
+#include "korvidan/io/dwg/record_conversion_helpers.h"
 
 namespace korvidan {
 namespace {
@@ -92,7 +93,7 @@ void convert_class_entity(RecordConversion& c, EntityCommon common) {
   if (listed(kRawPayloadEntityClasses, program)) {
     ExtendedEntity entity = extended(std::move(common), ExtendedEntityKind::RawPayload);
     entity.data =
-        RawPayloadData{std::string(dxf), std::string(program), read_raw_object_payload(c.record, c.handle)};
+        RawPayloadData{std::string(dxf), std::string(program), read_dwg_raw_payload(c.record, c.handle)};
     push(c, Entity(std::move(entity)));
     return;
   }

@@ -1,17 +1,31 @@
 #pragma once
 
-// The arms of the entity path that convert one internal type code each.
+// The arms of the entity path that convert one internal type code each, grouped by family.
 
 #include "korvidan/io/dwg/dwg_document_builder/conversion/conversion.h"
+#include "korvidan/io/dwg/dwg_stream_readers/object_reader/entities/mleader_context.h"
+#include "korvidan/io/dwg/dwg_stream_readers/object_reader/entities/texts.h"
 
 namespace korvidan {
 
 // Converts the record when its code has an arm the library can serve, and says whether it did;
-// `common` is taken only then.
+// `common` is taken only then. Each family below answers the same way for its own codes.
 bool convert_entity_arm(RecordConversion& conversion, EntityCommonData& data, EntityCommon& common);
+bool convert_text_arm(RecordConversion& conversion, const EntityCommonData& data, EntityCommon& common);
+bool convert_dimension_arm(RecordConversion& conversion, EntityCommon& common);
+bool convert_hatch_arm(RecordConversion& conversion, EntityCommon& common);
+bool convert_leader_arm(RecordConversion& conversion, EntityCommon& common);
+bool convert_shape_arm(RecordConversion& conversion, EntityCommon& common);
 
 // The UNKNOWN entity that keeps a record no arm converts: its class's DXF name (or "DWG_TYPE_" and
 // the code), the common part, the code and the record's whole data buffer.
 Entity make_unknown_entity(RecordConversion& conversion, EntityCommon common);
+
+// An embedded MTEXT record as the document's MTEXT, plain or boxed, with a default common part.
+MText mtext_from_record(RecordConversion& conversion, object_reader::MTextData data);
+Box<MText> boxed_mtext_from_record(RecordConversion& conversion, object_reader::MTextData data);
+
+// A multileader's annotation context in the document's form.
+MultiLeaderContext convert_mleader_context(object_reader::MLeaderContextData data);
 
 }  // namespace korvidan

@@ -8,8 +8,6 @@
 #include <optional>
 #include <vector>
 
-#include "korvidan/document/dwg_build_indexes.h"
-#include "korvidan/entities/drawing_views.h"
 #include "korvidan/entities/raw_payload.h"
 #include "korvidan/io/dwg/dwg_stream_readers/object_reader/object_reader.h"
 
@@ -33,18 +31,9 @@ std::vector<uint8_t> copy_record_bytes(const ObjectRecordReader& record);
 // The record's whole data buffer with the code page of its texts and the drawing's version byte.
 DwgRecordBytes dwg_record_bytes(const ObjectRecordReader& record);
 
-// The undecoded rest of the data part (from the current position to the string data or the handle
-// stream) as chunks, and the handle references that follow in the handle stream, relative to
-// `handle`, up to the first zero handle or until fewer than 8 bits remain.
-DwgRawPayload read_raw_object_payload(ObjectRecordReader& record, Handle handle);
-
-// The class "AcDbSectionSymbol" as a SECTIONLINE; none for a vertex count outside 0..1,000,000.
-// The common data is left default for the caller to set.
-std::optional<SectionLine> read_section_symbol(ObjectRecordReader& record);
-
-// What is kept of a section view style record; none when one of its three leading reals is not
-// finite. `ac1032` reads the text and long that "AC1032" drawings add.
-std::optional<SectionViewStyleData> read_section_view_style(ObjectRecordReader& record, bool ac1032);
+// The undecoded rest of the data part and the handle references that follow it
+// (read_raw_object_payload), in the form the model keeps.
+DwgRawPayload read_dwg_raw_payload(ObjectRecordReader& record, Handle handle);
 
 // The reference kind kept with a handle: 1 soft owner, 2 hard owner, 3 soft pointer, 4 hard
 // pointer (codes 2 to 5), 0 for any other code.
