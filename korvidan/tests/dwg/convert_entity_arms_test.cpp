@@ -1,0 +1,294 @@
+// The entity arms of the record conversion: the rules by which a reader's record becomes the
+// document's entity (values clamped or mapped, names looked up, side items for the builder).
+
+#include <gtest/gtest.h>
+
+#include <optional>
+#include <string>
+#include <unordered_set>
+#include <vector>
+
+#include "korvidan/io/dwg/dwg_document_builder/build_context.h"
+#include "korvidan/tests/dwg/conversion_fixture.h"
+
+namespace korvidan {
+namespace convert_entity_arms_test {
+
+using orvane::testing::EntityCommonSpec;
+using orvane::testing::RecordWriter;
+
+DwgBuildContext make_context() {
+  DwgBuildContext context;
+  context.block_names.emplace(0x30, Name("Door"));
+  context.text_style_names.emplace(0x40, Name("Notes"));
+  context.dim_style_names.emplace(0x50, Name("Metric"));
+  return context;
+}
+
+RecordWriter entity_writer(DwgVersion version, uint64_t owner = 0) {
+  RecordWriter writer(version);
+  EntityCommonSpec spec;
+  spec.handle = 0x200;
+  if (owner != 0) {
+    spec.entity_mode = 0;
+    spec.owner = owner;
+  }
+  write_entity_common(writer, spec);
+  return writer;
+}
+
+RecordChunkOutput convert(const RecordWriter& writer, InternalTypeCode code,
+                          const DwgBuildContext& context = make_context()) {
+  conversion_fixture::OpenedRecord opened =
+      conversion_fixture::open_written(writer, static_cast<uint16_t>(code), 0x200);
+  RecordChunkOutput out;
+  out.version = writer.version();
+  out.model_space_block = 0x1F;
+  convert_record(opened.reader, 0x200, static_cast<uint16_t>(code), code, std::move(opened.record), out,
+                 context, {}, false);
+  return out;
+}
+
+template <EntityKind K>
+const EntityRecord<kind_index(K)>* only(const RecordChunkOutput& out) {
+  return out.entities.size() == 1 ? out.entities[0]->get_if<kind_index(K)>() : nullptr;
+}
+
+// The text part of R13/R14 records, every field stored.
+void write_r14_text(RecordWriter& w, int16_t horizontal, int16_t vertical) {
+  auto& d = w.data();
+  d.write_bit_double(0);    // elevation
+  d.write_2rd(1, 2);        // insertion
+  d.write_2rd(5, 6);        // alignment
+  d.write_3bd(0, 0, 1);     // extrusion
+  d.write_bit_double(0);    // thickness
+  d.write_bit_double(0);    // oblique
+  d.write_bit_double(0);    // rotation
+  d.write_bit_double(2.5);  // height
+  d.write_bit_double(1);    // width factor
+  w.text("a\\Pb\\Pc");
+  d.write_bit_short(0);  // generation
+  d.write_bit_short(horizontal);
+  d.write_bit_short(vertical);
+}
+
+}  // namespace convert_entity_arms_test
+
+namespace arms_test = convert_entity_arms_test;
+
+TEST(ConvertEntityArms, TextAlignments) {
+  struct Row {
+    int16_t horizontal;
+    int16_t vertical;
+    uint8_t want_horizontal;
+    uint8_t want_vertical;
+    bool alignment_point;
+    const char* why;
+  };
+  const Row rows[] = {
+      {0, 0, 0, 0, false, "no alignment: no alignment point"},
+      {7, 0, 0, 0, true, "an out-of-range value is 0 but still gives the alignment point"},
+      {0, 5, 0, 0, true, "vertical 5 is 0"},
+      {5, 3, 5, 3, true, "the largest values kept"},
+  };
+  for (const Row& row : rows) {
+    arms_test::RecordWriter w = arms_test::entity_writer(DwgVersion::AC1014);
+    arms_test::write_r14_text(w, row.horizontal, row.vertical);
+    w.handle(5, 0x40);
+    const RecordChunkOutput out = arms_test::convert(w, 1);
+    const Text* text = arms_test::only<EntityKind::Text>(out);
+    ASSERT_NE(text, nullptr) << row.why;
+    EXPECT_EQ(text->horizontal_alignment, row.want_horizontal) << row.why;
+    EXPECT_EQ(text->vertical_alignment, row.want_vertical) << row.why;
+    EXPECT_EQ(text->alignment_point.has_value(), row.alignment_point) << row.why;
+    EXPECT_EQ(text->style_name, "Notes") << row.why;
+  }
+}
+
+TEST(ConvertEntityArms, AttributesGoToTheirInsertWithTheirLineCount) {
+  arms_test::RecordWriter w = arms_test::entity_writer(DwgVersion::AC1014, 0x77);
+  arms_test::write_r14_text(w, 0, 0);
+  w.text("TAG");
+  w.data().write_bit_short(12);    // field length
+  w.data().write_raw_char(1 | 8);  // invisible, preset
+  w.handle(5, 0x99);               // a style the tables do not know
+  const RecordChunkOutput out = arms_test::convert(w, 2);
+  EXPECT_TRUE(out.entities.empty());
+  ASSERT_EQ(out.attributes_by_owner.at(0x77).size(), 1u);
+  const Attribute& attribute = out.attributes_by_owner.at(0x77)[0];
+  EXPECT_EQ(attribute.tag, "TAG");
+  EXPECT_EQ(attribute.line_count, 3);
+  EXPECT_TRUE(attribute.invisible);
+  EXPECT_TRUE(attribute.preset);
+  EXPECT_FALSE(attribute.constant);
+  EXPECT_EQ(attribute.style_name, "Standard");
+}
+
+TEST(ConvertEntityArms, InsertScalesAndBlockNames) {
+  struct Row {
+    Vector3 scale;
+    uint64_t block;
+    Vector3 want;
+    const char* name;
+  };
+  const Row rows[] = {
+      {{0, -1e-13, 2}, 0x30, {1e-12, 1e-12, 2}, "Door"},
+      {{-3, 1e-12, std::nan("")}, 0x31, {-3, 1e-12, std::nan("")}, "*U49"},
+  };
+  for (const Row& row : rows) {
+    arms_test::RecordWriter w = arms_test::entity_writer(DwgVersion::AC1014);
+    w.data().write_3bd(1, 2, 3);
+    w.data().write_3bd(row.scale.x, row.scale.y, row.scale.z);
+    w.handle(5, row.block);
+    const RecordChunkOutput out = arms_test::convert(w, 7);
+    const Insert* insert = arms_test::only<EntityKind::Insert>(out);
+    ASSERT_NE(insert, nullptr);
+    EXPECT_EQ(insert->x_scale, row.want.x);
+    EXPECT_EQ(insert->y_scale, row.want.y);
+    EXPECT_EQ(std::isnan(insert->z_scale), std::isnan(row.want.z));
+    if (!std::isnan(row.want.z)) EXPECT_EQ(insert->z_scale, row.want.z);
+    EXPECT_EQ(insert->block_name, row.name);
+    EXPECT_FALSE(insert->view_rep_handle.has_value());
+  }
+}
+
+TEST(ConvertEntityArms, OldStylePolylinesWaitForTheirVertices) {
+  struct Row {
+    InternalTypeCode code;
+    int16_t flags;
+    int16_t curve_type;
+    uint16_t want_flags;
+    uint8_t want_curve;
+  };
+  const Row rows[] = {
+      {15, 1, 7, 1, 0},
+      {15, 0, 6, 0, 6},
+      {30, 0xFF, 8, 0xB7, 8},
+      {30, 0x40, 5, 0, 5},
+  };
+  for (const Row& row : rows) {
+    arms_test::RecordWriter w = arms_test::entity_writer(DwgVersion::AC1015);
+    w.data().write_bit_short(row.flags);
+    w.data().write_bit_short(row.curve_type);
+    const RecordChunkOutput out = arms_test::convert(w, row.code);
+    EXPECT_TRUE(out.entities.empty());
+    ASSERT_EQ(out.pending_polylines.size(), 1u);
+    EXPECT_EQ(out.pending_polylines[0].handle, 0x200u);
+    const Entity& entity = out.pending_polylines[0].entity;
+    if (row.code == 15) {
+      const Polyline2D* polyline = entity.get_if<kind_index(EntityKind::Polyline2D)>();
+      ASSERT_NE(polyline, nullptr);
+      EXPECT_EQ(polyline->flags, row.want_flags);
+      EXPECT_EQ(polyline->curve_type, row.want_curve);
+    } else {
+      const PolygonMesh* mesh = entity.get_if<kind_index(EntityKind::PolygonMesh)>();
+      ASSERT_NE(mesh, nullptr);
+      EXPECT_EQ(mesh->flags, row.want_flags);
+      EXPECT_EQ(mesh->surface_type, row.want_curve);
+    }
+  }
+}
+
+TEST(ConvertEntityArms, VerticesAndSequenceEndsAreKeptByOwner) {
+  arms_test::RecordWriter vertex = arms_test::entity_writer(DwgVersion::AC1015, 0x120);
+  vertex.data().write_raw_char(32);
+  vertex.data().write_3bd(1, 2, 3);
+  const RecordChunkOutput vertices = arms_test::convert(vertex, 11);
+  ASSERT_EQ(vertices.vertices_by_owner.at(0x120).size(), 1u);
+  const auto* v3 = std::get_if<Vertex3DRecord>(&vertices.vertices_by_owner.at(0x120)[0]);
+  ASSERT_NE(v3, nullptr);
+  EXPECT_EQ(v3->handle, 0x200u);
+  EXPECT_EQ(v3->location, (Vector3{1, 2, 3}));
+  EXPECT_EQ(v3->flags, 32);
+
+  const RecordChunkOutput seqend = arms_test::convert(arms_test::entity_writer(DwgVersion::AC1015, 0x120), 6);
+  EXPECT_TRUE(seqend.entities.empty());
+  EXPECT_EQ(seqend.seqend_by_owner.at(0x120), 0x200u);
+}
+
+TEST(ConvertEntityArms, LwPolylineFlags) {
+  for (const auto& [flags, closed, plinegen] : {std::tuple{512, true, false}, std::tuple{256, false, true}}) {
+    arms_test::RecordWriter w = arms_test::entity_writer(DwgVersion::AC1015);
+    w.data().write_bit_short(static_cast<int16_t>(flags));
+    const RecordChunkOutput out = arms_test::convert(w, 77);
+    const LwPolyline* polyline = arms_test::only<EntityKind::LwPolyline>(out);
+    ASSERT_NE(polyline, nullptr);
+    EXPECT_EQ(polyline->closed, closed);
+    EXPECT_EQ(polyline->plinegen, plinegen);
+  }
+}
+
+// A polyline path that claims 100000 boundary objects in a short record: the handles stop where
+// the handle stream ends and zero handles are not kept.
+TEST(ConvertEntityArms, HatchValuesAndBoundaryObjects) {
+  arms_test::RecordWriter w = arms_test::entity_writer(DwgVersion::AC1015);
+  auto& d = w.data();
+  d.write_bit_double(0);  // elevation
+  d.write_3bd(0, 0, 1);
+  w.text("SOLID");
+  d.write_bit(true);   // solid fill
+  d.write_bit(false);  // associative
+  d.write_bit_long(2);
+  for (int32_t count : {100000, 2}) {
+    d.write_bit_long(2);  // a polyline path
+    d.write_bit(false);   // no bulges
+    d.write_bit(true);    // closed
+    d.write_bit_long(0);  // no vertices
+    d.write_bit_long(count);
+  }
+  d.write_bit_short(3);  // style
+  d.write_bit_short(7);  // pattern type
+  d.write_bit_long(0);   // no seed points
+  for (uint64_t h : {0x41u, 0u, 0x42u}) w.handle(4, h);
+  const RecordChunkOutput out = arms_test::convert(w, 78);
+  const Hatch* hatch = arms_test::only<EntityKind::Hatch>(out);
+  ASSERT_NE(hatch, nullptr);
+  EXPECT_EQ(hatch->hatch_style, 0) << "style 3 is normal";
+  EXPECT_EQ(hatch->pattern_type, 1) << "pattern type 7 is predefined";
+  ASSERT_EQ(hatch->boundary_paths.size(), 2u);
+  EXPECT_EQ(hatch->boundary_paths[0].source_handles, (std::vector<Handle>{0x41, 0x42}));
+  EXPECT_TRUE(hatch->boundary_paths[1].source_handles.empty());
+  ASSERT_EQ(hatch->boundary_paths[0].edges.size(), 1u);
+  EXPECT_EQ(hatch_edge_kind(hatch->boundary_paths[0].edges[0]), HatchEdgeKind::Polyline);
+}
+
+// The measurement is the one the record stores: none before R2000, whatever the points.
+TEST(ConvertEntityArms, RadialDimensionMeasurement) {
+  for (DwgVersion version : {DwgVersion::AC1014, DwgVersion::AC1015}) {
+    arms_test::RecordWriter w = arms_test::entity_writer(version);
+    auto& d = w.data();
+    d.write_3bd(0, 0, 1);
+    d.write_2rd(3, 4);
+    d.write_bit_double(0);
+    d.write_raw_char(0);
+    w.text("");
+    d.write_bit_double(0);
+    d.write_bit_double(0);
+    d.write_3bd(1, 1, 1);
+    d.write_bit_double(0);
+    if (version >= DwgVersion::AC1015) {
+      d.write_bit_short(12);  // attachment out of range
+      d.write_bit_short(1);
+      d.write_bit_double(1);
+      d.write_bit_double(7.5);  // measurement
+    }
+    d.write_2rd(0, 0);
+    d.write_3bd(0, 0, 0);  // centre
+    d.write_3bd(3, 4, 0);  // chord point
+    d.write_bit_double(2);
+    w.handle(5, 0x50);
+    w.handle(5, 0x30);
+    const RecordChunkOutput out = arms_test::convert(w, 25);
+    const Dimension* dimension = arms_test::only<EntityKind::Dimension>(out);
+    ASSERT_NE(dimension, nullptr);
+    ASSERT_EQ(dimension->kind(), DimensionKind::Radius);
+    EXPECT_EQ(dimension->base().actual_measurement, version >= DwgVersion::AC1015 ? 7.5 : 0.0);
+    EXPECT_EQ(dimension->base().attachment_point, 5);
+    EXPECT_EQ(dimension->base().dimension_style_name, "Metric");
+    EXPECT_EQ(dimension->base().block_name, "Door");
+    EXPECT_EQ(std::get<RadiusDimension>(dimension->record).chord_point, (Vector3{3, 4, 0}));
+    EXPECT_EQ(std::get<RadiusDimension>(dimension->record).leader_length, 2.0);
+  }
+}
+
+}  // namespace korvidan
