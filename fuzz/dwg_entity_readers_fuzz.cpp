@@ -84,6 +84,8 @@ const Reader kReaders[] = {
     [](ObjectRecordReader& x, DwgFormatClass c, DwgVersion v) { (void)r::read_mleader_style(x, c, v); },
     [](ObjectRecordReader& x, DwgFormatClass c, DwgVersion) { (void)r::read_raster_image(x, c); },
     [](ObjectRecordReader& x, DwgFormatClass, DwgVersion) { (void)r::read_underlay(x); },
+    [](ObjectRecordReader& x, DwgFormatClass c, DwgVersion) { (void)r::read_ole2frame(x, c); },
+    [](ObjectRecordReader& x, DwgFormatClass c, DwgVersion) { (void)r::read_ole_frame(x, c); },
     [](ObjectRecordReader& x, DwgFormatClass, DwgVersion) { (void)read_section_symbol(x); },
     [](ObjectRecordReader& x, DwgFormatClass, DwgVersion) { (void)read_raw_object_payload(x, 0x100); },
     [](ObjectRecordReader& x, DwgFormatClass, DwgVersion v) {

@@ -39,6 +39,10 @@ std::optional<DecodedEntity> decode_class_entity(korvidan::ObjectRecordReader& r
     (void)r::read_hatch(record, fc, false);
     return DecodedEntity{name};
   }
+  if (name == "OLE2FRAME") {
+    (void)r::read_ole2frame(record, fc);
+    return DecodedEntity{name};
+  }
   if (name == "MULTILEADER") {
     (void)r::read_multileader(record, fc, version);
     return DecodedEntity{name};
@@ -91,12 +95,12 @@ std::optional<DecodedEntity> decode_class_entity(korvidan::ObjectRecordReader& r
 namespace {
 
 constexpr std::string_view kFixed[] = {
-    "",          "TEXT",      "ATTRIB",    "ATTDEF",  "",          "",          "",          "INSERT",
-    "INSERT",    "",          "VERTEX",    "VERTEX",  "VERTEX",    "VERTEX",    "VERTEX",    "POLYLINE",
-    "POLYLINE",  "ARC",       "CIRCLE",    "LINE",    "DIMENSION", "DIMENSION", "DIMENSION", "DIMENSION",
-    "DIMENSION", "DIMENSION", "DIMENSION", "POINT",   "3DFACE",    "POLYLINE",  "POLYLINE",  "SOLID",
-    "TRACE",     "SHAPE",     "",          "ELLIPSE", "SPLINE",    "",          "",          "",
-    "RAY",       "XLINE",     "",          "",        "MTEXT",     "LEADER",    "TOLERANCE", "MLINE"};
+    "",          "TEXT",      "ATTRIB",    "ATTDEF",   "",          "",          "",          "INSERT",
+    "INSERT",    "",          "VERTEX",    "VERTEX",   "VERTEX",    "VERTEX",    "VERTEX",    "POLYLINE",
+    "POLYLINE",  "ARC",       "CIRCLE",    "LINE",     "DIMENSION", "DIMENSION", "DIMENSION", "DIMENSION",
+    "DIMENSION", "DIMENSION", "DIMENSION", "POINT",    "3DFACE",    "POLYLINE",  "POLYLINE",  "SOLID",
+    "TRACE",     "SHAPE",     "",          "ELLIPSE",  "SPLINE",    "",          "",          "",
+    "RAY",       "XLINE",     "",          "OLEFRAME", "MTEXT",     "LEADER",    "TOLERANCE", "MLINE"};
 constexpr std::string_view kClasses[] = {"IMAGE",          "WIPEOUT",
                                          "PDFUNDERLAY",    "DWFUNDERLAY",
                                          "DGNUNDERLAY",    "MULTILEADER",
@@ -121,6 +125,7 @@ std::optional<std::string_view> entity_dxf_name(int16_t type_code, std::string_v
     if (name.empty()) return std::nullopt;
     return name;
   }
+  if (type_code == 74) return "OLE2FRAME";
   if (type_code == 77) return "LWPOLYLINE";
   if (type_code == 78) return "HATCH";
   if (type_code < 500) return std::nullopt;
@@ -231,6 +236,9 @@ std::optional<DecodedEntity> decode_entity_record(korvidan::ObjectRecordReader& 
     case 41:
       (void)r::read_ray(record);
       return DecodedEntity{"XLINE"};
+    case 43:
+      (void)r::read_ole_frame(record, fc);
+      return DecodedEntity{"OLEFRAME"};
     case 44:
       (void)r::read_mtext(record, fc, version);
       return DecodedEntity{"MTEXT"};
@@ -243,6 +251,9 @@ std::optional<DecodedEntity> decode_entity_record(korvidan::ObjectRecordReader& 
     case 47:
       (void)r::read_mline(record);
       return DecodedEntity{"MLINE"};
+    case 74:
+      (void)r::read_ole2frame(record, fc);
+      return DecodedEntity{"OLE2FRAME"};
     case 77:
       (void)r::read_lwpolyline(record, fc, false);
       return DecodedEntity{"LWPOLYLINE"};

@@ -136,7 +136,9 @@ TEST(RawObjectPayload, BitsBoundedByTheRecordAndHandlesWithKinds) {
     } else {
       ASSERT_EQ(payload.data.chunks.size(), 1u);
       EXPECT_EQ(payload.data.chunks[0].bytes[0], 0xAB);
-      if (c.want_bits > 8) EXPECT_EQ(payload.data.chunks[0].bytes[1], 0xC0);
+      if (c.want_bits > 8) {
+        EXPECT_EQ(payload.data.chunks[0].bytes[1], 0xC0);
+      }
     }
     EXPECT_EQ(payload.handles, (std::vector<korvidan::RawHandleReference>{{0x51, 2}, {0x300, 0}}));
   }

@@ -3,10 +3,12 @@
 #include "korvidan/io/dwg/dwg_stream_readers/object_reader/entities/images.h"
 
 #include <string>
+#include <variant>
 #include <vector>
 
 #include <gtest/gtest.h>
 
+#include "korvidan/compound_file/compound_file.h"
 #include "testing/entity_record.h"
 
 namespace images_test {
@@ -98,6 +100,83 @@ TEST(UnderlayReader, ClipPointsAfterTheDefinition) {
     EXPECT_EQ(u.clip_points.size(), static_cast<std::size_t>(count));
     EXPECT_EQ(static_cast<int64_t>(f.record.data.bit_position()), f.data_end());
   }
+}
+
+// A small compound file: a root with one stream.
+std::vector<uint8_t> compound_file_bytes() {
+  korvidan::CompoundContents contents;
+  korvidan::CompoundStream stream;
+  stream.name = "CONTENTS";
+  stream.content = korvidan::RawStream{};
+  contents.root.children.push_back(korvidan::CompoundNode{stream});
+  return korvidan::write_compound_file(contents);
+}
+
+TEST(OleFrameReaders, Ole2FramePayloadModeAndTrailingByte) {
+  const std::vector<uint8_t> payload = compound_file_bytes();
+  for (const DwgVersion version : {DwgVersion::AC1014, DwgVersion::AC1018}) {
+    SCOPED_TRACE(std::string(korvidan::display_text(version)));
+    const bool r2000 = version >= DwgVersion::AC1015;
+    RecordWriter w(version);
+    write_entity_common(w, {});
+    auto& d = w.data();
+    d.write_bit_short(2);
+    if (r2000) d.write_bit_short(1);
+    d.write_bit_long(static_cast<int32_t>(payload.size()));
+    d.write_raw_bytes(payload);
+    if (r2000) d.write_raw_char(0x80);
+    FramedEntity f = orvane::testing::open_entity(w, 74);
+    const reader::Ole2FrameEntityData ole = reader::read_ole2frame(f.record, w.format_class());
+    EXPECT_EQ(ole.version, 2);
+    EXPECT_EQ(ole.mode, r2000 ? 1 : 0);
+    EXPECT_EQ(ole.trailing_byte, r2000 ? 0x80 : 0);
+    ASSERT_TRUE(ole.payload.compound_file.contents.has_value());
+    EXPECT_TRUE(std::holds_alternative<korvidan::Ole2FrameHeader::Absent>(ole.payload.header.kind));
+    const auto& children = ole.payload.compound_file.contents->root.children;
+    ASSERT_EQ(children.size(), 1u);
+    EXPECT_EQ(std::get<korvidan::CompoundStream>(children[0].value).name, "CONTENTS");
+    EXPECT_EQ(static_cast<int64_t>(f.record.data.bit_position()), f.data_end());
+  }
+}
+
+// A damaged length never takes more than the record holds: an OLE2FRAME length of 1,000,000 over
+// 300 bytes takes the 300, an OLEFRAME length of 200,000 over more than 100,000 bytes takes
+// 100,000, and bytes that hold no compound file are kept as raw pieces without contents.
+TEST(OleFrameReaders, PayloadLengthsAreHeldToTheRecord) {
+  orvane::testing::BitWriter ole2;
+  ole2.write_bit_short(2);
+  ole2.write_bit_short(0);
+  ole2.write_bit_long(1000000);
+  for (int i = 0; i < 300; ++i) ole2.write_raw_char(static_cast<uint8_t>(i));
+  korvidan::ObjectRecordReader short_record = orvane::testing::bare_record(ole2, DwgVersion::AC1015);
+  const reader::Ole2FrameEntityData frame =
+      reader::read_ole2frame(short_record, korvidan::DwgFormatClass::R2000);
+  const std::vector<uint8_t> kept = frame.payload.payload_bytes();
+  ASSERT_EQ(kept.size(), 300u);
+  EXPECT_EQ(kept[299], 299 % 256);
+  EXPECT_FALSE(frame.payload.compound_file.contents.has_value());
+
+  orvane::testing::BitWriter ole;
+  ole.write_bit_short(1);
+  ole.write_bit_short(0);
+  ole.write_bit_long(200000);
+  for (int i = 0; i < 100100; ++i) ole.write_raw_char(0x5A);
+  korvidan::ObjectRecordReader long_record = orvane::testing::bare_record(ole, DwgVersion::AC1015);
+  const reader::OleFrameData old = reader::read_ole_frame(long_record, korvidan::DwgFormatClass::R2000);
+  EXPECT_EQ(old.version, 1);
+  EXPECT_FALSE(old.compound_file.contents.has_value());
+  EXPECT_EQ(old.compound_file.to_bytes().size(), 100000u);
+  EXPECT_EQ(long_record.data.bits_remaining() / 8, 100u);
+
+  orvane::testing::BitWriter parsed;
+  const std::vector<uint8_t> payload = compound_file_bytes();
+  parsed.write_bit_short(1);
+  parsed.write_bit_long(static_cast<int32_t>(payload.size()));
+  parsed.write_raw_bytes(payload);
+  korvidan::ObjectRecordReader r14 = orvane::testing::bare_record(parsed, DwgVersion::AC1014);
+  const reader::OleFrameData file = reader::read_ole_frame(r14, korvidan::DwgFormatClass::R13R14);
+  EXPECT_EQ(file.mode, 0);
+  EXPECT_TRUE(file.compound_file.contents.has_value());
 }
 
 }  // namespace images_test

@@ -433,7 +433,9 @@ TEST(MLeaderContextReader, RootCountFallbackOfContextObjects) {
     EXPECT_EQ(ctx.fallback_count_used, c.in_object);
     EXPECT_EQ(ctx.fallback_bits, c.fallback_bits);
     EXPECT_EQ(ctx.overall_scale, 2.5);
-    if (c.roots == 2) EXPECT_EQ(ctx.roots[1].leader_index, 1);
+    if (c.roots == 2) {
+      EXPECT_EQ(ctx.roots[1].leader_index, 1);
+    }
   }
 }
 

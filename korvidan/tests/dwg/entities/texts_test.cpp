@@ -424,7 +424,9 @@ TEST(TextClassReaders, RTextArcAlignedTextAndPositionMarker) {
     EXPECT_EQ(marker.text_alignment, 4);
     EXPECT_EQ(marker.text.has_value(), has_text);
     EXPECT_FALSE(marker.converted_text.has_value());
-    if (marker.text) EXPECT_EQ(marker.text->text, "Body");
+    if (marker.text) {
+      EXPECT_EQ(marker.text->text, "Body");
+    }
     EXPECT_EQ(position(fg), fg.data_end());
   }
 }

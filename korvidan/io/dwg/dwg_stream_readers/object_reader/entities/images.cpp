@@ -1,5 +1,8 @@
 #include "korvidan/io/dwg/dwg_stream_readers/object_reader/entities/images.h"
 
+#include <algorithm>
+#include <vector>
+
 #include "korvidan/io/dwg/dwg_stream_readers/object_reader/entities/entity_reading.h"
 
 namespace korvidan::object_reader {
@@ -40,6 +43,41 @@ UnderlayData read_underlay(ObjectRecordReader& record) {
   out.definition = read_handle_ref(record);
   out.clip_points =
       read_list<Vector2>(record, clamp_count(data.read_bit_long()), 128, [&] { return data.read_2rd(); });
+  return out;
+}
+
+namespace {
+
+// `length` bytes from the data stream's bit position, no more than the whole bytes it still holds
+// (the rest would read as zeros).
+std::vector<uint8_t> read_payload(BitReader& data, uint64_t length) {
+  std::vector<uint8_t> bytes(static_cast<std::size_t>(std::min(length, data.bits_remaining() / 8)));
+  data.read_raw_bytes(bytes);
+  return bytes;
+}
+
+}  // namespace
+
+Ole2FrameEntityData read_ole2frame(ObjectRecordReader& record, DwgFormatClass format_class) {
+  BitReader& data = record.data;
+  const bool r2000 = format_class >= DwgFormatClass::R2000;
+  Ole2FrameEntityData out;
+  out.version = static_cast<uint16_t>(data.read_bit_short());
+  if (r2000) out.mode = static_cast<uint16_t>(data.read_bit_short());
+  const int32_t length = data.read_bit_long();
+  const std::vector<uint8_t> bytes = read_payload(data, length < 1 ? 0 : static_cast<uint64_t>(length));
+  if (r2000) out.trailing_byte = data.read_raw_char();
+  out.payload = Ole2FrameData::parse(bytes);
+  return out;
+}
+
+OleFrameData read_ole_frame(ObjectRecordReader& record, DwgFormatClass format_class) {
+  BitReader& data = record.data;
+  OleFrameData out;
+  out.version = static_cast<uint16_t>(data.read_bit_short());
+  if (format_class >= DwgFormatClass::R2000) out.mode = static_cast<uint16_t>(data.read_bit_short());
+  const std::vector<uint8_t> bytes = read_payload(data, clamp_count(data.read_bit_long()));
+  out.compound_file = CompoundFile::parse(bytes);
   return out;
 }
 

@@ -1,14 +1,17 @@
 #pragma once
 
 // Readers of the entities that place outside content: IMAGE and WIPEOUT (one record), the PDF,
-// DWF and DGN underlays, and the two OLE frame generations. A record that ends early reads as
-// zeros; boundary and clip point lists are clamped to 0..100000 and stop where the data ends.
+// DWF and DGN underlays, and the two OLE frame generations, whose payloads are parsed as compound
+// files here. A record that ends early reads as zeros; boundary and clip point lists are clamped to
+// 0..100000 and stop where the data ends; no payload is larger than what the record holds.
 
 #include <cstdint>
 #include <vector>
 
-#include "korvidan/support/dwg_version.h"
+#include "korvidan/compound_file/compound_file.h"
+#include "korvidan/entities/ole2frame.h"
 #include "korvidan/geometry/vector.h"
+#include "korvidan/support/dwg_version.h"
 #include "korvidan/support/error.h"
 
 namespace korvidan {
@@ -49,7 +52,28 @@ struct UnderlayData {
   std::vector<Vector2> clip_points;  // in the underlay's own coordinates
 };
 
+// OLE2FRAME: the payload parsed into its frame header and compound file (the bytes themselves are
+// not kept apart).
+struct Ole2FrameEntityData {
+  Ole2FrameData payload;
+  uint16_t version = 0;
+  uint16_t mode = 0;          // R2000+; 0 before
+  uint8_t trailing_byte = 0;  // R2000+; 0 before
+};
+
+// OLEFRAME: the payload parsed as a compound file; bytes that hold none are kept as the compound
+// file's raw pieces, with no contents.
+struct OleFrameData {
+  CompoundFile compound_file;
+  uint16_t version = 0;
+  uint16_t mode = 0;  // R2000+; 0 before
+};
+
 RasterImageData read_raster_image(ObjectRecordReader& record, DwgFormatClass format_class);
 UnderlayData read_underlay(ObjectRecordReader& record);
+// The payload length is held to the whole bytes the record still holds.
+Ole2FrameEntityData read_ole2frame(ObjectRecordReader& record, DwgFormatClass format_class);
+// The payload length is clamped to 0..100000 and to the whole bytes the record still holds.
+OleFrameData read_ole_frame(ObjectRecordReader& record, DwgFormatClass format_class);
 
 }  // namespace korvidan::object_reader
