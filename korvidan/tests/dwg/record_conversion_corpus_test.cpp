@@ -32,8 +32,8 @@ bool object_code_has_arm(int16_t code) {
 
 // Codes whose readers the library does not have yet: their records are kept unknown meanwhile.
 const std::set<int16_t> kWaitingForReaders = {
-    34, 37, 38, 39, 43, 74,  498, -27, -26, -25, -21, -20, -17, -16, -11, -10, -9,  -8,  -7,  -6,  -5,
-    42, 72, 73, 79, 82, 105, 106, 120, 121, 122, 123, 124, 126, 127, 128, 129, 131, 132, 134, 140, 141,
+    34, 37, 38, 39, 498, -27, -26, -25, -21, -20, -17, -16, -11, -10, -9,  -8,  -7,  -6,  -5,  42,
+    72, 73, 79, 82, 105, 106, 120, 121, 122, 123, 124, 126, 127, 128, 129, 131, 132, 134, 140, 141,
 };
 
 // The code an unknown object's name stands for: "DWG_OBJ_" and a number, or a class name.

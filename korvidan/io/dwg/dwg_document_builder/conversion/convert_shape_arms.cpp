@@ -179,6 +179,29 @@ bool convert_shape_arm(RecordConversion& c, EntityCommon& common) {
       push_converted_entity(c.out.entities, Entity(std::move(underlay)));
       return true;
     }
+    case 74: {  // OLE2FRAME
+      rd::Ole2FrameEntityData data = rd::read_ole2frame(c.record, c.format_class());
+      Ole2Frame frame;
+      frame.common = std::move(common);
+      frame.object_type = data.version == 1 || data.version == 3 ? data.version : 2;
+      frame.ole_version = data.version;
+      frame.mode = data.mode;
+      frame.paper_space = data.mode == 1;
+      frame.trailing_byte = data.trailing_byte;
+      frame.upper_left = data.payload.upper_left;
+      frame.lower_right = data.payload.lower_right;
+      frame.payload = std::move(data.payload);
+      push_converted_entity(c.out.entities, Entity(std::move(frame)));
+      return true;
+    }
+    case 43: {  // OLEFRAME: the model keeps the kind alone
+      (void)rd::read_ole_frame(c.record, c.format_class());
+      ExtendedEntity entity;
+      entity.common = std::move(common);
+      entity.kind = ExtendedEntityKind::OleFrame;
+      push_converted_entity(c.out.entities, Entity(std::move(entity)));
+      return true;
+    }
     default:
       return false;
   }
