@@ -19,7 +19,7 @@
 #include <gtest/gtest.h>
 
 #include "korvidan/document/document.h"
-#include "korvidan/geometry/insert_explode.h"
+#include "korvidan/document/insert_explode.h"
 #include "korvidan/io/dwg/dwg_reader/read_dwg.h"
 #include "korvidan/io/dxf/reader/dxf_reader.h"
 #include "testing/corpus.h"

@@ -5,10 +5,10 @@
 
 #include <gtest/gtest.h>
 
-#include "korvidan/entities/binary_chunks.h"
+#include "korvidan/support/binary_chunks.h"
 
 namespace korvidan {
-namespace {
+namespace byte_utils_test {
 
 TEST(ByteUtils, ReadsLengthPrefixedTexts) {
   const std::vector<uint8_t> bytes = {2, 0, 0, 0, 'o', 'k', 0, 0, 0, 0, 9};

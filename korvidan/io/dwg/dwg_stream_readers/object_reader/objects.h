@@ -13,7 +13,7 @@
 #include <utility>
 #include <vector>
 
-#include "korvidan/document/dwg_version.h"
+#include "korvidan/support/dwg_version.h"
 #include "korvidan/entities/entity_common.h"
 #include "korvidan/geometry/vector.h"
 #include "korvidan/io/dwg/dwg_stream_readers/object_reader/object_reader.h"

@@ -1,4 +1,4 @@
-#include "korvidan/geometry/insert_explode.h"
+#include "korvidan/document/insert_explode.h"
 
 #include <cmath>
 #include <numbers>
@@ -10,7 +10,7 @@
 #include "korvidan/document/document.h"
 
 namespace korvidan {
-namespace {
+namespace insert_explode_test {
 
 constexpr double kPi = std::numbers::pi;
 

@@ -1,9 +1,9 @@
-#include "korvidan/document/dwg_version.h"
+#include "korvidan/support/dwg_version.h"
 
 #include <gtest/gtest.h>
 
 namespace korvidan {
-namespace {
+namespace dwg_version_test {
 
 struct CodeCase {
   std::string_view code;
