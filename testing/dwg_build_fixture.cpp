@@ -6,6 +6,7 @@
 #include "korvidan/io/dwg/dwg_stream_readers/object_reader/conventions.h"
 #include "korvidan/io/dwg/dwg_stream_readers/object_reader/objects.h"
 #include "korvidan/support/internal_failure.h"
+#include "korvidan/support/work_pool.h"
 
 namespace orvane::testing {
 
@@ -216,6 +217,21 @@ void write_dictionary_var(RecordWriter& w, std::string_view value) {
   w.text(value);
 }
 
+FramedRecord frame_after_common(const RecordWriter& w, uint16_t type) {
+  ObjectsSectionWriter section;
+  section.add(1, w.finish(type));
+  korvidan::ObjectMap map(section.offsets().begin(), section.offsets().end());
+  FramedRecord out{
+      *korvidan::ObjectReader::create(section.bytes(), w.version(), std::move(map), korvidan::TextEncoding()),
+      {}};
+  auto opened = korvidan::open_object_record(out.reader, 0);
+  if (opened) {
+    out.record = std::move(opened->second);
+    (void)korvidan::read_object_common_data(out.reader, out.record, static_cast<int16_t>(type));
+  }
+  return out;
+}
+
 void SectionFixture::add_object(uint64_t handle, uint16_t type, const std::function<void(RecordWriter&)>& body,
                                 ObjectCommonSpec common) {
   RecordWriter w(version_);
@@ -240,6 +256,18 @@ korvidan::DwgBuildInput SectionFixture::input() const {
   korvidan::DwgBuildInput input;
   input.reader = reader();
   return input;
+}
+
+BuiltDocument build_for_tests(const SectionFixture& section,
+                              const std::function<void(korvidan::Document&)>& prepare,
+                              korvidan::RecordConverter convert, std::size_t threads) {
+  BuiltDocument out;
+  out.document = korvidan::Document::with_version(section.version());
+  if (prepare) prepare(out.document);
+  korvidan::WorkPool pool(threads);
+  korvidan::ScopedWorkPool scope(pool);
+  out.result = korvidan::build_document(section.input(), out.document, convert);
+  return out;
 }
 
 void set_failing_handle(Handle handle) { g_failing_handle.store(handle); }

@@ -65,6 +65,14 @@ void write_vport(RecordWriter& w, std::string_view name);
 void write_dictionary(RecordWriter& w, const std::vector<std::pair<std::string, uint64_t>>& entries);
 void write_dictionary_var(RecordWriter& w, std::string_view value);
 
+// One record written after write_object_common and framed again, positioned after its common data,
+// with the object reader it lies in.
+struct FramedRecord {
+  korvidan::ObjectReader reader;
+  korvidan::ObjectRecordReader record;
+};
+FramedRecord frame_after_common(const RecordWriter& w, uint16_t type);
+
 // An objects section built record by record for one version.
 class SectionFixture {
  public:
@@ -101,6 +109,17 @@ void convert_for_tests(const korvidan::ObjectReader& reader, korvidan::Handle ha
                        korvidan::RecordChunkOutput& out, const korvidan::DwgBuildContext& context,
                        const std::unordered_set<uint16_t>& entity_classes, bool international_lighting);
 void set_failing_handle(korvidan::Handle handle);
+
+// A build of the section into a new document of its version, with `convert` on a pool of `threads`
+// workers; `prepare` may change the document first (its header, its default records).
+struct BuiltDocument {
+  korvidan::Document document;
+  korvidan::DwgBuildResult result;
+};
+BuiltDocument build_for_tests(const SectionFixture& section,
+                              const std::function<void(korvidan::Document&)>& prepare = nullptr,
+                              korvidan::RecordConverter convert = &convert_for_tests,
+                              std::size_t threads = 1);
 // The international-lighting flag the last conversion received.
 bool last_international_lighting();
 
