@@ -13,6 +13,7 @@
 
 #include "korvidan/io/dxf/reader/dxf_reader.h"
 #include "testing/corpus.h"
+#include "testing/corpus_reference.h"
 
 namespace korvidan {
 namespace dxf_corpus_test {
@@ -91,92 +92,6 @@ TEST(DxfCorpusTest, EveryDrawingReadsWithItsVersionAndLayers) {
     EXPECT_EQ(outcome->document.layers.size() + extra, reference->second.layers) << names;
   }
 }
-
-// From the corpus README: the blocks and the model-space entities by DXF type of each text drawing.
-struct ModelSpaceReference {
-  std::size_t blocks;
-  std::size_t entities;
-  std::string by_type;  // "ARC:1, LINE:2"
-};
-
-const std::map<std::string, ModelSpaceReference> kModelSpace = {
-    {"2000_Constraints.dxf", {3, 2, "CIRCLE:1, LINE:1"}},
-    {"2000_Leader.dxf", {4, 10, "IMAGE:5, LEADER:1, LINE:1, LWPOLYLINE:1, MTEXT:1, MULTILEADER:1"}},
-    {"2000_PolyLine2D.dxf", {11, 0, ""}},
-    {"2000_PolyLine3D.dxf", {3, 1, "POLYLINE:1"}},
-    {"2000_entities-2d.dxf",
-     {6, 13,
-      "ARC:1, ATTDEF:1, CIRCLE:1, DIMENSION:1, INSERT:2, LINE:1, LWPOLYLINE:1, POINT:1, SHAPE:1, SOLID:1, "
-      "TEXT:1, TRACE:1"}},
-    {"2000_entities-3d.dxf",
-     {6, 14,
-      "3DFACE:1, ARC:1, ATTDEF:1, CIRCLE:1, DIMENSION:1, INSERT:2, LINE:1, LWPOLYLINE:1, POINT:1, SHAPE:1, "
-      "SOLID:1, TEXT:1, TRACE:1"}},
-    {"2007_Arc.dxf", {3, 1, "ARC:1"}},
-    {"2007_Constraints.dxf", {3, 2, "CIRCLE:1, LINE:1"}},
-    {"2007_ConstructionLine.dxf", {3, 1, "XLINE:1"}},
-    {"2007_Donut.dxf", {3, 1, "LWPOLYLINE:1"}},
-    {"2007_Ellipse.dxf", {3, 1, "ELLIPSE:1"}},
-    {"2007_Helix.dxf", {3, 1, "HELIX:1"}},
-    {"2007_Leader.dxf", {4, 10, "IMAGE:5, LEADER:1, LINE:1, LWPOLYLINE:1, MTEXT:1, MULTILEADER:1"}},
-    {"2007_Line.dxf", {3, 1, "LINE:1"}},
-    {"2007_Polygon.dxf", {3, 1, "LWPOLYLINE:1"}},
-    {"2007_Polyline.dxf", {3, 1, "LWPOLYLINE:1"}},
-    {"2007_RAY.dxf", {3, 1, "RAY:1"}},
-    {"2007_Text.dxf", {3, 1, "MTEXT:1"}},
-    {"2007_circle.dxf", {3, 1, "CIRCLE:1"}},
-    {"2018_Constraints.dxf", {3, 2, "CIRCLE:1, LINE:1"}},
-    {"2018_Leader.dxf", {4, 10, "IMAGE:5, LEADER:1, LINE:1, LWPOLYLINE:1, MTEXT:1, MULTILEADER:1"}},
-    {"example_2000.dxf",
-     {16, 68,
-      "3DFACE:2, 3DSOLID:1, ACAD_TABLE:1, ARC:2, ARC_DIMENSION:1, ATTDEF:2, DIMENSION:9, ELLIPSE:1, HATCH:1, "
-      "INSERT:10, LIGHT:1, LINE:8, LWPOLYLINE:11, MLINE:1, MTEXT:1, MULTILEADER:1, POINT:1, POLYLINE:2, "
-      "RAY:1, REGION:2, SOLID:1, SPLINE:2, TEXT:2, TOLERANCE:1, WIPEOUT:2, XLINE:1"}},
-    {"example_2004.dxf",
-     {16, 68,
-      "3DFACE:2, 3DSOLID:1, ACAD_TABLE:1, ARC:2, ARC_DIMENSION:1, ATTDEF:2, DIMENSION:9, ELLIPSE:1, HATCH:1, "
-      "INSERT:10, LIGHT:1, LINE:8, LWPOLYLINE:11, MLINE:1, MTEXT:1, MULTILEADER:1, POINT:1, POLYLINE:2, "
-      "RAY:1, REGION:2, SOLID:1, SPLINE:2, TEXT:2, TOLERANCE:1, WIPEOUT:2, XLINE:1"}},
-    {"example_2007.dxf",
-     {16, 68,
-      "3DFACE:2, 3DSOLID:1, ACAD_TABLE:1, ARC:2, ARC_DIMENSION:1, ATTDEF:2, DIMENSION:9, ELLIPSE:1, HATCH:1, "
-      "INSERT:10, LIGHT:1, LINE:8, LWPOLYLINE:11, MLINE:1, MTEXT:1, MULTILEADER:1, POINT:1, POLYLINE:2, "
-      "RAY:1, REGION:2, SOLID:1, SPLINE:2, TEXT:2, TOLERANCE:1, WIPEOUT:2, XLINE:1"}},
-    {"example_2010.dxf",
-     {16, 68,
-      "3DFACE:2, 3DSOLID:1, ACAD_TABLE:1, ARC:2, ARC_DIMENSION:1, ATTDEF:2, DIMENSION:9, ELLIPSE:1, HATCH:1, "
-      "INSERT:10, LIGHT:1, LINE:8, LWPOLYLINE:11, MLINE:1, MTEXT:1, MULTILEADER:1, POINT:1, POLYLINE:2, "
-      "RAY:1, REGION:2, SOLID:1, SPLINE:2, TEXT:2, TOLERANCE:1, WIPEOUT:2, XLINE:1"}},
-    {"example_2013.dxf",
-     {16, 68,
-      "3DFACE:2, 3DSOLID:1, ACAD_TABLE:1, ARC:2, ARC_DIMENSION:1, ATTDEF:2, DIMENSION:9, ELLIPSE:1, HATCH:1, "
-      "INSERT:10, LIGHT:1, LINE:8, LWPOLYLINE:11, MLINE:1, MTEXT:1, MULTILEADER:1, POINT:1, POLYLINE:2, "
-      "RAY:1, REGION:2, SOLID:1, SPLINE:2, TEXT:2, TOLERANCE:1, WIPEOUT:2, XLINE:1"}},
-    {"example_2018.dxf",
-     {16, 68,
-      "3DFACE:2, 3DSOLID:1, ACAD_TABLE:1, ARC:2, ARC_DIMENSION:1, ATTDEF:2, DIMENSION:9, ELLIPSE:1, HATCH:1, "
-      "INSERT:10, LIGHT:1, LINE:8, LWPOLYLINE:11, MLINE:1, MTEXT:1, MULTILEADER:1, POINT:1, POLYLINE:2, "
-      "RAY:1, REGION:2, SOLID:1, SPLINE:2, TEXT:2, TOLERANCE:1, WIPEOUT:2, XLINE:1"}},
-    {"example_r12.dxf",
-     {40, 64,
-      "3DFACE:2, ARC:2, ATTDEF:2, DIMENSION:9, INSERT:19, LINE:10, POINT:1, POLYLINE:16, SOLID:1, TEXT:2"}},
-    {"example_r13.dxf",
-     {38, 67,
-      "3DFACE:2, 3DSOLID:1, ARC:2, ATTDEF:2, DIMENSION:9, ELLIPSE:1, INSERT:14, LINE:8, MLINE:1, MTEXT:1, "
-      "POINT:1, POLYLINE:13, RAY:1, REGION:2, SOLID:1, SPLINE:2, TEXT:2, TOLERANCE:1, WIPEOUT:2, XLINE:1"}},
-    {"example_r14.dxf",
-     {37, 67,
-      "3DFACE:2, 3DSOLID:1, ACAD_PROXY_ENTITY:1, ARC:2, ATTDEF:2, DIMENSION:9, ELLIPSE:1, HATCH:1, "
-      "INSERT:12, LINE:8, LWPOLYLINE:11, MLINE:1, MTEXT:1, POINT:1, POLYLINE:2, RAY:1, REGION:2, SOLID:1, "
-      "SPLINE:2, TEXT:2, TOLERANCE:1, WIPEOUT:2, XLINE:1"}},
-    {"sample_2000.dxf", {3, 6, "CIRCLE:1, LINE:3, LWPOLYLINE:1, TEXT:1"}},
-    {"sample_2004.dxf", {3, 6, "CIRCLE:1, LINE:3, LWPOLYLINE:1, TEXT:1"}},
-    {"sample_2007.dxf", {3, 6, "CIRCLE:1, LINE:3, LWPOLYLINE:1, TEXT:1"}},
-    {"sample_2010.dxf", {3, 6, "CIRCLE:1, LINE:3, LWPOLYLINE:1, TEXT:1"}},
-    {"sample_2013.dxf", {3, 6, "CIRCLE:1, LINE:3, LWPOLYLINE:1, TEXT:1"}},
-    {"sample_2018.dxf", {3, 6, "CIRCLE:1, LINE:3, LWPOLYLINE:1, TEXT:1"}},
-    {"sample_r14.dxf", {22, 6, "CIRCLE:1, LINE:3, LWPOLYLINE:1, TEXT:1"}},
-};
 
 // The reference reader upgrades drawings older than AC1015 on load and reports the blocks of the
 // upgraded drawing (20 or 21 more than the R13 and R14 files define). These are the block records the
@@ -288,17 +203,20 @@ TEST(DxfCorpusTest, ModelSpaceEntitiesAndBlocksMatchTheReference) {
   for (const std::filesystem::path& path : files) {
     const std::string name = path.filename().string();
     SCOPED_TRACE(name);
-    const auto reference = kModelSpace.find(name);
-    if (reference == kModelSpace.end()) continue;  // the binary twins: compared below
+    // From the corpus README: the blocks and the model-space entities by DXF type of each text
+    // drawing; the binary twins are compared below.
+    const std::optional<orvane::testing::ModelSpaceReference> reference =
+        orvane::testing::dxf_model_space_reference(path.stem().string());
+    if (!reference) continue;
     const DxfReadOutcome outcome = read_corpus_drawing(path);
     const auto own_count = kBlocksOfOldDrawings.find(name);
     EXPECT_EQ(outcome.document.block_records.size(),
-              own_count != kBlocksOfOldDrawings.end() ? own_count->second : reference->second.blocks);
+              own_count != kBlocksOfOldDrawings.end() ? own_count->second : reference->blocks);
     const std::map<std::string, std::size_t> counts = model_space_counts(outcome.document);
-    EXPECT_EQ(counts, expected_counts(reference->second.by_type));
+    EXPECT_EQ(counts, expected_counts(std::string(reference->by_type)));
     std::size_t total = 0;
     for (const auto& [type, count] : counts) total += count;
-    EXPECT_EQ(total, reference->second.entities);
+    EXPECT_EQ(total, reference->entities);
   }
 }
 

@@ -274,7 +274,8 @@ TEST(RecordDefaults, SolidsSurfacesAndOleFrames) {
   EXPECT_EQ(frame.lower_right, Vector3{});
   const Ole2FrameData data;
   EXPECT_TRUE(std::holds_alternative<Ole2FrameHeader::Absent>(data.header.kind));
-  EXPECT_TRUE(data.compound_file.empty());
+  EXPECT_EQ(data.compound_file, CompoundFile{});
+  EXPECT_TRUE(data.payload_bytes().empty());
   EXPECT_EQ(data.upper_left, (Vector3{1, 1, 0}));
 }
 

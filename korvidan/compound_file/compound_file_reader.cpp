@@ -1,0 +1,402 @@
+// Reading a compound file out of a byte buffer: signature, header, DIFAT, FAT, directory, mini
+// stream, then the tree of storages and streams.
+#include <algorithm>
+#include <cstring>
+#include <utility>
+
+#include "korvidan/compound_file/compound_file.h"
+#include "korvidan/support/byte_cursor.h"
+#include "korvidan/support/text_encoding.h"
+
+namespace korvidan {
+namespace {
+
+constexpr uint8_t kSignature[8] = {0xD0, 0xCF, 0x11, 0xE0, 0xA1, 0xB1, 0x1A, 0xE1};
+constexpr uint64_t kHeaderBytes = 512;
+constexpr uint64_t kEntryBytes = 128;
+constexpr uint64_t kHeaderDifatSlots = 109;
+// Storages nested deeper than this are no document a program wrote; such a file is kept raw, so
+// that every later copy, comparison and release of the tree stays shallow.
+constexpr std::size_t kMaxStorageDepth = 256;
+
+bool valid_sector(uint32_t s) {
+  return s < kDifSect;
+}
+
+uint32_t u32_at(std::span<const uint8_t> d, uint64_t offset) {
+  return load_le32(d, offset);
+}
+
+// A set of small ids that is cleared in constant time: an id is in the set while its stamp equals
+// the current generation.
+class StampedSet {
+ public:
+  explicit StampedSet(std::size_t n) : stamps_(n, 0) {}
+  void clear() {
+    if (++generation_ == 0) {
+      std::fill(stamps_.begin(), stamps_.end(), 0);
+      generation_ = 1;
+    }
+  }
+  // False when the id was already in the set.
+  bool insert(uint32_t id) {
+    if (stamps_[id] == generation_) return false;
+    stamps_[id] = generation_;
+    return true;
+  }
+
+ private:
+  std::vector<uint32_t> stamps_;
+  uint32_t generation_ = 1;
+};
+
+// The sectors of the data from the signature on. Sector n lies at (n + 1) x sector size.
+class SectorArea {
+ public:
+  SectorArea(std::span<const uint8_t> data, uint64_t sector_size)
+      : data_(data), sector_size_(sector_size), visited_(static_cast<std::size_t>(sectors_started())) {}
+
+  // The number of sectors whose first byte lies in the data (a partial last sector included): no
+  // table needs more entries than this.
+  uint64_t sectors_started() const {
+    return data_.size() <= sector_size_ ? 0 : (data_.size() - 1) / sector_size_;
+  }
+
+  bool holds(uint32_t s) const {
+    const uint64_t offset = (uint64_t{s} + 1) * sector_size_;
+    return offset <= data_.size() && sector_size_ <= data_.size() - offset;
+  }
+  std::span<const uint8_t> sector(uint32_t s) const {
+    return data_.subspan(static_cast<std::size_t>((uint64_t{s} + 1) * sector_size_),
+                         static_cast<std::size_t>(sector_size_));
+  }
+
+  // The bytes of the chain from `start` through `fat`: at most `limit` sectors, ending at a mark, a
+  // revisited sector, a sector outside the data, or once `byte_cap` bytes are read.
+  std::vector<uint8_t> chain(uint32_t start, const std::vector<uint32_t>& fat, uint64_t limit,
+                             uint64_t byte_cap = UINT64_MAX) const {
+    std::vector<uint8_t> out;
+    visited_.clear();
+    uint64_t taken = 0;
+    for (uint32_t s = start; valid_sector(s) && taken < limit && out.size() < byte_cap; ++taken) {
+      if (!holds(s) || !visited_.insert(s)) break;
+      const std::span<const uint8_t> bytes = sector(s);
+      out.insert(out.end(), bytes.begin(), bytes.end());
+      s = s < fat.size() ? fat[s] : kEndOfChain;
+    }
+    return out;
+  }
+
+ private:
+  std::span<const uint8_t> data_;
+  uint64_t sector_size_;
+  mutable StampedSet visited_;  // reused by every chain, cleared in constant time
+};
+
+DirectoryEntry parse_entry(std::span<const uint8_t> e, bool wide_sizes) {
+  DirectoryEntry entry;
+  const uint16_t name_length = load_le16(e, 64);
+  if (name_length >= 2 && name_length <= 64) {
+    entry.name = utf16le_to_utf8(e.first(static_cast<std::size_t>(name_length - name_length % 2 - 2)));
+  }
+  entry.object_type = e[66];
+  entry.left = u32_at(e, 68);
+  entry.right = u32_at(e, 72);
+  entry.child = u32_at(e, 76);
+  std::copy_n(e.begin() + 80, 16, entry.clsid.begin());
+  entry.state_bits = u32_at(e, 96);
+  entry.creation_time = load_le64(e, 100);
+  entry.modified_time = load_le64(e, 108);
+  entry.start_sector = u32_at(e, 116);
+  entry.size = wide_sizes ? load_le64(e, 120) : u32_at(e, 120);
+  return entry;
+}
+
+std::vector<DirectoryEntry> parse_entries(std::span<const uint8_t> directory, bool wide_sizes) {
+  std::vector<DirectoryEntry> entries;
+  entries.reserve(directory.size() / kEntryBytes);
+  for (uint64_t at = 0; kEntryBytes <= directory.size() - at; at += kEntryBytes) {
+    entries.push_back(parse_entry(directory.subspan(static_cast<std::size_t>(at), kEntryBytes), wide_sizes));
+  }
+  return entries;
+}
+
+// The ids of a storage's children in sibling-tree order (left subtree, node, right subtree). An id
+// met again or outside the directory ends the level it stands on; the levels above go on.
+std::vector<uint32_t> collect_directory_ids(const std::vector<DirectoryEntry>& entries, uint32_t child,
+                                            StampedSet& visited) {
+  visited.clear();
+  std::vector<uint32_t> ids;
+  std::vector<uint32_t> pending;  // nodes whose left subtree is being walked
+  uint32_t id = child;
+  for (;;) {
+    while (id != kNoStream && id < entries.size() && visited.insert(id)) {
+      pending.push_back(id);
+      id = entries[id].left;
+    }
+    if (pending.empty()) break;
+    const uint32_t node = pending.back();
+    pending.pop_back();
+    ids.push_back(node);
+    id = entries[node].right;
+  }
+  return ids;
+}
+
+StreamContent decode_stream(std::span<const uint8_t> bytes) {
+  // A stream whose name starts with U+0005 holds a property set, and one named "dir" in a "VBA"
+  // storage a VBA project; the library does not decode those yet, so every stream is kept as its
+  // bytes. (A leading FE FF alone makes no property set: presentation streams can begin so.)
+  return RawStream{split_into_pieces(bytes)};
+}
+
+struct ReadTables {
+  std::span<const uint8_t> data;
+  uint64_t sector_size = 0;
+  uint64_t mini_sector_size = 0;
+  uint32_t cutoff = 0;
+  std::vector<uint32_t> fat;
+  std::vector<uint32_t> mini_fat;
+  std::vector<uint8_t> mini_stream;
+  std::vector<DirectoryEntry> entries;
+  mutable StampedSet mini_visited{0};  // sized to the mini stream once it is read
+};
+
+// A stream's bytes by its size and start sector, through the mini stream below the cutoff and
+// through the FAT otherwise; cut to the size and possibly shorter.
+std::vector<uint8_t> read_stream_data(const ReadTables& t, const SectorArea& area, uint64_t size,
+                                      uint32_t start) {
+  if (size == 0) return {};
+  std::vector<uint8_t> out;
+  if (size < t.cutoff) {
+    StampedSet& visited = t.mini_visited;
+    visited.clear();
+    const uint64_t limit = uint64_t{t.mini_fat.size()} + 1;
+    uint64_t taken = 0;
+    for (uint32_t s = start; valid_sector(s) && taken < limit && out.size() < size; ++taken) {
+      const uint64_t offset = uint64_t{s} * t.mini_sector_size;
+      if (offset > t.mini_stream.size() || t.mini_sector_size > t.mini_stream.size() - offset) break;
+      if (!visited.insert(s)) break;
+      out.insert(out.end(), t.mini_stream.begin() + static_cast<std::ptrdiff_t>(offset),
+                 t.mini_stream.begin() + static_cast<std::ptrdiff_t>(offset + t.mini_sector_size));
+      s = s < t.mini_fat.size() ? t.mini_fat[s] : kEndOfChain;
+    }
+  } else {
+    out = area.chain(start, t.fat, uint64_t{t.fat.size()} + 1, size);
+  }
+  if (out.size() > size) out.resize(static_cast<std::size_t>(size));
+  return out;
+}
+
+// The tree of storages from the root, walked without recursion. Fails (none) when the tree is no
+// sound one: storages nested beyond kMaxStorageDepth, more nodes than directory entries, or more
+// stream bytes than the data holds (entries shared between storages).
+std::optional<CompoundStorage> read_directory_tree(const ReadTables& t, const SectorArea& area,
+                                                   uint32_t root_id) {
+  const std::vector<DirectoryEntry>& entries = t.entries;
+  std::vector<uint8_t> storage_seen(entries.size(), 0);
+  StampedSet sibling_visited(entries.size());
+  uint64_t nodes_left = entries.size();
+  uint64_t bytes_left = t.data.size();
+
+  struct Frame {
+    CompoundStorage storage;
+    std::vector<uint32_t> child_ids;
+    std::size_t next = 0;
+  };
+  auto open = [&](uint32_t id, bool is_root) {
+    storage_seen[id] = 1;
+    const DirectoryEntry& e = entries[id];
+    Frame f;
+    f.storage.name = is_root && e.name.empty() ? "Root Entry" : e.name;
+    f.storage.clsid = e.clsid;
+    f.storage.creation_time = e.creation_time;
+    f.storage.modified_time = e.modified_time;
+    f.storage.state_bits = e.state_bits;
+    f.child_ids = collect_directory_ids(entries, e.child, sibling_visited);
+    return f;
+  };
+
+  std::vector<Frame> stack;
+  stack.push_back(open(root_id, true));
+  for (;;) {
+    if (stack.back().next == stack.back().child_ids.size()) {
+      CompoundStorage done = std::move(stack.back().storage);
+      stack.pop_back();
+      if (stack.empty()) return done;
+      stack.back().storage.children.push_back(CompoundNode{std::move(done)});
+      continue;
+    }
+    const uint32_t id = stack.back().child_ids[stack.back().next++];
+    if (id >= entries.size()) continue;
+    const DirectoryEntry& e = entries[id];
+    if (e.object_type != kEntryStream && e.object_type != kEntryStorage) continue;
+    if (e.object_type == kEntryStream) {
+      if (nodes_left == 0) return std::nullopt;
+      std::vector<uint8_t> bytes = read_stream_data(t, area, e.size, e.start_sector);
+      if (bytes.size() > bytes_left) return std::nullopt;
+      bytes_left -= bytes.size();
+      --nodes_left;
+      stack.back().storage.children.push_back(CompoundNode{CompoundStream{
+          e.name, decode_stream(bytes), e.clsid, e.creation_time, e.modified_time, e.state_bits}});
+      continue;
+    }
+    // A storage met a second time is left out of this parent.
+    if (storage_seen[id] != 0) continue;
+    if (nodes_left == 0 || stack.size() >= kMaxStorageDepth) return std::nullopt;
+    --nodes_left;
+    stack.push_back(open(id, false));
+  }
+}
+
+CompoundFile raw_result(std::span<const uint8_t> bytes) {
+  CompoundFile file;
+  file.leading_pieces = split_into_pieces(bytes);
+  return file;
+}
+
+std::optional<uint64_t> find_signature(std::span<const uint8_t> bytes, uint64_t last_offset) {
+  if (bytes.size() < 8) return std::nullopt;
+  const uint64_t end = std::min<uint64_t>(last_offset, bytes.size() - 8);
+  for (uint64_t at = 0; at <= end; ++at) {
+    const void* hit = std::memchr(bytes.data() + at, kSignature[0], static_cast<std::size_t>(end - at + 1));
+    if (hit == nullptr) return std::nullopt;
+    at = static_cast<uint64_t>(static_cast<const uint8_t*>(hit) - bytes.data());
+    if (std::memcmp(bytes.data() + at, kSignature, 8) == 0) return at;
+  }
+  return std::nullopt;
+}
+
+}  // namespace
+
+CompoundFile CompoundFile::parse(std::span<const uint8_t> bytes) {
+  const std::optional<uint64_t> signature = find_signature(bytes, UINT64_MAX);
+  if (!signature) return raw_result(bytes);
+  ReadTables t;
+  t.data = bytes.subspan(static_cast<std::size_t>(*signature));
+  const std::span<const uint8_t> d = t.data;
+  if (d.size() < kHeaderBytes) return raw_result(bytes);
+  const uint16_t sector_shift = load_le16(d, 30);
+  const uint16_t mini_shift = load_le16(d, 32);
+  if (sector_shift < 9 || sector_shift > 12 || mini_shift < 6 || mini_shift >= sector_shift)
+    return raw_result(bytes);
+  t.sector_size = uint64_t{1} << sector_shift;
+  t.mini_sector_size = uint64_t{1} << mini_shift;
+  if (d.size() < t.sector_size) return raw_result(bytes);
+  const SectorArea area(d, t.sector_size);
+  const uint64_t words_per_sector = t.sector_size / 4;
+
+  // DIFAT: the valid slots of the header, then the DIFAT sectors (all but their last word, which
+  // links the next one), ending at a sector already taken.
+  std::vector<uint32_t> difat;
+  for (uint64_t i = 0; i < kHeaderDifatSlots; ++i) {
+    const uint32_t s = u32_at(d, 76 + 4 * i);
+    if (valid_sector(s)) difat.push_back(s);
+  }
+  {
+    const uint64_t limit = std::min<uint64_t>(u32_at(d, 72), d.size() / t.sector_size);
+    StampedSet visited(static_cast<std::size_t>(area.sectors_started()));
+    uint64_t taken = 0;
+    for (uint32_t s = u32_at(d, 68); valid_sector(s) && taken < limit; ++taken) {
+      if (!area.holds(s)) return raw_result(bytes);
+      if (!visited.insert(s)) break;
+      const std::span<const uint8_t> sector = area.sector(s);
+      for (uint64_t i = 0; i + 1 < words_per_sector; ++i) {
+        const uint32_t v = u32_at(sector, 4 * i);
+        if (v != kFreeSect) difat.push_back(v);
+      }
+      s = u32_at(sector, 4 * (words_per_sector - 1));
+    }
+  }
+
+  // FAT: the sectors the DIFAT lists, up to the header's count. It never holds more entries than
+  // the data has sectors, however often the DIFAT repeats a sector.
+  const uint64_t fat_sectors = std::min<uint64_t>(u32_at(d, 44), difat.size());
+  // A used entry beyond that claims sectors past the end of the data: the file then runs to the end.
+  const uint64_t fat_cap = area.sectors_started();
+  bool claims_beyond_data = false;
+  for (uint64_t k = 0; k < fat_sectors; ++k) {
+    if (!area.holds(difat[k])) return raw_result(bytes);
+    const std::span<const uint8_t> sector = area.sector(difat[k]);
+    for (uint64_t i = 0; i < words_per_sector; ++i) {
+      const uint32_t v = u32_at(sector, 4 * i);
+      if (t.fat.size() < fat_cap) {
+        t.fat.push_back(v);
+      } else if (v != kFreeSect) {
+        claims_beyond_data = true;
+      }
+    }
+  }
+  if (t.fat.empty()) return raw_result(bytes);
+  const uint64_t chain_limit = uint64_t{t.fat.size()} + 1;
+
+  const bool wide_sizes = load_le16(d, 26) > 3;
+  t.entries = parse_entries(area.chain(u32_at(d, 48), t.fat, chain_limit), wide_sizes);
+
+  const std::vector<uint8_t> mini_fat_bytes = area.chain(u32_at(d, 60), t.fat, chain_limit);
+  uint64_t mini_fat_words = uint64_t{u32_at(d, 64)} * words_per_sector;  // at most 2^32 x 2^10: no wrap
+  mini_fat_words = std::min<uint64_t>(mini_fat_words, mini_fat_bytes.size() / 4);
+  t.mini_fat.reserve(static_cast<std::size_t>(mini_fat_words));
+  for (uint64_t i = 0; i < mini_fat_words; ++i) t.mini_fat.push_back(u32_at(mini_fat_bytes, 4 * i));
+  t.cutoff = u32_at(d, 56);
+
+  const auto root = std::find_if(t.entries.begin(), t.entries.end(),
+                                 [](const DirectoryEntry& e) { return e.object_type == kEntryRoot; });
+  if (root == t.entries.end()) return raw_result(bytes);
+  t.mini_stream = area.chain(root->start_sector, t.fat, chain_limit, root->size);
+  if (t.mini_stream.size() > root->size) t.mini_stream.resize(static_cast<std::size_t>(root->size));
+  t.mini_visited = StampedSet(static_cast<std::size_t>(t.mini_stream.size() / t.mini_sector_size));
+
+  std::optional<CompoundStorage> tree =
+      read_directory_tree(t, area, static_cast<uint32_t>(root - t.entries.begin()));
+  if (!tree) return raw_result(bytes);
+
+  // The extent runs to the last sector the FAT uses (one sector, the header, when it uses none).
+  uint64_t extent = claims_beyond_data ? d.size() : t.sector_size;
+  for (uint64_t u = t.fat.size(); !claims_beyond_data && u-- > 0;) {
+    if (t.fat[u] != kFreeSect) {
+      extent = (u + 2) * t.sector_size;
+      break;
+    }
+  }
+  extent = std::min<uint64_t>(extent, d.size());
+
+  CompoundFile file;
+  file.leading_pieces = split_into_pieces(bytes.first(static_cast<std::size_t>(*signature)));
+  file.trailing_pieces = split_into_pieces(d.subspan(static_cast<std::size_t>(extent)));
+  file.contents = CompoundContents{std::move(*tree), u32_at(d, 52), load_le16(d, 24), load_le16(d, 26)};
+  return file;
+}
+
+std::optional<std::vector<uint8_t>> CompoundFileTables::stream_by_name(std::string_view name) const {
+  const auto entry = std::find_if(entries.begin(), entries.end(), [&](const DirectoryEntry& e) {
+    return e.object_type == kEntryStream && e.name == name;
+  });
+  if (entry == entries.end()) return std::nullopt;
+  if (entry->start_sector == kEndOfChain || entry->start_sector == kFreeSect) return std::nullopt;
+  const bool in_mini = entry->size < mini_stream_cutoff;
+  const std::vector<uint32_t>& table = in_mini ? mini_fat : fat;
+  const uint64_t unit = in_mini ? mini_sector_size : sector_size;
+  const std::span<const uint8_t> area = in_mini ? std::span<const uint8_t>(mini_stream) : data;
+  // Sector n of the FAT lies at (n + 1) x sector size (the header comes first); mini sectors from 0.
+  const uint64_t first = in_mini ? 0 : 1;
+
+  std::vector<uint8_t> out;
+  StampedSet visited(table.size());
+  uint64_t taken = 0;
+  for (uint32_t s = entry->start_sector; s < table.size() && taken <= table.size(); ++taken) {
+    const uint64_t offset = (uint64_t{s} + first) * unit;
+    if (offset > area.size() || unit > area.size() - offset) break;
+    if (!visited.insert(s)) break;
+    out.insert(out.end(), area.begin() + static_cast<std::ptrdiff_t>(offset),
+               area.begin() + static_cast<std::ptrdiff_t>(offset + unit));
+    if (out.size() >= entry->size) break;
+    s = table[s];
+    if (s == kEndOfChain || s == kFreeSect) break;
+  }
+  if (out.empty()) return std::nullopt;
+  if (out.size() > entry->size) out.resize(static_cast<std::size_t>(entry->size));
+  return out;
+}
+
+}  // namespace korvidan

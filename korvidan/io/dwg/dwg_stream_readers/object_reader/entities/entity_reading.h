@@ -1,0 +1,40 @@
+#pragma once
+
+// Reading rules the entity readers add to the shared reader conventions: CMC colours whose names
+// come from the text stream, and counted lists that stop where the data stream ends. Used by the
+// entity reader files of this folder and the record conversion helpers.
+
+#include <cstdint>
+#include <utility>
+#include <vector>
+
+#include "korvidan/io/dwg/dwg_stream_readers/object_reader/conventions.h"
+#include "korvidan/io/dwg/dwg_stream_readers/object_reader/object_reader.h"
+
+namespace korvidan::object_reader {
+
+// CMC: before R2004 a colour number; from R2004 a BS (dropped), a 32-bit colour value and a byte
+// whose bits 0 and 1 announce a colour name and a book name, read as texts (from the text stream
+// when the record has one) and dropped. At the end: ByBlock before R2004, RGB (0, 0, 0) after.
+EntityColor read_cmc(ObjectRecordReader& record);
+
+// Reads up to `count` elements with `read_one()`, stopping where the data stream ends: an element
+// read wholly past the end (the stream did not move on) is dropped, and so is every one after it,
+// since all of them would be zeros. Storage is reserved once, no more than the bits left can back
+// at `min_bits` an element.
+template <class T, class ReadOne>
+std::vector<T> read_list(ObjectRecordReader& record, uint32_t count, uint32_t min_bits, ReadOne&& read_one) {
+  BitReader& data = record.data;
+  std::vector<T> out;
+  out.reserve(reserve_bound(count, record, min_bits));
+  for (uint32_t i = 0; i < count; ++i) {
+    const uint64_t before = data.bit_position();
+    if (data.bits_remaining() == 0) break;
+    T element = read_one();
+    if (data.bit_position() <= before) break;
+    out.push_back(std::move(element));
+  }
+  return out;
+}
+
+}  // namespace korvidan::object_reader

@@ -1,0 +1,141 @@
+#pragma once
+
+// Readers of block references and polylines: INSERT and MINSERT, the four old-style POLYLINE kinds
+// and their VERTEX and face records, and LWPOLYLINE with its vertices held in the record. Each
+// takes a record positioned after the entity's common data; a record that ends early reads as
+// zeros. The vertex and attribute handles that link these records are left to the caller.
+
+#include <array>
+#include <cstdint>
+#include <vector>
+
+#include "korvidan/support/dwg_version.h"
+#include "korvidan/geometry/vector.h"
+#include "korvidan/support/error.h"
+
+namespace korvidan {
+struct ObjectRecordReader;
+}
+
+namespace korvidan::object_reader {
+
+struct InsertData {
+  Vector3 insertion_point;
+  Vector3 scale;  // x, y and z factors
+  double rotation = 0.0;
+  Vector3 extrusion;
+  bool has_attributes = false;
+  Handle block_handle = 0;  // the BLOCK_HEADER record; 0 when absent
+};
+
+struct MInsertData : InsertData {
+  uint16_t column_count = 0;
+  uint16_t row_count = 0;
+  double column_spacing = 0.0;
+  double row_spacing = 0.0;
+};
+
+// VERTEX_2D. `handle` is left 0 for the caller to fill with the record's own handle.
+struct Vertex2dData {
+  Handle handle = 0;
+  uint8_t flags = 0;
+  Vector3 point;
+  double start_width = 0.0;
+  double end_width = 0.0;
+  double bulge = 0.0;
+  int32_t vertex_id = 0;  // R2010+; 0 before
+  double tangent_direction = 0.0;
+};
+
+// VERTEX_3D, VERTEX_MESH and VERTEX_PFACE, told apart by their type code.
+struct Vertex3dData {
+  Handle handle = 0;
+  uint8_t flags = 0;
+  Vector3 point;
+};
+
+// VERTEX_PFACE_FACE: one-based vertex indices, a negative one marking a hidden edge.
+struct PfaceFaceData {
+  Handle handle = 0;
+  std::array<int16_t, 4> indices{};
+};
+
+struct Polyline2dData {
+  uint16_t flags = 0;
+  uint16_t curve_type = 0;
+  double start_width = 0.0;
+  double end_width = 0.0;
+  double thickness = 0.0;
+  double elevation = 0.0;
+  Vector3 extrusion;
+  int32_t owned_object_count = 0;  // R2004+; 0 before
+};
+
+struct Polyline3dData {
+  uint8_t curve_type_flags = 0;
+  uint8_t closed_flags = 0;
+  int32_t owned_object_count = 0;
+};
+
+struct PolygonMeshData {
+  uint16_t flags = 0;
+  uint16_t curve_type = 0;
+  uint16_t m_vertex_count = 0;
+  uint16_t n_vertex_count = 0;
+  uint16_t m_density = 0;
+  uint16_t n_density = 0;
+  int32_t owned_object_count = 0;
+};
+
+struct PolyfaceMeshData {
+  uint16_t vertex_count = 0;
+  uint16_t face_count = 0;
+  int32_t owned_object_count = 0;
+};
+
+struct LwPolylineVertex {
+  double x = 0.0;
+  double y = 0.0;
+  double bulge = 0.0;
+  double start_width = 0.0;
+  double end_width = 0.0;
+  int32_t vertex_id = 0;
+};
+
+// LWPOLYLINE flag bits: which optional fields the record stores.
+inline constexpr uint16_t kLwPolylineHasNormal = 0x1;
+inline constexpr uint16_t kLwPolylineHasThickness = 0x2;
+inline constexpr uint16_t kLwPolylineHasConstantWidth = 0x4;
+inline constexpr uint16_t kLwPolylineHasElevation = 0x8;
+inline constexpr uint16_t kLwPolylineHasBulges = 0x10;
+inline constexpr uint16_t kLwPolylineHasWidths = 0x20;
+inline constexpr uint16_t kLwPolylineHasVertexIds = 0x400;
+
+struct LwPolylineData {
+  std::vector<LwPolylineVertex> vertices;
+  uint16_t flags = 0;  // as read
+  double constant_width = 0.0;
+  double elevation = 0.0;
+  double thickness = 0.0;
+  Vector3 normal{0, 0, 1};
+};
+
+// R2000 and later store a scale code before the scale; R13/R14 three BD. The block handle comes
+// from the handle stream; the attribute count and handles are not read.
+InsertData read_insert(ObjectRecordReader& record, DwgFormatClass format_class);
+MInsertData read_minsert(ObjectRecordReader& record, DwgFormatClass format_class);
+// A negative start width stands for equal start and end widths of its magnitude.
+Vertex2dData read_vertex_2d(ObjectRecordReader& record, DwgFormatClass format_class);
+Vertex3dData read_vertex_3d(ObjectRecordReader& record);
+PfaceFaceData read_pface_face(ObjectRecordReader& record);
+Polyline2dData read_polyline_2d(ObjectRecordReader& record, DwgFormatClass format_class);
+Polyline3dData read_polyline_3d(ObjectRecordReader& record, DwgFormatClass format_class);
+PolyfaceMeshData read_polyface_mesh(ObjectRecordReader& record, DwgFormatClass format_class);
+PolygonMeshData read_polygon_mesh(ObjectRecordReader& record, DwgFormatClass format_class);
+// The point count is clamped to 0..100000 and the vertex list stops where the data ends. From
+// R2000 the points after the first are DD pairs, unless `all_raw` (embedded entities) makes every
+// point two RD. Surplus bulges and widths beyond the points are not read; surplus vertex ids are
+// read and dropped.
+LwPolylineData read_lwpolyline(ObjectRecordReader& record, DwgFormatClass format_class, bool all_raw);
+
+}  // namespace korvidan::object_reader

@@ -1,0 +1,286 @@
+#include "testing/entity_reader_dispatch.h"
+
+#include <algorithm>
+#include <iterator>
+
+#include "korvidan/io/dwg/dwg_stream_readers/object_reader/entities/curves.h"
+#include "korvidan/io/dwg/dwg_stream_readers/object_reader/entities/dimensions.h"
+#include "korvidan/io/dwg/dwg_stream_readers/object_reader/entities/hatches.h"
+#include "korvidan/io/dwg/dwg_stream_readers/object_reader/entities/images.h"
+#include "korvidan/io/dwg/dwg_stream_readers/object_reader/entities/inserts_polylines.h"
+#include "korvidan/io/dwg/dwg_stream_readers/object_reader/entities/leaders.h"
+#include "korvidan/io/dwg/dwg_stream_readers/object_reader/entities/mlines_meshes.h"
+#include "korvidan/io/dwg/dwg_stream_readers/object_reader/entities/splines.h"
+#include "korvidan/io/dwg/dwg_stream_readers/object_reader/entities/texts.h"
+#include "korvidan/io/dwg/dwg_stream_readers/object_reader/object_reader.h"
+
+namespace orvane::testing {
+
+namespace r = korvidan::object_reader;
+
+namespace {
+
+std::optional<DecodedEntity> decode_class_entity(korvidan::ObjectRecordReader& record, std::string_view name,
+                                                 korvidan::DwgFormatClass fc, korvidan::DwgVersion version) {
+  if (name == "IMAGE" || name == "WIPEOUT") {
+    (void)r::read_raster_image(record, fc);
+    return DecodedEntity{name};
+  }
+  if (name == "PDFUNDERLAY" || name == "DWFUNDERLAY" || name == "DGNUNDERLAY") {
+    (void)r::read_underlay(record);
+    return DecodedEntity{name};
+  }
+  // R14 keeps these two as classes.
+  if (name == "LWPOLYLINE") {
+    (void)r::read_lwpolyline(record, fc, false);
+    return DecodedEntity{name};
+  }
+  if (name == "HATCH") {
+    (void)r::read_hatch(record, fc, false);
+    return DecodedEntity{name};
+  }
+  if (name == "OLE2FRAME") {
+    (void)r::read_ole2frame(record, fc);
+    return DecodedEntity{name};
+  }
+  if (name == "MULTILEADER") {
+    (void)r::read_multileader(record, fc, version);
+    return DecodedEntity{name};
+  }
+  if (name == "ARC_DIMENSION") {
+    (void)r::read_arc_dimension(record, fc);
+    return DecodedEntity{name};
+  }
+  if (name == "LARGE_RADIAL_DIMENSION") {
+    (void)r::read_large_radial_dimension(record, fc);
+    return DecodedEntity{name};
+  }
+  if (name == "HELIX") {
+    // The helix fields after the spline are the conversion's: two BL, three 3BD, three BD, a B
+    // and an RC.
+    (void)r::read_spline(record, version);
+    korvidan::BitReader& data = record.data;
+    for (int i = 0; i < 2; ++i) (void)data.read_bit_long();
+    for (int i = 0; i < 3; ++i) (void)data.read_3bd_point();
+    for (int i = 0; i < 3; ++i) (void)data.read_bit_double();
+    (void)data.read_bit();
+    (void)data.read_raw_char();
+    return DecodedEntity{name};
+  }
+  if (name == "MESH") {
+    (void)r::read_mesh(record);
+    return DecodedEntity{name};
+  }
+  if (name == "MPOLYGON") {
+    (void)r::read_hatch(record, fc, true);
+    return DecodedEntity{name};
+  }
+  if (name == "ARCALIGNEDTEXT") {
+    (void)r::read_arc_aligned_text(record);
+    return DecodedEntity{name};
+  }
+  if (name == "RTEXT") {
+    (void)r::read_rtext(record);
+    return DecodedEntity{name};
+  }
+  if (name == "GEOPOSITIONMARKER" || name == "POSITIONMARKER") {
+    (void)r::read_geo_position_marker(record, version);
+    return DecodedEntity{name};
+  }
+  return std::nullopt;
+}
+
+}  // namespace
+
+namespace {
+
+constexpr std::string_view kFixed[] = {
+    "",          "TEXT",      "ATTRIB",    "ATTDEF",   "",          "",          "",          "INSERT",
+    "INSERT",    "",          "VERTEX",    "VERTEX",   "VERTEX",    "VERTEX",    "VERTEX",    "POLYLINE",
+    "POLYLINE",  "ARC",       "CIRCLE",    "LINE",     "DIMENSION", "DIMENSION", "DIMENSION", "DIMENSION",
+    "DIMENSION", "DIMENSION", "DIMENSION", "POINT",    "3DFACE",    "POLYLINE",  "POLYLINE",  "SOLID",
+    "TRACE",     "SHAPE",     "",          "ELLIPSE",  "SPLINE",    "",          "",          "",
+    "RAY",       "XLINE",     "",          "OLEFRAME", "MTEXT",     "LEADER",    "TOLERANCE", "MLINE"};
+constexpr std::string_view kClasses[] = {"IMAGE",          "WIPEOUT",
+                                         "PDFUNDERLAY",    "DWFUNDERLAY",
+                                         "DGNUNDERLAY",    "MULTILEADER",
+                                         "ARC_DIMENSION",  "LARGE_RADIAL_DIMENSION",
+                                         "HELIX",          "MESH",
+                                         "MPOLYGON",       "ARCALIGNEDTEXT",
+                                         "RTEXT",          "GEOPOSITIONMARKER",
+                                         "POSITIONMARKER", "LWPOLYLINE",
+                                         "HATCH"};
+
+}  // namespace
+
+bool entity_dxf_name_is_read(std::string_view dxf_name) {
+  if (dxf_name.empty()) return false;
+  return std::find(std::begin(kFixed), std::end(kFixed), dxf_name) != std::end(kFixed) ||
+         std::find(std::begin(kClasses), std::end(kClasses), dxf_name) != std::end(kClasses);
+}
+
+std::optional<std::string_view> entity_dxf_name(int16_t type_code, std::string_view class_dxf_name) {
+  if (type_code >= 0 && static_cast<std::size_t>(type_code) < std::size(kFixed)) {
+    const std::string_view name = kFixed[static_cast<std::size_t>(type_code)];
+    if (name.empty()) return std::nullopt;
+    return name;
+  }
+  if (type_code == 74) return "OLE2FRAME";
+  if (type_code == 77) return "LWPOLYLINE";
+  if (type_code == 78) return "HATCH";
+  if (type_code < 500) return std::nullopt;
+  for (const std::string_view name : kClasses) {
+    if (name == class_dxf_name) return name;
+  }
+  return std::nullopt;
+}
+
+std::optional<DecodedEntity> decode_entity_record(korvidan::ObjectRecordReader& record, int16_t type_code,
+                                                  std::string_view class_dxf_name,
+                                                  korvidan::DwgFormatClass fc, korvidan::DwgVersion version) {
+  switch (type_code) {
+    case 1:
+      (void)r::read_text(record, fc);
+      return DecodedEntity{"TEXT"};
+    case 2:
+      (void)r::read_attribute(record, fc, version);
+      return DecodedEntity{"ATTRIB"};
+    case 3:
+      (void)r::read_attribute_definition(record, fc, version);
+      return DecodedEntity{"ATTDEF"};
+    case 7: {
+      // From R2004 an insert with attributes counts them after its own fields (the conversion's).
+      if (r::read_insert(record, fc).has_attributes && fc >= korvidan::DwgFormatClass::R2004) {
+        (void)record.data.read_bit_long();
+      }
+      return DecodedEntity{"INSERT"};
+    }
+    case 8:
+      (void)r::read_minsert(record, fc);
+      return DecodedEntity{"INSERT"};
+    case 10:
+      (void)r::read_vertex_2d(record, fc);
+      return DecodedEntity{"VERTEX"};
+    case 11:
+    case 12:
+    case 13:
+      (void)r::read_vertex_3d(record);
+      return DecodedEntity{"VERTEX"};
+    case 14:
+      (void)r::read_pface_face(record);
+      return DecodedEntity{"VERTEX"};
+    case 15:
+      (void)r::read_polyline_2d(record, fc);
+      return DecodedEntity{"POLYLINE"};
+    case 16:
+      (void)r::read_polyline_3d(record, fc);
+      return DecodedEntity{"POLYLINE"};
+    case 17:
+      (void)r::read_arc(record);
+      return DecodedEntity{"ARC"};
+    case 18:
+      (void)r::read_circle(record);
+      return DecodedEntity{"CIRCLE"};
+    case 19:
+      (void)r::read_line(record, fc);
+      return DecodedEntity{"LINE"};
+    case 20:
+      (void)r::read_dimension_ordinate(record, fc);
+      return DecodedEntity{"DIMENSION"};
+    case 21:
+      (void)r::read_dimension_linear(record, fc);
+      return DecodedEntity{"DIMENSION"};
+    case 22:
+      (void)r::read_dimension_aligned(record, fc);
+      return DecodedEntity{"DIMENSION"};
+    case 23:
+      (void)r::read_dimension_angular_3point(record, fc);
+      return DecodedEntity{"DIMENSION"};
+    case 24:
+      (void)r::read_dimension_angular_2line(record, fc);
+      return DecodedEntity{"DIMENSION"};
+    case 25:
+    case 26:
+      (void)r::read_dimension_radial(record, fc);
+      return DecodedEntity{"DIMENSION"};
+    case 27:
+      (void)r::read_point(record);
+      return DecodedEntity{"POINT"};
+    case 28:
+      (void)r::read_face3d(record, fc);
+      return DecodedEntity{"3DFACE"};
+    case 29:
+      (void)r::read_polyface_mesh(record, fc);
+      return DecodedEntity{"POLYLINE"};
+    case 30:
+      (void)r::read_polygon_mesh(record, fc);
+      return DecodedEntity{"POLYLINE"};
+    case 31:
+      (void)r::read_solid(record);
+      return DecodedEntity{"SOLID"};
+    case 32:
+      (void)r::read_solid(record);
+      return DecodedEntity{"TRACE"};
+    case 33:
+      (void)r::read_shape(record);
+      return DecodedEntity{"SHAPE"};
+    case 35:
+      (void)r::read_ellipse(record);
+      return DecodedEntity{"ELLIPSE"};
+    case 36:
+      (void)r::read_spline(record, version);
+      return DecodedEntity{"SPLINE"};
+    case 40:
+      (void)r::read_ray(record);
+      return DecodedEntity{"RAY"};
+    case 41:
+      (void)r::read_ray(record);
+      return DecodedEntity{"XLINE"};
+    case 43:
+      (void)r::read_ole_frame(record, fc);
+      return DecodedEntity{"OLEFRAME"};
+    case 44:
+      (void)r::read_mtext(record, fc, version);
+      return DecodedEntity{"MTEXT"};
+    case 45:
+      (void)r::read_leader(record, fc, version);
+      return DecodedEntity{"LEADER"};
+    case 46:
+      (void)r::read_tolerance(record, fc);
+      return DecodedEntity{"TOLERANCE"};
+    case 47:
+      (void)r::read_mline(record);
+      return DecodedEntity{"MLINE"};
+    case 74:
+      (void)r::read_ole2frame(record, fc);
+      return DecodedEntity{"OLE2FRAME"};
+    case 77:
+      (void)r::read_lwpolyline(record, fc, false);
+      return DecodedEntity{"LWPOLYLINE"};
+    case 78:
+      (void)r::read_hatch(record, fc, false);
+      return DecodedEntity{"HATCH"};
+    default:
+      break;
+  }
+  if (type_code < 500) return std::nullopt;
+  return decode_class_entity(record, class_dxf_name, fc, version);
+}
+
+bool decode_object_record(korvidan::ObjectRecordReader& record, std::string_view name,
+                          korvidan::DwgFormatClass fc, korvidan::DwgVersion version) {
+  if (name == "MLEADERSTYLE") {
+    (void)r::read_mleader_style(record, fc, version);
+    return true;
+  }
+  if (name == "ACDB_MLEADEROBJECTCONTEXTDATA_CLASS") {
+    (void)record.data.read_bit_short();
+    (void)record.data.read_bit();
+    (void)record.read_handle();
+    (void)r::read_mleader_context(record, fc, true);
+    return true;
+  }
+  return false;
+}
+
+}  // namespace orvane::testing
