@@ -56,7 +56,8 @@ struct DimStyle {
   Handle dimltype_handle = 0;                 // DXF 345
   Handle dimltex1_handle = 0;                 // DXF 346
   Handle dimltex2_handle = 0;                 // DXF 347
-  // The file's full dimension colours, set only by the DWG builder; none until then.
+  // The file's full dimension colours (DIMCLRD, DIMCLRE, DIMCLRT, DIMTFILLCLR), set only by the DWG
+  // builder for true colours; none until then.
   std::array<std::optional<EntityColor>, 4> full_colors{};
   int16_t dimclrd = 0;                   // DXF 176
   int16_t dimlwd = -2;                   // DXF 371
@@ -88,6 +89,7 @@ struct DimStyle {
   int16_t dimfrac = 0;                   // DXF 276
   int16_t dimarcsym = 0;                 // DXF 90
   int16_t dimunit = 2;                   // DXF 270
+  int16_t dimtfillclr = 0;               // DXF 70 of DIMTFILLCLR; DWG: the fill colour as a colour number
   std::array<uint8_t, 3> spare_bytes{};  // set only by the DWG builder
   bool dimsd1 = false;                   // DXF 281
   bool dimsd2 = false;                   // DXF 282

@@ -127,6 +127,8 @@ class Document {
   std::unordered_map<Handle, std::vector<Handle>> view_representation_index;
   std::vector<Handle> section_definitions;
   std::optional<SectionViewStyleData> section_view_style;
+  // The entries that the DWG viewport-entity-header control object lists.
+  std::vector<Handle> vport_entity_header_handles;
   // ACIS SAB records of the data-storage section not yet attached to their entities.
   std::vector<std::vector<uint8_t>> data_store_blobs;
   // The lowest handle the document hands out next; it never decreases.

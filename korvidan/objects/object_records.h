@@ -59,7 +59,13 @@ struct XRecord {
 
 // A named group of entities (GROUP).
 struct Group {
+  std::string name;  // the name under which a dictionary lists it
+  std::string description;
+  std::vector<Handle> entity_handles;
   Handle handle = 0;
+  Handle owner_handle = 0;
+  int16_t unnamed = 0;  // kept as read
+  bool selectable = false;
 
   friend bool operator==(const Group&, const Group&) = default;
 };

@@ -107,7 +107,9 @@ TEST(ObjectPasses, ExtensionDictionary) {
   layout.xdictionary = kBase + 41;
   put(doc, layout);
   put(doc, dictionary(kBase + 42, kBase + 43, {}));  // owned by a group: found by the search
-  put(doc, Group{kBase + 43});
+  Group group;
+  group.handle = kBase + 43;
+  put(doc, group);
 
   EXPECT_EQ(doc.extension_dictionary(kBase + 1), kBase + 2);
   EXPECT_EQ(doc.extension_dictionary(kBase + 3), std::nullopt);

@@ -23,11 +23,18 @@ using orvane::testing::RecordWriter;
 ObjectsSectionWriter objects_of(DwgVersion version, int count) {
   ObjectsSectionWriter objects;
   for (int i = 0; i < count; ++i) {
+    // APPID records: the table pass keeps each as an application id.
     RecordWriter w(version);
     orvane::testing::ObjectCommonSpec spec;
     spec.handle = 0x20 + static_cast<uint64_t>(i);
     write_object_common(w, spec);
-    objects.add(spec.handle, w.finish(42));
+    w.text("APP" + std::to_string(i));
+    if (version < DwgVersion::AC1021) w.data().write_bit(false);
+    w.data().write_bit_short(0);
+    if (version < DwgVersion::AC1021) w.data().write_bit(false);
+    w.data().write_raw_char(0);
+    w.handle(5, 0);
+    objects.add(spec.handle, w.finish(67));
   }
   return objects;
 }
@@ -96,7 +103,7 @@ TEST(ReadDwg, WellFormedR2000File) {
   ASSERT_FALSE(d.notes.entries.empty());
   EXPECT_EQ(d.notes.entries.front().text, "Reading DWG file version: AC1015 (AC15)");
   const std::vector<uint16_t> want_start = {0, 20, 30, 40, 50, 55, 75, 110};
-  ASSERT_GE(r->progress.size(), want_start.size() + 6);
+  ASSERT_GE(r->progress.size(), want_start.size() + 5);
   EXPECT_EQ(std::vector<uint16_t>(r->progress.begin(), r->progress.begin() + 8), want_start);
   EXPECT_EQ(std::vector<uint16_t>(r->progress.end() - 5, r->progress.end()),
             (std::vector<uint16_t>{875, 925, 930, 970, 1000}));
@@ -235,14 +242,15 @@ TEST(ReadDwg, RecordFailuresAreLocatedAndCapped) {
   const DwgReadSummary& s = r->result->summary;
   ASSERT_EQ(s.diagnostics.size(), 1u);
   const Diagnostic& d = s.diagnostics.entries[0];
-  EXPECT_EQ(d.code, "record-read-failed");
+  // The catalogue cannot read a type there: no later phase sees the record.
+  EXPECT_EQ(d.code, "record-catalog-failed");
   EXPECT_EQ(static_cast<int>(d.category), 5);
   EXPECT_EQ(d.handle, std::optional<Handle>(0x90));
+  EXPECT_EQ(d.offset, std::optional<uint64_t>(1'000'000));
   EXPECT_EQ(d.section, std::optional<std::string>("AcDb:AcDbObjects"));
   EXPECT_EQ(d.offset_kind, std::optional<std::string>("object-section-byte"));
-  EXPECT_EQ(d.record_type, std::optional<std::string>("0"));
-  EXPECT_TRUE(
-      d.message.starts_with("Could not read record at handle 0x90, type_code=0: Parse error: Object offset"));
+  EXPECT_EQ(d.record_type, std::nullopt);
+  EXPECT_EQ(d.message, "Could not read record type at handle 0x90");
   EXPECT_EQ(s.records_built, 3u);
   EXPECT_EQ(s.records_skipped, 1u);
 

@@ -1,101 +1,124 @@
+// The build driver: set-up, the fixed order of the phases, the catalogue of records, and the tail
+// that hands the counts over.
+
 #include "korvidan/io/dwg/dwg_document_builder/build_document.h"
 
 #include <algorithm>
 #include <vector>
 
-#include "korvidan/io/dwg/dwg_document_builder/record_jobs.h"
+#include "korvidan/io/dwg/dwg_document_builder/builder_state.h"
 #include "korvidan/io/dwg/dwg_reader/note_text.h"
+#include "korvidan/io/dwg/dwg_reader/perf_log.h"
 #include "korvidan/support/work_pool.h"
 
 namespace korvidan {
 
-namespace {
+uint64_t saturating_add(uint64_t a, uint64_t b) { return b > UINT64_MAX - a ? UINT64_MAX : a + b; }
 
-constexpr std::size_t kChunkRecords = 512;
-constexpr std::size_t kBatchRecordsPerThread = 2048;
+Handle one_past_handle(Handle h) { return h == UINT64_MAX ? h : h + 1; }
 
-void report(const DwgBuildInput& input, uint16_t value) {
+void BuildState::report(uint16_t value) const {
   if (input.progress && *input.progress) (*input.progress)(value);
 }
 
-uint64_t saturating_add(uint64_t a, uint64_t b) {
-  return b > UINT64_MAX - a ? UINT64_MAX : a + b;
-}
-
-// A skipped record: a level-3 note and a located diagnostic.
-void report_failure(const RecordDiagnostic& failure, ReaderNotes& notes, Diagnostics& diagnostics) {
-  push_reader_note(notes, kNoteWarning, failure.message);
-  Diagnostic d = make_diagnostic(failure.code, DiagnosticCategory::Data, failure.message);
-  d.handle = failure.handle;
-  d.offset = failure.offset;
+void BuildState::report_skipped(const char* code, const std::string& message, Handle handle,
+                                std::optional<uint64_t> offset, std::optional<InternalTypeCode> type) {
+  push_reader_note(input.notes, kNoteWarning, message);
+  Diagnostic d = make_diagnostic(code, DiagnosticCategory::Data, message);
+  d.handle = handle;
+  d.offset = offset;
   d.section = "AcDb:AcDbObjects";
   d.offset_kind = "object-section-byte";
-  d.record_type = decimal(static_cast<int64_t>(failure.type));
+  if (type) d.record_type = decimal(static_cast<int64_t>(*type));
   diagnostics.push(std::move(d));
 }
 
-}  // namespace
+void BuildState::perf(const std::string& line) const {
+  if (timing) write_perf_line(line);
+}
+
+double BuildState::ms_since(Clock::time_point start) const { return timing ? elapsed_ms(start) : 0.0; }
+
+void build_catalog(BuildState& state) {
+  const BuildState::Clock::time_point start = BuildState::Clock::now();
+  const ObjectReader& reader = state.input.reader;
+  const ClassTypeMap& class_codes = state.context.class_codes;
+  std::vector<RecordCatalogEntry> entries = current_work_pool().ordered_map(
+      std::span<Handle>(state.handles), [&](Handle& h) { return read_catalog_entry(reader, class_codes, h); });
+  state.catalog.reserve(entries.size());
+  for (const RecordCatalogEntry& entry : entries) {
+    if (entry.catalogued()) {
+      state.catalog.push_back(entry);
+      continue;
+    }
+    state.catalog_failures = saturating_add(state.catalog_failures, 1);
+    switch (entry.failure) {
+      case CatalogFailure::NoOffset:
+        state.report_skipped("record-catalog-failed", "No source offset for handle " + hex_form(entry.handle),
+                             entry.handle, std::nullopt, std::nullopt);
+        break;
+      case CatalogFailure::NegativeOffset:
+        state.report_skipped("record-catalog-failed",
+                             "Negative source offset " + decimal(entry.offset) + " for handle " +
+                                 hex_form(entry.handle),
+                             entry.handle, std::nullopt, std::nullopt);
+        break;
+      default:
+        state.report_skipped("record-catalog-failed", "Could not read record type at handle " + hex_form(entry.handle),
+                             entry.handle, static_cast<uint64_t>(entry.offset), std::nullopt);
+        break;
+    }
+  }
+  state.report(75);
+  state.perf("[perf] dwg-build catalog=" + milliseconds_text(state.ms_since(start)) +
+             "ms records=" + decimal(static_cast<uint64_t>(state.catalog.size())) + "\n");
+  state.report(110);
+}
 
 void set_progress_callback(DwgBuildInput& input, std::shared_ptr<const ProgressCallback> callback) {
   input.progress = std::move(callback);
 }
 
 DwgBuildResult build_document(DwgBuildInput input, Document& document) {
+  return build_document(std::move(input), document, &convert_record);
+}
+
+DwgBuildResult build_document(DwgBuildInput input, Document& document, RecordConverter convert) {
+  BuildState state(input, document, convert != nullptr ? convert : &convert_record);
+  state.timing = perf_requested();
+  state.build_start = BuildState::Clock::now();
+
+  // The viewport entity headers come only from the file.
+  document.vport_entity_headers.handle = document.header.viewport_entity_header_control_handle;
+  document.vport_entity_headers.clear();
+  document.vport_entity_header_handles.clear();
+  state.handles = collect_handle_keys(input.reader);
+  std::sort(state.handles.begin(), state.handles.end());
+  state.report(55);
+  state.context = make_build_context(document);
+
+  build_catalog(state);
+  run_table_pass(state);
+  run_record_pass(state);
+  run_post_pass(state);
+  run_ownership(state);
+  run_handle_seed_and_recovery(state);
+  push_build_summary(state);
+  run_annotative(state);
+  run_extended_data(state);
+  run_acis_order(state);
+  run_repair(state);
+
+  state.perf("[perf] dwg-build tail=" + milliseconds_text(state.ms_since(state.ownership_written)) +
+             "ms total=" + milliseconds_text(state.ms_since(state.build_start)) + "ms\n");
   DwgBuildResult result;
-  report(input, 55);
-  const DwgBuildContext context = make_build_context(document);
-
-  std::vector<Handle> handles = collect_handle_keys(input.reader);
-  std::sort(handles.begin(), handles.end());
-  WorkPool& pool = current_work_pool();
-  std::vector<PendingRecord> pending = pool.ordered_map(std::span<Handle>(handles), [&](Handle& handle) {
-    const RecordCatalogEntry entry = read_catalog_entry(input.reader, context.class_codes, handle);
-    // A record without a type goes on to the framing, which reports why it cannot be read.
-    return PendingRecord{handle, static_cast<uint64_t>(entry.offset), static_cast<uint16_t>(entry.raw_type),
-                         entry.internal_type};
-  });
-  report(input, 75);
-  report(input, 110);
-
-  RecordJobContext job;
-  job.reader = &input.reader;
-  job.build = &context;
-  const uint64_t threads = std::max<std::size_t>(pool.thread_count(), 1);
-  const std::size_t batch_size = kBatchRecordsPerThread * threads;
-  uint64_t processed = 0;
-  uint64_t skipped = 0;
-  for (std::size_t first = 0; first < pending.size(); first += batch_size) {
-    const std::span<const PendingRecord> batch =
-        std::span<const PendingRecord>(pending).subspan(first, std::min(batch_size, pending.size() - first));
-    const std::size_t chunks = (batch.size() + kChunkRecords - 1) / kChunkRecords;
-    std::vector<RecordChunkOutput> outputs(chunks);
-    pool.for_each_index(chunks, [&](std::size_t c) {
-      const std::size_t at = c * kChunkRecords;
-      outputs[c] = read_records_parallel(job, batch.subspan(at, std::min(kChunkRecords, batch.size() - at)));
-    });
-    for (const RecordChunkOutput& output : outputs) {
-      for (const RecordDiagnostic& failure : output.failures) {
-        ++skipped;
-        report_failure(failure, input.notes, result.diagnostics);
-      }
-    }
-    processed = saturating_add(processed, batch.size());
-    report(input, static_cast<uint16_t>(std::min<uint64_t>(
-                      870, processed * 760 / std::max<uint64_t>(pending.size(), 1) + 110)));
-  }
-  report(input, 875);
-  report(input, 925);
-
-  if (skipped != 0) {
-    const uint64_t total = handles.size();
-    push_reader_note(input.notes, kNoteInfo,
-                     "DWG build summary: " + decimal(total > skipped ? total - skipped : 0) + " of " +
-                         decimal(total) + " handles processed, " + decimal(skipped) +
-                         " records skipped (0 table, " + decimal(skipped) + " entity/object)");
-  }
   result.notes = std::move(input.notes);
-  result.converted = pending.size() - skipped;
-  result.skipped = skipped;
+  result.diagnostics = std::move(state.diagnostics);
+  result.converted = state.converted;
+  result.skipped = saturating_add(saturating_add(state.catalog_failures, state.table_failures), state.record_failures);
+  // The objects section, the handle map and the callback go with the input.
+  input.reader = ObjectReader();
+  input.progress.reset();
   return result;
 }
 

@@ -5,9 +5,12 @@
 
 #include <cstdint>
 #include <memory>
+#include <unordered_map>
+#include <vector>
 
 #include "korvidan/document/diagnostics.h"
 #include "korvidan/document/document.h"
+#include "korvidan/io/dwg/dwg_document_builder/record_jobs.h"
 #include "korvidan/io/dwg/dwg_reader/read_input.h"
 #include "korvidan/io/dwg/dwg_stream_readers/object_reader/object_reader.h"
 
@@ -27,15 +30,37 @@ void set_progress_callback(DwgBuildInput& input, std::shared_ptr<const ProgressC
 struct DwgBuildResult {
   ReaderNotes notes;        // the input's notes, then the build's
   Diagnostics diagnostics;  // the build's own, capped like every list of diagnostics
-  uint64_t converted = 0;
-  uint64_t skipped = 0;
+  uint64_t converted = 0;   // table records kept, records committed, polylines completed
+  uint64_t skipped = 0;     // records that could not be catalogued, framed, read or decoded
 };
 
-// Frames every record of the map in ascending handle order, in chunks of 512 on the current pool,
-// and converts each (this body reads the common data and keeps nothing yet). A record that cannot
-// be framed, or whose conversion fails, is skipped with a level-3 note and a diagnostic (stage 5,
-// section "AcDb:AcDbObjects", its handle, offset and type). Progress: 55, 75, 110, per batch up to
-// 870, 875, 925. Never fails.
+// Fills the document (created for the file's version, holding its header variables and classes)
+// from the objects section: catalogues every handle, reads the symbol tables, converts every other
+// record in parallel and merges the results in handle order, links polylines, attributes and
+// owners, makes the handle space safe for new handles, recovers a missing root dictionary and
+// missing space block records, marks annotative styles, decodes the entities' extended data and
+// lists the modeler entities whose ACIS data lies in the data store. A record that cannot be used
+// is skipped with a level-3 note and a diagnostic (category 5, section "AcDb:AcDbObjects", offset
+// key "object-section-byte"). Progress 55, 75, 110, up to 870 per batch, 875, 925; timing lines
+// "[perf] dwg-build ..." on standard error while PERF is set. Never fails.
 DwgBuildResult build_document(DwgBuildInput input, Document& document);
+
+// The same with another conversion of single records (tests hand in doubles).
+DwgBuildResult build_document(DwgBuildInput input, Document& document, RecordConverter convert);
+
+// Whether a's position comes before b's; a handle without a position comes after every handle with
+// one. An empty map orders nothing.
+bool precedes_in_order(const std::unordered_map<Handle, uint64_t>& positions, Handle a, Handle b);
+
+// Gives every entity but BLOCK, ENDBLK and ATTRIB an owner that is a block record (its owner link
+// when given, else its own owner; none goes to paper space for paper-space entities when that
+// exists, else to model space; an owner that is no block record goes to model space when that
+// exists) and rebuilds every block record's entity list in the drawing's order: the order of the
+// record's own owned-entity list when it has one, else of the record offsets when given, else the
+// entity list's.
+void assign_block_ownership(Document& document,
+                            const std::unordered_map<Handle, std::vector<Handle>>& owned_entities,
+                            const std::unordered_map<Handle, Handle>* owner_links,
+                            const std::unordered_map<Handle, uint64_t>* offsets);
 
 }  // namespace korvidan

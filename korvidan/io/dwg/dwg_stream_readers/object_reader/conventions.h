@@ -11,6 +11,7 @@
 #include <cstdint>
 #include <string>
 
+#include "korvidan/entities/entity_common.h"
 #include "korvidan/geometry/vector.h"
 #include "korvidan/io/dwg/dwg_stream_readers/object_reader/object_reader.h"
 
@@ -42,8 +43,15 @@ uint32_t read_count(ObjectRecordReader& record);
 // allocates more than the record holds. The list itself still gets `count` elements.
 std::size_t reserve_bound(uint32_t count, const ObjectRecordReader& record, uint32_t min_bits);
 
+// The same for handle references, which take at least one byte each of the stream they come from.
+std::size_t handle_reserve_bound(uint32_t count, ObjectRecordReader& record);
+
 // T: a text from the text stream, or from the data stream of a record without one.
 std::string read_text(ObjectRecordReader& record);
+
+// CMC: before AC1018 a BS colour number; from AC1018 a BS (dropped), a BL colour value and an RC
+// of name flags, the colour and book names (bits 0 and 1) read as T and dropped.
+EntityColor read_cmc(ObjectRecordReader& record);
 
 // BT: before AC1015 a BD; from AC1015 a bit that, when set, means 0.0 with nothing more read, else
 // a BD follows.

@@ -1,0 +1,85 @@
+#pragma once
+
+// The working state of one build_document call, shared by its phases (catalogue, table pass, record
+// pass, post pass and ownership, handle seed and dictionary recovery, annotative styles, extended
+// data, ACIS order, repair). Used only inside dwg_document_builder.
+
+#include <chrono>
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <unordered_map>
+#include <variant>
+#include <vector>
+
+#include "korvidan/io/dwg/dwg_document_builder/build_document.h"
+#include "korvidan/io/dwg/dwg_document_builder/record_jobs.h"
+#include "korvidan/io/dwg/dwg_stream_readers/object_reader/tables.h"
+
+namespace korvidan {
+
+// One decoded symbol-table record, kept from the table pass's reading loop to its conversion.
+using TableRecord = std::variant<object_reader::LayerData, object_reader::BlockHeaderData,
+                                 object_reader::TextStyleData, object_reader::LineTypeData, object_reader::ViewData,
+                                 object_reader::UcsData, object_reader::VPortData, object_reader::AppIdData,
+                                 object_reader::DimStyleData, object_reader::VpEntHdrData>;
+
+struct BuildState {
+  using Clock = std::chrono::steady_clock;
+
+  BuildState(DwgBuildInput& build_input, Document& target, RecordConverter converter)
+      : input(build_input), document(target), convert(converter) {}
+
+  DwgBuildInput& input;
+  Document& document;
+  RecordConverter convert;
+  bool timing = false;
+  Clock::time_point build_start;
+  Clock::time_point ownership_written;  // when the ownership line was (or would have been) written
+
+  DwgBuildContext context;
+  std::vector<Handle> handles;  // the handle map's keys, ascending
+  std::vector<RecordCatalogEntry> catalog;
+
+  uint64_t catalog_failures = 0;
+  uint32_t table_failures = 0;
+  uint32_t record_failures = 0;
+  uint64_t converted = 0;
+  Diagnostics diagnostics;
+
+  // Table pass.
+  std::vector<TableRecord> table_records;
+  std::unordered_map<Handle, std::vector<Handle>> owned_entities;  // block record -> its listed entities
+
+  // Record pass, consumed by the post pass.
+  std::vector<PendingPolyline> pending_polylines;
+  std::unordered_map<Handle, std::vector<VertexRecord>> vertices_by_owner;
+  std::unordered_map<Handle, Handle> seqend_by_owner;
+  std::unordered_map<Handle, std::vector<Attribute>> attributes_by_owner;
+
+  void report(uint16_t value) const;
+  // A skipped record: a level-3 note and a diagnostic located in the objects section.
+  void report_skipped(const char* code, const std::string& message, Handle handle, std::optional<uint64_t> offset,
+                      std::optional<InternalTypeCode> type);
+  void perf(const std::string& line) const;
+  double ms_since(Clock::time_point start) const;
+};
+
+uint64_t saturating_add(uint64_t a, uint64_t b);
+// h + 1, staying at the largest handle.
+Handle one_past_handle(Handle h);
+
+void build_catalog(BuildState& state);
+void run_table_pass(BuildState& state);
+void run_record_pass(BuildState& state);
+void run_post_pass(BuildState& state);
+void run_ownership(BuildState& state);
+void run_handle_seed_and_recovery(BuildState& state);
+void push_build_summary(BuildState& state);
+void run_annotative(BuildState& state);
+void run_extended_data(BuildState& state);
+void run_acis_order(BuildState& state);
+void run_repair(BuildState& state);
+
+}  // namespace korvidan

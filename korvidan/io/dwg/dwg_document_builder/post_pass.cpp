@@ -1,0 +1,288 @@
+// The post pass (polylines take their vertices, inserts their attributes, names that DWG keeps on
+// other records are copied) and the ownership phase (every entity belongs to a block record, whose
+// entity list follows the drawing's order).
+
+#include <algorithm>
+#include <map>
+#include <unordered_set>
+
+#include "korvidan/io/dwg/dwg_document_builder/builder_state.h"
+#include "korvidan/entities/entity_ops.h"
+#include "korvidan/io/dwg/dwg_reader/note_text.h"
+#include "korvidan/support/work_pool.h"
+
+namespace korvidan {
+
+namespace {
+
+// The objects of one kind in ascending handle order, so that walks whose result depends on order
+// do not depend on the hash order of the object map.
+template <class Record>
+std::vector<std::pair<Handle, Record*>> objects_by_handle(Document& doc) {
+  std::vector<std::pair<Handle, Record*>> found;
+  for (auto& [handle, object] : doc.objects) {
+    if (Record* record = object.template get_if<Record>()) found.emplace_back(handle, record);
+  }
+  std::sort(found.begin(), found.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
+  return found;
+}
+
+void attach_vertices(Entity& entity, std::vector<VertexRecord> vertices, const std::unordered_map<Handle, Handle>& seqends,
+                     Handle handle) {
+  if (auto* polyline = entity.get_if<kind_index(EntityKind::Polyline2D)>()) {
+    std::vector<Polyline2DVertex> out;
+    for (const VertexRecord& record : vertices) {
+      const auto* v = std::get_if<Vertex2DRecord>(&record);
+      if (v == nullptr) continue;
+      Polyline2DVertex vertex;
+      vertex.location = v->location;
+      vertex.start_width = v->start_width;
+      vertex.end_width = v->end_width;
+      vertex.bulge = v->bulge;
+      vertex.tangent_direction = v->tangent_direction;
+      vertex.id = v->vertex_id;
+      vertex.flags = v->flags;
+      out.push_back(vertex);
+    }
+    polyline->vertices = std::move(out);
+  } else if (auto* polyline3d = entity.get_if<kind_index(EntityKind::Polyline3D)>()) {
+    std::vector<Polyline3DVertex> out;
+    for (const VertexRecord& record : vertices) {
+      const auto* v = std::get_if<Vertex3DRecord>(&record);
+      if (v == nullptr) continue;
+      Polyline3DVertex vertex;
+      vertex.layer = Name();
+      vertex.handle = v->handle;
+      vertex.location = v->location;
+      vertex.flags = v->flags;
+      out.push_back(std::move(vertex));
+    }
+    polyline3d->vertices = std::move(out);
+  } else if (auto* mesh = entity.get_if<kind_index(EntityKind::PolyfaceMesh)>()) {
+    for (VertexRecord& record : vertices) {
+      if (auto* v = std::get_if<Vertex3DRecord>(&record)) {
+        PolyfaceVertex vertex;
+        vertex.common = std::move(v->common);
+        vertex.location = v->location;
+        vertex.flags = static_cast<uint8_t>(v->flags & ~4);
+        mesh->vertices.push_back(std::move(vertex));
+      } else if (auto* f = std::get_if<FaceRecord>(&record)) {
+        PolyfaceFace face;
+        face.common = std::move(f->common);
+        face.vertex_indices = f->vertex_indices;
+        mesh->faces.push_back(std::move(face));
+      }
+    }
+    if (const auto seqend = seqends.find(handle); seqend != seqends.end()) mesh->seqend_handle = seqend->second;
+  } else if (auto* grid = entity.get_if<kind_index(EntityKind::PolygonMesh)>()) {
+    std::vector<PolygonMeshVertex> out;
+    for (const VertexRecord& record : vertices) {
+      const auto* v = std::get_if<Vertex3DRecord>(&record);
+      if (v == nullptr) continue;
+      PolygonMeshVertex vertex;
+      vertex.common.handle = v->handle;
+      vertex.location = v->location;
+      out.push_back(std::move(vertex));
+    }
+    grid->vertices = std::move(out);
+  }
+}
+
+void complete_polylines(BuildState& state) {
+  Document& doc = state.document;
+  for (PendingPolyline& pending : state.pending_polylines) {
+    std::vector<VertexRecord> vertices;
+    if (auto found = state.vertices_by_owner.find(pending.handle); found != state.vertices_by_owner.end()) {
+      vertices = std::move(found->second);
+      state.vertices_by_owner.erase(found);
+    }
+    attach_vertices(pending.entity, std::move(vertices), state.seqend_by_owner, pending.handle);
+    Handle h = pending.entity.common().handle;
+    if (h != 0) {
+      doc.next_handle = std::max(doc.next_handle, one_past_handle(h));
+      doc.header.handseed = std::max(doc.header.handseed, one_past_handle(h));
+    } else if (const Result<Handle> fresh = doc.allocate_handle()) {
+      h = *fresh;
+      pending.entity.as_ops().set_handle(h);
+    }
+    doc.entities.push_back(make_shared_entity(std::move(pending.entity), doc.entity_arena));
+    doc.entity_index.insert_or_assign(h, doc.entities.size() - 1);
+    state.converted = saturating_add(state.converted, 1);
+  }
+  state.pending_polylines.clear();
+  state.vertices_by_owner.clear();
+}
+
+void attach_attributes(BuildState& state) {
+  if (state.attributes_by_owner.empty()) return;
+  for (SharedEntity& element : state.document.entities) {
+    if (element->kind() != EntityKind::Insert) continue;
+    Insert& insert = *make_entity_mut(element).get_if<kind_index(EntityKind::Insert)>();
+    const Handle h = insert.common.handle;
+    if (auto found = state.attributes_by_owner.find(h); found != state.attributes_by_owner.end()) {
+      insert.attributes = std::move(found->second);
+      state.attributes_by_owner.erase(found);
+    }
+    if (auto seqend = state.seqend_by_owner.find(h); seqend != state.seqend_by_owner.end())
+      insert.spare_handle = seqend->second;
+  }
+  state.attributes_by_owner.clear();
+}
+
+void copy_style_and_path_names(Document& doc) {
+  std::unordered_map<Handle, std::string> mline_styles;
+  for (auto& [handle, object] : doc.objects) {
+    if (const MLineStyle* style = object.get_if<MLineStyle>()) mline_styles.emplace(handle, style->name);
+  }
+  std::unordered_map<Handle, std::string> image_files;
+  for (auto& [handle, object] : doc.objects) {
+    if (const ImageDefinition* definition = object.get_if<ImageDefinition>(); definition && !definition->file_name.empty())
+      image_files.emplace(handle, definition->file_name);
+  }
+  if (mline_styles.empty() && image_files.empty()) return;
+  for (SharedEntity& element : doc.entities) {
+    if (element->kind() == EntityKind::MLine && !mline_styles.empty()) {
+      const auto& mline = *element->get_if<kind_index(EntityKind::MLine)>();
+      if (!mline.style_handle) continue;
+      const auto style = mline_styles.find(*mline.style_handle);
+      if (style == mline_styles.end()) continue;
+      make_entity_mut(element).get_if<kind_index(EntityKind::MLine)>()->style_name = style->second;
+    } else if (element->kind() == EntityKind::RasterImage && !image_files.empty()) {
+      const auto& image = *element->get_if<kind_index(EntityKind::RasterImage)>();
+      if (!image.image_name.empty() || !image.image_def_handle) continue;
+      const auto file = image_files.find(*image.image_def_handle);
+      if (file == image_files.end()) continue;
+      make_entity_mut(element).get_if<kind_index(EntityKind::RasterImage)>()->image_name = file->second;
+    }
+  }
+}
+
+// A GROUP takes the name under which a dictionary lists it; dictionaries are walked in handle order,
+// so of several names the last one met there wins.
+void name_groups(Document& doc) {
+  std::unordered_map<Handle, std::string> entry_names;
+  for (const auto& [handle, dictionary] : objects_by_handle<Dictionary>(doc)) {
+    for (const DictionaryEntry& entry : dictionary->entries) entry_names.insert_or_assign(entry.handle, entry.name);
+  }
+  for (const auto& [handle, name] : entry_names) {
+    const auto object = doc.objects.find(handle);
+    if (object == doc.objects.end()) continue;
+    if (Group* group = object->second.get_if<Group>()) group->name = name;
+  }
+}
+
+// A stable sort by position: insertion for short lists, a merge through one buffer above that.
+void sort_by_position(std::vector<Handle>& list, const std::unordered_map<Handle, uint64_t>& positions) {
+  if (positions.empty() || list.size() < 2) return;
+  std::vector<uint64_t> keys(list.size());
+  for (std::size_t i = 0; i < list.size(); ++i) {
+    const auto found = positions.find(list[i]);
+    keys[i] = found != positions.end() ? found->second : UINT64_MAX;
+  }
+  std::vector<std::size_t> order(list.size());
+  for (std::size_t i = 0; i < order.size(); ++i) order[i] = i;
+  const auto before = [&](std::size_t a, std::size_t b) { return keys[a] < keys[b]; };
+  if (order.size() <= 20) {
+    for (std::size_t i = 1; i < order.size(); ++i) {
+      const std::size_t item = order[i];
+      std::size_t j = i;
+      for (; j > 0 && before(item, order[j - 1]); --j) order[j] = order[j - 1];
+      order[j] = item;
+    }
+  } else {
+    std::vector<std::size_t> buffer(order.size());
+    for (std::size_t width = 1; width < order.size(); width *= 2) {
+      for (std::size_t low = 0; low < order.size(); low += 2 * width) {
+        const std::size_t mid = std::min(low + width, order.size());
+        const std::size_t high = std::min(low + 2 * width, order.size());
+        std::size_t a = low, b = mid, out = low;
+        while (a < mid && b < high) buffer[out++] = before(order[b], order[a]) ? order[b++] : order[a++];
+        while (a < mid) buffer[out++] = order[a++];
+        while (b < high) buffer[out++] = order[b++];
+      }
+      order.swap(buffer);
+    }
+  }
+  std::vector<Handle> sorted(list.size());
+  for (std::size_t i = 0; i < order.size(); ++i) sorted[i] = list[order[i]];
+  list = std::move(sorted);
+}
+
+}  // namespace
+
+void run_post_pass(BuildState& state) {
+  const BuildState::Clock::time_point start = BuildState::Clock::now();
+  complete_polylines(state);
+  attach_attributes(state);
+  state.seqend_by_owner.clear();
+  copy_style_and_path_names(state.document);
+  name_groups(state.document);
+  state.document.normalize_object_entries();
+  state.document.link_material_entries();
+  state.perf("[perf] dwg-build post=" + milliseconds_text(state.ms_since(start)) + "ms\n");
+}
+
+bool precedes_in_order(const std::unordered_map<Handle, uint64_t>& positions, Handle a, Handle b) {
+  if (positions.empty()) return false;
+  const auto pa = positions.find(a);
+  const auto pb = positions.find(b);
+  const uint64_t position_a = pa != positions.end() ? pa->second : UINT64_MAX;
+  const uint64_t position_b = pb != positions.end() ? pb->second : UINT64_MAX;
+  return position_a < position_b;
+}
+
+void assign_block_ownership(Document& doc, const std::unordered_map<Handle, std::vector<Handle>>& owned_entities,
+                            const std::unordered_map<Handle, Handle>* owner_links,
+                            const std::unordered_map<Handle, uint64_t>* offsets) {
+  std::unordered_set<Handle> blocks;
+  for (const BlockRecord& record : doc.block_records) blocks.insert(record.handle);
+  OwnerContext context;
+  context.overrides = owner_links;
+  context.model_space_block = doc.header.model_space_block_handle;
+  context.paper_space_block = doc.header.paper_space_block_handle;
+  context.block_records = &blocks;
+  context.paper_space_to_paper_block = blocks.contains(context.paper_space_block);
+  context.model_space_fallback = blocks.contains(context.model_space_block);
+  std::vector<std::optional<std::pair<Handle, Handle>>> results(doc.entities.size());
+  current_work_pool().for_each_index(doc.entities.size(), [&](std::size_t i) {
+    results[i] = resolve_entity_owner(context, doc.entities[i]);
+  });
+  std::unordered_map<Handle, std::vector<Handle>> groups;
+  for (const auto& result : results) {
+    if (result) groups[result->first].push_back(result->second);
+  }
+  for (BlockRecord& record : doc.block_records) {
+    std::vector<Handle> list;
+    if (auto group = groups.find(record.handle); group != groups.end()) list = std::move(group->second);
+    const auto owned = owned_entities.find(record.handle);
+    if (owned != owned_entities.end() && !owned->second.empty()) {
+      std::unordered_map<Handle, uint64_t> positions;
+      for (std::size_t i = 0; i < owned->second.size(); ++i) positions.insert_or_assign(owned->second[i], i);
+      sort_by_position(list, positions);
+    } else if (offsets != nullptr) {
+      sort_by_position(list, *offsets);
+    }
+    record.entity_handles = std::move(list);
+  }
+}
+
+void run_ownership(BuildState& state) {
+  state.report(925);
+  const BuildState::Clock::time_point start = BuildState::Clock::now();
+  std::unordered_map<Handle, uint64_t> offsets;
+  const bool by_offset = state.input.reader.format_class == DwgFormatClass::R13R14 ||
+                         state.input.reader.format_class == DwgFormatClass::R2000;
+  if (by_offset) {
+    offsets.reserve(state.catalog.size());
+    for (const RecordCatalogEntry& entry : state.catalog)
+      offsets.insert_or_assign(entry.handle, static_cast<uint64_t>(entry.offset));
+  }
+  assign_block_ownership(state.document, state.owned_entities, &state.context.owner_links,
+                         by_offset ? &offsets : nullptr);
+  state.perf("[perf] dwg-build ownership=" + milliseconds_text(state.ms_since(start)) +
+             "ms entities=" + decimal(static_cast<uint64_t>(state.document.entities.size())) +
+             " blocks=" + decimal(static_cast<uint64_t>(state.document.block_records.size())) + "\n");
+  state.ownership_written = BuildState::Clock::now();
+}
+
+}  // namespace korvidan

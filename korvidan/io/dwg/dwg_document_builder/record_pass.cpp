@@ -1,0 +1,205 @@
+// The record pass: every record the table pass did not take is framed and converted in chunks on
+// the pool, and the chunk outputs are merged into the document on the builder's thread in handle
+// order, so the result does not depend on the number of threads.
+
+#include <algorithm>
+#include <span>
+#include <string>
+#include <unordered_map>
+#include <vector>
+
+#include "korvidan/io/dwg/dwg_document_builder/builder_state.h"
+#include "korvidan/entities/entity_ops.h"
+#include "korvidan/io/dwg/dwg_reader/note_text.h"
+#include "korvidan/io/dwg/dwg_stream_readers/object_reader/common_data.h"
+#include "korvidan/io/dwg/dwg_stream_readers/object_reader/conventions.h"
+#include "korvidan/io/dwg/dwg_stream_readers/object_reader/objects.h"
+#include "korvidan/support/text_trim.h"
+#include "korvidan/support/work_pool.h"
+
+namespace korvidan {
+
+namespace {
+
+constexpr std::size_t kChunkRecords = 512;
+constexpr std::size_t kBatchRecordsPerThread = 2048;
+constexpr std::size_t kMaxReservedObjects = 16384;
+
+// Whether the drawing measures lights in international units: a dictionary entry LIGHTINGUNITS
+// whose variable holds "2". Each record is read under a guard; one that cannot be read only takes
+// no part in the decision.
+bool read_international_lighting(const ObjectReader& reader, std::span<const PendingRecord> records) {
+  std::vector<object_reader::DictionaryEntry> entries;
+  std::unordered_map<Handle, std::string> values;
+  for (const PendingRecord& pending : records) {
+    if (pending.internal_type != 42 && pending.internal_type != 121) continue;
+    auto framed = open_object_record(reader, static_cast<int64_t>(pending.offset));
+    if (!framed) continue;  // the record pass reports it
+    ObjectRecordReader& record = framed->second;
+    try {
+      const ObjectCommonData common = read_object_common_data(reader, record, pending.internal_type);
+      if (pending.internal_type == 42) {
+        object_reader::DictionaryData dictionary = object_reader::read_dictionary(record, reader.format_class);
+        for (auto& entry : dictionary.entries) entries.push_back(std::move(entry));
+      } else {
+        (void)record.data.read_raw_char();  // schema number
+        values.insert_or_assign(common.header.handle, object_reader::read_text(record));
+      }
+    } catch (...) {
+      continue;
+    }
+  }
+  if (values.empty()) return false;
+  for (const object_reader::DictionaryEntry& entry : entries) {
+    if (!ascii_iequal(entry.name, "LIGHTINGUNITS")) continue;
+    const auto value = values.find(entry.handle);
+    if (value != values.end() && trim_whitespace(value->second) == "2") return true;
+  }
+  return false;
+}
+
+template <class Map>
+void insert_replacing(Map& into, Map& from) {
+  for (auto& [key, value] : from) into.insert_or_assign(key, std::move(value));
+}
+
+class RecordMerge {
+ public:
+  explicit RecordMerge(BuildState& state) : s_(state), doc_(state.document) {}
+
+  void merge(RecordChunkOutput& out) {
+    s_.converted = saturating_add(s_.converted, out.entities.size() + out.objects.size());
+    insert_replacing(doc_.raw_extended_data_index, out.extended_data);
+    insert_replacing(doc_.record_xdictionaries, out.extension_dictionaries);
+    insert_replacing(doc_.reactor_index, out.reactors);
+    insert_replacing(doc_.handle_link_index, out.linked_handles);
+    insert_replacing(doc_.visibility_parameter_index, out.visibility_parameters);
+    insert_replacing(doc_.block_representation_index, out.block_representations);
+    insert_replacing(doc_.field_index, out.fields);
+    insert_replacing(doc_.linetype_definition_index, out.linetype_definitions);
+    insert_replacing(doc_.linetype_component_index, out.linetype_components);
+    insert_replacing(doc_.view_representation_index, out.view_representations);
+    insert_replacing(doc_.context_scale_index, out.annotation_scales);
+    for (const Handle handle : out.section_definitions) {
+      if (std::find(doc_.section_definitions.begin(), doc_.section_definitions.end(), handle) ==
+          doc_.section_definitions.end())
+        doc_.section_definitions.push_back(handle);
+    }
+    if (!doc_.section_view_style) doc_.section_view_style = std::move(out.section_view_style);
+    insert_replacing(doc_.objects, out.objects);
+    commit_entities(out.entities);
+    for (auto& [owner, vertices] : out.vertices_by_owner) {
+      std::vector<VertexRecord>& list = s_.vertices_by_owner[owner];
+      for (VertexRecord& vertex : vertices) list.push_back(std::move(vertex));
+    }
+    insert_replacing(s_.seqend_by_owner, out.seqend_by_owner);
+    for (PendingPolyline& polyline : out.pending_polylines) s_.pending_polylines.push_back(std::move(polyline));
+    for (auto& [owner, attributes] : out.attributes_by_owner) {
+      std::vector<Attribute>& list = s_.attributes_by_owner[owner];
+      for (Attribute& attribute : attributes) list.push_back(std::move(attribute));
+    }
+    for (const RecordDiagnostic& failure : out.failures) {
+      s_.record_failures = s_.record_failures == UINT32_MAX ? UINT32_MAX : s_.record_failures + 1;
+      s_.report_skipped(failure.code, failure.message, failure.handle, failure.offset, failure.type);
+    }
+  }
+
+ private:
+  // Entities keep their handles; one without a handle takes a new one that no record holds and that
+  // lies above every handle committed before it. The counters end above all of them.
+  void commit_entities(std::vector<SharedEntity>& entities) {
+    if (entities.empty()) return;
+    Handle next = std::max(doc_.next_handle, doc_.header.handseed);
+    for (SharedEntity& entity : entities) {
+      const Handle h = entity->common().handle;
+      if (h != 0) {
+        next = std::max(next, one_past_handle(h));
+        continue;
+      }
+      doc_.next_handle = next;
+      const Result<Handle> fresh = doc_.allocate_handle();
+      if (!fresh) continue;  // no handle is left: the entity keeps none rather than a taken one
+      make_entity_mut(entity).as_ops().set_handle(*fresh);
+      next = doc_.next_handle;
+    }
+    for (SharedEntity& entity : entities) {
+      const Handle h = entity->common().handle;
+      doc_.entities.push_back(std::move(entity));
+      doc_.entity_index.insert_or_assign(h, doc_.entities.size() - 1);
+    }
+    doc_.next_handle = next;
+    doc_.header.handseed = std::max(doc_.header.handseed, next);
+  }
+
+  BuildState& s_;
+  Document& doc_;
+};
+
+}  // namespace
+
+void run_record_pass(BuildState& state) {
+  Document& doc = state.document;
+  std::vector<PendingRecord> pass;
+  pass.reserve(state.catalog.size());
+  for (const RecordCatalogEntry& entry : state.catalog) {
+    if (entry.internal_type >= 48 && entry.internal_type <= 71) continue;
+    pass.push_back({entry.handle, static_cast<uint64_t>(entry.offset), static_cast<uint16_t>(entry.raw_type),
+                    entry.internal_type});
+  }
+  const bool international_lighting = read_international_lighting(state.input.reader, pass);
+
+  // An entity without a handle must not take one that a later record, or a table record, carries.
+  Handle highest = state.handles.empty() ? 0 : state.handles.back();
+  for (const TableRecord& record : state.table_records)
+    highest = std::max(highest, std::visit([](const auto& data) { return data.handle; }, record));
+  doc.next_handle = std::max(doc.next_handle, one_past_handle(highest));
+
+  doc.entities.reserve(doc.entities.size() + pass.size());
+  doc.entity_index.reserve(doc.entity_index.size() + pass.size());
+  doc.objects.reserve(std::min(pass.size(), kMaxReservedObjects));
+
+  state.context.model_space_block = doc.header.model_space_block_handle;
+  state.context.paper_space_block = doc.header.paper_space_block_handle;
+  state.context.version = doc.version;
+  RecordJobContext job;
+  job.reader = &state.input.reader;
+  job.build = &state.context;
+  job.international_lighting = international_lighting;
+  job.convert = state.convert;
+
+  WorkPool& pool = current_work_pool();
+  const std::size_t threads = std::max<std::size_t>(pool.thread_count(), 1);
+  const std::size_t batch_size = kBatchRecordsPerThread * threads;
+  const BuildState::Clock::time_point start = BuildState::Clock::now();
+  double decode_ms = 0.0;
+  double commit_ms = 0.0;
+  uint64_t processed = 0;
+  RecordMerge merge(state);
+  for (std::size_t first = 0; first < pass.size(); first += batch_size) {
+    const BuildState::Clock::time_point batch_start = BuildState::Clock::now();
+    const std::span<const PendingRecord> batch =
+        std::span<const PendingRecord>(pass).subspan(first, std::min(batch_size, pass.size() - first));
+    std::vector<RecordChunkOutput> outputs((batch.size() + kChunkRecords - 1) / kChunkRecords);
+    pool.for_each_index(outputs.size(), [&](std::size_t c) {
+      const std::size_t at = c * kChunkRecords;
+      outputs[c] = read_records_parallel(job, batch.subspan(at, std::min(kChunkRecords, batch.size() - at)));
+    });
+    const BuildState::Clock::time_point decoded = BuildState::Clock::now();
+    for (RecordChunkOutput& output : outputs) merge.merge(output);
+    outputs.clear();
+    processed = saturating_add(processed, batch.size());
+    const uint64_t total = std::max<uint64_t>(pass.size(), 1);
+    state.report(static_cast<uint16_t>(std::min<uint64_t>(870, processed * 760 / total + 110)));
+    if (state.timing) {
+      decode_ms += std::chrono::duration<double, std::milli>(decoded - batch_start).count();
+      commit_ms += std::chrono::duration<double, std::milli>(BuildState::Clock::now() - decoded).count();
+    }
+  }
+  state.perf("[perf] dwg-build pass2=" + milliseconds_text(state.ms_since(start)) +
+             "ms decode=" + milliseconds_text(decode_ms) + "ms commit=" + milliseconds_text(commit_ms) +
+             "ms records=" + decimal(static_cast<uint64_t>(pass.size())) +
+             " threads=" + decimal(static_cast<uint64_t>(threads)) + "\n");
+  state.report(875);
+}
+
+}  // namespace korvidan

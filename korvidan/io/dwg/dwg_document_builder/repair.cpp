@@ -1,0 +1,190 @@
+// The build summary and the repair phase: table entries that hold another record's handle get fresh
+// ones, missing model-space and paper-space block records are recreated, and the current
+// annotation scale is taken from the drawing's dictionary variable.
+
+#include <algorithm>
+#include <cmath>
+#include <unordered_set>
+
+#include "korvidan/io/dwg/dwg_document_builder/builder_state.h"
+#include "korvidan/io/dwg/dwg_reader/note_text.h"
+#include "korvidan/support/text_trim.h"
+
+namespace korvidan {
+
+namespace {
+
+template <class Map>
+std::unordered_set<Handle> keys_of(const Map& map) {
+  std::unordered_set<Handle> keys;
+  for (const auto& [key, value] : map) keys.insert(key);
+  return keys;
+}
+
+template <class Data>
+std::unordered_set<Handle> handles_of_kind(const std::vector<TableRecord>& records) {
+  std::unordered_set<Handle> handles;
+  for (const TableRecord& record : records) {
+    if (const auto* data = std::get_if<Data>(&record)) handles.insert(data->handle);
+  }
+  return handles;
+}
+
+// Entries of `table` whose handle the catalogue gives to a record of another table move to fresh
+// handles; the header variables that named the old handle follow.
+template <class Record>
+void renumber_foreign_handles(Document& doc, SymbolTable<Record>& table, const std::unordered_set<Handle>& catalogued,
+                              const std::unordered_set<Handle>& own, std::initializer_list<Handle*> followers) {
+  std::vector<Handle> clashing;
+  for (const Record& record : table) {
+    if (record.handle != 0 && catalogued.contains(record.handle) && !own.contains(record.handle))
+      clashing.push_back(record.handle);
+  }
+  for (const Handle old : clashing) {
+    const Result<Handle> fresh = doc.allocate_handle();
+    if (!fresh) return;
+    for (Record& record : table) {
+      if (record.handle == old) record.handle = *fresh;
+    }
+    for (Handle* follower : followers) {
+      if (*follower == old) *follower = *fresh;
+    }
+  }
+}
+
+template <class Record>
+std::vector<std::pair<Handle, Record*>> objects_by_handle(Document& doc) {
+  std::vector<std::pair<Handle, Record*>> found;
+  for (auto& [handle, object] : doc.objects) {
+    if (Record* record = object.template get_if<Record>()) found.emplace_back(handle, record);
+  }
+  std::sort(found.begin(), found.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
+  return found;
+}
+
+// Recreates the block record of a space the header names but the table lacks. True when one was
+// made.
+bool recreate_space(Document& doc, Handle& header_handle, const char* name) {
+  Handle h = header_handle;
+  if (h == 0) return false;
+  for (const BlockRecord& record : doc.block_records) {
+    if (record.handle == h) return false;
+  }
+  // The header's handle is kept only while no record of any kind holds it.
+  if (doc.is_handle_in_use(h)) {
+    const Result<Handle> fresh = doc.allocate_handle();
+    if (!fresh) return false;
+    const Handle n = *fresh;
+    for (auto& [handle, layout] : objects_by_handle<Layout>(doc)) {
+      if (layout->block_record_handle == h) layout->block_record_handle = n;
+    }
+    for (SharedEntity& element : doc.entities) {
+      if (element->common().owner == h) make_entity_mut(element).common_mut().owner = n;
+    }
+    header_handle = n;
+    h = n;
+  }
+  BlockRecord record;
+  record.name = name;
+  record.handle = h;
+  const Result<Handle> block = doc.allocate_handle();
+  const Result<Handle> end_block = doc.allocate_handle();
+  record.block_entity_handle = block.value_or(0);
+  record.end_block_handle = end_block.value_or(0);
+  for (const auto& [handle, layout] : objects_by_handle<Layout>(doc)) {
+    if (layout->block_record_handle == h) {
+      record.layout_handle = handle;
+      break;
+    }
+  }
+  (void)doc.block_records.add(std::move(record));
+  return true;
+}
+
+void set_current_annotation_scale(Document& doc) {
+  for (const auto& [handle, dictionary] : objects_by_handle<Dictionary>(doc)) {
+    for (const DictionaryEntry& entry : dictionary->entries) {
+      if (!ascii_iequal(entry.name, "CANNOSCALE")) continue;
+      const auto object = doc.objects.find(entry.handle);
+      if (object == doc.objects.end()) return;
+      const DictionaryVar* variable = object->second.get_if<DictionaryVar>();
+      if (variable == nullptr || trim_whitespace(variable->value).empty()) return;
+      doc.header.cannoscale = variable->value;
+      for (const auto& [scale_handle, scale] : objects_by_handle<Scale>(doc)) {
+        if (ascii_iequal(scale->name, variable->value) && scale->drawing_units != 0.0) {
+          doc.header.cannoscalevalue = scale->paper_units / scale->drawing_units;
+          break;
+        }
+      }
+      return;
+    }
+  }
+}
+
+}  // namespace
+
+void push_build_summary(BuildState& state) {
+  const uint64_t skipped =
+      saturating_add(saturating_add(state.catalog_failures, state.table_failures), state.record_failures);
+  if (skipped == 0) return;
+  const uint64_t handles = state.handles.size();
+  push_reader_note(state.input.notes, kNoteInfo,
+                   "DWG build summary: " + decimal(handles > skipped ? handles - skipped : 0) + " of " +
+                       decimal(handles) + " handles processed, " + decimal(skipped) + " records skipped (" +
+                       decimal(state.table_failures) + " table, " + decimal(state.record_failures) +
+                       " entity/object)");
+}
+
+void run_repair(BuildState& state) {
+  const BuildState::Clock::time_point start = BuildState::Clock::now();
+  Document& doc = state.document;
+  HeaderVariables& hv = doc.header;
+  std::unordered_set<Handle> catalogued;
+  catalogued.reserve(state.catalog.size());
+  for (const RecordCatalogEntry& entry : state.catalog) catalogued.insert(entry.handle);
+  const DwgBuildContext& ctx = state.context;
+
+  renumber_foreign_handles(doc, doc.layers, catalogued, keys_of(ctx.layer_names), {&hv.clayer_handle});
+  renumber_foreign_handles(doc, doc.line_types, catalogued, keys_of(ctx.linetype_names),
+                           {&hv.celtype_handle, &hv.dimltype_handle, &hv.dimltex1_handle, &hv.dimltex2_handle,
+                            &hv.bylayer_linetype_handle, &hv.byblock_linetype_handle,
+                            &hv.continuous_linetype_handle});
+  renumber_foreign_handles(doc, doc.text_styles, catalogued, keys_of(ctx.text_style_names),
+                           {&hv.textstyle_handle, &hv.dimtxsty_handle});
+  renumber_foreign_handles(doc, doc.dim_styles, catalogued, keys_of(ctx.dim_style_names), {&hv.dimstyle_handle});
+  renumber_foreign_handles(doc, doc.views, catalogued, handles_of_kind<object_reader::ViewData>(state.table_records),
+                           {});
+  renumber_foreign_handles(doc, doc.ucss, catalogued, handles_of_kind<object_reader::UcsData>(state.table_records),
+                           {});
+  renumber_foreign_handles(doc, doc.vports, catalogued,
+                           handles_of_kind<object_reader::VPortData>(state.table_records), {});
+  renumber_foreign_handles(doc, doc.app_ids, catalogued,
+                           handles_of_kind<object_reader::AppIdData>(state.table_records), {});
+
+  // Dimension styles that hold a block record's handle.
+  std::unordered_set<Handle> blocks;
+  for (const BlockRecord& record : doc.block_records) blocks.insert(record.handle);
+  if (!doc.dim_styles.empty() && !blocks.empty()) {
+    std::vector<Handle> clashing;
+    for (const DimStyle& style : doc.dim_styles) {
+      if (blocks.contains(style.handle)) clashing.push_back(style.handle);
+    }
+    for (const Handle old : clashing) {
+      const Result<Handle> fresh = doc.allocate_handle();
+      if (!fresh) break;
+      for (DimStyle& style : doc.dim_styles) {
+        if (style.handle == old) style.handle = *fresh;
+      }
+      if (hv.dimstyle_handle == old) hv.dimstyle_handle = *fresh;
+    }
+  }
+
+  const bool model = recreate_space(doc, hv.model_space_block_handle, "*Model_Space");
+  const bool paper = recreate_space(doc, hv.paper_space_block_handle, "*Paper_Space");
+  if (model || paper) assign_block_ownership(doc, state.owned_entities, nullptr, nullptr);
+
+  set_current_annotation_scale(doc);
+  state.perf("[perf] dwg-build repair=" + milliseconds_text(state.ms_since(start)) + "ms\n");
+}
+
+}  // namespace korvidan

@@ -1,0 +1,197 @@
+#include "korvidan/io/dwg/dwg_stream_readers/object_reader/objects.h"
+
+#include <algorithm>
+
+#include "korvidan/io/dwg/dwg_stream_readers/object_reader/conventions.h"
+
+namespace korvidan::object_reader {
+
+namespace {
+
+// The entries of a dictionary: names and handles alternate, each from its own stream.
+std::vector<DictionaryEntry> read_entries(ObjectRecordReader& record, uint32_t count) {
+  std::vector<DictionaryEntry> entries;
+  entries.reserve(handle_reserve_bound(count, record));
+  for (uint32_t i = 0; i < count; ++i) {
+    DictionaryEntry entry;
+    entry.name = read_dictionary_entries(read_text(record), record.data.version());
+    entry.handle = read_handle_ref(record);
+    entries.push_back(std::move(entry));
+  }
+  return entries;
+}
+
+// The next code point of UTF-8 text, and how many bytes it takes (a malformed byte counts alone).
+std::pair<char32_t, std::size_t> next_code_point(std::string_view text, std::size_t at) {
+  const auto lead = static_cast<uint8_t>(text[at]);
+  if (lead < 0x80) return {lead, 1};
+  const std::size_t length = lead >= 0xF0 ? 4 : lead >= 0xE0 ? 3 : lead >= 0xC0 ? 2 : 1;
+  if (length == 1 || at + length > text.size()) return {0xFFFD, 1};
+  char32_t value = lead & (0x7F >> length);
+  for (std::size_t i = 1; i < length; ++i) value = (value << 6) | (static_cast<uint8_t>(text[at + i]) & 0x3F);
+  return {value, length};
+}
+
+}  // namespace
+
+std::string read_dictionary_entries(std::string_view name, DwgVersion version) {
+  const bool printable_only = version < DwgVersion::AC1015;
+  std::size_t at = 0;
+  while (at < name.size()) {
+    const auto [code_point, length] = next_code_point(name, at);
+    if (code_point < 32 || (printable_only && code_point > 126)) break;
+    at += length;
+  }
+  return std::string(name.substr(0, at));
+}
+
+DictionaryData read_dictionary(ObjectRecordReader& record, DwgFormatClass format_class) {
+  DictionaryData out;
+  BitReader& d = record.data;
+  const uint32_t count = read_count(record);
+  if (d.version() == DwgVersion::AC1014) {
+    out.hard_owner = d.read_raw_char() != 0;
+  } else if (static_cast<uint8_t>(format_class) >= static_cast<uint8_t>(DwgFormatClass::R2000)) {
+    out.cloning = d.read_bit_short();
+    out.hard_owner = d.read_raw_char() != 0;
+  }
+  out.entries = read_entries(record, count);
+  return out;
+}
+
+DictionaryWithDefaultData read_dictionary_with_default(ObjectRecordReader& record) {
+  DictionaryWithDefaultData out;
+  BitReader& d = record.data;
+  const uint32_t count = read_count(record);
+  out.cloning = d.read_bit_short();
+  out.hard_owner = d.read_raw_char() != 0;
+  out.entries = read_entries(record, count);
+  out.default_entry = read_handle_ref(record);
+  return out;
+}
+
+GroupData read_group(ObjectRecordReader& record) {
+  GroupData out;
+  BitReader& d = record.data;
+  out.description = read_text(record);
+  out.unnamed = d.read_bit_short();
+  out.selectable = d.read_bit_short() != 0;
+  const uint32_t count = read_count(record);
+  out.entities.reserve(handle_reserve_bound(count, record));
+  for (uint32_t i = 0; i < count; ++i) out.entities.push_back(read_handle_ref(record));
+  return out;
+}
+
+ScaleData read_scale(ObjectRecordReader& record) {
+  ScaleData out;
+  BitReader& d = record.data;
+  out.leading_value = d.read_bit_short();
+  out.name = read_text(record);
+  out.paper_units = d.read_bit_double();
+  out.drawing_units = d.read_bit_double();
+  out.unit_scale = d.read_bit();
+  return out;
+}
+
+DbColorData read_dbcolor(ObjectRecordReader& record) {
+  DbColorData out;
+  BitReader& d = record.data;
+  const int16_t index = d.read_bit_short();
+  if (d.version() < DwgVersion::AC1018) {
+    out.color = EntityColor::from_aci(index);
+    return out;
+  }
+  const auto value = static_cast<uint32_t>(d.read_bit_long());
+  out.color = EntityColor::from_rgb(static_cast<uint8_t>(value >> 16), static_cast<uint8_t>(value >> 8),
+                                    static_cast<uint8_t>(value));
+  // A stream that ends right before the flags byte reads it as 0.
+  const uint8_t names = d.read_raw_char();
+  if ((names & 1) != 0) out.color_name = read_text(record);
+  if ((names & 2) != 0) out.book_name = read_text(record);
+  return out;
+}
+
+DictionaryVarData read_dictionary_var(ObjectRecordReader& record) {
+  DictionaryVarData out;
+  out.schema = record.data.read_raw_char();
+  out.value = read_text(record);
+  return out;
+}
+
+SortEntsTableData read_sort_ents_table(ObjectRecordReader& record) {
+  SortEntsTableData out;
+  BitReader& d = record.data;
+  const uint32_t count = read_count(record);
+  // The sort handles lie in the data stream itself.
+  std::vector<Handle> sort_handles;
+  sort_handles.reserve(reserve_bound(count, record, 8));
+  for (uint32_t i = 0; i < count; ++i) sort_handles.push_back(d.read_handle_reference(record.own_handle).value);
+  out.block_owner = read_handle_ref(record);
+  out.entries.reserve(sort_handles.size());
+  for (uint32_t i = 0; i < count; ++i) out.entries.emplace_back(sort_handles[i], read_handle_ref(record));
+  return out;
+}
+
+RasterVariablesData read_raster_variables(ObjectRecordReader& record) {
+  RasterVariablesData out;
+  BitReader& d = record.data;
+  out.class_version = d.read_bit_long();
+  out.display_frame = d.read_bit_short();
+  out.display_quality = d.read_bit_short();
+  out.units = d.read_bit_short();
+  return out;
+}
+
+ImageDefData read_image_def(ObjectRecordReader& record) {
+  ImageDefData out;
+  BitReader& d = record.data;
+  out.class_version = d.read_bit_long();
+  out.image_size = d.read_2rd();
+  out.file_path = read_text(record);
+  out.loaded = d.read_bit();
+  out.resolution_units = d.read_raw_char();
+  out.pixel_size = d.read_2rd();
+  return out;
+}
+
+SpatialFilterData read_spatial_filter(ObjectRecordReader& record) {
+  SpatialFilterData out;
+  BitReader& d = record.data;
+  const int16_t count = std::max<int16_t>(d.read_bit_short(), 0);
+  out.boundary.reserve(reserve_bound(static_cast<uint32_t>(count), record, 128));
+  for (int16_t i = 0; i < count; ++i) out.boundary.push_back(d.read_2rd());
+  out.extrusion = d.read_3bd_point();
+  out.origin = d.read_3bd_point();
+  out.display_boundary = d.read_bit_short() != 0;
+  if (d.read_bit_short() != 0) out.front_clip = d.read_bit_double();
+  if (d.read_bit_short() != 0) out.back_clip = d.read_bit_double();
+  for (double& v : out.inverse_block_transform) v = d.read_bit_double();
+  for (double& v : out.clip_transform) v = d.read_bit_double();
+  return out;
+}
+
+MLineStyleData read_mlinestyle(ObjectRecordReader& record, DwgVersion version) {
+  MLineStyleData out;
+  BitReader& d = record.data;
+  out.name = read_text(record);
+  out.description = read_text(record);
+  out.flags = d.read_bit_short();
+  out.fill_color = read_cmc(record);
+  out.start_angle = d.read_bit_double();
+  out.end_angle = d.read_bit_double();
+  const uint8_t count = d.read_raw_char();  // a stream that ends here gives no elements
+  out.elements.reserve(count);
+  for (uint8_t i = 0; i < count; ++i) {
+    MLineStyleElementData element;
+    element.offset = d.read_bit_double();
+    element.color = read_cmc(record);
+    if (version >= DwgVersion::AC1032)
+      element.linetype = static_cast<int64_t>(read_handle_ref(record));
+    else
+      element.linetype = d.read_bit_short();
+    out.elements.push_back(element);
+  }
+  return out;
+}
+
+}  // namespace korvidan::object_reader

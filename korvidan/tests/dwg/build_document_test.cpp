@@ -1,0 +1,333 @@
+// The DWG build driver over synthetic objects sections: the catalogue, the failure rows of the
+// catalogue, table and record passes, the summary note, progress, timing lines, new handles, and a
+// result that does not depend on the number of worker threads.
+
+#include <cstdlib>
+#include <functional>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "korvidan/io/dwg/dwg_document_builder/build_document.h"
+#include "korvidan/support/work_pool.h"
+#include "testing/dwg_build_fixture.h"
+#include "testing/model_dump.h"
+
+namespace korvidan {
+namespace build_document_test {
+
+using orvane::testing::EntityCommonSpec;
+using orvane::testing::SectionFixture;
+
+struct Built {
+  Document document;
+  DwgBuildResult result;
+  std::vector<uint16_t> progress;
+};
+
+// Builds the section with the test conversion into a new document whose header names the spaces
+// 0x1F and 0x1E (no block record has them unless the section defines one).
+Built build(const SectionFixture& section, std::size_t threads = 1,
+            const std::function<void(Document&)>& prepare = nullptr) {
+  Built out;
+  out.document = Document::with_version(section.version());
+  out.document.header.model_space_block_handle = 0;
+  out.document.header.paper_space_block_handle = 0;
+  if (prepare) prepare(out.document);
+  DwgBuildInput input = section.input();
+  std::vector<uint16_t>* progress = &out.progress;
+  input.progress = std::make_shared<const ProgressCallback>([progress](uint16_t v) { progress->push_back(v); });
+  WorkPool pool(threads);
+  ScopedWorkPool scope(pool);
+  out.result = build_document(std::move(input), out.document, &orvane::testing::convert_for_tests);
+  return out;
+}
+
+void add_line(SectionFixture& section, Handle map_handle, Handle own_handle) {
+  EntityCommonSpec spec;
+  spec.handle = own_handle;
+  section.add_entity(map_handle, 19, spec);
+}
+
+// A record whose size prefix claims more bytes than the section holds: its type can be read, but
+// it cannot be framed.
+std::vector<uint8_t> record_past_the_end(DwgVersion version, uint16_t type) {
+  orvane::testing::RecordWriter w(version);
+  orvane::testing::ObjectCommonSpec common;
+  write_object_common(w, common);
+  const auto [body, handle_start] = w.body(type);
+  std::vector<uint8_t> record;
+  orvane::testing::append_modular_short(record, body.size() + 5000);
+  record.insert(record.end(), body.begin(), body.end());
+  return record;
+}
+
+TEST(BuildDocument, CatalogueFailuresAreReportedOnceAndCounted) {
+  SectionFixture section(DwgVersion::AC1018);
+  add_line(section, 0x20, 0x20);
+  section.map(0x31, -5);
+  section.map(0x32, 1'000'000);
+  const Built b = build(section);
+  ASSERT_EQ(b.result.diagnostics.size(), 2u);
+  const Diagnostic& negative = b.result.diagnostics.entries[0];
+  EXPECT_EQ(negative.code, "record-catalog-failed");
+  EXPECT_EQ(negative.message, "Negative source offset -5 for handle 0x31");
+  EXPECT_EQ(negative.offset, std::nullopt);
+  EXPECT_EQ(negative.record_type, std::nullopt);
+  EXPECT_EQ(negative.category, DiagnosticCategory::Data);
+  EXPECT_EQ(negative.section, std::optional<std::string>("AcDb:AcDbObjects"));
+  EXPECT_EQ(negative.offset_kind, std::optional<std::string>("object-section-byte"));
+  const Diagnostic& beyond = b.result.diagnostics.entries[1];
+  EXPECT_EQ(beyond.message, "Could not read record type at handle 0x32");
+  EXPECT_EQ(beyond.offset, std::optional<uint64_t>(1'000'000));
+  EXPECT_EQ(beyond.handle, std::optional<Handle>(0x32));
+  EXPECT_EQ(b.result.skipped, 2u);
+  ASSERT_EQ(b.result.notes.entries.size(), 3u);
+  EXPECT_EQ(b.result.notes.entries[0].kind, kNoteWarning);
+  // Catalogue failures have no figure of their own in the summary.
+  EXPECT_EQ(b.result.notes.entries[2].text,
+            "DWG build summary: 1 of 3 handles processed, 2 records skipped (0 table, 0 entity/object)");
+  EXPECT_EQ(b.result.notes.entries[2].kind, kNoteInfo);
+  ASSERT_EQ(b.document.entities.size(), 1u);
+}
+
+TEST(BuildDocument, RecordsAreCataloguedAndMergedInHandleOrder) {
+  SectionFixture section(DwgVersion::AC1015);
+  for (const Handle h : {Handle{16}, Handle{2}, Handle{255}}) add_line(section, h, h);
+  const Built b = build(section);
+  ASSERT_EQ(b.document.entities.size(), 3u);
+  EXPECT_EQ(b.document.entities[0]->common().handle, 2u);
+  EXPECT_EQ(b.document.entities[1]->common().handle, 16u);
+  EXPECT_EQ(b.document.entities[2]->common().handle, 255u);
+  EXPECT_EQ(b.document.entity_index.at(255), 2u);
+  EXPECT_EQ(b.result.converted, 3u);
+  EXPECT_TRUE(b.result.diagnostics.empty());
+  EXPECT_TRUE(b.result.notes.entries.empty()) << "nothing skipped, no summary";
+}
+
+TEST(BuildDocument, FailedRecordsOfEveryPassAreLocatedAndLeaveNothing) {
+  SectionFixture section(DwgVersion::AC1018);
+  for (Handle h = 0x20; h < 0x20 + 118; ++h) {
+    section.add_object(h, 67, [h](orvane::testing::RecordWriter& w) {
+      orvane::testing::write_appid(w, "APP" + std::to_string(h));
+    });
+  }
+  add_line(section, 0x100, 0x100);
+  add_line(section, 0x101, 0x101);  // its conversion fails after adding a line
+  orvane::testing::set_failing_handle(0x101);
+  section.add_raw(0x300, record_past_the_end(DwgVersion::AC1018, 67));  // a table record
+  const Built table_fault = build(section);
+  orvane::testing::set_failing_handle(0);
+
+  const DwgBuildResult& r = table_fault.result;
+  ASSERT_EQ(r.diagnostics.size(), 2u);
+  // The table pass reports before the record pass.
+  const Diagnostic& panicked = r.diagnostics.entries[1];
+  EXPECT_EQ(panicked.code, "record-decode-panicked");
+  EXPECT_EQ(panicked.message, "Skipped corrupt record at handle 0x101, type_code=19 (panic recovered)");
+  EXPECT_EQ(panicked.record_type, std::optional<std::string>("19"));
+  EXPECT_TRUE(panicked.offset.has_value());
+  const Diagnostic& table = r.diagnostics.entries[0];
+  EXPECT_EQ(table.code, "record-read-failed");
+  EXPECT_TRUE(table.message.starts_with("Could not read table record at handle 0x300: Parse error: Object record "
+                                        "extends past data: offset="))
+      << table.message;
+  EXPECT_EQ(table.record_type, std::optional<std::string>("67"));
+  EXPECT_EQ(r.skipped, 2u);
+  // Nothing of the record reported as skipped is kept.
+  ASSERT_EQ(table_fault.document.entities.size(), 1u);
+  EXPECT_EQ(table_fault.document.entities[0]->common().handle, 0x100u);
+  EXPECT_FALSE(table_fault.document.entity_index.contains(0x101));
+  EXPECT_EQ(r.notes.entries.back().text,
+            "DWG build summary: 119 of 121 handles processed, 2 records skipped (1 table, 1 entity/object)");
+
+  // One table record that cannot be framed in a drawing of 120 handles.
+  SectionFixture tables(DwgVersion::AC1018);
+  for (Handle h = 0x20; h < 0x20 + 119; ++h) {
+    tables.add_object(h, 67, [h](orvane::testing::RecordWriter& w) {
+      orvane::testing::write_appid(w, "APP" + std::to_string(h));
+    });
+  }
+  tables.add_raw(0x300, record_past_the_end(DwgVersion::AC1018, 67));
+  const Built one = build(tables);
+  EXPECT_EQ(one.result.skipped, 1u);
+  EXPECT_EQ(one.result.notes.entries.back().text,
+            "DWG build summary: 119 of 120 handles processed, 1 records skipped (1 table, 0 entity/object)");
+
+  // A record of the record pass that cannot be framed, of a class entity code.
+  SectionFixture records(DwgVersion::AC1018);
+  records.add_raw(0x40, record_past_the_end(DwgVersion::AC1018, 19));
+  const Built framing = build(records);
+  ASSERT_EQ(framing.result.diagnostics.size(), 1u);
+  EXPECT_EQ(framing.result.diagnostics.entries[0].code, "record-read-failed");
+  EXPECT_TRUE(framing.result.diagnostics.entries[0].message.starts_with(
+      "Could not read record at handle 0x40, type_code=19: Parse error: Object record extends past data"));
+}
+
+TEST(BuildDocument, ProgressFollowsThePhases) {
+  SectionFixture empty(DwgVersion::AC1015);
+  const Built none = build(empty);
+  EXPECT_EQ(none.progress, (std::vector<uint16_t>{55, 75, 110, 875, 925}));
+  EXPECT_EQ(none.result.converted, 0u);
+  EXPECT_EQ(none.result.skipped, 0u);
+  EXPECT_TRUE(none.result.notes.entries.empty());
+
+  SectionFixture lines(DwgVersion::AC1015);
+  for (Handle h = 0x100; h < 0x100 + 2049; ++h) add_line(lines, h, h);
+  const Built two_batches = build(lines);
+  // One worker: batches of 2048 and 1 records.
+  EXPECT_EQ(two_batches.progress, (std::vector<uint16_t>{55, 75, 110, 869, 870, 875, 925}));
+
+  // Without a callback nothing else changes.
+  Document document = Document::with_version(DwgVersion::AC1015);
+  const DwgBuildResult quiet = build_document(lines.input(), document, &orvane::testing::convert_for_tests);
+  EXPECT_EQ(quiet.converted, two_batches.result.converted);
+}
+
+TEST(BuildDocument, TheResultOfTheInputsNotesComesFirst) {
+  SectionFixture section(DwgVersion::AC1015);
+  section.map(0x31, -1);
+  DwgBuildInput input = section.input();
+  push_reader_note(input.notes, kNoteInfo, "from the driver");
+  Document document = Document::with_version(DwgVersion::AC1015);
+  const DwgBuildResult result = build_document(std::move(input), document, &orvane::testing::convert_for_tests);
+  ASSERT_GE(result.notes.entries.size(), 2u);
+  EXPECT_EQ(result.notes.entries[0].text, "from the driver");
+}
+
+void set_perf(const char* value) {
+#ifdef _WIN32
+  _putenv_s("PERF", value != nullptr ? value : "");
+#else
+  if (value != nullptr)
+    setenv("PERF", value, 1);
+  else
+    unsetenv("PERF");
+#endif
+}
+
+TEST(BuildDocument, TimingLinesWhilePerfIsSet) {
+  SectionFixture section(DwgVersion::AC1015);
+  add_line(section, 0x20, 0x20);
+  set_perf("");
+  testing::internal::CaptureStderr();
+  (void)build(section);
+  const std::string timed = testing::internal::GetCapturedStderr();
+  set_perf(nullptr);
+  testing::internal::CaptureStderr();
+  (void)build(section);
+  const std::string quiet = testing::internal::GetCapturedStderr();
+
+  std::size_t at = 0;
+  for (const char* line :
+       {"[perf] dwg-build catalog=", "ms records=1\n", "[perf] dwg-build pass1=", "ms tables=0 blocks=",
+        "[perf] dwg-build pass2=", "ms records=1 threads=1\n", "[perf] dwg-build post=",
+        "[perf] dwg-build ownership=", "ms entities=1 blocks=", "[perf] dwg-build annotative=",
+        "[perf] dwg-build eed=", "[perf] dwg-build acis-order=", "[perf] dwg-build repair=",
+        "[perf] dwg-build tail=", "ms total="}) {
+    const std::size_t found = timed.find(line, at);
+    ASSERT_NE(found, std::string::npos) << line << " in\n" << timed;
+    at = found;
+  }
+#ifndef _WIN32
+  EXPECT_EQ(quiet, "");
+#else
+  EXPECT_EQ(quiet.find("[perf]"), std::string::npos);
+#endif
+}
+
+TEST(BuildDocument, EntitiesWithoutAHandleTakeOnesNoRecordHolds) {
+  // The seed sits low; the handle-0 entity comes before a record that carries 0x30.
+  SectionFixture section(DwgVersion::AC1018);
+  add_line(section, 0x20, 0);
+  add_line(section, 0x30, 0x30);
+  const Built b = build(section, 1, [](Document& d) {
+    d.header.handseed = 0x30;
+    d.next_handle = 0x30;
+  });
+  ASSERT_EQ(b.document.entities.size(), 2u);
+  const Handle given = b.document.entities[0]->common().handle;
+  EXPECT_GT(given, 0x30u);
+  EXPECT_EQ(b.document.entities[1]->common().handle, 0x30u);
+  EXPECT_GT(b.document.next_handle, given);
+  EXPECT_GT(b.document.header.handseed, given);
+
+  // The largest handle in the file: nothing wraps round to the file's handles.
+  SectionFixture top(DwgVersion::AC1018);
+  add_line(top, 0x20, 0);
+  add_line(top, UINT64_MAX, UINT64_MAX);
+  const Built t = build(top);
+  std::vector<Handle> handles;
+  for (const SharedEntity& e : t.document.entities) handles.push_back(e->common().handle);
+  EXPECT_EQ(handles, (std::vector<Handle>{0, UINT64_MAX})) << "no handle is left for the first line";
+  EXPECT_EQ(t.document.header.handseed, UINT64_MAX);
+  for (const BlockRecord& record : t.document.block_records) {
+    EXPECT_NE(record.block_entity_handle, 0x20u);
+    EXPECT_LT(record.block_entity_handle, UINT64_MAX);
+  }
+}
+
+TEST(BuildDocument, LightingUnitsSurviveADamagedDictionary) {
+  const auto lighting_of = [](const char* value, bool damaged) {
+    SectionFixture section(DwgVersion::AC1018);
+    if (damaged) section.add_raw(0x10, record_past_the_end(DwgVersion::AC1018, 42));
+    section.add_object(0x11, 42, [](orvane::testing::RecordWriter& w) {
+      orvane::testing::write_dictionary(w, {{"lightingunits", 0x12}});
+    });
+    section.add_object(0x12, 121, [value](orvane::testing::RecordWriter& w) {
+      orvane::testing::write_dictionary_var(w, value);
+    });
+    add_line(section, 0x20, 0x20);
+    (void)build(section);
+    return orvane::testing::last_international_lighting();
+  };
+  EXPECT_TRUE(lighting_of(" 2 ", false));
+  EXPECT_TRUE(lighting_of("2", true));
+  EXPECT_FALSE(lighting_of("02", false));
+  EXPECT_FALSE(lighting_of("2.0", false));
+}
+
+// Everything that a build leaves: the entity and object dump, block lists, counters, notes and
+// diagnostics.
+std::string summary_of(const Built& b) {
+  std::string out = orvane::testing::dump_document(b.document);
+  for (const BlockRecord& record : b.document.block_records) {
+    out += record.name + ":";
+    for (const Handle h : record.entity_handles) out += " " + std::to_string(h);
+    out += "\n";
+  }
+  out += std::to_string(b.document.next_handle) + " " + std::to_string(b.document.header.handseed) + "\n";
+  for (const ReaderNote& note : b.result.notes.entries) out += note.text + "\n";
+  for (const Diagnostic& d : b.result.diagnostics) out += d.code + " " + d.message + "\n";
+  return out;
+}
+
+TEST(BuildDocument, OneWorkerAndSixteenBuildTheSameDocument) {
+  SectionFixture section(DwgVersion::AC1018);
+  section.add_object(0x10, 48, [](orvane::testing::RecordWriter& w) {
+    orvane::testing::write_block_control(w, {0x11}, 0x11, 0);
+  });
+  section.add_object(0x11, 49, [](orvane::testing::RecordWriter& w) {
+    orvane::testing::write_block_header(w, {"*Model_Space", 0x12, 0x13, {}, 0});
+  });
+  for (Handle h = 0x100; h < 0x100 + 2049; ++h) {
+    if (h % 7 == 0) {
+      section.add_object(h, 72, nullptr);
+    } else {
+      EntityCommonSpec spec;
+      spec.handle = h % 11 == 0 ? 0 : h;
+      section.add_entity(h, 19, spec);
+    }
+  }
+  orvane::testing::set_failing_handle(0x400);
+  const std::string one = summary_of(build(section, 1));
+  const std::string sixteen = summary_of(build(section, 16));
+  orvane::testing::set_failing_handle(0);
+  EXPECT_EQ(one, sixteen);
+  EXPECT_NE(one.find("record-decode-panicked"), std::string::npos);
+}
+
+}  // namespace build_document_test
+}  // namespace korvidan

@@ -1,0 +1,209 @@
+// The dictionary, group and small object readers: counts, version layouts, entry names, colours,
+// sort tables, spatial filters and multiline styles, on records written field by field.
+
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "korvidan/io/dwg/dwg_stream_readers/object_reader/objects.h"
+#include "testing/dwg_build_fixture.h"
+
+namespace korvidan {
+namespace object_reader_objects_test {
+
+using namespace object_reader;
+using orvane::testing::BitWriter;
+using orvane::testing::frame_after_common;
+using orvane::testing::ObjectCommonSpec;
+using orvane::testing::RecordWriter;
+
+RecordWriter start(DwgVersion version) {
+  RecordWriter w(version);
+  write_object_common(w, ObjectCommonSpec{});
+  return w;
+}
+
+TEST(ObjectReaders, DictionaryCountsAndLayouts) {
+  struct Case {
+    DwgVersion version;
+    int32_t count;
+    std::size_t entries;
+    const char* why;
+  };
+  const Case cases[] = {
+      {DwgVersion::AC1015, -3, 0, "a negative count reads nothing"},
+      {DwgVersion::AC1012, 2, 2, "AC1012 reads no flags"},
+      {DwgVersion::AC1014, 2, 2, "AC1014 reads one RC"},
+      {DwgVersion::AC1018, 2, 2, "AC1015+ reads a BS and an RC"},
+      {DwgVersion::AC1018, 200000, 100000, "a count above the cap reads the cap"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.why);
+    RecordWriter w = start(c.version);
+    w.data().write_bit_long(c.count);
+    if (c.version == DwgVersion::AC1014) w.data().write_raw_char(1);
+    if (c.version >= DwgVersion::AC1015) {
+      w.data().write_bit_short(1);
+      w.data().write_raw_char(1);
+    }
+    const std::size_t written = c.count > 0 ? static_cast<std::size_t>(c.count) : 0;
+    for (std::size_t i = 0; i < written && i < 100000; ++i) {
+      w.text(i == 0 ? "First" : "E");
+      w.handle(2, 0x100 + i);
+    }
+    auto f = frame_after_common(w, 42);
+    const DictionaryData dictionary = read_dictionary(f.record, f.reader.format_class);
+    ASSERT_EQ(dictionary.entries.size(), c.entries);
+    if (c.entries > 0) {
+      EXPECT_EQ(dictionary.entries[0].name, "First");
+      EXPECT_EQ(dictionary.entries.back().handle, 0x100 + c.entries - 1);
+    }
+    EXPECT_EQ(dictionary.hard_owner, c.version != DwgVersion::AC1012);
+    EXPECT_EQ(dictionary.cloning, c.version >= DwgVersion::AC1015 ? 1 : 0);
+  }
+}
+
+TEST(ObjectReaders, EntryNamesAreCutAtControlCharacters) {
+  struct Case {
+    DwgVersion version;
+    std::string name;
+    std::string want;
+  };
+  const Case cases[] = {
+      {DwgVersion::AC1015,
+       "a\x01"
+       "b",
+       "a"},
+      {DwgVersion::AC1014, "abc\xC3\xA9", "abc"},
+      {DwgVersion::AC1018, "abc\xC3\xA9", "abc\xC3\xA9"},
+      {DwgVersion::AC1018,
+       "\x1F"
+       "abc",
+       ""},
+      {DwgVersion::AC1018, "plain", "plain"},
+  };
+  for (const Case& c : cases) EXPECT_EQ(read_dictionary_entries(c.name, c.version), c.want) << c.name;
+}
+
+TEST(ObjectReaders, DbColorByVersion) {
+  struct Case {
+    DwgVersion version;
+    int16_t index;
+    uint32_t value;
+    uint8_t flags;
+    EntityColor want;
+    std::string name;
+  };
+  const Case cases[] = {
+      {DwgVersion::AC1015, -5, 0, 0, EntityColor::from_index(5), ""},
+      {DwgVersion::AC1015, 300, 0, 0, EntityColor::from_index(7), ""},
+      {DwgVersion::AC1015, 0, 0, 0, EntityColor::by_block(), ""},
+      {DwgVersion::AC1018, 3, 0xC2FF8000u, 0, EntityColor::from_rgb(255, 128, 0), ""},
+      {DwgVersion::AC1018, 3, 0xC2FF8000u, 1, EntityColor::from_rgb(255, 128, 0), "Orange"},
+  };
+  for (const Case& c : cases) {
+    RecordWriter w = start(c.version);
+    w.data().write_bit_short(c.index);
+    if (c.version >= DwgVersion::AC1018) {
+      w.data().write_bit_long(static_cast<int32_t>(c.value));
+      w.data().write_raw_char(c.flags);
+      if ((c.flags & 1) != 0) w.text(c.name);
+    }
+    auto f = frame_after_common(w, 129);
+    const DbColorData color = read_dbcolor(f.record);
+    EXPECT_EQ(color.color, c.want) << c.index;
+    EXPECT_EQ(color.color_name, c.name);
+  }
+}
+
+TEST(ObjectReaders, SortTablesTakeTheirSortHandlesFromTheDataStream) {
+  RecordWriter w = start(DwgVersion::AC1018);
+  w.data().write_bit_long(2);
+  w.data().write_handle_reference(0, 0x31);
+  w.data().write_handle_reference(0, 0x32);
+  w.handle(4, 0x1F);
+  w.handle(4, 0x41);
+  w.handle(4, 0x42);
+  auto f = frame_after_common(w, 127);
+  const SortEntsTableData table = read_sort_ents_table(f.record);
+  EXPECT_EQ(table.block_owner, 0x1Fu);
+  EXPECT_EQ(table.entries, (std::vector<std::pair<Handle, Handle>>{{0x31, 0x41}, {0x32, 0x42}}));
+}
+
+TEST(ObjectReaders, SpatialFilterClipsAreOptional) {
+  RecordWriter w = start(DwgVersion::AC1018);
+  BitWriter& d = w.data();
+  d.write_bit_short(2);
+  d.write_2rd(0, 0);
+  d.write_2rd(4, 3);
+  d.write_3bd(0, 0, 1);
+  d.write_3bd(1, 1, 0);
+  d.write_bit_short(1);
+  d.write_bit_short(0);  // no front clip: no distance follows
+  d.write_bit_short(1);
+  d.write_bit_double(2.5);
+  for (int i = 0; i < 24; ++i) d.write_bit_double(static_cast<double>(i));
+  auto f = frame_after_common(w, 134);
+  const SpatialFilterData filter = read_spatial_filter(f.record);
+  ASSERT_EQ(filter.boundary.size(), 2u);
+  EXPECT_EQ(filter.boundary[1].x, 4.0);
+  EXPECT_TRUE(filter.display_boundary);
+  EXPECT_FALSE(filter.front_clip.has_value());
+  EXPECT_EQ(filter.back_clip, std::optional<double>(2.5));
+  EXPECT_EQ(filter.inverse_block_transform[11], 11.0);
+  EXPECT_EQ(filter.clip_transform[0], 12.0);
+}
+
+TEST(ObjectReaders, MultilineStyleLinetypesByVersion) {
+  for (const DwgVersion version : {DwgVersion::AC1027, DwgVersion::AC1032}) {
+    RecordWriter w = start(version);
+    w.text("Walls");
+    w.text("");
+    w.data().write_bit_short(0);
+    w.data().write_cmc_color(256, version);
+    w.data().write_bit_double(1.5);
+    w.data().write_bit_double(1.5);
+    w.data().write_raw_char(1);
+    w.data().write_bit_double(0.5);
+    w.data().write_cmc_color(1, version);
+    if (version >= DwgVersion::AC1032)
+      w.handle(5, 0x14);
+    else
+      w.data().write_bit_short(-1);
+    auto f = frame_after_common(w, 73);
+    const MLineStyleData style = read_mlinestyle(f.record, version);
+    EXPECT_EQ(style.name, "Walls");
+    ASSERT_EQ(style.elements.size(), 1u);
+    EXPECT_EQ(style.elements[0].offset, 0.5);
+    EXPECT_EQ(style.elements[0].linetype, version >= DwgVersion::AC1032 ? 0x14 : -1);
+  }
+}
+
+TEST(ObjectReaders, SmallRecordsReadInOrder) {
+  RecordWriter w = start(DwgVersion::AC1018);
+  w.data().write_bit_short(7);
+  w.text("1:2");
+  w.data().write_bit_double(1.0);
+  w.data().write_bit_double(2.0);
+  w.data().write_bit(false);
+  auto f = frame_after_common(w, 126);
+  const ScaleData scale = read_scale(f.record);
+  EXPECT_EQ(scale.leading_value, 7);
+  EXPECT_EQ(scale.name, "1:2");
+  EXPECT_EQ(scale.drawing_units, 2.0);
+
+  RecordWriter g = start(DwgVersion::AC1018);
+  g.text("doors");
+  g.data().write_bit_short(1);
+  g.data().write_bit_short(1);
+  g.data().write_bit_long(-2);  // reads no handles
+  auto gf = frame_after_common(g, 72);
+  const GroupData group = read_group(gf.record);
+  EXPECT_EQ(group.description, "doors");
+  EXPECT_TRUE(group.selectable);
+  EXPECT_TRUE(group.entities.empty());
+}
+
+}  // namespace object_reader_objects_test
+}  // namespace korvidan

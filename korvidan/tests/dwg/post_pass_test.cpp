@@ -1,0 +1,240 @@
+// The post pass (polylines take their vertices and faces, inserts their attributes and SEQEND,
+// groups their dictionary names) and the ownership phase (owners and block lists in the drawing's
+// order).
+
+#include <string>
+#include <unordered_map>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "korvidan/io/dwg/dwg_document_builder/build_document.h"
+#include "testing/dwg_build_fixture.h"
+
+namespace korvidan {
+namespace post_pass_test {
+
+using orvane::testing::RecordWriter;
+using orvane::testing::SectionFixture;
+
+EntityCommon with_handle(Handle h) {
+  EntityCommon common;
+  common.handle = h;
+  return common;
+}
+
+// Old-style polylines and an insert as the conversion hands them over, by record handle.
+void convert_parts(const ObjectReader&, Handle h, uint16_t, InternalTypeCode, ObjectRecordReader,
+                   RecordChunkOutput& out, const DwgBuildContext&, const std::unordered_set<uint16_t>&,
+                   bool) {
+  const auto vertex3d = [&](Handle owner, uint8_t flags) {
+    Vertex3DRecord vertex;
+    vertex.common = with_handle(h);
+    vertex.common.layer = "X";
+    vertex.handle = h;
+    vertex.location = {static_cast<double>(h), 0, 0};
+    vertex.flags = flags;
+    out.vertices_by_owner[owner].push_back(vertex);
+  };
+  switch (h) {
+    case 0x50: {
+      Polyline2D polyline;
+      polyline.common = with_handle(0x50);
+      out.pending_polylines.push_back({h, Entity(std::move(polyline))});
+      return;
+    }
+    case 0x51:
+    case 0x53: {
+      Vertex2DRecord vertex;
+      vertex.handle = h;
+      vertex.bulge = 0.5;
+      vertex.vertex_id = static_cast<int32_t>(h);
+      out.vertices_by_owner[0x50].push_back(vertex);
+      return;
+    }
+    case 0x52:
+      vertex3d(0x50, 0);  // a 3D vertex under a 2D polyline
+      return;
+    case 0x54:
+    case 0x67:
+    case 0x83:
+      out.seqend_by_owner[h == 0x54 ? 0x50 : h == 0x67 ? 0x60 : 0x80] = h;
+      return;
+    case 0x60: {
+      PolyfaceMesh mesh;
+      mesh.common = with_handle(0);  // a polyline without a handle takes a new one
+      out.pending_polylines.push_back({h, Entity(std::move(mesh))});
+      return;
+    }
+    case 0x61:
+    case 0x62:
+    case 0x63:
+    case 0x64:
+      vertex3d(0x60, 0xC4);
+      return;
+    case 0x65:
+    case 0x66: {
+      FaceRecord face;
+      face.common = with_handle(h);
+      face.handle = h;
+      face.vertex_indices = {1, 2, -3, 0};
+      out.vertices_by_owner[0x60].push_back(face);
+      return;
+    }
+    case 0x70: {
+      PolygonMesh grid;
+      grid.common = with_handle(0x70);
+      out.pending_polylines.push_back({h, Entity(std::move(grid))});
+      return;
+    }
+    case 0x71:
+      vertex3d(0x70, 9);
+      return;
+    case 0x80:
+    case 0x90: {
+      Insert insert("B", {});
+      insert.common = with_handle(h);
+      out.entities.push_back(make_shared_entity(Entity(std::move(insert))));
+      return;
+    }
+    case 0x81:
+    case 0x82: {
+      Attribute attribute("T" + std::to_string(h), "v");
+      attribute.common = with_handle(h);
+      out.attributes_by_owner[0x80].push_back(std::move(attribute));
+      return;
+    }
+    default:
+      return;
+  }
+}
+
+TEST(PostPass, PolylinesTakeTheirVerticesAndInsertsTheirAttributes) {
+  SectionFixture section(DwgVersion::AC1018);
+  for (const Handle h : {0x50, 0x51, 0x52, 0x53, 0x54, 0x60, 0x61, 0x62, 0x63, 0x64,
+                         0x65, 0x66, 0x67, 0x70, 0x71, 0x80, 0x81, 0x82, 0x83, 0x90})
+    section.add_object(h, 500, nullptr);
+  const auto built = orvane::testing::build_for_tests(section, nullptr, &convert_parts);
+  const Document& doc = built.document;
+  // The inserts in handle order, then the polylines in handle order; no vertex, face or SEQEND.
+  std::vector<EntityKind> kinds;
+  for (const SharedEntity& e : doc.entities) kinds.push_back(e->kind());
+  ASSERT_EQ(kinds, (std::vector<EntityKind>{EntityKind::Insert, EntityKind::Insert, EntityKind::Polyline2D,
+                                            EntityKind::PolyfaceMesh, EntityKind::PolygonMesh}));
+
+  const auto& polyline = *doc.entities[2]->get_if<kind_index(EntityKind::Polyline2D)>();
+  ASSERT_EQ(polyline.vertices.size(), 2u) << "the 3D vertex is dropped";
+  EXPECT_EQ(polyline.vertices[1].id, 0x53);
+  EXPECT_EQ(polyline.vertices[0].bulge, 0.5);
+
+  const auto& mesh = *doc.entities[3]->get_if<kind_index(EntityKind::PolyfaceMesh)>();
+  ASSERT_EQ(mesh.vertices.size(), 4u);
+  ASSERT_EQ(mesh.faces.size(), 2u);
+  EXPECT_EQ(mesh.vertices[0].flags, 0xC0) << "the value 4 is cleared";
+  EXPECT_EQ(mesh.vertices[0].common.layer, "X");
+  EXPECT_EQ(mesh.faces[1].vertex_indices, (std::array<int16_t, 4>{1, 2, -3, 0}));
+  EXPECT_EQ(mesh.seqend_handle, 0x67u);
+  EXPECT_GT(mesh.common.handle, 0x90u) << "a polyline without a handle takes a new one";
+  EXPECT_EQ(doc.entity_index.at(mesh.common.handle), 3u);
+
+  const auto& grid = *doc.entities[4]->get_if<kind_index(EntityKind::PolygonMesh)>();
+  ASSERT_EQ(grid.vertices.size(), 1u);
+  EXPECT_EQ(grid.vertices[0].flags, 0);
+  EXPECT_EQ(grid.vertices[0].common.layer, "0");
+  EXPECT_EQ(grid.vertices[0].common.handle, 0x71u);
+
+  const auto& insert = *doc.entities[0]->get_if<kind_index(EntityKind::Insert)>();
+  ASSERT_EQ(insert.attributes.size(), 2u);
+  EXPECT_EQ(insert.attributes[0].tag, "T129");
+  EXPECT_EQ(insert.spare_handle, std::optional<Handle>(0x83));
+  const auto& bare = *doc.entities[1]->get_if<kind_index(EntityKind::Insert)>();
+  EXPECT_TRUE(bare.attributes.empty());
+  EXPECT_FALSE(bare.spare_handle.has_value());
+}
+
+TEST(PostPass, GroupsTakeTheNameOfTheirDictionaryEntry) {
+  SectionFixture section(DwgVersion::AC1018);
+  section.add_object(0x40, 42, [](RecordWriter& w) {
+    orvane::testing::write_dictionary(w, {{"Doors", 0x60}});
+  });
+  section.add_object(0x41, 42, [](RecordWriter& w) {
+    orvane::testing::write_dictionary(w, {{"Walls", 0x61}});
+  });
+  section.add_object(0x60, 72, nullptr);
+  section.add_object(0x61, 72, nullptr);
+  const auto built = orvane::testing::build_for_tests(section);
+  EXPECT_EQ(built.document.objects.at(0x60).get_if<Group>()->name, "Doors");
+  EXPECT_EQ(built.document.objects.at(0x61).get_if<Group>()->name, "Walls");
+}
+
+SharedEntity line(Handle h, Handle owner, std::optional<uint8_t> mode = std::nullopt) {
+  Line record;
+  record.common.handle = h;
+  record.common.owner = owner;
+  record.common.entity_mode = mode;
+  return make_shared_entity(Entity(std::move(record)));
+}
+
+Document with_blocks(std::initializer_list<std::pair<const char*, Handle>> blocks) {
+  Document doc;
+  doc.block_records.clear();
+  for (const auto& [name, handle] : blocks) {
+    BlockRecord record;
+    record.name = name;
+    record.handle = handle;
+    (void)doc.block_records.add(std::move(record));
+  }
+  doc.header.model_space_block_handle = 0x1F;
+  doc.header.paper_space_block_handle = 0x1E;
+  return doc;
+}
+
+TEST(Ownership, EveryEntityBelongsToABlockRecord) {
+  Document doc = with_blocks({{"*Model_Space", 0x1F}, {"*Paper_Space", 0x1E}, {"B", 0x40}});
+  doc.entities = {line(0x100, 0, 1), line(0x101, 0x10), line(0x102, 0x40), line(0x103, 0), line(0x104, 0x40)};
+  Attribute loose("T", "v");
+  loose.common.handle = 0x105;
+  loose.common.owner = 0x77;
+  doc.entities.push_back(make_shared_entity(Entity(std::move(loose))));
+  const std::unordered_map<Handle, Handle> links = {{0x104, 0x1F}};
+  assign_block_ownership(doc, {}, &links, nullptr);
+  EXPECT_EQ(doc.block_record("*Paper_Space")->entity_handles, std::vector<Handle>{0x100});
+  EXPECT_EQ(doc.block_record("*Model_Space")->entity_handles, (std::vector<Handle>{0x101, 0x103, 0x104}));
+  EXPECT_EQ(doc.block_record("B")->entity_handles, std::vector<Handle>{0x102});
+  EXPECT_EQ(doc.entities[1]->common().owner, 0x1Fu) << "an owner that is a layer moves to model space";
+  EXPECT_EQ(doc.entities[4]->common().owner, 0x1Fu) << "the owner link wins";
+  EXPECT_EQ(doc.entities[5]->common().owner, 0x77u) << "attributes are left alone";
+
+  // Without a model-space record such an entity keeps its owner and joins no list.
+  Document bare = with_blocks({{"B", 0x40}});
+  bare.entities = {line(0x101, 0x10), line(0x100, 0, 1)};
+  assign_block_ownership(bare, {}, nullptr, nullptr);
+  EXPECT_EQ(bare.entities[0]->common().owner, 0x10u);
+  EXPECT_EQ(bare.entities[1]->common().owner, 0x1Fu) << "paper space unknown: model space, even unlisted";
+  EXPECT_TRUE(bare.block_record("B")->entity_handles.empty());
+}
+
+TEST(Ownership, BlockListsFollowTheDrawingsOrder) {
+  Document doc = with_blocks({{"*Model_Space", 0x1F}, {"B", 0x40}});
+  doc.entities = {line(0x30, 0x40), line(0x20, 0x40), line(0x10, 0x40),
+                  line(0x31, 0x1F), line(0x21, 0x1F), line(0x11, 0x1F)};
+  // The block's own list orders its entities (the later of two positions counts, unlisted ones last);
+  // model space has none, so its entities follow their record offsets.
+  const std::unordered_map<Handle, std::vector<Handle>> owned = {{0x40, {0x20, 0x10, 0x20}}};
+  const std::unordered_map<Handle, uint64_t> offsets = {{0x31, 300}, {0x21, 100}, {0x11, 200}};
+  assign_block_ownership(doc, owned, nullptr, &offsets);
+  EXPECT_EQ(doc.block_record("B")->entity_handles, (std::vector<Handle>{0x10, 0x20, 0x30}));
+  EXPECT_EQ(doc.block_record("*Model_Space")->entity_handles, (std::vector<Handle>{0x21, 0x11, 0x31}));
+  // Without offsets the entity-list order stays.
+  assign_block_ownership(doc, owned, nullptr, nullptr);
+  EXPECT_EQ(doc.block_record("*Model_Space")->entity_handles, (std::vector<Handle>{0x31, 0x21, 0x11}));
+
+  const std::unordered_map<Handle, uint64_t> positions = {{1, 5}, {2, 3}};
+  EXPECT_TRUE(precedes_in_order(positions, 2, 1));
+  EXPECT_TRUE(precedes_in_order(positions, 1, 9)) << "an unlisted handle comes last";
+  EXPECT_FALSE(precedes_in_order(positions, 9, 8));
+  EXPECT_FALSE(precedes_in_order({}, 1, 2));
+}
+
+}  // namespace post_pass_test
+}  // namespace korvidan
