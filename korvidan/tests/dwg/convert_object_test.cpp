@@ -103,7 +103,9 @@ TEST(ConvertObject, CommonStepsFillTheTablesUnderTheOwnHandle) {
   spec.extended_data = {{0x12, {7, 7}}};
   // DUMMY keeps its reactors; ACDBPLACEHOLDER does not, though the tables have them.
   for (InternalTypeCode code : {75, 80}) {
-    const RecordChunkOutput out = convert_object_test::convert(convert_object_test::object_record(DwgVersion::AC1018, spec), code, convert_object_test::make_context());
+    const RecordChunkOutput out =
+        convert_object_test::convert(convert_object_test::object_record(DwgVersion::AC1018, spec), code,
+                                     convert_object_test::make_context());
     EXPECT_EQ(out.reactors.at(0x200), (std::vector<Handle>{0x41, 0x42}));
     EXPECT_EQ(out.extension_dictionaries.at(0x200), 0x43u);
     EXPECT_EQ(out.extended_data.at(0x200).at(0).bytes, (std::vector<uint8_t>{7, 7}));
@@ -119,7 +121,8 @@ TEST(ConvertObject, CommonStepsFillTheTablesUnderTheOwnHandle) {
       EXPECT_EQ(placeholder->owner, 0x30u);
     }
   }
-  const RecordChunkOutput plain = convert_object_test::convert(convert_object_test::object_record(DwgVersion::AC1018), 80, convert_object_test::make_context());
+  const RecordChunkOutput plain = convert_object_test::convert(
+      convert_object_test::object_record(DwgVersion::AC1018), 80, convert_object_test::make_context());
   EXPECT_TRUE(plain.reactors.empty() && plain.extension_dictionaries.empty() && plain.extended_data.empty());
 }
 
@@ -167,18 +170,22 @@ TEST(ConvertObject, CodesReadInPlace) {
   }
   for (const auto& [code, kind] :
        {std::pair{76, SimpleObjectKind::LongTransaction}, std::pair{142, SimpleObjectKind::ObjectPtr}}) {
-    const RecordChunkOutput out = convert_object_test::convert(convert_object_test::object_record(DwgVersion::AC1018), code, context);
+    const RecordChunkOutput out =
+        convert_object_test::convert(convert_object_test::object_record(DwgVersion::AC1018), code, context);
     const IndexObject* object = convert_object_test::only_object<IndexObject>(out);
     ASSERT_NE(object, nullptr);
     EXPECT_EQ(object->kind, kind);
   }
-  EXPECT_TRUE(convert_object_test::convert(convert_object_test::object_record(DwgVersion::AC1018), 81, context).objects.empty())
+  EXPECT_TRUE(
+      convert_object_test::convert(convert_object_test::object_record(DwgVersion::AC1018), 81, context)
+          .objects.empty())
       << "a VBA project the class reader does not accept leaves no object";
 }
 
 TEST(ConvertObject, UnknownObjectsKeepTheirBytes) {
   const DwgBuildContext context = convert_object_test::make_context();
-  const RecordChunkOutput unlisted = convert_object_test::convert(convert_object_test::object_record(DwgVersion::AC1024), 512, context);
+  const RecordChunkOutput unlisted =
+      convert_object_test::convert(convert_object_test::object_record(DwgVersion::AC1024), 512, context);
   const UnknownObject* unknown = convert_object_test::only_object<UnknownObject>(unlisted);
   ASSERT_NE(unknown, nullptr);
   EXPECT_EQ(unknown->name, "DWG_OBJ_512");
@@ -188,11 +195,13 @@ TEST(ConvertObject, UnknownObjectsKeepTheirBytes) {
   EXPECT_FALSE(unknown->dwg_record->bytes.empty());
   EXPECT_FALSE(unknown->spare.has_value());
 
-  const RecordChunkOutput plain = convert_object_test::convert(convert_object_test::object_record(DwgVersion::AC1018), 607, context);
+  const RecordChunkOutput plain =
+      convert_object_test::convert(convert_object_test::object_record(DwgVersion::AC1018), 607, context);
   ASSERT_NE(convert_object_test::only_object<UnknownObject>(plain), nullptr);
   EXPECT_EQ(convert_object_test::only_object<UnknownObject>(plain)->name, "PLAINOBJECT");
   // Waits for the linetype component reader rather than being dropped.
-  const RecordChunkOutput linetype = convert_object_test::convert(convert_object_test::object_record(DwgVersion::AC1018), 605, context);
+  const RecordChunkOutput linetype =
+      convert_object_test::convert(convert_object_test::object_record(DwgVersion::AC1018), 605, context);
   ASSERT_NE(convert_object_test::only_object<UnknownObject>(linetype), nullptr);
   EXPECT_EQ(convert_object_test::only_object<UnknownObject>(linetype)->name, "LSDEFINITION");
 }
@@ -313,6 +322,86 @@ TEST(ConvertObject, ProxyObjects) {
     ASSERT_GE(proxy->references.size(), 1u);
     EXPECT_EQ(proxy->references[0], (ProxyObjectReference{0x51, 2}));
   }
+}
+
+}  // namespace korvidan
+
+namespace korvidan {
+
+TEST(ConvertObject, MultilineStyleElementsAndFlags) {
+  struct Row {
+    DwgVersion version;
+    int64_t linetype;  // an index before AC1032, a handle from it
+    const char* want;
+  };
+  const Row rows[] = {
+      {DwgVersion::AC1015, 1, "CENTER"},     {DwgVersion::AC1015, 0x7FFF, "ByLayer"},
+      {DwgVersion::AC1015, 5, "BYLAYER"},    {DwgVersion::AC1032, 0x14, "DASHED"},
+      {DwgVersion::AC1032, 0x99, "BYLAYER"},
+  };
+  DwgBuildContext context = convert_object_test::make_context();
+  context.linetype_name_list = {Name("DASHED"), Name("CENTER")};
+  context.linetype_names.emplace(0x14, Name("DASHED"));
+  for (const Row& row : rows) {
+    convert_object_test::RecordWriter w = convert_object_test::object_record(row.version);
+    w.text("Rails");
+    w.text("two rails");
+    w.data().write_bit_short(0x0212);  // bits 1, 4 and 9
+    w.data().write_cmc_color(256, row.version);
+    w.data().write_bit_double(1.0);
+    w.data().write_bit_double(0.5);
+    w.data().write_raw_char(1);
+    w.data().write_bit_double(0.25);
+    w.data().write_cmc_color(1, row.version);
+    if (row.version >= DwgVersion::AC1032) {
+      w.handle(5, static_cast<uint64_t>(row.linetype));
+    } else {
+      w.data().write_bit_short(static_cast<int16_t>(row.linetype));
+    }
+    const RecordChunkOutput out = convert_object_test::convert(w, 73, context);
+    const MLineStyle* style = convert_object_test::only_object<MLineStyle>(out);
+    ASSERT_NE(style, nullptr);
+    EXPECT_EQ(style->name, "Rails");
+    EXPECT_EQ(style->description, "two rails");
+    EXPECT_TRUE(style->display_miters && style->start_square_cap && style->end_inner_arcs);
+    EXPECT_FALSE(style->fill_on || style->start_round_cap || style->end_square_cap);
+    ASSERT_EQ(style->elements.size(), 1u);
+    EXPECT_EQ(style->elements[0].linetype, row.want) << int64_t{row.linetype};
+    EXPECT_EQ(style->elements[0].offset, 0.25);
+  }
+}
+
+TEST(ConvertObject, DictionariesAndSortTables) {
+  const DwgBuildContext context = convert_object_test::make_context();
+  convert_object_test::ObjectCommonSpec spec;
+  spec.reactors = {0x41};
+  convert_object_test::RecordWriter w = convert_object_test::object_record(DwgVersion::AC1018, spec);
+  w.data().write_bit_long(2);
+  w.data().write_bit_short(3);  // cloning
+  w.data().write_raw_char(1);   // hard owner
+  w.text("ACAD_GROUP");
+  w.handle(2, 0x60);
+  w.text("ACAD_LAYOUT");
+  w.handle(2, 0x61);
+  const RecordChunkOutput out = convert_object_test::convert(w, 42, context);
+  const Dictionary* dictionary = convert_object_test::only_object<Dictionary>(out);
+  ASSERT_NE(dictionary, nullptr);
+  EXPECT_EQ(dictionary->entries, (std::vector<DictionaryEntry>{{"ACAD_GROUP", 0x60}, {"ACAD_LAYOUT", 0x61}}));
+  EXPECT_EQ(dictionary->cloning, 3);
+  EXPECT_TRUE(dictionary->hard_owner);
+  EXPECT_EQ(out.reactors.at(0x200), (std::vector<Handle>{0x41})) << "reactors stay in the batch's table";
+
+  convert_object_test::RecordWriter sort = convert_object_test::object_record(DwgVersion::AC1018);
+  sort.data().write_bit_long(3);
+  for (uint64_t sort_handle : {0x81u, 0x82u, 0x83u}) sort.data().write_handle_reference(5, sort_handle);
+  sort.handle(4, 0x70);  // the block record it orders
+  for (uint64_t entity : {0x91u, 0x92u, 0x91u}) sort.handle(4, entity);
+  const RecordChunkOutput sorted = convert_object_test::convert(sort, 127, context);
+  const SortEntitiesTable* table = convert_object_test::only_object<SortEntitiesTable>(sorted);
+  ASSERT_NE(table, nullptr);
+  EXPECT_EQ(table->sort_handle(0x91), Handle{0x83}) << "a later pair for the same entity wins";
+  EXPECT_EQ(table->sort_handle(0x92), Handle{0x82});
+  EXPECT_EQ(table->block_owner, 0x70u);
 }
 
 }  // namespace korvidan

@@ -37,6 +37,7 @@ Object underlay_definition(RecordConversion& c, const ObjectCommonData& data, ui
 }  // namespace
 
 std::optional<ObjectArmResult> convert_object_arm(RecordConversion& c, const ObjectCommonData& data) {
+  if (std::optional<ObjectArmResult> small = convert_small_object_arm(c, data)) return small;
   switch (c.code) {
     case 75:
       return ObjectArmResult{simple_object(c, data, SimpleObjectKind::Dummy)};
@@ -87,20 +88,13 @@ std::optional<ObjectArmResult> convert_object_arm(RecordConversion& c, const Obj
     case 137:
       return ObjectArmResult{underlay_definition(c, data, 2)};
     // The arms below wait for their readers; until then their records are kept as unknown objects.
-    case 42:
-    case 72:
-    case 73:
     case 79:
     case 82:
     case 105:
     case 106:
-    case 120:
-    case 121:
     case 122:
     case 123:
     case 124:
-    case 126:
-    case 127:
     case 128:
     case 129:
     case 131:
