@@ -63,8 +63,8 @@ const RecordPass* big_record_pass() {
     for (Handle handle : keys) {
       const RecordCatalogEntry entry = read_catalog_entry(*reader, pass.context.class_codes, handle);
       if (!entry.catalogued() || (entry.internal_type >= 48 && entry.internal_type <= 71)) continue;
-      pass.records.push_back(
-          {handle, static_cast<uint64_t>(entry.offset), entry.raw_type, entry.internal_type});
+      pass.records.push_back({handle, static_cast<uint64_t>(entry.offset),
+                              static_cast<uint16_t>(entry.raw_type), entry.internal_type});
     }
     pass.reader.emplace(std::move(*reader));
     return pass;
