@@ -129,9 +129,10 @@ TEST(ConvertRecord, EntityOrObject) {
     std::unordered_set<uint16_t> entity_classes;
     if (row.entity_class) entity_classes.insert(row.raw_type);
     const bool write_entity = row.want == Want::Entity;
-    const RecordWriter writer =
-        write_entity ? convert_record_test::entity_record(DwgVersion::AC1018) : convert_record_test::object_record(DwgVersion::AC1018);
-    const RecordChunkOutput out = convert_record_test::convert(writer, row.raw_type, row.code, context, entity_classes);
+    const RecordWriter writer = write_entity ? convert_record_test::entity_record(DwgVersion::AC1018)
+                                             : convert_record_test::object_record(DwgVersion::AC1018);
+    const RecordChunkOutput out =
+        convert_record_test::convert(writer, row.raw_type, row.code, context, entity_classes);
     EXPECT_EQ(out.entities.size(), row.want == Want::Entity ? 1u : 0u) << row.why;
     EXPECT_EQ(out.objects.size(), row.want == Want::Object ? 1u : 0u) << row.why;
     if (row.want == Want::Nothing) {
@@ -144,8 +145,9 @@ TEST(ConvertRecord, EntityOrObject) {
 TEST(ConvertRecord, RawClassNumbersGoByTheirClassName) {
   const DwgBuildContext context = convert_record_test::make_context();
   // Class number 65510 without a code is not a point cloud: it keeps its own class's name.
-  const RecordChunkOutput entity = convert_record_test::convert(convert_record_test::entity_record(DwgVersion::AC1018), 65510,
-                                           static_cast<InternalTypeCode>(65510), context, {65510});
+  const RecordChunkOutput entity =
+      convert_record_test::convert(convert_record_test::entity_record(DwgVersion::AC1018), 65510,
+                                   static_cast<InternalTypeCode>(65510), context, {65510});
   ASSERT_EQ(entity.entities.size(), 1u);
   const UnknownEntity* unknown = entity.entities[0]->get_if<kind_index(EntityKind::UnknownEntity)>();
   ASSERT_NE(unknown, nullptr);
@@ -153,7 +155,8 @@ TEST(ConvertRecord, RawClassNumbersGoByTheirClassName) {
   EXPECT_EQ(static_cast<uint16_t>(unknown->dwg_type), 65510);
 
   const RecordChunkOutput object =
-      convert_record_test::convert(convert_record_test::object_record(DwgVersion::AC1018), 65510, static_cast<InternalTypeCode>(65510), context);
+      convert_record_test::convert(convert_record_test::object_record(DwgVersion::AC1018), 65510,
+                                   static_cast<InternalTypeCode>(65510), context);
   ASSERT_EQ(object.objects.size(), 1u);
   const UnknownObject* unknown_object = object.objects.at(0x200).get_if<UnknownObject>();
   ASSERT_NE(unknown_object, nullptr);
@@ -190,7 +193,9 @@ TEST(ConvertRecord, EntityCommonPart) {
        "an unknown linetype handle gives the empty name"},
   };
   for (const Row& row : rows) {
-    const RecordChunkOutput out = convert_record_test::convert(convert_record_test::entity_record(DwgVersion::AC1018, row.spec), 5, 5, convert_record_test::make_context());
+    const RecordChunkOutput out =
+        convert_record_test::convert(convert_record_test::entity_record(DwgVersion::AC1018, row.spec), 5, 5,
+                                     convert_record_test::make_context());
     ASSERT_EQ(out.entities.size(), 1u) << row.why;
     const EntityCommon& common = convert_record_test::only_common(out);
     EXPECT_EQ(common.handle, 0x200u) << row.why;
@@ -217,7 +222,9 @@ TEST(ConvertRecord, LineWeightByte) {
   for (const Row& row : rows) {
     EntityCommonSpec spec;
     spec.line_weight = row.code;
-    const RecordChunkOutput out = convert_record_test::convert(convert_record_test::entity_record(DwgVersion::AC1018, spec), 5, 5, convert_record_test::make_context());
+    const RecordChunkOutput out =
+        convert_record_test::convert(convert_record_test::entity_record(DwgVersion::AC1018, spec), 5, 5,
+                                     convert_record_test::make_context());
     EXPECT_EQ(convert_record_test::only_common(out).line_weight, row.want) << int(row.code);
   }
 }
@@ -229,7 +236,9 @@ TEST(ConvertRecord, RareCommonMembersAreCarried) {
   spec.extended_data = {{0x12, {1, 2, 3}}};
   spec.graphics = std::vector<uint8_t>{9, 9};
   spec.invisible = 1;
-  const RecordChunkOutput out = convert_record_test::convert(convert_record_test::entity_record(DwgVersion::AC1018, spec), 5, 5, convert_record_test::make_context());
+  const RecordChunkOutput out =
+      convert_record_test::convert(convert_record_test::entity_record(DwgVersion::AC1018, spec), 5, 5,
+                                   convert_record_test::make_context());
   const EntityCommon& common = convert_record_test::only_common(out);
   EXPECT_EQ(common.reactors(), (std::vector<Handle>{0x51, 0x52}));
   EXPECT_EQ(common.xdictionary(), Handle{0x53});
@@ -245,7 +254,8 @@ TEST(ConvertRecord, ClassEntitiesByProgramName) {
   const auto convert_class = [&](uint16_t number, auto&& fields) {
     RecordWriter writer = convert_record_test::entity_record(DwgVersion::AC1018);
     fields(writer);
-    return convert_record_test::convert(writer, number, static_cast<InternalTypeCode>(number), context, entity_classes);
+    return convert_record_test::convert(writer, number, static_cast<InternalTypeCode>(number), context,
+                                        entity_classes);
   };
 
   const RecordChunkOutput view = convert_class(521, [](RecordWriter& w) {
@@ -372,7 +382,8 @@ TEST(ConvertRecord, SectionSymbolVertices) {
 }
 
 TEST(ConvertRecord, CodeNineKeepsItsNumber) {
-  const RecordChunkOutput out = convert_record_test::convert(convert_record_test::entity_record(DwgVersion::AC1015), 9, 9, convert_record_test::make_context());
+  const RecordChunkOutput out = convert_record_test::convert(
+      convert_record_test::entity_record(DwgVersion::AC1015), 9, 9, convert_record_test::make_context());
   const UnknownEntity* unknown = out.entities.at(0)->get_if<kind_index(EntityKind::UnknownEntity)>();
   ASSERT_NE(unknown, nullptr);
   EXPECT_EQ(unknown->class_name, "DWG_TYPE_9");

@@ -19,7 +19,8 @@ std::optional<ObjectArmResult> convert_object_arm(RecordConversion& conversion, 
 
 // The arms served by the readers of the small objects (dictionaries, groups, multiline styles,
 // dictionary variables, scales, sort tables); none for any other code.
-std::optional<ObjectArmResult> convert_small_object_arm(RecordConversion& conversion, const ObjectCommonData& data);
+std::optional<ObjectArmResult> convert_small_object_arm(RecordConversion& conversion,
+                                                        const ObjectCommonData& data);
 
 // ACAD_PROXY_OBJECT (499): a WrapperObject when its data is the library's registered-class payload,
 // else a ProxyObject with every data bit and handle reference.
