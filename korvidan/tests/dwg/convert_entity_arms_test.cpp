@@ -146,7 +146,9 @@ TEST(ConvertEntityArms, InsertScalesAndBlockNames) {
     EXPECT_EQ(insert->x_scale, row.want.x);
     EXPECT_EQ(insert->y_scale, row.want.y);
     EXPECT_EQ(std::isnan(insert->z_scale), std::isnan(row.want.z));
-    if (!std::isnan(row.want.z)) EXPECT_EQ(insert->z_scale, row.want.z);
+    if (!std::isnan(row.want.z)) {
+      EXPECT_EQ(insert->z_scale, row.want.z);
+    }
     EXPECT_EQ(insert->block_name, row.name);
     EXPECT_FALSE(insert->view_rep_handle.has_value());
   }
