@@ -17,6 +17,45 @@ uint64_t saturating_add(uint64_t a, uint64_t b) { return b > UINT64_MAX - a ? UI
 
 Handle one_past_handle(Handle h) { return h == UINT64_MAX ? h : h + 1; }
 
+HandleAllocator::HandleAllocator(Document& document) : document_(document) {
+  const auto gather = [&](const auto& table) {
+    table_side_.push_back(table.handle);
+    for (const auto& record : table) table_side_.push_back(record.handle);
+  };
+  gather(document.layers);
+  gather(document.line_types);
+  gather(document.text_styles);
+  gather(document.dim_styles);
+  gather(document.app_ids);
+  gather(document.views);
+  gather(document.vports);
+  gather(document.ucss);
+  gather(document.vport_entity_headers);
+  gather(document.block_records);
+  for (const BlockRecord& record : document.block_records) {
+    table_side_.push_back(record.block_entity_handle);
+    table_side_.push_back(record.end_block_handle);
+  }
+  std::sort(table_side_.begin(), table_side_.end());
+}
+
+std::optional<Handle> HandleAllocator::next() {
+  Handle h = std::max(document_.header.handseed, document_.next_handle);
+  if (h == 0) h = 1;
+  cursor_ = static_cast<std::size_t>(std::lower_bound(table_side_.begin(), table_side_.end(), h) -
+                                     table_side_.begin());
+  for (;; ++h) {
+    if (h == UINT64_MAX) return std::nullopt;
+    while (cursor_ < table_side_.size() && table_side_[cursor_] < h) ++cursor_;
+    const bool taken = (cursor_ < table_side_.size() && table_side_[cursor_] == h) ||
+                       document_.entity_index.contains(h) || document_.objects.contains(h);
+    if (!taken) break;
+  }
+  document_.next_handle = h + 1;
+  document_.header.handseed = h + 1;
+  return h;
+}
+
 void BuildState::report(uint16_t value) const {
   if (input.progress && *input.progress) (*input.progress)(value);
 }

@@ -66,6 +66,22 @@ struct BuildState {
   double ms_since(Clock::time_point start) const;
 };
 
+// Hands out new handles as Document::allocate_handle does: the lowest handle from the larger of
+// the next-handle counter and $HANDSEED on that no entity, object, table entry, block record (with
+// its BLOCK and ENDBLK handles) or table holds; both counters then stand one past it, and the largest
+// handle is never handed out. The table side is gathered once, so a phase that hands out many
+// handles stays linear; it must not add table records while the allocator lives.
+class HandleAllocator {
+ public:
+  explicit HandleAllocator(Document& document);
+  std::optional<Handle> next();
+
+ private:
+  Document& document_;
+  std::vector<Handle> table_side_;  // sorted
+  std::size_t cursor_ = 0;
+};
+
 uint64_t saturating_add(uint64_t a, uint64_t b);
 // h + 1, staying at the largest handle.
 Handle one_past_handle(Handle h);

@@ -161,7 +161,7 @@ void recover_root_dictionary(Document& doc) {
   }
   if (old_root == 0) old_root = root;
 
-  const Result<Handle> fresh = doc.allocate_handle();
+  const std::optional<Handle> fresh = HandleAllocator(doc).next();
   if (!fresh) return;  // no handle is left for a new root
   const Handle n = *fresh;
   Dictionary created;

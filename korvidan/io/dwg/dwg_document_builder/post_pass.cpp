@@ -90,6 +90,7 @@ void attach_vertices(Entity& entity, std::vector<VertexRecord> vertices, const s
 
 void complete_polylines(BuildState& state) {
   Document& doc = state.document;
+  HandleAllocator allocator(doc);
   for (PendingPolyline& pending : state.pending_polylines) {
     std::vector<VertexRecord> vertices;
     if (auto found = state.vertices_by_owner.find(pending.handle); found != state.vertices_by_owner.end()) {
@@ -101,7 +102,7 @@ void complete_polylines(BuildState& state) {
     if (h != 0) {
       doc.next_handle = std::max(doc.next_handle, one_past_handle(h));
       doc.header.handseed = std::max(doc.header.handseed, one_past_handle(h));
-    } else if (const Result<Handle> fresh = doc.allocate_handle()) {
+    } else if (const std::optional<Handle> fresh = allocator.next()) {
       h = *fresh;
       pending.entity.as_ops().set_handle(h);
     }

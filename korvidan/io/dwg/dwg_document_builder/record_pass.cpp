@@ -6,6 +6,7 @@
 #include <span>
 #include <string>
 #include <unordered_map>
+#include <unordered_set>
 #include <vector>
 
 #include "korvidan/io/dwg/dwg_document_builder/builder_state.h"
@@ -65,7 +66,12 @@ void insert_replacing(Map& into, Map& from) {
 
 class RecordMerge {
  public:
-  explicit RecordMerge(BuildState& state) : s_(state), doc_(state.document) {}
+  explicit RecordMerge(BuildState& state)
+      : s_(state),
+        doc_(state.document),
+        allocator_(state.document),
+        section_definitions_(state.document.section_definitions.begin(),
+                             state.document.section_definitions.end()) {}
 
   void merge(RecordChunkOutput& out) {
     s_.converted = saturating_add(s_.converted, out.entities.size() + out.objects.size());
@@ -81,9 +87,7 @@ class RecordMerge {
     insert_replacing(doc_.view_representation_index, out.view_representations);
     insert_replacing(doc_.context_scale_index, out.annotation_scales);
     for (const Handle handle : out.section_definitions) {
-      if (std::find(doc_.section_definitions.begin(), doc_.section_definitions.end(), handle) ==
-          doc_.section_definitions.end())
-        doc_.section_definitions.push_back(handle);
+      if (section_definitions_.insert(handle).second) doc_.section_definitions.push_back(handle);
     }
     if (!doc_.section_view_style) doc_.section_view_style = std::move(out.section_view_style);
     insert_replacing(doc_.objects, out.objects);
@@ -117,7 +121,7 @@ class RecordMerge {
         continue;
       }
       doc_.next_handle = next;
-      const Result<Handle> fresh = doc_.allocate_handle();
+      const std::optional<Handle> fresh = allocator_.next();
       if (!fresh) continue;  // no handle is left: the entity keeps none rather than a taken one
       make_entity_mut(entity).as_ops().set_handle(*fresh);
       next = doc_.next_handle;
@@ -133,6 +137,8 @@ class RecordMerge {
 
   BuildState& s_;
   Document& doc_;
+  HandleAllocator allocator_;
+  std::unordered_set<Handle> section_definitions_;  // those the document lists already
 };
 
 }  // namespace
