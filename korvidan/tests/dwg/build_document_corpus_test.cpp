@@ -135,9 +135,10 @@ TEST(BuildDocumentCorpus, LayersAndBlocksMatchTheDxfTwin) {
 
     // The twins of the R13 and R14 drawings were written by a newer program, which renamed their
     // second "*PAPER_SPACE" and changed the case of a space name; there only the counts compare.
-    if (stem != "example_r13" && stem != "example_r14")
+    if (stem != "example_r13" && stem != "example_r14") {
       EXPECT_EQ(block_names_without_numbers(doc.block_records),
                 block_names_without_numbers(dxf->document.block_records));
+    }
     if (layers_differ_from_twin(stem)) {
       EXPECT_EQ(sorted_names(doc.layers), std::vector<std::string>{"0"});
     } else if (const auto reference = orvane::testing::dxf_tables_reference(stem)) {
@@ -145,8 +146,9 @@ TEST(BuildDocumentCorpus, LayersAndBlocksMatchTheDxfTwin) {
       const std::size_t defpoints = doc.layers.get("Defpoints") ? 0 : 1;
       EXPECT_EQ(doc.layers.size() + defpoints, reference->layers);
     }
-    if (const auto blocks = orvane::testing::own_block_count(stem))
+    if (const auto blocks = orvane::testing::own_block_count(stem)) {
       EXPECT_EQ(doc.block_records.size(), *blocks);
+    }
 
     std::vector<Handle> handles = record_handles(doc);
     const Handle highest =

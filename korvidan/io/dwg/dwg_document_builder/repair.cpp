@@ -55,14 +55,22 @@ void renumber(HandleAllocator& allocator, SymbolTable<Record>& table, Clashes&& 
   }
 }
 
+// The catalogue is sorted by handle, so membership is a binary search.
+bool is_catalogued(const std::vector<RecordCatalogEntry>& catalog, Handle h) {
+  const auto found =
+      std::lower_bound(catalog.begin(), catalog.end(), h,
+                       [](const RecordCatalogEntry& entry, Handle key) { return entry.handle < key; });
+  return found != catalog.end() && found->handle == h;
+}
+
 // Entries of `table` whose handle the catalogue gives to a record of another table.
 template <class Record>
 void renumber_foreign_handles(HandleAllocator& allocator, SymbolTable<Record>& table,
-                              const std::unordered_set<Handle>& catalogued,
+                              const std::vector<RecordCatalogEntry>& catalog,
                               const std::unordered_set<Handle>& own,
                               std::initializer_list<Handle*> followers) {
   renumber(
-      allocator, table, [&](Handle h) { return h != 0 && catalogued.contains(h) && !own.contains(h); },
+      allocator, table, [&](Handle h) { return h != 0 && is_catalogued(catalog, h) && !own.contains(h); },
       followers);
 }
 
@@ -154,9 +162,7 @@ void run_repair(BuildState& state) {
   const BuildState::Clock::time_point start = BuildState::Clock::now();
   Document& doc = state.document;
   HeaderVariables& hv = doc.header;
-  std::unordered_set<Handle> catalogued;
-  catalogued.reserve(state.catalog.size());
-  for (const RecordCatalogEntry& entry : state.catalog) catalogued.insert(entry.handle);
+  const std::vector<RecordCatalogEntry>& catalogued = state.catalog;
   const DwgBuildContext& ctx = state.context;
 
   HandleAllocator allocator(doc);
