@@ -24,6 +24,7 @@
 #include "korvidan/io/dwg/dwg_stream_readers/handle_reader.h"
 #include "korvidan/support/work_pool.h"
 #include "testing/corpus.h"
+#include "testing/dwg_build_fixture.h"
 
 namespace {
 
@@ -111,7 +112,7 @@ std::map<std::string, double> phase_times(const std::string& text) {
   return times;
 }
 
-void build_big(benchmark::State& state, WorkPool& pool) {
+void build_big(benchmark::State& state, WorkPool& pool, RecordConverter convert = &convert_record) {
   const Prepared& p = prepared();
   if (!p.ok) {
     state.SkipWithError("big/big200k_r2000.dwg of the drawing corpus is absent or unreadable");
@@ -130,7 +131,7 @@ void build_big(benchmark::State& state, WorkPool& pool) {
     input.reader = *ObjectReader::create(p.objects, p.version, p.handle_map, p.encoding);
     state.ResumeTiming();
     const std::string lines =
-        capture_stderr([&] { converted = build_document(std::move(input), document).converted; });
+        capture_stderr([&] { converted = build_document(std::move(input), document, convert).converted; });
     for (const auto& [phase, ms] : phase_times(lines)) sums[phase] += ms;
     state.PauseTiming();
     { Document released = std::move(document); }
@@ -161,7 +162,15 @@ void BM_BuildBig200kPool(benchmark::State& state) {
   build_big(state, shared_work_pool());
 }
 
+// With a conversion that turns every entity record into a line from its common data, so that the
+// phases after the record pass see the drawing's 200,000 entities.
+void BM_BuildBig200kLinesOneThread(benchmark::State& state) {
+  static WorkPool one(1);
+  build_big(state, one, &orvane::testing::convert_for_tests);
+}
+
 BENCHMARK(BM_BuildBig200kOneThread)->Unit(benchmark::kMillisecond)->Iterations(3);
 BENCHMARK(BM_BuildBig200kPool)->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(BM_BuildBig200kLinesOneThread)->Unit(benchmark::kMillisecond)->Iterations(3);
 
 }  // namespace

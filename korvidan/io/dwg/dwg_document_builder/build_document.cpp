@@ -84,7 +84,14 @@ void build_catalog(BuildState& state) {
   const ClassTypeMap& class_codes = state.context.class_codes;
   std::vector<RecordCatalogEntry> entries = current_work_pool().ordered_map(
       std::span<Handle>(state.handles), [&](Handle& h) { return read_catalog_entry(reader, class_codes, h); });
-  state.catalog.reserve(entries.size());
+  const bool all_located =
+      std::all_of(entries.begin(), entries.end(), [](const RecordCatalogEntry& e) { return e.catalogued(); });
+  if (all_located) {
+    state.catalog = std::move(entries);
+    entries.clear();
+  } else {
+    state.catalog.reserve(entries.size());
+  }
   for (const RecordCatalogEntry& entry : entries) {
     if (entry.catalogued()) {
       state.catalog.push_back(entry);
