@@ -2,8 +2,10 @@
 
 #include <climits>
 
-#include <gdiplus.h>
+// GDI+ needs the structured-storage types, which the lean Windows headers leave out.
 #include <objidl.h>
+
+#include <gdiplus.h>
 
 #include "control/com_ids.h"
 #include "control/module.h"

@@ -4,8 +4,10 @@
 
 #include <windows.h>
 
-#include <gdiplus.h>
+// GDI+ needs the structured-storage types, which the lean Windows headers leave out.
 #include <objidl.h>
+
+#include <gdiplus.h>
 #include <olectl.h>
 
 #include <algorithm>
