@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <atomic>
 #include <cmath>
+#include <cstdio>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -555,6 +556,42 @@ TEST_F(ControlView, ThreadFontsGoWithTheLastControl) {
   ole_.Reset();
   dispatch_.Reset();
   EXPECT_EQ(ThreadFontCache::Existing()->size(), 0u);
+}
+
+TEST_F(ControlView, EveryCorpusDrawingOpensWithoutACrash) {
+  const std::wstring corpus = ORVANE_CORPUS_DIR;
+  if (GetFileAttributesW(corpus.c_str()) == INVALID_FILE_ATTRIBUTES)
+    GTEST_SKIP() << "no drawing corpus beside the project";
+  calls_.parse = nullptr;  // the library's own reader; the fallback finds no parser and fails at once
+  control_->SetLoaderCalls(calls_);
+  size_t opened = 0, read = 0;
+  for (const wchar_t* folder : {L"\\dxf\\", L"\\dwg\\"}) {
+    WIN32_FIND_DATAW entry;
+    HANDLE find = FindFirstFileW((corpus + folder + L"*").c_str(), &entry);
+    ASSERT_NE(find, INVALID_HANDLE_VALUE);
+    do {
+      if (entry.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) continue;
+      const std::wstring path = corpus + folder + entry.cFileName;
+      const std::string name(path.begin(), path.end());
+      ASSERT_EQ(Open(path), S_OK) << name;
+      ++opened;
+      CadTqDocument* scene = nullptr;
+      if (preview_parse(reinterpret_cast<const char16_t*>(path.c_str()), &scene) == 0) {
+        ++read;
+        EXPECT_EQ(Text(349), L"") << name;
+        EXPECT_EQ(Integer(322), static_cast<long>(preview_segment_count(scene) + preview_text_count(scene) +
+                                                  preview_fill_count(scene)))
+            << name;
+      } else {
+        EXPECT_NE(Text(349), L"") << name;
+        EXPECT_EQ(Integer(322), 0) << name;
+      }
+      preview_free(scene);
+    } while (FindNextFileW(find, &entry));
+    FindClose(find);
+  }
+  EXPECT_GT(opened, 100u);
+  if (read == 0) std::printf("note: the library read none of the %zu corpus drawings yet\n", opened);
 }
 
 TEST_F(ControlView, PictureThroughTheParserProcess) {
