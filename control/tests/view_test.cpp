@@ -1,6 +1,7 @@
 #include <windows.h>
 
 #include <ole2.h>
+#include <shellapi.h>
 
 #include <algorithm>
 #include <atomic>
@@ -17,6 +18,8 @@
 #include "control/module.h"
 #include "control/tests/control_test_support.h"
 #include "control/text_rendering.h"
+#include "control/view/load_decision.h"
+#include "parser/parser_clsid.h"
 #include "preview/last_error.h"
 #include "preview/preview.h"
 #include "preview/scene.h"
@@ -218,6 +221,14 @@ TEST_F(ControlView, PaintsColoursPenWidthsFillRulesAndHiddenLayers) {
   ASSERT_EQ(Call(dispatch_.Get(), 346, DISPATCH_METHOD, {Variant::Int(1), Variant::Bool(true)}), S_OK);
   pixels = PrintClient();
   EXPECT_EQ(AsColorref(At(pixels, Pixel(50, 20))), Rgb(0, 0, 255)) << "SetLayerVisible shows the layer";
+
+  // Zoomed in to the limit on a point of the fill: every coordinate is far outside GDI's range, and
+  // the fill still covers the window.
+  ASSERT_EQ(Call(dispatch_.Get(), 330, DISPATCH_METHOD,
+                 {Variant::Double(12), Variant::Double(27), Variant::Double(1e300), Variant::Double(0)}),
+            S_OK);
+  pixels = PrintClient();
+  EXPECT_EQ(AsColorref(At(pixels, {kWidth / 2, kHeight / 2})), Rgb(255, 255, 0));
 }
 
 TEST_F(ControlView, RasterLandsWhereItsGeometrySaysAtAnyRotation) {
@@ -410,10 +421,9 @@ class ControlLoadFailures : public ControlView {
   }
   void ExpectError(const std::wstring& detail, const std::wstring& mode) {
     const std::wstring error = Text(349);
-    const size_t at = error.find(L"：");
-    const std::wstring shown = at == std::wstring::npos ? error : error.substr(at + 1);
-    EXPECT_NE(error.find(L"详细信息：" + detail), std::wstring::npos)
-        << "detail: " << std::string(shown.begin(), shown.end());
+    char shown[2048] = {};
+    WideCharToMultiByte(CP_UTF8, 0, error.c_str(), -1, shown, sizeof shown - 1, nullptr, nullptr);
+    EXPECT_NE(error.find(L"详细信息：" + detail), std::wstring::npos) << "LastLoadError: " << shown;
     EXPECT_EQ(Text(350), mode);
     EXPECT_EQ(Text(242), L"") << "FileName after a failure";
   }
@@ -518,6 +528,63 @@ TEST_F(ControlLoadFailures, ReleasingTheControlInsideALoadEvent) {
   EXPECT_EQ(LiveObjectCount(), live - 1) << "destroyed once the call returned";
   EXPECT_TRUE(std::find(sink->ids().begin(), sink->ids().end(), 217) != sink->ids().end())
       << "the load ran to its end on the live control";
+}
+
+// The parser's COM class in this prefix, served by `server`; removed again with the object.
+class ParserClassRegistration {
+ public:
+  explicit ParserClassRegistration(const std::wstring& server) {
+    wchar_t clsid[40];
+    StringFromGUID2(parser::kParserClsid, clsid, 40);
+    key_ = std::wstring(L"Software\\Classes\\CLSID\\") + clsid;
+    HKEY opened = nullptr;
+    EXPECT_EQ(RegCreateKeyExW(HKEY_LOCAL_MACHINE, (key_ + L"\\LocalServer32").c_str(), 0, nullptr, 0,
+                              KEY_WRITE, nullptr, &opened, nullptr),
+              ERROR_SUCCESS);
+    RegSetValueExW(opened, nullptr, 0, REG_SZ, reinterpret_cast<const BYTE*>(server.c_str()),
+                   static_cast<DWORD>((server.size() + 1) * sizeof(wchar_t)));
+    RegCloseKey(opened);
+  }
+  ~ParserClassRegistration() { RegDeleteTreeW(HKEY_LOCAL_MACHINE, key_.c_str()); }
+
+ private:
+  std::wstring key_;
+};
+
+TEST_F(ControlLoadFailures, ParserClassRunningElsewhereIsNotTrusted) {
+  // A registered service that claims the path of the parser beside the control but runs from
+  // another file: the process that runs the job decides, so the process road is taken.
+  ScratchDir elsewhere;
+  const std::wstring stub = std::wstring(ORVANE_STUB_PARSER_DIR) + L"\\OrvaneTqParser.exe";
+  ASSERT_TRUE(CopyFileW(stub.c_str(), elsewhere.Path(L"Service.exe").c_str(), FALSE));
+  ASSERT_TRUE(testing::WriteWholeFile(elsewhere.Path(L"claim.txt"), std::string(stub.begin(), stub.end())));
+  ParserClassRegistration registration(elsewhere.Path(L"Service.exe"));
+  UseStubParser(L"code:20");
+  ASSERT_EQ(Open(Input()), S_OK);
+  ExpectError(L"Isolated parser exited unexpectedly (code 20)", L"IsolatedProcess");
+}
+
+TEST_F(ControlLoadFailures, ParserClassEndingWithoutADoneLineGives19) {
+  ParserClassRegistration registration(std::wstring(ORVANE_STUB_PARSER_DIR) + L"\\OrvaneTqParser.exe");
+  UseStubParser(L"code:20");  // what the process road would answer
+  ASSERT_EQ(Open(Input()), S_OK);
+  ExpectError(L"Isolated parser exited unexpectedly (code 19)", L"IsolatedCom");
+}
+
+TEST(ParserCommandLine, TheSystemSplitsItBackIntoTheSamePaths) {
+  const std::wstring input = L"C:\\plans\\a \"quoted\" name\\";  // a quote, and a backslash at the end
+  const std::wstring line =
+      ParserCommandLine(L"C:\\p q\\OrvaneTqParser.exe", input, L"C:\\t\\KXS1.tmp", L"C:\\t dir\\KXP2.tmp");
+  int count = 0;
+  LPWSTR* argv = CommandLineToArgvW(line.c_str(), &count);
+  ASSERT_NE(argv, nullptr);
+  ASSERT_EQ(count, 7);
+  EXPECT_STREQ(argv[0], L"C:\\p q\\OrvaneTqParser.exe");
+  EXPECT_STREQ(argv[1], L"--input");
+  EXPECT_EQ(std::wstring(argv[2]), input);
+  EXPECT_STREQ(argv[4], L"C:\\t\\KXS1.tmp");
+  EXPECT_STREQ(argv[6], L"C:\\t dir\\KXP2.tmp");
+  LocalFree(argv);
 }
 
 TEST(ControlHelp, FailureRows) {
