@@ -43,6 +43,11 @@ drawing="$root/../shared/corpus/dxf/sample_2018.dxf"
   printf 'regsvr32 /s "%s"\r\n' "$(winpath "$package/Orvane.ocx")"
   printf 'regsvr32 /s "%s"\r\n' "$(winpath "$root/build/win64/testing/OrvaneScriptSite.dll")"
   printf '"%s" /RegServer:machine\r\n' "$(winpath "$package/OrvaneTqParser.exe")"
+  # The control names the system's Chinese faces; in Wine they are the Debian CJK font that the setup
+  # script installs.
+  for face in "Microsoft YaHei UI" "Microsoft YaHei" "SimSun"; do
+    printf 'reg add "HKCU\\Software\\Wine\\Fonts\\Replacements" /v "%s" /d "WenQuanYi Micro Hei" /f >nul\r\n' "$face"
+  done
   printf 'cscript //nologo "%s"\r\n' "$(winpath "$out/run.vbs")"
 } > "$out/run.bat"
 

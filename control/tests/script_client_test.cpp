@@ -1,5 +1,6 @@
 #include <windows.h>
 
+#include <cstdio>
 #include <cstring>
 #include <optional>
 #include <set>
@@ -57,6 +58,15 @@ TEST(ScriptClient, CreatesAndScriptsTheRegisteredControl) {
   EXPECT_EQ(RunProgram(regsvr32, {L"/s", L"/u", ControlModule()}), 0u);
 }
 
+// What a drawing's scene holds: the layers of the corpus README, and the item counts of the scene
+// the library builds.
+struct SceneCounts {
+  int layers = 0;
+  uint32_t segments = 0;
+  uint32_t texts = 0;
+  uint32_t entities = 0;
+};
+
 // The package as it ships: the control and the parser side by side, registered for the machine,
 // with the scriptable site that gives a script's control a window.
 class ScriptedPackage : public ::testing::Test {
@@ -82,8 +92,9 @@ class ScriptedPackage : public ::testing::Test {
   static std::string Narrow(const std::wstring& text) { return std::string(text.begin(), text.end()); }
 
   // Opens `file` in a 640 x 480 window, checks the load, exports the view, zooms, pans and rotates,
-  // and exports again. `layers` below 0 skips the drawing checks. Returns the script's exit code.
-  DWORD RunScript(const std::wstring& file, const char* mode, int layers) {
+  // and exports again. Without `counts` (a picture) the drawing checks are left out. Returns the
+  // script's exit code.
+  DWORD RunScript(const std::wstring& file, const char* mode, const SceneCounts* counts) {
     std::string script =
         "Option Explicit\nDim control, site\n"
         "Set control = CreateObject(\"OrvaneTqLib.OrvaneTq\")\n"
@@ -96,10 +107,22 @@ class ScriptedPackage : public ::testing::Test {
         "If control.LastLoadError <> \"\" Then WScript.Quit 10\n"
         "If control.LastLoadMode <> \"" +
         std::string(mode) + "\" Then WScript.Quit 11\n";
-    if (layers >= 0) {
-      script += "If control.LayerCount <> " + std::to_string(layers) +
-                " Then WScript.Quit 12\n"
-                "If control.SegmentCount <= 0 Then WScript.Quit 13\n";
+    if (counts != nullptr) {
+      script +=
+          "WScript.Echo control.LayerCount & \" layers, \" & control.SegmentCount & \" segments, \" & "
+          "control.TextCount & \" texts, \" & control.EntityCount & \" items\"\n"
+          "If control.LayerCount <> " +
+          std::to_string(counts->layers) +
+          " Then WScript.Quit 12\n"
+          "If control.SegmentCount <= 0 Then WScript.Quit 13\n"
+          "If control.SegmentCount <> " +
+          std::to_string(counts->segments) +
+          " Then WScript.Quit 16\n"
+          "If control.TextCount <> " +
+          std::to_string(counts->texts) +
+          " Then WScript.Quit 17\n"
+          "If control.EntityCount <> " +
+          std::to_string(counts->entities) + " Then WScript.Quit 18\n";
     }
     script += "If Not control.ExportViewToBMP(\"" + Narrow(first_) +
               "\") Then WScript.Quit 14\n"
@@ -163,34 +186,66 @@ std::wstring ScriptedPackage::parser_;
 
 TEST_F(ScriptedPackage, PictureThroughTheParserClassThenItsProcess) {
   ASSERT_EQ(RunProgram(parser_, {L"/RegServer:machine"}), 0u);
-  EXPECT_EQ(RunScript(ORVANE_SAMPLE_PICTURE, "IsolatedCom", -1), 0u)
+  EXPECT_EQ(RunScript(ORVANE_SAMPLE_PICTURE, "IsolatedCom", nullptr), 0u)
       << "the exit code names the failed check";
   ExpectTwoPictures();
   ASSERT_EQ(RunProgram(parser_, {L"/UnregServer:machine"}), 0u);
-  EXPECT_EQ(RunScript(ORVANE_SAMPLE_PICTURE, "IsolatedProcess", -1), 0u);
+  EXPECT_EQ(RunScript(ORVANE_SAMPLE_PICTURE, "IsolatedProcess", nullptr), 0u);
   ExpectTwoPictures();
 }
 
-TEST_F(ScriptedPackage, CorpusDrawingsOpenDirectly) {
+// The counts of the scene the library builds for `path`, read in this process; the error text of the
+// library when it builds none.
+std::optional<SceneCounts> LibraryCounts(const std::wstring& path, int layers, std::wstring& error) {
+  CadTqDocument* scene = nullptr;
+  if (preview_parse(reinterpret_cast<const char16_t*>(path.c_str()), &scene) != 0 || scene == nullptr) {
+    error = reinterpret_cast<const wchar_t*>(preview_last_error());
+    preview_free(scene);
+    return std::nullopt;
+  }
+  SceneCounts counts;
+  counts.layers = layers;
+  counts.segments = preview_segment_count(scene);
+  counts.texts = preview_text_count(scene);
+  counts.entities = counts.segments + counts.texts + preview_fill_count(scene);
+  preview_free(scene);
+  return counts;
+}
+
+// The two drawings of the corpus README with their layer counts, as DXF and as their DWG twins. A
+// DXF drawing goes through the control with the counts of the scene the library builds from it; its
+// DWG twin describes the same drawing and must give the same counts.
+TEST_F(ScriptedPackage, CorpusDrawingsAndTheirDwgTwinsOpenDirectly) {
   const std::wstring corpus = ORVANE_CORPUS_DIR;
   if (GetFileAttributesW(corpus.c_str()) == INVALID_FILE_ATTRIBUTES)
     GTEST_SKIP() << "no drawing corpus beside the project";
-  const std::wstring sample = corpus + L"\\dxf\\sample_2018.dxf";
-  CadTqDocument* scene = nullptr;
-  if (preview_parse(reinterpret_cast<const char16_t*>(sample.c_str()), &scene) != 0) {
-    const std::wstring error(reinterpret_cast<const wchar_t*>(preview_last_error()));
-    if (error.rfind(L"Not implemented", 0) == 0) {
-      GTEST_SKIP() << "the library builds no drawing scenes yet: " << Narrow(error);
-    }
-  }
-  preview_free(scene);
   struct Drawing {
     const wchar_t* name;
     int layers;
   };
-  for (const Drawing& drawing : {Drawing{L"sample_2018.dxf", 3}, Drawing{L"example_2018.dxf", 5}}) {
-    EXPECT_EQ(RunScript(corpus + L"\\dxf\\" + drawing.name, "Direct", drawing.layers), 0u)
-        << Narrow(drawing.name);
+  const Drawing drawings[] = {{L"sample_2018", 3}, {L"example_2018", 5}};
+  std::wstring error;
+  if (!LibraryCounts(corpus + L"\\dxf\\sample_2018.dxf", 3, error) &&
+      error.rfind(L"Not implemented", 0) == 0) {
+    GTEST_SKIP() << "the library builds no drawing scenes yet, so no drawing reaches the control: "
+                 << Narrow(error);
+  }
+  for (const Drawing& drawing : drawings) {
+    const std::wstring dxf = corpus + L"\\dxf\\" + drawing.name + L".dxf";
+    const std::optional<SceneCounts> counts = LibraryCounts(dxf, drawing.layers, error);
+    ASSERT_TRUE(counts.has_value()) << Narrow(dxf) << ": " << Narrow(error);
+    EXPECT_EQ(RunScript(dxf, "Direct", &*counts), 0u)
+        << Narrow(dxf) << ": the exit code names the failed check";
+    ExpectTwoPictures();
+
+    const std::wstring dwg = corpus + L"\\dwg\\" + drawing.name + L".dwg";
+    if (!LibraryCounts(dwg, drawing.layers, error)) {
+      std::printf("note: %s skipped, the library builds no scene from it yet: %s\n", Narrow(dwg).c_str(),
+                  Narrow(error).c_str());
+      continue;
+    }
+    EXPECT_EQ(RunScript(dwg, "Direct", &*counts), 0u)
+        << Narrow(dwg) << ": the same counts as its DXF twin; the exit code names the failed check";
     ExpectTwoPictures();
   }
 }
