@@ -400,6 +400,125 @@ TEST_F(ControlView, ScaleImagePanAndRotationMembers) {
   EXPECT_EQ(rotation->dblVal, 90.0);
 }
 
+// Answers the next popup menu of this thread from a timer, inside the menu's own message loop: it
+// notes the menu's item count and sends it `keys`.
+class MenuDriver {
+ public:
+  explicit MenuDriver(std::vector<WPARAM> keys) {
+    keys_ = std::move(keys);
+    items_ = -1;
+    timer_ = SetTimer(nullptr, 0, 50, Tick);
+  }
+  ~MenuDriver() { KillTimer(nullptr, timer_); }
+  MenuDriver(const MenuDriver&) = delete;
+  MenuDriver& operator=(const MenuDriver&) = delete;
+  // The items of the menu that was shown; -1 when none showed.
+  static int items() { return items_; }
+
+ private:
+  static void CALLBACK Tick(HWND, UINT, UINT_PTR id, DWORD) {
+    HWND menu = FindWindowW(L"#32768", nullptr);
+    if (menu == nullptr || !IsWindowVisible(menu)) return;
+    KillTimer(nullptr, id);
+    items_ = GetMenuItemCount(reinterpret_cast<HMENU>(SendMessageW(menu, MN_GETHMENU, 0, 0)));
+    for (WPARAM key : keys_) PostMessageW(menu, WM_KEYDOWN, key, 1);
+  }
+
+  static inline std::vector<WPARAM> keys_;
+  static inline int items_ = -1;
+  UINT_PTR timer_ = 0;
+};
+
+TEST_F(ControlView, ContextMenuRotatesClockwiseByMinus90) {
+  LoadScene(VectorScene());
+  {
+    // Zoom Extents, Zoom In, Zoom Out, a separator, then Rotate Clockwise.
+    MenuDriver driver({VK_DOWN, VK_DOWN, VK_DOWN, VK_DOWN, VK_RETURN});
+    ASSERT_EQ(Call(dispatch_.Get(), 243, DISPATCH_METHOD, {Variant::Int(10), Variant::Int(10)}), S_OK);
+    EXPECT_EQ(MenuDriver::items(), 9);
+  }
+  EXPECT_EQ(control_->view().rotation, 270.0) << "a positive rotation turns the picture clockwise";
+}
+
+TEST_F(ControlView, LayerMenuShowsTheFirst1000LayersAndTogglesTheChosenOne) {
+  CadTqDocument scene = VectorScene();
+  scene.layers.clear();
+  scene.layer_name_chars.clear();
+  for (uint32_t i = 0; i < 1500; ++i) {
+    const std::string name = "L" + std::to_string(i);
+    scene.layers.push_back({static_cast<uint32_t>(scene.layer_name_chars.size()),
+                            static_cast<uint32_t>(name.size()), kSceneWhite, 0});
+    scene.layer_name_chars.insert(scene.layer_name_chars.end(), name.begin(), name.end());
+  }
+  LoadScene(scene);
+  const auto visible = [&] {
+    Variant shown;
+    EXPECT_EQ(Call(dispatch_.Get(), 345, DISPATCH_METHOD, {Variant::Int(0)}, shown.get()), S_OK);
+    return shown->boolVal != VARIANT_FALSE;
+  };
+  ASSERT_TRUE(visible());
+  for (const bool expected : {false, true}) {
+    MenuDriver driver({VK_DOWN, VK_RETURN});
+    ASSERT_EQ(Call(dispatch_.Get(), 244, DISPATCH_METHOD), S_OK);  // ShowLayersDialog
+    EXPECT_EQ(MenuDriver::items(), 1000);
+    EXPECT_EQ(visible(), expected) << "choosing the first layer toggles it";
+  }
+}
+
+TEST_F(ControlView, ToolButtonsFireTheirEventThenAct) {
+  LoadScene(VectorScene());
+  Sink sink(dispatch_.Get());
+  // Every click fires OnToolButtonClick with its value before anything else happens.
+  const auto click = [&](int button) {
+    const size_t mark = sink->events().size();
+    ASSERT_EQ(Call(dispatch_.Get(), 219, DISPATCH_METHOD, {Variant::Int(button)}), S_OK);
+    ASSERT_GT(sink->events().size(), mark);
+    EXPECT_EQ(sink->events()[mark].id, 211);
+    EXPECT_EQ(sink->events()[mark].arguments[0].lVal, button);
+  };
+  const auto flag = [&](DISPID id) {
+    Variant value;
+    EXPECT_EQ(Get(dispatch_.Get(), id, value.get()), S_OK);
+    return value->boolVal != VARIANT_FALSE;
+  };
+  const auto integer = [&](DISPID id) {
+    Variant value;
+    EXPECT_EQ(Get(dispatch_.Get(), id, value.get()), S_OK);
+    return value->lVal;
+  };
+
+  ASSERT_EQ(Put(dispatch_.Get(), 264, Variant::Int(2)), S_OK);  // DrawMode dmGray
+  click(6);                                                     // tbBlack
+  EXPECT_FALSE(flag(319)) << "Colored";
+  EXPECT_EQ(integer(264), 2) << "tbBlack keeps the draw mode";
+  click(5);  // tbColored
+  EXPECT_TRUE(flag(319));
+  EXPECT_EQ(integer(264), 0) << "tbColored resets the draw mode";
+  click(7);  // tbBackWhite
+  EXPECT_EQ(static_cast<uint32_t>(integer(258)), 0x00FFFFFFu);
+  click(8);  // tbBackBlack
+  EXPECT_EQ(integer(258), 0);
+  click(18);  // tbBorder
+  EXPECT_FALSE(flag(231)) << "IsWithoutBorder toggled";
+  click(9);  // tbRotClockwise
+  EXPECT_EQ(control_->view().rotation, 270.0);
+  click(10);  // tbRotateCounterclockwise
+  EXPECT_EQ(control_->view().rotation, 0.0);
+  click(2);  // tbZoomIn
+  EXPECT_DOUBLE_EQ(control_->view().relative_zoom, 1.2);
+  click(3);  // tbZoomOut
+  EXPECT_DOUBLE_EQ(control_->view().relative_zoom, 1.0);
+
+  const ViewState before = control_->view();
+  const size_t history = control_->view_history().size();
+  const size_t mark = sink->events().size();
+  for (int button : {1, 11, 99}) click(button);  // tbOpen, another inert value, one outside the set
+  EXPECT_EQ(sink->events().size(), mark + 3) << "only the event, no OnScaling";
+  EXPECT_EQ(control_->view().relative_zoom, before.relative_zoom);
+  EXPECT_EQ(control_->view().rotation, before.rotation);
+  EXPECT_EQ(control_->view_history().size(), history);
+}
+
 // Failure rows of the loaders, through the stand-in parser beside a fake control folder.
 class ControlLoadFailures : public ControlView {
  protected:
