@@ -148,6 +148,11 @@ TEST(ViewTransform, AnglesAreNormalisedAndZoomHasAFloor) {
   const ViewPoint centre = navigator.state().CADToScreen(10, 10, kClient);
   EXPECT_NEAR(centre.x, 320, 1e-6);
   EXPECT_NEAR(centre.y, 240, 1e-6);
+  for (const double zoom : {INFINITY, NAN}) {
+    navigator.SetView(10, 10, zoom, 0, true, kClient);
+    EXPECT_EQ(navigator.state().relative_zoom, kMinRelativeZoom) << zoom;
+    EXPECT_TRUE(std::isfinite(navigator.state().scale)) << zoom;
+  }
 }
 
 TEST(ViewTransform, ZoomWindowFramesTheRectangle) {

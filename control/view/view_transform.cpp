@@ -119,8 +119,10 @@ bool ViewNavigator::SetView(double x, double y, double relative_zoom, double rot
   if (!has_scene_) return false;
   if (push) PushViewHistory();
   view_.rotation = NormaliseDegrees(rotation);
-  // A NaN zoom fails the comparison and becomes the smallest zoom as well.
-  view_.relative_zoom = relative_zoom > kMinRelativeZoom ? relative_zoom : kMinRelativeZoom;
+  // A zoom that is not finite becomes the smallest zoom, like one at or below it: an infinite scale
+  // would leave nothing on the screen.
+  view_.relative_zoom =
+      std::isfinite(relative_zoom) && relative_zoom > kMinRelativeZoom ? relative_zoom : kMinRelativeZoom;
   view_.scale = ComputeFitScale(client) * view_.relative_zoom;
   CentreOn(x, y, client);
   return true;
