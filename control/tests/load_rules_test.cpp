@@ -8,7 +8,7 @@
 #include "control/view/progress_file.h"
 
 namespace orvane::control {
-namespace {
+namespace load_rules_test {
 
 TEST(LoadTexts, KeywordRowsInTableOrder) {
   struct Case {

@@ -6,7 +6,7 @@
 #include <gtest/gtest.h>
 
 namespace orvane::control {
-namespace {
+namespace paint_math_test {
 
 constexpr uint32_t Rgb(uint32_t r, uint32_t g, uint32_t b) {
   return r | (g << 8) | (b << 16);

@@ -31,7 +31,7 @@
 // a parse stand-in on the direct road, and its pictures are read back through WM_PRINTCLIENT.
 
 namespace orvane::control {
-namespace {
+namespace view_test {
 
 using orvane::testing::OleContainerHost;
 using orvane::testing::RecordingEventSink;

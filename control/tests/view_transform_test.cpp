@@ -6,7 +6,7 @@
 #include <gtest/gtest.h>
 
 namespace orvane::control {
-namespace {
+namespace view_transform_test {
 
 constexpr ViewClient kClient{640, 480};
 

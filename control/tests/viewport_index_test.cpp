@@ -9,7 +9,7 @@
 #include "preview/scene.h"
 
 namespace orvane::control {
-namespace {
+namespace viewport_index_test {
 
 std::vector<uint32_t> BruteForce(const ItemBox& q, const std::vector<ItemBox>& boxes) {
   std::vector<uint32_t> out;
