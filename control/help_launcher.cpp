@@ -66,6 +66,20 @@ bool Inside(const std::wstring& outer, const std::wstring& inner) {
   return ii != i.end();
 }
 
+bool IsSlash(wchar_t c) {
+  return c == L'\\' || c == L'/';
+}
+
+// An absolute Windows path names a drive or a share and a root: "C:\...", "\\server\share\..." and
+// the "\\?\" forms. The standard library's own test does not take a share for absolute here.
+bool IsAbsolute(std::wstring_view text) {
+  if (text.size() >= 3 && ((text[0] >= L'A' && text[0] <= L'Z') || (text[0] >= L'a' && text[0] <= L'z')) &&
+      text[1] == L':' && IsSlash(text[2])) {
+    return true;
+  }
+  return text.size() >= 3 && IsSlash(text[0]) && IsSlash(text[1]) && !IsSlash(text[2]);
+}
+
 int32_t Fail(const char* message) {
   set_last_error(message);
   return -1;
@@ -77,8 +91,7 @@ int32_t OpenHelp(const char16_t* folder) {
     set_last_error(path.error());
     return -1;
   }
-  if (!path->is_absolute() || !path->has_root_name() || !path->has_root_directory())
-    return Fail(kNotAbsolute);
+  if (!IsAbsolute(path->native())) return Fail(kNotAbsolute);
   const fs::path candidate = *path / L"help";
   const std::wstring candidate_text = Slashed(candidate.wstring());
   if ((StartsWith(candidate_text, L"//") && !StartsWith(candidate_text, L"//?/")) ||

@@ -8,6 +8,7 @@
 #include <cmath>
 #include <cstdio>
 #include <cstring>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -49,11 +50,12 @@ const IID& kEventsIid = kIidIOrvaneTqEvents;
 
 // What the parse stand-in hands out next.
 CadTqDocument g_next_scene;
-std::string g_next_failure;
+// A failure with this last-error text (empty: a failure without a text) instead of a scene.
+std::optional<std::string> g_next_failure;
 
 int32_t ParseStandIn(const char16_t*, CadTqDocument** out) {
-  if (!g_next_failure.empty()) {
-    preview::set_last_error(g_next_failure);
+  if (g_next_failure) {
+    preview::set_last_error(*g_next_failure);
     return -3;
   }
   *out = new CadTqDocument(g_next_scene);
@@ -100,7 +102,7 @@ class ControlView : public ::testing::Test {
     calls_.parse = ParseStandIn;
     calls_.parser_directory = empty_.Dir();  // no parser: a failed direct load fails at once
     control_->SetLoaderCalls(calls_);
-    g_next_failure.clear();
+    g_next_failure.reset();
   }
   void TearDown() override {
     if (ole_) ole_->Close(OLECLOSE_NOSAVE);
@@ -572,6 +574,41 @@ TEST_F(ControlLoadFailures, ParserRows) {
   ExpectError(L"Isolated parser exited unexpectedly (code 3)", L"IsolatedProcess");
 }
 
+// The rows of the parser's start: its temporary files, and a parser that neither the COM class nor
+// the system can start.
+TEST_F(ControlLoadFailures, ParserStartRows) {
+  wchar_t saved[MAX_PATH] = {};
+  const DWORD had = GetEnvironmentVariableW(L"TMP", saved, MAX_PATH);
+  UseStubParser(L"code:0");
+  SetEnvironmentVariableW(L"TMP", (L"C:\\" + std::wstring(300, L't')).c_str());
+  ASSERT_EQ(Open(Input()), S_OK);
+  ExpectError(L"Unable to resolve parser temporary directory (Win32 error ", L"Isolated");
+  SetEnvironmentVariableW(L"TMP", files_.Path(L"no such folder").c_str());
+  ASSERT_EQ(Open(Input()), S_OK);
+  ExpectError(L"Unable to create parser temporary files (Win32 error ", L"Isolated");
+  SetEnvironmentVariableW(L"TMP", had > 0 && had < MAX_PATH ? saved : nullptr);
+
+  // Not a program: the COM class is not registered in this prefix and the system cannot start it.
+  ScratchDir package;
+  ASSERT_TRUE(testing::WriteWholeFile(package.Path(L"OrvaneTqParser.exe"), "not a program"));
+  calls_.parser_directory = package.Dir();
+  control_->SetLoaderCalls(calls_);
+  ASSERT_EQ(Open(Input()), S_OK);
+  ExpectError(L"Parser COM service activation failed: HRESULT 0x8", L"Isolated");
+  const std::wstring error = Text(349);
+  EXPECT_NE(error.find(L"; Unable to start isolated parser directly (Win32 error "), std::wstring::npos);
+  WIN32_FIND_DATAW entry;
+  HANDLE find = FindFirstFileW(package.Path(L"*").c_str(), &entry);
+  size_t files = 0;
+  if (find != INVALID_HANDLE_VALUE) {
+    do {
+      if ((entry.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) == 0) ++files;
+    } while (FindNextFileW(find, &entry));
+    FindClose(find);
+  }
+  EXPECT_EQ(files, 1u) << "nothing left beside the parser";
+}
+
 TEST_F(ControlLoadFailures, ParserOverrunningItsLimitIsEndedWith17) {
   UseStubParser(L"hang");
   const std::wstring pid_file = files_.Path(L"stub.pid");
@@ -596,7 +633,10 @@ TEST_F(ControlLoadFailures, DirectFailureFallsBackAndJoinsBothTexts) {
   ASSERT_EQ(Open(Input()), S_OK);
   ExpectError(L"Unsupported file format: .dwg; parser fallback: OrvaneTqParser.exe not found beside the OCX",
               L"DirectFallbackIsolated");
-  g_next_failure.clear();
+  g_next_failure = "";
+  ASSERT_EQ(Open(Input()), S_OK);
+  ExpectError(L"Direct preview parser rejected the drawing; parser fallback: ", L"DirectFallbackIsolated");
+  g_next_failure.reset();
   CadTqDocument broken = VectorScene();
   broken.segments[0].layer = 9;  // no such layer
   g_next_scene = broken;
@@ -708,8 +748,23 @@ TEST(ParserCommandLine, TheSystemSplitsItBackIntoTheSamePaths) {
 
 TEST(ControlHelp, FailureRows) {
   const auto message = [] { return std::wstring(reinterpret_cast<const wchar_t*>(preview_last_error())); };
-  EXPECT_EQ(preview_open_help(u"help"), -1);
-  EXPECT_EQ(message(), L"帮助目录必须为绝对路径");
+  struct Row {
+    std::u16string folder;
+    const wchar_t* message;
+  };
+  const Row rows[] = {
+      {u"help", L"帮助目录必须为绝对路径"},
+      {u"\\package", L"帮助目录必须为绝对路径"},  // a root without a drive
+      {u"C:package", L"帮助目录必须为绝对路径"},  // a drive without a root
+      {u"\\\\server\\share\\package", L"未找到本地帮助。请完整解压含 help 文件夹的软件包，再按 F1。"},
+      {u"C:\\" + std::u16string(32768, u'a'), L"Path is too long"},
+  };
+  for (const Row& row : rows) {
+    EXPECT_EQ(preview_open_help(row.folder.c_str()), -1);
+    EXPECT_EQ(message(), row.message);
+  }
+  EXPECT_EQ(preview_open_help(nullptr), -1);
+  EXPECT_EQ(message(), L"Invalid path");
   ScratchDir package;
   CreateDirectoryW(package.Path(L"help").c_str(), nullptr);
   CreateDirectoryW(package.Path(L"help\\orvane").c_str(), nullptr);
@@ -791,5 +846,5 @@ TEST_F(ControlView, PictureThroughTheParserProcess) {
   EXPECT_EQ(vector->boolVal, VARIANT_FALSE) << "IsVectGraphic";
 }
 
-}  // namespace
+}  // namespace view_test
 }  // namespace orvane::control
