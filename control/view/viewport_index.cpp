@@ -140,23 +140,24 @@ void ViewportIndex::Build(uint32_t n, std::span<const ItemBox> boxes) {
 
   const size_t cells = static_cast<size_t>(columns_) * rows_;
   std::vector<uint64_t> counts(cells, 0);
+  // The cell range of every item, worked out once for the counting and the filling pass; invalid
+  // and overflow items keep an empty range (c0 > c1).
   struct Span {
     uint32_t c0, c1, r0, r1;
   };
-  const auto span_of = [&](const ItemBox& box) {
-    return Span{CellOf(box.min_x, bounds.min_x, bounds.max_x, columns_),
-                CellOf(box.max_x, bounds.min_x, bounds.max_x, columns_),
-                CellOf(box.min_y, bounds.min_y, bounds.max_y, rows_),
-                CellOf(box.max_y, bounds.min_y, bounds.max_y, rows_)};
-  };
-  const auto is_overflow = [](const Span& s) {
-    return static_cast<uint64_t>(s.c1 - s.c0 + 1) * (s.r1 - s.r0 + 1) > kOverflowCells;
-  };
+  std::vector<Span> spans(n, Span{1, 0, 0, 0});
   for (uint32_t i = 0; i < n; ++i) {
     const ItemBox box = BoxAt(boxes, i);
     if (!IsFiniteBox(box)) continue;
-    const Span s = span_of(box);
-    if (is_overflow(s)) continue;
+    const Span s{CellOf(box.min_x, bounds.min_x, bounds.max_x, columns_),
+                 CellOf(box.max_x, bounds.min_x, bounds.max_x, columns_),
+                 CellOf(box.min_y, bounds.min_y, bounds.max_y, rows_),
+                 CellOf(box.max_y, bounds.min_y, bounds.max_y, rows_)};
+    if (static_cast<uint64_t>(s.c1 - s.c0 + 1) * (s.r1 - s.r0 + 1) > kOverflowCells) {
+      overflow_.push_back(i);
+      continue;
+    }
+    spans[i] = s;
     for (uint32_t r = s.r0; r <= s.r1; ++r) {
       for (uint32_t col = s.c0; col <= s.c1; ++col) ++counts[static_cast<size_t>(r) * columns_ + col];
     }
@@ -174,13 +175,8 @@ void ViewportIndex::Build(uint32_t n, std::span<const ItemBox> boxes) {
   cell_entries_.resize(static_cast<size_t>(total));
   std::vector<uint32_t> next(cell_offsets_.begin(), cell_offsets_.end() - 1);
   for (uint32_t i = 0; i < n; ++i) {
-    const ItemBox box = BoxAt(boxes, i);
-    if (!IsFiniteBox(box)) continue;
-    const Span s = span_of(box);
-    if (is_overflow(s)) {
-      overflow_.push_back(i);
-      continue;
-    }
+    const Span& s = spans[i];
+    if (s.c0 > s.c1) continue;
     for (uint32_t r = s.r0; r <= s.r1; ++r) {
       for (uint32_t col = s.c0; col <= s.c1; ++col)
         cell_entries_[next[static_cast<size_t>(r) * columns_ + col]++] = i;
