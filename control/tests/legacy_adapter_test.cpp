@@ -153,5 +153,5 @@ TEST(LegacyInterface, PackingAndUnpacking) {
   EXPECT_EQ(legacy::ResultToInterface(number, IID_IOleObject, &none), DISP_E_TYPEMISMATCH);
 }
 
-}  // namespace
+}  // namespace legacy_adapter_test
 }  // namespace orvane::control

@@ -158,5 +158,5 @@ TEST(ProgressFile, Lines) {
   EXPECT_EQ(Parse("9\n\xe9t\xe9\nrunning 0\n").message, L"\u00e9t\u00e9") << "one unit per byte";
 }
 
-}  // namespace
+}  // namespace load_rules_test
 }  // namespace orvane::control

@@ -415,5 +415,5 @@ TEST(MemberDispatcher, AnEmptyFileNameClosesTheDrawing) {
   EXPECT_EQ(layouts->lVal, 0);
 }
 
-}  // namespace
+}  // namespace member_dispatcher_test
 }  // namespace orvane::control

@@ -110,5 +110,5 @@ TEST(PaintMath, RoundingNeverLeavesThe32BitRange) {
   EXPECT_EQ(ClampPolygonCoordinate(12.5, 640), 13);
 }
 
-}  // namespace
+}  // namespace paint_math_test
 }  // namespace orvane::control

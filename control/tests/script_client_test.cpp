@@ -250,5 +250,5 @@ TEST_F(ScriptedPackage, CorpusDrawingsAndTheirDwgTwinsOpenDirectly) {
   }
 }
 
-}  // namespace
+}  // namespace script_client_test
 }  // namespace orvane::control

@@ -174,5 +174,5 @@ TEST(ViewTransform, HistoryKeepsTheLast32Views) {
   EXPECT_FALSE(navigator.PrevScale());
 }
 
-}  // namespace
+}  // namespace view_transform_test
 }  // namespace orvane::control

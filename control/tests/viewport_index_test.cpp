@@ -135,5 +135,5 @@ TEST(ViewportIndex, SceneBoxesFollowTheItems) {
   EXPECT_EQ(index.segments.item_count(), 0u);
 }
 
-}  // namespace
+}  // namespace viewport_index_test
 }  // namespace orvane::control
