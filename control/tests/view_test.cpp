@@ -636,6 +636,19 @@ TEST_F(ControlLoadFailures, DirectFailureFallsBackAndJoinsBothTexts) {
   g_next_failure = "";
   ASSERT_EQ(Open(Input()), S_OK);
   ExpectError(L"Direct preview parser rejected the drawing; parser fallback: ", L"DirectFallbackIsolated");
+  // A long library text reaches the load cut to 511 units; the last progress event carries the
+  // internal text in full.
+  g_next_failure = std::string(600, 'x');
+  {
+    Sink sink(dispatch_.Get());
+    ASSERT_EQ(Open(Input()), S_OK);
+    ASSERT_FALSE(sink->events().empty());
+    const auto& ending = sink->events().back();
+    ASSERT_EQ(ending.id, 212);
+    ASSERT_EQ(ending.arguments[0].vt, VT_BSTR);
+    EXPECT_EQ(testing::Text(ending.arguments[0]),
+              std::wstring(511, L'x') + L"; parser fallback: OrvaneTqParser.exe not found beside the OCX");
+  }
   g_next_failure.reset();
   CadTqDocument broken = VectorScene();
   broken.segments[0].layer = 9;  // no such layer
