@@ -13,7 +13,9 @@
 
 namespace korvidan {
 
-uint64_t saturating_add(uint64_t a, uint64_t b) { return b > UINT64_MAX - a ? UINT64_MAX : a + b; }
+uint64_t saturating_sum(uint64_t a, uint64_t b) {
+  return b > UINT64_MAX - a ? UINT64_MAX : a + b;
+}
 
 Handle one_past_handle(Handle h) { return h == UINT64_MAX ? h : h + 1; }
 
@@ -97,7 +99,7 @@ void build_catalog(BuildState& state) {
       state.catalog.push_back(entry);
       continue;
     }
-    state.catalog_failures = saturating_add(state.catalog_failures, 1);
+    state.catalog_failures = saturating_sum(state.catalog_failures, 1);
     switch (entry.failure) {
       case CatalogFailure::NoOffset:
         state.report_skipped("record-catalog-failed", "No source offset for handle " + hex_form(entry.handle),
@@ -161,7 +163,8 @@ DwgBuildResult build_document(DwgBuildInput input, Document& document, RecordCon
   result.notes = std::move(input.notes);
   result.diagnostics = std::move(state.diagnostics);
   result.converted = state.converted;
-  result.skipped = saturating_add(saturating_add(state.catalog_failures, state.table_failures), state.record_failures);
+  result.skipped =
+      saturating_sum(saturating_sum(state.catalog_failures, state.table_failures), state.record_failures);
   // The objects section, the handle map and the callback go with the input.
   input.reader = ObjectReader();
   input.progress.reset();

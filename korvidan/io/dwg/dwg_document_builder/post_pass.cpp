@@ -15,18 +15,6 @@ namespace korvidan {
 
 namespace {
 
-// The objects of one kind in ascending handle order, so that walks whose result depends on order
-// do not depend on the hash order of the object map.
-template <class Record>
-std::vector<std::pair<Handle, Record*>> objects_by_handle(Document& doc) {
-  std::vector<std::pair<Handle, Record*>> found;
-  for (auto& [handle, object] : doc.objects) {
-    if (Record* record = object.template get_if<Record>()) found.emplace_back(handle, record);
-  }
-  std::sort(found.begin(), found.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
-  return found;
-}
-
 void attach_vertices(Entity& entity, std::vector<VertexRecord> vertices, const std::unordered_map<Handle, Handle>& seqends,
                      Handle handle) {
   if (auto* polyline = entity.get_if<kind_index(EntityKind::Polyline2D)>()) {
@@ -108,7 +96,7 @@ void complete_polylines(BuildState& state) {
     }
     doc.entities.push_back(make_shared_entity(std::move(pending.entity), doc.entity_arena));
     doc.entity_index.insert_or_assign(h, doc.entities.size() - 1);
-    state.converted = saturating_add(state.converted, 1);
+    state.converted = saturating_sum(state.converted, 1);
   }
   state.pending_polylines.clear();
   state.vertices_by_owner.clear();

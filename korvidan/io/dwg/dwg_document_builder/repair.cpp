@@ -31,8 +31,6 @@ std::unordered_set<Handle> handles_of_kind(const std::vector<TableRecord>& recor
   return handles;
 }
 
-// Entries of `table` whose handle the catalogue gives to a record of another table move to fresh
-// handles; the header variables that named the old handle follow.
 // Every entry of `table` whose handle `clashes` moves to a fresh handle, as do the header variables
 // that name the old one. Each clashing entry allocates once, in table order; entries that share an
 // old handle all take the first handle allocated for it.
@@ -72,16 +70,6 @@ void renumber_foreign_handles(HandleAllocator& allocator, SymbolTable<Record>& t
   renumber(
       allocator, table, [&](Handle h) { return h != 0 && is_catalogued(catalog, h) && !own.contains(h); },
       followers);
-}
-
-template <class Record>
-std::vector<std::pair<Handle, Record*>> objects_by_handle(Document& doc) {
-  std::vector<std::pair<Handle, Record*>> found;
-  for (auto& [handle, object] : doc.objects) {
-    if (Record* record = object.template get_if<Record>()) found.emplace_back(handle, record);
-  }
-  std::sort(found.begin(), found.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
-  return found;
 }
 
 // Recreates the block record of a space the header names but the table lacks. True when one was
@@ -148,7 +136,7 @@ void set_current_annotation_scale(Document& doc) {
 
 void push_build_summary(BuildState& state) {
   const uint64_t skipped =
-      saturating_add(saturating_add(state.catalog_failures, state.table_failures), state.record_failures);
+      saturating_sum(saturating_sum(state.catalog_failures, state.table_failures), state.record_failures);
   if (skipped == 0) return;
   const uint64_t handles = state.handles.size();
   push_reader_note(state.input.notes, kNoteInfo,

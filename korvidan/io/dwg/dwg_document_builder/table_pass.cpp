@@ -786,7 +786,7 @@ void run_table_pass(BuildState& state) {
   pass.record_owned_entities();
   // The objects of a new document give way to the file's.
   state.document.objects.clear();
-  state.converted = saturating_add(state.converted, state.table_records.size());
+  state.converted = saturating_sum(state.converted, state.table_records.size());
   state.perf("[perf] dwg-build pass1=" + milliseconds_text(state.ms_since(start)) +
              "ms tables=" + decimal(static_cast<uint64_t>(state.table_records.size())) +
              " blocks=" + decimal(static_cast<uint64_t>(state.document.block_records.size())) +
