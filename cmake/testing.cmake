@@ -47,6 +47,12 @@ function(orvane_add_test name)
   target_link_libraries(${name} PRIVATE ${T_LIBS} orvane_testing GTest::gtest GTest::gmock GTest::gtest_main)
   add_test(NAME ${name} COMMAND ${name})
   set_tests_properties(${name} PROPERTIES TIMEOUT 900)
+  if(CMAKE_CROSSCOMPILING)
+    # Under Wine a program that dies of an unhandled exception can still exit with 0: a suite passes
+    # only when GoogleTest reached its summary and reported no failure.
+    set_tests_properties(${name} PROPERTIES PASS_REGULAR_EXPRESSION "\\[  PASSED  \\]"
+                                            FAIL_REGULAR_EXPRESSION "\\[  FAILED  \\]")
+  endif()
 endfunction()
 
 # orvane_add_test_folder(<name> [LIBS ...])

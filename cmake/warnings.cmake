@@ -1,5 +1,10 @@
 # Compiler flags shared by every target of the project.
 add_compile_options(-Wall -Wextra -Wpedantic)
+if(CMAKE_CXX_COMPILER_ID STREQUAL "GNU")
+  # GCC 12 at -O2 reports moves of std::variant members (a token pushed into a vector) as reads of
+  # uninitialised memory, depending on what else the unit inlines; clang's analysis stays on.
+  add_compile_options(-Wno-maybe-uninitialized)
+endif()
 if(ORVANE_WERROR)
   add_compile_options(-Werror)
 endif()

@@ -22,6 +22,7 @@ class EventSinkList {
   EventSinkList& operator=(const EventSinkList&) = delete;
 
   const IID& connection_interface() const { return connection_interface_; }
+  size_t count() const { return connections_.size(); }
 
   // Connects a sink that answers the connection interface or, failing that, IDispatch.
   HRESULT Add(IUnknown* sink, DWORD* cookie);

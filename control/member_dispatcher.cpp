@@ -2,23 +2,24 @@
 
 #include <oleauto.h>
 
+#include <algorithm>
+#include <cmath>
 #include <cstdint>
 #include <new>
 #include <string_view>
 
 #include "control/state_record.h"
 #include "control/variant_coercion.h"
+#include "control/view/paint_math.h"
+#include "preview/scene_accessors.h"
 
 // The automation members by DISPID, in three paths: property puts, property gets and methods. Each
 // entry keeps a setting, answers a constant, does nothing (members of the older interface that only
 // keep their place), or works on the window, the load state, the layer list or the view history.
-// Members that load, draw, change the view or export answer DISP_E_MEMBERNOTFOUND until the view
-// and loading code provides them.
 
 namespace orvane::control {
 namespace {
 
-constexpr DISPID kOnScaling = 218;
 constexpr DISPID kOnLayoutChange = 219;
 
 constexpr wchar_t kOpenDialogFilter[] =
@@ -221,12 +222,26 @@ bool OrvaneControl::PutMember(DISPID id, const VARIANT& value, HRESULT& hr) {
       settings_.layout_index = VariantToInt32(value, 0);
       FireEventNoArgs(kOnLayoutChange);
       return true;
-    case 242: {  // FileName
+    case 242: {  // FileName: empty releases the drawing, anything else opens it
       const std::wstring path = VariantToText(value);
-      if (!path.empty()) return false;  // opening a file arrives with the loading code
-      ReleaseDrawing(true);
+      if (path.empty()) {
+        ReleaseDrawing(true);
+      } else {
+        hr = OpenFile(path);
+      }
       return true;
     }
+    case 284: {  // ScaleFactor: zoom about the window centre to that relative zoom
+      double v = VariantToDouble(value, 1.0);
+      double current = navigator_.state().relative_zoom;
+      v = std::isnan(v) ? 1e-9 : std::max(v, 1e-9);
+      current = std::isnan(current) ? 1e-9 : std::max(current, 1e-9);
+      ZoomAt(v / current, -1, -1);
+      return true;
+    }
+    case 318:  // ViewRotation
+      RotateView(VariantToDouble(value, 0.0) - navigator_.state().rotation);
+      return true;
     case 265:  // DefaultColor
       settings_.default_color = static_cast<OLE_COLOR>(VariantToInt32(value, 0));
       Repaint(false);
@@ -323,7 +338,7 @@ bool OrvaneControl::GetMember(DISPID id, const DISPPARAMS* params, VARIANT* resu
       SetFlag(result, true);
       return true;
     case 284:  // ScaleFactor
-      SetDouble(result, view_.relative_zoom);
+      SetDouble(result, navigator_.state().relative_zoom);
       return true;
     case 293:
       SetFlag(result, settings_.visible);
@@ -338,13 +353,33 @@ bool OrvaneControl::GetMember(DISPID id, const DISPPARAMS* params, VARIANT* resu
       SetInteger(result, 2);
       return true;
     case 318:  // ViewRotation
-      SetDouble(result, view_.rotation);
+      SetDouble(result, navigator_.state().rotation);
       return true;
+    case 322:  // EntityCount
+      SetInteger(result, static_cast<int32_t>(preview_text_count(scene_) + preview_segment_count(scene_) +
+                                              preview_fill_count(scene_)));
+      return true;
+    case 323:  // SegmentCount
+      SetInteger(result, static_cast<int32_t>(preview_segment_count(scene_)));
+      return true;
+    case 324:  // TextCount
+      SetInteger(result, static_cast<int32_t>(preview_text_count(scene_)));
+      return true;
+    case 325:    // ViewCenterX
+    case 326: {  // ViewCenterY
+      double centre = 0.0;
+      if (window_ != nullptr && scene_ != nullptr) {
+        const ViewPoint at = ScreenToCAD(client.right / 2.0, client.bottom / 2.0, client);
+        centre = id == 325 ? at.x : at.y;
+      }
+      SetDouble(result, centre);
+      return true;
+    }
     case 340:  // CursorCADX
-      SetDouble(result, view_.cursor_x);
+      SetDouble(result, input_.cursor_x);
       return true;
     case 341:  // CursorCADY
-      SetDouble(result, view_.cursor_y);
+      SetDouble(result, input_.cursor_y);
       return true;
     case 343:  // LayerCount
       SetInteger(result, static_cast<int32_t>(layers_.size()));
@@ -400,17 +435,7 @@ bool OrvaneControl::CallMember(DISPID id, const DISPPARAMS* params, VARIANT* res
       hr = E_NOTIMPL;
       return true;
     case 232:  // PrevScale
-      if (!view_history_.empty()) {
-        const ViewHistoryEntry entry = view_history_.back();
-        view_history_.pop_back();
-        view_.scale = entry.scale;
-        view_.pan_x = entry.pan_x;
-        view_.pan_y = entry.pan_y;
-        view_.rotation = entry.rotation;
-        view_.relative_zoom = entry.relative_zoom;
-        Repaint(false);
-        FireEventNoArgs(kOnScaling);
-      }
+      PrevScale();
       return true;
     case 245:  // PictureRepaint
       Repaint(true);
@@ -419,7 +444,33 @@ bool OrvaneControl::CallMember(DISPID id, const DISPPARAMS* params, VARIANT* res
       SetFlag(result, settings_.file_name.empty());
       return true;
     case 255:  // HasPrevScale
-      SetFlag(result, !view_history_.empty());
+      SetFlag(result, !navigator_.history().empty());
+      return true;
+    case 254:  // IsVectGraphic
+      SetFlag(result, scene_ != nullptr && preview_raster_width(scene_) == 0);
+      return true;
+    case 222:  // ShowAbout
+      ShowAbout();
+      return true;
+    case 233:  // Print: the control has no printing; the view goes to the clipboard
+    case 269:  // PrintImage
+      CopyViewToClipboard();
+      return true;
+    case 280:  // CopyToRaster
+      SetFlag(result, CopyViewToClipboard());
+      return true;
+    case 244: {  // ShowLayersDialog: the layer menu at the cursor
+      POINT cursor{};
+      GetCursorPos(&cursor);
+      ShowLayersMenu(cursor.x, cursor.y);
+      return true;
+    }
+    case 327:  // ZoomExtents
+      ZoomExtents(true);
+      return true;
+    case 337:  // ResetView
+      navigator_.state().rotation = 0.0;
+      ZoomExtents(true);
       return true;
     case 256:  // SaveToIni
     case 257:  // LoadFromIni
@@ -442,6 +493,75 @@ bool OrvaneControl::CallMember(DISPID id, const DISPPARAMS* params, VARIANT* res
       return true;
     case 316:  // ActionUpdate
       SetFlag(result, true);
+      return true;
+    case 219:  // DoToolButtonClick
+      if (count < 1) return hr = DISP_E_BADPARAMCOUNT, true;
+      hr = DoToolButtonClick(VariantToInt32(*ArgumentAt(params, 0), 0));
+      return true;
+    case 225:  // LoadFile, also reached as OpenFile
+      if (count < 1) return hr = DISP_E_BADPARAMCOUNT, true;
+      hr = OpenFile(VariantToText(*ArgumentAt(params, 0)));
+      return true;
+    case 220: {  // ScaleImage (Abs, Coef, X, Y)
+      if (count < 4) return hr = DISP_E_BADPARAMCOUNT, true;
+      const bool absolute = VariantToBool(*ArgumentAt(params, 0), false);
+      double coefficient = VariantToDouble(*ArgumentAt(params, 1), 1.0);
+      const int32_t x = VariantToInt32(*ArgumentAt(params, 2), -1);
+      const int32_t y = VariantToInt32(*ArgumentAt(params, 3), -1);
+      const double current = navigator_.state().relative_zoom;
+      if (!absolute) coefficient *= current;
+      ZoomAt(coefficient / std::max(current, 1e-12), x, y);
+      SetInteger(result, 1);
+      return true;
+    }
+    case 243: {  // Popup: the context menu at a client point
+      if (count < 2) return hr = DISP_E_BADPARAMCOUNT, true;
+      POINT at{VariantToInt32(*ArgumentAt(params, 0), 0), VariantToInt32(*ArgumentAt(params, 1), 0)};
+      if (window_ != nullptr) ClientToScreen(window_, &at);
+      ShowContextMenu(at.x, at.y);
+      return true;
+    }
+    case 328:  // PanView (pixels)
+      if (count < 2) return hr = DISP_E_BADPARAMCOUNT, true;
+      PanView(VariantToDouble(*ArgumentAt(params, 0), 0.0), VariantToDouble(*ArgumentAt(params, 1), 0.0));
+      return true;
+    case 329:  // RotateView
+      if (count < 1) return hr = DISP_E_BADPARAMCOUNT, true;
+      RotateView(VariantToDouble(*ArgumentAt(params, 0), 0.0));
+      return true;
+    case 330:  // SetView (CenterX, CenterY, Scale, Rotation)
+      if (count < 4) return hr = DISP_E_BADPARAMCOUNT, true;
+      SetView(VariantToDouble(*ArgumentAt(params, 0), 0.0), VariantToDouble(*ArgumentAt(params, 1), 0.0),
+              VariantToDouble(*ArgumentAt(params, 2), 1.0), VariantToDouble(*ArgumentAt(params, 3), 0.0),
+              true);
+      return true;
+    case 331:    // ScreenToCADX
+    case 332: {  // ScreenToCADY
+      if (count < 2) return hr = DISP_E_BADPARAMCOUNT, true;
+      const ViewPoint at = ScreenToCAD(VariantToInt32(*ArgumentAt(params, 0), 0),
+                                       VariantToInt32(*ArgumentAt(params, 1), 0), GetViewClientRect());
+      SetDouble(result, id == 331 ? at.x : at.y);
+      return true;
+    }
+    case 333:    // CADToScreenX
+    case 334: {  // CADToScreenY
+      if (count < 2) return hr = DISP_E_BADPARAMCOUNT, true;
+      const ViewPoint at = CADToScreen(VariantToDouble(*ArgumentAt(params, 0), 0.0),
+                                       VariantToDouble(*ArgumentAt(params, 1), 0.0), GetViewClientRect());
+      // Saturates instead of converting an out-of-range pixel; NaN gives 0.
+      SetInteger(result, SaturatingRound(id == 333 ? at.x : at.y));
+      return true;
+    }
+    case 335:  // ExportViewToBMP
+      if (count < 1) return hr = DISP_E_BADPARAMCOUNT, true;
+      SetFlag(result, ExportViewToBMP(VariantToText(*ArgumentAt(params, 0))));
+      return true;
+    case 336:  // ZoomWindow
+      if (count < 4) return hr = DISP_E_BADPARAMCOUNT, true;
+      SetFlag(result, ZoomWindow(VariantToDouble(*ArgumentAt(params, 0), 0.0),
+                                 VariantToDouble(*ArgumentAt(params, 1), 0.0),
+                                 VariantToDouble(*ArgumentAt(params, 2), 0.0),
+                                 VariantToDouble(*ArgumentAt(params, 3), 0.0)));
       return true;
     case 345: {  // LayerVisible
       size_t i = 0;

@@ -2,9 +2,16 @@
 
 #include <climits>
 
+// GDI+ needs the structured-storage types, which the lean Windows headers leave out.
+#include <objidl.h>
+
+#include <gdiplus.h>
+
 #include "control/com_ids.h"
 #include "control/module.h"
+#include "control/text_rendering.h"
 #include "control/trace.h"
+#include "preview/preview.h"
 
 namespace orvane::control {
 namespace {
@@ -32,6 +39,7 @@ OrvaneControl::OrvaneControl(IUnknown* outer)
       sinks_(kIidIOrvaneTqEvents),
       session_(std::make_shared<orvtq_compat::LegacySession>()) {
   ModuleObjectCreated();
+  ThreadControlCreated();
   TracePoint(ControlModuleHandle(), this, L"Construct", S_OK, L"aggregated=%u", outer != nullptr ? 1u : 0u);
 }
 
@@ -125,6 +133,10 @@ void OrvaneControl::Destroy() {
   FireEventNoArgs(kOnDestroy);
   ReleaseDrawing(true);
   release_and_clear(legacy_font_);
+  if (gdiplus_token_ != 0) {
+    Gdiplus::GdiplusShutdown(gdiplus_token_);
+    gdiplus_token_ = 0;
+  }
   sinks_.ReleaseAll();
   release_and_clear(heldStorage);
   if (window_ != nullptr) DestroyWindow(window_);  // the window procedure clears window_
@@ -134,6 +146,7 @@ void OrvaneControl::Destroy() {
   release_and_clear(client_site_);
   release_and_clear(advise_sink_);
   ModuleObjectDestroyed();
+  ThreadControlDestroyed();  // the thread's fonts go with its last control
   delete this;
 }
 
@@ -144,16 +157,20 @@ HRESULT STDMETHODCALLTYPE OrvaneControl::GetAutomationObject(void** out) {
 }
 
 void OrvaneControl::ReleaseDrawing(bool clear_messages) {
-  // The load code owns the scene it adopts and frees it here; the shell never holds one.
-  scene_ = nullptr;
   session_->DrawingReleased();
+  session_->ResetCachedObject();
+  scene_index_.Clear();
+  preview_free(scene_);  // every pointer taken from the scene goes with it
+  scene_ = nullptr;
+  navigator_.set_has_scene(false);
   layers_.clear();
-  view_history_.clear();
+  navigator_.ClearHistory();
+  settings_.file_name.clear();
   if (clear_messages) {
-    settings_.file_name.clear();
     load_.last_error.clear();
     load_.last_mode.clear();
   }
+  Repaint(true);
 }
 
 RECT OrvaneControl::GetViewClientRect() const {

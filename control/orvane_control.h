@@ -19,12 +19,16 @@
 #include <string_view>
 #include <vector>
 
+#include "control/back_buffer.h"
 #include "control/component_stream.h"
 #include "control/event_sink_list.h"
 #include "control/legacy_adapter.h"
 #include "control/legacy_interface.h"
+#include "control/view/view_transform.h"
+#include "control/view/viewport_index.h"
 
 struct CadTqDocument;  // the loaded scene (preview library); owned by the control
+struct CadTqText;
 
 namespace orvane::control {
 
@@ -50,20 +54,13 @@ class LegacySession {
 
 }  // namespace orvtq_compat
 
+struct TextPlacement;
+
 // A layer of the loaded scene as the control shows it.
 struct LayerEntry {
   std::wstring name;
   uint32_t color = 0;
   bool visible = true;
-};
-
-// A remembered view, restored by PrevScale.
-struct ViewHistoryEntry {
-  double scale = 1.0;
-  double pan_x = 0.0;
-  double pan_y = 0.0;
-  double rotation = 0.0;
-  double relative_zoom = 1.0;
 };
 
 // The automation settings that the control keeps and hands back (defaults of a new control).
@@ -131,21 +128,23 @@ struct LoadState {
   bool always_use_parser_process = false;
 };
 
-// The view: drawing extents, pixels per drawing unit, pan offset and rotation.
-struct ViewState {
-  double extent_min_x = 0.0;
-  double extent_min_y = 0.0;
-  double extent_max_x = 1.0;
-  double extent_max_y = 1.0;
-  double scale = 1.0;
-  double pan_x = 0.0;
-  double pan_y = 0.0;
-  double rotation = 0.0;       // degrees in [0, 360)
-  double relative_zoom = 1.0;  // `ScaleFactor`
-  double cursor_x = 0.0;       // `CursorCADX`, drawing units
+// Mouse state of the window: the cursor in drawing units and the pan drag.
+struct InputState {
+  double cursor_x = 0.0;  // `CursorCADX`, drawing units
   double cursor_y = 0.0;
   bool dragging = false;
   POINT last_mouse{};
+};
+
+// The library calls and limits a load uses. Loads use the library's own; tests put others in place
+// to reach parser failures, slow snapshot reads and scenes that no file holds.
+struct LoaderCalls {
+  int32_t (*parse)(const char16_t* path, CadTqDocument** out) = nullptr;          // preview_parse
+  int32_t (*load_snapshot)(const char16_t* path, CadTqDocument** out) = nullptr;  // preview_load_snapshot
+  // The folder the parser service must lie in; empty: the folder of the control's module.
+  std::wstring parser_directory;
+  uint64_t parser_timeout_ms = 180000;
+  uint64_t snapshot_timeout_ms = 300000;
 };
 
 class OrvaneControl final : public legacy::LegacyIOrvaneAdapter<OrvaneControl>,
@@ -180,7 +179,9 @@ class OrvaneControl final : public legacy::LegacyIOrvaneAdapter<OrvaneControl>,
   ULONG STDMETHODCALLTYPE AddRef() override;
   ULONG STDMETHODCALLTYPE Release() override;
 
-  // Drops a reference the window procedure took for one message; may destroy the control.
+  // A reference the window procedure takes for one message, and its release (which may destroy
+  // the control).
+  ULONG AddControlReference() { return AddInnerReference(); }
   ULONG ReleaseControlReference();
 
   // IDispatch (slots 3-6 of the primary entry point).
@@ -304,6 +305,52 @@ class OrvaneControl final : public legacy::LegacyIOrvaneAdapter<OrvaneControl>,
   // the last load error and the last load mode.
   void ReleaseDrawing(bool clear_messages);
 
+  // Loading (the entry of drawings and images), view operations, painting, commands and export.
+  // All run on the control's UI thread.
+  HRESULT OpenFile(const std::wstring& path);
+  bool ChooseIsolatedLoad(const std::wstring& path, uint64_t& size) const;
+  bool LoadDirect(const std::wstring& path, CadTqDocument*& scene, std::wstring& error);
+  bool LoadIsolated(const std::wstring& path, CadTqDocument*& scene, std::wstring& error, std::wstring& mode);
+  // Starts the job through the registered parser class; true only when the process that runs it is
+  // the parser beside this control. `job_elsewhere` tells that a job was started in another process.
+  bool StartParserService(const std::wstring& parser, const std::wstring& input, const std::wstring& snapshot,
+                          const std::wstring& progress, HANDLE& process, std::wstring& error,
+                          bool& job_elsewhere);
+  // The parser executable beside the control (or in the folder the loader calls name); empty when the
+  // module path cannot be read.
+  std::wstring ParserPath() const;
+  void SetLoadError(const std::wstring& text);
+  void SetLoadProgress(int32_t percent, const wchar_t* status, uint64_t elapsed_ms);
+  void SetLoaderCalls(const LoaderCalls& calls) { loader_calls_ = calls; }
+
+  ViewPoint CADToScreen(double x, double y, const RECT& client) const;
+  ViewPoint ScreenToCAD(double sx, double sy, const RECT& client) const;
+  double ComputeFitScale(const RECT& client) const;
+  void ZoomExtents(bool push_history);
+  void PushViewHistory();
+  void RotateView(double degrees);
+  void SetView(double x, double y, double relative_zoom, double rotation, bool push_history);
+  void ZoomAt(double factor, int32_t px, int32_t py);
+  bool ZoomWindow(double x1, double y1, double x2, double y2);
+  void PanView(double dx, double dy);
+  void PrevScale();
+  void BuildViewIndexes(const CadTqDocument* scene);
+  void RebuildViewIndex();
+
+  LRESULT HandleWindowMessage(HWND window, UINT message, WPARAM wparam, LPARAM lparam);
+  bool PaintRaster(HDC dc, const RECT& client);
+  COLORREF DisplayColor(uint32_t color) const;
+  bool PrepareTextFont(HDC dc, const CadTqDocument* scene, uint32_t index, const CadTqText& text,
+                       const uint16_t* chars, double x, double y, double pixel_height, double view_rotation,
+                       BYTE quality, TextPlacement& out) const;
+
+  HRESULT DoToolButtonClick(int32_t button);
+  void ShowContextMenu(int x, int y);
+  void ShowLayersMenu(int x, int y);
+  void ShowAbout();
+  bool CopyViewToClipboard();
+  bool ExportViewToBMP(const std::wstring& path);
+
   // Persistence of the state stream (own record or legacy component stream).
   HRESULT LoadStateStream(IStream* stream);
   HRESULT SaveStateStream(IStream* stream);
@@ -321,13 +368,20 @@ class OrvaneControl final : public legacy::LegacyIOrvaneAdapter<OrvaneControl>,
   HWND window() const { return window_; }
   OLE_COLOR background_color() const { return settings_.background_color; }
   bool destroying() const { return destroying_; }
+  ISimpleFrameSite* simple_frame_site() const { return simple_frame_site_; }
+  HDC paint_dc() const { return paint_dc_; }
   // Called by the window procedure when the window is gone.
   void WindowDestroyed() { window_ = nullptr; }
 
   // State that the tests and the load code read.
   const ControlSettings& settings() const { return settings_; }
   const LoadState& load_state() const { return load_; }
-  const ViewState& view() const { return view_; }
+  const ViewState& view() const { return navigator_.state(); }
+  const std::vector<ViewHistoryEntry>& view_history() const { return navigator_.history(); }
+  const InputState& input() const { return input_; }
+  const CadTqDocument* scene() const { return scene_; }
+  const std::vector<LayerEntry>& layers() const { return layers_; }
+  const SceneIndex& scene_index() const { return scene_index_; }
   SIZEL extent() const { return extent_; }
   const RECT& position() const { return position_; }
   bool has_legacy_state() const { return hasLegacyState; }
@@ -359,6 +413,16 @@ class OrvaneControl final : public legacy::LegacyIOrvaneAdapter<OrvaneControl>,
   HRESULT ReadStateRecord(IStream* stream, const uint8_t (&signature)[4]);
   HRESULT WriteStateRecord(IStream* stream);
 
+  ViewClient Client() const;
+  void Paint(HWND window, HDC target, bool print_client);
+  void PaintContent(HDC dc, const RECT& client);
+  void PaintVector(HDC dc, const RECT& client);
+  void PaintNoScene(HDC dc, const RECT& client);
+  void AdoptScene(CadTqDocument* scene, const std::wstring& path);
+  void OnKeyDown(WPARAM key, LPARAM data);
+  void OnMouseWheel(HWND window, WPARAM wparam, LPARAM lparam);
+  void FireScaling();
+
   // Member dispatcher paths; each gives no value when the DISPID has no entry on that path.
   bool PutMember(DISPID id, const VARIANT& value, HRESULT& hr);
   bool GetMember(DISPID id, const DISPPARAMS* params, VARIANT* result, const RECT& client, HRESULT& hr);
@@ -381,19 +445,26 @@ class OrvaneControl final : public legacy::LegacyIOrvaneAdapter<OrvaneControl>,
   HWND window_ = nullptr;
   // 6. The loaded scene; null without drawing.
   CadTqDocument* scene_ = nullptr;
+  // 7, 8. Item boxes and viewport indexes of the scene.
+  SceneIndex scene_index_;
+  // 9. The off-screen buffer of painting.
+  BackBuffer back_buffer_;
   // 10, 11. Load and view state.
   LoadState load_;
-  ViewState view_;
+  ViewNavigator navigator_;
+  InputState input_;
+  LoaderCalls loader_calls_;
   // 12. Content extent (HIMETRIC) and position rectangle (container pixels).
   SIZEL extent_{5000, 3500};
   RECT position_{0, 0, 500, 350};
   // 13-16. Automation settings.
   ControlSettings settings_;
-  // 17, 18. Layers of the scene and remembered views.
+  // 17. Layers of the scene (the navigator keeps the remembered views).
   std::vector<LayerEntry> layers_;
-  std::vector<ViewHistoryEntry> view_history_;
   // 19. IObjectSafety options: safe for initialisation from untrusted data.
   DWORD safety_options_ = INTERFACESAFE_FOR_UNTRUSTED_DATA;
+  // 20. GDI+ start-up token: 0 until a raster paint starts GDI+.
+  ULONG_PTR gdiplus_token_ = 0;
   // 21. The root of the last legacy component stream that was loaded, kept to be written back with
   // the current values; set once a legacy stream was loaded, and never cleared.
   StreamComponent legacyComponent;
@@ -403,6 +474,8 @@ class OrvaneControl final : public legacy::LegacyIOrvaneAdapter<OrvaneControl>,
   std::shared_ptr<orvtq_compat::LegacySession> session_;
   // 23. Set as the first step of destruction: Invoke refuses calls from then on.
   bool destroying_ = false;
+  // 24. The device context of the paint in progress (while OnPaint runs).
+  HDC paint_dc_ = nullptr;
 };
 
 }  // namespace orvane::control

@@ -138,7 +138,8 @@ TextResult<void> read_byte_list(SnapshotInput& in, std::vector<uint8_t>& bytes) 
     const size_t chunk = static_cast<size_t>(std::min<uint64_t>(left, kMaxAdvanceBytes));
     const size_t old = bytes.size();
     bytes.resize(old + chunk);
-    if (TextResult<void> got = in.read_exact(bytes.data() + old, chunk); !got) return std::unexpected(std::move(got.error()));
+    if (TextResult<void> got = in.read_exact(bytes.data() + old, chunk); !got)
+      return std::unexpected(std::move(got.error()));
     left -= chunk;
   }
   return {};
@@ -155,7 +156,8 @@ TextResult<void> read_text_layouts(SnapshotInput& in, std::map<uint32_t, WebText
   if (!n) return std::unexpected(std::move(n.error()));
   uint8_t r[kTextLayoutBytes];
   for (uint64_t i = 0; i < *n; ++i) {
-    if (TextResult<void> got = in.read_exact(r, kTextLayoutBytes); !got) return std::unexpected(std::move(got.error()));
+    if (TextResult<void> got = in.read_exact(r, kTextLayoutBytes); !got)
+      return std::unexpected(std::move(got.error()));
     if (r[36] > 1) return std::unexpected(std::string(kBadBoolMessage));
     WebTextLayout layout;
     layout.anchor_x = get_f64(r + 4);
@@ -243,7 +245,9 @@ TextResult<void> read_body(SnapshotInput& in, CadTqDocument& s) {
     return SceneFill{get_u32(b), get_u32(b + 4), get_u32(b + 8), get_u32(b + 12), get_u32(b + 16)};
   });
   if (!r) return r;
-  r = read_records<kPointBytes>(in, s.fill_points, [](const uint8_t* b) { return CadTqPoint{get_f64(b), get_f64(b + 8)}; });
+  r = read_records<kPointBytes>(in, s.fill_points, [](const uint8_t* b) {
+    return CadTqPoint{get_f64(b), get_f64(b + 8)};
+  });
   if (!r) return r;
   for (uint32_t* field : {&s.raster_width, &s.raster_height, &s.raster_stride}) {
     TextResult<uint32_t> v = read_u32_value(in);
@@ -262,16 +266,20 @@ TextResult<void> read_body(SnapshotInput& in, CadTqDocument& s) {
 TextResult<CadTqDocument> read_snapshot(ByteSource& source, uint64_t file_size) {
   SnapshotInput in(source, file_size);
   uint8_t magic[sizeof kMagic];
-  if (TextResult<void> r = in.read_exact(magic, sizeof magic); !r) return std::unexpected(std::move(r.error()));
-  if (std::memcmp(magic, kMagic, sizeof kMagic) != 0) return std::unexpected(std::string(kVersionMismatchMessage));
+  if (TextResult<void> r = in.read_exact(magic, sizeof magic); !r)
+    return std::unexpected(std::move(r.error()));
+  if (std::memcmp(magic, kMagic, sizeof kMagic) != 0)
+    return std::unexpected(std::string(kVersionMismatchMessage));
   in.set_budget(file_size >= sizeof kMagic ? file_size - sizeof kMagic : 0);
   CadTqDocument scene;
   if (TextResult<void> r = read_body(in, scene); !r) return std::unexpected(std::move(r.error()));
   if (scene.segments.size() > kMaxSnapshotSegments || scene.texts.size() > kMaxSnapshotTexts ||
-      scene.fill_points.size() > kMaxSnapshotFillPoints || scene.raster_pixels.size() > kMaxSnapshotRasterBytes) {
+      scene.fill_points.size() > kMaxSnapshotFillPoints ||
+      scene.raster_pixels.size() > kMaxSnapshotRasterBytes) {
     return std::unexpected(std::string(kSafetyLimitMessage));
   }
-  if (TextResult<void> valid = validate_preview_document(scene); !valid) return std::unexpected(std::move(valid.error()));
+  if (TextResult<void> valid = validate_preview_document(scene); !valid)
+    return std::unexpected(std::move(valid.error()));
   return scene;
 }
 
@@ -284,6 +292,14 @@ TextResult<CadTqDocument> read_snapshot_bytes(std::span<const uint8_t> bytes) {
 
 }  // namespace orvane::preview
 
+namespace orvane::preview {
+
+TextResult<std::filesystem::path> utf16_arg_to_path(const char16_t* path) {
+  return path_from_utf16(path);
+}
+
+}  // namespace orvane::preview
+
 extern "C" int32_t preview_load_snapshot(const char16_t* path, CadTqDocument** out) {
   using namespace orvane::preview;
   if (out == nullptr) {
@@ -292,7 +308,7 @@ extern "C" int32_t preview_load_snapshot(const char16_t* path, CadTqDocument** o
   }
   *out = nullptr;
   try {
-    TextResult<std::filesystem::path> native = path_from_utf16(path);
+    TextResult<std::filesystem::path> native = utf16_arg_to_path(path);
     if (!native) {
       set_last_error(native.error());
       return -3;

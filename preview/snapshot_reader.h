@@ -13,6 +13,7 @@
 
 #include <stdint.h>
 
+#include <filesystem>
 #include <span>
 
 #include "preview/scene.h"
@@ -40,6 +41,11 @@ inline constexpr char kBadBoolMessage[] = "invalid boolean byte in the preview s
 inline constexpr char kVersionMismatchMessage[] =
     "Preview snapshot version mismatch; replace the OCX and parser together from the same package";
 inline constexpr char kSafetyLimitMessage[] = "Preview snapshot exceeds safety limits";
+
+// A UTF-16 path argument of the control's library functions as a path: the text up to its first
+// zero unit, unchanged (unpaired surrogates included). Fails with "Invalid path" for a null pointer
+// and "Path is too long" when the first 32768 units hold no zero.
+[[nodiscard]] TextResult<std::filesystem::path> utf16_arg_to_path(const char16_t* path);
 
 // Reads a whole snapshot held in memory, with the same checks as preview_load_snapshot after the
 // file has been opened: magic, body within a budget of the bytes after the magic, safety limits,

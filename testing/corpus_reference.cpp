@@ -80,6 +80,58 @@ const std::map<std::string_view, ModelSpaceReference> kDwgRows = {
     {"example_r14", {37, 68, kExampleRow}},
 };
 
+const std::map<std::string_view, TablesReference> kTables = {
+    {"2000_Constraints", {"AC1015", 2}},
+    {"2000_Leader", {"AC1015", 2}},
+    {"2000_PolyLine2D", {"AC1015", 2}},
+    {"2000_PolyLine3D", {"AC1015", 2}},
+    {"2000_entities-2d", {"AC1015", 2}},
+    {"2000_entities-3d", {"AC1015", 2}},
+    {"2007_Arc", {"AC1021", 2}},
+    {"2007_Constraints", {"AC1021", 2}},
+    {"2007_ConstructionLine", {"AC1021", 2}},
+    {"2007_Donut", {"AC1021", 2}},
+    {"2007_Ellipse", {"AC1021", 2}},
+    {"2007_Helix", {"AC1021", 2}},
+    {"2007_Leader", {"AC1021", 2}},
+    {"2007_Line", {"AC1021", 2}},
+    {"2007_Polygon", {"AC1021", 2}},
+    {"2007_Polyline", {"AC1021", 2}},
+    {"2007_RAY", {"AC1021", 2}},
+    {"2007_Text", {"AC1021", 2}},
+    {"2007_circle", {"AC1021", 2}},
+    {"2018_Constraints", {"AC1032", 2}},
+    {"2018_Leader", {"AC1032", 3}},
+    {"example_2000", {"AC1015", 5}},
+    {"example_2004", {"AC1018", 5}},
+    {"example_2007", {"AC1021", 5}},
+    {"example_2010", {"AC1024", 5}},
+    {"example_2013", {"AC1027", 5}},
+    {"example_2018", {"AC1032", 5}},
+    {"example_r12", {"UNKNOWN", 5}},
+    {"example_r13", {"AC1012", 5}},
+    {"example_r14", {"AC1014", 5}},
+    {"sample_2000", {"AC1015", 3}},
+    {"sample_2004", {"AC1018", 3}},
+    {"sample_2007", {"AC1021", 3}},
+    {"sample_2010", {"AC1024", 3}},
+    {"sample_2013", {"AC1027", 3}},
+    {"sample_2018", {"AC1032", 3}},
+    {"sample_r14", {"AC1014", 3}},
+    // The binary saves are not in the README's table (its reader could not open them). The 2018
+    // binary is a smaller save with three layers and no "Defpoints".
+    {"example_2000_binary", {"AC1015", 5}},
+    {"example_2018_binary", {"AC1032", 4}},
+};
+
+// One record per BLOCK definition of these files. The R12 file has no BLOCK_RECORD table; its two
+// space records make the reference's count, so it needs no entry here.
+const std::map<std::string_view, std::size_t> kOwnBlocks = {
+    {"example_r13", 18},
+    {"example_r14", 16},
+    {"sample_r14", 2},
+};
+
 std::optional<ModelSpaceReference> find(const std::map<std::string_view, ModelSpaceReference>& rows,
                                         std::string_view stem) {
   const auto row = rows.find(stem);
@@ -96,6 +148,18 @@ std::optional<ModelSpaceReference> dxf_model_space_reference(std::string_view st
 std::optional<ModelSpaceReference> dwg_model_space_reference(std::string_view stem) {
   if (std::optional<ModelSpaceReference> own = find(kDwgRows, stem)) return own;
   return find(kDxfRows, stem);
+}
+
+std::optional<TablesReference> dxf_tables_reference(std::string_view stem) {
+  const auto row = kTables.find(stem);
+  if (row == kTables.end()) return std::nullopt;
+  return row->second;
+}
+
+std::optional<std::size_t> own_block_count(std::string_view stem) {
+  if (const auto own = kOwnBlocks.find(stem); own != kOwnBlocks.end()) return own->second;
+  if (const std::optional<ModelSpaceReference> row = find(kDxfRows, stem)) return row->blocks;
+  return std::nullopt;
 }
 
 std::map<std::string, std::size_t> counts_by_type(std::string_view by_type) {

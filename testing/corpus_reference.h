@@ -26,6 +26,20 @@ std::optional<ModelSpaceReference> dxf_model_space_reference(std::string_view st
 // their rows are the DWG files' own, counted from the drawings themselves.
 std::optional<ModelSpaceReference> dwg_model_space_reference(std::string_view stem);
 
+// The README's $ACADVER and layer count of a DXF drawing, by stem ("example_2000_binary" too, whose
+// figures were counted the same way). Its reader adds a layer "Defpoints" to a drawing without one,
+// so the count is one more than the LAYER records of such a file. The version is the one the
+// library reports: R13 and R14 files keep the version their HEADER names, older ones "UNKNOWN".
+struct TablesReference {
+  std::string_view version;
+  std::size_t layers;
+};
+std::optional<TablesReference> dxf_tables_reference(std::string_view stem);
+
+// The block records a drawing defines: the README's figure, except for example_r13, example_r14 and
+// sample_r14, whose reference reader upgraded the drawings on load and added records of its own.
+std::optional<std::size_t> own_block_count(std::string_view stem);
+
 // "ARC:1, LINE:2" as {{"ARC", 1}, {"LINE", 2}}.
 std::map<std::string, std::size_t> counts_by_type(std::string_view by_type);
 

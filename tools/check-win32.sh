@@ -69,8 +69,10 @@ wanted = sorted(["DllCanUnloadNow", "DllGetClassObject", "DllInstall", "DllRegis
 if exports != wanted:
     failures.append(f"exports {exports}, wanted {wanted}")
 
-# Imports: system DLLs only (the runtime is linked in statically).
-system = {"kernel32.dll", "user32.dll", "gdi32.dll", "advapi32.dll", "ole32.dll", "oleaut32.dll", "msvcrt.dll"}
+# Imports: system DLLs only (the runtime is linked in statically). GDI+ draws rasters, the shell
+# opens the local help, and the library's image decoding uses WIC and the shell's path helpers.
+system = {"kernel32.dll", "user32.dll", "gdi32.dll", "advapi32.dll", "ole32.dll", "oleaut32.dll", "msvcrt.dll",
+          "gdiplus.dll", "shell32.dll", "shlwapi.dll", "windowscodecs.dll"}
 import_rva, _ = directory(1)
 imports = []
 if import_rva:

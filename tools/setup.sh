@@ -1,13 +1,14 @@
 #!/bin/sh
 # Installs every Debian 12 package that the build, the tests, the benchmarks and the Windows work
-# need. Does nothing when they are all present.
+# need (a CJK font among them, so the control draws Chinese texts under Wine). Does nothing when
+# they are all present.
 set -eu
 
 packages="
   cmake ninja-build g++ make python3 git ccache
   libgtest-dev googletest libbenchmark-dev
   g++-mingw-w64-x86-64-posix g++-mingw-w64-i686-posix mingw-w64-tools binutils-mingw-w64-x86-64 binutils-mingw-w64-i686
-  libwine-dev wine64 xvfb xauth
+  libwine-dev wine64 xvfb xauth fonts-wqy-microhei
   libpng-dev libjpeg-dev libgif-dev libtiff-dev zlib1g-dev libz-mingw-w64-dev
   libtiff-tools libjpeg-turbo-progs
   clang-19 libclang-rt-19-dev

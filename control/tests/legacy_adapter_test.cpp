@@ -61,10 +61,9 @@ TEST(LegacyInterface, SlotsForwardToTheDispatcher) {
   EXPECT_EQ(color, 0x80000005u);
 
   long scale = 99;
-  EXPECT_EQ(CallSlot(primary, 45, static_cast<VARIANT_BOOL>(VARIANT_TRUE), 2.0, -1L, -1L, &scale),
-            DISP_E_MEMBERNOTFOUND)
-      << "ScaleImage arrives with the view code";
-  EXPECT_EQ(scale, 0) << "the out value is cleared before anything else";
+  EXPECT_EQ(CallSlot(primary, 45, static_cast<VARIANT_BOOL>(VARIANT_TRUE), 2.0, -1L, -1L, &scale), S_OK)
+      << "ScaleImage";
+  EXPECT_EQ(scale, 1) << "the dispatcher's integer result";
   EXPECT_EQ(CallSlot(primary, 50, static_cast<BSTR>(nullptr)), E_NOTIMPL) << "SaveToFile";
 
   IUnknown* object = reinterpret_cast<IUnknown*>(1);
@@ -154,5 +153,5 @@ TEST(LegacyInterface, PackingAndUnpacking) {
   EXPECT_EQ(legacy::ResultToInterface(number, IID_IOleObject, &none), DISP_E_TYPEMISMATCH);
 }
 
-}  // namespace
+}  // namespace legacy_adapter_test
 }  // namespace orvane::control

@@ -250,30 +250,6 @@ TEST(MemberDispatcher, ConstantsAndInertMembersByDispidAndFlags) {
   }
 }
 
-TEST(MemberDispatcher, MembersOfTheViewAndLoaderAreNotThereYet) {
-  // Loading, the view, commands and export arrive with the view and loading code; until then these
-  // members answer as unknown members rather than pretending to work.
-  const struct {
-    DISPID id;
-    WORD flags;
-  } rows[] = {
-      {219, kMethod}, {220, kMethod}, {222, kMethod}, {225, kMethod}, {233, kMethod}, {243, kMethod},
-      {244, kMethod}, {254, kMethod}, {269, kMethod}, {280, kMethod}, {284, kPut},    {318, kPut},
-      {322, kGet},    {323, kGet},    {324, kGet},    {325, kGet},    {326, kGet},    {327, kMethod},
-      {328, kMethod}, {329, kMethod}, {330, kMethod}, {331, kMethod}, {332, kMethod}, {333, kMethod},
-      {334, kMethod}, {335, kMethod}, {336, kMethod}, {337, kMethod}, {242, kPut},
-  };
-  ComPtr<IDispatch> control = CreateControl();
-  for (const auto& row : rows) {
-    const std::initializer_list<Variant> arguments = {Variant::Text(L"C:\\plan.dwg"), Variant::Int(1),
-                                                      Variant::Int(2), Variant::Int(3)};
-    const bool put = row.flags == kPut;
-    const HRESULT hr = put ? Put(control.Get(), row.id, Variant::Text(L"C:\\plan.dwg"))
-                           : Call(control.Get(), row.id, row.flags, arguments);
-    EXPECT_EQ(hr, DISP_E_MEMBERNOTFOUND) << row.id;
-  }
-}
-
 TEST(MemberDispatcher, EntryChecksComeFirst) {
   ComPtr<IDispatch> control = CreateControl();
   VARIANT argument;
@@ -439,5 +415,5 @@ TEST(MemberDispatcher, AnEmptyFileNameClosesTheDrawing) {
   EXPECT_EQ(layouts->lVal, 0);
 }
 
-}  // namespace
+}  // namespace member_dispatcher_test
 }  // namespace orvane::control

@@ -1,10 +1,16 @@
 #include <windows.h>
 
+#include <cstdio>
+#include <cstring>
+#include <optional>
+#include <set>
 #include <string>
 
 #include <gtest/gtest.h>
 
 #include "control/tests/control_test_support.h"
+#include "preview/preview.h"
+#include "preview/scene_accessors.h"
 
 // A real automation client: Wine's VBScript host creates the registered control by its ProgID and
 // scripts it late-bound. Wine's host has no WScript.Sleep, ConnectObject or event prefixes, so the
@@ -52,5 +58,197 @@ TEST(ScriptClient, CreatesAndScriptsTheRegisteredControl) {
   EXPECT_EQ(RunProgram(regsvr32, {L"/s", L"/u", ControlModule()}), 0u);
 }
 
-}  // namespace
+// What a drawing's scene holds: the layers of the corpus README, and the item counts of the scene
+// the library builds.
+struct SceneCounts {
+  int layers = 0;
+  uint32_t segments = 0;
+  uint32_t texts = 0;
+  uint32_t entities = 0;
+};
+
+// The package as it ships: the control and the parser side by side, registered for the machine,
+// with the scriptable site that gives a script's control a window.
+class ScriptedPackage : public ::testing::Test {
+ protected:
+  static void SetUpTestSuite() {
+    package_ = new ScratchDir;
+    control_ = package_->Path(L"Orvane.ocx");
+    parser_ = package_->Path(L"OrvaneTqParser.exe");
+    ASSERT_TRUE(CopyFileW(ControlModule().c_str(), control_.c_str(), FALSE));
+    ASSERT_TRUE(CopyFileW((std::wstring(ORVANE_PARSER_DIR) + L"\\OrvaneTqParser.exe").c_str(),
+                          parser_.c_str(), FALSE));
+    ASSERT_EQ(RunProgram(SystemProgram(L"regsvr32.exe"), {L"/s", control_}), 0u);
+    ASSERT_EQ(RunProgram(SystemProgram(L"regsvr32.exe"), {L"/s", ORVANE_SCRIPT_SITE}), 0u);
+  }
+  static void TearDownTestSuite() {
+    RunProgram(parser_, {L"/UnregServer:machine"});
+    RunProgram(SystemProgram(L"regsvr32.exe"), {L"/s", L"/u", ORVANE_SCRIPT_SITE});
+    RunProgram(SystemProgram(L"regsvr32.exe"), {L"/s", L"/u", control_});
+    delete package_;
+    package_ = nullptr;
+  }
+
+  static std::string Narrow(const std::wstring& text) { return std::string(text.begin(), text.end()); }
+
+  // Opens `file` in a 640 x 480 window, checks the load, exports the view, zooms, pans and rotates,
+  // and exports again. Without `counts` (a picture) the drawing checks are left out. Returns the
+  // script's exit code.
+  DWORD RunScript(const std::wstring& file, const char* mode, const SceneCounts* counts) {
+    std::string script =
+        "Option Explicit\nDim control, site\n"
+        "Set control = CreateObject(\"OrvaneTqLib.OrvaneTq\")\n"
+        "Set site = CreateObject(\"OrvaneTest.ScriptSite\")\n"
+        "site.Host control, 640, 480\n"
+        "control.OpenFile \"" +
+        Narrow(file) +
+        "\"\n"
+        "WScript.Echo control.LastLoadMode & \" | \" & control.LastLoadError\n"
+        "If control.LastLoadError <> \"\" Then WScript.Quit 10\n"
+        "If control.LastLoadMode <> \"" +
+        std::string(mode) + "\" Then WScript.Quit 11\n";
+    if (counts != nullptr) {
+      script +=
+          "WScript.Echo control.LayerCount & \" layers, \" & control.SegmentCount & \" segments, \" & "
+          "control.TextCount & \" texts, \" & control.EntityCount & \" items\"\n"
+          "If control.LayerCount <> " +
+          std::to_string(counts->layers) +
+          " Then WScript.Quit 12\n"
+          "If control.SegmentCount <= 0 Then WScript.Quit 13\n"
+          "If control.SegmentCount <> " +
+          std::to_string(counts->segments) +
+          " Then WScript.Quit 16\n"
+          "If control.TextCount <> " +
+          std::to_string(counts->texts) +
+          " Then WScript.Quit 17\n"
+          "If control.EntityCount <> " +
+          std::to_string(counts->entities) + " Then WScript.Quit 18\n";
+    }
+    script += "If Not control.ExportViewToBMP(\"" + Narrow(first_) +
+              "\") Then WScript.Quit 14\n"
+              "control.ScaleImage True, 2, -1, -1\n"
+              "control.PanView 40, -25\n"
+              "control.ViewRotation = 90\n"
+              "If Not control.ExportViewToBMP(\"" +
+              Narrow(second_) +
+              "\") Then WScript.Quit 15\n"
+              "site.Close\nSet site = Nothing\nSet control = Nothing\nWScript.Quit 0\n";
+    const std::wstring path = work_.Path(L"client.vbs");
+    EXPECT_TRUE(WriteWholeFile(path, script));
+    return RunProgram(SystemProgram(L"cscript.exe"), {L"//nologo", path});
+  }
+
+  // Both exports: the specified headers, several colours, pixels other than the black background,
+  // and different pictures.
+  void ExpectTwoPictures() {
+    const std::optional<std::string> a = testing::ReadWholeFile(first_);
+    const std::optional<std::string> b = testing::ReadWholeFile(second_);
+    ASSERT_TRUE(a && b);
+    for (const std::string* bmp : {&*a, &*b}) {
+      ASSERT_EQ(bmp->size(), 640u * 480 * 4 + 54);
+      const auto u32 = [&](size_t at) {
+        uint32_t v;
+        std::memcpy(&v, bmp->data() + at, 4);
+        return v;
+      };
+      EXPECT_EQ(bmp->substr(0, 2), "BM");
+      EXPECT_EQ(u32(2), bmp->size());
+      EXPECT_EQ(u32(10), 54u);
+      EXPECT_EQ(u32(14), 40u);
+      EXPECT_EQ(u32(18), 640u);
+      EXPECT_EQ(u32(22), 480u);
+      EXPECT_EQ(u32(26), 1u | (32u << 16));  // planes, bits per pixel
+      EXPECT_EQ(u32(30), 0u);
+      std::set<uint32_t> colours;
+      size_t drawn = 0;
+      for (size_t at = 54; at < bmp->size(); at += 4) {
+        const uint32_t pixel = u32(at) & 0x00FFFFFF;
+        colours.insert(pixel);
+        if (pixel != 0) ++drawn;
+      }
+      EXPECT_GE(colours.size(), 3u);
+      EXPECT_GT(drawn, 1000u);
+    }
+    EXPECT_NE(*a, *b) << "zoom, pan and rotation change the picture";
+  }
+
+  static ScratchDir* package_;
+  static std::wstring control_;
+  static std::wstring parser_;
+  ScratchDir work_;
+  std::wstring first_ = work_.Path(L"first.bmp");
+  std::wstring second_ = work_.Path(L"second.bmp");
+};
+
+ScratchDir* ScriptedPackage::package_ = nullptr;
+std::wstring ScriptedPackage::control_;
+std::wstring ScriptedPackage::parser_;
+
+TEST_F(ScriptedPackage, PictureThroughTheParserClassThenItsProcess) {
+  ASSERT_EQ(RunProgram(parser_, {L"/RegServer:machine"}), 0u);
+  EXPECT_EQ(RunScript(ORVANE_SAMPLE_PICTURE, "IsolatedCom", nullptr), 0u)
+      << "the exit code names the failed check";
+  ExpectTwoPictures();
+  ASSERT_EQ(RunProgram(parser_, {L"/UnregServer:machine"}), 0u);
+  EXPECT_EQ(RunScript(ORVANE_SAMPLE_PICTURE, "IsolatedProcess", nullptr), 0u);
+  ExpectTwoPictures();
+}
+
+// The counts of the scene the library builds for `path`, read in this process; the error text of the
+// library when it builds none.
+std::optional<SceneCounts> LibraryCounts(const std::wstring& path, int layers, std::wstring& error) {
+  CadTqDocument* scene = nullptr;
+  if (preview_parse(reinterpret_cast<const char16_t*>(path.c_str()), &scene) != 0 || scene == nullptr) {
+    error = reinterpret_cast<const wchar_t*>(preview_last_error());
+    preview_free(scene);
+    return std::nullopt;
+  }
+  SceneCounts counts;
+  counts.layers = layers;
+  counts.segments = preview_segment_count(scene);
+  counts.texts = preview_text_count(scene);
+  counts.entities = counts.segments + counts.texts + preview_fill_count(scene);
+  preview_free(scene);
+  return counts;
+}
+
+// The two drawings of the corpus README with their layer counts, as DXF and as their DWG twins. A
+// DXF drawing goes through the control with the counts of the scene the library builds from it; its
+// DWG twin describes the same drawing and must give the same counts.
+TEST_F(ScriptedPackage, CorpusDrawingsAndTheirDwgTwinsOpenDirectly) {
+  const std::wstring corpus = ORVANE_CORPUS_DIR;
+  if (GetFileAttributesW(corpus.c_str()) == INVALID_FILE_ATTRIBUTES)
+    GTEST_SKIP() << "no drawing corpus beside the project";
+  struct Drawing {
+    const wchar_t* name;
+    int layers;
+  };
+  const Drawing drawings[] = {{L"sample_2018", 3}, {L"example_2018", 5}};
+  std::wstring error;
+  if (!LibraryCounts(corpus + L"\\dxf\\sample_2018.dxf", 3, error) &&
+      error.rfind(L"Not implemented", 0) == 0) {
+    GTEST_SKIP() << "the library builds no drawing scenes yet, so no drawing reaches the control: "
+                 << Narrow(error);
+  }
+  for (const Drawing& drawing : drawings) {
+    const std::wstring dxf = corpus + L"\\dxf\\" + drawing.name + L".dxf";
+    const std::optional<SceneCounts> counts = LibraryCounts(dxf, drawing.layers, error);
+    ASSERT_TRUE(counts.has_value()) << Narrow(dxf) << ": " << Narrow(error);
+    EXPECT_EQ(RunScript(dxf, "Direct", &*counts), 0u)
+        << Narrow(dxf) << ": the exit code names the failed check";
+    ExpectTwoPictures();
+
+    const std::wstring dwg = corpus + L"\\dwg\\" + drawing.name + L".dwg";
+    if (!LibraryCounts(dwg, drawing.layers, error)) {
+      std::printf("note: %s skipped, the library builds no scene from it yet: %s\n", Narrow(dwg).c_str(),
+                  Narrow(error).c_str());
+      continue;
+    }
+    EXPECT_EQ(RunScript(dwg, "Direct", &*counts), 0u)
+        << Narrow(dwg) << ": the same counts as its DXF twin; the exit code names the failed check";
+    ExpectTwoPictures();
+  }
+}
+
+}  // namespace script_client_test
 }  // namespace orvane::control

@@ -14,8 +14,6 @@ namespace {
 
 constexpr std::string_view kAcisSignature = "ACIS BinaryFile";
 constexpr std::string_view kAsmSignature = "ASM BinaryFile";
-constexpr std::string_view kEndAcis = "End-of-ACIS-data";
-constexpr std::string_view kEndAsm = "End-of-ASM-data";
 
 constexpr uint8_t kTagName = 13;
 constexpr uint8_t kTagNamePart = 14;

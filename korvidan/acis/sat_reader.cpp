@@ -11,9 +11,6 @@ namespace {
 
 using acis_text::is_token_space;
 
-constexpr std::string_view kEndAcis = "End-of-ACIS-data";
-constexpr std::string_view kEndAsm = "End-of-ASM-data";
-
 // One line from `pos`: up to "\n" or the end, carriage returns at its end dropped. `pos` moves
 // past the line feed.
 std::string_view take_line(std::string_view text, std::size_t& pos) {

@@ -15,6 +15,10 @@
 
 namespace korvidan {
 
+// The markers that end the entity list of both the text and the binary form.
+inline constexpr std::string_view kEndAcis = "End-of-ACIS-data";
+inline constexpr std::string_view kEndAsm = "End-of-ASM-data";
+
 // Why parse_sat returns no model.
 struct SatError {
   enum class Kind : uint8_t {

@@ -17,7 +17,7 @@ constexpr uint64_t kMiniSectorBytes = 64;
 constexpr uint64_t kMiniCutoff = 4096;
 constexpr uint64_t kFatPerSector = kSectorBytes / 4;     // 128
 constexpr uint64_t kDifatPerSector = kFatPerSector - 1;  // 127; the last word links the next
-constexpr uint64_t kHeaderDifatSlots = 109;
+constexpr uint64_t kWriterHeaderDifatSlots = 109;
 constexpr std::size_t kMaxNameUnits = 31;
 
 // The UTF-16 code units of a UTF-8 text, at most `max_units` of them (a surrogate pair may be cut
@@ -294,10 +294,12 @@ std::vector<uint8_t> write_compound_file(const CompoundContents& contents) {
   // FAT sectors N and DIFAT sectors v must cover every sector, their own included.
   const uint64_t m = w.count();
   uint64_t fat_n = std::max<uint64_t>(1, ceil_div(m, kFatPerSector));
-  uint64_t difat_v = ceil_div(fat_n > kHeaderDifatSlots ? fat_n - kHeaderDifatSlots : 0, kDifatPerSector);
+  uint64_t difat_v =
+      ceil_div(fat_n > kWriterHeaderDifatSlots ? fat_n - kWriterHeaderDifatSlots : 0, kDifatPerSector);
   for (;;) {
     const uint64_t n2 = std::max<uint64_t>(1, ceil_div(m + difat_v + fat_n, kFatPerSector));
-    const uint64_t v2 = ceil_div(n2 > kHeaderDifatSlots ? n2 - kHeaderDifatSlots : 0, kDifatPerSector);
+    const uint64_t v2 =
+        ceil_div(n2 > kWriterHeaderDifatSlots ? n2 - kWriterHeaderDifatSlots : 0, kDifatPerSector);
     if (n2 == fat_n && v2 == difat_v) break;
     fat_n = n2;
     difat_v = v2;
@@ -313,7 +315,7 @@ std::vector<uint8_t> write_compound_file(const CompoundContents& contents) {
   for (uint64_t d = 0; d < difat_v; ++d) {
     uint8_t* sector = w.sector(static_cast<uint32_t>(difat_start + d));
     for (uint64_t i = 0; i < kDifatPerSector; ++i) {
-      const uint64_t k = kHeaderDifatSlots + d * kDifatPerSector + i;
+      const uint64_t k = kWriterHeaderDifatSlots + d * kDifatPerSector + i;
       put_u32(sector + 4 * i, k < fat_n ? static_cast<uint32_t>(fat_start + k) : kFreeSect);
     }
     put_u32(sector + 4 * kDifatPerSector,
@@ -336,7 +338,7 @@ std::vector<uint8_t> write_compound_file(const CompoundContents& contents) {
   put_u32(&out[64], static_cast<uint32_t>(mini_fat_sectors));
   put_u32(&out[68], difat_start);
   put_u32(&out[72], static_cast<uint32_t>(difat_v));
-  for (uint64_t i = 0; i < kHeaderDifatSlots; ++i) {
+  for (uint64_t i = 0; i < kWriterHeaderDifatSlots; ++i) {
     put_u32(&out[76 + 4 * i], i < fat_n ? static_cast<uint32_t>(fat_start + i) : kFreeSect);
   }
   out.insert(out.end(), w.bytes.begin(), w.bytes.end());

@@ -12,7 +12,7 @@
 namespace korvidan {
 namespace {
 
-constexpr uint8_t kSignature[8] = {0xD0, 0xCF, 0x11, 0xE0, 0xA1, 0xB1, 0x1A, 0xE1};
+constexpr uint8_t kCompoundSignature[8] = {0xD0, 0xCF, 0x11, 0xE0, 0xA1, 0xB1, 0x1A, 0xE1};
 constexpr uint64_t kSignatureWindow = 4096;
 constexpr uint64_t kMaxDifatSectors = 4096;
 constexpr uint32_t kEmfSignature = 0x464D4520;  // " EMF"
@@ -207,7 +207,7 @@ std::optional<CompoundFileTables> read_presentation_tables(std::span<const uint8
   std::optional<uint64_t> signature;
   const uint64_t last = std::min<uint64_t>(kSignatureWindow - 1, payload.size() - 8);
   for (uint64_t at = 0; at <= last; ++at) {
-    if (std::memcmp(payload.data() + at, kSignature, 8) == 0) {
+    if (std::memcmp(payload.data() + at, kCompoundSignature, 8) == 0) {
       signature = at;
       break;
     }

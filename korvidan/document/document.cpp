@@ -10,8 +10,6 @@
 namespace korvidan {
 namespace {
 
-constexpr Handle kLargestHandle = std::numeric_limits<Handle>::max();
-
 Handle one_past(Handle h) {
   return h == kLargestHandle ? h : h + 1;
 }

@@ -30,8 +30,6 @@
 namespace korvidan {
 namespace {
 
-constexpr Handle kLargestHandle = ~Handle{0};
-
 void remap_all(const HandleMap& map, std::vector<Handle>& handles) {
   for (Handle& h : handles) remap_handle(map, h);
 }

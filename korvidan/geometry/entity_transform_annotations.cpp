@@ -10,13 +10,6 @@ namespace korvidan {
 
 namespace {
 
-void map_point(const Matrix4& m, Vector3& p) {
-  p = m.transform_point(p);
-}
-void map_unit(const Matrix4& m, Vector3& v) {
-  v = transform_unit_direction(m, v);
-}
-
 void map_breaks(const Matrix4& m, std::vector<MultiLeaderBreak>& breaks) {
   for (MultiLeaderBreak& b : breaks) {
     map_point(m, b.start);

@@ -9,17 +9,6 @@
 
 namespace korvidan {
 
-namespace {
-
-void map_point(const Matrix4& m, Vector3& p) {
-  p = m.transform_point(p);
-}
-void map_unit(const Matrix4& m, Vector3& v) {
-  v = transform_unit_direction(m, v);
-}
-
-}  // namespace
-
 void apply_matrix(Point& r, const Matrix4& m) {
   map_point(m, r.location);
   map_unit(m, r.normal);

@@ -15,13 +15,6 @@ namespace korvidan {
 
 namespace {
 
-void map_point(const Matrix4& m, Vector3& p) {
-  p = m.transform_point(p);
-}
-void map_unit(const Matrix4& m, Vector3& v) {
-  v = transform_unit_direction(m, v);
-}
-
 // An angle measured from another direction of the same plane (the text rotation away from its
 // default orientation, the oblique angle of the extension lines): it keeps its size and turns the
 // other way when the matrix reflects.

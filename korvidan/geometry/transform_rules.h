@@ -17,6 +17,15 @@ inline Vector3 transform_unit_direction(const Matrix4& m, Vector3 v) {
   return normalized_or_same(m.transform_direction(v));
 }
 
+// In-place forms used by the per-kind transforms: a point follows the whole matrix, a unit
+// direction the rule above.
+inline void map_point(const Matrix4& m, Vector3& p) {
+  p = m.transform_point(p);
+}
+inline void map_unit(const Matrix4& m, Vector3& v) {
+  v = transform_unit_direction(m, v);
+}
+
 // The factor for radii, heights and widths: the length of the image of the world X axis, whatever
 // the plane of the entity and the scale along the other axes.
 inline double length_scale(const Matrix4& m) {

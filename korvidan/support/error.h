@@ -9,6 +9,7 @@ namespace korvidan {
 
 // Unsigned 64-bit record identifier of a drawing.
 using Handle = uint64_t;
+inline constexpr Handle kLargestHandle = ~Handle{0};
 
 // The library's error kinds; the number is the kind's order.
 enum class ErrorKind : uint8_t {

@@ -211,7 +211,11 @@ void set_perf(const char* value) {
 TEST(BuildDocument, TimingLinesWhilePerfIsSet) {
   SectionFixture section(DwgVersion::AC1015);
   add_line(section, 0x20, 0x20);
-  set_perf("");
+#ifdef _WIN32
+  set_perf("1");  // Windows drops a variable set to the empty text
+#else
+  set_perf("");  // present with the empty value is enough
+#endif
   testing::internal::CaptureStderr();
   (void)build(section);
   const std::string timed = testing::internal::GetCapturedStderr();

@@ -18,58 +18,6 @@
 namespace korvidan {
 namespace dxf_corpus_test {
 
-struct Reference {
-  std::string version;  // the document's version code ("UNKNOWN" for versions before AC1012)
-  std::size_t layers;
-};
-
-// From the corpus README: $ACADVER and layer count per drawing. Its reader reports the R13 and R14
-// files as AC1015 (it upgrades old drawings on load); here they keep the version their HEADER names.
-const std::map<std::string, Reference> kReferences = {
-    {"2000_Constraints.dxf", {"AC1015", 2}},
-    {"2000_Leader.dxf", {"AC1015", 2}},
-    {"2000_PolyLine2D.dxf", {"AC1015", 2}},
-    {"2000_PolyLine3D.dxf", {"AC1015", 2}},
-    {"2000_entities-2d.dxf", {"AC1015", 2}},
-    {"2000_entities-3d.dxf", {"AC1015", 2}},
-    {"2007_Arc.dxf", {"AC1021", 2}},
-    {"2007_Constraints.dxf", {"AC1021", 2}},
-    {"2007_ConstructionLine.dxf", {"AC1021", 2}},
-    {"2007_Donut.dxf", {"AC1021", 2}},
-    {"2007_Ellipse.dxf", {"AC1021", 2}},
-    {"2007_Helix.dxf", {"AC1021", 2}},
-    {"2007_Leader.dxf", {"AC1021", 2}},
-    {"2007_Line.dxf", {"AC1021", 2}},
-    {"2007_Polygon.dxf", {"AC1021", 2}},
-    {"2007_Polyline.dxf", {"AC1021", 2}},
-    {"2007_RAY.dxf", {"AC1021", 2}},
-    {"2007_Text.dxf", {"AC1021", 2}},
-    {"2007_circle.dxf", {"AC1021", 2}},
-    {"2018_Constraints.dxf", {"AC1032", 2}},
-    {"2018_Leader.dxf", {"AC1032", 3}},
-    {"example_2000.dxf", {"AC1015", 5}},
-    {"example_2004.dxf", {"AC1018", 5}},
-    {"example_2007.dxf", {"AC1021", 5}},
-    {"example_2010.dxf", {"AC1024", 5}},
-    {"example_2013.dxf", {"AC1027", 5}},
-    {"example_2018.dxf", {"AC1032", 5}},
-    {"example_r12.dxf", {"UNKNOWN", 5}},  // AC1009
-    {"example_r13.dxf", {"AC1012", 5}},
-    {"example_r14.dxf", {"AC1014", 5}},
-    {"sample_2000.dxf", {"AC1015", 3}},
-    {"sample_2004.dxf", {"AC1018", 3}},
-    {"sample_2007.dxf", {"AC1021", 3}},
-    {"sample_2010.dxf", {"AC1024", 3}},
-    {"sample_2013.dxf", {"AC1027", 3}},
-    {"sample_2018.dxf", {"AC1032", 3}},
-    {"sample_r14.dxf", {"AC1014", 3}},
-    // The binary saves are not in the README's table (its reader could not open them); these are
-    // their own HEADER version and LAYER records, counted the same way. The 2018 binary is a smaller
-    // save with three layers and no "Defpoints".
-    {"example_2000_binary.dxf", {"AC1015", 5}},
-    {"example_2018_binary.dxf", {"AC1032", 4}},
-};
-
 TEST(DxfCorpusTest, EveryDrawingReadsWithItsVersionAndLayers) {
   const std::vector<std::filesystem::path> files = orvane::testing::corpus_files("dxf", ".dxf");
   if (files.empty()) GTEST_SKIP() << orvane::testing::kCorpusMissing;
@@ -83,25 +31,16 @@ TEST(DxfCorpusTest, EveryDrawingReadsWithItsVersionAndLayers) {
     Result<DxfReadOutcome> outcome = read_dxf(DxfReadRequest{std::nullopt, false, std::move(*reader), 16});
     ASSERT_TRUE(outcome) << outcome.error().to_string();
     EXPECT_TRUE(outcome->end_marker_seen);
-    const auto reference = kReferences.find(name);
-    ASSERT_NE(reference, kReferences.end()) << "no reference figures for this drawing";
-    EXPECT_EQ(outcome->version_text, reference->second.version);
+    const std::optional<orvane::testing::TablesReference> reference =
+        orvane::testing::dxf_tables_reference(path.stem().string());
+    ASSERT_TRUE(reference) << "no reference figures for this drawing";
+    EXPECT_EQ(outcome->version_text, reference->version);
     const std::size_t extra = outcome->document.layers.get("Defpoints") ? 0 : 1;
     std::string names;
     for (const Layer& layer : outcome->document.layers) names += "'" + layer.name + "' ";
-    EXPECT_EQ(outcome->document.layers.size() + extra, reference->second.layers) << names;
+    EXPECT_EQ(outcome->document.layers.size() + extra, reference->layers) << names;
   }
 }
-
-// The reference reader upgrades drawings older than AC1015 on load and reports the blocks of the
-// upgraded drawing (20 or 21 more than the R13 and R14 files define). These are the block records the
-// files themselves give, one per BLOCK definition. The R12 file has no BLOCK_RECORD table; its
-// "$MODEL_SPACE" and "$PAPER_SPACE" are the two space records, so its count is the reference's.
-const std::map<std::string, std::size_t> kBlocksOfOldDrawings = {
-    {"example_r13.dxf", 18},
-    {"example_r14.dxf", 16},
-    {"sample_r14.dxf", 2},
-};
 
 // The entity kinds read by their own readers, by the DXF type the reference counts them under.
 // Every other record of model space is counted together with the others.
@@ -209,9 +148,7 @@ TEST(DxfCorpusTest, ModelSpaceEntitiesAndBlocksMatchTheReference) {
         orvane::testing::dxf_model_space_reference(path.stem().string());
     if (!reference) continue;
     const DxfReadOutcome outcome = read_corpus_drawing(path);
-    const auto own_count = kBlocksOfOldDrawings.find(name);
-    EXPECT_EQ(outcome.document.block_records.size(),
-              own_count != kBlocksOfOldDrawings.end() ? own_count->second : reference->blocks);
+    EXPECT_EQ(outcome.document.block_records.size(), orvane::testing::own_block_count(path.stem().string()));
     const std::map<std::string, std::size_t> counts = model_space_counts(outcome.document);
     EXPECT_EQ(counts, expected_counts(std::string(reference->by_type)));
     std::size_t total = 0;

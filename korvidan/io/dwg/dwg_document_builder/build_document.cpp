@@ -13,9 +13,50 @@
 
 namespace korvidan {
 
-uint64_t saturating_add(uint64_t a, uint64_t b) { return b > UINT64_MAX - a ? UINT64_MAX : a + b; }
+uint64_t saturating_sum(uint64_t a, uint64_t b) {
+  return b > UINT64_MAX - a ? UINT64_MAX : a + b;
+}
 
 Handle one_past_handle(Handle h) { return h == UINT64_MAX ? h : h + 1; }
+
+HandleAllocator::HandleAllocator(Document& document) : document_(document) {
+  const auto gather = [&](const auto& table) {
+    table_side_.push_back(table.handle);
+    for (const auto& record : table) table_side_.push_back(record.handle);
+  };
+  gather(document.layers);
+  gather(document.line_types);
+  gather(document.text_styles);
+  gather(document.dim_styles);
+  gather(document.app_ids);
+  gather(document.views);
+  gather(document.vports);
+  gather(document.ucss);
+  gather(document.vport_entity_headers);
+  gather(document.block_records);
+  for (const BlockRecord& record : document.block_records) {
+    table_side_.push_back(record.block_entity_handle);
+    table_side_.push_back(record.end_block_handle);
+  }
+  std::sort(table_side_.begin(), table_side_.end());
+}
+
+std::optional<Handle> HandleAllocator::next() {
+  Handle h = std::max(document_.header.handseed, document_.next_handle);
+  if (h == 0) h = 1;
+  cursor_ = static_cast<std::size_t>(std::lower_bound(table_side_.begin(), table_side_.end(), h) -
+                                     table_side_.begin());
+  for (;; ++h) {
+    if (h == UINT64_MAX) return std::nullopt;
+    while (cursor_ < table_side_.size() && table_side_[cursor_] < h) ++cursor_;
+    const bool taken = (cursor_ < table_side_.size() && table_side_[cursor_] == h) ||
+                       document_.entity_index.contains(h) || document_.objects.contains(h);
+    if (!taken) break;
+  }
+  document_.next_handle = h + 1;
+  document_.header.handseed = h + 1;
+  return h;
+}
 
 void BuildState::report(uint16_t value) const {
   if (input.progress && *input.progress) (*input.progress)(value);
@@ -45,13 +86,20 @@ void build_catalog(BuildState& state) {
   const ClassTypeMap& class_codes = state.context.class_codes;
   std::vector<RecordCatalogEntry> entries = current_work_pool().ordered_map(
       std::span<Handle>(state.handles), [&](Handle& h) { return read_catalog_entry(reader, class_codes, h); });
-  state.catalog.reserve(entries.size());
+  const bool all_located =
+      std::all_of(entries.begin(), entries.end(), [](const RecordCatalogEntry& e) { return e.catalogued(); });
+  if (all_located) {
+    state.catalog = std::move(entries);
+    entries.clear();
+  } else {
+    state.catalog.reserve(entries.size());
+  }
   for (const RecordCatalogEntry& entry : entries) {
     if (entry.catalogued()) {
       state.catalog.push_back(entry);
       continue;
     }
-    state.catalog_failures = saturating_add(state.catalog_failures, 1);
+    state.catalog_failures = saturating_sum(state.catalog_failures, 1);
     switch (entry.failure) {
       case CatalogFailure::NoOffset:
         state.report_skipped("record-catalog-failed", "No source offset for handle " + hex_form(entry.handle),
@@ -115,7 +163,8 @@ DwgBuildResult build_document(DwgBuildInput input, Document& document, RecordCon
   result.notes = std::move(input.notes);
   result.diagnostics = std::move(state.diagnostics);
   result.converted = state.converted;
-  result.skipped = saturating_add(saturating_add(state.catalog_failures, state.table_failures), state.record_failures);
+  result.skipped =
+      saturating_sum(saturating_sum(state.catalog_failures, state.table_failures), state.record_failures);
   // The objects section, the handle map and the callback go with the input.
   input.reader = ObjectReader();
   input.progress.reset();

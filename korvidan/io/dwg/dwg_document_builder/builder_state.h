@@ -4,12 +4,14 @@
 // pass, post pass and ownership, handle seed and dictionary recovery, annotative styles, extended
 // data, ACIS order, repair). Used only inside dwg_document_builder.
 
+#include <algorithm>
 #include <chrono>
 #include <cstdint>
 #include <optional>
 #include <string>
 #include <string_view>
 #include <unordered_map>
+#include <utility>
 #include <variant>
 #include <vector>
 
@@ -66,9 +68,37 @@ struct BuildState {
   double ms_since(Clock::time_point start) const;
 };
 
-uint64_t saturating_add(uint64_t a, uint64_t b);
+// Hands out new handles as Document::allocate_handle does: the lowest handle from the larger of
+// the next-handle counter and $HANDSEED on that no entity, object, table entry, block record (with
+// its BLOCK and ENDBLK handles) or table holds; both counters then stand one past it, and the largest
+// handle is never handed out. The table side is gathered once, so a phase that hands out many
+// handles stays linear; it must not add table records while the allocator lives.
+class HandleAllocator {
+ public:
+  explicit HandleAllocator(Document& document);
+  std::optional<Handle> next();
+
+ private:
+  Document& document_;
+  std::vector<Handle> table_side_;  // sorted
+  std::size_t cursor_ = 0;
+};
+
+uint64_t saturating_sum(uint64_t a, uint64_t b);
 // h + 1, staying at the largest handle.
 Handle one_past_handle(Handle h);
+
+// The objects of one kind in ascending handle order, so that walks whose result depends on order do
+// not depend on the hash order of the object map.
+template <class Record>
+std::vector<std::pair<Handle, Record*>> objects_by_handle(Document& document) {
+  std::vector<std::pair<Handle, Record*>> found;
+  for (auto& [handle, object] : document.objects) {
+    if (Record* record = object.template get_if<Record>()) found.emplace_back(handle, record);
+  }
+  std::sort(found.begin(), found.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
+  return found;
+}
 
 void build_catalog(BuildState& state);
 void run_table_pass(BuildState& state);

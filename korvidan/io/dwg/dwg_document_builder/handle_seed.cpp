@@ -50,21 +50,36 @@ void raise_seed(BuildState& state) {
 }
 
 void separate_block_handles(Document& doc) {
-  std::unordered_set<Handle> used;
-  used.reserve(doc.objects.size() + doc.entities.size());
-  for (const auto& [handle, object] : doc.objects) used.insert(handle);
+  // The handles in use, sorted once (entities come mostly in handle order already); the BLOCK and
+  // ENDBLK handles settled here join a small set of their own.
+  std::vector<Handle> entities;
+  entities.reserve(doc.entities.size());
   for (const SharedEntity& entity : doc.entities) {
-    if (!is_block_or_end(*entity)) used.insert(entity->common().handle);
+    if (!is_block_or_end(*entity)) entities.push_back(entity->common().handle);
   }
-  visit_table_handles(doc, [&](Handle h) { used.insert(h); });
+  if (!std::is_sorted(entities.begin(), entities.end())) std::sort(entities.begin(), entities.end());
+  std::vector<Handle> others;
+  others.reserve(doc.objects.size() + 64);
+  for (const auto& [handle, object] : doc.objects) others.push_back(handle);
+  visit_table_handles(doc, [&](Handle h) { others.push_back(h); });
+  std::sort(others.begin(), others.end());
+  std::vector<Handle> used(entities.size() + others.size());
+  std::merge(entities.begin(), entities.end(), others.begin(), others.end(), used.begin());
+  std::unordered_set<Handle> settled;
+  const auto in_use = [&](Handle h) {
+    return std::binary_search(used.begin(), used.end(), h) || settled.contains(h);
+  };
   Handle g = doc.header.handseed != 0 ? doc.header.handseed : 1;
   const auto settle = [&](Handle& h) {
-    if (h != 0 && used.insert(h).second) return;
-    while (g != UINT64_MAX && used.contains(g)) ++g;
+    if (h != 0 && !in_use(h)) {
+      settled.insert(h);
+      return;
+    }
+    while (g != UINT64_MAX && in_use(g)) ++g;
     // The largest handle is never handed out: a record that would need it keeps what it had.
     if (g == UINT64_MAX) return;
     h = g;
-    used.insert(g);
+    settled.insert(g);
     ++g;
   };
   for (BlockRecord& record : doc.block_records) {
@@ -161,7 +176,7 @@ void recover_root_dictionary(Document& doc) {
   }
   if (old_root == 0) old_root = root;
 
-  const Result<Handle> fresh = doc.allocate_handle();
+  const std::optional<Handle> fresh = HandleAllocator(doc).next();
   if (!fresh) return;  // no handle is left for a new root
   const Handle n = *fresh;
   Dictionary created;

@@ -15,18 +15,6 @@ namespace korvidan {
 
 namespace {
 
-// The objects of one kind in ascending handle order, so that walks whose result depends on order
-// do not depend on the hash order of the object map.
-template <class Record>
-std::vector<std::pair<Handle, Record*>> objects_by_handle(Document& doc) {
-  std::vector<std::pair<Handle, Record*>> found;
-  for (auto& [handle, object] : doc.objects) {
-    if (Record* record = object.template get_if<Record>()) found.emplace_back(handle, record);
-  }
-  std::sort(found.begin(), found.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
-  return found;
-}
-
 void attach_vertices(Entity& entity, std::vector<VertexRecord> vertices, const std::unordered_map<Handle, Handle>& seqends,
                      Handle handle) {
   if (auto* polyline = entity.get_if<kind_index(EntityKind::Polyline2D)>()) {
@@ -90,6 +78,7 @@ void attach_vertices(Entity& entity, std::vector<VertexRecord> vertices, const s
 
 void complete_polylines(BuildState& state) {
   Document& doc = state.document;
+  HandleAllocator allocator(doc);
   for (PendingPolyline& pending : state.pending_polylines) {
     std::vector<VertexRecord> vertices;
     if (auto found = state.vertices_by_owner.find(pending.handle); found != state.vertices_by_owner.end()) {
@@ -101,13 +90,13 @@ void complete_polylines(BuildState& state) {
     if (h != 0) {
       doc.next_handle = std::max(doc.next_handle, one_past_handle(h));
       doc.header.handseed = std::max(doc.header.handseed, one_past_handle(h));
-    } else if (const Result<Handle> fresh = doc.allocate_handle()) {
+    } else if (const std::optional<Handle> fresh = allocator.next()) {
       h = *fresh;
       pending.entity.as_ops().set_handle(h);
     }
     doc.entities.push_back(make_shared_entity(std::move(pending.entity), doc.entity_arena));
     doc.entity_index.insert_or_assign(h, doc.entities.size() - 1);
-    state.converted = saturating_add(state.converted, 1);
+    state.converted = saturating_sum(state.converted, 1);
   }
   state.pending_polylines.clear();
   state.vertices_by_owner.clear();
@@ -171,14 +160,19 @@ void name_groups(Document& doc) {
   }
 }
 
-// A stable sort by position: insertion for short lists, a merge through one buffer above that.
-void sort_by_position(std::vector<Handle>& list, const std::unordered_map<Handle, uint64_t>& positions) {
-  if (positions.empty() || list.size() < 2) return;
+// A stable sort by position, `position_of(handle)` giving UINT64_MAX for a handle without one:
+// insertion for short lists, a merge through one buffer above that; a list already in order is
+// left as it is.
+template <class PositionOf>
+void sort_by_position(std::vector<Handle>& list, PositionOf&& position_of) {
+  if (list.size() < 2) return;
   std::vector<uint64_t> keys(list.size());
+  bool ordered = true;
   for (std::size_t i = 0; i < list.size(); ++i) {
-    const auto found = positions.find(list[i]);
-    keys[i] = found != positions.end() ? found->second : UINT64_MAX;
+    keys[i] = position_of(list[i]);
+    ordered = ordered && (i == 0 || keys[i - 1] <= keys[i]);
   }
+  if (ordered) return;
   std::vector<std::size_t> order(list.size());
   for (std::size_t i = 0; i < order.size(); ++i) order[i] = i;
   const auto before = [&](std::size_t a, std::size_t b) { return keys[a] < keys[b]; };
@@ -208,6 +202,81 @@ void sort_by_position(std::vector<Handle>& list, const std::unordered_map<Handle
   list = std::move(sorted);
 }
 
+uint64_t position_in(const std::unordered_map<Handle, uint64_t>& positions, Handle h) {
+  const auto found = positions.find(h);
+  return found != positions.end() ? found->second : UINT64_MAX;
+}
+
+// The record offsets of the catalogue, which is sorted by handle. Handles asked for in ascending
+// order (the entity list's usual order) walk the catalogue once; others are searched.
+class CatalogOffsets {
+ public:
+  explicit CatalogOffsets(const std::vector<RecordCatalogEntry>& catalog) : catalog_(catalog) {}
+  uint64_t operator()(Handle h) {
+    if (h < last_) {
+      cursor_ = static_cast<std::size_t>(
+          std::lower_bound(catalog_.begin(), catalog_.end(), h,
+                           [](const RecordCatalogEntry& entry, Handle key) { return entry.handle < key; }) -
+          catalog_.begin());
+    }
+    while (cursor_ < catalog_.size() && catalog_[cursor_].handle < h) ++cursor_;
+    last_ = h;
+    return cursor_ < catalog_.size() && catalog_[cursor_].handle == h
+               ? static_cast<uint64_t>(catalog_[cursor_].offset)
+               : UINT64_MAX;
+  }
+
+ private:
+  const std::vector<RecordCatalogEntry>& catalog_;
+  std::size_t cursor_ = 0;
+  Handle last_ = 0;
+};
+
+// Where the order of a block record without its own list comes from: record offsets from a map or
+// from the catalogue, or none.
+struct OffsetSource {
+  const std::unordered_map<Handle, uint64_t>* map = nullptr;
+  const std::vector<RecordCatalogEntry>* catalog = nullptr;
+};
+
+void assign_ownership(Document& doc, const std::unordered_map<Handle, std::vector<Handle>>& owned_entities,
+                      const std::unordered_map<Handle, Handle>* owner_links, OffsetSource offsets) {
+  std::unordered_set<Handle> blocks;
+  for (const BlockRecord& record : doc.block_records) blocks.insert(record.handle);
+  OwnerContext context;
+  context.overrides = owner_links;
+  context.model_space_block = doc.header.model_space_block_handle;
+  context.paper_space_block = doc.header.paper_space_block_handle;
+  context.block_records = &blocks;
+  context.paper_space_to_paper_block = blocks.contains(context.paper_space_block);
+  context.model_space_fallback = blocks.contains(context.model_space_block);
+  std::vector<std::optional<std::pair<Handle, Handle>>> results(doc.entities.size());
+  current_work_pool().for_each_index(doc.entities.size(), [&](std::size_t i) {
+    results[i] = resolve_entity_owner(context, doc.entities[i]);
+  });
+  std::unordered_map<Handle, std::vector<Handle>> groups;
+  for (const auto& result : results) {
+    if (result) groups[result->first].push_back(result->second);
+  }
+  for (BlockRecord& record : doc.block_records) {
+    std::vector<Handle> list;
+    if (auto group = groups.find(record.handle); group != groups.end()) list = std::move(group->second);
+    const auto owned = owned_entities.find(record.handle);
+    if (owned != owned_entities.end() && !owned->second.empty()) {
+      // When a handle is listed twice, its later position counts.
+      std::unordered_map<Handle, uint64_t> positions;
+      for (std::size_t i = 0; i < owned->second.size(); ++i) positions.insert_or_assign(owned->second[i], i);
+      sort_by_position(list, [&](Handle h) { return position_in(positions, h); });
+    } else if (offsets.map != nullptr) {
+      if (!offsets.map->empty())
+        sort_by_position(list, [&](Handle h) { return position_in(*offsets.map, h); });
+    } else if (offsets.catalog != nullptr) {
+      sort_by_position(list, CatalogOffsets(*offsets.catalog));
+    }
+    record.entity_handles = std::move(list);
+  }
+}
+
 }  // namespace
 
 void run_post_pass(BuildState& state) {
@@ -231,54 +300,21 @@ bool precedes_in_order(const std::unordered_map<Handle, uint64_t>& positions, Ha
   return position_a < position_b;
 }
 
-void assign_block_ownership(Document& doc, const std::unordered_map<Handle, std::vector<Handle>>& owned_entities,
+void assign_block_ownership(Document& doc,
+                            const std::unordered_map<Handle, std::vector<Handle>>& owned_entities,
                             const std::unordered_map<Handle, Handle>* owner_links,
                             const std::unordered_map<Handle, uint64_t>* offsets) {
-  std::unordered_set<Handle> blocks;
-  for (const BlockRecord& record : doc.block_records) blocks.insert(record.handle);
-  OwnerContext context;
-  context.overrides = owner_links;
-  context.model_space_block = doc.header.model_space_block_handle;
-  context.paper_space_block = doc.header.paper_space_block_handle;
-  context.block_records = &blocks;
-  context.paper_space_to_paper_block = blocks.contains(context.paper_space_block);
-  context.model_space_fallback = blocks.contains(context.model_space_block);
-  std::vector<std::optional<std::pair<Handle, Handle>>> results(doc.entities.size());
-  current_work_pool().for_each_index(doc.entities.size(), [&](std::size_t i) {
-    results[i] = resolve_entity_owner(context, doc.entities[i]);
-  });
-  std::unordered_map<Handle, std::vector<Handle>> groups;
-  for (const auto& result : results) {
-    if (result) groups[result->first].push_back(result->second);
-  }
-  for (BlockRecord& record : doc.block_records) {
-    std::vector<Handle> list;
-    if (auto group = groups.find(record.handle); group != groups.end()) list = std::move(group->second);
-    const auto owned = owned_entities.find(record.handle);
-    if (owned != owned_entities.end() && !owned->second.empty()) {
-      std::unordered_map<Handle, uint64_t> positions;
-      for (std::size_t i = 0; i < owned->second.size(); ++i) positions.insert_or_assign(owned->second[i], i);
-      sort_by_position(list, positions);
-    } else if (offsets != nullptr) {
-      sort_by_position(list, *offsets);
-    }
-    record.entity_handles = std::move(list);
-  }
+  assign_ownership(doc, owned_entities, owner_links, OffsetSource{offsets, nullptr});
 }
 
 void run_ownership(BuildState& state) {
   state.report(925);
   const BuildState::Clock::time_point start = BuildState::Clock::now();
-  std::unordered_map<Handle, uint64_t> offsets;
+  // Before R2004 block records list no entities; their records' order in the section stands in.
   const bool by_offset = state.input.reader.format_class == DwgFormatClass::R13R14 ||
                          state.input.reader.format_class == DwgFormatClass::R2000;
-  if (by_offset) {
-    offsets.reserve(state.catalog.size());
-    for (const RecordCatalogEntry& entry : state.catalog)
-      offsets.insert_or_assign(entry.handle, static_cast<uint64_t>(entry.offset));
-  }
-  assign_block_ownership(state.document, state.owned_entities, &state.context.owner_links,
-                         by_offset ? &offsets : nullptr);
+  assign_ownership(state.document, state.owned_entities, &state.context.owner_links,
+                   OffsetSource{nullptr, by_offset ? &state.catalog : nullptr});
   state.perf("[perf] dwg-build ownership=" + milliseconds_text(state.ms_since(start)) +
              "ms entities=" + decimal(static_cast<uint64_t>(state.document.entities.size())) +
              " blocks=" + decimal(static_cast<uint64_t>(state.document.block_records.size())) + "\n");

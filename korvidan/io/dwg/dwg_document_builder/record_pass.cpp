@@ -6,6 +6,7 @@
 #include <span>
 #include <string>
 #include <unordered_map>
+#include <unordered_set>
 #include <vector>
 
 #include "korvidan/io/dwg/dwg_document_builder/builder_state.h"
@@ -65,10 +66,15 @@ void insert_replacing(Map& into, Map& from) {
 
 class RecordMerge {
  public:
-  explicit RecordMerge(BuildState& state) : s_(state), doc_(state.document) {}
+  explicit RecordMerge(BuildState& state)
+      : s_(state),
+        doc_(state.document),
+        allocator_(state.document),
+        section_definitions_(state.document.section_definitions.begin(),
+                             state.document.section_definitions.end()) {}
 
   void merge(RecordChunkOutput& out) {
-    s_.converted = saturating_add(s_.converted, out.entities.size() + out.objects.size());
+    s_.converted = saturating_sum(s_.converted, out.entities.size() + out.objects.size());
     insert_replacing(doc_.raw_extended_data_index, out.extended_data);
     insert_replacing(doc_.record_xdictionaries, out.extension_dictionaries);
     insert_replacing(doc_.reactor_index, out.reactors);
@@ -81,9 +87,7 @@ class RecordMerge {
     insert_replacing(doc_.view_representation_index, out.view_representations);
     insert_replacing(doc_.context_scale_index, out.annotation_scales);
     for (const Handle handle : out.section_definitions) {
-      if (std::find(doc_.section_definitions.begin(), doc_.section_definitions.end(), handle) ==
-          doc_.section_definitions.end())
-        doc_.section_definitions.push_back(handle);
+      if (section_definitions_.insert(handle).second) doc_.section_definitions.push_back(handle);
     }
     if (!doc_.section_view_style) doc_.section_view_style = std::move(out.section_view_style);
     insert_replacing(doc_.objects, out.objects);
@@ -117,7 +121,7 @@ class RecordMerge {
         continue;
       }
       doc_.next_handle = next;
-      const Result<Handle> fresh = doc_.allocate_handle();
+      const std::optional<Handle> fresh = allocator_.next();
       if (!fresh) continue;  // no handle is left: the entity keeps none rather than a taken one
       make_entity_mut(entity).as_ops().set_handle(*fresh);
       next = doc_.next_handle;
@@ -133,6 +137,8 @@ class RecordMerge {
 
   BuildState& s_;
   Document& doc_;
+  HandleAllocator allocator_;
+  std::unordered_set<Handle> section_definitions_;  // those the document lists already
 };
 
 }  // namespace
@@ -187,7 +193,7 @@ void run_record_pass(BuildState& state) {
     const BuildState::Clock::time_point decoded = BuildState::Clock::now();
     for (RecordChunkOutput& output : outputs) merge.merge(output);
     outputs.clear();
-    processed = saturating_add(processed, batch.size());
+    processed = saturating_sum(processed, batch.size());
     const uint64_t total = std::max<uint64_t>(pass.size(), 1);
     state.report(static_cast<uint16_t>(std::min<uint64_t>(870, processed * 760 / total + 110)));
     if (state.timing) {

@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <unordered_map>
 #include <unordered_set>
 
 #include "korvidan/io/dwg/dwg_document_builder/builder_state.h"
@@ -30,36 +31,45 @@ std::unordered_set<Handle> handles_of_kind(const std::vector<TableRecord>& recor
   return handles;
 }
 
-// Entries of `table` whose handle the catalogue gives to a record of another table move to fresh
-// handles; the header variables that named the old handle follow.
-template <class Record>
-void renumber_foreign_handles(Document& doc, SymbolTable<Record>& table, const std::unordered_set<Handle>& catalogued,
-                              const std::unordered_set<Handle>& own, std::initializer_list<Handle*> followers) {
-  std::vector<Handle> clashing;
+// Every entry of `table` whose handle `clashes` moves to a fresh handle, as do the header variables
+// that name the old one. Each clashing entry allocates once, in table order; entries that share an
+// old handle all take the first handle allocated for it.
+template <class Record, class Clashes>
+void renumber(HandleAllocator& allocator, SymbolTable<Record>& table, Clashes&& clashes,
+              std::initializer_list<Handle*> followers) {
+  std::unordered_map<Handle, Handle> moved;
   for (const Record& record : table) {
-    if (record.handle != 0 && catalogued.contains(record.handle) && !own.contains(record.handle))
-      clashing.push_back(record.handle);
+    if (!clashes(record.handle)) continue;
+    const std::optional<Handle> fresh = allocator.next();
+    if (!fresh) break;
+    moved.try_emplace(record.handle, *fresh);
   }
-  for (const Handle old : clashing) {
-    const Result<Handle> fresh = doc.allocate_handle();
-    if (!fresh) return;
-    for (Record& record : table) {
-      if (record.handle == old) record.handle = *fresh;
-    }
-    for (Handle* follower : followers) {
-      if (*follower == old) *follower = *fresh;
-    }
+  if (moved.empty()) return;
+  for (Record& record : table) {
+    if (const auto found = moved.find(record.handle); found != moved.end()) record.handle = found->second;
+  }
+  for (Handle* follower : followers) {
+    if (const auto found = moved.find(*follower); found != moved.end()) *follower = found->second;
   }
 }
 
+// The catalogue is sorted by handle, so membership is a binary search.
+bool is_catalogued(const std::vector<RecordCatalogEntry>& catalog, Handle h) {
+  const auto found =
+      std::lower_bound(catalog.begin(), catalog.end(), h,
+                       [](const RecordCatalogEntry& entry, Handle key) { return entry.handle < key; });
+  return found != catalog.end() && found->handle == h;
+}
+
+// Entries of `table` whose handle the catalogue gives to a record of another table.
 template <class Record>
-std::vector<std::pair<Handle, Record*>> objects_by_handle(Document& doc) {
-  std::vector<std::pair<Handle, Record*>> found;
-  for (auto& [handle, object] : doc.objects) {
-    if (Record* record = object.template get_if<Record>()) found.emplace_back(handle, record);
-  }
-  std::sort(found.begin(), found.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
-  return found;
+void renumber_foreign_handles(HandleAllocator& allocator, SymbolTable<Record>& table,
+                              const std::vector<RecordCatalogEntry>& catalog,
+                              const std::unordered_set<Handle>& own,
+                              std::initializer_list<Handle*> followers) {
+  renumber(
+      allocator, table, [&](Handle h) { return h != 0 && is_catalogued(catalog, h) && !own.contains(h); },
+      followers);
 }
 
 // Recreates the block record of a space the header names but the table lacks. True when one was
@@ -72,7 +82,7 @@ bool recreate_space(Document& doc, Handle& header_handle, const char* name) {
   }
   // The header's handle is kept only while no record of any kind holds it.
   if (doc.is_handle_in_use(h)) {
-    const Result<Handle> fresh = doc.allocate_handle();
+    const std::optional<Handle> fresh = HandleAllocator(doc).next();
     if (!fresh) return false;
     const Handle n = *fresh;
     for (auto& [handle, layout] : objects_by_handle<Layout>(doc)) {
@@ -87,8 +97,9 @@ bool recreate_space(Document& doc, Handle& header_handle, const char* name) {
   BlockRecord record;
   record.name = name;
   record.handle = h;
-  const Result<Handle> block = doc.allocate_handle();
-  const Result<Handle> end_block = doc.allocate_handle();
+  HandleAllocator allocator(doc);
+  const std::optional<Handle> block = allocator.next();
+  const std::optional<Handle> end_block = allocator.next();
   record.block_entity_handle = block.value_or(0);
   record.end_block_handle = end_block.value_or(0);
   for (const auto& [handle, layout] : objects_by_handle<Layout>(doc)) {
@@ -125,7 +136,7 @@ void set_current_annotation_scale(Document& doc) {
 
 void push_build_summary(BuildState& state) {
   const uint64_t skipped =
-      saturating_add(saturating_add(state.catalog_failures, state.table_failures), state.record_failures);
+      saturating_sum(saturating_sum(state.catalog_failures, state.table_failures), state.record_failures);
   if (skipped == 0) return;
   const uint64_t handles = state.handles.size();
   push_reader_note(state.input.notes, kNoteInfo,
@@ -139,44 +150,34 @@ void run_repair(BuildState& state) {
   const BuildState::Clock::time_point start = BuildState::Clock::now();
   Document& doc = state.document;
   HeaderVariables& hv = doc.header;
-  std::unordered_set<Handle> catalogued;
-  catalogued.reserve(state.catalog.size());
-  for (const RecordCatalogEntry& entry : state.catalog) catalogued.insert(entry.handle);
+  const std::vector<RecordCatalogEntry>& catalogued = state.catalog;
   const DwgBuildContext& ctx = state.context;
 
-  renumber_foreign_handles(doc, doc.layers, catalogued, keys_of(ctx.layer_names), {&hv.clayer_handle});
-  renumber_foreign_handles(doc, doc.line_types, catalogued, keys_of(ctx.linetype_names),
-                           {&hv.celtype_handle, &hv.dimltype_handle, &hv.dimltex1_handle, &hv.dimltex2_handle,
-                            &hv.bylayer_linetype_handle, &hv.byblock_linetype_handle,
-                            &hv.continuous_linetype_handle});
-  renumber_foreign_handles(doc, doc.text_styles, catalogued, keys_of(ctx.text_style_names),
+  HandleAllocator allocator(doc);
+  renumber_foreign_handles(allocator, doc.layers, catalogued, keys_of(ctx.layer_names), {&hv.clayer_handle});
+  renumber_foreign_handles(
+      allocator, doc.line_types, catalogued, keys_of(ctx.linetype_names),
+      {&hv.celtype_handle, &hv.dimltype_handle, &hv.dimltex1_handle, &hv.dimltex2_handle,
+       &hv.bylayer_linetype_handle, &hv.byblock_linetype_handle, &hv.continuous_linetype_handle});
+  renumber_foreign_handles(allocator, doc.text_styles, catalogued, keys_of(ctx.text_style_names),
                            {&hv.textstyle_handle, &hv.dimtxsty_handle});
-  renumber_foreign_handles(doc, doc.dim_styles, catalogued, keys_of(ctx.dim_style_names), {&hv.dimstyle_handle});
-  renumber_foreign_handles(doc, doc.views, catalogued, handles_of_kind<object_reader::ViewData>(state.table_records),
-                           {});
-  renumber_foreign_handles(doc, doc.ucss, catalogued, handles_of_kind<object_reader::UcsData>(state.table_records),
-                           {});
-  renumber_foreign_handles(doc, doc.vports, catalogued,
+  renumber_foreign_handles(allocator, doc.dim_styles, catalogued, keys_of(ctx.dim_style_names),
+                           {&hv.dimstyle_handle});
+  renumber_foreign_handles(allocator, doc.views, catalogued,
+                           handles_of_kind<object_reader::ViewData>(state.table_records), {});
+  renumber_foreign_handles(allocator, doc.ucss, catalogued,
+                           handles_of_kind<object_reader::UcsData>(state.table_records), {});
+  renumber_foreign_handles(allocator, doc.vports, catalogued,
                            handles_of_kind<object_reader::VPortData>(state.table_records), {});
-  renumber_foreign_handles(doc, doc.app_ids, catalogued,
+  renumber_foreign_handles(allocator, doc.app_ids, catalogued,
                            handles_of_kind<object_reader::AppIdData>(state.table_records), {});
 
   // Dimension styles that hold a block record's handle.
   std::unordered_set<Handle> blocks;
   for (const BlockRecord& record : doc.block_records) blocks.insert(record.handle);
   if (!doc.dim_styles.empty() && !blocks.empty()) {
-    std::vector<Handle> clashing;
-    for (const DimStyle& style : doc.dim_styles) {
-      if (blocks.contains(style.handle)) clashing.push_back(style.handle);
-    }
-    for (const Handle old : clashing) {
-      const Result<Handle> fresh = doc.allocate_handle();
-      if (!fresh) break;
-      for (DimStyle& style : doc.dim_styles) {
-        if (style.handle == old) style.handle = *fresh;
-      }
-      if (hv.dimstyle_handle == old) hv.dimstyle_handle = *fresh;
-    }
+    HandleAllocator fresh(doc);
+    renumber(fresh, doc.dim_styles, [&](Handle h) { return blocks.contains(h); }, {&hv.dimstyle_handle});
   }
 
   const bool model = recreate_space(doc, hv.model_space_block_handle, "*Model_Space");

@@ -375,7 +375,28 @@ void TablePass::convert_records() {
       break;
     }
   }
-  for (const TableRecord& record : s_.table_records) {
+  // In the tables where a record replaces an earlier one of its name by removal and a new add, only
+  // the last record of each name stays, at the place of that last record: those are converted, the
+  // others skipped, which gives the same table without moving entries once per duplicate.
+  std::unordered_map<std::string, std::size_t> last_of_name;
+  const auto replacing_key = [](const TableRecord& record) -> std::optional<std::string> {
+    const std::size_t kind = record.index();
+    if (std::holds_alternative<TextStyleData>(record) || std::holds_alternative<VPortData>(record) ||
+        std::holds_alternative<VpEntHdrData>(record))
+      return std::nullopt;
+    std::string key = std::to_string(kind);
+    key += ':';
+    key += table_key(std::visit([](const auto& data) -> const std::string& { return data.name; }, record));
+    return key;
+  };
+  for (std::size_t i = 0; i < s_.table_records.size(); ++i) {
+    if (std::optional<std::string> key = replacing_key(s_.table_records[i]))
+      last_of_name.insert_or_assign(std::move(*key), i);
+  }
+  for (std::size_t i = 0; i < s_.table_records.size(); ++i) {
+    const TableRecord& record = s_.table_records[i];
+    if (const std::optional<std::string> key = replacing_key(record); key && last_of_name.at(*key) != i)
+      continue;
     std::visit(
         [&](const auto& data) {
           if constexpr (std::is_same_v<std::decay_t<decltype(data)>, LayerData>)
@@ -765,7 +786,7 @@ void run_table_pass(BuildState& state) {
   pass.record_owned_entities();
   // The objects of a new document give way to the file's.
   state.document.objects.clear();
-  state.converted = saturating_add(state.converted, state.table_records.size());
+  state.converted = saturating_sum(state.converted, state.table_records.size());
   state.perf("[perf] dwg-build pass1=" + milliseconds_text(state.ms_since(start)) +
              "ms tables=" + decimal(static_cast<uint64_t>(state.table_records.size())) +
              " blocks=" + decimal(static_cast<uint64_t>(state.document.block_records.size())) +

@@ -61,12 +61,12 @@ std::vector<uint8_t> copy_range(std::span<const uint8_t> b, uint64_t from, uint6
   return {b.begin() + static_cast<std::ptrdiff_t>(from), b.begin() + static_cast<std::ptrdiff_t>(to)};
 }
 
+}  // namespace
+
 bool is_modeler(EntityKind kind) {
   return kind == EntityKind::Solid3D || kind == EntityKind::Region || kind == EntityKind::Body ||
          kind == EntityKind::Surface;
 }
-
-}  // namespace
 
 std::optional<std::pair<uint64_t, uint64_t>> find_acis_end(std::span<const uint8_t> bytes, uint64_t start,
                                                            uint64_t limit) {

@@ -19,6 +19,7 @@ namespace korvidan {
 class Document;
 struct AcisData;
 struct Entity;
+enum class EntityKind : uint8_t;
 
 struct DataStoreRecord {
   Handle handle = 0;
@@ -46,6 +47,9 @@ uint64_t attach_acds_records(Document& document, std::vector<DataStoreRecord> re
 // Gives the blobs, in order, to the entities of data_store_handles (which is emptied), or, when
 // that list is empty, to the modeler entities in entity order. Returns how many were attached.
 uint64_t attach_acds_sab_blobs(Document& document, std::vector<std::vector<uint8_t>> blobs);
+
+// True for the kinds that carry modeler data: 3DSOLID, REGION, BODY and SURFACE.
+bool is_modeler(EntityKind kind);
 
 // Stores the blob in a SURFACE, 3DSOLID, REGION or BODY entity (a solid whose point of reference is
 // exactly the origin takes the centre of the model's points, or its translation); false for any

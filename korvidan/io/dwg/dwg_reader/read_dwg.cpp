@@ -40,11 +40,6 @@ uint64_t saturating_add(uint64_t a, uint64_t b) {
   return b > UINT64_MAX - a ? UINT64_MAX : a + b;
 }
 
-bool is_modeler(EntityKind kind) {
-  return kind == EntityKind::Solid3D || kind == EntityKind::Region || kind == EntityKind::Body ||
-         kind == EntityKind::Surface;
-}
-
 uint64_t count_entities(const Document& document) {
   return static_cast<uint64_t>(
       std::count_if(document.entities.begin(), document.entities.end(), [](const SharedEntity& e) {

@@ -8,7 +8,7 @@ namespace korvidan {
 
 namespace {
 
-uint64_t saturating_add(uint64_t a, uint64_t b) {
+uint64_t saturating_note_add(uint64_t a, uint64_t b) {
   return a > std::numeric_limits<uint64_t>::max() - b ? std::numeric_limits<uint64_t>::max() : a + b;
 }
 
@@ -16,8 +16,8 @@ uint64_t saturating_add(uint64_t a, uint64_t b) {
 
 void merge_reader_notes(ReaderNotes& target, ReaderNotes&& source) {
   for (ReaderNote& note : source.entries) push_reader_note(target, note.kind, std::move(note.text));
-  target.omitted = saturating_add(target.omitted, source.omitted);
-  target.omitted_warnings = saturating_add(target.omitted_warnings, source.omitted_warnings);
+  target.omitted = saturating_note_add(target.omitted, source.omitted);
+  target.omitted_warnings = saturating_note_add(target.omitted_warnings, source.omitted_warnings);
   source = ReaderNotes{};
 }
 

@@ -30,7 +30,7 @@ constexpr uint64_t kBatchByteBudget = 64ull * 1024 * 1024;
 // more than the work. The result is the same either way.
 constexpr uint64_t kParallelThreshold = 256 * 1024;
 
-bool negative(uint64_t value) {
+bool negative_size(uint64_t value) {
   return static_cast<int64_t>(value) < 0;
 }
 
@@ -221,7 +221,7 @@ Result<std::vector<uint8_t>> extract_ac18_section(DwgReadInput& input, std::stri
   const bool compressed = descriptor->encoding == 2;
   const uint64_t size = descriptor->size;
   // Sizes come from the file: refuse the impossible ones before anything is allocated for them.
-  if (negative(size) || size > kMaxSectionSize) {
+  if (negative_size(size) || size > kMaxSectionSize) {
     return std::unexpected(Error::invalid_format("Invalid AC18 size " + decimal(static_cast<int64_t>(size)) +
                                                  " of section " + quoted(name)));
   }
@@ -372,14 +372,14 @@ Result<std::vector<uint8_t>> extract_ac21_section(DwgReadInput& input, std::stri
     return std::unexpected(Error::parse("Section " + quoted(name) + " not found in file"));
   }
   const uint64_t size = descriptor->size;
-  if (negative(size) || size > kMaxSectionSize) {
+  if (negative_size(size) || size > kMaxSectionSize) {
     return std::unexpected(Error::invalid_format("Invalid AC21 size " + decimal(static_cast<int64_t>(size)) +
                                                  " of section " + quoted(name)));
   }
   uint64_t page_total = 0;
   for (const SectionPage& page : descriptor->pages) {
-    if (negative(page.compressed_size) || page.compressed_size > kMaxPageSize ||
-        negative(page.uncompressed_size) || page.uncompressed_size > kMaxPageSize) {
+    if (negative_size(page.compressed_size) || page.compressed_size > kMaxPageSize ||
+        negative_size(page.uncompressed_size) || page.uncompressed_size > kMaxPageSize) {
       return std::unexpected(Error::invalid_format(
           "Invalid AC21 sizes of page " + decimal(page.page_number) + " in section " + quoted(name) +
           ": compressed=" + decimal(static_cast<int64_t>(page.compressed_size)) +

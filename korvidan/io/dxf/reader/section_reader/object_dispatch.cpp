@@ -11,10 +11,10 @@
 namespace korvidan {
 namespace {
 
-using NamedReader = std::pair<std::string_view, ObjectReaderKind>;
+using NamedObjectReader = std::pair<std::string_view, ObjectReaderKind>;
 
 // The common objects by their exact name (case matters), sorted for a binary search.
-constexpr std::array kCommonObjects = std::to_array<NamedReader>({
+constexpr std::array kCommonObjects = std::to_array<NamedObjectReader>({
     {"ACAD_EVALUATION_GRAPH", ObjectReaderKind::DynamicBlock},
     {"ACDBBLOCKPARAMDEPENDENCYBODY", ObjectReaderKind::DynamicBlock},
     {"ACDBDICTIONARYWDFLT", ObjectReaderKind::DictionaryWithDefault},
@@ -135,7 +135,7 @@ constexpr std::array kCommonObjects = std::to_array<NamedReader>({
     {"XRECORD", ObjectReaderKind::XRecord},
 });
 static_assert(std::is_sorted(kCommonObjects.begin(), kCommonObjects.end(),
-                             [](const NamedReader& a, const NamedReader& b) { return a.first < b.first; }));
+                             [](const NamedObjectReader& a, const NamedObjectReader& b) { return a.first < b.first; }));
 
 // The render, background, sun, view-style and point-cloud family by exact name, sorted.
 constexpr std::array kRenderObjects = std::to_array<std::string_view>({
@@ -236,7 +236,7 @@ ObjectReaderKind object_reader_for_name(std::string_view name) {
   if (name == "LAYOUT") return ObjectReaderKind::Layout;
   const auto common =
       std::lower_bound(kCommonObjects.begin(), kCommonObjects.end(), name,
-                       [](const NamedReader& entry, std::string_view key) { return entry.first < key; });
+                       [](const NamedObjectReader& entry, std::string_view key) { return entry.first < key; });
   if (common != kCommonObjects.end() && common->first == name) return common->second;
   if (is_assoc_object_name(name)) return ObjectReaderKind::Associative;
   if (std::binary_search(kRenderObjects.begin(), kRenderObjects.end(), name)) return ObjectReaderKind::Render;

@@ -1,8 +1,8 @@
 #pragma once
 
-// Reading rules the entity readers add to the shared reader conventions: CMC colours whose names
-// come from the text stream, and counted lists that stop where the data stream ends. Used by the
-// entity reader files of this folder and the record conversion helpers.
+// Reading rules the entity readers add to the shared reader conventions (which also read CMC colours
+// with their names from the text stream): counted lists that stop where the data stream ends. Used
+// by the entity reader files of this folder and the record conversion helpers.
 
 #include <cstdint>
 #include <utility>
@@ -12,11 +12,6 @@
 #include "korvidan/io/dwg/dwg_stream_readers/object_reader/object_reader.h"
 
 namespace korvidan::object_reader {
-
-// CMC: before R2004 a colour number; from R2004 a BS (dropped), a 32-bit colour value and a byte
-// whose bits 0 and 1 announce a colour name and a book name, read as texts (from the text stream
-// when the record has one) and dropped. At the end: ByBlock before R2004, RGB (0, 0, 0) after.
-EntityColor read_cmc(ObjectRecordReader& record);
 
 // Reads up to `count` elements with `read_one()`, stopping where the data stream ends: an element
 // read wholly past the end (the stream did not move on) is dropped, and so is every one after it,

@@ -1,0 +1,103 @@
+#include "control/loader_thread.h"
+
+#include <algorithm>
+#include <cwchar>
+
+#include "preview/preview.h"
+#include "preview/scene_accessors.h"
+
+namespace orvane::control {
+namespace {
+
+DWORD RunLoader(LoaderThreadRecord* record, HMODULE module) {
+  try {
+    CadTqDocument* document = nullptr;
+    const int32_t result = record->call(reinterpret_cast<const char16_t*>(record->path.c_str()), &document);
+    if (result != 0 || document == nullptr) {
+      const auto* text = reinterpret_cast<const wchar_t*>(preview_last_error());
+      if (text != nullptr && text[0] != L'\0') {
+        const size_t n = std::min(std::wcslen(text), kLoaderErrorUnits - 1);
+        std::wmemcpy(record->error, text, n);
+        record->error[n] = L'\0';
+      }
+    }
+    record->document = document;
+    record->result = result;
+  } catch (...) {
+    record->result = -5;
+  }
+  ReleaseLoaderRecord(record);
+  if (module != nullptr) FreeLibraryAndExitThread(module, 0);
+  return 0;
+}
+
+// The module that holds this code, with a reference of the thread's own.
+HMODULE HoldThisModule() {
+  HMODULE module = nullptr;
+  if (!GetModuleHandleExW(GET_MODULE_HANDLE_EX_FLAG_FROM_ADDRESS, reinterpret_cast<LPCWSTR>(&RunLoader),
+                          &module)) {
+    return nullptr;
+  }
+  return module;
+}
+
+struct ThreadStart {
+  LoaderThreadRecord* record;
+  HMODULE module;
+};
+
+}  // namespace
+
+LoaderThreadRecord* NewLoaderRecord(const std::wstring& path,
+                                    int32_t (*call)(const char16_t*, CadTqDocument**)) {
+  auto* record = new LoaderThreadRecord;
+  record->path = path;
+  record->call = call;
+  return record;
+}
+
+void ReleaseLoaderRecord(LoaderThreadRecord* record) {
+  if (record == nullptr || InterlockedDecrement(&record->owners) != 0) return;
+  preview_free(record->document);
+  delete record;
+}
+
+DWORD WINAPI DirectParseThreadProc(LPVOID start) {
+  const ThreadStart s = *static_cast<ThreadStart*>(start);
+  delete static_cast<ThreadStart*>(start);
+  return RunLoader(s.record, s.module);
+}
+
+DWORD WINAPI SnapshotLoadThreadProc(LPVOID start) {
+  const ThreadStart s = *static_cast<ThreadStart*>(start);
+  delete static_cast<ThreadStart*>(start);
+  return RunLoader(s.record, s.module);
+}
+
+HANDLE StartLoaderThread(LPTHREAD_START_ROUTINE routine, LoaderThreadRecord* record) {
+  auto* start = new ThreadStart{record, HoldThisModule()};
+  InterlockedIncrement(&record->owners);
+  HANDLE thread = CreateThread(nullptr, 0, routine, start, 0, nullptr);
+  if (thread == nullptr) {
+    const DWORD error = GetLastError();
+    InterlockedDecrement(&record->owners);
+    if (start->module != nullptr) FreeLibrary(start->module);
+    delete start;
+    SetLastError(error);
+  }
+  return thread;
+}
+
+void PumpMessages() {
+  MSG message;
+  while (PeekMessageW(&message, nullptr, 0, 0, PM_REMOVE)) {
+    if (message.message == WM_QUIT) {
+      PostQuitMessage(static_cast<int>(message.wParam));
+      return;
+    }
+    TranslateMessage(&message);
+    DispatchMessageW(&message);
+  }
+}
+
+}  // namespace orvane::control

@@ -1,0 +1,162 @@
+#include <cstring>
+#include <string>
+
+#include <gtest/gtest.h>
+
+#include "control/view/load_decision.h"
+#include "control/view/load_texts.h"
+#include "control/view/progress_file.h"
+
+namespace orvane::control {
+namespace load_rules_test {
+
+TEST(LoadTexts, KeywordRowsInTableOrder) {
+  struct Case {
+    const wchar_t* text;
+    const wchar_t* message;
+    const char* why;
+  };
+  const Case cases[] = {
+      {L"File not found", L"找不到文件。", "row 2"},
+      {L"OrvaneTqParser.exe not found beside the OCX", L"找不到文件。", "row 2 before any parser row"},
+      {L"Parser COM service activation failed: HRESULT 0x80070005 (Win32 error 5: Access is denied)",
+       L"Windows 阻止了 64 "
+       L"位解析服务。请重新运行本包的注册脚本；若仍失败，请由管理员放行解析器，而不要关闭系统防护。",
+       "row 4 before the access row"},
+      {L"Preview snapshot version mismatch; replace the OCX and parser together from the same package",
+       L"独立解析器与 OCX 版本不一致，请从同一个 ZIP 同时替换两个文件。", "row 6 before row 7"},
+      {L"Remote model session version differs",
+       L"独立解析器与 OCX 的模型会话版本不一致，请从同一个 ZIP 同时替换两个文件。",
+       "the session row with a version"},
+      {L"ORVTQ_E_SESSION",
+       L"无法连接 64 位图纸模型会话。请重新打开图纸；若仍失败，请检查解析器进程是否被关闭或阻止。",
+       "the session row, any case"},
+      {L"Out of memory", L"当前 32 位宿主的可用内存或地址空间不足，无法完整载入这张图纸。", "row 1"},
+      {L"Isolated parser exited unexpectedly (code 20)",
+       L"独立解析器启动后异常退出，请检查系统兼容性或安全软件拦截。", "row 8"},
+      {L"Unsupported file format: .txt", L"文件格式或图像编码不受支持。", "row 9"},
+      {L"Parser timeout after 180 seconds", L"文件可能已损坏，或包含当前预览引擎不支持的内容。",
+       "no keyword"},
+      {L"Direct preview parser rejected the drawing", L"文件可能已损坏，或包含当前预览引擎不支持的内容。",
+       "no keyword"},
+  };
+  for (const Case& c : cases) EXPECT_EQ(LoadErrorMessage(ToLowerCase(c.text)), c.message) << c.why;
+}
+
+TEST(LoadTexts, ComposedTextKeepsAShortSingleLineDetail) {
+  EXPECT_EQ(ComposeLoadError(L"File not found"),
+            L"无法打开文件\r\n找不到文件。\r\n\r\n详细信息：File not found");
+  EXPECT_EQ(ComposeLoadError(L"\r\n\n"), L"无法打开文件\r\n文件可能已损坏，或包含当前预览引擎不支持的内容。");
+  const std::wstring long_text = L"a\r\nb" + std::wstring(298, L'x');
+  const std::wstring composed = ComposeLoadError(long_text);
+  const std::wstring detail = composed.substr(composed.find(L"详细信息：") + 5);
+  EXPECT_EQ(detail, L"ab" + std::wstring(238, L'x'));
+  EXPECT_EQ(ToLowerCase(L"ÄBC-Z"), L"Äbc-z") << "only A to Z change";
+}
+
+TEST(LoadDecision, IsolatedOrDirect) {
+  struct Case {
+    const wchar_t* path;
+    bool readable;
+    uint64_t size;
+    bool always;
+    const wchar_t* host;
+    std::optional<uint64_t> free;
+    bool isolated;
+    const char* why;
+  };
+  constexpr uint64_t kPlenty = 1ull << 31;
+  const Case cases[] = {
+      {L"C:\\a\\plan.dwg", true, 8388608, false, L"C:\\host.exe", kPlenty, false,
+       "exactly 8 MiB loads directly"},
+      {L"C:\\a\\plan.dwg", true, 8388609, false, L"C:\\host.exe", kPlenty, true, "one byte more"},
+      {L"C:\\a\\plan.dwg", false, 0, false, L"C:\\host.exe", kPlenty, true, "attributes unreadable"},
+      {L"C:\\a\\plan.dwg", true, 10, true, L"C:\\host.exe", kPlenty, true, "always the parser"},
+      {L"C:\\a\\PLAN.JPG", true, 10, false, L"C:\\host.exe", kPlenty, true, "an image, any case"},
+      {L"C:\\a\\plan.Tiff", true, 10, false, L"C:\\host.exe", kPlenty, true, "an image"},
+      {L"C:\\a.b\\plan", true, 10, false, L"C:\\host.exe", kPlenty, false, "the extension holds a backslash"},
+      {L"C:\\a\\plan.dwg", true, 10, false, L"C:\\Office\\Excel.Exe", kPlenty, true, "a spreadsheet host"},
+      {L"C:\\a\\plan.dwg", true, 10, false, L"C:\\Office/EXCEL.EXE", kPlenty, true, "slash separator"},
+      {L"C:\\a\\plan.dwg", true, 10, false, L"", kPlenty, false, "unknown host"},
+      {L"C:\\a\\plan.dwg", true, 10, false, L"C:\\host.exe", 268435455, true, "just under 256 MiB free"},
+      {L"C:\\a\\plan.dwg", true, 10, false, L"C:\\host.exe", 268435456, false, "256 MiB free"},
+      {L"C:\\a\\plan.dwg", true, 10, false, L"C:\\host.exe", std::nullopt, true, "memory query failed"},
+  };
+  for (const Case& c : cases) {
+    IsolatedLoadInputs in;
+    in.path = c.path;
+    in.attributes_readable = c.readable;
+    in.size = c.size;
+    in.always_use_parser_process = c.always;
+    in.host_executable = c.host;
+    in.available_virtual_bytes = c.free;
+    EXPECT_EQ(ChooseIsolatedLoad(in), c.isolated) << c.why;
+  }
+}
+
+TEST(LoadDecision, DurationsAndPercents) {
+  EXPECT_EQ(ExpectedLoadDurationMs(0), 12000u);
+  EXPECT_EQ(ExpectedLoadDurationMs(5 * 1048576), 12000u);
+  EXPECT_EQ(ExpectedLoadDurationMs(5 * 1048576 + 1), 12200u);
+  EXPECT_EQ(EstimatedDirectPercent(100, 12000), 1);
+  EXPECT_EQ(EstimatedDirectPercent(1000, 12000), 11);
+  EXPECT_EQ(EstimatedDirectPercent(6000, 12000), 54);
+  EXPECT_EQ(EstimatedDirectPercent(11999, 12000), 99);
+  EXPECT_EQ(EstimatedDirectPercent(60000, 12000), 99);
+  EXPECT_EQ(EstimatedDirectPercent(5, 0), 99);
+  for (int p = 0; p <= 7; ++p) EXPECT_EQ(ParserOverlayPercent(p), 5) << p;
+  EXPECT_EQ(ParserOverlayPercent(90), 72);
+  EXPECT_EQ(ParserOverlayPercent(100), 80);
+}
+
+TEST(LoadDecision, ArgumentsAreQuotedAsTheSystemSplitsThem) {
+  struct Case {
+    const wchar_t* argument;
+    const wchar_t* quoted;
+    const char* why;
+  };
+  const Case cases[] = {
+      {L"C:\\a b\\plan.dwg", L"\"C:\\a b\\plan.dwg\"", "backslashes before letters stay single"},
+      {L"C:\\dir\\", L"\"C:\\dir\\\\\"", "a trailing backslash is doubled before the closing quote"},
+      {L"a\"b", L"\"a\\\"b\"", "a quote is escaped"},
+      {L"a\\\"b", L"\"a\\\\\\\"b\"", "a backslash before a quote is doubled"},
+      {L"", L"\"\"", "empty"},
+  };
+  for (const Case& c : cases) EXPECT_EQ(QuoteCommandLineArgument(c.argument), c.quoted) << c.why;
+  EXPECT_EQ(ParserCommandLine(L"C:\\p\\OrvaneTqParser.exe", L"C:\\in\\", L"S", L"P"),
+            L"\"C:\\p\\OrvaneTqParser.exe\" --input \"C:\\in\\\\\" --snapshot \"S\" --progress \"P\"");
+}
+
+ParserProgress Parse(const char* text, ParserProgress state = {}) {
+  ParseParserProgress(std::span(reinterpret_cast<const uint8_t*>(text), std::strlen(text)), state, true);
+  return state;
+}
+
+TEST(ProgressFile, Lines) {
+  ParserProgress state = Parse("42\nReading drawing\nrunning 0\n");
+  EXPECT_EQ(state.percent, 42);
+  EXPECT_EQ(state.message, L"Reading drawing");
+  EXPECT_FALSE(state.finished);
+  EXPECT_EQ(state.code, kNoResultCode);
+
+  state = Parse("100\nDone\ndone 20\n", state);
+  EXPECT_TRUE(state.finished);
+  EXPECT_EQ(state.code, 20u);
+
+  state = Parse("150\n\ndone 0\n", Parse("30\nx\nrunning 0\n"));
+  EXPECT_EQ(state.percent, 30) << "a percent above 100 is ignored";
+  EXPECT_EQ(state.message, L"x") << "an empty message line keeps the message";
+  EXPECT_EQ(state.code, 0u);
+
+  for (const char* cut : {"", "  ", "4", "done 0", "x\n\ndone 0\n", "50\nhalf\ndone", "50\nhalf\ndone x\n"}) {
+    const ParserProgress kept = Parse(cut);
+    EXPECT_FALSE(kept.finished) << cut;
+    EXPECT_EQ(kept.code, kNoResultCode) << cut;
+  }
+  EXPECT_EQ(Parse("4").percent, 4) << "a file cut after its first digits";
+  EXPECT_EQ(Parse("\n 7 trailing\nm\ndone -1\n").code, 4294967295u) << "blanks before the percent";
+  EXPECT_EQ(Parse("9\n\xe9t\xe9\nrunning 0\n").message, L"\u00e9t\u00e9") << "one unit per byte";
+}
+
+}  // namespace load_rules_test
+}  // namespace orvane::control

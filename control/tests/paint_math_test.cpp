@@ -1,0 +1,114 @@
+#include "control/view/paint_math.h"
+
+#include <climits>
+#include <cmath>
+
+#include <gtest/gtest.h>
+
+namespace orvane::control {
+namespace paint_math_test {
+
+constexpr uint32_t Rgb(uint32_t r, uint32_t g, uint32_t b) {
+  return r | (g << 8) | (b << 16);
+}
+
+TEST(PaintClip, ClipSegmentTable) {
+  const PaintClip clip{{0, 0, 100, 50}};  // widened by 0.5 for a 1-pixel pen: x -0.5..99.5, y -0.5..49.5
+  struct Case {
+    double x1, y1, x2, y2;
+    int32_t pen;
+    bool kept;
+    double wx1, wy1, wx2, wy2;
+    const char* why;
+  };
+  const Case cases[] = {
+      {10, 10, 20, 20, 1, true, 10, 10, 20, 20, "inside: unchanged"},
+      {-50, 25, 150, 25, 1, true, -0.5, 25, 99.5, 25, "horizontal through the box"},
+      {150, 25, -50, 25, 1, true, 99.5, 25, -0.5, 25, "direction kept"},
+      {40, -100, 40, 100, 1, true, 40, -0.5, 40, 49.5, "vertical: y is the main axis"},
+      {-50, 25, 150, 25, 9, true, -4.5, 25, 103.5, 25, "a wide pen widens the box"},
+      {200, 0, 300, 10, 1, false, 0, 0, 0, 0, "entirely outside"},
+      {-10, 60, 60, -10, 1, true, 0.5, 49.5, 50.5, -0.5, "a diagonal cut on two sides"},
+      {-1e308, 25, 1.7e308, 25, 1, true, -0.5, 25, 99.5, 25, "the difference overflows"},
+      {-1e308, -1e308, 1.7e308, 1.7e308, 1, true, -0.5, -0.5, 49.5, 49.5, "overflowing diagonal"},
+      {500, 500, 500, 500, 1, false, 0, 0, 0, 0, "a point outside"},
+      {NAN, 0, 10, 10, 1, false, 0, 0, 0, 0, "not finite"},
+  };
+  for (const Case& c : cases) {
+    double x1 = c.x1, y1 = c.y1, x2 = c.x2, y2 = c.y2;
+    ASSERT_EQ(clip.ClipSegment(x1, y1, x2, y2, c.pen), c.kept) << c.why;
+    if (!c.kept) continue;
+    EXPECT_NEAR(x1, c.wx1, 1e-9) << c.why;
+    EXPECT_NEAR(y1, c.wy1, 1e-9) << c.why;
+    EXPECT_NEAR(x2, c.wx2, 1e-9) << c.why;
+    EXPECT_NEAR(y2, c.wy2, 1e-9) << c.why;
+  }
+}
+
+TEST(PaintMath, PenWidths) {
+  struct Case {
+    bool show;
+    double width;
+    int32_t lineweight;
+    double scale;
+    int32_t want;
+    const char* why;
+  };
+  const Case cases[] = {
+      {false, 5, 200, 10, 1, "line weights off"},
+      {true, 0, 25, 1, 2, "0.25 mm belongs to its own row"},
+      {true, 0, 30, 1, 3, "0.30 mm"},
+      {true, 0, 15, 1, 1, "0.15 mm"},
+      {true, 0, 200, 1, 12, "2.00 mm: there is no 11"},
+      {true, 0, 211, 1, 13, "above 2 mm"},
+      {true, 0, 0, 1, 1, "no weight"},
+      {true, 0, -3, 1, 1, "by layer or block"},
+      {true, 0.4, 25, 10, 4, "a width at the scale wins over the weight"},
+      {true, 1e9, 25, 1, 256, "capped"},
+      {true, 1e300, 0, 1e300, 256, "not finite"},
+      {true, 0.01, 0, 1, 1, "at least one pixel"},
+  };
+  for (const Case& c : cases)
+    EXPECT_EQ(SegmentPenWidth(c.show, c.width, c.lineweight, c.scale), c.want) << c.why;
+}
+
+TEST(PaintMath, DisplayColours) {
+  struct Case {
+    uint32_t color;
+    DisplayColorSettings settings;
+    uint32_t want;
+    const char* why;
+  };
+  const uint32_t white = Rgb(255, 255, 255);
+  const Case cases[] = {
+      {white, {true, kDrawModeNormal, 0, white}, Rgb(20, 20, 20), "white on white turns dark"},
+      {white, {true, kDrawModeNormal, 0, 0}, white, "white on black stays"},
+      {Rgb(235, 255, 255), {true, kDrawModeNormal, 0, white}, Rgb(235, 255, 255), "235 is not near-white"},
+      {Rgb(255, 0, 0), {true, kDrawModeGray, 0, 0}, Rgb(76, 76, 76), "grey mode weighs the channels"},
+      {Rgb(1, 2, 3), {false, kDrawModeNormal, Rgb(9, 8, 7), 0}, Rgb(9, 8, 7), "colours off: the foreground"},
+      {Rgb(1, 2, 3), {true, kDrawModeBlack, Rgb(9, 8, 7), 0}, Rgb(9, 8, 7), "black mode: the foreground"},
+      {Rgb(1, 2, 3),
+       {false, kDrawModeNormal, white, Rgb(250, 250, 250)},
+       Rgb(20, 20, 20),
+       "a near-white foreground on a light background"},
+      {Rgb(1, 2, 3), {true, 7, 0, 0}, Rgb(1, 2, 3), "an unknown mode draws as normal"},
+  };
+  for (const Case& c : cases) EXPECT_EQ(MapDisplayColor(c.color, c.settings), c.want) << c.why;
+  EXPECT_TRUE(IsLightBackground(Rgb(187, 186, 186)));
+  EXPECT_FALSE(IsLightBackground(Rgb(186, 186, 186)));
+}
+
+TEST(PaintMath, RoundingNeverLeavesThe32BitRange) {
+  EXPECT_EQ(SaturatingRound(NAN), 0);
+  EXPECT_EQ(SaturatingRound(2.5), 3);
+  EXPECT_EQ(SaturatingRound(-2.5), -3);
+  EXPECT_EQ(SaturatingRound(1e300), INT_MAX);
+  EXPECT_EQ(SaturatingRound(-INFINITY), INT_MIN);
+  EXPECT_EQ(SaturatingRound(2147483647.4), INT_MAX);
+  EXPECT_EQ(ClampPolygonCoordinate(1e200, 640), 640 + 67108864);
+  EXPECT_EQ(ClampPolygonCoordinate(-1e200, 640), -67108864);
+  EXPECT_EQ(ClampPolygonCoordinate(12.5, 640), 13);
+}
+
+}  // namespace paint_math_test
+}  // namespace orvane::control

@@ -1,0 +1,863 @@
+#include <windows.h>
+
+#include <ole2.h>
+#include <shellapi.h>
+
+#include <algorithm>
+#include <atomic>
+#include <cmath>
+#include <cstdio>
+#include <cstring>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "control/com_ids.h"
+#include "control/help_launcher.h"
+#include "control/module.h"
+#include "control/tests/control_test_support.h"
+#include "control/text_rendering.h"
+#include "control/view/load_decision.h"
+#include "parser/parser_clsid.h"
+#include "preview/last_error.h"
+#include "preview/preview.h"
+#include "preview/scene.h"
+#include "preview/scene_accessors.h"
+#include "testing/ole_container_host.h"
+#include "testing/recording_event_sink.h"
+
+// The control in a container under the virtual display: scenes that no file holds reach it through
+// a parse stand-in on the direct road, and its pictures are read back through WM_PRINTCLIENT.
+
+namespace orvane::control {
+namespace view_test {
+
+using orvane::testing::OleContainerHost;
+using orvane::testing::RecordingEventSink;
+using testing::Call;
+using testing::ControlOf;
+using testing::CreateControl;
+using testing::Get;
+using testing::Put;
+using testing::ScratchDir;
+using testing::Variant;
+
+constexpr int kWidth = 320;
+constexpr int kHeight = 200;
+const IID& kEventsIid = kIidIOrvaneTqEvents;
+
+// What the parse stand-in hands out next.
+CadTqDocument g_next_scene;
+// A failure with this last-error text (empty: a failure without a text) instead of a scene.
+std::optional<std::string> g_next_failure;
+
+int32_t ParseStandIn(const char16_t*, CadTqDocument** out) {
+  if (g_next_failure) {
+    preview::set_last_error(*g_next_failure);
+    return -3;
+  }
+  *out = new CadTqDocument(g_next_scene);
+  return 0;
+}
+
+std::atomic<int> g_slow_snapshots_done{0};
+int32_t SlowSnapshot(const char16_t*, CadTqDocument** out) {
+  Sleep(1500);
+  *out = new CadTqDocument(g_next_scene);
+  ++g_slow_snapshots_done;
+  return 0;
+}
+
+constexpr uint32_t Rgb(uint32_t r, uint32_t g, uint32_t b) {
+  return r | (g << 8) | (b << 16);
+}
+uint32_t Red(uint32_t pixel_bgra) {
+  return (pixel_bgra >> 16) & 0xFF;
+}
+uint32_t Green(uint32_t pixel_bgra) {
+  return (pixel_bgra >> 8) & 0xFF;
+}
+uint32_t Blue(uint32_t pixel_bgra) {
+  return pixel_bgra & 0xFF;
+}
+uint32_t AsColorref(uint32_t pixel_bgra) {
+  return Rgb(Red(pixel_bgra), Green(pixel_bgra), Blue(pixel_bgra));
+}
+
+class ControlView : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    host_ = OleContainerHost::Create(false);
+    ShowWindow(host_->window(), SW_SHOW);
+    dispatch_ = CreateControl();
+    control_ = ControlOf(dispatch_.Get());
+    ASSERT_EQ(dispatch_.As(&ole_), S_OK);
+    RECT position{0, 0, kWidth, kHeight};
+    ASSERT_EQ(ole_->DoVerb(OLEIVERB_INPLACEACTIVATE, nullptr, host_.Get(), 0, nullptr, &position), S_OK);
+    window_ = control_->window();
+    ASSERT_NE(window_, nullptr);
+    ASSERT_EQ(Put(dispatch_.Get(), 231, Variant::Bool(true)), S_OK);  // IsWithoutBorder
+    calls_.parse = ParseStandIn;
+    calls_.parser_directory = empty_.Dir();  // no parser: a failed direct load fails at once
+    control_->SetLoaderCalls(calls_);
+    g_next_failure.reset();
+  }
+  void TearDown() override {
+    if (ole_) ole_->Close(OLECLOSE_NOSAVE);
+    ole_.Reset();
+    dispatch_.Reset();
+  }
+
+  // Opens a dummy drawing file whose scene is `scene`, on the direct road.
+  void LoadScene(const CadTqDocument& scene) {
+    g_next_scene = scene;
+    const std::wstring path = files_.Path(L"scene.dwg");
+    ASSERT_TRUE(testing::WriteWholeFile(path, "stand-in"));
+    Open(path);
+    ASSERT_EQ(Text(349), L"") << "LastLoadError";
+    ASSERT_EQ(Text(350), L"Direct");
+  }
+  HRESULT Open(const std::wstring& path) {
+    return Call(dispatch_.Get(), 225, DISPATCH_METHOD, {Variant::Text(path)});
+  }
+  std::wstring Text(DISPID id) {
+    Variant value;
+    EXPECT_EQ(Get(dispatch_.Get(), id, value.get()), S_OK);
+    return value.vt() == VT_BSTR ? testing::Text(*value) : L"<not text>";
+  }
+  long Integer(DISPID id, std::initializer_list<Variant> args = {}) {
+    Variant value;
+    EXPECT_EQ(Call(dispatch_.Get(), id, DISPATCH_METHOD | DISPATCH_PROPERTYGET, args, value.get()), S_OK);
+    return value->lVal;
+  }
+  // The client pixel of a drawing point.
+  POINT Pixel(double x, double y) {
+    return POINT{Integer(333, {Variant::Double(x), Variant::Double(y)}),
+                 Integer(334, {Variant::Double(x), Variant::Double(y)})};
+  }
+  // The picture the control paints for WM_PRINTCLIENT, top row first, BGRA words.
+  std::vector<uint32_t> PrintClient() {
+    HDC screen = GetDC(nullptr);
+    HDC memory = CreateCompatibleDC(screen);
+    BITMAPINFO info{};
+    info.bmiHeader = {sizeof(BITMAPINFOHEADER), kWidth, -kHeight, 1, 32, BI_RGB, 0, 0, 0, 0, 0};
+    void* bits = nullptr;
+    HBITMAP dib = CreateDIBSection(screen, &info, DIB_RGB_COLORS, &bits, nullptr, 0);
+    HGDIOBJ previous = SelectObject(memory, dib);
+    SendMessageW(window_, WM_PRINTCLIENT, reinterpret_cast<WPARAM>(memory), PRF_CLIENT);
+    GdiFlush();
+    std::vector<uint32_t> pixels(static_cast<const uint32_t*>(bits),
+                                 static_cast<const uint32_t*>(bits) + kWidth * kHeight);
+    SelectObject(memory, previous);
+    DeleteObject(dib);
+    DeleteDC(memory);
+    ReleaseDC(nullptr, screen);
+    return pixels;
+  }
+  static uint32_t At(const std::vector<uint32_t>& pixels, POINT p) {
+    if (p.x < 0 || p.y < 0 || p.x >= kWidth || p.y >= kHeight) return 0xDEADBEEF;
+    return pixels[static_cast<size_t>(p.y) * kWidth + p.x];
+  }
+
+  ScratchDir files_;
+  ScratchDir empty_;
+  LoaderCalls calls_;
+  Microsoft::WRL::ComPtr<OleContainerHost> host_;
+  testing::ComPtr<IDispatch> dispatch_;
+  testing::ComPtr<IOleObject> ole_;
+  OrvaneControl* control_ = nullptr;
+  HWND window_ = nullptr;
+};
+
+CadTqDocument VectorScene() {
+  CadTqDocument scene;
+  scene.layers = {{0, 1, kSceneWhite, 0}, {1, 1, kSceneWhite, 1}};  // "0" shown, "H" off
+  scene.layer_name_chars = {'0', 'H'};
+  scene.segments = {
+      {10, 90, 90, 90, Rgb(255, 0, 0), 0, 0, 0.0},      // red hairline
+      {10, 75, 90, 75, Rgb(255, 255, 255), 0, 0, 0.0},  // white hairline
+      {10, 55, 90, 55, Rgb(0, 255, 0), 0, 211, 0.0},    // green, 2.11 mm: 13 pixels
+      {10, 20, 90, 20, Rgb(0, 0, 255), 1, 0, 0.0},      // on the hidden layer
+  };
+  // Two squares running the same way, one fill each rule: the inner square is a hole only under the
+  // alternate rule.
+  const auto square = [&](double x0, double y0, double size) {
+    scene.fill_points.insert(scene.fill_points.end(),
+                             {{x0, y0}, {x0 + size, y0}, {x0 + size, y0 + size}, {x0, y0 + size}});
+  };
+  square(10, 25, 24);
+  scene.fill_points.push_back({NAN, NAN});
+  square(18, 33, 8);
+  square(60, 25, 24);
+  scene.fill_points.push_back({NAN, NAN});
+  square(68, 33, 8);
+  scene.fills = {{0, 9, Rgb(255, 255, 0), 0, 0}, {9, 9, Rgb(0, 255, 255), 0, 1}};
+  scene.extents = {0, 0, 100, 100};
+  return scene;
+}
+
+TEST_F(ControlView, PaintsColoursPenWidthsFillRulesAndHiddenLayers) {
+  LoadScene(VectorScene());
+  EXPECT_EQ(Integer(343), 2) << "LayerCount";
+  EXPECT_EQ(Integer(322), 6) << "EntityCount: 4 segments and 2 fills";
+  std::vector<uint32_t> pixels = PrintClient();
+  EXPECT_EQ(AsColorref(At(pixels, Pixel(50, 90))), Rgb(255, 0, 0));
+  EXPECT_EQ(AsColorref(At(pixels, Pixel(50, 75))), Rgb(255, 255, 255)) << "white stays white on black";
+  const POINT thick = Pixel(50, 55);
+  EXPECT_EQ(AsColorref(At(pixels, {thick.x, thick.y - 5})), Rgb(0, 255, 0)) << "a 13-pixel pen";
+  EXPECT_EQ(AsColorref(At(pixels, {thick.x, thick.y + 5})), Rgb(0, 255, 0));
+  EXPECT_EQ(AsColorref(At(pixels, {Pixel(50, 90).x, Pixel(50, 90).y + 3})), 0u) << "a hairline is one pixel";
+  EXPECT_EQ(AsColorref(At(pixels, Pixel(50, 20))), 0u) << "the hidden layer";
+  EXPECT_EQ(AsColorref(At(pixels, Pixel(12, 27))), Rgb(255, 255, 0)) << "alternate fill, outer ring";
+  EXPECT_EQ(AsColorref(At(pixels, Pixel(22, 37))), 0u) << "alternate rule: the inner ring is a hole";
+  EXPECT_EQ(AsColorref(At(pixels, Pixel(72, 37))), Rgb(0, 255, 255)) << "winding rule fills the inner ring";
+
+  ASSERT_EQ(Put(dispatch_.Get(), 258, Variant::UInt(0x00FFFFFF)), S_OK);  // white background
+  pixels = PrintClient();
+  EXPECT_EQ(AsColorref(At(pixels, Pixel(50, 75))), Rgb(20, 20, 20)) << "near-white turns dark on white";
+  EXPECT_EQ(AsColorref(At(pixels, Pixel(50, 90))), Rgb(255, 0, 0));
+  EXPECT_EQ(AsColorref(At(pixels, {1, 1})), Rgb(255, 255, 255));
+
+  ASSERT_EQ(Call(dispatch_.Get(), 346, DISPATCH_METHOD, {Variant::Int(1), Variant::Bool(true)}), S_OK);
+  pixels = PrintClient();
+  EXPECT_EQ(AsColorref(At(pixels, Pixel(50, 20))), Rgb(0, 0, 255)) << "SetLayerVisible shows the layer";
+
+  // Zoomed in to the limit on a point of the fill: every coordinate is far outside GDI's range, and
+  // the fill still covers the window.
+  ASSERT_EQ(Call(dispatch_.Get(), 330, DISPATCH_METHOD,
+                 {Variant::Double(12), Variant::Double(27), Variant::Double(1e300), Variant::Double(0)}),
+            S_OK);
+  pixels = PrintClient();
+  EXPECT_EQ(AsColorref(At(pixels, {kWidth / 2, kHeight / 2})), Rgb(255, 255, 0));
+}
+
+TEST_F(ControlView, RasterLandsWhereItsGeometrySaysAtAnyRotation) {
+  // Quadrants of 40 pixels, from the top: red, green / blue, white (bytes blue, green, red, alpha).
+  constexpr uint32_t kSide = 80;
+  CadTqDocument scene;
+  scene.raster_width = kSide;
+  scene.raster_height = kSide;
+  scene.raster_stride = kSide * 4;
+  for (uint32_t row = 0; row < kSide; ++row) {
+    for (uint32_t column = 0; column < kSide; ++column) {
+      const bool top = row < kSide / 2;
+      const bool left = column < kSide / 2;
+      const uint8_t b = top ? 0 : 255;
+      const uint8_t g = top ? (left ? 0 : 255) : (left ? 0 : 255);
+      const uint8_t r = top ? (left ? 255 : 0) : (left ? 0 : 255);
+      scene.raster_pixels.insert(scene.raster_pixels.end(), {b, g, r, 255});
+    }
+  }
+  scene.extents = {0, 0, kSide, kSide};
+  LoadScene(scene);
+  for (double rotation : {0.0, 90.0, 200.0}) {
+    ASSERT_EQ(Put(dispatch_.Get(), 318, Variant::Double(rotation)), S_OK);
+    const std::vector<uint32_t> pixels = PrintClient();
+    const uint32_t top_left = At(pixels, Pixel(20, 60));
+    const uint32_t top_right = At(pixels, Pixel(60, 60));
+    const uint32_t bottom_left = At(pixels, Pixel(20, 20));
+    EXPECT_GT(Red(top_left), 200u) << rotation;
+    EXPECT_LT(Green(top_left) + Blue(top_left), 100u) << rotation;
+    EXPECT_GT(Green(top_right), 200u) << rotation;
+    EXPECT_LT(Red(top_right) + Blue(top_right), 100u) << rotation;
+    EXPECT_GT(Blue(bottom_left), 200u) << rotation;
+    EXPECT_LT(Red(bottom_left) + Green(bottom_left), 100u) << rotation;
+  }
+}
+
+TEST_F(ControlView, CoveredWindowStillExportsItsOwnPicture) {
+  LoadScene(VectorScene());
+  RECT frame{};
+  GetWindowRect(host_->window(), &frame);
+  HWND cover =
+      CreateWindowExW(WS_EX_TOPMOST, L"STATIC", L"cover", WS_POPUP | WS_VISIBLE, frame.left, frame.top,
+                      frame.right - frame.left, frame.bottom - frame.top, nullptr, nullptr, nullptr, nullptr);
+  ASSERT_NE(cover, nullptr);
+  UpdateWindow(cover);
+  const std::wstring bmp = files_.Path(L"view.bmp");
+  Variant ok;
+  ASSERT_EQ(Call(dispatch_.Get(), 335, DISPATCH_METHOD, {Variant::Text(bmp)}, ok.get()), S_OK);
+  DestroyWindow(cover);
+  EXPECT_EQ(ok->boolVal, VARIANT_TRUE);
+  const std::optional<std::string> bytes = testing::ReadWholeFile(bmp);
+  ASSERT_TRUE(bytes.has_value());
+  ASSERT_EQ(bytes->size(), static_cast<size_t>(kWidth) * kHeight * 4 + 54);
+  const auto u32 = [&](size_t at) {
+    uint32_t v;
+    std::memcpy(&v, bytes->data() + at, 4);
+    return v;
+  };
+  EXPECT_EQ(bytes->substr(0, 2), "BM");
+  EXPECT_EQ(u32(2), bytes->size());
+  EXPECT_EQ(u32(10), 54u);
+  EXPECT_EQ(u32(14), 40u);
+  EXPECT_EQ(u32(18), static_cast<uint32_t>(kWidth));
+  EXPECT_EQ(u32(22), static_cast<uint32_t>(kHeight));
+  EXPECT_EQ(u32(30), 0u);
+  const POINT red = Pixel(50, 90);
+  const uint32_t pixel = u32(54 + (static_cast<size_t>(kHeight - 1 - red.y) * kWidth + red.x) * 4);
+  EXPECT_EQ(AsColorref(pixel), Rgb(255, 0, 0)) << "the control's picture, not the window above it";
+
+  Variant refused;
+  ASSERT_EQ(Call(dispatch_.Get(), 335, DISPATCH_METHOD, {Variant::Text(L"")}, refused.get()), S_OK);
+  EXPECT_EQ(refused->boolVal, VARIANT_FALSE) << "an empty name";
+}
+
+TEST_F(ControlView, CopyBitmapButtonLeavesAClientSizedBitmap) {
+  LoadScene(VectorScene());
+  ASSERT_EQ(Call(dispatch_.Get(), 219, DISPATCH_METHOD, {Variant::Int(19)}), S_OK);  // tbCopyBMP
+  ASSERT_TRUE(OpenClipboard(nullptr));
+  HANDLE bitmap = GetClipboardData(CF_BITMAP);
+  BITMAP info{};
+  const bool read = bitmap != nullptr && GetObjectW(bitmap, sizeof info, &info) == sizeof info;
+  CloseClipboard();
+  ASSERT_TRUE(read);
+  EXPECT_EQ(info.bmWidth, kWidth);
+  EXPECT_EQ(info.bmHeight, kHeight);
+}
+
+class Sink {
+ public:
+  explicit Sink(IDispatch* control) {
+    sink_ = RecordingEventSink::Create(&kEventsIid);
+    testing::ComPtr<IConnectionPointContainer> container;
+    EXPECT_EQ(control->QueryInterface(IID_PPV_ARGS(&container)), S_OK);
+    EXPECT_EQ(container->FindConnectionPoint(kEventsIid, &point_), S_OK);
+    EXPECT_EQ(point_->Advise(sink_.Get(), &cookie_), S_OK);
+  }
+  ~Sink() { point_->Unadvise(cookie_); }
+  RecordingEventSink* operator->() { return sink_.Get(); }
+
+ private:
+  Microsoft::WRL::ComPtr<RecordingEventSink> sink_;
+  testing::ComPtr<IConnectionPoint> point_;
+  DWORD cookie_ = 0;
+};
+
+TEST_F(ControlView, DragWheelKeysAndDoubleClick) {
+  LoadScene(VectorScene());
+  Sink sink(dispatch_.Get());
+  const double pan_before = control_->view().pan_x;
+  SendMessageW(window_, WM_LBUTTONDOWN, MK_LBUTTON, MAKELPARAM(100, 100));
+  SendMessageW(window_, WM_MOUSEMOVE, MK_LBUTTON, MAKELPARAM(110, 100));
+  SendMessageW(window_, WM_LBUTTONUP, 0, MAKELPARAM(110, 100));
+  EXPECT_EQ(control_->view().pan_x, pan_before + 10) << "a 10-pixel drag";
+  EXPECT_EQ(control_->view_history().size(), 1u);
+  EXPECT_EQ(sink->ids(), (std::vector<DISPID>{202, 213, 215, 214}));  // click, down, move, up
+
+  POINT screen{100, 100};
+  ClientToScreen(window_, &screen);
+  const double zoom = control_->view().relative_zoom;
+  sink->bool_write_back = VARIANT_TRUE;  // Handled
+  SendMessageW(window_, WM_MOUSEWHEEL, MAKEWPARAM(0, 120), MAKELPARAM(screen.x, screen.y));
+  EXPECT_EQ(control_->view().relative_zoom, zoom) << "a handled wheel does not zoom";
+  EXPECT_EQ(sink->ids().back(), 210) << "OnMouseWheelUp, and no OnScaling";
+  sink->bool_write_back.reset();
+  SendMessageW(window_, WM_MOUSEWHEEL, MAKEWPARAM(0, static_cast<WORD>(-120)),
+               MAKELPARAM(screen.x, screen.y));
+  EXPECT_NEAR(control_->view().relative_zoom, zoom / 1.6, 1e-12);
+  ASSERT_GE(sink->ids().size(), 2u);
+  EXPECT_EQ(sink->ids()[sink->ids().size() - 2], 209) << "OnMouseWheelDown, then OnScaling";
+
+  const size_t history = control_->view_history().size();
+  sink->short_write_back = 0;  // the host swallows the key
+  SendMessageW(window_, WM_KEYDOWN, VK_HOME, 0);
+  EXPECT_EQ(control_->view_history().size(), history);
+  EXPECT_NE(control_->view().pan_x, 0.0);
+  sink->short_write_back.reset();
+  SendMessageW(window_, WM_KEYDOWN, VK_HOME, 0);
+  EXPECT_EQ(control_->view().pan_x, 0.0) << "Home fits the drawing";
+  EXPECT_EQ(sink->ids().back(), 220) << "OnKeyDown";
+
+  SendMessageW(window_, WM_MOUSEMOVE, 0, MAKELPARAM(30, 40));
+  SendMessageW(window_, WM_LBUTTONDBLCLK, MK_LBUTTON, MAKELPARAM(30, 40));
+  EXPECT_EQ(sink->ids().back(), 204) << "OnDblClick";
+  EXPECT_EQ(control_->view().relative_zoom, 1.0);
+  Variant x;
+  ASSERT_EQ(Get(dispatch_.Get(), 340, x.get()), S_OK);  // CursorCADX follows the mouse
+  EXPECT_NEAR(x->dblVal, control_->ScreenToCAD(30, 40, control_->GetViewClientRect()).x, 1e-9);
+}
+
+TEST_F(ControlView, ScaleImagePanAndRotationMembers) {
+  LoadScene(VectorScene());
+  Variant one;
+  ASSERT_EQ(Call(dispatch_.Get(), 220, DISPATCH_METHOD,
+                 {Variant::Bool(true), Variant::Double(2), Variant::Int(-1), Variant::Int(-1)}, one.get()),
+            S_OK);
+  EXPECT_EQ(one->lVal, 1);
+  EXPECT_DOUBLE_EQ(control_->view().relative_zoom, 2.0);
+  const POINT before = Pixel(50, 50);
+  ASSERT_EQ(Call(dispatch_.Get(), 328, DISPATCH_METHOD, {Variant::Double(40), Variant::Double(-25)}), S_OK);
+  const POINT after = Pixel(50, 50);
+  EXPECT_EQ(after.x - before.x, 40);
+  EXPECT_EQ(after.y - before.y, -25);
+  EXPECT_EQ(Integer(333, {Variant::Double(NAN), Variant::Double(0)}), 0) << "NaN gives 0";
+  EXPECT_EQ(Integer(333, {Variant::Double(1e300), Variant::Double(0)}), INT32_MAX) << "saturates";
+  EXPECT_EQ(Integer(334, {Variant::Double(0), Variant::Double(1e300)}), INT32_MIN) << "y runs down";
+  ASSERT_EQ(Put(dispatch_.Get(), 318, Variant::Double(450)), S_OK);
+  Variant rotation;
+  ASSERT_EQ(Get(dispatch_.Get(), 318, rotation.get()), S_OK);
+  EXPECT_EQ(rotation->dblVal, 90.0);
+}
+
+// Answers the next popup menu of this thread from a timer, inside the menu's own message loop: it
+// notes the menu's item count and sends it `keys`.
+class MenuDriver {
+ public:
+  explicit MenuDriver(std::vector<WPARAM> keys) {
+    keys_ = std::move(keys);
+    items_ = -1;
+    timer_ = SetTimer(nullptr, 0, 50, Tick);
+  }
+  ~MenuDriver() { KillTimer(nullptr, timer_); }
+  MenuDriver(const MenuDriver&) = delete;
+  MenuDriver& operator=(const MenuDriver&) = delete;
+  // The items of the menu that was shown; -1 when none showed.
+  static int items() { return items_; }
+
+ private:
+  static void CALLBACK Tick(HWND, UINT, UINT_PTR id, DWORD) {
+    HWND menu = FindWindowW(L"#32768", nullptr);
+    if (menu == nullptr || !IsWindowVisible(menu)) return;
+    KillTimer(nullptr, id);
+    items_ = GetMenuItemCount(reinterpret_cast<HMENU>(SendMessageW(menu, MN_GETHMENU, 0, 0)));
+    for (WPARAM key : keys_) PostMessageW(menu, WM_KEYDOWN, key, 1);
+  }
+
+  static inline std::vector<WPARAM> keys_;
+  static inline int items_ = -1;
+  UINT_PTR timer_ = 0;
+};
+
+TEST_F(ControlView, ContextMenuRotatesClockwiseByMinus90) {
+  LoadScene(VectorScene());
+  {
+    // Zoom Extents, Zoom In, Zoom Out, a separator, then Rotate Clockwise.
+    MenuDriver driver({VK_DOWN, VK_DOWN, VK_DOWN, VK_DOWN, VK_RETURN});
+    ASSERT_EQ(Call(dispatch_.Get(), 243, DISPATCH_METHOD, {Variant::Int(10), Variant::Int(10)}), S_OK);
+    EXPECT_EQ(MenuDriver::items(), 9);
+  }
+  EXPECT_EQ(control_->view().rotation, 270.0) << "a positive rotation turns the picture clockwise";
+}
+
+TEST_F(ControlView, LayerMenuShowsTheFirst1000LayersAndTogglesTheChosenOne) {
+  CadTqDocument scene = VectorScene();
+  scene.layers.clear();
+  scene.layer_name_chars.clear();
+  for (uint32_t i = 0; i < 1500; ++i) {
+    const std::string name = "L" + std::to_string(i);
+    scene.layers.push_back({static_cast<uint32_t>(scene.layer_name_chars.size()),
+                            static_cast<uint32_t>(name.size()), kSceneWhite, 0});
+    scene.layer_name_chars.insert(scene.layer_name_chars.end(), name.begin(), name.end());
+  }
+  LoadScene(scene);
+  const auto visible = [&] {
+    Variant shown;
+    EXPECT_EQ(Call(dispatch_.Get(), 345, DISPATCH_METHOD, {Variant::Int(0)}, shown.get()), S_OK);
+    return shown->boolVal != VARIANT_FALSE;
+  };
+  ASSERT_TRUE(visible());
+  for (const bool expected : {false, true}) {
+    MenuDriver driver({VK_DOWN, VK_RETURN});
+    ASSERT_EQ(Call(dispatch_.Get(), 244, DISPATCH_METHOD), S_OK);  // ShowLayersDialog
+    EXPECT_EQ(MenuDriver::items(), 1000);
+    EXPECT_EQ(visible(), expected) << "choosing the first layer toggles it";
+  }
+}
+
+TEST_F(ControlView, ToolButtonsFireTheirEventThenAct) {
+  LoadScene(VectorScene());
+  Sink sink(dispatch_.Get());
+  // Every click fires OnToolButtonClick with its value before anything else happens.
+  const auto click = [&](int button) {
+    const size_t mark = sink->events().size();
+    ASSERT_EQ(Call(dispatch_.Get(), 219, DISPATCH_METHOD, {Variant::Int(button)}), S_OK);
+    ASSERT_GT(sink->events().size(), mark);
+    EXPECT_EQ(sink->events()[mark].id, 211);
+    EXPECT_EQ(sink->events()[mark].arguments[0].lVal, button);
+  };
+  const auto flag = [&](DISPID id) {
+    Variant value;
+    EXPECT_EQ(Get(dispatch_.Get(), id, value.get()), S_OK);
+    return value->boolVal != VARIANT_FALSE;
+  };
+  const auto integer = [&](DISPID id) {
+    Variant value;
+    EXPECT_EQ(Get(dispatch_.Get(), id, value.get()), S_OK);
+    return value->lVal;
+  };
+
+  ASSERT_EQ(Put(dispatch_.Get(), 264, Variant::Int(2)), S_OK);  // DrawMode dmGray
+  click(6);                                                     // tbBlack
+  EXPECT_FALSE(flag(319)) << "Colored";
+  EXPECT_EQ(integer(264), 2) << "tbBlack keeps the draw mode";
+  click(5);  // tbColored
+  EXPECT_TRUE(flag(319));
+  EXPECT_EQ(integer(264), 0) << "tbColored resets the draw mode";
+  click(7);  // tbBackWhite
+  EXPECT_EQ(static_cast<uint32_t>(integer(258)), 0x00FFFFFFu);
+  click(8);  // tbBackBlack
+  EXPECT_EQ(integer(258), 0);
+  click(18);  // tbBorder
+  EXPECT_FALSE(flag(231)) << "IsWithoutBorder toggled";
+  click(9);  // tbRotClockwise
+  EXPECT_EQ(control_->view().rotation, 270.0);
+  click(10);  // tbRotateCounterclockwise
+  EXPECT_EQ(control_->view().rotation, 0.0);
+  click(2);  // tbZoomIn
+  EXPECT_DOUBLE_EQ(control_->view().relative_zoom, 1.2);
+  click(3);  // tbZoomOut
+  EXPECT_DOUBLE_EQ(control_->view().relative_zoom, 1.0);
+
+  const ViewState before = control_->view();
+  const size_t history = control_->view_history().size();
+  const size_t mark = sink->events().size();
+  for (int button : {1, 11, 99}) click(button);  // tbOpen, another inert value, one outside the set
+  EXPECT_EQ(sink->events().size(), mark + 3) << "only the event, no OnScaling";
+  EXPECT_EQ(control_->view().relative_zoom, before.relative_zoom);
+  EXPECT_EQ(control_->view().rotation, before.rotation);
+  EXPECT_EQ(control_->view_history().size(), history);
+}
+
+// Failure rows of the loaders, through the stand-in parser beside a fake control folder.
+class ControlLoadFailures : public ControlView {
+ protected:
+  void UseStubParser(const wchar_t* mode) {
+    SetEnvironmentVariableW(L"ORVANE_STUB_PARSER", mode);
+    calls_.parser_directory = ORVANE_STUB_PARSER_DIR;
+    control_->SetLoaderCalls(calls_);
+    ASSERT_EQ(Put(dispatch_.Get(), 353, Variant::Bool(true)), S_OK);  // AlwaysUseParserProcess
+  }
+  void TearDown() override {
+    SetEnvironmentVariableW(L"ORVANE_STUB_PARSER", nullptr);
+    SetEnvironmentVariableW(L"ORVANE_STUB_PARSER_PID", nullptr);
+    ControlView::TearDown();
+  }
+  std::wstring Input() {
+    const std::wstring path = files_.Path(L"input.dwg");
+    EXPECT_TRUE(testing::WriteWholeFile(path, "input"));
+    return path;
+  }
+  void ExpectError(const std::wstring& detail, const std::wstring& mode) {
+    const std::wstring error = Text(349);
+    char shown[2048] = {};
+    WideCharToMultiByte(CP_UTF8, 0, error.c_str(), -1, shown, sizeof shown - 1, nullptr, nullptr);
+    EXPECT_NE(error.find(L"详细信息：" + detail), std::wstring::npos) << "LastLoadError: " << shown;
+    EXPECT_EQ(Text(350), mode);
+    EXPECT_EQ(Text(242), L"") << "FileName after a failure";
+  }
+};
+
+TEST_F(ControlLoadFailures, MissingFilesAndFolders) {
+  Sink sink(dispatch_.Get());
+  ASSERT_EQ(Open(files_.Path(L"absent.dwg")), S_OK);
+  EXPECT_EQ(Text(349), L"无法打开文件\r\n找不到文件。\r\n\r\n详细信息：File not found");
+  EXPECT_EQ(Text(350), L"");
+  EXPECT_EQ(sink->ids(), (std::vector<DISPID>{216, 212, 212}));
+  ASSERT_EQ(Open(files_.Dir()), S_OK);
+  ExpectError(L"File not found", L"");
+}
+
+TEST_F(ControlLoadFailures, ParserRows) {
+  ASSERT_EQ(Put(dispatch_.Get(), 353, Variant::Bool(true)), S_OK);
+  ASSERT_EQ(Open(Input()), S_OK);
+  ExpectError(L"OrvaneTqParser.exe not found beside the OCX", L"Isolated");
+
+  UseStubParser(L"code:20");
+  ASSERT_EQ(Open(Input()), S_OK);
+  ExpectError(L"Isolated parser exited unexpectedly (code 20)", L"IsolatedProcess");
+
+  UseStubParser(L"exit:3");
+  ASSERT_EQ(Open(Input()), S_OK);
+  ExpectError(L"Isolated parser exited unexpectedly (code 3)", L"IsolatedProcess");
+}
+
+// The rows of the parser's start: its temporary files, and a parser that neither the COM class nor
+// the system can start.
+TEST_F(ControlLoadFailures, ParserStartRows) {
+  wchar_t saved[MAX_PATH] = {};
+  const DWORD had = GetEnvironmentVariableW(L"TMP", saved, MAX_PATH);
+  UseStubParser(L"code:0");
+  SetEnvironmentVariableW(L"TMP", (L"C:\\" + std::wstring(300, L't')).c_str());
+  ASSERT_EQ(Open(Input()), S_OK);
+  ExpectError(L"Unable to resolve parser temporary directory (Win32 error ", L"Isolated");
+  SetEnvironmentVariableW(L"TMP", files_.Path(L"no such folder").c_str());
+  ASSERT_EQ(Open(Input()), S_OK);
+  ExpectError(L"Unable to create parser temporary files (Win32 error ", L"Isolated");
+  SetEnvironmentVariableW(L"TMP", had > 0 && had < MAX_PATH ? saved : nullptr);
+
+  // Not a program: the COM class is not registered in this prefix and the system cannot start it.
+  ScratchDir package;
+  ASSERT_TRUE(testing::WriteWholeFile(package.Path(L"OrvaneTqParser.exe"), "not a program"));
+  calls_.parser_directory = package.Dir();
+  control_->SetLoaderCalls(calls_);
+  ASSERT_EQ(Open(Input()), S_OK);
+  ExpectError(L"Parser COM service activation failed: HRESULT 0x8", L"Isolated");
+  const std::wstring error = Text(349);
+  EXPECT_NE(error.find(L"; Unable to start isolated parser directly (Win32 error "), std::wstring::npos);
+  WIN32_FIND_DATAW entry;
+  HANDLE find = FindFirstFileW(package.Path(L"*").c_str(), &entry);
+  size_t files = 0;
+  if (find != INVALID_HANDLE_VALUE) {
+    do {
+      if ((entry.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) == 0) ++files;
+    } while (FindNextFileW(find, &entry));
+    FindClose(find);
+  }
+  EXPECT_EQ(files, 1u) << "nothing left beside the parser";
+}
+
+TEST_F(ControlLoadFailures, ParserOverrunningItsLimitIsEndedWith17) {
+  UseStubParser(L"hang");
+  const std::wstring pid_file = files_.Path(L"stub.pid");
+  SetEnvironmentVariableW(L"ORVANE_STUB_PARSER_PID", pid_file.c_str());
+  calls_.parser_timeout_ms = 1500;
+  control_->SetLoaderCalls(calls_);
+  ASSERT_EQ(Open(Input()), S_OK);
+  ExpectError(L"Parser timeout after 1 seconds", L"IsolatedProcess");
+  const std::optional<std::string> pid = testing::ReadWholeFile(pid_file);
+  ASSERT_TRUE(pid.has_value());
+  HANDLE process = OpenProcess(SYNCHRONIZE | PROCESS_QUERY_LIMITED_INFORMATION, FALSE, std::stoul(*pid));
+  ASSERT_NE(process, nullptr);
+  WaitForSingleObject(process, 10000);
+  DWORD code = 0;
+  GetExitCodeProcess(process, &code);
+  CloseHandle(process);
+  EXPECT_EQ(code, 17u);
+}
+
+TEST_F(ControlLoadFailures, DirectFailureFallsBackAndJoinsBothTexts) {
+  g_next_failure = "Unsupported file format: .dwg";
+  ASSERT_EQ(Open(Input()), S_OK);
+  ExpectError(L"Unsupported file format: .dwg; parser fallback: OrvaneTqParser.exe not found beside the OCX",
+              L"DirectFallbackIsolated");
+  g_next_failure = "";
+  ASSERT_EQ(Open(Input()), S_OK);
+  ExpectError(L"Direct preview parser rejected the drawing; parser fallback: ", L"DirectFallbackIsolated");
+  // A long library text reaches the load cut to 511 units; the last progress event carries the
+  // internal text in full.
+  g_next_failure = std::string(600, 'x');
+  {
+    Sink sink(dispatch_.Get());
+    ASSERT_EQ(Open(Input()), S_OK);
+    ASSERT_FALSE(sink->events().empty());
+    const auto& ending = sink->events().back();
+    ASSERT_EQ(ending.id, 212);
+    ASSERT_EQ(ending.arguments[0].vt, VT_BSTR);
+    EXPECT_EQ(testing::Text(ending.arguments[0]),
+              std::wstring(511, L'x') + L"; parser fallback: OrvaneTqParser.exe not found beside the OCX");
+  }
+  g_next_failure.reset();
+  CadTqDocument broken = VectorScene();
+  broken.segments[0].layer = 9;  // no such layer
+  g_next_scene = broken;
+  ASSERT_EQ(Open(Input()), S_OK);
+  ExpectError(L"Preview snapshot contains invalid geometry or out-of-range references; parser fallback",
+              L"DirectFallbackIsolated");
+}
+
+TEST_F(ControlLoadFailures, SnapshotReadOverItsLimitIsAbandonedNotAdopted) {
+  UseStubParser(L"code:0");
+  g_next_scene = VectorScene();
+  calls_.load_snapshot = SlowSnapshot;
+  calls_.snapshot_timeout_ms = 300;
+  control_->SetLoaderCalls(calls_);
+  const int done_before = g_slow_snapshots_done;
+  ASSERT_EQ(Open(Input()), S_OK);
+  ExpectError(L"Invalid preview snapshot", L"IsolatedProcess");
+  EXPECT_EQ(Integer(323), 0) << "no scene";
+  for (int i = 0; i < 50 && g_slow_snapshots_done == done_before; ++i) Sleep(100);
+  EXPECT_EQ(g_slow_snapshots_done, done_before + 1) << "the abandoned thread ran to its end";
+}
+
+TEST_F(ControlLoadFailures, ReleasingTheControlInsideALoadEvent) {
+  const LONG live = LiveObjectCount();
+  ole_->Close(OLECLOSE_NOSAVE);
+  ole_.Reset();
+  auto sink = RecordingEventSink::Create(&kEventsIid);
+  {
+    testing::ComPtr<IConnectionPointContainer> container;
+    ASSERT_EQ(dispatch_.As(&container), S_OK);
+    testing::ComPtr<IConnectionPoint> point;  // holds the control: released before the call
+    ASSERT_EQ(container->FindConnectionPoint(kEventsIid, &point), S_OK);
+    DWORD cookie = 0;
+    ASSERT_EQ(point->Advise(sink.Get(), &cookie), S_OK);
+  }
+  IDispatch* control = dispatch_.Detach();  // the test's only reference
+  IDispatch* held = control;
+  sink->on_event = [&](DISPID id) {
+    if (id == 216 && held != nullptr) {
+      IDispatch* last = held;
+      held = nullptr;
+      last->Release();  // inside OnBeforeLoad
+    }
+  };
+  g_next_scene = VectorScene();
+  EXPECT_EQ(Call(control, 225, DISPATCH_METHOD, {Variant::Text(Input())}), S_OK);
+  EXPECT_EQ(held, nullptr);
+  EXPECT_EQ(LiveObjectCount(), live - 1) << "destroyed once the call returned";
+  EXPECT_TRUE(std::find(sink->ids().begin(), sink->ids().end(), 217) != sink->ids().end())
+      << "the load ran to its end on the live control";
+}
+
+// The parser's COM class in this prefix, served by `server`; removed again with the object.
+class ParserClassRegistration {
+ public:
+  explicit ParserClassRegistration(const std::wstring& server) {
+    wchar_t clsid[40];
+    StringFromGUID2(parser::kParserClsid, clsid, 40);
+    key_ = std::wstring(L"Software\\Classes\\CLSID\\") + clsid;
+    HKEY opened = nullptr;
+    EXPECT_EQ(RegCreateKeyExW(HKEY_LOCAL_MACHINE, (key_ + L"\\LocalServer32").c_str(), 0, nullptr, 0,
+                              KEY_WRITE, nullptr, &opened, nullptr),
+              ERROR_SUCCESS);
+    RegSetValueExW(opened, nullptr, 0, REG_SZ, reinterpret_cast<const BYTE*>(server.c_str()),
+                   static_cast<DWORD>((server.size() + 1) * sizeof(wchar_t)));
+    RegCloseKey(opened);
+  }
+  ~ParserClassRegistration() { RegDeleteTreeW(HKEY_LOCAL_MACHINE, key_.c_str()); }
+
+ private:
+  std::wstring key_;
+};
+
+TEST_F(ControlLoadFailures, ParserClassRunningElsewhereIsNotTrusted) {
+  // A registered service that claims the path of the parser beside the control but runs from
+  // another file: the process that runs the job decides, so the process road is taken.
+  ScratchDir elsewhere;
+  const std::wstring stub = std::wstring(ORVANE_STUB_PARSER_DIR) + L"\\OrvaneTqParser.exe";
+  ASSERT_TRUE(CopyFileW(stub.c_str(), elsewhere.Path(L"Service.exe").c_str(), FALSE));
+  ASSERT_TRUE(testing::WriteWholeFile(elsewhere.Path(L"claim.txt"), std::string(stub.begin(), stub.end())));
+  ParserClassRegistration registration(elsewhere.Path(L"Service.exe"));
+  UseStubParser(L"code:20");
+  ASSERT_EQ(Open(Input()), S_OK);
+  ExpectError(L"Isolated parser exited unexpectedly (code 20)", L"IsolatedProcess");
+}
+
+TEST_F(ControlLoadFailures, ParserClassEndingWithoutADoneLineGives19) {
+  ParserClassRegistration registration(std::wstring(ORVANE_STUB_PARSER_DIR) + L"\\OrvaneTqParser.exe");
+  UseStubParser(L"code:20");  // what the process road would answer
+  ASSERT_EQ(Open(Input()), S_OK);
+  ExpectError(L"Isolated parser exited unexpectedly (code 19)", L"IsolatedCom");
+}
+
+TEST(ParserCommandLine, TheSystemSplitsItBackIntoTheSamePaths) {
+  const std::wstring input = L"C:\\plans\\a \"quoted\" name\\";  // a quote, and a backslash at the end
+  const std::wstring line =
+      ParserCommandLine(L"C:\\p q\\OrvaneTqParser.exe", input, L"C:\\t\\KXS1.tmp", L"C:\\t dir\\KXP2.tmp");
+  int count = 0;
+  LPWSTR* argv = CommandLineToArgvW(line.c_str(), &count);
+  ASSERT_NE(argv, nullptr);
+  ASSERT_EQ(count, 7);
+  EXPECT_STREQ(argv[0], L"C:\\p q\\OrvaneTqParser.exe");
+  EXPECT_STREQ(argv[1], L"--input");
+  EXPECT_EQ(std::wstring(argv[2]), input);
+  EXPECT_STREQ(argv[4], L"C:\\t\\KXS1.tmp");
+  EXPECT_STREQ(argv[6], L"C:\\t dir\\KXP2.tmp");
+  LocalFree(argv);
+}
+
+TEST(ControlHelp, FailureRows) {
+  const auto message = [] { return std::wstring(reinterpret_cast<const wchar_t*>(preview_last_error())); };
+  struct Row {
+    std::u16string folder;
+    const wchar_t* message;
+  };
+  const Row rows[] = {
+      {u"help", L"帮助目录必须为绝对路径"},
+      {u"\\package", L"帮助目录必须为绝对路径"},  // a root without a drive
+      {u"C:package", L"帮助目录必须为绝对路径"},  // a drive without a root
+      {u"\\\\server\\share\\package", L"未找到本地帮助。请完整解压含 help 文件夹的软件包，再按 F1。"},
+      {u"C:\\" + std::u16string(32768, u'a'), L"Path is too long"},
+  };
+  for (const Row& row : rows) {
+    EXPECT_EQ(preview_open_help(row.folder.c_str()), -1);
+    EXPECT_EQ(message(), row.message);
+  }
+  EXPECT_EQ(preview_open_help(nullptr), -1);
+  EXPECT_EQ(message(), L"Invalid path");
+  ScratchDir package;
+  CreateDirectoryW(package.Path(L"help").c_str(), nullptr);
+  CreateDirectoryW(package.Path(L"help\\orvane").c_str(), nullptr);
+  CreateDirectoryW(package.Path(L"help\\orvane\\topics").c_str(), nullptr);
+  ASSERT_TRUE(testing::WriteWholeFile(package.Path(L"help\\orvane\\topics\\quick-start.html"), "<p>"));
+  EXPECT_EQ(preview_open_help(reinterpret_cast<const char16_t*>(package.Dir().c_str())), -1);
+  EXPECT_EQ(message(), L"未找到本地帮助。请完整解压含 help 文件夹的软件包，再按 F1。") << "no start page";
+  ASSERT_TRUE(testing::WriteWholeFile(package.Path(L"help\\orvane\\index.html"), "<p>"));
+  DeleteFileW(package.Path(L"help\\orvane\\topics\\quick-start.html").c_str());
+  CreateDirectoryW(package.Path(L"help\\orvane\\topics\\quick-start.html").c_str(), nullptr);
+  EXPECT_EQ(preview_open_help(reinterpret_cast<const char16_t*>(package.Dir().c_str())), -1);
+  EXPECT_EQ(message(), L"未找到本地帮助。请完整解压含 help 文件夹的软件包，再按 F1。")
+      << "the page is a folder";
+  RemoveDirectoryW(package.Path(L"help\\orvane\\topics\\quick-start.html").c_str());
+  DeleteFileW(package.Path(L"help\\orvane\\index.html").c_str());
+  RemoveDirectoryW(package.Path(L"help\\orvane\\topics").c_str());
+  RemoveDirectoryW(package.Path(L"help\\orvane").c_str());
+  RemoveDirectoryW(package.Path(L"help").c_str());
+}
+
+TEST_F(ControlView, ThreadFontsGoWithTheLastControl) {
+  CadTqDocument scene = VectorScene();
+  scene.text_chars = {'A', 'B', 'C'};
+  scene.texts.push_back({50, 50, 10, 0, 0, 3, Rgb(255, 255, 255), 0});
+  LoadScene(scene);
+  PrintClient();
+  ASSERT_NE(ThreadFontCache::Existing(), nullptr);
+  EXPECT_GT(ThreadFontCache::Existing()->size(), 0u);
+  ole_->Close(OLECLOSE_NOSAVE);
+  ole_.Reset();
+  dispatch_.Reset();
+  EXPECT_EQ(ThreadFontCache::Existing()->size(), 0u);
+}
+
+TEST_F(ControlView, EveryCorpusDrawingOpensWithoutACrash) {
+  const std::wstring corpus = ORVANE_CORPUS_DIR;
+  if (GetFileAttributesW(corpus.c_str()) == INVALID_FILE_ATTRIBUTES)
+    GTEST_SKIP() << "no drawing corpus beside the project";
+  calls_.parse = nullptr;  // the library's own reader; the fallback finds no parser and fails at once
+  control_->SetLoaderCalls(calls_);
+  size_t opened = 0, read = 0;
+  for (const wchar_t* folder : {L"\\dxf\\", L"\\dwg\\"}) {
+    WIN32_FIND_DATAW entry;
+    HANDLE find = FindFirstFileW((corpus + folder + L"*").c_str(), &entry);
+    ASSERT_NE(find, INVALID_HANDLE_VALUE);
+    do {
+      if (entry.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) continue;
+      const std::wstring path = corpus + folder + entry.cFileName;
+      const std::string name(path.begin(), path.end());
+      ASSERT_EQ(Open(path), S_OK) << name;
+      ++opened;
+      CadTqDocument* scene = nullptr;
+      if (preview_parse(reinterpret_cast<const char16_t*>(path.c_str()), &scene) == 0) {
+        ++read;
+        EXPECT_EQ(Text(349), L"") << name;
+        EXPECT_EQ(Integer(322), static_cast<long>(preview_segment_count(scene) + preview_text_count(scene) +
+                                                  preview_fill_count(scene)))
+            << name;
+      } else {
+        EXPECT_NE(Text(349), L"") << name;
+        EXPECT_EQ(Integer(322), 0) << name;
+      }
+      preview_free(scene);
+    } while (FindNextFileW(find, &entry));
+    FindClose(find);
+  }
+  EXPECT_GT(opened, 100u);
+  if (read == 0) std::printf("note: the library read none of the %zu corpus drawings yet\n", opened);
+}
+
+TEST_F(ControlView, PictureThroughTheParserProcess) {
+  calls_.parser_directory = ORVANE_PARSER_DIR;
+  control_->SetLoaderCalls(calls_);
+  ASSERT_EQ(Open(ORVANE_SAMPLE_PICTURE), S_OK);
+  EXPECT_EQ(Text(349), L"");
+  EXPECT_EQ(Text(350), L"IsolatedProcess") << "the parser class is not registered in this prefix";
+  Variant vector;
+  ASSERT_EQ(Call(dispatch_.Get(), 254, DISPATCH_METHOD, {}, vector.get()), S_OK);
+  EXPECT_EQ(vector->boolVal, VARIANT_FALSE) << "IsVectGraphic";
+}
+
+}  // namespace view_test
+}  // namespace orvane::control

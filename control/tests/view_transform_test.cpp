@@ -1,0 +1,178 @@
+#include "control/view/view_transform.h"
+
+#include <cmath>
+#include <random>
+
+#include <gtest/gtest.h>
+
+namespace orvane::control {
+namespace view_transform_test {
+
+constexpr ViewClient kClient{640, 480};
+
+ViewNavigator NavigatorWithScene(double min_x = 0, double min_y = 0, double max_x = 100, double max_y = 50) {
+  ViewNavigator navigator;
+  navigator.set_has_scene(true);
+  navigator.ResetForScene(min_x, min_y, max_x, max_y, kClient);
+  return navigator;
+}
+
+TEST(ViewTransform, ScreenToCadInvertsCadToScreenAtAnyRotation) {
+  std::mt19937_64 random(7);
+  std::uniform_real_distribution<double> coordinate(-1e6, 1e6);
+  std::uniform_real_distribution<double> angle(0, 360);
+  for (int round = 0; round < 200; ++round) {
+    ViewState view;
+    view.min_x = coordinate(random);
+    view.min_y = coordinate(random);
+    view.max_x = view.min_x + 500;
+    view.max_y = view.min_y + 300;
+    view.scale = std::ldexp(1.0, static_cast<int>(round % 40) - 20);
+    view.pan_x = coordinate(random) * 1e-3;
+    view.pan_y = coordinate(random) * 1e-3;
+    view.rotation = round < 8 ? round * 45.0 : angle(random);
+    const double x = view.min_x + coordinate(random) * 1e-3;
+    const double y = view.min_y + coordinate(random) * 1e-3;
+    const ViewPoint screen = view.CADToScreen(x, y, kClient);
+    const ViewPoint back = view.ScreenToCAD(screen.x, screen.y, kClient);
+    const double tolerance = 1e-9 * (std::fabs(x) + std::fabs(y) + 1) + 1e-9 / view.scale;
+    EXPECT_NEAR(back.x, x, tolerance) << "rotation " << view.rotation;
+    EXPECT_NEAR(back.y, y, tolerance) << "rotation " << view.rotation;
+  }
+}
+
+TEST(ViewTransform, PositiveRotationTurnsThePictureClockwise) {
+  ViewState view;  // extents (0, 0)-(1, 1), scale 1
+  view.rotation = 90;
+  const ViewPoint right_of_centre = view.CADToScreen(0.5 + 10, 0.5, kClient);
+  EXPECT_NEAR(right_of_centre.x, 320, 1e-9);
+  EXPECT_NEAR(right_of_centre.y, 250, 1e-9);  // below the window centre
+}
+
+TEST(ViewTransform, FitScaleEdges) {
+  struct Case {
+    double w, h, cw, ch;
+    std::optional<double> want;
+    const char* why;
+  };
+  const Case cases[] = {
+      {0, 0, 640, 480, 1.0, "a single point fits at scale 1"},
+      {100, 50, 640, 480, 640 * 0.92 / 100, "the width decides"},
+      {100, 100, 640, 480, 480 * 0.92 / 100, "the height decides"},
+      {1e300, 1e300, 640, 480, 480 * 0.92 / 1e300, "huge extents stay finite"},
+      {1e308, 1e308, 640, 480, kMinScale, "a scale below the bound is raised to it"},
+      {-1, 5, 640, 480, std::nullopt, "negative width"},
+      {5, 5, 0, 480, std::nullopt, "empty window"},
+      {NAN, 5, 640, 480, std::nullopt, "NaN width"},
+  };
+  for (const Case& c : cases) {
+    const std::optional<double> got = FitScale(c.w, c.h, c.cw, c.ch, kFitMargin, 0);
+    ASSERT_EQ(got.has_value(), c.want.has_value()) << c.why;
+    if (got) {
+      EXPECT_DOUBLE_EQ(*got, *c.want) << c.why;
+    }
+  }
+  EXPECT_EQ(ClampScale(NAN), kMinScale);
+  EXPECT_EQ(ClampScale(-3), kMinScale);
+  EXPECT_EQ(ClampScale(INFINITY), kMaxScale);
+}
+
+TEST(ViewTransform, PointDrawingSitsAtTheWindowCentreAndEmptyWindowFitsAsOnePixel) {
+  ViewNavigator navigator = NavigatorWithScene(5, 5, 5, 5);
+  EXPECT_EQ(navigator.state().scale, 1.0);
+  const ViewPoint centre = navigator.state().CADToScreen(5, 5, kClient);
+  EXPECT_EQ(centre.x, 320);
+  EXPECT_EQ(centre.y, 240);
+
+  ViewNavigator tiny = NavigatorWithScene();
+  tiny.ZoomExtents(false, ViewClient{0, 0});
+  EXPECT_DOUBLE_EQ(tiny.state().scale, 0.92 / 100);
+}
+
+TEST(ViewTransform, ZoomInTwiceAndOutTwiceReturnsWithTheCentreFixed) {
+  ViewNavigator navigator = NavigatorWithScene();
+  navigator.PanBy(13, -7);
+  const ViewState before = navigator.state();
+  const ViewPoint centre_before = before.ScreenToCAD(320, 240, kClient);
+  ASSERT_TRUE(navigator.ZoomAt(kZoomStepIn, -1, -1, kClient));
+  ASSERT_TRUE(navigator.ZoomAt(kZoomStepIn, -1, -1, kClient));
+  ASSERT_TRUE(navigator.ZoomAt(kZoomStepOut, -1, -1, kClient));
+  ASSERT_TRUE(navigator.ZoomAt(kZoomStepOut, -1, -1, kClient));
+  EXPECT_NEAR(navigator.state().scale, before.scale, 1e-12 * before.scale);
+  const ViewPoint centre_after = navigator.state().ScreenToCAD(320, 240, kClient);
+  EXPECT_NEAR(centre_after.x, centre_before.x, 1e-9);
+  EXPECT_NEAR(centre_after.y, centre_before.y, 1e-9);
+  EXPECT_EQ(navigator.history().size(), 5u);  // the pan and four zooms
+}
+
+TEST(ViewTransform, ZoomAtKeepsThePointUnderThePixel) {
+  ViewNavigator navigator = NavigatorWithScene();
+  navigator.RotateView(30);
+  const ViewPoint under = navigator.state().ScreenToCAD(100, 400, kClient);
+  ASSERT_TRUE(navigator.ZoomAt(1.6, 100, 400, kClient));
+  const ViewPoint after = navigator.state().CADToScreen(under.x, under.y, kClient);
+  EXPECT_NEAR(after.x, 100, 1e-9);
+  EXPECT_NEAR(after.y, 400, 1e-9);
+  EXPECT_NEAR(navigator.state().relative_zoom, 1.6, 1e-12);
+}
+
+TEST(ViewTransform, RejectedOperationsLeaveViewAndHistoryAlone) {
+  ViewNavigator navigator = NavigatorWithScene();
+  const double scale = navigator.state().scale;
+  for (double factor : {0.0, -2.0, double(NAN), double(INFINITY)})
+    EXPECT_FALSE(navigator.ZoomAt(factor, -1, -1, kClient));
+  EXPECT_FALSE(navigator.ZoomWindow(3, 0, 3, 10, kClient)) << "zero width";
+  EXPECT_FALSE(navigator.ZoomWindow(0, 0, NAN, 10, kClient));
+  EXPECT_TRUE(navigator.history().empty());
+  EXPECT_EQ(navigator.state().scale, scale);
+
+  ViewNavigator empty;  // no scene
+  EXPECT_FALSE(empty.ZoomAt(2, -1, -1, kClient));
+  EXPECT_FALSE(empty.RotateView(90));
+  EXPECT_FALSE(empty.SetView(0, 0, 1, 0, true, kClient));
+  EXPECT_FALSE(empty.PanBy(1, 1));
+  EXPECT_FALSE(empty.ZoomWindow(0, 0, 1, 1, kClient));
+  empty.PushViewHistory();
+  EXPECT_TRUE(empty.history().empty());
+}
+
+TEST(ViewTransform, AnglesAreNormalisedAndZoomHasAFloor) {
+  ViewNavigator navigator = NavigatorWithScene();
+  navigator.RotateView(-90);
+  EXPECT_EQ(navigator.state().rotation, 270);
+  navigator.SetView(10, 10, 2, 450, true, kClient);
+  EXPECT_EQ(navigator.state().rotation, 90);
+  navigator.SetView(10, 10, 0, -30, true, kClient);
+  EXPECT_EQ(navigator.state().rotation, 330);
+  EXPECT_EQ(navigator.state().relative_zoom, kMinRelativeZoom);
+  const ViewPoint centre = navigator.state().CADToScreen(10, 10, kClient);
+  EXPECT_NEAR(centre.x, 320, 1e-6);
+  EXPECT_NEAR(centre.y, 240, 1e-6);
+  for (const double zoom : {INFINITY, NAN}) {
+    navigator.SetView(10, 10, zoom, 0, true, kClient);
+    EXPECT_EQ(navigator.state().relative_zoom, kMinRelativeZoom) << zoom;
+    EXPECT_TRUE(std::isfinite(navigator.state().scale)) << zoom;
+  }
+}
+
+TEST(ViewTransform, ZoomWindowFramesTheRectangle) {
+  ViewNavigator navigator = NavigatorWithScene();
+  ASSERT_TRUE(navigator.ZoomWindow(10, 10, 30, 20, kClient));
+  EXPECT_DOUBLE_EQ(navigator.state().scale, 640 * 0.92 / 20);
+  EXPECT_DOUBLE_EQ(navigator.state().relative_zoom, 5.0);  // 100 wide before, 20 now
+  const ViewPoint centre = navigator.state().CADToScreen(20, 15, kClient);
+  EXPECT_NEAR(centre.x, 320, 1e-9);
+  EXPECT_NEAR(centre.y, 240, 1e-9);
+}
+
+TEST(ViewTransform, HistoryKeepsTheLast32Views) {
+  ViewNavigator navigator = NavigatorWithScene();
+  for (int i = 0; i < 40; ++i) navigator.PanBy(1, 0);
+  ASSERT_EQ(navigator.history().size(), kMaxViewHistory);
+  for (size_t i = 0; i < kMaxViewHistory; ++i) ASSERT_TRUE(navigator.PrevScale());
+  EXPECT_EQ(navigator.state().pan_x, 8) << "the oldest kept view is the one before the ninth pan";
+  EXPECT_FALSE(navigator.PrevScale());
+}
+
+}  // namespace view_transform_test
+}  // namespace orvane::control

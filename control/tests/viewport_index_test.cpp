@@ -1,0 +1,139 @@
+#include "control/view/viewport_index.h"
+
+#include <cmath>
+#include <random>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "preview/scene.h"
+
+namespace orvane::control {
+namespace viewport_index_test {
+
+std::vector<uint32_t> BruteForce(const ItemBox& q, const std::vector<ItemBox>& boxes) {
+  std::vector<uint32_t> out;
+  if (!ViewportIndex::IsFiniteBox(q)) return out;
+  for (uint32_t i = 0; i < boxes.size(); ++i) {
+    const ItemBox& b = boxes[i];
+    if (!ViewportIndex::IsFiniteBox(b) ||
+        (b.max_x >= q.min_x && q.max_x >= b.min_x && b.max_y >= q.min_y && q.max_y >= b.min_y)) {
+      out.push_back(i);
+    }
+  }
+  return out;
+}
+
+TEST(ViewportIndex, QueriesEqualBruteForceOnRandomScenes) {
+  std::mt19937_64 random(11);
+  for (int scene = 0; scene < 30; ++scene) {
+    const uint32_t n = 1 + static_cast<uint32_t>(random() % (scene < 10 ? 100 : 5000));
+    const double extent = std::ldexp(1.0, static_cast<int>(random() % 60) - 20);
+    std::uniform_real_distribution<double> position(-extent, extent);
+    std::vector<ItemBox> boxes;
+    for (uint32_t i = 0; i < n; ++i) {
+      const double x = position(random);
+      const double y = position(random) * (scene % 3 == 0 ? 1e-6 : 1);  // some flat drawings
+      const double size = (random() % 50 == 0) ? extent : extent * 1e-3 * (random() % 10);
+      ItemBox box{x, y, x + size, y + size * 0.5};
+      if (random() % 97 == 0) box.max_x = NAN;                  // invalid: not finite
+      if (random() % 89 == 0) std::swap(box.min_y, box.max_y);  // invalid when the size is not 0
+      boxes.push_back(box);
+    }
+    ViewportIndex index;
+    index.Build(n, boxes);
+    for (int query = 0; query < 40; ++query) {
+      const double x = position(random) * 1.2;
+      const double y = position(random) * 1.2;
+      const double w = extent * std::ldexp(1.0, -static_cast<int>(random() % 12));
+      const ItemBox q = query == 0 ? ItemBox{-4 * extent, -4 * extent, 4 * extent, 4 * extent}
+                                   : ItemBox{x, y, x + w, y + w};
+      std::vector<uint32_t> got;
+      ViewportQueryStats stats;
+      index.Query(q, boxes, got, &stats);
+      ASSERT_EQ(got, BruteForce(q, boxes)) << "scene " << scene << " query " << query;
+      if (query == 0) {
+        EXPECT_TRUE(stats.full_view);
+      }
+      std::vector<uint32_t> again;
+      index.Query(q, boxes, again);
+      ASSERT_EQ(again, got) << "the same query twice";
+    }
+  }
+}
+
+TEST(ViewportIndex, GridIsSizedFromCountAndAspect) {
+  struct Case {
+    uint32_t n;
+    ItemBox bounds;
+    uint32_t columns, rows;
+    const char* why;
+  };
+  const Case cases[] = {
+      {64, {0, 0, 10, 20}, 1, 1, "a tall drawing of 64 items is one cell"},
+      {64, {0, 0, 50, 10}, 3, 1, "a wide one gets ceil(sqrt(5)) columns in one row"},
+      {100, {0, 5, 1000, 5}, 512, 1, "a horizontal line reaches 512 columns"},
+      {6400, {0, 0, 100, 30}, 19, 6, "100 cells: ceil(sqrt(100 x 100 / 30)) columns"},
+  };
+  for (const Case& c : cases) {
+    std::vector<ItemBox> boxes(c.n, ItemBox{c.bounds.min_x, c.bounds.min_y, c.bounds.min_x, c.bounds.min_y});
+    boxes.back() = ItemBox{c.bounds.max_x, c.bounds.max_y, c.bounds.max_x, c.bounds.max_y};
+    ViewportIndex index;
+    index.Build(c.n, boxes);
+    EXPECT_EQ(index.columns(), c.columns) << c.why;
+    EXPECT_EQ(index.rows(), c.rows) << c.why;
+  }
+}
+
+TEST(ViewportIndex, EdgesInvalidItemsAndQueryBoxes) {
+  const std::vector<ItemBox> boxes = {
+      {0, 0, 1, 1}, {5, 5, 6, 6}, {NAN, 0, 1, 1}, {0, 0, 100, 100}, {9, 9, 10, 10}};
+  ViewportIndex index;
+  index.Build(static_cast<uint32_t>(boxes.size()), boxes);
+  EXPECT_EQ(index.invalid(), std::vector<uint32_t>{2});
+  std::vector<uint32_t> got;
+  index.Query({6, 6, 7, 7}, boxes, got);
+  EXPECT_EQ(got, (std::vector<uint32_t>{1, 2, 3})) << "touching at an edge counts; invalid items come along";
+  index.Query({NAN, 0, 1, 1}, boxes, got);
+  EXPECT_TRUE(got.empty());
+  index.Query({200, 200, 300, 300}, boxes, got);
+  EXPECT_EQ(got, std::vector<uint32_t>{2}) << "outside the bounds only the invalid list";
+  index.Build(7, boxes);  // two items past the end of the list count as invalid
+  EXPECT_EQ(index.invalid(), (std::vector<uint32_t>{2, 5, 6}));
+
+  EXPECT_EQ(ViewportIndex::CellOf(NAN, 0, 10, 8), 0u);
+  EXPECT_EQ(ViewportIndex::CellOf(10, 0, 10, 8), 7u);
+  EXPECT_EQ(ViewportIndex::CellOf(1e308, -1e308, 1.5e308, 4), 3u) << "an overflowing span";
+  EXPECT_EQ(ViewportIndex::CellOf(0, -1e308, 1e308, 4), 2u);
+}
+
+TEST(ViewportIndex, SceneBoxesFollowTheItems) {
+  CadTqDocument scene;
+  scene.layers.push_back({});
+  scene.segments.push_back({0, 0, 10, 5, kSceneWhite, 0, 25, 2.0});
+  scene.segments.push_back({NAN, 0, 10, 5});
+  scene.fill_points = {{1, 1}, {3, 1}, {NAN, NAN}, {2, -4}, {INFINITY, 0}};
+  scene.fills.push_back({0, 5, kSceneWhite, 0, 0});
+  scene.fills.push_back({2, 1, kSceneWhite, 0, 0});  // a separator alone: no box
+  scene.text_chars = {'A', 'B'};
+  scene.texts.push_back({100, 200, 2.0, 0.0, 0, 2, kSceneWhite, 0});
+  SceneIndex index;
+  index.Build(&scene);
+  EXPECT_EQ(index.segment_boxes[0].min_x, -1.0) << "half the width on every side";
+  EXPECT_EQ(index.segment_boxes[0].max_y, 6.0);
+  EXPECT_TRUE(std::isnan(index.segment_boxes[1].min_x));
+  EXPECT_EQ(index.fill_boxes[0].min_y, -4.0);
+  EXPECT_EQ(index.fill_boxes[0].max_x, 3.0);
+  EXPECT_FALSE(ViewportIndex::IsFiniteBox(index.fill_boxes[1]));
+  // ((0 + 1) x (0 + 4) + (0 + 1) x (3 x 2 + 4) x 1) x 2 = 28
+  EXPECT_EQ(index.text_boxes[0].min_x, 72.0);
+  EXPECT_EQ(index.text_boxes[0].max_y, 228.0);
+  std::vector<uint32_t> got;
+  index.segments.Query({1000, 1000, 1001, 1001}, index.segment_boxes, got);
+  EXPECT_EQ(got, std::vector<uint32_t>{1}) << "a segment with a NaN end comes with every query";
+  index.Build(nullptr);
+  EXPECT_EQ(index.segments.item_count(), 0u);
+}
+
+}  // namespace viewport_index_test
+}  // namespace orvane::control

@@ -1,0 +1,74 @@
+#include "control/view/load_texts.h"
+
+namespace orvane::control {
+namespace {
+
+struct KeywordRow {
+  std::wstring_view keywords[3];  // unused places stay empty
+  std::wstring_view message;
+};
+
+constexpr std::wstring_view kSessionVersionMessage =
+    L"独立解析器与 OCX 的模型会话版本不一致，请从同一个 ZIP 同时替换两个文件。";
+constexpr std::wstring_view kSessionMessage =
+    L"无法连接 64 位图纸模型会话。请重新打开图纸；若仍失败，请检查解析器进程是否被关闭或阻止。";
+constexpr std::wstring_view kFallbackMessage = L"文件可能已损坏，或包含当前预览引擎不支持的内容。";
+constexpr size_t kMaxDetailUnits = 240;
+
+// In table order; the first row with a keyword in the text wins. The session row is resolved apart.
+const KeywordRow kRows[] = {
+    {{L"orvtq_e_outofmemory", L"out of memory"},
+     L"当前 32 位宿主的可用内存或地址空间不足，无法完整载入这张图纸。"},
+    {{L"not found"}, L"找不到文件。"},
+    {{L"orvtq_e_session", L"remote model session"}, kSessionMessage},
+    {{L"parser com service", L"unable to start isolated parser"},
+     L"Windows 阻止了 64 "
+     L"位解析服务。请重新运行本包的注册脚本；若仍失败，请由管理员放行解析器，而不要关闭系统防护。"},
+    {{L"access", L"permission", L"denied"}, L"无法读取文件，可能没有权限或文件正被占用。"},
+    {{L"snapshot version mismatch", L"invalid preview snapshot"},
+     L"独立解析器与 OCX 版本不一致，请从同一个 ZIP 同时替换两个文件。"},
+    {{L"version", L"newer"}, L"图纸版本过高，当前二维预览引擎无法读取。"},
+    {{L"parser exited unexpectedly"}, L"独立解析器启动后异常退出，请检查系统兼容性或安全软件拦截。"},
+    {{L"unsupported", L"format"}, L"文件格式或图像编码不受支持。"},
+};
+
+}  // namespace
+
+std::wstring ToLowerCase(std::wstring_view text) {
+  std::wstring lower(text);
+  for (wchar_t& c : lower) {
+    if (c >= L'A' && c <= L'Z') c = static_cast<wchar_t>(c - L'A' + L'a');
+  }
+  return lower;
+}
+
+std::wstring_view LoadErrorMessage(std::wstring_view key) {
+  for (const KeywordRow& row : kRows) {
+    for (std::wstring_view keyword : row.keywords) {
+      if (keyword.empty() || key.find(keyword) == std::wstring_view::npos) continue;
+      if (row.message == kSessionMessage && key.find(L"version") != std::wstring_view::npos) {
+        return kSessionVersionMessage;
+      }
+      return row.message;
+    }
+  }
+  return kFallbackMessage;
+}
+
+std::wstring ComposeLoadError(std::wstring_view text) {
+  std::wstring detail;
+  for (wchar_t c : text) {
+    if (c == L'\r' || c == L'\n') continue;
+    if (detail.size() == kMaxDetailUnits) break;
+    detail.push_back(c);
+  }
+  std::wstring result = L"无法打开文件\r\n";
+  result += LoadErrorMessage(ToLowerCase(text));
+  if (!detail.empty()) {
+    result += L"\r\n\r\n详细信息：";
+    result += detail;
+  }
+  return result;
+}
+
+}  // namespace orvane::control

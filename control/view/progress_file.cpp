@@ -1,0 +1,67 @@
+#include "control/view/progress_file.h"
+
+#include <cstdint>
+#include <optional>
+#include <string_view>
+
+namespace orvane::control {
+namespace {
+
+bool IsBlank(uint8_t c) {
+  return c == ' ' || c == '\t' || c == '\n' || c == '\v' || c == '\f' || c == '\r';
+}
+
+// A decimal integer as the C library's %d reads it: blanks, an optional sign, digits. None without
+// a digit; a value beyond 64 bits counts as none too.
+std::optional<int64_t> ReadInteger(std::string_view text, size_t* end = nullptr) {
+  size_t i = 0;
+  while (i < text.size() && IsBlank(static_cast<uint8_t>(text[i]))) ++i;
+  bool negative = false;
+  if (i < text.size() && (text[i] == '+' || text[i] == '-')) negative = text[i++] == '-';
+  const size_t first = i;
+  int64_t value = 0;
+  for (; i < text.size() && text[i] >= '0' && text[i] <= '9'; ++i) {
+    if (value > (INT64_MAX - (text[i] - '0')) / 10) return std::nullopt;
+    value = value * 10 + (text[i] - '0');
+  }
+  if (i == first) return std::nullopt;
+  if (end != nullptr) *end = i;
+  return negative ? -value : value;
+}
+
+// The line starting at `pos` without its line feed (and a carriage return before it); `pos` moves
+// past the line feed, or to the end.
+std::string_view NextLine(std::string_view text, size_t& pos) {
+  if (pos >= text.size()) return {};
+  const size_t end = text.find('\n', pos);
+  std::string_view line =
+      text.substr(pos, end == std::string_view::npos ? std::string_view::npos : end - pos);
+  pos = end == std::string_view::npos ? text.size() : end + 1;
+  if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
+  return line;
+}
+
+}  // namespace
+
+void ParseParserProgress(std::span<const uint8_t> bytes, ParserProgress& state, bool want_message) {
+  const std::string_view text(reinterpret_cast<const char*>(bytes.data()), bytes.size());
+  size_t pos = 0;
+  const std::optional<int64_t> percent = ReadInteger(text, &pos);
+  if (!percent) return;
+  if (*percent >= 0 && *percent <= 100) state.percent = static_cast<int32_t>(*percent);
+  NextLine(text, pos);  // the rest of the first line
+  const std::string_view message = NextLine(text, pos);
+  if (want_message && !message.empty()) {
+    state.message.clear();
+    for (char c : message) state.message.push_back(static_cast<wchar_t>(static_cast<uint8_t>(c)));
+  }
+  const std::string_view status = NextLine(text, pos);
+  if (status.size() > 4 && status.substr(0, 5) == "done ") {
+    if (const std::optional<int64_t> code = ReadInteger(status.substr(5))) {
+      state.code = static_cast<uint32_t>(*code);
+      state.finished = true;
+    }
+  }
+}
+
+}  // namespace orvane::control

@@ -1,0 +1,107 @@
+#pragma once
+
+// How drawing coordinates (y up) become window pixels (y down) and back, how the view is fitted,
+// zoomed, panned and rotated, and the remembered earlier views. Portable: the control's window code
+// calls it with the client size and does the invalidating and event firing itself.
+
+#include <cstddef>
+#include <cstdint>
+#include <optional>
+#include <vector>
+
+namespace orvane::control {
+
+inline constexpr double kFitMargin = 0.92;
+// The smallest normal double times 65536, and the largest finite double divided by 65536: a scale
+// inside these bounds keeps every product with a coordinate away from underflow and overflow.
+inline constexpr double kMinScale = 0x1p-1006;
+inline constexpr double kMaxScale = 0x1.fffffffffffffp+1007;
+inline constexpr double kMinRelativeZoom = 1e-9;
+inline constexpr double kZoomStepIn = 1.2;
+inline constexpr double kZoomStepOut = 0.8333333333333334;
+inline constexpr size_t kMaxViewHistory = 32;
+
+// A remembered view, restored by PrevScale.
+struct ViewHistoryEntry {
+  double scale = 1.0;
+  double pan_x = 0.0;
+  double pan_y = 0.0;
+  double rotation = 0.0;
+  double relative_zoom = 1.0;
+};
+
+struct ViewPoint {
+  double x = 0.0;
+  double y = 0.0;
+};
+
+// The window's client area: left and top are 0, so the size is its right and bottom edge. All zero
+// without a window.
+struct ViewClient {
+  int32_t width = 0;
+  int32_t height = 0;
+};
+
+// The view: drawing extents, pixels per drawing unit, pan offset in pixels, rotation in degrees
+// ([0, 360); positive turns the picture clockwise on the screen) and the zoom relative to the fit.
+struct ViewState {
+  double min_x = 0.0;
+  double min_y = 0.0;
+  double max_x = 1.0;
+  double max_y = 1.0;
+  double scale = 1.0;
+  double pan_x = 0.0;
+  double pan_y = 0.0;
+  double rotation = 0.0;
+  double relative_zoom = 1.0;
+
+  ViewPoint CADToScreen(double x, double y, ViewClient client) const;
+  // The exact inverse of CADToScreen.
+  ViewPoint ScreenToCAD(double sx, double sy, ViewClient client) const;
+};
+
+// NaN and non-positive scales give the lower bound; others are kept within the bounds.
+double ClampScale(double s);
+
+// The scale at which a w x h drawing rotated by `theta` radians fills `margin` of a cw x ch window;
+// none for non-finite or out-of-range arguments or a scale that is not finite and positive.
+std::optional<double> FitScale(double w, double h, double cw, double ch, double margin, double theta);
+
+// The view with its history. Operations that need a scene do nothing without one; the ones that
+// return true changed the view in a way the host hears of (OnScaling).
+class ViewNavigator {
+ public:
+  ViewState& state() { return view_; }
+  const ViewState& state() const { return view_; }
+  const std::vector<ViewHistoryEntry>& history() const { return history_; }
+  bool has_scene() const { return has_scene_; }
+  void set_has_scene(bool has_scene) { has_scene_ = has_scene; }
+
+  // Fit scale for the current extents and rotation; 1.0 when the fit fails.
+  double ComputeFitScale(ViewClient client) const;
+
+  void PushViewHistory();
+  void ClearHistory() { history_.clear(); }
+  // Fits the extents: relative zoom 1, pan 0, rotation unchanged. Works without a scene too.
+  void ZoomExtents(bool push, ViewClient client);
+  // After a load: new extents, rotation 0, empty history, fitted.
+  void ResetForScene(double min_x, double min_y, double max_x, double max_y, ViewClient client);
+  bool RotateView(double degrees);
+  bool SetView(double x, double y, double relative_zoom, double rotation, bool push, ViewClient client);
+  // Keeps the drawing point under pixel (px, py) in place; -1 on an axis means the window centre.
+  bool ZoomAt(double factor, int32_t px, int32_t py, ViewClient client);
+  bool ZoomWindow(double x1, double y1, double x2, double y2, ViewClient client);
+  // Pans by whole pixels with a history entry (PanView); false without a scene.
+  bool PanBy(double dx, double dy);
+  // Restores the last history entry; false when the history is empty.
+  bool PrevScale();
+
+ private:
+  void CentreOn(double x, double y, ViewClient client);
+
+  ViewState view_;
+  std::vector<ViewHistoryEntry> history_;
+  bool has_scene_ = false;
+};
+
+}  // namespace orvane::control
