@@ -9,7 +9,7 @@
 
 #include "bench/peak_memory.h"
 #include "korvidan/document/document.h"
-#include "korvidan/geometry/insert_explode.h"
+#include "korvidan/document/insert_explode.h"
 
 namespace {
 

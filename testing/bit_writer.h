@@ -8,7 +8,7 @@
 #include <string_view>
 #include <vector>
 
-#include "korvidan/document/dwg_version.h"
+#include "korvidan/support/dwg_version.h"
 
 namespace orvane::testing {
 

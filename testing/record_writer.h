@@ -12,7 +12,7 @@
 #include <utility>
 #include <vector>
 
-#include "korvidan/document/dwg_version.h"
+#include "korvidan/support/dwg_version.h"
 #include "testing/bit_writer.h"
 
 namespace orvane::testing {

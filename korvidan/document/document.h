@@ -18,7 +18,6 @@
 #include "korvidan/document/classes.h"
 #include "korvidan/document/diagnostics.h"
 #include "korvidan/document/dim_style.h"
-#include "korvidan/document/dwg_version.h"
 #include "korvidan/document/entity_arena.h"
 #include "korvidan/document/header_variables.h"
 #include "korvidan/document/summary_info.h"
@@ -27,6 +26,7 @@
 #include "korvidan/entities/entity.h"
 #include "korvidan/entities/extended_data.h"
 #include "korvidan/objects/object.h"
+#include "korvidan/support/dwg_version.h"
 #include "korvidan/support/error.h"
 
 namespace korvidan {

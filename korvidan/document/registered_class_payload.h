@@ -11,7 +11,7 @@
 #include <variant>
 #include <vector>
 
-#include "korvidan/entities/binary_chunks.h"
+#include "korvidan/support/binary_chunks.h"
 
 namespace korvidan {
 

@@ -13,12 +13,12 @@
 #include <variant>
 #include <vector>
 
-#include "korvidan/entities/binary_chunks.h"
 #include "korvidan/entities/box.h"
 #include "korvidan/entities/entity_common.h"
 #include "korvidan/entities/texts.h"
 #include "korvidan/entities/unknown_entity.h"
 #include "korvidan/geometry/vector.h"
+#include "korvidan/support/binary_chunks.h"
 
 namespace korvidan {
 

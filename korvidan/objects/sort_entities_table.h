@@ -9,7 +9,7 @@
 #include <utility>
 #include <vector>
 
-#include "korvidan/document/dwg_version.h"
+#include "korvidan/support/dwg_version.h"
 #include "korvidan/support/error.h"
 #include "korvidan/support/ordered_map.h"
 

@@ -1,10 +1,10 @@
-// The joining of chunked binary data, declared in byte_utils.h. The chunk record is the entity
-// model's plain data type; only this source needs its layout.
+// The joining of chunked binary data, declared in byte_utils.h (which only forward-declares the
+// chunk record, so that its users need not include it).
 
 #include <algorithm>
 #include <utility>
 
-#include "korvidan/entities/binary_chunks.h"
+#include "korvidan/support/binary_chunks.h"
 #include "korvidan/support/byte_utils.h"
 
 namespace korvidan {

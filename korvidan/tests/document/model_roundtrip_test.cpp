@@ -19,14 +19,14 @@
 #include <gtest/gtest.h>
 
 #include "korvidan/document/document.h"
-#include "korvidan/geometry/insert_explode.h"
+#include "korvidan/document/insert_explode.h"
 #include "korvidan/io/dwg/dwg_reader/read_dwg.h"
 #include "korvidan/io/dxf/reader/dxf_reader.h"
 #include "testing/corpus.h"
 #include "testing/model_dump.h"
 
 namespace korvidan {
-namespace {
+namespace model_roundtrip_test {
 
 using orvane::testing::dump_document;
 using orvane::testing::dump_entity;
@@ -159,5 +159,5 @@ TEST(ModelRoundTripTest, CopiesAndCopyOnWriteKeepEveryField) {
   }
 }
 
-}  // namespace
+}  // namespace model_roundtrip_test
 }  // namespace korvidan

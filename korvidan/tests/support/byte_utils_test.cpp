@@ -5,7 +5,7 @@
 
 #include <gtest/gtest.h>
 
-#include "korvidan/entities/binary_chunks.h"
+#include "korvidan/support/binary_chunks.h"
 
 namespace korvidan {
 namespace {

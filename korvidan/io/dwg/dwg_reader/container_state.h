@@ -12,7 +12,7 @@
 #include <string_view>
 #include <vector>
 
-#include "korvidan/document/dwg_version.h"
+#include "korvidan/support/dwg_version.h"
 
 namespace korvidan {
 

@@ -12,9 +12,9 @@
 #include <string>
 #include <vector>
 
-#include "korvidan/document/dwg_version.h"
 #include "korvidan/entities/entity_common.h"
 #include "korvidan/geometry/vector.h"
+#include "korvidan/support/dwg_version.h"
 #include "korvidan/support/error.h"
 #include "korvidan/support/text_encoding.h"
 

@@ -6,7 +6,7 @@
 #include <span>
 
 #include "korvidan/document/classes.h"
-#include "korvidan/document/dwg_version.h"
+#include "korvidan/support/dwg_version.h"
 #include "korvidan/support/error.h"
 #include "korvidan/support/text_encoding.h"
 

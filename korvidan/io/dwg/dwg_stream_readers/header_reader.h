@@ -6,8 +6,8 @@
 #include <cstdint>
 #include <span>
 
-#include "korvidan/document/dwg_version.h"
 #include "korvidan/document/header_variables.h"
+#include "korvidan/support/dwg_version.h"
 #include "korvidan/support/error.h"
 #include "korvidan/support/text_encoding.h"
 

@@ -11,9 +11,9 @@
 #include <utility>
 #include <vector>
 
-#include "korvidan/document/dwg_version.h"
 #include "korvidan/io/dwg/dwg_stream_readers/bit_reader.h"
 #include "korvidan/io/dwg/dwg_stream_readers/handle_reader.h"
+#include "korvidan/support/dwg_version.h"
 #include "korvidan/support/error.h"
 #include "korvidan/support/text_encoding.h"
 

@@ -7,10 +7,10 @@
 // digits, nothing trimmed); a bad text leaves the field as it was. Only a failure of the code reader
 // fails them, and then the record is dropped.
 
-#include "korvidan/document/dwg_version.h"
 #include "korvidan/io/dxf/reader/code_reader.h"
 #include "korvidan/objects/object_records.h"
 #include "korvidan/objects/sort_entities_table.h"
+#include "korvidan/support/dwg_version.h"
 #include "korvidan/support/error.h"
 
 namespace korvidan {

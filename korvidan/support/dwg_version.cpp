@@ -1,4 +1,4 @@
-#include "korvidan/document/dwg_version.h"
+#include "korvidan/support/dwg_version.h"
 
 #include <array>
 
@@ -25,7 +25,8 @@ constexpr std::array<VersionCode, 8> kVersionCodes{{
 
 const VersionCode* find_code(std::span<const uint8_t> code) {
   if (code.size() != 6) return nullptr;
-  if (code[0] != 'A' || (code[1] != 'C' && code[1] != 'D') || code[2] != '1' || code[3] != '0') return nullptr;
+  if (code[0] != 'A' || (code[1] != 'C' && code[1] != 'D') || code[2] != '1' || code[3] != '0')
+    return nullptr;
   for (const VersionCode& entry : kVersionCodes) {
     if (code[4] == static_cast<uint8_t>(entry.suffix[0]) && code[5] == static_cast<uint8_t>(entry.suffix[1]))
       return &entry;
@@ -56,26 +57,40 @@ Result<DwgFormatClass> from_version(DwgVersion version) {
 
 std::string_view display_text(DwgVersion version) {
   switch (version) {
-    case DwgVersion::Unknown: return "Unknown";
-    case DwgVersion::AC1012: return "AC1012";
-    case DwgVersion::AC1014: return "AC1014";
-    case DwgVersion::AC1015: return "AC1015";
-    case DwgVersion::AC1018: return "AC1018";
-    case DwgVersion::AC1021: return "AC1021";
-    case DwgVersion::AC1024: return "AC1024";
-    case DwgVersion::AC1027: return "AC1027";
-    case DwgVersion::AC1032: return "AC1032";
+    case DwgVersion::Unknown:
+      return "Unknown";
+    case DwgVersion::AC1012:
+      return "AC1012";
+    case DwgVersion::AC1014:
+      return "AC1014";
+    case DwgVersion::AC1015:
+      return "AC1015";
+    case DwgVersion::AC1018:
+      return "AC1018";
+    case DwgVersion::AC1021:
+      return "AC1021";
+    case DwgVersion::AC1024:
+      return "AC1024";
+    case DwgVersion::AC1027:
+      return "AC1027";
+    case DwgVersion::AC1032:
+      return "AC1032";
   }
   return "Unknown";
 }
 
 std::string_view display_text(DwgFormatClass format_class) {
   switch (format_class) {
-    case DwgFormatClass::R13R14: return "AC12";
-    case DwgFormatClass::R2000: return "AC15";
-    case DwgFormatClass::R2004: return "AC18";
-    case DwgFormatClass::R2007: return "AC21";
-    case DwgFormatClass::R2010Plus: return "AC24";
+    case DwgFormatClass::R13R14:
+      return "AC12";
+    case DwgFormatClass::R2000:
+      return "AC15";
+    case DwgFormatClass::R2004:
+      return "AC18";
+    case DwgFormatClass::R2007:
+      return "AC21";
+    case DwgFormatClass::R2010Plus:
+      return "AC24";
   }
   return "AC24";
 }

@@ -1,4 +1,4 @@
-#include "korvidan/entities/binary_chunks.h"
+#include "korvidan/support/binary_chunks.h"
 
 #include <algorithm>
 #include <limits>

@@ -1,3 +1,7 @@
+// The operation table of every entity kind: the accessors of the records with the geometry slots
+// of this folder. It is defined here, above the entity records, because the geometry operations it
+// binds are written against them.
+
 #include "korvidan/entities/entity_ops.h"
 
 #include <array>

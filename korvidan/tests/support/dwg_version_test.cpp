@@ -1,4 +1,4 @@
-#include "korvidan/document/dwg_version.h"
+#include "korvidan/support/dwg_version.h"
 
 #include <gtest/gtest.h>
 

@@ -1,4 +1,4 @@
-#include "korvidan/geometry/insert_explode.h"
+#include "korvidan/document/insert_explode.h"
 
 #include <algorithm>
 #include <cmath>
