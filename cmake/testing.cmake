@@ -24,6 +24,10 @@ endif()
 # MinGW's GCC 12 at -O0 emits its own copy of std::type_info::operator==, which then collides with
 # the one in the static libstdc++; -O1 inlines it.
 function(orvane_test_code_options target)
+  # Test files of one suite are compiled a few at a time in one unit: they share the same heavy
+  # headers (GoogleTest, the document model), which are then parsed and instantiated once per unit.
+  # Each test file keeps its helpers in a namespace named after the file, so they never meet.
+  set_target_properties(${target} PROPERTIES UNITY_BUILD ON UNITY_BUILD_BATCH_SIZE 8)
   if(MINGW)
     target_compile_options(${target} PRIVATE -O1)
   else()

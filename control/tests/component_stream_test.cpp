@@ -9,7 +9,7 @@
 #include <gtest/gtest.h>
 
 namespace orvane::control {
-namespace {
+namespace component_stream_test {
 
 using Bytes = std::vector<uint8_t>;
 

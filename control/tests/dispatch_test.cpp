@@ -14,7 +14,7 @@
 // information, Invoke's checks and the error information a failing member leaves.
 
 namespace orvane::control {
-namespace {
+namespace dispatch_test {
 
 using testing::ComPtr;
 using testing::CreateControl;

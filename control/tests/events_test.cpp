@@ -16,7 +16,7 @@
 // copy of the sinks taken when the event starts.
 
 namespace orvane::control {
-namespace {
+namespace events_test {
 
 using orvane::testing::RecordingEventSink;
 using testing::ComPtr;

@@ -12,7 +12,7 @@
 #include "testing/recording_event_sink.h"
 
 namespace orvane::control {
-namespace {
+namespace identity_test {
 
 using testing::ComPtr;
 using testing::ControlOf;

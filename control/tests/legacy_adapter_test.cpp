@@ -15,7 +15,7 @@
 // so the table's layout is checked along with what each slot packs and unpacks.
 
 namespace orvane::control {
-namespace {
+namespace legacy_adapter_test {
 
 using testing::ComPtr;
 using testing::CreateControl;

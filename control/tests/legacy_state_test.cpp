@@ -19,7 +19,7 @@
 // reports the face it found).
 
 namespace orvane::control {
-namespace {
+namespace legacy_state_test {
 
 using orvane::testing::ChunkedStream;
 using testing::ComPtr;

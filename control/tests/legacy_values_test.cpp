@@ -6,7 +6,7 @@
 #include <gtest/gtest.h>
 
 namespace orvane::control {
-namespace {
+namespace legacy_values_test {
 
 // A narrow text value: tags 6 and 7 with a length byte, tags 12 and 20 with a 32-bit length.
 EncodedValue Text(uint8_t tag, std::string_view text) {

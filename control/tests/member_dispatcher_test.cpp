@@ -15,7 +15,7 @@
 // constants and members of the older interface that do nothing, the entry checks, the coercions.
 
 namespace orvane::control {
-namespace {
+namespace member_dispatcher_test {
 
 using testing::Call;
 using testing::ComPtr;

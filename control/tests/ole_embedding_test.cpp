@@ -20,7 +20,7 @@
 // of the embedding interfaces.
 
 namespace orvane::control {
-namespace {
+namespace ole_embedding_test {
 
 using orvane::testing::OleContainerHost;
 using orvane::testing::RecordingEventSink;

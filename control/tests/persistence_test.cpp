@@ -17,7 +17,7 @@
 // into a fresh control, and every way a record can be refused.
 
 namespace orvane::control {
-namespace {
+namespace persistence_test {
 
 using orvane::testing::ChunkedStream;
 using orvane::testing::TestPropertyBag;

@@ -19,7 +19,7 @@
 // registers type libraries machine-wide, so the user case checks the class entries only.
 
 namespace orvane::control {
-namespace {
+namespace registration_test {
 
 using testing::ControlModule;
 using testing::RunProgram;

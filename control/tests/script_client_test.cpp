@@ -11,7 +11,7 @@
 // script only calls and checks, and reports the first failed check as its exit code.
 
 namespace orvane::control {
-namespace {
+namespace script_client_test {
 
 using testing::ControlModule;
 using testing::RunProgram;

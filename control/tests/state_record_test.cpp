@@ -5,7 +5,7 @@
 #include <gtest/gtest.h>
 
 namespace orvane::control {
-namespace {
+namespace state_record_test {
 
 TEST(StateRecord, SignaturesAreToldApartByFourBytes) {
   const struct {

@@ -19,7 +19,7 @@
 // for every line and is tested in this process.
 
 namespace orvane::control {
-namespace {
+namespace trace_test {
 
 using testing::ComPtr;
 using testing::ReadWholeFile;

@@ -15,7 +15,7 @@
 // library's order, as hosts (property browsers, early binding, event binding) read them.
 
 namespace orvane::control {
-namespace {
+namespace type_library_test {
 
 using testing::ComPtr;
 

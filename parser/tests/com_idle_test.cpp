@@ -3,7 +3,7 @@
 #include "parser/tests/parser_test_support.h"
 
 namespace orvane::parser {
-namespace {
+namespace com_idle_test {
 
 using testing::RunParser;
 using testing::SamplePicture;

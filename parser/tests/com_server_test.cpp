@@ -16,7 +16,7 @@
 #include "preview/snapshot_reader.h"
 
 namespace orvane::parser {
-namespace {
+namespace com_server_test {
 
 using Microsoft::WRL::ComPtr;
 using testing::ParserExe;

@@ -9,7 +9,7 @@
 #include "parser/tests/parser_test_support.h"
 
 namespace orvane::parser {
-namespace {
+namespace command_line_test {
 
 using testing::ReadWholeFile;
 using testing::RunParser;

@@ -14,7 +14,7 @@
 #include "preview/snapshot_reader.h"
 
 namespace orvane::parser {
-namespace {
+namespace parse_job_test {
 
 using testing::Fixture;
 using testing::ReadWholeFile;

@@ -9,7 +9,7 @@
 #include "parser/tests/parser_test_support.h"
 
 namespace orvane::parser {
-namespace {
+namespace registration_test {
 
 using testing::ParserExe;
 using testing::ReadDefaultValue;

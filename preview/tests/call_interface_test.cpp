@@ -22,7 +22,7 @@
 #endif
 
 namespace orvane::preview {
-namespace {
+namespace call_interface_test {
 
 using testing::fixture;
 using testing::last_error;

@@ -11,7 +11,7 @@
 #include "testing/dxf_builder.h"
 
 namespace orvane::preview {
-namespace {
+namespace dxf_load_test {
 
 using orvane::testing::DxfBuilder;
 using testing::last_error;

@@ -16,7 +16,7 @@
 #endif
 
 namespace orvane::preview {
-namespace {
+namespace load_input_test {
 
 using testing::fixture;
 using testing::last_error;

@@ -12,7 +12,7 @@
 #include "preview/tests/test_support.h"
 
 namespace orvane::preview {
-namespace {
+namespace psd_test {
 
 using testing::ScratchDir;
 using testing::write_file;

@@ -11,7 +11,7 @@
 #include "preview/tests/test_support.h"
 
 namespace orvane::preview {
-namespace {
+namespace raster_test {
 
 using testing::fixture;
 using testing::last_error;

@@ -9,7 +9,7 @@
 #include "preview/tests/test_support.h"
 
 namespace orvane::preview {
-namespace {
+namespace scene_validation_test {
 
 constexpr double kNaN = std::numeric_limits<double>::quiet_NaN();
 constexpr double kInf = std::numeric_limits<double>::infinity();

@@ -14,7 +14,7 @@
 #include "preview/tests/test_support.h"
 
 namespace orvane::preview {
-namespace {
+namespace snapshot_test {
 
 using testing::empty_drawing_scene;
 using testing::fixture;
@@ -263,7 +263,7 @@ TEST(LoadSnapshot, FileSizeLimitIsOneGibibyte) {
 }  // namespace orvane::preview
 
 namespace orvane::preview {
-namespace {
+namespace snapshot_test {
 
 TEST(PreviewLastError, IsPerThreadAndStartsEmpty) {
   std::u16string fresh = u"unset";

@@ -13,7 +13,7 @@
 #include "testing/corpus.h"
 
 namespace korvidan {
-namespace {
+namespace acis_corpus_test {
 
 // The (code, value) lines of a text DXF file, line ends trimmed.
 std::vector<std::pair<std::string, std::string>> dxf_pairs(const std::vector<unsigned char>& file) {

@@ -8,7 +8,7 @@
 #include "korvidan/tests/acis/acis_test_support.h"
 
 namespace korvidan {
-namespace {
+namespace acis_queries_test {
 
 AcisModel sat(std::string_view records) {
   std::expected<AcisModel, SatError> m =

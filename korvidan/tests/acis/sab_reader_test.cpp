@@ -8,7 +8,7 @@
 #include "korvidan/tests/acis/acis_test_support.h"
 
 namespace korvidan {
-namespace {
+namespace sab_reader_test {
 
 using T = AcisToken;
 using testing::SabBuilder;

@@ -9,7 +9,7 @@
 #include "korvidan/tests/acis/acis_test_support.h"
 
 namespace korvidan {
-namespace {
+namespace sat_reader_test {
 
 using T = AcisToken;
 

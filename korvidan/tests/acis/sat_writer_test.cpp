@@ -12,7 +12,7 @@
 #include "korvidan/tests/acis/acis_test_support.h"
 
 namespace korvidan {
-namespace {
+namespace sat_writer_test {
 
 using T = AcisToken;
 

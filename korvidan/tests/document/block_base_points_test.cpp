@@ -5,7 +5,7 @@
 #include "korvidan/document/document.h"
 
 namespace korvidan {
-namespace {
+namespace block_base_points_test {
 
 struct Fixture {
   Document doc;

@@ -7,7 +7,7 @@
 #include <gtest/gtest.h>
 
 namespace korvidan {
-namespace {
+namespace classes_test {
 
 ClassRecord numbered(const char* dxf_name, int16_t number, uint32_t instances = 0) {
   ClassRecord r(dxf_name, "AcDbSomething");

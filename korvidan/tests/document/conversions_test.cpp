@@ -8,7 +8,7 @@
 #include <gtest/gtest.h>
 
 namespace korvidan {
-namespace {
+namespace conversions_test {
 
 TEST(Conversions, ParseDoublesKeepsOnlyNumbers) {
   EXPECT_EQ(parse_doubles({"1.5", "abc", "-2e3", ""}), (std::vector<double>{1.5, -2000.0}));

@@ -5,7 +5,7 @@
 #include <gtest/gtest.h>
 
 namespace korvidan {
-namespace {
+namespace diagnostics_test {
 
 const std::string kSuffix = "\xE2\x80\xA6 [message truncated]";
 

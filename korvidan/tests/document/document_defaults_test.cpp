@@ -8,7 +8,7 @@
 #include "korvidan/document/document.h"
 
 namespace korvidan {
-namespace {
+namespace document_defaults_test {
 
 template <class Record>
 std::vector<std::pair<std::string, Handle>> names_and_handles(const SymbolTable<Record>& table) {

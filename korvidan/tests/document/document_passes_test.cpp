@@ -6,7 +6,7 @@
 #include "korvidan/document/document.h"
 
 namespace korvidan {
-namespace {
+namespace document_passes_test {
 
 constexpr Handle kBase = 0x1000;  // above every handle of a new document
 

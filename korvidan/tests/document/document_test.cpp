@@ -6,7 +6,7 @@
 #include <gtest/gtest.h>
 
 namespace korvidan {
-namespace {
+namespace document_test {
 
 constexpr Handle kMax = std::numeric_limits<Handle>::max();
 

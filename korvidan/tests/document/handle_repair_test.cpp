@@ -9,7 +9,7 @@
 #include "korvidan/document/handle_repair.h"
 
 namespace korvidan {
-namespace {
+namespace handle_repair_test {
 
 constexpr Handle kMax = std::numeric_limits<Handle>::max();
 

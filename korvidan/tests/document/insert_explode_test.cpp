@@ -10,7 +10,7 @@
 #include "korvidan/document/document.h"
 
 namespace korvidan {
-namespace {
+namespace insert_explode_test {
 
 constexpr double kPi = std::numbers::pi;
 

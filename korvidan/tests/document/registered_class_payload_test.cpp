@@ -8,7 +8,7 @@
 #include <gtest/gtest.h>
 
 namespace korvidan {
-namespace {
+namespace registered_class_payload_test {
 
 // Writes a payload field by field, so each bad case changes one thing.
 struct PayloadWriter {

@@ -6,7 +6,7 @@
 #include <gtest/gtest.h>
 
 namespace korvidan {
-namespace {
+namespace symbol_table_test {
 
 // The table only needs a name and a handle of its records.
 struct Named {

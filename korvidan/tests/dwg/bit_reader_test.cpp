@@ -10,7 +10,7 @@
 #include "testing/bit_writer.h"
 
 namespace korvidan {
-namespace {
+namespace bit_reader_test {
 
 using orvane::testing::BitWriter;
 

@@ -14,7 +14,7 @@
 #include "testing/corpus.h"
 
 namespace korvidan {
-namespace {
+namespace corpus_sections_test {
 
 std::vector<std::string> section_names(const DwgContainerState& state) {
   std::vector<std::string> names;

@@ -11,7 +11,7 @@
 #include "korvidan/document/document.h"
 
 namespace korvidan {
-namespace {
+namespace data_store_test {
 
 using Bytes = std::vector<uint8_t>;
 

@@ -6,7 +6,7 @@
 #include <gtest/gtest.h>
 
 namespace korvidan {
-namespace {
+namespace decompressor_ac18_test {
 
 std::vector<uint8_t> bytes(std::initializer_list<int> values) {
   std::vector<uint8_t> out;

@@ -9,7 +9,7 @@
 #include "testing/dwg_container_writer.h"
 
 namespace korvidan {
-namespace {
+namespace decompressor_ac21_test {
 
 std::vector<uint8_t> iota_bytes(std::size_t n, uint8_t first = 0) {
   std::vector<uint8_t> v(n);

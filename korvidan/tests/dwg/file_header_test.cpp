@@ -8,7 +8,7 @@
 #include "testing/dwg_container_writer.h"
 
 namespace korvidan {
-namespace {
+namespace file_header_test {
 
 struct Locator {
   uint8_t number;

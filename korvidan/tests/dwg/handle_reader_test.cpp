@@ -8,7 +8,7 @@
 #include "testing/bit_writer.h"
 
 namespace korvidan {
-namespace {
+namespace handle_reader_test {
 
 using orvane::testing::append_modular_char;
 using orvane::testing::append_signed_modular_char;

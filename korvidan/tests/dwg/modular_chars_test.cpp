@@ -7,7 +7,7 @@
 #include "testing/bit_writer.h"
 
 namespace korvidan {
-namespace {
+namespace modular_chars_test {
 
 TEST(ModularChars, ValuesAndLengths) {
   const std::vector<uint8_t> ms = {0x05, 0x80, 0x01, 0x00};

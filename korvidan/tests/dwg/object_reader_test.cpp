@@ -11,7 +11,7 @@
 #include "testing/record_writer.h"
 
 namespace korvidan {
-namespace {
+namespace object_reader_test {
 
 using orvane::testing::EntityCommonSpec;
 using orvane::testing::ObjectCommonSpec;

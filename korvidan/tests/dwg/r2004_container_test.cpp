@@ -9,7 +9,7 @@
 #include "testing/dwg_container_writer.h"
 
 namespace korvidan {
-namespace {
+namespace r2004_container_test {
 
 void put32(std::vector<uint8_t>& out, std::size_t at, uint32_t v) {
   for (int i = 0; i < 4; ++i) out[at + i] = static_cast<uint8_t>(v >> (8 * i));

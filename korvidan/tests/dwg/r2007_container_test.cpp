@@ -9,7 +9,7 @@
 #include "testing/dwg_container_writer.h"
 
 namespace korvidan {
-namespace {
+namespace r2007_container_test {
 
 TEST(R2007Container, PageGeometry) {
   struct Case {

@@ -22,7 +22,7 @@
 #include "testing/corpus.h"
 
 namespace korvidan {
-namespace {
+namespace read_dwg_corpus_test {
 
 bool is_older_than_r13(const std::string& name) {
   return name.starts_with("r9_") || name.starts_with("r11_") || name.starts_with("r2.10_");

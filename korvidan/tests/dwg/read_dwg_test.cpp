@@ -14,7 +14,7 @@
 #include "testing/record_writer.h"
 
 namespace korvidan {
-namespace {
+namespace read_dwg_test {
 
 using orvane::testing::ObjectsSectionWriter;
 using orvane::testing::RecordWriter;

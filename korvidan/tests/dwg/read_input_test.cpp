@@ -7,7 +7,7 @@
 #include "korvidan/support/work_pool.h"
 
 namespace korvidan {
-namespace {
+namespace read_input_test {
 
 TEST(ReadInput, MergingNotesKeepsTheCapAndAddsTheDroppedCounts) {
   ReaderNotes target;

@@ -11,7 +11,7 @@
 #include "testing/record_writer.h"
 
 namespace korvidan {
-namespace {
+namespace record_jobs_test {
 
 using orvane::testing::ObjectsSectionWriter;
 using orvane::testing::RecordWriter;

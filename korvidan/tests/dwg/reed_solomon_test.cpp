@@ -7,7 +7,7 @@
 #include "testing/dwg_container_writer.h"
 
 namespace korvidan {
-namespace {
+namespace reed_solomon_test {
 
 std::vector<uint8_t> numbered(std::size_t n) {
   std::vector<uint8_t> v(n);

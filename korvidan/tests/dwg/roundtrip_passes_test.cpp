@@ -9,7 +9,7 @@
 #include "korvidan/document/document.h"
 
 namespace korvidan {
-namespace {
+namespace roundtrip_passes_test {
 
 constexpr Handle kText = 0x500;
 constexpr Handle kHatch = 0x600;

@@ -15,7 +15,7 @@
 #include "testing/dwg_container_writer.h"
 
 namespace korvidan {
-namespace {
+namespace section_extraction_test {
 
 using orvane::testing::Ac21PageForm;
 

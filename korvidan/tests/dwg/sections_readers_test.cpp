@@ -14,7 +14,7 @@
 #include "testing/record_writer.h"
 
 namespace korvidan {
-namespace {
+namespace sections_readers_test {
 
 using orvane::testing::BitWriter;
 

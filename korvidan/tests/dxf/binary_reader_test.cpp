@@ -12,7 +12,7 @@
 #include "testing/dxf_builder.h"
 
 namespace korvidan {
-namespace {
+namespace binary_reader_test {
 
 using orvane::testing::DxfBuilder;
 

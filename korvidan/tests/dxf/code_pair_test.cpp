@@ -7,7 +7,7 @@
 #include <gtest/gtest.h>
 
 namespace korvidan {
-namespace {
+namespace code_pair_test {
 
 TEST(ValueKindTest, RangesOfGroupCodes) {
   struct Case {

@@ -10,7 +10,7 @@
 #include "testing/dxf_read.h"
 
 namespace korvidan {
-namespace {
+namespace common_data_test {
 
 using orvane::testing::DxfBuilder;
 

@@ -11,7 +11,7 @@
 #include "testing/dxf_read.h"
 
 namespace korvidan {
-namespace {
+namespace direct_objects_test {
 
 using orvane::testing::DxfBuilder;
 using Pairs = std::vector<std::pair<int32_t, std::string>>;

@@ -15,7 +15,7 @@
 #include "testing/corpus.h"
 
 namespace korvidan {
-namespace {
+namespace dxf_corpus_test {
 
 struct Reference {
   std::string version;  // the document's version code ("UNKNOWN" for versions before AC1012)

@@ -11,7 +11,7 @@
 #include "testing/dxf_read.h"
 
 namespace korvidan {
-namespace {
+namespace dxf_reader_test {
 
 using orvane::testing::DxfBuilder;
 using orvane::testing::DxfForm;

@@ -6,7 +6,7 @@
 #include <gtest/gtest.h>
 
 namespace korvidan {
-namespace {
+namespace dxf_text_test {
 
 TEST(DxfTextTest, DecimalsMatchTheGeneralParser) {
   // Short decimals take a fast path; its results must be the correctly rounded ones.

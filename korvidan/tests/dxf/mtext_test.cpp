@@ -12,7 +12,7 @@
 #include "testing/dxf_read.h"
 
 namespace korvidan {
-namespace {
+namespace mtext_test {
 
 using orvane::testing::DxfBuilder;
 using orvane::testing::DxfForm;

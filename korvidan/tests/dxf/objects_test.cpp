@@ -16,7 +16,7 @@
 #include "testing/dxf_read.h"
 
 namespace korvidan {
-namespace {
+namespace objects_test {
 
 using orvane::testing::DxfBuilder;
 

@@ -8,7 +8,7 @@
 #include "testing/dxf_read.h"
 
 namespace korvidan {
-namespace {
+namespace polyline_readers_test {
 
 using orvane::testing::DxfBuilder;
 

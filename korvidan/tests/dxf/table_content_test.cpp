@@ -9,7 +9,7 @@
 #include "testing/dxf_read.h"
 
 namespace korvidan {
-namespace {
+namespace table_content_test {
 
 using orvane::testing::DxfBuilder;
 

@@ -10,7 +10,7 @@
 #include "testing/dxf_read.h"
 
 namespace korvidan {
-namespace {
+namespace tables_test {
 
 using orvane::testing::DxfBuilder;
 using orvane::testing::DxfForm;

@@ -10,7 +10,7 @@
 #include "testing/dxf_builder.h"
 
 namespace korvidan {
-namespace {
+namespace text_reader_test {
 
 using orvane::testing::to_bytes;
 using namespace std::string_literals;

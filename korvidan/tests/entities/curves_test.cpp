@@ -8,7 +8,7 @@
 #include "korvidan/tests/entities/printers.h"
 
 namespace korvidan {
-namespace {
+namespace curves_test {
 
 TEST(Ray, DirectionIsNormalisedOnConstruction) {
   struct Case {

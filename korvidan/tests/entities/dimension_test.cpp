@@ -5,7 +5,7 @@
 #include "korvidan/tests/entities/printers.h"
 
 namespace korvidan {
-namespace {
+namespace dimension_test {
 
 TEST(Dimension, TypeNumberChoosesTheKind) {
   struct Case {

@@ -7,7 +7,7 @@
 #include "korvidan/tests/entities/printers.h"
 
 namespace korvidan {
-namespace {
+namespace entity_common_test {
 
 struct AciCase {
   int16_t number;

@@ -11,7 +11,7 @@
 #include "korvidan/tests/entities/one_of_each_kind.h"
 
 namespace korvidan {
-namespace {
+namespace entity_ops_test {
 
 using testing::one_of_each_kind;
 

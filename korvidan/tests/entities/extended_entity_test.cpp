@@ -6,7 +6,7 @@
 #include <gtest/gtest.h>
 
 namespace korvidan {
-namespace {
+namespace extended_entity_test {
 
 TEST(ExtendedEntityKind, NamesOfParameterAndGripEntities) {
   struct Case {

@@ -11,7 +11,7 @@
 #include "korvidan/tests/entities/one_of_each_kind.h"
 
 namespace korvidan {
-namespace {
+namespace record_defaults_test {
 
 constexpr double kPi = std::numbers::pi;
 const Vector3 kZ{0, 0, 1};

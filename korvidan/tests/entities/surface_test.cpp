@@ -5,7 +5,7 @@
 #include "korvidan/tests/entities/printers.h"
 
 namespace korvidan {
-namespace {
+namespace surface_test {
 
 TEST(Surface, EachKindStartsWithItsOwnParameters) {
   for (uint8_t k = 0; k <= 6; ++k) {

@@ -6,7 +6,7 @@
 #include "korvidan/tests/entities/printers.h"
 
 namespace korvidan {
-namespace {
+namespace table_test {
 
 TEST(Table, WithSizeBuildsTheGrid) {
   const Table table = Table::with_size({1, 2, 0}, 2, 3);

@@ -3,7 +3,7 @@
 #include <gtest/gtest.h>
 
 namespace korvidan {
-namespace {
+namespace texts_test {
 
 TEST(Attribute, CopiesOwnTheirMultilineText) {
   Attribute original("TAG", "v");

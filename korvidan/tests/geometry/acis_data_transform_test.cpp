@@ -14,7 +14,7 @@
 #include "korvidan/tests/geometry/geometry_test_support.h"
 
 namespace korvidan {
-namespace {
+namespace acis_data_transform_test {
 
 using testing::near;
 

@@ -5,7 +5,7 @@
 #include "korvidan/acis/sat_reader.h"
 
 namespace korvidan {
-namespace {
+namespace acis_transform_test {
 
 AcisModel model_with(std::string_view records) {
   std::expected<AcisModel, SatError> m =

@@ -6,7 +6,7 @@
 #include <gtest/gtest.h>
 
 namespace korvidan {
-namespace {
+namespace bounding_box_test {
 
 constexpr double kNaN = std::numeric_limits<double>::quiet_NaN();
 constexpr double kInf = std::numeric_limits<double>::infinity();

@@ -7,7 +7,7 @@
 #include <gtest/gtest.h>
 
 namespace korvidan {
-namespace {
+namespace bulge_segment_test {
 
 constexpr double kInf = std::numeric_limits<double>::infinity();
 constexpr double kNaN = std::numeric_limits<double>::quiet_NaN();

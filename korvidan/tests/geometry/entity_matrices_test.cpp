@@ -6,7 +6,7 @@
 #include <gtest/gtest.h>
 
 namespace korvidan {
-namespace {
+namespace entity_matrices_test {
 
 void expect_near(Vector3 got, Vector3 want, const char* why) {
   EXPECT_NEAR(got.x, want.x, 1e-12) << why;

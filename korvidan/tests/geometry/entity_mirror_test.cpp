@@ -17,7 +17,7 @@
 #include "korvidan/tests/geometry/geometry_test_support.h"
 
 namespace korvidan {
-namespace {
+namespace entity_mirror_test {
 
 using testing::near;
 using testing::record_of;
@@ -284,7 +284,7 @@ TEST(EntityMirror, RecordsWithoutGeometryIgnoreEveryOperation) {
 }  // namespace korvidan
 
 namespace korvidan {
-namespace {
+namespace entity_mirror_test {
 
 // An entity of kind I with its record's defaults (constructor arguments where the record needs
 // them).

@@ -11,7 +11,7 @@
 #include "korvidan/tests/geometry/geometry_test_support.h"
 
 namespace korvidan {
-namespace {
+namespace entity_translate_test {
 
 using testing::near;
 

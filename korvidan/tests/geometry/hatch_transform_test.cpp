@@ -8,7 +8,7 @@
 #include "korvidan/tests/geometry/geometry_test_support.h"
 
 namespace korvidan {
-namespace {
+namespace hatch_transform_test {
 
 using testing::near;
 

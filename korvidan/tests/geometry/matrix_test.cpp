@@ -6,7 +6,7 @@
 #include <gtest/gtest.h>
 
 namespace korvidan {
-namespace {
+namespace matrix_test {
 
 constexpr double kNaN = std::numeric_limits<double>::quiet_NaN();
 

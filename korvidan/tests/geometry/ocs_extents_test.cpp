@@ -5,7 +5,7 @@
 #include <gtest/gtest.h>
 
 namespace korvidan {
-namespace {
+namespace ocs_extents_test {
 
 TEST(OcsBoxToWorld, NormalsAndCorners) {
   const BoundingBox box{{1, 2, 3}, {4, 5, 6}};

@@ -9,7 +9,7 @@
 #include "korvidan/objects/object.h"
 
 namespace korvidan {
-namespace {
+namespace objects_test {
 
 TEST(Objects, KindOrderIsFixed) {
   EXPECT_EQ(kObjectKindCount, 37u);

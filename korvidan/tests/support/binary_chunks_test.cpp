@@ -6,7 +6,7 @@
 #include <gtest/gtest.h>
 
 namespace korvidan {
-namespace {
+namespace binary_chunks_test {
 
 std::vector<uint8_t> counting_bytes(std::size_t n) {
   std::vector<uint8_t> bytes(n);

@@ -7,7 +7,7 @@
 #include "korvidan/support/internal_failure.h"
 
 namespace korvidan {
-namespace {
+namespace byte_cursor_test {
 
 TEST(ByteCursor, ReadsLittleEndianAndFailsAtTheEnd) {
   const std::vector<uint8_t> bytes = {0x01, 0x02, 0x03, 0x04, 0xFF, 0xFF, 0xFF, 0xFF, 0xAA};

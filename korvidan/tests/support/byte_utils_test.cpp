@@ -8,7 +8,7 @@
 #include "korvidan/support/binary_chunks.h"
 
 namespace korvidan {
-namespace {
+namespace byte_utils_test {
 
 TEST(ByteUtils, ReadsLengthPrefixedTexts) {
   const std::vector<uint8_t> bytes = {2, 0, 0, 0, 'o', 'k', 0, 0, 0, 0, 9};

@@ -3,7 +3,7 @@
 #include <gtest/gtest.h>
 
 namespace korvidan {
-namespace {
+namespace code_pages_test {
 
 TEST(CodePages, NumbersGiveTheirEncodings) {
   struct Case {

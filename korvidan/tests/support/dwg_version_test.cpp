@@ -3,7 +3,7 @@
 #include <gtest/gtest.h>
 
 namespace korvidan {
-namespace {
+namespace dwg_version_test {
 
 struct CodeCase {
   std::string_view code;

@@ -6,7 +6,7 @@
 #include <gtest/gtest.h>
 
 namespace korvidan {
-namespace {
+namespace error_test {
 
 struct DisplayCase {
   Error error;

@@ -6,7 +6,7 @@
 #include <gtest/gtest.h>
 
 namespace korvidan {
-namespace {
+namespace hex_values_test {
 
 struct HexCase {
   const char* text;

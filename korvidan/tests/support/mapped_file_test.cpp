@@ -16,7 +16,7 @@
 #endif
 
 namespace korvidan {
-namespace {
+namespace mapped_file_test {
 
 class MappedFileTest : public ::testing::Test {
  protected:

@@ -6,7 +6,7 @@
 #include <gtest/gtest.h>
 
 namespace korvidan {
-namespace {
+namespace ordered_map_test {
 
 using Map = OrderedMap<std::string, int>;
 

@@ -6,7 +6,7 @@
 #include <gtest/gtest.h>
 
 namespace korvidan {
-namespace {
+namespace text_encoding_test {
 
 std::string decode(EncodingKind kind, std::vector<uint8_t> bytes) {
   return TextEncoding(kind).decode(bytes);

@@ -5,7 +5,7 @@
 #include <gtest/gtest.h>
 
 namespace korvidan {
-namespace {
+namespace text_trim_test {
 
 TEST(TextTrim, TrimsUnicodeWhiteSpaceAtBothEnds) {
   struct Case {

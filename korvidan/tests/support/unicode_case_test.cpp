@@ -5,7 +5,7 @@
 #include <gtest/gtest.h>
 
 namespace korvidan {
-namespace {
+namespace unicode_case_test {
 
 struct UpperCase {
   std::string text;

@@ -10,7 +10,7 @@
 #include <gtest/gtest.h>
 
 namespace korvidan {
-namespace {
+namespace work_pool_test {
 
 TEST(WorkPool, ResultsComeBackInListOrderWithAnyThreadCount) {
   std::vector<int> items(1000);
