@@ -13,8 +13,9 @@ constexpr std::size_t kMaxSlabBytes = 1024 * 1024;
 }  // namespace
 
 void* EntityArena::allocate(std::size_t bytes, std::size_t alignment) {
-  check_internal(alignment != 0 && alignment <= alignof(std::max_align_t) && (alignment & (alignment - 1)) == 0,
-                 "entity arena asked for an alignment it cannot give");
+  check_internal(
+      alignment != 0 && alignment <= alignof(std::max_align_t) && (alignment & (alignment - 1)) == 0,
+      "entity arena asked for an alignment it cannot give");
   const std::lock_guard<std::mutex> lock(mutex_);
   const std::size_t skip = (alignment - reinterpret_cast<std::uintptr_t>(next_) % alignment) % alignment;
   if (next_ == nullptr || skip > left_ || bytes > left_ - skip) {

@@ -23,9 +23,9 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <tuple>
 #include <type_traits>
 #include <utility>
-#include <tuple>
 #include <variant>
 
 #include "korvidan/entities/blocks.h"
@@ -114,9 +114,10 @@ constexpr std::size_t kind_index(EntityKind kind) {
 using EntityRecords =
     std::tuple<Point, Line, Circle, Arc, Ellipse, Polyline, Polyline2D, Polyline3D, LwPolyline, Text, MText,
                Spline, Helix, Dimension, Hatch, Solid, Face3D, Insert, Block, BlockEnd, Ray, Ray, Viewport,
-               AttributeDefinition, Attribute, Leader, MultiLeader, MLine, Mesh, RasterImage, Solid3D, Solid3D,
-               Solid3D, Surface, Table, Tolerance, PolyfaceMesh, Wipeout, Shape, Underlay, SequenceEnd,
-               Ole2Frame, PolygonMesh, Light, SectionLine, DrawingView, ExtendedEntity, UnknownEntity>;
+               AttributeDefinition, Attribute, Leader, MultiLeader, MLine, Mesh, RasterImage, Solid3D,
+               Solid3D, Solid3D, Surface, Table, Tolerance, PolyfaceMesh, Wipeout, Shape, Underlay,
+               SequenceEnd, Ole2Frame, PolygonMesh, Light, SectionLine, DrawingView, ExtendedEntity,
+               UnknownEntity>;
 
 // The record type of kind index I.
 template <std::size_t I>

@@ -64,9 +64,9 @@ using ObjectRecord = std::tuple_element_t<I, ObjectRecords>;
 // The big object kinds are held in a Box, so that every entry of the objects map is as small as an
 // extension record (see the guard in object.cpp).
 template <class R>
-inline constexpr bool is_boxed_object_record = std::is_same_v<R, Layout> || std::is_same_v<R, PlotSettings> ||
-                                               std::is_same_v<R, MLeaderStyle> || std::is_same_v<R, TableStyle> ||
-                                               std::is_same_v<R, TableContent>;
+inline constexpr bool is_boxed_object_record =
+    std::is_same_v<R, Layout> || std::is_same_v<R, PlotSettings> || std::is_same_v<R, MLeaderStyle> ||
+    std::is_same_v<R, TableStyle> || std::is_same_v<R, TableContent>;
 
 template <class R>
 using ObjectSlot = std::conditional_t<is_boxed_object_record<R>, Box<R>, R>;
@@ -144,7 +144,8 @@ template <class O, class Visit>
   requires std::is_same_v<std::remove_const_t<O>, Object>
 decltype(auto) visit_object_record(O& object, Visit&& visit) {
   using Variant = std::conditional_t<std::is_const_v<O>, const ObjectVariant, ObjectVariant>;
-  return std::visit([&](auto& slot) -> decltype(auto) { return visit(unbox(slot)); }, static_cast<Variant&>(object));
+  return std::visit([&](auto& slot) -> decltype(auto) { return visit(unbox(slot)); },
+                    static_cast<Variant&>(object));
 }
 
 // The object's own handle, the key under which the objects map stores it.

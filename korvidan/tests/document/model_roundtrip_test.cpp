@@ -94,7 +94,8 @@ const std::map<std::string, Digests> kDigests = {
 
 std::vector<std::filesystem::path> corpus_drawings() {
   std::vector<std::filesystem::path> files = orvane::testing::corpus_files("dxf", ".dxf");
-  for (std::filesystem::path& path : orvane::testing::corpus_files("dwg", ".dwg")) files.push_back(std::move(path));
+  for (std::filesystem::path& path : orvane::testing::corpus_files("dwg", ".dwg"))
+    files.push_back(std::move(path));
   return files;
 }
 
