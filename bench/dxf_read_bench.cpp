@@ -39,7 +39,8 @@ std::optional<std::vector<uint8_t>> read_bytes(const std::filesystem::path& path
 korvidan::Result<korvidan::DxfReadOutcome> read_document(const std::vector<uint8_t>& bytes) {
   // The reader borrows the bytes, as the preview does with a mapped file.
   korvidan::DxfCodeReader reader = korvidan::DxfCodeReader::text(bytes);
-  return korvidan::read_dxf(korvidan::DxfReadRequest{std::nullopt, false, std::move(reader), bytes.size() / 300});
+  return korvidan::read_dxf(
+      korvidan::DxfReadRequest{std::nullopt, false, std::move(reader), bytes.size() / 300});
 }
 
 void report_sizes(benchmark::State& state) {

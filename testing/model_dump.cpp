@@ -39,7 +39,9 @@ using dump_detail::AnyField;
 
 template <class T, std::size_t... I>
 constexpr bool brace_initialisable(std::index_sequence<I...>) {
-  return requires { T{(static_cast<void>(I), AnyField{})...}; };
+  return requires {
+    T{(static_cast<void>(I), AnyField{})...};
+  };
 }
 
 template <class T, std::size_t N = 0>
@@ -303,12 +305,13 @@ class Dumper {
       out += ' ';
       put(*text);
     }
-    for (const Vector3* point : {&b.definition_point, &b.text_midpoint, &b.clone_insertion_point, &b.normal}) {
+    for (const Vector3* point :
+         {&b.definition_point, &b.text_midpoint, &b.clone_insertion_point, &b.normal}) {
       out += ' ';
       put(*point);
     }
-    for (const double* number : {&b.text_rotation, &b.horizontal_direction, &b.actual_measurement,
-                                 &b.line_spacing_factor}) {
+    for (const double* number :
+         {&b.text_rotation, &b.horizontal_direction, &b.actual_measurement, &b.line_spacing_factor}) {
       out += ' ';
       put(*number);
     }
@@ -316,8 +319,8 @@ class Dumper {
     put(b.insert_scale);
     out += ' ';
     put(b.insert_rotation);
-    for (const uint8_t* byte : {&b.line_spacing_style, &b.attachment_point, &b.dimension_type, &b.version,
-                                &b.flags}) {
+    for (const uint8_t* byte :
+         {&b.line_spacing_style, &b.attachment_point, &b.dimension_type, &b.version, &b.flags}) {
       out += ' ';
       put(*byte);
     }

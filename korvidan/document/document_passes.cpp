@@ -108,8 +108,8 @@ std::optional<Handle> Document::extension_dictionary(Handle h) const {
     return none_if_zero(it->second);
   }
   if (const Object* o = object(h)) {
-    const std::optional<Handle> own = visit_object_record(
-        *o, [](const auto& record) -> std::optional<Handle> {
+    const std::optional<Handle> own =
+        visit_object_record(*o, [](const auto& record) -> std::optional<Handle> {
           using Record = std::decay_t<decltype(record)>;
           if constexpr (keeps_xdictionary_in_front<Record>) {
             const std::optional<Handle> d = leading_xdictionary(record);

@@ -532,7 +532,8 @@ void Document::resolve_references() {
     std::unordered_set<Handle> dictionaries_of_kept_records;
     for (const SharedEntity& element : entities) {
       const EntityCommon& c = element->common();
-      if (handle_map.contains(c.handle) && c.xdictionary()) dictionaries_of_kept_records.insert(*c.xdictionary());
+      if (handle_map.contains(c.handle) && c.xdictionary())
+        dictionaries_of_kept_records.insert(*c.xdictionary());
     }
     for (const auto& [record, dictionary] : record_xdictionaries) {
       if (handle_map.contains(record)) dictionaries_of_kept_records.insert(dictionary);

@@ -21,7 +21,8 @@ EntityCommon& common_of(Dimension& dimension) {
 
 }  // namespace
 
-static_assert(std::is_nothrow_move_constructible_v<EntityVariant> && std::is_nothrow_move_assignable_v<EntityVariant>,
+static_assert(std::is_nothrow_move_constructible_v<EntityVariant> &&
+                  std::is_nothrow_move_assignable_v<EntityVariant>,
               "moving an entity must not throw, so that vectors of entities move instead of copy");
 
 Entity::Entity() = default;
@@ -35,7 +36,8 @@ static_assert(sizeof(EntityCommon) <= 128, "the common data has outgrown its bud
 
 template <class R>
   requires is_single_kind_record<R>
-Entity::Entity(const R& record) : EntityVariant(std::in_place_index<kind_index_of<R>>, EntitySlot<R>(record)) {}
+Entity::Entity(const R& record)
+    : EntityVariant(std::in_place_index<kind_index_of<R>>, EntitySlot<R>(record)) {}
 
 template <class R>
   requires is_single_kind_record<R>
@@ -145,7 +147,6 @@ KORVIDAN_ENTITY_IN_PLACE(45)
 KORVIDAN_ENTITY_IN_PLACE(46)
 KORVIDAN_ENTITY_IN_PLACE(47)
 #undef KORVIDAN_ENTITY_IN_PLACE
-
 
 Entity::Entity(const Entity& other) = default;
 Entity::Entity(Entity&& other) noexcept = default;

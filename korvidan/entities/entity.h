@@ -16,13 +16,16 @@
 // - Layer and linetype names, text style names of TEXT and block names of INSERT are Names, shared
 //   immutable texts: take them from the document's NamePool (DxfCodeReader::name in the DXF readers)
 //   so that a name costs one allocation per drawing, not one per entity.
+// - Add records to a document with Document::add_entity, or make their shared records with
+//   make_shared_entity(entity, document.entity_arena): the record then lies in the document's arena
+//   instead of a heap block of its own. Both the pool and the arena are safe from several threads.
 // - A new kind whose record outgrows the budget checked in entity.cpp goes into the box list.
 
 #include <cstddef>
 #include <cstdint>
+#include <tuple>
 #include <type_traits>
 #include <utility>
-#include <tuple>
 #include <variant>
 
 #include "korvidan/entities/blocks.h"
@@ -111,9 +114,10 @@ constexpr std::size_t kind_index(EntityKind kind) {
 using EntityRecords =
     std::tuple<Point, Line, Circle, Arc, Ellipse, Polyline, Polyline2D, Polyline3D, LwPolyline, Text, MText,
                Spline, Helix, Dimension, Hatch, Solid, Face3D, Insert, Block, BlockEnd, Ray, Ray, Viewport,
-               AttributeDefinition, Attribute, Leader, MultiLeader, MLine, Mesh, RasterImage, Solid3D, Solid3D,
-               Solid3D, Surface, Table, Tolerance, PolyfaceMesh, Wipeout, Shape, Underlay, SequenceEnd,
-               Ole2Frame, PolygonMesh, Light, SectionLine, DrawingView, ExtendedEntity, UnknownEntity>;
+               AttributeDefinition, Attribute, Leader, MultiLeader, MLine, Mesh, RasterImage, Solid3D,
+               Solid3D, Solid3D, Surface, Table, Tolerance, PolyfaceMesh, Wipeout, Shape, Underlay,
+               SequenceEnd, Ole2Frame, PolygonMesh, Light, SectionLine, DrawingView, ExtendedEntity,
+               UnknownEntity>;
 
 // The record type of kind index I.
 template <std::size_t I>

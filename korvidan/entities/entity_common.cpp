@@ -63,13 +63,13 @@ void EntityCommon::drop_empty_extras() {
 
 // Each setter writes its member and drops the box when that left every member empty; an empty value
 // written into a null box allocates nothing.
-#define KORVIDAN_EXTRAS_SETTER(field, type)             \
-  void EntityCommon::set_##field(type value) {          \
-    if (!extras_) {                                     \
-      if (type() == value) return;                      \
-    }                                                   \
-    extras_for_write().field = std::move(value);        \
-    drop_empty_extras();                                \
+#define KORVIDAN_EXTRAS_SETTER(field, type)      \
+  void EntityCommon::set_##field(type value) {   \
+    if (!extras_) {                              \
+      if (type() == value) return;               \
+    }                                            \
+    extras_for_write().field = std::move(value); \
+    drop_empty_extras();                         \
   }
 KORVIDAN_EXTRAS_SETTER(xdictionary, std::optional<Handle>)
 KORVIDAN_EXTRAS_SETTER(color_handle, std::optional<Handle>)
@@ -88,11 +88,11 @@ KORVIDAN_EXTRAS_SETTER(graphics_data, std::optional<std::vector<uint8_t>>)
 bool operator==(const EntityCommon& a, const EntityCommon& b) {
   return a.handle == b.handle && a.owner == b.owner && a.layer == b.layer && a.linetype == b.linetype &&
          a.linetype_scale == b.linetype_scale && a.linetype_handle() == b.linetype_handle() &&
-         (a.extras_ ? *a.extras_ : no_extras()) == (b.extras_ ? *b.extras_ : no_extras()) && a.color == b.color &&
-         a.line_weight == b.line_weight && a.transparency == b.transparency && a.invisible == b.invisible &&
-         a.entity_mode == b.entity_mode && a.has_binary_data == b.has_binary_data &&
-         a.material_flags == b.material_flags && a.shadow_flags == b.shadow_flags &&
-         a.plot_style_flags == b.plot_style_flags;
+         (a.extras_ ? *a.extras_ : no_extras()) == (b.extras_ ? *b.extras_ : no_extras()) &&
+         a.color == b.color && a.line_weight == b.line_weight && a.transparency == b.transparency &&
+         a.invisible == b.invisible && a.entity_mode == b.entity_mode &&
+         a.has_binary_data == b.has_binary_data && a.material_flags == b.material_flags &&
+         a.shadow_flags == b.shadow_flags && a.plot_style_flags == b.plot_style_flags;
 }
 
 }  // namespace korvidan

@@ -140,9 +140,15 @@ struct EntityCommon {
   // null); each setter stores it, and the box is dropped again once every member is empty.
   std::optional<Handle> xdictionary() const { return extras_ ? extras_->xdictionary : std::nullopt; }
   std::optional<Handle> color_handle() const { return extras_ ? extras_->color_handle : std::nullopt; }
-  std::optional<Handle> full_visual_style() const { return extras_ ? extras_->full_visual_style : std::nullopt; }
-  std::optional<Handle> face_visual_style() const { return extras_ ? extras_->face_visual_style : std::nullopt; }
-  std::optional<Handle> edge_visual_style() const { return extras_ ? extras_->edge_visual_style : std::nullopt; }
+  std::optional<Handle> full_visual_style() const {
+    return extras_ ? extras_->full_visual_style : std::nullopt;
+  }
+  std::optional<Handle> face_visual_style() const {
+    return extras_ ? extras_->face_visual_style : std::nullopt;
+  }
+  std::optional<Handle> edge_visual_style() const {
+    return extras_ ? extras_->edge_visual_style : std::nullopt;
+  }
   std::optional<Handle> material() const { return extras_ ? extras_->material : std::nullopt; }
   std::optional<Handle> plot_style() const { return extras_ ? extras_->plot_style : std::nullopt; }
   const std::vector<Handle>& reactors() const;

@@ -9,7 +9,8 @@ namespace korvidan {
 namespace {
 
 // Names that nearly every drawing and every new record holds: shared by all, never counted.
-constexpr std::array<std::string_view, 5> kImmortalTexts = {"0", "Standard", "Continuous", "ByLayer", "ByBlock"};
+constexpr std::array<std::string_view, 5> kImmortalTexts = {"0", "Standard", "Continuous", "ByLayer",
+                                                            "ByBlock"};
 
 }  // namespace
 

@@ -24,8 +24,8 @@ class Name {
   // A text of its own, unless it is empty or one of the few names every drawing has ("0",
   // "Standard", "Continuous", "ByLayer", "ByBlock"), which are shared without allocation. Readers
   // that make many records take their names from a NamePool instead.
-  Name(std::string_view text);   // NOLINT(google-explicit-constructor): a name is its text
-  Name(const char* text) : Name(std::string_view(text)) {}  // NOLINT(google-explicit-constructor)
+  Name(std::string_view text);  // NOLINT(google-explicit-constructor): a name is its text
+  Name(const char* text) : Name(std::string_view(text)) {}         // NOLINT(google-explicit-constructor)
   Name(const std::string& text) : Name(std::string_view(text)) {}  // NOLINT(google-explicit-constructor)
 
   Name(const Name& other) noexcept : rep_(other.rep_) { retain(); }
@@ -41,7 +41,9 @@ class Name {
   }
   ~Name() { release(); }
 
-  std::string_view view() const { return rep_ ? std::string_view(rep_->text, rep_->size) : std::string_view(); }
+  std::string_view view() const {
+    return rep_ ? std::string_view(rep_->text, rep_->size) : std::string_view();
+  }
   operator std::string_view() const { return view(); }  // NOLINT(google-explicit-constructor)
   std::string str() const { return std::string(view()); }
   const char* c_str() const { return rep_ ? rep_->text : ""; }
@@ -113,5 +115,7 @@ class NamePool {
 
 template <>
 struct std::hash<korvidan::Name> {
-  std::size_t operator()(const korvidan::Name& name) const { return std::hash<std::string_view>{}(name.view()); }
+  std::size_t operator()(const korvidan::Name& name) const {
+    return std::hash<std::string_view>{}(name.view());
+  }
 };

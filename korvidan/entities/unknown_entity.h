@@ -92,7 +92,7 @@ struct UnknownEntity {
   // "DWG_TYPE_" and the type number when the record has no named class.
   std::string class_name;
   std::optional<std::vector<uint8_t>> raw_data;  // DWG: the record's whole data stream
-  std::optional<TextGroups> groups;  // DXF: the groups no common code took
+  std::optional<TextGroups> groups;              // DXF: the groups no common code took
   uint64_t stream_value = 0;
   int16_t dwg_type = 0;
   uint8_t dwg_version = 255;  // 255: the record came from DXF

@@ -4,7 +4,8 @@
 
 namespace korvidan {
 
-static_assert(std::is_nothrow_move_constructible_v<ObjectVariant> && std::is_nothrow_move_assignable_v<ObjectVariant>,
+static_assert(std::is_nothrow_move_constructible_v<ObjectVariant> &&
+                  std::is_nothrow_move_assignable_v<ObjectVariant>,
               "moving an object must not throw, so that containers of objects move instead of copy");
 
 Object::Object(const Object& other) = default;

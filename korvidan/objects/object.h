@@ -146,7 +146,8 @@ template <class O, class Visit>
   requires std::is_same_v<std::remove_const_t<O>, Object>
 decltype(auto) visit_object_record(O& object, Visit&& visit) {
   using Variant = std::conditional_t<std::is_const_v<O>, const ObjectVariant, ObjectVariant>;
-  return std::visit([&](auto& slot) -> decltype(auto) { return visit(unbox(slot)); }, static_cast<Variant&>(object));
+  return std::visit([&](auto& slot) -> decltype(auto) { return visit(unbox(slot)); },
+                    static_cast<Variant&>(object));
 }
 
 // The object's own handle, the key under which the objects map stores it.

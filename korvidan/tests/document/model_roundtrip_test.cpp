@@ -26,7 +26,7 @@
 #include "testing/model_dump.h"
 
 namespace korvidan {
-namespace {
+namespace model_roundtrip_test {
 
 using orvane::testing::dump_document;
 using orvane::testing::dump_entity;
@@ -94,7 +94,8 @@ const std::map<std::string, Digests> kDigests = {
 
 std::vector<std::filesystem::path> corpus_drawings() {
   std::vector<std::filesystem::path> files = orvane::testing::corpus_files("dxf", ".dxf");
-  for (std::filesystem::path& path : orvane::testing::corpus_files("dwg", ".dwg")) files.push_back(std::move(path));
+  for (std::filesystem::path& path : orvane::testing::corpus_files("dwg", ".dwg"))
+    files.push_back(std::move(path));
   return files;
 }
 
@@ -159,5 +160,5 @@ TEST(ModelRoundTripTest, CopiesAndCopyOnWriteKeepEveryField) {
   }
 }
 
-}  // namespace
+}  // namespace model_roundtrip_test
 }  // namespace korvidan

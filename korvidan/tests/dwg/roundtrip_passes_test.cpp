@@ -146,7 +146,8 @@ class HatchRoundTrip : public ::testing::Test {
     Hatch hatch;
     hatch.common.handle = kHatch;
     hatch.common.set_xdictionary(kDictionary);
-    hatch.common.set_extended_data({{"GradientColor1ACI", {int16(aci1)}}, {"gradientcolor2aci", {int16(aci2)}}});
+    hatch.common.set_extended_data(
+        {{"GradientColor1ACI", {int16(aci1)}}, {"gradientcolor2aci", {int16(aci2)}}});
     ASSERT_TRUE(document.add_entity(Entity(std::move(hatch))).has_value());
     Dictionary dictionary;
     dictionary.handle = kDictionary;
@@ -226,5 +227,5 @@ TEST_F(HatchRoundTrip, NothingChangesWithoutTheWholeShape) {
   EXPECT_FALSE(hatch_after_pass().is_gradient);
 }
 
-}  // namespace
+}  // namespace roundtrip_passes_test
 }  // namespace korvidan

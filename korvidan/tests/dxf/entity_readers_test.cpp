@@ -259,7 +259,8 @@ TEST(TextReadersTest, EmbeddedMultilineText) {
   const Attribute with_xdata = read_record(
       DxfBuilder().add(101, "Embedded Object").add(1, "X").add(1001, "APP").add(1000, "note"), read_attrib);
   EXPECT_EQ(with_xdata.value, "X");
-  ASSERT_EQ(with_xdata.common.extended_data().size(), 1u) << "1001 ends the embedded text and is read as xdata";
+  ASSERT_EQ(with_xdata.common.extended_data().size(), 1u)
+      << "1001 ends the embedded text and is read as xdata";
   EXPECT_EQ(with_xdata.common.extended_data()[0].application_name, "APP");
 }
 
@@ -420,5 +421,5 @@ TEST(UnknownEntityReaderTest, KeepsWhatTheCommonCodeDoesNotTake) {
   EXPECT_EQ(*owned.groups, later);
 }
 
-}  // namespace
+}  // namespace entity_readers_test
 }  // namespace korvidan

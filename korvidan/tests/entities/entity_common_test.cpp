@@ -58,7 +58,8 @@ TEST(EntityCommon, DefaultsOfAFreshRecord) {
   EXPECT_FALSE(common.xdictionary() || common.linetype_handle() || common.color_handle() ||
                common.full_visual_style() || common.face_visual_style() || common.edge_visual_style() ||
                common.material() || common.plot_style());
-  EXPECT_TRUE(common.reactors().empty() && common.extended_data().empty() && common.raw_extended_data().empty());
+  EXPECT_TRUE(common.reactors().empty() && common.extended_data().empty() &&
+              common.raw_extended_data().empty());
   EXPECT_FALSE(common.color_name() || common.graphics_data());
 }
 
@@ -101,5 +102,5 @@ TEST(ExtendedDataValue, IndexIsTheKindTag) {
   EXPECT_EQ(static_cast<uint16_t>(extended_data_kind(last)), 13);
 }
 
-}  // namespace
+}  // namespace entity_common_test
 }  // namespace korvidan

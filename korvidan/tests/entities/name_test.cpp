@@ -7,7 +7,7 @@
 #include <gtest/gtest.h>
 
 namespace korvidan {
-namespace {
+namespace name_test {
 
 TEST(Name, ComparesAndConvertsAsItsText) {
   const Name walls("Walls");
@@ -47,5 +47,5 @@ TEST(NamePool, HandsOutOneSharedTextPerName) {
   }
 }
 
-}  // namespace
+}  // namespace name_test
 }  // namespace korvidan

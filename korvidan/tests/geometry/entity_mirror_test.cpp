@@ -280,7 +280,7 @@ TEST(EntityMirror, RecordsWithoutGeometryIgnoreEveryOperation) {
   }
 }
 
-}  // namespace
+}  // namespace entity_mirror_test
 }  // namespace korvidan
 
 namespace korvidan {
@@ -345,5 +345,5 @@ TEST(EntityGeometrySlots, EveryKindAnswersEverySlot) {
   }
 }
 
-}  // namespace
+}  // namespace entity_mirror_test
 }  // namespace korvidan

@@ -194,7 +194,8 @@ void apply_roundtrip_xrecords(Document& document) {
   std::vector<HatchGradient> found;
   for (const SharedEntity& shared : document.register_entities()) {
     const auto* hatch = shared->get_if<Hatch>();
-    if (hatch == nullptr || !hatch->solid_fill || hatch->is_gradient || hatch->common.extended_data().empty()) {
+    if (hatch == nullptr || !hatch->solid_fill || hatch->is_gradient ||
+        hatch->common.extended_data().empty()) {
       continue;
     }
     if (std::optional<HatchGradient> gradient = hatch_gradient_from(document, *hatch)) {

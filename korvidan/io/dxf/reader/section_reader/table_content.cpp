@@ -76,9 +76,8 @@ Result<TableCellContent> read_cell_content(DxfCodeReader& reader) {
         case 92:
           if (attribute_open) {
             ContentAttribute& attribute = content.attributes.back();
-            attribute.value = pair.int32_value()
-                                  ? static_cast<uint32_t>(*pair.int32_value())
-                                  : static_cast<uint32_t>(content.attributes.size() - 1);
+            attribute.value = pair.int32_value() ? static_cast<uint32_t>(*pair.int32_value())
+                                                 : static_cast<uint32_t>(content.attributes.size() - 1);
             attribute_open = false;
           }
           break;
