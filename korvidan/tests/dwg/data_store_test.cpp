@@ -196,7 +196,7 @@ Handle add(Document& document, Entity entity, Handle handle) {
 const Solid3D& solid_at(const Document& document, Handle handle) {
   const Entity* entity = document.entity(handle);
   EXPECT_NE(entity, nullptr);
-  return *std::get_if<kind_index(EntityKind::Solid3D)>(entity);
+  return *entity->get_if<kind_index(EntityKind::Solid3D)>();
 }
 
 TEST(DataStore, BlobsGoToTheListedEntitiesInOrderAndOnlyToModelerKinds) {
@@ -232,7 +232,7 @@ TEST(DataStore, WithoutAListBlobsGoToTheModelerEntitiesInEntityOrder) {
   EXPECT_EQ(solid_at(document, 0x201).acis.sab_bytes, sab_blob("one"));
   const Entity* region = document.entity(0x202);
   ASSERT_NE(region, nullptr);
-  EXPECT_TRUE(std::get_if<kind_index(EntityKind::Region)>(region)->acis.sab_bytes.empty());
+  EXPECT_TRUE(region->get_if<kind_index(EntityKind::Region)>()->acis.sab_bytes.empty());
 }
 
 }  // namespace
