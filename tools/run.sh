@@ -30,4 +30,8 @@ echo "snapshot: $out/sample.cadtq ($(wc -c < "$out/sample.cadtq" 2>/dev/null || 
 echo "progress: $out/sample.progress"
 sed 's/^/          | /' "$out/sample.progress" 2>/dev/null || true
 echo "exit code of OrvaneTqParser.exe: $status"
+
+# == A corpus drawing through the parser service, and its segments as a PNG (tools/run-drawing.sh).
+echo "== a drawing through OrvaneTqParser.exe, its segments as a PNG"
+sh tools/run-drawing.sh || status=$?
 exit "$status"
