@@ -1,11 +1,13 @@
 // The raster decoding facility on Windows: WIC chooses the decoder from the stream's first bytes
 // and converts the first frame to 8-bit RGBA.
 
+#include <windows.h>  // first: the other system headers need it
+
 #include <shlwapi.h>
 #include <wincodec.h>
-#include <windows.h>
 #include <wrl/client.h>
 
+#include <climits>
 #include <string>
 
 #include "preview/platform/system_error.h"
