@@ -249,7 +249,7 @@ std::vector<Vector2> simplify_ring(const std::vector<Vector2>& ring) {
         const double vx = b.x - a.x;
         const double vy = b.y - a.y;
         const double len2 = vx * vx + vy * vy;
-        std::size_t far = i + 1;
+        std::size_t farthest = i + 1;
         double far_d2 = -1.0;
         for (std::size_t k = i + 1; k < j; ++k) {
           double px = ring[k].x - a.x;
@@ -262,13 +262,13 @@ std::vector<Vector2> simplify_ring(const std::vector<Vector2>& ring) {
           const double d2 = px * px + py * py;
           if (d2 > far_d2) {
             far_d2 = d2;
-            far = k;
+            farthest = k;
           }
         }
         if (!(far_d2 > tolerance2)) break;
-        keep[far] = 1;
-        work.emplace_back(far, j);
-        j = far;
+        keep[farthest] = 1;
+        work.emplace_back(farthest, j);
+        j = farthest;
       }
     }
     std::vector<Vector2> out;

@@ -71,7 +71,9 @@ void push_segment(SceneBuilder& builder, const Affine2& t, double x1, double y1,
   builder.widen(px1, py1);
   builder.widen(px2, py2);
   double w = width == 0.0 ? 0.0 : std::fabs(width) * t.scale();
-  if (!(w > 0.0)) w = 0.0;
+  // A width that is not finite (NaN, or one that overflows under the transform) draws as a hairline:
+  // the scene holds finite widths only.
+  if (!(w > 0.0) || !std::isfinite(w)) w = 0.0;
   const Pen& pen = builder.pen;
   builder.scene.segments.push_back(
       CadTqSegment{px1, py1, px2, py2, pen.pen_color, pen.pen_layer, pen.pen_lineweight, w});

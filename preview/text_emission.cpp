@@ -181,6 +181,10 @@ void push_text(SceneBuilder& builder, const Affine2& t, double x, double y, doub
   if (!std::isfinite(px) || !std::isfinite(py) || !std::isfinite(h) || !std::isfinite(angle)) return;
 
   std::u16string units = utf16_from_utf8(text);
+  const auto len = static_cast<uint32_t>(std::min<uint64_t>(units.size(), UINT32_MAX));
+  // The rough box of the line must stay finite too, or the scene's extents would not be.
+  const double far_x = px + static_cast<double>(len) * kAdvancePerHeight * h;
+  if (!std::isfinite(far_x) || !std::isfinite(py + h)) return;
   std::vector<uint16_t>& pool = builder.scene.text_chars;
   if (units.size() > builder.limits.pool_units || pool.size() > builder.limits.pool_units - units.size()) {
     builder.text_pool_full = true;
@@ -188,12 +192,11 @@ void push_text(SceneBuilder& builder, const Affine2& t, double x, double y, doub
   }
   if (!builder.take_primitives()) return;
   const auto start = static_cast<uint32_t>(pool.size());
-  const auto len = static_cast<uint32_t>(std::min<uint64_t>(units.size(), UINT32_MAX));
   for (const char16_t u : units) pool.push_back(u == u'\n' || u == u'\r' ? u' ' : static_cast<uint16_t>(u));
   builder.scene.texts.push_back(
       CadTqText{px, py, h, angle, start, len, builder.pen.pen_color, builder.pen.pen_layer});
   builder.widen(px, py);
-  builder.widen(px + static_cast<double>(len) * kAdvancePerHeight * h, py + h);
+  builder.widen(far_x, py + h);
 }
 
 void emit_text_layout(SceneBuilder& builder, const Affine2& t, const korvidan::Text& text) {
@@ -205,14 +208,17 @@ void emit_text_layout(SceneBuilder& builder, const Affine2& t, const korvidan::T
   const korvidan::Vector3 anchor =
       text.alignment_point && !(hz == 0 && vt == 0) ? *text.alignment_point : text.insertion_point;
   const std::string_view style = text.style_name;
-  if (std::fabs(text.width_factor) > kLeastWidthFactor) {
+  // A layout holds finite values only (the scene validation refuses others): a width factor or
+  // slant that is not finite counts as absent.
+  const korvidan::TextStyle* found = builder.document->text_style(style);
+  if (std::fabs(text.width_factor) > kLeastWidthFactor && std::isfinite(text.width_factor)) {
     layout.width_factor = text.width_factor;
-  } else if (const korvidan::TextStyle* found = builder.document->text_style(style)) {
+  } else if (found != nullptr && std::isfinite(found->width_factor)) {
     layout.width_factor = found->width_factor;
   } else {
     layout.width_factor = 1.0;
   }
-  layout.oblique_angle = text.oblique_angle;
+  layout.oblique_angle = std::isfinite(text.oblique_angle) ? text.oblique_angle : 0.0;
   layout.cjk_font = has_cjk_mark(style);
   const uint32_t key = key_now(builder);
   const std::size_t before = builder.scene.texts.size();

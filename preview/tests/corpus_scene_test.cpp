@@ -65,7 +65,9 @@ Counts parse_and_round_trip(const std::filesystem::path& path, const ScratchDir&
   EXPECT_EQ(preview_save_snapshot(out, u16(snapshot).c_str()), 0) << name << ": " << last_error();
   const TextResult<CadTqDocument> back = read_snapshot_bytes(testing::read_file(snapshot));
   EXPECT_TRUE(back.has_value()) << name << ": " << (back ? "" : back.error());
-  if (back) EXPECT_TRUE(testing::same_scene(*out, *back)) << name;
+  if (back) {
+    EXPECT_TRUE(testing::same_scene(*out, *back)) << name;
+  }
   const Counts counts = counts_of(*out);
   preview_free(out);
   return counts;

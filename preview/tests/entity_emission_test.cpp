@@ -82,7 +82,9 @@ TEST(EntityEmission, SegmentCountsByKind) {
   for (Case& c : cases) {
     const CadTqDocument s = scene_of({c.entity});
     ASSERT_EQ(s.segments.size(), c.segments) << c.why;
-    if (!s.segments.empty()) EXPECT_EQ(s.segments[0].width, c.width) << c.why;
+    if (!s.segments.empty()) {
+      EXPECT_EQ(s.segments[0].width, c.width) << c.why;
+    }
   }
   const CadTqDocument closed = scene_of({lwpolyline(3, true, 0)});
   EXPECT_EQ(closed.segments[2].x1, 2.0) << "the closing segment runs from the last vertex";

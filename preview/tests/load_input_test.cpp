@@ -225,7 +225,7 @@ TEST(DwgRead, ProgressStagesOfTheTwoReads) {
 
 TEST(ClipRules, WindowsFromTheHeaderExtents) {
   // Extents (0, 0)-(100, 50): the first window is (-3, -1.5)-(103, 51.5).
-  auto drawing = [](bool far, bool extents) {
+  auto drawing = [](bool reaching, bool extents) {
     korvidan::Document doc;
     if (extents) {
       doc.header.extmin = {0, 0, 0};
@@ -234,15 +234,15 @@ TEST(ClipRules, WindowsFromTheHeaderExtents) {
     testing::add(doc, testing::line(10, 10, 20, 20));
     testing::add(doc, testing::line(102, 10, 102.5, 10));  // in the margin
     testing::add(doc, testing::line(-3.5, 10, -3.1, 10));  // beyond the margin
-    if (far) testing::add(doc, testing::line(150, 10, 200, 10));
+    if (reaching) testing::add(doc, testing::line(150, 10, 200, 10));
     return doc;
   };
   EXPECT_EQ(build_scene_with_clip_rules(drawing(false, true)).scene.segments.size(), 2u)
       << "the margin is kept";
   // Geometry reaching to x = 200 gives up the margin on that side, and the scene is built again.
-  const BuiltScene far = build_scene_with_clip_rules(drawing(true, true));
-  ASSERT_EQ(far.scene.segments.size(), 1u);
-  EXPECT_EQ(far.scene.segments[0].x1, 10.0);
+  const BuiltScene reaching = build_scene_with_clip_rules(drawing(true, true));
+  ASSERT_EQ(reaching.scene.segments.size(), 1u);
+  EXPECT_EQ(reaching.scene.segments[0].x1, 10.0);
   // Unset extents: one build without a window.
   EXPECT_EQ(build_scene_with_clip_rules(drawing(true, false)).scene.segments.size(), 4u);
 

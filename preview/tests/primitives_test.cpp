@@ -30,10 +30,11 @@ TEST(Primitives, SegmentWidthsAndEnds) {
       {doubling, 1.5, 3.0, "the length of c0 scales the width"},
       {Affine2{}, -3.0, 3.0, "a negative width is stored as its size"},
       {Affine2{}, std::nan(""), 0.0, "a NaN width is stored as 0"},
+      {Affine2{1e300, 0, 0, 1e300, 0, 0}, 1e300, 0.0, "so is one that overflows under the transform"},
   };
   for (const Case& c : cases) {
     Fixture f;
-    push_segment(f.builder, c.t, 0, 0, 1, 0, c.width);
+    push_segment(f.builder, c.t, 0, 0, 1e-300, 0, c.width);
     ASSERT_EQ(f.builder.scene.segments.size(), 1u) << c.why;
     EXPECT_EQ(f.builder.scene.segments[0].width, c.want) << c.why;
   }

@@ -229,13 +229,13 @@ TEST(SceneBuilder, ADimensionFollowsItsBlockReferenceLikeTheLineBesideIt) {
   const auto& moved_dimension =
       *copies.entities[1].get_if<korvidan::kind_index(korvidan::EntityKind::Dimension)>();
   const auto& k = std::get<korvidan::LinearDimension>(moved_dimension.record);
-  auto near = [](korvidan::Vector3 a, korvidan::Vector3 b) {
+  auto close_to = [](korvidan::Vector3 a, korvidan::Vector3 b) {
     return std::fabs(a.x - b.x) < 1e-9 && std::fabs(a.y - b.y) < 1e-9;
   };
-  EXPECT_TRUE(near(moved_line.start, {10, 8, 0})) << "(1, 0) scaled to (-2, 0), turned to (0, -2)";
-  EXPECT_TRUE(near(k.first_extension_point, moved_line.start));
-  EXPECT_TRUE(near(k.second_extension_point, moved_line.end));
-  EXPECT_TRUE(near(k.dimension_line_point, {8, 2, 0}));
+  EXPECT_TRUE(close_to(moved_line.start, {10, 8, 0})) << "(1, 0) scaled to (-2, 0), turned to (0, -2)";
+  EXPECT_TRUE(close_to(k.first_extension_point, moved_line.start));
+  EXPECT_TRUE(close_to(k.second_extension_point, moved_line.end));
+  EXPECT_TRUE(close_to(k.dimension_line_point, {8, 2, 0}));
 
   add(doc, korvidan::Entity(turned));
   const BuiltScene built = build_scene(doc, std::nullopt);

@@ -70,9 +70,14 @@ TEST(TextEmission, TextAnchorsAndLayouts) {
   unknown.style_name = "Nowhere";
   korvidan::Text empty = text_with(0, 0, false);
   empty.value = "";
-  for (const korvidan::Text* t : {&styled, &unknown, &empty}) emit_text_layout(f.builder, Affine2{}, *t);
-  ASSERT_EQ(f.builder.scene.texts.size(), 2u) << "an empty value adds nothing";
-  EXPECT_EQ(f.builder.scene.text_layouts.size(), 2u);
+  korvidan::Text unbounded = text_with(0, 0, false);
+  unbounded.width_factor = std::numeric_limits<double>::infinity();
+  unbounded.oblique_angle = std::nan("");
+  for (const korvidan::Text* t : {&styled, &unknown, &empty, &unbounded}) emit_text_layout(f.builder, Affine2{}, *t);
+  ASSERT_EQ(f.builder.scene.texts.size(), 3u) << "an empty value adds nothing";
+  EXPECT_EQ(f.builder.scene.text_layouts.size(), 3u);
+  EXPECT_EQ(f.builder.scene.text_layouts.at(6).width_factor, 1.0) << "a width factor that is not finite is absent";
+  EXPECT_EQ(f.builder.scene.text_layouts.at(6).oblique_angle, 0.0) << "so is a slant";
   EXPECT_EQ(f.builder.scene.text_layouts.at(0).width_factor, 0.5) << "width factor 0: the style's";
   EXPECT_TRUE(f.builder.scene.text_layouts.at(0).cjk_font) << "the style name holds U+5B8B";
   EXPECT_EQ(f.builder.scene.text_layouts.at(3).width_factor, 1.0) << "an unknown style: 1";
@@ -157,6 +162,7 @@ TEST(TextEmission, PushText) {
   push_text(bad.builder, Affine2{}, 0, std::nan(""), 1, 0, "x");
   push_text(bad.builder, Affine2{}, 0, 0, inf, 0, "x");
   push_text(bad.builder, Affine2{}, 0, 0, 1, std::nan(""), "x");
+  push_text(bad.builder, Affine2{}, 1e308, 0, 1e308, 0, "0123456789");  // its box would end at infinity
   EXPECT_TRUE(bad.builder.scene.texts.empty());
   EXPECT_TRUE(bad.builder.scene.text_chars.empty());
   EXPECT_EQ(bad.builder.kept_extents, SceneBox{});
