@@ -103,8 +103,12 @@ Vector3 NurbsCurve::derivative_at(double t) const {
   return (point_at(t + h) - point_at(t - h)) * (1.0 / (2.0 * h));
 }
 
-void NurbsCurve::subdivide_span(double u0, double u1, double tolerance, int depth,
+void NurbsCurve::subdivide_span(double u0, double u1, double tolerance, int depth, std::size_t most_points,
                                 std::vector<Vector3>& out) const {
+  if (out.size() >= most_points) {
+    out.push_back(point_at(u1));
+    return;
+  }
   if (depth >= 2) {
     std::array<Vector3, 9> d;
     for (int i = 0; i < 8; ++i) d[static_cast<std::size_t>(i)] = derivative_at(u0 + (u1 - u0) * (0.125 * i));
@@ -119,11 +123,11 @@ void NurbsCurve::subdivide_span(double u0, double u1, double tolerance, int dept
     }
   }
   const double mid = (u0 + u1) * 0.5;
-  subdivide_span(u0, mid, tolerance, depth + 1, out);
-  subdivide_span(mid, u1, tolerance, depth + 1, out);
+  subdivide_span(u0, mid, tolerance, depth + 1, most_points, out);
+  subdivide_span(mid, u1, tolerance, depth + 1, most_points, out);
 }
 
-std::vector<Vector3> NurbsCurve::sample(double tolerance) const {
+std::vector<Vector3> NurbsCurve::sample(double tolerance, std::size_t most_points) const {
   if (!(std::isfinite(tolerance) && tolerance > 0.0)) tolerance = std::numbers::pi / 24;
   tolerance = std::min(tolerance, std::numbers::pi / 2);
   const double a = knots_[degree_];
@@ -134,12 +138,13 @@ std::vector<Vector3> NurbsCurve::sample(double tolerance) const {
   }
   breakpoints.push_back(b);
 
+  const std::size_t most = std::min(most_points, kMaxSampledPoints);
   std::vector<Vector3> out = {point_at(a)};
   for (std::size_t i = 0; i + 1 < breakpoints.size(); ++i) {
-    if (out.size() >= kMaxSampledPoints) {
+    if (out.size() >= most) {
       out.push_back(point_at(breakpoints[i + 1]));
     } else {
-      subdivide_span(breakpoints[i], breakpoints[i + 1], tolerance, 0, out);
+      subdivide_span(breakpoints[i], breakpoints[i + 1], tolerance, 0, most_points, out);
     }
   }
   return out;

@@ -5,6 +5,7 @@
 // tolerance (each knot span split until its tangent turns by no more than the tolerance).
 
 #include <cstddef>
+#include <cstdint>
 #include <optional>
 #include <vector>
 
@@ -34,7 +35,9 @@ class NurbsCurve {
   Vector3 derivative_at(double t) const;
   // The curve from the domain's start to its end: the start point, then the end point of every
   // accepted piece. A tolerance that is not finite and above 0 counts as pi/24; above pi/2 as pi/2.
-  std::vector<Vector3> sample(double tolerance) const;
+  // Once the output holds `most_points` (a caller's share of its budget), no piece is split further:
+  // each piece still pending and each further span adds only its end point.
+  std::vector<Vector3> sample(double tolerance, std::size_t most_points = SIZE_MAX) const;
 
   std::size_t degree() const { return degree_; }
   const std::vector<double>& knots() const { return knots_; }
@@ -42,7 +45,8 @@ class NurbsCurve {
 
  private:
   NurbsCurve() = default;
-  void subdivide_span(double u0, double u1, double tolerance, int depth, std::vector<Vector3>& out) const;
+  void subdivide_span(double u0, double u1, double tolerance, int depth, std::size_t most_points,
+                      std::vector<Vector3>& out) const;
 
   std::size_t degree_ = 1;
   std::vector<double> knots_;

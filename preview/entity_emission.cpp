@@ -345,7 +345,9 @@ void emit_spline(SceneBuilder& builder, const Affine2& t, const korvidan::Spline
     const std::optional<nurbs::NurbsCurve> curve = nurbs::NurbsCurve::create(
         static_cast<std::size_t>(p), spline.control_points, spline.knots, std::move(weights));
     if (!curve) return;
-    points = curve->sample(kPiOver16);
+    // The samples become segments: no more of them than the build's budget still allows.
+    const uint64_t left = builder.limits.primitives - builder.primitives;
+    points = curve->sample(kPiOver16, static_cast<std::size_t>(std::min<uint64_t>(left, SIZE_MAX - 1) + 1));
   } else {
     const std::vector<Vector3>& source =
         spline.fit_points.size() >= 2 ? spline.fit_points : spline.control_points;

@@ -41,6 +41,13 @@ Affine2 hatch_placement(const Affine2& t, const korvidan::Hatch& hatch) {
   return p;
 }
 
+// A loop edge with its two ends' offsets along the normal of a pattern line family.
+struct SweepEdge {
+  double lo, hi;  // the smaller and the larger offset
+  double ha, hq;  // the offsets of a and q
+  Vector2 a, q;
+};
+
 int64_t saturating_i64(double v) {
   if (std::isnan(v)) return 0;
   if (v >= 9223372036854775807.0) return std::numeric_limits<int64_t>::max();
@@ -105,6 +112,8 @@ void pattern_lines(SceneBuilder& b, const Affine2& p, const korvidan::Hatch& hat
 
   uint64_t emitted = 0;
   std::vector<double> positions;
+  std::vector<SweepEdge> edges;
+  std::vector<std::size_t> active;
   for (const korvidan::HatchPatternLine& line : hatch.pattern_lines) {
     const Vector2 d{std::cos(line.angle), std::sin(line.angle)};
     const Vector2 n{-std::sin(line.angle), std::cos(line.angle)};
@@ -131,23 +140,50 @@ void pattern_lines(SceneBuilder& b, const Affine2& p, const korvidan::Hatch& hat
       for (const double e : line.dash_lengths) sum += std::fabs(e);
       return sum;
     }();
+    // The edges that a line can cross are found by a sweep over the lines, which come in the order
+    // of their offset along n: an edge joins once its lower end is near the line and leaves once its
+    // upper end is well behind. The crossing test itself is the exact one; the margin only keeps
+    // every edge that could pass it.
+    const bool rising = spacing > 0;
+    edges.clear();
+    for (const HatchLoop& loop : loops) {
+      for (std::size_t i = 0; i + 1 < loop.size(); ++i) {
+        const double ha = dot2(n, loop[i]);
+        const double hq = dot2(n, loop[i + 1]);
+        if (std::isnan(ha) || std::isnan(hq)) continue;  // a NaN never crosses
+        edges.push_back({std::min(ha, hq), std::max(ha, hq), ha, hq, loop[i], loop[i + 1]});
+      }
+    }
+    std::sort(edges.begin(), edges.end(), [rising](const SweepEdge& a, const SweepEdge& b) {
+      return rising ? a.lo < b.lo : a.hi > b.hi;
+    });
+    std::size_t next_edge = 0;
+    active.clear();
     for (uint64_t visited = 0; visited * step < count; ++visited) {
       const int64_t k = static_cast<int64_t>(static_cast<uint64_t>(kmin - 1) + visited * step);
       const Vector2 origin = line.base_point + line.offset * static_cast<double>(k);
       const double cn = dot2(n, origin);
       const double cd = dot2(d, origin);
+      const double margin = 1e-6 + 1e-9 * std::fabs(cn);
+      if (rising) {
+        while (next_edge < edges.size() && edges[next_edge].lo <= cn + margin) active.push_back(next_edge++);
+        std::erase_if(active, [&](std::size_t e) { return edges[e].hi < cn - margin; });
+      } else {
+        while (next_edge < edges.size() && edges[next_edge].hi >= cn - margin) active.push_back(next_edge++);
+        std::erase_if(active, [&](std::size_t e) { return edges[e].lo > cn + margin; });
+      }
       positions.clear();
-      for (const HatchLoop& loop : loops) {
-        for (std::size_t i = 0; i + 1 < loop.size(); ++i) {
-          const Vector2 a = loop[i];
-          const Vector2 q = loop[i + 1];
-          const double ha = dot2(n, a) - cn;
-          const double hq = dot2(n, q) - cn;
-          if ((ha > kTiny) == (hq > kTiny)) continue;
-          const double s = ha / (ha - hq);
-          const Vector2 x{a.x + s * (q.x - a.x), a.y + s * (q.y - a.y)};
-          positions.push_back(dot2(d, x) - cd);
-        }
+      for (const std::size_t e : active) {
+        const SweepEdge& edge = edges[e];
+        const double ha = edge.ha - cn;
+        const double hq = edge.hq - cn;
+        if ((ha > kTiny) == (hq > kTiny)) continue;
+        const double t = ha / (ha - hq);
+        const Vector2 a = edge.a;
+        const Vector2 q = edge.q;
+        const Vector2 x{a.x + t * (q.x - a.x), a.y + t * (q.y - a.y)};
+        const double position = dot2(d, x) - cd;
+        if (!std::isnan(position)) positions.push_back(position);  // only orderable positions
       }
       std::sort(positions.begin(), positions.end());
       std::size_t kept = 0;
@@ -282,7 +318,12 @@ std::vector<Vector2> simplify_ring(const std::vector<Vector2>& ring) {
 
 void hatch_fill(SceneBuilder& builder, const Affine2& t, const korvidan::Hatch& hatch) {
   const Affine2 placement = hatch_placement(t, hatch);
-  const std::vector<HatchLoop> loops = hatch_boundary_loops(hatch.boundary_paths);
+  // The points the boundary is cut into come out of the build's budget, like the primitives.
+  const uint64_t allowed = builder.limits.primitives - builder.primitives;
+  uint64_t allowance = allowed;
+  const std::vector<HatchLoop> loops = hatch_boundary_loops(hatch.boundary_paths, &allowance);
+  builder.primitives += allowed - allowance;
+  if (allowance == 0 && allowed - allowance > 0) builder.primitives_exhausted = true;
   if (hatch.solid_fill) {
     solid_fill(builder, placement, hatch, loops);
   } else {

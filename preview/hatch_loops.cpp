@@ -84,7 +84,7 @@ Piece elliptic_arc(const korvidan::HatchEllipticArcEdge& e) {
   return points;
 }
 
-Piece spline(const korvidan::HatchSplineEdge& e) {
+Piece spline(const korvidan::HatchSplineEdge& e, uint64_t most_points) {
   const std::size_t n = e.control_points.size();
   if (n >= 2 && e.degree >= 1 && e.degree < n) {
     std::vector<korvidan::Vector3> points;
@@ -102,7 +102,8 @@ Piece spline(const korvidan::HatchSplineEdge& e) {
         nurbs::NurbsCurve::create(e.degree, std::move(points), e.knots, std::move(weights));
     if (!curve) return {};
     Piece piece;
-    for (const korvidan::Vector3& p : curve->sample(kPiOver32)) piece.push_back({p.x, p.y});
+    const auto most = static_cast<std::size_t>(std::min<uint64_t>(most_points, SIZE_MAX));
+    for (const korvidan::Vector3& p : curve->sample(kPiOver32, most)) piece.push_back({p.x, p.y});
     return piece;
   }
   return e.fit_points;
@@ -247,21 +248,27 @@ void close_and_append(std::deque<Vector2>&& chain, std::vector<HatchLoop>& out) 
 
 }  // namespace
 
-std::vector<Vector2> tessellate_hatch_edge(const korvidan::HatchEdge& edge) {
+std::vector<Vector2> tessellate_hatch_edge(const korvidan::HatchEdge& edge, uint64_t most_points) {
   if (const auto* line = std::get_if<korvidan::HatchLineEdge>(&edge)) return {line->start, line->end};
   if (const auto* arc = std::get_if<korvidan::HatchCircularArcEdge>(&edge)) return circular_arc(*arc);
   if (const auto* ellipse = std::get_if<korvidan::HatchEllipticArcEdge>(&edge)) return elliptic_arc(*ellipse);
-  if (const auto* curve = std::get_if<korvidan::HatchSplineEdge>(&edge)) return spline(*curve);
+  if (const auto* curve = std::get_if<korvidan::HatchSplineEdge>(&edge)) return spline(*curve, most_points);
   return polyline(std::get<korvidan::HatchPolylineEdge>(edge));
 }
 
-std::vector<HatchLoop> hatch_boundary_loops(std::span<const korvidan::HatchBoundaryPath> paths) {
+std::vector<HatchLoop> hatch_boundary_loops(std::span<const korvidan::HatchBoundaryPath> paths,
+                                            uint64_t* point_allowance) {
   std::vector<HatchLoop> loops;
   for (const korvidan::HatchBoundaryPath& path : paths) {
     if ((path.flags & (8u | 32u)) != 0) continue;
     std::vector<Piece> pieces;
     for (const korvidan::HatchEdge& edge : path.edges) {
-      Piece piece = tessellate_hatch_edge(edge);
+      if (point_allowance != nullptr && *point_allowance == 0) break;
+      Piece piece = tessellate_hatch_edge(edge, point_allowance != nullptr ? *point_allowance : UINT64_MAX);
+      if (point_allowance != nullptr) {
+        if (piece.size() > *point_allowance) piece.resize(static_cast<std::size_t>(*point_allowance));
+        *point_allowance -= piece.size();
+      }
       if (!piece.empty()) pieces.push_back(std::move(piece));
     }
     if (pieces.empty()) continue;

@@ -109,6 +109,13 @@ TEST(NurbsCurve, SamplingPieceCounts) {
     EXPECT_EQ(samples.size(), c.want) << c.why;
     EXPECT_EQ(samples.front(), curve->point_at(-1e300)) << c.why;
   }
+  // A caller's share of its budget: once the output holds it, nothing is split further.
+  const std::optional<NurbsCurve> still =
+      NurbsCurve::create(1, {{2, 2, 0}, {2, 2, 0}, {2, 2, 0}, {2, 2, 0}}, {0, 0, 1, 2, 3, 3}, std::nullopt);
+  const size_t bounded = still->sample(0.1, 100).size();
+  EXPECT_GE(bounded, 100u);
+  EXPECT_LE(bounded, 100u + 16 + 3) << "at most one point for each piece still pending, and each span";
+
   const std::optional<NurbsCurve> line = NurbsCurve::create(1, {{0, 0, 0}, {4, 0, 0}}, {}, std::nullopt);
   const std::vector<Vector3> five = line->sample(0.1);
   for (std::size_t i = 0; i < five.size(); ++i) EXPECT_DOUBLE_EQ(five[i].x, static_cast<double>(i)) << i;

@@ -188,6 +188,24 @@ TEST(SceneBuilder, PrimitivesAndPoolsAreBounded) {
   EXPECT_TRUE(cut.scene.texts.empty());
   EXPECT_TRUE(validate_preview_document(cut.scene).has_value());
 
+  // A small hatch of many degenerate spline edges (each would sample into 65,537 equal points):
+  // the points its boundary is cut into come out of the same budget.
+  korvidan::Document splines;
+  korvidan::Hatch hatch;
+  korvidan::HatchBoundaryPath path;
+  for (int i = 0; i < 200; ++i) {
+    korvidan::HatchSplineEdge edge;
+    edge.degree = 1;
+    edge.control_points = {{1, 1, 1}, {1, 1, 1}};
+    edge.knots = {0, 0, 0, 0};
+    path.edges.push_back(edge);
+  }
+  hatch.boundary_paths.push_back(path);
+  add(splines, korvidan::Entity(hatch));
+  const BuiltScene spent = build_scene(splines, std::nullopt, BuildLimits{1'000'000, 100'000});
+  EXPECT_TRUE(spent.primitives_exhausted);
+  EXPECT_TRUE(validate_preview_document(spent.scene).has_value());
+
   // Pools: a text whose units would carry the pool past its limit is left out, and so is a layer
   // name; entities on such a layer go to layer index 0.
   korvidan::Document pools;
