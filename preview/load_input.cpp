@@ -3,7 +3,9 @@
 #include <algorithm>
 #include <array>
 #include <charconv>
+#include <cmath>
 #include <cstring>
+#include <memory>
 #include <utility>
 #include <vector>
 
@@ -11,6 +13,7 @@
 #include "korvidan/io/dxf/reader/dxf_reader.h"
 #include "korvidan/support/error.h"
 #include "korvidan/support/mapped_file.h"
+#include "korvidan/support/text_encoding.h"
 #include "preview/platform/file_io.h"
 #include "preview/raster/psd.h"
 #include "preview/raster/raster.h"
@@ -27,29 +30,15 @@ void report(PreviewProgressFn progress, uint64_t stage, uint64_t value) {
   if (progress != nullptr) progress(stage, value);
 }
 
-std::string io_failure(std::string system_text) { return korvidan::Error::io(std::move(system_text)).to_string(); }
-
-// The DWG read: the file must start with "AC" and four digits; then the whole file is mapped
-// read-only for the DWG reader, with writers kept out while the mapping lives.
-TextResult<CadTqDocument> read_dwg_drawing(const std::filesystem::path& path) {
-  platform::SystemResult<platform::InputFile> file = platform::InputFile::open(path);
-  if (!file) return std::unexpected(io_failure(std::move(file.error())));
-  std::array<uint8_t, 6> signature{};
-  platform::SystemResult<size_t> got = file->read_full(signature);
-  if (!got) return std::unexpected(io_failure(std::move(got.error())));
-  if (*got < signature.size()) return std::unexpected(korvidan::Error::damaged_dwg_header().to_string());
-  if (korvidan::Result<void> checked = korvidan::check_dwg_signature(signature); !checked) {
-    return std::unexpected(checked.error().to_string());
-  }
-  korvidan::Result<korvidan::MappedFile> mapped = korvidan::MappedFile::open(path);
-  if (!mapped) return std::unexpected(mapped.error().to_string());
-  // The DWG reader joins here; until then a DWG file is refused with a clear message.
-  return std::unexpected(korvidan::Error::not_implemented("DWG drawings cannot be read by this build yet").to_string());
+std::string io_failure(std::string system_text) {
+  return korvidan::Error::io(std::move(system_text)).to_string();
 }
 
 // A drawing read into its document becomes a scene: the read stage is logged, then the document is
-// kept for the scene ("retain_model") and its blocks are moved to their base points.
-TextResult<CadTqDocument> drawing_scene(korvidan::Document document, std::chrono::steady_clock::time_point started,
+// kept for the scene ("retain_model"), its blocks are moved to their base points and its scene is
+// built ("build_preview").
+TextResult<CadTqDocument> drawing_scene(korvidan::Document document,
+                                        std::chrono::steady_clock::time_point started,
                                         PreviewProgressFn progress) {
   std::chrono::steady_clock::time_point now = std::chrono::steady_clock::now();
   perf_log_stage("read", now - started);
@@ -57,10 +46,44 @@ TextResult<CadTqDocument> drawing_scene(korvidan::Document document, std::chrono
   report(progress, 4, kNoAmount);
   now = std::chrono::steady_clock::now();
   perf_log_stage("retain_model", now - started);
+  started = now;
   document.apply_block_base_points();
-  // The scene builder joins here; until then a drawing that was read is refused with a clear message.
-  return std::unexpected(
-      korvidan::Error::not_implemented("preview scenes of drawings cannot be built by this build yet").to_string());
+  BuiltScene built = build_scene_with_clip_rules(document);
+  perf_log_stage("build_preview", std::chrono::steady_clock::now() - started);
+  report(progress, 5, 1000);
+  return std::move(built.scene);
+}
+
+// The path as UTF-8 for the reader's notes; what is not valid Unicode becomes U+FFFD.
+std::string path_text(const std::filesystem::path& path) {
+#ifdef _WIN32
+  const std::wstring& wide = path.native();
+  return utf8_from_utf16(std::u16string(wide.begin(), wide.end()));
+#else
+  const std::string& bytes = path.native();
+  return korvidan::utf8_lossy(
+      std::span<const uint8_t>(reinterpret_cast<const uint8_t*>(bytes.data()), bytes.size()));
+#endif
+}
+
+struct HeaderBox {
+  double min_x, min_y, max_x, max_y;
+};
+
+// The header extents, when they make a box: finite, not empty, and narrower than 1e15 each way.
+std::optional<HeaderBox> usable_header_box(const korvidan::Document& document) {
+  const korvidan::Vector3 lo = document.header.extmin;
+  const korvidan::Vector3 hi = document.header.extmax;
+  for (const double v : {lo.x, lo.y, hi.x, hi.y}) {
+    if (!std::isfinite(v)) return std::nullopt;
+  }
+  if (!(hi.x > lo.x) || !(hi.y > lo.y) || !(hi.x - lo.x < 1e15) || !(hi.y - lo.y < 1e15)) return std::nullopt;
+  return HeaderBox{lo.x, lo.y, hi.x, hi.y};
+}
+
+bool draws_something(const CadTqDocument& s) {
+  return !s.segments.empty() || !s.texts.empty() || !s.fills.empty() || !s.images.placements.empty() ||
+         (s.raster_width != 0 && s.raster_height != 0 && !s.raster_pixels.empty());
 }
 
 }  // namespace
@@ -89,8 +112,8 @@ std::string lower_extension(const std::filesystem::path& path) {
 }
 
 InputKind input_kind_for_extension(std::string_view ext) {
-  if (ext == "bmp" || ext == "gif" || ext == "jpg" || ext == "jpe" || ext == "png" || ext == "tif" || ext == "jpeg" ||
-      ext == "jfif" || ext == "tiff") {
+  if (ext == "bmp" || ext == "gif" || ext == "jpg" || ext == "jpe" || ext == "png" || ext == "tif" ||
+      ext == "jpeg" || ext == "jfif" || ext == "tiff") {
     return InputKind::Raster;
   }
   if (ext == "psd") return InputKind::Psd;
@@ -110,13 +133,17 @@ TextResult<CadTqDocument> load_input(const std::filesystem::path& path, PreviewP
     case InputKind::Raster:
     case InputKind::Psd: {
       report(progress, 4, kNoAmount);
-      TextResult<BgraRaster> raster = kind == InputKind::Psd ? decode_psd_file(path) : decode_raster_file(path);
+      TextResult<BgraRaster> raster =
+          kind == InputKind::Psd ? decode_psd_file(path) : decode_raster_file(path);
       if (!raster) return std::unexpected(std::move(raster.error()));
       report(progress, 5, 1000);
       return raster_scene(std::move(*raster));
     }
-    case InputKind::Dwg:
-      return read_dwg_drawing(path);
+    case InputKind::Dwg: {
+      TextResult<korvidan::Document> document = read_dwg_document(path, progress);
+      if (!document) return std::unexpected(std::move(document.error()));
+      return drawing_scene(std::move(*document), started, progress);
+    }
     case InputKind::Dxf: {
       TextResult<korvidan::Document> document = read_dxf_document(path);
       if (!document) return std::unexpected(std::move(document.error()));
@@ -126,7 +153,9 @@ TextResult<CadTqDocument> load_input(const std::filesystem::path& path, PreviewP
   return std::unexpected("Unsupported file format: ." + ext);
 }
 
-uint64_t dxf_capacity_hint(uint64_t size) { return std::max<uint64_t>(size / 300, 16); }
+uint64_t dxf_capacity_hint(uint64_t size) {
+  return std::max<uint64_t>(size / 300, 16);
+}
 
 TextResult<DxfReadPlan> plan_dxf_read(const std::filesystem::path& path) {
   platform::SystemResult<platform::InputFile> file = platform::InputFile::open(path);
@@ -134,13 +163,15 @@ TextResult<DxfReadPlan> plan_dxf_read(const std::filesystem::path& path) {
   DxfReadPlan plan;
   // A file whose size cannot be found still reads, with the smallest hint.
   if (platform::SystemResult<uint64_t> size = file->seek_end()) plan.capacity_hint = dxf_capacity_hint(*size);
-  if (platform::SystemResult<void> sought = file->seek(0); !sought) return std::unexpected(io_failure(sought.error()));
+  if (platform::SystemResult<void> sought = file->seek(0); !sought)
+    return std::unexpected(io_failure(sought.error()));
 
   std::vector<uint8_t> buffer(kDxfBufferBytes);
   platform::SystemResult<size_t> filled = file->read(buffer);
   if (!filled) return std::unexpected(io_failure(std::move(filled.error())));
   plan.binary = *filled >= 18 && std::memcmp(buffer.data(), kBinaryDxfSentinel, 18) == 0;
-  if (platform::SystemResult<void> sought = file->seek(0); !sought) return std::unexpected(io_failure(sought.error()));
+  if (platform::SystemResult<void> sought = file->seek(0); !sought)
+    return std::unexpected(io_failure(sought.error()));
   if (!plan.binary) return plan;
 
   std::array<uint8_t, 22> sentinel{};
@@ -157,7 +188,8 @@ TextResult<DxfReadPlan> plan_dxf_read(const std::filesystem::path& path) {
   // Old writers used one byte per group code: the first group (code 0) is then followed directly by
   // the text "SECTION", whose first byte is printable.
   plan.one_byte_group_codes = first_code[0] == 0 && first_code[1] >= 0x20 && first_code[1] <= 0x7E;
-  if (platform::SystemResult<void> sought = file->seek(22); !sought) return std::unexpected(io_failure(sought.error()));
+  if (platform::SystemResult<void> sought = file->seek(22); !sought)
+    return std::unexpected(io_failure(sought.error()));
   return plan;
 }
 
@@ -180,6 +212,73 @@ TextResult<korvidan::Document> read_dxf_document(const std::filesystem::path& pa
   });
   if (!outcome) return std::unexpected(outcome.error().to_string());
   return std::move(outcome->document);
+}
+
+korvidan::Result<korvidan::DwgReadResult> read_dwg_mapped(const std::filesystem::path& path,
+                                                          PreviewProgressFn progress, bool fail_safe) {
+  korvidan::Result<korvidan::MappedFile> mapped = korvidan::MappedFile::open(path);
+  if (!mapped) return std::unexpected(std::move(mapped.error()));
+  korvidan::DwgReadInput input;
+  input.data = mapped->bytes();
+  input.source_path = path_text(path);
+  input.fail_safe = fail_safe;
+  if (progress != nullptr) {
+    const uint64_t stage = fail_safe ? 2 : 1;
+    input.progress = std::make_shared<const korvidan::ProgressCallback>(
+        [progress, stage](uint16_t per_mille) { progress(stage, per_mille); });
+  }
+  return korvidan::read_dwg(std::move(input));
+}
+
+TextResult<korvidan::Document> read_dwg_document(const std::filesystem::path& path,
+                                                 PreviewProgressFn progress, const DwgMappedRead& read) {
+  // The file stays open until the read is over.
+  platform::SystemResult<platform::InputFile> file = platform::InputFile::open(path);
+  if (!file) return std::unexpected(io_failure(std::move(file.error())));
+  std::array<uint8_t, 6> signature{};
+  platform::SystemResult<size_t> got = file->read_full(signature);
+  if (!got) return std::unexpected(io_failure(std::move(got.error())));
+  if (*got < signature.size()) return std::unexpected(korvidan::Error::damaged_dwg_header().to_string());
+  if (korvidan::Result<void> checked = korvidan::check_dwg_signature(signature); !checked) {
+    return std::unexpected(checked.error().to_string());
+  }
+  korvidan::Result<korvidan::DwgReadResult> result = korvidan::read_dwg_with_fail_safe_retry_by(
+      [&](bool fail_safe) { return read(path, progress, fail_safe); });
+  if (!result) return std::unexpected(result.error().to_string());
+  return std::move(result->document);
+}
+
+BuiltScene build_scene_with_clip_rules(const korvidan::Document& document, const BuildLimits& limits) {
+  const std::optional<HeaderBox> box = usable_header_box(document);
+  if (!box) return build_scene(document, std::nullopt, limits);
+  const double mx = 0.03 * (box->max_x - box->min_x);
+  const double my = 0.03 * (box->max_y - box->min_y);
+  const ClipWindow w0{box->min_x - mx, box->min_y - my, box->max_x + mx, box->max_y + my};
+  BuiltScene kept = build_scene(document, w0, limits);
+
+  // Where the drawing reaches beyond its extents by more than the margin, the window gives the
+  // margin up on that side.
+  const SceneBox d = kept.drawn_extents;
+  ClipWindow w1{box->min_x, box->min_y, box->max_x, box->max_y};
+  if (d.all_finite()) {
+    w1.min_x = box->min_x - d.min_x > mx ? box->min_x : w0.min_x;
+    w1.max_x = d.max_x - box->max_x > mx ? box->max_x : w0.max_x;
+    w1.min_y = box->min_y - d.min_y > my ? box->min_y : w0.min_y;
+    w1.max_y = d.max_y - box->max_y > my ? box->max_y : w0.max_y;
+  }
+  const SceneBox model = kept.model_drawn_extents;
+  if (!(w1 == w0)) kept = build_scene(document, w1, limits);
+
+  if (!draws_something(kept.scene) && model.all_finite()) {
+    BuiltScene unclipped = build_scene(document, std::nullopt, limits);
+    if (draws_something(unclipped.scene)) kept = std::move(unclipped);
+  }
+  SceneExtents& e = kept.scene.extents;
+  if (!std::isfinite(e.min_x) || !std::isfinite(e.min_y) || !std::isfinite(e.max_x) ||
+      !std::isfinite(e.max_y)) {
+    e = SceneExtents{box->min_x, box->min_y, box->max_x, box->max_y};
+  }
+  return kept;
 }
 
 void perf_log_stage(std::string_view stage, std::chrono::nanoseconds elapsed) {

@@ -7,17 +7,17 @@
 #include <chrono>
 #include <cstdint>
 #include <filesystem>
+#include <functional>
+#include <optional>
 #include <span>
 #include <string>
 #include <string_view>
 
+#include "korvidan/io/dwg/dwg_reader/read_dwg.h"
 #include "preview/preview.h"
 #include "preview/scene.h"
+#include "preview/scene_builder.h"
 #include "preview/text_result.h"
-
-namespace korvidan {
-class Document;
-}
 
 namespace orvane::preview {
 
@@ -30,13 +30,16 @@ std::string lower_extension(const std::filesystem::path& path);
 InputKind input_kind_for_extension(std::string_view lower_ext);
 
 // Reads the file named by `path` into a scene. Progress: (1, 4294967295) once the worker has begun;
-// for images (4, 4294967295) before the file is opened and (5, 1000) after decoding.
-[[nodiscard]] TextResult<CadTqDocument> load_input(const std::filesystem::path& path, PreviewProgressFn progress);
+// for images (4, 4294967295) before the file is opened and (5, 1000) after decoding; for drawings
+// the DWG reader's per-mille reports as stage 1 (first read) and 2 (fail-safe read), then
+// (4, 4294967295) once the drawing is read and (5, 1000) once its scene is built.
+[[nodiscard]] TextResult<CadTqDocument> load_input(const std::filesystem::path& path,
+                                                   PreviewProgressFn progress);
 
 // How a DXF file is to be read, decided from its size and first bytes.
 struct DxfReadPlan {
-  uint64_t capacity_hint = 16;      // one handle-table entry per 300 bytes of file, at least 16
-  bool binary = false;              // the file starts with the binary sentinel
+  uint64_t capacity_hint = 16;        // one handle-table entry per 300 bytes of file, at least 16
+  bool binary = false;                // the file starts with the binary sentinel
   bool one_byte_group_codes = false;  // binary files whose group codes are one byte wide
 };
 
@@ -50,6 +53,32 @@ uint64_t dxf_capacity_hint(uint64_t size);
 // Reads a DXF file into a document: text or binary by its first bytes (see plan_dxf_read), strictly
 // (a drawing that ends before its EOF marker fails). Failure: the display text of the error.
 [[nodiscard]] TextResult<korvidan::Document> read_dxf_document(const std::filesystem::path& path);
+
+// One read of a DWG file by the read driver over a read-only mapping of the whole file, held for the
+// read only. Each per-mille report of the driver reaches `progress` as stage 1 (normal read) or 2
+// (fail-safe read). Failure to open or map the file: an Error of kind Io.
+[[nodiscard]] korvidan::Result<korvidan::DwgReadResult> read_dwg_mapped(const std::filesystem::path& path,
+                                                                        PreviewProgressFn progress,
+                                                                        bool fail_safe);
+
+// How the DWG branch reads: read_dwg_mapped, or a stand-in in tests.
+using DwgMappedRead = std::function<korvidan::Result<korvidan::DwgReadResult>(
+    const std::filesystem::path& path, PreviewProgressFn progress, bool fail_safe)>;
+
+// Reads a DWG file into a document: the file must start with "AC" and four digits; then a normal
+// read, and when that fails (or loses its objects section) a fail-safe read, by the read driver's
+// retry rule. Failure: the display text of the error ("Invalid file header: ...", "IO error: ...",
+// "Parse error: initial read failed: ...").
+[[nodiscard]] TextResult<korvidan::Document> read_dwg_document(const std::filesystem::path& path,
+                                                               PreviewProgressFn progress,
+                                                               const DwgMappedRead& read = read_dwg_mapped);
+
+// The scene of a read drawing with the clip windows taken from its header extents: built once with
+// the extents grown by 3 % on every side, again with a window that gives up the margin on the sides
+// where the drawing reaches far beyond its extents, and once more without a window when the clipped
+// scene is empty but the model space drew something. A drawing without usable extents is built once
+// without a window.
+BuiltScene build_scene_with_clip_rules(const korvidan::Document& document, const BuildLimits& limits = {});
 
 // Appends "core stage=<stage> ms=<whole milliseconds> pid=<process id>" and a line feed to the file
 // named by ORVANETQ_PERF_LOG; nothing when the variable is unset or the file cannot be written.

@@ -9,6 +9,7 @@
 #include "preview/call_interface.h"
 #include "preview/last_error.h"
 #include "preview/platform/file_io.h"
+#include "preview/scene_builder.h"
 #include "preview/scene_validation.h"
 #include "preview/snapshot_format.h"
 
@@ -95,13 +96,15 @@ class SnapshotInput {
   uint64_t budget_ = UINT64_MAX;
 };
 
-// A list count, refused when its elements could not fit in what is left of the budget.
-TextResult<uint64_t> read_count(SnapshotInput& in, size_t element_bytes) {
+// A list count, refused when its elements could not fit in what is left of the budget, or when it
+// is above `most` (more than any build makes): either way before anything is reserved.
+TextResult<uint64_t> read_count(SnapshotInput& in, size_t element_bytes, uint64_t most = UINT64_MAX) {
   uint8_t b[8];
   if (TextResult<void> r = in.read_exact(b, 8); !r) return std::unexpected(std::move(r.error()));
   const uint64_t n = get_u64(b);
   if (n > in.budget() / element_bytes) return std::unexpected(std::string(kBudgetMessage));
   if (n > SIZE_MAX) return std::unexpected(std::string(kBudgetMessage));
+  if (n > most) return std::unexpected(std::string(kSafetyLimitMessage));
   return n;
 }
 
@@ -110,10 +113,12 @@ void reserve_ahead(std::vector<T>& list, uint64_t n) {
   list.reserve(static_cast<size_t>(std::min<uint64_t>(n, kMaxAdvanceBytes / sizeof(T))));
 }
 
-// Reads `n` records of `Bytes` bytes each and decodes them with `decode`.
+// Reads `n` records of `Bytes` bytes each and decodes them with `decode`. A count above `most`
+// is refused before anything is read or reserved.
 template <size_t Bytes, class T, class Decode>
-TextResult<void> read_records(SnapshotInput& in, std::vector<T>& list, Decode decode) {
-  TextResult<uint64_t> n = read_count(in, Bytes);
+TextResult<void> read_records(SnapshotInput& in, std::vector<T>& list, Decode decode,
+                              uint64_t most = UINT64_MAX) {
+  TextResult<uint64_t> n = read_count(in, Bytes, most);
   if (!n) return std::unexpected(std::move(n.error()));
   reserve_ahead(list, *n);
   uint8_t r[Bytes];
@@ -206,34 +211,40 @@ TextResult<void> read_images(SnapshotInput& in, EmbeddedImageSet& images) {
   return {};
 }
 
-TextResult<void> read_body(SnapshotInput& in, CadTqDocument& s) {
+TextResult<void> read_body(SnapshotInput& in, CadTqDocument& s, uint64_t most_primitives) {
   TextResult<void> r = read_text_layouts(in, s.text_layouts);
   if (!r) return r;
-  r = read_records<kSegmentBytes>(in, s.segments, [](const uint8_t* b) {
-    CadTqSegment g;
-    g.x1 = get_f64(b);
-    g.y1 = get_f64(b + 8);
-    g.x2 = get_f64(b + 16);
-    g.y2 = get_f64(b + 24);
-    g.color = get_u32(b + 32);
-    g.layer = get_u32(b + 36);
-    g.lineweight = static_cast<int32_t>(get_u32(b + 40));
-    g.width = get_f64(b + 44);
-    return g;
-  });
+  r = read_records<kSegmentBytes>(
+      in, s.segments,
+      [](const uint8_t* b) {
+        CadTqSegment g;
+        g.x1 = get_f64(b);
+        g.y1 = get_f64(b + 8);
+        g.x2 = get_f64(b + 16);
+        g.y2 = get_f64(b + 24);
+        g.color = get_u32(b + 32);
+        g.layer = get_u32(b + 36);
+        g.lineweight = static_cast<int32_t>(get_u32(b + 40));
+        g.width = get_f64(b + 44);
+        return g;
+      },
+      most_primitives);
   if (!r) return r;
-  r = read_records<kTextBytes>(in, s.texts, [](const uint8_t* b) {
-    CadTqText t;
-    t.x = get_f64(b);
-    t.y = get_f64(b + 8);
-    t.height = get_f64(b + 16);
-    t.rotation = get_f64(b + 24);
-    t.text_start = get_u32(b + 32);
-    t.text_len = get_u32(b + 36);
-    t.color = get_u32(b + 40);
-    t.layer = get_u32(b + 44);
-    return t;
-  });
+  r = read_records<kTextBytes>(
+      in, s.texts,
+      [](const uint8_t* b) {
+        CadTqText t;
+        t.x = get_f64(b);
+        t.y = get_f64(b + 8);
+        t.height = get_f64(b + 16);
+        t.rotation = get_f64(b + 24);
+        t.text_start = get_u32(b + 32);
+        t.text_len = get_u32(b + 36);
+        t.color = get_u32(b + 40);
+        t.layer = get_u32(b + 44);
+        return t;
+      },
+      most_primitives);
   if (!r) return r;
   if (r = read_units(in, s.text_chars); !r) return r;
   r = read_records<kLayerBytes>(in, s.layers, [](const uint8_t* b) {
@@ -245,9 +256,12 @@ TextResult<void> read_body(SnapshotInput& in, CadTqDocument& s) {
     return SceneFill{get_u32(b), get_u32(b + 4), get_u32(b + 8), get_u32(b + 12), get_u32(b + 16)};
   });
   if (!r) return r;
-  r = read_records<kPointBytes>(in, s.fill_points, [](const uint8_t* b) {
-    return CadTqPoint{get_f64(b), get_f64(b + 8)};
-  });
+  r = read_records<kPointBytes>(
+      in, s.fill_points,
+      [](const uint8_t* b) {
+        return CadTqPoint{get_f64(b), get_f64(b + 8)};
+      },
+      most_primitives);
   if (!r) return r;
   for (uint32_t* field : {&s.raster_width, &s.raster_height, &s.raster_stride}) {
     TextResult<uint32_t> v = read_u32_value(in);
@@ -263,7 +277,7 @@ TextResult<void> read_body(SnapshotInput& in, CadTqDocument& s) {
 }
 
 // Magic, body within the budget of the bytes after the magic, safety limits, validation.
-TextResult<CadTqDocument> read_snapshot(ByteSource& source, uint64_t file_size) {
+TextResult<CadTqDocument> read_snapshot(ByteSource& source, uint64_t file_size, uint64_t most_primitives) {
   SnapshotInput in(source, file_size);
   uint8_t magic[sizeof kMagic];
   if (TextResult<void> r = in.read_exact(magic, sizeof magic); !r)
@@ -272,7 +286,8 @@ TextResult<CadTqDocument> read_snapshot(ByteSource& source, uint64_t file_size) 
     return std::unexpected(std::string(kVersionMismatchMessage));
   in.set_budget(file_size >= sizeof kMagic ? file_size - sizeof kMagic : 0);
   CadTqDocument scene;
-  if (TextResult<void> r = read_body(in, scene); !r) return std::unexpected(std::move(r.error()));
+  if (TextResult<void> r = read_body(in, scene, most_primitives); !r)
+    return std::unexpected(std::move(r.error()));
   if (scene.segments.size() > kMaxSnapshotSegments || scene.texts.size() > kMaxSnapshotTexts ||
       scene.fill_points.size() > kMaxSnapshotFillPoints ||
       scene.raster_pixels.size() > kMaxSnapshotRasterBytes) {
@@ -285,9 +300,9 @@ TextResult<CadTqDocument> read_snapshot(ByteSource& source, uint64_t file_size) 
 
 }  // namespace
 
-TextResult<CadTqDocument> read_snapshot_bytes(std::span<const uint8_t> bytes) {
+TextResult<CadTqDocument> read_snapshot_bytes(std::span<const uint8_t> bytes, uint64_t most_primitives) {
   MemorySource source(bytes);
-  return read_snapshot(source, bytes.size());
+  return read_snapshot(source, bytes.size(), most_primitives);
 }
 
 }  // namespace orvane::preview
@@ -328,7 +343,7 @@ extern "C" int32_t preview_load_snapshot(const char16_t* path, CadTqDocument** o
       return -3;
     }
     FileSource source(*file);
-    TextResult<CadTqDocument> scene = read_snapshot(source, *size);
+    TextResult<CadTqDocument> scene = read_snapshot(source, *size, kDefaultPrimitiveBudget);
     if (!scene) {
       set_last_error_owned(std::move(scene.error()));
       return -3;

@@ -10,7 +10,7 @@ root=$(pwd)
 
 echo "== build win64"
 cmake --preset win64 >/dev/null
-cmake --build --preset win64 --target Orvane OrvaneTqParser orvane_script_site
+cmake --build --preset win64 --target Orvane OrvaneTqParser orvane_script_site snapshot_png
 
 out="$root/build/win64/run"
 package="$out/package"
@@ -60,4 +60,8 @@ for bmp in "$out"/*.bmp; do
   echo "view:     $bmp ($(wc -c < "$bmp") bytes)"
 done
 [ -f "$out/sample-picture.bmp" ] || { echo "the picture was not exported"; status=1; }
+
+# A corpus drawing through the parser service, and its segments as a PNG.
+echo "== a drawing through OrvaneTqParser.exe, its segments as a PNG"
+sh tools/run-drawing.sh || status=$?
 exit "$status"

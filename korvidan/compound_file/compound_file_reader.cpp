@@ -73,8 +73,8 @@ class SectorArea {
 
   // The bytes of the chain from `start` through `fat`: at most `limit` sectors, ending at a mark, a
   // revisited sector, a sector outside the data, or once `byte_cap` bytes are read.
-  std::vector<uint8_t> chain(uint32_t start, const std::vector<uint32_t>& fat, uint64_t limit,
-                             uint64_t byte_cap = UINT64_MAX) const {
+  std::vector<uint8_t> read_sector_chain(uint32_t start, const std::vector<uint32_t>& fat, uint64_t limit,
+                                         uint64_t byte_cap = UINT64_MAX) const {
     std::vector<uint8_t> out;
     visited_.clear();
     uint64_t taken = 0;
@@ -182,7 +182,7 @@ std::vector<uint8_t> read_stream_data(const ReadTables& t, const SectorArea& are
       s = s < t.mini_fat.size() ? t.mini_fat[s] : kEndOfChain;
     }
   } else {
-    out = area.chain(start, t.fat, uint64_t{t.fat.size()} + 1, size);
+    out = area.read_sector_chain(start, t.fat, uint64_t{t.fat.size()} + 1, size);
   }
   if (out.size() > size) out.resize(static_cast<std::size_t>(size));
   return out;
@@ -331,9 +331,9 @@ CompoundFile CompoundFile::parse(std::span<const uint8_t> bytes) {
   const uint64_t chain_limit = uint64_t{t.fat.size()} + 1;
 
   const bool wide_sizes = load_le16(d, 26) > 3;
-  t.entries = parse_entries(area.chain(u32_at(d, 48), t.fat, chain_limit), wide_sizes);
+  t.entries = parse_entries(area.read_sector_chain(u32_at(d, 48), t.fat, chain_limit), wide_sizes);
 
-  const std::vector<uint8_t> mini_fat_bytes = area.chain(u32_at(d, 60), t.fat, chain_limit);
+  const std::vector<uint8_t> mini_fat_bytes = area.read_sector_chain(u32_at(d, 60), t.fat, chain_limit);
   uint64_t mini_fat_words = uint64_t{u32_at(d, 64)} * words_per_sector;  // at most 2^32 x 2^10: no wrap
   mini_fat_words = std::min<uint64_t>(mini_fat_words, mini_fat_bytes.size() / 4);
   t.mini_fat.reserve(static_cast<std::size_t>(mini_fat_words));
@@ -343,7 +343,7 @@ CompoundFile CompoundFile::parse(std::span<const uint8_t> bytes) {
   const auto root = std::find_if(t.entries.begin(), t.entries.end(),
                                  [](const DirectoryEntry& e) { return e.object_type == kEntryRoot; });
   if (root == t.entries.end()) return raw_result(bytes);
-  t.mini_stream = area.chain(root->start_sector, t.fat, chain_limit, root->size);
+  t.mini_stream = area.read_sector_chain(root->start_sector, t.fat, chain_limit, root->size);
   if (t.mini_stream.size() > root->size) t.mini_stream.resize(static_cast<std::size_t>(root->size));
   t.mini_visited = StampedSet(static_cast<std::size_t>(t.mini_stream.size() / t.mini_sector_size));
 

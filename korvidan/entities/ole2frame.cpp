@@ -15,7 +15,7 @@ constexpr std::size_t kFrameHeaderBytes = 98;
 constexpr double kLargestCoordinate = 1e15;
 
 // Near within a millionth of the larger magnitude plus one; a NaN difference is never near.
-bool near(double a, double b) {
+bool is_near(double a, double b) {
   return std::fabs(a - b) <= (std::max(std::fabs(a), std::fabs(b)) + 1.0) * 1e-6;
 }
 
@@ -49,7 +49,7 @@ Ole2FrameData Ole2FrameData::parse(std::span<const uint8_t> payload) {
     c[i] = std::bit_cast<double>(load_le64(leading, 2 + 8 * i));
     plausible = std::isfinite(c[i]) && std::fabs(c[i]) < kLargestCoordinate;
   }
-  plausible = plausible && near(c[1], c[4]) && near(c[7], c[10]) && near(c[0], c[9]) && near(c[3], c[6]);
+  plausible = plausible && is_near(c[1], c[4]) && is_near(c[7], c[10]) && is_near(c[0], c[9]) && is_near(c[3], c[6]);
   if (!plausible) {
     data.header.kind = Ole2FrameHeader::Verbatim{std::move(data.compound_file.leading_pieces)};
     data.compound_file.leading_pieces.clear();

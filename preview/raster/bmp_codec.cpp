@@ -236,7 +236,7 @@ void decode_rle(const BmpLayout& l, const std::vector<uint8_t>& data, DecodedRgb
 
 }  // namespace
 
-CodecResult decode_bmp(std::FILE* file, const DecoderLimits& limits, ImageSizeCheck check) {
+CodecResult decode_bmp(std::FILE* file, const DecoderLimits& limits, const ImageSizeCheck& check) {
   std::array<uint8_t, 14 + 124 + 16 + 256 * 4> head{};
   const size_t got = std::fread(head.data(), 1, head.size(), file);
   LayoutResult layout = read_layout(HeaderBytes{head.data(), got});

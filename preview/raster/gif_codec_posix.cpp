@@ -24,7 +24,7 @@ std::string gif_error_text(int code) {
 
 }  // namespace
 
-CodecResult decode_gif(std::FILE* file, const DecoderLimits& limits, ImageSizeCheck check) {
+CodecResult decode_gif(std::FILE* file, const DecoderLimits& limits, const ImageSizeCheck& check) {
   int error = 0;
   GifFileType* gif = DGifOpen(file, read_from_file, &error);
   if (gif == nullptr) return std::unexpected(decoder_failure(gif_error_text(error)));

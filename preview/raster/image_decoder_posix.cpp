@@ -19,7 +19,8 @@ ImageFormat guess_format(const uint8_t* b, size_t n) {
   if (starts("\xFF\xD8\xFF", 3)) return ImageFormat::Jpeg;
   if (starts("GIF87a", 6) || starts("GIF89a", 6)) return ImageFormat::Gif;
   if (starts("BM", 2)) return ImageFormat::Bmp;
-  if (starts("II*\0", 4) || starts("MM\0*", 4) || starts("II+\0", 4) || starts("MM\0+", 4)) return ImageFormat::Tiff;
+  if (starts("II*\0", 4) || starts("MM\0*", 4) || starts("II+\0", 4) || starts("MM\0+", 4))
+    return ImageFormat::Tiff;
   return ImageFormat::Unknown;
 }
 
@@ -37,17 +38,17 @@ struct FileCloser {
 namespace codecs {
 
 std::optional<DecodeFailure> check_picture_size(uint32_t width, uint32_t height, uint64_t decoded_bytes,
-                                                const DecoderLimits& limits, ImageSizeCheck check) {
+                                                const DecoderLimits& limits, const ImageSizeCheck& check) {
   if (width > limits.max_width || height > limits.max_height) {
     return decoder_failure("the image is " + std::to_string(width) + " x " + std::to_string(height) +
-                           " pixels, beyond the decoder's limit of " + std::to_string(limits.max_width) + " x " +
-                           std::to_string(limits.max_height));
+                           " pixels, beyond the decoder's limit of " + std::to_string(limits.max_width) +
+                           " x " + std::to_string(limits.max_height));
   }
   if (decoded_bytes > limits.max_bytes) {
-    return decoder_failure("the image needs " + std::to_string(decoded_bytes) + " bytes to decode, beyond the limit of " +
-                           std::to_string(limits.max_bytes));
+    return decoder_failure("the image needs " + std::to_string(decoded_bytes) +
+                           " bytes to decode, beyond the limit of " + std::to_string(limits.max_bytes));
   }
-  if (check != nullptr) {
+  if (check) {
     if (std::optional<std::string> refused = check(width, height)) {
       return DecodeFailure{DecodeFailureKind::Rejected, std::move(*refused)};
     }
@@ -57,27 +58,64 @@ std::optional<DecodeFailure> check_picture_size(uint32_t width, uint32_t height,
 
 }  // namespace codecs
 
-std::expected<DecodedRgba, DecodeFailure> decode_image_file(const std::filesystem::path& path,
-                                                            const DecoderLimits& limits, ImageSizeCheck check) {
-  std::unique_ptr<std::FILE, FileCloser> file(std::fopen(path.c_str(), "rb"));
-  if (!file) return std::unexpected(DecodeFailure{DecodeFailureKind::System, errno_text(errno)});
-  std::setvbuf(file.get(), nullptr, _IOFBF, 8192);
+namespace {
 
+// Decodes the picture of an open stream positioned at its start, by its first bytes.
+std::expected<DecodedRgba, DecodeFailure> decode_stream(std::FILE* file, const DecoderLimits& limits,
+                                                        const ImageSizeCheck& check) {
   uint8_t head[16] = {};
-  const size_t got = std::fread(head, 1, sizeof head, file.get());
-  if (std::ferror(file.get())) return std::unexpected(DecodeFailure{DecodeFailureKind::System, errno_text(errno)});
-  if (std::fseek(file.get(), 0, SEEK_SET) != 0) {
+  const size_t got = std::fread(head, 1, sizeof head, file);
+  if (std::ferror(file)) return std::unexpected(DecodeFailure{DecodeFailureKind::System, errno_text(errno)});
+  if (std::fseek(file, 0, SEEK_SET) != 0) {
     return std::unexpected(DecodeFailure{DecodeFailureKind::System, errno_text(errno)});
   }
   switch (guess_format(head, got)) {
-    case ImageFormat::Png: return codecs::decode_png(file.get(), limits, check);
-    case ImageFormat::Jpeg: return codecs::decode_jpeg(file.get(), limits, check);
-    case ImageFormat::Gif: return codecs::decode_gif(file.get(), limits, check);
-    case ImageFormat::Bmp: return codecs::decode_bmp(file.get(), limits, check);
-    case ImageFormat::Tiff: return codecs::decode_tiff(file.get(), limits, check);
-    case ImageFormat::Unknown: break;
+    case ImageFormat::Png:
+      return codecs::decode_png(file, limits, check);
+    case ImageFormat::Jpeg:
+      return codecs::decode_jpeg(file, limits, check);
+    case ImageFormat::Gif:
+      return codecs::decode_gif(file, limits, check);
+    case ImageFormat::Bmp:
+      return codecs::decode_bmp(file, limits, check);
+    case ImageFormat::Tiff:
+      return codecs::decode_tiff(file, limits, check);
+    case ImageFormat::Unknown:
+      break;
   }
   return std::unexpected(codecs::decoder_failure("the image format could not be determined"));
+}
+
+}  // namespace
+
+std::expected<DecodedRgba, DecodeFailure> decode_image_file(const std::filesystem::path& path,
+                                                            const DecoderLimits& limits,
+                                                            const ImageSizeCheck& check) {
+  std::unique_ptr<std::FILE, FileCloser> file(std::fopen(path.c_str(), "rb"));
+  if (!file) return std::unexpected(DecodeFailure{DecodeFailureKind::System, errno_text(errno)});
+  std::setvbuf(file.get(), nullptr, _IOFBF, 8192);
+  return decode_stream(file.get(), limits, check);
+}
+
+std::expected<DecodedRgba, DecodeFailure> decode_image_bytes(std::span<const uint8_t> bytes,
+                                                             const DecoderLimits& limits,
+                                                             const ImageSizeCheck& check) {
+  if (bytes.empty())
+    return std::unexpected(codecs::decoder_failure("the image format could not be determined"));
+  // A read-only memory stream: the decoders read it like a file and never write to it.
+  std::unique_ptr<std::FILE, FileCloser> file(
+      fmemopen(const_cast<uint8_t*>(bytes.data()), bytes.size(), "rb"));  // NOLINT: opened for reading only
+  if (!file) return std::unexpected(DecodeFailure{DecodeFailureKind::System, errno_text(errno)});
+  return decode_stream(file.get(), limits, check);
+}
+
+std::expected<DecodedRgba, DecodeFailure> decode_dib_bytes(std::span<const uint8_t> bytes,
+                                                           const DecoderLimits& limits,
+                                                           const ImageSizeCheck& check) {
+  std::optional<std::vector<uint8_t>> file = bmp_file_header_for_dib(bytes);
+  if (!file) return std::unexpected(codecs::decoder_failure("the bitmap information header is not readable"));
+  file->insert(file->end(), bytes.begin(), bytes.end());
+  return decode_image_bytes(*file, limits, check);
 }
 
 }  // namespace orvane::preview

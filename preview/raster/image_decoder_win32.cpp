@@ -1,11 +1,13 @@
 // The raster decoding facility on Windows: WIC chooses the decoder from the stream's first bytes
 // and converts the first frame to 8-bit RGBA.
 
-#include <windows.h>
+#include <windows.h>  // first: the other system headers need it
+
 #include <shlwapi.h>
 #include <wincodec.h>
 #include <wrl/client.h>
 
+#include <climits>
 #include <string>
 
 #include "preview/platform/system_error.h"
@@ -51,24 +53,16 @@ uint32_t bits_per_pixel(IWICImagingFactory* factory, const WICPixelFormatGUID& f
   return bits;
 }
 
-}  // namespace
-
-std::expected<DecodedRgba, DecodeFailure> decode_image_file(const std::filesystem::path& path,
-                                                            const DecoderLimits& limits, ImageSizeCheck check) {
-  ComScope com;
-  if (!com.usable()) return std::unexpected(decoder_failure("COM could not be started", com.result()));
-
-  ComPtr<IStream> stream;
-  HRESULT hr = SHCreateStreamOnFileEx(path.c_str(), STGM_READ | STGM_SHARE_DENY_NONE, FILE_ATTRIBUTE_NORMAL, FALSE,
-                                      nullptr, &stream);
-  if (FAILED(hr)) return std::unexpected(DecodeFailure{DecodeFailureKind::System, describe_hresult(hr)});
-
+// Decodes the picture of a stream at its start; COM is running on this thread.
+std::expected<DecodedRgba, DecodeFailure> decode_stream(IStream* stream, const DecoderLimits& limits,
+                                                        const ImageSizeCheck& check) {
   ComPtr<IWICImagingFactory> factory;
-  hr = CoCreateInstance(CLSID_WICImagingFactory, nullptr, CLSCTX_INPROC_SERVER, IID_PPV_ARGS(&factory));
+  HRESULT hr =
+      CoCreateInstance(CLSID_WICImagingFactory, nullptr, CLSCTX_INPROC_SERVER, IID_PPV_ARGS(&factory));
   if (FAILED(hr)) return std::unexpected(decoder_failure("the imaging component is not available", hr));
 
   ComPtr<IWICBitmapDecoder> decoder;
-  hr = factory->CreateDecoderFromStream(stream.Get(), nullptr, WICDecodeMetadataCacheOnDemand, &decoder);
+  hr = factory->CreateDecoderFromStream(stream, nullptr, WICDecodeMetadataCacheOnDemand, &decoder);
   if (FAILED(hr)) return std::unexpected(decoder_failure("no decoder accepts the image", hr));
   ComPtr<IWICBitmapFrameDecode> frame;
   hr = decoder->GetFrame(0, &frame);
@@ -81,8 +75,9 @@ std::expected<DecodedRgba, DecodeFailure> decode_image_file(const std::filesyste
   if (width > limits.max_width || height > limits.max_height) {
     return std::unexpected(DecodeFailure{
         DecodeFailureKind::Decoder, "the image is " + std::to_string(width) + " x " + std::to_string(height) +
-                                        " pixels, beyond the decoder's limit of " + std::to_string(limits.max_width) +
-                                        " x " + std::to_string(limits.max_height)});
+                                        " pixels, beyond the decoder's limit of " +
+                                        std::to_string(limits.max_width) + " x " +
+                                        std::to_string(limits.max_height)});
   }
   WICPixelFormatGUID format{};
   hr = frame->GetPixelFormat(&format);
@@ -90,11 +85,12 @@ std::expected<DecodedRgba, DecodeFailure> decode_image_file(const std::filesyste
   const uint64_t bits = bits_per_pixel(factory.Get(), format);
   const uint64_t decoded = (uint64_t{width} * (bits == 0 ? 32 : bits) + 7) / 8 * height;
   if (decoded > limits.max_bytes) {
-    return std::unexpected(DecodeFailure{DecodeFailureKind::Decoder, "the image needs " + std::to_string(decoded) +
-                                                                         " bytes to decode, beyond the limit of " +
-                                                                         std::to_string(limits.max_bytes)});
+    return std::unexpected(
+        DecodeFailure{DecodeFailureKind::Decoder, "the image needs " + std::to_string(decoded) +
+                                                      " bytes to decode, beyond the limit of " +
+                                                      std::to_string(limits.max_bytes)});
   }
-  if (check != nullptr) {
+  if (check) {
     if (std::optional<std::string> refused = check(width, height)) {
       return std::unexpected(DecodeFailure{DecodeFailureKind::Rejected, std::move(*refused)});
     }
@@ -110,6 +106,47 @@ std::expected<DecodedRgba, DecodeFailure> decode_image_file(const std::filesyste
   hr = rgba->CopyPixels(nullptr, width * 4, static_cast<UINT>(out.rgba.size()), out.rgba.data());
   if (FAILED(hr)) return std::unexpected(decoder_failure("the image could not be decoded", hr));
   return out;
+}
+
+}  // namespace
+
+std::expected<DecodedRgba, DecodeFailure> decode_image_file(const std::filesystem::path& path,
+                                                            const DecoderLimits& limits,
+                                                            const ImageSizeCheck& check) {
+  ComScope com;
+  if (!com.usable()) return std::unexpected(decoder_failure("COM could not be started", com.result()));
+  ComPtr<IStream> stream;
+  const HRESULT hr = SHCreateStreamOnFileEx(path.c_str(), STGM_READ | STGM_SHARE_DENY_NONE,
+                                            FILE_ATTRIBUTE_NORMAL, FALSE, nullptr, &stream);
+  if (FAILED(hr)) return std::unexpected(DecodeFailure{DecodeFailureKind::System, describe_hresult(hr)});
+  return decode_stream(stream.Get(), limits, check);
+}
+
+std::expected<DecodedRgba, DecodeFailure> decode_image_bytes(std::span<const uint8_t> bytes,
+                                                             const DecoderLimits& limits,
+                                                             const ImageSizeCheck& check) {
+  ComScope com;
+  if (!com.usable()) return std::unexpected(decoder_failure("COM could not be started", com.result()));
+  if (bytes.size() > UINT_MAX) {
+    return std::unexpected(DecodeFailure{DecodeFailureKind::Decoder, "the image data is too large"});
+  }
+  // The stream keeps its own copy of the bytes.
+  ComPtr<IStream> stream;
+  stream.Attach(SHCreateMemStream(bytes.data(), static_cast<UINT>(bytes.size())));
+  if (!stream) return std::unexpected(DecodeFailure{DecodeFailureKind::System, "out of memory"});
+  return decode_stream(stream.Get(), limits, check);
+}
+
+std::expected<DecodedRgba, DecodeFailure> decode_dib_bytes(std::span<const uint8_t> bytes,
+                                                           const DecoderLimits& limits,
+                                                           const ImageSizeCheck& check) {
+  std::optional<std::vector<uint8_t>> file = bmp_file_header_for_dib(bytes);
+  if (!file) {
+    return std::unexpected(
+        DecodeFailure{DecodeFailureKind::Decoder, "the bitmap information header is not readable"});
+  }
+  file->insert(file->end(), bytes.begin(), bytes.end());
+  return decode_image_bytes(*file, limits, check);
 }
 
 }  // namespace orvane::preview

@@ -55,7 +55,7 @@ bool read_jpeg_rows(jpeg_decompress_struct* cinfo, JpegErrors* errors, uint8_t* 
 
 }  // namespace
 
-CodecResult decode_jpeg(std::FILE* file, const DecoderLimits& limits, ImageSizeCheck check) {
+CodecResult decode_jpeg(std::FILE* file, const DecoderLimits& limits, const ImageSizeCheck& check) {
   jpeg_decompress_struct cinfo{};
   JpegErrors errors{};
   cinfo.err = jpeg_std_error(&errors.mgr);

@@ -67,7 +67,7 @@ bool read_png_rows(png_structp png, png_bytepp rows) {
 
 }  // namespace
 
-CodecResult decode_png(std::FILE* file, const DecoderLimits& limits, ImageSizeCheck check) {
+CodecResult decode_png(std::FILE* file, const DecoderLimits& limits, const ImageSizeCheck& check) {
   PngErrors errors{};
   png_structp png = png_create_read_struct(PNG_LIBPNG_VER_STRING, &errors, on_png_error, on_png_warning);
   if (png == nullptr) return std::unexpected(decoder_failure("out of memory"));

@@ -53,7 +53,7 @@ void tiff_unmap(thandle_t, void*, toff_t) {}
 
 }  // namespace
 
-CodecResult decode_tiff(std::FILE* file, const DecoderLimits& limits, ImageSizeCheck check) {
+CodecResult decode_tiff(std::FILE* file, const DecoderLimits& limits, const ImageSizeCheck& check) {
   TiffErrors errors;
   TIFFOpenOptions* options = TIFFOpenOptionsAlloc();
   if (options == nullptr) return std::unexpected(decoder_failure("out of memory"));

@@ -2,14 +2,19 @@
 
 #include <cstdlib>
 #include <cstring>
+#include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include <gtest/gtest.h>
 
+#include "korvidan/document/diagnostics.h"
 #include "preview/platform/file_io.h"
 #include "preview/preview.h"
+#include "preview/tests/scene_fixture.h"
 #include "preview/tests/test_support.h"
+#include "testing/corpus.h"
 
 #ifdef _WIN32
 #include <windows.h>
@@ -48,11 +53,16 @@ TEST(InputKind, ComesFromTheLowerCasedExtension) {
       {"a.jpeg", "jpeg", InputKind::Raster, "jpeg"},
       {"a.gif", "gif", InputKind::Raster, "gif"},
       {"a.bmp", "bmp", InputKind::Raster, "bmp"},
-      {"a.\xC3\x84" "BC", "\xC3\x84" "bc", InputKind::Unsupported, "only ASCII letters are lowered"},
+      {"a.\xC3\x84"
+       "BC",
+       "\xC3\x84"
+       "bc",
+       InputKind::Unsupported, "only ASCII letters are lowered"},
   };
   for (const ExtensionCase& c : cases) {
-    const std::filesystem::path path = std::filesystem::path(u8"folder") / std::filesystem::path(
-        std::u8string(reinterpret_cast<const char8_t*>(c.name)));
+    const std::filesystem::path path =
+        std::filesystem::path(u8"folder") /
+        std::filesystem::path(std::u8string(reinterpret_cast<const char8_t*>(c.name)));
     const std::string ext = lower_extension(path);
     EXPECT_EQ(ext, c.want_ext) << c.why;
     EXPECT_EQ(input_kind_for_extension(ext), c.want_kind) << c.why;
@@ -94,24 +104,156 @@ TEST(LoadInput, TheExtensionNotTheContentChoosesTheReader) {
   preview_free(out);
 }
 
-TEST(LoadInput, DrawingsAreRefusedClearlyUntilTheirReadersJoin) {
+TEST(LoadInput, DrawingsBecomeScenes) {
   ScratchDir dir;
-  write_file(dir.path("new.dwg"), {'A', 'C', '1', '0', '3', '2', 0, 0, 0, 0});
   const std::string text = "0\nEOF\n";
   write_file(dir.path("plain.dxf"), std::vector<uint8_t>(text.begin(), text.end()));
-  struct Case {
-    const char* name;
-    const char* want;
-  } cases[] = {
-      {"new.dwg", "Not implemented: DWG drawings cannot be read by this build yet"},
-      {"plain.dxf", "Not implemented: preview scenes of drawings cannot be built by this build yet"},
-  };
-  for (const Case& c : cases) {
-    const std::u16string path = u16(dir.path(c.name));
-    CadTqDocument* out = nullptr;
-    EXPECT_EQ(preview_parse(path.c_str(), &out), -3) << c.name;
-    EXPECT_EQ(last_error(), c.want) << c.name;
+  const std::u16string dxf = u16(dir.path("plain.dxf"));
+  CadTqDocument* out = nullptr;
+  ASSERT_EQ(preview_parse(dxf.c_str(), &out), 0) << last_error();
+  EXPECT_EQ(out->layers.size(), 1u) << "layer 0";
+  EXPECT_EQ(out->extents.max_x, 1.0) << "a drawing with nothing drawn";
+  preview_free(out);
+
+  // A DWG whose file header is damaged fails the first read, and the fail-safe read finds nothing.
+  write_file(dir.path("new.dwg"), {'A', 'C', '1', '0', '3', '2', 0, 0, 0, 0});
+  const std::u16string dwg = u16(dir.path("new.dwg"));
+  EXPECT_EQ(preview_parse(dwg.c_str(), &out), -3);
+  const std::string message = last_error();
+  EXPECT_EQ(message.rfind("Parse error: initial read failed: ", 0), 0u) << message;
+}
+
+// A stand-in for the read driver: the first read and the fail-safe read give what a test asks for.
+struct ScriptedRead {
+  std::optional<korvidan::Error> first_error;
+  std::optional<korvidan::Error> second_error;
+  bool first_lost_objects = false;
+  bool second_usable = false;
+  std::vector<bool> calls;
+
+  korvidan::Result<korvidan::DwgReadResult> operator()(bool fail_safe) {
+    calls.push_back(fail_safe);
+    const std::optional<korvidan::Error>& error = fail_safe ? second_error : first_error;
+    if (error) return std::unexpected(*error);
+    korvidan::DwgReadResult result{korvidan::Document(), {}};
+    result.document.header.extmin = {fail_safe ? 2.0 : 1.0, 0, 0};  // which read it came from
+    const bool usable = fail_safe ? second_usable : !first_lost_objects;
+    result.summary.objects_decoded = usable;
+    result.summary.handle_count = usable ? 10 : 0;
+    result.summary.records_built = usable ? 10 : 0;
+    if (!fail_safe && first_lost_objects) {
+      result.summary.diagnostics.push(
+          korvidan::make_diagnostic("objects-extract-failed", korvidan::DiagnosticCategory::Section, "lost"));
+    }
+    return result;
   }
+};
+
+TEST(DwgRead, TheFailSafeRetry) {
+  const korvidan::Error e1 = korvidan::Error::invalid_format("first");
+  const korvidan::Error e2 = korvidan::Error::invalid_format("second");
+  struct Case {
+    ScriptedRead read;
+    std::vector<bool> calls;
+    double from_read;     // extmin.x of the document taken; 0: a failure
+    std::string message;  // the failure
+    const char* why;
+  } cases[] = {
+      {{std::nullopt, std::nullopt, false, false, {}}, {false}, 1, "", "a sound first read is taken"},
+      {{e1, e2, false, false, {}},
+       {false, true},
+       0,
+       "Parse error: initial read failed: " + e1.to_string() + "; recovery: " + e2.to_string(),
+       "both fail"},
+      {{e1, std::nullopt, false, false, {}},
+       {false, true},
+       0,
+       "Parse error: initial read failed: " + e1.to_string() +
+           "; recovery found no usable source drawing records",
+       "the fail-safe read finds nothing usable"},
+      {{e1, std::nullopt, false, true, {}}, {false, true}, 2, "", "the fail-safe read is usable"},
+      {{std::nullopt, std::nullopt, true, true, {}},
+       {false, true},
+       2,
+       "",
+       "a read that lost its objects: replaced"},
+      {{std::nullopt, std::nullopt, true, false, {}},
+       {false, true},
+       1,
+       "",
+       "... unless the fail-safe read is no better"},
+  };
+  ScratchDir dir;
+  write_file(dir.path("a.dwg"), {'A', 'C', '1', '0', '1', '8', 0});
+  for (Case& c : cases) {
+    const DwgMappedRead read = [&c](const std::filesystem::path&, PreviewProgressFn, bool fail_safe) {
+      return c.read(fail_safe);
+    };
+    TextResult<korvidan::Document> document = read_dwg_document(dir.path("a.dwg"), nullptr, read);
+    EXPECT_EQ(c.read.calls, c.calls) << c.why;
+    if (c.from_read == 0) {
+      ASSERT_FALSE(document.has_value()) << c.why;
+      EXPECT_EQ(document.error(), c.message) << c.why;
+    } else {
+      ASSERT_TRUE(document.has_value()) << c.why << ": " << document.error();
+      EXPECT_EQ(document->header.extmin.x, c.from_read) << c.why;
+    }
+  }
+}
+
+std::vector<std::pair<uint64_t, uint64_t>> g_reports;
+void record_progress(uint64_t stage, uint64_t value) {
+  g_reports.emplace_back(stage, value);
+}
+
+TEST(DwgRead, ProgressStagesOfTheTwoReads) {
+  const std::optional<std::filesystem::path> corpus = orvane::testing::corpus_dir();
+  if (!corpus) GTEST_SKIP() << orvane::testing::kCorpusMissing;
+  for (const bool fail_safe : {false, true}) {
+    g_reports.clear();
+    const korvidan::Result<korvidan::DwgReadResult> read =
+        read_dwg_mapped(*corpus / "dwg" / "sample_2018.dwg", record_progress, fail_safe);
+    ASSERT_TRUE(read.has_value()) << read.error().to_string();
+    ASSERT_FALSE(g_reports.empty());
+    for (const auto& [stage, value] : g_reports) {
+      EXPECT_EQ(stage, fail_safe ? 2u : 1u);
+      EXPECT_LE(value, 1000u);
+    }
+    EXPECT_EQ(g_reports.back().second, 1000u);
+  }
+}
+
+TEST(ClipRules, WindowsFromTheHeaderExtents) {
+  // Extents (0, 0)-(100, 50): the first window is (-3, -1.5)-(103, 51.5).
+  auto drawing = [](bool reaching, bool extents) {
+    korvidan::Document doc;
+    if (extents) {
+      doc.header.extmin = {0, 0, 0};
+      doc.header.extmax = {100, 50, 0};
+    }
+    testing::add(doc, testing::line(10, 10, 20, 20));
+    testing::add(doc, testing::line(102, 10, 102.5, 10));  // in the margin
+    testing::add(doc, testing::line(-3.5, 10, -3.1, 10));  // beyond the margin
+    if (reaching) testing::add(doc, testing::line(150, 10, 200, 10));
+    return doc;
+  };
+  EXPECT_EQ(build_scene_with_clip_rules(drawing(false, true)).scene.segments.size(), 2u)
+      << "the margin is kept";
+  // Geometry reaching to x = 200 gives up the margin on that side, and the scene is built again.
+  const BuiltScene reaching = build_scene_with_clip_rules(drawing(true, true));
+  ASSERT_EQ(reaching.scene.segments.size(), 1u);
+  EXPECT_EQ(reaching.scene.segments[0].x1, 10.0);
+  // Unset extents: one build without a window.
+  EXPECT_EQ(build_scene_with_clip_rules(drawing(true, false)).scene.segments.size(), 4u);
+
+  // Everything beyond the extents: the clipped scene is empty, so it is built once more unclipped.
+  korvidan::Document outside;
+  outside.header.extmin = {0, 0, 0};
+  outside.header.extmax = {1, 1, 0};
+  testing::add(outside, testing::line(500, 500, 600, 600));
+  const BuiltScene rebuilt = build_scene_with_clip_rules(outside);
+  ASSERT_EQ(rebuilt.scene.segments.size(), 1u);
+  EXPECT_EQ(rebuilt.scene.extents.max_x, 600.0);
 }
 
 TEST(LoadInput, AMissingDrawingIsAnIoError) {
@@ -191,14 +333,29 @@ TEST(PerfLog, AppendsOneStageLinePerCall) {
   CadTqDocument* out = nullptr;
   ASSERT_EQ(preview_parse(png.c_str(), &out), 0);
   preview_free(out);
+  const std::vector<uint8_t> before = testing::read_file(log);
+  // A drawing read logs its three stages.
+  const std::string dxf = "0\nEOF\n";
+  write_file(dir.path("plain.dxf"), std::vector<uint8_t>(dxf.begin(), dxf.end()));
+  const std::u16string drawing = u16(dir.path("plain.dxf"));
+  ASSERT_EQ(preview_parse(drawing.c_str(), &out), 0) << last_error();
+  preview_free(out);
   set_env("ORVANETQ_PERF_LOG", "");
   perf_log_stage("retain_model", std::chrono::nanoseconds(5'000'000));  // unset: nothing
 
-  const std::vector<uint8_t> bytes = testing::read_file(log);
   const std::string pid = std::to_string(platform::current_process_id());
-  EXPECT_EQ(std::string(bytes.begin(), bytes.end()),
+  EXPECT_EQ(std::string(before.begin(), before.end()),
             "core stage=read ms=1999 pid=" + pid + "\ncore stage=build_preview ms=0 pid=" + pid + "\n");
+  const std::vector<uint8_t> after = testing::read_file(log);
+  std::vector<std::string> stages;
+  for (size_t at = before.size(); at < after.size();) {
+    const size_t end = std::string(after.begin(), after.end()).find(' ', at + 11);
+    stages.emplace_back(after.begin() + static_cast<std::ptrdiff_t>(at + 11),
+                        after.begin() + static_cast<std::ptrdiff_t>(end));
+    at = std::string(after.begin(), after.end()).find('\n', at) + 1;
+  }
+  EXPECT_EQ(stages, (std::vector<std::string>{"read", "retain_model", "build_preview"}));
 }
 
-}  // namespace
+}  // namespace load_input_test
 }  // namespace orvane::preview

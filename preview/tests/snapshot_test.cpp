@@ -9,6 +9,7 @@
 
 #include "preview/preview.h"
 #include "preview/scene_accessors.h"
+#include "preview/scene_builder.h"
 #include "preview/snapshot_reader.h"
 #include "preview/snapshot_writer.h"
 #include "preview/tests/test_support.h"
@@ -20,8 +21,8 @@ using testing::empty_drawing_scene;
 using testing::fixture;
 using testing::last_error;
 using testing::read_file;
-using testing::sample_scene;
 using testing::same_scene;
+using testing::sample_scene;
 using testing::ScratchDir;
 using testing::u16;
 using testing::write_file;
@@ -65,7 +66,8 @@ TEST(SaveSnapshot, RasterFieldsAndPixels) {
   scene.extents = SceneExtents{0, 0, 2, 1};
   const Bytes file = saved(scene, dir);
   // Magic and eight empty lists come first.
-  const Bytes want = {2, 0, 0, 0, 1, 0, 0, 0, 8, 0, 0, 0, 8, 0, 0, 0, 0, 0, 0, 0, 10, 11, 12, 13, 14, 15, 16, 17};
+  const Bytes want = {2, 0, 0, 0, 1, 0, 0,  0,  8,  0,  0,  0,  8,  0,
+                      0, 0, 0, 0, 0, 0, 10, 11, 12, 13, 14, 15, 16, 17};
   ASSERT_GE(file.size(), 72u + want.size());
   EXPECT_EQ(Bytes(file.begin() + 72, file.begin() + 72 + static_cast<ptrdiff_t>(want.size())), want);
 }
@@ -164,7 +166,8 @@ TEST(LoadSnapshot, EveryRejection) {
   const RejectCase cases[] = {
       {{}, "failed to fill whole buffer", "an empty file"},
       {Bytes(golden.begin(), golden.begin() + 7), "failed to fill whole buffer", "seven bytes"},
-      {other_magic, "Preview snapshot version mismatch; replace the OCX and parser together from the same package",
+      {other_magic,
+       "Preview snapshot version mismatch; replace the OCX and parser together from the same package",
        "another magic"},
       {huge_count, "the size limit has been reached", "a count the file cannot back"},
       {bad_bool, "invalid boolean byte in the preview snapshot", "a boolean byte of 2"},
@@ -240,6 +243,24 @@ TEST(LoadSnapshot, SafetyLimitsAfterTheBody) {
   EXPECT_EQ(last_error(), "Preview snapshot exceeds safety limits");
 }
 
+TEST(LoadSnapshot, CountsAboveAnyBuildAreRefusedBeforeAnythingIsReserved) {
+  // The reader takes the primitive budget of a build as the most segments, texts and fill points a
+  // snapshot can hold; here it is lowered to 8, so that small files show the rule.
+  ScratchDir dir;
+  CadTqDocument scene = testing::sample_scene();
+  ASSERT_TRUE(read_snapshot_bytes(encoded(scene, dir), 8)) << "the sample's lists are short enough";
+  for (const int list : {0, 1, 2}) {
+    CadTqDocument many = testing::sample_scene();
+    if (list == 0) many.segments.resize(9, many.segments.front());
+    if (list == 1) many.texts.resize(9, many.texts.front());
+    if (list == 2) many.fill_points.resize(many.fill_points.size() + 1, CadTqPoint{1, 1});
+    const TextResult<CadTqDocument> r = read_snapshot_bytes(encoded(many, dir), 8);
+    ASSERT_FALSE(r) << list;
+    EXPECT_EQ(r.error(), "Preview snapshot exceeds safety limits") << list;
+  }
+  EXPECT_EQ(kDefaultPrimitiveBudget, 64'000'000u);
+}
+
 TEST(LoadSnapshot, FileSizeLimitIsOneGibibyte) {
   ScratchDir dir;
   const Bytes golden = read_file(fixture("empty_drawing.cadtq"));
@@ -254,12 +275,13 @@ TEST(LoadSnapshot, FileSizeLimitIsOneGibibyte) {
   CadTqDocument* out = nullptr;
   const std::u16string pe = u16(exact), po = u16(over);
   EXPECT_EQ(preview_load_snapshot(pe.c_str(), &out), -3);
-  EXPECT_EQ(last_error(), "Preview snapshot version mismatch; replace the OCX and parser together from the same package");
+  EXPECT_EQ(last_error(),
+            "Preview snapshot version mismatch; replace the OCX and parser together from the same package");
   EXPECT_EQ(preview_load_snapshot(po.c_str(), &out), -3);
   EXPECT_EQ(last_error(), "Preview snapshot is too large");
 }
 
-}  // namespace
+}  // namespace snapshot_test
 }  // namespace orvane::preview
 
 namespace orvane::preview {
@@ -279,5 +301,5 @@ TEST(PreviewLastError, IsPerThreadAndStartsEmpty) {
   EXPECT_EQ(after_failure, u"Invalid path");
 }
 
-}  // namespace
+}  // namespace snapshot_test
 }  // namespace orvane::preview

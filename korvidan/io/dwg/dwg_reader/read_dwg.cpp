@@ -317,9 +317,14 @@ bool is_usable_fail_safe_read(const DwgReadSummary& summary) {
 
 Result<DwgReadResult> read_dwg_with_fail_safe_retry(
     const std::function<DwgReadInput(bool fail_safe)>& make_input) {
-  Result<DwgReadResult> first = read_dwg(make_input(false));
+  return read_dwg_with_fail_safe_retry_by([&](bool fail_safe) { return read_dwg(make_input(fail_safe)); });
+}
+
+Result<DwgReadResult> read_dwg_with_fail_safe_retry_by(
+    const std::function<Result<DwgReadResult>(bool fail_safe)>& read) {
+  Result<DwgReadResult> first = read(false);
   if (first && !lost_objects_section(first->summary)) return first;
-  Result<DwgReadResult> second = read_dwg(make_input(true));
+  Result<DwgReadResult> second = read(true);
   if (first) {
     if (second && is_usable_fail_safe_read(second->summary)) return second;
     return first;

@@ -69,4 +69,9 @@ bool is_usable_fail_safe_read(const DwgReadSummary& summary);
 [[nodiscard]] Result<DwgReadResult> read_dwg_with_fail_safe_retry(
     const std::function<DwgReadInput(bool fail_safe)>& make_input);
 
+// The same rule over reads that the caller performs: `read(fail_safe)` reads the file once, normal
+// or fail-safe (the preview maps the file afresh for each read).
+[[nodiscard]] Result<DwgReadResult> read_dwg_with_fail_safe_retry_by(
+    const std::function<Result<DwgReadResult>(bool fail_safe)>& read);
+
 }  // namespace korvidan

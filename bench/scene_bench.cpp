@@ -1,0 +1,86 @@
+// The large benchmark drawing from its file to a preview scene and to a written snapshot, on one
+// core (the DXF reader runs on the calling thread; the scene builder always does).
+// - BM_BigDxfSceneCold: the first run in a fresh process, what the parser service pays. It runs
+//   first; run the program alone, or with --benchmark_filter=Cold, for a true cold figure.
+// - BM_BigDxfSceneWarm: later runs.
+// Both report the read, the scene build (base points, clip windows, emission) and the snapshot write
+// apart (the write includes the validation that preview_save_snapshot makes), the scene's segment
+// count, the snapshot's size and the peak resident memory.
+#include <chrono>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include <benchmark/benchmark.h>
+
+#include "bench/peak_memory.h"
+#include "korvidan/document/document.h"
+#include "preview/load_input.h"
+#include "preview/scene_validation.h"
+#include "preview/snapshot_writer.h"
+
+namespace {
+
+const std::filesystem::path kBigDxf = std::filesystem::path(ORVANE_CORPUS_DIR) / "big" / "big200k.dxf";
+
+double ms_since(std::chrono::steady_clock::time_point start) {
+  return std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
+}
+
+void big_dxf_scene(benchmark::State& state) {
+  if (!std::filesystem::exists(kBigDxf)) {
+    state.SkipWithError("the benchmark drawing big/big200k.dxf is absent");
+    return;
+  }
+  const std::filesystem::path snapshot = std::filesystem::temp_directory_path() / "orvane-scene-bench.cadtq";
+  double read_ms = 0;
+  double build_ms = 0;
+  double write_ms = 0;
+  double segments = 0;
+  bool cut = false;
+  orvane::bench::reset_peak_memory();
+  for (auto _ : state) {
+    auto t = std::chrono::steady_clock::now();
+    orvane::preview::TextResult<korvidan::Document> document = orvane::preview::read_dxf_document(kBigDxf);
+    if (!document) {
+      state.SkipWithError(document.error().c_str());
+      return;
+    }
+    read_ms = ms_since(t);
+    t = std::chrono::steady_clock::now();
+    document->apply_block_base_points();
+    orvane::preview::BuiltScene built = orvane::preview::build_scene_with_clip_rules(*document);
+    build_ms = ms_since(t);
+    segments = static_cast<double>(built.scene.segments.size());
+    cut = built.block_copies_exhausted || built.primitives_exhausted;
+    t = std::chrono::steady_clock::now();
+    if (!orvane::preview::validate_preview_document(built.scene) ||
+        !orvane::preview::write_snapshot_file(built.scene, snapshot)) {
+      state.SkipWithError("the snapshot could not be written");
+      return;
+    }
+    write_ms = ms_since(t);
+  }
+  state.counters["read_ms"] = read_ms;
+  state.counters["scene_ms"] = build_ms;
+  state.counters["snapshot_write_ms"] = write_ms;
+  state.counters["segments"] = segments;
+  state.counters["budget_cut"] = cut ? 1 : 0;
+  state.counters["snapshot_MiB"] =
+      static_cast<double>(std::filesystem::file_size(snapshot)) / (1024.0 * 1024.0);
+  state.counters["peak_MiB"] = orvane::bench::peak_memory_mib();
+  std::filesystem::remove(snapshot);
+}
+
+void BM_BigDxfSceneCold(benchmark::State& state) {
+  big_dxf_scene(state);
+}
+// Registered first, so that it is the process's first run.
+BENCHMARK(BM_BigDxfSceneCold)->Unit(benchmark::kMillisecond)->Iterations(1);
+
+void BM_BigDxfSceneWarm(benchmark::State& state) {
+  big_dxf_scene(state);
+}
+BENCHMARK(BM_BigDxfSceneWarm)->Unit(benchmark::kMillisecond)->Iterations(2);
+
+}  // namespace

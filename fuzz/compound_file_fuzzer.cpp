@@ -1,0 +1,31 @@
+// A buffer as an OLE compound file: parsed, written, parsed again; the rewrite of a rewrite changes
+// nothing, a buffer kept raw comes back byte for byte, and the presentation search runs over the
+// same bytes and over the OLE2FRAME payload rebuilt from them. Nothing may crash, and memory stays
+// in proportion to the input.
+#include <cstddef>
+#include <cstdint>
+#include <cstdlib>
+#include <span>
+#include <vector>
+
+#include "korvidan/compound_file/compound_file.h"
+#include "korvidan/compound_file/ole_presentation.h"
+#include "korvidan/entities/ole2frame.h"
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size) {
+  const std::span<const uint8_t> input(data, size);
+  const korvidan::CompoundFile first = korvidan::CompoundFile::parse(input);
+  const std::vector<uint8_t> written = first.to_bytes();
+  if (!first.contents && written != std::vector<uint8_t>(input.begin(), input.end())) std::abort();
+
+  const korvidan::CompoundFile second = korvidan::CompoundFile::parse(written);
+  if (first.contents && !second.contents) std::abort();  // a rewrite is always a sound file
+  const std::vector<uint8_t> rewritten = second.to_bytes();
+  if (korvidan::CompoundFile::parse(rewritten) != second) std::abort();
+
+  (void)korvidan::parse_ole_presentation(input);
+  korvidan::Ole2Frame frame;
+  frame.payload = korvidan::Ole2FrameData::parse(input);
+  (void)frame.presentation();
+  return 0;
+}

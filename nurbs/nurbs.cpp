@@ -1,0 +1,153 @@
+#include "nurbs/nurbs.h"
+
+#include <algorithm>
+#include <array>
+#include <cfloat>
+#include <cmath>
+#include <numbers>
+#include <utility>
+
+#include "nurbs/spline.h"
+
+namespace orvane::nurbs {
+namespace {
+
+constexpr std::size_t kFixedPoints = 16;  // degrees up to 15 evaluate without allocating
+
+double angle_between(Vector3 u, Vector3 v) {
+  const double m = std::sqrt(korvidan::length_squared(u) * korvidan::length_squared(v));
+  if (!std::isfinite(m) || m <= DBL_MIN) return std::numbers::pi;
+  return std::acos(std::clamp(korvidan::dot(u, v) / m, -1.0, 1.0));
+}
+
+}  // namespace
+
+std::vector<double> clamped_uniform_knots(std::size_t degree, std::size_t control_points) {
+  const std::size_t p = degree;
+  const std::size_t n = control_points;
+  std::vector<double> knots(p + 1, 0.0);
+  knots.reserve(n + p + 1);
+  for (std::size_t i = 1; i + p < n; ++i)
+    knots.push_back(static_cast<double>(i) / static_cast<double>(n - p));
+  knots.insert(knots.end(), p + 1, 1.0);
+  return knots;
+}
+
+std::optional<NurbsCurve> NurbsCurve::create(std::size_t degree, std::vector<Vector3> control_points,
+                                             std::vector<double> knots,
+                                             std::optional<std::vector<double>> weights) {
+  const std::size_t n = control_points.size();
+  if (degree == 0 || degree >= n) return std::nullopt;
+  if (knots.size() != n + degree + 1) knots = clamped_uniform_knots(degree, n);
+  // The evaluation bisects the knots and the sampling walks them in order: they must be finite and
+  // must not decrease, or neither ends.
+  for (std::size_t i = 0; i < knots.size(); ++i) {
+    if (!std::isfinite(knots[i]) || (i > 0 && knots[i] < knots[i - 1])) return std::nullopt;
+  }
+  NurbsCurve curve;
+  curve.degree_ = degree;
+  curve.knots_ = std::move(knots);
+  curve.weights_ = weights && weights->size() == n ? std::move(*weights) : std::vector<double>(n, 1.0);
+  curve.control_points_ = std::move(control_points);
+  return curve;
+}
+
+Vector3 NurbsCurve::point_at(double t) const {
+  const std::size_t p = degree_;
+  const std::size_t n = control_points_.size();
+  const double a = knots_[p];
+  const double b = knots_[n];
+  t = std::clamp(t, a, b);
+  std::size_t span = p;
+  if (t >= b) {
+    span = n - 1;
+  } else if (n - p >= 2) {
+    std::size_t low = p;
+    std::size_t high = n;
+    while (high - low > 1) {
+      const std::size_t mid = (low + high) / 2;
+      if (knots_[mid] > t) {
+        high = mid;
+      } else {
+        low = mid;
+      }
+    }
+    span = low;
+  }
+
+  std::array<HomogeneousPoint, kFixedPoints> fixed;
+  std::vector<HomogeneousPoint> large;
+  std::span<HomogeneousPoint> points;
+  if (p + 1 <= kFixedPoints) {
+    points = std::span<HomogeneousPoint>(fixed.data(), p + 1);
+  } else {
+    large.resize(p + 1);
+    points = large;
+  }
+  for (std::size_t j = 0; j <= p; ++j) {
+    const Vector3 c = control_points_[span - p + j];
+    const double w = weights_[span - p + j];
+    points[j] = {c.x * w, c.y * w, c.z * w, w};
+  }
+  const HomogeneousPoint h = de_boor(p, knots_, span, t, points);
+  if (std::fabs(h.w) < 1e-15) return {h.x, h.y, h.z};
+  return {h.x / h.w, h.y / h.w, h.z / h.w};
+}
+
+Vector3 NurbsCurve::derivative_at(double t) const {
+  const double a = knots_[degree_];
+  const double b = knots_[control_points_.size()];
+  if (b - a <= 0.0) return {};
+  const double h = (b - a) * 1e-4;
+  t = std::clamp(t, a + h, b - h);
+  return (point_at(t + h) - point_at(t - h)) * (1.0 / (2.0 * h));
+}
+
+void NurbsCurve::subdivide_span(double u0, double u1, double tolerance, int depth, std::size_t most_points,
+                                std::vector<Vector3>& out) const {
+  if (out.size() >= most_points) {
+    out.push_back(point_at(u1));
+    return;
+  }
+  if (depth >= 2) {
+    std::array<Vector3, 9> d;
+    for (int i = 0; i < 8; ++i) d[static_cast<std::size_t>(i)] = derivative_at(u0 + (u1 - u0) * (0.125 * i));
+    d[8] = derivative_at((u1 - u0) + u0);
+    double turning = 0.0;
+    for (std::size_t i = 0; i < d.size(); ++i) {
+      for (std::size_t j = i + 1; j < d.size(); ++j) turning = std::max(turning, angle_between(d[i], d[j]));
+    }
+    if (depth > 15 || !(turning > tolerance)) {
+      out.push_back(point_at(u1));
+      return;
+    }
+  }
+  const double mid = (u0 + u1) * 0.5;
+  subdivide_span(u0, mid, tolerance, depth + 1, most_points, out);
+  subdivide_span(mid, u1, tolerance, depth + 1, most_points, out);
+}
+
+std::vector<Vector3> NurbsCurve::sample(double tolerance, std::size_t most_points) const {
+  if (!(std::isfinite(tolerance) && tolerance > 0.0)) tolerance = std::numbers::pi / 24;
+  tolerance = std::min(tolerance, std::numbers::pi / 2);
+  const double a = knots_[degree_];
+  const double b = knots_[control_points_.size()];
+  std::vector<double> breakpoints = {a};
+  for (const double k : knots_) {
+    if (a < k && k < b && k != breakpoints.back()) breakpoints.push_back(k);
+  }
+  breakpoints.push_back(b);
+
+  const std::size_t most = std::min(most_points, kMaxSampledPoints);
+  std::vector<Vector3> out = {point_at(a)};
+  for (std::size_t i = 0; i + 1 < breakpoints.size(); ++i) {
+    if (out.size() >= most) {
+      out.push_back(point_at(breakpoints[i + 1]));
+    } else {
+      subdivide_span(breakpoints[i], breakpoints[i + 1], tolerance, 0, most_points, out);
+    }
+  }
+  return out;
+}
+
+}  // namespace orvane::nurbs

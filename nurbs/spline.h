@@ -1,0 +1,24 @@
+#pragma once
+
+// The de Boor triangle of a B-spline curve in homogeneous coordinates.
+
+#include <cstddef>
+#include <span>
+
+namespace orvane::nurbs {
+
+// A control point times its weight, with the weight: (x w, y w, z w, w).
+struct HomogeneousPoint {
+  double x = 0.0;
+  double y = 0.0;
+  double z = 0.0;
+  double w = 0.0;
+};
+
+// The curve point at parameter t of the span s (knots[s] <= t < knots[s + 1]) from the degree + 1
+// homogeneous points of control points s - degree .. s, which are overwritten. A knot difference
+// below 1e-15 in magnitude blends with 0 instead of dividing by it.
+HomogeneousPoint de_boor(std::size_t degree, std::span<const double> knots, std::size_t span, double t,
+                         std::span<HomogeneousPoint> points);
+
+}  // namespace orvane::nurbs

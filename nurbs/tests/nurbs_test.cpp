@@ -1,0 +1,134 @@
+#include "nurbs/nurbs.h"
+
+#include <cmath>
+#include <limits>
+#include <numbers>
+#include <optional>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+namespace orvane::nurbs {
+namespace nurbs_test {
+
+std::vector<Vector3> line_points(std::size_t n) {
+  std::vector<Vector3> points;
+  for (std::size_t i = 0; i < n; ++i)
+    points.push_back({static_cast<double>(i), static_cast<double>(i * i), 0});
+  return points;
+}
+
+TEST(NurbsCurve, ConstructionRefusesAndRepairs) {
+  const double inf = std::numeric_limits<double>::infinity();
+  struct Case {
+    std::size_t degree;
+    std::size_t points;
+    std::vector<double> knots;
+    bool made;
+    const char* why;
+  } cases[] = {
+      {0, 3, {}, false, "degree 0"},
+      {3, 3, {}, false, "a degree equal to the number of control points"},
+      {2, 4, {0, 1, 2, 3, 4}, true, "a wrong knot count is repaired"},
+      {1, 3, {0, 0, std::nan(""), 1, 1}, false, "a NaN knot"},
+      {1, 3, {0, 0, inf, 1, 1}, false, "an infinite knot"},
+      {1, 3, {0, 0, 2, 1, 1}, false, "decreasing knots"},
+      {1, 3, {0, 0, 0.5, 0.5, 1}, true, "equal knots are fine"},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(NurbsCurve::create(c.degree, line_points(c.points), c.knots, std::nullopt).has_value(), c.made)
+        << c.why;
+  }
+  const std::optional<NurbsCurve> repaired =
+      NurbsCurve::create(2, line_points(4), {0, 1, 2, 3, 4}, std::vector<double>{2, 2});
+  ASSERT_TRUE(repaired.has_value());
+  EXPECT_EQ(repaired->knots(), (std::vector<double>{0, 0, 0, 0.5, 1, 1, 1}));
+  EXPECT_EQ(repaired->weights(), (std::vector<double>{1, 1, 1, 1})) << "weights of another count become 1";
+}
+
+TEST(NurbsCurve, EvaluationAtTheDomainsEnds) {
+  const std::vector<Vector3> points = line_points(5);
+  const std::optional<NurbsCurve> curve = NurbsCurve::create(3, points, {}, std::nullopt);
+  ASSERT_TRUE(curve.has_value());
+  EXPECT_EQ(curve->point_at(0.0), points.front());
+  EXPECT_EQ(curve->point_at(-5.0), points.front()) << "below the domain: its start";
+  EXPECT_EQ(curve->point_at(1.0), points.back());
+
+  // A weight of 0 everywhere blends to w = 0: the point is taken without division.
+  const std::optional<NurbsCurve> weightless =
+      NurbsCurve::create(1, {{1, 2, 0}, {3, 4, 0}}, {}, std::vector<double>{0, 0});
+  ASSERT_TRUE(weightless.has_value());
+  EXPECT_EQ(weightless->point_at(0.5), (Vector3{0, 0, 0}));
+}
+
+TEST(NurbsCurve, SamplingPieceCounts) {
+  struct Case {
+    std::size_t degree;
+    std::vector<Vector3> points;
+    std::vector<double> knots;
+    double tolerance;
+    std::size_t want;
+    const char* why;
+  } cases[] = {
+      {1,
+       {{0, 0, 0}, {4, 0, 0}},
+       {},
+       0.1,
+       5,
+       "a straight line: two forced depths, then parallel derivatives"},
+      {1,
+       {{0, 0, 0}, {1, 0, 0}, {1, 1, 0}},
+       {0, 0, 0, 1, 1},
+       3,
+       5,
+       "knots at the domain's ends add no breakpoint"},
+      {1,
+       {{0, 0, 0}, {1, 0, 0}, {1, 1, 0}},
+       {0, 0, 0.5, 1, 1},
+       3,
+       9,
+       "an interior knot starts a second span"},
+      {1,
+       {{0, 0, 0}, {1, 0, 0}, {1.5, 0, 0}, {2, 0, 0}},
+       {0, 0, 0.5, 0.5, 1, 1},
+       3,
+       9,
+       "a repeated interior knot is one breakpoint"},
+      {1, {{2, 2, 0}, {2, 2, 0}}, {0, 0, 0, 0}, 0.1, 65537, "an empty domain splits to depth 16"},
+      {1,
+       {{2, 2, 0}, {2, 2, 0}, {2, 2, 0}, {2, 2, 0}},
+       {0, 0, 1, 2, 3, 3},
+       0.1,
+       65539,
+       "once 65536 points are held, each further span adds its end point only"},
+  };
+  for (const Case& c : cases) {
+    const std::optional<NurbsCurve> curve = NurbsCurve::create(c.degree, c.points, c.knots, std::nullopt);
+    ASSERT_TRUE(curve.has_value()) << c.why;
+    const std::vector<Vector3> samples = curve->sample(c.tolerance);
+    EXPECT_EQ(samples.size(), c.want) << c.why;
+    EXPECT_EQ(samples.front(), curve->point_at(-1e300)) << c.why;
+  }
+  // A caller's share of its budget: once the output holds it, nothing is split further.
+  const std::optional<NurbsCurve> still =
+      NurbsCurve::create(1, {{2, 2, 0}, {2, 2, 0}, {2, 2, 0}, {2, 2, 0}}, {0, 0, 1, 2, 3, 3}, std::nullopt);
+  const size_t bounded = still->sample(0.1, 100).size();
+  EXPECT_GE(bounded, 100u);
+  EXPECT_LE(bounded, 100u + 16 + 3) << "at most one point for each piece still pending, and each span";
+
+  const std::optional<NurbsCurve> line = NurbsCurve::create(1, {{0, 0, 0}, {4, 0, 0}}, {}, std::nullopt);
+  const std::vector<Vector3> five = line->sample(0.1);
+  for (std::size_t i = 0; i < five.size(); ++i) EXPECT_DOUBLE_EQ(five[i].x, static_cast<double>(i)) << i;
+
+  // Tolerances outside (0, pi/2] are replaced: 0, negative and NaN by pi/24, 3 by pi/2.
+  const std::optional<NurbsCurve> arc =
+      NurbsCurve::create(2, {{1, 0, 0}, {1, 1, 0}, {0, 1, 0}}, {}, std::vector<double>{1, std::sqrt(0.5), 1});
+  ASSERT_TRUE(arc.has_value());
+  const std::size_t fine = arc->sample(std::numbers::pi / 24).size();
+  EXPECT_GT(fine, arc->sample(std::numbers::pi / 2).size());
+  for (const double t : {0.0, -1.0, std::nan("")}) EXPECT_EQ(arc->sample(t).size(), fine) << t;
+  EXPECT_EQ(arc->sample(3.0).size(), arc->sample(std::numbers::pi / 2).size());
+}
+
+}  // namespace nurbs_test
+}  // namespace orvane::nurbs

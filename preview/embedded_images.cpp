@@ -1,0 +1,160 @@
+#include "preview/embedded_images.h"
+
+#include <algorithm>
+#include <charconv>
+#include <cmath>
+#include <cstdio>
+#include <optional>
+#include <utility>
+
+#include "korvidan/entities/ole2frame.h"
+#include "preview/raster/image_decoder.h"
+#include "preview/raster/raster.h"
+
+namespace orvane::preview {
+namespace {
+
+std::string hex_upper(uint64_t value) {
+  char digits[17];
+  const auto [end, ec] = std::to_chars(digits, digits + sizeof digits, value, 16);
+  std::string out(digits, end);
+  for (char& c : out) {
+    if (c >= 'a' && c <= 'f') c = static_cast<char>(c - 'a' + 'A');
+  }
+  return out;
+}
+
+void count_omitted(SceneBuilder& b) {
+  if (b.scene.images.omitted_count != UINT32_MAX) ++b.scene.images.omitted_count;
+}
+
+bool finite(korvidan::Vector2 p) {
+  return std::isfinite(p.x) && std::isfinite(p.y);
+}
+
+// Decodes a frame's presentation into a new asset; the outcome is its index or a prefixed message.
+ImageOutcome decode_frame(SceneBuilder& b, const korvidan::Ole2Frame& frame, uint64_t handle) {
+  auto failed = [&](const std::string& message) {
+    return ImageOutcome{std::nullopt, "OLE2FRAME 0x" + hex_upper(handle) + ": " + message};
+  };
+  const std::optional<korvidan::OlePresentation> presentation = frame.presentation();
+  if (!presentation) return failed("No supported cached OLE presentation was found");
+  const uint64_t remaining =
+      b.image_bytes_used >= kDocumentPixelBudget ? 0 : kDocumentPixelBudget - b.image_bytes_used;
+  TextResult<EmbeddedImagePixels> pixels = decode_embedded_image(*presentation, remaining);
+  if (!pixels) return failed(pixels.error());
+  const std::size_t index = b.scene.images.assets.size();
+  if (index > UINT32_MAX) return failed("Too many embedded image assets");
+  const uint64_t bytes = pixels->pixels.size();
+  if (bytes > UINT64_MAX - b.image_bytes_used) return failed("Embedded image byte count overflow");
+  b.image_bytes_used += bytes;
+  b.scene.images.assets.push_back(std::move(*pixels));
+  return ImageOutcome{static_cast<uint32_t>(index), {}};
+}
+
+}  // namespace
+
+void add_embedded_image(SceneBuilder& b, const korvidan::Ole2Frame& frame, const PlacementCorners& corners,
+                        uint32_t layer) {
+  const korvidan::Vector2 o = corners.origin;
+  const korvidan::Vector2 u = corners.u_corner;
+  const korvidan::Vector2 v = corners.v_corner;
+  const korvidan::Vector2 fourth{u.x + v.x - o.x, u.y + v.y - o.y};
+  const double cross = (u.x - o.x) * (v.y - o.y) - (u.y - o.y) * (v.x - o.x);
+  if (!finite(o) || !finite(u) || !finite(v) || !finite(fourth) || !std::isfinite(cross) ||
+      !(std::fabs(cross) > 1e-12) || b.scene.images.placements.size() >= kMaxPlacements) {
+    count_omitted(b);
+    return;
+  }
+  for (const korvidan::Vector2 p : {o, u, v, fourth}) b.drawn_extents.widen(p.x, p.y);
+  if (b.clip_window) {
+    const ClipWindow& w = *b.clip_window;
+    const double lo_x = std::min({o.x, u.x, v.x, fourth.x});
+    const double hi_x = std::max({o.x, u.x, v.x, fourth.x});
+    const double lo_y = std::min({o.y, u.y, v.y, fourth.y});
+    const double hi_y = std::max({o.y, u.y, v.y, fourth.y});
+    if (!(w.min_x <= hi_x && w.min_y <= hi_y && w.max_x >= lo_x && w.max_y >= lo_y)) return;
+  }
+
+  const uint64_t handle = frame.common.handle;
+  ImageOutcome outcome;
+  const auto known = handle != 0 ? b.image_outcomes.find(handle) : b.image_outcomes.end();
+  if (known != b.image_outcomes.end()) {
+    outcome = known->second;
+  } else {
+    outcome = decode_frame(b, frame, handle);
+    if (handle != 0) b.image_outcomes.emplace(handle, outcome);
+  }
+  if (!outcome.asset) {
+    count_omitted(b);
+    const std::string line = "Embedded image " + hex_upper(handle) + ": " + outcome.message + "\n";
+    std::fputs(line.c_str(), stderr);
+    return;
+  }
+  const EmbeddedImagePixels& asset = b.scene.images.assets[*outcome.asset];
+  for (const korvidan::Vector2 p : {o, u, v, fourth}) b.kept_extents.widen(p.x, p.y);
+  b.scene.images.placements.push_back(
+      CadTqImage{o.x, o.y, u.x, u.y, v.x, v.y, asset.width, asset.height, asset.stride, layer});
+  b.scene.images.asset_indexes.push_back(*outcome.asset);
+}
+
+void emit_image_entity(SceneBuilder& b, const Affine2& t, const korvidan::Ole2Frame& frame) {
+  const korvidan::Vector3 a = frame.upper_left;
+  const korvidan::Vector3 c = frame.lower_right;
+  const PlacementCorners corners{{t.map_x(a.x, a.y), t.map_y(a.x, a.y)},
+                                 {t.map_x(c.x, a.y), t.map_y(c.x, a.y)},
+                                 {t.map_x(a.x, c.y), t.map_y(a.x, c.y)}};
+  add_embedded_image(b, frame, corners, b.pen.pen_layer);
+}
+
+TextResult<EmbeddedImagePixels> decode_embedded_image(const korvidan::OlePresentation& presentation,
+                                                      uint64_t remaining) {
+  using korvidan::OlePresentationKind;
+  if (presentation.kind == OlePresentationKind::Emf) {
+    return std::unexpected("EMF OLE presentations are not supported by this bitmap renderer");
+  }
+  if (presentation.kind == OlePresentationKind::Wmf) {
+    return std::unexpected("WMF OLE presentations are not supported by this bitmap renderer");
+  }
+  if (presentation.bytes.size() > kPresentationInputLimit) {
+    return std::unexpected("OLE presentation exceeds the 134217728 byte input limit");
+  }
+  const bool dib = presentation.kind == OlePresentationKind::Dib;
+  // The size checks run on the header's size, before any pixel is decoded. The decoder's own side
+  // limit is left to them; its allocation limit stays.
+  std::optional<std::pair<uint32_t, uint32_t>> checked;
+  uint64_t need = 0;
+  const ImageSizeCheck check = [&](uint32_t width, uint32_t height) -> std::optional<std::string> {
+    checked = {width, height};
+    if (width < 1 || width > kRasterMaxSide || height < 1 || height > kRasterMaxSide) {
+      return "Image dimensions must be 1..=32768 pixels";
+    }
+    if (uint64_t{width} * height > kRasterMaxPixels) return "Image exceeds the 33554432 pixel limit";
+    need = uint64_t{width} * height * 4;
+    if (need > remaining) {
+      return "Embedded images exceed the 134217728 byte document budget: need " + std::to_string(need) +
+             ", remaining " + std::to_string(remaining);
+    }
+    return std::nullopt;
+  };
+  const DecoderLimits limits{UINT32_MAX, UINT32_MAX, kDecoderMaxBytes};
+  std::expected<DecodedRgba, DecodeFailure> decoded =
+      dib ? decode_dib_bytes(presentation.bytes, limits, check)
+          : decode_image_bytes(presentation.bytes, limits, check);
+  if (!decoded) {
+    const DecodeFailure& failure = decoded.error();
+    if (failure.kind == DecodeFailureKind::Rejected || checked) return std::unexpected(failure.text);
+    return std::unexpected((dib ? "Cannot decode embedded DIB: " : "Cannot decode embedded image: ") +
+                           failure.text);
+  }
+  if (!checked || decoded->width != checked->first || decoded->height != checked->second) {
+    return std::unexpected("Decoded image dimensions differ from its header");
+  }
+  if (decoded->rgba.size() != need)
+    return std::unexpected("Decoded image pixel buffer has an invalid length");
+  std::vector<uint8_t>& px = decoded->rgba;
+  for (std::size_t i = 0; i + 3 < px.size(); i += 4) std::swap(px[i], px[i + 2]);
+  return EmbeddedImagePixels{decoded->width, decoded->height, decoded->width * 4, std::move(px)};
+}
+
+}  // namespace orvane::preview

@@ -1,0 +1,48 @@
+#pragma once
+
+// The cached pictures of OLE2FRAME entities as image placements and pixel assets of the scene. Each
+// OLE object is decoded at most once per build and its outcome reused by handle; all assets of a
+// scene together stay within 134,217,728 pixel bytes, and at most 100,000 pictures are placed. A
+// picture that cannot be shown is left out and counted; when its data could not be obtained or
+// decoded, one line "Embedded image {handle}: ..." goes to the standard error stream.
+
+#include <cstdint>
+#include <string>
+
+#include "korvidan/geometry/vector.h"
+#include "preview/primitives.h"
+#include "preview/scene_builder.h"
+#include "preview/scene_validation.h"
+#include "preview/text_result.h"
+
+namespace korvidan {
+struct Ole2Frame;
+struct OlePresentation;
+}  // namespace korvidan
+
+namespace orvane::preview {
+
+inline constexpr uint64_t kDocumentPixelBudget = kMaxAssetPixelBytes;
+inline constexpr uint64_t kPresentationInputLimit = 134217728;
+
+// Where a picture goes: its top-left corner, the end of its top row and the start of its bottom row.
+struct PlacementCorners {
+  korvidan::Vector2 origin;
+  korvidan::Vector2 u_corner;
+  korvidan::Vector2 v_corner;
+};
+
+// Places one occurrence of a frame on a scene layer.
+void add_embedded_image(SceneBuilder& builder, const korvidan::Ole2Frame& frame,
+                        const PlacementCorners& corners, uint32_t layer);
+
+// An OLE2FRAME met by the entity emission: its corners under the current transform, on the pen's
+// layer.
+void emit_image_entity(SceneBuilder& builder, const Affine2& t, const korvidan::Ole2Frame& frame);
+
+// A raster file or DIB presentation as pixels (blue, green, red, alpha), within `remaining` bytes
+// of the document's pixel budget; metafiles are refused. Failure: the message of the cause.
+[[nodiscard]] TextResult<EmbeddedImagePixels> decode_embedded_image(
+    const korvidan::OlePresentation& presentation, uint64_t remaining);
+
+}  // namespace orvane::preview

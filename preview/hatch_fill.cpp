@@ -1,0 +1,334 @@
+#include "preview/hatch_fill.h"
+
+#include <algorithm>
+#include <cmath>
+#include <limits>
+
+#include "korvidan/entities/hatch.h"
+#include "korvidan/geometry/matrix.h"
+#include "preview/hatch_loops.h"
+
+namespace orvane::preview {
+namespace {
+
+using korvidan::Vector2;
+
+constexpr std::size_t kRingLimit = 1024;
+constexpr int64_t kMaxFamilyLines = 8192;
+constexpr uint64_t kMaxDashElements = 100000;
+constexpr double kTiny = 1e-10;
+
+double dot2(Vector2 a, Vector2 b) {
+  return a.x * b.x + a.y * b.y;
+}
+
+// The map from the hatch's plane to the scene, made once per hatch.
+Affine2 hatch_placement(const Affine2& t, const korvidan::Hatch& hatch) {
+  const double length = korvidan::length(hatch.normal);
+  korvidan::Vector3 n{0, 0, 1};
+  if (std::isfinite(length) && length > 1e-12) n = hatch.normal * (1.0 / length);
+  const korvidan::Matrix3 axes = korvidan::ocs_to_wcs_matrix(n);
+  const korvidan::Vector3 ax = axes.column(0);
+  const korvidan::Vector3 ay = axes.column(1);
+  const korvidan::Vector3 nz = axes.column(2);
+  Affine2 p;
+  p.a = ax.x * t.a + ax.y * t.c;
+  p.b = ax.x * t.b + ax.y * t.d;
+  p.c = ay.x * t.a + ay.y * t.c;
+  p.d = ay.x * t.b + ay.y * t.d;
+  p.e = hatch.elevation * (nz.x * t.a + nz.y * t.c) + t.e;
+  p.f = hatch.elevation * (nz.x * t.b + nz.y * t.d) + t.f;
+  return p;
+}
+
+// A loop edge with its two ends' offsets along the normal of a pattern line family.
+struct SweepEdge {
+  double lo, hi;  // the smaller and the larger offset
+  double ha, hq;  // the offsets of a and q
+  Vector2 a, q;
+};
+
+int64_t saturating_i64(double v) {
+  if (std::isnan(v)) return 0;
+  if (v >= 9223372036854775807.0) return std::numeric_limits<int64_t>::max();
+  if (v <= -9223372036854775808.0) return std::numeric_limits<int64_t>::min();
+  return static_cast<int64_t>(v);
+}
+
+void solid_fill(SceneBuilder& b, const Affine2& p, const korvidan::Hatch& hatch,
+                const std::vector<HatchLoop>& loops) {
+  const uint32_t kind = hatch.boundary_paths.size() < 2 || hatch.hatch_style == 2 ? 1 : 0;
+  std::vector<CadTqPoint>& points = b.scene.fill_points;
+  const std::size_t start = points.size();
+  uint64_t stored = 0;
+  const double nan = std::numeric_limits<double>::quiet_NaN();
+  for (const HatchLoop& loop : loops) {
+    std::vector<Vector2> ring;
+    ring.reserve(loop.size());
+    for (const Vector2 q : loop) {
+      const double x = p.map_x(q.x, q.y);
+      const double y = p.map_y(q.x, q.y);
+      if (std::isfinite(x) && std::isfinite(y)) ring.push_back({x, y});
+    }
+    if (ring.size() > kRingLimit) ring = simplify_ring(ring);
+    if (ring.empty()) continue;
+    if (!b.take_primitives(ring.size() + 1)) break;
+    for (const Vector2 q : ring) {
+      points.push_back({q.x, q.y});
+      b.widen(q.x, q.y);
+    }
+    stored += ring.size();
+    points.push_back({nan, nan});
+  }
+  if (stored >= 3) {
+    b.scene.fills.push_back(SceneFill{static_cast<uint32_t>(start),
+                                      static_cast<uint32_t>(points.size() - start), b.pen.pen_color,
+                                      b.pen.pen_layer, kind});
+  }
+}
+
+// Stores one pattern piece the way push_segment stores a segment of width 0.
+void pattern_piece(SceneBuilder& b, const Affine2& p, Vector2 from, Vector2 to) {
+  push_segment(b, p, from.x, from.y, to.x, to.y, 0.0);
+}
+
+void pattern_lines(SceneBuilder& b, const Affine2& p, const korvidan::Hatch& hatch,
+                   const std::vector<HatchLoop>& loops) {
+  if (loops.empty() || hatch.pattern_lines.empty()) return;
+  double lo_x = std::numeric_limits<double>::infinity();
+  double lo_y = lo_x;
+  double hi_x = -lo_x;
+  double hi_y = -lo_x;
+  for (const HatchLoop& loop : loops) {
+    for (const Vector2 q : loop) {
+      lo_x = std::fmin(lo_x, q.x);
+      lo_y = std::fmin(lo_y, q.y);
+      hi_x = std::fmax(hi_x, q.x);
+      hi_y = std::fmax(hi_y, q.y);
+    }
+  }
+  if (!std::isfinite(lo_x) || !std::isfinite(lo_y) || !std::isfinite(hi_x) || !std::isfinite(hi_y)) return;
+  const Vector2 corners[4] = {{lo_x, lo_y}, {hi_x, lo_y}, {lo_x, hi_y}, {hi_x, hi_y}};
+
+  uint64_t emitted = 0;
+  std::vector<double> positions;
+  std::vector<SweepEdge> edges;
+  std::vector<std::size_t> active;
+  for (const korvidan::HatchPatternLine& line : hatch.pattern_lines) {
+    const Vector2 d{std::cos(line.angle), std::sin(line.angle)};
+    const Vector2 n{-std::sin(line.angle), std::cos(line.angle)};
+    const double spacing = dot2(n, line.offset);
+    if (!(std::fabs(spacing) >= kTiny)) continue;
+    const double base = dot2(n, line.base_point);
+    double lo = std::numeric_limits<double>::infinity();
+    double hi = -lo;
+    for (const Vector2 c : corners) {
+      lo = std::min(lo, dot2(n, c));
+      hi = std::max(hi, dot2(n, c));
+    }
+    const double t1 = (lo - base) / spacing;
+    const double t2 = (hi - base) / spacing;
+    const int64_t kmin = saturating_i64(std::floor(std::min(t1, t2)));
+    const int64_t kmax = saturating_i64(std::ceil(std::max(t1, t2)));
+    if (kmin == std::numeric_limits<int64_t>::min() || kmax == std::numeric_limits<int64_t>::max()) continue;
+    // kmin - 1 .. kmax + 1, thinned to at most 8192 lines: the count fits in unsigned 64 bits.
+    const uint64_t span = static_cast<uint64_t>(kmax) - static_cast<uint64_t>(kmin);
+    const uint64_t count = span > UINT64_MAX - 3 ? UINT64_MAX : span + 3;
+    const uint64_t step = std::max<uint64_t>(1, (count + kMaxFamilyLines - 1) / kMaxFamilyLines);
+    const double total = [&] {
+      double sum = 0.0;
+      for (const double e : line.dash_lengths) sum += std::fabs(e);
+      return sum;
+    }();
+    // The edges that a line can cross are found by a sweep over the lines, which come in the order
+    // of their offset along n: an edge joins once its lower end is near the line and leaves once its
+    // upper end is well behind. The crossing test itself is the exact one; the margin only keeps
+    // every edge that could pass it.
+    const bool rising = spacing > 0;
+    edges.clear();
+    for (const HatchLoop& loop : loops) {
+      for (std::size_t i = 0; i + 1 < loop.size(); ++i) {
+        const double ha = dot2(n, loop[i]);
+        const double hq = dot2(n, loop[i + 1]);
+        if (std::isnan(ha) || std::isnan(hq)) continue;  // a NaN never crosses
+        edges.push_back({std::min(ha, hq), std::max(ha, hq), ha, hq, loop[i], loop[i + 1]});
+      }
+    }
+    std::sort(edges.begin(), edges.end(), [rising](const SweepEdge& a, const SweepEdge& b) {
+      return rising ? a.lo < b.lo : a.hi > b.hi;
+    });
+    std::size_t next_edge = 0;
+    active.clear();
+    for (uint64_t visited = 0; visited * step < count; ++visited) {
+      const int64_t k = static_cast<int64_t>(static_cast<uint64_t>(kmin - 1) + visited * step);
+      const Vector2 origin = line.base_point + line.offset * static_cast<double>(k);
+      const double cn = dot2(n, origin);
+      const double cd = dot2(d, origin);
+      const double margin = 1e-6 + 1e-9 * std::fabs(cn);
+      if (rising) {
+        while (next_edge < edges.size() && edges[next_edge].lo <= cn + margin) active.push_back(next_edge++);
+        std::erase_if(active, [&](std::size_t e) { return edges[e].hi < cn - margin; });
+      } else {
+        while (next_edge < edges.size() && edges[next_edge].hi >= cn - margin) active.push_back(next_edge++);
+        std::erase_if(active, [&](std::size_t e) { return edges[e].lo > cn + margin; });
+      }
+      positions.clear();
+      for (const std::size_t e : active) {
+        const SweepEdge& edge = edges[e];
+        const double ha = edge.ha - cn;
+        const double hq = edge.hq - cn;
+        if ((ha > kTiny) == (hq > kTiny)) continue;
+        const double t = ha / (ha - hq);
+        const Vector2 a = edge.a;
+        const Vector2 q = edge.q;
+        const Vector2 x{a.x + t * (q.x - a.x), a.y + t * (q.y - a.y)};
+        const double position = dot2(d, x) - cd;
+        if (!std::isnan(position)) positions.push_back(position);  // only orderable positions
+      }
+      std::sort(positions.begin(), positions.end());
+      std::size_t kept = 0;
+      for (const double v : positions) {
+        if (kept > 0 && std::fabs(v - positions[kept - 1]) < 1e-8) continue;
+        positions[kept++] = v;
+      }
+      if (kept % 2 == 1) --kept;
+
+      for (std::size_t i = 0; i + 1 < kept; i += 2) {
+        const double s0 = positions[i];
+        const double s1 = positions[i + 1];
+        if (s1 - s0 < kTiny) continue;
+        auto piece = [&](double from, double to) {
+          if (emitted >= kMaxPatternPieces) return;
+          ++emitted;
+          pattern_piece(b, p, origin + d * from, origin + d * to);
+        };
+        if (line.dash_lengths.empty()) {
+          piece(s0, s1);
+          if (emitted >= kMaxPatternPieces) return;
+          continue;
+        }
+        if (total < kTiny) continue;
+        // The dash pattern is anchored at the line's origin: every span of a line shares its phase.
+        const std::vector<double>& dashes = line.dash_lengths;
+        std::size_t current = 0;
+        double phase = std::fmod(s0, total);
+        if (phase < 0) phase += total;
+        std::size_t used = 0;
+        while (used < dashes.size() && phase >= std::fabs(dashes[current]) - 1e-12) {
+          phase -= std::fabs(dashes[current]);
+          current = (current + 1) % dashes.size();
+          ++used;
+        }
+        if (used == dashes.size()) {
+          current = 0;
+          phase = 0;
+        }
+        if (!(s1 - kTiny > s0)) continue;
+        double s = s0;
+        uint64_t visits = 0;
+        for (;;) {
+          if (std::fabs(dashes[current]) < 1e-12) {
+            // Dots draw nothing: move on to the next element of non-zero length.
+            while (std::fabs(dashes[current]) < 1e-12 && visits < kMaxDashElements) {
+              current = (current + 1) % dashes.size();
+              ++visits;
+            }
+            phase = 0;
+            if (visits >= kMaxDashElements) break;
+          }
+          ++visits;
+          const double length = dashes[current];
+          const double e = std::min(s + std::fabs(length) - phase, s1);
+          if (length > 0 && e - s > kTiny) piece(s, e);
+          current = (current + 1) % dashes.size();
+          phase = 0;
+          s = e;
+          if (!(e < s1 - kTiny) || emitted >= kMaxPatternPieces || visits >= kMaxDashElements) break;
+        }
+        if (emitted >= kMaxPatternPieces) return;
+      }
+    }
+  }
+}
+
+}  // namespace
+
+std::vector<Vector2> simplify_ring(const std::vector<Vector2>& ring) {
+  if (ring.size() <= kRingLimit) return ring;
+  double lo_x = std::numeric_limits<double>::infinity();
+  double lo_y = lo_x;
+  double hi_x = -lo_x;
+  double hi_y = -lo_x;
+  for (const Vector2 q : ring) {
+    lo_x = std::min(lo_x, q.x);
+    lo_y = std::min(lo_y, q.y);
+    hi_x = std::max(hi_x, q.x);
+    hi_y = std::max(hi_y, q.y);
+  }
+  const double diag = std::hypot(hi_x - lo_x, hi_y - lo_y);
+  if (!std::isfinite(diag) || diag <= 1e-12) return {ring.front(), ring.back()};
+  double tolerance = std::max(diag * 1e-9, 1e-10);
+  const double cap = diag * 1e-4;
+  std::vector<char> keep(ring.size());
+  std::vector<std::pair<std::size_t, std::size_t>> work;
+  for (;;) {
+    std::fill(keep.begin(), keep.end(), 0);
+    keep.front() = keep.back() = 1;
+    work.assign(1, {0, ring.size() - 1});
+    const double tolerance2 = tolerance * tolerance;
+    while (!work.empty()) {
+      auto [i, j] = work.back();
+      work.pop_back();
+      while (j > i + 1) {
+        const Vector2 a = ring[i];
+        const Vector2 b = ring[j];
+        const double vx = b.x - a.x;
+        const double vy = b.y - a.y;
+        const double len2 = vx * vx + vy * vy;
+        std::size_t farthest = i + 1;
+        double far_d2 = -1.0;
+        for (std::size_t k = i + 1; k < j; ++k) {
+          double px = ring[k].x - a.x;
+          double py = ring[k].y - a.y;
+          if (len2 > 1e-30) {
+            const double u = std::clamp((px * vx + py * vy) / len2, 0.0, 1.0);
+            px -= u * vx;
+            py -= u * vy;
+          }
+          const double d2 = px * px + py * py;
+          if (d2 > far_d2) {
+            far_d2 = d2;
+            farthest = k;
+          }
+        }
+        if (!(far_d2 > tolerance2)) break;
+        keep[farthest] = 1;
+        work.emplace_back(farthest, j);
+        j = farthest;
+      }
+    }
+    std::vector<Vector2> out;
+    for (std::size_t k = 0; k < ring.size(); ++k) {
+      if (keep[k] != 0) out.push_back(ring[k]);
+    }
+    if (tolerance >= cap || out.size() <= kRingLimit) return out;
+    tolerance = std::min(tolerance * 4, cap);
+  }
+}
+
+void hatch_fill(SceneBuilder& builder, const Affine2& t, const korvidan::Hatch& hatch) {
+  const Affine2 placement = hatch_placement(t, hatch);
+  // The points the boundary is cut into come out of the build's budget, like the primitives.
+  const uint64_t allowed = builder.limits.primitives - builder.primitives;
+  uint64_t allowance = allowed;
+  const std::vector<HatchLoop> loops = hatch_boundary_loops(hatch.boundary_paths, &allowance);
+  builder.primitives += allowed - allowance;
+  if (allowance == 0 && allowed - allowance > 0) builder.primitives_exhausted = true;
+  if (hatch.solid_fill) {
+    solid_fill(builder, placement, hatch, loops);
+  } else {
+    pattern_lines(builder, placement, hatch, loops);
+  }
+}
+
+}  // namespace orvane::preview

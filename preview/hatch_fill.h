@@ -1,0 +1,29 @@
+#pragma once
+
+// A HATCH as preview primitives: a solid hatch becomes one fill whose rings are its boundary loops
+// (rings of 1025 points or more simplified first); a pattern hatch becomes its pattern lines,
+// clipped to the loops by the even-odd rule and broken into dashes, at most 8192 lines per pattern
+// line and 32768 pieces per hatch. No outline is drawn.
+
+#include <vector>
+
+#include "korvidan/geometry/vector.h"
+#include "preview/primitives.h"
+#include "preview/scene_builder.h"
+
+namespace korvidan {
+struct Hatch;
+}
+
+namespace orvane::preview {
+
+inline constexpr std::size_t kMaxPatternPieces = 32768;
+
+void hatch_fill(SceneBuilder& builder, const Affine2& t, const korvidan::Hatch& hatch);
+
+// A ring of 1025 points or more reduced by repeated Ramer-Douglas-Peucker passes until it has fewer
+// than 1025 points or the tolerance reaches a ten-thousandth of its diagonal; smaller rings as they
+// are.
+std::vector<korvidan::Vector2> simplify_ring(const std::vector<korvidan::Vector2>& ring);
+
+}  // namespace orvane::preview

@@ -1,0 +1,282 @@
+#include "preview/hatch_loops.h"
+
+#include <algorithm>
+#include <cfloat>
+#include <cmath>
+#include <deque>
+#include <optional>
+#include <utility>
+
+#include "korvidan/geometry/bulge_segment.h"
+#include "nurbs/nurbs.h"
+#include "preview/chain_endpoint_index.h"
+
+namespace orvane::preview {
+namespace {
+
+using korvidan::Vector2;
+using Piece = std::vector<Vector2>;
+
+constexpr double kPiOver32 = 0.09817477042468103;
+constexpr double kTwoPi = 6.283185307179586;
+constexpr double kJoinLimit = 0.001;  // squared distance up to which two ends join
+constexpr double kSamePoint = 1e-18;  // squared distance of a joint point that is dropped
+constexpr double kClosedWithin = 1e-7;
+constexpr uint64_t kIndexedPieces = 128;
+
+uint64_t arc_pieces(double sweep) {
+  const double q = std::ceil(std::fabs(sweep) / kPiOver32);
+  uint64_t n = 0;
+  if (q >= 18446744073709551616.0) {
+    n = UINT64_MAX;
+  } else if (q > 0) {
+    n = static_cast<uint64_t>(q);
+  }
+  return std::clamp<uint64_t>(n, 8, 128);
+}
+
+// Base angle and non-negative sweep of an arc; a clockwise arc runs from its end towards its start.
+// None for a sweep that is not finite.
+std::optional<std::pair<double, double>> base_and_sweep(double start, double end, bool counterclockwise) {
+  double base = start;
+  double sweep = end - start;
+  if (!counterclockwise) {
+    base = kTwoPi - end;
+    sweep = (kTwoPi - start) - (kTwoPi - end);
+  }
+  if (!std::isfinite(sweep)) return std::nullopt;
+  if (sweep < 0) {
+    sweep = std::fmod(sweep, kTwoPi);
+    if (sweep < 0) sweep += kTwoPi;
+  }
+  return std::pair{base, sweep};
+}
+
+Piece circular_arc(const korvidan::HatchCircularArcEdge& e) {
+  const auto angles = base_and_sweep(e.start_angle, e.end_angle, e.counterclockwise);
+  if (!angles) return {};
+  const auto [base, sweep] = *angles;
+  const uint64_t n = arc_pieces(sweep);
+  Piece points;
+  points.reserve(n + 1);
+  for (uint64_t i = 0; i <= n; ++i) {
+    const double angle = (static_cast<double>(i) * sweep) / static_cast<double>(n) + base;
+    points.push_back({e.center.x + e.radius * std::cos(angle), e.center.y + e.radius * std::sin(angle)});
+  }
+  return points;
+}
+
+Piece elliptic_arc(const korvidan::HatchEllipticArcEdge& e) {
+  const auto angles = base_and_sweep(e.start_angle, e.end_angle, e.counterclockwise);
+  if (!angles) return {};
+  const auto [base, sweep] = *angles;
+  const uint64_t n = arc_pieces(sweep);
+  const Vector2 major = e.major_axis;
+  const Vector2 minor{-e.minor_ratio * major.y, e.minor_ratio * major.x};
+  Piece points;
+  points.reserve(n + 1);
+  for (uint64_t i = 0; i <= n; ++i) {
+    const double t = (static_cast<double>(i) * sweep) / static_cast<double>(n) + base;
+    const double c = std::cos(t);
+    const double s = std::sin(t);
+    points.push_back({(major.x * c + e.center.x) + minor.x * s, (major.y * c + e.center.y) + minor.y * s});
+  }
+  return points;
+}
+
+Piece spline(const korvidan::HatchSplineEdge& e, uint64_t most_points) {
+  const std::size_t n = e.control_points.size();
+  if (n >= 2 && e.degree >= 1 && e.degree < n) {
+    std::vector<korvidan::Vector3> points;
+    points.reserve(n);
+    for (const korvidan::HatchControlPoint& p : e.control_points) points.push_back({p.x, p.y, 0});
+    std::optional<std::vector<double>> weights;
+    if (e.rational) {
+      weights.emplace();
+      weights->reserve(n);
+      for (const korvidan::HatchControlPoint& p : e.control_points) {
+        weights->push_back(std::fabs(p.weight) < 1e-12 ? 1.0 : p.weight);
+      }
+    }
+    const std::optional<nurbs::NurbsCurve> curve =
+        nurbs::NurbsCurve::create(e.degree, std::move(points), e.knots, std::move(weights));
+    if (!curve) return {};
+    Piece piece;
+    const auto most = static_cast<std::size_t>(std::min<uint64_t>(most_points, SIZE_MAX));
+    for (const korvidan::Vector3& p : curve->sample(kPiOver32, most)) piece.push_back({p.x, p.y});
+    return piece;
+  }
+  return e.fit_points;
+}
+
+Piece polyline(const korvidan::HatchPolylineEdge& e) {
+  const std::vector<korvidan::HatchPolylineVertex>& v = e.vertices;
+  const std::size_t m = v.size();
+  const std::size_t count = m == 0 ? 0 : e.closed ? m : m - 1;
+  Piece piece;
+  for (std::size_t i = 0; i < count; ++i) {
+    const korvidan::HatchPolylineVertex& p = v[i];
+    const korvidan::HatchPolylineVertex& q = v[(i + 1) % m];
+    Piece segment;
+    if (!std::isfinite(p.bulge) || !std::isfinite(p.x) || !std::isfinite(p.y) || !std::isfinite(q.x) ||
+        !std::isfinite(q.y)) {
+      continue;
+    }
+    if (p.bulge == 0.0) {
+      segment = {{p.x, p.y}, {q.x, q.y}};
+    } else if (p.x == q.x && p.y == q.y) {
+      segment = {{p.x, p.y}};
+    } else {
+      const std::optional<korvidan::BulgeSegment> arc =
+          korvidan::BulgeSegment::new_segment({p.x, p.y}, {q.x, q.y}, p.bulge);
+      if (!arc) continue;
+      const uint64_t n = arc_pieces(arc->sweep_angle());
+      for (uint64_t k = 0; k < n; ++k)
+        segment.push_back(arc->point_at(static_cast<double>(k) / static_cast<double>(n)));
+      segment.push_back(arc->point_at(1.0));
+    }
+    piece.insert(piece.end(), segment.begin() + (piece.empty() ? 0 : 1), segment.end());
+  }
+  return piece;
+}
+
+double distance2(Vector2 a, Vector2 b) {
+  const double dx = a.x - b.x;
+  const double dy = a.y - b.y;
+  return dx * dx + dy * dy;
+}
+
+// The candidate chosen for the next join: its live-list position, and how it attaches.
+struct Candidate {
+  double squared_distance = 0.0;
+  std::size_t position = 0;
+  bool at_start = false;
+  bool reversed = false;
+  bool found = false;
+};
+
+// The plain scan: positions in order, within a piece the candidates end-to-first, end-to-last,
+// start-to-last, start-to-first; only a strictly smaller distance replaces the best. In the
+// single-loop pass only distances below the largest finite value count.
+Candidate plain_search(const std::vector<Piece>& pieces, const std::vector<uint64_t>& live, Vector2 first,
+                       Vector2 last, bool limited) {
+  Candidate best;
+  for (std::size_t pos = 0; pos < live.size(); ++pos) {
+    const Piece& piece = pieces[live[pos]];
+    const Vector2 a = piece.front();
+    const Vector2 b = piece.back();
+    const struct {
+      double d2;
+      bool at_start;
+      bool reversed;
+    } candidates[4] = {{distance2(last, a), false, false},
+                       {distance2(last, b), false, true},
+                       {distance2(first, b), true, false},
+                       {distance2(first, a), true, true}};
+    for (const auto& c : candidates) {
+      if (!limited && !(c.d2 < DBL_MAX)) continue;
+      if (!best.found || c.d2 < best.squared_distance) best = {c.d2, pos, c.at_start, c.reversed, true};
+    }
+  }
+  return best;
+}
+
+Candidate indexed_search(const ChainEndpointIndex& index, Vector2 first, Vector2 last, bool limited) {
+  NearestEndpoint best;
+  nearest_endpoint(index, index.root, last, 0, best);
+  nearest_endpoint(index, index.root, first, 1, best);
+  if (best.reverse == 2 || (!limited && !(best.squared_distance < DBL_MAX))) return {};
+  return {best.squared_distance, static_cast<std::size_t>(best.owner), best.side == 1, best.reverse == 1,
+          true};
+}
+
+// Joins the pieces into chains. Limited: chains end where the nearest end lies farther than the
+// join limit. Unlimited: every piece joins the one chain.
+std::vector<std::deque<Vector2>> join_pieces(const std::vector<Piece>& pieces, bool limited) {
+  std::vector<uint64_t> live(pieces.size());
+  for (std::size_t i = 0; i < live.size(); ++i) live[i] = i;
+  std::optional<ChainEndpointIndex> index;
+  if (pieces.size() >= kIndexedPieces) index = build_endpoint_index(pieces, pieces.size());
+
+  auto take = [&](std::size_t position) {
+    const uint64_t piece = live[position];
+    live[position] = live.back();
+    live.pop_back();
+    if (index) {
+      set_endpoint_owner(*index, piece, kNoEndpoint);
+      if (position < live.size()) set_endpoint_owner(*index, live[position], position);
+    }
+    return piece;
+  };
+
+  std::vector<std::deque<Vector2>> chains;
+  while (!live.empty()) {
+    const Piece& start = pieces[take(0)];
+    std::deque<Vector2> chain(start.begin(), start.end());
+    while (!live.empty()) {
+      const Vector2 first = chain.front();
+      const Vector2 last = chain.back();
+      Candidate c = index ? indexed_search(*index, first, last, limited)
+                          : plain_search(pieces, live, first, last, limited);
+      if (limited && (!c.found || c.squared_distance > kJoinLimit)) break;
+      if (!c.found)
+        c = Candidate{0.0, 0, false, false, true};  // the single-loop pass takes position 0 as it is
+      Piece piece = pieces[take(c.position)];
+      if (c.reversed) std::reverse(piece.begin(), piece.end());
+      if (c.at_start) {
+        if (distance2(piece.back(), first) < kSamePoint) piece.pop_back();
+        chain.insert(chain.begin(), piece.begin(), piece.end());
+      } else {
+        const auto from = piece.begin() + (distance2(piece.front(), last) < kSamePoint ? 1 : 0);
+        chain.insert(chain.end(), from, piece.end());
+      }
+    }
+    chains.push_back(std::move(chain));
+    if (!limited) break;
+  }
+  return chains;
+}
+
+void close_and_append(std::deque<Vector2>&& chain, std::vector<HatchLoop>& out) {
+  if (chain.size() < 3) return;
+  HatchLoop loop(chain.begin(), chain.end());
+  const Vector2 a = loop.front();
+  const Vector2 b = loop.back();
+  if (std::hypot(a.x - b.x, a.y - b.y) > kClosedWithin) loop.push_back(a);
+  out.push_back(std::move(loop));
+}
+
+}  // namespace
+
+std::vector<Vector2> tessellate_hatch_edge(const korvidan::HatchEdge& edge, uint64_t most_points) {
+  if (const auto* line = std::get_if<korvidan::HatchLineEdge>(&edge)) return {line->start, line->end};
+  if (const auto* arc = std::get_if<korvidan::HatchCircularArcEdge>(&edge)) return circular_arc(*arc);
+  if (const auto* ellipse = std::get_if<korvidan::HatchEllipticArcEdge>(&edge)) return elliptic_arc(*ellipse);
+  if (const auto* curve = std::get_if<korvidan::HatchSplineEdge>(&edge)) return spline(*curve, most_points);
+  return polyline(std::get<korvidan::HatchPolylineEdge>(edge));
+}
+
+std::vector<HatchLoop> hatch_boundary_loops(std::span<const korvidan::HatchBoundaryPath> paths,
+                                            uint64_t* point_allowance) {
+  std::vector<HatchLoop> loops;
+  for (const korvidan::HatchBoundaryPath& path : paths) {
+    if ((path.flags & (8u | 32u)) != 0) continue;
+    std::vector<Piece> pieces;
+    for (const korvidan::HatchEdge& edge : path.edges) {
+      if (point_allowance != nullptr && *point_allowance == 0) break;
+      Piece piece = tessellate_hatch_edge(edge, point_allowance != nullptr ? *point_allowance : UINT64_MAX);
+      if (point_allowance != nullptr) {
+        if (piece.size() > *point_allowance) piece.resize(static_cast<std::size_t>(*point_allowance));
+        *point_allowance -= piece.size();
+      }
+      if (!piece.empty()) pieces.push_back(std::move(piece));
+    }
+    if (pieces.empty()) continue;
+    std::vector<std::deque<Vector2>> chains = join_pieces(pieces, true);
+    if (chains.size() < 3) chains = join_pieces(pieces, false);
+    for (std::deque<Vector2>& chain : chains) close_and_append(std::move(chain), loops);
+  }
+  return loops;
+}
+
+}  // namespace orvane::preview

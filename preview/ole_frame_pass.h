@@ -1,0 +1,49 @@
+#pragma once
+
+// The OLE frame pass: before the model space is drawn, the pictures of every OLE2FRAME that it
+// shows, directly or through block references nested up to 32 levels and every cell of a MINSERT,
+// are placed in draw order with the accumulated block transform. The draw order of a block comes
+// from its draw-order table (SORTENTSTABLE). The pass ends at 1,000,000 visits or 100,000 frames.
+
+#include <cstdint>
+#include <optional>
+#include <span>
+#include <string>
+#include <unordered_map>
+#include <vector>
+
+#include "korvidan/geometry/matrix.h"
+#include "preview/scene_builder.h"
+
+namespace korvidan {
+class Document;
+struct SortEntitiesTable;
+}  // namespace korvidan
+
+namespace orvane::preview {
+
+struct OleFramePass {
+  const korvidan::Document* document = nullptr;
+  // The draw-order table of each block record that has one.
+  std::unordered_map<uint64_t, const korvidan::SortEntitiesTable*> sort_tables;
+  std::vector<uint64_t> block_stack;  // block records being walked, outermost first
+  uint64_t visited = 0;               // INSERT and OLE2FRAME handles and MINSERT cells taken up
+  uint64_t frames_seen = 0;
+  bool stopped = false;  // a limit was reached; the whole pass ends
+};
+
+// The draw-order table of each block: the one with the smallest own handle, unless the block's
+// extension dictionary names another one of that block under "ACAD_SORTENTS".
+std::unordered_map<uint64_t, const korvidan::SortEntitiesTable*> collect_sort_tables(
+    const korvidan::Document& document);
+
+// The INSERT and OLE2FRAME entities among `handles`, in draw order.
+std::vector<uint64_t> order_block_references(const OleFramePass& pass, std::span<const uint64_t> handles);
+
+// Walks handles already in draw order, placing pictures with the matrix `m`; `inherited` replaces
+// the layer "0" of the entities walked.
+void place_ole_frames(SceneBuilder& builder, OleFramePass& pass, std::span<const uint64_t> handles,
+                      const korvidan::Matrix4& m, const std::optional<std::string>& inherited,
+                      uint64_t depth);
+
+}  // namespace orvane::preview

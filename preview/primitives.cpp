@@ -1,0 +1,149 @@
+#include "preview/primitives.h"
+
+#include <algorithm>
+#include <cmath>
+#include <numbers>
+#include <optional>
+
+#include "korvidan/geometry/bulge_segment.h"
+#include "korvidan/geometry/matrix.h"
+
+namespace orvane::preview {
+namespace {
+
+constexpr double kPiOver24 = 0.1308996938995747;
+constexpr double kTwoPi = 6.283185307179586;
+constexpr uint64_t kMaxBulgePieces = 96;
+constexpr uint64_t kMaxArcPieces = 192;
+constexpr int kCirclePieces = 96;
+
+bool finite(double v) {
+  return std::isfinite(v);
+}
+
+}  // namespace
+
+double Affine2::scale() const {
+  return std::hypot(a, b);
+}
+
+Affine2 compose_affine(const Affine2& t, const Affine2& m) {
+  Affine2 out;
+  out.a = m.a * t.a + m.b * t.c;
+  out.b = m.a * t.b + m.b * t.d;
+  out.c = m.c * t.a + m.d * t.c;
+  out.d = m.c * t.b + m.d * t.d;
+  out.e = m.e * t.a + m.f * t.c + t.e;
+  out.f = m.e * t.b + m.f * t.d + t.f;
+  return out;
+}
+
+Affine2 ocs_affine(korvidan::Vector3 normal, double elevation) {
+  const double length = korvidan::length(normal);
+  korvidan::Vector3 n{0, 0, 1};
+  if (std::isfinite(length) && length > 1e-12) n = normal * (1.0 / length);
+  const korvidan::Matrix3 axes = korvidan::ocs_to_wcs_matrix(n);
+  const korvidan::Vector3 ax = axes.column(0);
+  const korvidan::Vector3 ay = axes.column(1);
+  const korvidan::Vector3 nz = axes.column(2);
+  return Affine2{ax.x, ax.y, ay.x, ay.y, elevation * nz.x, elevation * nz.y};
+}
+
+uint64_t piece_count(double quotient) {
+  const double up = std::ceil(quotient);
+  uint64_t n = 0;
+  if (up >= 18446744073709551616.0) {
+    n = UINT64_MAX;
+  } else if (up > 0) {  // NaN and negative values give 0
+    n = static_cast<uint64_t>(up);
+  }
+  return std::max<uint64_t>(n, 4);
+}
+
+void push_segment(SceneBuilder& builder, const Affine2& t, double x1, double y1, double x2, double y2,
+                  double width) {
+  const double px1 = t.map_x(x1, y1);
+  const double py1 = t.map_y(x1, y1);
+  const double px2 = t.map_x(x2, y2);
+  const double py2 = t.map_y(x2, y2);
+  if (!finite(px1) || !finite(py1) || !finite(px2) || !finite(py2)) return;
+  if (!builder.take_primitives()) return;
+  builder.widen(px1, py1);
+  builder.widen(px2, py2);
+  double w = width == 0.0 ? 0.0 : std::fabs(width) * t.scale();
+  // A width that is not finite (NaN, or one that overflows under the transform) draws as a hairline:
+  // the scene holds finite widths only.
+  if (!(w > 0.0) || !std::isfinite(w)) w = 0.0;
+  const Pen& pen = builder.pen;
+  builder.scene.segments.push_back(
+      CadTqSegment{px1, py1, px2, py2, pen.pen_color, pen.pen_layer, pen.pen_lineweight, w});
+}
+
+void push_bulge_segment(SceneBuilder& builder, const Affine2& t, double x1, double y1, double x2, double y2,
+                        double bulge, double width) {
+  if (bulge == 0.0) {
+    push_segment(builder, t, x1, y1, x2, y2, width);
+    return;
+  }
+  const std::optional<korvidan::BulgeSegment> arc =
+      korvidan::BulgeSegment::new_segment({x1, y1}, {x2, y2}, bulge);
+  if (!arc) return;
+  // The sweep stays below 2 pi, so the count below 49; the cap only guards the rule.
+  const uint64_t n =
+      std::clamp<uint64_t>(piece_count(std::fabs(arc->sweep_angle()) / kPiOver24), 4, kMaxBulgePieces);
+  korvidan::Vector2 prev = arc->point_at(0.0);
+  for (uint64_t i = 1; i <= n; ++i) {
+    const korvidan::Vector2 p = arc->point_at(static_cast<double>(i) / static_cast<double>(n));
+    push_segment(builder, t, prev.x, prev.y, p.x, p.y, width);
+    prev = p;
+  }
+}
+
+void push_arc(SceneBuilder& builder, const Affine2& t, double start_angle, double sweep, uint64_t count,
+              double center_x, double center_y, double radius) {
+  const uint64_t n = std::min<uint64_t>(std::max<uint64_t>(count, 4), kMaxArcPieces);
+  double px = center_x + radius * std::cos(start_angle);
+  double py = center_y + radius * std::sin(start_angle);
+  for (uint64_t i = 1; i <= n; ++i) {
+    const double theta = (static_cast<double>(i) * sweep) / static_cast<double>(n) + start_angle;
+    const double x = center_x + radius * std::cos(theta);
+    const double y = center_y + radius * std::sin(theta);
+    push_segment(builder, t, px, py, x, y, 0.0);
+    px = x;
+    py = y;
+  }
+}
+
+void push_ellipse_arc(SceneBuilder& builder, const Affine2& t, double start_parameter, double sweep,
+                      uint64_t count, korvidan::Vector2 center, korvidan::Vector2 major_axis,
+                      korvidan::Vector2 minor_axis) {
+  const uint64_t n = std::min<uint64_t>(std::max<uint64_t>(count, 4), kMaxArcPieces);
+  auto at = [&](double theta) {
+    const double c = std::cos(theta);
+    const double s = std::sin(theta);
+    return korvidan::Vector2{center.x + c * major_axis.x + s * minor_axis.x,
+                             center.y + c * major_axis.y + s * minor_axis.y};
+  };
+  korvidan::Vector2 prev = at(start_parameter);
+  for (uint64_t i = 1; i <= n; ++i) {
+    const korvidan::Vector2 p =
+        at((static_cast<double>(i) * sweep) / static_cast<double>(n) + start_parameter);
+    push_segment(builder, t, prev.x, prev.y, p.x, p.y, 0.0);
+    prev = p;
+  }
+}
+
+void push_circle(SceneBuilder& builder, const Affine2& t, double center_x, double center_y, double radius) {
+  double px = center_x + radius;
+  double py = center_y;
+  for (int i = 1; i <= kCirclePieces; ++i) {
+    const double theta = (i * kTwoPi) / kCirclePieces;
+    const double x = center_x + radius * std::cos(theta);
+    const double y = center_y + radius * std::sin(theta);
+    push_segment(builder, t, px, py, x, y, 0.0);
+    px = x;
+    py = y;
+  }
+}
+
+}  // namespace orvane::preview

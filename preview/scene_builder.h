@@ -1,0 +1,167 @@
+#pragma once
+
+// The scene builder: a Document becomes a CadTqDocument. The layers of the layer table come first,
+// then the OLE frame pass over the model space, then every model-space entity (or, when the model
+// space draws nothing, the entities of the other blocks). The builder holds the scene under
+// construction and the working state that every producer of primitives shares: the clip window,
+// the two extents boxes, the pen and the picture state.
+//
+// A build is bounded whatever the drawing holds: at most 1,000,000 block-entity copies (block
+// references nested to 32 levels, MINSERT arrays cell by cell, no block inside itself), at most
+// 64 million primitives (segments, texts and fill points), and text and layer-name pools below 2^32
+// UTF-16 units. What a limit leaves out is said in BuiltScene.
+
+#include <array>
+#include <cstdint>
+#include <functional>
+#include <limits>
+#include <map>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <unordered_map>
+#include <vector>
+
+#include "korvidan/entities/entity_common.h"
+#include "preview/scene.h"
+
+namespace korvidan {
+class Document;
+struct Layer;
+}  // namespace korvidan
+
+namespace orvane::preview {
+
+// A box: min x, min y, max x, max y. The empty box is (+inf, +inf, -inf, -inf).
+struct SceneBox {
+  double min_x = std::numeric_limits<double>::infinity();
+  double min_y = std::numeric_limits<double>::infinity();
+  double max_x = -std::numeric_limits<double>::infinity();
+  double max_y = -std::numeric_limits<double>::infinity();
+
+  // Each side takes the smaller (larger) of its value and the coordinate; a NaN coordinate leaves
+  // the side as it is.
+  void widen(double x, double y);
+  bool all_finite() const;
+
+  friend bool operator==(const SceneBox&, const SceneBox&) = default;
+};
+
+// The culling window of a build.
+struct ClipWindow {
+  double min_x = 0.0;
+  double min_y = 0.0;
+  double max_x = 0.0;
+  double max_y = 0.0;
+
+  friend bool operator==(const ClipWindow&, const ClipWindow&) = default;
+};
+
+// No build makes more segments, texts and fill points together than this; a snapshot that counts
+// more of any of them comes from no build.
+inline constexpr uint64_t kDefaultPrimitiveBudget = 64'000'000;
+
+// The limits of one build.
+struct BuildLimits {
+  uint64_t block_copies = 1'000'000;  // block entities copied into the scene through block references
+  uint64_t primitives = kDefaultPrimitiveBudget;  // segments, texts and fill points together
+  uint64_t pool_units = uint64_t{1} << 32;        // UTF-16 units of the text pool and of the layer-name pool
+};
+
+struct BuiltScene {
+  CadTqDocument scene;
+  SceneBox drawn_extents;        // every primitive produced, culled or not
+  SceneBox model_drawn_extents;  // the same, taken after the model space was drawn
+  // What the limits left out: block references not expanded further once the copy budget was used
+  // up; primitives dropped once the primitive budget was used up; texts and layers not added
+  // because their pool would pass its limit (entities on such a layer are drawn on layer index 0).
+  bool block_copies_exhausted = false;
+  bool primitives_exhausted = false;
+  bool text_pool_full = false;
+  bool layer_pool_full = false;
+};
+
+// The current attributes that every primitive copies.
+struct Pen {
+  uint32_t pen_color = kSceneWhite;
+  uint32_t pen_layer = 0;
+  int32_t pen_lineweight = 0;
+};
+
+// What one OLE2FRAME handle came to when it was first decoded: an asset index or a failure message.
+struct ImageOutcome {
+  std::optional<uint32_t> asset;
+  std::string message;
+};
+
+// Hashes layer names without making a string of each name looked up.
+struct LayerNameHash {
+  using is_transparent = void;
+  std::size_t operator()(std::string_view name) const { return std::hash<std::string_view>{}(name); }
+};
+
+struct SceneBuilder {
+  const korvidan::Document* document = nullptr;
+  std::optional<ClipWindow> clip_window;
+  BuildLimits limits;
+  CadTqDocument scene;  // its lists grow while the build runs
+  std::unordered_map<std::string, uint32_t, LayerNameHash, std::equal_to<>> layer_index_by_name;
+  std::unordered_map<uint64_t, ImageOutcome> image_outcomes;
+  uint64_t image_bytes_used = 0;
+  bool ole_frames_collected = false;
+  SceneBox kept_extents;
+  SceneBox drawn_extents;
+  Pen pen;
+
+  // Block references: the block records being expanded (outermost first) and the copies so far.
+  std::vector<uint64_t> block_stack;
+  uint64_t block_copies = 0;
+  uint64_t primitives = 0;
+  bool block_copies_exhausted = false;
+  bool primitives_exhausted = false;
+  bool text_pool_full = false;
+  bool layer_pool_full = false;
+
+  // Takes one primitive from the budget; false (and the budget marked used up) when none is left.
+  bool take_primitives(uint64_t n = 1) {
+    if (n > limits.primitives - primitives) {
+      primitives_exhausted = true;
+      return false;
+    }
+    primitives += n;
+    return true;
+  }
+
+  // Widens both boxes by a point.
+  void widen(double x, double y) {
+    kept_extents.widen(x, y);
+    drawn_extents.widen(x, y);
+  }
+};
+
+// Builds the scene of a document. Cannot fail.
+BuiltScene build_scene(const korvidan::Document& document, std::optional<ClipWindow> clip_window,
+                       const BuildLimits& limits = {});
+
+// The index of the scene layer named exactly `name` (UTF-8), appended with the colour and flags
+// when the scene has none of that name yet. A name whose units would carry the layer-name pool past
+// its limit is not appended: the result is then 0 and the builder notes the full pool.
+uint32_t intern_layer(SceneBuilder& builder, std::string_view name, uint32_t color, uint32_t flags);
+
+// The colour-index palette: r, g, b of each colour index.
+using PaletteEntry = std::array<uint8_t, 3>;
+extern const std::array<PaletteEntry, 256> color_index_palette;
+
+// r | g << 8 | b << 16.
+constexpr uint32_t color_word(uint8_t r, uint8_t g, uint8_t b) {
+  return uint32_t{r} | uint32_t{g} << 8 | uint32_t{b} << 16;
+}
+
+// The colour word of a layer colour: index 1..255 through the palette, a true colour as it is,
+// anything else white.
+uint32_t layer_color_word(const korvidan::EntityColor& color);
+
+// Bit 0 off, bit 1 frozen, bit 2 locked.
+uint32_t layer_flags(const korvidan::Layer& layer);
+
+}  // namespace orvane::preview

@@ -1,0 +1,207 @@
+// Every drawing of the corpus through preview_parse: result 0, a snapshot that reads back equal, the
+// counts of its scene, and unclipped extents that hold every drawn curve. DWG drawings that cannot
+// be read yet are skipped and named.
+#include <algorithm>
+#include <cmath>
+#include <filesystem>
+#include <map>
+#include <numbers>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "korvidan/document/document.h"
+#include "korvidan/geometry/entity_geometry.h"
+#include "preview/load_input.h"
+#include "preview/preview.h"
+#include "preview/scene_builder.h"
+#include "preview/snapshot_reader.h"
+#include "preview/tests/test_support.h"
+#include "testing/corpus.h"
+
+namespace orvane::preview {
+namespace corpus_scene_test {
+
+using testing::last_error;
+using testing::ScratchDir;
+using testing::u16;
+
+struct Counts {
+  size_t segments = 0;
+  size_t texts = 0;
+  size_t fills = 0;
+  size_t layers = 0;
+  friend bool operator==(const Counts&, const Counts&) = default;
+};
+
+std::ostream& operator<<(std::ostream& out, const Counts& c) {
+  return out << "{" << c.segments << ", " << c.texts << ", " << c.fills << ", " << c.layers << "}";
+}
+
+// The scene of each corpus DXF: segments, texts, fills, layers. A reader that adds a kind updates
+// these figures.
+const std::map<std::string, Counts> kDxfCounts = {
+#include "preview/tests/corpus_scene_counts.inc"
+};
+
+// Drawings made of kinds that both readers read: their DWG twins give the same scene.
+const char* const kSameAsTwin[] = {"2007_circle",  "2007_Line",   "2007_Arc",    "2007_Donut",
+                                   "2007_Polygon", "2007_Text",   "sample_2000", "sample_2004",
+                                   "sample_2007",  "sample_2010", "sample_2013", "sample_2018"};
+
+Counts counts_of(const CadTqDocument& s) {
+  return {s.segments.size(), s.texts.size(), s.fills.size(), s.layers.size()};
+}
+
+// Parses the file, writes its snapshot and reads it back; returns the scene's counts.
+Counts parse_and_round_trip(const std::filesystem::path& path, const ScratchDir& dir) {
+  const std::string name = path.filename().string();
+  CadTqDocument* out = nullptr;
+  EXPECT_EQ(preview_parse(u16(path).c_str(), &out), 0) << name << ": " << last_error();
+  if (out == nullptr) return {};
+  const std::filesystem::path snapshot = dir.path(name + ".cadtq");
+  EXPECT_EQ(preview_save_snapshot(out, u16(snapshot).c_str()), 0) << name << ": " << last_error();
+  const TextResult<CadTqDocument> back = read_snapshot_bytes(testing::read_file(snapshot));
+  EXPECT_TRUE(back.has_value()) << name << ": " << (back ? "" : back.error());
+  if (back) {
+    EXPECT_TRUE(testing::same_scene(*out, *back)) << name;
+  }
+  const Counts counts = counts_of(*out);
+  preview_free(out);
+  return counts;
+}
+
+// The box of an elliptic arc from 3600 points along it (the library's box of an ellipse is a loose
+// one).
+korvidan::BoundingBox ellipse_box(const korvidan::Ellipse& e) {
+  double sweep = e.end_parameter - e.start_parameter;
+  if (!(e.start_parameter <= e.end_parameter)) sweep += 2 * std::numbers::pi;
+  const korvidan::Vector3 minor = korvidan::cross(e.normal, e.major_axis) * e.ratio;
+  korvidan::BoundingBox box = korvidan::BoundingBox::of_point(
+      e.center + e.major_axis * std::cos(e.start_parameter) + minor * std::sin(e.start_parameter));
+  for (int i = 1; i <= 3600; ++i) {
+    const double t = e.start_parameter + sweep * i / 3600;
+    const korvidan::Vector3 p = e.center + e.major_axis * std::cos(t) + minor * std::sin(t);
+    box.min = korvidan::nan_min(box.min, p);
+    box.max = korvidan::nan_max(box.max, p);
+  }
+  return box;
+}
+
+// The box of a model-space entity of a kind the scene draws as lines, or none.
+std::optional<korvidan::BoundingBox> drawn_box(const korvidan::Document& doc, const korvidan::Entity& e) {
+  const korvidan::EntityCommon& common = e.common();
+  const korvidan::Layer* layer = doc.layer(common.layer);
+  if (common.invisible || (layer != nullptr && (layer->off || layer->frozen))) return std::nullopt;
+  using korvidan::EntityKind;
+  using korvidan::kind_index;
+  switch (e.kind()) {
+    case EntityKind::Line:
+      return korvidan::bounding_box(*e.get_if<kind_index(EntityKind::Line)>());
+    case EntityKind::Arc:
+      return korvidan::bounding_box(*e.get_if<kind_index(EntityKind::Arc)>());
+    case EntityKind::Circle:
+      return korvidan::bounding_box(*e.get_if<kind_index(EntityKind::Circle)>());
+    case EntityKind::Ellipse:
+      return ellipse_box(*e.get_if<kind_index(EntityKind::Ellipse)>());
+    case EntityKind::LwPolyline:
+      return korvidan::bounding_box(*e.get_if<kind_index(EntityKind::LwPolyline)>());
+    case EntityKind::Polyline2D:
+      return korvidan::bounding_box(*e.get_if<kind_index(EntityKind::Polyline2D)>());
+    case EntityKind::Polyline3D:
+      return korvidan::bounding_box(*e.get_if<kind_index(EntityKind::Polyline3D)>());
+    case EntityKind::Solid:
+      return korvidan::bounding_box(*e.get_if<kind_index(EntityKind::Solid)>());
+    case EntityKind::Face3D:
+      return korvidan::bounding_box(*e.get_if<kind_index(EntityKind::Face3D)>());
+    default:
+      return std::nullopt;
+  }
+}
+
+// Built without a clip window, the scene's extents hold the box of every drawn curve of the model
+// space (within the sag of the pieces a curve is cut into).
+void expect_extents_hold_every_curve(korvidan::Document doc, const std::string& name) {
+  doc.apply_block_base_points();
+  const BuiltScene built = build_scene(doc, std::nullopt);
+  const SceneExtents& x = built.scene.extents;
+  const korvidan::BlockRecord* model = doc.block_record("*Model_Space");
+  if (model == nullptr) return;
+  for (const korvidan::Handle h : model->entity_handles) {
+    const korvidan::Entity* e = doc.entity(h);
+    if (e == nullptr) continue;
+    const std::optional<korvidan::BoundingBox> box = drawn_box(doc, *e);
+    if (!box) continue;
+    const double slack = 0.01 * std::max(box->max.x - box->min.x, box->max.y - box->min.y) + 1e-9;
+    EXPECT_LE(x.min_x, box->min.x + slack) << name << " entity " << h;
+    EXPECT_LE(x.min_y, box->min.y + slack) << name << " entity " << h;
+    EXPECT_GE(x.max_x, box->max.x - slack) << name << " entity " << h;
+    EXPECT_GE(x.max_y, box->max.y - slack) << name << " entity " << h;
+  }
+}
+
+TEST(CorpusScenes, EveryDxfDrawing) {
+  const std::vector<std::filesystem::path> files = orvane::testing::corpus_files("dxf", ".dxf");
+  if (files.empty()) GTEST_SKIP() << orvane::testing::kCorpusMissing;
+  ScratchDir dir;
+  for (const std::filesystem::path& path : files) {
+    const std::string stem = path.stem().string();
+    const Counts counts = parse_and_round_trip(path, dir);
+    const auto want = kDxfCounts.find(stem);
+    if (want == kDxfCounts.end()) {
+      ADD_FAILURE() << "no figures for " << stem << "; its scene gives " << counts;
+    } else {
+      EXPECT_EQ(counts, want->second) << stem;
+    }
+    TextResult<korvidan::Document> document = read_dxf_document(path);
+    ASSERT_TRUE(document.has_value()) << stem;
+    expect_extents_hold_every_curve(std::move(*document), stem);
+  }
+  // Figures read off the drawings themselves.
+  EXPECT_EQ(kDxfCounts.at("2007_circle").segments, 96u);
+  EXPECT_EQ(kDxfCounts.at("2007_Line").segments, 1u);
+  EXPECT_EQ(kDxfCounts.at("2007_Arc").segments, 45u);
+  EXPECT_EQ(kDxfCounts.at("2007_Donut").segments, 48u);
+  EXPECT_EQ(kDxfCounts.at("2007_Polygon").segments, 10u);
+  EXPECT_EQ(kDxfCounts.at("2007_Text").texts, 1u);
+  for (const char* sample :
+       {"sample_2000", "sample_2004", "sample_2007", "sample_2010", "sample_2013", "sample_2018"}) {
+    EXPECT_EQ(kDxfCounts.at(sample).segments, 103u) << sample;
+    EXPECT_EQ(kDxfCounts.at(sample).texts, 1u) << sample;
+  }
+}
+
+TEST(CorpusScenes, EveryDwgDrawingThatReads) {
+  const std::vector<std::filesystem::path> files = orvane::testing::corpus_files("dwg", ".dwg");
+  if (files.empty()) GTEST_SKIP() << orvane::testing::kCorpusMissing;
+  ScratchDir dir;
+  std::vector<std::string> not_yet;
+  for (const std::filesystem::path& path : files) {
+    const std::string stem = path.stem().string();
+    // Readable: the read succeeds and gives the model space something to draw from.
+    TextResult<korvidan::Document> document = read_dwg_document(path, nullptr);
+    const korvidan::BlockRecord* model = document ? document->block_record("*Model_Space") : nullptr;
+    if (model == nullptr || model->entity_handles.empty()) {
+      not_yet.push_back(stem);
+      continue;
+    }
+    const Counts counts = parse_and_round_trip(path, dir);
+    if (std::find(std::begin(kSameAsTwin), std::end(kSameAsTwin), stem) != std::end(kSameAsTwin)) {
+      EXPECT_EQ(counts, kDxfCounts.at(stem)) << stem << " and its DXF twin";
+    }
+    expect_extents_hold_every_curve(std::move(*document), stem);
+  }
+  if (!not_yet.empty()) {
+    std::string names;
+    for (const std::string& n : not_yet) names += " " + n;
+    std::cout << "DWG drawings not readable yet (" << not_yet.size() << " of " << files.size()
+              << "):" << names << "\n";
+    if (not_yet.size() == files.size())
+      GTEST_SKIP() << "no DWG drawing of the corpus reads its model space yet";
+  }
+}
+
+}  // namespace corpus_scene_test
+}  // namespace orvane::preview

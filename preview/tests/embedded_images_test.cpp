@@ -1,0 +1,198 @@
+// Embedded images: the placement of an OLE2FRAME occurrence, the reuse of its decoded picture, the
+// pixel budget, and the standard-error line of every picture that cannot be shown.
+#include "preview/embedded_images.h"
+
+#include <cmath>
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "korvidan/entities/ole2frame.h"
+#include "preview/scene_validation.h"
+#include "preview/tests/scene_fixture.h"
+#include "preview/tests/test_support.h"
+
+namespace orvane::preview {
+namespace embedded_images_test {
+
+using namespace orvane::preview::testing;
+
+struct Fixture {
+  korvidan::Document document;
+  SceneBuilder builder;
+  Fixture() { builder.document = &document; }
+};
+
+const korvidan::Ole2Frame& frame_of(const korvidan::Entity& e) {
+  return *e.get_if<korvidan::kind_index(korvidan::EntityKind::Ole2Frame)>();
+}
+
+korvidan::OlePresentation raster(std::vector<uint8_t> bytes) {
+  return {korvidan::OlePresentationKind::RasterFile, std::move(bytes)};
+}
+
+const PlacementCorners kCorners{{0, 10}, {5, 10}, {0, 7}};
+
+TEST(EmbeddedImages, DecodingMessages) {
+  const uint64_t all = kDocumentPixelBudget;
+  struct Case {
+    korvidan::OlePresentation presentation;
+    uint64_t remaining;
+    std::string message;  // empty: decoded
+  } cases[] = {
+      {{korvidan::OlePresentationKind::Emf, {1, 2, 3}},
+       all,
+       "EMF OLE presentations are not supported by this bitmap renderer"},
+      {{korvidan::OlePresentationKind::Wmf, windows_metafile()},
+       all,
+       "WMF OLE presentations are not supported by this bitmap renderer"},
+      {raster(read_file(fixture("wide_40000x10.png"))), all, "Image dimensions must be 1..=32768 pixels"},
+      {raster(read_file(fixture("big_32768x1025.png"))), all, "Image exceeds the 33554432 pixel limit"},
+      {raster(read_file(fixture("rgba_5x3.png"))), 59,
+       "Embedded images exceed the 134217728 byte document budget: need 60, remaining 59"},
+      {raster(read_file(fixture("rgba_5x3.png"))), 60, ""},
+  };
+  for (const Case& c : cases) {
+    const TextResult<EmbeddedImagePixels> pixels = decode_embedded_image(c.presentation, c.remaining);
+    if (c.message.empty()) {
+      ASSERT_TRUE(pixels.has_value()) << pixels.error();
+      EXPECT_EQ(pixels->stride, 20u);
+    } else {
+      ASSERT_FALSE(pixels.has_value()) << c.message;
+      EXPECT_EQ(pixels.error(), c.message);
+    }
+  }
+  const TextResult<EmbeddedImagePixels> text =
+      decode_embedded_image(raster({'n', 'o', 't', ' ', 'a', 'n'}), all);
+  ASSERT_FALSE(text.has_value());
+  EXPECT_EQ(text.error().rfind("Cannot decode embedded image: ", 0), 0u) << text.error();
+  const TextResult<EmbeddedImagePixels> dib =
+      decode_embedded_image({korvidan::OlePresentationKind::Dib, {7, 0}}, all);
+  ASSERT_FALSE(dib.has_value());
+  EXPECT_EQ(dib.error().rfind("Cannot decode embedded DIB: ", 0), 0u) << dib.error();
+
+  // Greyscale comes out with blue = green = red and alpha 255.
+  const TextResult<EmbeddedImagePixels> grey =
+      decode_embedded_image(raster(read_file(fixture("gray_4x1.png"))), all);
+  ASSERT_TRUE(grey.has_value());
+  for (size_t i = 0; i < grey->pixels.size(); i += 4) {
+    EXPECT_EQ(grey->pixels[i], grey->pixels[i + 1]);
+    EXPECT_EQ(grey->pixels[i], grey->pixels[i + 2]);
+    EXPECT_EQ(grey->pixels[i + 3], 255);
+  }
+}
+
+TEST(EmbeddedImages, InputLimit) {
+  std::vector<uint8_t> bytes(kPresentationInputLimit, 0);
+  const TextResult<EmbeddedImagePixels> at_limit = decode_embedded_image(raster(bytes), kDocumentPixelBudget);
+  ASSERT_FALSE(at_limit.has_value());
+  EXPECT_EQ(at_limit.error().rfind("Cannot decode embedded image: ", 0), 0u) << "handed to the decoder";
+  bytes.push_back(0);
+  const TextResult<EmbeddedImagePixels> over =
+      decode_embedded_image(raster(std::move(bytes)), kDocumentPixelBudget);
+  ASSERT_FALSE(over.has_value());
+  EXPECT_EQ(over.error(), "OLE presentation exceeds the 134217728 byte input limit");
+}
+
+TEST(EmbeddedImages, StandardErrorLines) {
+  const std::vector<uint8_t> png = read_file(fixture("rgba_5x3.png"));
+  struct Case {
+    std::vector<uint8_t> payload;
+    korvidan::Handle handle;
+    std::string line;
+  } cases[] = {
+      {{1, 2, 3},
+       0x2A,
+       "Embedded image 2A: OLE2FRAME 0x2A: No supported cached OLE presentation was found\n"},
+      {contents_payload(windows_metafile()), 0,
+       "Embedded image 0: OLE2FRAME 0x0: WMF OLE presentations are not supported by this bitmap renderer\n"},
+      {contents_payload(read_file(fixture("wide_40000x10.png"))), 0xABC,
+       "Embedded image ABC: OLE2FRAME 0xABC: Image dimensions must be 1..=32768 pixels\n"},
+      {contents_payload(read_file(fixture("big_32768x1025.png"))), 7,
+       "Embedded image 7: OLE2FRAME 0x7: Image exceeds the 33554432 pixel limit\n"},
+  };
+  for (const Case& c : cases) {
+    Fixture f;
+    const korvidan::Entity frame = ole_frame(c.payload, 0, 10, 5, 3, c.handle);
+    ::testing::internal::CaptureStderr();
+    add_embedded_image(f.builder, frame_of(frame), kCorners, 0);
+    EXPECT_EQ(::testing::internal::GetCapturedStderr(), c.line);
+    EXPECT_EQ(f.builder.scene.images.omitted_count, 1u) << c.line;
+    EXPECT_TRUE(f.builder.scene.images.placements.empty()) << c.line;
+  }
+
+  // The budget spent: the next picture is refused with what is left.
+  Fixture spent;
+  spent.builder.image_bytes_used = kDocumentPixelBudget;
+  ::testing::internal::CaptureStderr();
+  add_embedded_image(spent.builder, frame_of(ole_frame(contents_payload(png), 0, 10, 5, 3, 9)), kCorners, 0);
+  EXPECT_EQ(
+      ::testing::internal::GetCapturedStderr(),
+      "Embedded image 9: OLE2FRAME 0x9: Embedded images exceed the 134217728 byte document budget: need 60, "
+      "remaining 0\n");
+}
+
+TEST(EmbeddedImages, PlacementChecksAndReuse) {
+  const korvidan::Entity good =
+      ole_frame(contents_payload(read_file(fixture("rgba_5x3.png"))), 0, 10, 5, 3, 0x40);
+  struct Case {
+    PlacementCorners corners;
+    const char* why;
+  } refused[] = {
+      {{{0, 10}, {5, 10}, {5, 10}}, "the two corners share a side: no area"},
+      {{{0, 10}, {std::nan(""), 10}, {0, 7}}, "a NaN corner"},
+      {{{0, 0}, {1e308, 0}, {1e308, 1}}, "a fourth corner that is not finite"},
+  };
+  for (const Case& c : refused) {
+    Fixture f;
+    ::testing::internal::CaptureStderr();
+    add_embedded_image(f.builder, frame_of(good), c.corners, 0);
+    EXPECT_EQ(::testing::internal::GetCapturedStderr(), "") << c.why;
+    EXPECT_EQ(f.builder.scene.images.omitted_count, 1u) << c.why;
+  }
+
+  // Three occurrences of one handle: three placements of one asset, decoded once.
+  Fixture f;
+  for (int i = 0; i < 3; ++i) add_embedded_image(f.builder, frame_of(good), kCorners, 0);
+  EXPECT_EQ(f.builder.scene.images.placements.size(), 3u);
+  EXPECT_EQ(f.builder.scene.images.assets.size(), 1u);
+  EXPECT_EQ(f.builder.scene.images.asset_indexes, (std::vector<uint32_t>{0, 0, 0}));
+  EXPECT_EQ(f.builder.image_bytes_used, 60u);
+  // A frame of handle 0 is decoded at every occurrence.
+  const korvidan::Entity unnamed =
+      ole_frame(contents_payload(read_file(fixture("rgba_5x3.png"))), 0, 10, 5, 3);
+  add_embedded_image(f.builder, frame_of(unnamed), kCorners, 0);
+  add_embedded_image(f.builder, frame_of(unnamed), kCorners, 0);
+  EXPECT_EQ(f.builder.scene.images.assets.size(), 3u);
+  f.builder.scene.extents = {0, 0, 1, 1};
+  f.builder.scene.layers.push_back(SceneLayer{});
+  EXPECT_TRUE(validate_preview_document(f.builder.scene).has_value());
+
+  // With 100000 placements a further one is counted and not decoded.
+  Fixture full;
+  full.builder.scene.images.placements.resize(kMaxPlacements);
+  add_embedded_image(full.builder, frame_of(good), kCorners, 0);
+  EXPECT_EQ(full.builder.scene.images.omitted_count, 1u);
+  EXPECT_TRUE(full.builder.image_outcomes.empty());
+
+  // Outside the clip window: nothing decoded, nothing counted, but the drawn extents grow. Touching
+  // the window's edge is inside.
+  Fixture clipped;
+  clipped.builder.clip_window = ClipWindow{5, -100, 100, 100};
+  add_embedded_image(clipped.builder, frame_of(good), {{-10, 10}, {-5.5, 10}, {-10, 7}}, 0);
+  EXPECT_TRUE(clipped.builder.image_outcomes.empty());
+  EXPECT_EQ(clipped.builder.scene.images.omitted_count, 0u);
+  EXPECT_EQ(clipped.builder.drawn_extents.min_x, -10.0);
+  add_embedded_image(clipped.builder, frame_of(good), kCorners, 0);
+  EXPECT_EQ(clipped.builder.scene.images.placements.size(), 1u);
+
+  // omitted_count stops at its largest value.
+  Fixture saturated;
+  saturated.builder.scene.images.omitted_count = UINT32_MAX;
+  add_embedded_image(saturated.builder, frame_of(good), refused[0].corners, 0);
+  EXPECT_EQ(saturated.builder.scene.images.omitted_count, UINT32_MAX);
+}
+
+}  // namespace embedded_images_test
+}  // namespace orvane::preview

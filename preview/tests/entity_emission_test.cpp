@@ -1,0 +1,157 @@
+// Entity emission: what each kind draws, the pen, block references and the clip test.
+#include "preview/entity_emission.h"
+
+#include <cmath>
+#include <numbers>
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "preview/tests/scene_fixture.h"
+
+namespace orvane::preview {
+namespace entity_emission_test {
+
+using namespace orvane::preview::testing;
+
+constexpr double kPi = std::numbers::pi;
+
+// The scene of a document whose model space holds `entities`, built without a clip window.
+CadTqDocument scene_of(std::vector<korvidan::Entity> entities) {
+  korvidan::Document doc;
+  for (korvidan::Entity& e : entities) add(doc, std::move(e));
+  return build_scene(doc, std::nullopt).scene;
+}
+
+korvidan::Entity arc(double start, double end) {
+  korvidan::Arc a;
+  a.radius = 2;
+  a.start_angle = start;
+  a.end_angle = end;
+  return korvidan::Entity(a);
+}
+
+korvidan::Entity lwpolyline(int vertices, bool closed, double constant_width) {
+  korvidan::LwPolyline p;
+  for (int i = 0; i < vertices; ++i)
+    p.vertices.push_back({{static_cast<double>(i), i % 2 * 1.0}, 0.0, 0.0, 0.0, 0});
+  p.closed = closed;
+  p.constant_width = constant_width;
+  return korvidan::Entity(p);
+}
+
+korvidan::Entity spline(int degree, int control_points, int fit_points) {
+  korvidan::Spline s;
+  s.degree = degree;
+  for (int i = 0; i < control_points; ++i)
+    s.control_points.push_back({static_cast<double>(i), 1.0 * (i % 2), 0});
+  for (int i = 0; i < fit_points; ++i) s.fit_points.push_back({static_cast<double>(i), 5.0, 0});
+  return korvidan::Entity(s);
+}
+
+TEST(EntityEmission, SegmentCountsByKind) {
+  korvidan::Ellipse full;
+  full.major_axis = {3, 0, 0};
+  korvidan::Polyline2D wide;
+  for (int i = 0; i < 3; ++i) wide.vertices.push_back(korvidan::Polyline2DVertex{{1.0 * i, 0, 0}});
+  wide.default_start_width = 1;
+  wide.default_end_width = 3;
+  korvidan::Solid solid({0, 0, 0}, {1, 0, 0}, {0, 1, 0}, {1, 1, 0});
+  struct Case {
+    korvidan::Entity entity;
+    size_t segments;
+    double width;
+    const char* why;
+  } cases[] = {
+      {arc(1.0, 1.0), 4, 0, "an arc with equal angles: sweep 0, four pieces of length 0"},
+      {arc(350 * kPi / 180, 10 * kPi / 180), 4, 0, "350 to 10 degrees: a sweep of 20 degrees"},
+      {korvidan::Entity(full), 48, 0, "a full ellipse"},
+      {circle(0, 0, 1), 96, 0, "a circle"},
+      {lwpolyline(3, true, 0), 3, 0, "a closed LWPOLYLINE of 3 vertices"},
+      {lwpolyline(3, false, 0), 2, 0, "an open one"},
+      {lwpolyline(2, false, 2), 1, 2, "the constant width stands for vertex widths of 0"},
+      {korvidan::Entity(wide), 2, 2, "default widths 1 and 3 give 2"},
+      {korvidan::Entity(solid), 4, 0, "a SOLID: corners 1, 2, 4, 3"},
+      {spline(3, 3, 2), 8, 0, "no usable control data: 8 pieces between the fit points"},
+      {spline(3, 3, 0), 16, 0, "... or between the control points"},
+      {point(0, 0), 0, 0, "a POINT draws nothing"},
+      {korvidan::Entity(korvidan::Dimension(0)), 0, 0, "nor does a DIMENSION"},
+      {korvidan::Entity(korvidan::RasterImage("img", {0, 0, 0}, 10, 10)), 0, 0, "nor an IMAGE"},
+  };
+  for (Case& c : cases) {
+    const CadTqDocument s = scene_of({c.entity});
+    ASSERT_EQ(s.segments.size(), c.segments) << c.why;
+    if (!s.segments.empty()) {
+      EXPECT_EQ(s.segments[0].width, c.width) << c.why;
+    }
+  }
+  const CadTqDocument closed = scene_of({lwpolyline(3, true, 0)});
+  EXPECT_EQ(closed.segments[2].x1, 2.0) << "the closing segment runs from the last vertex";
+  EXPECT_EQ(closed.segments[2].x2, 0.0);
+  const CadTqDocument quad = scene_of({korvidan::Entity(solid)});
+  EXPECT_EQ(quad.segments[1].x2, 1.0) << "second corner to fourth";
+  EXPECT_EQ(quad.segments[1].y2, 1.0);
+}
+
+TEST(EntityEmission, ThePen) {
+  korvidan::Document doc;
+  add_layer(doc, "Blue", 5);
+  korvidan::Entity red = line(0, 0, 1, 0, "Blue");
+  red.common_mut().color = korvidan::EntityColor::from_index(1);
+  korvidan::Entity by_block = line(0, 0, 1, 0, "Blue");
+  by_block.common_mut().color = korvidan::EntityColor::by_block();
+  korvidan::Entity stray = line(0, 0, 1, 0, "Stray");
+  korvidan::Entity heavy = line(0, 0, 1, 0, "Stray");
+  heavy.common_mut().line_weight = korvidan::LineWeight::of_value(50);
+  for (korvidan::Entity* e : {&red, &by_block, &stray, &heavy}) add(doc, *e);
+  const CadTqDocument s = build_scene(doc, std::nullopt).scene;
+  ASSERT_EQ(s.segments.size(), 4u);
+  EXPECT_EQ(s.segments[0].color, 0x000000FFu) << "index 1 on a blue layer is red";
+  EXPECT_EQ(s.segments[1].color, 0x00FF0000u) << "ByBlock in the model space takes the layer's colour";
+  EXPECT_EQ(s.segments[2].color, kSceneWhite) << "a layer the table lacks is white";
+  EXPECT_EQ(s.segments[2].lineweight, 25);
+  EXPECT_EQ(s.segments[3].lineweight, 50);
+  EXPECT_EQ(s.segments[2].layer, s.segments[3].layer);
+}
+
+TEST(EntityEmission, BlockReferencesAndAttributes) {
+  // Forty levels of blocks, each holding a line and a reference to the next: levels 0 to 32 draw.
+  korvidan::Document nested;
+  for (int level = 0; level < 40; ++level) {
+    const korvidan::Handle h = add_block(nested, "N" + std::to_string(level));
+    add(nested, line(level, 0, level, 1), h);
+    if (level + 1 < 40) add(nested, insert("N" + std::to_string(level + 1), 0, 0), h);
+  }
+  add(nested, insert("N0", 0, 0));
+  EXPECT_EQ(build_scene(nested, std::nullopt).scene.segments.size(), 32u)
+      << "the model-space INSERT is depth 0, the line of block N0 depth 1, ... of N31 depth 32";
+
+  // A missing block still draws the attributes; an invisible attribute draws nothing.
+  korvidan::Insert lonely("Missing", {0, 0, 0});
+  korvidan::Attribute shown("T", "shown");
+  korvidan::Attribute hidden("H", "hidden");
+  hidden.invisible = true;
+  lonely.attributes = {shown, hidden};
+  const CadTqDocument s = scene_of({korvidan::Entity(lonely)});
+  ASSERT_EQ(s.texts.size(), 1u);
+  EXPECT_EQ(s.texts[0].text_len, 5u);
+}
+
+TEST(EntityEmission, TheClipTest) {
+  korvidan::Document doc;
+  add(doc, line(20, 20, 30, 30));  // wholly outside
+  add(doc, line(-5, 5, 15, 5));    // crossing
+  add(doc, text("ab", 14, 5, 1));  // (2 + 2) x 1 beyond the window: kept
+  add(doc, text("ab", 15, 5, 1));  // just beyond that
+  const BuiltScene built = build_scene(doc, ClipWindow{0, 0, 10, 10});
+  ASSERT_EQ(built.scene.segments.size(), 1u);
+  EXPECT_EQ(built.scene.segments[0].x1, -5.0) << "a line crossing the window is kept whole";
+  ASSERT_EQ(built.scene.texts.size(), 1u);
+  EXPECT_EQ(built.scene.texts[0].x, 14.0);
+  EXPECT_EQ(built.scene.text_layouts.size(), 1u) << "the layout of the text taken back goes too";
+  EXPECT_EQ(built.scene.text_chars.size(), 2u);
+}
+
+}  // namespace entity_emission_test
+}  // namespace orvane::preview

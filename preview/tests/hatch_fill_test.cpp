@@ -1,0 +1,168 @@
+// Hatch fill: solid fills with their rings and fill rule, ring simplification, and pattern lines
+// clipped to the loops and broken into dashes.
+#include "preview/hatch_fill.h"
+
+#include <cmath>
+#include <limits>
+#include <numbers>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "korvidan/document/document.h"
+#include "korvidan/entities/hatch.h"
+
+namespace orvane::preview {
+namespace hatch_fill_test {
+
+using korvidan::Vector2;
+
+struct Fixture {
+  korvidan::Document document;
+  SceneBuilder builder;
+  Fixture() { builder.document = &document; }
+};
+
+korvidan::HatchBoundaryPath polygon(std::vector<Vector2> points) {
+  korvidan::HatchPolylineEdge edge;
+  for (const Vector2 p : points) edge.vertices.push_back({p.x, p.y, 0});
+  edge.closed = true;
+  korvidan::HatchBoundaryPath path;
+  path.edges.push_back(edge);
+  path.flags = 2;
+  return path;
+}
+
+korvidan::HatchBoundaryPath rect(double x0, double y0, double x1, double y1) {
+  return polygon({{x0, y0}, {x1, y0}, {x1, y1}, {x0, y1}});
+}
+
+korvidan::Hatch solid(std::vector<korvidan::HatchBoundaryPath> paths, uint8_t style = 0) {
+  korvidan::Hatch h;
+  h.boundary_paths = std::move(paths);
+  h.hatch_style = style;
+  return h;
+}
+
+// Horizontal lines one unit apart, with the dashes given.
+korvidan::Hatch pattern(std::vector<korvidan::HatchBoundaryPath> paths, std::vector<double> dashes = {},
+                        double spacing = 1) {
+  korvidan::Hatch h;
+  h.solid_fill = false;
+  h.boundary_paths = std::move(paths);
+  h.pattern_lines.push_back(korvidan::HatchPatternLine{std::move(dashes), 0.0, {0, 0.5}, {0, spacing}});
+  return h;
+}
+
+TEST(HatchFill, SolidFillsAndTheirRule) {
+  struct Case {
+    korvidan::Hatch hatch;
+    uint32_t kind;
+    uint32_t points;
+    const char* why;
+  } cases[] = {
+      {solid({rect(0, 0, 1, 1)}, 0), 1, 6, "one path: nonzero winding, even for style 0"},
+      {solid({rect(0, 0, 4, 4), rect(1, 1, 2, 2)}, 0), 0, 12,
+       "two paths, style 0: alternate; two rings of 5 and separators"},
+      {solid({rect(0, 0, 4, 4), rect(1, 1, 2, 2)}, 1), 0, 12, "style 1: alternate"},
+      {solid({rect(0, 0, 4, 4), rect(1, 1, 2, 2)}, 2), 1, 12, "style 2: nonzero"},
+  };
+  for (const Case& c : cases) {
+    Fixture f;
+    hatch_fill(f.builder, Affine2{}, c.hatch);
+    ASSERT_EQ(f.builder.scene.fills.size(), 1u) << c.why;
+    EXPECT_EQ(f.builder.scene.fills[0].kind, c.kind) << c.why;
+    EXPECT_EQ(f.builder.scene.fills[0].point_count, c.points) << c.why;
+    EXPECT_TRUE(std::isnan(f.builder.scene.fill_points.back().x)) << c.why;
+  }
+
+  Fixture none;
+  hatch_fill(none.builder, Affine2{}, solid({}));
+  hatch_fill(none.builder, Affine2{}, pattern({}));
+  EXPECT_TRUE(none.builder.scene.fill_points.empty()) << "no boundary paths: nothing";
+
+  // Rings whose usable points are two in all: stored, boxes widened, but no fill record.
+  Fixture two;
+  const double nan = std::nan("");
+  const Affine2 tenfold{10, 0, 0, 10, 0, 0};  // takes 1e308 to infinity
+  hatch_fill(two.builder, tenfold, solid({polygon({{1e308, 0}, {0, 0}, {5, 5}, {1e308, 1}})}));
+  EXPECT_TRUE(two.builder.scene.fills.empty());
+  EXPECT_EQ(two.builder.scene.fill_points.size(), 3u) << "two points and a separator";
+  EXPECT_EQ(two.builder.kept_extents.max_x, 50.0);
+
+  // A normal that is zero or not finite counts as (0, 0, 1).
+  for (const korvidan::Vector3 normal : {korvidan::Vector3{0, 0, 0}, korvidan::Vector3{nan, 0, 1}}) {
+    Fixture f;
+    korvidan::Hatch h = solid({rect(0, 0, 1, 1)});
+    h.normal = normal;
+    hatch_fill(f.builder, Affine2{}, h);
+    ASSERT_FALSE(f.builder.scene.fill_points.empty());
+    EXPECT_EQ(f.builder.scene.fill_points[1].x, 1.0);
+  }
+}
+
+TEST(HatchFill, RingSimplification) {
+  auto ring = [](size_t n, double size) {
+    std::vector<Vector2> points;
+    for (size_t i = 0; i < n; ++i) {
+      const double a = 2 * std::numbers::pi * static_cast<double>(i) / static_cast<double>(n - 1);
+      points.push_back({size * std::cos(a), size * std::sin(a)});
+    }
+    return points;
+  };
+  EXPECT_EQ(simplify_ring(ring(1024, 10)).size(), 1024u) << "1024 points: unchanged";
+  const std::vector<Vector2> simplified = simplify_ring(ring(1025, 10));
+  EXPECT_LT(simplified.size(), 1025u) << "1025 points: simplified";
+  EXPECT_EQ(simplified.front().x, 10.0);
+  EXPECT_EQ(simplify_ring(ring(2000, 1e-13)).size(), 2u)
+      << "a diagonal of at most 1e-12: first and last point";
+}
+
+TEST(HatchFill, PatternLines) {
+  struct Case {
+    korvidan::Hatch hatch;
+    size_t segments;
+    const char* why;
+  } cases[] = {
+      {pattern({rect(0, 0, 10, 3)}), 3, "a continuous family across a rectangle: lines at y 0.5, 1.5, 2.5"},
+      {pattern({rect(0, 0, 10, 3), rect(4, 0.2, 6, 2.8)}), 6, "an island stays open"},
+      {pattern({rect(0, 0, 10, 1)}, {1, -1}), 5, "dashes of 1 and gaps of 1 over a length of 10"},
+      {pattern({rect(0, 0, 10, 1)}, {0, 0}), 0, "a pattern of dots only draws nothing"},
+      {pattern({rect(0, 0, 10, 1)}, {0, 1, -1}), 5, "dots inside a pattern draw nothing"},
+      {pattern({rect(0, 0, 10, 3)}, {}, 0), 0, "an offset along the lines: no family"},
+      {pattern({rect(0, 0, 10, 3), rect(4, 0.2, 6, 2.8)}, {}, -1), 6,
+       "a negative spacing walks the family downwards"},
+  };
+  for (Case& c : cases) {
+    Fixture f;
+    hatch_fill(f.builder, Affine2{}, c.hatch);
+    EXPECT_EQ(f.builder.scene.segments.size(), c.segments) << c.why;
+    EXPECT_TRUE(f.builder.scene.fills.empty()) << c.why;
+  }
+
+  // A family of 20,003 candidate lines is thinned to every third: 6,668 lines are visited, from
+  // line -1 (below the box) to line 20000 (on its top edge, where no edge crosses it).
+  Fixture dense;
+  korvidan::Hatch thin = pattern({rect(0, 0, 1, 20000)}, {}, 1);
+  thin.pattern_lines[0].base_point = {0, 0};
+  hatch_fill(dense.builder, Affine2{}, thin);
+  ASSERT_EQ(dense.builder.scene.segments.size(), 6666u);
+  EXPECT_EQ(dense.builder.scene.segments[0].y1, 2.0);
+  EXPECT_EQ(dense.builder.scene.segments[1].y1, 5.0);
+
+  // A line through a vertex from one side to the other crosses once there.
+  Fixture diamond;
+  hatch_fill(diamond.builder, Affine2{}, pattern({polygon({{0, -1}, {1, 0.5}, {0, 2}, {-1, 0.5}})}));
+  ASSERT_EQ(diamond.builder.scene.segments.size(), 3u);
+  EXPECT_EQ(diamond.builder.scene.segments[1].x1, -1.0) << "the line through the side vertices";
+  EXPECT_EQ(diamond.builder.scene.segments[1].x2, 1.0);
+
+  // The 32769th piece of a hatch is not made.
+  Fixture many;
+  korvidan::Hatch crowded = pattern({rect(0, 0, 100000, 8000)}, {1, -1});
+  hatch_fill(many.builder, Affine2{}, crowded);
+  EXPECT_EQ(many.builder.scene.segments.size(), kMaxPatternPieces);
+}
+
+}  // namespace hatch_fill_test
+}  // namespace orvane::preview

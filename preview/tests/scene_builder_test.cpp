@@ -1,0 +1,265 @@
+// The scene builder: palette, layers, the model space and the fallback over the other blocks, the
+// extents, and the limits that bound a build.
+#include "preview/scene_builder.h"
+
+#include <cmath>
+#include <numbers>
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "korvidan/document/insert_explode.h"
+#include "preview/scene_validation.h"
+#include "preview/tests/scene_fixture.h"
+#include "preview/utf16.h"
+
+namespace orvane::preview {
+namespace scene_builder_test {
+
+using namespace orvane::preview::testing;
+
+std::string layer_name(const CadTqDocument& scene, uint32_t index) {
+  const SceneLayer& l = scene.layers.at(index);
+  return utf8_from_utf16(std::u16string(scene.layer_name_chars.begin() + l.name_start,
+                                        scene.layer_name_chars.begin() + l.name_start + l.name_len));
+}
+
+TEST(ColorIndexPalette, TellingRows) {
+  struct Row {
+    int index;
+    PaletteEntry rgb;
+  } rows[] = {{0, {0, 0, 0}},        {1, {255, 0, 0}},       {7, {255, 255, 255}},   {8, {128, 128, 128}},
+              {9, {192, 192, 192}},  {10, {255, 0, 0}},      {11, {255, 127, 127}},  {12, {165, 0, 0}},
+              {13, {165, 82, 82}},   {21, {255, 159, 127}},  {22, {165, 41, 0}},     {27, {76, 47, 38}},
+              {40, {255, 191, 0}},   {60, {191, 255, 0}},    {90, {0, 255, 0}},      {130, {0, 255, 255}},
+              {170, {0, 0, 255}},    {210, {255, 0, 255}},   {249, {38, 19, 23}},    {250, {51, 51, 51}},
+              {251, {91, 91, 91}},   {252, {132, 132, 132}}, {253, {173, 173, 173}}, {254, {214, 214, 214}},
+              {255, {255, 255, 255}}};
+  for (const Row& r : rows) EXPECT_EQ(color_index_palette[r.index], r.rgb) << "index " << r.index;
+}
+
+TEST(SceneBuilder, LayersOfTheTableComeFirstInTableOrder) {
+  korvidan::Document doc;
+  add_layer(doc, "Walls", 5, /*off=*/true, /*frozen=*/false, /*locked=*/true);
+  add_layer(doc, "Ice", 3, false, /*frozen=*/true);
+  add_layer(doc, "Blue", 5);
+  add(doc, line(0, 0, 1, 1, "walls"));  // on a layer that is off: nothing
+  add(doc, line(0, 0, 1, 1, "BLUE"));   // another spelling: a scene layer of its own
+  add(doc, line(0, 0, 1, 1, "nowhere"));
+
+  const BuiltScene built = build_scene(doc, std::nullopt);
+  const CadTqDocument& s = built.scene;
+  ASSERT_EQ(s.layers.size(), 6u);
+  EXPECT_EQ(layer_name(s, 0), "0");
+  EXPECT_EQ(layer_name(s, 1), "Walls");
+  EXPECT_EQ(s.layers[1].flags, kLayerOff | kLayerLocked);
+  EXPECT_EQ(s.layers[1].color, 0x00FF0000u) << "index 5 is blue";
+  EXPECT_EQ(s.layers[2].flags, kLayerFrozen);
+  EXPECT_EQ(layer_name(s, 4), "BLUE");
+  EXPECT_EQ(s.layers[4].color, 0x00FF0000u) << "the colour of the table layer found without regard to case";
+  EXPECT_EQ(s.layers[4].flags, 0u);
+  EXPECT_EQ(layer_name(s, 5), "nowhere");
+  EXPECT_EQ(s.layers[5].color, kSceneWhite);
+  EXPECT_EQ(s.segments.size(), 2u) << "the entity on the layer that is off draws nothing";
+
+  korvidan::Document no_layers;
+  no_layers.layers.clear();
+  const BuiltScene bare = build_scene(no_layers, std::nullopt);
+  ASSERT_EQ(bare.scene.layers.size(), 1u);
+  EXPECT_EQ(layer_name(bare.scene, 0), "0");
+  EXPECT_EQ(bare.scene.layers[0].color, kSceneWhite);
+}
+
+TEST(SceneBuilder, AnEmptyBuildAndTheFallbackOverOtherBlocks) {
+  const BuiltScene empty = build_scene(empty_document(), std::nullopt);
+  EXPECT_EQ(empty.scene.extents.min_x, 0);
+  EXPECT_EQ(empty.scene.extents.max_x, 1);
+  EXPECT_EQ(empty.scene.extents.max_y, 1);
+  EXPECT_EQ(empty.drawn_extents, SceneBox{});
+  EXPECT_TRUE(validate_preview_document(empty.scene).has_value());
+
+  struct Case {
+    const char* why;
+    void (*fill_model)(korvidan::Document&);
+    size_t segments;
+  } cases[] = {
+      {"an empty model space: the other blocks are drawn, the paper space not", [](korvidan::Document&) {},
+       1},
+      {"a hatch that draws nothing is no content",
+       [](korvidan::Document& d) { add(d, korvidan::Entity(korvidan::Hatch{})); }, 1},
+      {"a point on a frozen layer is content",
+       [](korvidan::Document& d) {
+         add_layer(d, "F", 1, false, true);
+         korvidan::Entity p = point(0, 0);
+         p.common_mut().layer = "F";
+         add(d, p);
+       },
+       0},
+  };
+  for (const Case& c : cases) {
+    korvidan::Document doc;
+    c.fill_model(doc);
+    add(doc, line(0, 0, 5, 5), add_block(doc, "Other"));
+    add(doc, line(0, 0, 7, 7), doc.block_record("*Paper_Space")->handle);
+    EXPECT_EQ(build_scene(doc, std::nullopt).scene.segments.size(), c.segments) << c.why;
+  }
+
+  // Without a model space every block is drawn but those whose names begin with the two space
+  // names in exactly these capitals.
+  korvidan::Document no_model;
+  no_model.block_records.clear();
+  add(no_model, line(0, 0, 1, 0), add_block(no_model, "*paper_space"));
+  add(no_model, line(0, 0, 2, 0), add_block(no_model, "*Paper_Space7"));
+  add(no_model, line(0, 0, 3, 0), add_block(no_model, "*Model_Space_copy"));
+  const BuiltScene fallback = build_scene(no_model, std::nullopt);
+  ASSERT_EQ(fallback.scene.segments.size(), 1u);
+  EXPECT_EQ(fallback.scene.segments[0].x2, 1.0);
+  EXPECT_EQ(fallback.model_drawn_extents, SceneBox{});
+}
+
+TEST(SceneBuilder, ACulledEntityLeavesOnlyTheDrawnExtents) {
+  korvidan::Document doc;
+  add(doc, line(0, 0, 1, 1));
+  add(doc, line(50, 50, 60, 60));
+  const BuiltScene built = build_scene(doc, ClipWindow{-1, -1, 2, 2});
+  ASSERT_EQ(built.scene.segments.size(), 1u);
+  EXPECT_EQ(built.scene.extents.max_x, 1.0);
+  EXPECT_EQ(built.drawn_extents.max_x, 60.0);
+}
+
+TEST(SceneBuilder, BlockReferencesAreBoundedByOneBudget) {
+  // A block that inserts itself: walked once per path, the inner reference not expanded.
+  korvidan::Document self;
+  const korvidan::Handle b = add_block(self, "Loop");
+  add(self, line(0, 0, 1, 0), b);
+  add(self, insert("Loop", 10, 0), b);
+  add(self, insert("Loop", 0, 0));
+  const BuiltScene looped = build_scene(self, std::nullopt);
+  EXPECT_EQ(looped.scene.segments.size(), 1u);
+  EXPECT_FALSE(looped.block_copies_exhausted);
+
+  // A block holding two references to a block holding two references ..., 40 levels: without a
+  // budget 2^32 expansions.
+  korvidan::Document nested;
+  for (int level = 0; level < 40; ++level) {
+    const korvidan::Handle h = add_block(nested, "L" + std::to_string(level));
+    add(nested, line(0, 0, 1, 0), h);
+    if (level + 1 < 40) {
+      add(nested, insert("L" + std::to_string(level + 1), 0, 0), h);
+      add(nested, insert("L" + std::to_string(level + 1), 0, 1), h);
+    }
+  }
+  add(nested, insert("L0", 0, 0));
+  const BuiltScene deep = build_scene(nested, std::nullopt, BuildLimits{10'000});
+  EXPECT_TRUE(deep.block_copies_exhausted);
+  EXPECT_LE(deep.scene.segments.size(), 10'000u);
+
+  // A MINSERT of 65535 x 65535 cells is exploded cell by cell until the budget is used up.
+  korvidan::Document array;
+  add(array, line(0, 0, 1, 0), add_block(array, "Cell"));
+  korvidan::Insert minsert("Cell", {0, 0, 0});
+  minsert.is_minsert = true;
+  minsert.column_count = 65535;
+  minsert.row_count = 65535;
+  minsert.column_spacing = 2;
+  minsert.row_spacing = 2;
+  add(array, korvidan::Entity(minsert));
+  const BuiltScene cells = build_scene(array, std::nullopt, BuildLimits{2'000});
+  EXPECT_TRUE(cells.block_copies_exhausted);
+  ASSERT_EQ(cells.scene.segments.size(), 2'000u);
+  EXPECT_EQ(cells.scene.segments[1999].x1, 2 * 1999.0) << "the cells of row 0, one at a time";
+
+  // The same array of a block that copies nothing visits no cell.
+  korvidan::Document hollow;
+  add_block(hollow, "Nothing");
+  minsert.block_name = "Nothing";
+  add(hollow, korvidan::Entity(minsert));
+  EXPECT_FALSE(build_scene(hollow, std::nullopt).block_copies_exhausted);
+}
+
+TEST(SceneBuilder, PrimitivesAndPoolsAreBounded) {
+  korvidan::Document doc;
+  for (int i = 0; i < 10; ++i) add(doc, circle(i * 3, 0, 1));  // 96 segments each
+  add(doc, text("0123456789", 0, 0, 1));
+  const BuiltScene cut = build_scene(doc, std::nullopt, BuildLimits{1'000'000, 500});
+  EXPECT_TRUE(cut.primitives_exhausted);
+  EXPECT_EQ(cut.scene.segments.size(), 500u);
+  EXPECT_TRUE(cut.scene.texts.empty());
+  EXPECT_TRUE(validate_preview_document(cut.scene).has_value());
+
+  // A small hatch of many degenerate spline edges (each would sample into 65,537 equal points):
+  // the points its boundary is cut into come out of the same budget.
+  korvidan::Document splines;
+  korvidan::Hatch hatch;
+  korvidan::HatchBoundaryPath path;
+  for (int i = 0; i < 200; ++i) {
+    korvidan::HatchSplineEdge edge;
+    edge.degree = 1;
+    edge.control_points = {{1, 1, 1}, {1, 1, 1}};
+    edge.knots = {0, 0, 0, 0};
+    path.edges.push_back(edge);
+  }
+  hatch.boundary_paths.push_back(path);
+  add(splines, korvidan::Entity(hatch));
+  const BuiltScene spent = build_scene(splines, std::nullopt, BuildLimits{1'000'000, 100'000});
+  EXPECT_TRUE(spent.primitives_exhausted);
+  EXPECT_TRUE(validate_preview_document(spent.scene).has_value());
+
+  // Pools: a text whose units would carry the pool past its limit is left out, and so is a layer
+  // name; entities on such a layer go to layer index 0.
+  korvidan::Document pools;
+  add(pools, text("123456", 0, 0, 1));
+  add(pools, text("1234", 0, 0, 1));
+  add(pools, line(0, 0, 1, 1, "a-long-layer-name"));
+  BuildLimits small;
+  small.pool_units = 8;
+  const BuiltScene full = build_scene(pools, std::nullopt, small);
+  EXPECT_TRUE(full.text_pool_full);
+  EXPECT_TRUE(full.layer_pool_full);
+  ASSERT_EQ(full.scene.texts.size(), 1u);
+  EXPECT_EQ(full.scene.text_chars.size(), 6u);
+  ASSERT_EQ(full.scene.segments.size(), 1u);
+  EXPECT_EQ(full.scene.segments[0].layer, 0u);
+  EXPECT_TRUE(validate_preview_document(full.scene).has_value());
+}
+
+TEST(SceneBuilder, ADimensionFollowsItsBlockReferenceLikeTheLineBesideIt) {
+  // Block "D": a LINE from (1, 0) to (4, 0) and a linear DIMENSION measuring it; the reference turns
+  // by 90 degrees, scales by 2 and mirrors x. Dimensions draw nothing, so what is compared is where
+  // the explosion that the emission draws from puts them.
+  korvidan::Document doc;
+  const korvidan::Handle block = add_block(doc, "D");
+  add(doc, line(1, 0, 4, 0), block);
+  korvidan::LinearDimension measure;
+  measure.first_extension_point = {1, 0, 0};
+  measure.second_extension_point = {4, 0, 0};
+  measure.dimension_line_point = {4, 1, 0};
+  add(doc, korvidan::Entity(korvidan::Dimension(measure)), block);
+  korvidan::Insert turned("D", {10, 10, 0});
+  turned.rotation = std::numbers::pi / 2;
+  turned.x_scale = -2;
+  turned.y_scale = 2;
+
+  const korvidan::InsertExplosion copies = korvidan::explode_insert(doc, turned);
+  ASSERT_EQ(copies.entities.size(), 2u);
+  const auto& moved_line = *copies.entities[0].get_if<korvidan::kind_index(korvidan::EntityKind::Line)>();
+  const auto& moved_dimension =
+      *copies.entities[1].get_if<korvidan::kind_index(korvidan::EntityKind::Dimension)>();
+  const auto& k = std::get<korvidan::LinearDimension>(moved_dimension.record);
+  auto close_to = [](korvidan::Vector3 a, korvidan::Vector3 b) {
+    return std::fabs(a.x - b.x) < 1e-9 && std::fabs(a.y - b.y) < 1e-9;
+  };
+  EXPECT_TRUE(close_to(moved_line.start, {10, 8, 0})) << "(1, 0) scaled to (-2, 0), turned to (0, -2)";
+  EXPECT_TRUE(close_to(k.first_extension_point, moved_line.start));
+  EXPECT_TRUE(close_to(k.second_extension_point, moved_line.end));
+  EXPECT_TRUE(close_to(k.dimension_line_point, {8, 2, 0}));
+
+  add(doc, korvidan::Entity(turned));
+  const BuiltScene built = build_scene(doc, std::nullopt);
+  ASSERT_EQ(built.scene.segments.size(), 1u) << "the dimension draws nothing";
+  EXPECT_NEAR(built.scene.segments[0].y2, 2.0, 1e-9);
+}
+
+}  // namespace scene_builder_test
+}  // namespace orvane::preview

@@ -1,0 +1,172 @@
+// Text emission: TEXT anchors and layouts, MTEXT format codes and line placement, attributes, and
+// texts that cannot be shown.
+#include "preview/text_emission.h"
+
+#include <cmath>
+#include <limits>
+#include <numbers>
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "korvidan/document/document.h"
+#include "korvidan/entities/texts.h"
+
+namespace orvane::preview {
+namespace text_emission_test {
+
+struct Fixture {
+  korvidan::Document document;
+  SceneBuilder builder;
+  Fixture() { builder.document = &document; }
+};
+
+korvidan::Text text_with(uint8_t hz, uint8_t vt, bool alignment_point) {
+  korvidan::Text t;
+  t.value = "abc";
+  t.insertion_point = {1, 2, 0};
+  if (alignment_point) t.alignment_point = korvidan::Vector3{7, 8, 0};
+  t.horizontal_alignment = hz;
+  t.vertical_alignment = vt;
+  return t;
+}
+
+TEST(TextEmission, TextAnchorsAndLayouts) {
+  struct Case {
+    uint8_t hz, vt;
+    bool alignment_point;
+    double x, anchor_x, anchor_y;
+    const char* why;
+  } cases[] = {
+      {1, 0, true, 7, 0.5, 0, "centred on its alignment point"},
+      {0, 0, true, 1, 0, 0, "left and baseline: at the insertion point even with an alignment point"},
+      {4, 3, true, 7, 0.5, 0.5, "middle, whatever the vertical alignment"},
+      {3, 0, true, 7, 0, 0, "aligned: starts at the alignment point"},
+      {5, 0, true, 7, 0, 0, "fit: likewise"},
+      {2, 3, false, 1, 1, 1, "right and top, without an alignment point"},
+      {0, 2, true, 7, 0, 0.5, "vertical middle"},
+  };
+  for (const Case& c : cases) {
+    Fixture f;
+    emit_text_layout(f.builder, Affine2{}, text_with(c.hz, c.vt, c.alignment_point));
+    ASSERT_EQ(f.builder.scene.texts.size(), 1u) << c.why;
+    EXPECT_EQ(f.builder.scene.texts[0].x, c.x) << c.why;
+    const WebTextLayout& layout = f.builder.scene.text_layouts.at(0);
+    EXPECT_EQ(layout.anchor_x, c.anchor_x) << c.why;
+    EXPECT_EQ(layout.anchor_y, c.anchor_y) << c.why;
+  }
+
+  Fixture f;
+  korvidan::TextStyle narrow;
+  narrow.name = "Narrow\xE5\xAE\x8B";
+  narrow.width_factor = 0.5;
+  f.document.text_styles.insert(narrow);
+  korvidan::Text styled = text_with(0, 0, false);
+  styled.width_factor = 0;
+  styled.style_name = "narrow\xE5\xAE\x8B";
+  korvidan::Text unknown = text_with(0, 0, false);
+  unknown.width_factor = 0;
+  unknown.style_name = "Nowhere";
+  korvidan::Text empty = text_with(0, 0, false);
+  empty.value = "";
+  korvidan::Text unbounded = text_with(0, 0, false);
+  unbounded.width_factor = std::numeric_limits<double>::infinity();
+  unbounded.oblique_angle = std::nan("");
+  for (const korvidan::Text* t : {&styled, &unknown, &empty, &unbounded}) emit_text_layout(f.builder, Affine2{}, *t);
+  ASSERT_EQ(f.builder.scene.texts.size(), 3u) << "an empty value adds nothing";
+  EXPECT_EQ(f.builder.scene.text_layouts.size(), 3u);
+  EXPECT_EQ(f.builder.scene.text_layouts.at(6).width_factor, 1.0) << "a width factor that is not finite is absent";
+  EXPECT_EQ(f.builder.scene.text_layouts.at(6).oblique_angle, 0.0) << "so is a slant";
+  EXPECT_EQ(f.builder.scene.text_layouts.at(0).width_factor, 0.5) << "width factor 0: the style's";
+  EXPECT_TRUE(f.builder.scene.text_layouts.at(0).cjk_font) << "the style name holds U+5B8B";
+  EXPECT_EQ(f.builder.scene.text_layouts.at(3).width_factor, 1.0) << "an unknown style: 1";
+  EXPECT_FALSE(f.builder.scene.text_layouts.at(3).cjk_font);
+}
+
+TEST(TextEmission, MtextFormatCodes) {
+  struct Case {
+    const char* value;
+    std::vector<std::string> lines;
+  } cases[] = {
+      {"%%c10\\P{\\fArial|b1;Bold}\\S1#2;",
+       {"\xC3\x98"
+        "10",
+        "Bold1/2"}},
+      {"\\U+00E9", {"\xC3\xA9"}},
+      {"a\\U+D800b", {"ab"}},
+      {"x\\U+12", {"xU+12"}},
+      {"\\~\\\\{", {" \\"}},
+      {"%%d%%p%%%", {"\xC2\xB0\xC2\xB1%%%"}},
+      {"\\Hx;\\L\\Ou\\Kv\\Pw\\", {"uv", "w"}},
+      {"A\\P\\PB\\P", {"A", "", "B", ""}},
+      {"", {""}},
+  };
+  for (const Case& c : cases) EXPECT_EQ(mtext_lines(c.value), c.lines) << c.value;
+}
+
+TEST(TextEmission, MtextLinePlacement) {
+  struct Case {
+    const char* value;
+    uint8_t attachment;
+    double height, spacing;
+    std::vector<double> baselines;  // y of each run; the insertion point is (0, 0)
+    const char* why;
+  } cases[] = {
+      {"A\\P\\PB",
+       1,
+       1,
+       1,
+       {-1, -1 - 2 * 5.0 / 3},
+       "top left: the first baseline one height down; the empty line keeps its place"},
+      {"a\\Pb\\Pc", 7, 2, 1, {20.0 / 3, 10.0 / 3, 0}, "bottom left: the last baseline through the point"},
+      {"a\\Pb", 1, 1, 0.1, {-1, -1 - 0.25 * 5.0 / 3}, "a spacing factor of 0.1 acts as 0.25"},
+      {"a\\Pb", 1, 1, 9, {-1, -1 - 4 * 5.0 / 3}, "one of 9 as 4"},
+  };
+  for (const Case& c : cases) {
+    Fixture f;
+    korvidan::MText m;
+    m.contents = c.value;
+    m.attachment_point = c.attachment;
+    m.height = c.height;
+    m.line_spacing_factor = c.spacing;
+    emit_mtext(f.builder, Affine2{}, m);
+    ASSERT_EQ(f.builder.scene.texts.size(), c.baselines.size()) << c.why;
+    for (size_t i = 0; i < c.baselines.size(); ++i) {
+      EXPECT_NEAR(f.builder.scene.texts[i].y, c.baselines[i], 1e-12) << c.why << " line " << i;
+    }
+  }
+}
+
+TEST(TextEmission, PushText) {
+  Fixture f;
+  const Affine2 up{0, 2, -2, 0, 0, 0};  // c0 = (0, 2)
+  push_text(f.builder, up, 1, 0, 1.5, 0.25, "a\r\nb");
+  ASSERT_EQ(f.builder.scene.texts.size(), 1u);
+  const CadTqText& t = f.builder.scene.texts[0];
+  EXPECT_EQ(t.height, 3.0) << "twice the height";
+  EXPECT_DOUBLE_EQ(t.rotation, 0.25 + std::numbers::pi / 2);
+  EXPECT_EQ(f.builder.scene.text_chars, (std::vector<uint16_t>{'a', ' ', ' ', 'b'})) << "CR LF: two spaces";
+
+  Fixture bounds;
+  push_text(bounds.builder, Affine2{}, 0, 0, 2, 0, "0123456789");
+  EXPECT_GE(bounds.builder.kept_extents.max_x, 13.0);
+  EXPECT_EQ(bounds.builder.kept_extents.max_y, 2.0);
+  push_text(bounds.builder, Affine2{}, 0, 0, 0, 0, "z");
+  EXPECT_EQ(bounds.builder.scene.texts.back().height, 1e-6) << "a height of 0";
+
+  // A text that the snapshot's validation would refuse is left out, as a segment would be.
+  const double inf = std::numeric_limits<double>::infinity();
+  Fixture bad;
+  push_text(bad.builder, Affine2{}, inf, 0, 1, 0, "x");
+  push_text(bad.builder, Affine2{}, 0, std::nan(""), 1, 0, "x");
+  push_text(bad.builder, Affine2{}, 0, 0, inf, 0, "x");
+  push_text(bad.builder, Affine2{}, 0, 0, 1, std::nan(""), "x");
+  push_text(bad.builder, Affine2{}, 1e308, 0, 1e308, 0, "0123456789");  // its box would end at infinity
+  EXPECT_TRUE(bad.builder.scene.texts.empty());
+  EXPECT_TRUE(bad.builder.scene.text_chars.empty());
+  EXPECT_EQ(bad.builder.kept_extents, SceneBox{});
+}
+
+}  // namespace text_emission_test
+}  // namespace orvane::preview

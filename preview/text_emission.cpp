@@ -1,0 +1,273 @@
+#include "preview/text_emission.h"
+
+#include <algorithm>
+#include <charconv>
+#include <cmath>
+
+#include "korvidan/document/document.h"
+#include "korvidan/entities/texts.h"
+#include "korvidan/support/text_encoding.h"
+#include "preview/utf16.h"
+
+namespace orvane::preview {
+namespace {
+
+constexpr double kLeastHeight = 1e-6;
+constexpr double kAdvancePerHeight = 0.65;  // the rough width of one character, for the bounds
+constexpr double kLeastWidthFactor = 1e-9;
+constexpr double kPitchPerHeight = 1.6666666666666667;
+constexpr char32_t kLineBreak = U'\n';
+constexpr std::string_view kCjkMark = "\xE5\xAE\x8B";  // U+5B8B
+
+bool has_cjk_mark(std::string_view style) {
+  return style.find(kCjkMark) != std::string_view::npos;
+}
+
+uint32_t key_now(const SceneBuilder& builder) {
+  return static_cast<uint32_t>(builder.scene.text_chars.size());
+}
+
+// UTF-8 as code points; each ill-formed byte becomes U+FFFD.
+std::u32string code_points(std::string_view text) {
+  std::u32string out;
+  const std::u16string units = utf16_from_utf8(text);
+  out.reserve(units.size());
+  for (std::size_t i = 0; i < units.size(); ++i) {
+    const char16_t u = units[i];
+    if (u >= 0xD800 && u < 0xDC00 && i + 1 < units.size() && units[i + 1] >= 0xDC00 &&
+        units[i + 1] < 0xE000) {
+      out.push_back(0x10000 + ((char32_t{u} - 0xD800) << 10) + (char32_t{units[i + 1]} - 0xDC00));
+      ++i;
+    } else {
+      out.push_back(u);
+    }
+  }
+  return out;
+}
+
+std::string to_utf8(std::u32string_view text) {
+  std::string out;
+  for (const char32_t c : text) korvidan::append_code_point(out, c);
+  return out;
+}
+
+// The four characters after "\U+" as a hexadecimal number (a leading plus sign allowed), or none.
+std::optional<char32_t> hex4(std::u32string_view s) {
+  char digits[4];
+  for (std::size_t i = 0; i < 4; ++i) {
+    if (s[i] > 0x7F) return std::nullopt;
+    digits[i] = static_cast<char>(s[i]);
+  }
+  const char* begin = digits;
+  if (*begin == '+') ++begin;
+  if (begin == digits + 4) return std::nullopt;
+  uint32_t value = 0;
+  const auto [end, ec] = std::from_chars(begin, digits + 4, value, 16);
+  if (ec != std::errc() || end != digits + 4) return std::nullopt;
+  return value;
+}
+
+std::u32string resolve_format_codes(std::u32string_view s) {
+  std::u32string out;
+  const std::size_t n = s.size();
+  std::size_t i = 0;
+  auto next_semicolon = [&](std::size_t from) { return s.find(U';', from); };
+  while (i < n) {
+    const char32_t ch = s[i];
+    if (ch == U'%' && i + 2 < n && s[i + 1] == U'%') {
+      switch (s[i + 2]) {
+        case U'c':
+        case U'C':
+          out += U'\u00D8';
+          break;
+        case U'd':
+        case U'D':
+          out += U'\u00B0';
+          break;
+        case U'p':
+        case U'P':
+          out += U'\u00B1';
+          break;
+        default:
+          out += s.substr(i, 3);
+          break;
+      }
+      i += 3;
+      continue;
+    }
+    if (ch == U'{' || ch == U'}') {
+      ++i;
+      continue;
+    }
+    if (ch != U'\\') {
+      out += ch;
+      ++i;
+      continue;
+    }
+    if (i + 1 == n) break;  // a backslash at the end is dropped
+    const char32_t c = s[i + 1];
+    switch (c) {
+      case U'K':
+      case U'L':
+      case U'O':
+      case U'k':
+      case U'l':
+      case U'o':
+        i += 2;
+        break;
+      case U'A':
+      case U'C':
+      case U'F':
+      case U'H':
+      case U'Q':
+      case U'T':
+      case U'W':
+      case U'c':
+      case U'f':
+      case U'h':
+      case U'p':
+      case U'q':
+      case U'w': {
+        const std::size_t end = next_semicolon(i + 2);
+        i = end == std::u32string_view::npos ? n : end + 1;
+        break;
+      }
+      case U'P':
+      case U'X':
+        out += kLineBreak;
+        i += 2;
+        break;
+      case U'S': {
+        const std::size_t end = next_semicolon(i + 2);
+        const std::size_t stop = end == std::u32string_view::npos ? n : end;
+        for (std::size_t k = i + 2; k < stop; ++k) out += s[k] == U'#' || s[k] == U'^' ? U'/' : s[k];
+        i = end == std::u32string_view::npos ? n : end + 1;
+        break;
+      }
+      case U'U':
+        if (n - (i + 1) >= 6 && s[i + 2] == U'+') {
+          const std::optional<char32_t> v = hex4(s.substr(i + 3, 4));
+          if (v && !(*v >= 0xD800 && *v <= 0xDFFF)) out += *v;
+          i += 7;
+        } else {
+          out += U'U';
+          i += 2;
+        }
+        break;
+      case U'~':
+        out += U' ';
+        i += 2;
+        break;
+      default:  // \\, \{, \} and any other character stand for themselves
+        out += c;
+        i += 2;
+        break;
+    }
+  }
+  return out;
+}
+
+}  // namespace
+
+void push_text(SceneBuilder& builder, const Affine2& t, double x, double y, double height, double rotation,
+               std::string_view text) {
+  if (text.empty()) return;
+  const double px = t.map_x(x, y);
+  const double py = t.map_y(x, y);
+  double h = std::fabs(height) * t.scale();
+  if (!(h > 0.0)) h = kLeastHeight;
+  const double angle = rotation + std::atan2(t.b, t.a);
+  // A text the scene validation would refuse is dropped here, as push_segment drops a segment.
+  if (!std::isfinite(px) || !std::isfinite(py) || !std::isfinite(h) || !std::isfinite(angle)) return;
+
+  std::u16string units = utf16_from_utf8(text);
+  const auto len = static_cast<uint32_t>(std::min<uint64_t>(units.size(), UINT32_MAX));
+  // The rough box of the line must stay finite too, or the scene's extents would not be.
+  const double far_x = px + static_cast<double>(len) * kAdvancePerHeight * h;
+  if (!std::isfinite(far_x) || !std::isfinite(py + h)) return;
+  std::vector<uint16_t>& pool = builder.scene.text_chars;
+  if (units.size() > builder.limits.pool_units || pool.size() > builder.limits.pool_units - units.size()) {
+    builder.text_pool_full = true;
+    return;
+  }
+  if (!builder.take_primitives()) return;
+  const auto start = static_cast<uint32_t>(pool.size());
+  for (const char16_t u : units) pool.push_back(u == u'\n' || u == u'\r' ? u' ' : static_cast<uint16_t>(u));
+  builder.scene.texts.push_back(
+      CadTqText{px, py, h, angle, start, len, builder.pen.pen_color, builder.pen.pen_layer});
+  builder.widen(px, py);
+  builder.widen(far_x, py + h);
+}
+
+void emit_text_layout(SceneBuilder& builder, const Affine2& t, const korvidan::Text& text) {
+  const uint8_t hz = text.horizontal_alignment;
+  const uint8_t vt = text.vertical_alignment;
+  WebTextLayout layout;
+  layout.anchor_x = hz == 1 || hz == 4 ? 0.5 : hz == 2 ? 1.0 : 0.0;
+  layout.anchor_y = hz == 4 ? 0.5 : vt == 2 ? 0.5 : vt == 3 ? 1.0 : 0.0;
+  const korvidan::Vector3 anchor =
+      text.alignment_point && !(hz == 0 && vt == 0) ? *text.alignment_point : text.insertion_point;
+  const std::string_view style = text.style_name;
+  // A layout holds finite values only (the scene validation refuses others): a width factor or
+  // slant that is not finite counts as absent.
+  const korvidan::TextStyle* found = builder.document->text_style(style);
+  if (std::fabs(text.width_factor) > kLeastWidthFactor && std::isfinite(text.width_factor)) {
+    layout.width_factor = text.width_factor;
+  } else if (found != nullptr && std::isfinite(found->width_factor)) {
+    layout.width_factor = found->width_factor;
+  } else {
+    layout.width_factor = 1.0;
+  }
+  layout.oblique_angle = std::isfinite(text.oblique_angle) ? text.oblique_angle : 0.0;
+  layout.cjk_font = has_cjk_mark(style);
+  const uint32_t key = key_now(builder);
+  const std::size_t before = builder.scene.texts.size();
+  push_text(builder, t, anchor.x, anchor.y, text.height, text.rotation, text.value);
+  if (builder.scene.texts.size() > before) builder.scene.text_layouts.insert_or_assign(key, layout);
+}
+
+std::vector<std::string> mtext_lines(std::string_view value) {
+  const std::u32string plain = resolve_format_codes(code_points(value));
+  std::vector<std::string> lines;
+  std::size_t from = 0;
+  for (;;) {
+    const std::size_t at = plain.find(kLineBreak, from);
+    lines.push_back(to_utf8(std::u32string_view(plain).substr(
+        from, at == std::u32string::npos ? std::u32string::npos : at - from)));
+    if (at == std::u32string::npos) break;
+    from = at + 1;
+  }
+  return lines;
+}
+
+void emit_mtext(SceneBuilder& builder, const Affine2& t, const korvidan::MText& mtext) {
+  const std::vector<std::string> lines = mtext_lines(mtext.contents);
+  const double h = std::fabs(mtext.height);
+  const double theta = mtext.rotation;
+  // The readers keep the attachment within 1 to 9; a record made otherwise attaches top left.
+  const int a = (mtext.attachment_point >= 1 && mtext.attachment_point <= 9 ? mtext.attachment_point : 1) - 1;
+  const int column = a % 3;
+  const int row = a / 3;
+  WebTextLayout layout;
+  layout.anchor_x = column * 0.5;
+  layout.cjk_font = has_cjk_mark(mtext.style_name);
+  const double factor = mtext.line_spacing_factor;
+  const double pitch =
+      h * kPitchPerHeight * (std::isnan(factor) ? factor : std::min(4.0, std::max(0.25, factor)));
+  const double top = (h + pitch * static_cast<double>(lines.size() - 1)) * (row * 0.5) - h;
+  for (std::size_t k = 0; k < lines.size(); ++k) {
+    if (lines[k].empty()) continue;
+    const double offset = top - static_cast<double>(k) * pitch;
+    const uint32_t key = key_now(builder);
+    const std::size_t before = builder.scene.texts.size();
+    push_text(builder, t, mtext.insertion_point.x - offset * std::sin(theta),
+              mtext.insertion_point.y + offset * std::cos(theta), h, theta, lines[k]);
+    if (builder.scene.texts.size() > before) builder.scene.text_layouts.insert_or_assign(key, layout);
+  }
+}
+
+void retain_text_layouts(std::map<uint32_t, WebTextLayout>& layouts, uint64_t limit) {
+  std::erase_if(layouts, [&](const auto& entry) { return entry.first >= limit; });
+}
+
+}  // namespace orvane::preview

@@ -1,0 +1,43 @@
+#pragma once
+
+// Texts of the scene: TEXT entities with their layouts, MTEXT cut into one run per line with its
+// format codes resolved, and attributes placed at their insertion points. One run per line, no word
+// wrap, no inline formatting.
+
+#include <cstdint>
+#include <map>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "preview/primitives.h"
+#include "preview/scene_builder.h"
+
+namespace korvidan {
+struct Text;
+struct MText;
+}  // namespace korvidan
+
+namespace orvane::preview {
+
+// Appends at most one text run: none for an empty text, for a position, height or rotation that is
+// not finite once mapped, for an exhausted primitive budget, or when the characters would carry the
+// text pool past its limit. Line feeds and carriage returns become spaces; format codes are stored
+// as they stand. A height that is not above 0 becomes 1e-6.
+void push_text(SceneBuilder& builder, const Affine2& t, double x, double y, double height, double rotation,
+               std::string_view text);
+
+// One run with its layout (anchors from the alignment, width factor from the entity or its style).
+void emit_text_layout(SceneBuilder& builder, const Affine2& t, const korvidan::Text& text);
+
+// One run and one layout per non-empty line, each line one pitch below the last.
+void emit_mtext(SceneBuilder& builder, const Affine2& t, const korvidan::MText& mtext);
+
+// The lines of an MTEXT value with its format codes resolved (UTF-8); an empty value is one empty
+// line.
+std::vector<std::string> mtext_lines(std::string_view value);
+
+// Removes every layout whose key is not less than `limit`.
+void retain_text_layouts(std::map<uint32_t, WebTextLayout>& layouts, uint64_t limit);
+
+}  // namespace orvane::preview
