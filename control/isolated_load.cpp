@@ -34,10 +34,6 @@ constexpr wchar_t kDrawingStage[] = L"正在解析图纸（阶段进度）";
 constexpr wchar_t kSnapshotStage[] = L"正在生成预览快照（阶段进度）";
 constexpr wchar_t kRestoringStage[] = L"正在恢复图纸对象（阶段进度）";
 
-uint64_t Ticks() {
-  return GetTickCount64();
-}
-
 // The full path of `path` for comparison; empty when it cannot be made or does not fit.
 std::wstring FullPath(const std::wstring& path) {
   std::vector<wchar_t> buffer(32768);
@@ -334,26 +330,17 @@ bool OrvaneControl::LoadIsolated(const std::wstring& input, CadTqDocument*& scen
       const uint64_t t1 = Ticks();
       SetLoadProgress(85, kRestoringStage, t1 - t0);
       if (t1 - t0 >= delay_ms) FireProgress(kRunning, 85, L"Snapshot: restoring drawing objects");
-      bool ended = false;
       uint64_t shown = UINT64_MAX;
-      for (;;) {
-        const DWORD waited = WaitForSingleObject(thread, 100);
-        if (waited == WAIT_OBJECT_0) {
-          ended = true;
-          break;
-        }
-        if (waited != WAIT_TIMEOUT) break;
+      const uint64_t deadline = t1 + loader_calls_.snapshot_timeout_ms;
+      const bool ended = WaitForLoaderThread(thread, deadline < t1 ? UINT64_MAX : deadline, [&] {
         const uint64_t elapsed = Ticks() - t0;
-        if (elapsed / 1000 != shown) {
-          shown = elapsed / 1000;
-          SetLoadProgress(85, kRestoringStage, elapsed);
-          const std::wstring text =
-              L"Snapshot: restoring drawing objects; elapsed=" + std::to_wstring(shown) + L"s";
-          if (elapsed >= delay_ms) FireProgress(kRunning, 85, text.c_str());
-        }
-        PumpMessages();
-        if (Ticks() - t1 > loader_calls_.snapshot_timeout_ms) break;
-      }
+        if (elapsed / 1000 == shown) return;
+        shown = elapsed / 1000;
+        SetLoadProgress(85, kRestoringStage, elapsed);
+        const std::wstring text =
+            L"Snapshot: restoring drawing objects; elapsed=" + std::to_wstring(shown) + L"s";
+        if (elapsed >= delay_ms) FireProgress(kRunning, 85, text.c_str());
+      });
       CloseHandle(thread);
       if (ended) {
         AppendPerfLog(L"load snapshot_ms=" + std::to_wstring(Ticks() - t1) + L" result=" +

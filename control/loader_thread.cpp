@@ -88,6 +88,17 @@ HANDLE StartLoaderThread(LPTHREAD_START_ROUTINE routine, LoaderThreadRecord* rec
   return thread;
 }
 
+bool WaitForLoaderThread(HANDLE thread, uint64_t deadline, const std::function<void()>& each_slice) {
+  for (;;) {
+    const DWORD waited = WaitForSingleObject(thread, 100);
+    if (waited == WAIT_OBJECT_0) return true;
+    if (waited != WAIT_TIMEOUT) return false;
+    each_slice();
+    PumpMessages();
+    if (Ticks() > deadline) return false;
+  }
+}
+
 void PumpMessages() {
   MSG message;
   while (PeekMessageW(&message, nullptr, 0, 0, PM_REMOVE)) {

@@ -10,6 +10,7 @@
 #include <windows.h>
 
 #include <cstdint>
+#include <functional>
 #include <string>
 
 struct CadTqDocument;
@@ -41,6 +42,16 @@ DWORD WINAPI SnapshotLoadThreadProc(LPVOID record);
 // Starts `routine` on the record (which gains the thread as its second owner). Null with
 // GetLastError set when the thread cannot be made; the record then has its one owner still.
 HANDLE StartLoaderThread(LPTHREAD_START_ROUTINE routine, LoaderThreadRecord* record);
+
+// Milliseconds since the system started: the clock of the loads' progress and time limits.
+inline uint64_t Ticks() {
+  return GetTickCount64();
+}
+
+// Waits for a loader thread in slices of 100 ms. After each slice that ends with the thread still
+// running, `each_slice` runs (progress), the pending messages are dispatched, and the wait stops once
+// Ticks() passes `deadline`. True when the thread ended; false at the deadline or when the wait fails.
+bool WaitForLoaderThread(HANDLE thread, uint64_t deadline, const std::function<void()>& each_slice);
 
 // Dispatches the calling thread's pending window messages; a WM_QUIT is posted again for the host's
 // own loop and ends the pumping.

@@ -39,10 +39,6 @@ constexpr wchar_t kReadingFast[] = L"正在快速读取文件";
 constexpr wchar_t kReadingEstimated[] = L"正在读取文件（估算进度）";
 constexpr wchar_t kPreparingDisplay[] = L"正在准备显示（阶段进度）";
 
-uint64_t Ticks() {
-  return GetTickCount64();
-}
-
 struct SceneDeleter {
   void operator()(CadTqDocument* scene) const { preview_free(scene); }
 };
@@ -127,26 +123,17 @@ bool OrvaneControl::LoadDirect(const std::wstring& path, CadTqDocument*& scene, 
   }
   const uint64_t start = Ticks();
   uint64_t shown_second = UINT64_MAX;
-  bool ended = false;
-  for (;;) {
-    const DWORD waited = WaitForSingleObject(thread, 100);
-    if (waited == WAIT_OBJECT_0) {
-      ended = true;
-      break;
-    }
-    if (waited != WAIT_TIMEOUT) break;
+  const bool ended = WaitForLoaderThread(thread, UINT64_MAX, [&] {
     const uint64_t elapsed = Ticks() - start;
     const uint64_t seconds = elapsed / 1000;
-    if (seconds != shown_second) {
-      shown_second = seconds;
-      const int32_t percent = EstimatedDirectPercent(elapsed, load_.expected_duration_ms);
-      SetLoadProgress(percent, kReadingEstimated, elapsed);
-      if (elapsed >= static_cast<uint64_t>(load_.progress_delay_seconds) * 1000) {
-        FireProgress(kRunning, static_cast<BYTE>(percent), L"Direct parser");
-      }
+    if (seconds == shown_second) return;
+    shown_second = seconds;
+    const int32_t percent = EstimatedDirectPercent(elapsed, load_.expected_duration_ms);
+    SetLoadProgress(percent, kReadingEstimated, elapsed);
+    if (elapsed >= static_cast<uint64_t>(load_.progress_delay_seconds) * 1000) {
+      FireProgress(kRunning, static_cast<BYTE>(percent), L"Direct parser");
     }
-    PumpMessages();
-  }
+  });
   CloseHandle(thread);
   if (!ended) {
     // The thread keeps its share of the record and frees what it delivers.
