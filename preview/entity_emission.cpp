@@ -23,7 +23,6 @@ using korvidan::Vector3;
 
 constexpr double kPiOver24 = 0.1308996938995747;
 constexpr double kPiOver16 = 0.19634954084936207;
-constexpr double kTwoPi = 6.283185307179586;
 constexpr int32_t kDefaultLineweight = 25;
 
 PaletteEntry rgb_of(const korvidan::EntityColor& color, PaletteEntry fallback) {

@@ -10,6 +10,7 @@
 #include "korvidan/geometry/bulge_segment.h"
 #include "nurbs/nurbs.h"
 #include "preview/chain_endpoint_index.h"
+#include "preview/primitives.h"
 
 namespace orvane::preview {
 namespace {
@@ -18,7 +19,6 @@ using korvidan::Vector2;
 using Piece = std::vector<Vector2>;
 
 constexpr double kPiOver32 = 0.09817477042468103;
-constexpr double kTwoPi = 6.283185307179586;
 constexpr double kJoinLimit = 0.001;  // squared distance up to which two ends join
 constexpr double kSamePoint = 1e-18;  // squared distance of a joint point that is dropped
 constexpr double kClosedWithin = 1e-7;

@@ -12,14 +12,9 @@ namespace orvane::preview {
 namespace {
 
 constexpr double kPiOver24 = 0.1308996938995747;
-constexpr double kTwoPi = 6.283185307179586;
 constexpr uint64_t kMaxBulgePieces = 96;
 constexpr uint64_t kMaxArcPieces = 192;
 constexpr int kCirclePieces = 96;
-
-bool finite(double v) {
-  return std::isfinite(v);
-}
 
 }  // namespace
 
@@ -66,7 +61,7 @@ void push_segment(SceneBuilder& builder, const Affine2& t, double x1, double y1,
   const double py1 = t.map_y(x1, y1);
   const double px2 = t.map_x(x2, y2);
   const double py2 = t.map_y(x2, y2);
-  if (!finite(px1) || !finite(py1) || !finite(px2) || !finite(py2)) return;
+  if (!std::isfinite(px1) || !std::isfinite(py1) || !std::isfinite(px2) || !std::isfinite(py2)) return;
   if (!builder.take_primitives()) return;
   builder.widen(px1, py1);
   builder.widen(px2, py2);

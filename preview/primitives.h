@@ -6,11 +6,15 @@
 // extents boxes by what it keeps. Also the 2D affine transforms that the emission hands down.
 
 #include <cstdint>
+#include <numbers>
 
 #include "korvidan/geometry/vector.h"
 #include "preview/scene_builder.h"
 
 namespace orvane::preview {
+
+// A full turn in radians.
+inline constexpr double kTwoPi = 2 * std::numbers::pi;
 
 // Three columns c0 = (a, b), c1 = (c, d), c2 = (e, f): (x, y) maps to x c0 + y c1 + c2.
 struct Affine2 {

@@ -8,8 +8,6 @@
 namespace orvane::preview {
 namespace {
 
-bool finite(double v) { return std::isfinite(v); }
-
 bool raster_ok(const CadTqDocument& s) {
   if (s.raster_width == 0 && s.raster_height == 0 && s.raster_stride == 0) return s.raster_pixels.empty();
   return uint64_t{s.raster_stride} == uint64_t{s.raster_width} * 4 && s.raster_width >= 1 &&
@@ -19,8 +17,8 @@ bool raster_ok(const CadTqDocument& s) {
 }
 
 bool extents_ok(const SceneExtents& e) {
-  return finite(e.min_x) && finite(e.min_y) && finite(e.max_x) && finite(e.max_y) && e.min_x <= e.max_x &&
-         e.min_y <= e.max_y;
+  return std::isfinite(e.min_x) && std::isfinite(e.min_y) && std::isfinite(e.max_x) &&
+         std::isfinite(e.max_y) && e.min_x <= e.max_x && e.min_y <= e.max_y;
 }
 
 bool images_ok(const CadTqDocument& s) {
@@ -43,11 +41,12 @@ bool images_ok(const CadTqDocument& s) {
     const uint32_t asset_index = images.asset_indexes[i];
     if (asset_index >= images.assets.size()) return false;
     if (p.layer >= s.layers.size()) return false;
-    if (!finite(p.origin_x) || !finite(p.origin_y) || !finite(p.u_corner_x) || !finite(p.u_corner_y) ||
-        !finite(p.v_corner_x) || !finite(p.v_corner_y)) {
+    if (!std::isfinite(p.origin_x) || !std::isfinite(p.origin_y) || !std::isfinite(p.u_corner_x) ||
+        !std::isfinite(p.u_corner_y) || !std::isfinite(p.v_corner_x) || !std::isfinite(p.v_corner_y)) {
       return false;
     }
-    if (!finite(p.u_corner_x + p.v_corner_x - p.origin_x) || !finite(p.u_corner_y + p.v_corner_y - p.origin_y)) {
+    if (!std::isfinite(p.u_corner_x + p.v_corner_x - p.origin_x) ||
+        !std::isfinite(p.u_corner_y + p.v_corner_y - p.origin_y)) {
       return false;
     }
     const double du_x = p.u_corner_x - p.origin_x;
@@ -55,7 +54,7 @@ bool images_ok(const CadTqDocument& s) {
     const double dv_x = p.v_corner_x - p.origin_x;
     const double dv_y = p.v_corner_y - p.origin_y;
     const double cross = du_x * dv_y - du_y * dv_x;
-    if (!finite(cross) || !(std::fabs(cross) > 1e-12)) return false;
+    if (!std::isfinite(cross) || !(std::fabs(cross) > 1e-12)) return false;
     const EmbeddedImagePixels& a = images.assets[asset_index];
     if (p.width != a.width || p.height != a.height || p.stride != a.stride) return false;
   }
@@ -65,11 +64,12 @@ bool images_ok(const CadTqDocument& s) {
 bool text_layouts_ok(const CadTqDocument& s) {
   if (s.text_layouts.size() > s.texts.size()) return false;
   for (const auto& [key, layout] : s.text_layouts) {
-    if (!finite(layout.anchor_x) || !finite(layout.anchor_y) || !finite(layout.width_factor) ||
-        !finite(layout.oblique_angle)) {
+    if (!std::isfinite(layout.anchor_x) || !std::isfinite(layout.anchor_y) ||
+        !std::isfinite(layout.width_factor) || !std::isfinite(layout.oblique_angle)) {
       return false;
     }
-    if (layout.anchor_x < 0.0 || layout.anchor_x > 1.0 || layout.anchor_y < 0.0 || layout.anchor_y > 1.0) return false;
+    if (layout.anchor_x < 0.0 || layout.anchor_x > 1.0 || layout.anchor_y < 0.0 || layout.anchor_y > 1.0)
+      return false;
   }
   return true;
 }
@@ -88,7 +88,7 @@ bool fills_ok(const CadTqDocument& s) {
     if (f.kind > 1) return false;
   }
   for (const CadTqPoint& p : s.fill_points) {
-    const bool both_finite = finite(p.x) && finite(p.y);
+    const bool both_finite = std::isfinite(p.x) && std::isfinite(p.y);
     const bool separator = std::isnan(p.x) && std::isnan(p.y);
     if (!both_finite && !separator) return false;
   }
@@ -101,7 +101,8 @@ bool check_texts(const CadTqDocument& s) {
   for (const CadTqText& t : s.texts) {
     if (uint64_t{t.text_start} + t.text_len > s.text_chars.size()) return true;
     if (t.layer >= s.layers.size()) return true;
-    if (!finite(t.x) || !finite(t.y) || !finite(t.height) || !finite(t.rotation)) return true;
+    if (!std::isfinite(t.x) || !std::isfinite(t.y) || !std::isfinite(t.height) || !std::isfinite(t.rotation))
+      return true;
   }
   return false;
 }
@@ -109,14 +110,17 @@ bool check_texts(const CadTqDocument& s) {
 bool check_segments(const CadTqDocument& s) {
   for (const CadTqSegment& g : s.segments) {
     if (g.layer >= s.layers.size()) return true;
-    if (!finite(g.x1) || !finite(g.y1) || !finite(g.x2) || !finite(g.y2) || !finite(g.width)) return true;
+    if (!std::isfinite(g.x1) || !std::isfinite(g.y1) || !std::isfinite(g.x2) || !std::isfinite(g.y2) ||
+        !std::isfinite(g.width))
+      return true;
   }
   return false;
 }
 
 TextResult<void> validate_preview_document(const CadTqDocument& scene) {
-  const bool valid = raster_ok(scene) && extents_ok(scene.extents) && images_ok(scene) && text_layouts_ok(scene) &&
-                     layers_ok(scene) && !check_texts(scene) && !check_segments(scene) && fills_ok(scene);
+  const bool valid = raster_ok(scene) && extents_ok(scene.extents) && images_ok(scene) &&
+                     text_layouts_ok(scene) && layers_ok(scene) && !check_texts(scene) &&
+                     !check_segments(scene) && fills_ok(scene);
   if (!valid) return std::unexpected(std::string(kInvalidSceneMessage));
   return {};
 }

@@ -309,7 +309,7 @@ TEST(HandleRepair, ReferencesFollowTheMovedObjectOnly) {
   variable.handle = 0x960;
   variable.owner_handle = 0x900;
   put(doc, variable);
-  put(doc, UnknownObject{"ANY", std::nullopt, 0x970, 0x900});
+  put(doc, UnknownObject{"ANY", std::nullopt, 0x970, 0x900, std::nullopt, std::nullopt});
   doc.extended_data_index[0x930] = {xdata};
   doc.record_xdictionaries[0x950] = 0x900;
   doc.header.group_dictionary_handle = 0x900;
@@ -430,5 +430,5 @@ TEST(HandleRepair, RemapHandleLeavesUnknownAndZeroAlone) {
   EXPECT_FALSE(take_object_by_handle(objects, 0x5).has_value());
 }
 
-}  // namespace
+}  // namespace handle_repair_test
 }  // namespace korvidan

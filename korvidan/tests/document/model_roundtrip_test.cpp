@@ -87,7 +87,9 @@ struct Digests {
   uint64_t exploded;
 };
 
-// Taken with the model as it was before its records were made compact (linux, release build).
+// Taken with the model as it was before its records were made compact (linux, release build), and
+// again when the DWG record conversion and the readers' new fields came in (the DXF explosions kept
+// their digests).
 const std::map<std::string, Digests> kDigests = {
 #include "korvidan/tests/document/model_dump_digests.inc"
 };

@@ -35,14 +35,6 @@ constexpr std::string_view kRawPayloadObjectNames[] = {
     "AEC_REFEDIT_STATUS_TRACKER",
 };
 
-template <std::size_t N>
-bool listed(const std::string_view (&names)[N], std::string_view name) {
-  for (std::string_view candidate : names) {
-    if (candidate == name) return true;
-  }
-  return false;
-}
-
 // Every bit from the stream's position up to `end_bit`, packed first bit first.
 BinaryChunks pack_bits(BitReader& stream, uint64_t end_bit) {
   const uint64_t position = stream.bit_position();

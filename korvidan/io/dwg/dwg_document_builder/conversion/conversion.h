@@ -5,11 +5,14 @@
 // arms by code, the class-name route, proxies and unknown objects).
 
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <unordered_set>
+#include <utility>
 
 #include "korvidan/io/dwg/dwg_document_builder/build_context.h"
+#include "korvidan/io/dwg/dwg_document_builder/conversion_helpers.h"
 #include "korvidan/io/dwg/dwg_stream_readers/object_reader/common_data.h"
 
 namespace korvidan {
@@ -51,6 +54,25 @@ EntityCommon entity_common_from(EntityCommonData& data, const DwgBuildContext& c
 
 // The line weight that an entity's line-weight byte stands for.
 LineWeight entity_line_weight(uint8_t code);
+
+// Adds a converted entity to the chunk's output (entities of one record may be several).
+inline void push_entity(RecordConversion& conversion, Entity entity) {
+  push_converted_entity(conversion.out.entities, std::move(entity));
+}
+
+// Whether `name` is one of `names`.
+template <std::size_t N>
+bool listed(const std::string_view (&names)[N], std::string_view name) {
+  for (std::string_view candidate : names) {
+    if (candidate == name) return true;
+  }
+  return false;
+}
+
+// A handle reference that is absent when it is the null handle.
+inline std::optional<Handle> nonzero_handle(Handle handle) {
+  return handle != 0 ? std::optional<Handle>(handle) : std::nullopt;
+}
 
 // The class DXF name of `raw_type`, or "DWG_OBJ_" and the raw type in decimal.
 std::string unknown_object_name(const DwgBuildContext& context, uint16_t raw_type);

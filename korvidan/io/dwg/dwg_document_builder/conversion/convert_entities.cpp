@@ -48,18 +48,6 @@ constexpr std::string_view kParameterEntityClasses[] = {
     "AcDbBlockLinearGripEntity",         "AcDbBlockPolarGripEntity",
 };
 
-template <std::size_t N>
-bool listed(const std::string_view (&names)[N], std::string_view name) {
-  for (std::string_view candidate : names) {
-    if (candidate == name) return true;
-  }
-  return false;
-}
-
-void push(RecordConversion& c, Entity entity) {
-  push_converted_entity(c.out.entities, std::move(entity));
-}
-
 ExtendedEntity extended(EntityCommon common, ExtendedEntityKind kind) {
   ExtendedEntity entity;
   entity.common = std::move(common);
@@ -86,7 +74,7 @@ DrawingView read_view_border(RecordConversion& c, EntityCommon common) {
 void convert_class_entity(RecordConversion& c, EntityCommon common) {
   const std::string_view program = c.program_name();
   if (program.empty()) {
-    push(c, make_unknown_entity(c, std::move(common)));
+    push_entity(c, make_unknown_entity(c, std::move(common)));
     return;
   }
   const std::string_view dxf = c.dxf_name().empty() ? program : c.dxf_name();
@@ -94,20 +82,21 @@ void convert_class_entity(RecordConversion& c, EntityCommon common) {
     ExtendedEntity entity = extended(std::move(common), ExtendedEntityKind::RawPayload);
     entity.data =
         RawPayloadData{std::string(dxf), std::string(program), read_dwg_raw_payload(c.record, c.handle)};
-    push(c, Entity(std::move(entity)));
+    push_entity(c, Entity(std::move(entity)));
     return;
   }
   if (listed(kParameterEntityClasses, program)) {
     // An unrecognised name leaves nothing to keep: the kind is all such a record carries.
     if (const std::optional<ExtendedEntityKind> kind = extended_entity_kind(dxf)) {
-      push(c, Entity(extended(std::move(common), *kind)));
+      push_entity(c, Entity(extended(std::move(common), *kind)));
     }
     return;
   }
   if (program == "AcDbBlockAngularConstraintParameterEntity") {
     // Kept only once the dynamic-block reader gives its record.
     if (dwg_class::read_dynamic_block_object(c.record, "BLOCKANGULARCONSTRAINTPARAMETERENTITY")) {
-      push(c, Entity(extended(std::move(common), ExtendedEntityKind::BlockAngularConstraintParameterEntity)));
+      push_entity(
+          c, Entity(extended(std::move(common), ExtendedEntityKind::BlockAngularConstraintParameterEntity)));
     }
     return;
   }
@@ -117,7 +106,7 @@ void convert_class_entity(RecordConversion& c, EntityCommon common) {
     data.first_number = c.record.data.read_bit_short();
     data.second_number = c.record.data.read_bit_short();
     entity.data = data;
-    push(c, Entity(std::move(entity)));
+    push_entity(c, Entity(std::move(entity)));
     return;
   }
   if (program == "mcsDbObjectFormat") {
@@ -125,21 +114,21 @@ void convert_class_entity(RecordConversion& c, EntityCommon common) {
     FormatData data;
     data.dwg_record = dwg_record_bytes(c.record);
     entity.data = std::move(data);
-    push(c, Entity(std::move(entity)));
+    push_entity(c, Entity(std::move(entity)));
     return;
   }
   if (program == "AcDbSectionSymbol") {
     std::optional<SectionLine> line = read_section_symbol(c.record);
     if (!line) line.emplace();
     line->common = std::move(common);
-    push(c, Entity(std::move(*line)));
+    push_entity(c, Entity(std::move(*line)));
     return;
   }
   if (program == "AcDbViewBorder") {
-    push(c, Entity(read_view_border(c, std::move(common))));
+    push_entity(c, Entity(read_view_border(c, std::move(common))));
     return;
   }
-  push(c, make_unknown_entity(c, std::move(common)));
+  push_entity(c, make_unknown_entity(c, std::move(common)));
 }
 
 }  // namespace
@@ -233,7 +222,7 @@ void convert_entity_record(RecordConversion& c) {
     return;
   }
   // A code with an arm whose reader the library does not have keeps its record.
-  push(c, make_unknown_entity(c, std::move(common)));
+  push_entity(c, make_unknown_entity(c, std::move(common)));
 }
 
 }  // namespace korvidan

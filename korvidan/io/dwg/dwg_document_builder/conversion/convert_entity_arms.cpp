@@ -15,10 +15,6 @@ namespace {
 
 namespace rd = object_reader;
 
-void push(RecordConversion& c, Entity entity) {
-  push_converted_entity(c.out.entities, std::move(entity));
-}
-
 // A scale factor of (nearly) zero would make the block vanish and its transform singular.
 double nonzero_scale(double value) {
   return std::abs(value) < 1e-12 ? 1e-12 : value;
@@ -54,7 +50,7 @@ void convert_curves(RecordConversion& c, EntityCommon& common) {
       arc.end_angle = data.end_angle;
       arc.thickness = data.thickness;
       arc.normal = data.extrusion;
-      push(c, Entity(std::move(arc)));
+      push_entity(c, Entity(std::move(arc)));
       return;
     }
     case 18: {  // CIRCLE
@@ -65,7 +61,7 @@ void convert_curves(RecordConversion& c, EntityCommon& common) {
       circle.radius = data.radius;
       circle.thickness = data.thickness;
       circle.normal = data.extrusion;
-      push(c, Entity(std::move(circle)));
+      push_entity(c, Entity(std::move(circle)));
       return;
     }
     case 19: {  // LINE
@@ -76,7 +72,7 @@ void convert_curves(RecordConversion& c, EntityCommon& common) {
       line.end = data.end;
       line.thickness = data.thickness;
       line.normal = data.extrusion;
-      push(c, Entity(std::move(line)));
+      push_entity(c, Entity(std::move(line)));
       return;
     }
     case 27: {  // POINT
@@ -87,7 +83,7 @@ void convert_curves(RecordConversion& c, EntityCommon& common) {
       point.thickness = data.thickness;
       point.normal = data.extrusion;
       point.x_axis_angle = data.x_axis_angle;
-      push(c, Entity(std::move(point)));
+      push_entity(c, Entity(std::move(point)));
       return;
     }
     case 28: {  // 3DFACE
@@ -95,7 +91,7 @@ void convert_curves(RecordConversion& c, EntityCommon& common) {
       Face3D face(data.corners[0], data.corners[1], data.corners[2], data.corners[3]);
       face.common = std::move(common);
       face.invisible_edges = static_cast<uint8_t>(data.invisible_edges);
-      push(c, Entity(std::move(face)));
+      push_entity(c, Entity(std::move(face)));
       return;
     }
     case 31:
@@ -110,7 +106,7 @@ void convert_curves(RecordConversion& c, EntityCommon& common) {
       solid.thickness = data.thickness;
       solid.normal = data.extrusion;
       solid.is_trace = c.code == 32;
-      push(c, Entity(std::move(solid)));
+      push_entity(c, Entity(std::move(solid)));
       return;
     }
     case 33: {  // SHAPE
@@ -126,7 +122,7 @@ void convert_curves(RecordConversion& c, EntityCommon& common) {
       shape.shape_number = data.shape_number;
       shape.normal = data.extrusion;
       shape.style_handle = data.style_handle;
-      push(c, Entity(std::move(shape)));
+      push_entity(c, Entity(std::move(shape)));
       return;
     }
     case 35: {  // ELLIPSE
@@ -139,7 +135,7 @@ void convert_curves(RecordConversion& c, EntityCommon& common) {
       ellipse.ratio = data.axis_ratio;
       ellipse.start_parameter = data.start_parameter;
       ellipse.end_parameter = data.end_parameter;
-      push(c, Entity(std::move(ellipse)));
+      push_entity(c, Entity(std::move(ellipse)));
       return;
     }
     case 40:
@@ -148,9 +144,9 @@ void convert_curves(RecordConversion& c, EntityCommon& common) {
       Ray ray(data.base_point, data.direction);
       ray.common = std::move(common);
       if (c.code == 40) {
-        push(c, Entity(std::in_place_index<kind_index(EntityKind::Ray)>, std::move(ray)));
+        push_entity(c, Entity(std::in_place_index<kind_index(EntityKind::Ray)>, std::move(ray)));
       } else {
-        push(c, Entity(std::in_place_index<kind_index(EntityKind::XLine)>, std::move(ray)));
+        push_entity(c, Entity(std::in_place_index<kind_index(EntityKind::XLine)>, std::move(ray)));
       }
       return;
     }
@@ -189,7 +185,7 @@ bool convert_inserts_and_polylines(RecordConversion& c, EntityCommonData& data, 
       if (raw_name != c.context.class_dxf_names.end() && is_view_rep_block_reference(raw_name->second)) {
         insert.view_rep_handle = c.record.read_handle().value;
       }
-      push(c, Entity(std::move(insert)));
+      push_entity(c, Entity(std::move(insert)));
       return true;
     }
     case 8: {  // MINSERT
@@ -200,7 +196,7 @@ bool convert_inserts_and_polylines(RecordConversion& c, EntityCommonData& data, 
       insert.column_spacing = record.column_spacing;
       insert.row_spacing = record.row_spacing;
       insert.is_minsert = true;
-      push(c, Entity(std::move(insert)));
+      push_entity(c, Entity(std::move(insert)));
       return true;
     }
     case 10: {  // VERTEX_2D
@@ -307,7 +303,7 @@ bool convert_inserts_and_polylines(RecordConversion& c, EntityCommonData& data, 
         vertex.id = v.vertex_id;
         polyline.vertices.push_back(vertex);
       }
-      push(c, Entity(std::move(polyline)));
+      push_entity(c, Entity(std::move(polyline)));
       return true;
     }
     default:
@@ -331,11 +327,11 @@ bool convert_entity_arm(RecordConversion& c, EntityCommonData& data, EntityCommo
     case 4: {  // BLOCK: the name is all the record holds
       Block block(c.record.read_text(), Vector3{});
       block.common = std::move(common);
-      push(c, Entity(std::move(block)));
+      push_entity(c, Entity(std::move(block)));
       return true;
     }
     case 5:  // ENDBLK
-      push(c, Entity(BlockEnd{std::move(common)}));
+      push_entity(c, Entity(BlockEnd{std::move(common)}));
       return true;
     case 6:  // SEQEND: only the link from its polyline
       c.out.seqend_by_owner.insert_or_assign(data.owner, common.handle);

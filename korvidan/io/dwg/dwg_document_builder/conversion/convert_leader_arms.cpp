@@ -13,10 +13,6 @@ namespace {
 
 namespace rd = object_reader;
 
-std::optional<Handle> nonzero(Handle handle) {
-  return handle != 0 ? std::optional<Handle>(handle) : std::nullopt;
-}
-
 uint16_t attachment(int16_t value) {
   return value >= 0 && value <= 10 ? static_cast<uint16_t>(value) : 2;
 }
@@ -156,11 +152,11 @@ bool convert_leader_arm(RecordConversion& c, EntityCommon& common) {
   leader.common = std::move(common);
   leader.context = convert_mleader_context(std::move(data.context));
   leader.version = static_cast<uint16_t>(data.version);
-  leader.leader_style_handle = nonzero(data.leader_style_handle);
-  leader.line_type_handle = nonzero(data.leader_linetype_handle);
-  leader.arrowhead_handle = nonzero(data.arrowhead_handle);
-  leader.text_style_handle = nonzero(data.text_style_handle);
-  leader.block_content_handle = nonzero(data.block_content_handle);
+  leader.leader_style_handle = nonzero_handle(data.leader_style_handle);
+  leader.line_type_handle = nonzero_handle(data.leader_linetype_handle);
+  leader.arrowhead_handle = nonzero_handle(data.arrowhead_handle);
+  leader.text_style_handle = nonzero_handle(data.text_style_handle);
+  leader.block_content_handle = nonzero_handle(data.block_content_handle);
   leader.property_override_flags = static_cast<uint32_t>(data.property_override_flags);
   leader.leader_type = zero_two_else_one(data.leader_line_type);
   leader.leader_line_color = data.leader_line_color;

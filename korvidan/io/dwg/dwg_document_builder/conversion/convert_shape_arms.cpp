@@ -14,10 +14,6 @@ namespace {
 
 namespace rd = object_reader;
 
-std::optional<Handle> nonzero(Handle handle) {
-  return handle != 0 ? std::optional<Handle>(handle) : std::nullopt;
-}
-
 Spline convert_spline(rd::SplineData data, EntityCommon common) {
   Spline spline;
   spline.common = std::move(common);
@@ -54,8 +50,8 @@ void fill_image(R& image, rd::RasterImageData& data) {
   image.display_flags = data.display_flags & 0xF;
   image.clip_boundary_type = data.boundary_type == 1 ? 1 : 2;
   image.clip_boundary = std::move(data.boundary_points);
-  image.image_def_handle = nonzero(data.image_definition);
-  image.image_def_reactor_handle = nonzero(data.image_definition_reactor);
+  image.image_def_handle = nonzero_handle(data.image_definition);
+  image.image_def_reactor_handle = nonzero_handle(data.image_definition_reactor);
 }
 
 }  // namespace
@@ -91,7 +87,7 @@ bool convert_shape_arm(RecordConversion& c, EntityCommon& common) {
       mline.common = std::move(common);
       mline.justification = data.justification == 0 || data.justification == 2 ? data.justification : 1;
       mline.flags = data.flags & 0xFF;
-      mline.style_handle = nonzero(data.style_handle);
+      mline.style_handle = nonzero_handle(data.style_handle);
       mline.scale = data.scale;
       mline.start_point = data.base_point;
       mline.normal = data.extrusion;

@@ -17,10 +17,6 @@ namespace {
 
 namespace rd = object_reader;
 
-void push(RecordConversion& c, Entity entity) {
-  push_converted_entity(c.out.entities, std::move(entity));
-}
-
 uint8_t horizontal_alignment(int16_t value) {
   return value >= 0 && value < 6 ? static_cast<uint8_t>(value) : 0;
 }
@@ -99,7 +95,7 @@ bool convert_text_arm(RecordConversion& c, const EntityCommonData& common_data, 
       text.generation_flags = static_cast<uint16_t>(data.generation_flags);
       text.horizontal_alignment = horizontal_alignment(data.horizontal_alignment);
       text.vertical_alignment = vertical_alignment(data.vertical_alignment);
-      push(c, Entity(std::move(text)));
+      push_entity(c, Entity(std::move(text)));
       return true;
     }
     case 2: {  // ATTRIB: kept with its INSERT's attributes
@@ -116,12 +112,12 @@ bool convert_text_arm(RecordConversion& c, const EntityCommonData& common_data, 
       AttributeDefinition definition(std::move(data.tag), std::move(data.prompt), std::move(data.text.text));
       definition.common = std::move(common);
       fill_attribute(c, definition, data);
-      push(c, Entity(std::move(definition)));
+      push_entity(c, Entity(std::move(definition)));
       return true;
     }
     case 44: {  // MTEXT
       rd::MTextData data = rd::read_mtext(c.record, c.format_class(), c.version());
-      push(c, Entity(convert_mtext_record(std::move(data), std::move(common), c.context)));
+      push_entity(c, Entity(convert_mtext_record(std::move(data), std::move(common), c.context)));
       return true;
     }
     case 46: {  // TOLERANCE
@@ -137,7 +133,7 @@ bool convert_text_arm(RecordConversion& c, const EntityCommonData& common_data, 
           std::string(dimension_style_name(c.context, data.dimension_style_handle).view());
       tolerance.text_height = data.text_height;
       tolerance.dimension_gap = data.dimension_gap;
-      push(c, Entity(std::move(tolerance)));
+      push_entity(c, Entity(std::move(tolerance)));
       return true;
     }
     case -22: {  // ARCALIGNEDTEXT: the reader's record is the kind's data
@@ -145,7 +141,7 @@ bool convert_text_arm(RecordConversion& c, const EntityCommonData& common_data, 
       entity.common = std::move(common);
       entity.kind = ExtendedEntityKind::ArcAlignedText;
       entity.data = rd::read_arc_aligned_text(c.record);
-      push(c, Entity(std::move(entity)));
+      push_entity(c, Entity(std::move(entity)));
       return true;
     }
     case -23: {  // RTEXT, its style named from its handle
@@ -162,7 +158,7 @@ bool convert_text_arm(RecordConversion& c, const EntityCommonData& common_data, 
       entity.common = std::move(common);
       entity.kind = ExtendedEntityKind::RText;
       entity.data = std::move(text);
-      push(c, Entity(std::move(entity)));
+      push_entity(c, Entity(std::move(entity)));
       return true;
     }
     case -24: {  // GEOPOSITIONMARKER, with its embedded MTEXT when it carries one
@@ -181,7 +177,7 @@ bool convert_text_arm(RecordConversion& c, const EntityCommonData& common_data, 
       entity.common = std::move(common);
       entity.kind = ExtendedEntityKind::GeoPositionMarker;
       entity.data = std::move(marker);
-      push(c, Entity(std::move(entity)));
+      push_entity(c, Entity(std::move(entity)));
       return true;
     }
     default:
