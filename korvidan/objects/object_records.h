@@ -12,9 +12,11 @@
 #include <vector>
 
 #include "korvidan/document/registered_class_payload.h"
+#include "korvidan/entities/box.h"
 #include "korvidan/entities/raw_payload.h"
 #include "korvidan/entities/table.h"
 #include "korvidan/geometry/vector.h"
+#include "korvidan/objects/misc_object_record.h"
 #include "korvidan/objects/sort_entities_table.h"
 #include "korvidan/support/error.h"
 
@@ -260,6 +262,11 @@ struct AssociativeObject {
 // objects.
 struct ExtendedObject {
   Handle handle = 0;
+  Handle owner = 0;
+  std::optional<Handle> xdictionary{};
+  std::vector<Handle> reactors{};
+  // DWG: the decoded record of a miscellaneous registered class or of the VBA project.
+  Box<dwg_class::MiscObjectRecord> record{};
 
   friend bool operator==(const ExtendedObject&, const ExtendedObject&) = default;
 };

@@ -177,9 +177,9 @@ TEST(ConvertObject, CodesReadInPlace) {
     EXPECT_EQ(object->kind, kind);
   }
   EXPECT_TRUE(
-      convert_object_test::convert(convert_object_test::object_record(DwgVersion::AC1018), 81, context)
+      convert_object_test::convert(convert_object_test::object_record(DwgVersion::AC1014), 81, context)
           .objects.empty())
-      << "a VBA project the class reader does not accept leaves no object";
+      << "a VBA project the class reader does not accept (R13/R14) leaves no object";
 }
 
 TEST(ConvertObject, UnknownObjectsKeepTheirBytes) {
@@ -240,7 +240,10 @@ TEST(ConvertObject, TracesOfUnknownClasses) {
   const RecordChunkOutput views = convert_object_test::convert(view, 602, context);
   EXPECT_EQ(views.view_representations.at(0x200), (std::vector<Handle>{5, 7}))
       << "trailing zero handles are dropped";
-  ASSERT_NE(convert_object_test::only_object<UnknownObject>(views), nullptr);
+  const ExtendedObject* rep = convert_object_test::only_object<ExtendedObject>(views);
+  ASSERT_NE(rep, nullptr) << "the record itself is read as well";
+  ASSERT_TRUE(rep->record);
+  EXPECT_NE(rep->record->get_if<dwg_class::ViewRep>(), nullptr);
 
   // A section definition's owner is listed once, an owner of 0 never.
   RecordChunkOutput out;
@@ -255,6 +258,70 @@ TEST(ConvertObject, TracesOfUnknownClasses) {
     convert_record(opened.reader, 0x200, 603, 603, std::move(opened.record), out, context, {}, false);
   }
   EXPECT_EQ(out.section_definitions, (std::vector<Handle>{0x66}));
+}
+
+// Records of the miscellaneous classes become extended objects with their common data; the first
+// ACDBSECTIONVIEWSTYLE fills the drawing's section-view-style slot; a VBA project (type 81) is one
+// from R2000 on.
+TEST(ConvertObject, MiscClassRecordsAndTheSectionViewStyleSlot) {
+  DwgBuildContext context = convert_object_test::make_context();
+  context.class_dxf_names.emplace(608, "Sun");
+  ObjectCommonSpec spec;
+  spec.reactors = {0x91};
+  RecordWriter sun = convert_object_test::object_record(DwgVersion::AC1018, spec);
+  sun.data().write_bit_long(1);
+  sun.data().write_bit(true);
+  sun.data().write_cmc_color(2, DwgVersion::AC1018);
+  sun.data().write_bit_double(1.0);
+  const RecordChunkOutput sun_out = convert_object_test::convert(sun, 608, context);
+  const ExtendedObject* object = convert_object_test::only_object<ExtendedObject>(sun_out);
+  ASSERT_NE(object, nullptr);
+  EXPECT_EQ(object->owner, 0x30u);
+  EXPECT_EQ(object->reactors, (std::vector<Handle>{0x91}));
+  ASSERT_TRUE(object->record);
+  const auto* read_sun = object->record->get_if<dwg_class::Sun>();
+  ASSERT_NE(read_sun, nullptr);
+  EXPECT_EQ(read_sun->color, EntityColor::from_index(2));
+
+  RecordWriter style = convert_object_test::object_record(DwgVersion::AC1032);
+  orvane::testing::BitWriter& d = style.data();
+  d.write_bit_short(0);
+  style.text("");
+  d.write_bit(false);
+  style.text("");
+  d.write_bit_long(0);
+  d.write_bit_short(0);
+  d.write_bit_long(2 | 32);  // flags
+  style.handle(5, 0x60);     // identifier style
+  d.write_cmc_color(1, DwgVersion::AC1032);
+  d.write_bit_double(8.0);  // identifier height
+  style.handle(5, 0x61);    // arrow start
+  style.handle(5, 0);       // arrow end
+  d.write_cmc_color(1, DwgVersion::AC1032);
+  d.write_bit_double(13.0);  // arrow size
+  style.text("");
+  d.write_bit_double(15.0);  // arrow extension
+  const RecordChunkOutput style_out = convert_object_test::convert(style, 606, context);
+  ASSERT_NE(convert_object_test::only_object<ExtendedObject>(style_out), nullptr);
+  ASSERT_TRUE(style_out.section_view_style);
+  EXPECT_EQ(style_out.section_view_style->r8, 8.0);
+  EXPECT_EQ(style_out.section_view_style->r13, 13.0);
+  EXPECT_EQ(style_out.section_view_style->r15, 15.0);
+  EXPECT_EQ(style_out.section_view_style->h10, 0x61u);
+  EXPECT_EQ(style_out.section_view_style->h11, 0u);
+  EXPECT_FALSE(style_out.section_view_style->no_handles);
+  EXPECT_TRUE(style_out.section_view_style->l6_bit2);
+  EXPECT_FALSE(style_out.section_view_style->l6_bit8);
+  EXPECT_TRUE(style_out.section_view_style->l6_bit32);
+
+  for (const DwgVersion version : {DwgVersion::AC1014, DwgVersion::AC1015}) {
+    RecordWriter vba = convert_object_test::object_record(version);
+    vba.data().write_bit_long(0);
+    const RecordChunkOutput vba_out = convert_object_test::convert(vba, 81, context);
+    const ExtendedObject* project = convert_object_test::only_object<ExtendedObject>(vba_out);
+    EXPECT_EQ(project != nullptr, version == DwgVersion::AC1015) << "no object for an R14 VBA project";
+    if (project) EXPECT_NE(project->record->get_if<dwg_class::VbaProject>(), nullptr);
+  }
 }
 
 TEST(ConvertObject, ForeignClassesKeepTheirPayload) {

@@ -24,11 +24,6 @@ std::optional<LinestyleObjectData> read_linestyle_component(ObjectRecordReader&,
   return std::nullopt;
 }
 
-std::optional<MiscObjectRecord> read_misc_class_object(ObjectRecordReader&, std::string_view, DwgFormatClass,
-                                                       DwgVersion) {
-  return std::nullopt;
-}
-
 std::optional<FieldData> read_field(ObjectRecordReader&, DwgFormatClass) {
   return std::nullopt;
 }

@@ -2,6 +2,7 @@
 // leave in the batch.
 
 #include <algorithm>
+#include <cmath>
 #include <string>
 #include <string_view>
 #include <utility>
@@ -47,12 +48,14 @@ BinaryChunks pack_bits(BitReader& stream, uint64_t end_bit) {
   return split_binary_chunks(bytes, static_cast<uint32_t>(bits), true);
 }
 
-// The traces that three unknown classes leave before they become unknown objects.
-void leave_traces(RecordConversion& c, const ObjectCommonData& data, std::string_view upper) {
+// The traces that three classes leave in the batch beside their objects.
+void leave_traces(RecordConversion& c, const ObjectCommonData& data, std::string_view upper,
+                  BitReader& handle_stream) {
   if (upper == "ACDBVIEWREP") {
     std::vector<Handle> handles;
     handles.reserve(20);
-    for (int i = 0; i < 20; ++i) handles.push_back(c.record.read_handle().value);
+    for (int i = 0; i < 20; ++i)
+      handles.push_back(handle_stream.read_handle_reference(c.record.own_handle).value);
     while (!handles.empty() && handles.back() == 0) handles.pop_back();
     c.out.view_representations.insert_or_assign(c.handle, std::move(handles));
   } else if (upper == "ACDBVIEWREPSECTIONDEFINITION") {
@@ -65,6 +68,33 @@ void leave_traces(RecordConversion& c, const ObjectCommonData& data, std::string
       c.out.section_view_style = read_section_view_style(c.record, c.version() >= DwgVersion::AC1032);
     }
   }
+}
+
+// The drawing's section-view-style slot from the first ACDBSECTIONVIEWSTYLE record: none when one of
+// the identifier height, the arrow size and the arrow extension is not finite.
+std::optional<SectionViewStyleData> section_view_style_slot(const dwg_class::SectionViewStyle& style) {
+  if (!std::isfinite(style.identifier_height) || !std::isfinite(style.arrow_symbol_size) ||
+      !std::isfinite(style.arrow_symbol_extension_length)) {
+    return std::nullopt;
+  }
+  const auto finite_value = [](double value) { return std::isfinite(value) ? value : 0.0; };
+  SectionViewStyleData slot;
+  const auto flags = static_cast<uint32_t>(style.flags);
+  slot.l6_bit2 = (flags & 2) != 0;
+  slot.l6_bit8 = (flags & 8) != 0;
+  slot.l6_bit32 = (flags & 32) != 0;
+  slot.r8 = style.identifier_height;
+  slot.h10 = style.arrow_start_symbol;
+  slot.h11 = style.arrow_end_symbol;
+  slot.r13 = style.arrow_symbol_size;
+  slot.r15 = style.arrow_symbol_extension_length;
+  slot.r21 = finite_value(style.end_line_overshoot);
+  slot.l32 = static_cast<uint32_t>(style.int_a);
+  slot.r33 = finite_value(style.double_a);
+  slot.l34 = static_cast<uint32_t>(style.int_b);
+  slot.r35 = finite_value(style.double_b);
+  slot.no_handles = slot.h10 == 0 && slot.h11 == 0;
+  return slot;
 }
 
 std::optional<Object> convert_context_data(RecordConversion& c, const ObjectCommonData& data,
@@ -87,6 +117,17 @@ std::optional<Object> convert_context_data(RecordConversion& c, const ObjectComm
 }
 
 }  // namespace
+
+ExtendedObject make_misc_class_object(RecordConversion& c, const ObjectCommonData& data,
+                                      dwg_class::MiscObjectRecord record) {
+  ExtendedObject object;
+  object.handle = c.handle;
+  object.owner = data.owner;
+  object.reactors = data.reactors;
+  object.xdictionary = data.xdictionary;
+  object.record.emplace(std::move(record));
+  return object;
+}
 
 std::optional<Object> convert_proxy_object(RecordConversion& c, const ObjectCommonData& data) {
   BitReader& d = c.record.data;
@@ -176,11 +217,25 @@ std::optional<Object> convert_by_class_name(RecordConversion& c, const ObjectCom
     wrapper.payload = read_dwg_raw_payload(c.record, c.handle);
     return Object(std::move(wrapper));
   }
-  if (dwg_class::read_misc_class_object(c.record, upper, format_class, version)) {
-    return make_unknown_object(c, data);
+  // The bookkeeping traces of view representations and section definitions are kept beside their
+  // records: the view representation's come from the start of its handle stream.
+  std::optional<BitReader> view_rep_handles;
+  if (upper == "ACDBVIEWREP") view_rep_handles = c.record.handle_stream();
+  if (std::optional<dwg_class::MiscObjectRecord> misc =
+          dwg_class::read_misc_class_object(c.record, upper, format_class, version)) {
+    if (upper == "ACDBSECTIONVIEWSTYLE" && !c.out.section_view_style) {
+      if (const auto* style = misc->get_if<dwg_class::SectionViewStyle>()) {
+        c.out.section_view_style = section_view_style_slot(*style);
+      }
+    } else if (view_rep_handles) {
+      leave_traces(c, data, upper, *view_rep_handles);
+    } else if (upper == "ACDBVIEWREPSECTIONDEFINITION") {
+      leave_traces(c, data, upper, c.record.handle_stream());
+    }
+    return make_misc_class_object(c, data, std::move(*misc));
   }
   if (is_context_data_class(upper)) return convert_context_data(c, data, upper);
-  leave_traces(c, data, upper);
+  leave_traces(c, data, upper, c.record.handle_stream());
   return make_unknown_object(c, data);
 }
 

@@ -49,10 +49,11 @@ std::optional<ObjectArmResult> convert_object_arm(RecordConversion& c, const Obj
       return ObjectArmResult{PlaceHolder{c.handle, data.owner}};
     case 81:
       // A VBA project the class reader does not accept leaves no object.
-      if (!dwg_class::read_misc_class_object(c.record, "VBA_PROJECT", c.format_class(), c.version())) {
-        return ObjectArmResult{};
+      if (auto project =
+              dwg_class::read_misc_class_object(c.record, "VBA_PROJECT", c.format_class(), c.version())) {
+        return ObjectArmResult{make_misc_class_object(c, data, std::move(*project))};
       }
-      return ObjectArmResult{ExtendedObject{c.handle}};
+      return ObjectArmResult{};
     case 125: {
       (void)c.record.data.read_bit_long();  // the class version, not kept
       ImageDefinitionReactor reactor;

@@ -30,6 +30,10 @@ std::optional<Object> convert_proxy_object(RecordConversion& conversion, const O
 // data, and the unknown object that keeps every record no step recognises.
 std::optional<Object> convert_by_class_name(RecordConversion& conversion, const ObjectCommonData& data);
 
+// The object of a miscellaneous class record or a VBA project: its common data and the record.
+ExtendedObject make_misc_class_object(RecordConversion& conversion, const ObjectCommonData& data,
+                                      dwg_class::MiscObjectRecord record);
+
 // The unknown object of a record: the name of its raw type, its handle and owner, its whole data
 // buffer with its code page and the drawing's version.
 UnknownObject make_unknown_object(RecordConversion& conversion, const ObjectCommonData& data);

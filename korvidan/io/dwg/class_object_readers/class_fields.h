@@ -1,0 +1,116 @@
+#pragma once
+
+// The field primitives of the miscellaneous class readers over one framed record, and the rule that
+// bounds every list they read: a count from the file is cut to its limit, and an entry is read only
+// while a stream it reads from still has bits left. Entries past the end of every stream they read
+// would all be zeros, so stopping there loses nothing, and a record that claims 100,000 entries in a
+// few bytes costs a few entries.
+
+#include <algorithm>
+#include <cstddef>
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "korvidan/entities/entity_common.h"
+#include "korvidan/geometry/vector.h"
+#include "korvidan/io/dwg/dwg_stream_readers/object_reader/object_reader.h"
+
+namespace korvidan::dwg_class {
+
+// The streams an entry of a list reads from.
+enum ClassStream : uint8_t { kDataStream = 1, kTextStream = 2, kHandleStream = 4 };
+
+// n bytes of the record's data stream at its bit position, as read_raw_bytes takes them; zeros past
+// the end of the stream. Callers bound n first.
+std::vector<uint8_t> read_byte_vec(ObjectRecordReader& record, std::size_t n);
+
+class ClassEntries;
+
+class ClassFields {
+ public:
+  ClassFields(ObjectRecordReader& record, DwgVersion version, DwgFormatClass format_class)
+      : record_(record), version_(version), format_class_(format_class) {}
+
+  ObjectRecordReader& record() { return record_; }
+  // The drawing's version and format class, which choose some layouts.
+  DwgVersion version() const { return version_; }
+  DwgFormatClass format_class() const { return format_class_; }
+
+  bool b() { return record_.data.read_bit(); }
+  int16_t bs() { return record_.data.read_bit_short(); }
+  int32_t bl() { return record_.data.read_bit_long(); }
+  uint64_t bll() { return record_.data.read_bit_long_long(); }
+  double bd() { return record_.data.read_bit_double(); }
+  uint8_t rc() { return record_.data.read_raw_char(); }
+  // RD: eight bytes at the current bit position, as a little-endian 64-bit pattern.
+  uint64_t rd_bits();
+  double rd();
+  Vector2 bd2() { return record_.data.read_2bd(); }
+  Vector2 rd2() { return record_.data.read_2rd(); }
+  Vector3 bd3() { return record_.data.read_3bd_point(); }
+  EntityColor cmc();
+  // T: from the text stream, or from the data stream of a record without one.
+  std::string t() { return record_.read_text(); }
+  // H: from the handle stream, or from the data stream of a record without one; resolved against
+  // the record's own handle.
+  Handle h() { return record_.read_handle().value; }
+  // H read from the data stream whatever streams the record has.
+  Handle h_data() { return record_.data.read_handle_reference(record_.own_handle).value; }
+
+  // A BL count held to 0..cap (below 1 gives 0).
+  uint32_t count(uint32_t cap);
+
+  // True while at least one of `streams` has bits left: the data stream up to the end of the
+  // record's data part, the string data of a text stream, a handle stream while a whole byte is
+  // left (a handle takes at least one).
+  bool any_left(uint8_t streams);
+  // The bits read so far from every stream together; it grows with every read that takes input.
+  uint64_t progress() const;
+  // The entries of a list of `count` that read from `streams` (see ClassEntries).
+  ClassEntries entries(uint32_t count, uint8_t streams);
+  // How many of `count` entries of at least `min_bits` each the bits left in `streams` can back;
+  // the bound for a reserve.
+  std::size_t reserve_bound(uint32_t count, uint8_t streams, uint32_t min_bits);
+
+ private:
+  uint64_t bits_left(uint8_t streams);
+
+  ObjectRecordReader& record_;
+  DwgVersion version_;
+  DwgFormatClass format_class_;
+};
+
+// The bound of one list: the next entry is read while the count allows, a stream it reads from
+// has bits left, and the entry before it took some input. A read at the very end of a stream can
+// leave its position where it was (the last partial byte is read again as zeros), and an entry that
+// takes nothing would be followed by copies of itself; stopping there loses nothing.
+class ClassEntries {
+ public:
+  ClassEntries(ClassFields& fields, uint32_t count, uint8_t streams)
+      : fields_(fields), left_(count), streams_(streams) {}
+
+  bool next() {
+    if (left_ == 0) return false;
+    const uint64_t now = fields_.progress();
+    if (started_ && now <= last_) return false;
+    if (!fields_.any_left(streams_)) return false;
+    started_ = true;
+    last_ = now;
+    --left_;
+    return true;
+  }
+
+ private:
+  ClassFields& fields_;
+  uint32_t left_;
+  uint8_t streams_;
+  bool started_ = false;
+  uint64_t last_ = 0;
+};
+
+inline ClassEntries ClassFields::entries(uint32_t count, uint8_t streams) {
+  return ClassEntries(*this, count, streams);
+}
+
+}  // namespace korvidan::dwg_class
