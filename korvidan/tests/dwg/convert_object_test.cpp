@@ -320,7 +320,9 @@ TEST(ConvertObject, MiscClassRecordsAndTheSectionViewStyleSlot) {
     const RecordChunkOutput vba_out = convert_object_test::convert(vba, 81, context);
     const ExtendedObject* project = convert_object_test::only_object<ExtendedObject>(vba_out);
     EXPECT_EQ(project != nullptr, version == DwgVersion::AC1015) << "no object for an R14 VBA project";
-    if (project) EXPECT_NE(project->record->get_if<dwg_class::VbaProject>(), nullptr);
+    if (project) {
+      EXPECT_NE(project->record->get_if<dwg_class::VbaProject>(), nullptr);
+    }
   }
 }
 

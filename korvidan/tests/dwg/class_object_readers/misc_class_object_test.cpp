@@ -58,7 +58,9 @@ struct Read {
     ObjectRecordReader& r = framed.record;
     EXPECT_EQ(r.data.bit_position(), data_part_end()) << "the data stream ends on the last field's bit";
     EXPECT_LT(r.handle_stream().bits_remaining(), 8u) << "every handle was read";
-    if (r.text && r.text->string_pos() >= 0) EXPECT_EQ(r.text->string_pos(), r.text->string_end());
+    if (r.text && r.text->string_pos() >= 0) {
+      EXPECT_EQ(r.text->string_pos(), r.text->string_end());
+    }
   }
   template <class K>
   const K* as() const {
@@ -890,6 +892,39 @@ TEST(MiscClassKinds, FieldsComeOutAsWritten) {
   }
 }
 
+// Records that end before their data does: the fields after the last one stay unread.
+TEST(MiscClassKinds, ReadNoFurtherThanTheirLastField) {
+  struct Case {
+    const char* name;
+    std::function<void(BitWriter&)> fields;  // data-stream fields only
+    const char* why;
+  };
+  const Case cases[] = {
+      {"PARTIAL_VIEWING_INDEX", [](BitWriter& d) { d.write_bit_long(0); },
+       "a count of 0 reads no bit after it"},
+      {"ACMESCOPE", [](BitWriter& d) { d.write_bit_short(5); }, "a marker keeps its one value"},
+      {"ACDBVIEWREPORIENTATIONDEF", [](BitWriter&) {}, "no fields at all"},
+      {"LAYERFILTER", [](BitWriter& d) { d.write_bit_long(-7); }, "a negative count reads no names"},
+      {"POINTPATH",
+       [](BitWriter& d) {
+         d.write_bit_short(0);
+         d.write_3bd(1, 2, 3);
+       },
+       "the version is a BS: its 0 takes two bits"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.why);
+    BitWriter fields;
+    c.fields(fields);
+    RecordWriter w = start(DwgVersion::AC1018);
+    orvane::testing::append_bits(w.data(), fields);
+    for (int i = 0; i < 4; ++i) w.data().write_raw_char(0xFF);  // not part of the record's fields
+    Read r = read(w, c.name);
+    ASSERT_TRUE(r.result);
+    EXPECT_EQ(r.framed.record.data.bit_position(), r.start_bit + fields.bit_count());
+  }
+}
+
 // --- Version branches ------------------------------------------------------------------------------
 
 TEST(MiscClassVersions, RenderSettingsCommonClassVersion) {
@@ -1122,7 +1157,9 @@ TEST(ViewRep, CurveCodesAndCounts) {
     EXPECT_TRUE(edge.sources.empty()) << "a source count of -1 reads no pairs";
     EXPECT_EQ(edge.value_c, 9);
     EXPECT_EQ(edge.curve.index(), c.kind);
-    if (const auto* line = std::get_if<dwg_class::LineCurve>(&edge.curve)) EXPECT_EQ(line->type_code, c.code);
+    if (const auto* line = std::get_if<dwg_class::LineCurve>(&edge.curve)) {
+      EXPECT_EQ(line->type_code, c.code);
+    }
     if (const auto* nurbs = std::get_if<dwg_class::NurbsCurve>(&edge.curve)) {
       EXPECT_EQ(nurbs->knot_count, 250000);
       EXPECT_EQ(nurbs->knot_values, (std::array<int32_t, 2>{1, 2}));
