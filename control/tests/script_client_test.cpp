@@ -196,7 +196,7 @@ TEST_F(ScriptedPackage, PictureThroughTheParserClassThenItsProcess) {
 
 // The counts of the scene the library builds for `path`, read in this process; the error text of the
 // library when it builds none.
-std::optional<SceneCounts> LibraryCounts(const std::wstring& path, int layers, std::wstring& error) {
+std::optional<SceneCounts> LibraryCounts(const std::wstring& path, std::wstring& error) {
   CadTqDocument* scene = nullptr;
   if (preview_parse(reinterpret_cast<const char16_t*>(path.c_str()), &scene) != 0 || scene == nullptr) {
     error = reinterpret_cast<const wchar_t*>(preview_last_error());
@@ -204,7 +204,7 @@ std::optional<SceneCounts> LibraryCounts(const std::wstring& path, int layers, s
     return std::nullopt;
   }
   SceneCounts counts;
-  counts.layers = layers;
+  counts.layers = static_cast<int>(preview_layer_count(scene));
   counts.segments = preview_segment_count(scene);
   counts.texts = preview_text_count(scene);
   counts.entities = counts.segments + counts.texts + preview_fill_count(scene);
@@ -212,41 +212,30 @@ std::optional<SceneCounts> LibraryCounts(const std::wstring& path, int layers, s
   return counts;
 }
 
-// The two drawings of the corpus README with their layer counts, as DXF and as their DWG twins. A
-// DXF drawing goes through the control with the counts of the scene the library builds from it; its
-// DWG twin describes the same drawing and must give the same counts.
+// Two drawings of the corpus, as DXF and as their DWG twins, go through the control, which must
+// show the counts of the scene the library builds from the same file. The twins describe one
+// drawing with one layer table, so they have the same layers (segment counts differ as long as the
+// DXF reader keeps some drawable kinds as unknown records).
 TEST_F(ScriptedPackage, CorpusDrawingsAndTheirDwgTwinsOpenDirectly) {
   const std::wstring corpus = ORVANE_CORPUS_DIR;
   if (GetFileAttributesW(corpus.c_str()) == INVALID_FILE_ATTRIBUTES)
     GTEST_SKIP() << "no drawing corpus beside the project";
   struct Drawing {
     const wchar_t* name;
-    int layers;
+    int layers;  // records of the file's layer table
   };
-  const Drawing drawings[] = {{L"sample_2018", 3}, {L"example_2018", 5}};
-  std::wstring error;
-  if (!LibraryCounts(corpus + L"\\dxf\\sample_2018.dxf", 3, error) &&
-      error.rfind(L"Not implemented", 0) == 0) {
-    GTEST_SKIP() << "the library builds no drawing scenes yet, so no drawing reaches the control: "
-                 << Narrow(error);
-  }
+  const Drawing drawings[] = {{L"sample_2018", 2}, {L"example_2018", 5}};
   for (const Drawing& drawing : drawings) {
-    const std::wstring dxf = corpus + L"\\dxf\\" + drawing.name + L".dxf";
-    const std::optional<SceneCounts> counts = LibraryCounts(dxf, drawing.layers, error);
-    ASSERT_TRUE(counts.has_value()) << Narrow(dxf) << ": " << Narrow(error);
-    EXPECT_EQ(RunScript(dxf, "Direct", &*counts), 0u)
-        << Narrow(dxf) << ": the exit code names the failed check";
-    ExpectTwoPictures();
-
-    const std::wstring dwg = corpus + L"\\dwg\\" + drawing.name + L".dwg";
-    if (!LibraryCounts(dwg, drawing.layers, error)) {
-      std::printf("note: %s skipped, the library builds no scene from it yet: %s\n", Narrow(dwg).c_str(),
-                  Narrow(error).c_str());
-      continue;
+    for (const wchar_t* format : {L"dxf", L"dwg"}) {
+      const std::wstring file = corpus + L"\\" + format + L"\\" + drawing.name + L"." + format;
+      std::wstring error;
+      const std::optional<SceneCounts> counts = LibraryCounts(file, error);
+      ASSERT_TRUE(counts.has_value()) << Narrow(file) << ": " << Narrow(error);
+      EXPECT_EQ(counts->layers, drawing.layers) << Narrow(file);
+      EXPECT_EQ(RunScript(file, "Direct", &*counts), 0u)
+          << Narrow(file) << ": the exit code names the failed check";
+      ExpectTwoPictures();
     }
-    EXPECT_EQ(RunScript(dwg, "Direct", &*counts), 0u)
-        << Narrow(dwg) << ": the same counts as its DXF twin; the exit code names the failed check";
-    ExpectTwoPictures();
   }
 }
 
