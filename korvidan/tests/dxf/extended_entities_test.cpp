@@ -11,6 +11,7 @@
 
 #include "korvidan/io/dxf/reader/section_reader/entity_readers.h"
 #include "korvidan/io/dxf/reader/section_reader/typed_pairs.h"
+#include "testing/corpus.h"
 #include "testing/dxf_read.h"
 
 namespace korvidan {
@@ -948,6 +949,41 @@ TEST(AngularConstraintParameterTest, ExpressionValueFollowsItsType) {
         data_of<AngularConstraintParameterData>(extended("BLOCKANGULARCONSTRAINTPARAMETERENTITY", groups));
     EXPECT_EQ(data.expression_value, c.value);
     EXPECT_EQ(data.expression_number, c.number);
+  }
+}
+
+TEST(ExtendedEntityCorpusTest, ProxyEntityOfTheR14Drawing) {
+  const std::optional<std::filesystem::path> dir = orvane::testing::corpus_dir();
+  if (!dir || !std::filesystem::exists(*dir / "dxf" / "example_r14.dxf"))
+    GTEST_SKIP() << orvane::testing::kCorpusMissing;
+  std::optional<std::vector<unsigned char>> bytes =
+      orvane::testing::read_file(*dir / "dxf" / "example_r14.dxf");
+  ASSERT_TRUE(bytes);
+  Result<DxfReadOutcome> outcome =
+      read_dxf(DxfReadRequest{std::nullopt, false, DxfCodeReader::text(std::move(*bytes)), 16});
+  ASSERT_TRUE(outcome) << outcome.error().to_string();
+  std::vector<const ExtendedEntity*> proxies;
+  for (const SharedEntity& entity : outcome->document.entities) {
+    const ExtendedEntity* extended = entity->get_if<ExtendedEntity>();
+    if (extended != nullptr && extended->kind == ExtendedEntityKind::ProxyEntity) proxies.push_back(extended);
+  }
+  ASSERT_EQ(proxies.size(), 1u);
+  const ExtendedEntity& proxy = *proxies[0];
+  EXPECT_EQ(proxy.common.handle, 0x640u);
+  EXPECT_EQ(std::string_view(proxy.common.layer), "TAVOLO_3");
+  const ProxyEntityData data = data_of<ProxyEntityData>(proxy);
+  EXPECT_EQ(data.class_id, 498);
+  EXPECT_EQ(data.application_class_id, 532);
+  std::size_t graphics = 0;
+  for (const BinaryChunk& chunk : data.graphics.chunks) graphics += chunk.bytes.size();
+  EXPECT_EQ(graphics, 752u);
+  std::size_t data_bytes = 0;
+  for (const BinaryChunk& chunk : data.data.chunks) data_bytes += chunk.bytes.size();
+  EXPECT_EQ(data.data.bit_count, 1553u);
+  EXPECT_EQ(data_bytes, 195u);
+  EXPECT_EQ(data.object_references.size(), 6u);
+  for (const ReaderNote& note : outcome->document.notes.entries) {
+    EXPECT_FALSE(note.text.ends_with(": ACAD_PROXY_ENTITY")) << note.text;
   }
 }
 
