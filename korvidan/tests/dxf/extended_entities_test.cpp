@@ -713,10 +713,10 @@ std::vector<uint8_t> registered_class_payload(const std::string& first, const st
   };
   auto text = [&](const std::string& t) {
     u32(static_cast<uint32_t>(t.size()));
-    out.insert(out.end(), t.begin(), t.end());
+    for (char c : t) out.push_back(static_cast<uint8_t>(c));
   };
-  const char tag[] = "KORVIDAN-REGISTERED-CLASS";
-  out.insert(out.end(), tag, tag + sizeof tag);
+  const std::string_view tag("KORVIDAN-REGISTERED-CLASS\0", 26);  // with its terminating zero
+  for (char c : tag) out.push_back(static_cast<uint8_t>(c));
   out.push_back(1);
   text(first);
   text(second);

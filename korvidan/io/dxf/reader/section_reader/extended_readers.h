@@ -70,12 +70,10 @@ inline bool take_extended_axis(const CodePair& pair, int32_t x_code, PointAccumu
 enum class RecordEnd : uint8_t { NextRecord, EndOfInput };
 
 // The record loop of the extended readers: each pair goes to `own(pair)` first (bool, or
-// Result<bool> when it reads nested groups); the pairs it does not take go to `fallback`
-// (apply_basic_entity_code by default). Errors of the code reader, of `own` and of the fallback end
-// the loop.
+// Result<bool> when it reads nested groups); the pairs it does not take go to
+// apply_basic_entity_code. Errors of the code reader, of `own` and of the common code end the loop.
 template <class Own>
-[[nodiscard]] Result<RecordEnd> read_extended_groups(DxfCodeReader& reader, EntityCommon& common, Own&& own,
-                                                     bool basic_fallback = true) {
+[[nodiscard]] Result<RecordEnd> read_extended_groups(DxfCodeReader& reader, EntityCommon& common, Own&& own) {
   for (;;) {
     Result<std::optional<CodePair>> next = reader.next_pair();
     if (!next) return std::unexpected(std::move(next.error()));
@@ -92,12 +90,8 @@ template <class Own>
       if (!taken) return std::unexpected(std::move(taken.error()));
       if (*taken) continue;
     }
-    if (basic_fallback) {
-      if (Result<void> applied = apply_basic_entity_code(reader, pair, common); !applied) {
-        return std::unexpected(std::move(applied.error()));
-      }
-    } else if (Result<bool> taken = apply_common_entity_code(reader, pair, common); !taken) {
-      return std::unexpected(std::move(taken.error()));
+    if (Result<void> applied = apply_basic_entity_code(reader, pair, common); !applied) {
+      return std::unexpected(std::move(applied.error()));
     }
   }
 }

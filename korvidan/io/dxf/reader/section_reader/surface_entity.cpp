@@ -140,7 +140,6 @@ struct SurfaceBlockState {
   PendingEmbeddedEntity first;
   PendingEmbeddedEntity path;  // swept only
   int swept_step = 0;          // 0 sweep type, 1 sweep count, 2 path type, 3 path count
-  bool revolved_bytes = false;
   PointAccumulator point;
   PointAccumulator vector{};
   std::array<PointAccumulator, 4> nurb_points;
@@ -246,7 +245,6 @@ bool take_surface_block_group(const CodePair& pair, Surface& surface, SurfaceBlo
           return true;
         case 310:
           hex_text_to_bytes(s.first.bytes, pair.value);
-          s.revolved_bytes = true;
           return true;
         case 10:
         case 20:
@@ -387,7 +385,7 @@ void finish_surface_block(Surface& surface, SurfaceBlockState& s) {
       s.matrices[0].apply(block.transform);
       block.entity_id = s.first.type_code;
       block.entity_size = s.first.byte_count;
-      if (s.revolved_bytes) block.profile = s.first.decode(s.version);
+      if (!s.first.bytes.empty()) block.profile = s.first.decode(s.version);
       break;
     }
     case SurfaceKind::Swept: {
