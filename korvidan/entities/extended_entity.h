@@ -13,10 +13,13 @@
 #include <variant>
 #include <vector>
 
+#include "korvidan/compound_file/compound_file.h"
+#include "korvidan/document/registered_class_payload.h"
 #include "korvidan/entities/box.h"
 #include "korvidan/entities/entity_common.h"
 #include "korvidan/entities/raw_payload.h"
 #include "korvidan/entities/texts.h"
+#include "korvidan/entities/typed_value.h"
 #include "korvidan/entities/unknown_entity.h"
 #include "korvidan/geometry/vector.h"
 #include "korvidan/support/binary_chunks.h"
@@ -248,13 +251,71 @@ struct SequenceJump {
 // LOAD, JUMP, REPEAT and ENDREP.
 using SequenceControlData = std::variant<SequenceRepeat, SequenceEndRepeat, SequenceLoad, SequenceJump>;
 
-// The data of an extended entity. Kinds whose readers give their data no shape here yet (the
-// parameter and grip entities, which carry none, and the generic, angular-constraint and OLE frame
-// kinds) hold std::monostate.
+// OLEFRAME: the compound file of its binary groups (marked not parsed when they hold none) and
+// the numbers of DXF groups 70 and 71.
+struct OleFrameData {
+  CompoundFile file;
+  int16_t first_number = 0;
+  int16_t second_number = 0;
+};
+
+// A record kept without a model of its own: a class of another application read from DXF (kind
+// GenericRecord: its groups as typed values) or a proxy entity whose data is a registered-class
+// payload (kind Generic: the payload's names, values and data, and the proxy's references).
+struct GenericEntityData {
+  std::string record_name;  // as read; the payload's first text for a proxy
+  std::string class_name;   // the payload's second text for a proxy
+  std::vector<TypedPair> values;
+  std::vector<RegisteredValue> registered_values;
+  BinaryChunks data;
+  int32_t number = 0;
+  bool flag = true;
+  std::vector<ProxyObjectReference> object_references;
+};
+
+// The value of a dynamic-block expression: none, text, real, 2D point, 32-bit integer or handle.
+using EvalExprValue = std::variant<std::monostate, std::string, double, Vector2, int32_t, Handle>;
+
+// One entry of a two-point parameter's lists: a name (301 to 304) and a number (92 to 95).
+struct BlockParameterEntry {
+  std::string name;
+  int32_t number = 0;
+
+  friend bool operator==(const BlockParameterEntry&, const BlockParameterEntry&) = default;
+};
+
+// BLOCKANGULARCONSTRAINTPARAMETERENTITY, as far as DXF carries it; the subclass of each group
+// in the comments.
+struct AngularConstraintParameterData {
+  std::string element_name;                                 // AcDbBlockElement 300
+  EvalExprValue expression_value;                           // AcDbEvalExpr 1, 10/20, 40, 90, 91
+  std::array<int32_t, 2> expression_numbers{};              // AcDbEvalExpr 98, 99
+  int32_t expression_number = 0;                            // AcDbEvalExpr 90
+  int16_t value_type = 0;                                   // AcDbEvalExpr 70
+  std::array<int32_t, 3> element_numbers{};                 // AcDbBlockElement 98, 99, 1071
+  std::array<bool, 2> parameter_flags{};                    // AcDbBlockParameter 280, 281
+  std::array<std::vector<BlockParameterEntry>, 4> entries;  // AcDbBlock2PtParameter 92-95, 301-304
+  Vector3 first_point;                                      // AcDbBlock2PtParameter 1010/1020/1030
+  Vector3 second_point;                                     // AcDbBlock2PtParameter 1011/1021/1031
+  std::array<int32_t, 4> numbers{};                         // AcDbBlock2PtParameter 91, the first four
+  int16_t short_value = 0;                                  // AcDbBlock2PtParameter 177
+  Handle constraint_handle = 0;                             // AcDbBlockConstraintParameter 330
+  // AcDbBlockAngularConstraintParameterEntity:
+  std::array<std::string, 3> texts;  // 305, 306, 307
+  std::vector<double> real_list;     // 131
+  std::array<double, 3> reals{};     // 128, 129, 130
+  int32_t long_value = 0;            // 96
+  std::array<Vector3, 2> points{};   // 1011/1021/1031, 1012/1022/1032
+  double real_value = 0.0;           // 140
+  bool flag = false;                 // 280
+};
+
+// The data of an extended entity. The parameter and grip entities carry none (std::monostate).
 using ExtendedEntityData =
     std::variant<std::monostate, CameraData, SectionObjectData, ArcAlignedTextData, RTextData,
                  GeoPositionMarkerData, CoordinationModelData, PointCloudData, PointCloudExData,
-                 ProxyEntityData, LayoutPrintConfigData, FormatData, SequenceControlData, RawPayloadData>;
+                 ProxyEntityData, LayoutPrintConfigData, FormatData, SequenceControlData, RawPayloadData,
+                 OleFrameData, GenericEntityData, AngularConstraintParameterData>;
 
 struct ExtendedEntity {
   EntityCommon common;

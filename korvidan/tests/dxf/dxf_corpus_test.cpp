@@ -75,6 +75,11 @@ std::string own_type_name(const Entity& entity) {
     case EntityKind::PolygonMesh:
     case EntityKind::PolyfaceMesh:
       return "POLYLINE";
+    case EntityKind::ExtendedEntity:
+      if (entity.get_if<ExtendedEntity>()->kind == ExtendedEntityKind::ProxyEntity) {
+        return "ACAD_PROXY_ENTITY";
+      }
+      return "other";
     default:
       return "other";
   }
@@ -84,6 +89,8 @@ std::map<std::string, std::size_t> expected_counts(const std::string& by_type) {
   static const std::vector<std::string> kOwn = {"POINT",  "LINE",       "RAY",     "XLINE",  "CIRCLE",
                                                 "ARC",    "ELLIPSE",    "TEXT",    "ATTDEF", "MTEXT",
                                                 "INSERT", "LWPOLYLINE", "POLYLINE"};
+  // The extended entity records that the reference counts under their own names.
+  static const std::vector<std::string> kOwnExtended = {"ACAD_PROXY_ENTITY"};
   std::map<std::string, std::size_t> counts;
   std::istringstream items(by_type);
   std::string item;
@@ -93,7 +100,8 @@ std::map<std::string, std::size_t> expected_counts(const std::string& by_type) {
     std::string type = item.substr(0, colon);
     type.erase(0, type.find_first_not_of(' '));
     const std::size_t count = std::stoul(item.substr(colon + 1));
-    const bool own = std::find(kOwn.begin(), kOwn.end(), type) != kOwn.end();
+    const bool own = std::find(kOwn.begin(), kOwn.end(), type) != kOwn.end() ||
+                     std::find(kOwnExtended.begin(), kOwnExtended.end(), type) != kOwnExtended.end();
     counts[own ? type : "other"] += count;
   }
   return counts;

@@ -29,7 +29,7 @@ Result<void> read_entities_section(SectionContext& context, Document& document) 
     }
     const std::string_view name = pair.value;
     Result<std::optional<Entity>> record =
-        read_entity_record(reader, name, EntitySection::Entities, document.notes);
+        read_entity_record(reader, name, EntitySection::Entities, document.notes, document.version);
     if (!record) {
       if (record.error().kind == ErrorKind::Io) return std::unexpected(std::move(record.error()));
       push_reader_note(document.notes, kNoteWarning, failed_record_note(name, record.error()));

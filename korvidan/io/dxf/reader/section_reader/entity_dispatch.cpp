@@ -1,11 +1,13 @@
 // The choice of an entity record reader by the record name, shared by the ENTITIES and BLOCKS
 // sections. Names are compared exactly (case matters); a name without a reader of its own is kept
 // as an UnknownEntity.
+#include <algorithm>
 #include <array>
 #include <string>
 
 #include "korvidan/io/dxf/reader/section_reader/entity_readers.h"
 #include "korvidan/io/dxf/reader/section_reader/mtext.h"
+#include "korvidan/support/unicode_case.h"
 
 namespace korvidan {
 
@@ -55,6 +57,71 @@ constexpr std::array kReaders = {
     NamedReader{"SEQEND", RecordReader::SequenceEnd},
 };
 
+// The records kept as one extended record, each name exactly as written.
+constexpr std::array<std::string_view, 36> kExtendedEntityNames = {
+    "LOAD",
+    "JUMP",
+    "RTEXT",
+    "CAMERA",
+    "FORMAT",
+    "Format",
+    "REPEAT",
+    "ENDREP",
+    "OLEFRAME",
+    "POINTCLOUD",
+    "POINTCLOUDEX",
+    "XYGRIPENTITY",
+    "SECTIONOBJECT",
+    "ARCALIGNEDTEXT",
+    "POSITIONMARKER",
+    "ACDBPOINTCLOUD",
+    "FLIPGRIPENTITY",
+    "NAVISWORKSMODEL",
+    "POLARGRIPENTITY",
+    "ACDBPOINTCLOUDEX",
+    "LINEARGRIPENTITY",
+    "GEOPOSITIONMARKER",
+    "ACAD_PROXY_ENTITY",
+    "LAYOUTPRINTCONFIG",
+    "XYPARAMETERENTITY",
+    "COORDINATION_MODEL",
+    "ROTATIONGRIPENTITY",
+    "FLIPPARAMETERENTITY",
+    "POINTPARAMETERENTITY",
+    "VISIBILITYGRIPENTITY",
+    "LINEARPARAMETERENTITY",
+    "ROTATIONPARAMETERENTITY",
+    "ALIGNMENTPARAMETERENTITY",
+    "BASEPOINTPARAMETERENTITY",
+    "VISIBILITYPARAMETERENTITY",
+    "BLOCKANGULARCONSTRAINTPARAMETERENTITY",
+};
+
+// Classes of other applications kept as generic records in ENTITIES, compared after full
+// upper-casing.
+constexpr std::array<std::string_view, 6> kGenericEntityNames = {
+    "WALL", "MCSDBOBJECT", "NOTEPOSITION", "SPDSLEVELMARK", "SPDSRELATIONMARK", "ACAD_PROXY_ENTITY_WRAPPER",
+};
+
+bool is_surface_name(std::string_view name) {
+  constexpr std::array<std::string_view, 7> kSurfaceNames = {
+      "SURFACE",         "PLANESURFACE", "EXTRUDEDSURFACE", "LOFTEDSURFACE",
+      "REVOLVEDSURFACE", "SWEPTSURFACE", "NURBSURFACE",
+  };
+  return std::find(kSurfaceNames.begin(), kSurfaceNames.end(), name) != kSurfaceNames.end();
+}
+
+bool is_extended_entity_name(std::string_view name) {
+  return std::find(kExtendedEntityNames.begin(), kExtendedEntityNames.end(), name) !=
+         kExtendedEntityNames.end();
+}
+
+bool is_generic_entity_name(std::string_view name) {
+  const std::string upper = unicode_upper(name);
+  return std::find(kGenericEntityNames.begin(), kGenericEntityNames.end(), upper) !=
+         kGenericEntityNames.end();
+}
+
 RecordReader reader_for(std::string_view name) {
   for (const NamedReader& entry : kReaders) {
     if (entry.name == name) return entry.reader;
@@ -72,7 +139,8 @@ Result<std::optional<Entity>> wrap(Result<Record>&& record) {
 }  // namespace
 
 Result<std::optional<Entity>> read_entity_record(DxfCodeReader& reader, std::string_view name,
-                                                 EntitySection section, ReaderNotes& notes) {
+                                                 EntitySection section, ReaderNotes& notes,
+                                                 DwgVersion version) {
   switch (reader_for(name)) {
     case RecordReader::Point:
       return wrap<EntityKind::Point>(read_point(reader));
@@ -113,6 +181,26 @@ Result<std::optional<Entity>> read_entity_record(DxfCodeReader& reader, std::str
     }
     case RecordReader::Unknown:
       break;
+  }
+  if (section == EntitySection::Entities && is_surface_name(name)) {
+    return wrap<EntityKind::Surface>(read_surface_entity(reader, name, version));
+  }
+  if (section == EntitySection::Blocks && name == "SECTIONLINE") {
+    return wrap<EntityKind::SectionLine>(read_section_line(reader));
+  }
+  if (section == EntitySection::Blocks && name == "DRAWINGVIEW") {
+    return wrap<EntityKind::DrawingView>(read_drawing_view(reader));
+  }
+  if (is_extended_entity_name(name)) {
+    Result<std::optional<ExtendedEntity>> extended = read_extended_entity(reader, name);
+    if (!extended) return std::unexpected(std::move(extended.error()));
+    if (*extended) {
+      return std::optional<Entity>(std::in_place, std::in_place_index<kind_index(EntityKind::ExtendedEntity)>,
+                                   std::move(**extended));
+    }
+  }
+  if (section == EntitySection::Entities && is_generic_entity_name(name)) {
+    return wrap<EntityKind::ExtendedEntity>(read_generic_extended_entity(reader, name));
   }
   if (section == EntitySection::Entities) {
     std::string note = "Entity not supported, read as UnknownEntity: ";

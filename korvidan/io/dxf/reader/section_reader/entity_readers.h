@@ -12,6 +12,7 @@
 #include "korvidan/document/diagnostics.h"
 #include "korvidan/entities/entity.h"
 #include "korvidan/io/dxf/reader/code_reader.h"
+#include "korvidan/support/dwg_version.h"
 #include "korvidan/support/error.h"
 
 namespace korvidan {
@@ -54,14 +55,37 @@ namespace korvidan {
 // EntityCommon; every other group is dropped.
 [[nodiscard]] Result<EntityCommon> read_block_end(DxfCodeReader& reader);
 
+// The extended entity records (parameter and grip entities, camera, section object, point clouds,
+// proxy entities, format and sequence-control records and the others that the document keeps as
+// an ExtendedEntity), chosen by the record name with its ASCII letters upper-cased. None, without
+// reading a group, for a name that is none of them.
+[[nodiscard]] Result<std::optional<ExtendedEntity>> read_extended_entity(DxfCodeReader& reader,
+                                                                         std::string_view name);
+// A record of another application's class kept as a generic record: its layer, colour and line
+// weight and its common groups applied, every other group kept as a typed value under its
+// subclass marker.
+[[nodiscard]] Result<ExtendedEntity> read_generic_extended_entity(DxfCodeReader& reader,
+                                                                  std::string_view name);
+
+// SURFACE and its six named kinds (the kind from the upper-cased name). Profiles, paths and
+// revolved entities stored as DWG bit data are decoded by the layout of `version`.
+[[nodiscard]] SurfaceKind surface_kind_from_name(std::string_view name);
+[[nodiscard]] Result<Surface> read_surface_entity(DxfCodeReader& reader, std::string_view name,
+                                                  DwgVersion version);
+// SECTIONLINE and DRAWINGVIEW, which block definitions hold.
+[[nodiscard]] Result<SectionLine> read_section_line(DxfCodeReader& reader);
+[[nodiscard]] Result<DrawingView> read_drawing_view(DxfCodeReader& reader);
+
 // Which section's name table the dispatch uses.
 enum class EntitySection : uint8_t { Entities, Blocks };
 
 // Reads one record whose name was just read and gives back its entity, or none when the record adds
 // nothing (a stray SEQEND). A name without a reader of its own becomes an UnknownEntity; in ENTITIES
 // the note "Entity not supported, read as UnknownEntity: " with the name goes to `notes` first.
+// `version` is the document's, for the records that carry DWG bit data.
 [[nodiscard]] Result<std::optional<Entity>> read_entity_record(DxfCodeReader& reader, std::string_view name,
-                                                               EntitySection section, ReaderNotes& notes);
+                                                               EntitySection section, ReaderNotes& notes,
+                                                               DwgVersion version = DwgVersion::Unknown);
 
 // The note for a record that failed to read: "Entity record <name> skipped: <error>".
 std::string failed_record_note(std::string_view name, const Error& error);
