@@ -5,8 +5,11 @@
 // - BM_BigDxfSceneWarm: later runs.
 // Both report the read, the scene build (base points, clip windows, emission) and the snapshot write
 // apart (the write includes the validation that preview_save_snapshot makes), the scene's segment
-// count, the snapshot's size and the peak resident memory.
+// count, the snapshot's size and the peak resident memory; the *_cpu_ms figures are the process's
+// processor time of each step (std::clock: under Windows it is wall time), steadier than wall time
+// on a machine that others share.
 #include <chrono>
+#include <ctime>
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -27,6 +30,10 @@ double ms_since(std::chrono::steady_clock::time_point start) {
   return std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
 }
 
+double cpu_ms_since(std::clock_t start) {
+  return 1000.0 * static_cast<double>(std::clock() - start) / CLOCKS_PER_SEC;
+}
+
 void big_dxf_scene(benchmark::State& state) {
   if (!std::filesystem::exists(kBigDxf)) {
     state.SkipWithError("the benchmark drawing big/big200k.dxf is absent");
@@ -36,34 +43,46 @@ void big_dxf_scene(benchmark::State& state) {
   double read_ms = 0;
   double build_ms = 0;
   double write_ms = 0;
+  double read_cpu_ms = 0;
+  double build_cpu_ms = 0;
+  double write_cpu_ms = 0;
   double segments = 0;
   bool cut = false;
   orvane::bench::reset_peak_memory();
   for (auto _ : state) {
     auto t = std::chrono::steady_clock::now();
+    std::clock_t c = std::clock();
     orvane::preview::TextResult<korvidan::Document> document = orvane::preview::read_dxf_document(kBigDxf);
     if (!document) {
       state.SkipWithError(document.error().c_str());
       return;
     }
     read_ms = ms_since(t);
+    read_cpu_ms = cpu_ms_since(c);
     t = std::chrono::steady_clock::now();
+    c = std::clock();
     document->apply_block_base_points();
     orvane::preview::BuiltScene built = orvane::preview::build_scene_with_clip_rules(*document);
     build_ms = ms_since(t);
+    build_cpu_ms = cpu_ms_since(c);
     segments = static_cast<double>(built.scene.segments.size());
     cut = built.block_copies_exhausted || built.primitives_exhausted;
     t = std::chrono::steady_clock::now();
+    c = std::clock();
     if (!orvane::preview::validate_preview_document(built.scene) ||
         !orvane::preview::write_snapshot_file(built.scene, snapshot)) {
       state.SkipWithError("the snapshot could not be written");
       return;
     }
     write_ms = ms_since(t);
+    write_cpu_ms = cpu_ms_since(c);
   }
   state.counters["read_ms"] = read_ms;
   state.counters["scene_ms"] = build_ms;
   state.counters["snapshot_write_ms"] = write_ms;
+  state.counters["read_cpu_ms"] = read_cpu_ms;
+  state.counters["scene_cpu_ms"] = build_cpu_ms;
+  state.counters["snapshot_write_cpu_ms"] = write_cpu_ms;
   state.counters["segments"] = segments;
   state.counters["budget_cut"] = cut ? 1 : 0;
   state.counters["snapshot_MiB"] =

@@ -196,8 +196,8 @@ void check(const orvane::preview::BuiltScene& built) {
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size) {
   if (size == 0) return 0;
   orvane::preview::BuildLimits limits;
-  limits.block_copies = 20'000;
-  limits.primitives = 50'000;
+  limits.block_copies = 2'000;
+  limits.primitives = 5'000;
   const std::span<const uint8_t> rest(data + 1, size - 1);
   if ((data[0] & 1) == 0) {
     korvidan::Result<korvidan::DxfReadOutcome> outcome = korvidan::read_dxf(

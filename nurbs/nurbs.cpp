@@ -14,9 +14,22 @@ namespace {
 
 constexpr std::size_t kFixedPoints = 16;  // degrees up to 15 evaluate without allocating
 
+// The vector divided by its largest component magnitude; the zero vector stays zero.
+Vector3 scaled_to_unit_box(Vector3 v) {
+  const double largest = std::max({std::fabs(v.x), std::fabs(v.y), std::fabs(v.z)});
+  return largest > 0.0 ? v * (1.0 / largest) : v;
+}
+
 double angle_between(Vector3 u, Vector3 v) {
-  const double m = std::sqrt(korvidan::length_squared(u) * korvidan::length_squared(v));
-  if (!std::isfinite(m) || m <= DBL_MIN) return std::numbers::pi;
+  double m = std::sqrt(korvidan::length_squared(u) * korvidan::length_squared(v));
+  if (!std::isfinite(m) || m <= DBL_MIN) {
+    // Squares of very large or very small derivatives leave the range of doubles: the angle is
+    // taken between the vectors scaled to comparable size (zero stays zero and counts as pi).
+    u = scaled_to_unit_box(u);
+    v = scaled_to_unit_box(v);
+    m = std::sqrt(korvidan::length_squared(u) * korvidan::length_squared(v));
+    if (!std::isfinite(m) || m <= DBL_MIN) return std::numbers::pi;
+  }
   return std::acos(std::clamp(korvidan::dot(u, v) / m, -1.0, 1.0));
 }
 
@@ -37,7 +50,7 @@ std::optional<NurbsCurve> NurbsCurve::create(std::size_t degree, std::vector<Vec
                                              std::vector<double> knots,
                                              std::optional<std::vector<double>> weights) {
   const std::size_t n = control_points.size();
-  if (degree == 0 || degree >= n) return std::nullopt;
+  if (degree == 0 || degree > kMaxDegree || degree >= n) return std::nullopt;
   if (knots.size() != n + degree + 1) knots = clamped_uniform_knots(degree, n);
   // The evaluation bisects the knots and the sampling walks them in order: they must be finite and
   // must not decrease, or neither ends.
@@ -113,6 +126,15 @@ void NurbsCurve::subdivide_span(double u0, double u1, double tolerance, int dept
     std::array<Vector3, 9> d;
     for (int i = 0; i < 8; ++i) d[static_cast<std::size_t>(i)] = derivative_at(u0 + (u1 - u0) * (0.125 * i));
     d[8] = derivative_at((u1 - u0) + u0);
+    // A derivative that is not finite comes from control points or weights that are not (or from
+    // coordinates so large that their differences overflow): no split makes the piece any better,
+    // and splitting down to the depth limit would cost some two million evaluations per span.
+    for (const Vector3& v : d) {
+      if (!std::isfinite(v.x) || !std::isfinite(v.y) || !std::isfinite(v.z)) {
+        out.push_back(point_at(u1));
+        return;
+      }
+    }
     double turning = 0.0;
     for (std::size_t i = 0; i < d.size(); ++i) {
       for (std::size_t j = i + 1; j < d.size(); ++j) turning = std::max(turning, angle_between(d[i], d[j]));

@@ -18,12 +18,18 @@ using korvidan::Vector3;
 // Once a sampled curve holds this many points, each further knot span adds only its end point.
 inline constexpr std::size_t kMaxSampledPoints = 65536;
 
+// The highest degree a curve may have. Every point evaluation costs the square of the degree, and a
+// span may take 65,536 points of 19 evaluations each: a degree in the thousands, which a damaged file
+// can give, would keep the build busy for hours. Drawings use far lower degrees.
+inline constexpr std::size_t kMaxDegree = 31;
+
 class NurbsCurve {
  public:
-  // A curve of the degree over the control points, or none: for degree 0, a degree not below the
-  // number of control points, or knots (as used) that are not finite or decrease. Knots of a count
-  // other than control points + degree + 1 are replaced by clamped uniform ones; weights of another
-  // count than the control points, or none, by 1.0 each. A weight of 0 is accepted.
+  // A curve of the degree over the control points, or none: for degree 0, a degree above kMaxDegree
+  // or not below the number of control points, or knots (as used) that are not finite or decrease.
+  // Knots of a count other than control points + degree + 1 are replaced by clamped uniform ones;
+  // weights of another count than the control points, or none, by 1.0 each. A weight of 0 is
+  // accepted.
   static std::optional<NurbsCurve> create(std::size_t degree, std::vector<Vector3> control_points,
                                           std::vector<double> knots,
                                           std::optional<std::vector<double>> weights);

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <tuple>
+#include <unordered_set>
 
 #include "korvidan/document/document.h"
 #include "korvidan/document/insert_explode.h"
@@ -34,11 +35,42 @@ bool take_visit(OleFramePass& pass) {
   return true;
 }
 
+// The block records that show an OLE2FRAME, directly or through block references: those holding
+// one, then every block that references a block already found, breadth first over the references
+// turned round (linear in the blocks' entities, whatever the references' cycles).
+std::unordered_set<uint64_t> blocks_showing_frames(const korvidan::Document& document) {
+  std::unordered_set<uint64_t> found;
+  std::vector<uint64_t> queue;
+  std::unordered_map<uint64_t, std::vector<uint64_t>> referenced_by;
+  for (const korvidan::BlockRecord& record : document.block_records) {
+    for (const uint64_t handle : record.entity_handles) {
+      const korvidan::Entity* e = document.entity(handle);
+      if (e == nullptr) continue;
+      if (e->kind() == EntityKind::Ole2Frame) {
+        if (found.insert(record.handle).second) queue.push_back(record.handle);
+      } else if (const auto* insert = e->get_if<kind_index(EntityKind::Insert)>()) {
+        if (const korvidan::BlockRecord* inner = document.block_record(insert->block_name))
+          referenced_by[inner->handle].push_back(record.handle);
+      }
+    }
+  }
+  for (std::size_t i = 0; i < queue.size(); ++i) {
+    const auto users = referenced_by.find(queue[i]);
+    if (users == referenced_by.end()) continue;
+    for (const uint64_t user : users->second) {
+      if (found.insert(user).second) queue.push_back(user);
+    }
+  }
+  return found;
+}
+
 void walk_insert(SceneBuilder& builder, OleFramePass& pass, const korvidan::Insert& insert,
                  const korvidan::Matrix4& m, const std::string& layer_name, uint64_t depth) {
   const korvidan::Document& document = *pass.document;
   const korvidan::BlockRecord* record = document.block_record(insert.block_name);
   if (record == nullptr) return;
+  if (!pass.blocks_showing_frames) pass.blocks_showing_frames = blocks_showing_frames(document);
+  if (!pass.blocks_showing_frames->contains(record->handle)) return;
   if (std::find(pass.block_stack.begin(), pass.block_stack.end(), record->handle) != pass.block_stack.end())
     return;
   const std::vector<uint64_t> children = order_block_references(pass, record->entity_handles);

@@ -10,6 +10,7 @@
 #include <span>
 #include <string>
 #include <unordered_map>
+#include <unordered_set>
 #include <vector>
 
 #include "korvidan/geometry/matrix.h"
@@ -30,6 +31,9 @@ struct OleFramePass {
   uint64_t visited = 0;               // INSERT and OLE2FRAME handles and MINSERT cells taken up
   uint64_t frames_seen = 0;
   bool stopped = false;  // a limit was reached; the whole pass ends
+  // The block records that show an OLE2FRAME, directly or through their block references, found
+  // at the first block reference: the pass does not walk (nor count visits in) the other blocks.
+  std::optional<std::unordered_set<uint64_t>> blocks_showing_frames;
 };
 
 // The draw-order table of each block: the one with the smallest own handle, unless the block's

@@ -1,12 +1,16 @@
 #include "preview/scene_builder.h"
 
+#include <algorithm>
 #include <cmath>
+#include <exception>
+#include <unordered_map>
 #include <utility>
 
 #include "korvidan/document/document.h"
 #include "korvidan/entities/entity.h"
 #include "preview/entity_emission.h"
 #include "preview/ole_frame_pass.h"
+#include "preview/primitives.h"
 #include "preview/utf16.h"
 
 namespace orvane::preview {
@@ -78,6 +82,129 @@ bool emit_handles(SceneBuilder& builder, const std::vector<korvidan::Handle>& ha
   return content;
 }
 
+// An estimate of the segments that drawing a list of entities makes, for one reservation before
+// the build: a scene of tens of millions of segments that grows by doubling copies its list again
+// and again and touches about twice the memory it keeps. Block references count their block once
+// per cell, within the build's budget of block copies; kinds whose count is hard to foresee (hatches,
+// texts) count nothing and let the list grow as usual.
+class SegmentEstimate {
+ public:
+  static constexpr double kEstimateArcStep = 0.1308996938995747;  // pi / 24, as arcs are cut
+
+  SegmentEstimate(const korvidan::Document& document, const BuildLimits& limits)
+      : document_(document), copies_left_(limits.block_copies) {}
+
+  uint64_t of_list(const std::vector<korvidan::Handle>& handles, bool in_block, uint64_t depth) {
+    uint64_t total = 0;
+    for (const korvidan::Handle h : handles) {
+      if (const korvidan::Entity* e = document_.entity(h))
+        total = saturating_add(total, of(*e, in_block, depth));
+    }
+    return total;
+  }
+
+ private:
+  static uint64_t saturating_add(uint64_t a, uint64_t b) { return b > UINT64_MAX - a ? UINT64_MAX : a + b; }
+  static uint64_t saturating_mul(uint64_t a, uint64_t b) {
+    return a != 0 && b > UINT64_MAX / a ? UINT64_MAX : a * b;
+  }
+  static uint64_t arc_pieces(double sweep) {
+    return std::min<uint64_t>(piece_count(sweep / kEstimateArcStep), 192);
+  }
+  template <class Vertices>
+  static uint64_t bulge_pieces(const Vertices& vertices, bool closed) {
+    const std::size_t m = vertices.size();
+    const std::size_t count = m == 0 ? 0 : closed ? m : m - 1;
+    uint64_t total = 0;
+    for (std::size_t i = 0; i < count; ++i) total += vertices[i].bulge == 0.0 ? 1 : 48;
+    return total;
+  }
+
+  uint64_t of(const korvidan::Entity& e, bool in_block, uint64_t depth) {
+    using korvidan::EntityKind;
+    using korvidan::kind_index;
+    switch (e.kind()) {
+      case EntityKind::Line:
+        return 1;
+      case EntityKind::Circle:
+        return in_block ? 48 : 96;  // a copied circle is drawn as an ellipse
+      case EntityKind::Arc: {
+        const auto& r = *e.get_if<kind_index(EntityKind::Arc)>();
+        double sweep = r.end_angle - r.start_angle;
+        if (sweep < 0) sweep += kTwoPi;
+        return arc_pieces(sweep);
+      }
+      case EntityKind::Ellipse: {
+        const auto& r = *e.get_if<kind_index(EntityKind::Ellipse)>();
+        double sweep = r.end_parameter - r.start_parameter;
+        if (!(r.start_parameter <= r.end_parameter)) sweep += kTwoPi;
+        return arc_pieces(sweep);
+      }
+      case EntityKind::LwPolyline: {
+        const auto& r = *e.get_if<kind_index(EntityKind::LwPolyline)>();
+        return bulge_pieces(r.vertices, r.closed);
+      }
+      case EntityKind::Polyline2D: {
+        const auto& r = *e.get_if<kind_index(EntityKind::Polyline2D)>();
+        return bulge_pieces(r.vertices, (r.flags & 1) != 0);
+      }
+      case EntityKind::Polyline3D:
+        return e.get_if<kind_index(EntityKind::Polyline3D)>()->vertices.size();
+      case EntityKind::Polyline:
+        return e.get_if<kind_index(EntityKind::Polyline)>()->vertices.size();
+      case EntityKind::Spline: {
+        const auto& r = *e.get_if<kind_index(EntityKind::Spline)>();
+        const std::size_t n = r.control_points.size();
+        if (n > 1 && r.degree > 0 && static_cast<std::size_t>(r.degree) < n) return 4 * (n - r.degree);
+        const std::size_t source = r.fit_points.size() >= 2 ? r.fit_points.size() : n;
+        return source > 1 ? 8 * (source - 1) + 1 : 0;
+      }
+      case EntityKind::Solid:
+      case EntityKind::Face3D:
+        return 4;
+      case EntityKind::Insert:
+        return of_insert(*e.get_if<kind_index(EntityKind::Insert)>(), depth);
+      default:
+        return 0;
+    }
+  }
+
+  uint64_t of_insert(const korvidan::Insert& insert, uint64_t depth) {
+    const korvidan::BlockRecord* record = document_.block_record(insert.block_name);
+    if (record == nullptr || depth >= kMaxBlockDepth || copies_left_ == 0) return 0;
+    auto known = per_cell_.find(record->handle);
+    if (known == per_cell_.end()) {
+      // Placeholder first: a block inside itself counts nothing.
+      per_cell_.emplace(record->handle, std::pair<uint64_t, uint64_t>{0, 0});
+      const uint64_t segments = of_list(record->entity_handles, true, depth + 1);
+      known = per_cell_.insert_or_assign(record->handle, std::pair{segments, record->entity_handles.size()})
+                  .first;
+    }
+    const auto [segments, entities] = known->second;
+    const bool is_array = insert.is_minsert || insert.column_count > 1 || insert.row_count > 1;
+    uint64_t cells = is_array ? uint64_t{insert.row_count} * insert.column_count : 1;
+    cells = std::min(cells, copies_left_ / std::max<uint64_t>(entities, 1));
+    copies_left_ -= std::min(copies_left_, saturating_mul(cells, entities));
+    return saturating_mul(cells, segments);
+  }
+
+  const korvidan::Document& document_;
+  uint64_t copies_left_;
+  std::unordered_map<uint64_t, std::pair<uint64_t, uint64_t>> per_cell_;  // segments, entities
+};
+
+// Reserves the segment list for the estimate, within the primitive budget; a reservation that cannot
+// be had leaves the list to grow.
+void reserve_segments(SceneBuilder& builder, const std::vector<korvidan::Handle>& handles) {
+  SegmentEstimate estimate(*builder.document, builder.limits);
+  const uint64_t segments = std::min(estimate.of_list(handles, false, 0), builder.limits.primitives);
+  try {
+    builder.scene.segments.reserve(static_cast<std::size_t>(std::min<uint64_t>(segments, SIZE_MAX / 64)));
+  } catch (const std::exception&) {
+    // std::bad_alloc or std::length_error: the list grows as it goes
+  }
+}
+
 bool starts_with_bytes(std::string_view name, std::string_view prefix) {
   return name.size() >= prefix.size() && name.substr(0, prefix.size()) == prefix;
 }
@@ -85,13 +212,6 @@ bool starts_with_bytes(std::string_view name, std::string_view prefix) {
 }  // namespace
 
 const std::array<PaletteEntry, 256> color_index_palette = make_palette();
-
-void SceneBox::widen(double x, double y) {
-  min_x = std::fmin(min_x, x);
-  min_y = std::fmin(min_y, y);
-  max_x = std::fmax(max_x, x);
-  max_y = std::fmax(max_y, y);
-}
 
 bool SceneBox::all_finite() const {
   return std::isfinite(min_x) && std::isfinite(min_y) && std::isfinite(max_x) && std::isfinite(max_y);
@@ -153,6 +273,7 @@ BuiltScene build_scene(const korvidan::Document& document, std::optional<ClipWin
     if (pass.stopped && builder.scene.images.omitted_count != UINT32_MAX)
       ++builder.scene.images.omitted_count;
     builder.ole_frames_collected = true;
+    reserve_segments(builder, model->entity_handles);
     content = emit_handles(builder, model->entity_handles);
   }
   built.model_drawn_extents = builder.drawn_extents;

@@ -40,8 +40,13 @@ struct SceneBox {
   double max_y = -std::numeric_limits<double>::infinity();
 
   // Each side takes the smaller (larger) of its value and the coordinate; a NaN coordinate leaves
-  // the side as it is.
-  void widen(double x, double y);
+  // the side as it is (every comparison with NaN fails). Inline: it runs four times per segment.
+  void widen(double x, double y) {
+    if (x < min_x) min_x = x;
+    if (x > max_x) max_x = x;
+    if (y < min_y) min_y = y;
+    if (y > max_y) max_y = y;
+  }
   bool all_finite() const;
 
   friend bool operator==(const SceneBox&, const SceneBox&) = default;

@@ -34,6 +34,9 @@ TEST(NurbsCurve, ConstructionRefusesAndRepairs) {
       {1, 3, {0, 0, inf, 1, 1}, false, "an infinite knot"},
       {1, 3, {0, 0, 2, 1, 1}, false, "decreasing knots"},
       {1, 3, {0, 0, 0.5, 0.5, 1}, true, "equal knots are fine"},
+      {kMaxDegree, kMaxDegree + 1, {}, true, "the highest degree"},
+      {kMaxDegree + 1, kMaxDegree + 2, {}, false, "a degree above the highest"},
+      {5000, 5001, {}, false, "a degree in the thousands"},
   };
   for (const Case& c : cases) {
     EXPECT_EQ(NurbsCurve::create(c.degree, line_points(c.points), c.knots, std::nullopt).has_value(), c.made)
@@ -128,6 +131,35 @@ TEST(NurbsCurve, SamplingPieceCounts) {
   EXPECT_GT(fine, arc->sample(std::numbers::pi / 2).size());
   for (const double t : {0.0, -1.0, std::nan("")}) EXPECT_EQ(arc->sample(t).size(), fine) << t;
   EXPECT_EQ(arc->sample(3.0).size(), arc->sample(std::numbers::pi / 2).size());
+}
+
+// Derivatives out of the range of doubles once split every piece down to the depth limit (65,537
+// points and some two million evaluations per span), which made a small damaged drawing take
+// seconds: a piece that cannot be drawn is not split, and huge derivatives still give their angle.
+TEST(NurbsCurve, SamplingOfExtremeCurvesStaysShort) {
+  const double nan = std::nan("");
+  const double inf = std::numeric_limits<double>::infinity();
+  struct Case {
+    std::vector<Vector3> points;
+    std::size_t want;
+    const char* why;
+  } cases[] = {
+      {{{0, 0, 0}, {nan, 0, 0}}, 5, "a NaN control point"},
+      {{{0, 0, 0}, {inf, 1, 0}}, 5, "an infinite control point"},
+      {{{-1e300, -1e300, 0}, {1e300, 1e300, 0}}, 5, "a line whose derivative squared overflows"},
+      {{{0, 0, 0}, {1e-300, 1e-300, 0}}, 5, "a line whose derivative squared underflows"},
+  };
+  for (const Case& c : cases) {
+    const std::optional<NurbsCurve> curve = NurbsCurve::create(1, c.points, {}, std::nullopt);
+    ASSERT_TRUE(curve.has_value()) << c.why;
+    EXPECT_EQ(curve->sample(0.1).size(), c.want) << c.why;
+  }
+  // A curved span of huge coordinates is still split where it turns.
+  const std::optional<NurbsCurve> arc = NurbsCurve::create(
+      2, {{1e300, 0, 0}, {1e300, 1e300, 0}, {0, 1e300, 0}}, {}, std::vector<double>{1, std::sqrt(0.5), 1});
+  const std::optional<NurbsCurve> unit =
+      NurbsCurve::create(2, {{1, 0, 0}, {1, 1, 0}, {0, 1, 0}}, {}, std::vector<double>{1, std::sqrt(0.5), 1});
+  EXPECT_EQ(arc->sample(0.1).size(), unit->sample(0.1).size());
 }
 
 }  // namespace nurbs_test

@@ -144,5 +144,24 @@ TEST(OleFramePass, TheFrameLimitEndsThePass) {
   EXPECT_EQ(s.images.omitted_count, 1u) << "the cut pass counts once";
 }
 
+// Block references that can show no picture are not walked: a million of them used to end the pass
+// before the frames that follow them.
+TEST(OleFramePass, BlocksWithoutFramesUseNoVisits) {
+  korvidan::Document doc;
+  add(doc, insert("Missing", 0, 0), add_block(doc, "Plain"));
+  korvidan::Insert cells("Plain", {0, 0, 0});
+  cells.is_minsert = true;
+  cells.column_count = 1000;
+  cells.row_count = 501;  // two visits a cell: over a million
+  add(doc, korvidan::Entity(cells));
+  add(doc, ole_frame(picture(), 7, 3, 5, 3));
+  BuildLimits few_copies;  // the drawing of the cells is not what is tested
+  few_copies.block_copies = 10;
+  const CadTqDocument s = build_scene(doc, std::nullopt, few_copies).scene;
+  ASSERT_EQ(s.images.placements.size(), 1u);
+  EXPECT_EQ(s.images.placements[0].origin_x, 7.0);
+  EXPECT_EQ(s.images.omitted_count, 0u);
+}
+
 }  // namespace ole_frame_pass_test
 }  // namespace orvane::preview
