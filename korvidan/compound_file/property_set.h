@@ -11,6 +11,7 @@
 // data before anything is allocated. The writer cannot fail.
 
 #include <array>
+#include <bit>
 #include <cstdint>
 #include <optional>
 #include <span>
@@ -68,13 +69,19 @@ struct PropertyValue {
     uint64_t value = 0;
     friend bool operator==(const UI8&, const UI8&) = default;
   };
+  // Floating-point values compare by their bits: a NaN read from a file equals itself, so an
+  // unchanged value is recognised as unchanged.
   struct R4 {
     float value = 0;
-    friend bool operator==(const R4&, const R4&) = default;
+    friend bool operator==(const R4& a, const R4& b) {
+      return std::bit_cast<uint32_t>(a.value) == std::bit_cast<uint32_t>(b.value);
+    }
   };
   struct R8 {
     double value = 0;
-    friend bool operator==(const R8&, const R8&) = default;
+    friend bool operator==(const R8& a, const R8& b) {
+      return std::bit_cast<uint64_t>(a.value) == std::bit_cast<uint64_t>(b.value);
+    }
   };
   struct Bool {
     bool value = false;

@@ -280,11 +280,12 @@ TEST(PropertySet, ValuesByType) {
       {4, typed(31, cat({le(100, 4), {'a', 0, 'b', 0}}))},                          // units cut by the data
       {3, typed(65, cat({le(100, 4), {1, 2, 3}}))},                                 // a blob cut by the data
       {2, typed(71, cat({le(8, 4), le(3, 4), {7, 7, 7, 7}}))},
+      {10, typed(0x101E, cat({le(2, 4), le(0xFFFFFFFC, 4), {'a', 'b', 0, 0}}))},  // L + 4 passes 32 bits
   })});
   const std::optional<PropertySet> set = ole_props::read_property_set(stream);
   ASSERT_TRUE(set.has_value());
   const auto& properties = set->sections[0].properties;
-  ASSERT_EQ(properties.size(), 8u);
+  ASSERT_EQ(properties.size(), 9u);
   EXPECT_EQ(properties[0].id, 2u) << "stored sorted by id";
   EXPECT_EQ(std::get<PropertyValue::I4>(value_of(*set, 9).kind).value, static_cast<int32_t>(0x80004005));
   EXPECT_EQ(std::get<PropertyValue::R8>(value_of(*set, 8).kind).value, 2.0);
@@ -295,6 +296,8 @@ TEST(PropertySet, ValuesByType) {
   EXPECT_EQ(std::get<PropertyValue::Raw>(value_of(*set, 5).kind).value_type, 0x100Cu)
       << "a vector of variants stays raw";
   EXPECT_EQ(std::get<PropertyValue::UnicodeString>(value_of(*set, 4).kind).text, "ab");
+  EXPECT_EQ(std::get<PropertyValue::Vector>(value_of(*set, 10).kind).elements.size(), 1u)
+      << "the next string would start 2^32 bytes on";
   EXPECT_EQ(join_chunks(std::get<PropertyValue::Blob>(value_of(*set, 3).kind).pieces), (Bytes{1, 2, 3, 0}))
       << "the value's data runs to the next value, padding included";
   const auto& clip = std::get<PropertyValue::ClipboardData>(value_of(*set, 2).kind);

@@ -256,5 +256,62 @@ TEST(StreamKinds, ModuleTable) {
   EXPECT_EQ(modules[1], (VbaModuleInfo{"Module2", "mod2", 0, 1252})) << "the offset starts at 0 per module";
 }
 
+// Property sets that the system's property storage wrote (tools/make_property_set_fixtures.cpp): the
+// summary information of an ANSI set, and named properties in an ANSI set (code page 1252, names
+// packed without padding) and in a Unicode set (code page 1200, names counted in characters and
+// padded to 4 bytes each).
+TEST(StreamKinds, SystemWrittenPropertySets) {
+  const CompoundFile file = CompoundFile::parse(fixture_bytes("property_sets.cfb"));
+  ASSERT_TRUE(file.contents.has_value());
+  std::vector<const PropertySet*> sets;
+  for (const CompoundNode& node : file.contents->root.children) {
+    const auto* s = std::get_if<CompoundStream>(&node.value);
+    ASSERT_NE(s, nullptr);
+    const auto* set = std::get_if<PropertySet>(&s->content);
+    ASSERT_NE(set, nullptr) << "stream " << s->name.substr(1);
+    ASSERT_EQ(set->sections.size(), 1u);
+    sets.push_back(set);
+  }
+  ASSERT_EQ(sets.size(), 3u);
+  const auto section_of = [&](uint8_t first_fmtid_byte, uint8_t last_fmtid_byte) {
+    for (const PropertySet* set : sets) {
+      const auto& fmtid = set->sections[0].fmtid;
+      if (fmtid[0] == first_fmtid_byte && fmtid[15] == last_fmtid_byte) return &set->sections[0];
+    }
+    return static_cast<const ole_props::PropertySection*>(nullptr);
+  };
+  const auto value = [](const ole_props::PropertySection& section, uint32_t id) -> const PropertyValue& {
+    for (const auto& p : section.properties) {
+      if (p.id == id) return p.value;
+    }
+    throw std::out_of_range("no such property");
+  };
+
+  const ole_props::PropertySection* summary = section_of(0xE0, 0xD9);
+  ASSERT_NE(summary, nullptr);
+  EXPECT_EQ(std::get<PropertyValue::I2>(value(*summary, 1).kind).value, 1252);
+  EXPECT_EQ(std::get<PropertyValue::CodePageString>(value(*summary, 2).kind).text, "Site plan \xC3\xA9");
+  EXPECT_EQ(std::get<PropertyValue::CodePageString>(value(*summary, 4).kind).text, "J. Example");
+  EXPECT_EQ(std::get<PropertyValue::I4>(value(*summary, 14).kind).value, 42);
+  EXPECT_EQ(std::get<PropertyValue::FileTime>(value(*summary, 13).kind).value, 0x01D9012389ABCDEFull);
+
+  for (const uint8_t last : {uint8_t{0xF0}, uint8_t{0xF1}}) {
+    const ole_props::PropertySection* named = section_of(0x3C, last);
+    ASSERT_NE(named, nullptr);
+    const uint16_t code_page = ole_props::property_code_page(named->properties);
+    EXPECT_EQ(code_page, last == 0xF0 ? 1252 : 1200);
+    const auto& entries = std::get<PropertyValue::Dictionary>(value(*named, 0).kind).entries;
+    ASSERT_EQ(entries.size(), 2u) << code_page;
+    for (const auto& entry : entries) EXPECT_EQ(entry.name, entry.id == 3 ? "Refs" : "Checked by") << code_page;
+    EXPECT_EQ(std::get<PropertyValue::CodePageString>(value(*named, 2).kind).text, "Reviewer") << code_page;
+    EXPECT_EQ(std::get<PropertyValue::I4>(value(*named, 3).kind).value, 7) << code_page;
+  }
+
+  // Written by the library and read again, the values stay.
+  const CompoundFile again = CompoundFile::parse(file.to_bytes());
+  ASSERT_TRUE(again.contents.has_value());
+  EXPECT_EQ(again.contents->root, file.contents->root);
+}
+
 }  // namespace stream_kinds_test
 }  // namespace korvidan
