@@ -438,6 +438,8 @@ std::optional<PropertySet> read_property_set(std::span<const uint8_t> stream) {
     std::sort(pairs.begin(), pairs.end(), [](const Pair& a, const Pair& b) {
       return a.offset != b.offset ? a.offset < b.offset : a.order < b.order;
     });
+    // A value offset beyond the section's bytes rejects the set; sorted, the last offset is the largest.
+    if (!pairs.empty() && pairs.back().offset > length) return std::nullopt;
 
     // Dictionaries are read once the section's code page is known.
     std::vector<std::pair<std::size_t, std::span<const uint8_t>>> dictionaries;
@@ -445,7 +447,6 @@ std::optional<PropertySet> read_property_set(std::span<const uint8_t> stream) {
     for (std::size_t i = 0; i < pairs.size(); ++i) {
       const uint64_t start = pairs[i].offset;
       const uint64_t end = i + 1 < pairs.size() ? pairs[i + 1].offset : length;
-      if (start > length) return std::nullopt;
       const std::span<const uint8_t> data =
           bytes.subspan(static_cast<std::size_t>(start), static_cast<std::size_t>(end - start));
       if (pairs[i].id == 0) {

@@ -368,6 +368,8 @@ TEST(PropertySet, RefusesMalformedStreams) {
   Bytes many_sections = good;
   many_sections.resize(28 + 20 * 65 + 16, 0);
   for (int k = 0; k < 4; ++k) many_sections[24 + k] = static_cast<uint8_t>(65 >> (8 * k));
+  Bytes two_values_one_outside = property_stream({section({{2, typed(3, le(1, 4))}, {3, typed(3, le(2, 4))}})});
+  for (int k = 0; k < 4; ++k) two_values_one_outside[48 + 20 + k] = static_cast<uint8_t>(0x1000 >> (8 * k));
   const Case cases[] = {
       {Bytes(good.begin(), good.begin() + 27), "27 bytes"},
       {Bytes(good.begin(), good.begin() + 24), "24 bytes: no section count"},
@@ -380,6 +382,7 @@ TEST(PropertySet, RefusesMalformedStreams) {
       {patched(section_at + 4, 3), "pairs outside the section"},
       {patched(section_at + 4, 1000001), "more than 1,000,000 properties"},
       {patched(section_at + 12, 0x1000), "a value offset outside the section"},
+      {two_values_one_outside, "a value offset outside the section after one inside"},
   };
   for (const Case& c : cases) {
     const Bytes exact(c.stream);
