@@ -67,10 +67,9 @@ std::vector<uint8_t> make_property_set(int strings) {
   korvidan::ole_props::PropertySection section;
   section.properties.push_back({1, {korvidan::ole_props::PropertyValue::I2{1252}}});
   for (int i = 0; i < strings; ++i) {
-    section.properties.push_back(
-        {static_cast<uint32_t>(i + 2),
-         {korvidan::ole_props::PropertyValue::CodePageString{"Property value " + std::to_string(i), "", {}, 1252,
-                                                              1252}}});
+    section.properties.push_back({static_cast<uint32_t>(i + 2),
+                                  {korvidan::ole_props::PropertyValue::CodePageString{
+                                      "Property value " + std::to_string(i), "", {}, 1252, 1252}}});
   }
   set.sections.push_back(std::move(section));
   return korvidan::ole_props::write_property_set(set);

@@ -33,7 +33,8 @@ void fuzz_dir(std::span<const uint8_t> input) {
   // Serialised afresh (a new code page re-encodes every text), the records keep their framing.
   korvidan::VbaDirStream recoded = *dir;
   recoded.code_page = dir->code_page == 1252 ? 1251 : 1252;
-  const std::optional<korvidan::VbaDirStream> again = korvidan::decode_vba_dir(korvidan::encode_vba_dir(recoded));
+  const std::optional<korvidan::VbaDirStream> again =
+      korvidan::decode_vba_dir(korvidan::encode_vba_dir(recoded));
   check(again.has_value() && again->records.size() == dir->records.size());
   for (std::size_t i = 0; i < dir->records.size(); ++i) check(again->records[i].id == dir->records[i].id);
 }
@@ -56,7 +57,8 @@ void fuzz_property_set(std::span<const uint8_t> input) {
   const std::optional<korvidan::ole_props::PropertySet> set = korvidan::ole_props::read_property_set(input);
   if (!set) return;
   const std::vector<uint8_t> written = korvidan::ole_props::write_property_set(*set);
-  const std::optional<korvidan::ole_props::PropertySet> again = korvidan::ole_props::read_property_set(written);
+  const std::optional<korvidan::ole_props::PropertySet> again =
+      korvidan::ole_props::read_property_set(written);
   check(again.has_value());
   const std::vector<uint8_t> rewritten = korvidan::ole_props::write_property_set(*again);
   check(rewritten == written);
@@ -78,11 +80,21 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size) {
   if (size == 0) return 0;
   const std::span<const uint8_t> input(data + 1, size - 1);
   switch (data[0]) {
-    case 0: fuzz_container(input); break;
-    case 1: fuzz_dir(input); break;
-    case 2: fuzz_module(input); break;
-    case 3: fuzz_property_set(input); break;
-    default: fuzz_compound_file(input); break;
+    case 0:
+      fuzz_container(input);
+      break;
+    case 1:
+      fuzz_dir(input);
+      break;
+    case 2:
+      fuzz_module(input);
+      break;
+    case 3:
+      fuzz_property_set(input);
+      break;
+    default:
+      fuzz_compound_file(input);
+      break;
   }
   return 0;
 }

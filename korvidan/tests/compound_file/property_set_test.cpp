@@ -368,7 +368,8 @@ TEST(PropertySet, RefusesMalformedStreams) {
   Bytes many_sections = good;
   many_sections.resize(28 + 20 * 65 + 16, 0);
   for (int k = 0; k < 4; ++k) many_sections[24 + k] = static_cast<uint8_t>(65 >> (8 * k));
-  Bytes two_values_one_outside = property_stream({section({{2, typed(3, le(1, 4))}, {3, typed(3, le(2, 4))}})});
+  Bytes two_values_one_outside =
+      property_stream({section({{2, typed(3, le(1, 4))}, {3, typed(3, le(2, 4))}})});
   for (int k = 0; k < 4; ++k) two_values_one_outside[48 + 20 + k] = static_cast<uint8_t>(0x1000 >> (8 * k));
   const Case cases[] = {
       {Bytes(good.begin(), good.begin() + 27), "27 bytes"},

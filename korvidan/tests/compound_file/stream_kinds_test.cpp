@@ -302,7 +302,8 @@ TEST(StreamKinds, SystemWrittenPropertySets) {
     EXPECT_EQ(code_page, last == 0xF0 ? 1252 : 1200);
     const auto& entries = std::get<PropertyValue::Dictionary>(value(*named, 0).kind).entries;
     ASSERT_EQ(entries.size(), 2u) << code_page;
-    for (const auto& entry : entries) EXPECT_EQ(entry.name, entry.id == 3 ? "Refs" : "Checked by") << code_page;
+    for (const auto& entry : entries)
+      EXPECT_EQ(entry.name, entry.id == 3 ? "Refs" : "Checked by") << code_page;
     EXPECT_EQ(std::get<PropertyValue::CodePageString>(value(*named, 2).kind).text, "Reviewer") << code_page;
     EXPECT_EQ(std::get<PropertyValue::I4>(value(*named, 3).kind).value, 7) << code_page;
   }

@@ -72,7 +72,8 @@ TEST(SystemStorage, ReadsTheLibrarysPropertySets) {
   {
     ComApartment apartment;
     IStorage* root = nullptr;
-    ASSERT_EQ(StgOpenStorage(path.c_str(), nullptr, STGM_READ | STGM_SHARE_EXCLUSIVE, nullptr, 0, &root), S_OK);
+    ASSERT_EQ(StgOpenStorage(path.c_str(), nullptr, STGM_READ | STGM_SHARE_EXCLUSIVE, nullptr, 0, &root),
+              S_OK);
     IPropertySetStorage* sets = nullptr;
     ASSERT_EQ(root->QueryInterface(IID_IPropertySetStorage, reinterpret_cast<void**>(&sets)), S_OK);
 
