@@ -1,7 +1,8 @@
 // The decoders of VBA projects and property sets over arbitrary bytes. The first byte picks the
 // decoder: 0 the MS-OVBA container, 1 a VBA dir stream, 2 a VBA module (the next two bytes give its
 // text offset), 3 a property set, anything else a whole compound file. Nothing may crash, memory
-// stays bounded, and what was read writes back to bytes that read and write again unchanged.
+// stays bounded, and what was read writes back to bytes that read and write again unchanged (for
+// property sets, from the second write on).
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
@@ -56,13 +57,16 @@ void fuzz_module(std::span<const uint8_t> input) {
 void fuzz_property_set(std::span<const uint8_t> input) {
   const std::optional<korvidan::ole_props::PropertySet> set = korvidan::ole_props::read_property_set(input);
   if (!set) return;
+  // A value cut short by the next value's offset is padded on the first write, and may then read as
+  // a value of its type: the second write is the one that must hold still.
   const std::vector<uint8_t> written = korvidan::ole_props::write_property_set(*set);
   const std::optional<korvidan::ole_props::PropertySet> again =
       korvidan::ole_props::read_property_set(written);
   check(again.has_value());
   const std::vector<uint8_t> rewritten = korvidan::ole_props::write_property_set(*again);
-  check(rewritten == written);
-  check(korvidan::ole_props::read_property_set(rewritten) == again);
+  const std::optional<korvidan::ole_props::PropertySet> third =
+      korvidan::ole_props::read_property_set(rewritten);
+  check(third.has_value() && korvidan::ole_props::write_property_set(*third) == rewritten);
 }
 
 void fuzz_compound_file(std::span<const uint8_t> input) {
