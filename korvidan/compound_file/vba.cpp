@@ -12,6 +12,9 @@ namespace korvidan {
 namespace {
 
 constexpr uint16_t kVbaDirVersionId = 9;
+// A dir stream of more records than this is kept raw: a project lists about ten per module and
+// reference, and each record held costs far more memory than its 6 bytes in the stream.
+constexpr uint64_t kMaxVbaDirRecords = 100'000;
 constexpr uint16_t kVbaDirCodePageId = 3;
 
 // The encoding of a VBA code page; none for 65001, which is UTF-8.
@@ -312,6 +315,7 @@ std::optional<VbaDirStream> decode_vba_dir(std::span<const uint8_t> stream) {
   std::vector<RecordSpan> spans;
   uint64_t pos = 0;
   while (pos < meaningful_end) {
+    if (spans.size() == kMaxVbaDirRecords) return std::nullopt;
     if (data.size() - pos < 6) return std::nullopt;
     const uint16_t id = load_le16(data, pos);
     const uint64_t size = load_le32(data, pos + 2);

@@ -222,6 +222,13 @@ TEST(VbaDir, RefusesMalformedStreams) {
     const Bytes exact(c.stream);
     EXPECT_FALSE(decode_vba_dir(exact).has_value()) << c.why;
   }
+
+  // Each record held costs far more than its 6 bytes: a stream of more than 100,000 stays raw.
+  Bytes markers;
+  for (int i = 0; i < 100'000; ++i) add_record(markers, 43, {});
+  EXPECT_TRUE(decode_vba_dir(ovba_store_uncompressed(markers)).has_value());
+  add_record(markers, 43, {});
+  EXPECT_FALSE(decode_vba_dir(ovba_store_uncompressed(markers)).has_value());
   const std::optional<VbaDirStream> empty = decode_vba_dir(Bytes{0x01});
   ASSERT_TRUE(empty.has_value());
   EXPECT_TRUE(empty->records.empty());
