@@ -234,11 +234,12 @@ void append_pieces(std::vector<uint8_t>& out, const std::vector<BytePiece>& piec
   out.insert(out.end(), bytes.begin(), bytes.end());
 }
 
-// The string bytes of a code-page string, always ending in a terminator.
+// The string bytes of a code-page string, ending in a terminator; an unchanged string that was read
+// with no bytes at all stays so, so that a set read from the writer's output writes the same again.
 std::vector<uint8_t> code_page_string_bytes(const PropertyValue::CodePageString& s) {
   if (s.text == s.text_as_read && s.code_page == s.code_page_as_read) {
     std::vector<uint8_t> bytes = join_chunks(s.raw_pieces);
-    if (bytes.empty() || bytes.back() != 0) bytes.push_back(0);
+    if (!bytes.empty() && bytes.back() != 0) bytes.push_back(0);
     return bytes;
   }
   std::vector<uint8_t> bytes = encode_property_set_text(s.text, s.code_page);
