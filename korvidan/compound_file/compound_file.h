@@ -21,6 +21,8 @@
 #include <vector>
 
 #include "korvidan/compound_file/byte_pieces.h"
+#include "korvidan/compound_file/property_set.h"
+#include "korvidan/compound_file/vba.h"
 
 namespace korvidan {
 
@@ -72,18 +74,21 @@ struct CompoundFileTables {
   std::optional<std::vector<uint8_t>> stream_by_name(std::string_view name) const;
 };
 
-// The content of one stream. Property sets and VBA streams get kinds of their own once the library
-// decodes them; until then every stream is kept as its bytes, which a rewrite gives back unchanged.
+// A stream kept as its bytes, which a rewrite gives back unchanged.
 struct RawStream {
   std::vector<BytePiece> pieces;  // 4096 bytes each but the last; none for an empty stream
 
   friend bool operator==(const RawStream&, const RawStream&) = default;
 };
-using StreamContent = std::variant<RawStream>;
+
+// The content of one stream: a decoded property set (a name starting with U+0005), the decoded dir
+// stream of a VBA project, a decoded VBA module, or the raw bytes of anything else and of every
+// stream its decoder refuses. A rewrite writes the decoded kinds through their encoders.
+using StreamContent = std::variant<ole_props::PropertySet, VbaDirStream, VbaModuleStream, RawStream>;
 
 struct CompoundStream {
   std::string name;
-  StreamContent content;
+  StreamContent content{RawStream{}};
   ClassId clsid{};
   uint64_t creation_time = 0;
   uint64_t modified_time = 0;
@@ -141,6 +146,20 @@ struct CompoundFile {
 
 // The bytes of one compound file laid out afresh from `contents`.
 std::vector<uint8_t> write_compound_file(const CompoundContents& contents);
+
+// One entry of the module table of a storage named "VBA", built from its decoded dir stream.
+struct VbaModuleInfo {
+  std::string name;
+  std::string stream_name;
+  uint32_t text_offset = 0;
+  uint16_t code_page = 1252;
+
+  friend bool operator==(const VbaModuleInfo&, const VbaModuleInfo&) = default;
+};
+
+// The modules a decoded dir stream names, in record order: a module is added at its terminator
+// record when it has a stream name.
+std::vector<VbaModuleInfo> build_vba_module_table(const VbaDirStream& dir);
 
 // The order of sibling names in a rewritten directory: fewer UTF-16 units first, then the full
 // Unicode upper case compared by code point (a prefix first). True when `a` sorts before `b`.

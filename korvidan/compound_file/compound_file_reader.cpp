@@ -143,10 +143,30 @@ std::vector<uint32_t> collect_directory_ids(const std::vector<DirectoryEntry>& e
   return ids;
 }
 
-StreamContent decode_stream(std::span<const uint8_t> bytes) {
-  // A stream whose name starts with U+0005 holds a property set, and one named "dir" in a "VBA"
-  // storage a VBA project; the library does not decode those yet, so every stream is kept as its
-  // bytes. (A leading FE FF alone makes no property set: presentation streams can begin so.)
+bool cfb_name_iequal(std::string_view a, std::string_view b) {
+  if (a.size() != b.size()) return false;
+  for (std::size_t i = 0; i < a.size(); ++i) {
+    const auto lower = [](char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; };
+    if (lower(a[i]) != lower(b[i])) return false;
+  }
+  return true;
+}
+
+bool is_vba_dir_name(std::string_view name) {
+  return cfb_name_iequal(name, "dir");
+}
+
+// The kind rule: a "dir" stream in any letter case is tried as a VBA dir stream, then a name that
+// starts with U+0005 as a property set; whatever a decoder refuses stays raw. A leading FE FF alone
+// makes no property set: OLE presentation streams can begin so, and must stay as read.
+StreamContent decode_stream(std::string_view name, std::span<const uint8_t> bytes) {
+  if (is_vba_dir_name(name)) {
+    if (std::optional<VbaDirStream> dir = decode_vba_dir(bytes)) return std::move(*dir);
+  }
+  if (!name.empty() && name[0] == '\x05') {
+    if (std::optional<ole_props::PropertySet> set = ole_props::read_property_set(bytes))
+      return std::move(*set);
+  }
   return RawStream{split_into_pieces(bytes)};
 }
 
@@ -203,6 +223,8 @@ std::optional<CompoundStorage> read_directory_tree(const ReadTables& t, const Se
     CompoundStorage storage;
     std::vector<uint32_t> child_ids;
     std::size_t next = 0;
+    std::optional<VbaDirStream> vba_dir;  // the dir stream of a storage named "VBA", when it decodes
+    std::vector<VbaModuleInfo> modules;
   };
   auto open = [&](uint32_t id, bool is_root) {
     storage_seen[id] = 1;
@@ -214,6 +236,18 @@ std::optional<CompoundStorage> read_directory_tree(const ReadTables& t, const Se
     f.storage.modified_time = e.modified_time;
     f.storage.state_bits = e.state_bits;
     f.child_ids = collect_directory_ids(entries, e.child, sibling_visited);
+    if (cfb_name_iequal(f.storage.name, "VBA")) {
+      // Only the first "dir" stream is tried; the module table comes from it.
+      const auto dir = std::find_if(f.child_ids.begin(), f.child_ids.end(), [&](uint32_t c) {
+        return c < entries.size() && entries[c].object_type == kEntryStream &&
+               is_vba_dir_name(entries[c].name);
+      });
+      if (dir != f.child_ids.end()) {
+        const DirectoryEntry& d = entries[*dir];
+        f.vba_dir = decode_vba_dir(read_stream_data(t, area, d.size, d.start_sector));
+        if (f.vba_dir) f.modules = build_vba_module_table(*f.vba_dir);
+      }
+    }
     return f;
   };
 
@@ -234,11 +268,31 @@ std::optional<CompoundStorage> read_directory_tree(const ReadTables& t, const Se
     if (e.object_type == kEntryStream) {
       if (nodes_left == 0) return std::nullopt;
       std::vector<uint8_t> bytes = read_stream_data(t, area, e.size, e.start_sector);
-      if (bytes.size() > bytes_left) return std::nullopt;
-      bytes_left -= bytes.size();
+      const Frame& parent = stack.back();
+      StreamContent content{RawStream{}};
+      // What the stream holds counts against the data: a copy of a dir stream as much as its bytes.
+      uint64_t held = bytes.size();
+      if (is_vba_dir_name(e.name) && parent.vba_dir) {
+        content = *parent.vba_dir;
+        for (const BytePiece& piece : parent.vba_dir->compressed_pieces) held += piece.bytes.size();
+      } else {
+        const auto module =
+            std::find_if(parent.modules.begin(), parent.modules.end(),
+                         [&](const VbaModuleInfo& m) { return cfb_name_iequal(m.stream_name, e.name); });
+        std::optional<VbaModuleStream> decoded;
+        if (module != parent.modules.end())
+          decoded = decode_vba_module(bytes, module->text_offset, module->code_page);
+        if (decoded) {
+          content = std::move(*decoded);
+        } else {
+          content = decode_stream(e.name, bytes);
+        }
+      }
+      if (held > bytes_left) return std::nullopt;
+      bytes_left -= held;
       --nodes_left;
       stack.back().storage.children.push_back(CompoundNode{CompoundStream{
-          e.name, decode_stream(bytes), e.clsid, e.creation_time, e.modified_time, e.state_bits}});
+          e.name, std::move(content), e.clsid, e.creation_time, e.modified_time, e.state_bits}});
       continue;
     }
     // A storage met a second time is left out of this parent.
@@ -366,6 +420,42 @@ CompoundFile CompoundFile::parse(std::span<const uint8_t> bytes) {
   file.trailing_pieces = split_into_pieces(d.subspan(static_cast<std::size_t>(extent)));
   file.contents = CompoundContents{std::move(*tree), u32_at(d, 52), load_le16(d, 24), load_le16(d, 26)};
   return file;
+}
+
+std::vector<VbaModuleInfo> build_vba_module_table(const VbaDirStream& dir) {
+  std::vector<VbaModuleInfo> modules;
+  std::string name;
+  std::string stream_name;
+  uint32_t offset = 0;
+  const auto text_of = [](const VbaDirValue& v) -> const std::string* {
+    if (const auto* t = std::get_if<VbaDirValue::Text>(&v.kind)) return &t->text;
+    if (const auto* t = std::get_if<VbaDirValue::UnicodeText>(&v.kind)) return &t->text;
+    return nullptr;
+  };
+  for (const VbaDirRecord& record : dir.records) {
+    switch (record.id) {
+      case 0x0019:  // MODULENAME
+      case 0x0047:  // MODULENAMEUNICODE
+        if (const std::string* text = text_of(record.value)) name = *text;
+        break;
+      case 0x001A:  // MODULESTREAMNAME
+      case 0x0032:  // its Unicode part
+        if (const std::string* text = text_of(record.value)) stream_name = *text;
+        break;
+      case 0x0031:  // MODULEOFFSET
+        if (const auto* v = std::get_if<VbaDirValue::U32>(&record.value.kind)) offset = v->value;
+        break;
+      case 0x002B:  // end of a module's records
+        if (!stream_name.empty()) modules.push_back({name, stream_name, offset, dir.code_page});
+        name.clear();
+        stream_name.clear();
+        offset = 0;
+        break;
+      default:
+        break;
+    }
+  }
+  return modules;
 }
 
 std::optional<std::vector<uint8_t>> CompoundFileTables::stream_by_name(std::string_view name) const {

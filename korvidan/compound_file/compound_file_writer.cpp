@@ -93,6 +93,10 @@ struct DirectoryRecord {
 };
 
 std::vector<uint8_t> encode_content(const StreamContent& content) {
+  if (const auto* set = std::get_if<ole_props::PropertySet>(&content))
+    return ole_props::write_property_set(*set);
+  if (const auto* dir = std::get_if<VbaDirStream>(&content)) return encode_vba_dir(*dir);
+  if (const auto* module = std::get_if<VbaModuleStream>(&content)) return encode_vba_stream(*module);
   return join_chunks(std::get<RawStream>(content).pieces);
 }
 

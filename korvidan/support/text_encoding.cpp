@@ -2,6 +2,8 @@
 
 #include <algorithm>
 #include <array>
+#include <mutex>
+#include <vector>
 
 #include "korvidan/support/text_encoding_tables.h"
 
@@ -179,6 +181,116 @@ std::string utf16_to_utf8(std::span<const uint8_t> bytes, bool little_endian) {
   return out;
 }
 
+// The reverse of one encoding's tables, built once on first use: code points to the byte sequences
+// that decode to them. Where two sequences decode to the same character the first in table order
+// (lowest lead, then lowest trail) is kept.
+struct ReverseMapping {
+  uint32_t code_point;
+  uint16_t bytes;  // one byte (< 0x100) for single-byte encodings, lead << 8 | trail otherwise
+  // Table order is the order of the bytes, so the first sequence of a character sorts first.
+  friend bool operator<(const ReverseMapping& a, const ReverseMapping& b) {
+    return a.code_point != b.code_point ? a.code_point < b.code_point : a.bytes < b.bytes;
+  }
+};
+// A byte pair that decodes to two characters (a base and a combining mark in Big5).
+struct ReversePair {
+  char32_t first;
+  char32_t second;
+  uint16_t bytes;
+};
+struct ReverseTable {
+  std::vector<ReverseMapping> mappings;  // sorted by code point, one per code point
+  std::vector<ReversePair> pairs;
+};
+
+void finish_reverse_table(ReverseTable& r) {
+  std::sort(r.mappings.begin(), r.mappings.end());
+  const auto last = std::unique(
+      r.mappings.begin(), r.mappings.end(),
+      [](const ReverseMapping& a, const ReverseMapping& b) { return a.code_point == b.code_point; });
+  r.mappings.erase(last, r.mappings.end());
+}
+
+ReverseTable build_reverse_table(EncodingKind kind) {
+  ReverseTable r;
+  const EncodingInfo& e = info(kind);
+  if (e.single_byte_high != nullptr) {
+    for (uint32_t b = 0x80; b < 0x100; ++b) {
+      const char16_t cp = e.single_byte_high[b - 0x80];
+      if (cp != 0xFFFD) r.mappings.push_back({cp, static_cast<uint16_t>(b)});
+    }
+    finish_reverse_table(r);
+    return r;
+  }
+  const tables::DoubleByteTable& t = *e.double_byte;
+  const std::size_t trails = static_cast<std::size_t>(t.trail_last - t.trail_first) + 1;
+  for (uint32_t lead = t.lead_first; lead <= t.lead_last; ++lead) {
+    if (!is_lead(kind, t, static_cast<uint8_t>(lead))) continue;
+    for (uint32_t trail = t.trail_first; trail <= t.trail_last; ++trail) {
+      // GBK reads a digit after a lead byte as the start of a four-byte sequence.
+      if (kind == EncodingKind::Gbk && trail >= 0x30 && trail <= 0x39) continue;
+      const char16_t cell = t.cells[(lead - t.lead_first) * trails + (trail - t.trail_first)];
+      if (cell == 0xFFFD) continue;
+      const auto bytes = static_cast<uint16_t>(lead << 8 | trail);
+      if (cell >= 0xD800 && cell <= 0xDFFF) {
+        const std::size_t extra = cell - 0xD800u;
+        if (extra >= t.extra_count) continue;
+        if (t.extras[extra][1] != 0) {
+          r.pairs.push_back({t.extras[extra][0], t.extras[extra][1], bytes});
+        } else {
+          r.mappings.push_back({t.extras[extra][0], bytes});
+        }
+        continue;
+      }
+      r.mappings.push_back({cell, bytes});
+    }
+  }
+  finish_reverse_table(r);
+  return r;
+}
+
+const ReverseTable& reverse_table(EncodingKind kind) {
+  static std::array<ReverseTable, kEncodings.size()> reversed;
+  static std::array<std::once_flag, kEncodings.size()> built;
+  const auto k = static_cast<std::size_t>(kind);
+  std::call_once(built[k], [&] { reversed[k] = build_reverse_table(kind); });
+  return reversed[k];
+}
+
+const ReverseMapping* find_reverse(const ReverseTable& r, char32_t cp) {
+  const auto it = std::lower_bound(r.mappings.begin(), r.mappings.end(), ReverseMapping{cp, 0});
+  return it != r.mappings.end() && it->code_point == cp ? &*it : nullptr;
+}
+
+// The four-byte GBK sequence of a code point that no byte pair holds; false for none.
+bool encode_gb_four_byte(char32_t cp, std::vector<uint8_t>& out) {
+  uint32_t pointer = UINT32_MAX;
+  if (cp >= 0x10000 && cp <= 0x10FFFF) {
+    pointer = 189000 + (cp - 0x10000);
+  } else {
+    for (std::size_t i = 0; i < tables::kGb18030RangeCount; ++i) {
+      const tables::Gb18030Range& range = tables::kGb18030Ranges[i];
+      const uint32_t end = i + 1 < tables::kGb18030RangeCount ? tables::kGb18030Ranges[i + 1].pointer : 39420;
+      if (range.code_point == 0xFFFD || cp < range.code_point) continue;
+      if (cp - range.code_point < end - range.pointer) {
+        pointer = range.pointer + (cp - range.code_point);
+        break;
+      }
+    }
+  }
+  if (pointer == UINT32_MAX) return false;
+  out.push_back(static_cast<uint8_t>(0x81 + pointer / 12600));
+  out.push_back(static_cast<uint8_t>(0x30 + pointer / 1260 % 10));
+  out.push_back(static_cast<uint8_t>(0x81 + pointer / 10 % 126));
+  out.push_back(static_cast<uint8_t>(0x30 + pointer % 10));
+  return true;
+}
+
+void push_reverse_bytes(const ReverseMapping& m, bool single_byte, std::vector<uint8_t>& out) {
+  if (!single_byte) out.push_back(static_cast<uint8_t>(m.bytes >> 8));
+  out.push_back(static_cast<uint8_t>(m.bytes));
+}
+
 }  // namespace
 
 TextEncoding::TextEncoding() : kind_(EncodingKind::Windows1252) {}
@@ -203,6 +315,60 @@ void TextEncoding::decode_append(std::span<const uint8_t> bytes, std::string& ou
 std::string TextEncoding::decode(std::span<const uint8_t> bytes) const {
   std::string out;
   decode_append(bytes, out);
+  return out;
+}
+
+void TextEncoding::encode_append(std::string_view text, std::vector<uint8_t>& out) const {
+  const ReverseTable& r = reverse_table(kind_);
+  const bool single_byte = info(kind_).single_byte_high != nullptr;
+  out.reserve(out.size() + text.size());
+  std::size_t at = 0;
+  while (at < text.size()) {
+    const bool well_formed_ascii = static_cast<uint8_t>(text[at]) < 0x80;
+    const char32_t cp = utf8_next_code_point(text, at);
+    if (well_formed_ascii) {
+      out.push_back(static_cast<uint8_t>(cp));
+      continue;
+    }
+    if (kind_ == EncodingKind::ShiftJis && cp == 0x80) {
+      out.push_back(0x80);
+      continue;
+    }
+    if (kind_ == EncodingKind::ShiftJis && cp >= 0xFF61 && cp <= 0xFF9F) {
+      out.push_back(static_cast<uint8_t>(0xA1 + (cp - 0xFF61)));  // half-width katakana
+      continue;
+    }
+    if (kind_ == EncodingKind::Gbk && cp == 0x20AC) {
+      out.push_back(0x80);
+      continue;
+    }
+    if (!r.pairs.empty() && at < text.size()) {
+      std::size_t after = at;
+      const char32_t next = utf8_next_code_point(text, after);
+      const auto pair = std::find_if(r.pairs.begin(), r.pairs.end(),
+                                     [&](const ReversePair& p) { return p.first == cp && p.second == next; });
+      if (pair != r.pairs.end()) {
+        out.push_back(static_cast<uint8_t>(pair->bytes >> 8));
+        out.push_back(static_cast<uint8_t>(pair->bytes));
+        at = after;
+        continue;
+      }
+    }
+    // U+FFFD stands for bytes that never decoded (or ill-formed UTF-8); it has no sequence.
+    if (cp != kReplacement) {
+      if (const ReverseMapping* m = find_reverse(r, cp)) {
+        push_reverse_bytes(*m, single_byte, out);
+        continue;
+      }
+      if (kind_ == EncodingKind::Gbk && encode_gb_four_byte(cp, out)) continue;
+    }
+    out.push_back('?');
+  }
+}
+
+std::vector<uint8_t> TextEncoding::encode(std::string_view text) const {
+  std::vector<uint8_t> out;
+  encode_append(text, out);
   return out;
 }
 
@@ -281,6 +447,65 @@ std::string utf16le_to_utf8(std::span<const uint8_t> bytes) {
 
 std::string utf16be_to_utf8(std::span<const uint8_t> bytes) {
   return utf16_to_utf8(bytes, false);
+}
+
+char32_t utf8_next_code_point(std::string_view text, std::size_t& at) {
+  const auto byte_at = [&](std::size_t k) { return static_cast<uint8_t>(text[k]); };
+  const uint8_t b = byte_at(at);
+  if (b < 0x80) {
+    ++at;
+    return b;
+  }
+  std::size_t need = 0;
+  uint8_t lower = 0x80;
+  uint8_t upper = 0xBF;
+  char32_t cp = 0;
+  if (b >= 0xC2 && b <= 0xDF) {
+    need = 1;
+    cp = b & 0x1Fu;
+  } else if (b >= 0xE0 && b <= 0xEF) {
+    need = 2;
+    cp = b & 0x0Fu;
+    if (b == 0xE0) lower = 0xA0;
+    if (b == 0xED) upper = 0x9F;
+  } else if (b >= 0xF0 && b <= 0xF4) {
+    need = 3;
+    cp = b & 0x07u;
+    if (b == 0xF0) lower = 0x90;
+    if (b == 0xF4) upper = 0x8F;
+  } else {
+    ++at;
+    return kReplacement;
+  }
+  ++at;
+  for (std::size_t k = 0; k < need; ++k) {
+    const uint8_t lo = k == 0 ? lower : uint8_t{0x80};
+    const uint8_t hi = k == 0 ? upper : uint8_t{0xBF};
+    if (at >= text.size() || byte_at(at) < lo || byte_at(at) > hi) return kReplacement;
+    cp = (cp << 6) | (byte_at(at) & 0x3Fu);
+    ++at;
+  }
+  return cp;
+}
+
+std::vector<uint8_t> utf8_to_utf16le(std::string_view text) {
+  std::vector<uint8_t> out;
+  out.reserve(text.size() * 2);
+  const auto put_unit = [&](char32_t unit) {
+    out.push_back(static_cast<uint8_t>(unit));
+    out.push_back(static_cast<uint8_t>(unit >> 8));
+  };
+  std::size_t at = 0;
+  while (at < text.size()) {
+    const char32_t cp = utf8_next_code_point(text, at);
+    if (cp >= 0x10000) {
+      put_unit(0xD800 + ((cp - 0x10000) >> 10));
+      put_unit(0xDC00 + ((cp - 0x10000) & 0x3FF));
+    } else {
+      put_unit(cp);
+    }
+  }
+  return out;
 }
 
 }  // namespace korvidan

@@ -1,13 +1,14 @@
 #pragma once
 
 // Legacy text encodings of drawings (Windows, DOS, ISO, KOI8 and CJK code pages) decoded to UTF-8
-// by one portable decoder over generated tables, so every platform decodes texts identically;
-// plus the UTF-8 and UTF-16 conversions the readers need.
+// by one portable decoder over generated tables, so every platform decodes texts identically, and
+// encoded back from the same tables; plus the UTF-8 and UTF-16 conversions the readers need.
 
 #include <cstdint>
 #include <span>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace korvidan {
 
@@ -59,6 +60,13 @@ class TextEncoding {
   void decode_append(std::span<const uint8_t> bytes, std::string& out) const;
   std::string decode(std::span<const uint8_t> bytes) const;
 
+  // Appends the bytes of UTF-8 `text` in this encoding. Bytes that decode without U+FFFD encode
+  // back to themselves, except where the tables map two byte sequences to one character (the
+  // first sequence in table order is written then). A character the encoding cannot hold, and an
+  // ill-formed UTF-8 sequence, is written as "?", as Windows does by default.
+  void encode_append(std::string_view text, std::vector<uint8_t>& out) const;
+  std::vector<uint8_t> encode(std::string_view text) const;
+
   friend bool operator==(TextEncoding a, TextEncoding b) { return a.kind_ == b.kind_; }
 
  private:
@@ -75,5 +83,12 @@ std::string utf8_lossy(std::span<const uint8_t> bytes);
 // UTF-16 units as UTF-8 text; an odd last byte is ignored and an unpaired surrogate becomes U+FFFD.
 std::string utf16le_to_utf8(std::span<const uint8_t> bytes);
 std::string utf16be_to_utf8(std::span<const uint8_t> bytes);
+
+// UTF-8 text as UTF-16LE bytes, without terminator; an ill-formed sequence becomes U+FFFD.
+std::vector<uint8_t> utf8_to_utf16le(std::string_view text);
+
+// The next code point of UTF-8 `text` at `at`, advancing `at`; an ill-formed sequence (maximal
+// subpart) gives U+FFFD.
+char32_t utf8_next_code_point(std::string_view text, std::size_t& at);
 
 }  // namespace korvidan

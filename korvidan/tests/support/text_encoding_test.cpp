@@ -100,5 +100,90 @@ TEST(TextEncoding, Utf16) {
   EXPECT_EQ(utf16be_to_utf8(std::vector<uint8_t>{0x04, 0x16}), "\xD0\x96");
 }
 
-}  // namespace
+constexpr EncodingKind kAllEncodings[] = {
+    EncodingKind::Windows874,  EncodingKind::Windows1250, EncodingKind::Windows1251,
+    EncodingKind::Windows1252, EncodingKind::Windows1253, EncodingKind::Windows1254,
+    EncodingKind::Windows1255, EncodingKind::Windows1256, EncodingKind::Windows1257,
+    EncodingKind::Windows1258, EncodingKind::Iso8859_2,   EncodingKind::Iso8859_3,
+    EncodingKind::Iso8859_4,   EncodingKind::Iso8859_5,   EncodingKind::Iso8859_6,
+    EncodingKind::Iso8859_7,   EncodingKind::Iso8859_8,   EncodingKind::Iso8859_10,
+    EncodingKind::Iso8859_13,  EncodingKind::Iso8859_14,  EncodingKind::Iso8859_15,
+    EncodingKind::Gbk,         EncodingKind::Big5,        EncodingKind::EucKr,
+    EncodingKind::ShiftJis,    EncodingKind::Ibm866,      EncodingKind::Koi8R,
+    EncodingKind::Koi8U,
+};
+
+bool decodes_cleanly(const std::string& text) {
+  return text.find(kReplacement) == std::string::npos;
+}
+
+// Every byte, and for the double-byte encodings every lead and trail pair, that decodes without
+// U+FFFD encodes back: single bytes to themselves, pairs to a sequence of the same text (two pairs
+// of a table can stand for one character; the encoder writes the first).
+TEST(TextEncoding, EncodeRoundTripsEveryCleanSequence) {
+  for (const EncodingKind kind : kAllEncodings) {
+    const TextEncoding encoding(kind);
+    for (int b = 0; b < 256; ++b) {
+      const std::vector<uint8_t> bytes{static_cast<uint8_t>(b)};
+      const std::string text = encoding.decode(bytes);
+      if (!decodes_cleanly(text)) continue;
+      EXPECT_EQ(encoding.encode(text), bytes) << encoding.name() << " byte " << b;
+    }
+    if (kind != EncodingKind::Gbk && kind != EncodingKind::Big5 && kind != EncodingKind::EucKr &&
+        kind != EncodingKind::ShiftJis) {
+      continue;
+    }
+    int first_sequences = 0;
+    for (int lead = 0x81; lead < 0x100; ++lead) {
+      for (int trail = 0x40; trail < 0x100; ++trail) {
+        const std::vector<uint8_t> bytes{static_cast<uint8_t>(lead), static_cast<uint8_t>(trail)};
+        const std::string text = encoding.decode(bytes);
+        if (!decodes_cleanly(text) || text.size() < 2) continue;
+        const std::vector<uint8_t> encoded = encoding.encode(text);
+        ASSERT_EQ(encoding.decode(encoded), text) << encoding.name() << " " << lead << " " << trail;
+        if (encoded == bytes) ++first_sequences;
+      }
+    }
+    EXPECT_GT(first_sequences, 0) << encoding.name();
+  }
+}
+
+TEST(TextEncoding, EncodeKnownTextsAndUnwritableCharacters) {
+  struct Case {
+    EncodingKind kind;
+    std::string text;
+    std::vector<uint8_t> want;
+    const char* why;
+  };
+  const Case cases[] = {
+      {EncodingKind::Windows1252, "A\xE2\x82\xAC\xC3\xA9", {'A', 0x80, 0xE9}, "euro sign and e acute"},
+      {EncodingKind::Windows1252, "\xD0\x90x", {'?', 'x'}, "Cyrillic A is not in windows-1252"},
+      {EncodingKind::Windows1251, "\xD0\x90\xE6\x97\xA5", {0xC0, '?'}, "a CJK character in a Cyrillic page"},
+      {EncodingKind::ShiftJis, "\xE6\x97\xA5\xE6\x9C\xAC", {0x93, 0xFA, 0x96, 0x7B}, "two kanji"},
+      {EncodingKind::ShiftJis, "\xEF\xBD\xB1", {0xB1}, "half-width katakana is one byte"},
+      {EncodingKind::Gbk, "\xE4\xB8\xAD", {0xD6, 0xD0}, "a GBK pair"},
+      {EncodingKind::Gbk, "\xE2\x82\xAC", {0x80}, "the euro sign of code page 936"},
+      {EncodingKind::Gbk, "\xC2\x80", {0x81, 0x30, 0x81, 0x30}, "a character only four bytes hold"},
+      {EncodingKind::Gbk, "\xF0\x9F\x98\x80", {0x94, 0x39, 0xFC, 0x36}, "a character beyond the BMP"},
+      {EncodingKind::EucKr, "\xED\x95\x9C", {0xC7, 0xD1}, "a Hangul syllable"},
+      {EncodingKind::Big5, "\xE4\xB8\xAD", {0xA4, 0xA4}, "a Big5 pair"},
+      {EncodingKind::Big5, "\xC3\x8A\xCC\x84", {0x88, 0x62}, "one pair that decodes to two characters"},
+      {EncodingKind::ShiftJis, "\xF0\x9F\x98\x80", {'?'}, "nothing holds an emoji"},
+      {EncodingKind::Windows1252,
+       std::string("a\xFF"
+                   "b",
+                   3),
+       {'a', '?', 'b'},
+       "ill-formed UTF-8"},
+  };
+  for (const Case& c : cases) EXPECT_EQ(TextEncoding(c.kind).encode(c.text), c.want) << c.why;
+}
+
+TEST(TextEncoding, Utf8ToUtf16le) {
+  EXPECT_EQ(utf8_to_utf16le("A\xC3\xA9\xF0\x9F\x98\x80"),
+            (std::vector<uint8_t>{'A', 0, 0xE9, 0, 0x3D, 0xD8, 0x00, 0xDE}));
+  EXPECT_EQ(utf8_to_utf16le(std::string("\xFF", 1)), (std::vector<uint8_t>{0xFD, 0xFF}));
+}
+
+}  // namespace text_encoding_test
 }  // namespace korvidan
