@@ -1,7 +1,9 @@
 // The record pass of the large benchmark drawing: every catalogued record framed and converted in
 // chunks on one thread and on the shared pool, with the peak resident memory. The drawing's
 // classes route the records as a whole read would; the table pass is not run, so names fall back
-// to their defaults.
+// to their defaults. The setup reads only the sections and the classes, so the first pass of a
+// fresh process (the "First" benchmark, registered first and run once) converts records no earlier
+// code has converted; the others repeat the pass warm.
 
 #include <benchmark/benchmark.h>
 
@@ -16,6 +18,8 @@
 #include "korvidan/io/dwg/dwg_reader/file_header.h"
 #include "korvidan/io/dwg/dwg_reader/read_dwg.h"
 #include "korvidan/io/dwg/dwg_reader/section_extraction.h"
+#include "korvidan/io/dwg/dwg_stream_readers/classes_reader.h"
+#include "korvidan/support/code_pages.h"
 #include "korvidan/support/work_pool.h"
 #include "testing/corpus.h"
 
@@ -38,26 +42,30 @@ const RecordPass* big_record_pass() {
       if (path.filename() == "big200k_r2000.dwg") bytes = orvane::testing::read_file(path).value_or(bytes);
     }
     if (bytes.empty()) return std::nullopt;
-    DwgReadInput read_input;
-    read_input.data = bytes;
-    Result<DwgReadResult> read = read_dwg(std::move(read_input));
-    if (!read) return std::nullopt;
-
     DwgReadInput input;
     input.data = bytes;
     Result<DwgContainerState> state = read_dwg_file_header(input);
     if (!state) return std::nullopt;
+    const DwgVersion version = from_code<DwgVersion>(state->version_code).value_or(DwgVersion::Unknown);
+    const TextEncoding encoding = encoding_for_code_page_number(state->code_page);
+    Result<std::vector<uint8_t>> class_bytes = read_sections_parallel(input, "AcDb:Classes", *state);
+    if (!class_bytes) return std::nullopt;
+    Result<ClassList> classes = read_classes(*class_bytes, version, state->maintenance_version, encoding);
+    if (!classes) return std::nullopt;
+    Document document = Document::with_version(version);
+    document.classes = std::move(*classes);
+
     Result<std::vector<uint8_t>> handles = read_sections_parallel(input, "AcDb:Handles", *state);
     Result<std::vector<uint8_t>> objects = read_sections_parallel(input, "AcDb:AcDbObjects", *state);
     if (!handles || !objects) return std::nullopt;
     ObjectMap map = read_object_map(*handles);
     for (auto& [handle, offset] : map) offset -= static_cast<int64_t>(state->objects_base);
     Result<ObjectReader> reader =
-        ObjectReader::create(std::move(*objects), read->document.version, std::move(map), TextEncoding());
+        ObjectReader::create(std::move(*objects), version, std::move(map), encoding);
     if (!reader) return std::nullopt;
 
     RecordPass pass;
-    pass.context = make_build_context(read->document);
+    pass.context = make_build_context(document);
     std::vector<Handle> keys = collect_handle_keys(*reader);
     std::sort(keys.begin(), keys.end());
     for (Handle handle : keys) {
@@ -103,9 +111,19 @@ void record_pass(benchmark::State& state, WorkPool& pool) {
   state.SetItemsProcessed(static_cast<int64_t>(state.iterations() * pass->records.size()));
 }
 
-void BM_RecordPassBig200kOneThread(benchmark::State& state) {
+WorkPool& one_thread_pool() {
   static WorkPool one(1);
-  record_pass(state, one);
+  return one;
+}
+
+// Registered first: in a fresh process, the first conversion of the drawing's records.
+void BM_RecordPassBig200kFirstOneThread(benchmark::State& state) {
+  record_pass(state, one_thread_pool());
+}
+BENCHMARK(BM_RecordPassBig200kFirstOneThread)->Iterations(1)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+void BM_RecordPassBig200kOneThread(benchmark::State& state) {
+  record_pass(state, one_thread_pool());
 }
 BENCHMARK(BM_RecordPassBig200kOneThread)->Unit(benchmark::kMillisecond)->UseRealTime();
 

@@ -28,15 +28,18 @@ TEST(ObjectReaders, DictionaryCountsAndLayouts) {
   struct Case {
     DwgVersion version;
     int32_t count;
+    std::size_t written;  // entries in the record
     std::size_t entries;
     const char* why;
   };
   const Case cases[] = {
-      {DwgVersion::AC1015, -3, 0, "a negative count reads nothing"},
-      {DwgVersion::AC1012, 2, 2, "AC1012 reads no flags"},
-      {DwgVersion::AC1014, 2, 2, "AC1014 reads one RC"},
-      {DwgVersion::AC1018, 2, 2, "AC1015+ reads a BS and an RC"},
-      {DwgVersion::AC1018, 200000, 100000, "a count above the cap reads the cap"},
+      {DwgVersion::AC1015, -3, 0, 0, "a negative count reads nothing"},
+      {DwgVersion::AC1012, 2, 2, 2, "AC1012 reads no flags"},
+      {DwgVersion::AC1014, 2, 2, 2, "AC1014 reads one RC"},
+      {DwgVersion::AC1018, 2, 2, 2, "AC1015+ reads a BS and an RC"},
+      {DwgVersion::AC1018, 200000, 100000, 100000, "a count above the cap reads the cap"},
+      {DwgVersion::AC1018, 100000, 2, 2, "the entries stop where the handle stream ends"},
+      {DwgVersion::AC1021, 100000, 3, 3, "with a text stream too"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.why);
@@ -47,8 +50,7 @@ TEST(ObjectReaders, DictionaryCountsAndLayouts) {
       w.data().write_bit_short(1);
       w.data().write_raw_char(1);
     }
-    const std::size_t written = c.count > 0 ? static_cast<std::size_t>(c.count) : 0;
-    for (std::size_t i = 0; i < written && i < 100000; ++i) {
+    for (std::size_t i = 0; i < c.written; ++i) {
       w.text(i == 0 ? "First" : "E");
       w.handle(2, 0x100 + i);
     }

@@ -20,6 +20,7 @@
 #include "korvidan/io/dxf/reader/dxf_reader.h"
 #include "korvidan/support/work_pool.h"
 #include "testing/corpus.h"
+#include "testing/dwg_model_space.h"
 
 namespace korvidan {
 namespace read_dwg_corpus_test {
@@ -101,6 +102,13 @@ TEST(ReadDwgCorpus, EveryDrawingReadsWholeAndFramesEveryHandle) {
                 static_cast<unsigned long long>(summary.handle_count));
     if (const auto known = known_counts.find(name); known != known_counts.end()) {
       EXPECT_EQ(summary.handle_count, known->second);
+    }
+    if (name == "big200k_r2000.dwg") {
+      // The drawing of the big DXF, converted: 25,000 entities of each of its eight kinds.
+      const std::map<std::string, std::size_t> kinds = {
+          {"ARC", 25000},  {"CIRCLE", 25000},     {"ELLIPSE", 25000}, {"INSERT", 25000},
+          {"LINE", 25000}, {"LWPOLYLINE", 25000}, {"SPLINE", 25000},  {"TEXT", 25000}};
+      EXPECT_EQ(orvane::testing::dwg_model_space_counts(read->document), kinds);
     }
   }
 }
@@ -364,5 +372,5 @@ TEST(ReadDwgCorpus, OneThreadAndEightGiveTheSameRead) {
   }
 }
 
-}  // namespace
+}  // namespace read_dwg_corpus_test
 }  // namespace korvidan

@@ -8,11 +8,13 @@ namespace korvidan::object_reader {
 
 namespace {
 
-// The entries of a dictionary: names and handles alternate, each from its own stream.
+// The entries of a dictionary: names and handles alternate, each from its own stream. Every entry
+// has a handle, so the entries stop where the handle stream ends: a damaged count then yields no
+// run of entries that point nowhere (100,000 of them per record otherwise).
 std::vector<DictionaryEntry> read_entries(ObjectRecordReader& record, uint32_t count) {
   std::vector<DictionaryEntry> entries;
   entries.reserve(handle_reserve_bound(count, record));
-  for (uint32_t i = 0; i < count; ++i) {
+  for (uint32_t i = 0; i < count && record.handle_stream().bits_remaining() >= 8; ++i) {
     DictionaryEntry entry;
     entry.name = read_dictionary_entries(read_text(record), record.data.version());
     entry.handle = read_handle_ref(record);
@@ -125,7 +127,8 @@ SortEntsTableData read_sort_ents_table(ObjectRecordReader& record) {
   // The sort handles lie in the data stream itself.
   std::vector<Handle> sort_handles;
   sort_handles.reserve(reserve_bound(count, record, 8));
-  for (uint32_t i = 0; i < count; ++i) sort_handles.push_back(d.read_handle_reference(record.own_handle).value);
+  for (uint32_t i = 0; i < count; ++i)
+    sort_handles.push_back(d.read_handle_reference(record.own_handle).value);
   out.block_owner = read_handle_ref(record);
   out.entries.reserve(sort_handles.size());
   for (uint32_t i = 0; i < count; ++i) out.entries.emplace_back(sort_handles[i], read_handle_ref(record));
