@@ -426,3 +426,51 @@ TEST(LightReaderTest, LightModeExtensionAndLayer) {
 
 }  // namespace geometry_readers_test
 }  // namespace korvidan
+
+namespace korvidan {
+namespace geometry_readers_test {
+
+// The record names reach their readers in both sections, with the differences of the BLOCKS
+// section: a LIGHT there stays an unknown record.
+TEST(EntityDispatchTest, NamesOfBothSections) {
+  DxfBuilder records;
+  for (const char* name :
+       {"TRACE", "SOLID", "MLEADER", "TABLE", "LARGE_RADIAL_DIMENSION", "MPOLYGON", "LIGHT"}) {
+    records.add(0, name);
+  }
+  const DxfBuilder drawing = DxfBuilder()
+                                 .section("BLOCKS")
+                                 .add(0, "BLOCK")
+                                 .add(2, "B")
+                                 .append(records)
+                                 .add(0, "ENDBLK")
+                                 .end_section()
+                                 .section("ENTITIES")
+                                 .append(records)
+                                 .end_section()
+                                 .eof();
+  for (DxfForm form : kForms) {
+    SCOPED_TRACE(orvane::testing::dxf_form_name(form));
+    Result<DxfReadOutcome> outcome = orvane::testing::read_dxf_groups(drawing, form);
+    ASSERT_TRUE(outcome) << outcome.error().to_string();
+    std::vector<std::string> kinds;
+    for (const SharedEntity& entity : outcome->document.entities) {
+      std::string kind = std::to_string(static_cast<int>(entity->kind()));
+      if (const Solid* solid = entity->get_if<Solid>(); solid && solid->is_trace) kind += " trace";
+      if (const Hatch* hatch = entity->get_if<Hatch>(); hatch && hatch->is_mpolygon) kind += " polygon";
+      kinds.push_back(kind);
+    }
+    const std::vector<std::string> one_section = {"15 trace", "15", "26", "34", "13", "14 polygon"};
+    std::vector<std::string> expected = one_section;
+    expected.push_back("47");  // LIGHT in a block
+    expected.insert(expected.end(), one_section.begin(), one_section.end());
+    expected.push_back("43");  // LIGHT in ENTITIES
+    ASSERT_GE(kinds.size(), expected.size());
+    EXPECT_EQ(
+        std::vector<std::string>(kinds.end() - static_cast<std::ptrdiff_t>(expected.size()), kinds.end()),
+        expected);
+  }
+}
+
+}  // namespace geometry_readers_test
+}  // namespace korvidan
