@@ -109,7 +109,7 @@ TEST(ImageReadersTest, Ole2FrameKeepsItsParsedPayload) {
   for (DxfForm form : kForms) {
     SCOPED_TRACE(orvane::testing::dxf_form_name(form));
     DxfBuilder groups;
-    groups.add(70, "2").add(3, "Paintbrush Picture").add(10, "5").add_point(11, 4, 0, 0);
+    groups.add(70, "2").add(3, "Bitmap Image").add(10, "5").add_point(11, 4, 0, 0);
     groups.add(71, "7").add(72, "1").add(73, "1000").add(90, std::to_string(payload.size()));
     // Not hexadecimal (text only: a binary chunk holds bytes): this chunk is dropped, the others
     // are joined.
@@ -117,7 +117,7 @@ TEST(ImageReadersTest, Ole2FrameKeepsItsParsedPayload) {
     for (std::size_t at = 0; at < payload.size(); at += 127) groups.add(310, hex_of(payload, at, 127));
     groups.add(1, "OLE");
     const Ole2Frame frame = read_groups(groups, read_ole2frame, form);
-    EXPECT_EQ(frame.description, "Paintbrush Picture");
+    EXPECT_EQ(frame.description, "Bitmap Image");
     EXPECT_EQ(frame.upper_left, (Vector3{5, 1, 0})) << "the corner takes each coordinate as it comes";
     EXPECT_EQ(frame.lower_right, (Vector3{4, 0, 0}));
     EXPECT_EQ(frame.object_type, 2);
