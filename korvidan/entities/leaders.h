@@ -40,11 +40,27 @@ struct MultiLeaderBreak {
   Vector3 end;
 };
 
+// The breaks of a leader line that share one index.
+struct MultiLeaderBreakGroup {
+  int32_t index = 0;
+  std::vector<MultiLeaderBreak> breaks;
+};
+
 struct MultiLeaderLine {
   std::vector<Vector3> vertices;
-  std::vector<MultiLeaderBreak> breaks;
-  int32_t break_index = 0;
+  std::vector<MultiLeaderBreak> breaks;  // those of the first break group
+  int32_t break_index = 0;               // the first break group's index
   int32_t line_index = 0;
+  // The line's own overrides and all its break groups, as DXF gives them.
+  std::vector<MultiLeaderBreakGroup> break_groups;
+  uint32_t break_group_count = 0;
+  std::optional<Handle> linetype_handle;
+  std::optional<Handle> arrowhead_handle;
+  EntityColor color = EntityColor::by_block();
+  LineWeight line_weight;
+  double arrow_size = 0.18;
+  int32_t override_flags = 0;
+  uint16_t leader_type = 1;
 };
 
 struct MultiLeaderRoot {
@@ -111,6 +127,7 @@ struct MultiLeaderContext {
   bool background_enabled = false;
   bool background_mask_fill = false;
   bool plane_normal_reversed = false;
+  uint16_t attachment_type = 0;  // DXF 177
 };
 
 // An attribute override of a multileader's block content.
@@ -118,12 +135,14 @@ struct MultiLeaderBlockAttribute {
   Handle attribute_definition_handle = 0;
   int16_t index = 0;
   std::string text;
+  double width = 0.0;
 };
 
 // An arrowhead override of one leader.
 struct MultiLeaderArrowhead {
   int32_t leader_index = 0;
   Handle arrowhead_handle = 0;
+  bool is_default = false;  // DXF: the index was 0
 };
 
 // MULTILEADER (and MLEADER).

@@ -29,6 +29,31 @@ enum class RecordReader : uint8_t {
   LwPolyline,
   Polyline,
   SequenceEnd,
+  Solid,
+  Trace,
+  Face3D,
+  Shape,
+  Spline,
+  Helix,
+  Mesh,
+  Hatch,
+  MultiPolygon,
+  Dimension,
+  ArcDimension,
+  Tolerance,
+  Leader,
+  MLine,
+  Viewport,
+  Light,
+  Solid3D,
+  Region,
+  Body,
+  Image,
+  Wipeout,
+  Underlay,
+  Ole2Frame,
+  Table,
+  MultiLeader,
   Unknown,
 };
 
@@ -55,6 +80,37 @@ constexpr std::array kReaders = {
     NamedReader{"XLINE", RecordReader::XLine},
     NamedReader{"ACDBVIEWREPBLOCKREFERENCE", RecordReader::Insert},
     NamedReader{"SEQEND", RecordReader::SequenceEnd},
+    // Solids, curves, hatches and dimensions.
+    NamedReader{"SOLID", RecordReader::Solid},
+    NamedReader{"TRACE", RecordReader::Trace},
+    NamedReader{"3DFACE", RecordReader::Face3D},
+    NamedReader{"SHAPE", RecordReader::Shape},
+    NamedReader{"SPLINE", RecordReader::Spline},
+    NamedReader{"HELIX", RecordReader::Helix},
+    NamedReader{"MESH", RecordReader::Mesh},
+    NamedReader{"HATCH", RecordReader::Hatch},
+    NamedReader{"MPOLYGON", RecordReader::MultiPolygon},
+    NamedReader{"DIMENSION", RecordReader::Dimension},
+    NamedReader{"ARC_DIMENSION", RecordReader::ArcDimension},
+    NamedReader{"LARGE_RADIAL_DIMENSION", RecordReader::ArcDimension},
+    NamedReader{"TOLERANCE", RecordReader::Tolerance},
+    NamedReader{"LEADER", RecordReader::Leader},
+    NamedReader{"MLINE", RecordReader::MLine},
+    NamedReader{"VIEWPORT", RecordReader::Viewport},
+    NamedReader{"LIGHT", RecordReader::Light},
+    NamedReader{"3DSOLID", RecordReader::Solid3D},
+    NamedReader{"REGION", RecordReader::Region},
+    NamedReader{"BODY", RecordReader::Body},
+    NamedReader{"IMAGE", RecordReader::Image},
+    NamedReader{"WIPEOUT", RecordReader::Wipeout},
+    NamedReader{"PDFUNDERLAY", RecordReader::Underlay},
+    NamedReader{"DWFUNDERLAY", RecordReader::Underlay},
+    NamedReader{"DGNUNDERLAY", RecordReader::Underlay},
+    NamedReader{"OLE2FRAME", RecordReader::Ole2Frame},
+    NamedReader{"ACAD_TABLE", RecordReader::Table},
+    NamedReader{"TABLE", RecordReader::Table},
+    NamedReader{"MULTILEADER", RecordReader::MultiLeader},
+    NamedReader{"MLEADER", RecordReader::MultiLeader},
 };
 
 // The records kept as one extended record, each name exactly as written.
@@ -179,6 +235,61 @@ Result<std::optional<Entity>> read_entity_record(DxfCodeReader& reader, std::str
       if (!skipped) return std::unexpected(std::move(skipped.error()));
       return std::optional<Entity>();
     }
+    case RecordReader::Solid:
+      return wrap<EntityKind::Solid>(read_solid(reader));
+    case RecordReader::Trace: {
+      Result<Solid> trace = read_solid(reader);
+      if (trace) trace->is_trace = true;
+      return wrap<EntityKind::Solid>(std::move(trace));
+    }
+    case RecordReader::Face3D:
+      return wrap<EntityKind::Face3D>(read_face3d(reader));
+    case RecordReader::Shape:
+      return wrap<EntityKind::Shape>(read_shape(reader));
+    case RecordReader::Spline:
+      return wrap<EntityKind::Spline>(read_spline(reader));
+    case RecordReader::Helix:
+      return wrap<EntityKind::Helix>(read_helix(reader));
+    case RecordReader::Mesh:
+      return wrap<EntityKind::Mesh>(read_mesh(reader));
+    case RecordReader::Hatch:
+      return wrap<EntityKind::Hatch>(read_hatch(reader, false));
+    case RecordReader::MultiPolygon:
+      return wrap<EntityKind::Hatch>(read_hatch(reader, true));
+    case RecordReader::Dimension:
+      return wrap<EntityKind::Dimension>(read_dimension(reader));
+    case RecordReader::ArcDimension:
+      return wrap<EntityKind::Dimension>(read_arc_dimension(reader, name));
+    case RecordReader::Tolerance:
+      return wrap<EntityKind::Tolerance>(read_tolerance(reader));
+    case RecordReader::Leader:
+      return wrap<EntityKind::Leader>(read_leader(reader));
+    case RecordReader::MLine:
+      return wrap<EntityKind::MLine>(read_mline(reader));
+    case RecordReader::Viewport:
+      return wrap<EntityKind::Viewport>(read_viewport(reader));
+    case RecordReader::Light:
+      // A block keeps LIGHT as an unknown record.
+      if (section == EntitySection::Blocks) break;
+      return wrap<EntityKind::Light>(read_light(reader));
+    case RecordReader::Solid3D:
+      return wrap<EntityKind::Solid3D>(read_solid3d(reader));
+    case RecordReader::Region:
+      return wrap<EntityKind::Region>(read_modeler_body(reader));
+    case RecordReader::Body:
+      return wrap<EntityKind::Body>(read_modeler_body(reader));
+    case RecordReader::Image:
+      return wrap<EntityKind::RasterImage>(read_image(reader));
+    case RecordReader::Wipeout:
+      return wrap<EntityKind::Wipeout>(read_wipeout(reader));
+    case RecordReader::Underlay:
+      return wrap<EntityKind::Underlay>(read_underlay(reader, name));
+    case RecordReader::Ole2Frame:
+      return wrap<EntityKind::Ole2Frame>(read_ole2frame(reader));
+    case RecordReader::Table:
+      return wrap<EntityKind::Table>(read_table_entity(reader, notes));
+    case RecordReader::MultiLeader:
+      return wrap<EntityKind::MultiLeader>(read_multileader(reader));
     case RecordReader::Unknown:
       break;
   }

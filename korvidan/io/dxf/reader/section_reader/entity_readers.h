@@ -76,6 +76,52 @@ namespace korvidan {
 [[nodiscard]] Result<SectionLine> read_section_line(DxfCodeReader& reader);
 [[nodiscard]] Result<DrawingView> read_drawing_view(DxfCodeReader& reader);
 
+// SOLID and TRACE (the caller sets the trace flag), 3DFACE, SHAPE.
+[[nodiscard]] Result<Solid> read_solid(DxfCodeReader& reader);
+[[nodiscard]] Result<Face3D> read_face3d(DxfCodeReader& reader);
+[[nodiscard]] Result<Shape> read_shape(DxfCodeReader& reader);
+
+// SPLINE, HELIX and MESH.
+[[nodiscard]] Result<Spline> read_spline(DxfCodeReader& reader);
+[[nodiscard]] Result<Helix> read_helix(DxfCodeReader& reader);
+[[nodiscard]] Result<Mesh> read_mesh(DxfCodeReader& reader);
+
+// HATCH, and MPOLYGON with `multi_polygon` set. A path, edge or list whose fixed group order is
+// broken fails the record with a "Parse error".
+[[nodiscard]] Result<Hatch> read_hatch(DxfCodeReader& reader, bool multi_polygon);
+
+// DIMENSION of every kind chosen by group 70; ARC_DIMENSION (the name in any letter case) and
+// LARGE_RADIAL_DIMENSION (any other name).
+[[nodiscard]] Result<Dimension> read_dimension(DxfCodeReader& reader);
+[[nodiscard]] Result<Dimension> read_arc_dimension(DxfCodeReader& reader, std::string_view name);
+
+// TOLERANCE and LEADER.
+[[nodiscard]] Result<Tolerance> read_tolerance(DxfCodeReader& reader);
+[[nodiscard]] Result<Leader> read_leader(DxfCodeReader& reader);
+
+// MLINE, VIEWPORT, and LIGHT (ENTITIES only).
+[[nodiscard]] Result<MLine> read_mline(DxfCodeReader& reader);
+[[nodiscard]] Result<Viewport> read_viewport(DxfCodeReader& reader);
+[[nodiscard]] Result<Light> read_light(DxfCodeReader& reader);
+
+// 3DSOLID (keeping its group 2), and BODY and REGION: the SAT text of the model, decoded.
+[[nodiscard]] Result<Solid3D> read_solid3d(DxfCodeReader& reader);
+[[nodiscard]] Result<Solid3D> read_modeler_body(DxfCodeReader& reader);
+
+// IMAGE, WIPEOUT, the underlays (DWFUNDERLAY and DGNUNDERLAY by name, PDF for any other name) and
+// OLE2FRAME with its payload parsed.
+[[nodiscard]] Result<RasterImage> read_image(DxfCodeReader& reader);
+[[nodiscard]] Result<Wipeout> read_wipeout(DxfCodeReader& reader);
+[[nodiscard]] Result<Underlay> read_underlay(DxfCodeReader& reader, std::string_view name);
+[[nodiscard]] Result<Ole2Frame> read_ole2frame(DxfCodeReader& reader);
+
+// ACAD_TABLE and TABLE. A row count beyond the table model's grid bound is cut to it with a
+// "table-grid-clamped" note in `notes`.
+[[nodiscard]] Result<Table> read_table_entity(DxfCodeReader& reader, ReaderNotes& notes);
+
+// MULTILEADER and MLEADER, with the context block they carry.
+[[nodiscard]] Result<MultiLeader> read_multileader(DxfCodeReader& reader);
+
 // Which section's name table the dispatch uses.
 enum class EntitySection : uint8_t { Entities, Blocks };
 
