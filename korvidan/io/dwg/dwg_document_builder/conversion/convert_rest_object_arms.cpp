@@ -1,4 +1,4 @@
-// The arms of the object path for visual styles, layouts and plot settings.
+// The arms of the object path for visual styles, layouts and plot settings, and extension records.
 
 #include <string>
 #include <utility>
@@ -6,6 +6,7 @@
 #include "korvidan/io/dwg/dwg_document_builder/conversion/object_arms.h"
 #include "korvidan/io/dwg/dwg_stream_readers/object_reader/objects/layouts.h"
 #include "korvidan/io/dwg/dwg_stream_readers/object_reader/objects/visual_styles.h"
+#include "korvidan/io/dwg/dwg_stream_readers/object_reader/objects/xrecords.h"
 
 namespace korvidan {
 namespace {
@@ -127,10 +128,46 @@ Object convert_plot_settings(RecordConversion& c, const ObjectCommonData& common
   return Object(std::move(settings));
 }
 
+ReferenceKind xrecord_reference_kind(rd::XRecordHandleKind kind) {
+  switch (kind) {
+    case rd::XRecordHandleKind::SoftOwner:
+      return ReferenceKind::SoftOwner;
+    case rd::XRecordHandleKind::HardOwner:
+      return ReferenceKind::HardOwner;
+    case rd::XRecordHandleKind::HardPointer:
+      return ReferenceKind::HardPointer;
+    default:
+      return ReferenceKind::SoftPointer;  // the kind of a plain reference
+  }
+}
+
+Object convert_xrecord(RecordConversion& c, const ObjectCommonData& common) {
+  rd::XRecordData data = rd::read_xrecord(c.record);
+  XRecord xrecord;
+  xrecord.handle = c.handle;
+  xrecord.owner = common.owner;
+  xrecord.xdictionary = common.xdictionary;
+  xrecord.reactors = common.reactors;
+  xrecord.entries.reserve(data.items.size());
+  for (rd::XRecordItem& item : data.items) {
+    if (const auto* binary = std::get_if<std::vector<uint8_t>>(&item.value)) {
+      xrecord.binary_data.insert(xrecord.binary_data.end(), binary->begin(), binary->end());
+    }
+    xrecord.entries.push_back(XRecordEntry{std::move(item.value), item.code});
+  }
+  xrecord.references.reserve(data.object_handles.size());
+  for (const rd::XRecordObjectHandle& reference : data.object_handles) {
+    xrecord.references.push_back(XRecordReference{reference.handle, xrecord_reference_kind(reference.kind)});
+  }
+  return Object(std::move(xrecord));
+}
+
 }  // namespace
 
 std::optional<ObjectArmResult> convert_rest_object_arm(RecordConversion& c, const ObjectCommonData& data) {
   switch (c.code) {
+    case 79:  // XRECORD
+      return ObjectArmResult{convert_xrecord(c, data)};
     case 82:  // LAYOUT
       return ObjectArmResult{convert_layout(c, data)};
     case 122:  // PLOTSETTINGS
