@@ -1,4 +1,4 @@
-// The DWG entity readers and the embedded-entity decoder over arbitrary bytes. The first byte
+// The DWG entity and object readers and the embedded-entity decoder over arbitrary bytes. The first byte
 // picks the version, the second the reader (or, past the readers, the embedded decoder with a type
 // code from the next two bytes); the rest is the record's data stream, or, when the reader byte's
 // top bit is set, a data stream and a handle stream cut from it.
@@ -18,9 +18,14 @@
 #include "korvidan/io/dwg/dwg_stream_readers/object_reader/entities/leaders.h"
 #include "korvidan/io/dwg/dwg_stream_readers/object_reader/entities/mleader_context.h"
 #include "korvidan/io/dwg/dwg_stream_readers/object_reader/entities/mlines_meshes.h"
+#include "korvidan/io/dwg/dwg_stream_readers/object_reader/entities/modeler_geometry.h"
 #include "korvidan/io/dwg/dwg_stream_readers/object_reader/entities/splines.h"
 #include "korvidan/io/dwg/dwg_stream_readers/object_reader/entities/texts.h"
+#include "korvidan/io/dwg/dwg_stream_readers/object_reader/entities/viewports.h"
 #include "korvidan/io/dwg/dwg_stream_readers/object_reader/object_reader.h"
+#include "korvidan/io/dwg/dwg_stream_readers/object_reader/objects/layouts.h"
+#include "korvidan/io/dwg/dwg_stream_readers/object_reader/objects/visual_styles.h"
+#include "korvidan/io/dwg/dwg_stream_readers/object_reader/objects/xrecords.h"
 #include "korvidan/io/dwg/embedded_entity.h"
 #include "korvidan/io/dwg/record_conversion_helpers.h"
 #include "korvidan/support/internal_failure.h"
@@ -98,6 +103,17 @@ const Reader kReaders[] = {
       const uint16_t type = x.data.read_raw_char();
       (void)read_embedded_entity_bits(x, type, static_cast<uint64_t>(x.data.read_bit_long()), c, v);
     },
+    [](ObjectRecordReader& x, DwgFormatClass c, DwgVersion) { (void)r::read_viewport(x, c); },
+    [](ObjectRecordReader& x, DwgFormatClass c, DwgVersion v) { (void)r::read_visual_style(x, c, v); },
+    [](ObjectRecordReader& x, DwgFormatClass c, DwgVersion v) {
+      (void)r::read_modeler_geometry(x, c, v, x.data.read_bit(), false);
+    },
+    [](ObjectRecordReader& x, DwgFormatClass c, DwgVersion v) {
+      (void)r::read_surface(x, c, v, false, static_cast<SurfaceKind>(x.data.read_raw_char() % 7));
+    },
+    [](ObjectRecordReader& x, DwgFormatClass c, DwgVersion) { (void)r::read_plot_settings(x, c); },
+    [](ObjectRecordReader& x, DwgFormatClass c, DwgVersion) { (void)r::read_layout(x, c); },
+    [](ObjectRecordReader& x, DwgFormatClass, DwgVersion) { (void)r::read_xrecord(x); },
 };
 
 SharedBytes shared(std::span<const uint8_t> bytes) {

@@ -10,15 +10,28 @@
 #include "korvidan/io/dwg/dwg_stream_readers/object_reader/entities/inserts_polylines.h"
 #include "korvidan/io/dwg/dwg_stream_readers/object_reader/entities/leaders.h"
 #include "korvidan/io/dwg/dwg_stream_readers/object_reader/entities/mlines_meshes.h"
+#include "korvidan/io/dwg/dwg_stream_readers/object_reader/entities/modeler_geometry.h"
 #include "korvidan/io/dwg/dwg_stream_readers/object_reader/entities/splines.h"
 #include "korvidan/io/dwg/dwg_stream_readers/object_reader/entities/texts.h"
+#include "korvidan/io/dwg/dwg_stream_readers/object_reader/entities/viewports.h"
 #include "korvidan/io/dwg/dwg_stream_readers/object_reader/object_reader.h"
+#include "korvidan/io/dwg/dwg_stream_readers/object_reader/objects/visual_styles.h"
 
 namespace orvane::testing {
 
 namespace r = korvidan::object_reader;
 
 namespace {
+
+std::optional<korvidan::SurfaceKind> surface_kind_of_name(std::string_view name) {
+  constexpr std::string_view kSurfaces[] = {"SURFACE",       "PLANESURFACE",    "EXTRUDEDSURFACE",
+                                            "LOFTEDSURFACE", "REVOLVEDSURFACE", "SWEPTSURFACE",
+                                            "NURBSURFACE"};
+  for (std::size_t i = 0; i < std::size(kSurfaces); ++i) {
+    if (kSurfaces[i] == name) return static_cast<korvidan::SurfaceKind>(i);
+  }
+  return std::nullopt;
+}
 
 std::optional<DecodedEntity> decode_class_entity(korvidan::ObjectRecordReader& record, std::string_view name,
                                                  korvidan::DwgFormatClass fc, korvidan::DwgVersion version) {
@@ -87,6 +100,10 @@ std::optional<DecodedEntity> decode_class_entity(korvidan::ObjectRecordReader& r
     (void)r::read_geo_position_marker(record, version);
     return DecodedEntity{name};
   }
+  if (const std::optional<korvidan::SurfaceKind> kind = surface_kind_of_name(name)) {
+    (void)r::read_surface(record, fc, version, false, *kind);
+    return DecodedEntity{name};
+  }
   return std::nullopt;
 }
 
@@ -99,7 +116,7 @@ constexpr std::string_view kFixed[] = {
     "INSERT",    "",          "VERTEX",    "VERTEX",   "VERTEX",    "VERTEX",    "VERTEX",    "POLYLINE",
     "POLYLINE",  "ARC",       "CIRCLE",    "LINE",     "DIMENSION", "DIMENSION", "DIMENSION", "DIMENSION",
     "DIMENSION", "DIMENSION", "DIMENSION", "POINT",    "3DFACE",    "POLYLINE",  "POLYLINE",  "SOLID",
-    "TRACE",     "SHAPE",     "",          "ELLIPSE",  "SPLINE",    "",          "",          "",
+    "TRACE",     "SHAPE",     "VIEWPORT",  "ELLIPSE",  "SPLINE",    "REGION",    "3DSOLID",   "BODY",
     "RAY",       "XLINE",     "",          "OLEFRAME", "MTEXT",     "LEADER",    "TOLERANCE", "MLINE"};
 constexpr std::string_view kClasses[] = {"IMAGE",          "WIPEOUT",
                                          "PDFUNDERLAY",    "DWFUNDERLAY",
@@ -109,7 +126,10 @@ constexpr std::string_view kClasses[] = {"IMAGE",          "WIPEOUT",
                                          "MPOLYGON",       "ARCALIGNEDTEXT",
                                          "RTEXT",          "GEOPOSITIONMARKER",
                                          "POSITIONMARKER", "LWPOLYLINE",
-                                         "HATCH"};
+                                         "HATCH",          "SURFACE",
+                                         "PLANESURFACE",   "EXTRUDEDSURFACE",
+                                         "LOFTEDSURFACE",  "REVOLVEDSURFACE",
+                                         "SWEPTSURFACE",   "NURBSURFACE"};
 
 }  // namespace
 
@@ -224,6 +244,18 @@ std::optional<DecodedEntity> decode_entity_record(korvidan::ObjectRecordReader& 
     case 33:
       (void)r::read_shape(record);
       return DecodedEntity{"SHAPE"};
+    case 34:
+      // The R13 and R14 viewports of the corpus do not have the layout of the later versions that
+      // the reader gives them: they are counted, not decoded.
+      if (fc == korvidan::DwgFormatClass::R13R14) return std::nullopt;
+      (void)r::read_viewport(record, fc);
+      return DecodedEntity{"VIEWPORT"};
+    case 37:
+    case 38:
+    case 39:
+      // A data-store record (R2013+) reads the same fields as one whose empty flag is set.
+      (void)r::read_modeler_geometry(record, fc, version, false, false);
+      return DecodedEntity{kFixed[static_cast<std::size_t>(type_code)]};
     case 35:
       (void)r::read_ellipse(record);
       return DecodedEntity{"ELLIPSE"};
@@ -271,6 +303,10 @@ bool decode_object_record(korvidan::ObjectRecordReader& record, std::string_view
                           korvidan::DwgFormatClass fc, korvidan::DwgVersion version) {
   if (name == "MLEADERSTYLE") {
     (void)r::read_mleader_style(record, fc, version);
+    return true;
+  }
+  if (name == "VISUALSTYLE") {
+    (void)r::read_visual_style(record, fc, version);
     return true;
   }
   if (name == "ACDB_MLEADEROBJECTCONTEXTDATA_CLASS") {

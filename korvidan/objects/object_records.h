@@ -149,8 +149,28 @@ struct DictionaryVar {
 };
 
 // A visual style (VISUALSTYLE).
+// One property of a visual style: a value of the kind its alternative says (short, integer,
+// double, boolean, colour, text) and its property flags.
+struct VisualStyleProperty {
+  std::variant<int16_t, int32_t, double, bool, EntityColor, std::string> value;
+  uint16_t flags = 1;
+
+  friend bool operator==(const VisualStyleProperty&, const VisualStyleProperty&) = default;
+};
+
 struct VisualStyle {
   Handle handle = 0;
+  // Filled by the DWG reader.
+  Handle owner = 0;
+  std::optional<Handle> xdictionary{};
+  std::vector<Handle> reactors{};
+  std::string description{};
+  uint16_t style_type = 0;
+  std::vector<VisualStyleProperty> properties{};
+  // Values the record keeps apart from its property list: three of 16 bits, then three of 32.
+  std::vector<int32_t> summary_values{};
+  uint16_t lead_value = 2;
+  bool flag = false;
 
   friend bool operator==(const VisualStyle&, const VisualStyle&) = default;
 };

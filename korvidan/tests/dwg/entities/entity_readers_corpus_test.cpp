@@ -67,16 +67,18 @@ Survey survey(const orvane::testing::DwgRecords& records) {
     const int16_t internal_type = *name == "MULTILEADER" ? korvidan::kMultiLeaderTypeCode : type;
     const korvidan::EntityCommonData common =
         korvidan::read_entity_common_data(reader, record, internal_type);
+    bool decoded = false;
     try {
-      (void)orvane::testing::decode_entity_record(record, type, class_dxf_name, reader.format_class,
-                                                  reader.version);
+      decoded = orvane::testing::decode_entity_record(record, type, class_dxf_name, reader.format_class,
+                                                      reader.version)
+                    .has_value();
     } catch (const korvidan::InternalFailure&) {
       out.failed[std::string(*name)].push_back(handle);
       continue;
     }
     ++out.decoded;
     if (common.entity_mode == 2) ++out.model_space[std::string(*name)];
-    if (!ends_at_data_end(record)) out.off_end[std::string(*name)].push_back(handle);
+    if (decoded && !ends_at_data_end(record)) out.off_end[std::string(*name)].push_back(handle);
   }
   return out;
 }

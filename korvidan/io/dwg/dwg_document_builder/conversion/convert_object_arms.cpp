@@ -38,6 +38,7 @@ Object underlay_definition(RecordConversion& c, const ObjectCommonData& data, ui
 
 std::optional<ObjectArmResult> convert_object_arm(RecordConversion& c, const ObjectCommonData& data) {
   if (std::optional<ObjectArmResult> small = convert_small_object_arm(c, data)) return small;
+  if (std::optional<ObjectArmResult> rest = convert_rest_object_arm(c, data)) return rest;
   switch (c.code) {
     case 75:
       return ObjectArmResult{simple_object(c, data, SimpleObjectKind::Dummy)};
@@ -89,11 +90,8 @@ std::optional<ObjectArmResult> convert_object_arm(RecordConversion& c, const Obj
     case 137:
       return ObjectArmResult{underlay_definition(c, data, 2)};
     // The arms below wait for their readers; until then their records are kept as unknown objects.
-    case 79:
-    case 82:
     case 105:
     case 106:
-    case 122:
     case 123:
     case 124:
     case 128:
@@ -103,7 +101,6 @@ std::optional<ObjectArmResult> convert_object_arm(RecordConversion& c, const Obj
     case 134:
     case 138:
     case 139:
-    case 140:
     case 141:
       return ObjectArmResult{make_unknown_object(c, data)};
     default:

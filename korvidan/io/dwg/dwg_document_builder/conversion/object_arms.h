@@ -22,6 +22,11 @@ std::optional<ObjectArmResult> convert_object_arm(RecordConversion& conversion, 
 std::optional<ObjectArmResult> convert_small_object_arm(RecordConversion& conversion,
                                                         const ObjectCommonData& data);
 
+// The arms served by the readers of visual styles, layouts and plot settings, extension records,
+// materials, geographic data and tables; none for any other code.
+std::optional<ObjectArmResult> convert_rest_object_arm(RecordConversion& conversion,
+                                                       const ObjectCommonData& data);
+
 // ACAD_PROXY_OBJECT (499): a WrapperObject when its data is the library's registered-class payload,
 // else a ProxyObject with every data bit and handle reference.
 std::optional<Object> convert_proxy_object(RecordConversion& conversion, const ObjectCommonData& data);

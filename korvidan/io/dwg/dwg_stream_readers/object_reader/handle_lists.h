@@ -1,0 +1,21 @@
+#pragma once
+
+// Counted lists of handle references whose count comes from the file.
+
+#include <cstdint>
+#include <vector>
+
+#include "korvidan/support/error.h"
+
+namespace korvidan {
+struct ObjectRecordReader;
+}
+
+namespace korvidan::object_reader {
+
+// Up to `count` handle references (relative to the record's own handle), stopping where the
+// handle stream ends: once a read no longer moves the stream every further one would give 0, so a
+// damaged count costs no more than the stream holds. Null handles are kept only with `keep_null`.
+std::vector<Handle> read_handle_list(ObjectRecordReader& record, uint32_t count, bool keep_null);
+
+}  // namespace korvidan::object_reader

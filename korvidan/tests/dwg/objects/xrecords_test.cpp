@@ -1,0 +1,160 @@
+// XRECORD: the item grammar of the byte area, its byte budget, and the object handles that the
+// items of groups 330 to 369 stand for.
+
+#include "korvidan/io/dwg/dwg_stream_readers/object_reader/objects/xrecords.h"
+
+#include <bit>
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "korvidan/io/dwg/dwg_document_builder/build_context.h"
+#include "korvidan/tests/dwg/conversion_fixture.h"
+
+namespace xrecords_test {
+
+using korvidan::DwgVersion;
+using korvidan::XRecordValue;
+using orvane::testing::RecordWriter;
+namespace reader = korvidan::object_reader;
+using Bytes = std::vector<uint8_t>;
+
+Bytes le(uint64_t value, int n) {
+  Bytes out;
+  for (int i = 0; i < n; ++i) out.push_back(static_cast<uint8_t>(value >> (8 * i)));
+  return out;
+}
+
+Bytes operator+(Bytes a, const Bytes& b) {
+  a.insert(a.end(), b.begin(), b.end());
+  return a;
+}
+
+Bytes code(int16_t c) {
+  return le(static_cast<uint16_t>(c), 2);
+}
+
+Bytes f64(double v) {
+  return le(std::bit_cast<uint64_t>(v), 8);
+}
+
+TEST(XRecordItems, Grammar) {
+  struct Case {
+    const char* why;
+    DwgVersion version;
+    Bytes area;
+    std::vector<int16_t> codes;
+    bool complete;
+  };
+  const Case cases[] = {
+      {"a 16-bit and a double item",
+       DwgVersion::AC1018,
+       code(70) + le(5, 2) + code(40) + f64(1.5),
+       {70, 40},
+       true},
+      {"a point cut short keeps what came before",
+       DwgVersion::AC1018,
+       code(70) + le(5, 2) + code(10) + f64(1) + f64(2),
+       {70},
+       false},
+      {"code 180 ends the parse",
+       DwgVersion::AC1018,
+       code(70) + le(5, 2) + code(180) + code(70) + le(6, 2),
+       {70},
+       false},
+      {"a text with a byte order mark",
+       DwgVersion::AC1018,
+       code(1) + le(4, 2) + Bytes{30, 0xEF, 0xBB, 0xBF, 'A'},
+       {1},
+       true},
+      {"a UTF-16 text", DwgVersion::AC1021, code(300) + le(2, 2) + Bytes{'h', 0, 'i', 0}, {300}, true},
+      {"binary, handle, bool and a negative code",
+       DwgVersion::AC1018,
+       code(310) + Bytes{2, 0xAB, 0xCD} + code(330) + le(0x1F, 8) + code(290) + Bytes{7} + code(-3) +
+           le(9, 8),
+       {310, 330, 290, -3},
+       true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.why);
+    bool complete = true;
+    const std::vector<reader::XRecordItem> items = reader::parse_xrecord_items(c.area, c.version, complete);
+    std::vector<int16_t> codes;
+    for (const reader::XRecordItem& item : items) codes.push_back(item.code);
+    EXPECT_EQ(codes, c.codes);
+    EXPECT_EQ(complete, c.complete);
+  }
+  bool complete = false;
+  const auto items =
+      reader::parse_xrecord_items(code(70) + le(5, 2) + code(40) + f64(1.5), DwgVersion::AC1018, complete);
+  EXPECT_EQ(items[0].value, XRecordValue(std::in_place_index<2>, int16_t{5}));
+  EXPECT_EQ(items[1].value, XRecordValue(1.5));
+  const auto text = reader::parse_xrecord_items(code(1) + le(4, 2) + Bytes{30, 0xEF, 0xBB, 0xBF, 'A'},
+                                                DwgVersion::AC1018, complete);
+  EXPECT_EQ(text[0].value, XRecordValue(std::string("A")));
+}
+
+RecordWriter xrecord_writer(DwgVersion version, int32_t byte_count, const Bytes& area) {
+  RecordWriter w(version);
+  orvane::testing::ObjectCommonSpec spec;
+  spec.handle = 0x100;
+  spec.owner = 0x20;
+  write_object_common(w, spec);
+  w.data().write_bit_long(byte_count);
+  w.data().write_raw_bytes(area);
+  w.data().write_bit_short(7);  // cloning flag
+  return w;
+}
+
+// A byte count far beyond the record reads only the bytes its data part holds: the area never
+// allocates more than the record.
+TEST(XRecordReader, ByteBudgetAndObjectHandles) {
+  const Bytes area = code(330) + le(0, 8) + code(70) + le(3, 2) + code(340) + le(0, 8);
+  for (const int32_t count : {static_cast<int32_t>(area.size()), 0x7FFFFFFF}) {
+    SCOPED_TRACE(count);
+    RecordWriter w = xrecord_writer(DwgVersion::AC1018, count, area);
+    w.handle(4, 0x41);
+    w.handle(3, 0x42);
+    auto f = korvidan::conversion_fixture::open_object_after_common(w, 79, 0x100);
+    const reader::XRecordData x = reader::read_xrecord(f.record);
+    ASSERT_LE(x.byte_count, f.record.data.size_in_bits() / 8);
+    if (count != 0x7FFFFFFF) {
+      EXPECT_EQ(x.raw_data, area);
+      EXPECT_EQ(x.cloning_flag, 7);
+      EXPECT_TRUE(x.complete);
+    }
+    ASSERT_EQ(x.object_handles.size(), 2u);
+    EXPECT_EQ(x.object_handles[1].kind, reader::XRecordHandleKind::HardOwner);
+    if (count != 0x7FFFFFFF) {
+      ASSERT_EQ(x.items.size(), 3u);
+      EXPECT_EQ(x.items[0].value, XRecordValue(std::in_place_index<7>, korvidan::Handle{0x41}));
+      EXPECT_EQ(x.items[2].value, XRecordValue(std::in_place_index<7>, korvidan::Handle{0x42}));
+    }
+  }
+}
+
+TEST(XRecordConversion, EntriesAndReferences) {
+  const Bytes area =
+      code(1) + le(2, 2) + Bytes{0, 'o', 'k'} + code(310) + Bytes{2, 1, 2} + code(340) + le(0, 8);
+  RecordWriter w = xrecord_writer(DwgVersion::AC1015, static_cast<int32_t>(area.size()), area);
+  w.handle(5, 0x43);
+  auto opened = korvidan::conversion_fixture::open_written(w, 79, 0x100);
+  korvidan::RecordChunkOutput out;
+  out.version = w.version();
+  const korvidan::DwgBuildContext context;
+  korvidan::convert_record(opened.reader, 0x100, 79, 79, std::move(opened.record), out, context, {}, false);
+  const korvidan::XRecord* x = out.objects.at(0x100).get_if<korvidan::XRecord>();
+  ASSERT_NE(x, nullptr);
+  EXPECT_EQ(x->owner, 0x20u);
+  ASSERT_EQ(x->entries.size(), 3u);
+  EXPECT_EQ(x->entries[0].value, XRecordValue(std::string("ok")));
+  EXPECT_EQ(x->entries[2].code, 340);
+  EXPECT_EQ(x->entries[2].value, XRecordValue(std::in_place_index<7>, korvidan::Handle{0x43}));
+  EXPECT_EQ(x->binary_data, (Bytes{1, 2}));
+  ASSERT_EQ(x->references.size(), 1u);
+  EXPECT_EQ(x->references[0].handle, 0x43u);
+  EXPECT_EQ(x->references[0].kind, korvidan::ReferenceKind::HardPointer);
+}
+
+}  // namespace xrecords_test
