@@ -215,11 +215,14 @@ void remap_entity(const HandleMap& map, Entity& entity) {
       break;
     }
     case EntityKind::ExtendedEntity: {
-      // Proxy entities refer to objects through their handle list. The registered-class proxy
-      // (kind 88) keeps no decoded payload yet; its handles are rewritten here once it does.
+      // Proxy entities refer to objects through their handle list, the plain ones and those whose
+      // data is a registered-class payload (kind 88, kept as a generic record) alike.
       ExtendedEntity& extended = entity.get<kind_index(EntityKind::ExtendedEntity)>();
       if (ProxyEntityData* proxy = std::get_if<ProxyEntityData>(&extended.data)) {
         for (ProxyObjectReference& reference : proxy->object_references) remap_handle(map, reference.handle);
+      } else if (GenericEntityData* generic = std::get_if<GenericEntityData>(&extended.data)) {
+        for (ProxyObjectReference& reference : generic->object_references)
+          remap_handle(map, reference.handle);
       }
       break;
     }

@@ -310,6 +310,20 @@ TEST(HandleRepair, ReferencesFollowTheMovedObjectOnly) {
   variable.owner_handle = 0x900;
   put(doc, variable);
   put(doc, UnknownObject{"ANY", std::nullopt, 0x970, 0x900, std::nullopt, std::nullopt});
+  // Proxy entities, plain and with a registered-class payload, refer to the dictionary.
+  ExtendedEntity proxy;
+  proxy.common.handle = 0x980;
+  proxy.kind = ExtendedEntityKind::ProxyEntity;
+  ProxyEntityData proxy_data;
+  proxy_data.object_references = {{0x900, 3}};
+  proxy.data = proxy_data;
+  ASSERT_TRUE(doc.add_entity(Entity{proxy}));
+  proxy.common.handle = 0x990;
+  proxy.kind = ExtendedEntityKind::Generic;
+  GenericEntityData generic_data;
+  generic_data.object_references = {{0x900, 3}};
+  proxy.data = generic_data;
+  ASSERT_TRUE(doc.add_entity(Entity{proxy}));
   doc.extended_data_index[0x930] = {xdata};
   doc.record_xdictionaries[0x950] = 0x900;
   doc.header.group_dictionary_handle = 0x900;
@@ -343,6 +357,18 @@ TEST(HandleRepair, ReferencesFollowTheMovedObjectOnly) {
   EXPECT_EQ((*doc.object(0x940)).get<Layout>().block_record_handle, model);
   EXPECT_EQ(std::get<DictionaryVar>(*doc.object(0x960)).owner_handle, moved);
   EXPECT_EQ(std::get<UnknownObject>(*doc.object(0x970)).owner, moved);
+  for (const Handle handle : {Handle{0x980}, Handle{0x990}}) {
+    const ExtendedEntity* extended = doc.entity(handle)->get_if<ExtendedEntity>();
+    ASSERT_NE(extended, nullptr);
+    const std::vector<ProxyObjectReference>* references = nullptr;
+    if (const auto* plain = std::get_if<ProxyEntityData>(&extended->data))
+      references = &plain->object_references;
+    if (const auto* generic = std::get_if<GenericEntityData>(&extended->data)) {
+      references = &generic->object_references;
+    }
+    ASSERT_NE(references, nullptr);
+    EXPECT_EQ(references->at(0).handle, moved) << "proxy " << std::hex << handle;
+  }
 }
 
 TEST(HandleRepair, TableContentReferencesToObjectsFollowThem) {
