@@ -20,10 +20,13 @@
 #include "korvidan/io/dwg/dwg_stream_readers/object_reader/entities/mlines_meshes.h"
 #include "korvidan/io/dwg/dwg_stream_readers/object_reader/entities/modeler_geometry.h"
 #include "korvidan/io/dwg/dwg_stream_readers/object_reader/entities/splines.h"
+#include "korvidan/io/dwg/dwg_stream_readers/object_reader/entities/tables.h"
 #include "korvidan/io/dwg/dwg_stream_readers/object_reader/entities/texts.h"
 #include "korvidan/io/dwg/dwg_stream_readers/object_reader/entities/viewports.h"
 #include "korvidan/io/dwg/dwg_stream_readers/object_reader/object_reader.h"
 #include "korvidan/io/dwg/dwg_stream_readers/object_reader/objects/layouts.h"
+#include "korvidan/io/dwg/dwg_stream_readers/object_reader/objects/table_content.h"
+#include "korvidan/io/dwg/dwg_stream_readers/object_reader/objects/table_styles.h"
 #include "korvidan/io/dwg/dwg_stream_readers/object_reader/objects/visual_styles.h"
 #include "korvidan/io/dwg/dwg_stream_readers/object_reader/objects/xrecords.h"
 #include "korvidan/io/dwg/embedded_entity.h"
@@ -114,6 +117,13 @@ const Reader kReaders[] = {
     [](ObjectRecordReader& x, DwgFormatClass c, DwgVersion) { (void)r::read_plot_settings(x, c); },
     [](ObjectRecordReader& x, DwgFormatClass c, DwgVersion) { (void)r::read_layout(x, c); },
     [](ObjectRecordReader& x, DwgFormatClass, DwgVersion) { (void)r::read_xrecord(x); },
+    [](ObjectRecordReader& x, DwgFormatClass c, DwgVersion v) { (void)r::read_table_entity(x, c, v); },
+    [](ObjectRecordReader& x, DwgFormatClass c, DwgVersion) { (void)r::read_table_content(x, c); },
+    [](ObjectRecordReader& x, DwgFormatClass c, DwgVersion) { (void)r::read_table_style(x, c); },
+    [](ObjectRecordReader& x, DwgFormatClass c, DwgVersion) {
+      (void)r::read_cell_value(x, c, x.data.read_bit());
+    },
+    [](ObjectRecordReader& x, DwgFormatClass, DwgVersion) { (void)r::read_cell_style(x); },
 };
 
 SharedBytes shared(std::span<const uint8_t> bytes) {

@@ -12,9 +12,12 @@
 #include "korvidan/io/dwg/dwg_stream_readers/object_reader/entities/mlines_meshes.h"
 #include "korvidan/io/dwg/dwg_stream_readers/object_reader/entities/modeler_geometry.h"
 #include "korvidan/io/dwg/dwg_stream_readers/object_reader/entities/splines.h"
+#include "korvidan/io/dwg/dwg_stream_readers/object_reader/entities/tables.h"
 #include "korvidan/io/dwg/dwg_stream_readers/object_reader/entities/texts.h"
 #include "korvidan/io/dwg/dwg_stream_readers/object_reader/entities/viewports.h"
 #include "korvidan/io/dwg/dwg_stream_readers/object_reader/object_reader.h"
+#include "korvidan/io/dwg/dwg_stream_readers/object_reader/objects/table_content.h"
+#include "korvidan/io/dwg/dwg_stream_readers/object_reader/objects/table_styles.h"
 #include "korvidan/io/dwg/dwg_stream_readers/object_reader/objects/visual_styles.h"
 
 namespace orvane::testing {
@@ -104,6 +107,10 @@ std::optional<DecodedEntity> decode_class_entity(korvidan::ObjectRecordReader& r
     (void)r::read_surface(record, fc, version, false, *kind);
     return DecodedEntity{name};
   }
+  if (name == "ACAD_TABLE") {
+    (void)r::read_table_entity(record, fc, version);
+    return DecodedEntity{name};
+  }
   return std::nullopt;
 }
 
@@ -129,7 +136,8 @@ constexpr std::string_view kClasses[] = {"IMAGE",          "WIPEOUT",
                                          "HATCH",          "SURFACE",
                                          "PLANESURFACE",   "EXTRUDEDSURFACE",
                                          "LOFTEDSURFACE",  "REVOLVEDSURFACE",
-                                         "SWEPTSURFACE",   "NURBSURFACE"};
+                                         "SWEPTSURFACE",   "NURBSURFACE",
+                                         "ACAD_TABLE"};
 
 }  // namespace
 
@@ -307,6 +315,14 @@ bool decode_object_record(korvidan::ObjectRecordReader& record, std::string_view
   }
   if (name == "VISUALSTYLE") {
     (void)r::read_visual_style(record, fc, version);
+    return true;
+  }
+  if (name == "TABLESTYLE") {
+    (void)r::read_table_style(record, fc);
+    return true;
+  }
+  if (name == "TABLECONTENT") {
+    (void)r::read_table_content(record, fc);
     return true;
   }
   if (name == "ACDB_MLEADEROBJECTCONTEXTDATA_CLASS") {

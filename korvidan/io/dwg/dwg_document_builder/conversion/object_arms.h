@@ -27,6 +27,10 @@ std::optional<ObjectArmResult> convert_small_object_arm(RecordConversion& conver
 std::optional<ObjectArmResult> convert_rest_object_arm(RecordConversion& conversion,
                                                        const ObjectCommonData& data);
 
+// The arms of TABLECONTENT and TABLESTYLE; none for any other code.
+std::optional<ObjectArmResult> convert_table_object_arm(RecordConversion& conversion,
+                                                        const ObjectCommonData& data);
+
 // ACAD_PROXY_OBJECT (499): a WrapperObject when its data is the library's registered-class payload,
 // else a ProxyObject with every data bit and handle reference.
 std::optional<Object> convert_proxy_object(RecordConversion& conversion, const ObjectCommonData& data);

@@ -1,0 +1,185 @@
+#include "korvidan/io/dwg/dwg_stream_readers/object_reader/objects/table_content.h"
+
+#include <cstddef>
+#include <utility>
+
+#include "korvidan/io/dwg/dwg_stream_readers/object_reader/conventions.h"
+#include "korvidan/io/dwg/dwg_stream_readers/object_reader/objects/table_cells.h"
+
+namespace korvidan::object_reader {
+namespace {
+
+// The fewest data-stream bits one element of each list takes (every BL at least two, a BS two, a
+// BD two, a table cell style at least a BL and a BS).
+constexpr uint32_t kCustomItemBits = 2;  // the value's data type
+constexpr uint32_t kColumnBits = 12;
+constexpr uint32_t kRowBits = 12;
+constexpr uint32_t kCellBits = 18;
+constexpr uint32_t kContentBits = 6;
+constexpr uint32_t kAttributeBits = 2;
+constexpr uint32_t kGeometryBits = 22;
+constexpr uint32_t kMergedRangeBits = 8;
+
+// A BL count, clamped and held to what the rest of the data stream can hold at `min_bits` each.
+uint32_t read_content_count(ObjectRecordReader& record, uint32_t min_bits) {
+  return static_cast<uint32_t>(reserve_bound(read_count(record), record, min_bits));
+}
+
+std::vector<CustomDataItem> read_custom_items(ObjectRecordReader& record, DwgFormatClass format_class) {
+  const uint32_t count = read_content_count(record, kCustomItemBits);
+  std::vector<CustomDataItem> items;
+  items.reserve(count);
+  for (uint32_t i = 0; i < count; ++i) {
+    CustomDataItem item;
+    item.name = record.read_text();
+    item.value = read_cell_value(record, format_class, true);
+    items.push_back(std::move(item));
+  }
+  return items;
+}
+
+TableCellContent read_cell_content(ObjectRecordReader& record, DwgFormatClass format_class) {
+  BitReader& data = record.data;
+  TableCellContent content;
+  switch (data.read_bit_long()) {
+    case 1:
+      content.content_type = 1;
+      content.value = read_cell_value(record, format_class, true);
+      break;
+    case 2:
+      content.content_type = 2;
+      if (const Handle field = read_handle_ref(record); field != 0) content.field = field;
+      break;
+    case 4:
+      content.content_type = 4;
+      if (const Handle block = read_handle_ref(record); block != 0) content.block = block;
+      break;
+    default:
+      content.content_type = 0;
+      break;
+  }
+  const uint32_t attributes = read_content_count(record, kAttributeBits);
+  content.attributes.reserve(attributes);
+  for (uint32_t i = 0; i < attributes; ++i) {
+    ContentAttribute attribute;
+    attribute.attdef = read_handle_ref(record);
+    attribute.text = record.read_text();
+    attribute.value = static_cast<uint32_t>(data.read_bit_long());
+    content.attributes.push_back(std::move(attribute));
+  }
+  if (data.read_bit_short() != 0) content.apply_format(read_content_format(record));
+  return content;
+}
+
+CellGeometry read_cell_geometry(BitReader& data) {
+  CellGeometry geometry;
+  geometry.top_left_offset = data.read_3bd_point();
+  geometry.center_offset = data.read_3bd_point();
+  geometry.content_width = data.read_bit_double();
+  geometry.content_height = data.read_bit_double();
+  geometry.width = data.read_bit_double();
+  geometry.height = data.read_bit_double();
+  geometry.flags = static_cast<uint32_t>(data.read_bit_long());
+  return geometry;
+}
+
+TableCell read_content_cell(ObjectRecordReader& record, DwgFormatClass format_class) {
+  BitReader& data = record.data;
+  TableCell cell;
+  TableContentCellData& part = cell.table_content_data();
+  part.state_flags = static_cast<uint32_t>(data.read_bit_long());
+  part.tooltip = record.read_text();
+  part.custom_value = static_cast<uint32_t>(data.read_bit_long());
+  part.custom_data = read_custom_items(record, format_class);
+  part.has_linked_data = data.read_bit_long() == 1;
+  if (part.has_linked_data) {
+    if (const Handle link = read_handle_ref(record); link != 0) part.data_link = link;
+    part.linked_rows = static_cast<uint32_t>(data.read_bit_long());
+    part.linked_columns = static_cast<uint32_t>(data.read_bit_long());
+    part.linked_value = static_cast<uint32_t>(data.read_bit_long());
+  }
+  const uint32_t contents = read_content_count(record, kContentBits);
+  cell.contents.reserve(contents);
+  for (uint32_t i = 0; i < contents; ++i) cell.contents.push_back(read_cell_content(record, format_class));
+  if (std::optional<TableFormat> style = read_table_cell_style(record)) part.style.emplace(std::move(*style));
+  part.style_id = static_cast<uint32_t>(data.read_bit_long());
+  if (data.read_bit_long() != 0) {
+    part.geometry_flags = static_cast<uint32_t>(data.read_bit_long());
+    part.width_with_gap = data.read_bit_double();
+    part.height_with_gap = data.read_bit_double();
+    if (const Handle geometry = read_handle_ref(record); geometry != 0) part.geometry_handle = geometry;
+    part.geometry_count = read_count(record);
+    const std::size_t entries = reserve_bound(part.geometry_count, record, kGeometryBits);
+    part.geometries.reserve(entries);
+    for (std::size_t i = 0; i < entries; ++i) {
+      part.geometries.push_back(read_cell_geometry(data));
+      if (i < cell.contents.size()) cell.contents[i].geometry = part.geometries.back();
+    }
+    if (!part.geometries.empty()) part.geometry.emplace(part.geometries.front());
+  }
+  return cell;
+}
+
+}  // namespace
+
+TableContent read_table_content(ObjectRecordReader& record, DwgFormatClass format_class) {
+  BitReader& data = record.data;
+  TableContent out;
+  out.name = record.read_text();
+  out.description = record.read_text();
+
+  const uint32_t columns = read_content_count(record, kColumnBits);
+  out.columns.reserve(columns);
+  for (uint32_t i = 0; i < columns; ++i) {
+    TableColumn column;
+    column.name = record.read_text();
+    column.custom_value = static_cast<uint32_t>(data.read_bit_long());
+    column.custom_data = read_custom_items(record, format_class);
+    if (std::optional<TableFormat> style = read_table_cell_style(record))
+      column.style.emplace(std::move(*style));
+    column.style_id = static_cast<uint32_t>(data.read_bit_long());
+    column.width = data.read_bit_double();
+    out.columns.push_back(std::move(column));
+  }
+
+  const uint32_t rows = read_content_count(record, kRowBits);
+  out.rows.reserve(rows);
+  for (uint32_t i = 0; i < rows; ++i) {
+    TableRow row;
+    const uint32_t cells = read_content_count(record, kCellBits);
+    row.cells.reserve(cells);
+    for (uint32_t j = 0; j < cells; ++j) row.cells.push_back(read_content_cell(record, format_class));
+    row.custom_value = static_cast<uint32_t>(data.read_bit_long());
+    row.custom_data = read_custom_items(record, format_class);
+    if (std::optional<TableFormat> style = read_table_cell_style(record))
+      row.style.emplace(std::move(*style));
+    row.style_id = static_cast<uint32_t>(data.read_bit_long());
+    row.height = data.read_bit_double();
+    out.rows.push_back(std::move(row));
+  }
+
+  const std::size_t fields = handle_reserve_bound(read_count(record), record);
+  out.field_handles.reserve(fields);
+  for (std::size_t i = 0; i < fields; ++i) out.field_handles.push_back(read_handle_ref(record));
+
+  out.table_cell_style = read_table_cell_style(record);
+
+  const uint32_t ranges = read_content_count(record, kMergedRangeBits);
+  out.merged_ranges.reserve(ranges);
+  const auto merged_index = [&data]() -> uint64_t {
+    const int32_t value = data.read_bit_long();
+    return value < 0 ? 0 : static_cast<uint64_t>(value);
+  };
+  for (uint32_t i = 0; i < ranges; ++i) {
+    MergedCellRange range;
+    range.top_row = merged_index();
+    range.left_column = merged_index();
+    range.bottom_row = merged_index();
+    range.right_column = merged_index();
+    out.merged_ranges.push_back(range);
+  }
+  out.table_style = read_handle_ref(record);
+  return out;
+}
+
+}  // namespace korvidan::object_reader

@@ -1,0 +1,24 @@
+#pragma once
+
+// The reader of table content (TABLECONTENT objects, and the grid embedded in newer table
+// entities): columns, rows of cells with their typed values, contents, styles and geometry, field
+// handles, merged ranges and the table style.
+//
+// Every count is clamped to 100000 and also held to what the rest of the record can hold at the
+// fewest bits one element of its list takes, so nested counts of a short record never multiply
+// into millions of cells.
+
+#include "korvidan/objects/object_records.h"
+#include "korvidan/support/dwg_version.h"
+
+namespace korvidan {
+struct ObjectRecordReader;
+}
+
+namespace korvidan::object_reader {
+
+// The content's own fields; handle, owner, extension dictionary and reactors are left to the
+// caller. `format_class` goes to every cell value read.
+TableContent read_table_content(ObjectRecordReader& record, DwgFormatClass format_class);
+
+}  // namespace korvidan::object_reader
