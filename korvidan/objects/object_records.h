@@ -76,6 +76,12 @@ struct Group {
 struct ImageDefinition {
   std::string file_name;
   Handle handle = 0;
+  Handle owner = 0;           // DXF 330
+  double pixel_width = 0.0;   // DXF 11, drawing units
+  double pixel_height = 0.0;  // DXF 21
+  uint32_t width = 0;         // DXF 10, pixels
+  uint32_t height = 0;        // DXF 20
+  bool loaded = false;        // DXF 280
 
   friend bool operator==(const ImageDefinition&, const ImageDefinition&) = default;
 };
@@ -223,6 +229,11 @@ struct SpatialFilter {
 // Raster image display settings (RASTERVARIABLES).
 struct RasterVariables {
   Handle handle = 0;
+  Handle owner = 0;             // DXF 330
+  int32_t class_version = 0;    // DXF 90
+  int16_t display_frame = 1;    // DXF 70
+  int16_t display_quality = 1;  // DXF 71
+  int16_t units = 0;            // DXF 72
 
   friend bool operator==(const RasterVariables&, const RasterVariables&) = default;
 };
@@ -230,6 +241,10 @@ struct RasterVariables {
 // A named colour of a colour book (DBCOLOR).
 struct DbColor {
   Handle handle = 0;
+  Handle owner = 0;        // DXF 330
+  std::string color_name;  // DXF 1
+  std::string book_name;   // DXF 2
+  EntityColor color{};     // DXF 62, or 420 when given
 
   friend bool operator==(const DbColor&, const DbColor&) = default;
 };

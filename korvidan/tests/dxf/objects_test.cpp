@@ -189,9 +189,9 @@ TEST(ObjectsSection, NoRecordReplacesAnother) {
                                             .add(0, "FOO")
                                             .add(5, "1A")
                                             .add(90, "7")
-                                            .add(0, "XRECORD")
+                                            .add(0, "LAYOUTPRINTCONFIG")
                                             .add(1, "one")
-                                            .add(0, "XRECORD")
+                                            .add(0, "LAYOUTPRINTCONFIG")
                                             .add(5, "0")
                                             .add(1, "two")
                                             .add(0, "DICTIONARYVAR")
@@ -212,7 +212,7 @@ TEST(ObjectsSection, NoRecordReplacesAnother) {
   std::vector<const UnknownObject*> xrecords;
   for (const auto& [handle, object] : read.document.objects) {
     if (const UnknownObject* unknown = std::get_if<UnknownObject>(&object);
-        unknown && unknown->name == "XRECORD")
+        unknown && unknown->name == "LAYOUTPRINTCONFIG")
       xrecords.push_back(unknown);
   }
   ASSERT_EQ(xrecords.size(), 2u) << "two records without a handle are both kept";
@@ -226,12 +226,13 @@ TEST(ObjectsSection, NoRecordReplacesAnother) {
   EXPECT_LT(foo->handle, one);
   EXPECT_LT(one, two);
   EXPECT_GT(foo->handle, first_free);
-  EXPECT_EQ(note_texts(read.document, kNoteWarning),
-            (std::vector<std::string>{
-                "Object FOO 1A: handle already in use, stored under the new handle " +
-                    format_handle_hex(foo->handle),
-                "Object XRECORD without handle: stored under the new handle " + format_handle_hex(one),
-                "Object XRECORD without handle: stored under the new handle " + format_handle_hex(two)}));
+  EXPECT_EQ(
+      note_texts(read.document, kNoteWarning),
+      (std::vector<std::string>{
+          "Object FOO 1A: handle already in use, stored under the new handle " +
+              format_handle_hex(foo->handle),
+          "Object LAYOUTPRINTCONFIG without handle: stored under the new handle " + format_handle_hex(one),
+          "Object LAYOUTPRINTCONFIG without handle: stored under the new handle " + format_handle_hex(two)}));
 }
 
 TEST(ObjectsSection, WithoutEndsecTheEndOfFileRecordIsAnUnknownObject) {

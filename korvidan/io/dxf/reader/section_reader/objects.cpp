@@ -14,6 +14,7 @@
 #include "korvidan/document/diagnostics.h"
 #include "korvidan/document/document.h"
 #include "korvidan/io/dxf/reader/section_reader.h"
+#include "korvidan/io/dxf/reader/section_reader/common_objects.h"
 #include "korvidan/io/dxf/reader/section_reader/direct_objects.h"
 #include "korvidan/io/dxf/reader/section_reader/object_dispatch.h"
 #include "korvidan/io/dxf/reader/section_reader/objects.h"
@@ -106,6 +107,65 @@ Result<void> read_object(DxfCodeReader& reader, std::string name, Document& docu
     }
     case ObjectReaderKind::TableContent: {
       Result<TableContent> record = read_table_content(reader);
+      if (!record) return std::unexpected(std::move(record.error()));
+      store.put(std::move(*record), name);
+      return {};
+    }
+    // The common objects read pair by pair.
+    case ObjectReaderKind::Dictionary: {
+      Result<Dictionary> record = read_dictionary(reader);
+      if (!record) return std::unexpected(std::move(record.error()));
+      // The root is the first owner-less dictionary of the section that has a handle: a later
+      // owner-less one (a stray copy, or one without a handle) must not take the drawing's root away.
+      if (record->owner == 0 && record->handle != 0) {
+        const Handle root = document.header.named_objects_dictionary_handle;
+        const auto held = document.objects.find(root);
+        const Dictionary* current =
+            held == document.objects.end() ? nullptr : held->second.get_if<Dictionary>();
+        if (current == nullptr || current->owner != 0)
+          document.header.named_objects_dictionary_handle = record->handle;
+      }
+      store.put(std::move(*record), name);
+      return {};
+    }
+    case ObjectReaderKind::DictionaryWithDefault: {
+      Result<DictionaryWithDefault> record = read_dictionary_with_default(reader);
+      if (!record) return std::unexpected(std::move(record.error()));
+      store.put(std::move(*record), name);
+      return {};
+    }
+    case ObjectReaderKind::XRecord: {
+      Result<XRecord> record = read_xrecord(reader);
+      if (!record) return std::unexpected(std::move(record.error()));
+      store.put(std::move(*record), name);
+      return {};
+    }
+    case ObjectReaderKind::Group: {
+      Result<Group> record = read_group(reader);
+      if (!record) return std::unexpected(std::move(record.error()));
+      store.put(std::move(*record), name);
+      return {};
+    }
+    case ObjectReaderKind::Scale: {
+      Result<Scale> record = read_scale(reader);
+      if (!record) return std::unexpected(std::move(record.error()));
+      store.put(std::move(*record), name);
+      return {};
+    }
+    case ObjectReaderKind::DbColor: {
+      Result<DbColor> record = read_db_color(reader);
+      if (!record) return std::unexpected(std::move(record.error()));
+      store.put(std::move(*record), name);
+      return {};
+    }
+    case ObjectReaderKind::ImageDefinition: {
+      Result<ImageDefinition> record = read_image_definition(reader);
+      if (!record) return std::unexpected(std::move(record.error()));
+      store.put(std::move(*record), name);
+      return {};
+    }
+    case ObjectReaderKind::SmallFixedObject: {
+      Result<Object> record = read_small_fixed_object(reader, name);
       if (!record) return std::unexpected(std::move(record.error()));
       store.put(std::move(*record), name);
       return {};
