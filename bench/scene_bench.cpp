@@ -3,6 +3,11 @@
 // - BM_BigDxfSceneCold: the first run in a fresh process, what the parser service pays. It runs
 //   first; run the program alone, or with --benchmark_filter=Cold, for a true cold figure.
 // - BM_BigDxfSceneWarm: later runs.
+// - BM_SegmentListFirstTouch: the floor under the build: as many segments as the drawing makes,
+//   appended to a list reserved once (as the builder reserves it) with nothing computed. It is the
+//   cost of coming by 1.6 GB of fresh memory, which the first build in a process always pays: on a
+//   virtual machine whose host backs guest pages only when they are first touched it is most of the
+//   build's time.
 // Both report the read, the scene build (base points, clip windows, emission) and the snapshot write
 // apart (the write includes the validation that preview_save_snapshot makes), the scene's segment
 // count, the snapshot's size and the peak resident memory; the *_cpu_ms figures are the process's
@@ -19,6 +24,7 @@
 #include "bench/peak_memory.h"
 #include "korvidan/document/document.h"
 #include "preview/load_input.h"
+#include "preview/scene.h"
 #include "preview/scene_validation.h"
 #include "preview/snapshot_writer.h"
 
@@ -101,5 +107,25 @@ void BM_BigDxfSceneWarm(benchmark::State& state) {
   big_dxf_scene(state);
 }
 BENCHMARK(BM_BigDxfSceneWarm)->Unit(benchmark::kMillisecond)->Iterations(2);
+
+// The segments of big200k.dxf.
+constexpr std::size_t kBigDxfSegments = 29'800'000;
+
+void BM_SegmentListFirstTouch(benchmark::State& state) {
+  double cpu_ms = 0;
+  for (auto _ : state) {
+    const std::clock_t c = std::clock();
+    std::vector<CadTqSegment> segments;
+    segments.reserve(kBigDxfSegments);
+    for (std::size_t i = 0; i < kBigDxfSegments; ++i) {
+      const auto x = static_cast<double>(i);
+      segments.push_back(CadTqSegment{x, x, x + 1, x + 1, kSceneWhite, 0, 25, 0.0});
+    }
+    benchmark::DoNotOptimize(segments.data());
+    cpu_ms = cpu_ms_since(c);
+  }
+  state.counters["cpu_ms"] = cpu_ms;
+}
+BENCHMARK(BM_SegmentListFirstTouch)->Unit(benchmark::kMillisecond)->Iterations(2);
 
 }  // namespace

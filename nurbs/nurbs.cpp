@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <array>
+#include <bit>
 #include <cfloat>
 #include <cmath>
 #include <numbers>
@@ -116,37 +117,95 @@ Vector3 NurbsCurve::derivative_at(double t) const {
   return (point_at(t + h) - point_at(t - h)) * (1.0 / (2.0 * h));
 }
 
-void NurbsCurve::subdivide_span(double u0, double u1, double tolerance, int depth, std::size_t most_points,
-                                std::vector<Vector3>& out) const {
-  if (out.size() >= most_points) {
+// What one sampling shares across its pieces: the tolerance (and its cosine, so that most pairs of
+// derivatives are judged without an arc cosine), the point budget, the output, and the derivative at
+// the end of the piece judged last, where the next piece begins.
+struct NurbsCurve::Sampling {
+  double tolerance;
+  double cos_low;   // a clamped cosine below this gives an angle surely above the tolerance
+  double cos_high;  // above this, an angle surely not above it
+  std::size_t most_points;
+  std::vector<Vector3>& out;
+  bool has_last = false;
+  uint64_t last_bits = 0;
+  Vector3 last_derivative{};
+};
+
+namespace {
+
+uint64_t parameter_bits(double t) {
+  return std::bit_cast<uint64_t>(t);
+}
+
+// Whether the largest angle between two of the nine derivatives exceeds the tolerance: the same
+// answer as taking every angle with angle_between and comparing the largest. The cosine of a pair
+// decides alone when it lies clearly on one side of the tolerance's cosine (an arc cosine changes by
+// at least as much as its argument, and the margin of 1e-9 dwarfs the rounding of either); pairs
+// near the tolerance and pairs of extreme lengths take the arc cosine as before.
+bool turns_more_than(const std::array<Vector3, 9>& d, double tolerance, double cos_low, double cos_high) {
+  std::array<double, 9> squares;
+  for (std::size_t i = 0; i < d.size(); ++i) squares[i] = korvidan::length_squared(d[i]);
+  for (std::size_t i = 0; i < d.size(); ++i) {
+    for (std::size_t j = i + 1; j < d.size(); ++j) {
+      const double m = std::sqrt(squares[i] * squares[j]);
+      if (!std::isfinite(m) || m <= DBL_MIN) {
+        if (angle_between(d[i], d[j]) > tolerance) return true;
+        continue;
+      }
+      const double c = std::clamp(korvidan::dot(d[i], d[j]) / m, -1.0, 1.0);
+      if (c < cos_low) return true;
+      if (c > cos_high) continue;
+      if (std::acos(c) > tolerance) return true;
+    }
+  }
+  return false;
+}
+
+}  // namespace
+
+void NurbsCurve::subdivide_span(Sampling& sampling, double u0, double u1, int depth,
+                                const KnownDerivatives* parent) const {
+  std::vector<Vector3>& out = sampling.out;
+  // Past the depth limit a piece is accepted whatever its derivatives are: they are not taken.
+  if (out.size() >= sampling.most_points || depth > 15) {
     out.push_back(point_at(u1));
     return;
   }
+  KnownDerivatives here;
   if (depth >= 2) {
-    std::array<Vector3, 9> d;
-    for (int i = 0; i < 8; ++i) d[static_cast<std::size_t>(i)] = derivative_at(u0 + (u1 - u0) * (0.125 * i));
-    d[8] = derivative_at((u1 - u0) + u0);
-    // A derivative that is not finite comes from control points or weights that are not (or from
-    // coordinates so large that their differences overflow): no split makes the piece any better,
-    // and splitting down to the depth limit would cost some two million evaluations per span.
-    for (const Vector3& v : d) {
+    for (std::size_t i = 0; i < 9; ++i) {
+      const double t = i < 8 ? u0 + (u1 - u0) * (0.125 * static_cast<double>(i)) : (u1 - u0) + u0;
+      here.at[i] = t;
+      const uint64_t bits = parameter_bits(t);
+      const Vector3* known = nullptr;
+      if (i == 0 && sampling.has_last && sampling.last_bits == bits) known = &sampling.last_derivative;
+      for (std::size_t k = 0; parent != nullptr && known == nullptr && k < 9; ++k) {
+        if (parameter_bits(parent->at[k]) == bits) known = &parent->derivative[k];
+      }
+      const Vector3 v = known != nullptr ? *known : derivative_at(t);
+      // A derivative that is not finite comes from control points or weights that are not (or from
+      // coordinates so large that their differences overflow): no split makes the piece any better,
+      // and splitting down to the depth limit would cost some two million evaluations per span. The
+      // rest of the nine are not needed.
       if (!std::isfinite(v.x) || !std::isfinite(v.y) || !std::isfinite(v.z)) {
+        sampling.has_last = false;
         out.push_back(point_at(u1));
         return;
       }
+      here.derivative[i] = v;
     }
-    double turning = 0.0;
-    for (std::size_t i = 0; i < d.size(); ++i) {
-      for (std::size_t j = i + 1; j < d.size(); ++j) turning = std::max(turning, angle_between(d[i], d[j]));
-    }
-    if (depth > 15 || !(turning > tolerance)) {
+    sampling.has_last = true;
+    sampling.last_bits = parameter_bits(here.at[8]);
+    sampling.last_derivative = here.derivative[8];
+    if (!turns_more_than(here.derivative, sampling.tolerance, sampling.cos_low, sampling.cos_high)) {
       out.push_back(point_at(u1));
       return;
     }
   }
   const double mid = (u0 + u1) * 0.5;
-  subdivide_span(u0, mid, tolerance, depth + 1, most_points, out);
-  subdivide_span(mid, u1, tolerance, depth + 1, most_points, out);
+  const KnownDerivatives* known = depth >= 2 ? &here : nullptr;
+  subdivide_span(sampling, u0, mid, depth + 1, known);
+  subdivide_span(sampling, mid, u1, depth + 1, known);
 }
 
 std::vector<Vector3> NurbsCurve::sample(double tolerance, std::size_t most_points) const {
@@ -162,11 +221,13 @@ std::vector<Vector3> NurbsCurve::sample(double tolerance, std::size_t most_point
 
   const std::size_t most = std::min(most_points, kMaxSampledPoints);
   std::vector<Vector3> out = {point_at(a)};
+  const double cos_tolerance = std::cos(tolerance);
+  Sampling sampling{tolerance, cos_tolerance - 1e-9, cos_tolerance + 1e-9, most_points, out};
   for (std::size_t i = 0; i + 1 < breakpoints.size(); ++i) {
     if (out.size() >= most) {
       out.push_back(point_at(breakpoints[i + 1]));
     } else {
-      subdivide_span(breakpoints[i], breakpoints[i + 1], tolerance, 0, most_points, out);
+      subdivide_span(sampling, breakpoints[i], breakpoints[i + 1], 0, nullptr);
     }
   }
   return out;

@@ -4,6 +4,7 @@
 // weight counts, point and derivative evaluation, and sampling into a polyline by an angular
 // tolerance (each knot span split until its tangent turns by no more than the tolerance).
 
+#include <array>
 #include <cstddef>
 #include <cstdint>
 #include <optional>
@@ -50,9 +51,17 @@ class NurbsCurve {
   const std::vector<double>& weights() const { return weights_; }
 
  private:
+  // The derivatives taken at the nine sample parameters of one piece, for its halves: a parameter
+  // that a half meets again with the same bits takes the derivative already known.
+  struct KnownDerivatives {
+    std::array<double, 9> at;
+    std::array<Vector3, 9> derivative;
+  };
+  struct Sampling;
+
   NurbsCurve() = default;
-  void subdivide_span(double u0, double u1, double tolerance, int depth, std::size_t most_points,
-                      std::vector<Vector3>& out) const;
+  void subdivide_span(Sampling& sampling, double u0, double u1, int depth,
+                      const KnownDerivatives* parent) const;
 
   std::size_t degree_ = 1;
   std::vector<double> knots_;

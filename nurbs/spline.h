@@ -7,12 +7,13 @@
 
 namespace orvane::nurbs {
 
-// A control point times its weight, with the weight: (x w, y w, z w, w).
+// A control point times its weight, with the weight: (x w, y w, z w, w). No default values: the
+// evaluation keeps a buffer of them on the stack for every point and fills only those it uses.
 struct HomogeneousPoint {
-  double x = 0.0;
-  double y = 0.0;
-  double z = 0.0;
-  double w = 0.0;
+  double x;
+  double y;
+  double z;
+  double w;
 };
 
 // The curve point at parameter t of the span s (knots[s] <= t < knots[s + 1]) from the degree + 1

@@ -334,6 +334,14 @@ void emit_spline(SceneBuilder& builder, const Affine2& t, const korvidan::Spline
   const int32_t p = spline.degree;
   std::vector<Vector3> points;
   if (n > 1 && p > 0 && static_cast<std::size_t>(p) < n) {
+    // Every curve point blends some control points, and a blend with a non-finite coordinate is
+    // not finite in that coordinate, whatever the weights: when each control point has an x or a
+    // y that is not finite, so has every point, and no segment would be kept. Such curves come
+    // from damaged block references, copied by the thousand; they are not sampled.
+    if (std::all_of(spline.control_points.begin(), spline.control_points.end(),
+                    [](const Vector3& c) { return !std::isfinite(c.x) || !std::isfinite(c.y); })) {
+      return;
+    }
     std::optional<std::vector<double>> weights;
     if (spline.weights.size() == n) {
       weights = spline.weights;

@@ -1,9 +1,12 @@
 #include "preview/primitives.h"
 
 #include <algorithm>
+#include <array>
+#include <bit>
 #include <cmath>
 #include <numbers>
 #include <optional>
+#include <vector>
 
 #include "korvidan/geometry/bulge_segment.h"
 #include "korvidan/geometry/matrix.h"
@@ -15,6 +18,34 @@ constexpr double kPiOver24 = 0.1308996938995747;
 constexpr uint64_t kMaxBulgePieces = 96;
 constexpr uint64_t kMaxArcPieces = 192;
 constexpr int kCirclePieces = 96;
+
+uint64_t angle_bits(double v) {
+  return std::bit_cast<uint64_t>(v);
+}
+
+// The cosines and sines of start + (i * sweep) / n, i = 1 .. n, from the builder's last sets or
+// computed now, with the very expressions the pieces took them from before, so that every piece
+// keeps its bits.
+const std::vector<std::array<double, 2>>& angle_steps(SceneBuilder& b, double start, double sweep,
+                                                      uint64_t n) {
+  const uint64_t start_bits = angle_bits(start);
+  const uint64_t sweep_bits = angle_bits(sweep);
+  for (const AngleSteps& steps : b.angle_steps) {
+    if (steps.count == n && steps.start_bits == start_bits && steps.sweep_bits == sweep_bits)
+      return steps.cos_sin;
+  }
+  AngleSteps& slot = b.angle_steps[b.next_angle_slot];
+  b.next_angle_slot = (b.next_angle_slot + 1) % b.angle_steps.size();
+  slot.start_bits = start_bits;
+  slot.sweep_bits = sweep_bits;
+  slot.count = n;
+  slot.cos_sin.resize(static_cast<std::size_t>(n));
+  for (uint64_t i = 1; i <= n; ++i) {
+    const double theta = (static_cast<double>(i) * sweep) / static_cast<double>(n) + start;
+    slot.cos_sin[static_cast<std::size_t>(i - 1)] = {std::cos(theta), std::sin(theta)};
+  }
+  return slot.cos_sin;
+}
 
 }  // namespace
 
@@ -63,8 +94,7 @@ void push_segment(SceneBuilder& builder, const Affine2& t, double x1, double y1,
   const double py2 = t.map_y(x2, y2);
   if (!std::isfinite(px1) || !std::isfinite(py1) || !std::isfinite(px2) || !std::isfinite(py2)) return;
   if (!builder.take_primitives()) return;
-  builder.widen(px1, py1);
-  builder.widen(px2, py2);
+  builder.widen_by_ends(px1, py1, px2, py2);
   double w = width == 0.0 ? 0.0 : std::fabs(width) * t.scale();
   // A width that is not finite (NaN, or one that overflows under the transform) draws as a hairline:
   // the scene holds finite widths only.
@@ -99,10 +129,10 @@ void push_arc(SceneBuilder& builder, const Affine2& t, double start_angle, doubl
   const uint64_t n = std::min<uint64_t>(std::max<uint64_t>(count, 4), kMaxArcPieces);
   double px = center_x + radius * std::cos(start_angle);
   double py = center_y + radius * std::sin(start_angle);
-  for (uint64_t i = 1; i <= n; ++i) {
-    const double theta = (static_cast<double>(i) * sweep) / static_cast<double>(n) + start_angle;
-    const double x = center_x + radius * std::cos(theta);
-    const double y = center_y + radius * std::sin(theta);
+  const std::vector<std::array<double, 2>>& steps = angle_steps(builder, start_angle, sweep, n);
+  for (const auto& [c, s] : steps) {
+    const double x = center_x + radius * c;
+    const double y = center_y + radius * s;
     push_segment(builder, t, px, py, x, y, 0.0);
     px = x;
     py = y;
@@ -113,16 +143,13 @@ void push_ellipse_arc(SceneBuilder& builder, const Affine2& t, double start_para
                       uint64_t count, korvidan::Vector2 center, korvidan::Vector2 major_axis,
                       korvidan::Vector2 minor_axis) {
   const uint64_t n = std::min<uint64_t>(std::max<uint64_t>(count, 4), kMaxArcPieces);
-  auto at = [&](double theta) {
-    const double c = std::cos(theta);
-    const double s = std::sin(theta);
+  auto at = [&](double c, double s) {
     return korvidan::Vector2{center.x + c * major_axis.x + s * minor_axis.x,
                              center.y + c * major_axis.y + s * minor_axis.y};
   };
-  korvidan::Vector2 prev = at(start_parameter);
-  for (uint64_t i = 1; i <= n; ++i) {
-    const korvidan::Vector2 p =
-        at((static_cast<double>(i) * sweep) / static_cast<double>(n) + start_parameter);
+  korvidan::Vector2 prev = at(std::cos(start_parameter), std::sin(start_parameter));
+  for (const auto& [c, s] : angle_steps(builder, start_parameter, sweep, n)) {
+    const korvidan::Vector2 p = at(c, s);
     push_segment(builder, t, prev.x, prev.y, p.x, p.y, 0.0);
     prev = p;
   }
@@ -131,10 +158,10 @@ void push_ellipse_arc(SceneBuilder& builder, const Affine2& t, double start_para
 void push_circle(SceneBuilder& builder, const Affine2& t, double center_x, double center_y, double radius) {
   double px = center_x + radius;
   double py = center_y;
-  for (int i = 1; i <= kCirclePieces; ++i) {
-    const double theta = (i * kTwoPi) / kCirclePieces;
-    const double x = center_x + radius * std::cos(theta);
-    const double y = center_y + radius * std::sin(theta);
+  // (i * 2 pi) / 96 + 0 is (i * 2 pi) / 96: the angles of an arc from 0 through a full turn.
+  for (const auto& [c, s] : angle_steps(builder, 0.0, kTwoPi, kCirclePieces)) {
+    const double x = center_x + radius * c;
+    const double y = center_y + radius * s;
     push_segment(builder, t, px, py, x, y, 0.0);
     px = x;
     py = y;

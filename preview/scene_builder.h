@@ -99,6 +99,17 @@ struct ImageOutcome {
   std::string message;
 };
 
+// The cosines and sines of the angles start + (i * sweep) / n for i = 1 .. n, as the arc, elliptic
+// arc and circle pieces take them. Block copies and repeated shapes cut the same angles again and
+// again (every circle of a block, copied thousands of times, the same 48), so the builder keeps the
+// last few sets; a set is found again by the exact bits of its start and sweep and by its count.
+struct AngleSteps {
+  uint64_t start_bits = 0;
+  uint64_t sweep_bits = 0;
+  uint64_t count = 0;                          // 0: the slot is unused
+  std::vector<std::array<double, 2>> cos_sin;  // entry i - 1 holds cos and sin of angle i
+};
+
 // Hashes layer names without making a string of each name looked up.
 struct LayerNameHash {
   using is_transparent = void;
@@ -127,6 +138,9 @@ struct SceneBuilder {
   bool text_pool_full = false;
   bool layer_pool_full = false;
 
+  std::array<AngleSteps, 8> angle_steps;
+  std::size_t next_angle_slot = 0;
+
   // Takes one primitive from the budget; false (and the budget marked used up) when none is left.
   bool take_primitives(uint64_t n = 1) {
     if (n > limits.primitives - primitives) {
@@ -141,6 +155,20 @@ struct SceneBuilder {
   void widen(double x, double y) {
     kept_extents.widen(x, y);
     drawn_extents.widen(x, y);
+  }
+  // Widens both boxes by the two ends of a segment, as widen(x1, y1) then widen(x2, y2) would: on a
+  // tie the first end is taken, so a box side keeps the sign of a zero exactly as before.
+  void widen_by_ends(double x1, double y1, double x2, double y2) {
+    const double lo_x = x2 < x1 ? x2 : x1;
+    const double hi_x = x2 > x1 ? x2 : x1;
+    const double lo_y = y2 < y1 ? y2 : y1;
+    const double hi_y = y2 > y1 ? y2 : y1;
+    for (SceneBox* box : {&kept_extents, &drawn_extents}) {
+      if (lo_x < box->min_x) box->min_x = lo_x;
+      if (hi_x > box->max_x) box->max_x = hi_x;
+      if (lo_y < box->min_y) box->min_y = lo_y;
+      if (hi_y > box->max_y) box->max_y = hi_y;
+    }
   }
 };
 

@@ -1,5 +1,6 @@
 #include "nurbs/nurbs.h"
 
+#include <algorithm>
 #include <cmath>
 #include <limits>
 #include <numbers>
@@ -131,6 +132,33 @@ TEST(NurbsCurve, SamplingPieceCounts) {
   EXPECT_GT(fine, arc->sample(std::numbers::pi / 2).size());
   for (const double t : {0.0, -1.0, std::nan("")}) EXPECT_EQ(arc->sample(t).size(), fine) << t;
   EXPECT_EQ(arc->sample(3.0).size(), arc->sample(std::numbers::pi / 2).size());
+}
+
+// A piece is split only when the largest angle between two of its nine derivatives is above the
+// tolerance: with the tolerance equal to that angle the first piece of depth 2 stays whole, with one
+// a hair below it is split.
+TEST(NurbsCurve, SplitOnlyAboveTheTolerance) {
+  const std::optional<NurbsCurve> arc =
+      NurbsCurve::create(2, {{1, 0, 0}, {1, 1, 0}, {0, 1, 0}}, {}, std::vector<double>{1, std::sqrt(0.5), 1});
+  ASSERT_TRUE(arc.has_value());
+  // The piece [0, 0.25] (the domain [0, 1] halved twice) and its nine derivatives.
+  std::vector<Vector3> d;
+  for (int i = 0; i < 8; ++i) d.push_back(arc->derivative_at(0.25 * (0.125 * i)));
+  d.push_back(arc->derivative_at(0.25));
+  double turning = 0.0;
+  for (std::size_t i = 0; i < d.size(); ++i) {
+    for (std::size_t j = i + 1; j < d.size(); ++j) {
+      const double m = std::sqrt(korvidan::length_squared(d[i]) * korvidan::length_squared(d[j]));
+      turning = std::max(turning, std::acos(std::clamp(korvidan::dot(d[i], d[j]) / m, -1.0, 1.0)));
+    }
+  }
+  ASSERT_GT(turning, 0.0);
+  const std::vector<Vector3> whole = arc->sample(turning);
+  ASSERT_GE(whole.size(), 2u);
+  EXPECT_EQ(whole[1], arc->point_at(0.25)) << "an angle equal to the tolerance is not above it";
+  const std::vector<Vector3> split = arc->sample(std::nextafter(turning, 0.0));
+  ASSERT_GE(split.size(), 2u);
+  EXPECT_EQ(split[1], arc->point_at(0.125));
 }
 
 // Derivatives out of the range of doubles once split every piece down to the depth limit (65,537

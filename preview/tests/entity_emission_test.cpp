@@ -2,6 +2,7 @@
 #include "preview/entity_emission.h"
 
 #include <cmath>
+#include <limits>
 #include <numbers>
 #include <string>
 #include <vector>
@@ -92,6 +93,28 @@ TEST(EntityEmission, SegmentCountsByKind) {
   const CadTqDocument quad = scene_of({korvidan::Entity(solid)});
   EXPECT_EQ(quad.segments[1].x2, 1.0) << "second corner to fourth";
   EXPECT_EQ(quad.segments[1].y2, 1.0);
+}
+
+// A spline whose every control point has an x or a y that is not finite has no finite point, so
+// it draws nothing; one bad control point costs only the spans that blend it.
+TEST(EntityEmission, SplinesWithNonFiniteControlPoints) {
+  const double nan = std::nan("");
+  const double inf = std::numeric_limits<double>::infinity();
+  korvidan::Spline none;
+  none.degree = 2;
+  none.control_points = {{nan, 0, 0}, {1, inf, 0}, {-inf, 2, 0}, {nan, nan, 0}};
+  EXPECT_TRUE(scene_of({korvidan::Entity(none)}).segments.empty());
+
+  korvidan::Spline one_bad;
+  one_bad.degree = 1;
+  one_bad.control_points = {{0, 0, 0}, {1, 0, 0}, {2, nan, 0}, {3, 0, 0}};
+  const CadTqDocument s = scene_of({korvidan::Entity(one_bad)});
+  ASSERT_FALSE(s.segments.empty()) << "the first span blends finite control points only";
+  for (const CadTqSegment& g : s.segments) {
+    EXPECT_EQ(g.y1, 0.0);
+    EXPECT_EQ(g.y2, 0.0);
+    EXPECT_LE(g.x2, 1.0) << "on the first leg";
+  }
 }
 
 TEST(EntityEmission, ThePen) {
