@@ -8,56 +8,52 @@
 #include <cstddef>
 #include <cstdint>
 #include <initializer_list>
-#include <map>
 #include <string>
 #include <string_view>
 #include <vector>
 
 #include "korvidan/entities/entity_common.h"
 #include "korvidan/geometry/vector.h"
+#include "korvidan/io/dxf/reader/section_reader/grouped_values.h"
 #include "korvidan/objects/render_view_object.h"
 
 namespace korvidan {
 
+// The object's values (GroupedValues) with the reads the kind readers make of them: each read takes
+// the next value of (marker, code); an empty queue, or a number text that does not parse after
+// trimming, gives the default.
 class RenderGroups {
  public:
-  void insert(std::string_view marker, int32_t code, std::string_view value);
+  GroupedValues& values() { return values_; }
 
-  // Each read takes the next value of (marker, code); an empty queue gives the default. Numbers are
-  // read after trimming white space (text files right-align them); a text that is not a number of
-  // the read's kind gives 0.
-  std::string text(std::string_view marker, int32_t code);
-  int16_t i16(std::string_view marker, int32_t code);
-  int32_t i32(std::string_view marker, int32_t code);
-  int64_t i64(std::string_view marker, int32_t code);
-  double f64(std::string_view marker, int32_t code);
+  std::string text(std::string_view marker, int32_t code) { return values_.group_text(marker, code); }
+  int16_t i16(std::string_view marker, int32_t code) { return values_.group_i16(marker, code); }
+  int32_t i32(std::string_view marker, int32_t code) { return values_.group_i32(marker, code); }
+  int64_t i64(std::string_view marker, int32_t code) { return values_.group_i64(marker, code); }
+  double f64(std::string_view marker, int32_t code) { return values_.group_f64(marker, code); }
   bool flag(std::string_view marker, int32_t code) { return i32(marker, code) != 0; }
   uint8_t byte16(std::string_view marker, int32_t code) { return static_cast<uint8_t>(i16(marker, code)); }
   uint8_t byte32(std::string_view marker, int32_t code) { return static_cast<uint8_t>(i32(marker, code)); }
-  Handle handle(std::string_view marker, int32_t code);
+  Handle handle(std::string_view marker, int32_t code) { return values_.group_handle(marker, code); }
   EntityColor color(std::string_view marker, int32_t code) {
     return EntityColor::from_aci(i16(marker, code));
   }
-  Vector3 point3(std::string_view marker, int32_t code);
-  std::array<double, 2> point2(std::string_view marker, int32_t code);
-  // Every value of (marker, code) still queued, in file order.
-  std::vector<std::string> all(std::string_view marker, int32_t code);
+  Vector3 point3(std::string_view marker, int32_t code) { return values_.group_point3(marker, code); }
+  std::array<double, 2> point2(std::string_view marker, int32_t code) {
+    const Vector2 point = values_.group_point2(marker, code);
+    return {point.x, point.y};
+  }
+  // Every code-310 value of the marker, in file order.
+  std::vector<std::string> binary(std::string_view marker) { return values_.group_binary(marker); }
 
   // Whether (marker, code) has a value left.
-  bool has(std::string_view marker, int32_t code) const;
+  bool has(std::string_view marker, int32_t code) const { return values_.group_has_value(marker, code); }
   // Whether any of the codes has a value left under the marker: a counted list ends at the first
   // entry for which none has, since it and every later entry would be all defaults.
   bool any(std::string_view marker, std::initializer_list<int32_t> codes) const;
 
  private:
-  struct Queue {
-    std::vector<std::string> values;
-    std::size_t next = 0;
-  };
-  const std::string* take(std::string_view marker, int32_t code);
-  const std::map<int32_t, Queue>* marker_values(std::string_view marker) const;
-
-  std::map<std::string, std::map<int32_t, Queue>, std::less<>> markers_;
+  GroupedValues values_;
 };
 
 // The entries of a counted list: none below 1, at most `limit`.

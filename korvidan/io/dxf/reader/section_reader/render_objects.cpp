@@ -2,27 +2,14 @@
 // group code (the common data taken apart on the way), then the kind that the name selects takes its
 // values out in reading order.
 #include <algorithm>
-#include <limits>
 #include <utility>
 
-#include "korvidan/io/dxf/reader/dxf_text.h"
 #include "korvidan/io/dxf/reader/section_reader/extended_objects.h"
 #include "korvidan/io/dxf/reader/section_reader/render_groups.h"
-#include "korvidan/support/hex_values.h"
-#include "korvidan/support/text_trim.h"
 #include "korvidan/support/unicode_case.h"
 
 namespace korvidan {
 namespace {
-
-template <class Int>
-Int render_int(const std::string* text) {
-  if (text == nullptr) return 0;
-  const std::optional<int64_t> value = parse_decimal_i64(trim_whitespace(*text));
-  if (!value || *value < std::numeric_limits<Int>::min() || *value > std::numeric_limits<Int>::max())
-    return 0;
-  return static_cast<Int>(*value);
-}
 
 enum class RenderKindTag : uint8_t {
   ViewRep,
@@ -256,84 +243,8 @@ dxf_objects::RenderViewKind read_render_kind(RenderKindTag tag, RenderGroups& g)
 
 }  // namespace
 
-void RenderGroups::insert(std::string_view marker, int32_t code, std::string_view value) {
-  auto found = markers_.find(marker);
-  if (found == markers_.end())
-    found = markers_.emplace(std::string(marker), std::map<int32_t, Queue>{}).first;
-  found->second[code].values.emplace_back(value);
-}
-
-const std::map<int32_t, RenderGroups::Queue>* RenderGroups::marker_values(std::string_view marker) const {
-  const auto found = markers_.find(marker);
-  if (found != markers_.end()) return &found->second;
-  // Some writers spell a subclass marker in capitals (a data table under "ACDBDATATABLE"); an object
-  // without the marker as written takes the values of one that differs only in ASCII case.
-  const auto ascii_lower = [](char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; };
-  for (const auto& [name, codes] : markers_) {
-    if (name.size() == marker.size() &&
-        std::equal(name.begin(), name.end(), marker.begin(),
-                   [&](char a, char b) { return ascii_lower(a) == ascii_lower(b); }))
-      return &codes;
-  }
-  return nullptr;
-}
-
-const std::string* RenderGroups::take(std::string_view marker, int32_t code) {
-  auto* codes = const_cast<std::map<int32_t, Queue>*>(marker_values(marker));
-  if (codes == nullptr) return nullptr;
-  const auto queue = codes->find(code);
-  if (queue == codes->end() || queue->second.next >= queue->second.values.size()) return nullptr;
-  return &queue->second.values[queue->second.next++];
-}
-
-bool RenderGroups::has(std::string_view marker, int32_t code) const {
-  const std::map<int32_t, Queue>* codes = marker_values(marker);
-  if (codes == nullptr) return false;
-  const auto queue = codes->find(code);
-  return queue != codes->end() && queue->second.next < queue->second.values.size();
-}
-
 bool RenderGroups::any(std::string_view marker, std::initializer_list<int32_t> codes) const {
   return std::any_of(codes.begin(), codes.end(), [&](int32_t code) { return has(marker, code); });
-}
-
-std::string RenderGroups::text(std::string_view marker, int32_t code) {
-  const std::string* value = take(marker, code);
-  return value != nullptr ? *value : std::string();
-}
-int16_t RenderGroups::i16(std::string_view marker, int32_t code) {
-  return render_int<int16_t>(take(marker, code));
-}
-int32_t RenderGroups::i32(std::string_view marker, int32_t code) {
-  return render_int<int32_t>(take(marker, code));
-}
-int64_t RenderGroups::i64(std::string_view marker, int32_t code) {
-  return render_int<int64_t>(take(marker, code));
-}
-double RenderGroups::f64(std::string_view marker, int32_t code) {
-  const std::string* value = take(marker, code);
-  if (value == nullptr) return 0.0;
-  return parse_decimal_double(trim_whitespace(*value)).value_or(0.0);
-}
-Handle RenderGroups::handle(std::string_view marker, int32_t code) {
-  const std::string* value = take(marker, code);
-  return value != nullptr ? parse_handle_hex(*value) : 0;
-}
-Vector3 RenderGroups::point3(std::string_view marker, int32_t code) {
-  const double x = f64(marker, code);
-  const double y = f64(marker, code + 10);
-  const double z = f64(marker, code + 20);
-  return Vector3{x, y, z};
-}
-std::array<double, 2> RenderGroups::point2(std::string_view marker, int32_t code) {
-  const double x = f64(marker, code);
-  const double y = f64(marker, code + 10);
-  return {x, y};
-}
-std::vector<std::string> RenderGroups::all(std::string_view marker, int32_t code) {
-  std::vector<std::string> values;
-  while (const std::string* value = take(marker, code)) values.push_back(*value);
-  return values;
 }
 
 std::size_t render_list_limit(int32_t count, std::size_t limit) {
@@ -341,56 +252,14 @@ std::size_t render_list_limit(int32_t count, std::size_t limit) {
 }
 
 Result<dxf_objects::RenderViewObject> read_render_objects(DxfCodeReader& reader, std::string_view name) {
-  dxf_objects::RenderViewObject record;
   RenderGroups groups;
-  std::string marker;
-  std::string group;  // the open 102 group; empty when none is open
-  bool owner_seen = false;
-  for (;;) {
-    Result<std::optional<CodePair>> next = reader.next_pair();
-    if (!next) return std::unexpected(std::move(next.error()));
-    if (!*next) break;
-    const CodePair& pair = **next;
-    switch (pair.code) {
-      case 0:
-        reader.push_back(pair);
-        break;
-      case 5:
-        if (record.handle == 0) {
-          record.handle = parse_handle_hex(pair.value);
-        } else {
-          groups.insert(marker, pair.code, pair.value);
-        }
-        continue;
-      case 100:
-        marker = std::string(pair.value);
-        continue;
-      case 102:
-        group = pair.value == "}" ? std::string() : std::string(pair.value);
-        continue;
-      case 330:
-        if (group == "{ACAD_REACTORS") {
-          record.reactor_handles.push_back(parse_handle_hex(pair.value));
-        } else if (group.empty() && !owner_seen) {
-          record.owner_handle = parse_handle_hex(pair.value);
-          owner_seen = true;
-        } else {
-          groups.insert(marker, pair.code, pair.value);
-        }
-        continue;
-      case 360:
-        if (group == "{ACAD_XDICTIONARY") {
-          record.xdictionary_handle = parse_handle_hex(pair.value);
-        } else {
-          groups.insert(marker, pair.code, pair.value);
-        }
-        continue;
-      default:
-        groups.insert(marker, pair.code, pair.value);
-        continue;
-    }
-    break;  // code 0
-  }
+  Result<GroupedRecordHeader> header = read_grouped_record(reader, groups.values());
+  if (!header) return std::unexpected(std::move(header.error()));
+  dxf_objects::RenderViewObject record;
+  record.xdictionary_handle = header->extension_dictionary;
+  record.reactor_handles = std::move(header->reactors);
+  record.handle = header->handle;
+  record.owner_handle = header->owner.value_or(0);
   const std::string upper = unicode_upper(name);
   const auto found =
       std::lower_bound(kRenderNames.begin(), kRenderNames.end(), std::string_view(upper),

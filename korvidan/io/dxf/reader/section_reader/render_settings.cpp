@@ -372,7 +372,7 @@ dxf_objects::SpatialIndex read_spatial_index(RenderGroups& g) {
   const std::size_t count = render_list_limit(g.i32(m, 90));
   for (std::size_t i = 0; i < count && g.has(m, 330); ++i) s.entity_handles.push_back(g.handle(m, 330));
   g.i32(m, 90);
-  g.all(m, 310);  // the index data is not kept
+  g.binary(m);  // the index data is not kept
   return s;
 }
 
@@ -388,7 +388,7 @@ dxf_objects::VbaProject read_vba_project(RenderGroups& g) {
   constexpr std::string_view m = "AcDbVbaProject";
   g.i32(m, 90);
   std::vector<uint8_t> bytes;
-  for (const std::string& text : g.all(m, 310)) hex_text_to_bytes(bytes, text);
+  for (const std::string& text : g.binary(m)) hex_text_to_bytes(bytes, text);
   // The compound file is only parsed and kept: nothing in a project is ever run.
   return dxf_objects::VbaProject{CompoundFile::parse(bytes)};
 }

@@ -66,7 +66,13 @@ dxf_objects::SectionSettings read_section_settings(RenderGroups& g) {
 }
 
 dxf_objects::DataTable read_data_table(RenderGroups& g) {
-  constexpr std::string_view m = "AcDbDataTable";
+  // Some writers spell the data table's subclass marker in capitals; a table without the marker as
+  // written reads its values from that spelling.
+  const auto holds_table = [&g](std::string_view marker) {
+    return g.any(marker, {70, 90, 91, 1, 92, 2, 93, 40, 3});
+  };
+  const std::string_view m =
+      !holds_table("AcDbDataTable") && holds_table("ACDBDATATABLE") ? "ACDBDATATABLE" : "AcDbDataTable";
   dxf_objects::DataTable t;
   t.version = g.i16(m, 70);
   const int32_t column_count = g.i32(m, 90);
