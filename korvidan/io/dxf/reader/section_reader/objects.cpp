@@ -15,6 +15,7 @@
 #include "korvidan/document/document.h"
 #include "korvidan/io/dxf/reader/section_reader.h"
 #include "korvidan/io/dxf/reader/section_reader/direct_objects.h"
+#include "korvidan/io/dxf/reader/section_reader/layout_style_objects.h"
 #include "korvidan/io/dxf/reader/section_reader/object_dispatch.h"
 #include "korvidan/io/dxf/reader/section_reader/objects.h"
 #include "korvidan/io/dxf/reader/section_reader/table_content.h"
@@ -89,6 +90,14 @@ Result<void> read_as_unknown(DxfCodeReader& reader, std::string name, Document& 
   return {};
 }
 
+// Stores the record a reader yielded, or passes its error on.
+template <class Record>
+Result<void> store_object_read(Result<Record> record, std::string_view name, ObjectStore& store) {
+  if (!record) return std::unexpected(std::move(record.error()));
+  store.put(std::move(*record), name);
+  return {};
+}
+
 // Reads one record whose group 0 held `name` and stores what it yields.
 Result<void> read_object(DxfCodeReader& reader, std::string name, Document& document, ObjectStore& store) {
   switch (object_reader_for_name(name)) {
@@ -110,6 +119,21 @@ Result<void> read_object(DxfCodeReader& reader, std::string name, Document& docu
       store.put(std::move(*record), name);
       return {};
     }
+    // Layouts, page setups, styles, underlay definitions and clip filters.
+    case ObjectReaderKind::Layout:
+      return store_object_read(read_layout(reader), name, store);
+    case ObjectReaderKind::PlotSettings:
+      return store_object_read(read_plot_settings(reader), name, store);
+    case ObjectReaderKind::TableStyle:
+      return store_object_read(read_table_style(reader), name, store);
+    case ObjectReaderKind::MLineStyle:
+      return store_object_read(read_mline_style(reader), name, store);
+    case ObjectReaderKind::MLeaderStyle:
+      return store_object_read(read_mleader_style_object(reader), name, store);
+    case ObjectReaderKind::UnderlayDefinition:
+      return store_object_read(read_underlay_definition(reader, name), name, store);
+    case ObjectReaderKind::SpatialFilter:
+      return store_object_read(read_spatial_filter_object(reader), name, store);
     default:
       // The other families are kept as unknown objects until their readers join.
       return read_as_unknown(reader, std::move(name), document, store);
