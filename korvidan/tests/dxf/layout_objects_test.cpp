@@ -187,7 +187,8 @@ TEST(LayoutReader, EdgesOfTheParts) {
            .add(142, "abc")
            .add(70, "99999999999")
            .add(78, "40000")
-           .add(74, "70000"),
+           .add(74, "70000")
+           .add(65606, "1024"),  // a code that would read as 70 if cut to 16 bits
        [](const Layout& l) {
          EXPECT_EQ(l.print_scale_numerator, 1.0);
          EXPECT_EQ(l.plot_flags, PlotLayoutFlags());

@@ -322,7 +322,11 @@ Result<Layout> read_layout(DxfCodeReader& reader) {
         }
         break;
       case LayoutPart::Plot:
-        plot_groups.emplace_back(static_cast<int16_t>(pair.code), std::string(pair.value));
+        // The kept list holds 16-bit codes; a wider code is no group of a page setup, and cutting
+        // it down could make it pass for one.
+        if (pair.code >= INT16_MIN && pair.code <= INT16_MAX) {
+          plot_groups.emplace_back(static_cast<int16_t>(pair.code), std::string(pair.value));
+        }
         break;
       case LayoutPart::Layout:
         apply_layout_data_pair(layout, pair);
