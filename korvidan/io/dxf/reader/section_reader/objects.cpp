@@ -92,7 +92,7 @@ Result<void> read_as_unknown(DxfCodeReader& reader, std::string name, Document& 
 
 // Stores the record a reader yielded, or passes its error on.
 template <class Record>
-Result<void> store_object_read(Result<Record> record, std::string_view name, ObjectStore& store) {
+Result<void> store_layout_style_object(Result<Record> record, std::string_view name, ObjectStore& store) {
   if (!record) return std::unexpected(std::move(record.error()));
   store.put(std::move(*record), name);
   return {};
@@ -121,19 +121,19 @@ Result<void> read_object(DxfCodeReader& reader, std::string name, Document& docu
     }
     // Layouts, page setups, styles, underlay definitions and clip filters.
     case ObjectReaderKind::Layout:
-      return store_object_read(read_layout(reader), name, store);
+      return store_layout_style_object(read_layout(reader), name, store);
     case ObjectReaderKind::PlotSettings:
-      return store_object_read(read_plot_settings(reader), name, store);
+      return store_layout_style_object(read_plot_settings(reader), name, store);
     case ObjectReaderKind::TableStyle:
-      return store_object_read(read_table_style(reader), name, store);
+      return store_layout_style_object(read_table_style(reader), name, store);
     case ObjectReaderKind::MLineStyle:
-      return store_object_read(read_mline_style(reader), name, store);
+      return store_layout_style_object(read_mline_style(reader), name, store);
     case ObjectReaderKind::MLeaderStyle:
-      return store_object_read(read_mleader_style_object(reader), name, store);
+      return store_layout_style_object(read_mleader_style_object(reader), name, store);
     case ObjectReaderKind::UnderlayDefinition:
-      return store_object_read(read_underlay_definition(reader, name), name, store);
+      return store_layout_style_object(read_underlay_definition(reader, name), name, store);
     case ObjectReaderKind::SpatialFilter:
-      return store_object_read(read_spatial_filter_object(reader), name, store);
+      return store_layout_style_object(read_spatial_filter_object(reader), name, store);
     default:
       // The other families are kept as unknown objects until their readers join.
       return read_as_unknown(reader, std::move(name), document, store);
