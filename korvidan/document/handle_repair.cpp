@@ -134,6 +134,13 @@ struct ObjectRemap {
     for (CustomDataItem& item : items) remap_handle(map, item.value.handle);
   }
   void operator()(MLineStyle& r) const { owner(r.handle, r.owner); }
+  // The owners of these styles, definitions and filters are dictionaries, which follow when they
+  // move; the handles a multileader style names (linetype, arrowhead and content blocks, text
+  // style) are table records and block records, which keep theirs.
+  void operator()(TableStyle& r) const { owner(r.handle, r.owner); }
+  void operator()(MLeaderStyle& r) const { owner(r.handle, r.owner); }
+  void operator()(UnderlayDefinition& r) const { owner(r.handle, r.owner); }
+  void operator()(SpatialFilter& r) const { owner(r.handle, r.owner); }
   void operator()(PlaceHolder& r) const { owner(r.handle, r.owner); }
   // A draw-order table's entries and its block record keep their handles; its owner may be an object.
   void operator()(SortEntitiesTable& r) const { owner(r.handle, r.owner); }

@@ -15,6 +15,7 @@
 #include "korvidan/entities/box.h"
 #include "korvidan/entities/raw_payload.h"
 #include "korvidan/entities/table.h"
+#include "korvidan/geometry/matrix.h"
 #include "korvidan/geometry/vector.h"
 #include "korvidan/objects/dxf_object_records.h"
 #include "korvidan/objects/misc_object_record.h"
@@ -221,9 +222,20 @@ struct GeoData {
   friend bool operator==(const GeoData&, const GeoData&) = default;
 };
 
-// A clipping boundary of a block reference (SPATIAL_FILTER).
+// A clipping boundary of a block reference (SPATIAL_FILTER): a polygon in the filter's plane, the
+// plane, optional front and back clipping distances and two transforms (rows 0-2 as read, row 3
+// (0, 0, 0, 1); identity when the record does not give all twelve values of one).
 struct SpatialFilter {
+  std::optional<double> front_clip_distance{};  // DXF 40 after 72 = 1
+  std::optional<double> back_clip_distance{};   // DXF 41
+  std::vector<Vector2> boundary{};              // DXF 10/20 pairs
   Handle handle = 0;
+  Handle owner = 0;
+  Vector3 normal{0.0, 0.0, 1.0};      // DXF 210/220/230
+  Vector3 origin{};                   // DXF 11/21/31
+  Matrix4 inverse_block_transform{};  // the first twelve other 40 values
+  Matrix4 clip_transform{};           // the next twelve
+  bool display_boundary = true;       // DXF 71
 
   friend bool operator==(const SpatialFilter&, const SpatialFilter&) = default;
 };

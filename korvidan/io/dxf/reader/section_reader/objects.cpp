@@ -17,6 +17,7 @@
 #include "korvidan/io/dxf/reader/section_reader/common_objects.h"
 #include "korvidan/io/dxf/reader/section_reader/direct_objects.h"
 #include "korvidan/io/dxf/reader/section_reader/extended_objects.h"
+#include "korvidan/io/dxf/reader/section_reader/layout_style_objects.h"
 #include "korvidan/io/dxf/reader/section_reader/object_dispatch.h"
 #include "korvidan/io/dxf/reader/section_reader/objects.h"
 #include "korvidan/io/dxf/reader/section_reader/table_content.h"
@@ -132,6 +133,14 @@ Result<void> read_proxy_object(DxfCodeReader& reader, std::string_view name, Obj
   return {};
 }
 
+// Stores the record a reader yielded, or passes its error on.
+template <class Record>
+Result<void> store_layout_style_object(Result<Record> record, std::string_view name, ObjectStore& store) {
+  if (!record) return std::unexpected(std::move(record.error()));
+  store.put(std::move(*record), name);
+  return {};
+}
+
 // Reads one record whose group 0 held `name` and stores what it yields.
 Result<void> read_object(DxfCodeReader& reader, std::string name, Document& document, ObjectStore& store) {
   switch (object_reader_for_name(name)) {
@@ -239,6 +248,21 @@ Result<void> read_object(DxfCodeReader& reader, std::string name, Document& docu
       store.put(std::move(object), name);
       return {};
     }
+    // Layouts, page setups, styles, underlay definitions and clip filters.
+    case ObjectReaderKind::Layout:
+      return store_layout_style_object(read_layout(reader), name, store);
+    case ObjectReaderKind::PlotSettings:
+      return store_layout_style_object(read_plot_settings(reader), name, store);
+    case ObjectReaderKind::TableStyle:
+      return store_layout_style_object(read_table_style(reader), name, store);
+    case ObjectReaderKind::MLineStyle:
+      return store_layout_style_object(read_mline_style(reader), name, store);
+    case ObjectReaderKind::MLeaderStyle:
+      return store_layout_style_object(read_mleader_style_object(reader), name, store);
+    case ObjectReaderKind::UnderlayDefinition:
+      return store_layout_style_object(read_underlay_definition(reader, name), name, store);
+    case ObjectReaderKind::SpatialFilter:
+      return store_layout_style_object(read_spatial_filter_object(reader), name, store);
     default:
       // The other families are kept as unknown objects until their readers join.
       return read_as_unknown(reader, std::move(name), document, store);
