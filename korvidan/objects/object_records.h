@@ -16,6 +16,7 @@
 #include "korvidan/entities/raw_payload.h"
 #include "korvidan/entities/table.h"
 #include "korvidan/geometry/vector.h"
+#include "korvidan/objects/geodata_material.h"
 #include "korvidan/objects/misc_object_record.h"
 #include "korvidan/objects/sort_entities_table.h"
 #include "korvidan/support/error.h"
@@ -193,6 +194,7 @@ struct Material {
   bool two_sided = false;  // DXF 290
   bool anonymous = false;  // DXF 293
   bool has_advanced_values = false;
+  Box<MaterialData> definition{};  // DWG: the record as read, with its maps and textures
 
   friend bool operator==(const Material&, const Material&) = default;
 };
@@ -209,6 +211,9 @@ struct ImageDefinitionReactor {
 // Geographic location data (GEODATA).
 struct GeoData {
   Handle handle = 0;
+  // Filled by the DWG reader.
+  Handle owner = 0;
+  Box<GeoDataData> data{};
 
   friend bool operator==(const GeoData&, const GeoData&) = default;
 };
@@ -246,6 +251,9 @@ struct WipeoutVariables {
 // The visibility parameter of a dynamic block (BLOCKVISIBILITYPARAMETER).
 struct BlockVisibilityParameter {
   Handle handle = 0;
+  // Filled by the DWG reader.
+  Handle owner = 0;
+  Box<BlockVisibilityParameterData> data{};
 
   friend bool operator==(const BlockVisibilityParameter&, const BlockVisibilityParameter&) = default;
 };

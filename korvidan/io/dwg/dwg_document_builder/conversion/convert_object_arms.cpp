@@ -39,6 +39,7 @@ Object underlay_definition(RecordConversion& c, const ObjectCommonData& data, ui
 std::optional<ObjectArmResult> convert_object_arm(RecordConversion& c, const ObjectCommonData& data) {
   if (std::optional<ObjectArmResult> small = convert_small_object_arm(c, data)) return small;
   if (std::optional<ObjectArmResult> rest = convert_rest_object_arm(c, data)) return rest;
+  if (std::optional<ObjectArmResult> misc = convert_misc_object_arm(c, data)) return misc;
   switch (c.code) {
     case 75:
       return ObjectArmResult{simple_object(c, data, SimpleObjectKind::Dummy)};

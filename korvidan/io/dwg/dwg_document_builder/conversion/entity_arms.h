@@ -19,6 +19,8 @@ bool convert_shape_arm(RecordConversion& conversion, EntityCommon& common);
 // Viewports, modeler geometry and surfaces, tables, proxies, lights and cameras.
 bool convert_rest_entity_arm(RecordConversion& conversion, const EntityCommonData& data,
                              EntityCommon& common);
+// Proxy entities, point clouds, section objects, lights, cameras and coordination models.
+bool convert_misc_entity_arm(RecordConversion& conversion, EntityCommon& common);
 
 // The UNKNOWN entity that keeps a record no arm converts: its class's DXF name (or "DWG_TYPE_" and
 // the code), the common part, the code and the record's whole data buffer.
