@@ -283,9 +283,6 @@ std::optional<DecodedEntity> decode_entity_record(korvidan::ObjectRecordReader& 
       (void)r::read_shape(record);
       return DecodedEntity{"SHAPE"};
     case 34:
-      // The R13 and R14 viewports of the corpus do not have the layout of the later versions that
-      // the reader gives them: they are counted, not decoded.
-      if (fc == korvidan::DwgFormatClass::R13R14) return std::nullopt;
       (void)r::read_viewport(record, fc);
       return DecodedEntity{"VIEWPORT"};
     case 37:
