@@ -163,6 +163,22 @@ TEST(GeoDataReader, NewerLayout) {
   EXPECT_EQ(static_cast<int64_t>(f.record.data.bit_position()), f.record.data_end);
 }
 
+TEST(GeoDataConversion, ObjectKeepsTheRecord) {
+  RecordWriter w = object_writer(DwgVersion::AC1018);
+  write_legacy_geodata(w, 0, 1);
+  auto opened = fixture::open_written(w, 500);
+  korvidan::RecordChunkOutput out;
+  out.version = w.version();
+  korvidan::convert_record(opened.reader, 0x200, 500, 131, std::move(opened.record), out, class_context(131),
+                           {}, false);
+  const auto* geo = out.objects.at(0x200).get_if<korvidan::GeoData>();
+  ASSERT_NE(geo, nullptr);
+  EXPECT_EQ(geo->owner, 0x30u);
+  ASSERT_TRUE(geo->data);
+  EXPECT_EQ(geo->data->host_block, 0x1Fu);
+  EXPECT_EQ(geo->data->mesh_points, (std::vector<std::array<double, 4>>{{1, 2, 3, 4}}));
+}
+
 // A mesh count above the clamp in a short record reads on to the end of the data (the bits after
 // the one point written), not 50000 points of zeros.
 TEST(GeoDataReader, MeshCountsHeldToTheRecord) {

@@ -55,7 +55,7 @@ std::vector<Handle> read_visibility_handles(ObjectRecordReader& record) {
   BitReader& stream = record.handle_stream();
   std::vector<Handle> handles;
   handles.reserve(handle_reserve_bound(count, record));
-  for (uint32_t i = 0; i < count && stream.bits_remaining() > 0; ++i)
+  for (uint32_t i = 0; i < count && stream.bits_remaining() >= 8; ++i)
     handles.push_back(record.read_handle().value);
   return handles;
 }
