@@ -19,11 +19,14 @@
 #include "korvidan/io/dwg/dwg_stream_readers/object_reader/entities/mleader_context.h"
 #include "korvidan/io/dwg/dwg_stream_readers/object_reader/entities/mlines_meshes.h"
 #include "korvidan/io/dwg/dwg_stream_readers/object_reader/entities/modeler_geometry.h"
+#include "korvidan/io/dwg/dwg_stream_readers/object_reader/entities/proxies_lights.h"
 #include "korvidan/io/dwg/dwg_stream_readers/object_reader/entities/splines.h"
 #include "korvidan/io/dwg/dwg_stream_readers/object_reader/entities/tables.h"
 #include "korvidan/io/dwg/dwg_stream_readers/object_reader/entities/texts.h"
 #include "korvidan/io/dwg/dwg_stream_readers/object_reader/entities/viewports.h"
 #include "korvidan/io/dwg/dwg_stream_readers/object_reader/object_reader.h"
+#include "korvidan/io/dwg/dwg_stream_readers/object_reader/objects/block_visibility.h"
+#include "korvidan/io/dwg/dwg_stream_readers/object_reader/objects/geodata_material.h"
 #include "korvidan/io/dwg/dwg_stream_readers/object_reader/objects/layouts.h"
 #include "korvidan/io/dwg/dwg_stream_readers/object_reader/objects/table_content.h"
 #include "korvidan/io/dwg/dwg_stream_readers/object_reader/objects/table_styles.h"
@@ -124,6 +127,19 @@ const Reader kReaders[] = {
       (void)r::read_cell_value(x, c, x.data.read_bit());
     },
     [](ObjectRecordReader& x, DwgFormatClass, DwgVersion) { (void)r::read_cell_style(x); },
+    [](ObjectRecordReader& x, DwgFormatClass c, DwgVersion v) {
+      const std::vector<uint8_t> graphics = {1, 2, 3};
+      (void)r::read_proxy_entity(x, c, v, graphics, 0x100);
+    },
+    [](ObjectRecordReader& x, DwgFormatClass, DwgVersion v) { (void)r::read_point_cloud(x, v); },
+    [](ObjectRecordReader& x, DwgFormatClass, DwgVersion) { (void)r::read_point_cloud_ex(x); },
+    [](ObjectRecordReader& x, DwgFormatClass, DwgVersion) { (void)r::read_section_object(x); },
+    [](ObjectRecordReader& x, DwgFormatClass, DwgVersion) { (void)r::read_light(x, true); },
+    [](ObjectRecordReader& x, DwgFormatClass, DwgVersion) { (void)r::read_camera(x); },
+    [](ObjectRecordReader& x, DwgFormatClass, DwgVersion) { (void)r::read_navisworks_model(x); },
+    [](ObjectRecordReader& x, DwgFormatClass, DwgVersion) { (void)r::read_geodata(x); },
+    [](ObjectRecordReader& x, DwgFormatClass c, DwgVersion) { (void)r::read_material(x, c); },
+    [](ObjectRecordReader& x, DwgFormatClass, DwgVersion) { (void)r::read_block_visibility_parameter(x); },
 };
 
 SharedBytes shared(std::span<const uint8_t> bytes) {

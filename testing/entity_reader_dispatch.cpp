@@ -11,6 +11,7 @@
 #include "korvidan/io/dwg/dwg_stream_readers/object_reader/entities/leaders.h"
 #include "korvidan/io/dwg/dwg_stream_readers/object_reader/entities/mlines_meshes.h"
 #include "korvidan/io/dwg/dwg_stream_readers/object_reader/entities/modeler_geometry.h"
+#include "korvidan/io/dwg/dwg_stream_readers/object_reader/entities/proxies_lights.h"
 #include "korvidan/io/dwg/dwg_stream_readers/object_reader/entities/splines.h"
 #include "korvidan/io/dwg/dwg_stream_readers/object_reader/entities/tables.h"
 #include "korvidan/io/dwg/dwg_stream_readers/object_reader/entities/texts.h"
@@ -18,6 +19,8 @@
 #include "korvidan/io/dwg/dwg_stream_readers/object_reader/object_reader.h"
 #include "korvidan/io/dwg/dwg_stream_readers/object_reader/objects/table_content.h"
 #include "korvidan/io/dwg/dwg_stream_readers/object_reader/objects/table_styles.h"
+#include "korvidan/io/dwg/dwg_stream_readers/object_reader/objects/block_visibility.h"
+#include "korvidan/io/dwg/dwg_stream_readers/object_reader/objects/geodata_material.h"
 #include "korvidan/io/dwg/dwg_stream_readers/object_reader/objects/visual_styles.h"
 
 namespace orvane::testing {
@@ -111,6 +114,31 @@ std::optional<DecodedEntity> decode_class_entity(korvidan::ObjectRecordReader& r
     (void)r::read_table_entity(record, fc, version);
     return DecodedEntity{name};
   }
+  if (name == "LIGHT") {
+    // The corpus drawings do not use international lighting units.
+    (void)r::read_light(record, false);
+    return DecodedEntity{name};
+  }
+  if (name == "CAMERA") {
+    (void)r::read_camera(record);
+    return DecodedEntity{name};
+  }
+  if (name == "SECTIONOBJECT") {
+    (void)r::read_section_object(record);
+    return DecodedEntity{name};
+  }
+  if (name == "POINTCLOUD" || name == "ACDBPOINTCLOUD") {
+    (void)r::read_point_cloud(record, version);
+    return DecodedEntity{name};
+  }
+  if (name == "POINTCLOUDEX" || name == "ACDBPOINTCLOUDEX") {
+    (void)r::read_point_cloud_ex(record);
+    return DecodedEntity{name};
+  }
+  if (name == "NAVISWORKSMODEL" || name == "COORDINATION_MODEL") {
+    (void)r::read_navisworks_model(record);
+    return DecodedEntity{name};
+  }
   return std::nullopt;
 }
 
@@ -138,13 +166,19 @@ constexpr std::string_view kClasses[] = {"IMAGE",          "WIPEOUT",
                                          "LOFTEDSURFACE",  "REVOLVEDSURFACE",
                                          "SWEPTSURFACE",   "NURBSURFACE",
                                          "ACAD_TABLE"};
+// The proxy and the class entities of the readers of proxies, point clouds, sections, lights,
+// cameras and coordination models.
+constexpr std::string_view kMiscClasses[] = {
+    "LIGHT",        "CAMERA",           "SECTIONOBJECT",   "POINTCLOUD",         "ACDBPOINTCLOUD",
+    "POINTCLOUDEX", "ACDBPOINTCLOUDEX", "NAVISWORKSMODEL", "COORDINATION_MODEL", "ACAD_PROXY_ENTITY"};
 
 }  // namespace
 
 bool entity_dxf_name_is_read(std::string_view dxf_name) {
   if (dxf_name.empty()) return false;
   return std::find(std::begin(kFixed), std::end(kFixed), dxf_name) != std::end(kFixed) ||
-         std::find(std::begin(kClasses), std::end(kClasses), dxf_name) != std::end(kClasses);
+         std::find(std::begin(kClasses), std::end(kClasses), dxf_name) != std::end(kClasses) ||
+         std::find(std::begin(kMiscClasses), std::end(kMiscClasses), dxf_name) != std::end(kMiscClasses);
 }
 
 std::optional<std::string_view> entity_dxf_name(int16_t type_code, std::string_view class_dxf_name) {
@@ -156,8 +190,12 @@ std::optional<std::string_view> entity_dxf_name(int16_t type_code, std::string_v
   if (type_code == 74) return "OLE2FRAME";
   if (type_code == 77) return "LWPOLYLINE";
   if (type_code == 78) return "HATCH";
+  if (type_code == 498) return "ACAD_PROXY_ENTITY";
   if (type_code < 500) return std::nullopt;
   for (const std::string_view name : kClasses) {
+    if (name == class_dxf_name) return name;
+  }
+  for (const std::string_view name : kMiscClasses) {
     if (name == class_dxf_name) return name;
   }
   return std::nullopt;
@@ -253,9 +291,6 @@ std::optional<DecodedEntity> decode_entity_record(korvidan::ObjectRecordReader& 
       (void)r::read_shape(record);
       return DecodedEntity{"SHAPE"};
     case 34:
-      // The R13 and R14 viewports of the corpus do not have the layout of the later versions that
-      // the reader gives them: they are counted, not decoded.
-      if (fc == korvidan::DwgFormatClass::R13R14) return std::nullopt;
       (void)r::read_viewport(record, fc);
       return DecodedEntity{"VIEWPORT"};
     case 37:
@@ -300,6 +335,9 @@ std::optional<DecodedEntity> decode_entity_record(korvidan::ObjectRecordReader& 
     case 78:
       (void)r::read_hatch(record, fc, false);
       return DecodedEntity{"HATCH"};
+    case 498:
+      (void)r::read_proxy_entity(record, fc, version, {}, record.own_handle);
+      return DecodedEntity{"ACAD_PROXY_ENTITY"};
     default:
       break;
   }
@@ -323,6 +361,18 @@ bool decode_object_record(korvidan::ObjectRecordReader& record, std::string_view
   }
   if (name == "TABLECONTENT") {
     (void)r::read_table_content(record, fc);
+    return true;
+  }
+  if (name == "GEODATA" || name == "ACDBGEODATA") {
+    (void)r::read_geodata(record);
+    return true;
+  }
+  if (name == "MATERIAL") {
+    (void)r::read_material(record, fc);
+    return true;
+  }
+  if (name == "BLOCKVISIBILITYPARAMETER") {
+    (void)r::read_block_visibility_parameter(record);
     return true;
   }
   if (name == "ACDB_MLEADEROBJECTCONTEXTDATA_CLASS") {

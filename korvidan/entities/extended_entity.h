@@ -149,6 +149,14 @@ struct CoordinationModelData {
   int16_t flags = 0;
 };
 
+// DWG R2013+: a clip boundary of a point cloud (two corners, a polygon, ...).
+struct PointCloudClipBoundary {
+  std::vector<Vector2> points;
+  std::array<double, 2> extra_values{};  // clip type 1 only
+  int16_t clip_type = 0;
+  bool inverted = false;
+};
+
 // DXF group codes in the comments.
 struct PointCloudData {
   std::string first_text;                  // 1
@@ -167,6 +175,8 @@ struct PointCloudData {
   int16_t second_number = 0;               // 71
   bool first_flag = false;                 // 290
   bool second_flag = false;                // no group
+  // DWG R2013+: the clip boundaries.
+  std::vector<PointCloudClipBoundary> clips;
 };
 
 struct PointCloudExGroup {
@@ -195,6 +205,8 @@ struct PointCloudExData {
   int32_t second_long = 0;                // 91
   std::array<int16_t, 4> numbers{};       // 70, the first 71, the last of the later 71s, 72
   std::array<bool, 6> flags{};            // 290 (outside a group), 291, 295, 292, 293, 294
+  // DWG: two 32-bit values of the record that have no DXF group.
+  std::array<int32_t, 2> further_longs{};
 };
 
 struct ProxyEntityData {
@@ -210,6 +222,7 @@ struct ProxyEntityData {
   int32_t low_version = 0;
   int32_t high_version = 0;
   bool data_format_flag = false;
+  BinaryChunks strings;  // DWG R2007+: the bits of the record's string data
 };
 
 struct LayoutPrintConfigData {

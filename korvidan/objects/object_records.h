@@ -18,6 +18,7 @@
 #include "korvidan/geometry/matrix.h"
 #include "korvidan/geometry/vector.h"
 #include "korvidan/objects/dxf_object_records.h"
+#include "korvidan/objects/geodata_material.h"
 #include "korvidan/objects/misc_object_record.h"
 #include "korvidan/objects/render_view_object.h"
 #include "korvidan/objects/sort_entities_table.h"
@@ -202,6 +203,7 @@ struct Material {
   bool two_sided = false;  // DXF 290
   bool anonymous = false;  // DXF 293
   bool has_advanced_values = false;
+  Box<MaterialData> definition{};  // DWG: the record as read, with its maps and textures
 
   friend bool operator==(const Material&, const Material&) = default;
 };
@@ -218,6 +220,9 @@ struct ImageDefinitionReactor {
 // Geographic location data (GEODATA).
 struct GeoData {
   Handle handle = 0;
+  // Filled by the DWG reader.
+  Handle owner = 0;
+  Box<GeoDataData> data{};
 
   friend bool operator==(const GeoData&, const GeoData&) = default;
 };
@@ -275,6 +280,9 @@ struct WipeoutVariables {
 // The visibility parameter of a dynamic block (BLOCKVISIBILITYPARAMETER).
 struct BlockVisibilityParameter {
   Handle handle = 0;
+  // Filled by the DWG reader.
+  Handle owner = 0;
+  Box<BlockVisibilityParameterData> data{};
 
   friend bool operator==(const BlockVisibilityParameter&, const BlockVisibilityParameter&) = default;
 };

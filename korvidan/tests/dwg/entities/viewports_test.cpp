@@ -313,6 +313,40 @@ TEST(ViewportConversion, ValuesByVersionRenderModeAndFlags) {
 
 // A VISUALSTYLE becomes a document object holding the record, with its owner, reactors and
 // extension dictionary.
+// R13 and R14 viewports end their data part after the size (the corpus's example_r13 and
+// example_r14 do): the view is not read from the handle stream's bits, and the viewport keeps the
+// view of a new one. A record of those versions that does hold the view still reads it (above).
+TEST(ViewportConversion, R13R14RecordWithoutAView) {
+  for (const DwgVersion version : {DwgVersion::AC1012, DwgVersion::AC1014}) {
+    SCOPED_TRACE(std::string(korvidan::display_text(version)));
+    RecordWriter w(version);
+    write_entity_common(w, {});
+    w.data().write_3bd(100, 50, 0);
+    w.data().write_bit_double(80);
+    w.data().write_bit_double(60);
+    w.handle(5, 0xFFFFFF);  // bits a reader running on would take for the view
+    w.handle(5, 0xFFFFFF);
+    FramedEntity f = orvane::testing::open_entity(w, 34);
+    const reader::ViewportData data = reader::read_viewport(f.record, w.format_class());
+    EXPECT_FALSE(data.view_stored);
+    EXPECT_EQ(data.height, 60.0);
+    EXPECT_EQ(data.frozen_layer_count, 0);
+    EXPECT_EQ(data.view_target, Vector3{});
+    EXPECT_EQ(static_cast<int64_t>(f.record.data.bit_position()), f.record.handle_start);
+
+    const korvidan::RecordChunkOutput out = convert(w, 34);
+    const korvidan::Viewport* v = only_viewport(out);
+    ASSERT_NE(v, nullptr);
+    const korvidan::Viewport defaults;
+    EXPECT_EQ(v->center, (Vector3{100, 50, 0}));
+    EXPECT_EQ(v->width, 80.0);
+    EXPECT_EQ(v->view_direction, defaults.view_direction);
+    EXPECT_EQ(v->view_height, defaults.view_height);
+    EXPECT_TRUE(v->frozen_layer_handles.empty());
+    EXPECT_EQ(v->clip_boundary_handle, 0u);
+  }
+}
+
 TEST(VisualStyleConversion, KeepsTheRecord) {
   RecordWriter w(DwgVersion::AC1024);
   orvane::testing::ObjectCommonSpec spec;

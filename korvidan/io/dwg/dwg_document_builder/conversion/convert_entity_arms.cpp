@@ -321,7 +321,8 @@ bool convert_entity_arm(RecordConversion& c, EntityCommonData& data, EntityCommo
   if (convert_inserts_and_polylines(c, data, common) || convert_text_arm(c, data, common) ||
       convert_dimension_arm(c, common) || convert_hatch_arm(c, common) || convert_leader_arm(c, common) ||
       convert_shape_arm(c, common) || convert_rest_entity_arm(c, data, common) ||
-      convert_table_entity_arm(c, common)) {
+      convert_table_entity_arm(c, common) ||
+      convert_misc_entity_arm(c, common)) {
     return true;
   }
   switch (c.code) {

@@ -40,6 +40,7 @@ std::optional<ObjectArmResult> convert_object_arm(RecordConversion& c, const Obj
   if (std::optional<ObjectArmResult> small = convert_small_object_arm(c, data)) return small;
   if (std::optional<ObjectArmResult> rest = convert_rest_object_arm(c, data)) return rest;
   if (std::optional<ObjectArmResult> table = convert_table_object_arm(c, data)) return table;
+  if (std::optional<ObjectArmResult> misc = convert_misc_object_arm(c, data)) return misc;
   switch (c.code) {
     case 75:
       return ObjectArmResult{simple_object(c, data, SimpleObjectKind::Dummy)};

@@ -30,6 +30,8 @@ Viewport convert_viewport(RecordConversion& c, EntityCommon common) {
   viewport.center = data.center;
   viewport.width = data.width;
   viewport.height = data.height;
+  // A viewport without a stored view keeps the view of a new viewport, and has no handles of its own.
+  if (!data.view_stored) return viewport;
   viewport.view_target = data.view_target;
   viewport.view_direction = data.view_direction;
   viewport.twist_angle = data.twist_angle;

@@ -21,6 +21,8 @@ bool convert_rest_entity_arm(RecordConversion& conversion, const EntityCommonDat
                              EntityCommon& common);
 // ACAD_TABLE.
 bool convert_table_entity_arm(RecordConversion& conversion, EntityCommon& common);
+// Proxy entities, point clouds, section objects, lights, cameras and coordination models.
+bool convert_misc_entity_arm(RecordConversion& conversion, EntityCommon& common);
 
 // The UNKNOWN entity that keeps a record no arm converts: its class's DXF name (or "DWG_TYPE_" and
 // the code), the common part, the code and the record's whole data buffer.

@@ -31,6 +31,11 @@ std::optional<ObjectArmResult> convert_rest_object_arm(RecordConversion& convers
 std::optional<ObjectArmResult> convert_table_object_arm(RecordConversion& conversion,
                                                         const ObjectCommonData& data);
 
+// The arms served by the readers of geographic data, materials and block visibility parameters;
+// none for any other code.
+std::optional<ObjectArmResult> convert_misc_object_arm(RecordConversion& conversion,
+                                                       const ObjectCommonData& data);
+
 // ACAD_PROXY_OBJECT (499): a WrapperObject when its data is the library's registered-class payload,
 // else a ProxyObject with every data bit and handle reference.
 std::optional<Object> convert_proxy_object(RecordConversion& conversion, const ObjectCommonData& data);

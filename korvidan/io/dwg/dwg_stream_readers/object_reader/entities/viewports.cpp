@@ -10,7 +10,14 @@ ViewportData read_viewport(ObjectRecordReader& record, DwgFormatClass format_cla
   out.center = data.read_3bd_point();
   out.width = data.read_bit_double();
   out.height = data.read_bit_double();
-  // R13 and R14 records lay out the same fields as R2000 ones: there is no version gate up to here.
+  // R13 and R14 viewports store their view elsewhere: their data part ends here. Reading on would
+  // take the handle stream's bits for the view, the flags and the frozen-layer count. A record
+  // that does hold more lays out the same fields as R2000 ones.
+  if (format_class == DwgFormatClass::R13R14 && record.handle_start > 0 &&
+      data.bit_position() >= static_cast<uint64_t>(record.handle_start)) {
+    out.view_stored = false;
+    return out;
+  }
   out.view_target = data.read_3bd_point();
   out.view_direction = data.read_3bd_point();
   out.twist_angle = data.read_bit_double();

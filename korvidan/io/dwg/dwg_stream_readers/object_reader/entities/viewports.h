@@ -54,6 +54,9 @@ struct ViewportData {
   double brightness = 0.0;
   double contrast = 0.0;
   EntityColor ambient_color = EntityColor::by_block();
+  // False for an R13/R14 record whose data part ends after its size: it stores no view, and every
+  // field after the height keeps its value above.
+  bool view_stored = true;
 };
 
 ViewportData read_viewport(ObjectRecordReader& record, DwgFormatClass format_class);

@@ -1,0 +1,201 @@
+#include "korvidan/io/dwg/dwg_stream_readers/object_reader/objects/geodata_material.h"
+
+#include <cmath>
+#include <numbers>
+#include <utility>
+
+#include "korvidan/io/dwg/dwg_stream_readers/object_reader/conventions.h"
+#include "korvidan/io/dwg/dwg_stream_readers/object_reader/entities/entity_reading.h"
+#include "korvidan/io/dwg/dwg_stream_readers/object_reader/object_reader.h"
+
+namespace korvidan::object_reader {
+namespace {
+
+// Smallest encodings, in bits: a mesh point is four raw doubles, a face three BL, a texture list
+// entry at least the BS of its texture's class.
+constexpr uint32_t kMinGeoMeshPointBits = 256;
+constexpr uint32_t kMinGeoMeshFaceBits = 6;
+constexpr uint32_t kMinTextureEntryBits = 2;
+
+uint32_t read_geo_mesh_count(BitReader& data) {
+  const int32_t count = data.read_bit_long();
+  if (count < 1) return 0;
+  return static_cast<uint32_t>(count) > kMaxGeoMeshCount ? kMaxGeoMeshCount : static_cast<uint32_t>(count);
+}
+
+MaterialColorData read_material_color(BitReader& data) {
+  MaterialColorData color;
+  color.method = data.read_raw_char();
+  color.factor = data.read_bit_double();
+  if (color.method == 1) color.value = data.read_bit_long();
+  return color;
+}
+
+}  // namespace
+
+GeoDataData read_geodata(ObjectRecordReader& record) {
+  BitReader& data = record.data;
+  GeoDataData geo;
+  geo.version = data.read_bit_long();
+  geo.host_block = record.read_handle().value;
+  geo.coordinate_type = data.read_bit_short();
+  const bool legacy = geo.version == 1;
+  if (legacy) {
+    geo.reference_point = data.read_3bd_point();
+    geo.horizontal_units = geo.vertical_units = data.read_bit_long();
+    geo.design_point = data.read_3bd_point();
+    geo.legacy_point = data.read_3bd_point();
+    geo.up_direction = data.read_3bd_point();
+    // The older layout stores the north direction as an angle from the Y axis.
+    const double angle = std::numbers::pi / 2 - data.read_bit_double();
+    geo.north_direction = Vector2{std::cos(angle), std::sin(angle)};
+    geo.legacy_vector = data.read_3bd_point();
+    geo.coordinate_system_definition = record.read_text();
+    geo.geo_rss_tag = record.read_text();
+    geo.horizontal_unit_scale = geo.vertical_unit_scale = data.read_bit_double();
+    geo.datum_name = record.read_text();
+    geo.wkt_definition = record.read_text();
+  } else {
+    geo.design_point = data.read_3bd_point();
+    geo.reference_point = data.read_3bd_point();
+    geo.horizontal_unit_scale = data.read_bit_double();
+    geo.horizontal_units = data.read_bit_long();
+    geo.vertical_unit_scale = data.read_bit_double();
+    geo.vertical_units = data.read_bit_long();
+    geo.up_direction = data.read_3bd_point();
+    geo.north_direction = data.read_2rd();
+    geo.scale_estimation_method = data.read_bit_long();
+    geo.user_scale_factor = data.read_bit_double();
+    geo.sea_level_correction = data.read_bit();
+    geo.sea_level_elevation = data.read_bit_double();
+    geo.coordinate_projection_radius = data.read_bit_double();
+    geo.coordinate_system_definition = record.read_text();
+    geo.geo_rss_tag = record.read_text();
+  }
+  geo.observation_from_tag = record.read_text();
+  geo.observation_to_tag = record.read_text();
+  geo.observation_coverage_tag = record.read_text();
+  geo.mesh_points =
+      read_list<std::array<double, 4>>(record, read_geo_mesh_count(data), kMinGeoMeshPointBits, [&] {
+        return std::array<double, 4>{data.read_raw_double(), data.read_raw_double(), data.read_raw_double(),
+                                     data.read_raw_double()};
+      });
+  geo.mesh_faces =
+      read_list<std::array<int32_t, 3>>(record, read_geo_mesh_count(data), kMinGeoMeshFaceBits, [&] {
+        return std::array<int32_t, 3>{data.read_bit_long(), data.read_bit_long(), data.read_bit_long()};
+      });
+  if (!legacy) return geo;
+  geo.legacy_flags[0] = data.read_bit();
+  geo.legacy_flags[1] = data.read_bit();
+  geo.legacy_point_pair[0] = data.read_2rd();
+  geo.legacy_point_pair[1] = data.read_2rd();
+  geo.legacy_longs[0] = data.read_bit_long();
+  geo.legacy_longs[1] = data.read_bit_long();
+  geo.legacy_flags[2] = data.read_bit();
+  geo.legacy_points[0] = data.read_2rd();
+  geo.legacy_points[1] = data.read_2rd();
+  geo.legacy_flags[3] = data.read_bit();
+  geo.legacy_doubles[0] = data.read_bit_double();
+  geo.legacy_doubles[1] = data.read_bit_double();
+  geo.scale_estimation_method = data.read_bit_long();
+  geo.user_scale_factor = data.read_bit_double();
+  geo.sea_level_correction = data.read_bit();
+  geo.sea_level_elevation = data.read_bit_double();
+  geo.coordinate_projection_radius = data.read_bit_double();
+  return geo;
+}
+
+MaterialTextureData read_material_texture(ObjectRecordReader& record, int depth) {
+  BitReader& data = record.data;
+  MaterialTextureData texture;
+  texture.texture_class = data.read_bit_short();
+  if (texture.texture_class == 0 || texture.texture_class == 1) {
+    texture.color1 = read_material_color(data);
+    texture.color2 = read_material_color(data);
+    return texture;
+  }
+  if (texture.texture_class != 2) return texture;
+  switch (data.read_bit_short()) {
+    case 1:
+      texture.value = data.read_bit();
+      break;
+    case 2:
+      texture.value = data.read_bit_short();
+      break;
+    case 3:
+      texture.value = data.read_bit_double();
+      break;
+    case 4:
+      texture.value = read_cmc(record);
+      break;
+    case 5:
+      texture.value = record.read_text();
+      break;
+    case 6: {
+      // Nesting is bounded by the depth, and each list by what the data stream still holds.
+      if (depth >= kMaxTextureDepth) break;
+      const int16_t count = data.read_bit_short();
+      MaterialTextureList list;
+      list.entries = read_list<MaterialTextureEntry>(
+          record, count > 0 ? static_cast<uint32_t>(count) : 0, kMinTextureEntryBits, [&] {
+            MaterialTextureEntry entry;
+            entry.name = record.read_text();
+            entry.texture.emplace(read_material_texture(record, depth + 1));
+            return entry;
+          });
+      list.flag = data.read_bit();
+      texture.value = std::move(list);
+      break;
+    }
+    default:
+      break;
+  }
+  return texture;
+}
+
+MaterialMapData read_material_map(ObjectRecordReader& record) {
+  BitReader& data = record.data;
+  MaterialMapData map;
+  map.blend_factor = data.read_bit_double();
+  map.projection = data.read_raw_char();
+  map.tiling = data.read_raw_char();
+  map.auto_transform = data.read_raw_char();
+  for (double& value : map.transform) value = data.read_bit_double();
+  map.source = data.bits_remaining() == 0 ? 0 : data.read_raw_char();
+  if (map.source == 2) {
+    map.texture.emplace(read_material_texture(record, 0));
+  } else if (map.source == 1) {
+    map.file_name = record.read_text();
+  }
+  return map;
+}
+
+MaterialData read_material(ObjectRecordReader& record, DwgFormatClass format_class) {
+  BitReader& data = record.data;
+  MaterialData material;
+  material.name = record.read_text();
+  material.description = record.read_text();
+  material.ambient_color = read_material_color(data);
+  material.diffuse_color = read_material_color(data);
+  material.diffuse_map = read_material_map(record);
+  material.specular_color = read_material_color(data);
+  material.specular_map = read_material_map(record);
+  material.specular_gloss = data.read_bit_double();
+  material.reflection_map = read_material_map(record);
+  material.opacity_percent = data.read_bit_double();
+  material.opacity_map = read_material_map(record);
+  material.bump_map = read_material_map(record);
+  material.refraction_index = data.read_bit_double();
+  material.refraction_map = read_material_map(record);
+  if (format_class >= DwgFormatClass::R2007) {
+    material.translucence = data.read_bit_double();
+    material.self_illumination = data.read_bit_double();
+    material.reflectivity = data.read_bit_double();
+    material.illumination_model = data.read_bit_long();
+    material.channel_flags = data.read_bit_long();
+    material.mode = data.read_bit_long();
+  }
+  return material;
+}
+
+}  // namespace korvidan::object_reader
