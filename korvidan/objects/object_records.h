@@ -16,6 +16,8 @@
 #include "korvidan/entities/raw_payload.h"
 #include "korvidan/entities/table.h"
 #include "korvidan/geometry/vector.h"
+#include "korvidan/objects/assoc_records.h"
+#include "korvidan/objects/dynamic_block_records.h"
 #include "korvidan/objects/misc_object_record.h"
 #include "korvidan/objects/sort_entities_table.h"
 #include "korvidan/support/error.h"
@@ -246,6 +248,7 @@ struct WipeoutVariables {
 // The visibility parameter of a dynamic block (BLOCKVISIBILITYPARAMETER).
 struct BlockVisibilityParameter {
   Handle handle = 0;
+  Box<dxf_dynblock::BlockVisibilityParameterData> dxf_data{};  // DXF: the parameter as read
 
   friend bool operator==(const BlockVisibilityParameter&, const BlockVisibilityParameter&) = default;
 };
@@ -267,6 +270,7 @@ struct DynamicBlockObject {
   std::string dxf_name{};    // DWG: the upper-cased DXF class name
   std::string class_name{};  // DWG: the program class name; empty when the class list has none
   std::optional<BlockRepresentationData> block_representation{};
+  Box<dxf_dynblock::DynamicBlockRecord> record{};  // DXF: the record as read
 
   friend bool operator==(const DynamicBlockObject&, const DynamicBlockObject&) = default;
 };
@@ -274,6 +278,7 @@ struct DynamicBlockObject {
 // Associative networks, actions, action bodies, dependencies and action parameters.
 struct AssociativeObject {
   Handle handle = 0;
+  Box<dxf_assoc::AssocObjectRecord> record{};  // DXF: the record as read
 
   friend bool operator==(const AssociativeObject&, const AssociativeObject&) = default;
 };

@@ -14,7 +14,9 @@
 #include "korvidan/document/diagnostics.h"
 #include "korvidan/document/document.h"
 #include "korvidan/io/dxf/reader/section_reader.h"
+#include "korvidan/io/dxf/reader/section_reader/associative/associative.h"
 #include "korvidan/io/dxf/reader/section_reader/direct_objects.h"
+#include "korvidan/io/dxf/reader/section_reader/dynamic_block/dynamic_block.h"
 #include "korvidan/io/dxf/reader/section_reader/object_dispatch.h"
 #include "korvidan/io/dxf/reader/section_reader/objects.h"
 #include "korvidan/io/dxf/reader/section_reader/table_content.h"
@@ -108,6 +110,39 @@ Result<void> read_object(DxfCodeReader& reader, std::string name, Document& docu
       Result<TableContent> record = read_table_content(reader);
       if (!record) return std::unexpected(std::move(record.error()));
       store.put(std::move(*record), name);
+      return {};
+    }
+    case ObjectReaderKind::Associative: {
+      Result<dxf_assoc::AssocObjectRecord> record = read_associative_objects(reader, name, document.version);
+      if (!record) return std::unexpected(std::move(record.error()));
+      AssociativeObject object;
+      object.handle = record->handle;
+      object.record.emplace(std::move(*record));
+      store.put(std::move(object), name);
+      return {};
+    }
+    case ObjectReaderKind::DynamicBlock: {
+      Result<dxf_dynblock::DynamicBlockRecord> record =
+          read_dynamic_block_objects(reader, name, document.version);
+      if (!record) return std::unexpected(std::move(record.error()));
+      auto* visibility = std::get_if<dxf_dynblock::BlockVisibilityParameterData>(&record->data);
+      if (record->kind == dxf_dynblock::DynamicBlockKind::VisibilityParameter && visibility != nullptr) {
+        // Kept in the document's own form, in its table of visibility parameters and as an object.
+        BlockVisibilityParameter parameter;
+        parameter.handle = record->handle;
+        parameter.dxf_data.emplace(std::move(*visibility));
+        document.visibility_parameter_index.insert_or_assign(parameter.handle, parameter);
+        store.put(std::move(parameter), name);
+        return {};
+      }
+      DynamicBlockObject object;
+      object.handle = record->handle;
+      object.owner = record->owner_handle;
+      object.xdictionary = record->xdictionary;
+      object.reactors = record->reactors;
+      object.dxf_name = record->name;
+      object.record.emplace(std::move(*record));
+      store.put(std::move(object), name);
       return {};
     }
     default:
