@@ -41,9 +41,9 @@ const T& payload(const AssocObjectRecord& record) {
   return data ? *data : empty;
 }
 
-SubclassPairs pairs_of(std::string marker, std::vector<MarkerPair> list) {
+SubclassPairs pairs_of(std::string marker, std::vector<SubclassPair> list) {
   SubclassPairs pairs;
-  pairs.markers.emplace(std::move(marker), std::move(list));
+  pairs.by_marker.emplace(std::move(marker), std::move(list));
   return pairs;
 }
 
@@ -73,9 +73,19 @@ TEST(SubclassPairNumbers, OneRuleForEveryLookup) {
       {"1 2", std::nullopt, std::nullopt, std::nullopt},
   };
   for (const Case& c : cases) {
-    EXPECT_EQ(parse_pair_i32(c.text), c.i32) << '"' << c.text << '"';
-    EXPECT_EQ(parse_pair_u64(c.text), c.u64) << '"' << c.text << '"';
-    EXPECT_EQ(parse_pair_f64(c.text), c.f64) << '"' << c.text << '"';
+    SCOPED_TRACE(std::string("\"") + c.text + "\"");
+    EXPECT_EQ(parse_pair_i32(c.text), c.i32);
+    EXPECT_EQ(parse_pair_u64(c.text), c.u64);
+    EXPECT_EQ(parse_pair_f64(c.text), c.f64);
+    // The lookups by marker, by position and through a cursor all take numbers by this rule.
+    const SubclassPairs pairs = pairs_of("M", {{90, c.text}, {40, c.text}});
+    PairCursor cursor = subclass_cursor(pairs, "M");
+    EXPECT_EQ(pairs_i32(pairs, "M", 90), c.i32.value_or(0));
+    EXPECT_EQ(pairs.group_nth_i32("M", 90, 0), c.i32.value_or(0));
+    EXPECT_EQ(next_code_i32(cursor, 90), c.i32.value_or(0));
+    EXPECT_EQ(pairs_f64(pairs, "M", 40), c.f64.value_or(0.0));
+    EXPECT_EQ(pairs.group_nth_f64("M", 40, 0), c.f64.value_or(0.0));
+    EXPECT_EQ(next_code_f64(cursor, 40), c.f64.value_or(0.0));
   }
   EXPECT_TRUE(std::isnan(parse_pair_f64(" NaN").value_or(0.0)));
 }
@@ -83,15 +93,15 @@ TEST(SubclassPairNumbers, OneRuleForEveryLookup) {
 TEST(SubclassPairLookups, LastValueWinsAndMarkersAreExact) {
   SubclassPairs pairs =
       pairs_of("AcDbBlockGrip", {{93, "5"}, {93, "7"}, {1, "  text "}, {10, "1.5"}, {30, "3"}});
-  pairs.markers["AcDbBlockElement"] = {{94, "9"}};
+  pairs.append("AcDbBlockElement", 94, "9");
   EXPECT_EQ(pairs_i32(pairs, "AcDbBlockGrip", 93), 7);
   EXPECT_EQ(pairs_values(pairs, "AcDbBlockGrip", 93), (std::vector<std::string_view>{"5", "7"}));
-  EXPECT_EQ(pairs_nth_i32(pairs, "AcDbBlockGrip", 93, 0), 5);
-  EXPECT_EQ(pairs_nth_i32(pairs, "AcDbBlockGrip", 93, 2), 0);
+  EXPECT_EQ(pairs.group_nth_i32("AcDbBlockGrip", 93, 0), 5);
+  EXPECT_EQ(pairs.group_nth_i32("AcDbBlockGrip", 93, 2), 0);
   EXPECT_EQ(pairs_i32(pairs, "AcDbBlockGrip", 94), 0) << "a code under another marker is absent";
   EXPECT_EQ(pairs_i32(pairs, "acdbblockgrip", 93), 0) << "markers compare case-sensitively";
   EXPECT_EQ(pairs_text(pairs, "AcDbBlockGrip", 1), "  text ") << "texts stay untrimmed";
-  EXPECT_EQ(pairs_first_text(pairs, "AcDbBlockGrip"), "  text ");
+  EXPECT_EQ(pairs.group_first_text("AcDbBlockGrip"), "  text ");
   const Vector3 point = pairs_point3(pairs, "AcDbBlockGrip", 10);
   EXPECT_EQ(point.x, 1.5);
   EXPECT_EQ(point.y, 0.0);
@@ -125,7 +135,7 @@ TEST(PairCursor, NextCodeSkipsAndConsumes) {
 TEST(PairCursor, TypedValuesFollowTheirCode) {
   using Value = decltype(dxf_assoc::AssocValue::value);
   struct Case {
-    std::vector<MarkerPair> pairs;
+    std::vector<SubclassPair> pairs;
     uint16_t code;
     Value value;
     std::size_t position;  // after the read

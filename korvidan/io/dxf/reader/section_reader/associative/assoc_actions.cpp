@@ -11,7 +11,7 @@ namespace {
 // The next pair whose code is 330 or 360, whichever comes first; (0, false) when none.
 ActionDependencyRef next_dependency_ref(PairCursor& cursor) {
   while (!cursor.at_end()) {
-    const MarkerPair& pair = cursor.pairs[cursor.position++];
+    const SubclassPair& pair = cursor.pairs[cursor.position++];
     if (pair.code == 330 || pair.code == 360)
       return ActionDependencyRef{parse_handle_hex(pair.text), pair.code == 360};
   }
@@ -179,22 +179,22 @@ ValueDependencyData read_value_dependency(const SubclassPairs& pairs) {
 GeomDependencyData read_geom_dependency(const SubclassPairs& pairs) {
   GeomDependencyData data;
   data.dependency = read_dependency_data(pairs);
-  data.geom_int90 = static_cast<int16_t>(pairs_nth_i32(pairs, "AcDbAssocGeomDependency", 90, 0));
-  data.geom_flag290 = pairs_nth_i32(pairs, "AcDbAssocGeomDependency", 290, 0) != 0;
-  data.subent_text = pairs_first_text(pairs, "AcDbAssocPersSubentId");
+  data.geom_int90 = static_cast<int16_t>(pairs.group_nth_i32("AcDbAssocGeomDependency", 90, 0));
+  data.geom_flag290 = pairs.group_nth_i32("AcDbAssocGeomDependency", 290, 0) != 0;
+  data.subent_text = pairs.group_first_text("AcDbAssocPersSubentId");
   if (data.subent_text.empty())
-    data.subent_text = pairs_first_text(pairs, "AcDbAssocAsmBasedEntityPersSubentId");
-  data.subent_flag290 = pairs_nth_i32(pairs, "AcDbAssocPersSubentId", 290, 0) != 0 ||
-                        pairs_nth_i32(pairs, "AcDbAssocAsmBasedEntityPersSubentId", 290, 0) != 0;
+    data.subent_text = pairs.group_first_text("AcDbAssocAsmBasedEntityPersSubentId");
+  data.subent_flag290 = pairs.group_nth_i32("AcDbAssocPersSubentId", 290, 0) != 0 ||
+                        pairs.group_nth_i32("AcDbAssocAsmBasedEntityPersSubentId", 290, 0) != 0;
   return data;
 }
 
 DimDependencyBodyData read_dim_dependency_body(const SubclassPairs& pairs) {
   DimDependencyBodyData data;
-  data.body_int90 = static_cast<int16_t>(pairs_nth_i32(pairs, "AcDbAssocDependencyBody", 90, 0));
-  data.base_int90 = static_cast<int16_t>(pairs_nth_i32(pairs, "AcDbImpAssocDimDependencyBodyBase", 90, 0));
-  data.base_text = pairs_first_text(pairs, "AcDbImpAssocDimDependencyBodyBase");
-  data.dim_int90 = static_cast<int16_t>(pairs_nth_i32(pairs, "AcDbAssocDimDependencyBody", 90, 0));
+  data.body_int90 = static_cast<int16_t>(pairs.group_nth_i32("AcDbAssocDependencyBody", 90, 0));
+  data.base_int90 = static_cast<int16_t>(pairs.group_nth_i32("AcDbImpAssocDimDependencyBodyBase", 90, 0));
+  data.base_text = pairs.group_first_text("AcDbImpAssocDimDependencyBodyBase");
+  data.dim_int90 = static_cast<int16_t>(pairs.group_nth_i32("AcDbAssocDimDependencyBody", 90, 0));
   return data;
 }
 

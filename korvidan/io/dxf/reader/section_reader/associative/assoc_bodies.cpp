@@ -25,10 +25,10 @@ constexpr std::string_view kAnnotationMarkers[] = {
 
 void read_array_body_into(const SubclassPairs& pairs, ArrayActionBodyData& body) {
   constexpr std::string_view kMarker = "AcDbAssocArrayActionBody";
-  body.body_int90 = pairs_nth_i32(pairs, kActionBody, 90, 0);
+  body.body_int90 = pairs.group_nth_i32(kActionBody, 90, 0);
   body.param_based = read_param_based_body_data(pairs);
-  body.array_int90 = pairs_nth_i32(pairs, kMarker, 90, 0);
-  body.array_text = pairs_first_text(pairs, kMarker);
+  body.array_int90 = pairs.group_nth_i32(kMarker, 90, 0);
+  body.array_text = pairs.group_first_text(kMarker);
   const std::vector<std::string_view> reals = pairs_values(pairs, kMarker, 40);
   for (std::size_t i = 0; i < reals.size() && i < body.transform.size(); ++i) {
     body.transform[i] = parse_pair_f64(reals[i]).value_or(0.0);
@@ -41,40 +41,40 @@ SurfaceActionBodyData read_surface_action_body(const SubclassPairs& pairs, uint8
   constexpr std::string_view kSurface = "AcDbAssocSurfaceActionBody";
   SurfaceActionBodyData body;
   body.kind = kind;
-  body.body_int90 = pairs_nth_i32(pairs, kActionBody, 90, 0);
+  body.body_int90 = pairs.group_nth_i32(kActionBody, 90, 0);
   body.param_based = read_param_based_body_data(pairs);
-  body.surface_int90_a = pairs_nth_i32(pairs, kSurface, 90, 0);
-  body.surface_handle = pairs_nth_handle(pairs, kSurface, 330, 0);
-  body.surface_flag_a = pairs_nth_i32(pairs, kSurface, 290, 0) != 0;
-  body.surface_int90_b = pairs_nth_i32(pairs, kSurface, 90, 1);
-  body.surface_flag_b = pairs_nth_i32(pairs, kSurface, 290, 1) != 0;
-  body.surface_int70 = static_cast<int16_t>(pairs_nth_i32(pairs, kSurface, 70, 0));
-  body.path_int90 = pairs_nth_i32(pairs, "AcDbAssocPathBasedSurfaceActionBody", 90, 0);
+  body.surface_int90_a = pairs.group_nth_i32(kSurface, 90, 0);
+  body.surface_handle = pairs.group_nth_handle(kSurface, 330, 0);
+  body.surface_flag_a = pairs.group_nth_i32(kSurface, 290, 0) != 0;
+  body.surface_int90_b = pairs.group_nth_i32(kSurface, 90, 1);
+  body.surface_flag_b = pairs.group_nth_i32(kSurface, 290, 1) != 0;
+  body.surface_int70 = static_cast<int16_t>(pairs.group_nth_i32(kSurface, 70, 0));
+  body.path_int90 = pairs.group_nth_i32("AcDbAssocPathBasedSurfaceActionBody", 90, 0);
   if (kind >= std::size(kSurfaceKindMarkers)) return body;
   const std::string_view marker = kSurfaceKindMarkers[kind];
-  body.kind_int90 = pairs_nth_i32(pairs, marker, 90, 0);
+  body.kind_int90 = pairs.group_nth_i32(marker, 90, 0);
   switch (kind) {
     case 1:
-      body.extend_byte = static_cast<uint8_t>(pairs_nth_i32(pairs, marker, 280, 0));
+      body.extend_byte = static_cast<uint8_t>(pairs.group_nth_i32(marker, 280, 0));
       break;
     case 5:
-      body.flags[0] = pairs_nth_i32(pairs, marker, 290, 0) != 0;
+      body.flags[0] = pairs.group_nth_i32(marker, 290, 0) != 0;
       break;
     case 7:
-      body.flags[0] = pairs_nth_i32(pairs, marker, 290, 0) != 0;
-      body.flags[1] = pairs_nth_i32(pairs, marker, 290, 1) != 0;
-      body.trim_real = pairs_nth_f64(pairs, marker, 40, 0);
+      body.flags[0] = pairs.group_nth_i32(marker, 290, 0) != 0;
+      body.flags[1] = pairs.group_nth_i32(marker, 290, 1) != 0;
+      body.trim_real = pairs.group_nth_f64(marker, 40, 0);
       break;
     case 8:
       for (int32_t i = 0; i < 5; ++i)
-        body.flags[static_cast<std::size_t>(i)] = pairs_nth_i32(pairs, marker, 290 + i, 0) != 0;
-      body.int_a = static_cast<int16_t>(pairs_nth_i32(pairs, marker, 72, 0));
-      body.int_b = static_cast<int16_t>(pairs_nth_i32(pairs, marker, 73, 0));
+        body.flags[static_cast<std::size_t>(i)] = pairs.group_nth_i32(marker, 290 + i, 0) != 0;
+      body.int_a = static_cast<int16_t>(pairs.group_nth_i32(marker, 72, 0));
+      body.int_b = static_cast<int16_t>(pairs.group_nth_i32(marker, 73, 0));
       break;
     case 10:
-      body.int_a = static_cast<int16_t>(pairs_nth_i32(pairs, marker, 70, 0));
-      body.fillet_reals = {pairs_nth_f64(pairs, marker, 10, 0), pairs_nth_f64(pairs, marker, 20, 0),
-                           pairs_nth_f64(pairs, marker, 10, 1), pairs_nth_f64(pairs, marker, 20, 1)};
+      body.int_a = static_cast<int16_t>(pairs.group_nth_i32(marker, 70, 0));
+      body.fillet_reals = {pairs.group_nth_f64(marker, 10, 0), pairs.group_nth_f64(marker, 20, 0),
+                           pairs.group_nth_f64(marker, 10, 1), pairs.group_nth_f64(marker, 20, 1)};
       break;
     default:
       break;
@@ -87,17 +87,17 @@ AnnotationActionBodyData read_annotation_action_body(const SubclassPairs& pairs,
   body.sub_kind = sub_kind;
   if (sub_kind >= std::size(kAnnotationMarkers)) return body;
   const std::string_view own = kAnnotationMarkers[sub_kind];
-  body.own_int90 = pairs_nth_i32(pairs, own, 90, 0);
+  body.own_int90 = pairs.group_nth_i32(own, 90, 0);
   if (sub_kind == 0) {
-    body.restore_handle = pairs_nth_handle(pairs, own, 330, 0);
-    body.restore_body_int90 = pairs_nth_i32(pairs, kActionBody, 90, 0);
+    body.restore_handle = pairs.group_nth_handle(own, 330, 0);
+    body.restore_body_int90 = pairs.group_nth_i32(kActionBody, 90, 0);
     return body;
   }
-  body.body_handle = pairs_nth_handle(pairs, kActionBody, 330, 0);
-  body.body_int90 = pairs_nth_i32(pairs, kActionBody, 90, 0);
-  body.body_int90_b = static_cast<int16_t>(pairs_nth_i32(pairs, kActionBody, 90, 1));
+  body.body_handle = pairs.group_nth_handle(kActionBody, 330, 0);
+  body.body_int90 = pairs.group_nth_i32(kActionBody, 90, 0);
+  body.body_int90_b = static_cast<int16_t>(pairs.group_nth_i32(kActionBody, 90, 1));
   if (sub_kind == 1) {
-    const uint32_t count = bounded_pair_count(pairs_nth_i32(pairs, own, 90, 1));
+    const uint32_t count = bounded_pair_count(pairs.group_nth_i32(own, 90, 1));
     const std::vector<std::string_view> texts90 = pairs_values(pairs, own, 90);
     const std::vector<std::string_view> texts330 = pairs_values(pairs, own, 330);
     // An entry beyond both value lists would hold only defaults: the list ends there.
@@ -110,7 +110,7 @@ AnnotationActionBodyData read_annotation_action_body(const SubclassPairs& pairs,
     return body;
   }
   for (std::size_t i = 0; i < body.dim_handles.size(); ++i)
-    body.dim_handles[i] = pairs_nth_handle(pairs, own, 330, i);
+    body.dim_handles[i] = pairs.group_nth_handle(own, 330, i);
   return body;
 }
 
@@ -138,11 +138,11 @@ ArrayModifyActionBodyData read_array_modify_action_body(const SubclassPairs& pai
 ViewRepActionBodyData read_view_rep_action_body(const SubclassPairs& pairs) {
   constexpr std::string_view kMarker = "AcDbAssocViewRepActionBody";
   ViewRepActionBodyData body;
-  body.body_int90 = pairs_nth_i32(pairs, kActionBody, 90, 0);
-  body.view_int70 = static_cast<int16_t>(pairs_nth_i32(pairs, kMarker, 70, 0));
-  body.view_handle360 = pairs_nth_handle(pairs, kMarker, 360, 0);
-  body.view_int90 = pairs_nth_i32(pairs, kMarker, 90, 0);
-  body.view_real40 = pairs_nth_f64(pairs, kMarker, 40, 0);
+  body.body_int90 = pairs.group_nth_i32(kActionBody, 90, 0);
+  body.view_int70 = static_cast<int16_t>(pairs.group_nth_i32(kMarker, 70, 0));
+  body.view_handle360 = pairs.group_nth_handle(kMarker, 360, 0);
+  body.view_int90 = pairs.group_nth_i32(kMarker, 90, 0);
+  body.view_real40 = pairs.group_nth_f64(kMarker, 40, 0);
   return body;
 }
 

@@ -192,7 +192,7 @@ ConstrainedGeometry read_constrained_geometry(PairCursor& cursor, std::string_vi
 
 ConstraintGroupData read_constraint_group(const SubclassPairs& pairs, DwgVersion version) {
   ConstraintGroupData group;
-  const bool own_marker = pairs.has_marker("AcDbAssoc2dConstraintGroup");
+  const bool own_marker = marker_pairs(pairs, "AcDbAssoc2dConstraintGroup") != nullptr;
   PairCursor cursor = subclass_cursor(pairs, own_marker ? "AcDbAssoc2dConstraintGroup" : "AcDbAssocAction");
   if (!own_marker) skip_action_data(cursor);
 

@@ -94,7 +94,7 @@ ArrayParametersData read_array_parameters(const SubclassPairs& pairs) {
 DimAssocData read_dim_assoc(const SubclassPairs& pairs) {
   constexpr std::string_view kMarker = "AcDbDimAssoc";
   DimAssocData data;
-  data.dimension_handle = pairs_nth_handle(pairs, kMarker, 330, 0);
+  data.dimension_handle = pairs.group_nth_handle(kMarker, 330, 0);
   PairCursor cursor = subclass_cursor(pairs, kMarker);
   data.assoc_flags = next_code_i32(cursor, 90);
   data.flag70 = next_code_i32(cursor, 70) != 0;
@@ -148,7 +148,7 @@ AssocPersSubentManagerData read_assoc_pers_subent_manager(const SubclassPairs& p
   if (next + 1 < texts.size()) {
     data.list_b = collect_parsed_i32_list(std::span<const std::string_view>(texts).subspan(next + 1));
   }
-  data.flag290 = pairs_nth_i32(pairs, kMarker, 290, 0) != 0;
+  data.flag290 = pairs.group_nth_i32(kMarker, 290, 0) != 0;
   return data;
 }
 

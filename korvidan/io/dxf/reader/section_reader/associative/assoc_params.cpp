@@ -17,8 +17,8 @@ constexpr std::string_view kSingleDependencyParam = "AcDbAssocSingleDependencyAc
 template <class Data>
 void read_single_dependency(const SubclassPairs& pairs, Data& data) {
   data.param = read_action_param_data(pairs);
-  data.single_int90 = pairs_nth_i32(pairs, kSingleDependencyParam, 90, 0);
-  data.single_handle = pairs_nth_handle(pairs, kSingleDependencyParam, 330, 0);
+  data.single_int90 = pairs.group_nth_i32(kSingleDependencyParam, 90, 0);
+  data.single_handle = pairs.group_nth_handle(kSingleDependencyParam, 330, 0);
 }
 
 uint8_t edge_curve_kind(int32_t value) {
@@ -53,7 +53,7 @@ std::string body_param_acis_text(const SubclassPairs& pairs) {
       first = false;
     }
   }
-  if (static_cast<int16_t>(pairs_nth_i32(pairs, kMarker, 70, 0)) == 1 && !joined.empty()) {
+  if (static_cast<int16_t>(pairs.group_nth_i32(kMarker, 70, 0)) == 1 && !joined.empty()) {
     joined = decode_sat_line(
         std::span<const uint8_t>(reinterpret_cast<const uint8_t*>(joined.data()), joined.size()));
   }
@@ -85,7 +85,7 @@ CompoundParamData read_compound_param_data(const SubclassPairs& pairs) {
     tail.int90_c = static_cast<int16_t>(next_code_i32(cursor, 90));
     tail.int90_d = next_code_i32(cursor, 90);
     PairCursor search = cursor;  // the first 330 is looked at without moving the position
-    const MarkerPair* first = search.next_with_code(330);
+    const SubclassPair* first = search.next_with_code(330);
     tail.handle330_a = first ? parse_handle_hex(first->text) : 0;
     if (tail.int90_d != 0) {
       cursor = search;
@@ -104,16 +104,16 @@ OsnapPointRefParamData read_osnap_point_ref_param(const SubclassPairs& pairs) {
   constexpr std::string_view kMarker = "ACDBASSOCOSNAPPOINTREFACTIONPARAM";
   OsnapPointRefParamData data;
   data.compound = read_compound_param_data(pairs);
-  data.osnap_int90 = static_cast<int16_t>(pairs_nth_i32(pairs, kMarker, 90, 0));
-  data.osnap_byte = static_cast<uint8_t>(pairs_nth_i32(pairs, kMarker, 90, 1));
-  data.osnap_param = pairs_nth_f64(pairs, kMarker, 40, 0);
+  data.osnap_int90 = static_cast<int16_t>(pairs.group_nth_i32(kMarker, 90, 0));
+  data.osnap_byte = static_cast<uint8_t>(pairs.group_nth_i32(kMarker, 90, 1));
+  data.osnap_param = pairs.group_nth_f64(kMarker, 40, 0);
   return data;
 }
 
 PathActionParamData read_path_action_param(const SubclassPairs& pairs) {
   PathActionParamData data;
   data.compound = read_compound_param_data(pairs);
-  data.path_int90 = pairs_nth_i32(pairs, "AcDbAssocPathActionParam", 90, 0);
+  data.path_int90 = pairs.group_nth_i32("AcDbAssocPathActionParam", 90, 0);
   return data;
 }
 
@@ -122,25 +122,25 @@ GeometryActionParamData read_geometry_action_param(const SubclassPairs& pairs, A
   read_single_dependency(pairs, data);
   switch (kind) {
     case AssocKind::ObjectActionParam:
-      data.own_int90 = pairs_nth_i32(pairs, "AcDbAssocObjectActionParam", 90, 0);
+      data.own_int90 = pairs.group_nth_i32("AcDbAssocObjectActionParam", 90, 0);
       break;
     case AssocKind::FaceActionParam:
-      data.own_int90 = pairs_nth_i32(pairs, "AcDbAssocFaceActionParam", 90, 0);
-      data.face_int90 = pairs_nth_i32(pairs, "AcDbAssocFaceActionParam", 90, 1);
+      data.own_int90 = pairs.group_nth_i32("AcDbAssocFaceActionParam", 90, 0);
+      data.face_int90 = pairs.group_nth_i32("AcDbAssocFaceActionParam", 90, 1);
       break;
     case AssocKind::VertexActionParam:
-      data.own_int90 = pairs_nth_i32(pairs, "AcDbAssocVertexActionParam", 90, 0);
-      data.point = pairs_first_point3(pairs, "AcDbAssocVertexActionParam", 10);
+      data.own_int90 = pairs.group_nth_i32("AcDbAssocVertexActionParam", 90, 0);
+      data.point = pairs.group_first_point3("AcDbAssocVertexActionParam", 10);
       break;
     case AssocKind::AsmBodyActionParam:
-      data.own_int90 = pairs_nth_i32(pairs, "AcDbAssocAsmbodyActionParam", 90, 0);
+      data.own_int90 = pairs.group_nth_i32("AcDbAssocAsmbodyActionParam", 90, 0);
       data.acis_text = body_param_acis_text(pairs);
       break;
     case AssocKind::EdgeActionParam:
-      data.own_int90 = pairs_nth_i32(pairs, "AcDbAssocEdgeActionParam", 90, 0);
-      data.edge_kind = edge_curve_kind(pairs_nth_i32(pairs, "AcDbAssocEdgeActionParam", 90, 1));
-      data.edge_handle = pairs_nth_handle(pairs, "AcDbAssocEdgeActionParam", 330, 0);
-      data.edge_flag290 = pairs_nth_i32(pairs, "AcDbAssocEdgeActionParam", 290, 0) != 0;
+      data.own_int90 = pairs.group_nth_i32("AcDbAssocEdgeActionParam", 90, 0);
+      data.edge_kind = edge_curve_kind(pairs.group_nth_i32("AcDbAssocEdgeActionParam", 90, 1));
+      data.edge_handle = pairs.group_nth_handle("AcDbAssocEdgeActionParam", 330, 0);
+      data.edge_flag290 = pairs.group_nth_i32("AcDbAssocEdgeActionParam", 290, 0) != 0;
       break;
     default:
       break;
@@ -154,10 +154,10 @@ ViewActionParamData read_view_action_param(const SubclassPairs& pairs, uint8_t v
       "AcDbAssocViewStyleActionParam"};
   ViewActionParamData data;
   read_single_dependency(pairs, data);
-  data.object_int90 = pairs_nth_i32(pairs, "AcDbAssocObjectActionParam", 90, 0);
+  data.object_int90 = pairs.group_nth_i32("AcDbAssocObjectActionParam", 90, 0);
   data.view_kind = view_kind;
   if (view_kind < 4)
-    data.view_int70 = static_cast<int16_t>(pairs_nth_i32(pairs, kOwnMarkers[view_kind], 70, 0));
+    data.view_int70 = static_cast<int16_t>(pairs.group_nth_i32(kOwnMarkers[view_kind], 70, 0));
   return data;
 }
 
@@ -165,11 +165,11 @@ ViewRepHatchParamData read_view_rep_hatch_param(const SubclassPairs& pairs) {
   constexpr std::string_view kMarker = "AcDbAssocViewRepHatchActionParam";
   ViewRepHatchParamData data;
   read_single_dependency(pairs, data);
-  data.object_int90 = pairs_nth_i32(pairs, "AcDbAssocObjectActionParam", 90, 0);
-  data.hatch_int70 = static_cast<int16_t>(pairs_nth_i32(pairs, kMarker, 70, 0));
-  data.hatch_point = pairs_first_point3(pairs, kMarker, 210);
-  data.hatch_int90_a = pairs_nth_i32(pairs, kMarker, 90, 0);
-  data.hatch_int90_b = pairs_nth_i32(pairs, kMarker, 90, 1);
+  data.object_int90 = pairs.group_nth_i32("AcDbAssocObjectActionParam", 90, 0);
+  data.hatch_int70 = static_cast<int16_t>(pairs.group_nth_i32(kMarker, 70, 0));
+  data.hatch_point = pairs.group_first_point3(kMarker, 210);
+  data.hatch_int90_a = pairs.group_nth_i32(kMarker, 90, 0);
+  data.hatch_int90_b = pairs.group_nth_i32(kMarker, 90, 1);
   return data;
 }
 
@@ -177,12 +177,12 @@ ViewLabelParamData read_view_label_param(const SubclassPairs& pairs) {
   constexpr std::string_view kMarker = "AcDbAssocViewLabelActionParam";
   ViewLabelParamData data;
   read_single_dependency(pairs, data);
-  data.object_int90 = pairs_nth_i32(pairs, "AcDbAssocObjectActionParam", 90, 0);
-  data.label_int70_a = static_cast<int16_t>(pairs_nth_i32(pairs, kMarker, 70, 0));
-  data.label_int70_b = static_cast<int16_t>(pairs_nth_i32(pairs, kMarker, 70, 1));
-  data.label_real210 = pairs_nth_f64(pairs, kMarker, 210, 0);
-  data.label_real220 = pairs_nth_f64(pairs, kMarker, 220, 0);
-  data.label_byte280 = static_cast<uint8_t>(pairs_nth_i32(pairs, kMarker, 280, 0));
+  data.object_int90 = pairs.group_nth_i32("AcDbAssocObjectActionParam", 90, 0);
+  data.label_int70_a = static_cast<int16_t>(pairs.group_nth_i32(kMarker, 70, 0));
+  data.label_int70_b = static_cast<int16_t>(pairs.group_nth_i32(kMarker, 70, 1));
+  data.label_real210 = pairs.group_nth_f64(kMarker, 210, 0);
+  data.label_real220 = pairs.group_nth_f64(kMarker, 220, 0);
+  data.label_byte280 = static_cast<uint8_t>(pairs.group_nth_i32(kMarker, 280, 0));
   return data;
 }
 

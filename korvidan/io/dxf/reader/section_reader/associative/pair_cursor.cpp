@@ -5,42 +5,42 @@
 
 namespace korvidan {
 
-const MarkerPair* PairCursor::next_with_code(int32_t code) {
+const SubclassPair* PairCursor::next_with_code(int32_t code) {
   while (position < pairs.size()) {
-    const MarkerPair& pair = pairs[position++];
+    const SubclassPair& pair = pairs[position++];
     if (pair.code == code) return &pair;
   }
   return nullptr;
 }
 
 PairCursor subclass_cursor(const SubclassPairs& pairs, std::string_view marker) {
-  const std::vector<MarkerPair>* list = pairs.find(marker);
+  const std::vector<SubclassPair>* list = marker_pairs(pairs, marker);
   if (list == nullptr) return PairCursor{};
-  return PairCursor{std::span<const MarkerPair>(*list), 0};
+  return PairCursor{std::span<const SubclassPair>(*list), 0};
 }
 
 int32_t next_code_i32(PairCursor& cursor, int32_t code) {
-  const MarkerPair* pair = cursor.next_with_code(code);
+  const SubclassPair* pair = cursor.next_with_code(code);
   return pair ? parse_pair_i32(pair->text).value_or(0) : 0;
 }
 
 double next_code_f64(PairCursor& cursor, int32_t code) {
-  const MarkerPair* pair = cursor.next_with_code(code);
+  const SubclassPair* pair = cursor.next_with_code(code);
   return pair ? parse_pair_f64(pair->text).value_or(0.0) : 0.0;
 }
 
 int64_t next_code160_i64(PairCursor& cursor) {
-  const MarkerPair* pair = cursor.next_with_code(160);
+  const SubclassPair* pair = cursor.next_with_code(160);
   return pair ? parse_pair_i64(pair->text).value_or(0) : 0;
 }
 
 std::string next_code_text(PairCursor& cursor, int32_t code) {
-  const MarkerPair* pair = cursor.next_with_code(code);
+  const SubclassPair* pair = cursor.next_with_code(code);
   return pair ? pair->text : std::string();
 }
 
 Handle next_code_handle(PairCursor& cursor, int32_t code) {
-  const MarkerPair* pair = cursor.next_with_code(code);
+  const SubclassPair* pair = cursor.next_with_code(code);
   return pair ? parse_handle_hex(pair->text) : 0;
 }
 
@@ -72,7 +72,7 @@ std::vector<int32_t> collect_parsed_i32_list(std::span<const std::string_view> t
 }
 
 uint32_t next_count(PairCursor& cursor) {
-  const MarkerPair* pair = cursor.next_with_code(90);
+  const SubclassPair* pair = cursor.next_with_code(90);
   if (pair == nullptr) return 0;
   return bounded_pair_count(parse_pair_i32(pair->text).value_or(0));
 }
@@ -104,7 +104,7 @@ TypedKind typed_kind_of(int16_t d) {
 dxf_assoc::AssocValue read_typed_value(PairCursor& cursor) {
   dxf_assoc::AssocValue result;
   if (cursor.at_end()) return result;  // code 0: an empty text
-  const MarkerPair& here = cursor.pairs[cursor.position];
+  const SubclassPair& here = cursor.pairs[cursor.position];
   int16_t d = static_cast<int16_t>(static_cast<uint16_t>(static_cast<uint32_t>(here.code)));
   if (here.code == 70 && cursor.position + 1 < cursor.pairs.size()) {
     const std::optional<int32_t> selector = parse_pair_i32(here.text);

@@ -16,7 +16,7 @@
 namespace korvidan {
 
 struct PairCursor {
-  std::span<const MarkerPair> pairs;
+  std::span<const SubclassPair> pairs;
   std::size_t position = 0;  // never beyond pairs.size()
 
   bool at_end() const { return position >= pairs.size(); }
@@ -25,7 +25,7 @@ struct PairCursor {
   bool code_at(int32_t code) const { return !at_end() && pairs[position].code == code; }
   // The next pair with the code, consumed with every pair skipped before it; null when none is left
   // (the position then stays at the end).
-  const MarkerPair* next_with_code(int32_t code);
+  const SubclassPair* next_with_code(int32_t code);
 };
 
 PairCursor subclass_cursor(const SubclassPairs& pairs, std::string_view marker);

@@ -5,6 +5,7 @@
 
 #include "korvidan/acis/sat_writer.h"
 #include "korvidan/io/dwg/embedded_entity.h"
+#include "korvidan/io/dxf/reader/section_reader/decimal_parsers.h"
 #include "korvidan/io/dxf/reader/section_reader/dynamic_block/db_readers.h"
 #include "korvidan/io/dxf/reader/section_reader/sat_text.h"
 
@@ -47,34 +48,21 @@ AcisData read_brep_modeler(const SubclassPairs& pairs) {
   return modeler;
 }
 
-// Decodes the next entity of a shared byte stream: ceil(bits / 8) bytes from the cursor (fewer at
-// the end), the cursor moving past them whatever the decoder makes of them.
-std::optional<EmbeddedEntity> decode_next_record_bits(std::span<const uint8_t> bytes, uint64_t& cursor,
-                                                      uint16_t type_code, uint64_t bits,
-                                                      DwgFormatClass format, DwgVersion version) {
-  const uint64_t start = std::min<uint64_t>(cursor, bytes.size());
-  const uint64_t wanted = bytes_for_bits(bits);
-  const uint64_t end = wanted > bytes.size() - start ? bytes.size() : start + wanted;
-  cursor = end;
-  return decode_embedded_entity(type_code, bits,
-                                std::vector<uint8_t>(bytes.begin() + static_cast<std::ptrdiff_t>(start),
-                                                     bytes.begin() + static_cast<std::ptrdiff_t>(end)),
-                                format, version);
-}
-
 ShLoftData read_sh_loft(const SubclassPairs& pairs, DwgVersion version) {
   constexpr std::string_view kMarker = "AcDbShLoft";
   ShLoftData data = read_sh_node_start<ShLoftData>(pairs, kMarker);
-  const std::vector<uint8_t> bytes = hex_chunks_to_bytes(pairs_values(pairs, kMarker, 310));
-  const DwgFormatClass format = embedded_format_class(version);
-  uint64_t cursor = 0;
+  // The cross sections and then the guides lie one after another in one byte stream.
+  EmbeddedRecordCursor cursor;
+  cursor.bytes = hex_chunks_to_bytes(pairs_values(pairs, kMarker, 310));
+  cursor.format_class = embedded_format_class(version);
+  cursor.version = version;
   const auto decode_list = [&](int32_t type_code, int32_t bits_code, std::vector<EmbeddedEntity>& out) {
     const std::vector<std::string_view> types = pairs_values(pairs, kMarker, type_code);
     const std::vector<std::string_view> sizes = pairs_values(pairs, kMarker, bits_code);
     for (std::size_t i = 0; i < types.size(); ++i) {
-      const uint64_t bits = i < sizes.size() ? parse_pair_u64(sizes[i]).value_or(0) : 0;
-      std::optional<EmbeddedEntity> entity = decode_next_record_bits(
-          bytes, cursor, static_cast<uint16_t>(parse_pair_i32(types[i]).value_or(0)), bits, format, version);
+      const uint64_t bits = i < sizes.size() ? parse_u64_decimal(sizes[i]).value_or(0) : 0;
+      std::optional<EmbeddedEntity> entity =
+          decode_embedded_record_bits(cursor, parse_i32_decimal(types[i]).value_or(0), bits);
       if (entity) out.push_back(std::move(*entity));
     }
   };
@@ -87,8 +75,8 @@ ShRevolveData read_sh_revolve(const SubclassPairs& pairs, DwgVersion version) {
   constexpr std::string_view kMarker = "AcDbShRevolve";
   ShRevolveData data = read_sh_node_start<ShRevolveData>(pairs, kMarker);
   const std::vector<std::string_view> texts90 = pairs_values(pairs, kMarker, 90);
-  const int32_t type_code = texts90.size() > 1 ? parse_pair_i32(texts90[1]).value_or(0) : 0;
-  const uint64_t bits = texts90.size() > 2 ? parse_pair_u64(texts90[2]).value_or(0) : 0;
+  const int32_t type_code = texts90.size() > 1 ? parse_i32_decimal(texts90[1]).value_or(0) : 0;
+  const uint64_t bits = texts90.size() > 2 ? parse_u64_decimal(texts90[2]).value_or(0) : 0;
   // The decoder keeps only ceil(bits / 8) bytes of what it is given.
   data.profile = decode_embedded_entity(static_cast<uint16_t>(type_code), bits,
                                         hex_chunks_to_bytes(pairs_values(pairs, kMarker, 310)),

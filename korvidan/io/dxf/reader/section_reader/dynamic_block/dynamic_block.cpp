@@ -15,7 +15,7 @@ namespace dxf_dynblock {
 EvalGraphData read_eval_graph(const SubclassPairs& pairs) {
   constexpr std::string_view kMarker = "AcDbEvalGraph";
   EvalGraphData graph;
-  const std::vector<MarkerPair>* list = pairs.find(kMarker);
+  const std::vector<SubclassPair>* list = marker_pairs(pairs, kMarker);
   const std::size_t n = list ? list->size() : 0;
   const auto code_at = [&](std::size_t i) { return (*list)[i].code; };
   const auto value_at = [&](std::size_t i) { return parse_pair_i32((*list)[i].text).value_or(0); };
