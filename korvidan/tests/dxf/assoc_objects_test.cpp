@@ -33,12 +33,12 @@ AssocObjectRecord read_object(std::string_view name, const DxfBuilder& body,
   return record ? std::move(*record) : AssocObjectRecord{};
 }
 
+// A copy of the record's payload of type T (the records read here are temporaries).
 template <class T>
-const T& payload(const AssocObjectRecord& record) {
+T payload(const AssocObjectRecord& record) {
   const T* data = std::get_if<T>(&record.data);
   EXPECT_NE(data, nullptr) << record.object_name << " has kind " << static_cast<int>(record.kind());
-  static const T empty{};
-  return data ? *data : empty;
+  return data ? *data : T{};
 }
 
 SubclassPairs pairs_of(std::string marker, std::vector<SubclassPair> list) {
@@ -144,7 +144,8 @@ TEST(PairCursor, TypedValuesFollowTheirCode) {
       {{{70, "40"}, {90, "3"}}, 70, Value(int16_t{40}), 1},
       {{{70, "12"}}, 70, Value(int16_t{12}), 1},
       {{{10, "1"}}, 10, Value(std::monostate{}), 0},
-      {{{330, "1A"}}, 330, Value(Handle{0x1A}), 1},
+      {{{390, "1A"}}, 390, Value(Handle{0x1A}), 1},
+      {{{330, "1A"}}, 330, Value(std::monostate{}), 0},  // 330 is not among the handle codes
       {{{1, " t "}}, 1, Value(std::string(" t ")), 1},
       {{{280, "258"}}, 280, Value(uint8_t{2}), 1},
       {{{1071, "70000"}}, 1071, Value(int32_t{70000}), 1},
@@ -271,7 +272,7 @@ TEST(AssociativeObjects, CommonPairsAreKeptApart) {
 
 TEST(AssociativeObjects, OwnerOnlyBeforeTheFirstMarker) {
   DxfBuilder body;
-  body.add(100, "AcDbAssocAction").add(330, "40").add(90, "1");
+  body.add(100, "AcDbAssocAction").add(90, "1").add(90, "0").add(330, "40");
   const AssocObjectRecord record = read_object("ASSOCACTION", body);
   EXPECT_EQ(record.owner, 0u);
   EXPECT_EQ(payload<dxf_assoc::ActionData>(record).handle330, 0x40u);
@@ -318,10 +319,11 @@ TEST(AssociativeActions, VersionDecidesTheExtraLists) {
   one.add(100, "AcDbAssocAction")
       .add(90, "1")
       .add(90, "0")
+      .add(330, "0")
+      .add(360, "0")
       .add(90, "0")
-      .add(90, "0")
-      .add(90, "2")
-      .add(330, "1");
+      .add(90, "0");
+  one.add(90, "2").add(330, "1");
   one.add(330, "2").add(90, "0").add(90, "1").add(360, "3");
   const auto& v1 = payload<dxf_assoc::ActionData>(read_object("ASSOCACTION", one));
   EXPECT_EQ(v1.dependencies.size(), 2u);
@@ -426,7 +428,9 @@ TEST(AssociativeConstraintGroups, NamedLayoutInBothVersionBranches) {
 
 TEST(AssociativeConstraintGroups, PlainLayoutReadsTheCountAgainAsAnId) {
   DxfBuilder body;
-  body.add(100, "AcDbAssoc2dConstraintGroup").add(90, "1").add(70, "0").add(360, "0").add(90, "0");
+  body.add(100, "AcDbAssoc2dConstraintGroup").add(90, "1").add(70, "0");
+  for (int i = 0; i < 3; ++i) body.add(10, "0").add(20, "0").add(30, "0");
+  body.add(360, "0").add(90, "0");
   body.add(90, "3").add(90, "1").add(90, "0").add(290, "0");  // n = 3, node 0 without connections
   body.add(90, "5").add(70, "1").add(90, "0");                // 5 > n: node 1 has id 5
   body.add(90, "6").add(70, "2").add(90, "0");
@@ -611,7 +615,9 @@ TEST(AssociativeCounts, NestedCountsEndWithThePairs) {
   EXPECT_LE(read.value_params.size(), 1u);
 
   DxfBuilder group;
-  group.add(100, "AcDbAssoc2dConstraintGroup").add(90, "1").add(70, "0").add(360, "0").add(90, "0");
+  group.add(100, "AcDbAssoc2dConstraintGroup").add(90, "1").add(70, "0");
+  for (int i = 0; i < 3; ++i) group.add(10, "0").add(20, "0").add(30, "0");
+  group.add(360, "0").add(90, "0");
   group.add(90, "2147483647").add(90, "1").add(90, "100000").add(90, "1").add(290, "0");
   for (int i = 0; i < 4; ++i) group.add(90, "0").add(70, "0").add(90, "100000");
   const auto& nodes = payload<dxf_assoc::ConstraintGroupData>(read_object("ASSOC2DCONSTRAINTGROUP", group));

@@ -34,12 +34,12 @@ DynamicBlockRecord read_record(std::string_view name, const DxfBuilder& body,
   return record ? std::move(*record) : DynamicBlockRecord{};
 }
 
+// A copy of the record's data of type T (the records read here are temporaries).
 template <class T>
-const T& data_of(const DynamicBlockRecord& record) {
+T data_of(const DynamicBlockRecord& record) {
   const T* data = std::get_if<T>(&record.data);
   EXPECT_NE(data, nullptr) << record.name;
-  static const T empty{};
-  return data ? *data : empty;
+  return data ? *data : T{};
 }
 
 // The hexadecimal text of bytes, as 310 groups carry them.
@@ -64,8 +64,11 @@ BitWriter line_bits() {
   return bits;
 }
 
+const Line* line_of(const EmbeddedEntity& entity) {
+  return std::get_if<static_cast<std::size_t>(EmbeddedEntityKind::Line)>(&entity);
+}
 const Line* line_of(const std::optional<EmbeddedEntity>& entity) {
-  return entity ? std::get_if<static_cast<std::size_t>(EmbeddedEntityKind::Line)>(&*entity) : nullptr;
+  return entity ? line_of(*entity) : nullptr;
 }
 
 TEST(DynamicBlockObjects, EveryNameReachesItsKindAndMarker) {

@@ -96,8 +96,8 @@ TEST(ExtendedObjectsCorpus, NoObjectOfTheseFamiliesIsUnknown) {
 
 TEST(ExtendedObjectsCorpus, ExampleDrawingsHoldTheirAssociativeNetwork) {
   if (!orvane::testing::corpus_dir()) GTEST_SKIP() << orvane::testing::kCorpusMissing;
-  for (const char* file : {"example_2000.dxf", "example_2004.dxf", "example_2007.dxf", "example_2010.dxf",
-                           "example_2013.dxf", "example_2018.dxf", "example_2018_binary.dxf"}) {
+  for (const char* file : {"example_2000.dxf", "example_2000_binary.dxf", "example_2004.dxf",
+                           "example_2007.dxf", "example_2010.dxf", "example_2013.dxf", "example_2018.dxf"}) {
     SCOPED_TRACE(file);
     const Document* document = corpus_document(file);
     if (document == nullptr) continue;
@@ -108,7 +108,7 @@ TEST(ExtendedObjectsCorpus, ExampleDrawingsHoldTheirAssociativeNetwork) {
          {AssocKind::Action, AssocKind::AnnotationActionBody, AssocKind::Dependency,
           AssocKind::GeomDependency, AssocKind::OsnapPointRefActionParam, AssocKind::VertexActionParam,
           AssocKind::AssocPersSubentManager, AssocKind::PersSubentManager}) {
-      EXPECT_EQ(census.assoc.count(kind) ? count_of(census.assoc, kind) : 0, 1) << static_cast<int>(kind);
+      EXPECT_EQ(count_of(census.assoc, kind), 1) << static_cast<int>(kind);
     }
     for (const auto* record : census.assoc_records) {
       if (const auto* body = std::get_if<dxf_assoc::AnnotationActionBodyData>(&record->data)) {
@@ -148,8 +148,7 @@ TEST(ExtendedObjectsCorpus, ConstraintDrawingsHoldTheirGroup) {
 
 TEST(ExtendedObjectsCorpus, SolidHistoryAndEvaluationGraph) {
   if (!orvane::testing::corpus_dir()) GTEST_SKIP() << orvane::testing::kCorpusMissing;
-  for (const char* file : {"example_2007.dxf", "example_2010.dxf", "example_2013.dxf", "example_2018.dxf",
-                           "example_2018_binary.dxf"}) {
+  for (const char* file : {"example_2007.dxf", "example_2010.dxf", "example_2013.dxf", "example_2018.dxf"}) {
     SCOPED_TRACE(file);
     const Document* document = corpus_document(file);
     if (document == nullptr) continue;

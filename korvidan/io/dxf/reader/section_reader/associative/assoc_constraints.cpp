@@ -1,6 +1,7 @@
 // Two-dimensional constraint groups: the group header, the nodes in their two layouts and the
 // constrained geometry or constraint of each named node.
 #include <algorithm>
+#include <ranges>
 #include <string>
 #include <vector>
 
@@ -192,7 +193,7 @@ ConstrainedGeometry read_constrained_geometry(PairCursor& cursor, std::string_vi
 
 ConstraintGroupData read_constraint_group(const SubclassPairs& pairs, DwgVersion version) {
   ConstraintGroupData group;
-  const bool own_marker = marker_pairs(pairs, "AcDbAssoc2dConstraintGroup") != nullptr;
+  const bool own_marker = has_constraint_group_class(std::views::keys(pairs.by_marker));
   PairCursor cursor = subclass_cursor(pairs, own_marker ? "AcDbAssoc2dConstraintGroup" : "AcDbAssocAction");
   if (!own_marker) skip_action_data(cursor);
 
