@@ -37,7 +37,8 @@ void read_array_body_into(const SubclassPairs& pairs, ArrayActionBodyData& body)
 
 }  // namespace
 
-SurfaceActionBodyData read_surface_action_body(const SubclassPairs& pairs, uint8_t kind) {
+SurfaceActionBodyData read_surface_action_body(const SubclassPairs& pairs, SurfaceBodyKind surface_kind) {
+  const auto kind = static_cast<uint8_t>(surface_kind);
   constexpr std::string_view kSurface = "AcDbAssocSurfaceActionBody";
   SurfaceActionBodyData body;
   body.kind = kind;
@@ -82,7 +83,8 @@ SurfaceActionBodyData read_surface_action_body(const SubclassPairs& pairs, uint8
   return body;
 }
 
-AnnotationActionBodyData read_annotation_action_body(const SubclassPairs& pairs, uint8_t sub_kind) {
+AnnotationActionBodyData read_annotation_action_body(const SubclassPairs& pairs, AnnotationBodyKind kind) {
+  const auto sub_kind = static_cast<uint8_t>(kind);
   AnnotationActionBodyData body;
   body.sub_kind = sub_kind;
   if (sub_kind >= std::size(kAnnotationMarkers)) return body;

@@ -21,22 +21,22 @@ void read_single_dependency(const SubclassPairs& pairs, Data& data) {
   data.single_handle = pairs.group_nth_handle(kSingleDependencyParam, 330, 0);
 }
 
-uint8_t edge_curve_kind(int32_t value) {
+EdgeCurveKind edge_curve_kind(int32_t value) {
   switch (value) {
     case 11:
-      return 1;
+      return EdgeCurveKind::Value11;
     case 17:
-      return 2;
+      return EdgeCurveKind::Value17;
     case 19:
-      return 3;
+      return EdgeCurveKind::Value19;
     case 23:
-      return 4;
+      return EdgeCurveKind::Value23;
     case 42:
-      return 5;
+      return EdgeCurveKind::Value42;
     case 27:
-      return 6;
+      return EdgeCurveKind::Value27;
     default:
-      return 0;
+      return EdgeCurveKind::Other;
   }
 }
 
@@ -138,7 +138,8 @@ GeometryActionParamData read_geometry_action_param(const SubclassPairs& pairs, A
       break;
     case AssocKind::EdgeActionParam:
       data.own_int90 = pairs.group_nth_i32("AcDbAssocEdgeActionParam", 90, 0);
-      data.edge_kind = edge_curve_kind(pairs.group_nth_i32("AcDbAssocEdgeActionParam", 90, 1));
+      data.edge_kind =
+          static_cast<uint8_t>(edge_curve_kind(pairs.group_nth_i32("AcDbAssocEdgeActionParam", 90, 1)));
       data.edge_handle = pairs.group_nth_handle("AcDbAssocEdgeActionParam", 330, 0);
       data.edge_flag290 = pairs.group_nth_i32("AcDbAssocEdgeActionParam", 290, 0) != 0;
       break;
@@ -148,7 +149,8 @@ GeometryActionParamData read_geometry_action_param(const SubclassPairs& pairs, A
   return data;
 }
 
-ViewActionParamData read_view_action_param(const SubclassPairs& pairs, uint8_t view_kind) {
+ViewActionParamData read_view_action_param(const SubclassPairs& pairs, ViewParamKind kind) {
+  const auto view_kind = static_cast<uint8_t>(kind);
   static constexpr std::string_view kOwnMarkers[] = {
       "AcDbAssocViewBorderActionParam", "AcDbAssocViewRepActionParam", "AcDbAssocViewSymbolActionParam",
       "AcDbAssocViewStyleActionParam"};

@@ -15,6 +15,36 @@
 
 namespace korvidan::dxf_assoc {
 
+// The kinds that the records keep as bytes.
+// Surface action bodies, in the order of assoc_class_kind.
+enum class SurfaceBodyKind : uint8_t {
+  Plane,
+  Extend,
+  Extruded,
+  Lofted,
+  Network,
+  Offset,
+  Revolved,
+  Trim,
+  Blend,
+  Patch,
+  Fillet,
+  Swept,
+  EdgeChamfer,
+  EdgeFillet,
+};
+enum class AnnotationBodyKind : uint8_t {
+  RestoreEntityState,
+  MLeader,
+  AlignedDim,
+  ThreePointAngularDim,
+  OrdinateDim,
+  RotatedDim,
+};
+// The curve of an edge parameter, named by the value the file writes; Other for any other value.
+enum class EdgeCurveKind : uint8_t { Other, Value11, Value17, Value19, Value23, Value42, Value27 };
+enum class ViewParamKind : uint8_t { Border, Representation, Symbol, Style };
+
 ActionData read_action_data(const SubclassPairs& pairs);
 void skip_action_data(PairCursor& cursor);
 ActionValueParam read_action_value_param(PairCursor& cursor);
@@ -33,13 +63,13 @@ OsnapPointRefParamData read_osnap_point_ref_param(const SubclassPairs& pairs);
 PathActionParamData read_path_action_param(const SubclassPairs& pairs);
 // Object, face, vertex, body and edge parameters, by their kind.
 GeometryActionParamData read_geometry_action_param(const SubclassPairs& pairs, AssocKind kind);
-ViewActionParamData read_view_action_param(const SubclassPairs& pairs, uint8_t view_kind);
+ViewActionParamData read_view_action_param(const SubclassPairs& pairs, ViewParamKind view_kind);
 ViewRepHatchParamData read_view_rep_hatch_param(const SubclassPairs& pairs);
 ViewLabelParamData read_view_label_param(const SubclassPairs& pairs);
 ViewRepHatchManagerData read_view_rep_hatch_manager(const SubclassPairs& pairs);
 
-SurfaceActionBodyData read_surface_action_body(const SubclassPairs& pairs, uint8_t kind);
-AnnotationActionBodyData read_annotation_action_body(const SubclassPairs& pairs, uint8_t sub_kind);
+SurfaceActionBodyData read_surface_action_body(const SubclassPairs& pairs, SurfaceBodyKind kind);
+AnnotationActionBodyData read_annotation_action_body(const SubclassPairs& pairs, AnnotationBodyKind sub_kind);
 ArrayActionBodyData read_array_action_body(const SubclassPairs& pairs);
 ArrayModifyActionBodyData read_array_modify_action_body(const SubclassPairs& pairs);
 ViewRepActionBodyData read_view_rep_action_body(const SubclassPairs& pairs);

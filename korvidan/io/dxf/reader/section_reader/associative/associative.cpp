@@ -90,7 +90,7 @@ AssocObjectData assoc_payload_of(const SubclassPairs& pairs, const AssocPayloadN
     case AssocKind::Network:
       return read_network_data(pairs);
     case AssocKind::AnnotationActionBody:
-      return read_annotation_action_body(pairs, row.sub_kind);
+      return read_annotation_action_body(pairs, static_cast<AnnotationBodyKind>(row.sub_kind));
     case AssocKind::AssocPersSubentManager:
       return read_assoc_pers_subent_manager(pairs);
     case AssocKind::EdgeActionParam:
@@ -133,7 +133,7 @@ AssocObjectData assoc_payload_of(const SubclassPairs& pairs, const AssocPayloadN
     case AssocKind::ViewRepActionBody:
       return read_view_rep_action_body(pairs);
     case AssocKind::ViewActionParam:
-      return read_view_action_param(pairs, row.sub_kind);
+      return read_view_action_param(pairs, static_cast<ViewParamKind>(row.sub_kind));
     case AssocKind::ViewRepHatchManager:
       return read_view_rep_hatch_manager(pairs);
     case AssocKind::ViewRepHatchActionParam:
@@ -153,7 +153,7 @@ AssocObjectData read_assoc_payload(const SubclassPairs& pairs, std::string_view 
     if (row.name == upper_name) return assoc_payload_of(pairs, row, version);
   }
   if (const uint8_t surface_kind = assoc_class_kind(upper_name); surface_kind != 255) {
-    return dxf_assoc::read_surface_action_body(pairs, surface_kind);
+    return dxf_assoc::read_surface_action_body(pairs, static_cast<dxf_assoc::SurfaceBodyKind>(surface_kind));
   }
   for (const AssocPayloadName& row : kAssocOtherNames) {
     if (row.name == upper_name) return assoc_payload_of(pairs, row, version);
