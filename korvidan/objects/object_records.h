@@ -17,7 +17,9 @@
 #include "korvidan/entities/table.h"
 #include "korvidan/geometry/matrix.h"
 #include "korvidan/geometry/vector.h"
+#include "korvidan/objects/assoc_records.h"
 #include "korvidan/objects/dxf_object_records.h"
+#include "korvidan/objects/dynamic_block_records.h"
 #include "korvidan/objects/geodata_material.h"
 #include "korvidan/objects/misc_object_record.h"
 #include "korvidan/objects/render_view_object.h"
@@ -283,6 +285,7 @@ struct BlockVisibilityParameter {
   // Filled by the DWG reader.
   Handle owner = 0;
   Box<BlockVisibilityParameterData> data{};
+  Box<dxf_dynblock::BlockVisibilityParameterData> dxf_data{};  // DXF: the parameter as read
 
   friend bool operator==(const BlockVisibilityParameter&, const BlockVisibilityParameter&) = default;
 };
@@ -304,6 +307,7 @@ struct DynamicBlockObject {
   std::string dxf_name{};    // DWG: the upper-cased DXF class name
   std::string class_name{};  // DWG: the program class name; empty when the class list has none
   std::optional<BlockRepresentationData> block_representation{};
+  Box<dxf_dynblock::DynamicBlockRecord> record{};  // DXF: the record as read
 
   friend bool operator==(const DynamicBlockObject&, const DynamicBlockObject&) = default;
 };
@@ -311,6 +315,7 @@ struct DynamicBlockObject {
 // Associative networks, actions, action bodies, dependencies and action parameters.
 struct AssociativeObject {
   Handle handle = 0;
+  Box<dxf_assoc::AssocObjectRecord> record{};  // DXF: the record as read
 
   friend bool operator==(const AssociativeObject&, const AssociativeObject&) = default;
 };

@@ -168,5 +168,5 @@ TEST(DirectObjectReaders, TheEndOfTheInputEndsTheRecord) {
   EXPECT_EQ(var->value, "value");
 }
 
-}  // namespace
+}  // namespace direct_objects_test
 }  // namespace korvidan

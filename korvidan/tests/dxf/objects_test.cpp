@@ -376,5 +376,5 @@ TEST(LayoutViewports, LayoutsGetTheViewportsOfTheirBlockRecord) {
       << "a block record that is not found leaves the list alone";
 }
 
-}  // namespace
+}  // namespace objects_test
 }  // namespace korvidan

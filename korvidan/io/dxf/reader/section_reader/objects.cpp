@@ -14,8 +14,10 @@
 #include "korvidan/document/diagnostics.h"
 #include "korvidan/document/document.h"
 #include "korvidan/io/dxf/reader/section_reader.h"
+#include "korvidan/io/dxf/reader/section_reader/associative/associative.h"
 #include "korvidan/io/dxf/reader/section_reader/common_objects.h"
 #include "korvidan/io/dxf/reader/section_reader/direct_objects.h"
+#include "korvidan/io/dxf/reader/section_reader/dynamic_block/dynamic_block.h"
 #include "korvidan/io/dxf/reader/section_reader/extended_objects.h"
 #include "korvidan/io/dxf/reader/section_reader/layout_style_objects.h"
 #include "korvidan/io/dxf/reader/section_reader/object_dispatch.h"
@@ -232,6 +234,15 @@ Result<void> read_object(DxfCodeReader& reader, std::string name, Document& docu
       store.put(std::move(object), name);
       return {};
     }
+    case ObjectReaderKind::Associative: {
+      Result<dxf_assoc::AssocObjectRecord> record = read_associative_objects(reader, name, document.version);
+      if (!record) return std::unexpected(std::move(record.error()));
+      AssociativeObject object;
+      object.handle = record->handle;
+      object.record.emplace(std::move(*record));
+      store.put(std::move(object), name);
+      return {};
+    }
     case ObjectReaderKind::ProxyObject:
       return read_proxy_object(reader, name, store);
     case ObjectReaderKind::Generic: {
@@ -263,6 +274,30 @@ Result<void> read_object(DxfCodeReader& reader, std::string name, Document& docu
       return store_layout_style_object(read_underlay_definition(reader, name), name, store);
     case ObjectReaderKind::SpatialFilter:
       return store_layout_style_object(read_spatial_filter_object(reader), name, store);
+    case ObjectReaderKind::DynamicBlock: {
+      Result<dxf_dynblock::DynamicBlockRecord> record =
+          read_dynamic_block_objects(reader, name, document.version);
+      if (!record) return std::unexpected(std::move(record.error()));
+      auto* visibility = std::get_if<dxf_dynblock::BlockVisibilityParameterData>(&record->data);
+      if (record->kind == dxf_dynblock::DynamicBlockKind::VisibilityParameter && visibility != nullptr) {
+        // Kept in the document's own form, in its table of visibility parameters and as an object.
+        BlockVisibilityParameter parameter;
+        parameter.handle = record->handle;
+        parameter.dxf_data.emplace(std::move(*visibility));
+        document.visibility_parameter_index.insert_or_assign(parameter.handle, parameter);
+        store.put(std::move(parameter), name);
+        return {};
+      }
+      DynamicBlockObject object;
+      object.handle = record->handle;
+      object.owner = record->owner_handle;
+      object.xdictionary = record->xdictionary;
+      object.reactors = record->reactors;
+      object.dxf_name = record->name;
+      object.record.emplace(std::move(*record));
+      store.put(std::move(object), name);
+      return {};
+    }
     default:
       // The other families are kept as unknown objects until their readers join.
       return read_as_unknown(reader, std::move(name), document, store);
