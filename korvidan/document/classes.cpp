@@ -431,6 +431,21 @@ bool is_assoc_object_name(std::string_view name) {
   return assoc_class_name(name).has_value();
 }
 
+uint8_t assoc_class_kind(std::string_view name) {
+  // In code order; the length check makes most comparisons cheap.
+  static constexpr std::string_view kSurfaceBodyNames[] = {
+      "ASSOCPLANESURFACEACTIONBODY",   "ASSOCEXTENDSURFACEACTIONBODY",  "ASSOCEXTRUDEDSURFACEACTIONBODY",
+      "ASSOCLOFTEDSURFACEACTIONBODY",  "ASSOCNETWORKSURFACEACTIONBODY", "ASSOCOFFSETSURFACEACTIONBODY",
+      "ASSOCREVOLVEDSURFACEACTIONBODY", "ASSOCTRIMSURFACEACTIONBODY",   "ASSOCBLENDSURFACEACTIONBODY",
+      "ASSOCPATCHSURFACEACTIONBODY",   "ASSOCFILLETSURFACEACTIONBODY",  "ASSOCSWEPTSURFACEACTIONBODY",
+      "ASSOCEDGECHAMFERACTIONBODY",    "ASSOCEDGEFILLETACTIONBODY",
+  };
+  for (uint8_t code = 0; code < std::size(kSurfaceBodyNames); ++code) {
+    if (kSurfaceBodyNames[code].size() == name.size() && kSurfaceBodyNames[code] == name) return code;
+  }
+  return 255;
+}
+
 std::optional<std::string> class_name_or_mapped(std::optional<std::string_view> class_name,
                                                 std::string_view dxf_name) {
   if (class_name) return std::string(*class_name);

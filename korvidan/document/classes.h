@@ -101,6 +101,10 @@ std::optional<std::string_view> assoc_class_name(std::string_view name);
 // True exactly when assoc_class_name finds the name.
 bool is_assoc_object_name(std::string_view name);
 
+// The code of a surface action-body class, 0..13, or 255 for any other name; the whole name is
+// compared byte for byte (callers pass upper-case names).
+uint8_t assoc_class_kind(std::string_view name);
+
 // The given class name when there is one; otherwise what assoc_class_name gives for the DXF name.
 std::optional<std::string> class_name_or_mapped(std::optional<std::string_view> class_name,
                                                 std::string_view dxf_name);
