@@ -16,7 +16,13 @@
 #include "korvidan/entities/raw_payload.h"
 #include "korvidan/entities/table.h"
 #include "korvidan/geometry/vector.h"
+#include "korvidan/objects/assoc_object_record.h"
+#include "korvidan/objects/dynamic_block_record.h"
+#include "korvidan/objects/field_record.h"
+#include "korvidan/objects/index_table_record.h"
+#include "korvidan/objects/linestyle_record.h"
 #include "korvidan/objects/misc_object_record.h"
+#include "korvidan/objects/solid_history_record.h"
 #include "korvidan/objects/sort_entities_table.h"
 #include "korvidan/support/error.h"
 
@@ -267,6 +273,10 @@ struct DynamicBlockObject {
   std::string dxf_name{};    // DWG: the upper-cased DXF class name
   std::string class_name{};  // DWG: the program class name; empty when the class list has none
   std::optional<BlockRepresentationData> block_representation{};
+  // DWG: the decoded record of a dynamic-block class.
+  Box<dwg_class::DynamicBlockObjectData> dynamic_block{};
+  // DWG: the decoded record of a solid-history class.
+  Box<dwg_class::SolidHistoryData> solid_history{};
 
   friend bool operator==(const DynamicBlockObject&, const DynamicBlockObject&) = default;
 };
@@ -274,6 +284,8 @@ struct DynamicBlockObject {
 // Associative networks, actions, action bodies, dependencies and action parameters.
 struct AssociativeObject {
   Handle handle = 0;
+  // DWG: the common data, names and decoded record of the object.
+  Box<dwg_class::DwgAssocObject> dwg{};
 
   friend bool operator==(const AssociativeObject&, const AssociativeObject&) = default;
 };
@@ -301,6 +313,8 @@ struct IndexObject {
   std::optional<Handle> xdictionary{};
   std::vector<Handle> reactors{};
   SimpleObjectKind kind = SimpleObjectKind::Other;
+  // DWG: the decoded record of an index or table helper class.
+  Box<dwg_class::IndexTableObjectData> record{};
 
   friend bool operator==(const IndexObject&, const IndexObject&) = default;
 };
@@ -315,6 +329,8 @@ struct Field {
 // A list of fields (FIELDLIST).
 struct FieldList {
   Handle handle = 0;
+  // DWG: the decoded list.
+  Box<dwg_class::FieldListData> dwg_record{};
 
   friend bool operator==(const FieldList&, const FieldList&) = default;
 };
@@ -336,6 +352,11 @@ struct WrapperObject {
 // A linetype definition or linetype component object.
 struct LinetypeComponent {
   Handle handle = 0;
+  Handle owner = 0;
+  std::optional<Handle> xdictionary{};
+  std::vector<Handle> reactors{};
+  // DWG: the decoded definition or component.
+  Box<dwg_class::LinestyleObjectData> linestyle{};
 
   friend bool operator==(const LinetypeComponent&, const LinetypeComponent&) = default;
 };
