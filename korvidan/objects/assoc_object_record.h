@@ -163,19 +163,19 @@ struct ConstrainedBoundedEllipse {
 
 // The body of a constraint-group node, chosen by the node's class name; the index is the kind
 // number.
-using ConstraintNodeData = std::variant<constraint_node::Unrecognized,              // 0
-                                        constraint_node::GeometricConstraint,       // 1
-                                        constraint_node::AngleConstraint,           // 2
-                                        constraint_node::ParallelConstraint,        // 3
-                                        constraint_node::DistanceConstraint,        // 4
-                                        constraint_node::RadiusDiameterConstraint,  // 5
-                                        constraint_node::ConstrainedImplicitPoint,  // 6
-                                        constraint_node::ConstrainedPoint,          // 7
-                                        constraint_node::ConstrainedLine,           // 8
-                                        constraint_node::ConstrainedBoundedLine,    // 9
-                                        constraint_node::ConstrainedCircle,         // 10
-                                        constraint_node::ConstrainedArc,            // 11
-                                        constraint_node::ConstrainedEllipse,        // 12
+using ConstraintNodeData = std::variant<constraint_node::Unrecognized,                // 0
+                                        constraint_node::GeometricConstraint,         // 1
+                                        constraint_node::AngleConstraint,             // 2
+                                        constraint_node::ParallelConstraint,          // 3
+                                        constraint_node::DistanceConstraint,          // 4
+                                        constraint_node::RadiusDiameterConstraint,    // 5
+                                        constraint_node::ConstrainedImplicitPoint,    // 6
+                                        constraint_node::ConstrainedPoint,            // 7
+                                        constraint_node::ConstrainedLine,             // 8
+                                        constraint_node::ConstrainedBoundedLine,      // 9
+                                        constraint_node::ConstrainedCircle,           // 10
+                                        constraint_node::ConstrainedArc,              // 11
+                                        constraint_node::ConstrainedEllipse,          // 12
                                         constraint_node::ConstrainedBoundedEllipse>;  // 13
 
 // One node of a constraint group: its header, where the group's tables put it, and its body.
@@ -196,7 +196,7 @@ struct DimAssocPointRef {
   std::string class_name;
   std::vector<Handle> main_objects;
   std::vector<std::string> main_object_texts;
-  std::vector<Handle> intersection_objects;       // snap types 6 and 11 only
+  std::vector<Handle> intersection_objects;  // snap types 6 and 11 only
   std::vector<std::string> intersection_object_texts;
   double geometry_parameter = 0;
   Vector3 osnap_point;
@@ -265,8 +265,8 @@ struct AssocActionHeader {
   int32_t int_b = 0;
   int32_t int_c = 0;
   std::vector<FlaggedHandle> flagged_handles;
-  std::vector<Handle> handles;                 // version 2 and later
-  std::vector<AssocValueParam> value_params;   // version 2 and later
+  std::vector<Handle> handles;                // version 2 and later
+  std::vector<AssocValueParam> value_params;  // version 2 and later
 
   friend bool operator==(const AssocActionHeader&, const AssocActionHeader&) = default;
 };
@@ -333,8 +333,8 @@ struct AssocParamBasedBody {
   int32_t int_b = 0;
   std::vector<Handle> handles;
   int32_t int_c = 0;
-  int32_t int_d = 0;   // when the value-parameter count is 0 or less
-  Handle handle = 0;   // likewise
+  int32_t int_d = 0;  // when the value-parameter count is 0 or less
+  Handle handle = 0;  // likewise
   std::vector<AssocValueParam> value_params;
 
   friend bool operator==(const AssocParamBasedBody&, const AssocParamBasedBody&) = default;
@@ -357,7 +357,7 @@ struct AssocArrayItem {
   int32_t item_flags = 0;
   std::array<double, 16> transform{};
   std::optional<std::array<double, 16>> relative_transform;  // item flag 0x2
-  std::optional<Handle> item_handle;                          // item flag 0x10
+  std::optional<Handle> item_handle;                         // item flag 0x10
 
   friend bool operator==(const AssocArrayItem&, const AssocArrayItem&) = default;
 };
@@ -380,6 +380,13 @@ struct AssocAsmBody {
 };
 
 // --- The kinds -----------------------------------------------------------------------------------
+
+// Codes set from the class name, not read: the surface body's class (0..13, as assoc_class_kind
+// gives it), the view parameter's class (0 border, 1 representation, 2 symbol, 3 style), and the
+// edge's curve kind derived from its curve code.
+using SurfaceBodyKind = uint8_t;
+using ViewParamKind = uint8_t;
+using EdgeCurveKind = uint8_t;
 
 namespace assoc {
 
@@ -410,7 +417,7 @@ struct GeomDependency {
 
 // The fourteen surface and edge action-body classes; `surface_kind` is the class's code.
 struct SurfaceActionBody {
-  uint8_t surface_kind = 0;
+  SurfaceBodyKind surface_kind = 0;
   int32_t int_a = 0;
   AssocParamBasedBody body;
   int32_t int_b = 0;
@@ -488,7 +495,7 @@ struct EdgeActionParam {
   Handle edge_handle = 0;
   bool flag = false;
   int32_t curve_code = 0;
-  uint8_t curve_kind = 0;  // from curve_code: 11 1, 17 2, 19 3, 23 4, 42 5, 27 6, else 0
+  EdgeCurveKind curve_kind = 0;  // from curve_code: 11 1, 17 2, 19 3, 23 4, 42 5, 27 6, else 0
 
   friend bool operator==(const EdgeActionParam&, const EdgeActionParam&) = default;
 };
@@ -650,7 +657,7 @@ struct ViewRepActionBody {
 
 // The view border (0), view representation (1), view symbol (2) and view style (3) parameters.
 struct ViewActionParam {
-  uint8_t view_kind = 0;
+  ViewParamKind view_kind = 0;
   AssocParamRefHeader param;
   int16_t value_short = 0;
 

@@ -104,9 +104,9 @@ struct InternalComponent {
 }  // namespace linestyle
 
 // The component kinds by type code: 1 symbol, 2 compound, 3 stroke pattern, 4 point, 6 internal.
-using LinestyleComponentKind = std::variant<linestyle::SymbolComponent, linestyle::CompoundComponent,
-                                            linestyle::StrokePatternComponent, linestyle::PointComponent,
-                                            linestyle::InternalComponent>;
+using LinestyleComponentKind =
+    std::variant<linestyle::SymbolComponent, linestyle::CompoundComponent, linestyle::StrokePatternComponent,
+                 linestyle::PointComponent, linestyle::InternalComponent>;
 
 struct LinestyleDefinition {
   LinestyleHeader header;

@@ -53,18 +53,20 @@ AssocValueRead assoc_value_read(int16_t stored) {
   }
   if (code == 1070) return AssocValueRead::Short;
   if (code == 1071) return AssocValueRead::Long;
-  if (code_in(code, 10, 37) || code_in(code, 110, 139) || code_in(code, 210, 269) || code_in(code, 1010, 1039) ||
-      code_in(code, 1043, 1069)) {
+  if (code_in(code, 10, 37) || code_in(code, 110, 139) || code_in(code, 210, 269) ||
+      code_in(code, 1010, 1039) || code_in(code, 1043, 1069)) {
     return AssocValueRead::None;
   }
-  if (code_in(code, 38, 59) || code_in(code, 140, 149) || code_in(code, 460, 469) || code_in(code, 1040, 1042)) {
+  if (code_in(code, 38, 59) || code_in(code, 140, 149) || code_in(code, 460, 469) ||
+      code_in(code, 1040, 1042)) {
     return AssocValueRead::Double;
   }
-  if (code_in(code, 60, 79) || code_in(code, 170, 179) || code_in(code, 270, 279) || code_in(code, 370, 389) ||
-      code_in(code, 400, 409)) {
+  if (code_in(code, 60, 79) || code_in(code, 170, 179) || code_in(code, 270, 279) ||
+      code_in(code, 370, 389) || code_in(code, 400, 409)) {
     return AssocValueRead::Short;
   }
-  if (code_in(code, 80, 99) || code_in(code, 420, 429) || code_in(code, 440, 459)) return AssocValueRead::Long;
+  if (code_in(code, 80, 99) || code_in(code, 420, 429) || code_in(code, 440, 459))
+    return AssocValueRead::Long;
   if (code_in(code, 280, 289)) return AssocValueRead::Byte;
   return AssocValueRead::None;
 }

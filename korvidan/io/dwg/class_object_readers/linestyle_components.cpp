@@ -105,7 +105,8 @@ std::optional<LinestyleComponentKind> linestyle_component_kind(ClassFields& f, u
 
 }  // namespace
 
-std::optional<LinestyleObjectData> read_linestyle_component(ObjectRecordReader& record, std::string_view class_name) {
+std::optional<LinestyleObjectData> read_linestyle_component(ObjectRecordReader& record,
+                                                            std::string_view class_name) {
   ClassFields f(record, record.version, DwgFormatClass::R2000);
   LinestyleHeader header = linestyle_header(f);
   if (is_linestyle_definition(class_name)) {
@@ -120,7 +121,8 @@ std::optional<LinestyleObjectData> read_linestyle_component(ObjectRecordReader& 
     return LinestyleObjectData{std::move(out)};
   }
   const uint32_t type_code = header.type_code;
-  if (type_code != 1 && type_code != 2 && type_code != 3 && type_code != 4 && type_code != 6) return std::nullopt;
+  if (type_code != 1 && type_code != 2 && type_code != 3 && type_code != 4 && type_code != 6)
+    return std::nullopt;
   LinestyleComponent out;
   out.header = std::move(header);
   out.component_value = f.bd();

@@ -103,7 +103,8 @@ std::optional<HistoryEntity> history_entity(ClassFields& f) {
   const int32_t type = f.bl();
   const uint32_t size = f.count(kHistoryEntityByteLimit);
   const uint16_t type_code = (type >= 0 && type <= 0xFFFF) ? static_cast<uint16_t>(type) : 0;
-  std::optional<EmbeddedEntity> entity = read_embedded_entity(f.record(), type_code, size, f.format_class(), f.version());
+  std::optional<EmbeddedEntity> entity =
+      read_embedded_entity(f.record(), type_code, size, f.format_class(), f.version());
   if (!entity) return std::nullopt;
   return HistoryEntity{std::move(*entity)};
 }
@@ -263,7 +264,8 @@ SolidHistoryKinds read_history_node(ClassFields& f, HistoryKind kind) {
 
 }  // namespace
 
-std::optional<SolidHistoryData> read_solid_history_object(ObjectRecordReader& record, std::string_view class_name,
+std::optional<SolidHistoryData> read_solid_history_object(ObjectRecordReader& record,
+                                                          std::string_view class_name,
                                                           DwgFormatClass format_class, DwgVersion version) {
   const std::optional<HistoryKind> kind = history_kind_of(class_name);
   if (!kind) return std::nullopt;

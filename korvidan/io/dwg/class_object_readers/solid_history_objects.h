@@ -15,7 +15,8 @@ namespace korvidan::dwg_class {
 
 // The record of a solid-history class, or none, having read nothing, for any other name (compared
 // exactly: the caller upper-cases it).
-std::optional<SolidHistoryData> read_solid_history_object(ObjectRecordReader& record, std::string_view class_name,
+std::optional<SolidHistoryData> read_solid_history_object(ObjectRecordReader& record,
+                                                          std::string_view class_name,
                                                           DwgFormatClass format_class, DwgVersion version);
 
 // The part of a sweep or extrusion after its node header, with the header moved into the record.

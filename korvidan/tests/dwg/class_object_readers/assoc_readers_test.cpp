@@ -61,7 +61,9 @@ struct Framed {
     ObjectRecordReader& r = framed.record;
     EXPECT_EQ(r.data.bit_position(), data_part_end()) << "the data stream ends on the last field's bit";
     EXPECT_LT(r.handle_stream().bits_remaining(), 8u) << "every handle was read";
-    if (r.text && r.text->string_pos() >= 0) EXPECT_EQ(r.text->string_pos(), r.text->string_end());
+    if (r.text && r.text->string_pos() >= 0) {
+      EXPECT_EQ(r.text->string_pos(), r.text->string_end());
+    }
   }
   void expect_untouched() {
     EXPECT_EQ(framed.record.data.bit_position(), start_bit);
@@ -83,7 +85,6 @@ void write_action_header_v1(RecordWriter& w) {
   w.data().write_bit_long(9);
   w.data().write_bit_long(0);
 }
-
 
 // --- Names ---------------------------------------------------------------------------------------
 
@@ -187,7 +188,7 @@ TEST(AssocNames, EveryAcceptedNameGivesItsKindAndOthersNone) {
 TEST(AssocNames, SurfaceBodyCodesAndSubKindsFollowTheName) {
   namespace t = assoc_readers_test;
   const char* const surface_names[] = {
-      "ASSOCPLANESURFACEACTIONBODY",    "ASSOCEXTENDSURFACEACTIONBODY", "ASSOCEXTRUDEDSURFACEACTIONBODY",
+      "ASSOCPLANESURFACEACTIONBODY",    "ASSOCEXTENDSURFACEACTIONBODY",  "ASSOCEXTRUDEDSURFACEACTIONBODY",
       "ASSOCLOFTEDSURFACEACTIONBODY",   "ASSOCNETWORKSURFACEACTIONBODY", "ASSOCOFFSETSURFACEACTIONBODY",
       "ASSOCREVOLVEDSURFACEACTIONBODY", "ASSOCTRIMSURFACEACTIONBODY",    "ASSOCBLENDSURFACEACTIONBODY",
       "ASSOCPATCHSURFACEACTIONBODY",    "ASSOCFILLETSURFACEACTIONBODY",  "ASSOCSWEPTSURFACEACTIONBODY",
@@ -311,7 +312,8 @@ TEST(ConstraintNodes, EachBodyEndsOnItsLastFieldsBit) {
          w.data().write_bit_long(4);
        }},
       {"acconstrainedline", 8, [&](RecordWriter& w) { geometry(w, 0x50), vec(w, 1), vec(w, 2); }},
-      {"ACCONSTRAINED2POINTSCONSTRUCTIONLINE", 8, [&](RecordWriter& w) { geometry(w, 1), vec(w, 1), vec(w, 2); }},
+      {"ACCONSTRAINED2POINTSCONSTRUCTIONLINE", 8,
+       [&](RecordWriter& w) { geometry(w, 1), vec(w, 1), vec(w, 2); }},
       {"ACCONSTRAINEDBOUNDEDLINE", 9,
        [&](RecordWriter& w) {
          geometry(w, 0x50), vec(w, 1), vec(w, 2);
@@ -453,7 +455,6 @@ void write_dim_assoc_start(RecordWriter& w, int32_t associativity) {
   w.handle(5, 0x70);
 }
 
-
 TEST(DimAssoc, SlotsFollowTheAssociativityBits) {
   namespace t = assoc_readers_test;
   struct Case {
@@ -583,11 +584,11 @@ TEST(AssocTypedValue, TheCodeChoosesWhatIsRead) {
     std::size_t value_kind;  // AssocValue index: 0 none, 1 text, 2 double, 3 BL, 4 BS, 5 RC, 6 handle
   };
   const Case cases[] = {
-      {0, 0},    {-1, 6},   {5, 6},    {105, 6},  {320, 6},  {399, 6},  {1, 1},     {9, 1},    {101, 1},
-      {305, 1},  {415, 1},  {435, 1},  {475, 1},  {999, 1},  {1005, 1}, {1070, 4},  {1071, 3}, {10, 0},
-      {37, 0},   {120, 0},  {250, 0},  {1020, 0}, {1050, 0}, {38, 2},   {145, 2},   {465, 2},  {1041, 2},
-      {70, 4},   {175, 4},  {275, 4},  {380, 4},  {405, 4},  {90, 3},   {425, 3},   {450, 3},  {280, 5},
-      {289, 5},  {103, 0},  {104, 0},  {290, 0},  {330, 0},  {369, 0},  {1072, 0},  {5000, 0},
+      {0, 0},   {-1, 6},  {5, 6},   {105, 6},  {320, 6},  {399, 6},  {1, 1},    {9, 1},    {101, 1},
+      {305, 1}, {415, 1}, {435, 1}, {475, 1},  {999, 1},  {1005, 1}, {1070, 4}, {1071, 3}, {10, 0},
+      {37, 0},  {120, 0}, {250, 0}, {1020, 0}, {1050, 0}, {38, 2},   {145, 2},  {465, 2},  {1041, 2},
+      {70, 4},  {175, 4}, {275, 4}, {380, 4},  {405, 4},  {90, 3},   {425, 3},  {450, 3},  {280, 5},
+      {289, 5}, {103, 0}, {104, 0}, {290, 0},  {330, 0},  {369, 0},  {1072, 0}, {5000, 0},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.code);
@@ -931,9 +932,7 @@ TEST(AssocParams, KindsEndOnTheirLastFieldsBit) {
          w.data().write_bit_long(2);
          w.data().write_bit_long(3);
        },
-       [](const AssocObjectRecord& r) {
-         EXPECT_EQ(r.get_if<assoc::ViewRepHatchActionParam>()->int_b, 3);
-       }},
+       [](const AssocObjectRecord& r) { EXPECT_EQ(r.get_if<assoc::ViewRepHatchActionParam>()->int_b, 3); }},
       {"ASSOCVIEWLABELACTIONPARAM",
        [&](RecordWriter& w) {
          ref_header(w);
@@ -977,8 +976,7 @@ TEST(AssocBodies, SurfaceAndDimensionBodies) {
     std::function<void(const assoc::SurfaceActionBody&)> check;
   };
   const Case cases[] = {
-      {"ASSOCEDGEFILLETACTIONBODY", common,
-       [](const assoc::SurfaceActionBody& b) { EXPECT_EQ(b.int_d, 5); }},
+      {"ASSOCEDGEFILLETACTIONBODY", common, [](const assoc::SurfaceActionBody& b) { EXPECT_EQ(b.int_d, 5); }},
       {"ASSOCPLANESURFACEACTIONBODY", [&](RecordWriter& w) { common(w), w.data().write_bit_long(6); },
        [](const assoc::SurfaceActionBody& b) { EXPECT_EQ(b.int_e, 6); }},
       {"ASSOCTRIMSURFACEACTIONBODY",
@@ -1266,7 +1264,8 @@ TEST(AssocDamagedRecords, ClaimedCountsStayWithinTheRecord) {
       // Every list of the record together holds no more entries than the record has bits.
       std::size_t entries = 0;
       if (const auto* a = result->get_if<assoc::Action>()) {
-        entries += a->header.flagged_handles.size() + a->header.handles.size() + a->header.value_params.size();
+        entries +=
+            a->header.flagged_handles.size() + a->header.handles.size() + a->header.value_params.size();
         for (const auto& p : a->header.value_params) entries += p.values.size();
       } else if (const auto* g = result->get_if<assoc::ConstraintGroup>()) {
         entries += g->handles.size() + g->class_names.size() + g->nodes.size();

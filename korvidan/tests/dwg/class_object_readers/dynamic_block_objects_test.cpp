@@ -49,12 +49,16 @@ struct Framed {
     const auto end = static_cast<uint64_t>(r.data_end > 0 ? r.data_end : r.handle_start);
     EXPECT_EQ(r.data.bit_position(), end) << "the data stream ends on the last field's bit";
     EXPECT_LT(r.handle_stream().bits_remaining(), 8u) << "every handle was read";
-    if (r.text && r.text->string_pos() >= 0) EXPECT_EQ(r.text->string_pos(), r.text->string_end());
+    if (r.text && r.text->string_pos() >= 0) {
+      EXPECT_EQ(r.text->string_pos(), r.text->string_end());
+    }
   }
   void expect_untouched() {
     EXPECT_EQ(framed.record.data.bit_position(), start_bit);
     EXPECT_EQ(framed.record.handle_stream().bit_position(), handle_start_bit);
-    if (framed.record.text) EXPECT_EQ(framed.record.text->string_pos(), text_start);
+    if (framed.record.text) {
+      EXPECT_EQ(framed.record.text->string_pos(), text_start);
+    }
   }
 };
 
@@ -193,7 +197,9 @@ TEST(DynamicBlockNames, AcceptedNamesGiveTheirKinds) {
       {"BLOCKXYGRIPS", -1},
       {"", -1},
       {"ACDB_DYNAMICBLOCKPURGEPREVENTER_VERSIONS", -1},
-      {"\xC5\xBF" "BLOCKXYGRIP", -1},
+      {"\xC5\xBF"
+       "BLOCKXYGRIP",
+       -1},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -214,7 +220,8 @@ TEST(DynamicBlockParts, EvalExprValueByTypeCode) {
     int16_t code;
     std::size_t kind;  // EvalExprValue index: 0 none, 1 real, 2 point, 3 BL, 4 handle, 5 BS, 6 text
   };
-  const Case cases[] = {{0, 0}, {2, 0}, {1, 6}, {10, 2}, {11, 2}, {40, 1}, {70, 5}, {90, 3}, {91, 4}, {1000, 0}};
+  const Case cases[] = {{0, 0},  {2, 0},  {1, 6},  {10, 2}, {11, 2},
+                        {40, 1}, {70, 5}, {90, 3}, {91, 4}, {1000, 0}};
   for (const Case& c : cases) {
     for (DwgVersion version : {DwgVersion::AC1018, DwgVersion::AC1032}) {
       SCOPED_TRACE(testing::Message() << c.code << " " << static_cast<int>(version));
@@ -251,9 +258,15 @@ TEST(DynamicBlockParts, EvalExprValueByTypeCode) {
       ASSERT_EQ(e.value.index(), c.kind);
       EXPECT_EQ(e.node_id, 99);
       f.expect_used_up();
-      if (c.kind == 2) EXPECT_EQ(std::get<Vector2>(e.value), (Vector2{1.5, -2.5}));
-      if (c.kind == 4) EXPECT_EQ(std::get<Handle>(e.value), 0x77u);
-      if (c.kind == 6) EXPECT_EQ(std::get<std::string>(e.value), "v");
+      if (c.kind == 2) {
+        EXPECT_EQ(std::get<Vector2>(e.value), (Vector2{1.5, -2.5}));
+      }
+      if (c.kind == 4) {
+        EXPECT_EQ(std::get<Handle>(e.value), 0x77u);
+      }
+      if (c.kind == 6) {
+        EXPECT_EQ(std::get<std::string>(e.value), "v");
+      }
     }
   }
 }
@@ -364,7 +377,9 @@ TEST(DynamicBlockKinds, EachKindEndsOnItsLastFieldsBit) {
          w.data().write_bit_long(3);
          w.text("flip");
        },
-       [](const DynamicBlockObjectData& r) { EXPECT_EQ(r.get_if<db::BlockFlipParameter>()->flip_text, "flip"); }},
+       [](const DynamicBlockObjectData& r) {
+         EXPECT_EQ(r.get_if<db::BlockFlipParameter>()->flip_text, "flip");
+       }},
       {"BLOCKANGULARCONSTRAINTPARAMETERENTITY",
        [](RecordWriter& w) {
          write_two_point(w);
@@ -384,7 +399,8 @@ TEST(DynamicBlockKinds, EachKindEndsOnItsLastFieldsBit) {
        }},
       {"BLOCKHORIZONTALCONSTRAINTPARAMETER", value_constraint,
        [](const DynamicBlockObjectData& r) {
-         EXPECT_EQ(r.get_if<db::BlockHorizontalConstraintParameter>()->constraint.expression_description, "desc");
+         EXPECT_EQ(r.get_if<db::BlockHorizontalConstraintParameter>()->constraint.expression_description,
+                   "desc");
        }},
       {"BLOCKFLIPGRIP",
        [](RecordWriter& w) {
@@ -398,7 +414,9 @@ TEST(DynamicBlockKinds, EachKindEndsOnItsLastFieldsBit) {
          EXPECT_EQ(g->orientation, (Vector3{0, 0, 1}));
        }},
       {"BLOCKPOLARGRIP", write_grip,
-       [](const DynamicBlockObjectData& r) { EXPECT_EQ(r.get_if<db::BlockPolarGrip>()->grip.insert_cycling_weight, 3); }},
+       [](const DynamicBlockObjectData& r) {
+         EXPECT_EQ(r.get_if<db::BlockPolarGrip>()->grip.insert_cycling_weight, 3);
+       }},
       {"BLOCKMOVEACTION",
        [](RecordWriter& w) {
          write_action(w);

@@ -42,7 +42,9 @@ struct Framed {
     const auto end = static_cast<uint64_t>(r.data_end > 0 ? r.data_end : r.handle_start);
     EXPECT_EQ(r.data.bit_position(), end) << "the data stream ends on the last field's bit";
     EXPECT_LT(r.handle_stream().bits_remaining(), 8u) << "every handle was read";
-    if (r.text && r.text->string_pos() >= 0) EXPECT_EQ(r.text->string_pos(), r.text->string_end());
+    if (r.text && r.text->string_pos() >= 0) {
+      EXPECT_EQ(r.text->string_pos(), r.text->string_end());
+    }
   }
 };
 
@@ -212,9 +214,12 @@ TEST(IndexTableObjects, ClaimedCountsStayWithinTheRecord) {
     std::function<std::size_t(const IndexTableObjectData&)> entries;
   };
   const Case cases[] = {
-      {"IDBUFFER", 30000, [](const IndexTableObjectData& r) { return r.get_if<it::IdBuffer>()->object_handles.size(); }},
-      {"BREAKDATA", 100001, [](const IndexTableObjectData& r) { return r.get_if<it::BreakData>()->entries.size(); }},
-      {"LAYER_INDEX", 30000, [](const IndexTableObjectData& r) { return r.get_if<it::LayerIndex>()->entries.size(); }},
+      {"IDBUFFER", 30000,
+       [](const IndexTableObjectData& r) { return r.get_if<it::IdBuffer>()->object_handles.size(); }},
+      {"BREAKDATA", 100001,
+       [](const IndexTableObjectData& r) { return r.get_if<it::BreakData>()->entries.size(); }},
+      {"LAYER_INDEX", 30000,
+       [](const IndexTableObjectData& r) { return r.get_if<it::LayerIndex>()->entries.size(); }},
       {"TABLEGEOMETRY", 100000,
        [](const IndexTableObjectData& r) {
          std::size_t n = 0;

@@ -128,7 +128,8 @@ TEST(Linestyle, DefinitionAndComponentsEndOnTheirLastFieldsBit) {
          for (uint64_t h : {0x71, 0x72, 0x73}) w.handle(5, h);
        },
        [](const LinestyleObjectData& r) {
-         const auto& members = std::get<ls::CompoundComponent>(r.get_if<dwg_class::LinestyleComponent>()->kind).members;
+         const auto& members =
+             std::get<ls::CompoundComponent>(r.get_if<dwg_class::LinestyleComponent>()->kind).members;
          ASSERT_EQ(members.size(), 3u);
          EXPECT_EQ(members[1], (dwg_class::CompoundMember{0x72, 0.5}));
        }},
@@ -158,7 +159,8 @@ TEST(Linestyle, DefinitionAndComponentsEndOnTheirLastFieldsBit) {
          w.handle(5, 0x80);
        },
        [](const LinestyleObjectData& r) {
-         EXPECT_EQ(std::get<ls::PointComponent>(r.get_if<dwg_class::LinestyleComponent>()->kind).point_handle, 0x80u);
+         EXPECT_EQ(std::get<ls::PointComponent>(r.get_if<dwg_class::LinestyleComponent>()->kind).point_handle,
+                   0x80u);
        }},
       {"LSINTERNALCOMPONENT", 6,
        [](RecordWriter& w) {
@@ -169,7 +171,8 @@ TEST(Linestyle, DefinitionAndComponentsEndOnTheirLastFieldsBit) {
          w.data().write_bit_long(3);
        },
        [](const LinestyleObjectData& r) {
-         const auto& internal = std::get<ls::InternalComponent>(r.get_if<dwg_class::LinestyleComponent>()->kind);
+         const auto& internal =
+             std::get<ls::InternalComponent>(r.get_if<dwg_class::LinestyleComponent>()->kind);
          EXPECT_EQ(internal.pattern.strokes.size(), 1u);
          EXPECT_EQ(internal.third_long, 3u);
        }},
@@ -219,7 +222,9 @@ TEST(FieldList, FlagBeforeHandlesAndCountsBounded) {
     const dwg_class::FieldListData list = dwg_class::read_field_list(f.record());
     EXPECT_TRUE(list.list_flag);
     EXPECT_EQ(list.fields.size(), c.expected);
-    if (c.expected > 1) EXPECT_EQ(list.fields[1], 0x91u);
+    if (c.expected > 1) {
+      EXPECT_EQ(list.fields[1], 0x91u);
+    }
     f.expect_used_up();
   }
 }

@@ -90,10 +90,10 @@ void write_entity(RecordWriter& w, int32_t type, const std::vector<uint8_t>& byt
 
 TEST(SolidHistory, NamesAreComparedExactly) {
   const char* accepted[] = {
-      "ACSH_BOX_CLASS",     "ACSH_WEDGE_CLASS",   "ACSH_CYLINDER_CLASS", "ACSH_CONE_CLASS",
-      "ACSH_SPHERE_CLASS",  "ACSH_TORUS_CLASS",   "ACSH_PYRAMID_CLASS",  "ACSH_BOOLEAN_CLASS",
+      "ACSH_BOX_CLASS",     "ACSH_WEDGE_CLASS",   "ACSH_CYLINDER_CLASS",  "ACSH_CONE_CLASS",
+      "ACSH_SPHERE_CLASS",  "ACSH_TORUS_CLASS",   "ACSH_PYRAMID_CLASS",   "ACSH_BOOLEAN_CLASS",
       "ACSH_FILLET_CLASS",  "ACSH_CHAMFER_CLASS", "ACSH_EXTRUSION_CLASS", "ACSH_SWEEP_CLASS",
-      "ACSH_REVOLVE_CLASS", "ACSH_LOFT_CLASS",    "ACSH_BREP_CLASS",     "ACSH_HISTORY_CLASS",
+      "ACSH_REVOLVE_CLASS", "ACSH_LOFT_CLASS",    "ACSH_BREP_CLASS",      "ACSH_HISTORY_CLASS",
   };
   for (std::size_t i = 0; i < std::size(accepted); ++i) {
     SCOPED_TRACE(accepted[i]);

@@ -178,7 +178,7 @@ AssociativeObject make_assoc_class_object(RecordConversion& c, const ObjectCommo
 }
 
 DynamicBlockObject make_dynamic_block_class_object(RecordConversion& c, const ObjectCommonData& data,
-                                                  std::string_view upper) {
+                                                   std::string_view upper) {
   DynamicBlockObject object;
   object.handle = c.handle;
   object.owner = data.owner;
@@ -282,7 +282,8 @@ std::optional<Object> convert_by_class_name(RecordConversion& c, const ObjectCom
     }
   }
   if (listed(kLinestyleNames, upper)) {
-    std::optional<dwg_class::LinestyleObjectData> linestyle = dwg_class::read_linestyle_component(c.record, upper);
+    std::optional<dwg_class::LinestyleObjectData> linestyle =
+        dwg_class::read_linestyle_component(c.record, upper);
     if (!linestyle) return std::nullopt;
     keep_linestyle_links(c, *linestyle);
     LinetypeComponent object;

@@ -47,7 +47,7 @@ AssociativeObject make_assoc_class_object(RecordConversion& conversion, const Ob
 // The object of a dynamic-block or solid-history class record, without its record: its common data
 // and its upper-cased and program class names.
 DynamicBlockObject make_dynamic_block_class_object(RecordConversion& conversion, const ObjectCommonData& data,
-                                                  std::string_view upper);
+                                                   std::string_view upper);
 
 // The unknown object of a record: the name of its raw type, its handle and owner, its whole data
 // buffer with its code page and the drawing's version.
