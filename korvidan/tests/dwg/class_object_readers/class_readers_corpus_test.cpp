@@ -72,7 +72,8 @@ std::map<std::size_t, int> assoc_kinds(const Document& document) {
 template <class K>
 std::vector<const K*> dynamic_blocks_of(const Document& document) {
   std::vector<const K*> out;
-  for (const auto& [handle, object] : document.objects) {
+  for (const auto& entry : document.objects) {
+    const Object& object = entry.second;
     if (const auto* o = object.get_if<DynamicBlockObject>(); o && o->dynamic_block) {
       if (const K* kind = o->dynamic_block->get_if<K>()) out.push_back(kind);
     }
@@ -83,7 +84,8 @@ std::vector<const K*> dynamic_blocks_of(const Document& document) {
 template <class K>
 std::vector<const K*> histories_of(const Document& document) {
   std::vector<const K*> out;
-  for (const auto& [handle, object] : document.objects) {
+  for (const auto& entry : document.objects) {
+    const Object& object = entry.second;
     if (const auto* o = object.get_if<DynamicBlockObject>(); o && o->solid_history) {
       if (const K* kind = o->solid_history->get_if<K>()) out.push_back(kind);
     }
@@ -94,7 +96,8 @@ std::vector<const K*> histories_of(const Document& document) {
 template <class K>
 std::vector<const K*> assoc_of(const Document& document) {
   std::vector<const K*> out;
-  for (const auto& [handle, object] : document.objects) {
+  for (const auto& entry : document.objects) {
+    const Object& object = entry.second;
     if (const auto* o = object.get_if<AssociativeObject>(); o && o->dwg) {
       if (const K* kind = o->dwg->record.get_if<K>()) out.push_back(kind);
     }
