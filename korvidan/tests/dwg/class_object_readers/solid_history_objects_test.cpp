@@ -264,5 +264,22 @@ TEST(SolidHistory, ClaimedItemsAndSizesStayWithinTheRecord) {
   }
 }
 
+TEST(SolidHistory, TypeCodesBeyondSixteenBitsNameNoEntity) {
+  // 65,555 would read as a LINE (19) if it were cut to 16 bits before it is checked.
+  for (int32_t type : {19, 65536 + 19}) {
+    SCOPED_TRACE(type);
+    RecordWriter w = start(DwgVersion::AC1018);
+    write_node_header(w);
+    w.data().write_bit_long(1);
+    write_entity(w, type, line_bytes());
+    w.data().write_bit_long(0);
+    Framed f(w);
+    const auto result = f.read("ACSH_LOFT_CLASS");
+    ASSERT_TRUE(result && result->get_if<sh::Loft>());
+    EXPECT_EQ(result->get_if<sh::Loft>()->cross_sections.size(), type == 19 ? 1u : 0u);
+    f.expect_used_up();
+  }
+}
+
 }  // namespace solid_history_objects_test
 }  // namespace korvidan
