@@ -17,12 +17,18 @@
 #include "korvidan/entities/table.h"
 #include "korvidan/geometry/matrix.h"
 #include "korvidan/geometry/vector.h"
+#include "korvidan/objects/assoc_object_record.h"
 #include "korvidan/objects/assoc_records.h"
 #include "korvidan/objects/dxf_object_records.h"
+#include "korvidan/objects/dynamic_block_record.h"
 #include "korvidan/objects/dynamic_block_records.h"
+#include "korvidan/objects/field_record.h"
 #include "korvidan/objects/geodata_material.h"
+#include "korvidan/objects/index_table_record.h"
+#include "korvidan/objects/linestyle_record.h"
 #include "korvidan/objects/misc_object_record.h"
 #include "korvidan/objects/render_view_object.h"
+#include "korvidan/objects/solid_history_record.h"
 #include "korvidan/objects/sort_entities_table.h"
 #include "korvidan/support/error.h"
 
@@ -308,6 +314,10 @@ struct DynamicBlockObject {
   std::string class_name{};  // DWG: the program class name; empty when the class list has none
   std::optional<BlockRepresentationData> block_representation{};
   Box<dxf_dynblock::DynamicBlockRecord> record{};  // DXF: the record as read
+  // DWG: the decoded record of a dynamic-block class.
+  Box<dwg_class::DynamicBlockObjectData> dynamic_block{};
+  // DWG: the decoded record of a solid-history class.
+  Box<dwg_class::SolidHistoryData> solid_history{};
 
   friend bool operator==(const DynamicBlockObject&, const DynamicBlockObject&) = default;
 };
@@ -316,6 +326,8 @@ struct DynamicBlockObject {
 struct AssociativeObject {
   Handle handle = 0;
   Box<dxf_assoc::AssocObjectRecord> record{};  // DXF: the record as read
+  // DWG: the common data, names and decoded record of the object.
+  Box<dwg_class::DwgAssocObject> dwg{};
 
   friend bool operator==(const AssociativeObject&, const AssociativeObject&) = default;
 };
@@ -345,6 +357,8 @@ struct IndexObject {
   std::optional<Handle> xdictionary{};
   std::vector<Handle> reactors{};
   SimpleObjectKind kind = SimpleObjectKind::Other;
+  // DWG: the decoded record of an index or table helper class.
+  Box<dwg_class::IndexTableObjectData> record{};
 
   friend bool operator==(const IndexObject&, const IndexObject&) = default;
 };
@@ -359,6 +373,8 @@ struct Field {
 // A list of fields (FIELDLIST).
 struct FieldList {
   Handle handle = 0;
+  // DWG: the decoded list.
+  Box<dwg_class::FieldListData> dwg_record{};
 
   friend bool operator==(const FieldList&, const FieldList&) = default;
 };
@@ -382,8 +398,13 @@ struct WrapperObject {
 // A linetype definition or linetype component object.
 struct LinetypeComponent {
   Handle handle = 0;
+  Handle owner = 0;
+  std::optional<Handle> xdictionary{};
+  std::vector<Handle> reactors{};
   // DXF: the definition or component as read.
   Box<dxf_objects::LinetypeRecord> record{};
+  // DWG: the decoded definition or component.
+  Box<dwg_class::LinestyleObjectData> linestyle{};
 
   friend bool operator==(const LinetypeComponent&, const LinetypeComponent&) = default;
 };

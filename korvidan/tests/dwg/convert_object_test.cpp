@@ -199,11 +199,10 @@ TEST(ConvertObject, UnknownObjectsKeepTheirBytes) {
       convert_object_test::convert(convert_object_test::object_record(DwgVersion::AC1018), 607, context);
   ASSERT_NE(convert_object_test::only_object<UnknownObject>(plain), nullptr);
   EXPECT_EQ(convert_object_test::only_object<UnknownObject>(plain)->name, "PLAINOBJECT");
-  // Waits for the linetype component reader rather than being dropped.
+  // A linetype definition goes to its own reader.
   const RecordChunkOutput linetype =
       convert_object_test::convert(convert_object_test::object_record(DwgVersion::AC1018), 605, context);
-  ASSERT_NE(convert_object_test::only_object<UnknownObject>(linetype), nullptr);
-  EXPECT_EQ(convert_object_test::only_object<UnknownObject>(linetype)->name, "LSDEFINITION");
+  EXPECT_NE(convert_object_test::only_object<LinetypeComponent>(linetype), nullptr);
 }
 
 TEST(ConvertObject, ContextDataByClassName) {

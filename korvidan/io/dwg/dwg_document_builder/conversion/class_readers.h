@@ -10,33 +10,27 @@
 #include <optional>
 #include <string_view>
 
+#include "korvidan/io/dwg/class_object_readers/assoc_readers.h"
+#include "korvidan/io/dwg/class_object_readers/dynamic_block_objects.h"
+#include "korvidan/io/dwg/class_object_readers/field_objects.h"
+#include "korvidan/io/dwg/class_object_readers/index_table_objects.h"
+#include "korvidan/io/dwg/class_object_readers/linestyle_components.h"
 #include "korvidan/io/dwg/class_object_readers/misc_class_object.h"
+#include "korvidan/io/dwg/class_object_readers/solid_history_objects.h"
 #include "korvidan/io/dwg/dwg_stream_readers/object_reader/object_reader.h"
 #include "korvidan/support/dwg_version.h"
 
 namespace korvidan::dwg_class {
 
-struct AssocObjectRecord {};
-struct IndexTableObjectData {};
-struct DynamicBlockObjectData {};
-struct SolidHistoryData {};
-struct LinestyleObjectData {};
 struct FieldData {};
-struct FieldListData {};
 
-std::optional<AssocObjectRecord> read_assoc_object(ObjectRecordReader& record, std::string_view upper_name,
-                                                   DwgFormatClass format_class, DwgVersion version);
-std::optional<IndexTableObjectData> read_index_and_table_objects(ObjectRecordReader& record,
-                                                                 std::string_view upper_name);
-std::optional<DynamicBlockObjectData> read_dynamic_block_object(ObjectRecordReader& record,
-                                                                std::string_view upper_name);
-std::optional<SolidHistoryData> read_solid_history_object(ObjectRecordReader& record,
-                                                          std::string_view upper_name,
-                                                          DwgFormatClass format_class, DwgVersion version);
-std::optional<LinestyleObjectData> read_linestyle_component(ObjectRecordReader& record,
-                                                            std::string_view upper_name);
+// read_assoc_object: class_object_readers/assoc_readers.h.
+// read_index_and_table_objects: class_object_readers/index_table_objects.h.
+// read_dynamic_block_object: class_object_readers/dynamic_block_objects.h.
+// read_solid_history_object: class_object_readers/solid_history_objects.h.
+// read_linestyle_component: class_object_readers/linestyle_components.h.
 // read_misc_class_object: class_object_readers/misc_class_object.h.
 std::optional<FieldData> read_field(ObjectRecordReader& record, DwgFormatClass format_class);
-std::optional<FieldListData> read_field_list(ObjectRecordReader& record);
+// read_field_list: class_object_readers/field_objects.h.
 
 }  // namespace korvidan::dwg_class

@@ -97,6 +97,35 @@ std::optional<SectionViewStyleData> section_view_style_slot(const dwg_class::Sec
   return slot;
 }
 
+// The linetype tables of the batch: a definition's name and leading value, and a component that
+// refers to other records with those handles, its name and leading value.
+void keep_linestyle_links(RecordConversion& c, const dwg_class::LinestyleObjectData& record) {
+  if (const auto* definition = record.get_if<dwg_class::LinestyleDefinition>()) {
+    LinetypeDefinitionLink link;
+    link.name = definition->header.name;
+    link.value = definition->header.leading_value;
+    c.out.linetype_definitions.insert_or_assign(c.handle, std::move(link));
+    return;
+  }
+  const auto* component = record.get_if<dwg_class::LinestyleComponent>();
+  if (!component) return;
+  std::vector<Handle> handles;
+  if (const auto* symbol = std::get_if<dwg_class::linestyle::SymbolComponent>(&component->kind)) {
+    handles.push_back(symbol->handle);
+  } else if (const auto* compound = std::get_if<dwg_class::linestyle::CompoundComponent>(&component->kind)) {
+    for (const dwg_class::CompoundMember& member : compound->members) handles.push_back(member.handle);
+  } else if (const auto* point = std::get_if<dwg_class::linestyle::PointComponent>(&component->kind)) {
+    handles.push_back(point->point_handle);
+    for (const dwg_class::PointPlacement& placement : point->placements) handles.push_back(placement.handle);
+  }
+  if (handles.empty()) return;
+  LinetypeComponentLink link;
+  link.handles = std::move(handles);
+  link.name = component->header.name;
+  link.value = component->header.leading_value;
+  c.out.linetype_components.insert_or_assign(c.handle, std::move(link));
+}
+
 std::optional<Object> convert_context_data(RecordConversion& c, const ObjectCommonData& data,
                                            std::string_view upper) {
   const std::optional<ContextDataKind> kind = context_data_kind(upper);
@@ -126,6 +155,37 @@ ExtendedObject make_misc_class_object(RecordConversion& c, const ObjectCommonDat
   object.reactors = data.reactors;
   object.xdictionary = data.xdictionary;
   object.record.emplace(std::move(record));
+  return object;
+}
+
+AssociativeObject make_assoc_class_object(RecordConversion& c, const ObjectCommonData& data,
+                                          std::string_view upper, dwg_class::AssocObjectRecord record) {
+  AssociativeObject object;
+  object.handle = c.handle;
+  dwg_class::DwgAssocObject dwg;
+  dwg.owner = data.owner;
+  dwg.reactors = data.reactors;
+  dwg.xdictionary = data.xdictionary;
+  dwg.dxf_name = std::string(upper);
+  const std::string_view program = c.program_name();
+  dwg.class_name =
+      class_name_or_mapped(program.empty() ? std::nullopt : std::optional<std::string_view>(program), upper)
+          .value_or(std::string());
+  dwg.version = c.version();
+  dwg.record = std::move(record);
+  object.dwg = Box<dwg_class::DwgAssocObject>(std::move(dwg));
+  return object;
+}
+
+DynamicBlockObject make_dynamic_block_class_object(RecordConversion& c, const ObjectCommonData& data,
+                                                   std::string_view upper) {
+  DynamicBlockObject object;
+  object.handle = c.handle;
+  object.owner = data.owner;
+  object.reactors = data.reactors;
+  object.xdictionary = data.xdictionary;
+  object.dxf_name = std::string(upper);
+  object.class_name = std::string(c.program_name());
   return object;
 }
 
@@ -189,22 +249,50 @@ std::optional<Object> convert_by_class_name(RecordConversion& c, const ObjectCom
   const DwgFormatClass format_class = c.format_class();
   const DwgVersion version = c.version();
 
-  // Each class reader that does not know the name hands the record on. Until the readers give
-  // records of kinds of their own, a record one of them accepts is kept unknown too.
-  if (is_assoc_object_name(upper) && dwg_class::read_assoc_object(c.record, upper, format_class, version)) {
-    return make_unknown_object(c, data);
+  // Each class reader that does not know the name hands the record on, having read nothing. A
+  // reader that does not decode its classes yet answers none, and its records stay unknown.
+  if (is_assoc_object_name(upper)) {
+    if (std::optional<dwg_class::AssocObjectRecord> assoc =
+            dwg_class::read_assoc_object(c.record, upper, format_class, version)) {
+      return Object(make_assoc_class_object(c, data, upper, std::move(*assoc)));
+    }
   }
-  if (dwg_class::read_index_and_table_objects(c.record, upper)) return make_unknown_object(c, data);
-  if (dwg_class::read_dynamic_block_object(c.record, upper)) return make_unknown_object(c, data);
-  if (from_version(version).has_value() &&
-      dwg_class::read_solid_history_object(c.record, upper, format_class, version)) {
-    return make_unknown_object(c, data);
+  if (std::optional<dwg_class::IndexTableObjectData> index =
+          dwg_class::read_index_and_table_objects(c.record, upper)) {
+    IndexObject object;
+    object.handle = c.handle;
+    object.owner = data.owner;
+    object.reactors = data.reactors;
+    object.xdictionary = data.xdictionary;
+    object.record = Box<dwg_class::IndexTableObjectData>(std::move(*index));
+    return Object(std::move(object));
+  }
+  if (std::optional<dwg_class::DynamicBlockObjectData> dynamic =
+          dwg_class::read_dynamic_block_object(c.record, upper)) {
+    DynamicBlockObject object = make_dynamic_block_class_object(c, data, upper);
+    object.dynamic_block = Box<dwg_class::DynamicBlockObjectData>(std::move(*dynamic));
+    return Object(std::move(object));
+  }
+  if (from_version(version).has_value()) {
+    if (std::optional<dwg_class::SolidHistoryData> history =
+            dwg_class::read_solid_history_object(c.record, upper, format_class, version)) {
+      DynamicBlockObject object = make_dynamic_block_class_object(c, data, upper);
+      object.solid_history = Box<dwg_class::SolidHistoryData>(std::move(*history));
+      return Object(std::move(object));
+    }
   }
   if (listed(kLinestyleNames, upper)) {
-    // The linetype component reader cannot decode these yet, so the record is kept unknown rather
-    // than dropped.
-    (void)dwg_class::read_linestyle_component(c.record, upper);
-    return make_unknown_object(c, data);
+    std::optional<dwg_class::LinestyleObjectData> linestyle =
+        dwg_class::read_linestyle_component(c.record, upper);
+    if (!linestyle) return std::nullopt;
+    keep_linestyle_links(c, *linestyle);
+    LinetypeComponent object;
+    object.handle = c.handle;
+    object.owner = data.owner;
+    object.reactors = data.reactors;
+    object.xdictionary = data.xdictionary;
+    object.linestyle = Box<dwg_class::LinestyleObjectData>(std::move(*linestyle));
+    return Object(std::move(object));
   }
   if (listed(kRawPayloadObjectNames, upper)) {
     WrapperObject wrapper;

@@ -91,6 +91,12 @@ std::optional<ObjectArmResult> convert_object_arm(RecordConversion& c, const Obj
       return ObjectArmResult{underlay_definition(c, data, 1)};
     case 137:
       return ObjectArmResult{underlay_definition(c, data, 2)};
+    case 139: {
+      FieldList list;
+      list.handle = c.handle;
+      list.dwg_record = Box<dwg_class::FieldListData>(dwg_class::read_field_list(c.record));
+      return ObjectArmResult{std::move(list)};
+    }
     // The arms below wait for their readers; until then their records are kept as unknown objects.
     case 105:
     case 106:
@@ -102,7 +108,6 @@ std::optional<ObjectArmResult> convert_object_arm(RecordConversion& c, const Obj
     case 132:
     case 134:
     case 138:
-    case 139:
     case 141:
       return ObjectArmResult{make_unknown_object(c, data)};
     default:

@@ -48,6 +48,16 @@ std::optional<Object> convert_by_class_name(RecordConversion& conversion, const 
 ExtendedObject make_misc_class_object(RecordConversion& conversion, const ObjectCommonData& data,
                                       dwg_class::MiscObjectRecord record);
 
+// The object of an associative class record: its common data, its upper-cased and program class
+// names, the drawing's version and the record.
+AssociativeObject make_assoc_class_object(RecordConversion& conversion, const ObjectCommonData& data,
+                                          std::string_view upper, dwg_class::AssocObjectRecord record);
+
+// The object of a dynamic-block or solid-history class record, without its record: its common data
+// and its upper-cased and program class names.
+DynamicBlockObject make_dynamic_block_class_object(RecordConversion& conversion, const ObjectCommonData& data,
+                                                   std::string_view upper);
+
 // The unknown object of a record: the name of its raw type, its handle and owner, its whole data
 // buffer with its code page and the drawing's version.
 UnknownObject make_unknown_object(RecordConversion& conversion, const ObjectCommonData& data);

@@ -1,0 +1,148 @@
+// The kinds of the associative graph itself: networks, dependencies, variables, dimension
+// dependency bodies, the associative sub-entity manager and the frame of a constraint group.
+
+#include <utility>
+
+#include "korvidan/io/dwg/class_object_readers/assoc_parts.h"
+#include "korvidan/io/dwg/class_object_readers/assoc_readers.h"
+
+namespace korvidan::dwg_class {
+
+namespace {
+
+// True while at least two bits of the record's data part are left: the test of the optional
+// trailing fields of variables and associative sub-entity managers.
+bool two_data_bits_left(ClassFields& f) {
+  return f.reserve_bound(2, kDataStream, 1) >= 2;
+}
+
+}  // namespace
+
+AssocObjectKinds read_assoc_network(ClassFields& f) {
+  assoc::Network out;
+  out.header = assoc_action_header(f);
+  out.short_a = f.bs();
+  out.int_a = f.bl();
+  out.network_flagged_handles = assoc_flagged_handles(f);
+  out.network_handles = assoc_handle_list(f, f.bl());
+  return out;
+}
+
+AssocObjectKinds read_assoc_value_dependency(ClassFields& f) {
+  assoc::ValueDependency out;
+  out.header = assoc_dependency_header(f);
+  out.int_a = f.bl();
+  out.name = f.t();
+  out.value = assoc_typed_value(f);
+  return out;
+}
+
+AssocObjectKinds read_assoc_geom_dependency(ClassFields& f) {
+  assoc::GeomDependency out;
+  out.header = assoc_dependency_header(f);
+  out.short_a = f.bs();
+  out.flag_a = f.b();
+  out.name = f.t();
+  out.flag_b = f.b();
+  return out;
+}
+
+AssocObjectKinds read_assoc_variable(ClassFields& f) {
+  assoc::Variable out;
+  out.header = assoc_action_header(f);
+  out.int_a = f.bl();
+  out.name = f.t();
+  out.text_b = f.t();
+  out.text_c = f.t();
+  out.text_d = f.t();
+  out.value = assoc_typed_value(f);
+  out.has_text_e = f.b();
+  if (out.has_text_e) out.text_e = f.t();
+  out.flag_b = f.b();
+  if (two_data_bits_left(f)) out.int_b = f.bl();
+  return out;
+}
+
+AssocObjectKinds read_assoc_dim_dependency_body(ClassFields& f) {
+  assoc::DimDependencyBody out;
+  out.short_a = f.bs();
+  out.short_b = f.bs();
+  out.name = f.t();
+  out.short_c = f.bs();
+  return out;
+}
+
+AssocObjectKinds read_assoc_pers_subent_manager(ClassFields& f) {
+  assoc::AssocPersSubentManager out;
+  out.int_a = f.bl();
+  out.int_b = f.bl();
+  out.int_c = f.bl();
+  out.int_d = f.bl();
+  for (ClassEntries e = f.entries(assoc_count_bound(f.bl()), kDataStream); e.next();)
+    out.ints.push_back(f.bl());
+  out.int_e = f.bl();
+  // Every BL takes at least two bits, so this ends with the data part.
+  while (two_data_bits_left(f)) out.trailing_ints.push_back(f.bl());
+  out.flag = f.b();
+  return out;
+}
+
+AssocObjectKinds read_assoc_constraint_group(ClassFields& f) {
+  assoc::ConstraintGroup out;
+  out.header = assoc_action_header(f);
+  out.int_a = f.bl();
+  out.flag = f.b();
+  out.vector_a = f.bd3();
+  out.vector_b = f.bd3();
+  out.vector_c = f.bd3();
+  out.handle_a = f.h();
+  out.handles = assoc_handle_list(f, f.bl());
+  out.node_count = assoc_count_bound(f.bl());
+  if (out.node_count == 0) return out;
+
+  ConstraintGroupNode first;
+  first.id = static_cast<uint32_t>(f.bl());
+  for (ClassEntries e = f.entries(assoc_count_bound(f.bl()), kDataStream); e.next();) {
+    first.link_ids.push_back(static_cast<uint32_t>(f.bl()));
+  }
+  first.status = f.b() ? 1 : 0;
+  out.nodes.push_back(std::move(first));
+
+  for (ClassEntries e = f.entries(assoc_count_bound(f.bl()), kTextStream); e.next();) {
+    out.class_names.push_back(f.t());
+  }
+
+  struct NodeEntry {
+    bool flag = false;
+    int32_t name_index = 0;
+    uint32_t id = 0;
+  };
+  std::vector<NodeEntry> entries;
+  const uint32_t entry_count = assoc_count_bound(f.bl(), out.node_count - 1);
+  for (ClassEntries e = f.entries(entry_count, kDataStream); e.next();) {
+    NodeEntry entry;
+    entry.flag = f.b();
+    entry.name_index = f.bl();
+    entry.id = static_cast<uint32_t>(f.bl());
+    entries.push_back(entry);
+  }
+
+  // Each node reads at least its header from the data stream; a node past the end of every stream
+  // would read as all zeros, so the nodes stop where the streams do.
+  constexpr uint8_t kAll = kDataStream | kTextStream | kHandleStream;
+  ClassEntries nodes = f.entries(static_cast<uint32_t>(entries.size()), kAll);
+  for (const NodeEntry& entry : entries) {
+    if (!nodes.next()) break;
+    ConstraintGroupNode node = constraint_node_header(f, f.version());
+    if (node.id == 0) node.id = entry.id;
+    if (entry.name_index >= 1 && static_cast<std::size_t>(entry.name_index) <= out.class_names.size()) {
+      node.class_name = out.class_names[static_cast<std::size_t>(entry.name_index) - 1];
+    }
+    node.data = constraint_node_data(f, node.class_name);
+    node.table_flag = entry.flag;
+    out.nodes.push_back(std::move(node));
+  }
+  return out;
+}
+
+}  // namespace korvidan::dwg_class
