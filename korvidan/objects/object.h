@@ -69,7 +69,8 @@ inline constexpr bool is_boxed_object_record = std::is_same_v<R, Layout> || std:
                                                std::is_same_v<R, TableContent> ||
                                                std::is_same_v<R, WrapperObject> || std::is_same_v<R, ProxyObject> ||
                                                std::is_same_v<R, DecodedContextData> ||
-                                               std::is_same_v<R, SpatialFilter>;
+                                               std::is_same_v<R, SpatialFilter> ||
+                                               std::is_same_v<R, DynamicBlockObject>;
 
 template <class R>
 using ObjectSlot = std::conditional_t<is_boxed_object_record<R>, Box<R>, R>;
