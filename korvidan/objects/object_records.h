@@ -16,7 +16,9 @@
 #include "korvidan/entities/raw_payload.h"
 #include "korvidan/entities/table.h"
 #include "korvidan/geometry/vector.h"
+#include "korvidan/objects/dxf_object_records.h"
 #include "korvidan/objects/misc_object_record.h"
+#include "korvidan/objects/render_view_object.h"
 #include "korvidan/objects/sort_entities_table.h"
 #include "korvidan/support/error.h"
 
@@ -302,6 +304,8 @@ struct ExtendedObject {
   std::vector<Handle> reactors{};
   // DWG: the decoded record of a miscellaneous registered class or of the VBA project.
   Box<dwg_class::MiscObjectRecord> record{};
+  // DXF: the render, view or point-cloud object as read, with its kind's payload.
+  Box<dxf_objects::RenderViewObject> render{};
 
   friend bool operator==(const ExtendedObject&, const ExtendedObject&) = default;
 };
@@ -344,6 +348,8 @@ struct WrapperObject {
   std::string class_name{};  // DWG: the program class name; empty when the class list has none
   DwgRawPayload payload{};
   std::optional<RegisteredClassPayload> registered{};  // a proxy that carried the library's payload
+  // DXF: the object kept by its common data and its other groups.
+  std::optional<dxf_objects::GenericObject> generic{};
 
   friend bool operator==(const WrapperObject&, const WrapperObject&) = default;
 };
@@ -351,6 +357,8 @@ struct WrapperObject {
 // A linetype definition or linetype component object.
 struct LinetypeComponent {
   Handle handle = 0;
+  // DXF: the definition or component as read.
+  Box<dxf_objects::LinetypeRecord> record{};
 
   friend bool operator==(const LinetypeComponent&, const LinetypeComponent&) = default;
 };
@@ -361,15 +369,20 @@ struct ProxyObject {
   Handle owner = 0;
   std::optional<Handle> xdictionary{};
   std::vector<Handle> reactors{};
-  std::string text{};               // DWG R2004+: the text before the format
-  BinaryChunks data{};              // every bit of the data stream after the fields
-  BinaryChunks text_bits{};         // every bit of the record's own text stream
+  std::string text{};        // DWG R2004+: the text before the format
+  BinaryChunks data{};       // every bit of the data stream after the fields
+  BinaryChunks text_bits{};  // every bit of the record's own text stream
   std::vector<ProxyObjectReference> references{};
   int16_t code = 499;
   int32_t class_id = 0;
   uint32_t version = 0;
   uint32_t maintenance_version = 0;
   bool flag = false;  // R2000+
+  // DXF: the application's class number (91), the drawing format (95, made to agree with the
+  // version and maintenance version) and the data flag (70).
+  int32_t application_class_id = 0;
+  int32_t drawing_format = 0;
+  bool dxf_data_flag = false;
 
   friend bool operator==(const ProxyObject&, const ProxyObject&) = default;
 };

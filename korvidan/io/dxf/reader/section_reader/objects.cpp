@@ -16,10 +16,12 @@
 #include "korvidan/io/dxf/reader/section_reader.h"
 #include "korvidan/io/dxf/reader/section_reader/common_objects.h"
 #include "korvidan/io/dxf/reader/section_reader/direct_objects.h"
+#include "korvidan/io/dxf/reader/section_reader/extended_objects.h"
 #include "korvidan/io/dxf/reader/section_reader/object_dispatch.h"
 #include "korvidan/io/dxf/reader/section_reader/objects.h"
 #include "korvidan/io/dxf/reader/section_reader/table_content.h"
 #include "korvidan/support/hex_values.h"
+#include "korvidan/support/unicode_case.h"
 
 namespace korvidan {
 namespace {
@@ -87,6 +89,46 @@ Result<void> read_as_unknown(DxfCodeReader& reader, std::string name, Document& 
   if (!record) return std::unexpected(std::move(record.error()));
   record->name = name;
   store.put(std::move(*record), name);
+  return {};
+}
+
+// A render, view or point-cloud object; a section view style also becomes the document's.
+Result<void> read_render_object(DxfCodeReader& reader, std::string_view name, Document& document,
+                                ObjectStore& store) {
+  Result<dxf_objects::RenderViewObject> record = read_render_objects(reader, name);
+  if (!record) return std::unexpected(std::move(record.error()));
+  if (const auto* style = std::get_if<dxf_objects::SectionViewStyle>(&record->kind))
+    document.section_view_style = section_view_style_data(*style);
+  ExtendedObject object;
+  object.handle = record->handle;
+  object.owner = record->owner_handle;
+  object.xdictionary = record->xdictionary_handle;
+  object.reactors = record->reactor_handles;
+  object.render.emplace(std::move(*record));
+  store.put(std::move(object), name);
+  return {};
+}
+
+// A proxy object; one that carries the library's registered-class payload becomes the object the
+// payload describes.
+Result<void> read_proxy_object(DxfCodeReader& reader, std::string_view name, ObjectStore& store) {
+  Result<ProxyObject> proxy = read_id_list_object(reader);
+  if (!proxy) return std::unexpected(std::move(proxy.error()));
+  if (std::optional<RegisteredClassPayload> payload = decode_registered_class_payload(proxy->data)) {
+    WrapperObject wrapper;
+    wrapper.handle = proxy->handle;
+    wrapper.owner = proxy->owner;
+    wrapper.reactors = std::move(proxy->reactors);
+    wrapper.xdictionary = proxy->xdictionary;
+    wrapper.dxf_name = payload->first_text;
+    wrapper.class_name = payload->second_text;
+    wrapper.payload.data = payload->data;
+    wrapper.payload.references = std::move(proxy->references);
+    wrapper.registered = std::move(payload);
+    store.put(std::move(wrapper), name);
+    return {};
+  }
+  store.put(std::move(*proxy), name);
   return {};
 }
 
@@ -168,6 +210,33 @@ Result<void> read_object(DxfCodeReader& reader, std::string name, Document& docu
       Result<Object> record = read_small_fixed_object(reader, name);
       if (!record) return std::unexpected(std::move(record.error()));
       store.put(std::move(*record), name);
+      return {};
+    }
+    case ObjectReaderKind::Render:
+      return read_render_object(reader, name, document, store);
+    case ObjectReaderKind::LinetypeComponent: {
+      Result<dxf_objects::LinetypeRecord> record = read_linetype_component_objects(reader, name);
+      if (!record) return std::unexpected(std::move(record.error()));
+      LinetypeComponent object;
+      object.handle = record->handle;
+      object.record.emplace(std::move(*record));
+      store.put(std::move(object), name);
+      return {};
+    }
+    case ObjectReaderKind::ProxyObject:
+      return read_proxy_object(reader, name, store);
+    case ObjectReaderKind::Generic: {
+      Result<dxf_objects::GenericObject> record = read_generic_object(reader, name);
+      if (!record) return std::unexpected(std::move(record.error()));
+      WrapperObject object;
+      object.handle = record->handle;
+      object.owner = record->owner;
+      object.xdictionary = record->xdictionary;
+      object.reactors = record->reactors;
+      object.dxf_name = unicode_upper(name);
+      object.class_name = record->class_name;
+      object.generic.emplace(std::move(*record));
+      store.put(std::move(object), name);
       return {};
     }
     default:

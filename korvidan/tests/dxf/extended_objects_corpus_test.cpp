@@ -1,0 +1,151 @@
+// The corpus drawings through the extended-object readers: no object of the render, linetype,
+// wrapper or proxy routes stays unknown, and the figures an independent look at the files gave.
+#include <algorithm>
+#include <filesystem>
+#include <map>
+#include <set>
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "korvidan/io/dxf/reader/dxf_reader.h"
+#include "korvidan/io/dxf/reader/section_reader/object_dispatch.h"
+#include "testing/corpus.h"
+
+namespace korvidan {
+namespace extended_objects_corpus_test {
+
+struct DrawingObjects {
+  std::vector<dxf_objects::Sun> suns;
+  std::vector<dxf_objects::DataTable> data_tables;
+  std::vector<int32_t> proxy_class_ids;  // the application's class numbers
+  std::size_t proxy_classes_499 = 0;
+  std::size_t section_view_styles = 0;
+  std::size_t detail_view_styles = 0;
+  std::size_t document_options = 0;
+  bool section_view_style_set = false;
+  std::vector<std::string> misrouted;   // unknown or unrecognised objects of these routes
+  std::set<std::string> unknown_names;  // every name read as an unknown object
+};
+
+// Every drawing of the corpus, read once for the whole suite.
+const std::map<std::string, DrawingObjects>& corpus_objects() {
+  static const std::map<std::string, DrawingObjects> drawings = [] {
+    std::map<std::string, DrawingObjects> out;
+    for (const std::filesystem::path& path : orvane::testing::corpus_files("dxf", ".dxf")) {
+      std::optional<std::vector<unsigned char>> bytes = orvane::testing::read_file(path);
+      if (!bytes) continue;
+      Result<DxfCodeReader> reader = DxfCodeReader::open(std::move(*bytes));
+      if (!reader) continue;
+      Result<DxfReadOutcome> outcome = read_dxf(DxfReadRequest{std::nullopt, false, std::move(*reader), 16});
+      DrawingObjects& drawing = out[path.stem().string()];
+      if (!outcome) {
+        drawing.misrouted.push_back("read failed: " + outcome.error().to_string());
+        continue;
+      }
+      drawing.section_view_style_set = outcome->document.section_view_style.has_value();
+      for (const auto& [handle, object] : outcome->document.objects) {
+        if (const auto* unknown = object.get_if<UnknownObject>()) {
+          drawing.unknown_names.insert(unknown->name);
+          const ObjectReaderKind route = object_reader_for_name(unknown->name);
+          if (route == ObjectReaderKind::Render || route == ObjectReaderKind::LinetypeComponent ||
+              route == ObjectReaderKind::Generic || route == ObjectReaderKind::ProxyObject)
+            drawing.misrouted.push_back(unknown->name);
+        } else if (const auto* extended = object.get_if<ExtendedObject>(); extended && extended->render) {
+          const dxf_objects::RenderViewKind& kind = extended->render->kind;
+          if (const auto* sun = std::get_if<dxf_objects::Sun>(&kind)) drawing.suns.push_back(*sun);
+          if (const auto* table = std::get_if<dxf_objects::DataTable>(&kind))
+            drawing.data_tables.push_back(*table);
+          drawing.section_view_styles += std::holds_alternative<dxf_objects::SectionViewStyle>(kind);
+          drawing.detail_view_styles += std::holds_alternative<dxf_objects::DetailViewStyle>(kind);
+          drawing.document_options += std::holds_alternative<dxf_objects::CsAcDocumentOptions>(kind);
+          if (std::holds_alternative<dxf_objects::Unrecognised>(kind))
+            drawing.misrouted.push_back("unrecognised");
+        } else if (const auto* proxy = object.get_if<ProxyObject>()) {
+          drawing.proxy_class_ids.push_back(proxy->application_class_id);
+          drawing.proxy_classes_499 += proxy->class_id == 499;
+        }
+      }
+      std::sort(drawing.proxy_class_ids.begin(), drawing.proxy_class_ids.end());
+    }
+    return out;
+  }();
+  return drawings;
+}
+
+const DrawingObjects* drawing(const std::string& stem) {
+  const auto found = corpus_objects().find(stem);
+  return found == corpus_objects().end() ? nullptr : &found->second;
+}
+
+TEST(ExtendedObjectsCorpus, NoObjectOfTheseRoutesIsUnknown) {
+  if (corpus_objects().empty()) GTEST_SKIP() << orvane::testing::kCorpusMissing;
+  for (const auto& [stem, objects] : corpus_objects()) {
+    EXPECT_TRUE(objects.misrouted.empty()) << stem << ": " << objects.misrouted.front();
+    if (objects.section_view_styles + objects.detail_view_styles > 0) {
+      EXPECT_EQ(objects.section_view_styles, 1u) << stem;
+      EXPECT_EQ(objects.detail_view_styles, 1u) << stem;
+      EXPECT_TRUE(objects.section_view_style_set) << stem;
+    }
+  }
+}
+
+TEST(ExtendedObjectsCorpus, SunDataTableOptionsAndProxies) {
+  if (corpus_objects().empty()) GTEST_SKIP() << orvane::testing::kCorpusMissing;
+  for (const char* stem : {"example_2007", "example_2010", "example_2013", "example_2018"}) {
+    SCOPED_TRACE(stem);
+    const DrawingObjects* objects = drawing(stem);
+    ASSERT_NE(objects, nullptr);
+    ASSERT_EQ(objects->suns.size(), 1u);
+    const dxf_objects::Sun& sun = objects->suns[0];
+    EXPECT_EQ(sun.julian_day, 2458383);
+    EXPECT_EQ(sun.seconds_past_midnight, 54000000);
+    EXPECT_EQ(sun.intensity, 1.0);
+    EXPECT_EQ(sun.color, EntityColor::from_aci(7));
+    EXPECT_EQ(sun.shadow_map_size, 256);
+  }
+  for (const char* stem : {"example_2000", "example_2000_binary", "example_2004"}) {
+    SCOPED_TRACE(stem);
+    const DrawingObjects* objects = drawing(stem);
+    ASSERT_NE(objects, nullptr);
+    ASSERT_EQ(objects->data_tables.size(), 1u);
+    EXPECT_EQ(objects->data_tables[0].columns.size(), 4u);
+    EXPECT_EQ(objects->data_tables[0].row_count, 180);
+  }
+  ASSERT_NE(drawing("2000_PolyLine2D"), nullptr);
+  EXPECT_EQ(drawing("2000_PolyLine2D")->document_options, 1u);
+  ASSERT_NE(drawing("2018_Constraints"), nullptr);
+  EXPECT_EQ(drawing("2018_Constraints")->proxy_class_ids, (std::vector<int32_t>{515, 515, 516, 517, 517}));
+  EXPECT_EQ(drawing("2018_Constraints")->proxy_classes_499, 5u)
+      << "the 90 groups of the object's own data do not replace the proxy's class number";
+  for (const auto& [stem, count] :
+       std::map<std::string, std::size_t>{{"example_r13", 69}, {"example_r14", 68}, {"sample_r14", 58}}) {
+    ASSERT_NE(drawing(stem), nullptr) << stem;
+    EXPECT_EQ(drawing(stem)->proxy_class_ids.size(), count) << stem;
+  }
+}
+
+// The object names that no reader takes yet, per drawing. The
+// list shrinks as readers join; a name that appears here again means a reader lost its objects.
+TEST(ExtendedObjectsCorpus, NamesStillUnknown) {
+  if (corpus_objects().empty()) GTEST_SKIP() << orvane::testing::kCorpusMissing;
+  const std::map<std::string, std::set<std::string>> still_unknown = {
+#include "korvidan/tests/dxf/unknown_object_names.inc"
+  };
+  std::string listing;
+  for (const auto& [stem, objects] : corpus_objects()) {
+    listing += "    {\"" + stem + "\", {";
+    for (const std::string& name : objects.unknown_names) listing += "\"" + name + "\", ";
+    listing += "}},\n";
+  }
+  for (const auto& [stem, objects] : corpus_objects()) {
+    const auto found = still_unknown.find(stem);
+    EXPECT_EQ(objects.unknown_names, found == still_unknown.end() ? std::set<std::string>{} : found->second)
+        << stem << "\nthe list as read:\n"
+        << listing;
+  }
+}
+
+}  // namespace extended_objects_corpus_test
+}  // namespace korvidan

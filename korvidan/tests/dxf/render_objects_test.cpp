@@ -1,0 +1,488 @@
+// The render, view and point-cloud family: names to kinds, the collection of common data, the reading
+// order of each kind, counted lists that end with the data, and the dispatcher's section view style.
+#include <cctype>
+#include <cmath>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "korvidan/compound_file/compound_file.h"
+#include "korvidan/document/document.h"
+#include "korvidan/io/dxf/reader/section_reader.h"
+#include "korvidan/io/dxf/reader/section_reader/extended_objects.h"
+#include "testing/dxf_builder.h"
+#include "testing/dxf_read.h"
+
+namespace korvidan {
+namespace render_objects_test {
+
+using orvane::testing::DxfBuilder;
+
+dxf_objects::RenderViewObject render(std::string_view name, const DxfBuilder& body, bool next = true) {
+  DxfBuilder groups = body;
+  if (next) groups.add(0, "NEXT");
+  DxfCodeReader reader = orvane::testing::dxf_code_reader(groups);
+  Result<dxf_objects::RenderViewObject> record = read_render_objects(reader, name);
+  EXPECT_TRUE(record) << record.error().to_string();
+  Result<std::optional<CodePair>> after = reader.next_pair();
+  EXPECT_TRUE(after);
+  if (next)
+    EXPECT_TRUE(after && *after && (*after)->is(0, "NEXT")) << "the next object's group 0 is given back";
+  return record ? std::move(*record) : dxf_objects::RenderViewObject{};
+}
+
+template <class T>
+T payload(std::string_view name, const DxfBuilder& body) {
+  const dxf_objects::RenderViewObject record = render(name, body);
+  EXPECT_TRUE(std::holds_alternative<T>(record.kind)) << name << " gave kind " << record.kind.index();
+  return std::holds_alternative<T>(record.kind) ? std::get<T>(record.kind) : T{};
+}
+
+// Several values of one code.
+DxfBuilder& repeat(DxfBuilder& b, int32_t code, std::initializer_list<std::string_view> values) {
+  for (std::string_view v : values) b.add(code, v);
+  return b;
+}
+
+TEST(RenderObjectNames, EveryNameSelectsItsKindInAnyCase) {
+  struct Case {
+    const char* name;
+    std::size_t kind;
+  };
+  // Kind numbers are the alternatives of RenderViewKind in its order.
+  const Case cases[] = {
+      {"ACDBVIEWREP", 0},
+      {"ACDBVIEWREPSTANDARD", 1},
+      {"SPATIAL_INDEX", 2},
+      {"LAYERFILTER", 3},
+      {"VBA_PROJECT", 4},
+      {"SECTION_MANAGER", 5},
+      {"SECTION_SETTINGS", 6},
+      {"RENDERSETTINGS", 7},
+      {"MENTALRAYRENDERSETTINGS", 8},
+      {"RAPIDRTRENDERSETTINGS", 9},
+      {"RENDERENVIRONMENT", 10},
+      {"RENDERENTRY", 11},
+      {"RENDERGLOBAL", 12},
+      {"GRADIENT_BACKGROUND", 13},
+      {"GROUND_PLANE_BACKGROUND", 14},
+      {"IBL_BACKGROUND", 15},
+      {"RAPIDRTRENDERENVIRONMENT", 15},
+      {"IMAGE_BACKGROUND", 16},
+      {"SKYLIGHT_BACKGROUND", 17},
+      {"SOLID_BACKGROUND", 18},
+      {"SUN", 19},
+      {"SUNSTUDY", 20},
+      {"LIGHTLIST", 21},
+      {"MOTIONPATH", 22},
+      {"ACDBMOTIONPATH", 22},
+      {"CURVEPATH", 23},
+      {"ACDBCURVEPATH", 23},
+      {"POINTPATH", 24},
+      {"ACDBPOINTPATH", 24},
+      {"POINTCLOUDDEF", 25},
+      {"ACDBPOINTCLOUDDEF", 25},
+      {"POINTCLOUDDEFEX", 26},
+      {"ACDBPOINTCLOUDDEFEX", 26},
+      {"POINTCLOUDCOLORMAP", 27},
+      {"ACDBPOINTCLOUDCOLORMAP", 27},
+      {"DATATABLE", 28},
+      {"ACDBDATATABLE", 28},
+      {"DATALINK", 29},
+      {"CONTEXTDATAMANAGER", 30},
+      {"GEOMAPIMAGE", 31},
+      {"TVDEVICEPROPERTIES", 32},
+      {"DETAILVIEWSTYLE", 33},
+      {"ACDBDETAILVIEWSTYLE", 33},
+      {"SECTIONVIEWSTYLE", 34},
+      {"ACDBSECTIONVIEWSTYLE", 34},
+      {"PARTIAL_VIEWING_INDEX", 35},
+      {"ACDBPERSSUBENTMANAGER", 36},
+      {"POINTCLOUDDEF_REACTOR", 37},
+      {"ACDBPOINTCLOUDDEF_REACTOR", 37},
+      {"POINTCLOUDDEF_REACTOR_EX", 38},
+      {"ACDBPOINTCLOUDDEF_REACTOR_EX", 38},
+      {"NAVISWORKSMODELDEF", 39},
+      {"COORDINATION_MODEL_DEFINITION", 39},
+      {"ACDBVIEWREPSOURCEMGR", 40},
+      {"ACDBVIEWREPORIENTATION", 41},
+      {"ACDBVIEWREPSECTIONDEFINITION", 42},
+      {"ACDBSYMODELSPACEVIEWSELSET", 43},
+      {"ACDBVIEWREPMODELSPACESOURCE", 44},
+      {"ACMECOMMANDHISTORY", 45},
+      {"ACMESCOPE", 46},
+      {"ACMESTATEMGR", 47},
+      {"CSACDOCUMENTOPTIONS", 48},
+      {"ACDBVIEWREPORIENTATIONDEF", 49},
+  };
+  const std::size_t unrecognised = std::variant_size_v<dxf_objects::RenderViewKind> - 1;
+  for (const Case& c : cases) {
+    std::string lower(c.name);
+    for (char& ch : lower) ch = static_cast<char>(std::tolower(static_cast<unsigned char>(ch)));
+    EXPECT_EQ(render(c.name, DxfBuilder()).kind.index(), c.kind) << c.name;
+    EXPECT_EQ(render(lower, DxfBuilder()).kind.index(), c.kind) << lower;
+    // Each name also reaches this reader through the dispatcher (exact names only), except the one
+    // that the associative reader takes first.
+    if (std::string_view(c.name) == "ACDBPERSSUBENTMANAGER") continue;
+    DxfCodeReader reader =
+        orvane::testing::dxf_code_reader(DxfBuilder().add(0, c.name).add(5, "A1").add(0, "ENDSEC"));
+    SectionContext context{reader};
+    Document document;
+    ASSERT_TRUE(read_objects_section(context, document));
+    const ExtendedObject* object = document.objects.at(0xA1).get_if<ExtendedObject>();
+    ASSERT_NE(object, nullptr) << c.name;
+    ASSERT_TRUE(object->render);
+    EXPECT_EQ(object->render->kind.index(), c.kind) << c.name;
+  }
+  for (const char* other : {"", "SUNS", "SUN_", "ACDBVIEWREPX", "PERSUBENTMGR", "LAYERFILTERS"}) {
+    EXPECT_EQ(render(other, DxfBuilder()).kind.index(), unrecognised) << other;
+  }
+}
+
+TEST(RenderObjectCollection, CommonDataIsTakenApart) {
+  const dxf_objects::RenderViewObject record =
+      render("LIGHTLIST", DxfBuilder()
+                              .add(5, "0")  // gives 0: not the handle yet
+                              .add(5, "2A")
+                              .add(102, "{ACAD_REACTORS")
+                              .add(330, "11")
+                              .add(330, "12")
+                              .add(102, "}")
+                              .add(102, "{acad_reactors")
+                              .add(330, "99")  // a table value
+                              .add(102, "}")
+                              .add(102, "{ACAD_XDICTIONARY")
+                              .add(360, "13")
+                              .add(360, "14")
+                              .add(102, "}")
+                              .add(330, "15")
+                              .add(330, "16")
+                              .add(100, "AcDbLightList")
+                              .add(90, "1")
+                              .add(90, "2")
+                              .add(5, "3A")
+                              .add(1, "first")
+                              .add(1001, "APP")
+                              .add(1, "second"));
+  EXPECT_EQ(record.handle, 0x2Au);
+  EXPECT_EQ(record.reactor_handles, (std::vector<Handle>{0x11, 0x12}));
+  EXPECT_EQ(record.xdictionary_handle, std::optional<Handle>(0x14));
+  EXPECT_EQ(record.owner_handle, 0x15u) << "the owner is the first 330 after the groups";
+  const auto& list = std::get<dxf_objects::LightList>(record.kind);
+  EXPECT_EQ(list.lights, (std::vector<dxf_objects::LightListEntry>{{0x3A, "first"}, {0, "second"}}))
+      << "a later 5 is a light's handle; the second light has none but a name";
+}
+
+TEST(RenderObjectCollection, TheStreamMayEndInsideAnObject) {
+  const dxf_objects::RenderViewObject record =
+      render("sun", DxfBuilder().add(5, "7").add(100, "AcDbSun").add(90, "1").add(40, "0.5"), false);
+  EXPECT_EQ(record.handle, 7u);
+  EXPECT_EQ(std::get<dxf_objects::Sun>(record.kind).intensity, 0.5);
+}
+
+TEST(RenderObjectCollection, AReadErrorDropsTheObject) {
+  const std::string text = "  5\n1A\n100\nAcDbSun\n9x\nbad code\n";
+  DxfCodeReader reader = DxfCodeReader::text(orvane::testing::to_bytes(text));
+  EXPECT_FALSE(read_render_objects(reader, "SUN"));
+}
+
+// The n-th value of a code fills the n-th field that reads it, whatever other codes stand between.
+TEST(RenderObjectReadingOrder, EachKindTakesItsValuesInFileOrder) {
+  DxfBuilder rapid;
+  rapid.add(100, "AcDbRenderSettings").add(90, "1").add(1, "Draft");
+  repeat(rapid, 290, {"0", "1", "0", "1", "1"});  // the fifth is not read for this kind
+  rapid.add(100, "AcDbRapidRTRenderSettings").add(90, "2").add(70, "3").add(90, "4").add(290, "0");
+  const auto rapid_rt = payload<dxf_objects::RapidRtRenderSettings>("RAPIDRTRENDERSETTINGS", rapid);
+  EXPECT_TRUE(rapid_rt.base.fog_background_enabled);
+  EXPECT_TRUE(rapid_rt.base.environment_image_enabled);
+  EXPECT_FALSE(rapid_rt.base.predefined) << "predefined comes from the rapid part's 290";
+  EXPECT_EQ(rapid_rt.render_target, 3);
+  EXPECT_EQ(rapid_rt.render_level, 4);
+
+  DxfBuilder env;
+  env.add(100, "AcDbRenderEnvironment");
+  repeat(env, 280, {"300", "2", "-1"});
+  EXPECT_EQ(payload<dxf_objects::RenderEnvironment>("RENDERENVIRONMENT", env).fog_color,
+            (std::array<uint8_t, 3>{44, 2, 255}));
+
+  DxfBuilder study;
+  study.add(100, "AcDbSunStudy").add(90, "1").add(70, "1").add(290, "1").add(91, "1").add(90, "2458383");
+  study.add(90, "3600").add(91, "2").add(290, "0");
+  const auto sun_study = payload<dxf_objects::SunStudy>("SUNSTUDY", study);
+  EXPECT_FALSE(sun_study.use_subset) << "output type 1 reads no subset";
+  EXPECT_EQ(sun_study.dates, (std::vector<dxf_objects::SunStudyDate>{{2458383, 3600}}));
+  EXPECT_EQ(sun_study.hours, (std::vector<bool>{true, false}));
+
+  DxfBuilder motion;
+  motion.add(100, "AcDbMotionPath").add(90, "1").add(340, "A").add(340, "B").add(90, "40000").add(90, "30");
+  const auto path = payload<dxf_objects::MotionPath>("ACDBMOTIONPATH", motion);
+  EXPECT_EQ(path.view_handle, 0u);
+  EXPECT_EQ(path.frame_count, 0) << "40000 does not fit 16 bits";
+  EXPECT_EQ(path.frame_rate, 30);
+
+  DxfBuilder image;
+  image.add(100, "AcDbImageBackground").add(140, "1").add(141, "2").add(142, "3").add(143, "4");
+  const auto background = payload<dxf_objects::ImageBackground>("IMAGE_BACKGROUND", image);
+  EXPECT_EQ(background.offset, (std::array<double, 2>{1, 0}));
+  EXPECT_EQ(background.scale, (std::array<double, 2>{3, 0}));
+
+  DxfBuilder ex;
+  ex.add(100, "AcDbPointCloudDef")
+      .add(1, "old.pcg")
+      .add(100, "AcDbPointCloudDefEx")
+      .add(1, "new.rcs")
+      .add(280, "2");
+  const auto cloud = payload<dxf_objects::PointCloudDefEx>("POINTCLOUDDEFEX", ex);
+  EXPECT_EQ(cloud.definition.source_file, "new.rcs");
+  EXPECT_TRUE(cloud.definition.is_loaded);
+
+  DxfBuilder colors;
+  colors.add(100, "AcDbPointCloudColorMap").add(70, "1");
+  repeat(colors, 1, {"i", "e", "c", "n1", "n2", "n3"});
+  repeat(colors, 90, {"2", "1", "1", "1"});
+  repeat(colors, 70, {"5", "6", "7"});
+  const auto map = payload<dxf_objects::PointCloudColorMap>("POINTCLOUDCOLORMAP", colors);
+  ASSERT_EQ(map.color_schemes.size(), 2u);
+  EXPECT_EQ(map.color_schemes[1].names, (std::vector<std::string>{"n2"}));
+  ASSERT_EQ(map.classification_schemes.size(), 1u) << "the second count is the fourth 90";
+  EXPECT_EQ(map.classification_schemes[0].header_value, 7);
+
+  DxfBuilder settings;
+  settings.add(330, "1").add(100, "AcDbSectionSettings").add(90, "1").add(91, "6");
+  settings.add(90, "2").add(91, "3").add(92, "1").add(330, "AB").add(331, "CD");
+  repeat(settings, 1, {"SectionTypeSettings", "SectionTypeSettings", "out.dwg"});
+  settings.add(93, "1").add(62, "300").add(2, "SectionGeometrySettings").add(2, "ANSI31");
+  const auto section = payload<dxf_objects::SectionSettings>("SECTION_SETTINGS", settings);
+  ASSERT_EQ(section.type_settings.size(), 1u) << "settings end with the values";
+  EXPECT_EQ(section.type_settings[0].source_handles, (std::vector<Handle>{0xAB}));
+  EXPECT_EQ(section.type_settings[0].destination_file, "out.dwg");
+  ASSERT_EQ(section.type_settings[0].geometry_settings.size(), 1u);
+  EXPECT_EQ(section.type_settings[0].geometry_settings[0].color, EntityColor::from_aci(7));
+  EXPECT_EQ(section.type_settings[0].geometry_settings[0].hatch_pattern_name, "ANSI31");
+
+  DxfBuilder link;
+  link.add(330, "9").add(100, "AcDbDataLink").add(302, "Password=secret").add(304, "updated").add(94, "2");
+  link.add(330, "1").add(304, "k1").add(330, "2").add(304, "k2").add(360, "3");
+  const auto data_link = payload<dxf_objects::DataLink>("DATALINK", link);
+  EXPECT_EQ(data_link.connection_string, "Password=secret") << "stored only";
+  EXPECT_EQ(data_link.update_message, "updated");
+  EXPECT_EQ(data_link.custom_entries, (std::vector<dxf_objects::DataLinkEntry>{{1, "k1"}, {2, "k2"}}));
+  EXPECT_EQ(data_link.owned_handle, 3u) << "a 360 outside the dictionary group stays a value";
+
+  DxfBuilder detail;
+  detail.add(100, "AcDbModelDocViewStyle").add(70, "1").add(100, "AcDbDetailViewStyle");
+  repeat(detail, 71, {"0", "0", "0", "0"});
+  detail.add(62, "256").add(280, "1").add(280, "2").add(70, "9");
+  const auto detail_style = payload<dxf_objects::DetailViewStyle>("ACDBDETAILVIEWSTYLE", detail);
+  EXPECT_EQ(detail_style.model_doc.value_70, 1);
+  EXPECT_EQ(detail_style.identifier_color, EntityColor::by_layer());
+  EXPECT_EQ(detail_style.identifier_placement, 1);
+  EXPECT_EQ(detail_style.model_edge, 2);
+  EXPECT_EQ(detail_style.version, 9);
+
+  DxfBuilder source;
+  source.add(5, "1").add(100, "AcDbViewRepModelSpaceSource");
+  for (int i = 1; i <= 12; ++i) source.add_int(40, i);
+  source.add(5, "77");
+  repeat(source, 280, {"300", "-1"});
+  const auto model_source =
+      payload<dxf_objects::ViewRepModelSpaceSource>("ACDBVIEWREPMODELSPACESOURCE", source);
+  EXPECT_EQ(model_source.reals[11], 12.0);
+  EXPECT_EQ(model_source.reals[15], 0.0);
+  EXPECT_EQ(model_source.handle_5, 0x77u) << "a 5 after the object's own handle";
+  EXPECT_EQ(model_source.bytes[0], 44);
+  EXPECT_EQ(model_source.bytes[1], 255);
+
+  DxfBuilder navis;
+  navis.add(100, "AcDbNavisworksModelDef").add(290, "0").add(10, "1").add(10, "2").add(290, "5");
+  const auto model = payload<dxf_objects::NavisworksModelDef>("COORDINATION_MODEL_DEFINITION", navis);
+  EXPECT_FALSE(model.flag_1);
+  EXPECT_TRUE(model.flag_2);
+  EXPECT_EQ(model.second_point, (Vector3{0, 0, 0})) << "the second point is 11/21/31";
+
+  EXPECT_EQ(payload<dxf_objects::PointCloudDefReactor>(
+                "POINTCLOUDDEF_REACTOR", DxfBuilder().add(100, "AcDbPointCloudDefReactorEx").add(90, "3"))
+                .integer,
+            0)
+      << "values under another marker are not read";
+}
+
+TEST(RenderObjectReadingOrder, SectionViewStyleFieldsByTheirNthValue) {
+  DxfBuilder b;
+  b.add(100, "AcDbModelDocViewStyle").add(70, "0").add(3, "").add(290, "0").add(300, "").add(90, "0");
+  b.add(100, "AcDbSectionViewStyle");
+  for (int i = 1; i <= 9; ++i) b.add_int(90, i == 1 ? 42 : i == 9 ? 3 : i * 10);  // the 9th is the list count
+  repeat(b, 340, {"A1", "A2", "A3", "A4", "A5", "A6"});
+  for (const char* c : {"256", "-3", "-300", "300", "1", "2", "3"}) b.add(62, c);
+  for (int i = 1; i <= 11; ++i) b.add_real(40, i + 0.5);
+  repeat(b, 300, {"t1", "t2", "t3"});
+  b.add(70, "4").add(290, "1").add(290, "0");
+  const auto style = payload<dxf_objects::SectionViewStyle>("SECTIONVIEWSTYLE", b);
+  EXPECT_EQ(style.integers, (std::array<int32_t, 8>{42, 20, 30, 40, 50, 60, 70, 80}));
+  EXPECT_EQ(style.handles, (std::array<Handle, 6>{0xA1, 0xA2, 0xA3, 0xA4, 0xA5, 0xA6}));
+  EXPECT_EQ(style.colors[0], EntityColor::by_layer());
+  EXPECT_EQ(style.colors[1], EntityColor::from_aci(3));
+  EXPECT_EQ(style.colors[2], EntityColor::from_aci(255));
+  EXPECT_EQ(style.colors[3], EntityColor::from_aci(7));
+  EXPECT_EQ(style.reals[9], 10.5);
+  EXPECT_EQ(style.real_list, (std::vector<double>{11.5}))
+      << "a count of 3 with one value left gives one entry";
+  EXPECT_EQ(style.texts[2], "t3");
+  EXPECT_EQ(style.value_70, 4);
+  EXPECT_TRUE(style.boolean_1);
+
+  const SectionViewStyleData data = section_view_style_data(style);
+  EXPECT_EQ(data.r8, 1.5);
+  EXPECT_EQ(data.r35, 7.5);
+  EXPECT_EQ(data.h10, 0xA2u);
+  EXPECT_EQ(data.h11, 0xA3u);
+  EXPECT_EQ(data.l32, 20u);
+  EXPECT_EQ(data.l34, 30u);
+  EXPECT_TRUE(data.l6_bit2 && data.l6_bit8 && data.l6_bit32) << "42 has the bits 2, 8 and 32";
+  EXPECT_FALSE(data.no_handles);
+}
+
+TEST(RenderObjectReadingOrder, TheDispatcherCopiesTheSectionViewStyle) {
+  DxfCodeReader reader = orvane::testing::dxf_code_reader(DxfBuilder()
+                                                              .add(0, "ACDBSECTIONVIEWSTYLE")
+                                                              .add(5, "B1")
+                                                              .add(100, "AcDbSectionViewStyle")
+                                                              .add(40, "2.5")
+                                                              .add(0, "ENDSEC"));
+  SectionContext context{reader};
+  Document document;
+  ASSERT_TRUE(read_objects_section(context, document));
+  ASSERT_TRUE(document.section_view_style);
+  EXPECT_EQ(document.section_view_style->r8, 2.5);
+  EXPECT_TRUE(document.section_view_style->no_handles);
+}
+
+TEST(RenderObjectReadingOrder, SpatialIndexTimestampsSaturate) {
+  struct Case {
+    const char* text;
+    int32_t day, milliseconds;
+  };
+  for (const Case& c :
+       {Case{"2451545.75", 2451545, 64800000}, Case{"-0.25", -1, 64800000}, Case{"x", 0, 0},
+        Case{"nan", 0, 0}, Case{"1e300", 2147483647, 0}, Case{"-1e300", -2147483647 - 1, 0}}) {
+    SCOPED_TRACE(c.text);
+    const auto index = payload<dxf_objects::SpatialIndex>(
+        "SPATIAL_INDEX",
+        DxfBuilder().add(100, "AcDbIndex").add(40, c.text).add(100, "AcDbSpatialIndex").add(40, "1"));
+    EXPECT_EQ(index.timestamp_day, c.day);
+    EXPECT_EQ(index.timestamp_milliseconds, c.milliseconds);
+    EXPECT_EQ(index.index_values[0], 1.0);
+  }
+}
+
+// Counts from the file are cut to their limits and end with the data, so a few pairs cannot ask for
+// millions of default entries, nor nested lists for their product.
+TEST(RenderObjectCounts, ListsEndWithTheData) {
+  const auto table = payload<dxf_objects::DataTable>(
+      "DATATABLE", DxfBuilder().add(100, "AcDbDataTable").add(90, "100000").add(91, "100000"));
+  EXPECT_EQ(table.row_count, 100000) << "the count field keeps its value";
+  EXPECT_TRUE(table.columns.empty()) << "two pairs ask for no cells";
+
+  DxfBuilder cells;
+  cells.add(100, "AcDbDataTable").add(90, "2").add(91, "3").add(92, "1").add(2, "A");
+  repeat(cells, 40, {"1", "2", "3"});
+  cells.add(92, "1").add(2, "B").add(40, "4").add(3, "");
+  const auto filled = payload<dxf_objects::DataTable>("DATATABLE", cells);
+  ASSERT_EQ(filled.columns.size(), 2u);
+  EXPECT_EQ(filled.columns[0].cells.size(), 3u);
+  EXPECT_EQ(filled.columns[0].cells[2].real_value, 3.0);
+  EXPECT_EQ(filled.columns[1].cells.size(), 1u) << "the second column's cells end with the values";
+
+  const auto capitals = payload<dxf_objects::DataTable>(
+      "ACDBDATATABLE",
+      DxfBuilder().add(100, "ACDBDATATABLE").add(90, "1").add(91, "180").add(92, "2").add(40, "1"));
+  EXPECT_EQ(capitals.row_count, 180) << "a marker written in capitals is read as the marker";
+  ASSERT_EQ(capitals.columns.size(), 1u);
+
+  const auto negative = payload<dxf_objects::DataTable>(
+      "DATATABLE", DxfBuilder().add(100, "AcDbDataTable").add(90, "1").add(91, "-1").add(2, "C"));
+  ASSERT_EQ(negative.columns.size(), 1u);
+  EXPECT_TRUE(negative.columns[0].cells.empty());
+
+  DxfBuilder study;
+  study.add(100, "AcDbSunStudy").add(91, "20000");
+  repeat(study, 90, {"1", "10", "11", "20", "21", "30", "31"});
+  EXPECT_EQ(payload<dxf_objects::SunStudy>("SUNSTUDY", study).dates.size(), 3u)
+      << "3 date pairs make 3 dates, not 10000";
+
+  const auto partial = payload<dxf_objects::PartialViewingIndex>("PARTIAL_VIEWING_INDEX",
+                                                                 DxfBuilder()
+                                                                     .add(330, "1")
+                                                                     .add(100, "OdDbPartialViewingIndex")
+                                                                     .add(90, "2")
+                                                                     .add(290, "1")
+                                                                     .add(10, "5")
+                                                                     .add(330, "9"));
+  ASSERT_EQ(partial.entries.size(), 1u);
+  EXPECT_EQ(partial.entries[0].handle, 9u) << "the owner is never an entry's handle";
+  EXPECT_TRUE(partial.flag);
+
+  DxfBuilder manager;
+  manager.add(100, "AcDbPersSubentManager");
+  repeat(manager, 90, {"1", "2", "3", "4", "5", "2", "10", "11", "1", "12"});
+  const auto subents = payload<dxf_objects::PersSubentManager>("ACDBPERSSUBENTMANAGER", manager);
+  EXPECT_EQ(subents.data.list_a, (std::vector<int32_t>{10, 11}));
+  EXPECT_EQ(subents.data.list_b, (std::vector<int32_t>{12}));
+
+  DxfBuilder view;
+  view.add(330, "1").add(100, "AcDbViewRep");      // the owner comes first
+  for (int i = 0; i < 12; ++i) view.add(90, "0");  // the header's values
+  view.add(90, "2000000000").add(90, "0").add(90, "0").add(90, "1").add(330, "5").add(90, "0").add(90, "42");
+  view.add(90, "3").add(90, "150000").add(90, "0").add(90, "0");
+  const auto rep = payload<dxf_objects::ViewRep>("ACDBVIEWREP", view);
+  ASSERT_EQ(rep.nodes.size(), 1u) << "2e9 nodes from one pair would exhaust memory";
+  const auto* spline = std::get_if<dxf_objects::ViewRepSplineGeometry>(&rep.nodes[0].geometry);
+  ASSERT_NE(spline, nullptr);
+  EXPECT_EQ(spline->knot_info[0], 150000);
+  EXPECT_TRUE(spline->knots.empty());
+  EXPECT_EQ(rep.nodes[0].references.size(), 1u);
+
+  DxfBuilder groups;
+  groups.add(100, "AcDbViewRep");
+  for (int i = 0; i < 13; ++i) groups.add(90, "0");  // the header's values and no nodes
+  groups.add(90, "1").add(70, "0");
+  for (int i = 0; i < 7; ++i) groups.add(330, "A");  // the owner, six related handles
+  groups.add(330, "B");
+  const auto grouped = payload<dxf_objects::ViewRep>("ACDBVIEWREP", groups);
+  ASSERT_EQ(grouped.groups.size(), 1u);
+  EXPECT_EQ(grouped.groups[0].handles, (std::vector<Handle>{0xB})) << "a count of 0 still reads one handle";
+}
+
+TEST(RenderObjectVbaProject, TheCompoundFileIsParsedAndKept) {
+  CompoundContents contents;
+  CompoundStream stream;
+  stream.name = "PROJECT";
+  stream.content = RawStream{split_into_pieces(std::vector<uint8_t>{'I', 'D', '=', '1'}, kBytePieceSize)};
+  contents.root.children.push_back(CompoundNode{std::move(stream)});
+  const std::vector<uint8_t> bytes = write_compound_file(contents);
+  static constexpr char kDigits[] = "0123456789ABCDEF";
+  DxfBuilder b;
+  b.add(100, "AcDbVbaProject").add_int(90, static_cast<int64_t>(bytes.size()));
+  for (std::size_t at = 0; at < bytes.size(); at += 127) {
+    std::string text;
+    for (std::size_t i = at; i < std::min(bytes.size(), at + 127); ++i) {
+      text += kDigits[bytes[i] >> 4];
+      text += kDigits[bytes[i] & 15];
+    }
+    b.add(310, text);
+  }
+  const auto project = payload<dxf_objects::VbaProject>("VBA_PROJECT", b);
+  ASSERT_TRUE(project.project.contents);
+  ASSERT_EQ(project.project.contents->root.children.size(), 1u);
+  const auto* kept = std::get_if<CompoundStream>(&project.project.contents->root.children[0].value);
+  ASSERT_NE(kept, nullptr);
+  EXPECT_EQ(kept->name, "PROJECT");
+
+  const auto empty = payload<dxf_objects::VbaProject>("VBA_PROJECT", DxfBuilder().add(100, "AcDbVbaProject"));
+  EXPECT_FALSE(empty.project.contents) << "no data: the parser keeps nothing but never fails";
+}
+
+}  // namespace render_objects_test
+}  // namespace korvidan
