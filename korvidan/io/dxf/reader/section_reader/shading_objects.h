@@ -1,0 +1,21 @@
+#pragma once
+
+// The OBJECTS records that say how 3D views are shaded and where the drawing lies on the earth:
+// visual styles, materials and geographic data. Each reader starts behind its record's group 0 and
+// stops at the next group 0, which it gives back, or at the end of the input; only a failure of the
+// code reader (also inside a 102 group) fails it, and then the partial record is dropped.
+
+#include "korvidan/io/dxf/reader/code_reader.h"
+#include "korvidan/objects/object.h"
+#include "korvidan/support/error.h"
+
+namespace korvidan {
+
+// VISUALSTYLE in any of its three layouts: one group per property (before value mode), each value
+// followed by its flags in a group 176 (value mode, set by group 177), or a property count in a
+// second group 70 followed by value and 176 pairs (list mode). The summary values are those of
+// groups 71, 72, 73, 90, 74 and 91; in value mode properties 0, 1, 2, 3, 7 and 8 give them when
+// they hold integers.
+[[nodiscard]] Result<VisualStyle> read_visual_style(DxfCodeReader& reader);
+
+}  // namespace korvidan

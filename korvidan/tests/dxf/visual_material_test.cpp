@@ -1,0 +1,192 @@
+// Visual styles, materials and geographic data: the readers alone over hand-written records, in
+// text and binary form, and the corpus drawings' styles and materials.
+#include "korvidan/io/dxf/reader/section_reader/shading_objects.h"
+
+#include <filesystem>
+#include <map>
+#include <optional>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "korvidan/document/document.h"
+#include "korvidan/io/dxf/reader/dxf_reader.h"
+#include "korvidan/io/dxf/reader/section_reader.h"
+#include "testing/corpus.h"
+#include "testing/dxf_builder.h"
+#include "testing/dxf_read.h"
+
+namespace korvidan {
+namespace visual_material_test {
+
+using orvane::testing::DxfBuilder;
+using orvane::testing::DxfForm;
+
+constexpr DxfForm kBodyForms[] = {DxfForm::Text, DxfForm::Binary};
+
+// Runs a reader over a record body followed by the next record's group 0, which must be given back.
+template <class Read>
+auto read_body(const DxfBuilder& body, Read read, DxfForm form) {
+  DxfBuilder groups = body;
+  groups.add(0, "NEXT");
+  DxfCodeReader reader = orvane::testing::dxf_code_reader(groups, form);
+  auto record = read(reader);
+  EXPECT_TRUE(record) << record.error().to_string();
+  Result<std::optional<CodePair>> next = reader.next_pair();
+  EXPECT_TRUE(next && *next && (*next)->is(0, "NEXT")) << "the next record's group 0 is given back";
+  return record ? std::move(*record) : typename decltype(record)::value_type{};
+}
+
+VisualStyle style_of(const DxfBuilder& body, DxfForm form) {
+  return read_body(
+      body, [](DxfCodeReader& r) { return read_visual_style(r); }, form);
+}
+
+VisualStyleProperty prop(decltype(VisualStyleProperty::value) value, uint16_t flags = 1) {
+  return VisualStyleProperty{std::move(value), flags};
+}
+
+TEST(VisualStyleReader, ThreeLayouts) {
+  const EntityColor red = EntityColor::from_rgb(255, 0, 0);
+  struct Case {
+    const char* why;
+    DxfBuilder body;
+    int16_t type;
+    std::vector<VisualStyleProperty> properties;
+    std::vector<int32_t> summary;  // groups 71, 72, 73, 90, 74, 91
+    bool text_only = false;        // binary DXF stores a number that does not parse as zero
+  } cases[] = {
+      {"list layout: the count drops the fourth pair; properties 0 and 1 give groups 71 and 72",
+       DxfBuilder()
+           .add(2, "Shaded")
+           .add(70, "4")
+           .add(177, "3")
+           .add(291, "1")
+           .add(70, "3")
+           .add(90, "2")
+           .add(176, "1")
+           .add(90, "1")
+           .add(176, "1")
+           .add(62, "5")
+           .add(420, "16711680")
+           .add(176, "1")
+           .add(90, "9")
+           .add(176, "1"),
+       4,
+       {prop(int32_t{2}), prop(int32_t{1}), prop(red)},
+       {2, 1, 0, 0, 0, 0}},
+      {"value layout: stored groups and values each followed by a 176",
+       DxfBuilder().add(70, "0").add(177, "3").add(71, "1").add(176, "1").add(40, "0.5").add(176, "2"),
+       0,
+       {prop(int32_t{1}), prop(0.5, 2)},
+       {1, 0, 0, 0, 0, 0}},
+      {"early layout: one group per property, 420 turns the colour before it into RGB, 71 makes none",
+       DxfBuilder().add(70, "0").add(40, "0.6").add(41, "0.3").add(63, "5").add(420, "255").add(71, "2"),
+       0,
+       {prop(0.6), prop(0.3), prop(EntityColor::from_rgb(0, 0, 255))},
+       {2, 0, 0, 0, 0, 0}},
+      {"early layout: 44 is an integer cut from a real, 76 a short, 290 a boolean",
+       DxfBuilder().add(70, "1").add(44, "-2.75").add(76, "3").add(290, "1").add(74, "6").add(91, "7"),
+       1,
+       {prop(int32_t{-2}), prop(int16_t{3}), prop(true)},
+       {0, 0, 0, 0, 6, 7}},
+      {"a 176 before any value appends nothing",
+       DxfBuilder().add(70, "2").add(177, "3").add(176, "1").add(40, "1.5").add(176, "1"),
+       2,
+       {prop(1.5)},
+       {0, 0, 0, 0, 0, 0}},
+      {"list layout: 62 that is no number is ByLayer, text values are kept",
+       DxfBuilder()
+           .add(70, "0")
+           .add(177, "3")
+           .add(70, "2")
+           .add(62, "abc")
+           .add(176, "1")
+           .add(1, "strokes")
+           .add(176, "0"),
+       0,
+       {prop(EntityColor::by_layer()), prop(std::string("strokes"), 0)},
+       {0, 0, 0, 0, 0, 0},
+       true},
+  };
+  for (const Case& c : cases) {
+    for (const DxfForm form : kBodyForms) {
+      if (form == DxfForm::Binary && c.text_only) continue;
+      SCOPED_TRACE(std::string(c.why) + " / " + orvane::testing::dxf_form_name(form));
+      const VisualStyle style = style_of(c.body, form);
+      EXPECT_EQ(style.style_type, static_cast<uint16_t>(c.type));
+      EXPECT_EQ(style.properties, c.properties);
+      EXPECT_EQ(style.summary_values, c.summary);
+    }
+  }
+}
+
+TEST(VisualStyleReader, CommonGroupsAndDefaults) {
+  const DxfBuilder body = DxfBuilder()
+                              .add(5, "287")
+                              .add(102, "{ACAD_XDICTIONARY")
+                              .add(360, "F19")
+                              .add(102, "}")
+                              .add(102, "{ACAD_REACTORS")
+                              .add(330, "281")
+                              .add(102, "}")
+                              .add(330, "281")
+                              .add(100, "AcDbVisualStyle")
+                              .add(2, "Realistic")
+                              .add(70, "8");
+  for (const DxfForm form : kBodyForms) {
+    const VisualStyle style = style_of(body, form);
+    EXPECT_EQ(style.handle, 0x287u);
+    EXPECT_EQ(style.owner, 0x281u);
+    EXPECT_EQ(style.xdictionary, std::optional<Handle>(0xF19));
+    EXPECT_EQ(style.reactors, (std::vector<Handle>{0x281}));
+    EXPECT_EQ(style.description, "Realistic");
+    EXPECT_EQ(style.style_type, 8);
+    EXPECT_EQ(style.lead_value, 2) << "group 177 defaults to 2";
+    EXPECT_FALSE(style.flag);
+  }
+}
+
+// Read once per test binary: the example drawings of three layouts.
+const std::map<std::string, Document>& example_documents() {
+  static const std::map<std::string, Document> documents = [] {
+    std::map<std::string, Document> read;
+    const std::optional<std::filesystem::path> corpus = orvane::testing::corpus_dir();
+    if (!corpus) return read;
+    for (const char* name : {"example_2004.dxf", "example_2010.dxf", "example_2013.dxf"}) {
+      const std::filesystem::path path = *corpus / "dxf" / name;
+      std::optional<std::vector<unsigned char>> bytes = orvane::testing::read_file(path);
+      if (!bytes) continue;
+      Result<DxfCodeReader> reader = DxfCodeReader::open(std::move(*bytes));
+      if (!reader) continue;
+      Result<DxfReadOutcome> outcome = read_dxf(DxfReadRequest{std::nullopt, false, std::move(*reader), 16});
+      if (outcome) read.emplace(name, std::move(outcome->document));
+    }
+    return read;
+  }();
+  return documents;
+}
+
+TEST(VisualStyleCorpus, ThreeLayoutsGiveTheSameNamesAndTypes) {
+  const auto& documents = example_documents();
+  if (documents.size() < 3) GTEST_SKIP() << orvane::testing::kCorpusMissing;
+  std::map<std::string, std::map<std::string, uint16_t>> types_by_drawing;
+  for (const auto& [name, document] : documents) {
+    for (const auto& [handle, object] : document.objects) {
+      if (const VisualStyle* style = object.get_if<VisualStyle>())
+        types_by_drawing[name][style->description] = style->style_type;
+    }
+  }
+  const auto& early = types_by_drawing["example_2004.dxf"];
+  EXPECT_EQ(early.size(), 24u);
+  EXPECT_EQ(early.at("2dWireframe"), 4);
+  EXPECT_EQ(early.at("Basic"), 7);
+  EXPECT_EQ(early.at("Brighten"), 12);
+  EXPECT_EQ(types_by_drawing["example_2010.dxf"], early);
+  EXPECT_EQ(types_by_drawing["example_2013.dxf"], early);
+}
+
+}  // namespace visual_material_test
+}  // namespace korvidan
