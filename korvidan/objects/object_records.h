@@ -16,6 +16,7 @@
 #include "korvidan/entities/raw_payload.h"
 #include "korvidan/entities/table.h"
 #include "korvidan/geometry/vector.h"
+#include "korvidan/objects/dxf_geodata.h"
 #include "korvidan/objects/dxf_object_records.h"
 #include "korvidan/objects/misc_object_record.h"
 #include "korvidan/objects/render_view_object.h"
@@ -217,6 +218,7 @@ struct ImageDefinitionReactor {
 // Geographic location data (GEODATA).
 struct GeoData {
   Handle handle = 0;
+  Box<DxfGeoData> dxf{};  // DXF: the record as read
 
   friend bool operator==(const GeoData&, const GeoData&) = default;
 };

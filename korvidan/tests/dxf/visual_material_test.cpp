@@ -2,6 +2,7 @@
 // text and binary form, and the corpus drawings' styles and materials.
 #include "korvidan/io/dxf/reader/section_reader/shading_objects.h"
 
+#include <array>
 #include <filesystem>
 #include <map>
 #include <optional>
@@ -186,6 +187,116 @@ TEST(VisualStyleCorpus, ThreeLayoutsGiveTheSameNamesAndTypes) {
   EXPECT_EQ(early.at("Brighten"), 12);
   EXPECT_EQ(types_by_drawing["example_2010.dxf"], early);
   EXPECT_EQ(types_by_drawing["example_2013.dxf"], early);
+}
+
+}  // namespace visual_material_test
+}  // namespace korvidan
+
+namespace korvidan {
+namespace visual_material_test {
+
+DxfGeoData geodata_of(const DxfBuilder& body, DxfForm form) {
+  const GeoData geo = read_body(
+      body, [](DxfCodeReader& r) { return read_geodata(r); }, form);
+  return geo.dxf ? *geo.dxf : DxfGeoData{};
+}
+
+TEST(GeoDataReader, MeshPointsAndFacesNeedTheirGroupsInOrder) {
+  const DxfBuilder body = DxfBuilder()
+                              .add(5, "1A")
+                              .add(13, "1")
+                              .add(23, "2")
+                              .add(14, "3")
+                              .add(24, "4")
+                              .add(13, "5")
+                              .add(23, "6")
+                              .add(24, "8")
+                              .add(97, "1")
+                              .add(98, "2")
+                              .add(99, "3")
+                              .add(99, "4");
+  for (const DxfForm form : kBodyForms) {
+    SCOPED_TRACE(orvane::testing::dxf_form_name(form));
+    const DxfGeoData geo = geodata_of(body, form);
+    EXPECT_EQ(geo.mesh_points, (std::vector<std::array<double, 4>>{{1, 2, 3, 4}}));
+    EXPECT_EQ(geo.mesh_faces, (std::vector<std::array<int32_t, 3>>{{1, 2, 3}}));
+    EXPECT_EQ(geo.version, 2) << "a record without group 90";
+  }
+}
+
+TEST(GeoDataReader, CivilBlockTakesGroups14And24) {
+  const DxfBuilder body = DxfBuilder()
+                              .add(3, "CIVIL3D_DATA_BEGIN")
+                              .add(14, "7.5")
+                              .add(24, "8.5")
+                              .add(93, "12")
+                              .add(292, "1")
+                              .add(4, "CIVIL3D_DATA_END")
+                              .add(292, "0")
+                              .add(13, "1")
+                              .add(23, "2")
+                              .add(14, "3")
+                              .add(24, "4")
+                              .add(294, "1");
+  for (const DxfForm form : kBodyForms) {
+    SCOPED_TRACE(orvane::testing::dxf_form_name(form));
+    const DxfGeoData geo = geodata_of(body, form);
+    EXPECT_TRUE(geo.civil_data_present);
+    EXPECT_EQ(geo.civil.reals[0], 7.5);
+    EXPECT_EQ(geo.civil.reals[1], 8.5);
+    EXPECT_EQ(geo.civil.value_93, 12);
+    EXPECT_TRUE(geo.civil.value_292) << "292 outside the block changes nothing";
+    EXPECT_TRUE(geo.value_294);
+    EXPECT_EQ(geo.mesh_points, (std::vector<std::array<double, 4>>{{1, 2, 3, 4}}));
+  }
+  // Text only: binary DXF stores a real that does not parse as zero anyway.
+  const DxfGeoData zeroed = geodata_of(DxfBuilder()
+                                           .add(3, "CIVIL3D_DATA_BEGIN")
+                                           .add(14, "7")
+                                           .add(14, "x")
+                                           .add(15, "2")
+                                           .add(4, "CIVIL3D_DATA_END")
+                                           .add(15, "9"),
+                                       DxfForm::Text);
+  EXPECT_EQ(zeroed.civil.reals[0], 0.0);
+  EXPECT_EQ(zeroed.civil.reals[2], 2.0);
+}
+
+TEST(GeoDataReader, HandlesTextsAndVersions) {
+  struct Case {
+    const char* why;
+    DxfBuilder body;
+    std::string definition;
+    std::string text_303;
+  } cases[] = {
+      {"version 1 keeps 303 apart", DxfBuilder().add(90, "1").add(301, "A").add(303, "B"), "A", "B"},
+      {"version 2 appends 303", DxfBuilder().add(90, "2").add(301, "A").add(303, "B"), "AB", ""},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.why);
+    const DxfGeoData geo = geodata_of(c.body, DxfForm::Text);
+    EXPECT_EQ(geo.coordinate_system_definition, c.definition);
+    EXPECT_EQ(geo.text_303, c.text_303);
+  }
+  const DxfBuilder body = DxfBuilder()
+                              .add(102, "{ACAD_REACTORS")
+                              .add(330, "1F")
+                              .add(102, "}")
+                              .add(330, "2A")
+                              .add(330, "3B")
+                              .add(330, "3C")
+                              .add(10, "1.5")
+                              .add(20, "bad")
+                              .add(70, "3")
+                              .add(40, "0.25");
+  const DxfGeoData geo = geodata_of(body, DxfForm::Text);
+  EXPECT_EQ(geo.reactors, (std::vector<Handle>{0x1F}));
+  EXPECT_EQ(geo.owner, 0x2Au);
+  EXPECT_EQ(geo.second_handle, 0x3Cu) << "the last later 330";
+  EXPECT_EQ(geo.design_point, (Vector3{1.5, 0, 0})) << "a bad real keeps the field";
+  EXPECT_EQ(geo.coordinate_type, 3);
+  EXPECT_EQ(geo.horizontal_unit_scale, 0.25);
+  EXPECT_EQ(geo.vertical_unit_scale, 1.0);
 }
 
 }  // namespace visual_material_test

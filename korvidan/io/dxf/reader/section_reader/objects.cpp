@@ -247,6 +247,12 @@ Result<void> read_object(DxfCodeReader& reader, std::string name, Document& docu
       store.put(std::move(*record), name);
       return {};
     }
+    case ObjectReaderKind::GeoData: {
+      Result<GeoData> record = read_geodata(reader);
+      if (!record) return std::unexpected(std::move(record.error()));
+      store.put(std::move(*record), name);
+      return {};
+    }
     default:
       // The other families are kept as unknown objects until their readers join.
       return read_as_unknown(reader, std::move(name), document, store);

@@ -18,4 +18,11 @@ namespace korvidan {
 // they hold integers.
 [[nodiscard]] Result<VisualStyle> read_visual_style(DxfCodeReader& reader);
 
+// GEODATA: points, directions, scales and texts by group; a mesh point from 13, 23, 14 and 24 in
+// that order (13 and 23 either way), a face from 97 and 98 before 99; between "CIVIL3D_DATA_BEGIN"
+// and "CIVIL3D_DATA_END" groups 14 and 24 and the civil groups are civil values. Handles are read
+// with parse_handle_hex (0 when invalid); the 330 and 360 inside 102 groups are the reactors and
+// the extension dictionary.
+[[nodiscard]] Result<GeoData> read_geodata(DxfCodeReader& reader);
+
 }  // namespace korvidan
