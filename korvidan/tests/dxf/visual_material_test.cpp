@@ -301,3 +301,62 @@ TEST(GeoDataReader, HandlesTextsAndVersions) {
 
 }  // namespace visual_material_test
 }  // namespace korvidan
+
+namespace korvidan {
+namespace visual_material_test {
+
+// An object that collides with an entity's handle is renumbered; the owner, reactor and
+// extension-dictionary references of visual styles and geographic data follow it.
+TEST(ShadingObjectsHandleRepair, ReferencesFollowRenumberedObjects) {
+  DxfBuilder file = DxfBuilder()
+                        .section("ENTITIES")
+                        .add(0, "LINE")
+                        .add(5, "120")
+                        .add(8, "0")
+                        .end_section()
+                        .section("OBJECTS")
+                        .add(0, "DICTIONARY")
+                        .add(5, "C")
+                        .add(3, "STYLES")
+                        .add(350, "120")
+                        .add(0, "DICTIONARY")  // collides with the LINE
+                        .add(5, "120")
+                        .add(330, "C");
+  for (const char* record : {"VISUALSTYLE", "GEODATA"}) {
+    file.add(0, record)
+        .add(5, record[0] == 'V' ? "150" : "151")
+        .add(102, "{ACAD_REACTORS")
+        .add(330, "120")
+        .add(102, "}")
+        .add(102, "{ACAD_XDICTIONARY")
+        .add(360, "120")
+        .add(102, "}")
+        .add(330, "120");
+  }
+  file.end_section().eof();
+  for (const DxfForm form : kBodyForms) {
+    SCOPED_TRACE(orvane::testing::dxf_form_name(form));
+    Result<DxfReadOutcome> outcome = orvane::testing::read_dxf_groups(file, form);
+    ASSERT_TRUE(outcome) << outcome.error().to_string();
+    const Document& document = outcome->document;
+    const Dictionary* root = document.objects.at(0xC).get_if<Dictionary>();
+    ASSERT_NE(root, nullptr);
+    ASSERT_EQ(root->entries.size(), 1u);
+    const Handle moved = root->entries[0].handle;
+    EXPECT_NE(moved, 0x120u);
+    const VisualStyle* style = document.objects.at(0x150).get_if<VisualStyle>();
+    ASSERT_NE(style, nullptr);
+    EXPECT_EQ(style->owner, moved);
+    EXPECT_EQ(style->reactors, (std::vector<Handle>{moved}));
+    EXPECT_EQ(style->xdictionary, std::optional<Handle>(moved));
+    const GeoData* geo = document.objects.at(0x151).get_if<GeoData>();
+    ASSERT_NE(geo, nullptr);
+    ASSERT_NE(geo->dxf.get(), nullptr);
+    EXPECT_EQ(geo->dxf->owner, moved);
+    EXPECT_EQ(geo->dxf->reactors, (std::vector<Handle>{moved}));
+    EXPECT_EQ(geo->dxf->xdictionary, std::optional<Handle>(moved));
+  }
+}
+
+}  // namespace visual_material_test
+}  // namespace korvidan
