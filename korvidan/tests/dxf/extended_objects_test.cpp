@@ -320,10 +320,10 @@ std::vector<uint8_t> registered_payload(const std::string& first, const std::str
   };
   const auto text = [&](const std::string& t) {
     u32(static_cast<uint32_t>(t.size()));
-    out.insert(out.end(), t.begin(), t.end());
+    for (char c : t) out.push_back(static_cast<uint8_t>(c));
   };
   const std::string_view tag("KORVIDAN-REGISTERED-CLASS\0", 26);
-  out.insert(out.end(), tag.begin(), tag.end());
+  for (char c : tag) out.push_back(static_cast<uint8_t>(c));
   out.push_back(1);
   text(first);
   text(second);

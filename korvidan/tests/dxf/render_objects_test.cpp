@@ -28,8 +28,9 @@ dxf_objects::RenderViewObject render(std::string_view name, const DxfBuilder& bo
   EXPECT_TRUE(record) << record.error().to_string();
   Result<std::optional<CodePair>> after = reader.next_pair();
   EXPECT_TRUE(after);
-  if (next)
+  if (next) {
     EXPECT_TRUE(after && *after && (*after)->is(0, "NEXT")) << "the next object's group 0 is given back";
+  }
   return record ? std::move(*record) : dxf_objects::RenderViewObject{};
 }
 

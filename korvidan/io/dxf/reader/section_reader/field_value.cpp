@@ -1,5 +1,6 @@
 // The typed values of a FIELD object: its evaluated value and the values of its data entries, read
 // from the object's pair list at a position that moves on past what each value used.
+#include <algorithm>
 #include <limits>
 
 #include "korvidan/io/dxf/reader/dxf_text.h"

@@ -1,6 +1,5 @@
 // ACAD_PROXY_OBJECT: an object of a class the writing program lacked, kept with its class numbers,
 // its format, its data bytes and the handles it refers to.
-#include <limits>
 #include <utility>
 
 #include "korvidan/io/dxf/reader/section_reader/extended_objects.h"
