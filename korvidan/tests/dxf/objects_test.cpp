@@ -226,12 +226,13 @@ TEST(ObjectsSection, NoRecordReplacesAnother) {
   EXPECT_LT(foo->handle, one);
   EXPECT_LT(one, two);
   EXPECT_GT(foo->handle, first_free);
-  EXPECT_EQ(note_texts(read.document, kNoteWarning),
-            (std::vector<std::string>{
-                "Object FOO 1A: handle already in use, stored under the new handle " +
-                    format_handle_hex(foo->handle),
-                "Object LAYOUTPRINTCONFIG without handle: stored under the new handle " + format_handle_hex(one),
-                "Object LAYOUTPRINTCONFIG without handle: stored under the new handle " + format_handle_hex(two)}));
+  EXPECT_EQ(
+      note_texts(read.document, kNoteWarning),
+      (std::vector<std::string>{
+          "Object FOO 1A: handle already in use, stored under the new handle " +
+              format_handle_hex(foo->handle),
+          "Object LAYOUTPRINTCONFIG without handle: stored under the new handle " + format_handle_hex(one),
+          "Object LAYOUTPRINTCONFIG without handle: stored under the new handle " + format_handle_hex(two)}));
 }
 
 TEST(ObjectsSection, WithoutEndsecTheEndOfFileRecordIsAnUnknownObject) {
