@@ -11,6 +11,9 @@
 
 namespace korvidan {
 
+// A visual style property's value: short, integer, real, boolean, colour or text.
+using VisualStyleValue = decltype(VisualStyleProperty::value);
+
 // VISUALSTYLE in any of its three layouts: one group per property (before value mode), each value
 // followed by its flags in a group 176 (value mode, set by group 177), or a property count in a
 // second group 70 followed by value and 176 pairs (list mode). The summary values are those of

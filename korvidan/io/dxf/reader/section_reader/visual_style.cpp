@@ -15,8 +15,6 @@
 namespace korvidan {
 namespace {
 
-using StyleValue = std::variant<int16_t, int32_t, double, bool, EntityColor, std::string>;
-
 double style_real(const CodePair& pair) {
   return pair.real_value().value_or(0.0);
 }
@@ -76,7 +74,7 @@ struct VisualStyleState {
   bool value_mode = false;
   bool list_mode = false;
   int16_t property_count = 0;
-  std::optional<StyleValue> pending;
+  std::optional<VisualStyleValue> pending;
   std::vector<VisualStyleProperty> converted;
   // Groups 71, 72, 73, 90, 74 and 91.
   int32_t summary[6] = {};
@@ -157,7 +155,7 @@ struct VisualStyleState {
     }
   }
 
-  void convert(StyleValue value) { converted.push_back(VisualStyleProperty{std::move(value), 1}); }
+  void convert(VisualStyleValue value) { converted.push_back(VisualStyleProperty{std::move(value), 1}); }
 
   void early_stage(const CodePair& pair) {
     switch (pair.code) {
