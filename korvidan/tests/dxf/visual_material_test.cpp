@@ -360,3 +360,37 @@ TEST(ShadingObjectsHandleRepair, ReferencesFollowRenumberedObjects) {
 
 }  // namespace visual_material_test
 }  // namespace korvidan
+
+namespace korvidan {
+namespace visual_material_test {
+
+// A record whose code line is damaged, also inside a reactor group, is dropped with a note and the
+// next record is read.
+TEST(ShadingObjectsSection, ADamagedRecordIsSkippedAndTheNextIsRead) {
+  struct Case {
+    const char* name;
+    const char* body;
+  } cases[] = {
+      {"VISUALSTYLE", "  2\nShaded\n 70\n4\n3x0\nbad code\n 40\n0.5\n"},
+      {"VISUALSTYLE", "102\n{ACAD_REACTORS\n330\n1\n3x0\nbad code\n102\n}\n"},
+      {"GEODATA", " 90\n3\n 13\n1.0\n3x0\nbad code\n 23\n2.0\n"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.body);
+    const std::string text = std::string("  0\n") + c.name + "\n  5\n1B\n" + c.body +
+                             "  0\nSCALE\n  5\n1C\n300\n1:2\n  0\nENDSEC\n";
+    Document document;
+    DxfCodeReader reader = DxfCodeReader::text(orvane::testing::to_bytes(text));
+    SectionContext context{reader};
+    ASSERT_TRUE(read_objects_section(context, document));
+    EXPECT_FALSE(document.objects.contains(0x1B)) << "the partial record is dropped";
+    ASSERT_TRUE(document.objects.contains(0x1C));
+    EXPECT_NE(document.objects.at(0x1C).get_if<Scale>(), nullptr);
+    ASSERT_EQ(document.notes.entries.size(), 1u);
+    const std::string prefix = std::string("Object could not be read and was skipped: ") + c.name + ": ";
+    EXPECT_EQ(document.notes.entries[0].text.rfind(prefix, 0), 0u) << document.notes.entries[0].text;
+  }
+}
+
+}  // namespace visual_material_test
+}  // namespace korvidan
