@@ -108,6 +108,11 @@ struct ObjectRemap {
     for (XRecordReference& reference : r.references) remap_handle(map, reference.handle);
   }
   void operator()(Material& r) const { common(r); }
+  void operator()(VisualStyle& r) const { common(r); }
+  // The second handle of a DXF geographic record names a block record, which keeps its handle.
+  void operator()(GeoData& r) const {
+    if (DxfGeoData* data = r.dxf.get()) common(*data);
+  }
   // Table content: the table style, the fields, the data links and the handles that values hold
   // follow their objects. A content's block record and attribute definitions, the text styles and
   // the border linetypes are table records or entities, which keep their handles.

@@ -19,6 +19,7 @@
 #include "korvidan/geometry/vector.h"
 #include "korvidan/objects/assoc_object_record.h"
 #include "korvidan/objects/assoc_records.h"
+#include "korvidan/objects/dxf_geodata.h"
 #include "korvidan/objects/dxf_object_records.h"
 #include "korvidan/objects/dynamic_block_record.h"
 #include "korvidan/objects/dynamic_block_records.h"
@@ -231,6 +232,7 @@ struct GeoData {
   // Filled by the DWG reader.
   Handle owner = 0;
   Box<GeoDataData> data{};
+  Box<DxfGeoData> dxf{};  // DXF: the record as read
 
   friend bool operator==(const GeoData&, const GeoData&) = default;
 };

@@ -118,7 +118,7 @@ TEST(ObjectsSection, StoresRecordsByHandleAndStartsEmpty) {
 
 TEST(ObjectsSection, UnsupportedNamesBecomeUnknownObjectsWithANote) {
   const SectionRead read = read_section(DxfBuilder()
-                                            .add(0, "VISUALSTYLE")
+                                            .add(0, "LAYOUTPRINTCONFIG")
                                             .add(5, "10")
                                             .add(100, "AcDbLinkedData")
                                             .add(0, "endsec")
@@ -129,12 +129,12 @@ TEST(ObjectsSection, UnsupportedNamesBecomeUnknownObjectsWithANote) {
                                             .add(0, "ENDSEC"));
   ASSERT_TRUE(read.result);
   EXPECT_EQ(note_texts(read.document, kNoteUnsupported),
-            (std::vector<std::string>{"Object not supported, read as Unknown: VISUALSTYLE",
+            (std::vector<std::string>{"Object not supported, read as Unknown: LAYOUTPRINTCONFIG",
                                       "Object not supported, read as Unknown: endsec",
                                       "Object not supported, read as Unknown: "}));
   const UnknownObject* content = object_at<UnknownObject>(read.document, 0x10);
   ASSERT_NE(content, nullptr);
-  EXPECT_EQ(content->name, "VISUALSTYLE");
+  EXPECT_EQ(content->name, "LAYOUTPRINTCONFIG");
   EXPECT_EQ(content->pairs,
             (std::optional<std::vector<std::pair<int32_t, std::string>>>{{{100, "AcDbLinkedData"}}}));
   const UnknownObject* unnamed = object_at<UnknownObject>(read.document, 0x12);

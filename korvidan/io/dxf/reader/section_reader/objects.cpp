@@ -22,6 +22,7 @@
 #include "korvidan/io/dxf/reader/section_reader/layout_style_objects.h"
 #include "korvidan/io/dxf/reader/section_reader/object_dispatch.h"
 #include "korvidan/io/dxf/reader/section_reader/objects.h"
+#include "korvidan/io/dxf/reader/section_reader/shading_objects.h"
 #include "korvidan/io/dxf/reader/section_reader/table_content.h"
 #include "korvidan/support/hex_values.h"
 #include "korvidan/support/unicode_case.h"
@@ -296,6 +297,19 @@ Result<void> read_object(DxfCodeReader& reader, std::string name, Document& docu
       object.dxf_name = record->name;
       object.record.emplace(std::move(*record));
       store.put(std::move(object), name);
+      return {};
+    }
+    // Visual styles, materials, geographic data, support objects and fields.
+    case ObjectReaderKind::VisualStyle: {
+      Result<VisualStyle> record = read_visual_style(reader);
+      if (!record) return std::unexpected(std::move(record.error()));
+      store.put(std::move(*record), name);
+      return {};
+    }
+    case ObjectReaderKind::GeoData: {
+      Result<GeoData> record = read_geodata(reader);
+      if (!record) return std::unexpected(std::move(record.error()));
+      store.put(std::move(*record), name);
       return {};
     }
     default:
