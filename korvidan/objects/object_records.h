@@ -95,9 +95,17 @@ struct ImageDefinition {
   uint32_t width = 0;         // DXF 10, pixels
   uint32_t height = 0;        // DXF 20
   bool loaded = false;        // DXF 280
+  // DWG only: the record's class version, and its resolution units (0 none, 2 centimetres, 5
+  // inches).
+  int32_t class_version = 0;
+  uint8_t resolution_units = 0;
 
   friend bool operator==(const ImageDefinition&, const ImageDefinition&) = default;
 };
+
+// An image definition's pixel count given as a real: negative and NaN give 0, too large gives the
+// largest count, any other value is cut toward zero.
+uint32_t image_pixel_count(double value);
 
 // A PDF, DWF or DGN underlay definition.
 struct UnderlayDefinition {

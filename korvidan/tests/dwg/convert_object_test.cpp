@@ -4,7 +4,9 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <cstring>
+#include <optional>
 #include <string>
 #include <unordered_set>
 #include <vector>
@@ -470,6 +472,95 @@ TEST(ConvertObject, DictionariesAndSortTables) {
   EXPECT_EQ(table->sort_handle(0x91), Handle{0x83}) << "a later pair for the same entity wins";
   EXPECT_EQ(table->sort_handle(0x92), Handle{0x82});
   EXPECT_EQ(table->block_owner, 0x70u);
+}
+
+TEST(ConvertObject, ImageDefinitionsAndRasterVariables) {
+  const DwgBuildContext context = convert_object_test::make_context();
+  const struct {
+    double width, height;
+    uint8_t units;
+    uint32_t pixels_wide, pixels_high;
+    uint8_t kept_units;
+  } cases[] = {
+      {300.0, 168.0, 5, 300, 168, 5},
+      {640.9, 480.2, 2, 640, 480, 2},
+      {-3.0, 1e12, 3, 0, 4294967295u, 0},  // clamped to the pixel range; unnamed units give none
+      {std::nan(""), 1.0, 0, 0, 1, 0},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.width);
+    RecordWriter w = convert_object_test::object_record(DwgVersion::AC1018);
+    w.data().write_bit_long(0);  // class version
+    w.data().write_2rd(c.width, c.height);
+    w.text("C:/images/site plan.png");
+    w.data().write_bit(true);
+    w.data().write_raw_char(c.units);
+    w.data().write_2rd(0.25, 0.5);
+    const RecordChunkOutput out = convert_object_test::convert(w, 124, context);
+    const ImageDefinition* definition = convert_object_test::only_object<ImageDefinition>(out);
+    ASSERT_NE(definition, nullptr);
+    EXPECT_EQ(definition->file_name, "C:/images/site plan.png");
+    EXPECT_EQ(definition->owner, 0x30u);
+    EXPECT_TRUE(definition->loaded);
+    EXPECT_EQ(definition->width, c.pixels_wide);
+    EXPECT_EQ(definition->height, c.pixels_high);
+    EXPECT_EQ(definition->resolution_units, c.kept_units);
+    EXPECT_EQ(definition->pixel_width, 0.25);
+    EXPECT_EQ(definition->pixel_height, 0.5);
+  }
+
+  RecordWriter w = convert_object_test::object_record(DwgVersion::AC1018);
+  w.data().write_bit_long(0);
+  w.data().write_bit_short(0);  // display frame
+  w.data().write_bit_short(1);  // display quality
+  w.data().write_bit_short(5);  // units
+  const RecordChunkOutput out = convert_object_test::convert(w, 128, context);
+  const RasterVariables* variables = convert_object_test::only_object<RasterVariables>(out);
+  ASSERT_NE(variables, nullptr);
+  EXPECT_EQ(variables->display_frame, 0);
+  EXPECT_EQ(variables->display_quality, 1);
+  EXPECT_EQ(variables->units, 5);
+}
+
+TEST(ConvertObject, ColourBookColoursAndSpatialFilters) {
+  const DwgBuildContext context = convert_object_test::make_context();
+  RecordWriter colour = convert_object_test::object_record(DwgVersion::AC1018);
+  colour.data().write_bit_short(0);
+  colour.data().write_bit_long(static_cast<int32_t>(0xC2102030u));
+  colour.data().write_raw_char(3);  // both names follow
+  colour.text("Sky 12");
+  colour.text("Site colours");
+  const RecordChunkOutput coloured = convert_object_test::convert(colour, 129, context);
+  const DbColor* book = convert_object_test::only_object<DbColor>(coloured);
+  ASSERT_NE(book, nullptr);
+  EXPECT_EQ(book->color, EntityColor::from_rgb(0x10, 0x20, 0x30));
+  EXPECT_EQ(book->color_name, "Sky 12");
+  EXPECT_EQ(book->book_name, "Site colours");
+
+  RecordWriter w = convert_object_test::object_record(DwgVersion::AC1018);
+  w.data().write_bit_short(2);
+  w.data().write_2rd(0.0, 0.0);
+  w.data().write_2rd(10.0, 5.0);
+  w.data().write_3bd(0.0, 0.0, 1.0);
+  w.data().write_3bd(1.0, 2.0, 3.0);
+  w.data().write_bit_short(1);  // display the boundary
+  w.data().write_bit_short(1);  // a front clip
+  w.data().write_bit_double(4.5);
+  w.data().write_bit_short(0);  // no back clip
+  for (int i = 0; i < 12; ++i) w.data().write_bit_double(i + 1.0);
+  for (int i = 0; i < 12; ++i) w.data().write_bit_double(i == 0 || i == 5 || i == 10 ? 1.0 : 0.0);
+  const RecordChunkOutput out = convert_object_test::convert(w, 134, context);
+  const SpatialFilter* filter = convert_object_test::only_object<SpatialFilter>(out);
+  ASSERT_NE(filter, nullptr);
+  EXPECT_EQ(filter->boundary, (std::vector<Vector2>{{0.0, 0.0}, {10.0, 5.0}}));
+  EXPECT_EQ(filter->origin, (Vector3{1.0, 2.0, 3.0}));
+  EXPECT_TRUE(filter->display_boundary);
+  EXPECT_EQ(filter->front_clip_distance, std::optional<double>(4.5));
+  EXPECT_FALSE(filter->back_clip_distance);
+  Matrix4 rows;
+  for (std::size_t i = 0; i < 12; ++i) rows.m[i] = static_cast<double>(i + 1);
+  EXPECT_EQ(filter->inverse_block_transform, rows) << "three rows read, the fourth (0, 0, 0, 1)";
+  EXPECT_EQ(filter->clip_transform, Matrix4::identity());
 }
 
 }  // namespace korvidan

@@ -35,11 +35,9 @@ bool object_code_has_arm(int16_t code) {
          code == 106 || (code >= 120 && code <= 142);
 }
 
-// Codes whose readers the library does not have yet: their records are kept unknown meanwhile.
-const std::set<int16_t> kWaitingForReaders = {
-    34, 37, 38, 39, 498, -27, -26, -25, -21, -20, -17, -16, -11, -10, -9,  -8,  -7,  -6,  -5,  42,
-    72, 73, 79, 82, 105, 106, 120, 121, 122, 123, 124, 126, 127, 128, 129, 131, 132, 134, 140, 141,
-};
+// Codes whose arms the library does not have yet: their records are kept unknown meanwhile
+// (MLEADERSTYLE).
+const std::set<int16_t> kWaitingForReaders = {123};
 
 // The code an unknown object's name stands for: "DWG_OBJ_" and a number, or a class name.
 std::optional<int16_t> unknown_object_code(std::string_view name) {

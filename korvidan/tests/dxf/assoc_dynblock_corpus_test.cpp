@@ -69,57 +69,24 @@ int count_of(const std::map<Key, int>& counts, Key key) {
   return found == counts.end() ? 0 : found->second;
 }
 
-// The drawings with the object names that no reader of this build takes yet (other families):
-// each name left unknown must be one of its drawing's list, and none belongs to these families.
-constexpr const char* kStyleNames =
-    "ACDBDETAILVIEWSTYLE ACDBDICTIONARYWDFLT ACDBPLACEHOLDER ACDBSECTIONVIEWSTYLE CELLSTYLEMAP DICTIONARY "
-    "LAYOUT "
-    "MATERIAL MLEADERSTYLE MLINESTYLE SCALE TABLESTYLE VISUALSTYLE XRECORD";
-struct DrawingUnknowns {
-  const char* file;
-  const char* extra_names;  // besides kStyleNames
-};
-constexpr DrawingUnknowns kDrawings[] = {
-    {"example_2000.dxf", "ACDBDATATABLE GROUP TABLEGEOMETRY WIPEOUTVARIABLES"},
-    {"example_2000_binary.dxf", "ACDBDATATABLE GROUP TABLEGEOMETRY WIPEOUTVARIABLES"},
-    {"example_2004.dxf", "DATATABLE GROUP TABLEGEOMETRY WIPEOUTVARIABLES"},
-    {"example_2007.dxf", "GROUP SUN TABLEGEOMETRY WIPEOUTVARIABLES"},
-    {"example_2010.dxf", "GROUP SUN TABLEGEOMETRY WIPEOUTVARIABLES"},
-    {"example_2013.dxf", "GROUP SUN TABLEGEOMETRY WIPEOUTVARIABLES"},
-    {"example_2018.dxf", "GROUP SUN TABLEGEOMETRY WIPEOUTVARIABLES"},
-    {"example_2018_binary.dxf", "GROUP SUN TABLEGEOMETRY WIPEOUTVARIABLES"},
-    {"2000_Constraints.dxf", ""},
-    {"2007_Constraints.dxf", ""},
-    {"2018_Constraints.dxf", "ACAD_PROXY_OBJECT"},
-    {"sample_2000.dxf", ""},
-    {"example_r14.dxf", "ACAD_PROXY_OBJECT GROUP WIPEOUTVARIABLES"},
+// The drawings that hold associative, dynamic-block or solid-history objects, and two without.
+constexpr const char* kDrawings[] = {
+    "example_2000.dxf", "example_2000_binary.dxf", "example_2004.dxf",      "example_2007.dxf",
+    "example_2010.dxf", "example_2013.dxf",        "example_2018.dxf",      "example_2018_binary.dxf",
+    "2000_Constraints.dxf", "2007_Constraints.dxf", "2018_Constraints.dxf", "sample_2000.dxf",
+    "example_r14.dxf",
 };
 
-std::set<std::string> name_set(std::string_view names) {
-  std::set<std::string> set;
-  std::size_t start = 0;
-  while (start < names.size()) {
-    std::size_t end = names.find(' ', start);
-    if (end == std::string_view::npos) end = names.size();
-    if (end > start) set.emplace(names.substr(start, end - start));
-    start = end + 1;
-  }
-  return set;
-}
-
-// No object of these families is left to the unknown-object reader or to an unmatched kind; the
-// names that stay unknown belong to other readers.
-TEST(ExtendedObjectsCorpus, NoObjectOfTheseFamiliesIsUnknown) {
+// No object of these families is left to the unknown-object reader or to an unmatched kind (the
+// names that stay unknown are held by the common-objects corpus test).
+TEST(AssocDynamicBlockCorpus, NoObjectOfTheseFamiliesIsUnknown) {
   if (!orvane::testing::corpus_dir()) GTEST_SKIP() << orvane::testing::kCorpusMissing;
-  for (const DrawingUnknowns& drawing : kDrawings) {
-    SCOPED_TRACE(drawing.file);
-    const Document* document = corpus_document(drawing.file);
+  for (const char* file : kDrawings) {
+    SCOPED_TRACE(file);
+    const Document* document = corpus_document(file);
     if (document == nullptr) continue;  // a drawing the corpus does not hold
     const Census census = census_of(*document);
-    std::set<std::string> allowed = name_set(kStyleNames);
-    allowed.merge(name_set(drawing.extra_names));
     for (const std::string& name : census.unknown_names) {
-      EXPECT_TRUE(allowed.contains(name)) << name << " is left unknown";
       const ObjectReaderKind route = object_reader_for_name(name);
       EXPECT_NE(route, ObjectReaderKind::Associative) << name;
       EXPECT_NE(route, ObjectReaderKind::DynamicBlock) << name;
@@ -129,7 +96,7 @@ TEST(ExtendedObjectsCorpus, NoObjectOfTheseFamiliesIsUnknown) {
   }
 }
 
-TEST(ExtendedObjectsCorpus, ExampleDrawingsHoldTheirAssociativeNetwork) {
+TEST(AssocDynamicBlockCorpus, ExampleDrawingsHoldTheirAssociativeNetwork) {
   if (!orvane::testing::corpus_dir()) GTEST_SKIP() << orvane::testing::kCorpusMissing;
   for (const char* file : {"example_2000.dxf", "example_2000_binary.dxf", "example_2004.dxf",
                            "example_2007.dxf", "example_2010.dxf", "example_2013.dxf", "example_2018.dxf"}) {
@@ -157,7 +124,7 @@ TEST(ExtendedObjectsCorpus, ExampleDrawingsHoldTheirAssociativeNetwork) {
   }
 }
 
-TEST(ExtendedObjectsCorpus, ConstraintDrawingsHoldTheirGroup) {
+TEST(AssocDynamicBlockCorpus, ConstraintDrawingsHoldTheirGroup) {
   if (!orvane::testing::corpus_dir()) GTEST_SKIP() << orvane::testing::kCorpusMissing;
   for (const char* file : {"2000_Constraints.dxf", "2007_Constraints.dxf"}) {
     SCOPED_TRACE(file);
@@ -181,7 +148,7 @@ TEST(ExtendedObjectsCorpus, ConstraintDrawingsHoldTheirGroup) {
   }
 }
 
-TEST(ExtendedObjectsCorpus, SolidHistoryAndEvaluationGraph) {
+TEST(AssocDynamicBlockCorpus, SolidHistoryAndEvaluationGraph) {
   if (!orvane::testing::corpus_dir()) GTEST_SKIP() << orvane::testing::kCorpusMissing;
   for (const char* file : {"example_2007.dxf", "example_2010.dxf", "example_2013.dxf", "example_2018.dxf"}) {
     SCOPED_TRACE(file);

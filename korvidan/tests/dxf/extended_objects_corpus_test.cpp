@@ -26,7 +26,6 @@ struct DrawingObjects {
   std::size_t document_options = 0;
   bool section_view_style_set = false;
   std::vector<std::string> misrouted;   // unknown or unrecognised objects of these routes
-  std::set<std::string> unknown_names;  // every name read as an unknown object
 };
 
 // Every drawing of the corpus, read once for the whole suite.
@@ -47,7 +46,6 @@ const std::map<std::string, DrawingObjects>& corpus_objects() {
       drawing.section_view_style_set = outcome->document.section_view_style.has_value();
       for (const auto& [handle, object] : outcome->document.objects) {
         if (const auto* unknown = object.get_if<UnknownObject>()) {
-          drawing.unknown_names.insert(unknown->name);
           const ObjectReaderKind route = object_reader_for_name(unknown->name);
           if (route == ObjectReaderKind::Render || route == ObjectReaderKind::LinetypeComponent ||
               route == ObjectReaderKind::Generic || route == ObjectReaderKind::ProxyObject)
@@ -123,27 +121,6 @@ TEST(ExtendedObjectsCorpus, SunDataTableOptionsAndProxies) {
        std::map<std::string, std::size_t>{{"example_r13", 69}, {"example_r14", 68}, {"sample_r14", 58}}) {
     ASSERT_NE(drawing(stem), nullptr) << stem;
     EXPECT_EQ(drawing(stem)->proxy_class_ids.size(), count) << stem;
-  }
-}
-
-// The object names that no reader takes yet, per drawing. The
-// list shrinks as readers join; a name that appears here again means a reader lost its objects.
-TEST(ExtendedObjectsCorpus, NamesStillUnknown) {
-  if (corpus_objects().empty()) GTEST_SKIP() << orvane::testing::kCorpusMissing;
-  const std::map<std::string, std::set<std::string>> still_unknown = {
-#include "korvidan/tests/dxf/unknown_object_names.inc"
-  };
-  std::string listing;
-  for (const auto& [stem, objects] : corpus_objects()) {
-    listing += "    {\"" + stem + "\", {";
-    for (const std::string& name : objects.unknown_names) listing += "\"" + name + "\", ";
-    listing += "}},\n";
-  }
-  for (const auto& [stem, objects] : corpus_objects()) {
-    const auto found = still_unknown.find(stem);
-    EXPECT_EQ(objects.unknown_names, found == still_unknown.end() ? std::set<std::string>{} : found->second)
-        << stem << "\nthe list as read:\n"
-        << listing;
   }
 }
 

@@ -101,12 +101,8 @@ std::optional<ObjectArmResult> convert_object_arm(RecordConversion& c, const Obj
     case 105:
     case 106:
     case 123:
-    case 124:
-    case 128:
-    case 129:
     case 131:
     case 132:
-    case 134:
     case 138:
     case 141:
       return ObjectArmResult{make_unknown_object(c, data)};

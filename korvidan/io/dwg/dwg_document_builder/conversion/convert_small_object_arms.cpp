@@ -1,6 +1,8 @@
 // The object arms served by the readers of the small objects: dictionaries, groups, multiline
-// styles, dictionary variables, scales and sort tables.
+// styles, dictionary variables, scales, sort tables, image definitions, raster variables, colour
+// book colours and spatial filters.
 
+#include <array>
 #include <string>
 #include <utility>
 
@@ -18,6 +20,14 @@ std::vector<DictionaryEntry> entries_of(std::vector<rd::DictionaryEntry>& entrie
   out.reserve(entries.size());
   for (rd::DictionaryEntry& entry : entries) out.push_back({std::move(entry.name), entry.handle});
   return out;
+}
+
+// A 3-by-4 matrix of a spatial filter, row by row, as a 4-by-4 matrix whose fourth row is
+// (0, 0, 0, 1).
+Matrix4 matrix_of_three_rows(const std::array<double, 12>& rows) {
+  Matrix4 matrix;
+  for (std::size_t i = 0; i < rows.size(); ++i) matrix.m[i] = rows[i];
+  return matrix;
 }
 
 }  // namespace
@@ -141,6 +151,59 @@ std::optional<ObjectArmResult> convert_small_object_arm(RecordConversion& c, con
       table.version = c.version();
       for (const auto& [sort, entity] : read.entries) table.set_sort_handle(entity, sort);
       return ObjectArmResult{Object(std::move(table))};
+    }
+    case 124: {  // IMAGEDEF
+      rd::ImageDefData read = rd::read_image_def(c.record);
+      ImageDefinition definition;
+      definition.handle = c.handle;
+      definition.owner = data.owner;
+      definition.file_name = std::move(read.file_path);
+      definition.loaded = read.loaded;
+      definition.class_version = read.class_version;
+      definition.pixel_width = read.pixel_size.x;
+      definition.pixel_height = read.pixel_size.y;
+      definition.width = image_pixel_count(read.image_size.x);
+      definition.height = image_pixel_count(read.image_size.y);
+      // Centimetres (2) and inches (5) are the only units an image definition names.
+      definition.resolution_units =
+          read.resolution_units == 2 || read.resolution_units == 5 ? read.resolution_units : 0;
+      return ObjectArmResult{Object(std::move(definition))};
+    }
+    case 128: {  // RASTERVARIABLES
+      rd::RasterVariablesData read = rd::read_raster_variables(c.record);
+      RasterVariables variables;
+      variables.handle = c.handle;
+      variables.owner = data.owner;
+      variables.class_version = read.class_version;
+      variables.display_frame = read.display_frame;
+      variables.display_quality = read.display_quality;
+      variables.units = read.units;
+      return ObjectArmResult{Object(std::move(variables))};
+    }
+    case 129: {  // DBCOLOR
+      rd::DbColorData read = rd::read_dbcolor(c.record);
+      DbColor color;
+      color.handle = c.handle;
+      color.owner = data.owner;
+      color.color = read.color;
+      color.color_name = std::move(read.color_name);
+      color.book_name = std::move(read.book_name);
+      return ObjectArmResult{Object(std::move(color))};
+    }
+    case 134: {  // SPATIALFILTER
+      rd::SpatialFilterData read = rd::read_spatial_filter(c.record);
+      SpatialFilter filter;
+      filter.handle = c.handle;
+      filter.owner = data.owner;
+      filter.boundary = std::move(read.boundary);
+      filter.normal = read.extrusion;
+      filter.origin = read.origin;
+      filter.display_boundary = read.display_boundary;
+      filter.front_clip_distance = read.front_clip;
+      filter.back_clip_distance = read.back_clip;
+      filter.inverse_block_transform = matrix_of_three_rows(read.inverse_block_transform);
+      filter.clip_transform = matrix_of_three_rows(read.clip_transform);
+      return ObjectArmResult{Object(std::move(filter))};
     }
     default:
       return std::nullopt;

@@ -25,14 +25,6 @@ void take_small_object_integer(const CodePair& pair, T& field) {
   }
 }
 
-// A pixel count given as a real: negative and NaN give 0, too large gives the largest count, any
-// other value is cut toward zero.
-uint32_t saturated_pixel_count(double value) {
-  if (std::isnan(value) || value <= 0.0) return 0;
-  if (value >= 4294967295.0) return 4294967295u;
-  return static_cast<uint32_t>(value);
-}
-
 // Runs `apply` on each pair of the record up to the next group 0, which is given back.
 template <class Apply>
 Result<void> for_each_small_object_pair(DxfCodeReader& reader, Apply&& apply) {
@@ -166,11 +158,11 @@ Result<ImageDefinition> read_image_definition(DxfCodeReader& reader) {
         break;
       case 10:
         if (const std::optional<double> value = pair.real_value())
-          definition.width = saturated_pixel_count(*value);
+          definition.width = image_pixel_count(*value);
         break;
       case 20:
         if (const std::optional<double> value = pair.real_value())
-          definition.height = saturated_pixel_count(*value);
+          definition.height = image_pixel_count(*value);
         break;
       case 11:
         set_real(pair, definition.pixel_width);
