@@ -344,6 +344,53 @@ TEST(MaterialSection, StoredOrSkippedWithANote) {
   }
 }
 
+// An object that collides with an entity's handle is renumbered; a material's owner, reactor and
+// extension-dictionary references follow it.
+TEST(MaterialHandleRepair, ReferencesFollowRenumberedObjects) {
+  const DxfBuilder file = DxfBuilder()
+                              .section("ENTITIES")
+                              .add(0, "LINE")
+                              .add(5, "120")
+                              .add(8, "0")
+                              .end_section()
+                              .section("OBJECTS")
+                              .add(0, "DICTIONARY")
+                              .add(5, "C")
+                              .add(3, "MATERIALS")
+                              .add(350, "120")
+                              .add(0, "DICTIONARY")  // collides with the LINE
+                              .add(5, "120")
+                              .add(330, "C")
+                              .add(0, "MATERIAL")
+                              .add(5, "150")
+                              .add(102, "{ACAD_REACTORS")
+                              .add(330, "120")
+                              .add(102, "}")
+                              .add(102, "{ACAD_XDICTIONARY")
+                              .add(360, "120")
+                              .add(102, "}")
+                              .add(330, "120")
+                              .add(1, "Global")
+                              .end_section()
+                              .eof();
+  for (const DxfForm form : kForms) {
+    SCOPED_TRACE(orvane::testing::dxf_form_name(form));
+    Result<DxfReadOutcome> outcome = orvane::testing::read_dxf_groups(file, form);
+    ASSERT_TRUE(outcome) << outcome.error().to_string();
+    const Document& document = outcome->document;
+    const Dictionary* root = document.objects.at(0xC).get_if<Dictionary>();
+    ASSERT_NE(root, nullptr);
+    ASSERT_EQ(root->entries.size(), 1u);
+    const Handle moved = root->entries[0].handle;
+    EXPECT_NE(moved, 0x120u);
+    const Material* material = document.objects.at(0x150).get_if<Material>();
+    ASSERT_NE(material, nullptr);
+    EXPECT_EQ(material->owner, moved);
+    EXPECT_EQ(material->reactors, (std::vector<Handle>{moved}));
+    EXPECT_EQ(material->xdictionary, std::optional<Handle>(moved));
+  }
+}
+
 TEST(MaterialCorpus, ExampleDrawingsHaveFourMaterials) {
   const std::optional<std::filesystem::path> corpus = orvane::testing::corpus_dir();
   if (!corpus) GTEST_SKIP() << orvane::testing::kCorpusMissing;
