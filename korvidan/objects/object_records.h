@@ -228,7 +228,7 @@ struct Material {
   bool two_sided = false;  // DXF 290
   bool anonymous = false;  // DXF 293
   bool has_advanced_values = false;
-  Box<MaterialData> definition{};  // the record as read, with its maps and textures
+  Box<MaterialData> definition{};          // the record as read, with its maps and textures
   Box<DxfMaterialNormalMap> dxf_normal{};  // DXF only
 
   friend bool operator==(const Material&, const Material&) = default;
