@@ -126,7 +126,9 @@ TEST(ProceduralTextureReader, TexturesOfEachType) {
       SCOPED_TRACE(std::string(orvane::testing::dxf_form_name(form)) + ": " + c.why);
       const TextureRead read = read_texture(c.body, form);
       ASSERT_EQ(read.texture.has_value(), c.expected.has_value());
-      if (c.expected) EXPECT_EQ(*read.texture, *c.expected);
+      if (c.expected) {
+        EXPECT_EQ(*read.texture, *c.expected);
+      }
       EXPECT_EQ(read.next_code, c.next_code);
     }
   }
