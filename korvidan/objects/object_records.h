@@ -202,6 +202,22 @@ struct VisualStyle {
   friend bool operator==(const VisualStyle&, const VisualStyle&) = default;
 };
 
+// What a DXF material holds beyond the DWG record: the normal map, filled by the diffuse and bump
+// map groups once an advanced group has been read, and its strength (group 465).
+struct DxfMaterialNormalMap {
+  MaterialMapData map{.file_name = {},
+                      .texture = {},
+                      .blend_factor = 1.0,
+                      .projection = 2,
+                      .tiling = 1,
+                      .auto_transform = 1,
+                      .transform = {1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1},
+                      .source = 0};
+  double strength = 1.0;
+
+  friend bool operator==(const DxfMaterialNormalMap&, const DxfMaterialNormalMap&) = default;
+};
+
 // A material (MATERIAL) with its advanced settings.
 struct Material {
   Handle handle = 0;
@@ -220,7 +236,8 @@ struct Material {
   bool two_sided = false;  // DXF 290
   bool anonymous = false;  // DXF 293
   bool has_advanced_values = false;
-  Box<MaterialData> definition{};  // DWG: the record as read, with its maps and textures
+  Box<MaterialData> definition{};          // the record as read, with its maps and textures
+  Box<DxfMaterialNormalMap> dxf_normal{};  // DXF only
 
   friend bool operator==(const Material&, const Material&) = default;
 };

@@ -20,6 +20,7 @@
 #include "korvidan/io/dxf/reader/section_reader/dynamic_block/dynamic_block.h"
 #include "korvidan/io/dxf/reader/section_reader/extended_objects.h"
 #include "korvidan/io/dxf/reader/section_reader/layout_style_objects.h"
+#include "korvidan/io/dxf/reader/section_reader/material.h"
 #include "korvidan/io/dxf/reader/section_reader/object_dispatch.h"
 #include "korvidan/io/dxf/reader/section_reader/objects.h"
 #include "korvidan/io/dxf/reader/section_reader/shading_objects.h"
@@ -302,6 +303,12 @@ Result<void> read_object(DxfCodeReader& reader, std::string name, Document& docu
     // Visual styles, materials, geographic data, support objects and fields.
     case ObjectReaderKind::VisualStyle: {
       Result<VisualStyle> record = read_visual_style(reader);
+      if (!record) return std::unexpected(std::move(record.error()));
+      store.put(std::move(*record), name);
+      return {};
+    }
+    case ObjectReaderKind::Material: {
+      Result<Material> record = read_material(reader);
       if (!record) return std::unexpected(std::move(record.error()));
       store.put(std::move(*record), name);
       return {};
