@@ -192,8 +192,7 @@ TEST(SupportObjectReader, JulianDaySplit) {
     double days;
     dxf_objects::JulianTimestamp expected;
   } cases[] = {
-      {std::nan(""), {0, 0}},  {1e300, {kMax, 0}},     {-1e300, {kMin, 0}},
-      {kInf, {kMax, 0}},       {-kInf, {kMin, 0}},
+      {std::nan(""), {0, 0}}, {1e300, {kMax, 0}}, {-1e300, {kMin, 0}}, {kInf, {kMax, 0}}, {-kInf, {kMin, 0}},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.days);
