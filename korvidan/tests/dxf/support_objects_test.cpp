@@ -452,7 +452,9 @@ TEST(SupportObjectsSection, StoredAndDamagedRecordSkipped) {
 // geometry of the example drawings has 20 rows, 9 columns and a cell for each.
 TEST(SupportObjectsCorpus, CellStyleMapsAndTableGeometry) {
   const std::optional<std::filesystem::path> corpus = orvane::testing::corpus_dir();
-  if (!corpus) GTEST_SKIP() << "no corpus";
+  if (!corpus) {
+    GTEST_SKIP() << "no corpus";
+  }
   bool any_map = false;
   for (const std::filesystem::path& path : orvane::testing::corpus_files("dxf", ".dxf")) {
     SCOPED_TRACE(path.filename().string());
@@ -483,7 +485,9 @@ TEST(SupportObjectsCorpus, CellStyleMapsAndTableGeometry) {
         EXPECT_EQ(geometry->cells.size(), 180u);
       }
     }
-    if (geometry_expected) EXPECT_TRUE(geometry_seen);
+    if (geometry_expected) {
+      EXPECT_TRUE(geometry_seen);
+    }
   }
   EXPECT_TRUE(any_map);
 }
