@@ -151,6 +151,15 @@ struct ObjectRemap {
   void operator()(SortEntitiesTable& r) const { owner(r.handle, r.owner); }
   void operator()(DictionaryVar& r) const { owner(r.handle, r.owner_handle); }
   void operator()(UnknownObject& r) const { owner(r.handle, r.owner); }
+  // A DXF support object: a layer index entry names an ID buffer, an object. The handles of ID
+  // buffers, break data and table geometry name entities; those of cell styles, table records.
+  void operator()(IndexObject& r) const {
+    common(r);
+    if (r.dxf.get() == nullptr) return;
+    if (auto* index = std::get_if<dxf_objects::LayerIndex>(&r.dxf->data)) {
+      for (dxf_objects::LayerIndexEntry& entry : index->entries) remap_handle(map, entry.entry_handle);
+    }
+  }
   template <class Other>
   void operator()(Other&) const {}
 };

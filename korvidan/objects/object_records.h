@@ -21,6 +21,7 @@
 #include "korvidan/objects/assoc_records.h"
 #include "korvidan/objects/dxf_geodata.h"
 #include "korvidan/objects/dxf_object_records.h"
+#include "korvidan/objects/dxf_support_object.h"
 #include "korvidan/objects/dynamic_block_record.h"
 #include "korvidan/objects/dynamic_block_records.h"
 #include "korvidan/objects/field_record.h"
@@ -386,6 +387,8 @@ struct IndexObject {
   SimpleObjectKind kind = SimpleObjectKind::Other;
   // DWG: the decoded record of an index or table helper class.
   Box<dwg_class::IndexTableObjectData> record{};
+  // DXF: the support object's kind and that kind's data.
+  Box<dxf_objects::SupportObjectData> dxf{};
 
   friend bool operator==(const IndexObject&, const IndexObject&) = default;
 };

@@ -24,6 +24,7 @@
 #include "korvidan/io/dxf/reader/section_reader/object_dispatch.h"
 #include "korvidan/io/dxf/reader/section_reader/objects.h"
 #include "korvidan/io/dxf/reader/section_reader/shading_objects.h"
+#include "korvidan/io/dxf/reader/section_reader/support_objects.h"
 #include "korvidan/io/dxf/reader/section_reader/table_content.h"
 #include "korvidan/support/hex_values.h"
 #include "korvidan/support/unicode_case.h"
@@ -315,6 +316,12 @@ Result<void> read_object(DxfCodeReader& reader, std::string name, Document& docu
     }
     case ObjectReaderKind::GeoData: {
       Result<GeoData> record = read_geodata(reader);
+      if (!record) return std::unexpected(std::move(record.error()));
+      store.put(std::move(*record), name);
+      return {};
+    }
+    case ObjectReaderKind::SupportObject: {
+      Result<IndexObject> record = read_support_object(reader, name);
       if (!record) return std::unexpected(std::move(record.error()));
       store.put(std::move(*record), name);
       return {};
