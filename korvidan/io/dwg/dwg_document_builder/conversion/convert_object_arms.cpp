@@ -91,6 +91,12 @@ std::optional<ObjectArmResult> convert_object_arm(RecordConversion& c, const Obj
       return ObjectArmResult{underlay_definition(c, data, 1)};
     case 137:
       return ObjectArmResult{underlay_definition(c, data, 2)};
+    case 138: {
+      Field field;
+      field.handle = c.handle;
+      field.dwg_record = Box<dwg_class::FieldData>(dwg_class::read_field(c.record, c.format_class()));
+      return ObjectArmResult{std::move(field)};
+    }
     case 139: {
       FieldList list;
       list.handle = c.handle;
@@ -107,7 +113,6 @@ std::optional<ObjectArmResult> convert_object_arm(RecordConversion& c, const Obj
     case 131:
     case 132:
     case 134:
-    case 138:
     case 141:
       return ObjectArmResult{make_unknown_object(c, data)};
     default:
