@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "korvidan/geometry/vector.h"
+#include "korvidan/io/dwg/dwg_stream_readers/object_reader/objects/table_cells.h"
 #include "korvidan/support/error.h"
 
 namespace korvidan::dwg_class {
@@ -77,6 +78,13 @@ struct LayerIndex {
   friend bool operator==(const LayerIndex&, const LayerIndex&) = default;
 };
 
+// The cell styles that the tables of a drawing share, each kept whole.
+struct CellStyleMap {
+  std::vector<object_reader::CellStyleData> cell_styles;
+
+  friend bool operator==(const CellStyleMap&, const CellStyleMap&) = default;
+};
+
 struct BreakPointRef {
   friend bool operator==(const BreakPointRef&, const BreakPointRef&) = default;
 };
@@ -121,17 +129,18 @@ struct PartialViewingFilter {
 
 }  // namespace index_table
 
-// The kinds in their fixed order. The cell style map joins them with the table cell style reader.
+// The kinds in their fixed order.
 using IndexTableKinds = std::variant<index_table::Index,                  // 0
                                      index_table::IdBuffer,               // 1
                                      index_table::BreakData,              // 2
                                      index_table::AcdsRecord,             // 3
                                      index_table::AcdsSchema,             // 4
                                      index_table::LayerIndex,             // 5
-                                     index_table::BreakPointRef,          // 6
-                                     index_table::TableGeometry,          // 7
-                                     index_table::LongTransaction,        // 8
-                                     index_table::PartialViewingFilter>;  // 9
+                                     index_table::CellStyleMap,           // 6
+                                     index_table::BreakPointRef,          // 7
+                                     index_table::TableGeometry,          // 8
+                                     index_table::LongTransaction,        // 9
+                                     index_table::PartialViewingFilter>;  // 10
 
 // One record of the index and table helper classes.
 struct IndexTableObjectData {

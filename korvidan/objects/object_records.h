@@ -396,6 +396,8 @@ struct IndexObject {
 // A field (FIELD).
 struct Field {
   Handle handle = 0;
+  // DWG: the decoded field.
+  Box<dwg_class::FieldData> dwg_record{};
 
   friend bool operator==(const Field&, const Field&) = default;
 };

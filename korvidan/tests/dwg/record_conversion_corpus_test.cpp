@@ -28,9 +28,8 @@ bool entity_code_has_arm(int16_t code) {
   return code == 74 || code == 77 || code == 78 || code == 498 || (code >= -28 && code <= -1);
 }
 
-// Object codes with an arm of their own; FIELD and FIELDLIST wait for the class-based readers.
+// Object codes with an arm of their own.
 bool object_code_has_arm(int16_t code) {
-  if (code == 138 || code == 139) return false;
   return code == 42 || (code >= 72 && code <= 82 && code != 74 && code != 77 && code != 78) || code == 105 ||
          code == 106 || (code >= 120 && code <= 142);
 }

@@ -2,7 +2,10 @@
 
 #include "korvidan/io/dwg/class_object_readers/field_objects.h"
 
+#include <utility>
+
 #include "korvidan/io/dwg/class_object_readers/class_fields.h"
+#include "korvidan/io/dwg/dwg_stream_readers/object_reader/objects/table_cells.h"
 
 namespace korvidan::dwg_class {
 
@@ -12,13 +15,45 @@ constexpr uint32_t kFieldCountLimit = 20000;
 
 }  // namespace
 
+FieldData read_field(ObjectRecordReader& record, DwgFormatClass format_class) {
+  ClassFields f(record, record.version, format_class);
+  const bool newer = format_class >= DwgFormatClass::R2007;
+  FieldData out;
+  out.evaluator_id = f.t();
+  out.field_code = f.t();
+  const uint32_t child_field_count = f.count(kFieldCountLimit);
+  const uint32_t object_count = f.count(kFieldCountLimit);
+  if (!newer) out.format_text = f.t();
+  out.evaluation_option_flags = static_cast<uint32_t>(f.bl());
+  out.filing_option_flags = static_cast<uint32_t>(f.bl());
+  out.field_state_flags = static_cast<uint32_t>(f.bl());
+  out.evaluation_status_flags = static_cast<uint32_t>(f.bl());
+  out.evaluation_error_code = static_cast<uint32_t>(f.bl());
+  out.evaluation_error_message = f.t();
+  out.value = object_reader::read_cell_value(record, format_class, newer);
+  out.value_text = f.t();
+  out.value_text_length = static_cast<uint32_t>(f.bl());
+  const uint32_t child_value_count = f.count(kFieldCountLimit);
+  for (ClassEntries e = f.entries(child_value_count, kDataStream | kTextStream); e.next();) {
+    FieldChildValue child;
+    child.key = f.t();
+    child.value = object_reader::read_cell_value(record, format_class, newer);
+    out.child_values.push_back(std::move(child));
+  }
+  for (ClassEntries e = f.entries(child_field_count, kHandleStream); e.next();) {
+    out.child_fields.push_back(f.h());
+  }
+  for (ClassEntries e = f.entries(object_count, kHandleStream); e.next();) out.objects.push_back(f.h());
+  return out;
+}
+
 FieldListData read_field_list(ObjectRecordReader& record) {
   ClassFields f(record, record.version, DwgFormatClass::R2000);
   FieldListData out;
   const int32_t stored = f.bl();
   out.list_flag = f.b();
-  const uint32_t count = stored < 1 ? 0 : std::min(static_cast<uint32_t>(stored), kFieldCountLimit);
-  for (ClassEntries e = f.entries(count, kHandleStream); e.next();) out.fields.push_back(f.h());
+  const uint32_t field_count = stored < 1 ? 0 : std::min(static_cast<uint32_t>(stored), kFieldCountLimit);
+  for (ClassEntries e = f.entries(field_count, kHandleStream); e.next();) out.fields.push_back(f.h());
   return out;
 }
 

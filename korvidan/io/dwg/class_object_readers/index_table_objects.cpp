@@ -22,6 +22,7 @@ enum class IndexTableKind : uint8_t {
   AcdsRecord,
   AcdsSchema,
   LayerIndex,
+  CellStyleMap,
   BreakPointRef,
   TableGeometry,
   LongTransaction,
@@ -40,6 +41,7 @@ constexpr auto kIndexTableNames = std::to_array<IndexTableName>({
     {"ACDSRECORD", IndexTableKind::AcdsRecord},
     {"ACDSSCHEMA", IndexTableKind::AcdsSchema},
     {"LAYER_INDEX", IndexTableKind::LayerIndex},
+    {"CELLSTYLEMAP", IndexTableKind::CellStyleMap},
     {"BREAKPOINTREF", IndexTableKind::BreakPointRef},
     {"TABLEGEOMETRY", IndexTableKind::TableGeometry},
     {"LONG_TRANSACTION", IndexTableKind::LongTransaction},
@@ -70,6 +72,7 @@ std::optional<IndexTableKind> index_table_kind_of_name(std::string_view name) {
 constexpr uint32_t kIdBufferLimit = 10000;
 constexpr uint32_t kBreakDataLimit = 100000;
 constexpr uint32_t kLayerIndexLimit = 20000;
+constexpr uint32_t kCellStyleMapLimit = 10000;
 constexpr uint32_t kTableGeometryLimit = 10000;
 
 it::IdBuffer read_id_buffer(ClassFields& f) {
@@ -111,6 +114,16 @@ it::LayerIndex read_layer_index(ClassFields& f) {
     entry.layer_name = f.t();
     entry.id_buffer = f.h();
     out.entries.push_back(std::move(entry));
+  }
+  return out;
+}
+
+// Every cell style begins with data-stream fields, so a style is read only while that stream has
+// bits left.
+it::CellStyleMap read_cell_style_map(ClassFields& f) {
+  it::CellStyleMap out;
+  for (ClassEntries e = f.entries(f.count(kCellStyleMapLimit), kDataStream); e.next();) {
+    out.cell_styles.push_back(object_reader::read_cell_style(f.record()));
   }
   return out;
 }
@@ -159,6 +172,8 @@ IndexTableKinds read_index_table_kind(ClassFields& f, IndexTableKind kind) {
       return it::AcdsSchema{};
     case IndexTableKind::LayerIndex:
       return read_layer_index(f);
+    case IndexTableKind::CellStyleMap:
+      return read_cell_style_map(f);
     case IndexTableKind::BreakPointRef:
       return it::BreakPointRef{};
     case IndexTableKind::TableGeometry:

@@ -1,8 +1,8 @@
 #pragma once
 
 // The second reader of the DWG class-name route: index and table helper objects (INDEX, IDBUFFER,
-// BREAKDATA, ACDSRECORD, ACDSSCHEMA, LAYER_INDEX, BREAKPOINTREF, TABLEGEOMETRY, LONG_TRANSACTION,
-// PARTIAL_VIEWING_FILTER).
+// BREAKDATA, ACDSRECORD, ACDSSCHEMA, LAYER_INDEX, CELLSTYLEMAP, BREAKPOINTREF, TABLEGEOMETRY,
+// LONG_TRANSACTION, PARTIAL_VIEWING_FILTER).
 //
 // The reader takes the record positioned after its common object data and never fails; counts are
 // held to their limits and lists stop where the streams they read from end (class_fields.h).

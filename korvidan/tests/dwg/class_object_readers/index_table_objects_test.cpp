@@ -61,10 +61,11 @@ TEST(IndexTableObjects, NamesAfterFullUpperCasing) {
       {"ACDSRECORD", 3},
       {"ACDSSCHEMA", 4},
       {"LAYER_INDEX", 5},
-      {"BREAKPOINTREF", 6},
-      {"TABLEGEOMETRY", 7},
-      {"LONG_TRANSACTION", 8},
-      {"PARTIAL_VIEWING_FILTER", 9},
+      {"CellStyleMap", 6},
+      {"BREAKPOINTREF", 7},
+      {"TABLEGEOMETRY", 8},
+      {"LONG_TRANSACTION", 9},
+      {"PARTIAL_VIEWING_FILTER", 10},
       {"\xC4\xB1ndex", 0},  // a dotless i upper-cases to I only under full Unicode rules
       {"WIPEOUTVARIABLES", -1},
       {"SPATIAL_INDEX", -1},
@@ -85,6 +86,44 @@ TEST(IndexTableObjects, NamesAfterFullUpperCasing) {
       EXPECT_EQ(static_cast<int>(result->value.index()), c.kind);
     }
   }
+}
+
+void write_color(RecordWriter& w, int32_t value) {
+  w.data().write_bit_short(0);
+  w.data().write_bit_long(value);
+  w.data().write_raw_char(0);  // no colour or book name
+}
+
+// A cell style with every part: content, margins and one border with its linetype handle.
+void write_full_cell_style(RecordWriter& w, const std::string& name) {
+  auto& d = w.data();
+  d.write_bit_long(1);
+  d.write_bit_short(1);
+  d.write_bit_long(0);
+  d.write_bit_long(0);
+  write_color(w, static_cast<int32_t>(0xC3000004));
+  for (int32_t v : {1, 0, 0, 4, 0}) d.write_bit_long(v);
+  w.text("%s");
+  d.write_bit_double(0);
+  d.write_bit_double(1);
+  d.write_bit_long(5);
+  write_color(w, static_cast<int32_t>(0xC3000005));
+  w.handle(5, 0x41);
+  d.write_bit_double(0.4);
+  d.write_bit_short(1);
+  for (const double m : {0.5, 0.7, 0.0, 0.0, 0.0, 0.0}) d.write_bit_double(m);
+  d.write_bit_long(1);
+  d.write_bit_long(1);
+  d.write_bit_long(0);
+  d.write_bit_long(2);
+  write_color(w, static_cast<int32_t>(0xC3000007));
+  d.write_bit_long(25);
+  w.handle(5, 0x42);
+  d.write_bit_long(0);
+  d.write_bit_double(0);
+  d.write_bit_long(3);
+  d.write_bit_long(1);
+  w.text(name);
 }
 
 TEST(IndexTableObjects, KindsEndOnTheirLastFieldsBit) {
@@ -191,6 +230,30 @@ TEST(IndexTableObjects, KindsEndOnTheirLastFieldsBit) {
          EXPECT_EQ(t->cells[1].contents[0].content_top_left, (Vector3{4, 5, 6}));
          EXPECT_EQ(t->cells[1].contents[0].flags, 11u);
        }},
+      {"CELLSTYLEMAP",
+       [](RecordWriter& w) {
+         w.data().write_bit_long(2);
+         // A style with data flags 0 holds its type, id, class and name only.
+         w.data().write_bit_long(1);
+         w.data().write_bit_short(0);
+         w.data().write_bit_long(1);
+         w.data().write_bit_long(2);
+         w.text("_TITLE");
+         write_full_cell_style(w, "_DATA");
+       },
+       [](const IndexTableObjectData& r) {
+         const auto* m = r.get_if<it::CellStyleMap>();
+         ASSERT_EQ(m->cell_styles.size(), 2u);
+         EXPECT_EQ(m->cell_styles[0].name, "_TITLE");
+         EXPECT_EQ(m->cell_styles[0].style_class, 2u);
+         const auto& data = m->cell_styles[1];
+         EXPECT_EQ(data.name, "_DATA");
+         EXPECT_EQ(data.text_style, 0x41u);
+         EXPECT_EQ(data.horizontal_margin, 0.7);
+         ASSERT_EQ(data.borders.size(), 1u);
+         EXPECT_EQ(data.borders[0].linetype, 0x42u);
+         EXPECT_EQ(data.id, 3u);
+       }},
       {"LONG_TRANSACTION", [](RecordWriter&) {}, [](const IndexTableObjectData&) {}},
   };
   for (const Case& c : cases) {
@@ -220,6 +283,8 @@ TEST(IndexTableObjects, ClaimedCountsStayWithinTheRecord) {
        [](const IndexTableObjectData& r) { return r.get_if<it::BreakData>()->entries.size(); }},
       {"LAYER_INDEX", 30000,
        [](const IndexTableObjectData& r) { return r.get_if<it::LayerIndex>()->entries.size(); }},
+      {"CELLSTYLEMAP", 100000,
+       [](const IndexTableObjectData& r) { return r.get_if<it::CellStyleMap>()->cell_styles.size(); }},
       {"TABLEGEOMETRY", 100000,
        [](const IndexTableObjectData& r) {
          std::size_t n = 0;
@@ -232,7 +297,7 @@ TEST(IndexTableObjects, ClaimedCountsStayWithinTheRecord) {
     RecordWriter w = start(DwgVersion::AC1024);
     if (std::string_view(c.name) == "IDBUFFER") w.data().write_raw_char(0);
     if (std::string_view(c.name) == "BREAKDATA") w.data().write_bit_short(0);
-    if (std::string_view(c.name) != "IDBUFFER" && std::string_view(c.name) != "BREAKDATA") {
+    if (std::string_view(c.name) == "LAYER_INDEX" || std::string_view(c.name) == "TABLEGEOMETRY") {
       w.data().write_bit_long(0);
       w.data().write_bit_long(0);
     }

@@ -1,9 +1,4 @@
+// The declarations of the class readers compile on their own; the readers live in
+// class_object_readers/.
+
 #include "korvidan/io/dwg/dwg_document_builder/conversion/class_readers.h"
-
-namespace korvidan::dwg_class {
-
-std::optional<FieldData> read_field(ObjectRecordReader&, DwgFormatClass) {
-  return std::nullopt;
-}
-
-}  // namespace korvidan::dwg_class

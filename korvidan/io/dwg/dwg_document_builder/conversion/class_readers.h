@@ -22,15 +22,12 @@
 
 namespace korvidan::dwg_class {
 
-struct FieldData {};
-
 // read_assoc_object: class_object_readers/assoc_readers.h.
 // read_index_and_table_objects: class_object_readers/index_table_objects.h.
 // read_dynamic_block_object: class_object_readers/dynamic_block_objects.h.
 // read_solid_history_object: class_object_readers/solid_history_objects.h.
 // read_linestyle_component: class_object_readers/linestyle_components.h.
 // read_misc_class_object: class_object_readers/misc_class_object.h.
-std::optional<FieldData> read_field(ObjectRecordReader& record, DwgFormatClass format_class);
-// read_field_list: class_object_readers/field_objects.h.
+// read_field, read_field_list: class_object_readers/field_objects.h.
 
 }  // namespace korvidan::dwg_class

@@ -91,20 +91,20 @@ std::optional<ObjectArmResult> convert_object_arm(RecordConversion& c, const Obj
       return ObjectArmResult{underlay_definition(c, data, 1)};
     case 137:
       return ObjectArmResult{underlay_definition(c, data, 2)};
+    case 138: {
+      Field field;
+      field.handle = c.handle;
+      field.dwg_record = Box<dwg_class::FieldData>(dwg_class::read_field(c.record, c.format_class()));
+      return ObjectArmResult{std::move(field)};
+    }
     case 139: {
       FieldList list;
       list.handle = c.handle;
       list.dwg_record = Box<dwg_class::FieldListData>(dwg_class::read_field_list(c.record));
       return ObjectArmResult{std::move(list)};
     }
-    // The arms below wait for their readers; until then their records are kept as unknown objects.
-    case 105:
-    case 106:
+    // MLEADERSTYLE waits for its arm; until then its records are kept as unknown objects.
     case 123:
-    case 131:
-    case 132:
-    case 138:
-    case 141:
       return ObjectArmResult{make_unknown_object(c, data)};
     default:
       return std::nullopt;
