@@ -72,9 +72,9 @@ struct ObjectRemap {
   }
 
   // The object kinds whose records do not hold their handle fields yet (context data,
-  // dynamic-block, associative, extended, index, field, field list, geodata, wrapper, linetype
-  // component and proxy objects, block visibility parameters) are extended here when their readers
-  // add those fields; a record without such fields has nothing to rewrite.
+  // dynamic-block, associative, extended, index, geodata, wrapper, linetype component and proxy
+  // objects, block visibility parameters) are extended here when their readers add those fields; a
+  // record without such fields has nothing to rewrite.
   void operator()(Dictionary& r) const {
     owner(r.handle, r.owner);
     remap_handle(map, r.spare_handle);  // its extension dictionary
@@ -159,6 +159,21 @@ struct ObjectRemap {
     if (auto* index = std::get_if<dxf_objects::LayerIndex>(&r.dxf->data)) {
       for (dxf_objects::LayerIndexEntry& entry : index->entries) remap_handle(map, entry.entry_handle);
     }
+  }
+  // A DXF field: its owner, the fields and objects it refers to and the objects that its value and
+  // data sets name follow their objects.
+  void operator()(Field& r) const {
+    dxf_objects::FieldRecord* data = r.dxf.get();
+    if (data == nullptr) return;
+    owner(r.handle, data->owner);
+    remap_all(map, data->child_fields);
+    remap_all(map, data->objects);
+    remap_handle(map, data->value.object_handle);
+    for (dxf_objects::FieldDataSet& set : data->data_sets) remap_handle(map, set.value.object_handle);
+  }
+  void operator()(FieldList& r) const {
+    owner(r.handle, r.owner);
+    if (r.dxf_record) remap_all(map, r.dxf_record->fields);
   }
   template <class Other>
   void operator()(Other&) const {}

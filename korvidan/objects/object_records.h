@@ -19,6 +19,7 @@
 #include "korvidan/geometry/vector.h"
 #include "korvidan/objects/assoc_object_record.h"
 #include "korvidan/objects/assoc_records.h"
+#include "korvidan/objects/dxf_field_record.h"
 #include "korvidan/objects/dxf_geodata.h"
 #include "korvidan/objects/dxf_object_records.h"
 #include "korvidan/objects/dxf_support_object.h"
@@ -398,6 +399,8 @@ struct Field {
   Handle handle = 0;
   // DWG: the decoded field.
   Box<dwg_class::FieldData> dwg_record{};
+  // DXF: the field as read, with its owner, cached value and data sets.
+  Box<dxf_objects::FieldRecord> dxf{};
 
   friend bool operator==(const Field&, const Field&) = default;
 };
@@ -405,8 +408,11 @@ struct Field {
 // A list of fields (FIELDLIST).
 struct FieldList {
   Handle handle = 0;
+  Handle owner = 0;  // DXF only
   // DWG: the decoded list.
   Box<dwg_class::FieldListData> dwg_record{};
+  // DXF: the field handles and the flag as read.
+  Box<dwg_class::FieldListData> dxf_record{};
 
   friend bool operator==(const FieldList&, const FieldList&) = default;
 };

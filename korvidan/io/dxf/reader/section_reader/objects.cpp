@@ -19,6 +19,7 @@
 #include "korvidan/io/dxf/reader/section_reader/direct_objects.h"
 #include "korvidan/io/dxf/reader/section_reader/dynamic_block/dynamic_block.h"
 #include "korvidan/io/dxf/reader/section_reader/extended_objects.h"
+#include "korvidan/io/dxf/reader/section_reader/field_objects.h"
 #include "korvidan/io/dxf/reader/section_reader/layout_style_objects.h"
 #include "korvidan/io/dxf/reader/section_reader/material.h"
 #include "korvidan/io/dxf/reader/section_reader/object_dispatch.h"
@@ -71,6 +72,8 @@ class ObjectStore {
       note += format_handle_hex(*fresh);
       push_reader_note(document_.notes, kNoteWarning, std::move(note));
       set_object_handle(entry.object, *fresh);
+      if (const Field* field = entry.object.get_if<Field>())
+        document_.field_index.insert_or_assign(*fresh, field_index_entry(*field));
       document_.objects.emplace(*fresh, std::move(entry.object));
     }
     waiting_.clear();
@@ -322,6 +325,22 @@ Result<void> read_object(DxfCodeReader& reader, std::string name, Document& docu
     }
     case ObjectReaderKind::SupportObject: {
       Result<IndexObject> record = read_support_object(reader, name);
+      if (!record) return std::unexpected(std::move(record.error()));
+      store.put(std::move(*record), name);
+      return {};
+    }
+    case ObjectReaderKind::Field: {
+      Result<Field> record = read_field_record(reader, document.version);
+      if (!record) return std::unexpected(std::move(record.error()));
+      // The index entry goes under the handle the field is stored under; a field that waits for a
+      // fresh handle is indexed when it gets one.
+      if (record->handle != 0 && !document.objects.contains(record->handle))
+        document.field_index.insert_or_assign(record->handle, field_index_entry(*record));
+      store.put(std::move(*record), name);
+      return {};
+    }
+    case ObjectReaderKind::FieldList: {
+      Result<FieldList> record = read_field_list_record(reader);
       if (!record) return std::unexpected(std::move(record.error()));
       store.put(std::move(*record), name);
       return {};
