@@ -26,6 +26,7 @@ constexpr FuzzClass kClasses[] = {
     {"ACDB_MTEXTOBJECTCONTEXTDATA_CLASS", "AcDbMTextObjectContextData"},
     {"ACDB_MTEXTATTRIBUTEOBJECTCONTEXTDATA_CLASS", "AcDbMTextAttributeObjectContextData"},
     {"ACDB_LEADEROBJECTCONTEXTDATA_CLASS", "AcDbLeaderObjectContextData"},
+    {"ACDB_MLEADEROBJECTCONTEXTDATA_CLASS", "AcDbMLeaderObjectContextData"},
     {"ACDB_HATCHVIEWCONTEXTDATA_CLASS", "AcDbHatchViewContextData"},
     {"ACDB_DMDIMOBJECTCONTEXTDATA_CLASS", "AcDbDiametricDimensionObjectContextData"},
     {"ACDB_SOMEOBJECTCONTEXTDATA_CLASS", "AcDbSomeObjectContextData"},

@@ -149,16 +149,16 @@ std::vector<MeshFace> widen_face_indices(std::vector<std::vector<int32_t>> faces
   return result;
 }
 
-std::vector<MLineVertex> convert_mline_vertices(std::vector<object_reader::MLineVertex> vertices) {
+std::vector<MLineVertex> convert_mline_vertices(std::vector<decoded_elements::MLineVertex> vertices) {
   std::vector<MLineVertex> result;
   result.reserve(vertices.size());
-  for (object_reader::MLineVertex& decoded : vertices) {
+  for (decoded_elements::MLineVertex& decoded : vertices) {
     MLineVertex& vertex = result.emplace_back();
     vertex.position = decoded.point;
     vertex.direction = decoded.vertex_direction;
     vertex.miter = decoded.miter_direction;
     vertex.element_params.reserve(decoded.line_params.size());
-    for (object_reader::MLineSegmentParams& params : decoded.line_params) {
+    for (decoded_elements::MLineSegmentParams& params : decoded.line_params) {
       vertex.element_params.push_back(
           MLineElementParams{std::move(params.segment_params), std::move(params.area_fill_params)});
     }
@@ -167,10 +167,10 @@ std::vector<MLineVertex> convert_mline_vertices(std::vector<object_reader::MLine
 }
 
 std::vector<LwPolylineVertex> convert_lwpolyline_vertices(
-    std::vector<object_reader::LwPolylineVertex> vertices) {
+    std::vector<decoded_elements::LwPolylineVertex> vertices) {
   std::vector<LwPolylineVertex> result;
   result.reserve(vertices.size());
-  for (const object_reader::LwPolylineVertex& decoded : vertices) {
+  for (const decoded_elements::LwPolylineVertex& decoded : vertices) {
     LwPolylineVertex vertex;
     vertex.location = Vector2{decoded.x, decoded.y};
     vertex.bulge = decoded.bulge;
@@ -182,11 +182,12 @@ std::vector<LwPolylineVertex> convert_lwpolyline_vertices(
   return result;
 }
 
-std::vector<HatchBoundaryPath> convert_hatch_boundaries(std::vector<object_reader::HatchBoundaryPath> paths) {
+std::vector<HatchBoundaryPath> convert_hatch_boundaries(
+    std::vector<decoded_elements::HatchBoundaryPath> paths) {
   constexpr uint32_t kPolylinePathFlag = 2;
   std::vector<HatchBoundaryPath> result;
   result.reserve(paths.size());
-  for (object_reader::HatchBoundaryPath& decoded : paths) {
+  for (decoded_elements::HatchBoundaryPath& decoded : paths) {
     HatchBoundaryPath& path = result.emplace_back();
     path.flags = decoded.flags;
     path.edges.reserve(decoded.edges.size() + (decoded.polyline_vertices.empty() ? 0 : 1));
@@ -194,7 +195,7 @@ std::vector<HatchBoundaryPath> convert_hatch_boundaries(std::vector<object_reade
       path.edges.emplace_back(HatchPolylineEdge{std::move(decoded.polyline_vertices), decoded.closed});
       path.flags |= kPolylinePathFlag;
     }
-    for (object_reader::HatchEdge& edge : decoded.edges) {
+    for (decoded_elements::HatchEdge& edge : decoded.edges) {
       std::visit([&path](auto& e) { path.edges.emplace_back(std::move(e)); }, edge);
     }
   }
@@ -202,10 +203,10 @@ std::vector<HatchBoundaryPath> convert_hatch_boundaries(std::vector<object_reade
 }
 
 std::vector<HatchPatternLine> convert_hatch_pattern_lines(
-    std::vector<object_reader::HatchPatternLine> lines) {
+    std::vector<decoded_elements::HatchPatternLine> lines) {
   std::vector<HatchPatternLine> result;
   result.reserve(lines.size());
-  for (object_reader::HatchPatternLine& decoded : lines) {
+  for (decoded_elements::HatchPatternLine& decoded : lines) {
     HatchPatternLine& line = result.emplace_back();
     line.dash_lengths = std::move(decoded.dash_lengths);
     line.angle = decoded.angle;

@@ -34,16 +34,18 @@ std::vector<Handle> parse_group_values(std::vector<std::string> texts);
 // MESH faces with their 32-bit indices sign-extended to 64 bits (-1 becomes 2^64 - 1).
 std::vector<MeshFace> widen_face_indices(std::vector<std::vector<int32_t>> faces);
 
-std::vector<MLineVertex> convert_mline_vertices(std::vector<object_reader::MLineVertex> vertices);
+std::vector<MLineVertex> convert_mline_vertices(std::vector<decoded_elements::MLineVertex> vertices);
 
 std::vector<LwPolylineVertex> convert_lwpolyline_vertices(
-    std::vector<object_reader::LwPolylineVertex> vertices);
+    std::vector<decoded_elements::LwPolylineVertex> vertices);
 
 // A path with polyline vertices becomes one Polyline edge (its vertices and closed flag) followed by
 // its other edges, with flag bit value 2 set; an edge path keeps its flags and edges.
-std::vector<HatchBoundaryPath> convert_hatch_boundaries(std::vector<object_reader::HatchBoundaryPath> paths);
+std::vector<HatchBoundaryPath> convert_hatch_boundaries(
+    std::vector<decoded_elements::HatchBoundaryPath> paths);
 
-std::vector<HatchPatternLine> convert_hatch_pattern_lines(std::vector<object_reader::HatchPatternLine> lines);
+std::vector<HatchPatternLine> convert_hatch_pattern_lines(
+    std::vector<decoded_elements::HatchPatternLine> lines);
 
 // A GEODATA mesh point pair: source x, source y, destination x, destination y.
 using GeoMeshPointPair = std::array<double, 4>;

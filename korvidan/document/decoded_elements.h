@@ -1,8 +1,10 @@
 #pragma once
 
 // The list elements of decoded DWG entity records (LWPOLYLINE vertices, MLINE vertices, HATCH
-// boundary paths and pattern lines) in the form the record readers produce them, before the
-// document builder converts them into the document's records (conversions.h).
+// boundary paths and pattern lines) in a plain decoded form, before they are converted into the
+// document's records (conversions.h). They live in a namespace of their own: the record readers
+// (namespace object_reader) have types of the same names with other members, and one name must
+// name one type wherever both sets of headers meet.
 
 #include <cstdint>
 #include <variant>
@@ -11,7 +13,7 @@
 #include "korvidan/entities/hatch.h"
 #include "korvidan/geometry/vector.h"
 
-namespace korvidan::object_reader {
+namespace korvidan::decoded_elements {
 
 struct LwPolylineVertex {
   double x = 0.0;
@@ -55,4 +57,4 @@ struct HatchPatternLine {
   double offset_y = 0.0;
 };
 
-}  // namespace korvidan::object_reader
+}  // namespace korvidan::decoded_elements

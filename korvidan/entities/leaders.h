@@ -38,12 +38,16 @@ struct Leader {
 struct MultiLeaderBreak {
   Vector3 start;
   Vector3 end;
+
+  friend bool operator==(const MultiLeaderBreak&, const MultiLeaderBreak&) = default;
 };
 
 // The breaks of a leader line that share one index.
 struct MultiLeaderBreakGroup {
   int32_t index = 0;
   std::vector<MultiLeaderBreak> breaks;
+
+  friend bool operator==(const MultiLeaderBreakGroup&, const MultiLeaderBreakGroup&) = default;
 };
 
 struct MultiLeaderLine {
@@ -61,6 +65,8 @@ struct MultiLeaderLine {
   double arrow_size = 0.18;
   int32_t override_flags = 0;
   uint16_t leader_type = 1;
+
+  friend bool operator==(const MultiLeaderLine&, const MultiLeaderLine&) = default;
 };
 
 struct MultiLeaderRoot {
@@ -73,6 +79,8 @@ struct MultiLeaderRoot {
   uint16_t attachment_direction = 0;
   bool has_last_point = false;
   bool has_dogleg_vector = false;
+
+  friend bool operator==(const MultiLeaderRoot&, const MultiLeaderRoot&) = default;
 };
 
 // The annotation context of a multileader: its geometry and its content.
@@ -128,6 +136,8 @@ struct MultiLeaderContext {
   bool background_mask_fill = false;
   bool plane_normal_reversed = false;
   uint16_t attachment_type = 0;  // DXF 177
+
+  friend bool operator==(const MultiLeaderContext&, const MultiLeaderContext&) = default;
 };
 
 // An attribute override of a multileader's block content.

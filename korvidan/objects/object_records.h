@@ -13,6 +13,7 @@
 
 #include "korvidan/document/registered_class_payload.h"
 #include "korvidan/entities/box.h"
+#include "korvidan/entities/leaders.h"
 #include "korvidan/entities/raw_payload.h"
 #include "korvidan/entities/table.h"
 #include "korvidan/geometry/matrix.h"
@@ -565,6 +566,7 @@ struct DecodedContextData {
   bool is_default = false;
   Handle scale = 0;  // the annotation scale
   ContextDataFields fields{};
+  Box<MultiLeaderContext> multileader{};  // multileader context data: its annotation context
 
   friend bool operator==(const DecodedContextData&, const DecodedContextData&) = default;
 };

@@ -65,14 +65,14 @@ TEST(Conversions, WidenFaceIndicesSignExtends) {
 }
 
 TEST(Conversions, HatchBoundaries) {
-  object_reader::HatchBoundaryPath polyline;
+  decoded_elements::HatchBoundaryPath polyline;
   polyline.polyline_vertices = {{0, 0, 0}, {1, 0, 0.5}, {1, 1, 0}};
   polyline.closed = true;
   polyline.flags = 1;
-  object_reader::HatchBoundaryPath edges;
+  decoded_elements::HatchBoundaryPath edges;
   edges.edges = {HatchLineEdge{{0, 0}, {1, 0}}, HatchLineEdge{{1, 0}, {1, 1}}};
   edges.flags = 1;
-  object_reader::HatchBoundaryPath mixed;
+  decoded_elements::HatchBoundaryPath mixed;
   mixed.polyline_vertices = {{2, 2, 0}};
   mixed.edges = {HatchCircularArcEdge{{0, 0}, 2.0, 0.0, 1.0, false}};
 
@@ -111,7 +111,7 @@ TEST(Conversions, VerticesAndPatternLinesKeepTheirValues) {
   EXPECT_EQ(lw[0].end_width, 4.0);
   EXPECT_EQ(lw[0].id, 9);
 
-  object_reader::MLineVertex decoded;
+  decoded_elements::MLineVertex decoded;
   decoded.point = {1, 2, 3};
   decoded.vertex_direction = {1, 0, 0};
   decoded.miter_direction = {0, 1, 0};
@@ -133,5 +133,5 @@ TEST(Conversions, VerticesAndPatternLinesKeepTheirValues) {
   EXPECT_EQ(lines[0].offset, (Vector2{3, 4}));
 }
 
-}  // namespace
+}  // namespace conversions_test
 }  // namespace korvidan

@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include <array>
+#include <bit>
 #include <cmath>
 #include <cstring>
 #include <optional>
@@ -35,6 +37,7 @@ DwgBuildContext make_context() {
       {605, "LSDEFINITION", "AcDbLSDefinition"},
       {606, "ACDBSECTIONVIEWSTYLE", "AcDbSectionViewStyle"},
       {607, "PLAINOBJECT", "AcDbPlainObject"},
+      {610, "Acdb_MLeaderObjectContextData_Class", "AcDbMLeaderObjectContextData"},
   };
   for (const auto& c : classes) {
     context.class_dxf_names.emplace(c.number, c.dxf);
@@ -232,6 +235,78 @@ TEST(ConvertObject, ContextDataByClassName) {
     ASSERT_NE(convert_object_test::only_object<UnknownObject>(unknown), nullptr);
     EXPECT_EQ(unknown.annotation_scales.contains(0x200), scale != 0);
   }
+}
+
+TEST(ConvertObject, MultileaderContextDataReadsItsAnnotationContext) {
+  const DwgBuildContext context = convert_object_test::make_context();
+  for (const DwgVersion version : {DwgVersion::AC1018, DwgVersion::AC1024}) {
+    SCOPED_TRACE(static_cast<int>(version));
+    RecordWriter w = convert_object_test::object_record(version);
+    auto& d = w.data();
+    d.write_bit_short(4);  // version
+    d.write_bit(true);     // the default scale's
+    w.handle(5, 0x75);     // the annotation scale
+    d.write_bit_long(1);   // one root
+    d.write_bit(true);
+    d.write_bit(false);
+    d.write_3bd(1, 2, 0);  // connection point
+    d.write_3bd(1, 0, 0);  // direction
+    d.write_bit_long(0);   // no breaks
+    d.write_bit_long(0);   // leader index
+    d.write_bit_double(0.36);
+    d.write_bit_long(1);  // one line
+    d.write_bit_long(2);  // of two points
+    d.write_3bd(0, 0, 0);
+    d.write_3bd(1, 2, 0);
+    d.write_bit_long(0);  // no break groups
+    d.write_bit_long(0);  // line index
+    if (version >= DwgVersion::AC1024) {
+      d.write_bit_short(1);  // leader type
+      d.write_cmc_color(256, version);
+      w.handle(5, 0);
+      d.write_bit_long(-2);
+      d.write_bit_double(0.18);
+      w.handle(5, 0);
+      d.write_bit_long(0);
+      d.write_bit_short(0);  // horizontal attachment of the root
+    }
+    d.write_bit_double(2.0);  // overall scale
+    d.write_3bd(3, 4, 0);     // content base point
+    for (double v : {0.18, 0.18, 0.09}) d.write_bit_double(v);
+    for (int16_t v : {1, 1, 0, 0}) d.write_bit_short(v);
+    d.write_bit(true);  // text content
+    w.text("Hello");
+    d.write_3bd(0, 0, 1);
+    w.handle(5, 0x80);  // text style
+    d.write_3bd(3, 4, 0);
+    const RecordChunkOutput out = convert_object_test::convert(w, 610, context);
+    const DecodedContextData* decoded = convert_object_test::only_object<DecodedContextData>(out);
+    ASSERT_NE(decoded, nullptr) << "read, not kept unknown";
+    EXPECT_EQ(decoded->kind, ContextDataKind::MultiLeader);
+    EXPECT_EQ(decoded->version, 4);
+    EXPECT_TRUE(decoded->is_default);
+    EXPECT_EQ(out.annotation_scales.at(0x200), 0x75u);
+    ASSERT_TRUE(decoded->multileader.has_value());
+    const MultiLeaderContext& annotation = *decoded->multileader;
+    ASSERT_EQ(annotation.roots.size(), 1u);
+    ASSERT_EQ(annotation.roots[0].lines.size(), 1u);
+    EXPECT_EQ(annotation.roots[0].lines[0].vertices, (std::vector<Vector3>{{0, 0, 0}, {1, 2, 0}}));
+    EXPECT_EQ(annotation.scale, 2.0);
+    EXPECT_EQ(annotation.text, "Hello");
+    EXPECT_EQ(annotation.text_style_handle, Handle{0x80});
+    EXPECT_EQ(annotation.text_location, (Vector3{3, 4, 0}));
+  }
+
+  // A record that ends after its scale still gives the object and its scale.
+  RecordWriter short_record = convert_object_test::object_record(DwgVersion::AC1018);
+  short_record.data().write_bit_short(4);
+  short_record.data().write_bit(false);
+  short_record.handle(5, 0x75);
+  const RecordChunkOutput out = convert_object_test::convert(short_record, 610, context);
+  const DecodedContextData* decoded = convert_object_test::only_object<DecodedContextData>(out);
+  ASSERT_NE(decoded, nullptr);
+  EXPECT_TRUE(decoded->multileader.has_value());
+  EXPECT_EQ(out.annotation_scales.at(0x200), 0x75u);
 }
 
 TEST(ConvertObject, TracesOfUnknownClasses) {
@@ -561,6 +636,259 @@ TEST(ConvertObject, ColourBookColoursAndSpatialFilters) {
   for (std::size_t i = 0; i < 12; ++i) rows.m[i] = static_cast<double>(i + 1);
   EXPECT_EQ(filter->inverse_block_transform, rows) << "three rows read, the fourth (0, 0, 0, 1)";
   EXPECT_EQ(filter->clip_transform, Matrix4::identity());
+}
+
+namespace convert_object_test {
+
+// The fields of an MLEADERSTYLE record, in the order the record stores them.
+struct MLeaderStyleRecord {
+  int16_t content_type = 2;
+  int16_t multileader_order = 1;
+  int16_t leader_order = 0;
+  int32_t maximum_points = 2;
+  double first_angle = 0.25;
+  double second_angle = 0.5;
+  int16_t leader_type = 1;
+  int16_t leader_color = 3;
+  uint64_t linetype = 0x91;
+  int32_t line_weight = 50;
+  bool landing = true;
+  double landing_gap = 2.0;
+  bool dogleg = false;
+  double dogleg_length = 8.0;
+  std::string description = "Standard";
+  uint64_t arrowhead = 0x92;
+  double arrowhead_size = 0.3;
+  std::string default_text = "Note";
+  uint64_t text_style = 0x93;
+  int16_t left = 3, right = 4, angle_type = 2, alignment = 2;
+  int16_t text_color = 5;
+  double text_height = 0.2;
+  bool frame = true, align_left = false;
+  double align_space = 4.0;
+  uint64_t block = 0x94;
+  int16_t block_color = 6;
+  Vector3 block_scale{2.0, 3.0, 4.0};
+  bool scale_enabled = true;
+  double rotation = 0.75;
+  bool rotation_enabled = false;
+  int16_t connection = 1;
+  double scale_factor = 1.5;
+  bool property_changed = false, annotative = false;
+  double break_size = 0.125;
+  int16_t direction = 0, bottom = 9, top = 8;  // stored from R2010
+  bool trailing = true;                        // stored from AC1027
+};
+
+RecordChunkOutput convert_mleader_style(DwgVersion version, const MLeaderStyleRecord& r) {
+  RecordWriter w = object_record(version);
+  auto& d = w.data();
+  if (version >= DwgVersion::AC1024) d.write_bit_short(2);  // the style's version
+  d.write_bit_short(r.content_type);
+  d.write_bit_short(r.multileader_order);
+  d.write_bit_short(r.leader_order);
+  d.write_bit_long(r.maximum_points);
+  d.write_bit_double(r.first_angle);
+  d.write_bit_double(r.second_angle);
+  d.write_bit_short(r.leader_type);
+  d.write_cmc_color(r.leader_color, version);
+  w.handle(5, r.linetype);
+  d.write_bit_long(r.line_weight);
+  d.write_bit(r.landing);
+  d.write_bit_double(r.landing_gap);
+  d.write_bit(r.dogleg);
+  d.write_bit_double(r.dogleg_length);
+  w.text(r.description);
+  w.handle(5, r.arrowhead);
+  d.write_bit_double(r.arrowhead_size);
+  w.text(r.default_text);
+  w.handle(5, r.text_style);
+  for (int16_t v : {r.left, r.right, r.angle_type, r.alignment}) d.write_bit_short(v);
+  d.write_cmc_color(r.text_color, version);
+  d.write_bit_double(r.text_height);
+  d.write_bit(r.frame);
+  d.write_bit(r.align_left);
+  d.write_bit_double(r.align_space);
+  w.handle(5, r.block);
+  d.write_cmc_color(r.block_color, version);
+  d.write_3bd(r.block_scale.x, r.block_scale.y, r.block_scale.z);
+  d.write_bit(r.scale_enabled);
+  d.write_bit_double(r.rotation);
+  d.write_bit(r.rotation_enabled);
+  d.write_bit_short(r.connection);
+  d.write_bit_double(r.scale_factor);
+  d.write_bit(r.property_changed);
+  d.write_bit(r.annotative);
+  d.write_bit_double(r.break_size);
+  if (version >= DwgVersion::AC1024) {
+    for (int16_t v : {r.direction, r.bottom, r.top}) d.write_bit_short(v);
+  }
+  if (version >= DwgVersion::AC1027) d.write_bit(r.trailing);
+  return convert(w, 123, make_context());
+}
+
+}  // namespace convert_object_test
+
+TEST(ConvertObject, MultileaderStyleKeepsEveryValue) {
+  const convert_object_test::MLeaderStyleRecord r;
+  const RecordChunkOutput out = convert_object_test::convert_mleader_style(DwgVersion::AC1027, r);
+  const MLeaderStyle* style = convert_object_test::only_object<MLeaderStyle>(out);
+  ASSERT_NE(style, nullptr);
+  const MLeaderStyleSettings& s = style->spare_settings;
+  EXPECT_EQ(style->handle, 0x200u);
+  EXPECT_EQ(style->owner, 0x30u);
+  EXPECT_EQ(style->name, "") << "the dictionary entry names the style";
+  EXPECT_EQ(style->spare_text, "Standard");
+  EXPECT_EQ(style->description, "Note");
+  EXPECT_EQ(style->spare_handle1, Handle{0x91});
+  EXPECT_EQ(style->spare_handle2, Handle{0x92});
+  EXPECT_EQ(style->text_style_handle, Handle{0x93});
+  EXPECT_EQ(style->spare_handle3, Handle{0x94});
+  EXPECT_EQ(style->landing_gap, 2.0);
+  EXPECT_EQ(style->dogleg_length, 8.0);
+  EXPECT_EQ(style->arrowhead_size, 0.3);
+  EXPECT_EQ(style->text_height, 0.2);
+  EXPECT_EQ(style->spare_reals, (std::array<double, 6>{4.0, 2.0, 3.0, 4.0, 1.5, 0.75}));
+  EXPECT_EQ(style->break_gap, 0.125);
+  EXPECT_EQ(std::bit_cast<double>(s.spare_value1), 0.25);
+  EXPECT_EQ(std::bit_cast<double>(s.spare_value2), 0.5);
+  EXPECT_EQ(s.leader_line_weight, LineWeight::of_value(50));
+  EXPECT_EQ(s.leader_line_color, EntityColor::from_index(3));
+  EXPECT_EQ(s.text_color, EntityColor::from_index(5));
+  EXPECT_EQ(s.block_color, EntityColor::from_index(6));
+  EXPECT_EQ(s.spare_value3, 2u);
+  EXPECT_EQ(s.content_type, 2);
+  EXPECT_EQ(s.leader_line_type, 1);
+  EXPECT_EQ(s.text_angle_type, 2);
+  EXPECT_EQ(s.text_alignment_type, 2);
+  EXPECT_EQ(s.text_left_attachment, 3);
+  EXPECT_EQ(s.text_right_attachment, 4);
+  EXPECT_EQ(s.spare_value4, 9);
+  EXPECT_EQ(s.spare_value5, 8);
+  EXPECT_TRUE(s.landing_enabled);
+  EXPECT_FALSE(s.dogleg_enabled);
+  EXPECT_TRUE(s.text_frame_enabled);
+  EXPECT_FALSE(s.annotative);
+  EXPECT_EQ(s.spare_value6, kMLeaderStyleBlockScaleEnabled | kMLeaderStyleTrailingFlag);
+  EXPECT_EQ(s.spare_value7, kMLeaderStyleDrawMultiLeaderOrder | kMLeaderStyleBlockConnectionType);
+  EXPECT_TRUE(out.reactors.empty());
+}
+
+TEST(ConvertObject, MultileaderStyleRules) {
+  using Record = convert_object_test::MLeaderStyleRecord;
+  struct Row {
+    const char* rule;
+    DwgVersion version;
+    void (*edit)(Record&);
+    bool (*holds)(const MLeaderStyle&);
+  };
+  const Row rows[] = {
+      {"line weight -2 is ByBlock", DwgVersion::AC1018, [](Record& r) { r.line_weight = -2; },
+       [](const MLeaderStyle& m) { return m.spare_settings.leader_line_weight == LineWeight::by_block(); }},
+      {"line weight 0xFFFF is ByLayer", DwgVersion::AC1018, [](Record& r) { r.line_weight = 0xFFFF; },
+       [](const MLeaderStyle& m) { return m.spare_settings.leader_line_weight == LineWeight::by_layer(); }},
+      {"line weight 0x2FFFD is Default: only the low 16 bits count", DwgVersion::AC1018,
+       [](Record& r) { r.line_weight = 0x2FFFD; },
+       [](const MLeaderStyle& m) {
+         return m.spare_settings.leader_line_weight == LineWeight::default_weight();
+       }},
+      {"line weight 0x10023 keeps the value 35", DwgVersion::AC1018,
+       [](Record& r) { r.line_weight = 0x10023; },
+       [](const MLeaderStyle& m) { return m.spare_settings.leader_line_weight == LineWeight::of_value(35); }},
+      {"handles 0 are absent", DwgVersion::AC1018,
+       [](Record& r) { r.linetype = r.arrowhead = r.text_style = r.block = 0; },
+       [](const MLeaderStyle& m) {
+         return !m.spare_handle1 && !m.spare_handle2 && !m.text_style_handle && !m.spare_handle3;
+       }},
+      {"content type 9 gives 2", DwgVersion::AC1018, [](Record& r) { r.content_type = 9; },
+       [](const MLeaderStyle& m) { return m.spare_settings.content_type == 2; }},
+      {"content type -1 gives 2", DwgVersion::AC1018, [](Record& r) { r.content_type = -1; },
+       [](const MLeaderStyle& m) { return m.spare_settings.content_type == 2; }},
+      {"content type 3 stays", DwgVersion::AC1018, [](Record& r) { r.content_type = 3; },
+       [](const MLeaderStyle& m) { return m.spare_settings.content_type == 3; }},
+      {"leader type 0 stays, text angle type 5 gives 1", DwgVersion::AC1018,
+       [](Record& r) {
+         r.leader_type = 0;
+         r.angle_type = 5;
+       },
+       [](const MLeaderStyle& m) {
+         return m.spare_settings.leader_line_type == 0 && m.spare_settings.text_angle_type == 1;
+       }},
+      {"leader type 3 gives 1, text angle type 0 stays", DwgVersion::AC1018,
+       [](Record& r) {
+         r.leader_type = 3;
+         r.angle_type = 0;
+       },
+       [](const MLeaderStyle& m) {
+         return m.spare_settings.leader_line_type == 1 && m.spare_settings.text_angle_type == 0;
+       }},
+      {"text alignment type 7 gives 0", DwgVersion::AC1018, [](Record& r) { r.alignment = 7; },
+       [](const MLeaderStyle& m) { return m.spare_settings.text_alignment_type == 0; }},
+      {"text alignment type 1 stays", DwgVersion::AC1018, [](Record& r) { r.alignment = 1; },
+       [](const MLeaderStyle& m) { return m.spare_settings.text_alignment_type == 1; }},
+      {"attachments above 10 give 1, 10 and 0 stay", DwgVersion::AC1024,
+       [](Record& r) {
+         r.left = 11;
+         r.right = 10;
+         r.bottom = -1;
+         r.top = 0;
+       },
+       [](const MLeaderStyle& m) {
+         const MLeaderStyleSettings& s = m.spare_settings;
+         return s.text_left_attachment == 1 && s.text_right_attachment == 10 && s.spare_value4 == 1 &&
+                s.spare_value5 == 0;
+       }},
+      {"attachments before R2010 are 0", DwgVersion::AC1021, [](Record&) {},
+       [](const MLeaderStyle& m) {
+         return m.spare_settings.spare_value4 == 0 && m.spare_settings.spare_value5 == 0;
+       }},
+      {"orders, connection and direction are true only for 1", DwgVersion::AC1024,
+       [](Record& r) {
+         r.multileader_order = 2;
+         r.leader_order = 1;
+         r.connection = 0;
+         r.direction = 1;
+       },
+       [](const MLeaderStyle& m) {
+         return m.spare_settings.spare_value7 ==
+                (kMLeaderStyleDrawLeaderOrder | kMLeaderStyleTextAttachmentDirection);
+       }},
+      {"the seventh flag read is the property override", DwgVersion::AC1018,
+       [](Record& r) { r.property_changed = true; },
+       [](const MLeaderStyle& m) {
+         return !m.spare_settings.annotative &&
+                (m.spare_settings.spare_value6 & kMLeaderStylePropertyOverridden) != 0;
+       }},
+      {"the eighth flag read is the annotative flag", DwgVersion::AC1018,
+       [](Record& r) { r.annotative = true; },
+       [](const MLeaderStyle& m) {
+         return m.spare_settings.annotative &&
+                (m.spare_settings.spare_value6 & kMLeaderStylePropertyOverridden) == 0;
+       }},
+      {"the flag of newer records is not read before AC1027", DwgVersion::AC1024, [](Record&) {},
+       [](const MLeaderStyle& m) {
+         return (m.spare_settings.spare_value6 & kMLeaderStyleTrailingFlag) == 0;
+       }},
+      {"align left, block scale and rotation flags", DwgVersion::AC1018,
+       [](Record& r) {
+         r.align_left = true;
+         r.scale_enabled = false;
+         r.rotation_enabled = true;
+       },
+       [](const MLeaderStyle& m) {
+         return m.spare_settings.spare_value6 ==
+                (kMLeaderStyleAlwaysAlignTextLeft | kMLeaderStyleBlockRotationEnabled);
+       }},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.rule);
+    Record record;
+    row.edit(record);
+    const RecordChunkOutput out = convert_object_test::convert_mleader_style(row.version, record);
+    const MLeaderStyle* style = convert_object_test::only_object<MLeaderStyle>(out);
+    ASSERT_NE(style, nullptr);
+    EXPECT_TRUE(row.holds(*style));
+  }
 }
 
 }  // namespace korvidan

@@ -34,9 +34,9 @@ bool object_code_has_arm(int16_t code) {
          code == 106 || (code >= 120 && code <= 142);
 }
 
-// Codes whose arms the library does not have yet: their records are kept unknown meanwhile
-// (MLEADERSTYLE).
-const std::set<int16_t> kWaitingForReaders = {123};
+// Codes whose arms the library does not have yet: their records are kept unknown meanwhile (none
+// at present; a code goes here while its arm waits for a reader).
+const std::set<int16_t> kWaitingForReaders = {};
 
 // The code an unknown object's name stands for: "DWG_OBJ_" and a number, or a class name.
 std::optional<int16_t> unknown_object_code(std::string_view name) {

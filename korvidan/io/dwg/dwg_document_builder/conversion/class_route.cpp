@@ -12,6 +12,7 @@
 #include "korvidan/document/registered_class_payload.h"
 #include "korvidan/io/dwg/dwg_document_builder/conversion/class_readers.h"
 #include "korvidan/io/dwg/dwg_document_builder/conversion/context_data.h"
+#include "korvidan/io/dwg/dwg_document_builder/conversion/entity_arms.h"
 #include "korvidan/io/dwg/dwg_document_builder/conversion/object_arms.h"
 #include "korvidan/io/dwg/dwg_document_builder/conversion/record_payload.h"
 #include "korvidan/io/dwg/dwg_document_builder/conversion_helpers.h"
@@ -129,14 +130,19 @@ void keep_linestyle_links(RecordConversion& c, const dwg_class::LinestyleObjectD
 std::optional<Object> convert_context_data(RecordConversion& c, const ObjectCommonData& data,
                                            std::string_view upper) {
   const std::optional<ContextDataKind> kind = context_data_kind(upper);
-  // Multileader context data waits for the reader of its annotation context.
-  if (!kind || *kind == ContextDataKind::MultiLeader) {
+  if (!kind) {
     // A name no reader knows still names its scale first.
     const Handle scale = c.record.read_handle().value;
     if (scale != 0) c.out.annotation_scales.insert_or_assign(c.handle, scale);
     return make_unknown_object(c, data);
   }
   DecodedContextData context = read_context_data(c.record, *kind, upper, c.version());
+  if (*kind == ContextDataKind::MultiLeader) {
+    // After its header and scale comes the annotation context a MULTILEADER entity holds, in the
+    // form it has inside an object.
+    context.multileader.emplace(
+        convert_mleader_context(object_reader::read_mleader_context(c.record, c.format_class(), true)));
+  }
   context.handle = c.handle;
   context.owner = data.owner;
   context.reactors = data.reactors;
