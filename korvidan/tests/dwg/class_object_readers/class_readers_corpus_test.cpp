@@ -105,6 +105,12 @@ std::vector<const K*> assoc_of(const Document& document) {
   return out;
 }
 
+// The index of a node kind in the node data variant.
+template <class K>
+std::size_t variant_index() {
+  return dwg_class::ConstraintNodeData(K{}).index();
+}
+
 TEST(ClassReadersCorpus, NoRecordOfTheseClassesIsLeftUnread) {
   if (drawings().empty()) GTEST_SKIP() << orvane::testing::kCorpusMissing;
   for (const Drawing& drawing : drawings()) {
@@ -158,11 +164,18 @@ TEST(ClassReadersCorpus, AssociativeFiguresOfTheDxfTwins) {
       EXPECT_EQ(count(5), 2) << "networks";
       const auto groups = assoc_of<assoc::ConstraintGroup>(drawing.document);
       ASSERT_EQ(groups.size(), 1u);
-      // The group holds the twin's nine nodes. Its first node, read in place as the layout has it,
-      // does not line up with these files, so the nodes after it stop where the record's bits do.
+      // The twin's nine nodes, named one by one in these files: a constrained circle, a bounded
+      // line, three implicit points and four constraints.
       EXPECT_EQ(groups[0]->node_count, 9u);
-      EXPECT_GE(groups[0]->nodes.size(), 1u);
-      EXPECT_LE(groups[0]->nodes.size(), 9u);
+      std::map<std::size_t, int> node_kinds;
+      for (const dwg_class::ConstraintGroupNode& node : groups[0]->nodes) ++node_kinds[node.data.index()];
+      const std::map<std::size_t, int> expected = {
+          {variant_index<dwg_class::constraint_node::ConstrainedCircle>(), 1},
+          {variant_index<dwg_class::constraint_node::ConstrainedBoundedLine>(), 1},
+          {variant_index<dwg_class::constraint_node::ConstrainedImplicitPoint>(), 3},
+          {variant_index<dwg_class::constraint_node::GeometricConstraint>(), 4},
+      };
+      EXPECT_EQ(node_kinds, expected);
     }
   }
   EXPECT_EQ(examples_seen, examples.size());
