@@ -6,6 +6,7 @@
 #include <map>
 #include <set>
 #include <string>
+#include <variant>
 #include <vector>
 
 #include <gtest/gtest.h>
@@ -196,10 +197,31 @@ TEST(ClassReadersCorpus, EvaluationGraphsAndSolidHistories) {
     EXPECT_EQ(histories_of<sh::History>(drawing.document).size(), 1u);
     const auto sweeps = histories_of<sh::Sweep>(drawing.document);
     EXPECT_EQ(sweeps.size(), 1u);
-    // The twin's sweep holds two lightweight polylines; in these files the sweep's embedded entities
-    // do not line up with its layout, so they are not checked here.
   }
   EXPECT_EQ(seen, examples.size());
+}
+
+// As in the DXF twins, every sweep's profile and path are lightweight polylines (these files store
+// them after the transforms, with their sizes in bits).
+TEST(ClassReadersCorpus, EverySweepDecodesItsTwoCurves) {
+  if (drawings().empty()) GTEST_SKIP() << orvane::testing::kCorpusMissing;
+  std::set<std::string> with_sweeps;
+  for (const Drawing& drawing : drawings()) {
+    SCOPED_TRACE(drawing.name);
+    for (const dwg_class::solid_history::Sweep* sweep :
+         histories_of<dwg_class::solid_history::Sweep>(drawing.document)) {
+      with_sweeps.insert(drawing.name);
+      const dwg_class::solid_history::SweepPart& part = sweep->sweep;
+      ASSERT_TRUE(part.profile.has_value());
+      ASSERT_TRUE(part.path.has_value());
+      EXPECT_TRUE(std::holds_alternative<LwPolyline>(part.profile->entity));
+      EXPECT_TRUE(std::holds_alternative<LwPolyline>(part.path->entity));
+    }
+  }
+  const std::set<std::string> expected = {"example_r14.dwg",  "example_2000.dwg", "example_2004.dwg",
+                                          "example_2007.dwg", "example_2010.dwg", "example_2013.dwg",
+                                          "example_2018.dwg"};
+  EXPECT_EQ(with_sweeps, expected);
 }
 
 }  // namespace class_readers_corpus_test
