@@ -22,6 +22,7 @@
 #include "korvidan/entities/typed_value.h"
 #include "korvidan/entities/unknown_entity.h"
 #include "korvidan/geometry/vector.h"
+#include "korvidan/objects/dynamic_block_record.h"
 #include "korvidan/support/binary_chunks.h"
 
 namespace korvidan {
@@ -59,7 +60,7 @@ enum class ExtendedEntityKind : uint64_t {
   Format = 85,
   SequenceControl = 86,
   RawPayload = 87,  // DWG: a foreign class kept undecoded with its handle references
-  Generic = 88,  // a proxy entity whose data is a registered-class payload
+  Generic = 88,     // a proxy entity whose data is a registered-class payload
 };
 
 // The kind 57 to 71 of a dynamic-block parameter or grip entity name, compared in full after
@@ -323,12 +324,15 @@ struct AngularConstraintParameterData {
   bool flag = false;                 // 280
 };
 
-// The data of an extended entity. The parameter and grip entities carry none (std::monostate).
+// The data of an extended entity. The parameter and grip entities carry none (std::monostate). A
+// DWG angular constraint parameter entity keeps the dynamic-block record read from behind its
+// common data.
 using ExtendedEntityData =
     std::variant<std::monostate, CameraData, SectionObjectData, ArcAlignedTextData, RTextData,
                  GeoPositionMarkerData, CoordinationModelData, PointCloudData, PointCloudExData,
                  ProxyEntityData, LayoutPrintConfigData, FormatData, SequenceControlData, RawPayloadData,
-                 OleFrameData, GenericEntityData, AngularConstraintParameterData>;
+                 OleFrameData, GenericEntityData, AngularConstraintParameterData,
+                 Box<dwg_class::DynamicBlockObjectData>>;
 
 struct ExtendedEntity {
   EntityCommon common;

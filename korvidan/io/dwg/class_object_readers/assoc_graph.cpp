@@ -1,7 +1,10 @@
 // The kinds of the associative graph itself: networks, dependencies, variables, dimension
 // dependency bodies, the associative sub-entity manager and the frame of a constraint group.
 
+#include <algorithm>
+#include <string>
 #include <utility>
+#include <vector>
 
 #include "korvidan/io/dwg/class_object_readers/assoc_parts.h"
 #include "korvidan/io/dwg/class_object_readers/assoc_readers.h"
@@ -14,6 +17,42 @@ namespace {
 // trailing fields of variables and associative sub-entity managers.
 bool two_data_bits_left(ClassFields& f) {
   return f.reserve_bound(2, kDataStream, 1) >= 2;
+}
+
+// Where the record's data part ends: its fields stop there and the string data or the handle
+// stream begins.
+uint64_t group_data_part_end(const ObjectRecordReader& record) {
+  const int64_t end = record.data_end > 0 ? record.data_end : record.handle_start;
+  const uint64_t size = record.data.size_in_bits();
+  return end > 0 ? std::min<uint64_t>(static_cast<uint64_t>(end), size) : size;
+}
+
+// The nodes as some drawings lay them out after the node count: a second count equal to it, then
+// for each node its class name, the node header and the node body, with no first node read in
+// place, no class-name table and no node entries; a constrained circle there carries three doubles
+// after its vectors. The layout is taken only when the record clearly has it: the second count
+// equals the node count, every node names a node class, and the last node ends on the last bit of
+// the data part. Otherwise nothing is read and the nodes are read as the group's table lays them
+// out.
+bool read_named_constraint_nodes(ClassFields& f, assoc::ConstraintGroup& out) {
+  ObjectRecordReader trial = f.record();
+  ClassFields t(trial, f.version(), f.format_class());
+  if (assoc_count_bound(t.bl()) != out.node_count) return false;
+  std::vector<ConstraintGroupNode> nodes;
+  constexpr uint8_t kAll = kDataStream | kTextStream | kHandleStream;
+  for (ClassEntries e = t.entries(out.node_count, kAll); e.next();) {
+    std::string name = t.t();
+    if (!is_constraint_node_name(name)) return false;
+    ConstraintGroupNode node = constraint_node_header(t, t.version());
+    node.data = constraint_node_data(t, name, 3);
+    node.class_name = std::move(name);
+    nodes.push_back(std::move(node));
+  }
+  if (nodes.size() != out.node_count) return false;
+  if (trial.data.bit_position() != group_data_part_end(trial)) return false;
+  f.record() = std::move(trial);
+  out.nodes = std::move(nodes);
+  return true;
 }
 
 }  // namespace
@@ -99,6 +138,7 @@ AssocObjectKinds read_assoc_constraint_group(ClassFields& f) {
   out.handles = assoc_handle_list(f, f.bl());
   out.node_count = assoc_count_bound(f.bl());
   if (out.node_count == 0) return out;
+  if (read_named_constraint_nodes(f, out)) return out;
 
   ConstraintGroupNode first;
   first.id = static_cast<uint32_t>(f.bl());

@@ -20,9 +20,13 @@ inline uint32_t assoc_count_bound(int32_t stored, uint32_t limit = kAssocCountLi
   return stored < 1 ? 0 : std::min(static_cast<uint32_t>(stored), limit);
 }
 
-// Constraint-group nodes.
+// Constraint-group nodes. `circle_values` is how many doubles a constrained circle carries after
+// its vectors: four in the group's table layout, three in the layout that names each node.
 ConstraintGroupNode constraint_node_header(ClassFields& f, DwgVersion version);
-ConstraintNodeData constraint_node_data(ClassFields& f, std::string_view class_name);
+ConstraintNodeData constraint_node_data(ClassFields& f, std::string_view class_name,
+                                        std::size_t circle_values = 4);
+// Whether the name (ASCII letters compared without case) is one of the node class names.
+bool is_constraint_node_name(std::string_view class_name);
 NodeIdFlags node_id_and_flags(ClassFields& f);
 DimensionalConstraintHeader dimensional_constraint_header(ClassFields& f);
 

@@ -50,8 +50,10 @@ class ClassFields {
   Vector2 rd2() { return record_.data.read_2rd(); }
   Vector3 bd3() { return record_.data.read_3bd_point(); }
   EntityColor cmc();
-  // T: from the text stream, or from the data stream of a record without one.
-  std::string t() { return record_.read_text(); }
+  // T: from the text stream, or from the data stream of a record without one. A text that would
+  // start past the end of the record's string data is empty: what follows the string data (its
+  // size field and the handle stream) would otherwise read as texts of any length.
+  std::string t();
   // H: from the handle stream, or from the data stream of a record without one; resolved against
   // the record's own handle.
   Handle h() { return record_.read_handle().value; }

@@ -1,6 +1,7 @@
 // The nodes of two-dimensional constraint groups: the node header and the body that the node's
 // class name selects.
 
+#include <algorithm>
 #include <array>
 #include <string_view>
 
@@ -125,7 +126,12 @@ ConstraintGroupNode constraint_node_header(ClassFields& f, DwgVersion version) {
   return node;
 }
 
-ConstraintNodeData constraint_node_data(ClassFields& f, std::string_view class_name) {
+bool is_constraint_node_name(std::string_view class_name) {
+  return node_body_of(class_name).has_value();
+}
+
+ConstraintNodeData constraint_node_data(ClassFields& f, std::string_view class_name,
+                                        std::size_t circle_values) {
   namespace cn = constraint_node;
   const std::optional<NodeBody> body = node_body_of(class_name);
   if (!body) return cn::Unrecognized{};
@@ -168,7 +174,8 @@ ConstraintNodeData constraint_node_data(ClassFields& f, std::string_view class_n
       out.geometry = f.h();
       out.id = static_cast<uint32_t>(f.bl());
       out.vectors = node_vectors<3>(f);
-      for (double& v : out.values) v = f.bd();
+      const std::size_t values = std::min(circle_values, out.values.size());
+      for (std::size_t i = 0; i < values; ++i) out.values[i] = f.bd();
       return out;
     }
     case NodeBody::Arc: {

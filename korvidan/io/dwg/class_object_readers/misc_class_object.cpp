@@ -84,6 +84,14 @@ uint64_t ClassFields::bits_left(uint8_t streams) {
   return bits;
 }
 
+std::string ClassFields::t() {
+  if (record_.text) {
+    const BitReader& text = *record_.text;
+    if (text.string_pos() >= 0 && text.string_pos() >= text.string_end()) return {};
+  }
+  return record_.read_text();
+}
+
 uint64_t ClassFields::progress() const {
   uint64_t position = record_.data.bit_position();
   if (record_.text) {

@@ -2,9 +2,12 @@
 
 #include "korvidan/io/dwg/class_object_readers/solid_history_objects.h"
 
+#include <algorithm>
 #include <array>
+#include <optional>
 #include <string_view>
 #include <utility>
+#include <variant>
 
 #include "korvidan/io/dwg/class_object_readers/class_fields.h"
 #include "korvidan/io/dwg/class_object_readers/dynamic_block_parts.h"
@@ -131,10 +134,58 @@ std::vector<double> history_values(ClassFields& f, uint32_t count) {
   return out;
 }
 
+// An embedded entity stored as a type code, a size in bits and those bits; kept only when it
+// decodes to one of the entity kinds (not to undecoded bits).
+std::optional<HistoryEntity> history_entity_in_bits(ClassFields& f) {
+  const int32_t type = f.bl();
+  const uint64_t bits = f.count(kHistoryEntityByteLimit * 8u);
+  if (type <= 0 || type > 0xFFFF || bits == 0) return std::nullopt;
+  std::optional<EmbeddedEntity> entity =
+      read_embedded_entity_bits(f.record(), static_cast<uint16_t>(type), bits, f.format_class(), f.version());
+  if (!entity || std::holds_alternative<UndecodedEntity>(*entity)) return std::nullopt;
+  return HistoryEntity{std::move(*entity)};
+}
+
+uint64_t history_data_part_end(const ObjectRecordReader& record) {
+  const int64_t end = record.data_end > 0 ? record.data_end : record.handle_start;
+  const uint64_t size = record.data.size_in_bits();
+  return end > 0 ? std::min<uint64_t>(static_cast<uint64_t>(end), size) : size;
+}
+
+// The sweep part as some drawings lay it out after its direction: the six options, a flag, two
+// 16-bit option values, five flags, the last vector, the two transforms, and then the profile and
+// the path, each a type code, a size in bits and that many bits, the path ending the data part.
+// Taken only when the record clearly has it: both entities decode and the path ends on the last
+// bit of the data part. Otherwise nothing is read and the part is read in its own order.
+bool history_sweep_part_entities_last(ClassFields& f, sh::SweepPart& out) {
+  ObjectRecordReader trial = f.record();
+  ClassFields t(trial, f.version(), f.format_class());
+  sh::SweepPart part;
+  part.node_class = out.node_class;
+  part.direction = out.direction;
+  part.options = history_doubles<6>(t);
+  part.option_flags[0] = t.b();
+  part.first_option_byte = static_cast<uint8_t>(t.bs());
+  part.second_option_byte = static_cast<uint8_t>(t.bs());
+  for (std::size_t i = 1; i < part.option_flags.size(); ++i) part.option_flags[i] = t.b();
+  part.last_vector = t.bd3();
+  part.profile_transform = history_doubles<16>(t);
+  part.path_transform = history_doubles<16>(t);
+  part.profile = history_entity_in_bits(t);
+  if (!part.profile) return false;
+  part.path = history_entity_in_bits(t);
+  if (!part.path) return false;
+  if (trial.data.bit_position() != history_data_part_end(trial)) return false;
+  f.record() = std::move(trial);
+  out = std::move(part);
+  return true;
+}
+
 sh::SweepPart history_sweep_part(ClassFields& f) {
   sh::SweepPart out;
   out.node_class = history_node_class(f);
   out.direction = f.bd3();
+  if (history_sweep_part_entities_last(f, out)) return out;
   out.profile = history_entity(f);
   out.path = history_entity(f);
   out.options = history_doubles<6>(f);

@@ -7,6 +7,7 @@
 
 #include <gtest/gtest.h>
 
+#include <array>
 #include <bit>
 #include <cstdint>
 #include <functional>
@@ -1158,6 +1159,81 @@ TEST(AssocConstraintGroup, NodesTakeTheirNamesIdsAndFlagsFromTheTables) {
     EXPECT_TRUE(g->nodes[3].class_name.empty());
     EXPECT_TRUE(std::holds_alternative<cn::Unrecognized>(g->nodes[3].data));
     f.expect_used_up();
+  }
+}
+
+// The layout some drawings store: after the node count a second count, then per node its class
+// name, header and body (a circle with three doubles). Read only when it ends on the data part's
+// last bit; one bit more and the group's table layout applies.
+TEST(AssocConstraintGroup, NodesNamedOneByOneWhenTheRecordEndsWithThem) {
+  namespace t = assoc_readers_test;
+  for (DwgVersion version : {DwgVersion::AC1015, DwgVersion::AC1021, DwgVersion::AC1032}) {
+    for (bool extra_bit : {false, true}) {
+      SCOPED_TRACE(::testing::Message() << static_cast<int>(version) << (extra_bit ? " extra bit" : ""));
+      RecordWriter w = t::start(version);
+      t::write_action_header_v1(w);
+      w.data().write_bit_long(2);
+      w.data().write_bit(false);
+      for (int i = 0; i < 3; ++i) w.data().write_3bd(i, 0, 0);
+      w.handle(5, 0);
+      w.data().write_bit_long(1);
+      w.handle(5, 0xC5);
+      w.data().write_bit_long(3);  // node count
+      w.data().write_bit_long(3);  // and again
+      const auto header = [&](uint32_t id, std::vector<int32_t> links) {
+        w.data().write_bit_long(static_cast<int32_t>(id));
+        if (version <= DwgVersion::AC1024) w.data().write_raw_char(1);
+        w.data().write_bit_long(static_cast<int32_t>(links.size()));
+        for (int32_t link : links) w.data().write_bit_long(link);
+        if (version >= DwgVersion::AC1027) w.data().write_raw_char(1);
+      };
+      w.text("AcConstrainedCircle");
+      header(1, {3});
+      w.handle(5, 0xC4);
+      w.data().write_bit_long(0);
+      w.data().write_3bd(11.5, 16.25, 0);
+      w.data().write_3bd(0, 0, 1);
+      w.data().write_3bd(1, 0, 0);
+      for (double d : {2.5, 0.0, 6.25}) w.data().write_bit_double(d);
+      w.text("AcConstrainedImplicitPoint");
+      header(2, {3, 9});
+      w.handle(5, 0);
+      w.data().write_bit_long(0);
+      w.data().write_raw_char(3);
+      w.data().write_bit_long(-1);
+      w.data().write_bit_long(1);
+      w.text("AcCenterPointConstraint");
+      header(3, {2, 1});
+      w.data().write_bit_long(0);
+      w.data().write_bit(true);
+      w.data().write_bit(true);
+      if (extra_bit) w.data().write_bit(false);
+      t::Framed f(w);
+      const auto result = t::read_assoc(f, "ACDBASSOC2DCONSTRAINTGROUP", version);
+      ASSERT_TRUE(result && result->get_if<assoc::ConstraintGroup>());
+      const auto* g = result->get_if<assoc::ConstraintGroup>();
+      EXPECT_EQ(g->node_count, 3u);
+      if (extra_bit) {
+        ASSERT_FALSE(g->nodes.empty());
+        EXPECT_TRUE(g->nodes[0].class_name.empty()) << "the table layout's first node, read in place";
+        continue;
+      }
+      EXPECT_TRUE(g->class_names.empty());
+      ASSERT_EQ(g->nodes.size(), 3u);
+      EXPECT_EQ(g->nodes[0].class_name, "AcConstrainedCircle");
+      EXPECT_EQ(g->nodes[0].link_ids, std::vector<uint32_t>{3});
+      const auto& circle = std::get<cn::ConstrainedCircle>(g->nodes[0].data);
+      EXPECT_EQ(circle.geometry, 0xC4u);
+      EXPECT_EQ(circle.vectors[0], (Vector3{11.5, 16.25, 0}));
+      EXPECT_EQ(circle.values, (std::array<double, 4>{2.5, 0.0, 6.25, 0.0}));
+      EXPECT_EQ(g->nodes[1].id, 2u);
+      EXPECT_EQ(g->nodes[1].status, 1);
+      EXPECT_EQ(std::get<cn::ConstrainedImplicitPoint>(g->nodes[1].data).kind, 3);
+      EXPECT_EQ(std::get<cn::ConstrainedImplicitPoint>(g->nodes[1].data).second_value, 1u);
+      EXPECT_EQ(g->nodes[2].link_ids, (std::vector<uint32_t>{2, 1}));
+      EXPECT_TRUE(std::get<cn::GeometricConstraint>(g->nodes[2].data).ids.flag_b);
+      f.expect_used_up();
+    }
   }
 }
 

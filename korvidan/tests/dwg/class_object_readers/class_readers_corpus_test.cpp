@@ -6,6 +6,7 @@
 #include <map>
 #include <set>
 #include <string>
+#include <variant>
 #include <vector>
 
 #include <gtest/gtest.h>
@@ -105,6 +106,12 @@ std::vector<const K*> assoc_of(const Document& document) {
   return out;
 }
 
+// The index of a node kind in the node data variant.
+template <class K>
+std::size_t variant_index() {
+  return dwg_class::ConstraintNodeData(K{}).index();
+}
+
 TEST(ClassReadersCorpus, NoRecordOfTheseClassesIsLeftUnread) {
   if (drawings().empty()) GTEST_SKIP() << orvane::testing::kCorpusMissing;
   for (const Drawing& drawing : drawings()) {
@@ -158,11 +165,18 @@ TEST(ClassReadersCorpus, AssociativeFiguresOfTheDxfTwins) {
       EXPECT_EQ(count(5), 2) << "networks";
       const auto groups = assoc_of<assoc::ConstraintGroup>(drawing.document);
       ASSERT_EQ(groups.size(), 1u);
-      // The group holds the twin's nine nodes. Its first node, read in place as the layout has it,
-      // does not line up with these files, so the nodes after it stop where the record's bits do.
+      // The twin's nine nodes, named one by one in these files: a constrained circle, a bounded
+      // line, three implicit points and four constraints.
       EXPECT_EQ(groups[0]->node_count, 9u);
-      EXPECT_GE(groups[0]->nodes.size(), 1u);
-      EXPECT_LE(groups[0]->nodes.size(), 9u);
+      std::map<std::size_t, int> node_kinds;
+      for (const dwg_class::ConstraintGroupNode& node : groups[0]->nodes) ++node_kinds[node.data.index()];
+      const std::map<std::size_t, int> expected = {
+          {variant_index<dwg_class::constraint_node::ConstrainedCircle>(), 1},
+          {variant_index<dwg_class::constraint_node::ConstrainedBoundedLine>(), 1},
+          {variant_index<dwg_class::constraint_node::ConstrainedImplicitPoint>(), 3},
+          {variant_index<dwg_class::constraint_node::GeometricConstraint>(), 4},
+      };
+      EXPECT_EQ(node_kinds, expected);
     }
   }
   EXPECT_EQ(examples_seen, examples.size());
@@ -183,10 +197,31 @@ TEST(ClassReadersCorpus, EvaluationGraphsAndSolidHistories) {
     EXPECT_EQ(histories_of<sh::History>(drawing.document).size(), 1u);
     const auto sweeps = histories_of<sh::Sweep>(drawing.document);
     EXPECT_EQ(sweeps.size(), 1u);
-    // The twin's sweep holds two lightweight polylines; in these files the sweep's embedded entities
-    // do not line up with its layout, so they are not checked here.
   }
   EXPECT_EQ(seen, examples.size());
+}
+
+// As in the DXF twins, every sweep's profile and path are lightweight polylines (these files store
+// them after the transforms, with their sizes in bits).
+TEST(ClassReadersCorpus, EverySweepDecodesItsTwoCurves) {
+  if (drawings().empty()) GTEST_SKIP() << orvane::testing::kCorpusMissing;
+  std::set<std::string> with_sweeps;
+  for (const Drawing& drawing : drawings()) {
+    SCOPED_TRACE(drawing.name);
+    for (const dwg_class::solid_history::Sweep* sweep :
+         histories_of<dwg_class::solid_history::Sweep>(drawing.document)) {
+      with_sweeps.insert(drawing.name);
+      const dwg_class::solid_history::SweepPart& part = sweep->sweep;
+      ASSERT_TRUE(part.profile.has_value());
+      ASSERT_TRUE(part.path.has_value());
+      EXPECT_TRUE(std::holds_alternative<LwPolyline>(part.profile->entity));
+      EXPECT_TRUE(std::holds_alternative<LwPolyline>(part.path->entity));
+    }
+  }
+  const std::set<std::string> expected = {"example_r14.dwg",  "example_2000.dwg", "example_2004.dwg",
+                                          "example_2007.dwg", "example_2010.dwg", "example_2013.dwg",
+                                          "example_2018.dwg"};
+  EXPECT_EQ(with_sweeps, expected);
 }
 
 }  // namespace class_readers_corpus_test

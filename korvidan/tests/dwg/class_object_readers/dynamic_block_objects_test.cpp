@@ -283,6 +283,22 @@ TEST(DynamicBlockParts, ListsAreBoundedAndValueSetsReadTheirCount) {
     EXPECT_GE(big.size(), 3u);
     EXPECT_LT(big.size(), 64u) << "a claimed 250,000 stops where the record does";
   }
+  {
+    // Three connections with texts, then data bits for many more and a handle stream of busy
+    // bytes: the entries past the string data read empty texts, not what follows the strings.
+    RecordWriter w = start(DwgVersion::AC1024);
+    w.data().write_bit_long(250000);
+    for (int i = 0; i < 3; ++i) write_connection(w, i);
+    for (int i = 0; i < 200; ++i) w.data().write_bit_long(7);
+    for (int i = 0; i < 64; ++i) w.handle(4, 0x7F7F7F7F7Fu + static_cast<uint64_t>(i));
+    Framed f(w);
+    const auto list = dwg_class::read_connection_list(f.record());
+    ASSERT_GT(list.size(), 3u);
+    std::size_t past_texts = 0;
+    for (std::size_t i = 3; i < list.size(); ++i) past_texts += list[i].name.size();
+    EXPECT_EQ(list[2].name, "C");
+    EXPECT_EQ(past_texts, 0u) << "texts past the string data are empty";
+  }
   for (int16_t count : {-1, 0, 3}) {
     SCOPED_TRACE(count);
     RecordWriter w = start(DwgVersion::AC1021);

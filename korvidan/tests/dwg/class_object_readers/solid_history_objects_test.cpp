@@ -6,9 +6,11 @@
 
 #include <gtest/gtest.h>
 
+#include <array>
 #include <cstdint>
 #include <functional>
 #include <optional>
+#include <variant>
 #include <vector>
 
 #include "testing/dwg_build_fixture.h"
@@ -278,6 +280,69 @@ TEST(SolidHistory, TypeCodesBeyondSixteenBitsNameNoEntity) {
     ASSERT_TRUE(result && result->get_if<sh::Loft>());
     EXPECT_EQ(result->get_if<sh::Loft>()->cross_sections.size(), type == 19 ? 1u : 0u);
     f.expect_used_up();
+  }
+}
+
+// A LINE written as an embedded entity stored in bits: its type code, its size in bits and the
+// bits themselves, not padded to a byte.
+void write_line_in_bits(RecordWriter& w, Vector3 start, Vector3 end) {
+  BitWriter line;
+  line.write_3bd(start.x, start.y, start.z);
+  line.write_3bd(end.x, end.y, end.z);
+  line.write_bit_double(0);
+  line.write_3bd(0, 0, 1);
+  w.data().write_bit_long(19);
+  w.data().write_bit_long(static_cast<int32_t>(line.bit_count()));
+  const std::vector<uint8_t> bytes = line.bytes();
+  for (uint64_t i = 0; i < line.bit_count(); ++i) {
+    w.data().write_bit(((bytes[static_cast<std::size_t>(i / 8)] >> (7 - i % 8)) & 1) != 0);
+  }
+}
+
+// The sweep part as some drawings store it: options, flags, the last vector and both transforms
+// first, then the profile and the path with their sizes in bits, the path ending the data part.
+// Read that way only when the record ends with them; one bit more and the part is read in its own
+// order.
+TEST(SolidHistory, SweepEntitiesStoredLastInBits) {
+  for (const DwgVersion version : {DwgVersion::AC1018, DwgVersion::AC1021, DwgVersion::AC1032}) {
+    for (const bool extra_bit : {false, true}) {
+      SCOPED_TRACE(::testing::Message() << static_cast<int>(version) << (extra_bit ? " extra bit" : ""));
+      RecordWriter w = start(version);
+      write_node_header(w);
+      w.data().write_3bd(0, 0, 1);  // direction
+      for (double d : {0.5, 0.0, 0.0, 0.0, 1.0, 0.0}) w.data().write_bit_double(d);
+      w.data().write_bit(true);
+      w.data().write_bit_short(2);
+      w.data().write_bit_short(3);
+      for (bool b : {true, false, true, true, true}) w.data().write_bit(b);
+      w.data().write_3bd(0, 0, 0);
+      for (int i = 0; i < 32; ++i) w.data().write_bit_double(100.0 + i);
+      write_line_in_bits(w, {1, 2, 3}, {4, 5, 6});
+      write_line_in_bits(w, {7, 8, 9}, {10, 11, 12});
+      if (extra_bit) w.data().write_bit(false);
+      Framed f(w);
+      const auto result = f.read("ACSH_SWEEP_CLASS");
+      ASSERT_TRUE(result && result->get_if<sh::Sweep>());
+      const sh::SweepPart& part = result->get_if<sh::Sweep>()->sweep;
+      const Line* profile = part.profile ? std::get_if<Line>(&part.profile->entity) : nullptr;
+      if (extra_bit) {
+        EXPECT_FALSE(profile != nullptr && profile->start == (Vector3{1, 2, 3}));
+        continue;
+      }
+      EXPECT_EQ(part.node_class.class_minor, 9u);
+      EXPECT_EQ(part.direction, (Vector3{0, 0, 1}));
+      EXPECT_EQ(part.options[0], 0.5);
+      EXPECT_EQ(part.first_option_byte, 2);
+      EXPECT_EQ(part.second_option_byte, 3);
+      EXPECT_EQ(part.option_flags, (std::array<bool, 6>{true, true, false, true, true, true}));
+      EXPECT_EQ(part.profile_transform[0], 100.0);
+      EXPECT_EQ(part.path_transform[15], 131.0);
+      ASSERT_NE(profile, nullptr);
+      EXPECT_EQ(profile->end, (Vector3{4, 5, 6}));
+      ASSERT_TRUE(part.path && std::holds_alternative<Line>(part.path->entity));
+      EXPECT_EQ(std::get<Line>(part.path->entity).start, (Vector3{7, 8, 9}));
+      f.expect_used_up();
+    }
   }
 }
 

@@ -2,6 +2,7 @@
 // class-name dispatch of class entities and the unknown entity that keeps whatever no arm knows.
 
 #include <array>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <utility>
@@ -93,10 +94,14 @@ void convert_class_entity(RecordConversion& c, EntityCommon common) {
     return;
   }
   if (program == "AcDbBlockAngularConstraintParameterEntity") {
-    // Kept only once the dynamic-block reader gives its record.
-    if (dwg_class::read_dynamic_block_object(c.record, "BLOCKANGULARCONSTRAINTPARAMETERENTITY")) {
-      push_entity(
-          c, Entity(extended(std::move(common), ExtendedEntityKind::BlockAngularConstraintParameterEntity)));
+    // The entity keeps the dynamic-block record that follows its common data.
+    std::optional<dwg_class::DynamicBlockObjectData> record =
+        dwg_class::read_dynamic_block_object(c.record, "BLOCKANGULARCONSTRAINTPARAMETERENTITY");
+    if (record) {
+      ExtendedEntity entity =
+          extended(std::move(common), ExtendedEntityKind::BlockAngularConstraintParameterEntity);
+      entity.data = Box<dwg_class::DynamicBlockObjectData>(std::move(*record));
+      push_entity(c, Entity(std::move(entity)));
     }
     return;
   }
