@@ -35,8 +35,9 @@ TEST(ContextDataCorpus, NoContextDataRecordIsLeftUnknown) {
     const std::optional<Document> document = read_drawing(path);
     ASSERT_TRUE(document);
     for (const auto& [handle, object] : document->objects) {
-      if (const UnknownObject* unknown = object.get_if<UnknownObject>())
+      if (const UnknownObject* unknown = object.get_if<UnknownObject>()) {
         EXPECT_FALSE(object_context_kind(unknown->name)) << unknown->name;
+      }
     }
   }
 }
