@@ -58,10 +58,14 @@ constexpr std::array kContextKinds = std::to_array<NamedContextKind>({
 });
 
 const NamedContextKind* find_context_kind(std::string_view name) {
-  const std::string upper = unicode_upper(name);
-  const auto found = std::find_if(kContextKinds.begin(), kContextKinds.end(),
-                                  [&](const NamedContextKind& entry) { return entry.name == upper; });
-  return found == kContextKinds.end() ? nullptr : &*found;
+  const auto find = [](std::string_view upper) -> const NamedContextKind* {
+    const auto found = std::find_if(kContextKinds.begin(), kContextKinds.end(),
+                                    [&](const NamedContextKind& entry) { return entry.name == upper; });
+    return found == kContextKinds.end() ? nullptr : &*found;
+  };
+  // Files write the names in upper case; only another spelling needs a converted copy.
+  if (const NamedContextKind* exact = find(name)) return exact;
+  return find(unicode_upper(name));
 }
 
 // Takes entries while the count allows and the record still holds a value of `code`: a count from
