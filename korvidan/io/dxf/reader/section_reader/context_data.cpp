@@ -130,13 +130,13 @@ MTextAttributeContext read_mtext_attribute_context(GroupedValues& values) {
   return attribute;
 }
 
-struct DimensionPoints {
+struct DimensionContextPoints {
   std::string_view marker;
   int32_t first_code;
   int32_t second_code;  // 0: the kind has no second point
 };
 
-DimensionPoints dimension_points(DimensionContextKind kind) {
+DimensionContextPoints dimension_context_points(DimensionContextKind kind) {
   switch (kind) {
     case DimensionContextKind::Aligned:
       return {"AcDbAlignedDimensionObjectContextData", 11, 0};
@@ -172,7 +172,7 @@ DimensionContext read_dimension_context(GroupedValues& values, DimensionContextK
   dimension.flags[7] = flag(295);
   dimension.further_flags[0] = flag(296);
   dimension.further_flags[1] = flag(297);
-  const DimensionPoints points = dimension_points(kind);
+  const DimensionContextPoints points = dimension_context_points(kind);
   dimension.first_point = values.group_point3(points.marker, points.first_code);
   if (points.second_code != 0)
     dimension.second_point = values.group_point3(points.marker, points.second_code);

@@ -12,7 +12,7 @@ constexpr std::string_view kHatchContextMarker = "AcDbHatchObjectContextData";
 constexpr int32_t kMaxPatternLines = 10000;
 constexpr int32_t kMaxDashes = 10000;
 constexpr int32_t kMaxHatchIntegers = 100000;
-constexpr double kRadiansPerDegree = 0.017453292519943295;
+constexpr double kHatchRadiansPerDegree = 0.017453292519943295;
 
 // True while a further pattern line has any of its values left in the record.
 bool pattern_line_left(const GroupedValues& values) {
@@ -31,7 +31,7 @@ dxf_objects::HatchContextData read_hatch_context_data(GroupedValues& values) {
   const int32_t line_count = std::clamp(values.group_i32(kHatchContextMarker, 78), 0, kMaxPatternLines);
   for (int32_t i = 0; i < line_count && pattern_line_left(values); ++i) {
     dxf_objects::HatchPatternLine line;
-    line.angle = values.group_f64(kHatchContextMarker, 53) * kRadiansPerDegree;
+    line.angle = values.group_f64(kHatchContextMarker, 53) * kHatchRadiansPerDegree;
     line.base_x = values.group_f64(kHatchContextMarker, 43);
     line.base_y = values.group_f64(kHatchContextMarker, 44);
     line.offset_x = values.group_f64(kHatchContextMarker, 45);
