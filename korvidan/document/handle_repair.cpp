@@ -71,10 +71,10 @@ struct ObjectRemap {
     if (!dictionaries_of_kept_records.contains(handle)) remap_handle(map, owner_field);
   }
 
-  // The object kinds whose records do not hold their handle fields yet (context data,
-  // dynamic-block, associative, extended, index, geodata, wrapper, linetype component and proxy
-  // objects, block visibility parameters) are extended here when their readers add those fields; a
-  // record without such fields has nothing to rewrite.
+  // The object kinds whose records do not hold their handle fields yet (dynamic-block, associative,
+  // extended, index, geodata, wrapper, linetype component and proxy objects, block visibility
+  // parameters) are extended here when their readers add those fields; a record without such fields
+  // has nothing to rewrite.
   void operator()(Dictionary& r) const {
     owner(r.handle, r.owner);
     remap_handle(map, r.spare_handle);  // its extension dictionary
@@ -174,6 +174,16 @@ struct ObjectRemap {
   void operator()(FieldList& r) const {
     owner(r.handle, r.owner);
     if (r.dxf_record) remap_all(map, r.dxf_record->fields);
+  }
+  // DXF context data: the annotation scales are SCALE objects. A hatch view's viewport and a
+  // dimension's block are entities and block records, which keep their handles.
+  void operator()(ObjectContextData& r) const {
+    common(r);
+    remap_handle(map, r.annotation_scale);
+    if (r.fields.get() == nullptr) return;
+    if (auto* attribute = std::get_if<MTextAttributeContext>(r.fields.get())) {
+      if (attribute->embedded) remap_handle(map, attribute->embedded->annotation_scale);
+    }
   }
   template <class Other>
   void operator()(Other&) const {}

@@ -31,6 +31,7 @@
 #include "korvidan/objects/index_table_record.h"
 #include "korvidan/objects/linestyle_record.h"
 #include "korvidan/objects/misc_object_record.h"
+#include "korvidan/objects/object_context_data.h"
 #include "korvidan/objects/render_view_object.h"
 #include "korvidan/objects/solid_history_record.h"
 #include "korvidan/objects/sort_entities_table.h"
@@ -160,9 +161,17 @@ struct Scale {
   friend bool operator==(const Scale&, const Scale&) = default;
 };
 
-// Annotation-scale context data of an object.
+// Annotation-scale context data of an object, as a DXF file keeps it (DWG: DecodedContextData).
 struct ObjectContextData {
   Handle handle = 0;
+  Handle owner = 0;
+  std::optional<Handle> xdictionary{};
+  std::vector<Handle> reactors{};
+  int16_t version = 0;
+  bool is_default = false;
+  ObjectContextKind kind = ObjectContextKind::AnnotationScale;
+  Handle annotation_scale = 0;        // the SCALE object; 0: none
+  Box<ObjectContextFields> fields{};  // the kind's own fields; empty for the annotation-scale kind
 
   friend bool operator==(const ObjectContextData&, const ObjectContextData&) = default;
 };

@@ -16,6 +16,7 @@
 #include "korvidan/io/dxf/reader/section_reader.h"
 #include "korvidan/io/dxf/reader/section_reader/associative/associative.h"
 #include "korvidan/io/dxf/reader/section_reader/common_objects.h"
+#include "korvidan/io/dxf/reader/section_reader/context_data.h"
 #include "korvidan/io/dxf/reader/section_reader/direct_objects.h"
 #include "korvidan/io/dxf/reader/section_reader/dynamic_block/dynamic_block.h"
 #include "korvidan/io/dxf/reader/section_reader/extended_objects.h"
@@ -345,6 +346,13 @@ Result<void> read_object(DxfCodeReader& reader, std::string name, Document& docu
       store.put(std::move(*record), name);
       return {};
     }
+    // Annotation context data; its scales are indexed once the section's handles are settled.
+    case ObjectReaderKind::ContextData: {
+      Result<ObjectContextData> record = read_object_context(reader, name);
+      if (!record) return std::unexpected(std::move(record.error()));
+      store.put(std::move(*record), name);
+      return {};
+    }
     default:
       // The other families are kept as unknown objects until their readers join.
       return read_as_unknown(reader, std::move(name), document, store);
@@ -401,6 +409,7 @@ Result<void> read_objects_section(SectionContext& context, Document& document) {
   // An I/O failure ends the section; what was read is still stored.
   const auto fail = [&](Error error) -> Result<void> {
     store.settle();
+    index_context_scales(document);
     return std::unexpected(std::move(error));
   };
   for (;;) {
@@ -428,6 +437,7 @@ Result<void> read_objects_section(SectionContext& context, Document& document) {
   }
   store.settle();
   assign_layout_viewports(document);
+  index_context_scales(document);
   return {};
 }
 
