@@ -44,28 +44,6 @@ void BitReader::seek_bit(uint64_t position) {
   if (bit_ != 0) current_ = fetch();
 }
 
-uint64_t BitReader::read_bits(unsigned count) {
-  uint64_t result = 0;
-  if (bit_ != 0) {
-    const unsigned available = 8u - bit_;
-    const unsigned take = std::min(available, count);
-    result = (current_ >> (available - take)) & ((1u << take) - 1u);
-    count -= take;
-    bit_ = static_cast<uint8_t>((bit_ + take) & 7);
-  }
-  while (count >= 8) {
-    current_ = fetch();
-    result = (result << 8) | current_;
-    count -= 8;
-  }
-  if (count > 0) {
-    current_ = fetch();
-    result = (result << count) | (current_ >> (8 - count));
-    bit_ = static_cast<uint8_t>(count);
-  }
-  return result;
-}
-
 int16_t BitReader::read_raw_short() {
   const unsigned lo = read_raw_char();
   const unsigned hi = read_raw_char();

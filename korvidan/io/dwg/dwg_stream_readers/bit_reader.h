@@ -66,9 +66,36 @@ class BitReader {
   int64_t string_end() const { return string_end_; }
   void set_string_pos(int64_t position) { string_pos_ = position; }
 
-  bool read_bit() { return read_bits(1) != 0; }
+  // The bit primitives are defined here so that the record readers, which call them for nearly every
+  // field, get them inlined.
+  bool read_bit() {
+    if (bit_ == 0) return read_bits(1) != 0;
+    const bool bit = ((current_ >> (7u - bit_)) & 1u) != 0;
+    bit_ = static_cast<uint8_t>((bit_ + 1u) & 7u);
+    return bit;
+  }
   // Up to 64 bits, most significant first (the two-bit codes BB are read with read_bits(2)).
-  uint64_t read_bits(unsigned count);
+  uint64_t read_bits(unsigned count) {
+    uint64_t result = 0;
+    if (bit_ != 0) {
+      const unsigned available = 8u - bit_;
+      const unsigned take = available < count ? available : count;
+      result = (current_ >> (available - take)) & ((1u << take) - 1u);
+      count -= take;
+      bit_ = static_cast<uint8_t>((bit_ + take) & 7u);
+    }
+    while (count >= 8) {
+      current_ = fetch();
+      result = (result << 8) | current_;
+      count -= 8;
+    }
+    if (count > 0) {
+      current_ = fetch();
+      result = (result << count) | (current_ >> (8 - count));
+      bit_ = static_cast<uint8_t>(count);
+    }
+    return result;
+  }
   uint8_t read_raw_char() { return static_cast<uint8_t>(read_bits(8)); }
   int16_t read_raw_short();
   int32_t read_raw_long();
