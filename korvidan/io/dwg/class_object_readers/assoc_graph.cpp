@@ -19,14 +19,6 @@ bool two_data_bits_left(ClassFields& f) {
   return f.reserve_bound(2, kDataStream, 1) >= 2;
 }
 
-// Where the record's data part ends: its fields stop there and the string data or the handle
-// stream begins.
-uint64_t group_data_part_end(const ObjectRecordReader& record) {
-  const int64_t end = record.data_end > 0 ? record.data_end : record.handle_start;
-  const uint64_t size = record.data.size_in_bits();
-  return end > 0 ? std::min<uint64_t>(static_cast<uint64_t>(end), size) : size;
-}
-
 // The nodes as some drawings lay them out after the node count: a second count equal to it, then
 // for each node its class name, the node header and the node body, with no first node read in
 // place, no class-name table and no node entries; a constrained circle there carries three doubles
@@ -49,7 +41,7 @@ bool read_named_constraint_nodes(ClassFields& f, assoc::ConstraintGroup& out) {
     nodes.push_back(std::move(node));
   }
   if (nodes.size() != out.node_count) return false;
-  if (trial.data.bit_position() != group_data_part_end(trial)) return false;
+  if (!t.at_data_part_end()) return false;
   f.record() = std::move(trial);
   out.nodes = std::move(nodes);
   return true;

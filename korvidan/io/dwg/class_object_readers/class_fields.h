@@ -36,6 +36,9 @@ class ClassFields {
   // The drawing's version and format class, which choose some layouts.
   DwgVersion version() const { return version_; }
   DwgFormatClass format_class() const { return format_class_; }
+  // Whether the data stream stands on the last bit of the record's data part, where the string
+  // data or the handle stream begins: how a layout read on trial shows that it fits the record.
+  bool at_data_part_end() const;
 
   bool b() { return record_.data.read_bit(); }
   int16_t bs() { return record_.data.read_bit_short(); }

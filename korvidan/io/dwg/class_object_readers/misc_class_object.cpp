@@ -84,6 +84,13 @@ uint64_t ClassFields::bits_left(uint8_t streams) {
   return bits;
 }
 
+bool ClassFields::at_data_part_end() const {
+  const int64_t end = record_.data_end > 0 ? record_.data_end : record_.handle_start;
+  const uint64_t size = record_.data.size_in_bits();
+  const uint64_t part_end = end > 0 ? std::min<uint64_t>(static_cast<uint64_t>(end), size) : size;
+  return record_.data.bit_position() == part_end;
+}
+
 std::string ClassFields::t() {
   if (record_.text) {
     const BitReader& text = *record_.text;

@@ -146,12 +146,6 @@ std::optional<HistoryEntity> history_entity_in_bits(ClassFields& f) {
   return HistoryEntity{std::move(*entity)};
 }
 
-uint64_t history_data_part_end(const ObjectRecordReader& record) {
-  const int64_t end = record.data_end > 0 ? record.data_end : record.handle_start;
-  const uint64_t size = record.data.size_in_bits();
-  return end > 0 ? std::min<uint64_t>(static_cast<uint64_t>(end), size) : size;
-}
-
 // The sweep part as some drawings lay it out after its direction: the six options, a flag, two
 // 16-bit option values, five flags, the last vector, the two transforms, and then the profile and
 // the path, each a type code, a size in bits and that many bits, the path ending the data part.
@@ -175,7 +169,7 @@ bool history_sweep_part_entities_last(ClassFields& f, sh::SweepPart& out) {
   if (!part.profile) return false;
   part.path = history_entity_in_bits(t);
   if (!part.path) return false;
-  if (trial.data.bit_position() != history_data_part_end(trial)) return false;
+  if (!t.at_data_part_end()) return false;
   f.record() = std::move(trial);
   out = std::move(part);
   return true;
