@@ -217,8 +217,9 @@ TEST(DecodePsd, ZipDataIsDecompressedRowByRowIntoTheKeptPlanes) {
   const std::vector<uint32_t> pixels = rgba_of(*r);
   EXPECT_EQ(pixels[0], 0x0000007Fu);
   EXPECT_EQ(pixels[1], 0x00000000u);
-  if (testing::LargestAllocation::available())
+  if (testing::LargestAllocation::available()) {
     EXPECT_LE(largest, size_t{4} * side * side) << "the picture itself";
+  }
 }
 
 TEST(DecodePackbitsRow, RunsAndTheirFaults) {

@@ -325,7 +325,9 @@ TEST(DecodeImageBytes, AHeaderWithoutItsDataCostsNoPictureOfMemory) {
     }();
     ASSERT_FALSE(r) << c.why;
     if (c.error != nullptr) EXPECT_EQ(r.error().text, c.error) << c.why;
-    if (LargestAllocation::available()) EXPECT_LT(largest, size_t{1} << 20) << c.why;
+    if (LargestAllocation::available()) {
+      EXPECT_LT(largest, size_t{1} << 20) << c.why;
+    }
   }
 }
 
