@@ -259,6 +259,11 @@ std::expected<DecodedRgba, DecodeFailure> decode_bytes(const Bytes& file) {
   return decode_image_bytes(file, DecoderLimits{kRasterMaxSide, kRasterMaxSide, kDecoderMaxBytes}, {});
 }
 
+Rgba rgba_at(const DecodedRgba& picture, size_t pixel) {
+  const uint8_t* p = picture.rgba.data() + pixel * 4;
+  return {p[0], p[1], p[2], p[3]};
+}
+
 TEST(DecodeImageBytes, RleDataMustReachTheEndOfThePicture) {
   // 2 x 2 pictures, stored from the bottom row: runs (count, colour), 0 0 ends a row, 0 1 the
   // picture, 0 2 dx dy moves.
@@ -300,10 +305,8 @@ TEST(DecodeImageBytes, RleDataMustReachTheEndOfThePicture) {
     }
     ASSERT_TRUE(r) << c.why << ": " << r.error().text;
     ASSERT_EQ(r->rgba.size(), c.want.size() * 4) << c.why;
-    for (size_t i = 0; i < c.want.size(); ++i) {
-      EXPECT_EQ((Rgba{r->rgba[i * 4], r->rgba[i * 4 + 1], r->rgba[i * 4 + 2], r->rgba[i * 4 + 3]}), c.want[i])
-          << c.why << ", pixel " << i;
-    }
+    for (size_t i = 0; i < c.want.size(); ++i)
+      EXPECT_EQ(rgba_at(*r, i), c.want[i]) << c.why << ", pixel " << i;
   }
 }
 
@@ -324,7 +327,9 @@ TEST(DecodeImageBytes, AHeaderWithoutItsDataCostsNoPictureOfMemory) {
       return decoded;
     }();
     ASSERT_FALSE(r) << c.why;
-    if (c.error != nullptr) EXPECT_EQ(r.error().text, c.error) << c.why;
+    if (c.error != nullptr) {
+      EXPECT_EQ(r.error().text, c.error) << c.why;
+    }
     if (LargestAllocation::available()) {
       EXPECT_LT(largest, size_t{1} << 20) << c.why;
     }
@@ -338,7 +343,7 @@ TEST(DecodeImageBytes, InterlacedGifRowsLandInTheirPlace) {
   ASSERT_TRUE(r) << r.error().text;
   ASSERT_EQ(r->rgba.size(), 36u);
   for (uint8_t row = 0; row < 9; ++row) {
-    EXPECT_EQ((Rgba{r->rgba[row * 4], r->rgba[row * 4 + 1], r->rgba[row * 4 + 2], r->rgba[row * 4 + 3]}),
+    EXPECT_EQ(rgba_at(*r, row),
               (Rgba{static_cast<uint8_t>(row * 16), row, static_cast<uint8_t>(255 - row), 255}))
         << "row " << int{row};
   }
