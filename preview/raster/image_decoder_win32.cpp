@@ -19,7 +19,7 @@ namespace {
 
 using Microsoft::WRL::ComPtr;
 
-// The rows copied out of the decoder at a time.
+// About this many bytes of rows are copied out of the decoder at a time.
 constexpr size_t kBandBytes = size_t{1} << 20;
 
 std::string describe_hresult(HRESULT hr) {
@@ -106,6 +106,7 @@ std::expected<DecodedRgba, DecodeFailure> decode_stream(IStream* stream, const D
   DecodedRgba out;
   out.width = width;
   out.height = height;
+  if (width == 0 || height == 0) return out;
   // The picture is copied out a band of rows at a time and the output grows with each band, so a
   // picture whose data fails early costs no memory of ours beyond the rows that came out.
   const size_t row_bytes = size_t{width} * 4;
