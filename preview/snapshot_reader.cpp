@@ -156,9 +156,9 @@ TextResult<uint32_t> read_u32_value(SnapshotInput& in) {
   return get_u32(b);
 }
 
-// A scene holds at most one layout per text, so more distinct keys than the text limit allows
-// refuse the file as they arrive, before the map holds them: repeated keys alone may make up a
-// long list.
+// A scene holds at most one layout per text, so the file is refused as soon as it holds more
+// distinct keys than the text limit allows, before the map grows past it. The list itself may be
+// longer: a repeated key replaces its entry.
 TextResult<void> read_text_layouts(SnapshotInput& in, std::map<uint32_t, WebTextLayout>& layouts,
                                    uint64_t most_texts) {
   TextResult<uint64_t> n = read_count(in, kTextLayoutBytes);
