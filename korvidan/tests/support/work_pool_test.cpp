@@ -111,7 +111,7 @@ TEST(AllowedCores, FollowTheProcessAffinityMask) {
   DWORD_PTR system_mask = 0;
   ASSERT_TRUE(GetProcessAffinityMask(GetCurrentProcess(), &process_mask, &system_mask));
   EXPECT_EQ(allowed_core_count(), static_cast<unsigned>(std::popcount(static_cast<uintptr_t>(process_mask))));
-  DWORD_PTR one = process_mask & (~process_mask + 1);  // the lowest allowed core
+  const DWORD_PTR one = process_mask & (~process_mask + 1);  // the lowest allowed core
   ASSERT_TRUE(SetProcessAffinityMask(GetCurrentProcess(), one));
   EXPECT_EQ(allowed_core_count(), 1u);
   ASSERT_TRUE(SetProcessAffinityMask(GetCurrentProcess(), process_mask));
