@@ -1,6 +1,10 @@
 // Whole DWG reads through read_dwg: the large benchmark drawing on one thread and on the shared
 // pool, with the peak resident memory against the file's size, and every corpus drawing, one
 // benchmark per file and one for all of them together.
+// - BM_ReadBig200kCold: the first read in a fresh process on the shared pool, what the parser
+//   service pays (the pool's threads start inside it). It runs first; run it alone
+//   (--benchmark_filter=Cold) for a true cold figure. Under `taskset` the pool has as many threads
+//   as the cores allowed (the pool_threads counter).
 
 #include <benchmark/benchmark.h>
 
@@ -35,6 +39,20 @@ const std::vector<uint8_t>& big_drawing() {
   return bytes;
 }
 
+void BM_ReadBig200kCold(benchmark::State& state) {
+  const std::vector<uint8_t>& file = big_drawing();
+  if (file.empty()) {
+    state.SkipWithError("big/big200k_r2000.dwg of the drawing corpus is absent");
+    return;
+  }
+  uint64_t records = 0;
+  for (auto _ : state) records = read_once(file);
+  state.counters["records"] = static_cast<double>(records);
+  state.counters["pool_threads"] = static_cast<double>(shared_work_pool().thread_count());
+}
+// Registered first, so that it is the process's first read.
+BENCHMARK(BM_ReadBig200kCold)->Unit(benchmark::kMillisecond)->Iterations(1)->UseRealTime();
+
 void read_big(benchmark::State& state, WorkPool& pool) {
   const std::vector<uint8_t>& file = big_drawing();
   if (file.empty()) {
@@ -51,6 +69,7 @@ void read_big(benchmark::State& state, WorkPool& pool) {
   state.counters["file_MiB"] = file_mib;
   state.counters["peak_MiB"] = orvane::bench::peak_memory_mib();
   state.counters["peak_growth_per_file_size"] = (orvane::bench::peak_memory_mib() - before) / file_mib;
+  state.counters["pool_threads"] = static_cast<double>(pool.thread_count());
   state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * file.size()));
 }
 

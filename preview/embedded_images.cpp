@@ -41,8 +41,14 @@ ImageOutcome decode_frame(SceneBuilder& b, const korvidan::Ole2Frame& frame, uin
   if (!presentation) return failed("No supported cached OLE presentation was found");
   const uint64_t remaining =
       b.image_bytes_used >= kDocumentPixelBudget ? 0 : kDocumentPixelBudget - b.image_bytes_used;
-  TextResult<EmbeddedImagePixels> pixels = decode_embedded_image(*presentation, remaining);
-  if (!pixels) return failed(pixels.error());
+  uint64_t granted = 0;
+  TextResult<EmbeddedImagePixels> pixels = decode_embedded_image(*presentation, remaining, &granted);
+  if (!pixels) {
+    // A picture that fails once its decoding has begun still counts against the budget, so the
+    // decoding work of one scene stays within it however many damaged pictures a drawing holds.
+    b.image_bytes_used += granted;
+    return failed(pixels.error());
+  }
   const std::size_t index = b.scene.images.assets.size();
   if (index > UINT32_MAX) return failed("Too many embedded image assets");
   const uint64_t bytes = pixels->pixels.size();
@@ -108,7 +114,8 @@ void emit_image_entity(SceneBuilder& b, const Affine2& t, const korvidan::Ole2Fr
 }
 
 TextResult<EmbeddedImagePixels> decode_embedded_image(const korvidan::OlePresentation& presentation,
-                                                      uint64_t remaining) {
+                                                      uint64_t remaining, uint64_t* granted) {
+  if (granted != nullptr) *granted = 0;
   using korvidan::OlePresentationKind;
   if (presentation.kind == OlePresentationKind::Emf) {
     return std::unexpected("EMF OLE presentations are not supported by this bitmap renderer");
@@ -135,6 +142,7 @@ TextResult<EmbeddedImagePixels> decode_embedded_image(const korvidan::OlePresent
       return "Embedded images exceed the 134217728 byte document budget: need " + std::to_string(need) +
              ", remaining " + std::to_string(remaining);
     }
+    if (granted != nullptr) *granted = need;
     return std::nullopt;
   };
   const DecoderLimits limits{UINT32_MAX, UINT32_MAX, kDecoderMaxBytes};

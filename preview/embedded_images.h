@@ -2,7 +2,8 @@
 
 // The cached pictures of OLE2FRAME entities as image placements and pixel assets of the scene. Each
 // OLE object is decoded at most once per build and its outcome reused by handle; all assets of a
-// scene together stay within 134,217,728 pixel bytes, and at most 100,000 pictures are placed. A
+// scene, and the pictures whose decoding failed after their size checks, together stay within
+// 134,217,728 pixel bytes, and at most 100,000 pictures are placed. A
 // picture that cannot be shown is left out and counted; when its data could not be obtained or
 // decoded, one line "Embedded image {handle}: ..." goes to the standard error stream.
 
@@ -42,7 +43,10 @@ void emit_image_entity(SceneBuilder& builder, const Affine2& t, const korvidan::
 
 // A raster file or DIB presentation as pixels (blue, green, red, alpha), within `remaining` bytes
 // of the document's pixel budget; metafiles are refused. Failure: the message of the cause.
+// `granted`, when given, receives the pixel bytes the picture was allowed once its size checks had
+// passed, or 0 when it was refused before: a decode that fails after that point has cost its work
+// all the same, and the caller charges it to the budget.
 [[nodiscard]] TextResult<EmbeddedImagePixels> decode_embedded_image(
-    const korvidan::OlePresentation& presentation, uint64_t remaining);
+    const korvidan::OlePresentation& presentation, uint64_t remaining, uint64_t* granted = nullptr);
 
 }  // namespace orvane::preview

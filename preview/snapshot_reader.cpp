@@ -156,7 +156,11 @@ TextResult<uint32_t> read_u32_value(SnapshotInput& in) {
   return get_u32(b);
 }
 
-TextResult<void> read_text_layouts(SnapshotInput& in, std::map<uint32_t, WebTextLayout>& layouts) {
+// A scene holds at most one layout per text, so the file is refused as soon as it holds more
+// distinct keys than the text limit allows, before the map grows past it. The list itself may be
+// longer: a repeated key replaces its entry.
+TextResult<void> read_text_layouts(SnapshotInput& in, std::map<uint32_t, WebTextLayout>& layouts,
+                                   uint64_t most_texts) {
   TextResult<uint64_t> n = read_count(in, kTextLayoutBytes);
   if (!n) return std::unexpected(std::move(n.error()));
   uint8_t r[kTextLayoutBytes];
@@ -170,7 +174,9 @@ TextResult<void> read_text_layouts(SnapshotInput& in, std::map<uint32_t, WebText
     layout.width_factor = get_f64(r + 20);
     layout.oblique_angle = get_f64(r + 28);
     layout.cjk_font = r[36] == 1;
-    layouts.insert_or_assign(get_u32(r), layout);  // a repeated key replaces the earlier entry
+    const bool added =
+        layouts.insert_or_assign(get_u32(r), layout).second;  // a repeated key replaces the earlier entry
+    if (added && layouts.size() > most_texts) return std::unexpected(std::string(kSafetyLimitMessage));
   }
   return {};
 }
@@ -212,7 +218,7 @@ TextResult<void> read_images(SnapshotInput& in, EmbeddedImageSet& images) {
 }
 
 TextResult<void> read_body(SnapshotInput& in, CadTqDocument& s, uint64_t most_primitives) {
-  TextResult<void> r = read_text_layouts(in, s.text_layouts);
+  TextResult<void> r = read_text_layouts(in, s.text_layouts, std::min(kMaxSnapshotTexts, most_primitives));
   if (!r) return r;
   r = read_records<kSegmentBytes>(
       in, s.segments,

@@ -12,7 +12,7 @@ namespace korvidan {
 
 namespace {
 
-constexpr double kTwoPi = 2 * std::numbers::pi;
+constexpr double kFullTurn = 2 * std::numbers::pi;
 
 }  // namespace
 
@@ -20,7 +20,7 @@ void apply_matrix_mirrored(Ellipse& r, const Matrix4& m) {
   apply_matrix(r, m);
   if (!reflects(m)) return;
   // A closed ellipse keeps its parameters; an open one runs the other way round.
-  if (std::fabs((r.end_parameter - r.start_parameter) - kTwoPi) < 1e-10) return;
+  if (std::fabs((r.end_parameter - r.start_parameter) - kFullTurn) < 1e-10) return;
   const double start = r.start_parameter;
   r.start_parameter = -r.end_parameter;
   r.end_parameter = -start;

@@ -5,6 +5,7 @@
 #include <limits>
 #include <memory>
 
+#include "korvidan/support/allowed_cores.h"
 #include "korvidan/support/internal_failure.h"
 
 namespace korvidan {
@@ -156,7 +157,8 @@ void WorkPool::worker_main() {
 WorkPool& shared_work_pool() {
   // Never destroyed: worker threads must not be joined while the process or a DLL is being torn
   // down, and the pool holds no resource beyond its threads.
-  static WorkPool* const pool = new WorkPool(std::max(1u, std::thread::hardware_concurrency()));
+  // One thread per core the process may use: more would only take turns on the same cores.
+  static WorkPool* const pool = new WorkPool(allowed_core_count());
   return *pool;
 }
 

@@ -79,8 +79,8 @@ class WorkPool {
   std::vector<std::thread> workers_;
 };
 
-// The process-wide pool, sized by the number of processors; created on first use and kept for
-// the life of the process.
+// The process-wide pool, one thread per core the process may use (its affinity mask when it is
+// first used); created on first use and kept for the life of the process.
 WorkPool& shared_work_pool();
 
 // The pool that calls on this thread use: the one installed by the innermost ScopedWorkPool, the

@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -194,17 +195,25 @@ void convert_row(const BmpLayout& l, const uint8_t* row, uint8_t* out) {
   }
 }
 
-// RLE8 and RLE4 streams, rows from the bottom. Pixels the stream skips stay transparent; runs past
-// the right edge are cut; the stream ends at its end-of-picture code or where the data ends.
-void decode_rle(const BmpLayout& l, const std::vector<uint8_t>& data, DecodedRgba& out) {
+// Decodes RLE8 and RLE4 data into rows stored bottom row first. The rows grow as the stream
+// reaches them, so a header costs no memory that its data does not fill; pixels the stream skips
+// stay transparent and runs past the right edge are cut. The picture is complete when the stream
+// says so (end of picture, or a move past its top) or fills its last row; data that runs out
+// before that is refused, so that a header without its data never passes for a picture.
+bool decode_rle(const BmpLayout& l, const std::vector<uint8_t>& data, std::vector<uint8_t>& rgba) {
   const bool four = l.compression == kBiRle4;
+  const size_t row_bytes = size_t{l.width} * 4;
   uint32_t x = 0;
   uint32_t y = 0;  // from the bottom
   size_t p = 0;
   auto put = [&](uint32_t index) {
-    if (x < l.width && y < l.height) put_index(l, index, out.rgba.data() + (size_t{l.height - 1 - y} * l.width + x) * 4);
+    if (x < l.width && y < l.height) {
+      if (rgba.size() < (size_t{y} + 1) * row_bytes) rgba.resize((size_t{y} + 1) * row_bytes);
+      put_index(l, index, rgba.data() + size_t{y} * row_bytes + size_t{x} * 4);
+    }
     ++x;
   };
+  auto complete = [&] { return y >= l.height || (y == l.height - 1 && x >= l.width); };
   while (y < l.height && data.size() - p >= 2) {
     const uint8_t count = data[p];
     const uint8_t value = data[p + 1];
@@ -216,22 +225,41 @@ void decode_rle(const BmpLayout& l, const std::vector<uint8_t>& data, DecodedRgb
     if (value == 0) {
       x = 0, ++y;
     } else if (value == 1) {
-      break;
+      return true;
     } else if (value == 2) {
-      if (data.size() - p < 2) break;
+      if (data.size() - p < 2) return complete();
       x += data[p];
       y += data[p + 1];
       p += 2;
     } else {
       const size_t bytes = four ? (size_t{value} + 1) / 2 : value;
       const size_t padded = (bytes + 1) & ~size_t{1};
-      if (data.size() - p < bytes) break;
+      if (data.size() - p < bytes) return complete();
       for (uint32_t i = 0; i < value; ++i) {
         put(four ? ((i & 1) ? (data[p + i / 2] & 0xF) : (data[p + i / 2] >> 4)) : data[p + i]);
       }
       p += std::min(padded, data.size() - p);
     }
   }
+  return complete();
+}
+
+// Turns rows stored bottom row first into rows top to bottom, in place.
+void flip_rows(std::vector<uint8_t>& rgba, uint32_t width, uint32_t height) {
+  const size_t row_bytes = size_t{width} * 4;
+  for (uint32_t top = 0; top < height / 2; ++top) {
+    uint8_t* upper = rgba.data() + size_t{top} * row_bytes;
+    std::swap_ranges(upper, upper + row_bytes, rgba.data() + size_t{height - 1 - top} * row_bytes);
+  }
+}
+
+// The bytes of the stream from its position to its end, or none when the stream cannot tell.
+std::optional<uint64_t> bytes_left(std::FILE* file) {
+  const long here = std::ftell(file);
+  if (here < 0 || std::fseek(file, 0, SEEK_END) != 0) return std::nullopt;
+  const long end = std::ftell(file);
+  if (end < 0 || std::fseek(file, here, SEEK_SET) != 0) return std::nullopt;
+  return end > here ? static_cast<uint64_t>(end - here) : 0;
 }
 
 }  // namespace
@@ -254,7 +282,6 @@ CodecResult decode_bmp(std::FILE* file, const DecoderLimits& limits, const Image
   DecodedRgba out;
   out.width = l.width;
   out.height = l.height;
-  out.rgba.assign(size_t{l.width} * l.height * 4, 0);
   if (l.compression == kBiRle8 || l.compression == kBiRle4) {
     // The compressed stream can never be longer than the decoder may allocate.
     std::vector<uint8_t> data;
@@ -266,9 +293,18 @@ CodecResult decode_bmp(std::FILE* file, const DecoderLimits& limits, const Image
       data.resize(old + n);
       if (n < kChunk) break;
     }
-    decode_rle(l, data, out);
+    if (!decode_rle(l, data, out.rgba)) {
+      return std::unexpected(decoder_failure("the BMP compressed data ends before the picture does"));
+    }
+    out.rgba.resize(size_t{l.width} * l.height * 4);  // rows the stream never reached stay transparent
+    flip_rows(out.rgba, l.width, l.height);
     return out;
   }
+  // Rows are stored whole, so the stream must hold all of them before the picture is allocated.
+  const std::optional<uint64_t> left = bytes_left(file);
+  if (!left || *left / stride < l.height)
+    return std::unexpected(decoder_failure("the BMP pixel data is truncated"));
+  out.rgba.resize(size_t{l.width} * l.height * 4);
   std::vector<uint8_t> row(static_cast<size_t>(stride));
   for (uint32_t r = 0; r < l.height; ++r) {
     if (std::fread(row.data(), 1, row.size(), file) != row.size()) {

@@ -3,6 +3,7 @@
 
 #include <gif_lib.h>
 
+#include <cstdint>
 #include <cstdio>
 #include <string>
 #include <vector>
@@ -67,18 +68,27 @@ CodecResult decode_gif(std::FILE* file, const DecoderLimits& limits, const Image
     const ColorMapObject* colors = desc.ColorMap != nullptr ? desc.ColorMap : gif->SColorMap;
     if (colors == nullptr) return std::unexpected(decoder_failure("the GIF picture has no colour table"));
 
-    std::vector<GifPixelType> indexes(size_t{width} * height);
+    // Rows are kept in the order they arrive and the picture is made once all are there, so a
+    // header that promises a large picture costs no memory unless its data really holds it.
+    std::vector<GifPixelType> indexes;
+    std::vector<uint32_t> row_of_arrival;
+    auto read_row = [&](uint32_t y) {
+      const size_t at = indexes.size();
+      indexes.resize(at + width);
+      row_of_arrival.push_back(y);
+      return DGifGetLine(gif, indexes.data() + at, static_cast<int>(width)) != GIF_ERROR;
+    };
     if (desc.Interlace) {
       static constexpr uint32_t kStart[] = {0, 4, 2, 1};
       static constexpr uint32_t kStep[] = {8, 8, 4, 2};
       for (int pass = 0; pass < 4; ++pass) {
         for (uint32_t y = kStart[pass]; y < height; y += kStep[pass]) {
-          if (DGifGetLine(gif, indexes.data() + size_t{y} * width, static_cast<int>(width)) == GIF_ERROR) return failure();
+          if (!read_row(y)) return failure();
         }
       }
     } else {
       for (uint32_t y = 0; y < height; ++y) {
-        if (DGifGetLine(gif, indexes.data() + size_t{y} * width, static_cast<int>(width)) == GIF_ERROR) return failure();
+        if (!read_row(y)) return failure();
       }
     }
 
@@ -86,18 +96,21 @@ CodecResult decode_gif(std::FILE* file, const DecoderLimits& limits, const Image
     out.width = width;
     out.height = height;
     out.rgba.resize(indexes.size() * 4);
-    for (size_t i = 0; i < indexes.size(); ++i) {
-      const int index = indexes[i];
-      uint8_t* px = out.rgba.data() + i * 4;
-      if (index < colors->ColorCount) {
-        px[0] = colors->Colors[index].Red;
-        px[1] = colors->Colors[index].Green;
-        px[2] = colors->Colors[index].Blue;
-      } else {
-        px[0] = px[1] = px[2] = 0;  // an index beyond the colour table
+    for (size_t arrival = 0; arrival < row_of_arrival.size(); ++arrival) {
+      const GifPixelType* row = indexes.data() + arrival * width;
+      uint8_t* px = out.rgba.data() + size_t{row_of_arrival[arrival]} * width * 4;
+      for (uint32_t x = 0; x < width; ++x, px += 4) {
+        const int index = row[x];
+        if (index < colors->ColorCount) {
+          px[0] = colors->Colors[index].Red;
+          px[1] = colors->Colors[index].Green;
+          px[2] = colors->Colors[index].Blue;
+        } else {
+          px[0] = px[1] = px[2] = 0;  // an index beyond the colour table
+        }
+        // The transparent colour keeps its red, green and blue, as the Windows decoder does.
+        px[3] = index == transparent ? 0 : 255;
       }
-      // The transparent colour keeps its red, green and blue, as the Windows decoder does.
-      px[3] = index == transparent ? 0 : 255;
     }
     return out;
   }

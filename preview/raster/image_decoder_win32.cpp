@@ -7,6 +7,7 @@
 #include <wincodec.h>
 #include <wrl/client.h>
 
+#include <algorithm>
 #include <climits>
 #include <string>
 
@@ -17,6 +18,9 @@ namespace orvane::preview {
 namespace {
 
 using Microsoft::WRL::ComPtr;
+
+// About this many bytes of rows are copied out of the decoder at a time.
+constexpr size_t kBandBytes = size_t{1} << 20;
 
 std::string describe_hresult(HRESULT hr) {
   if (HRESULT_FACILITY(hr) == FACILITY_WIN32) return platform::describe_win32_error(HRESULT_CODE(hr));
@@ -102,9 +106,20 @@ std::expected<DecodedRgba, DecodeFailure> decode_stream(IStream* stream, const D
   DecodedRgba out;
   out.width = width;
   out.height = height;
-  out.rgba.resize(size_t{width} * height * 4);
-  hr = rgba->CopyPixels(nullptr, width * 4, static_cast<UINT>(out.rgba.size()), out.rgba.data());
-  if (FAILED(hr)) return std::unexpected(decoder_failure("the image could not be decoded", hr));
+  if (width == 0 || height == 0) return out;
+  // The picture is copied out a band of rows at a time and the output grows with each band, so a
+  // picture whose data fails early costs no memory of ours beyond the rows that came out.
+  const size_t row_bytes = size_t{width} * 4;
+  const UINT band = static_cast<UINT>(std::clamp<size_t>(kBandBytes / row_bytes, 1, height));
+  for (UINT y = 0; y < height; y += band) {
+    const UINT rows = std::min(band, height - y);
+    const WICRect rect{0, static_cast<INT>(y), static_cast<INT>(width), static_cast<INT>(rows)};
+    const size_t at = out.rgba.size();
+    out.rgba.resize(at + rows * row_bytes);
+    hr = rgba->CopyPixels(&rect, static_cast<UINT>(row_bytes), static_cast<UINT>(rows * row_bytes),
+                          out.rgba.data() + at);
+    if (FAILED(hr)) return std::unexpected(decoder_failure("the image could not be decoded", hr));
+  }
   return out;
 }
 

@@ -122,7 +122,6 @@ TextResult<BgraRaster> decode_psd_bytes(std::span<const uint8_t> file) {
   const size_t sample_bytes = depth / 8;
   const size_t row_bytes = sample_bytes * width;
   const size_t plane_pixels = size_t{width} * height;
-  const uint64_t plane_bytes = uint64_t{row_bytes} * height;
   const auto compression = static_cast<Compression>(compression_word);
   if (compression_word > 3) return fail<BgraRaster>("PSD compression method is unsupported");
   if (compression == Compression::ZipPredicted && depth == 16) {
@@ -168,22 +167,28 @@ TextResult<BgraRaster> decode_psd_bytes(std::span<const uint8_t> file) {
     }
     case Compression::Zip:
     case Compression::ZipPredicted: {
-      const uint64_t expected = uint64_t{channels} * plane_bytes;
-      TextResult<std::vector<uint8_t>> data = inflate_zlib(file.subspan(c.pos), expected + 1);
-      if (!data) return std::unexpected("Unable to decompress PSD image data: " + data.error());
-      if (data->size() != expected) return fail<BgraRaster>("PSD ZIP data has an invalid decoded length");
-      if (compression == Compression::ZipPredicted) {
-        for (size_t row = 0; row < size_t{channels} * height; ++row) {
-          uint8_t* b = data->data() + row * row_bytes;
-          for (size_t i = 1; i < row_bytes; ++i) b[i] = static_cast<uint8_t>(b[i] + b[i - 1]);
-        }
-      }
-      for (uint32_t ch = 0; ch < kept; ++ch) {
+      // The stream is decompressed a row at a time: only the kept planes are stored, so samples
+      // of discarded channels and the low bytes of 16-bit samples never take memory.
+      ZlibReader zlib(file.subspan(c.pos));
+      std::vector<uint8_t> row(row_bytes);
+      auto decompression_failed = [](std::string why) {
+        return "Unable to decompress PSD image data: " + why;
+      };
+      for (uint32_t ch = 0; ch < channels; ++ch) {
         for (uint32_t y = 0; y < height; ++y) {
-          const size_t at = static_cast<size_t>(ch * plane_bytes + uint64_t{y} * row_bytes);
-          store(std::span<const uint8_t>(*data).subspan(at, row_bytes), ch, y);
+          TextResult<size_t> got = zlib.read(row);
+          if (!got) return std::unexpected(decompression_failed(std::move(got.error())));
+          if (*got != row_bytes) return fail<BgraRaster>("PSD ZIP data has an invalid decoded length");
+          if (compression == Compression::ZipPredicted) {
+            for (size_t i = 1; i < row_bytes; ++i) row[i] = static_cast<uint8_t>(row[i] + row[i - 1]);
+          }
+          if (ch < kept) store(row, ch, y);
         }
       }
+      uint8_t beyond = 0;
+      TextResult<size_t> extra = zlib.read(std::span<uint8_t>(&beyond, 1));
+      if (!extra) return std::unexpected(decompression_failed(std::move(extra.error())));
+      if (*extra != 0) return fail<BgraRaster>("PSD ZIP data has an invalid decoded length");
       break;
     }
   }

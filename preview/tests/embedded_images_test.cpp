@@ -133,6 +133,43 @@ TEST(EmbeddedImages, StandardErrorLines) {
       "remaining 0\n");
 }
 
+// A 24-bit BMP file header that promises a picture and holds none of its pixels.
+std::vector<uint8_t> bmp_without_pixels(uint32_t width, uint32_t height) {
+  std::vector<uint8_t> b = {'B', 'M'};
+  auto le = [&](uint32_t v, int bytes) {
+    for (int i = 0; i < bytes; ++i) b.push_back(static_cast<uint8_t>(v >> (8 * i)));
+  };
+  for (const uint32_t v : {54u, 0u, 54u}) le(v, 4);  // file size, reserved, where the rows begin
+  le(40, 4);  // the information header: its size, the picture's size, one plane of 24 bits
+  le(width, 4);
+  le(height, 4);
+  le(1, 2);
+  le(24, 2);
+  for (const uint32_t v : {0u, 0u, 2835u, 2835u, 0u, 0u}) le(v, 4);  // no compression, resolution, colours
+  return b;
+}
+
+TEST(EmbeddedImages, AFailedDecodeIsChargedToTheBudget) {
+  // 5792 x 5792 pixels need 134189056 bytes of the budget. The first picture's decode fails once
+  // it has begun and keeps what it was granted, so the second is refused by the budget instead of
+  // being decoded again.
+  Fixture f;
+  const std::vector<uint8_t> promise = contents_payload(bmp_without_pixels(5792, 5792));
+  ::testing::internal::CaptureStderr();
+  add_embedded_image(f.builder, frame_of(ole_frame(promise, 0, 10, 5, 3, 0xA)), kCorners, 0);
+  add_embedded_image(f.builder, frame_of(ole_frame(promise, 0, 10, 5, 3, 0xB)), kCorners, 0);
+  const std::string lines = ::testing::internal::GetCapturedStderr();
+  EXPECT_EQ(f.builder.image_bytes_used, 134189056u);
+  EXPECT_EQ(f.builder.scene.images.omitted_count, 2u);
+  EXPECT_TRUE(f.builder.scene.images.assets.empty());
+  EXPECT_EQ(lines.rfind("Embedded image A: OLE2FRAME 0xA: ", 0), 0u) << lines;
+  EXPECT_NE(
+      lines.find("\nEmbedded image B: OLE2FRAME 0xB: Embedded images exceed the 134217728 byte document "
+                 "budget: need 134189056, remaining 28672\n"),
+      std::string::npos)
+      << lines;
+}
+
 TEST(EmbeddedImages, PlacementChecksAndReuse) {
   const korvidan::Entity good =
       ole_frame(contents_payload(read_file(fixture("rgba_5x3.png"))), 0, 10, 5, 3, 0x40);

@@ -9,6 +9,7 @@
 #include <gtest/gtest.h>
 
 #include "preview/platform/file_io.h"
+#include "preview/tests/allocation_probe.h"
 #include "preview/tests/test_support.h"
 
 namespace orvane::preview {
@@ -194,6 +195,32 @@ struct PackBitsCase {
   Bytes want;         // when no error
   const char* error;  // null: decodes
 };
+
+TEST(DecodePsd, ZipDataIsDecompressedRowByRowIntoTheKeptPlanes) {
+  // Eight 16-bit channels inflate to 16 bytes a pixel, four times the picture: only the kept
+  // planes' high bytes may stay in memory, never the whole decompressed stream.
+  const uint32_t side = 1024;
+  Psd psd{.channels = 8, .width = side, .height = side, .depth = 16, .compression = 2};
+  Bytes stream(size_t{8} * 2 * side * side, 0);
+  stream[size_t{3} * 2 * side * side] = 0x7F;  // the alpha channel's first sample
+  psd.data = zlib_compress(stream);
+  stream = Bytes();
+  const Bytes file = psd.bytes();
+  size_t largest = 0;
+  TextResult<BgraRaster> r = [&] {
+    testing::LargestAllocation probe;
+    TextResult<BgraRaster> decoded = decode_psd_bytes(file);
+    largest = probe.bytes();
+    return decoded;
+  }();
+  ASSERT_TRUE(r) << r.error();
+  const std::vector<uint32_t> pixels = rgba_of(*r);
+  EXPECT_EQ(pixels[0], 0x0000007Fu);
+  EXPECT_EQ(pixels[1], 0x00000000u);
+  if (testing::LargestAllocation::available()) {
+    EXPECT_LE(largest, size_t{4} * side * side) << "the picture itself";
+  }
+}
 
 TEST(DecodePackbitsRow, RunsAndTheirFaults) {
   const PackBitsCase cases[] = {

@@ -1,19 +1,24 @@
 #include "preview/raster/raster.h"
 
+#include <algorithm>
 #include <array>
 #include <cstdlib>
+#include <expected>
 #include <string>
 #include <vector>
 
 #include <gtest/gtest.h>
 
 #include "preview/preview.h"
+#include "preview/raster/image_decoder.h"
+#include "preview/tests/allocation_probe.h"
 #include "preview/tests/test_support.h"
 
 namespace orvane::preview {
 namespace raster_test {
 
 using testing::fixture;
+using testing::LargestAllocation;
 using testing::last_error;
 using testing::u16;
 
@@ -163,6 +168,187 @@ TEST(DecodeRasterFile, TheLargestPictureLoads) {
   EXPECT_EQ(r->stride, 131072u);
   EXPECT_EQ(r->pixels.size(), 134217728u);
 }
+
+#ifndef _WIN32
+// Our own BMP decoder and the one over giflib; on Windows the system's decoders take their place.
+
+using Bytes = std::vector<uint8_t>;
+
+void le16(Bytes& b, uint32_t v) {
+  b.push_back(static_cast<uint8_t>(v));
+  b.push_back(static_cast<uint8_t>(v >> 8));
+}
+void le32(Bytes& b, uint32_t v) {
+  le16(b, v & 0xFFFF);
+  le16(b, v >> 16);
+}
+
+// An 8-bit BMP file whose colour i is grey i, uncompressed or RLE8, with the given pixel data.
+Bytes bmp8(uint32_t width, uint32_t height, uint32_t compression, const Bytes& data) {
+  Bytes b = {'B', 'M'};
+  le32(b, 1078 + static_cast<uint32_t>(data.size()));
+  le32(b, 0);
+  le32(b, 1078);  // 14 + 40 + 256 colours
+  le32(b, 40);
+  le32(b, width);
+  le32(b, height);
+  le16(b, 1);
+  le16(b, 8);
+  le32(b, compression);
+  le32(b, static_cast<uint32_t>(data.size()));
+  le32(b, 2835);
+  le32(b, 2835);
+  le32(b, 256);
+  le32(b, 0);
+  for (uint32_t i = 0; i < 256; ++i)
+    b.insert(b.end(), {static_cast<uint8_t>(i), static_cast<uint8_t>(i), static_cast<uint8_t>(i), 0});
+  b.insert(b.end(), data.begin(), data.end());
+  return b;
+}
+
+// A GIF of 16 colours (colour i is i * 16, i, 255 - i) whose one picture holds the given indexes in
+// file order. Its LZW data never grows the table: a clear code comes before a wider code would.
+Bytes gif16(uint32_t width, uint32_t height, bool interlaced, const Bytes& indexes) {
+  Bytes b = {'G', 'I', 'F', '8', '9', 'a'};
+  le16(b, width);
+  le16(b, height);
+  b.insert(b.end(), {0xF3, 0, 0});
+  for (int i = 0; i < 16; ++i)
+    b.insert(b.end(), {static_cast<uint8_t>(i * 16), static_cast<uint8_t>(i), static_cast<uint8_t>(255 - i)});
+  b.push_back(0x2C);
+  le32(b, 0);
+  le16(b, width);
+  le16(b, height);
+  b.push_back(interlaced ? 0x40 : 0);
+  b.push_back(4);                 // LZW minimum code size: codes of 5 bits, clear 16, end 17
+  if (indexes.empty()) return b;  // the picture's data is missing
+  std::vector<uint32_t> codes;
+  int run = 0;
+  for (const uint8_t index : indexes) {
+    if (run == 0) codes.push_back(16);
+    codes.push_back(index);
+    if (++run == 14) run = 0;
+  }
+  codes.push_back(17);
+  Bytes packed;
+  uint32_t bits = 0;
+  int held = 0;
+  for (const uint32_t code : codes) {
+    bits |= code << held;
+    for (held += 5; held >= 8; held -= 8, bits >>= 8) packed.push_back(static_cast<uint8_t>(bits));
+  }
+  if (held > 0) packed.push_back(static_cast<uint8_t>(bits));
+  for (size_t at = 0; at < packed.size(); at += 255) {
+    const size_t n = std::min<size_t>(255, packed.size() - at);
+    b.push_back(static_cast<uint8_t>(n));
+    b.insert(b.end(), packed.begin() + static_cast<ptrdiff_t>(at),
+             packed.begin() + static_cast<ptrdiff_t>(at + n));
+  }
+  b.insert(b.end(), {0, 0x3B});
+  return b;
+}
+
+struct DecodeCase {
+  Bytes file;
+  std::vector<Rgba> want;  // rows top to bottom; empty: refused with `error`
+  const char* error;
+  const char* why;
+};
+
+std::expected<DecodedRgba, DecodeFailure> decode_bytes(const Bytes& file) {
+  return decode_image_bytes(file, DecoderLimits{kRasterMaxSide, kRasterMaxSide, kDecoderMaxBytes}, {});
+}
+
+Rgba rgba_at(const DecodedRgba& picture, size_t pixel) {
+  const uint8_t* p = picture.rgba.data() + pixel * 4;
+  return {p[0], p[1], p[2], p[3]};
+}
+
+TEST(DecodeImageBytes, RleDataMustReachTheEndOfThePicture) {
+  // 2 x 2 pictures, stored from the bottom row: runs (count, colour), 0 0 ends a row, 0 1 the
+  // picture, 0 2 dx dy moves.
+  const Rgba none{0, 0, 0, 0};
+  const Rgba c7{7, 7, 7, 255};
+  const Rgba c9{9, 9, 9, 255};
+  const char* ends_early = "the BMP compressed data ends before the picture does";
+  const DecodeCase cases[] = {
+      {bmp8(2, 2, 1, {2, 7, 0, 0, 2, 9, 0, 1}),
+       {c9, c9, c7, c7},
+       nullptr,
+       "two rows and the end of the picture"},
+      {bmp8(2, 2, 1, {2, 7, 0, 0, 2, 9}),
+       {c9, c9, c7, c7},
+       nullptr,
+       "the last row filled without an end code"},
+      {bmp8(2, 2, 1, {2, 7, 0, 1}),
+       {none, none, c7, c7},
+       nullptr,
+       "an early end leaves the rest transparent"},
+      {bmp8(2, 2, 1, {2, 7, 0, 2, 0, 5}),
+       {none, none, c7, c7},
+       nullptr,
+       "a move past the top ends the picture"},
+      {bmp8(2, 2, 1, {}), {}, ends_early, "a header without data"},
+      {bmp8(2, 2, 1, {2, 7, 0, 0}), {}, ends_early, "the data stops after the first row"},
+      {bmp8(2, 2, 1, {2, 7, 0, 0, 1, 9}), {}, ends_early, "the data stops inside the last row"},
+      {bmp8(2, 2, 0, {7, 7, 0, 0}),
+       {},
+       "the BMP pixel data is truncated",
+       "an uncompressed picture one row short"},
+  };
+  for (const DecodeCase& c : cases) {
+    const std::expected<DecodedRgba, DecodeFailure> r = decode_bytes(c.file);
+    if (c.want.empty()) {
+      ASSERT_FALSE(r) << c.why;
+      EXPECT_EQ(r.error().text, c.error) << c.why;
+      continue;
+    }
+    ASSERT_TRUE(r) << c.why << ": " << r.error().text;
+    ASSERT_EQ(r->rgba.size(), c.want.size() * 4) << c.why;
+    for (size_t i = 0; i < c.want.size(); ++i)
+      EXPECT_EQ(rgba_at(*r, i), c.want[i]) << c.why << ", pixel " << i;
+  }
+}
+
+TEST(DecodeImageBytes, AHeaderWithoutItsDataCostsNoPictureOfMemory) {
+  // Headers that promise 5792 x 5792 pixels (128 MiB as RGBA) and hold no pixel data.
+  const DecodeCase cases[] = {
+      {bmp8(5792, 5792, 0, {}), {}, "the BMP pixel data is truncated", "uncompressed BMP"},
+      {bmp8(5792, 5792, 1, {}), {}, "the BMP compressed data ends before the picture does", "RLE8 BMP"},
+      {gif16(5792, 5792, false, {}), {}, nullptr, "GIF"},
+      {gif16(5792, 5792, true, {}), {}, nullptr, "interlaced GIF"},
+  };
+  for (const DecodeCase& c : cases) {
+    size_t largest = 0;
+    const std::expected<DecodedRgba, DecodeFailure> r = [&] {
+      LargestAllocation probe;
+      std::expected<DecodedRgba, DecodeFailure> decoded = decode_bytes(c.file);
+      largest = probe.bytes();
+      return decoded;
+    }();
+    ASSERT_FALSE(r) << c.why;
+    if (c.error != nullptr) {
+      EXPECT_EQ(r.error().text, c.error) << c.why;
+    }
+    if (LargestAllocation::available()) {
+      EXPECT_LT(largest, size_t{1} << 20) << c.why;
+    }
+  }
+}
+
+TEST(DecodeImageBytes, InterlacedGifRowsLandInTheirPlace) {
+  // One column of nine rows, row r of colour r; interlaced files store rows 0 8, 4, 2 6, 1 3 5 7.
+  const std::expected<DecodedRgba, DecodeFailure> r =
+      decode_bytes(gif16(1, 9, true, {0, 8, 4, 2, 6, 1, 3, 5, 7}));
+  ASSERT_TRUE(r) << r.error().text;
+  ASSERT_EQ(r->rgba.size(), 36u);
+  for (uint8_t row = 0; row < 9; ++row) {
+    EXPECT_EQ(rgba_at(*r, row),
+              (Rgba{static_cast<uint8_t>(row * 16), row, static_cast<uint8_t>(255 - row), 255}))
+        << "row " << int{row};
+  }
+}
+#endif
 
 struct LayoutCase {
   uint32_t width;

@@ -10,6 +10,7 @@
 #include "preview/preview.h"
 #include "preview/scene_accessors.h"
 #include "preview/scene_builder.h"
+#include "preview/snapshot_format.h"
 #include "preview/snapshot_reader.h"
 #include "preview/snapshot_writer.h"
 #include "preview/tests/test_support.h"
@@ -259,6 +260,31 @@ TEST(LoadSnapshot, CountsAboveAnyBuildAreRefusedBeforeAnythingIsReserved) {
     EXPECT_EQ(r.error(), "Preview snapshot exceeds safety limits") << list;
   }
   EXPECT_EQ(kDefaultPrimitiveBudget, 64'000'000u);
+}
+
+TEST(LoadSnapshot, TextLayoutsBeyondTheTextLimitAreRefusedAsTheyArrive) {
+  // With the limit lowered to 8 texts: nine distinct layout keys refuse the file at the ninth,
+  // before the rest of the file is read; repeated keys take one entry and read on. Both files end
+  // right after their layouts.
+  auto layouts_only = [](const std::vector<uint32_t>& keys) {
+    Bytes file(snapshot::kMagic, snapshot::kMagic + 8);
+    file.resize(16 + keys.size() * snapshot::kTextLayoutBytes);
+    put_u64(file, 8, keys.size());
+    for (size_t i = 0; i < keys.size(); ++i) {
+      uint8_t* r = file.data() + 16 + i * snapshot::kTextLayoutBytes;
+      snapshot::put_u32(r, keys[i]);
+      snapshot::put_f64(r + 20, 1.0);  // width factor
+    }
+    return file;
+  };
+  const TextResult<CadTqDocument> distinct =
+      read_snapshot_bytes(layouts_only({0, 1, 2, 3, 4, 5, 6, 7, 8}), 8);
+  ASSERT_FALSE(distinct);
+  EXPECT_EQ(distinct.error(), "Preview snapshot exceeds safety limits");
+  const TextResult<CadTqDocument> repeated =
+      read_snapshot_bytes(layouts_only(std::vector<uint32_t>(20, 3)), 8);
+  ASSERT_FALSE(repeated);
+  EXPECT_EQ(repeated.error(), "the size limit has been reached") << "read on to the end of the file";
 }
 
 TEST(LoadSnapshot, FileSizeLimitIsOneGibibyte) {

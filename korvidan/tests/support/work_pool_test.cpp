@@ -9,6 +9,19 @@
 
 #include <gtest/gtest.h>
 
+#ifdef _WIN32
+#include <windows.h>
+
+#include <bit>
+#include <cstdint>
+#else
+#include <sched.h>
+
+#include <cstdlib>
+#endif
+
+#include "korvidan/support/allowed_cores.h"
+
 namespace korvidan {
 namespace work_pool_test {
 
@@ -91,6 +104,39 @@ TEST(WorkPool, ScopedPoolIsTheCurrentPool) {
   EXPECT_EQ(&current_work_pool(), &shared_work_pool());
   EXPECT_GE(shared_work_pool().thread_count(), 1u);
 }
+
+#ifdef _WIN32
+TEST(AllowedCores, FollowTheProcessAffinityMask) {
+  DWORD_PTR process_mask = 0;
+  DWORD_PTR system_mask = 0;
+  ASSERT_TRUE(GetProcessAffinityMask(GetCurrentProcess(), &process_mask, &system_mask));
+  EXPECT_EQ(allowed_core_count(), static_cast<unsigned>(std::popcount(static_cast<uintptr_t>(process_mask))));
+  const DWORD_PTR one = process_mask & (~process_mask + 1);  // the lowest allowed core
+  ASSERT_TRUE(SetProcessAffinityMask(GetCurrentProcess(), one));
+  EXPECT_EQ(allowed_core_count(), 1u);
+  ASSERT_TRUE(SetProcessAffinityMask(GetCurrentProcess(), process_mask));
+}
+#else
+// The shared pool is made once per process: a child process whose affinity allows one core makes
+// its own.
+TEST(AllowedCores, OneAllowedCoreGivesASharedPoolOfOneThread) {
+  GTEST_FLAG_SET(death_test_style, "threadsafe");
+  EXPECT_EXIT(
+      {
+        cpu_set_t mine;
+        CPU_ZERO(&mine);
+        if (sched_getaffinity(0, sizeof mine, &mine) != 0) std::_Exit(100);
+        int lowest = 0;
+        while (!CPU_ISSET(lowest, &mine)) ++lowest;
+        cpu_set_t one;
+        CPU_ZERO(&one);
+        CPU_SET(lowest, &one);
+        if (sched_setaffinity(0, sizeof one, &one) != 0) std::_Exit(101);
+        std::_Exit(static_cast<int>(allowed_core_count() * 10 + shared_work_pool().thread_count()));
+      },
+      ::testing::ExitedWithCode(11), "");
+}
+#endif
 
 }  // namespace
 }  // namespace korvidan
