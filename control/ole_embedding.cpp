@@ -416,10 +416,9 @@ HRESULT STDMETHODCALLTYPE OrvaneControl::Draw(DWORD aspect, LONG, void*, DVTARGE
   COLORREF color = 0;
   if (FAILED(OleTranslateColor(settings_.background_color, nullptr, &color)))
     color = settings_.background_color;
-  HBRUSH brush = CreateSolidBrush(color);
+  const UniqueGdiObject<HBRUSH> brush(CreateSolidBrush(color));
   const RECT area{bounds->left, bounds->top, bounds->right, bounds->bottom};
-  FillRect(draw_dc, &area, brush);
-  DeleteObject(brush);
+  if (brush) FillRect(draw_dc, &area, brush.get());
   return S_OK;
 }
 

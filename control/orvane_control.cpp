@@ -33,6 +33,10 @@ void release_and_clear(T*& held) {
 
 }  // namespace
 
+void SceneDeleter::operator()(CadTqDocument* scene) const {
+  preview_free(scene);
+}
+
 OrvaneControl::OrvaneControl(IUnknown* outer)
     : inner_(this),
       controlling_(outer != nullptr ? outer : static_cast<IUnknown*>(&inner_)),
@@ -160,8 +164,7 @@ void OrvaneControl::ReleaseDrawing(bool clear_messages) {
   session_->DrawingReleased();
   session_->ResetCachedObject();
   scene_index_.Clear();
-  preview_free(scene_);  // every pointer taken from the scene goes with it
-  scene_ = nullptr;
+  scene_.reset();  // every pointer taken from the scene goes with it
   navigator_.set_has_scene(false);
   layers_.clear();
   navigator_.ClearHistory();
