@@ -174,6 +174,8 @@ HRESULT STDMETHODCALLTYPE OrvaneControl::GetClipboardData(DWORD, IDataObject**) 
 
 HRESULT STDMETHODCALLTYPE OrvaneControl::DoVerb(LONG verb, LPMSG, IOleClientSite* active_site, LONG,
                                                 HWND parent, LPCRECT position) {
+  // Activation fires OnCreate and goes on with the control's members afterwards.
+  const CallReference hold(*this);
   TraceScope scope(ControlModuleHandle(), this, L"DoVerb", nullptr, L"verb=%ld site=%u parent=%u",
                    static_cast<long>(verb), active_site ? 1u : 0u, parent ? 1u : 0u);
   if (active_site != nullptr) {

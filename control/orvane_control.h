@@ -405,6 +405,19 @@ class OrvaneControl final : public legacy::LegacyIOrvaneAdapter<OrvaneControl>,
     OrvaneControl* owner_;
   };
 
+  // A reference on the control for the length of a call that fires events or pumps messages: a host
+  // that drops its last reference inside a handler leaves the control alive until the call returns.
+  class CallReference {
+   public:
+    explicit CallReference(OrvaneControl& control) : control_(control) { control_.AddInnerReference(); }
+    ~CallReference() { control_.ReleaseInnerReference(); }
+    CallReference(const CallReference&) = delete;
+    CallReference& operator=(const CallReference&) = delete;
+
+   private:
+    OrvaneControl& control_;
+  };
+
   ~OrvaneControl();
   ULONG AddInnerReference();
   ULONG ReleaseInnerReference();

@@ -8,6 +8,7 @@
 #include <cmath>
 #include <cstdio>
 #include <cstring>
+#include <functional>
 #include <optional>
 #include <string>
 #include <vector>
@@ -525,8 +526,10 @@ TEST_F(ControlView, ScaleImagePanAndRotationMembers) {
 // notes the menu's item count and sends it `keys`.
 class MenuDriver {
  public:
-  explicit MenuDriver(std::vector<WPARAM> keys) {
+  // `while_open` runs inside the menu's loop before the keys are sent.
+  explicit MenuDriver(std::vector<WPARAM> keys, std::function<void()> while_open = nullptr) {
     keys_ = std::move(keys);
+    while_open_ = std::move(while_open);
     items_ = -1;
     timer_ = SetTimer(nullptr, 0, 50, Tick);
   }
@@ -542,10 +545,12 @@ class MenuDriver {
     if (menu == nullptr || !IsWindowVisible(menu)) return;
     KillTimer(nullptr, id);
     items_ = GetMenuItemCount(reinterpret_cast<HMENU>(SendMessageW(menu, MN_GETHMENU, 0, 0)));
+    if (while_open_) while_open_();
     for (WPARAM key : keys_) PostMessageW(menu, WM_KEYDOWN, key, 1);
   }
 
   static inline std::vector<WPARAM> keys_;
+  static inline std::function<void()> while_open_;
   static inline int items_ = -1;
   UINT_PTR timer_ = 0;
 };
@@ -584,6 +589,28 @@ TEST_F(ControlView, LayerMenuShowsTheFirst1000LayersAndTogglesTheChosenOne) {
     EXPECT_EQ(MenuDriver::items(), 1000);
     EXPECT_EQ(visible(), expected) << "choosing the first layer toggles it";
   }
+}
+
+// The layer menu's loop dispatches messages, so a host may load another drawing while it is open: the
+// number chosen from the old list must not toggle a layer of the new one.
+TEST_F(ControlView, ALayerChosenFromTheMenuOfAnEarlierDrawingTogglesNothing) {
+  LoadScene(VectorScene());
+  const std::wstring next = files_.Path(L"next.dwg");
+  ASSERT_TRUE(testing::WriteWholeFile(next, "stand-in"));
+  CadTqDocument other = VectorScene();
+  other.layers[1].flags = 0;  // both layers shown
+  {
+    MenuDriver driver({VK_DOWN, VK_RETURN}, [&] {
+      g_next_scene = other;
+      EXPECT_EQ(Open(next), S_OK);
+    });
+    ASSERT_EQ(Call(dispatch_.Get(), 244, DISPATCH_METHOD), S_OK);  // ShowLayersDialog
+    ASSERT_EQ(MenuDriver::items(), 2);
+  }
+  ASSERT_EQ(Text(242), next) << "the other drawing came in while the menu was open";
+  ASSERT_EQ(control_->layers().size(), 2u);
+  EXPECT_TRUE(control_->layers()[0].visible) << "the choice from the old menu is ignored";
+  EXPECT_TRUE(control_->layers()[1].visible);
 }
 
 TEST_F(ControlView, ToolButtonsFireTheirEventThenAct) {
