@@ -1,8 +1,8 @@
 #pragma once
 
 // Scope-bound owners of the control's Windows resources and of its scene: kernel handles and files
-// (the parser's owner), GDI objects, memory device contexts, menus, module references and memory of
-// the local heap; guards that put back what a device context had selected or saved. Whatever leaves
+// and memory of the local heap (the parser's owners), GDI objects, memory device contexts, menus and
+// module references; guards that put back what a device context had selected or saved. Whatever leaves
 // a scope early, a thrown failure included, gives everything back.
 
 #include <windows.h>
@@ -18,6 +18,7 @@ namespace orvane::control {
 using parser::UniqueFile;
 using parser::UniqueHandle;
 using parser::UniqueKernelHandle;
+using parser::UniqueLocalMemory;
 using parser::UniqueRegKey;
 
 template <class GdiHandle>
@@ -50,14 +51,6 @@ struct ModuleReferenceTraits {
   static void close(Handle h) { FreeLibrary(h); }
 };
 using UniqueModuleReference = UniqueHandle<ModuleReferenceTraits>;
-
-// Memory the system allocated for the caller on the local heap (FormatMessage's buffer).
-struct LocalMemoryTraits {
-  using Handle = HLOCAL;
-  static Handle invalid() { return nullptr; }
-  static void close(Handle h) { LocalFree(h); }
-};
-using UniqueLocalMemory = UniqueHandle<LocalMemoryTraits>;
 
 // The scene the control adopted or a loader delivered; freed with the library's preview_free.
 struct SceneDeleter {

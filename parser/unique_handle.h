@@ -65,8 +65,17 @@ struct RegKeyTraits {
   static void close(Handle h) { RegCloseKey(h); }
 };
 
+// Memory the system allocated for the caller on the local heap (CommandLineToArgvW's array,
+// FormatMessage's buffer).
+struct LocalMemoryTraits {
+  using Handle = HLOCAL;
+  static Handle invalid() { return nullptr; }
+  static void close(Handle h) { LocalFree(h); }
+};
+
 using UniqueFile = UniqueHandle<FileHandleTraits>;
 using UniqueKernelHandle = UniqueHandle<KernelHandleTraits>;
 using UniqueRegKey = UniqueHandle<RegKeyTraits>;
+using UniqueLocalMemory = UniqueHandle<LocalMemoryTraits>;
 
 }  // namespace orvane::parser
