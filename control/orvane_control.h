@@ -341,8 +341,8 @@ class OrvaneControl final : public legacy::LegacyIOrvaneAdapter<OrvaneControl>,
 
   LRESULT HandleWindowMessage(HWND window, UINT message, WPARAM wparam, LPARAM lparam);
   bool PaintRaster(HDC dc, const RECT& client);
-  COLORREF DisplayColor(uint32_t color) const;
-  // The colour settings of the display with the OLE colours translated: taken once per paint.
+  // The colour settings of the display with the OLE colours translated, taken once per paint; an
+  // item's screen colour is MapDisplayColor of its scene colour with them.
   DisplayColorSettings DisplayColors() const;
   bool PrepareTextFont(HDC dc, const CadTqDocument* scene, uint32_t index, const CadTqText& text,
                        const uint16_t* chars, double x, double y, double pixel_height, double view_rotation,

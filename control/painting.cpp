@@ -177,10 +177,6 @@ DisplayColorSettings OrvaneControl::DisplayColors() const {
   return colors;
 }
 
-COLORREF OrvaneControl::DisplayColor(uint32_t color) const {
-  return MapDisplayColor(color, DisplayColors());
-}
-
 void OrvaneControl::SetLoadProgress(int32_t percent, const wchar_t* status, uint64_t elapsed_ms) {
   load_.progress_percent = std::clamp(percent, 0, 100);
   load_.status = status != nullptr ? status : L"";
