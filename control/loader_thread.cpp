@@ -83,7 +83,7 @@ UniqueKernelHandle StartLoaderThread(LoaderThreadRecord* record) {
     SetLastError(error);
     return thread;
   }
-  start.release();  // the thread owns it now
+  (void)start.release();  // the thread owns it now
   return thread;
 }
 
