@@ -130,7 +130,7 @@ LONG DeleteTree(HKEY root, const std::wstring& key, REGSAM view) {
   const size_t separator = key.find_last_of(L'\\');
   UniqueRegKey parent;
   const LONG rc =
-      RegOpenKeyExW(root, key.substr(0, separator).c_str(), 0, KEY_WRITE | KEY_READ | view, parent.put());
+      RegOpenKeyExW(root, key.substr(0, separator).c_str(), 0, KEY_READ | KEY_WRITE | DELETE | view, parent.put());
   if (rc != ERROR_SUCCESS) return rc;
   return RegDeleteTreeW(parent.get(), key.substr(separator + 1).c_str());
 }
