@@ -5,6 +5,8 @@
 
 #include <windows.h>
 
+#include "control/handles.h"
+
 namespace orvane::control {
 
 class BackBuffer {
@@ -20,15 +22,15 @@ class BackBuffer {
   // Selects the old bitmap back, deletes the DIB and the memory device context, zeroes the fields.
   void Release();
 
-  HDC dc() const { return dc_; }
+  HDC dc() const { return dc_.get(); }
   const uint32_t* pixels() const { return static_cast<const uint32_t*>(pixels_); }
   int width() const { return width_; }
   int height() const { return height_; }
 
  private:
-  HDC dc_ = nullptr;
-  HBITMAP bitmap_ = nullptr;
-  HGDIOBJ previous_ = nullptr;
+  UniqueMemoryDc dc_;
+  UniqueGdiObject<HBITMAP> bitmap_;
+  HGDIOBJ previous_ = nullptr;  // the bitmap selected before, put back before the device context goes
   void* pixels_ = nullptr;
   int width_ = 0;
   int height_ = 0;

@@ -10,6 +10,7 @@
 #include <cstring>
 #include <string>
 
+#include "control/handles.h"
 #include "control/orvane_control.h"
 
 namespace orvane::control {
@@ -29,22 +30,6 @@ enum ContextCommand : UINT {
   kCopyViewCommand,
 };
 
-// A device context of the window, released with the scope.
-class WindowDc {
- public:
-  explicit WindowDc(HWND window) : window_(window), dc_(GetDC(window)) {}
-  ~WindowDc() {
-    if (dc_ != nullptr) ReleaseDC(window_, dc_);
-  }
-  WindowDc(const WindowDc&) = delete;
-  WindowDc& operator=(const WindowDc&) = delete;
-  HDC get() const { return dc_; }
-
- private:
-  HWND window_;
-  HDC dc_;
-};
-
 bool WriteAll(HANDLE file, const void* bytes, DWORD size) {
   DWORD written = 0;
   return WriteFile(file, bytes, size, &written, nullptr) && written == size;
@@ -58,20 +43,22 @@ void Put(uint8_t* at, T value) {
 }  // namespace
 
 void OrvaneControl::ShowContextMenu(int x, int y) {
-  HMENU menu = CreatePopupMenu();
-  if (menu == nullptr) return;
-  AppendMenuW(menu, MF_STRING, kZoomExtentsCommand, L"Zoom Extents");
-  AppendMenuW(menu, MF_STRING, kZoomInCommand, L"Zoom In");
-  AppendMenuW(menu, MF_STRING, kZoomOutCommand, L"Zoom Out");
-  AppendMenuW(menu, MF_SEPARATOR, 0, nullptr);
-  AppendMenuW(menu, MF_STRING, kRotateClockwiseCommand, L"Rotate Clockwise");
-  AppendMenuW(menu, MF_STRING, kRotateCounterclockwiseCommand, L"Rotate Counterclockwise");
-  AppendMenuW(menu, MF_STRING, kLayersCommand, L"Layers...");
-  AppendMenuW(menu, MF_SEPARATOR, 0, nullptr);
-  AppendMenuW(menu, MF_STRING, kCopyViewCommand, L"Copy Current View");
-  const UINT command =
-      static_cast<UINT>(TrackPopupMenu(menu, TPM_RETURNCMD | TPM_NONOTIFY, x, y, 0, window_, nullptr));
-  DestroyMenu(menu);
+  UINT command = 0;
+  {
+    const UniqueMenu menu(CreatePopupMenu());
+    if (!menu) return;
+    AppendMenuW(menu.get(), MF_STRING, kZoomExtentsCommand, L"Zoom Extents");
+    AppendMenuW(menu.get(), MF_STRING, kZoomInCommand, L"Zoom In");
+    AppendMenuW(menu.get(), MF_STRING, kZoomOutCommand, L"Zoom Out");
+    AppendMenuW(menu.get(), MF_SEPARATOR, 0, nullptr);
+    AppendMenuW(menu.get(), MF_STRING, kRotateClockwiseCommand, L"Rotate Clockwise");
+    AppendMenuW(menu.get(), MF_STRING, kRotateCounterclockwiseCommand, L"Rotate Counterclockwise");
+    AppendMenuW(menu.get(), MF_STRING, kLayersCommand, L"Layers...");
+    AppendMenuW(menu.get(), MF_SEPARATOR, 0, nullptr);
+    AppendMenuW(menu.get(), MF_STRING, kCopyViewCommand, L"Copy Current View");
+    command = static_cast<UINT>(
+        TrackPopupMenu(menu.get(), TPM_RETURNCMD | TPM_NONOTIFY, x, y, 0, window_, nullptr));
+  }
   switch (command) {
     case kZoomExtentsCommand:
       ZoomExtents(true);
@@ -101,16 +88,22 @@ void OrvaneControl::ShowContextMenu(int x, int y) {
 
 void OrvaneControl::ShowLayersMenu(int x, int y) {
   if (layers_.empty()) return;
-  HMENU menu = CreatePopupMenu();
-  if (menu == nullptr) return;
-  const size_t shown = std::min(layers_.size(), kMaxLayerMenuItems);
-  for (size_t i = 0; i < shown; ++i) {
-    AppendMenuW(menu, MF_STRING | (layers_[i].visible ? MF_CHECKED : MF_UNCHECKED),
-                kFirstLayerCommand + static_cast<UINT>(i), layers_[i].name.c_str());
+  // The menu's modal loop dispatches messages: a host may load another drawing (or close this one)
+  // while it is open, and a number chosen from the old list must not toggle a layer of the new one.
+  const uint64_t drawing = session_->generation();
+  UINT command = 0;
+  {
+    const UniqueMenu menu(CreatePopupMenu());
+    if (!menu) return;
+    const size_t shown = std::min(layers_.size(), kMaxLayerMenuItems);
+    for (size_t i = 0; i < shown; ++i) {
+      AppendMenuW(menu.get(), MF_STRING | (layers_[i].visible ? MF_CHECKED : MF_UNCHECKED),
+                  kFirstLayerCommand + static_cast<UINT>(i), layers_[i].name.c_str());
+    }
+    command = static_cast<UINT>(
+        TrackPopupMenu(menu.get(), TPM_RETURNCMD | TPM_NONOTIFY, x, y, 0, window_, nullptr));
   }
-  const UINT command =
-      static_cast<UINT>(TrackPopupMenu(menu, TPM_RETURNCMD | TPM_NONOTIFY, x, y, 0, window_, nullptr));
-  DestroyMenu(menu);
+  if (session_->generation() != drawing) return;
   if (command >= kFirstLayerCommand && command - kFirstLayerCommand < layers_.size()) {
     LayerEntry& layer = layers_[command - kFirstLayerCommand];
     layer.visible = !layer.visible;
@@ -190,29 +183,21 @@ bool OrvaneControl::CopyViewToClipboard() {
   const RECT client = GetViewClientRect();
   const int w = std::max<int>(client.right, 1);
   const int h = std::max<int>(client.bottom, 1);
-  HBITMAP bitmap = nullptr;
+  UniqueGdiObject<HBITMAP> bitmap;
   bool printed = false;
   {
-    WindowDc window_dc(window_);
-    HDC memory = CreateCompatibleDC(window_dc.get());
-    bitmap = CreateCompatibleBitmap(window_dc.get(), w, h);
-    if (memory == nullptr || bitmap == nullptr) {
-      if (memory != nullptr) DeleteDC(memory);
-      if (bitmap != nullptr) DeleteObject(bitmap);
-      return false;
-    }
-    HGDIOBJ previous = SelectObject(memory, bitmap);
-    printed = PrintWindow(window_, memory, PW_CLIENTONLY) != FALSE;
-    if (!printed) BitBlt(memory, 0, 0, w, h, window_dc.get(), 0, 0, SRCCOPY);
-    SelectObject(memory, previous);
-    DeleteDC(memory);
+    const WindowDc window_dc(window_);
+    const UniqueMemoryDc memory(CreateCompatibleDC(window_dc.get()));
+    bitmap.reset(CreateCompatibleBitmap(window_dc.get(), w, h));
+    if (!memory || !bitmap) return false;
+    const SelectedObject selected(memory.get(), bitmap.get());
+    printed = PrintWindow(window_, memory.get(), PW_CLIENTONLY) != FALSE;
+    if (!printed) BitBlt(memory.get(), 0, 0, w, h, window_dc.get(), 0, 0, SRCCOPY);
   }
-  if (!OpenClipboard(window_)) {
-    DeleteObject(bitmap);
-    return false;
-  }
+  if (!OpenClipboard(window_)) return false;
   EmptyClipboard();
-  if (SetClipboardData(CF_BITMAP, bitmap) == nullptr) DeleteObject(bitmap);  // else the clipboard owns it
+  // The clipboard owns the bitmap once it took it.
+  if (SetClipboardData(CF_BITMAP, bitmap.get()) != nullptr) (void)bitmap.release();
   CloseClipboard();
   return printed;
 }
@@ -222,9 +207,9 @@ bool OrvaneControl::ExportViewToBMP(const std::wstring& path) {
   const RECT client = GetViewClientRect();
   const int w = std::max<int>(client.right, 1);
   const int h = std::max<int>(client.bottom, 1);
-  WindowDc window_dc(window_);
-  HDC memory = CreateCompatibleDC(window_dc.get());
-  if (memory == nullptr) return false;
+  const WindowDc window_dc(window_);
+  const UniqueMemoryDc memory(CreateCompatibleDC(window_dc.get()));
+  if (!memory) return false;
   BITMAPINFO info{};
   info.bmiHeader.biSize = sizeof info.bmiHeader;
   info.bmiHeader.biWidth = w;
@@ -233,15 +218,12 @@ bool OrvaneControl::ExportViewToBMP(const std::wstring& path) {
   info.bmiHeader.biBitCount = 32;
   info.bmiHeader.biCompression = BI_RGB;
   void* pixels = nullptr;
-  HBITMAP dib = CreateDIBSection(window_dc.get(), &info, DIB_RGB_COLORS, &pixels, nullptr, 0);
-  if (dib == nullptr || pixels == nullptr) {
-    if (dib != nullptr) DeleteObject(dib);
-    DeleteDC(memory);
-    return false;
-  }
-  HGDIOBJ previous = SelectObject(memory, dib);
+  const UniqueGdiObject<HBITMAP> dib(
+      CreateDIBSection(window_dc.get(), &info, DIB_RGB_COLORS, &pixels, nullptr, 0));
+  if (!dib || pixels == nullptr) return false;
+  const SelectedObject selected(memory.get(), dib.get());
   // The control paints itself into the bitmap: the screen may show another window over it.
-  SendMessageW(window_, WM_PRINTCLIENT, reinterpret_cast<WPARAM>(memory), PRF_CLIENT);
+  SendMessageW(window_, WM_PRINTCLIENT, reinterpret_cast<WPARAM>(memory.get()), PRF_CLIENT);
   GdiFlush();
   const uint64_t pixel_bytes = static_cast<uint64_t>(w) * h * 4;
   bool ok = false;
@@ -256,17 +238,13 @@ bool OrvaneControl::ExportViewToBMP(const std::wstring& path) {
     Put<int32_t>(header + 22, h);
     Put<uint16_t>(header + 26, 1);
     Put<uint16_t>(header + 28, 32);
-    HANDLE file =
-        CreateFileW(path.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
-    if (file != INVALID_HANDLE_VALUE) {
-      ok = WriteAll(file, header, 14) && WriteAll(file, header + 14, 40) &&
-           WriteAll(file, pixels, static_cast<DWORD>(pixel_bytes));
-      CloseHandle(file);
+    const UniqueFile file(
+        CreateFileW(path.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr));
+    if (file) {
+      ok = WriteAll(file.get(), header, 14) && WriteAll(file.get(), header + 14, 40) &&
+           WriteAll(file.get(), pixels, static_cast<DWORD>(pixel_bytes));
     }
   }
-  SelectObject(memory, previous);
-  DeleteObject(dib);
-  DeleteDC(memory);
   return ok;
 }
 

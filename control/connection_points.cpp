@@ -16,10 +16,16 @@ namespace {
 using Microsoft::WRL::ComPtr;
 
 // The shared IUnknown of the small objects of the event protocol: IUnknown and their one interface,
-// an interlocked count, deletion at zero.
+// an interlocked count, deletion at zero. Each counts as a live object of the module from its
+// construction to its destruction: a host may keep an enumerator after it released the control, and
+// the module must not be unloaded under it.
 template <class Interface>
 class SmallObject : public Interface {
  public:
+  SmallObject() { ModuleObjectCreated(); }
+  SmallObject(const SmallObject&) = delete;
+  SmallObject& operator=(const SmallObject&) = delete;
+
   HRESULT STDMETHODCALLTYPE QueryInterface(REFIID iid, void** out) override {
     if (out == nullptr) return E_POINTER;
     *out = nullptr;
@@ -36,7 +42,7 @@ class SmallObject : public Interface {
   }
 
  protected:
-  virtual ~SmallObject() = default;
+  virtual ~SmallObject() { ModuleObjectDestroyed(); }
   virtual const IID& interface_id() const = 0;
 
  private:
@@ -273,6 +279,7 @@ HRESULT STDMETHODCALLTYPE OrvaneControl::FindConnectionPoint(REFIID iid, IConnec
   TraceScope scope(ControlModuleHandle(), this, L"Events.FindConnectionPoint", &iid);
   if (out == nullptr) return scope.End(E_POINTER);
   *out = nullptr;
+  if (destroying_) return scope.End(RPC_E_DISCONNECTED);  // a point would hold a reference on the control
   if (iid != sinks_.connection_interface()) return scope.End(CONNECT_E_NOCONNECTION);
   auto* point = new (std::nothrow) EventConnectionPoint(*this, sinks_);
   if (point == nullptr) return scope.End(E_OUTOFMEMORY);
@@ -283,6 +290,7 @@ HRESULT STDMETHODCALLTYPE OrvaneControl::FindConnectionPoint(REFIID iid, IConnec
 HRESULT STDMETHODCALLTYPE OrvaneControl::EnumConnectionPoints(IEnumConnectionPoints** out) {
   if (out == nullptr) return E_POINTER;
   *out = nullptr;
+  if (destroying_) return RPC_E_DISCONNECTED;
   auto* hub = new (std::nothrow) orvtq_compat::HubConnectionPoint(*this, sinks_);
   if (hub == nullptr) return E_OUTOFMEMORY;
   try {

@@ -129,9 +129,15 @@ LRESULT OrvaneControl::HandleWindowMessage(HWND window, UINT message, WPARAM wpa
   const int x = GET_X_LPARAM(lparam);
   const int y = GET_Y_LPARAM(lparam);
   switch (message) {
-    case WM_SIZE:
+    case WM_SIZE: {
+      // A drawing opened before the window had its size was fitted to no size at all: it is fitted to
+      // the first real size, unless the host has navigated since.
+      RECT client{};
+      GetClientRect(window, &client);
+      navigator_.RefitForClient(ViewClient{client.right, client.bottom});
       InvalidateRect(window, nullptr, FALSE);
       return DefWindowProcW(window, message, wparam, lparam);
+    }
     case WM_PAINT:
       Paint(window, reinterpret_cast<HDC>(wparam), false);
       return 0;
@@ -164,9 +170,7 @@ LRESULT OrvaneControl::HandleWindowMessage(HWND window, UINT message, WPARAM wpa
       args[0].lVal = y;
       FireEvent(kOnMouseMove, args, 3);
       if (input_.dragging) {
-        ViewState& view = navigator_.state();
-        view.pan_x += x - input_.last_mouse.x;
-        view.pan_y += y - input_.last_mouse.y;
+        navigator_.DragBy(x - input_.last_mouse.x, y - input_.last_mouse.y);
         input_.last_mouse = POINT{x, y};
         InvalidateRect(window, nullptr, FALSE);
       } else if (settings_.show_crosshair) {

@@ -154,7 +154,7 @@ HRESULT STDMETHODCALLTYPE OrvaneControl::Invoke(DISPID id, REFIID iid, LCID, WOR
   if (destroying_) return RPC_E_DISCONNECTED;
   // The control outlives a host that releases it inside this call (an event handler, a nested
   // call while a load pumps messages).
-  AddInnerReference();
+  const CallReference hold(*this);
   if (result != nullptr) VariantInit(result);
   HRESULT hr = S_OK;
   try {
@@ -182,7 +182,6 @@ HRESULT STDMETHODCALLTYPE OrvaneControl::Invoke(DISPID id, REFIID iid, LCID, WOR
       SetErrorInfo(0, info.Get());
     }
   }
-  ReleaseInnerReference();
   return hr;
 }
 

@@ -9,6 +9,7 @@
 #include <string>
 #include <string_view>
 
+#include "control/handles.h"
 #include "preview/last_error.h"
 #include "preview/snapshot_reader.h"
 #include "preview/utf16.h"
@@ -16,6 +17,7 @@
 namespace {
 
 namespace fs = std::filesystem;
+using orvane::control::UniqueFile;
 using orvane::preview::set_last_error;
 
 constexpr char kNotAbsolute[] = "帮助目录必须为绝对路径";
@@ -42,15 +44,14 @@ struct Resolved {
   bool folder = false;
 };
 std::optional<Resolved> Resolve(const fs::path& path) {
-  HANDLE handle = CreateFileW(path.c_str(), 0, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
-                              nullptr, OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
-  if (handle == INVALID_HANDLE_VALUE) return std::nullopt;
+  const UniqueFile handle(CreateFileW(path.c_str(), 0, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                                      nullptr, OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr));
+  if (!handle) return std::nullopt;
   std::wstring final_path(32768, L'\0');
-  const DWORD n = GetFinalPathNameByHandleW(handle, final_path.data(), static_cast<DWORD>(final_path.size()),
-                                            FILE_NAME_NORMALIZED);
+  const DWORD n = GetFinalPathNameByHandleW(handle.get(), final_path.data(),
+                                            static_cast<DWORD>(final_path.size()), FILE_NAME_NORMALIZED);
   BY_HANDLE_FILE_INFORMATION info{};
-  const bool have_info = GetFileInformationByHandle(handle, &info) != FALSE;
-  CloseHandle(handle);
+  const bool have_info = GetFileInformationByHandle(handle.get(), &info) != FALSE;
   if (n == 0 || n >= final_path.size() || !have_info) return std::nullopt;
   final_path.resize(n);
   return Resolved{final_path, (info.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) != 0};

@@ -89,9 +89,9 @@ bool MakeTemporaryFiles(std::wstring& snapshot, std::wstring& progress, std::wst
 }
 
 bool StartParserProcess(const std::wstring& parser, const std::wstring& input, const std::wstring& snapshot,
-                        const std::wstring& progress, std::wstring& error, HANDLE& process,
+                        const std::wstring& progress, std::wstring& error, UniqueKernelHandle& process,
                         std::wstring& mode) {
-  process = nullptr;
+  process.reset();
   std::wstring command = ParserCommandLine(parser, input, snapshot, progress);
   STARTUPINFOW startup{};
   startup.cb = sizeof startup;
@@ -101,32 +101,30 @@ bool StartParserProcess(const std::wstring& parser, const std::wstring& input, c
                       folder.c_str(), &startup, &info)) {
     error = L"Unable to start isolated parser directly " + Win32ErrorText(GetLastError());
     const std::wstring zone = parser + L":Zone.Identifier";
-    HANDLE stream =
-        CreateFileW(zone.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
-                    nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
-    if (stream != INVALID_HANDLE_VALUE) {
-      CloseHandle(stream);
+    const UniqueFile stream(CreateFileW(zone.c_str(), GENERIC_READ,
+                                        FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+                                        OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr));
+    if (stream) {
       error +=
           L"; parser carries Windows Internet-zone blocking metadata: unblock the downloaded ZIP before "
           L"extracting";
     }
     return false;
   }
-  CloseHandle(info.hThread);
-  process = info.hProcess;
+  const UniqueKernelHandle thread(info.hThread);
+  process.reset(info.hProcess);
   mode = L"IsolatedProcess";
   return true;
 }
 
 void ReadParserProgressFile(const std::wstring& path, ParserProgress& state, bool want_message) {
-  HANDLE file =
-      CreateFileW(path.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
-                  OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
-  if (file == INVALID_HANDLE_VALUE) return;
+  const UniqueFile file(CreateFileW(path.c_str(), GENERIC_READ,
+                                    FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+                                    OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr));
+  if (!file) return;
   uint8_t bytes[kMaxProgressFileBytes];
   DWORD got = 0;
-  const bool read = ReadFile(file, bytes, sizeof bytes, &got, nullptr) != FALSE;
-  CloseHandle(file);
+  const bool read = ReadFile(file.get(), bytes, sizeof bytes, &got, nullptr) != FALSE;
   if (read) ParseParserProgress(std::span<const uint8_t>(bytes, got), state, want_message);
 }
 
@@ -144,8 +142,9 @@ std::wstring OrvaneControl::ParserPath() const {
 
 bool OrvaneControl::StartParserService(const std::wstring& parser, const std::wstring& input,
                                        const std::wstring& snapshot, const std::wstring& progress,
-                                       HANDLE& process, std::wstring& error, bool& job_elsewhere) {
-  process = nullptr;
+                                       UniqueKernelHandle& process, std::wstring& error,
+                                       bool& job_elsewhere) {
+  process.reset();
   job_elsewhere = false;
   ComPtr<IDispatch> service;
   HRESULT hr =
@@ -211,11 +210,10 @@ bool OrvaneControl::StartParserService(const std::wstring& parser, const std::ws
   }
   // The path the service reports is its own claim; the image of the process that runs the job is
   // what decides whether this package's parser does the work.
-  process = OpenProcess(SYNCHRONIZE | PROCESS_QUERY_LIMITED_INFORMATION | PROCESS_TERMINATE, FALSE,
-                        static_cast<DWORD>(pid));
-  if (process == nullptr || !SamePath(ProcessImage(process), parser)) {
-    if (process != nullptr) CloseHandle(process);
-    process = nullptr;
+  process.reset(OpenProcess(SYNCHRONIZE | PROCESS_QUERY_LIMITED_INFORMATION | PROCESS_TERMINATE, FALSE,
+                            static_cast<DWORD>(pid)));
+  if (!process || !SamePath(ProcessImage(process.get()), parser)) {
+    process.reset();
     job_elsewhere = true;
     error = not_ours;
     return false;
@@ -223,9 +221,9 @@ bool OrvaneControl::StartParserService(const std::wstring& parser, const std::ws
   return true;
 }
 
-bool OrvaneControl::LoadIsolated(const std::wstring& input, CadTqDocument*& scene, std::wstring& error,
+bool OrvaneControl::LoadIsolated(const std::wstring& input, OwnedScene& scene, std::wstring& error,
                                  std::wstring& mode) {
-  scene = nullptr;
+  scene.reset();
   mode.clear();
   const std::wstring parser = ParserPath();
   if (parser.empty() || GetFileAttributesW(parser.c_str()) == INVALID_FILE_ATTRIBUTES) {
@@ -235,7 +233,7 @@ bool OrvaneControl::LoadIsolated(const std::wstring& input, CadTqDocument*& scen
   std::wstring snapshot, progress;
   if (!MakeTemporaryFiles(snapshot, progress, error)) return false;
 
-  HANDLE process = nullptr;
+  UniqueKernelHandle process;
   std::wstring com_error, process_error;
   bool job_elsewhere = false;
   if (StartParserService(parser, input, snapshot, progress, process, com_error, job_elsewhere)) {
@@ -270,14 +268,14 @@ bool OrvaneControl::LoadIsolated(const std::wstring& input, CadTqDocument*& scen
       finished = true;
       break;
     }
-    if (process != nullptr) {
-      const DWORD waited = WaitForSingleObject(process, 100);
+    if (process) {
+      const DWORD waited = WaitForSingleObject(process.get(), 100);
       if (waited == WAIT_OBJECT_0) {
         if (mode == L"IsolatedCom") {
           ReadParserProgressFile(progress, state, false);
         } else {
           DWORD exit_code = kNoResultCode;
-          GetExitCodeProcess(process, &exit_code);
+          GetExitCodeProcess(process.get(), &exit_code);
           state.code = exit_code;
         }
         finished = true;
@@ -302,13 +300,13 @@ bool OrvaneControl::LoadIsolated(const std::wstring& input, CadTqDocument*& scen
     }
     PumpMessages();
     if (elapsed > loader_calls_.parser_timeout_ms) {
-      if (process != nullptr) TerminateProcess(process, 17);
+      if (process) TerminateProcess(process.get(), 17);
       error =
           L"Parser timeout after " + std::to_wstring(loader_calls_.parser_timeout_ms / 1000) + L" seconds";
       break;
     }
   }
-  if (process != nullptr) CloseHandle(process);
+  process.reset();
   DeleteFileW(progress.c_str());
   AppendPerfLog(L"load parser_ms=" + std::to_wstring(Ticks() - t0) + L" mode=" + mode + L" result=" +
                 std::to_wstring(state.code));
@@ -322,8 +320,8 @@ bool OrvaneControl::LoadIsolated(const std::wstring& input, CadTqDocument*& scen
     LoaderThreadRecord* record =
         NewLoaderRecord(snapshot, loader_calls_.load_snapshot != nullptr ? loader_calls_.load_snapshot
                                                                          : preview_load_snapshot);
-    HANDLE thread = StartLoaderThread(SnapshotLoadThreadProc, record);
-    if (thread == nullptr) {
+    const UniqueKernelHandle thread = StartLoaderThread(record);
+    if (!thread) {
       ReleaseLoaderRecord(record);
       error = L"Unable to start preview snapshot loader";
     } else {
@@ -332,7 +330,7 @@ bool OrvaneControl::LoadIsolated(const std::wstring& input, CadTqDocument*& scen
       if (t1 - t0 >= delay_ms) FireProgress(kRunning, 85, L"Snapshot: restoring drawing objects");
       uint64_t shown = UINT64_MAX;
       const uint64_t deadline = t1 + loader_calls_.snapshot_timeout_ms;
-      const bool ended = WaitForLoaderThread(thread, deadline < t1 ? UINT64_MAX : deadline, [&] {
+      const bool ended = WaitForLoaderThread(thread.get(), deadline < t1 ? UINT64_MAX : deadline, [&] {
         const uint64_t elapsed = Ticks() - t0;
         if (elapsed / 1000 == shown) return;
         shown = elapsed / 1000;
@@ -341,13 +339,11 @@ bool OrvaneControl::LoadIsolated(const std::wstring& input, CadTqDocument*& scen
             L"Snapshot: restoring drawing objects; elapsed=" + std::to_wstring(shown) + L"s";
         if (elapsed >= delay_ms) FireProgress(kRunning, 85, text.c_str());
       });
-      CloseHandle(thread);
       if (ended) {
         AppendPerfLog(L"load snapshot_ms=" + std::to_wstring(Ticks() - t1) + L" result=" +
                       std::to_wstring(record->result));
-        if (record->document != nullptr) {
-          scene = record->document;
-          record->document = nullptr;
+        if (record->document) {
+          scene = std::move(record->document);
           ok = true;
         } else {
           error = record->error[0] != L'\0' ? std::wstring(record->error) : L"Invalid preview snapshot";

@@ -144,6 +144,13 @@ HRESULT OrvaneControl::LoadLegacyState(IStream* stream, uint32_t signature) {
     return STG_E_INVALIDHEADER;
   }
 
+  // Every property named "Color" takes the colour of the first property whose name matches "Color"
+  // without regard to case. It is looked up once, not once per such property: a stream may hold tens
+  // of thousands of them.
+  uint32_t root_color = 0;
+  const StreamProperty* color_property = FindStreamProperty(component, "Color");
+  const bool has_root_color =
+      color_property != nullptr && ParseLegacyColor(color_property->value, root_color);
   for (const StreamProperty& property : component.properties) {
     DecodedValue decoded;
     if (!DecodePropertyValue(property.value, decoded)) continue;
@@ -151,9 +158,8 @@ HRESULT OrvaneControl::LoadLegacyState(IStream* stream, uint32_t signature) {
     if (name == "FileName" || name.starts_with("On")) continue;  // persisted data never opens a file
     uint32_t color = 0;
     if (name == "Color") {
-      const StreamProperty* found = FindStreamProperty(component, "Color");
-      if (found != nullptr && ParseLegacyColor(found->value, color)) {
-        settings_.background_color = color;
+      if (has_root_color) {
+        settings_.background_color = root_color;
         continue;
       }
     } else if (EqualIgnoringAsciiCase(name, "BackGroundColor") || name == "DefaultColor") {

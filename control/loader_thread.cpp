@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cwchar>
+#include <memory>
 
 #include "preview/preview.h"
 #include "preview/scene_accessors.h"
@@ -11,8 +12,9 @@ namespace {
 
 DWORD RunLoader(LoaderThreadRecord* record, HMODULE module) {
   try {
-    CadTqDocument* document = nullptr;
-    const int32_t result = record->call(reinterpret_cast<const char16_t*>(record->path.c_str()), &document);
+    CadTqDocument* delivered = nullptr;
+    const int32_t result = record->call(reinterpret_cast<const char16_t*>(record->path.c_str()), &delivered);
+    OwnedScene document(delivered);
     if (result != 0 || document == nullptr) {
       const auto* text = reinterpret_cast<const wchar_t*>(preview_last_error());
       if (text != nullptr && text[0] != L'\0') {
@@ -21,7 +23,7 @@ DWORD RunLoader(LoaderThreadRecord* record, HMODULE module) {
         record->error[n] = L'\0';
       }
     }
-    record->document = document;
+    record->document = std::move(document);
     record->result = result;
   } catch (...) {
     record->result = -5;
@@ -32,18 +34,18 @@ DWORD RunLoader(LoaderThreadRecord* record, HMODULE module) {
 }
 
 // The module that holds this code, with a reference of the thread's own.
-HMODULE HoldThisModule() {
-  HMODULE module = nullptr;
+UniqueModuleReference HoldThisModule() {
+  UniqueModuleReference module;
   if (!GetModuleHandleExW(GET_MODULE_HANDLE_EX_FLAG_FROM_ADDRESS, reinterpret_cast<LPCWSTR>(&RunLoader),
-                          &module)) {
-    return nullptr;
+                          module.put())) {
+    return UniqueModuleReference();
   }
   return module;
 }
 
 struct ThreadStart {
   LoaderThreadRecord* record;
-  HMODULE module;
+  UniqueModuleReference module;
 };
 
 }  // namespace
@@ -58,33 +60,30 @@ LoaderThreadRecord* NewLoaderRecord(const std::wstring& path,
 
 void ReleaseLoaderRecord(LoaderThreadRecord* record) {
   if (record == nullptr || InterlockedDecrement(&record->owners) != 0) return;
-  preview_free(record->document);
-  delete record;
+  delete record;  // a document still in it goes with it
 }
 
-DWORD WINAPI DirectParseThreadProc(LPVOID start) {
-  const ThreadStart s = *static_cast<ThreadStart*>(start);
-  delete static_cast<ThreadStart*>(start);
-  return RunLoader(s.record, s.module);
+DWORD WINAPI LoaderThreadProc(LPVOID start) {
+  std::unique_ptr<ThreadStart> owned(static_cast<ThreadStart*>(start));
+  LoaderThreadRecord* record = owned->record;
+  // The reference ends with the thread itself, in FreeLibraryAndExitThread.
+  const HMODULE module = owned->module.release();
+  owned.reset();
+  return RunLoader(record, module);
 }
 
-DWORD WINAPI SnapshotLoadThreadProc(LPVOID start) {
-  const ThreadStart s = *static_cast<ThreadStart*>(start);
-  delete static_cast<ThreadStart*>(start);
-  return RunLoader(s.record, s.module);
-}
-
-HANDLE StartLoaderThread(LPTHREAD_START_ROUTINE routine, LoaderThreadRecord* record) {
-  auto* start = new ThreadStart{record, HoldThisModule()};
+UniqueKernelHandle StartLoaderThread(LoaderThreadRecord* record) {
+  auto start = std::make_unique<ThreadStart>(ThreadStart{record, HoldThisModule()});
   InterlockedIncrement(&record->owners);
-  HANDLE thread = CreateThread(nullptr, 0, routine, start, 0, nullptr);
-  if (thread == nullptr) {
+  UniqueKernelHandle thread(CreateThread(nullptr, 0, LoaderThreadProc, start.get(), 0, nullptr));
+  if (!thread) {
     const DWORD error = GetLastError();
     InterlockedDecrement(&record->owners);
-    if (start->module != nullptr) FreeLibrary(start->module);
-    delete start;
+    start.reset();
     SetLastError(error);
+    return thread;
   }
+  (void)start.release();  // the thread owns it now
   return thread;
 }
 

@@ -13,7 +13,7 @@
 #include <functional>
 #include <string>
 
-struct CadTqDocument;
+#include "control/handles.h"
 
 namespace orvane::control {
 
@@ -21,7 +21,7 @@ inline constexpr size_t kLoaderErrorUnits = 512;
 
 struct LoaderThreadRecord {
   std::wstring path;
-  CadTqDocument* document = nullptr;
+  OwnedScene document;
   wchar_t error[kLoaderErrorUnits] = {};  // the library's last-error text, cut to 511 units
   int32_t result = -1;                    // the library call's result; -1 until the thread sets it
   int32_t (*call)(const char16_t* path, CadTqDocument** out) = nullptr;
@@ -34,14 +34,13 @@ LoaderThreadRecord* NewLoaderRecord(const std::wstring& path,
 // Drops one owner; the last one frees the record and any document left in it.
 void ReleaseLoaderRecord(LoaderThreadRecord* record);
 
-// Thread routines of the direct parse and of the snapshot read: each runs the record's call, copies
-// the last-error text of a failure into the record, drops its ownership and leaves the module.
-DWORD WINAPI DirectParseThreadProc(LPVOID record);
-DWORD WINAPI SnapshotLoadThreadProc(LPVOID record);
+// Thread routine of the direct parse and of the snapshot read alike: it runs the record's call,
+// copies the last-error text of a failure into the record, drops its ownership and leaves the module.
+DWORD WINAPI LoaderThreadProc(LPVOID start);
 
-// Starts `routine` on the record (which gains the thread as its second owner). Null with
-// GetLastError set when the thread cannot be made; the record then has its one owner still.
-HANDLE StartLoaderThread(LPTHREAD_START_ROUTINE routine, LoaderThreadRecord* record);
+// Starts LoaderThreadProc on the record (which gains the thread as its second owner). Empty, with
+// GetLastError set, when the thread cannot be made; the record then has its one owner still.
+UniqueKernelHandle StartLoaderThread(LoaderThreadRecord* record);
 
 // Milliseconds since the system started: the clock of the loads' progress and time limits.
 inline uint64_t Ticks() {

@@ -39,11 +39,6 @@ constexpr wchar_t kReadingFast[] = L"正在快速读取文件";
 constexpr wchar_t kReadingEstimated[] = L"正在读取文件（估算进度）";
 constexpr wchar_t kPreparingDisplay[] = L"正在准备显示（阶段进度）";
 
-struct SceneDeleter {
-  void operator()(CadTqDocument* scene) const { preview_free(scene); }
-};
-using OwnedScene = std::unique_ptr<CadTqDocument, SceneDeleter>;
-
 std::wstring Widen(const std::string& text) {
   const std::u16string units = preview::utf16_from_utf8(text);
   return std::wstring(units.begin(), units.end());
@@ -56,9 +51,9 @@ std::wstring FormatSystemMessage(DWORD code) {
   const DWORD n = FormatMessageW(
       FORMAT_MESSAGE_ALLOCATE_BUFFER | FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS, nullptr,
       code, 0, reinterpret_cast<wchar_t*>(&buffer), 0, nullptr);
+  const UniqueLocalMemory owned(buffer);
   if (n == 0 || buffer == nullptr) return L"";
   std::wstring text(buffer, n);
-  LocalFree(buffer);
   while (!text.empty() &&
          (text.back() == L'\r' || text.back() == L'\n' || text.back() == L' ' || text.back() == L'.')) {
     text.pop_back();
@@ -106,16 +101,16 @@ bool OrvaneControl::ChooseIsolatedLoad(const std::wstring& path, uint64_t& size)
   return orvane::control::ChooseIsolatedLoad(inputs);
 }
 
-bool OrvaneControl::LoadDirect(const std::wstring& path, CadTqDocument*& scene, std::wstring& error) {
-  scene = nullptr;
+bool OrvaneControl::LoadDirect(const std::wstring& path, OwnedScene& scene, std::wstring& error) {
+  scene.reset();
   SetLoadProgress(10, kReadingEstimated, 0);
   if (load_.progress_delay_seconds == 0) FireProgress(kRunning, 10, L"Direct parser");
   // The library's worker pool lives in this module from the first read on.
   PinControlModule();
   LoaderThreadRecord* record =
       NewLoaderRecord(path, loader_calls_.parse != nullptr ? loader_calls_.parse : preview_parse);
-  HANDLE thread = StartLoaderThread(DirectParseThreadProc, record);
-  if (thread == nullptr) {
+  const UniqueKernelHandle thread = StartLoaderThread(record);
+  if (!thread) {
     const DWORD code = GetLastError();
     ReleaseLoaderRecord(record);
     error = L"Unable to start direct preview loader " + Win32ErrorText(code);
@@ -123,7 +118,7 @@ bool OrvaneControl::LoadDirect(const std::wstring& path, CadTqDocument*& scene, 
   }
   const uint64_t start = Ticks();
   uint64_t shown_second = UINT64_MAX;
-  const bool ended = WaitForLoaderThread(thread, UINT64_MAX, [&] {
+  const bool ended = WaitForLoaderThread(thread.get(), UINT64_MAX, [&] {
     const uint64_t elapsed = Ticks() - start;
     const uint64_t seconds = elapsed / 1000;
     if (seconds == shown_second) return;
@@ -134,15 +129,13 @@ bool OrvaneControl::LoadDirect(const std::wstring& path, CadTqDocument*& scene, 
       FireProgress(kRunning, static_cast<BYTE>(percent), L"Direct parser");
     }
   });
-  CloseHandle(thread);
   if (!ended) {
     // The thread keeps its share of the record and frees what it delivers.
     ReleaseLoaderRecord(record);
     error = L"Unable to wait for direct preview loader";
     return false;
   }
-  OwnedScene document(record->document);
-  record->document = nullptr;
+  OwnedScene document = std::move(record->document);
   const int32_t result = record->result;
   const std::wstring record_error = record->error;
   ReleaseLoaderRecord(record);
@@ -153,31 +146,30 @@ bool OrvaneControl::LoadDirect(const std::wstring& path, CadTqDocument*& scene, 
       error = Widen(valid.error());
       return false;
     }
-    scene = document.release();
+    scene = std::move(document);
     return true;
   }
   error = record_error.empty() ? L"Direct preview parser rejected the drawing" : record_error;
   return false;
 }
 
-void OrvaneControl::AdoptScene(CadTqDocument* scene, const std::wstring& path) {
+void OrvaneControl::AdoptScene(OwnedScene scene, const std::wstring& path) {
   const uint64_t elapsed = Ticks() - load_.start_tick;
-  OwnedScene owned(scene);
   SetLoadProgress(95, kPreparingDisplay, elapsed);
   if (elapsed >= static_cast<uint64_t>(load_.progress_delay_seconds) * 1000) {
     FireProgress(kRunning, 95, L"Control: preparing display");
   }
-  scene_ = owned.release();
+  scene_ = std::move(scene);
   settings_.file_name = path;
   load_.last_error.clear();
-  session_->SetScene(scene_);
+  session_->SetScene(scene_.get());
   double min_x = 0, min_y = 0, max_x = 1, max_y = 1;
-  preview_get_extents(scene_, &min_x, &min_y, &max_x, &max_y);
+  preview_get_extents(scene_.get(), &min_x, &min_y, &max_x, &max_y);
   RebuildViewIndex();
   layers_.clear();
-  const SceneLayer* layers = preview_layers(scene_);
-  const uint16_t* names = preview_layer_name_chars(scene_);
-  for (uint32_t i = 0; i < preview_layer_count(scene_); ++i) {
+  const SceneLayer* layers = preview_layers(scene_.get());
+  const uint16_t* names = preview_layer_name_chars(scene_.get());
+  for (uint32_t i = 0; i < preview_layer_count(scene_.get()); ++i) {
     const SceneLayer& layer = layers[i];
     LayerEntry entry;
     if (layer.name_len != 0) {
@@ -223,19 +215,18 @@ HRESULT OrvaneControl::OpenFile(const std::wstring& path) {
       InvalidateRect(window_, nullptr, FALSE);
       if (load_.progress_delay_seconds == 0) UpdateWindow(window_);
     }
-    CadTqDocument* raw = nullptr;
+    OwnedScene scene;
     std::wstring error;
     bool ok = false;
     if (isolated) {
       std::wstring mode;
-      ok = LoadIsolated(path, raw, error, mode);
+      ok = LoadIsolated(path, scene, error, mode);
       if (!mode.empty()) load_.last_mode = mode;
     } else {
       std::wstring direct_error;
-      ok = LoadDirect(path, raw, direct_error);
+      ok = LoadDirect(path, scene, direct_error);
       if (!ok) {
-        preview_free(raw);
-        raw = nullptr;
+        scene.reset();
         load_.last_mode = L"DirectFallbackIsolated";
         load_.start_tick = Ticks();
         load_.progress_percent = 3;
@@ -244,7 +235,7 @@ HRESULT OrvaneControl::OpenFile(const std::wstring& path) {
         Repaint(false);
         std::wstring mode;
         std::wstring isolated_error;
-        ok = LoadIsolated(path, raw, isolated_error, mode);
+        ok = LoadIsolated(path, scene, isolated_error, mode);
         if (!mode.empty()) load_.last_mode = L"DirectFallback" + mode;
         error = isolated_error;
         if (!ok && !direct_error.empty()) {
@@ -253,21 +244,20 @@ HRESULT OrvaneControl::OpenFile(const std::wstring& path) {
         }
       }
     }
-    if (ok && raw != nullptr) {
-      AdoptScene(raw, path);
+    if (ok && scene) {
+      AdoptScene(std::move(scene), path);
       const uint64_t events_start = Ticks();
       FireProgress(kEnding, 100, L"Loaded");
       FireEventNoArgs(kOnAfterLoad);
       const uint64_t present_start = Ticks();
-      if (scene_ != nullptr && !load_.loading && paint_dc_ == nullptr && window_ != nullptr)
-        UpdateWindow(window_);
+      if (scene_ && !load_.loading && paint_dc_ == nullptr && window_ != nullptr) UpdateWindow(window_);
       const uint64_t end = Ticks();
       AppendPerfLog(L"load complete_ms=" + std::to_wstring(end - entry) + L" loaded_events_ms=" +
                     std::to_wstring(present_start - events_start) + L" present_ms=" +
                     std::to_wstring(end - present_start) + L" mode=" + load_.last_mode);
       return S_OK;
     }
-    preview_free(raw);
+    scene.reset();
     load_.loading = false;
     SetLoadError(error);
     FireProgress(kEnding, 0, error.c_str());

@@ -356,14 +356,15 @@ bool OrvaneControl::GetMember(DISPID id, const DISPPARAMS* params, VARIANT* resu
       SetDouble(result, navigator_.state().rotation);
       return true;
     case 322:  // EntityCount
-      SetInteger(result, static_cast<int32_t>(preview_text_count(scene_) + preview_segment_count(scene_) +
-                                              preview_fill_count(scene_)));
+      SetInteger(result,
+                 static_cast<int32_t>(preview_text_count(scene_.get()) + preview_segment_count(scene_.get()) +
+                                      preview_fill_count(scene_.get())));
       return true;
     case 323:  // SegmentCount
-      SetInteger(result, static_cast<int32_t>(preview_segment_count(scene_)));
+      SetInteger(result, static_cast<int32_t>(preview_segment_count(scene_.get())));
       return true;
     case 324:  // TextCount
-      SetInteger(result, static_cast<int32_t>(preview_text_count(scene_)));
+      SetInteger(result, static_cast<int32_t>(preview_text_count(scene_.get())));
       return true;
     case 325:    // ViewCenterX
     case 326: {  // ViewCenterY
@@ -447,7 +448,7 @@ bool OrvaneControl::CallMember(DISPID id, const DISPPARAMS* params, VARIANT* res
       SetFlag(result, !navigator_.history().empty());
       return true;
     case 254:  // IsVectGraphic
-      SetFlag(result, scene_ != nullptr && preview_raster_width(scene_) == 0);
+      SetFlag(result, scene_ != nullptr && preview_raster_width(scene_.get()) == 0);
       return true;
     case 222:  // ShowAbout
       ShowAbout();
@@ -469,8 +470,8 @@ bool OrvaneControl::CallMember(DISPID id, const DISPPARAMS* params, VARIANT* res
       ZoomExtents(true);
       return true;
     case 337:  // ResetView
-      navigator_.state().rotation = 0.0;
-      ZoomExtents(true);
+      navigator_.ResetView(Client());
+      Repaint(false);
       return true;
     case 256:  // SaveToIni
     case 257:  // LoadFromIni

@@ -82,7 +82,7 @@ void OrvaneControl::BuildViewIndexes(const CadTqDocument* scene) {
 
 void OrvaneControl::RebuildViewIndex() {
   const uint64_t start = GetTickCount64();
-  BuildViewIndexes(scene_);
+  BuildViewIndexes(scene_.get());
   AppendPerfLog(L"index build_ms=" + std::to_wstring(GetTickCount64() - start) + L" segments=" +
                 std::to_wstring(scene_index_.segments.item_count()) + L" fills=" +
                 std::to_wstring(scene_index_.fills.item_count()) + L" texts=" +

@@ -174,6 +174,8 @@ HRESULT STDMETHODCALLTYPE OrvaneControl::GetClipboardData(DWORD, IDataObject**) 
 
 HRESULT STDMETHODCALLTYPE OrvaneControl::DoVerb(LONG verb, LPMSG, IOleClientSite* active_site, LONG,
                                                 HWND parent, LPCRECT position) {
+  // Activation fires OnCreate and goes on with the control's members afterwards.
+  const CallReference hold(*this);
   TraceScope scope(ControlModuleHandle(), this, L"DoVerb", nullptr, L"verb=%ld site=%u parent=%u",
                    static_cast<long>(verb), active_site ? 1u : 0u, parent ? 1u : 0u);
   if (active_site != nullptr) {
@@ -416,10 +418,9 @@ HRESULT STDMETHODCALLTYPE OrvaneControl::Draw(DWORD aspect, LONG, void*, DVTARGE
   COLORREF color = 0;
   if (FAILED(OleTranslateColor(settings_.background_color, nullptr, &color)))
     color = settings_.background_color;
-  HBRUSH brush = CreateSolidBrush(color);
+  const UniqueGdiObject<HBRUSH> brush(CreateSolidBrush(color));
   const RECT area{bounds->left, bounds->top, bounds->right, bounds->bottom};
-  FillRect(draw_dc, &area, brush);
-  DeleteObject(brush);
+  if (brush) FillRect(draw_dc, &area, brush.get());
   return S_OK;
 }
 

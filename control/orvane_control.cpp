@@ -33,6 +33,10 @@ void release_and_clear(T*& held) {
 
 }  // namespace
 
+void SceneDeleter::operator()(CadTqDocument* scene) const {
+  preview_free(scene);
+}
+
 OrvaneControl::OrvaneControl(IUnknown* outer)
     : inner_(this),
       controlling_(outer != nullptr ? outer : static_cast<IUnknown*>(&inner_)),
@@ -67,6 +71,9 @@ HRESULT STDMETHODCALLTYPE OrvaneControl::InnerUnknown::QueryInterface(REFIID iid
   TraceScope scope(ControlModuleHandle(), &self, L"QI.inner", &iid);
   if (out == nullptr) return scope.End(E_POINTER);
   *out = nullptr;
+  // Once destruction began no interface leaves the control: whatever a host obtained inside OnDestroy
+  // would outlive it.
+  if (self.destroying_) return scope.End(RPC_E_DISCONNECTED);
   if (iid == IID_IUnknown) {
     *out = static_cast<IUnknown*>(this);
     self.AddInnerReference();
@@ -139,7 +146,12 @@ void OrvaneControl::Destroy() {
   }
   sinks_.ReleaseAll();
   release_and_clear(heldStorage);
-  if (window_ != nullptr) DestroyWindow(window_);  // the window procedure clears window_
+  if (window_ != nullptr) {
+    // The window stops leading to the control first: DestroyWindow fails when the last release comes
+    // on another thread than the window's, and the window must not point at a freed control then.
+    SetWindowLongPtrW(window_, GWLP_USERDATA, 0);
+    DestroyWindow(window_);
+  }
   window_ = nullptr;
   release_and_clear(simple_frame_site_);
   release_and_clear(in_place_site_);
@@ -160,8 +172,7 @@ void OrvaneControl::ReleaseDrawing(bool clear_messages) {
   session_->DrawingReleased();
   session_->ResetCachedObject();
   scene_index_.Clear();
-  preview_free(scene_);  // every pointer taken from the scene goes with it
-  scene_ = nullptr;
+  scene_.reset();  // every pointer taken from the scene goes with it
   navigator_.set_has_scene(false);
   layers_.clear();
   navigator_.ClearHistory();

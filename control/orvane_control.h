@@ -22,8 +22,10 @@
 #include "control/back_buffer.h"
 #include "control/component_stream.h"
 #include "control/event_sink_list.h"
+#include "control/handles.h"
 #include "control/legacy_adapter.h"
 #include "control/legacy_interface.h"
+#include "control/view/paint_math.h"
 #include "control/view/view_transform.h"
 #include "control/view/viewport_index.h"
 
@@ -309,12 +311,12 @@ class OrvaneControl final : public legacy::LegacyIOrvaneAdapter<OrvaneControl>,
   // All run on the control's UI thread.
   HRESULT OpenFile(const std::wstring& path);
   bool ChooseIsolatedLoad(const std::wstring& path, uint64_t& size) const;
-  bool LoadDirect(const std::wstring& path, CadTqDocument*& scene, std::wstring& error);
-  bool LoadIsolated(const std::wstring& path, CadTqDocument*& scene, std::wstring& error, std::wstring& mode);
+  bool LoadDirect(const std::wstring& path, OwnedScene& scene, std::wstring& error);
+  bool LoadIsolated(const std::wstring& path, OwnedScene& scene, std::wstring& error, std::wstring& mode);
   // Starts the job through the registered parser class; true only when the process that runs it is
   // the parser beside this control. `job_elsewhere` tells that a job was started in another process.
   bool StartParserService(const std::wstring& parser, const std::wstring& input, const std::wstring& snapshot,
-                          const std::wstring& progress, HANDLE& process, std::wstring& error,
+                          const std::wstring& progress, UniqueKernelHandle& process, std::wstring& error,
                           bool& job_elsewhere);
   // The parser executable beside the control (or in the folder the loader calls name); empty when the
   // module path cannot be read.
@@ -339,7 +341,9 @@ class OrvaneControl final : public legacy::LegacyIOrvaneAdapter<OrvaneControl>,
 
   LRESULT HandleWindowMessage(HWND window, UINT message, WPARAM wparam, LPARAM lparam);
   bool PaintRaster(HDC dc, const RECT& client);
-  COLORREF DisplayColor(uint32_t color) const;
+  // The colour settings of the display with the OLE colours translated, taken once per paint; an
+  // item's screen colour is MapDisplayColor of its scene colour with them.
+  DisplayColorSettings DisplayColors() const;
   bool PrepareTextFont(HDC dc, const CadTqDocument* scene, uint32_t index, const CadTqText& text,
                        const uint16_t* chars, double x, double y, double pixel_height, double view_rotation,
                        BYTE quality, TextPlacement& out) const;
@@ -379,7 +383,7 @@ class OrvaneControl final : public legacy::LegacyIOrvaneAdapter<OrvaneControl>,
   const ViewState& view() const { return navigator_.state(); }
   const std::vector<ViewHistoryEntry>& view_history() const { return navigator_.history(); }
   const InputState& input() const { return input_; }
-  const CadTqDocument* scene() const { return scene_; }
+  const CadTqDocument* scene() const { return scene_.get(); }
   const std::vector<LayerEntry>& layers() const { return layers_; }
   const SceneIndex& scene_index() const { return scene_index_; }
   SIZEL extent() const { return extent_; }
@@ -401,6 +405,19 @@ class OrvaneControl final : public legacy::LegacyIOrvaneAdapter<OrvaneControl>,
     OrvaneControl* owner_;
   };
 
+  // A reference on the control for the length of a call that fires events or pumps messages: a host
+  // that drops its last reference inside a handler leaves the control alive until the call returns.
+  class CallReference {
+   public:
+    explicit CallReference(OrvaneControl& control) : control_(control) { control_.AddInnerReference(); }
+    ~CallReference() { control_.ReleaseInnerReference(); }
+    CallReference(const CallReference&) = delete;
+    CallReference& operator=(const CallReference&) = delete;
+
+   private:
+    OrvaneControl& control_;
+  };
+
   ~OrvaneControl();
   ULONG AddInnerReference();
   ULONG ReleaseInnerReference();
@@ -418,7 +435,7 @@ class OrvaneControl final : public legacy::LegacyIOrvaneAdapter<OrvaneControl>,
   void PaintContent(HDC dc, const RECT& client);
   void PaintVector(HDC dc, const RECT& client);
   void PaintNoScene(HDC dc, const RECT& client);
-  void AdoptScene(CadTqDocument* scene, const std::wstring& path);
+  void AdoptScene(OwnedScene scene, const std::wstring& path);
   void OnKeyDown(WPARAM key, LPARAM data);
   void OnMouseWheel(HWND window, WPARAM wparam, LPARAM lparam);
   void FireScaling();
@@ -444,7 +461,7 @@ class OrvaneControl final : public legacy::LegacyIOrvaneAdapter<OrvaneControl>,
   // 5. The child window; null until activation creates it.
   HWND window_ = nullptr;
   // 6. The loaded scene; null without drawing.
-  CadTqDocument* scene_ = nullptr;
+  OwnedScene scene_;
   // 7, 8. Item boxes and viewport indexes of the scene.
   SceneIndex scene_index_;
   // 9. The off-screen buffer of painting.

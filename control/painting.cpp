@@ -12,10 +12,12 @@
 
 #include <algorithm>
 #include <cmath>
+#include <optional>
 #include <string>
 #include <vector>
 
 #include "control/back_buffer.h"
+#include "control/handles.h"
 #include "control/load_errors.h"
 #include "control/orvane_control.h"
 #include "control/text_rendering.h"
@@ -37,36 +39,21 @@ namespace {
 constexpr DISPID kOnPaint = 208;
 constexpr int kMaxBufferSide = 32768;
 
-// GDI objects made for one paint step and deleted with it.
-class ScopedGdiObject {
- public:
-  explicit ScopedGdiObject(HGDIOBJ object) : object_(object) {}
-  ScopedGdiObject(const ScopedGdiObject&) = delete;
-  ScopedGdiObject& operator=(const ScopedGdiObject&) = delete;
-  ~ScopedGdiObject() {
-    if (object_ != nullptr) DeleteObject(object_);
-  }
-  HGDIOBJ get() const { return object_; }
-
- private:
-  HGDIOBJ object_;
-};
-
 void FillSolid(HDC dc, const RECT& rect, COLORREF color) {
-  ScopedGdiObject brush(CreateSolidBrush(color));
-  if (brush.get() != nullptr) FillRect(dc, &rect, static_cast<HBRUSH>(brush.get()));
+  UniqueGdiObject<HBRUSH> brush(CreateSolidBrush(color));
+  if (brush) FillRect(dc, &rect, brush.get());
 }
 
-HFONT PanelFont(int height, int weight) {
-  return CreateFontW(height, 0, 0, 0, weight, FALSE, FALSE, FALSE, DEFAULT_CHARSET, OUT_DEFAULT_PRECIS,
-                     CLIP_DEFAULT_PRECIS, CLEARTYPE_QUALITY, DEFAULT_PITCH | FF_DONTCARE,
-                     L"Microsoft YaHei UI");
+UniqueGdiObject<HFONT> PanelFont(int height, int weight) {
+  return UniqueGdiObject<HFONT>(CreateFontW(height, 0, 0, 0, weight, FALSE, FALSE, FALSE, DEFAULT_CHARSET,
+                                            OUT_DEFAULT_PRECIS, CLIP_DEFAULT_PRECIS, CLEARTYPE_QUALITY,
+                                            DEFAULT_PITCH | FF_DONTCARE, L"Microsoft YaHei UI"));
 }
 
-void DrawPanelText(HDC dc, const std::wstring& text, RECT rect, HFONT font, UINT flags) {
-  HGDIOBJ previous = SelectObject(dc, font);
+void DrawPanelText(HDC dc, const std::wstring& text, RECT rect, int height, int weight, UINT flags) {
+  const UniqueGdiObject<HFONT> font = PanelFont(height, weight);
+  const SelectedObject selected(dc, font.get());
   DrawTextW(dc, text.c_str(), static_cast<int>(text.size()), &rect, flags);
-  SelectObject(dc, previous);
 }
 
 bool LayerHidden(const std::vector<LayerEntry>& layers, uint32_t layer) {
@@ -91,13 +78,63 @@ struct ScreenMapper {
   }
 };
 
+// BeginPaint and EndPaint around one paint of a window.
+class PaintScope {
+ public:
+  explicit PaintScope(HWND window) : window_(window), dc_(BeginPaint(window, &paint_)) {}
+  ~PaintScope() {
+    if (dc_ != nullptr) EndPaint(window_, &paint_);
+  }
+  PaintScope(const PaintScope&) = delete;
+  PaintScope& operator=(const PaintScope&) = delete;
+  HDC dc() const { return dc_; }
+
+ private:
+  HWND window_;
+  PAINTSTRUCT paint_{};
+  HDC dc_;
+};
+
+// Saves the back buffer's device-context state for one paint and restores it, unless a nested paint
+// (from a host's OnPaint handler) replaced the buffer meanwhile.
+class BufferStateGuard {
+ public:
+  explicit BufferStateGuard(const BackBuffer& buffer)
+      : buffer_(buffer), dc_(buffer.dc()), saved_(SaveDC(buffer.dc())) {}
+  ~BufferStateGuard() {
+    if (saved_ != 0 && buffer_.dc() == dc_) RestoreDC(dc_, saved_);
+  }
+  BufferStateGuard(const BufferStateGuard&) = delete;
+  BufferStateGuard& operator=(const BufferStateGuard&) = delete;
+
+ private:
+  const BackBuffer& buffer_;
+  HDC dc_;
+  int saved_;
+};
+
+// A fill mode for the length of a scope.
+class FillModeScope {
+ public:
+  FillModeScope(HDC dc, int mode) : dc_(dc), previous_(SetPolyFillMode(dc, mode)) {}
+  ~FillModeScope() {
+    if (previous_ != 0) SetPolyFillMode(dc_, previous_);
+  }
+  FillModeScope(const FillModeScope&) = delete;
+  FillModeScope& operator=(const FillModeScope&) = delete;
+
+ private:
+  HDC dc_;
+  int previous_;
+};
+
 }  // namespace
 
 bool BackBuffer::Ensure(HDC dc, int w, int h) {
   if (dc == nullptr || w <= 0 || h <= 0 || w > kMaxBufferSide || h > kMaxBufferSide) return false;
-  if (dc_ != nullptr && w == width_ && h == height_) return true;
-  HDC memory = CreateCompatibleDC(dc);
-  if (memory == nullptr) return false;
+  if (dc_ && w == width_ && h == height_) return true;
+  UniqueMemoryDc memory(CreateCompatibleDC(dc));
+  if (!memory) return false;
   BITMAPINFO info{};
   info.bmiHeader.biSize = sizeof info.bmiHeader;
   info.bmiHeader.biWidth = w;
@@ -106,16 +143,13 @@ bool BackBuffer::Ensure(HDC dc, int w, int h) {
   info.bmiHeader.biBitCount = 32;
   info.bmiHeader.biCompression = BI_RGB;
   void* pixels = nullptr;
-  HBITMAP bitmap = CreateDIBSection(dc, &info, DIB_RGB_COLORS, &pixels, nullptr, 0);
-  HGDIOBJ previous = bitmap != nullptr && pixels != nullptr ? SelectObject(memory, bitmap) : nullptr;
-  if (previous == nullptr || previous == HGDI_ERROR) {
-    if (bitmap != nullptr) DeleteObject(bitmap);
-    DeleteDC(memory);
-    return false;
-  }
+  UniqueGdiObject<HBITMAP> bitmap(CreateDIBSection(dc, &info, DIB_RGB_COLORS, &pixels, nullptr, 0));
+  if (!bitmap || pixels == nullptr) return false;
+  HGDIOBJ previous = SelectObject(memory.get(), bitmap.get());
+  if (previous == nullptr || previous == HGDI_ERROR) return false;
   Release();
-  dc_ = memory;
-  bitmap_ = bitmap;
+  dc_ = std::move(memory);
+  bitmap_ = std::move(bitmap);
   previous_ = previous;
   pixels_ = pixels;
   width_ = w;
@@ -124,26 +158,23 @@ bool BackBuffer::Ensure(HDC dc, int w, int h) {
 }
 
 void BackBuffer::Release() {
-  if (dc_ != nullptr) {
-    if (previous_ != nullptr) SelectObject(dc_, previous_);
-    DeleteDC(dc_);
-  }
-  if (bitmap_ != nullptr) DeleteObject(bitmap_);
-  dc_ = nullptr;
-  bitmap_ = nullptr;
+  // The bitmap is deselected before the device context goes, and deleted after it.
+  if (dc_ && previous_ != nullptr) SelectObject(dc_.get(), previous_);
+  dc_.reset();
+  bitmap_.reset();
   previous_ = nullptr;
   pixels_ = nullptr;
   width_ = 0;
   height_ = 0;
 }
 
-COLORREF OrvaneControl::DisplayColor(uint32_t color) const {
-  DisplayColorSettings settings;
-  settings.colored = settings_.colored;
-  settings.draw_mode = settings_.draw_mode;
-  settings.foreground = TranslateOleColor(settings_.foreground_color);
-  settings.background = TranslateOleColor(settings_.background_color);
-  return MapDisplayColor(color, settings);
+DisplayColorSettings OrvaneControl::DisplayColors() const {
+  DisplayColorSettings colors;
+  colors.colored = settings_.colored;
+  colors.draw_mode = settings_.draw_mode;
+  colors.foreground = TranslateOleColor(settings_.foreground_color);
+  colors.background = TranslateOleColor(settings_.background_color);
+  return colors;
 }
 
 void OrvaneControl::SetLoadProgress(int32_t percent, const wchar_t* status, uint64_t elapsed_ms) {
@@ -157,9 +188,12 @@ void OrvaneControl::SetLoadProgress(int32_t percent, const wchar_t* status, uint
 }
 
 void OrvaneControl::Paint(HWND window, HDC target, bool print_client) {
-  PAINTSTRUCT paint{};
-  const bool began = target == nullptr;
-  HDC dc = began ? BeginPaint(window, &paint) : target;
+  // WM_PRINTCLIENT names the device context to print into; without one there is nothing to draw on,
+  // and BeginPaint would validate the window's update region behind its back.
+  if (print_client && target == nullptr) return;
+  std::optional<PaintScope> scope;
+  if (target == nullptr) scope.emplace(window);
+  HDC dc = scope ? scope->dc() : target;
   if (dc == nullptr) return;
   RECT client{};
   GetClientRect(window, &client);
@@ -168,62 +202,60 @@ void OrvaneControl::Paint(HWND window, HDC target, bool print_client) {
   const COLORREF background = TranslateOleColor(settings_.background_color);
   if (!back_buffer_.Ensure(dc, std::max(w, 1), std::max(h, 1))) {
     FillSolid(dc, client, background);
-    if (began) EndPaint(window, &paint);
     return;
   }
   HDC memory = back_buffer_.dc();
-  const int saved = SaveDC(memory);
+  const BufferStateGuard state(back_buffer_);
   FillSolid(memory, client, background);
   try {
+    const SavedDcState content_state(memory);
     PaintContent(memory, client);
   } catch (...) {
     // A paint that fails part-way shows the background rather than half a picture.
-    RestoreDC(memory, saved);
-    SaveDC(memory);
     FillSolid(memory, client, background);
   }
   if (!settings_.is_without_border && settings_.border_width > 0) {
-    ScopedGdiObject pen(CreatePen(PS_SOLID, settings_.border_width, RGB(90, 100, 112)));
-    HGDIOBJ old_pen = SelectObject(memory, pen.get());
-    HGDIOBJ old_brush = SelectObject(memory, GetStockObject(NULL_BRUSH));
+    const UniqueGdiObject<HPEN> pen(CreatePen(PS_SOLID, settings_.border_width, RGB(90, 100, 112)));
+    const SelectedObject selected_pen(memory, pen.get());
+    const SelectedObject selected_brush(memory, GetStockObject(NULL_BRUSH));
     Rectangle(memory, 0, 0, w, h);
-    SelectObject(memory, old_brush);
-    SelectObject(memory, old_pen);
   }
   POINT cursor{};
   if (settings_.show_crosshair && GetFocus() == window && GetCursorPos(&cursor) &&
       ScreenToClient(window, &cursor) && cursor.x >= 0 && cursor.y >= 0 && cursor.x < w && cursor.y < h) {
-    ScopedGdiObject pen(CreatePen(PS_DOT, 1, RGB(130, 140, 150)));
-    HGDIOBJ old_pen = SelectObject(memory, pen.get());
+    const UniqueGdiObject<HPEN> pen(CreatePen(PS_DOT, 1, RGB(130, 140, 150)));
+    const SelectedObject selected_pen(memory, pen.get());
     MoveToEx(memory, 0, cursor.y, nullptr);
     LineTo(memory, w, cursor.y);
     MoveToEx(memory, cursor.x, 0, nullptr);
     LineTo(memory, cursor.x, h);
-    SelectObject(memory, old_pen);
   }
   if (!print_client) {
     HDC previous = paint_dc_;
     paint_dc_ = memory;
-    FireEventNoArgs(kOnPaint);
+    try {
+      FireEventNoArgs(kOnPaint);
+    } catch (...) {
+      paint_dc_ = previous;
+      throw;
+    }
     paint_dc_ = previous;
   }
   // A handler may have resized the window and so replaced the buffer; copy what is current.
   if (back_buffer_.dc() != nullptr) BitBlt(dc, 0, 0, w, h, back_buffer_.dc(), 0, 0, SRCCOPY);
-  if (back_buffer_.dc() == memory) RestoreDC(memory, saved);
-  if (began) EndPaint(window, &paint);
 }
 
 void OrvaneControl::PaintContent(HDC dc, const RECT& client) {
-  if (scene_ == nullptr) {
+  if (!scene_) {
     PaintNoScene(dc, client);
     return;
   }
-  if (preview_raster_width(scene_) != 0 && preview_raster_height(scene_) != 0) {
+  if (preview_raster_width(scene_.get()) != 0 && preview_raster_height(scene_.get()) != 0) {
     const uint64_t start = Ticks();
     PaintRaster(dc, client);
     AppendPerfLog((L"paint raster_ms=" + std::to_wstring(Ticks() - start) + L" size=" +
-                   std::to_wstring(preview_raster_width(scene_)) + L"x" +
-                   std::to_wstring(preview_raster_height(scene_)))
+                   std::to_wstring(preview_raster_width(scene_.get())) + L"x" +
+                   std::to_wstring(preview_raster_height(scene_.get())))
                       .c_str());
     return;
   }
@@ -231,10 +263,10 @@ void OrvaneControl::PaintContent(HDC dc, const RECT& client) {
 }
 
 bool OrvaneControl::PaintRaster(HDC dc, const RECT& client) {
-  const uint32_t width = preview_raster_width(scene_);
-  const uint32_t height = preview_raster_height(scene_);
-  const uint32_t stride = preview_raster_stride(scene_);
-  const uint8_t* pixels = preview_raster_pixels(scene_);
+  const uint32_t width = preview_raster_width(scene_.get());
+  const uint32_t height = preview_raster_height(scene_.get());
+  const uint32_t stride = preview_raster_stride(scene_.get());
+  const uint8_t* pixels = preview_raster_pixels(scene_.get());
   if (dc == nullptr || width == 0 || height == 0 || pixels == nullptr || static_cast<int32_t>(width) < 0 ||
       static_cast<int32_t>(height) < 0 || static_cast<int32_t>(stride) < 0) {
     return false;
@@ -319,18 +351,35 @@ void OrvaneControl::PaintVector(HDC dc, const RECT& client) {
   uint64_t drawn_fills = 0, drawn_segments = 0, text_calls = 0;
   size_t returned[3] = {0, 0, 0};
 
+  // The OLE colours are translated once for the whole paint.
+  const DisplayColorSettings colors = DisplayColors();
+
   // Fills, without outlines.
   {
     uint64_t t = Ticks();
     scene_index_.fills.Query(q, scene_index_.fill_boxes, found, &stats[1]);
     query_ms += Ticks() - t;
     returned[1] = found.size();
-    const int previous_mode = SetPolyFillMode(dc, ALTERNATE);
-    HGDIOBJ previous_pen = SelectObject(dc, GetStockObject(NULL_PEN));
-    const SceneFill* fills = preview_fills(scene_);
-    const CadTqPoint* points = preview_fill_points(scene_);
+    const FillModeScope fill_mode(dc, ALTERNATE);
+    const SelectedObject no_outline(dc, GetStockObject(NULL_PEN));
+    const SceneFill* fills = preview_fills(scene_.get());
+    const CadTqPoint* points = preview_fill_points(scene_.get());
+    const ClipBox reach = PolygonReach(w, h);
+    std::vector<ViewPoint> ring, scratch;
     std::vector<POINT> ring_points;
     std::vector<INT> ring_counts;
+    // A ring of three points or more is clipped to the reach in doubles, then rounded; shorter rings
+    // and rings that miss the reach are dropped.
+    const auto close_ring = [&] {
+      if (ring.size() >= 3) {
+        ClipRing(ring, reach, scratch);
+        if (ring.size() >= 3) {
+          for (const ViewPoint& p : ring) ring_points.push_back({SaturatingRound(p.x), SaturatingRound(p.y)});
+          ring_counts.push_back(static_cast<INT>(ring.size()));
+        }
+      }
+      ring.clear();
+    };
     for (uint32_t i : found) {
       const SceneFill& fill = fills[i];
       if (LayerHidden(layers_, fill.layer)) continue;
@@ -340,16 +389,6 @@ void OrvaneControl::PaintVector(HDC dc, const RECT& client) {
         continue;
       ring_points.clear();
       ring_counts.clear();
-      size_t ring_start = 0;
-      const auto close_ring = [&] {
-        const size_t n = ring_points.size() - ring_start;
-        if (n >= 3) {
-          ring_counts.push_back(static_cast<INT>(n));
-          ring_start = ring_points.size();
-        } else {
-          ring_points.resize(ring_start);
-        }
-      };
       for (uint32_t k = 0; k < fill.point_count; ++k) {
         const CadTqPoint& p = points[static_cast<size_t>(fill.point_start) + k];
         if (!std::isfinite(p.x) || !std::isfinite(p.y)) {
@@ -358,20 +397,17 @@ void OrvaneControl::PaintVector(HDC dc, const RECT& client) {
         }
         const ViewPoint s = map(p.x, p.y);
         if (!std::isfinite(s.x) || !std::isfinite(s.y)) continue;
-        ring_points.push_back({ClampPolygonCoordinate(s.x, w), ClampPolygonCoordinate(s.y, h)});
+        ring.push_back(s);
       }
       close_ring();
       if (ring_counts.empty()) continue;
       SetPolyFillMode(dc, fill.kind == 1 ? WINDING : ALTERNATE);
-      ScopedGdiObject brush(CreateSolidBrush(DisplayColor(fill.color)));
-      HGDIOBJ previous_brush = SelectObject(dc, brush.get());
+      const UniqueGdiObject<HBRUSH> brush(CreateSolidBrush(MapDisplayColor(fill.color, colors)));
+      const SelectedObject selected_brush(dc, brush.get());
       if (PolyPolygon(dc, ring_points.data(), ring_counts.data(), static_cast<int>(ring_counts.size()))) {
         ++drawn_fills;
       }
-      SelectObject(dc, previous_brush);
     }
-    SelectObject(dc, previous_pen);
-    SetPolyFillMode(dc, previous_mode);
   }
 
   // Segments, clipped to the clip box so their coordinates always fit GDI.
@@ -386,27 +422,28 @@ void OrvaneControl::PaintVector(HDC dc, const RECT& client) {
                             clip_rect.top < clip_rect.bottom;
     const PaintClip clip{{static_cast<double>(clip_rect.left), static_cast<double>(clip_rect.top),
                           static_cast<double>(clip_rect.right), static_cast<double>(clip_rect.bottom)}};
-    const CadTqSegment* segments = preview_segments(scene_);
-    HPEN pen = nullptr;
-    HGDIOBJ original_pen = nullptr;
+    const CadTqSegment* segments = preview_segments(scene_.get());
+    // The pen of the last segment stays selected while colour and width stay the same. The original
+    // pen goes back before the last pen is deleted.
+    UniqueGdiObject<HPEN> pen;
+    std::optional<SelectedObject> original_pen;
     COLORREF pen_color = 0;
     int32_t pen_width = 0;
     for (uint32_t i : clip_valid ? found : std::vector<uint32_t>{}) {
       const CadTqSegment& s = segments[i];
       if (LayerHidden(layers_, s.layer)) continue;
       if (!ViewportIndex::IsFiniteBox(scene_index_.segment_boxes[i])) continue;
-      const COLORREF color = DisplayColor(s.color);
+      const COLORREF color = MapDisplayColor(s.color, colors);
       const int32_t width = SegmentPenWidth(settings_.show_line_weights, s.width, s.lineweight, view.scale);
-      if (pen == nullptr || color != pen_color || width != pen_width) {
-        HPEN next = CreatePen(PS_SOLID, width, color);
-        if (next == nullptr) continue;
-        HGDIOBJ before = SelectObject(dc, next);
-        if (pen == nullptr) {
-          original_pen = before;
+      if (!pen || color != pen_color || width != pen_width) {
+        UniqueGdiObject<HPEN> next(CreatePen(PS_SOLID, width, color));
+        if (!next) continue;
+        if (original_pen) {
+          SelectObject(dc, next.get());
         } else {
-          DeleteObject(pen);
+          original_pen.emplace(dc, next.get());
         }
-        pen = next;
+        pen = std::move(next);  // the pen it replaces is no longer selected
         pen_color = color;
         pen_width = width;
       }
@@ -426,10 +463,7 @@ void OrvaneControl::PaintVector(HDC dc, const RECT& client) {
       }
       if (ok) ++drawn_segments;
     }
-    if (pen != nullptr) {
-      SelectObject(dc, original_pen);
-      DeleteObject(pen);
-    }
+    original_pen.reset();
   }
 
   // Texts, each inside its own saved device-context state.
@@ -439,8 +473,8 @@ void OrvaneControl::PaintVector(HDC dc, const RECT& client) {
     query_ms += Ticks() - t;
     returned[2] = found.size();
     SetBkMode(dc, TRANSPARENT);
-    const CadTqText* texts = preview_texts(scene_);
-    const uint16_t* chars = preview_text_chars(scene_);
+    const CadTqText* texts = preview_texts(scene_.get());
+    const uint16_t* chars = preview_text_chars(scene_.get());
     const double view_rotation = theta;
     for (uint32_t i : found) {
       const CadTqText& text = texts[i];
@@ -449,13 +483,13 @@ void OrvaneControl::PaintVector(HDC dc, const RECT& client) {
       if (!ViewportIndex::IsFiniteBox(box) || !Meets(box, q)) continue;
       const ViewPoint at = map(text.x, text.y);
       if (!on_window(at)) continue;
-      SetTextColor(dc, DisplayColor(text.color));
+      SetTextColor(dc, MapDisplayColor(text.color, colors));
       const double pixel_height = std::fabs(text.height * view.scale);
       if (!(pixel_height >= 3)) continue;
-      const int saved = SaveDC(dc);
+      const SavedDcState text_state(dc);
       ++text_calls;
       TextPlacement placement;
-      if (PrepareTextFont(dc, scene_, i, text, chars, at.x, at.y, pixel_height, view_rotation,
+      if (PrepareTextFont(dc, scene_.get(), i, text, chars, at.x, at.y, pixel_height, view_rotation,
                           ANTIALIASED_QUALITY, placement)) {
         SetGraphicsMode(dc, GM_ADVANCED);
         if (SetWorldTransform(dc, &placement.transform)) {
@@ -465,7 +499,6 @@ void OrvaneControl::PaintVector(HDC dc, const RECT& client) {
                    static_cast<int>(placement.length));
         }
       }
-      RestoreDC(dc, saved);
     }
   }
 
@@ -474,9 +507,9 @@ void OrvaneControl::PaintVector(HDC dc, const RECT& client) {
   };
   AppendPerfLog(
       (L"paint ms=" + std::to_wstring(Ticks() - start) + L" segments=" + std::to_wstring(returned[0]) + L"/" +
-       std::to_wstring(preview_segment_count(scene_)) + L" fills=" + std::to_wstring(returned[1]) + L"/" +
-       std::to_wstring(preview_fill_count(scene_)) + L" texts=" + std::to_wstring(returned[2]) + L"/" +
-       std::to_wstring(preview_text_count(scene_)) + L" query_ms=" + std::to_wstring(query_ms) +
+       std::to_wstring(preview_segment_count(scene_.get())) + L" fills=" + std::to_wstring(returned[1]) +
+       L"/" + std::to_wstring(preview_fill_count(scene_.get())) + L" texts=" + std::to_wstring(returned[2]) +
+       L"/" + std::to_wstring(preview_text_count(scene_.get())) + L" query_ms=" + std::to_wstring(query_ms) +
        L" drawn_segments=" + std::to_wstring(drawn_segments) + L" drawn_fills=" +
        std::to_wstring(drawn_fills) + L" text_calls=" + std::to_wstring(text_calls) + L" query_tested=" +
        sum(&ViewportQueryStats::tested) + L" query_entries=" + sum(&ViewportQueryStats::entries) +
@@ -497,11 +530,8 @@ void OrvaneControl::PaintNoScene(HDC dc, const RECT& client) {
     SetBkMode(dc, TRANSPARENT);
     const int cx = w / 2;
     const int cy = h / 2;
-    {
-      ScopedGdiObject font(PanelFont(-24, FW_BOLD));
-      DrawPanelText(dc, load_.status, RECT{24, std::max(cy - 82, 16), std::max(w - 24, 24), cy - 34},
-                    static_cast<HFONT>(font.get()), DT_CENTER | DT_VCENTER | DT_SINGLELINE | DT_NOPREFIX);
-    }
+    DrawPanelText(dc, load_.status, RECT{24, std::max(cy - 82, 16), std::max(w - 24, 24), cy - 34}, -24,
+                  FW_BOLD, DT_CENTER | DT_VCENTER | DT_SINGLELINE | DT_NOPREFIX);
     const int half = std::max(std::min((w - 48) / 2, 220), 50);
     const RECT bar{cx - half, cy - 18, cx + half, cy + 14};
     FillSolid(dc, bar, dark ? RGB(58, 66, 74) : RGB(218, 222, 226));
@@ -513,17 +543,15 @@ void OrvaneControl::PaintNoScene(HDC dc, const RECT& client) {
     FillSolid(dc, done, RGB(35, 180, 95));
     const std::wstring line = L"约 " + std::to_wstring(load_.progress_percent) + L"%    已用 " +
                               std::to_wstring(load_.elapsed_seconds) + L" 秒";
-    ScopedGdiObject font(PanelFont(-17, FW_NORMAL));
-    DrawPanelText(dc, line, RECT{24, cy + 22, std::max(w - 24, 24), cy + 58}, static_cast<HFONT>(font.get()),
+    DrawPanelText(dc, line, RECT{24, cy + 22, std::max(w - 24, 24), cy + 58}, -17, FW_NORMAL,
                   DT_CENTER | DT_VCENTER | DT_SINGLELINE | DT_NOPREFIX);
     return;
   }
   if (!load_.last_error.empty()) {
     SetTextColor(dc, RGB(145, 45, 45));
     SetBkMode(dc, TRANSPARENT);
-    ScopedGdiObject font(PanelFont(-24, FW_BOLD));
-    DrawPanelText(dc, load_.last_error, RECT{32, 32, std::max(w - 32, 32), std::max(h - 32, 32)},
-                  static_cast<HFONT>(font.get()), DT_CENTER | DT_VCENTER | DT_WORDBREAK | DT_NOPREFIX);
+    DrawPanelText(dc, load_.last_error, RECT{32, 32, std::max(w - 32, 32), std::max(h - 32, 32)}, -24,
+                  FW_BOLD, DT_CENTER | DT_VCENTER | DT_WORDBREAK | DT_NOPREFIX);
   }
 }
 

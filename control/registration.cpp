@@ -78,7 +78,7 @@ HRESULT WriteValue(HKEY root, const std::wstring& key, const wchar_t* name, cons
 HRESULT WriteValues(HKEY root, const std::vector<RegistryValue>& values, REGSAM view) {
   for (const RegistryValue& value : values) {
     const HRESULT hr = WriteValue(root, value.key, value.name, value.data, view);
-    if (FAILED(hr)) return hr;  // entries written so far stay
+    if (FAILED(hr)) return hr;  // the caller deletes the trees it created
   }
   return S_OK;
 }
@@ -120,6 +120,48 @@ HRESULT RemoveClickToRunMirror() {
   return S_OK;
 }
 
+bool KeyExists(HKEY root, const std::wstring& key, REGSAM view) {
+  UniqueRegKey opened;
+  return RegOpenKeyExW(root, key.c_str(), 0, KEY_READ | view, opened.put()) == ERROR_SUCCESS;
+}
+
+// Deletes a tree in the given registry view.
+LONG DeleteTree(HKEY root, const std::wstring& key, REGSAM view) {
+  const size_t separator = key.find_last_of(L'\\');
+  UniqueRegKey parent;
+  const LONG rc =
+      RegOpenKeyExW(root, key.substr(0, separator).c_str(), 0, KEY_READ | KEY_WRITE | DELETE | view, parent.put());
+  if (rc != ERROR_SUCCESS) return rc;
+  return RegDeleteTreeW(parent.get(), key.substr(separator + 1).c_str());
+}
+
+// The trees a registration creates. Each is noted before the writes begin, when it does not exist
+// yet; a registration that fails deletes the noted trees again, so no class is left registered
+// without its ProgID or its type library. Trees that were there before the call stay.
+class CreatedTrees {
+ public:
+  void Note(HKEY root, std::wstring key, REGSAM view) {
+    if (!KeyExists(root, key, view)) trees_.push_back({root, std::move(key), view});
+  }
+  bool Noted(const std::wstring& key) const {
+    for (const Tree& tree : trees_) {
+      if (tree.key == key) return true;
+    }
+    return false;
+  }
+  void DeleteAll() const {
+    for (const Tree& tree : trees_) DeleteTree(tree.root, tree.key, tree.view);
+  }
+
+ private:
+  struct Tree {
+    HKEY root;
+    std::wstring key;
+    REGSAM view;
+  };
+  std::vector<Tree> trees_;
+};
+
 using RegisterForUserFunction = HRESULT(WINAPI*)(ITypeLib*, OLECHAR*, OLECHAR*);
 using UnregisterForUserFunction = HRESULT(WINAPI*)(REFGUID, WORD, WORD, LCID, SYSKIND);
 
@@ -131,39 +173,8 @@ Function OleAutomationExport(const char* name) {
   return reinterpret_cast<Function>(reinterpret_cast<void (*)()>(proc));
 }
 
-}  // namespace
-
-HRESULT RegisterControl(bool per_user) {
-  std::wstring path;
-  if (!GetControlModulePath(path)) return HRESULT_FROM_WIN32(ERROR_FILENAME_EXCED_RANGE);
-  const HKEY root = per_user ? HKEY_CURRENT_USER : HKEY_LOCAL_MACHINE;
-  std::vector<RegistryValue> values = ClassEntries(std::wstring(kClassesPrefix) + L"CLSID\\", path);
-  values.push_back({std::wstring(kClassesPrefix) + kProgId, nullptr, kDisplayName});
-  values.push_back({std::wstring(kClassesPrefix) + kProgId + L"\\CLSID", nullptr, GuidText(kClsidOrvaneTq)});
-  HRESULT hr = WriteValues(root, values, 0);
-  if (FAILED(hr)) return hr;
-
-  Microsoft::WRL::ComPtr<ITypeLib> library;
-  hr = LoadTypeLibEx(path.c_str(), REGKIND_NONE, library.GetAddressOf());
-  if (FAILED(hr)) return hr;
-  if (library == nullptr) return E_FAIL;
-  std::wstring directory = PathDirectory(path);
-  if (per_user) {
-    const auto register_for_user = OleAutomationExport<RegisterForUserFunction>("RegisterTypeLibForUser");
-    if (register_for_user == nullptr) return E_NOTIMPL;
-    return register_for_user(library.Get(), path.data(), directory.data());
-  }
-  hr = RegisterTypeLib(library.Get(), path.data(), directory.data());
-  library.Reset();
-  if (FAILED(hr)) return hr;
-  return WriteClickToRunMirror(path);
-}
-
-HRESULT UnregisterControl(bool per_user) {
-  const HKEY root = per_user ? HKEY_CURRENT_USER : HKEY_LOCAL_MACHINE;
-  const std::wstring classes = kClassesPrefix;
-  RegDeleteTreeW(root, (classes + L"CLSID\\" + GuidText(kClsidOrvaneTq)).c_str());
-  RegDeleteTreeW(root, (classes + kProgId).c_str());
+// Results are not checked: a library that is not registered is not an error here.
+void UnregisterTypeLibrary(bool per_user) {
   if (per_user) {
     if (const auto unregister_for_user =
             OleAutomationExport<UnregisterForUserFunction>("UnRegisterTypeLibForUser")) {
@@ -172,6 +183,75 @@ HRESULT UnregisterControl(bool per_user) {
   } else {
     UnRegisterTypeLib(kLibIdOrvaneTqLib, 1, 0, 0, SYS_WIN32);
   }
+}
+
+// The class entries and the ProgID under the root, then the type library from the module file.
+HRESULT WriteClassAndLibrary(HKEY root, const std::wstring& path, bool per_user, bool& library_registered) {
+  const std::wstring classes = kClassesPrefix;
+  std::vector<RegistryValue> values = ClassEntries(classes + L"CLSID\\", path);
+  values.push_back({classes + kProgId, nullptr, kDisplayName});
+  values.push_back({classes + kProgId + L"\\CLSID", nullptr, GuidText(kClsidOrvaneTq)});
+  HRESULT hr = WriteValues(root, values, 0);
+  if (FAILED(hr)) return hr;
+
+  Microsoft::WRL::ComPtr<ITypeLib> library;
+  hr = LoadTypeLibEx(path.c_str(), REGKIND_NONE, library.GetAddressOf());
+  if (FAILED(hr)) return hr;
+  if (library == nullptr) return E_FAIL;
+  std::wstring file = path;
+  std::wstring directory = PathDirectory(path);
+  if (per_user) {
+    const auto register_for_user = OleAutomationExport<RegisterForUserFunction>("RegisterTypeLibForUser");
+    if (register_for_user == nullptr) return E_NOTIMPL;
+    hr = register_for_user(library.Get(), file.data(), directory.data());
+  } else {
+    hr = RegisterTypeLib(library.Get(), file.data(), directory.data());
+  }
+  library_registered = SUCCEEDED(hr);
+  return hr;
+}
+
+}  // namespace
+
+HRESULT RegisterControl(bool per_user) {
+  std::wstring path;
+  if (!GetControlModulePath(path)) return HRESULT_FROM_WIN32(ERROR_FILENAME_EXCED_RANGE);
+  return RegisterControlModule(path, per_user);
+}
+
+HRESULT RegisterControlModule(const std::wstring& path, bool per_user) {
+  const HKEY root = per_user ? HKEY_CURRENT_USER : HKEY_LOCAL_MACHINE;
+  const std::wstring classes = kClassesPrefix;
+  const std::wstring library_key = classes + L"TypeLib\\" + GuidText(kLibIdOrvaneTqLib) + L"\\1.0";
+  CreatedTrees created;
+  created.Note(root, classes + L"CLSID\\" + GuidText(kClsidOrvaneTq), 0);
+  created.Note(root, classes + kProgId, 0);
+  created.Note(root, library_key, 0);
+  bool library_registered = false;
+  HRESULT hr = WriteClassAndLibrary(root, path, per_user, library_registered);
+  if (SUCCEEDED(hr) && !per_user) {
+    const std::wstring mirror = kClickToRunBase + std::wstring(L"\\");
+    created.Note(HKEY_LOCAL_MACHINE, mirror + kProgId, KEY_WOW64_64KEY);
+    created.Note(HKEY_LOCAL_MACHINE, mirror + L"Wow6432Node\\CLSID\\" + GuidText(kClsidOrvaneTq),
+                 KEY_WOW64_64KEY);
+    created.Note(HKEY_LOCAL_MACHINE, mirror + L"TypeLib\\" + GuidText(kLibIdOrvaneTqLib) + L"\\1.0",
+                 KEY_WOW64_64KEY);
+    hr = WriteClickToRunMirror(path);
+  }
+  if (FAILED(hr)) {
+    // A type library this call registered goes with its keys (its interfaces are registered too).
+    if (library_registered && created.Noted(library_key)) UnregisterTypeLibrary(per_user);
+    created.DeleteAll();
+  }
+  return hr;
+}
+
+HRESULT UnregisterControl(bool per_user) {
+  const HKEY root = per_user ? HKEY_CURRENT_USER : HKEY_LOCAL_MACHINE;
+  const std::wstring classes = kClassesPrefix;
+  RegDeleteTreeW(root, (classes + L"CLSID\\" + GuidText(kClsidOrvaneTq)).c_str());
+  RegDeleteTreeW(root, (classes + kProgId).c_str());
+  UnregisterTypeLibrary(per_user);
   RegDeleteTreeW(root, (classes + L"TypeLib\\" + GuidText(kLibIdOrvaneTqLib) + L"\\1.0").c_str());
   return per_user ? S_OK : RemoveClickToRunMirror();
 }

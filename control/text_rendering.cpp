@@ -59,21 +59,19 @@ FontCacheEntry* ThreadFontCache::Get(int32_t pixel_height, bool cjk, int32_t dpi
     auto oldest = std::min_element(entries_.begin(), entries_.end(), [](const auto& a, const auto& b) {
       return a.second.last_use < b.second.last_use;
     });
-    DeleteObject(oldest->second.font);
-    entries_.erase(oldest);
+    entries_.erase(oldest);  // its font goes with it
   }
-  HFONT font = CreateFontW(-pixel_height, 0, 0, 0, FW_NORMAL, FALSE, FALSE, FALSE, DEFAULT_CHARSET,
-                           OUT_DEFAULT_PRECIS, CLIP_DEFAULT_PRECIS, quality, DEFAULT_PITCH | FF_DONTCARE,
-                           cjk ? L"SimSun" : L"Microsoft YaHei");
-  if (font == nullptr) return nullptr;
+  UniqueGdiObject<HFONT> font(CreateFontW(-pixel_height, 0, 0, 0, FW_NORMAL, FALSE, FALSE, FALSE,
+                                          DEFAULT_CHARSET, OUT_DEFAULT_PRECIS, CLIP_DEFAULT_PRECIS, quality,
+                                          DEFAULT_PITCH | FF_DONTCARE, cjk ? L"SimSun" : L"Microsoft YaHei"));
+  if (!font) return nullptr;
   FontCacheEntry& entry = entries_[key];
-  entry = FontCacheEntry{font, 0, false, ++use_counter_};
+  entry = FontCacheEntry{std::move(font), 0, false, ++use_counter_};
   return &entry;
 }
 
 void ThreadFontCache::Clear() {
-  for (auto& [key, entry] : entries_) DeleteObject(entry.font);
-  entries_.clear();
+  entries_.clear();  // the fonts go with their entries
 }
 
 bool OrvaneControl::PrepareTextFont(HDC dc, const CadTqDocument* scene, uint32_t index, const CadTqText& text,
@@ -92,7 +90,7 @@ bool OrvaneControl::PrepareTextFont(HDC dc, const CadTqDocument* scene, uint32_t
   FontCacheEntry* entry =
       cache.Get(std::max<int32_t>(static_cast<int32_t>(std::lround(h)), 3), cjk, dpi, quality);
   if (entry == nullptr) return false;
-  HGDIOBJ previous = SelectObject(dc, entry->font);
+  HGDIOBJ previous = SelectObject(dc, entry->font.get());
   if (!entry->measured) {
     GLYPHMETRICS metrics{};
     const MAT2 identity{{0, 1}, {0, 0}, {0, 0}, {0, 1}};
@@ -107,7 +105,7 @@ bool OrvaneControl::PrepareTextFont(HDC dc, const CadTqDocument* scene, uint32_t
     // `entry` may be evicted by the next Get; only the new one is used from here on.
     entry = cache.Get(std::max<int32_t>(static_cast<int32_t>(std::lround(h * h / v)), 3), cjk, dpi, quality);
     if (entry == nullptr) return false;
-    SelectObject(dc, entry->font);
+    SelectObject(dc, entry->font.get());
   }
   const auto* units = reinterpret_cast<const wchar_t*>(chars + text.text_start);
   SIZE extent{};

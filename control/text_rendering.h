@@ -10,13 +10,15 @@
 #include <map>
 #include <tuple>
 
+#include "control/handles.h"
+
 namespace orvane::control {
 
 inline constexpr size_t kMaxThreadFonts = 192;
 inline constexpr uint32_t kMaxTextUnits = 1000000;
 
 struct FontCacheEntry {
-  HFONT font = nullptr;
+  UniqueGdiObject<HFONT> font;
   uint32_t cap_height = 0;  // pixels of the black box of "H"; 0 until measured
   bool measured = false;
   uint64_t last_use = 0;

@@ -1,6 +1,7 @@
-// Boxes, a query and a segment from arbitrary bytes: the viewport index must answer every query
-// exactly as a test of every box would, and a clipped segment must keep both ends inside the clip
-// box widened by half its pen, whatever the coordinates (NaN, infinities, huge values).
+// Boxes, a query, a segment and a fill ring from arbitrary bytes: the viewport index must answer
+// every query exactly as a test of every box would, a clipped segment must keep both ends inside the
+// clip box widened by half its pen, and a clipped ring every point inside the reach of the window,
+// whatever the coordinates (NaN, infinities, huge values).
 
 #include <algorithm>
 #include <cmath>
@@ -54,6 +55,17 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     for (double y : {y1, y2}) {
       if (!(y >= -d && y <= 479 + d)) std::abort();
     }
+  }
+  // A ring of finite points (the painter drops the others) against the reach of the window.
+  std::vector<orvane::control::ViewPoint> ring, scratch;
+  for (int i = 0; i < 6; ++i) {
+    const double x = in.next(), y = in.next();
+    if (std::isfinite(x) && std::isfinite(y)) ring.push_back({x, y});
+  }
+  const orvane::control::ClipBox reach = orvane::control::PolygonReach(640, 480);
+  orvane::control::ClipRing(ring, reach, scratch);
+  for (const orvane::control::ViewPoint& p : ring) {
+    if (!(p.x >= reach.left && p.x <= reach.right && p.y >= reach.top && p.y <= reach.bottom)) std::abort();
   }
   const ItemBox q{in.next(), in.next(), in.next(), in.next()};
   std::vector<ItemBox> boxes;

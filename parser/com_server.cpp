@@ -12,7 +12,8 @@ namespace orvane::parser {
 namespace {
 
 // What the server's threads share. Every read and write is atomic, so the last decrement always
-// sees the zeros that let the server end.
+// sees the zeros that let the server end. The event handle is taken out of the state by whoever uses
+// it last: the one thread that signals it, or the main thread when nobody did.
 struct ServerState {
   std::atomic<HANDLE> shutdown_event{nullptr};  // manual reset; null outside the server run
   std::atomic<bool> served{false};               // set by the first CreateInstance, never cleared
@@ -25,10 +26,9 @@ ServerState g_server;
 
 // Run after every decrement: the server may end once something was served and nothing is left.
 void ShutdownCheck() {
-  const HANDLE event = g_server.shutdown_event.load();
-  if (event != nullptr && g_server.served.load() && g_server.live_objects.load() == 0 &&
-      g_server.running_jobs.load() == 0 && g_server.server_locks.load() == 0) {
-    SetEvent(event);
+  if (g_server.served.load() && g_server.live_objects.load() == 0 && g_server.running_jobs.load() == 0 &&
+      g_server.server_locks.load() == 0) {
+    SignalShutdownEvent();
   }
 }
 
@@ -45,6 +45,24 @@ bool equals_ignoring_ascii_case(const wchar_t* a, std::wstring_view b) {
 }
 
 }  // namespace
+
+void ArmShutdownEvent(HANDLE event) {
+  g_server.shutdown_event.store(event);
+}
+
+bool SignalShutdownEvent() {
+  // Two threads may both find every count at zero; the exchange lets one of them through.
+  const HANDLE event = g_server.shutdown_event.exchange(nullptr);
+  if (event == nullptr) return false;
+  SetEvent(event);
+  return true;
+}
+
+void RetireShutdownEvent(HANDLE event) {
+  // A thread that took the handle signals it right away; once the event is set, that thread no
+  // longer needs the handle and the caller may close it.
+  if (g_server.shutdown_event.exchange(nullptr) == nullptr) WaitForSingleObject(event, INFINITE);
+}
 
 void NoteJobFinished() {
   g_server.running_jobs.fetch_sub(1);
@@ -237,14 +255,14 @@ int RunComServer() {
     CoUninitialize();
     return kServerNoFactory;
   }
-  g_server.shutdown_event.store(event.get());
+  ArmShutdownEvent(event.get());
   DWORD cookie = 0;
   const HRESULT registered =
       CoRegisterClassObject(kParserClsid, factory, CLSCTX_LOCAL_SERVER, REGCLS_SINGLEUSE, &cookie);
   // COM holds the only reference from here on.
   factory->Release();
   if (FAILED(registered)) {
-    g_server.shutdown_event.store(nullptr);
+    RetireShutdownEvent(event.get());
     event.reset();
     CoUninitialize();
     return kServerNotRegistered;
@@ -257,7 +275,7 @@ int RunComServer() {
   }
   // The process ends next; a failed revoke leaves nothing to undo.
   (void)CoRevokeClassObject(cookie);
-  g_server.shutdown_event.store(nullptr);
+  RetireShutdownEvent(event.get());
   event.reset();
   CoUninitialize();
   return kServerEnded;

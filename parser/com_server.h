@@ -36,6 +36,16 @@ std::wstring GetModulePath();
 // A StartParse job has finished: one running job fewer, then the shutdown check.
 void NoteJobFinished();
 
+// The manual-reset event the main thread of the server run waits on. It is armed before the class
+// object is registered. The shutdown check signals it at most once: the first check that finds the
+// server served and idle takes the handle with one atomic exchange and sets the event (true for that
+// call only; later checks find no handle). After its wait the main thread retires the handle: it
+// takes it back, or, when a check took it first, waits until that check has set the event; only
+// then may the handle be closed, since no other thread can reach it any more.
+void ArmShutdownEvent(HANDLE event);
+bool SignalShutdownEvent();
+void RetireShutdownEvent(HANDLE event);
+
 class ParserDispatch final : public IDispatch {
  public:
   ParserDispatch() = default;

@@ -5,11 +5,13 @@
 #include <shellapi.h>
 
 #include "parser/command_line.h"
+#include "parser/unique_handle.h"
 
 int WINAPI wWinMain(HINSTANCE, HINSTANCE, PWSTR, int) {
   int argc = 0;
   LPWSTR* argv = CommandLineToArgvW(GetCommandLineW(), &argc);
   if (argv == nullptr) return orvane::parser::kCommandLineNotSplit;
+  const orvane::parser::UniqueLocalMemory owned(argv);
   int result = 0;
   try {
     result = orvane::parser::DispatchCommandLine(argc, argv);
@@ -17,6 +19,5 @@ int WINAPI wWinMain(HINSTANCE, HINSTANCE, PWSTR, int) {
     // Only memory for the job's own strings can run out here; nothing thrown leaves the program.
     result = ERROR_NOT_ENOUGH_MEMORY;
   }
-  LocalFree(argv);
   return result;
 }

@@ -2,6 +2,7 @@
 
 #include <charconv>
 #include <exception>
+#include <iterator>
 #include <memory>
 #include <string_view>
 #include <type_traits>
@@ -20,9 +21,10 @@ const char16_t* as_utf16(const std::wstring& text) {
 
 // Gathers the bytes of one update in a fixed buffer and hands them to the file whenever it fills.
 // An update thus needs no memory of its own, so a job that ran out of memory can still report it.
-class ProgressWriter {
+template <size_t Capacity>
+class BufferedWriter {
  public:
-  explicit ProgressWriter(HANDLE file) noexcept : file_(file) {}
+  explicit BufferedWriter(HANDLE file) noexcept : file_(file) {}
 
   void put(char byte) noexcept {
     if (used_ == sizeof buffer_) flush();
@@ -51,9 +53,10 @@ class ProgressWriter {
 
  private:
   HANDLE file_;
-  char buffer_[256];
+  char buffer_[Capacity];
   size_t used_ = 0;
 };
+using ProgressWriter = BufferedWriter<256>;
 
 template <class Unit>
 void write_update(const std::wstring& progress, uint32_t percent, const Unit* message, bool done,
@@ -74,14 +77,44 @@ void write_update(const std::wstring& progress, uint32_t percent, const Unit* me
   out.flush();
 }
 
-// The last update of a job that threw: the text of what was thrown (one byte for each byte of it),
-// or a fixed text when it brought none.
-void report_thrown(const std::wstring& progress, const char* what, int32_t code) noexcept {
-  if (what != nullptr && *what != '\0') {
-    write_update(progress, 0, what, true, static_cast<uint32_t>(code));
-  } else {
-    write_update(progress, 0, L"Parse job stopped unexpectedly", true, static_cast<uint32_t>(code));
+// The longest detail of a failure that goes to the log; a longer one is cut and marked.
+constexpr size_t kMaxLoggedDetail = 512;
+// One log line holds the prefix, the detail and its mark, so it reaches the file in one write.
+using LogLineWriter = BufferedWriter<kMaxLoggedDetail + 128>;
+
+// Appends "parser job_failed code=<code> pid=<pid> detail=<text>" and a line feed to the file that
+// ORVANETQ_PERF_LOG names, where the library logs its stage times in this process. Bytes outside
+// printable ASCII become "?", so a detail cannot start a line of its own. Needs no memory.
+void log_job_failure(int32_t code, const char* detail) noexcept {
+  wchar_t path[MAX_PATH * 4];
+  const DWORD n = GetEnvironmentVariableW(L"ORVANETQ_PERF_LOG", path, static_cast<DWORD>(std::size(path)));
+  if (n == 0 || n >= std::size(path)) return;
+  const UniqueFile file(CreateFileW(path, FILE_APPEND_DATA, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
+                                    OPEN_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr));
+  if (!file) return;
+  LogLineWriter out(file.get());
+  out.put("parser job_failed code=");
+  out.put_decimal(static_cast<uint32_t>(code));
+  out.put(" pid=");
+  out.put_decimal(GetCurrentProcessId());
+  out.put(" detail=");
+  size_t i = 0;
+  for (; detail[i] != '\0' && i < kMaxLoggedDetail; ++i) {
+    const auto byte = static_cast<unsigned char>(detail[i]);
+    out.put(byte >= 0x20 && byte < 0x7F ? static_cast<char>(byte) : '?');
   }
+  if (detail[i] != '\0') out.put(" [cut]");
+  out.put('\n');
+  out.flush();
+}
+
+// The last update of a job that threw: the fixed text of the step that failed, as for any other
+// failure of that step. The text of what was thrown is for the log only: it can be of any length,
+// and a progress file longer than the control reads would never show its done line.
+void report_thrown(const std::wstring& progress, const char* what, int32_t code) noexcept {
+  log_job_failure(code, what != nullptr && *what != '\0' ? what : "unknown failure");
+  write_update(progress, 0, code == kJobSnapshotFailed ? L"Snapshot failed" : L"Parse failed", true,
+               static_cast<uint32_t>(code));
 }
 
 struct ReleaseDocument {

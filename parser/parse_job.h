@@ -40,8 +40,9 @@ struct PreviewCalls {
 };
 
 // Runs one job on the calling thread and returns its result code (0, 10, 12, 20 or 30). Nothing
-// thrown leaves it: a job that throws ends with a done line at percent 0 that carries the text of
-// what was thrown, and with 20 (30 once the snapshot is being written).
+// thrown leaves it: a job that throws ends as the failure of the step it was in, with the fixed done
+// line "Parse failed" and 20 (or "Snapshot failed" and 30 once the snapshot is being written); the
+// text of what was thrown, cut to 512 bytes, goes to the performance log (ORVANETQ_PERF_LOG).
 int32_t RunParseJob(const std::wstring& input, const std::wstring& snapshot, const std::wstring& progress,
                     int32_t owner_pid) noexcept;
 int32_t RunParseJob(const PreviewCalls& calls, const std::wstring& input, const std::wstring& snapshot,

@@ -1,7 +1,8 @@
 #pragma once
 
-// One small owner for the parser's Windows handles: the close function and the invalid value live
-// in the traits, so a file (INVALID_HANDLE_VALUE) cannot be confused with an event (null).
+// One small owner for Windows handles (the parser's and the control's): the close function and the
+// invalid value live in the traits, so a file (INVALID_HANDLE_VALUE) cannot be confused with an event
+// (null).
 
 #include <windows.h>
 
@@ -35,10 +36,12 @@ class UniqueHandle {
     reset();
     return &h_;
   }
-  void reset() {
+  void reset(Handle h = Traits::invalid()) {
     if (h_ != Traits::invalid()) Traits::close(h_);
-    h_ = Traits::invalid();
+    h_ = h;
   }
+  // Hands the handle on (to the system, to a thread); the owner holds nothing afterwards.
+  [[nodiscard]] Handle release() { return std::exchange(h_, Traits::invalid()); }
 
  private:
   Handle h_ = Traits::invalid();
@@ -62,8 +65,17 @@ struct RegKeyTraits {
   static void close(Handle h) { RegCloseKey(h); }
 };
 
+// Memory the system allocated for the caller on the local heap (CommandLineToArgvW's array,
+// FormatMessage's buffer).
+struct LocalMemoryTraits {
+  using Handle = HLOCAL;
+  static Handle invalid() { return nullptr; }
+  static void close(Handle h) { LocalFree(h); }
+};
+
 using UniqueFile = UniqueHandle<FileHandleTraits>;
 using UniqueKernelHandle = UniqueHandle<KernelHandleTraits>;
 using UniqueRegKey = UniqueHandle<RegKeyTraits>;
+using UniqueLocalMemory = UniqueHandle<LocalMemoryTraits>;
 
 }  // namespace orvane::parser

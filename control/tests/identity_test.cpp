@@ -2,13 +2,16 @@
 
 #include <objsafe.h>
 
+#include <algorithm>
 #include <functional>
+#include <thread>
 
 #include <gtest/gtest.h>
 
 #include "control/com_ids.h"
 #include "control/module.h"
 #include "control/tests/control_test_support.h"
+#include "testing/ole_container_host.h"
 #include "testing/recording_event_sink.h"
 
 namespace orvane::control {
@@ -216,10 +219,11 @@ TEST(ControlIdentity, ReferencesTakenInsideOnDestroyNeverDestroyTheControlTwice)
   auto sink = ConnectSink(raw);
   sink->on_event = [raw](DISPID id) {
     if (id != kOnDestroy) return;
-    // A host that touches the control while it goes: query, add and drop references, call it.
-    ComPtr<IOleObject> ole;
-    raw->QueryInterface(IID_IOleObject, reinterpret_cast<void**>(ole.GetAddressOf()));
-    ole.Reset();
+    // A host that touches the control while it goes: query, add and drop references, call it. No
+    // interface leaves the control now: one obtained here would outlive it.
+    IOleObject* obtained = reinterpret_cast<IOleObject*>(1);
+    EXPECT_EQ(raw->QueryInterface(IID_IOleObject, reinterpret_cast<void**>(&obtained)), RPC_E_DISCONNECTED);
+    EXPECT_EQ(obtained, nullptr);
     raw->AddRef();
     raw->Release();
     VARIANT result;
@@ -250,6 +254,102 @@ TEST(ControlIdentity, AHostReleasingTheControlInsideAnEventKeepsItAliveUntilTheC
   EXPECT_EQ(testing::Put(target, 224, testing::Variant::Int(3)), S_OK);
   EXPECT_EQ(sink->ids(), (std::vector<DISPID>{219, kOnDestroy})) << "destroyed when the put returned";
   EXPECT_EQ(LiveObjectCount(), before);
+}
+
+// Every object the module hands out counts as live until it is destroyed: an enumerator of
+// connections holds no reference on the control, and a host may keep it after letting the control go.
+TEST(ModuleEntryPoints, ConnectionPointsAndTheirEnumeratorsKeepTheModuleLoaded) {
+  ASSERT_EQ(DllCanUnloadNow(), S_OK) << "nothing of an earlier test is alive";
+  ComPtr<IEnumConnections> connections;
+  ComPtr<IEnumConnectionPoints> points;
+  {
+    ComPtr<IDispatch> control = CreateControl();
+    ComPtr<IConnectionPointContainer> container;
+    ASSERT_EQ(control.As(&container), S_OK);
+    ComPtr<IConnectionPoint> point;
+    ASSERT_EQ(container->FindConnectionPoint(kIidIOrvaneTqEvents, point.GetAddressOf()), S_OK);
+    ASSERT_EQ(point->EnumConnections(connections.GetAddressOf()), S_OK);
+    ASSERT_EQ(container->EnumConnectionPoints(points.GetAddressOf()), S_OK);
+  }
+  EXPECT_EQ(DllCanUnloadNow(), S_FALSE) << "two enumerators are alive";
+  points.Reset();
+  EXPECT_EQ(DllCanUnloadNow(), S_FALSE) << "an enumerator of connections is alive";
+  ComPtr<IEnumConnections> clone;
+  ASSERT_EQ(connections->Clone(clone.GetAddressOf()), S_OK);
+  connections.Reset();
+  EXPECT_EQ(DllCanUnloadNow(), S_FALSE) << "its clone is alive";
+  clone.Reset();
+  EXPECT_EQ(DllCanUnloadNow(), S_OK);
+}
+
+// DoVerb fires OnCreate and goes on with the control's members: a host that drops its last reference
+// inside OnCreate must find the control alive until DoVerb returns.
+TEST(ControlIdentity, AHostReleasingTheControlInsideOnCreateKeepsItAliveUntilDoVerbReturns) {
+  const LONG before = LiveObjectCount();
+  auto host = orvane::testing::OleContainerHost::Create(false);
+  ComPtr<IDispatch> control = CreateControl();
+  auto sink = ConnectSink(control.Get());
+  IOleObject* ole = nullptr;
+  ASSERT_EQ(control->QueryInterface(IID_IOleObject, reinterpret_cast<void**>(&ole)), S_OK);
+  control.Reset();  // the host's only reference is `ole`
+  bool alive_after_release = false;
+  sink->on_event = [&](DISPID id) {
+    if (id != 203 || ole == nullptr) return;  // OnCreate
+    IOleObject* last = ole;
+    ole = nullptr;
+    last->Release();
+    const std::vector<DISPID> ids = sink->ids();
+    alive_after_release = std::find(ids.begin(), ids.end(), kOnDestroy) == ids.end();
+  };
+  RECT position{0, 0, 100, 80};
+  IOleObject* target = ole;
+  EXPECT_EQ(target->DoVerb(OLEIVERB_INPLACEACTIVATE, nullptr, host.Get(), 0, nullptr, &position), S_OK);
+  EXPECT_EQ(ole, nullptr) << "the host let go inside OnCreate";
+  EXPECT_TRUE(alive_after_release) << "not destroyed inside the event";
+  EXPECT_EQ(sink->ids(), (std::vector<DISPID>{203, kOnDestroy})) << "destroyed once DoVerb returned";
+  EXPECT_EQ(LiveObjectCount(), before);
+}
+
+// A last release on another thread than the window's: DestroyWindow fails there, and the window must
+// no longer lead to the freed control.
+TEST(ControlIdentity, AWindowThatOutlivesItsControlNoLongerPointsAtIt) {
+  HANDLE made = CreateEventW(nullptr, TRUE, FALSE, nullptr);
+  HANDLE released = CreateEventW(nullptr, TRUE, FALSE, nullptr);
+  IDispatch* control = nullptr;
+  LONG_PTR left_behind = -1;
+  // The window's thread: it makes the host and activates the control, then looks at the window
+  // once the control was released elsewhere.
+  std::thread window_thread([&] {
+    OleInitialize(nullptr);
+    {
+      auto host = orvane::testing::OleContainerHost::Create(false);
+      ComPtr<IDispatch> created = CreateControl();
+      ComPtr<IOleObject> ole;
+      RECT position{0, 0, 100, 80};
+      if (created && SUCCEEDED(created.As(&ole)) &&
+          SUCCEEDED(ole->DoVerb(OLEIVERB_INPLACEACTIVATE, nullptr, host.Get(), 0, nullptr, &position))) {
+        const HWND window = ControlOf(created.Get())->window();
+        ole.Reset();
+        control = created.Detach();
+        SetEvent(made);
+        WaitForSingleObject(released, INFINITE);
+        left_behind = GetWindowLongPtrW(window, GWLP_USERDATA);
+        SetWindowLongPtrW(window, GWLP_USERDATA, 0);  // so the clean-up cannot reach freed memory
+        DestroyWindow(window);
+      } else {
+        SetEvent(made);
+      }
+    }
+    OleUninitialize();
+  });
+  WaitForSingleObject(made, INFINITE);
+  ASSERT_NE(control, nullptr);
+  control->Release();  // the last reference, on this thread
+  SetEvent(released);
+  window_thread.join();
+  CloseHandle(made);
+  CloseHandle(released);
+  EXPECT_EQ(left_behind, 0);
 }
 
 TEST(ModuleEntryPoints, TheModulePathIsNeverCut) {

@@ -189,6 +189,21 @@ TEST(LegacyState, ColourForms) {
   }
 }
 
+// Every property named "Color" takes the value of the first property whose name matches "Color"
+// in any case, which is looked up once for the whole stream: a stream of tens of thousands of
+// properties before and after it loads at once, not with a walk of the list per "Color". (The others
+// are event names, which a load skips.)
+TEST(LegacyState, ManyColourPropertiesTakeTheFirstMatchingOne) {
+  std::vector<StreamProperty> properties;
+  for (int i = 0; i < 40000; ++i) properties.push_back({"OnTag" + std::to_string(i), EncodeIntegerValue(i)});
+  properties.push_back({"color", EncodeIdentifierValue("clRed")});
+  for (int i = 0; i < 40000; ++i) properties.push_back({"Color", EncodeIdentifierValue("clBlue")});
+  ComPtr<IDispatch> control = CreateControl();
+  ASSERT_EQ(Load(control.Get(), Encode(Root(std::move(properties)))), S_OK);
+  EXPECT_EQ(ControlOf(control.Get())->settings().background_color, 0x000000FFu)
+      << "the colour of the first name that matches, red";
+}
+
 TEST(LegacyState, NothingFromAStreamOpensAFile) {
   ComPtr<IDispatch> control = CreateControl();
   OrvaneControl* self = ControlOf(control.Get());

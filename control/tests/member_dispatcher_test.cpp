@@ -9,6 +9,7 @@
 
 #include "control/com_ids.h"
 #include "control/tests/control_test_support.h"
+#include "preview/scene.h"
 #include "testing/recording_event_sink.h"
 
 // The automation members by DISPID and dispatch flags: settings that are kept and handed back,
@@ -22,6 +23,7 @@ using testing::ComPtr;
 using testing::CreateControl;
 using testing::Get;
 using testing::Put;
+using testing::ScratchDir;
 using testing::Text;
 using testing::Variant;
 
@@ -211,7 +213,6 @@ std::vector<Answer> Answers() {
       {227, kMethod, E_NOTIMPL, V(), "SaveToFile"},
       {228, kMethod, E_NOTIMPL, V(), "SaveToFileEx"},
       {311, kMethod, E_NOTIMPL, V(), "SaveCopyToFile"},
-      {217, kMethod, S_OK, V(), "CloseFile"},
       {232, kMethod, S_OK, V(), "PrevScale with an empty history"},
       {245, kMethod, S_OK, V(), "PictureRepaint without window"},
       {223, kMethod, S_OK, V(), "CheckUpdates"},
@@ -403,16 +404,63 @@ TEST(MemberDispatcher, MembersThatFireEvents) {
   point->Unadvise(cookie);
 }
 
-TEST(MemberDispatcher, AnEmptyFileNameClosesTheDrawing) {
-  ComPtr<IDispatch> control = CreateControl();
-  EXPECT_EQ(Put(control.Get(), 242, Variant::Text(L"")), S_OK);
-  Variant name, empty, layouts;
-  ASSERT_EQ(Get(control.Get(), 242, name.get()), S_OK);
-  EXPECT_EQ(Text(*name), L"");
-  ASSERT_EQ(Call(control.Get(), 247, kGetOrCall, {}, empty.get()), S_OK);
-  EXPECT_EQ(empty->boolVal, VARIANT_TRUE);
-  ASSERT_EQ(Get(control.Get(), 211, layouts.get()), S_OK);
-  EXPECT_EQ(layouts->lVal, 0);
+// A parse stand-in: every file reads as a scene of two segments on one layer.
+int32_t ParseTwoSegments(const char16_t*, CadTqDocument** out) {
+  auto* scene = new CadTqDocument;
+  scene->layers = {{0, 1, kSceneWhite, 0}};
+  scene->layer_name_chars = {'0'};
+  scene->segments = {{0, 0, 10, 10, kSceneWhite, 0, 0, 0.0}, {0, 10, 10, 0, kSceneWhite, 0, 0, 0.0}};
+  scene->extents = {0, 0, 10, 10};
+  *out = scene;
+  return 0;
+}
+
+// CloseFile and a put of an empty FileName release a loaded drawing and all the control built from
+// it: the scene, its item boxes and indexes, layers, history, the file name and the load's texts.
+TEST(MemberDispatcher, ClosingTheDrawingReleasesEverythingBuiltFromIt) {
+  const struct {
+    const char* why;
+    HRESULT (*close)(IDispatch*);
+  } ways[] = {
+      {"CloseFile", [](IDispatch* c) { return Call(c, 217, kMethod); }},
+      {"an empty FileName", [](IDispatch* c) { return Put(c, 242, Variant::Text(L"")); }},
+  };
+  for (const auto& way : ways) {
+    ComPtr<IDispatch> control = CreateControl();
+    OrvaneControl* object = testing::ControlOf(control.Get());
+    ScratchDir files, no_parser;
+    LoaderCalls calls;
+    calls.parse = ParseTwoSegments;
+    calls.parser_directory = no_parser.Dir();
+    object->SetLoaderCalls(calls);
+    const std::wstring path = files.Path(L"plan.dwg");
+    ASSERT_TRUE(testing::WriteWholeFile(path, "stand-in"));
+    ASSERT_EQ(Call(control.Get(), 225, kMethod, {Variant::Text(path)}), S_OK);
+    ASSERT_EQ(Call(control.Get(), 220, kMethod,
+                   {Variant::Bool(true), Variant::Double(2), Variant::Int(-1), Variant::Int(-1)}),
+              S_OK);  // a view to remember
+    ASSERT_NE(object->scene(), nullptr) << way.why;
+    ASSERT_GT(object->scene_index().HeldBytes(), 0u) << way.why;
+    ASSERT_FALSE(object->view_history().empty()) << way.why;
+
+    EXPECT_EQ(way.close(control.Get()), S_OK) << way.why;
+    EXPECT_EQ(object->scene(), nullptr) << way.why;
+    EXPECT_EQ(object->scene_index().HeldBytes(), 0u) << way.why << ": the index storage goes too";
+    EXPECT_TRUE(object->view_history().empty()) << way.why;
+    const auto get = [&](DISPID id, WORD flags) {
+      Variant value;
+      EXPECT_EQ(Call(control.Get(), id, flags, {}, value.get()), S_OK) << way.why << " " << id;
+      return value;
+    };
+    EXPECT_EQ(get(209, kGet)->boolVal, VARIANT_FALSE) << way.why << ": Active";
+    EXPECT_EQ(get(323, kGet)->lVal, 0) << way.why << ": SegmentCount";
+    EXPECT_EQ(get(343, kGet)->lVal, 0) << way.why << ": LayerCount";
+    EXPECT_EQ(Text(*get(242, kGet)), L"") << way.why << ": FileName";
+    EXPECT_EQ(get(247, kGetOrCall)->boolVal, VARIANT_TRUE) << way.why << ": Empty";
+    EXPECT_EQ(get(211, kGet)->lVal, 0) << way.why << ": LayoutsCount";
+    EXPECT_EQ(Text(*get(350, kGet)), L"") << way.why << ": LastLoadMode";
+    EXPECT_EQ(get(255, kMethod)->boolVal, VARIANT_FALSE) << way.why << ": HasPrevScale";
+  }
 }
 
 }  // namespace member_dispatcher_test

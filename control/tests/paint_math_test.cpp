@@ -2,6 +2,7 @@
 
 #include <climits>
 #include <cmath>
+#include <vector>
 
 #include <gtest/gtest.h>
 
@@ -105,9 +106,68 @@ TEST(PaintMath, RoundingNeverLeavesThe32BitRange) {
   EXPECT_EQ(SaturatingRound(1e300), INT_MAX);
   EXPECT_EQ(SaturatingRound(-INFINITY), INT_MIN);
   EXPECT_EQ(SaturatingRound(2147483647.4), INT_MAX);
-  EXPECT_EQ(ClampPolygonCoordinate(1e200, 640), 640 + 67108864);
-  EXPECT_EQ(ClampPolygonCoordinate(-1e200, 640), -67108864);
-  EXPECT_EQ(ClampPolygonCoordinate(12.5, 640), 13);
+}
+
+// The winding number of a ring about a point that lies on none of its edges.
+int WindingNumber(const std::vector<ViewPoint>& ring, ViewPoint p) {
+  int winding = 0;
+  for (size_t i = 0; i < ring.size(); ++i) {
+    const ViewPoint& a = ring[i];
+    const ViewPoint& b = ring[(i + 1) % ring.size()];
+    const double side = (b.x - a.x) * (p.y - a.y) - (p.x - a.x) * (b.y - a.y);
+    if (a.y <= p.y && b.y > p.y && side > 0) ++winding;
+    if (a.y > p.y && b.y <= p.y && side < 0) --winding;
+  }
+  return winding;
+}
+
+bool InBox(const std::vector<ViewPoint>& ring, const ClipBox& box) {
+  for (const ViewPoint& p : ring) {
+    if (!(p.x >= box.left && p.x <= box.right && p.y >= box.top && p.y <= box.bottom)) return false;
+  }
+  return true;
+}
+
+// A ring is clipped in doubles before it is rounded, so an edge whose end lies far outside the reach
+// still passes where it belongs: cutting each coordinate on its own would bend it.
+TEST(PaintMath, RingsAreClippedWithoutBendingTheirEdges) {
+  const ClipBox reach = PolygonReach(320, 200);
+  std::vector<ViewPoint> scratch;
+  // An edge through the window centre (160, 100) with slope 1/2 whose far end lies beyond the reach
+  // on x only; the third corner lies below the edge.
+  std::vector<ViewPoint> triangle = {{160 - 2e7, 100 - 1e7}, {160 + 8e7, 100 + 4e7}, {160 - 2e7, 100 + 4e7}};
+  ClipRing(triangle, reach, scratch);
+  ASSERT_GE(triangle.size(), 3u);
+  EXPECT_TRUE(InBox(triangle, reach));
+  for (const double dx : {-150.0, 0.0, 150.0}) {
+    EXPECT_EQ(WindingNumber(triangle, {160 + dx, 100 + dx / 2 + 0.25}), 1) << dx << ": below the edge";
+    EXPECT_EQ(WindingNumber(triangle, {160 + dx, 100 + dx / 2 - 0.25}), 0) << dx << ": above the edge";
+  }
+
+  const struct {
+    std::vector<ViewPoint> ring;
+    size_t points;
+    int winding_at_centre;
+    const char* why;
+  } cases[] = {
+      {{{-1e12, -1e12}, {1e12, -1e12}, {1e12, 1e12}, {-1e12, 1e12}}, 4, 1, "a ring around the reach"},
+      {{{-1e308, -1e308}, {1.7e308, -1e308}, {1.7e308, 1.7e308}, {-1e308, 1.7e308}},
+       4,
+       1,
+       "coordinates whose differences overflow"},
+      {{{-1e12, 1e12}, {1e12, 1e12}, {1e12, -1e12}, {-1e12, -1e12}}, 4, -1, "the other way round"},
+      {{{1e9, 0}, {2e9, 0}, {2e9, 1e9}}, 0, 0, "entirely outside"},
+      {{{10, 10}, {300, 10}, {300, 190}}, 3, 1, "inside: unchanged"},
+  };
+  for (const auto& c : cases) {
+    std::vector<ViewPoint> ring = c.ring;
+    ClipRing(ring, reach, scratch);
+    EXPECT_EQ(ring.size(), c.points) << c.why;
+    EXPECT_TRUE(InBox(ring, reach)) << c.why;
+    if (!ring.empty()) {
+      EXPECT_EQ(WindingNumber(ring, {160.5, 100.5}), c.winding_at_centre) << c.why;
+    }
+  }
 }
 
 }  // namespace paint_math_test

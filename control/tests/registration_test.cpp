@@ -23,6 +23,7 @@ namespace registration_test {
 
 using testing::ControlModule;
 using testing::RunProgram;
+using testing::ScratchDir;
 using testing::SystemProgram;
 
 constexpr wchar_t kClickToRunBase[] =
@@ -179,6 +180,33 @@ TEST(ControlRegistration, ForTheUser) {
     ExpectUnregistered(HKEY_CURRENT_USER, "user, unregistered");
     EXPECT_EQ(Regsvr32({L"/u", L"/n", command}), 0u) << "a user unregistration always succeeds";
   }
+}
+
+// A registration that fails part way deletes the trees it created: no class is left registered
+// without its ProgID or its type library. Trees that were there before it stay.
+TEST(ControlRegistration, AFailedRegistrationLeavesNoKeyOfTheClass) {
+  const std::wstring class_key = L"Software\\Classes\\CLSID\\" + GuidText(kClsidOrvaneTq);
+  const std::wstring prog_id_key = L"Software\\Classes\\OrvaneTqLib.OrvaneTq";
+  ASSERT_FALSE(KeyExists(HKEY_CURRENT_USER, class_key)) << "left by an earlier test";
+
+  ScratchDir dir;
+  const std::wstring no_library = dir.Path(L"Orvane.ocx");
+  ASSERT_TRUE(testing::WriteWholeFile(no_library, "no module, no type library"));
+  EXPECT_TRUE(FAILED(RegisterControlModule(no_library, true))) << "a module without its type library";
+  EXPECT_FALSE(KeyExists(HKEY_CURRENT_USER, class_key));
+  EXPECT_FALSE(KeyExists(HKEY_CURRENT_USER, prog_id_key));
+
+  // A write that fails after the class entries: under a volatile key no lasting key can be made.
+  HKEY volatile_key = nullptr;
+  ASSERT_EQ(RegCreateKeyExW(HKEY_CURRENT_USER, prog_id_key.c_str(), 0, nullptr, REG_OPTION_VOLATILE,
+                            KEY_WRITE, nullptr, &volatile_key, nullptr),
+            ERROR_SUCCESS);
+  RegCloseKey(volatile_key);
+  EXPECT_EQ(RegisterControlModule(testing::ThisProgram(), true),
+            HRESULT_FROM_WIN32(ERROR_CHILD_MUST_BE_VOLATILE));
+  EXPECT_FALSE(KeyExists(HKEY_CURRENT_USER, class_key)) << "the class entries went again";
+  EXPECT_TRUE(KeyExists(HKEY_CURRENT_USER, prog_id_key)) << "the key that was there before stays";
+  RegDeleteTreeW(HKEY_CURRENT_USER, prog_id_key.c_str());
 }
 
 }  // namespace

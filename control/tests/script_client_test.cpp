@@ -1,5 +1,6 @@
 #include <windows.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
 #include <optional>
@@ -92,17 +93,18 @@ class ScriptedPackage : public ::testing::Test {
   static std::string Narrow(const std::wstring& text) { return std::string(text.begin(), text.end()); }
 
   // Opens `file` in a 640 x 480 window, checks the load, exports the view, zooms, pans and rotates,
-  // and exports again. Without `counts` (a picture) the drawing checks are left out. Returns the
-  // script's exit code.
-  DWORD RunScript(const std::wstring& file, const char* mode, const SceneCounts* counts) {
+  // and exports again. Without `counts` (a picture) the drawing checks are left out. With
+  // `open_before_window` the script opens the file first and gives the control its window after, as
+  // form-load code does. Returns the script's exit code.
+  DWORD RunScript(const std::wstring& file, const char* mode, const SceneCounts* counts,
+                  bool open_before_window = false) {
+    const std::string host = "site.Host control, 640, 480\n";
+    const std::string open = "control.OpenFile \"" + Narrow(file) + "\"\n";
     std::string script =
         "Option Explicit\nDim control, site\n"
         "Set control = CreateObject(\"OrvaneTqLib.OrvaneTq\")\n"
-        "Set site = CreateObject(\"OrvaneTest.ScriptSite\")\n"
-        "site.Host control, 640, 480\n"
-        "control.OpenFile \"" +
-        Narrow(file) +
-        "\"\n"
+        "Set site = CreateObject(\"OrvaneTest.ScriptSite\")\n" +
+        (open_before_window ? open + host : host + open) +
         "WScript.Echo control.LastLoadMode & \" | \" & control.LastLoadError\n"
         "If control.LastLoadError <> \"\" Then WScript.Quit 10\n"
         "If control.LastLoadMode <> \"" +
@@ -172,6 +174,30 @@ class ScriptedPackage : public ::testing::Test {
     EXPECT_NE(*a, *b) << "zoom, pan and rotation change the picture";
   }
 
+  // The first export shows the drawing fitted to the window: what it draws inside the one-pixel
+  // border spans most of the picture in at least one direction (a fit fills 92 % of the direction
+  // that decides).
+  void ExpectTheDrawingFillsTheFirstPicture() {
+    const std::optional<std::string> bmp = testing::ReadWholeFile(first_);
+    ASSERT_TRUE(bmp && bmp->size() == 640u * 480 * 4 + 54);
+    int left = 640, right = -1, top = 480, bottom = -1;
+    for (int row = 1; row < 479; ++row) {
+      for (int column = 1; column < 639; ++column) {
+        uint32_t pixel;
+        std::memcpy(&pixel, bmp->data() + 54 + (static_cast<size_t>(row) * 640 + column) * 4, 4);
+        if ((pixel & 0x00FFFFFF) == 0) continue;
+        left = std::min(left, column);
+        right = std::max(right, column);
+        top = std::min(top, row);
+        bottom = std::max(bottom, row);
+      }
+    }
+    ASSERT_GE(right, left) << "nothing drawn";
+    const double width = (right - left + 1) / 640.0;
+    const double height = (bottom - top + 1) / 480.0;
+    EXPECT_GT(std::max(width, height), 0.8) << "the drawing spans " << width << " x " << height;
+  }
+
   static ScratchDir* package_;
   static std::wstring control_;
   static std::wstring parser_;
@@ -215,7 +241,8 @@ std::optional<SceneCounts> LibraryCounts(const std::wstring& path, std::wstring&
 // Two drawings of the corpus, as DXF and as their DWG twins, go through the control, which must
 // show the counts of the scene the library builds from the same file. The twins describe one
 // drawing with one layer table, so they have the same layers (segment counts differ as long as the
-// DXF reader keeps some drawable kinds as unknown records).
+// DXF reader keeps some drawable kinds as unknown records). The DWG twins are opened as form-load code
+// opens a file, before the control has its window; the first picture shows each drawing fitted.
 TEST_F(ScriptedPackage, CorpusDrawingsAndTheirDwgTwinsOpenDirectly) {
   const std::wstring corpus = ORVANE_CORPUS_DIR;
   if (GetFileAttributesW(corpus.c_str()) == INVALID_FILE_ATTRIBUTES)
@@ -232,9 +259,11 @@ TEST_F(ScriptedPackage, CorpusDrawingsAndTheirDwgTwinsOpenDirectly) {
       const std::optional<SceneCounts> counts = LibraryCounts(file, error);
       ASSERT_TRUE(counts.has_value()) << Narrow(file) << ": " << Narrow(error);
       EXPECT_EQ(counts->layers, drawing.layers) << Narrow(file);
-      EXPECT_EQ(RunScript(file, "Direct", &*counts), 0u)
+      const bool open_before_window = std::wstring(format) == L"dwg";
+      EXPECT_EQ(RunScript(file, "Direct", &*counts, open_before_window), 0u)
           << Narrow(file) << ": the exit code names the failed check";
       ExpectTwoPictures();
+      ExpectTheDrawingFillsTheFirstPicture();
     }
   }
 }

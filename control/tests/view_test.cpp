@@ -8,6 +8,7 @@
 #include <cmath>
 #include <cstdio>
 #include <cstring>
+#include <functional>
 #include <optional>
 #include <string>
 #include <vector>
@@ -171,6 +172,24 @@ class ControlView : public ::testing::Test {
   HWND window_ = nullptr;
 };
 
+class Sink {
+ public:
+  explicit Sink(IDispatch* control) {
+    sink_ = RecordingEventSink::Create(&kEventsIid);
+    testing::ComPtr<IConnectionPointContainer> container;
+    EXPECT_EQ(control->QueryInterface(IID_PPV_ARGS(&container)), S_OK);
+    EXPECT_EQ(container->FindConnectionPoint(kEventsIid, &point_), S_OK);
+    EXPECT_EQ(point_->Advise(sink_.Get(), &cookie_), S_OK);
+  }
+  ~Sink() { point_->Unadvise(cookie_); }
+  RecordingEventSink* operator->() { return sink_.Get(); }
+
+ private:
+  Microsoft::WRL::ComPtr<RecordingEventSink> sink_;
+  testing::ComPtr<IConnectionPoint> point_;
+  DWORD cookie_ = 0;
+};
+
 CadTqDocument VectorScene() {
   CadTqDocument scene;
   scene.layers = {{0, 1, kSceneWhite, 0}, {1, 1, kSceneWhite, 1}};  // "0" shown, "H" off
@@ -223,14 +242,133 @@ TEST_F(ControlView, PaintsColoursPenWidthsFillRulesAndHiddenLayers) {
   ASSERT_EQ(Call(dispatch_.Get(), 346, DISPATCH_METHOD, {Variant::Int(1), Variant::Bool(true)}), S_OK);
   pixels = PrintClient();
   EXPECT_EQ(AsColorref(At(pixels, Pixel(50, 20))), Rgb(0, 0, 255)) << "SetLayerVisible shows the layer";
+}
 
-  // Zoomed in to the limit on a point of the fill: every coordinate is far outside GDI's range, and
-  // the fill still covers the window.
+// Zoomed in far on an edge of a fill, its corners lie far outside GDI's range: the edge must still
+// run where it belongs, with the fill on one side and the background on the other along the whole
+// window. Cutting each corner's coordinates on their own bent the edge by a million pixels here.
+TEST_F(ControlView, FillEdgesStayWhereTheyBelongAtDeepZoom) {
+  CadTqDocument scene;
+  scene.layers = {{0, 1, kSceneWhite, 0}};
+  scene.layer_name_chars = {'0'};
+  scene.fill_points = {{0, 0}, {100, 0}, {0, 50}};  // the edge y = 50 - x / 2 runs through (20, 40)
+  scene.fills = {{0, 3, Rgb(255, 255, 0), 0, 0}};
+  scene.extents = {0, 0, 100, 50};
+  LoadScene(scene);
+  const double fit = control_->view().scale;
+  for (const double pixels_per_unit : {1e6, 1e12}) {
+    ASSERT_EQ(Call(dispatch_.Get(), 330, DISPATCH_METHOD,
+                   {Variant::Double(20), Variant::Double(40), Variant::Double(pixels_per_unit / fit),
+                    Variant::Double(0)}),
+              S_OK);
+    ASSERT_NEAR(control_->view().scale / pixels_per_unit, 1.0, 1e-9);
+    const std::vector<uint32_t> pixels = PrintClient();
+    const POINT on_edge = Pixel(20, 40);
+    ASSERT_EQ(on_edge.x, kWidth / 2);
+    ASSERT_EQ(on_edge.y, kHeight / 2);
+    // On the screen the edge falls half a pixel for every pixel to the right; the fill lies below it.
+    for (const int dx : {-150, -60, 0, 60, 150}) {
+      const POINT below{on_edge.x + dx, on_edge.y + dx / 2 + 3};
+      const POINT above{on_edge.x + dx, on_edge.y + dx / 2 - 3};
+      EXPECT_EQ(AsColorref(At(pixels, below)), Rgb(255, 255, 0)) << pixels_per_unit << " at " << dx;
+      EXPECT_EQ(AsColorref(At(pixels, above)), 0u) << pixels_per_unit << " at " << dx;
+    }
+  }
+}
+
+// SetView with a zoom past the scale bounds keeps a view that paints and can be zoomed back.
+TEST_F(ControlView, AnOversizedZoomStaysUsable) {
+  LoadScene(VectorScene());
   ASSERT_EQ(Call(dispatch_.Get(), 330, DISPATCH_METHOD,
-                 {Variant::Double(12), Variant::Double(27), Variant::Double(1e300), Variant::Double(0)}),
+                 {Variant::Double(12), Variant::Double(27), Variant::Double(1e308), Variant::Double(0)}),
             S_OK);
-  pixels = PrintClient();
-  EXPECT_EQ(AsColorref(At(pixels, {kWidth / 2, kHeight / 2})), Rgb(255, 255, 0));
+  EXPECT_EQ(control_->view().scale, kMaxScale);
+  std::vector<uint32_t> pixels = PrintClient();
+  EXPECT_EQ(AsColorref(At(pixels, {kWidth / 2, kHeight / 2})), Rgb(255, 255, 0)) << "inside the yellow fill";
+  ASSERT_EQ(Call(dispatch_.Get(), 327, DISPATCH_METHOD), S_OK);  // ZoomExtents
+  const double fitted = control_->view().scale;
+  ASSERT_EQ(Call(dispatch_.Get(), 220, DISPATCH_METHOD,
+                 {Variant::Bool(false), Variant::Double(2), Variant::Int(-1), Variant::Int(-1)}),
+            S_OK);  // ScaleImage
+  EXPECT_DOUBLE_EQ(control_->view().scale, 2 * fitted) << "zooming still works";
+}
+
+// ResetView keeps the view it leaves in the history, rotation included.
+TEST_F(ControlView, PrevScaleAfterResetViewBringsTheRotationBack) {
+  LoadScene(VectorScene());
+  ASSERT_EQ(Put(dispatch_.Get(), 318, Variant::Double(90)), S_OK);  // ViewRotation
+  ASSERT_EQ(Call(dispatch_.Get(), 220, DISPATCH_METHOD,
+                 {Variant::Bool(true), Variant::Double(3), Variant::Int(-1), Variant::Int(-1)}),
+            S_OK);
+  const ViewState before = control_->view();
+  ASSERT_EQ(Call(dispatch_.Get(), 337, DISPATCH_METHOD), S_OK);  // ResetView
+  EXPECT_EQ(control_->view().rotation, 0.0);
+  EXPECT_EQ(control_->view().relative_zoom, 1.0);
+  ASSERT_EQ(Call(dispatch_.Get(), 232, DISPATCH_METHOD), S_OK);  // PrevScale
+  EXPECT_EQ(control_->view().rotation, 90.0);
+  EXPECT_EQ(control_->view().relative_zoom, before.relative_zoom);
+  EXPECT_EQ(control_->view().pan_x, before.pan_x);
+}
+
+// WM_PRINTCLIENT draws into the device context it names; without one there is nothing to do, and the
+// window's own update region must stay as it is.
+TEST_F(ControlView, PrintClientWithoutADeviceContextPaintsNothing) {
+  LoadScene(VectorScene());
+  UpdateWindow(window_);
+  Sink sink(dispatch_.Get());
+  InvalidateRect(window_, nullptr, FALSE);
+  SendMessageW(window_, WM_PRINTCLIENT, 0, PRF_CLIENT);
+  EXPECT_TRUE(GetUpdateRect(window_, nullptr, FALSE)) << "the window still waits for its paint";
+  EXPECT_TRUE(sink->ids().empty()) << "no OnPaint";
+}
+
+// The export writes a file of its own size over whatever was there.
+TEST_F(ControlView, ExportReplacesAnExistingFile) {
+  LoadScene(VectorScene());
+  const std::wstring bmp = files_.Path(L"view.bmp");
+  ASSERT_TRUE(testing::WriteWholeFile(bmp, std::string(3 * kWidth * kHeight * 4, 'x')));
+  Variant ok;
+  ASSERT_EQ(Call(dispatch_.Get(), 335, DISPATCH_METHOD, {Variant::Text(bmp)}, ok.get()), S_OK);
+  EXPECT_EQ(ok->boolVal, VARIANT_TRUE);
+  const std::optional<std::string> bytes = testing::ReadWholeFile(bmp);
+  ASSERT_TRUE(bytes.has_value());
+  EXPECT_EQ(bytes->size(), static_cast<size_t>(kWidth) * kHeight * 4 + 54);
+  EXPECT_EQ(bytes->substr(0, 2), "BM");
+  EXPECT_EQ(bytes->find("xxxx"), std::string::npos) << "nothing of the old file is left";
+}
+
+// A host that opens a drawing in its form-load code, before the control has a window, sees the drawing
+// fitted to the window it then gets.
+TEST(ControlViewBeforeTheWindow, TheDrawingIsFittedToTheFirstRealSize) {
+  auto host = OleContainerHost::Create(false);
+  testing::ComPtr<IDispatch> dispatch = CreateControl();
+  OrvaneControl* control = ControlOf(dispatch.Get());
+  ScratchDir files, empty;
+  LoaderCalls calls;
+  calls.parse = ParseStandIn;
+  calls.parser_directory = empty.Dir();
+  control->SetLoaderCalls(calls);
+  g_next_failure.reset();
+  g_next_scene = VectorScene();  // extents 100 x 100
+  const std::wstring path = files.Path(L"plan.dwg");
+  ASSERT_TRUE(testing::WriteWholeFile(path, "stand-in"));
+  ASSERT_EQ(Call(dispatch.Get(), 225, DISPATCH_METHOD, {Variant::Text(path)}), S_OK);
+  ASSERT_EQ(control->window(), nullptr);
+  ASSERT_EQ(control->load_state().last_error, L"");
+
+  testing::ComPtr<IOleObject> ole;
+  ASSERT_EQ(dispatch.As(&ole), S_OK);
+  RECT position{0, 0, kWidth, kHeight};
+  ASSERT_EQ(ole->DoVerb(OLEIVERB_INPLACEACTIVATE, nullptr, host.Get(), 0, nullptr, &position), S_OK);
+  ASSERT_NE(control->window(), nullptr);
+  // The height decides: 92 % of 200 pixels for 100 units.
+  EXPECT_DOUBLE_EQ(control->view().scale, kHeight * 0.92 / 100);
+  const RECT client = control->GetViewClientRect();
+  const ViewPoint corner = control->CADToScreen(0, 0, client);
+  EXPECT_NEAR(corner.x, kWidth / 2 - 92, 1e-9);
+  EXPECT_NEAR(corner.y, kHeight / 2 + 92, 1e-9);
+  EXPECT_TRUE(control->view_history().empty());
+  ole->Close(OLECLOSE_NOSAVE);
 }
 
 TEST_F(ControlView, RasterLandsWhereItsGeometrySaysAtAnyRotation) {
@@ -318,24 +456,6 @@ TEST_F(ControlView, CopyBitmapButtonLeavesAClientSizedBitmap) {
   EXPECT_EQ(info.bmHeight, kHeight);
 }
 
-class Sink {
- public:
-  explicit Sink(IDispatch* control) {
-    sink_ = RecordingEventSink::Create(&kEventsIid);
-    testing::ComPtr<IConnectionPointContainer> container;
-    EXPECT_EQ(control->QueryInterface(IID_PPV_ARGS(&container)), S_OK);
-    EXPECT_EQ(container->FindConnectionPoint(kEventsIid, &point_), S_OK);
-    EXPECT_EQ(point_->Advise(sink_.Get(), &cookie_), S_OK);
-  }
-  ~Sink() { point_->Unadvise(cookie_); }
-  RecordingEventSink* operator->() { return sink_.Get(); }
-
- private:
-  Microsoft::WRL::ComPtr<RecordingEventSink> sink_;
-  testing::ComPtr<IConnectionPoint> point_;
-  DWORD cookie_ = 0;
-};
-
 TEST_F(ControlView, DragWheelKeysAndDoubleClick) {
   LoadScene(VectorScene());
   Sink sink(dispatch_.Get());
@@ -406,8 +526,10 @@ TEST_F(ControlView, ScaleImagePanAndRotationMembers) {
 // notes the menu's item count and sends it `keys`.
 class MenuDriver {
  public:
-  explicit MenuDriver(std::vector<WPARAM> keys) {
+  // `while_open` runs inside the menu's loop before the keys are sent.
+  explicit MenuDriver(std::vector<WPARAM> keys, std::function<void()> while_open = nullptr) {
     keys_ = std::move(keys);
+    while_open_ = std::move(while_open);
     items_ = -1;
     timer_ = SetTimer(nullptr, 0, 50, Tick);
   }
@@ -423,10 +545,12 @@ class MenuDriver {
     if (menu == nullptr || !IsWindowVisible(menu)) return;
     KillTimer(nullptr, id);
     items_ = GetMenuItemCount(reinterpret_cast<HMENU>(SendMessageW(menu, MN_GETHMENU, 0, 0)));
+    if (while_open_) while_open_();
     for (WPARAM key : keys_) PostMessageW(menu, WM_KEYDOWN, key, 1);
   }
 
   static inline std::vector<WPARAM> keys_;
+  static inline std::function<void()> while_open_;
   static inline int items_ = -1;
   UINT_PTR timer_ = 0;
 };
@@ -465,6 +589,28 @@ TEST_F(ControlView, LayerMenuShowsTheFirst1000LayersAndTogglesTheChosenOne) {
     EXPECT_EQ(MenuDriver::items(), 1000);
     EXPECT_EQ(visible(), expected) << "choosing the first layer toggles it";
   }
+}
+
+// The layer menu's loop dispatches messages, so a host may load another drawing while it is open: the
+// number chosen from the old list must not toggle a layer of the new one.
+TEST_F(ControlView, ALayerChosenFromTheMenuOfAnEarlierDrawingTogglesNothing) {
+  LoadScene(VectorScene());
+  const std::wstring next = files_.Path(L"next.dwg");
+  ASSERT_TRUE(testing::WriteWholeFile(next, "stand-in"));
+  CadTqDocument other = VectorScene();
+  other.layers[1].flags = 0;  // both layers shown
+  {
+    MenuDriver driver({VK_DOWN, VK_RETURN}, [&] {
+      g_next_scene = other;
+      EXPECT_EQ(Open(next), S_OK);
+    });
+    ASSERT_EQ(Call(dispatch_.Get(), 244, DISPATCH_METHOD), S_OK);  // ShowLayersDialog
+    ASSERT_EQ(MenuDriver::items(), 2);
+  }
+  ASSERT_EQ(Text(242), next) << "the other drawing came in while the menu was open";
+  ASSERT_EQ(control_->layers().size(), 2u);
+  EXPECT_TRUE(control_->layers()[0].visible) << "the choice from the old menu is ignored";
+  EXPECT_TRUE(control_->layers()[1].visible);
 }
 
 TEST_F(ControlView, ToolButtonsFireTheirEventThenAct) {

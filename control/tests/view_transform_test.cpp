@@ -10,10 +10,11 @@ namespace view_transform_test {
 
 constexpr ViewClient kClient{640, 480};
 
-ViewNavigator NavigatorWithScene(double min_x = 0, double min_y = 0, double max_x = 100, double max_y = 50) {
+ViewNavigator NavigatorWithScene(double min_x = 0, double min_y = 0, double max_x = 100, double max_y = 50,
+                                 ViewClient client = kClient) {
   ViewNavigator navigator;
   navigator.set_has_scene(true);
-  navigator.ResetForScene(min_x, min_y, max_x, max_y, kClient);
+  navigator.ResetForScene(min_x, min_y, max_x, max_y, client);
   return navigator;
 }
 
@@ -153,6 +154,68 @@ TEST(ViewTransform, AnglesAreNormalisedAndZoomHasAFloor) {
     EXPECT_EQ(navigator.state().relative_zoom, kMinRelativeZoom) << zoom;
     EXPECT_TRUE(std::isfinite(navigator.state().scale)) << zoom;
   }
+}
+
+// A relative zoom whose product with the fit scale leaves the scale bounds is held to them like
+// every other scale; a centre that gives no finite pan leaves the view as it was. Either way the
+// view stays one that later zooms can change.
+TEST(ViewTransform, SetViewKeepsTheScaleInBoundsAndThePanFinite) {
+  ViewNavigator navigator = NavigatorWithScene();
+  const double fit = navigator.state().scale;
+  ASSERT_TRUE(navigator.SetView(10, 10, 1e308, 0, true, kClient));
+  EXPECT_EQ(navigator.state().scale, kMaxScale);
+  EXPECT_EQ(navigator.state().relative_zoom, kMaxScale / fit);
+  EXPECT_TRUE(std::isfinite(navigator.state().pan_x));
+  EXPECT_TRUE(std::isfinite(navigator.state().pan_y));
+  ASSERT_TRUE(navigator.ZoomAt(0.5, -1, -1, kClient)) << "the view can still be zoomed";
+  EXPECT_EQ(navigator.state().scale, kMaxScale * 0.5);
+
+  const ViewState before = navigator.state();
+  const size_t history = navigator.history().size();
+  const struct {
+    double x, y, rotation;
+    const char* why;
+  } refused[] = {
+      {NAN, 10, 0, "a centre that is no number"},
+      {10, 10, INFINITY, "an angle that is not finite"},
+      {1e300, 10, 0, "a centre too far out for the scale"},
+  };
+  for (const auto& row : refused) {
+    EXPECT_FALSE(navigator.SetView(row.x, row.y, 1e308, row.rotation, true, kClient)) << row.why;
+    EXPECT_EQ(navigator.history().size(), history) << row.why;
+    EXPECT_EQ(navigator.state().scale, before.scale) << row.why;
+    EXPECT_EQ(navigator.state().pan_x, before.pan_x) << row.why;
+  }
+}
+
+TEST(ViewTransform, AViewFittedWithoutAWindowIsFittedAgainAtTheFirstRealSize) {
+  const double fitted = 640 * 0.92 / 100;
+  for (const ViewClient none : {ViewClient{0, 0}, ViewClient{1, 1}, ViewClient{1, 480}}) {
+    ViewNavigator navigator = NavigatorWithScene(0, 0, 100, 50, none);
+    EXPECT_FALSE(navigator.RefitForClient(ViewClient{1, 1})) << "still no real size";
+    ASSERT_TRUE(navigator.RefitForClient(kClient));
+    EXPECT_DOUBLE_EQ(navigator.state().scale, fitted);
+    EXPECT_TRUE(navigator.history().empty()) << "a refit is no navigation";
+    EXPECT_FALSE(navigator.RefitForClient(ViewClient{320, 200})) << "only the first real size refits";
+  }
+  ViewNavigator sized = NavigatorWithScene();
+  EXPECT_FALSE(sized.RefitForClient(ViewClient{320, 200})) << "fitted to a real window";
+
+  // A host that navigated keeps its view.
+  const auto navigated = [](auto step) {
+    ViewNavigator navigator = NavigatorWithScene(0, 0, 100, 50, ViewClient{0, 0});
+    step(navigator);
+    return navigator.RefitForClient(kClient);
+  };
+  EXPECT_FALSE(navigated([](ViewNavigator& n) { n.PanBy(5, 5); }));
+  EXPECT_FALSE(navigated([](ViewNavigator& n) { n.DragBy(5, 5); }));
+  EXPECT_FALSE(navigated([](ViewNavigator& n) { n.RotateView(90); }));
+  EXPECT_FALSE(navigated([](ViewNavigator& n) { n.ZoomAt(2, -1, -1, ViewClient{0, 0}); }));
+  EXPECT_FALSE(navigated([](ViewNavigator& n) { n.SetView(5, 5, 2, 0, true, ViewClient{0, 0}); }));
+  EXPECT_FALSE(navigated([](ViewNavigator& n) { n.ZoomWindow(0, 0, 10, 10, ViewClient{0, 0}); }));
+  EXPECT_TRUE(navigated([](ViewNavigator& n) {
+    n.ZoomExtents(true, ViewClient{0, 0});
+  })) << "a fit is no navigation";
 }
 
 TEST(ViewTransform, ZoomWindowFramesTheRectangle) {

@@ -135,5 +135,22 @@ TEST(ViewportIndex, SceneBoxesFollowTheItems) {
   EXPECT_EQ(index.segments.item_count(), 0u);
 }
 
+// A closed drawing leaves nothing behind: the lists of a big scene run to hundreds of megabytes.
+TEST(ViewportIndex, ClearingGivesTheStorageBack) {
+  CadTqDocument scene;
+  scene.layers.push_back({});
+  for (int i = 0; i < 5000; ++i) {
+    const double x = i % 100, y = i / 100;
+    scene.segments.push_back({x, y, x + 0.5, y + 0.5, kSceneWhite, 0, 0, 0.0});
+  }
+  scene.segments.push_back({NAN, 0, 1, 1, kSceneWhite, 0, 0, 0.0});   // on the invalid list
+  scene.segments.push_back({0, 0, 100, 50, kSceneWhite, 0, 0, 0.0});  // on the overflow list
+  SceneIndex index;
+  index.Build(&scene);
+  EXPECT_GE(index.HeldBytes(), scene.segments.size() * (sizeof(ItemBox) + 2 * sizeof(uint32_t)));
+  index.Clear();
+  EXPECT_EQ(index.HeldBytes(), 0u);
+}
+
 }  // namespace viewport_index_test
 }  // namespace orvane::control

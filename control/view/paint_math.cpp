@@ -141,8 +141,52 @@ int32_t SaturatingRound(double v) {
   return static_cast<int32_t>(r);
 }
 
-int32_t ClampPolygonCoordinate(double v, int32_t window_extent) {
-  return SaturatingRound(std::clamp(v, -kPolygonReach, window_extent + kPolygonReach));
+ClipBox PolygonReach(int32_t w, int32_t h) {
+  return ClipBox{-kPolygonReach, -kPolygonReach, w + kPolygonReach, h + kPolygonReach};
+}
+
+namespace {
+
+// One side of the clip box: points with `coordinate` on the kept side of `bound` are inside.
+struct BoxSide {
+  double ViewPoint::*coordinate;
+  double ViewPoint::*other;
+  double bound;
+  bool keep_above;
+  bool Inside(const ViewPoint& p) const {
+    return keep_above ? p.*coordinate >= bound : p.*coordinate <= bound;
+  }
+  // Where the edge p-q meets the side; p and q lie on different sides of it. The differences are
+  // taken of halves, which cannot overflow, and the result is held between the two ends.
+  ViewPoint Crossing(const ViewPoint& p, const ViewPoint& q) const {
+    const double t = (0.5 * bound - 0.5 * (p.*coordinate)) / (0.5 * (q.*coordinate) - 0.5 * (p.*coordinate));
+    const double along = (p.*other) + (t * (0.5 * (q.*other) - 0.5 * (p.*other))) * 2.0;
+    ViewPoint at;
+    at.*coordinate = bound;
+    at.*other = std::clamp(along, std::min(p.*other, q.*other), std::max(p.*other, q.*other));
+    return at;
+  }
+};
+
+}  // namespace
+
+void ClipRing(std::vector<ViewPoint>& ring, const ClipBox& box, std::vector<ViewPoint>& scratch) {
+  const BoxSide sides[] = {{&ViewPoint::x, &ViewPoint::y, box.left, true},
+                           {&ViewPoint::x, &ViewPoint::y, box.right, false},
+                           {&ViewPoint::y, &ViewPoint::x, box.top, true},
+                           {&ViewPoint::y, &ViewPoint::x, box.bottom, false}};
+  for (const BoxSide& side : sides) {
+    if (ring.empty()) return;
+    scratch.clear();
+    const ViewPoint* previous = &ring.back();
+    for (const ViewPoint& point : ring) {
+      const bool inside = side.Inside(point);
+      if (inside != side.Inside(*previous)) scratch.push_back(side.Crossing(*previous, point));
+      if (inside) scratch.push_back(point);
+      previous = &point;
+    }
+    ring.swap(scratch);
+  }
 }
 
 }  // namespace orvane::control

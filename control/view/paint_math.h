@@ -5,6 +5,9 @@
 // doubles into the integer pixels GDI takes without ever converting an out-of-range value.
 
 #include <cstdint>
+#include <vector>
+
+#include "control/view/view_transform.h"
 
 namespace orvane::control {
 
@@ -52,9 +55,18 @@ bool IsLightBackground(uint32_t background);
 // Round half away from zero into 32 bits: NaN gives 0, values beyond the range saturate.
 int32_t SaturatingRound(double v);
 
-// Polygon points are kept within 2^26 pixels of the window, so GDI's fixed-point arithmetic never
-// overflows; rings that reach further are flattened at that distance, which stays off-screen.
+// Fill outlines are clipped to 2^26 pixels around the window, so GDI's fixed-point arithmetic never
+// overflows.
 inline constexpr double kPolygonReach = 67108864.0;
-int32_t ClampPolygonCoordinate(double v, int32_t window_extent);
+
+// The rectangle a fill's rings are clipped to for a window of w x h pixels.
+ClipBox PolygonReach(int32_t w, int32_t h);
+
+// Clips one ring of a fill (its last point joins its first) to `box`, in doubles, before anything is
+// rounded. Inside the box the clipped ring has the winding numbers of the whole ring, so either fill
+// rule paints the same pixels there; its edges keep their directions however far outside the box the
+// points lay. Every point of the result lies in the box; none is left when the ring misses it. The
+// points must be finite; `scratch` is reused between calls.
+void ClipRing(std::vector<ViewPoint>& ring, const ClipBox& box, std::vector<ViewPoint>& scratch);
 
 }  // namespace orvane::control

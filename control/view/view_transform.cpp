@@ -19,6 +19,27 @@ double NormaliseDegrees(double degrees) {
   return r;
 }
 
+// Fit scale of the view's extents at its rotation; 1.0 when the fit fails.
+double FitScaleOf(const ViewState& view, ViewClient client) {
+  const std::optional<double> fit =
+      FitScale(view.max_x - view.min_x, view.max_y - view.min_y, std::max(client.width, 1),
+               std::max(client.height, 1), kFitMargin, Radians(view.rotation));
+  return fit.value_or(1.0);
+}
+
+bool IsRealClient(ViewClient client) {
+  return client.width > 1 && client.height > 1;
+}
+
+// Pans the view so that the drawing point (x, y) lands at the window centre.
+void CentreOn(ViewState& view, double x, double y, ViewClient client) {
+  view.pan_x = 0.0;
+  view.pan_y = 0.0;
+  const ViewPoint at = view.CADToScreen(x, y, client);
+  view.pan_x = client.width * 0.5 - at.x;
+  view.pan_y = client.height * 0.5 - at.y;
+}
+
 }  // namespace
 
 ViewPoint ViewState::CADToScreen(double x, double y, ViewClient client) const {
@@ -69,10 +90,7 @@ std::optional<double> FitScale(double w, double h, double cw, double ch, double 
 }
 
 double ViewNavigator::ComputeFitScale(ViewClient client) const {
-  const std::optional<double> fit =
-      FitScale(view_.max_x - view_.min_x, view_.max_y - view_.min_y, std::max(client.width, 1),
-               std::max(client.height, 1), kFitMargin, Radians(view_.rotation));
-  return fit.value_or(1.0);
+  return FitScaleOf(view_, client);
 }
 
 void ViewNavigator::PushViewHistory() {
@@ -87,6 +105,19 @@ void ViewNavigator::ZoomExtents(bool push, ViewClient client) {
   view_.relative_zoom = 1.0;
   view_.pan_x = 0.0;
   view_.pan_y = 0.0;
+  fitted_to_empty_client_ = !IsRealClient(client);
+}
+
+void ViewNavigator::ResetView(ViewClient client) {
+  PushViewHistory();
+  view_.rotation = 0.0;
+  ZoomExtents(false, client);
+}
+
+bool ViewNavigator::RefitForClient(ViewClient client) {
+  if (!fitted_to_empty_client_ || !IsRealClient(client)) return false;
+  ZoomExtents(false, client);
+  return true;
 }
 
 void ViewNavigator::ResetForScene(double min_x, double min_y, double max_x, double max_y, ViewClient client) {
@@ -103,28 +134,31 @@ bool ViewNavigator::RotateView(double degrees) {
   if (!has_scene_) return false;
   PushViewHistory();
   view_.rotation = NormaliseDegrees(view_.rotation + degrees);
+  fitted_to_empty_client_ = false;
   return true;
-}
-
-void ViewNavigator::CentreOn(double x, double y, ViewClient client) {
-  view_.pan_x = 0.0;
-  view_.pan_y = 0.0;
-  const ViewPoint at = view_.CADToScreen(x, y, client);
-  view_.pan_x = client.width * 0.5 - at.x;
-  view_.pan_y = client.height * 0.5 - at.y;
 }
 
 bool ViewNavigator::SetView(double x, double y, double relative_zoom, double rotation, bool push,
                             ViewClient client) {
   if (!has_scene_) return false;
-  if (push) PushViewHistory();
-  view_.rotation = NormaliseDegrees(rotation);
+  ViewState next = view_;
+  next.rotation = NormaliseDegrees(rotation);
   // A zoom that is not finite becomes the smallest zoom, like one at or below it: an infinite scale
   // would leave nothing on the screen.
-  view_.relative_zoom =
+  next.relative_zoom =
       std::isfinite(relative_zoom) && relative_zoom > kMinRelativeZoom ? relative_zoom : kMinRelativeZoom;
-  view_.scale = ComputeFitScale(client) * view_.relative_zoom;
-  CentreOn(x, y, client);
+  const double fit = FitScaleOf(next, client);
+  const double wanted = fit * next.relative_zoom;
+  next.scale = ClampScale(wanted);
+  // A zoom beyond the scale bounds keeps the relative zoom true to the scale it got.
+  if (next.scale != wanted) next.relative_zoom = next.scale / fit;
+  CentreOn(next, x, y, client);
+  // A centre or angle that is not finite, or a centre too far out for this scale, would leave the
+  // picture blank and every later zoom refused: the view stays as it was.
+  if (!std::isfinite(next.rotation) || !std::isfinite(next.pan_x) || !std::isfinite(next.pan_y)) return false;
+  if (push) PushViewHistory();
+  view_ = next;
+  fitted_to_empty_client_ = false;
   return true;
 }
 
@@ -144,6 +178,7 @@ bool ViewNavigator::ZoomAt(double factor, int32_t px, int32_t py, ViewClient cli
   view_.pan_y = pan_y;
   view_.scale = new_scale;
   view_.relative_zoom = ClampScale(view_.relative_zoom * k);
+  fitted_to_empty_client_ = false;
   return true;
 }
 
@@ -158,16 +193,22 @@ bool ViewNavigator::ZoomWindow(double x1, double y1, double x2, double y2, ViewC
   if (!fit) return false;
   view_.scale = *fit;
   view_.relative_zoom = *fit / ComputeFitScale(client);
-  CentreOn((x1 + x2) * 0.5, (y1 + y2) * 0.5, client);
+  CentreOn(view_, (x1 + x2) * 0.5, (y1 + y2) * 0.5, client);
+  fitted_to_empty_client_ = false;
   return true;
 }
 
 bool ViewNavigator::PanBy(double dx, double dy) {
   if (!has_scene_) return false;
   PushViewHistory();
+  DragBy(dx, dy);
+  return true;
+}
+
+void ViewNavigator::DragBy(double dx, double dy) {
   view_.pan_x += dx;
   view_.pan_y += dy;
-  return true;
+  fitted_to_empty_client_ = false;
 }
 
 bool ViewNavigator::PrevScale() {
@@ -179,6 +220,7 @@ bool ViewNavigator::PrevScale() {
   view_.pan_y = entry.pan_y;
   view_.rotation = entry.rotation;
   view_.relative_zoom = entry.relative_zoom;
+  fitted_to_empty_client_ = false;
   return true;
 }
 

@@ -84,24 +84,34 @@ class ViewNavigator {
   void ClearHistory() { history_.clear(); }
   // Fits the extents: relative zoom 1, pan 0, rotation unchanged. Works without a scene too.
   void ZoomExtents(bool push, ViewClient client);
+  // Back to rotation 0 and the fit (`ResetView`); the history entry is the view from before, rotation
+  // included, so PrevScale brings all of it back.
+  void ResetView(ViewClient client);
+  // A view fitted while the window had no real size (none yet, or one pixel on a side) and not
+  // navigated since is fitted again once the client has a real size: a host that opens a drawing
+  // before the control has its window would otherwise see a dot. True when it refitted.
+  bool RefitForClient(ViewClient client);
   // After a load: new extents, rotation 0, empty history, fitted.
   void ResetForScene(double min_x, double min_y, double max_x, double max_y, ViewClient client);
   bool RotateView(double degrees);
+  // Centres (x, y) at `relative_zoom` times the fit scale; the product goes through ClampScale like
+  // every other scale. False, with nothing changed, when the view it would give is not finite.
   bool SetView(double x, double y, double relative_zoom, double rotation, bool push, ViewClient client);
   // Keeps the drawing point under pixel (px, py) in place; -1 on an axis means the window centre.
   bool ZoomAt(double factor, int32_t px, int32_t py, ViewClient client);
   bool ZoomWindow(double x1, double y1, double x2, double y2, ViewClient client);
   // Pans by whole pixels with a history entry (PanView); false without a scene.
   bool PanBy(double dx, double dy);
+  // Pans by a mouse movement of a drag, whose history entry was taken when the drag began.
+  void DragBy(double dx, double dy);
   // Restores the last history entry; false when the history is empty.
   bool PrevScale();
 
  private:
-  void CentreOn(double x, double y, ViewClient client);
-
   ViewState view_;
   std::vector<ViewHistoryEntry> history_;
   bool has_scene_ = false;
+  bool fitted_to_empty_client_ = false;
 };
 
 }  // namespace orvane::control

@@ -95,11 +95,17 @@ void ViewportIndex::Clear() {
   rows_ = 1;
   query_stamp_ = 0;
   bounds_ = kEmptyBox;
-  cell_offsets_.clear();
-  cell_entries_.clear();
-  overflow_.clear();
-  invalid_.clear();
-  marks_.clear();
+  // The storage goes too: a big drawing's lists are hundreds of megabytes that a closed drawing
+  // must not keep.
+  for (std::vector<uint32_t>* list : {&cell_offsets_, &cell_entries_, &overflow_, &invalid_, &marks_}) {
+    std::vector<uint32_t>().swap(*list);
+  }
+}
+
+size_t ViewportIndex::HeldBytes() const {
+  return (cell_offsets_.capacity() + cell_entries_.capacity() + overflow_.capacity() + invalid_.capacity() +
+          marks_.capacity()) *
+         sizeof(uint32_t);
 }
 
 void ViewportIndex::Build(uint32_t n, std::span<const ItemBox> boxes) {
@@ -236,12 +242,16 @@ void ViewportIndex::Query(const ItemBox& q, std::span<const ItemBox> boxes, std:
 }
 
 void SceneIndex::Clear() {
-  segment_boxes.clear();
-  fill_boxes.clear();
-  text_boxes.clear();
+  for (std::vector<ItemBox>* list : {&segment_boxes, &fill_boxes, &text_boxes})
+    std::vector<ItemBox>().swap(*list);
   segments.Clear();
   fills.Clear();
   texts.Clear();
+}
+
+size_t SceneIndex::HeldBytes() const {
+  return (segment_boxes.capacity() + fill_boxes.capacity() + text_boxes.capacity()) * sizeof(ItemBox) +
+         segments.HeldBytes() + fills.HeldBytes() + texts.HeldBytes();
 }
 
 void SceneIndex::Build(const CadTqDocument* scene) {

@@ -43,6 +43,7 @@ class ViewportIndex {
   // std::length_error("Viewport index exceeds addressable size") when the cell entries outgrow
   // 32-bit offsets, and std::bad_alloc when memory runs out.
   void Build(uint32_t n, std::span<const ItemBox> boxes);
+  // Empties the index and gives its storage back.
   void Clear();
 
   // The items whose boxes meet `q` (touching counts) plus every invalid item, ascending; every item
@@ -51,6 +52,8 @@ class ViewportIndex {
              ViewportQueryStats* stats = nullptr);
 
   uint32_t item_count() const { return item_count_; }
+  // Bytes the index's lists hold, their spare capacity included.
+  size_t HeldBytes() const;
   uint32_t columns() const { return columns_; }
   uint32_t rows() const { return rows_; }
   const ItemBox& bounds() const { return bounds_; }
@@ -88,7 +91,10 @@ struct SceneIndex {
   // Computes the boxes of the scene's items and builds the three indexes; a null scene leaves all
   // empty. Throws as ViewportIndex::Build does.
   void Build(const CadTqDocument* scene);
+  // Empties the lists and the indexes and gives their storage back.
   void Clear();
+  // Bytes the box lists and the indexes hold, spare capacity included.
+  size_t HeldBytes() const;
 };
 
 }  // namespace orvane::control

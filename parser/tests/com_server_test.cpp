@@ -3,10 +3,12 @@
 #include <objbase.h>
 #include <wrl/client.h>
 
+#include <atomic>
 #include <chrono>
 #include <optional>
 #include <string>
 #include <thread>
+#include <vector>
 
 #include <gtest/gtest.h>
 
@@ -151,6 +153,52 @@ TEST_F(ComApartment, TwoStartParseCallsRunInParallel) {
   }
   EXPECT_EQ(WaitForDone(dir.Path(L"1.txt")), std::optional<std::string>("100\nComplete\ndone 0\n"));
   EXPECT_EQ(WaitForDone(dir.Path(L"2.txt")), std::optional<std::string>("100\nComplete\ndone 0\n"));
+}
+
+// The shutdown event is signalled once. Checks that come later (two threads that both saw every
+// count at zero, a lock taken and given back) find no handle, so none of them can reach one the main
+// thread has closed meanwhile; the main thread closes it only once the signal is in.
+TEST_F(ComApartment, TheShutdownEventIsSignalledOnceAndRetiredAfterTheSignal) {
+  HANDLE event = CreateEventW(nullptr, TRUE, FALSE, nullptr);
+  ASSERT_NE(event, nullptr);
+  ArmShutdownEvent(event);
+  CreateInProcess().Reset();  // served, then idle: the release signals
+  EXPECT_EQ(WaitForSingleObject(event, 0), static_cast<DWORD>(WAIT_OBJECT_0));
+  ResetEvent(event);
+  auto* factory = new ParserClassFactory();
+  factory->LockServer(TRUE);
+  factory->LockServer(FALSE);  // idle again
+  factory->Release();
+  EXPECT_FALSE(SignalShutdownEvent()) << "the handle was taken by the first signal";
+  EXPECT_EQ(WaitForSingleObject(event, 0), static_cast<DWORD>(WAIT_TIMEOUT)) << "no second signal";
+  SetEvent(event);
+  RetireShutdownEvent(event);  // taken and signalled: returns at once
+  CloseHandle(event);
+
+  // Nobody signalled: the main thread takes its handle back, and later checks reach nothing.
+  event = CreateEventW(nullptr, TRUE, FALSE, nullptr);
+  ASSERT_NE(event, nullptr);
+  ArmShutdownEvent(event);
+  RetireShutdownEvent(event);
+  CloseHandle(event);
+  EXPECT_FALSE(SignalShutdownEvent());
+
+  // Checks racing on many threads signal once between them.
+  for (int round = 0; round < 20; ++round) {
+    event = CreateEventW(nullptr, TRUE, FALSE, nullptr);
+    ArmShutdownEvent(event);
+    std::atomic<int> signalled{0};
+    std::vector<std::thread> threads;
+    for (int i = 0; i < 4; ++i) {
+      threads.emplace_back([&] {
+        if (SignalShutdownEvent()) ++signalled;
+      });
+    }
+    for (std::thread& t : threads) t.join();
+    EXPECT_EQ(signalled.load(), 1) << "round " << round;
+    RetireShutdownEvent(event);
+    CloseHandle(event);
+  }
 }
 
 // The whole road through COM: the parser registered for the machine, activated as a 64-bit local

@@ -1,5 +1,6 @@
 #include "parser/parse_job.h"
 
+#include <algorithm>
 #include <filesystem>
 #include <new>
 #include <optional>
@@ -132,13 +133,15 @@ TEST(RunParseJob, EachLibraryCallRunsAfterItsRunningLine) {
 }
 
 // A job that throws must not leave its last running line behind: the control would wait out its
-// time limit for a done line that never comes.
-TEST(RunParseJob, AJobThatThrowsEndsWithADoneLine) {
+// time limit for a done line that never comes. Its done line is the step's fixed text; what was thrown
+// goes to the log, cut, so that no text can push the done line past what the control reads.
+TEST(RunParseJob, AJobThatThrowsEndsWithItsStepsDoneLine) {
   struct Case {
     const char* name;
     PreviewCalls calls;
     int32_t result;
     const char* progress;
+    const char* logged;  // the end of the log line
     int released;
   };
   const Case cases[] = {
@@ -147,35 +150,61 @@ TEST(RunParseJob, AJobThatThrowsEndsWithADoneLine) {
          throw korvidan::InternalFailure("record index out of range");
        }},
        20,
-       "0\nrecord index out of range\ndone 20\n",
+       "0\nParse failed\ndone 20\n",
+       " detail=record index out of range\n",
        0},
       {"memory runs out while the snapshot is written",
        {.parse = RecordingParse,
         .save_snapshot = [](const CadTqDocument*, const char16_t*) -> int32_t { throw std::bad_alloc(); },
         .release = CountingRelease},
        30,
-       "0\nstd::bad_alloc\ndone 30\n",
+       "0\nSnapshot failed\ndone 30\n",
+       " detail=std::bad_alloc\n",
        1},
       {"something that is no exception object",
        {.parse = [](const char16_t*, CadTqDocument**) -> int32_t { throw 7; }},
        20,
-       "0\nParse job stopped unexpectedly\ndone 20\n",
+       "0\nParse failed\ndone 20\n",
+       " detail=unknown failure\n",
        0},
-      {"a text that is not ASCII",
+      {"a text with line breaks and bytes beyond ASCII",
        {.parse = [](const char16_t*, CadTqDocument**) -> int32_t {
-         throw korvidan::InternalFailure("\xC3\xA9t\xC3\xA9");
+         throw korvidan::InternalFailure("\xC3\xA9t\xC3\xA9\ndone 0\n");
        }},
        20,
-       "0\n??t??\ndone 20\n",
+       "0\nParse failed\ndone 20\n",
+       " detail=??t???done 0?\n",
+       0},
+      {"a text far longer than the control reads of the progress file",
+       {.parse = [](const char16_t*, CadTqDocument**) -> int32_t {
+         throw korvidan::InternalFailure(std::string(10000, 'x'));
+       }},
+       20,
+       "0\nParse failed\ndone 20\n",
+       nullptr,  // checked below
        0},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     ScratchDir dir;
+    const std::wstring log = dir.Path(L"perf.log");
+    ASSERT_TRUE(SetEnvironmentVariableW(L"ORVANETQ_PERF_LOG", log.c_str()));
     fake = FakeLibrary{.progress = dir.Path(L"p.txt")};
     EXPECT_EQ(RunParseJob(c.calls, SamplePicture(), dir.Path(L"s.cadtq"), fake.progress, 0), c.result);
+    SetEnvironmentVariableW(L"ORVANETQ_PERF_LOG", nullptr);
     EXPECT_EQ(ReadWholeFile(fake.progress), std::optional<std::string>(c.progress));
     EXPECT_EQ(fake.released, c.released) << "a parsed scene is released whatever was thrown";
+    const std::optional<std::string> logged = ReadWholeFile(log);
+    ASSERT_TRUE(logged.has_value());
+    const std::string prefix = "parser job_failed code=" + std::to_string(c.result) + " pid=";
+    EXPECT_EQ(logged->substr(0, prefix.size()), prefix) << *logged;
+    EXPECT_EQ(std::count(logged->begin(), logged->end(), '\n'), 1) << "one line";
+    if (c.logged != nullptr) {
+      const std::string end = c.logged;
+      EXPECT_EQ(logged->substr(logged->size() - std::min(end.size(), logged->size())), end) << *logged;
+    } else {
+      EXPECT_EQ(logged->substr(logged->find(" detail=")), " detail=" + std::string(512, 'x') + " [cut]\n");
+    }
   }
 }
 
