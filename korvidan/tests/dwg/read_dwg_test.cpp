@@ -3,6 +3,7 @@
 // the fail-safe rule keeps what an R2007 file with a lost objects page still has.
 
 #include <cstdlib>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -47,6 +48,7 @@ struct R2000File {
   orvane::testing::LocatorFileContents contents;
   ObjectsSectionWriter objects = objects_of(DwgVersion::AC1015, 3);
   bool handles = true;
+  std::function<void(std::vector<uint8_t>&)> damage_handles = [](std::vector<uint8_t>&) {};
 
   R2000File() {
     contents.header = orvane::testing::framed_section(false, zeros(64), false);
@@ -57,8 +59,10 @@ struct R2000File {
     contents.objects = objects.bytes();
     contents.handles = {};
     const uint64_t base = orvane::testing::write_locator_file(contents).objects_offset;
-    if (handles)
+    if (handles) {
       contents.handles = orvane::testing::handles_section(objects.offsets(), static_cast<int64_t>(base));
+      damage_handles(contents.handles);
+    }
     return orvane::testing::write_locator_file(contents).bytes;
   }
 };
@@ -202,13 +206,116 @@ TEST(ReadDwg, HandlesAbsentOrEmpty) {
   EXPECT_EQ(static_cast<int>(r->result->summary.diagnostics.entries[0].category), 3);
   EXPECT_FALSE(r->result->summary.objects_decoded);
 
+  // A map without entries is a damaged handles section, not a drawing without records.
   R2000File empty;
   empty.objects = ObjectsSectionWriter(8);
   r = read(empty.write());
   ASSERT_TRUE(r->result.has_value());
-  EXPECT_TRUE(r->result->summary.diagnostics.empty());
+  ASSERT_EQ(r->result->summary.diagnostics.size(), 1u);
+  const Diagnostic& d = r->result->summary.diagnostics.entries[0];
+  EXPECT_EQ(d.code, "handles-decode-failed");
+  EXPECT_EQ(static_cast<int>(d.category), 3);
+  EXPECT_EQ(d.section, std::optional<std::string>("AcDb:Handles"));
+  EXPECT_EQ(d.message, "Failed to read handles: Parse error: Handles section holds no object map entries");
+  EXPECT_EQ(r->result->summary.failure_note_count, 1u);
   EXPECT_FALSE(r->result->summary.objects_decoded);
   EXPECT_EQ(r->result->summary.sections_extracted, 1u);
+
+  // The loader's rule tries a fail-safe read for it, and keeps the first when that finds nothing.
+  std::vector<bool> modes;
+  const std::vector<uint8_t> file = empty.write();
+  Result<DwgReadResult> kept = read_dwg_with_fail_safe_retry([&](bool fail_safe) {
+    modes.push_back(fail_safe);
+    DwgReadInput input;
+    input.data = file;
+    input.fail_safe = fail_safe;
+    return input;
+  });
+  EXPECT_EQ(modes, (std::vector<bool>{false, true}));
+  ASSERT_TRUE(kept.has_value());
+  EXPECT_FALSE(kept->summary.fail_safe);
+}
+
+TEST(ReadDwg, SectionCrcsThatDoNotMatchAreNotedAndTheReadGoesOn) {
+  struct Case {
+    std::function<void(R2000File&)> damage;
+    const char* report;
+    int stage;
+  };
+  // Each changes one byte of a CRC, so that the data read stays the same.
+  const Case cases[] = {
+      {[](R2000File& f) { f.contents.header[16 + 4 + 64] ^= 1; }, "Section 'AcDb:Header'", 2},
+      {[](R2000File& f) { f.contents.classes[16 + 4 + 4 + 1] ^= 1; }, "Section 'AcDb:Classes'", 1},
+      {[](R2000File& f) {
+         f.damage_handles = [](std::vector<uint8_t>& handles) {
+           handles[(handles[0] << 8 | handles[1]) + 1] ^= 1;  // the first block's CRC
+         };
+       },
+       "Section 'AcDb:Handles': 1 of 2 blocks fail their CRC, the first at offset 0x0", 3},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.report);
+    R2000File f;
+    c.damage(f);
+    const auto r = read(f.write());
+    ASSERT_TRUE(r->result.has_value());
+    const DwgReadSummary& s = r->result->summary;
+    ASSERT_EQ(s.diagnostics.size(), 1u);
+    const Diagnostic& d = s.diagnostics.entries[0];
+    EXPECT_EQ(d.code, "checksum-mismatch");
+    EXPECT_EQ(static_cast<int>(d.category), c.stage);
+    EXPECT_TRUE(d.message.starts_with(std::string(c.report) + ": CRC checksum mismatch: expected 0x"))
+        << d.message;
+    EXPECT_EQ(s.failure_note_count, 1u);
+    EXPECT_EQ(s.records_built, 3u);
+  }
+}
+
+TEST(ReadDwg, AnAuxiliarySectionTheFileNamesButCannotGiveIsDamage) {
+  ObjectsSectionWriter objects = objects_of(DwgVersion::AC1018, 2);
+  const auto section = [](std::string name, std::vector<uint8_t> bytes) {
+    orvane::testing::PagedSection s;
+    s.name = std::move(name);
+    s.bytes = std::move(bytes);
+    return s;
+  };
+  struct Case {
+    const char* name;
+    const char* code;
+    const char* message;
+  };
+  const Case cases[] = {
+      {"AcDb:SummaryInfo", "summary-info-extract-failed", "Failed to extract summary info section: "},
+      {"AcDb:AcDsPrototype_1b", "data-store-extract-failed", "Failed to extract data store section: "},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    orvane::testing::PagedFileContents contents;
+    std::vector<uint8_t> filler(300);
+    for (std::size_t i = 0; i < filler.size(); ++i) filler[i] = static_cast<uint8_t>(i * 7);
+    contents.sections = {section("AcDb:Header", orvane::testing::framed_section(false, zeros(64), false)),
+                         section("AcDb:Classes", orvane::testing::framed_section(true, zeros(8), false)),
+                         section("AcDb:Handles", orvane::testing::handles_section(objects.offsets())),
+                         section("AcDb:AcDbObjects", objects.bytes()), section(c.name, filler)};
+    const orvane::testing::PagedFile paged = orvane::testing::write_paged_file(contents);
+    std::vector<uint8_t> file = paged.bytes;
+    // Half of the page's compressed data: it expands short, which fails the extraction.
+    const uint64_t page = paged.data_page_offsets[4][0];
+    const uint32_t data_size = orvane::testing::ac18_page_header_word(file, page, 0x08);
+    orvane::testing::patch_ac18_page_header(file, page, data_size / 2, 0);
+    const auto r = read(file);
+    ASSERT_TRUE(r->result.has_value());
+    const DwgReadSummary& s = r->result->summary;
+    EXPECT_TRUE(s.objects_decoded);
+    ASSERT_EQ(s.diagnostics.size(), 1u);
+    const Diagnostic& d = s.diagnostics.entries[0];
+    EXPECT_EQ(d.code, c.code);
+    EXPECT_EQ(d.category, DiagnosticCategory::Data);
+    EXPECT_EQ(d.section, std::optional<std::string>(c.name));
+    EXPECT_TRUE(d.message.starts_with(std::string(c.message) + "Decompression error: AC18 page"))
+        << d.message;
+    EXPECT_EQ(s.failure_note_count, 1u);
+  }
 }
 
 TEST(ReadDwg, ObjectsSectionAbsentFromAPagedFile) {
@@ -371,5 +478,5 @@ TEST(ReadDwg, FailSafeRetryRules) {
       "drawing records");
 }
 
-}  // namespace
+}  // namespace read_dwg_test
 }  // namespace korvidan
