@@ -304,8 +304,28 @@ LocatorFile write_locator_file(const LocatorFileContents& contents) {
 }
 
 PagedFile write_paged_file(const PagedFileContents& contents) {
+  std::vector<PagedRawSection> sections;
+  for (const PagedSection& section : contents.sections) {
+    PagedRawSection& raw = sections.emplace_back();
+    raw.name = section.name;
+    raw.size = section.bytes.size();
+    raw.page_size = section.page_size;
+    raw.compressed = section.compressed;
+    for (uint64_t start = 0; start < section.bytes.size(); start += section.page_size) {
+      const uint64_t n = std::min<uint64_t>(section.page_size, section.bytes.size() - start);
+      const std::span<const uint8_t> chunk(section.bytes.data() + start, n);
+      raw.pages.push_back(section.compressed ? ac18_literal_stream(chunk)
+                                             : std::vector<uint8_t>(chunk.begin(), chunk.end()));
+      raw.start_offsets.push_back(start);
+    }
+  }
+  return write_paged_file(contents.version_code, contents.code_page, sections);
+}
+
+PagedFile write_paged_file(const std::string& version_code, uint16_t code_page,
+                           const std::vector<PagedRawSection>& sections) {
   PagedFile file;
-  std::vector<uint8_t> out = file_prefix(contents.version_code, contents.code_page);
+  std::vector<uint8_t> out = file_prefix(version_code, code_page);
   out.resize(0x100, 0);
   struct PageRecord {
     int32_t number;
@@ -314,17 +334,15 @@ PagedFile write_paged_file(const PagedFileContents& contents) {
   std::vector<PageRecord> page_records;
   int32_t next_page = 1;
   std::vector<uint8_t> section_map(20, 0);
-  put_u32(section_map, 0, static_cast<uint32_t>(contents.sections.size()));
-  for (std::size_t s = 0; s < contents.sections.size(); ++s) {
-    const PagedSection& section = contents.sections[s];
+  put_u32(section_map, 0, static_cast<uint32_t>(sections.size()));
+  for (std::size_t s = 0; s < sections.size(); ++s) {
+    const PagedRawSection& section = sections[s];
     std::vector<uint64_t>& offsets = file.data_page_offsets.emplace_back();
     std::vector<uint8_t> entries;
     uint32_t page_count = 0;
-    for (uint64_t start = 0; start < section.bytes.size(); start += section.page_size) {
-      const uint64_t n = std::min<uint64_t>(section.page_size, section.bytes.size() - start);
-      const std::span<const uint8_t> chunk(section.bytes.data() + start, n);
-      const std::vector<uint8_t> data =
-          section.compressed ? ac18_literal_stream(chunk) : std::vector<uint8_t>(chunk.begin(), chunk.end());
+    for (std::size_t i = 0; i < section.pages.size(); ++i) {
+      const std::vector<uint8_t>& data = section.pages[i];
+      const uint64_t start = section.start_offsets.at(i);
       const uint64_t page_offset = out.size();
       offsets.push_back(page_offset);
       out.resize(out.size() + 32, 0);
@@ -338,7 +356,7 @@ PagedFile write_paged_file(const PagedFileContents& contents) {
       ++page_count;
     }
     std::vector<uint8_t> descriptor(96, 0);
-    put_u64(descriptor, 0x00, section.bytes.size());
+    put_u64(descriptor, 0x00, section.size);
     put_u32(descriptor, 0x08, page_count);
     put_u32(descriptor, 0x0C, section.page_size);
     put_u32(descriptor, 0x10, 1);

@@ -81,6 +81,21 @@ struct PagedFile {
 
 PagedFile write_paged_file(const PagedFileContents& contents);
 
+// A section given page by page, for fixtures the section's bytes cannot describe: each page's data
+// as written (an AC18 stream, or stored bytes), its start offset in the section, and the sizes the
+// section map declares.
+struct PagedRawSection {
+  std::string name;
+  std::vector<std::vector<uint8_t>> pages;
+  std::vector<uint64_t> start_offsets;  // one per page
+  uint64_t size = 0;
+  uint32_t page_size = 0x7400;
+  bool compressed = true;
+};
+
+PagedFile write_paged_file(const std::string& version_code, uint16_t code_page,
+                           const std::vector<PagedRawSection>& sections);
+
 // Rewrites the data page header at `page_offset` with the data size and start offset, and with the
 // checksums of the data the file holds after it (at most `data_size` bytes), so that only the sizes
 // differ from a well-formed page.
