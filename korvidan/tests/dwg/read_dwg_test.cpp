@@ -44,6 +44,20 @@ std::vector<uint8_t> zeros(std::size_t n) {
   return std::vector<uint8_t>(n, 0);
 }
 
+orvane::testing::PagedSection paged_section(std::string name, std::vector<uint8_t> bytes) {
+  orvane::testing::PagedSection s;
+  s.name = std::move(name);
+  s.bytes = std::move(bytes);
+  return s;
+}
+
+// The header, classes and handles sections of a small paged drawing of these objects.
+std::vector<orvane::testing::PagedSection> paged_drawing_without_objects(ObjectsSectionWriter& objects) {
+  return {paged_section("AcDb:Header", orvane::testing::framed_section(false, zeros(64), false)),
+          paged_section("AcDb:Classes", orvane::testing::framed_section(true, zeros(8), false)),
+          paged_section("AcDb:Handles", orvane::testing::handles_section(objects.offsets()))};
+}
+
 struct R2000File {
   orvane::testing::LocatorFileContents contents;
   ObjectsSectionWriter objects = objects_of(DwgVersion::AC1015, 3);
@@ -175,6 +189,22 @@ TEST(ReadDwg, SectionFailuresBecomeDiagnostics) {
       {"header sentinel", [](R2000File& f) { f.contents.header[0] ^= 1; }, "header-decode-failed", 2,
        "AcDb:Header", "Failed to read header: Invalid sentinel: Header section start sentinel mismatch",
        true},
+      // A changed CRC byte leaves the data as it was: the read goes on with it.
+      {"header CRC", [](R2000File& f) { f.contents.header[16 + 4 + 64] ^= 1; }, "checksum-mismatch", 2,
+       "AcDb:Header", "Section 'AcDb:Header': CRC checksum mismatch: expected 0x1E0B, got 0x1E0A", true},
+      {"classes CRC", [](R2000File& f) { f.contents.classes[16 + 4 + 4 + 1] ^= 1; }, "checksum-mismatch", 1,
+       "AcDb:Classes", "Section 'AcDb:Classes': CRC checksum mismatch: expected 0x620C, got 0x630C", true},
+      {"handles block CRC",
+       [](R2000File& f) {
+         f.damage_handles = [](std::vector<uint8_t>& handles) {
+           handles[(handles[0] << 8 | handles[1]) + 1] ^= 1;  // the first block's CRC
+         };
+       },
+       "checksum-mismatch", 3, "AcDb:Handles",
+       "Section 'AcDb:Handles': 1 of 2 blocks fail their CRC, the first at offset 0x0: CRC checksum "
+       "mismatch: "
+       "expected 0xEAF9, got 0xEAF8",
+       true},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.why);
@@ -220,65 +250,10 @@ TEST(ReadDwg, HandlesAbsentOrEmpty) {
   EXPECT_EQ(r->result->summary.failure_note_count, 1u);
   EXPECT_FALSE(r->result->summary.objects_decoded);
   EXPECT_EQ(r->result->summary.sections_extracted, 1u);
-
-  // The loader's rule tries a fail-safe read for it, and keeps the first when that finds nothing.
-  std::vector<bool> modes;
-  const std::vector<uint8_t> file = empty.write();
-  Result<DwgReadResult> kept = read_dwg_with_fail_safe_retry([&](bool fail_safe) {
-    modes.push_back(fail_safe);
-    DwgReadInput input;
-    input.data = file;
-    input.fail_safe = fail_safe;
-    return input;
-  });
-  EXPECT_EQ(modes, (std::vector<bool>{false, true}));
-  ASSERT_TRUE(kept.has_value());
-  EXPECT_FALSE(kept->summary.fail_safe);
-}
-
-TEST(ReadDwg, SectionCrcsThatDoNotMatchAreNotedAndTheReadGoesOn) {
-  struct Case {
-    std::function<void(R2000File&)> damage;
-    const char* report;
-    int stage;
-  };
-  // Each changes one byte of a CRC, so that the data read stays the same.
-  const Case cases[] = {
-      {[](R2000File& f) { f.contents.header[16 + 4 + 64] ^= 1; }, "Section 'AcDb:Header'", 2},
-      {[](R2000File& f) { f.contents.classes[16 + 4 + 4 + 1] ^= 1; }, "Section 'AcDb:Classes'", 1},
-      {[](R2000File& f) {
-         f.damage_handles = [](std::vector<uint8_t>& handles) {
-           handles[(handles[0] << 8 | handles[1]) + 1] ^= 1;  // the first block's CRC
-         };
-       },
-       "Section 'AcDb:Handles': 1 of 2 blocks fail their CRC, the first at offset 0x0", 3},
-  };
-  for (const Case& c : cases) {
-    SCOPED_TRACE(c.report);
-    R2000File f;
-    c.damage(f);
-    const auto r = read(f.write());
-    ASSERT_TRUE(r->result.has_value());
-    const DwgReadSummary& s = r->result->summary;
-    ASSERT_EQ(s.diagnostics.size(), 1u);
-    const Diagnostic& d = s.diagnostics.entries[0];
-    EXPECT_EQ(d.code, "checksum-mismatch");
-    EXPECT_EQ(static_cast<int>(d.category), c.stage);
-    EXPECT_TRUE(d.message.starts_with(std::string(c.report) + ": CRC checksum mismatch: expected 0x"))
-        << d.message;
-    EXPECT_EQ(s.failure_note_count, 1u);
-    EXPECT_EQ(s.records_built, 3u);
-  }
 }
 
 TEST(ReadDwg, AnAuxiliarySectionTheFileNamesButCannotGiveIsDamage) {
   ObjectsSectionWriter objects = objects_of(DwgVersion::AC1018, 2);
-  const auto section = [](std::string name, std::vector<uint8_t> bytes) {
-    orvane::testing::PagedSection s;
-    s.name = std::move(name);
-    s.bytes = std::move(bytes);
-    return s;
-  };
   struct Case {
     const char* name;
     const char* code;
@@ -293,10 +268,9 @@ TEST(ReadDwg, AnAuxiliarySectionTheFileNamesButCannotGiveIsDamage) {
     orvane::testing::PagedFileContents contents;
     std::vector<uint8_t> filler(300);
     for (std::size_t i = 0; i < filler.size(); ++i) filler[i] = static_cast<uint8_t>(i * 7);
-    contents.sections = {section("AcDb:Header", orvane::testing::framed_section(false, zeros(64), false)),
-                         section("AcDb:Classes", orvane::testing::framed_section(true, zeros(8), false)),
-                         section("AcDb:Handles", orvane::testing::handles_section(objects.offsets())),
-                         section("AcDb:AcDbObjects", objects.bytes()), section(c.name, filler)};
+    contents.sections = paged_drawing_without_objects(objects);
+    contents.sections.push_back(paged_section("AcDb:AcDbObjects", objects.bytes()));
+    contents.sections.push_back(paged_section(c.name, filler));
     const orvane::testing::PagedFile paged = orvane::testing::write_paged_file(contents);
     std::vector<uint8_t> file = paged.bytes;
     // Half of the page's compressed data: it expands short, which fails the extraction.
@@ -321,15 +295,7 @@ TEST(ReadDwg, AnAuxiliarySectionTheFileNamesButCannotGiveIsDamage) {
 TEST(ReadDwg, ObjectsSectionAbsentFromAPagedFile) {
   orvane::testing::PagedFileContents contents;
   ObjectsSectionWriter objects = objects_of(DwgVersion::AC1018, 2);
-  const auto section = [](std::string name, std::vector<uint8_t> bytes) {
-    orvane::testing::PagedSection s;
-    s.name = std::move(name);
-    s.bytes = std::move(bytes);
-    return s;
-  };
-  contents.sections = {section("AcDb:Header", orvane::testing::framed_section(false, zeros(64), false)),
-                       section("AcDb:Classes", orvane::testing::framed_section(true, zeros(8), false)),
-                       section("AcDb:Handles", orvane::testing::handles_section(objects.offsets()))};
+  contents.sections = paged_drawing_without_objects(objects);
   const auto r = read(orvane::testing::write_paged_file(contents).bytes);
   ASSERT_TRUE(r->result.has_value());
   const DwgReadSummary& s = r->result->summary;
@@ -457,16 +423,23 @@ TEST(ReadDwg, FailSafeRetryRules) {
   EXPECT_EQ(reads, 1);
   EXPECT_FALSE(r->summary.fail_safe);
 
-  // A lost handles section that fail-safe reading cannot bring back: the first read stands.
+  // A lost handles section, or a handle map without entries, that fail-safe reading cannot bring
+  // back: the first read stands.
   R2000File lost;
   lost.handles = false;
-  const std::vector<uint8_t> no_handles = lost.write();
-  reads = 0;
-  r = read_dwg_with_fail_safe_retry(input_of(no_handles));
-  ASSERT_TRUE(r.has_value());
-  EXPECT_EQ(reads, 2);
-  EXPECT_FALSE(r->summary.fail_safe);
-  EXPECT_EQ(r->summary.diagnostics.entries[0].code, "handles-extract-failed");
+  R2000File empty;
+  empty.objects = ObjectsSectionWriter(8);
+  const std::pair<std::vector<uint8_t>, const char*> unrecoverable[] = {
+      {lost.write(), "handles-extract-failed"}, {empty.write(), "handles-decode-failed"}};
+  for (const auto& [file, code] : unrecoverable) {
+    SCOPED_TRACE(code);
+    reads = 0;
+    r = read_dwg_with_fail_safe_retry(input_of(file));
+    ASSERT_TRUE(r.has_value());
+    EXPECT_EQ(reads, 2);
+    EXPECT_FALSE(r->summary.fail_safe);
+    EXPECT_EQ(r->summary.diagnostics.entries[0].code, code);
+  }
 
   // A file header failure with nothing to recover is an error naming both reads.
   const std::vector<uint8_t> old = {'A', 'C', '1', '0', '0', '9'};
