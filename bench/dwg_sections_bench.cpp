@@ -1,15 +1,21 @@
 // The time to extract every section of every corpus drawing (file header step included), with the
-// shared pool and with one thread.
+// shared pool and with one thread; and crafted sections whose cost must stay linear in their size:
+// an R2004 section of many pages whose headers each claim the rest of the file, and data store
+// sections of nested segments or of many blobs of one signature.
 
 #include <benchmark/benchmark.h>
 
 #include <string>
+#include <string_view>
+#include <unordered_set>
 #include <vector>
 
+#include "korvidan/io/dwg/dwg_reader/data_store.h"
 #include "korvidan/io/dwg/dwg_reader/file_header.h"
 #include "korvidan/io/dwg/dwg_reader/section_extraction.h"
 #include "korvidan/support/work_pool.h"
 #include "testing/corpus.h"
+#include "testing/dwg_container_writer.h"
 
 namespace {
 
@@ -67,5 +73,121 @@ void BM_ExtractCorpusSectionsOneThread(benchmark::State& state) {
   run(state, one);
 }
 BENCHMARK(BM_ExtractCorpusSectionsOneThread)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+// An objects section of `pages` pages of about 100 bytes, each an AC18 stream of long matches that
+// never ends, and each page's header claiming the data up to the end of the file. The section and
+// page sizes are as large as the pages' bytes allow.
+std::vector<uint8_t> file_of_overreaching_pages(int pages) {
+  std::vector<uint8_t> stream = {0x01, 'a', 'b', 'c', 'd'};  // a literal run of four bytes
+  for (int i = 0; i < 9; ++i) {
+    // A long match of 33 + 5 * 255 + 255 bytes at distance 1, without literals after it.
+    stream.insert(stream.end(), {0x20, 0, 0, 0, 0, 0, 0xFF, 0x00, 0x00});
+  }
+  orvane::testing::PagedRawSection section;
+  section.name = "AcDb:AcDbObjects";
+  section.page_size = 16 * 1024 * 1024;
+  section.size = static_cast<uint64_t>(pages) * 16 * 1024;
+  for (int i = 0; i < pages; ++i) {
+    section.pages.push_back(stream);
+    section.start_offsets.push_back(static_cast<uint64_t>(i) * 16 * 1024);
+  }
+  orvane::testing::PagedFile paged = orvane::testing::write_paged_file("AC1018", 30, {section});
+  std::vector<uint8_t>& file = paged.bytes;
+  for (int i = 0; i < pages; ++i) {
+    const uint64_t page = paged.data_page_offsets[0][static_cast<std::size_t>(i)];
+    orvane::testing::set_ac18_page_header_word(file, page, 0x08,
+                                               static_cast<uint32_t>(file.size() - page - 32));
+  }
+  return file;
+}
+
+// Fail-safe mode, as the loader's second read: pages that fall short are noted and the rest read.
+void BM_ExtractOverreachingPages(benchmark::State& state) {
+  const std::vector<uint8_t> file = file_of_overreaching_pages(static_cast<int>(state.range(0)));
+  for (auto _ : state) {
+    DwgReadInput input;
+    input.data = file;
+    input.fail_safe = true;
+    const Result<DwgContainerState> container = read_dwg_file_header(input);
+    if (!container) {
+      state.SkipWithError("the crafted file does not open");
+      return;
+    }
+    benchmark::DoNotOptimize(read_sections_parallel(input, "AcDb:AcDbObjects", *container));
+  }
+  state.counters["file_bytes"] = static_cast<double>(file.size());
+}
+BENCHMARK(BM_ExtractOverreachingPages)
+    ->Arg(100)
+    ->Arg(200)
+    ->Arg(800)
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime();
+
+std::vector<uint8_t> asm_blob(std::size_t body) {
+  constexpr std::string_view kStart = "ASM BinaryFile";
+  constexpr uint8_t kEnd[] = {0x0E, 0x03, 'E', 'n', 'd',  0x0E, 0x02, 'o', 'f', 0x0E,
+                              0x03, 'A',  'S', 'M', 0x0D, 0x04, 'd',  'a', 't', 'a'};
+  std::vector<uint8_t> out(kStart.size() + body + sizeof(kEnd), 'x');
+  std::copy(kStart.begin(), kStart.end(), out.begin());
+  std::copy(std::begin(kEnd), std::end(kEnd), out.end() - static_cast<std::ptrdiff_t>(sizeof(kEnd)));
+  return out;
+}
+
+void put_le(std::vector<uint8_t>& b, std::size_t at, uint64_t v, int bytes) {
+  for (int i = 0; i < bytes; ++i) b[at + static_cast<std::size_t>(i)] = static_cast<uint8_t>(v >> (8 * i));
+}
+
+// `segments` data segments, each inside the one before and reaching to the section's end, whose two
+// entries all point at the same two blobs after them.
+std::vector<uint8_t> nested_segments(std::size_t segments, std::size_t blob_body) {
+  const std::vector<uint8_t> blob = asm_blob(blob_body);
+  std::vector<uint8_t> section;
+  constexpr std::size_t kHead = 48 + 2 * 20;
+  for (std::size_t k = 0; k < segments; ++k) {
+    std::vector<uint8_t> head(kHead, 0);
+    const uint8_t tag[8] = {0xAC, 0xD5, '_', 'd', 'a', 't', 'a', '_'};
+    std::copy(std::begin(tag), std::end(tag), head.begin());
+    put_le(head, 16, ~uint64_t{0}, 8);
+    for (std::size_t m = 0; m < 2; ++m) {
+      put_le(head, 48 + 20 * m, 20, 4);
+      put_le(head, 48 + 20 * m + 8, k, 4);
+      put_le(head, 48 + 20 * m + 16, (segments - 1 - k) * kHead + m * blob.size(), 4);
+    }
+    section.insert(section.end(), head.begin(), head.end());
+  }
+  for (int i = 0; i < 2; ++i) section.insert(section.end(), blob.begin(), blob.end());
+  return section;
+}
+
+void BM_DataStoreNestedSegments(benchmark::State& state) {
+  const std::vector<uint8_t> section = nested_segments(static_cast<std::size_t>(state.range(0)), 16 * 1024);
+  for (auto _ : state) benchmark::DoNotOptimize(read_acds_prototype(section, {}));
+  state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) * static_cast<int64_t>(section.size()));
+}
+BENCHMARK(BM_DataStoreNestedSegments)
+    ->Arg(500)
+    ->Arg(1000)
+    ->Arg(2000)
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime();
+
+// Blobs of the one signature only: the other is never found, and must not be searched for again
+// and again to the section's end.
+void BM_DataStoreScanOneSignature(benchmark::State& state) {
+  std::vector<uint8_t> section;
+  while (section.size() < static_cast<std::size_t>(state.range(0))) {
+    const std::vector<uint8_t> blob = asm_blob(30);
+    section.insert(section.end(), blob.begin(), blob.end());
+  }
+  for (auto _ : state) benchmark::DoNotOptimize(scan_acis_blobs(section));
+  state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) * static_cast<int64_t>(section.size()));
+}
+BENCHMARK(BM_DataStoreScanOneSignature)
+    ->Arg(300'000)
+    ->Arg(600'000)
+    ->Arg(1'200'000)
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime();
 
 }  // namespace

@@ -4,6 +4,8 @@
 #include <array>
 #include <stdexcept>
 
+#include "korvidan/io/dwg/dwg_reader/file_header.h"
+
 namespace orvane::testing {
 
 namespace {
@@ -140,7 +142,63 @@ void append_utf16(std::vector<uint8_t>& out, const std::string& ascii) {
   }
 }
 
+// The end sentinel of the R13-R2000 file header.
+constexpr std::array<uint8_t, 16> kFileHeaderSentinel = {0x95, 0xA0, 0x4E, 0x28, 0x99, 0x82, 0x1A, 0xE5,
+                                                         0x5E, 0x41, 0xE0, 0x5F, 0x9D, 0x3A, 0x4D, 0x00};
+// The file header's CRC is XORed with this value when it has six locator records.
+constexpr uint16_t kSixRecordCrcMask = 0x8461;
+
+uint32_t get_u32(std::span<const uint8_t> in, uint64_t at) {
+  uint32_t v = 0;
+  for (unsigned i = 0; i < 4; ++i) v |= static_cast<uint32_t>(in[at + i]) << (8 * i);
+  return v;
+}
+
+// The 20-byte header of a system page with its checksum: over the header with the checksum taken
+// as zero, then over the data.
+void append_system_page(std::vector<uint8_t>& out, uint32_t type, uint32_t decompressed_size,
+                        std::span<const uint8_t> stream) {
+  std::vector<uint8_t> header;
+  append_u32(header, type);
+  append_u32(header, decompressed_size);
+  append_u32(header, static_cast<uint32_t>(stream.size()));
+  append_u32(header, 2);
+  append_u32(header, 0);
+  put_u32(header, 16, ac18_checksum(ac18_checksum(0, header), stream));
+  append(out, header);
+  append(out, stream);
+}
+
 }  // namespace
+
+uint16_t crc16(uint16_t seed, std::span<const uint8_t> bytes) {
+  uint32_t crc = seed;
+  for (const uint8_t b : bytes) {
+    crc ^= b;
+    for (int bit = 0; bit < 8; ++bit) crc = (crc & 1) != 0 ? (crc >> 1) ^ 0xA001u : crc >> 1;
+  }
+  return static_cast<uint16_t>(crc);
+}
+
+uint32_t crc32(std::span<const uint8_t> bytes) {
+  uint32_t crc = 0xFFFFFFFFu;
+  for (const uint8_t b : bytes) {
+    crc ^= b;
+    for (int bit = 0; bit < 8; ++bit) crc = (crc & 1) != 0 ? (crc >> 1) ^ 0xEDB88320u : crc >> 1;
+  }
+  return ~crc;
+}
+
+uint32_t ac18_checksum(uint32_t seed, std::span<const uint8_t> bytes) {
+  // Reduced once per byte: slower than the reader's chunked sums, with the same result.
+  uint32_t sum1 = seed & 0xFFFF;
+  uint32_t sum2 = seed >> 16;
+  for (const uint8_t b : bytes) {
+    sum1 = (sum1 + b) % 0xFFF1;
+    sum2 = (sum2 + sum1) % 0xFFF1;
+  }
+  return (sum2 << 16) | sum1;
+}
 
 std::vector<uint8_t> ac18_literal_stream(std::span<const uint8_t> data) {
   std::vector<uint8_t> out;
@@ -202,7 +260,9 @@ std::vector<uint8_t> rs_interleave(std::span<const uint8_t> data, uint64_t codew
 
 LocatorFile write_locator_file(const LocatorFileContents& contents) {
   constexpr uint64_t kRecords = 6;
-  std::vector<uint8_t> out(0x19 + 9 * kRecords, 0);
+  constexpr uint64_t kRecordsEnd = 0x19 + 9 * kRecords;
+  std::vector<uint8_t> out(kRecordsEnd + 2 + kFileHeaderSentinel.size(), 0);
+  std::copy(kFileHeaderSentinel.begin(), kFileHeaderSentinel.end(), out.begin() + kRecordsEnd + 2);
   std::copy(contents.version_code.begin(), contents.version_code.end(), out.begin());
   out[0x0B] = contents.maintenance_version;
   put_u16(out, 0x13, contents.code_page);
@@ -236,13 +296,36 @@ LocatorFile write_locator_file(const LocatorFileContents& contents) {
     put_u32(out, at + 1, static_cast<uint32_t>(located[i].first));
     put_u32(out, at + 5, static_cast<uint32_t>(located[i].second));
   }
+  put_u16(
+      out, kRecordsEnd,
+      static_cast<uint16_t>(crc16(0, std::span<const uint8_t>(out).first(kRecordsEnd)) ^ kSixRecordCrcMask));
   file.bytes = std::move(out);
   return file;
 }
 
 PagedFile write_paged_file(const PagedFileContents& contents) {
+  std::vector<PagedRawSection> sections;
+  for (const PagedSection& section : contents.sections) {
+    PagedRawSection& raw = sections.emplace_back();
+    raw.name = section.name;
+    raw.size = section.bytes.size();
+    raw.page_size = section.page_size;
+    raw.compressed = section.compressed;
+    for (uint64_t start = 0; start < section.bytes.size(); start += section.page_size) {
+      const uint64_t n = std::min<uint64_t>(section.page_size, section.bytes.size() - start);
+      const std::span<const uint8_t> chunk(section.bytes.data() + start, n);
+      raw.pages.push_back(section.compressed ? ac18_literal_stream(chunk)
+                                             : std::vector<uint8_t>(chunk.begin(), chunk.end()));
+      raw.start_offsets.push_back(start);
+    }
+  }
+  return write_paged_file(contents.version_code, contents.code_page, sections);
+}
+
+PagedFile write_paged_file(const std::string& version_code, uint16_t code_page,
+                           const std::vector<PagedRawSection>& sections) {
   PagedFile file;
-  std::vector<uint8_t> out = file_prefix(contents.version_code, contents.code_page);
+  std::vector<uint8_t> out = file_prefix(version_code, code_page);
   out.resize(0x100, 0);
   struct PageRecord {
     int32_t number;
@@ -251,17 +334,15 @@ PagedFile write_paged_file(const PagedFileContents& contents) {
   std::vector<PageRecord> page_records;
   int32_t next_page = 1;
   std::vector<uint8_t> section_map(20, 0);
-  put_u32(section_map, 0, static_cast<uint32_t>(contents.sections.size()));
-  for (std::size_t s = 0; s < contents.sections.size(); ++s) {
-    const PagedSection& section = contents.sections[s];
+  put_u32(section_map, 0, static_cast<uint32_t>(sections.size()));
+  for (std::size_t s = 0; s < sections.size(); ++s) {
+    const PagedRawSection& section = sections[s];
     std::vector<uint64_t>& offsets = file.data_page_offsets.emplace_back();
     std::vector<uint8_t> entries;
     uint32_t page_count = 0;
-    for (uint64_t start = 0; start < section.bytes.size(); start += section.page_size) {
-      const uint64_t n = std::min<uint64_t>(section.page_size, section.bytes.size() - start);
-      const std::span<const uint8_t> chunk(section.bytes.data() + start, n);
-      const std::vector<uint8_t> data =
-          section.compressed ? ac18_literal_stream(chunk) : std::vector<uint8_t>(chunk.begin(), chunk.end());
+    for (std::size_t i = 0; i < section.pages.size(); ++i) {
+      const std::vector<uint8_t>& data = section.pages[i];
+      const uint64_t start = section.start_offsets.at(i);
       const uint64_t page_offset = out.size();
       offsets.push_back(page_offset);
       out.resize(out.size() + 32, 0);
@@ -275,7 +356,7 @@ PagedFile write_paged_file(const PagedFileContents& contents) {
       ++page_count;
     }
     std::vector<uint8_t> descriptor(96, 0);
-    put_u64(descriptor, 0x00, section.bytes.size());
+    put_u64(descriptor, 0x00, section.size);
     put_u32(descriptor, 0x08, page_count);
     put_u32(descriptor, 0x0C, section.page_size);
     put_u32(descriptor, 0x10, 1);
@@ -286,20 +367,14 @@ PagedFile write_paged_file(const PagedFileContents& contents) {
     append(section_map, descriptor);
     append(section_map, entries);
   }
-  const auto system_page = [&](std::span<const uint8_t> data) {
-    const std::vector<uint8_t> stream = ac18_literal_stream(data);
+  const auto system_page = [&](uint32_t type, std::span<const uint8_t> data) {
     const uint64_t at = out.size();
-    append_u32(out, 0);
-    append_u32(out, static_cast<uint32_t>(data.size()));
-    append_u32(out, static_cast<uint32_t>(stream.size()));
-    append_u32(out, 2);
-    append_u32(out, 0);
-    append(out, stream);
+    append_system_page(out, type, static_cast<uint32_t>(data.size()), ac18_literal_stream(data));
     page_records.push_back({next_page++, static_cast<uint32_t>(out.size() - at)});
     return at;
   };
   file.section_map_id = next_page;
-  file.section_map_offset = system_page(section_map);
+  file.section_map_offset = system_page(0x4163003B, section_map);
   // The page map lists every page including itself, whose record is known before it is written
   // because a literal stream has a fixed length for a given size.
   const std::size_t map_size = 8 * (page_records.size() + 1);
@@ -311,13 +386,14 @@ PagedFile write_paged_file(const PagedFileContents& contents) {
     append_u32(page_map, r.size);
   }
   page_records.pop_back();
-  file.page_map_offset = system_page(page_map);
+  file.page_map_offset = system_page(0x41630E3B, page_map);
 
   std::vector<uint8_t> inner(0x6C, 0);
   const char id[] = "AcFssFcAJMB";
   std::copy(id, id + 12, inner.begin());
   put_u64(inner, 0x54, file.page_map_offset - 0x100);
   put_u32(inner, 0x5C, static_cast<uint32_t>(file.section_map_id));
+  put_u32(inner, 0x68, crc32(inner));
   uint32_t x = 1;
   for (std::size_t i = 0; i < inner.size(); ++i) {
     x = x * 214013u + 2531011u;
@@ -330,16 +406,43 @@ PagedFile write_paged_file(const PagedFileContents& contents) {
 
 void patch_ac18_page_header(std::vector<uint8_t>& file, uint64_t page_offset, uint32_t data_size,
                             uint64_t start_offset) {
+  const uint64_t data_at = std::min<uint64_t>(page_offset + 32, file.size());
+  const uint64_t held = std::min<uint64_t>(data_size, file.size() - data_at);
+  const uint32_t data_checksum = ac18_checksum(0, std::span<const uint8_t>(file).subspan(data_at, held));
+  std::vector<uint8_t> plain;
+  for (const uint32_t word : {0x4163043Bu, 1u, data_size, data_size, static_cast<uint32_t>(start_offset),
+                              static_cast<uint32_t>(start_offset >> 32), 0u, data_checksum}) {
+    append_u32(plain, word);
+  }
+  put_u32(plain, 24, ac18_checksum(data_checksum, plain));
   const uint32_t mask = 0x4164536Bu ^ static_cast<uint32_t>(page_offset);
-  const uint32_t words[8] = {0,
-                             0,
-                             data_size,
-                             data_size,
-                             static_cast<uint32_t>(start_offset),
-                             static_cast<uint32_t>(start_offset >> 32),
-                             0,
-                             0};
-  for (unsigned i = 0; i < 8; ++i) put_u32(file, page_offset + 4 * i, words[i] ^ mask);
+  for (unsigned i = 0; i < 8; ++i) put_u32(file, page_offset + 4 * i, get_u32(plain, 4 * i) ^ mask);
+}
+
+uint32_t ac18_page_header_word(std::span<const uint8_t> file, uint64_t page_offset, uint64_t word_offset) {
+  return get_u32(file, page_offset + word_offset) ^ 0x4164536Bu ^ static_cast<uint32_t>(page_offset);
+}
+
+void set_ac18_page_header_word(std::vector<uint8_t>& file, uint64_t page_offset, uint64_t word_offset,
+                               uint32_t value) {
+  put_u32(file, page_offset + word_offset, value ^ 0x4164536Bu ^ static_cast<uint32_t>(page_offset));
+}
+
+std::vector<uint64_t> ac18_section_page_offsets(std::span<const uint8_t> file, std::string_view section) {
+  korvidan::DwgReadInput input;
+  input.data = file;
+  const korvidan::Result<korvidan::DwgContainerState> state = korvidan::read_dwg_file_header(input);
+  std::vector<uint64_t> offsets;
+  if (!state || !state->r2004_layout) return offsets;
+  for (const korvidan::SectionDescriptor& descriptor : state->sections) {
+    if (descriptor.name != section) continue;
+    for (const korvidan::SectionPage& page : descriptor.pages) {
+      const auto location = state->page_map.find(static_cast<int32_t>(page.page_number));
+      if (location != state->page_map.end()) offsets.push_back(location->second.offset);
+    }
+    break;
+  }
+  return offsets;
 }
 
 R2007File write_r2007_file(const R2007FileContents& contents) {

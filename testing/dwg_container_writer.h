@@ -8,9 +8,16 @@
 #include <optional>
 #include <span>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace orvane::testing {
+
+// The check values of the format, computed here apart from the reader's own copy: the 16-bit CRC
+// (reflected polynomial 0xA001), the common CRC-32 and the two-sum checksum of R2004-style pages.
+uint16_t crc16(uint16_t seed, std::span<const uint8_t> bytes);
+uint32_t crc32(std::span<const uint8_t> bytes);
+uint32_t ac18_checksum(uint32_t seed, std::span<const uint8_t> bytes);
 
 // Compressed streams that only hold literal runs (no back-references); they decode to `data`.
 // AC18 cannot express a run shorter than 4 bytes, so shorter data is padded with zeros that the
@@ -43,8 +50,9 @@ struct LocatorFile {
   uint64_t objects_offset = 0;
 };
 
-// Six locator records (0..5) after the header; the sections follow in the order header, classes,
-// free space, template, auxiliary header, objects, handles (or with the auxiliary header last).
+// Six locator records (0..5) after the header, then its CRC and end sentinel; the sections follow
+// in the order header, classes, free space, template, auxiliary header, objects, handles (or with
+// the auxiliary header last).
 LocatorFile write_locator_file(const LocatorFileContents& contents);
 
 // --- R2004 and R2010+ ----------------------------------------------------------------------------
@@ -73,9 +81,36 @@ struct PagedFile {
 
 PagedFile write_paged_file(const PagedFileContents& contents);
 
-// Rewrites the masked data size and start offset of the data page header at `page_offset`.
+// A section given page by page, for fixtures the section's bytes cannot describe: each page's data
+// as written (an AC18 stream, or stored bytes), its start offset in the section, and the sizes the
+// section map declares.
+struct PagedRawSection {
+  std::string name;
+  std::vector<std::vector<uint8_t>> pages;
+  std::vector<uint64_t> start_offsets;  // one per page
+  uint64_t size = 0;
+  uint32_t page_size = 0x7400;
+  bool compressed = true;
+};
+
+PagedFile write_paged_file(const std::string& version_code, uint16_t code_page,
+                           const std::vector<PagedRawSection>& sections);
+
+// Rewrites the data page header at `page_offset` with the data size and start offset, and with the
+// checksums of the data the file holds after it (at most `data_size` bytes), so that only the sizes
+// differ from a well-formed page.
 void patch_ac18_page_header(std::vector<uint8_t>& file, uint64_t page_offset, uint32_t data_size,
                             uint64_t start_offset);
+
+// Where the data pages of a named section of an R2004-style file lie (file offsets, in the
+// section's page order), found through the file's own maps; empty when the file has no such section.
+std::vector<uint64_t> ac18_section_page_offsets(std::span<const uint8_t> file, std::string_view section);
+
+// The unmasked 32-bit word at `word_offset` of the data page header at `page_offset`, and its
+// rewrite (the mask applied again); checksums are left as they are.
+uint32_t ac18_page_header_word(std::span<const uint8_t> file, uint64_t page_offset, uint64_t word_offset);
+void set_ac18_page_header_word(std::vector<uint8_t>& file, uint64_t page_offset, uint64_t word_offset,
+                               uint32_t value);
 
 // --- R2007 -----------------------------------------------------------------------------------------
 

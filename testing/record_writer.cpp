@@ -2,6 +2,8 @@
 
 #include <array>
 
+#include "testing/dwg_container_writer.h"
+
 namespace orvane::testing {
 
 using korvidan::DwgFormatClass;
@@ -204,8 +206,9 @@ std::vector<uint8_t> handles_section(const std::map<uint64_t, int64_t>& offsets,
     out.push_back(static_cast<uint8_t>(size >> 8));
     out.push_back(static_cast<uint8_t>(size));
     out.insert(out.end(), block.begin(), block.end());
-    out.push_back(0);  // CRC, not checked
-    out.push_back(0);
+    const uint16_t crc = crc16(0xC0C1, std::span<const uint8_t>(out).last(block.size() + 2));
+    out.push_back(static_cast<uint8_t>(crc >> 8));  // big-endian, like the block size
+    out.push_back(static_cast<uint8_t>(crc));
     block.clear();
     last_handle = 0;
     last_offset = 0;
@@ -233,7 +236,9 @@ std::vector<uint8_t> framed_section(bool classes, std::span<const uint8_t> data,
   for (int i = 0; i < 4; ++i) out.push_back(static_cast<uint8_t>(size >> (8 * i)));
   if (high_size_word) out.insert(out.end(), 4, 0);
   out.insert(out.end(), data.begin(), data.end());
-  out.insert(out.end(), 2, 0);  // CRC
+  const uint16_t crc = crc16(0xC0C1, std::span<const uint8_t>(out).subspan(16));
+  out.push_back(static_cast<uint8_t>(crc));
+  out.push_back(static_cast<uint8_t>(crc >> 8));
   for (const uint8_t b : sentinel) out.push_back(static_cast<uint8_t>(~b));
   return out;
 }

@@ -1,6 +1,7 @@
 #include "korvidan/io/dwg/dwg_reader/data_store.h"
 
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <string_view>
 #include <unordered_set>
@@ -131,6 +132,102 @@ TEST(DataStore, UnresolvedHandlesTakeTheBlobsBeforeTheFirstSegmentWhenTheCountsA
   EXPECT_TRUE(read_acds_prototype(section, {}).empty());
 }
 
+uint64_t bytes_held(const std::vector<DataStoreRecord>& records) {
+  uint64_t n = 0;
+  for (const DataStoreRecord& r : records) n += r.sab_bytes.size();
+  return n;
+}
+
+TEST(DataStore, ASegmentInsideAnotherIsItsDataNotASegmentOfItsOwn) {
+  const Bytes outer_blob = sab_blob("outer");
+  const Bytes inner = data_segment({{0x61, sab_blob("inner one")}, {0x62, sab_blob("inner two")}});
+  const Bytes section = data_segment({{0x51, outer_blob}, {0x52, inner}});
+  const std::vector<DataStoreRecord> records = read_acds_prototype(section, {});
+  ASSERT_EQ(records.size(), 2u);
+  EXPECT_EQ(records[0].handle, 0x51u);
+  EXPECT_EQ(records[0].sab_bytes, outer_blob);
+  EXPECT_EQ(records[1].handle, 0x52u);  // the first blob of its window
+  EXPECT_EQ(records[1].sab_bytes, sab_blob("inner one"));
+}
+
+TEST(DataStore, HostileSizesAndOffsetsStayWithinTheSection) {
+  const Bytes blob = sab_blob("body");
+  struct Case {
+    std::function<Bytes()> section;
+    std::size_t records;
+    const char* why;
+  };
+  const Case cases[] = {
+      {[&] {
+         Bytes s = data_segment({{0x10, blob}, {0x11, blob}});
+         put_u64(s, 16, ~uint64_t{0});
+         return s;
+       },
+       2, "a segment size past the end (and wrapping) is cut at the section's end"},
+      {[&] {
+         Bytes s = data_segment({{0x10, blob}, {0x11, blob}});
+         put_u32(s, 48 + 16, 0xFFFFFFFF);
+         put_u32(s, 48 + 20 + 16, 0xFFFFFFF0);
+         return s;
+       },
+       0, "data offsets past the end of the section give no window"},
+      {[&] {
+         Bytes s = data_segment({{0x10, blob}, {0x11, blob}});
+         s.resize(20);
+         return s;
+       },
+       0, "a tag whose size field is cut off"},
+      {[&] {
+         // Thousands of segments, each one inside the one before and reaching to the section's
+         // end, all of whose entries point at the same two blobs at the end.
+         Bytes s;
+         const std::size_t segments = 2000;
+         for (std::size_t k = 0; k < segments; ++k) {
+           Bytes head(48 + 2 * 20, 0);
+           const uint8_t tag[8] = {0xAC, 0xD5, '_', 'd', 'a', 't', 'a', '_'};
+           std::copy(std::begin(tag), std::end(tag), head.begin());
+           put_u64(head, 16, ~uint64_t{0});
+           for (int m = 0; m < 2; ++m) {
+             put_u32(head, 48 + 20 * m, 20);
+             put_u32(head, 48 + 20 * m + 8, static_cast<uint32_t>(k));
+             put_u32(head, 48 + 20 * m + 16,
+                     static_cast<uint32_t>((segments - 1 - k) * head.size() + m * blob.size()));
+           }
+           s = s + head;
+         }
+         return s + blob + blob;
+       },
+       2, "nested segments are read once, as the first one's data"},
+  };
+  for (const Case& c : cases) {
+    const Bytes section = c.section();
+    const std::vector<DataStoreRecord> records = read_acds_prototype(section, {0x10, 0x11});
+    EXPECT_EQ(records.size(), c.records) << c.why;
+    EXPECT_LE(bytes_held(records), section.size()) << c.why;
+  }
+}
+
+TEST(DataStore, BlobsOfOneSignatureOnlyAreAllFound) {
+  // No "ACIS BinaryFile" anywhere: every blob must still be found, each after the one before.
+  Bytes section;
+  for (int i = 0; i < 50; ++i) section = section + bytes_of("gap") + sab_blob("blob " + std::to_string(i));
+  const std::vector<Bytes> blobs = scan_acis_blobs(section);
+  ASSERT_EQ(blobs.size(), 50u);
+  EXPECT_EQ(blobs[49], sab_blob("blob 49"));
+
+  // The same blobs before a segment whose entries hold none go, in order, to its unresolved handles.
+  std::vector<Entry> entries;
+  std::unordered_set<Handle> wanted;
+  for (uint32_t i = 0; i < 50; ++i) {
+    entries.push_back({0x100 + i, bytes_of("text only")});
+    wanted.insert(0x100 + i);
+  }
+  const std::vector<DataStoreRecord> records = read_acds_prototype(section + data_segment(entries), wanted);
+  ASSERT_EQ(records.size(), 50u);
+  EXPECT_EQ(records[49].handle, 0x100u + 49);
+  EXPECT_EQ(records[49].sab_bytes, sab_blob("blob 49"));
+}
+
 TEST(DataStore, ASingleEntryTableGivesNothingButTheScanStillFindsItsBlob) {
   const Bytes blob = sab_blob("lonely");
   const Bytes section = data_segment({{0x50, blob}});
@@ -235,5 +332,5 @@ TEST(DataStore, WithoutAListBlobsGoToTheModelerEntitiesInEntityOrder) {
   EXPECT_TRUE(region->get_if<kind_index(EntityKind::Region)>()->acis.sab_bytes.empty());
 }
 
-}  // namespace
+}  // namespace data_store_test
 }  // namespace korvidan

@@ -1,5 +1,6 @@
 #include "korvidan/io/dwg/dwg_reader/file_header.h"
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -148,6 +149,46 @@ TEST(R13FileHeader, RecordCountEdges) {
   EXPECT_EQ(unknown->offset, 300u) << "numbers above 5 share one name; the last wins";
 }
 
+// The diagnostics a header step left, each with its warning note.
+std::vector<std::string> checksum_reports(const Read& r) {
+  std::vector<std::string> out;
+  for (const Diagnostic& d : r.input.diagnostics) {
+    EXPECT_EQ(d.code, "checksum-mismatch");
+    EXPECT_EQ(d.category, DiagnosticCategory::FileHeader);
+    EXPECT_EQ(d.section, std::nullopt);
+    const bool noted = std::any_of(r.input.notes.entries.begin(), r.input.notes.entries.end(),
+                                   [&](const ReaderNote& n) { return n.text == d.message && n.kind == 3; });
+    EXPECT_TRUE(noted) << d.message;
+    out.push_back(d.message.substr(0, d.message.find(':')));
+  }
+  return out;
+}
+
+TEST(R13FileHeader, TheCrcAfterTheRecordsIsCompared) {
+  orvane::testing::LocatorFileContents contents;
+  contents.header = std::vector<uint8_t>(40, 1);
+  contents.handles = std::vector<uint8_t>(10, 2);
+  const std::vector<uint8_t> file = orvane::testing::write_locator_file(contents).bytes;
+  struct Case {
+    std::size_t byte;  // flipped; past the end: none
+    std::vector<std::string> reports;
+    const char* why;
+  };
+  const Case cases[] = {
+      {file.size(), {}, "the writer's CRC is the format's"},
+      {0x06, {"AC15 file header"}, "a byte that no field uses"},
+      {0x19 + 9 * 6, {"AC15 file header"}, "the CRC itself"},
+      {0x19 + 9 * 6 + 2, {}, "the end sentinel is not covered"},
+  };
+  for (const Case& c : cases) {
+    std::vector<uint8_t> damaged = file;
+    if (c.byte < damaged.size()) damaged[c.byte] ^= 0x20;
+    const Read r = read(damaged);
+    ASSERT_TRUE(r.state.has_value()) << c.why;
+    EXPECT_EQ(checksum_reports(r), c.reports) << c.why;
+  }
+}
+
 TEST(DwgFileHeader, VersionCodes) {
   struct Case {
     std::vector<uint8_t> bytes;
@@ -199,5 +240,5 @@ TEST(DwgFileHeader, PrefixOfThePagedLayouts) {
   EXPECT_EQ(r.input.position, 0x7Fu);
 }
 
-}  // namespace
+}  // namespace file_header_test
 }  // namespace korvidan

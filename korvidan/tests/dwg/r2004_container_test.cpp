@@ -1,5 +1,6 @@
 #include "korvidan/io/dwg/dwg_reader/r2004_container.h"
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -227,6 +228,43 @@ TEST(R2004Container, InnerHeader) {
   EXPECT_EQ(input.position, cut.size());
 }
 
+TEST(R2004Container, TheInnerHeaderCrcAndTheSystemPageChecksumsAreCompared) {
+  orvane::testing::PagedFileContents contents;
+  contents.sections = {{"AcDb:Header", std::vector<uint8_t>(40, 1), true, 0x7400}};
+  const orvane::testing::PagedFile paged = orvane::testing::write_paged_file(contents);
+  struct Case {
+    uint64_t byte;  // flipped; past the end: none
+    const char* report;
+  };
+  const Case cases[] = {
+      {paged.bytes.size(), nullptr},
+      {0x80 + 0x10, "AC18 inner file header"},   // a field the reader does not use
+      {paged.page_map_offset, "AC18 page map"},  // the page type
+      {paged.section_map_offset, "AC18 section map"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.report ? c.report : "undamaged");
+    std::vector<uint8_t> file = paged.bytes;
+    if (c.byte < file.size()) file[c.byte] ^= 0x04;
+    DwgReadInput input;
+    input.data = file;
+    ASSERT_TRUE(read_dwg_file_header(input).has_value());
+    if (!c.report) {
+      EXPECT_TRUE(input.diagnostics.empty());
+      continue;
+    }
+    ASSERT_EQ(input.diagnostics.size(), 1u);
+    const Diagnostic& d = input.diagnostics.entries[0];
+    EXPECT_EQ(d.code, "checksum-mismatch");
+    EXPECT_EQ(d.category, DiagnosticCategory::FileHeader);
+    EXPECT_TRUE(d.message.starts_with(std::string(c.report) + ": CRC checksum mismatch: expected 0x"))
+        << d.message;
+    EXPECT_TRUE(std::any_of(input.notes.entries.begin(), input.notes.entries.end(), [&](const ReaderNote& n) {
+      return n.text == d.message && n.kind == kNoteWarning;
+    }));
+  }
+}
+
 TEST(R2004Container, DataPageHeaderIsUnmasked) {
   std::vector<uint8_t> file(0x300, 0);
   orvane::testing::patch_ac18_page_header(file, 0x200, 1234, 0x1'0000'7400);
@@ -234,6 +272,10 @@ TEST(R2004Container, DataPageHeaderIsUnmasked) {
       decode_ac18_data_page_header(std::span<const uint8_t>(file).subspan(0x200, 32), 0x200);
   EXPECT_EQ(h.data_size, 1234u);
   EXPECT_EQ(h.start_offset, 0x1'0000'7400u);
+  EXPECT_EQ(h.computed_header_checksum, h.header_checksum);
+  EXPECT_EQ(h.data_checksum,
+            orvane::testing::ac18_checksum(0, std::span<const uint8_t>(file).subspan(0x220, 0xE0)))
+      << "over the data the file holds";
 }
 
 }  // namespace

@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <functional>
 #include <map>
 #include <set>
 #include <string>
@@ -20,6 +21,7 @@
 #include "korvidan/io/dxf/reader/dxf_reader.h"
 #include "korvidan/support/work_pool.h"
 #include "testing/corpus.h"
+#include "testing/dwg_container_writer.h"
 #include "testing/dwg_model_space.h"
 
 namespace korvidan {
@@ -369,6 +371,61 @@ TEST(ReadDwgCorpus, OneThreadAndEightGiveTheSameRead) {
     }();
     ASSERT_TRUE(a && b);
     expect_same_read(*a, *b);
+  }
+}
+
+// Copies of corpus drawings with one fault each: none reads as a clean drawing, and each says what
+// was damaged.
+TEST(ReadDwgCorpus, DamagedDrawingsNeverReadClean) {
+  const std::optional<std::filesystem::path> dir = orvane::testing::corpus_dir();
+  if (!dir) GTEST_SKIP() << orvane::testing::kCorpusMissing;
+  using Bytes = std::vector<unsigned char>;
+  const auto first_page = [](const Bytes& file, const char* section) {
+    const std::vector<uint64_t> pages = orvane::testing::ac18_section_page_offsets(file, section);
+    EXPECT_FALSE(pages.empty()) << section;
+    return pages.empty() ? uint64_t{0} : pages[0];
+  };
+  struct Case {
+    const char* file;
+    std::function<void(Bytes&)> damage;
+    std::vector<std::string> codes;  // each present among the diagnostics
+    const char* why;
+  };
+  const Case cases[] = {
+      {"example_2018.dwg",
+       [&](Bytes& f) { f[first_page(f, "AcDb:Handles") + 0x12] ^= 0x01; },
+       {"checksum-mismatch", "page-damaged", "handles-decode-failed"},
+       "a byte of the handles page's start offset, which then lies past the section"},
+      {"example_2018.dwg",
+       [&](Bytes& f) {
+         orvane::testing::set_ac18_page_header_word(f, first_page(f, "AcDb:AcDbObjects"), 0x08, 20'000'000);
+       },
+       {"checksum-mismatch", "page-damaged"},
+       "an objects page with an impossible compressed size"},
+      {"example_2018.dwg",
+       [&](Bytes& f) { f[first_page(f, "AcDb:AcDbObjects") + 32 + 200] ^= 0x01; },
+       {"checksum-mismatch"},
+       "one flipped byte in the objects data"},
+      {"example_2000.dwg",
+       [](Bytes& f) {
+         const uint32_t header = load_le32(f, 0x19 + 1);  // the first locator record: the header section
+         f[header + 20 + 40] ^= 0x01;
+       },
+       {"checksum-mismatch"},
+       "one flipped byte in the header variables of an R2000 file"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(c.file) + ": " + c.why);
+    std::optional<Bytes> bytes = orvane::testing::read_file(*dir / "dwg" / c.file);
+    ASSERT_TRUE(bytes.has_value());
+    c.damage(*bytes);
+    Result<DwgReadResult> read = read_file(*bytes);
+    ASSERT_TRUE(read.has_value()) << read.error().to_string();
+    const DwgReadSummary& summary = read->summary;
+    EXPECT_GT(summary.failure_note_count, 0u);
+    std::set<std::string> codes;
+    for (const Diagnostic& d : summary.diagnostics) codes.insert(d.code);
+    for (const std::string& code : c.codes) EXPECT_TRUE(codes.contains(code)) << code;
   }
 }
 

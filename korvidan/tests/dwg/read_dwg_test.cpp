@@ -3,6 +3,7 @@
 // the fail-safe rule keeps what an R2007 file with a lost objects page still has.
 
 #include <cstdlib>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -43,10 +44,25 @@ std::vector<uint8_t> zeros(std::size_t n) {
   return std::vector<uint8_t>(n, 0);
 }
 
+orvane::testing::PagedSection paged_section(std::string name, std::vector<uint8_t> bytes) {
+  orvane::testing::PagedSection s;
+  s.name = std::move(name);
+  s.bytes = std::move(bytes);
+  return s;
+}
+
+// The header, classes and handles sections of a small paged drawing of these objects.
+std::vector<orvane::testing::PagedSection> paged_drawing_without_objects(ObjectsSectionWriter& objects) {
+  return {paged_section("AcDb:Header", orvane::testing::framed_section(false, zeros(64), false)),
+          paged_section("AcDb:Classes", orvane::testing::framed_section(true, zeros(8), false)),
+          paged_section("AcDb:Handles", orvane::testing::handles_section(objects.offsets()))};
+}
+
 struct R2000File {
   orvane::testing::LocatorFileContents contents;
   ObjectsSectionWriter objects = objects_of(DwgVersion::AC1015, 3);
   bool handles = true;
+  std::function<void(std::vector<uint8_t>&)> damage_handles = [](std::vector<uint8_t>&) {};
 
   R2000File() {
     contents.header = orvane::testing::framed_section(false, zeros(64), false);
@@ -57,8 +73,10 @@ struct R2000File {
     contents.objects = objects.bytes();
     contents.handles = {};
     const uint64_t base = orvane::testing::write_locator_file(contents).objects_offset;
-    if (handles)
+    if (handles) {
       contents.handles = orvane::testing::handles_section(objects.offsets(), static_cast<int64_t>(base));
+      damage_handles(contents.handles);
+    }
     return orvane::testing::write_locator_file(contents).bytes;
   }
 };
@@ -171,6 +189,22 @@ TEST(ReadDwg, SectionFailuresBecomeDiagnostics) {
       {"header sentinel", [](R2000File& f) { f.contents.header[0] ^= 1; }, "header-decode-failed", 2,
        "AcDb:Header", "Failed to read header: Invalid sentinel: Header section start sentinel mismatch",
        true},
+      // A changed CRC byte leaves the data as it was: the read goes on with it.
+      {"header CRC", [](R2000File& f) { f.contents.header[16 + 4 + 64] ^= 1; }, "checksum-mismatch", 2,
+       "AcDb:Header", "Section 'AcDb:Header': CRC checksum mismatch: expected 0x1E0B, got 0x1E0A", true},
+      {"classes CRC", [](R2000File& f) { f.contents.classes[16 + 4 + 4 + 1] ^= 1; }, "checksum-mismatch", 1,
+       "AcDb:Classes", "Section 'AcDb:Classes': CRC checksum mismatch: expected 0x620C, got 0x630C", true},
+      {"handles block CRC",
+       [](R2000File& f) {
+         f.damage_handles = [](std::vector<uint8_t>& handles) {
+           handles[(handles[0] << 8 | handles[1]) + 1] ^= 1;  // the first block's CRC
+         };
+       },
+       "checksum-mismatch", 3, "AcDb:Handles",
+       "Section 'AcDb:Handles': 1 of 2 blocks fail their CRC, the first at offset 0x0: CRC checksum "
+       "mismatch: "
+       "expected 0xEAF9, got 0xEAF8",
+       true},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.why);
@@ -202,27 +236,66 @@ TEST(ReadDwg, HandlesAbsentOrEmpty) {
   EXPECT_EQ(static_cast<int>(r->result->summary.diagnostics.entries[0].category), 3);
   EXPECT_FALSE(r->result->summary.objects_decoded);
 
+  // A map without entries is a damaged handles section, not a drawing without records.
   R2000File empty;
   empty.objects = ObjectsSectionWriter(8);
   r = read(empty.write());
   ASSERT_TRUE(r->result.has_value());
-  EXPECT_TRUE(r->result->summary.diagnostics.empty());
+  ASSERT_EQ(r->result->summary.diagnostics.size(), 1u);
+  const Diagnostic& d = r->result->summary.diagnostics.entries[0];
+  EXPECT_EQ(d.code, "handles-decode-failed");
+  EXPECT_EQ(static_cast<int>(d.category), 3);
+  EXPECT_EQ(d.section, std::optional<std::string>("AcDb:Handles"));
+  EXPECT_EQ(d.message, "Failed to read handles: Parse error: Handles section holds no object map entries");
+  EXPECT_EQ(r->result->summary.failure_note_count, 1u);
   EXPECT_FALSE(r->result->summary.objects_decoded);
   EXPECT_EQ(r->result->summary.sections_extracted, 1u);
+}
+
+TEST(ReadDwg, AnAuxiliarySectionTheFileNamesButCannotGiveIsDamage) {
+  ObjectsSectionWriter objects = objects_of(DwgVersion::AC1018, 2);
+  struct Case {
+    const char* name;
+    const char* code;
+    const char* message;
+  };
+  const Case cases[] = {
+      {"AcDb:SummaryInfo", "summary-info-extract-failed", "Failed to extract summary info section: "},
+      {"AcDb:AcDsPrototype_1b", "data-store-extract-failed", "Failed to extract data store section: "},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    orvane::testing::PagedFileContents contents;
+    std::vector<uint8_t> filler(300);
+    for (std::size_t i = 0; i < filler.size(); ++i) filler[i] = static_cast<uint8_t>(i * 7);
+    contents.sections = paged_drawing_without_objects(objects);
+    contents.sections.push_back(paged_section("AcDb:AcDbObjects", objects.bytes()));
+    contents.sections.push_back(paged_section(c.name, filler));
+    const orvane::testing::PagedFile paged = orvane::testing::write_paged_file(contents);
+    std::vector<uint8_t> file = paged.bytes;
+    // Half of the page's compressed data: it expands short, which fails the extraction.
+    const uint64_t page = paged.data_page_offsets[4][0];
+    const uint32_t data_size = orvane::testing::ac18_page_header_word(file, page, 0x08);
+    orvane::testing::patch_ac18_page_header(file, page, data_size / 2, 0);
+    const auto r = read(file);
+    ASSERT_TRUE(r->result.has_value());
+    const DwgReadSummary& s = r->result->summary;
+    EXPECT_TRUE(s.objects_decoded);
+    ASSERT_EQ(s.diagnostics.size(), 1u);
+    const Diagnostic& d = s.diagnostics.entries[0];
+    EXPECT_EQ(d.code, c.code);
+    EXPECT_EQ(d.category, DiagnosticCategory::Data);
+    EXPECT_EQ(d.section, std::optional<std::string>(c.name));
+    EXPECT_TRUE(d.message.starts_with(std::string(c.message) + "Decompression error: AC18 page"))
+        << d.message;
+    EXPECT_EQ(s.failure_note_count, 1u);
+  }
 }
 
 TEST(ReadDwg, ObjectsSectionAbsentFromAPagedFile) {
   orvane::testing::PagedFileContents contents;
   ObjectsSectionWriter objects = objects_of(DwgVersion::AC1018, 2);
-  const auto section = [](std::string name, std::vector<uint8_t> bytes) {
-    orvane::testing::PagedSection s;
-    s.name = std::move(name);
-    s.bytes = std::move(bytes);
-    return s;
-  };
-  contents.sections = {section("AcDb:Header", orvane::testing::framed_section(false, zeros(64), false)),
-                       section("AcDb:Classes", orvane::testing::framed_section(true, zeros(8), false)),
-                       section("AcDb:Handles", orvane::testing::handles_section(objects.offsets()))};
+  contents.sections = paged_drawing_without_objects(objects);
   const auto r = read(orvane::testing::write_paged_file(contents).bytes);
   ASSERT_TRUE(r->result.has_value());
   const DwgReadSummary& s = r->result->summary;
@@ -350,16 +423,23 @@ TEST(ReadDwg, FailSafeRetryRules) {
   EXPECT_EQ(reads, 1);
   EXPECT_FALSE(r->summary.fail_safe);
 
-  // A lost handles section that fail-safe reading cannot bring back: the first read stands.
+  // A lost handles section, or a handle map without entries, that fail-safe reading cannot bring
+  // back: the first read stands.
   R2000File lost;
   lost.handles = false;
-  const std::vector<uint8_t> no_handles = lost.write();
-  reads = 0;
-  r = read_dwg_with_fail_safe_retry(input_of(no_handles));
-  ASSERT_TRUE(r.has_value());
-  EXPECT_EQ(reads, 2);
-  EXPECT_FALSE(r->summary.fail_safe);
-  EXPECT_EQ(r->summary.diagnostics.entries[0].code, "handles-extract-failed");
+  R2000File empty;
+  empty.objects = ObjectsSectionWriter(8);
+  const std::pair<std::vector<uint8_t>, const char*> unrecoverable[] = {
+      {lost.write(), "handles-extract-failed"}, {empty.write(), "handles-decode-failed"}};
+  for (const auto& [file, code] : unrecoverable) {
+    SCOPED_TRACE(code);
+    reads = 0;
+    r = read_dwg_with_fail_safe_retry(input_of(file));
+    ASSERT_TRUE(r.has_value());
+    EXPECT_EQ(reads, 2);
+    EXPECT_FALSE(r->summary.fail_safe);
+    EXPECT_EQ(r->summary.diagnostics.entries[0].code, code);
+  }
 
   // A file header failure with nothing to recover is an error naming both reads.
   const std::vector<uint8_t> old = {'A', 'C', '1', '0', '0', '9'};
@@ -371,5 +451,5 @@ TEST(ReadDwg, FailSafeRetryRules) {
       "drawing records");
 }
 
-}  // namespace
+}  // namespace read_dwg_test
 }  // namespace korvidan

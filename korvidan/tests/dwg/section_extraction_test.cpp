@@ -192,8 +192,8 @@ TEST(SectionExtraction, LocatorFailures) {
   contents.objects.clear();  // the handles follow the auxiliary header directly
   Opened no_objects = open(orvane::testing::write_locator_file(contents).bytes);
   EXPECT_EQ(extract_error(no_objects, "AcDb:AcDbObjects").to_string(),
-            "Parse error: Section 'AcDb:AcDbObjects' cannot be placed: no room between offset 139 and the "
-            "handles section at offset 139");
+            "Parse error: Section 'AcDb:AcDbObjects' cannot be placed: no room between offset 157 and the "
+            "handles section at offset 157");
 }
 
 struct PagedFixture {
@@ -224,53 +224,152 @@ TEST(SectionExtraction, R2004PageFailures) {
   beyond.state.page_map[1].offset = f.paged.bytes.size() - 10;
   EXPECT_EQ(extract_error(beyond, "AcDb:Header").kind, ErrorKind::Io) << "a page header past the end";
 
+  // The page map gives the last objects page (page 4) room for data that runs past the end.
   std::vector<uint8_t> long_data = f.paged.bytes;
   orvane::testing::patch_ac18_page_header(long_data, f.objects_page(2), 9'999'999, 2 * 0x7400);
   Opened cut = open(long_data);
+  cut.state.page_map.at(4).size = 32 + 9'999'999;
   EXPECT_EQ(extract_error(cut, "AcDb:AcDbObjects").kind, ErrorKind::Io) << "page data past the end";
   EXPECT_EQ(cut.input.position, long_data.size());
 }
 
-TEST(SectionExtraction, R2004PagePlacement) {
+// The page-damage notes and diagnostics that one extraction left: every note a warning, every one
+// with its diagnostic of the given code in the section's stage.
+std::vector<std::string> damage_reported(const Opened& o, std::size_t notes_before, const char* code,
+                                         DiagnosticCategory stage) {
+  std::vector<std::string> texts;
+  for (std::size_t i = notes_before; i < o.input.notes.entries.size(); ++i) {
+    const ReaderNote& note = o.input.notes.entries[i];
+    EXPECT_EQ(note.kind, kNoteLevelFailure) << note.text;
+    texts.push_back(note.text);
+  }
+  EXPECT_EQ(o.input.diagnostics.size(), texts.size());
+  for (std::size_t i = 0; i < o.input.diagnostics.size() && i < texts.size(); ++i) {
+    const Diagnostic& d = o.input.diagnostics.entries[i];
+    EXPECT_EQ(d.code, code);
+    EXPECT_EQ(d.category, stage);
+    EXPECT_EQ(d.message, texts[i]);
+  }
+  return texts;
+}
+
+TEST(SectionExtraction, R2004PagesThatCannotBeReadAsWrittenAreDamage) {
   PagedFixture f;
-  // Data sizes above 10,000,000 (0xFFFFFFFF shows as -1) skip the page with a note, like 0 below.
-  std::vector<uint8_t> file = f.paged.bytes;
-  orvane::testing::patch_ac18_page_header(file, f.objects_page(1), 0xFFFFFFFF, 0x7400);
-  Opened huge = open(file);
-  ASSERT_TRUE(extract(huge, "AcDb:AcDbObjects").has_value());
-  EXPECT_EQ(huge.input.notes.entries.back().text,
-            "AC18: Invalid compressed size -1 for page 3 in section 'AcDb:AcDbObjects'");
-
-  // The second page announces no data: it is skipped with a note and its range stays zero.
-  file = f.paged.bytes;
-  orvane::testing::patch_ac18_page_header(file, f.objects_page(1), 0, 0x7400);
-  Opened o = open(file);
-  Result<std::vector<uint8_t>> got = extract(o, "AcDb:AcDbObjects");
-  ASSERT_TRUE(got.has_value()) << got.error().to_string();
-  std::vector<uint8_t> want = f.objects;
-  std::fill(want.begin() + 0x7400, want.begin() + 2 * 0x7400, 0);
-  EXPECT_EQ(*got, want);
-  EXPECT_EQ(o.input.notes.entries.back().text,
-            "AC18: Invalid compressed size 0 for page 3 in section 'AcDb:AcDbObjects'");
-  EXPECT_EQ(o.input.notes.entries.back().kind, kNoteLevelInfo);
-
-  // A page moved onto the first page's range wins over it; one placed past the end adds nothing.
-  file = f.paged.bytes;
+  const uint64_t objects_size = f.objects.size();
   const auto data_size = [&](std::size_t i) {
     const Opened probe = open(f.paged.bytes);
     return static_cast<uint32_t>(probe.state.page_map.at(static_cast<int32_t>(i + 2)).size - 32);
   };
-  orvane::testing::patch_ac18_page_header(file, f.objects_page(1), data_size(1), 0);
-  orvane::testing::patch_ac18_page_header(file, f.objects_page(2), data_size(2), f.objects.size());
-  o = open(file);
+  struct Case {
+    std::function<void(std::vector<uint8_t>&)> damage;
+    std::vector<std::string> reports;
+    std::function<void(std::vector<uint8_t>&)> expect;  // the section's bytes from the objects
+    const char* why;
+  };
+  const auto zero_second_page = [](std::vector<uint8_t>& want) {
+    std::fill(want.begin() + 0x7400, want.begin() + 2 * 0x7400, 0);
+  };
+  const Case cases[] = {
+      {[&](auto& file) { orvane::testing::patch_ac18_page_header(file, f.objects_page(1), 0, 0x7400); },
+       {"AC18: Invalid compressed size 0 for page 3 in section 'AcDb:AcDbObjects'"},
+       zero_second_page,
+       "a page without data keeps its range zero"},
+      {[&](auto& file) {
+         orvane::testing::patch_ac18_page_header(file, f.objects_page(1), 0xFFFFFFFF, 0x7400);
+       },
+       {"AC18: Invalid compressed size -1 for page 3 in section 'AcDb:AcDbObjects'"},
+       zero_second_page,
+       "a data size above 10,000,000 (0xFFFFFFFF shows as -1)"},
+      {[&](auto& file) {
+         orvane::testing::patch_ac18_page_header(file, f.objects_page(1), data_size(1), objects_size);
+       },
+       {"AC18: page 3 in section 'AcDb:AcDbObjects' starts at 89165, not below the section's size 89165; "
+        "the page is skipped"},
+       zero_second_page,
+       "a start offset at the end of the section"},
+      {[&](auto& file) {
+         orvane::testing::patch_ac18_page_header(file, f.objects_page(1), data_size(1) + 100, 0x7400);
+       },
+       {"AC18: page 3 in section 'AcDb:AcDbObjects' claims " + std::to_string(data_size(1) + 100) +
+        " data bytes where the page map gives it " + std::to_string(data_size(1)) + "; only those are read"},
+       [](std::vector<uint8_t>&) {},
+       "data reaching over the next page is cut to the page's own"},
+      {[&](auto& file) { orvane::testing::patch_ac18_page_header(file, f.objects_page(1), data_size(1), 0); },
+       {},
+       [&](std::vector<uint8_t>& want) {
+         std::copy_n(f.objects.begin() + 0x7400, 0x7400, want.begin());
+         std::fill(want.begin() + 0x7400, want.begin() + 2 * 0x7400, 0);
+       },
+       "a page placed over an earlier one wins over it"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.why);
+    std::vector<uint8_t> file = f.paged.bytes;
+    c.damage(file);
+    Opened o = open(file);
+    const std::size_t notes_before = o.input.notes.entries.size();
+    Result<std::vector<uint8_t>> got = extract(o, "AcDb:AcDbObjects");
+    ASSERT_TRUE(got.has_value()) << got.error().to_string();
+    std::vector<uint8_t> want = f.objects;
+    c.expect(want);
+    EXPECT_EQ(*got, want);
+    EXPECT_EQ(damage_reported(o, notes_before, "page-damaged", DiagnosticCategory::Objects), c.reports);
+  }
+}
+
+TEST(SectionExtraction, R2004ChecksumsThatDoNotMatchAreNotedAndTheReadGoesOn) {
+  PagedFixture f;
+  struct Case {
+    uint64_t byte;  // flipped
+    std::string report;
+    bool data_changes;
+  };
+  const Case cases[] = {
+      {f.objects_page(1), "Header of AC18 page 3 in section 'AcDb:AcDbObjects'", false},  // the page type
+      {f.objects_page(1) + 32 + 500, "Data of AC18 page 3 in section 'AcDb:AcDbObjects'", true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.report);
+    std::vector<uint8_t> file = f.paged.bytes;
+    file[c.byte] ^= 0x10;
+    Opened o = open(file);
+    const std::size_t notes_before = o.input.notes.entries.size();
+    Result<std::vector<uint8_t>> got = extract(o, "AcDb:AcDbObjects");
+    ASSERT_TRUE(got.has_value()) << got.error().to_string();
+    EXPECT_EQ(*got != f.objects, c.data_changes);
+    const std::vector<std::string> reports =
+        damage_reported(o, notes_before, "checksum-mismatch", DiagnosticCategory::Objects);
+    ASSERT_EQ(reports.size(), 1u);
+    EXPECT_TRUE(reports[0].starts_with(c.report + ": CRC checksum mismatch: expected 0x")) << reports[0];
+  }
+  Opened whole = open(f.paged.bytes);
+  ASSERT_TRUE(extract(whole, "AcDb:AcDbObjects").has_value());
+  EXPECT_TRUE(whole.input.diagnostics.empty()) << "the writer's checksums are the format's";
+}
+
+// Many small pages whose headers each claim the data up to the end of the file, so that every page
+// would reach over all the pages after it: each is read within its own range.
+TEST(SectionExtraction, R2004PagesOfACraftedFileReadOnlyTheirOwnRange) {
+  constexpr std::size_t kPages = 200;
+  const std::vector<uint8_t> objects = pattern(kPages * 64, 42);
+  orvane::testing::PagedFileContents contents;
+  contents.sections = {{"AcDb:AcDbObjects", objects, true, 64}};
+  const orvane::testing::PagedFile paged = orvane::testing::write_paged_file(contents);
+  std::vector<uint8_t> file = paged.bytes;
+  for (std::size_t i = 0; i < kPages; ++i) {
+    const uint64_t page = paged.data_page_offsets[0][i];
+    orvane::testing::patch_ac18_page_header(file, page, static_cast<uint32_t>(file.size() - page - 32),
+                                            64 * i);
+  }
+  Opened o = open(file);
   const std::size_t notes_before = o.input.notes.entries.size();
-  got = extract(o, "AcDb:AcDbObjects");
+  Result<std::vector<uint8_t>> got = extract(o, "AcDb:AcDbObjects");
   ASSERT_TRUE(got.has_value()) << got.error().to_string();
-  want.assign(f.objects.size(), 0);
-  std::copy_n(f.objects.begin() + 0x7400, 0x7400, want.begin());
-  std::copy(f.objects.begin() + 3 * 0x7400, f.objects.end(), want.begin() + 3 * 0x7400);
-  EXPECT_EQ(*got, want);
-  EXPECT_EQ(o.input.notes.entries.size(), notes_before);
+  EXPECT_EQ(*got, objects);
+  const std::vector<std::string> reports =
+      damage_reported(o, notes_before, "page-damaged", DiagnosticCategory::Objects);
+  ASSERT_EQ(reports.size(), kPages);
+  EXPECT_TRUE(reports.back().ends_with("; only those are read")) << reports.back();
 }
 
 TEST(SectionExtraction, R2004SizesFromTheFileAreChecked) {
@@ -326,6 +425,9 @@ TEST(SectionExtraction, R2004PageThatExpandsShortIsDamage) {
   EXPECT_EQ(safe.input.notes.entries.back().text,
             "Failsafe: " + shortfall + "; the rest of its range stays zero");
   EXPECT_EQ(safe.input.notes.entries.back().kind, kNoteLevelFailure);
+  ASSERT_EQ(safe.input.diagnostics.size(), 1u);
+  EXPECT_EQ(safe.input.diagnostics.entries[0].code, "page-damaged");
+  EXPECT_EQ(safe.input.diagnostics.entries[0].message, safe.input.notes.entries.back().text);
 }
 
 struct R2007Fixture {

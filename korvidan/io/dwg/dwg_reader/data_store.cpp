@@ -43,6 +43,65 @@ std::optional<uint64_t> find_from(std::span<const uint8_t> bytes, std::span<cons
   return static_cast<uint64_t>(found - bytes.begin());
 }
 
+// Finds a pattern at or after positions that move forward: the last hit, or the knowledge that
+// there is none, is kept, so that over all calls each byte is searched about once. A scan for many
+// blobs then stays linear in the section even when one of the patterns never occurs.
+class ForwardSearch {
+ public:
+  ForwardSearch(std::span<const uint8_t> bytes, std::span<const uint8_t> pattern, uint64_t fit_end)
+      : bytes_(bytes), pattern_(pattern), fit_end_(fit_end) {}
+
+  // The first position at or after `from` where the pattern starts and fits wholly before the end.
+  std::optional<uint64_t> next(uint64_t from) {
+    if (!searched_ || from < searched_from_ || (hit_ && *hit_ < from)) {
+      hit_ = find_from(bytes_, pattern_, from, fit_end_);
+      searched_from_ = from;
+      searched_ = true;
+    }
+    return hit_;
+  }
+
+  uint64_t length() const { return pattern_.size(); }
+
+ private:
+  std::span<const uint8_t> bytes_;
+  std::span<const uint8_t> pattern_;
+  uint64_t fit_end_;
+  bool searched_ = false;
+  uint64_t searched_from_ = 0;
+  std::optional<uint64_t> hit_;  // from searched_from_ on; none: no occurrence there
+};
+
+// The two start signatures and the two end markers of SAB blobs, each searched forward once.
+struct BlobSearch {
+  ForwardSearch acis_start;
+  ForwardSearch asm_start;
+  ForwardSearch binary_end;
+  ForwardSearch text_end;
+
+  BlobSearch(std::span<const uint8_t> bytes, uint64_t marker_end);
+
+  // The earlier of the two signatures at or after `from`.
+  std::optional<uint64_t> signature(uint64_t from) {
+    const std::optional<uint64_t> acis = acis_start.next(from);
+    const std::optional<uint64_t> asm_k = asm_start.next(from);
+    if (asm_k && (!acis || *asm_k < *acis)) return asm_k;
+    return acis;
+  }
+
+  // The earliest end marker at or after `start` that lies wholly before `limit` (at most the end
+  // the markers were set up with): its position and length.
+  std::optional<std::pair<uint64_t, uint64_t>> end_marker(uint64_t start, uint64_t limit) {
+    std::optional<std::pair<uint64_t, uint64_t>> best;
+    for (ForwardSearch* marker : {&binary_end, &text_end}) {
+      const std::optional<uint64_t> at = marker->next(start);
+      if (!at || marker->length() > limit || *at > limit - marker->length()) continue;
+      if (!best || *at < best->first) best = std::pair{*at, marker->length()};
+    }
+    return best;
+  }
+};
+
 uint32_t u32_at(std::span<const uint8_t> b, uint64_t at) {
   const auto i = static_cast<std::size_t>(at);
   return static_cast<uint32_t>(b[i]) | static_cast<uint32_t>(b[i + 1]) << 8 |
@@ -60,6 +119,12 @@ bool fits(std::span<const uint8_t> b, uint64_t at, uint64_t n) {
 std::vector<uint8_t> copy_range(std::span<const uint8_t> b, uint64_t from, uint64_t to) {
   return {b.begin() + static_cast<std::ptrdiff_t>(from), b.begin() + static_cast<std::ptrdiff_t>(to)};
 }
+
+BlobSearch::BlobSearch(std::span<const uint8_t> bytes, uint64_t marker_end)
+    : acis_start(bytes, as_bytes(kAcisStart), bytes.size()),
+      asm_start(bytes, as_bytes(kAsmStart), bytes.size()),
+      binary_end(bytes, kBinaryEnd, marker_end),
+      text_end(bytes, as_bytes(kTextEnd), marker_end) {}
 
 }  // namespace
 
@@ -84,23 +149,39 @@ std::vector<DataStoreRecord> read_acds_prototype(std::span<const uint8_t> sectio
   std::vector<Handle> unresolved;
   std::optional<uint64_t> first_segment;
   const uint64_t length = section.size();
-  for (uint64_t tag = 0; length >= 8 && tag <= length - 8; ++tag) {
-    if (!matches_at(section, tag, kDataTag)) continue;
-    if (!fits(section, tag + kEntryTableOffset, 4) || u32_at(section, tag + kEntryTableOffset) != kEntryBytes)
+  // Blobs are copies of the section's bytes: together they never hold more than the section has,
+  // however the entry tables point into it.
+  uint64_t held = 0;
+  const auto keep = [&](Handle handle, uint64_t from, uint64_t to) {
+    if (to - from > length - held) return;
+    held += to - from;
+    records.push_back({handle, copy_range(section, from, to)});
+  };
+  uint64_t tag = 0;
+  while (length >= 8 && tag <= length - 8) {
+    if (!matches_at(section, tag, kDataTag) || !fits(section, tag + kEntryTableOffset, 4) ||
+        u32_at(section, tag + kEntryTableOffset) != kEntryBytes) {
+      ++tag;
       continue;
+    }
     if (!first_segment) first_segment = tag;
     uint64_t segment_end = tag;
     if (fits(section, tag + 16, 8)) {
       const uint64_t size = u64_at(section, tag + 16);
       segment_end = size > length - tag ? length : tag + size;
     }
+    // The scan goes on after the segment: a tag inside it is its data, not a segment of its own.
+    const uint64_t resume = std::max(tag + 8, segment_end);
     // The entry table: 20-byte entries while their first word says 20.
     std::vector<std::pair<Handle, uint64_t>> entries;  // handle, data offset
     for (uint64_t at = tag + kEntryTableOffset;
          fits(section, at, kEntryBytes) && u32_at(section, at) == kEntryBytes; at += kEntryBytes) {
       entries.emplace_back(u32_at(section, at + 8), u32_at(section, at + 16));
     }
-    if (entries.size() < 2) continue;
+    if (entries.size() < 2) {
+      tag = resume;
+      continue;
+    }
     const uint64_t data_base = tag + kEntryTableOffset + kEntryBytes * entries.size();
     const auto data_start = [&](std::size_t m) {
       const uint64_t start = data_base + entries[m].second;
@@ -122,47 +203,39 @@ std::vector<DataStoreRecord> read_acds_prototype(std::span<const uint8_t> sectio
       const uint64_t limit = std::min(next > UINT64_MAX - 20 ? UINT64_MAX : next + 20, segment_end);
       const auto marker = find_acis_end(section, *signature, limit);
       if (!marker) continue;
-      records.push_back({entries[m].first, copy_range(section, *signature, marker->first + marker->second)});
+      keep(entries[m].first, *signature, marker->first + marker->second);
     }
+    tag = resume;
   }
   if (unresolved.empty() || !first_segment) return records;
 
-  std::vector<std::vector<uint8_t>> blobs;
+  std::vector<std::pair<uint64_t, uint64_t>> blobs;  // [from, to) before the first segment
+  BlobSearch search(section, *first_segment);
   uint64_t p = 0;
   for (;;) {
-    std::optional<uint64_t> k = find_from(section, as_bytes(kAcisStart), p, length);
-    const std::optional<uint64_t> asm_k = find_from(section, as_bytes(kAsmStart), p, length);
-    if (asm_k && (!k || *asm_k < *k)) k = asm_k;
+    const std::optional<uint64_t> k = search.signature(p);
     if (!k || *k >= *first_segment) break;
-    const auto marker = find_acis_end(section, *k, *first_segment);
+    const auto marker = search.end_marker(*k, *first_segment);
     if (!marker) break;
     const uint64_t end = marker->first + marker->second;
-    blobs.push_back(copy_range(section, *k, end));
+    blobs.emplace_back(*k, end);
     if (end >= length) break;
     p = end;
   }
   if (blobs.size() == unresolved.size()) {
-    for (std::size_t i = 0; i < blobs.size(); ++i) records.push_back({unresolved[i], std::move(blobs[i])});
+    for (std::size_t i = 0; i < blobs.size(); ++i) keep(unresolved[i], blobs[i].first, blobs[i].second);
   }
   return records;
 }
 
 std::vector<std::vector<uint8_t>> scan_acis_blobs(std::span<const uint8_t> section) {
   std::vector<std::vector<uint8_t>> blobs;
-  const uint64_t length = section.size();
+  BlobSearch search(section, section.size());
   uint64_t p = 0;
-  const auto next_signature = [&](uint64_t from) -> std::optional<uint64_t> {
-    std::optional<uint64_t> acis;
-    if (from < length && length - from > kAsmStart.size())
-      acis = find_from(section, as_bytes(kAcisStart), from, length);
-    const std::optional<uint64_t> asm_k = find_from(section, as_bytes(kAsmStart), from, length);
-    if (asm_k && (!acis || *asm_k < *acis)) return asm_k;
-    return acis;
-  };
-  while (const std::optional<uint64_t> start = next_signature(p)) {
-    const std::optional<uint64_t> following = next_signature(*start + 1);
-    const uint64_t limit = following ? *following : length;
-    const auto marker = find_acis_end(section, *start, limit);
+  while (const std::optional<uint64_t> start = search.signature(p)) {
+    const std::optional<uint64_t> following = search.signature(*start + 1);
+    const uint64_t limit = following ? *following : section.size();
+    const auto marker = search.end_marker(*start, limit);
     if (!marker) break;
     const uint64_t end = marker->first + marker->second;
     blobs.push_back(copy_range(section, *start, end));

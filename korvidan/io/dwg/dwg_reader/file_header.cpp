@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "korvidan/io/dwg/dwg_reader/container_checks.h"
 #include "korvidan/io/dwg/dwg_reader/note_text.h"
 #include "korvidan/io/dwg/dwg_reader/r2004_container.h"
 #include "korvidan/io/dwg/dwg_reader/r2007_container.h"
@@ -154,6 +155,16 @@ Result<void> read_r13_file_header(DwgReadInput& input, DwgContainerState& state)
     }
   }
   input.position = c.pos;
+  // The CRC after the records covers the file header from its first byte; its mask depends on the
+  // record count, and only the masks of three to six records are known.
+  if (const std::optional<uint16_t> mask = r13_file_header_crc_mask(*count);
+      mask && records == *count && input.data.size() - c.pos >= 2) {
+    const uint16_t stored = load_le16(input.data, c.pos);
+    const auto computed =
+        static_cast<uint16_t>(dwg_crc16(0, input.data.first(static_cast<std::size_t>(c.pos))) ^ *mask);
+    if (stored != computed)
+      note_checksum_mismatch(input, 0, std::nullopt, "AC15 file header", stored, computed);
+  }
 
   const ObjectsPlacement placement = place_objects(state.section_directory, handles_located, handles_offset);
   const auto objects_size = static_cast<int64_t>(handles_offset - placement.start);

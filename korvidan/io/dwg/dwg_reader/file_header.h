@@ -25,8 +25,10 @@ namespace korvidan {
 // of its own, runs from the end of the last located section before the handles section (at least
 // from the end of the file header) to the handles section. Pushes "AC15 file header: ..."; when no
 // handles section is located, a section runs into it or no room is left before it, the objects
-// get no entry, a failure note says why and the state keeps the reason for the extraction. Fails
-// only when the file ends inside a field or record. Offsets and sizes are not range-checked here;
+// get no entry, a failure note says why and the state keeps the reason for the extraction. The CRC
+// after the records is compared for three to six records; a mismatch is a warning note and a
+// "checksum-mismatch" diagnostic in the input. Fails only when the file ends inside a field or
+// record. Offsets and sizes are not range-checked here;
 // the extraction is.
 [[nodiscard]] Result<void> read_r13_file_header(DwgReadInput& input, DwgContainerState& state);
 

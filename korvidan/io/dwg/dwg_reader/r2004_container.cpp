@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "korvidan/io/dwg/decompressor_ac18.h"
+#include "korvidan/io/dwg/dwg_reader/container_checks.h"
 #include "korvidan/io/dwg/dwg_reader/note_text.h"
 #include "korvidan/support/internal_failure.h"
 #include "korvidan/support/text_encoding.h"
@@ -18,13 +19,21 @@ constexpr uint64_t kInnerHeaderOffset = 0x80;
 constexpr uint64_t kInnerHeaderSize = 0x6C;
 constexpr std::string_view kInnerHeaderId{"AcFssFcAJMB\0", 12};
 constexpr uint64_t kSystemPageHeaderSize = 20;
+constexpr uint64_t kSystemPageChecksumOffset = 0x10;
+constexpr uint64_t kInnerHeaderCrcOffset = 0x68;
 constexpr uint64_t kSectionMapHeaderSize = 20;
 constexpr uint64_t kDescriptorSize = 96;
 constexpr uint64_t kPageEntrySize = 16;
 constexpr uint32_t kDataPageMask = 0x4164536B;
 
-// Reads the system page at `offset`; `which` is "page map" or "section map" for the messages.
-Result<std::vector<uint8_t>> read_system_page(ByteCursor& cursor, uint64_t offset, std::string_view which) {
+void store_page_word(std::span<uint8_t> bytes, uint64_t at, uint32_t value) {
+  for (unsigned i = 0; i < 4; ++i) bytes[at + i] = static_cast<uint8_t>(value >> (8 * i));
+}
+
+// Reads the system page at `offset`; `which` is "page map" or "section map" for the messages. A
+// checksum that does not match is noted and the page is read as it is.
+Result<std::vector<uint8_t>> read_system_page(DwgReadInput& input, ByteCursor& cursor, uint64_t offset,
+                                              std::string_view which) {
   if (auto r = cursor.seek(offset); !r) return std::unexpected(r.error());
   const Result<std::span<const uint8_t>> header = cursor.take(kSystemPageHeaderSize);
   if (!header) return std::unexpected(header.error());
@@ -37,6 +46,14 @@ Result<std::vector<uint8_t>> read_system_page(ByteCursor& cursor, uint64_t offse
   }
   const Result<std::span<const uint8_t>> data = cursor.take(compressed_size);
   if (!data) return std::unexpected(data.error());
+  // The checksum covers the header, its own field taken as zero, and then the data.
+  std::array<uint8_t, kSystemPageHeaderSize> unchecked{};
+  std::copy_n(header->begin(), kSystemPageHeaderSize, unchecked.begin());
+  std::fill_n(unchecked.begin() + kSystemPageChecksumOffset, 4, uint8_t{0});
+  const uint32_t stored = load_le32(*header, kSystemPageChecksumOffset);
+  const uint32_t computed = ac18_page_checksum(ac18_page_checksum(0, unchecked), *data);
+  if (stored != computed)
+    note_checksum_mismatch(input, 0, std::nullopt, "AC18 " + std::string(which), stored, computed);
   if (compression_type != 2) return std::vector<uint8_t>(data->begin(), data->end());
   // The decompressed size comes from the file: a negative or absurd one is damage, not a request.
   if (decompressed_size < 0 || decompressed_size > kAc18MaxSystemPageSize) {
@@ -77,13 +94,18 @@ Result<void> read_ac18_inner_header(DwgReadInput& input, DwgContainerState& stat
   push_reader_note(input.notes, kNoteLevelInfo,
                    "AC18 inner header: page_map_address=" + hex_form(page_map_offset) +
                        ", section_map_id=" + decimal(section_map_id));
+  // The CRC covers the whole descrambled header with its own field taken as zero.
+  const uint32_t stored_crc = load_le32(header, kInnerHeaderCrcOffset);
+  std::fill_n(header.begin() + kInnerHeaderCrcOffset, 4, uint8_t{0});
+  if (const uint32_t computed = dwg_crc32(header); computed != stored_crc)
+    note_checksum_mismatch(input, 0, std::nullopt, "AC18 inner file header", stored_crc, computed);
   if (auto r = read_ac18_page_map(input, state, page_map_offset); !r) return r;
   return read_ac18_section_map(input, state, section_map_id);
 }
 
 Result<void> read_ac18_page_map(DwgReadInput& input, DwgContainerState& state, uint64_t file_offset) {
   ByteCursor cursor = input_cursor(input);
-  const Result<std::vector<uint8_t>> data = read_system_page(cursor, file_offset, "page map");
+  const Result<std::vector<uint8_t>> data = read_system_page(input, cursor, file_offset, "page map");
   input.position = cursor.pos;
   if (!data) return std::unexpected(data.error());
   uint64_t running = 0x100;
@@ -108,7 +130,8 @@ Result<void> read_ac18_section_map(DwgReadInput& input, DwgContainerState& state
                                                  " not found in page records"));
   }
   ByteCursor file = input_cursor(input);
-  const Result<std::vector<uint8_t>> data = read_system_page(file, location->second.offset, "section map");
+  const Result<std::vector<uint8_t>> data =
+      read_system_page(input, file, location->second.offset, "section map");
   input.position = file.pos;
   if (!data) return std::unexpected(data.error());
   ByteCursor map{*data, 0};
@@ -152,11 +175,17 @@ Result<void> read_ac18_section_map(DwgReadInput& input, DwgContainerState& state
 
 Ac18DataPageHeader decode_ac18_data_page_header(std::span<const uint8_t> header, uint64_t file_offset) {
   const uint32_t mask = kDataPageMask ^ static_cast<uint32_t>(file_offset);
+  std::array<uint8_t, kAc18DataPageHeaderSize> plain{};
+  for (uint64_t at = 0; at < plain.size(); at += 4) store_page_word(plain, at, load_le32(header, at) ^ mask);
   Ac18DataPageHeader out;
-  out.data_size = load_le32(header, 0x08) ^ mask;
-  const uint64_t low = load_le32(header, 0x10) ^ mask;
-  const uint64_t high = load_le32(header, 0x14) ^ mask;
-  out.start_offset = low | (high << 32);
+  out.data_size = load_le32(plain, 0x08);
+  out.start_offset = load_le64(plain, 0x10);
+  out.header_checksum = load_le32(plain, 0x18);
+  out.data_checksum = load_le32(plain, 0x1C);
+  // The header checksum covers the unmasked header with its own field taken as zero, seeded with
+  // the data checksum it holds.
+  store_page_word(plain, 0x18, 0);
+  out.computed_header_checksum = ac18_page_checksum(out.data_checksum, plain);
   return out;
 }
 

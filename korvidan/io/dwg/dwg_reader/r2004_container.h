@@ -1,8 +1,8 @@
 #pragma once
 
 // The paged container of "AC1018", "AC1024", "AC1027" and "AC1032" files: the scrambled inner
-// header at 0x80, the page map, the section map and the header of a data page. No checksum or CRC
-// of this layout is verified.
+// header at 0x80, the page map, the section map and the header of a data page. The inner header's
+// CRC and the system pages' checksums are compared; a mismatch is noted and the read goes on.
 
 #include <cstdint>
 #include <span>
@@ -38,13 +38,19 @@ void descramble_r2004_header(std::span<uint8_t> bytes);
 [[nodiscard]] Result<void> read_ac18_section_map(DwgReadInput& input, DwgContainerState& state,
                                                  uint32_t section_map_id);
 
+inline constexpr uint64_t kAc18DataPageHeaderSize = 32;
+
 // The fields of a data page header (32 bytes at the page's file offset) that the extraction uses.
 struct Ac18DataPageHeader {
   uint32_t data_size = 0;     // data bytes after the header
   uint64_t start_offset = 0;  // where the page's data goes in its section
+  uint32_t header_checksum = 0;
+  uint32_t data_checksum = 0;  // of the data bytes, seeded with 0
+  uint32_t computed_header_checksum = 0;
 };
 
-// Undoes the header's mask (0x4164536B XOR the low 32 bits of the page's file offset).
+// Undoes the header's mask (0x4164536B XOR the low 32 bits of the page's file offset) and computes
+// the header's checksum.
 Ac18DataPageHeader decode_ac18_data_page_header(std::span<const uint8_t> header, uint64_t file_offset);
 
 }  // namespace korvidan

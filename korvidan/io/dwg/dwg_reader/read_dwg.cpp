@@ -7,6 +7,7 @@
 #include <unordered_set>
 
 #include "korvidan/io/dwg/dwg_document_builder/build_document.h"
+#include "korvidan/io/dwg/dwg_reader/container_checks.h"
 #include "korvidan/io/dwg/dwg_reader/data_store.h"
 #include "korvidan/io/dwg/dwg_reader/file_header.h"
 #include "korvidan/io/dwg/dwg_reader/note_text.h"
@@ -78,9 +79,26 @@ std::vector<SabFingerprint> sab_fingerprints(const Document& document) {
   return list;
 }
 
+// An auxiliary section: absent is normal (files before R2013 have no data store), but one the file
+// names and that cannot be extracted is damage like any other.
+std::optional<std::vector<uint8_t>> read_auxiliary_section(DwgReadInput& input,
+                                                           const DwgContainerState& state,
+                                                           std::string_view name, std::string_view code,
+                                                           std::string_view what) {
+  Result<std::vector<uint8_t>> bytes = read_sections_parallel(input, name, state);
+  if (bytes) return std::move(*bytes);
+  if (has_section(state, name)) {
+    push_section_diagnostic(
+        input.notes, input.diagnostics, code, section_stage(name), name,
+        "Failed to extract " + std::string(what) + " section: " + bytes.error().to_string());
+  }
+  return std::nullopt;
+}
+
 void read_data_store(DwgReadInput& input, const DwgContainerState& state, Document& document) {
-  Result<std::vector<uint8_t>> section = read_sections_parallel(input, "AcDb:AcDsPrototype_1b", state);
-  if (!section) return;  // files before R2013 have none
+  std::optional<std::vector<uint8_t>> section = read_auxiliary_section(
+      input, state, "AcDb:AcDsPrototype_1b", "data-store-extract-failed", "data store");
+  if (!section) return;
   std::unordered_set<Handle> wanted;
   for (const SharedEntity& e : document.entities) {
     if (e && is_modeler(e->kind()) && e->common().has_binary_data) wanted.insert(e->common().handle);
@@ -123,24 +141,23 @@ void read_preview_block(DwgReadInput& input, const DwgContainerState& state, Doc
   }
 }
 
-Result<DwgReadResult> fail_safe_header_result(DwgReadInput& input, const Error& error,
-                                              Diagnostics diagnostics) {
+Result<DwgReadResult> fail_safe_header_result(DwgReadInput& input, const Error& error) {
   push_section_diagnostic(
-      input.notes, diagnostics, "file-header-read-failed", 0, std::nullopt,
+      input.notes, input.diagnostics, "file-header-read-failed", 0, std::nullopt,
       "Failsafe: file header read failed, returning partial document: " + error.to_string());
   DwgReadResult result{Document(), DwgReadSummary{}};
   merge_reader_notes(result.document.notes, std::move(input.notes));
   DwgReadCounters counters;
   counters.fail_safe = true;
-  result.summary = build_read_summary(result.document, counters, std::move(diagnostics));
+  result.summary = build_read_summary(result.document, counters, std::move(input.diagnostics));
   return result;
 }
 
 bool lost_objects_section(const DwgReadSummary& summary) {
   if (summary.objects_decoded) return false;
   return std::any_of(summary.diagnostics.begin(), summary.diagnostics.end(), [](const Diagnostic& d) {
-    return d.code == "handles-extract-failed" || d.code == "objects-extract-failed" ||
-           d.code == "objects-init-failed";
+    return d.code == "handles-extract-failed" || d.code == "handles-decode-failed" ||
+           d.code == "objects-extract-failed" || d.code == "objects-init-failed";
   });
 }
 
@@ -176,14 +193,14 @@ DwgReadSummary build_read_summary(const Document& document, const DwgReadCounter
 Result<DwgReadResult> read_dwg(DwgReadInput input) {
   const bool timing = perf_requested();
   const Clock::time_point read_start = Clock::now();
-  Diagnostics diagnostics;
+  Diagnostics& diagnostics = input.diagnostics;
   report(input, 0);
 
   const Clock::time_point header_start = Clock::now();
   Result<DwgContainerState> container = read_dwg_file_header(input);
   if (!container) {
     if (!input.fail_safe) return std::unexpected(container.error());
-    return fail_safe_header_result(input, container.error(), std::move(diagnostics));
+    return fail_safe_header_result(input, container.error());
   }
   const DwgContainerState& state = *container;
   if (timing) {
@@ -204,12 +221,15 @@ Result<DwgReadResult> read_dwg(DwgReadInput input) {
   if (Result<std::vector<uint8_t>> bytes = read_sections_parallel(input, "AcDb:Classes", state); !bytes) {
     push_section_diagnostic(input.notes, diagnostics, "classes-extract-failed", 1, "AcDb:Classes",
                             "Failed to extract classes section: " + bytes.error().to_string());
-  } else if (Result<ClassList> classes = read_classes(*bytes, version, state.maintenance_version, encoding);
-             !classes) {
-    push_section_diagnostic(input.notes, diagnostics, "classes-decode-failed", 1, "AcDb:Classes",
-                            "Failed to read classes: " + classes.error().to_string());
   } else {
-    document.classes = std::move(*classes);
+    check_framed_section_crc(input, "AcDb:Classes", *bytes, version, state.maintenance_version);
+    if (Result<ClassList> classes = read_classes(*bytes, version, state.maintenance_version, encoding);
+        !classes) {
+      push_section_diagnostic(input.notes, diagnostics, "classes-decode-failed", 1, "AcDb:Classes",
+                              "Failed to read classes: " + classes.error().to_string());
+    } else {
+      document.classes = std::move(*classes);
+    }
   }
   report(input, 30);
 
@@ -217,13 +237,16 @@ Result<DwgReadResult> read_dwg(DwgReadInput input) {
   if (Result<std::vector<uint8_t>> bytes = read_sections_parallel(input, "AcDb:Header", state); !bytes) {
     push_section_diagnostic(input.notes, diagnostics, "header-extract-failed", 2, "AcDb:Header",
                             "Failed to extract header section: " + bytes.error().to_string());
-  } else if (Result<HeaderVariables> header =
-                 read_header_variables(*bytes, version, state.maintenance_version, encoding);
-             !header) {
-    push_section_diagnostic(input.notes, diagnostics, "header-decode-failed", 2, "AcDb:Header",
-                            "Failed to read header: " + header.error().to_string());
   } else {
-    document.header = std::move(*header);
+    check_framed_section_crc(input, "AcDb:Header", *bytes, version, state.maintenance_version);
+    if (Result<HeaderVariables> header =
+            read_header_variables(*bytes, version, state.maintenance_version, encoding);
+        !header) {
+      push_section_diagnostic(input.notes, diagnostics, "header-decode-failed", 2, "AcDb:Header",
+                              "Failed to read header: " + header.error().to_string());
+    } else {
+      document.header = std::move(*header);
+    }
   }
   document.header.dwgcodepage = std::string(dwg_code_page_name(state.code_page));
   report(input, 40);
@@ -238,7 +261,15 @@ Result<DwgReadResult> read_dwg(DwgReadInput input) {
                             "Failed to extract handles section: " + bytes.error().to_string());
   } else {
     ++counters.sections_extracted;
+    check_handle_block_crcs(input, *bytes);
     map = read_object_map(*bytes);
+    // Every drawing has records (its tables, its model space), so a map without entries means the
+    // section is damaged, not that there is nothing to read.
+    if (map.empty()) {
+      push_section_diagnostic(input.notes, diagnostics, "handles-decode-failed", 3, "AcDb:Handles",
+                              "Failed to read handles: " +
+                                  Error::parse("Handles section holds no object map entries").to_string());
+    }
   }
   if (state.objects_base != 0) {
     for (auto& [handle, offset] : map) {
@@ -288,7 +319,8 @@ Result<DwgReadResult> read_dwg(DwgReadInput input) {
   read_preview_block(input, state, document);
   document.source_path = input.source_path;
 
-  if (Result<std::vector<uint8_t>> bytes = read_sections_parallel(input, "AcDb:SummaryInfo", state)) {
+  if (std::optional<std::vector<uint8_t>> bytes = read_auxiliary_section(
+          input, state, "AcDb:SummaryInfo", "summary-info-extract-failed", "summary info")) {
     const Result<DwgFormatClass> format_class = from_version(version);
     const bool wide = format_class && *format_class >= DwgFormatClass::R2007;
     document.summary_info = read_summary_info(*bytes, wide, encoding);

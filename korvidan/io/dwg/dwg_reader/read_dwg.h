@@ -2,7 +2,9 @@
 
 // The DWG read driver: a DWG file held in memory becomes a Document and a summary of the read.
 // Only the file header can fail a read; every later section that cannot be extracted or decoded
-// becomes a diagnostic and a note, and the read goes on with what it has.
+// becomes a diagnostic and a note, and the read goes on with what it has. So do the pages the
+// container skips, check values that do not match, a handle map without entries, and a data store
+// or summary info section that the file names but that cannot be extracted.
 
 #include <cstdint>
 #include <functional>
@@ -63,9 +65,9 @@ bool is_usable_fail_safe_read(const DwgReadSummary& summary);
 // The loader's rule for one file: a normal read first. When it fails (the file header), a
 // fail-safe read is used if it is usable, else the read fails with "initial read failed: {e1};
 // recovery: {e2}" or "...; recovery found no usable source drawing records" (parse errors). When
-// the normal read lost its objects section ("handles-extract-failed", "objects-extract-failed" or
-// "objects-init-failed" and no objects decoded), a fail-safe read replaces it only when usable;
-// otherwise the first result stands. `make_input(fail_safe)` gives a fresh input for each read.
+// the normal read lost its objects section ("handles-extract-failed", "handles-decode-failed",
+// "objects-extract-failed" or "objects-init-failed" and no objects decoded), a fail-safe read
+// replaces it only when usable; otherwise the first result stands. `make_input(fail_safe)` gives a fresh input for each read.
 [[nodiscard]] Result<DwgReadResult> read_dwg_with_fail_safe_retry(
     const std::function<DwgReadInput(bool fail_safe)>& make_input);
 

@@ -20,12 +20,15 @@ namespace korvidan {
 using ProgressCallback = std::function<void(uint16_t)>;
 
 // The input of one read. The caller owns it and keeps `data` alive for the read; the read moves
-// `position` and collects its notes here. A step that reads outside `data` fails with
-// end_of_data_error() and leaves `position` at the end of the data.
+// `position` and collects its notes and diagnostics here. A step that reads outside `data` fails
+// with end_of_data_error() and leaves `position` at the end of the data.
 struct DwgReadInput {
   std::span<const uint8_t> data;
   uint64_t position = 0;
   ReaderNotes notes;
+  // Damage the read survives: sections that cannot be read, pages skipped, check values that do
+  // not match. Every entry has its warning note beside it in `notes`.
+  Diagnostics diagnostics;
   std::optional<std::string> source_path;
   std::shared_ptr<const ProgressCallback> progress;  // shared with the object reading
   bool fail_safe = false;

@@ -8,6 +8,7 @@
 
 #include "korvidan/io/dwg/decompressor_ac18.h"
 #include "korvidan/io/dwg/decompressor_ac21.h"
+#include "korvidan/io/dwg/dwg_reader/container_checks.h"
 #include "korvidan/io/dwg/dwg_reader/note_text.h"
 #include "korvidan/io/dwg/dwg_reader/perf_log.h"
 #include "korvidan/io/dwg/dwg_reader/r2004_container.h"
@@ -21,7 +22,6 @@ namespace {
 
 using Clock = std::chrono::steady_clock;
 
-constexpr uint64_t kAc18DataPageHeaderSize = 32;
 constexpr uint64_t kAc21DataBytesPerCodeword = 251;
 // Besides the page count, a batch stops at this many bytes of page buffers in flight, so that a
 // few huge pages cannot hold gigabytes at once; a batch always takes at least one page.
@@ -45,6 +45,13 @@ std::string quoted(std::string_view name) {
   out.append(name);
   out += '\'';
   return out;
+}
+
+// A page that cannot be read as written: a warning note and a "page-damaged" diagnostic, in the
+// section's stage.
+void note_page_damage(DwgReadInput& input, std::string_view section_name, std::string message) {
+  push_section_diagnostic(input.notes, input.diagnostics, "page-damaged", section_stage(section_name),
+                          section_name, std::move(message));
 }
 
 // fn(job) for every job, results in job order: on the pool, or inline for small batches.
@@ -236,15 +243,18 @@ Result<std::vector<uint8_t>> extract_ac18_section(DwgReadInput& input, std::stri
   }
 
   // Every page header is read first, so that the file positions are checked before the section
-  // is allocated.
+  // is allocated. A page reads only the bytes the page map gives it, and a page that lies outside
+  // the section is not read at all: each would otherwise reach over later pages into the file.
+  const uint8_t stage = section_stage(name);
   ByteCursor cursor = input_cursor(input);
   std::vector<Ac18PagePlan> plans;
   plans.reserve(descriptor->pages.size());
   for (const SectionPage& page : descriptor->pages) {
     const auto location = state.page_map.find(page_key(page));
+    const std::string page_number = decimal(static_cast<int32_t>(page.page_number));
     if (location == state.page_map.end()) {
       input.position = cursor.pos;
-      return std::unexpected(Error::parse("AC18 page " + decimal(static_cast<int32_t>(page.page_number)) +
+      return std::unexpected(Error::parse("AC18 page " + page_number +
                                           " not found in page records for section " + quoted(name)));
     }
     const uint64_t file_offset = location->second.offset;
@@ -256,19 +266,50 @@ Result<std::vector<uint8_t>> extract_ac18_section(DwgReadInput& input, std::stri
       return std::unexpected(header.error());
     }
     const Ac18DataPageHeader decoded = decode_ac18_data_page_header(*header, file_offset);
+    const std::string in_section = " in section " + quoted(name);
+    if (decoded.computed_header_checksum != decoded.header_checksum) {
+      note_checksum_mismatch(input, stage, name, "Header of AC18 page " + page_number + in_section,
+                             decoded.header_checksum, decoded.computed_header_checksum);
+    }
     if (decoded.data_size == 0 || decoded.data_size > kAc18MaxPageDataSize) {
-      push_reader_note(input.notes, kNoteLevelInfo,
+      note_page_damage(input, name,
                        "AC18: Invalid compressed size " + decimal(static_cast<int32_t>(decoded.data_size)) +
-                           " for page " + decimal(static_cast<int32_t>(page.page_number)) + " in section " +
-                           quoted(name));
+                           " for page " + page_number + in_section);
       continue;
     }
+    if (decoded.start_offset >= size) {
+      note_page_damage(input, name,
+                       "AC18: page " + page_number + in_section + " starts at " +
+                           decimal(decoded.start_offset) + ", not below the section's size " + decimal(size) +
+                           "; the page is skipped");
+      continue;
+    }
+    const uint64_t room = location->second.size - std::min(location->second.size, kAc18DataPageHeaderSize);
+    uint64_t data_size = decoded.data_size;
+    if (data_size > room) {
+      note_page_damage(input, name,
+                       "AC18: page " + page_number + in_section + " claims " + decimal(data_size) +
+                           " data bytes where the page map gives it " + decimal(room) +
+                           "; only those are read");
+      data_size = room;
+      if (data_size == 0) continue;
+    }
     const uint64_t data_offset = cursor.pos;
-    if (Result<void> data = cursor.skip(decoded.data_size); !data) {
+    if (Result<void> data = cursor.skip(data_size); !data) {
       input.position = cursor.pos;
       return std::unexpected(data.error());
     }
-    plans.push_back(Ac18PagePlan{page.page_number, data_offset, decoded.data_size, decoded.start_offset});
+    // A page cut to its range has already been reported; its checksum would only say so again.
+    if (data_size == decoded.data_size) {
+      const uint32_t computed = ac18_page_checksum(
+          0, input.data.subspan(static_cast<std::size_t>(data_offset), static_cast<std::size_t>(data_size)));
+      if (computed != decoded.data_checksum) {
+        note_checksum_mismatch(input, stage, name, "Data of AC18 page " + page_number + in_section,
+                               decoded.data_checksum, computed);
+      }
+    }
+    plans.push_back(
+        Ac18PagePlan{page.page_number, data_offset, static_cast<uint32_t>(data_size), decoded.start_offset});
   }
   input.position = cursor.pos;
   // A compressed page fills at most the page size; a skipped page keeps its range, as zeros.
@@ -286,7 +327,6 @@ Result<std::vector<uint8_t>> extract_ac18_section(DwgReadInput& input, std::stri
 
   std::vector<uint8_t> out(static_cast<std::size_t>(size));
   const auto place = [&](uint64_t start_offset, std::span<const uint8_t> bytes) {
-    if (start_offset >= size) return;  // a page outside the section contributes nothing
     const uint64_t n = std::min<uint64_t>(size - start_offset, bytes.size());
     std::copy_n(bytes.begin(), static_cast<std::size_t>(n),
                 out.begin() + static_cast<std::ptrdiff_t>(start_offset));
@@ -298,32 +338,36 @@ Result<std::vector<uint8_t>> extract_ac18_section(DwgReadInput& input, std::stri
     for (const Ac18PagePlan& plan : plans) place(plan.start_offset, page_bytes(plan));
     return out;
   }
+  // A page expands to the page size or to the end of the section, whichever comes first, and never
+  // to more than its data can expand to.
   const uint64_t max_size = static_cast<uint64_t>(descriptor->max_size);
-  const std::vector<std::size_t> ends = batch_ends(plans.size(), batch_page_limit(), [&](std::size_t i) {
-    return std::min(max_size, ac18_expansion_bound(plans[i].data_size));
-  });
+  const auto expected = [&](const Ac18PagePlan& plan) {
+    return std::min(max_size, size - plan.start_offset);
+  };
+  const auto cost = [&](const Ac18PagePlan& plan) {
+    return std::min(expected(plan), ac18_expansion_bound(plan.data_size));
+  };
+  const std::vector<std::size_t> ends =
+      batch_ends(plans.size(), batch_page_limit(), [&](std::size_t i) { return cost(plans[i]); });
   std::size_t first = 0;
   for (const std::size_t end : ends) {
     const std::span<const Ac18PagePlan> batch(plans.data() + first, end - first);
     uint64_t work = 0;
-    for (const Ac18PagePlan& plan : batch) work += std::min(max_size, ac18_expansion_bound(plan.data_size));
-    const std::vector<std::vector<uint8_t>> pages = map_jobs(
-        batch, work, [&](const Ac18PagePlan& plan) { return decompress_ac18(page_bytes(plan), max_size); });
+    for (const Ac18PagePlan& plan : batch) work += cost(plan);
+    const std::vector<std::vector<uint8_t>> pages = map_jobs(batch, work, [&](const Ac18PagePlan& plan) {
+      return decompress_ac18(page_bytes(plan), expected(plan));
+    });
     for (std::size_t k = 0; k < pages.size(); ++k) {
       const Ac18PagePlan& plan = batch[k];
-      // Every page expands to the page size, or at least to the end of the section; one that
-      // falls short is damaged, and the zeros left in its range are not the section's content.
-      if (plan.start_offset < size) {
-        const uint64_t needed = std::min(max_size, size - plan.start_offset);
-        if (pages[k].size() < needed) {
-          const std::string shortfall = decimal(static_cast<int32_t>(plan.page_number)) + " of section " +
-                                        quoted(name) + " expands to " +
-                                        decimal(static_cast<uint64_t>(pages[k].size())) + " of " +
-                                        decimal(needed) + " bytes";
-          if (!input.fail_safe) return std::unexpected(Error::decompression("AC18 page " + shortfall));
-          push_reader_note(input.notes, kNoteLevelFailure,
-                           "Failsafe: AC18 page " + shortfall + "; the rest of its range stays zero");
-        }
+      // A page that falls short is damaged: the zeros left in its range are not the section's content.
+      const uint64_t needed = expected(plan);
+      if (pages[k].size() < needed) {
+        const std::string shortfall =
+            decimal(static_cast<int32_t>(plan.page_number)) + " of section " + quoted(name) + " expands to " +
+            decimal(static_cast<uint64_t>(pages[k].size())) + " of " + decimal(needed) + " bytes";
+        if (!input.fail_safe) return std::unexpected(Error::decompression("AC18 page " + shortfall));
+        note_page_damage(input, name,
+                         "Failsafe: AC18 page " + shortfall + "; the rest of its range stays zero");
       }
       place(plan.start_offset, pages[k]);
     }
@@ -522,7 +566,7 @@ Result<std::vector<uint8_t>> extract_ac21_section(DwgReadInput& input, std::stri
                                         " expands to " + decimal(results[k].expanded) + " of " +
                                         decimal(needed) + " bytes";
           if (!input.fail_safe) return std::unexpected(Error::decompression("AC21 page " + shortfall));
-          push_reader_note(input.notes, kNoteLevelFailure,
+          note_page_damage(input, name,
                            "Failsafe: AC21 page " + shortfall + "; the rest of the page stays zero");
         }
         append_bounded(out, size, results[k].bytes);
@@ -534,7 +578,7 @@ Result<std::vector<uint8_t>> extract_ac21_section(DwgReadInput& input, std::stri
                                                     ": compressed data runs past its buffers"));
       }
       ++skipped;
-      push_reader_note(input.notes, kNoteLevelFailure,
+      note_page_damage(input, name,
                        "Failsafe: skipped corrupt page " + decimal(jobs[k].page_number) + " in section " +
                            quoted(name) + ": " + *results[k].error);
       append_zeros_bounded(out, size, jobs[k].uncompressed_size);
@@ -572,6 +616,13 @@ Result<std::vector<uint8_t>> read_sections_parallel(DwgReadInput& input, std::st
                     "ms bytes=" + decimal(static_cast<uint64_t>(out ? out->size() : 0)) + "\n");
   }
   return out;
+}
+
+bool has_section(const DwgContainerState& state, std::string_view section_name) {
+  if (!state.section_directory.entries.empty())
+    return find_section_locator(state.section_directory, section_name).has_value();
+  return std::any_of(state.sections.begin(), state.sections.end(),
+                     [&](const SectionDescriptor& d) { return d.name == section_name; });
 }
 
 }  // namespace korvidan

@@ -22,13 +22,19 @@ inline constexpr uint64_t kMaxPageSize = 16ull * 1024 * 1024;
 // The section's complete bytes. The path follows the state: the section directory when it has
 // entries, the R2004 pages when r2004_layout is set, the R2007 pages otherwise.
 //
-// Errors (the state is only read; the input's position moves and notes are pushed):
+// Errors (the state is only read; the input's position moves, and notes and diagnostics are
+// pushed into the input):
 // - locator: "Section '{}' not found in AC15 locator records", "Section '{}' has zero size", end of
 //   data when the file does not hold the range; "AcDb:AcDbObjects" of a file whose objects section
 //   could not be placed fails with "Section '{}' cannot be placed: {}" and the reason;
 // - R2004: "Section '{}' not found in AC18 file", "AC18 page {} not found in page records for
-//   section '{}'", end of data; a page whose data size is 0 or above 10,000,000 is skipped with a
-//   level-2 note; a negative or oversized section or page size is an invalid-format error;
+//   section '{}'", end of data; a negative or oversized section or page size is an invalid-format
+//   error. A page reads only the bytes the page map gives it and expands to at most the rest of
+//   the section. Pages that cannot be read as written are skipped with a warning note and a
+//   "page-damaged" diagnostic: a data size of 0 or above 10,000,000, a start offset not below the
+//   section's size; a page whose data size reaches past its page is cut to it, with the same
+//   report. A header or data checksum that does not match gives a warning note and a
+//   "checksum-mismatch" diagnostic, and the page is read as it is;
 // - R2007: "Section '{}' not found in file", "Page {} not found in page map", end of data for a
 //   stored page cut short, the page geometry error, a compressed page that runs past its buffers
 //   (Decompression error), negative or oversized sizes (invalid format), and a compressed page
@@ -40,12 +46,15 @@ inline constexpr uint64_t kMaxPageSize = 16ull * 1024 * 1024;
 // the file that no page of an earlier section holds (an R2004 section may exceed that by 64 bytes,
 // as tiny sections written without pages do). A compressed page that expands to less than its size, or less
 // than the rest of the section when that is shorter, is a Decompression error; in fail-safe mode it is kept
-// with zeros after its bytes and a failure note.
+// with zeros after its bytes, a warning note and a "page-damaged" diagnostic.
 //
 // When the environment variable PERF is present, one "[perf] dwg-section ..." line is written to
 // standard error per call.
 [[nodiscard]] Result<std::vector<uint8_t>> read_sections_parallel(DwgReadInput& input,
                                                                   std::string_view section_name,
                                                                   const DwgContainerState& state);
+
+// True when the file names the section: a locator record, or a descriptor of the paged layouts.
+bool has_section(const DwgContainerState& state, std::string_view section_name);
 
 }  // namespace korvidan

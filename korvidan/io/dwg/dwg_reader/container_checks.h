@@ -1,0 +1,54 @@
+#pragma once
+
+// The check values a DWG container carries, computed and compared: the 16-bit CRC of the R13-R2000
+// file header and of the header, classes and handles sections (all versions), the CRC-32 of the
+// R2004 inner header, and the checksum of R2004-style system and data pages. A value that does not
+// match is damage the read survives: a warning note and a "checksum-mismatch" diagnostic, and the
+// read goes on with the bytes as they are.
+
+#include <cstdint>
+#include <optional>
+#include <span>
+#include <string>
+#include <string_view>
+
+#include "korvidan/io/dwg/dwg_reader/read_input.h"
+#include "korvidan/support/dwg_version.h"
+
+namespace korvidan {
+
+// The 16-bit CRC of the format (reflected polynomial 0xA001) over `bytes`, starting from `seed`.
+uint16_t dwg_crc16(uint16_t seed, std::span<const uint8_t> bytes);
+
+// The common CRC-32 (reflected polynomial 0xEDB88320, inverted in and out) over `bytes`.
+uint32_t dwg_crc32(std::span<const uint8_t> bytes);
+
+// The checksum of R2004-style pages: two running sums modulo 0xFFF1 seeded by the low and high
+// halves of `seed`, the second sum in the high half of the result.
+uint32_t ac18_page_checksum(uint32_t seed, std::span<const uint8_t> bytes);
+
+// The value the R13-R2000 file header's CRC is XORed with for its number of locator records; none
+// for counts whose value is not known (the CRC is then not compared).
+std::optional<uint16_t> r13_file_header_crc_mask(int32_t record_count);
+
+// Pushes the warning note and the "checksum-mismatch" diagnostic of a check value that does not
+// match: "{what}: CRC checksum mismatch: expected {stored}, got {computed}". `stage` and `section`
+// as for any section diagnostic.
+void note_checksum_mismatch(DwgReadInput& input, uint8_t stage, std::optional<std::string_view> section,
+                            const std::string& what, uint32_t stored, uint32_t computed);
+
+// The stage of a section's diagnostics: 1 classes, 2 header, 3 handles, 4 objects, 5 any other.
+uint8_t section_stage(std::string_view section_name);
+
+// The CRC of a framed header or classes section (start sentinel, size, the high size word where
+// the version has one, data, CRC, end sentinel): compared when the frame holds its CRC and end
+// sentinel; a frame too short for them is left to the section's reader.
+void check_framed_section_crc(DwgReadInput& input, std::string_view section_name,
+                              std::span<const uint8_t> section, DwgVersion version,
+                              uint8_t maintenance_version);
+
+// The CRC after every block of the handles section (the block's size and entries), until the
+// block that ends the list. One note tells how many blocks fail and where the first one lies.
+void check_handle_block_crcs(DwgReadInput& input, std::span<const uint8_t> section);
+
+}  // namespace korvidan
