@@ -367,17 +367,24 @@ CompoundFile CompoundFile::parse(std::span<const uint8_t> bytes) {
   // the data has sectors, however often the DIFAT repeats a sector.
   const uint64_t fat_sectors = std::min<uint64_t>(u32_at(d, 44), difat.size());
   // A used entry beyond that claims sectors past the end of the data: the file then runs to the end.
+  // Once the FAT is full a listed sector can only tell that, so each sector is asked once and none
+  // after the answer is known: a DIFAT that lists one sector millions of times costs one look at it.
   const uint64_t fat_cap = area.sectors_started();
   bool claims_beyond_data = false;
+  StampedSet asked(static_cast<std::size_t>(fat_cap));
   for (uint64_t k = 0; k < fat_sectors; ++k) {
-    if (!area.holds(difat[k])) return raw_result(bytes);
-    const std::span<const uint8_t> sector = area.sector(difat[k]);
+    const uint32_t s = difat[k];
+    if (!area.holds(s)) return raw_result(bytes);
+    const bool full = t.fat.size() >= fat_cap;
+    if (full && (claims_beyond_data || !asked.insert(s))) continue;
+    const std::span<const uint8_t> sector = area.sector(s);
     for (uint64_t i = 0; i < words_per_sector; ++i) {
       const uint32_t v = u32_at(sector, 4 * i);
       if (t.fat.size() < fat_cap) {
         t.fat.push_back(v);
       } else if (v != kFreeSect) {
         claims_beyond_data = true;
+        break;
       }
     }
   }
