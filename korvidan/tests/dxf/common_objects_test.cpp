@@ -12,6 +12,7 @@
 
 #include "korvidan/document/document.h"
 #include "korvidan/io/dxf/reader/section_reader.h"
+#include "korvidan/support/hex_values.h"
 #include "testing/dxf_builder.h"
 #include "testing/dxf_read.h"
 
@@ -83,6 +84,22 @@ TEST(DictionaryReader, EntriesAndHardOwnedNames) {
       EXPECT_EQ(d.hard_owned_names, c.hard_owned) << c.why;
     }
   }
+}
+
+TEST(DictionaryReader, ALargeDictionaryOfHardOwnedEntries) {
+  // 80,000 entries with group 360: 40,000 names, then each of them again in capitals.
+  constexpr int kNames = 40'000;
+  DxfBuilder body;
+  for (int pass = 0; pass < 2; ++pass) {
+    for (int i = 0; i < kNames; ++i) {
+      body.add(3, (pass == 0 ? "Entry" : "ENTRY") + std::to_string(i)).add(360, format_handle_hex(i + 1));
+    }
+  }
+  const Dictionary d = dictionary_of(body);
+  EXPECT_EQ(d.entries.size(), 2u * kNames);
+  ASSERT_EQ(d.hard_owned_names.size(), std::size_t{kNames});
+  EXPECT_EQ(d.hard_owned_names.front(), "ENTRY0");
+  EXPECT_EQ(d.hard_owned_names.back(), "ENTRY" + std::to_string(kNames - 1));
 }
 
 TEST(DictionaryReader, HeaderFields) {
