@@ -312,13 +312,43 @@ TEST(XRecordReader, DataGroupsBecomeTypedEntries) {
       {std::vector<uint8_t>{0x0B}, 310},
       {std::string("}"), 102},
       {std::string("OtherMarker"), 100},
+      {uint8_t{9}, 280},
   };
   EXPECT_EQ(r.entries, want);
+  EXPECT_EQ(r.cloning, 3) << "the first 280 after the marker";
   EXPECT_EQ(r.references, (std::vector<XRecordReference>{{0xD1, ReferenceKind::SoftPointer},
                                                          {0xE1, ReferenceKind::HardPointer},
                                                          {0xF1, ReferenceKind::SoftOwner}}));
   EXPECT_EQ(r.binary_data, (std::vector<uint8_t>{0x0A, 0x0B}));
   EXPECT_TRUE(xrecord_all_codes_known(r));
+}
+
+TEST(XRecordReader, TheFirst280AfterTheMarkerIsTheCloningFlag) {
+  const XRecordEntry a{std::string("a"), 1};
+  struct Case {
+    const char* why;
+    DxfBuilder body;
+    uint8_t cloning;
+    std::vector<XRecordEntry> entries;
+  } cases[] = {
+      {"a flag outside 0 to 5 gives 0", DxfBuilder().add(100, "AcDbXrecord").add(280, "9"), 0, {}},
+      {"a flag that is no number is dropped", DxfBuilder().add(100, "AcDbXrecord").add(280, "x").add(280, "2"),
+       0,
+       {{uint8_t{2}, 280}}},
+      {"later 280s are data",
+       DxfBuilder().add(100, "AcDbXrecord").add(1, "a").add(280, "4").add(280, "5").add(100, "AcDbXrecord").add(
+           280, "1"),
+       4,
+       {a, {uint8_t{5}, 280}, {uint8_t{1}, 280}}},
+      {"without the marker a 280 is data", DxfBuilder().add(1, "a").add(280, "2"), 0, {a, {uint8_t{2}, 280}}},
+  };
+  for (const Case& c : cases) {
+    for (const DxfForm form : kBodyForms) {
+      const XRecord r = xrecord_of(c.body, form);
+      EXPECT_EQ(r.cloning, c.cloning) << c.why << " / " << orvane::testing::dxf_form_name(form);
+      EXPECT_EQ(r.entries, c.entries) << c.why;
+    }
+  }
 }
 
 TEST(XRecordReader, UnknownCodesAndPointsAtTheEnd) {
