@@ -25,9 +25,11 @@ constexpr std::size_t kMaxStorageDepth = 256;
 // compressed container hundreds of times larger, and a dir stream's records take many times the
 // bytes they are read from. What they hold beyond the bytes as read is charged against this much
 // per compound file, plus kDecodedBytesPerByte for each byte of the file; a stream that does not
-// fit keeps its bytes instead. The floor lets any one module of the decompressor's largest output
-// be decoded, both copies of its source included.
-constexpr uint64_t kDecodedFloor = 4 * kOvbaMaxOutput;
+// fit keeps its bytes instead. Source text compresses far less than 16 to 1, so a project's
+// decoded streams stay well inside; the floor lets the modules of a small project decode however
+// well they compress (a run of spaces does), while a drawing of many embedded files pays little
+// for each.
+constexpr uint64_t kDecodedFloor = uint64_t{1} << 20;
 constexpr uint64_t kDecodedBytesPerByte = 16;
 
 bool valid_sector(uint32_t s) {

@@ -203,6 +203,7 @@ std::optional<std::vector<uint8_t>> ovba_decompress(std::span<const uint8_t> com
   std::vector<uint8_t> out;
   // Room for what a source of ordinary text compresses from; a run that expands further grows it.
   out.reserve(static_cast<std::size_t>(std::min<uint64_t>(cap, 4 * n)));
+  std::array<uint8_t, kOvbaChunkSize> chunk{};
   uint64_t pos = 1;
   while (pos < n) {
     if (n - pos < 2) return std::nullopt;  // a chunk header past the input
@@ -222,9 +223,8 @@ std::optional<std::vector<uint8_t>> ovba_decompress(std::span<const uint8_t> com
                  compressed.begin() + static_cast<std::ptrdiff_t>(chunk_end));
       continue;
     }
-    // A compressed chunk is decoded into scratch of one chunk's size, and only what came out is
-    // appended: a chunk that makes nothing costs nothing in the output.
-    std::array<uint8_t, kOvbaChunkSize> chunk;
+    // A compressed chunk is decoded into the scratch chunk, and only what came out is appended: a
+    // chunk that makes nothing costs nothing in the output.
     const uint8_t* in = compressed.data();
     uint64_t d = 0;
     while (i < chunk_end && d < kOvbaChunkSize) {

@@ -317,28 +317,37 @@ TEST(StreamKinds, EveryStreamOfALargeProjectFindsItsModule) {
 }
 
 TEST(StreamKinds, WhatTheModulesOfOneFileDecodeToIsBounded) {
-  // Three modules of 25 KB that each decompress to the largest output, 16 MiB: the first two fit
-  // the file's budget for decoded text, the third keeps its bytes.
-  Bytes largest = {0x01};
-  for (int k = 0; k < 4096; ++k) {
-    largest.insert(largest.end(), {0x03, 0xB0, 0x02, ' ', 0xFF, 0x0F});  // ' ', then 4095 copies of it
-  }
+  // 300 modules of 13 bytes that each decode to 8 KiB of spaces: the first ones decode, and once
+  // the file's budget for decoded text is spent the others keep their bytes.
+  const Bytes spaces = {0x01, 0x03, 0xB0, 0x02, ' ', 0xFF, 0x0F, 0x03, 0xB0, 0x02, ' ', 0xFF, 0x0F};
   std::vector<VbaModuleInfo> modules;
   std::vector<CompoundNode> streams;
-  for (const char* name : {"M1", "M2", "M3"}) {
+  for (int i = 100; i < 400; ++i) {
+    const std::string name = "M" + std::to_string(i);
     modules.push_back({name, name, 0, 1252});
-    streams.push_back(stream_node(name, largest));
+    streams.push_back(stream_node(name, spaces));
   }
   const Bytes file = vba_file(dir_listing(modules), std::move(streams));
   const CompoundFile read = CompoundFile::parse(file);
   ASSERT_TRUE(read.contents.has_value());
   const CompoundStorage& vba = vba_of(read);
-  for (const char* name : {"M1", "M2"}) {
-    const auto* module = std::get_if<VbaModuleStream>(&stream_of(vba, name).content);
-    ASSERT_NE(module, nullptr) << name;
-    EXPECT_EQ(module->source.size(), kOvbaMaxOutput) << name;
+  ASSERT_EQ(vba.children.size(), 301u);
+  EXPECT_TRUE(std::holds_alternative<VbaDirStream>(stream_of(vba, "dir").content));
+  const auto* first = std::get_if<VbaModuleStream>(&stream_of(vba, "M100").content);
+  ASSERT_NE(first, nullptr);
+  EXPECT_EQ(first->source, std::string(8192, ' '));
+  uint64_t decoded = 0;
+  for (const CompoundNode& node : vba.children) {
+    const auto& stream = std::get<CompoundStream>(node.value);
+    if (const auto* module = std::get_if<VbaModuleStream>(&stream.content)) {
+      decoded += module->source.size() + module->source_as_read.size();
+    } else if (stream.name != "dir") {
+      EXPECT_EQ(stream_bytes(node), spaces) << stream.name;
+    }
   }
-  EXPECT_EQ(stream_bytes(*child(vba, "M3")), largest);
+  EXPECT_LE(decoded, (uint64_t{1} << 20) + 16 * file.size());
+  EXPECT_EQ(stream_bytes(*child(vba, "M399")), spaces);
+  EXPECT_EQ(read.to_bytes(), file) << "what stays raw is written back as read";
 }
 
 TEST(StreamKinds, ModuleTable) {
