@@ -134,8 +134,8 @@ std::vector<uint8_t> large_vba_project() {
     add_dir_record(dir, 43, "");
     const std::vector<uint8_t> source(name.begin(), name.end());
     vba.children.push_back(korvidan::CompoundNode{korvidan::CompoundStream{
-        "MODULE" + std::to_string(i), korvidan::RawStream{korvidan::split_into_pieces(
-                                          korvidan::ovba_store_uncompressed(source))}}});
+        "MODULE" + std::to_string(i),
+        korvidan::RawStream{korvidan::split_into_pieces(korvidan::ovba_store_uncompressed(source))}}});
   }
   add_dir_record(dir, 16, "");
   vba.children.push_back(korvidan::CompoundNode{korvidan::CompoundStream{
@@ -173,8 +173,10 @@ void BM_CompoundFileRepeatedDifat(benchmark::State& state) {
     benchmark::DoNotOptimize(parsed);
   }
 }
-BENCHMARK(BM_CompoundFileRepeatedDifat)->Name("CompoundFileRepeatedDifat/once")->Iterations(1)->Unit(
-    benchmark::kMillisecond);
+BENCHMARK(BM_CompoundFileRepeatedDifat)
+    ->Name("CompoundFileRepeatedDifat/once")
+    ->Iterations(1)
+    ->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_CompoundFileRepeatedDifat)->Unit(benchmark::kMillisecond);
 
 void BM_CompoundFileVbaProject20000Modules(benchmark::State& state) {
@@ -198,8 +200,10 @@ void BM_PropertySetSharedSections(benchmark::State& state) {
     benchmark::DoNotOptimize(set);
   }
 }
-BENCHMARK(BM_PropertySetSharedSections)->Name("PropertySetSharedSections/once")->Iterations(1)->Unit(
-    benchmark::kMillisecond);
+BENCHMARK(BM_PropertySetSharedSections)
+    ->Name("PropertySetSharedSections/once")
+    ->Iterations(1)
+    ->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_PropertySetSharedSections)->Unit(benchmark::kMillisecond);
 
 }  // namespace

@@ -196,7 +196,8 @@ std::vector<uint8_t> vba_dir_record_data(const VbaDirValue& value, uint16_t stre
 
 }  // namespace
 
-std::optional<std::vector<uint8_t>> ovba_decompress(std::span<const uint8_t> compressed, uint64_t max_output) {
+std::optional<std::vector<uint8_t>> ovba_decompress(std::span<const uint8_t> compressed,
+                                                    uint64_t max_output) {
   if (compressed.empty() || compressed[0] != 1) return std::nullopt;
   const uint64_t n = compressed.size();
   const uint64_t cap = std::min(max_output, kOvbaMaxOutput);

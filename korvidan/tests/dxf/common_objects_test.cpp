@@ -332,12 +332,18 @@ TEST(XRecordReader, TheFirst280AfterTheMarkerIsTheCloningFlag) {
     std::vector<XRecordEntry> entries;
   } cases[] = {
       {"a flag outside 0 to 5 gives 0", DxfBuilder().add(100, "AcDbXrecord").add(280, "9"), 0, {}},
-      {"a flag that is no number is dropped", DxfBuilder().add(100, "AcDbXrecord").add(280, "x").add(280, "2"),
+      {"a flag that is no number is dropped",
+       DxfBuilder().add(100, "AcDbXrecord").add(280, "x").add(280, "2"),
        0,
        {{uint8_t{2}, 280}}},
       {"later 280s are data",
-       DxfBuilder().add(100, "AcDbXrecord").add(1, "a").add(280, "4").add(280, "5").add(100, "AcDbXrecord").add(
-           280, "1"),
+       DxfBuilder()
+           .add(100, "AcDbXrecord")
+           .add(1, "a")
+           .add(280, "4")
+           .add(280, "5")
+           .add(100, "AcDbXrecord")
+           .add(280, "1"),
        4,
        {a, {uint8_t{5}, 280}, {uint8_t{1}, 280}}},
       {"without the marker a 280 is data", DxfBuilder().add(1, "a").add(280, "2"), 0, {a, {uint8_t{2}, 280}}},

@@ -272,8 +272,13 @@ TEST(ObjectsSection, TheRootIsTheHandleItsDictionaryIsStoredUnder) {
     const char* why;
     DxfBuilder body;
   } cases[] = {
-      {"a record that took the root's handle first",
-       DxfBuilder().add(0, "XRECORD").add(5, "C").add(0, "DICTIONARY").add(5, "C").add(3, "ROOT").add(350, "D")},
+      {"a record that took the root's handle first", DxfBuilder()
+                                                         .add(0, "XRECORD")
+                                                         .add(5, "C")
+                                                         .add(0, "DICTIONARY")
+                                                         .add(5, "C")
+                                                         .add(3, "ROOT")
+                                                         .add(350, "D")},
       {"the first owner-less dictionary waits for a handle, a later one has its own",
        DxfBuilder()
            .add(0, "XRECORD")

@@ -47,7 +47,8 @@ TEST(Objects, DictionaryEntryAndHardOwnedNames) {
 
 TEST(Objects, HardOwnedNamesEnteredTogetherAsOneByOne) {
   const std::vector<std::string> held = {"Keep", "Again"};
-  const std::vector<std::string> entered = {"b", "A", "aGAIN", "B", "caf\xC3\xA9", "x", "CAF\xC3\x89", "a", "X"};
+  const std::vector<std::string> entered = {"b", "A",           "aGAIN", "B", "caf\xC3\xA9",
+                                            "x", "CAF\xC3\x89", "a",     "X"};
   Dictionary one_by_one;
   one_by_one.hard_owned_names = held;
   for (const std::string& name : entered) one_by_one.mark_hard_owned(name, true);
