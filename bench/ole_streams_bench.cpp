@@ -1,6 +1,9 @@
 // VBA and property-set streams: decompression throughput of a module-sized MS-OVBA container (aim:
 // 300 MB/s of output on one core), and reading plus writing a property set of 10,000 strings (aim:
-// under 10 ms).
+// under 10 ms). Then compound files crafted at the sizes that once cost seconds, each read once
+// (the "/once" figure: run it alone with --benchmark_filter for the first read of a process) and
+// warm: a DIFAT that lists one FAT sector a million times (8 MB), a VBA project of 20,000 modules,
+// and a property set whose 64 section entries all name one section of 100,000 properties.
 #include <algorithm>
 #include <bit>
 #include <cstdint>
@@ -9,6 +12,7 @@
 
 #include <benchmark/benchmark.h>
 
+#include "korvidan/compound_file/compound_file.h"
 #include "korvidan/compound_file/property_set.h"
 #include "korvidan/compound_file/vba.h"
 
@@ -85,5 +89,121 @@ void BM_PropertySetReadWrite10000Strings(benchmark::State& state) {
   }
 }
 BENCHMARK(BM_PropertySetReadWrite10000Strings)->Unit(benchmark::kMillisecond);
+
+void put_u32(std::vector<uint8_t>& bytes, std::size_t at, uint32_t v) {
+  for (int i = 0; i < 4; ++i) bytes[at + i] = static_cast<uint8_t>(v >> (8 * i));
+}
+
+// An empty root (directory in sector 0, FAT in sector 1) with both header counts the largest
+// possible and 16,384 DIFAT sectors from sector 2 on, each listing FAT sector 1 in all 127 slots.
+std::vector<uint8_t> repeated_difat_file() {
+  korvidan::CompoundContents empty;
+  empty.root.name = "Root Entry";
+  std::vector<uint8_t> file = korvidan::write_compound_file(empty);
+  constexpr uint32_t kDifatSectors = 16384;
+  put_u32(file, 44, 0xFFFFFFFF);
+  put_u32(file, 68, 2);
+  put_u32(file, 72, 0xFFFFFFFF);
+  file.resize(512 * (std::size_t{kDifatSectors} + 3), 0);
+  for (uint32_t s = 2; s < 2 + kDifatSectors; ++s) {
+    const std::size_t at = 512 * (std::size_t{s} + 1);
+    for (int i = 0; i < 127; ++i) put_u32(file, at + 4 * i, 1);
+    put_u32(file, at + 4 * 127, s + 1 < 2 + kDifatSectors ? s + 1 : korvidan::kEndOfChain);
+  }
+  return file;
+}
+
+void add_dir_record(std::vector<uint8_t>& out, uint16_t id, const std::string& data) {
+  out.push_back(static_cast<uint8_t>(id));
+  out.push_back(static_cast<uint8_t>(id >> 8));
+  for (int i = 0; i < 4; ++i) out.push_back(static_cast<uint8_t>(data.size() >> (8 * i)));
+  out.insert(out.end(), data.begin(), data.end());
+}
+
+// A storage "VBA" of 20,000 module streams named in upper case and the dir stream that lists them.
+std::vector<uint8_t> large_vba_project() {
+  constexpr int kModules = 20000;
+  std::vector<uint8_t> dir;
+  add_dir_record(dir, 3, std::string("\xE4\x04", 2));
+  korvidan::CompoundStorage vba{"VBA", {}};
+  for (int i = 0; i < kModules; ++i) {
+    const std::string name = "Module" + std::to_string(i);
+    add_dir_record(dir, 25, name);
+    add_dir_record(dir, 26, name);
+    add_dir_record(dir, 49, std::string(4, '\0'));
+    add_dir_record(dir, 43, "");
+    const std::vector<uint8_t> source(name.begin(), name.end());
+    vba.children.push_back(korvidan::CompoundNode{korvidan::CompoundStream{
+        "MODULE" + std::to_string(i),
+        korvidan::RawStream{korvidan::split_into_pieces(korvidan::ovba_store_uncompressed(source))}}});
+  }
+  add_dir_record(dir, 16, "");
+  vba.children.push_back(korvidan::CompoundNode{korvidan::CompoundStream{
+      "dir", korvidan::RawStream{korvidan::split_into_pieces(korvidan::ovba_store_uncompressed(dir))}}});
+  korvidan::CompoundContents contents;
+  contents.root.name = "Root Entry";
+  contents.root.children.push_back(korvidan::CompoundNode{std::move(vba)});
+  return korvidan::write_compound_file(contents);
+}
+
+// 64 section entries that all name one section of 100,000 properties (800 KB of stream).
+std::vector<uint8_t> shared_section_stream() {
+  constexpr uint32_t kProperties = 100000;
+  constexpr uint32_t kSections = 64;
+  const uint32_t section_at = 28 + 20 * kSections;
+  std::vector<uint8_t> stream(section_at + 8 + 8 * std::size_t{kProperties}, 0);
+  stream[0] = 0xFE;
+  stream[1] = 0xFF;
+  put_u32(stream, 24, kSections);
+  for (uint32_t j = 0; j < kSections; ++j) put_u32(stream, 28 + 20 * j + 16, section_at);
+  put_u32(stream, section_at, static_cast<uint32_t>(stream.size() - section_at));
+  put_u32(stream, section_at + 4, kProperties);
+  for (uint32_t i = 0; i < kProperties; ++i) {
+    put_u32(stream, section_at + 8 + 8 * i, i + 2);
+    put_u32(stream, section_at + 12 + 8 * i, 8 + 8 * kProperties);
+  }
+  return stream;
+}
+
+void BM_CompoundFileRepeatedDifat(benchmark::State& state) {
+  static const std::vector<uint8_t> file = repeated_difat_file();
+  for (auto _ : state) {
+    korvidan::CompoundFile parsed = korvidan::CompoundFile::parse(file);
+    if (!parsed.contents) state.SkipWithError("file refused");
+    benchmark::DoNotOptimize(parsed);
+  }
+}
+BENCHMARK(BM_CompoundFileRepeatedDifat)
+    ->Name("CompoundFileRepeatedDifat/once")
+    ->Iterations(1)
+    ->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_CompoundFileRepeatedDifat)->Unit(benchmark::kMillisecond);
+
+void BM_CompoundFileVbaProject20000Modules(benchmark::State& state) {
+  static const std::vector<uint8_t> file = large_vba_project();
+  for (auto _ : state) {
+    korvidan::CompoundFile parsed = korvidan::CompoundFile::parse(file);
+    if (!parsed.contents) state.SkipWithError("file refused");
+    benchmark::DoNotOptimize(parsed);
+  }
+}
+BENCHMARK(BM_CompoundFileVbaProject20000Modules)
+    ->Name("CompoundFileVbaProject20000Modules/once")
+    ->Iterations(1)
+    ->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_CompoundFileVbaProject20000Modules)->Unit(benchmark::kMillisecond);
+
+void BM_PropertySetSharedSections(benchmark::State& state) {
+  static const std::vector<uint8_t> stream = shared_section_stream();
+  for (auto _ : state) {
+    auto set = korvidan::ole_props::read_property_set(stream);
+    benchmark::DoNotOptimize(set);
+  }
+}
+BENCHMARK(BM_PropertySetSharedSections)
+    ->Name("PropertySetSharedSections/once")
+    ->Iterations(1)
+    ->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_PropertySetSharedSections)->Unit(benchmark::kMillisecond);
 
 }  // namespace

@@ -2,11 +2,14 @@
 // stream, then the tree of storages and streams.
 #include <algorithm>
 #include <cstring>
+#include <string>
+#include <unordered_map>
 #include <utility>
 
 #include "korvidan/compound_file/compound_file.h"
 #include "korvidan/support/byte_cursor.h"
 #include "korvidan/support/text_encoding.h"
+#include "korvidan/support/unicode_case.h"
 
 namespace korvidan {
 namespace {
@@ -18,6 +21,16 @@ constexpr uint64_t kHeaderDifatSlots = 109;
 // Storages nested deeper than this are no document a program wrote; such a file is kept raw, so
 // that every later copy, comparison and release of the tree stays shallow.
 constexpr std::size_t kMaxStorageDepth = 256;
+// Decoded VBA streams hold far more than their bytes: a module's source may come out of its
+// compressed container hundreds of times larger, and a dir stream's records take many times the
+// bytes they are read from. What they hold beyond the bytes as read is charged against this much
+// per compound file, plus kDecodedBytesPerByte for each byte of the file; a stream that does not
+// fit keeps its bytes instead. Source text compresses far less than 16 to 1, so a project's
+// decoded streams stay well inside; the floor lets the modules of a small project decode however
+// well they compress (a run of spaces does), while a drawing of many embedded files pays little
+// for each.
+constexpr uint64_t kDecodedFloor = uint64_t{1} << 20;
+constexpr uint64_t kDecodedBytesPerByte = 16;
 
 bool valid_sector(uint32_t s) {
   return s < kDifSect;
@@ -156,12 +169,67 @@ bool is_vba_dir_name(std::string_view name) {
   return cfb_name_iequal(name, "dir");
 }
 
+// The key under which a stream name is looked up among a module table's stream names.
+std::string module_key(std::string_view name) {
+  std::string key(name);
+  for (char& c : key) c = ascii_upper(c);
+  return key;
+}
+
+// What a decoded dir stream holds beyond its compressed bytes: both lists of records with their
+// texts and data.
+uint64_t vba_dir_footprint(const VbaDirStream& dir) {
+  uint64_t total = 0;
+  const auto pieces_size = [](const std::vector<BytePiece>& pieces) {
+    uint64_t n = 0;
+    for (const BytePiece& piece : pieces) n += sizeof(BytePiece) + piece.bytes.size();
+    return n;
+  };
+  for (const std::vector<VbaDirRecord>* list : {&dir.records, &dir.records_as_read}) {
+    for (const VbaDirRecord& record : *list) {
+      total += sizeof(VbaDirRecord);
+      if (const auto* v = std::get_if<VbaDirValue::Text>(&record.value.kind)) {
+        total += v->text.size() + v->text_as_read.size() + pieces_size(v->raw_pieces);
+      } else if (const auto* v = std::get_if<VbaDirValue::UnicodeText>(&record.value.kind)) {
+        total += v->text.size() + v->text_as_read.size() + pieces_size(v->raw_pieces);
+      } else if (const auto* v = std::get_if<VbaDirValue::Raw>(&record.value.kind)) {
+        total += pieces_size(v->raw_pieces);
+      }
+    }
+  }
+  return total;
+}
+
+uint64_t compressed_size(const VbaDirStream& dir) {
+  uint64_t n = 0;
+  for (const BytePiece& piece : dir.compressed_pieces) n += piece.bytes.size();
+  return n;
+}
+
+// What the decoded VBA streams of one compound file may hold beyond their bytes as read.
+class DecodedBudget {
+ public:
+  explicit DecodedBudget(uint64_t data_size) : left_(kDecodedFloor + kDecodedBytesPerByte * data_size) {}
+  uint64_t left() const { return left_; }
+  // False, charging nothing, when `n` bytes no longer fit.
+  bool charge(uint64_t n) {
+    if (n > left_) return false;
+    left_ -= n;
+    return true;
+  }
+
+ private:
+  uint64_t left_;
+};
+
 // The kind rule: a "dir" stream in any letter case is tried as a VBA dir stream, then a name that
 // starts with U+0005 as a property set; whatever a decoder refuses stays raw. A leading FE FF alone
-// makes no property set: OLE presentation streams can begin so, and must stay as read.
-StreamContent decode_stream(std::string_view name, std::span<const uint8_t> bytes) {
+// makes no property set: OLE presentation streams can begin so, and must stay as read. A dir stream
+// whose records do not fit the budget is refused like one that does not decode.
+StreamContent decode_stream(std::string_view name, std::span<const uint8_t> bytes, DecodedBudget& budget) {
   if (is_vba_dir_name(name)) {
-    if (std::optional<VbaDirStream> dir = decode_vba_dir(bytes)) return std::move(*dir);
+    std::optional<VbaDirStream> dir = decode_vba_dir(bytes);
+    if (dir && budget.charge(vba_dir_footprint(*dir))) return std::move(*dir);
   }
   if (!name.empty() && name[0] == '\x05') {
     if (std::optional<ole_props::PropertySet> set = ole_props::read_property_set(bytes))
@@ -210,7 +278,8 @@ std::vector<uint8_t> read_stream_data(const ReadTables& t, const SectorArea& are
 
 // The tree of storages from the root, walked without recursion. Fails (none) when the tree is no
 // sound one: storages nested beyond kMaxStorageDepth, more nodes than directory entries, or more
-// stream bytes than the data holds (entries shared between storages).
+// stream bytes than the data holds (entries shared between storages). Decoded VBA streams are held
+// to a budget of their own (see kDecodedFloor); one beyond it stays raw.
 std::optional<CompoundStorage> read_directory_tree(const ReadTables& t, const SectorArea& area,
                                                    uint32_t root_id) {
   const std::vector<DirectoryEntry>& entries = t.entries;
@@ -218,13 +287,17 @@ std::optional<CompoundStorage> read_directory_tree(const ReadTables& t, const Se
   StampedSet sibling_visited(entries.size());
   uint64_t nodes_left = entries.size();
   uint64_t bytes_left = t.data.size();
+  DecodedBudget decoded(t.data.size());
 
   struct Frame {
     CompoundStorage storage;
     std::vector<uint32_t> child_ids;
     std::size_t next = 0;
     std::optional<VbaDirStream> vba_dir;  // the dir stream of a storage named "VBA", when it decodes
+    uint64_t vba_dir_footprint = 0;
     std::vector<VbaModuleInfo> modules;
+    // Each stream name of the module table (ASCII upper case) and its first module.
+    std::unordered_map<std::string, std::size_t> module_by_stream;
   };
   auto open = [&](uint32_t id, bool is_root) {
     storage_seen[id] = 1;
@@ -245,7 +318,14 @@ std::optional<CompoundStorage> read_directory_tree(const ReadTables& t, const Se
       if (dir != f.child_ids.end()) {
         const DirectoryEntry& d = entries[*dir];
         f.vba_dir = decode_vba_dir(read_stream_data(t, area, d.size, d.start_sector));
-        if (f.vba_dir) f.modules = build_vba_module_table(*f.vba_dir);
+        if (f.vba_dir) f.vba_dir_footprint = vba_dir_footprint(*f.vba_dir);
+        if (f.vba_dir && !decoded.charge(f.vba_dir_footprint)) f.vba_dir.reset();
+        if (f.vba_dir) {
+          f.modules = build_vba_module_table(*f.vba_dir);
+          f.module_by_stream.reserve(f.modules.size());
+          for (std::size_t i = 0; i < f.modules.size(); ++i)
+            f.module_by_stream.try_emplace(module_key(f.modules[i].stream_name), i);
+        }
       }
     }
     return f;
@@ -269,30 +349,30 @@ std::optional<CompoundStorage> read_directory_tree(const ReadTables& t, const Se
       if (nodes_left == 0) return std::nullopt;
       std::vector<uint8_t> bytes = read_stream_data(t, area, e.size, e.start_sector);
       const Frame& parent = stack.back();
-      StreamContent content{RawStream{}};
-      // What the stream holds counts against the data: a copy of a dir stream as much as its bytes.
+      std::optional<StreamContent> content;
+      // What the stream holds counts against the data once: its bytes, or for a dir stream of the
+      // storage the compressed bytes of the copy it holds instead of its own.
       uint64_t held = bytes.size();
-      if (is_vba_dir_name(e.name) && parent.vba_dir) {
+      if (is_vba_dir_name(e.name) && parent.vba_dir && decoded.charge(parent.vba_dir_footprint)) {
         content = *parent.vba_dir;
-        for (const BytePiece& piece : parent.vba_dir->compressed_pieces) held += piece.bytes.size();
-      } else {
-        const auto module =
-            std::find_if(parent.modules.begin(), parent.modules.end(),
-                         [&](const VbaModuleInfo& m) { return cfb_name_iequal(m.stream_name, e.name); });
-        std::optional<VbaModuleStream> decoded;
-        if (module != parent.modules.end())
-          decoded = decode_vba_module(bytes, module->text_offset, module->code_page);
-        if (decoded) {
-          content = std::move(*decoded);
-        } else {
-          content = decode_stream(e.name, bytes);
-        }
+        held = compressed_size(*parent.vba_dir);
+      } else if (const auto module = parent.module_by_stream.find(module_key(e.name));
+                 module != parent.module_by_stream.end()) {
+        const VbaModuleInfo& info = parent.modules[module->second];
+        // The source is held twice (as read and as written back) and may grow in decoding.
+        const uint64_t output_cap = std::min<uint64_t>(kOvbaMaxOutput, decoded.left() / 2);
+        std::optional<VbaModuleStream> module_stream =
+            decode_vba_module(bytes, info.text_offset, info.code_page, output_cap);
+        if (module_stream &&
+            decoded.charge(uint64_t{module_stream->source.size()} + module_stream->source_as_read.size()))
+          content = std::move(*module_stream);
       }
+      if (!content) content = decode_stream(e.name, bytes, decoded);
       if (held > bytes_left) return std::nullopt;
       bytes_left -= held;
       --nodes_left;
       stack.back().storage.children.push_back(CompoundNode{CompoundStream{
-          e.name, std::move(content), e.clsid, e.creation_time, e.modified_time, e.state_bits}});
+          e.name, std::move(*content), e.clsid, e.creation_time, e.modified_time, e.state_bits}});
       continue;
     }
     // A storage met a second time is left out of this parent.
@@ -367,17 +447,24 @@ CompoundFile CompoundFile::parse(std::span<const uint8_t> bytes) {
   // the data has sectors, however often the DIFAT repeats a sector.
   const uint64_t fat_sectors = std::min<uint64_t>(u32_at(d, 44), difat.size());
   // A used entry beyond that claims sectors past the end of the data: the file then runs to the end.
+  // Once the FAT is full a listed sector can only tell that, so each sector is asked once and none
+  // after the answer is known: a DIFAT that lists one sector millions of times costs one look at it.
   const uint64_t fat_cap = area.sectors_started();
   bool claims_beyond_data = false;
+  StampedSet asked(static_cast<std::size_t>(fat_cap));
   for (uint64_t k = 0; k < fat_sectors; ++k) {
-    if (!area.holds(difat[k])) return raw_result(bytes);
-    const std::span<const uint8_t> sector = area.sector(difat[k]);
+    const uint32_t s = difat[k];
+    if (!area.holds(s)) return raw_result(bytes);
+    const bool full = t.fat.size() >= fat_cap;
+    if (full && (claims_beyond_data || !asked.insert(s))) continue;
+    const std::span<const uint8_t> sector = area.sector(s);
     for (uint64_t i = 0; i < words_per_sector; ++i) {
       const uint32_t v = u32_at(sector, 4 * i);
       if (t.fat.size() < fat_cap) {
         t.fat.push_back(v);
       } else if (v != kFreeSect) {
         claims_beyond_data = true;
+        break;
       }
     }
   }

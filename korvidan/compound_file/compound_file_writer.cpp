@@ -4,6 +4,7 @@
 // DIFAT sectors, the FAT sectors.
 #include <algorithm>
 #include <cstring>
+#include <string>
 #include <utility>
 
 #include "korvidan/compound_file/compound_file.h"
@@ -123,12 +124,24 @@ void colour_sibling_tree(std::vector<DirectoryRecord>& records,
 }
 
 void finish_storage(std::vector<DirectoryRecord>& records, uint32_t storage, std::vector<uint32_t> children) {
-  // Names that compare equal keep their order; the ids grow in that order.
-  std::sort(children.begin(), children.end(), [&](uint32_t a, uint32_t b) {
-    if (compare_entry_names(records[a].name, records[b].name)) return true;
-    if (compare_entry_names(records[b].name, records[a].name)) return false;
-    return a < b;
+  // The order of compare_entry_names, with each name's length and upper case made once rather
+  // than at every comparison. Names that compare equal keep their order; the ids grow in that order.
+  struct SortKey {
+    std::size_t units;
+    std::string upper;
+    uint32_t id;
+  };
+  std::vector<SortKey> keys;
+  keys.reserve(children.size());
+  for (const uint32_t id : children) {
+    keys.push_back({utf16_length(records[id].name), unicode_upper(records[id].name), id});
+  }
+  std::sort(keys.begin(), keys.end(), [](const SortKey& a, const SortKey& b) {
+    if (a.units != b.units) return a.units < b.units;
+    if (a.upper != b.upper) return a.upper < b.upper;
+    return a.id < b.id;
   });
+  for (std::size_t i = 0; i < keys.size(); ++i) children[i] = keys[i].id;
   std::vector<std::pair<uint32_t, uint64_t>> depths;
   records[storage].child = build_sibling_tree(records, children, 0, depths);
   colour_sibling_tree(records, depths);

@@ -406,6 +406,29 @@ std::optional<PropertySet> read_property_set(std::span<const uint8_t> stream) {
   if (section_count > kMaxPropertySections) return std::nullopt;
   if (uint64_t{section_count} * kSectionListEntryBytes > n - kPropertySetHeaderBytes) return std::nullopt;
 
+  // The sections' byte ranges: each runs from its offset for its declared size, cut at the stream's
+  // end. Sections that share bytes are refused: a writer lays them one after another, and a list
+  // that names the same bytes again would turn one stream's properties into many times as many.
+  struct SectionRange {
+    uint64_t offset;
+    uint64_t length;
+  };
+  std::vector<SectionRange> ranges;
+  ranges.reserve(section_count);
+  for (uint32_t j = 0; j < section_count; ++j) {
+    const uint64_t offset = load_le32(stream, kPropertySetHeaderBytes + kSectionListEntryBytes * j + 16);
+    if (offset > n - 4) return std::nullopt;
+    const uint64_t length = std::min<uint64_t>(load_le32(stream, offset), n - offset);
+    if (length < 8) return std::nullopt;
+    ranges.push_back({offset, length});
+  }
+  std::vector<SectionRange> by_offset = ranges;
+  std::sort(by_offset.begin(), by_offset.end(),
+            [](const SectionRange& a, const SectionRange& b) { return a.offset < b.offset; });
+  for (std::size_t j = 1; j < by_offset.size(); ++j) {
+    if (by_offset[j].offset - by_offset[j - 1].offset < by_offset[j - 1].length) return std::nullopt;
+  }
+
   PropertySet set;
   set.format_version = load_le16(stream, 2);
   set.system_identifier = load_le32(stream, 4);
@@ -415,13 +438,9 @@ std::optional<PropertySet> read_property_set(std::span<const uint8_t> stream) {
     const uint64_t entry = kPropertySetHeaderBytes + kSectionListEntryBytes * j;
     PropertySection section;
     std::copy_n(stream.begin() + static_cast<std::ptrdiff_t>(entry), 16, section.fmtid.begin());
-    const uint64_t offset = load_le32(stream, entry + 16);
-    if (offset > n - 4) return std::nullopt;
-    const uint64_t declared = load_le32(stream, offset);
-    const uint64_t length = std::min(declared, n - offset);
-    if (length < 8) return std::nullopt;
+    const uint64_t length = ranges[j].length;
     const std::span<const uint8_t> bytes =
-        stream.subspan(static_cast<std::size_t>(offset), static_cast<std::size_t>(length));
+        stream.subspan(static_cast<std::size_t>(ranges[j].offset), static_cast<std::size_t>(length));
     const uint64_t count = load_le32(bytes, 4);
     if (count > kMaxSectionProperties) return std::nullopt;
     if (count > (length - 8) / 8) return std::nullopt;  // a pair outside the section

@@ -6,9 +6,9 @@
 //
 // `read_property_set` returns none, never a partial set, for a stream under 28 bytes, a wrong byte
 // order, more than 64 sections, a section entry, header, property pair or value offset outside its
-// bounds, or more than 1,000,000 properties in a section. Short values, unknown types and truncated
-// strings, vectors and dictionaries are kept as raw or shortened values. Counts are bounded by the
-// data before anything is allocated. The writer cannot fail.
+// bounds, two sections that share bytes, or more than 1,000,000 properties in a section. Short
+// values, unknown types and truncated strings, vectors and dictionaries are kept as raw or shortened
+// values. Counts are bounded by the data before anything is allocated. The writer cannot fail.
 
 #include <array>
 #include <bit>

@@ -2,6 +2,7 @@
 #include "korvidan/compound_file/vba.h"
 
 #include <algorithm>
+#include <array>
 #include <bit>
 #include <cstring>
 
@@ -195,12 +196,15 @@ std::vector<uint8_t> vba_dir_record_data(const VbaDirValue& value, uint16_t stre
 
 }  // namespace
 
-std::optional<std::vector<uint8_t>> ovba_decompress(std::span<const uint8_t> compressed) {
+std::optional<std::vector<uint8_t>> ovba_decompress(std::span<const uint8_t> compressed,
+                                                    uint64_t max_output) {
   if (compressed.empty() || compressed[0] != 1) return std::nullopt;
   const uint64_t n = compressed.size();
-  const uint64_t cap = std::min(kOvbaMaxExpansion * n + kOvbaChunkSize, kOvbaMaxOutput);
+  const uint64_t cap = std::min(max_output, kOvbaMaxOutput);
   std::vector<uint8_t> out;
+  // Room for what a source of ordinary text compresses from; a run that expands further grows it.
   out.reserve(static_cast<std::size_t>(std::min<uint64_t>(cap, 4 * n)));
+  std::array<uint8_t, kOvbaChunkSize> chunk{};
   uint64_t pos = 1;
   while (pos < n) {
     if (n - pos < 2) return std::nullopt;  // a chunk header past the input
@@ -220,9 +224,8 @@ std::optional<std::vector<uint8_t>> ovba_decompress(std::span<const uint8_t> com
                  compressed.begin() + static_cast<std::ptrdiff_t>(chunk_end));
       continue;
     }
-    // A compressed chunk writes into room sized once; the vector is trimmed to what came out.
-    out.resize(static_cast<std::size_t>(base + room));
-    uint8_t* chunk = out.data() + base;
+    // A compressed chunk is decoded into the scratch chunk, and only what came out is appended: a
+    // chunk that makes nothing costs nothing in the output.
     const uint8_t* in = compressed.data();
     uint64_t d = 0;
     while (i < chunk_end && d < kOvbaChunkSize) {
@@ -243,14 +246,14 @@ std::optional<std::vector<uint8_t>> ovba_decompress(std::span<const uint8_t> com
         const uint64_t take = std::min(length, kOvbaChunkSize - d);
         if (take > room - std::min(room, d)) return std::nullopt;
         if (offset >= take) {
-          std::memcpy(chunk + d, chunk + d - offset, static_cast<std::size_t>(take));
+          std::memcpy(chunk.data() + d, chunk.data() + d - offset, static_cast<std::size_t>(take));
         } else {
           for (uint64_t k = 0; k < take; ++k) chunk[d + k] = chunk[d + k - offset];
         }
         d += take;
       }
     }
-    out.resize(static_cast<std::size_t>(base + d));
+    out.insert(out.end(), chunk.begin(), chunk.begin() + static_cast<std::ptrdiff_t>(d));
   }
   return out;
 }
@@ -355,10 +358,10 @@ std::vector<uint8_t> encode_vba_dir(const VbaDirStream& dir) {
 }
 
 std::optional<VbaModuleStream> decode_vba_module(std::span<const uint8_t> stream, uint32_t text_offset,
-                                                 uint16_t code_page) {
+                                                 uint16_t code_page, uint64_t max_output) {
   if (stream.size() < text_offset) return std::nullopt;
   const std::span<const uint8_t> compressed = stream.subspan(text_offset);
-  const std::optional<std::vector<uint8_t>> plain = ovba_decompress(compressed);
+  const std::optional<std::vector<uint8_t>> plain = ovba_decompress(compressed, max_output);
   if (!plain) return std::nullopt;
   VbaModuleStream module;
   module.cache_pieces = split_into_pieces(stream.first(text_offset));

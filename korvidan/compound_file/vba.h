@@ -97,16 +97,17 @@ struct VbaModuleStream {
   friend bool operator==(const VbaModuleStream&, const VbaModuleStream&) = default;
 };
 
-// Output bounds of the decompressor. VBA text compresses far less than 16 to 1, while one chunk of
-// a few bytes can ask for 4096; the bounds keep a small drawing from making gigabytes inside the
-// 32-bit control.
-inline constexpr uint64_t kOvbaMaxExpansion = 16;
+// The output bound of the decompressor. Six bytes of a chunk may make 4096 (a run of spaces
+// compresses so), so no ratio of output to input is refused; the fixed bound keeps one stream from
+// making gigabytes inside the 32-bit control. The compound-file reader bounds what all the streams
+// of one file decode to together.
 inline constexpr uint64_t kOvbaChunkSize = 4096;
 inline constexpr uint64_t kOvbaMaxOutput = uint64_t{16} << 20;
 
 // The compressed container decompressed; none when it is malformed or when its output would pass
-// 16 x its size + 4096 bytes or 16 MiB.
-std::optional<std::vector<uint8_t>> ovba_decompress(std::span<const uint8_t> compressed);
+// `max_output` bytes (at most kOvbaMaxOutput).
+std::optional<std::vector<uint8_t>> ovba_decompress(std::span<const uint8_t> compressed,
+                                                    uint64_t max_output = kOvbaMaxOutput);
 // The container with every chunk stored uncompressed: the byte 1, then per run of at most 4096
 // bytes the header (n - 1) | 0x3000 and the n bytes.
 std::vector<uint8_t> ovba_store_uncompressed(std::span<const uint8_t> bytes);
@@ -115,8 +116,9 @@ std::optional<VbaDirStream> decode_vba_dir(std::span<const uint8_t> stream);
 // The bytes as read when nothing changed; otherwise every record serialised and stored uncompressed.
 std::vector<uint8_t> encode_vba_dir(const VbaDirStream& dir);
 
+// None also when the source would decompress to more than `max_output` bytes (see ovba_decompress).
 std::optional<VbaModuleStream> decode_vba_module(std::span<const uint8_t> stream, uint32_t text_offset,
-                                                 uint16_t code_page);
+                                                 uint16_t code_page, uint64_t max_output = kOvbaMaxOutput);
 std::vector<uint8_t> encode_vba_stream(const VbaModuleStream& module);
 
 // Text of a VBA code page (866, 874, 932, 936, 949, 950, 1250-1258, 65001 as UTF-8, anything else

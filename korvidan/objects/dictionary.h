@@ -45,6 +45,9 @@ struct Dictionary {
   // Removes every hard-owned name equal to `name` ignoring ASCII case (the others keep their order),
   // then appends `name` when `add` is set.
   void mark_hard_owned(std::string_view name, bool add);
+  // The same as mark_hard_owned(name, true) for each of `names` in order, in time linear in the
+  // names: each name is kept once, where and as it was entered last.
+  void mark_all_hard_owned(std::vector<std::string> names);
 
   friend bool operator==(const Dictionary&, const Dictionary&) = default;
 };

@@ -19,7 +19,7 @@ Object& Object::operator=(Object&& other) noexcept = default;
 Object::~Object() = default;
 
 #if defined(__x86_64__) || defined(_M_X64)
-static_assert(sizeof(Object) <= 168, "an object kind held by value has outgrown the budget; box it");
+static_assert(sizeof(Object) <= 176, "an object kind held by value has outgrown the budget; box it");
 #endif
 
 Handle object_handle(const Object& object) {

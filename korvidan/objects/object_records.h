@@ -72,6 +72,7 @@ struct XRecord {
   std::vector<XRecordEntry> entries{};         // every data group, in file order
   std::vector<XRecordReference> references{};  // the handles of groups 330 to 369
   std::vector<uint8_t> binary_data{};          // every binary data group, appended
+  uint8_t cloning = 0;                         // duplicate-record cloning flag (DXF 280), 0 to 5
 
   friend bool operator==(const XRecord&, const XRecord&) = default;
 };

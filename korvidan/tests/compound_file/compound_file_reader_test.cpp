@@ -272,19 +272,35 @@ TEST(CompoundFileReader, TreesThatNoWriterMakesAreKeptWhole) {
 }
 
 TEST(CompoundFileReader, RepeatedDifatSectorsDoNotInflateTheFat) {
-  // The DIFAT sector lists FAT sector 0 in every slot and links to itself; both counts are the
-  // largest possible. Four megabytes of sectors follow.
-  std::vector<uint8_t> file = fixture_bytes("empty_root.cfb");
-  set_u32(file, 44, 0xFFFFFFFF);
-  set_u32(file, 68, 2);
-  set_u32(file, 72, 0xFFFFFFFF);
-  file.resize(file.size() + 512, 0);
-  for (int i = 0; i < 127; ++i) set_u32(file, sector_at(2) + 4 * i, 0);
-  set_u32(file, sector_at(2) + 4 * 127, 2);
-  file.resize(file.size() + (4u << 20), 0);
-  const CompoundFile parsed = CompoundFile::parse(file);
-  ASSERT_TRUE(parsed.contents.has_value());
-  EXPECT_TRUE(root_of(parsed).children.empty());
+  // The empty root (FAT sector 1) with both header counts the largest possible and `difat_sectors`
+  // DIFAT sectors from sector 2 on, each listing FAT sector 1 in every slot; the last one links back
+  // to itself. Four megabytes of sectors follow.
+  const auto crafted = [](uint32_t difat_sectors) {
+    std::vector<uint8_t> file = fixture_bytes("empty_root.cfb");
+    set_u32(file, 44, 0xFFFFFFFF);
+    set_u32(file, 68, 2);
+    set_u32(file, 72, 0xFFFFFFFF);
+    file.resize(file.size() + 512 * size_t{difat_sectors}, 0);
+    for (uint32_t s = 2; s < 2 + difat_sectors; ++s) {
+      for (int i = 0; i < 127; ++i) set_u32(file, sector_at(s) + 4 * i, 1);
+      set_u32(file, sector_at(s) + 4 * 127, s + 1 < 2 + difat_sectors ? s + 1 : s);
+    }
+    file.resize(file.size() + (4u << 20), 0);
+    return file;
+  };
+  const struct Case {
+    uint32_t difat_sectors;
+    const char* why;
+  } cases[] = {
+      {1, "a DIFAT sector that links to itself is read once"},
+      {8192, "a million DIFAT slots that name the same FAT sector"},
+  };
+  for (const Case& c : cases) {
+    const CompoundFile parsed = CompoundFile::parse(crafted(c.difat_sectors));
+    ASSERT_TRUE(parsed.contents.has_value()) << c.why;
+    EXPECT_TRUE(root_of(parsed).children.empty()) << c.why;
+    EXPECT_TRUE(parsed.trailing_pieces.empty()) << c.why << ": the repeated FAT claims sectors past the data";
+  }
 }
 
 TEST(CompoundFileReader, StreamLookupByName) {

@@ -352,6 +352,44 @@ TEST(PropertySet, DictionaryNamePastTheEndEndsTheDictionary) {
   EXPECT_EQ(entries[0].name, "ab");
 }
 
+TEST(PropertySet, SectionsThatShareBytesAreRefused) {
+  // Two sections laid one after another, then their list entries patched (the second entry's offset
+  // is at byte 64, the first section's size at 68).
+  const Bytes two = property_stream({section({{2, typed(3, le(1, 4))}}), section({{3, typed(3, le(2, 4))}})});
+  ASSERT_TRUE(ole_props::read_property_set(two).has_value());
+  const uint32_t first_at = 28 + 2 * 20;
+  const auto patched = [&](std::size_t at, uint32_t v) {
+    Bytes b = two;
+    for (int k = 0; k < 4; ++k) b[at + k] = static_cast<uint8_t>(v >> (8 * k));
+    return b;
+  };
+  EXPECT_FALSE(ole_props::read_property_set(patched(64, first_at)).has_value()) << "the same section twice";
+  EXPECT_FALSE(ole_props::read_property_set(patched(first_at, 0x1000)).has_value())
+      << "a section whose size runs into the next one";
+  EXPECT_FALSE(ole_props::read_property_set(patched(64, first_at + 8)).has_value())
+      << "a section inside another";
+
+  // 64 entries that all name one section of 100,000 properties: 800 KB of stream, which read as
+  // 64 sections would be 6.4 million properties.
+  std::vector<std::pair<uint32_t, Bytes>> many;
+  many.reserve(100'000);
+  for (uint32_t i = 0; i < 100'000; ++i) many.push_back({i + 2, {}});
+  const Bytes one = section(many);
+  Bytes shared = {0xFE, 0xFF, 0x00, 0x00};
+  shared.resize(24, 0);
+  put(shared, 64, 4);
+  for (int j = 0; j < 64; ++j) {
+    shared.insert(shared.end(), 16, static_cast<uint8_t>(j));
+    put(shared, 28 + 64 * 20, 4);
+  }
+  shared.insert(shared.end(), one.begin(), one.end());
+  EXPECT_FALSE(ole_props::read_property_set(shared).has_value());
+  shared[24] = 1;  // the first entry alone
+  const std::optional<PropertySet> alone = ole_props::read_property_set(shared);
+  ASSERT_TRUE(alone.has_value());
+  EXPECT_EQ(alone->sections.at(0).properties.size(), 100'000u);
+}
+
 TEST(PropertySet, RefusesMalformedStreams) {
   const Bytes good = property_stream({section({{2, typed(3, le(1, 4))}})});
   ASSERT_TRUE(ole_props::read_property_set(good).has_value());

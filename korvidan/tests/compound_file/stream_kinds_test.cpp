@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include "korvidan/compound_file/compound_file.h"
+#include "korvidan/support/unicode_case.h"
 #include "korvidan/tests/compound_file/compound_test_support.h"
 
 namespace korvidan {
@@ -245,6 +246,108 @@ TEST(StreamKinds, TheKindRule) {
       << "a presentation stream that begins FE FF is kept as its bytes";
   EXPECT_TRUE(std::holds_alternative<RawStream>(stream_of(r, "PropsWithoutMark").content));
   EXPECT_EQ(stream_bytes(*child(r, "\x02OlePres000")), presentation);
+}
+
+// A project whose dir stream lists the given modules (name, stream name, text offset) and carries
+// `constants` in a PROJECTCONSTANTS record, stored uncompressed.
+Bytes dir_listing(const std::vector<VbaModuleInfo>& modules, std::size_t constants = 0) {
+  Bytes d;
+  add_dir_record(d, 3, {0xE4, 0x04});
+  if (constants > 0) add_dir_record(d, 12, Bytes(constants, 'c'));
+  for (const VbaModuleInfo& m : modules) {
+    add_dir_record(d, 25, text(m.name));
+    add_dir_record(d, 26, text(m.stream_name));
+    add_dir_record(d, 49, {static_cast<uint8_t>(m.text_offset), 0, 0, 0});
+    add_dir_record(d, 43, {});
+  }
+  add_dir_record(d, 16, {});
+  return ovba_store_uncompressed(d);
+}
+
+// The library's own file of one storage "VBA" holding the dir stream and the given streams.
+Bytes vba_file(const Bytes& dir, std::vector<CompoundNode> streams) {
+  CompoundStorage vba{"VBA", {}};
+  vba.children.push_back(stream_node("dir", dir));
+  for (CompoundNode& node : streams) vba.children.push_back(std::move(node));
+  CompoundContents contents;
+  contents.root.name = "Root Entry";
+  contents.root.children.push_back(CompoundNode{std::move(vba)});
+  return write_compound_file(contents);
+}
+
+TEST(StreamKinds, ADirStreamTakesItsBytesOnceFromTheFile) {
+  // The dir stream is most of this 848 KB file; held once it fits, held twice it would not.
+  const Bytes file = vba_file(dir_listing({{"Module1", "Module1", 0, 1252}}, 858'400),
+                              {stream_node("Module1", ovba_store_uncompressed(text("Sub A()")))});
+  ASSERT_EQ(file.size(), 848u * 1024);
+  const CompoundFile read = CompoundFile::parse(file);
+  ASSERT_TRUE(read.contents.has_value());
+  const CompoundStorage& vba = vba_of(read);
+  EXPECT_TRUE(std::holds_alternative<VbaDirStream>(stream_of(vba, "dir").content));
+  EXPECT_EQ(std::get<VbaModuleStream>(stream_of(vba, "Module1").content).source, "Sub A()");
+  EXPECT_EQ(read.to_bytes(), file);
+}
+
+TEST(StreamKinds, EveryStreamOfALargeProjectFindsItsModule) {
+  // 20,000 modules whose streams the directory names in upper case, and a stream name that two
+  // modules share: the first in table order decodes it (the second's offset would cut its source).
+  constexpr int kModules = 20'000;
+  std::vector<VbaModuleInfo> modules;
+  std::vector<CompoundNode> streams;
+  for (int i = 0; i < kModules; ++i) {
+    const std::string name = "Module" + std::to_string(i);
+    modules.push_back({name, name, 0, 1252});
+    streams.push_back(stream_node("MODULE" + std::to_string(i), ovba_store_uncompressed(text(name))));
+  }
+  modules.push_back({"Shared", "Shared", 0, 1252});
+  modules.push_back({"Second", "SHARED", 1, 1252});
+  streams.push_back(stream_node("shared", ovba_store_uncompressed(text("first"))));
+  const CompoundFile read = CompoundFile::parse(vba_file(dir_listing(modules), std::move(streams)));
+  ASSERT_TRUE(read.contents.has_value());
+  const CompoundStorage& vba = vba_of(read);
+  ASSERT_EQ(vba.children.size(), kModules + 2u);
+  int decoded = 0;
+  for (const CompoundNode& node : vba.children) {
+    const auto& stream = std::get<CompoundStream>(node.value);
+    const auto* module = std::get_if<VbaModuleStream>(&stream.content);
+    if (module != nullptr && unicode_upper(module->source) == stream.name) ++decoded;
+  }
+  EXPECT_EQ(decoded, kModules) << "each MODULEn stream holds the source of its module";
+  EXPECT_EQ(std::get<VbaModuleStream>(stream_of(vba, "shared").content).source, "first");
+}
+
+TEST(StreamKinds, WhatTheModulesOfOneFileDecodeToIsBounded) {
+  // 300 modules of 13 bytes that each decode to 8 KiB of spaces: the first ones decode, and once
+  // the file's budget for decoded text is spent the others keep their bytes.
+  const Bytes spaces = {0x01, 0x03, 0xB0, 0x02, ' ', 0xFF, 0x0F, 0x03, 0xB0, 0x02, ' ', 0xFF, 0x0F};
+  std::vector<VbaModuleInfo> modules;
+  std::vector<CompoundNode> streams;
+  for (int i = 100; i < 400; ++i) {
+    const std::string name = "M" + std::to_string(i);
+    modules.push_back({name, name, 0, 1252});
+    streams.push_back(stream_node(name, spaces));
+  }
+  const Bytes file = vba_file(dir_listing(modules), std::move(streams));
+  const CompoundFile read = CompoundFile::parse(file);
+  ASSERT_TRUE(read.contents.has_value());
+  const CompoundStorage& vba = vba_of(read);
+  ASSERT_EQ(vba.children.size(), 301u);
+  EXPECT_TRUE(std::holds_alternative<VbaDirStream>(stream_of(vba, "dir").content));
+  const auto* first = std::get_if<VbaModuleStream>(&stream_of(vba, "M100").content);
+  ASSERT_NE(first, nullptr);
+  EXPECT_EQ(first->source, std::string(8192, ' '));
+  uint64_t decoded = 0;
+  for (const CompoundNode& node : vba.children) {
+    const auto& stream = std::get<CompoundStream>(node.value);
+    if (const auto* module = std::get_if<VbaModuleStream>(&stream.content)) {
+      decoded += module->source.size() + module->source_as_read.size();
+    } else if (stream.name != "dir") {
+      EXPECT_EQ(stream_bytes(node), spaces) << stream.name;
+    }
+  }
+  EXPECT_LE(decoded, (uint64_t{1} << 20) + 16 * file.size());
+  EXPECT_EQ(stream_bytes(*child(vba, "M399")), spaces);
+  EXPECT_EQ(read.to_bytes(), file) << "what stays raw is written back as read";
 }
 
 TEST(StreamKinds, ModuleTable) {

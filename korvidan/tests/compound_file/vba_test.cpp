@@ -98,20 +98,24 @@ TEST(OvbaContainer, RefusesMalformedContainers) {
 }
 
 TEST(OvbaContainer, OutputIsBounded) {
-  // Two six-byte chunks would make 8192 bytes from 13: more than 16 x 13 + 4096.
+  // Thirteen bytes that make 8 KiB, as a run of spaces compresses: no ratio of output to input is
+  // refused.
   Bytes two_chunks = {0x01};
   add_full_chunk(two_chunks, 4);
   add_full_chunk(two_chunks, 4);
-  EXPECT_FALSE(ovba_decompress(two_chunks).has_value());
+  ASSERT_EQ(two_chunks.size(), 13u);
+  EXPECT_EQ(ovba_decompress(two_chunks), Bytes(8192, 'a'));
+  EXPECT_FALSE(ovba_decompress(two_chunks, 8191).has_value()) << "a caller's smaller bound holds";
 
-  // Chunks of 256 bytes stay below 16 to 1, but 4097 of them pass the fixed cap of 16 MiB.
+  // Only the fixed cap of 16 MiB: 4096 full chunks reach it, one more passes it.
   Bytes at_cap = {0x01};
-  for (int k = 0; k < 4096; ++k) add_full_chunk(at_cap, 254);
+  for (int k = 0; k < 4096; ++k) add_full_chunk(at_cap, 4);
   const auto full = ovba_decompress(at_cap);
   ASSERT_TRUE(full.has_value());
   EXPECT_EQ(full->size(), kOvbaMaxOutput);
-  add_full_chunk(at_cap, 254);
+  add_full_chunk(at_cap, 4);
   EXPECT_FALSE(ovba_decompress(at_cap).has_value());
+  EXPECT_FALSE(ovba_decompress(at_cap, UINT64_MAX).has_value()) << "no caller raises the fixed cap";
 }
 
 TEST(VbaCodePageText, DecodesByCodePageAndByteOrderMark) {

@@ -12,6 +12,7 @@
 
 #include "korvidan/document/document.h"
 #include "korvidan/io/dxf/reader/section_reader.h"
+#include "korvidan/support/hex_values.h"
 #include "testing/dxf_builder.h"
 #include "testing/dxf_read.h"
 
@@ -83,6 +84,22 @@ TEST(DictionaryReader, EntriesAndHardOwnedNames) {
       EXPECT_EQ(d.hard_owned_names, c.hard_owned) << c.why;
     }
   }
+}
+
+TEST(DictionaryReader, ALargeDictionaryOfHardOwnedEntries) {
+  // 80,000 entries with group 360: 40,000 names, then each of them again in capitals.
+  constexpr int kNames = 40'000;
+  DxfBuilder body;
+  for (int pass = 0; pass < 2; ++pass) {
+    for (int i = 0; i < kNames; ++i) {
+      body.add(3, (pass == 0 ? "Entry" : "ENTRY") + std::to_string(i)).add(360, format_handle_hex(i + 1));
+    }
+  }
+  const Dictionary d = dictionary_of(body);
+  EXPECT_EQ(d.entries.size(), 2u * kNames);
+  ASSERT_EQ(d.hard_owned_names.size(), std::size_t{kNames});
+  EXPECT_EQ(d.hard_owned_names.front(), "ENTRY0");
+  EXPECT_EQ(d.hard_owned_names.back(), "ENTRY" + std::to_string(kNames - 1));
 }
 
 TEST(DictionaryReader, HeaderFields) {
@@ -295,13 +312,49 @@ TEST(XRecordReader, DataGroupsBecomeTypedEntries) {
       {std::vector<uint8_t>{0x0B}, 310},
       {std::string("}"), 102},
       {std::string("OtherMarker"), 100},
+      {uint8_t{9}, 280},
   };
   EXPECT_EQ(r.entries, want);
+  EXPECT_EQ(r.cloning, 3) << "the first 280 after the marker";
   EXPECT_EQ(r.references, (std::vector<XRecordReference>{{0xD1, ReferenceKind::SoftPointer},
                                                          {0xE1, ReferenceKind::HardPointer},
                                                          {0xF1, ReferenceKind::SoftOwner}}));
   EXPECT_EQ(r.binary_data, (std::vector<uint8_t>{0x0A, 0x0B}));
   EXPECT_TRUE(xrecord_all_codes_known(r));
+}
+
+TEST(XRecordReader, TheFirst280AfterTheMarkerIsTheCloningFlag) {
+  const XRecordEntry a{std::string("a"), 1};
+  struct Case {
+    const char* why;
+    DxfBuilder body;
+    uint8_t cloning;
+    std::vector<XRecordEntry> entries;
+  } cases[] = {
+      {"a flag outside 0 to 5 gives 0", DxfBuilder().add(100, "AcDbXrecord").add(280, "9"), 0, {}},
+      {"a flag that is no number is dropped",
+       DxfBuilder().add(100, "AcDbXrecord").add(280, "x").add(280, "2"),
+       0,
+       {{uint8_t{2}, 280}}},
+      {"later 280s are data",
+       DxfBuilder()
+           .add(100, "AcDbXrecord")
+           .add(1, "a")
+           .add(280, "4")
+           .add(280, "5")
+           .add(100, "AcDbXrecord")
+           .add(280, "1"),
+       4,
+       {a, {uint8_t{5}, 280}, {uint8_t{1}, 280}}},
+      {"without the marker a 280 is data", DxfBuilder().add(1, "a").add(280, "2"), 0, {a, {uint8_t{2}, 280}}},
+  };
+  for (const Case& c : cases) {
+    for (const DxfForm form : kBodyForms) {
+      const XRecord r = xrecord_of(c.body, form);
+      EXPECT_EQ(r.cloning, c.cloning) << c.why << " / " << orvane::testing::dxf_form_name(form);
+      EXPECT_EQ(r.entries, c.entries) << c.why;
+    }
+  }
 }
 
 TEST(XRecordReader, UnknownCodesAndPointsAtTheEnd) {

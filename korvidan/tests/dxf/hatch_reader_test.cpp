@@ -199,6 +199,64 @@ TEST(HatchReaderTest, EdgeCasesOfTheGroupStream) {
   EXPECT_EQ(gradient.gradient_colors[0].color, EntityColor::by_layer());
 }
 
+// An associative path of one spline edge, then the given groups. Files before R2010 write no fit
+// data: the 97 after the control points is the path's count of source handles.
+TEST(HatchReaderTest, ASplineEdgeHasFitDataOnlyWhenItsGroupsFollow) {
+  const auto spline_path = [](const DxfBuilder& after_control_points) {
+    DxfBuilder b;
+    b.add(71, "1").add(92, "1").add(93, "1");
+    b.add(72, "4").add(94, "1").add(73, "0").add(74, "0").add(95, "4").add(96, "2");
+    b.add(40, "0").add(40, "0").add(40, "1").add(40, "1");
+    b.add(10, "0").add(20, "0").add(10, "5").add(20, "5");
+    return b.append(after_control_points);
+  };
+  struct Case {
+    const char* why;
+    DxfBuilder after;
+    std::vector<Vector2> fit_points;
+    Vector2 end_tangent;
+    std::vector<Handle> source_handles;
+  };
+  const Case cases[] = {
+      {"an older file: the 97 is the path's",
+       DxfBuilder().add(97, "2").add(330, "2B").add(330, "2C"),
+       {},
+       {},
+       {0x2B, 0x2C}},
+      {"fit points, then the path's 97",
+       DxfBuilder().add(97, "1").add(11, "2").add(21, "3").add(13, "0").add(23, "1").add(97, "1").add(330,
+                                                                                                      "2B"),
+       {{2, 3}},
+       {0, 1},
+       {0x2B}},
+      {"no fit points but tangents",
+       DxfBuilder().add(97, "0").add(12, "1").add(13, "0").add(23, "1"),
+       {},
+       {0, 1},
+       {}},
+      {"no fit points, then the path's 97",
+       DxfBuilder().add(97, "0").add(97, "1").add(330, "2B"),
+       {},
+       {},
+       {0x2B}},
+      {"an older file's path without handles", DxfBuilder().add(97, "0").add(75, "1"), {}, {}, {}},
+  };
+  for (const Case& c : cases) {
+    for (DxfForm form : kForms) {
+      SCOPED_TRACE(std::string(c.why) + " / " + orvane::testing::dxf_form_name(form));
+      const Hatch hatch = read_hatch_groups(spline_path(c.after), form);
+      ASSERT_EQ(hatch.boundary_paths.size(), 1u);
+      const HatchBoundaryPath& path = hatch.boundary_paths[0];
+      ASSERT_EQ(path.edges.size(), 1u);
+      const auto& spline = std::get<HatchSplineEdge>(path.edges[0]);
+      EXPECT_EQ(spline.control_points.size(), 2u);
+      EXPECT_EQ(spline.fit_points, c.fit_points);
+      EXPECT_EQ(spline.end_tangent, c.end_tangent);
+      EXPECT_EQ(path.source_handles, c.source_handles);
+    }
+  }
+}
+
 TEST(HatchReaderTest, MultiPolygonTakesItsOwnGroupsAfterItsMarker) {
   const DxfBuilder groups = DxfBuilder()
                                 .add(62, "1")
@@ -240,6 +298,10 @@ TEST(HatchReaderTest, FailuresAreNotedAndTheNextEntityIsRead) {
        "Invalid HATCH polyline vertices count: -1"},
       {"count no number", DxfBuilder().add(98, "many"), "Invalid HATCH seed points count: many"},
       {"knot count", DxfBuilder().add(72, "4").add(95, "x"), "Invalid HATCH knots count: x"},
+      {"fit count", DxfBuilder().add(72, "4").add(97, "-2").add(11, "0"),
+       "Invalid HATCH fit points count: -2"},
+      {"an older spline path's handle count", DxfBuilder().add(72, "4").add(97, "x").add(330, "1"),
+       "Invalid HATCH boundary handles count: x"},
       {"bad handle", DxfBuilder().add(92, "1").add(97, "1").add(330, "ZZ"), "Invalid HATCH boundary handle"},
   };
   for (const Case& c : cases) {

@@ -1,6 +1,7 @@
 // TABLESTYLE, MLINESTYLE and MLEADERSTYLE records: their fields, the cell styles of a table style in
 // file order, the colour and range rules, and their place in the OBJECTS section.
 #include <cstdint>
+#include <numbers>
 #include <optional>
 #include <string>
 #include <utility>
@@ -191,8 +192,8 @@ TEST(MLineStyleReader, ElementsFollowTheir49) {
     EXPECT_EQ(style.name, "STANDARD");
     EXPECT_EQ(style.description, "desc");
     EXPECT_EQ(style.fill_color, EntityColor::by_block());
-    EXPECT_EQ(style.start_angle, 90.0) << "kept as written";
-    EXPECT_EQ(style.end_angle, 45.0);
+    EXPECT_DOUBLE_EQ(style.start_angle, std::numbers::pi / 2) << "degrees in the file, radians in the style";
+    EXPECT_DOUBLE_EQ(style.end_angle, std::numbers::pi / 4);
     ASSERT_EQ(style.elements.size(), 2u);
     EXPECT_EQ(style.elements[0], (MLineStyleElement{"BYBLOCK", 0.5, EntityColor::from_index(5)}));
     EXPECT_EQ(style.elements[1], (MLineStyleElement{"BYLAYER", -0.5, EntityColor::by_layer()}));

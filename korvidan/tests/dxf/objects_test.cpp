@@ -2,6 +2,7 @@
 // cannot be read, and the pass that gives layouts their viewports.
 #include "korvidan/io/dxf/reader/section_reader/objects.h"
 
+#include <algorithm>
 #include <string>
 #include <utility>
 #include <vector>
@@ -233,6 +234,73 @@ TEST(ObjectsSection, NoRecordReplacesAnother) {
               format_handle_hex(foo->handle),
           "Object LAYOUTPRINTCONFIG without handle: stored under the new handle " + format_handle_hex(one),
           "Object LAYOUTPRINTCONFIG without handle: stored under the new handle " + format_handle_hex(two)}));
+}
+
+// A visibility parameter whose visibility name (group 301) tells it apart.
+DxfBuilder visibility_parameter(std::string_view handle, std::string_view label) {
+  DxfBuilder b;
+  b.add(0, "BLOCKVISIBILITYPARAMETER");
+  if (!handle.empty()) b.add(5, handle);
+  return b.add(100, "AcDbBlockVisibilityParameter").add(301, label);
+}
+
+TEST(ObjectsSection, TheIndexesFollowTheHandleARecordIsStoredUnder) {
+  const SectionRead read = read_section(DxfBuilder()
+                                            .append(visibility_parameter("4A", "first"))
+                                            .append(visibility_parameter("4A", "again"))
+                                            .append(visibility_parameter("", "none"))
+                                            .add(0, "ENDSEC"));
+  ASSERT_TRUE(read.result) << read.result.error().to_string();
+  const Document& document = read.document;
+  EXPECT_EQ(document.visibility_parameter_index.size(), 3u);
+  EXPECT_FALSE(document.visibility_parameter_index.contains(0));
+  std::vector<std::string> labels;
+  for (const auto& [handle, parameter] : document.visibility_parameter_index) {
+    const BlockVisibilityParameter* stored = object_at<BlockVisibilityParameter>(document, handle);
+    ASSERT_NE(stored, nullptr) << "the index names a stored parameter";
+    EXPECT_EQ(parameter, *stored) << "the index holds the parameter stored under its key";
+    labels.push_back(parameter.dxf_data->text_301);
+  }
+  EXPECT_EQ(document.visibility_parameter_index.at(0x4A).dxf_data->text_301, "first")
+      << "the first holder keeps the handle";
+  std::sort(labels.begin(), labels.end());
+  EXPECT_EQ(labels, (std::vector<std::string>{"again", "first", "none"}));
+}
+
+TEST(ObjectsSection, TheRootIsTheHandleItsDictionaryIsStoredUnder) {
+  struct Case {
+    const char* why;
+    DxfBuilder body;
+  } cases[] = {
+      {"a record that took the root's handle first", DxfBuilder()
+                                                         .add(0, "XRECORD")
+                                                         .add(5, "C")
+                                                         .add(0, "DICTIONARY")
+                                                         .add(5, "C")
+                                                         .add(3, "ROOT")
+                                                         .add(350, "D")},
+      {"the first owner-less dictionary waits for a handle, a later one has its own",
+       DxfBuilder()
+           .add(0, "XRECORD")
+           .add(5, "C")
+           .add(0, "DICTIONARY")
+           .add(5, "C")
+           .add(3, "ROOT")
+           .add(350, "D")
+           .add(0, "DICTIONARY")
+           .add(5, "E")
+           .add(3, "STRAY")
+           .add(350, "F")},
+  };
+  for (const Case& c : cases) {
+    const SectionRead read = read_section(DxfBuilder(c.body).add(0, "ENDSEC"));
+    ASSERT_TRUE(read.result) << read.result.error().to_string();
+    const Handle root = read.document.header.named_objects_dictionary_handle;
+    EXPECT_NE(root, 0xCu) << c.why;
+    const Dictionary* dictionary = object_at<Dictionary>(read.document, root);
+    ASSERT_NE(dictionary, nullptr) << c.why << ": the root handle names a dictionary";
+    EXPECT_EQ(dictionary->entry("ROOT"), std::optional<Handle>(0xD)) << c.why;
+  }
 }
 
 TEST(ObjectsSection, WithoutEndsecTheEndOfFileRecordIsAnUnknownObject) {

@@ -45,6 +45,21 @@ TEST(Objects, DictionaryEntryAndHardOwnedNames) {
   EXPECT_EQ(d.hard_owned_names.size(), 3u) << "only ASCII letters fold";
 }
 
+TEST(Objects, HardOwnedNamesEnteredTogetherAsOneByOne) {
+  const std::vector<std::string> held = {"Keep", "Again"};
+  const std::vector<std::string> entered = {"b", "A",           "aGAIN", "B", "caf\xC3\xA9",
+                                            "x", "CAF\xC3\x89", "a",     "X"};
+  Dictionary one_by_one;
+  one_by_one.hard_owned_names = held;
+  for (const std::string& name : entered) one_by_one.mark_hard_owned(name, true);
+  Dictionary together;
+  together.hard_owned_names = held;
+  together.mark_all_hard_owned(entered);
+  EXPECT_EQ(together.hard_owned_names, one_by_one.hard_owned_names);
+  EXPECT_EQ(together.hard_owned_names,
+            (std::vector<std::string>{"Keep", "aGAIN", "B", "caf\xC3\xA9", "CAF\xC3\x89", "a", "X"}));
+}
+
 TEST(Objects, StyleConstructors) {
   const MLineStyle m = MLineStyle::standard();
   EXPECT_EQ(m.name, "Standard");

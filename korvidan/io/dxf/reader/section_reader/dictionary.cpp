@@ -2,6 +2,7 @@
 #include <optional>
 #include <string>
 #include <utility>
+#include <vector>
 
 #include "korvidan/io/dxf/reader/section_reader/common_objects.h"
 #include "korvidan/support/hex_values.h"
@@ -37,6 +38,13 @@ void take_dictionary_handle(std::string_view text, Handle& field) {
 Result<Dictionary> read_dictionary(DxfCodeReader& reader) {
   Dictionary dictionary;
   DictionaryEntryCollector collector;
+  // The names of the 360 entries in file order; they become the hard-owned names in one pass at the
+  // end, since removing a repeated name at each entry would walk the whole list each time.
+  std::vector<std::string> hard_owned;
+  const auto finish = [&]() -> Dictionary {
+    dictionary.mark_all_hard_owned(std::move(hard_owned));
+    return std::move(dictionary);
+  };
   for (;;) {
     Result<std::optional<CodePair>> next = reader.next_pair();
     if (!next) return std::unexpected(std::move(next.error()));
@@ -45,14 +53,14 @@ Result<Dictionary> read_dictionary(DxfCodeReader& reader) {
     switch (pair.code) {
       case 0:
         reader.push_back(pair);
-        return dictionary;
+        return finish();
       case 3:
         collector.name(pair.value);
         break;
       case 350:
       case 360:
         if (std::optional<DictionaryEntry> entry = collector.complete(pair.value)) {
-          if (pair.code == 360) dictionary.mark_hard_owned(entry->name, true);
+          if (pair.code == 360) hard_owned.push_back(entry->name);
           dictionary.entries.push_back(std::move(*entry));
         }
         break;
@@ -72,7 +80,7 @@ Result<Dictionary> read_dictionary(DxfCodeReader& reader) {
         break;
     }
   }
-  return dictionary;
+  return finish();
 }
 
 Result<DictionaryWithDefault> read_dictionary_with_default(DxfCodeReader& reader) {

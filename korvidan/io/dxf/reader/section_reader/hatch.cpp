@@ -46,14 +46,18 @@ Result<CodePair> expect_hatch_group(DxfCodeReader& reader, int32_t code) {
   return std::move(**next);
 }
 
+// The count of `what` that a group states (`value` as parsed, `text` as written).
+Result<int64_t> hatch_count_of(std::optional<int64_t> value, std::string_view text, std::string_view what) {
+  if (value && *value >= 0 && *value <= 2147483647) return *value;
+  std::string message = "Invalid HATCH ";
+  message += what;
+  message += " count: ";
+  message += text;
+  return std::unexpected(Error::parse(std::move(message)));
+}
+
 Result<int64_t> read_hatch_count(const CodePair& pair, std::string_view what) {
-  const std::optional<int64_t> v = pair.int64_value();
-  if (v && *v >= 0 && *v <= 2147483647) return *v;
-  std::string text = "Invalid HATCH ";
-  text += what;
-  text += " count: ";
-  text += pair.value;
-  return std::unexpected(Error::parse(std::move(text)));
+  return hatch_count_of(pair.int64_value(), pair.value, what);
 }
 
 // Takes pairs while `take(pair)` accepts them, at most `limit` reads; the first pair it refuses is
@@ -162,7 +166,18 @@ Result<HatchEdge> read_hatch_ellipse_edge(DxfCodeReader& reader) {
   return HatchEdge(edge);
 }
 
-Result<HatchEdge> read_hatch_spline_edge(DxfCodeReader& reader) {
+// A spline edge, and the source-handle count of its path when the 97 after the control points
+// turned out to be that count rather than the edge's fit-point count.
+struct HatchSplineRead {
+  HatchEdge edge;
+  std::optional<int64_t> path_handle_count;
+};
+
+bool is_hatch_tangent_code(int32_t code) {
+  return code == 12 || code == 22 || code == 13 || code == 23;
+}
+
+Result<HatchSplineRead> read_hatch_spline_edge(DxfCodeReader& reader) {
   HatchSplineEdge edge;
   int64_t knot_count = 0;
   int64_t control_count = 0;
@@ -222,17 +237,26 @@ Result<HatchEdge> read_hatch_spline_edge(DxfCodeReader& reader) {
     edge.control_points.push_back(point);
   }
 
+  // Fit data (a 97 with the fit-point count, the points as 11/21, then the tangents) follows the
+  // control points from R2010 on. Older files have none, and the 97 that may come next is the
+  // count of the path's source handles. The group after the 97 tells them apart: fit points or
+  // tangents follow a fit-point count, a 330 or anything else follows a handle count.
   int64_t fit_count = 0;
   Result<std::optional<CodePair>> next = reader.next_pair();
   if (!next) return std::unexpected(std::move(next.error()));
-  if (*next) {
-    if ((*next)->code == 97) {
-      Result<int64_t> count = read_hatch_count(**next, "fit points");
-      if (!count) return std::unexpected(std::move(count.error()));
-      fit_count = *count;
-    } else {
-      reader.push_back(**next);
-    }
+  if (*next && (*next)->code != 97) reader.push_back(**next);
+  if (*next && (*next)->code == 97) {
+    // The value text is kept for the message: the pair does not outlive the next read.
+    const std::optional<int64_t> value = (*next)->int64_value();
+    const std::string text((*next)->value);
+    Result<std::optional<CodePair>> after = reader.next_pair();
+    if (!after) return std::unexpected(std::move(after.error()));
+    const bool fit_data = *after && ((*after)->code == 11 || is_hatch_tangent_code((*after)->code));
+    if (*after) reader.push_back(**after);
+    Result<int64_t> count = hatch_count_of(value, text, fit_data ? "fit points" : "boundary handles");
+    if (!count) return std::unexpected(std::move(count.error()));
+    if (!fit_data) return HatchSplineRead{HatchEdge(std::move(edge)), *count};
+    fit_count = *count;
   }
   edge.fit_points.reserve(hatch_reserve_bound(fit_count));
   for (int64_t i = 0; i < fit_count; ++i) {
@@ -262,7 +286,19 @@ Result<HatchEdge> read_hatch_spline_edge(DxfCodeReader& reader) {
     }
   });
   if (!tangents) return std::unexpected(std::move(tangents.error()));
-  return HatchEdge(std::move(edge));
+  return HatchSplineRead{HatchEdge(std::move(edge)), std::nullopt};
+}
+
+// The `count` source handles of a path, each a 330 in the fixed order.
+Result<void> read_hatch_source_handles(DxfCodeReader& reader, int64_t count, HatchBoundaryPath& path) {
+  for (int64_t i = 0; i < count; ++i) {
+    Result<CodePair> handle = expect_hatch_group(reader, 330);
+    if (!handle) return std::unexpected(std::move(handle.error()));
+    const std::optional<Handle> value = handle->handle_value();
+    if (!value) return std::unexpected(Error::parse("Invalid HATCH boundary handle"));
+    path.source_handles.push_back(*value);
+  }
+  return {};
 }
 
 // The polyline of a path whose flags hold the value 2: a header of 72, 73 and 93 in any order,
@@ -489,10 +525,18 @@ Result<Hatch> read_hatch(DxfCodeReader& reader, bool multi_polygon) {
       case 72: {
         const std::optional<int16_t> type = pair.int16_value();
         if (!type || *type < 1 || *type > 4) return true;
+        if (*type == 4) {
+          Result<HatchSplineRead> spline = read_hatch_spline_edge(reader);
+          if (!spline) return std::unexpected(std::move(spline.error()));
+          path.edges.push_back(std::move(spline->edge));
+          if (!spline->path_handle_count) return true;
+          Result<void> handles = read_hatch_source_handles(reader, *spline->path_handle_count, path);
+          if (!handles) return std::unexpected(std::move(handles.error()));
+          return true;
+        }
         Result<HatchEdge> edge = *type == 1   ? read_hatch_line_edge(reader)
                                  : *type == 2 ? read_hatch_arc_edge(reader)
-                                 : *type == 3 ? read_hatch_ellipse_edge(reader)
-                                              : read_hatch_spline_edge(reader);
+                                              : read_hatch_ellipse_edge(reader);
         if (!edge) return std::unexpected(std::move(edge.error()));
         path.edges.push_back(std::move(*edge));
         return true;
@@ -533,13 +577,8 @@ Result<Hatch> read_hatch(DxfCodeReader& reader, bool multi_polygon) {
       case 97: {
         Result<int64_t> count = read_hatch_count(pair, "boundary handles");
         if (!count) return std::unexpected(std::move(count.error()));
-        for (int64_t i = 0; i < *count; ++i) {
-          Result<CodePair> handle = expect_hatch_group(reader, 330);
-          if (!handle) return std::unexpected(std::move(handle.error()));
-          const std::optional<Handle> value = handle->handle_value();
-          if (!value) return std::unexpected(Error::parse("Invalid HATCH boundary handle"));
-          path.source_handles.push_back(*value);
-        }
+        Result<void> handles = read_hatch_source_handles(reader, *count, path);
+        if (!handles) return std::unexpected(std::move(handles.error()));
         return true;
       }
       case 98: {

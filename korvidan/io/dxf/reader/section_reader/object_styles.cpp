@@ -229,11 +229,11 @@ Result<MLineStyle> read_mline_style(DxfCodeReader& reader) {
       case 6:
         if (!style.elements.empty()) style.elements.back().linetype = std::string(pair.value);
         break;
-      case 51:
-        set_real(pair, style.start_angle);
+      case 51:  // degrees in the file, radians in the style (as a DWG gives them)
+        set_radians(pair, style.start_angle);
         break;
       case 52:
-        set_real(pair, style.end_angle);
+        set_radians(pair, style.end_angle);
         break;
       default:
         break;

@@ -35,22 +35,30 @@ namespace korvidan {
 namespace {
 
 // Where the section's objects go. Records that need a fresh handle wait until the section has
-// ended, so that the handle they get is none that a later record of the section brings.
+// ended, so that the handle they get is none that a later record of the section brings. What the
+// document keeps beside an object (the field and visibility-parameter indexes, the named-object
+// dictionary) follows the handle the object is stored under, never the one it was read with.
 class ObjectStore {
  public:
   explicit ObjectStore(Document& document) : document_(document) {}
 
-  void put(Object object, std::string_view name) {
+  // `root`: the object is the drawing's named-object dictionary.
+  void put(Object object, std::string_view name, bool root = false) {
     const Handle handle = object_handle(object);
     if (handle != 0 && !document_.objects.contains(handle)) {
+      index(handle, object, root);
       document_.objects.emplace(handle, std::move(object));
       return;
     }
-    waiting_.push_back(Waiting{std::move(object), std::string(name), handle});
+    waiting_.push_back(Waiting{std::move(object), std::string(name), handle, root});
   }
 
   // The objects stored or waiting.
   std::size_t size() const { return document_.objects.size() + waiting_.size(); }
+
+  // True the first time it is asked: the first owner-less dictionary of the section with a handle is
+  // the root, and a later one (a stray copy) must not take the drawing's root away.
+  bool claim_root() { return !std::exchange(root_claimed_, true); }
 
   // Stores the waiting records under fresh handles, in file order, each with its note.
   void settle() {
@@ -73,8 +81,7 @@ class ObjectStore {
       note += format_handle_hex(*fresh);
       push_reader_note(document_.notes, kNoteWarning, std::move(note));
       set_object_handle(entry.object, *fresh);
-      if (const Field* field = entry.object.get_if<Field>())
-        document_.field_index.insert_or_assign(*fresh, field_index_entry(*field));
+      index(*fresh, entry.object, entry.root);
       document_.objects.emplace(*fresh, std::move(entry.object));
     }
     waiting_.clear();
@@ -85,10 +92,21 @@ class ObjectStore {
     Object object;
     std::string name;
     Handle handle;  // as read: 0 or the handle of an earlier record
+    bool root;
   };
+
+  void index(Handle handle, const Object& object, bool root) {
+    if (const Field* field = object.get_if<Field>()) {
+      document_.field_index.insert_or_assign(handle, field_index_entry(*field));
+    } else if (const BlockVisibilityParameter* parameter = object.get_if<BlockVisibilityParameter>()) {
+      document_.visibility_parameter_index.insert_or_assign(handle, *parameter);
+    }
+    if (root) document_.header.named_objects_dictionary_handle = handle;
+  }
 
   Document& document_;
   std::vector<Waiting> waiting_;
+  bool root_claimed_ = false;
 };
 
 // The record of a name without a reader of its own, after a note that says so.
@@ -175,17 +193,9 @@ Result<void> read_object(DxfCodeReader& reader, std::string name, Document& docu
     case ObjectReaderKind::Dictionary: {
       Result<Dictionary> record = read_dictionary(reader);
       if (!record) return std::unexpected(std::move(record.error()));
-      // The root is the first owner-less dictionary of the section that has a handle: a later
-      // owner-less one (a stray copy, or one without a handle) must not take the drawing's root away.
-      if (record->owner == 0 && record->handle != 0) {
-        const Handle root = document.header.named_objects_dictionary_handle;
-        const auto held = document.objects.find(root);
-        const Dictionary* current =
-            held == document.objects.end() ? nullptr : held->second.get_if<Dictionary>();
-        if (current == nullptr || current->owner != 0)
-          document.header.named_objects_dictionary_handle = record->handle;
-      }
-      store.put(std::move(*record), name);
+      // A dictionary without a handle is no root either: it has nothing a reference could name.
+      const bool root = record->owner == 0 && record->handle != 0 && store.claim_root();
+      store.put(std::move(*record), name, root);
       return {};
     }
     case ObjectReaderKind::DictionaryWithDefault: {
@@ -291,7 +301,6 @@ Result<void> read_object(DxfCodeReader& reader, std::string name, Document& docu
         BlockVisibilityParameter parameter;
         parameter.handle = record->handle;
         parameter.dxf_data.emplace(std::move(*visibility));
-        document.visibility_parameter_index.insert_or_assign(parameter.handle, parameter);
         store.put(std::move(parameter), name);
         return {};
       }
@@ -333,10 +342,6 @@ Result<void> read_object(DxfCodeReader& reader, std::string name, Document& docu
     case ObjectReaderKind::Field: {
       Result<Field> record = read_field_record(reader, document.version);
       if (!record) return std::unexpected(std::move(record.error()));
-      // The index entry goes under the handle the field is stored under; a field that waits for a
-      // fresh handle is indexed when it gets one.
-      if (record->handle != 0 && !document.objects.contains(record->handle))
-        document.field_index.insert_or_assign(record->handle, field_index_entry(*record));
       store.put(std::move(*record), name);
       return {};
     }

@@ -121,6 +121,8 @@ Result<XRecord> read_xrecord(DxfCodeReader& reader) {
   XRecord record;
   XrecordOpenGroup open = XrecordOpenGroup::None;
   bool owner_set = false;
+  // The first 280 after the subclass marker is the cloning flag; every later one is data.
+  enum class CloningFlag : uint8_t { BeforeMarker, Next, Taken } cloning_flag = CloningFlag::BeforeMarker;
   for (;;) {
     Result<std::optional<CodePair>> next = reader.next_pair();
     if (!next) return std::unexpected(std::move(next.error()));
@@ -135,7 +137,10 @@ Result<XRecord> read_xrecord(DxfCodeReader& reader) {
       if (const std::optional<Handle> handle = parse_hex_digits(pair.value)) record.handle = *handle;
       continue;
     }
-    if (code == 100 && pair.value == "AcDbXrecord") continue;
+    if (code == 100 && pair.value == "AcDbXrecord") {
+      if (cloning_flag == CloningFlag::BeforeMarker) cloning_flag = CloningFlag::Next;
+      continue;
+    }
     if (code == 102) {
       if (pair.value == "{ACAD_REACTORS") {
         open = XrecordOpenGroup::Reactors;
@@ -150,9 +155,12 @@ Result<XRecord> read_xrecord(DxfCodeReader& reader) {
         continue;
       }
     }
-    // The cloning flag is never data; the record has no field for it (the DWG form has none either),
-    // so it is read past.
-    if (code == 280) continue;
+    if (code == 280 && cloning_flag == CloningFlag::Next) {
+      cloning_flag = CloningFlag::Taken;
+      if (const std::optional<int16_t> flag = pair.int16_value())
+        record.cloning = *flag >= 0 && *flag <= 5 ? static_cast<uint8_t>(*flag) : 0;
+      continue;
+    }
     if (code == 330 && open == XrecordOpenGroup::Reactors) {
       record.reactors.push_back(parse_handle_hex(pair.value));
       continue;
