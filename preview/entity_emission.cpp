@@ -176,7 +176,7 @@ void emit_insert(SceneBuilder& b, const korvidan::Insert& insert, const Affine2&
       block_has_copies(document, *record)) {
     b.block_stack.push_back(record->handle);
     // One cell at a time: a cell is the insert without array and attributes, at the cell's point
-    // (the spacings run along the x and y axes of the insert's own coordinate system).
+    // (the spacings run along the insert's own x and y axes, turned by its rotation).
     korvidan::Insert cell = insert;
     cell.attributes.clear();
     cell.column_count = 1;
@@ -185,11 +185,9 @@ void emit_insert(SceneBuilder& b, const korvidan::Insert& insert, const Affine2&
     const bool is_array = insert.is_minsert || insert.column_count > 1 || insert.row_count > 1;
     const uint64_t rows = is_array ? insert.row_count : 1;
     const uint64_t columns = is_array ? insert.column_count : 1;
-    const Vector3 p = insert.insertion_point;
     for (uint64_t r = 0; r < rows && !b.block_copies_exhausted; ++r) {
       for (uint64_t c = 0; c < columns && !b.block_copies_exhausted; ++c) {
-        cell.insertion_point = {p.x + static_cast<double>(c) * insert.column_spacing,
-                                p.y + static_cast<double>(r) * insert.row_spacing, p.z};
+        if (is_array) cell.insertion_point = korvidan::array_cell_point(insert, r, c);
         const uint64_t left = b.limits.block_copies - b.block_copies;
         korvidan::InsertExplosion copies = korvidan::explode_insert(
             document, cell, static_cast<std::size_t>(std::min<uint64_t>(left, SIZE_MAX)));
