@@ -205,8 +205,12 @@ void emit_text_layout(SceneBuilder& builder, const Affine2& t, const korvidan::T
   WebTextLayout layout;
   layout.anchor_x = hz == 1 || hz == 4 ? 0.5 : hz == 2 ? 1.0 : 0.0;
   layout.anchor_y = hz == 4 ? 0.5 : vt == 2 ? 0.5 : vt == 3 ? 1.0 : 0.0;
-  const korvidan::Vector3 anchor =
-      text.alignment_point && !(hz == 0 && vt == 0) ? *text.alignment_point : text.insertion_point;
+  // An aligned (3) or fit (5) text runs from its insertion point, the first of its two alignment
+  // points, to the second: it starts at the first. Any other alignment hangs on the second point.
+  const bool from_first_point = hz == 3 || hz == 5;
+  const korvidan::Vector3 anchor = text.alignment_point && !(hz == 0 && vt == 0) && !from_first_point
+                                       ? *text.alignment_point
+                                       : text.insertion_point;
   const std::string_view style = text.style_name;
   // A layout holds finite values only (the scene validation refuses others): a width factor or
   // slant that is not finite counts as absent.
