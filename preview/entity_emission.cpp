@@ -9,6 +9,7 @@
 #include "korvidan/document/document.h"
 #include "korvidan/document/insert_explode.h"
 #include "korvidan/entities/entity.h"
+#include "nurbs/fit_points.h"
 #include "nurbs/nurbs.h"
 #include "preview/embedded_images.h"
 #include "preview/hatch_fill.h"
@@ -327,6 +328,33 @@ void emit_entity(SceneBuilder& builder, const korvidan::Entity& entity, const Af
   if (builder.clip_window && !output_touches(builder, marks, *builder.clip_window)) take_back(builder, marks);
 }
 
+namespace {
+
+// The samples of a curve become segments: no more of them than the build's budget still allows.
+std::size_t sample_budget(const SceneBuilder& builder) {
+  const uint64_t left = builder.limits.primitives - builder.primitives;
+  return static_cast<std::size_t>(std::min<uint64_t>(left, SIZE_MAX - 1) + 1);
+}
+
+// A spline stored by its fit points alone is the curve of its degree (3 when that is not usable)
+// through them, with its stored end tangents; the knot parameterisation of the record (1 square
+// roots of the chord lengths, 2 even steps) spaces the parameters, chord lengths otherwise.
+std::optional<nurbs::NurbsCurve> fit_point_curve(const korvidan::Spline& spline) {
+  if (spline.fit_points.size() < 2) return std::nullopt;
+  nurbs::FitPoints fit;
+  fit.points = spline.fit_points;
+  fit.degree = spline.degree >= 1 && static_cast<std::size_t>(spline.degree) <= nurbs::kMaxDegree
+                   ? static_cast<std::size_t>(spline.degree)
+                   : 3;
+  fit.start_tangent = spline.start_tangent;
+  fit.end_tangent = spline.end_tangent;
+  if (spline.knot_parameter == 1) fit.parameterisation = nurbs::FitParameterisation::SquareRootChordLength;
+  if (spline.knot_parameter == 2) fit.parameterisation = nurbs::FitParameterisation::Uniform;
+  return nurbs::interpolate_fit_points(fit);
+}
+
+}  // namespace
+
 void emit_spline(SceneBuilder& builder, const Affine2& t, const korvidan::Spline& spline) {
   const std::size_t n = spline.control_points.size();
   const int32_t p = spline.degree;
@@ -350,10 +378,12 @@ void emit_spline(SceneBuilder& builder, const Affine2& t, const korvidan::Spline
     const std::optional<nurbs::NurbsCurve> curve = nurbs::NurbsCurve::create(
         static_cast<std::size_t>(p), spline.control_points, spline.knots, std::move(weights));
     if (!curve) return;
-    // The samples become segments: no more of them than the build's budget still allows.
-    const uint64_t left = builder.limits.primitives - builder.primitives;
-    points = curve->sample(kPiOver16, static_cast<std::size_t>(std::min<uint64_t>(left, SIZE_MAX - 1) + 1));
+    points = curve->sample(kPiOver16, sample_budget(builder));
+  } else if (const std::optional<nurbs::NurbsCurve> fitted = fit_point_curve(spline)) {
+    points = fitted->sample(kPiOver16, sample_budget(builder));
   } else {
+    // What cannot be interpolated (a single distinct point, values that are not finite) is drawn
+    // as straight pieces.
     const std::vector<Vector3>& source =
         spline.fit_points.size() >= 2 ? spline.fit_points : spline.control_points;
     for (std::size_t i = 0; i + 1 < source.size(); ++i) {

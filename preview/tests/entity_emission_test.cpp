@@ -74,7 +74,7 @@ TEST(EntityEmission, SegmentCountsByKind) {
       {lwpolyline(2, false, 2), 1, 2, "the constant width stands for vertex widths of 0"},
       {korvidan::Entity(wide), 2, 2, "default widths 1 and 3 give 2"},
       {korvidan::Entity(solid), 4, 0, "a SOLID: corners 1, 2, 4, 3"},
-      {spline(3, 3, 2), 8, 0, "no usable control data: 8 pieces between the fit points"},
+      {spline(3, 3, 2), 4, 0, "no usable control data: the curve through the fit points, here straight"},
       {spline(3, 3, 0), 16, 0, "... or between the control points"},
       {point(0, 0), 0, 0, "a POINT draws nothing"},
       {korvidan::Entity(korvidan::Dimension(0)), 0, 0, "nor does a DIMENSION"},
