@@ -146,6 +146,22 @@ void emit_bulge_polyline(SceneBuilder& b, const Affine2& t, const std::vector<Bu
   }
 }
 
+// Vertex flags of a fitted polyline: 8 a vertex the fitting made, 16 a control point of the frame it
+// was fitted to. The curve is drawn through the fitted vertices; the frame is not part of it.
+constexpr unsigned kFittedVertex = 8;
+constexpr unsigned kFrameVertex = 16;
+
+template <class Vertex>
+bool is_frame_vertex(const Vertex& v) {
+  return (v.flags & kFrameVertex) != 0;
+}
+
+template <class Vertex>
+bool holds_fitted_vertices(const std::vector<Vertex>& vertices) {
+  return std::any_of(vertices.begin(), vertices.end(),
+                     [](const Vertex& v) { return (v.flags & kFittedVertex) != 0; });
+}
+
 void emit_ellipse(SceneBuilder& b, const Affine2& t, const korvidan::Ellipse& e) {
   double sweep = e.end_parameter - e.start_parameter;
   if (!(e.start_parameter <= e.end_parameter)) sweep += kTwoPi;
@@ -237,9 +253,11 @@ void emit_by_kind(SceneBuilder& b, const korvidan::Entity& e, const Affine2& t, 
     }
     case EntityKind::Polyline2D: {
       const auto& r = *e.get_if<kind_index(EntityKind::Polyline2D)>();
+      const bool fitted = holds_fitted_vertices(r.vertices);
       std::vector<BulgeVertex> v;
       v.reserve(r.vertices.size());
       for (const korvidan::Polyline2DVertex& p : r.vertices) {
+        if (fitted && is_frame_vertex(p)) continue;
         v.push_back({p.location.x, p.location.y, p.bulge, p.start_width, p.end_width});
       }
       const double width = (std::fabs(r.default_start_width) + std::fabs(r.default_end_width)) / 2;
@@ -248,9 +266,12 @@ void emit_by_kind(SceneBuilder& b, const korvidan::Entity& e, const Affine2& t, 
     }
     case EntityKind::Polyline3D: {
       const auto& r = *e.get_if<kind_index(EntityKind::Polyline3D)>();
+      const bool fitted = holds_fitted_vertices(r.vertices);
       std::vector<Vector3> points;
       points.reserve(r.vertices.size());
-      for (const korvidan::Polyline3DVertex& v : r.vertices) points.push_back(v.location);
+      for (const korvidan::Polyline3DVertex& v : r.vertices) {
+        if (!(fitted && is_frame_vertex(v))) points.push_back(v.location);
+      }
       emit_polyline_points(b, t, points, r.closed);
       break;
     }
