@@ -271,7 +271,10 @@ void emit_mtext(SceneBuilder& builder, const Affine2& t, const korvidan::MText& 
 }
 
 void retain_text_layouts(std::map<uint32_t, WebTextLayout>& layouts, uint64_t limit) {
-  std::erase_if(layouts, [&](const auto& entry) { return entry.first >= limit; });
+  // The map is ordered by key: what goes is one tail range, found in logarithmic time, so a clip
+  // rollback costs what it removes and not the whole map.
+  if (limit > UINT32_MAX) return;
+  layouts.erase(layouts.lower_bound(static_cast<uint32_t>(limit)), layouts.end());
 }
 
 }  // namespace orvane::preview
