@@ -293,6 +293,12 @@ BuiltScene build_scene(const korvidan::Document& document, std::optional<ClipWin
   scene.extents =
       empty ? SceneExtents{0, 0, 1, 1} : SceneExtents{kept.min_x, kept.min_y, kept.max_x, kept.max_y};
   built.drawn_extents = builder.drawn_extents;
+  // A scene that a limit cut short says so where callers learn of every omission (the count that
+  // omitted pictures raise too): one more, whatever was left out.
+  if (builder.block_copies_exhausted || builder.primitives_exhausted || builder.text_pool_full ||
+      builder.layer_pool_full) {
+    if (scene.images.omitted_count != UINT32_MAX) ++scene.images.omitted_count;
+  }
   built.block_copies_exhausted = builder.block_copies_exhausted;
   built.primitives_exhausted = builder.primitives_exhausted;
   built.text_pool_full = builder.text_pool_full;

@@ -80,6 +80,8 @@ struct BuiltScene {
   // What the limits left out: block references not expanded further once the copy budget was used
   // up; primitives dropped once the primitive budget was used up; texts and layers not added
   // because their pool would pass its limit (entities on such a layer are drawn on layer index 0).
+  // A scene cut by any of them also counts one more in its images' omitted_count, which travels
+  // with the scene to every caller and into the snapshot.
   bool block_copies_exhausted = false;
   bool primitives_exhausted = false;
   bool text_pool_full = false;

@@ -160,7 +160,7 @@ TEST(OleFramePass, BlocksWithoutFramesUseNoVisits) {
   const CadTqDocument s = build_scene(doc, std::nullopt, few_copies).scene;
   ASSERT_EQ(s.images.placements.size(), 1u);
   EXPECT_EQ(s.images.placements[0].origin_x, 7.0);
-  EXPECT_EQ(s.images.omitted_count, 0u);
+  EXPECT_EQ(s.images.omitted_count, 1u) << "the cells left undrawn count once; the pass left nothing out";
 }
 
 }  // namespace ole_frame_pass_test

@@ -138,6 +138,7 @@ TEST(SceneBuilder, BlockReferencesAreBoundedByOneBudget) {
   const BuiltScene looped = build_scene(self, std::nullopt);
   EXPECT_EQ(looped.scene.segments.size(), 1u);
   EXPECT_FALSE(looped.block_copies_exhausted);
+  EXPECT_EQ(looped.scene.images.omitted_count, 0u) << "a scene drawn whole leaves nothing out";
 
   // A block holding two references to a block holding two references ..., 40 levels: without a
   // budget 2^32 expansions.
@@ -154,6 +155,7 @@ TEST(SceneBuilder, BlockReferencesAreBoundedByOneBudget) {
   const BuiltScene deep = build_scene(nested, std::nullopt, BuildLimits{10'000});
   EXPECT_TRUE(deep.block_copies_exhausted);
   EXPECT_LE(deep.scene.segments.size(), 10'000u);
+  EXPECT_EQ(deep.scene.images.omitted_count, 1u) << "the cut scene tells its callers";
 
   // A MINSERT of 65535 x 65535 cells is exploded cell by cell until the budget is used up.
   korvidan::Document array;
@@ -185,6 +187,7 @@ TEST(SceneBuilder, PrimitivesAndPoolsAreBounded) {
   const BuiltScene cut = build_scene(doc, std::nullopt, BuildLimits{1'000'000, 500});
   EXPECT_TRUE(cut.primitives_exhausted);
   EXPECT_EQ(cut.scene.segments.size(), 500u);
+  EXPECT_EQ(cut.scene.images.omitted_count, 1u) << "once, however much was left out";
   EXPECT_TRUE(cut.scene.texts.empty());
   EXPECT_TRUE(validate_preview_document(cut.scene).has_value());
 
@@ -217,6 +220,7 @@ TEST(SceneBuilder, PrimitivesAndPoolsAreBounded) {
   const BuiltScene full = build_scene(pools, std::nullopt, small);
   EXPECT_TRUE(full.text_pool_full);
   EXPECT_TRUE(full.layer_pool_full);
+  EXPECT_EQ(full.scene.images.omitted_count, 1u);
   ASSERT_EQ(full.scene.texts.size(), 1u);
   EXPECT_EQ(full.scene.text_chars.size(), 6u);
   ASSERT_EQ(full.scene.segments.size(), 1u);
