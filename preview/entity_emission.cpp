@@ -116,6 +116,7 @@ void take_back(SceneBuilder& b, const Marks& m) {
   if (s.images.asset_indexes.size() > m.placements) s.images.asset_indexes.resize(m.placements);
   b.kept_extents = m.kept_extents;
   if (s.text_layouts.size() > m.text_layouts) retain_text_layouts(s.text_layouts, m.text_chars);
+  b.bytes = b.held_bytes();
 }
 
 void emit_polyline_points(SceneBuilder& b, const Affine2& t, const std::vector<Vector3>& points,
@@ -351,10 +352,32 @@ void emit_entity(SceneBuilder& builder, const korvidan::Entity& entity, const Af
 
 namespace {
 
-// The samples of a curve become segments: no more of them than the build's budget still allows.
+// The samples of a curve become segments: no more of them than the build's budgets still allow.
 std::size_t sample_budget(const SceneBuilder& builder) {
-  const uint64_t left = builder.limits.primitives - builder.primitives;
+  const uint64_t held = builder.scene.segments.size();
+  const uint64_t segments_left =
+      builder.limits.budget.segments - std::min(held, builder.limits.budget.segments);
+  const uint64_t left = std::min(builder.limits.primitives - builder.primitives, segments_left);
   return static_cast<std::size_t>(std::min<uint64_t>(left, SIZE_MAX - 1) + 1);
+}
+
+// A spline's points: sampled with the angular tolerance pi/16; when curves are cut by their size,
+// its fewest pieces (four a knot span) where they stray from the curve by no more than the
+// tolerance, else sampled with the turn whose chord error on a curve as large as the spline's points
+// stays within it ((chord / 2) tan(turn / 2) with the chord at most that size), never finer than
+// pi/16.
+std::vector<Vector3> sample_spline(const SceneBuilder& builder, const Affine2& t,
+                                   const nurbs::NurbsCurve& curve, const std::vector<Vector3>& points) {
+  if (!builder.coarse_tolerance) return curve.sample(kPiOver16, sample_budget(builder));
+  const double tolerance = *builder.coarse_tolerance;
+  const double stretch = t.stretch();
+  if (curve.span_chord_error(4) * stretch <= tolerance) return curve.sample_spans(4);
+  SceneBox box;
+  for (const Vector3& p : points) box.widen(p.x, p.y);
+  const double size = std::hypot(box.max_x - box.min_x, box.max_y - box.min_y) * stretch;
+  const double turn = 2 * std::atan(2 * tolerance / size);
+  return curve.sample(std::isfinite(turn) ? std::clamp(turn, kPiOver16, std::numbers::pi / 2) : kPiOver16,
+                      sample_budget(builder));
 }
 
 // A spline stored by its fit points alone is the curve of its degree (3 when that is not usable)
@@ -399,9 +422,9 @@ void emit_spline(SceneBuilder& builder, const Affine2& t, const korvidan::Spline
     const std::optional<nurbs::NurbsCurve> curve = nurbs::NurbsCurve::create(
         static_cast<std::size_t>(p), spline.control_points, spline.knots, std::move(weights));
     if (!curve) return;
-    points = curve->sample(kPiOver16, sample_budget(builder));
+    points = sample_spline(builder, t, *curve, spline.control_points);
   } else if (const std::optional<nurbs::NurbsCurve> fitted = fit_point_curve(spline)) {
-    points = fitted->sample(kPiOver16, sample_budget(builder));
+    points = sample_spline(builder, t, *fitted, spline.fit_points);
   } else {
     // What cannot be interpolated (a single distinct point, values that are not finite) is drawn
     // as straight pieces.

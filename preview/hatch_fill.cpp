@@ -72,7 +72,7 @@ void solid_fill(SceneBuilder& b, const Affine2& p, const korvidan::Hatch& hatch,
     }
     if (ring.size() > kRingLimit) ring = simplify_ring(ring);
     if (ring.empty()) continue;
-    if (!b.take_primitives(ring.size() + 1)) break;
+    if (!b.take_fill_points(ring.size() + 1)) break;
     for (const Vector2 q : ring) {
       points.push_back({q.x, q.y});
       b.widen(q.x, q.y);

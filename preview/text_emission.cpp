@@ -190,7 +190,7 @@ void push_text(SceneBuilder& builder, const Affine2& t, double x, double y, doub
     builder.text_pool_full = true;
     return;
   }
-  if (!builder.take_primitives()) return;
+  if (!builder.take_text(units.size())) return;
   const auto start = static_cast<uint32_t>(pool.size());
   for (const char16_t u : units) pool.push_back(u == u'\n' || u == u'\r' ? u' ' : static_cast<uint16_t>(u));
   builder.scene.texts.push_back(

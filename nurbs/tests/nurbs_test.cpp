@@ -198,6 +198,32 @@ TEST(NurbsCurve, SplitOnlyAboveTheTolerance) {
   EXPECT_EQ(split[1], arc->point_at(0.125)) << "turning by more: split";
 }
 
+// Equal pieces per knot span, and a bound on how far the curve strays from them: for a cubic
+// Bezier curve (x = 3t, y = 6t(1 - t) at unit speed in x, second derivative (0, -12) over the domain
+// [0, 1]) cut into 4 pieces, each piece bulges by 12 (1/4)^2 / 8 = 0.09375 from its chord, exactly
+// the bound.
+TEST(NurbsCurve, PiecesPerSpanAndTheirChordError) {
+  const std::optional<NurbsCurve> bezier =
+      NurbsCurve::create(3, {{0, 0, 0}, {1, 2, 0}, {2, 2, 0}, {3, 0, 0}}, {}, std::nullopt);
+  ASSERT_TRUE(bezier.has_value());
+  const std::vector<Vector3> four = bezier->sample_spans(4);
+  ASSERT_EQ(four.size(), 5u);
+  for (std::size_t i = 0; i < four.size(); ++i) EXPECT_NEAR(four[i].x, 0.75 * i, 1e-12) << i;
+  EXPECT_NEAR(bezier->span_chord_error(4), 0.09375, 1e-12);
+  const Vector3 middle = bezier->point_at(0.125);
+  EXPECT_NEAR(middle.y - (four[0].y + four[1].y) / 2, 0.09375, 1e-12) << "the bound is met";
+
+  const std::optional<NurbsCurve> two_spans = NurbsCurve::create(
+      2, {{0, 0, 0}, {1, 1, 0}, {2, 0, 0}, {3, 1, 0}}, {0, 0, 0, 0.5, 1, 1, 1}, std::nullopt);
+  EXPECT_EQ(two_spans->sample_spans(4).size(), 9u) << "four pieces for each of two spans";
+  const std::optional<NurbsCurve> line = NurbsCurve::create(1, line_points(3), {}, std::nullopt);
+  EXPECT_EQ(line->span_chord_error(4), 0.0) << "straight within its spans";
+  const std::optional<NurbsCurve> arc =
+      NurbsCurve::create(2, {{1, 0, 0}, {1, 1, 0}, {0, 1, 0}}, {}, std::vector<double>{1, std::sqrt(0.5), 1});
+  EXPECT_EQ(arc->span_chord_error(4), std::numeric_limits<double>::infinity())
+      << "a rational curve has no bound";
+}
+
 // Derivatives out of the range of doubles once split every piece down to the depth limit (65,537
 // points and some two million evaluations per span), which made a small damaged drawing take
 // seconds: a piece that cannot be drawn is not split, and huge derivatives still give their angle.

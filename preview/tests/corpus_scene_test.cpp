@@ -284,5 +284,23 @@ TEST(CorpusScenes, FitPointSplinesFollowTheirDxfTwins) {
   EXPECT_GT(compared, 0u) << "the corpus holds DWG splines stored by their fit points";
 }
 
+// The large drawing of the corpus: 29.8 million segments with the fixed piece counts, far more than
+// the control takes. Its scene is cut by size to fit the budget, and nothing is left out. (Its DWG
+// twin gives the same scene; bench/scene_bench builds both.)
+TEST(CorpusScenes, TheLargeDrawingFitsTheBudget) {
+  const std::vector<std::filesystem::path> files = orvane::testing::corpus_files("big", ".dxf");
+  if (files.empty()) GTEST_SKIP() << orvane::testing::kCorpusMissing;
+  for (const std::filesystem::path& path : files) {
+    const std::string name = path.filename().string();
+    TextResult<korvidan::Document> document = read_dxf_document(path);
+    ASSERT_TRUE(document.has_value()) << name;
+    document->apply_block_base_points();
+    const BuiltScene built = build_scene_with_clip_rules(*document);
+    EXPECT_TRUE(built.coarse) << name;
+    EXPECT_LE(built.scene.segments.size(), kSnapshotSceneBudget.segments) << name;
+    EXPECT_EQ(built.scene.images.omitted_count, 0u) << name << ": nothing left out";
+  }
+}
+
 }  // namespace corpus_scene_test
 }  // namespace orvane::preview
