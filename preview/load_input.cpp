@@ -286,10 +286,12 @@ BuiltScene build_scene_with_clip_rules(const korvidan::Document& document, const
     w1.max_y = d.max_y - box->max_y > my ? box->max_y : w0.max_y;
   }
   const SceneBox model = kept.model_drawn_extents;
-  if (!(w1 == w0)) kept = build_scene(document, w1, limits);
+  // A build again fills the segment list of the one before, whose memory the process already has.
+  if (!(w1 == w0)) kept = build_scene(document, w1, limits, std::move(kept.scene.segments));
 
   if (!draws_something(kept.scene) && model.all_finite()) {
-    BuiltScene unclipped = build_scene(document, std::nullopt, limits);
+    BuiltScene unclipped = build_scene(document, std::nullopt, limits, std::move(kept.scene.segments));
+    kept.scene.segments.clear();  // it held none
     if (draws_something(unclipped.scene)) kept = std::move(unclipped);
   }
   SceneExtents& e = kept.scene.extents;
