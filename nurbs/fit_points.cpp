@@ -1,10 +1,11 @@
 #include "nurbs/fit_points.h"
 
 #include <algorithm>
-#include <array>
 #include <cmath>
 #include <utility>
 #include <vector>
+
+#include "nurbs/spline.h"
 
 namespace orvane::nurbs {
 namespace {
@@ -16,22 +17,6 @@ struct Row {
   std::vector<double> coefficients;
   Vector3 value;
 };
-
-// The knot span of t: the last s in [p, n - 1] with knots[s] <= t, n - 1 at the end of the domain.
-std::size_t knot_span(const std::vector<double>& knots, std::size_t p, std::size_t n, double t) {
-  if (t >= knots[n]) return n - 1;
-  std::size_t low = p;
-  std::size_t high = n;
-  while (high - low > 1) {
-    const std::size_t mid = (low + high) / 2;
-    if (knots[mid] > t) {
-      high = mid;
-    } else {
-      low = mid;
-    }
-  }
-  return low;
-}
 
 // The p + 1 basis functions that can be non-zero at t, of control points span - p .. span
 // (the triangular scheme of Cox and de Boor).

@@ -73,22 +73,7 @@ Vector3 NurbsCurve::point_at(double t) const {
   const double a = knots_[p];
   const double b = knots_[n];
   t = std::clamp(t, a, b);
-  std::size_t span = p;
-  if (t >= b) {
-    span = n - 1;
-  } else if (n - p >= 2) {
-    std::size_t low = p;
-    std::size_t high = n;
-    while (high - low > 1) {
-      const std::size_t mid = (low + high) / 2;
-      if (knots_[mid] > t) {
-        high = mid;
-      } else {
-        low = mid;
-      }
-    }
-    span = low;
-  }
+  const std::size_t span = knot_span(knots_, p, n, t);
 
   std::array<HomogeneousPoint, kFixedPoints> fixed;
   std::vector<HomogeneousPoint> large;
