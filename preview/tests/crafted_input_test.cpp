@@ -33,10 +33,10 @@ korvidan::HatchBoundaryPath square(double x, double y, double side) {
 // near 2^64, once wrapped when it was rounded up, and every one of them was visited. At most 8192
 // lines of the family are drawn, each through neither island but the two on their edges.
 TEST(CraftedInputs, PatternLinesBetweenFarIslands) {
-  const double far = 9223372036854774784.0;  // 2^63 - 1024
+  const double distant = 9223372036854774784.0;  // 2^63 - 1024
   korvidan::Hatch hatch;
   hatch.solid_fill = false;
-  hatch.boundary_paths = {square(0, far - 2048, 2048), square(0, -far, 2048)};
+  hatch.boundary_paths = {square(0, distant - 2048, 2048), square(0, -distant, 2048)};
   hatch.pattern_lines.push_back(korvidan::HatchPatternLine{{}, 0.0, {0, 0}, {0, 1}});
   korvidan::Document document;
   SceneBuilder builder;
