@@ -3,16 +3,18 @@
 // - BM_BigDxfSceneCold: the first run in a fresh process, what the parser service pays. It runs
 //   first; run the program alone, or with --benchmark_filter=Cold, for a true cold figure.
 // - BM_BigDxfSceneWarm: later runs.
-// - BM_SegmentListFirstTouch: the floor under the build: as many segments as the drawing makes,
-//   appended to a list reserved once (as the builder reserves it) with nothing computed. It is the
-//   cost of coming by 1.6 GB of fresh memory, which the first build in a process always pays: on a
-//   virtual machine whose host backs guest pages only when they are first touched it is most of the
+// - BM_BigDwgScene: the same from the drawing's DWG twin.
+// - BM_SegmentListFirstTouch: the floor under the build: as many segments as the drawing's scene
+//   holds, appended to a list reserved once (as the builder reserves it) with nothing computed. It is
+//   the cost of coming by fresh memory, which the first build in a process always pays: on a virtual
+//   machine whose host backs guest pages only when they are first touched it is a large part of the
 //   build's time.
-// Both report the read, the scene build (base points, clip windows, emission) and the snapshot write
-// apart (the write includes the validation that preview_save_snapshot makes), the scene's segment
-// count, the snapshot's size and the peak resident memory; the *_cpu_ms figures are the process's
-// processor time of each step (std::clock: under Windows it is wall time), steadier than wall time
-// on a machine that others share.
+// Each reports the read, the scene build (base points, clip windows, emission) and the snapshot
+// write apart (the write includes the validation that preview_save_snapshot makes), the scene's
+// segment count, whether the scene's curves were cut by size to fit its budget and whether a limit
+// cut the scene, the snapshot's size and the peak resident memory; the *_cpu_ms figures are the
+// process's processor time of each step (std::clock: under Windows it is wall time), steadier than
+// wall time on a machine that others share.
 #include <chrono>
 #include <ctime>
 #include <filesystem>
@@ -31,6 +33,7 @@
 namespace {
 
 const std::filesystem::path kBigDxf = std::filesystem::path(ORVANE_CORPUS_DIR) / "big" / "big200k.dxf";
+const std::filesystem::path kBigDwg = std::filesystem::path(ORVANE_CORPUS_DIR) / "big" / "big200k_r2000.dwg";
 
 double ms_since(std::chrono::steady_clock::time_point start) {
   return std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
@@ -40,9 +43,9 @@ double cpu_ms_since(std::clock_t start) {
   return 1000.0 * static_cast<double>(std::clock() - start) / CLOCKS_PER_SEC;
 }
 
-void big_dxf_scene(benchmark::State& state) {
-  if (!std::filesystem::exists(kBigDxf)) {
-    state.SkipWithError("the benchmark drawing big/big200k.dxf is absent");
+void big_scene(benchmark::State& state, const std::filesystem::path& drawing) {
+  if (!std::filesystem::exists(drawing)) {
+    state.SkipWithError("the benchmark drawing is absent");
     return;
   }
   const std::filesystem::path snapshot = std::filesystem::temp_directory_path() / "orvane-scene-bench.cadtq";
@@ -54,11 +57,14 @@ void big_dxf_scene(benchmark::State& state) {
   double write_cpu_ms = 0;
   double segments = 0;
   bool cut = false;
+  bool coarse = false;
   orvane::bench::reset_peak_memory();
   for (auto _ : state) {
     auto t = std::chrono::steady_clock::now();
     std::clock_t c = std::clock();
-    orvane::preview::TextResult<korvidan::Document> document = orvane::preview::read_dxf_document(kBigDxf);
+    orvane::preview::TextResult<korvidan::Document> document =
+        drawing.extension() == ".dwg" ? orvane::preview::read_dwg_document(drawing, nullptr)
+                                      : orvane::preview::read_dxf_document(drawing);
     if (!document) {
       state.SkipWithError(document.error().c_str());
       return;
@@ -73,6 +79,7 @@ void big_dxf_scene(benchmark::State& state) {
     build_cpu_ms = cpu_ms_since(c);
     segments = static_cast<double>(built.scene.segments.size());
     cut = built.block_copies_exhausted || built.primitives_exhausted;
+    coarse = built.coarse;
     t = std::chrono::steady_clock::now();
     c = std::clock();
     if (!orvane::preview::validate_preview_document(built.scene) ||
@@ -91,6 +98,7 @@ void big_dxf_scene(benchmark::State& state) {
   state.counters["snapshot_write_cpu_ms"] = write_cpu_ms;
   state.counters["segments"] = segments;
   state.counters["budget_cut"] = cut ? 1 : 0;
+  state.counters["cut_by_size"] = coarse ? 1 : 0;
   state.counters["snapshot_MiB"] =
       static_cast<double>(std::filesystem::file_size(snapshot)) / (1024.0 * 1024.0);
   state.counters["peak_MiB"] = orvane::bench::peak_memory_mib();
@@ -98,18 +106,24 @@ void big_dxf_scene(benchmark::State& state) {
 }
 
 void BM_BigDxfSceneCold(benchmark::State& state) {
-  big_dxf_scene(state);
+  big_scene(state, kBigDxf);
 }
 // Registered first, so that it is the process's first run.
 BENCHMARK(BM_BigDxfSceneCold)->Unit(benchmark::kMillisecond)->Iterations(1);
 
 void BM_BigDxfSceneWarm(benchmark::State& state) {
-  big_dxf_scene(state);
+  big_scene(state, kBigDxf);
 }
 BENCHMARK(BM_BigDxfSceneWarm)->Unit(benchmark::kMillisecond)->Iterations(2);
 
-// The segments of big200k.dxf.
-constexpr std::size_t kBigDxfSegments = 29'800'000;
+// The DWG twin of the drawing, read by the DWG reader (on the pool, as many threads as allowed).
+void BM_BigDwgScene(benchmark::State& state) {
+  big_scene(state, kBigDwg);
+}
+BENCHMARK(BM_BigDwgScene)->Unit(benchmark::kMillisecond)->Iterations(2);
+
+// The segments of the scene of big200k.dxf.
+constexpr std::size_t kBigDxfSegments = 5'500'000;
 
 void BM_SegmentListFirstTouch(benchmark::State& state) {
   double cpu_ms = 0;

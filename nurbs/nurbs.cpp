@@ -5,6 +5,7 @@
 #include <bit>
 #include <cfloat>
 #include <cmath>
+#include <limits>
 #include <numbers>
 #include <utility>
 
@@ -72,22 +73,7 @@ Vector3 NurbsCurve::point_at(double t) const {
   const double a = knots_[p];
   const double b = knots_[n];
   t = std::clamp(t, a, b);
-  std::size_t span = p;
-  if (t >= b) {
-    span = n - 1;
-  } else if (n - p >= 2) {
-    std::size_t low = p;
-    std::size_t high = n;
-    while (high - low > 1) {
-      const std::size_t mid = (low + high) / 2;
-      if (knots_[mid] > t) {
-        high = mid;
-      } else {
-        low = mid;
-      }
-    }
-    span = low;
-  }
+  const std::size_t span = knot_span(knots_, p, n, t);
 
   std::array<HomogeneousPoint, kFixedPoints> fixed;
   std::vector<HomogeneousPoint> large;
@@ -208,9 +194,7 @@ void NurbsCurve::subdivide_span(Sampling& sampling, double u0, double u1, int de
   subdivide_span(sampling, mid, u1, depth + 1, known);
 }
 
-std::vector<Vector3> NurbsCurve::sample(double tolerance, std::size_t most_points) const {
-  if (!(std::isfinite(tolerance) && tolerance > 0.0)) tolerance = std::numbers::pi / 24;
-  tolerance = std::min(tolerance, std::numbers::pi / 2);
+std::vector<double> NurbsCurve::breakpoints() const {
   const double a = knots_[degree_];
   const double b = knots_[control_points_.size()];
   std::vector<double> breakpoints = {a};
@@ -218,6 +202,60 @@ std::vector<Vector3> NurbsCurve::sample(double tolerance, std::size_t most_point
     if (a < k && k < b && k != breakpoints.back()) breakpoints.push_back(k);
   }
   breakpoints.push_back(b);
+  return breakpoints;
+}
+
+std::vector<Vector3> NurbsCurve::sample_spans(std::size_t pieces) const {
+  pieces = std::max<std::size_t>(pieces, 1);
+  const std::vector<double> breakpoints = this->breakpoints();
+  std::vector<Vector3> out = {point_at(breakpoints.front())};
+  out.reserve((breakpoints.size() - 1) * pieces + 1);
+  for (std::size_t i = 0; i + 1 < breakpoints.size(); ++i) {
+    const double u0 = breakpoints[i];
+    const double u1 = breakpoints[i + 1];
+    for (std::size_t k = 1; k < pieces; ++k)
+      out.push_back(point_at(u0 + (u1 - u0) * (static_cast<double>(k) / static_cast<double>(pieces))));
+    out.push_back(point_at(u1));
+  }
+  return out;
+}
+
+double NurbsCurve::span_chord_error(std::size_t pieces) const {
+  if (std::any_of(weights_.begin(), weights_.end(), [&](double w) { return w != weights_.front(); }))
+    return std::numeric_limits<double>::infinity();
+  const std::size_t p = degree_;
+  const std::size_t n = control_points_.size();
+  double longest = 0.0;
+  const std::vector<double> breakpoints = this->breakpoints();
+  for (std::size_t i = 0; i + 1 < breakpoints.size(); ++i)
+    longest = std::max(longest, breakpoints[i + 1] - breakpoints[i]);
+  if (p < 2) return 0.0;  // straight within each span
+  // The control points of the first derivative, Q_i = p (P_i+1 - P_i) / (u_i+p+1 - u_i+1), then of
+  // the second, R_i = (p - 1) (Q_i+1 - Q_i) / (u_i+p+1 - u_i+2); a zero knot distance belongs to a
+  // basis function that is zero everywhere.
+  std::vector<Vector3> first(n - 1);
+  for (std::size_t i = 0; i + 1 < n; ++i) {
+    const double d = knots_[i + p + 1] - knots_[i + 1];
+    first[i] =
+        d > 0 ? (control_points_[i + 1] - control_points_[i]) * (static_cast<double>(p) / d) : Vector3{};
+  }
+  double largest = 0.0;
+  for (std::size_t i = 0; i + 2 < n; ++i) {
+    const double d = knots_[i + p + 1] - knots_[i + 2];
+    if (!(d > 0)) continue;
+    largest =
+        std::max(largest, korvidan::length((first[i + 1] - first[i]) * (static_cast<double>(p - 1) / d)));
+  }
+  const double h = longest / static_cast<double>(std::max<std::size_t>(pieces, 1));
+  const double bound = largest * h * h / 8;
+  return std::isnan(bound) ? std::numeric_limits<double>::infinity() : bound;
+}
+
+std::vector<Vector3> NurbsCurve::sample(double tolerance, std::size_t most_points) const {
+  if (!(std::isfinite(tolerance) && tolerance > 0.0)) tolerance = std::numbers::pi / 24;
+  tolerance = std::min(tolerance, std::numbers::pi / 2);
+  const double a = knots_[degree_];
+  const std::vector<double> breakpoints = this->breakpoints();
 
   const std::size_t most = std::min(most_points, kMaxSampledPoints);
   std::vector<Vector3> out = {point_at(a)};

@@ -45,6 +45,14 @@ class NurbsCurve {
   // Once the output holds `most_points` (a caller's share of its budget), no piece is split further:
   // each piece still pending and each further span adds only its end point.
   std::vector<Vector3> sample(double tolerance, std::size_t most_points = SIZE_MAX) const;
+  // The curve cut into `pieces` pieces of equal parameter length per knot span (the spans sample
+  // walks), from the domain's start to its end: the fewest points that sample gives, for pieces 4.
+  std::vector<Vector3> sample_spans(std::size_t pieces) const;
+  // How far the curve may stray from the line through the points of sample_spans(pieces): a span
+  // piece of parameter length h lies within h^2 / 8 times the largest second derivative of its
+  // chord, and the second derivative within the hull of its control points. Infinite for a rational
+  // curve (weights that differ), whose derivatives have no such hull.
+  double span_chord_error(std::size_t pieces) const;
 
   std::size_t degree() const { return degree_; }
   const std::vector<double>& knots() const { return knots_; }
@@ -62,6 +70,9 @@ class NurbsCurve {
   NurbsCurve() = default;
   void subdivide_span(Sampling& sampling, double u0, double u1, int depth,
                       const KnownDerivatives* parent) const;
+
+  // The domain's start, every knot inside it that differs from the one before, and its end.
+  std::vector<double> breakpoints() const;
 
   std::size_t degree_ = 1;
   std::vector<double> knots_;

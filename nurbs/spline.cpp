@@ -4,6 +4,21 @@
 
 namespace orvane::nurbs {
 
+std::size_t knot_span(std::span<const double> knots, std::size_t degree, std::size_t n, double t) {
+  if (t >= knots[n]) return n - 1;
+  std::size_t low = degree;
+  std::size_t high = n;
+  while (high - low > 1) {
+    const std::size_t mid = (low + high) / 2;
+    if (knots[mid] > t) {
+      high = mid;
+    } else {
+      low = mid;
+    }
+  }
+  return low;
+}
+
 HomogeneousPoint de_boor(std::size_t degree, std::span<const double> knots, std::size_t span, double t,
                          std::span<HomogeneousPoint> points) {
   const std::size_t p = degree;

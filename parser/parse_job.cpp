@@ -9,6 +9,7 @@
 
 #include "parser/com_server.h"
 #include "parser/unique_handle.h"
+#include "preview/scene.h"
 
 namespace orvane::parser {
 namespace {
@@ -145,6 +146,9 @@ int32_t run_steps(const PreviewCalls& calls, const std::wstring& input, const st
     WriteProgressFile(progress, 0, L"Parse failed", true, kJobParseFailed);
     return kJobParseFailed;
   }
+  // A scene that left content out (a picture that could not be shown, a drawing cut by the
+  // scene's limits) is still written, and the result says it is not whole.
+  const bool incomplete = document->images.omitted_count != 0;
   failure = kJobSnapshotFailed;
   WriteProgressFile(progress, 90, L"Writing preview snapshot", false, 0);
   const int32_t saved = calls.save_snapshot(document.get(), as_utf16(snapshot));
@@ -153,7 +157,8 @@ int32_t run_steps(const PreviewCalls& calls, const std::wstring& input, const st
     WriteProgressFile(progress, 0, L"Snapshot failed", true, kJobSnapshotFailed);
     return kJobSnapshotFailed;
   }
-  WriteProgressFile(progress, 100, L"Complete", true, kJobComplete);
+  WriteProgressFile(progress, 100, incomplete ? L"Complete; part of the drawing was left out" : L"Complete",
+                    true, kJobComplete);
   return kJobComplete;
 }
 

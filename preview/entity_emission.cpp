@@ -9,6 +9,7 @@
 #include "korvidan/document/document.h"
 #include "korvidan/document/insert_explode.h"
 #include "korvidan/entities/entity.h"
+#include "nurbs/fit_points.h"
 #include "nurbs/nurbs.h"
 #include "preview/embedded_images.h"
 #include "preview/hatch_fill.h"
@@ -115,6 +116,7 @@ void take_back(SceneBuilder& b, const Marks& m) {
   if (s.images.asset_indexes.size() > m.placements) s.images.asset_indexes.resize(m.placements);
   b.kept_extents = m.kept_extents;
   if (s.text_layouts.size() > m.text_layouts) retain_text_layouts(s.text_layouts, m.text_chars);
+  b.bytes = b.held_bytes();
 }
 
 void emit_polyline_points(SceneBuilder& b, const Affine2& t, const std::vector<Vector3>& points,
@@ -143,6 +145,22 @@ void emit_bulge_polyline(SceneBuilder& b, const Affine2& t, const std::vector<Bu
     const double e = p.end_width == 0.0 ? default_width : p.end_width;
     push_bulge_segment(b, l, p.x, p.y, q.x, q.y, p.bulge, (std::fabs(s) + std::fabs(e)) / 2);
   }
+}
+
+// Vertex flags of a fitted polyline: 8 a vertex the fitting made, 16 a control point of the frame it
+// was fitted to. The curve is drawn through the fitted vertices; the frame is not part of it.
+constexpr unsigned kFittedVertex = 8;
+constexpr unsigned kFrameVertex = 16;
+
+template <class Vertex>
+bool is_frame_vertex(const Vertex& v) {
+  return (v.flags & kFrameVertex) != 0;
+}
+
+template <class Vertex>
+bool holds_fitted_vertices(const std::vector<Vertex>& vertices) {
+  return std::any_of(vertices.begin(), vertices.end(),
+                     [](const Vertex& v) { return (v.flags & kFittedVertex) != 0; });
 }
 
 void emit_ellipse(SceneBuilder& b, const Affine2& t, const korvidan::Ellipse& e) {
@@ -176,7 +194,7 @@ void emit_insert(SceneBuilder& b, const korvidan::Insert& insert, const Affine2&
       block_has_copies(document, *record)) {
     b.block_stack.push_back(record->handle);
     // One cell at a time: a cell is the insert without array and attributes, at the cell's point
-    // (the spacings run along the x and y axes of the insert's own coordinate system).
+    // (the spacings run along the insert's own x and y axes, turned by its rotation).
     korvidan::Insert cell = insert;
     cell.attributes.clear();
     cell.column_count = 1;
@@ -185,11 +203,9 @@ void emit_insert(SceneBuilder& b, const korvidan::Insert& insert, const Affine2&
     const bool is_array = insert.is_minsert || insert.column_count > 1 || insert.row_count > 1;
     const uint64_t rows = is_array ? insert.row_count : 1;
     const uint64_t columns = is_array ? insert.column_count : 1;
-    const Vector3 p = insert.insertion_point;
     for (uint64_t r = 0; r < rows && !b.block_copies_exhausted; ++r) {
       for (uint64_t c = 0; c < columns && !b.block_copies_exhausted; ++c) {
-        cell.insertion_point = {p.x + static_cast<double>(c) * insert.column_spacing,
-                                p.y + static_cast<double>(r) * insert.row_spacing, p.z};
+        if (is_array) cell.insertion_point = korvidan::array_cell_point(insert, r, c);
         const uint64_t left = b.limits.block_copies - b.block_copies;
         korvidan::InsertExplosion copies = korvidan::explode_insert(
             document, cell, static_cast<std::size_t>(std::min<uint64_t>(left, SIZE_MAX)));
@@ -238,9 +254,11 @@ void emit_by_kind(SceneBuilder& b, const korvidan::Entity& e, const Affine2& t, 
     }
     case EntityKind::Polyline2D: {
       const auto& r = *e.get_if<kind_index(EntityKind::Polyline2D)>();
+      const bool fitted = holds_fitted_vertices(r.vertices);
       std::vector<BulgeVertex> v;
       v.reserve(r.vertices.size());
       for (const korvidan::Polyline2DVertex& p : r.vertices) {
+        if (fitted && is_frame_vertex(p)) continue;
         v.push_back({p.location.x, p.location.y, p.bulge, p.start_width, p.end_width});
       }
       const double width = (std::fabs(r.default_start_width) + std::fabs(r.default_end_width)) / 2;
@@ -249,9 +267,12 @@ void emit_by_kind(SceneBuilder& b, const korvidan::Entity& e, const Affine2& t, 
     }
     case EntityKind::Polyline3D: {
       const auto& r = *e.get_if<kind_index(EntityKind::Polyline3D)>();
+      const bool fitted = holds_fitted_vertices(r.vertices);
       std::vector<Vector3> points;
       points.reserve(r.vertices.size());
-      for (const korvidan::Polyline3DVertex& v : r.vertices) points.push_back(v.location);
+      for (const korvidan::Polyline3DVertex& v : r.vertices) {
+        if (!(fitted && is_frame_vertex(v))) points.push_back(v.location);
+      }
       emit_polyline_points(b, t, points, r.closed);
       break;
     }
@@ -329,6 +350,55 @@ void emit_entity(SceneBuilder& builder, const korvidan::Entity& entity, const Af
   if (builder.clip_window && !output_touches(builder, marks, *builder.clip_window)) take_back(builder, marks);
 }
 
+namespace {
+
+// The samples of a curve become segments: no more of them than the build's budgets still allow.
+std::size_t sample_budget(const SceneBuilder& builder) {
+  const uint64_t held = builder.scene.segments.size();
+  const uint64_t segments_left =
+      builder.limits.budget.segments - std::min(held, builder.limits.budget.segments);
+  const uint64_t left = std::min(builder.limits.primitives - builder.primitives, segments_left);
+  return static_cast<std::size_t>(std::min<uint64_t>(left, SIZE_MAX - 1) + 1);
+}
+
+// A spline's points: sampled with the angular tolerance pi/16; when curves are cut by their size,
+// its fewest pieces (four a knot span) where they stray from the curve by no more than the
+// tolerance, else sampled with the turn whose chord error on a curve as large as the spline's points
+// stays within it ((chord / 2) tan(turn / 2) with the chord at most that size), never finer than
+// pi/16.
+std::vector<Vector3> sample_spline(const SceneBuilder& builder, const Affine2& t,
+                                   const nurbs::NurbsCurve& curve, const std::vector<Vector3>& points) {
+  if (!builder.coarse_tolerance) return curve.sample(kPiOver16, sample_budget(builder));
+  const double tolerance = *builder.coarse_tolerance;
+  const double stretch = t.stretch();
+  if (curve.span_chord_error(4) * stretch <= tolerance) return curve.sample_spans(4);
+  SceneBox box;
+  for (const Vector3& p : points) box.widen(p.x, p.y);
+  const double size = std::hypot(box.max_x - box.min_x, box.max_y - box.min_y) * stretch;
+  const double turn = 2 * std::atan(2 * tolerance / size);
+  return curve.sample(std::isfinite(turn) ? std::clamp(turn, kPiOver16, std::numbers::pi / 2) : kPiOver16,
+                      sample_budget(builder));
+}
+
+// A spline stored by its fit points alone is the curve of its degree (3 when that is not usable)
+// through them, with its stored end tangents; the knot parameterisation of the record (1 square
+// roots of the chord lengths, 2 even steps) spaces the parameters, chord lengths otherwise.
+std::optional<nurbs::NurbsCurve> fit_point_curve(const korvidan::Spline& spline) {
+  if (spline.fit_points.size() < 2) return std::nullopt;
+  nurbs::FitPoints fit;
+  fit.points = spline.fit_points;
+  fit.degree = spline.degree >= 1 && static_cast<std::size_t>(spline.degree) <= nurbs::kMaxDegree
+                   ? static_cast<std::size_t>(spline.degree)
+                   : 3;
+  fit.start_tangent = spline.start_tangent;
+  fit.end_tangent = spline.end_tangent;
+  if (spline.knot_parameter == 1) fit.parameterisation = nurbs::FitParameterisation::SquareRootChordLength;
+  if (spline.knot_parameter == 2) fit.parameterisation = nurbs::FitParameterisation::Uniform;
+  return nurbs::interpolate_fit_points(fit);
+}
+
+}  // namespace
+
 void emit_spline(SceneBuilder& builder, const Affine2& t, const korvidan::Spline& spline) {
   const std::size_t n = spline.control_points.size();
   const int32_t p = spline.degree;
@@ -352,10 +422,12 @@ void emit_spline(SceneBuilder& builder, const Affine2& t, const korvidan::Spline
     const std::optional<nurbs::NurbsCurve> curve = nurbs::NurbsCurve::create(
         static_cast<std::size_t>(p), spline.control_points, spline.knots, std::move(weights));
     if (!curve) return;
-    // The samples become segments: no more of them than the build's budget still allows.
-    const uint64_t left = builder.limits.primitives - builder.primitives;
-    points = curve->sample(kPiOver16, static_cast<std::size_t>(std::min<uint64_t>(left, SIZE_MAX - 1) + 1));
+    points = sample_spline(builder, t, *curve, spline.control_points);
+  } else if (const std::optional<nurbs::NurbsCurve> fitted = fit_point_curve(spline)) {
+    points = sample_spline(builder, t, *fitted, spline.fit_points);
   } else {
+    // What cannot be interpolated (a single distinct point, values that are not finite) is drawn
+    // as straight pieces.
     const std::vector<Vector3>& source =
         spline.fit_points.size() >= 2 ? spline.fit_points : spline.control_points;
     for (std::size_t i = 0; i + 1 < source.size(); ++i) {

@@ -24,7 +24,9 @@ inline constexpr uint64_t kMaxBlockDepth = 32;
 void emit_entity(SceneBuilder& builder, const korvidan::Entity& entity, const Affine2& t, uint64_t depth);
 
 // A SPLINE: sampled from its control data when that is usable (0 < degree < control points), else
-// eight straight pieces between each pair of fit points (or control points).
+// from the curve through its fit points (see nurbs/fit_points.h); what cannot be interpolated (one
+// distinct fit point, values that are not finite) gets eight straight pieces between each pair of
+// its fit points (or control points).
 void emit_spline(SceneBuilder& builder, const Affine2& t, const korvidan::Spline& spline);
 
 }  // namespace orvane::preview

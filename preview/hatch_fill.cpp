@@ -72,7 +72,7 @@ void solid_fill(SceneBuilder& b, const Affine2& p, const korvidan::Hatch& hatch,
     }
     if (ring.size() > kRingLimit) ring = simplify_ring(ring);
     if (ring.empty()) continue;
-    if (!b.take_primitives(ring.size() + 1)) break;
+    if (!b.take_fill_points(ring.size() + 1)) break;
     for (const Vector2 q : ring) {
       points.push_back({q.x, q.y});
       b.widen(q.x, q.y);
@@ -134,7 +134,10 @@ void pattern_lines(SceneBuilder& b, const Affine2& p, const korvidan::Hatch& hat
     // kmin - 1 .. kmax + 1, thinned to at most 8192 lines: the count fits in unsigned 64 bits.
     const uint64_t span = static_cast<uint64_t>(kmax) - static_cast<uint64_t>(kmin);
     const uint64_t count = span > UINT64_MAX - 3 ? UINT64_MAX : span + 3;
-    const uint64_t step = std::max<uint64_t>(1, (count + kMaxFamilyLines - 1) / kMaxFamilyLines);
+    // ceil(count / 8192) without the sum that wraps for counts near 2^64, and the number of lines
+    // visited without the product that would.
+    const uint64_t step = std::max<uint64_t>(1, count / kMaxFamilyLines + (count % kMaxFamilyLines != 0));
+    const uint64_t lines = (count - 1) / step + 1;
     const double total = [&] {
       double sum = 0.0;
       for (const double e : line.dash_lengths) sum += std::fabs(e);
@@ -159,7 +162,7 @@ void pattern_lines(SceneBuilder& b, const Affine2& p, const korvidan::Hatch& hat
     });
     std::size_t next_edge = 0;
     active.clear();
-    for (uint64_t visited = 0; visited * step < count; ++visited) {
+    for (uint64_t visited = 0; visited < lines; ++visited) {
       const int64_t k = static_cast<int64_t>(static_cast<uint64_t>(kmin - 1) + visited * step);
       const Vector2 origin = line.base_point + line.offset * static_cast<double>(k);
       const double cn = dot2(n, origin);

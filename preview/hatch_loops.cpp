@@ -140,6 +140,10 @@ Piece polyline(const korvidan::HatchPolylineEdge& e) {
   return piece;
 }
 
+bool finite_end(Vector2 p) {
+  return std::isfinite(p.x) && std::isfinite(p.y);
+}
+
 double distance2(Vector2 a, Vector2 b) {
   const double dx = a.x - b.x;
   const double dy = a.y - b.y;
@@ -269,7 +273,11 @@ std::vector<HatchLoop> hatch_boundary_loops(std::span<const korvidan::HatchBound
         if (piece.size() > *point_allowance) piece.resize(static_cast<std::size_t>(*point_allowance));
         *point_allowance -= piece.size();
       }
-      if (!piece.empty()) pieces.push_back(std::move(piece));
+      // A piece whose first or last point is not finite joins nothing: no distance to it compares,
+      // and the fill and the pattern lines drop such points anyway. Kept, it would make every join
+      // of its path give up the endpoint index for the quadratic scan.
+      if (!piece.empty() && finite_end(piece.front()) && finite_end(piece.back()))
+        pieces.push_back(std::move(piece));
     }
     if (pieces.empty()) continue;
     std::vector<std::deque<Vector2>> chains = join_pieces(pieces, true);

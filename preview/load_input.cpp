@@ -4,6 +4,7 @@
 #include <array>
 #include <charconv>
 #include <cmath>
+#include <cstdio>
 #include <cstring>
 #include <memory>
 #include <utility>
@@ -34,6 +35,23 @@ std::string io_failure(std::string system_text) {
   return korvidan::Error::io(std::move(system_text)).to_string();
 }
 
+// A scene that a limit of the build cut short is reported on the standard error stream, as a
+// picture left out is; the scene itself carries the omission in its count.
+void report_cut(const BuiltScene& built) {
+  std::string limits;
+  for (const auto& [hit, name] : {std::pair{built.block_copies_exhausted, "block copies"},
+                                  std::pair{built.primitives_exhausted, "primitives"},
+                                  std::pair{built.text_pool_full, "text characters"},
+                                  std::pair{built.layer_pool_full, "layer names"}}) {
+    if (!hit) continue;
+    if (!limits.empty()) limits += ", ";
+    limits += name;
+  }
+  if (limits.empty()) return;
+  const std::string line = "Preview scene left part of the drawing out: limit of " + limits + " reached\n";
+  std::fputs(line.c_str(), stderr);
+}
+
 // A drawing read into its document becomes a scene: the read stage is logged, then the document is
 // kept for the scene ("retain_model"), its blocks are moved to their base points and its scene is
 // built ("build_preview").
@@ -49,6 +67,7 @@ TextResult<CadTqDocument> drawing_scene(korvidan::Document document,
   started = now;
   document.apply_block_base_points();
   BuiltScene built = build_scene_with_clip_rules(document);
+  report_cut(built);
   perf_log_stage("build_preview", std::chrono::steady_clock::now() - started);
   report(progress, 5, 1000);
   return std::move(built.scene);
@@ -267,10 +286,12 @@ BuiltScene build_scene_with_clip_rules(const korvidan::Document& document, const
     w1.max_y = d.max_y - box->max_y > my ? box->max_y : w0.max_y;
   }
   const SceneBox model = kept.model_drawn_extents;
-  if (!(w1 == w0)) kept = build_scene(document, w1, limits);
+  // A build again fills the segment list of the one before, whose memory the process already has.
+  if (!(w1 == w0)) kept = build_scene(document, w1, limits, std::move(kept.scene.segments));
 
   if (!draws_something(kept.scene) && model.all_finite()) {
-    BuiltScene unclipped = build_scene(document, std::nullopt, limits);
+    BuiltScene unclipped = build_scene(document, std::nullopt, limits, std::move(kept.scene.segments));
+    kept.scene.segments.clear();  // it held none
     if (draws_something(unclipped.scene)) kept = std::move(unclipped);
   }
   SceneExtents& e = kept.scene.extents;

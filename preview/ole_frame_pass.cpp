@@ -80,12 +80,11 @@ void walk_insert(SceneBuilder& builder, OleFramePass& pass, const korvidan::Inse
   if (insert.is_minsert || insert.column_count > 1 || insert.row_count > 1) {
     korvidan::Insert cell = insert;
     cell.attributes.clear();
-    const korvidan::Vector3 p = insert.insertion_point;
     for (uint32_t r = 0; r < insert.row_count && !pass.stopped; ++r) {
       for (uint32_t c = 0; c < insert.column_count; ++c) {
         if (!take_visit(pass)) break;
-        // The offsets move the insertion point along the insert's own x and y axes, unscaled.
-        cell.insertion_point = {p.x + c * insert.column_spacing, p.y + r * insert.row_spacing, p.z};
+        // The offsets move the insertion point along the insert's own turned x and y axes, unscaled.
+        cell.insertion_point = korvidan::array_cell_point(insert, r, c);
         place_ole_frames(builder, pass, children,
                          korvidan::matrix4_multiply(m, korvidan::insert_transform(cell)), inherited,
                          depth + 1);

@@ -53,6 +53,12 @@ double Affine2::scale() const {
   return std::hypot(a, b);
 }
 
+double Affine2::stretch() const {
+  const double squares = a * a + b * b + c * c + d * d;
+  const double det = a * d - b * c;
+  return std::sqrt((squares + std::sqrt(std::max(0.0, squares * squares - 4 * det * det))) / 2);
+}
+
 Affine2 compose_affine(const Affine2& t, const Affine2& m) {
   Affine2 out;
   out.a = m.a * t.a + m.b * t.c;
@@ -86,6 +92,22 @@ uint64_t piece_count(double quotient) {
   return std::max<uint64_t>(n, 4);
 }
 
+uint64_t curve_pieces(const SceneBuilder& builder, double radius, double sweep, uint64_t fixed) {
+  if (!builder.coarse_tolerance) return fixed;
+  const double turn = std::fabs(sweep);
+  if (!std::isfinite(turn) || std::isnan(radius)) return fixed;
+  const uint64_t least =
+      std::max<uint64_t>(4, static_cast<uint64_t>(std::ceil(8 * std::min(turn, kTwoPi) / kTwoPi)));
+  uint64_t n = 1;
+  const double tolerance = *builder.coarse_tolerance;
+  if (std::fabs(radius) > tolerance) {
+    // r (1 - cos(step / 2)) = 2 r sin^2(step / 4) = tolerance
+    const double step = 4 * std::asin(std::sqrt(tolerance / (2 * std::fabs(radius))));
+    n = step > 0 ? piece_count(turn / step) : UINT64_MAX;
+  }
+  return std::min(fixed, std::max(n, least));
+}
+
 void push_segment(SceneBuilder& builder, const Affine2& t, double x1, double y1, double x2, double y2,
                   double width) {
   const double px1 = t.map_x(x1, y1);
@@ -93,7 +115,7 @@ void push_segment(SceneBuilder& builder, const Affine2& t, double x1, double y1,
   const double px2 = t.map_x(x2, y2);
   const double py2 = t.map_y(x2, y2);
   if (!std::isfinite(px1) || !std::isfinite(py1) || !std::isfinite(px2) || !std::isfinite(py2)) return;
-  if (!builder.take_primitives()) return;
+  if (!builder.take_segment()) return;
   builder.widen_by_ends(px1, py1, px2, py2);
   double w = width == 0.0 ? 0.0 : std::fabs(width) * t.scale();
   // A width that is not finite (NaN, or one that overflows under the transform) draws as a hairline:
@@ -114,8 +136,12 @@ void push_bulge_segment(SceneBuilder& builder, const Affine2& t, double x1, doub
       korvidan::BulgeSegment::new_segment({x1, y1}, {x2, y2}, bulge);
   if (!arc) return;
   // The sweep stays below 2 pi, so the count below 49; the cap only guards the rule.
+  const double sweep = arc->sweep_angle();
+  // The radius of the arc from its chord: chord / (2 sin(sweep / 2)).
+  const double radius = std::hypot(x2 - x1, y2 - y1) / (2 * std::fabs(std::sin(sweep / 2))) * t.stretch();
   const uint64_t n =
-      std::clamp<uint64_t>(piece_count(std::fabs(arc->sweep_angle()) / kPiOver24), 4, kMaxBulgePieces);
+      curve_pieces(builder, radius, sweep,
+                   std::clamp<uint64_t>(piece_count(std::fabs(sweep) / kPiOver24), 4, kMaxBulgePieces));
   korvidan::Vector2 prev = arc->point_at(0.0);
   for (uint64_t i = 1; i <= n; ++i) {
     const korvidan::Vector2 p = arc->point_at(static_cast<double>(i) / static_cast<double>(n));
@@ -126,7 +152,8 @@ void push_bulge_segment(SceneBuilder& builder, const Affine2& t, double x1, doub
 
 void push_arc(SceneBuilder& builder, const Affine2& t, double start_angle, double sweep, uint64_t count,
               double center_x, double center_y, double radius) {
-  const uint64_t n = std::min<uint64_t>(std::max<uint64_t>(count, 4), kMaxArcPieces);
+  const uint64_t n = curve_pieces(builder, radius * t.stretch(), sweep,
+                                  std::min<uint64_t>(std::max<uint64_t>(count, 4), kMaxArcPieces));
   double px = center_x + radius * std::cos(start_angle);
   double py = center_y + radius * std::sin(start_angle);
   const std::vector<std::array<double, 2>>& steps = angle_steps(builder, start_angle, sweep, n);
@@ -142,7 +169,10 @@ void push_arc(SceneBuilder& builder, const Affine2& t, double start_angle, doubl
 void push_ellipse_arc(SceneBuilder& builder, const Affine2& t, double start_parameter, double sweep,
                       uint64_t count, korvidan::Vector2 center, korvidan::Vector2 major_axis,
                       korvidan::Vector2 minor_axis) {
-  const uint64_t n = std::min<uint64_t>(std::max<uint64_t>(count, 4), kMaxArcPieces);
+  const double radius =
+      std::max(std::hypot(major_axis.x, major_axis.y), std::hypot(minor_axis.x, minor_axis.y));
+  const uint64_t n = curve_pieces(builder, radius * t.stretch(), sweep,
+                                  std::min<uint64_t>(std::max<uint64_t>(count, 4), kMaxArcPieces));
   auto at = [&](double c, double s) {
     return korvidan::Vector2{center.x + c * major_axis.x + s * minor_axis.x,
                              center.y + c * major_axis.y + s * minor_axis.y};
@@ -159,7 +189,8 @@ void push_circle(SceneBuilder& builder, const Affine2& t, double center_x, doubl
   double px = center_x + radius;
   double py = center_y;
   // (i * 2 pi) / 96 + 0 is (i * 2 pi) / 96: the angles of an arc from 0 through a full turn.
-  for (const auto& [c, s] : angle_steps(builder, 0.0, kTwoPi, kCirclePieces)) {
+  const uint64_t n = curve_pieces(builder, radius * t.stretch(), kTwoPi, kCirclePieces);
+  for (const auto& [c, s] : angle_steps(builder, 0.0, kTwoPi, n)) {
     const double x = center_x + radius * c;
     const double y = center_y + radius * s;
     push_segment(builder, t, px, py, x, y, 0.0);

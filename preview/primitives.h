@@ -29,6 +29,8 @@ struct Affine2 {
   double map_y(double x, double y) const { return b * x + d * y + f; }
   // The length of column c0: how widths and text heights scale.
   double scale() const;
+  // The most the transform lengthens any vector (its larger singular value).
+  double stretch() const;
 
   friend bool operator==(const Affine2&, const Affine2&) = default;
 };
@@ -43,12 +45,19 @@ Affine2 ocs_affine(korvidan::Vector3 normal, double elevation);
 // Converts a quotient to a piece count: saturating, NaN and negatives give 0, then at least 4.
 uint64_t piece_count(double quotient);
 
+// The pieces a curve of the radius (in scene units) through the sweep is cut into: `fixed`, the
+// count its fixed rule gives, unless the builder cuts curves by their size. Then it is the count
+// that keeps each piece's chord error r (1 - cos(step / 2)) within the builder's tolerance, but at
+// least 8 for a full turn (4 up to a half turn, in proportion between) and never more than `fixed`.
+uint64_t curve_pieces(const SceneBuilder& builder, double radius, double sweep, uint64_t fixed);
+
 void push_segment(SceneBuilder& builder, const Affine2& t, double x1, double y1, double x2, double y2,
                   double width);
 // An arc between two points given by its bulge: 4 to 96 pieces, one per pi/24 of the sweep.
 void push_bulge_segment(SceneBuilder& builder, const Affine2& t, double x1, double y1, double x2, double y2,
                         double bulge, double width);
-// min(max(count, 4), 192) pieces from the start angle through the sweep.
+// min(max(count, 4), 192) pieces from the start angle through the sweep (fewer when the builder cuts
+// curves by their size; so for the ellipse and the circle below).
 void push_arc(SceneBuilder& builder, const Affine2& t, double start_angle, double sweep, uint64_t count,
               double center_x, double center_y, double radius);
 void push_ellipse_arc(SceneBuilder& builder, const Affine2& t, double start_parameter, double sweep,

@@ -3,11 +3,16 @@
 #include <algorithm>
 #include <cmath>
 #include <exception>
+#include <limits>
 #include <unordered_map>
 #include <utility>
 
 #include "korvidan/document/document.h"
+#include "korvidan/document/insert_explode.h"
 #include "korvidan/entities/entity.h"
+#include "korvidan/entities/entity_ops.h"
+#include "korvidan/geometry/bounding_box.h"
+#include "korvidan/geometry/matrix.h"
 #include "preview/entity_emission.h"
 #include "preview/ole_frame_pass.h"
 #include "preview/primitives.h"
@@ -82,28 +87,42 @@ bool emit_handles(SceneBuilder& builder, const std::vector<korvidan::Handle>& ha
   return content;
 }
 
-// An estimate of the segments that drawing a list of entities makes, for one reservation before
-// the build: a scene of tens of millions of segments that grows by doubling copies its list again
-// and again and touches about twice the memory it keeps. Block references count their block once
-// per cell, within the build's budget of block copies; kinds whose count is hard to foresee (hatches,
-// texts) count nothing and let the list grow as usual.
-class SegmentEstimate {
+// What drawing a list of entities would make with the fixed piece counts, and where it would lie,
+// found before the build: the count decides whether the scene fits its budget and reserves the
+// segment list once (a list of tens of millions that grows by doubling copies itself again and
+// again and touches twice the memory it keeps); the box gives the size by which curves are cut when
+// it does not fit. Block references count their block once per cell, within the build's budget of
+// block copies, and place its box (found once per block) by their matrix; kinds whose count is hard
+// to foresee (hatches, texts) count nothing.
+class SceneEstimate {
  public:
   static constexpr double kEstimateArcStep = 0.1308996938995747;  // pi / 24, as arcs are cut
 
-  SegmentEstimate(const korvidan::Document& document, const BuildLimits& limits)
+  SceneEstimate(const korvidan::Document& document, const BuildLimits& limits)
       : document_(document), copies_left_(limits.block_copies) {}
 
-  uint64_t of_list(const std::vector<korvidan::Handle>& handles, bool in_block, uint64_t depth) {
-    uint64_t total = 0;
+  struct Figures {
+    uint64_t segments = 0;
+    SceneBox box;  // in the coordinates of the list's owner
+  };
+
+  Figures of_list(const std::vector<korvidan::Handle>& handles, bool in_block, uint64_t depth) {
+    Figures total;
     for (const korvidan::Handle h : handles) {
-      if (const korvidan::Entity* e = document_.entity(h))
-        total = saturating_add(total, of(*e, in_block, depth));
+      if (const korvidan::Entity* e = document_.entity(h)) {
+        total.segments = saturating_add(total.segments, of(*e, in_block, depth, total.box));
+      }
     }
     return total;
   }
 
  private:
+  struct Block {
+    uint64_t segments = 0;
+    uint64_t entities = 0;
+    SceneBox box;
+  };
+
   static uint64_t saturating_add(uint64_t a, uint64_t b) { return b > UINT64_MAX - a ? UINT64_MAX : a + b; }
   static uint64_t saturating_mul(uint64_t a, uint64_t b) {
     return a != 0 && b > UINT64_MAX / a ? UINT64_MAX : a * b;
@@ -111,16 +130,64 @@ class SegmentEstimate {
   static uint64_t arc_pieces(double sweep) {
     return std::min<uint64_t>(piece_count(sweep / kEstimateArcStep), 192);
   }
+  // A bulge of b sweeps 4 atan |b|: one piece per pi/24 of it, 4 to 96.
   template <class Vertices>
   static uint64_t bulge_pieces(const Vertices& vertices, bool closed) {
     const std::size_t m = vertices.size();
     const std::size_t count = m == 0 ? 0 : closed ? m : m - 1;
     uint64_t total = 0;
-    for (std::size_t i = 0; i < count; ++i) total += vertices[i].bulge == 0.0 ? 1 : 48;
+    for (std::size_t i = 0; i < count; ++i) {
+      const double bulge = vertices[i].bulge;
+      total += bulge == 0.0 ? 1
+                            : std::clamp<uint64_t>(
+                                  piece_count(4 * std::atan(std::fabs(bulge)) / kEstimateArcStep), 4, 96);
+    }
     return total;
   }
+  static void widen(SceneBox& box, const korvidan::BoundingBox& b) {
+    box.widen(b.min.x, b.min.y);
+    box.widen(b.max.x, b.max.y);
+  }
 
-  uint64_t of(const korvidan::Entity& e, bool in_block, uint64_t depth) {
+  // Whether the emission passes the entity over: invisible, or on a layer that is off or frozen (a
+  // block entity on layer "0" takes its reference's layer, which was found visible).
+  bool hidden(const korvidan::Entity& e, bool in_block) const {
+    const korvidan::EntityCommon& common = e.common();
+    if (common.invisible) return true;
+    if (in_block && common.layer == "0") return false;
+    const korvidan::Layer* layer = document_.layer(common.layer);
+    return layer != nullptr && (layer->off || layer->frozen);
+  }
+
+  uint64_t of(const korvidan::Entity& e, bool in_block, uint64_t depth, SceneBox& box) {
+    using korvidan::EntityKind;
+    using korvidan::kind_index;
+    if (hidden(e, in_block)) return 0;
+    switch (e.kind()) {
+      case EntityKind::Insert:
+        return of_insert(*e.get_if<kind_index(EntityKind::Insert)>(), depth, box);
+      case EntityKind::Line:
+      case EntityKind::Circle:
+      case EntityKind::Arc:
+      case EntityKind::Ellipse:
+      case EntityKind::LwPolyline:
+      case EntityKind::Polyline2D:
+      case EntityKind::Polyline3D:
+      case EntityKind::Polyline:
+      case EntityKind::Spline:
+      case EntityKind::Solid:
+      case EntityKind::Face3D:
+      case EntityKind::Hatch:
+      case EntityKind::Text:
+      case EntityKind::MText:
+        widen(box, e.as_ops().bounding_box());
+        return segments_of(e, in_block);
+      default:
+        return 0;
+    }
+  }
+
+  static uint64_t segments_of(const korvidan::Entity& e, bool in_block) {
     using korvidan::EntityKind;
     using korvidan::kind_index;
     switch (e.kind()) {
@@ -153,56 +220,79 @@ class SegmentEstimate {
       case EntityKind::Polyline:
         return e.get_if<kind_index(EntityKind::Polyline)>()->vertices.size();
       case EntityKind::Spline: {
+        // At least 4 pieces a knot span, as the sampling cuts them; the curve through fit points
+        // has a span between each two of them.
         const auto& r = *e.get_if<kind_index(EntityKind::Spline)>();
         const std::size_t n = r.control_points.size();
         if (n > 1 && r.degree > 0 && static_cast<std::size_t>(r.degree) < n) return 4 * (n - r.degree);
         const std::size_t source = r.fit_points.size() >= 2 ? r.fit_points.size() : n;
-        return source > 1 ? 8 * (source - 1) + 1 : 0;
+        return source > 1 ? 4 * (source - 1) : 0;
       }
       case EntityKind::Solid:
       case EntityKind::Face3D:
         return 4;
-      case EntityKind::Insert:
-        return of_insert(*e.get_if<kind_index(EntityKind::Insert)>(), depth);
       default:
         return 0;
     }
   }
 
-  uint64_t of_insert(const korvidan::Insert& insert, uint64_t depth) {
+  uint64_t of_insert(const korvidan::Insert& insert, uint64_t depth, SceneBox& box) {
     const korvidan::BlockRecord* record = document_.block_record(insert.block_name);
     if (record == nullptr || depth >= kMaxBlockDepth || copies_left_ == 0) return 0;
-    auto known = per_cell_.find(record->handle);
-    if (known == per_cell_.end()) {
+    auto known = blocks_.find(record->handle);
+    if (known == blocks_.end()) {
       // Placeholder first: a block inside itself counts nothing.
-      per_cell_.emplace(record->handle, std::pair<uint64_t, uint64_t>{0, 0});
-      const uint64_t segments = of_list(record->entity_handles, true, depth + 1);
-      known = per_cell_.insert_or_assign(record->handle, std::pair{segments, record->entity_handles.size()})
+      blocks_.emplace(record->handle, Block{});
+      const Figures figures = of_list(record->entity_handles, true, depth + 1);
+      known = blocks_
+                  .insert_or_assign(record->handle,
+                                    Block{figures.segments, record->entity_handles.size(), figures.box})
                   .first;
     }
-    const auto [segments, entities] = known->second;
+    const Block& block = known->second;
     const bool is_array = insert.is_minsert || insert.column_count > 1 || insert.row_count > 1;
-    uint64_t cells = is_array ? uint64_t{insert.row_count} * insert.column_count : 1;
-    cells = std::min(cells, copies_left_ / std::max<uint64_t>(entities, 1));
-    copies_left_ -= std::min(copies_left_, saturating_mul(cells, entities));
-    return saturating_mul(cells, segments);
+    const uint64_t rows = is_array ? insert.row_count : 1;
+    const uint64_t columns = is_array ? insert.column_count : 1;
+    if (rows == 0 || columns == 0) return 0;
+    place_block_box(insert, block.box, rows, columns, box);
+    uint64_t cells = rows * columns;
+    cells = std::min(cells, copies_left_ / std::max<uint64_t>(block.entities, 1));
+    copies_left_ -= std::min(copies_left_, saturating_mul(cells, block.entities));
+    return saturating_mul(cells, block.segments);
+  }
+
+  // The block's box placed by the insert: its corners through the insertion matrix, for the four
+  // corner cells of an array (the cells between lie within them).
+  static void place_block_box(const korvidan::Insert& insert, const SceneBox& local, uint64_t rows,
+                              uint64_t columns, SceneBox& box) {
+    if (!(local.min_x <= local.max_x) || !(local.min_y <= local.max_y)) return;
+    const korvidan::Matrix4 m = korvidan::insert_transform(insert);
+    const korvidan::Matrix3 ocs = korvidan::ocs_to_wcs_matrix(insert.normal);
+    for (const uint64_t row : {uint64_t{0}, rows - 1}) {
+      for (const uint64_t column : {uint64_t{0}, columns - 1}) {
+        const korvidan::Vector3 offset =
+            ocs.to_world(korvidan::array_cell_point(insert, row, column) - insert.insertion_point);
+        for (const double x : {local.min_x, local.max_x}) {
+          for (const double y : {local.min_y, local.max_y}) {
+            const korvidan::Vector3 p = m.transform_point({x, y, 0}) + offset;
+            box.widen(p.x, p.y);
+          }
+        }
+      }
+    }
   }
 
   const korvidan::Document& document_;
   uint64_t copies_left_;
-  std::unordered_map<uint64_t, std::pair<uint64_t, uint64_t>> per_cell_;  // segments, entities
+  std::unordered_map<uint64_t, Block> blocks_;
 };
 
-// Reserves the segment list for the estimate, within the primitive budget; a reservation that cannot
-// be had leaves the list to grow.
-void reserve_segments(SceneBuilder& builder, const std::vector<korvidan::Handle>& handles) {
-  SegmentEstimate estimate(*builder.document, builder.limits);
-  const uint64_t segments = std::min(estimate.of_list(handles, false, 0), builder.limits.primitives);
-  try {
-    builder.scene.segments.reserve(static_cast<std::size_t>(std::min<uint64_t>(segments, SIZE_MAX / 64)));
-  } catch (const std::exception&) {
-    // std::bad_alloc or std::length_error: the list grows as it goes
-  }
+// The chord error that curves cut by their size may have: a quarter pixel of a window 4096 pixels
+// across the box. None when the box has no usable size: curves then take their fewest pieces.
+double coarse_tolerance(const SceneBox& box) {
+  const double size = std::max(box.max_x - box.min_x, box.max_y - box.min_y);
+  const double tolerance = size * kCoarsePixelFraction / kCoarseWindowPixels;
+  return std::isfinite(tolerance) ? tolerance : std::numeric_limits<double>::infinity();
 }
 
 bool starts_with_bytes(std::string_view name, std::string_view prefix) {
@@ -236,11 +326,13 @@ uint32_t intern_layer(SceneBuilder& builder, std::string_view name, uint32_t col
   const std::u16string units = utf16_from_utf8(name);
   std::vector<uint16_t>& pool = builder.scene.layer_name_chars;
   // A name that would carry the pool past its limit would be named by wrapped offsets.
+  const uint64_t file_bytes = kLayerFileBytes + kUnitFileBytes * static_cast<uint64_t>(units.size());
   if (units.size() > builder.limits.pool_units || pool.size() > builder.limits.pool_units - units.size() ||
-      builder.scene.layers.size() >= UINT32_MAX) {
+      builder.scene.layers.size() >= UINT32_MAX || !builder.room_for_bytes(file_bytes)) {
     builder.layer_pool_full = true;
     return 0;
   }
+  builder.bytes += file_bytes;
   const auto start = static_cast<uint32_t>(pool.size());
   pool.insert(pool.end(), units.begin(), units.end());
   const auto index = static_cast<uint32_t>(builder.scene.layers.size());
@@ -249,12 +341,29 @@ uint32_t intern_layer(SceneBuilder& builder, std::string_view name, uint32_t col
   return index;
 }
 
-BuiltScene build_scene(const korvidan::Document& document, std::optional<ClipWindow> clip_window,
-                       const BuildLimits& limits) {
+namespace {
+
+// Reserves the segment list for the expected count; a reservation that cannot be had leaves the
+// list to grow.
+void reserve_segments(std::vector<CadTqSegment>& segments, uint64_t count) {
+  try {
+    segments.reserve(static_cast<std::size_t>(std::min<uint64_t>(count, SIZE_MAX / 64)));
+  } catch (const std::exception&) {
+    // std::bad_alloc or std::length_error: the list grows as it goes
+  }
+}
+
+// One build with the given way of cutting curves: the fixed counts, or by size with a tolerance.
+BuiltScene build_once(const korvidan::Document& document, std::optional<ClipWindow> clip_window,
+                      const BuildLimits& limits, std::optional<double> coarse_tolerance,
+                      std::vector<CadTqSegment> storage, uint64_t expected_segments) {
   SceneBuilder builder;
   builder.document = &document;
   builder.clip_window = clip_window;
   builder.limits = limits;
+  builder.coarse_tolerance = coarse_tolerance;
+  storage.clear();
+  builder.scene.segments = std::move(storage);
 
   for (const korvidan::Layer& layer : document.layers) {
     intern_layer(builder, layer.name, layer_color_word(layer.color), layer_flags(layer));
@@ -273,7 +382,7 @@ BuiltScene build_scene(const korvidan::Document& document, std::optional<ClipWin
     if (pass.stopped && builder.scene.images.omitted_count != UINT32_MAX)
       ++builder.scene.images.omitted_count;
     builder.ole_frames_collected = true;
-    reserve_segments(builder, model->entity_handles);
+    reserve_segments(builder.scene.segments, expected_segments);
     content = emit_handles(builder, model->entity_handles);
   }
   built.model_drawn_extents = builder.drawn_extents;
@@ -293,12 +402,49 @@ BuiltScene build_scene(const korvidan::Document& document, std::optional<ClipWin
   scene.extents =
       empty ? SceneExtents{0, 0, 1, 1} : SceneExtents{kept.min_x, kept.min_y, kept.max_x, kept.max_y};
   built.drawn_extents = builder.drawn_extents;
+  // A scene that a limit cut short says so where callers learn of every omission (the count that
+  // omitted pictures raise too): one more, whatever was left out.
+  if (builder.block_copies_exhausted || builder.primitives_exhausted || builder.text_pool_full ||
+      builder.layer_pool_full) {
+    if (scene.images.omitted_count != UINT32_MAX) ++scene.images.omitted_count;
+  }
   built.block_copies_exhausted = builder.block_copies_exhausted;
   built.primitives_exhausted = builder.primitives_exhausted;
   built.text_pool_full = builder.text_pool_full;
   built.layer_pool_full = builder.layer_pool_full;
+  built.coarse = coarse_tolerance.has_value();
+  built.segment_budget_spent = builder.segment_budget_spent;
   built.scene = std::move(scene);
   return built;
+}
+
+}  // namespace
+
+BuiltScene build_scene(const korvidan::Document& document, std::optional<ClipWindow> clip_window,
+                       const BuildLimits& limits, std::vector<CadTqSegment> storage) {
+  // The count with the fixed pieces, and the box of the drawing (the clip window stands for it when
+  // there is one: it is what a view of the scene shows).
+  SceneEstimate::Figures estimate;
+  if (const korvidan::BlockRecord* model = document.block_record("*Model_Space")) {
+    estimate = SceneEstimate(document, limits).of_list(model->entity_handles, false, 0);
+  }
+  SceneBox extents = estimate.box;
+  if (clip_window)
+    extents = SceneBox{clip_window->min_x, clip_window->min_y, clip_window->max_x, clip_window->max_y};
+  const uint64_t budget = limits.budget.segments;
+  if (estimate.segments <= budget) {
+    BuiltScene fine =
+        build_once(document, clip_window, limits, std::nullopt, std::move(storage), estimate.segments);
+    // The estimate leaves out what it cannot foresee (hatch patterns, spline samples beyond their
+    // least): a scene that ran out of segments all the same is cut by size after all.
+    if (!fine.segment_budget_spent) return fine;
+    if (!clip_window) {
+      extents.widen(fine.drawn_extents.min_x, fine.drawn_extents.min_y);
+      extents.widen(fine.drawn_extents.max_x, fine.drawn_extents.max_y);
+    }
+    storage = std::move(fine.scene.segments);
+  }
+  return build_once(document, clip_window, limits, coarse_tolerance(extents), std::move(storage), budget);
 }
 
 }  // namespace orvane::preview

@@ -8,9 +8,18 @@
 //
 // A build is bounded whatever the drawing holds: at most 1,000,000 block-entity copies (block
 // references nested to 32 levels, MINSERT arrays cell by cell, no block inside itself), at most
-// 64 million primitives (segments, texts and fill points), and text and layer-name pools below 2^32
-// UTF-16 units. What a limit leaves out is said in BuiltScene.
+// 64 million primitives (segments, texts and fill points), text and layer-name pools below 2^32
+// UTF-16 units, and the scene budget (SceneBudget). What a limit leaves out is said in BuiltScene.
+//
+// The scene budget is what the scene's reader can take. Before it draws, the builder counts the
+// segments that the fixed piece counts of circles, arcs, ellipses, bulges and splines would give
+// (cheaply, block contents once per block). When they fit the budget, the scene is drawn with those
+// counts. When they do not, every curve is cut by its size instead: into the pieces that keep its
+// chord error below a quarter pixel when the drawing's extents fill a window 4096 pixels wide,
+// never fewer than 8 for a full turn (4 for an arc) and never more than the fixed counts give. What
+// does not fit even then is cut at the budget and reported like any other limit.
 
+#include <algorithm>
 #include <array>
 #include <cstdint>
 #include <functional>
@@ -66,11 +75,56 @@ struct ClipWindow {
 // more of any of them comes from no build.
 inline constexpr uint64_t kDefaultPrimitiveBudget = 64'000'000;
 
+// What one scene may hold: its segments, texts and fill points, and the bytes that its primitives,
+// texts (with their characters and layouts) and layers take in a snapshot file.
+struct SceneBudget {
+  uint64_t segments = 0;
+  uint64_t texts = 0;
+  uint64_t fill_points = 0;
+  uint64_t bytes = 0;
+};
+
+// Bytes of the snapshot file per record, as the builder counts them against SceneBudget::bytes: a
+// text counts its layout too, a run of fill points the fill record it may end with.
+inline constexpr uint64_t kSegmentFileBytes = 52;
+inline constexpr uint64_t kTextRecordFileBytes = 48;
+inline constexpr uint64_t kTextLayoutFileBytes = 37;
+inline constexpr uint64_t kFillPointFileBytes = 16;
+inline constexpr uint64_t kFillFileBytes = 20;
+inline constexpr uint64_t kLayerFileBytes = 16;
+inline constexpr uint64_t kUnitFileBytes = 2;
+
+// The budget of a 64-bit build, which makes the scenes that the parser service writes as snapshots
+// for the control: what the control's snapshot reader accepts, 10,000,000 segments, 2,000,000 texts
+// and 20,000,000 fill points in a file of at most 1 GiB. The embedded pictures have limits of their
+// own (128 MiB of pixels, 100,000 placements and assets), so the bytes left for the rest are 1 GiB
+// less those and 64 KiB for the fixed fields.
+inline constexpr SceneBudget kSnapshotSceneBudget{
+    10'000'000, 2'000'000, 20'000'000,
+    1'073'741'824 - 134'217'728 - 100'000 * (64 + 4) - 100'000 * 20 - 65'536};
+
+// The budget of a 32-bit build: the control reading a drawing inside its host's process (a direct
+// load, chosen for files below 8 MiB when at least 256 MiB of address space is free). There the
+// scene shares that space with the host, the drawing's document while it is built, and the control's
+// index over it, which adds about 40 bytes to the 56 of each segment in memory: 1,000,000 segments
+// (about 100 MiB with the index), 200,000 texts, 2,000,000 fill points and 128 MiB in all keep the
+// load well inside the 256 MiB, where a scene of the snapshot budget would take a gigabyte.
+inline constexpr SceneBudget kDirectLoadSceneBudget{1'000'000, 200'000, 2'000'000, 134'217'728};
+
+inline constexpr SceneBudget kDefaultSceneBudget =
+    sizeof(void*) >= 8 ? kSnapshotSceneBudget : kDirectLoadSceneBudget;
+
+// How curves are cut by their size: their chord error stays below this fraction of a pixel when the
+// drawing's extents fill a window this many pixels across.
+inline constexpr double kCoarseWindowPixels = 4096;
+inline constexpr double kCoarsePixelFraction = 0.25;
+
 // The limits of one build.
 struct BuildLimits {
   uint64_t block_copies = 1'000'000;  // block entities copied into the scene through block references
   uint64_t primitives = kDefaultPrimitiveBudget;  // segments, texts and fill points together
   uint64_t pool_units = uint64_t{1} << 32;        // UTF-16 units of the text pool and of the layer-name pool
+  SceneBudget budget = kDefaultSceneBudget;
 };
 
 struct BuiltScene {
@@ -80,10 +134,15 @@ struct BuiltScene {
   // What the limits left out: block references not expanded further once the copy budget was used
   // up; primitives dropped once the primitive budget was used up; texts and layers not added
   // because their pool would pass its limit (entities on such a layer are drawn on layer index 0).
+  // A scene cut by any of them also counts one more in its images' omitted_count, which travels
+  // with the scene to every caller and into the snapshot.
   bool block_copies_exhausted = false;
-  bool primitives_exhausted = false;
+  bool primitives_exhausted = false;  // the primitive budget or the scene budget
   bool text_pool_full = false;
   bool layer_pool_full = false;
+  // The curves were cut by their size, because the fixed piece counts would not fit the budget.
+  bool coarse = false;
+  bool segment_budget_spent = false;  // the scene holds as many segments as the budget allows
 };
 
 // The current attributes that every primitive copies.
@@ -141,14 +200,58 @@ struct SceneBuilder {
   std::array<AngleSteps, 8> angle_steps;
   std::size_t next_angle_slot = 0;
 
-  // Takes one primitive from the budget; false (and the budget marked used up) when none is left.
-  bool take_primitives(uint64_t n = 1) {
-    if (n > limits.primitives - primitives) {
+  // Set when curves are cut by their size: the chord error a piece may have, in scene units.
+  std::optional<double> coarse_tolerance;
+  // The snapshot bytes counted against the budget so far; a clip rollback sets them to what the
+  // scene then holds.
+  uint64_t bytes = 0;
+  bool segment_budget_spent = false;  // the scene holds as many segments as the budget allows
+
+  // Takes room for one segment; false (and the budget marked used up) when there is none.
+  bool take_segment() {
+    if (scene.segments.size() >= limits.budget.segments) {
+      segment_budget_spent = true;
+      primitives_exhausted = true;
+      return false;
+    }
+    return take_primitives(1, kSegmentFileBytes);
+  }
+  // Room for one text of so many UTF-16 units.
+  bool take_text(uint64_t units) {
+    if (scene.texts.size() >= limits.budget.texts || units > limits.budget.bytes / kUnitFileBytes) {
+      primitives_exhausted = true;
+      return false;
+    }
+    return take_primitives(1, kTextRecordFileBytes + kTextLayoutFileBytes + kUnitFileBytes * units);
+  }
+  // Room for n fill points (one ring and its separator).
+  bool take_fill_points(uint64_t n) {
+    if (n > limits.budget.fill_points || scene.fill_points.size() > limits.budget.fill_points - n) {
+      primitives_exhausted = true;
+      return false;
+    }
+    return take_primitives(n, kFillPointFileBytes * n + kFillFileBytes);
+  }
+  // Takes n primitives and their bytes from the budgets; false (and the budget marked used up) when
+  // they are not there.
+  bool take_primitives(uint64_t n, uint64_t file_bytes) {
+    if (n > limits.primitives - primitives || !room_for_bytes(file_bytes)) {
       primitives_exhausted = true;
       return false;
     }
     primitives += n;
+    bytes += file_bytes;
     return true;
+  }
+  bool room_for_bytes(uint64_t file_bytes) const {
+    return bytes <= limits.budget.bytes && file_bytes <= limits.budget.bytes - bytes;
+  }
+  // The snapshot bytes of what the scene holds, counted as the budget counts them.
+  uint64_t held_bytes() const {
+    return kSegmentFileBytes * scene.segments.size() + kTextRecordFileBytes * scene.texts.size() +
+           kTextLayoutFileBytes * scene.text_layouts.size() + kUnitFileBytes * scene.text_chars.size() +
+           kLayerFileBytes * scene.layers.size() + kUnitFileBytes * scene.layer_name_chars.size() +
+           kFillPointFileBytes * scene.fill_points.size() + kFillFileBytes * scene.fills.size();
   }
 
   // Widens both boxes by a point.
@@ -172,9 +275,11 @@ struct SceneBuilder {
   }
 };
 
-// Builds the scene of a document. Cannot fail.
+// Builds the scene of a document. Cannot fail. `storage`, when given, is the segment list of an
+// earlier scene, emptied and filled again: its memory is already the process's, so the build does
+// not come by fresh pages (each a fault, and zeroed) for what it holds.
 BuiltScene build_scene(const korvidan::Document& document, std::optional<ClipWindow> clip_window,
-                       const BuildLimits& limits = {});
+                       const BuildLimits& limits = {}, std::vector<CadTqSegment> storage = {});
 
 // The index of the scene layer named exactly `name` (UTF-8), appended with the colour and flags
 // when the scene has none of that name yet. A name whose units would carry the layer-name pool past

@@ -1,6 +1,7 @@
 #include "preview/snapshot_writer.h"
 
 #include <algorithm>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -19,16 +20,26 @@ using namespace snapshot;
 // The file behind its write buffer. The first failed write is kept; later values are dropped.
 class BufferedSink {
  public:
-  explicit BufferedSink(platform::OutputFile& file) : file_(file) { buffer_.resize(kSnapshotBufferBytes); }
+  explicit BufferedSink(platform::OutputFile& file)
+      : file_(file), buffer_(std::make_unique_for_overwrite<uint8_t[]>(kSnapshotBufferBytes)) {}
 
   bool failed() const { return !error_.empty(); }
   const std::string& error() const { return error_; }
 
+  // A run of bytes as it is: what fills the buffer goes out with it; a run at least as long as the
+  // buffer goes out in one write from where it lies, without a copy.
   void put(const uint8_t* data, size_t n) {
+    if (n >= kSnapshotBufferBytes) {
+      spill();
+      if (failed()) return;
+      if (platform::SystemResult<void> written = file_.write_all(std::span<const uint8_t>(data, n)); !written)
+        error_ = "io error: " + written.error();
+      return;
+    }
     while (n > 0 && !failed()) {
-      if (used_ == buffer_.size()) spill();
-      const size_t room = std::min(n, buffer_.size() - used_);
-      std::copy(data, data + room, buffer_.data() + used_);
+      if (used_ == kSnapshotBufferBytes) spill();
+      const size_t room = std::min(n, kSnapshotBufferBytes - used_);
+      std::copy(data, data + room, buffer_.get() + used_);
       used_ += room;
       data += room;
       n -= room;
@@ -39,13 +50,28 @@ class BufferedSink {
   template <size_t N>
   void put_record(const uint8_t (&record)[N]) {
     if (failed()) return;
-    if (buffer_.size() - used_ < N) spill();
+    if (kSnapshotBufferBytes - used_ < N) spill();
     put(record, N);
+  }
+
+  // Packs the items, `bytes` each, straight into the buffer, as many at a time as it has room for.
+  template <class T, class Pack>
+  void put_records(const std::vector<T>& items, size_t bytes, Pack pack) {
+    size_t i = 0;
+    while (i < items.size() && !failed()) {
+      if (kSnapshotBufferBytes - used_ < bytes) spill();
+      if (failed()) return;
+      const size_t fit = std::min((kSnapshotBufferBytes - used_) / bytes, items.size() - i);
+      uint8_t* out = buffer_.get() + used_;
+      for (size_t k = 0; k < fit; ++k, out += bytes) pack(out, items[i + k]);
+      used_ += fit * bytes;
+      i += fit;
+    }
   }
 
   // Writes out what is buffered. Failure: the system's description.
   platform::SystemResult<void> flush() {
-    platform::SystemResult<void> written = file_.write_all(std::span<const uint8_t>(buffer_.data(), used_));
+    platform::SystemResult<void> written = file_.write_all(std::span<const uint8_t>(buffer_.get(), used_));
     used_ = 0;
     return written;
   }
@@ -56,7 +82,7 @@ class BufferedSink {
   }
 
   platform::OutputFile& file_;
-  std::vector<uint8_t> buffer_;
+  std::unique_ptr<uint8_t[]> buffer_;
   size_t used_ = 0;
   std::string error_;
 };
@@ -75,11 +101,7 @@ void put_u32_value(BufferedSink& out, uint32_t v) {
 
 void put_units(BufferedSink& out, const std::vector<uint16_t>& units) {
   put_count(out, units.size());
-  for (uint16_t u : units) {
-    uint8_t b[2];
-    put_u16(b, u);
-    out.put_record(b);
-  }
+  out.put_records(units, 2, [](uint8_t* r, uint16_t u) { put_u16(r, u); });
 }
 
 void put_bytes(BufferedSink& out, const std::vector<uint8_t>& bytes) {
@@ -102,8 +124,7 @@ void write_body(BufferedSink& out, const CadTqDocument& s) {
     out.put_record(r);
   }
   put_count(out, s.segments.size());
-  for (const CadTqSegment& g : s.segments) {
-    uint8_t r[kSegmentBytes];
+  out.put_records(s.segments, kSegmentBytes, [](uint8_t* r, const CadTqSegment& g) {
     put_f64(r, g.x1);
     put_f64(r + 8, g.y1);
     put_f64(r + 16, g.x2);
@@ -112,11 +133,9 @@ void write_body(BufferedSink& out, const CadTqDocument& s) {
     put_u32(r + 36, g.layer);
     put_u32(r + 40, static_cast<uint32_t>(g.lineweight));
     put_f64(r + 44, g.width);
-    out.put_record(r);
-  }
+  });
   put_count(out, s.texts.size());
-  for (const CadTqText& t : s.texts) {
-    uint8_t r[kTextBytes];
+  out.put_records(s.texts, kTextBytes, [](uint8_t* r, const CadTqText& t) {
     put_f64(r, t.x);
     put_f64(r + 8, t.y);
     put_f64(r + 16, t.height);
@@ -125,44 +144,36 @@ void write_body(BufferedSink& out, const CadTqDocument& s) {
     put_u32(r + 36, t.text_len);
     put_u32(r + 40, t.color);
     put_u32(r + 44, t.layer);
-    out.put_record(r);
-  }
+  });
   put_units(out, s.text_chars);
   put_count(out, s.layers.size());
-  for (const SceneLayer& l : s.layers) {
-    uint8_t r[kLayerBytes];
+  out.put_records(s.layers, kLayerBytes, [](uint8_t* r, const SceneLayer& l) {
     put_u32(r, l.name_start);
     put_u32(r + 4, l.name_len);
     put_u32(r + 8, l.color);
     put_u32(r + 12, l.flags);
-    out.put_record(r);
-  }
+  });
   put_units(out, s.layer_name_chars);
   put_count(out, s.fills.size());
-  for (const SceneFill& f : s.fills) {
-    uint8_t r[kFillBytes];
+  out.put_records(s.fills, kFillBytes, [](uint8_t* r, const SceneFill& f) {
     put_u32(r, f.point_start);
     put_u32(r + 4, f.point_count);
     put_u32(r + 8, f.color);
     put_u32(r + 12, f.layer);
     put_u32(r + 16, f.kind);
-    out.put_record(r);
-  }
+  });
   put_count(out, s.fill_points.size());
-  for (const CadTqPoint& p : s.fill_points) {
-    uint8_t r[kPointBytes];
+  out.put_records(s.fill_points, kPointBytes, [](uint8_t* r, const CadTqPoint& p) {
     put_f64(r, p.x);  // separators stay the NaN they are, bit for bit
     put_f64(r + 8, p.y);
-    out.put_record(r);
-  }
+  });
   put_u32_value(out, s.raster_width);
   put_u32_value(out, s.raster_height);
   put_u32_value(out, s.raster_stride);
   put_bytes(out, s.raster_pixels);
 
   put_count(out, s.images.placements.size());
-  for (const CadTqImage& p : s.images.placements) {
-    uint8_t r[kPlacementBytes];
+  out.put_records(s.images.placements, kPlacementBytes, [](uint8_t* r, const CadTqImage& p) {
     put_f64(r, p.origin_x);
     put_f64(r + 8, p.origin_y);
     put_f64(r + 16, p.u_corner_x);
@@ -173,10 +184,9 @@ void write_body(BufferedSink& out, const CadTqDocument& s) {
     put_u32(r + 52, p.height);
     put_u32(r + 56, p.stride);
     put_u32(r + 60, p.layer);
-    out.put_record(r);
-  }
+  });
   put_count(out, s.images.asset_indexes.size());
-  for (uint32_t index : s.images.asset_indexes) put_u32_value(out, index);
+  out.put_records(s.images.asset_indexes, 4, [](uint8_t* r, uint32_t index) { put_u32(r, index); });
   put_count(out, s.images.assets.size());
   for (const EmbeddedImagePixels& a : s.images.assets) {
     put_u32_value(out, a.width);

@@ -1,7 +1,10 @@
 #pragma once
 
 // The preview snapshot writer: preview_save_snapshot (declared in preview.h) validates the scene and
-// streams it to the file through one 1 MiB buffer, field by field, without a copy of the scene.
+// streams it to the file through one 1 MiB buffer, field by field, without a copy of the scene: the
+// records are packed straight into the buffer, which stays in the processor's cache until the system
+// copies it out (a larger buffer, tried at 2 to 16 MiB, made the write of a large scene slower), and
+// pixel data of a buffer's length or more goes out in one write from where it lies.
 
 #include <filesystem>
 

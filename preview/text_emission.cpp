@@ -190,7 +190,7 @@ void push_text(SceneBuilder& builder, const Affine2& t, double x, double y, doub
     builder.text_pool_full = true;
     return;
   }
-  if (!builder.take_primitives()) return;
+  if (!builder.take_text(units.size())) return;
   const auto start = static_cast<uint32_t>(pool.size());
   for (const char16_t u : units) pool.push_back(u == u'\n' || u == u'\r' ? u' ' : static_cast<uint16_t>(u));
   builder.scene.texts.push_back(
@@ -205,8 +205,12 @@ void emit_text_layout(SceneBuilder& builder, const Affine2& t, const korvidan::T
   WebTextLayout layout;
   layout.anchor_x = hz == 1 || hz == 4 ? 0.5 : hz == 2 ? 1.0 : 0.0;
   layout.anchor_y = hz == 4 ? 0.5 : vt == 2 ? 0.5 : vt == 3 ? 1.0 : 0.0;
-  const korvidan::Vector3 anchor =
-      text.alignment_point && !(hz == 0 && vt == 0) ? *text.alignment_point : text.insertion_point;
+  // An aligned (3) or fit (5) text runs from its insertion point, the first of its two alignment
+  // points, to the second: it starts at the first. Any other alignment hangs on the second point.
+  const bool from_first_point = hz == 3 || hz == 5;
+  const korvidan::Vector3 anchor = text.alignment_point && !(hz == 0 && vt == 0) && !from_first_point
+                                       ? *text.alignment_point
+                                       : text.insertion_point;
   const std::string_view style = text.style_name;
   // A layout holds finite values only (the scene validation refuses others): a width factor or
   // slant that is not finite counts as absent.
@@ -267,7 +271,10 @@ void emit_mtext(SceneBuilder& builder, const Affine2& t, const korvidan::MText& 
 }
 
 void retain_text_layouts(std::map<uint32_t, WebTextLayout>& layouts, uint64_t limit) {
-  std::erase_if(layouts, [&](const auto& entry) { return entry.first >= limit; });
+  // The map is ordered by key: what goes is one tail range, found in logarithmic time, so a clip
+  // rollback costs what it removes and not the whole map.
+  if (limit > UINT32_MAX) return;
+  layouts.erase(layouts.lower_bound(static_cast<uint32_t>(limit)), layouts.end());
 }
 
 }  // namespace orvane::preview

@@ -128,11 +128,8 @@ InsertExplosion explode_block(const Insert& insert, std::span<const Entity* cons
 
   for (uint64_t i = 0; i < rows; ++i) {
     for (uint64_t j = 0; j < columns; ++j) {
-      const Vector3 p = insert.insertion_point;
       const Matrix4 m =
-          is_array ? insertion_matrix(insert, {p.x + static_cast<double>(j) * insert.column_spacing,
-                                               p.y + static_cast<double>(i) * insert.row_spacing, p.z})
-                   : insertion_matrix(insert, p);
+          insertion_matrix(insert, is_array ? array_cell_point(insert, i, j) : insert.insertion_point);
       for (const Entity* source : block) {
         if (emits_nothing(source->kind())) continue;
         if (out.entities.size() >= max_copies) {
@@ -152,6 +149,15 @@ InsertExplosion explode_block(const Insert& insert, std::span<const Entity* cons
 
 Matrix4 insert_transform(const Insert& insert) {
   return insertion_matrix(insert, insert.insertion_point);
+}
+
+Vector3 array_cell_point(const Insert& insert, uint64_t row, uint64_t column) {
+  const double dx = static_cast<double>(column) * insert.column_spacing;
+  const double dy = static_cast<double>(row) * insert.row_spacing;
+  const double c = std::cos(insert.rotation);
+  const double s = std::sin(insert.rotation);
+  const Vector3 p = insert.insertion_point;
+  return {p.x + (dx * c - dy * s), p.y + (dx * s + dy * c), p.z};
 }
 
 InsertExplosion explode_insert(const Document& document, const Insert& insert, std::size_t max_copies) {

@@ -4,6 +4,7 @@
 // world-placed copies of its block's entities, one set per cell of a MINSERT array.
 
 #include <cstddef>
+#include <cstdint>
 #include <span>
 #include <vector>
 
@@ -29,6 +30,11 @@ struct InsertExplosion {
 // the three scales. A block point p maps to O (insertion_point + R (S p)); no base point is
 // subtracted, because the document passes have moved each block's base point to the origin.
 Matrix4 insert_transform(const Insert& insert);
+
+// The insertion point, in the insert's OCS, of the cell in row `row` and column `column` of an array
+// insert: the column and row spacings run along the insert's x and y axes turned by its rotation, so
+// the array turns with the block's contents; the spacings are not scaled.
+Vector3 array_cell_point(const Insert& insert, uint64_t row, uint64_t column);
 
 // World-placed copies of the entities of the insert's block (found by name without regard to case)
 // for every cell, making at most `max_copies`. A missing block gives nothing; handles that name no

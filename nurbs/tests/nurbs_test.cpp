@@ -134,31 +134,94 @@ TEST(NurbsCurve, SamplingPieceCounts) {
   EXPECT_EQ(arc->sample(3.0).size(), arc->sample(std::numbers::pi / 2).size());
 }
 
+// Points inside the domain against values worked out by hand from the curves' closed forms.
+TEST(NurbsCurve, InteriorPointsAgainstIndependentValues) {
+  auto expect_at = [](const NurbsCurve& curve, double t, double x, double y, const char* why) {
+    const Vector3 p = curve.point_at(t);
+    EXPECT_NEAR(p.x, x, 1e-12) << why << " at " << t;
+    EXPECT_NEAR(p.y, y, 1e-12) << why << " at " << t;
+  };
+  // The rational quadratic quarter of the unit circle: its middle lies on the diagonal, and every
+  // point on the circle.
+  const std::optional<NurbsCurve> arc =
+      NurbsCurve::create(2, {{1, 0, 0}, {1, 1, 0}, {0, 1, 0}}, {}, std::vector<double>{1, std::sqrt(0.5), 1});
+  ASSERT_TRUE(arc.has_value());
+  expect_at(*arc, 0.5, std::sqrt(0.5), std::sqrt(0.5), "quarter circle");
+  for (const double t : {0.1, 0.25, 0.7}) {
+    const Vector3 p = arc->point_at(t);
+    EXPECT_NEAR(std::hypot(p.x, p.y), 1.0, 1e-12) << "on the circle at " << t;
+  }
+  // A cubic Bezier curve (clamped knots, no interior knot): the Bernstein weights 1, 3, 3, 1 over 8
+  // at 0.5, and 27, 27, 9, 1 over 64 at 0.25.
+  const std::optional<NurbsCurve> bezier =
+      NurbsCurve::create(3, {{0, 0, 0}, {1, 2, 0}, {3, 2, 0}, {4, 0, 0}}, {}, std::nullopt);
+  ASSERT_TRUE(bezier.has_value());
+  expect_at(*bezier, 0.5, 2.0, 1.5, "cubic Bezier");
+  expect_at(*bezier, 0.25, 0.90625, 1.125, "cubic Bezier");
+  // A uniform cubic B-spline span: at its middle the four basis functions are 1, 23, 23, 1 over 48.
+  const std::optional<NurbsCurve> uniform = NurbsCurve::create(
+      3, {{0, 0, 0}, {48, 0, 0}, {0, 48, 0}, {48, 48, 0}}, {0, 1, 2, 3, 4, 5, 6, 7}, std::nullopt);
+  ASSERT_TRUE(uniform.has_value());
+  expect_at(*uniform, 3.5, (23 * 48 + 48) / 48.0, (23 * 48 + 48) / 48.0, "uniform cubic span");
+}
+
 // A piece is split only when the largest angle between two of its nine derivatives is above the
-// tolerance: with the tolerance equal to that angle the first piece of depth 2 stays whole, with one
-// a hair below it is split.
+// tolerance. On the quarter circle the derivative at t points along the circle's tangent, so the
+// angle over the first piece of depth 2, [0, 0.25], is the angle the circle turns through between
+// the first and the last of its nine parameters, taken here from the closed form of the curve (the
+// derivative is a central difference over a ten-thousandth of the domain, and the first parameter
+// is held that far inside it).
 TEST(NurbsCurve, SplitOnlyAboveTheTolerance) {
   const std::optional<NurbsCurve> arc =
       NurbsCurve::create(2, {{1, 0, 0}, {1, 1, 0}, {0, 1, 0}}, {}, std::vector<double>{1, std::sqrt(0.5), 1});
   ASSERT_TRUE(arc.has_value());
-  // The piece [0, 0.25] (the domain [0, 1] halved twice) and its nine derivatives.
-  std::vector<Vector3> d;
-  for (int i = 0; i < 8; ++i) d.push_back(arc->derivative_at(0.25 * (0.125 * i)));
-  d.push_back(arc->derivative_at(0.25));
-  double turning = 0.0;
-  for (std::size_t i = 0; i < d.size(); ++i) {
-    for (std::size_t j = i + 1; j < d.size(); ++j) {
-      const double m = std::sqrt(korvidan::length_squared(d[i]) * korvidan::length_squared(d[j]));
-      turning = std::max(turning, std::acos(std::clamp(korvidan::dot(d[i], d[j]) / m, -1.0, 1.0)));
-    }
-  }
-  ASSERT_GT(turning, 0.0);
-  const std::vector<Vector3> whole = arc->sample(turning);
+  const double r = std::sqrt(0.5);
+  auto closed_form = [r](double t) {
+    const double a = (1 - t) * (1 - t);
+    const double b = 2 * t * (1 - t) * r;
+    const double c = t * t;
+    const double w = a + b + c;
+    return Vector3{(a + b) / w, (b + c) / w, 0};
+  };
+  const double h = 1e-4;
+  auto chord_angle = [&](double t) {
+    const Vector3 d = closed_form(t + h) - closed_form(t - h);
+    return std::atan2(d.y, d.x);
+  };
+  const double turning = chord_angle(0.25) - chord_angle(h);
+  ASSERT_GT(turning, 0.3);
+  const std::vector<Vector3> whole = arc->sample(turning + 1e-7);
   ASSERT_GE(whole.size(), 2u);
-  EXPECT_EQ(whole[1], arc->point_at(0.25)) << "an angle equal to the tolerance is not above it";
-  const std::vector<Vector3> split = arc->sample(std::nextafter(turning, 0.0));
+  EXPECT_EQ(whole[1], arc->point_at(0.25)) << "turning by less than the tolerance: kept whole";
+  const std::vector<Vector3> split = arc->sample(turning - 1e-7);
   ASSERT_GE(split.size(), 2u);
-  EXPECT_EQ(split[1], arc->point_at(0.125));
+  EXPECT_EQ(split[1], arc->point_at(0.125)) << "turning by more: split";
+}
+
+// Equal pieces per knot span, and a bound on how far the curve strays from them: for a cubic
+// Bezier curve (x = 3t, y = 6t(1 - t) at unit speed in x, second derivative (0, -12) over the domain
+// [0, 1]) cut into 4 pieces, each piece bulges by 12 (1/4)^2 / 8 = 0.09375 from its chord, exactly
+// the bound.
+TEST(NurbsCurve, PiecesPerSpanAndTheirChordError) {
+  const std::optional<NurbsCurve> bezier =
+      NurbsCurve::create(3, {{0, 0, 0}, {1, 2, 0}, {2, 2, 0}, {3, 0, 0}}, {}, std::nullopt);
+  ASSERT_TRUE(bezier.has_value());
+  const std::vector<Vector3> four = bezier->sample_spans(4);
+  ASSERT_EQ(four.size(), 5u);
+  for (std::size_t i = 0; i < four.size(); ++i) EXPECT_NEAR(four[i].x, 0.75 * i, 1e-12) << i;
+  EXPECT_NEAR(bezier->span_chord_error(4), 0.09375, 1e-12);
+  const Vector3 middle = bezier->point_at(0.125);
+  EXPECT_NEAR(middle.y - (four[0].y + four[1].y) / 2, 0.09375, 1e-12) << "the bound is met";
+
+  const std::optional<NurbsCurve> two_spans = NurbsCurve::create(
+      2, {{0, 0, 0}, {1, 1, 0}, {2, 0, 0}, {3, 1, 0}}, {0, 0, 0, 0.5, 1, 1, 1}, std::nullopt);
+  EXPECT_EQ(two_spans->sample_spans(4).size(), 9u) << "four pieces for each of two spans";
+  const std::optional<NurbsCurve> line = NurbsCurve::create(1, line_points(3), {}, std::nullopt);
+  EXPECT_EQ(line->span_chord_error(4), 0.0) << "straight within its spans";
+  const std::optional<NurbsCurve> arc =
+      NurbsCurve::create(2, {{1, 0, 0}, {1, 1, 0}, {0, 1, 0}}, {}, std::vector<double>{1, std::sqrt(0.5), 1});
+  EXPECT_EQ(arc->span_chord_error(4), std::numeric_limits<double>::infinity())
+      << "a rational curve has no bound";
 }
 
 // Derivatives out of the range of doubles once split every piece down to the depth limit (65,537

@@ -12,6 +12,7 @@
 #include "korvidan/support/internal_failure.h"
 #include "parser/tests/parser_test_support.h"
 #include "preview/preview.h"
+#include "preview/scene.h"
 #include "preview/snapshot_reader.h"
 
 namespace orvane::parser {
@@ -130,6 +131,20 @@ TEST(RunParseJob, EachLibraryCallRunsAfterItsRunningLine) {
   EXPECT_EQ(fake.seen_by_save, std::optional<std::string>("90\nWriting preview snapshot\nrunning 0\n"));
   EXPECT_EQ(ReadWholeFile(fake.progress), std::optional<std::string>("100\nComplete\ndone 0\n"));
   EXPECT_EQ(fake.released, 1);
+}
+
+// A scene that left part of the drawing out is written all the same, and the done line says so.
+TEST(RunParseJob, AnIncompleteSceneCompletesAndSaysSo) {
+  ScratchDir dir;
+  const PreviewCalls calls{.parse = [](const char16_t*, CadTqDocument** out) -> int32_t {
+    *out = new CadTqDocument();
+    (*out)->images.omitted_count = 1;
+    return 0;
+  }};
+  EXPECT_EQ(RunParseJob(calls, SamplePicture(), dir.Path(L"s.cadtq"), dir.Path(L"p.txt"), 0), 0);
+  EXPECT_EQ(ReadWholeFile(dir.Path(L"p.txt")),
+            std::optional<std::string>("100\nComplete; part of the drawing was left out\ndone 0\n"));
+  EXPECT_TRUE(ReadWholeFile(dir.Path(L"s.cadtq")).has_value());
 }
 
 // A job that throws must not leave its last running line behind: the control would wait out its

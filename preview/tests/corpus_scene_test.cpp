@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <cmath>
 #include <filesystem>
+#include <limits>
 #include <map>
 #include <numbers>
 #include <optional>
@@ -14,6 +15,7 @@
 
 #include "korvidan/document/document.h"
 #include "korvidan/geometry/entity_geometry.h"
+#include "preview/entity_emission.h"
 #include "preview/load_input.h"
 #include "preview/preview.h"
 #include "preview/scene_builder.h"
@@ -200,6 +202,103 @@ TEST(CorpusScenes, EveryDwgDrawingThatReads) {
               << "):" << names << "\n";
     if (not_yet.size() == files.size())
       GTEST_SKIP() << "no DWG drawing of the corpus reads its model space yet";
+  }
+}
+
+// The points a spline is drawn through: the ends of the segments its emission makes.
+std::vector<korvidan::Vector2> drawn_points(const korvidan::Document& document,
+                                            const korvidan::Spline& spline) {
+  SceneBuilder builder;
+  builder.document = &document;
+  emit_spline(builder, Affine2{}, spline);
+  std::vector<korvidan::Vector2> points;
+  for (const CadTqSegment& s : builder.scene.segments) {
+    if (points.empty()) points.push_back({s.x1, s.y1});
+    points.push_back({s.x2, s.y2});
+  }
+  return points;
+}
+
+double distance_to_polyline(korvidan::Vector2 p, const std::vector<korvidan::Vector2>& line) {
+  double best = std::numeric_limits<double>::infinity();
+  for (std::size_t i = 0; i + 1 < line.size(); ++i) {
+    const korvidan::Vector2 a = line[i];
+    const double dx = line[i + 1].x - a.x;
+    const double dy = line[i + 1].y - a.y;
+    const double length2 = dx * dx + dy * dy;
+    const double t =
+        length2 > 0 ? std::clamp(((p.x - a.x) * dx + (p.y - a.y) * dy) / length2, 0.0, 1.0) : 0.0;
+    best = std::min(best, std::hypot(p.x - (a.x + t * dx), p.y - (a.y + t * dy)));
+  }
+  return best;
+}
+
+bool same_fit_points(const korvidan::Spline& a, const korvidan::Spline& b) {
+  if (a.fit_points.size() != b.fit_points.size()) return false;
+  for (std::size_t i = 0; i < a.fit_points.size(); ++i) {
+    const korvidan::Vector3 d = a.fit_points[i] - b.fit_points[i];
+    if (std::hypot(d.x, d.y, d.z) > 1e-6 * (1 + std::fabs(a.fit_points[i].x) + std::fabs(a.fit_points[i].y)))
+      return false;
+  }
+  return true;
+}
+
+// A DWG may keep a spline by its fit points alone where its DXF twin keeps the control points that
+// the drawing program computed from them: both must be drawn as the same curve. Every point drawn
+// for the one lies within 2 % of the spline's size of the line drawn for the other.
+TEST(CorpusScenes, FitPointSplinesFollowTheirDxfTwins) {
+  const std::vector<std::filesystem::path> files = orvane::testing::corpus_files("dwg", ".dwg");
+  if (files.empty()) GTEST_SKIP() << orvane::testing::kCorpusMissing;
+  std::size_t compared = 0;
+  for (const std::filesystem::path& path : files) {
+    const std::filesystem::path twin =
+        path.parent_path().parent_path() / "dxf" / (path.stem().string() + ".dxf");
+    if (!std::filesystem::exists(twin)) continue;
+    TextResult<korvidan::Document> dwg = read_dwg_document(path, nullptr);
+    TextResult<korvidan::Document> dxf = read_dxf_document(twin);
+    if (!dwg || !dxf) continue;
+    for (const korvidan::SharedEntity& e : dwg->register_entities()) {
+      const korvidan::Spline* spline = e->get_if<korvidan::kind_index(korvidan::EntityKind::Spline)>();
+      if (spline == nullptr || spline->fit_points.size() < 2 || spline->control_points.size() > 1) continue;
+      const korvidan::Spline* other = nullptr;
+      for (const korvidan::SharedEntity& t : dxf->register_entities()) {
+        const korvidan::Spline* s = t->get_if<korvidan::kind_index(korvidan::EntityKind::Spline)>();
+        if (s != nullptr && s->control_points.size() > 1 && same_fit_points(*spline, *s)) other = s;
+      }
+      const std::string what = path.stem().string() + " spline " + std::to_string(e->common().handle);
+      ASSERT_NE(other, nullptr) << what << ": no twin with the same fit points";
+      const std::vector<korvidan::Vector2> drawn = drawn_points(*dwg, *spline);
+      const std::vector<korvidan::Vector2> wanted = drawn_points(*dxf, *other);
+      ASSERT_GE(drawn.size(), 2u) << what;
+      ASSERT_GE(wanted.size(), 2u) << what;
+      SceneBox box;
+      for (const korvidan::Vector2 p : wanted) box.widen(p.x, p.y);
+      const double size = std::hypot(box.max_x - box.min_x, box.max_y - box.min_y);
+      double worst = 0;
+      for (const korvidan::Vector2 p : drawn) worst = std::max(worst, distance_to_polyline(p, wanted));
+      for (const korvidan::Vector2 p : wanted) worst = std::max(worst, distance_to_polyline(p, drawn));
+      EXPECT_LE(worst, 0.02 * size) << what;
+      ++compared;
+    }
+  }
+  EXPECT_GT(compared, 0u) << "the corpus holds DWG splines stored by their fit points";
+}
+
+// The large drawing of the corpus: 29.8 million segments with the fixed piece counts, far more than
+// the control takes. Its scene is cut by size to fit the budget, and nothing is left out. (Its DWG
+// twin gives the same scene; bench/scene_bench builds both.)
+TEST(CorpusScenes, TheLargeDrawingFitsTheBudget) {
+  const std::vector<std::filesystem::path> files = orvane::testing::corpus_files("big", ".dxf");
+  if (files.empty()) GTEST_SKIP() << orvane::testing::kCorpusMissing;
+  for (const std::filesystem::path& path : files) {
+    const std::string name = path.filename().string();
+    TextResult<korvidan::Document> document = read_dxf_document(path);
+    ASSERT_TRUE(document.has_value()) << name;
+    document->apply_block_base_points();
+    const BuiltScene built = build_scene_with_clip_rules(*document);
+    EXPECT_TRUE(built.coarse) << name;
+    EXPECT_LE(built.scene.segments.size(), kSnapshotSceneBudget.segments) << name;
+    EXPECT_EQ(built.scene.images.omitted_count, 0u) << name << ": nothing left out";
   }
 }
 

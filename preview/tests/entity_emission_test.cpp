@@ -1,6 +1,7 @@
 // Entity emission: what each kind draws, the pen, block references and the clip test.
 #include "preview/entity_emission.h"
 
+#include <algorithm>
 #include <cmath>
 #include <limits>
 #include <numbers>
@@ -74,7 +75,7 @@ TEST(EntityEmission, SegmentCountsByKind) {
       {lwpolyline(2, false, 2), 1, 2, "the constant width stands for vertex widths of 0"},
       {korvidan::Entity(wide), 2, 2, "default widths 1 and 3 give 2"},
       {korvidan::Entity(solid), 4, 0, "a SOLID: corners 1, 2, 4, 3"},
-      {spline(3, 3, 2), 8, 0, "no usable control data: 8 pieces between the fit points"},
+      {spline(3, 3, 2), 4, 0, "no usable control data: the curve through the fit points, here straight"},
       {spline(3, 3, 0), 16, 0, "... or between the control points"},
       {point(0, 0), 0, 0, "a POINT draws nothing"},
       {korvidan::Entity(korvidan::Dimension(0)), 0, 0, "nor does a DIMENSION"},
@@ -174,6 +175,86 @@ TEST(EntityEmission, TheClipTest) {
   EXPECT_EQ(built.scene.texts[0].x, 14.0);
   EXPECT_EQ(built.scene.text_layouts.size(), 1u) << "the layout of the text taken back goes too";
   EXPECT_EQ(built.scene.text_chars.size(), 2u);
+}
+
+// Where the drawing puts things: a spline stored by its fit points is the smooth curve through them,
+// a spline-fit polyline is drawn through its fitted vertices and not its frame, an aligned or fit
+// text starts at its first point, and a turned MINSERT lays its cells out along its turned axes.
+TEST(EntityEmission, PlacesWhatTheDrawingPlaces) {
+  // Through (0, 0), (1, 1), (2, 0) without end tangents: the natural cubic, y = 1.5 x - 0.5 x^3 on
+  // the first half and its mirror image on the second (the straight pieces of y = x missed it).
+  korvidan::Spline fitted;
+  fitted.fit_points = {{0, 0, 0}, {1, 1, 0}, {2, 0, 0}};
+  const CadTqDocument curve = scene_of({korvidan::Entity(fitted)});
+  ASSERT_GT(curve.segments.size(), 8u);
+  for (const CadTqSegment& g : curve.segments) {
+    const double x = std::min(g.x2, 2 - g.x2);
+    EXPECT_NEAR(g.y2, 1.5 * x - 0.5 * x * x * x, 1e-9) << "at x = " << g.x2;
+  }
+  korvidan::Spline one_point = fitted;
+  one_point.fit_points = {{3, 3, 0}, {3, 3, 0}};
+  EXPECT_EQ(scene_of({korvidan::Entity(one_point)}).segments.size(), 8u)
+      << "one distinct fit point: the straight pieces";
+
+  // A spline-fit polyline: its frame (vertex flag 16) at y = 10, the fitted vertices (flag 8) at y = 5.
+  korvidan::Polyline2D flat;
+  flat.flags = 4;
+  korvidan::Polyline3D fitted_3d;
+  fitted_3d.spline_fit = true;
+  for (int i = 0; i < 4; ++i) {
+    const double x = i;
+    flat.vertices.push_back(korvidan::Polyline2DVertex{{x, 10, 0}, 0, 0, 0, 0, 0, 16});
+    fitted_3d.vertices.push_back(korvidan::Polyline3DVertex{"0", 0, {x, 10, 0}, 16 | 32});
+  }
+  for (int i = 0; i < 7; ++i) {
+    const double x = i * 0.5;
+    flat.vertices.push_back(korvidan::Polyline2DVertex{{x, 5, 0}, 0, 0, 0, 0, 0, 8});
+    fitted_3d.vertices.push_back(korvidan::Polyline3DVertex{"0", 0, {x, 5, 0}, 8 | 32});
+  }
+  for (const korvidan::Entity& e : {korvidan::Entity(flat), korvidan::Entity(fitted_3d)}) {
+    const CadTqDocument s = scene_of({e});
+    ASSERT_EQ(s.segments.size(), 6u) << "between the seven fitted vertices";
+    for (const CadTqSegment& g : s.segments) {
+      EXPECT_EQ(g.y1, 5.0);
+      EXPECT_EQ(g.y2, 5.0);
+    }
+  }
+  korvidan::Polyline2D frame_only;
+  for (int i = 0; i < 3; ++i)
+    frame_only.vertices.push_back(korvidan::Polyline2DVertex{{1.0 * i, 10, 0}, 0, 0, 0, 0, 0, 16});
+  EXPECT_EQ(scene_of({korvidan::Entity(frame_only)}).segments.size(), 2u)
+      << "a polyline without fitted vertices draws all it holds";
+
+  // Aligned and fit texts run from their insertion point to their alignment point.
+  for (const uint8_t alignment : {3, 5}) {
+    korvidan::Text aligned;
+    aligned.value = "xx";
+    aligned.height = 1;
+    aligned.insertion_point = {-4, 2, 0};
+    aligned.alignment_point = korvidan::Vector3{500, 2, 0};
+    aligned.horizontal_alignment = alignment;
+    const CadTqDocument s = scene_of({korvidan::Entity(aligned)});
+    ASSERT_EQ(s.texts.size(), 1u);
+    EXPECT_EQ(s.texts[0].x, -4.0) << "alignment " << int{alignment};
+    EXPECT_EQ(s.text_layouts.at(0).anchor_x, 0.0);
+  }
+
+  // A MINSERT of three columns 10 apart turned by 90 degrees: the cells climb the y axis.
+  korvidan::Document doc;
+  add(doc, line(0, 0, 1, 0), add_block(doc, "Cell"));
+  korvidan::Insert minsert("Cell", {0, 0, 0});
+  minsert.is_minsert = true;
+  minsert.column_count = 3;
+  minsert.column_spacing = 10;
+  minsert.rotation = kPi / 2;
+  add(doc, korvidan::Entity(minsert));
+  const CadTqDocument cells = build_scene(doc, std::nullopt).scene;
+  ASSERT_EQ(cells.segments.size(), 3u);
+  for (int i = 0; i < 3; ++i) {
+    EXPECT_NEAR(cells.segments[i].x1, 0.0, 1e-9) << "cell " << i;
+    EXPECT_NEAR(cells.segments[i].y1, 10.0 * i, 1e-9) << "cell " << i;
+    EXPECT_NEAR(cells.segments[i].y2, 10.0 * i + 1, 1e-9) << "the block turns with it";
+  }
 }
 
 }  // namespace entity_emission_test

@@ -78,9 +78,9 @@ TEST(OleFramePass, MinsertCellsAndDepth) {
 
   const CadTqDocument s = build_scene(doc, std::nullopt).scene;
   ASSERT_EQ(s.images.placements.size(), 6u) << "3 x 2 cells; counts of 0 and 33 levels place nothing";
-  // Row by row; the spacings move along the insert's own axes, unrotated; the picture turns with
-  // the insert: its top row (block x) runs along world y.
-  const double want[6][2] = {{10, 20}, {110, 20}, {210, 20}, {10, 70}, {110, 70}, {210, 70}};
+  // Row by row; the spacings move along the insert's own axes turned with it, as the picture turns:
+  // its top row (block x) and the columns run along world y, the rows along world -x.
+  const double want[6][2] = {{10, 20}, {10, 120}, {10, 220}, {-40, 20}, {-40, 120}, {-40, 220}};
   for (size_t i = 0; i < 6; ++i) {
     const CadTqImage& p = s.images.placements[i];
     EXPECT_NEAR(p.origin_x, want[i][0] - 3, 1e-9) << i;
@@ -160,7 +160,7 @@ TEST(OleFramePass, BlocksWithoutFramesUseNoVisits) {
   const CadTqDocument s = build_scene(doc, std::nullopt, few_copies).scene;
   ASSERT_EQ(s.images.placements.size(), 1u);
   EXPECT_EQ(s.images.placements[0].origin_x, 7.0);
-  EXPECT_EQ(s.images.omitted_count, 0u);
+  EXPECT_EQ(s.images.omitted_count, 1u) << "the cells left undrawn count once; the pass left nothing out";
 }
 
 }  // namespace ole_frame_pass_test

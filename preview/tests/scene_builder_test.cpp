@@ -11,8 +11,11 @@
 
 #include "korvidan/document/insert_explode.h"
 #include "preview/scene_validation.h"
+#include "preview/snapshot_reader.h"
 #include "preview/tests/scene_fixture.h"
+#include "preview/tests/test_support.h"
 #include "preview/utf16.h"
+#include "testing/dxf_read.h"
 
 namespace orvane::preview {
 namespace scene_builder_test {
@@ -138,6 +141,7 @@ TEST(SceneBuilder, BlockReferencesAreBoundedByOneBudget) {
   const BuiltScene looped = build_scene(self, std::nullopt);
   EXPECT_EQ(looped.scene.segments.size(), 1u);
   EXPECT_FALSE(looped.block_copies_exhausted);
+  EXPECT_EQ(looped.scene.images.omitted_count, 0u) << "a scene drawn whole leaves nothing out";
 
   // A block holding two references to a block holding two references ..., 40 levels: without a
   // budget 2^32 expansions.
@@ -154,6 +158,7 @@ TEST(SceneBuilder, BlockReferencesAreBoundedByOneBudget) {
   const BuiltScene deep = build_scene(nested, std::nullopt, BuildLimits{10'000});
   EXPECT_TRUE(deep.block_copies_exhausted);
   EXPECT_LE(deep.scene.segments.size(), 10'000u);
+  EXPECT_EQ(deep.scene.images.omitted_count, 1u) << "the cut scene tells its callers";
 
   // A MINSERT of 65535 x 65535 cells is exploded cell by cell until the budget is used up.
   korvidan::Document array;
@@ -185,6 +190,7 @@ TEST(SceneBuilder, PrimitivesAndPoolsAreBounded) {
   const BuiltScene cut = build_scene(doc, std::nullopt, BuildLimits{1'000'000, 500});
   EXPECT_TRUE(cut.primitives_exhausted);
   EXPECT_EQ(cut.scene.segments.size(), 500u);
+  EXPECT_EQ(cut.scene.images.omitted_count, 1u) << "once, however much was left out";
   EXPECT_TRUE(cut.scene.texts.empty());
   EXPECT_TRUE(validate_preview_document(cut.scene).has_value());
 
@@ -217,6 +223,7 @@ TEST(SceneBuilder, PrimitivesAndPoolsAreBounded) {
   const BuiltScene full = build_scene(pools, std::nullopt, small);
   EXPECT_TRUE(full.text_pool_full);
   EXPECT_TRUE(full.layer_pool_full);
+  EXPECT_EQ(full.scene.images.omitted_count, 1u);
   ASSERT_EQ(full.scene.texts.size(), 1u);
   EXPECT_EQ(full.scene.text_chars.size(), 6u);
   ASSERT_EQ(full.scene.segments.size(), 1u);
@@ -259,6 +266,164 @@ TEST(SceneBuilder, ADimensionFollowsItsBlockReferenceLikeTheLineBesideIt) {
   const BuiltScene built = build_scene(doc, std::nullopt);
   ASSERT_EQ(built.scene.segments.size(), 1u) << "the dimension draws nothing";
   EXPECT_NEAR(built.scene.segments[0].y2, 2.0, 1e-9);
+}
+
+// A drawing read from DXF: block "Dots" of 20 circles of radius 0.5 inserted 100 times over a
+// square 9,000 across, and in the model space one circle of radius 4000, one of radius 20, a quarter
+// arc of radius 4000, a half circle of radius 20 as a polyline bulge and a small spline through
+// three fit points. With the fixed counts: 100 x 20 x 48 + 96 + 96 + 12 + 24 and the spline's samples.
+korvidan::Document dots_drawing() {
+  orvane::testing::DxfBuilder b;
+  b.section("BLOCKS").add(0, "BLOCK").add(8, "0").add(2, "Dots").add(70, "0").add_point(10, 0, 0, 0);
+  for (int i = 0; i < 20; ++i) b.add(0, "CIRCLE").add(8, "0").add_point(10, i, 0, 0).add_real(40, 0.5);
+  b.add(0, "ENDBLK").add(8, "0").end_section();
+  b.section("ENTITIES");
+  for (int i = 0; i < 100; ++i)
+    b.add(0, "INSERT").add(8, "0").add(2, "Dots").add_point(10, (i % 10) * 1000.0, (i / 10) * 1000.0, 0);
+  b.add(0, "CIRCLE").add(8, "0").add_point(10, 5000, 5000, 0).add_real(40, 4000);
+  b.add(0, "CIRCLE").add(8, "0").add_point(10, 5000, 5000, 0).add_real(40, 20);
+  b.add(0, "ARC")
+      .add(8, "0")
+      .add_point(10, 5000, 5000, 0)
+      .add_real(40, 4000)
+      .add_real(50, 0)
+      .add_real(51, 90);
+  b.add(0, "LWPOLYLINE").add(8, "0").add_int(90, 2).add_int(70, 0);
+  b.add_point(10, 4980, 3000, 0, true).add_real(42, 1).add_point(10, 5020, 3000, 0, true);
+  b.add(0, "SPLINE").add(8, "0").add_int(70, 8).add_int(71, 3).add_int(74, 3);
+  b.add_point(11, 100, 100, 0).add_point(11, 101, 101, 0).add_point(11, 102, 100, 0);
+  b.end_section().eof();
+  korvidan::Result<korvidan::DxfReadOutcome> read = orvane::testing::read_dxf_groups(b);
+  EXPECT_TRUE(read.has_value());
+  korvidan::Document doc = std::move(read->document);
+  doc.apply_block_base_points();
+  return doc;
+}
+
+BuildLimits with_segment_budget(uint64_t segments) {
+  BuildLimits limits;
+  limits.budget.segments = segments;
+  return limits;
+}
+
+// The pieces of each curve of the scene, in drawing order: a run of segments that join end to end
+// is one curve (the circles of the drawing do not touch).
+std::vector<std::size_t> pieces_per_curve(const CadTqDocument& s) {
+  std::vector<std::size_t> pieces;
+  for (std::size_t i = 0; i < s.segments.size(); ++i) {
+    if (i == 0 || s.segments[i].x1 != s.segments[i - 1].x2 || s.segments[i].y1 != s.segments[i - 1].y2)
+      pieces.push_back(0);
+    ++pieces.back();
+  }
+  return pieces;
+}
+
+TEST(SceneBudget, CurvesAreCutBySizeWhenTheFixedCountsWouldNotFit) {
+  const korvidan::Document doc = dots_drawing();
+  const BuiltScene today = build_scene(doc, std::nullopt);
+  const std::size_t fixed = today.scene.segments.size();
+  ASSERT_GT(fixed, 96'204u);
+  EXPECT_FALSE(today.coarse);
+
+  // Within the budget, to the segment: the scene of the fixed counts, bit for bit.
+  const BuiltScene within = build_scene(doc, std::nullopt, with_segment_budget(fixed));
+  EXPECT_FALSE(within.coarse);
+  EXPECT_TRUE(same_scene(within.scene, today.scene));
+
+  // One segment over: every curve is cut by its size. A quarter pixel of a window 4096 pixels across
+  // the drawing (9,020 units) is a chord error of 0.55: the small circles keep their least, 8
+  // pieces; the circle of radius 20 takes the fewest pieces that keep within it; the large circle and
+  // the arc keep the fixed counts, which are fewer than their size asks for.
+  const SceneExtents& e = today.scene.extents;
+  const double tolerance = std::max(e.max_x - e.min_x, e.max_y - e.min_y) / 4096 / 4;
+  const BuiltScene over = build_scene(doc, std::nullopt, with_segment_budget(fixed - 1));
+  EXPECT_TRUE(over.coarse);
+  EXPECT_EQ(over.scene.images.omitted_count, 0u) << "nothing is left out";
+  EXPECT_TRUE(validate_preview_document(over.scene).has_value());
+  const std::vector<std::size_t> pieces = pieces_per_curve(over.scene);
+  ASSERT_EQ(pieces.size(), 2005u);
+  for (std::size_t i = 0; i < 2000; ++i) ASSERT_EQ(pieces[i], 8u) << "small circle " << i;
+  EXPECT_EQ(pieces[2000], 96u) << "the large circle";
+  const auto chord_error = [](double radius, std::size_t n) {
+    return radius * (1 - std::cos(std::numbers::pi / n));
+  };
+  EXPECT_LE(chord_error(20, pieces[2001]), tolerance) << "the circle of radius 20";
+  EXPECT_GT(chord_error(20, pieces[2001] - 1), tolerance) << "in as few pieces as that allows";
+  EXPECT_EQ(pieces[2002], 12u) << "the arc";
+  EXPECT_LE(chord_error(20, 2 * pieces[2003]), tolerance) << "the half circle";
+  EXPECT_GT(chord_error(20, 2 * pieces[2003] - 2), tolerance);
+  EXPECT_GE(pieces[2003], 4u);
+  EXPECT_EQ(pieces[2004], 8u) << "the spline: its least, four pieces a span";
+  EXPECT_EQ(over.scene.segments.size(), 2000u * 8 + 96 + pieces[2001] + 12 + pieces[2003] + 8);
+  EXPECT_EQ(over.scene.extents.max_x, today.scene.extents.max_x);
+
+  // When even the cut curves do not fit, the scene stops at the budget and says so.
+  const BuiltScene cut = build_scene(doc, std::nullopt, with_segment_budget(10'000));
+  EXPECT_TRUE(cut.coarse);
+  EXPECT_EQ(cut.scene.segments.size(), 10'000u);
+  EXPECT_TRUE(cut.primitives_exhausted);
+  EXPECT_EQ(cut.scene.images.omitted_count, 1u);
+}
+
+// The budget of a 64-bit build is what the control's snapshot reader accepts, and the bytes it
+// leaves to the primitives keep the file within the reader's size with the pictures at their limits.
+TEST(SceneBudget, TheSnapshotBudgetIsWhatTheControlAccepts) {
+  EXPECT_EQ(kSnapshotSceneBudget.segments, kMaxSnapshotSegments);
+  EXPECT_EQ(kSnapshotSceneBudget.texts, kMaxSnapshotTexts);
+  EXPECT_EQ(kSnapshotSceneBudget.fill_points, kMaxSnapshotFillPoints);
+  EXPECT_LE(kSnapshotSceneBudget.bytes + kMaxAssetPixelBytes + kMaxPlacements * (64 + 4) + kMaxAssets * 20,
+            kMaxSnapshotBytes);
+  if constexpr (sizeof(void*) >= 8) {
+    EXPECT_EQ(BuildLimits{}.budget.segments, kSnapshotSceneBudget.segments);
+  } else {
+    EXPECT_EQ(BuildLimits{}.budget.segments, kDirectLoadSceneBudget.segments);
+  }
+}
+
+// Texts, fill points and the snapshot's bytes are held to the budget like segments: what passes it
+// is left out, and the scene says so.
+TEST(SceneBudget, TextsFillPointsAndBytes) {
+  korvidan::Document doc;
+  add(doc, text("one", 0, 0, 1));
+  add(doc, text("two", 0, 5, 1));
+  korvidan::Hatch hatch;
+  for (const double x : {0.0, 10.0}) {
+    korvidan::HatchPolylineEdge square;
+    square.vertices = {{x, 0, 0}, {x + 1, 0, 0}, {x + 1, 1, 0}, {x, 1, 0}};
+    square.closed = true;
+    korvidan::HatchBoundaryPath path;
+    path.edges.push_back(square);
+    hatch.boundary_paths.push_back(path);
+  }
+  add(doc, korvidan::Entity(hatch));
+  for (int i = 0; i < 50; ++i) add(doc, line(i, 0, i, 1));
+
+  BuildLimits one_text;
+  one_text.budget.texts = 1;
+  const BuiltScene texts = build_scene(doc, std::nullopt, one_text);
+  EXPECT_EQ(texts.scene.texts.size(), 1u);
+  EXPECT_TRUE(texts.primitives_exhausted);
+  EXPECT_EQ(texts.scene.images.omitted_count, 1u);
+
+  BuildLimits one_ring;
+  one_ring.budget.fill_points = 6;  // a closed square of five points and its separator
+  const BuiltScene fills = build_scene(doc, std::nullopt, one_ring);
+  ASSERT_EQ(fills.scene.texts.size(), 2u);
+  EXPECT_EQ(fills.scene.fill_points.size(), 6u) << "the first ring";
+  EXPECT_EQ(fills.scene.fills.size(), 1u);
+  EXPECT_TRUE(fills.primitives_exhausted) << "the second did not fit";
+  EXPECT_TRUE(fills.scene.segments.empty()) << "and nothing after it was drawn";
+
+  BuildLimits few_bytes;
+  few_bytes.budget.bytes = 2000;
+  const BuiltScene bytes = build_scene(doc, std::nullopt, few_bytes);
+  EXPECT_TRUE(bytes.primitives_exhausted);
+  const CadTqDocument& s = bytes.scene;
+  const uint64_t held = 52 * s.segments.size() + (48 + 37) * s.texts.size() + 2 * s.text_chars.size() +
+                        16 * s.fill_points.size() + 20 * s.fills.size() + 16 * s.layers.size() +
+                        2 * s.layer_name_chars.size();
+  EXPECT_LE(held, 2000u);
+  EXPECT_GT(held + 52, 2000u) << "filled up to the last segment that fits";
 }
 
 }  // namespace scene_builder_test

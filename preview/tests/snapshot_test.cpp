@@ -89,15 +89,34 @@ TEST(SaveSnapshot, SeparatorsAreWrittenBitForBit) {
   EXPECT_EQ(y, 0xFFF8000000ABCDEFu);
 }
 
-TEST(SaveSnapshot, AWrittenSceneReadsBackEqual) {
+// Saves the scene through the call interface and reads it back through the control's reader.
+void expect_reads_back_equal(const CadTqDocument& scene) {
   ScratchDir dir;
-  const CadTqDocument scene = sample_scene();
   const std::u16string path = u16(dir.path("scene.cadtq"));
   ASSERT_EQ(preview_save_snapshot(&scene, path.c_str()), 0) << last_error();
   CadTqDocument* back = nullptr;
   ASSERT_EQ(preview_load_snapshot(path.c_str(), &back), 0) << last_error();
   EXPECT_TRUE(same_scene(scene, *back));
   preview_free(back);
+}
+
+TEST(SaveSnapshot, AWrittenSceneReadsBackEqual) {
+  expect_reads_back_equal(sample_scene());
+}
+
+// Records that run over many buffers (52 bytes do not divide the buffer) and pixels longer than a
+// buffer, which go out in a write of their own, read back in their places.
+TEST(SaveSnapshot, AScenePastTheBufferReadsBackEqual) {
+  CadTqDocument scene = sample_scene();
+  for (int i = 0; i < 50'000; ++i)
+    scene.segments.push_back(CadTqSegment{1.0 * i, 2, 3, 4.0 + i, 0x00123456, 0, 25, 0.5});
+  scene.raster_width = 512;
+  scene.raster_height = 513;
+  scene.raster_stride = 4 * 512;
+  scene.raster_pixels.resize(std::size_t{4} * 512 * 513);
+  for (std::size_t i = 0; i < scene.raster_pixels.size(); ++i)
+    scene.raster_pixels[i] = static_cast<uint8_t>(i * 7);
+  expect_reads_back_equal(scene);
 }
 
 TEST(SaveSnapshot, Failures) {

@@ -42,8 +42,8 @@ TEST(TextEmission, TextAnchorsAndLayouts) {
       {1, 0, true, 7, 0.5, 0, "centred on its alignment point"},
       {0, 0, true, 1, 0, 0, "left and baseline: at the insertion point even with an alignment point"},
       {4, 3, true, 7, 0.5, 0.5, "middle, whatever the vertical alignment"},
-      {3, 0, true, 7, 0, 0, "aligned: starts at the alignment point"},
-      {5, 0, true, 7, 0, 0, "fit: likewise"},
+      {3, 0, true, 1, 0, 0, "aligned: starts at its first point, not at the second, where it ends"},
+      {5, 0, true, 1, 0, 0, "fit: likewise"},
       {2, 3, false, 1, 1, 1, "right and top, without an alignment point"},
       {0, 2, true, 7, 0, 0.5, "vertical middle"},
   };

@@ -98,7 +98,9 @@ TEST(ExplodeInsert, SingleInsertCopiesEachEntityOnce) {
   expect_near(l.end, {5, 6, 0});
 }
 
-TEST(ExplodeInsert, MinsertCellsAreOffsetAlongTheUnrotatedAxes) {
+// The array turns with its block: at 90 degrees the columns run up the y axis, as the block's own
+// x axis does, and under a reversed normal they run along world -x.
+TEST(ExplodeInsert, MinsertCellsTurnWithTheInsert) {
   Document doc = document_with_block({line({0, 0, 0}, {1, 0, 0})});
   Insert insert("B", Vector3{100, 0, 0});
   insert.row_count = 2;
@@ -109,9 +111,17 @@ TEST(ExplodeInsert, MinsertCellsAreOffsetAlongTheUnrotatedAxes) {
   const InsertExplosion out = explode_insert(doc, insert);
   ASSERT_EQ(out.entities.size(), 6u);
   const Line& row1_col2 = std::get<Line>(out.entities[5]);
-  expect_near(row1_col2.start, {120, 5, 0});
-  expect_near(row1_col2.end, {120, 6, 0});
-  expect_near(std::get<Line>(out.entities[1]).start, {110, 0, 0}, "row 0, column 1");
+  expect_near(row1_col2.start, {95, 20, 0}, "(20, 5) turned by 90 degrees");
+  expect_near(row1_col2.end, {95, 21, 0});
+  expect_near(std::get<Line>(out.entities[1]).start, {100, 10, 0}, "row 0, column 1");
+  expect_near(array_cell_point(insert, 1, 2), {95, 20, 0});
+
+  insert.rotation = 0;
+  insert.normal = {0, 0, -1};
+  const InsertExplosion mirrored = explode_insert(doc, insert);
+  ASSERT_EQ(mirrored.entities.size(), 6u);
+  expect_near(std::get<Line>(mirrored.entities[1]).start, {-110, 0, 0}, "the OCS x axis is world -x");
+  expect_near(std::get<Line>(mirrored.entities[3]).start, {-100, 5, 0}, "row 1, column 0");
 }
 
 TEST(ExplodeInsert, MissingBlockAndMissingEntities) {
