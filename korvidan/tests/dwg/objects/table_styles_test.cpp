@@ -204,6 +204,24 @@ TEST(TableStyleReader, NewerStyleFillsTheDataRowAndCapsTheList) {
   EXPECT_EQ(f.record.data.read_bit_long(), 65);  // the 65th entry is left unread
 }
 
+// A list that announces 64 styles where the record's data ends gives no run of default styles: the
+// list ends with the data stream (which still runs over the record's texts and handles, so a few
+// styles are read from them).
+TEST(TableStyleReader, TheStyleListEndsWithTheRecord) {
+  RecordWriter w = object_writer(DwgVersion::AC1024);
+  auto& d = w.data();
+  d.write_raw_char(2);
+  w.text("New");
+  d.write_bit_long(9);
+  d.write_bit_long(102);
+  w.handle(5, 0x70);
+  write_cell_style(w, 0, 0, {}, 1);
+  d.write_bit_long(64);
+  auto f = korvidan::conversion_fixture::open_object_after_common(w, 500, 0x100);
+  const reader::TableStyleData data = reader::read_table_style(f.record, DwgFormatClass::R2010Plus);
+  EXPECT_LT(data.cell_styles.size(), 8u);
+}
+
 TEST(TableStyleConversion, KeptUnderItsHandle) {
   RecordWriter w = object_writer(DwgVersion::AC1018);
   write_older_style(w);
