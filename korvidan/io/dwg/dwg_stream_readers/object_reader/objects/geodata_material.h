@@ -20,10 +20,28 @@ namespace korvidan::object_reader {
 inline constexpr uint32_t kMaxGeoMeshCount = 50000;
 // Texture lists deeper than this are not read: the value of such a texture is absent.
 inline constexpr int kMaxTextureDepth = 8;
+// The texture lists of one MATERIAL record keep at most this many bytes of memory per byte of the
+// record. An entry can take two bits of the record and well over a hundred bytes of memory, so its
+// count and the bits behind it alone would let a large record claim hundreds of times its size.
+inline constexpr uint64_t kTextureBytesPerRecordByte = 16;
+
+// What the texture-list entries of one record may still keep, charged with each entry's size, its
+// name and its text. Once it is spent the entries that follow are read (so the fields after them
+// stay in place) but dropped.
+class TextureBudget {
+ public:
+  explicit TextureBudget(const ObjectRecordReader& record);
+  // Takes `bytes` from the budget; false, taking nothing, when fewer are left.
+  bool charge(uint64_t bytes);
+  uint64_t left() const { return left_; }
+
+ private:
+  uint64_t left_ = 0;
+};
 
 GeoDataData read_geodata(ObjectRecordReader& record);
 MaterialData read_material(ObjectRecordReader& record, DwgFormatClass format_class);
-MaterialMapData read_material_map(ObjectRecordReader& record);
-MaterialTextureData read_material_texture(ObjectRecordReader& record, int depth);
+MaterialMapData read_material_map(ObjectRecordReader& record, TextureBudget& budget);
+MaterialTextureData read_material_texture(ObjectRecordReader& record, int depth, TextureBudget& budget);
 
 }  // namespace korvidan::object_reader
