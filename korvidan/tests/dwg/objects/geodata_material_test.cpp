@@ -13,6 +13,7 @@
 #include <gtest/gtest.h>
 
 #include "korvidan/io/dwg/dwg_document_builder/build_context.h"
+#include "korvidan/io/dwg/dwg_stream_readers/object_reader/conventions.h"
 #include "korvidan/io/dwg/dwg_stream_readers/object_reader/objects/block_visibility.h"
 #include "korvidan/tests/dwg/conversion_fixture.h"
 
@@ -248,7 +249,7 @@ TEST(MaterialReader, TexturesNestAtMostEightListsDeep) {
     write_map_head(w.data(), 2);
     write_nested_textures(w, c.levels);
     auto f = fixture::open_object_after_common(w, 500);
-    reader::TextureBudget budget(f.record);
+    reader::MemoryBudget budget(f.record, reader::kTextureBytesPerRecordByte);
     const korvidan::MaterialMapData map = reader::read_material_map(f.record, budget);
     EXPECT_EQ(map.blend_factor, 0.75);
     EXPECT_EQ(map.auto_transform, 3);
@@ -281,7 +282,7 @@ TEST(MaterialReader, NestedTextureCountsHeldToTheRecord) {
     w.text("n");
   }
   auto f = fixture::open_object_after_common(w, 500);
-  reader::TextureBudget budget(f.record);
+  reader::MemoryBudget budget(f.record, reader::kTextureBytesPerRecordByte);
   const korvidan::MaterialMapData map = reader::read_material_map(f.record, budget);
   ASSERT_TRUE(map.texture);
   const auto* list = std::get_if<korvidan::MaterialTextureList>(&map.texture->value);
@@ -305,7 +306,7 @@ TEST(MaterialReader, TextureListsKeepWhatTheRecordsBudgetPaysFor) {
   d.write_bit_long(12345);  // what follows the map
   auto f = fixture::open_object_after_common(w, 500);
   const uint64_t record_bytes = f.record.data.size_in_bits() / 8;
-  reader::TextureBudget budget(f.record);
+  reader::MemoryBudget budget(f.record, reader::kTextureBytesPerRecordByte);
   const korvidan::MaterialMapData map = reader::read_material_map(f.record, budget);
   ASSERT_TRUE(map.texture);
   const auto* list = std::get_if<korvidan::MaterialTextureList>(&map.texture->value);
@@ -341,7 +342,7 @@ TEST(MaterialReader, TextureClassesAndValueKinds) {
     if (c.value_type == 5) w.text("marble");
     d.write_bit_long(77);  // what follows the texture
     auto f = fixture::open_object_after_common(w, 500);
-    reader::TextureBudget budget(f.record);
+    reader::MemoryBudget budget(f.record, reader::kTextureBytesPerRecordByte);
     const korvidan::MaterialTextureData texture = reader::read_material_texture(f.record, 0, budget);
     EXPECT_EQ(texture.value, c.value);
     EXPECT_EQ(texture.color1.factor, 1.0);

@@ -27,6 +27,23 @@ std::size_t handle_reserve_bound(uint32_t count, ObjectRecordReader& record) {
   return static_cast<std::size_t>(std::min<uint64_t>(count, record.handle_stream().bits_remaining() / 8));
 }
 
+MemoryBudget::MemoryBudget(const ObjectRecordReader& record, uint64_t bytes_per_record_byte)
+    : left_(bytes_per_record_byte * (record.data.size_in_bits() / 8)) {}
+
+bool MemoryBudget::charge(uint64_t bytes) {
+  if (spent_ || bytes > left_) {
+    spent_ = true;
+    return false;
+  }
+  left_ -= bytes;
+  return true;
+}
+
+std::size_t MemoryBudget::room_for(uint32_t count, std::size_t element_bytes) const {
+  if (spent_) return 0;
+  return static_cast<std::size_t>(std::min<uint64_t>(count, left_ / std::max<std::size_t>(element_bytes, 1)));
+}
+
 std::string read_text(ObjectRecordReader& record) {
   return record.read_text();
 }

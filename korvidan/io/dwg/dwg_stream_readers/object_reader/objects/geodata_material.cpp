@@ -112,16 +112,7 @@ GeoDataData read_geodata(ObjectRecordReader& record) {
   return geo;
 }
 
-TextureBudget::TextureBudget(const ObjectRecordReader& record)
-    : left_(kTextureBytesPerRecordByte * (record.data.size_in_bits() / 8)) {}
-
-bool TextureBudget::charge(uint64_t bytes) {
-  if (bytes > left_) return false;
-  left_ -= bytes;
-  return true;
-}
-
-MaterialTextureData read_material_texture(ObjectRecordReader& record, int depth, TextureBudget& budget) {
+MaterialTextureData read_material_texture(ObjectRecordReader& record, int depth, MemoryBudget& budget) {
   BitReader& data = record.data;
   MaterialTextureData texture;
   texture.texture_class = data.read_bit_short();
@@ -174,7 +165,7 @@ MaterialTextureData read_material_texture(ObjectRecordReader& record, int depth,
   return texture;
 }
 
-MaterialMapData read_material_map(ObjectRecordReader& record, TextureBudget& budget) {
+MaterialMapData read_material_map(ObjectRecordReader& record, MemoryBudget& budget) {
   BitReader& data = record.data;
   MaterialMapData map;
   map.blend_factor = data.read_bit_double();
@@ -194,7 +185,7 @@ MaterialMapData read_material_map(ObjectRecordReader& record, TextureBudget& bud
 MaterialData read_material(ObjectRecordReader& record, DwgFormatClass format_class) {
   BitReader& data = record.data;
   MaterialData material;
-  TextureBudget budget(record);
+  MemoryBudget budget(record, kTextureBytesPerRecordByte);
   material.name = record.read_text();
   material.description = record.read_text();
   material.ambient_color = read_material_color(data);

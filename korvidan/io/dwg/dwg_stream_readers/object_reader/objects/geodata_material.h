@@ -15,6 +15,10 @@ struct ObjectRecordReader;
 }
 
 namespace korvidan::object_reader {
+class MemoryBudget;
+}
+
+namespace korvidan::object_reader {
 
 // The most mesh points and faces a GEODATA record gives.
 inline constexpr uint32_t kMaxGeoMeshCount = 50000;
@@ -25,23 +29,13 @@ inline constexpr int kMaxTextureDepth = 8;
 // count and the bits behind it alone would let a large record claim hundreds of times its size.
 inline constexpr uint64_t kTextureBytesPerRecordByte = 16;
 
-// What the texture-list entries of one record may still keep, charged with each entry's size, its
-// name and its text. Once it is spent the entries that follow are read (so the fields after them
-// stay in place) but dropped.
-class TextureBudget {
- public:
-  explicit TextureBudget(const ObjectRecordReader& record);
-  // Takes `bytes` from the budget; false, taking nothing, when fewer are left.
-  bool charge(uint64_t bytes);
-  uint64_t left() const { return left_; }
-
- private:
-  uint64_t left_ = 0;
-};
-
 GeoDataData read_geodata(ObjectRecordReader& record);
 MaterialData read_material(ObjectRecordReader& record, DwgFormatClass format_class);
-MaterialMapData read_material_map(ObjectRecordReader& record, TextureBudget& budget);
-MaterialTextureData read_material_texture(ObjectRecordReader& record, int depth, TextureBudget& budget);
+// The texture entries of one map, and of the maps of one MATERIAL record, share one budget of
+// kTextureBytesPerRecordByte (conventions.h): each kept entry is charged its size, its name and its
+// text. Once it is spent the entries that follow are read (so the fields after them stay in place)
+// but dropped.
+MaterialMapData read_material_map(ObjectRecordReader& record, MemoryBudget& budget);
+MaterialTextureData read_material_texture(ObjectRecordReader& record, int depth, MemoryBudget& budget);
 
 }  // namespace korvidan::object_reader
