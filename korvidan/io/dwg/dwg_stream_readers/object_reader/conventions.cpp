@@ -39,11 +39,6 @@ bool MemoryBudget::charge(uint64_t bytes) {
   return true;
 }
 
-std::size_t MemoryBudget::room_for(uint32_t count, std::size_t element_bytes) const {
-  if (spent_) return 0;
-  return static_cast<std::size_t>(std::min<uint64_t>(count, left_ / std::max<std::size_t>(element_bytes, 1)));
-}
-
 std::string read_text(ObjectRecordReader& record) {
   return record.read_text();
 }

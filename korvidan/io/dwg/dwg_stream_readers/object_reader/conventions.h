@@ -55,10 +55,6 @@ class MemoryBudget {
   MemoryBudget(const ObjectRecordReader& record, uint64_t bytes_per_record_byte);
   // Takes `bytes`; false, taking nothing and spending the budget, when fewer are left.
   bool charge(uint64_t bytes);
-  bool spent() const { return spent_; }
-  // How many elements of `element_bytes` each the rest of the budget pays for: the bound for a
-  // reserve.
-  std::size_t room_for(uint32_t count, std::size_t element_bytes) const;
 
  private:
   uint64_t left_ = 0;

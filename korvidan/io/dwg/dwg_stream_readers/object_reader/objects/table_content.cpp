@@ -27,10 +27,15 @@ uint32_t read_content_count(ObjectRecordReader& record, uint32_t min_bits) {
   return static_cast<uint32_t>(reserve_bound(read_count(record), record, min_bits));
 }
 
-// Room for `count` elements of type T: no more than the budget pays for.
-template <class T>
-void reserve_within(std::vector<T>& list, uint32_t count, const MemoryBudget& budget) {
-  list.reserve(budget.room_for(count, sizeof(T)));
+// Whether one more element of `bytes` is read: the data stream has bits left (elements past its end
+// would read as zeros) and the budget pays for it.
+bool one_more(const ObjectRecordReader& record, MemoryBudget& budget, uint64_t bytes) {
+  return record.data.bits_remaining() != 0 && budget.charge(bytes);
+}
+
+// The bytes a cell value keeps beside its own size: its texts and its data.
+uint64_t value_bytes(const CellValue& value) {
+  return value.text.size() + value.bytes.size() + value.format.size() + value.value_text.size();
 }
 
 // A cell style read where table content keeps it, charged to the budget; none once it is spent.
@@ -46,11 +51,11 @@ std::vector<CustomDataItem> read_custom_items(ObjectRecordReader& record, DwgFor
                                               MemoryBudget& budget) {
   const uint32_t count = read_content_count(record, kCustomItemBits);
   std::vector<CustomDataItem> items;
-  reserve_within(items, count, budget);
-  for (uint32_t i = 0; i < count && budget.charge(sizeof(CustomDataItem)); ++i) {
+  for (uint32_t i = 0; i < count && one_more(record, budget, sizeof(CustomDataItem)); ++i) {
     CustomDataItem item;
     item.name = record.read_text();
     item.value = read_cell_value(record, format_class, true);
+    if (!budget.charge(item.name.size() + value_bytes(item.value))) break;
     items.push_back(std::move(item));
   }
   return items;
@@ -63,6 +68,7 @@ TableCellContent read_cell_content(ObjectRecordReader& record, DwgFormatClass fo
     case 1:
       content.content_type = 1;
       content.value = read_cell_value(record, format_class, true);
+      (void)budget.charge(value_bytes(content.value));
       break;
     case 2:
       content.content_type = 2;
@@ -77,12 +83,12 @@ TableCellContent read_cell_content(ObjectRecordReader& record, DwgFormatClass fo
       break;
   }
   const uint32_t attributes = read_content_count(record, kAttributeBits);
-  reserve_within(content.attributes, attributes, budget);
-  for (uint32_t i = 0; i < attributes && budget.charge(sizeof(ContentAttribute)); ++i) {
+  for (uint32_t i = 0; i < attributes && one_more(record, budget, sizeof(ContentAttribute)); ++i) {
     ContentAttribute attribute;
     attribute.attdef = read_handle_ref(record);
     attribute.text = record.read_text();
     attribute.value = static_cast<uint32_t>(data.read_bit_long());
+    if (!budget.charge(attribute.text.size())) break;
     content.attributes.push_back(std::move(attribute));
   }
   if (data.read_bit_short() != 0) content.apply_format(read_content_format(record));
@@ -108,6 +114,7 @@ TableCell read_content_cell(ObjectRecordReader& record, DwgFormatClass format_cl
   TableContentCellData& part = cell.table_content_data();
   part.state_flags = static_cast<uint32_t>(data.read_bit_long());
   part.tooltip = record.read_text();
+  (void)budget.charge(part.tooltip.size());
   part.custom_value = static_cast<uint32_t>(data.read_bit_long());
   part.custom_data = read_custom_items(record, format_class, budget);
   part.has_linked_data = data.read_bit_long() == 1;
@@ -118,8 +125,7 @@ TableCell read_content_cell(ObjectRecordReader& record, DwgFormatClass format_cl
     part.linked_value = static_cast<uint32_t>(data.read_bit_long());
   }
   const uint32_t contents = read_content_count(record, kContentBits);
-  reserve_within(cell.contents, contents, budget);
-  for (uint32_t i = 0; i < contents && budget.charge(sizeof(TableCellContent)); ++i)
+  for (uint32_t i = 0; i < contents && one_more(record, budget, sizeof(TableCellContent)); ++i)
     cell.contents.push_back(read_cell_content(record, format_class, budget));
   if (std::optional<TableFormat> style = read_charged_style(record, budget)) part.style.emplace(std::move(*style));
   part.style_id = static_cast<uint32_t>(data.read_bit_long());
@@ -130,8 +136,7 @@ TableCell read_content_cell(ObjectRecordReader& record, DwgFormatClass format_cl
     if (const Handle geometry = read_handle_ref(record); geometry != 0) part.geometry_handle = geometry;
     part.geometry_count = read_count(record);
     const auto entries = static_cast<uint32_t>(reserve_bound(part.geometry_count, record, kGeometryBits));
-    reserve_within(part.geometries, entries, budget);
-    for (uint32_t i = 0; i < entries && budget.charge(sizeof(CellGeometry)); ++i) {
+    for (uint32_t i = 0; i < entries && one_more(record, budget, sizeof(CellGeometry)); ++i) {
       part.geometries.push_back(read_cell_geometry(data));
       if (i < cell.contents.size()) cell.contents[i].geometry = part.geometries.back();
     }
@@ -150,10 +155,10 @@ TableContent read_table_content(ObjectRecordReader& record, DwgFormatClass forma
   out.description = record.read_text();
 
   const uint32_t columns = read_content_count(record, kColumnBits);
-  reserve_within(out.columns, columns, budget);
-  for (uint32_t i = 0; i < columns && budget.charge(sizeof(TableColumn)); ++i) {
+  for (uint32_t i = 0; i < columns && one_more(record, budget, sizeof(TableColumn)); ++i) {
     TableColumn column;
     column.name = record.read_text();
+    (void)budget.charge(column.name.size());
     column.custom_value = static_cast<uint32_t>(data.read_bit_long());
     column.custom_data = read_custom_items(record, format_class, budget);
     if (std::optional<TableFormat> style = read_charged_style(record, budget))
@@ -164,12 +169,10 @@ TableContent read_table_content(ObjectRecordReader& record, DwgFormatClass forma
   }
 
   const uint32_t rows = read_content_count(record, kRowBits);
-  reserve_within(out.rows, rows, budget);
-  for (uint32_t i = 0; i < rows && budget.charge(sizeof(TableRow)); ++i) {
+  for (uint32_t i = 0; i < rows && one_more(record, budget, sizeof(TableRow)); ++i) {
     TableRow row;
     const uint32_t cells = read_content_count(record, kCellBits);
-    reserve_within(row.cells, cells, budget);
-    for (uint32_t j = 0; j < cells && budget.charge(sizeof(TableCell) + sizeof(TableContentCellData)); ++j)
+    for (uint32_t j = 0; j < cells && one_more(record, budget, sizeof(TableCell) + sizeof(TableContentCellData)); ++j)
       row.cells.push_back(read_content_cell(record, format_class, budget));
     row.custom_value = static_cast<uint32_t>(data.read_bit_long());
     row.custom_data = read_custom_items(record, format_class, budget);
@@ -187,12 +190,11 @@ TableContent read_table_content(ObjectRecordReader& record, DwgFormatClass forma
   out.table_cell_style = read_table_cell_style(record);
 
   const uint32_t ranges = read_content_count(record, kMergedRangeBits);
-  reserve_within(out.merged_ranges, ranges, budget);
   const auto merged_index = [&data]() -> uint64_t {
     const int32_t value = data.read_bit_long();
     return value < 0 ? 0 : static_cast<uint64_t>(value);
   };
-  for (uint32_t i = 0; i < ranges && budget.charge(sizeof(MergedCellRange)); ++i) {
+  for (uint32_t i = 0; i < ranges && one_more(record, budget, sizeof(MergedCellRange)); ++i) {
     MergedCellRange range;
     range.top_row = merged_index();
     range.left_column = merged_index();
