@@ -1,7 +1,7 @@
 // The amplification check of the fuzz targets: it counts what an input allocates and compares it
-// with the bound, and the inputs whose counts claim far more than their records hold (a block
-// header of 100,000 owned handles, thousands of handle-map entries on one record) stay within the
-// bound when they go through the whole-file DWG target.
+// with the bound, and inputs that cost far more than their size (block headers claiming 100,000
+// owned handles, thousands of handle-map entries on one record, tens of thousands of orphaned
+// dictionaries) stay within the bound when they go through the whole-file DWG target.
 
 #include "fuzz/amplification.h"
 
@@ -51,7 +51,7 @@ TEST(AmplificationCheck, TheBoundIsAMultipleOfTheSizePlusAConstant) {
 }
 
 // Through dwg_read_fuzz, both read modes, under the figures of every target.
-TEST(AmplificationCheck, RecordsWhoseCountsClaimTooMuchStayWithinTheBound) {
+TEST(AmplificationCheck, CostlyDrawingsStayWithinTheBound) {
   struct Case {
     std::vector<uint8_t> file;
     const char* why;
@@ -61,6 +61,8 @@ TEST(AmplificationCheck, RecordsWhoseCountsClaimTooMuchStayWithinTheBound) {
        "40 block headers of about 30 bytes, each claiming 100,000 owned handles and a preview of 100,000 bytes"},
       {orvane::fuzz::handles_sharing_one_record(4000, 8192),
        "4,000 handles of the map at one LINE record of 8 KB"},
+      {orvane::fuzz::orphaned_dictionaries(40000),
+       "40,000 orphaned dictionaries gathered into a new root, each name checked against those before"},
   };
   const orvane::fuzz::CostBound& bound = orvane::fuzz::kCostBound;
   for (const Case& c : cases) {

@@ -78,6 +78,22 @@ std::vector<uint8_t> block_headers_claiming_owned_handles(int records) {
   return orvane::testing::write_paged_file(contents).bytes;
 }
 
+namespace {
+
+// An R2000 file of these objects, with zeroed header variables and no classes.
+std::vector<uint8_t> r2000_file(const ObjectsSectionWriter& objects) {
+  orvane::testing::LocatorFileContents contents;
+  contents.header = orvane::testing::framed_section(false, zeros(64), false);
+  contents.classes = orvane::testing::framed_section(true, zeros(4), false);
+  contents.objects = objects.bytes();
+  // The handle map gives file offsets: the objects section's place is known once it is laid out.
+  const auto base = static_cast<int64_t>(orvane::testing::write_locator_file(contents).objects_offset);
+  contents.handles = orvane::testing::handles_section(objects.offsets(), base);
+  return orvane::testing::write_locator_file(contents).bytes;
+}
+
+}  // namespace
+
 std::vector<uint8_t> handles_sharing_one_record(int handles, std::size_t graphic_bytes) {
   ObjectsSectionWriter objects;
   RecordWriter w(DwgVersion::AC1015);
@@ -87,15 +103,24 @@ std::vector<uint8_t> handles_sharing_one_record(int handles, std::size_t graphic
   write_entity_common(w, line);
   const int64_t at = objects.add(line.handle, w.finish(19));
   for (int i = 1; i <= handles; ++i) objects.map(line.handle + static_cast<uint64_t>(i), at);
+  return r2000_file(objects);
+}
 
-  orvane::testing::LocatorFileContents contents;
-  contents.header = orvane::testing::framed_section(false, zeros(64), false);
-  contents.classes = orvane::testing::framed_section(true, zeros(4), false);
-  contents.objects = objects.bytes();
-  // The handle map gives file offsets: the objects section's place is known once it is laid out.
-  const auto base = static_cast<int64_t>(orvane::testing::write_locator_file(contents).objects_offset);
-  contents.handles = orvane::testing::handles_section(objects.offsets(), base);
-  return orvane::testing::write_locator_file(contents).bytes;
+std::vector<uint8_t> orphaned_dictionaries(int dictionaries) {
+  ObjectsSectionWriter objects;
+  for (int i = 0; i < dictionaries; ++i) {
+    RecordWriter w(DwgVersion::AC1015);
+    orvane::testing::ObjectCommonSpec common;
+    common.handle = 0x100 + static_cast<uint64_t>(i);
+    common.owner = 0x5;
+    common.reactors = {0x5};
+    write_object_common(w, common);
+    w.data().write_bit_long(0);  // no entries
+    w.data().write_bit_short(1);
+    w.data().write_raw_char(0);
+    objects.add(common.handle, w.finish(42));
+  }
+  return r2000_file(objects);
 }
 
 std::vector<std::pair<std::string, std::vector<uint8_t>>> records_claiming_long_lists() {

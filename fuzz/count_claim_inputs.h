@@ -19,6 +19,11 @@ std::vector<uint8_t> block_headers_claiming_owned_handles(int records);
 // the handle map that all point at it.
 std::vector<uint8_t> handles_sharing_one_record(int handles, std::size_t graphic_bytes);
 
+// An R2000 file without a root dictionary whose `dictionaries` DICTIONARY records all name as owner
+// and reactor a handle that holds no dictionary: every one of them is an orphan that the recovery
+// gathers into a new root.
+std::vector<uint8_t> orphaned_dictionaries(int dictionaries);
+
 // Single records as dwg_convert_record_fuzz reads its input (its selector bytes, then the record
 // after its size prefix): GROUP, SORTENTSTABLE, SPATIAL_FILTER, MLINESTYLE, TABLECONTENT and
 // MATERIAL records whose counts claim tens of thousands of entries. Named for the seed files.
