@@ -15,10 +15,8 @@ struct ObjectRecordReader;
 }
 
 namespace korvidan::object_reader {
-class MemoryBudget;
-}
 
-namespace korvidan::object_reader {
+class MemoryBudget;
 
 // The most mesh points and faces a GEODATA record gives.
 inline constexpr uint32_t kMaxGeoMeshCount = 50000;
@@ -31,10 +29,9 @@ inline constexpr uint64_t kTextureBytesPerRecordByte = 16;
 
 GeoDataData read_geodata(ObjectRecordReader& record);
 MaterialData read_material(ObjectRecordReader& record, DwgFormatClass format_class);
-// The texture entries of one map, and of the maps of one MATERIAL record, share one budget of
-// kTextureBytesPerRecordByte (conventions.h): each kept entry is charged its size, its name and its
-// text. Once it is spent the entries that follow are read (so the fields after them stay in place)
-// but dropped.
+// The texture entries of the maps of one MATERIAL record share one MemoryBudget (conventions.h) of
+// kTextureBytesPerRecordByte: each kept entry is charged its size, its name and its text. Once it is
+// spent the entries that follow are read (so the fields after them stay in place) but dropped.
 MaterialMapData read_material_map(ObjectRecordReader& record, MemoryBudget& budget);
 MaterialTextureData read_material_texture(ObjectRecordReader& record, int depth, MemoryBudget& budget);
 
