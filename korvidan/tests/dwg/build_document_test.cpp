@@ -107,6 +107,51 @@ TEST(BuildDocument, RecordsAreCataloguedAndMergedInHandleOrder) {
   EXPECT_TRUE(b.result.notes.entries.empty()) << "nothing skipped, no summary";
 }
 
+// Many handles of the map at one record: the record is read and committed once, under the handle it
+// holds itself when the map has it there, else under the lowest; every other handle is reported.
+TEST(BuildDocument, HandlesThatShareARecordReadItOnce) {
+  struct Case {
+    const char* why;
+    Handle own;
+    Handle kept;
+  };
+  const Case cases[] = {
+      {"the record's own handle is among them", 0x22, 0x22},
+      {"none of them is the record's own handle", 0x40, 0x20},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.why);
+    SectionFixture section(DwgVersion::AC1018);
+    const auto line_at = static_cast<int64_t>(section.size());
+    add_line(section, 0x20, c.own);
+    const auto object_at = static_cast<int64_t>(section.size());
+    orvane::testing::RecordWriter object(DwgVersion::AC1018);
+    orvane::testing::ObjectCommonSpec common;
+    common.handle = c.own + 0x100;
+    write_object_common(object, common);
+    section.add_raw(0x120, object.finish(500));
+    for (Handle h = 0x21; h <= 0x23; ++h) {
+      section.map(h, line_at);
+      section.map(h + 0x100, object_at);
+    }
+    const Built b = build(section);
+    ASSERT_EQ(b.document.entities.size(), 1u);
+    EXPECT_EQ(b.document.entities[0]->common().handle, c.own);
+    for (Handle h = 0x120; h <= 0x123; ++h) EXPECT_EQ(b.document.objects.contains(h), h == c.kept + 0x100) << h;
+    EXPECT_EQ(b.result.converted, 2u);
+    EXPECT_EQ(b.result.skipped, 6u);
+    ASSERT_EQ(b.result.diagnostics.size(), 6u);
+    const Diagnostic& first = b.result.diagnostics.entries[0];
+    EXPECT_EQ(first.code, "record-catalog-failed");
+    const Handle reported = c.kept == 0x20 ? 0x21 : 0x20;
+    EXPECT_EQ(first.handle, std::optional<Handle>(reported));
+    EXPECT_EQ(first.offset, std::optional<uint64_t>(static_cast<uint64_t>(line_at)));
+    EXPECT_EQ(first.message, "Handle " + std::string(reported == 0x20 ? "0x20" : "0x21") +
+                                 " points at the record of handle " + (c.kept == 0x20 ? "0x20" : "0x22") +
+                                 " at offset " + std::to_string(line_at) + "; the record is read once");
+  }
+}
+
 TEST(BuildDocument, FailedRecordsOfEveryPassAreLocatedAndLeaveNothing) {
   SectionFixture section(DwgVersion::AC1018);
   for (Handle h = 0x20; h < 0x20 + 118; ++h) {

@@ -1,6 +1,7 @@
 // The dictionary, group and small object readers: counts, version layouts, entry names, colours,
 // sort tables, spatial filters and multiline styles, on records written field by field.
 
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -131,6 +132,70 @@ TEST(ObjectReaders, SortTablesTakeTheirSortHandlesFromTheDataStream) {
   const SortEntsTableData table = read_sort_ents_table(f.record);
   EXPECT_EQ(table.block_owner, 0x1Fu);
   EXPECT_EQ(table.entries, (std::vector<std::pair<Handle, Handle>>{{0x31, 0x41}, {0x32, 0x42}}));
+}
+
+// Counts that claim far more than a short record holds: the lists end where their streams do, with
+// no more elements than the record's bits can hold at the fewest bits an element takes.
+TEST(ObjectReaders, ListsEndWithTheRecordWhateverTheirCountsClaim) {
+  struct Case {
+    const char* why;
+    uint16_t type;
+    std::function<void(RecordWriter&)> write;
+    std::function<std::size_t(ObjectRecordReader&)> read;
+    uint64_t min_bits;
+  };
+  const Case cases[] = {
+      {"GROUP entities", 72,
+       [](RecordWriter& w) {
+         w.text("");
+         w.data().write_bit_short(1);
+         w.data().write_bit_short(1);
+         w.data().write_bit_long(100000);
+         w.handle(5, 0x41);
+       },
+       [](ObjectRecordReader& r) { return read_group(r).entities.size(); }, 8},
+      {"SORTENTSTABLE sort handles", 127,
+       [](RecordWriter& w) {
+         w.data().write_bit_long(100000);
+         w.data().write_handle_reference(0, 0x31);
+         w.handle(4, 0x1F);
+         w.handle(4, 0x41);
+       },
+       [](ObjectRecordReader& r) { return read_sort_ents_table(r).entries.size(); }, 8},
+      {"SPATIAL_FILTER boundary", 134,
+       [](RecordWriter& w) {
+         w.data().write_bit_short(32767);
+         w.data().write_2rd(1, 2);
+       },
+       [](ObjectRecordReader& r) { return read_spatial_filter(r).boundary.size(); }, 128},
+      {"MLINESTYLE elements", 73,
+       [](RecordWriter& w) {
+         const auto by_layer = [&w] {  // a CMC of AC1018: BS, BL colour value, RC without names
+           w.data().write_bit_short(0);
+           w.data().write_bit_long(static_cast<int32_t>(0xC0000000u));
+           w.data().write_raw_char(0);
+         };
+         w.text("S");
+         w.text("");
+         w.data().write_bit_short(0);
+         by_layer();
+         w.data().write_bit_double(0);
+         w.data().write_bit_double(0);
+         w.data().write_raw_char(255);
+         w.data().write_bit_double(0.5);
+         by_layer();
+         w.data().write_bit_short(0);
+       },
+       [](ObjectRecordReader& r) { return read_mlinestyle(r, DwgVersion::AC1018).elements.size(); }, 4},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.why);
+    RecordWriter w = start(DwgVersion::AC1018);
+    c.write(w);
+    auto f = frame_after_common(w, c.type);
+    const uint64_t held = f.record.data.size_in_bits() / c.min_bits + 1;  // and one the end cuts short
+    EXPECT_LE(c.read(f.record), held);
+  }
 }
 
 TEST(ObjectReaders, SpatialFilterClipsAreOptional) {

@@ -2,6 +2,7 @@
 // defaults, LTYPE text areas, BLOCK_HEADER counts and versions, DIMSTYLE layouts and the control
 // objects, on records written field by field.
 
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -106,6 +107,23 @@ TEST(TableReaders, LayerFlagWordsAndVersions) {
   EXPECT_EQ(old.color, EntityColor::from_index(3));
   EXPECT_EQ(old.linetype, 0x44u);
   EXPECT_FALSE(old.plot_style.has_value());
+}
+
+// A layer's line-weight code as the table pass takes it: the three kinds, the weights up to 2.11 mm,
+// and the default for every code out of that range (rather than a cast to a huge weight).
+TEST(TableReaders, LayerLineWeightCodes) {
+  struct Case {
+    int16_t code;
+    LineWeight want;
+  };
+  const Case cases[] = {
+      {-1, LineWeight::by_layer()},        {-2, LineWeight::by_block()},
+      {-3, LineWeight::default_weight()},  {0, LineWeight::of_value(0)},
+      {211, LineWeight::of_value(211)},    {-4, LineWeight::default_weight()},
+      {-32768, LineWeight::default_weight()}, {212, LineWeight::default_weight()},
+      {32767, LineWeight::default_weight()},
+  };
+  for (const Case& c : cases) EXPECT_EQ(layer_line_weight_of_code(c.code), c.want) << c.code;
 }
 
 TEST(TableReaders, ViewportDefaultsOfOlderVersions) {
@@ -327,6 +345,79 @@ TEST(TableReaders, ControlObjects) {
     EXPECT_TRUE(header.referenced && header.xref_index_marker && header.on);
     EXPECT_FALSE(header.xref_dependent);
     EXPECT_EQ(header.handles, (std::array<Handle, 3>{1, 2, 3}));
+  }
+}
+
+// Counts that claim far more than a short record holds: every list ends where its stream does (no
+// more elements than the record's bits can hold at the fewest bits an element takes), and the
+// preview is no longer than the bytes left.
+TEST(TableReaders, ListsEndWithTheRecordWhateverTheirCountsClaim) {
+  struct Case {
+    const char* why;
+    DwgVersion version;
+    uint16_t type;
+    std::function<void(RecordWriter&)> write;
+    std::function<std::size_t(ObjectRecordReader&, DwgFormatClass)> read;
+    uint64_t min_bits;
+  };
+  const Case cases[] = {
+      {"BLOCK_HEADER owned entities", DwgVersion::AC1018, 49,
+       [](RecordWriter& w) {
+         w.text("B");
+         orvane::testing::write_table_entry_flags(w);
+         for (int i = 0; i < 5; ++i) w.data().write_bit(false);
+         w.data().write_bit_long(100000);
+         w.data().write_3bd(0, 0, 0);
+         w.text("");
+         w.data().write_raw_char(0);
+         w.text("");
+         w.data().write_bit_long(0);
+         for (const Handle h : {Handle{0}, Handle{0x31}, Handle{0x50}, Handle{0x32}, Handle{0}}) w.handle(3, h);
+       },
+       [](ObjectRecordReader& r, DwgFormatClass fc) { return read_block_header(r, fc).owned_entities.size(); }, 8},
+      {"BLOCK_HEADER preview", DwgVersion::AC1015, 49,
+       [](RecordWriter& w) {
+         w.text("B");
+         orvane::testing::write_table_entry_flags(w);
+         for (int i = 0; i < 5; ++i) w.data().write_bit(false);
+         w.data().write_3bd(0, 0, 0);
+         w.text("");
+         w.data().write_raw_char(0);
+         w.text("");
+         w.data().write_bit_long(100000);
+         w.data().write_raw_char(7);
+       },
+       [](ObjectRecordReader& r, DwgFormatClass fc) { return read_block_header(r, fc).preview.size(); }, 8},
+      {"BLOCK_CONTROL entries", DwgVersion::AC1015, 48,
+       [](RecordWriter& w) {
+         w.data().write_bit_long(100000);
+         for (const Handle h : {Handle{0x21}, Handle{0x1F}, Handle{0x1E}}) w.handle(2, h);
+       },
+       [](ObjectRecordReader& r, DwgFormatClass) { return read_table_control(r).entries.size(); }, 8},
+      {"VP_ENT_HDR_CONTROL entries", DwgVersion::AC1015, 70,
+       [](RecordWriter& w) {
+         w.data().write_bit_short(32767);
+         w.handle(2, 0x21);
+       },
+       [](ObjectRecordReader& r, DwgFormatClass) { return read_vp_ent_hdr_control(r).entries.size(); }, 8},
+      {"LTYPE dashes", DwgVersion::AC1021, 57,
+       [](RecordWriter& w) {
+         w.text("DASHED");
+         orvane::testing::write_table_entry_flags(w);
+         w.text("");
+         w.data().write_bit_double(1.0);
+         w.data().write_raw_char('A');
+         w.data().write_raw_char(255);
+       },
+       [](ObjectRecordReader& r, DwgFormatClass fc) { return read_linetype(r, fc).dashes.size(); }, 138},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.why);
+    RecordWriter w = start(c.version);
+    c.write(w);
+    auto f = frame_after_common(w, c.type);
+    const uint64_t held = f.record.data.size_in_bits() / c.min_bits + 1;  // and one the end cuts short
+    EXPECT_LE(c.read(f.record, f.reader.format_class), held);
   }
 }
 

@@ -188,6 +188,27 @@ TEST(ObjectRecord, GraphicBytesStopAtTheEndOfTheRecord) {
   }
 }
 
+TEST(ObjectRecord, ExtendedDataBlocksStopAtTheEndOfTheRecord) {
+  for (const DwgVersion version : {DwgVersion::AC1015, DwgVersion::AC1024}) {
+    RecordWriter w(version);
+    w.data().write_handle_reference(0, 0x2A);
+    w.data().write_bit_short(32767);  // a block of 32767 bytes, of which three are there
+    w.data().write_handle_reference(5, 0x12);
+    for (const uint8_t b : {1, 2, 3}) w.data().write_raw_char(b);
+    ObjectsSectionWriter section;
+    const std::vector<uint8_t> record = w.finish(1);
+    section.add(0x2A, record);
+    const ObjectReader reader = reader_over(section, version);
+    auto framed = open_object_record(reader, 0);
+    ASSERT_TRUE(framed.has_value());
+    const ObjectHeader header = read_handle_and_eed(reader, framed->second, 1);
+    ASSERT_EQ(header.extended_data.size(), 1u);
+    EXPECT_LE(header.extended_data[0].bytes.size(), record.size());
+    EXPECT_EQ((std::vector<uint8_t>(header.extended_data[0].bytes.begin(), header.extended_data[0].bytes.begin() + 3)),
+              (std::vector<uint8_t>{1, 2, 3}));
+  }
+}
+
 TEST(ObjectRecord, HandleStreamStartsOutsideTheRecordAreClamped) {
   // R2000: OT 1 (code 01, one byte), then an RL start far past the record's 6 bytes.
   const std::vector<uint8_t> r2000 = {0x06, 0x00, 0x40, 0x7F, 0xFF, 0xFF, 0xFF, 0xC0, 0x00};

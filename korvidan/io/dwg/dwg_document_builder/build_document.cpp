@@ -4,14 +4,59 @@
 #include "korvidan/io/dwg/dwg_document_builder/build_document.h"
 
 #include <algorithm>
+#include <unordered_map>
 #include <vector>
 
 #include "korvidan/io/dwg/dwg_document_builder/builder_state.h"
 #include "korvidan/io/dwg/dwg_reader/note_text.h"
 #include "korvidan/io/dwg/dwg_reader/perf_log.h"
+#include "korvidan/io/dwg/dwg_stream_readers/object_reader/common_data.h"
 #include "korvidan/support/work_pool.h"
 
 namespace korvidan {
+
+namespace {
+
+// The handle the record at `offset` holds itself, or none when it cannot be framed.
+std::optional<Handle> own_handle_of_record(const ObjectReader& reader, int64_t offset) {
+  auto framed = open_object_record(reader, offset);
+  if (!framed) return std::nullopt;
+  return read_handle_and_eed(reader, framed->second, framed->first).handle;
+}
+
+// Several handles of the map may point at one record; it is read once, not once per handle. It
+// stays under the handle it holds itself when that is one of them, else under the lowest. The
+// result maps the position of every other located entry at a shared offset to the handle its record
+// stays under. `entries` are in ascending handle order.
+std::unordered_map<std::size_t, Handle> entries_sharing_a_record(const ObjectReader& reader,
+                                                                 const std::vector<RecordCatalogEntry>& entries) {
+  std::unordered_map<int64_t, std::size_t> first_at;
+  first_at.reserve(entries.size());
+  std::unordered_map<int64_t, std::vector<std::size_t>> shared;
+  for (std::size_t i = 0; i < entries.size(); ++i) {
+    if (!entries[i].catalogued()) continue;
+    const auto [first, fresh] = first_at.try_emplace(entries[i].offset, i);
+    if (fresh) continue;
+    std::vector<std::size_t>& members = shared[entries[i].offset];
+    if (members.empty()) members.push_back(first->second);
+    members.push_back(i);
+  }
+  std::unordered_map<std::size_t, Handle> dropped;
+  for (const auto& [offset, members] : shared) {
+    std::size_t keeper = members.front();
+    if (const std::optional<Handle> own = own_handle_of_record(reader, offset)) {
+      for (const std::size_t i : members) {
+        if (entries[i].handle == *own) keeper = i;
+      }
+    }
+    for (const std::size_t i : members) {
+      if (i != keeper) dropped.emplace(i, entries[keeper].handle);
+    }
+  }
+  return dropped;
+}
+
+}  // namespace
 
 uint64_t saturating_sum(uint64_t a, uint64_t b) {
   return b > UINT64_MAX - a ? UINT64_MAX : a + b;
@@ -86,7 +131,9 @@ void build_catalog(BuildState& state) {
   const ClassTypeMap& class_codes = state.context.class_codes;
   std::vector<RecordCatalogEntry> entries = current_work_pool().ordered_map(
       std::span<Handle>(state.handles), [&](Handle& h) { return read_catalog_entry(reader, class_codes, h); });
+  const std::unordered_map<std::size_t, Handle> sharing = entries_sharing_a_record(reader, entries);
   const bool all_located =
+      sharing.empty() &&
       std::all_of(entries.begin(), entries.end(), [](const RecordCatalogEntry& e) { return e.catalogued(); });
   if (all_located) {
     state.catalog = std::move(entries);
@@ -94,12 +141,22 @@ void build_catalog(BuildState& state) {
   } else {
     state.catalog.reserve(entries.size());
   }
-  for (const RecordCatalogEntry& entry : entries) {
-    if (entry.catalogued()) {
+  for (std::size_t i = 0; i < entries.size(); ++i) {
+    const RecordCatalogEntry& entry = entries[i];
+    const auto keeper = sharing.find(i);
+    if (entry.catalogued() && keeper == sharing.end()) {
       state.catalog.push_back(entry);
       continue;
     }
     state.catalog_failures = saturating_sum(state.catalog_failures, 1);
+    if (keeper != sharing.end()) {
+      state.report_skipped("record-catalog-failed",
+                           "Handle " + hex_form(entry.handle) + " points at the record of handle " +
+                               hex_form(keeper->second) + " at offset " + decimal(entry.offset) +
+                               "; the record is read once",
+                           entry.handle, static_cast<uint64_t>(entry.offset), std::nullopt);
+      continue;
+    }
     switch (entry.failure) {
       case CatalogFailure::NoOffset:
         state.report_skipped("record-catalog-failed", "No source offset for handle " + hex_form(entry.handle),

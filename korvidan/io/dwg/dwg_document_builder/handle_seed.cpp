@@ -5,9 +5,12 @@
 #include <algorithm>
 #include <array>
 #include <map>
+#include <string>
+#include <string_view>
 #include <unordered_set>
 
 #include "korvidan/io/dwg/dwg_document_builder/builder_state.h"
+#include "korvidan/support/unicode_case.h"
 
 namespace korvidan {
 
@@ -217,13 +220,25 @@ void recover_root_dictionary(Document& doc) {
     if (std::find(reactors.begin(), reactors.end(), old_root) != reactors.end()) orphans.push_back(key);
   }
   std::sort(orphans.begin(), orphans.end());
+  // The names the new root holds, upper-cased as entry names compare, so that each orphan costs
+  // one look-up rather than a walk of the entries so far.
+  std::unordered_set<std::string> taken;
+  const auto folded = [](std::string_view name) {
+    std::string key(name);
+    for (char& c : key) c = ascii_upper(c);
+    return key;
+  };
+  for (const DictionaryEntry& entry : created.entries) taken.insert(folded(entry.name));
   for (const Handle key : orphans) {
     const auto object = doc.objects.find(key);
     if (object == doc.objects.end()) continue;
     Dictionary* dictionary = object->second.get_if<Dictionary>();
     if (dictionary == nullptr) continue;
     std::string name = orphan_name(doc, *dictionary);
-    if (created.entry(name)) name = "RECOVERED_" + hex_form(key).substr(2);
+    if (!taken.insert(folded(name)).second) {
+      name = "RECOVERED_" + hex_form(key).substr(2);
+      taken.insert(folded(name));
+    }
     created.entries.push_back({std::move(name), key});
     if (dictionary->owner == 0 || dictionary->owner == old_root) dictionary->owner = n;
     replace_reactor(doc, key, old_root, n);

@@ -95,19 +95,6 @@ int16_t dimension_color(const EntityColor& color, std::optional<EntityColor>& fu
   return 0;
 }
 
-LineWeight layer_weight(int16_t code) {
-  switch (code) {
-    case -1:
-      return LineWeight::by_layer();
-    case -2:
-      return LineWeight::by_block();
-    case -3:
-      return LineWeight::default_weight();
-    default:
-      return LineWeight::of_value(static_cast<uint16_t>(code));
-  }
-}
-
 int16_t entry_flag_word(const TableEntryFlags& flags) {
   return static_cast<int16_t>((flags.xref_dependent ? 16 : 0) | (flags.xref_index_marker ? 32 : 0) |
                               (flags.referenced ? 64 : 0));
@@ -414,7 +401,7 @@ void TablePass::convert(const LayerData& data, std::optional<Handle> transparenc
   const auto linetype = s_.context.linetype_names.find(data.linetype);
   layer.linetype = linetype != s_.context.linetype_names.end() ? linetype->second.str() : "Continuous";
   layer.color = data.color;
-  layer.line_weight = layer_weight(data.line_weight);
+  layer.line_weight = layer_line_weight_of_code(data.line_weight);
   layer.frozen = data.frozen;
   layer.off = data.off;
   layer.frozen_in_new_viewports = data.frozen_in_new_viewports;

@@ -13,6 +13,7 @@
 #include <gtest/gtest.h>
 
 #include "korvidan/io/dwg/dwg_document_builder/build_context.h"
+#include "korvidan/io/dwg/dwg_stream_readers/object_reader/conventions.h"
 #include "korvidan/io/dwg/dwg_stream_readers/object_reader/objects/block_visibility.h"
 #include "korvidan/tests/dwg/conversion_fixture.h"
 
@@ -248,7 +249,8 @@ TEST(MaterialReader, TexturesNestAtMostEightListsDeep) {
     write_map_head(w.data(), 2);
     write_nested_textures(w, c.levels);
     auto f = fixture::open_object_after_common(w, 500);
-    const korvidan::MaterialMapData map = reader::read_material_map(f.record);
+    reader::MemoryBudget budget(f.record, reader::kTextureBytesPerRecordByte);
+    const korvidan::MaterialMapData map = reader::read_material_map(f.record, budget);
     EXPECT_EQ(map.blend_factor, 0.75);
     EXPECT_EQ(map.auto_transform, 3);
     EXPECT_EQ(map.transform[5], 1.0);
@@ -280,11 +282,41 @@ TEST(MaterialReader, NestedTextureCountsHeldToTheRecord) {
     w.text("n");
   }
   auto f = fixture::open_object_after_common(w, 500);
-  const korvidan::MaterialMapData map = reader::read_material_map(f.record);
+  reader::MemoryBudget budget(f.record, reader::kTextureBytesPerRecordByte);
+  const korvidan::MaterialMapData map = reader::read_material_map(f.record, budget);
   ASSERT_TRUE(map.texture);
   const auto* list = std::get_if<korvidan::MaterialTextureList>(&map.texture->value);
   ASSERT_NE(list, nullptr);
   EXPECT_LE(list->entries.size(), f.record.data.size_in_bits() / 2);
+}
+
+// An entry of class 256 takes two bits of the record and a hundred bytes or more of memory: the
+// entries the record's budget cannot pay for are read and dropped, and what follows the list is
+// still read where the record has it.
+TEST(MaterialReader, TextureListsKeepWhatTheRecordsBudgetPaysFor) {
+  constexpr int kEntries = 8000;
+  RecordWriter w = object_writer(DwgVersion::AC1021);
+  auto& d = w.data();
+  write_map_head(d, 2);
+  d.write_bit_short(2);
+  d.write_bit_short(6);
+  d.write_bit_short(kEntries);
+  for (int i = 0; i < kEntries; ++i) d.write_bit_short(256);  // names come from the empty text stream
+  d.write_bit(true);         // the list's flag
+  d.write_bit_long(12345);  // what follows the map
+  auto f = fixture::open_object_after_common(w, 500);
+  const uint64_t record_bytes = f.record.data.size_in_bits() / 8;
+  reader::MemoryBudget budget(f.record, reader::kTextureBytesPerRecordByte);
+  const korvidan::MaterialMapData map = reader::read_material_map(f.record, budget);
+  ASSERT_TRUE(map.texture);
+  const auto* list = std::get_if<korvidan::MaterialTextureList>(&map.texture->value);
+  ASSERT_NE(list, nullptr);
+  const uint64_t entry_bytes = sizeof(korvidan::MaterialTextureEntry) + sizeof(korvidan::MaterialTextureData);
+  EXPECT_GT(list->entries.size(), 0u);
+  EXPECT_LT(list->entries.size(), static_cast<std::size_t>(kEntries));
+  EXPECT_LE(list->entries.size() * entry_bytes, reader::kTextureBytesPerRecordByte * record_bytes);
+  EXPECT_TRUE(list->flag);
+  EXPECT_EQ(f.record.data.read_bit_long(), 12345);
 }
 
 TEST(MaterialReader, TextureClassesAndValueKinds) {
@@ -310,7 +342,8 @@ TEST(MaterialReader, TextureClassesAndValueKinds) {
     if (c.value_type == 5) w.text("marble");
     d.write_bit_long(77);  // what follows the texture
     auto f = fixture::open_object_after_common(w, 500);
-    const korvidan::MaterialTextureData texture = reader::read_material_texture(f.record, 0);
+    reader::MemoryBudget budget(f.record, reader::kTextureBytesPerRecordByte);
+    const korvidan::MaterialTextureData texture = reader::read_material_texture(f.record, 0, budget);
     EXPECT_EQ(texture.value, c.value);
     EXPECT_EQ(texture.color1.factor, 1.0);
     EXPECT_EQ(f.record.data.read_bit_long(), 77);

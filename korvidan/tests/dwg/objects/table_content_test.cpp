@@ -231,6 +231,29 @@ TEST(TableContentReader, NestedCountsHeldToTheRecord) {
   EXPECT_LE(elements, bits);
 }
 
+// A custom item can take eight bits of the record (four zero BL) and a few hundred bytes of memory:
+// what the lists keep stays within the record's budget, so 16,000 such items are not all kept.
+TEST(TableContentReader, WhatTheListsKeepStaysWithinTheRecordsBudget) {
+  constexpr int kItems = 16000;
+  RecordWriter w = object_writer(DwgVersion::AC1024);
+  auto& d = w.data();
+  w.text("");
+  w.text("");
+  d.write_bit_long(1);  // one column
+  w.text("");
+  d.write_bit_long(0);
+  d.write_bit_long(kItems);  // its custom items: flags, data type, value and unit type, all 0
+  for (int i = 0; i < 4 * kItems; ++i) d.write_bit_long(0);
+  auto f = korvidan::conversion_fixture::open_object_after_common(w, 500, 0x100);
+  const uint64_t record_bytes = f.record.data.size_in_bits() / 8;
+  const korvidan::TableContent t = reader::read_table_content(f.record, DwgFormatClass::R2010Plus);
+  ASSERT_EQ(t.columns.size(), 1u);
+  const std::size_t kept = t.columns[0].custom_data.size();
+  EXPECT_GT(kept, 0u);
+  EXPECT_LT(kept, static_cast<std::size_t>(kItems));
+  EXPECT_LE(kept * sizeof(korvidan::CustomDataItem), reader::kTableContentBytesPerRecordByte * record_bytes);
+}
+
 TEST(TableContentConversion, KeptWithReactorsAndOwner) {
   RecordWriter w = object_writer(DwgVersion::AC1024);
   write_content(w);

@@ -161,14 +161,20 @@ void write_cell_style(RecordWriter& w, uint16_t data_flags, uint32_t alignment,
   w.text("cs" + std::to_string(id));
 }
 
-TEST(TableStyleReader, NewerStyleFillsTheDataRowAndCapsTheList) {
-  RecordWriter w = object_writer(DwgVersion::AC1024);
+// A newer style's leading byte, name, two values and extra handle.
+void write_newer_style_head(RecordWriter& w) {
   auto& d = w.data();
   d.write_raw_char(2);
   w.text("New");
   d.write_bit_long(9);
   d.write_bit_long(102);
   w.handle(5, 0x70);
+}
+
+TEST(TableStyleReader, NewerStyleFillsTheDataRowAndCapsTheList) {
+  RecordWriter w = object_writer(DwgVersion::AC1024);
+  auto& d = w.data();
+  write_newer_style_head(w);
   write_cell_style(w, 1, 12, {{1, 30}, {1, 35}, {3, 40}, {32, 13}}, 0);
   d.write_bit_long(100);  // 100 styles announced, 65 written: 64 are read
   for (uint32_t i = 1; i <= 65; ++i) {
@@ -202,6 +208,19 @@ TEST(TableStyleReader, NewerStyleFillsTheDataRowAndCapsTheList) {
   EXPECT_EQ(data.cell_styles[63].first, 64u);
   EXPECT_EQ(data.cell_styles[63].second.name, "cs64");
   EXPECT_EQ(f.record.data.read_bit_long(), 65);  // the 65th entry is left unread
+}
+
+// A list that announces 64 styles where the record's data ends gives no run of default styles: the
+// list ends with the data stream (which still runs over the record's texts and handles, so a few
+// styles are read from them).
+TEST(TableStyleReader, TheStyleListEndsWithTheRecord) {
+  RecordWriter w = object_writer(DwgVersion::AC1024);
+  write_newer_style_head(w);
+  write_cell_style(w, 0, 0, {}, 1);
+  w.data().write_bit_long(64);
+  auto f = korvidan::conversion_fixture::open_object_after_common(w, 500, 0x100);
+  const reader::TableStyleData data = reader::read_table_style(f.record, DwgFormatClass::R2010Plus);
+  EXPECT_LT(data.cell_styles.size(), 8u);
 }
 
 TEST(TableStyleConversion, KeptUnderItsHandle) {

@@ -82,7 +82,9 @@ ObjectHeader read_handle_and_eed(const ObjectReader& reader, ObjectRecordReader&
     if (n <= 0) break;
     ExtendedDataBlock block;
     block.application_handle = data.read_handle_reference(0).value;
-    block.bytes.resize(static_cast<std::size_t>(n));
+    // Bytes past the record would all read as 0: a block holds no more than the record has left.
+    const uint64_t available = (data.bits_remaining() + 7) / 8;
+    block.bytes.resize(static_cast<std::size_t>(std::min<uint64_t>(static_cast<uint64_t>(n), available)));
     for (uint8_t& byte : block.bytes) byte = data.read_raw_char();
     header.extended_data.push_back(std::move(block));
   }

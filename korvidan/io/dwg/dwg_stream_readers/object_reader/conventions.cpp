@@ -27,6 +27,18 @@ std::size_t handle_reserve_bound(uint32_t count, ObjectRecordReader& record) {
   return static_cast<std::size_t>(std::min<uint64_t>(count, record.handle_stream().bits_remaining() / 8));
 }
 
+MemoryBudget::MemoryBudget(const ObjectRecordReader& record, uint64_t bytes_per_record_byte)
+    : left_(bytes_per_record_byte * (record.data.size_in_bits() / 8)) {}
+
+bool MemoryBudget::charge(uint64_t bytes) {
+  if (spent_ || bytes > left_) {
+    spent_ = true;
+    return false;
+  }
+  left_ -= bytes;
+  return true;
+}
+
 std::string read_text(ObjectRecordReader& record) {
   return record.read_text();
 }

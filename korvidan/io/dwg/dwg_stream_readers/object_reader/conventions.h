@@ -46,6 +46,21 @@ std::size_t reserve_bound(uint32_t count, const ObjectRecordReader& record, uint
 // The same for handle references, which take at least one byte each of the stream they come from.
 std::size_t handle_reserve_bound(uint32_t count, ObjectRecordReader& record);
 
+// What the lists of one record may keep in memory: a fixed number of bytes per byte of the record.
+// For readers whose elements can take a few bits of the record and hundreds of bytes of memory,
+// where bounding a count by the bits left still lets a record claim many times its size. The
+// reader charges each element before it keeps it; once a charge fails the budget stays spent.
+class MemoryBudget {
+ public:
+  MemoryBudget(const ObjectRecordReader& record, uint64_t bytes_per_record_byte);
+  // Takes `bytes`; false, taking nothing and spending the budget, when fewer are left.
+  bool charge(uint64_t bytes);
+
+ private:
+  uint64_t left_ = 0;
+  bool spent_ = false;
+};
+
 // T: a text from the text stream, or from the data stream of a record without one.
 std::string read_text(ObjectRecordReader& record);
 

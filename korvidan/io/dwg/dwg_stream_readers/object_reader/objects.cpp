@@ -3,6 +3,8 @@
 #include <algorithm>
 
 #include "korvidan/io/dwg/dwg_stream_readers/object_reader/conventions.h"
+#include "korvidan/io/dwg/dwg_stream_readers/object_reader/entities/entity_reading.h"
+#include "korvidan/io/dwg/dwg_stream_readers/object_reader/handle_lists.h"
 
 namespace korvidan::object_reader {
 
@@ -78,9 +80,7 @@ GroupData read_group(ObjectRecordReader& record) {
   out.description = read_text(record);
   out.unnamed = d.read_bit_short();
   out.selectable = d.read_bit_short() != 0;
-  const uint32_t count = read_count(record);
-  out.entities.reserve(handle_reserve_bound(count, record));
-  for (uint32_t i = 0; i < count; ++i) out.entities.push_back(read_handle_ref(record));
+  out.entities = read_handle_list(record, read_count(record), true);
   return out;
 }
 
@@ -124,14 +124,13 @@ SortEntsTableData read_sort_ents_table(ObjectRecordReader& record) {
   SortEntsTableData out;
   BitReader& d = record.data;
   const uint32_t count = read_count(record);
-  // The sort handles lie in the data stream itself.
-  std::vector<Handle> sort_handles;
-  sort_handles.reserve(reserve_bound(count, record, 8));
-  for (uint32_t i = 0; i < count; ++i)
-    sort_handles.push_back(d.read_handle_reference(record.own_handle).value);
+  // The sort handles lie in the data stream itself, a byte at least each; they end with it, and an
+  // entity handle is read for each of them.
+  const std::vector<Handle> sort_handles =
+      read_list<Handle>(record, count, 8, [&] { return d.read_handle_reference(record.own_handle).value; });
   out.block_owner = read_handle_ref(record);
   out.entries.reserve(sort_handles.size());
-  for (uint32_t i = 0; i < count; ++i) out.entries.emplace_back(sort_handles[i], read_handle_ref(record));
+  for (const Handle sort_handle : sort_handles) out.entries.emplace_back(sort_handle, read_handle_ref(record));
   return out;
 }
 
@@ -161,8 +160,7 @@ SpatialFilterData read_spatial_filter(ObjectRecordReader& record) {
   SpatialFilterData out;
   BitReader& d = record.data;
   const int16_t count = std::max<int16_t>(d.read_bit_short(), 0);
-  out.boundary.reserve(reserve_bound(static_cast<uint32_t>(count), record, 128));
-  for (int16_t i = 0; i < count; ++i) out.boundary.push_back(d.read_2rd());
+  out.boundary = read_list<Vector2>(record, static_cast<uint32_t>(count), 128, [&] { return d.read_2rd(); });
   out.extrusion = d.read_3bd_point();
   out.origin = d.read_3bd_point();
   out.display_boundary = d.read_bit_short() != 0;
@@ -182,9 +180,9 @@ MLineStyleData read_mlinestyle(ObjectRecordReader& record, DwgVersion version) {
   out.fill_color = read_cmc(record);
   out.start_angle = d.read_bit_double();
   out.end_angle = d.read_bit_double();
-  const uint8_t count = d.read_raw_char();  // a stream that ends here gives no elements
-  out.elements.reserve(count);
-  for (uint8_t i = 0; i < count; ++i) {
+  // At most 255 elements, each at least a BD and a colour; the list ends with the data.
+  const uint8_t count = d.read_raw_char();
+  out.elements = read_list<MLineStyleElementData>(record, count, 4, [&] {
     MLineStyleElementData element;
     element.offset = d.read_bit_double();
     element.color = read_cmc(record);
@@ -192,8 +190,8 @@ MLineStyleData read_mlinestyle(ObjectRecordReader& record, DwgVersion version) {
       element.linetype = static_cast<int64_t>(read_handle_ref(record));
     else
       element.linetype = d.read_bit_short();
-    out.elements.push_back(element);
-  }
+    return element;
+  });
   return out;
 }
 

@@ -5,11 +5,17 @@
 #include <span>
 
 #include "korvidan/io/dwg/dwg_stream_readers/object_reader/conventions.h"
+#include "korvidan/io/dwg/dwg_stream_readers/object_reader/entities/entity_reading.h"
+#include "korvidan/io/dwg/dwg_stream_readers/object_reader/handle_lists.h"
 #include "korvidan/support/text_encoding.h"
 
 namespace korvidan::object_reader {
 
 namespace {
+
+// The fewest data bits of one LTYPE dash: BD length, BS shape code, two RD offsets, BD scale, BD
+// rotation and BS shape flags.
+constexpr uint32_t kMinDashBits = 2 + 2 + 64 + 64 + 2 + 2 + 2;
 
 bool at_least(DwgFormatClass format_class, DwgFormatClass first) {
   return static_cast<uint8_t>(format_class) >= static_cast<uint8_t>(first);
@@ -60,6 +66,19 @@ int16_t layer_line_weight(unsigned index) {
   if (index == 28 || index == 29) return -1;
   if (index == 30) return -2;
   return -3;
+}
+
+LineWeight layer_line_weight_of_code(int16_t code) {
+  constexpr int16_t kHeaviestWeight = 211;
+  switch (code) {
+    case -1:
+      return LineWeight::by_layer();
+    case -2:
+      return LineWeight::by_block();
+    default:
+      if (code < 0 || code > kHeaviestWeight) return LineWeight::default_weight();
+      return LineWeight::of_value(static_cast<uint16_t>(code));
+  }
 }
 
 TableEntryFlags read_table_entry_flags(ObjectRecordReader& record, DwgFormatClass format_class) {
@@ -271,10 +290,11 @@ LineTypeData read_linetype(ObjectRecordReader& record, DwgFormatClass format_cla
   out.description = read_text(record);
   out.pattern_length = d.read_bit_double();
   out.alignment = d.read_raw_char();
+  // At most 255 dashes, and no more than the data holds: the dashes a damaged count claims past
+  // the end would all be zeros.
   const uint8_t dash_count = d.read_raw_char();
-  out.dashes.reserve(dash_count);  // at most 255
   bool any_text = false;
-  for (uint8_t i = 0; i < dash_count; ++i) {
+  out.dashes = read_list<LineTypeDashData>(record, dash_count, kMinDashBits, [&] {
     LineTypeDashData dash;
     dash.length = d.read_bit_double();
     dash.complex_shape_code = static_cast<uint16_t>(d.read_bit_short());
@@ -284,8 +304,8 @@ LineTypeData read_linetype(ObjectRecordReader& record, DwgFormatClass format_cla
     dash.rotation = d.read_bit_double();
     dash.shape_flags = static_cast<uint16_t>(d.read_bit_short());
     any_text = any_text || (dash.shape_flags & 0x02) != 0;
-    out.dashes.push_back(std::move(dash));
-  }
+    return dash;
+  });
   if (!at_least(format_class, DwgFormatClass::R2007)) {
     std::array<uint8_t, 256> area{};
     d.read_raw_bytes(area);
@@ -300,8 +320,9 @@ LineTypeData read_linetype(ObjectRecordReader& record, DwgFormatClass format_cla
     }
   }
   out.xref_block = read_handle_ref(record);
-  out.shape_files.reserve(dash_count);
-  for (uint8_t i = 0; i < dash_count; ++i) out.shape_files.push_back(read_handle_ref(record));
+  // One shape file handle per dash that was read; the conversion pairs them by position.
+  out.shape_files.reserve(out.dashes.size());
+  for (std::size_t i = 0; i < out.dashes.size(); ++i) out.shape_files.push_back(read_handle_ref(record));
   return out;
 }
 
@@ -352,10 +373,9 @@ BlockHeaderData read_block_header(ObjectRecordReader& record, DwgFormatClass for
     }
     out.description = read_text(record);
     out.preview_size = read_count(record);
+    // The preview is no longer than the bytes the data still holds.
     out.preview.resize(reserve_bound(out.preview_size, record, 8));
     d.read_raw_bytes(out.preview);
-    // Bytes the data cannot back read as zeros.
-    out.preview.resize(out.preview_size, 0);
   }
   if (at_least(format_class, DwgFormatClass::R2007)) {
     out.r2007_part_read = true;
@@ -369,10 +389,8 @@ BlockHeaderData read_block_header(ObjectRecordReader& record, DwgFormatClass for
     (void)read_handle_ref(record);  // first entity
     (void)read_handle_ref(record);  // last entity
   }
-  if (out.owned_count_read) {
-    out.owned_entities.reserve(handle_reserve_bound(out.owned_count, record));
-    for (uint32_t i = 0; i < out.owned_count; ++i) out.owned_entities.push_back(read_handle_ref(record));
-  }
+  // The list ends where the handle stream does, whatever the count claims.
+  if (out.owned_count_read) out.owned_entities = read_handle_list(record, out.owned_count, true);
   out.end_block_entity = read_handle_ref(record);
   if (r2000) {
     out.insert_handles.reserve(out.insert_count_bytes.size());
@@ -448,8 +466,7 @@ ViewData read_view(ObjectRecordReader& record, DwgFormatClass format_class) {
 BlockControlData read_table_control(ObjectRecordReader& record) {
   BlockControlData out;
   out.count = read_count(record);
-  out.entries.reserve(handle_reserve_bound(out.count, record));
-  for (uint32_t i = 0; i < out.count; ++i) out.entries.push_back(read_handle_ref(record));
+  out.entries = read_handle_list(record, out.count, true);
   out.model_space = read_handle_ref(record);
   out.paper_space = read_handle_ref(record);
   return out;
@@ -458,8 +475,7 @@ BlockControlData read_table_control(ObjectRecordReader& record) {
 VpEntHdrControlData read_vp_ent_hdr_control(ObjectRecordReader& record) {
   VpEntHdrControlData out;
   out.count = std::max<int16_t>(record.data.read_bit_short(), 0);
-  out.entries.reserve(static_cast<std::size_t>(out.count));  // at most 32767
-  for (int16_t i = 0; i < out.count; ++i) out.entries.push_back(read_handle_ref(record));
+  out.entries = read_handle_list(record, static_cast<uint32_t>(out.count), true);
   return out;
 }
 

@@ -357,4 +357,8 @@ VpEntHdrData read_vp_ent_hdr(ObjectRecordReader& record);
 // 28 and 29 -1 (by layer), 30 -2 (by block).
 int16_t layer_line_weight(unsigned index);
 
+// The line weight of a LAYER's code: -1 by layer, -2 by block, -3 default, 0 to 211 that many
+// hundredths of a millimetre. Any other code is out of range and gives the default.
+LineWeight layer_line_weight_of_code(int16_t code);
+
 }  // namespace korvidan::object_reader

@@ -2,7 +2,9 @@
 
 #include <cmath>
 #include <numbers>
+#include <string>
 #include <utility>
+#include <variant>
 
 #include "korvidan/io/dwg/dwg_stream_readers/object_reader/conventions.h"
 #include "korvidan/io/dwg/dwg_stream_readers/object_reader/entities/entity_reading.h"
@@ -11,11 +13,9 @@
 namespace korvidan::object_reader {
 namespace {
 
-// Smallest encodings, in bits: a mesh point is four raw doubles, a face three BL, a texture list
-// entry at least the BS of its texture's class.
+// Smallest encodings, in bits: a mesh point is four raw doubles, a face three BL.
 constexpr uint32_t kMinGeoMeshPointBits = 256;
 constexpr uint32_t kMinGeoMeshFaceBits = 6;
-constexpr uint32_t kMinTextureEntryBits = 2;
 
 uint32_t read_geo_mesh_count(BitReader& data) {
   const int32_t count = data.read_bit_long();
@@ -29,6 +29,13 @@ MaterialColorData read_material_color(BitReader& data) {
   color.factor = data.read_bit_double();
   if (color.method == 1) color.value = data.read_bit_long();
   return color;
+}
+
+// What an entry costs once kept: the entry and its boxed texture, its name, and a text value.
+uint64_t texture_entry_cost(const std::string& name, const MaterialTextureData& texture) {
+  uint64_t cost = sizeof(MaterialTextureEntry) + sizeof(MaterialTextureData) + name.size();
+  if (const auto* text = std::get_if<std::string>(&texture.value)) cost += text->size();
+  return cost;
 }
 
 }  // namespace
@@ -105,7 +112,7 @@ GeoDataData read_geodata(ObjectRecordReader& record) {
   return geo;
 }
 
-MaterialTextureData read_material_texture(ObjectRecordReader& record, int depth) {
+MaterialTextureData read_material_texture(ObjectRecordReader& record, int depth, MemoryBudget& budget) {
   BitReader& data = record.data;
   MaterialTextureData texture;
   texture.texture_class = data.read_bit_short();
@@ -132,17 +139,22 @@ MaterialTextureData read_material_texture(ObjectRecordReader& record, int depth)
       texture.value = record.read_text();
       break;
     case 6: {
-      // Nesting is bounded by the depth, and each list by what the data stream still holds.
+      // Nesting is bounded by the depth, each list by what the data stream still holds, and what
+      // the entries keep by the record's budget.
       if (depth >= kMaxTextureDepth) break;
       const int16_t count = data.read_bit_short();
       MaterialTextureList list;
-      list.entries = read_list<MaterialTextureEntry>(
-          record, count > 0 ? static_cast<uint32_t>(count) : 0, kMinTextureEntryBits, [&] {
-            MaterialTextureEntry entry;
-            entry.name = record.read_text();
-            entry.texture.emplace(read_material_texture(record, depth + 1));
-            return entry;
-          });
+      for (int32_t i = 0; i < count; ++i) {
+        const uint64_t before = data.bit_position();
+        if (data.bits_remaining() == 0) break;
+        std::string name = record.read_text();
+        MaterialTextureData nested = read_material_texture(record, depth + 1, budget);
+        if (data.bit_position() <= before) break;  // read wholly past the end, as every later one
+        if (!budget.charge(texture_entry_cost(name, nested))) continue;
+        MaterialTextureEntry& entry = list.entries.emplace_back();
+        entry.name = std::move(name);
+        entry.texture.emplace(std::move(nested));
+      }
       list.flag = data.read_bit();
       texture.value = std::move(list);
       break;
@@ -153,7 +165,7 @@ MaterialTextureData read_material_texture(ObjectRecordReader& record, int depth)
   return texture;
 }
 
-MaterialMapData read_material_map(ObjectRecordReader& record) {
+MaterialMapData read_material_map(ObjectRecordReader& record, MemoryBudget& budget) {
   BitReader& data = record.data;
   MaterialMapData map;
   map.blend_factor = data.read_bit_double();
@@ -163,7 +175,7 @@ MaterialMapData read_material_map(ObjectRecordReader& record) {
   for (double& value : map.transform) value = data.read_bit_double();
   map.source = data.bits_remaining() == 0 ? 0 : data.read_raw_char();
   if (map.source == 2) {
-    map.texture.emplace(read_material_texture(record, 0));
+    map.texture.emplace(read_material_texture(record, 0, budget));
   } else if (map.source == 1) {
     map.file_name = record.read_text();
   }
@@ -173,20 +185,21 @@ MaterialMapData read_material_map(ObjectRecordReader& record) {
 MaterialData read_material(ObjectRecordReader& record, DwgFormatClass format_class) {
   BitReader& data = record.data;
   MaterialData material;
+  MemoryBudget budget(record, kTextureBytesPerRecordByte);
   material.name = record.read_text();
   material.description = record.read_text();
   material.ambient_color = read_material_color(data);
   material.diffuse_color = read_material_color(data);
-  material.diffuse_map = read_material_map(record);
+  material.diffuse_map = read_material_map(record, budget);
   material.specular_color = read_material_color(data);
-  material.specular_map = read_material_map(record);
+  material.specular_map = read_material_map(record, budget);
   material.specular_gloss = data.read_bit_double();
-  material.reflection_map = read_material_map(record);
+  material.reflection_map = read_material_map(record, budget);
   material.opacity_percent = data.read_bit_double();
-  material.opacity_map = read_material_map(record);
-  material.bump_map = read_material_map(record);
+  material.opacity_map = read_material_map(record, budget);
+  material.bump_map = read_material_map(record, budget);
   material.refraction_index = data.read_bit_double();
-  material.refraction_map = read_material_map(record);
+  material.refraction_map = read_material_map(record, budget);
   if (format_class >= DwgFormatClass::R2007) {
     material.translucence = data.read_bit_double();
     material.self_illumination = data.read_bit_double();

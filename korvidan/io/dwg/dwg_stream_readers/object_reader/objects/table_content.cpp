@@ -1,7 +1,9 @@
 #include "korvidan/io/dwg/dwg_stream_readers/object_reader/objects/table_content.h"
 
 #include <cstddef>
+#include <optional>
 #include <utility>
+#include <vector>
 
 #include "korvidan/io/dwg/dwg_stream_readers/object_reader/conventions.h"
 #include "korvidan/io/dwg/dwg_stream_readers/object_reader/objects/table_cells.h"
@@ -25,26 +27,48 @@ uint32_t read_content_count(ObjectRecordReader& record, uint32_t min_bits) {
   return static_cast<uint32_t>(reserve_bound(read_count(record), record, min_bits));
 }
 
-std::vector<CustomDataItem> read_custom_items(ObjectRecordReader& record, DwgFormatClass format_class) {
+// Whether one more element of `bytes` is read: the data stream has bits left (elements past its end
+// would read as zeros) and the budget pays for it.
+bool one_more(const ObjectRecordReader& record, MemoryBudget& budget, uint64_t bytes) {
+  return record.data.bits_remaining() != 0 && budget.charge(bytes);
+}
+
+// The bytes a cell value keeps beside its own size: its texts and its data.
+uint64_t value_bytes(const CellValue& value) {
+  return value.text.size() + value.bytes.size() + value.format.size() + value.value_text.size();
+}
+
+// A cell style read where table content keeps it, charged to the budget; none once it is spent.
+std::optional<TableFormat> read_charged_style(ObjectRecordReader& record, MemoryBudget& budget) {
+  std::optional<TableFormat> style = read_table_cell_style(record);
+  if (!style) return style;
+  const uint64_t cost = sizeof(TableFormat) + style->inside_borders.size() * sizeof(style->inside_borders[0]);
+  if (!budget.charge(cost)) return std::nullopt;
+  return style;
+}
+
+std::vector<CustomDataItem> read_custom_items(ObjectRecordReader& record, DwgFormatClass format_class,
+                                              MemoryBudget& budget) {
   const uint32_t count = read_content_count(record, kCustomItemBits);
   std::vector<CustomDataItem> items;
-  items.reserve(count);
-  for (uint32_t i = 0; i < count; ++i) {
+  for (uint32_t i = 0; i < count && one_more(record, budget, sizeof(CustomDataItem)); ++i) {
     CustomDataItem item;
     item.name = record.read_text();
     item.value = read_cell_value(record, format_class, true);
+    if (!budget.charge(item.name.size() + value_bytes(item.value))) break;
     items.push_back(std::move(item));
   }
   return items;
 }
 
-TableCellContent read_cell_content(ObjectRecordReader& record, DwgFormatClass format_class) {
+TableCellContent read_cell_content(ObjectRecordReader& record, DwgFormatClass format_class, MemoryBudget& budget) {
   BitReader& data = record.data;
   TableCellContent content;
   switch (data.read_bit_long()) {
     case 1:
       content.content_type = 1;
       content.value = read_cell_value(record, format_class, true);
+      (void)budget.charge(value_bytes(content.value));
       break;
     case 2:
       content.content_type = 2;
@@ -59,12 +83,12 @@ TableCellContent read_cell_content(ObjectRecordReader& record, DwgFormatClass fo
       break;
   }
   const uint32_t attributes = read_content_count(record, kAttributeBits);
-  content.attributes.reserve(attributes);
-  for (uint32_t i = 0; i < attributes; ++i) {
+  for (uint32_t i = 0; i < attributes && one_more(record, budget, sizeof(ContentAttribute)); ++i) {
     ContentAttribute attribute;
     attribute.attdef = read_handle_ref(record);
     attribute.text = record.read_text();
     attribute.value = static_cast<uint32_t>(data.read_bit_long());
+    if (!budget.charge(attribute.text.size())) break;
     content.attributes.push_back(std::move(attribute));
   }
   if (data.read_bit_short() != 0) content.apply_format(read_content_format(record));
@@ -83,14 +107,16 @@ CellGeometry read_cell_geometry(BitReader& data) {
   return geometry;
 }
 
-TableCell read_content_cell(ObjectRecordReader& record, DwgFormatClass format_class) {
+// A cell of table content; its content part is boxed, and is charged with the cell by the caller.
+TableCell read_content_cell(ObjectRecordReader& record, DwgFormatClass format_class, MemoryBudget& budget) {
   BitReader& data = record.data;
   TableCell cell;
   TableContentCellData& part = cell.table_content_data();
   part.state_flags = static_cast<uint32_t>(data.read_bit_long());
   part.tooltip = record.read_text();
+  (void)budget.charge(part.tooltip.size());
   part.custom_value = static_cast<uint32_t>(data.read_bit_long());
-  part.custom_data = read_custom_items(record, format_class);
+  part.custom_data = read_custom_items(record, format_class, budget);
   part.has_linked_data = data.read_bit_long() == 1;
   if (part.has_linked_data) {
     if (const Handle link = read_handle_ref(record); link != 0) part.data_link = link;
@@ -99,9 +125,9 @@ TableCell read_content_cell(ObjectRecordReader& record, DwgFormatClass format_cl
     part.linked_value = static_cast<uint32_t>(data.read_bit_long());
   }
   const uint32_t contents = read_content_count(record, kContentBits);
-  cell.contents.reserve(contents);
-  for (uint32_t i = 0; i < contents; ++i) cell.contents.push_back(read_cell_content(record, format_class));
-  if (std::optional<TableFormat> style = read_table_cell_style(record)) part.style.emplace(std::move(*style));
+  for (uint32_t i = 0; i < contents && one_more(record, budget, sizeof(TableCellContent)); ++i)
+    cell.contents.push_back(read_cell_content(record, format_class, budget));
+  if (std::optional<TableFormat> style = read_charged_style(record, budget)) part.style.emplace(std::move(*style));
   part.style_id = static_cast<uint32_t>(data.read_bit_long());
   if (data.read_bit_long() != 0) {
     part.geometry_flags = static_cast<uint32_t>(data.read_bit_long());
@@ -109,9 +135,8 @@ TableCell read_content_cell(ObjectRecordReader& record, DwgFormatClass format_cl
     part.height_with_gap = data.read_bit_double();
     if (const Handle geometry = read_handle_ref(record); geometry != 0) part.geometry_handle = geometry;
     part.geometry_count = read_count(record);
-    const std::size_t entries = reserve_bound(part.geometry_count, record, kGeometryBits);
-    part.geometries.reserve(entries);
-    for (std::size_t i = 0; i < entries; ++i) {
+    const auto entries = static_cast<uint32_t>(reserve_bound(part.geometry_count, record, kGeometryBits));
+    for (uint32_t i = 0; i < entries && one_more(record, budget, sizeof(CellGeometry)); ++i) {
       part.geometries.push_back(read_cell_geometry(data));
       if (i < cell.contents.size()) cell.contents[i].geometry = part.geometries.back();
     }
@@ -124,18 +149,19 @@ TableCell read_content_cell(ObjectRecordReader& record, DwgFormatClass format_cl
 
 TableContent read_table_content(ObjectRecordReader& record, DwgFormatClass format_class) {
   BitReader& data = record.data;
+  MemoryBudget budget(record, kTableContentBytesPerRecordByte);
   TableContent out;
   out.name = record.read_text();
   out.description = record.read_text();
 
   const uint32_t columns = read_content_count(record, kColumnBits);
-  out.columns.reserve(columns);
-  for (uint32_t i = 0; i < columns; ++i) {
+  for (uint32_t i = 0; i < columns && one_more(record, budget, sizeof(TableColumn)); ++i) {
     TableColumn column;
     column.name = record.read_text();
+    (void)budget.charge(column.name.size());
     column.custom_value = static_cast<uint32_t>(data.read_bit_long());
-    column.custom_data = read_custom_items(record, format_class);
-    if (std::optional<TableFormat> style = read_table_cell_style(record))
+    column.custom_data = read_custom_items(record, format_class, budget);
+    if (std::optional<TableFormat> style = read_charged_style(record, budget))
       column.style.emplace(std::move(*style));
     column.style_id = static_cast<uint32_t>(data.read_bit_long());
     column.width = data.read_bit_double();
@@ -143,15 +169,14 @@ TableContent read_table_content(ObjectRecordReader& record, DwgFormatClass forma
   }
 
   const uint32_t rows = read_content_count(record, kRowBits);
-  out.rows.reserve(rows);
-  for (uint32_t i = 0; i < rows; ++i) {
+  for (uint32_t i = 0; i < rows && one_more(record, budget, sizeof(TableRow)); ++i) {
     TableRow row;
     const uint32_t cells = read_content_count(record, kCellBits);
-    row.cells.reserve(cells);
-    for (uint32_t j = 0; j < cells; ++j) row.cells.push_back(read_content_cell(record, format_class));
+    for (uint32_t j = 0; j < cells && one_more(record, budget, sizeof(TableCell) + sizeof(TableContentCellData)); ++j)
+      row.cells.push_back(read_content_cell(record, format_class, budget));
     row.custom_value = static_cast<uint32_t>(data.read_bit_long());
-    row.custom_data = read_custom_items(record, format_class);
-    if (std::optional<TableFormat> style = read_table_cell_style(record))
+    row.custom_data = read_custom_items(record, format_class, budget);
+    if (std::optional<TableFormat> style = read_charged_style(record, budget))
       row.style.emplace(std::move(*style));
     row.style_id = static_cast<uint32_t>(data.read_bit_long());
     row.height = data.read_bit_double();
@@ -165,12 +190,11 @@ TableContent read_table_content(ObjectRecordReader& record, DwgFormatClass forma
   out.table_cell_style = read_table_cell_style(record);
 
   const uint32_t ranges = read_content_count(record, kMergedRangeBits);
-  out.merged_ranges.reserve(ranges);
   const auto merged_index = [&data]() -> uint64_t {
     const int32_t value = data.read_bit_long();
     return value < 0 ? 0 : static_cast<uint64_t>(value);
   };
-  for (uint32_t i = 0; i < ranges; ++i) {
+  for (uint32_t i = 0; i < ranges && one_more(record, budget, sizeof(MergedCellRange)); ++i) {
     MergedCellRange range;
     range.top_row = merged_index();
     range.left_column = merged_index();

@@ -6,7 +6,13 @@
 //
 // Every count is clamped to 100000 and also held to what the rest of the record can hold at the
 // fewest bits one element of its list takes, so nested counts of a short record never multiply
-// into millions of cells.
+// into millions of cells. What the lists keep is charged against a budget of
+// kTableContentBytesPerRecordByte per byte of the record, with the texts it keeps: an element can
+// take a few bits and hundreds of bytes (a column, a cell with its content part, a custom item),
+// while reading a real table allocates 7 to 17 bytes per record byte in all. Once the budget is
+// spent, or the data stream has ended, the lists end.
+
+#include <cstdint>
 
 #include "korvidan/objects/object_records.h"
 #include "korvidan/support/dwg_version.h"
@@ -16,6 +22,8 @@ struct ObjectRecordReader;
 }
 
 namespace korvidan::object_reader {
+
+inline constexpr uint64_t kTableContentBytesPerRecordByte = 32;
 
 // The content's own fields; handle, owner, extension dictionary and reactors are left to the
 // caller. `format_class` goes to every cell value read.

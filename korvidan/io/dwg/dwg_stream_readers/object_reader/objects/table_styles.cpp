@@ -6,6 +6,7 @@
 #include <utility>
 
 #include "korvidan/io/dwg/dwg_stream_readers/object_reader/conventions.h"
+#include "korvidan/io/dwg/dwg_stream_readers/object_reader/entities/entity_reading.h"
 
 namespace korvidan::object_reader {
 namespace {
@@ -120,11 +121,12 @@ TableStyleData read_table_style(ObjectRecordReader& record, DwgFormatClass forma
   out.table_cell_style = std::move(cell);
   const int32_t stored = data.read_bit_long();
   const uint32_t count = stored < 1 ? 0 : std::min(static_cast<uint32_t>(stored), kMaxTableStyleCellStyles);
-  out.cell_styles.reserve(count);
-  for (uint32_t i = 0; i < count; ++i) {
+  // A style takes at least its BL id and a few data bits; the list ends with the data, so a damaged
+  // count does not give 64 default styles.
+  out.cell_styles = read_list<std::pair<uint32_t, CellStyleData>>(record, count, 4, [&] {
     const auto id = static_cast<uint32_t>(data.read_bit_long());
-    out.cell_styles.emplace_back(id, read_cell_style(record));
-  }
+    return std::pair<uint32_t, CellStyleData>(id, read_cell_style(record));
+  });
   return out;
 }
 

@@ -1,0 +1,78 @@
+// The amplification check of the fuzz targets: it counts what an input allocates and compares it
+// with the bound, and inputs that cost far more than their size (block headers claiming 100,000
+// owned handles, thousands of handle-map entries on one record, tens of thousands of orphaned
+// dictionaries) stay within the bound when they go through the whole-file DWG target.
+
+#include "fuzz/amplification.h"
+
+#include <cstddef>
+#include <cstdint>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "fuzz/count_claim_inputs.h"
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size);  // dwg_read_fuzz.cpp
+
+namespace amplification_test {
+
+using orvane::fuzz::InputCost;
+
+TEST(AmplificationCheck, CountsWhatARunAllocates) {
+  const InputCost cost = orvane::fuzz::measure(100, [] {
+    std::vector<uint8_t> block(3 << 20);
+    block[12345] = 1;
+    EXPECT_EQ(block[12345], 1);
+  });
+  EXPECT_EQ(cost.input_bytes, 100u);
+  EXPECT_GE(cost.allocated_bytes, uint64_t{3} << 20);
+  EXPECT_LT(cost.allocated_bytes, uint64_t{4} << 20);
+}
+
+TEST(AmplificationCheck, TheBoundIsAMultipleOfTheSizePlusAConstant) {
+  const orvane::fuzz::CostBound bound = {100, 1000, 0.001, 2.0};
+  struct Case {
+    InputCost cost;
+    bool allocation_within;
+    bool time_within;
+    const char* why;
+  };
+  const Case cases[] = {
+      {{10, 2000, 2.01}, true, true, "at the bound exactly"},
+      {{10, 2001, 0.0}, false, true, "one byte over"},
+      {{0, 1000, 2.0}, true, true, "an empty input gets the constants"},
+      {{1000, 50000, 3.5}, true, false, "the time over its bound"},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(orvane::fuzz::allocation_within(bound, c.cost), c.allocation_within) << c.why;
+    EXPECT_EQ(orvane::fuzz::time_within(bound, c.cost), c.time_within) << c.why;
+  }
+}
+
+// Through dwg_read_fuzz, both read modes, under the figures of every target.
+TEST(AmplificationCheck, CostlyDrawingsStayWithinTheBound) {
+  struct Case {
+    std::vector<uint8_t> file;
+    const char* why;
+  };
+  const Case cases[] = {
+      {orvane::fuzz::block_headers_claiming_owned_handles(40),
+       "40 block headers of about 30 bytes, each claiming 100,000 owned handles and a preview of 100,000 bytes"},
+      {orvane::fuzz::handles_sharing_one_record(4000, 8192),
+       "4,000 handles of the map at one LINE record of 8 KB"},
+      {orvane::fuzz::orphaned_dictionaries(40000),
+       "40,000 orphaned dictionaries gathered into a new root, each name checked against those before"},
+  };
+  const orvane::fuzz::CostBound& bound = orvane::fuzz::kCostBound;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.why);
+    const InputCost cost =
+        orvane::fuzz::measure(c.file.size(), [&] { (void)LLVMFuzzerTestOneInput(c.file.data(), c.file.size()); });
+    EXPECT_TRUE(orvane::fuzz::allocation_within(bound, cost))
+        << cost.allocated_bytes << " bytes allocated for an input of " << cost.input_bytes;
+    EXPECT_TRUE(orvane::fuzz::time_within(bound, cost)) << cost.cpu_seconds << " s";
+  }
+}
+
+}  // namespace amplification_test

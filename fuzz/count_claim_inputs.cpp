@@ -1,0 +1,195 @@
+#include "fuzz/count_claim_inputs.h"
+
+#include <cstdint>
+#include <functional>
+#include <map>
+
+#include "testing/dwg_container_writer.h"
+#include "testing/record_writer.h"
+
+namespace orvane::fuzz {
+
+namespace {
+
+using korvidan::DwgVersion;
+using orvane::testing::BitWriter;
+using orvane::testing::ObjectsSectionWriter;
+using orvane::testing::RecordWriter;
+
+std::vector<uint8_t> zeros(std::size_t n) { return std::vector<uint8_t>(n, 0); }
+
+RecordWriter object_record(DwgVersion version, uint64_t handle) {
+  RecordWriter w(version);
+  orvane::testing::ObjectCommonSpec common;
+  common.handle = handle;
+  write_object_common(w, common);
+  return w;
+}
+
+// The shared flags after a table record's name, before R2007: B referenced, BS xref index, B xref
+// dependent.
+void write_entry_flags(BitWriter& d) {
+  d.write_bit(false);
+  d.write_bit_short(0);
+  d.write_bit(false);
+}
+
+// The selector bytes of dwg_convert_record_fuzz for an AC1018 record of `type` (no class), then the
+// record's bytes after its size prefix.
+std::vector<uint8_t> convert_record_input(const RecordWriter& w, uint16_t type) {
+  std::vector<uint8_t> input = {3, static_cast<uint8_t>(type), static_cast<uint8_t>(type >> 8), 0, 0, 0};
+  const std::vector<uint8_t> body = w.body(type).first;
+  input.insert(input.end(), body.begin(), body.end());
+  return input;
+}
+
+}  // namespace
+
+std::vector<uint8_t> block_headers_claiming_owned_handles(int records) {
+  ObjectsSectionWriter objects;
+  for (int i = 0; i < records; ++i) {
+    const uint64_t handle = 0x40 + static_cast<uint64_t>(i);
+    RecordWriter w = object_record(DwgVersion::AC1018, handle);
+    BitWriter& d = w.data();
+    w.text("B");
+    write_entry_flags(d);
+    for (int bit = 0; bit < 5; ++bit) d.write_bit(false);  // anonymous ... loaded
+    d.write_bit_long(100000);                              // owned entities
+    d.write_3bd(0, 0, 0);
+    w.text("");
+    d.write_raw_char(0);  // no inserts
+    w.text("");
+    d.write_bit_long(100000);  // preview bytes
+    w.handle(5, 0);
+    w.handle(3, 0x31);
+    objects.add(handle, w.finish(49));
+  }
+  const auto section = [](std::string name, std::vector<uint8_t> bytes) {
+    orvane::testing::PagedSection s;
+    s.name = std::move(name);
+    s.bytes = std::move(bytes);
+    return s;
+  };
+  orvane::testing::PagedFileContents contents;
+  contents.sections = {section("AcDb:Header", orvane::testing::framed_section(false, zeros(64), false)),
+                       section("AcDb:Classes", orvane::testing::framed_section(true, zeros(8), false)),
+                       section("AcDb:Handles", orvane::testing::handles_section(objects.offsets())),
+                       section("AcDb:AcDbObjects", objects.bytes())};
+  return orvane::testing::write_paged_file(contents).bytes;
+}
+
+namespace {
+
+// An R2000 file of these objects, with zeroed header variables and no classes.
+std::vector<uint8_t> r2000_file(const ObjectsSectionWriter& objects) {
+  orvane::testing::LocatorFileContents contents;
+  contents.header = orvane::testing::framed_section(false, zeros(64), false);
+  contents.classes = orvane::testing::framed_section(true, zeros(4), false);
+  contents.objects = objects.bytes();
+  // The handle map gives file offsets: the objects section's place is known once it is laid out.
+  const auto base = static_cast<int64_t>(orvane::testing::write_locator_file(contents).objects_offset);
+  contents.handles = orvane::testing::handles_section(objects.offsets(), base);
+  return orvane::testing::write_locator_file(contents).bytes;
+}
+
+}  // namespace
+
+std::vector<uint8_t> handles_sharing_one_record(int handles, std::size_t graphic_bytes) {
+  ObjectsSectionWriter objects;
+  RecordWriter w(DwgVersion::AC1015);
+  orvane::testing::EntityCommonSpec line;
+  line.handle = 0x40;
+  line.graphics = std::vector<uint8_t>(graphic_bytes, 0x5A);
+  write_entity_common(w, line);
+  const int64_t at = objects.add(line.handle, w.finish(19));
+  for (int i = 1; i <= handles; ++i) objects.map(line.handle + static_cast<uint64_t>(i), at);
+  return r2000_file(objects);
+}
+
+std::vector<uint8_t> orphaned_dictionaries(int dictionaries) {
+  ObjectsSectionWriter objects;
+  for (int i = 0; i < dictionaries; ++i) {
+    RecordWriter w(DwgVersion::AC1015);
+    orvane::testing::ObjectCommonSpec common;
+    common.handle = 0x100 + static_cast<uint64_t>(i);
+    common.owner = 0x5;
+    common.reactors = {0x5};
+    write_object_common(w, common);
+    w.data().write_bit_long(0);  // no entries
+    w.data().write_bit_short(1);
+    w.data().write_raw_char(0);
+    objects.add(common.handle, w.finish(42));
+  }
+  return r2000_file(objects);
+}
+
+std::vector<std::pair<std::string, std::vector<uint8_t>>> records_claiming_long_lists() {
+  std::vector<std::pair<std::string, std::vector<uint8_t>>> out;
+  const auto add = [&out](const char* name, uint16_t type, const std::function<void(RecordWriter&)>& body) {
+    RecordWriter w = object_record(DwgVersion::AC1018, 0x200);
+    body(w);
+    out.emplace_back(name, convert_record_input(w, type));
+  };
+  add("group_100000_entities", 72, [](RecordWriter& w) {
+    w.text("");
+    w.data().write_bit_short(1);
+    w.data().write_bit_short(1);
+    w.data().write_bit_long(100000);
+    w.handle(5, 0x41);
+  });
+  add("sortentstable_100000_entries", 127, [](RecordWriter& w) {
+    w.data().write_bit_long(100000);
+    w.data().write_handle_reference(0, 0x31);
+    w.handle(4, 0x1F);
+    w.handle(4, 0x41);
+  });
+  add("spatial_filter_32767_points", 134, [](RecordWriter& w) {
+    w.data().write_bit_short(32767);
+    w.data().write_2rd(1, 2);
+  });
+  add("mlinestyle_255_elements", 73, [](RecordWriter& w) {
+    w.text("S");
+    w.text("");
+    w.data().write_bit_short(0);
+    w.data().write_bit_short(7);
+    w.data().write_bit_double(0);
+    w.data().write_bit_double(0);
+    w.data().write_raw_char(255);
+  });
+  // One column whose 30,000 custom items take four bits each (two zero BL).
+  add("tablecontent_30000_custom_items", 105, [](RecordWriter& w) {
+    BitWriter& d = w.data();
+    w.text("");
+    w.text("");
+    d.write_bit_long(1);
+    w.text("");
+    d.write_bit_long(0);
+    d.write_bit_long(30000);
+    for (int i = 0; i < 2 * 30000; ++i) d.write_bit_long(0);
+  });
+  // A diffuse map whose procedural texture is a list of 30,000 entries of two bits' name and two
+  // bits' texture class each.
+  add("material_30000_texture_entries", 141, [](RecordWriter& w) {
+    BitWriter& d = w.data();
+    w.text("M");
+    w.text("");
+    for (int color = 0; color < 2; ++color) {
+      d.write_raw_char(0);
+      d.write_bit_double(1);
+    }
+    d.write_bit_double(1);
+    for (int i = 0; i < 3; ++i) d.write_raw_char(0);
+    for (int i = 0; i < 16; ++i) d.write_bit_double(0);
+    d.write_raw_char(2);  // a procedural texture
+    d.write_bit_short(2);
+    d.write_bit_short(6);
+    d.write_bit_short(30000);
+    for (int i = 0; i < 30000; ++i) {
+      w.text("");
+      d.write_bit_short(256);
+    }
+  });
+  return out;
+}
+
+}  // namespace orvane::fuzz

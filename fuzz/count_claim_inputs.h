@@ -1,0 +1,32 @@
+#pragma once
+
+// Inputs whose counts claim far more than the bytes behind them hold: the seeds that the fuzz
+// targets of whole DWG files and of single records start from, and the inputs with which the test
+// of the amplification check shows that it catches such claims. Built with the testing writers.
+
+#include <cstddef>
+#include <string>
+#include <utility>
+#include <vector>
+
+namespace orvane::fuzz {
+
+// An R2004 file whose objects section holds `records` BLOCK_HEADER records of about 30 bytes, each
+// claiming 100,000 owned entity handles and a preview of 100,000 bytes.
+std::vector<uint8_t> block_headers_claiming_owned_handles(int records);
+
+// An R2000 file with one LINE record carrying `graphic_bytes` of graphics, and `handles` entries of
+// the handle map that all point at it.
+std::vector<uint8_t> handles_sharing_one_record(int handles, std::size_t graphic_bytes);
+
+// An R2000 file without a root dictionary whose `dictionaries` DICTIONARY records all name as owner
+// and reactor a handle that holds no dictionary: every one of them is an orphan that the recovery
+// gathers into a new root.
+std::vector<uint8_t> orphaned_dictionaries(int dictionaries);
+
+// Single records as dwg_convert_record_fuzz reads its input (its selector bytes, then the record
+// after its size prefix): GROUP, SORTENTSTABLE, SPATIAL_FILTER, MLINESTYLE, TABLECONTENT and
+// MATERIAL records whose counts claim tens of thousands of entries. Named for the seed files.
+std::vector<std::pair<std::string, std::vector<uint8_t>>> records_claiming_long_lists();
+
+}  // namespace orvane::fuzz

@@ -1,0 +1,38 @@
+// Writes the seeds whose counts claim more than their records hold (count_claim_inputs.h): single
+// records for dwg_convert_record_fuzz into the first folder, whole drawings for dwg_read_fuzz into
+// the second. The fuzz tests run it first, so the seeds always match the writers that make them.
+
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include "fuzz/count_claim_inputs.h"
+
+namespace {
+
+bool write_file(const std::filesystem::path& path, const std::vector<uint8_t>& bytes) {
+  std::ofstream out(path, std::ios::binary | std::ios::trunc);
+  out.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+  return static_cast<bool>(out);
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  if (argc != 3) {
+    std::fprintf(stderr, "usage: fuzz_seed_writer <record seed folder> <drawing seed folder>\n");
+    return 2;
+  }
+  const std::filesystem::path records(argv[1]);
+  const std::filesystem::path drawings(argv[2]);
+  std::filesystem::create_directories(records);
+  std::filesystem::create_directories(drawings);
+  bool ok = true;
+  for (const auto& [name, bytes] : orvane::fuzz::records_claiming_long_lists()) ok &= write_file(records / name, bytes);
+  ok &= write_file(drawings / "block_headers_claiming_owned_handles.dwg",
+                   orvane::fuzz::block_headers_claiming_owned_handles(8));
+  ok &= write_file(drawings / "handles_sharing_one_record.dwg", orvane::fuzz::handles_sharing_one_record(2000, 2048));
+  return ok ? 0 : 1;
+}
