@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <atomic>
 #include <limits>
+#include <optional>
 
 #include "korvidan/entities/entity_ops.h"
 #include "korvidan/support/internal_failure.h"
@@ -56,10 +57,10 @@ Document Document::with_version(DwgVersion v) {
   return document;
 }
 
-std::vector<Handle> Document::table_handles_from(Handle from) const {
+std::vector<Handle> Document::table_side_handles() const {
   std::vector<Handle> found;
   const auto keep = [&](Handle h) {
-    if (h >= from && h != 0) found.push_back(h);
+    if (h != 0) found.push_back(h);
   };
   visit_table_handles(layers, keep);
   visit_table_handles(line_types, keep);
@@ -77,21 +78,50 @@ std::vector<Handle> Document::table_handles_from(Handle from) const {
     keep(record.end_block_handle);
   }
   std::sort(found.begin(), found.end());
+  found.erase(std::unique(found.begin(), found.end()), found.end());
   return found;
+}
+
+const std::vector<Handle>& Document::run_table_side() {
+  if (!run_table_side_ready_) {
+    run_table_side_ = table_side_handles();
+    run_table_side_ready_ = true;
+  }
+  return run_table_side_;
 }
 
 bool Document::is_handle_in_use(Handle handle) const {
   if (handle == 0) return false;
   if (entity_index.contains(handle) || objects.contains(handle)) return true;
-  const std::vector<Handle> table_side = table_handles_from(handle);
-  return !table_side.empty() && table_side.front() == handle;
+  if (run_table_side_ready_) return std::binary_search(run_table_side_.begin(), run_table_side_.end(), handle);
+  bool found = false;
+  const auto check = [&](Handle h) { found = found || h == handle; };
+  visit_table_handles(layers, check);
+  visit_table_handles(line_types, check);
+  visit_table_handles(text_styles, check);
+  visit_table_handles(dim_styles, check);
+  visit_table_handles(app_ids, check);
+  visit_table_handles(views, check);
+  visit_table_handles(vports, check);
+  visit_table_handles(ucss, check);
+  visit_table_handles(vport_entity_headers, check);
+  check(block_records.handle);
+  for (const BlockRecord& record : block_records) {
+    check(record.handle);
+    check(record.block_entity_handle);
+    check(record.end_block_handle);
+  }
+  return found;
 }
 
 Result<Handle> Document::allocate_handle() {
+  // Outside a run the tables are gathered for this one call.
+  std::optional<HandleRun> single;
+  if (run_depth_ == 0) single.emplace(*this);
+  const std::vector<Handle>& table_side = run_table_side();
   Handle h = std::max(header.handseed, next_handle);
   if (h == 0) h = 1;  // 0 means "no handle"
-  const std::vector<Handle> table_side = table_handles_from(h);
-  auto next_table = table_side.begin();
+  auto next_table = std::lower_bound(table_side.begin(), table_side.end(), h);
   for (;;) {
     if (h == kLargestHandle) {
       return std::unexpected(Error::other("No free handle is left in the drawing"));
@@ -105,6 +135,42 @@ Result<Handle> Document::allocate_handle() {
   next_handle = h + 1;
   header.handseed = h + 1;
   return h;
+}
+
+BlockRecord* Document::block_record_with_handle(Handle handle) {
+  if (handle == 0) return nullptr;
+  if (run_depth_ > 0) return indexed_block_record(handle);
+  for (BlockRecord& record : block_records) {
+    if (record.handle == handle) return &record;
+  }
+  return nullptr;
+}
+
+BlockRecord* Document::indexed_block_record(Handle handle) {
+  // Records appended since the index was made are indexed now; a table that shrank is indexed anew.
+  if (block_records.size() < run_indexed_block_records_) {
+    run_block_record_positions_.clear();
+    run_indexed_block_records_ = 0;
+  }
+  for (; run_indexed_block_records_ < block_records.size(); ++run_indexed_block_records_) {
+    run_block_record_positions_.try_emplace(block_records.at(run_indexed_block_records_).handle,
+                                            run_indexed_block_records_);
+  }
+  const auto it = run_block_record_positions_.find(handle);
+  if (it == run_block_record_positions_.end()) return nullptr;
+  return &block_records.at(it->second);
+}
+
+Document::HandleRun::HandleRun(Document& document) : document_(document) {
+  ++document_.run_depth_;
+}
+
+Document::HandleRun::~HandleRun() {
+  if (--document_.run_depth_ != 0) return;
+  document_.run_table_side_ready_ = false;
+  std::vector<Handle>().swap(document_.run_table_side_);
+  document_.run_indexed_block_records_ = 0;
+  std::unordered_map<Handle, std::size_t>().swap(document_.run_block_record_positions_);
 }
 
 Result<Handle> Document::add_entity(Entity entity) {
@@ -148,16 +214,7 @@ Result<Handle> Document::add_entity(Entity entity) {
 
   const EntityKind kind = entity.kind();
   if (kind != EntityKind::Block && kind != EntityKind::BlockEnd && kind != EntityKind::Attribute) {
-    BlockRecord* owner_record = nullptr;
-    if (common.owner != 0) {
-      for (BlockRecord& record : block_records) {
-        if (record.handle == common.owner) {
-          owner_record = &record;
-          break;
-        }
-      }
-    }
-    if (owner_record != nullptr) {
+    if (BlockRecord* owner_record = block_record_with_handle(common.owner); owner_record != nullptr) {
       owner_record->entity_handles.push_back(h);
     } else if (BlockRecord* model = block_records.get_mut("*Model_Space"); model != nullptr) {
       model->entity_handles.push_back(h);

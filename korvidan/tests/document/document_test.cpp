@@ -1,6 +1,7 @@
 #include "korvidan/document/document.h"
 
 #include <limits>
+#include <optional>
 #include <vector>
 
 #include <gtest/gtest.h>
@@ -108,6 +109,75 @@ TEST(Document, AllocationSkipsHandlesInUse) {
   EXPECT_EQ(*h, 53u) << "48 layer, 49 object, 50 BLOCK, 51 entity, 52 ENDBLK are taken";
   EXPECT_EQ(doc.next_handle, 54u);
   EXPECT_EQ(doc.header.handseed, 54u);
+}
+
+// Inside a HandleRun the tables are looked up in lists made once; what the document hands out and
+// where it files entities is what the walk outside a run gives.
+struct RunResult {
+  std::vector<Handle> handles;
+  std::vector<Handle> owners;
+  std::vector<std::vector<Handle>> listings;  // per block record, in table order
+
+  friend bool operator==(const RunResult&, const RunResult&) = default;
+};
+
+RunResult allocate_and_file(bool in_run) {
+  Document doc;  // counters at 48
+  Layer layer;
+  layer.name = "L";
+  layer.handle = 48;
+  EXPECT_TRUE(doc.layers.add(layer));
+  doc.objects.insert_or_assign(49, Object{XRecord{49}});
+  BlockRecord first;
+  first.name = "B";
+  first.handle = 60;
+  first.block_entity_handle = 50;
+  first.end_block_handle = 52;
+  EXPECT_TRUE(doc.block_records.add(first));
+  BlockRecord repeat;
+  repeat.name = "C";
+  repeat.handle = 60;
+  EXPECT_TRUE(doc.block_records.add(repeat));
+
+  std::optional<Document::HandleRun> run;
+  if (in_run) run.emplace(doc);
+  RunResult result;
+  const auto add = [&](Entity entity) {
+    const Result<Handle> h = doc.add_entity(std::move(entity));
+    EXPECT_TRUE(h);
+    result.handles.push_back(h.value_or(0));
+    result.owners.push_back(h ? doc.entity(*h)->common().owner : 0);
+  };
+  add(line(51));
+  add(line(0));
+  add(line(0, 60));
+  // A record appended inside the run, with a handle the run handed out, is found by its handle.
+  BlockRecord appended;
+  appended.name = "D";
+  appended.handle = doc.allocate_handle().value_or(0);
+  EXPECT_TRUE(doc.block_records.add(appended));
+  add(line(0, appended.handle));
+  add(line(0, 9999));
+  EXPECT_TRUE(doc.is_handle_in_use(50));
+  EXPECT_FALSE(doc.is_handle_in_use(doc.next_handle));
+  for (const BlockRecord& record : doc.block_records) result.listings.push_back(record.entity_handles);
+  return result;
+}
+
+TEST(Document, HandleRunGivesWhatTheWalkGives) {
+  const RunResult walked = allocate_and_file(false);
+  const RunResult run = allocate_and_file(true);
+  EXPECT_EQ(run, walked);
+  const Document fresh;
+  const Handle model = fresh.header.model_space_block_handle;
+  EXPECT_EQ(run.handles, (std::vector<Handle>{51, 53, 54, 56, 57}))
+      << "48 layer, 49 object, 50 BLOCK, 51 entity, 52 ENDBLK; 55 went to the appended record";
+  EXPECT_EQ(run.owners, (std::vector<Handle>{model, model, 60, 55, model}));
+  ASSERT_EQ(run.listings.size(), fresh.block_records.size() + 3);
+  const std::size_t b = fresh.block_records.size();
+  EXPECT_EQ(run.listings[b], std::vector<Handle>{54}) << "the first record of a handle in table order";
+  EXPECT_TRUE(run.listings[b + 1].empty());
+  EXPECT_EQ(run.listings[b + 2], std::vector<Handle>{56});
 }
 
 TEST(Document, AllocationFailsWhenNoHandleIsLeft) {
