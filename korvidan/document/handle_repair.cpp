@@ -467,17 +467,24 @@ void renumber_repeated_entities(Document& doc, const std::vector<Handle>& handle
     auto found = listings.find(h);
     if (found == listings.end()) continue;
     std::vector<Listing>& places = found->second;
+    // Each entity takes the first place not yet taken in a block record that has its owner's
+    // handle. The places of each such handle are taken in listing order, so a cursor per handle
+    // finds that place without walking the places taken before it.
+    std::unordered_map<Handle, std::vector<std::size_t>> places_by_record;
+    for (std::size_t i = 0; i < places.size(); ++i) {
+      places_by_record[doc.block_records.at(places[i].record).handle].push_back(i);
+    }
+    std::unordered_map<Handle, std::size_t> next_by_record;
     std::vector<bool> matched(entity_positions.size(), false);
     for (std::size_t j = 0; j < entity_positions.size(); ++j) {
       const Handle owner = doc.entities[entity_positions[j]]->common().owner;
       if (owner == 0) continue;
-      for (Listing& place : places) {
-        if (place.entity == SIZE_MAX && doc.block_records.at(place.record).handle == owner) {
-          place.entity = j;
-          matched[j] = true;
-          break;
-        }
-      }
+      const auto candidates = places_by_record.find(owner);
+      if (candidates == places_by_record.end()) continue;
+      std::size_t& next = next_by_record[owner];
+      if (next == candidates->second.size()) continue;
+      places[candidates->second[next++]].entity = j;
+      matched[j] = true;
     }
     std::size_t next_place = 0;
     for (std::size_t j = 0; j < entity_positions.size(); ++j) {
