@@ -83,17 +83,17 @@ std::vector<Handle> Document::table_side_handles() const {
 }
 
 const std::vector<Handle>& Document::run_table_side() {
-  if (!run_table_side_ready_) {
-    run_table_side_ = table_side_handles();
-    run_table_side_ready_ = true;
+  if (!run_.table_side_ready) {
+    run_.table_side = table_side_handles();
+    run_.table_side_ready = true;
   }
-  return run_table_side_;
+  return run_.table_side;
 }
 
 bool Document::is_handle_in_use(Handle handle) const {
   if (handle == 0) return false;
   if (entity_index.contains(handle) || objects.contains(handle)) return true;
-  if (run_table_side_ready_) return std::binary_search(run_table_side_.begin(), run_table_side_.end(), handle);
+  if (run_.table_side_ready) return std::binary_search(run_.table_side.begin(), run_.table_side.end(), handle);
   bool found = false;
   const auto check = [&](Handle h) { found = found || h == handle; };
   visit_table_handles(layers, check);
@@ -117,7 +117,7 @@ bool Document::is_handle_in_use(Handle handle) const {
 Result<Handle> Document::allocate_handle() {
   // Outside a run the tables are gathered for this one call.
   std::optional<HandleRun> single;
-  if (run_depth_ == 0) single.emplace(*this);
+  if (run_.depth == 0) single.emplace(*this);
   const std::vector<Handle>& table_side = run_table_side();
   Handle h = std::max(header.handseed, next_handle);
   if (h == 0) h = 1;  // 0 means "no handle"
@@ -139,7 +139,7 @@ Result<Handle> Document::allocate_handle() {
 
 BlockRecord* Document::block_record_with_handle(Handle handle) {
   if (handle == 0) return nullptr;
-  if (run_depth_ > 0) return indexed_block_record(handle);
+  if (run_.depth > 0) return indexed_block_record(handle);
   for (BlockRecord& record : block_records) {
     if (record.handle == handle) return &record;
   }
@@ -148,29 +148,32 @@ BlockRecord* Document::block_record_with_handle(Handle handle) {
 
 BlockRecord* Document::indexed_block_record(Handle handle) {
   // Records appended since the index was made are indexed now; a table that shrank is indexed anew.
-  if (block_records.size() < run_indexed_block_records_) {
-    run_block_record_positions_.clear();
-    run_indexed_block_records_ = 0;
+  if (block_records.size() < run_.indexed_block_records) {
+    run_.block_record_positions.clear();
+    run_.indexed_block_records = 0;
   }
-  for (; run_indexed_block_records_ < block_records.size(); ++run_indexed_block_records_) {
-    run_block_record_positions_.try_emplace(block_records.at(run_indexed_block_records_).handle,
-                                            run_indexed_block_records_);
+  for (; run_.indexed_block_records < block_records.size(); ++run_.indexed_block_records) {
+    run_.block_record_positions.try_emplace(block_records.at(run_.indexed_block_records).handle,
+                                            run_.indexed_block_records);
   }
-  const auto it = run_block_record_positions_.find(handle);
-  if (it == run_block_record_positions_.end()) return nullptr;
+  const auto it = run_.block_record_positions.find(handle);
+  if (it == run_.block_record_positions.end()) return nullptr;
   return &block_records.at(it->second);
 }
 
 Document::HandleRun::HandleRun(Document& document) : document_(document) {
-  ++document_.run_depth_;
+  ++document_.run_.depth;
 }
 
 Document::HandleRun::~HandleRun() {
-  if (--document_.run_depth_ != 0) return;
-  document_.run_table_side_ready_ = false;
-  std::vector<Handle>().swap(document_.run_table_side_);
-  document_.run_indexed_block_records_ = 0;
-  std::unordered_map<Handle, std::size_t>().swap(document_.run_block_record_positions_);
+  if (--document_.run_.depth == 0) document_.run_.drop_lists();
+}
+
+void Document::RunState::drop_lists() {
+  table_side_ready = false;
+  std::vector<Handle>().swap(table_side);
+  indexed_block_records = 0;
+  std::unordered_map<Handle, std::size_t>().swap(block_record_positions);
 }
 
 Result<Handle> Document::add_entity(Entity entity) {

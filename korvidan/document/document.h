@@ -233,12 +233,25 @@ class Document {
   BlockRecord* indexed_block_record(Handle handle);
 
   // What an open HandleRun keeps: its depth, the table side once gathered, and the first position
-  // of each handle among the block records indexed so far.
-  uint32_t run_depth_ = 0;
-  bool run_table_side_ready_ = false;
-  std::vector<Handle> run_table_side_;
-  std::size_t run_indexed_block_records_ = 0;
-  std::unordered_map<Handle, std::size_t> run_block_record_positions_;
+  // of each handle among the block records indexed so far. A copy of the document is in no run,
+  // and a document assigned to drops the lists (its run, if any, gathers them again).
+  struct RunState {
+    uint32_t depth = 0;
+    bool table_side_ready = false;
+    std::vector<Handle> table_side;
+    std::size_t indexed_block_records = 0;
+    std::unordered_map<Handle, std::size_t> block_record_positions;
+
+    RunState() = default;
+    RunState(const RunState&) {}
+    RunState& operator=(const RunState&) {
+      drop_lists();
+      return *this;
+    }
+    ~RunState() = default;
+    void drop_lists();
+  };
+  RunState run_;
 };
 
 }  // namespace korvidan

@@ -86,19 +86,26 @@ TEST(Document, InsertAttributesRaiseTheSeedAndGetHandlesAndOwner) {
   EXPECT_EQ(doc.next_handle, 903u);
 }
 
-TEST(Document, AllocationSkipsHandlesInUse) {
-  Document doc;  // counters at 48
+// A new document (counters at 48) where layer "L" has 48, an xrecord 49 and block record "B" 60,
+// with its BLOCK at 50 and its ENDBLK at 52.
+Document with_taken_handles() {
+  Document doc;
   Layer layer;
   layer.name = "L";
   layer.handle = 48;
-  ASSERT_TRUE(doc.layers.add(layer));
+  EXPECT_TRUE(doc.layers.add(layer));
   doc.objects.insert_or_assign(49, Object{XRecord{49}});
   BlockRecord block;
   block.name = "B";
   block.handle = 60;
   block.block_entity_handle = 50;
   block.end_block_handle = 52;
-  ASSERT_TRUE(doc.block_records.add(block));
+  EXPECT_TRUE(doc.block_records.add(block));
+  return doc;
+}
+
+TEST(Document, AllocationSkipsHandlesInUse) {
+  Document doc = with_taken_handles();
   ASSERT_TRUE(doc.add_entity(line(51)));
   EXPECT_TRUE(doc.is_handle_in_use(50));
   EXPECT_FALSE(doc.is_handle_in_use(53));
@@ -122,18 +129,7 @@ struct RunResult {
 };
 
 RunResult allocate_and_file(bool in_run) {
-  Document doc;  // counters at 48
-  Layer layer;
-  layer.name = "L";
-  layer.handle = 48;
-  EXPECT_TRUE(doc.layers.add(layer));
-  doc.objects.insert_or_assign(49, Object{XRecord{49}});
-  BlockRecord first;
-  first.name = "B";
-  first.handle = 60;
-  first.block_entity_handle = 50;
-  first.end_block_handle = 52;
-  EXPECT_TRUE(doc.block_records.add(first));
+  Document doc = with_taken_handles();
   BlockRecord repeat;
   repeat.name = "C";
   repeat.handle = 60;
@@ -178,6 +174,21 @@ TEST(Document, HandleRunGivesWhatTheWalkGives) {
   EXPECT_EQ(run.listings[b], std::vector<Handle>{54}) << "the first record of a handle in table order";
   EXPECT_TRUE(run.listings[b + 1].empty());
   EXPECT_EQ(run.listings[b + 2], std::vector<Handle>{56});
+}
+
+// A copy made inside a run is in no run: it looks at its own tables, not at the lists of the run.
+TEST(Document, ACopyIsInNoRun) {
+  Document doc = with_taken_handles();
+  Document::HandleRun run(doc);
+  ASSERT_TRUE(doc.allocate_handle());  // the run gathers the tables now
+  Document copy = doc;
+  Layer layer;
+  layer.name = "Late";
+  layer.handle = copy.next_handle;
+  ASSERT_TRUE(copy.layers.add(layer));
+  const Result<Handle> h = copy.allocate_handle();
+  ASSERT_TRUE(h);
+  EXPECT_EQ(*h, layer.handle + 1);
 }
 
 TEST(Document, AllocationFailsWhenNoHandleIsLeft) {
