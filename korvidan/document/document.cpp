@@ -21,6 +21,27 @@ void visit_table_handles(const SymbolTable<Record>& table, Visit visit) {
   for (const Record& record : table) visit(record.handle);
 }
 
+// Every handle of the table side: the control objects, the records, and the BLOCK and ENDBLK
+// handles of the block records.
+template <class Visit>
+void visit_table_side(const Document& document, Visit visit) {
+  visit_table_handles(document.layers, visit);
+  visit_table_handles(document.line_types, visit);
+  visit_table_handles(document.text_styles, visit);
+  visit_table_handles(document.dim_styles, visit);
+  visit_table_handles(document.app_ids, visit);
+  visit_table_handles(document.views, visit);
+  visit_table_handles(document.vports, visit);
+  visit_table_handles(document.ucss, visit);
+  visit_table_handles(document.vport_entity_headers, visit);
+  visit(document.block_records.handle);
+  for (const BlockRecord& record : document.block_records) {
+    visit(record.handle);
+    visit(record.block_entity_handle);
+    visit(record.end_block_handle);
+  }
+}
+
 }  // namespace
 
 SharedEntity make_shared_entity(Entity entity) {
@@ -59,24 +80,9 @@ Document Document::with_version(DwgVersion v) {
 
 std::vector<Handle> Document::table_side_handles() const {
   std::vector<Handle> found;
-  const auto keep = [&](Handle h) {
+  visit_table_side(*this, [&](Handle h) {
     if (h != 0) found.push_back(h);
-  };
-  visit_table_handles(layers, keep);
-  visit_table_handles(line_types, keep);
-  visit_table_handles(text_styles, keep);
-  visit_table_handles(dim_styles, keep);
-  visit_table_handles(app_ids, keep);
-  visit_table_handles(views, keep);
-  visit_table_handles(vports, keep);
-  visit_table_handles(ucss, keep);
-  visit_table_handles(vport_entity_headers, keep);
-  keep(block_records.handle);
-  for (const BlockRecord& record : block_records) {
-    keep(record.handle);
-    keep(record.block_entity_handle);
-    keep(record.end_block_handle);
-  }
+  });
   std::sort(found.begin(), found.end());
   found.erase(std::unique(found.begin(), found.end()), found.end());
   return found;
@@ -95,22 +101,7 @@ bool Document::is_handle_in_use(Handle handle) const {
   if (entity_index.contains(handle) || objects.contains(handle)) return true;
   if (run_.table_side_ready) return std::binary_search(run_.table_side.begin(), run_.table_side.end(), handle);
   bool found = false;
-  const auto check = [&](Handle h) { found = found || h == handle; };
-  visit_table_handles(layers, check);
-  visit_table_handles(line_types, check);
-  visit_table_handles(text_styles, check);
-  visit_table_handles(dim_styles, check);
-  visit_table_handles(app_ids, check);
-  visit_table_handles(views, check);
-  visit_table_handles(vports, check);
-  visit_table_handles(ucss, check);
-  visit_table_handles(vport_entity_headers, check);
-  check(block_records.handle);
-  for (const BlockRecord& record : block_records) {
-    check(record.handle);
-    check(record.block_entity_handle);
-    check(record.end_block_handle);
-  }
+  visit_table_side(*this, [&](Handle h) { found = found || h == handle; });
   return found;
 }
 

@@ -417,8 +417,8 @@ void renumber_repeated_entities(Document& doc, const std::vector<Handle>& handle
   if (handles_are_unique(doc, handles)) return;
   std::unordered_map<Handle, std::size_t> first_position;
   std::unordered_map<Handle, std::vector<std::size_t>> later_positions;
-  for (std::size_t i = 0; i < doc.entities.size(); ++i) {
-    const Handle h = doc.entities[i]->common().handle;
+  for (std::size_t i = 0; i < handles.size(); ++i) {
+    const Handle h = handles[i];
     if (h == 0) continue;
     if (!first_position.emplace(h, i).second) later_positions[h].push_back(i);
   }
