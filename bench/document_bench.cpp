@@ -1,9 +1,13 @@
 // The document model's hot paths: building a new document (its default records and 260 classes)
 // and keyed symbol-table look-ups, which upper-case every name. The counter allocs_per_lookup shows
 // that a look-up by an ASCII name allocates nothing; a non-ASCII name builds its upper-case key.
+// BM_AddEntitiesOfTheLastBlock and BM_AddHandleLessEntities add n entities to a document with n
+// block records (the entities owned by the last) or n layers (the entities without handles), inside
+// a HandleRun as the DXF reader does and, with /walk, outside one, where each call walks the tables.
 #include <atomic>
 #include <cstdlib>
 #include <new>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -109,5 +113,61 @@ void BM_AddEntityWithoutHandle(benchmark::State& state) {
   state.SetItemsProcessed(state.iterations() * state.range(0));
 }
 BENCHMARK(BM_AddEntityWithoutHandle)->Arg(10000);
+
+korvidan::Entity line_owned_by(korvidan::Handle handle, korvidan::Handle owner) {
+  korvidan::Entity entity{korvidan::Line{}};
+  entity.common_mut().handle = handle;
+  entity.common_mut().owner = owner;
+  return entity;
+}
+
+void add_entities(benchmark::State& state, bool in_run, bool many_blocks) {
+  const auto n = static_cast<korvidan::Handle>(state.range(0));
+  constexpr korvidan::Handle kFirst = 0x1000;
+  for (auto _ : state) {
+    state.PauseTiming();
+    Document doc;
+    for (korvidan::Handle i = 0; i < n; ++i) {
+      const std::string name = std::to_string(i);
+      if (many_blocks) {
+        korvidan::BlockRecord record;
+        record.name = "B" + name;
+        record.handle = kFirst + i;
+        static_cast<void>(doc.block_records.add(std::move(record)));
+      } else {
+        Layer layer;
+        layer.name = "L" + name;
+        layer.handle = kFirst + i;
+        static_cast<void>(doc.layers.add(std::move(layer)));
+      }
+    }
+    state.ResumeTiming();
+    std::optional<Document::HandleRun> run;
+    if (in_run) run.emplace(doc);
+    for (korvidan::Handle i = 0; i < n; ++i) {
+      benchmark::DoNotOptimize(many_blocks ? doc.add_entity(line_owned_by(kFirst + n + i, kFirst + n - 1))
+                                           : doc.add_entity(line_owned_by(0, 0)));
+    }
+  }
+  state.SetItemsProcessed(state.iterations() * state.range(0));
+}
+
+void BM_AddEntitiesOfTheLastBlock(benchmark::State& state) {
+  add_entities(state, true, true);
+}
+void BM_AddEntitiesOfTheLastBlock_walk(benchmark::State& state) {
+  add_entities(state, false, true);
+}
+void BM_AddHandleLessEntities(benchmark::State& state) {
+  add_entities(state, true, false);
+}
+void BM_AddHandleLessEntities_walk(benchmark::State& state) {
+  add_entities(state, false, false);
+}
+BENCHMARK(BM_AddEntitiesOfTheLastBlock)->Arg(10000)->Arg(40000)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_AddEntitiesOfTheLastBlock_walk)->Arg(10000)->Arg(40000)->Unit(benchmark::kMillisecond)->Iterations(1);
+BENCHMARK(BM_AddHandleLessEntities)->Arg(10000)->Arg(40000)->Unit(benchmark::kMillisecond);
+// 40,000 take a minute and a half here.
+BENCHMARK(BM_AddHandleLessEntities_walk)->Arg(10000)->Unit(benchmark::kMillisecond)->Iterations(1);
 
 }  // namespace

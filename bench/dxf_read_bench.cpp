@@ -10,9 +10,16 @@
 // - BM_EntityFootprint/<kind>: the heap that a document holds per entity of one kind, measured on a
 //   copy of the drawing whose ENTITIES section keeps only that kind (malloc's own overhead, the
 //   shared record, the entity list, the handle index and the block's handle list included).
+// - BM_ReadHandlelessDrawing/n and BM_ReadEntitiesOfTheLastBlock/n: drawings made in memory whose
+//   cost once grew with the product of two counts: n layers and n LINEs without any handle (as old
+//   files have them; every entity takes a fresh handle), and n block records with n LINEs owned by
+//   the last record. Each runs once per repetition; its first repetition in a fresh process is the
+//   first read.
 #include <malloc.h>
 
 #include <algorithm>
+#include <charconv>
+#include <cstdint>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -167,5 +174,102 @@ BENCHMARK_CAPTURE(BM_EntityFootprint, LINE, "LINE")->Unit(benchmark::kMillisecon
 BENCHMARK_CAPTURE(BM_EntityFootprint, CIRCLE, "CIRCLE")->Unit(benchmark::kMillisecond)->Iterations(1);
 BENCHMARK_CAPTURE(BM_EntityFootprint, TEXT, "TEXT")->Unit(benchmark::kMillisecond)->Iterations(1);
 BENCHMARK_CAPTURE(BM_EntityFootprint, LWPOLYLINE, "LWPOLYLINE")->Unit(benchmark::kMillisecond)->Iterations(1);
+
+// DXF text of group pairs, one code line and one value line each.
+class DxfText {
+ public:
+  DxfText& add(int code, std::string_view value) {
+    text_ += std::to_string(code);
+    text_ += '\n';
+    text_ += value;
+    text_ += '\n';
+    return *this;
+  }
+  DxfText& add(int code, uint64_t value) { return add(code, std::string_view(std::to_string(value))); }
+  DxfText& add_hex(int code, uint64_t value) {
+    char digits[17];
+    const auto end = std::to_chars(digits, digits + sizeof digits, value, 16).ptr;
+    return add(code, std::string_view(digits, static_cast<std::size_t>(end - digits)));
+  }
+  DxfText& line(uint64_t i) {
+    const double x = static_cast<double>(i % 1000);
+    const double y = static_cast<double>(i / 1000);
+    return add(10, std::string_view(std::to_string(x)))
+        .add(20, std::string_view(std::to_string(y)))
+        .add(30, "0.0")
+        .add(11, std::string_view(std::to_string(x + 0.5)))
+        .add(21, std::string_view(std::to_string(y + 0.5)))
+        .add(31, "0.0");
+  }
+  std::vector<uint8_t> bytes() const { return std::vector<uint8_t>(text_.begin(), text_.end()); }
+
+ private:
+  std::string text_;
+};
+
+std::string numbered(std::string_view stem, uint64_t i) {
+  std::string name(stem);
+  name += std::to_string(i);
+  return name;
+}
+
+// An old-style drawing: n layers and n LINEs, no handle anywhere.
+std::vector<uint8_t> handleless_drawing(uint64_t n) {
+  DxfText t;
+  t.add(0, "SECTION").add(2, "HEADER").add(9, "$ACADVER").add(1, "AC1009").add(0, "ENDSEC");
+  t.add(0, "SECTION").add(2, "TABLES").add(0, "TABLE").add(2, "LAYER").add(70, n);
+  for (uint64_t i = 0; i < n; ++i) {
+    t.add(0, "LAYER").add(2, std::string_view(numbered("L", i))).add(70, "0").add(62, "7");
+    t.add(6, "CONTINUOUS");
+  }
+  t.add(0, "ENDTAB").add(0, "ENDSEC");
+  t.add(0, "SECTION").add(2, "ENTITIES");
+  for (uint64_t i = 0; i < n; ++i) t.add(0, "LINE").add(8, std::string_view(numbered("L", i))).line(i);
+  t.add(0, "ENDSEC").add(0, "EOF");
+  return t.bytes();
+}
+
+// n block records (the two spaces first) and n LINEs owned by the last record.
+std::vector<uint8_t> last_block_drawing(uint64_t n) {
+  constexpr uint64_t kFirstRecord = 0x100;
+  DxfText t;
+  t.add(0, "SECTION").add(2, "TABLES").add(0, "TABLE").add(2, "BLOCK_RECORD").add(5, "1").add(70, n);
+  for (uint64_t i = 0; i < n; ++i) {
+    t.add(0, "BLOCK_RECORD").add_hex(5, kFirstRecord + i);
+    t.add(2, std::string_view(i == 0 ? std::string("*Model_Space") : i == 1 ? std::string("*Paper_Space") : numbered("B", i)));
+  }
+  t.add(0, "ENDTAB").add(0, "ENDSEC");
+  t.add(0, "SECTION").add(2, "ENTITIES");
+  for (uint64_t i = 0; i < n; ++i) {
+    t.add(0, "LINE").add_hex(5, kFirstRecord + n + i).add_hex(330, kFirstRecord + n - 1).add(8, "0").line(i);
+  }
+  t.add(0, "ENDSEC").add(0, "EOF");
+  return t.bytes();
+}
+
+void read_made_drawing(benchmark::State& state, const std::vector<uint8_t>& bytes) {
+  std::size_t entities = 0;
+  for (auto _ : state) {
+    korvidan::Result<korvidan::DxfReadOutcome> outcome = read_document(bytes);
+    if (!outcome) {
+      state.SkipWithError(outcome.error().to_string().c_str());
+      return;
+    }
+    entities = outcome->document.entities.size();
+    benchmark::DoNotOptimize(entities);
+  }
+  state.counters["entities"] = static_cast<double>(entities);
+  state.counters["file_MiB"] = static_cast<double>(bytes.size()) / (1024.0 * 1024.0);
+}
+
+void BM_ReadHandlelessDrawing(benchmark::State& state) {
+  read_made_drawing(state, handleless_drawing(static_cast<uint64_t>(state.range(0))));
+}
+BENCHMARK(BM_ReadHandlelessDrawing)->Arg(10000)->Arg(40000)->Unit(benchmark::kMillisecond)->Iterations(1);
+
+void BM_ReadEntitiesOfTheLastBlock(benchmark::State& state) {
+  read_made_drawing(state, last_block_drawing(static_cast<uint64_t>(state.range(0))));
+}
+BENCHMARK(BM_ReadEntitiesOfTheLastBlock)->Arg(10000)->Arg(40000)->Unit(benchmark::kMillisecond)->Iterations(1);
 
 }  // namespace

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <atomic>
 #include <limits>
+#include <optional>
 
 #include "korvidan/entities/entity_ops.h"
 #include "korvidan/support/internal_failure.h"
@@ -18,6 +19,27 @@ template <class Record, class Visit>
 void visit_table_handles(const SymbolTable<Record>& table, Visit visit) {
   visit(table.handle);
   for (const Record& record : table) visit(record.handle);
+}
+
+// Every handle of the table side: the control objects, the records, and the BLOCK and ENDBLK
+// handles of the block records.
+template <class Visit>
+void visit_table_side(const Document& document, Visit visit) {
+  visit_table_handles(document.layers, visit);
+  visit_table_handles(document.line_types, visit);
+  visit_table_handles(document.text_styles, visit);
+  visit_table_handles(document.dim_styles, visit);
+  visit_table_handles(document.app_ids, visit);
+  visit_table_handles(document.views, visit);
+  visit_table_handles(document.vports, visit);
+  visit_table_handles(document.ucss, visit);
+  visit_table_handles(document.vport_entity_headers, visit);
+  visit(document.block_records.handle);
+  for (const BlockRecord& record : document.block_records) {
+    visit(record.handle);
+    visit(record.block_entity_handle);
+    visit(record.end_block_handle);
+  }
 }
 
 }  // namespace
@@ -56,42 +78,41 @@ Document Document::with_version(DwgVersion v) {
   return document;
 }
 
-std::vector<Handle> Document::table_handles_from(Handle from) const {
+std::vector<Handle> Document::table_side_handles() const {
   std::vector<Handle> found;
-  const auto keep = [&](Handle h) {
-    if (h >= from && h != 0) found.push_back(h);
-  };
-  visit_table_handles(layers, keep);
-  visit_table_handles(line_types, keep);
-  visit_table_handles(text_styles, keep);
-  visit_table_handles(dim_styles, keep);
-  visit_table_handles(app_ids, keep);
-  visit_table_handles(views, keep);
-  visit_table_handles(vports, keep);
-  visit_table_handles(ucss, keep);
-  visit_table_handles(vport_entity_headers, keep);
-  keep(block_records.handle);
-  for (const BlockRecord& record : block_records) {
-    keep(record.handle);
-    keep(record.block_entity_handle);
-    keep(record.end_block_handle);
-  }
+  visit_table_side(*this, [&](Handle h) {
+    if (h != 0) found.push_back(h);
+  });
   std::sort(found.begin(), found.end());
+  found.erase(std::unique(found.begin(), found.end()), found.end());
   return found;
+}
+
+const std::vector<Handle>& Document::run_table_side() {
+  if (!run_.table_side_ready) {
+    run_.table_side = table_side_handles();
+    run_.table_side_ready = true;
+  }
+  return run_.table_side;
 }
 
 bool Document::is_handle_in_use(Handle handle) const {
   if (handle == 0) return false;
   if (entity_index.contains(handle) || objects.contains(handle)) return true;
-  const std::vector<Handle> table_side = table_handles_from(handle);
-  return !table_side.empty() && table_side.front() == handle;
+  if (run_.table_side_ready) return std::binary_search(run_.table_side.begin(), run_.table_side.end(), handle);
+  bool found = false;
+  visit_table_side(*this, [&](Handle h) { found = found || h == handle; });
+  return found;
 }
 
 Result<Handle> Document::allocate_handle() {
+  // Outside a run the tables are gathered for this one call.
+  std::optional<HandleRun> single;
+  if (run_.depth == 0) single.emplace(*this);
+  const std::vector<Handle>& table_side = run_table_side();
   Handle h = std::max(header.handseed, next_handle);
   if (h == 0) h = 1;  // 0 means "no handle"
-  const std::vector<Handle> table_side = table_handles_from(h);
-  auto next_table = table_side.begin();
+  auto next_table = std::lower_bound(table_side.begin(), table_side.end(), h);
   for (;;) {
     if (h == kLargestHandle) {
       return std::unexpected(Error::other("No free handle is left in the drawing"));
@@ -105,6 +126,45 @@ Result<Handle> Document::allocate_handle() {
   next_handle = h + 1;
   header.handseed = h + 1;
   return h;
+}
+
+BlockRecord* Document::block_record_with_handle(Handle handle) {
+  if (handle == 0) return nullptr;
+  if (run_.depth > 0) return indexed_block_record(handle);
+  for (BlockRecord& record : block_records) {
+    if (record.handle == handle) return &record;
+  }
+  return nullptr;
+}
+
+BlockRecord* Document::indexed_block_record(Handle handle) {
+  // Records appended since the index was made are indexed now; a table that shrank is indexed anew.
+  if (block_records.size() < run_.indexed_block_records) {
+    run_.block_record_positions.clear();
+    run_.indexed_block_records = 0;
+  }
+  for (; run_.indexed_block_records < block_records.size(); ++run_.indexed_block_records) {
+    run_.block_record_positions.try_emplace(block_records.at(run_.indexed_block_records).handle,
+                                            run_.indexed_block_records);
+  }
+  const auto it = run_.block_record_positions.find(handle);
+  if (it == run_.block_record_positions.end()) return nullptr;
+  return &block_records.at(it->second);
+}
+
+Document::HandleRun::HandleRun(Document& document) : document_(document) {
+  ++document_.run_.depth;
+}
+
+Document::HandleRun::~HandleRun() {
+  if (--document_.run_.depth == 0) document_.run_.drop_lists();
+}
+
+void Document::RunState::drop_lists() {
+  table_side_ready = false;
+  std::vector<Handle>().swap(table_side);
+  indexed_block_records = 0;
+  std::unordered_map<Handle, std::size_t>().swap(block_record_positions);
 }
 
 Result<Handle> Document::add_entity(Entity entity) {
@@ -148,16 +208,7 @@ Result<Handle> Document::add_entity(Entity entity) {
 
   const EntityKind kind = entity.kind();
   if (kind != EntityKind::Block && kind != EntityKind::BlockEnd && kind != EntityKind::Attribute) {
-    BlockRecord* owner_record = nullptr;
-    if (common.owner != 0) {
-      for (BlockRecord& record : block_records) {
-        if (record.handle == common.owner) {
-          owner_record = &record;
-          break;
-        }
-      }
-    }
-    if (owner_record != nullptr) {
+    if (BlockRecord* owner_record = block_record_with_handle(common.owner); owner_record != nullptr) {
       owner_record->entity_handles.push_back(h);
     } else if (BlockRecord* model = block_records.get_mut("*Model_Space"); model != nullptr) {
       model->entity_handles.push_back(h);

@@ -169,13 +169,36 @@ class Document {
 
   // Hands out the lowest handle that is not below next_handle and $HANDSEED and is not in use
   // (is_handle_in_use); both counters then stand one past it. The largest handle, 2^64 - 1, is
-  // never handed out; when no handle is left the result is an error and nothing changes.
+  // never handed out; when no handle is left the result is an error and nothing changes. Outside a
+  // HandleRun each call gathers the handles of the tables; inside one it looks them up.
   [[nodiscard]] Result<Handle> allocate_handle();
 
   // True when an entity, an object, a table record, a block record (or its BLOCK or ENDBLK handle)
   // or a table's control object has this handle. Attributes inside INSERT entities are not looked
   // at: add_entity keeps their handles below the counters.
   bool is_handle_in_use(Handle handle) const;
+
+  // The first block record in table order whose handle is `handle`, or none (also for 0).
+  BlockRecord* block_record_with_handle(Handle handle);
+
+  // A stretch of work that hands out many handles or adds many entities: a section of a read, a
+  // repair pass. While one is open, allocate_handle and is_handle_in_use look the handles of the
+  // tables up in one sorted list, and add_entity and block_record_with_handle find block records
+  // through one index, each made once when first needed, instead of walking the tables per call,
+  // so that such work stays linear. The work inside may append table records and may change
+  // handles of the tables to handles that allocate_handle handed out or that lie below
+  // next_handle; it must not remove, replace or reorder records or give them other handles. Runs
+  // nest; the outermost one keeps the lists.
+  class HandleRun {
+   public:
+    explicit HandleRun(Document& document);
+    ~HandleRun();
+    HandleRun(const HandleRun&) = delete;
+    HandleRun& operator=(const HandleRun&) = delete;
+
+   private:
+    Document& document_;
+  };
 
   // Look-ups by name (without regard to case) and by handle; none when absent.
   const Layer* layer(std::string_view name) const { return layers.get(name); }
@@ -203,8 +226,32 @@ class Document {
  private:
   // Fills a new document with its default records; called once, by the constructor.
   void add_defaults();
-  // Handles of the table side that are at least `from`, sorted.
-  std::vector<Handle> table_handles_from(Handle from) const;
+  // Every handle of the table side (control objects, records, BLOCK and ENDBLK handles), sorted,
+  // without repeats.
+  std::vector<Handle> table_side_handles() const;
+  const std::vector<Handle>& run_table_side();
+  BlockRecord* indexed_block_record(Handle handle);
+
+  // What an open HandleRun keeps: its depth, the table side once gathered, and the first position
+  // of each handle among the block records indexed so far. A copy of the document is in no run,
+  // and a document assigned to drops the lists (its run, if any, gathers them again).
+  struct RunState {
+    uint32_t depth = 0;
+    bool table_side_ready = false;
+    std::vector<Handle> table_side;
+    std::size_t indexed_block_records = 0;
+    std::unordered_map<Handle, std::size_t> block_record_positions;
+
+    RunState() = default;
+    RunState(const RunState&) {}
+    RunState& operator=(const RunState&) {
+      drop_lists();
+      return *this;
+    }
+    ~RunState() = default;
+    void drop_lists();
+  };
+  RunState run_;
 };
 
 }  // namespace korvidan

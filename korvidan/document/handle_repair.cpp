@@ -305,21 +305,31 @@ void raise_over_table(const SymbolTable<Record>& table, const auto& raise) {
   for (const Record& record : table) raise(record.handle);
 }
 
-// The handles in use while the repair runs: one sorted array for the many taken at its start (the
-// records, the entities, then the objects), a short list for the few taken later. An array of
-// 200,000 handles is a fraction of what a hash set of them would hold at the peak of a read.
+// The handles in use while the repair runs: sorted arrays for the many taken at its start (the
+// records, the entities, the objects), a short list for the few taken later. The entities' handles
+// come in file order, which is ascending in most drawings, so they are sorted only when they are not
+// already. Arrays of 200,000 handles are a fraction of what a hash set of them would hold at the
+// peak of a read.
 class TakenHandles {
  public:
-  void add_initial(Handle h) {
-    if (h != 0) initial_.push_back(h);
+  TakenHandles(std::vector<Handle> records, const std::vector<Handle>& entity_handles)
+      : records_(std::move(records)) {
+    sort_unique(records_);
+    entities_.reserve(entity_handles.size());
+    for (const Handle h : entity_handles) {
+      if (h != 0) entities_.push_back(h);
+    }
+    sort_unique(entities_);
   }
-  // Sorts what add_initial gathered; call before the first look-up.
-  void seal() {
-    std::sort(initial_.begin(), initial_.end());
-    initial_.erase(std::unique(initial_.begin(), initial_.end()), initial_.end());
+  // Adds the objects' handles; until then contains answers for records and entities only.
+  void add_objects(std::vector<Handle> objects) {
+    objects_ = std::move(objects);
+    sort_unique(objects_);
   }
   bool contains(Handle h) const {
-    return std::binary_search(initial_.begin(), initial_.end(), h) ||
+    return std::binary_search(records_.begin(), records_.end(), h) ||
+           std::binary_search(entities_.begin(), entities_.end(), h) ||
+           std::binary_search(objects_.begin(), objects_.end(), h) ||
            std::find(later_.begin(), later_.end(), h) != later_.end();
   }
   void insert(Handle h) {
@@ -327,13 +337,22 @@ class TakenHandles {
   }
 
  private:
-  std::vector<Handle> initial_;
+  static void sort_unique(std::vector<Handle>& handles) {
+    if (!std::is_sorted(handles.begin(), handles.end())) std::sort(handles.begin(), handles.end());
+    handles.erase(std::unique(handles.begin(), handles.end()), handles.end());
+  }
+
+  std::vector<Handle> records_;
+  std::vector<Handle> entities_;
+  std::vector<Handle> objects_;
   std::vector<Handle> later_;
 };
 
 template <class Record>
-void take_records(const SymbolTable<Record>& table, TakenHandles& taken) {
-  for (const Record& record : table) taken.add_initial(record.handle);
+void take_records(const SymbolTable<Record>& table, std::vector<Handle>& handles) {
+  for (const Record& record : table) {
+    if (record.handle != 0) handles.push_back(record.handle);
+  }
 }
 
 }  // namespace
@@ -366,20 +385,27 @@ namespace {
 // Later entities that repeat an earlier entity's handle get fresh handles, so every handle names one
 // entity. The block records that list the repeated handle are matched to the entities: first by
 // owner, then in order, and the listings of the later entities take their new handles.
-// True when no two entities share a non-zero handle, told from the handle index alone when it
-// names every entity (as add_entity and the readers keep it), so that the common case builds no map.
-bool handles_are_unique_by_index(const Document& doc) {
+// True when no two entities share a non-zero handle. `handles` holds the entity handles in list
+// order. In most drawings they ascend, which settles it at once; otherwise the handle index tells it
+// when it names every entity (as add_entity and the readers keep it), so that no map is built.
+bool handles_are_unique(const Document& doc, const std::vector<Handle>& handles) {
+  Handle previous = 0;
+  bool ascending = true;
   std::size_t with_handle = 0;
-  for (const SharedEntity& element : doc.entities) {
-    const Handle h = element->common().handle;
+  for (const Handle h : handles) {
     if (h == 0) continue;
+    ascending = ascending && (with_handle == 0 || h > previous);
+    previous = h;
     ++with_handle;
-    if (!doc.entity_index.contains(h)) return false;
+  }
+  if (ascending) return true;
+  for (const Handle h : handles) {
+    if (h != 0 && !doc.entity_index.contains(h)) return false;
   }
   std::size_t indexed = 0;
   for (const auto& [h, position] : doc.entity_index) {
     if (h == 0) continue;
-    if (position >= doc.entities.size() || doc.entities[position]->common().handle != h) return false;
+    if (position >= handles.size() || handles[position] != h) return false;
     ++indexed;
   }
   // Every handle is indexed and every index entry is an entity's own handle: the entities hold
@@ -387,12 +413,12 @@ bool handles_are_unique_by_index(const Document& doc) {
   return with_handle == indexed;
 }
 
-void renumber_repeated_entities(Document& doc) {
-  if (handles_are_unique_by_index(doc)) return;
+void renumber_repeated_entities(Document& doc, const std::vector<Handle>& handles) {
+  if (handles_are_unique(doc, handles)) return;
   std::unordered_map<Handle, std::size_t> first_position;
   std::unordered_map<Handle, std::vector<std::size_t>> later_positions;
-  for (std::size_t i = 0; i < doc.entities.size(); ++i) {
-    const Handle h = doc.entities[i]->common().handle;
+  for (std::size_t i = 0; i < handles.size(); ++i) {
+    const Handle h = handles[i];
     if (h == 0) continue;
     if (!first_position.emplace(h, i).second) later_positions[h].push_back(i);
   }
@@ -441,17 +467,24 @@ void renumber_repeated_entities(Document& doc) {
     auto found = listings.find(h);
     if (found == listings.end()) continue;
     std::vector<Listing>& places = found->second;
+    // Each entity takes the first place not yet taken in a block record that has its owner's
+    // handle. The places of each such handle are taken in listing order, so a cursor per handle
+    // finds that place without walking the places taken before it.
+    std::unordered_map<Handle, std::vector<std::size_t>> places_by_record;
+    for (std::size_t i = 0; i < places.size(); ++i) {
+      places_by_record[doc.block_records.at(places[i].record).handle].push_back(i);
+    }
+    std::unordered_map<Handle, std::size_t> next_by_record;
     std::vector<bool> matched(entity_positions.size(), false);
     for (std::size_t j = 0; j < entity_positions.size(); ++j) {
       const Handle owner = doc.entities[entity_positions[j]]->common().owner;
       if (owner == 0) continue;
-      for (Listing& place : places) {
-        if (place.entity == SIZE_MAX && doc.block_records.at(place.record).handle == owner) {
-          place.entity = j;
-          matched[j] = true;
-          break;
-        }
-      }
+      const auto candidates = places_by_record.find(owner);
+      if (candidates == places_by_record.end()) continue;
+      std::size_t& next = next_by_record[owner];
+      if (next == candidates->second.size()) continue;
+      places[candidates->second[next++]].entity = j;
+      matched[j] = true;
     }
     std::size_t next_place = 0;
     for (std::size_t j = 0; j < entity_positions.size(); ++j) {
@@ -471,17 +504,29 @@ void renumber_repeated_entities(Document& doc) {
 }  // namespace
 
 void Document::resolve_references() {
-  // 1. Raise next_handle above every handle a fresh one must not meet.
+  // The repair changes table handles only to fresh ones, so one run serves all its allocations.
+  HandleRun run(*this);
+  // 1. Raise next_handle above every handle a fresh one must not meet. The entities' handles are
+  // kept in list order for the steps below, which then need not visit every entity again.
   const auto raise = [this](Handle h) {
     if (h >= next_handle) next_handle = h == kLargestHandle ? h : h + 1;
   };
+  std::vector<Handle> entity_handles;
+  entity_handles.reserve(entities.size());
   for (const SharedEntity& element : entities) {
-    raise(element->common().handle);
+    const Handle h = element->common().handle;
+    entity_handles.push_back(h);
+    raise(h);
     if (const Insert* insert = element->get_if<kind_index(EntityKind::Insert)>()) {
       for (const Attribute& attribute : insert->attributes) raise(attribute.common.handle);
     }
   }
-  for (const auto& [key, object] : objects) raise(key);
+  std::vector<Handle> object_keys;
+  object_keys.reserve(objects.size());
+  for (const auto& [key, object] : objects) {
+    raise(key);
+    if (key != 0) object_keys.push_back(key);
+  }
   raise(block_records.handle);
   for (const BlockRecord& record : block_records) {
     raise(record.handle);
@@ -498,29 +543,25 @@ void Document::resolve_references() {
   raise_over_table(vport_entity_headers, raise);
 
   // 2. The handles that records and entities keep, then those of the objects.
-  TakenHandles taken;
-  take_records(layers, taken);
-  take_records(line_types, taken);
-  take_records(text_styles, taken);
-  take_records(vports, taken);
-  take_records(views, taken);
-  take_records(ucss, taken);
-  take_records(app_ids, taken);
-  take_records(dim_styles, taken);
-  take_records(vport_entity_headers, taken);
-  take_records(block_records, taken);
-  for (const SharedEntity& element : entities) {
-    taken.add_initial(element->common().handle);
-  }
-  taken.seal();
+  std::vector<Handle> record_handles;
+  take_records(layers, record_handles);
+  take_records(line_types, record_handles);
+  take_records(text_styles, record_handles);
+  take_records(vports, record_handles);
+  take_records(views, record_handles);
+  take_records(ucss, record_handles);
+  take_records(app_ids, record_handles);
+  take_records(dim_styles, record_handles);
+  take_records(vport_entity_headers, record_handles);
+  take_records(block_records, record_handles);
+  TakenHandles taken(std::move(record_handles), entity_handles);
   // The objects whose handle a record or an entity already has, in ascending order.
   std::vector<Handle> colliding_objects;
-  for (const auto& [key, object] : objects) {
-    if (key != 0 && taken.contains(key)) colliding_objects.push_back(key);
+  for (const Handle key : object_keys) {
+    if (taken.contains(key)) colliding_objects.push_back(key);
   }
   std::sort(colliding_objects.begin(), colliding_objects.end());
-  for (const auto& [key, object] : objects) taken.add_initial(key);
-  taken.seal();
+  taken.add_objects(std::move(object_keys));
 
   // A fresh handle, or none when the drawing has no handle left (the collision then stays).
   const auto fresh = [this]() -> std::optional<Handle> {
@@ -572,7 +613,7 @@ void Document::resolve_references() {
     renumbered.emplace_back(k, *n);
   }
 
-  renumber_repeated_entities(*this);
+  renumber_repeated_entities(*this, entity_handles);
 
   if (!renumbered.empty()) {
     const HandleMap handle_map(renumbered.begin(), renumbered.end());

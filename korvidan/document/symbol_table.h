@@ -4,11 +4,13 @@
 // which they were added, keyed by the full Unicode upper case of their names, so names compare
 // without regard to case. A look-up by an ASCII name allocates nothing.
 
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
 #include <optional>
 #include <string>
 #include <string_view>
+#include <unordered_map>
 #include <utility>
 
 #include "korvidan/support/error.h"
@@ -58,12 +60,18 @@ struct TableKeyEqual {
 // The key under which a table stores a record named `name`: its full Unicode upper case.
 std::string table_key(std::string_view name);
 
+// Where the counter of each stem of unique_table_key goes on: every counter below it is taken.
+using UniqueKeyCounters = std::unordered_map<std::string, uint64_t>;
+
 // The key that add_unique gives a record when `key` (the upper-cased name) is taken: the name, the
 // character with code 0, then the handle in upper-case hexadecimal, or for handle 0 the number of
 // records in the table in decimal; while that is taken too, the name, code 0, the handle in decimal,
-// "-" and a counter from 1. `taken` answers whether a key is in use.
+// "-" and a counter from 1. `taken` answers whether a key is in use. The counter goes on from
+// `counters`, which must be emptied whenever a key may have become free, so that many records of
+// one name and handle cost time in their number, not its square.
 template <class Taken>
-std::string unique_table_key(const std::string& key, Handle handle, std::size_t record_count, Taken taken);
+std::string unique_table_key(const std::string& key, Handle handle, std::size_t record_count, Taken taken,
+                             UniqueKeyCounters& counters);
 
 // The text of the error that SymbolTable::add returns for a taken name.
 Error duplicate_entry_error(std::string_view name);
@@ -107,8 +115,9 @@ class SymbolTable {
   void add_unique(Record record) {
     std::string key = table_key(record.name);
     if (entries_.contains(std::string_view(key))) {
-      key = unique_table_key(key, record.handle, entries_.size(),
-                             [this](std::string_view k) { return entries_.contains(k); });
+      key = unique_table_key(
+          key, record.handle, entries_.size(), [this](std::string_view k) { return entries_.contains(k); },
+          unique_key_counters_);
     }
     entries_.try_insert(std::move(key), std::move(record));
   }
@@ -117,11 +126,15 @@ class SymbolTable {
   // move up one place.
   std::optional<Record> remove(std::string_view name) {
     const std::string key = table_key(name);
+    unique_key_counters_.clear();
     return entries_.remove(std::string_view(key));
   }
 
   // Drops every record; the control handle stays.
-  void clear() { entries_.clear(); }
+  void clear() {
+    entries_.clear();
+    unique_key_counters_.clear();
+  }
 
   std::size_t size() const { return entries_.size(); }
   bool empty() const { return entries_.empty(); }
@@ -164,6 +177,7 @@ class SymbolTable {
 
  private:
   Map entries_;
+  UniqueKeyCounters unique_key_counters_;
 };
 
 namespace symbol_table_detail {
@@ -172,7 +186,8 @@ std::string upper_hex_text(uint64_t value);
 }  // namespace symbol_table_detail
 
 template <class Taken>
-std::string unique_table_key(const std::string& key, Handle handle, std::size_t record_count, Taken taken) {
+std::string unique_table_key(const std::string& key, Handle handle, std::size_t record_count, Taken taken,
+                             UniqueKeyCounters& counters) {
   std::string candidate = key;
   candidate += '\0';
   candidate += handle != 0 ? symbol_table_detail::upper_hex_text(handle)
@@ -183,10 +198,14 @@ std::string unique_table_key(const std::string& key, Handle handle, std::size_t 
   stem += symbol_table_detail::decimal_text(handle);
   stem += '-';
   // Each round takes a new counter value; there are at most as many taken keys as records.
-  for (uint64_t counter = 1;; ++counter) {
+  uint64_t& next = counters[stem];
+  for (uint64_t counter = std::max<uint64_t>(next, 1);; ++counter) {
     candidate = stem;
     candidate += symbol_table_detail::decimal_text(counter);
-    if (!taken(std::string_view(candidate))) return candidate;
+    if (!taken(std::string_view(candidate))) {
+      next = counter + 1;
+      return candidate;
+    }
   }
 }
 

@@ -68,8 +68,8 @@ struct Ray {
   Vector3 base_point;
   Vector3 direction;
 
-  // Keeps the base point and stores the direction divided by its length; a zero or NaN length
-  // leaves the direction as given.
+  // Keeps the base point and stores the direction divided by its length, however large or small
+  // its components; a direction with no length (zero, or NaN in a component) becomes (1, 0, 0).
   Ray(Vector3 base_point, Vector3 direction);
 };
 

@@ -1,6 +1,7 @@
 #include "korvidan/document/document.h"
 
 #include <limits>
+#include <optional>
 #include <vector>
 
 #include <gtest/gtest.h>
@@ -85,19 +86,26 @@ TEST(Document, InsertAttributesRaiseTheSeedAndGetHandlesAndOwner) {
   EXPECT_EQ(doc.next_handle, 903u);
 }
 
-TEST(Document, AllocationSkipsHandlesInUse) {
-  Document doc;  // counters at 48
+// A new document (counters at 48) where layer "L" has 48, an xrecord 49 and block record "B" 60,
+// with its BLOCK at 50 and its ENDBLK at 52.
+Document with_taken_handles() {
+  Document doc;
   Layer layer;
   layer.name = "L";
   layer.handle = 48;
-  ASSERT_TRUE(doc.layers.add(layer));
+  EXPECT_TRUE(doc.layers.add(layer));
   doc.objects.insert_or_assign(49, Object{XRecord{49}});
   BlockRecord block;
   block.name = "B";
   block.handle = 60;
   block.block_entity_handle = 50;
   block.end_block_handle = 52;
-  ASSERT_TRUE(doc.block_records.add(block));
+  EXPECT_TRUE(doc.block_records.add(block));
+  return doc;
+}
+
+TEST(Document, AllocationSkipsHandlesInUse) {
+  Document doc = with_taken_handles();
   ASSERT_TRUE(doc.add_entity(line(51)));
   EXPECT_TRUE(doc.is_handle_in_use(50));
   EXPECT_FALSE(doc.is_handle_in_use(53));
@@ -108,6 +116,79 @@ TEST(Document, AllocationSkipsHandlesInUse) {
   EXPECT_EQ(*h, 53u) << "48 layer, 49 object, 50 BLOCK, 51 entity, 52 ENDBLK are taken";
   EXPECT_EQ(doc.next_handle, 54u);
   EXPECT_EQ(doc.header.handseed, 54u);
+}
+
+// Inside a HandleRun the tables are looked up in lists made once; what the document hands out and
+// where it files entities is what the walk outside a run gives.
+struct RunResult {
+  std::vector<Handle> handles;
+  std::vector<Handle> owners;
+  std::vector<std::vector<Handle>> listings;  // per block record, in table order
+
+  friend bool operator==(const RunResult&, const RunResult&) = default;
+};
+
+RunResult allocate_and_file(bool in_run) {
+  Document doc = with_taken_handles();
+  BlockRecord repeat;
+  repeat.name = "C";
+  repeat.handle = 60;
+  EXPECT_TRUE(doc.block_records.add(repeat));
+
+  std::optional<Document::HandleRun> run;
+  if (in_run) run.emplace(doc);
+  RunResult result;
+  const auto add = [&](Entity entity) {
+    const Result<Handle> h = doc.add_entity(std::move(entity));
+    EXPECT_TRUE(h);
+    result.handles.push_back(h.value_or(0));
+    result.owners.push_back(h ? doc.entity(*h)->common().owner : 0);
+  };
+  add(line(51));
+  add(line(0));
+  add(line(0, 60));
+  // A record appended inside the run, with a handle the run handed out, is found by its handle.
+  BlockRecord appended;
+  appended.name = "D";
+  appended.handle = doc.allocate_handle().value_or(0);
+  EXPECT_TRUE(doc.block_records.add(appended));
+  add(line(0, appended.handle));
+  add(line(0, 9999));
+  EXPECT_TRUE(doc.is_handle_in_use(50));
+  EXPECT_FALSE(doc.is_handle_in_use(doc.next_handle));
+  for (const BlockRecord& record : doc.block_records) result.listings.push_back(record.entity_handles);
+  return result;
+}
+
+TEST(Document, HandleRunGivesWhatTheWalkGives) {
+  const RunResult walked = allocate_and_file(false);
+  const RunResult run = allocate_and_file(true);
+  EXPECT_EQ(run, walked);
+  const Document fresh;
+  const Handle model = fresh.header.model_space_block_handle;
+  EXPECT_EQ(run.handles, (std::vector<Handle>{51, 53, 54, 56, 57}))
+      << "48 layer, 49 object, 50 BLOCK, 51 entity, 52 ENDBLK; 55 went to the appended record";
+  EXPECT_EQ(run.owners, (std::vector<Handle>{model, model, 60, 55, model}));
+  ASSERT_EQ(run.listings.size(), fresh.block_records.size() + 3);
+  const std::size_t b = fresh.block_records.size();
+  EXPECT_EQ(run.listings[b], std::vector<Handle>{54}) << "the first record of a handle in table order";
+  EXPECT_TRUE(run.listings[b + 1].empty());
+  EXPECT_EQ(run.listings[b + 2], std::vector<Handle>{56});
+}
+
+// A copy made inside a run is in no run: it looks at its own tables, not at the lists of the run.
+TEST(Document, ACopyIsInNoRun) {
+  Document doc = with_taken_handles();
+  Document::HandleRun run(doc);
+  ASSERT_TRUE(doc.allocate_handle());  // the run gathers the tables now
+  Document copy = doc;
+  Layer layer;
+  layer.name = "Late";
+  layer.handle = copy.next_handle;
+  ASSERT_TRUE(copy.layers.add(layer));
+  const Result<Handle> h = copy.allocate_handle();
+  ASSERT_TRUE(h);
+  EXPECT_EQ(*h, layer.handle + 1);
 }
 
 TEST(Document, AllocationFailsWhenNoHandleIsLeft) {

@@ -1,3 +1,4 @@
+#include <algorithm>
 #include <limits>
 #include <string>
 #include <unordered_set>
@@ -185,6 +186,28 @@ TEST(HandleRepair, RepeatedEntityHandlesAreMadeUnique) {
   EXPECT_EQ(doc.entity(moved)->common().handle, moved);
   EXPECT_EQ(doc.block_records.get("Door")->entity_handles.back(), Handle{0x510});
   EXPECT_LT(moved, doc.next_handle);
+}
+
+// Many entities of one handle, each listed once in its block: every one gets a handle of its own
+// and its listing follows it, in time linear in their number.
+TEST(HandleRepair, ManyEntitiesOfOneHandle) {
+  Document doc;
+  const Handle model = doc.header.model_space_block_handle;
+  constexpr std::size_t kEntities = 40000;
+  const std::size_t first = doc.entities.size();
+  for (std::size_t i = 0; i < kEntities; ++i) {
+    put_raw(doc, line(0x510, model));
+    doc.block_records.get_mut("*Model_Space")->entity_handles.push_back(0x510);
+  }
+  doc.resolve_references();
+  std::vector<Handle> listed = doc.block_records.get("*Model_Space")->entity_handles;
+  ASSERT_EQ(listed.size(), kEntities);
+  EXPECT_EQ(listed.front(), Handle{0x510}) << "the first entity keeps the handle";
+  for (std::size_t i = 0; i < kEntities; i += 997) {
+    EXPECT_EQ(doc.entities[first + i]->common().handle, listed[i]) << "each listing names its own entity";
+  }
+  std::sort(listed.begin(), listed.end());
+  EXPECT_EQ(std::adjacent_find(listed.begin(), listed.end()), listed.end());
 }
 
 TEST(HandleRepair, OwnersAndEntityModes) {

@@ -107,6 +107,23 @@ TEST(SymbolTable, AddUniqueMakesKeysForRepeatedNames) {
   EXPECT_EQ(vports.at(1).name, "*active") << "names stay as given";
 }
 
+// Many records of one name and handle each take the next counter, in time linear in their number;
+// a key freed by a removal is taken again.
+TEST(SymbolTable, AddUniqueCountersGoOnAndReuseFreedKeys) {
+  SymbolTable<Named> vports;
+  constexpr int kRecords = 20000;
+  for (int i = 0; i < kRecords; ++i) vports.add_unique({"*Active", 42, i});
+  const std::string stem = "*ACTIVE" + std::string(1, '\0') + "42-";
+  ASSERT_EQ(vports.size(), static_cast<std::size_t>(kRecords));
+  EXPECT_EQ(vports.key_at(kRecords - 1), stem + std::to_string(kRecords - 2));
+
+  ASSERT_TRUE(vports.remove(stem + "5"));
+  vports.add_unique({"*Active", 42, -1});
+  EXPECT_EQ(vports.key_at(vports.size() - 1), stem + "5") << "the freed counter is the first free one";
+  vports.add_unique({"*Active", 42, -2});
+  EXPECT_EQ(vports.key_at(vports.size() - 1), stem + std::to_string(kRecords - 1));
+}
+
 TEST(SymbolTable, ClearKeepsTheControlHandleAndGetMutChangesInPlace) {
   SymbolTable<Named> table;
   table.handle = 7;

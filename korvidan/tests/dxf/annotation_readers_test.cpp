@@ -231,11 +231,21 @@ TEST(TableReaderTest, GridCellsAndValues) {
 }
 
 TEST(TableReaderTest, DamagedCountsAndGroups) {
-  // A row count of two billion is held to the grid bound, with a note.
+  // A row count alone adds no more empty rows than the record has groups: two billion asked by a
+  // record of two groups give two rows, not a million.
+  ReaderNotes quiet;
+  const Table lone =
+      read_table_groups(DxfBuilder().add(91, "2000000000").add(142, "1"), DxfForm::Text, quiet);
+  EXPECT_EQ(lone.rows.size(), 2u);
+  EXPECT_TRUE(quiet.entries.empty());
+
+  // Rows and columns beyond the grid bound are held to it, with a note: 1,001 rows of 1,000 columns.
+  DxfBuilder wide = DxfBuilder().add(91, "2000000000");
+  for (int i = 0; i < 1000; ++i) wide.add(142, "1");
   ReaderNotes notes;
-  const Table huge =
-      read_table_groups(DxfBuilder().add(91, "2000000000").add(142, "1"), DxfForm::Text, notes);
-  EXPECT_EQ(huge.rows.size(), kMaxTableCells);
+  const Table huge = read_table_groups(wide, DxfForm::Text, notes);
+  EXPECT_EQ(huge.columns.size(), 1000u);
+  EXPECT_EQ(huge.rows.size(), kMaxTableCells / 1000);
   ASSERT_EQ(notes.entries.size(), 1u);
   EXPECT_TRUE(notes.entries[0].text.starts_with("table-grid-clamped"));
 

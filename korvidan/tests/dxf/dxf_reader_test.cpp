@@ -114,11 +114,11 @@ TEST(DxfReaderTest, TolerantEndsNeedARecord) {
 
 TEST(DxfReaderTest, TolerantReadingRecordsAFailedSectionAndGoesOn) {
   DxfBuilder b;
-  b.section("TABLES").table("LAYER").add(0, "LAYER").add(2, "A").add(62, "-32768").end_table().end_section();
+  b.section("TABLES").table("LTYPE").add(0, "LTYPE").add(2, "A").add(73, "-1").end_table().end_section();
   b.section("HEADER").variable("$ACADVER", 1, "AC1018").end_section().eof();
   Result<DxfReadOutcome> strict = read_dxf_groups(b);
   ASSERT_FALSE(strict);
-  EXPECT_EQ(strict.error().to_string(), "Parse error: Invalid LAYER color index -32768");
+  EXPECT_EQ(strict.error().to_string(), "Parse error: Negative LTYPE element count");
 
   Result<DxfReadOutcome> tolerant = read_dxf_groups(b, DxfForm::Text, true);
   ASSERT_TRUE(tolerant);
@@ -128,11 +128,11 @@ TEST(DxfReaderTest, TolerantReadingRecordsAFailedSectionAndGoesOn) {
   EXPECT_EQ(tolerant->document.version, DwgVersion::AC1018) << "the sections after it are read";
   EXPECT_EQ(note_texts(tolerant->document),
             (std::vector<std::string>{
-                "3 Error reading TABLES section: Parse error: Invalid LAYER color index -32768"}));
+                "3 Error reading TABLES section: Parse error: Negative LTYPE element count"}));
   ASSERT_EQ(tolerant->diagnostics.size(), 1u);
   const Diagnostic& d = tolerant->diagnostics.entries[0];
   EXPECT_EQ(d.code, "section-read-failed");
-  EXPECT_EQ(d.record_type, "LAYER");
+  EXPECT_EQ(d.record_type, "LTYPE");
   EXPECT_EQ(d.line, 13u);
 }
 

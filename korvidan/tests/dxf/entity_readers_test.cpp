@@ -147,9 +147,11 @@ TEST(BasicEntityReadersTest, RayDirections) {
   };
   const Case cases[] = {
       {DxfBuilder().add(11, "3").add(21, "4"), {0.6, 0.8, 0}},
-      {DxfBuilder().add(11, "0").add(21, "0"), {0, 0, 0}},
+      {DxfBuilder().add(11, "0").add(21, "0"), {1, 0, 0}},  // no direction left: the X axis
       {DxfBuilder().add(10, "1").add(20, "1"), {1, 0, 0}},
       {DxfBuilder().add(11, "0").add(21, "0").add(31, "-2"), {0, 0, -1}},
+      {DxfBuilder().add(11, "1e200").add(21, "0"), {1, 0, 0}},  // its squared length overflows
+      {DxfBuilder().add(11, "0").add(21, "1e-200"), {0, 1, 0}},  // its squared length underflows
   };
   for (const Case& c : cases) {
     const Ray ray = read_record(c.groups, read_ray_or_xline);

@@ -1,6 +1,7 @@
 // The ENTITIES and BLOCKS sections through whole reads: the dispatch by record name, notes for
 // unsupported names, damaged records that are passed over, and block definitions with their block
 // records, handles and base points.
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -8,6 +9,7 @@
 
 #include "korvidan/entities/entity_ops.h"
 #include "korvidan/io/dxf/reader/dxf_reader.h"
+#include "korvidan/support/hex_values.h"
 #include "testing/dxf_read.h"
 
 namespace korvidan {
@@ -138,6 +140,64 @@ TEST(EntitiesSectionTest, EntitiesGetHandlesAndModelSpace) {
   const BlockRecord* model = outcome.document.block_record("*Model_Space");
   ASSERT_TRUE(model);
   EXPECT_EQ(model->entity_handles.size(), 3u);
+}
+
+// Drawings whose records each once walked a whole table: n layers and n LINEs without any handle
+// (old files carry none, so every LINE is handed a fresh handle), and n block records with n LINEs
+// owned by the last one. Both read in time linear in n; the test checks what the read gives.
+constexpr int kManyRecords = 40000;
+
+std::string numbered(std::string_view stem, int i) {
+  std::string name(stem);
+  name += std::to_string(i);
+  return name;
+}
+
+TEST(EntitiesSectionTest, ManyHandleLessRecordsGetDistinctHandles) {
+  DxfBuilder groups;
+  groups.section("HEADER").variable("$ACADVER", 1, "AC1009").end_section();
+  groups.section("TABLES").table("LAYER");
+  for (int i = 0; i < kManyRecords; ++i) groups.add(0, "LAYER").add(2, numbered("L", i)).add(62, "7");
+  groups.end_table().end_section().section("ENTITIES");
+  for (int i = 0; i < kManyRecords; ++i) groups.add(0, "LINE").add(8, numbered("L", i)).add_point(11, i, 1);
+  groups.end_section().eof();
+  const DxfReadOutcome outcome = read_groups(groups);
+  const Document& d = outcome.document;
+  const BlockRecord* model = d.block_record("*Model_Space");
+  ASSERT_TRUE(model);
+  ASSERT_EQ(model->entity_handles.size(), static_cast<std::size_t>(kManyRecords));
+  std::vector<Handle> handles = model->entity_handles;
+  std::sort(handles.begin(), handles.end());
+  EXPECT_EQ(std::adjacent_find(handles.begin(), handles.end()), handles.end()) << "no handle twice";
+  for (const Layer& layer : d.layers) {
+    EXPECT_FALSE(std::binary_search(handles.begin(), handles.end(), layer.handle)) << layer.name;
+  }
+  EXPECT_GT(d.header.handseed, handles.back());
+}
+
+TEST(EntitiesSectionTest, EntitiesOfTheLastOfManyBlockRecords) {
+  DxfBuilder groups;
+  groups.section("TABLES").table("BLOCK_RECORD", "1");
+  constexpr int kFirst = 0x100;
+  for (int i = 0; i < kManyRecords; ++i) {
+    const std::string name = i == 0 ? "*Model_Space" : i == 1 ? "*Paper_Space" : numbered("B", i);
+    groups.add(0, "BLOCK_RECORD").add(5, format_handle_hex(kFirst + i)).add(2, name);
+  }
+  groups.end_table().end_section().section("ENTITIES");
+  const std::string last = format_handle_hex(kFirst + kManyRecords - 1);
+  for (int i = 0; i < kManyRecords; ++i) {
+    groups.add(0, "LINE").add(5, format_handle_hex(kFirst + kManyRecords + i)).add(330, last).add_point(11, i, 1);
+  }
+  groups.end_section().eof();
+  const DxfReadOutcome outcome = read_groups(groups);
+  const Document& d = outcome.document;
+  const BlockRecord& owner = d.block_records.at(d.block_records.size() - 1);
+  ASSERT_EQ(owner.handle, static_cast<Handle>(kFirst + kManyRecords - 1));
+  ASSERT_EQ(owner.entity_handles.size(), static_cast<std::size_t>(kManyRecords));
+  EXPECT_EQ(owner.entity_handles.front(), static_cast<Handle>(kFirst + kManyRecords));
+  EXPECT_EQ(owner.entity_handles.back(), static_cast<Handle>(kFirst + 2 * kManyRecords - 1));
+  EXPECT_TRUE(d.block_record("*Model_Space")->entity_handles.empty());
+  EXPECT_EQ(d.entity(owner.entity_handles.back())->common().owner, owner.handle);
 }
 
 TEST(EntitiesSectionTest, BothBinaryFormsReadTheSame) {

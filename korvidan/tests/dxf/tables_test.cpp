@@ -24,10 +24,14 @@ DxfBuilder tables_section(const DxfBuilder& body) {
   return b;
 }
 
-DxfReadOutcome read_tables(const DxfBuilder& body, DxfForm form = DxfForm::Text) {
-  Result<DxfReadOutcome> outcome = orvane::testing::read_dxf_groups(tables_section(body), form);
+DxfReadOutcome read_groups_ok(const DxfBuilder& groups, DxfForm form = DxfForm::Text) {
+  Result<DxfReadOutcome> outcome = orvane::testing::read_dxf_groups(groups, form);
   EXPECT_TRUE(outcome) << outcome.error().to_string();
   return outcome ? std::move(*outcome) : DxfReadOutcome{};
+}
+
+DxfReadOutcome read_tables(const DxfBuilder& body, DxfForm form = DxfForm::Text) {
+  return read_groups_ok(tables_section(body), form);
 }
 
 // One table with one record made of the given groups.
@@ -35,6 +39,13 @@ DxfBuilder one_record(std::string_view table, const DxfBuilder& groups) {
   DxfBuilder b;
   b.table(table).add(0, table).append(groups).end_table();
   return b;
+}
+
+bool has_note(const Document& document, std::string_view text) {
+  for (const ReaderNote& note : document.notes.entries) {
+    if (note.text == text) return true;
+  }
+  return false;
 }
 
 template <class Record>
@@ -105,19 +116,44 @@ TEST(TablesSectionTest, TableFraming) {
   EXPECT_EQ(keys_of(outcome.document.app_ids), (std::vector<std::string>{"APP1"}));
   EXPECT_EQ(outcome.records_read, 1u) << "records of other types are not counted";
 
-  // A table without ENDTAB swallows the ENDSEC and everything up to some later ENDTAB.
-  DxfBuilder open;
-  open.section("TABLES").table("APPID").add(0, "APPID").add(2, "A").end_section();
-  open.section("TABLES").table("LAYER").add(0, "LAYER").add(2, "L").end_table().end_section().eof();
-  DxfCodeReader reader = orvane::testing::dxf_code_reader(open);
-  ASSERT_TRUE(reader.next_pair());
-  ASSERT_TRUE(reader.next_pair());
-  Document document;
-  SectionContext context{reader};
-  ASSERT_TRUE(read_tables_section(context, document));
-  EXPECT_EQ((*reader.next_pair())->value, "EOF") << "the next section was taken into the open table";
-  EXPECT_FALSE(document.layers.get("L"));
-  EXPECT_TRUE(document.app_ids.get("A"));
+}
+
+// A table without ENDTAB ends where its section ends, with a note, and the sections after it are
+// read: a known table, an unknown one, a TABLE without a name, and a section without its ENDSEC.
+TEST(TablesSectionTest, AnOpenTableEndsWithItsSection) {
+  struct Case {
+    const char* what;
+    DxfBuilder open_section;
+    const char* note;
+  };
+  const Case cases[] = {
+      {"a known table", DxfBuilder().section("TABLES").table("APPID").add(0, "APPID").add(2, "A").end_section(),
+       "Table APPID has no ENDTAB; it ends at ENDSEC"},
+      {"a record of another type", DxfBuilder().section("TABLES").table("APPID").add(0, "LAYER").end_section(),
+       "Table APPID has no ENDTAB; it ends at ENDSEC"},
+      {"an unknown table", DxfBuilder().section("TABLES").table("layer").add(0, "LAYER").end_section(),
+       "Table layer has no ENDTAB; it ends at ENDSEC"},
+      {"a TABLE without a name", DxfBuilder().section("TABLES").add(0, "TABLE").end_section(), nullptr},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    DxfBuilder groups = c.open_section;
+    groups.section("ENTITIES").add(0, "LINE").add(8, "L").end_section();
+    groups.section("TABLES").table("LAYER").add(0, "LAYER").add(2, "L").end_table().end_section().eof();
+    const DxfReadOutcome outcome = read_groups_ok(groups);
+    EXPECT_TRUE(outcome.end_marker_seen);
+    EXPECT_EQ(outcome.document.block_record("*Model_Space")->entity_handles.size(), 1u)
+        << "the next section is read";
+    EXPECT_TRUE(outcome.document.layers.get("L"));
+    EXPECT_EQ(has_note(outcome.document, c.note ? c.note : ""), c.note != nullptr);
+  }
+
+  // The end marker ends an open table and a TABLES section that lacks its ENDSEC.
+  const DxfReadOutcome at_eof =
+      read_groups_ok(DxfBuilder().section("TABLES").table("APPID").add(0, "APPID").add(2, "A").eof());
+  EXPECT_TRUE(at_eof.end_marker_seen);
+  EXPECT_TRUE(at_eof.document.app_ids.get("A"));
+  EXPECT_TRUE(has_note(at_eof.document, "Table APPID has no ENDTAB; it ends at EOF"));
 }
 
 TEST(TablesSectionTest, KeysAndDuplicates) {
@@ -242,6 +278,25 @@ TEST(TablesSectionTest, ALayoutBlockSavedUnderAnotherNameTakesItsOwn) {
                                                  .add(1001, "ACDBDYNAMICBLOCKTRUENAME2")
                                                  .add(1000, "*MODEL_SPACE")));
   EXPECT_EQ(model.document.header.model_space_block_handle, 0x1Fu) << "the header names the record";
+
+  // Once the table holds the layout block, a record whose true name is that block's is another block.
+  const DxfReadOutcome second = read_tables(DxfBuilder()
+                                                .table("BLOCK_RECORD")
+                                                .add(0, "BLOCK_RECORD")
+                                                .add(5, "1F")
+                                                .add(2, "*Model_Space")
+                                                .add(0, "BLOCK_RECORD")
+                                                .add(5, "2A")
+                                                .add(2, "*U3")
+                                                .add(1001, "ACDBDYNAMICBLOCKTRUENAME2")
+                                                .add(1000, "*MODEL_SPACE")
+                                                .end_table());
+  const Document& d = second.document;
+  ASSERT_EQ(d.block_records.size(), 2u);
+  EXPECT_EQ(d.block_records.get("*Model_Space")->handle, 0x1Fu);
+  ASSERT_TRUE(d.block_records.get("*U3"));
+  EXPECT_EQ(d.block_records.get("*U3")->handle, 0x2Au);
+  EXPECT_EQ(d.header.model_space_block_handle, 0x1Fu) << "model space keeps its handle";
 }
 
 TEST(TablesSectionTest, AppIdRecords) {
@@ -356,25 +411,32 @@ TEST(LayerRecordTest, TableHandleAndDictionaryOutsideRecords) {
   EXPECT_EQ(outcome.document.record_xdictionaries.at(7), 9u);
 }
 
-TEST(LayerRecordTest, ColourMinus32768FailsTheSection) {
-  Result<DxfReadOutcome> outcome = orvane::testing::read_dxf_groups(tables_section(DxfBuilder()
-                                                                                       .table("LAYER")
-                                                                                       .add(0, "LAYER")
-                                                                                       .add(2, "A")
-                                                                                       .add(0, "LAYER")
-                                                                                       .add(2, "B")
-                                                                                       .add(62, "-32768")
-                                                                                       .end_table()));
-  ASSERT_FALSE(outcome);
-  EXPECT_EQ(outcome.error().to_string(), "Parse error: Invalid LAYER color index -32768");
-
-  DxfCodeReader reader = orvane::testing::dxf_code_reader(
-      DxfBuilder().table("LAYER").add(0, "LAYER").add(2, "A").add(0, "LAYER").add(2, "B").add(62, "-32768"));
-  Document document;
-  SectionContext context{reader};
-  ASSERT_FALSE(read_tables_section(context, document));
-  EXPECT_TRUE(document.layers.get("A")) << "earlier records stay";
-  EXPECT_FALSE(document.layers.get("B"));
+// -32768 has no magnitude in 16 bits: the layer is off, takes the default colour (a true colour
+// stays) and the read notes it and goes on.
+TEST(LayerRecordTest, ColourMinus32768IsNotedAndReadAsTheDefault) {
+  const DxfReadOutcome outcome = read_tables(DxfBuilder()
+                                                 .table("LAYER")
+                                                 .add(0, "LAYER")
+                                                 .add(2, "A")
+                                                 .add(62, "3")
+                                                 .add(0, "LAYER")
+                                                 .add(2, "B")
+                                                 .add(62, "3")
+                                                 .add(62, "-32768")
+                                                 .add(0, "LAYER")
+                                                 .add(2, "C")
+                                                 .add(420, "16711680")
+                                                 .add(62, "-32768")
+                                                 .end_table());
+  const Document& d = outcome.document;
+  ASSERT_TRUE(d.layers.get("A") && d.layers.get("B") && d.layers.get("C"));
+  EXPECT_EQ(d.layers.get("A")->color, EntityColor::from_index(3));
+  EXPECT_EQ(d.layers.get("B")->color, EntityColor::from_index(7));
+  EXPECT_TRUE(d.layers.get("B")->off);
+  EXPECT_EQ(d.layers.get("C")->color.kind, EntityColorKind::Rgb);
+  EXPECT_TRUE(d.layers.get("C")->off);
+  EXPECT_TRUE(has_note(d, "Layer B: colour index -32768 is out of range; the default colour is used"));
+  EXPECT_TRUE(has_note(d, "Layer C: colour index -32768 is out of range; the default colour is used"));
 }
 
 TEST(LineTypeRecordTest, Elements) {

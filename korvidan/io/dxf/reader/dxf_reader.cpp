@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <limits>
+#include <optional>
 #include <string_view>
 #include <utility>
 
@@ -83,6 +84,11 @@ class ReadDriver {
   Result<void> read_section(std::string_view name) {
     Document& document = outcome_.document;
     SectionContext context{reader_};
+    // BLOCKS, ENTITIES and OBJECTS hand out a handle to every record that lacks one and file every
+    // entity in its block record. They change no table but by appending block records with handles
+    // they were handed, so one run serves the whole section.
+    std::optional<Document::HandleRun> run;
+    if (name == "BLOCKS" || name == "ENTITIES" || name == "OBJECTS") run.emplace(document);
     Result<void> result;
     bool counted = true;
     if (name == "HEADER") {

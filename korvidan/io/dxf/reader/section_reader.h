@@ -33,9 +33,9 @@ struct SectionContext {
 // CLASSES: one ClassRecord per CLASS record with a DXF name.
 [[nodiscard]] Result<void> read_classes_section(DxfCodeReader& reader, Document& document);
 
-// TABLES: the nine symbol tables. A table in the file replaces the document's table of that kind.
-// Fails for a LAYER colour of -32768 and a negative LTYPE element count; the tables keep what was
-// stored before the failure.
+// TABLES: the nine symbol tables. A table in the file replaces the document's table of that kind;
+// a table without its ENDTAB ends, with a note, where the section does. Fails for a negative LTYPE
+// element count; the tables keep what was stored before the failure.
 [[nodiscard]] Result<void> read_tables_section(SectionContext& context, Document& document);
 
 // BLOCKS: every 0/"BLOCK" goes to read_block_entities; a definition it reads counts as a record.

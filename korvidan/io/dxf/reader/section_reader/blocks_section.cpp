@@ -119,12 +119,8 @@ BlockRecord* space_record_of(Document& document, const BlockHeader& header, std:
     name = upper == "$MODEL_SPACE" ? "*Model_Space" : "*Paper_Space";
     return document.block_records.get_mut(name);
   }
-  if (header.owner == 0) return nullptr;
-  for (std::size_t i = 0; i < document.block_records.size(); ++i) {
-    BlockRecord& record = document.block_records.at(i);
-    if (record.handle == header.owner && layout_block_name(record.name)) return &record;
-  }
-  return nullptr;
+  BlockRecord* record = document.block_record_with_handle(header.owner);
+  return record != nullptr && layout_block_name(record->name) ? record : nullptr;
 }
 
 // Moves the block's entities into the document and files them in the block record of its name.

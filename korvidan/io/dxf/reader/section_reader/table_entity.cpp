@@ -75,6 +75,7 @@ struct TableReadState {
   std::vector<double> column_widths;
   int64_t row_count = 0;
   int64_t column_count = 0;
+  uint64_t groups = 0;  // read in the record, each backing at most one row the row count adds
   std::vector<TableCell> cells;
   std::string subclass;
   std::optional<int64_t> proxy_count;
@@ -412,6 +413,7 @@ Result<Table> read_table_entity(DxfCodeReader& reader, ReaderNotes& notes) {
   Table table = Table::with_size(Vector3{}, 0, 0);
   TableReadState state{table};
   Result<void> read = read_entity_groups(reader, table.common, [&](const CodePair& pair) -> Result<bool> {
+    ++state.groups;
     const bool under_entity = state.subclass == "AcDbEntity";
     switch (pair.code) {
       case 100:
@@ -503,9 +505,12 @@ Result<Table> read_table_entity(DxfCodeReader& reader, ReaderNotes& notes) {
   state.close_cell();
 
   // Rows and columns within the grid bound: the rows the row count asks for beyond the 141 groups
-  // read are empty and count as one cell each.
-  const uint64_t wanted_rows =
-      std::max<uint64_t>(state.row_heights.size(), static_cast<uint64_t>(state.row_count));
+  // read are empty and count as one cell each. Such a row holds nothing the file gave, so the row
+  // count adds no more of them than the record has groups: a count alone never costs more memory
+  // than the bytes behind it.
+  const uint64_t heights = state.row_heights.size();
+  const uint64_t asked = static_cast<uint64_t>(state.row_count);
+  const uint64_t wanted_rows = heights + (asked > heights ? std::min(asked - heights, state.groups) : 0);
   const TableGridSize grid = bound_table_grid(wanted_rows, state.column_widths.size());
   if (grid.clamped) {
     push_reader_note(notes, kNoteWarning,

@@ -42,15 +42,28 @@ constexpr std::string_view kTrueNameApplication = "ACDBDYNAMICBLOCKTRUENAME2";
 
 // Some writers save a layout block's record under an anonymous name ("*U") and keep the real name
 // in extended data. Such a record is that layout block, under the standard name, so that model
-// space and paper space are found by name like in every other drawing.
-void take_true_name(BlockRecord& record, const std::string& true_name) {
+// space and paper space are found by name like in every other drawing. Where the table already has
+// the layout block, the record is another block and keeps its own name.
+void take_true_name(BlockRecord& record, const std::string& true_name, const Document& document) {
   if (layout_block_name(record.name)) return;
-  if (std::optional<std::string> standard = layout_block_name(true_name)) record.name = std::move(*standard);
+  std::optional<std::string> standard = layout_block_name(true_name);
+  if (standard && !document.block_records.contains(*standard)) record.name = std::move(*standard);
 }
 
 }  // namespace
 
-Result<BlockRecord> read_block_record(SectionContext& context) {
+bool ends_open_table(DxfCodeReader& reader, ReaderNotes& notes, std::string_view name, const CodePair& pair) {
+  if (pair.code != 0 || (pair.value != "ENDSEC" && pair.value != "EOF")) return false;
+  std::string note = "Table ";
+  note += name;
+  note += " has no ENDTAB; it ends at ";
+  note += pair.value;
+  reader.push_back(pair);
+  push_reader_note(notes, kNoteWarning, std::move(note));
+  return true;
+}
+
+Result<BlockRecord> read_block_record(SectionContext& context, const Document& document) {
   BlockRecord record;
   record.name = "*Model_Space";
   std::string true_name;
@@ -59,7 +72,7 @@ Result<BlockRecord> read_block_record(SectionContext& context) {
     Result<std::optional<CodePair>> next = next_record_pair(context.reader);
     if (!next) return std::unexpected(std::move(next.error()));
     if (!*next) {
-      take_true_name(record, true_name);
+      take_true_name(record, true_name, document);
       return record;
     }
     const CodePair& pair = **next;
@@ -241,9 +254,10 @@ void update_space_handles(Document& document, Handle old_model, Handle old_paper
 }
 
 template <class Record, class Read, class Store>
-Result<void> read_records(SectionContext& context, std::string_view record_type, Read read, Store store) {
+Result<void> read_records(SectionContext& context, Document& document, std::string_view record_type, Read read,
+                          Store store) {
   return table_record_loop(
-      context, record_type,
+      context, document.notes, record_type,
       [&]() -> Result<void> {
         Result<Record> record = read();
         if (!record) return std::unexpected(std::move(record.error()));
@@ -259,33 +273,33 @@ Result<void> read_table_records(SectionContext& context, Document& document, Tab
       return read_layer_table(context, document);
     case TableKind::LineType:
       return read_records<LineType>(
-          context, "LTYPE", [&] { return read_line_type_record(context); },
+          context, document, "LTYPE", [&] { return read_line_type_record(context); },
           [&](LineType r) { document.line_types.insert(std::move(r)); });
     case TableKind::Style:
       return read_style_table(context, document);
     case TableKind::DimStyle:
       return read_records<DimStyle>(
-          context, "DIMSTYLE", [&] { return read_dim_style_record(context); },
+          context, document, "DIMSTYLE", [&] { return read_dim_style_record(context); },
           [&](DimStyle r) { document.dim_styles.insert(std::move(r)); });
     case TableKind::VPort:
       return read_vport_table(context, document);
     case TableKind::View:
       return read_records<View>(
-          context, "VIEW", [&] { return read_view_record(context); },
+          context, document, "VIEW", [&] { return read_view_record(context); },
           [&](View r) { document.views.insert(std::move(r)); });
     case TableKind::Ucs:
       return read_records<Ucs>(
-          context, "UCS", [&] { return read_ucs_record(context); },
+          context, document, "UCS", [&] { return read_ucs_record(context); },
           [&](Ucs r) { document.ucss.insert(std::move(r)); });
     case TableKind::AppId:
       return read_records<AppId>(
-          context, "APPID", [&] { return read_app_id_record(context); },
+          context, document, "APPID", [&] { return read_app_id_record(context); },
           [&](AppId r) { document.app_ids.insert(std::move(r)); });
     case TableKind::BlockRecord: {
       const Handle old_model = document.header.model_space_block_handle;
       const Handle old_paper = document.header.paper_space_block_handle;
       Result<void> read = read_records<BlockRecord>(
-          context, "BLOCK_RECORD", [&] { return read_block_record(context); },
+          context, document, "BLOCK_RECORD", [&] { return read_block_record(context, document); },
           [&](BlockRecord r) { store_block_record(document, std::move(r)); });
       if (!read) return read;
       update_space_handles(document, old_model, old_paper);
@@ -295,12 +309,14 @@ Result<void> read_table_records(SectionContext& context, Document& document, Tab
   return {};
 }
 
-// An unknown table (a case variant of a known name among them) is passed over to its ENDTAB.
-Result<void> skip_table(DxfCodeReader& reader) {
+// An unknown table (a case variant of a known name among them) is passed over to its ENDTAB, or to
+// the end of the section when it has none.
+Result<void> skip_table(DxfCodeReader& reader, ReaderNotes& notes, std::string_view name) {
   for (;;) {
     Result<std::optional<CodePair>> next = reader.next_pair();
     if (!next) return std::unexpected(std::move(next.error()));
     if (!*next || (*next)->is(0, "ENDTAB")) return {};
+    if (ends_open_table(reader, notes, name, **next)) return {};
   }
 }
 
@@ -309,7 +325,7 @@ Result<void> read_table(SectionContext& context, Document& document, std::string
   if (kind) clear_table(document, *kind);
   Result<void> header = read_table_header(context.reader, document, kind);
   if (!header) return header;
-  if (!kind) return skip_table(context.reader);
+  if (!kind) return skip_table(context.reader, document.notes, name);
   return read_table_records(context, document, *kind);
 }
 
@@ -325,10 +341,20 @@ Result<void> read_tables_section(SectionContext& context, Document& document) {
     if (!*next) return {};
     const CodePair& pair = **next;
     if (pair.is(0, "ENDSEC")) return {};
+    if (pair.is(0, "EOF")) {
+      // A TABLES section without its ENDSEC: the end marker belongs to the read driver.
+      context.reader.push_back(pair);
+      return {};
+    }
     if (!pair.is(0, "TABLE")) continue;
     Result<std::optional<CodePair>> name = context.reader.next_pair();
     if (!name) return std::unexpected(std::move(name.error()));
     if (!*name) return {};
+    if ((*name)->code == 0) {
+      // A TABLE without a name: the group 0 that follows (an ENDSEC among them) is the loop's.
+      context.reader.push_back(**name);
+      continue;
+    }
     if ((*name)->code != 2) continue;  // dropped, not given back
     const std::string table_name((*name)->value);
     Result<void> table = tables::read_table(context, document, table_name);

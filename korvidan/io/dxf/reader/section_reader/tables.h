@@ -58,11 +58,17 @@ inline void set_true_color(const CodePair& pair, EntityColor& field) {
 // The next pair of a record: none at the next group 0 (given back) or the end of the stream.
 [[nodiscard]] Result<std::optional<CodePair>> next_record_pair(DxfCodeReader& reader);
 
+// A table that lacks its ENDTAB ends at the section's 0/"ENDSEC" or the file's 0/"EOF", so that the
+// sections after it are not taken into the table. True when `pair` is such an end: it is then given
+// back to the section loop and the table `name` is noted as open.
+bool ends_open_table(DxfCodeReader& reader, ReaderNotes& notes, std::string_view name, const CodePair& pair);
+
 // The record loop of a table: every record of `record_type` goes to `read_and_store`; other pairs
 // (and the records of other types) are dropped, each first shown to `dropped`. Ends at 0/"ENDTAB"
-// (consumed) or the end of the stream.
+// (consumed), at the end of an open table (ends_open_table; the table is named after its record
+// type) or at the end of the stream.
 template <class ReadAndStore, class Dropped>
-Result<void> table_record_loop(SectionContext& context, std::string_view record_type,
+Result<void> table_record_loop(SectionContext& context, ReaderNotes& notes, std::string_view record_type,
                                ReadAndStore read_and_store, Dropped dropped) {
   for (;;) {
     Result<std::optional<CodePair>> next = context.reader.next_pair();
@@ -70,6 +76,7 @@ Result<void> table_record_loop(SectionContext& context, std::string_view record_
     if (!*next) return {};
     const CodePair& pair = **next;
     if (pair.is(0, "ENDTAB")) return {};
+    if (ends_open_table(context.reader, notes, record_type, pair)) return {};
     if (pair.code == 0 && pair.value == record_type) {
       Result<void> stored = read_and_store();
       if (!stored) return stored;
@@ -85,9 +92,6 @@ inline Result<void> drop_pair(const CodePair&) {
   return {};
 }
 
-// "Parse error: Invalid LAYER color index -32768".
-Error layer_color_overflow_error();
-
 [[nodiscard]] Result<Layer> read_layer_record(SectionContext& context, Document& document);
 [[nodiscard]] Result<void> read_layer_table(SectionContext& context, Document& document);
 [[nodiscard]] Result<LineType> read_line_type_record(SectionContext& context);
@@ -99,8 +103,9 @@ Error layer_color_overflow_error();
 [[nodiscard]] Result<AppId> read_app_id_record(SectionContext& context);
 // A record whose true name (the first 1000 group of the extended data of application
 // "ACDBDYNAMICBLOCKTRUENAME2", compared without regard to case) is a layout block's name takes that
-// layout block's standard name ("*Model_Space", "*Paper_Space" ...) unless its own name is one.
-[[nodiscard]] Result<BlockRecord> read_block_record(SectionContext& context);
+// layout block's standard name ("*Model_Space", "*Paper_Space" ...) unless its own name is one or
+// the table already holds a record of that name: a second model space must not take over the first.
+[[nodiscard]] Result<BlockRecord> read_block_record(SectionContext& context, const Document& document);
 
 // Entered with a 1001 pair whose value is "AcadAnnotative": reads the record's extended data and
 // answers whether that application's last 1070 value is non-zero.

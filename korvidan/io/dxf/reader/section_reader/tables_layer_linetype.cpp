@@ -1,6 +1,7 @@
 // LAYER and LTYPE table records: a layer's colour with its sign rule (a negative colour switches the
 // layer off), its transparency from extended data and its extension dictionary; a linetype's
 // pattern elements with their embedded shapes and texts.
+#include <limits>
 #include <string_view>
 #include <variant>
 
@@ -8,10 +9,6 @@
 #include "korvidan/io/dxf/reader/section_reader/tables.h"
 
 namespace korvidan::tables {
-
-Error layer_color_overflow_error() {
-  return Error::parse("Invalid LAYER color index -32768");
-}
 
 namespace {
 
@@ -36,6 +33,7 @@ Result<Layer> read_layer_record(SectionContext& context, Document& document) {
   DxfCodeReader& reader = context.reader;
   Layer layer = Layer::layer_zero();
   std::optional<Handle> dictionary;
+  bool color_out_of_range = false;
   for (;;) {
     Result<std::optional<CodePair>> next = next_record_pair(reader);
     if (!next) return std::unexpected(std::move(next.error()));
@@ -55,10 +53,14 @@ Result<Layer> read_layer_record(SectionContext& context, Document& document) {
         const std::optional<int16_t> v = pair.int16_value();
         if (!v) break;
         layer.off = *v < 0;
-        if (*v == -32768) return std::unexpected(layer_color_overflow_error());
+        // -32768 has no magnitude in 16 bits: it switches the layer off and, like every index out
+        // of range, gives the default colour; one damaged layer must not cost the drawing.
+        const bool out_of_range = *v == std::numeric_limits<int16_t>::min();
+        if (out_of_range) color_out_of_range = true;
         // A true colour read before wins over the index, in either order.
         if (layer.color.kind != EntityColorKind::Rgb) {
-          layer.color = EntityColor::from_aci(static_cast<int16_t>(*v < 0 ? -*v : *v));
+          layer.color = out_of_range ? Layer::layer_zero().color
+                                     : EntityColor::from_aci(static_cast<int16_t>(*v < 0 ? -*v : *v));
         }
         break;
       }
@@ -98,6 +100,10 @@ Result<Layer> read_layer_record(SectionContext& context, Document& document) {
     }
   }
   if (dictionary) document.record_xdictionaries.insert_or_assign(layer.handle, *dictionary);
+  if (color_out_of_range) {
+    push_reader_note(document.notes, kNoteWarning,
+                     "Layer " + layer.name + ": colour index -32768 is out of range; the default colour is used");
+  }
   return layer;
 }
 
@@ -105,7 +111,7 @@ Result<void> read_layer_table(SectionContext& context, Document& document) {
   // Pairs outside LAYER records can still name the table's handle and extension dictionary.
   std::optional<Handle> dictionary;
   Result<void> loop = table_record_loop(
-      context, "LAYER",
+      context, document.notes, "LAYER",
       [&]() -> Result<void> {
         Result<Layer> layer = read_layer_record(context, document);
         if (!layer) return std::unexpected(std::move(layer.error()));

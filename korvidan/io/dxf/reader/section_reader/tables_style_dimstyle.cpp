@@ -83,7 +83,7 @@ Result<TextStyle> read_style_record(SectionContext& context) {
 
 Result<void> read_style_table(SectionContext& context, Document& document) {
   return table_record_loop(
-      context, "STYLE",
+      context, document.notes, "STYLE",
       [&]() -> Result<void> {
         Result<TextStyle> style = read_style_record(context);
         if (!style) return std::unexpected(std::move(style.error()));

@@ -237,7 +237,7 @@ Result<VPort> read_vport_record(SectionContext& context) {
 Result<void> read_vport_table(SectionContext& context, Document& document) {
   document.vports.clear();
   return table_record_loop(
-      context, "VPORT",
+      context, document.notes, "VPORT",
       [&]() -> Result<void> {
         Result<VPort> vport = read_vport_record(context);
         if (!vport) return std::unexpected(std::move(vport.error()));
