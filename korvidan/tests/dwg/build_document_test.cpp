@@ -126,7 +126,8 @@ TEST(BuildDocument, FailedRecordsOfEveryPassAreLocatedAndLeaveNothing) {
   // The table pass reports before the record pass.
   const Diagnostic& panicked = r.diagnostics.entries[1];
   EXPECT_EQ(panicked.code, "record-decode-panicked");
-  EXPECT_EQ(panicked.message, "Skipped corrupt record at handle 0x101, type_code=19 (panic recovered)");
+  EXPECT_EQ(panicked.message,
+            "Skipped corrupt record at handle 0x101, type_code=19 (panic recovered): conversion stopped");
   EXPECT_EQ(panicked.record_type, std::optional<std::string>("19"));
   EXPECT_TRUE(panicked.offset.has_value());
   const Diagnostic& table = r.diagnostics.entries[0];

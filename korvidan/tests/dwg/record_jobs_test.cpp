@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include "korvidan/io/dwg/dwg_document_builder/record_jobs.h"
+#include "korvidan/io/dwg/dwg_stream_readers/object_reader/common_data.h"
 #include "korvidan/support/internal_failure.h"
 #include "testing/record_writer.h"
 
@@ -17,7 +18,7 @@ using orvane::testing::ObjectsSectionWriter;
 using orvane::testing::RecordWriter;
 
 // A conversion that keeps one entity per record and fails after adding it for handle 0x21.
-void convert_or_fail(const ObjectReader&, Handle handle, uint16_t, InternalTypeCode, ObjectRecordReader,
+void convert_or_fail(const ObjectReader&, Handle handle, uint16_t, InternalTypeCode, ObjectRecordReader&&,
                      RecordChunkOutput& batch, const DwgBuildContext&, const std::unordered_set<uint16_t>&,
                      bool) {
   Line line;
@@ -63,8 +64,61 @@ TEST(RecordJobs, FailedRecordsAreReportedAndLeaveNothing) {
       "(data len " +
           std::to_string(section.bytes().size()) + ")");
   EXPECT_STREQ(out.failures[1].code, "record-decode-panicked");
-  EXPECT_EQ(out.failures[1].message, "Skipped corrupt record at handle 0x21, type_code=-3 (panic recovered)");
+  EXPECT_EQ(out.failures[1].message,
+            "Skipped corrupt record at handle 0x21, type_code=-3 (panic recovered): reader stopped");
   EXPECT_EQ(out.failures[1].type, -3);
+}
+
+// A conversion that reads the common data and then, by handle: for 0x31 on past the record's end,
+// for 0x32 past its data part into its handles, for 0x33 only what the record holds; for 0x34 it
+// fails with something that is no standard exception.
+void convert_reading(const ObjectReader& reader, Handle handle, uint16_t, InternalTypeCode code,
+                     ObjectRecordReader&& record, RecordChunkOutput&, const DwgBuildContext&,
+                     const std::unordered_set<uint16_t>&, bool) {
+  (void)read_object_common_data(reader, record, code);
+  if (handle == 0x31) record.data.skip_bits(1000);
+  if (handle == 0x32) (void)record.data.read_bits(4);
+  if (handle == 0x34) throw 7;
+}
+
+TEST(RecordJobs, RecordsReadPastTheirEndAreKeptAndNoted) {
+  ObjectsSectionWriter section;
+  for (uint64_t h = 0x31; h < 0x35; ++h) {
+    RecordWriter w(DwgVersion::AC1015);
+    orvane::testing::ObjectCommonSpec spec;
+    spec.handle = h;
+    write_object_common(w, spec);
+    w.handle(4, 0x99);  // one more handle after the common data
+    section.add(h, w.finish(42));
+  }
+  ObjectMap map(section.offsets().begin(), section.offsets().end());
+  const ObjectReader reader = *ObjectReader::create(section.bytes(), DwgVersion::AC1015, map, TextEncoding());
+  const DwgBuildContext build;
+  RecordJobContext context;
+  context.reader = &reader;
+  context.build = &build;
+  context.convert = &convert_reading;
+  std::vector<PendingRecord> chunk;
+  for (uint64_t h = 0x31; h < 0x35; ++h) chunk.push_back({h, static_cast<uint64_t>(map[h]), 42, 42});
+  const RecordChunkOutput out = read_records_parallel(context, chunk);
+
+  ASSERT_EQ(out.damaged.size(), 1u);
+  const RecordDiagnostic& damaged = out.damaged[0];
+  EXPECT_STREQ(damaged.code, "stream-ended-early");
+  EXPECT_EQ(damaged.handle, 0x31u);
+  EXPECT_EQ(damaged.offset, static_cast<uint64_t>(map[0x31]));
+  EXPECT_TRUE(
+      damaged.message.starts_with("Record at handle 0x31, type_code=42 ended early: its data stream was "
+                                  "read past bit "))
+      << damaged.message;
+  ASSERT_EQ(out.misread.size(), 1u);
+  EXPECT_TRUE(
+      out.misread[0].starts_with("Record at handle 0x32, type_code=42 was read 4 bits past the end of its "
+                                 "data part (bit "))
+      << out.misread[0];
+  ASSERT_EQ(out.failures.size(), 1u);
+  EXPECT_EQ(out.failures[0].message, "Skipped corrupt record at handle 0x34, type_code=42 (panic recovered)")
+      << "a failure that says nothing of itself adds nothing";
 }
 
 TEST(RecordJobs, OwnerResolution) {

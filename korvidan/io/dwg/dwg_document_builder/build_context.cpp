@@ -75,6 +75,10 @@ void RecordChunkOutput::absorb(RecordChunkOutput& scratch) {
   append_per_key(attributes_by_owner, scratch.attributes_by_owner);
   for (RecordDiagnostic& failure : scratch.failures) failures.push_back(std::move(failure));
   scratch.failures.clear();
+  for (RecordDiagnostic& record : scratch.damaged) damaged.push_back(std::move(record));
+  scratch.damaged.clear();
+  for (std::string& note : scratch.misread) misread.push_back(std::move(note));
+  scratch.misread.clear();
 }
 
 }  // namespace korvidan

@@ -58,10 +58,10 @@ struct DwgBuildContext {
 // more (as unsigned 16-bit numbers) flagged as entities. The name maps stay empty.
 DwgBuildContext make_build_context(const Document& document);
 
-// One record that a record job had to skip.
+// One record that a record job had to skip, or kept with data missing.
 struct RecordDiagnostic {
   std::string message;
-  const char* code = "";  // "record-read-failed" or "record-decode-panicked"
+  const char* code = "";  // "record-read-failed", "record-decode-panicked" or "stream-ended-early"
   Handle handle = 0;
   uint64_t offset = 0;
   InternalTypeCode type = 0;  // internal type code
@@ -137,6 +137,10 @@ struct RecordChunkOutput {
   std::unordered_map<Handle, std::vector<Attribute>> attributes_by_owner;   // INSERT -> its ATTRIBs
 
   std::vector<RecordDiagnostic> failures;  // in record order
+  // Records kept although they were read past their end ("stream-ended-early"), in record order.
+  std::vector<RecordDiagnostic> damaged;
+  // Information notes of records whose fields ran past their data part, in record order.
+  std::vector<std::string> misread;
 
   // Read-only copies for the conversion.
   Handle model_space_block = 0;
@@ -159,7 +163,7 @@ std::optional<InternalTypeCode> class_type_code(std::string_view dxf_name);
 // `international_lighting` is passed to the LIGHT reader. Reports nothing; a record it cannot make
 // sense of may end in the library's internal failure, which the record job catches.
 void convert_record(const ObjectReader& reader, Handle handle, uint16_t raw_type, InternalTypeCode code,
-                    ObjectRecordReader record, RecordChunkOutput& out, const DwgBuildContext& context,
+                    ObjectRecordReader&& record, RecordChunkOutput& out, const DwgBuildContext& context,
                     const std::unordered_set<uint16_t>& entity_classes, bool international_lighting);
 
 }  // namespace korvidan

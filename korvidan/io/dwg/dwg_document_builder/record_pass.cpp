@@ -106,6 +106,10 @@ class RecordMerge {
       s_.record_failures = s_.record_failures == UINT32_MAX ? UINT32_MAX : s_.record_failures + 1;
       s_.report_skipped(failure.code, failure.message, failure.handle, failure.offset, failure.type);
     }
+    // Damaged records are kept: noted like skipped ones, not counted with them.
+    for (const RecordDiagnostic& record : out.damaged)
+      s_.report_skipped(record.code, record.message, record.handle, record.offset, record.type);
+    for (std::string& note : out.misread) push_reader_note(s_.input.notes, kNoteInfo, std::move(note));
   }
 
  private:
