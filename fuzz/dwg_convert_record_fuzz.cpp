@@ -281,8 +281,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size) {
   context.version = version;
   for (uint16_t i = 0; i < kClassCount; ++i) {
     const auto number = static_cast<int16_t>(500 + i);
-    context.class_dxf_names.emplace(number, kClasses[i].dxf_name);
-    context.class_object_names.emplace(number, kClasses[i].program_name);
+    add_class_names(context, number, kClasses[i].dxf_name, kClasses[i].program_name);
   }
   context.layer_names.emplace(0x10, Name("0"));
   context.linetype_names.emplace(0x14, Name("DASHED"));

@@ -45,10 +45,7 @@ DwgBuildContext make_context() {
       {static_cast<int16_t>(65510), "NOT_A_CLOUD", "AcDbNotACloud"},
       {static_cast<int16_t>(40000), "HIGH_NUMBER", "AcDbHighNumber"},
   };
-  for (const auto& c : classes) {
-    context.class_dxf_names.emplace(c.number, c.dxf);
-    context.class_object_names.emplace(c.number, c.program);
-  }
+  for (const auto& c : classes) add_class_names(context, c.number, c.dxf, c.program);
   return context;
 }
 
@@ -337,6 +334,10 @@ TEST(ConvertRecord, ClassEntitiesByProgramName) {
   const UnknownEntity* unknown = fancy.entities.at(0)->get_if<kind_index(EntityKind::UnknownEntity)>();
   ASSERT_NE(unknown, nullptr);
   EXPECT_EQ(unknown->class_name, "FANCYENTITY");
+  const RecordChunkOutput fancy_too = convert_class(528, [](RecordWriter&) {});
+  EXPECT_EQ(unknown->class_name.data(),
+            fancy_too.entities.at(0)->get_if<kind_index(EntityKind::UnknownEntity)>()->class_name.data())
+      << "the records of one class share its name";
   ASSERT_TRUE(unknown->raw_data.has_value());
   EXPECT_EQ(unknown->dwg_version, static_cast<uint8_t>(DwgVersion::AC1018));
 

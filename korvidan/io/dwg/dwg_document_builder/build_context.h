@@ -32,7 +32,10 @@ struct DwgBuildContext {
   ClassTypeMap class_codes;                                     // number (500+) -> internal code
   std::unordered_set<uint16_t> entity_class_numbers;            // numbers (500+) of entity classes
   std::unordered_map<int16_t, std::string> class_object_names;  // number -> program class name
-  std::unordered_map<int16_t, std::string> class_dxf_names;     // number -> DXF name
+  // Number -> DXF name, as given and upper-cased: one text per class, which every record of the
+  // class shares, upper-cased once (add_class_names fills both).
+  std::unordered_map<int16_t, Name> class_dxf_names;
+  std::unordered_map<int16_t, Name> class_upper_names;
 
   // From the symbol-table records, in catalogue order (a later record with the same handle replaces
   // the name). Names are shared texts of the document's name pool.
@@ -55,8 +58,14 @@ struct DwgBuildContext {
 // The set-up maps of the context, from the document's class list in list order (a later class with
 // the same number replaces an earlier one's names and code): class_codes for classes numbered 500
 // or more whose DXF name class_type_code knows; entity_class_numbers for classes numbered 500 or
-// more (as unsigned 16-bit numbers) flagged as entities. The name maps stay empty.
+// more (as unsigned 16-bit numbers) flagged as entities; the class names of every class. The name
+// maps of the symbol tables stay empty.
 DwgBuildContext make_build_context(const Document& document);
+
+// Puts a class's names into the context: its program class name, its DXF name and the DXF name
+// upper-cased (full Unicode upper-casing), replacing those of an earlier class with the number.
+void add_class_names(DwgBuildContext& context, int16_t number, std::string_view dxf_name,
+                     std::string_view program_name);
 
 // One record that a record job had to skip, or kept with data missing.
 struct RecordDiagnostic {
@@ -65,6 +74,15 @@ struct RecordDiagnostic {
   Handle handle = 0;
   uint64_t offset = 0;
   InternalTypeCode type = 0;  // internal type code
+};
+
+// A class of records that the conversion keeps unknown: whether they are entities, the number their
+// name is looked up by (the class key of an entity, the raw type of an object) and the name they are
+// kept under.
+struct UnsupportedClass {
+  bool entity = false;
+  int32_t key = 0;
+  Name name;
 };
 
 // A POLYLINE (2D, 3D, polyface mesh or polygon mesh) as converted, waiting for the vertices that
@@ -137,6 +155,8 @@ struct RecordChunkOutput {
   std::unordered_map<Handle, std::vector<Attribute>> attributes_by_owner;   // INSERT -> its ATTRIBs
 
   std::vector<RecordDiagnostic> failures;  // in record order
+  // The classes of the records kept unknown, each once, in the order of their first record.
+  std::vector<UnsupportedClass> unsupported;
   // Records kept although they were read past their end ("stream-ended-early"), in record order.
   std::vector<RecordDiagnostic> damaged;
   // Information notes of records whose fields ran past their data part, in record order.
@@ -151,6 +171,8 @@ struct RecordChunkOutput {
   // the same key, lists are appended, the section view style is taken only while this has none),
   // and leaves `scratch` empty with its copies intact.
   void absorb(RecordChunkOutput& scratch);
+  // Lists the class of a record kept unknown, unless it is listed already.
+  void note_unsupported(bool entity, int32_t key, const Name& name);
 };
 
 // The internal type code of a class DXF name, matched whole after full Unicode upper-casing, or

@@ -249,9 +249,10 @@ std::optional<Object> convert_proxy_object(RecordConversion& c, const ObjectComm
 }
 
 std::optional<Object> convert_by_class_name(RecordConversion& c, const ObjectCommonData& data) {
-  const std::string_view dxf = c.dxf_name();
-  if (dxf.empty()) return make_unknown_object(c, data);
-  const std::string upper = unicode_upper(dxf);
+  // The name is upper-cased once per class, when the build sets up its context.
+  const Name upper_name = c.upper_dxf_name();
+  if (upper_name.empty()) return make_unknown_object(c, data);
+  const std::string_view upper = upper_name;
   const DwgFormatClass format_class = c.format_class();
   const DwgVersion version = c.version();
 
@@ -290,7 +291,8 @@ std::optional<Object> convert_by_class_name(RecordConversion& c, const ObjectCom
   if (listed(kLinestyleNames, upper)) {
     std::optional<dwg_class::LinestyleObjectData> linestyle =
         dwg_class::read_linestyle_component(c.record, upper);
-    if (!linestyle) return std::nullopt;
+    // A component of a type no reader knows is kept with its bytes, as every unread record is.
+    if (!linestyle) return make_unknown_object(c, data);
     keep_linestyle_links(c, *linestyle);
     LinetypeComponent object;
     object.handle = c.handle;

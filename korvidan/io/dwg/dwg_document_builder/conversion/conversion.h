@@ -38,6 +38,10 @@ struct RecordConversion {
   // The DXF and program class names of the record's class; empty when the class list has none.
   std::string_view dxf_name() const;
   std::string_view program_name() const;
+  // The class's DXF name as the one text its records share, and that name upper-cased once for the
+  // class; empty when the class list has none.
+  Name shared_dxf_name() const;
+  Name upper_dxf_name() const;
 };
 
 // The entity path, after the split: common data, EntityCommon, the arm of the code or the
@@ -74,7 +78,8 @@ inline std::optional<Handle> nonzero_handle(Handle handle) {
   return handle != 0 ? std::optional<Handle>(handle) : std::nullopt;
 }
 
-// The class DXF name of `raw_type`, or "DWG_OBJ_" and the raw type in decimal.
-std::string unknown_object_name(const DwgBuildContext& context, uint16_t raw_type);
+// The class DXF name of `raw_type` (the class's shared text), or "DWG_OBJ_" and the raw type in
+// decimal.
+Name unknown_object_name(const DwgBuildContext& context, uint16_t raw_type);
 
 }  // namespace korvidan
