@@ -29,8 +29,9 @@ void convert_record(const ObjectReader& reader, Handle handle, uint16_t raw_type
                                       is_entity_code(code);
   if (!entity && code >= 48 && code <= 71) return;  // the table pass reads these
 
-  RecordConversion conversion{
-      reader, record, out, context, handle, raw_type, code, raw_class, international_lighting};
+  const bool entity_class = raw_type >= 500 && entity_classes.contains(raw_type);
+  RecordConversion conversion{reader,   record, out,       context,      handle,
+                              raw_type, code,   raw_class, entity_class, international_lighting};
   if (entity) {
     convert_entity_record(conversion);
   } else {

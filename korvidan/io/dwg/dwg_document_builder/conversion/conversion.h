@@ -29,6 +29,8 @@ struct RecordConversion {
   // The record's type is a class number that has no internal code: it goes by its class's name,
   // whatever the number, even one that reads like an internal code.
   bool raw_class = false;
+  // The record's type is the number of a class flagged as an entity class.
+  bool entity_class = false;
   bool international_lighting = false;
 
   DwgFormatClass format_class() const { return reader.format_class; }

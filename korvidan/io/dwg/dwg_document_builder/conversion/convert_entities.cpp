@@ -226,7 +226,17 @@ Entity make_unknown_entity(RecordConversion& c, EntityCommon common) {
 }
 
 void convert_entity_record(RecordConversion& c) {
+  // A record of an entity class that a record other than a block record owns (a print
+  // configuration in a dictionary) is an object: it is read again as one. Without any block record
+  // known, ownership cannot be judged and the record stays an entity.
+  std::optional<ObjectRecordReader> as_object;
+  if (c.entity_class && !c.context.block_names.empty()) as_object = c.record;
   EntityCommonData data = read_entity_common_data(c.reader, c.record, c.code);
+  if (as_object && data.entity_mode == 0 && data.owner != 0 && !c.context.block_names.contains(data.owner)) {
+    c.record = std::move(*as_object);
+    convert_object_record(c);
+    return;
+  }
   EntityCommon common = entity_common_from(data, c.context, c.out.model_space_block, c.out.paper_space_block);
   if (c.raw_class) {
     convert_class_entity(c, std::move(common));
