@@ -4,6 +4,8 @@
 #include <string>
 #include <utility>
 
+#include "korvidan/document/classes.h"
+#include "korvidan/io/dwg/dwg_document_builder/conversion_helpers.h"
 #include "korvidan/support/unicode_case.h"
 
 namespace korvidan {
@@ -31,7 +33,18 @@ void add_class_names(DwgBuildContext& context, int16_t number, std::string_view 
                      std::string_view program_name) {
   context.class_object_names.insert_or_assign(number, std::string(program_name));
   context.class_dxf_names.insert_or_assign(number, Name(dxf_name));
-  context.class_upper_names.insert_or_assign(number, Name(unicode_upper(dxf_name)));
+  const std::string upper = unicode_upper(dxf_name);
+  if (is_assoc_object_name(upper)) {
+    context.associative_classes.insert(number);
+  } else {
+    context.associative_classes.erase(number);
+  }
+  if (is_context_data_class(upper)) {
+    context.context_data_classes.insert(number);
+  } else {
+    context.context_data_classes.erase(number);
+  }
+  context.class_upper_names.insert_or_assign(number, Name(upper));
 }
 
 void RecordChunkOutput::note_unsupported(bool entity, int32_t key, const Name& name) {

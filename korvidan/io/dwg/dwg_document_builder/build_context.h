@@ -33,9 +33,13 @@ struct DwgBuildContext {
   std::unordered_set<uint16_t> entity_class_numbers;            // numbers (500+) of entity classes
   std::unordered_map<int16_t, std::string> class_object_names;  // number -> program class name
   // Number -> DXF name, as given and upper-cased: one text per class, which every record of the
-  // class shares, upper-cased once (add_class_names fills both).
+  // class shares, upper-cased once. The numbers of the classes whose upper-cased name the route
+  // reads as an associative object or as context data: judged once per class, since a name may be
+  // long and a class may have many records. add_class_names fills all four.
   std::unordered_map<int16_t, Name> class_dxf_names;
   std::unordered_map<int16_t, Name> class_upper_names;
+  std::unordered_set<int16_t> associative_classes;
+  std::unordered_set<int16_t> context_data_classes;
 
   // From the symbol-table records, in catalogue order (a later record with the same handle replaces
   // the name). Names are shared texts of the document's name pool.

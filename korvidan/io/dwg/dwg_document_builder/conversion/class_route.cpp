@@ -258,7 +258,7 @@ std::optional<Object> convert_by_class_name(RecordConversion& c, const ObjectCom
 
   // Each class reader that does not know the name hands the record on, having read nothing. A
   // reader that does not decode its classes yet answers none, and its records stay unknown.
-  if (is_assoc_object_name(upper)) {
+  if (c.context.associative_classes.contains(c.class_key())) {
     if (std::optional<dwg_class::AssocObjectRecord> assoc =
             dwg_class::read_assoc_object(c.record, upper, format_class, version)) {
       return Object(make_assoc_class_object(c, data, upper, std::move(*assoc)));
@@ -330,7 +330,7 @@ std::optional<Object> convert_by_class_name(RecordConversion& c, const ObjectCom
     }
     return make_misc_class_object(c, data, std::move(*misc));
   }
-  if (is_context_data_class(upper)) return convert_context_data(c, data, upper);
+  if (c.context.context_data_classes.contains(c.class_key())) return convert_context_data(c, data, upper);
   leave_traces(c, data, upper, c.record.handle_stream());
   return make_unknown_object(c, data);
 }
