@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "korvidan/io/dwg/dwg_document_builder/build_context.h"
+#include "korvidan/io/dwg/dwg_document_builder/record_jobs.h"
 #include "korvidan/support/internal_failure.h"
 
 namespace {
@@ -281,8 +282,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size) {
   context.version = version;
   for (uint16_t i = 0; i < kClassCount; ++i) {
     const auto number = static_cast<int16_t>(500 + i);
-    context.class_dxf_names.emplace(number, kClasses[i].dxf_name);
-    context.class_object_names.emplace(number, kClasses[i].program_name);
+    add_class_names(context, number, kClasses[i].dxf_name, kClasses[i].program_name);
   }
   context.layer_names.emplace(0x10, Name("0"));
   context.linetype_names.emplace(0x14, Name("DASHED"));
@@ -316,6 +316,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size) {
                    false);
   } catch (const InternalFailure&) {
     // The record job catches these and skips the record.
+    return 0;
   }
+  // What the record job notes of a record read past its end or its data part.
+  (void)record_overrun_note(0x200, code, opened->second);
+  (void)record_data_part_note(0x200, code, opened->second);
   return 0;
 }

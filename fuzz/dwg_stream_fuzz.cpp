@@ -25,6 +25,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size) {
   r.locate_string_stream(static_cast<int64_t>(data[2]) * 8 - 1);
   r.seek_bit(0);
   for (std::size_t step = 0; step < 64 && r.bits_remaining() > 0; ++step) {
+    const bool overrun_before = r.overrun();
     switch (r.read_bits(4)) {
       case 0:
         (void)r.read_bit_short();
@@ -76,9 +77,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size) {
       default:
         (void)r.read_entity_color();
         break;
-        (void)r.read_raw_char();
-        break;
     }
+    // The position never passes the end, and a read past it is never forgotten.
+    if (r.bit_position() > r.size_in_bits() || (overrun_before && !r.overrun())) __builtin_trap();
   }
   return 0;
 }

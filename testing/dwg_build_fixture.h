@@ -105,7 +105,7 @@ class SectionFixture {
 // code as a placeholder. It throws the library's internal failure after adding its output when the
 // record's handle is `failing_handle()`.
 void convert_for_tests(const korvidan::ObjectReader& reader, korvidan::Handle handle, uint16_t raw_type,
-                       korvidan::InternalTypeCode code, korvidan::ObjectRecordReader record,
+                       korvidan::InternalTypeCode code, korvidan::ObjectRecordReader&& record,
                        korvidan::RecordChunkOutput& out, const korvidan::DwgBuildContext& context,
                        const std::unordered_set<uint16_t>& entity_classes, bool international_lighting);
 void set_failing_handle(korvidan::Handle handle);

@@ -27,7 +27,7 @@ std::string unknown_dxf_type(const UnknownEntity& unknown, const Document& docum
       if (class_type_code(c.dxf_name) == unknown.dwg_type) return c.dxf_name;
     }
   }
-  return unknown.class_name;
+  return unknown.class_name.str();
 }
 
 // The DXF type a converted entity is written under. An unknown entity of a kind whose reader comes

@@ -25,7 +25,8 @@ std::optional<DwgRecords> open_dwg_records(std::span<const uint8_t> file) {
   for (auto& [handle, offset] : map) offset -= static_cast<int64_t>(state->objects_base);
   Result<ObjectReader> reader = ObjectReader::create(std::move(*objects), version, std::move(map), encoding);
   if (!reader) return std::nullopt;
-  DwgRecords out{std::move(*reader), {}};
+  DwgRecords out{std::move(*reader), {}, std::nullopt};
+  if (out.reader.format_class <= DwgFormatClass::R2000) out.objects_file_offset = state->objects_base;
   if (Result<std::vector<uint8_t>> bytes = read_sections_parallel(input, "AcDb:Classes", *state)) {
     if (Result<ClassList> classes = read_classes(*bytes, version, state->maintenance_version, encoding)) {
       for (const ClassRecord& c : classes->records) out.class_dxf_names[c.class_number] = c.dxf_name;

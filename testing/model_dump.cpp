@@ -74,7 +74,7 @@ inline constexpr std::size_t kFieldCount<Face3D> = 6;
 template <>
 inline constexpr std::size_t kFieldCount<RasterImage> = 18;
 template <>
-inline constexpr std::size_t kFieldCount<Surface> = 10;
+inline constexpr std::size_t kFieldCount<Surface> = 11;
 template <>
 inline constexpr std::size_t kFieldCount<Underlay> = 14;
 template <>

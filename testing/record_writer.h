@@ -8,6 +8,7 @@
 #include <map>
 #include <optional>
 #include <span>
+#include <string>
 #include <string_view>
 #include <utility>
 #include <vector>
@@ -111,5 +112,19 @@ std::vector<uint8_t> handles_section(const std::map<uint64_t, int64_t>& offsets,
 // The framed header and classes sections: start sentinel, size, optional high size word, the data,
 // then a CRC and the end sentinel.
 std::vector<uint8_t> framed_section(bool classes, std::span<const uint8_t> data, bool high_size_word);
+
+// The values an "AcDb:Header" section is written with, by the DXF name of the variable without "$"
+// ("FLAGS" for the R2000+ word of line-weight and switch bits, "CPSNID" for the handle that only
+// CEPSNTYPE 3 brings, "PAPER_SPACE_BLOCK" and "MODEL_SPACE_BLOCK" for the block records' handles). Every
+// variable not named is written as 0, an empty text or a null handle; handles are hard pointers, HANDSEED
+// goes into the data stream.
+struct HeaderSectionValues {
+  std::map<std::string, int64_t, std::less<>> numbers;
+  std::map<std::string, std::string, std::less<>> texts;
+};
+
+// The framed "AcDb:Header" section of a drawing of `version` (maintenance release 0) holding the
+// values, in the order and with the streams of the version's header.
+std::vector<uint8_t> header_section(korvidan::DwgVersion version, const HeaderSectionValues& values);
 
 }  // namespace orvane::testing

@@ -4,6 +4,7 @@
 
 #include <array>
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -47,6 +48,7 @@ struct Solid3D {
   std::vector<AcisWire> wires;
   std::vector<AcisSilhouette> silhouettes;
   Vector3 reference_point;
+  std::optional<Handle> history_handle;  // DWG R2007+: the solid's history object
 };
 
 }  // namespace korvidan

@@ -5,6 +5,7 @@
 
 #include <array>
 #include <cstdint>
+#include <optional>
 #include <variant>
 #include <vector>
 
@@ -133,6 +134,7 @@ struct Surface {
   uint16_t u_isolines = 4;
   uint16_t v_isolines = 4;
   SurfaceKind kind = SurfaceKind::Generic;
+  std::optional<Handle> history_handle;  // DWG R2007+: the surface's history object
 
   // The kind's default parameters; a kind number outside 0..6 makes a generic surface.
   explicit Surface(SurfaceKind kind);

@@ -32,6 +32,6 @@ bool operator==(const TextGroups& groups, const std::vector<TextGroup>& list) {
   return true;
 }
 
-UnknownEntity::UnknownEntity(std::string name) : class_name(std::move(name)) {}
+UnknownEntity::UnknownEntity(Name name) : class_name(std::move(name)) {}
 
 }  // namespace korvidan

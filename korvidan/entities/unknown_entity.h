@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "korvidan/entities/entity_common.h"
+#include "korvidan/entities/name.h"
 
 namespace korvidan {
 
@@ -88,16 +89,17 @@ class TextGroups {
 
 struct UnknownEntity {
   EntityCommon common;
-  // The type name as found: the DXF type name, or the DXF name of the DWG record's class, or
-  // "DWG_TYPE_" and the type number when the record has no named class.
-  std::string class_name;
+  // The type name as found: the DXF type name, or the DXF name of the DWG record's class (one text
+  // shared by the records of the class), or "DWG_TYPE_" and the type number when the record has no
+  // named class.
+  Name class_name;
   std::optional<std::vector<uint8_t>> raw_data;  // DWG: the record's whole data stream
   std::optional<TextGroups> groups;              // DXF: the groups no common code took
   uint64_t stream_value = 0;
   int16_t dwg_type = 0;
   uint8_t dwg_version = 255;  // 255: the record came from DXF
 
-  explicit UnknownEntity(std::string class_name);
+  explicit UnknownEntity(Name class_name);
 };
 
 }  // namespace korvidan

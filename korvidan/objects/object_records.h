@@ -14,6 +14,7 @@
 #include "korvidan/document/registered_class_payload.h"
 #include "korvidan/entities/box.h"
 #include "korvidan/entities/leaders.h"
+#include "korvidan/entities/name.h"
 #include "korvidan/entities/raw_payload.h"
 #include "korvidan/entities/table.h"
 #include "korvidan/geometry/matrix.h"
@@ -581,9 +582,10 @@ struct DecodedContextData {
   friend bool operator==(const DecodedContextData&, const DecodedContextData&) = default;
 };
 
-// An object of a kind the readers do not know, kept by name.
+// An object of a kind the readers do not know, kept by name. The name is shared: every unknown
+// object of one DWG class holds the one text of its class.
 struct UnknownObject {
-  std::string name;
+  Name name;
   // DXF: every group but the handle and the owner, as code and value text in file order; absent
   // when there is none.
   std::optional<std::vector<std::pair<int32_t, std::string>>> pairs;

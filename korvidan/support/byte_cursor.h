@@ -12,9 +12,13 @@ namespace korvidan {
 
 // The Io error of data that ends early: "IO error: failed to fill whole buffer".
 Error end_of_data_error();
+// The same with where it happened: "IO error: failed to fill whole buffer (4 bytes wanted at offset
+// 120 of 122)".
+Error end_of_data_error(uint64_t wanted, uint64_t offset, uint64_t size);
 
 // Little-endian fields of a byte buffer. Every read checks `n <= size - pos` first; a read that
-// does not fit moves the position to the end and fails with end_of_data_error().
+// does not fit moves the position to the end and fails with end_of_data_error(n, pos, size), which
+// names the offset it failed at.
 struct ByteCursor {
   std::span<const uint8_t> bytes;
   uint64_t pos = 0;  // always <= bytes.size()
@@ -23,7 +27,8 @@ struct ByteCursor {
   uint64_t remaining() const { return bytes.size() - pos; }
   bool fits(uint64_t n) const { return n <= bytes.size() - pos; }
 
-  // Moves to `offset`; past the end the position becomes the end and the call fails.
+  // Moves to `offset`; past the end the position becomes the end and the call fails (with the bytes
+  // between the position and `offset` as the ones wanted).
   [[nodiscard]] Result<void> seek(uint64_t offset);
   [[nodiscard]] Result<void> skip(uint64_t n);
   [[nodiscard]] Result<uint8_t> read_u8();
@@ -36,7 +41,7 @@ struct ByteCursor {
   [[nodiscard]] Result<std::span<const uint8_t>> take(uint64_t n);
 
  private:
-  Error fail();
+  Error fail(uint64_t wanted);
 };
 
 // Little-endian values at a fixed offset of a buffer that the caller has already sized; reading

@@ -337,5 +337,63 @@ TEST(BitReader, RawBytes) {
   EXPECT_EQ(at_end, std::vector<uint8_t>(3, 0)) << "at the end the whole destination is zeroed";
 }
 
+TEST(BitReader, ReadsPastTheEndSetTheOverrunFlag) {
+  struct Case {
+    std::function<void(BitReader&)> read;
+    bool overrun;
+    const char* why;
+  };
+  const Case cases[] = {
+      {[](BitReader& r) { (void)r.read_bits(16); }, false, "every bit of the data"},
+      {[](BitReader& r) { (void)r.read_bits(17); }, true, "one bit more"},
+      {[](BitReader& r) { (void)r.read_raw_long(); }, true, "a raw long from two bytes"},
+      {[](BitReader& r) { (void)r.read_bit_double(); }, true, "a full double from two bytes"},
+      {[](BitReader& r) {
+         std::vector<uint8_t> two(2);
+         r.read_raw_bytes(two);
+       },
+       false, "raw bytes that are all there"},
+      {[](BitReader& r) {
+         std::vector<uint8_t> three(3);
+         r.read_raw_bytes(three);
+       },
+       true, "raw bytes one short"},
+      {[](BitReader& r) { r.seek_bit(16); }, false, "a seek to the end"},
+      {[](BitReader& r) { r.seek_bit(17); }, true, "a seek past the end"},
+      {[](BitReader& r) { r.skip_bits(16); }, false, "a skip to the end"},
+      {[](BitReader& r) { r.skip_bits(UINT64_MAX); }, true, "a skip past the end"},
+      {[](BitReader& r) {
+         const BitReader::Checkpoint start = r.checkpoint();
+         (void)r.read_bits(40);
+         r.restore(start);
+       },
+       false, "a look-ahead undone"},
+      {[](BitReader& r) {
+         (void)r.read_bits(40);
+         r.seek_bit(0);
+         (void)r.read_bits(8);
+       },
+       true, "a seek back keeps the flag"},
+      {[](BitReader& r) {
+         (void)r.read_bits(40);
+         BitReader copy = r;
+         copy.seek_bit(0);
+         r = copy;
+       },
+       true, "a copy keeps the flag"},
+  };
+  for (const Case& c : cases) {
+    BitReader r = reader({0x2B, 0xCD});  // a BD of code 00: a raw double follows
+    c.read(r);
+    EXPECT_EQ(r.overrun(), c.overrun) << c.why;
+    EXPECT_LE(r.bit_position(), r.size_in_bits()) << c.why;
+  }
+  // A record without string data has no texts: reading them is no overrun.
+  BitReader texts = reader({0x00, 0x00, 0x00}, DwgVersion::AC1021);
+  EXPECT_EQ(texts.locate_string_stream(20), 20);
+  EXPECT_EQ(texts.read_variable_text(), "");
+  EXPECT_FALSE(texts.overrun());
+}
+
 }  // namespace
 }  // namespace korvidan

@@ -30,7 +30,8 @@ struct Built {
 // Builds the section with the test conversion into a new document whose header names the spaces
 // 0x1F and 0x1E (no block record has them unless the section defines one).
 Built build(const SectionFixture& section, std::size_t threads = 1,
-            const std::function<void(Document&)>& prepare = nullptr) {
+            const std::function<void(Document&)>& prepare = nullptr,
+            RecordConverter convert = &orvane::testing::convert_for_tests) {
   Built out;
   out.document = Document::with_version(section.version());
   out.document.header.model_space_block_handle = 0;
@@ -41,7 +42,7 @@ Built build(const SectionFixture& section, std::size_t threads = 1,
   input.progress = std::make_shared<const ProgressCallback>([progress](uint16_t v) { progress->push_back(v); });
   WorkPool pool(threads);
   ScopedWorkPool scope(pool);
-  out.result = build_document(std::move(input), out.document, &orvane::testing::convert_for_tests);
+  out.result = build_document(std::move(input), out.document, convert);
   return out;
 }
 
@@ -171,7 +172,8 @@ TEST(BuildDocument, FailedRecordsOfEveryPassAreLocatedAndLeaveNothing) {
   // The table pass reports before the record pass.
   const Diagnostic& panicked = r.diagnostics.entries[1];
   EXPECT_EQ(panicked.code, "record-decode-panicked");
-  EXPECT_EQ(panicked.message, "Skipped corrupt record at handle 0x101, type_code=19 (panic recovered)");
+  EXPECT_EQ(panicked.message,
+            "Skipped corrupt record at handle 0x101, type_code=19 (panic recovered): conversion stopped");
   EXPECT_EQ(panicked.record_type, std::optional<std::string>("19"));
   EXPECT_TRUE(panicked.offset.has_value());
   const Diagnostic& table = r.diagnostics.entries[0];
@@ -209,6 +211,43 @@ TEST(BuildDocument, FailedRecordsOfEveryPassAreLocatedAndLeaveNothing) {
   EXPECT_EQ(framing.result.diagnostics.entries[0].code, "record-read-failed");
   EXPECT_TRUE(framing.result.diagnostics.entries[0].message.starts_with(
       "Could not read record at handle 0x40, type_code=19: Parse error: Object record extends past data"));
+}
+
+// Records that the conversion keeps unknown give one note of kind 0 per class and kind of record,
+// as the DXF reader notes them, however many records and chunks the class has.
+TEST(BuildDocument, EachUnsupportedClassIsNotedOnce) {
+  SectionFixture section(DwgVersion::AC1018);
+  // Entities of one class in the first chunk of 512 records and in the second.
+  for (const Handle h : {Handle{0x100}, Handle{0x101}, Handle{0x1000}}) {
+    EntityCommonSpec spec;
+    spec.handle = h;
+    section.add_entity(h, 600, spec);
+  }
+  for (Handle h = 0x200; h < 0x200 + 600; ++h) {
+    orvane::testing::ObjectCommonSpec common;
+    common.handle = h;
+    section.add_object(
+        h, 601, [](orvane::testing::RecordWriter&) {}, common);
+  }
+  section.add_object(0x2000, 700, [](orvane::testing::RecordWriter&) {});  // a number with no class
+  const auto add_classes = [](Document& document) {
+    ClassRecord entity("FANCYENTITY", "AcDbFancyEntity");
+    entity.class_number = 600;
+    entity.is_entity = true;
+    ClassRecord object("FANCYOBJECT", "AcDbFancyObject");
+    object.class_number = 601;
+    document.classes.records = {entity, object};
+  };
+  const Built b = build(section, 2, add_classes, &convert_record);
+
+  std::vector<std::string> unsupported;
+  for (const ReaderNote& note : b.result.notes.entries) {
+    if (note.kind == kNoteUnsupported) unsupported.push_back(note.text);
+  }
+  EXPECT_EQ(unsupported, (std::vector<std::string>{"Entity not supported, read as UnknownEntity: FANCYENTITY",
+                                                   "Object not supported, read as Unknown: FANCYOBJECT",
+                                                   "Object not supported, read as Unknown: DWG_OBJ_700"}));
+  EXPECT_TRUE(b.result.diagnostics.empty());
 }
 
 TEST(BuildDocument, ProgressFollowsThePhases) {

@@ -3,12 +3,15 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <optional>
 #include <string>
 #include <unordered_set>
 #include <vector>
 
+#include "korvidan/compound_file/compound_file.h"
 #include "korvidan/io/dwg/dwg_document_builder/build_context.h"
+#include "korvidan/io/dwg/dwg_document_builder/conversion/entity_arms.h"
 #include "korvidan/tests/dwg/conversion_fixture.h"
 
 namespace korvidan {
@@ -291,6 +294,97 @@ TEST(ConvertEntityArms, RadialDimensionMeasurement) {
     EXPECT_EQ(std::get<RadiusDimension>(dimension->record).chord_point, (Vector3{3, 4, 0}));
     EXPECT_EQ(std::get<RadiusDimension>(dimension->record).leader_length, 2.0);
   }
+}
+
+// An OLEFRAME keeps its compound file, version and mode (DXF groups 70 and 71).
+TEST(ConvertEntityArms, OleFrameKeepsItsData) {
+  CompoundContents contents;
+  CompoundStream stream;
+  stream.name = "CONTENTS";
+  stream.content = RawStream{};
+  contents.root.children.push_back(CompoundNode{stream});
+  const std::vector<uint8_t> payload = write_compound_file(contents);
+  arms_test::RecordWriter w = arms_test::entity_writer(DwgVersion::AC1015);
+  w.data().write_bit_short(2);  // version
+  w.data().write_bit_short(1);  // mode
+  w.data().write_bit_long(static_cast<int32_t>(payload.size()));
+  w.data().write_raw_bytes(payload);
+  const RecordChunkOutput out = arms_test::convert(w, 43);
+  const ExtendedEntity* frame = arms_test::only<EntityKind::ExtendedEntity>(out);
+  ASSERT_NE(frame, nullptr);
+  EXPECT_EQ(frame->kind, ExtendedEntityKind::OleFrame);
+  const OleFrameData* data = std::get_if<OleFrameData>(&frame->data);
+  ASSERT_NE(data, nullptr);
+  EXPECT_TRUE(data->file.contents.has_value());
+  EXPECT_EQ(data->first_number, 2);
+  EXPECT_EQ(data->second_number, 1);
+}
+
+// The conversion rules that replace a value out of range by a default, or read a code as a flag:
+// one row per edge case, each converting a reader record with that value.
+TEST(ConvertEntityArms, ConversionRules) {
+  namespace rd = object_reader;
+  const DwgBuildContext context = arms_test::make_context();
+  const auto leader = [&](const std::function<void(rd::LeaderData&)>& set) {
+    rd::LeaderData data;
+    set(data);
+    return leader_from_record(std::move(data), {}, context, DwgFormatClass::R2000, DwgVersion::AC1015);
+  };
+  const auto multileader = [](const std::function<void(rd::MultiLeaderData&)>& set) {
+    rd::MultiLeaderData data;
+    set(data);
+    return multileader_from_record(std::move(data), {});
+  };
+  const auto mline = [](int16_t justification) {
+    rd::MLineData data;
+    data.justification = justification;
+    return mline_from_record(std::move(data), {});
+  };
+  const auto ole2frame = [](uint16_t version) {
+    rd::Ole2FrameEntityData data;
+    data.version = version;
+    return ole2frame_from_record(std::move(data), {});
+  };
+  struct Row {
+    const char* rule;
+    std::function<int64_t()> got;
+    int64_t want;
+  };
+  const Row rows[] = {
+      {"LEADER annotation type 5 gives 0",
+       [&] { return leader([](auto& d) { d.annotation_type = 5; }).creation_type; }, 0},
+      {"LEADER annotation type 3 is kept",
+       [&] { return leader([](auto& d) { d.annotation_type = 3; }).creation_type; }, 3},
+      {"LEADER path type 1 is a spline", [&] { return leader([](auto& d) { d.path_type = 1; }).spline_path; },
+       1},
+      {"LEADER path type 2 is straight", [&] { return leader([](auto& d) { d.path_type = 2; }).spline_path; },
+       0},
+      {"MULTILEADER weight -2 is ByBlock",
+       [&] {
+         return multileader([](auto& d) { d.leader_line_weight = -2; }).leader_line_weight ==
+                LineWeight::by_block();
+       },
+       1},
+      {"MULTILEADER weight 35 is a value",
+       [&] { return multileader([](auto& d) { d.leader_line_weight = 35; }).leader_line_weight.value; }, 35},
+      {"MULTILEADER left attachment 12 gives 2",
+       [&] { return multileader([](auto& d) { d.text_left_attachment = 12; }).text_left_attachment; }, 2},
+      {"MULTILEADER left attachment 10 is kept",
+       [&] { return multileader([](auto& d) { d.text_left_attachment = 10; }).text_left_attachment; }, 10},
+      {"MULTILEADER content type 7 gives 0",
+       [&] { return multileader([](auto& d) { d.content_type = 7; }).content_type; }, 0},
+      {"MULTILEADER content type 3 is kept",
+       [&] { return multileader([](auto& d) { d.content_type = 3; }).content_type; }, 3},
+      {"MULTILEADER justification 4 gives 2",
+       [&] { return multileader([](auto& d) { d.justification = 4; }).text_attachment_point; }, 2},
+      {"MULTILEADER justification 3 is kept",
+       [&] { return multileader([](auto& d) { d.justification = 3; }).text_attachment_point; }, 3},
+      {"MLINE justification 9 gives 1", [&] { return mline(9).justification; }, 1},
+      {"MLINE justification 2 is kept", [&] { return mline(2).justification; }, 2},
+      {"OLE2FRAME version 0 gives object type 2", [&] { return ole2frame(0).object_type; }, 2},
+      {"OLE2FRAME version 3 is object type 3", [&] { return ole2frame(3).object_type; }, 3},
+  };
+  for (const Row& row : rows) EXPECT_EQ(row.got(), row.want) << row.rule;
 }
 
 }  // namespace korvidan

@@ -39,10 +39,7 @@ DwgBuildContext make_context() {
       {607, "PLAINOBJECT", "AcDbPlainObject"},
       {610, "Acdb_MLeaderObjectContextData_Class", "AcDbMLeaderObjectContextData"},
   };
-  for (const auto& c : classes) {
-    context.class_dxf_names.emplace(c.number, c.dxf);
-    context.class_object_names.emplace(c.number, c.program);
-  }
+  for (const auto& c : classes) add_class_names(context, c.number, c.dxf, c.program);
   return context;
 }
 
@@ -200,10 +197,17 @@ TEST(ConvertObject, UnknownObjectsKeepTheirBytes) {
   EXPECT_FALSE(unknown->dwg_record->bytes.empty());
   EXPECT_FALSE(unknown->spare.has_value());
 
+  // The records of one class share their class's name: it is held once, however many there are.
   const RecordChunkOutput plain =
       convert_object_test::convert(convert_object_test::object_record(DwgVersion::AC1018), 607, context);
-  ASSERT_NE(convert_object_test::only_object<UnknownObject>(plain), nullptr);
-  EXPECT_EQ(convert_object_test::only_object<UnknownObject>(plain)->name, "PLAINOBJECT");
+  const RecordChunkOutput other_plain =
+      convert_object_test::convert(convert_object_test::object_record(DwgVersion::AC1018), 607, context);
+  const UnknownObject* first = convert_object_test::only_object<UnknownObject>(plain);
+  const UnknownObject* second = convert_object_test::only_object<UnknownObject>(other_plain);
+  ASSERT_TRUE(first && second);
+  EXPECT_EQ(first->name, "PLAINOBJECT");
+  EXPECT_EQ(first->name.data(), second->name.data());
+  EXPECT_EQ(first->name.data(), context.class_dxf_names.at(607).data());
   // A linetype definition goes to its own reader.
   const RecordChunkOutput linetype =
       convert_object_test::convert(convert_object_test::object_record(DwgVersion::AC1018), 605, context);
@@ -341,7 +345,7 @@ TEST(ConvertObject, TracesOfUnknownClasses) {
 // from R2000 on.
 TEST(ConvertObject, MiscClassRecordsAndTheSectionViewStyleSlot) {
   DwgBuildContext context = convert_object_test::make_context();
-  context.class_dxf_names.emplace(608, "Sun");
+  add_class_names(context, 608, "Sun", "");
   ObjectCommonSpec spec;
   spec.reactors = {0x91};
   RecordWriter sun = convert_object_test::object_record(DwgVersion::AC1018, spec);

@@ -45,10 +45,7 @@ DwgBuildContext make_context() {
       {static_cast<int16_t>(65510), "NOT_A_CLOUD", "AcDbNotACloud"},
       {static_cast<int16_t>(40000), "HIGH_NUMBER", "AcDbHighNumber"},
   };
-  for (const auto& c : classes) {
-    context.class_dxf_names.emplace(c.number, c.dxf);
-    context.class_object_names.emplace(c.number, c.program);
-  }
+  for (const auto& c : classes) add_class_names(context, c.number, c.dxf, c.program);
   return context;
 }
 
@@ -248,6 +245,34 @@ TEST(ConvertRecord, RareCommonMembersAreCarried) {
   EXPECT_TRUE(common.invisible);
 }
 
+// A record of an entity class that a dictionary owns is kept as an object, as its DXF twin keeps it;
+// owned by a block record it is an entity.
+TEST(ConvertRecord, EntityClassRecordsOwnedByNoBlockRecordAreObjects) {
+  DwgBuildContext context = convert_record_test::make_context();
+  context.block_names.emplace(convert_record_test::kModelSpace, Name("*Model_Space"));
+  for (const Handle owner : {Handle{0x77}, convert_record_test::kModelSpace}) {
+    SCOPED_TRACE(owner);
+    EntityCommonSpec spec;
+    spec.entity_mode = 0;
+    spec.owner = owner;
+    RecordWriter writer = convert_record_test::entity_record(DwgVersion::AC1018, spec);
+    writer.data().write_bit_short(3);
+    writer.data().write_bit_short(4);
+    const RecordChunkOutput out = convert_record_test::convert(writer, 522, 522, context, {522});
+    if (owner == convert_record_test::kModelSpace) {
+      ASSERT_EQ(out.entities.size(), 1u);
+      EXPECT_TRUE(out.objects.empty());
+      continue;
+    }
+    EXPECT_TRUE(out.entities.empty());
+    ASSERT_TRUE(out.objects.contains(0x200));
+    const UnknownObject* object = out.objects.at(0x200).get_if<UnknownObject>();
+    ASSERT_NE(object, nullptr);
+    EXPECT_EQ(object->name, "LAYOUTPRINTCONFIG");
+    EXPECT_EQ(object->owner, 0x77u);
+  }
+}
+
 TEST(ConvertRecord, ClassEntitiesByProgramName) {
   const DwgBuildContext context = convert_record_test::make_context();
   const std::unordered_set<uint16_t> entity_classes = {521, 522, 523, 524, 525, 526, 527, 528, 529};
@@ -337,6 +362,10 @@ TEST(ConvertRecord, ClassEntitiesByProgramName) {
   const UnknownEntity* unknown = fancy.entities.at(0)->get_if<kind_index(EntityKind::UnknownEntity)>();
   ASSERT_NE(unknown, nullptr);
   EXPECT_EQ(unknown->class_name, "FANCYENTITY");
+  const RecordChunkOutput fancy_too = convert_class(528, [](RecordWriter&) {});
+  EXPECT_EQ(unknown->class_name.data(),
+            fancy_too.entities.at(0)->get_if<kind_index(EntityKind::UnknownEntity)>()->class_name.data())
+      << "the records of one class share its name";
   ASSERT_TRUE(unknown->raw_data.has_value());
   EXPECT_EQ(unknown->dwg_version, static_cast<uint8_t>(DwgVersion::AC1018));
 

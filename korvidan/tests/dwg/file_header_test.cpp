@@ -52,7 +52,8 @@ TEST(R13FileHeader, ShortFileFailsAtTheRecordCount) {
   bytes.pop_back();  // 24 bytes
   Read r = read(bytes);
   ASSERT_FALSE(r.state.has_value());
-  EXPECT_EQ(r.state.error().to_string(), "IO error: failed to fill whole buffer");
+  EXPECT_EQ(r.state.error().to_string(),
+            "IO error: failed to fill whole buffer (4 bytes wanted at offset 21 of 24)");
   EXPECT_EQ(r.input.position, bytes.size());
 }
 
@@ -197,7 +198,7 @@ TEST(DwgFileHeader, VersionCodes) {
   };
   std::vector<uint8_t> ad1015 = locator_header(0, {}, "AD1015");
   const Case cases[] = {
-      {{}, "IO error: failed to fill whole buffer", "an empty file"},
+      {{}, "IO error: failed to fill whole buffer (6 bytes wanted at offset 0 of 0)", "an empty file"},
       {{'A', 'C', '1', '0', '0', '9', 0, 0}, "Unsupported CAD version: AC1009", "older than AC1012"},
       {{'A', 'C', 0xFF, '0', '1', '5'},
        "Unsupported CAD version: AC\xEF\xBF\xBD"

@@ -24,7 +24,7 @@ EntityCommon with_handle(Handle h) {
 }
 
 // Old-style polylines and an insert as the conversion hands them over, by record handle.
-void convert_parts(const ObjectReader&, Handle h, uint16_t, InternalTypeCode, ObjectRecordReader,
+void convert_parts(const ObjectReader&, Handle h, uint16_t, InternalTypeCode, ObjectRecordReader&&,
                    RecordChunkOutput& out, const DwgBuildContext&, const std::unordered_set<uint16_t>&,
                    bool) {
   const auto vertex3d = [&](Handle owner, uint8_t flags) {

@@ -91,7 +91,8 @@ TEST(R2004Container, SystemPageSizes) {
       {0, 2, 16, "Invalid file format: Invalid AC18 page map compressed size: 0"},
       {10'000'001, 2, 16, "Invalid file format: Invalid AC18 page map compressed size: 10000001"},
       {0xFFFFFFFF, 2, 16, "Invalid file format: Invalid AC18 page map compressed size: -1"},
-      {10'000'000, 1, 16, "IO error: failed to fill whole buffer"},  // accepted, but the data is not there
+      // Accepted, but the data is not there.
+      {10'000'000, 1, 16, "IO error: failed to fill whole buffer (10000000 bytes wanted at offset 20 of 36)"},
       {16, 2, -1, "Invalid file format: Invalid AC18 page map decompressed size: -1"},
       {16, 2, 0x7FFFFFFF, "Invalid file format: Invalid AC18 page map decompressed size: 2147483647"},
       {16, 1, -1, nullptr},  // stored: the decompressed size is not used
@@ -99,7 +100,8 @@ TEST(R2004Container, SystemPageSizes) {
   };
   const MapRead short_header = read_page_map(std::vector<uint8_t>(19, 0));
   ASSERT_FALSE(short_header.result.has_value());
-  EXPECT_EQ(short_header.result.error().to_string(), "IO error: failed to fill whole buffer");
+  EXPECT_EQ(short_header.result.error().to_string(),
+            "IO error: failed to fill whole buffer (20 bytes wanted at offset 0 of 19)");
   EXPECT_EQ(short_header.input.position, 19u);
   for (const Case& c : cases) {
     std::vector<uint8_t> file = system_page(page_records({{1, 0x20}, {2, 0x20}}), c.compression_type);

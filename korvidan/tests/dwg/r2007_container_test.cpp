@@ -146,7 +146,8 @@ TEST(R2007Container, FileThatEndsInTheHeaderBlock) {
   bytes.resize(0x47F);
   const auto r = read(bytes);
   ASSERT_FALSE(r->state.has_value());
-  EXPECT_EQ(r->state.error().to_string(), "IO error: failed to fill whole buffer");
+  EXPECT_EQ(r->state.error().to_string(),
+            "IO error: failed to fill whole buffer (1024 bytes wanted at offset 128 of 1151)");
   EXPECT_EQ(r->input.position, bytes.size());
 }
 

@@ -133,7 +133,7 @@ TEST(ReadDwg, FileHeaderFailures) {
     const char* error;
   };
   const Case cases[] = {
-      {{}, "IO error: failed to fill whole buffer"},
+      {{}, "IO error: failed to fill whole buffer (6 bytes wanted at offset 0 of 0)"},
       {{'A', 'C', '1', '0', '0', '9', 0, 0}, "Unsupported CAD version: AC1009"},
   };
   for (const Case& c : cases) {

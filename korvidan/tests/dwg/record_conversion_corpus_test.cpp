@@ -81,18 +81,36 @@ const std::vector<CorpusRead>& corpus_reads() {
   return reads;
 }
 
-// Entities a DWG read places in model space that its DXF twin has elsewhere.
-struct DwgOnlyEntities {
-  std::string_view stem;
-  std::string_view type;
-  std::size_t count;
-};
-constexpr DwgOnlyEntities kDwgOnly[] = {
-    // Its class is flagged as an entity class, so the record is an entity; its owner is a
-    // dictionary, and the builder moves an entity whose owner is no block record to model space.
-    // The twin writes it among the objects.
-    {"2000_PolyLine2D", "LAYOUTPRINTCONFIG", 1},
-};
+// The history handles (group 350) of the 3DSOLID records of a text DXF file, by the record's handle.
+std::map<Handle, Handle> dxf_solid_histories(const std::vector<unsigned char>& dxf) {
+  std::map<Handle, Handle> histories;
+  std::string_view text(reinterpret_cast<const char*>(dxf.data()), dxf.size());
+  const auto trimmed = [](std::string_view line) {
+    while (!line.empty() && (line.front() == ' ' || line.front() == '\t')) line.remove_prefix(1);
+    while (!line.empty() && (line.back() == '\r' || line.back() == ' ')) line.remove_suffix(1);
+    return line;
+  };
+  std::string_view code;
+  bool in_solid = false;
+  Handle handle = 0;
+  for (std::size_t line_number = 0; !text.empty(); ++line_number) {
+    const std::size_t end = text.find('\n');
+    const std::string_view line = trimmed(text.substr(0, end));
+    text = end == std::string_view::npos ? std::string_view() : text.substr(end + 1);
+    if (line_number % 2 == 0) {
+      code = line;
+      continue;
+    }
+    if (code == "0") {
+      in_solid = line == "3DSOLID";
+    } else if (in_solid && code == "5") {
+      handle = std::stoull(std::string(line), nullptr, 16);
+    } else if (in_solid && code == "350") {
+      histories[handle] = std::stoull(std::string(line), nullptr, 16);
+    }
+  }
+  return histories;
+}
 
 }  // namespace record_conversion_corpus_test
 
@@ -135,9 +153,35 @@ TEST(RecordConversionCorpus, NoRecordWithAnArmStaysUnknown) {
   }
 }
 
+// Solids of R2007 and later name their history object as their DXF twin does (group 350).
+TEST(RecordConversionCorpus, SolidsKeepTheHistoryHandleOfTheirTwin) {
+  namespace t = record_conversion_corpus_test;
+  const auto& reads = t::corpus_reads();
+  if (reads.empty()) GTEST_SKIP() << orvane::testing::kCorpusMissing;
+  int compared = 0;
+  for (const t::CorpusRead& read : reads) {
+    if (read.read->document.version < DwgVersion::AC1021) continue;
+    const auto twin =
+        orvane::testing::read_file(*orvane::testing::corpus_dir() / "dxf" / (read.stem + ".dxf"));
+    if (!twin) continue;
+    SCOPED_TRACE(read.stem);
+    const std::map<Handle, Handle> histories = t::dxf_solid_histories(*twin);
+    for (const SharedEntity& entity : read.read->document.entities) {
+      const Solid3D* solid = entity->get_if<kind_index(EntityKind::Solid3D)>();
+      if (!solid) continue;
+      const auto want = histories.find(solid->common.handle);
+      ASSERT_NE(want, histories.end()) << solid->common.handle;
+      EXPECT_EQ(solid->history_handle, std::optional<Handle>(want->second));
+      ++compared;
+    }
+  }
+  EXPECT_GE(compared, 4);
+}
+
 // example_r13 and example_r14 are compared with their own figures (their twins were saved by a
 // newer program that changed entity kinds); every other drawing with a twin in the README table
-// with the twin's row.
+// with the twin's row. 2000_PolyLine2D holds a record of an entity class owned by a dictionary,
+// which its twin keeps among the objects and the DWG read too.
 TEST(RecordConversionCorpus, ModelSpaceByTypeEqualsTheDxfTwin) {
   namespace t = record_conversion_corpus_test;
   const auto& reads = t::corpus_reads();
@@ -149,11 +193,8 @@ TEST(RecordConversionCorpus, ModelSpaceByTypeEqualsTheDxfTwin) {
     if (!reference) continue;
     SCOPED_TRACE(read.stem);
     ++compared;
-    std::map<std::string, std::size_t> expected = orvane::testing::counts_by_type(reference->by_type);
-    for (const t::DwgOnlyEntities& extra : t::kDwgOnly) {
-      if (extra.stem == read.stem) expected[std::string(extra.type)] += extra.count;
-    }
-    EXPECT_EQ(orvane::testing::dwg_model_space_counts(read.read->document), expected);
+    EXPECT_EQ(orvane::testing::dwg_model_space_counts(read.read->document),
+              orvane::testing::counts_by_type(reference->by_type));
   }
   EXPECT_GT(compared, 30);
 }

@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include "korvidan/io/dwg/dwg_document_builder/record_jobs.h"
+#include "korvidan/io/dwg/dwg_stream_readers/object_reader/common_data.h"
 #include "korvidan/support/internal_failure.h"
 #include "testing/record_writer.h"
 
@@ -17,7 +18,7 @@ using orvane::testing::ObjectsSectionWriter;
 using orvane::testing::RecordWriter;
 
 // A conversion that keeps one entity per record and fails after adding it for handle 0x21.
-void convert_or_fail(const ObjectReader&, Handle handle, uint16_t, InternalTypeCode, ObjectRecordReader,
+void convert_or_fail(const ObjectReader&, Handle handle, uint16_t, InternalTypeCode, ObjectRecordReader&&,
                      RecordChunkOutput& batch, const DwgBuildContext&, const std::unordered_set<uint16_t>&,
                      bool) {
   Line line;
@@ -28,27 +29,38 @@ void convert_or_fail(const ObjectReader&, Handle handle, uint16_t, InternalTypeC
   if (handle == 0x21) throw InternalFailure("reader stopped");
 }
 
-TEST(RecordJobs, FailedRecordsAreReportedAndLeaveNothing) {
+// An R2000 objects section of DICTIONARY records (code 42) under the handles from `first` up to
+// `last`, each with one handle after its common data.
+ObjectReader object_records(Handle first, Handle last) {
   ObjectsSectionWriter section;
-  for (uint64_t h = 0x20; h < 0x23; ++h) {
+  for (Handle h = first; h < last; ++h) {
     RecordWriter w(DwgVersion::AC1015);
     orvane::testing::ObjectCommonSpec spec;
     spec.handle = h;
     write_object_common(w, spec);
+    w.handle(4, 0x99);
     section.add(h, w.finish(42));
   }
   ObjectMap map(section.offsets().begin(), section.offsets().end());
-  const ObjectReader reader = *ObjectReader::create(section.bytes(), DwgVersion::AC1015, map, TextEncoding());
+  return *ObjectReader::create(section.bytes(), DwgVersion::AC1015, map, TextEncoding());
+}
+
+uint64_t offset_of(const ObjectReader& reader, Handle handle) {
+  return static_cast<uint64_t>(reader.handle_map.at(handle));
+}
+
+TEST(RecordJobs, FailedRecordsAreReportedAndLeaveNothing) {
+  const ObjectReader reader = object_records(0x20, 0x23);
   const DwgBuildContext build;
   RecordJobContext context;
   context.reader = &reader;
   context.build = &build;
   context.convert = &convert_or_fail;
   const std::vector<PendingRecord> chunk = {
-      {0x20, static_cast<uint64_t>(map[0x20]), 42, 42},
+      {0x20, offset_of(reader, 0x20), 42, 42},
       {0xFF, 1'000'000, 501, 501},
-      {0x21, static_cast<uint64_t>(map[0x21]), 0xFFFD, -3},
-      {0x22, static_cast<uint64_t>(map[0x22]), 42, 42},
+      {0x21, offset_of(reader, 0x21), 0xFFFD, -3},
+      {0x22, offset_of(reader, 0x22), 42, 42},
   };
   const RecordChunkOutput out = read_records_parallel(context, chunk);
   ASSERT_EQ(out.entities.size(), 2u);
@@ -61,10 +73,53 @@ TEST(RecordJobs, FailedRecordsAreReportedAndLeaveNothing) {
       out.failures[0].message,
       "Could not read record at handle 0xFF, type_code=501: Parse error: Object offset 1000000 out of range "
       "(data len " +
-          std::to_string(section.bytes().size()) + ")");
+          std::to_string(reader.objects.size()) + ")");
   EXPECT_STREQ(out.failures[1].code, "record-decode-panicked");
-  EXPECT_EQ(out.failures[1].message, "Skipped corrupt record at handle 0x21, type_code=-3 (panic recovered)");
+  EXPECT_EQ(out.failures[1].message,
+            "Skipped corrupt record at handle 0x21, type_code=-3 (panic recovered): reader stopped");
   EXPECT_EQ(out.failures[1].type, -3);
+}
+
+// A conversion that reads the common data and then, by handle: for 0x31 on past the record's end,
+// for 0x32 past its data part into its handles, for 0x33 only what the record holds; for 0x34 it
+// fails with something that is no standard exception.
+void convert_reading(const ObjectReader& reader, Handle handle, uint16_t, InternalTypeCode code,
+                     ObjectRecordReader&& record, RecordChunkOutput&, const DwgBuildContext&,
+                     const std::unordered_set<uint16_t>&, bool) {
+  (void)read_object_common_data(reader, record, code);
+  if (handle == 0x31) record.data.skip_bits(1000);
+  if (handle == 0x32) (void)record.data.read_bits(4);
+  if (handle == 0x34) throw 7;
+}
+
+TEST(RecordJobs, RecordsReadPastTheirEndAreKeptAndNoted) {
+  const ObjectReader reader = object_records(0x31, 0x35);
+  const DwgBuildContext build;
+  RecordJobContext context;
+  context.reader = &reader;
+  context.build = &build;
+  context.convert = &convert_reading;
+  std::vector<PendingRecord> chunk;
+  for (Handle h = 0x31; h < 0x35; ++h) chunk.push_back({h, offset_of(reader, h), 42, 42});
+  const RecordChunkOutput out = read_records_parallel(context, chunk);
+
+  ASSERT_EQ(out.damaged.size(), 1u);
+  const RecordDiagnostic& damaged = out.damaged[0];
+  EXPECT_STREQ(damaged.code, "stream-ended-early");
+  EXPECT_EQ(damaged.handle, 0x31u);
+  EXPECT_EQ(damaged.offset, offset_of(reader, 0x31));
+  EXPECT_TRUE(
+      damaged.message.starts_with("Record at handle 0x31, type_code=42 ended early: its data stream was "
+                                  "read past bit "))
+      << damaged.message;
+  ASSERT_EQ(out.misread.size(), 1u);
+  EXPECT_TRUE(
+      out.misread[0].starts_with("Record at handle 0x32, type_code=42 was read 4 bits past the end of its "
+                                 "data part (bit "))
+      << out.misread[0];
+  ASSERT_EQ(out.failures.size(), 1u);
+  EXPECT_EQ(out.failures[0].message, "Skipped corrupt record at handle 0x34, type_code=42 (panic recovered)")
+      << "a failure that says nothing of itself adds nothing";
 }
 
 TEST(RecordJobs, OwnerResolution) {

@@ -492,8 +492,9 @@ TEST(SectionExtraction, R2007PageFailures) {
   std::vector<uint8_t> long_literal = {0x0F, 0xFF, 0xD1, 0x02};  // 23 + 255 + 721 = 999 bytes
   long_literal.resize(4 + 999, 1);
   const Case cases[] = {
-      {nullptr, move_page(5, 100), "AcDb:Preview", 5, "IO error: failed to fill whole buffer",
-       "IO error: failed to fill whole buffer"},
+      {nullptr, move_page(5, 100), "AcDb:Preview", 5,
+       "IO error: failed to fill whole buffer (200 bytes wanted at offset 63982 of 64082)",
+       "IO error: failed to fill whole buffer (200 bytes wanted at offset 63982 of 64082)"},
       {[](auto& contents) { contents.sections[0].declared_page_compressed_size = 0; }, nullptr, "AcDb:Header",
        1, "Invalid file format: Invalid page buffer size: 0 (compressed=0, factor=1, aligned=0)",
        "Invalid file format: Invalid page buffer size: 0 (compressed=0, factor=1, aligned=0)"},

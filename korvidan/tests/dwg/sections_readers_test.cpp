@@ -144,6 +144,89 @@ TEST(HeaderSection, FrameErrors) {
   EXPECT_EQ(zeros->celweight, 0);
 }
 
+// The header variables of a section written with the values.
+HeaderVariables header_of(DwgVersion version, const orvane::testing::HeaderSectionValues& values) {
+  Result<HeaderVariables> header =
+      read_header_variables(orvane::testing::header_section(version, values), version, 0, TextEncoding());
+  EXPECT_TRUE(header.has_value()) << (header ? "" : header.error().to_string());
+  return header ? *header : HeaderVariables();
+}
+
+// The R2000+ word of line-weight and switch bits, each bit read where it lies.
+TEST(HeaderSection, FlagsWord) {
+  struct Case {
+    int64_t flags;
+    int16_t celweight, endcaps, joinstyle;
+    bool lwdisplay, xedit, extnames, pstylemode, olestartup;
+  };
+  const Case cases[] = {
+      {0x0000, 0, 0, 0, true, true, false, false, false},
+      {0x2A1F, 31, 0, 0, false, true, true, true, false},
+      {0x41E5, 5, 3, 3, true, true, false, false, true},
+  };
+  for (const DwgVersion version : {DwgVersion::AC1015, DwgVersion::AC1032}) {
+    for (const Case& c : cases) {
+      SCOPED_TRACE(std::string(display_text(version)) + " flags " + std::to_string(c.flags));
+      const HeaderVariables h = header_of(version, {{{"FLAGS", c.flags}, {"INSUNITS", 4}}, {}});
+      EXPECT_EQ(h.celweight, c.celweight);
+      EXPECT_EQ(h.endcaps, c.endcaps);
+      EXPECT_EQ(h.joinstyle, c.joinstyle);
+      EXPECT_EQ(h.lwdisplay, c.lwdisplay);
+      EXPECT_EQ(h.xedit, c.xedit);
+      EXPECT_EQ(h.extnames, c.extnames);
+      EXPECT_EQ(h.pstylemode, c.pstylemode);
+      EXPECT_EQ(h.olestartup, c.olestartup);
+      EXPECT_EQ(h.insunits, 4) << "the word is one BL wide";
+    }
+  }
+}
+
+// CEPSNTYPE 3 brings a plot-style handle before FINGERPRINTGUID; any other value does not, whether
+// handles share the data stream (R2000) or have their own (R2018).
+TEST(HeaderSection, PlotStyleHandleOnlyForCepsntypeThree) {
+  for (const DwgVersion version : {DwgVersion::AC1015, DwgVersion::AC1032}) {
+    for (const int64_t type : {3, 1}) {
+      SCOPED_TRACE(std::string(display_text(version)) + " CEPSNTYPE " + std::to_string(type));
+      const HeaderVariables h =
+          header_of(version, {{{"CEPSNTYPE", type}, {"CPSNID", 0x4A}, {"MODEL_SPACE_BLOCK", 0x1F}},
+                              {{"FINGERPRINTGUID", "{F1}"}, {"VERSIONGUID", "{V2}"}}});
+      EXPECT_EQ(h.cepsntype, type);
+      EXPECT_EQ(h.fingerprintguid, "{F1}");
+      EXPECT_EQ(h.versionguid, "{V2}");
+      EXPECT_EQ(h.model_space_block_handle, 0x1Fu);
+    }
+  }
+}
+
+TEST(HeaderSection, CharacterAndSignedValues) {
+  EXPECT_EQ(header_of(DwgVersion::AC1015, {{{"DIMDSEP", 0x012E}}, {}}).dimdsep, U'.')
+      << "the low 8 bits of the number";
+  EXPECT_EQ(header_of(DwgVersion::AC1015, {{{"DIMDSEP", 0x2C}}, {}}).dimdsep, U',');
+  EXPECT_EQ(header_of(DwgVersion::AC1012, {{{"OSMODE", 0xFFFF}}, {}}).osmode, -1) << "sign-extended";
+  EXPECT_EQ(header_of(DwgVersion::AC1014, {{{"OSMODE", 37}}, {}}).osmode, 37);
+  EXPECT_EQ(header_of(DwgVersion::AC1015, {{{"OSMODE", 37}}, {}}).osmode, 0) << "R2000 stores no OSMODE";
+}
+
+// HANDSEED lies in the data stream in every version; the other handles, from R2007 on, in the
+// handle stream.
+TEST(HeaderSection, HandseedComesFromTheDataStream) {
+  for (const DwgVersion version : {DwgVersion::AC1015, DwgVersion::AC1021, DwgVersion::AC1032}) {
+    SCOPED_TRACE(std::string(display_text(version)));
+    const HeaderVariables h = header_of(version, {{{"HANDSEED", 0x4321},
+                                                   {"CLAYER", 0x10},
+                                                   {"TEXTSTYLE", 0x11},
+                                                   {"MODEL_SPACE_BLOCK", 0x1F},
+                                                   {"LTSCALE", 2}},
+                                                  {{"MENUNAME", "acad"}}});
+    EXPECT_EQ(h.handseed, 0x4321u);
+    EXPECT_EQ(h.clayer_handle, 0x10u);
+    EXPECT_EQ(h.textstyle_handle, 0x11u);
+    EXPECT_EQ(h.model_space_block_handle, 0x1Fu);
+    EXPECT_EQ(h.ltscale, 2.0);
+    EXPECT_EQ(h.menu, "acad");
+  }
+}
+
 std::vector<uint8_t> summary_bytes(bool wide, const std::vector<std::string>& texts, uint16_t count,
                                    const std::vector<std::string>& pairs) {
   std::vector<uint8_t> out;

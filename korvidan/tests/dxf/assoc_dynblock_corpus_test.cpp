@@ -57,7 +57,7 @@ Census census_of(const Document& document) {
       ++census.dynamic[dynamic->record->kind];
       census.dynamic_records.push_back(dynamic->record.get());
     } else if (const UnknownObject* unknown = object.get_if<UnknownObject>()) {
-      census.unknown_names.insert(unknown->name);
+      census.unknown_names.insert(unknown->name.str());
     }
   }
   return census;

@@ -77,7 +77,7 @@ ObjectFigures object_figures(const Document& document) {
   std::map<std::string, std::size_t> unknown;
   for (const auto& [handle, object] : document.objects) {
     ++kinds[kObjectKindNames[object.index()]];
-    if (const UnknownObject* record = object.get_if<UnknownObject>()) ++unknown[record->name];
+    if (const UnknownObject* record = object.get_if<UnknownObject>()) ++unknown[record->name.str()];
   }
   return {count_list(kinds), count_list(unknown)};
 }

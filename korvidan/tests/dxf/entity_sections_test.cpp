@@ -53,7 +53,7 @@ bool has_note_starting(const DxfReadOutcome& outcome, std::string_view prefix) {
 }
 
 std::string class_name_of(const Entity& entity) {
-  return entity.get<kind_index(EntityKind::UnknownEntity)>().class_name;
+  return entity.get<kind_index(EntityKind::UnknownEntity)>().class_name.str();
 }
 
 TEST(EntitiesSectionTest, NamesChooseTheirReaders) {

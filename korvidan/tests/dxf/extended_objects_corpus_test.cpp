@@ -49,7 +49,7 @@ const std::map<std::string, DrawingObjects>& corpus_objects() {
           const ObjectReaderKind route = object_reader_for_name(unknown->name);
           if (route == ObjectReaderKind::Render || route == ObjectReaderKind::LinetypeComponent ||
               route == ObjectReaderKind::Generic || route == ObjectReaderKind::ProxyObject)
-            drawing.misrouted.push_back(unknown->name);
+            drawing.misrouted.push_back(unknown->name.str());
         } else if (const auto* extended = object.get_if<ExtendedObject>(); extended && extended->render) {
           const dxf_objects::RenderViewKind& kind = extended->render->kind;
           if (const auto* sun = std::get_if<dxf_objects::Sun>(&kind)) drawing.suns.push_back(*sun);

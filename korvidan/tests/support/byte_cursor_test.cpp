@@ -18,11 +18,16 @@ TEST(ByteCursor, ReadsLittleEndianAndFailsAtTheEnd) {
   EXPECT_EQ(c.remaining(), 1u);
   const Result<uint32_t> past = c.read_u32();
   ASSERT_FALSE(past.has_value());
-  EXPECT_EQ(past.error().to_string(), "IO error: failed to fill whole buffer");
+  EXPECT_EQ(past.error().to_string(),
+            "IO error: failed to fill whole buffer (4 bytes wanted at offset 8 of 9)");
   EXPECT_EQ(c.pos, bytes.size()) << "a failed read leaves the position at the end";
 
   ByteCursor s{bytes};
-  EXPECT_FALSE(s.seek(10).has_value());
+  s.pos = 2;
+  const Result<void> seek = s.seek(10);
+  ASSERT_FALSE(seek.has_value());
+  EXPECT_EQ(seek.error().to_string(),
+            "IO error: failed to fill whole buffer (8 bytes wanted at offset 2 of 9)");
   EXPECT_EQ(s.pos, bytes.size());
   EXPECT_FALSE(s.take(UINT64_MAX).has_value()) << "a huge length cannot wrap the bounds check";
   EXPECT_TRUE(s.seek(8).has_value());

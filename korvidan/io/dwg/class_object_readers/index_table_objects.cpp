@@ -60,6 +60,9 @@ std::optional<IndexTableKind> index_table_kind_of(std::string_view upper) {
 // ASCII names are upper-cased in place; others take full Unicode upper-casing, which can turn some
 // characters into ASCII letters.
 std::optional<IndexTableKind> index_table_kind_of_name(std::string_view name) {
+  // No character upper-cases to fewer than half its bytes: a name more than twice as long as the
+  // longest accepted one cannot be one, and is not upper-cased for every record.
+  if (name.size() > 2 * kIndexTableNameLimit) return std::nullopt;
   if (is_ascii(name)) {
     if (name.size() > kIndexTableNameLimit) return std::nullopt;
     std::array<char, kIndexTableNameLimit> bytes{};

@@ -15,7 +15,8 @@ namespace korvidan::dwg_class {
 
 // Reads the common header first, then the definition for LSDEFINITION (ASCII letters compared
 // without case) and a component for any other name; none for a component whose type code is not
-// 1, 2, 3, 4 or 6. The route offers only the six linetype class names.
+// 1, 2, 3, 4 or 6 (the route keeps such a record as an unknown object). The route offers only the
+// six linetype class names.
 std::optional<LinestyleObjectData> read_linestyle_component(ObjectRecordReader& record,
                                                             std::string_view class_name);
 

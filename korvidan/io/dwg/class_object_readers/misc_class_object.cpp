@@ -196,6 +196,9 @@ constexpr std::array kMiscClassNames = std::to_array<MiscClassName>({
 static_assert(kMiscClassNames.size() == 63);
 static_assert(std::is_sorted(kMiscClassNames.begin(), kMiscClassNames.end(),
                              [](const MiscClassName& a, const MiscClassName& b) { return a.name < b.name; }));
+// read_misc_class_object upper-cases names of up to 32 bytes on the stack.
+static_assert(std::all_of(kMiscClassNames.begin(), kMiscClassNames.end(),
+                          [](const MiscClassName& n) { return n.name.size() <= 32; }));
 
 std::optional<MiscKind> misc_kind_of(std::string_view upper) {
   // Every accepted name has 3 or 8 to 29 characters.
@@ -302,6 +305,9 @@ std::optional<MiscObjectRecord> read_misc_class_object(ObjectRecordReader& recor
   // ASCII names, which every accepted name is, are upper-cased in place on the stack; any other
   // name takes the full Unicode mapping (a long s, for one, becomes S).
   std::array<char, 32> ascii{};
+  // No character upper-cases to fewer than half its bytes, and no accepted name is longer than the
+  // buffer: a name more than twice as long cannot be one, and is not upper-cased for every record.
+  if (class_name.size() > 2 * ascii.size()) return std::nullopt;
   std::string other;
   std::string_view upper;
   const bool plain = class_name.size() <= ascii.size() &&

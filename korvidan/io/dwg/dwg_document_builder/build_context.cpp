@@ -1,7 +1,12 @@
 #include "korvidan/io/dwg/dwg_document_builder/build_context.h"
 
 #include <algorithm>
+#include <string>
 #include <utility>
+
+#include "korvidan/document/classes.h"
+#include "korvidan/io/dwg/dwg_document_builder/conversion_helpers.h"
+#include "korvidan/support/unicode_case.h"
 
 namespace korvidan {
 
@@ -24,6 +29,32 @@ void append_per_key(Map& into, Map& from) {
 
 }  // namespace
 
+void add_class_names(DwgBuildContext& context, int16_t number, std::string_view dxf_name,
+                     std::string_view program_name) {
+  context.class_object_names.insert_or_assign(number, std::string(program_name));
+  context.class_dxf_names.insert_or_assign(number, Name(dxf_name));
+  const std::string upper = unicode_upper(dxf_name);
+  if (is_assoc_object_name(upper)) {
+    context.associative_classes.insert(number);
+  } else {
+    context.associative_classes.erase(number);
+  }
+  if (is_context_data_class(upper)) {
+    context.context_data_classes.insert(number);
+  } else {
+    context.context_data_classes.erase(number);
+  }
+  context.class_upper_names.insert_or_assign(number, Name(upper));
+}
+
+void RecordChunkOutput::note_unsupported(bool entity, int32_t key, const Name& name) {
+  // A chunk holds at most a few hundred records, so the list stays short.
+  for (const UnsupportedClass& listed : unsupported) {
+    if (listed.entity == entity && listed.key == key) return;
+  }
+  unsupported.push_back({entity, key, name});
+}
+
 DwgBuildContext make_build_context(const Document& document) {
   DwgBuildContext context;
   for (const ClassRecord& record : document.classes.records) {
@@ -35,8 +66,7 @@ DwgBuildContext make_build_context(const Document& document) {
     }
     // Numbers from 32768 up are class numbers too, kept as the record types carry them.
     if (unsigned_number >= 500 && record.is_entity) context.entity_class_numbers.insert(unsigned_number);
-    context.class_object_names.insert_or_assign(number, record.class_name);
-    context.class_dxf_names.insert_or_assign(number, record.dxf_name);
+    add_class_names(context, number, record.dxf_name, record.class_name);
   }
   context.model_space_block = document.header.model_space_block_handle;
   context.paper_space_block = document.header.paper_space_block_handle;
@@ -75,6 +105,13 @@ void RecordChunkOutput::absorb(RecordChunkOutput& scratch) {
   append_per_key(attributes_by_owner, scratch.attributes_by_owner);
   for (RecordDiagnostic& failure : scratch.failures) failures.push_back(std::move(failure));
   scratch.failures.clear();
+  for (const UnsupportedClass& unknown : scratch.unsupported)
+    note_unsupported(unknown.entity, unknown.key, unknown.name);
+  scratch.unsupported.clear();
+  for (RecordDiagnostic& record : scratch.damaged) damaged.push_back(std::move(record));
+  scratch.damaged.clear();
+  for (std::string& note : scratch.misread) misread.push_back(std::move(note));
+  scratch.misread.clear();
 }
 
 }  // namespace korvidan

@@ -32,7 +32,14 @@ struct DwgBuildContext {
   ClassTypeMap class_codes;                                     // number (500+) -> internal code
   std::unordered_set<uint16_t> entity_class_numbers;            // numbers (500+) of entity classes
   std::unordered_map<int16_t, std::string> class_object_names;  // number -> program class name
-  std::unordered_map<int16_t, std::string> class_dxf_names;     // number -> DXF name
+  // Number -> DXF name, as given and upper-cased: one text per class, which every record of the
+  // class shares, upper-cased once. The numbers of the classes whose upper-cased name the route
+  // reads as an associative object or as context data: judged once per class, since a name may be
+  // long and a class may have many records. add_class_names fills all four.
+  std::unordered_map<int16_t, Name> class_dxf_names;
+  std::unordered_map<int16_t, Name> class_upper_names;
+  std::unordered_set<int16_t> associative_classes;
+  std::unordered_set<int16_t> context_data_classes;
 
   // From the symbol-table records, in catalogue order (a later record with the same handle replaces
   // the name). Names are shared texts of the document's name pool.
@@ -55,16 +62,31 @@ struct DwgBuildContext {
 // The set-up maps of the context, from the document's class list in list order (a later class with
 // the same number replaces an earlier one's names and code): class_codes for classes numbered 500
 // or more whose DXF name class_type_code knows; entity_class_numbers for classes numbered 500 or
-// more (as unsigned 16-bit numbers) flagged as entities. The name maps stay empty.
+// more (as unsigned 16-bit numbers) flagged as entities; the class names of every class. The name
+// maps of the symbol tables stay empty.
 DwgBuildContext make_build_context(const Document& document);
 
-// One record that a record job had to skip.
+// Puts a class's names into the context: its program class name, its DXF name and the DXF name
+// upper-cased (full Unicode upper-casing), replacing those of an earlier class with the number.
+void add_class_names(DwgBuildContext& context, int16_t number, std::string_view dxf_name,
+                     std::string_view program_name);
+
+// One record that a record job had to skip, or kept with data missing.
 struct RecordDiagnostic {
   std::string message;
-  const char* code = "";  // "record-read-failed" or "record-decode-panicked"
+  const char* code = "";  // "record-read-failed", "record-decode-panicked" or "stream-ended-early"
   Handle handle = 0;
   uint64_t offset = 0;
   InternalTypeCode type = 0;  // internal type code
+};
+
+// A class of records that the conversion keeps unknown: whether they are entities, the number their
+// name is looked up by (the class key of an entity, the raw type of an object) and the name they are
+// kept under.
+struct UnsupportedClass {
+  bool entity = false;
+  int32_t key = 0;
+  Name name;
 };
 
 // A POLYLINE (2D, 3D, polyface mesh or polygon mesh) as converted, waiting for the vertices that
@@ -137,6 +159,12 @@ struct RecordChunkOutput {
   std::unordered_map<Handle, std::vector<Attribute>> attributes_by_owner;   // INSERT -> its ATTRIBs
 
   std::vector<RecordDiagnostic> failures;  // in record order
+  // The classes of the records kept unknown, each once, in the order of their first record.
+  std::vector<UnsupportedClass> unsupported;
+  // Records kept although they were read past their end ("stream-ended-early"), in record order.
+  std::vector<RecordDiagnostic> damaged;
+  // Information notes of records whose fields ran past their data part, in record order.
+  std::vector<std::string> misread;
 
   // Read-only copies for the conversion.
   Handle model_space_block = 0;
@@ -147,6 +175,8 @@ struct RecordChunkOutput {
   // the same key, lists are appended, the section view style is taken only while this has none),
   // and leaves `scratch` empty with its copies intact.
   void absorb(RecordChunkOutput& scratch);
+  // Lists the class of a record kept unknown, unless it is listed already.
+  void note_unsupported(bool entity, int32_t key, const Name& name);
 };
 
 // The internal type code of a class DXF name, matched whole after full Unicode upper-casing, or
@@ -159,7 +189,7 @@ std::optional<InternalTypeCode> class_type_code(std::string_view dxf_name);
 // `international_lighting` is passed to the LIGHT reader. Reports nothing; a record it cannot make
 // sense of may end in the library's internal failure, which the record job catches.
 void convert_record(const ObjectReader& reader, Handle handle, uint16_t raw_type, InternalTypeCode code,
-                    ObjectRecordReader record, RecordChunkOutput& out, const DwgBuildContext& context,
+                    ObjectRecordReader&& record, RecordChunkOutput& out, const DwgBuildContext& context,
                     const std::unordered_set<uint16_t>& entity_classes, bool international_lighting);
 
 }  // namespace korvidan

@@ -61,7 +61,8 @@ struct BuildState {
   std::unordered_map<Handle, std::vector<Attribute>> attributes_by_owner;
 
   void report(uint16_t value) const;
-  // A skipped record: a level-3 note and a diagnostic located in the objects section.
+  // A skipped record, or one kept with data missing: a level-3 note and a diagnostic located in the
+  // objects section.
   void report_skipped(const char* code, const std::string& message, Handle handle, std::optional<uint64_t> offset,
                       std::optional<InternalTypeCode> type);
   void perf(const std::string& line) const;

@@ -18,7 +18,7 @@ bool is_entity_code(InternalTypeCode code) {
 }  // namespace
 
 void convert_record(const ObjectReader& reader, Handle handle, uint16_t raw_type, InternalTypeCode code,
-                    ObjectRecordReader record, RecordChunkOutput& out, const DwgBuildContext& context,
+                    ObjectRecordReader&& record, RecordChunkOutput& out, const DwgBuildContext& context,
                     const std::unordered_set<uint16_t>& entity_classes, bool international_lighting) {
   // A class number without an internal code stays apart from the codes: a number that reads like a
   // class-entity code (65508 to 65535) or a negative one (32768 and up) is still only a class
@@ -29,8 +29,9 @@ void convert_record(const ObjectReader& reader, Handle handle, uint16_t raw_type
                                       is_entity_code(code);
   if (!entity && code >= 48 && code <= 71) return;  // the table pass reads these
 
-  RecordConversion conversion{
-      reader, record, out, context, handle, raw_type, code, raw_class, international_lighting};
+  const bool entity_class = raw_type >= 500 && entity_classes.contains(raw_type);
+  RecordConversion conversion{reader,   record, out,       context,      handle,
+                              raw_type, code,   raw_class, entity_class, international_lighting};
   if (entity) {
     convert_entity_record(conversion);
   } else {

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <bit>
 #include <cstring>
+#include <exception>
 
 #include "korvidan/io/dwg/dwg_reader/note_text.h"
 #include "korvidan/io/dwg/dwg_stream_readers/bit_reader.h"
@@ -137,6 +138,39 @@ bool is_left_alone(EntityKind kind) {
 
 }  // namespace
 
+std::string failure_cause_suffix(const std::exception_ptr& failure) {
+  try {
+    std::rethrow_exception(failure);
+  } catch (const std::exception& e) {
+    return std::string(": ") + e.what();
+  } catch (...) {
+    return {};
+  }
+}
+
+std::optional<std::string> record_overrun_note(Handle handle, int16_t type,
+                                               const ObjectRecordReader& record) {
+  const std::vector<std::string_view> streams = record.overrun_streams();
+  if (streams.empty()) return std::nullopt;
+  std::string names;
+  for (std::size_t i = 0; i < streams.size(); ++i) {
+    if (i > 0) names += i + 1 == streams.size() ? " and " : ", ";
+    names += streams[i];
+  }
+  return "Record " + record_label(handle, type) + " ended early: its " + names +
+         (streams.size() == 1 ? " stream was" : " streams were") + " read past bit " +
+         decimal(record.data.size_in_bits()) + ", where the record ends; what lies beyond reads as zeros";
+}
+
+std::optional<std::string> record_data_part_note(Handle handle, int16_t type,
+                                                 const ObjectRecordReader& record) {
+  const uint64_t past = record.bits_past_data_part();
+  if (past == 0) return std::nullopt;
+  return "Record " + record_label(handle, type) + " was read " + decimal(past) +
+         " bits past the end of its data part (bit " + decimal(static_cast<int64_t>(record.data_end)) +
+         "); the fields read there may be wrong";
+}
+
 RecordChunkOutput read_records_parallel(const RecordJobContext& context,
                                         std::span<const PendingRecord> chunk) {
   const RecordConverter convert = context.convert != nullptr ? context.convert : &convert_record;
@@ -160,21 +194,32 @@ RecordChunkOutput read_records_parallel(const RecordJobContext& context,
                                 "record-read-failed", pending.handle, pending.offset, pending.internal_type});
       continue;
     }
+    ObjectRecordReader& record = framed->second;
     try {
-      convert(*context.reader, pending.handle, pending.raw_type, pending.internal_type,
-              std::move(framed->second), scratch, *context.build, context.build->entity_class_numbers,
-              context.international_lighting);
+      convert(*context.reader, pending.handle, pending.raw_type, pending.internal_type, std::move(record),
+              scratch, *context.build, context.build->entity_class_numbers, context.international_lighting);
       batch.absorb(scratch);
     } catch (...) {
-      // Nothing of a record reported as skipped reaches the document.
+      // Nothing of a record reported as skipped reaches the document; the note keeps the cause.
       scratch = RecordChunkOutput();
       scratch.model_space_block = batch.model_space_block;
       scratch.paper_space_block = batch.paper_space_block;
       scratch.version = batch.version;
       batch.failures.push_back(
           {"Skipped corrupt record " + record_label(pending.handle, pending.internal_type) +
-               " (panic recovered)",
+               " (panic recovered)" + failure_cause_suffix(std::current_exception()),
            "record-decode-panicked", pending.handle, pending.offset, pending.internal_type});
+      continue;
+    }
+    // A record read past its end is kept, with zeros for what it lacks, and says so; one whose
+    // fields ran on past its data part says that.
+    if (std::optional<std::string> note =
+            record_overrun_note(pending.handle, pending.internal_type, record)) {
+      batch.damaged.push_back(
+          {std::move(*note), "stream-ended-early", pending.handle, pending.offset, pending.internal_type});
+    } else if (std::optional<std::string> past =
+                   record_data_part_note(pending.handle, pending.internal_type, record)) {
+      batch.misread.push_back(std::move(*past));
     }
   }
   return batch;

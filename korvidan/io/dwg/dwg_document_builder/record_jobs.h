@@ -5,6 +5,7 @@
 // raw block of an entity). A damaged record never costs the others.
 
 #include <cstdint>
+#include <exception>
 #include <optional>
 #include <span>
 #include <string>
@@ -27,8 +28,8 @@ struct PendingRecord {
 
 // Converts one framed record into the output; may end in an unexpected failure. convert_record is
 // the conversion; tests hand in doubles.
-using RecordConverter = void (*)(const ObjectReader&, Handle, uint16_t, InternalTypeCode, ObjectRecordReader,
-                                 RecordChunkOutput&, const DwgBuildContext&,
+using RecordConverter = void (*)(const ObjectReader&, Handle, uint16_t, InternalTypeCode,
+                                 ObjectRecordReader&&, RecordChunkOutput&, const DwgBuildContext&,
                                  const std::unordered_set<uint16_t>&, bool);
 
 // Shared read-only by every chunk of a pass.
@@ -42,10 +43,27 @@ struct RecordJobContext {
 // Frames and converts each record of the chunk in order. A record that cannot be framed gives
 // "record-read-failed" ("Could not read record at handle {:#X}, type_code={}: {}"); a conversion
 // that ends in an exception gives "record-decode-panicked" ("Skipped corrupt record at handle
-// {:#X}, type_code={} (panic recovered)") and leaves nothing in the output. Either way the job goes
-// on with the next record.
+// {:#X}, type_code={} (panic recovered)", then ": " and the failure's own text when it has one)
+// and leaves nothing in the output. Either way the job goes on with the next record. A record
+// whose conversion read past the record's end is kept and listed among the damaged records
+// ("stream-ended-early", record_overrun_note); one whose fields ran past its data part gets an
+// information note (record_data_part_note).
 RecordChunkOutput read_records_parallel(const RecordJobContext& context,
                                         std::span<const PendingRecord> chunk);
+
+// ": " and what a caught failure says about itself (its what()), or the empty text when it is no
+// standard exception: the cause that a note of a skipped record ends with.
+std::string failure_cause_suffix(const std::exception_ptr& failure);
+
+// The note of a record that was read past its end, naming the streams that ran out and the bit at
+// which the record ends; none when every read stayed within the record.
+std::optional<std::string> record_overrun_note(Handle handle, int16_t type, const ObjectRecordReader& record);
+
+// The information note of a record whose data stream ran on past the end of its data part into the
+// bytes of its strings or handles (damage, or a layout that does not fit the record); none when it
+// stayed within the part.
+std::optional<std::string> record_data_part_note(Handle handle, int16_t type,
+                                                 const ObjectRecordReader& record);
 
 struct OwnerContext {
   const std::unordered_map<Handle, Handle>* overrides = nullptr;  // entity handle -> owner

@@ -3,6 +3,7 @@
 // order, so the result does not depend on the number of threads.
 
 #include <algorithm>
+#include <set>
 #include <span>
 #include <string>
 #include <unordered_map>
@@ -106,6 +107,18 @@ class RecordMerge {
       s_.record_failures = s_.record_failures == UINT32_MAX ? UINT32_MAX : s_.record_failures + 1;
       s_.report_skipped(failure.code, failure.message, failure.handle, failure.offset, failure.type);
     }
+    // One note for each class of records kept unknown, as the DXF reader notes them.
+    for (const UnsupportedClass& unknown : out.unsupported) {
+      if (!unsupported_noted_.insert({unknown.entity, unknown.key}).second) continue;
+      push_reader_note(s_.input.notes, kNoteUnsupported,
+                       (unknown.entity ? "Entity not supported, read as UnknownEntity: "
+                                       : "Object not supported, read as Unknown: ") +
+                           unknown.name.str());
+    }
+    // Damaged records are kept: noted like skipped ones, not counted with them.
+    for (const RecordDiagnostic& record : out.damaged)
+      s_.report_skipped(record.code, record.message, record.handle, record.offset, record.type);
+    for (std::string& note : out.misread) push_reader_note(s_.input.notes, kNoteInfo, std::move(note));
   }
 
  private:
@@ -139,6 +152,7 @@ class RecordMerge {
   Document& doc_;
   HandleAllocator allocator_;
   std::unordered_set<Handle> section_definitions_;  // those the document lists already
+  std::set<std::pair<bool, int32_t>> unsupported_noted_;
 };
 
 }  // namespace

@@ -170,7 +170,7 @@ class TablePass {
         ++s_.table_failures;
         s_.report_skipped("record-decode-panicked",
                           "Skipped corrupt table record at handle " + hex_form(entry.handle) +
-                              " (panic in common data)",
+                              " (panic in common data)" + failure_cause_suffix(std::current_exception()),
                           entry.handle, offset, t);
         continue;
       }
@@ -186,8 +186,16 @@ class TablePass {
         ++s_.table_failures;
         s_.report_skipped("record-decode-failed",
                           "Skipped corrupt table record at handle " + hex_form(entry.handle) +
-                              ", type_code=" + decimal(static_cast<int64_t>(t)),
+                              ", type_code=" + decimal(static_cast<int64_t>(t)) +
+                              failure_cause_suffix(std::current_exception()),
                           entry.handle, offset, t);
+        continue;
+      }
+      // A table record read past its end is kept and says so.
+      if (std::optional<std::string> note = record_overrun_note(entry.handle, t, record)) {
+        s_.report_skipped("stream-ended-early", *note, entry.handle, offset, t);
+      } else if (std::optional<std::string> past = record_data_part_note(entry.handle, t, record)) {
+        push_reader_note(s_.input.notes, kNoteInfo, std::move(*past));
       }
     }
   }

@@ -37,11 +37,23 @@ BitReader BitReader::borrowing(std::span<const uint8_t> bytes, DwgVersion versio
 }
 
 void BitReader::seek_bit(uint64_t position) {
-  position = std::min(position, size_in_bits());
+  if (position > size_in_bits()) {
+    overrun_ = true;
+    position = size_in_bits();
+  }
   pos_ = position >> 3;
   bit_ = static_cast<uint8_t>(position & 7);
   current_ = 0;
   if (bit_ != 0) current_ = fetch();
+}
+
+void BitReader::skip_bits(uint64_t bits) {
+  if (bits > bits_remaining()) {
+    overrun_ = true;
+    seek_bit(size_in_bits());
+    return;
+  }
+  seek_bit(bit_position() + bits);
 }
 
 int16_t BitReader::read_raw_short() {
@@ -262,6 +274,7 @@ EncodedEntityColor BitReader::read_entity_color() {
 
 void BitReader::read_raw_bytes(std::span<uint8_t> destination) {
   const uint64_t len = data_.size();
+  if (destination.size() > len - std::min(pos_, len)) overrun_ = true;
   if (pos_ >= len) {
     std::fill(destination.begin(), destination.end(), uint8_t{0});
     return;
@@ -310,6 +323,7 @@ std::string BitReader::read_text_in_line() {
 }
 
 std::string BitReader::read_variable_text() {
+  if (no_string_data_) return {};
   if (version_ < DwgVersion::AC1021 || string_pos_ < 0) return read_text_in_line();
   // Texts of R2007+ records walk the string stream while the reader's own position stays.
   const uint64_t resume = bit_position();
@@ -321,6 +335,7 @@ std::string BitReader::read_variable_text() {
 }
 
 void BitReader::set_no_string_data(int64_t flag) {
+  no_string_data_ = true;
   string_pos_ = -1;
   string_end_ = flag;
   pos_ = data_.size();
@@ -356,6 +371,7 @@ int64_t BitReader::locate_string_stream(int64_t flag) {
     set_no_string_data(flag);
     return flag;
   }
+  no_string_data_ = false;
   string_pos_ = base - static_cast<int64_t>(size);
   string_end_ = base;
   seek_bit(static_cast<uint64_t>(string_pos_));

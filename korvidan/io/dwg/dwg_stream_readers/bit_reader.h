@@ -3,7 +3,8 @@
 // The bit-level reader of DWG streams (header variables, classes, object records): values packed
 // most significant bit first, most numbers behind a short prefix code. Reading never fails: a byte
 // fetched past the end is 0 and the position does not move past the end, so a damaged record
-// decodes to zeros, empty texts and null handles. There is no overrun flag.
+// decodes to zeros, empty texts and null handles. Such a read sets a sticky overrun flag, which the
+// record framing turns into a note on the damaged record.
 
 #include <algorithm>
 #include <cstdint>
@@ -57,8 +58,26 @@ class BitReader {
   // Bits between the position and the end of the data (counts read from the stream are bounded
   // by it before anything is allocated for them).
   uint64_t bits_remaining() const { return size_in_bits() - std::min(size_in_bits(), bit_position()); }
-  // Moves to a bit position; a target past the end is clamped to the end.
+  // Moves to a bit position; a target past the end is clamped to the end and counts as a read
+  // past it (the overrun flag is set).
   void seek_bit(uint64_t position);
+  // Moves on by `bits`; more bits than are left go to the end and set the overrun flag.
+  void skip_bits(uint64_t bits);
+
+  // Whether a read (or a seek or skip) has gone past the end of the data. Once set it stays set,
+  // except where a look-ahead is undone with restore().
+  bool overrun() const { return overrun_; }
+  // A position to come back to after reading ahead: restore() undoes the reads since, the overrun
+  // flag included, so a probe that runs off the end leaves no trace.
+  struct Checkpoint {
+    uint64_t bit_position = 0;
+    bool overrun = false;
+  };
+  Checkpoint checkpoint() const { return {bit_position(), overrun_}; }
+  void restore(const Checkpoint& checkpoint) {
+    seek_bit(checkpoint.bit_position);
+    overrun_ = checkpoint.overrun;
+  }
 
   // R2007+ string stream: the bit position of the next text (-1: texts are read in line) and the
   // position at which its size field begins (-1 while not located).
@@ -130,12 +149,13 @@ class BitReader {
   // Locates the R2007+ string data of a record from the position of its has-strings flag (one bit
   // before the end of the data and string part). Returns the start of the string data, or `flag`
   // when there is none: the flag is 0, or a position it needs lies outside the stream; then every
-  // later text of this reader is empty.
+  // later text of this reader is empty (which is no overrun: the record has no texts to read).
   int64_t locate_string_stream(int64_t flag);
 
  private:
   uint8_t fetch() {
     if (pos_ < data_.size()) return data_[static_cast<std::size_t>(pos_++)];
+    overrun_ = true;
     return 0;
   }
   std::string read_text_in_line();
@@ -148,6 +168,8 @@ class BitReader {
   uint8_t current_ = 0;  // the byte at pos_ - 1 while bit_ != 0
   int64_t string_pos_ = -1;
   int64_t string_end_ = -1;
+  bool overrun_ = false;
+  bool no_string_data_ = false;  // located, and the record has none: every text is empty
   TextEncoding encoding_;
   DwgVersion version_ = DwgVersion::AC1012;
   DwgFormatClass format_class_ = DwgFormatClass::R13R14;

@@ -23,8 +23,8 @@ constexpr Handle kEntityHandle = 0x200;
 DwgBuildContext make_context() {
   DwgBuildContext context;
   context.layer_names.emplace(0x10, Name("0"));
-  context.class_dxf_names.emplace(kClassNumber, "BLOCKANGULARCONSTRAINTPARAMETERENTITY");
-  context.class_object_names.emplace(kClassNumber, "AcDbBlockAngularConstraintParameterEntity");
+  add_class_names(context, kClassNumber, "BLOCKANGULARCONSTRAINTPARAMETERENTITY",
+                  "AcDbBlockAngularConstraintParameterEntity");
   return context;
 }
 

@@ -120,7 +120,7 @@ TEST(ClassReadersCorpus, NoRecordOfTheseClassesIsLeftUnread) {
     for (const auto& [handle, object] : drawing.document.objects) {
       const UnknownObject* unknown = object.get_if<UnknownObject>();
       if (unknown && unknown->dwg_record && accepted_name(unicode_upper(unknown->name))) {
-        unread.insert(unknown->name);
+        unread.insert(unknown->name.str());
       }
     }
     EXPECT_TRUE(unread.empty()) << "left unread: " << *unread.begin();

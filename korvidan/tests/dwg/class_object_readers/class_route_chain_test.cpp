@@ -35,10 +35,7 @@ RecordChunkOutput convert(const RecordWriter& writer, std::string_view dxf_name,
                           InternalTypeCode code = static_cast<InternalTypeCode>(kClassNumber)) {
   DwgBuildContext context;
   context.version = writer.version();
-  context.class_dxf_names.emplace(static_cast<int16_t>(kClassNumber), std::string(dxf_name));
-  if (!program_name.empty()) {
-    context.class_object_names.emplace(static_cast<int16_t>(kClassNumber), std::string(program_name));
-  }
+  add_class_names(context, static_cast<int16_t>(kClassNumber), dxf_name, program_name);
   if (code != static_cast<InternalTypeCode>(kClassNumber)) {
     context.class_codes.emplace(static_cast<int16_t>(kClassNumber), code);
   }
@@ -254,8 +251,8 @@ TEST(ClassRouteChain, LinetypeRecordsFillTheirTables) {
   EXPECT_EQ(defined.linetype_definitions.at(0x200).name, "DOTS");
   EXPECT_EQ(defined.linetype_definitions.at(0x200).value, 42u);
 
-  // A symbol component that refers to a shape, and a component of an unknown type, which makes no
-  // object at all.
+  // A symbol component that refers to a shape, and a component of a type no reader knows, which is
+  // kept as an unknown object with its bytes.
   for (int32_t type_code : {1, 5}) {
     SCOPED_TRACE(type_code);
     RecordWriter component = object_record(DwgVersion::AC1018);
@@ -276,7 +273,12 @@ TEST(ClassRouteChain, LinetypeRecordsFillTheirTables) {
       EXPECT_EQ(out.linetype_components.at(0x200).handles, std::vector<Handle>{0x77});
       EXPECT_EQ(out.linetype_components.at(0x200).name, "SYM");
     } else {
-      EXPECT_EQ(the_object(out), nullptr);
+      const auto* unknown = the_object(out) ? the_object(out)->get_if<UnknownObject>() : nullptr;
+      ASSERT_NE(unknown, nullptr);
+      EXPECT_EQ(unknown->name, "LSSYMBOLCOMPONENT");
+      ASSERT_TRUE(unknown->dwg_record.has_value());
+      EXPECT_FALSE(unknown->dwg_record->bytes.empty());
+      EXPECT_FALSE(out.linetype_components.contains(0x200));
     }
   }
 }

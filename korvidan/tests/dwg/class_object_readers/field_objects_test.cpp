@@ -215,7 +215,7 @@ TEST(Field, RecordsOfCode138BecomeFieldObjects) {
     SCOPED_TRACE(name);
     DwgBuildContext context;
     context.version = w.version();
-    context.class_dxf_names.emplace(static_cast<int16_t>(kClassNumber), name);
+    add_class_names(context, static_cast<int16_t>(kClassNumber), name, "");
     context.class_codes.emplace(static_cast<int16_t>(kClassNumber), static_cast<InternalTypeCode>(138));
     conversion_fixture::OpenedRecord opened = conversion_fixture::open_written(w, kClassNumber, 0x400);
     RecordChunkOutput out;

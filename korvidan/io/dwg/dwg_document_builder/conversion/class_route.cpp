@@ -249,15 +249,16 @@ std::optional<Object> convert_proxy_object(RecordConversion& c, const ObjectComm
 }
 
 std::optional<Object> convert_by_class_name(RecordConversion& c, const ObjectCommonData& data) {
-  const std::string_view dxf = c.dxf_name();
-  if (dxf.empty()) return make_unknown_object(c, data);
-  const std::string upper = unicode_upper(dxf);
+  // The name is upper-cased once per class, when the build sets up its context.
+  const Name upper_name = c.upper_dxf_name();
+  if (upper_name.empty()) return make_unknown_object(c, data);
+  const std::string_view upper = upper_name;
   const DwgFormatClass format_class = c.format_class();
   const DwgVersion version = c.version();
 
   // Each class reader that does not know the name hands the record on, having read nothing. A
   // reader that does not decode its classes yet answers none, and its records stay unknown.
-  if (is_assoc_object_name(upper)) {
+  if (c.context.associative_classes.contains(c.class_key())) {
     if (std::optional<dwg_class::AssocObjectRecord> assoc =
             dwg_class::read_assoc_object(c.record, upper, format_class, version)) {
       return Object(make_assoc_class_object(c, data, upper, std::move(*assoc)));
@@ -290,7 +291,8 @@ std::optional<Object> convert_by_class_name(RecordConversion& c, const ObjectCom
   if (listed(kLinestyleNames, upper)) {
     std::optional<dwg_class::LinestyleObjectData> linestyle =
         dwg_class::read_linestyle_component(c.record, upper);
-    if (!linestyle) return std::nullopt;
+    // A component of a type no reader knows is kept with its bytes, as every unread record is.
+    if (!linestyle) return make_unknown_object(c, data);
     keep_linestyle_links(c, *linestyle);
     LinetypeComponent object;
     object.handle = c.handle;
@@ -328,7 +330,7 @@ std::optional<Object> convert_by_class_name(RecordConversion& c, const ObjectCom
     }
     return make_misc_class_object(c, data, std::move(*misc));
   }
-  if (is_context_data_class(upper)) return convert_context_data(c, data, upper);
+  if (c.context.context_data_classes.contains(c.class_key())) return convert_context_data(c, data, upper);
   leave_traces(c, data, upper, c.record.handle_stream());
   return make_unknown_object(c, data);
 }

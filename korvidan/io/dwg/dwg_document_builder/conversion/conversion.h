@@ -29,6 +29,8 @@ struct RecordConversion {
   // The record's type is a class number that has no internal code: it goes by its class's name,
   // whatever the number, even one that reads like an internal code.
   bool raw_class = false;
+  // The record's type is the number of a class flagged as an entity class.
+  bool entity_class = false;
   bool international_lighting = false;
 
   DwgFormatClass format_class() const { return reader.format_class; }
@@ -38,6 +40,10 @@ struct RecordConversion {
   // The DXF and program class names of the record's class; empty when the class list has none.
   std::string_view dxf_name() const;
   std::string_view program_name() const;
+  // The class's DXF name as the one text its records share, and that name upper-cased once for the
+  // class; empty when the class list has none.
+  Name shared_dxf_name() const;
+  Name upper_dxf_name() const;
 };
 
 // The entity path, after the split: common data, EntityCommon, the arm of the code or the
@@ -74,7 +80,8 @@ inline std::optional<Handle> nonzero_handle(Handle handle) {
   return handle != 0 ? std::optional<Handle>(handle) : std::nullopt;
 }
 
-// The class DXF name of `raw_type`, or "DWG_OBJ_" and the raw type in decimal.
-std::string unknown_object_name(const DwgBuildContext& context, uint16_t raw_type);
+// The class DXF name of `raw_type` (the class's shared text), or "DWG_OBJ_" and the raw type in
+// decimal.
+Name unknown_object_name(const DwgBuildContext& context, uint16_t raw_type);
 
 }  // namespace korvidan

@@ -143,6 +143,16 @@ std::string_view RecordConversion::dxf_name() const {
   return found == context.class_dxf_names.end() ? std::string_view() : std::string_view(found->second);
 }
 
+Name RecordConversion::shared_dxf_name() const {
+  const auto found = context.class_dxf_names.find(class_key());
+  return found == context.class_dxf_names.end() ? Name() : found->second;
+}
+
+Name RecordConversion::upper_dxf_name() const {
+  const auto found = context.class_upper_names.find(class_key());
+  return found == context.class_upper_names.end() ? Name() : found->second;
+}
+
 std::string_view RecordConversion::program_name() const {
   const auto found = context.class_object_names.find(class_key());
   return found == context.class_object_names.end() ? std::string_view() : std::string_view(found->second);
@@ -201,11 +211,12 @@ EntityCommon entity_common_from(EntityCommonData& data, const DwgBuildContext& c
 }
 
 Entity make_unknown_entity(RecordConversion& c, EntityCommon common) {
-  const std::string_view dxf = c.dxf_name();
+  Name dxf = c.shared_dxf_name();
   // A record of code 9 keeps "DWG_TYPE_9" like any record whose class has no name.
-  UnknownEntity unknown(dxf.empty() ? "DWG_TYPE_" + decimal(static_cast<int64_t>(c.class_key()))
-                                    : std::string(dxf));
+  UnknownEntity unknown(dxf.empty() ? Name("DWG_TYPE_" + decimal(static_cast<int64_t>(c.class_key())))
+                                    : std::move(dxf));
   unknown.common = std::move(common);
+  c.out.note_unsupported(true, c.class_key(), unknown.class_name);
   DwgRecordBytes bytes = dwg_record_bytes(c.record);
   unknown.raw_data = std::move(bytes.bytes);
   unknown.stream_value = bytes.code_page;
@@ -215,7 +226,17 @@ Entity make_unknown_entity(RecordConversion& c, EntityCommon common) {
 }
 
 void convert_entity_record(RecordConversion& c) {
+  // A record of an entity class that a record other than a block record owns (a print
+  // configuration in a dictionary) is an object: it is read again as one. Without any block record
+  // known, ownership cannot be judged and the record stays an entity.
+  std::optional<ObjectRecordReader> as_object;
+  if (c.entity_class && !c.context.block_names.empty()) as_object = c.record;
   EntityCommonData data = read_entity_common_data(c.reader, c.record, c.code);
+  if (as_object && data.entity_mode == 0 && data.owner != 0 && !c.context.block_names.contains(data.owner)) {
+    c.record = std::move(*as_object);
+    convert_object_record(c);
+    return;
+  }
   EntityCommon common = entity_common_from(data, c.context, c.out.model_space_block, c.out.paper_space_block);
   if (c.raw_class) {
     convert_class_entity(c, std::move(common));

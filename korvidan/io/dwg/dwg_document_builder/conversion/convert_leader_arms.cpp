@@ -116,38 +116,35 @@ MultiLeaderContext convert_mleader_context(rd::MLeaderContextData data) {
   return context;
 }
 
-bool convert_leader_arm(RecordConversion& c, EntityCommon& common) {
-  if (c.code == 45) {  // LEADER
-    rd::LeaderData data = rd::read_leader(c.record, c.format_class(), c.version());
-    Leader leader;
-    leader.common = std::move(common);
-    leader.vertices = std::move(data.points);
-    leader.origin = data.origin;
-    leader.normal = data.extrusion;
-    leader.horizontal_direction = data.x_direction;
-    leader.block_offset = data.block_insertion_offset;
-    leader.annotation_offset = data.end_point_projection;
-    leader.hookline_on_x = data.hook_line_on_x_direction;
-    leader.arrowhead = data.arrowhead_on;
-    leader.creation_type = data.annotation_type >= 0 && data.annotation_type < 4
-                               ? static_cast<uint8_t>(data.annotation_type)
-                               : 0;
-    leader.spline_path = data.path_type == 1;
-    leader.dimension_style_name =
-        std::string(dimension_style_name(c.context, data.dimension_style_handle).view());
-    leader.annotation_handle = data.annotation_handle;
-    // Only records up to R2007 store the text box.
-    if (c.version() <= DwgVersion::AC1021) {
-      leader.text_height = data.box_height;
-      leader.text_width = data.box_width;
-    }
-    // R13 and R14 keep the hook line in bit value 8 of their arrowhead type.
-    leader.hookline = c.format_class() == DwgFormatClass::R13R14 && (data.arrowhead_type & 8) != 0;
-    push_converted_entity(c.out.entities, Entity(std::move(leader)));
-    return true;
+Leader leader_from_record(object_reader::LeaderData data, EntityCommon common, const DwgBuildContext& context,
+                          DwgFormatClass format_class, DwgVersion version) {
+  Leader leader;
+  leader.common = std::move(common);
+  leader.vertices = std::move(data.points);
+  leader.origin = data.origin;
+  leader.normal = data.extrusion;
+  leader.horizontal_direction = data.x_direction;
+  leader.block_offset = data.block_insertion_offset;
+  leader.annotation_offset = data.end_point_projection;
+  leader.hookline_on_x = data.hook_line_on_x_direction;
+  leader.arrowhead = data.arrowhead_on;
+  leader.creation_type =
+      data.annotation_type >= 0 && data.annotation_type < 4 ? static_cast<uint8_t>(data.annotation_type) : 0;
+  leader.spline_path = data.path_type == 1;
+  leader.dimension_style_name =
+      std::string(dimension_style_name(context, data.dimension_style_handle).view());
+  leader.annotation_handle = data.annotation_handle;
+  // Only records up to R2007 store the text box.
+  if (version <= DwgVersion::AC1021) {
+    leader.text_height = data.box_height;
+    leader.text_width = data.box_width;
   }
-  if (c.code != -3) return false;  // MULTILEADER
-  rd::MultiLeaderData data = rd::read_multileader(c.record, c.format_class(), c.version());
+  // R13 and R14 keep the hook line in bit value 8 of their arrowhead type.
+  leader.hookline = format_class == DwgFormatClass::R13R14 && (data.arrowhead_type & 8) != 0;
+  return leader;
+}
+
+MultiLeader multileader_from_record(object_reader::MultiLeaderData data, EntityCommon common) {
   MultiLeader leader;
   leader.common = std::move(common);
   leader.context = convert_mleader_context(std::move(data.context));
@@ -193,7 +190,20 @@ bool convert_leader_arm(RecordConversion& c, EntityCommon& common) {
     leader.block_attributes.push_back(
         {label.attribute_definition_handle.value_or(0), label.ui_index, std::move(label.label_text)});
   }
-  push_converted_entity(c.out.entities, Entity(std::move(leader)));
+  return leader;
+}
+
+bool convert_leader_arm(RecordConversion& c, EntityCommon& common) {
+  if (c.code == 45) {  // LEADER
+    push_converted_entity(c.out.entities, Entity(leader_from_record(
+                                              rd::read_leader(c.record, c.format_class(), c.version()),
+                                              std::move(common), c.context, c.format_class(), c.version())));
+    return true;
+  }
+  if (c.code != -3) return false;  // MULTILEADER
+  push_converted_entity(
+      c.out.entities, Entity(multileader_from_record(
+                          rd::read_multileader(c.record, c.format_class(), c.version()), std::move(common))));
   return true;
 }
 

@@ -12,10 +12,10 @@
 
 namespace korvidan {
 
-std::string unknown_object_name(const DwgBuildContext& context, uint16_t raw_type) {
+Name unknown_object_name(const DwgBuildContext& context, uint16_t raw_type) {
   const auto found = context.class_dxf_names.find(static_cast<int16_t>(raw_type));
   if (found != context.class_dxf_names.end()) return found->second;
-  return "DWG_OBJ_" + decimal(static_cast<uint32_t>(raw_type));
+  return Name("DWG_OBJ_" + decimal(static_cast<uint32_t>(raw_type)));
 }
 
 UnknownObject make_unknown_object(RecordConversion& c, const ObjectCommonData& data) {
@@ -24,6 +24,7 @@ UnknownObject make_unknown_object(RecordConversion& c, const ObjectCommonData& d
   unknown.handle = c.handle;
   unknown.owner = data.owner;
   unknown.dwg_record = dwg_record_bytes(c.record);
+  c.out.note_unsupported(false, c.raw_type, unknown.name);
   return unknown;
 }
 

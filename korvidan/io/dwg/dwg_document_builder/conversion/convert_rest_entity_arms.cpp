@@ -136,11 +136,10 @@ void convert_modeler_entity(RecordConversion& c, const EntityCommonData& data, E
   Solid3D solid;
   solid.common = std::move(common);
   fill_modeler(solid, modeler);
-  // The history handle of newer solids (and of bodies without data-store bytes) is read to keep the
-  // handle stream in step; the model has no place for it.
+  // Newer solids, and bodies without data-store bytes, name their history object; regions do not.
   const bool history =
       format_class >= DwgFormatClass::R2007 && (c.code == 38 || (c.code == 39 && !data.has_binary_data));
-  if (history) (void)read_handle_ref(c.record);
+  if (history) solid.history_handle = nonzero_handle(read_handle_ref(c.record));
   switch (c.code) {
     case 37:
       push_entity(c, Entity(std::in_place_index<kind_index(EntityKind::Region)>, std::move(solid)));
@@ -171,6 +170,9 @@ void convert_surface(RecordConversion& c, const EntityCommonData& data, EntityCo
   surface.u_isolines = record.u_isolines;
   surface.v_isolines = record.v_isolines;
   if (record.parameters.index() != 0) surface.parameters = std::move(record.parameters);
+  // The modeler part is a solid's: newer surfaces name their history object.
+  if (c.format_class() >= DwgFormatClass::R2007)
+    surface.history_handle = nonzero_handle(read_handle_ref(c.record));
   push_entity(c, Entity(std::move(surface)));
 }
 

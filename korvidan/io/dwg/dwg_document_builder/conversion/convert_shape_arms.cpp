@@ -56,6 +56,45 @@ void fill_image(R& image, rd::RasterImageData& data) {
 
 }  // namespace
 
+MLine mline_from_record(object_reader::MLineData data, EntityCommon common) {
+  MLine mline;
+  mline.common = std::move(common);
+  mline.justification = data.justification == 0 || data.justification == 2 ? data.justification : 1;
+  mline.flags = data.flags & 0xFF;
+  mline.style_handle = nonzero_handle(data.style_handle);
+  mline.scale = data.scale;
+  mline.start_point = data.base_point;
+  mline.normal = data.extrusion;
+  mline.style_element_count = data.lines_in_style;
+  mline.vertices.reserve(data.vertices.size());
+  for (rd::MLineVertex& v : data.vertices) {
+    MLineVertex vertex;
+    vertex.position = v.point;
+    vertex.direction = v.vertex_direction;
+    vertex.miter = v.miter_direction;
+    vertex.element_params.reserve(v.line_parameters.size());
+    for (rd::MLineSegmentParams& p : v.line_parameters) {
+      vertex.element_params.push_back({std::move(p.segment_parameters), std::move(p.area_fill_parameters)});
+    }
+    mline.vertices.push_back(std::move(vertex));
+  }
+  return mline;
+}
+
+Ole2Frame ole2frame_from_record(object_reader::Ole2FrameEntityData data, EntityCommon common) {
+  Ole2Frame frame;
+  frame.common = std::move(common);
+  frame.object_type = data.version == 1 || data.version == 3 ? data.version : 2;
+  frame.ole_version = data.version;
+  frame.mode = data.mode;
+  frame.paper_space = data.mode == 1;
+  frame.trailing_byte = data.trailing_byte;
+  frame.upper_left = data.payload.upper_left;
+  frame.lower_right = data.payload.lower_right;
+  frame.payload = std::move(data.payload);
+  return frame;
+}
+
 bool convert_shape_arm(RecordConversion& c, EntityCommon& common) {
   switch (c.code) {
     case 36:  // SPLINE
@@ -81,33 +120,10 @@ bool convert_shape_arm(RecordConversion& c, EntityCommon& common) {
       push_converted_entity(c.out.entities, Entity(std::move(helix)));
       return true;
     }
-    case 47: {  // MLINE
-      rd::MLineData data = rd::read_mline(c.record);
-      MLine mline;
-      mline.common = std::move(common);
-      mline.justification = data.justification == 0 || data.justification == 2 ? data.justification : 1;
-      mline.flags = data.flags & 0xFF;
-      mline.style_handle = nonzero_handle(data.style_handle);
-      mline.scale = data.scale;
-      mline.start_point = data.base_point;
-      mline.normal = data.extrusion;
-      mline.style_element_count = data.lines_in_style;
-      mline.vertices.reserve(data.vertices.size());
-      for (rd::MLineVertex& v : data.vertices) {
-        MLineVertex vertex;
-        vertex.position = v.point;
-        vertex.direction = v.vertex_direction;
-        vertex.miter = v.miter_direction;
-        vertex.element_params.reserve(v.line_parameters.size());
-        for (rd::MLineSegmentParams& p : v.line_parameters) {
-          vertex.element_params.push_back(
-              {std::move(p.segment_parameters), std::move(p.area_fill_parameters)});
-        }
-        mline.vertices.push_back(std::move(vertex));
-      }
-      push_converted_entity(c.out.entities, Entity(std::move(mline)));
+    case 47:  // MLINE
+      push_converted_entity(c.out.entities,
+                            Entity(mline_from_record(rd::read_mline(c.record), std::move(common))));
       return true;
-    }
     case -2: {  // MESH
       rd::MeshData data = rd::read_mesh(c.record);
       Mesh mesh;
@@ -175,26 +191,18 @@ bool convert_shape_arm(RecordConversion& c, EntityCommon& common) {
       push_converted_entity(c.out.entities, Entity(std::move(underlay)));
       return true;
     }
-    case 74: {  // OLE2FRAME
-      rd::Ole2FrameEntityData data = rd::read_ole2frame(c.record, c.format_class());
-      Ole2Frame frame;
-      frame.common = std::move(common);
-      frame.object_type = data.version == 1 || data.version == 3 ? data.version : 2;
-      frame.ole_version = data.version;
-      frame.mode = data.mode;
-      frame.paper_space = data.mode == 1;
-      frame.trailing_byte = data.trailing_byte;
-      frame.upper_left = data.payload.upper_left;
-      frame.lower_right = data.payload.lower_right;
-      frame.payload = std::move(data.payload);
-      push_converted_entity(c.out.entities, Entity(std::move(frame)));
+    case 74:  // OLE2FRAME
+      push_converted_entity(
+          c.out.entities,
+          Entity(ole2frame_from_record(rd::read_ole2frame(c.record, c.format_class()), std::move(common))));
       return true;
-    }
-    case 43: {  // OLEFRAME: the model keeps the kind alone
-      (void)rd::read_ole_frame(c.record, c.format_class());
+    case 43: {  // OLEFRAME: the compound file with the version and mode (DXF groups 70 and 71)
+      rd::OleFrameData data = rd::read_ole_frame(c.record, c.format_class());
       ExtendedEntity entity;
       entity.common = std::move(common);
       entity.kind = ExtendedEntityKind::OleFrame;
+      entity.data = OleFrameData{std::move(data.compound_file), static_cast<int16_t>(data.version),
+                                 static_cast<int16_t>(data.mode)};
       push_converted_entity(c.out.entities, Entity(std::move(entity)));
       return true;
     }

@@ -3,7 +3,10 @@
 // The arms of the entity path that convert one internal type code each, grouped by family.
 
 #include "korvidan/io/dwg/dwg_document_builder/conversion/conversion.h"
+#include "korvidan/io/dwg/dwg_stream_readers/object_reader/entities/images.h"
+#include "korvidan/io/dwg/dwg_stream_readers/object_reader/entities/leaders.h"
 #include "korvidan/io/dwg/dwg_stream_readers/object_reader/entities/mleader_context.h"
+#include "korvidan/io/dwg/dwg_stream_readers/object_reader/entities/mlines_meshes.h"
 #include "korvidan/io/dwg/dwg_stream_readers/object_reader/entities/texts.h"
 
 namespace korvidan {
@@ -34,5 +37,15 @@ Box<MText> boxed_mtext_from_record(RecordConversion& conversion, object_reader::
 
 // A multileader's annotation context in the document's form.
 MultiLeaderContext convert_mleader_context(object_reader::MLeaderContextData data);
+
+// The entities that the LEADER, MULTILEADER, MLINE and OLE2FRAME arms make of their readers'
+// records, with the values the document does not take (enumerations out of range) replaced by
+// their defaults. LEADER takes its dimension style's name from the context and keeps the fields
+// that the version and format class store.
+Leader leader_from_record(object_reader::LeaderData data, EntityCommon common, const DwgBuildContext& context,
+                          DwgFormatClass format_class, DwgVersion version);
+MultiLeader multileader_from_record(object_reader::MultiLeaderData data, EntityCommon common);
+MLine mline_from_record(object_reader::MLineData data, EntityCommon common);
+Ole2Frame ole2frame_from_record(object_reader::Ole2FrameEntityData data, EntityCommon common);
 
 }  // namespace korvidan

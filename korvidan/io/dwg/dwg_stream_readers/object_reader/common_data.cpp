@@ -1,6 +1,7 @@
 #include "korvidan/io/dwg/dwg_stream_readers/object_reader/common_data.h"
 
 #include <algorithm>
+#include <limits>
 
 namespace korvidan {
 
@@ -57,11 +58,12 @@ std::optional<Handle> read_handle_if(ObjectRecordReader& record, bool present) {
 // The MULTILEADER probe: whether the R2013+ binary-data bit is there, decided by which reading of
 // the following fields finds the class version 2 where the entity's own data begins.
 bool multileader_has_binary_bit(ObjectRecordReader& record) {
-  const uint64_t p = record.data.bit_position();
+  // The look-ahead is undone whole, so a reading that runs off the record leaves no overrun behind.
+  const BitReader::Checkpoint p = record.data.checkpoint();
   const uint16_t a = read_entity_style_fields(true, true, record, true);
-  record.data.seek_bit(p);
+  record.data.restore(p);
   const uint16_t b = read_entity_style_fields(true, true, record, false);
-  record.data.seek_bit(p);
+  record.data.restore(p);
   if (a == 2 && b != 2) return true;
   return a != 2 && b != 2 && a <= 10 && b >= 11;
 }
@@ -119,11 +121,12 @@ EntityCommonData read_entity_common_data(const ObjectReader& reader, ObjectRecor
   if (out.graphic_present) {
     const uint64_t size = fc < DwgFormatClass::R2010Plus ? static_cast<uint32_t>(data.read_raw_long())
                                                          : data.read_bit_long_long();
-    // Bytes past the record would all read as 0: the copy stops at the record's end.
+    // Bytes past the record would all read as 0: the copy stops at the record's end, and the rest
+    // counts as read past it.
     const uint64_t available = (data.bits_remaining() + 7) / 8;
     std::vector<uint8_t> bytes(static_cast<std::size_t>(std::min(size, available)));
     for (uint8_t& byte : bytes) byte = data.read_raw_char();
-    if (size > available) data.seek_bit(data.size_in_bits());
+    if (size > available) data.skip_bits(std::numeric_limits<uint64_t>::max());
     out.graphic_data = std::move(bytes);
   }
   if (fc == DwgFormatClass::R13R14) place_r13_handle_stream(record);

@@ -104,6 +104,20 @@ void ObjectRecordReader::attach_section_streams(int64_t end_bit) {
   handles->seek_bit(8 * static_cast<uint64_t>(std::max<int64_t>(0, (end_bit + 8) / 8)));
 }
 
+std::vector<std::string_view> ObjectRecordReader::overrun_streams() const {
+  std::vector<std::string_view> streams;
+  if (data.overrun()) streams.emplace_back("data");
+  if (text && text->overrun()) streams.emplace_back("text");
+  if (handles && handles->overrun()) streams.emplace_back("handle");
+  return streams;
+}
+
+uint64_t ObjectRecordReader::bits_past_data_part() const {
+  if (data_end <= 0) return 0;
+  const auto end = static_cast<uint64_t>(data_end);
+  return data.bit_position() > end ? data.bit_position() - end : 0;
+}
+
 std::vector<Handle> collect_handle_keys(const ObjectReader& reader) {
   std::vector<Handle> keys;
   keys.reserve(reader.handle_map.size());

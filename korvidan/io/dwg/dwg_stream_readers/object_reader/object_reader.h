@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <optional>
 #include <span>
+#include <string_view>
 #include <unordered_map>
 #include <utility>
 #include <vector>
@@ -64,6 +65,15 @@ struct ObjectRecordReader {
   // A handle reference relative to the record's own handle.
   HandleReference read_handle() { return handle_stream().read_handle_reference(own_handle); }
   std::string read_text() { return text_stream().read_variable_text(); }
+
+  // The streams that were read past the end of the record's bytes, in the order data, text,
+  // handle ("data", "text", "handle"); empty when every read stayed within the record. The values
+  // read past the end were zeros that the record does not hold.
+  std::vector<std::string_view> overrun_streams() const;
+  // How many bits the data stream stands past the end of the record's data part (`data_end`), where
+  // the string data or the handles begin: 0 while it stands within the part, or while no end is
+  // known. Fields read there were taken from bytes that are not theirs.
+  uint64_t bits_past_data_part() const;
 };
 
 // Class number -> internal type code, as the builder maps the drawing's classes.
