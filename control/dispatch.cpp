@@ -6,6 +6,7 @@
 #include <exception>
 #include <new>
 #include <string>
+#include <utility>
 
 #include "control/com_ids.h"
 #include "control/module.h"
@@ -111,14 +112,18 @@ HRESULT STDMETHODCALLTYPE OrvaneControl::GetTypeInfo(UINT index, LCID, ITypeInfo
 HRESULT OrvaneControl::LoadTypeInfo(REFGUID guid, ITypeInfo** out) {
   if (out == nullptr) return E_POINTER;
   *out = nullptr;
-  std::wstring path;
-  if (!GetControlModulePath(path)) return HRESULT_FROM_WIN32(ERROR_FILENAME_EXCED_RANGE);
-  // Loaded on every request and never registered: the library is the module's own resource.
-  Microsoft::WRL::ComPtr<ITypeLib> library;
-  const HRESULT hr = LoadTypeLibEx(path.c_str(), REGKIND_NONE, library.GetAddressOf());
-  if (FAILED(hr)) return hr;
-  if (library == nullptr) return E_FAIL;
-  return library->GetTypeInfoOfGuid(guid, out);
+  if (type_library_ == nullptr) {
+    std::wstring path;
+    if (!GetControlModulePath(path)) return HRESULT_FROM_WIN32(ERROR_FILENAME_EXCED_RANGE);
+    // Never registered: the library is the module's own resource. A failed load is not kept, so the
+    // next request tries again.
+    Microsoft::WRL::ComPtr<ITypeLib> library;
+    const HRESULT hr = LoadTypeLibEx(path.c_str(), REGKIND_NONE, library.GetAddressOf());
+    if (FAILED(hr)) return hr;
+    if (library == nullptr) return E_FAIL;
+    type_library_ = std::move(library);
+  }
+  return type_library_->GetTypeInfoOfGuid(guid, out);
 }
 
 HRESULT STDMETHODCALLTYPE OrvaneControl::GetIDsOfNames(REFIID, LPOLESTR* names, UINT count, LCID,

@@ -11,6 +11,7 @@
 #include <objsafe.h>
 #include <ocidl.h>
 #include <olectl.h>
+#include <wrl/client.h>
 
 #include <cstdint>
 #include <memory>
@@ -423,6 +424,8 @@ class OrvaneControl final : public legacy::LegacyIOrvaneAdapter<OrvaneControl>,
   ULONG ReleaseInnerReference();
   void Destroy();
 
+  // The type information of `guid` in the type library of the control's module, which the first
+  // request loads and the control keeps until it is destroyed.
   HRESULT LoadTypeInfo(REFGUID guid, ITypeInfo** out);
   HRESULT ActivateInPlace(LONG verb, HWND parent, LPCRECT position);
   void HoldStorage(IStorage* storage);
@@ -493,6 +496,11 @@ class OrvaneControl final : public legacy::LegacyIOrvaneAdapter<OrvaneControl>,
   bool destroying_ = false;
   // 24. The device context of the paint in progress (while OnPaint runs).
   HDC paint_dc_ = nullptr;
+  // The module's type library, loaded by the first request for type information. Name look-ups come
+  // by the thousand (one per property of a legacy stream), and loading the library from the module
+  // file costs far more than the look-up itself. Held by the control, so that nothing of it outlives
+  // the last object and the module can be unloaded when DllCanUnloadNow says so.
+  Microsoft::WRL::ComPtr<ITypeLib> type_library_;
 };
 
 }  // namespace orvane::control

@@ -19,7 +19,8 @@ namespace {
 using namespace snapshot;
 
 constexpr size_t kReadBufferBytes = 1 << 20;
-// No list is given more room in advance than this; beyond it, it grows as elements arrive.
+// Pixel bytes and picture assets are given no more room in advance than this; beyond it, they grow
+// as they arrive.
 constexpr size_t kMaxAdvanceBytes = 1 << 20;
 
 // Where the bytes come from: the file through a 1 MiB buffer, or memory.
@@ -114,13 +115,17 @@ void reserve_ahead(std::vector<T>& list, uint64_t n) {
 }
 
 // Reads `n` records of `Bytes` bytes each and decodes them with `decode`. A count above `most`
-// is refused before anything is read or reserved.
+// is refused before anything is read or reserved. Once the budget has shown that the file holds
+// every record, the list takes its room at once: grown by doubling, the segments of the largest
+// scene a snapshot may hold would ask for one block of twice their size and copy themselves on the
+// way, more than a 32-bit control can spare beside its host.
 template <size_t Bytes, class T, class Decode>
 TextResult<void> read_records(SnapshotInput& in, std::vector<T>& list, Decode decode,
                               uint64_t most = UINT64_MAX) {
+  static_assert(sizeof(T) <= 2 * Bytes, "the room of a list stays within a small multiple of its bytes");
   TextResult<uint64_t> n = read_count(in, Bytes, most);
   if (!n) return std::unexpected(std::move(n.error()));
-  reserve_ahead(list, *n);
+  list.reserve(static_cast<size_t>(*n));
   uint8_t r[Bytes];
   for (uint64_t i = 0; i < *n; ++i) {
     if (TextResult<void> got = in.read_exact(r, Bytes); !got) return std::unexpected(std::move(got.error()));

@@ -268,5 +268,36 @@ TEST_F(ScriptedPackage, CorpusDrawingsAndTheirDwgTwinsOpenDirectly) {
   }
 }
 
+// The corpus's big drawing and its DWG twin are larger than 8 MiB, so the control reads them through
+// the parser service: the DXF through the parser's COM class, the DWG through a started parser
+// process. The scene of each stays within what the control accepts from a snapshot (at most
+// 10,000,000 segments), the control shows the counts of the scene the library builds from the same
+// file, and the first picture shows the drawing fitted.
+TEST_F(ScriptedPackage, BigDrawingsOpenThroughTheParser) {
+  const std::wstring big = std::wstring(ORVANE_CORPUS_DIR) + L"\\big";
+  if (GetFileAttributesW(big.c_str()) == INVALID_FILE_ATTRIBUTES)
+    GTEST_SKIP() << "no big drawings in the corpus beside the project";
+  struct BigDrawing {
+    const wchar_t* name;
+    const wchar_t* registration;  // of the parser's COM class
+    const char* mode;
+  };
+  const BigDrawing drawings[] = {{L"big200k.dxf", L"/RegServer:machine", "IsolatedCom"},
+                                 {L"big200k_r2000.dwg", L"/UnregServer:machine", "IsolatedProcess"}};
+  for (const BigDrawing& drawing : drawings) {
+    const std::wstring file = big + L"\\" + drawing.name;
+    ASSERT_EQ(RunProgram(parser_, {drawing.registration}), 0u);
+    std::wstring error;
+    const std::optional<SceneCounts> counts = LibraryCounts(file, error);
+    ASSERT_TRUE(counts.has_value()) << Narrow(file) << ": " << Narrow(error);
+    EXPECT_GT(counts->segments, 0u) << Narrow(file);
+    EXPECT_LE(counts->segments, 10000000u) << Narrow(file) << ": more segments than a snapshot may hold";
+    EXPECT_EQ(RunScript(file, drawing.mode, &*counts), 0u)
+        << Narrow(file) << ": the exit code names the failed check";
+    ExpectTwoPictures();
+    ExpectTheDrawingFillsTheFirstPicture();
+  }
+}
+
 }  // namespace script_client_test
 }  // namespace orvane::control

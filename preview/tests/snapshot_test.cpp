@@ -251,6 +251,20 @@ TEST(LoadSnapshot, TrailingBytesAreIgnoredAndRepeatedKeysReplace) {
   EXPECT_TRUE(r->text_layouts.at(0).cjk_font);
 }
 
+// A list read back takes the room of its records and no more: grown by doubling it could hold up
+// to twice the room in one block, which a 32-bit control cannot spare beside its host for the
+// largest scenes a snapshot may hold.
+TEST(LoadSnapshot, ListsTakeTheRoomOfTheirRecords) {
+  ScratchDir dir;
+  CadTqDocument scene = sample_scene();
+  scene.segments.assign(100'000, CadTqSegment{0, 0, 1, 1, 0x00123456, 0, 25, 0});
+  scene.fill_points.resize(50'000, CadTqPoint{1, 1});
+  const TextResult<CadTqDocument> r = read_snapshot_bytes(encoded(scene, dir), kDefaultPrimitiveBudget);
+  ASSERT_TRUE(r) << r.error();
+  EXPECT_EQ(r->segments.capacity(), r->segments.size());
+  EXPECT_EQ(r->fill_points.capacity(), r->fill_points.size());
+}
+
 TEST(LoadSnapshot, SafetyLimitsAfterTheBody) {
   ScratchDir dir;
   CadTqDocument scene = empty_drawing_scene();
