@@ -275,7 +275,10 @@ CodecResult decode_bmp(std::FILE* file, const DecoderLimits& limits, const Image
       data.resize(old + n);
       if (n < kChunk) break;
     }
-    if (!decode_rle(l, data, out.rgba)) {
+    // Two bytes of a run write at most 255 pixels, but a move or an early end leaves the rest of
+    // the picture unwritten: a few bytes could stand for a picture of any size. The picture is
+    // held to what its data could write.
+    if (uint64_t{l.width} * l.height > uint64_t{data.size() / 2} * 255 || !decode_rle(l, data, out.rgba)) {
       return std::unexpected(decoder_failure("the BMP compressed data ends before the picture does"));
     }
     out.rgba.resize(size_t{l.width} * l.height * 4);  // rows the stream never reached stay transparent

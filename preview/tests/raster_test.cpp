@@ -289,6 +289,9 @@ TEST(DecodeImageBytes, RleDataMustReachTheEndOfThePicture) {
        {none, none, c7, c7},
        nullptr,
        "a move past the top ends the picture"},
+      {bmp8(255, 1, 1, {0, 1}), std::vector<Rgba>(255, none), nullptr,
+       "an end at once leaves as many pixels as its two bytes could write"},
+      {bmp8(256, 1, 1, {0, 1}), {}, ends_early, "an end at once leaves more pixels than two bytes could write"},
       {bmp8(2, 2, 1, {}), {}, ends_early, "a header without data"},
       {bmp8(2, 2, 1, {2, 7, 0, 0}), {}, ends_early, "the data stops after the first row"},
       {bmp8(2, 2, 1, {2, 7, 0, 0, 1, 9}), {}, ends_early, "the data stops inside the last row"},
@@ -308,32 +311,6 @@ TEST(DecodeImageBytes, RleDataMustReachTheEndOfThePicture) {
     ASSERT_EQ(r->rgba.size(), c.want.size() * 4) << c.why;
     for (size_t i = 0; i < c.want.size(); ++i)
       EXPECT_EQ(rgba_at(*r, i), c.want[i]) << c.why << ", pixel " << i;
-  }
-}
-
-TEST(DecodeImageBytes, AHeaderWithoutItsDataCostsNoPictureOfMemory) {
-  // Headers that promise 5792 x 5792 pixels (128 MiB as RGBA) and hold no pixel data.
-  const DecodeCase cases[] = {
-      {bmp8(5792, 5792, 0, {}), {}, "the BMP pixel data is truncated", "uncompressed BMP"},
-      {bmp8(5792, 5792, 1, {}), {}, "the BMP compressed data ends before the picture does", "RLE8 BMP"},
-      {gif16(5792, 5792, false, {}), {}, nullptr, "GIF"},
-      {gif16(5792, 5792, true, {}), {}, nullptr, "interlaced GIF"},
-  };
-  for (const DecodeCase& c : cases) {
-    size_t largest = 0;
-    const std::expected<DecodedRgba, DecodeFailure> r = [&] {
-      LargestAllocation probe;
-      std::expected<DecodedRgba, DecodeFailure> decoded = decode_bytes(c.file);
-      largest = probe.bytes();
-      return decoded;
-    }();
-    ASSERT_FALSE(r) << c.why;
-    if (c.error != nullptr) {
-      EXPECT_EQ(r.error().text, c.error) << c.why;
-    }
-    if (LargestAllocation::available()) {
-      EXPECT_LT(largest, size_t{1} << 20) << c.why;
-    }
   }
 }
 
@@ -494,12 +471,19 @@ Bytes tiff_file(const TiffLayout& l, const std::vector<Strile>& striles) {
 // One row of `width` grey samples of zero, behind the filter byte of a PNG row or not.
 Bytes zero_row(uint32_t width, bool filter_byte) { return Bytes(width + (filter_byte ? 1 : 0), 0); }
 
-TEST(DecodeImageBytes, AHeaderWithLittleDataCostsNoPictureOfMemory) {
-  // 5792 x 5792 pixels: 128 MiB as RGBA, 32 MiB as grey samples. Each file holds the first row of
-  // the picture or nothing at all.
+TEST(DecodeImageBytes, AHeaderWithoutItsDataCostsNoPictureOfMemory) {
+  // Headers that promise 5792 x 5792 pixels (128 MiB as RGBA, 32 MiB as grey samples) over their
+  // first row of data at most.
   constexpr uint32_t kSide = 5792;
+  const char* rle_ends = "the BMP compressed data ends before the picture does";
   const char* jpeg_ends = "the JPEG data ends before the picture does";
   const DecodeCase cases[] = {
+      {bmp8(kSide, kSide, 0, {}), {}, "the BMP pixel data is truncated", "uncompressed BMP"},
+      {bmp8(kSide, kSide, 1, {}), {}, rle_ends, "RLE8 BMP"},
+      {bmp8(kSide, kSide, 1, {0, 1}), {}, rle_ends, "RLE8 BMP that ends at once"},
+      {bmp8(kSide, kSide, 1, {0, 2, 0, 255, 1, 7, 0, 1}), {}, rle_ends, "RLE8 BMP that moves up 255 rows"},
+      {gif16(kSide, kSide, false, {}), {}, nullptr, "GIF"},
+      {gif16(kSide, kSide, true, {}), {}, nullptr, "interlaced GIF"},
       {png_file(kSide, kSide, 0, false, zero_row(kSide, true)), {}, nullptr, "PNG with one row"},
       {png_file(kSide, kSide, 0, true, zero_row(kSide / 8, true)), {}, nullptr, "interlaced PNG with one row"},
       {jpeg_file(0xC0, kSide, kSide, {}, true), {}, jpeg_ends, "baseline JPEG without data"},
