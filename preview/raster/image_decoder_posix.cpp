@@ -58,7 +58,8 @@ std::optional<DecodeFailure> check_picture_size(uint32_t width, uint32_t height,
 }
 
 void grow_picture(std::vector<uint8_t>& picture, size_t size, size_t final_size) {
-  if (size > picture.capacity()) picture.reserve(std::min(final_size, std::max(size, 2 * picture.capacity())));
+  if (size > picture.capacity())
+    picture.reserve(std::min(final_size, std::max(size, 2 * picture.capacity())));
   picture.resize(size);
 }
 

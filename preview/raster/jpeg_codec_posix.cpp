@@ -126,7 +126,8 @@ CodecResult decode_jpeg(std::FILE* file, const DecoderLimits& limits, const Imag
   // starts: files of several scans (progressive ones above all) are decoded into one buffer of all
   // their coefficients, which libjpeg takes before it reads a scan. Then each row handed out must be
   // backed by the bytes libjpeg has read so far.
-  if (!data_start || !left || !JpegBlockBudget::backs(budget.total_blocks, *left + cinfo.src->bytes_in_buffer)) {
+  if (!data_start || !left ||
+      !JpegBlockBudget::backs(budget.total_blocks, *left + cinfo.src->bytes_in_buffer)) {
     return std::unexpected(decoder_failure(ends_early));
   }
   if (!start_jpeg(&cinfo, &errors)) return std::unexpected(decoder_failure(errors.message));

@@ -88,10 +88,13 @@ bool read_sequential_rows(png_structp png, uint32_t width, uint32_t height, std:
 // picture) are the only extra.
 bool read_interlaced_rows(png_structp png, uint32_t width, uint32_t height, std::vector<uint8_t>& rgba) {
   constexpr int kLastPass = 6;
-  auto pass_present = [&](int pass) { return PNG_PASS_COLS(width, pass) != 0 && PNG_PASS_ROWS(height, pass) != 0; };
+  auto pass_present = [&](int pass) {
+    return PNG_PASS_COLS(width, pass) != 0 && PNG_PASS_ROWS(height, pass) != 0;
+  };
   size_t early_bytes = 0;
   for (int pass = 0; pass < kLastPass; ++pass) {
-    if (pass_present(pass)) early_bytes += size_t{PNG_PASS_COLS(width, pass)} * PNG_PASS_ROWS(height, pass) * 4;
+    if (pass_present(pass))
+      early_bytes += size_t{PNG_PASS_COLS(width, pass)} * PNG_PASS_ROWS(height, pass) * 4;
   }
   const size_t row_bytes = size_t{width} * 4;
   std::vector<uint8_t> early;

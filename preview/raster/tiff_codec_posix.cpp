@@ -57,8 +57,8 @@ void tiff_unmap(thandle_t, void*, toff_t) {}
 // samples must be in the file. Compressed ones are decoded in portions that double, each from the
 // start, so that memory follows what the data has shown it holds: a portion is decoded only once
 // the half before it was, and the work stays within about twice one decode.
-bool strile_holds_its_rows(TIFF* tif, bool tiled, uint32_t strile, uint32_t cols, uint32_t rows, uint64_t file_size,
-                           std::vector<uint8_t>& scratch) {
+bool strile_holds_its_rows(TIFF* tif, bool tiled, uint32_t strile, uint32_t cols, uint32_t rows,
+                           uint64_t file_size, std::vector<uint8_t>& scratch) {
   auto size_of = [&](uint32_t n) { return tiled ? TIFFVTileSize64(tif, n) : TIFFVStripSize64(tif, n); };
   uint16_t compression = COMPRESSION_NONE;
   TIFFGetFieldDefaulted(tif, TIFFTAG_COMPRESSION, &compression);
@@ -143,8 +143,8 @@ CodecResult decode_tiff(std::FILE* file, const DecoderLimits& limits, const Imag
   uint32_t band_rows = 0;
   uint32_t tile_width = 0;
   if (tiled) {
-    if (!TIFFGetField(tif, TIFFTAG_TILEWIDTH, &tile_width) || !TIFFGetField(tif, TIFFTAG_TILELENGTH, &band_rows) ||
-        tile_width == 0 || band_rows == 0) {
+    if (!TIFFGetField(tif, TIFFTAG_TILEWIDTH, &tile_width) ||
+        !TIFFGetField(tif, TIFFTAG_TILELENGTH, &band_rows) || tile_width == 0 || band_rows == 0) {
       return failure("the TIFF tiles have no size");
     }
   } else {
@@ -171,8 +171,8 @@ CodecResult decode_tiff(std::FILE* file, const DecoderLimits& limits, const Imag
             return failure("the TIFF picture could not be decoded");
           }
         }
-      } else if (!strile_holds_its_rows(tif, false, TIFFComputeStrip(tif, row, plane), width, rows, *file_size,
-                                        scratch)) {
+      } else if (!strile_holds_its_rows(tif, false, TIFFComputeStrip(tif, row, plane), width, rows,
+                                        *file_size, scratch)) {
         return failure("the TIFF picture could not be decoded");
       }
     }
@@ -180,7 +180,8 @@ CodecResult decode_tiff(std::FILE* file, const DecoderLimits& limits, const Imag
     grow_picture(out.rgba, (size_t{row} + rows) * stride, total);
     img.row_offset = static_cast<int>(row);
     img.col_offset = 0;
-    if (!TIFFRGBAImageGet(&img, reinterpret_cast<uint32_t*>(out.rgba.data() + size_t{row} * stride), width, rows)) {
+    if (!TIFFRGBAImageGet(&img, reinterpret_cast<uint32_t*>(out.rgba.data() + size_t{row} * stride), width,
+                          rows)) {
       return failure("the TIFF picture could not be decoded");
     }
     row += rows;

@@ -291,7 +291,10 @@ TEST(DecodeImageBytes, RleDataMustReachTheEndOfThePicture) {
        "a move past the top ends the picture"},
       {bmp8(255, 1, 1, {0, 1}), std::vector<Rgba>(255, none), nullptr,
        "an end at once leaves as many pixels as its two bytes could write"},
-      {bmp8(256, 1, 1, {0, 1}), {}, ends_early, "an end at once leaves more pixels than two bytes could write"},
+      {bmp8(256, 1, 1, {0, 1}),
+       {},
+       ends_early,
+       "an end at once leaves more pixels than two bytes could write"},
       {bmp8(2, 2, 1, {}), {}, ends_early, "a header without data"},
       {bmp8(2, 2, 1, {2, 7, 0, 0}), {}, ends_early, "the data stops after the first row"},
       {bmp8(2, 2, 1, {2, 7, 0, 0, 1, 9}), {}, ends_early, "the data stops inside the last row"},
@@ -335,7 +338,9 @@ void be32(Bytes& b, uint32_t v) {
   be16(b, v >> 16);
   be16(b, v & 0xFFFF);
 }
-void append(Bytes& b, const Bytes& more) { b.insert(b.end(), more.begin(), more.end()); }
+void append(Bytes& b, const Bytes& more) {
+  b.insert(b.end(), more.begin(), more.end());
+}
 
 Bytes deflated(const Bytes& raw) {
   uLongf size = compressBound(static_cast<uLong>(raw.size()));
@@ -469,7 +474,9 @@ Bytes tiff_file(const TiffLayout& l, const std::vector<Strile>& striles) {
 }
 
 // One row of `width` grey samples of zero, behind the filter byte of a PNG row or not.
-Bytes zero_row(uint32_t width, bool filter_byte) { return Bytes(width + (filter_byte ? 1 : 0), 0); }
+Bytes zero_row(uint32_t width, bool filter_byte) {
+  return Bytes(width + (filter_byte ? 1 : 0), 0);
+}
 
 TEST(DecodeImageBytes, AHeaderWithoutItsDataCostsNoPictureOfMemory) {
   // Headers that promise 5792 x 5792 pixels (128 MiB as RGBA, 32 MiB as grey samples) over their
@@ -485,17 +492,28 @@ TEST(DecodeImageBytes, AHeaderWithoutItsDataCostsNoPictureOfMemory) {
       {gif16(kSide, kSide, false, {}), {}, nullptr, "GIF"},
       {gif16(kSide, kSide, true, {}), {}, nullptr, "interlaced GIF"},
       {png_file(kSide, kSide, 0, false, zero_row(kSide, true)), {}, nullptr, "PNG with one row"},
-      {png_file(kSide, kSide, 0, true, zero_row(kSide / 8, true)), {}, nullptr, "interlaced PNG with one row"},
+      {png_file(kSide, kSide, 0, true, zero_row(kSide / 8, true)),
+       {},
+       nullptr,
+       "interlaced PNG with one row"},
       {jpeg_file(0xC0, kSide, kSide, {}, true), {}, jpeg_ends, "baseline JPEG without data"},
-      {jpeg_file(0xC0, kSide, kSide, Bytes(kSide / 32, 0), false), {}, jpeg_ends,
+      {jpeg_file(0xC0, kSide, kSide, Bytes(kSide / 32, 0), false),
+       {},
+       jpeg_ends,
        "baseline JPEG with one row of blocks, cut off"},
       {jpeg_file(0xC2, kSide, kSide, {}, true), {}, jpeg_ends, "progressive JPEG without data"},
       {jpeg_file(0xC9, kSide, kSide, {}, true), {}, jpeg_ends, "arithmetic-coded JPEG without data"},
-      {tiff_file({kSide, kSide, 1, 1, 1, 1, kSide}, {{kSide * kSide, {}}}), {}, nullptr,
+      {tiff_file({kSide, kSide, 1, 1, 1, 1, kSide}, {{kSide * kSide, {}}}),
+       {},
+       nullptr,
        "uncompressed TIFF strip that is not there"},
-      {tiff_file({kSide, kSide, 1, 8, 1, 1, kSide}, {{100, deflated(zero_row(kSide, false))}}), {}, nullptr,
+      {tiff_file({kSide, kSide, 1, 8, 1, 1, kSide}, {{100, deflated(zero_row(kSide, false))}}),
+       {},
+       nullptr,
        "deflated TIFF strip of one row"},
-      {tiff_file({kSide, kSide, 1, 8, 1, 1, 0, kSide}, {{100, deflated(zero_row(kSide, false))}}), {}, nullptr,
+      {tiff_file({kSide, kSide, 1, 8, 1, 1, 0, kSide}, {{100, deflated(zero_row(kSide, false))}}),
+       {},
+       nullptr,
        "deflated TIFF tile of one row"},
   };
   for (const DecodeCase& c : cases) {
@@ -519,15 +537,18 @@ TEST(DecodeImageBytes, AHeaderWithoutItsDataCostsNoPictureOfMemory) {
 }
 
 // The test picture of the layouts below: sample (x, y, s) is x * 11 + y * 3 + s * 50, modulo 256.
-uint8_t sample_at(uint32_t x, uint32_t y, uint32_t s) { return static_cast<uint8_t>(x * 11 + y * 3 + s * 50); }
+uint8_t sample_at(uint32_t x, uint32_t y, uint32_t s) {
+  return static_cast<uint8_t>(x * 11 + y * 3 + s * 50);
+}
 
 Rgba expected_at(uint32_t x, uint32_t y, uint16_t samples, bool alpha) {
   if (samples == 1) return {sample_at(x, y, 0), sample_at(x, y, 0), sample_at(x, y, 0), 255};
-  return {sample_at(x, y, 0), sample_at(x, y, 1), sample_at(x, y, 2), alpha ? sample_at(x, y, 3) : uint8_t{255}};
+  return {sample_at(x, y, 0), sample_at(x, y, 1), sample_at(x, y, 2),
+          alpha ? sample_at(x, y, 3) : uint8_t{255}};
 }
 
-void expect_test_picture(const DecodedRgba& picture, uint32_t width, uint32_t height, uint16_t samples, bool alpha,
-                         const char* why) {
+void expect_test_picture(const DecodedRgba& picture, uint32_t width, uint32_t height, uint16_t samples,
+                         bool alpha, const char* why) {
   ASSERT_EQ(picture.width, width) << why;
   ASSERT_EQ(picture.height, height) << why;
   ASSERT_EQ(picture.rgba.size(), size_t{width} * height * 4) << why;
@@ -570,7 +591,10 @@ TEST(DecodeImageBytes, JpegDataMustBackThePicture) {
   const char* ends_early = "the JPEG data ends before the picture does";
   const DecodeCase cases[] = {
       {jpeg_file(0xC0, 64, 64, Bytes(16, 0), true), {grey}, nullptr, "the whole picture"},
-      {jpeg_file(0xC0, 64, 64, Bytes(16, 0), false), {grey}, nullptr, "the whole picture without its end marker"},
+      {jpeg_file(0xC0, 64, 64, Bytes(16, 0), false),
+       {grey},
+       nullptr,
+       "the whole picture without its end marker"},
       {jpeg_file(0xC2, 64, 64, Bytes(8, 0), true), {grey}, nullptr, "a progressive picture of one DC scan"},
       {jpeg_file(0xC0, 64, 64, Bytes(1, 0), true), {}, ends_early, "data for four blocks"},
       {jpeg_file(0xC2, 64, 64, Bytes(4, 0), true), {}, ends_early, "a progressive scan for half the blocks"},
@@ -584,13 +608,15 @@ TEST(DecodeImageBytes, JpegDataMustBackThePicture) {
     }
     ASSERT_TRUE(r) << c.why << ": " << r.error().text;
     ASSERT_EQ(r->rgba.size(), size_t{64} * 64 * 4) << c.why;
-    for (size_t i = 0; i < size_t{64} * 64; ++i) ASSERT_EQ(rgba_at(*r, i), c.want[0]) << c.why << ", pixel " << i;
+    for (size_t i = 0; i < size_t{64} * 64; ++i)
+      ASSERT_EQ(rgba_at(*r, i), c.want[0]) << c.why << ", pixel " << i;
   }
 }
 
 // The samples of the test picture inside one strip or tile, rows [y0, y0 + rows) and columns
 // [x0, x0 + cols), padded with zeros past the picture; one sample only when planes are separate.
-Bytes tiff_samples(const TiffLayout& l, uint32_t x0, uint32_t y0, uint32_t cols, uint32_t rows, int only_sample) {
+Bytes tiff_samples(const TiffLayout& l, uint32_t x0, uint32_t y0, uint32_t cols, uint32_t rows,
+                   int only_sample) {
   Bytes b;
   for (uint32_t y = y0; y < y0 + rows; ++y) {
     const uint32_t stored_y = l.orientation == 4 ? l.height - 1 - y : y;  // bottom row first
