@@ -147,6 +147,13 @@ CodecResult decode_tiff(std::FILE* file, const DecoderLimits& limits, const Imag
         !TIFFGetField(tif, TIFFTAG_TILELENGTH, &band_rows) || tile_width == 0 || band_rows == 0) {
       return failure("the TIFF tiles have no size");
     }
+    // A tile may reach past the picture (small pictures keep the usual tile sizes), but its rows
+    // are read before its data has shown that it holds them, so they stay within the picture's
+    // width padded to whole tiles of 16, or the widest usual tile.
+    constexpr uint64_t kWidestUsualTile = 4096;
+    if (tile_width > std::max(kWidestUsualTile, (uint64_t{width} + 15) / 16 * 16)) {
+      return std::unexpected(decoder_failure("the TIFF tiles are wider than the picture"));
+    }
   } else {
     TIFFGetFieldDefaulted(tif, TIFFTAG_ROWSPERSTRIP, &band_rows);
     if (band_rows == 0) return failure("the TIFF strips have no rows");

@@ -480,7 +480,7 @@ Bytes zero_row(uint32_t width, bool filter_byte) {
 
 TEST(DecodeImageBytes, AHeaderWithoutItsDataCostsNoPictureOfMemory) {
   // Headers that promise 5792 x 5792 pixels (128 MiB as RGBA, 32 MiB as grey samples) over their
-  // first row of data at most.
+  // first row of data at most, and a tile far wider than its picture.
   constexpr uint32_t kSide = 5792;
   const char* rle_ends = "the BMP compressed data ends before the picture does";
   const char* jpeg_ends = "the JPEG data ends before the picture does";
@@ -515,6 +515,10 @@ TEST(DecodeImageBytes, AHeaderWithoutItsDataCostsNoPictureOfMemory) {
        {},
        nullptr,
        "deflated TIFF tile of one row"},
+      {tiff_file({16, 16, 1, 8, 1, 1, 0, 1u << 20}, {{100, deflated(zero_row(16, false))}}),
+       {},
+       "the TIFF tiles are wider than the picture",
+       "TIFF tile far wider than its picture"},
   };
   for (const DecodeCase& c : cases) {
     size_t largest = 0;
