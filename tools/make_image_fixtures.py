@@ -4,7 +4,7 @@ of an empty drawing scene, and the sample picture that tools/run.sh hands to the
 (tools/samples).
 
 PNG, GIF, BMP, uncompressed TIFF and PSD files are written here byte by byte; JPEG comes from
-libjpeg-turbo's cjpeg and the LZW, deflate and CCITT fax TIFFs from libtiff's tiffcp (Debian
+libjpeg-turbo's cjpeg and jpegtran and the LZW, deflate and CCITT fax TIFFs from libtiff's tiffcp (Debian
 packages libjpeg-turbo-progs and libtiff-tools, installed by tools/setup.sh). The output is
 deterministic: running the script again gives the same bytes.
 
@@ -413,6 +413,51 @@ def fuzz_seeds():
         out += grey[0] if compression == 0 else zlib.compress(grey[0])
         write(os.path.join(psds, name), bytes(out))
 
+    raster_seeds()
+
+
+def raster_seeds():
+    """The picture decoders' target: small pictures of every format and layout, and headers that
+    promise 5792 x 5792 pixels over a row of data or less. Fax-coded TIFFs are left out: a row of fax data
+    may take one bit, so a valid picture may cost more memory per byte than the fuzz bound allows."""
+    rasters = os.path.join(ROOT, "fuzz", "raster_seeds")
+    os.makedirs(rasters, exist_ok=True)
+    for name in ("rgba_5x3.png", "palette_interlaced_5x3.png", "palette_5x3.gif", "rle8_5x3.bmp",
+                 "rgb565_5x3.bmp", "halves_16x8.jpg", "rgb_5x3_lzw.tif"):
+        shutil.copyfile(os.path.join(FIXTURES, name), os.path.join(rasters, name))
+    jpeg = os.path.join(FIXTURES, "halves_16x8.jpg")
+    for args, name in ((["-progressive"], "halves_16x8_progressive.jpg"),
+                       (["-restart", "1B"], "halves_16x8_restart.jpg")):
+        subprocess.run(["jpegtran"] + args + ["-outfile", os.path.join(rasters, name), jpeg], check=True)
+    plain = os.path.join(FIXTURES, "rgb_5x3_none.tif")
+    for args, name in ((["-c", "zip", "-t", "-w", "16", "-l", "16"], "rgb_5x3_tiled.tif"),
+                       (["-c", "packbits", "-p", "separate"], "rgb_5x3_planes.tif"),
+                       (["-c", "jpeg"], "rgb_5x3_jpeg.tif")):
+        subprocess.run(["tiffcp"] + args + [plain, os.path.join(rasters, name)], check=True)
+    with open(os.path.join(FIXTURES, "rgb24_5x3.bmp"), "rb") as f:
+        write(os.path.join(rasters, "rgb24_5x3.dib"), f.read()[14:])  # without the file header
+
+    side = 5792
+    write(os.path.join(rasters, "claim_grey.png"), png(side, side, 0, 8, [b"\x00" * side]))
+    write(os.path.join(rasters, "claim_grey.tif"), tiff(side, side, 1, 8, 1, b"\x00" * 512))
+    gray16 = [(i * 16, i * 16, i * 16) for i in range(16)]
+    out = bytearray(b"GIF89a") + struct.pack("<HHBBB", side, side, 0xF3, 0, 0)
+    out += bytes(c for rgb in gray16 for c in rgb)
+    out += b"\x2C" + struct.pack("<HHHHB", 0, 0, side, side, 0) + gif_lzw([0] * 1024, 4) + b"\x3B"
+    write(os.path.join(rasters, "claim_grey.gif"), bytes(out))
+    palette = b"".join(bytes((i, i, i, 0)) for i in range(256))
+    rle = b"\xff\x00" * (side // 255) + bytes([side % 255, 0]) + b"\x00\x00"
+    write(os.path.join(rasters, "claim_rle8.bmp"),
+          bmp_file(bmp_info(side, side, 8, compression=1, colors=256, size_image=len(rle)), palette, rle))
+    # One grey component; one Huffman code each, a single 0 bit, for the DC difference 0 and the end
+    # of block, so each block of the first row of blocks is two 0 bits.
+    out = bytearray(b"\xff\xd8\xff\xdb\x00\x43\x00" + b"\x01" * 64)
+    out += b"\xff\xc0\x00\x0b\x08" + struct.pack(">HH", side, side) + b"\x01\x01\x11\x00"
+    for table in (0x00, 0x10):
+        out += b"\xff\xc4\x00\x14" + bytes([table, 1]) + b"\x00" * 15 + b"\x00"
+    out += b"\xff\xda\x00\x08\x01\x01\x00\x00\x3f\x00" + b"\x00" * (side // 32) + b"\xff\xd9"
+    write(os.path.join(rasters, "claim_grey.jpg"), bytes(out))
+
 
 # ------------------------------------------------------------------------------------- sample
 
@@ -435,7 +480,7 @@ def sample_picture():
 
 
 def main():
-    for tool in ("tiffcp", "cjpeg"):
+    for tool in ("tiffcp", "cjpeg", "jpegtran"):
         if shutil.which(tool) is None:
             sys.exit("make_image_fixtures: %s is missing; run tools/setup.sh first" % tool)
     os.makedirs(FIXTURES, exist_ok=True)

@@ -244,24 +244,6 @@ bool decode_rle(const BmpLayout& l, const std::vector<uint8_t>& data, std::vecto
   return complete();
 }
 
-// Turns rows stored bottom row first into rows top to bottom, in place.
-void flip_rows(std::vector<uint8_t>& rgba, uint32_t width, uint32_t height) {
-  const size_t row_bytes = size_t{width} * 4;
-  for (uint32_t top = 0; top < height / 2; ++top) {
-    uint8_t* upper = rgba.data() + size_t{top} * row_bytes;
-    std::swap_ranges(upper, upper + row_bytes, rgba.data() + size_t{height - 1 - top} * row_bytes);
-  }
-}
-
-// The bytes of the stream from its position to its end, or none when the stream cannot tell.
-std::optional<uint64_t> bytes_left(std::FILE* file) {
-  const long here = std::ftell(file);
-  if (here < 0 || std::fseek(file, 0, SEEK_END) != 0) return std::nullopt;
-  const long end = std::ftell(file);
-  if (end < 0 || std::fseek(file, here, SEEK_SET) != 0) return std::nullopt;
-  return end > here ? static_cast<uint64_t>(end - here) : 0;
-}
-
 }  // namespace
 
 CodecResult decode_bmp(std::FILE* file, const DecoderLimits& limits, const ImageSizeCheck& check) {
@@ -293,7 +275,10 @@ CodecResult decode_bmp(std::FILE* file, const DecoderLimits& limits, const Image
       data.resize(old + n);
       if (n < kChunk) break;
     }
-    if (!decode_rle(l, data, out.rgba)) {
+    // Two bytes of a run write at most 255 pixels, but a move or an early end leaves the rest of
+    // the picture unwritten: a few bytes could stand for a picture of any size. The picture is
+    // held to what its data could write.
+    if (uint64_t{l.width} * l.height > uint64_t{data.size() / 2} * 255 || !decode_rle(l, data, out.rgba)) {
       return std::unexpected(decoder_failure("the BMP compressed data ends before the picture does"));
     }
     out.rgba.resize(size_t{l.width} * l.height * 4);  // rows the stream never reached stay transparent

@@ -1,5 +1,6 @@
 #include "preview/raster/image_decoder.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
@@ -54,6 +55,28 @@ std::optional<DecodeFailure> check_picture_size(uint32_t width, uint32_t height,
     }
   }
   return std::nullopt;
+}
+
+void grow_picture(std::vector<uint8_t>& picture, size_t size, size_t final_size) {
+  if (size > picture.capacity())
+    picture.reserve(std::min(final_size, std::max(size, 2 * picture.capacity())));
+  picture.resize(size);
+}
+
+void flip_rows(std::vector<uint8_t>& rgba, uint32_t width, uint32_t height) {
+  const size_t row_bytes = size_t{width} * 4;
+  for (uint32_t top = 0; top < height / 2; ++top) {
+    uint8_t* upper = rgba.data() + size_t{top} * row_bytes;
+    std::swap_ranges(upper, upper + row_bytes, rgba.data() + size_t{height - 1 - top} * row_bytes);
+  }
+}
+
+std::optional<uint64_t> bytes_left(std::FILE* file) {
+  const long here = std::ftell(file);
+  if (here < 0 || std::fseek(file, 0, SEEK_END) != 0) return std::nullopt;
+  const long end = std::ftell(file);
+  if (end < 0 || std::fseek(file, here, SEEK_SET) != 0) return std::nullopt;
+  return end > here ? static_cast<uint64_t>(end - here) : 0;
 }
 
 }  // namespace codecs

@@ -1,6 +1,8 @@
 // JPEG through libjpeg-turbo. Its errors arrive by longjmp, so the steps that may fail run in small
-// functions that own no C++ objects across their setjmp.
+// functions that own no C++ objects across their setjmp. The picture grows as libjpeg hands out its
+// rows, and no further than the file's data can back (JpegBlockBudget).
 
+#include <algorithm>
 #include <csetjmp>
 #include <cstdio>
 #include <cstring>
@@ -42,15 +44,55 @@ bool read_jpeg_header(jpeg_decompress_struct* cinfo, JpegErrors* errors, std::FI
   return true;
 }
 
-bool read_jpeg_rows(jpeg_decompress_struct* cinfo, JpegErrors* errors, uint8_t* out, size_t stride) {
+bool start_jpeg(jpeg_decompress_struct* cinfo, JpegErrors* errors) {
   if (setjmp(errors->jump)) return false;
   jpeg_start_decompress(cinfo);
-  while (cinfo->output_scanline < cinfo->output_height) {
-    JSAMPROW row = out + size_t{cinfo->output_scanline} * stride;
-    jpeg_read_scanlines(cinfo, &row, 1);
-  }
+  return true;
+}
+
+bool read_jpeg_row(jpeg_decompress_struct* cinfo, JpegErrors* errors, uint8_t* row) {
+  if (setjmp(errors->jump)) return false;
+  jpeg_read_scanlines(cinfo, &row, 1);
+  return true;
+}
+
+bool finish_jpeg(jpeg_decompress_struct* cinfo, JpegErrors* errors) {
+  if (setjmp(errors->jump)) return false;
   jpeg_finish_decompress(cinfo);
   return true;
+}
+
+// Every 8 x 8 block of every component takes at least one bit of the file: two in sequential
+// Huffman data (the DC difference and the end of block), one in the first DC scan of a progressive
+// file. Where the data ends early, libjpeg goes on with zeros to the end of the picture, so the
+// decoder holds the picture to the blocks that the bytes behind it can stand for.
+struct JpegBlockBudget {
+  uint64_t total_blocks = 0;
+  uint64_t blocks_per_imcu_row = 0;  // one row of MCUs, every component
+  uint32_t imcu_height = 0;          // output rows in one row of MCUs
+
+  explicit JpegBlockBudget(const jpeg_decompress_struct& cinfo) {
+    for (int c = 0; c < cinfo.num_components; ++c) {
+      const jpeg_component_info& comp = cinfo.comp_info[c];
+      total_blocks += uint64_t{comp.width_in_blocks} * comp.height_in_blocks;
+      blocks_per_imcu_row += uint64_t{comp.width_in_blocks} * static_cast<uint32_t>(comp.v_samp_factor);
+    }
+    imcu_height = static_cast<uint32_t>(cinfo.max_v_samp_factor) * DCTSIZE;
+  }
+  static bool backs(uint64_t blocks, uint64_t bytes) { return bytes >= blocks / 8; }
+  // The blocks behind the first `rows` output rows, less one row of MCUs that libjpeg may still
+  // be decoding from bits it has already taken.
+  uint64_t blocks_for_rows(uint32_t rows) const {
+    const uint64_t imcu_rows = (uint64_t{rows} + imcu_height - 1) / imcu_height;
+    return std::min(total_blocks, (imcu_rows > 0 ? imcu_rows - 1 : 0) * blocks_per_imcu_row);
+  }
+};
+
+// Where libjpeg has read the stream to: what the stdio source took, less what it has not yet used.
+std::optional<uint64_t> jpeg_position(std::FILE* file, const jpeg_decompress_struct& cinfo) {
+  const long taken = std::ftell(file);
+  if (taken < 0 || static_cast<uint64_t>(taken) < cinfo.src->bytes_in_buffer) return std::nullopt;
+  return static_cast<uint64_t>(taken) - cinfo.src->bytes_in_buffer;
 }
 
 }  // namespace
@@ -76,13 +118,38 @@ CodecResult decode_jpeg(std::FILE* file, const DecoderLimits& limits, const Imag
   if (std::optional<DecodeFailure> refused = check_picture_size(width, height, decoded, limits, check)) {
     return std::unexpected(std::move(*refused));
   }
+  const JpegBlockBudget budget(cinfo);
+  const std::optional<uint64_t> data_start = jpeg_position(file, cinfo);
+  const std::optional<uint64_t> left = bytes_left(file);
+  const char* ends_early = "the JPEG data ends before the picture does";
+  // The bytes that follow the header must be able to hold the whole picture before decoding
+  // starts: files of several scans (progressive ones above all) are decoded into one buffer of all
+  // their coefficients, which libjpeg takes before it reads a scan. Then each row handed out must be
+  // backed by the bytes libjpeg has read so far.
+  if (!data_start || !left ||
+      !JpegBlockBudget::backs(budget.total_blocks, *left + cinfo.src->bytes_in_buffer)) {
+    return std::unexpected(decoder_failure(ends_early));
+  }
+  if (!start_jpeg(&cinfo, &errors)) return std::unexpected(decoder_failure(errors.message));
+
   DecodedRgba out;
   out.width = width;
   out.height = height;
-  out.rgba.resize(size_t{width} * height * 4);
-  if (!read_jpeg_rows(&cinfo, &errors, out.rgba.data(), size_t{width} * 4)) {
-    return std::unexpected(decoder_failure(errors.message));
+  const size_t stride = size_t{width} * 4;
+  const size_t total = stride * height;
+  while (cinfo.output_scanline < cinfo.output_height) {
+    const uint32_t y = cinfo.output_scanline;
+    grow_picture(out.rgba, (size_t{y} + 1) * stride, total);
+    if (!read_jpeg_row(&cinfo, &errors, out.rgba.data() + size_t{y} * stride)) {
+      return std::unexpected(decoder_failure(errors.message));
+    }
+    const std::optional<uint64_t> at = jpeg_position(file, cinfo);
+    if (!at || *at < *data_start ||
+        !JpegBlockBudget::backs(budget.blocks_for_rows(cinfo.output_scanline), *at - *data_start)) {
+      return std::unexpected(decoder_failure(ends_early));
+    }
   }
+  if (!finish_jpeg(&cinfo, &errors)) return std::unexpected(decoder_failure(errors.message));
   if (cinfo.out_color_space == JCS_CMYK) {
     // Adobe writes CMYK JPEGs inverted: each stored value is 255 minus the ink.
     const bool inverted = cinfo.saw_Adobe_marker != 0;

@@ -1,5 +1,7 @@
-// PNG through libpng. libpng reports errors by longjmp, so the two steps that may fail (the header
-// and the rows) run in small functions that own no C++ objects across their setjmp.
+// PNG through libpng. libpng reports errors by longjmp, so the steps that may fail (the header and
+// each row) run in small functions that own no C++ objects across their setjmp. The picture grows
+// as its rows are decoded: a header that promises a large picture costs no memory unless the file's
+// data really holds its rows.
 
 #include <png.h>
 
@@ -30,6 +32,7 @@ struct PngHeader {
   png_uint_32 height;
   uint64_t decoded_bytes;  // the rows as stored, before any conversion
   size_t converted_row_bytes;
+  bool interlaced;
 };
 
 // Reads the header and sets up the conversion to 8-bit RGBA. False after a libpng error.
@@ -53,15 +56,80 @@ bool read_png_header(png_structp png, png_infop info, std::FILE* file, const Dec
   if (bit_depth == 16) png_set_strip_16(png);
   if (color_type == PNG_COLOR_TYPE_GRAY || color_type == PNG_COLOR_TYPE_GRAY_ALPHA) png_set_gray_to_rgb(png);
   if ((color_type & PNG_COLOR_MASK_ALPHA) == 0 && !has_trns) png_set_filler(png, 0xFF, PNG_FILLER_AFTER);
-  png_set_interlace_handling(png);
+  // Interlaced files are read pass by pass (see read_interlaced_rows), not through libpng's
+  // interlace handling, which needs the whole picture before the first pass.
+  header->interlaced = png_get_interlace_type(png, info) != PNG_INTERLACE_NONE;
   png_read_update_info(png, info);
   header->converted_row_bytes = png_get_rowbytes(png, info);
   return true;
 }
 
-bool read_png_rows(png_structp png, png_bytepp rows) {
+bool read_png_row(png_structp png, png_bytep row) {
   if (setjmp(png_jmpbuf(png))) return false;
-  png_read_image(png, rows);
+  png_read_row(png, row, nullptr);
+  return true;
+}
+
+// Rows of a picture stored top to bottom, each one grown into the picture as libpng decodes it.
+bool read_sequential_rows(png_structp png, uint32_t width, uint32_t height, std::vector<uint8_t>& rgba) {
+  const size_t row_bytes = size_t{width} * 4;
+  const size_t total = row_bytes * height;
+  for (uint32_t y = 0; y < height; ++y) {
+    grow_picture(rgba, (size_t{y} + 1) * row_bytes, total);
+    if (!read_png_row(png, rgba.data() + size_t{y} * row_bytes)) return false;
+  }
+  return true;
+}
+
+// An interlaced picture arrives in seven passes, each a smaller picture of every so many pixels.
+// The first six cover the even rows: they are kept as they arrive. The seventh holds the odd rows
+// whole, in order, so the picture is built row by row as its rows arrive: an even row from the
+// kept passes, an odd row read in place. Memory follows the data, and the kept passes (half the
+// picture) are the only extra.
+bool read_interlaced_rows(png_structp png, uint32_t width, uint32_t height, std::vector<uint8_t>& rgba) {
+  constexpr int kLastPass = 6;
+  auto pass_present = [&](int pass) {
+    return PNG_PASS_COLS(width, pass) != 0 && PNG_PASS_ROWS(height, pass) != 0;
+  };
+  size_t early_bytes = 0;
+  for (int pass = 0; pass < kLastPass; ++pass) {
+    if (pass_present(pass))
+      early_bytes += size_t{PNG_PASS_COLS(width, pass)} * PNG_PASS_ROWS(height, pass) * 4;
+  }
+  const size_t row_bytes = size_t{width} * 4;
+  std::vector<uint8_t> early;
+  std::vector<uint8_t> pass_row(row_bytes);  // libpng writes a whole row's bytes, whatever the pass
+  size_t pass_at[kLastPass] = {};
+  for (int pass = 0; pass < kLastPass; ++pass) {
+    pass_at[pass] = early.size();
+    if (!pass_present(pass)) continue;
+    const size_t pass_row_bytes = size_t{PNG_PASS_COLS(width, pass)} * 4;
+    for (png_uint_32 r = 0; r < PNG_PASS_ROWS(height, pass); ++r) {
+      if (!read_png_row(png, pass_row.data())) return false;
+      const size_t at = early.size();
+      grow_picture(early, at + pass_row_bytes, early_bytes);
+      std::memcpy(early.data() + at, pass_row.data(), pass_row_bytes);
+    }
+  }
+
+  const size_t total = row_bytes * height;
+  for (uint32_t y = 0; y < height; ++y) {
+    grow_picture(rgba, (size_t{y} + 1) * row_bytes, total);
+    uint8_t* row = rgba.data() + size_t{y} * row_bytes;
+    if (PNG_ROW_IN_INTERLACE_PASS(y, kLastPass) && pass_present(kLastPass)) {
+      if (!read_png_row(png, row)) return false;
+      continue;
+    }
+    for (int pass = 0; pass < kLastPass; ++pass) {
+      if (!pass_present(pass) || !PNG_ROW_IN_INTERLACE_PASS(y, pass)) continue;
+      const size_t cols = PNG_PASS_COLS(width, pass);
+      const uint8_t* from = early.data() + pass_at[pass] + (y >> PNG_PASS_ROW_SHIFT(pass)) * cols * 4;
+      for (size_t c = 0; c < cols; ++c) {
+        const size_t x = PNG_PASS_START_COL(pass) + (c << PNG_PASS_COL_SHIFT(pass));
+        std::memcpy(row + x * 4, from + c * 4, 4);
+      }
+    }
+  }
   return true;
 }
 
@@ -94,10 +162,9 @@ CodecResult decode_png(std::FILE* file, const DecoderLimits& limits, const Image
   DecodedRgba out;
   out.width = header.width;
   out.height = header.height;
-  out.rgba.resize(size_t{header.width} * header.height * 4);
-  std::vector<png_bytep> rows(header.height);
-  for (png_uint_32 y = 0; y < header.height; ++y) rows[y] = out.rgba.data() + size_t{y} * header.width * 4;
-  if (!read_png_rows(png, rows.data())) return std::unexpected(decoder_failure(errors.message));
+  const bool read = header.interlaced ? read_interlaced_rows(png, header.width, header.height, out.rgba)
+                                      : read_sequential_rows(png, header.width, header.height, out.rgba);
+  if (!read) return std::unexpected(decoder_failure(errors.message));
   return out;
 }
 

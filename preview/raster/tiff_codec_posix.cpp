@@ -1,13 +1,15 @@
 // TIFF through libtiff (uncompressed, CCITT fax, LZW, deflate and the other codecs it carries):
-// the first directory, converted by libtiff's RGBA reader. Errors and warnings are caught per file,
-// never printed.
+// the first directory, converted by libtiff's RGBA reader a band of rows at a time, one strip or one
+// row of tiles each. Errors and warnings are caught per file, never printed.
 
 #include <tiffio.h>
 
+#include <algorithm>
 #include <cstdarg>
 #include <cstdio>
 #include <cstring>
 #include <string>
+#include <vector>
 
 #include "preview/raster/codecs_posix.h"
 
@@ -51,9 +53,51 @@ toff_t tiff_size(thandle_t h) {
 int tiff_map(thandle_t, void**, toff_t*) { return 0; }
 void tiff_unmap(thandle_t, void*, toff_t) {}
 
+// Makes sure that one strip or tile holds its rows before anything of its size is taken. Stored
+// samples must be in the file. Compressed ones are decoded in portions that double, each from the
+// start, so that memory follows what the data has shown it holds: a portion is decoded only once
+// the half before it was, and the work stays within about twice one decode.
+bool strile_holds_its_rows(TIFF* tif, bool tiled, uint32_t strile, uint32_t cols, uint32_t rows,
+                           uint64_t file_size, std::vector<uint8_t>& scratch) {
+  auto size_of = [&](uint32_t n) { return tiled ? TIFFVTileSize64(tif, n) : TIFFVStripSize64(tif, n); };
+  uint16_t compression = COMPRESSION_NONE;
+  TIFFGetFieldDefaulted(tif, TIFFTAG_COMPRESSION, &compression);
+  if (compression == COMPRESSION_NONE) {
+    const uint64_t need = size_of(rows);
+    const uint64_t offset = TIFFGetStrileOffset(tif, strile);
+    return need != 0 && TIFFGetStrileByteCount(tif, strile) >= need && offset <= file_size &&
+           need <= file_size - offset;
+  }
+  if (compression == COMPRESSION_JPEG || compression == COMPRESSION_OJPEG) {
+    // libjpeg goes on with zeros where a strip's data ends, so a decode proves nothing: the data
+    // must hold at least one bit for each 8 x 8 block, as any JPEG data does.
+    const uint64_t blocks = (uint64_t{cols} + 7) / 8 * ((uint64_t{rows} + 7) / 8);
+    if (TIFFGetStrileByteCount(tif, strile) < blocks / 8) return false;
+  }
+  uint32_t portion = std::min<uint32_t>(rows, 8);
+  for (;;) {
+    const uint64_t size = size_of(portion);
+    if (size == 0 || size > static_cast<uint64_t>(INT64_MAX)) return false;
+    scratch.resize(static_cast<size_t>(size));
+    const tmsize_t want = static_cast<tmsize_t>(size);
+    const tmsize_t got = tiled ? TIFFReadEncodedTile(tif, strile, scratch.data(), want)
+                               : TIFFReadEncodedStrip(tif, strile, scratch.data(), want);
+    if (got != want) return false;
+    if (portion == rows) return true;
+    portion = portion > rows / 2 ? rows : portion * 2;
+  }
+}
+
+struct RgbaImage {
+  TIFFRGBAImage img{};
+  ~RgbaImage() { TIFFRGBAImageEnd(&img); }
+};
+
 }  // namespace
 
 CodecResult decode_tiff(std::FILE* file, const DecoderLimits& limits, const ImageSizeCheck& check) {
+  const std::optional<uint64_t> file_size = bytes_left(file);  // the stream is at its start
+  if (!file_size) return std::unexpected(decoder_failure("the TIFF file's size is unknown"));
   TiffErrors errors;
   TIFFOpenOptions* options = TIFFOpenOptionsAlloc();
   if (options == nullptr) return std::unexpected(decoder_failure("out of memory"));
@@ -85,14 +129,71 @@ CodecResult decode_tiff(std::FILE* file, const DecoderLimits& limits, const Imag
   char reason[1024] = {};
   if (!TIFFRGBAImageOK(tif, reason)) return failure(reason);
 
+  RgbaImage image;
+  if (!TIFFRGBAImageBegin(&image.img, tif, /*stop_on_error=*/1, reason)) return failure(reason);
+  TIFFRGBAImage& img = image.img;
+  // Rows are converted in the order the file stores them and turned over at the end, so that no
+  // band is read bottom row first.
+  const uint16_t orientation = img.orientation;
+  const bool bottom_up = orientation == ORIENTATION_BOTRIGHT || orientation == ORIENTATION_BOTLEFT ||
+                         orientation == ORIENTATION_RIGHTBOT || orientation == ORIENTATION_LEFTBOT;
+  img.req_orientation = bottom_up ? ORIENTATION_BOTLEFT : ORIENTATION_TOPLEFT;
+
+  const bool tiled = TIFFIsTiled(tif) != 0;
+  uint32_t band_rows = 0;
+  uint32_t tile_width = 0;
+  if (tiled) {
+    if (!TIFFGetField(tif, TIFFTAG_TILEWIDTH, &tile_width) ||
+        !TIFFGetField(tif, TIFFTAG_TILELENGTH, &band_rows) || tile_width == 0 || band_rows == 0) {
+      return failure("the TIFF tiles have no size");
+    }
+    // A tile may reach past the picture (small pictures keep the usual tile sizes), but its rows
+    // are read before its data has shown that it holds them, so they stay within the picture's
+    // width padded to whole tiles of 16, or the widest usual tile.
+    constexpr uint64_t kWidestUsualTile = 4096;
+    if (tile_width > std::max(kWidestUsualTile, (uint64_t{width} + 15) / 16 * 16)) {
+      return std::unexpected(decoder_failure("the TIFF tiles are wider than the picture"));
+    }
+  } else {
+    TIFFGetFieldDefaulted(tif, TIFFTAG_ROWSPERSTRIP, &band_rows);
+    if (band_rows == 0) return failure("the TIFF strips have no rows");
+  }
+  const uint16_t planes = img.isContig ? 1 : img.samplesperpixel;
+
+  // One band of rows at a time, one strip or one row of tiles each: every strip or tile of the band
+  // is checked first (strile_holds_its_rows), and only then does the picture grow by the band.
   DecodedRgba out;
   out.width = width;
   out.height = height;
-  out.rgba.resize(size_t{width} * height * 4);
-  auto* packed = reinterpret_cast<uint32_t*>(out.rgba.data());
-  if (!TIFFReadRGBAImageOriented(tif, width, height, packed, ORIENTATION_TOPLEFT, 0)) {
-    return failure("the TIFF picture could not be decoded");
+  const size_t stride = size_t{width} * 4;
+  const size_t total = stride * height;
+  std::vector<uint8_t> scratch;
+  for (uint32_t row = 0; row < height;) {
+    const uint32_t rows = std::min(band_rows, height - row);
+    for (uint16_t plane = 0; plane < planes; ++plane) {
+      if (tiled) {
+        for (uint32_t x = 0; x < width; x += std::min(tile_width, width - x)) {
+          if (!strile_holds_its_rows(tif, true, TIFFComputeTile(tif, x, row, 0, plane), tile_width, band_rows,
+                                     *file_size, scratch)) {
+            return failure("the TIFF picture could not be decoded");
+          }
+        }
+      } else if (!strile_holds_its_rows(tif, false, TIFFComputeStrip(tif, row, plane), width, rows,
+                                        *file_size, scratch)) {
+        return failure("the TIFF picture could not be decoded");
+      }
+    }
+    if (scratch.capacity() > (size_t{1} << 20)) std::vector<uint8_t>().swap(scratch);
+    grow_picture(out.rgba, (size_t{row} + rows) * stride, total);
+    img.row_offset = static_cast<int>(row);
+    img.col_offset = 0;
+    if (!TIFFRGBAImageGet(&img, reinterpret_cast<uint32_t*>(out.rgba.data() + size_t{row} * stride), width,
+                          rows)) {
+      return failure("the TIFF picture could not be decoded");
+    }
+    row += rows;
   }
+  if (bottom_up) flip_rows(out.rgba, width, height);
   // Each pixel is a packed word with red in the low byte; spell the bytes out so the order does not
   // depend on the machine.
   for (size_t i = 0; i < size_t{width} * height; ++i) {

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include <gtest/gtest.h>
+#include <zlib.h>
 
 #include "preview/preview.h"
 #include "preview/raster/image_decoder.h"
@@ -288,6 +289,12 @@ TEST(DecodeImageBytes, RleDataMustReachTheEndOfThePicture) {
        {none, none, c7, c7},
        nullptr,
        "a move past the top ends the picture"},
+      {bmp8(255, 1, 1, {0, 1}), std::vector<Rgba>(255, none), nullptr,
+       "an end at once leaves as many pixels as its two bytes could write"},
+      {bmp8(256, 1, 1, {0, 1}),
+       {},
+       ends_early,
+       "an end at once leaves more pixels than two bytes could write"},
       {bmp8(2, 2, 1, {}), {}, ends_early, "a header without data"},
       {bmp8(2, 2, 1, {2, 7, 0, 0}), {}, ends_early, "the data stops after the first row"},
       {bmp8(2, 2, 1, {2, 7, 0, 0, 1, 9}), {}, ends_early, "the data stops inside the last row"},
@@ -310,32 +317,6 @@ TEST(DecodeImageBytes, RleDataMustReachTheEndOfThePicture) {
   }
 }
 
-TEST(DecodeImageBytes, AHeaderWithoutItsDataCostsNoPictureOfMemory) {
-  // Headers that promise 5792 x 5792 pixels (128 MiB as RGBA) and hold no pixel data.
-  const DecodeCase cases[] = {
-      {bmp8(5792, 5792, 0, {}), {}, "the BMP pixel data is truncated", "uncompressed BMP"},
-      {bmp8(5792, 5792, 1, {}), {}, "the BMP compressed data ends before the picture does", "RLE8 BMP"},
-      {gif16(5792, 5792, false, {}), {}, nullptr, "GIF"},
-      {gif16(5792, 5792, true, {}), {}, nullptr, "interlaced GIF"},
-  };
-  for (const DecodeCase& c : cases) {
-    size_t largest = 0;
-    const std::expected<DecodedRgba, DecodeFailure> r = [&] {
-      LargestAllocation probe;
-      std::expected<DecodedRgba, DecodeFailure> decoded = decode_bytes(c.file);
-      largest = probe.bytes();
-      return decoded;
-    }();
-    ASSERT_FALSE(r) << c.why;
-    if (c.error != nullptr) {
-      EXPECT_EQ(r.error().text, c.error) << c.why;
-    }
-    if (LargestAllocation::available()) {
-      EXPECT_LT(largest, size_t{1} << 20) << c.why;
-    }
-  }
-}
-
 TEST(DecodeImageBytes, InterlacedGifRowsLandInTheirPlace) {
   // One column of nine rows, row r of colour r; interlaced files store rows 0 8, 4, 2 6, 1 3 5 7.
   const std::expected<DecodedRgba, DecodeFailure> r =
@@ -346,6 +327,348 @@ TEST(DecodeImageBytes, InterlacedGifRowsLandInTheirPlace) {
     EXPECT_EQ(rgba_at(*r, row),
               (Rgba{static_cast<uint8_t>(row * 16), row, static_cast<uint8_t>(255 - row), 255}))
         << "row " << int{row};
+  }
+}
+
+void be16(Bytes& b, uint32_t v) {
+  b.push_back(static_cast<uint8_t>(v >> 8));
+  b.push_back(static_cast<uint8_t>(v));
+}
+void be32(Bytes& b, uint32_t v) {
+  be16(b, v >> 16);
+  be16(b, v & 0xFFFF);
+}
+void append(Bytes& b, const Bytes& more) {
+  b.insert(b.end(), more.begin(), more.end());
+}
+
+Bytes deflated(const Bytes& raw) {
+  uLongf size = compressBound(static_cast<uLong>(raw.size()));
+  Bytes out(size);
+  EXPECT_EQ(compress(out.data(), &size, raw.data(), static_cast<uLong>(raw.size())), Z_OK);
+  out.resize(size);
+  return out;
+}
+
+// A PNG of 8-bit samples (colour type 0 grey, 6 RGBA) whose image data is `raw`: filter bytes and
+// samples, already in pass order when interlaced.
+Bytes png_file(uint32_t width, uint32_t height, uint8_t colour_type, bool interlaced, const Bytes& raw) {
+  Bytes b = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '\n'};
+  auto chunk = [&](const char* kind, const Bytes& payload) {
+    be32(b, static_cast<uint32_t>(payload.size()));
+    const size_t at = b.size();
+    b.insert(b.end(), kind, kind + 4);
+    append(b, payload);
+    be32(b, static_cast<uint32_t>(crc32(0, b.data() + at, static_cast<uInt>(b.size() - at))));
+  };
+  Bytes ihdr;
+  be32(ihdr, width);
+  be32(ihdr, height);
+  ihdr.insert(ihdr.end(), {8, colour_type, 0, 0, static_cast<uint8_t>(interlaced ? 1 : 0)});
+  chunk("IHDR", ihdr);
+  chunk("IDAT", deflated(raw));
+  chunk("IEND", {});
+  return b;
+}
+
+// A JPEG of one grey component whose Huffman tables hold one code each, a single 0 bit: the DC
+// difference 0 and the end of block. Every block of a sequential scan is two 0 bits, every block of
+// a progressive DC scan one, and the picture is mid-grey. `scan` follows the scan header; `eoi`
+// ends the file with its marker.
+Bytes jpeg_file(uint8_t frame_marker, uint32_t width, uint32_t height, const Bytes& scan, bool eoi) {
+  Bytes b = {0xFF, 0xD8, 0xFF, 0xDB, 0, 67, 0};
+  b.insert(b.end(), 64, 1);
+  b.insert(b.end(), {0xFF, frame_marker, 0, 11, 8});
+  be16(b, height);
+  be16(b, width);
+  b.insert(b.end(), {1, 1, 0x11, 0});
+  for (const uint8_t table : {0x00, 0x10}) {
+    b.insert(b.end(), {0xFF, 0xC4, 0, 20, table, 1});
+    b.insert(b.end(), 15, 0);
+    b.push_back(0);
+  }
+  const bool progressive = frame_marker == 0xC2;
+  b.insert(b.end(), {0xFF, 0xDA, 0, 8, 1, 1, 0x00, 0, static_cast<uint8_t>(progressive ? 0 : 63), 0});
+  append(b, scan);
+  if (eoi) b.insert(b.end(), {0xFF, 0xD9});
+  return b;
+}
+
+// One strip or tile of a TIFF: the byte count its entry claims and the bytes the file holds.
+struct Strile {
+  uint32_t claimed;
+  Bytes data;
+};
+
+struct TiffLayout {
+  uint32_t width;
+  uint32_t height;
+  uint16_t samples = 1;  // 1 grey, 3 RGB
+  uint16_t compression = 1;
+  uint16_t planar = 1;  // 2: one strip or tile per sample
+  uint16_t orientation = 1;
+  uint32_t rows_per_strip = 0;  // 0: tiled
+  uint32_t tile_side = 0;
+};
+
+// A little-endian TIFF of 8-bit samples with one directory.
+Bytes tiff_file(const TiffLayout& l, const std::vector<Strile>& striles) {
+  struct Entry {
+    uint16_t tag;
+    uint16_t type;  // 3 short, 4 long
+    std::vector<uint32_t> values;
+  };
+  const bool tiled = l.rows_per_strip == 0;
+  std::vector<uint32_t> offsets;
+  std::vector<uint32_t> counts;
+  Bytes data;
+  for (const Strile& s : striles) {
+    offsets.push_back(8 + static_cast<uint32_t>(data.size()));
+    counts.push_back(s.claimed);
+    append(data, s.data);
+  }
+  std::vector<Entry> entries = {
+      {256, 4, {l.width}},
+      {257, 4, {l.height}},
+      {258, 3, std::vector<uint32_t>(l.samples, 8)},
+      {259, 3, {l.compression}},
+      {262, 3, {l.samples == 3 ? 2u : 1u}},
+      {tiled ? uint16_t{324} : uint16_t{273}, 4, offsets},
+      {274, 3, {l.orientation}},
+      {277, 3, {l.samples}},
+      {tiled ? uint16_t{325} : uint16_t{279}, 4, counts},
+      {284, 3, {l.planar}},
+  };
+  if (tiled) {
+    entries.push_back({322, 4, {l.tile_side}});
+    entries.push_back({323, 4, {l.tile_side}});
+  } else {
+    entries.push_back({278, 4, {l.rows_per_strip}});
+  }
+  std::sort(entries.begin(), entries.end(), [](const Entry& a, const Entry& b) { return a.tag < b.tag; });
+
+  Bytes b = {'I', 'I', 42, 0};
+  const uint32_t ifd_at = 8 + static_cast<uint32_t>(data.size());
+  le32(b, ifd_at);
+  append(b, data);
+  Bytes out_of_line;
+  uint32_t out_of_line_at = ifd_at + 2 + 12 * static_cast<uint32_t>(entries.size()) + 4;
+  le16(b, static_cast<uint32_t>(entries.size()));
+  for (const Entry& e : entries) {
+    le16(b, e.tag);
+    le16(b, e.type);
+    le32(b, static_cast<uint32_t>(e.values.size()));
+    Bytes value;
+    for (const uint32_t v : e.values) e.type == 3 ? le16(value, v) : le32(value, v);
+    if (value.size() <= 4) {
+      value.resize(4, 0);
+      append(b, value);
+    } else {
+      le32(b, out_of_line_at + static_cast<uint32_t>(out_of_line.size()));
+      append(out_of_line, value);
+    }
+  }
+  le32(b, 0);
+  append(b, out_of_line);
+  return b;
+}
+
+// One row of `width` grey samples of zero, behind the filter byte of a PNG row or not.
+Bytes zero_row(uint32_t width, bool filter_byte) {
+  return Bytes(width + (filter_byte ? 1 : 0), 0);
+}
+
+TEST(DecodeImageBytes, AHeaderWithoutItsDataCostsNoPictureOfMemory) {
+  // Headers that promise 5792 x 5792 pixels (128 MiB as RGBA, 32 MiB as grey samples) over their
+  // first row of data at most, and a tile far wider than its picture.
+  constexpr uint32_t kSide = 5792;
+  const char* rle_ends = "the BMP compressed data ends before the picture does";
+  const char* jpeg_ends = "the JPEG data ends before the picture does";
+  const DecodeCase cases[] = {
+      {bmp8(kSide, kSide, 0, {}), {}, "the BMP pixel data is truncated", "uncompressed BMP"},
+      {bmp8(kSide, kSide, 1, {}), {}, rle_ends, "RLE8 BMP"},
+      {bmp8(kSide, kSide, 1, {0, 1}), {}, rle_ends, "RLE8 BMP that ends at once"},
+      {bmp8(kSide, kSide, 1, {0, 2, 0, 255, 1, 7, 0, 1}), {}, rle_ends, "RLE8 BMP that moves up 255 rows"},
+      {gif16(kSide, kSide, false, {}), {}, nullptr, "GIF"},
+      {gif16(kSide, kSide, true, {}), {}, nullptr, "interlaced GIF"},
+      {png_file(kSide, kSide, 0, false, zero_row(kSide, true)), {}, nullptr, "PNG with one row"},
+      {png_file(kSide, kSide, 0, true, zero_row(kSide / 8, true)),
+       {},
+       nullptr,
+       "interlaced PNG with one row"},
+      {jpeg_file(0xC0, kSide, kSide, {}, true), {}, jpeg_ends, "baseline JPEG without data"},
+      {jpeg_file(0xC0, kSide, kSide, Bytes(kSide / 32, 0), false),
+       {},
+       jpeg_ends,
+       "baseline JPEG with one row of blocks, cut off"},
+      {jpeg_file(0xC2, kSide, kSide, {}, true), {}, jpeg_ends, "progressive JPEG without data"},
+      {jpeg_file(0xC9, kSide, kSide, {}, true), {}, jpeg_ends, "arithmetic-coded JPEG without data"},
+      {tiff_file({kSide, kSide, 1, 1, 1, 1, kSide}, {{kSide * kSide, {}}}),
+       {},
+       nullptr,
+       "uncompressed TIFF strip that is not there"},
+      {tiff_file({kSide, kSide, 1, 8, 1, 1, kSide}, {{100, deflated(zero_row(kSide, false))}}),
+       {},
+       nullptr,
+       "deflated TIFF strip of one row"},
+      {tiff_file({kSide, kSide, 1, 8, 1, 1, 0, kSide}, {{100, deflated(zero_row(kSide, false))}}),
+       {},
+       nullptr,
+       "deflated TIFF tile of one row"},
+      {tiff_file({16, 16, 1, 8, 1, 1, 0, 1u << 20}, {{100, deflated(zero_row(16, false))}}),
+       {},
+       "the TIFF tiles are wider than the picture",
+       "TIFF tile far wider than its picture"},
+  };
+  for (const DecodeCase& c : cases) {
+    size_t largest = 0;
+    const std::expected<DecodedRgba, DecodeFailure> r = [&] {
+      LargestAllocation probe;
+      std::expected<DecodedRgba, DecodeFailure> decoded = decode_bytes(c.file);
+      largest = probe.bytes();
+      return decoded;
+    }();
+    if (LargestAllocation::available()) {
+      EXPECT_LT(largest, size_t{1} << 20) << c.why;
+    }
+    EXPECT_FALSE(r) << c.why;
+    if (r) continue;
+    EXPECT_EQ(r.error().kind, DecodeFailureKind::Decoder) << c.why;
+    if (c.error != nullptr) {
+      EXPECT_EQ(r.error().text, c.error) << c.why;
+    }
+  }
+}
+
+// The test picture of the layouts below: sample (x, y, s) is x * 11 + y * 3 + s * 50, modulo 256.
+uint8_t sample_at(uint32_t x, uint32_t y, uint32_t s) {
+  return static_cast<uint8_t>(x * 11 + y * 3 + s * 50);
+}
+
+Rgba expected_at(uint32_t x, uint32_t y, uint16_t samples, bool alpha) {
+  if (samples == 1) return {sample_at(x, y, 0), sample_at(x, y, 0), sample_at(x, y, 0), 255};
+  return {sample_at(x, y, 0), sample_at(x, y, 1), sample_at(x, y, 2),
+          alpha ? sample_at(x, y, 3) : uint8_t{255}};
+}
+
+void expect_test_picture(const DecodedRgba& picture, uint32_t width, uint32_t height, uint16_t samples,
+                         bool alpha, const char* why) {
+  ASSERT_EQ(picture.width, width) << why;
+  ASSERT_EQ(picture.height, height) << why;
+  ASSERT_EQ(picture.rgba.size(), size_t{width} * height * 4) << why;
+  for (uint32_t y = 0; y < height; ++y) {
+    for (uint32_t x = 0; x < width; ++x) {
+      ASSERT_EQ(rgba_at(picture, size_t{y} * width + x), expected_at(x, y, samples, alpha))
+          << why << " at " << x << "," << y;
+    }
+  }
+}
+
+TEST(DecodeImageBytes, InterlacedPngPassesLandInTheirPlace) {
+  // Sides that are no multiple of 8 leave some passes short or empty.
+  struct Pass {
+    uint32_t x0, y0, dx, dy;
+  };
+  constexpr Pass kAdam7[] = {{0, 0, 8, 8}, {4, 0, 8, 8}, {0, 4, 4, 8}, {2, 0, 4, 4},
+                             {0, 2, 2, 4}, {1, 0, 2, 2}, {0, 1, 1, 2}};
+  for (const auto [width, height] : {std::pair{13u, 9u}, std::pair{1u, 6u}, std::pair{6u, 1u}}) {
+    Bytes raw;
+    for (const Pass& p : kAdam7) {
+      if (p.x0 >= width) continue;
+      for (uint32_t y = p.y0; y < height; y += p.dy) {
+        raw.push_back(0);
+        for (uint32_t x = p.x0; x < width; x += p.dx) {
+          for (uint32_t s = 0; s < 4; ++s) raw.push_back(sample_at(x, y, s));
+        }
+      }
+    }
+    const std::expected<DecodedRgba, DecodeFailure> r = decode_bytes(png_file(width, height, 6, true, raw));
+    const std::string why = "interlaced " + std::to_string(width) + " x " + std::to_string(height);
+    ASSERT_TRUE(r) << why << ": " << r.error().text;
+    expect_test_picture(*r, width, height, 3, true, why.c_str());
+  }
+}
+
+TEST(DecodeImageBytes, JpegDataMustBackThePicture) {
+  // 64 x 64 pixels: 64 blocks of two bits, 16 bytes of data.
+  const Rgba grey{128, 128, 128, 255};
+  const char* ends_early = "the JPEG data ends before the picture does";
+  const DecodeCase cases[] = {
+      {jpeg_file(0xC0, 64, 64, Bytes(16, 0), true), {grey}, nullptr, "the whole picture"},
+      {jpeg_file(0xC0, 64, 64, Bytes(16, 0), false),
+       {grey},
+       nullptr,
+       "the whole picture without its end marker"},
+      {jpeg_file(0xC2, 64, 64, Bytes(8, 0), true), {grey}, nullptr, "a progressive picture of one DC scan"},
+      {jpeg_file(0xC0, 64, 64, Bytes(1, 0), true), {}, ends_early, "data for four blocks"},
+      {jpeg_file(0xC2, 64, 64, Bytes(4, 0), true), {}, ends_early, "a progressive scan for half the blocks"},
+  };
+  for (const DecodeCase& c : cases) {
+    const std::expected<DecodedRgba, DecodeFailure> r = decode_bytes(c.file);
+    if (c.want.empty()) {
+      EXPECT_FALSE(r) << c.why;
+      if (!r) EXPECT_EQ(r.error().text, c.error) << c.why;
+      continue;
+    }
+    ASSERT_TRUE(r) << c.why << ": " << r.error().text;
+    ASSERT_EQ(r->rgba.size(), size_t{64} * 64 * 4) << c.why;
+    for (size_t i = 0; i < size_t{64} * 64; ++i)
+      ASSERT_EQ(rgba_at(*r, i), c.want[0]) << c.why << ", pixel " << i;
+  }
+}
+
+// The samples of the test picture inside one strip or tile, rows [y0, y0 + rows) and columns
+// [x0, x0 + cols), padded with zeros past the picture; one sample only when planes are separate.
+Bytes tiff_samples(const TiffLayout& l, uint32_t x0, uint32_t y0, uint32_t cols, uint32_t rows,
+                   int only_sample) {
+  Bytes b;
+  for (uint32_t y = y0; y < y0 + rows; ++y) {
+    const uint32_t stored_y = l.orientation == 4 ? l.height - 1 - y : y;  // bottom row first
+    for (uint32_t x = x0; x < x0 + cols; ++x) {
+      for (uint32_t s = 0; s < l.samples; ++s) {
+        if (only_sample >= 0 && s != static_cast<uint32_t>(only_sample)) continue;
+        b.push_back(x < l.width && y < l.height ? sample_at(x, stored_y, s) : uint8_t{0});
+      }
+    }
+  }
+  return b;
+}
+
+Bytes tiff_of_test_picture(const TiffLayout& l) {
+  std::vector<Strile> striles;
+  const bool tiled = l.rows_per_strip == 0;
+  const uint32_t band = tiled ? l.tile_side : l.rows_per_strip;
+  const int planes = l.planar == 2 ? l.samples : 1;
+  for (int plane = 0; plane < planes; ++plane) {
+    for (uint32_t y = 0; y < l.height; y += band) {
+      const uint32_t rows = tiled ? band : std::min(band, l.height - y);
+      for (uint32_t x = 0; x < l.width; x += tiled ? l.tile_side : l.width) {
+        Bytes data = tiff_samples(l, x, y, tiled ? l.tile_side : l.width, rows, l.planar == 2 ? plane : -1);
+        if (l.compression == 8) data = deflated(data);
+        striles.push_back({static_cast<uint32_t>(data.size()), data});
+      }
+    }
+  }
+  return tiff_file(l, striles);
+}
+
+TEST(DecodeImageBytes, TiffBandsOfEveryLayoutMakeOnePicture) {
+  const struct {
+    TiffLayout layout;
+    const char* why;
+  } cases[] = {
+      {{20, 11, 1, 1, 1, 1, 11}, "one strip"},
+      {{20, 11, 1, 8, 1, 1, 4}, "deflated strips of four rows, the last one short"},
+      {{20, 11, 1, 1, 1, 4, 3}, "rows stored bottom first"},
+      {{20, 11, 3, 1, 2, 1, 4}, "RGB in separate planes"},
+      {{40, 19, 1, 8, 1, 1, 0, 16}, "deflated tiles of 16 x 16, the right and bottom ones padded"},
+      // libtiff's RGBA reader takes uncompressed tiles only when their size is a multiple of 1024.
+      {{20, 11, 3, 1, 1, 4, 0, 32}, "an uncompressed RGB tile stored bottom first"},
+  };
+  for (const auto& c : cases) {
+    const std::expected<DecodedRgba, DecodeFailure> r = decode_bytes(tiff_of_test_picture(c.layout));
+    ASSERT_TRUE(r) << c.why << ": " << r.error().text;
+    expect_test_picture(*r, c.layout.width, c.layout.height, c.layout.samples, false, c.why);
   }
 }
 #endif
