@@ -1,5 +1,5 @@
 // The OBJECTS section: one record at a time, its reader chosen by the record's name, its object
-// stored under its own handle; at the end every layout is given the viewports of its block record.
+// stored under its own handle; and the passes that settle the layouts once the drawing is read.
 //
 // No record is lost to another: a record without a handle, or with a handle that an earlier record
 // of the section holds, keeps its content and is stored under a fresh handle, with a note. The first
@@ -389,6 +389,20 @@ void add_saturating(uint64_t& counter, uint64_t amount) {
 
 }  // namespace
 
+void follow_space_handles(Document& document, Handle model, Handle paper) {
+  const HeaderVariables& header = document.header;
+  if (header.model_space_block_handle == model && header.paper_space_block_handle == paper) return;
+  for (auto& [handle, object] : document.objects) {
+    Layout* layout = object.get_if<Layout>();
+    if (layout == nullptr) continue;
+    if (layout->block_record_handle == model) {
+      layout->block_record_handle = header.model_space_block_handle;
+    } else if (layout->block_record_handle == paper) {
+      layout->block_record_handle = header.paper_space_block_handle;
+    }
+  }
+}
+
 void assign_layout_viewports(Document& document) {
   std::unordered_map<Handle, std::vector<Handle>> viewports_by_block;
   for (const BlockRecord& block : document.block_records) {
@@ -441,7 +455,6 @@ Result<void> read_objects_section(SectionContext& context, Document& document) {
     if (after > before) add_saturating(context.records, after - before);
   }
   store.settle();
-  assign_layout_viewports(document);
   index_context_scales(document);
   return {};
 }
