@@ -1,10 +1,11 @@
 // The object passes that settle what a file leaves implicit (xrecord names, advanced material
-// settings) and the extension-dictionary lookup of the scene builder.
+// settings) and the extension-dictionary look-ups of the scene builder.
 
 #include <algorithm>
 #include <string>
 #include <type_traits>
 #include <unordered_map>
+#include <unordered_set>
 #include <utility>
 #include <vector>
 
@@ -96,10 +97,10 @@ void Document::link_material_entries() {
   }
 }
 
-std::optional<Handle> Document::extension_dictionary(Handle h) const {
-  const auto none_if_zero = [](Handle d) -> std::optional<Handle> {
-    if (d == 0) return std::nullopt;
-    return d;
+Document::OwnExtensionDictionary Document::own_extension_dictionary(Handle h) const {
+  const auto none_if_zero = [](Handle d) -> OwnExtensionDictionary {
+    if (d == 0) return {};
+    return {d};
   };
   if (const Entity* e = entity(h); e != nullptr && e->common().xdictionary()) {
     return none_if_zero(*e->common().xdictionary());
@@ -117,9 +118,15 @@ std::optional<Handle> Document::extension_dictionary(Handle h) const {
           }
           return std::nullopt;
         });
-    if (own) return own;
-    if (std::holds_alternative<Dictionary>(*o)) return std::nullopt;
+    if (own) return {own};
+    if (std::holds_alternative<Dictionary>(*o)) return {};
   }
+  return {std::nullopt, true};
+}
+
+std::optional<Handle> Document::extension_dictionary(Handle h) const {
+  const OwnExtensionDictionary own = own_extension_dictionary(h);
+  if (!own.search) return own.handle;
   // A dictionary owned by the record; of several, the one with the lowest handle, so the answer does
   // not depend on the order of the objects map.
   std::optional<Handle> found;
@@ -127,6 +134,28 @@ std::optional<Handle> Document::extension_dictionary(Handle h) const {
     const Dictionary* dictionary = std::get_if<Dictionary>(&object);
     if (dictionary == nullptr || dictionary->owner != h || dictionary->handle == 0) continue;
     if (!found || dictionary->handle < *found) found = dictionary->handle;
+  }
+  return found;
+}
+
+std::unordered_map<Handle, Handle> Document::extension_dictionaries(std::span<const Handle> handles) const {
+  std::unordered_map<Handle, Handle> found;
+  std::unordered_set<Handle> searched;
+  for (const Handle h : handles) {
+    const OwnExtensionDictionary own = own_extension_dictionary(h);
+    if (own.search) {
+      searched.insert(h);
+    } else if (own.handle) {
+      found.insert_or_assign(h, *own.handle);
+    }
+  }
+  if (searched.empty()) return found;
+  // The same search for all of them at once.
+  for (const auto& [key, object] : objects) {
+    const Dictionary* dictionary = std::get_if<Dictionary>(&object);
+    if (dictionary == nullptr || dictionary->handle == 0 || !searched.contains(dictionary->owner)) continue;
+    const auto [at, added] = found.try_emplace(dictionary->owner, dictionary->handle);
+    if (!added && dictionary->handle < at->second) at->second = dictionary->handle;
   }
   return found;
 }
