@@ -170,6 +170,25 @@ TEST(ExplodeInsert, ArrayStaysWithinItsLimit) {
   }
 }
 
+// The cells of an array walk only what they copy: a block of one line among many attribute
+// definitions used to walk all of them in every cell.
+TEST(ExplodeInsert, CellsWalkOnlyWhatTheyCopy) {
+  std::vector<Entity> contents;
+  for (int i = 0; i < 20000; ++i) contents.push_back(Entity{AttributeDefinition("TAG", "Prompt", "")});
+  contents.push_back(line({0, 0, 0}, {1, 0, 0}));
+  const Document doc = document_with_block(std::move(contents));
+  Insert minsert("B", Vector3{});
+  minsert.row_count = 200;
+  minsert.column_count = 100;
+  minsert.row_spacing = 1;
+  minsert.column_spacing = 1;
+  minsert.is_minsert = true;
+  const InsertExplosion out = explode_insert(doc, minsert);
+  ASSERT_EQ(out.entities.size(), 20'000u);
+  EXPECT_FALSE(out.cut);
+  expect_near(std::get<Line>(out.entities.back()).start, {99, 199, 0}, "the last cell");
+}
+
 TEST(TransformBlockEntities, CirclesBecomeEllipses) {
   const Entity block[] = {circle(2)};
   struct Case {
