@@ -133,14 +133,20 @@ TEST(ExplodeInsert, MissingBlockAndMissingEntities) {
   EXPECT_FALSE(none.cut);
 }
 
-TEST(ExplodeInsert, ArrayStaysWithinItsLimit) {
-  Document doc = document_with_block({line({0, 0, 0}, {1, 0, 0}), circle(1), arc(0, 1), Entity{Point{}}});
+// A MINSERT of block "B" at the origin with unit spacings.
+Insert unit_minsert(uint16_t rows, uint16_t columns) {
   Insert minsert("B", Vector3{});
-  minsert.row_count = 65535;
-  minsert.column_count = 65535;
+  minsert.row_count = rows;
+  minsert.column_count = columns;
   minsert.row_spacing = 1;
   minsert.column_spacing = 1;
   minsert.is_minsert = true;
+  return minsert;
+}
+
+TEST(ExplodeInsert, ArrayStaysWithinItsLimit) {
+  Document doc = document_with_block({line({0, 0, 0}, {1, 0, 0}), circle(1), arc(0, 1), Entity{Point{}}});
+  Insert minsert = unit_minsert(65535, 65535);
 
   const InsertExplosion out = explode_insert(doc, minsert, 10'000);
   EXPECT_EQ(out.entities.size(), 10'000u);
@@ -177,13 +183,7 @@ TEST(ExplodeInsert, CellsWalkOnlyWhatTheyCopy) {
   for (int i = 0; i < 20000; ++i) contents.push_back(Entity{AttributeDefinition("TAG", "Prompt", "")});
   contents.push_back(line({0, 0, 0}, {1, 0, 0}));
   const Document doc = document_with_block(std::move(contents));
-  Insert minsert("B", Vector3{});
-  minsert.row_count = 200;
-  minsert.column_count = 100;
-  minsert.row_spacing = 1;
-  minsert.column_spacing = 1;
-  minsert.is_minsert = true;
-  const InsertExplosion out = explode_insert(doc, minsert);
+  const InsertExplosion out = explode_insert(doc, unit_minsert(200, 100));
   ASSERT_EQ(out.entities.size(), 20'000u);
   EXPECT_FALSE(out.cut);
   expect_near(std::get<Line>(out.entities.back()).start, {99, 199, 0}, "the last cell");
