@@ -2,7 +2,8 @@
 // pool. The objects section, the handle map, the header and the classes are read once; each
 // iteration builds a fresh document from them. The phases are timed by the build's own "[perf]
 // dwg-build" lines, read back from standard error; "outside_pass2_ms" is every phase but the record
-// pass (aim: under 50 ms on one core).
+// pass (aim: under 50 ms on one core). BM_BuildBlocksSharingAHandle/n builds a section made in
+// memory (see there).
 
 #include <benchmark/benchmark.h>
 
@@ -169,8 +170,43 @@ void BM_BuildBig200kLinesOneThread(benchmark::State& state) {
   build_big(state, one, &orvane::testing::convert_for_tests);
 }
 
+// n block headers that all carry one handle, the last listing n entities: the table pass and the
+// ownership phase on a drawing whose cost once grew with the product of the two counts.
+void BM_BuildBlocksSharingAHandle(benchmark::State& state) {
+  const auto n = static_cast<uint64_t>(state.range(0));
+  orvane::testing::SectionFixture section(DwgVersion::AC1018);
+  for (uint64_t i = 0; i < n; ++i) {
+    orvane::testing::RecordWriter w(DwgVersion::AC1018);
+    orvane::testing::ObjectCommonSpec common;
+    common.handle = 0x40;
+    orvane::testing::write_object_common(w, common);
+    orvane::testing::BlockHeaderSpec spec;
+    spec.name = "B";
+    spec.name += std::to_string(i);
+    if (i + 1 == n) {
+      for (uint64_t e = 0; e < n; ++e) spec.owned.push_back(0x100000 + e);
+    }
+    orvane::testing::write_block_header(w, spec);
+    section.add_raw(0x1000 + i, w.finish(49));
+  }
+  static WorkPool one(1);
+  const ScopedWorkPool use(one);
+  for (auto _ : state) {
+    state.PauseTiming();
+    Document document = Document::with_version(section.version());
+    DwgBuildInput input = section.input();
+    state.ResumeTiming();
+    DwgBuildResult built = build_document(std::move(input), document, &orvane::testing::convert_for_tests);
+    benchmark::DoNotOptimize(built.converted);
+    state.PauseTiming();
+    { Document released = std::move(document); }
+    state.ResumeTiming();
+  }
+}
+
 BENCHMARK(BM_BuildBig200kOneThread)->Unit(benchmark::kMillisecond)->Iterations(3);
 BENCHMARK(BM_BuildBig200kPool)->Unit(benchmark::kMillisecond)->Iterations(3);
 BENCHMARK(BM_BuildBig200kLinesOneThread)->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(BM_BuildBlocksSharingAHandle)->Arg(5000)->Arg(20000)->Unit(benchmark::kMillisecond)->Iterations(1);
 
 }  // namespace

@@ -4,6 +4,8 @@
 // BM_AddEntitiesOfTheLastBlock and BM_AddHandleLessEntities add n entities to a document with n
 // block records (the entities owned by the last) or n layers (the entities without handles), inside
 // a HandleRun as the DXF reader does and, with /walk, outside one, where each call walks the tables.
+// BM_LinkMaterialsSharingSettings/n: n materials whose dictionaries all name one "advmaterial"
+// xrecord of n entries, linked by the pass that ends a read; the cost once grew with their product.
 #include <atomic>
 #include <cstdlib>
 #include <new>
@@ -169,5 +171,40 @@ BENCHMARK(BM_AddEntitiesOfTheLastBlock_walk)->Arg(10000)->Arg(40000)->Unit(bench
 BENCHMARK(BM_AddHandleLessEntities)->Arg(10000)->Arg(40000)->Unit(benchmark::kMillisecond);
 // 40,000 take a minute and a half here.
 BENCHMARK(BM_AddHandleLessEntities_walk)->Arg(10000)->Unit(benchmark::kMillisecond)->Iterations(1);
+
+void BM_LinkMaterialsSharingSettings(benchmark::State& state) {
+  const auto n = static_cast<korvidan::Handle>(state.range(0));
+  constexpr korvidan::Handle kSettings = 0x1000;
+  for (auto _ : state) {
+    state.PauseTiming();
+    Document doc;
+    korvidan::XRecord settings{kSettings};
+    for (korvidan::Handle i = 0; i < n; ++i)
+      settings.entries.push_back({korvidan::XRecordValue{static_cast<double>(i)}, 460});
+    doc.objects.emplace(kSettings, korvidan::Object(std::move(settings)));
+    for (korvidan::Handle i = 0; i < n; ++i) {
+      korvidan::Dictionary dictionary;
+      dictionary.handle = kSettings + 1 + 2 * i;
+      dictionary.owner = dictionary.handle + 1;
+      dictionary.entries.push_back({"advmaterial", kSettings});
+      korvidan::Material material{dictionary.owner};
+      material.xdictionary = dictionary.handle;
+      doc.objects.emplace(dictionary.handle, korvidan::Object(std::move(dictionary)));
+      doc.objects.emplace(material.handle, korvidan::Object(std::move(material)));
+    }
+    g_allocations.store(0);
+    state.ResumeTiming();
+    doc.link_material_entries();
+    state.PauseTiming();
+    state.counters["allocations"] = static_cast<double>(g_allocations.load());
+    { Document released = std::move(doc); }
+    state.ResumeTiming();
+  }
+}
+BENCHMARK(BM_LinkMaterialsSharingSettings)
+    ->Arg(1000)
+    ->Arg(4000)
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(1);
 
 }  // namespace

@@ -10,11 +10,13 @@
 // - BM_EntityFootprint/<kind>: the heap that a document holds per entity of one kind, measured on a
 //   copy of the drawing whose ENTITIES section keeps only that kind (malloc's own overhead, the
 //   shared record, the entity list, the handle index and the block's handle list included).
-// - BM_ReadHandlelessDrawing/n and BM_ReadEntitiesOfTheLastBlock/n: drawings made in memory whose
-//   cost once grew with the product of two counts: n layers and n LINEs without any handle (as old
-//   files have them; every entity takes a fresh handle), and n block records with n LINEs owned by
-//   the last record. Each runs once per repetition; its first repetition in a fresh process is the
-//   first read.
+// - BM_ReadHandlelessDrawing/n, BM_ReadEntitiesOfTheLastBlock/n, BM_ReadManyObjectsSections/n and
+//   BM_ReadBlockRecordTablesAfterObjects/n: drawings made in memory whose cost once grew with the
+//   product of two counts: n layers and n LINEs without any handle (as old files have them; every
+//   entity takes a fresh handle); n block records with n LINEs owned by the last record; n LINEs
+//   followed by n OBJECTS sections of one layout each; n objects followed by n BLOCK_RECORD tables
+//   that move both spaces. Each runs once per repetition; its first repetition in a fresh process is
+//   the first read.
 #include <malloc.h>
 
 #include <algorithm>
@@ -247,6 +249,40 @@ std::vector<uint8_t> last_block_drawing(uint64_t n) {
   return t.bytes();
 }
 
+// n LINEs in model space and a VIEWPORT in paper space, then n OBJECTS sections of one layout each.
+std::vector<uint8_t> many_objects_sections_drawing(uint64_t n) {
+  DxfText t;
+  t.add(0, "SECTION").add(2, "ENTITIES").add(0, "VIEWPORT").add(5, "900").add(67, "1");
+  for (uint64_t i = 0; i < n; ++i) t.add(0, "LINE").add_hex(5, 0x1000 + i).add(8, "0").line(i);
+  t.add(0, "ENDSEC");
+  for (uint64_t i = 0; i < n; ++i) {
+    t.add(0, "SECTION").add(2, "OBJECTS").add(0, "LAYOUT").add(5, "A00").add(100, "AcDbLayout");
+    t.add(1, "Layout1").add(330, "18").add(0, "ENDSEC");  // the paper space of a new document
+  }
+  t.add(0, "EOF");
+  return t.bytes();
+}
+
+// An OBJECTS section of two layouts and n xrecords, then n BLOCK_RECORD tables, each giving both
+// spaces other handles than the table before.
+std::vector<uint8_t> tables_after_objects_drawing(uint64_t n) {
+  DxfText t;
+  t.add(0, "SECTION").add(2, "OBJECTS");
+  // The spaces of a new document.
+  t.add(0, "LAYOUT").add(5, "A00").add(100, "AcDbLayout").add(1, "Model").add(330, "15");
+  t.add(0, "LAYOUT").add(5, "A01").add(100, "AcDbLayout").add(1, "Layout1").add(330, "18");
+  for (uint64_t i = 0; i < n; ++i) t.add(0, "XRECORD").add_hex(5, 0x2000 + i);
+  t.add(0, "ENDSEC").add(0, "SECTION").add(2, "TABLES");
+  for (uint64_t i = 0; i < n; ++i) {
+    t.add(0, "TABLE").add(2, "BLOCK_RECORD");
+    t.add(0, "BLOCK_RECORD").add(2, "*Model_Space").add_hex(5, 0x300 + i % 2);
+    t.add(0, "BLOCK_RECORD").add(2, "*Paper_Space").add_hex(5, 0x400 + i % 2);
+    t.add(0, "ENDTAB");
+  }
+  t.add(0, "ENDSEC").add(0, "EOF");
+  return t.bytes();
+}
+
 void read_made_drawing(benchmark::State& state, const std::vector<uint8_t>& bytes) {
   std::size_t entities = 0;
   for (auto _ : state) {
@@ -271,5 +307,19 @@ void BM_ReadEntitiesOfTheLastBlock(benchmark::State& state) {
   read_made_drawing(state, last_block_drawing(static_cast<uint64_t>(state.range(0))));
 }
 BENCHMARK(BM_ReadEntitiesOfTheLastBlock)->Arg(10000)->Arg(40000)->Unit(benchmark::kMillisecond)->Iterations(1);
+
+void BM_ReadManyObjectsSections(benchmark::State& state) {
+  read_made_drawing(state, many_objects_sections_drawing(static_cast<uint64_t>(state.range(0))));
+}
+BENCHMARK(BM_ReadManyObjectsSections)->Arg(10000)->Arg(40000)->Unit(benchmark::kMillisecond)->Iterations(1);
+
+void BM_ReadBlockRecordTablesAfterObjects(benchmark::State& state) {
+  read_made_drawing(state, tables_after_objects_drawing(static_cast<uint64_t>(state.range(0))));
+}
+BENCHMARK(BM_ReadBlockRecordTablesAfterObjects)
+    ->Arg(10000)
+    ->Arg(40000)
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(1);
 
 }  // namespace

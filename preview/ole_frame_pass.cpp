@@ -73,7 +73,10 @@ void walk_insert(SceneBuilder& builder, OleFramePass& pass, const korvidan::Inse
   if (!pass.blocks_showing_frames->contains(record->handle)) return;
   if (std::find(pass.block_stack.begin(), pass.block_stack.end(), record->handle) != pass.block_stack.end())
     return;
-  const std::vector<uint64_t> children = order_block_references(pass, record->entity_handles);
+  // A block's order depends on nothing but the block: it is found at its first reference.
+  const auto [ordered, fresh] = pass.ordered_children.try_emplace(record);
+  if (fresh) ordered->second = order_block_references(pass, record->entity_handles);
+  const std::vector<uint64_t>& children = ordered->second;
   if (children.empty()) return;
   pass.block_stack.push_back(record->handle);
   const std::optional<std::string> inherited = layer_name;
@@ -127,10 +130,16 @@ std::unordered_map<uint64_t, const korvidan::SortEntitiesTable*> collect_sort_ta
     auto [at, added] = tables.try_emplace(table->block_owner, table);
     if (!added && table->handle < at->second->handle) at->second = table;
   }
+  // The blocks' extension dictionaries in one walk over the objects, not one walk per block.
+  std::vector<korvidan::Handle> blocks;
+  blocks.reserve(tables.size());
+  for (const auto& [block, table] : tables) blocks.push_back(block);
+  const std::unordered_map<korvidan::Handle, korvidan::Handle> xdictionaries =
+      document.extension_dictionaries(blocks);
   for (auto& [block, table] : tables) {
-    const std::optional<korvidan::Handle> xdictionary = document.extension_dictionary(block);
-    if (!xdictionary) continue;
-    const korvidan::Object* object = document.object(*xdictionary);
+    const auto xdictionary = xdictionaries.find(block);
+    if (xdictionary == xdictionaries.end()) continue;
+    const korvidan::Object* object = document.object(xdictionary->second);
     const korvidan::Dictionary* dictionary =
         object != nullptr ? object->get_if<korvidan::Dictionary>() : nullptr;
     if (dictionary == nullptr) continue;

@@ -18,6 +18,7 @@
 
 namespace korvidan {
 class Document;
+struct BlockRecord;
 struct SortEntitiesTable;
 }  // namespace korvidan
 
@@ -34,6 +35,8 @@ struct OleFramePass {
   // The block records that show an OLE2FRAME, directly or through their block references, found
   // at the first block reference: the pass does not walk (nor count visits in) the other blocks.
   std::optional<std::unordered_set<uint64_t>> blocks_showing_frames;
+  // The INSERT and OLE2FRAME entities of each block walked so far, in draw order.
+  std::unordered_map<const korvidan::BlockRecord*, std::vector<uint64_t>> ordered_children;
 };
 
 // The draw-order table of each block: the one with the smallest own handle, unless the block's

@@ -214,8 +214,12 @@ class Document {
   // Moves each block's contents so that its base point becomes the origin; BLOCK entities and block
   // records end with base point (0, 0, 0). A second run changes nothing.
   void apply_block_base_points();
-  // The extension dictionary of the entity, table record or object with this handle, or none.
+  // The extension dictionary of the entity, table record or object with this handle, or none. A
+  // record that names none may still own one: the dictionaries are then searched for it.
   std::optional<Handle> extension_dictionary(Handle handle) const;
+  // The same for many handles at once: each handle that has an extension dictionary maps to it. One
+  // walk over the objects serves every handle that needs the search.
+  std::unordered_map<Handle, Handle> extension_dictionaries(std::span<const Handle> handles) const;
   // Settles a document just read from DXF: control, BLOCK and ENDBLK handles, objects and later
   // entities that collide with the handle of a record or an entity move to fresh handles (table
   // records, block records and the first entity keep theirs), references to moved objects follow
@@ -230,6 +234,13 @@ class Document {
   // without repeats.
   std::vector<Handle> table_side_handles() const;
   const std::vector<Handle>& run_table_side();
+  // The extension dictionary that the record of a handle names itself; `search` when it names none
+  // and the dictionaries it owns decide.
+  struct OwnExtensionDictionary {
+    std::optional<Handle> handle;
+    bool search = false;
+  };
+  OwnExtensionDictionary own_extension_dictionary(Handle handle) const;
   BlockRecord* indexed_block_record(Handle handle);
 
   // What an open HandleRun keeps: its depth, the table side once gathered, and the first position

@@ -1,10 +1,11 @@
 // The object passes that settle what a file leaves implicit (xrecord names, advanced material
-// settings) and the extension-dictionary lookup of the scene builder.
+// settings) and the extension-dictionary look-ups of the scene builder.
 
 #include <algorithm>
 #include <string>
 #include <type_traits>
 #include <unordered_map>
+#include <unordered_set>
 #include <utility>
 #include <vector>
 
@@ -32,23 +33,57 @@ constexpr bool keeps_xdictionary_in_front =
     std::is_same_v<Record, PlotSettings> || std::is_same_v<Record, VisualStyle> ||
     std::is_same_v<Record, Material> || std::is_same_v<Record, ProxyObject>;
 
-void apply_advanced_value(Material& material, const XRecordEntry& entry) {
-  const XRecordValue& v = entry.value;
-  if (const int16_t* i = std::get_if<int16_t>(&v)) {
-    if (entry.code == 270) material.value_270 = *i;
-    if (entry.code == 272) material.value_272 = *i;
-    if (entry.code == 273) material.value_273 = *i;
-  } else if (const bool* b = std::get_if<bool>(&v)) {
-    if (entry.code == 290) material.two_sided = *b;
-    if (entry.code == 293) material.anonymous = *b;
-  } else if (const double* r = std::get_if<double>(&v)) {
-    // The file keeps these four as percentages.
-    if (entry.code == 460) material.value_460 = *r / 100.0;
-    if (entry.code == 461) material.value_461 = *r / 100.0;
-    if (entry.code == 462) material.value_462 = *r / 100.0;
-    if (entry.code == 463) material.value_463 = *r / 100.0;
-    if (entry.code == 464) material.value_464 = *r;
+// What an "advmaterial" xrecord sets in a material: of each value, the last entry that gives it.
+struct AdvancedValues {
+  std::optional<int16_t> value_270;
+  std::optional<int16_t> value_272;
+  std::optional<int16_t> value_273;
+  std::optional<bool> two_sided;
+  std::optional<bool> anonymous;
+  std::optional<double> value_460;
+  std::optional<double> value_461;
+  std::optional<double> value_462;
+  std::optional<double> value_463;
+  std::optional<double> value_464;
+};
+
+AdvancedValues advanced_values(const XRecord& xrecord) {
+  AdvancedValues out;
+  for (const XRecordEntry& entry : xrecord.entries) {
+    const XRecordValue& v = entry.value;
+    if (const int16_t* i = std::get_if<int16_t>(&v)) {
+      if (entry.code == 270) out.value_270 = *i;
+      if (entry.code == 272) out.value_272 = *i;
+      if (entry.code == 273) out.value_273 = *i;
+    } else if (const bool* b = std::get_if<bool>(&v)) {
+      if (entry.code == 290) out.two_sided = *b;
+      if (entry.code == 293) out.anonymous = *b;
+    } else if (const double* r = std::get_if<double>(&v)) {
+      // The file keeps these four as percentages.
+      if (entry.code == 460) out.value_460 = *r / 100.0;
+      if (entry.code == 461) out.value_461 = *r / 100.0;
+      if (entry.code == 462) out.value_462 = *r / 100.0;
+      if (entry.code == 463) out.value_463 = *r / 100.0;
+      if (entry.code == 464) out.value_464 = *r;
+    }
   }
+  return out;
+}
+
+void apply_advanced_values(Material& material, const AdvancedValues& values) {
+  const auto take = [](auto& field, const auto& value) {
+    if (value) field = *value;
+  };
+  take(material.value_270, values.value_270);
+  take(material.value_272, values.value_272);
+  take(material.value_273, values.value_273);
+  take(material.two_sided, values.two_sided);
+  take(material.anonymous, values.anonymous);
+  take(material.value_460, values.value_460);
+  take(material.value_461, values.value_461);
+  take(material.value_462, values.value_462);
+  take(material.value_463, values.value_463);
+  take(material.value_464, values.value_464);
 }
 
 }  // namespace
@@ -71,7 +106,9 @@ void Document::normalize_object_entries() {
 }
 
 void Document::link_material_entries() {
-  std::unordered_map<Handle, std::vector<XRecordEntry>> advanced_by_dictionary;
+  // The xrecord that each dictionary names; what an xrecord sets is found once, however many
+  // dictionaries name it and materials take it.
+  std::unordered_map<Handle, const XRecord*> advanced_by_dictionary;
   for (const auto& [key, object] : objects) {
     const Dictionary* dictionary = std::get_if<Dictionary>(&object);
     if (dictionary == nullptr) continue;
@@ -79,27 +116,30 @@ void Document::link_material_entries() {
       if (!ascii_iequal(entry.name, "advmaterial")) continue;
       if (const Object* target = this->object(entry.handle)) {
         if (const XRecord* xrecord = std::get_if<XRecord>(target)) {
-          advanced_by_dictionary.insert_or_assign(dictionary->handle, xrecord->entries);
+          advanced_by_dictionary.insert_or_assign(dictionary->handle, xrecord);
         }
       }
       break;  // only the first such entry counts
     }
   }
   if (advanced_by_dictionary.empty()) return;
+  std::unordered_map<const XRecord*, AdvancedValues> values_of;
   for (auto& [key, object] : objects) {
     Material* material = std::get_if<Material>(&object);
     if (material == nullptr || !material->xdictionary) continue;
     const auto it = advanced_by_dictionary.find(*material->xdictionary);
     if (it == advanced_by_dictionary.end()) continue;
+    auto [values, fresh] = values_of.try_emplace(it->second);
+    if (fresh) values->second = advanced_values(*it->second);
     material->has_advanced_values = true;
-    for (const XRecordEntry& entry : it->second) apply_advanced_value(*material, entry);
+    apply_advanced_values(*material, values->second);
   }
 }
 
-std::optional<Handle> Document::extension_dictionary(Handle h) const {
-  const auto none_if_zero = [](Handle d) -> std::optional<Handle> {
-    if (d == 0) return std::nullopt;
-    return d;
+Document::OwnExtensionDictionary Document::own_extension_dictionary(Handle h) const {
+  const auto none_if_zero = [](Handle d) -> OwnExtensionDictionary {
+    if (d == 0) return {};
+    return {d};
   };
   if (const Entity* e = entity(h); e != nullptr && e->common().xdictionary()) {
     return none_if_zero(*e->common().xdictionary());
@@ -117,9 +157,15 @@ std::optional<Handle> Document::extension_dictionary(Handle h) const {
           }
           return std::nullopt;
         });
-    if (own) return own;
-    if (std::holds_alternative<Dictionary>(*o)) return std::nullopt;
+    if (own) return {own};
+    if (std::holds_alternative<Dictionary>(*o)) return {};
   }
+  return {std::nullopt, true};
+}
+
+std::optional<Handle> Document::extension_dictionary(Handle h) const {
+  const OwnExtensionDictionary own = own_extension_dictionary(h);
+  if (!own.search) return own.handle;
   // A dictionary owned by the record; of several, the one with the lowest handle, so the answer does
   // not depend on the order of the objects map.
   std::optional<Handle> found;
@@ -127,6 +173,28 @@ std::optional<Handle> Document::extension_dictionary(Handle h) const {
     const Dictionary* dictionary = std::get_if<Dictionary>(&object);
     if (dictionary == nullptr || dictionary->owner != h || dictionary->handle == 0) continue;
     if (!found || dictionary->handle < *found) found = dictionary->handle;
+  }
+  return found;
+}
+
+std::unordered_map<Handle, Handle> Document::extension_dictionaries(std::span<const Handle> handles) const {
+  std::unordered_map<Handle, Handle> found;
+  std::unordered_set<Handle> searched;
+  for (const Handle h : handles) {
+    const OwnExtensionDictionary own = own_extension_dictionary(h);
+    if (own.search) {
+      searched.insert(h);
+    } else if (own.handle) {
+      found.insert_or_assign(h, *own.handle);
+    }
+  }
+  if (searched.empty()) return found;
+  // The same search for all of them at once.
+  for (const auto& [key, object] : objects) {
+    const Dictionary* dictionary = std::get_if<Dictionary>(&object);
+    if (dictionary == nullptr || dictionary->handle == 0 || !searched.contains(dictionary->owner)) continue;
+    const auto [at, added] = found.try_emplace(dictionary->owner, dictionary->handle);
+    if (!added && dictionary->handle < at->second) at->second = dictionary->handle;
   }
   return found;
 }

@@ -109,12 +109,13 @@ void inherit_from(const Insert& insert, Entity& entity) {
 }
 
 // The cells are made one at a time in row-major order and each serves every entity of its cell, so
-// neither the cells nor the copies ever exceed the limit, however large the array.
+// neither the cells nor the copies ever exceed the limit, however large the array. `block` holds
+// only entities that give a copy: a cell walks nothing it does not copy, however many definitions
+// the block holds beside them.
 InsertExplosion explode_block(const Insert& insert, std::span<const Entity* const> block,
                               std::size_t max_copies) {
   InsertExplosion out;
-  const auto per_cell = static_cast<uint64_t>(
-      std::count_if(block.begin(), block.end(), [](const Entity* e) { return !emits_nothing(e->kind()); }));
+  const auto per_cell = static_cast<uint64_t>(block.size());
   const bool is_array = insert.column_count >= 2 || insert.row_count >= 2 || insert.is_minsert;
   const uint64_t rows = is_array ? insert.row_count : 1;
   const uint64_t columns = is_array ? insert.column_count : 1;
@@ -131,7 +132,6 @@ InsertExplosion explode_block(const Insert& insert, std::span<const Entity* cons
       const Matrix4 m =
           insertion_matrix(insert, is_array ? array_cell_point(insert, i, j) : insert.insertion_point);
       for (const Entity* source : block) {
-        if (emits_nothing(source->kind())) continue;
         if (out.entities.size() >= max_copies) {
           out.cut = true;
           return out;
@@ -164,9 +164,9 @@ InsertExplosion explode_insert(const Document& document, const Insert& insert, s
   const BlockRecord* record = document.block_record(insert.block_name);
   if (record == nullptr) return {};
   std::vector<const Entity*> block;
-  block.reserve(record->entity_handles.size());
   for (const Handle h : record->entity_handles) {
-    if (const Entity* e = document.entity(h)) block.push_back(e);
+    const Entity* e = document.entity(h);
+    if (e != nullptr && !emits_nothing(e->kind())) block.push_back(e);
   }
   return explode_block(insert, block, max_copies);
 }
@@ -174,8 +174,9 @@ InsertExplosion explode_insert(const Document& document, const Insert& insert, s
 InsertExplosion transform_block_entities(const Insert& insert, std::span<const Entity> block_entities,
                                          std::size_t max_copies) {
   std::vector<const Entity*> block;
-  block.reserve(block_entities.size());
-  for (const Entity& e : block_entities) block.push_back(&e);
+  for (const Entity& e : block_entities) {
+    if (!emits_nothing(e.kind())) block.push_back(&e);
+  }
   return explode_block(insert, block, max_copies);
 }
 

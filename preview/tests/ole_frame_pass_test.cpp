@@ -163,5 +163,55 @@ TEST(OleFramePass, BlocksWithoutFramesUseNoVisits) {
   EXPECT_EQ(s.images.omitted_count, 1u) << "the cells left undrawn count once; the pass left nothing out";
 }
 
+// Each block's draw-order table is found with one walk over the objects: the blocks that keep no
+// extension dictionary of their own used to walk every object each.
+TEST(OleFramePass, DrawOrderTablesOfManyBlocks) {
+  constexpr korvidan::Handle kBlocks = 12000;
+  constexpr korvidan::Handle kFirstBlock = 0x10000;
+  korvidan::Document doc;
+  for (korvidan::Handle i = 0; i < kBlocks; ++i) {
+    const korvidan::Handle block = kFirstBlock + i;
+    korvidan::SortEntitiesTable table;
+    table.block_owner = block;
+    table.handle = 0x100000 + 2 * i;
+    doc.objects.emplace(table.handle, korvidan::Object(table));
+    table.handle += 1;
+    doc.objects.emplace(table.handle, korvidan::Object(table));
+    if (i % 2 == 1) {
+      // A dictionary the block owns names the table with the larger handle.
+      korvidan::Dictionary xdictionary;
+      xdictionary.handle = 0x200000 + i;
+      xdictionary.owner = block;
+      xdictionary.entries.push_back({"ACAD_SORTENTS", table.handle});
+      doc.objects.emplace(xdictionary.handle, korvidan::Object(xdictionary));
+    }
+  }
+  const auto tables = collect_sort_tables(doc);
+  ASSERT_EQ(tables.size(), kBlocks);
+  for (korvidan::Handle i = 0; i < kBlocks; ++i) {
+    const auto found = tables.find(kFirstBlock + i);
+    ASSERT_NE(found, tables.end()) << i;
+    EXPECT_EQ(found->second->handle, 0x100000 + 2 * i + i % 2) << i;
+  }
+}
+
+// A block is put in draw order once, however many references walk it: each reference used to sort
+// all of the block's entities again.
+TEST(OleFramePass, ManyReferencesToALargeBlock) {
+  constexpr int kLines = 10000;
+  constexpr int kReferences = 10000;
+  korvidan::Document doc;
+  const korvidan::Handle block = add_block(doc, "Pic");
+  for (int i = 0; i < kLines; ++i) add(doc, line(0, i, 1, i), block);
+  add(doc, ole_frame(picture(), 0, 3, 5, 3), block);
+  for (int i = 0; i < kReferences; ++i) add(doc, insert("Pic", 10.0 * i, 0));
+  BuildLimits few_copies;  // the drawing of the lines is not what is tested
+  few_copies.block_copies = 10;
+  const CadTqDocument s = build_scene(doc, std::nullopt, few_copies).scene;
+  ASSERT_EQ(s.images.placements.size(), static_cast<std::size_t>(kReferences));
+  EXPECT_EQ(s.images.placements.back().origin_x, 10.0 * (kReferences - 1));
+  EXPECT_EQ(s.images.assets.size(), 1u);
+}
+
 }  // namespace ole_frame_pass_test
 }  // namespace orvane::preview

@@ -80,6 +80,31 @@ TEST(ObjectPasses, MaterialTakesItsAdvancedSettings) {
   EXPECT_EQ(std::get<Material>(*doc.object(kBase + 7)), other);
 }
 
+// Materials whose dictionaries name one large settings record take it at a cost independent of its
+// size: each dictionary used to copy the record's entries, and each material to walk them.
+TEST(ObjectPasses, ManyMaterialsShareOneAdvancedRecord) {
+  constexpr Handle kCount = 3000;
+  Document doc;
+  XRecord advanced{kBase};
+  for (Handle i = 0; i < kCount; ++i) advanced.entries.push_back({XRecordValue{static_cast<double>(i)}, 460});
+  advanced.entries.push_back({XRecordValue{int16_t{7}}, 270});
+  advanced.entries.push_back({XRecordValue{std::string("not a number")}, 460});  // no value of 460
+  put(doc, advanced);
+  for (Handle i = 0; i < kCount; ++i) {
+    put(doc, dictionary(kBase + 1 + 2 * i, kBase + 2 + 2 * i, {{"advmaterial", kBase}}));
+    Material material{kBase + 2 + 2 * i};
+    material.xdictionary = kBase + 1 + 2 * i;
+    put(doc, material);
+  }
+  doc.link_material_entries();
+  for (Handle i = 0; i < kCount; ++i) {
+    const Material& got = std::get<Material>(*doc.object(kBase + 2 + 2 * i));
+    ASSERT_TRUE(got.has_advanced_values) << i;
+    ASSERT_DOUBLE_EQ(got.value_460, static_cast<double>(kCount - 1) / 100.0) << "the last value of 460";
+    ASSERT_EQ(got.value_270, 7);
+  }
+}
+
 TEST(ObjectPasses, ExtensionDictionary) {
   Document doc;
   Entity line{Line{}};

@@ -133,14 +133,20 @@ TEST(ExplodeInsert, MissingBlockAndMissingEntities) {
   EXPECT_FALSE(none.cut);
 }
 
-TEST(ExplodeInsert, ArrayStaysWithinItsLimit) {
-  Document doc = document_with_block({line({0, 0, 0}, {1, 0, 0}), circle(1), arc(0, 1), Entity{Point{}}});
+// A MINSERT of block "B" at the origin with unit spacings.
+Insert unit_minsert(uint16_t rows, uint16_t columns) {
   Insert minsert("B", Vector3{});
-  minsert.row_count = 65535;
-  minsert.column_count = 65535;
+  minsert.row_count = rows;
+  minsert.column_count = columns;
   minsert.row_spacing = 1;
   minsert.column_spacing = 1;
   minsert.is_minsert = true;
+  return minsert;
+}
+
+TEST(ExplodeInsert, ArrayStaysWithinItsLimit) {
+  Document doc = document_with_block({line({0, 0, 0}, {1, 0, 0}), circle(1), arc(0, 1), Entity{Point{}}});
+  Insert minsert = unit_minsert(65535, 65535);
 
   const InsertExplosion out = explode_insert(doc, minsert, 10'000);
   EXPECT_EQ(out.entities.size(), 10'000u);
@@ -168,6 +174,19 @@ TEST(ExplodeInsert, ArrayStaysWithinItsLimit) {
     EXPECT_EQ(r.entities.size(), c.want) << c.why;
     EXPECT_EQ(r.cut, c.cut) << c.why;
   }
+}
+
+// The cells of an array walk only what they copy: a block of one line among many attribute
+// definitions used to walk all of them in every cell.
+TEST(ExplodeInsert, CellsWalkOnlyWhatTheyCopy) {
+  std::vector<Entity> contents;
+  for (int i = 0; i < 20000; ++i) contents.push_back(Entity{AttributeDefinition("TAG", "Prompt", "")});
+  contents.push_back(line({0, 0, 0}, {1, 0, 0}));
+  const Document doc = document_with_block(std::move(contents));
+  const InsertExplosion out = explode_insert(doc, unit_minsert(200, 100));
+  ASSERT_EQ(out.entities.size(), 20'000u);
+  EXPECT_FALSE(out.cut);
+  expect_near(std::get<Line>(out.entities.back()).start, {99, 199, 0}, "the last cell");
 }
 
 TEST(TransformBlockEntities, CirclesBecomeEllipses) {

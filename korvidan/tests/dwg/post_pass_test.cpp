@@ -236,5 +236,28 @@ TEST(Ownership, BlockListsFollowTheDrawingsOrder) {
   EXPECT_FALSE(precedes_in_order({}, 1, 2));
 }
 
+// Block records that share a handle: the first takes the entities in the order of the owned list;
+// the others are left nothing to order, and so do not walk that list once each.
+TEST(Ownership, BlockRecordsThatShareAHandleWalkTheirOwnedListOnce) {
+  constexpr Handle kRecords = 5000;
+  constexpr Handle kListed = 5000;
+  Document doc = with_blocks({{"*Model_Space", 0x1F}});
+  for (Handle i = 0; i < kRecords; ++i) {
+    BlockRecord record;
+    record.name = "B" + std::to_string(i);
+    record.handle = 0x40;
+    ASSERT_TRUE(doc.block_records.add(std::move(record)));
+  }
+  doc.entities = {line(0x100, 0x40), line(0x101, 0x40)};
+  std::vector<Handle> listed;
+  for (Handle i = 0; i < kListed; ++i) listed.push_back(0x1000 + i);
+  listed.push_back(0x101);
+  listed.push_back(0x100);
+  assign_block_ownership(doc, {{0x40, listed}}, nullptr, nullptr);
+  EXPECT_EQ(doc.block_record("B0")->entity_handles, (std::vector<Handle>{0x101, 0x100}));
+  for (Handle i = 1; i < kRecords; ++i)
+    ASSERT_TRUE(doc.block_record("B" + std::to_string(i))->entity_handles.empty());
+}
+
 }  // namespace post_pass_test
 }  // namespace korvidan

@@ -125,6 +125,39 @@ TEST(TablePass, LayersTakeTheirLinetypeNameAndTransparency) {
   EXPECT_EQ(dashed->alignment, U'A');
 }
 
+// A record whose name an earlier one has replaces it and stands where the last record of that name
+// stands. Names repeated in the order that costs most when each record removes its predecessor from
+// the table: each predecessor stands near the front.
+TEST(TablePass, ARepeatedNameKeepsItsLastRecordInTheLastPlace) {
+  constexpr Handle kNames = 10000;
+  SectionFixture section(DwgVersion::AC1018);
+  const auto layer = [&](Handle handle, const std::string& name, int16_t color) {
+    section.add_object(handle, 51, [name, color](RecordWriter& w) {
+      orvane::testing::write_layer(w, {name, 0x10, color, 0});
+    });
+  };
+  layer(0x20, "A", 1);
+  layer(0x21, "B", 1);
+  layer(0x22, "a", 2);  // the key of "A"
+  for (Handle pass = 0; pass < 2; ++pass) {
+    for (Handle i = 0; i < kNames; ++i) {
+      layer(0x1000 + pass * kNames + i, "L" + std::to_string(i), static_cast<int16_t>(pass + 1));
+    }
+  }
+  const Document doc = build(section);
+  ASSERT_EQ(doc.layers.size(), kNames + 3);
+  EXPECT_EQ(doc.layers.at(0).name, "0") << "a default that no record names keeps its place";
+  EXPECT_EQ(doc.layers.at(1).name, "B");
+  EXPECT_EQ(doc.layers.at(2).name, "a");
+  EXPECT_EQ(doc.layers.at(2).handle, 0x22u);
+  for (Handle i = 0; i < kNames; ++i) {
+    const Layer& got = doc.layers.at(3 + i);
+    ASSERT_EQ(got.name, "L" + std::to_string(i));
+    ASSERT_EQ(got.handle, 0x1000 + kNames + i) << "the last record of the name";
+    ASSERT_EQ(got.color, EntityColor::from_index(2));
+  }
+}
+
 TEST(TablePass, ViewportsAndUnnamedTextStylesKeepEveryRecord) {
   SectionFixture section(DwgVersion::AC1018);
   section.add_object(41, 65, [](RecordWriter& w) { orvane::testing::write_vport(w, "N"); });

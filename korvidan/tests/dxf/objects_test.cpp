@@ -444,5 +444,38 @@ TEST(LayoutViewports, LayoutsGetTheViewportsOfTheirBlockRecord) {
       << "a block record that is not found leaves the list alone";
 }
 
+// Layouts take their viewports once the whole drawing is read. A drawing of many OBJECTS sections
+// (each starts from no objects; the layouts of the last one stay) used to walk the entities of every
+// block record once per section.
+TEST(LayoutViewports, ManyObjectsSectionsTakeTheViewportsOnce) {
+  constexpr Handle kFirstLine = 0x1000;
+  constexpr int kLines = 10000;
+  constexpr int kSections = 10000;
+  const Handle paper = Document().header.paper_space_block_handle;
+  DxfBuilder b;
+  b.section("ENTITIES").add(0, "VIEWPORT").add(5, "900").add(67, "1");
+  for (int i = 0; i < kLines; ++i) {
+    b.add(0, "LINE").add(5, format_handle_hex(kFirstLine + static_cast<Handle>(i))).add(8, "0");
+  }
+  b.end_section();
+  for (int i = 0; i < kSections; ++i) {
+    b.section("OBJECTS")
+        .add(0, "LAYOUT")
+        .add(5, "A00")
+        .add(100, "AcDbLayout")
+        .add(1, "Layout1")
+        .add(330, format_handle_hex(paper))
+        .end_section();
+  }
+  b.eof();
+  Result<DxfReadOutcome> outcome = orvane::testing::read_dxf_groups(b);
+  ASSERT_TRUE(outcome) << outcome.error().to_string();
+  const Layout* layout = object_at<Layout>(outcome->document, 0xA00);
+  ASSERT_NE(layout, nullptr);
+  EXPECT_EQ(layout->block_record_handle, paper);
+  EXPECT_EQ(layout->viewport_handles, std::vector<Handle>{0x900});
+  EXPECT_EQ(outcome->document.entities.size(), static_cast<std::size_t>(kLines) + 1);
+}
+
 }  // namespace objects_test
 }  // namespace korvidan

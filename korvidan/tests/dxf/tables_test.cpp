@@ -2,11 +2,13 @@
 #include <cmath>
 #include <numbers>
 #include <string>
+#include <tuple>
 #include <variant>
 
 #include <gtest/gtest.h>
 
 #include "korvidan/io/dxf/reader/section_reader.h"
+#include "korvidan/support/hex_values.h"
 #include "testing/dxf_read.h"
 
 namespace korvidan {
@@ -240,6 +242,52 @@ TEST(TablesSectionTest, BlockRecordsMergeAndMoveTheSpaces) {
     }
   }
   EXPECT_GT(moved, 0u);
+}
+
+// Layouts read before the block records follow the spaces, and take the viewports of the block
+// record they end up naming. With the OBJECTS section first, every BLOCK_RECORD table that moved the
+// spaces used to walk all objects.
+TEST(TablesSectionTest, LayoutsReadBeforeTheBlockRecordsFollowTheSpaces) {
+  constexpr int kObjects = 20000;
+  constexpr int kTables = 20000;  // even: the last table gives the spaces 0x301 and 0x401
+  const Document fresh;
+  DxfBuilder b;
+  b.section("OBJECTS");
+  for (const auto& [handle, name, space] :
+       {std::tuple{"A00", "Model", fresh.header.model_space_block_handle},
+        std::tuple{"A01", "Layout1", fresh.header.paper_space_block_handle}}) {
+    b.add(0, "LAYOUT").add(5, handle).add(100, "AcDbLayout").add(1, name).add(330, format_handle_hex(space));
+  }
+  for (int i = 0; i < kObjects; ++i)
+    b.add(0, "XRECORD").add(5, format_handle_hex(0x2000 + static_cast<Handle>(i)));
+  b.end_section().section("TABLES");
+  for (int i = 0; i < kTables; ++i) {
+    const Handle odd = static_cast<Handle>(i % 2);
+    b.table("BLOCK_RECORD")
+        .add(0, "BLOCK_RECORD")
+        .add(2, "*Model_Space")
+        .add(5, format_handle_hex(0x300 + odd))
+        .add(0, "BLOCK_RECORD")
+        .add(2, "*Paper_Space")
+        .add(5, format_handle_hex(0x400 + odd))
+        .end_table();
+  }
+  b.end_section().section("ENTITIES").add(0, "VIEWPORT").add(5, "900").add(67, "1").end_section().eof();
+  const DxfReadOutcome outcome = read_groups_ok(b);
+  const Document& d = outcome.document;
+  EXPECT_EQ(d.header.model_space_block_handle, 0x301u);
+  EXPECT_EQ(d.header.paper_space_block_handle, 0x401u);
+  const auto layout = [&](Handle handle) {
+    const auto found = d.objects.find(handle);
+    return found == d.objects.end() ? nullptr : found->second.get_if<Layout>();
+  };
+  ASSERT_NE(layout(0xA00), nullptr);
+  ASSERT_NE(layout(0xA01), nullptr);
+  EXPECT_EQ(layout(0xA00)->block_record_handle, 0x301u);
+  EXPECT_EQ(layout(0xA01)->block_record_handle, 0x401u);
+  EXPECT_TRUE(layout(0xA00)->viewport_handles.empty());
+  EXPECT_EQ(layout(0xA01)->viewport_handles, std::vector<Handle>{0x900})
+      << "the viewport read after the tables lies in the paper space the layout names";
 }
 
 TEST(TablesSectionTest, ALayoutBlockSavedUnderAnotherNameTakesItsOwn) {

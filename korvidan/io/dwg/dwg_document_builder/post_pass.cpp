@@ -261,6 +261,12 @@ void assign_ownership(Document& doc, const std::unordered_map<Handle, std::vecto
   for (BlockRecord& record : doc.block_records) {
     std::vector<Handle> list;
     if (auto group = groups.find(record.handle); group != groups.end()) list = std::move(group->second);
+    // Nothing to order. Block records that share a handle take its entities once, in the first of
+    // them: the others must not walk the owned list again.
+    if (list.size() < 2) {
+      record.entity_handles = std::move(list);
+      continue;
+    }
     const auto owned = owned_entities.find(record.handle);
     if (owned != owned_entities.end() && !owned->second.empty()) {
       // When a handle is listed twice, its later position counts.

@@ -8,6 +8,7 @@
 
 #include "korvidan/io/dwg/dwg_reader/roundtrip_passes.h"
 #include "korvidan/io/dxf/reader/section_reader.h"
+#include "korvidan/io/dxf/reader/section_reader/objects.h"
 #include "korvidan/support/code_pages.h"
 
 namespace korvidan {
@@ -25,7 +26,18 @@ uint64_t saturating_add(uint64_t a, uint64_t b) {
 class ReadDriver {
  public:
   ReadDriver(DxfReadRequest& request, DxfReadOutcome& outcome)
-      : reader_(request.reader), outcome_(outcome), tolerant_(request.tolerate_truncation) {}
+      : reader_(request.reader),
+        outcome_(outcome),
+        tolerant_(request.tolerate_truncation),
+        layouts_model_(outcome.document.header.model_space_block_handle),
+        layouts_paper_(outcome.document.header.paper_space_block_handle) {}
+
+  // Once the whole drawing is read: the layouts follow the spaces to the block records that hold them
+  // now and, when their OBJECTS section ended well, take the viewports of their block records.
+  void settle_layouts() {
+    follow_space_handles(outcome_.document, layouts_model_, layouts_paper_);
+    if (layouts_take_viewports_) assign_layout_viewports(outcome_.document);
+  }
 
   Result<void> run() {
     for (;;) {
@@ -104,7 +116,11 @@ class ReadDriver {
     } else if (name == "ENTITIES") {
       result = read_entities_section(context, document);
     } else if (name == "OBJECTS") {
+      // The section replaces the objects; its layouts are read against the spaces of this moment.
+      layouts_model_ = document.header.model_space_block_handle;
+      layouts_paper_ = document.header.paper_space_block_handle;
       result = read_objects_section(context, document);
+      layouts_take_viewports_ = result.has_value();
     } else if (name == "ACDSDATA") {
       result = read_acds_section(reader_, document);
     } else {
@@ -133,6 +149,11 @@ class ReadDriver {
   DxfCodeReader& reader_;
   DxfReadOutcome& outcome_;
   bool tolerant_;
+  // The spaces' block records when the layouts among the objects were read (a new document's for
+  // its default layouts), and whether the OBJECTS section that read them ended well.
+  Handle layouts_model_;
+  Handle layouts_paper_;
+  bool layouts_take_viewports_ = false;
 };
 
 }  // namespace
@@ -166,6 +187,7 @@ Result<DxfReadOutcome> read_dxf(DxfReadRequest request) {
   ReadDriver driver(request, outcome);
   Result<void> read = driver.run();
   if (!read) return std::unexpected(std::move(read.error()));
+  driver.settle_layouts();
 
   // Also after a tolerant early end: what was read is linked and repaired like a whole file.
   Document& document = outcome.document;

@@ -1,5 +1,5 @@
 // The OBJECTS section: one record at a time, its reader chosen by the record's name, its object
-// stored under its own handle; at the end every layout is given the viewports of its block record.
+// stored under its own handle; and the passes that settle the layouts once the drawing is read.
 //
 // No record is lost to another: a record without a handle, or with a handle that an earlier record
 // of the section holds, keeps its content and is stored under a fresh handle, with a note. The first
@@ -8,6 +8,7 @@
 #include <optional>
 #include <string>
 #include <unordered_map>
+#include <unordered_set>
 #include <utility>
 #include <vector>
 
@@ -389,15 +390,47 @@ void add_saturating(uint64_t& counter, uint64_t amount) {
 
 }  // namespace
 
+void follow_space_handles(Document& document, Handle model, Handle paper) {
+  const HeaderVariables& header = document.header;
+  if (header.model_space_block_handle == model && header.paper_space_block_handle == paper) return;
+  for (auto& [handle, object] : document.objects) {
+    Layout* layout = object.get_if<Layout>();
+    if (layout == nullptr) continue;
+    if (layout->block_record_handle == model) {
+      layout->block_record_handle = header.model_space_block_handle;
+    } else if (layout->block_record_handle == paper) {
+      layout->block_record_handle = header.paper_space_block_handle;
+    }
+  }
+}
+
 void assign_layout_viewports(Document& document) {
+  // Only the block records that layouts name are walked.
+  std::unordered_set<Handle> named;
+  for (const auto& [handle, object] : document.objects) {
+    if (const Layout* layout = object.get_if<Layout>()) named.insert(layout->block_record_handle);
+  }
+  if (named.empty()) return;
+  // The handles under which the index finds a viewport (it maps each handle to the latest entity of
+  // that handle): one pass over the entity list, where a look-up of every listed handle would cost a
+  // search of the index each.
+  std::unordered_set<Handle> viewports;
+  for (std::size_t i = 0; i < document.entities.size(); ++i) {
+    const Entity& entity = *document.entities[i];
+    if (entity.kind() != EntityKind::Viewport) continue;
+    const auto found = document.entity_index.find(entity.common().handle);
+    if (found != document.entity_index.end() && found->second == i) viewports.insert(found->first);
+  }
   std::unordered_map<Handle, std::vector<Handle>> viewports_by_block;
   for (const BlockRecord& block : document.block_records) {
-    std::vector<Handle> viewports;
-    for (const Handle handle : block.entity_handles) {
-      const Entity* entity = document.entity(handle);
-      if (entity != nullptr && entity->kind() == EntityKind::Viewport) viewports.push_back(handle);
+    if (!named.contains(block.handle)) continue;
+    std::vector<Handle> listed;
+    if (!viewports.empty()) {
+      for (const Handle handle : block.entity_handles) {
+        if (viewports.contains(handle)) listed.push_back(handle);
+      }
     }
-    viewports_by_block.insert_or_assign(block.handle, std::move(viewports));
+    viewports_by_block.insert_or_assign(block.handle, std::move(listed));
   }
   for (auto& [handle, object] : document.objects) {
     Layout* layout = object.get_if<Layout>();
@@ -441,7 +474,6 @@ Result<void> read_objects_section(SectionContext& context, Document& document) {
     if (after > before) add_saturating(context.records, after - before);
   }
   store.settle();
-  assign_layout_viewports(document);
   index_context_scales(document);
   return {};
 }

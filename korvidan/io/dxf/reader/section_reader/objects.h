@@ -1,11 +1,22 @@
 #pragma once
 
-// The pass that ends the OBJECTS section (read_objects_section is declared with the other section
-// readers).
+// The passes that settle the layouts among the objects once a drawing has been read
+// (read_objects_section is declared with the other section readers). They run once after the whole
+// read, not at the end of each section: a drawing of many sections would otherwise walk its
+// objects or its block records once per section.
+
+#include "korvidan/support/error.h"
 
 namespace korvidan {
 
 class Document;
+
+// Layouts name the block record of their space by handle. The layouts among the document's objects
+// were read while the model space and the paper space had the block records of the handles `model`
+// and `paper`; where the header names other records for them now (a BLOCK_RECORD table read after
+// the layouts), a layout that showed the model space, or else the paper space, shows the record
+// the header names for it. The model space is matched first, so a layout keeps one space.
+void follow_space_handles(Document& document, Handle model, Handle paper);
 
 // Gives every layout among the document's objects the handles of the VIEWPORT entities of its block
 // record (the one named by the layout's block record handle), in the record's order; a block record

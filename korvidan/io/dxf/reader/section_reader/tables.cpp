@@ -1,7 +1,8 @@
 // The TABLES section: the framework of tables (0/"TABLE", the table name, its header, its records,
 // 0/"ENDTAB"), the application-id and block-record tables, and the update of the model-space and
-// paper-space handles that follows the block records. A table in the file replaces the document's
-// table of that kind; tables the file lacks keep their defaults.
+// paper-space handles that follows the block records (the layouts follow them once the whole drawing
+// is read). A table in the file replaces the document's table of that kind; tables the file lacks
+// keep their defaults.
 #include "korvidan/io/dxf/reader/section_reader/tables.h"
 
 #include <string>
@@ -231,25 +232,16 @@ void store_block_record(Document& document, BlockRecord record) {
   stored->insert_units = insert_units;
 }
 
-// After the block records: the header follows the records "*Model_Space" and "*Paper_Space", and
-// layouts that showed the old spaces show the new ones.
-void update_space_handles(Document& document, Handle old_model, Handle old_paper) {
+// After the block records: the header follows the records "*Model_Space" and "*Paper_Space". The
+// layouts read before follow once the whole drawing is read (follow_space_handles), so that many
+// BLOCK_RECORD tables after the OBJECTS section do not walk the objects once each.
+void update_space_handles(Document& document) {
   HeaderVariables& header = document.header;
   if (const BlockRecord* model = document.block_records.get("*Model_Space"); model && model->handle != 0) {
     header.model_space_block_handle = model->handle;
   }
   if (const BlockRecord* paper = document.block_records.get("*Paper_Space"); paper && paper->handle != 0) {
     header.paper_space_block_handle = paper->handle;
-  }
-  if (header.model_space_block_handle == old_model && header.paper_space_block_handle == old_paper) return;
-  for (auto& [handle, object] : document.objects) {
-    Layout* layout = object.get_if<Layout>();
-    if (!layout) continue;
-    if (layout->block_record_handle == old_model) {
-      layout->block_record_handle = header.model_space_block_handle;
-    } else if (layout->block_record_handle == old_paper) {
-      layout->block_record_handle = header.paper_space_block_handle;
-    }
   }
 }
 
@@ -296,13 +288,11 @@ Result<void> read_table_records(SectionContext& context, Document& document, Tab
           context, document, "APPID", [&] { return read_app_id_record(context); },
           [&](AppId r) { document.app_ids.insert(std::move(r)); });
     case TableKind::BlockRecord: {
-      const Handle old_model = document.header.model_space_block_handle;
-      const Handle old_paper = document.header.paper_space_block_handle;
       Result<void> read = read_records<BlockRecord>(
           context, document, "BLOCK_RECORD", [&] { return read_block_record(context, document); },
           [&](BlockRecord r) { store_block_record(document, std::move(r)); });
       if (!read) return read;
-      update_space_handles(document, old_model, old_paper);
+      update_space_handles(document);
       return {};
     }
   }
