@@ -395,5 +395,57 @@ TEST(BitReader, ReadsPastTheEndSetTheOverrunFlag) {
   EXPECT_FALSE(texts.overrun());
 }
 
+
+// A read that runs off the end leaves the position at the end: it never moves back into the last
+// byte, so a later read cannot take the same bits again.
+TEST(BitReader, ReadsPastTheEndLeaveThePositionAtTheEnd) {
+  const std::vector<uint8_t> data = {0xFF, 0xF8};  // at bit 13 the prefix codes say "a full value follows"
+  const std::function<void(BitReader&)> reads[] = {
+      [](BitReader& r) { (void)r.read_bits(8); },      [](BitReader& r) { (void)r.read_bit_short(); },
+      [](BitReader& r) { (void)r.read_raw_char(); },   [](BitReader& r) { (void)r.read_bit_double(); },
+      [](BitReader& r) { (void)r.read_variable_text(); },
+      [](BitReader& r) {
+        std::vector<uint8_t> three(3);
+        r.read_raw_bytes(three);
+      },
+  };
+  for (std::size_t i = 0; i < std::size(reads); ++i) {
+    SCOPED_TRACE(i);
+    BitReader r = reader(data);
+    r.seek_bit(13);
+    reads[i](r);
+    EXPECT_TRUE(r.overrun());
+    EXPECT_EQ(r.bit_position(), r.size_in_bits());
+    reads[i](r);
+    EXPECT_EQ(r.bit_position(), r.size_in_bits()) << "a second read stays at the end";
+  }
+}
+
+// A text of the string stream whose length runs past the end is taken as far as the data goes, and
+// the texts after it are empty rather than the same bytes again.
+TEST(BitReader, AStringStreamTextThatRunsOffTheEndIsReadOnce) {
+  BitWriter record;
+  record.write_raw_char(0x5A);
+  const uint64_t strings_start = record.bit_count();
+  record.write_bit_short(20000);  // far more UTF-16 units than the record holds
+  for (const char c : std::string("ab")) {
+    record.write_raw_char(static_cast<uint8_t>(c));
+    record.write_raw_char(0);
+  }
+  const uint64_t size = record.bit_count() - strings_start;
+  record.write_raw_short(static_cast<int16_t>(size));
+  const uint64_t flag = record.bit_count();
+  record.write_bit(true);
+  BitReader r = reader(record.bytes(), DwgVersion::AC1021);
+  ASSERT_EQ(r.locate_string_stream(static_cast<int64_t>(flag)), static_cast<int64_t>(strings_start));
+  const std::string first = r.read_variable_text();
+  EXPECT_EQ(first.substr(0, 2), "ab");
+  EXPECT_LE(first.size(), 8u) << "no more than the bytes the record holds";
+  EXPECT_TRUE(r.overrun());
+  EXPECT_EQ(r.string_pos(), static_cast<int64_t>(r.size_in_bits()));
+  EXPECT_EQ(r.read_variable_text(), "");
+  EXPECT_EQ(r.read_variable_text(), "");
+}
+
 }  // namespace
 }  // namespace korvidan

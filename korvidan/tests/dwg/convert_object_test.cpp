@@ -11,6 +11,7 @@
 #include <optional>
 #include <string>
 #include <unordered_set>
+#include <utility>
 #include <vector>
 
 #include "korvidan/io/dwg/dwg_document_builder/build_context.h"
@@ -551,6 +552,21 @@ TEST(ConvertObject, DictionariesAndSortTables) {
   EXPECT_EQ(table->sort_handle(0x91), Handle{0x83}) << "a later pair for the same entity wins";
   EXPECT_EQ(table->sort_handle(0x92), Handle{0x82});
   EXPECT_EQ(table->block_owner, 0x70u);
+}
+
+// An extension record keeps its cloning flag as the DXF reader does: 0 to 5 as written, others 0.
+TEST(ConvertObject, ExtensionRecordsKeepTheirCloningFlag) {
+  const DwgBuildContext context = convert_object_test::make_context();
+  for (const auto [written, kept] : {std::pair<int16_t, uint8_t>{3, 3}, {5, 5}, {0, 0}, {7, 0}, {-1, 0}}) {
+    SCOPED_TRACE(written);
+    convert_object_test::RecordWriter w = convert_object_test::object_record(DwgVersion::AC1018);
+    w.data().write_bit_long(0);  // no data bytes
+    w.data().write_bit_short(written);
+    const RecordChunkOutput out = convert_object_test::convert(w, 79, context);
+    const XRecord* xrecord = convert_object_test::only_object<XRecord>(out);
+    ASSERT_NE(xrecord, nullptr);
+    EXPECT_EQ(xrecord->cloning, kept);
+  }
 }
 
 TEST(ConvertObject, ImageDefinitionsAndRasterVariables) {

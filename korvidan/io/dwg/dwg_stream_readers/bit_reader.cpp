@@ -274,12 +274,17 @@ EncodedEntityColor BitReader::read_entity_color() {
 
 void BitReader::read_raw_bytes(std::span<uint8_t> destination) {
   const uint64_t len = data_.size();
-  if (destination.size() > len - std::min(pos_, len)) overrun_ = true;
-  if (pos_ >= len) {
-    std::fill(destination.begin(), destination.end(), uint8_t{0});
+  if (destination.size() > len - std::min(pos_, len)) {
+    // What lies past the end reads as zeros, and the position goes to the end.
+    const auto n = static_cast<std::size_t>(len - std::min(pos_, len));
+    read_raw_bytes(destination.first(n));
+    std::fill(destination.begin() + static_cast<std::ptrdiff_t>(n), destination.end(), uint8_t{0});
+    overrun_ = true;
+    pos_ = len;
+    bit_ = 0;
     return;
   }
-  const auto n = static_cast<std::size_t>(std::min<uint64_t>(destination.size(), len - pos_));
+  const auto n = destination.size();
   if (n == 0) return;
   const auto p = static_cast<std::size_t>(pos_);
   if (bit_ == 0) {
@@ -308,16 +313,16 @@ std::string BitReader::decode_text_bytes(std::span<const uint8_t> bytes) const {
 std::string BitReader::read_text_in_line() {
   const int16_t n = read_bit_short();
   if (n < 1) return {};
-  std::string text;
-  if (version_ < DwgVersion::AC1021) {
-    std::vector<uint8_t> bytes(static_cast<std::size_t>(n));
-    read_raw_bytes(bytes);
-    text = decode_text_bytes(bytes);
-  } else {
-    std::vector<uint8_t> units(2 * static_cast<std::size_t>(n));
-    read_raw_bytes(units);
-    text = utf16le_to_utf8(units);
-  }
+  // The length comes from the file: only the bytes that are there are taken, and one unit more so
+  // that a unit cut by the end decodes as a whole one; the rest would be zeros, whose NUL characters
+  // are dropped below. Such a read ends at the end of the data with the overrun flag set.
+  const std::size_t unit = version_ < DwgVersion::AC1021 ? 1 : 2;
+  const uint64_t wanted = unit * static_cast<uint64_t>(n);
+  const uint64_t there = data_.size() - std::min<uint64_t>(pos_, data_.size());
+  const uint64_t kept = std::min(wanted, (there / unit + 1) * unit);
+  std::vector<uint8_t> bytes(static_cast<std::size_t>(kept));
+  read_raw_bytes(bytes);
+  std::string text = unit == 1 ? decode_text_bytes(bytes) : utf16le_to_utf8(bytes);
   remove_nul_characters(text);
   return text;
 }

@@ -148,6 +148,8 @@ Object convert_xrecord(RecordConversion& c, const ObjectCommonData& common) {
   xrecord.owner = common.owner;
   xrecord.xdictionary = common.xdictionary;
   xrecord.reactors = common.reactors;
+  // The duplicate-record cloning flag, as the DXF reader keeps it: 0 to 5, anything else 0.
+  xrecord.cloning = data.cloning_flag >= 0 && data.cloning_flag <= 5 ? static_cast<uint8_t>(data.cloning_flag) : 0;
   xrecord.entries.reserve(data.items.size());
   for (rd::XRecordItem& item : data.items) {
     if (const auto* binary = std::get_if<std::vector<uint8_t>>(&item.value)) {
