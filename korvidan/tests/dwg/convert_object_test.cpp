@@ -557,7 +557,7 @@ TEST(ConvertObject, DictionariesAndSortTables) {
 // An extension record keeps its cloning flag as the DXF reader does: 0 to 5 as written, others 0.
 TEST(ConvertObject, ExtensionRecordsKeepTheirCloningFlag) {
   const DwgBuildContext context = convert_object_test::make_context();
-  for (const auto [written, kept] : {std::pair<int16_t, uint8_t>{3, 3}, {5, 5}, {0, 0}, {7, 0}, {-1, 0}}) {
+  for (const auto& [written, kept] : {std::pair<int16_t, uint8_t>{3, 3}, {5, 5}, {0, 0}, {7, 0}, {-1, 0}}) {
     SCOPED_TRACE(written);
     convert_object_test::RecordWriter w = convert_object_test::object_record(DwgVersion::AC1018);
     w.data().write_bit_long(0);  // no data bytes
