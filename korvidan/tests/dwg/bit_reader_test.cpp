@@ -396,31 +396,6 @@ TEST(BitReader, ReadsPastTheEndSetTheOverrunFlag) {
 }
 
 
-// A read that runs off the end leaves the position at the end: it never moves back into the last
-// byte, so a later read cannot take the same bits again.
-TEST(BitReader, ReadsPastTheEndLeaveThePositionAtTheEnd) {
-  const std::vector<uint8_t> data = {0xFF, 0xF8};  // at bit 13 the prefix codes say "a full value follows"
-  const std::function<void(BitReader&)> reads[] = {
-      [](BitReader& r) { (void)r.read_bits(8); },      [](BitReader& r) { (void)r.read_bit_short(); },
-      [](BitReader& r) { (void)r.read_raw_char(); },   [](BitReader& r) { (void)r.read_bit_double(); },
-      [](BitReader& r) { (void)r.read_variable_text(); },
-      [](BitReader& r) {
-        std::vector<uint8_t> three(3);
-        r.read_raw_bytes(three);
-      },
-  };
-  for (std::size_t i = 0; i < std::size(reads); ++i) {
-    SCOPED_TRACE(i);
-    BitReader r = reader(data);
-    r.seek_bit(13);
-    reads[i](r);
-    EXPECT_TRUE(r.overrun());
-    EXPECT_EQ(r.bit_position(), r.size_in_bits());
-    reads[i](r);
-    EXPECT_EQ(r.bit_position(), r.size_in_bits()) << "a second read stays at the end";
-  }
-}
-
 // A text of the string stream whose length runs past the end is taken as far as the data goes, and
 // the texts after it are empty rather than the same bytes again.
 TEST(BitReader, AStringStreamTextThatRunsOffTheEndIsReadOnce) {

@@ -275,13 +275,11 @@ EncodedEntityColor BitReader::read_entity_color() {
 void BitReader::read_raw_bytes(std::span<uint8_t> destination) {
   const uint64_t len = data_.size();
   if (destination.size() > len - std::min(pos_, len)) {
-    // What lies past the end reads as zeros, and the position goes to the end.
+    // What lies past the end reads as zeros.
     const auto n = static_cast<std::size_t>(len - std::min(pos_, len));
     read_raw_bytes(destination.first(n));
     std::fill(destination.begin() + static_cast<std::ptrdiff_t>(n), destination.end(), uint8_t{0});
     overrun_ = true;
-    pos_ = len;
-    bit_ = 0;
     return;
   }
   const auto n = destination.size();
@@ -315,7 +313,7 @@ std::string BitReader::read_text_in_line() {
   if (n < 1) return {};
   // The length comes from the file: only the bytes that are there are taken, and one unit more so
   // that a unit cut by the end decodes as a whole one; the rest would be zeros, whose NUL characters
-  // are dropped below. Such a read ends at the end of the data with the overrun flag set.
+  // are dropped below.
   const std::size_t unit = version_ < DwgVersion::AC1021 ? 1 : 2;
   const uint64_t wanted = unit * static_cast<uint64_t>(n);
   const uint64_t there = data_.size() - std::min<uint64_t>(pos_, data_.size());
@@ -332,9 +330,15 @@ std::string BitReader::read_variable_text() {
   if (version_ < DwgVersion::AC1021 || string_pos_ < 0) return read_text_in_line();
   // Texts of R2007+ records walk the string stream while the reader's own position stays.
   const uint64_t resume = bit_position();
+  const bool overran_before = overrun_;
+  overrun_ = false;
   seek_bit(static_cast<uint64_t>(string_pos_));
   std::string text = read_text_in_line();
-  string_pos_ = static_cast<int64_t>(bit_position());
+  // A text that ran off the end of the data leaves nothing for the texts after it (a read past the
+  // end may leave the position inside the last byte, where the next text would start again).
+  const bool ran_off = overrun_;
+  overrun_ = overran_before || ran_off;
+  string_pos_ = ran_off ? static_cast<int64_t>(size_in_bits()) : static_cast<int64_t>(bit_position());
   seek_bit(resume);
   return text;
 }

@@ -109,16 +109,9 @@ class BitReader {
       count -= 8;
     }
     if (count > 0) {
-      if (pos_ < data_.size()) {
-        current_ = data_[static_cast<std::size_t>(pos_++)];
-        result = (result << count) | (current_ >> (8 - count));
-        bit_ = static_cast<uint8_t>(count);
-      } else {
-        // Past the end the bits are zeros and the position stays at the end: a partial byte here
-        // would put the position back inside the last byte.
-        overrun_ = true;
-        result <<= count;
-      }
+      current_ = fetch();
+      result = (result << count) | (current_ >> (8 - count));
+      bit_ = static_cast<uint8_t>(count);
     }
     return result;
   }
