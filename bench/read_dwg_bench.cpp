@@ -5,11 +5,19 @@
 //   service pays (the pool's threads start inside it). It runs first; run it alone
 //   (--benchmark_filter=Cold) for a true cold figure. Under `taskset` the pool has as many threads
 //   as the cores allowed (the pool_threads counter).
+// - Every benchmark of the large drawing also reports where a read spends its time: one counter per
+//   step of the read (file header, sections, catalogue, record decoding and merge, the passes after
+//   it), in milliseconds per read, as the read's phase timer hears them.
 
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
+#include <chrono>
 #include <filesystem>
+#include <map>
+#include <memory>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "bench/peak_memory.h"
@@ -21,11 +29,26 @@ namespace {
 
 using namespace korvidan;
 
-uint64_t read_once(const std::vector<uint8_t>& file) {
+// Milliseconds per step of the read, summed over the reads that were timed.
+using PhaseTotals = std::map<std::string, double, std::less<>>;
+
+uint64_t read_once(const std::vector<uint8_t>& file, PhaseTotals* phases = nullptr) {
   DwgReadInput input;
   input.data = file;
+  if (phases != nullptr) {
+    input.phase_timer = std::make_shared<const PhaseTimer>(
+        [phases](std::string_view phase, std::chrono::nanoseconds elapsed) {
+          const auto at = phases->try_emplace(std::string(phase), 0.0).first;
+          at->second += std::chrono::duration<double, std::milli>(elapsed).count();
+        });
+  }
   const Result<DwgReadResult> read = read_dwg(std::move(input));
   return read ? read->summary.records_built : 0;
+}
+
+void report_phases(benchmark::State& state, const PhaseTotals& phases) {
+  const double reads = static_cast<double>(std::max<benchmark::IterationCount>(state.iterations(), 1));
+  for (const auto& [phase, ms] : phases) state.counters["ms_" + phase] = ms / reads;
 }
 
 const std::vector<uint8_t>& big_drawing() {
@@ -46,9 +69,11 @@ void BM_ReadBig200kCold(benchmark::State& state) {
     return;
   }
   uint64_t records = 0;
-  for (auto _ : state) records = read_once(file);
+  PhaseTotals phases;
+  for (auto _ : state) records = read_once(file, &phases);
   state.counters["records"] = static_cast<double>(records);
   state.counters["pool_threads"] = static_cast<double>(shared_work_pool().thread_count());
+  report_phases(state, phases);
 }
 // Registered first, so that it is the process's first read.
 BENCHMARK(BM_ReadBig200kCold)->Unit(benchmark::kMillisecond)->Iterations(1)->UseRealTime();
@@ -63,7 +88,9 @@ void read_big(benchmark::State& state, WorkPool& pool) {
   orvane::bench::reset_peak_memory();
   const double before = orvane::bench::peak_memory_mib();
   uint64_t records = 0;
-  for (auto _ : state) records = read_once(file);
+  PhaseTotals phases;
+  for (auto _ : state) records = read_once(file, &phases);
+  report_phases(state, phases);
   const double file_mib = static_cast<double>(file.size()) / (1024.0 * 1024.0);
   state.counters["records"] = static_cast<double>(records);
   state.counters["file_MiB"] = file_mib;

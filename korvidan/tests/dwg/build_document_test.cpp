@@ -281,51 +281,6 @@ TEST(BuildDocument, TheResultOfTheInputsNotesComesFirst) {
   EXPECT_EQ(result.notes.entries[0].text, "from the driver");
 }
 
-void set_perf(const char* value) {
-#ifdef _WIN32
-  _putenv_s("PERF", value != nullptr ? value : "");
-#else
-  if (value != nullptr)
-    setenv("PERF", value, 1);
-  else
-    unsetenv("PERF");
-#endif
-}
-
-TEST(BuildDocument, TimingLinesWhilePerfIsSet) {
-  SectionFixture section(DwgVersion::AC1015);
-  add_line(section, 0x20, 0x20);
-#ifdef _WIN32
-  set_perf("1");  // Windows drops a variable set to the empty text
-#else
-  set_perf("");  // present with the empty value is enough
-#endif
-  testing::internal::CaptureStderr();
-  (void)build(section);
-  const std::string timed = testing::internal::GetCapturedStderr();
-  set_perf(nullptr);
-  testing::internal::CaptureStderr();
-  (void)build(section);
-  const std::string quiet = testing::internal::GetCapturedStderr();
-
-  std::size_t at = 0;
-  for (const char* line :
-       {"[perf] dwg-build catalog=", "ms records=1\n", "[perf] dwg-build pass1=", "ms tables=0 blocks=",
-        "[perf] dwg-build pass2=", "ms records=1 threads=1\n", "[perf] dwg-build post=",
-        "[perf] dwg-build ownership=", "ms entities=1 blocks=", "[perf] dwg-build annotative=",
-        "[perf] dwg-build eed=", "[perf] dwg-build acis-order=", "[perf] dwg-build repair=",
-        "[perf] dwg-build tail=", "ms total="}) {
-    const std::size_t found = timed.find(line, at);
-    ASSERT_NE(found, std::string::npos) << line << " in\n" << timed;
-    at = found;
-  }
-#ifndef _WIN32
-  EXPECT_EQ(quiet, "");
-#else
-  EXPECT_EQ(quiet.find("[perf]"), std::string::npos);
-#endif
-}
-
 TEST(BuildDocument, EntitiesWithoutAHandleTakeOnesNoRecordHolds) {
   // The seed sits low; the handle-0 entity comes before a record that carries 0x30.
   SectionFixture section(DwgVersion::AC1018);

@@ -212,12 +212,14 @@ TEST(ObjectRecord, ExtendedDataBlocksStopAtTheEndOfTheRecord) {
 TEST(ObjectRecord, HandleStreamStartsOutsideTheRecordAreClamped) {
   // R2000: OT 1 (code 01, one byte), then an RL start far past the record's 6 bytes.
   const std::vector<uint8_t> r2000 = {0x06, 0x00, 0x40, 0x7F, 0xFF, 0xFF, 0xFF, 0xC0, 0x00};
-  auto framed = open_object_record(reader_over_bytes(r2000, DwgVersion::AC1015), 0);
+  const ObjectReader r2000_reader = reader_over_bytes(r2000, DwgVersion::AC1015);
+  auto framed = open_object_record(r2000_reader, 0);
   ASSERT_TRUE(framed.has_value());
   EXPECT_EQ(framed->second.handle_start, 48);
   // R2010: a handle stream of 200 bits in a 2-byte record starts at bit 0, not before it.
   const std::vector<uint8_t> r2010 = {0x02, 0x00, 0xC8, 0x01, 0x01, 0x00};
-  framed = open_object_record(reader_over_bytes(r2010, DwgVersion::AC1024), 0);
+  const ObjectReader r2010_reader = reader_over_bytes(r2010, DwgVersion::AC1024);
+  framed = open_object_record(r2010_reader, 0);
   ASSERT_TRUE(framed.has_value());
   EXPECT_EQ(framed->second.handle_stream_bits, 200u);
   EXPECT_EQ(framed->second.handle_start, 0);
@@ -225,14 +227,16 @@ TEST(ObjectRecord, HandleStreamStartsOutsideTheRecordAreClamped) {
 
 TEST(ObjectRecord, SizePrefixes) {
   // MS 0x8005 0x0001: 5 + (1 << 15).
-  auto framed = open_object_record(reader_over_bytes({0x05, 0x80, 0x01, 0x00, 0xAA}, DwgVersion::AC1015), 0);
+  const ObjectReader short_reader = reader_over_bytes({0x05, 0x80, 0x01, 0x00, 0xAA}, DwgVersion::AC1015);
+  auto framed = open_object_record(short_reader, 0);
   ASSERT_FALSE(framed.has_value());
   EXPECT_EQ(framed.error().to_string(),
             "Parse error: Object record extends past data: offset=0, size=32773, data_len=5");
   // MC 0x85 0x01: 133 bits of handle stream.
   std::vector<uint8_t> r2010 = {0x20, 0x00, 0x85, 0x01};
   r2010.resize(4 + 0x20, 0);
-  framed = open_object_record(reader_over_bytes(r2010, DwgVersion::AC1024), 0);
+  const ObjectReader r2010_reader = reader_over_bytes(r2010, DwgVersion::AC1024);
+  framed = open_object_record(r2010_reader, 0);
   ASSERT_TRUE(framed.has_value());
   EXPECT_EQ(framed->second.handle_stream_bits, 133u);
   EXPECT_EQ(framed->second.handle_start, 8 * 0x20 - 133);

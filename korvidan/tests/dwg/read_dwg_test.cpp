@@ -2,10 +2,12 @@
 // diagnostic and note, progress and timing lines hold, the builder's diagnostics are capped, and
 // the fail-safe rule keeps what an R2007 file with a lost objects page still has.
 
+#include <chrono>
 #include <cstdlib>
 #include <functional>
 #include <memory>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include <gtest/gtest.h>
@@ -337,27 +339,36 @@ TEST(ReadDwg, RecordFailuresAreLocatedAndCapped) {
   EXPECT_EQ(r->result->summary.records_skipped, 1200u);
 }
 
-TEST(ReadDwg, TimingLinesWithPerf) {
-#ifdef _WIN32
-  _putenv_s("PERF", "1");
-#else
-  setenv("PERF", "", 1);
-#endif
+TEST(ReadDwg, APhaseTimerHearsEveryStepOnceInOrder) {
   R2000File f;
+  std::vector<uint8_t> file = f.write();
+  std::vector<std::string> phases;
+  DwgReadInput input;
+  input.data = file;
+  input.phase_timer = std::make_shared<const PhaseTimer>(
+      [&phases](std::string_view phase, std::chrono::nanoseconds elapsed) {
+        EXPECT_GE(elapsed.count(), 0) << phase;
+        phases.emplace_back(phase);
+      });
   testing::internal::CaptureStderr();
-  const auto r = read(f.write());
+  const Result<DwgReadResult> timed = read_dwg(std::move(input));
   const std::string err = testing::internal::GetCapturedStderr();
-#ifdef _WIN32
-  _putenv_s("PERF", "");
-#else
-  unsetenv("PERF");
+  ASSERT_TRUE(timed.has_value());
+  EXPECT_EQ(phases, (std::vector<std::string>{
+                        "file-header", "classes", "header", "handles", "objects-section", "handle-list",
+                        "catalogue", "tables", "records-decode", "records-merge", "post", "ownership",
+                        "handle-seed", "annotative", "extended-data", "acis-order", "repair", "data-store",
+                        "preview-and-summary", "round-trip"}));
+  // The library writes nothing of its own to the standard error stream (under Wine the stream
+  // also carries the loader's own messages).
+#ifndef _WIN32
+  EXPECT_EQ(err, "");
 #endif
-  ASSERT_TRUE(r->result.has_value());
-  EXPECT_NE(err.find("[perf] dwg-read header="), std::string::npos) << err;
-  EXPECT_NE(err.find("ms sections=0 pages=0\n"), std::string::npos) << err;
-  EXPECT_NE(err.find("[perf] dwg-read objects="), std::string::npos) << err;
-  EXPECT_NE(err.find("ms handles=3 entities=0 objects="), std::string::npos) << err;
-  EXPECT_NE(err.find("[perf] dwg-read total="), std::string::npos) << err;
+  // The timer changes nothing that is read.
+  const auto plain = read(file);
+  ASSERT_TRUE(plain->result.has_value());
+  EXPECT_EQ(plain->result->summary.records_built, timed->summary.records_built);
+  EXPECT_EQ(plain->result->summary.handle_count, timed->summary.handle_count);
 }
 
 // An R2007 file whose objects run over two pages, the second missing from the page map.

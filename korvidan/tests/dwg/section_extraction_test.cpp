@@ -705,50 +705,5 @@ TEST(SectionExtraction, FirstOfTwoEqualNamesIsUsed) {
   EXPECT_EQ(extract(b, "AcDb:Header").value(), r2007.contents.sections[0].bytes);
 }
 
-void set_perf(bool on) {
-#ifdef _WIN32
-  _putenv_s("PERF", on ? "1" : "");  // an empty value removes the variable on Windows
-#else
-  if (on) {
-    setenv("PERF", "", 1);  // present with an empty value counts
-  } else {
-    unsetenv("PERF");
-  }
-#endif
-}
-
-TEST(SectionExtraction, TimingLinesWhilePerfIsPresent) {
-  orvane::testing::LocatorFileContents locator;
-  locator.header = pattern(50, 1);
-  locator.aux_header = pattern(10, 2);
-  locator.objects = pattern(10, 3);
-  locator.handles = pattern(10, 4);
-  orvane::testing::PagedFileContents paged;
-  paged.sections = paged_sections();
-  R2007Fixture r2007;
-  Opened files[] = {open(orvane::testing::write_locator_file(locator).bytes),
-                    open(orvane::testing::write_paged_file(paged).bytes), open(r2007.write())};
-  const char* expected[] = {"[perf] dwg-section name=AcDb:Header format=ac15 time=",
-                            "[perf] dwg-section name=AcDb:Header format=ac18 time=",
-                            "[perf] dwg-section name=AcDb:Header format=ac21 time="};
-  const char* endings[] = {"ms bytes=50\n", "ms bytes=900\n", "ms bytes=120 pages=1\n"};
-  set_perf(true);
-  for (int i = 0; i < 3; ++i) {
-    ::testing::internal::CaptureStderr();
-    ASSERT_TRUE(extract(files[i], "AcDb:Header").has_value());
-    const std::string line = ::testing::internal::GetCapturedStderr();
-    EXPECT_TRUE(line.starts_with(expected[i])) << line;
-    EXPECT_TRUE(line.ends_with(endings[i])) << line;
-  }
-  ::testing::internal::CaptureStderr();
-  EXPECT_FALSE(extract(files[1], "AcDb:Nothing").has_value());
-  EXPECT_TRUE(::testing::internal::GetCapturedStderr().ends_with("ms bytes=0\n"))
-      << "the R2004 path times failures too";
-  set_perf(false);
-  ::testing::internal::CaptureStderr();
-  EXPECT_TRUE(extract(files[0], "AcDb:Header").has_value());
-  EXPECT_EQ(::testing::internal::GetCapturedStderr(), "");
-}
-
 }  // namespace
 }  // namespace korvidan

@@ -12,14 +12,18 @@ namespace korvidan {
 
 namespace {
 
+// Both skip an empty source: clearing a map wipes its whole bucket array, and most records leave
+// most maps of the scratch output empty.
 template <class Map>
 void move_replacing(Map& into, Map& from) {
+  if (from.empty()) return;
   for (auto& [key, value] : from) into.insert_or_assign(key, std::move(value));
   from.clear();
 }
 
 template <class Map>
 void append_per_key(Map& into, Map& from) {
+  if (from.empty()) return;
   for (auto& [key, values] : from) {
     auto& list = into[key];
     for (auto& value : values) list.push_back(std::move(value));

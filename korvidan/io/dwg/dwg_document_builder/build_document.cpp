@@ -9,7 +9,6 @@
 
 #include "korvidan/io/dwg/dwg_document_builder/builder_state.h"
 #include "korvidan/io/dwg/dwg_reader/note_text.h"
-#include "korvidan/io/dwg/dwg_reader/perf_log.h"
 #include "korvidan/io/dwg/dwg_stream_readers/object_reader/common_data.h"
 #include "korvidan/support/work_pool.h"
 
@@ -30,28 +29,31 @@ std::optional<Handle> own_handle_of_record(const ObjectReader& reader, int64_t o
 // stays under. `entries` are in ascending handle order.
 std::unordered_map<std::size_t, Handle> entries_sharing_a_record(const ObjectReader& reader,
                                                                  const std::vector<RecordCatalogEntry>& entries) {
-  std::unordered_map<int64_t, std::size_t> first_at;
-  first_at.reserve(entries.size());
-  std::unordered_map<int64_t, std::vector<std::size_t>> shared;
+  // (offset, position) of every located entry, in ascending order: entries at one offset stand
+  // together, the lowest position first. A file lists its records in handle order as a rule, so
+  // the pairs are mostly in order already and the sort is skipped.
+  std::vector<std::pair<int64_t, std::size_t>> located;
+  located.reserve(entries.size());
   for (std::size_t i = 0; i < entries.size(); ++i) {
-    if (!entries[i].catalogued()) continue;
-    const auto [first, fresh] = first_at.try_emplace(entries[i].offset, i);
-    if (fresh) continue;
-    std::vector<std::size_t>& members = shared[entries[i].offset];
-    if (members.empty()) members.push_back(first->second);
-    members.push_back(i);
+    if (entries[i].catalogued()) located.emplace_back(entries[i].offset, i);
   }
+  if (!std::is_sorted(located.begin(), located.end())) std::sort(located.begin(), located.end());
   std::unordered_map<std::size_t, Handle> dropped;
-  for (const auto& [offset, members] : shared) {
-    std::size_t keeper = members.front();
-    if (const std::optional<Handle> own = own_handle_of_record(reader, offset)) {
-      for (const std::size_t i : members) {
-        if (entries[i].handle == *own) keeper = i;
+  for (std::size_t run = 0; run < located.size();) {
+    std::size_t end = run + 1;
+    while (end < located.size() && located[end].first == located[run].first) ++end;
+    if (end - run > 1) {
+      std::size_t keeper = located[run].second;
+      if (const std::optional<Handle> own = own_handle_of_record(reader, located[run].first)) {
+        for (std::size_t k = run; k < end; ++k) {
+          if (entries[located[k].second].handle == *own) keeper = located[k].second;
+        }
+      }
+      for (std::size_t k = run; k < end; ++k) {
+        if (located[k].second != keeper) dropped.emplace(located[k].second, entries[keeper].handle);
       }
     }
-    for (const std::size_t i : members) {
-      if (i != keeper) dropped.emplace(i, entries[keeper].handle);
-    }
+    run = end;
   }
   return dropped;
 }
@@ -119,14 +121,7 @@ void BuildState::report_skipped(const char* code, const std::string& message, Ha
   diagnostics.push(std::move(d));
 }
 
-void BuildState::perf(const std::string& line) const {
-  if (timing) write_perf_line(line);
-}
-
-double BuildState::ms_since(Clock::time_point start) const { return timing ? elapsed_ms(start) : 0.0; }
-
 void build_catalog(BuildState& state) {
-  const BuildState::Clock::time_point start = BuildState::Clock::now();
   const ObjectReader& reader = state.input.reader;
   const ClassTypeMap& class_codes = state.context.class_codes;
   std::vector<RecordCatalogEntry> entries = current_work_pool().ordered_map(
@@ -175,8 +170,6 @@ void build_catalog(BuildState& state) {
     }
   }
   state.report(75);
-  state.perf("[perf] dwg-build catalog=" + milliseconds_text(state.ms_since(start)) +
-             "ms records=" + decimal(static_cast<uint64_t>(state.catalog.size())) + "\n");
   state.report(110);
 }
 
@@ -190,8 +183,7 @@ DwgBuildResult build_document(DwgBuildInput input, Document& document) {
 
 DwgBuildResult build_document(DwgBuildInput input, Document& document, RecordConverter convert) {
   BuildState state(input, document, convert != nullptr ? convert : &convert_record);
-  state.timing = perf_requested();
-  state.build_start = BuildState::Clock::now();
+  PhaseClock clock(input.phase_timer.get());
 
   // The viewport entity headers come only from the file.
   document.vport_entity_headers.handle = document.header.viewport_entity_header_control_handle;
@@ -201,21 +193,30 @@ DwgBuildResult build_document(DwgBuildInput input, Document& document, RecordCon
   std::sort(state.handles.begin(), state.handles.end());
   state.report(55);
   state.context = make_build_context(document);
+  clock.lap("handle-list");
 
   build_catalog(state);
+  clock.lap("catalogue");
   run_table_pass(state);
-  run_record_pass(state);
+  clock.lap("tables");
+  run_record_pass(state);  // reports "records-decode" and "records-merge" itself
+  clock.restart();
   run_post_pass(state);
+  clock.lap("post");
   run_ownership(state);
+  clock.lap("ownership");
   run_handle_seed_and_recovery(state);
   push_build_summary(state);
+  clock.lap("handle-seed");
   run_annotative(state);
+  clock.lap("annotative");
   run_extended_data(state);
+  clock.lap("extended-data");
   run_acis_order(state);
+  clock.lap("acis-order");
   run_repair(state);
+  clock.lap("repair");
 
-  state.perf("[perf] dwg-build tail=" + milliseconds_text(state.ms_since(state.ownership_written)) +
-             "ms total=" + milliseconds_text(state.ms_since(state.build_start)) + "ms\n");
   DwgBuildResult result;
   result.notes = std::move(input.notes);
   result.diagnostics = std::move(state.diagnostics);
@@ -225,6 +226,7 @@ DwgBuildResult build_document(DwgBuildInput input, Document& document, RecordCon
   // The objects section, the handle map and the callback go with the input.
   input.reader = ObjectReader();
   input.progress.reset();
+  input.phase_timer.reset();
   return result;
 }
 

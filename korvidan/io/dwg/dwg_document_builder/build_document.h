@@ -21,6 +21,7 @@ struct DwgBuildInput {
   ObjectReader reader;
   ReaderNotes notes;
   std::shared_ptr<const ProgressCallback> progress;
+  std::shared_ptr<const PhaseTimer> phase_timer;  // the build's steps (see PhaseTimer)
   bool fail_safe = false;
 };
 
@@ -41,8 +42,8 @@ struct DwgBuildResult {
 // missing space block records, marks annotative styles, decodes the entities' extended data and
 // lists the modeler entities whose ACIS data lies in the data store. A record that cannot be used
 // is skipped with a level-3 note and a diagnostic (category 5, section "AcDb:AcDbObjects", offset
-// key "object-section-byte"). Progress 55, 75, 110, up to 870 per batch, 875, 925; timing lines
-// "[perf] dwg-build ..." on standard error while PERF is set. Never fails.
+// key "object-section-byte"). Progress 55, 75, 110, up to 870 per batch, 875, 925; the time of each
+// step goes to the input's phase timer when it has one. Never fails.
 DwgBuildResult build_document(DwgBuildInput input, Document& document);
 
 // The same with another conversion of single records (tests hand in doubles).

@@ -5,7 +5,6 @@
 // data, ACIS order, repair). Used only inside dwg_document_builder.
 
 #include <algorithm>
-#include <chrono>
 #include <cstdint>
 #include <optional>
 #include <string>
@@ -28,17 +27,12 @@ using TableRecord = std::variant<object_reader::LayerData, object_reader::BlockH
                                  object_reader::DimStyleData, object_reader::VpEntHdrData>;
 
 struct BuildState {
-  using Clock = std::chrono::steady_clock;
-
   BuildState(DwgBuildInput& build_input, Document& target, RecordConverter converter)
       : input(build_input), document(target), convert(converter) {}
 
   DwgBuildInput& input;
   Document& document;
   RecordConverter convert;
-  bool timing = false;
-  Clock::time_point build_start;
-  Clock::time_point ownership_written;  // when the ownership line was (or would have been) written
 
   DwgBuildContext context;
   std::vector<Handle> handles;  // the handle map's keys, ascending
@@ -65,8 +59,6 @@ struct BuildState {
   // objects section.
   void report_skipped(const char* code, const std::string& message, Handle handle, std::optional<uint64_t> offset,
                       std::optional<InternalTypeCode> type);
-  void perf(const std::string& line) const;
-  double ms_since(Clock::time_point start) const;
 };
 
 // Hands out new handles as Document::allocate_handle does: the lowest handle from the larger of

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <string>
+#include <utility>
 
 #include "korvidan/io/dwg/dwg_reader/note_text.h"
 
@@ -98,8 +99,27 @@ std::vector<Handle> flatten_handle_set(const HandleSet& set) {
   return handles;
 }
 
+namespace {
+
+// The arena of the innermost ScopedConversionArena of the thread (a plain pointer, so that the
+// thread needs no clean-up of its own).
+thread_local const std::shared_ptr<EntityArena>* t_conversion_arena = nullptr;
+
+}  // namespace
+
 void push_converted_entity(std::vector<SharedEntity>& out, Entity entity) {
-  out.push_back(make_shared_entity(std::move(entity)));
+  if (t_conversion_arena != nullptr) {
+    out.push_back(make_shared_entity(std::move(entity), *t_conversion_arena));
+  } else {
+    out.push_back(make_shared_entity(std::move(entity)));
+  }
+}
+
+ScopedConversionArena::ScopedConversionArena(std::shared_ptr<EntityArena> arena)
+    : arena_(std::move(arena)), previous_(std::exchange(t_conversion_arena, &arena_)) {}
+
+ScopedConversionArena::~ScopedConversionArena() {
+  t_conversion_arena = previous_;
 }
 
 }  // namespace korvidan

@@ -8,6 +8,7 @@
 
 #include <array>
 #include <cstdint>
+#include <memory>
 #include <optional>
 #include <string_view>
 #include <utility>
@@ -73,7 +74,23 @@ using HandleSet =
 // The handles of a set in order: the one handle; the pairs' handles; the head, then each record's.
 std::vector<Handle> flatten_handle_set(const HandleSet& set);
 
-// Wraps the entity in a new shared record and appends it to the output list.
+// Wraps the entity in a new shared record and appends it to the output list. The record lies in
+// the arena of the innermost ScopedConversionArena of this thread, else on the heap.
 void push_converted_entity(std::vector<SharedEntity>& out, Entity entity);
+
+// Makes `arena` the one that push_converted_entity takes records from on this thread for the scope:
+// each record job gives its chunk an arena of its own, so that the workers do not meet in the heap
+// for every entity and a chunk's records lie together.
+class ScopedConversionArena {
+ public:
+  explicit ScopedConversionArena(std::shared_ptr<EntityArena> arena);
+  ~ScopedConversionArena();
+  ScopedConversionArena(const ScopedConversionArena&) = delete;
+  ScopedConversionArena& operator=(const ScopedConversionArena&) = delete;
+
+ private:
+  std::shared_ptr<EntityArena> arena_;
+  const std::shared_ptr<EntityArena>* previous_;
+};
 
 }  // namespace korvidan

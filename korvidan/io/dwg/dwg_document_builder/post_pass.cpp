@@ -286,7 +286,6 @@ void assign_ownership(Document& doc, const std::unordered_map<Handle, std::vecto
 }  // namespace
 
 void run_post_pass(BuildState& state) {
-  const BuildState::Clock::time_point start = BuildState::Clock::now();
   complete_polylines(state);
   attach_attributes(state);
   state.seqend_by_owner.clear();
@@ -294,7 +293,6 @@ void run_post_pass(BuildState& state) {
   name_groups(state.document);
   state.document.normalize_object_entries();
   state.document.link_material_entries();
-  state.perf("[perf] dwg-build post=" + milliseconds_text(state.ms_since(start)) + "ms\n");
 }
 
 bool precedes_in_order(const std::unordered_map<Handle, uint64_t>& positions, Handle a, Handle b) {
@@ -315,16 +313,11 @@ void assign_block_ownership(Document& doc,
 
 void run_ownership(BuildState& state) {
   state.report(925);
-  const BuildState::Clock::time_point start = BuildState::Clock::now();
   // Before R2004 block records list no entities; their records' order in the section stands in.
   const bool by_offset = state.input.reader.format_class == DwgFormatClass::R13R14 ||
                          state.input.reader.format_class == DwgFormatClass::R2000;
   assign_ownership(state.document, state.owned_entities, &state.context.owner_links,
                    OffsetSource{nullptr, by_offset ? &state.catalog : nullptr});
-  state.perf("[perf] dwg-build ownership=" + milliseconds_text(state.ms_since(start)) +
-             "ms entities=" + decimal(static_cast<uint64_t>(state.document.entities.size())) +
-             " blocks=" + decimal(static_cast<uint64_t>(state.document.block_records.size())) + "\n");
-  state.ownership_written = BuildState::Clock::now();
 }
 
 }  // namespace korvidan

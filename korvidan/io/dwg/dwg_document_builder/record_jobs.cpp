@@ -5,6 +5,7 @@
 #include <cstring>
 #include <exception>
 
+#include "korvidan/io/dwg/dwg_document_builder/conversion_helpers.h"
 #include "korvidan/io/dwg/dwg_reader/note_text.h"
 #include "korvidan/io/dwg/dwg_stream_readers/bit_reader.h"
 #include "korvidan/support/code_pages.h"
@@ -180,6 +181,8 @@ RecordChunkOutput read_records_parallel(const RecordJobContext& context,
   batch.model_space_block = context.build->model_space_block;
   batch.paper_space_block = context.build->paper_space_block;
   batch.version = context.build->version;
+  // The chunk's entity records share one arena of their own.
+  const ScopedConversionArena arena(std::make_shared<EntityArena>());
   RecordChunkOutput scratch;
   scratch.model_space_block = batch.model_space_block;
   scratch.paper_space_block = batch.paper_space_block;

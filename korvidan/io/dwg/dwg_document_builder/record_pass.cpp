@@ -190,13 +190,13 @@ void run_record_pass(BuildState& state) {
   WorkPool& pool = current_work_pool();
   const std::size_t threads = std::max<std::size_t>(pool.thread_count(), 1);
   const std::size_t batch_size = kBatchRecordsPerThread * threads;
-  const BuildState::Clock::time_point start = BuildState::Clock::now();
-  double decode_ms = 0.0;
-  double commit_ms = 0.0;
+  // The decoding on the pool and the merge on this thread, each summed over the batches.
+  PhaseTimes decode_time(state.input.phase_timer.get());
+  PhaseTimes merge_time(state.input.phase_timer.get());
   uint64_t processed = 0;
   RecordMerge merge(state);
   for (std::size_t first = 0; first < pass.size(); first += batch_size) {
-    const BuildState::Clock::time_point batch_start = BuildState::Clock::now();
+    decode_time.start();
     const std::span<const PendingRecord> batch =
         std::span<const PendingRecord>(pass).subspan(first, std::min(batch_size, pass.size() - first));
     std::vector<RecordChunkOutput> outputs((batch.size() + kChunkRecords - 1) / kChunkRecords);
@@ -204,21 +204,17 @@ void run_record_pass(BuildState& state) {
       const std::size_t at = c * kChunkRecords;
       outputs[c] = read_records_parallel(job, batch.subspan(at, std::min(kChunkRecords, batch.size() - at)));
     });
-    const BuildState::Clock::time_point decoded = BuildState::Clock::now();
+    decode_time.stop();
+    merge_time.start();
     for (RecordChunkOutput& output : outputs) merge.merge(output);
     outputs.clear();
     processed = saturating_sum(processed, batch.size());
     const uint64_t total = std::max<uint64_t>(pass.size(), 1);
     state.report(static_cast<uint16_t>(std::min<uint64_t>(870, processed * 760 / total + 110)));
-    if (state.timing) {
-      decode_ms += std::chrono::duration<double, std::milli>(decoded - batch_start).count();
-      commit_ms += std::chrono::duration<double, std::milli>(BuildState::Clock::now() - decoded).count();
-    }
+    merge_time.stop();
   }
-  state.perf("[perf] dwg-build pass2=" + milliseconds_text(state.ms_since(start)) +
-             "ms decode=" + milliseconds_text(decode_ms) + "ms commit=" + milliseconds_text(commit_ms) +
-             "ms records=" + decimal(static_cast<uint64_t>(pass.size())) +
-             " threads=" + decimal(static_cast<uint64_t>(threads)) + "\n");
+  decode_time.report("records-decode");
+  merge_time.report("records-merge");
   state.report(875);
 }
 

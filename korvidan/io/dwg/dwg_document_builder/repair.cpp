@@ -147,7 +147,6 @@ void push_build_summary(BuildState& state) {
 }
 
 void run_repair(BuildState& state) {
-  const BuildState::Clock::time_point start = BuildState::Clock::now();
   Document& doc = state.document;
   HeaderVariables& hv = doc.header;
   const std::vector<RecordCatalogEntry>& catalogued = state.catalog;
@@ -185,7 +184,6 @@ void run_repair(BuildState& state) {
   if (model || paper) assign_block_ownership(doc, state.owned_entities, nullptr, nullptr);
 
   set_current_annotation_scale(doc);
-  state.perf("[perf] dwg-build repair=" + milliseconds_text(state.ms_since(start)) + "ms\n");
 }
 
 }  // namespace korvidan

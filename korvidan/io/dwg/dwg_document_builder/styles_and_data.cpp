@@ -88,7 +88,6 @@ bool r2007_plus(const BuildState& state) {
 }  // namespace
 
 void run_annotative(BuildState& state) {
-  const BuildState::Clock::time_point start = BuildState::Clock::now();
   Document& doc = state.document;
   if (const AppId* app = doc.app_ids.get("AcadAnnotative")) {
     const Handle annotative_app = app->handle;
@@ -110,11 +109,9 @@ void run_annotative(BuildState& state) {
       }
     }
   }
-  state.perf("[perf] dwg-build annotative=" + milliseconds_text(state.ms_since(start)) + "ms\n");
 }
 
 void run_extended_data(BuildState& state) {
-  const BuildState::Clock::time_point start = BuildState::Clock::now();
   Document& doc = state.document;
   std::unordered_map<Handle, std::string> app_names;
   for (const AppId& app : doc.app_ids) app_names.insert_or_assign(app.handle, app.name);
@@ -142,18 +139,15 @@ void run_extended_data(BuildState& state) {
       });
     });
   }
-  state.perf("[perf] dwg-build eed=" + milliseconds_text(state.ms_since(start)) + "ms\n");
 }
 
 void run_acis_order(BuildState& state) {
-  const BuildState::Clock::time_point start = BuildState::Clock::now();
   std::vector<Handle> order;
   for (const SharedEntity& entity : state.document.entities) {
     if (is_modeler_kind(entity->kind()) && entity->common().has_binary_data) order.push_back(entity->common().handle);
   }
   std::sort(order.begin(), order.end());
   state.document.data_store_handles = std::move(order);
-  state.perf("[perf] dwg-build acis-order=" + milliseconds_text(state.ms_since(start)) + "ms\n");
 }
 
 }  // namespace korvidan

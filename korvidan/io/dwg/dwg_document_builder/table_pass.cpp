@@ -773,7 +773,6 @@ void TablePass::record_owned_entities() {
 }  // namespace
 
 void run_table_pass(BuildState& state) {
-  const BuildState::Clock::time_point start = BuildState::Clock::now();
   TablePass pass(state);
   pass.read_records();
   pass.resolve_duplicate_block_names();
@@ -782,10 +781,6 @@ void run_table_pass(BuildState& state) {
   // The objects of a new document give way to the file's.
   state.document.objects.clear();
   state.converted = saturating_sum(state.converted, state.table_records.size());
-  state.perf("[perf] dwg-build pass1=" + milliseconds_text(state.ms_since(start)) +
-             "ms tables=" + decimal(static_cast<uint64_t>(state.table_records.size())) +
-             " blocks=" + decimal(static_cast<uint64_t>(state.document.block_records.size())) +
-             " owner-links=" + decimal(static_cast<uint64_t>(state.context.owner_links.size())) + "\n");
 }
 
 }  // namespace korvidan

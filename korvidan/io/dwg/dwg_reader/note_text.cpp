@@ -23,11 +23,4 @@ std::string hex16(uint64_t value) {
   return out;
 }
 
-std::string milliseconds_text(double ms) {
-  char buf[64];
-  const auto [end, ec] = std::to_chars(buf, buf + sizeof buf, ms, std::chars_format::fixed, 1);
-  if (ec != std::errc()) return "0.0";
-  return std::string(buf, end);
-}
-
 }  // namespace korvidan

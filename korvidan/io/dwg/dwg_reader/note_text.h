@@ -19,7 +19,4 @@ inline std::string decimal(uint32_t value) {
 // "0x" followed by exactly 16 upper-case hexadecimal digits.
 std::string hex16(uint64_t value);
 
-// Milliseconds with one digit after the point, e.g. "12.3".
-std::string milliseconds_text(double ms);
-
 }  // namespace korvidan

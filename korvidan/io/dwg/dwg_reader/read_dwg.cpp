@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <array>
-#include <chrono>
 #include <tuple>
 #include <unordered_set>
 
@@ -11,7 +10,6 @@
 #include "korvidan/io/dwg/dwg_reader/data_store.h"
 #include "korvidan/io/dwg/dwg_reader/file_header.h"
 #include "korvidan/io/dwg/dwg_reader/note_text.h"
-#include "korvidan/io/dwg/dwg_reader/perf_log.h"
 #include "korvidan/io/dwg/dwg_reader/roundtrip_passes.h"
 #include "korvidan/io/dwg/dwg_reader/section_extraction.h"
 #include "korvidan/io/dwg/dwg_reader/summary_info_reader.h"
@@ -25,8 +23,6 @@
 namespace korvidan {
 
 namespace {
-
-using Clock = std::chrono::steady_clock;
 
 // The largest preview picture block taken from a file (its data; the block adds 36 bytes).
 constexpr uint64_t kMaxPreviewSize = (1ull << 26) - 1;
@@ -191,23 +187,17 @@ DwgReadSummary build_read_summary(const Document& document, const DwgReadCounter
 }
 
 Result<DwgReadResult> read_dwg(DwgReadInput input) {
-  const bool timing = perf_requested();
-  const Clock::time_point read_start = Clock::now();
+  PhaseClock clock(input.phase_timer.get());
   Diagnostics& diagnostics = input.diagnostics;
   report(input, 0);
 
-  const Clock::time_point header_start = Clock::now();
   Result<DwgContainerState> container = read_dwg_file_header(input);
   if (!container) {
     if (!input.fail_safe) return std::unexpected(container.error());
     return fail_safe_header_result(input, container.error());
   }
   const DwgContainerState& state = *container;
-  if (timing) {
-    write_perf_line("[perf] dwg-read header=" + milliseconds_text(elapsed_ms(header_start)) +
-                    "ms sections=" + decimal(static_cast<uint64_t>(state.sections.size())) +
-                    " pages=" + decimal(static_cast<uint64_t>(state.page_map.size())) + "\n");
-  }
+  clock.lap("file-header");
 
   const DwgVersion version = from_code<DwgVersion>(state.version_code).value_or(DwgVersion::Unknown);
   report(input, 20);
@@ -232,6 +222,7 @@ Result<DwgReadResult> read_dwg(DwgReadInput input) {
     }
   }
   report(input, 30);
+  clock.lap("classes");
 
   // Header variables; the code page name comes from the file header whatever the section gave.
   if (Result<std::vector<uint8_t>> bytes = read_sections_parallel(input, "AcDb:Header", state); !bytes) {
@@ -250,6 +241,7 @@ Result<DwgReadResult> read_dwg(DwgReadInput input) {
   }
   document.header.dwgcodepage = std::string(dwg_code_page_name(state.code_page));
   report(input, 40);
+  clock.lap("header");
 
   // Handle map, with offsets made relative to the objects section.
   DwgReadCounters counters;
@@ -278,8 +270,8 @@ Result<DwgReadResult> read_dwg(DwgReadInput input) {
   }
   counters.handle_count = map.size();
   report(input, 50);
+  clock.lap("handles");
 
-  const Clock::time_point objects_start = Clock::now();
   if (!map.empty()) {
     if (Result<std::vector<uint8_t>> bytes = read_sections_parallel(input, "AcDb:AcDbObjects", state);
         !bytes) {
@@ -287,6 +279,7 @@ Result<DwgReadResult> read_dwg(DwgReadInput input) {
                               "Failed to extract objects section: " + bytes.error().to_string());
     } else {
       ++counters.sections_extracted;
+      clock.lap("objects-section");
       Result<ObjectReader> reader =
           ObjectReader::create(std::move(*bytes), version, std::move(map), encoding);
       if (!reader) {
@@ -297,25 +290,22 @@ Result<DwgReadResult> read_dwg(DwgReadInput input) {
         build_input.reader = std::move(*reader);
         build_input.fail_safe = input.fail_safe;
         if (input.progress) set_progress_callback(build_input, input.progress);
+        build_input.phase_timer = input.phase_timer;
         DwgBuildResult built = build_document(std::move(build_input), document);
         merge_reader_notes(input.notes, std::move(built.notes));
         for (Diagnostic& d : built.diagnostics.entries) diagnostics.push(std::move(d));
         counters.records_built = built.converted;
         counters.records_skipped = built.skipped;
         counters.objects_decoded = true;
+        clock.restart();  // the build reported its own steps
       }
     }
   }
   report(input, 930);
-  const uint64_t entity_count = count_entities(document);
-  if (timing) {
-    write_perf_line("[perf] dwg-read objects=" + milliseconds_text(elapsed_ms(objects_start)) +
-                    "ms handles=" + decimal(counters.handle_count) + " entities=" + decimal(entity_count) +
-                    " objects=" + decimal(static_cast<uint64_t>(document.objects.size())) + "\n");
-  }
 
   read_data_store(input, state, document);
   report(input, 970);
+  clock.lap("data-store");
   read_preview_block(input, state, document);
   document.source_path = input.source_path;
 
@@ -325,6 +315,7 @@ Result<DwgReadResult> read_dwg(DwgReadInput input) {
     const bool wide = format_class && *format_class >= DwgFormatClass::R2007;
     document.summary_info = read_summary_info(*bytes, wide, encoding);
   }
+  clock.lap("preview-and-summary");
 
   const Result<DwgFormatClass> format_class = from_version(version);
   if (format_class && *format_class <= DwgFormatClass::R2000) {
@@ -332,12 +323,7 @@ Result<DwgReadResult> read_dwg(DwgReadInput input) {
     apply_mtext_roundtrip_xdata(document);
   }
   merge_reader_notes(document.notes, std::move(input.notes));
-  if (timing) {
-    write_perf_line("[perf] dwg-read total=" + milliseconds_text(elapsed_ms(read_start)) +
-                    "ms entities=" + decimal(entity_count) +
-                    " objects=" + decimal(static_cast<uint64_t>(document.objects.size())) +
-                    " classes=" + decimal(static_cast<uint64_t>(document.classes.records.size())) + "\n");
-  }
+  clock.lap("round-trip");
   report(input, 1000);
   result.summary = build_read_summary(document, counters, std::move(diagnostics));
   return result;

@@ -41,8 +41,8 @@ struct DwgReadResult {
 
 // Reads the file of `input` (whose notes move into the document). Normal mode fails only when the
 // file header fails; fail-safe mode then returns a new document with the diagnostic
-// "file-header-read-failed". Progress: 0, 20, 30, 40, 50, the build's, 930, 970, 1000. With PERF
-// set, three "[perf] dwg-read" lines go to standard error.
+// "file-header-read-failed". Progress: 0, 20, 30, 40, 50, the build's, 930, 970, 1000. The time of
+// each step goes to the input's phase timer when it has one.
 [[nodiscard]] Result<DwgReadResult> read_dwg(DwgReadInput input);
 
 // The counts of the summary taken from the document, with the driver's counters and flags.

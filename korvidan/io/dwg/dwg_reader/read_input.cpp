@@ -12,7 +12,35 @@ uint64_t saturating_note_add(uint64_t a, uint64_t b) {
   return a > std::numeric_limits<uint64_t>::max() - b ? std::numeric_limits<uint64_t>::max() : a + b;
 }
 
+using Clock = std::chrono::steady_clock;
+
 }  // namespace
+
+PhaseClock::PhaseClock(const PhaseTimer* timer)
+    : timer_(timer != nullptr && *timer ? timer : nullptr), since_(timer_ != nullptr ? Clock::now() : Clock::time_point{}) {}
+
+void PhaseClock::lap(std::string_view phase) {
+  if (timer_ == nullptr) return;
+  const Clock::time_point now = Clock::now();
+  (*timer_)(phase, now - since_);
+  since_ = Clock::now();  // the timer's own time counts for no step
+}
+
+void PhaseClock::restart() {
+  if (timer_ != nullptr) since_ = Clock::now();
+}
+
+void PhaseTimes::start() {
+  if (timer_ != nullptr && *timer_) since_ = Clock::now();
+}
+
+void PhaseTimes::stop() {
+  if (timer_ != nullptr && *timer_) total_ += Clock::now() - since_;
+}
+
+void PhaseTimes::report(std::string_view phase) const {
+  if (timer_ != nullptr && *timer_) (*timer_)(phase, total_);
+}
 
 void merge_reader_notes(ReaderNotes& target, ReaderNotes&& source) {
   for (ReaderNote& note : source.entries) push_reader_note(target, note.kind, std::move(note.text));

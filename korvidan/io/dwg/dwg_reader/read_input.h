@@ -3,6 +3,7 @@
 // What one DWG read passes from step to step: the input with the file's bytes and read position,
 // and the reporting operations every step uses (capped notes, section diagnostics).
 
+#include <chrono>
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -19,6 +20,44 @@ namespace korvidan {
 // Called with the progress of a read in thousandths (0 to 1000).
 using ProgressCallback = std::function<void(uint16_t)>;
 
+// Called as a timed step of a read ends, with the step's name and its wall-clock time. A caller that
+// wants to see where a read spends its time installs one (the benchmarks do); without one a read
+// takes no time stamps. The steps: "file-header", "classes", "header", "handles", "objects-section",
+// then the build's "handle-list", "catalogue", "tables", "records-decode", "records-merge", "post",
+// "ownership", "handle-seed", "annotative", "extended-data", "acis-order", "repair", then
+// "data-store", "preview-and-summary", "round-trip". A step that a read does not reach is not
+// reported.
+using PhaseTimer = std::function<void(std::string_view phase, std::chrono::nanoseconds elapsed)>;
+
+// Consecutive steps timed for a PhaseTimer; does nothing without one.
+class PhaseClock {
+ public:
+  explicit PhaseClock(const PhaseTimer* timer);
+  // Reports the time since the clock was made or last lapped (or restarted) under `phase`.
+  void lap(std::string_view phase);
+  // Starts the next step now, leaving the time since the last lap unreported.
+  void restart();
+
+ private:
+  const PhaseTimer* timer_;
+  std::chrono::steady_clock::time_point since_;
+};
+
+// One step timed over several stretches and reported once, as their sum; does nothing without a
+// timer.
+class PhaseTimes {
+ public:
+  explicit PhaseTimes(const PhaseTimer* timer) : timer_(timer) {}
+  void start();
+  void stop();
+  void report(std::string_view phase) const;
+
+ private:
+  const PhaseTimer* timer_;
+  std::chrono::steady_clock::time_point since_;
+  std::chrono::nanoseconds total_{0};
+};
+
 // The input of one read. The caller owns it and keeps `data` alive for the read; the read moves
 // `position` and collects its notes and diagnostics here. A step that reads outside `data` fails
 // with end_of_data_error() and leaves `position` at the end of the data.
@@ -31,6 +70,7 @@ struct DwgReadInput {
   Diagnostics diagnostics;
   std::optional<std::string> source_path;
   std::shared_ptr<const ProgressCallback> progress;  // shared with the object reading
+  std::shared_ptr<const PhaseTimer> phase_timer;      // shared with the object reading
   bool fail_safe = false;
 };
 

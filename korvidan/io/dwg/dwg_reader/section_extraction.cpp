@@ -1,7 +1,6 @@
 #include "korvidan/io/dwg/dwg_reader/section_extraction.h"
 
 #include <algorithm>
-#include <chrono>
 #include <limits>
 #include <set>
 #include <string>
@@ -10,7 +9,6 @@
 #include "korvidan/io/dwg/decompressor_ac21.h"
 #include "korvidan/io/dwg/dwg_reader/container_checks.h"
 #include "korvidan/io/dwg/dwg_reader/note_text.h"
-#include "korvidan/io/dwg/dwg_reader/perf_log.h"
 #include "korvidan/io/dwg/dwg_reader/r2004_container.h"
 #include "korvidan/io/dwg/dwg_reader/r2007_container.h"
 #include "korvidan/io/dwg/reed_solomon.h"
@@ -19,8 +17,6 @@
 namespace korvidan {
 
 namespace {
-
-using Clock = std::chrono::steady_clock;
 
 constexpr uint64_t kAc21DataBytesPerCodeword = 251;
 // Besides the page count, a batch stops at this many bytes of page buffers in flight, so that a
@@ -177,8 +173,7 @@ std::optional<int64_t> repeated_page(const SectionDescriptor& descriptor) {
 // --- R13-R2000: one located range of the file ---------------------------------------------------
 
 Result<std::vector<uint8_t>> read_located_section(DwgReadInput& input, std::string_view name,
-                                                  const DwgContainerState& state, bool perf,
-                                                  Clock::time_point start) {
+                                                  const DwgContainerState& state) {
   const std::optional<SectionLocation> located = find_section_locator(state.section_directory, name);
   if (!located) {
     if (name == "AcDb:AcDbObjects" && !state.objects_placement_failure.empty()) {
@@ -195,13 +190,7 @@ Result<std::vector<uint8_t>> read_located_section(DwgReadInput& input, std::stri
   Result<std::span<const uint8_t>> bytes = at ? cursor.take(located->size) : std::unexpected(at.error());
   input.position = cursor.pos;
   if (!bytes) return std::unexpected(bytes.error());
-  std::vector<uint8_t> out(bytes->begin(), bytes->end());
-  if (perf) {
-    write_perf_line("[perf] dwg-section name=" + std::string(name) +
-                    " format=ac15 time=" + milliseconds_text(elapsed_ms(start)) +
-                    "ms bytes=" + decimal(static_cast<uint64_t>(out.size())) + "\n");
-  }
-  return out;
+  return std::vector<uint8_t>(bytes->begin(), bytes->end());
 }
 
 // --- R2004 and R2010+: pages placed by their start offsets ---------------------------------------
@@ -408,8 +397,7 @@ void append_zeros_bounded(std::vector<uint8_t>& out, uint64_t size, uint64_t cou
 }
 
 Result<std::vector<uint8_t>> extract_ac21_section(DwgReadInput& input, std::string_view name,
-                                                  const DwgContainerState& state, bool perf,
-                                                  Clock::time_point start) {
+                                                  const DwgContainerState& state) {
   const auto descriptor = std::find_if(state.sections.begin(), state.sections.end(),
                                        [&](const SectionDescriptor& d) { return d.name == name; });
   if (descriptor == state.sections.end()) {
@@ -591,12 +579,6 @@ Result<std::vector<uint8_t>> extract_ac21_section(DwgReadInput& input, std::stri
                          " pages skipped in section " + quoted(name));
   }
   if (out.size() > size) out.resize(static_cast<std::size_t>(size));
-  if (perf) {
-    write_perf_line("[perf] dwg-section name=" + std::string(name) +
-                    " format=ac21 time=" + milliseconds_text(elapsed_ms(start)) +
-                    "ms bytes=" + decimal(static_cast<uint64_t>(out.size())) +
-                    " pages=" + decimal(static_cast<uint64_t>(pages.size())) + "\n");
-  }
   return out;
 }
 
@@ -604,18 +586,9 @@ Result<std::vector<uint8_t>> extract_ac21_section(DwgReadInput& input, std::stri
 
 Result<std::vector<uint8_t>> read_sections_parallel(DwgReadInput& input, std::string_view section_name,
                                                     const DwgContainerState& state) {
-  const bool perf = perf_requested();
-  const Clock::time_point start = Clock::now();
-  if (!state.section_directory.entries.empty())
-    return read_located_section(input, section_name, state, perf, start);
-  if (!state.r2004_layout) return extract_ac21_section(input, section_name, state, perf, start);
-  Result<std::vector<uint8_t>> out = extract_ac18_section(input, section_name, state);
-  if (perf) {
-    write_perf_line("[perf] dwg-section name=" + std::string(section_name) +
-                    " format=ac18 time=" + milliseconds_text(elapsed_ms(start)) +
-                    "ms bytes=" + decimal(static_cast<uint64_t>(out ? out->size() : 0)) + "\n");
-  }
-  return out;
+  if (!state.section_directory.entries.empty()) return read_located_section(input, section_name, state);
+  if (!state.r2004_layout) return extract_ac21_section(input, section_name, state);
+  return extract_ac18_section(input, section_name, state);
 }
 
 bool has_section(const DwgContainerState& state, std::string_view section_name) {

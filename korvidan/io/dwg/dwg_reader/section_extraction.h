@@ -47,9 +47,6 @@ inline constexpr uint64_t kMaxPageSize = 16ull * 1024 * 1024;
 // as tiny sections written without pages do). A compressed page that expands to less than its size, or less
 // than the rest of the section when that is shorter, is a Decompression error; in fail-safe mode it is kept
 // with zeros after its bytes, a warning note and a "page-damaged" diagnostic.
-//
-// When the environment variable PERF is present, one "[perf] dwg-section ..." line is written to
-// standard error per call.
 [[nodiscard]] Result<std::vector<uint8_t>> read_sections_parallel(DwgReadInput& input,
                                                                   std::string_view section_name,
                                                                   const DwgContainerState& state);

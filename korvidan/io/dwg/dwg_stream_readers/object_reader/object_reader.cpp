@@ -195,25 +195,26 @@ Result<std::pair<int16_t, ObjectRecordReader>> open_object_record(const ObjectRe
   if (prefix->body > length || prefix->size > length - prefix->body) {
     return std::unexpected(record_past_data(offset, prefix->size, length));
   }
-  const auto first = reader.objects.begin() + static_cast<std::ptrdiff_t>(prefix->body);
-  const auto bytes =
-      std::make_shared<const std::vector<uint8_t>>(first, first + static_cast<std::ptrdiff_t>(prefix->size));
+  // The streams read the record where it lies in the section: framing copies nothing.
+  const std::span<const uint8_t> bytes = std::span<const uint8_t>(reader.objects).subspan(
+      static_cast<std::size_t>(prefix->body), static_cast<std::size_t>(prefix->size));
   const uint64_t size_in_bits = 8 * prefix->size;
+  const auto stream = [&] { return BitReader::borrowing(bytes, reader.version, reader.encoding); };
 
   ObjectRecordReader record;
   record.version = reader.version;
   record.fallback_encoding = TextEncoding(EncodingKind::Windows1252);
-  record.data = BitReader(bytes, reader.version, reader.encoding);
+  record.data = stream();
   const DwgFormatClass format_class = reader.format_class;
 
   if (format_class <= DwgFormatClass::R2004) {
     int64_t start = 0;
     if (format_class != DwgFormatClass::R13R14) {
-      BitReader probe(bytes, reader.version, reader.encoding);
+      BitReader probe = stream();
       (void)probe.read_object_type();
       start = clamp_bit(static_cast<uint32_t>(probe.read_raw_long()), size_in_bits);
     }
-    record.handles.emplace(bytes, reader.version, reader.encoding);
+    record.handles.emplace(stream());
     record.handles->seek_bit(static_cast<uint64_t>(start));
     record.handle_start = start;
     record.data_end = start;
@@ -221,7 +222,7 @@ Result<std::pair<int16_t, ObjectRecordReader>> open_object_record(const ObjectRe
     return std::pair{type, std::move(record)};
   }
 
-  BitReader probe(bytes, reader.version, reader.encoding);
+  BitReader probe = stream();
   const auto type = static_cast<int16_t>(probe.read_object_type());
   int64_t start = 0;
   if (format_class == DwgFormatClass::R2010Plus) {
@@ -234,9 +235,9 @@ Result<std::pair<int16_t, ObjectRecordReader>> open_object_record(const ObjectRe
     start = clamp_bit(static_cast<uint32_t>(probe.read_raw_long()), size_in_bits);
   }
   record.data.seek_bit(probe.bit_position());
-  record.handles.emplace(bytes, reader.version, reader.encoding);
+  record.handles.emplace(stream());
   record.handles->seek_bit(static_cast<uint64_t>(start));
-  record.text.emplace(bytes, reader.version, reader.encoding);
+  record.text.emplace(stream());
   record.data_end = record.text->locate_string_stream(start - 1);
   record.handle_start = start;
   record.has_text_stream = true;

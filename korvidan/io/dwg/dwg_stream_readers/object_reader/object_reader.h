@@ -34,8 +34,8 @@ struct ObjectReader {
                                                    ObjectMap handle_map, TextEncoding encoding);
 };
 
-// One framed record, or an R2007+ section read the same way. Every stream reads the same shared
-// copy of the bytes, with bit positions counted from the first byte after the size prefix; no
+// One framed record, or an R2007+ section read the same way. Every stream reads the same bytes (a
+// record's in the objects section, a section reader's shared copy), with bit positions counted from the first byte after the size prefix; no
 // stream is bounded by `data_end` or `handle_start`.
 struct ObjectRecordReader {
   SharedBytes source;  // section readers of R2007+ only, until their streams are attached
@@ -110,10 +110,13 @@ RecordCatalogEntry read_catalog_entry(const ObjectReader& reader, const ClassTyp
                                       Handle handle);
 
 // Frames the record at `offset`: its type code and its reader, the streams placed as the version
-// lays them out. A handle-stream start that lies outside the record is clamped into it. Errors:
-// "Object offset {} out of range (data len {})" and "Object record extends past data: offset={},
-// size={}, data_len={}" (parse errors).
+// lays them out. A handle-stream start that lies outside the record is clamped into it. The streams
+// borrow the record's bytes from `reader.objects`, which must stay as it is (it may be moved) while
+// the record is read; hence no temporary reader. Errors: "Object offset {} out of range (data len
+// {})" and "Object record extends past data: offset={}, size={}, data_len={}" (parse errors).
 [[nodiscard]] Result<std::pair<int16_t, ObjectRecordReader>> open_object_record(const ObjectReader& reader,
                                                                                 int64_t offset);
+Result<std::pair<int16_t, ObjectRecordReader>> open_object_record(const ObjectReader&& reader,
+                                                                  int64_t offset) = delete;
 
 }  // namespace korvidan
