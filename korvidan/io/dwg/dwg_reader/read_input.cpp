@@ -17,7 +17,8 @@ using Clock = std::chrono::steady_clock;
 }  // namespace
 
 PhaseClock::PhaseClock(const PhaseTimer* timer)
-    : timer_(timer != nullptr && *timer ? timer : nullptr), since_(timer_ != nullptr ? Clock::now() : Clock::time_point{}) {}
+    : timer_(timer != nullptr && *timer ? timer : nullptr),
+      since_(timer_ != nullptr ? Clock::now() : Clock::time_point{}) {}
 
 void PhaseClock::lap(std::string_view phase) {
   if (timer_ == nullptr) return;

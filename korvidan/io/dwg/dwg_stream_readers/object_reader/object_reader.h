@@ -35,8 +35,8 @@ struct ObjectReader {
 };
 
 // One framed record, or an R2007+ section read the same way. Every stream reads the same bytes (a
-// record's in the objects section, a section reader's shared copy), with bit positions counted from the first byte after the size prefix; no
-// stream is bounded by `data_end` or `handle_start`.
+// record's own in the objects section, a section reader's shared copy), with bit positions counted
+// from the first byte after the size prefix; no stream is bounded by `data_end` or `handle_start`.
 struct ObjectRecordReader {
   SharedBytes source;  // section readers of R2007+ only, until their streams are attached
   BitReader data;
