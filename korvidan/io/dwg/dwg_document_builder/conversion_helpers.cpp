@@ -4,7 +4,7 @@
 #include <cmath>
 #include <string>
 
-#include "korvidan/io/dwg/dwg_reader/note_text.h"
+#include "korvidan/io/dwg/note_text.h"
 
 namespace korvidan {
 

@@ -5,8 +5,8 @@
 #include <cstring>
 #include <exception>
 
-#include "korvidan/io/dwg/dwg_reader/note_text.h"
 #include "korvidan/io/dwg/dwg_stream_readers/bit_reader.h"
+#include "korvidan/io/dwg/note_text.h"
 #include "korvidan/support/code_pages.h"
 
 namespace korvidan {

@@ -1,4 +1,4 @@
-#include "korvidan/io/dwg/dwg_reader/perf_log.h"
+#include "korvidan/io/dwg/perf_log.h"
 
 #include <cstdio>
 #include <cstdlib>
