@@ -320,7 +320,7 @@ TEST(EntitiesSectionTest, ADamagedRecordIsSkippedAndTheSectionGoesOn) {
   EXPECT_EQ(entities[0]->common().layer, "first");
   EXPECT_EQ(entities[1]->common().layer, "after");
   EXPECT_TRUE(has_note_starting(*outcome, "Entity record CIRCLE skipped: "))
-      << testing::PrintToString(notes_of(*outcome));
+      << ::testing::PrintToString(notes_of(*outcome));
   EXPECT_TRUE(outcome->end_marker_seen);
 }
 
