@@ -1,25 +1,21 @@
 #pragma once
 
-// Scope-bound owners of the control's Windows resources and of its scene: kernel handles and files
-// and memory of the local heap (the parser's owners), GDI objects, memory device contexts, menus and
-// module references; guards that put back what a device context had selected or saved. Whatever leaves
-// a scope early, a thrown failure included, gives everything back.
+// Scope-bound owners of the control's Windows resources and of its scene: kernel handles, files and
+// memory of the local heap (the owners it shares with the parser, windows/unique_handle.h), GDI
+// objects, memory device contexts, menus and module references; guards that put back what a device
+// context had selected or saved. Whatever leaves a scope early, a thrown failure included, gives
+// everything back.
 
 #include <windows.h>
 
 #include <memory>
 
-#include "parser/unique_handle.h"
+#include "windows/unique_handle.h"
 
 struct CadTqDocument;
 
 namespace orvane::control {
 
-using parser::UniqueFile;
-using parser::UniqueHandle;
-using parser::UniqueKernelHandle;
-using parser::UniqueLocalMemory;
-using parser::UniqueRegKey;
 
 template <class GdiHandle>
 struct GdiObjectTraits {

@@ -18,9 +18,9 @@
 #include "control/trace.h"
 #include "control/view/load_decision.h"
 #include "control/view/progress_file.h"
-#include "parser/parser_clsid.h"
 #include "preview/preview.h"
 #include "preview/snapshot_reader.h"
+#include "windows/parser_clsid.h"
 
 namespace orvane::control {
 namespace {
@@ -148,7 +148,7 @@ bool OrvaneControl::StartParserService(const std::wstring& parser, const std::ws
   job_elsewhere = false;
   ComPtr<IDispatch> service;
   HRESULT hr =
-      CoCreateInstance(parser::kParserClsid, nullptr, CLSCTX_LOCAL_SERVER | CLSCTX_ACTIVATE_64_BIT_SERVER,
+      CoCreateInstance(orvane::kParserClsid, nullptr, CLSCTX_LOCAL_SERVER | CLSCTX_ACTIVATE_64_BIT_SERVER,
                        IID_IDispatch, reinterpret_cast<void**>(service.GetAddressOf()));
   if (FAILED(hr) || !service) {
     error = L"Parser COM service activation failed: " + FormatErrorCode(FAILED(hr) ? hr : E_NOINTERFACE);

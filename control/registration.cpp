@@ -15,12 +15,10 @@
 
 #include "control/com_ids.h"
 #include "control/module.h"
-#include "parser/unique_handle.h"
+#include "windows/unique_handle.h"
 
 namespace orvane::control {
 namespace {
-
-using parser::UniqueRegKey;
 
 constexpr wchar_t kClassesPrefix[] = L"Software\\Classes\\";
 constexpr wchar_t kClickToRunBase[] =

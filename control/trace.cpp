@@ -11,12 +11,10 @@
 #include <vector>
 
 #include "control/module.h"
-#include "parser/unique_handle.h"
+#include "windows/unique_handle.h"
 
 namespace orvane::control {
 namespace {
-
-using parser::UniqueFile;
 
 constexpr HRESULT kPendingResult = E_PENDING;  // the hr field of "begin" and "leave_without_result"
 constexpr size_t kMaxLineUnits = 8191;

@@ -5,8 +5,8 @@
 #include <vector>
 
 #include "parser/parse_job.h"
-#include "parser/parser_clsid.h"
-#include "parser/unique_handle.h"
+#include "windows/parser_clsid.h"
+#include "windows/unique_handle.h"
 
 namespace orvane::parser {
 namespace {

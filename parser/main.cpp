@@ -5,13 +5,13 @@
 #include <shellapi.h>
 
 #include "parser/command_line.h"
-#include "parser/unique_handle.h"
+#include "windows/unique_handle.h"
 
 int WINAPI wWinMain(HINSTANCE, HINSTANCE, PWSTR, int) {
   int argc = 0;
   LPWSTR* argv = CommandLineToArgvW(GetCommandLineW(), &argc);
   if (argv == nullptr) return orvane::parser::kCommandLineNotSplit;
-  const orvane::parser::UniqueLocalMemory owned(argv);
+  const orvane::UniqueLocalMemory owned(argv);
   int result = 0;
   try {
     result = orvane::parser::DispatchCommandLine(argc, argv);

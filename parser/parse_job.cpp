@@ -8,8 +8,8 @@
 #include <type_traits>
 
 #include "parser/com_server.h"
-#include "parser/unique_handle.h"
 #include "preview/scene.h"
+#include "windows/unique_handle.h"
 
 namespace orvane::parser {
 namespace {

@@ -3,8 +3,8 @@
 #include <objbase.h>
 
 #include "parser/com_server.h"
-#include "parser/parser_clsid.h"
-#include "parser/unique_handle.h"
+#include "windows/parser_clsid.h"
+#include "windows/unique_handle.h"
 
 namespace orvane::parser {
 namespace {

@@ -328,8 +328,39 @@ void emit_by_kind(SceneBuilder& b, const korvidan::Entity& e, const Affine2& t, 
     case EntityKind::Ole2Frame:
       if (!b.ole_frames_collected) emit_image_entity(b, t, *e.get_if<kind_index(EntityKind::Ole2Frame)>());
       break;
-    default:
-      break;  // points, dimensions, leaders, tables, images, viewports, bodies and the rest draw nothing
+    // Every other kind draws nothing here. They are named one by one, without a default, so that a
+    // new kind fails to compile until it is drawn or added to this list.
+    case EntityKind::Point:
+    case EntityKind::Helix:
+    case EntityKind::Dimension:
+    case EntityKind::Block:
+    case EntityKind::BlockEnd:
+    case EntityKind::Ray:
+    case EntityKind::XLine:
+    case EntityKind::Viewport:
+    case EntityKind::Leader:
+    case EntityKind::MultiLeader:
+    case EntityKind::MLine:
+    case EntityKind::Mesh:
+    case EntityKind::RasterImage:
+    case EntityKind::Solid3D:
+    case EntityKind::Region:
+    case EntityKind::Body:
+    case EntityKind::Surface:
+    case EntityKind::Table:
+    case EntityKind::Tolerance:
+    case EntityKind::PolyfaceMesh:
+    case EntityKind::Wipeout:
+    case EntityKind::Shape:
+    case EntityKind::Underlay:
+    case EntityKind::SequenceEnd:
+    case EntityKind::PolygonMesh:
+    case EntityKind::Light:
+    case EntityKind::SectionLine:
+    case EntityKind::DrawingView:
+    case EntityKind::ExtendedEntity:
+    case EntityKind::UnknownEntity:
+      break;
   }
 }
 

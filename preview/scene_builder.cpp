@@ -182,9 +182,44 @@ class SceneEstimate {
       case EntityKind::MText:
         widen(box, e.as_ops().bounding_box());
         return segments_of(e, in_block);
-      default:
+      // The kinds that add nothing to the budget, named one by one without a default, so that a new
+      // kind fails to compile until it is counted above or placed here.
+      case EntityKind::Point:
+      case EntityKind::Helix:
+      case EntityKind::Dimension:
+      case EntityKind::Block:
+      case EntityKind::BlockEnd:
+      case EntityKind::Ray:
+      case EntityKind::XLine:
+      case EntityKind::Viewport:
+      case EntityKind::AttributeDefinition:
+      case EntityKind::Attribute:
+      case EntityKind::Leader:
+      case EntityKind::MultiLeader:
+      case EntityKind::MLine:
+      case EntityKind::Mesh:
+      case EntityKind::RasterImage:
+      case EntityKind::Solid3D:
+      case EntityKind::Region:
+      case EntityKind::Body:
+      case EntityKind::Surface:
+      case EntityKind::Table:
+      case EntityKind::Tolerance:
+      case EntityKind::PolyfaceMesh:
+      case EntityKind::Wipeout:
+      case EntityKind::Shape:
+      case EntityKind::Underlay:
+      case EntityKind::SequenceEnd:
+      case EntityKind::Ole2Frame:
+      case EntityKind::PolygonMesh:
+      case EntityKind::Light:
+      case EntityKind::SectionLine:
+      case EntityKind::DrawingView:
+      case EntityKind::ExtendedEntity:
+      case EntityKind::UnknownEntity:
         return 0;
     }
+    return 0;
   }
 
   static uint64_t segments_of(const korvidan::Entity& e, bool in_block) {

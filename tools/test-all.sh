@@ -2,6 +2,10 @@
 # Builds every preset and runs every test suite: natively (sanitizers, fuzz targets) and under Wine.
 set -eu
 cd "$(dirname "$0")/.."
+echo "== layers"
+# No include runs against the layer tables of docs/architecture.md (and the check itself holds).
+python3 tools/check_layers_test.py
+python3 tools/check_layers.py
 tools/build-all.sh
 jobs=$(nproc)
 echo "== test linux"

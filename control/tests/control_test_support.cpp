@@ -7,7 +7,7 @@
 #include <sstream>
 
 #include "control/com_ids.h"
-#include "parser/unique_handle.h"
+#include "windows/unique_handle.h"
 
 namespace orvane::control::testing {
 
@@ -180,8 +180,8 @@ DWORD RunProgram(const std::wstring& exe, const std::vector<std::wstring>& args,
                       block.data(), directory.empty() ? nullptr : directory.c_str(), &startup, &process)) {
     return GetLastError() | 0x80000000u;
   }
-  parser::UniqueKernelHandle thread(process.hThread);
-  parser::UniqueKernelHandle handle(process.hProcess);
+  orvane::UniqueKernelHandle thread(process.hThread);
+  orvane::UniqueKernelHandle handle(process.hProcess);
   if (WaitForSingleObject(handle.get(), timeout_ms) != WAIT_OBJECT_0) {
     TerminateProcess(handle.get(), kStillRunning);
     WaitForSingleObject(handle.get(), INFINITE);
@@ -213,7 +213,7 @@ std::wstring ControlModule() {
 }
 
 std::optional<std::string> ReadWholeFile(const std::wstring& path) {
-  parser::UniqueFile file(CreateFileW(path.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
+  orvane::UniqueFile file(CreateFileW(path.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
                                       OPEN_EXISTING, 0, nullptr));
   if (!file) return std::nullopt;
   std::string bytes;
@@ -224,7 +224,7 @@ std::optional<std::string> ReadWholeFile(const std::wstring& path) {
 }
 
 bool WriteWholeFile(const std::wstring& path, const std::string& bytes) {
-  parser::UniqueFile file(CreateFileW(path.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, 0, nullptr));
+  orvane::UniqueFile file(CreateFileW(path.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, 0, nullptr));
   if (!file) return false;
   DWORD written = 0;
   return WriteFile(file.get(), bytes.data(), static_cast<DWORD>(bytes.size()), &written, nullptr) &&

@@ -21,13 +21,13 @@
 #include "control/tests/control_test_support.h"
 #include "control/text_rendering.h"
 #include "control/view/load_decision.h"
-#include "parser/parser_clsid.h"
 #include "preview/last_error.h"
 #include "preview/preview.h"
 #include "preview/scene.h"
 #include "preview/scene_accessors.h"
 #include "testing/ole_container_host.h"
 #include "testing/recording_event_sink.h"
+#include "windows/parser_clsid.h"
 
 // The control in a container under the virtual display: scenes that no file holds reach it through
 // a parse stand-in on the direct road, and its pictures are read back through WM_PRINTCLIENT.
@@ -853,7 +853,7 @@ class ParserClassRegistration {
  public:
   explicit ParserClassRegistration(const std::wstring& server) {
     wchar_t clsid[40];
-    StringFromGUID2(parser::kParserClsid, clsid, 40);
+    StringFromGUID2(orvane::kParserClsid, clsid, 40);
     key_ = std::wstring(L"Software\\Classes\\CLSID\\") + clsid;
     HKEY opened = nullptr;
     EXPECT_EQ(RegCreateKeyExW(HKEY_LOCAL_MACHINE, (key_ + L"\\LocalServer32").c_str(), 0, nullptr, 0,

@@ -1,5 +1,8 @@
 #pragma once
 
+// What a read survived: `Diagnostics`, the capped list of problems with their location (offset,
+// line, handle, section) for programs, and `ReaderNotes`, the capped log of lines for people.
+
 #include <cstdint>
 #include <optional>
 #include <string>

@@ -272,7 +272,45 @@ void remap_entity(const HandleMap& map, Entity& entity) {
       }
       break;
     }
-    default:
+    // Kinds with no reference of their own that this repair rewrites, named one by one without a
+    // default, so that a new kind fails to compile until its references are looked at.
+    case EntityKind::Point:
+    case EntityKind::Line:
+    case EntityKind::Circle:
+    case EntityKind::Arc:
+    case EntityKind::Ellipse:
+    case EntityKind::Polyline:
+    case EntityKind::Polyline2D:
+    case EntityKind::Polyline3D:
+    case EntityKind::LwPolyline:
+    case EntityKind::Text:
+    case EntityKind::MText:
+    case EntityKind::Spline:
+    case EntityKind::Helix:
+    case EntityKind::Dimension:
+    case EntityKind::Hatch:
+    case EntityKind::Solid:
+    case EntityKind::Face3D:
+    case EntityKind::Block:
+    case EntityKind::BlockEnd:
+    case EntityKind::Ray:
+    case EntityKind::XLine:
+    case EntityKind::AttributeDefinition:
+    case EntityKind::Attribute:
+    case EntityKind::Leader:
+    case EntityKind::Mesh:
+    case EntityKind::Solid3D:
+    case EntityKind::Region:
+    case EntityKind::Body:
+    case EntityKind::Surface:
+    case EntityKind::Tolerance:
+    case EntityKind::PolyfaceMesh:
+    case EntityKind::Shape:
+    case EntityKind::SequenceEnd:
+    case EntityKind::Ole2Frame:
+    case EntityKind::PolygonMesh:
+    case EntityKind::Light:
+    case EntityKind::UnknownEntity:
       break;
   }
 }

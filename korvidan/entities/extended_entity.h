@@ -14,15 +14,15 @@
 #include <vector>
 
 #include "korvidan/compound_file/compound_file.h"
-#include "korvidan/document/registered_class_payload.h"
 #include "korvidan/entities/box.h"
+#include "korvidan/entities/dynamic_block_record.h"
 #include "korvidan/entities/entity_common.h"
 #include "korvidan/entities/raw_payload.h"
+#include "korvidan/entities/registered_class_payload.h"
 #include "korvidan/entities/texts.h"
 #include "korvidan/entities/typed_value.h"
 #include "korvidan/entities/unknown_entity.h"
 #include "korvidan/geometry/vector.h"
-#include "korvidan/objects/dynamic_block_record.h"
 #include "korvidan/support/binary_chunks.h"
 
 namespace korvidan {

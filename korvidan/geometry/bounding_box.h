@@ -1,5 +1,8 @@
 #pragma once
 
+// Axis-aligned bounding boxes (`BoundingBox`) and the NaN-aware minimum and maximum they are built
+// with, so that one NaN coordinate does not swallow a whole box.
+
 #include <cmath>
 #include <limits>
 

@@ -14,9 +14,11 @@ namespace korvidan {
 
 namespace {
 
-// The fixed DXF type names, by kind index. Dimension, Insert and Underlay choose theirs.
+// The fixed DXF type names, by kind index. Dimension, Insert and Underlay choose theirs. The array
+// takes its size from its rows, so that a kind without a row fails the check below instead of
+// getting an empty name.
 // clang-format off
-constexpr std::array<std::string_view, kEntityKindCount> kTypeNames = {
+constexpr std::string_view kTypeNames[] = {
     "POINT",          "LINE",        "CIRCLE",     "ARC",         "ELLIPSE",   "POLYLINE",   "POLYLINE",
     "POLYLINE",       "LWPOLYLINE",  "TEXT",       "MTEXT",       "SPLINE",    "HELIX",      "DIMENSION",
     "HATCH",          "SOLID",       "3DFACE",     "INSERT",      "BLOCK",     "ENDBLK",     "RAY",
@@ -26,6 +28,7 @@ constexpr std::array<std::string_view, kEntityKindCount> kTypeNames = {
     "POLYLINE",       "LIGHT",       "SECTIONLINE", "DRAWINGVIEW", "EXTENDED_ENTITY", "UNKNOWN",
 };
 // clang-format on
+static_assert(std::size(kTypeNames) == kEntityKindCount, "one DXF type name per entity kind");
 
 constexpr std::array<std::string_view, 9> kDimensionTypeNames = {
     "DIMENSION_ALIGNED",  "DIMENSION_LINEAR",        "DIMENSION_RADIUS",

@@ -1,5 +1,9 @@
 #pragma once
 
+// Matrices: the 4x4 transform `Matrix4` (row-major, points as column vectors) and the 3x3
+// `Matrix3` of an object coordinate system, with their products, normal mapping and the
+// arbitrary-axis rule.
+
 #include <array>
 
 #include "korvidan/geometry/vector.h"

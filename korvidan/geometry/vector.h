@@ -1,5 +1,8 @@
 #pragma once
 
+// Points and directions: `Vector3` and the plane's `Vector2`, with the arithmetic, dot and cross
+// products and lengths that every record and operation uses.
+
 #include <cmath>
 
 namespace korvidan {

@@ -12,7 +12,7 @@
 #include <vector>
 
 #include "korvidan/geometry/vector.h"
-#include "korvidan/io/dwg/dwg_stream_readers/object_reader/objects/table_cells.h"
+#include "korvidan/objects/cell_style_record.h"
 #include "korvidan/support/error.h"
 
 namespace korvidan::dwg_class {
@@ -80,7 +80,7 @@ struct LayerIndex {
 
 // The cell styles that the tables of a drawing share, each kept whole.
 struct CellStyleMap {
-  std::vector<object_reader::CellStyleData> cell_styles;
+  std::vector<CellStyleData> cell_styles;
 
   friend bool operator==(const CellStyleMap&, const CellStyleMap&) = default;
 };

@@ -11,11 +11,12 @@
 #include <variant>
 #include <vector>
 
-#include "korvidan/document/registered_class_payload.h"
 #include "korvidan/entities/box.h"
+#include "korvidan/entities/dynamic_block_record.h"
 #include "korvidan/entities/leaders.h"
 #include "korvidan/entities/name.h"
 #include "korvidan/entities/raw_payload.h"
+#include "korvidan/entities/registered_class_payload.h"
 #include "korvidan/entities/table.h"
 #include "korvidan/geometry/matrix.h"
 #include "korvidan/geometry/vector.h"
@@ -25,7 +26,6 @@
 #include "korvidan/objects/dxf_geodata.h"
 #include "korvidan/objects/dxf_object_records.h"
 #include "korvidan/objects/dxf_support_object.h"
-#include "korvidan/objects/dynamic_block_record.h"
 #include "korvidan/objects/dynamic_block_records.h"
 #include "korvidan/objects/field_record.h"
 #include "korvidan/objects/geodata_material.h"

@@ -12,10 +12,10 @@
 #include <vector>
 
 #include "korvidan/acis/acis_data.h"
+#include "korvidan/entities/dynamic_block_record.h"
 #include "korvidan/entities/embedded_entity.h"
 #include "korvidan/entities/entity_common.h"
 #include "korvidan/geometry/vector.h"
-#include "korvidan/objects/dynamic_block_record.h"
 #include "korvidan/support/error.h"
 
 namespace korvidan::dwg_class {

@@ -1,5 +1,8 @@
 #pragma once
 
+// DWG format versions: the exact release (`DwgVersion`, from the file's "AC10nn" code) and the
+// layout family that decides how a file is read (`DwgFormatClass`), their conversions and texts.
+
 #include <cstdint>
 #include <optional>
 #include <span>

@@ -1,5 +1,9 @@
 #pragma once
 
+// The library's errors: `Error`, one of the 17 error kinds with its payload and display text, and
+// `Result<T>`, what every fallible call returns. Also `Handle`, the 64-bit record identifier that
+// nearly every record carries, kept here at the bottom of the library so that every layer can name it.
+
 #include <cstdint>
 #include <expected>
 #include <span>

@@ -1,5 +1,8 @@
 #pragma once
 
+// `InternalFailure`, the exception of a broken internal invariant (never of bad input), and
+// `check_internal`, the test of checked accessors that throws it.
+
 #include <stdexcept>
 #include <string>
 

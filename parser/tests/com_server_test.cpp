@@ -12,10 +12,10 @@
 
 #include <gtest/gtest.h>
 
-#include "parser/parser_clsid.h"
 #include "parser/tests/parser_test_support.h"
 #include "preview/preview.h"
 #include "preview/snapshot_reader.h"
+#include "windows/parser_clsid.h"
 
 namespace orvane::parser {
 namespace com_server_test {

@@ -18,7 +18,7 @@
 #include <cwchar>
 #include <string>
 
-#include "parser/parser_clsid.h"
+#include "windows/parser_clsid.h"
 
 namespace {
 
@@ -127,7 +127,7 @@ int ServeOnce() {
   if (FAILED(CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED))) return 40;
   static Factory factory;
   DWORD cookie = 0;
-  if (FAILED(CoRegisterClassObject(orvane::parser::kParserClsid, &factory, CLSCTX_LOCAL_SERVER,
+  if (FAILED(CoRegisterClassObject(orvane::kParserClsid, &factory, CLSCTX_LOCAL_SERVER,
                                    REGCLS_SINGLEUSE, &cookie))) {
     return 41;
   }

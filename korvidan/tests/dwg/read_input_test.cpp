@@ -1,4 +1,4 @@
-#include "korvidan/io/dwg/dwg_reader/read_input.h"
+#include "korvidan/io/dwg/read_input.h"
 
 #include <string>
 

@@ -9,7 +9,9 @@
 
 #include "korvidan/entities/entity_ops.h"
 #include "korvidan/io/dxf/reader/dxf_reader.h"
+#include "korvidan/io/dxf/reader/section_reader/entity_readers.h"
 #include "korvidan/support/hex_values.h"
+#include "korvidan/tests/entities/one_of_each_kind.h"
 #include "testing/dxf_read.h"
 
 namespace korvidan {
@@ -102,6 +104,60 @@ TEST(EntitiesSectionTest, NamesChooseTheirReaders) {
     }
   }
   EXPECT_EQ(notes_of(outcome), expected_notes);
+}
+
+// Every kind of the entity variant reads back from the DXF name it is written under, so a new kind
+// without a DXF reader fails here until it gets one or a row below that says why it has none.
+TEST(EntitiesSectionTest, EveryKindReadsBackFromItsTypeName) {
+  struct Exception {
+    EntityKind kind;
+    const char* name;  // the record to read instead of the type name; null: no record reads as the kind
+    int16_t flags;     // group 70 of the record, -1 for none
+    EntitySection section;
+    const char* why;
+  };
+  const Exception exceptions[] = {
+      {EntityKind::Polyline, nullptr, -1, EntitySection::Entities,
+       "no reader makes it, it is for library users"},
+      {EntityKind::Polyline3D, "POLYLINE", 8, EntitySection::Entities, "a POLYLINE whose flags say 3D"},
+      {EntityKind::PolygonMesh, "POLYLINE", 16, EntitySection::Entities, "a POLYLINE whose flags say mesh"},
+      {EntityKind::PolyfaceMesh, "POLYLINE", 64, EntitySection::Entities,
+       "a POLYLINE whose flags say polyface"},
+      {EntityKind::Dimension, "DIMENSION", -1, EntitySection::Entities,
+       "the type name follows the dimension kind"},
+      {EntityKind::Block, nullptr, -1, EntitySection::Blocks,
+       "the BLOCKS section reads it as a block's frame"},
+      {EntityKind::BlockEnd, nullptr, -1, EntitySection::Blocks,
+       "the BLOCKS section reads it as a block's frame"},
+      {EntityKind::SequenceEnd, nullptr, -1, EntitySection::Entities,
+       "it ends a POLYLINE or INSERT, adding nothing"},
+      {EntityKind::SectionLine, "SECTIONLINE", -1, EntitySection::Blocks, "read in block definitions only"},
+      {EntityKind::DrawingView, "DRAWINGVIEW", -1, EntitySection::Blocks, "read in block definitions only"},
+      {EntityKind::ExtendedEntity, "CAMERA", -1, EntitySection::Entities, "one record of many record names"},
+  };
+  for (const Entity& made : testing::one_of_each_kind()) {
+    const EntityKind kind = made.kind();
+    const Exception* exception = nullptr;
+    for (const Exception& row : exceptions) {
+      if (row.kind == kind) exception = &row;
+    }
+    const std::string name =
+        exception ? (exception->name ? exception->name : "") : std::string(made.as_ops().entity_type());
+    SCOPED_TRACE("kind " + std::to_string(kind_index(kind)) + ", record " + name +
+                 (exception ? std::string(": ") + exception->why : std::string()));
+    if (exception && !exception->name) continue;
+    DxfBuilder groups;
+    groups.add(8, "L");
+    if (exception && exception->flags >= 0) groups.add_int(70, exception->flags);
+    groups.add(0, "EOF");
+    DxfCodeReader reader = orvane::testing::dxf_code_reader(groups);
+    ReaderNotes notes;
+    Result<std::optional<Entity>> read = read_entity_record(
+        reader, name, exception ? exception->section : EntitySection::Entities, notes, DwgVersion::AC1027);
+    ASSERT_TRUE(read) << read.error().to_string();
+    ASSERT_TRUE(read->has_value());
+    EXPECT_EQ((*read)->kind(), kind);
+  }
 }
 
 TEST(EntitiesSectionTest, StrayGroupsAndSeqendAddNothing) {
@@ -264,7 +320,7 @@ TEST(EntitiesSectionTest, ADamagedRecordIsSkippedAndTheSectionGoesOn) {
   EXPECT_EQ(entities[0]->common().layer, "first");
   EXPECT_EQ(entities[1]->common().layer, "after");
   EXPECT_TRUE(has_note_starting(*outcome, "Entity record CIRCLE skipped: "))
-      << testing::PrintToString(notes_of(*outcome));
+      << ::testing::PrintToString(notes_of(*outcome));
   EXPECT_TRUE(outcome->end_marker_seen);
 }
 

@@ -11,8 +11,8 @@
 #include <string_view>
 #include <vector>
 
+#include "korvidan/entities/dynamic_block_record.h"
 #include "korvidan/io/dwg/dwg_stream_readers/object_reader/object_reader.h"
-#include "korvidan/objects/dynamic_block_record.h"
 
 namespace korvidan::dwg_class {
 

@@ -6,8 +6,8 @@
 #include <cstdint>
 #include <vector>
 
+#include "korvidan/entities/dynamic_block_record.h"
 #include "korvidan/io/dwg/class_object_readers/class_fields.h"
-#include "korvidan/objects/dynamic_block_record.h"
 
 namespace korvidan::dwg_class {
 

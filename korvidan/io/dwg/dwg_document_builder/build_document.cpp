@@ -8,8 +8,8 @@
 #include <vector>
 
 #include "korvidan/io/dwg/dwg_document_builder/builder_state.h"
-#include "korvidan/io/dwg/dwg_reader/note_text.h"
 #include "korvidan/io/dwg/dwg_stream_readers/object_reader/common_data.h"
+#include "korvidan/io/dwg/note_text.h"
 #include "korvidan/support/work_pool.h"
 
 namespace korvidan {

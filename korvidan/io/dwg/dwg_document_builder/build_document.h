@@ -11,8 +11,8 @@
 #include "korvidan/document/diagnostics.h"
 #include "korvidan/document/document.h"
 #include "korvidan/io/dwg/dwg_document_builder/record_jobs.h"
-#include "korvidan/io/dwg/dwg_reader/read_input.h"
 #include "korvidan/io/dwg/dwg_stream_readers/object_reader/object_reader.h"
+#include "korvidan/io/dwg/read_input.h"
 
 namespace korvidan {
 

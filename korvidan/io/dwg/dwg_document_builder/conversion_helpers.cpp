@@ -5,7 +5,7 @@
 #include <string>
 #include <utility>
 
-#include "korvidan/io/dwg/dwg_reader/note_text.h"
+#include "korvidan/io/dwg/note_text.h"
 
 namespace korvidan {
 

@@ -6,9 +6,9 @@
 #include <map>
 #include <unordered_set>
 
-#include "korvidan/io/dwg/dwg_document_builder/builder_state.h"
 #include "korvidan/entities/entity_ops.h"
-#include "korvidan/io/dwg/dwg_reader/note_text.h"
+#include "korvidan/io/dwg/dwg_document_builder/builder_state.h"
+#include "korvidan/io/dwg/note_text.h"
 #include "korvidan/support/work_pool.h"
 
 namespace korvidan {

@@ -6,8 +6,8 @@
 #include <exception>
 
 #include "korvidan/io/dwg/dwg_document_builder/conversion_helpers.h"
-#include "korvidan/io/dwg/dwg_reader/note_text.h"
 #include "korvidan/io/dwg/dwg_stream_readers/bit_reader.h"
+#include "korvidan/io/dwg/note_text.h"
 #include "korvidan/support/code_pages.h"
 
 namespace korvidan {

@@ -10,12 +10,12 @@
 #include <unordered_set>
 #include <vector>
 
-#include "korvidan/io/dwg/dwg_document_builder/builder_state.h"
 #include "korvidan/entities/entity_ops.h"
-#include "korvidan/io/dwg/dwg_reader/note_text.h"
+#include "korvidan/io/dwg/dwg_document_builder/builder_state.h"
 #include "korvidan/io/dwg/dwg_stream_readers/object_reader/common_data.h"
 #include "korvidan/io/dwg/dwg_stream_readers/object_reader/conventions.h"
 #include "korvidan/io/dwg/dwg_stream_readers/object_reader/objects.h"
+#include "korvidan/io/dwg/note_text.h"
 #include "korvidan/support/text_trim.h"
 #include "korvidan/support/work_pool.h"
 

@@ -8,7 +8,7 @@
 #include <unordered_set>
 
 #include "korvidan/io/dwg/dwg_document_builder/builder_state.h"
-#include "korvidan/io/dwg/dwg_reader/note_text.h"
+#include "korvidan/io/dwg/note_text.h"
 #include "korvidan/support/text_trim.h"
 
 namespace korvidan {

@@ -6,7 +6,7 @@
 #include <unordered_map>
 
 #include "korvidan/io/dwg/dwg_document_builder/builder_state.h"
-#include "korvidan/io/dwg/dwg_reader/note_text.h"
+#include "korvidan/io/dwg/note_text.h"
 #include "korvidan/support/work_pool.h"
 
 namespace korvidan {

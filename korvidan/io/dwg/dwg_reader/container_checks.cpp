@@ -3,8 +3,8 @@
 #include <algorithm>
 #include <array>
 
-#include "korvidan/io/dwg/dwg_reader/note_text.h"
 #include "korvidan/io/dwg/dwg_stream_readers/section_frame.h"
+#include "korvidan/io/dwg/note_text.h"
 #include "korvidan/support/error.h"
 
 namespace korvidan {

@@ -12,7 +12,7 @@
 #include <string>
 #include <string_view>
 
-#include "korvidan/io/dwg/dwg_reader/read_input.h"
+#include "korvidan/io/dwg/read_input.h"
 #include "korvidan/support/dwg_version.h"
 
 namespace korvidan {

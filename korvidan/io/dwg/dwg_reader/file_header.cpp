@@ -3,9 +3,9 @@
 #include <algorithm>
 
 #include "korvidan/io/dwg/dwg_reader/container_checks.h"
-#include "korvidan/io/dwg/dwg_reader/note_text.h"
 #include "korvidan/io/dwg/dwg_reader/r2004_container.h"
 #include "korvidan/io/dwg/dwg_reader/r2007_container.h"
+#include "korvidan/io/dwg/note_text.h"
 #include "korvidan/support/text_encoding.h"
 
 namespace korvidan {

@@ -5,7 +5,7 @@
 // r2007_container).
 
 #include "korvidan/io/dwg/dwg_reader/container_state.h"
-#include "korvidan/io/dwg/dwg_reader/read_input.h"
+#include "korvidan/io/dwg/read_input.h"
 #include "korvidan/support/error.h"
 
 namespace korvidan {

@@ -7,7 +7,7 @@
 
 #include "korvidan/io/dwg/decompressor_ac18.h"
 #include "korvidan/io/dwg/dwg_reader/container_checks.h"
-#include "korvidan/io/dwg/dwg_reader/note_text.h"
+#include "korvidan/io/dwg/note_text.h"
 #include "korvidan/support/internal_failure.h"
 #include "korvidan/support/text_encoding.h"
 

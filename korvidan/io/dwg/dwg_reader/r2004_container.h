@@ -8,7 +8,7 @@
 #include <span>
 
 #include "korvidan/io/dwg/dwg_reader/container_state.h"
-#include "korvidan/io/dwg/dwg_reader/read_input.h"
+#include "korvidan/io/dwg/read_input.h"
 #include "korvidan/support/error.h"
 
 namespace korvidan {

@@ -5,7 +5,7 @@
 #include <string>
 
 #include "korvidan/io/dwg/decompressor_ac21.h"
-#include "korvidan/io/dwg/dwg_reader/note_text.h"
+#include "korvidan/io/dwg/note_text.h"
 #include "korvidan/io/dwg/reed_solomon.h"
 #include "korvidan/support/text_encoding.h"
 

@@ -5,17 +5,17 @@
 #include <tuple>
 #include <unordered_set>
 
+#include "korvidan/document/roundtrip_passes.h"
 #include "korvidan/io/dwg/dwg_document_builder/build_document.h"
 #include "korvidan/io/dwg/dwg_reader/container_checks.h"
 #include "korvidan/io/dwg/dwg_reader/data_store.h"
 #include "korvidan/io/dwg/dwg_reader/file_header.h"
-#include "korvidan/io/dwg/dwg_reader/note_text.h"
-#include "korvidan/io/dwg/dwg_reader/roundtrip_passes.h"
 #include "korvidan/io/dwg/dwg_reader/section_extraction.h"
 #include "korvidan/io/dwg/dwg_reader/summary_info_reader.h"
 #include "korvidan/io/dwg/dwg_stream_readers/classes_reader.h"
 #include "korvidan/io/dwg/dwg_stream_readers/handle_reader.h"
 #include "korvidan/io/dwg/dwg_stream_readers/header_reader.h"
+#include "korvidan/io/dwg/note_text.h"
 #include "korvidan/io/dwg/preview.h"
 #include "korvidan/support/code_pages.h"
 #include "korvidan/support/siphash.h"

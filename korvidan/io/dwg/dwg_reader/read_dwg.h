@@ -12,7 +12,7 @@
 
 #include "korvidan/document/diagnostics.h"
 #include "korvidan/document/document.h"
-#include "korvidan/io/dwg/dwg_reader/read_input.h"
+#include "korvidan/io/dwg/read_input.h"
 #include "korvidan/support/error.h"
 
 namespace korvidan {

@@ -8,9 +8,9 @@
 #include "korvidan/io/dwg/decompressor_ac18.h"
 #include "korvidan/io/dwg/decompressor_ac21.h"
 #include "korvidan/io/dwg/dwg_reader/container_checks.h"
-#include "korvidan/io/dwg/dwg_reader/note_text.h"
 #include "korvidan/io/dwg/dwg_reader/r2004_container.h"
 #include "korvidan/io/dwg/dwg_reader/r2007_container.h"
+#include "korvidan/io/dwg/note_text.h"
 #include "korvidan/io/dwg/reed_solomon.h"
 #include "korvidan/support/work_pool.h"
 

@@ -6,7 +6,7 @@
 #include <string_view>
 #include <utility>
 
-#include "korvidan/io/dwg/dwg_reader/roundtrip_passes.h"
+#include "korvidan/document/roundtrip_passes.h"
 #include "korvidan/io/dxf/reader/section_reader.h"
 #include "korvidan/io/dxf/reader/section_reader/objects.h"
 #include "korvidan/support/code_pages.h"

@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "korvidan/document/classes.h"
-#include "korvidan/document/registered_class_payload.h"
+#include "korvidan/entities/registered_class_payload.h"
 #include "korvidan/io/dwg/dwg_document_builder/conversion/class_readers.h"
 #include "korvidan/io/dwg/dwg_document_builder/conversion/context_data.h"
 #include "korvidan/io/dwg/dwg_document_builder/conversion/entity_arms.h"

@@ -12,7 +12,7 @@
 #include "korvidan/io/dwg/dwg_document_builder/conversion/entity_arms.h"
 #include "korvidan/io/dwg/dwg_document_builder/conversion/record_payload.h"
 #include "korvidan/io/dwg/dwg_document_builder/conversion_helpers.h"
-#include "korvidan/io/dwg/dwg_reader/note_text.h"
+#include "korvidan/io/dwg/note_text.h"
 #include "korvidan/io/dwg/record_conversion_helpers.h"
 
 namespace korvidan {

@@ -8,7 +8,7 @@
 #include "korvidan/io/dwg/dwg_document_builder/conversion/conversion.h"
 #include "korvidan/io/dwg/dwg_document_builder/conversion/object_arms.h"
 #include "korvidan/io/dwg/dwg_document_builder/conversion/record_payload.h"
-#include "korvidan/io/dwg/dwg_reader/note_text.h"
+#include "korvidan/io/dwg/note_text.h"
 
 namespace korvidan {
 

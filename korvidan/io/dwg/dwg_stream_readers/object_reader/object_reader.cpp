@@ -4,8 +4,8 @@
 #include <memory>
 #include <string>
 
-#include "korvidan/io/dwg/dwg_reader/note_text.h"
 #include "korvidan/io/dwg/dwg_stream_readers/modular_chars.h"
+#include "korvidan/io/dwg/note_text.h"
 
 namespace korvidan {
 

@@ -14,8 +14,8 @@
 #include <variant>
 #include <vector>
 
-#include "korvidan/document/registered_class_payload.h"
 #include "korvidan/entities/entity_common.h"
+#include "korvidan/entities/registered_class_payload.h"
 #include "korvidan/geometry/matrix.h"
 #include "korvidan/geometry/vector.h"
 #include "korvidan/support/binary_chunks.h"

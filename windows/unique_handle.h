@@ -8,7 +8,7 @@
 
 #include <utility>
 
-namespace orvane::parser {
+namespace orvane {
 
 template <class Traits>
 class UniqueHandle {
@@ -78,4 +78,4 @@ using UniqueKernelHandle = UniqueHandle<KernelHandleTraits>;
 using UniqueRegKey = UniqueHandle<RegKeyTraits>;
 using UniqueLocalMemory = UniqueHandle<LocalMemoryTraits>;
 
-}  // namespace orvane::parser
+}  // namespace orvane

@@ -1,4 +1,4 @@
-#include "korvidan/document/registered_class_payload.h"
+#include "korvidan/entities/registered_class_payload.h"
 
 #include <cstdint>
 #include <cstring>

@@ -1,4 +1,4 @@
-#include "korvidan/io/dwg/dwg_reader/roundtrip_passes.h"
+#include "korvidan/document/roundtrip_passes.h"
 
 #include <cstdint>
 #include <string>

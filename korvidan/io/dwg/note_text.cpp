@@ -1,4 +1,4 @@
-#include "korvidan/io/dwg/dwg_reader/note_text.h"
+#include "korvidan/io/dwg/note_text.h"
 
 #include <charconv>
 
