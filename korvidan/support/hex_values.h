@@ -17,6 +17,9 @@
 
 namespace korvidan {
 
+// The upper-case hexadecimal digits, indexed by value.
+inline constexpr char kHexDigits[] = "0123456789ABCDEF";
+
 // The value of a text made of one optional leading "+" and one or more hexadecimal digits (either
 // case), read most significant first; none for anything else: an empty text, a lone "+", a "-", any
 // other character (white space included) and a value above 2^64 - 1. Leading zeros do not count

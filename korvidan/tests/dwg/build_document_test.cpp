@@ -300,13 +300,13 @@ TEST(BuildDocument, TimingLinesWhilePerfIsSet) {
 #else
   set_perf("");  // present with the empty value is enough
 #endif
-  testing::internal::CaptureStderr();
+  ::testing::internal::CaptureStderr();
   (void)build(section);
-  const std::string timed = testing::internal::GetCapturedStderr();
+  const std::string timed = ::testing::internal::GetCapturedStderr();
   set_perf(nullptr);
-  testing::internal::CaptureStderr();
+  ::testing::internal::CaptureStderr();
   (void)build(section);
-  const std::string quiet = testing::internal::GetCapturedStderr();
+  const std::string quiet = ::testing::internal::GetCapturedStderr();
 
   std::size_t at = 0;
   for (const char* line :

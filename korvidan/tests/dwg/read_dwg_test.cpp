@@ -344,9 +344,9 @@ TEST(ReadDwg, TimingLinesWithPerf) {
   setenv("PERF", "", 1);
 #endif
   R2000File f;
-  testing::internal::CaptureStderr();
+  ::testing::internal::CaptureStderr();
   const auto r = read(f.write());
-  const std::string err = testing::internal::GetCapturedStderr();
+  const std::string err = ::testing::internal::GetCapturedStderr();
 #ifdef _WIN32
   _putenv_s("PERF", "");
 #else

@@ -20,6 +20,7 @@
 #include "korvidan/io/dwg/dwg_stream_readers/header_reader.h"
 #include "korvidan/io/dwg/preview.h"
 #include "korvidan/support/code_pages.h"
+#include "korvidan/support/saturating.h"
 #include "korvidan/support/siphash.h"
 
 namespace korvidan {
@@ -35,10 +36,6 @@ constexpr uint64_t kPreviewFrame = 36;
 
 void report(const DwgReadInput& input, uint16_t value) {
   if (input.progress && *input.progress) (*input.progress)(value);
-}
-
-uint64_t saturating_add(uint64_t a, uint64_t b) {
-  return b > UINT64_MAX - a ? UINT64_MAX : a + b;
 }
 
 uint64_t count_entities(const Document& document) {
