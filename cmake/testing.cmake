@@ -27,7 +27,7 @@ function(orvane_test_code_options target)
   # Test files of one suite are compiled a few at a time in one unit: they share the same heavy
   # headers (GoogleTest, the document model), which are then parsed and instantiated once per unit.
   # Each test file keeps its helpers in a namespace named after the file, so they never meet.
-  set_target_properties(${target} PROPERTIES UNITY_BUILD ON UNITY_BUILD_BATCH_SIZE 8)
+  orvane_unity(${target})
   if(MINGW)
     target_compile_options(${target} PRIVATE -O1)
   else()

@@ -8,6 +8,8 @@
 #include <stdexcept>
 #include <utility>
 
+#include "control/little_endian.h"
+
 namespace orvane::control {
 namespace {
 
@@ -43,14 +45,6 @@ enum Tag : uint8_t {
   kUtf8String = 20,
   kDouble = 21,
 };
-
-uint32_t load_u32(const uint8_t* p) {
-  return uint32_t{p[0]} | uint32_t{p[1]} << 8 | uint32_t{p[2]} << 16 | uint32_t{p[3]} << 24;
-}
-
-uint64_t load_u64(const uint8_t* p) {
-  return uint64_t{load_u32(p)} | uint64_t{load_u32(p + 4)} << 32;
-}
 
 void set_error(ComponentStreamError& error, uint64_t position, const char* message) {
   error.position = static_cast<uint32_t>(std::min<uint64_t>(position, std::numeric_limits<uint32_t>::max()));

@@ -27,7 +27,6 @@ namespace {
 
 using Microsoft::WRL::ComPtr;
 
-constexpr long kRunning = 1;
 constexpr wchar_t kParserName[] = L"OrvaneTqParser.exe";
 constexpr wchar_t kParsingStage[] = L"正在安全解析文件（阶段进度）";
 constexpr wchar_t kDrawingStage[] = L"正在解析图纸（阶段进度）";
@@ -255,7 +254,7 @@ bool OrvaneControl::LoadIsolated(const std::wstring& input, OwnedScene& scene, s
   // Parser phase.
   const uint64_t t0 = Ticks();
   SetLoadProgress(5, kParsingStage, 0);
-  if (load_.progress_delay_seconds == 0) FireProgress(kRunning, 5, L"Parser: starting");
+  if (load_.progress_delay_seconds == 0) FireProgress(kProgressRunning, 5, L"Parser: starting");
   ParserProgress state;
   bool finished = false;
   int32_t shown_percent = -1;
@@ -296,7 +295,7 @@ bool OrvaneControl::LoadIsolated(const std::wstring& input, OwnedScene& scene, s
       shown_second = seconds;
       SetLoadProgress(overlay, state.percent < 90 ? kDrawingStage : kSnapshotStage, elapsed);
       const std::wstring text = L"Parser: " + state.message + L"; elapsed=" + std::to_wstring(seconds) + L"s";
-      if (elapsed >= delay_ms) FireProgress(kRunning, static_cast<BYTE>(overlay), text.c_str());
+      if (elapsed >= delay_ms) FireProgress(kProgressRunning, static_cast<BYTE>(overlay), text.c_str());
     }
     PumpMessages();
     if (elapsed > loader_calls_.parser_timeout_ms) {
@@ -327,7 +326,7 @@ bool OrvaneControl::LoadIsolated(const std::wstring& input, OwnedScene& scene, s
     } else {
       const uint64_t t1 = Ticks();
       SetLoadProgress(85, kRestoringStage, t1 - t0);
-      if (t1 - t0 >= delay_ms) FireProgress(kRunning, 85, L"Snapshot: restoring drawing objects");
+      if (t1 - t0 >= delay_ms) FireProgress(kProgressRunning, 85, L"Snapshot: restoring drawing objects");
       uint64_t shown = UINT64_MAX;
       const uint64_t deadline = t1 + loader_calls_.snapshot_timeout_ms;
       const bool ended = WaitForLoaderThread(thread.get(), deadline < t1 ? UINT64_MAX : deadline, [&] {
@@ -337,7 +336,7 @@ bool OrvaneControl::LoadIsolated(const std::wstring& input, OwnedScene& scene, s
         SetLoadProgress(85, kRestoringStage, elapsed);
         const std::wstring text =
             L"Snapshot: restoring drawing objects; elapsed=" + std::to_wstring(shown) + L"s";
-        if (elapsed >= delay_ms) FireProgress(kRunning, 85, text.c_str());
+        if (elapsed >= delay_ms) FireProgress(kProgressRunning, 85, text.c_str());
       });
       if (ended) {
         AppendPerfLog(L"load snapshot_ms=" + std::to_wstring(Ticks() - t1) + L" result=" +

@@ -42,6 +42,11 @@ DWORD WINAPI LoaderThreadProc(LPVOID start);
 // GetLastError set, when the thread cannot be made; the record then has its one owner still.
 UniqueKernelHandle StartLoaderThread(LoaderThreadRecord* record);
 
+// The stage of a progress event (its first argument).
+inline constexpr long kProgressStarting = 0;
+inline constexpr long kProgressRunning = 1;
+inline constexpr long kProgressEnding = 2;
+
 // Milliseconds since the system started: the clock of the loads' progress and time limits.
 inline uint64_t Ticks() {
   return GetTickCount64();

@@ -30,9 +30,6 @@ namespace {
 
 constexpr DISPID kOnBeforeLoad = 216;
 constexpr DISPID kOnAfterLoad = 217;
-constexpr long kStarting = 0;
-constexpr long kRunning = 1;
-constexpr long kEnding = 2;
 
 constexpr wchar_t kParserStarting[] = L"正在启动安全解析器";
 constexpr wchar_t kReadingFast[] = L"正在快速读取文件";
@@ -104,7 +101,7 @@ bool OrvaneControl::ChooseIsolatedLoad(const std::wstring& path, uint64_t& size)
 bool OrvaneControl::LoadDirect(const std::wstring& path, OwnedScene& scene, std::wstring& error) {
   scene.reset();
   SetLoadProgress(10, kReadingEstimated, 0);
-  if (load_.progress_delay_seconds == 0) FireProgress(kRunning, 10, L"Direct parser");
+  if (load_.progress_delay_seconds == 0) FireProgress(kProgressRunning, 10, L"Direct parser");
   // The library's worker pool lives in this module from the first read on.
   PinControlModule();
   LoaderThreadRecord* record =
@@ -126,7 +123,7 @@ bool OrvaneControl::LoadDirect(const std::wstring& path, OwnedScene& scene, std:
     const int32_t percent = EstimatedDirectPercent(elapsed, load_.expected_duration_ms);
     SetLoadProgress(percent, kReadingEstimated, elapsed);
     if (elapsed >= static_cast<uint64_t>(load_.progress_delay_seconds) * 1000) {
-      FireProgress(kRunning, static_cast<BYTE>(percent), L"Direct parser");
+      FireProgress(kProgressRunning, static_cast<BYTE>(percent), L"Direct parser");
     }
   });
   if (!ended) {
@@ -157,7 +154,7 @@ void OrvaneControl::AdoptScene(OwnedScene scene, const std::wstring& path) {
   const uint64_t elapsed = Ticks() - load_.start_tick;
   SetLoadProgress(95, kPreparingDisplay, elapsed);
   if (elapsed >= static_cast<uint64_t>(load_.progress_delay_seconds) * 1000) {
-    FireProgress(kRunning, 95, L"Control: preparing display");
+    FireProgress(kProgressRunning, 95, L"Control: preparing display");
   }
   scene_ = std::move(scene);
   settings_.file_name = path;
@@ -193,13 +190,13 @@ HRESULT OrvaneControl::OpenFile(const std::wstring& path) {
   if (load_.loading) return S_FALSE;
   try {
     FireEventNoArgs(kOnBeforeLoad);
-    FireProgress(kStarting, 0, L"Opening");
+    FireProgress(kProgressStarting, 0, L"Opening");
     ReleaseDrawing(true);
     // A folder is no drawing: it fails like a missing file.
     const DWORD attributes = path.empty() ? INVALID_FILE_ATTRIBUTES : GetFileAttributesW(path.c_str());
     if (attributes == INVALID_FILE_ATTRIBUTES || (attributes & FILE_ATTRIBUTE_DIRECTORY) != 0) {
       SetLoadError(L"File not found");
-      FireProgress(kEnding, 0, L"File not found");
+      FireProgress(kProgressEnding, 0, L"File not found");
       return S_OK;
     }
     uint64_t size = 0;
@@ -247,7 +244,7 @@ HRESULT OrvaneControl::OpenFile(const std::wstring& path) {
     if (ok && scene) {
       AdoptScene(std::move(scene), path);
       const uint64_t events_start = Ticks();
-      FireProgress(kEnding, 100, L"Loaded");
+      FireProgress(kProgressEnding, 100, L"Loaded");
       FireEventNoArgs(kOnAfterLoad);
       const uint64_t present_start = Ticks();
       if (scene_ && !load_.loading && paint_dc_ == nullptr && window_ != nullptr) UpdateWindow(window_);
@@ -260,7 +257,7 @@ HRESULT OrvaneControl::OpenFile(const std::wstring& path) {
     scene.reset();
     load_.loading = false;
     SetLoadError(error);
-    FireProgress(kEnding, 0, error.c_str());
+    FireProgress(kProgressEnding, 0, error.c_str());
   } catch (const std::exception& failure) {
     load_.loading = false;
     ReleaseDrawing(false);

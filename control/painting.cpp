@@ -19,6 +19,7 @@
 #include "control/back_buffer.h"
 #include "control/handles.h"
 #include "control/load_errors.h"
+#include "control/loader_thread.h"
 #include "control/orvane_control.h"
 #include "control/text_rendering.h"
 #include "control/trace.h"
@@ -62,10 +63,6 @@ bool LayerHidden(const std::vector<LayerEntry>& layers, uint32_t layer) {
 
 bool Meets(const ItemBox& box, const ItemBox& q) {
   return box.max_x >= q.min_x && q.max_x >= box.min_x && box.max_y >= q.min_y && q.max_y >= box.min_y;
-}
-
-uint64_t Ticks() {
-  return GetTickCount64();
 }
 
 // The drawing-to-screen formula with its trigonometry taken once per paint.

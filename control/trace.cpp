@@ -118,11 +118,6 @@ void write_line(HMODULE module, const void* instance, const wchar_t* event, cons
 
 }  // namespace
 
-bool TraceEnabled() {
-  LastErrorKeeper keep;
-  return !trace_path().empty();
-}
-
 void WriteTraceLine(HMODULE module, const void* instance, const wchar_t* event, const wchar_t* phase,
                     HRESULT hr, const IID* iid, const wchar_t* detail) {
   LastErrorKeeper keep;

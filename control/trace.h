@@ -12,9 +12,6 @@
 
 namespace orvane::control {
 
-// True when ORVANETQ_INIT_TRACE held an absolute path at the first trace request of the process.
-bool TraceEnabled();
-
 // Formats one line and appends it to the trace file.
 void WriteTraceLine(HMODULE module, const void* instance, const wchar_t* event, const wchar_t* phase,
                     HRESULT hr, const IID* iid, const wchar_t* detail);

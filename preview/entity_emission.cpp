@@ -22,7 +22,6 @@ using korvidan::EntityKind;
 using korvidan::kind_index;
 using korvidan::Vector3;
 
-constexpr double kPiOver24 = 0.1308996938995747;
 constexpr double kPiOver16 = 0.19634954084936207;
 constexpr int32_t kDefaultLineweight = 25;
 

@@ -200,13 +200,12 @@ TextResult<DxfReadPlan> plan_dxf_read(const std::filesystem::path& path) {
   if (std::memcmp(sentinel.data(), kBinaryDxfSentinel, sizeof kBinaryDxfSentinel) != 0) {
     return std::unexpected(korvidan::Error::parse("Invalid binary DXF sentinel").to_string());
   }
+  // A binary file holds at least the two bytes of a first group code after its sentinel; a shorter
+  // one fails here, before the file is read.
   std::array<uint8_t, 2> first_code{};
   got = file->read_full(first_code);
   if (!got) return std::unexpected(io_failure(std::move(got.error())));
   if (*got < first_code.size()) return std::unexpected(io_failure("failed to fill whole buffer"));
-  // Old writers used one byte per group code: the first group (code 0) is then followed directly by
-  // the text "SECTION", whose first byte is printable.
-  plan.one_byte_group_codes = first_code[0] == 0 && first_code[1] >= 0x20 && first_code[1] <= 0x7E;
   if (platform::SystemResult<void> sought = file->seek(22); !sought)
     return std::unexpected(io_failure(sought.error()));
   return plan;

@@ -40,7 +40,6 @@ InputKind input_kind_for_extension(std::string_view lower_ext);
 struct DxfReadPlan {
   uint64_t capacity_hint = 16;        // one handle-table entry per 300 bytes of file, at least 16
   bool binary = false;                // the file starts with the binary sentinel
-  bool one_byte_group_codes = false;  // binary files whose group codes are one byte wide
 };
 
 // The capacity hint for a DXF file of `size` bytes.

@@ -14,7 +14,6 @@
 namespace orvane::preview {
 namespace {
 
-constexpr double kPiOver24 = 0.1308996938995747;
 constexpr uint64_t kMaxBulgePieces = 96;
 constexpr uint64_t kMaxArcPieces = 192;
 constexpr int kCirclePieces = 96;

@@ -6,15 +6,16 @@
 // extents boxes by what it keeps. Also the 2D affine transforms that the emission hands down.
 
 #include <cstdint>
-#include <numbers>
 
+#include "korvidan/geometry/angles.h"
 #include "korvidan/geometry/vector.h"
 #include "preview/scene_builder.h"
 
 namespace orvane::preview {
 
-// A full turn in radians.
-inline constexpr double kTwoPi = 2 * std::numbers::pi;
+using korvidan::kTwoPi;
+// The angular step of arcs and circles, a 24th of a half turn.
+inline constexpr double kPiOver24 = 0.1308996938995747;
 
 // Three columns c0 = (a, b), c1 = (c, d), c2 = (e, f): (x, y) maps to x c0 + y c1 + c2.
 struct Affine2 {

@@ -16,8 +16,6 @@
 namespace orvane::preview {
 namespace {
 
-using namespace snapshot;
-
 constexpr size_t kReadBufferBytes = 1 << 20;
 // Pixel bytes and picture assets are given no more room in advance than this; beyond it, they grow
 // as they arrive.
@@ -102,7 +100,7 @@ class SnapshotInput {
 TextResult<uint64_t> read_count(SnapshotInput& in, size_t element_bytes, uint64_t most = UINT64_MAX) {
   uint8_t b[8];
   if (TextResult<void> r = in.read_exact(b, 8); !r) return std::unexpected(std::move(r.error()));
-  const uint64_t n = get_u64(b);
+  const uint64_t n = snapshot::get_u64(b);
   if (n > in.budget() / element_bytes) return std::unexpected(std::string(kBudgetMessage));
   if (n > SIZE_MAX) return std::unexpected(std::string(kBudgetMessage));
   if (n > most) return std::unexpected(std::string(kSafetyLimitMessage));
@@ -135,7 +133,7 @@ TextResult<void> read_records(SnapshotInput& in, std::vector<T>& list, Decode de
 }
 
 TextResult<void> read_units(SnapshotInput& in, std::vector<uint16_t>& units) {
-  return read_records<2>(in, units, [](const uint8_t* r) { return get_u16(r); });
+  return read_records<2>(in, units, [](const uint8_t* r) { return snapshot::get_u16(r); });
 }
 
 // Bytes arrive in chunks of at most 1 MiB, so a forged count costs no more memory than the file
@@ -158,7 +156,7 @@ TextResult<void> read_byte_list(SnapshotInput& in, std::vector<uint8_t>& bytes) 
 TextResult<uint32_t> read_u32_value(SnapshotInput& in) {
   uint8_t b[4];
   if (TextResult<void> r = in.read_exact(b, 4); !r) return std::unexpected(std::move(r.error()));
-  return get_u32(b);
+  return snapshot::get_u32(b);
 }
 
 // A scene holds at most one layout per text, so the file is refused as soon as it holds more
@@ -166,54 +164,54 @@ TextResult<uint32_t> read_u32_value(SnapshotInput& in) {
 // longer: a repeated key replaces its entry.
 TextResult<void> read_text_layouts(SnapshotInput& in, std::map<uint32_t, WebTextLayout>& layouts,
                                    uint64_t most_texts) {
-  TextResult<uint64_t> n = read_count(in, kTextLayoutBytes);
+  TextResult<uint64_t> n = read_count(in, snapshot::kTextLayoutBytes);
   if (!n) return std::unexpected(std::move(n.error()));
-  uint8_t r[kTextLayoutBytes];
+  uint8_t r[snapshot::kTextLayoutBytes];
   for (uint64_t i = 0; i < *n; ++i) {
-    if (TextResult<void> got = in.read_exact(r, kTextLayoutBytes); !got)
+    if (TextResult<void> got = in.read_exact(r, snapshot::kTextLayoutBytes); !got)
       return std::unexpected(std::move(got.error()));
     if (r[36] > 1) return std::unexpected(std::string(kBadBoolMessage));
     WebTextLayout layout;
-    layout.anchor_x = get_f64(r + 4);
-    layout.anchor_y = get_f64(r + 12);
-    layout.width_factor = get_f64(r + 20);
-    layout.oblique_angle = get_f64(r + 28);
+    layout.anchor_x = snapshot::get_f64(r + 4);
+    layout.anchor_y = snapshot::get_f64(r + 12);
+    layout.width_factor = snapshot::get_f64(r + 20);
+    layout.oblique_angle = snapshot::get_f64(r + 28);
     layout.cjk_font = r[36] == 1;
-    const bool added =
-        layouts.insert_or_assign(get_u32(r), layout).second;  // a repeated key replaces the earlier entry
+    const bool added = layouts.insert_or_assign(snapshot::get_u32(r), layout)
+                           .second;  // a repeated key replaces the earlier entry
     if (added && layouts.size() > most_texts) return std::unexpected(std::string(kSafetyLimitMessage));
   }
   return {};
 }
 
 TextResult<void> read_images(SnapshotInput& in, EmbeddedImageSet& images) {
-  TextResult<void> r = read_records<kPlacementBytes>(in, images.placements, [](const uint8_t* b) {
+  TextResult<void> r = read_records<snapshot::kPlacementBytes>(in, images.placements, [](const uint8_t* b) {
     CadTqImage p;
-    p.origin_x = get_f64(b);
-    p.origin_y = get_f64(b + 8);
-    p.u_corner_x = get_f64(b + 16);
-    p.u_corner_y = get_f64(b + 24);
-    p.v_corner_x = get_f64(b + 32);
-    p.v_corner_y = get_f64(b + 40);
-    p.width = get_u32(b + 48);
-    p.height = get_u32(b + 52);
-    p.stride = get_u32(b + 56);
-    p.layer = get_u32(b + 60);
+    p.origin_x = snapshot::get_f64(b);
+    p.origin_y = snapshot::get_f64(b + 8);
+    p.u_corner_x = snapshot::get_f64(b + 16);
+    p.u_corner_y = snapshot::get_f64(b + 24);
+    p.v_corner_x = snapshot::get_f64(b + 32);
+    p.v_corner_y = snapshot::get_f64(b + 40);
+    p.width = snapshot::get_u32(b + 48);
+    p.height = snapshot::get_u32(b + 52);
+    p.stride = snapshot::get_u32(b + 56);
+    p.layer = snapshot::get_u32(b + 60);
     return p;
   });
   if (!r) return r;
-  r = read_records<4>(in, images.asset_indexes, [](const uint8_t* b) { return get_u32(b); });
+  r = read_records<4>(in, images.asset_indexes, [](const uint8_t* b) { return snapshot::get_u32(b); });
   if (!r) return r;
-  TextResult<uint64_t> assets = read_count(in, kAssetHeaderBytes);
+  TextResult<uint64_t> assets = read_count(in, snapshot::kAssetHeaderBytes);
   if (!assets) return std::unexpected(std::move(assets.error()));
   reserve_ahead(images.assets, *assets);
   for (uint64_t i = 0; i < *assets; ++i) {
     EmbeddedImagePixels& a = images.assets.emplace_back();
     uint8_t b[12];
     if (TextResult<void> got = in.read_exact(b, 12); !got) return std::unexpected(std::move(got.error()));
-    a.width = get_u32(b);
-    a.height = get_u32(b + 4);
-    a.stride = get_u32(b + 8);
+    a.width = snapshot::get_u32(b);
+    a.height = snapshot::get_u32(b + 4);
+    a.stride = snapshot::get_u32(b + 8);
     if (TextResult<void> got = read_byte_list(in, a.pixels); !got) return got;
   }
   TextResult<uint32_t> omitted = read_u32_value(in);
@@ -225,52 +223,54 @@ TextResult<void> read_images(SnapshotInput& in, EmbeddedImageSet& images) {
 TextResult<void> read_body(SnapshotInput& in, CadTqDocument& s, uint64_t most_primitives) {
   TextResult<void> r = read_text_layouts(in, s.text_layouts, std::min(kMaxSnapshotTexts, most_primitives));
   if (!r) return r;
-  r = read_records<kSegmentBytes>(
+  r = read_records<snapshot::kSegmentBytes>(
       in, s.segments,
       [](const uint8_t* b) {
         CadTqSegment g;
-        g.x1 = get_f64(b);
-        g.y1 = get_f64(b + 8);
-        g.x2 = get_f64(b + 16);
-        g.y2 = get_f64(b + 24);
-        g.color = get_u32(b + 32);
-        g.layer = get_u32(b + 36);
-        g.lineweight = static_cast<int32_t>(get_u32(b + 40));
-        g.width = get_f64(b + 44);
+        g.x1 = snapshot::get_f64(b);
+        g.y1 = snapshot::get_f64(b + 8);
+        g.x2 = snapshot::get_f64(b + 16);
+        g.y2 = snapshot::get_f64(b + 24);
+        g.color = snapshot::get_u32(b + 32);
+        g.layer = snapshot::get_u32(b + 36);
+        g.lineweight = static_cast<int32_t>(snapshot::get_u32(b + 40));
+        g.width = snapshot::get_f64(b + 44);
         return g;
       },
       most_primitives);
   if (!r) return r;
-  r = read_records<kTextBytes>(
+  r = read_records<snapshot::kTextBytes>(
       in, s.texts,
       [](const uint8_t* b) {
         CadTqText t;
-        t.x = get_f64(b);
-        t.y = get_f64(b + 8);
-        t.height = get_f64(b + 16);
-        t.rotation = get_f64(b + 24);
-        t.text_start = get_u32(b + 32);
-        t.text_len = get_u32(b + 36);
-        t.color = get_u32(b + 40);
-        t.layer = get_u32(b + 44);
+        t.x = snapshot::get_f64(b);
+        t.y = snapshot::get_f64(b + 8);
+        t.height = snapshot::get_f64(b + 16);
+        t.rotation = snapshot::get_f64(b + 24);
+        t.text_start = snapshot::get_u32(b + 32);
+        t.text_len = snapshot::get_u32(b + 36);
+        t.color = snapshot::get_u32(b + 40);
+        t.layer = snapshot::get_u32(b + 44);
         return t;
       },
       most_primitives);
   if (!r) return r;
   if (r = read_units(in, s.text_chars); !r) return r;
-  r = read_records<kLayerBytes>(in, s.layers, [](const uint8_t* b) {
-    return SceneLayer{get_u32(b), get_u32(b + 4), get_u32(b + 8), get_u32(b + 12)};
+  r = read_records<snapshot::kLayerBytes>(in, s.layers, [](const uint8_t* b) {
+    return SceneLayer{snapshot::get_u32(b), snapshot::get_u32(b + 4), snapshot::get_u32(b + 8),
+                      snapshot::get_u32(b + 12)};
   });
   if (!r) return r;
   if (r = read_units(in, s.layer_name_chars); !r) return r;
-  r = read_records<kFillBytes>(in, s.fills, [](const uint8_t* b) {
-    return SceneFill{get_u32(b), get_u32(b + 4), get_u32(b + 8), get_u32(b + 12), get_u32(b + 16)};
+  r = read_records<snapshot::kFillBytes>(in, s.fills, [](const uint8_t* b) {
+    return SceneFill{snapshot::get_u32(b), snapshot::get_u32(b + 4), snapshot::get_u32(b + 8),
+                     snapshot::get_u32(b + 12), snapshot::get_u32(b + 16)};
   });
   if (!r) return r;
-  r = read_records<kPointBytes>(
+  r = read_records<snapshot::kPointBytes>(
       in, s.fill_points,
       [](const uint8_t* b) {
-        return CadTqPoint{get_f64(b), get_f64(b + 8)};
+        return CadTqPoint{snapshot::get_f64(b), snapshot::get_f64(b + 8)};
       },
       most_primitives);
   if (!r) return r;
@@ -283,19 +283,20 @@ TextResult<void> read_body(SnapshotInput& in, CadTqDocument& s, uint64_t most_pr
   if (r = read_images(in, s.images); !r) return r;
   uint8_t e[32];
   if (r = in.read_exact(e, 32); !r) return r;
-  s.extents = SceneExtents{get_f64(e), get_f64(e + 8), get_f64(e + 16), get_f64(e + 24)};
+  s.extents = SceneExtents{snapshot::get_f64(e), snapshot::get_f64(e + 8), snapshot::get_f64(e + 16),
+                           snapshot::get_f64(e + 24)};
   return {};
 }
 
 // Magic, body within the budget of the bytes after the magic, safety limits, validation.
 TextResult<CadTqDocument> read_snapshot(ByteSource& source, uint64_t file_size, uint64_t most_primitives) {
   SnapshotInput in(source, file_size);
-  uint8_t magic[sizeof kMagic];
+  uint8_t magic[sizeof snapshot::kMagic];
   if (TextResult<void> r = in.read_exact(magic, sizeof magic); !r)
     return std::unexpected(std::move(r.error()));
-  if (std::memcmp(magic, kMagic, sizeof kMagic) != 0)
+  if (std::memcmp(magic, snapshot::kMagic, sizeof snapshot::kMagic) != 0)
     return std::unexpected(std::string(kVersionMismatchMessage));
-  in.set_budget(file_size >= sizeof kMagic ? file_size - sizeof kMagic : 0);
+  in.set_budget(file_size >= sizeof snapshot::kMagic ? file_size - sizeof snapshot::kMagic : 0);
   CadTqDocument scene;
   if (TextResult<void> r = read_body(in, scene, most_primitives); !r)
     return std::unexpected(std::move(r.error()));

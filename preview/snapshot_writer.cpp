@@ -15,8 +15,6 @@
 namespace orvane::preview {
 namespace {
 
-using namespace snapshot;
-
 // The file behind its write buffer. The first failed write is kept; later values are dropped.
 class BufferedSink {
  public:
@@ -89,19 +87,19 @@ class BufferedSink {
 
 void put_count(BufferedSink& out, uint64_t n) {
   uint8_t b[8];
-  put_u64(b, n);
+  snapshot::put_u64(b, n);
   out.put_record(b);
 }
 
 void put_u32_value(BufferedSink& out, uint32_t v) {
   uint8_t b[4];
-  put_u32(b, v);
+  snapshot::put_u32(b, v);
   out.put_record(b);
 }
 
 void put_units(BufferedSink& out, const std::vector<uint16_t>& units) {
   put_count(out, units.size());
-  out.put_records(units, 2, [](uint8_t* r, uint16_t u) { put_u16(r, u); });
+  out.put_records(units, 2, [](uint8_t* r, uint16_t u) { snapshot::put_u16(r, u); });
 }
 
 void put_bytes(BufferedSink& out, const std::vector<uint8_t>& bytes) {
@@ -110,62 +108,62 @@ void put_bytes(BufferedSink& out, const std::vector<uint8_t>& bytes) {
 }
 
 void write_body(BufferedSink& out, const CadTqDocument& s) {
-  out.put(reinterpret_cast<const uint8_t*>(kMagic), sizeof kMagic);
+  out.put(reinterpret_cast<const uint8_t*>(snapshot::kMagic), sizeof snapshot::kMagic);
 
   put_count(out, s.text_layouts.size());
   for (const auto& [key, l] : s.text_layouts) {
-    uint8_t r[kTextLayoutBytes];
-    put_u32(r, key);
-    put_f64(r + 4, l.anchor_x);
-    put_f64(r + 12, l.anchor_y);
-    put_f64(r + 20, l.width_factor);
-    put_f64(r + 28, l.oblique_angle);
+    uint8_t r[snapshot::kTextLayoutBytes];
+    snapshot::put_u32(r, key);
+    snapshot::put_f64(r + 4, l.anchor_x);
+    snapshot::put_f64(r + 12, l.anchor_y);
+    snapshot::put_f64(r + 20, l.width_factor);
+    snapshot::put_f64(r + 28, l.oblique_angle);
     r[36] = l.cjk_font ? 1 : 0;
     out.put_record(r);
   }
   put_count(out, s.segments.size());
-  out.put_records(s.segments, kSegmentBytes, [](uint8_t* r, const CadTqSegment& g) {
-    put_f64(r, g.x1);
-    put_f64(r + 8, g.y1);
-    put_f64(r + 16, g.x2);
-    put_f64(r + 24, g.y2);
-    put_u32(r + 32, g.color);
-    put_u32(r + 36, g.layer);
-    put_u32(r + 40, static_cast<uint32_t>(g.lineweight));
-    put_f64(r + 44, g.width);
+  out.put_records(s.segments, snapshot::kSegmentBytes, [](uint8_t* r, const CadTqSegment& g) {
+    snapshot::put_f64(r, g.x1);
+    snapshot::put_f64(r + 8, g.y1);
+    snapshot::put_f64(r + 16, g.x2);
+    snapshot::put_f64(r + 24, g.y2);
+    snapshot::put_u32(r + 32, g.color);
+    snapshot::put_u32(r + 36, g.layer);
+    snapshot::put_u32(r + 40, static_cast<uint32_t>(g.lineweight));
+    snapshot::put_f64(r + 44, g.width);
   });
   put_count(out, s.texts.size());
-  out.put_records(s.texts, kTextBytes, [](uint8_t* r, const CadTqText& t) {
-    put_f64(r, t.x);
-    put_f64(r + 8, t.y);
-    put_f64(r + 16, t.height);
-    put_f64(r + 24, t.rotation);
-    put_u32(r + 32, t.text_start);
-    put_u32(r + 36, t.text_len);
-    put_u32(r + 40, t.color);
-    put_u32(r + 44, t.layer);
+  out.put_records(s.texts, snapshot::kTextBytes, [](uint8_t* r, const CadTqText& t) {
+    snapshot::put_f64(r, t.x);
+    snapshot::put_f64(r + 8, t.y);
+    snapshot::put_f64(r + 16, t.height);
+    snapshot::put_f64(r + 24, t.rotation);
+    snapshot::put_u32(r + 32, t.text_start);
+    snapshot::put_u32(r + 36, t.text_len);
+    snapshot::put_u32(r + 40, t.color);
+    snapshot::put_u32(r + 44, t.layer);
   });
   put_units(out, s.text_chars);
   put_count(out, s.layers.size());
-  out.put_records(s.layers, kLayerBytes, [](uint8_t* r, const SceneLayer& l) {
-    put_u32(r, l.name_start);
-    put_u32(r + 4, l.name_len);
-    put_u32(r + 8, l.color);
-    put_u32(r + 12, l.flags);
+  out.put_records(s.layers, snapshot::kLayerBytes, [](uint8_t* r, const SceneLayer& l) {
+    snapshot::put_u32(r, l.name_start);
+    snapshot::put_u32(r + 4, l.name_len);
+    snapshot::put_u32(r + 8, l.color);
+    snapshot::put_u32(r + 12, l.flags);
   });
   put_units(out, s.layer_name_chars);
   put_count(out, s.fills.size());
-  out.put_records(s.fills, kFillBytes, [](uint8_t* r, const SceneFill& f) {
-    put_u32(r, f.point_start);
-    put_u32(r + 4, f.point_count);
-    put_u32(r + 8, f.color);
-    put_u32(r + 12, f.layer);
-    put_u32(r + 16, f.kind);
+  out.put_records(s.fills, snapshot::kFillBytes, [](uint8_t* r, const SceneFill& f) {
+    snapshot::put_u32(r, f.point_start);
+    snapshot::put_u32(r + 4, f.point_count);
+    snapshot::put_u32(r + 8, f.color);
+    snapshot::put_u32(r + 12, f.layer);
+    snapshot::put_u32(r + 16, f.kind);
   });
   put_count(out, s.fill_points.size());
-  out.put_records(s.fill_points, kPointBytes, [](uint8_t* r, const CadTqPoint& p) {
-    put_f64(r, p.x);  // separators stay the NaN they are, bit for bit
-    put_f64(r + 8, p.y);
+  out.put_records(s.fill_points, snapshot::kPointBytes, [](uint8_t* r, const CadTqPoint& p) {
+    snapshot::put_f64(r, p.x);  // separators stay the NaN they are, bit for bit
+    snapshot::put_f64(r + 8, p.y);
   });
   put_u32_value(out, s.raster_width);
   put_u32_value(out, s.raster_height);
@@ -173,20 +171,20 @@ void write_body(BufferedSink& out, const CadTqDocument& s) {
   put_bytes(out, s.raster_pixels);
 
   put_count(out, s.images.placements.size());
-  out.put_records(s.images.placements, kPlacementBytes, [](uint8_t* r, const CadTqImage& p) {
-    put_f64(r, p.origin_x);
-    put_f64(r + 8, p.origin_y);
-    put_f64(r + 16, p.u_corner_x);
-    put_f64(r + 24, p.u_corner_y);
-    put_f64(r + 32, p.v_corner_x);
-    put_f64(r + 40, p.v_corner_y);
-    put_u32(r + 48, p.width);
-    put_u32(r + 52, p.height);
-    put_u32(r + 56, p.stride);
-    put_u32(r + 60, p.layer);
+  out.put_records(s.images.placements, snapshot::kPlacementBytes, [](uint8_t* r, const CadTqImage& p) {
+    snapshot::put_f64(r, p.origin_x);
+    snapshot::put_f64(r + 8, p.origin_y);
+    snapshot::put_f64(r + 16, p.u_corner_x);
+    snapshot::put_f64(r + 24, p.u_corner_y);
+    snapshot::put_f64(r + 32, p.v_corner_x);
+    snapshot::put_f64(r + 40, p.v_corner_y);
+    snapshot::put_u32(r + 48, p.width);
+    snapshot::put_u32(r + 52, p.height);
+    snapshot::put_u32(r + 56, p.stride);
+    snapshot::put_u32(r + 60, p.layer);
   });
   put_count(out, s.images.asset_indexes.size());
-  out.put_records(s.images.asset_indexes, 4, [](uint8_t* r, uint32_t index) { put_u32(r, index); });
+  out.put_records(s.images.asset_indexes, 4, [](uint8_t* r, uint32_t index) { snapshot::put_u32(r, index); });
   put_count(out, s.images.assets.size());
   for (const EmbeddedImagePixels& a : s.images.assets) {
     put_u32_value(out, a.width);
@@ -197,10 +195,10 @@ void write_body(BufferedSink& out, const CadTqDocument& s) {
   put_u32_value(out, s.images.omitted_count);
 
   uint8_t extents[32];
-  put_f64(extents, s.extents.min_x);
-  put_f64(extents + 8, s.extents.min_y);
-  put_f64(extents + 16, s.extents.max_x);
-  put_f64(extents + 24, s.extents.max_y);
+  snapshot::put_f64(extents, s.extents.min_x);
+  snapshot::put_f64(extents + 8, s.extents.min_y);
+  snapshot::put_f64(extents + 16, s.extents.max_x);
+  snapshot::put_f64(extents + 24, s.extents.max_y);
   out.put_record(extents);
 }
 

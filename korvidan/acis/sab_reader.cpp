@@ -7,6 +7,7 @@
 #include "korvidan/acis/acis_numbers.h"
 #include "korvidan/acis/acis_text.h"
 #include "korvidan/acis/sat_reader.h"
+#include "korvidan/support/byte_cursor.h"
 
 namespace korvidan {
 
@@ -32,11 +33,6 @@ std::unexpected<SabError> invalid_text() {
   return std::unexpected(SabError{SabError::Kind::InvalidText, 0, 0});
 }
 
-// `offset` never exceeds the size, so the subtraction cannot wrap.
-bool fits(std::span<const uint8_t> bytes, uint64_t offset, uint64_t n) {
-  return n <= bytes.size() - offset;
-}
-
 uint64_t read_le(std::span<const uint8_t> bytes, uint64_t offset, unsigned width) {
   uint64_t value = 0;
   for (unsigned i = width; i-- > 0;) value = (value << 8) | bytes[static_cast<std::size_t>(offset + i)];
@@ -44,7 +40,7 @@ uint64_t read_le(std::span<const uint8_t> bytes, uint64_t offset, unsigned width
 }
 
 std::expected<int32_t, SabError> read_i32(std::span<const uint8_t> bytes, uint64_t& offset) {
-  if (!fits(bytes, offset, 4)) return truncated();
+  if (!fits_at(bytes, offset, 4)) return truncated();
   const auto v = static_cast<int32_t>(static_cast<uint32_t>(read_le(bytes, offset, 4)));
   offset += 4;
   return v;
@@ -52,10 +48,10 @@ std::expected<int32_t, SabError> read_i32(std::span<const uint8_t> bytes, uint64
 
 // A name part: tag 13 or 14, a 1-byte length, UTF-8 text. `offset` stands after the tag.
 std::expected<std::string_view, SabError> read_name_part(std::span<const uint8_t> bytes, uint64_t& offset) {
-  if (!fits(bytes, offset, 1)) return truncated();
+  if (!fits_at(bytes, offset, 1)) return truncated();
   const uint64_t n = bytes[static_cast<std::size_t>(offset)];
   ++offset;
-  if (!fits(bytes, offset, n)) return truncated();
+  if (!fits_at(bytes, offset, n)) return truncated();
   const std::span<const uint8_t> text =
       bytes.subspan(static_cast<std::size_t>(offset), static_cast<std::size_t>(n));
   if (!acis_text::is_valid_utf8(text)) return invalid_text();
@@ -127,7 +123,7 @@ std::expected<AcisToken, SabError> read_value(std::span<const uint8_t> bytes, ui
     return AcisToken{AcisToken::Raw{tag, std::move(*text)}};
   }
   if (const unsigned width = fixed_width(tag)) {
-    if (!fits(bytes, offset, width)) return truncated();
+    if (!fits_at(bytes, offset, width)) return truncated();
     const auto* first = bytes.data() + static_cast<std::size_t>(offset);
     offset += width;
     return AcisToken{AcisToken::Raw{tag, std::vector<uint8_t>(first, first + width)}};
@@ -155,18 +151,18 @@ bool is_logical(const AcisToken& t) {
 }  // namespace
 
 std::expected<uint32_t, SabError> read_sab_int32(std::span<const uint8_t> bytes, uint64_t& offset) {
-  if (!fits(bytes, offset, 4)) return truncated();
+  if (!fits_at(bytes, offset, 4)) return truncated();
   const auto v = static_cast<uint32_t>(read_le(bytes, offset, 4));
   offset += 4;
   return v;
 }
 
 std::expected<double, SabError> read_sab_double(std::span<const uint8_t> bytes, uint64_t& offset) {
-  if (!fits(bytes, offset, 1)) return unexpected_tag(0, offset);
+  if (!fits_at(bytes, offset, 1)) return unexpected_tag(0, offset);
   const uint8_t tag = bytes[static_cast<std::size_t>(offset)];
   if (tag != kTagDouble) return unexpected_tag(tag, offset);
   ++offset;
-  if (!fits(bytes, offset, 8)) return truncated();
+  if (!fits_at(bytes, offset, 8)) return truncated();
   const double v = acis_numbers::read_f64_le(bytes.subspan(static_cast<std::size_t>(offset), 8));
   offset += 8;
   return v;
@@ -174,9 +170,9 @@ std::expected<double, SabError> read_sab_double(std::span<const uint8_t> bytes, 
 
 std::expected<std::vector<uint8_t>, SabError> read_sab_length_prefixed(std::span<const uint8_t> bytes,
                                                                        uint64_t& offset, unsigned width) {
-  if (!fits(bytes, offset, width)) return truncated();
+  if (!fits_at(bytes, offset, width)) return truncated();
   const uint64_t n = read_le(bytes, offset, width);
-  if (!fits(bytes, offset + width, n)) return truncated();  // checked before anything is allocated
+  if (!fits_at(bytes, offset + width, n)) return truncated();  // checked before anything is allocated
   const auto* first = bytes.data() + static_cast<std::size_t>(offset);
   const uint64_t total = width + n;
   offset += total;
@@ -184,16 +180,16 @@ std::expected<std::vector<uint8_t>, SabError> read_sab_length_prefixed(std::span
 }
 
 std::expected<std::string, SabError> read_sab_text(std::span<const uint8_t> bytes, uint64_t& offset) {
-  if (!fits(bytes, offset, 1)) return unexpected_tag(0, offset);
+  if (!fits_at(bytes, offset, 1)) return unexpected_tag(0, offset);
   const uint64_t tag_offset = offset;
   const uint8_t tag = bytes[static_cast<std::size_t>(offset)];
   if (tag != 7 && tag != 8 && tag != 9 && tag != 18) return unexpected_tag(tag, tag_offset);
   ++offset;
   const unsigned width = text_length_width(tag);
-  if (!fits(bytes, offset, width)) return truncated();
+  if (!fits_at(bytes, offset, width)) return truncated();
   const uint64_t n = read_le(bytes, offset, width);
   offset += width;
-  if (!fits(bytes, offset, n)) return truncated();
+  if (!fits_at(bytes, offset, n)) return truncated();
   const std::span<const uint8_t> text =
       bytes.subspan(static_cast<std::size_t>(offset), static_cast<std::size_t>(n));
   if (!acis_text::is_valid_utf8(text)) return invalid_text();
@@ -208,7 +204,7 @@ std::expected<SabRecordRead, SabError> read_sab_record(std::span<const uint8_t> 
   record.index = ordinal;
   // Name parts: any number of tag 14, then one tag 13, joined with "-".
   for (bool first_part = true;; first_part = false) {
-    if (!fits(bytes, offset, 1)) return unexpected_tag(0, offset);
+    if (!fits_at(bytes, offset, 1)) return unexpected_tag(0, offset);
     const uint8_t tag = bytes[static_cast<std::size_t>(offset)];
     if (tag != kTagName && tag != kTagNamePart) return unexpected_tag(tag, offset);
     ++offset;
@@ -222,19 +218,19 @@ std::expected<SabRecordRead, SabError> read_sab_record(std::span<const uint8_t> 
     out.next = offset;
     return out;
   }
-  if (fits(bytes, offset, 1) && bytes[static_cast<std::size_t>(offset)] == kTagPointer) {
+  if (fits_at(bytes, offset, 1) && bytes[static_cast<std::size_t>(offset)] == kTagPointer) {
     ++offset;
     const std::expected<int32_t, SabError> attribute = read_i32(bytes, offset);
     if (!attribute) return std::unexpected(attribute.error());
     record.attribute = *attribute;
   }
-  if (fits(bytes, offset, 1) && bytes[static_cast<std::size_t>(offset)] == kTagInt32) {
+  if (fits_at(bytes, offset, 1) && bytes[static_cast<std::size_t>(offset)] == kTagInt32) {
     ++offset;
     const std::expected<int32_t, SabError> id = read_i32(bytes, offset);
     if (!id) return std::unexpected(id.error());
     record.id = *id;
   }
-  while (fits(bytes, offset, 1)) {
+  while (fits_at(bytes, offset, 1)) {
     const uint64_t tag_offset = offset;
     const uint8_t tag = bytes[static_cast<std::size_t>(offset)];
     ++offset;
@@ -282,14 +278,14 @@ std::expected<SabParse, SabError> parse_sab(std::span<const uint8_t> bytes) {
   const std::expected<double, SabError> second = read_sab_double(bytes, offset);
   if (!second) return std::unexpected(second.error());
   model.unit_values = AcisUnitValues{*first, *second, std::nullopt};
-  if (fits(bytes, offset, 1) && bytes[static_cast<std::size_t>(offset)] == kTagDouble) {
+  if (fits_at(bytes, offset, 1) && bytes[static_cast<std::size_t>(offset)] == kTagDouble) {
     const std::expected<double, SabError> third = read_sab_double(bytes, offset);
     if (!third) return std::unexpected(third.error());
     model.unit_values.third = *third;
   }
 
   uint32_t ordinal = 0;
-  while (fits(bytes, offset, 1)) {
+  while (fits_at(bytes, offset, 1)) {
     const uint8_t tag = bytes[static_cast<std::size_t>(offset)];
     if (tag != kTagName && tag != kTagNamePart) return unexpected_tag(tag, offset);
     std::expected<SabRecordRead, SabError> read = read_sab_record(bytes, offset, ordinal);

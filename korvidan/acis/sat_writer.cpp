@@ -6,6 +6,7 @@
 
 #include "korvidan/acis/acis_numbers.h"
 #include "korvidan/acis/acis_text.h"
+#include "korvidan/support/hex_values.h"
 
 namespace korvidan {
 
@@ -142,8 +143,6 @@ void append_token(std::string& out, const AcisToken& token, bool is_new) {
     fmt_sat_value(token, out);
   }
 }
-
-constexpr char kHexDigits[] = "0123456789ABCDEF";
 
 void fmt_raw(const AcisToken& token, const AcisToken::Raw& raw, std::string& out) {
   const std::span<const uint8_t> b(raw.bytes);

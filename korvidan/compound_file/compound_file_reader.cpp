@@ -16,7 +16,7 @@ namespace {
 
 constexpr uint8_t kSignature[8] = {0xD0, 0xCF, 0x11, 0xE0, 0xA1, 0xB1, 0x1A, 0xE1};
 constexpr uint64_t kHeaderBytes = 512;
-constexpr uint64_t kEntryBytes = 128;
+constexpr uint64_t kDirectoryEntryBytes = 128;
 constexpr uint64_t kHeaderDifatSlots = 109;
 // Storages nested deeper than this are no document a program wrote; such a file is kept raw, so
 // that every later copy, comparison and release of the tree stays shallow.
@@ -34,10 +34,6 @@ constexpr uint64_t kDecodedBytesPerByte = 16;
 
 bool valid_sector(uint32_t s) {
   return s < kDifSect;
-}
-
-uint32_t u32_at(std::span<const uint8_t> d, uint64_t offset) {
-  return load_le32(d, offset);
 }
 
 // A set of small ids that is cleared in constant time: an id is in the set while its stamp equals
@@ -113,23 +109,24 @@ DirectoryEntry parse_entry(std::span<const uint8_t> e, bool wide_sizes) {
     entry.name = utf16le_to_utf8(e.first(static_cast<std::size_t>(name_length - name_length % 2 - 2)));
   }
   entry.object_type = e[66];
-  entry.left = u32_at(e, 68);
-  entry.right = u32_at(e, 72);
-  entry.child = u32_at(e, 76);
+  entry.left = load_le32(e, 68);
+  entry.right = load_le32(e, 72);
+  entry.child = load_le32(e, 76);
   std::copy_n(e.begin() + 80, 16, entry.clsid.begin());
-  entry.state_bits = u32_at(e, 96);
+  entry.state_bits = load_le32(e, 96);
   entry.creation_time = load_le64(e, 100);
   entry.modified_time = load_le64(e, 108);
-  entry.start_sector = u32_at(e, 116);
-  entry.size = wide_sizes ? load_le64(e, 120) : u32_at(e, 120);
+  entry.start_sector = load_le32(e, 116);
+  entry.size = wide_sizes ? load_le64(e, 120) : load_le32(e, 120);
   return entry;
 }
 
 std::vector<DirectoryEntry> parse_entries(std::span<const uint8_t> directory, bool wide_sizes) {
   std::vector<DirectoryEntry> entries;
-  entries.reserve(directory.size() / kEntryBytes);
-  for (uint64_t at = 0; kEntryBytes <= directory.size() - at; at += kEntryBytes) {
-    entries.push_back(parse_entry(directory.subspan(static_cast<std::size_t>(at), kEntryBytes), wide_sizes));
+  entries.reserve(directory.size() / kDirectoryEntryBytes);
+  for (uint64_t at = 0; kDirectoryEntryBytes <= directory.size() - at; at += kDirectoryEntryBytes) {
+    entries.push_back(
+        parse_entry(directory.subspan(static_cast<std::size_t>(at), kDirectoryEntryBytes), wide_sizes));
   }
   return entries;
 }
@@ -424,28 +421,28 @@ CompoundFile CompoundFile::parse(std::span<const uint8_t> bytes) {
   // links the next one), ending at a sector already taken.
   std::vector<uint32_t> difat;
   for (uint64_t i = 0; i < kHeaderDifatSlots; ++i) {
-    const uint32_t s = u32_at(d, 76 + 4 * i);
+    const uint32_t s = load_le32(d, 76 + 4 * i);
     if (valid_sector(s)) difat.push_back(s);
   }
   {
-    const uint64_t limit = std::min<uint64_t>(u32_at(d, 72), d.size() / t.sector_size);
+    const uint64_t limit = std::min<uint64_t>(load_le32(d, 72), d.size() / t.sector_size);
     StampedSet visited(static_cast<std::size_t>(area.sectors_started()));
     uint64_t taken = 0;
-    for (uint32_t s = u32_at(d, 68); valid_sector(s) && taken < limit; ++taken) {
+    for (uint32_t s = load_le32(d, 68); valid_sector(s) && taken < limit; ++taken) {
       if (!area.holds(s)) return raw_result(bytes);
       if (!visited.insert(s)) break;
       const std::span<const uint8_t> sector = area.sector(s);
       for (uint64_t i = 0; i + 1 < words_per_sector; ++i) {
-        const uint32_t v = u32_at(sector, 4 * i);
+        const uint32_t v = load_le32(sector, 4 * i);
         if (v != kFreeSect) difat.push_back(v);
       }
-      s = u32_at(sector, 4 * (words_per_sector - 1));
+      s = load_le32(sector, 4 * (words_per_sector - 1));
     }
   }
 
   // FAT: the sectors the DIFAT lists, up to the header's count. It never holds more entries than
   // the data has sectors, however often the DIFAT repeats a sector.
-  const uint64_t fat_sectors = std::min<uint64_t>(u32_at(d, 44), difat.size());
+  const uint64_t fat_sectors = std::min<uint64_t>(load_le32(d, 44), difat.size());
   // A used entry beyond that claims sectors past the end of the data: the file then runs to the end.
   // Once the FAT is full a listed sector can only tell that, so each sector is asked once and none
   // after the answer is known: a DIFAT that lists one sector millions of times costs one look at it.
@@ -459,7 +456,7 @@ CompoundFile CompoundFile::parse(std::span<const uint8_t> bytes) {
     if (full && (claims_beyond_data || !asked.insert(s))) continue;
     const std::span<const uint8_t> sector = area.sector(s);
     for (uint64_t i = 0; i < words_per_sector; ++i) {
-      const uint32_t v = u32_at(sector, 4 * i);
+      const uint32_t v = load_le32(sector, 4 * i);
       if (t.fat.size() < fat_cap) {
         t.fat.push_back(v);
       } else if (v != kFreeSect) {
@@ -472,14 +469,14 @@ CompoundFile CompoundFile::parse(std::span<const uint8_t> bytes) {
   const uint64_t chain_limit = uint64_t{t.fat.size()} + 1;
 
   const bool wide_sizes = load_le16(d, 26) > 3;
-  t.entries = parse_entries(area.read_sector_chain(u32_at(d, 48), t.fat, chain_limit), wide_sizes);
+  t.entries = parse_entries(area.read_sector_chain(load_le32(d, 48), t.fat, chain_limit), wide_sizes);
 
-  const std::vector<uint8_t> mini_fat_bytes = area.read_sector_chain(u32_at(d, 60), t.fat, chain_limit);
-  uint64_t mini_fat_words = uint64_t{u32_at(d, 64)} * words_per_sector;  // at most 2^32 x 2^10: no wrap
+  const std::vector<uint8_t> mini_fat_bytes = area.read_sector_chain(load_le32(d, 60), t.fat, chain_limit);
+  uint64_t mini_fat_words = uint64_t{load_le32(d, 64)} * words_per_sector;  // at most 2^32 x 2^10: no wrap
   mini_fat_words = std::min<uint64_t>(mini_fat_words, mini_fat_bytes.size() / 4);
   t.mini_fat.reserve(static_cast<std::size_t>(mini_fat_words));
-  for (uint64_t i = 0; i < mini_fat_words; ++i) t.mini_fat.push_back(u32_at(mini_fat_bytes, 4 * i));
-  t.cutoff = u32_at(d, 56);
+  for (uint64_t i = 0; i < mini_fat_words; ++i) t.mini_fat.push_back(load_le32(mini_fat_bytes, 4 * i));
+  t.cutoff = load_le32(d, 56);
 
   const auto root = std::find_if(t.entries.begin(), t.entries.end(),
                                  [](const DirectoryEntry& e) { return e.object_type == kEntryRoot; });
@@ -505,7 +502,7 @@ CompoundFile CompoundFile::parse(std::span<const uint8_t> bytes) {
   CompoundFile file;
   file.leading_pieces = split_into_pieces(bytes.first(static_cast<std::size_t>(*signature)));
   file.trailing_pieces = split_into_pieces(d.subspan(static_cast<std::size_t>(extent)));
-  file.contents = CompoundContents{std::move(*tree), u32_at(d, 52), load_le16(d, 24), load_le16(d, 26)};
+  file.contents = CompoundContents{std::move(*tree), load_le32(d, 52), load_le16(d, 24), load_le16(d, 26)};
   return file;
 }
 

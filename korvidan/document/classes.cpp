@@ -458,18 +458,4 @@ std::optional<std::string_view> is_view_rep_block_reference(std::optional<std::s
   return std::nullopt;
 }
 
-std::optional<std::string_view> class_by_type_number(const std::unordered_map<uint16_t, std::string>& names,
-                                                     uint16_t number) {
-  const auto it = names.find(number);
-  if (it == names.end()) return std::nullopt;
-  return std::string_view(it->second);
-}
-
-std::optional<std::string_view> record_location(const std::unordered_map<Handle, std::string>& locations,
-                                                Handle handle) {
-  const auto it = locations.find(handle);
-  if (it == locations.end()) return std::nullopt;
-  return std::string_view(it->second);
-}
-
 }  // namespace korvidan

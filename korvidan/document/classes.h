@@ -121,12 +121,4 @@ bool has_constraint_group_class(const Names& class_names) {
   return false;
 }
 
-// The DXF name that the DWG builder's map gives a class number, or none.
-std::optional<std::string_view> class_by_type_number(const std::unordered_map<uint16_t, std::string>& names,
-                                                     uint16_t number);
-
-// The text that the DWG builder's map gives a handle, or none.
-std::optional<std::string_view> record_location(const std::unordered_map<Handle, std::string>& locations,
-                                                Handle handle);
-
 }  // namespace korvidan

@@ -6,21 +6,6 @@
 
 namespace korvidan {
 
-namespace {
-
-template <class R>
-auto& common_of(R& record) {
-  return record.common;
-}
-const EntityCommon& common_of(const Dimension& dimension) {
-  return dimension.base().common;
-}
-EntityCommon& common_of(Dimension& dimension) {
-  return dimension.base().common;
-}
-
-}  // namespace
-
 static_assert(std::is_nothrow_move_constructible_v<EntityVariant> &&
                   std::is_nothrow_move_assignable_v<EntityVariant>,
               "moving an entity must not throw, so that vectors of entities move instead of copy");

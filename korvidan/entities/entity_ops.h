@@ -18,6 +18,18 @@
 
 namespace korvidan {
 
+// The common data of a record: a Dimension's lies in the record of its current dimension kind.
+template <class R>
+auto& common_of(R& record) {
+  return record.common;
+}
+inline const EntityCommon& common_of(const Dimension& dimension) {
+  return dimension.base().common;
+}
+inline EntityCommon& common_of(Dimension& dimension) {
+  return dimension.base().common;
+}
+
 // Each operation receives the entity whose kind the table belongs to; handing it an entity of
 // another kind is an internal failure. None reports anything else.
 struct EntityOps {

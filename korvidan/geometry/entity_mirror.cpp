@@ -2,25 +2,19 @@
 // out in a record's stored orientation. A matrix that does not reflect (the identity that a
 // degenerate mirror builds, a rotation, a positive scale) needs no repair and gets none.
 #include <cmath>
-#include <numbers>
 #include <utility>
 
+#include "korvidan/geometry/angles.h"
 #include "korvidan/geometry/entity_geometry.h"
 #include "korvidan/geometry/transform_rules.h"
 
 namespace korvidan {
 
-namespace {
-
-constexpr double kFullTurn = 2 * std::numbers::pi;
-
-}  // namespace
-
 void apply_matrix_mirrored(Ellipse& r, const Matrix4& m) {
   apply_matrix(r, m);
   if (!reflects(m)) return;
   // A closed ellipse keeps its parameters; an open one runs the other way round.
-  if (std::fabs((r.end_parameter - r.start_parameter) - kFullTurn) < 1e-10) return;
+  if (std::fabs((r.end_parameter - r.start_parameter) - kTwoPi) < 1e-10) return;
   const double start = r.start_parameter;
   r.start_parameter = -r.end_parameter;
   r.end_parameter = -start;

@@ -51,18 +51,6 @@ auto& record_of(Entity& entity) {
   return *record;
 }
 
-// The common data of a record: a Dimension's lies in the record of its current dimension kind.
-template <class R>
-auto& common_of(R& record) {
-  return record.common;
-}
-const EntityCommon& common_of(const Dimension& dimension) {
-  return dimension.base().common;
-}
-EntityCommon& common_of(Dimension& dimension) {
-  return dimension.base().common;
-}
-
 // Per-kind invisibility: attributes and attribute definitions are also hidden by their own flag.
 template <class R>
 bool is_invisible_of(const R& record) {

@@ -3,17 +3,14 @@
 // matrix into the plane of the new normal. A reflection reverses the sense of curved edges and
 // bulges; a map that is not conformal in the hatch plane turns circular arcs into elliptic ones.
 #include <cmath>
-#include <numbers>
 
+#include "korvidan/geometry/angles.h"
 #include "korvidan/geometry/entity_geometry.h"
 #include "korvidan/geometry/transform_rules.h"
 
 namespace korvidan {
 
 namespace {
-
-constexpr double kTwoPi = 2 * std::numbers::pi;
-constexpr double kHalfPi = std::numbers::pi / 2;
 
 // An angle brought into [0, 2 pi).
 double wrap(double angle) {

@@ -85,12 +85,6 @@ Result<uint64_t> ByteCursor::read_u64() {
   return v;
 }
 
-Result<int64_t> ByteCursor::read_i64() {
-  const Result<uint64_t> v = read_u64();
-  if (!v) return std::unexpected(v.error());
-  return static_cast<int64_t>(*v);
-}
-
 uint16_t load_le16(std::span<const uint8_t> bytes, uint64_t offset) {
   return static_cast<uint16_t>(load_le(bytes, offset, 2));
 }

@@ -3,7 +3,9 @@
 // A byte-aligned little-endian reader over borrowed bytes, for container structures (file headers,
 // page and section maps). A read that does not fit is an Error, never zeros.
 
+#include <algorithm>
 #include <cstdint>
+#include <initializer_list>
 #include <span>
 
 #include "korvidan/support/error.h"
@@ -36,7 +38,6 @@ struct ByteCursor {
   [[nodiscard]] Result<uint32_t> read_u32();
   [[nodiscard]] Result<int32_t> read_i32();
   [[nodiscard]] Result<uint64_t> read_u64();
-  [[nodiscard]] Result<int64_t> read_i64();
   // The next n bytes as a view into the buffer.
   [[nodiscard]] Result<std::span<const uint8_t>> take(uint64_t n);
 
@@ -49,5 +50,15 @@ struct ByteCursor {
 uint16_t load_le16(std::span<const uint8_t> bytes, uint64_t offset);
 uint32_t load_le32(std::span<const uint8_t> bytes, uint64_t offset);
 uint64_t load_le64(std::span<const uint8_t> bytes, uint64_t offset);
+
+// True when n bytes from `offset` lie inside the buffer; nothing fits at an offset past its end.
+inline bool fits_at(std::span<const uint8_t> bytes, uint64_t offset, uint64_t n) {
+  return offset <= bytes.size() && n <= bytes.size() - offset;
+}
+
+// True when the buffer begins with the bytes of `prefix` (a byte-order mark, a signature).
+inline bool starts_with_bytes(std::span<const uint8_t> bytes, std::initializer_list<uint8_t> prefix) {
+  return bytes.size() >= prefix.size() && std::equal(prefix.begin(), prefix.end(), bytes.begin());
+}
 
 }  // namespace korvidan

@@ -77,18 +77,4 @@ std::optional<uint8_t> next_hex_byte(HexByteSequence& sequence) {
   return byte;
 }
 
-std::vector<uint8_t> hex_pairs_into_bytes(std::string_view text) {
-  std::vector<uint8_t> bytes;
-  bytes.reserve(text.size() / 2 + 1);
-  std::size_t i = 0;
-  for (; text.size() - i >= 2; i += 2) {
-    if (const std::optional<uint8_t> byte = hex_window(text[i], text[i + 1])) bytes.push_back(*byte);
-  }
-  if (i < text.size()) {
-    const int digit = hex_digit(text[i]);
-    if (digit >= 0) bytes.push_back(static_cast<uint8_t>(digit));
-  }
-  return bytes;
-}
-
 }  // namespace korvidan

@@ -17,6 +17,9 @@
 
 namespace korvidan {
 
+// The upper-case hexadecimal digits, indexed by value.
+inline constexpr char kHexDigits[] = "0123456789ABCDEF";
+
 // The value of a text made of one optional leading "+" and one or more hexadecimal digits (either
 // case), read most significant first; none for anything else: an empty text, a lone "+", a "-", any
 // other character (white space included) and a value above 2^64 - 1. Leading zeros do not count
@@ -51,11 +54,5 @@ struct HexByteSequence {
 // digit's value). A bad pair ends the sequence and sets `failed`. A lone last character of an odd
 // text counts as a bad pair, so such a text is dropped as a whole by the caller.
 std::optional<uint8_t> next_hex_byte(HexByteSequence& sequence);
-
-// The bytes of the valid pieces of an untrimmed text, in text order. Pieces are two bytes from the
-// start of the text, the last piece of an odd text being its last byte alone. Two digits give
-// high * 16 + low, "+" and one digit give that digit, a lone last digit gives its own value; any
-// other piece is skipped and the following pieces keep their alignment. Used for group 1004.
-std::vector<uint8_t> hex_pairs_into_bytes(std::string_view text);
 
 }  // namespace korvidan

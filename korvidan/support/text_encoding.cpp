@@ -11,45 +11,43 @@ namespace korvidan {
 
 namespace {
 
-namespace tables = encoding_tables;
-
 constexpr char32_t kReplacement = 0xFFFD;
 
 struct EncodingInfo {
   std::string_view name;
   const char16_t* single_byte_high;  // null for the double-byte encodings
-  const tables::DoubleByteTable* double_byte;
+  const encoding_tables::DoubleByteTable* double_byte;
 };
 
 constexpr std::array<EncodingInfo, 28> kEncodings{{
-    {"windows-874", tables::kWindows874, nullptr},
-    {"windows-1250", tables::kWindows1250, nullptr},
-    {"windows-1251", tables::kWindows1251, nullptr},
-    {"windows-1252", tables::kWindows1252, nullptr},
-    {"windows-1253", tables::kWindows1253, nullptr},
-    {"windows-1254", tables::kWindows1254, nullptr},
-    {"windows-1255", tables::kWindows1255, nullptr},
-    {"windows-1256", tables::kWindows1256, nullptr},
-    {"windows-1257", tables::kWindows1257, nullptr},
-    {"windows-1258", tables::kWindows1258, nullptr},
-    {"ISO-8859-2", tables::kIso8859_2, nullptr},
-    {"ISO-8859-3", tables::kIso8859_3, nullptr},
-    {"ISO-8859-4", tables::kIso8859_4, nullptr},
-    {"ISO-8859-5", tables::kIso8859_5, nullptr},
-    {"ISO-8859-6", tables::kIso8859_6, nullptr},
-    {"ISO-8859-7", tables::kIso8859_7, nullptr},
-    {"ISO-8859-8", tables::kIso8859_8, nullptr},
-    {"ISO-8859-10", tables::kIso8859_10, nullptr},
-    {"ISO-8859-13", tables::kIso8859_13, nullptr},
-    {"ISO-8859-14", tables::kIso8859_14, nullptr},
-    {"ISO-8859-15", tables::kIso8859_15, nullptr},
-    {"GBK", nullptr, &tables::kGbk},
-    {"Big5", nullptr, &tables::kBig5},
-    {"EUC-KR", nullptr, &tables::kEucKr},
-    {"Shift_JIS", nullptr, &tables::kShiftJis},
-    {"IBM866", tables::kIbm866, nullptr},
-    {"KOI8-R", tables::kKoi8R, nullptr},
-    {"KOI8-U", tables::kKoi8U, nullptr},
+    {"windows-874", encoding_tables::kWindows874, nullptr},
+    {"windows-1250", encoding_tables::kWindows1250, nullptr},
+    {"windows-1251", encoding_tables::kWindows1251, nullptr},
+    {"windows-1252", encoding_tables::kWindows1252, nullptr},
+    {"windows-1253", encoding_tables::kWindows1253, nullptr},
+    {"windows-1254", encoding_tables::kWindows1254, nullptr},
+    {"windows-1255", encoding_tables::kWindows1255, nullptr},
+    {"windows-1256", encoding_tables::kWindows1256, nullptr},
+    {"windows-1257", encoding_tables::kWindows1257, nullptr},
+    {"windows-1258", encoding_tables::kWindows1258, nullptr},
+    {"ISO-8859-2", encoding_tables::kIso8859_2, nullptr},
+    {"ISO-8859-3", encoding_tables::kIso8859_3, nullptr},
+    {"ISO-8859-4", encoding_tables::kIso8859_4, nullptr},
+    {"ISO-8859-5", encoding_tables::kIso8859_5, nullptr},
+    {"ISO-8859-6", encoding_tables::kIso8859_6, nullptr},
+    {"ISO-8859-7", encoding_tables::kIso8859_7, nullptr},
+    {"ISO-8859-8", encoding_tables::kIso8859_8, nullptr},
+    {"ISO-8859-10", encoding_tables::kIso8859_10, nullptr},
+    {"ISO-8859-13", encoding_tables::kIso8859_13, nullptr},
+    {"ISO-8859-14", encoding_tables::kIso8859_14, nullptr},
+    {"ISO-8859-15", encoding_tables::kIso8859_15, nullptr},
+    {"GBK", nullptr, &encoding_tables::kGbk},
+    {"Big5", nullptr, &encoding_tables::kBig5},
+    {"EUC-KR", nullptr, &encoding_tables::kEucKr},
+    {"Shift_JIS", nullptr, &encoding_tables::kShiftJis},
+    {"IBM866", encoding_tables::kIbm866, nullptr},
+    {"KOI8-R", encoding_tables::kKoi8R, nullptr},
+    {"KOI8-U", encoding_tables::kKoi8U, nullptr},
 }};
 
 const EncodingInfo& info(EncodingKind kind) {
@@ -70,17 +68,17 @@ void decode_single_byte(const char16_t* high, std::span<const uint8_t> bytes, st
 char32_t gb18030_code_point(uint32_t pointer) {
   if (pointer >= 189000 && pointer <= 1237575) return 0x10000 + (pointer - 189000);
   if (pointer > 39419) return kReplacement;
-  const tables::Gb18030Range* first = tables::kGb18030Ranges;
-  const tables::Gb18030Range* last = first + tables::kGb18030RangeCount;
-  const auto* it = std::upper_bound(first, last, pointer,
-                                    [](uint32_t p, const tables::Gb18030Range& r) { return p < r.pointer; });
+  const encoding_tables::Gb18030Range* first = encoding_tables::kGb18030Ranges;
+  const encoding_tables::Gb18030Range* last = first + encoding_tables::kGb18030RangeCount;
+  const auto* it = std::upper_bound(
+      first, last, pointer, [](uint32_t p, const encoding_tables::Gb18030Range& r) { return p < r.pointer; });
   if (it == first) return kReplacement;
   --it;
   if (it->code_point == kReplacement) return kReplacement;
   return it->code_point + (pointer - it->pointer);
 }
 
-bool is_lead(EncodingKind kind, const tables::DoubleByteTable& table, uint8_t b) {
+bool is_lead(EncodingKind kind, const encoding_tables::DoubleByteTable& table, uint8_t b) {
   if (b < table.lead_first || b > table.lead_last) return false;
   // Shift_JIS keeps 0xA0..0xDF for single bytes.
   return kind != EncodingKind::ShiftJis || b < 0xA0 || b > 0xDF;
@@ -100,7 +98,7 @@ std::size_t decode_gb_four_byte(std::span<const uint8_t> bytes, std::size_t i, s
   return 4;
 }
 
-void decode_double_byte(EncodingKind kind, const tables::DoubleByteTable& table,
+void decode_double_byte(EncodingKind kind, const encoding_tables::DoubleByteTable& table,
                         std::span<const uint8_t> bytes, std::string& out) {
   const std::size_t trails = static_cast<std::size_t>(table.trail_last - table.trail_first) + 1;
   std::size_t i = 0;
@@ -222,7 +220,7 @@ ReverseTable build_reverse_table(EncodingKind kind) {
     finish_reverse_table(r);
     return r;
   }
-  const tables::DoubleByteTable& t = *e.double_byte;
+  const encoding_tables::DoubleByteTable& t = *e.double_byte;
   const std::size_t trails = static_cast<std::size_t>(t.trail_last - t.trail_first) + 1;
   for (uint32_t lead = t.lead_first; lead <= t.lead_last; ++lead) {
     if (!is_lead(kind, t, static_cast<uint8_t>(lead))) continue;
@@ -268,9 +266,11 @@ bool encode_gb_four_byte(char32_t cp, std::vector<uint8_t>& out) {
   if (cp >= 0x10000 && cp <= 0x10FFFF) {
     pointer = 189000 + (cp - 0x10000);
   } else {
-    for (std::size_t i = 0; i < tables::kGb18030RangeCount; ++i) {
-      const tables::Gb18030Range& range = tables::kGb18030Ranges[i];
-      const uint32_t end = i + 1 < tables::kGb18030RangeCount ? tables::kGb18030Ranges[i + 1].pointer : 39420;
+    for (std::size_t i = 0; i < encoding_tables::kGb18030RangeCount; ++i) {
+      const encoding_tables::Gb18030Range& range = encoding_tables::kGb18030Ranges[i];
+      const uint32_t end = i + 1 < encoding_tables::kGb18030RangeCount
+                               ? encoding_tables::kGb18030Ranges[i + 1].pointer
+                               : 39420;
       if (range.code_point == 0xFFFD || cp < range.code_point) continue;
       if (cp - range.code_point < end - range.pointer) {
         pointer = range.pointer + (cp - range.code_point);

@@ -302,12 +302,10 @@ TEST(DxfPlan, FirstBytesChooseTextOrBinary) {
   TextResult<DxfReadPlan> one = plan_dxf_read(dir.path("one_byte.dxf"));
   ASSERT_TRUE(one) << one.error();
   EXPECT_TRUE(one->binary);
-  EXPECT_TRUE(one->one_byte_group_codes);
 
   TextResult<DxfReadPlan> two = plan_dxf_read(dir.path("two_byte.dxf"));
   ASSERT_TRUE(two) << two.error();
   EXPECT_TRUE(two->binary);
-  EXPECT_FALSE(two->one_byte_group_codes);
 
   EXPECT_EQ(plan_dxf_read(dir.path("bad_sentinel.dxf")).error(), "Parse error: Invalid binary DXF sentinel");
   EXPECT_EQ(plan_dxf_read(dir.path("cut_sentinel.dxf")).error(), "IO error: failed to fill whole buffer");

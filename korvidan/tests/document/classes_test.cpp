@@ -146,14 +146,5 @@ TEST(ClassNames, ViewRepBlockReferenceAndConstraintGroup) {
   EXPECT_FALSE(has_constraint_group_class(std::vector<std::string>{}));
 }
 
-TEST(ClassNames, BuilderMaps) {
-  const std::unordered_map<uint16_t, std::string> by_number{{500, "LAYOUT"}};
-  EXPECT_EQ(class_by_type_number(by_number, 500), "LAYOUT");
-  EXPECT_EQ(class_by_type_number(by_number, 501), std::nullopt);
-  const std::unordered_map<Handle, std::string> locations{{0x1F, "Layer"}};
-  EXPECT_EQ(record_location(locations, 0x1F), "Layer");
-  EXPECT_EQ(record_location(locations, 1), std::nullopt);
-}
-
 }  // namespace
 }  // namespace korvidan

@@ -89,7 +89,7 @@ TEST(ReaderConventions, ARecordEndingAfterItsCommonDataReadsAsZeros) {
     EXPECT_EQ(object_reader::read_thickness(f.record), 0.0);
     EXPECT_EQ(object_reader::read_text(f.record), "");
     EXPECT_EQ(read_handle_ref(f.record), 0u);
-    const Vector3 extrusion = object_reader::read_extrusion(f.record);
+    const Vector3 extrusion = f.record.data.read_bit_extrusion();
     EXPECT_EQ(extrusion.x, 0.0);
     EXPECT_EQ(extrusion.y, 0.0);
     EXPECT_EQ(extrusion.z, 0.0);
@@ -109,7 +109,7 @@ TEST(ReaderConventions, ThicknessAndExtrusionFollowTheVersion) {
     EXPECT_EQ(object_reader::read_thickness(f.record), 0.0);
     EXPECT_EQ(f.record.data.read_bit_short(), 77);
     EXPECT_EQ(object_reader::read_thickness(f.record), 2.5);
-    EXPECT_EQ(object_reader::read_extrusion(f.record).z, 1.0);
+    EXPECT_EQ(f.record.data.read_bit_extrusion().z, 1.0);
   }
   {
     // Before AC1015 both are plain doubles.
@@ -118,7 +118,7 @@ TEST(ReaderConventions, ThicknessAndExtrusionFollowTheVersion) {
     w.data().write_3bd(0.0, 1.0, 0.0);
     Framed f = frame(w);
     EXPECT_EQ(object_reader::read_thickness(f.record), 3.0);
-    EXPECT_EQ(object_reader::read_extrusion(f.record).y, 1.0);
+    EXPECT_EQ(f.record.data.read_bit_extrusion().y, 1.0);
   }
 }
 

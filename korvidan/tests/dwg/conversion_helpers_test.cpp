@@ -1,5 +1,5 @@
-// The helpers that record conversion shares: handle parts, class names, name look-ups with their
-// defaults, small document records, flag words and handle sets.
+// The helpers that record conversion shares: class names, name look-ups with their defaults, small
+// document records and flag words.
 
 #include <string>
 #include <utility>
@@ -8,44 +8,9 @@
 #include <gtest/gtest.h>
 
 #include "korvidan/io/dwg/dwg_document_builder/conversion_helpers.h"
-#include "korvidan/io/dwg/dwg_stream_readers/object_reader/common_data.h"
-#include "testing/record_writer.h"
 
 namespace korvidan {
 namespace conversion_helpers_test {
-
-using orvane::testing::ObjectCommonSpec;
-using orvane::testing::ObjectsSectionWriter;
-using orvane::testing::RecordWriter;
-
-TEST(ConversionHelpers, EntityHandleRefsReadOwnerReactorsDictionaryAndOneMore) {
-  for (const bool missing : {false, true}) {
-    SCOPED_TRACE(missing ? "dictionary missing" : "dictionary present");
-    RecordWriter w(DwgVersion::AC1018);
-    write_object_common(w, ObjectCommonSpec{});
-    w.handle(4, 0x30);  // owner
-    w.handle(4, 0x31);  // reactors
-    w.handle(4, 0x32);
-    if (!missing) w.handle(3, 0x33);
-    w.handle(5, 0x34);
-    ObjectsSectionWriter section;
-    section.add(0x200, w.finish(500));
-    ObjectMap map(section.offsets().begin(), section.offsets().end());
-    const ObjectReader reader =
-        *ObjectReader::create(section.bytes(), DwgVersion::AC1018, map, TextEncoding());
-    ObjectRecordReader record = std::move(open_object_record(reader, map.at(0x200))->second);
-    (void)read_object_common_data(reader, record, 500);
-
-    EntityHandleRefs refs;
-    refs.reactor_count = 2;
-    refs.xdictionary_missing = missing;
-    refs = read_entity_handle_refs(record, std::move(refs));
-    EXPECT_EQ(refs.owner, 0x30u);
-    EXPECT_EQ(refs.reactors, (std::vector<Handle>{0x31, 0x32}));
-    EXPECT_EQ(refs.xdictionary, missing ? std::nullopt : std::optional<Handle>(0x33));
-    EXPECT_EQ(refs.last_handle, 0x34u);
-  }
-}
 
 TEST(ConversionHelpers, ContextDataClassNames) {
   const std::pair<const char*, bool> cases[] = {
@@ -96,22 +61,11 @@ TEST(ConversionHelpers, ScalesAndDictionaryVariables) {
   EXPECT_EQ(variable.handle, 0u);
 }
 
-TEST(ConversionHelpers, FlagWordsAndCodes) {
+TEST(ConversionHelpers, FlagWords) {
   const std::array<bool, 16> word = unpack_flag_word(0x18001);
   for (unsigned bit = 0; bit < 16; ++bit) EXPECT_EQ(word[bit], bit == 0 || bit == 15) << bit;
   EXPECT_EQ(unpack_flag_bits(0x85), (std::array<bool, 6>{true, false, true, false, false, true}));
   EXPECT_EQ(unpack_flag_bits(0x7F), (std::array<bool, 6>{true, true, true, true, true, false}));
-  const std::pair<uint16_t, uint8_t> codes[] = {{0, 0},   {7, 1},   {15, 1}, {16, 16},
-                                                {20, 20}, {31, 31}, {40, 1}};
-  for (const auto& [code, want] : codes) EXPECT_EQ(code_flag_lookup(code), want) << code;
-}
-
-TEST(ConversionHelpers, HandleSetsFlattenInOrder) {
-  EXPECT_TRUE(flatten_handle_set(HandleSet{}).empty());
-  EXPECT_EQ(flatten_handle_set(HandleSet{Handle{7}}), std::vector<Handle>{7});
-  EXPECT_EQ(flatten_handle_set(HandleSet{std::vector<std::pair<Handle, int64_t>>{{3, 9}, {1, 8}}}),
-            (std::vector<Handle>{3, 1}));
-  EXPECT_EQ(flatten_handle_set(HandleSet{HandleHeadList{5, {6, 2}}}), (std::vector<Handle>{5, 6, 2}));
 }
 
 TEST(ConversionHelpers, ConvertedEntitiesAreAppendedAsSharedRecords) {

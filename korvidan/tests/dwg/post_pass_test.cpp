@@ -228,12 +228,6 @@ TEST(Ownership, BlockListsFollowTheDrawingsOrder) {
   // Without offsets the entity-list order stays.
   assign_block_ownership(doc, owned, nullptr, nullptr);
   EXPECT_EQ(doc.block_record("*Model_Space")->entity_handles, (std::vector<Handle>{0x31, 0x21, 0x11}));
-
-  const std::unordered_map<Handle, uint64_t> positions = {{1, 5}, {2, 3}};
-  EXPECT_TRUE(precedes_in_order(positions, 2, 1));
-  EXPECT_TRUE(precedes_in_order(positions, 1, 9)) << "an unlisted handle comes last";
-  EXPECT_FALSE(precedes_in_order(positions, 9, 8));
-  EXPECT_FALSE(precedes_in_order({}, 1, 2));
 }
 
 // Block records that share a handle: the first takes the entities in the order of the owned list;

@@ -320,7 +320,6 @@ TEST(XRecordReader, DataGroupsBecomeTypedEntries) {
                                                          {0xE1, ReferenceKind::HardPointer},
                                                          {0xF1, ReferenceKind::SoftOwner}}));
   EXPECT_EQ(r.binary_data, (std::vector<uint8_t>{0x0A, 0x0B}));
-  EXPECT_TRUE(xrecord_all_codes_known(r));
 }
 
 TEST(XRecordReader, TheFirst280AfterTheMarkerIsTheCloningFlag) {
@@ -367,7 +366,6 @@ TEST(XRecordReader, UnknownCodesAndPointsAtTheEnd) {
   }
   const XRecord unknown = xrecord_of(DxfBuilder().add(200, "odd").add(70, "1"));
   EXPECT_EQ(unknown.entries.front(), (XRecordEntry{std::string("odd"), 200}));
-  EXPECT_FALSE(xrecord_all_codes_known(unknown));
   EXPECT_EQ(xrecord_of(DxfBuilder().add(1, "no handle")).handle, 0u);
 }
 

@@ -96,18 +96,5 @@ TEST(HexValues, NextHexByteStopsAtTheFirstBadPair) {
   }
 }
 
-TEST(HexValues, HexPairsIntoBytesKeepsALoneLastDigit) {
-  const BytesCase cases[] = {
-      {"+A", {0x0A}, "a plus and one digit"},
-      {"A", {0x0A}, "a lone digit is its own value"},
-      {"-A", {}, "a minus piece is bad"},
-      {"+", {}, "a lone plus is bad"},
-      {" A1", {0x01}, "not trimmed: the piece of a space is bad"},
-      {"ZZ01", {0x01}, "a bad piece is skipped"},
-      {"ABC", {0xAB, 0x0C}, "three digits give two bytes"},
-  };
-  for (const BytesCase& c : cases) EXPECT_EQ(hex_pairs_into_bytes(c.text), c.want) << c.why;
-}
-
 }  // namespace
 }  // namespace korvidan

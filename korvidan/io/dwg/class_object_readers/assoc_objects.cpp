@@ -428,55 +428,14 @@ std::optional<AssocObjectRecord> read_assoc_object(ObjectRecordReader& record, s
 
 // --- Public block readers ------------------------------------------------------------------------
 
-AssocActionHeader read_assoc_action_header(ObjectRecordReader& record) {
-  ClassFields f(record, record.version, DwgFormatClass::R2000);
-  return assoc_action_header(f);
-}
-
-AssocDependencyHeader read_assoc_dependency_header(ObjectRecordReader& record) {
-  ClassFields f(record, record.version, DwgFormatClass::R2000);
-  return assoc_dependency_header(f);
-}
-
-AssocParamHeader read_assoc_named_header(ObjectRecordReader& record, DwgVersion version) {
-  ClassFields f(record, version, DwgFormatClass::R2000);
-  return assoc_named_header(f);
-}
-
-AssocParamRefHeader read_assoc_named_header_with_ref(ObjectRecordReader& record, DwgVersion version) {
-  ClassFields f(record, version, DwgFormatClass::R2000);
-  return assoc_named_header_with_ref(f);
-}
-
-AssocCompoundParam read_assoc_compound_param(ObjectRecordReader& record, DwgVersion version,
-                                             bool with_reference) {
-  ClassFields f(record, version, DwgFormatClass::R2000);
-  return assoc_compound_param(f, with_reference);
-}
-
-std::vector<Handle> read_assoc_handle_list(ObjectRecordReader& record, int32_t count) {
-  ClassFields f(record, record.version, DwgFormatClass::R2000);
-  return assoc_handle_list(f, count);
-}
-
 AssocTypedValue read_assoc_typed_value(ObjectRecordReader& record) {
   ClassFields f(record, record.version, DwgFormatClass::R2000);
   return assoc_typed_value(f);
 }
 
-std::vector<AssocValueParam> read_assoc_value_params(ObjectRecordReader& record, int32_t count) {
-  ClassFields f(record, record.version, DwgFormatClass::R2000);
-  return assoc_value_params(f, count);
-}
-
 AssocParamBasedBody read_assoc_param_based_body(ObjectRecordReader& record, DwgVersion version) {
   ClassFields f(record, version, DwgFormatClass::R2000);
   return assoc_param_based_body(f);
-}
-
-std::vector<AssocArrayItem> read_assoc_array_items(ObjectRecordReader& record) {
-  ClassFields f(record, record.version, DwgFormatClass::R2000);
-  return assoc_array_items(f, assoc_count_bound(f.bl()));
 }
 
 }  // namespace korvidan::dwg_class

@@ -34,8 +34,6 @@ ConstraintGroupNode read_constraint_node_header(ObjectRecordReader& record, DwgV
 // The node body chosen by the class name (ASCII letters compared without case); Unrecognized, having
 // read nothing, for any other name.
 ConstraintNodeData read_constraint_node_data(ObjectRecordReader& record, std::string_view class_name);
-NodeIdFlags read_node_id_and_flags(ObjectRecordReader& record);
-DimensionalConstraintHeader read_dimensional_constraint_header(ObjectRecordReader& record);
 
 // --- Dimension associativity and the sub-entity manager -----------------------------------------
 
@@ -45,17 +43,7 @@ PersSubentManagerRecord read_pers_subent_manager(ObjectRecordReader& record);
 
 // --- Shared blocks -------------------------------------------------------------------------------
 
-AssocActionHeader read_assoc_action_header(ObjectRecordReader& record);
-AssocDependencyHeader read_assoc_dependency_header(ObjectRecordReader& record);
-AssocParamHeader read_assoc_named_header(ObjectRecordReader& record, DwgVersion version);
-AssocParamRefHeader read_assoc_named_header_with_ref(ObjectRecordReader& record, DwgVersion version);
-AssocCompoundParam read_assoc_compound_param(ObjectRecordReader& record, DwgVersion version,
-                                             bool with_reference);
-std::vector<Handle> read_assoc_handle_list(ObjectRecordReader& record, int32_t count);
 AssocTypedValue read_assoc_typed_value(ObjectRecordReader& record);
-std::vector<AssocValueParam> read_assoc_value_params(ObjectRecordReader& record, int32_t count);
 AssocParamBasedBody read_assoc_param_based_body(ObjectRecordReader& record, DwgVersion version);
-// The items of an array-parameters record: a count, then each item with its optional parts.
-std::vector<AssocArrayItem> read_assoc_array_items(ObjectRecordReader& record);
 
 }  // namespace korvidan::dwg_class

@@ -241,14 +241,4 @@ ConstraintNodeData read_constraint_node_data(ObjectRecordReader& record, std::st
   return constraint_node_data(f, class_name);
 }
 
-NodeIdFlags read_node_id_and_flags(ObjectRecordReader& record) {
-  ClassFields f(record, record.version, DwgFormatClass::R2000);
-  return node_id_and_flags(f);
-}
-
-DimensionalConstraintHeader read_dimensional_constraint_header(ObjectRecordReader& record) {
-  ClassFields f(record, record.version, DwgFormatClass::R2000);
-  return dimensional_constraint_header(f);
-}
-
 }  // namespace korvidan::dwg_class

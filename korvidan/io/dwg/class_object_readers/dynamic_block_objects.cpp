@@ -277,38 +277,14 @@ auto with_dyn_fields(ObjectRecordReader& record, Read read) {
 
 }  // namespace
 
-EvalExprValue read_eval_expr_value(ObjectRecordReader& record, int16_t type_code) {
-  return with_dyn_fields(record, [type_code](ClassFields& f) { return dyn_eval_expr_value(f, type_code); });
-}
 EvalExpr read_eval_expr(ObjectRecordReader& record) {
   return with_dyn_fields(record, dyn_eval_expr);
-}
-BlockElement read_block_element_header(ObjectRecordReader& record) {
-  return with_dyn_fields(record, dyn_block_element);
 }
 std::vector<BlockConnection> read_connection_list(ObjectRecordReader& record) {
   return with_dyn_fields(record, dyn_connection_list);
 }
-BlockConnection read_action_connection(ObjectRecordReader& record) {
-  return with_dyn_fields(record, dyn_connection);
-}
 ParameterValueSet read_parameter_value_set(ObjectRecordReader& record) {
   return with_dyn_fields(record, dyn_value_set);
-}
-BlockOnePointParameter read_one_point_parameter(ObjectRecordReader& record) {
-  return with_dyn_fields(record, dyn_one_point_parameter);
-}
-BlockTwoPointParameter read_two_point_parameter(ObjectRecordReader& record) {
-  return with_dyn_fields(record, dyn_two_point_parameter);
-}
-BlockGrip read_block_grip_base(ObjectRecordReader& record) {
-  return with_dyn_fields(record, dyn_grip_base);
-}
-BlockAction read_block_action_base(ObjectRecordReader& record) {
-  return with_dyn_fields(record, dyn_action_base);
-}
-BlockActionWithBasePoint read_block_action_with_base_point(ObjectRecordReader& record) {
-  return with_dyn_fields(record, dyn_action_with_base_point);
 }
 BlockValueConstraint read_constraint_parameter(ObjectRecordReader& record) {
   return with_dyn_fields(record, dyn_value_constraint);

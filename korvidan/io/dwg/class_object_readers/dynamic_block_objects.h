@@ -21,17 +21,9 @@ namespace korvidan::dwg_class {
 std::optional<DynamicBlockObjectData> read_dynamic_block_object(ObjectRecordReader& record,
                                                                 std::string_view class_name);
 
-EvalExprValue read_eval_expr_value(ObjectRecordReader& record, int16_t type_code);
 EvalExpr read_eval_expr(ObjectRecordReader& record);
-BlockElement read_block_element_header(ObjectRecordReader& record);
 std::vector<BlockConnection> read_connection_list(ObjectRecordReader& record);
-BlockConnection read_action_connection(ObjectRecordReader& record);
 ParameterValueSet read_parameter_value_set(ObjectRecordReader& record);
-BlockOnePointParameter read_one_point_parameter(ObjectRecordReader& record);
-BlockTwoPointParameter read_two_point_parameter(ObjectRecordReader& record);
-BlockGrip read_block_grip_base(ObjectRecordReader& record);
-BlockAction read_block_action_base(ObjectRecordReader& record);
-BlockActionWithBasePoint read_block_action_with_base_point(ObjectRecordReader& record);
 // A constraint parameter base followed by the diametric layout.
 BlockValueConstraint read_constraint_parameter(ObjectRecordReader& record);
 

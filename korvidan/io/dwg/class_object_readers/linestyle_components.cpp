@@ -131,9 +131,4 @@ std::optional<LinestyleObjectData> read_linestyle_component(ObjectRecordReader& 
   return LinestyleObjectData{std::move(out)};
 }
 
-StrokePattern read_stroke_pattern(ObjectRecordReader& record) {
-  ClassFields f(record, record.version, DwgFormatClass::R2000);
-  return stroke_pattern(f);
-}
-
 }  // namespace korvidan::dwg_class

@@ -20,6 +20,4 @@ namespace korvidan::dwg_class {
 std::optional<LinestyleObjectData> read_linestyle_component(ObjectRecordReader& record,
                                                             std::string_view class_name);
 
-StrokePattern read_stroke_pattern(ObjectRecordReader& record);
-
 }  // namespace korvidan::dwg_class

@@ -328,10 +328,4 @@ std::optional<SolidHistoryData> read_solid_history_object(ObjectRecordReader& re
   return SolidHistoryData{read_history_node(f, *kind)};
 }
 
-sh::Sweep read_sweep_data(ObjectRecordReader& record, HistoryNodeHeader header, DwgFormatClass format_class,
-                          DwgVersion version) {
-  ClassFields f(record, version, format_class);
-  return sh::Sweep{std::move(header), history_sweep_part(f)};
-}
-
 }  // namespace korvidan::dwg_class

@@ -19,8 +19,4 @@ std::optional<SolidHistoryData> read_solid_history_object(ObjectRecordReader& re
                                                           std::string_view class_name,
                                                           DwgFormatClass format_class, DwgVersion version);
 
-// The part of a sweep or extrusion after its node header, with the header moved into the record.
-solid_history::Sweep read_sweep_data(ObjectRecordReader& record, HistoryNodeHeader header,
-                                     DwgFormatClass format_class, DwgVersion version);
-
 }  // namespace korvidan::dwg_class

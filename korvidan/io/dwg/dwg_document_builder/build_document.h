@@ -49,10 +49,6 @@ DwgBuildResult build_document(DwgBuildInput input, Document& document);
 // The same with another conversion of single records (tests hand in doubles).
 DwgBuildResult build_document(DwgBuildInput input, Document& document, RecordConverter convert);
 
-// Whether a's position comes before b's; a handle without a position comes after every handle with
-// one. An empty map orders nothing.
-bool precedes_in_order(const std::unordered_map<Handle, uint64_t>& positions, Handle a, Handle b);
-
 // Gives every entity but BLOCK, ENDBLK and ATTRIB an owner that is a block record (its owner link
 // when given, else its own owner; none goes to paper space for paper-space entities when that
 // exists, else to model space; an owner that is no block record goes to model space when that

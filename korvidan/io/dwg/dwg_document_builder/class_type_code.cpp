@@ -89,12 +89,12 @@ constexpr NamedCode kClassCodes[] = {
     {"IMAGE", 0xFFFF},
 };
 
-constexpr std::size_t kShortestName = 4;
-constexpr std::size_t kLongestName = 29;
+constexpr std::size_t kShortestClassName = 4;
+constexpr std::size_t kLongestClassName = 29;
 
 constexpr bool lengths_in_bounds() {
   for (const NamedCode& entry : kClassCodes) {
-    if (entry.name.size() < kShortestName || entry.name.size() > kLongestName) return false;
+    if (entry.name.size() < kShortestClassName || entry.name.size() > kLongestClassName) return false;
   }
   return true;
 }
@@ -105,11 +105,11 @@ static_assert(lengths_in_bounds());
 std::optional<InternalTypeCode> class_type_code(std::string_view dxf_name) {
   // A character takes at most four bytes and its upper case at least one (a dotless i becomes
   // "I"), so a name longer than this cannot become a table name.
-  if (dxf_name.size() > 4 * kLongestName) return std::nullopt;
+  if (dxf_name.size() > 4 * kLongestClassName) return std::nullopt;
   std::string upper;
   upper.reserve(dxf_name.size());
   append_unicode_upper(upper, dxf_name);
-  if (upper.size() < kShortestName || upper.size() > kLongestName) return std::nullopt;
+  if (upper.size() < kShortestClassName || upper.size() > kLongestClassName) return std::nullopt;
   for (const NamedCode& entry : kClassCodes) {
     if (entry.name.size() == upper.size() && entry.name == upper) {
       return static_cast<InternalTypeCode>(entry.code);

@@ -18,20 +18,6 @@ const Name* find_name(const std::unordered_map<Handle, Name>& names, Handle hand
 
 }  // namespace
 
-EntityHandleRefs read_entity_handle_refs(ObjectRecordReader& record, EntityHandleRefs refs) {
-  refs.owner = read_handle_ref(record);
-  refs.reactors.clear();
-  // The count was clamped where it was read; each reference takes at least one byte.
-  refs.reactors.reserve(std::min<uint64_t>(refs.reactor_count, record.handle_stream().bits_remaining() / 8));
-  for (uint32_t i = 0; i < refs.reactor_count; ++i) refs.reactors.push_back(read_handle_ref(record));
-  if (refs.xdictionary_missing)
-    refs.xdictionary.reset();
-  else
-    refs.xdictionary = read_handle_ref(record);
-  refs.last_handle = read_handle_ref(record);
-  return refs;
-}
-
 bool is_context_data_class(std::string_view class_name) {
   return class_name.find("OBJECTCONTEXTDATA") != std::string_view::npos ||
          class_name == "ACDB_HATCHVIEWCONTEXTDATA_CLASS" || class_name == "ACDB_HATCHSCALECONTEXTDATA_CLASS";
@@ -77,26 +63,6 @@ std::array<bool, 16> unpack_flag_word(uint32_t word) {
   std::array<bool, 16> bits{};
   for (unsigned i = 0; i < 16; ++i) bits[i] = ((word >> i) & 1) != 0;
   return bits;
-}
-
-uint8_t code_flag_lookup(uint16_t code) {
-  if (code == 0 || (code >= 16 && code <= 31)) return static_cast<uint8_t>(code);
-  return 1;
-}
-
-std::vector<Handle> flatten_handle_set(const HandleSet& set) {
-  std::vector<Handle> handles;
-  if (const Handle* one = std::get_if<Handle>(&set)) {
-    handles.push_back(*one);
-  } else if (const auto* pairs = std::get_if<std::vector<std::pair<Handle, int64_t>>>(&set)) {
-    handles.reserve(pairs->size());
-    for (const auto& [handle, value] : *pairs) handles.push_back(handle);
-  } else if (const HandleHeadList* list = std::get_if<HandleHeadList>(&set)) {
-    handles.reserve(list->record_handles.size() + 1);
-    handles.push_back(list->head);
-    handles.insert(handles.end(), list->record_handles.begin(), list->record_handles.end());
-  }
-  return handles;
 }
 
 namespace {

@@ -1,10 +1,9 @@
 #pragma once
 
-// Small operations that the conversion of single records and the record readers share: the handle
-// part of an object the conversion decodes itself, context-data class names, block, text-style and
-// dimension-style names by handle with their defaults, a few document records, flag words, one
-// plot-settings code, handle sets and the entity output list. read_handle_ref and read_3bd_vector
-// are the readers' own (object_reader/conventions.h).
+// Small operations that the conversion of single records and the record readers share:
+// context-data class names, block, text-style and dimension-style names by handle with their
+// defaults, a few document records, flag words and the entity output list. read_handle_ref and
+// read_3bd_vector are the readers' own (object_reader/conventions.h).
 
 #include <array>
 #include <cstdint>
@@ -19,21 +18,6 @@
 #include "korvidan/io/dwg/dwg_stream_readers/object_reader/conventions.h"
 
 namespace korvidan {
-
-// The handle part of an object whose fields the conversion reads itself: what is known before
-// (reactor count, whether the extension dictionary is missing) and what the read fills in.
-struct EntityHandleRefs {
-  uint32_t reactor_count = 0;
-  bool xdictionary_missing = false;
-  Handle owner = 0;
-  std::vector<Handle> reactors;
-  std::optional<Handle> xdictionary;
-  Handle last_handle = 0;
-};
-
-// Reads, with read_handle_ref, the owner, `reactor_count` reactors, the extension dictionary unless
-// it is missing, and one more handle, and returns `refs` with these filled in.
-EntityHandleRefs read_entity_handle_refs(ObjectRecordReader& record, EntityHandleRefs refs);
 
 // True when `class_name` contains "OBJECTCONTEXTDATA", or is "ACDB_HATCHVIEWCONTEXTDATA_CLASS" or
 // "ACDB_HATCHSCALECONTEXTDATA_CLASS"; bytes compared, case counts.
@@ -57,22 +41,6 @@ std::array<bool, 6> unpack_flag_bits(uint32_t flags);
 
 // Bits 0 to 15 of `word`; higher bits are ignored.
 std::array<bool, 16> unpack_flag_word(uint32_t word);
-
-// 0 and 16 to 31 map to themselves, every other code to 1.
-uint8_t code_flag_lookup(uint16_t code);
-
-// A head handle followed by records that each begin with a handle (only those handles are kept).
-struct HandleHeadList {
-  Handle head = 0;
-  std::vector<Handle> record_handles;
-};
-
-// One handle, (handle, value) pairs, a head handle with records, or nothing.
-using HandleSet =
-    std::variant<std::monostate, Handle, std::vector<std::pair<Handle, int64_t>>, HandleHeadList>;
-
-// The handles of a set in order: the one handle; the pairs' handles; the head, then each record's.
-std::vector<Handle> flatten_handle_set(const HandleSet& set);
 
 // Wraps the entity in a new shared record and appends it to the output list. The record lies in
 // the arena of the innermost ScopedConversionArena of this thread, else on the heap.

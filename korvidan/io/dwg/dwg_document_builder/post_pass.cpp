@@ -295,15 +295,6 @@ void run_post_pass(BuildState& state) {
   state.document.link_material_entries();
 }
 
-bool precedes_in_order(const std::unordered_map<Handle, uint64_t>& positions, Handle a, Handle b) {
-  if (positions.empty()) return false;
-  const auto pa = positions.find(a);
-  const auto pb = positions.find(b);
-  const uint64_t position_a = pa != positions.end() ? pa->second : UINT64_MAX;
-  const uint64_t position_b = pb != positions.end() ? pb->second : UINT64_MAX;
-  return position_a < position_b;
-}
-
 void assign_block_ownership(Document& doc,
                             const std::unordered_map<Handle, std::vector<Handle>>& owned_entities,
                             const std::unordered_map<Handle, Handle>* owner_links,

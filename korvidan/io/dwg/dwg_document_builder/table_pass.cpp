@@ -17,8 +17,6 @@ namespace korvidan {
 
 namespace {
 
-using namespace object_reader;
-
 // The 256 colours of the colour numbers, as 0xRRGGBB; true colours of dimension styles are matched
 // against them.
 constexpr std::array<uint32_t, 256> kAciPalette = {
@@ -95,7 +93,7 @@ int16_t dimension_color(const EntityColor& color, std::optional<EntityColor>& fu
   return 0;
 }
 
-int16_t entry_flag_word(const TableEntryFlags& flags) {
+int16_t entry_flag_word(const object_reader::TableEntryFlags& flags) {
   return static_cast<int16_t>((flags.xref_dependent ? 16 : 0) | (flags.xref_index_marker ? 32 : 0) |
                               (flags.referenced ? 64 : 0));
 }
@@ -208,16 +206,16 @@ class TablePass {
   void read_one(ObjectRecordReader& record, InternalTypeCode t, Handle own, DwgFormatClass format_class);
   Name pooled(const std::string& name) { return names_.intern(name); }
 
-  void convert(const LayerData& data, std::optional<Handle> transparency_app);
-  void convert(const BlockHeaderData& data);
-  void convert(const TextStyleData& data);
-  void convert(const LineTypeData& data);
-  void convert(const DimStyleData& data);
-  void convert(const ViewData& data);
-  void convert(const UcsData& data);
-  void convert(const VPortData& data);
-  void convert(const AppIdData& data);
-  void convert(const VpEntHdrData& data);
+  void convert(const object_reader::LayerData& data, std::optional<Handle> transparency_app);
+  void convert(const object_reader::BlockHeaderData& data);
+  void convert(const object_reader::TextStyleData& data);
+  void convert(const object_reader::LineTypeData& data);
+  void convert(const object_reader::DimStyleData& data);
+  void convert(const object_reader::ViewData& data);
+  void convert(const object_reader::UcsData& data);
+  void convert(const object_reader::VPortData& data);
+  void convert(const object_reader::AppIdData& data);
+  void convert(const object_reader::VpEntHdrData& data);
 
   BuildState& s_;
   Document& doc_;
@@ -229,34 +227,35 @@ void TablePass::read_one(ObjectRecordReader& record, InternalTypeCode t, Handle 
   DwgBuildContext& ctx = s_.context;
   switch (t) {
     case 48: {
-      const BlockControlData control = read_table_control(record);
+      const object_reader::BlockControlData control = object_reader::read_table_control(record);
       if (control.model_space != 0) doc_.header.model_space_block_handle = control.model_space;
       if (control.paper_space != 0) doc_.header.paper_space_block_handle = control.paper_space;
       return;
     }
     case 49: {
-      BlockHeaderData data = read_block_header(record, format_class);
+      object_reader::BlockHeaderData data = object_reader::read_block_header(record, format_class);
       data.handle = own;
       ctx.block_names.insert_or_assign(own, pooled(data.name));
       s_.table_records.emplace_back(std::move(data));
       return;
     }
     case 51: {
-      LayerData data = read_layer(record, format_class, s_.input.reader.version);
+      object_reader::LayerData data =
+          object_reader::read_layer(record, format_class, s_.input.reader.version);
       data.handle = own;
       ctx.layer_names.insert_or_assign(own, pooled(data.name));
       s_.table_records.emplace_back(std::move(data));
       return;
     }
     case 53: {
-      TextStyleData data = read_text_style(record, format_class);
+      object_reader::TextStyleData data = object_reader::read_text_style(record, format_class);
       data.handle = own;
       ctx.text_style_names.insert_or_assign(own, pooled(data.name));
       s_.table_records.emplace_back(std::move(data));
       return;
     }
     case 57: {
-      LineTypeData data = read_linetype(record, format_class);
+      object_reader::LineTypeData data = object_reader::read_linetype(record, format_class);
       data.handle = own;
       Name name = pooled(data.name);
       ctx.linetype_names.insert_or_assign(own, name);
@@ -266,42 +265,42 @@ void TablePass::read_one(ObjectRecordReader& record, InternalTypeCode t, Handle 
       return;
     }
     case 61: {
-      ViewData data = read_view(record, format_class);
+      object_reader::ViewData data = object_reader::read_view(record, format_class);
       data.handle = own;
       ctx.view_names.insert_or_assign(own, pooled(data.name));
       s_.table_records.emplace_back(std::move(data));
       return;
     }
     case 63: {
-      UcsData data = read_ucs(record, format_class);
+      object_reader::UcsData data = object_reader::read_ucs(record, format_class);
       data.handle = own;
       s_.table_records.emplace_back(std::move(data));
       return;
     }
     case 65: {
-      VPortData data = read_vport(record, format_class);
+      object_reader::VPortData data = object_reader::read_vport(record, format_class);
       data.handle = own;
       s_.table_records.emplace_back(std::move(data));
       return;
     }
     case 67: {
-      AppIdData data = read_appid(record, format_class);
+      object_reader::AppIdData data = object_reader::read_appid(record, format_class);
       data.handle = own;
       s_.table_records.emplace_back(std::move(data));
       return;
     }
     case 69: {
-      DimStyleData data = read_dimstyle(record, format_class);
+      object_reader::DimStyleData data = object_reader::read_dimstyle(record, format_class);
       data.handle = own;
       ctx.dim_style_names.insert_or_assign(own, pooled(data.name));
       s_.table_records.emplace_back(std::move(data));
       return;
     }
     case 70:
-      doc_.vport_entity_header_handles = read_vp_ent_hdr_control(record).entries;
+      doc_.vport_entity_header_handles = object_reader::read_vp_ent_hdr_control(record).entries;
       return;
     case 71: {
-      VpEntHdrData data = read_vp_ent_hdr(record);
+      object_reader::VpEntHdrData data = object_reader::read_vp_ent_hdr(record);
       data.handle = own;
       s_.table_records.emplace_back(std::move(data));
       return;
@@ -315,11 +314,11 @@ void TablePass::read_one(ObjectRecordReader& record, InternalTypeCode t, Handle 
 // names share a key would replace one another there, so every one but the keeper is renamed to its
 // name and the first counter whose key no block record holds.
 void TablePass::resolve_duplicate_block_names() {
-  std::unordered_map<std::string, std::vector<BlockHeaderData*>> groups;
+  std::unordered_map<std::string, std::vector<object_reader::BlockHeaderData*>> groups;
   std::vector<std::string> group_order;
   std::unordered_set<std::string> held;
   for (TableRecord& record : s_.table_records) {
-    if (auto* block = std::get_if<BlockHeaderData>(&record)) {
+    if (auto* block = std::get_if<object_reader::BlockHeaderData>(&record)) {
       std::string key = table_key(block->name);
       held.insert(key);
       auto [it, fresh] = groups.try_emplace(key);
@@ -329,14 +328,14 @@ void TablePass::resolve_duplicate_block_names() {
   }
   for (const BlockRecord& existing : doc_.block_records) held.insert(table_key(existing.name));
   for (const std::string& key : group_order) {
-    std::vector<BlockHeaderData*>& members = groups[key];
+    std::vector<object_reader::BlockHeaderData*>& members = groups[key];
     if (members.size() < 2) continue;
-    BlockHeaderData* keeper = members.front();
+    object_reader::BlockHeaderData* keeper = members.front();
     Handle wanted = 0;
     if (ascii_iequal(members.front()->name, "*Model_Space")) wanted = doc_.header.model_space_block_handle;
     if (ascii_iequal(members.front()->name, "*Paper_Space")) wanted = doc_.header.paper_space_block_handle;
     if (wanted != 0) {
-      for (BlockHeaderData* member : members) {
+      for (object_reader::BlockHeaderData* member : members) {
         if (member->handle == wanted) {
           keeper = member;
           break;
@@ -344,7 +343,7 @@ void TablePass::resolve_duplicate_block_names() {
       }
     }
     uint64_t counter = 0;
-    for (BlockHeaderData* member : members) {
+    for (object_reader::BlockHeaderData* member : members) {
       if (member == keeper) continue;
       std::string name;
       std::string new_key;
@@ -365,7 +364,8 @@ void TablePass::convert_records() {
   doc_.block_records.remove("*Paper_Space");
   std::optional<Handle> transparency_app;
   for (const TableRecord& record : s_.table_records) {
-    if (const auto* app = std::get_if<AppIdData>(&record); app && ascii_iequal(app->name, "AcCmTransparency")) {
+    if (const auto* app = std::get_if<object_reader::AppIdData>(&record);
+        app && ascii_iequal(app->name, "AcCmTransparency")) {
       transparency_app = app->handle;
       break;
     }
@@ -376,8 +376,9 @@ void TablePass::convert_records() {
   std::unordered_map<std::string, std::size_t> last_of_name;
   const auto replacing_key = [](const TableRecord& record) -> std::optional<std::string> {
     const std::size_t kind = record.index();
-    if (std::holds_alternative<TextStyleData>(record) || std::holds_alternative<VPortData>(record) ||
-        std::holds_alternative<VpEntHdrData>(record))
+    if (std::holds_alternative<object_reader::TextStyleData>(record) ||
+        std::holds_alternative<object_reader::VPortData>(record) ||
+        std::holds_alternative<object_reader::VpEntHdrData>(record))
       return std::nullopt;
     std::string key = std::to_string(kind);
     key += ':';
@@ -394,7 +395,7 @@ void TablePass::convert_records() {
       continue;
     std::visit(
         [&](const auto& data) {
-          if constexpr (std::is_same_v<std::decay_t<decltype(data)>, LayerData>)
+          if constexpr (std::is_same_v<std::decay_t<decltype(data)>, object_reader::LayerData>)
             convert(data, transparency_app);
           else
             convert(data);
@@ -403,13 +404,13 @@ void TablePass::convert_records() {
   }
 }
 
-void TablePass::convert(const LayerData& data, std::optional<Handle> transparency_app) {
+void TablePass::convert(const object_reader::LayerData& data, std::optional<Handle> transparency_app) {
   Layer layer;
   layer.name = data.name;
   const auto linetype = s_.context.linetype_names.find(data.linetype);
   layer.linetype = linetype != s_.context.linetype_names.end() ? linetype->second.str() : "Continuous";
   layer.color = data.color;
-  layer.line_weight = layer_line_weight_of_code(data.line_weight);
+  layer.line_weight = object_reader::layer_line_weight_of_code(data.line_weight);
   layer.frozen = data.frozen;
   layer.off = data.off;
   layer.frozen_in_new_viewports = data.frozen_in_new_viewports;
@@ -436,7 +437,7 @@ void TablePass::convert(const LayerData& data, std::optional<Handle> transparenc
   (void)doc_.layers.add(std::move(layer));
 }
 
-void TablePass::convert(const BlockHeaderData& data) {
+void TablePass::convert(const object_reader::BlockHeaderData& data) {
   BlockRecord block;
   block.name = data.name;
   block.handle = data.handle;
@@ -462,7 +463,7 @@ void TablePass::convert(const BlockHeaderData& data) {
   (void)doc_.block_records.add(std::move(block));
 }
 
-void TablePass::convert(const TextStyleData& data) {
+void TablePass::convert(const object_reader::TextStyleData& data) {
   TextStyle style;
   style.name = data.name;
   style.font_file = data.font_file;
@@ -483,7 +484,7 @@ void TablePass::convert(const TextStyleData& data) {
     (void)doc_.text_styles.insert(std::move(style));
 }
 
-void TablePass::convert(const LineTypeData& data) {
+void TablePass::convert(const object_reader::LineTypeData& data) {
   LineType linetype;
   linetype.name = data.name;
   linetype.description = data.description;
@@ -493,7 +494,7 @@ void TablePass::convert(const LineTypeData& data) {
   linetype.elements.reserve(data.dashes.size());
   const auto near = [](double v, double target) { return std::fabs(v - target) <= 1e-12; };
   for (std::size_t i = 0; i < data.dashes.size(); ++i) {
-    const LineTypeDashData& dash = data.dashes[i];
+    const object_reader::LineTypeDashData& dash = data.dashes[i];
     const Handle shape_handle = i < data.shape_files.size() ? data.shape_files[i] : 0;
     LineTypeElement element;
     element.length = dash.length;
@@ -520,7 +521,7 @@ void TablePass::convert(const LineTypeData& data) {
   (void)doc_.line_types.add(std::move(linetype));
 }
 
-void TablePass::convert(const DimStyleData& data) {
+void TablePass::convert(const object_reader::DimStyleData& data) {
   DimStyle style;
   style.name = data.name;
   style.handle = data.handle;
@@ -612,7 +613,7 @@ void TablePass::convert(const DimStyleData& data) {
   (void)doc_.dim_styles.add(std::move(style));
 }
 
-void TablePass::convert(const ViewData& data) {
+void TablePass::convert(const object_reader::ViewData& data) {
   View view;
   view.name = data.name;
   view.handle = data.handle;
@@ -657,7 +658,7 @@ void TablePass::convert(const ViewData& data) {
   (void)doc_.views.add(std::move(view));
 }
 
-void TablePass::convert(const UcsData& data) {
+void TablePass::convert(const object_reader::UcsData& data) {
   Ucs ucs;
   ucs.name = data.name;
   ucs.handle = data.handle;
@@ -677,7 +678,7 @@ void TablePass::convert(const UcsData& data) {
   (void)doc_.ucss.add(std::move(ucs));
 }
 
-void TablePass::convert(const VPortData& data) {
+void TablePass::convert(const object_reader::VPortData& data) {
   if (!vports_cleared_) {
     // The file's viewports replace those of a new document.
     doc_.vports.clear();
@@ -743,7 +744,7 @@ void TablePass::convert(const VPortData& data) {
   doc_.vports.add_unique(std::move(vport));
 }
 
-void TablePass::convert(const AppIdData& data) {
+void TablePass::convert(const object_reader::AppIdData& data) {
   AppId app;
   app.name = data.name;
   app.handle = data.handle;
@@ -751,7 +752,7 @@ void TablePass::convert(const AppIdData& data) {
   (void)doc_.app_ids.add(std::move(app));
 }
 
-void TablePass::convert(const VpEntHdrData& data) {
+void TablePass::convert(const object_reader::VpEntHdrData& data) {
   VPortEntityHeader header;
   header.name = data.name;
   header.handle = data.handle;
@@ -763,7 +764,7 @@ void TablePass::convert(const VpEntHdrData& data) {
 
 void TablePass::record_owned_entities() {
   for (const TableRecord& record : s_.table_records) {
-    const auto* block = std::get_if<BlockHeaderData>(&record);
+    const auto* block = std::get_if<object_reader::BlockHeaderData>(&record);
     if (block == nullptr || !block->owned_count_read) continue;
     s_.owned_entities.insert_or_assign(block->handle, block->owned_entities);
     for (const Handle entity : block->owned_entities) s_.context.owner_links.insert_or_assign(entity, block->handle);

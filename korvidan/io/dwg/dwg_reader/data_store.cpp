@@ -6,6 +6,7 @@
 
 #include "korvidan/acis/acis_queries.h"
 #include "korvidan/document/document.h"
+#include "korvidan/support/byte_cursor.h"
 
 namespace korvidan {
 
@@ -18,7 +19,7 @@ constexpr std::string_view kAsmStart = "ASM BinaryFile";
 constexpr std::string_view kTextEnd = "End-of-ACIS-data";
 constexpr std::array<uint8_t, 20> kBinaryEnd = {0x0E, 0x03, 'E', 'n', 'd',  0x0E, 0x02, 'o', 'f', 0x0E,
                                                 0x03, 'A',  'S', 'M', 0x0D, 0x04, 'd',  'a', 't', 'a'};
-constexpr uint64_t kEntryBytes = 20;
+constexpr uint64_t kDataEntryBytes = 20;
 constexpr uint64_t kEntryTableOffset = 48;
 constexpr uint64_t kBlobPageHeader = 80;
 
@@ -102,20 +103,6 @@ struct BlobSearch {
   }
 };
 
-uint32_t u32_at(std::span<const uint8_t> b, uint64_t at) {
-  const auto i = static_cast<std::size_t>(at);
-  return static_cast<uint32_t>(b[i]) | static_cast<uint32_t>(b[i + 1]) << 8 |
-         static_cast<uint32_t>(b[i + 2]) << 16 | static_cast<uint32_t>(b[i + 3]) << 24;
-}
-
-uint64_t u64_at(std::span<const uint8_t> b, uint64_t at) {
-  return static_cast<uint64_t>(u32_at(b, at)) | static_cast<uint64_t>(u32_at(b, at + 4)) << 32;
-}
-
-bool fits(std::span<const uint8_t> b, uint64_t at, uint64_t n) {
-  return at <= b.size() && n <= b.size() - at;
-}
-
 std::vector<uint8_t> copy_range(std::span<const uint8_t> b, uint64_t from, uint64_t to) {
   return {b.begin() + static_cast<std::ptrdiff_t>(from), b.begin() + static_cast<std::ptrdiff_t>(to)};
 }
@@ -159,15 +146,15 @@ std::vector<DataStoreRecord> read_acds_prototype(std::span<const uint8_t> sectio
   };
   uint64_t tag = 0;
   while (length >= 8 && tag <= length - 8) {
-    if (!matches_at(section, tag, kDataTag) || !fits(section, tag + kEntryTableOffset, 4) ||
-        u32_at(section, tag + kEntryTableOffset) != kEntryBytes) {
+    if (!matches_at(section, tag, kDataTag) || !fits_at(section, tag + kEntryTableOffset, 4) ||
+        load_le32(section, tag + kEntryTableOffset) != kDataEntryBytes) {
       ++tag;
       continue;
     }
     if (!first_segment) first_segment = tag;
     uint64_t segment_end = tag;
-    if (fits(section, tag + 16, 8)) {
-      const uint64_t size = u64_at(section, tag + 16);
+    if (fits_at(section, tag + 16, 8)) {
+      const uint64_t size = load_le64(section, tag + 16);
       segment_end = size > length - tag ? length : tag + size;
     }
     // The scan goes on after the segment: a tag inside it is its data, not a segment of its own.
@@ -175,14 +162,15 @@ std::vector<DataStoreRecord> read_acds_prototype(std::span<const uint8_t> sectio
     // The entry table: 20-byte entries while their first word says 20.
     std::vector<std::pair<Handle, uint64_t>> entries;  // handle, data offset
     for (uint64_t at = tag + kEntryTableOffset;
-         fits(section, at, kEntryBytes) && u32_at(section, at) == kEntryBytes; at += kEntryBytes) {
-      entries.emplace_back(u32_at(section, at + 8), u32_at(section, at + 16));
+         fits_at(section, at, kDataEntryBytes) && load_le32(section, at) == kDataEntryBytes;
+         at += kDataEntryBytes) {
+      entries.emplace_back(load_le32(section, at + 8), load_le32(section, at + 16));
     }
     if (entries.size() < 2) {
       tag = resume;
       continue;
     }
-    const uint64_t data_base = tag + kEntryTableOffset + kEntryBytes * entries.size();
+    const uint64_t data_base = tag + kEntryTableOffset + kDataEntryBytes * entries.size();
     const auto data_start = [&](std::size_t m) {
       const uint64_t start = data_base + entries[m].second;
       return start < data_base ? segment_end : std::min(start, segment_end);  // wrapped: past the end
@@ -252,7 +240,7 @@ void store_sab_blob(AcisData& acis, std::vector<uint8_t> blob) {
   uint64_t at = 0;
   while (const std::optional<uint64_t> tag = find_from(b, kBlobTag, at, b.size())) {
     const bool valid =
-        fits(b, *tag, kBlobPageHeader) && u32_at(b, *tag + 12) == 1 && u64_at(b, *tag + 16) == 48 &&
+        fits_at(b, *tag, kBlobPageHeader) && load_le32(b, *tag + 12) == 1 && load_le64(b, *tag + 16) == 48 &&
         std::all_of(b.begin() + static_cast<std::ptrdiff_t>(*tag + 40),
                     b.begin() + static_cast<std::ptrdiff_t>(*tag + 48), [](uint8_t v) { return v == 0x55; });
     if (!valid) {

@@ -18,6 +18,7 @@
 #include "korvidan/io/dwg/note_text.h"
 #include "korvidan/io/dwg/preview.h"
 #include "korvidan/support/code_pages.h"
+#include "korvidan/support/saturating.h"
 #include "korvidan/support/siphash.h"
 
 namespace korvidan {
@@ -31,10 +32,6 @@ constexpr uint64_t kPreviewFrame = 36;
 
 void report(const DwgReadInput& input, uint16_t value) {
   if (input.progress && *input.progress) (*input.progress)(value);
-}
-
-uint64_t saturating_add(uint64_t a, uint64_t b) {
-  return b > UINT64_MAX - a ? UINT64_MAX : a + b;
 }
 
 uint64_t count_entities(const Document& document) {

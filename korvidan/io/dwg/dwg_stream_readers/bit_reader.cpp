@@ -6,6 +6,8 @@
 #include <cstring>
 #include <initializer_list>
 
+#include "korvidan/support/byte_cursor.h"
+
 namespace korvidan {
 
 namespace {
@@ -17,10 +19,6 @@ DwgFormatClass class_of(DwgVersion version) {
 
 void remove_nul_characters(std::string& text) {
   std::erase(text, '\0');
-}
-
-bool starts_with(std::span<const uint8_t> bytes, std::initializer_list<uint8_t> prefix) {
-  return bytes.size() >= prefix.size() && std::equal(prefix.begin(), prefix.end(), bytes.begin());
 }
 
 }  // namespace
@@ -302,9 +300,9 @@ void BitReader::read_raw_bytes(std::span<uint8_t> destination) {
 }
 
 std::string BitReader::decode_text_bytes(std::span<const uint8_t> bytes) const {
-  if (bytes.size() > 2 && starts_with(bytes, {0xEF, 0xBB, 0xBF})) return utf8_lossy(bytes.subspan(3));
-  if (bytes.size() >= 2 && starts_with(bytes, {0xFF, 0xFE})) return utf16le_to_utf8(bytes.subspan(2));
-  if (bytes.size() >= 2 && starts_with(bytes, {0xFE, 0xFF})) return utf16be_to_utf8(bytes.subspan(2));
+  if (bytes.size() > 2 && starts_with_bytes(bytes, {0xEF, 0xBB, 0xBF})) return utf8_lossy(bytes.subspan(3));
+  if (bytes.size() >= 2 && starts_with_bytes(bytes, {0xFF, 0xFE})) return utf16le_to_utf8(bytes.subspan(2));
+  if (bytes.size() >= 2 && starts_with_bytes(bytes, {0xFE, 0xFF})) return utf16be_to_utf8(bytes.subspan(2));
   return encoding_.decode(bytes);
 }
 

@@ -6,6 +6,7 @@
 #include <cstring>
 
 #include "korvidan/io/dxf/reader/dxf_text.h"
+#include "korvidan/support/hex_values.h"
 
 namespace korvidan {
 
@@ -30,8 +31,6 @@ T read_le(std::span<const uint8_t> bytes, std::size_t pos) {
   }
   return value;
 }
-
-constexpr char kHexDigits[] = "0123456789ABCDEF";
 
 }  // namespace
 

@@ -10,6 +10,7 @@
 #include "korvidan/io/dxf/reader/section_reader.h"
 #include "korvidan/io/dxf/reader/section_reader/objects.h"
 #include "korvidan/support/code_pages.h"
+#include "korvidan/support/saturating.h"
 
 namespace korvidan {
 
@@ -18,10 +19,6 @@ namespace {
 // The entity list and handle index are sized once from the caller's hint; the hint comes from the
 // file size, and this bound keeps a wrong hint from reserving more than any real drawing needs.
 constexpr uint64_t kMaxReservedEntities = uint64_t{1} << 22;
-
-uint64_t saturating_add(uint64_t a, uint64_t b) {
-  return b > std::numeric_limits<uint64_t>::max() - a ? std::numeric_limits<uint64_t>::max() : a + b;
-}
 
 class ReadDriver {
  public:

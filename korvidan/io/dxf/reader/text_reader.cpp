@@ -6,6 +6,8 @@
 #include <string_view>
 
 #include "korvidan/io/dxf/reader/dxf_text.h"
+#include "korvidan/support/byte_cursor.h"
+#include "korvidan/support/saturating.h"
 
 namespace korvidan {
 
@@ -13,15 +15,6 @@ namespace {
 
 std::string_view as_text(std::span<const uint8_t> bytes) {
   return std::string_view(reinterpret_cast<const char*>(bytes.data()), bytes.size());
-}
-
-bool starts_with(std::span<const uint8_t> bytes, std::initializer_list<uint8_t> mark) {
-  if (bytes.size() < mark.size()) return false;
-  std::size_t i = 0;
-  for (const uint8_t b : mark) {
-    if (bytes[i++] != b) return false;
-  }
-  return true;
 }
 
 // UTF-16 in the given byte order; unpaired surrogates and a last odd byte become U+FFFD.
@@ -68,10 +61,6 @@ Error invalid_code(uint64_t line, std::string_view text) {
 Error unexpected_eof(int32_t code, uint64_t line) {
   return Error::parse("Unexpected EOF after code " + std::to_string(code) + " at line " +
                       std::to_string(line));
-}
-
-uint64_t saturating_add(uint64_t a, uint64_t b) {
-  return b > std::numeric_limits<uint64_t>::max() - a ? std::numeric_limits<uint64_t>::max() : a + b;
 }
 
 }  // namespace
@@ -214,11 +203,11 @@ std::string_view DxfTextReader::decode_value(std::span<const uint8_t> line) {
   if (is_valid_utf8(line)) return apply_caret_escapes(as_text(line));
   scratch_.clear();
   if (encoding_) {
-    if (line.size() > 2 && starts_with(line, {0xEF, 0xBB, 0xBF})) {
+    if (line.size() > 2 && starts_with_bytes(line, {0xEF, 0xBB, 0xBF})) {
       append_utf8_lossy(line.subspan(3), scratch_);
-    } else if (starts_with(line, {0xFF, 0xFE})) {
+    } else if (starts_with_bytes(line, {0xFF, 0xFE})) {
       append_utf16_lossy(line.subspan(2), false, scratch_);
-    } else if (starts_with(line, {0xFE, 0xFF})) {
+    } else if (starts_with_bytes(line, {0xFE, 0xFF})) {
       append_utf16_lossy(line.subspan(2), true, scratch_);
     } else {
       encoding_->decode_append(line, scratch_);

@@ -34,9 +34,6 @@ class DxfTextReader {
   // The legacy encoding of value lines that are not valid UTF-8.
   void set_encoding(TextEncoding encoding) { encoding_ = encoding; }
 
-  uint64_t lines_read() const { return lines_read_; }
-  uint64_t bytes_read() const { return pos_; }
-
  private:
   struct Line {
     std::span<const uint8_t> bytes;  // terminator cut

@@ -6,7 +6,6 @@
 #include <variant>
 #include <vector>
 
-#include "korvidan/document/conversions.h"
 #include "korvidan/io/dwg/dwg_document_builder/conversion/entity_arms.h"
 #include "korvidan/io/dwg/dwg_document_builder/conversion/object_arms.h"
 #include "korvidan/io/dwg/dwg_stream_readers/object_reader/entities/proxies_lights.h"
@@ -249,8 +248,7 @@ std::optional<ObjectArmResult> convert_misc_object_arm(RecordConversion& c, cons
       GeoData geo;
       geo.handle = c.handle;
       geo.owner = data.owner;
-      GeoDataData& read = geo.data.emplace(rd::read_geodata(c.record));
-      read.mesh_points = collect_pairs(std::move(read.mesh_points));
+      geo.data.emplace(rd::read_geodata(c.record));
       return ObjectArmResult{Object(std::move(geo))};
     }
     case 132: {  // BLOCKVISIBILITYPARAMETER, also listed in the table of visibility parameters

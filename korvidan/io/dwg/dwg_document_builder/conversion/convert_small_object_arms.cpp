@@ -32,14 +32,6 @@ Matrix4 matrix_of_three_rows(const std::array<double, 12>& rows) {
 
 }  // namespace
 
-PlotLayoutFlags unpack_plot_layout_flags(uint16_t flags) {
-  return PlotLayoutFlags::from_word(flags);
-}
-
-std::vector<Handle> copy_handle_list(const std::vector<Handle>& handles) {
-  return handles;
-}
-
 std::vector<MLineStyleElement> convert_mline_style_elements(
     const std::vector<rd::MLineStyleElementData>& elements, DwgVersion version,
     const DwgBuildContext& context) {
@@ -99,7 +91,7 @@ std::optional<ObjectArmResult> convert_small_object_arm(RecordConversion& c, con
       group.handle = c.handle;
       group.owner_handle = data.owner;
       group.description = std::move(read.description);
-      group.entity_handles = copy_handle_list(read.entities);
+      group.entity_handles = std::move(read.entities);
       group.unnamed = read.unnamed != 0 ? 1 : 0;
       group.selectable = read.selectable;
       return ObjectArmResult{Object(std::move(group))};

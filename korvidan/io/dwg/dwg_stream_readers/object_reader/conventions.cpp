@@ -66,9 +66,5 @@ double read_thickness(ObjectRecordReader& record) {
   return record.data.read_bit_double();
 }
 
-Vector3 read_extrusion(ObjectRecordReader& record) {
-  return record.data.read_bit_extrusion();
-}
-
 }  // namespace object_reader
 }  // namespace korvidan

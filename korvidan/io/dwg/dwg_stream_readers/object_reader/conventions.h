@@ -72,8 +72,5 @@ EntityColor read_cmc(ObjectRecordReader& record);
 // a BD follows.
 double read_thickness(ObjectRecordReader& record);
 
-// BE: from AC1015 a bit that, when set, means (0, 0, 1), else three BD; before AC1015 three BD.
-Vector3 read_extrusion(ObjectRecordReader& record);
-
 }  // namespace object_reader
 }  // namespace korvidan

@@ -48,9 +48,6 @@ enum class XrecordValueKind : uint8_t {
 
 XrecordValueKind xrecord_value_kind(int32_t code);
 
-// True when every entry's code has a value kind of its own (none is Other).
-bool xrecord_all_codes_known(const XRecord& record);
-
 // XRECORD: every data group becomes an entry typed by xrecord_value_kind (a point joins the
 // following Y and Z groups), its trimmed text read as that type; a text that does not read stays a
 // Text entry as written. Handles of groups 330-369 are also kept as references. The 330 and 360 of

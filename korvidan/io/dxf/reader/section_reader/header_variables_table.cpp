@@ -8,8 +8,8 @@ namespace korvidan {
 namespace {
 
 // Every known name is 5 to 20 bytes long; others are unknown without a comparison.
-constexpr std::size_t kShortestName = 5;
-constexpr std::size_t kLongestName = 20;
+constexpr std::size_t kShortestVariableName = 5;
+constexpr std::size_t kLongestVariableName = 20;
 
 constexpr bool shorter_or_before(std::string_view a, std::string_view b) {
   return a.size() != b.size() ? a.size() < b.size() : a < b;
@@ -248,7 +248,7 @@ const HeaderVariableEntry kHeaderVariables[] = {
 }  // namespace
 
 const HeaderVariableEntry* find_header_variable(std::string_view name) {
-  if (name.size() < kShortestName || name.size() > kLongestName) return nullptr;
+  if (name.size() < kShortestVariableName || name.size() > kLongestVariableName) return nullptr;
   const auto* end = std::end(kHeaderVariables);
   const auto* it = std::lower_bound(
       std::begin(kHeaderVariables), end, name,

@@ -99,7 +99,7 @@ constexpr int kVertexMesh = 64;   // alone: a polygon mesh vertex
 constexpr int kVertexFace = 128;  // alone: a polyface face; with 64: a polyface vertex
 
 // One VERTEX as read.
-struct VertexRecord {
+struct VertexAsRead {
   Name layer = "0";
   Vector3 position;
   double start_width = 0.0;
@@ -135,8 +135,8 @@ void set_int16(const CodePair& pair, int16_t& field) {
 
 // The groups of one VERTEX up to the next group 0 (given back). Its common groups other than the
 // layer are not kept.
-Result<VertexRecord> read_vertex(DxfCodeReader& reader) {
-  VertexRecord vertex;
+Result<VertexAsRead> read_vertex(DxfCodeReader& reader) {
+  VertexAsRead vertex;
   for (;;) {
     Result<std::optional<CodePair>> next = reader.next_pair();
     if (!next) return std::unexpected(std::move(next.error()));
@@ -215,16 +215,16 @@ std::string polyline_note(const EntityCommon& common) {
 
 // The VERTEX records of one POLYLINE in file order, each known as a vertex or a face record.
 struct CollectedVertices {
-  std::vector<VertexRecord> records;
+  std::vector<VertexAsRead> records;
   bool any_polyface_record = false;  // a polyface vertex (64 with 128) or a face (128 alone)
   std::size_t faces = 0;
 };
 
-bool is_face(const VertexRecord& vertex) {
+bool is_face(const VertexAsRead& vertex) {
   return (vertex.flags & (kVertexMesh | kVertexFace)) == kVertexFace;
 }
 
-void file_vertex(VertexRecord&& vertex, CollectedVertices& collected) {
+void file_vertex(VertexAsRead&& vertex, CollectedVertices& collected) {
   if ((vertex.flags & kVertexFace) != 0) collected.any_polyface_record = true;
   if (is_face(vertex)) ++collected.faces;
   collected.records.push_back(std::move(vertex));
@@ -233,8 +233,8 @@ void file_vertex(VertexRecord&& vertex, CollectedVertices& collected) {
 // 64 and 128 together make a polyface vertex, 128 alone a face. Every record that is no face carries
 // a location and is a vertex of the polyface: a vertex whose flags lack the polyface values (64 alone
 // is a polygon mesh vertex) keeps its place, so the faces' vertex numbers still count it.
-void polyface_records(std::vector<VertexRecord>&& records, PolyfaceMesh& mesh) {
-  for (VertexRecord& record : records) {
+void polyface_records(std::vector<VertexAsRead>&& records, PolyfaceMesh& mesh) {
+  for (VertexAsRead& record : records) {
     if (is_face(record)) {
       PolyfaceFace f;
       if (record.face_color) f.color = *record.face_color;
@@ -253,13 +253,13 @@ void polyface_records(std::vector<VertexRecord>&& records, PolyfaceMesh& mesh) {
 // The vertices of a polyline of another kind: every record but the faces, in file order, the vertices
 // of a polyface among them (a mesh or a 3D polyline keeps every point the file gives it). Faces cannot
 // belong to such a polyline; they are dropped, and one note per polyline says how many.
-std::vector<VertexRecord> vertex_records(std::vector<VertexRecord>&& records, std::size_t faces,
+std::vector<VertexAsRead> vertex_records(std::vector<VertexAsRead>&& records, std::size_t faces,
                                          const EntityCommon& common, std::string_view kind,
                                          ReaderNotes& notes) {
   if (faces == 0) return std::move(records);
-  std::vector<VertexRecord> vertices;
+  std::vector<VertexAsRead> vertices;
   vertices.reserve(records.size() - faces);
-  for (VertexRecord& record : records) {
+  for (VertexAsRead& record : records) {
     if (!is_face(record)) vertices.push_back(std::move(record));
   }
   std::string note = polyline_note(common);
@@ -278,10 +278,10 @@ uint16_t curve_type_of(int16_t code) {
 }
 
 // One polygon mesh vertex per plain vertex; a mesh vertex keeps no layer or handle of its own.
-std::vector<PolygonMeshVertex> build_polyline_records(const std::vector<VertexRecord>& plain) {
+std::vector<PolygonMeshVertex> build_polyline_records(const std::vector<VertexAsRead>& plain) {
   std::vector<PolygonMeshVertex> vertices;
   vertices.reserve(plain.size());
-  for (const VertexRecord& v : plain) {
+  for (const VertexAsRead& v : plain) {
     PolygonMeshVertex vertex;
     vertex.location = v.position;
     vertex.flags = static_cast<uint16_t>(v.flags);
@@ -291,10 +291,10 @@ std::vector<PolygonMeshVertex> build_polyline_records(const std::vector<VertexRe
 }
 
 // One 3D polyline vertex per plain vertex, with the VERTEX's layer and handle.
-std::vector<Polyline3DVertex> convert_vertex_records(std::vector<VertexRecord>&& plain) {
+std::vector<Polyline3DVertex> convert_vertex_records(std::vector<VertexAsRead>&& plain) {
   std::vector<Polyline3DVertex> vertices;
   vertices.reserve(plain.size());
-  for (VertexRecord& v : plain) {
+  for (VertexAsRead& v : plain) {
     vertices.push_back(
         Polyline3DVertex{std::move(v.layer), v.handle, v.position, static_cast<uint16_t>(v.flags)});
   }
@@ -303,13 +303,13 @@ std::vector<Polyline3DVertex> convert_vertex_records(std::vector<VertexRecord>&&
 
 // One 2D polyline vertex per plain vertex. A vertex without widths of its own takes the polyline's;
 // `any_own_width` tells whether some vertex had one.
-std::vector<Polyline2DVertex> collect_polyline_vertices(const std::vector<VertexRecord>& plain,
+std::vector<Polyline2DVertex> collect_polyline_vertices(const std::vector<VertexAsRead>& plain,
                                                         double start_width, double end_width,
                                                         bool& any_own_width) {
   std::vector<Polyline2DVertex> vertices;
   vertices.reserve(plain.size());
   any_own_width = false;
-  for (const VertexRecord& v : plain) {
+  for (const VertexAsRead& v : plain) {
     Polyline2DVertex vertex;
     vertex.location = v.position;
     vertex.start_width = v.has_start_width ? v.start_width : start_width;
@@ -343,7 +343,7 @@ Entity assemble(PolylineHeader&& header, CollectedVertices&& collected, ReaderNo
   }
   if ((flags & kPolygonMesh) != 0) {
     PolygonMesh mesh;
-    const std::vector<VertexRecord> plain =
+    const std::vector<VertexAsRead> plain =
         vertex_records(std::move(collected.records), collected.faces, header.common, "polygon mesh", notes);
     mesh.common = std::move(header.common);
     mesh.vertices = build_polyline_records(plain);
@@ -359,7 +359,7 @@ Entity assemble(PolylineHeader&& header, CollectedVertices&& collected, ReaderNo
   }
   if ((flags & k3dPolyline) != 0) {
     Polyline3D polyline;
-    std::vector<VertexRecord> plain =
+    std::vector<VertexAsRead> plain =
         vertex_records(std::move(collected.records), collected.faces, header.common, "3D polyline", notes);
     polyline.common = std::move(header.common);
     polyline.vertices = convert_vertex_records(std::move(plain));
@@ -450,7 +450,7 @@ Result<Entity> read_polyline(DxfCodeReader& reader, ReaderNotes& notes) {
     if (!*next) break;
     const CodePair& name = **next;  // a group 0: the loop above stops only there
     if (name.value == "VERTEX") {
-      Result<VertexRecord> vertex = read_vertex(reader);
+      Result<VertexAsRead> vertex = read_vertex(reader);
       if (vertex) {
         file_vertex(std::move(*vertex), collected);
         continue;

@@ -9,8 +9,6 @@
 
 namespace korvidan {
 
-using namespace table_blocks;
-
 namespace {
 
 // A format block replaces the style that came before it, also by none.
@@ -24,7 +22,7 @@ void store_style(Box<TableFormat>& style, std::optional<TableFormat>&& format) {
 
 // Group 90 of a content: the type by the low byte of the value; 3 and everything from 5 up are 0.
 uint32_t content_type_of(const CodePair& pair) {
-  switch (static_cast<uint8_t>(i32_of(pair))) {
+  switch (static_cast<uint8_t>(table_blocks::i32_of(pair))) {
     case 1:
       return 1;
     case 2:
@@ -42,7 +40,8 @@ Result<TableCellContent> read_cell_content(DxfCodeReader& reader) {
   bool formatted_part = false;
   bool attribute_open = false;  // the newest attribute takes a 301 text and a 92 index
   for (;;) {
-    Result<std::optional<CodePair>> next = next_in_block(reader, 309, "FORMATTEDCELLCONTENT_END");
+    Result<std::optional<CodePair>> next =
+        table_blocks::next_in_block(reader, 309, "FORMATTEDCELLCONTENT_END");
     if (!next) return std::unexpected(std::move(next.error()));
     if (!*next) return content;
     const CodePair& pair = **next;
@@ -66,7 +65,7 @@ Result<TableCellContent> read_cell_content(DxfCodeReader& reader) {
           break;
         case 330: {
           const auto index = static_cast<uint32_t>(content.attributes.size());
-          content.attributes.push_back(ContentAttribute{handle_of(pair), {}, index});
+          content.attributes.push_back(ContentAttribute{table_blocks::handle_of(pair), {}, index});
           attribute_open = true;
           break;
         }
@@ -82,8 +81,8 @@ Result<TableCellContent> read_cell_content(DxfCodeReader& reader) {
           }
           break;
         case 340:
-          if (content.content_type == 2) content.field = optional_handle(pair);
-          if (content.content_type == 4) content.block = optional_handle(pair);
+          if (content.content_type == 2) content.field = table_blocks::optional_handle(pair);
+          if (content.content_type == 4) content.block = table_blocks::optional_handle(pair);
           break;
         default:
           break;
@@ -115,7 +114,7 @@ Result<TableCell> read_cell(DxfCodeReader& reader) {
     return std::move(cell);
   };
   for (;;) {
-    Result<std::optional<CodePair>> next = next_in_block(reader, 309, "TABLECELL_END");
+    Result<std::optional<CodePair>> next = table_blocks::next_in_block(reader, 309, "TABLECELL_END");
     if (!next) return std::unexpected(std::move(next.error()));
     if (!*next) return finish();
     const CodePair& pair = **next;
@@ -133,25 +132,28 @@ Result<TableCell> read_cell(DxfCodeReader& reader) {
     } else if (linked_part) {
       switch (pair.code) {
         case 90:
-          cell.table_content_data().state_flags = static_cast<uint32_t>(i32_of(pair));
+          cell.table_content_data().state_flags = static_cast<uint32_t>(table_blocks::i32_of(pair));
           break;
         case 91:
-          cell.table_content_data().custom_value = static_cast<uint32_t>(i32_of(pair));
+          cell.table_content_data().custom_value = static_cast<uint32_t>(table_blocks::i32_of(pair));
           break;
         case 92:
           cell.table_content_data().has_linked_data = pair.int32_value().value_or(0) != 0;
           break;
         case 93:
-          if (linked()) cell.table_content_data().linked_rows = static_cast<uint32_t>(i32_of(pair));
+          if (linked())
+            cell.table_content_data().linked_rows = static_cast<uint32_t>(table_blocks::i32_of(pair));
           break;
         case 94:
-          if (linked()) cell.table_content_data().linked_columns = static_cast<uint32_t>(i32_of(pair));
+          if (linked())
+            cell.table_content_data().linked_columns = static_cast<uint32_t>(table_blocks::i32_of(pair));
           break;
         case 96:
-          if (linked()) cell.table_content_data().linked_value = static_cast<uint32_t>(i32_of(pair));
+          if (linked())
+            cell.table_content_data().linked_value = static_cast<uint32_t>(table_blocks::i32_of(pair));
           break;
         case 340:
-          if (linked()) cell.table_content_data().data_link = optional_handle(pair);
+          if (linked()) cell.table_content_data().data_link = table_blocks::optional_handle(pair);
           break;
         case 300:
           cell.table_content_data().tooltip = pair.value;
@@ -180,57 +182,58 @@ Result<TableCell> read_cell(DxfCodeReader& reader) {
       switch (pair.code) {
         case 10:
           cell.table_content_data().geometries.push_back(CellGeometry{});
-          cell.table_content->geometries.back().top_left_offset.x = real_or(pair, 0.0);
+          cell.table_content->geometries.back().top_left_offset.x = table_blocks::real_or(pair, 0.0);
           break;
         case 20:
-          if (newest) newest->top_left_offset.y = real_or(pair, 0.0);
+          if (newest) newest->top_left_offset.y = table_blocks::real_or(pair, 0.0);
           break;
         case 30:
-          if (newest) newest->top_left_offset.z = real_or(pair, 0.0);
+          if (newest) newest->top_left_offset.z = table_blocks::real_or(pair, 0.0);
           break;
         case 11:
-          if (newest) newest->center_offset.x = real_or(pair, 0.0);
+          if (newest) newest->center_offset.x = table_blocks::real_or(pair, 0.0);
           break;
         case 21:
-          if (newest) newest->center_offset.y = real_or(pair, 0.0);
+          if (newest) newest->center_offset.y = table_blocks::real_or(pair, 0.0);
           break;
         case 31:
-          if (newest) newest->center_offset.z = real_or(pair, 0.0);
+          if (newest) newest->center_offset.z = table_blocks::real_or(pair, 0.0);
           break;
         case 43:
-          if (newest) newest->content_width = real_or(pair, 0.0);
+          if (newest) newest->content_width = table_blocks::real_or(pair, 0.0);
           break;
         case 44:
-          if (newest) newest->content_height = real_or(pair, 0.0);
+          if (newest) newest->content_height = table_blocks::real_or(pair, 0.0);
           break;
         case 45:
-          if (newest) newest->width = real_or(pair, 0.0);
+          if (newest) newest->width = table_blocks::real_or(pair, 0.0);
           break;
         case 46:
-          if (newest) newest->height = real_or(pair, 0.0);
+          if (newest) newest->height = table_blocks::real_or(pair, 0.0);
           break;
         case 95:
-          if (newest) newest->flags = static_cast<uint32_t>(i32_of(pair));
+          if (newest) newest->flags = static_cast<uint32_t>(table_blocks::i32_of(pair));
           break;
         case 92:
-          cell.table_content_data().geometry_count = static_cast<uint32_t>(positive_count(pair));
+          cell.table_content_data().geometry_count =
+              static_cast<uint32_t>(table_blocks::positive_count(pair));
           break;
         case 40:
-          cell.table_content_data().value_40 = real_or(pair, 0.0);
+          cell.table_content_data().value_40 = table_blocks::real_or(pair, 0.0);
           break;
         case 41:
-          cell.table_content_data().value_41 = real_or(pair, 0.0);
+          cell.table_content_data().value_41 = table_blocks::real_or(pair, 0.0);
           break;
         case 90:
-          cell.table_content_data().cell_value_90 = i32_of(pair);
+          cell.table_content_data().cell_value_90 = table_blocks::i32_of(pair);
           break;
         case 91:
           // The first 91 of a cell's table part is passed over.
-          if (first_91_seen) cell.table_content_data().cell_value_91 = i32_of(pair);
+          if (first_91_seen) cell.table_content_data().cell_value_91 = table_blocks::i32_of(pair);
           first_91_seen = true;
           break;
         case 330:
-          cell.cell_handle = optional_handle(pair);
+          cell.cell_handle = table_blocks::optional_handle(pair);
           break;
         default:
           break;
@@ -246,7 +249,7 @@ Result<TableColumn> read_table_column(DxfCodeReader& reader) {
   bool linked_part = false;
   bool table_part = false;
   for (;;) {
-    Result<std::optional<CodePair>> next = next_in_block(reader, 309, "TABLECOLUMN_END");
+    Result<std::optional<CodePair>> next = table_blocks::next_in_block(reader, 309, "TABLECOLUMN_END");
     if (!next) return std::unexpected(std::move(next.error()));
     if (!*next) return column;
     const CodePair& pair = **next;
@@ -261,7 +264,7 @@ Result<TableColumn> read_table_column(DxfCodeReader& reader) {
       if (!format) return std::unexpected(std::move(format.error()));
       store_style(column.style, std::move(*format));
     } else if (linked_part) {
-      if (pair.code == 91) column.custom_value = static_cast<uint32_t>(i32_of(pair));
+      if (pair.code == 91) column.custom_value = static_cast<uint32_t>(table_blocks::i32_of(pair));
       if (pair.code == 300) column.name = pair.value;
       if (pair.is(301, "CUSTOMDATA")) {
         Result<std::vector<CustomDataItem>> data = read_data_map(reader);
@@ -269,8 +272,8 @@ Result<TableColumn> read_table_column(DxfCodeReader& reader) {
         column.custom_data = std::move(*data);
       }
     } else if (table_part) {
-      if (pair.code == 40) column.width = real_or(pair, column.width);
-      if (pair.code == 90) column.style_id = static_cast<uint32_t>(i32_of(pair));
+      if (pair.code == 40) column.width = table_blocks::real_or(pair, column.width);
+      if (pair.code == 90) column.style_id = static_cast<uint32_t>(table_blocks::i32_of(pair));
     }
   }
 }
@@ -280,7 +283,7 @@ Result<TableRow> read_table_row(DxfCodeReader& reader) {
   bool linked_part = false;
   bool table_part = false;
   for (;;) {
-    Result<std::optional<CodePair>> next = next_in_block(reader, 309, "TABLEROW_END");
+    Result<std::optional<CodePair>> next = table_blocks::next_in_block(reader, 309, "TABLEROW_END");
     if (!next) return std::unexpected(std::move(next.error()));
     if (!*next) return row;
     const CodePair& pair = **next;
@@ -295,7 +298,7 @@ Result<TableRow> read_table_row(DxfCodeReader& reader) {
       if (!format) return std::unexpected(std::move(format.error()));
       store_style(row.style, std::move(*format));
     } else if (linked_part) {
-      if (pair.code == 91) row.custom_value = static_cast<uint32_t>(i32_of(pair));
+      if (pair.code == 91) row.custom_value = static_cast<uint32_t>(table_blocks::i32_of(pair));
       if (pair.is(301, "CUSTOMDATA")) {
         Result<std::vector<CustomDataItem>> data = read_data_map(reader);
         if (!data) return std::unexpected(std::move(data.error()));
@@ -307,8 +310,8 @@ Result<TableRow> read_table_row(DxfCodeReader& reader) {
         row.cells.push_back(std::move(*cell));
       }
     } else if (table_part) {
-      if (pair.code == 40) row.height = real_or(pair, row.height);
-      if (pair.code == 90) row.style_id = static_cast<uint32_t>(i32_of(pair));
+      if (pair.code == 40) row.height = table_blocks::real_or(pair, row.height);
+      if (pair.code == 90) row.style_id = static_cast<uint32_t>(table_blocks::i32_of(pair));
     }
   }
 }
@@ -328,7 +331,7 @@ Result<TableContent> read_table_content(DxfCodeReader& reader) {
   bool range_open = false;
   uint64_t pending[3] = {0, 0, 0};
   for (;;) {
-    Result<std::optional<CodePair>> next = next_in_block(reader, 0, std::nullopt);
+    Result<std::optional<CodePair>> next = table_blocks::next_in_block(reader, 0, std::nullopt);
     if (!next) return std::unexpected(std::move(next.error()));
     if (!*next) {
       table.handle = common.handle;
@@ -347,31 +350,32 @@ Result<TableContent> read_table_content(DxfCodeReader& reader) {
       continue;
     }
     if (pair.code == 330 && subclass.empty() && table.owner == 0) {
-      table.owner = handle_of(pair);
+      table.owner = table_blocks::handle_of(pair);
       continue;
     }
     if (subclass == "AcDbLinkedData") {
       if (pair.code == 1) table.name = pair.value;
       if (pair.code == 300) table.description = pair.value;
     } else if (subclass == "AcDbTableContent") {
-      if (pair.code == 340) table.table_style = handle_of(pair);
+      if (pair.code == 340) table.table_style = table_blocks::handle_of(pair);
     } else if (subclass == "AcDbLinkedTableData") {
       switch (pair.code) {
         case 90:
-          if (!columns_declared) declared_columns = positive_count(pair);
+          if (!columns_declared) declared_columns = table_blocks::positive_count(pair);
           columns_declared = true;
           break;
         case 91:
           if (rows_declared) break;
           if (columns_declared && table.columns.size() == declared_columns) {
-            declared_rows = positive_count(pair);
+            declared_rows = table_blocks::positive_count(pair);
             rows_declared = true;
           } else {
             rows_declared = false;
           }
           break;
         case 92:
-          if (rows_declared && table.rows.size() == declared_rows) handles_left = positive_count(pair);
+          if (rows_declared && table.rows.size() == declared_rows)
+            handles_left = table_blocks::positive_count(pair);
           break;
         case 300:
           if (pair.value == "COLUMN") {
@@ -391,7 +395,7 @@ Result<TableContent> read_table_content(DxfCodeReader& reader) {
         case 340:
         case 360:
           if (handles_left > 0) {
-            if (const Handle h = handle_of(pair); h != 0) table.field_handles.push_back(h);
+            if (const Handle h = table_blocks::handle_of(pair); h != 0) table.field_handles.push_back(h);
             --handles_left;
           }
           break;
@@ -408,25 +412,25 @@ Result<TableContent> read_table_content(DxfCodeReader& reader) {
           }
           break;
         case 90:
-          ranges_left = positive_count(pair);
+          ranges_left = table_blocks::positive_count(pair);
           break;
         case 91:
           if (range_open) {
-            pending[0] = positive_count(pair);
+            pending[0] = table_blocks::positive_count(pair);
           } else if (ranges_left > 0) {
-            pending[0] = positive_count(pair);
+            pending[0] = table_blocks::positive_count(pair);
             pending[1] = pending[2] = 0;
             range_open = true;
           }
           break;
         case 92:
         case 93:
-          if (range_open) pending[pair.code - 91] = positive_count(pair);
+          if (range_open) pending[pair.code - 91] = table_blocks::positive_count(pair);
           break;
         case 94:
           if (range_open) {
             table.merged_ranges.push_back(
-                MergedCellRange{pending[0], pending[1], pending[2], positive_count(pair)});
+                MergedCellRange{pending[0], pending[1], pending[2], table_blocks::positive_count(pair)});
             if (ranges_left > 0) --ranges_left;
           }
           range_open = false;

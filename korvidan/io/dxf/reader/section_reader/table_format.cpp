@@ -28,8 +28,6 @@ Result<std::optional<CodePair>> next_in_block(DxfCodeReader& reader, int32_t end
 
 }  // namespace table_blocks
 
-using namespace table_blocks;
-
 namespace {
 
 // The colour rule: a 16-bit integer through the colour index numbers, anything else ByBlock.
@@ -48,11 +46,11 @@ Result<void> read_margins(DxfCodeReader& reader, std::array<double, 6>& margins)
   constexpr std::size_t kSlot[6] = {1, 0, 3, 2, 4, 5};
   std::size_t count = 0;
   for (;;) {
-    Result<std::optional<CodePair>> next = next_in_block(reader, 309, "CELLMARGIN_END");
+    Result<std::optional<CodePair>> next = table_blocks::next_in_block(reader, 309, "CELLMARGIN_END");
     if (!next) return std::unexpected(std::move(next.error()));
     if (!*next) return {};
     if ((*next)->code != 40) continue;
-    if (count < 6) margins[kSlot[count]] = real_or((**next), 0.0);
+    if (count < 6) margins[kSlot[count]] = table_blocks::real_or((**next), 0.0);
     ++count;
   }
 }
@@ -60,19 +58,19 @@ Result<void> read_margins(DxfCodeReader& reader, std::array<double, 6>& margins)
 Result<void> read_grid(DxfCodeReader& reader, int32_t selector, TableFormat& format) {
   GridFormat grid;
   for (;;) {
-    Result<std::optional<CodePair>> next = next_in_block(reader, 309, "GRIDFORMAT_END");
+    Result<std::optional<CodePair>> next = table_blocks::next_in_block(reader, 309, "GRIDFORMAT_END");
     if (!next) return std::unexpected(std::move(next.error()));
     if (!*next) break;
     const CodePair& pair = **next;
     switch (pair.code) {
       case 40:
-        grid.spacing = real_or(pair, 0.0);
+        grid.spacing = table_blocks::real_or(pair, 0.0);
         break;
       case 62:
         grid.color = color_of(pair);
         break;
       case 90:
-        grid.override_flags = static_cast<uint32_t>(i32_of(pair));
+        grid.override_flags = static_cast<uint32_t>(table_blocks::i32_of(pair));
         break;
       case 91: {
         const std::optional<int32_t> v = pair.int32_value();
@@ -83,7 +81,7 @@ Result<void> read_grid(DxfCodeReader& reader, int32_t selector, TableFormat& for
         grid.line_weight = grid_line_weight(pair);
         break;
       case 340:
-        grid.linetype = optional_handle(pair);
+        grid.linetype = table_blocks::optional_handle(pair);
         break;
       default:
         break;
@@ -117,7 +115,7 @@ Result<std::optional<TableFormat>> read_table_format(DxfCodeReader& reader) {
   bool present = false;  // a non-zero group 170; a format without it is dropped
   int32_t selector = 0;  // set by group 95; it carries over from one grid to the next
   for (;;) {
-    Result<std::optional<CodePair>> next = next_in_block(reader, 309, "TABLEFORMAT_END");
+    Result<std::optional<CodePair>> next = table_blocks::next_in_block(reader, 309, "TABLEFORMAT_END");
     if (!next) return std::unexpected(std::move(next.error()));
     if (!*next) break;
     const CodePair& pair = **next;
@@ -133,16 +131,16 @@ Result<std::optional<TableFormat>> read_table_format(DxfCodeReader& reader) {
         break;
       }
       case 91:
-        format.property_override_flags = static_cast<uint32_t>(i32_of(pair));
+        format.property_override_flags = static_cast<uint32_t>(table_blocks::i32_of(pair));
         break;
       case 92:
-        format.merge_flags = static_cast<uint32_t>(i32_of(pair));
+        format.merge_flags = static_cast<uint32_t>(table_blocks::i32_of(pair));
         break;
       case 93:
-        format.content_layout = static_cast<uint32_t>(i32_of(pair));
+        format.content_layout = static_cast<uint32_t>(table_blocks::i32_of(pair));
         break;
       case 95:
-        selector = i32_of(pair);
+        selector = table_blocks::i32_of(pair);
         break;
       case 170:
         present = pair.int16_value().value_or(0) != 0;
@@ -180,7 +178,7 @@ Result<std::optional<TableFormat>> read_table_format(DxfCodeReader& reader) {
 Result<ContentFormat> read_table_content_format(DxfCodeReader& reader) {
   ContentFormat format;
   for (;;) {
-    Result<std::optional<CodePair>> next = next_in_block(reader, 309, "CONTENTFORMAT_END");
+    Result<std::optional<CodePair>> next = table_blocks::next_in_block(reader, 309, "CONTENTFORMAT_END");
     if (!next) return std::unexpected(std::move(next.error()));
     if (!*next) return format;
     const CodePair& pair = **next;
@@ -189,37 +187,37 @@ Result<ContentFormat> read_table_content_format(DxfCodeReader& reader) {
         format.text_style_name = pair.value;
         break;
       case 40:
-        format.rotation = real_or(pair, 0.0);
+        format.rotation = table_blocks::real_or(pair, 0.0);
         break;
       case 62:
         format.color = color_of(pair);
         break;
       case 90:
-        format.override_flags = static_cast<uint32_t>(i32_of(pair));
+        format.override_flags = static_cast<uint32_t>(table_blocks::i32_of(pair));
         break;
       case 91:
-        format.property_flags = static_cast<uint32_t>(i32_of(pair));
+        format.property_flags = static_cast<uint32_t>(table_blocks::i32_of(pair));
         break;
       case 92:
-        format.data_type = static_cast<uint32_t>(i32_of(pair));
+        format.data_type = static_cast<uint32_t>(table_blocks::i32_of(pair));
         break;
       case 93:
-        format.unit_type = static_cast<uint32_t>(i32_of(pair));
+        format.unit_type = static_cast<uint32_t>(table_blocks::i32_of(pair));
         break;
       case 94:
-        format.alignment = static_cast<uint32_t>(i32_of(pair));
+        format.alignment = static_cast<uint32_t>(table_blocks::i32_of(pair));
         break;
       case 140:
-        format.block_scale = real_or(pair, 1.0);
+        format.block_scale = table_blocks::real_or(pair, 1.0);
         break;
       case 144:
-        format.text_height = real_or(pair, 0.18);
+        format.text_height = table_blocks::real_or(pair, 0.18);
         break;
       case 300:
         format.format = pair.value;
         break;
       case 340:
-        format.text_style = optional_handle(pair);
+        format.text_style = table_blocks::optional_handle(pair);
         break;
       default:
         break;
@@ -251,7 +249,7 @@ void append_chunk(std::string_view text, std::vector<uint8_t>& bytes) {
 Result<CellValue> read_table_value(DxfCodeReader& reader) {
   CellValue value;
   for (;;) {
-    Result<std::optional<CodePair>> next = next_in_block(reader, 304, std::nullopt);
+    Result<std::optional<CodePair>> next = table_blocks::next_in_block(reader, 304, std::nullopt);
     if (!next) return std::unexpected(std::move(next.error()));
     if (!*next) return value;
     const CodePair& pair = **next;
@@ -261,33 +259,33 @@ Result<CellValue> read_table_value(DxfCodeReader& reader) {
         value.text += pair.value;
         break;
       case 11:
-        value.point.x = real_or(pair, 0.0);
+        value.point.x = table_blocks::real_or(pair, 0.0);
         break;
       case 21:
-        value.point.y = real_or(pair, 0.0);
+        value.point.y = table_blocks::real_or(pair, 0.0);
         break;
       case 31:
-        value.point.z = real_or(pair, 0.0);
+        value.point.z = table_blocks::real_or(pair, 0.0);
         break;
       case 90:
-        value.data_type = static_cast<uint32_t>(i32_of(pair));
-        value.value_kind = single_bit_or_zero(i32_of(pair), 512);
+        value.data_type = static_cast<uint32_t>(table_blocks::i32_of(pair));
+        value.value_kind = single_bit_or_zero(table_blocks::i32_of(pair), 512);
         break;
       case 91:
         value.number = pair.int32_value() ? static_cast<double>(*pair.int32_value()) : 0.0;
         break;
       case 92:
-        value.value_92 = i32_of(pair);
+        value.value_92 = table_blocks::i32_of(pair);
         break;
       case 93:
-        value.value_93 = i32_of(pair);
+        value.value_93 = table_blocks::i32_of(pair);
         break;
       case 94:
-        value.unit_type = static_cast<uint32_t>(i32_of(pair));
-        value.unit_kind = single_bit_or_zero(i32_of(pair), 32);
+        value.unit_type = static_cast<uint32_t>(table_blocks::i32_of(pair));
+        value.unit_kind = single_bit_or_zero(table_blocks::i32_of(pair), 32);
         break;
       case 140:
-        value.number = real_or(pair, 0.0);
+        value.number = table_blocks::real_or(pair, 0.0);
         break;
       case 300:
         value.format = pair.value;
@@ -296,7 +294,7 @@ Result<CellValue> read_table_value(DxfCodeReader& reader) {
         if (value.unit_type != 12) value.value_text = pair.value;
         break;
       case 330:
-        value.handle = optional_handle(pair);
+        value.handle = table_blocks::optional_handle(pair);
         break;
       default:
         if (pair.code >= 310 && pair.code <= 319) append_chunk(pair.value, value.bytes);
@@ -309,7 +307,7 @@ Result<std::vector<CustomDataItem>> read_data_map(DxfCodeReader& reader) {
   std::vector<CustomDataItem> entries;
   std::string key;
   for (;;) {
-    Result<std::optional<CodePair>> next = next_in_block(reader, 309, "DATAMAP_END");
+    Result<std::optional<CodePair>> next = table_blocks::next_in_block(reader, 309, "DATAMAP_END");
     if (!next) return std::unexpected(std::move(next.error()));
     if (!*next) return entries;
     const CodePair& pair = **next;

@@ -34,13 +34,6 @@ XrecordValueKind xrecord_value_kind(int32_t code) {
   return XrecordValueKind::Other;
 }
 
-bool xrecord_all_codes_known(const XRecord& record) {
-  for (const XRecordEntry& entry : record.entries) {
-    if (xrecord_value_kind(entry.code) == XrecordValueKind::Other) return false;
-  }
-  return true;
-}
-
 namespace {
 
 template <class T>
