@@ -17,15 +17,17 @@
 #include "korvidan/io/dwg/dwg_stream_readers/object_reader/entities/texts.h"
 #include "korvidan/io/dwg/dwg_stream_readers/object_reader/entities/viewports.h"
 #include "korvidan/io/dwg/dwg_stream_readers/object_reader/object_reader.h"
-#include "korvidan/io/dwg/dwg_stream_readers/object_reader/objects/table_content.h"
-#include "korvidan/io/dwg/dwg_stream_readers/object_reader/objects/table_styles.h"
 #include "korvidan/io/dwg/dwg_stream_readers/object_reader/objects/block_visibility.h"
 #include "korvidan/io/dwg/dwg_stream_readers/object_reader/objects/geodata_material.h"
+#include "korvidan/io/dwg/dwg_stream_readers/object_reader/objects/table_content.h"
+#include "korvidan/io/dwg/dwg_stream_readers/object_reader/objects/table_styles.h"
 #include "korvidan/io/dwg/dwg_stream_readers/object_reader/objects/visual_styles.h"
+#include "korvidan/io/dwg/dwg_stream_readers/object_type_codes.h"
 
 namespace orvane::testing {
 
 namespace r = korvidan::object_reader;
+namespace tc = korvidan::type_code;
 
 namespace {
 
@@ -187,11 +189,11 @@ std::optional<std::string_view> entity_dxf_name(int16_t type_code, std::string_v
     if (name.empty()) return std::nullopt;
     return name;
   }
-  if (type_code == 74) return "OLE2FRAME";
-  if (type_code == 77) return "LWPOLYLINE";
-  if (type_code == 78) return "HATCH";
-  if (type_code == 498) return "ACAD_PROXY_ENTITY";
-  if (type_code < 500) return std::nullopt;
+  if (type_code == tc::kOle2Frame) return "OLE2FRAME";
+  if (type_code == tc::kLwPolyline) return "LWPOLYLINE";
+  if (type_code == tc::kHatch) return "HATCH";
+  if (type_code == tc::kProxyEntity) return "ACAD_PROXY_ENTITY";
+  if (type_code < tc::kFirstClassNumber) return std::nullopt;
   for (const std::string_view name : kClasses) {
     if (name == class_dxf_name) return name;
   }
@@ -205,143 +207,143 @@ std::optional<DecodedEntity> decode_entity_record(korvidan::ObjectRecordReader& 
                                                   std::string_view class_dxf_name,
                                                   korvidan::DwgFormatClass fc, korvidan::DwgVersion version) {
   switch (type_code) {
-    case 1:
+    case tc::kText:
       (void)r::read_text(record, fc);
       return DecodedEntity{"TEXT"};
-    case 2:
+    case tc::kAttrib:
       (void)r::read_attribute(record, fc, version);
       return DecodedEntity{"ATTRIB"};
-    case 3:
+    case tc::kAttdef:
       (void)r::read_attribute_definition(record, fc, version);
       return DecodedEntity{"ATTDEF"};
-    case 7: {
+    case tc::kInsert: {
       // From R2004 an insert with attributes counts them after its own fields (the conversion's).
       if (r::read_insert(record, fc).has_attributes && fc >= korvidan::DwgFormatClass::R2004) {
         (void)record.data.read_bit_long();
       }
       return DecodedEntity{"INSERT"};
     }
-    case 8:
+    case tc::kMinsert:
       (void)r::read_minsert(record, fc);
       return DecodedEntity{"INSERT"};
-    case 10:
+    case tc::kVertex2d:
       (void)r::read_vertex_2d(record, fc);
       return DecodedEntity{"VERTEX"};
-    case 11:
-    case 12:
-    case 13:
+    case tc::kVertex3d:
+    case tc::kVertexMesh:
+    case tc::kVertexPface:
       (void)r::read_vertex_3d(record);
       return DecodedEntity{"VERTEX"};
-    case 14:
+    case tc::kVertexPfaceFace:
       (void)r::read_pface_face(record);
       return DecodedEntity{"VERTEX"};
-    case 15:
+    case tc::kPolyline2d:
       (void)r::read_polyline_2d(record, fc);
       return DecodedEntity{"POLYLINE"};
-    case 16:
+    case tc::kPolyline3d:
       (void)r::read_polyline_3d(record, fc);
       return DecodedEntity{"POLYLINE"};
-    case 17:
+    case tc::kArc:
       (void)r::read_arc(record);
       return DecodedEntity{"ARC"};
-    case 18:
+    case tc::kCircle:
       (void)r::read_circle(record);
       return DecodedEntity{"CIRCLE"};
-    case 19:
+    case tc::kLine:
       (void)r::read_line(record, fc);
       return DecodedEntity{"LINE"};
-    case 20:
+    case tc::kDimensionOrdinate:
       (void)r::read_dimension_ordinate(record, fc);
       return DecodedEntity{"DIMENSION"};
-    case 21:
+    case tc::kDimensionLinear:
       (void)r::read_dimension_linear(record, fc);
       return DecodedEntity{"DIMENSION"};
-    case 22:
+    case tc::kDimensionAligned:
       (void)r::read_dimension_aligned(record, fc);
       return DecodedEntity{"DIMENSION"};
-    case 23:
+    case tc::kDimensionAng3Pt:
       (void)r::read_dimension_angular_3point(record, fc);
       return DecodedEntity{"DIMENSION"};
-    case 24:
+    case tc::kDimensionAng2Ln:
       (void)r::read_dimension_angular_2line(record, fc);
       return DecodedEntity{"DIMENSION"};
-    case 25:
-    case 26:
+    case tc::kDimensionRadius:
+    case tc::kDimensionDiameter:
       (void)r::read_dimension_radial(record, fc);
       return DecodedEntity{"DIMENSION"};
-    case 27:
+    case tc::kPoint:
       (void)r::read_point(record);
       return DecodedEntity{"POINT"};
-    case 28:
+    case tc::kFace3d:
       (void)r::read_face3d(record, fc);
       return DecodedEntity{"3DFACE"};
-    case 29:
+    case tc::kPolylinePface:
       (void)r::read_polyface_mesh(record, fc);
       return DecodedEntity{"POLYLINE"};
-    case 30:
+    case tc::kPolylineMesh:
       (void)r::read_polygon_mesh(record, fc);
       return DecodedEntity{"POLYLINE"};
-    case 31:
+    case tc::kSolid:
       (void)r::read_solid(record);
       return DecodedEntity{"SOLID"};
-    case 32:
+    case tc::kTrace:
       (void)r::read_solid(record);
       return DecodedEntity{"TRACE"};
-    case 33:
+    case tc::kShape:
       (void)r::read_shape(record);
       return DecodedEntity{"SHAPE"};
-    case 34:
+    case tc::kViewport:
       (void)r::read_viewport(record, fc);
       return DecodedEntity{"VIEWPORT"};
-    case 37:
-    case 38:
-    case 39:
+    case tc::kRegion:
+    case tc::kSolid3d:
+    case tc::kBody:
       // A data-store record (R2013+) reads the same fields as one whose empty flag is set.
       (void)r::read_modeler_geometry(record, fc, version, false, false);
       return DecodedEntity{kFixed[static_cast<std::size_t>(type_code)]};
-    case 35:
+    case tc::kEllipse:
       (void)r::read_ellipse(record);
       return DecodedEntity{"ELLIPSE"};
-    case 36:
+    case tc::kSpline:
       (void)r::read_spline(record, version);
       return DecodedEntity{"SPLINE"};
-    case 40:
+    case tc::kRay:
       (void)r::read_ray(record);
       return DecodedEntity{"RAY"};
-    case 41:
+    case tc::kXLine:
       (void)r::read_ray(record);
       return DecodedEntity{"XLINE"};
-    case 43:
+    case tc::kOleFrame:
       (void)r::read_ole_frame(record, fc);
       return DecodedEntity{"OLEFRAME"};
-    case 44:
+    case tc::kMText:
       (void)r::read_mtext(record, fc, version);
       return DecodedEntity{"MTEXT"};
-    case 45:
+    case tc::kLeader:
       (void)r::read_leader(record, fc, version);
       return DecodedEntity{"LEADER"};
-    case 46:
+    case tc::kTolerance:
       (void)r::read_tolerance(record, fc);
       return DecodedEntity{"TOLERANCE"};
-    case 47:
+    case tc::kMLine:
       (void)r::read_mline(record);
       return DecodedEntity{"MLINE"};
-    case 74:
+    case tc::kOle2Frame:
       (void)r::read_ole2frame(record, fc);
       return DecodedEntity{"OLE2FRAME"};
-    case 77:
+    case tc::kLwPolyline:
       (void)r::read_lwpolyline(record, fc, false);
       return DecodedEntity{"LWPOLYLINE"};
-    case 78:
+    case tc::kHatch:
       (void)r::read_hatch(record, fc, false);
       return DecodedEntity{"HATCH"};
-    case 498:
+    case tc::kProxyEntity:
       (void)r::read_proxy_entity(record, fc, version, {}, record.own_handle);
       return DecodedEntity{"ACAD_PROXY_ENTITY"};
     default:
       break;
   }
-  if (type_code < 500) return std::nullopt;
+  if (type_code < tc::kFirstClassNumber) return std::nullopt;
   return decode_class_entity(record, class_dxf_name, fc, version);
 }
 

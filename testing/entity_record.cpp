@@ -32,4 +32,8 @@ korvidan::ObjectRecordReader bare_record(const BitWriter& data, korvidan::DwgVer
   return record;
 }
 
+int64_t position(const FramedEntity& framed) {
+  return static_cast<int64_t>(framed.record.data.bit_position());
+}
+
 }  // namespace orvane::testing

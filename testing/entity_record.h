@@ -25,6 +25,9 @@ struct FramedEntity {
 // Frames the record written into `writer` with the type code `type` and reads its common data.
 FramedEntity open_entity(const RecordWriter& writer, uint16_t type);
 
+// Where the reader of a framed entity stands in its data stream, in bits.
+int64_t position(const FramedEntity& framed);
+
 // A record reader with a data stream alone over the bits of `data` (no text or handle stream, as
 // for an entity embedded in another record): texts and handles come from the data stream, and
 // every read past the written bits gives zeros.

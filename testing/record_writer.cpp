@@ -663,4 +663,22 @@ std::vector<uint8_t> header_section(korvidan::DwgVersion version, const HeaderSe
   return framed_section(false, all.bytes(), high_size_word);
 }
 
+RecordWriter entity_writer(korvidan::DwgVersion version, const EntityCommonSpec& common) {
+  RecordWriter writer(version);
+  write_entity_common(writer, common);
+  return writer;
+}
+
+RecordWriter object_writer(korvidan::DwgVersion version, uint64_t own_handle) {
+  RecordWriter writer(version);
+  ObjectCommonSpec common;
+  common.handle = own_handle;
+  write_object_common(writer, common);
+  return writer;
+}
+
+std::string version_name(korvidan::DwgVersion version) {
+  return std::string(korvidan::display_text(version));
+}
+
 }  // namespace orvane::testing

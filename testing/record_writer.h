@@ -89,6 +89,15 @@ struct ObjectCommonSpec {
 };
 void write_object_common(RecordWriter& record, const ObjectCommonSpec& spec);
 
+// A writer that holds the common data of an entity record (the defaults above unless `common` says
+// otherwise) or of an object record with the own handle `own_handle`; a reader test writes the
+// record's own fields next.
+RecordWriter entity_writer(korvidan::DwgVersion version, const EntityCommonSpec& common = {});
+RecordWriter object_writer(korvidan::DwgVersion version, uint64_t own_handle = 0x400);
+
+// The version's display text, for naming a case in a test's trace.
+std::string version_name(korvidan::DwgVersion version);
+
 // An objects section: records placed one after another from `start` (leading bytes are zeros).
 class ObjectsSectionWriter {
  public:

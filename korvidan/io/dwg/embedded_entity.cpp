@@ -8,6 +8,7 @@
 #include "korvidan/io/dwg/dwg_stream_readers/object_reader/entities/inserts_polylines.h"
 #include "korvidan/io/dwg/dwg_stream_readers/object_reader/entities/splines.h"
 #include "korvidan/io/dwg/dwg_stream_readers/object_reader/object_reader.h"
+#include "korvidan/io/dwg/dwg_stream_readers/object_type_codes.h"
 
 namespace korvidan {
 
@@ -70,10 +71,10 @@ LwPolyline lwpolyline_of(object_reader::LwPolylineData data) {
   return out;
 }
 
-EmbeddedEntity decode(uint16_t type_code, ObjectRecordReader& record, DwgFormatClass format_class,
+EmbeddedEntity decode(uint16_t code, ObjectRecordReader& record, DwgFormatClass format_class,
                       DwgVersion version) {
-  switch (type_code) {
-    case 17: {
+  switch (code) {
+    case type_code::kArc: {
       const object_reader::ArcData a = object_reader::read_arc(record);
       Arc arc;
       arc.center = a.center;
@@ -84,7 +85,7 @@ EmbeddedEntity decode(uint16_t type_code, ObjectRecordReader& record, DwgFormatC
       arc.end_angle = a.end_angle;
       return make<EmbeddedEntityKind::Arc>(std::move(arc));
     }
-    case 18: {
+    case type_code::kCircle: {
       const object_reader::CircleData c = object_reader::read_circle(record);
       Circle circle;
       circle.center = c.center;
@@ -93,7 +94,7 @@ EmbeddedEntity decode(uint16_t type_code, ObjectRecordReader& record, DwgFormatC
       circle.normal = c.extrusion;
       return make<EmbeddedEntityKind::Circle>(std::move(circle));
     }
-    case 19: {
+    case type_code::kLine: {
       // Embedded lines keep the R13 layout whatever the file's format class.
       const object_reader::LineData l = object_reader::read_line(record, DwgFormatClass::R13R14);
       Line line;
@@ -103,7 +104,7 @@ EmbeddedEntity decode(uint16_t type_code, ObjectRecordReader& record, DwgFormatC
       line.normal = l.extrusion;
       return make<EmbeddedEntityKind::Line>(std::move(line));
     }
-    case 27: {
+    case type_code::kPoint: {
       const object_reader::PointData p = object_reader::read_point(record);
       Point point;
       point.location = p.position;
@@ -112,7 +113,7 @@ EmbeddedEntity decode(uint16_t type_code, ObjectRecordReader& record, DwgFormatC
       point.x_axis_angle = p.x_axis_angle;
       return make<EmbeddedEntityKind::Point>(std::move(point));
     }
-    case 35: {
+    case type_code::kEllipse: {
       const object_reader::EllipseData e = object_reader::read_ellipse(record);
       Ellipse ellipse;
       ellipse.center = e.center;
@@ -123,32 +124,32 @@ EmbeddedEntity decode(uint16_t type_code, ObjectRecordReader& record, DwgFormatC
       ellipse.end_parameter = e.end_parameter;
       return make<EmbeddedEntityKind::Ellipse>(std::move(ellipse));
     }
-    case 36:
+    case type_code::kSpline:
       return make<EmbeddedEntityKind::Spline>(spline_of(object_reader::read_spline(record, version)));
-    case 40:
-    case 41: {
+    case type_code::kRay:
+    case type_code::kXLine: {
       const object_reader::RayData r = object_reader::read_ray(record);
       Ray ray(r.base_point, r.direction);  // the direction divided by its length, when it has one
-      return type_code == 40 ? make<EmbeddedEntityKind::Ray>(std::move(ray))
-                             : make<EmbeddedEntityKind::XLine>(std::move(ray));
+      return code == type_code::kRay ? make<EmbeddedEntityKind::Ray>(std::move(ray))
+                                     : make<EmbeddedEntityKind::XLine>(std::move(ray));
     }
-    default:  // 77
+    default:  // LWPOLYLINE
       return make<EmbeddedEntityKind::LwPolyline>(
           lwpolyline_of(object_reader::read_lwpolyline(record, format_class, true)));
   }
 }
 
-bool is_decoded_type(uint16_t type_code) {
-  switch (type_code) {
-    case 17:
-    case 18:
-    case 19:
-    case 27:
-    case 35:
-    case 36:
-    case 40:
-    case 41:
-    case 77:
+bool is_decoded_type(uint16_t code) {
+  switch (code) {
+    case type_code::kArc:
+    case type_code::kCircle:
+    case type_code::kLine:
+    case type_code::kPoint:
+    case type_code::kEllipse:
+    case type_code::kSpline:
+    case type_code::kRay:
+    case type_code::kXLine:
+    case type_code::kLwPolyline:
       return true;
     default:
       return false;

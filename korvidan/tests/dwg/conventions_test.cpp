@@ -10,38 +10,23 @@
 
 #include "korvidan/io/dwg/dwg_stream_readers/object_reader/common_data.h"
 #include "korvidan/io/dwg/dwg_stream_readers/object_reader/conventions.h"
+#include "korvidan/io/dwg/dwg_stream_readers/object_type_codes.h"
+#include "testing/dwg_build_fixture.h"
 #include "testing/record_writer.h"
 
 namespace korvidan {
 namespace conventions_test {
 
-using orvane::testing::ObjectCommonSpec;
-using orvane::testing::ObjectsSectionWriter;
+using orvane::testing::FramedRecord;
 using orvane::testing::RecordWriter;
 
-// A framed record positioned after its object common data (own handle 0x200), over a reader that
-// stays alive with it.
-struct Framed {
-  ObjectReader reader;
-  ObjectRecordReader record;
-};
-
-Framed frame(const RecordWriter& w) {
-  ObjectsSectionWriter section;
-  section.add(0x200, w.finish(79));
-  ObjectMap map(section.offsets().begin(), section.offsets().end());
-  Framed out{*ObjectReader::create(section.bytes(), w.version(), std::move(map), TextEncoding()), {}};
-  auto opened = open_object_record(out.reader, out.reader.handle_map.at(0x200));
-  EXPECT_TRUE(opened.has_value());
-  out.record = std::move(opened->second);
-  (void)read_object_common_data(out.reader, out.record, 79);
-  return out;
+// The records here are XRECORDs with the own handle 0x200; the rules do not depend on the kind.
+RecordWriter with_common(DwgVersion version) {
+  return orvane::testing::object_writer(version, 0x200);
 }
 
-RecordWriter with_common(DwgVersion version) {
-  RecordWriter w(version);
-  write_object_common(w, ObjectCommonSpec{});
-  return w;
+FramedRecord frame(const RecordWriter& w) {
+  return orvane::testing::frame_after_common(w, type_code::kXRecord);
 }
 
 TEST(ReaderConventions, CountsAreClampedToTheListCap) {
@@ -62,7 +47,7 @@ TEST(ReaderConventions, CountsAreClampedToTheListCap) {
     SCOPED_TRACE(c.why);
     RecordWriter w = with_common(DwgVersion::AC1018);
     w.data().write_bit_long(c.count);
-    Framed f = frame(w);
+    FramedRecord f = frame(w);
     EXPECT_EQ(object_reader::read_count(f.record), c.want);
   }
 }
@@ -71,7 +56,7 @@ TEST(ReaderConventions, ReserveNeverExceedsWhatTheDataCanBack) {
   RecordWriter w = with_common(DwgVersion::AC1018);
   w.data().write_bit_long(250000);
   w.data().write_raw_long(0);  // 32 bits of data after the count
-  Framed f = frame(w);
+  FramedRecord f = frame(w);
   const uint32_t count = object_reader::read_count(f.record);
   EXPECT_EQ(count, 100000u);
   EXPECT_LE(object_reader::reserve_bound(count, f.record, 2), (f.record.data.bits_remaining() / 2));
@@ -82,7 +67,7 @@ TEST(ReaderConventions, ARecordEndingAfterItsCommonDataReadsAsZeros) {
   for (const DwgVersion version :
        {DwgVersion::AC1014, DwgVersion::AC1015, DwgVersion::AC1021, DwgVersion::AC1024}) {
     SCOPED_TRACE(std::string(display_text(version)));
-    Framed f = frame(with_common(version));
+    FramedRecord f = frame(with_common(version));
     f.record.data.seek_bit(f.record.data.size_in_bits());
     if (f.record.handles) f.record.handles->seek_bit(f.record.handles->size_in_bits());
     EXPECT_EQ(object_reader::read_count(f.record), 0u);
@@ -105,7 +90,7 @@ TEST(ReaderConventions, ThicknessAndExtrusionFollowTheVersion) {
     w.data().write_bit(false);
     w.data().write_bit_double(2.5);
     w.data().write_bit(true);  // extrusion (0, 0, 1)
-    Framed f = frame(w);
+    FramedRecord f = frame(w);
     EXPECT_EQ(object_reader::read_thickness(f.record), 0.0);
     EXPECT_EQ(f.record.data.read_bit_short(), 77);
     EXPECT_EQ(object_reader::read_thickness(f.record), 2.5);
@@ -116,7 +101,7 @@ TEST(ReaderConventions, ThicknessAndExtrusionFollowTheVersion) {
     RecordWriter w = with_common(DwgVersion::AC1014);
     w.data().write_bit_double(3.0);
     w.data().write_3bd(0.0, 1.0, 0.0);
-    Framed f = frame(w);
+    FramedRecord f = frame(w);
     EXPECT_EQ(object_reader::read_thickness(f.record), 3.0);
     EXPECT_EQ(f.record.data.read_bit_extrusion().y, 1.0);
   }
@@ -128,7 +113,7 @@ TEST(ReaderConventions, TextsComeFromTheTextStreamAndAreEmptyWithoutOne) {
     w.data().write_bit_short(5);
     w.text("abc");
     w.data().write_bit_short(6);
-    Framed f = frame(w);
+    FramedRecord f = frame(w);
     EXPECT_EQ(f.record.data.read_bit_short(), 5);
     EXPECT_EQ(object_reader::read_text(f.record), "abc");
     EXPECT_EQ(f.record.data.read_bit_short(), 6);
@@ -138,7 +123,7 @@ TEST(ReaderConventions, TextsComeFromTheTextStreamAndAreEmptyWithoutOne) {
     RecordWriter w = with_common(DwgVersion::AC1024);
     w.data().write_bit_short(5);
     w.data().write_bit_short(6);
-    Framed f = frame(w);
+    FramedRecord f = frame(w);
     EXPECT_EQ(object_reader::read_text(f.record), "");
     EXPECT_EQ(f.record.data.read_bit_short(), 5);
     EXPECT_EQ(object_reader::read_text(f.record), "");
@@ -147,7 +132,7 @@ TEST(ReaderConventions, TextsComeFromTheTextStreamAndAreEmptyWithoutOne) {
   {
     RecordWriter w = with_common(DwgVersion::AC1015);
     w.text("in line");
-    Framed f = frame(w);
+    FramedRecord f = frame(w);
     EXPECT_EQ(object_reader::read_text(f.record), "in line");
   }
 }
@@ -169,7 +154,7 @@ TEST(ReaderConventions, HandlesAreRelativeToTheRecordsOwnHandle) {
     RecordWriter w = with_common(DwgVersion::AC1018);
     w.handle(c.code, c.value);
     w.handle(5, 0x99);
-    Framed f = frame(w);
+    FramedRecord f = frame(w);
     EXPECT_EQ(read_handle_ref(f.record), c.want);
     EXPECT_EQ(read_handle_ref(f.record), 0x99u) << "the next reference starts right after";
   }
@@ -178,7 +163,7 @@ TEST(ReaderConventions, HandlesAreRelativeToTheRecordsOwnHandle) {
 TEST(ReaderConventions, DirectionsReadAsPoints) {
   RecordWriter w = with_common(DwgVersion::AC1018);
   w.data().write_3bd(0.25, -1.0, 8.0);
-  Framed f = frame(w);
+  FramedRecord f = frame(w);
   const Vector3 v = read_3bd_vector(f.record);
   EXPECT_EQ(v.x, 0.25);
   EXPECT_EQ(v.y, -1.0);

@@ -17,6 +17,7 @@
 namespace korvidan {
 namespace convert_entity_arms_test {
 
+using orvane::testing::entity_writer;
 using orvane::testing::EntityCommonSpec;
 using orvane::testing::RecordWriter;
 
@@ -28,16 +29,15 @@ DwgBuildContext make_context() {
   return context;
 }
 
-RecordWriter entity_writer(DwgVersion version, uint64_t owner = 0) {
-  RecordWriter writer(version);
+// The common data of the entity record 0x200; a vertex or SEQEND names its polyline as `owner`.
+EntityCommonSpec common_of(uint64_t owner = 0) {
   EntityCommonSpec spec;
   spec.handle = 0x200;
   if (owner != 0) {
     spec.entity_mode = 0;
     spec.owner = owner;
   }
-  write_entity_common(writer, spec);
-  return writer;
+  return spec;
 }
 
 RecordChunkOutput convert(const RecordWriter& writer, InternalTypeCode code,
@@ -95,7 +95,7 @@ TEST(ConvertEntityArms, TextAlignments) {
       {5, 3, 5, 3, true, "the largest values kept"},
   };
   for (const Row& row : rows) {
-    arms_test::RecordWriter w = arms_test::entity_writer(DwgVersion::AC1014);
+    arms_test::RecordWriter w = arms_test::entity_writer(DwgVersion::AC1014, arms_test::common_of());
     arms_test::write_r14_text(w, row.horizontal, row.vertical);
     w.handle(5, 0x40);
     const RecordChunkOutput out = arms_test::convert(w, 1);
@@ -109,7 +109,7 @@ TEST(ConvertEntityArms, TextAlignments) {
 }
 
 TEST(ConvertEntityArms, AttributesGoToTheirInsertWithTheirLineCount) {
-  arms_test::RecordWriter w = arms_test::entity_writer(DwgVersion::AC1014, 0x77);
+  arms_test::RecordWriter w = arms_test::entity_writer(DwgVersion::AC1014, arms_test::common_of(0x77));
   arms_test::write_r14_text(w, 0, 0);
   w.text("TAG");
   w.data().write_bit_short(12);    // field length
@@ -139,7 +139,7 @@ TEST(ConvertEntityArms, InsertScalesAndBlockNames) {
       {{-3, 1e-12, std::nan("")}, 0x31, {-3, 1e-12, std::nan("")}, "*U49"},
   };
   for (const Row& row : rows) {
-    arms_test::RecordWriter w = arms_test::entity_writer(DwgVersion::AC1014);
+    arms_test::RecordWriter w = arms_test::entity_writer(DwgVersion::AC1014, arms_test::common_of());
     w.data().write_3bd(1, 2, 3);
     w.data().write_3bd(row.scale.x, row.scale.y, row.scale.z);
     w.handle(5, row.block);
@@ -172,7 +172,7 @@ TEST(ConvertEntityArms, OldStylePolylinesWaitForTheirVertices) {
       {30, 0x40, 5, 0, 5},
   };
   for (const Row& row : rows) {
-    arms_test::RecordWriter w = arms_test::entity_writer(DwgVersion::AC1015);
+    arms_test::RecordWriter w = arms_test::entity_writer(DwgVersion::AC1015, arms_test::common_of());
     w.data().write_bit_short(row.flags);
     w.data().write_bit_short(row.curve_type);
     const RecordChunkOutput out = arms_test::convert(w, row.code);
@@ -195,7 +195,7 @@ TEST(ConvertEntityArms, OldStylePolylinesWaitForTheirVertices) {
 }
 
 TEST(ConvertEntityArms, VerticesAndSequenceEndsAreKeptByOwner) {
-  arms_test::RecordWriter vertex = arms_test::entity_writer(DwgVersion::AC1015, 0x120);
+  arms_test::RecordWriter vertex = arms_test::entity_writer(DwgVersion::AC1015, arms_test::common_of(0x120));
   vertex.data().write_raw_char(32);
   vertex.data().write_3bd(1, 2, 3);
   const RecordChunkOutput vertices = arms_test::convert(vertex, 11);
@@ -206,14 +206,15 @@ TEST(ConvertEntityArms, VerticesAndSequenceEndsAreKeptByOwner) {
   EXPECT_EQ(v3->location, (Vector3{1, 2, 3}));
   EXPECT_EQ(v3->flags, 32);
 
-  const RecordChunkOutput seqend = arms_test::convert(arms_test::entity_writer(DwgVersion::AC1015, 0x120), 6);
+  const RecordChunkOutput seqend =
+      arms_test::convert(arms_test::entity_writer(DwgVersion::AC1015, arms_test::common_of(0x120)), 6);
   EXPECT_TRUE(seqend.entities.empty());
   EXPECT_EQ(seqend.seqend_by_owner.at(0x120), 0x200u);
 }
 
 TEST(ConvertEntityArms, LwPolylineFlags) {
   for (const auto& [flags, closed, plinegen] : {std::tuple{512, true, false}, std::tuple{256, false, true}}) {
-    arms_test::RecordWriter w = arms_test::entity_writer(DwgVersion::AC1015);
+    arms_test::RecordWriter w = arms_test::entity_writer(DwgVersion::AC1015, arms_test::common_of());
     w.data().write_bit_short(static_cast<int16_t>(flags));
     const RecordChunkOutput out = arms_test::convert(w, 77);
     const LwPolyline* polyline = arms_test::only<EntityKind::LwPolyline>(out);
@@ -226,7 +227,7 @@ TEST(ConvertEntityArms, LwPolylineFlags) {
 // A polyline path that claims 100000 boundary objects in a short record: the handles stop where
 // the handle stream ends and zero handles are not kept.
 TEST(ConvertEntityArms, HatchValuesAndBoundaryObjects) {
-  arms_test::RecordWriter w = arms_test::entity_writer(DwgVersion::AC1015);
+  arms_test::RecordWriter w = arms_test::entity_writer(DwgVersion::AC1015, arms_test::common_of());
   auto& d = w.data();
   d.write_bit_double(0);  // elevation
   d.write_3bd(0, 0, 1);
@@ -260,7 +261,7 @@ TEST(ConvertEntityArms, HatchValuesAndBoundaryObjects) {
 // The measurement is the one the record stores: none before R2000, whatever the points.
 TEST(ConvertEntityArms, RadialDimensionMeasurement) {
   for (DwgVersion version : {DwgVersion::AC1014, DwgVersion::AC1015}) {
-    arms_test::RecordWriter w = arms_test::entity_writer(version);
+    arms_test::RecordWriter w = arms_test::entity_writer(version, arms_test::common_of());
     auto& d = w.data();
     d.write_3bd(0, 0, 1);
     d.write_2rd(3, 4);
@@ -304,7 +305,7 @@ TEST(ConvertEntityArms, OleFrameKeepsItsData) {
   stream.content = RawStream{};
   contents.root.children.push_back(CompoundNode{stream});
   const std::vector<uint8_t> payload = write_compound_file(contents);
-  arms_test::RecordWriter w = arms_test::entity_writer(DwgVersion::AC1015);
+  arms_test::RecordWriter w = arms_test::entity_writer(DwgVersion::AC1015, arms_test::common_of());
   w.data().write_bit_short(2);  // version
   w.data().write_bit_short(1);  // mode
   w.data().write_bit_long(static_cast<int32_t>(payload.size()));

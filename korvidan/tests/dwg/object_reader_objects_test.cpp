@@ -16,14 +16,8 @@ namespace object_reader_objects_test {
 using namespace object_reader;
 using orvane::testing::BitWriter;
 using orvane::testing::frame_after_common;
-using orvane::testing::ObjectCommonSpec;
+using orvane::testing::object_writer;
 using orvane::testing::RecordWriter;
-
-RecordWriter start(DwgVersion version) {
-  RecordWriter w(version);
-  write_object_common(w, ObjectCommonSpec{});
-  return w;
-}
 
 TEST(ObjectReaders, DictionaryCountsAndLayouts) {
   struct Case {
@@ -44,7 +38,7 @@ TEST(ObjectReaders, DictionaryCountsAndLayouts) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.why);
-    RecordWriter w = start(c.version);
+    RecordWriter w = object_writer(c.version);
     w.data().write_bit_long(c.count);
     if (c.version == DwgVersion::AC1014) w.data().write_raw_char(1);
     if (c.version >= DwgVersion::AC1015) {
@@ -106,7 +100,7 @@ TEST(ObjectReaders, DbColorByVersion) {
       {DwgVersion::AC1018, 3, 0xC2FF8000u, 1, EntityColor::from_rgb(255, 128, 0), "Orange"},
   };
   for (const Case& c : cases) {
-    RecordWriter w = start(c.version);
+    RecordWriter w = object_writer(c.version);
     w.data().write_bit_short(c.index);
     if (c.version >= DwgVersion::AC1018) {
       w.data().write_bit_long(static_cast<int32_t>(c.value));
@@ -121,7 +115,7 @@ TEST(ObjectReaders, DbColorByVersion) {
 }
 
 TEST(ObjectReaders, SortTablesTakeTheirSortHandlesFromTheDataStream) {
-  RecordWriter w = start(DwgVersion::AC1018);
+  RecordWriter w = object_writer(DwgVersion::AC1018);
   w.data().write_bit_long(2);
   w.data().write_handle_reference(0, 0x31);
   w.data().write_handle_reference(0, 0x32);
@@ -190,7 +184,7 @@ TEST(ObjectReaders, ListsEndWithTheRecordWhateverTheirCountsClaim) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.why);
-    RecordWriter w = start(DwgVersion::AC1018);
+    RecordWriter w = object_writer(DwgVersion::AC1018);
     c.write(w);
     auto f = frame_after_common(w, c.type);
     const uint64_t held = f.record.data.size_in_bits() / c.min_bits + 1;  // and one the end cuts short
@@ -199,7 +193,7 @@ TEST(ObjectReaders, ListsEndWithTheRecordWhateverTheirCountsClaim) {
 }
 
 TEST(ObjectReaders, SpatialFilterClipsAreOptional) {
-  RecordWriter w = start(DwgVersion::AC1018);
+  RecordWriter w = object_writer(DwgVersion::AC1018);
   BitWriter& d = w.data();
   d.write_bit_short(2);
   d.write_2rd(0, 0);
@@ -224,7 +218,7 @@ TEST(ObjectReaders, SpatialFilterClipsAreOptional) {
 
 TEST(ObjectReaders, MultilineStyleLinetypesByVersion) {
   for (const DwgVersion version : {DwgVersion::AC1027, DwgVersion::AC1032}) {
-    RecordWriter w = start(version);
+    RecordWriter w = object_writer(version);
     w.text("Walls");
     w.text("");
     w.data().write_bit_short(0);
@@ -248,7 +242,7 @@ TEST(ObjectReaders, MultilineStyleLinetypesByVersion) {
 }
 
 TEST(ObjectReaders, SmallRecordsReadInOrder) {
-  RecordWriter w = start(DwgVersion::AC1018);
+  RecordWriter w = object_writer(DwgVersion::AC1018);
   w.data().write_bit_short(7);
   w.text("1:2");
   w.data().write_bit_double(1.0);
@@ -260,7 +254,7 @@ TEST(ObjectReaders, SmallRecordsReadInOrder) {
   EXPECT_EQ(scale.name, "1:2");
   EXPECT_EQ(scale.drawing_units, 2.0);
 
-  RecordWriter g = start(DwgVersion::AC1018);
+  RecordWriter g = object_writer(DwgVersion::AC1018);
   g.text("doors");
   g.data().write_bit_short(1);
   g.data().write_bit_short(1);

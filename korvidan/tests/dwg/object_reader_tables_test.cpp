@@ -18,14 +18,8 @@ namespace object_reader_tables_test {
 using namespace object_reader;
 using orvane::testing::BitWriter;
 using orvane::testing::frame_after_common;
-using orvane::testing::ObjectCommonSpec;
+using orvane::testing::object_writer;
 using orvane::testing::RecordWriter;
-
-RecordWriter start(DwgVersion version) {
-  RecordWriter w(version);
-  write_object_common(w, ObjectCommonSpec{});
-  return w;
-}
 
 TEST(TableReaders, EntryFlagsOfBothLayouts) {
   struct Case {
@@ -44,7 +38,7 @@ TEST(TableReaders, EntryFlagsOfBothLayouts) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.why);
-    RecordWriter w = start(c.version);
+    RecordWriter w = object_writer(c.version);
     if (c.version < DwgVersion::AC1021) w.data().write_bit(c.referenced);
     w.data().write_bit_short(c.index);
     if (c.version < DwgVersion::AC1021) w.data().write_bit(c.dependent);
@@ -75,7 +69,7 @@ TEST(TableReaders, LayerFlagWordsAndVersions) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.why);
-    RecordWriter w = start(c.version);
+    RecordWriter w = object_writer(c.version);
     orvane::testing::LayerSpec spec;
     spec.name = "L";
     spec.flags = c.word;
@@ -92,7 +86,7 @@ TEST(TableReaders, LayerFlagWordsAndVersions) {
     EXPECT_EQ(layer.material.has_value(), c.version >= DwgVersion::AC1021);
   }
   // AC1012: four flag bits, no weight and no plot flag.
-  RecordWriter w = start(DwgVersion::AC1012);
+  RecordWriter w = object_writer(DwgVersion::AC1012);
   w.text("Old");
   orvane::testing::write_table_entry_flags(w);
   for (const bool b : {true, false, false, true}) w.data().write_bit(b);
@@ -129,7 +123,7 @@ TEST(TableReaders, LayerLineWeightCodes) {
 TEST(TableReaders, ViewportDefaultsOfOlderVersions) {
   for (const DwgVersion version : {DwgVersion::AC1012, DwgVersion::AC1015, DwgVersion::AC1021}) {
     SCOPED_TRACE(std::string(display_text(version)));
-    RecordWriter w = start(version);
+    RecordWriter w = object_writer(version);
     orvane::testing::write_vport(w, "*Active");
     w.handle(5, 0x99);  // a marker after the record
     auto f = frame_after_common(w, 65);
@@ -151,7 +145,7 @@ TEST(TableReaders, ViewportDefaultsOfOlderVersions) {
 TEST(TableReaders, ViewsReadUcsFieldsOnlyWithAnAssociatedUcs) {
   for (const bool associated : {false, true}) {
     SCOPED_TRACE(associated ? "associated" : "plain");
-    RecordWriter w = start(DwgVersion::AC1015);
+    RecordWriter w = object_writer(DwgVersion::AC1015);
     BitWriter& d = w.data();
     w.text("V");
     orvane::testing::write_table_entry_flags(w);
@@ -215,7 +209,7 @@ TEST(TableReaders, LinetypeTextAreas) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.why);
-    RecordWriter w = start(c.version);
+    RecordWriter w = object_writer(c.version);
     w.text("Fancy");
     orvane::testing::write_table_entry_flags(w);
     w.text("described");
@@ -278,7 +272,7 @@ void write_preview_block(RecordWriter& w, int32_t preview_size, std::size_t prev
 
 TEST(TableReaders, BlockHeaderCountsAndVersions) {
   {
-    RecordWriter w = start(DwgVersion::AC1015);
+    RecordWriter w = object_writer(DwgVersion::AC1015);
     write_preview_block(w, -5, 0, false);
     auto f = frame_after_common(w, 49);
     const BlockHeaderData block = read_block_header(f.record, f.reader.format_class);
@@ -292,7 +286,7 @@ TEST(TableReaders, BlockHeaderCountsAndVersions) {
     EXPECT_EQ(block.description, std::optional<std::string>("desc"));
   }
   {
-    RecordWriter w = start(DwgVersion::AC1018);
+    RecordWriter w = object_writer(DwgVersion::AC1018);
     write_preview_block(w, 250000, 100000, false);
     auto f = frame_after_common(w, 49);
     const BlockHeaderData block = read_block_header(f.record, f.reader.format_class);
@@ -302,7 +296,7 @@ TEST(TableReaders, BlockHeaderCountsAndVersions) {
     EXPECT_EQ(block.end_block_entity, 0x32u);
   }
   {
-    RecordWriter w = start(DwgVersion::AC1018);
+    RecordWriter w = object_writer(DwgVersion::AC1018);
     write_preview_block(w, 0, 0, true);
     auto f = frame_after_common(w, 49);
     const BlockHeaderData xref = read_block_header(f.record, f.reader.format_class);
@@ -314,7 +308,7 @@ TEST(TableReaders, BlockHeaderCountsAndVersions) {
 
 TEST(TableReaders, ControlObjects) {
   {
-    RecordWriter w = start(DwgVersion::AC1015);
+    RecordWriter w = object_writer(DwgVersion::AC1015);
     orvane::testing::write_block_control(w, {0x21, 0x22}, 0x1F, 0x1E);
     auto f = frame_after_common(w, 48);
     const BlockControlData control = read_table_control(f.record);
@@ -323,7 +317,7 @@ TEST(TableReaders, ControlObjects) {
     EXPECT_EQ(control.paper_space, 0x1Eu);
   }
   {
-    RecordWriter w = start(DwgVersion::AC1015);
+    RecordWriter w = object_writer(DwgVersion::AC1015);
     w.data().write_bit_short(-4);
     auto f = frame_after_common(w, 70);
     const VpEntHdrControlData control = read_vp_ent_hdr_control(f.record);
@@ -332,7 +326,7 @@ TEST(TableReaders, ControlObjects) {
   }
   {
     // The viewport entity header keeps the old flag layout in every version.
-    RecordWriter w = start(DwgVersion::AC1024);
+    RecordWriter w = object_writer(DwgVersion::AC1024);
     w.text("VP");
     w.data().write_bit(true);
     w.data().write_bit_short(256);
@@ -413,7 +407,7 @@ TEST(TableReaders, ListsEndWithTheRecordWhateverTheirCountsClaim) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.why);
-    RecordWriter w = start(c.version);
+    RecordWriter w = object_writer(c.version);
     c.write(w);
     auto f = frame_after_common(w, c.type);
     const uint64_t held = f.record.data.size_in_bits() / c.min_bits + 1;  // and one the end cuts short
@@ -423,7 +417,7 @@ TEST(TableReaders, ListsEndWithTheRecordWhateverTheirCountsClaim) {
 
 TEST(TableReaders, DimensionStyleLayoutsByVersion) {
   // AC1021 reads DIMFXLON but none of the AC1024 fields, and goes on to DIMLWD and DIMLWE.
-  RecordWriter w = start(DwgVersion::AC1021);
+  RecordWriter w = object_writer(DwgVersion::AC1021);
   BitWriter& d = w.data();
   w.text("D");
   orvane::testing::write_table_entry_flags(w);

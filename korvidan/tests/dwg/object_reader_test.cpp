@@ -8,6 +8,7 @@
 
 #include "korvidan/io/dwg/dwg_stream_readers/object_reader/common_data.h"
 #include "korvidan/io/dwg/dwg_stream_readers/object_reader/object_reader.h"
+#include "korvidan/io/dwg/dwg_stream_readers/object_type_codes.h"
 #include "testing/record_writer.h"
 
 namespace korvidan {
@@ -308,7 +309,7 @@ TEST(ObjectRecord, MultiLeaderBinaryBitIsProbed) {
     const ObjectReader reader = reader_over(section, DwgVersion::AC1027);
     auto framed = open_object_record(reader, 0);
     ASSERT_TRUE(framed.has_value());
-    const EntityCommonData common = read_entity_common_data(reader, framed->second, kMultiLeaderTypeCode);
+    const EntityCommonData common = read_entity_common_data(reader, framed->second, type_code::kMultiLeader);
     EXPECT_FALSE(common.has_binary_data);
     EXPECT_EQ(common.line_weight, 7);
     EXPECT_EQ(framed->second.data.read_bit_short(), 2);
@@ -327,8 +328,8 @@ TEST(ObjectRecord, CatalogueEntries) {
   EXPECT_TRUE(entry.catalogued());
   EXPECT_EQ(entry.raw_type, 505);
   EXPECT_EQ(entry.internal_type, 505);
-  entry = read_catalog_entry(reader, {{505, kMultiLeaderTypeCode}}, 0x200);
-  EXPECT_EQ(entry.internal_type, kMultiLeaderTypeCode);
+  entry = read_catalog_entry(reader, {{505, type_code::kMultiLeader}}, 0x200);
+  EXPECT_EQ(entry.internal_type, type_code::kMultiLeader);
   EXPECT_EQ(read_catalog_entry(reader, {}, 0x201).failure, CatalogFailure::NegativeOffset);
   EXPECT_EQ(read_catalog_entry(reader, {}, 0x202).failure, CatalogFailure::UnreadableType);
   EXPECT_EQ(read_catalog_entry(reader, {}, 0x999).failure, CatalogFailure::NoOffset);

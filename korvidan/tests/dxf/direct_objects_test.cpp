@@ -9,26 +9,14 @@
 
 #include "testing/dxf_builder.h"
 #include "testing/dxf_read.h"
+#include "testing/dxf_record_body.h"
 
 namespace korvidan {
 namespace direct_objects_test {
 
 using orvane::testing::DxfBuilder;
+using orvane::testing::read_body;
 using Pairs = std::vector<std::pair<int32_t, std::string>>;
-
-// Runs a reader over a record body followed by the next record's group 0, which must be left for
-// the caller.
-template <class Read>
-auto read_body(const DxfBuilder& body, Read read) {
-  DxfBuilder groups = body;
-  groups.add(0, "NEXT");
-  DxfCodeReader reader = orvane::testing::dxf_code_reader(groups);
-  auto record = read(reader);
-  EXPECT_TRUE(record) << record.error().to_string();
-  Result<std::optional<CodePair>> next = reader.next_pair();
-  EXPECT_TRUE(next && *next && (*next)->is(0, "NEXT")) << "the next record's group 0 is given back";
-  return record ? std::move(*record) : typename decltype(record)::value_type{};
-}
 
 DictionaryVar read_dictionary_var(const DxfBuilder& body) {
   return read_body(body, [](DxfCodeReader& r) { return read_owner_flag_object(r); });

@@ -10,6 +10,7 @@
 
 #include "testing/dxf_builder.h"
 #include "testing/dxf_read.h"
+#include "testing/dxf_record_body.h"
 
 namespace korvidan {
 namespace mtext_test {
@@ -17,20 +18,14 @@ namespace mtext_test {
 using orvane::testing::DxfBuilder;
 using orvane::testing::DxfForm;
 
-// Reads one MTEXT body followed by the next record's group 0, which must be left for the caller.
-MText read_body(const DxfBuilder& body, DxfForm form = DxfForm::Text) {
-  DxfBuilder groups = body;
-  groups.add(0, "NEXT");
-  DxfCodeReader reader = orvane::testing::dxf_code_reader(groups, form);
-  Result<MText> text = read_mtext(reader);
-  EXPECT_TRUE(text) << text.error().to_string();
-  Result<std::optional<CodePair>> next = reader.next_pair();
-  EXPECT_TRUE(next && *next && (*next)->is(0, "NEXT")) << "the next record's group 0 is given back";
-  return text ? std::move(*text) : MText{};
+// Reads one MTEXT body with the MTEXT reader.
+MText mtext_of(const DxfBuilder& body, DxfForm form = DxfForm::Text) {
+  return orvane::testing::read_body(
+      body, [](DxfCodeReader& reader) { return read_mtext(reader); }, form);
 }
 
 TEST(MTextReader, AnEmptyRecordKeepsTheDefaults) {
-  const MText text = read_body(DxfBuilder());
+  const MText text = mtext_of(DxfBuilder());
   EXPECT_EQ(text.contents, "");
   EXPECT_EQ(text.style_name, "Standard");
   EXPECT_FALSE(text.rect_height.has_value());
@@ -47,9 +42,9 @@ TEST(MTextReader, AnEmptyRecordKeepsTheDefaults) {
 }
 
 TEST(MTextReader, TextChunksAreJoinedInFileOrderUnchanged) {
-  const MText text = read_body(DxfBuilder().add(3, "ab").add(3, "cd").add(1, "ef"));
+  const MText text = mtext_of(DxfBuilder().add(3, "ab").add(3, "cd").add(1, "ef"));
   EXPECT_EQ(text.contents, "abcdef");
-  const MText formatted = read_body(DxfBuilder().add(3, "{\\fArial|b1;x").add(1, "\\P y} "));
+  const MText formatted = mtext_of(DxfBuilder().add(3, "{\\fArial|b1;x").add(1, "\\P y} "));
   EXPECT_EQ(formatted.contents, "{\\fArial|b1;x\\P y} ") << "format codes and blanks stay as written";
 }
 
@@ -73,7 +68,7 @@ TEST(MTextReader, FieldsOfTheRecord) {
                               .add(441, "-1")
                               .add(1, "x");
   for (const DxfForm form : {DxfForm::Text, DxfForm::Binary}) {
-    const MText text = read_body(body, form);
+    const MText text = mtext_of(body, form);
     SCOPED_TRACE(orvane::testing::dxf_form_name(form));
     EXPECT_EQ(text.common.handle, 0x2Fu);
     EXPECT_EQ(text.common.layer, "Notes");
@@ -94,7 +89,7 @@ TEST(MTextReader, FieldsOfTheRecord) {
 }
 
 TEST(MTextReader, ValuesOfTheWrongKindAreSkipped) {
-  const MText text = read_body(DxfBuilder().add(40, "tall").add(10, "1").add(62, "70000").add(71, "x"));
+  const MText text = mtext_of(DxfBuilder().add(40, "tall").add(10, "1").add(62, "70000").add(71, "x"));
   EXPECT_EQ(text.height, 1.0);
   EXPECT_EQ(text.insertion_point, (Vector3{0, 0, 0})) << "a point without Y keeps its default";
   EXPECT_EQ(text.common.color, EntityColor::by_layer());
@@ -115,7 +110,7 @@ TEST(MTextReader, RotationComesFromTheDirectionWhenItIsNotZero) {
       {DxfBuilder().add_real(11, -1).add_real(21, 0).add_real(31, 5), std::numbers::pi, "Z is not used"},
       {DxfBuilder(), 0.0, "neither"},
   };
-  for (const Case& c : cases) EXPECT_DOUBLE_EQ(read_body(c.body).rotation, c.want) << c.why;
+  for (const Case& c : cases) EXPECT_DOUBLE_EQ(mtext_of(c.body).rotation, c.want) << c.why;
 }
 
 TEST(MTextReader, EnumerationsOutOfRangeBecomeTheirFirstValue) {
@@ -129,7 +124,7 @@ TEST(MTextReader, EnumerationsOutOfRangeBecomeTheirFirstValue) {
       {73, "2", 2}, {73, "3", 1},  {73, "0", 1},                // line spacing style
   };
   for (const Case& c : cases) {
-    const MText text = read_body(DxfBuilder().add(c.code, c.value));
+    const MText text = mtext_of(DxfBuilder().add(c.code, c.value));
     const int got = c.code == 71   ? text.attachment_point
                     : c.code == 72 ? text.drawing_direction
                                    : text.line_spacing_style;
@@ -138,9 +133,9 @@ TEST(MTextReader, EnumerationsOutOfRangeBecomeTheirFirstValue) {
 }
 
 TEST(MTextReader, DefinedHeightIsAbsentForZero) {
-  EXPECT_FALSE(read_body(DxfBuilder().add_real(46, 2.5).add_real(46, 0)).rect_height.has_value());
-  EXPECT_EQ(read_body(DxfBuilder().add_real(46, 2.5)).rect_height, std::optional<double>(2.5));
-  EXPECT_TRUE(std::isnan(read_body(DxfBuilder().add(46, "nan")).rect_height.value_or(0.0)));
+  EXPECT_FALSE(mtext_of(DxfBuilder().add_real(46, 2.5).add_real(46, 0)).rect_height.has_value());
+  EXPECT_EQ(mtext_of(DxfBuilder().add_real(46, 2.5)).rect_height, std::optional<double>(2.5));
+  EXPECT_TRUE(std::isnan(mtext_of(DxfBuilder().add(46, "nan")).rect_height.value_or(0.0)));
 }
 
 TEST(MTextReader, BackgroundColour) {
@@ -158,26 +153,26 @@ TEST(MTextReader, BackgroundColour) {
       {DxfBuilder().add(421, "65280").add(63, "1"), EntityColor::from_index(1), "the later group wins"},
       {DxfBuilder().add(421, "4294967296"), EntityColor::by_layer(), "beyond 32 bits: skipped"},
   };
-  for (const Case& c : cases) EXPECT_EQ(read_body(c.body).background_color, c.want) << c.why;
+  for (const Case& c : cases) EXPECT_EQ(mtext_of(c.body).background_color, c.want) << c.why;
 }
 
 TEST(MTextReader, ColumnsAfterGroup101) {
-  const MText text = read_body(DxfBuilder()
-                                   .add(1, "text")
-                                   .add(101, "Embedded Object")
-                                   .add(70, "1")
-                                   .add(71, "2")
-                                   .add(72, "3")
-                                   .add_real(44, 5.0)
-                                   .add_real(45, 0.5)
-                                   .add(73, "1")
-                                   .add(74, "0")
-                                   .add_real(46, 1.0)
-                                   .add_real(46, 2.0)
-                                   .add(1, " dropped")
-                                   .add(-3, "dropped too")
-                                   .add(1001, "ACAD")
-                                   .add(1000, "kept"));
+  const MText text = mtext_of(DxfBuilder()
+                                  .add(1, "text")
+                                  .add(101, "Embedded Object")
+                                  .add(70, "1")
+                                  .add(71, "2")
+                                  .add(72, "3")
+                                  .add_real(44, 5.0)
+                                  .add_real(45, 0.5)
+                                  .add(73, "1")
+                                  .add(74, "0")
+                                  .add_real(46, 1.0)
+                                  .add_real(46, 2.0)
+                                  .add(1, " dropped")
+                                  .add(-3, "dropped too")
+                                  .add(1001, "ACAD")
+                                  .add(1000, "kept"));
   EXPECT_EQ(text.contents, "text") << "text groups inside the column block are not text";
   EXPECT_EQ(text.column_type, 2);
   EXPECT_EQ(text.column_count, 3);
@@ -190,15 +185,15 @@ TEST(MTextReader, ColumnsAfterGroup101) {
   ASSERT_EQ(text.common.extended_data().size(), 1u) << "extended data ends the column block";
   EXPECT_EQ(text.common.extended_data()[0].application_name, "ACAD");
 
-  const MText again = read_body(DxfBuilder()
-                                    .add(101, "Embedded Object")
-                                    .add(72, "3")
-                                    .add_real(46, 1.0)
-                                    .add(101, "inside the block: dropped")
-                                    .add(1001, "APP")
-                                    .add(1000, "ends the block")
-                                    .add(101, "Embedded Object")
-                                    .add(74, "1"));
+  const MText again = mtext_of(DxfBuilder()
+                                   .add(101, "Embedded Object")
+                                   .add(72, "3")
+                                   .add_real(46, 1.0)
+                                   .add(101, "inside the block: dropped")
+                                   .add(1001, "APP")
+                                   .add(1000, "ends the block")
+                                   .add(101, "Embedded Object")
+                                   .add(74, "1"));
   EXPECT_EQ(again.column_count, 0) << "each 101 outside a column block starts afresh";
   EXPECT_TRUE(again.column_heights.empty());
   EXPECT_TRUE(again.column_flow_reversed);

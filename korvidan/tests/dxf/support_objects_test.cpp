@@ -19,6 +19,7 @@
 #include "testing/corpus.h"
 #include "testing/dxf_builder.h"
 #include "testing/dxf_read.h"
+#include "testing/dxf_record_body.h"
 
 namespace korvidan {
 namespace support_objects_test {
@@ -29,18 +30,12 @@ using orvane::testing::DxfForm;
 
 constexpr DxfForm kBodyForms[] = {DxfForm::Text, DxfForm::Binary};
 
-// Reads one record body followed by the next record's group 0, which must be given back.
-IndexObject read_body(const DxfBuilder& body, std::string_view name, DxfForm form) {
-  DxfBuilder groups = body;
-  groups.add(0, "NEXT");
-  DxfCodeReader reader = orvane::testing::dxf_code_reader(groups, form);
-  Result<IndexObject> record = read_support_object(reader, name);
-  EXPECT_TRUE(record) << record.error().to_string();
-  Result<std::optional<CodePair>> next = reader.next_pair();
-  EXPECT_TRUE(next && *next && (*next)->is(0, "NEXT")) << "the next record's group 0 is given back";
-  if (!record) return {};
-  EXPECT_NE(record->dxf.get(), nullptr);
-  return std::move(*record);
+// Reads one record body with the support-object reader of `name`; the record keeps its DXF data.
+IndexObject support_object_of(const DxfBuilder& body, std::string_view name, DxfForm form) {
+  IndexObject record = orvane::testing::read_body(
+      body, [name](DxfCodeReader& reader) { return read_support_object(reader, name); }, form);
+  EXPECT_NE(record.dxf.get(), nullptr);
+  return record;
 }
 
 template <class K>
@@ -92,7 +87,7 @@ TEST(SupportObjectReader, OtherKindKeepsOnlyCommonData) {
                               .add(90, "3");
   for (const DxfForm form : kBodyForms) {
     SCOPED_TRACE(orvane::testing::dxf_form_name(form));
-    const IndexObject object = read_body(body, "BREAKPOINTREF", form);
+    const IndexObject object = support_object_of(body, "BREAKPOINTREF", form);
     EXPECT_EQ(object.handle, 0x2Au);
     EXPECT_EQ(object.owner, 0x1Fu);
     EXPECT_EQ(object.xdictionary, std::optional<Handle>(0x2B));
@@ -136,7 +131,7 @@ TEST(SupportObjectReader, IdBufferReactorsOwnerAndHandles) {
     for (const DxfForm form : kBodyForms) {
       if (form == DxfForm::Binary && c.text_only) continue;
       SCOPED_TRACE(std::string(c.why) + " / " + orvane::testing::dxf_form_name(form));
-      const IndexObject object = read_body(c.body, "IDBUFFER", form);
+      const IndexObject object = support_object_of(c.body, "IDBUFFER", form);
       EXPECT_EQ(object.reactors, c.reactors);
       EXPECT_EQ(object.owner, c.owner);
       EXPECT_EQ(payload_of<dxf_objects::IdBuffer>(object).object_handles, c.handles);
@@ -177,7 +172,7 @@ TEST(SupportObjectReader, LayerIndexEntries) {
   for (const Case& c : cases) {
     for (const DxfForm form : kBodyForms) {
       SCOPED_TRACE(std::string(c.why) + " / " + orvane::testing::dxf_form_name(form));
-      const IndexObject object = read_body(c.body, "LAYER_INDEX", form);
+      const IndexObject object = support_object_of(c.body, "LAYER_INDEX", form);
       EXPECT_EQ(payload_of<dxf_objects::LayerIndex>(object).entries, c.entries);
     }
   }
@@ -200,10 +195,11 @@ TEST(SupportObjectReader, JulianDaySplit) {
   }
   for (const DxfForm form : kBodyForms) {
     SCOPED_TRACE(orvane::testing::dxf_form_name(form));
-    const IndexObject index = read_body(DxfBuilder().add(100, "AcDbIndex").add(40, "10.25"), "INDEX", form);
+    const IndexObject index =
+        support_object_of(DxfBuilder().add(100, "AcDbIndex").add(40, "10.25"), "INDEX", form);
     EXPECT_EQ(payload_of<dxf_objects::IndexData>(index).last_update,
               (dxf_objects::JulianTimestamp{10, 21600000}));
-    const IndexObject layers = read_body(DxfBuilder().add(40, "-0.5"), "LAYER_INDEX", form);
+    const IndexObject layers = support_object_of(DxfBuilder().add(40, "-0.5"), "LAYER_INDEX", form);
     EXPECT_EQ(payload_of<dxf_objects::LayerIndex>(layers).last_update,
               (dxf_objects::JulianTimestamp{-1, 43200000}));
   }
@@ -230,7 +226,7 @@ TEST(SupportObjectReader, TableGeometryCellsAndContents) {
                               .add(93, "0");
   for (const DxfForm form : kBodyForms) {
     SCOPED_TRACE(orvane::testing::dxf_form_name(form));
-    const IndexObject object = read_body(body, "TABLEGEOMETRY", form);
+    const IndexObject object = support_object_of(body, "TABLEGEOMETRY", form);
     EXPECT_EQ(object.owner, 0x1Au);
     const auto geometry = payload_of<dxf_objects::TableGeometry>(object);
     EXPECT_EQ(geometry.row_count, 2);
@@ -270,7 +266,7 @@ TEST(SupportObjectReader, BreakDataRefs) {
                               .add(10, "7.0");
   for (const DxfForm form : kBodyForms) {
     SCOPED_TRACE(orvane::testing::dxf_form_name(form));
-    const auto breaks = payload_of<dxf_objects::BreakData>(read_body(body, "BREAKDATA", form));
+    const auto breaks = payload_of<dxf_objects::BreakData>(support_object_of(body, "BREAKDATA", form));
     EXPECT_EQ(breaks.value_70, 3);
     EXPECT_EQ(breaks.reference_handle, 0x2Bu);
     ASSERT_EQ(breaks.break_point_refs.size(), 2u);
@@ -411,7 +407,7 @@ TEST(CellStyleMapReader, FlatMarkersBuildStyles) {
     for (const DxfForm form : kBodyForms) {
       if (form == DxfForm::Binary && c.text_only) continue;
       SCOPED_TRACE(std::string(c.why) + " / " + orvane::testing::dxf_form_name(form));
-      const IndexObject object = read_body(c.body, "CELLSTYLEMAP", form);
+      const IndexObject object = support_object_of(c.body, "CELLSTYLEMAP", form);
       EXPECT_EQ(payload_of<dxf_objects::CellStyleMap>(object).cell_styles, c.styles);
     }
   }

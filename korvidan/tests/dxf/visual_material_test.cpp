@@ -18,27 +18,16 @@
 #include "testing/corpus.h"
 #include "testing/dxf_builder.h"
 #include "testing/dxf_read.h"
+#include "testing/dxf_record_body.h"
 
 namespace korvidan {
 namespace visual_material_test {
 
 using orvane::testing::DxfBuilder;
 using orvane::testing::DxfForm;
+using orvane::testing::read_body;
 
 constexpr DxfForm kBodyForms[] = {DxfForm::Text, DxfForm::Binary};
-
-// Runs a reader over a record body followed by the next record's group 0, which must be given back.
-template <class Read>
-auto read_body(const DxfBuilder& body, Read read, DxfForm form) {
-  DxfBuilder groups = body;
-  groups.add(0, "NEXT");
-  DxfCodeReader reader = orvane::testing::dxf_code_reader(groups, form);
-  auto record = read(reader);
-  EXPECT_TRUE(record) << record.error().to_string();
-  Result<std::optional<CodePair>> next = reader.next_pair();
-  EXPECT_TRUE(next && *next && (*next)->is(0, "NEXT")) << "the next record's group 0 is given back";
-  return record ? std::move(*record) : typename decltype(record)::value_type{};
-}
 
 VisualStyle style_of(const DxfBuilder& body, DxfForm form) {
   return read_body(

@@ -64,12 +64,13 @@ DwgBuildContext make_build_context(const Document& document) {
   for (const ClassRecord& record : document.classes.records) {
     const int16_t number = record.class_number;
     const auto unsigned_number = static_cast<uint16_t>(number);
-    if (number >= 500) {
+    if (number >= type_code::kFirstClassNumber) {
       if (const std::optional<InternalTypeCode> code = class_type_code(record.dxf_name))
         context.class_codes.insert_or_assign(number, *code);
     }
     // Numbers from 32768 up are class numbers too, kept as the record types carry them.
-    if (unsigned_number >= 500 && record.is_entity) context.entity_class_numbers.insert(unsigned_number);
+    if (unsigned_number >= type_code::kFirstClassNumber && record.is_entity)
+      context.entity_class_numbers.insert(unsigned_number);
     add_class_names(context, number, record.dxf_name, record.class_name);
   }
   context.model_space_block = document.header.model_space_block_handle;

@@ -17,13 +17,9 @@
 #include "korvidan/document/classes.h"
 #include "korvidan/document/document.h"
 #include "korvidan/io/dwg/dwg_stream_readers/object_reader/object_reader.h"
+#include "korvidan/io/dwg/dwg_stream_readers/object_type_codes.h"
 
 namespace korvidan {
-
-// A 16-bit record-kind code, held as signed 16-bit: the fixed type numbers 1 to 82, the library's
-// object codes 105, 106 and 120 to 142, the proxies 498 and 499, a raw class number (500 and up)
-// for a class without a code, and the class-entity codes 0xFFE4 to 0xFFFF, which read as -28 to -1.
-using InternalTypeCode = int16_t;
 
 // The builder's working state that record conversion reads; filled on the builder's thread before
 // the record pass and shared read-only by all record jobs.

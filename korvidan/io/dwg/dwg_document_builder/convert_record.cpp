@@ -9,10 +9,13 @@
 namespace korvidan {
 namespace {
 
-// The fixed entity type numbers, the proxy entity and the library's class-entity codes.
+// The fixed entity type numbers (TEXT to XLINE and OLEFRAME to MLINE, around DICTIONARY; OLE2FRAME,
+// LWPOLYLINE, HATCH), the proxy entity and the library's class-entity codes.
 bool is_entity_code(InternalTypeCode code) {
-  if ((code >= 1 && code <= 41) || (code >= 43 && code <= 47)) return true;
-  return code == 74 || code == 77 || code == 78 || code == 498 || (code >= -28 && code <= -1);
+  namespace t = type_code;
+  if ((code >= t::kText && code <= t::kXLine) || (code >= t::kOleFrame && code <= t::kMLine)) return true;
+  return code == t::kOle2Frame || code == t::kLwPolyline || code == t::kHatch || code == t::kProxyEntity ||
+         (code >= t::kFirstClassEntity && code <= t::kLastClassEntity);
 }
 
 }  // namespace
@@ -23,13 +26,15 @@ void convert_record(const ObjectReader& reader, Handle handle, uint16_t raw_type
   // A class number without an internal code stays apart from the codes: a number that reads like a
   // class-entity code (65508 to 65535) or a negative one (32768 and up) is still only a class
   // number, an entity exactly when its class is flagged as one.
-  const bool raw_class = raw_type >= 500 && !context.class_codes.contains(static_cast<int16_t>(raw_type));
+  const bool raw_class = raw_type >= type_code::kFirstClassNumber &&
+                         !context.class_codes.contains(static_cast<int16_t>(raw_type));
   const bool entity = raw_class ? entity_classes.contains(raw_type)
-                                : (code > 499 && entity_classes.contains(static_cast<uint16_t>(code))) ||
+                                : (code >= type_code::kFirstClassNumber &&
+                                   entity_classes.contains(static_cast<uint16_t>(code))) ||
                                       is_entity_code(code);
-  if (!entity && code >= 48 && code <= 71) return;  // the table pass reads these
+  if (!entity && type_code::is_table_code(code)) return;  // the table pass reads these
 
-  const bool entity_class = raw_type >= 500 && entity_classes.contains(raw_type);
+  const bool entity_class = raw_type >= type_code::kFirstClassNumber && entity_classes.contains(raw_type);
   RecordConversion conversion{reader,   record, out,       context,      handle,
                               raw_type, code,   raw_class, entity_class, international_lighting};
   if (entity) {

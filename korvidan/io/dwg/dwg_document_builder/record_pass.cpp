@@ -34,13 +34,14 @@ bool read_international_lighting(const ObjectReader& reader, std::span<const Pen
   std::vector<object_reader::DictionaryEntry> entries;
   std::unordered_map<Handle, std::string> values;
   for (const PendingRecord& pending : records) {
-    if (pending.internal_type != 42 && pending.internal_type != 121) continue;
+    if (pending.internal_type != type_code::kDictionary && pending.internal_type != type_code::kDictionaryVar)
+      continue;
     auto framed = open_object_record(reader, static_cast<int64_t>(pending.offset));
     if (!framed) continue;  // the record pass reports it
     ObjectRecordReader& record = framed->second;
     try {
       const ObjectCommonData common = read_object_common_data(reader, record, pending.internal_type);
-      if (pending.internal_type == 42) {
+      if (pending.internal_type == type_code::kDictionary) {
         object_reader::DictionaryData dictionary = object_reader::read_dictionary(record, reader.format_class);
         for (auto& entry : dictionary.entries) entries.push_back(std::move(entry));
       } else {
@@ -162,7 +163,7 @@ void run_record_pass(BuildState& state) {
   std::vector<PendingRecord> pass;
   pass.reserve(state.catalog.size());
   for (const RecordCatalogEntry& entry : state.catalog) {
-    if (entry.internal_type >= 48 && entry.internal_type <= 71) continue;
+    if (type_code::is_table_code(entry.internal_type)) continue;
     pass.push_back({entry.handle, static_cast<uint64_t>(entry.offset), static_cast<uint16_t>(entry.raw_type),
                     entry.internal_type});
   }

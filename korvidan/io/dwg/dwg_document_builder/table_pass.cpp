@@ -54,8 +54,6 @@ constexpr std::array<uint32_t, 256> kAciPalette = {
     0x260009, 0x261317, 0x333333, 0x5B5B5B, 0x848484, 0xADADAD, 0xD6D6D6, 0xFFFFFF,
 };
 
-bool is_table_code(InternalTypeCode t) { return t >= 48 && t <= 71; }
-
 // The nearest colour number (1 to 255) of a true colour; the first of equal distances wins.
 int16_t nearest_aci(uint8_t r, uint8_t g, uint8_t b) {
   int16_t best = 1;
@@ -106,34 +104,34 @@ Vector3 on_plane(Vector2 v) { return {v.x, v.y, 0.0}; }
 void store_control_handle(Document& doc, InternalTypeCode t, Handle h) {
   HeaderVariables& hv = doc.header;
   switch (t) {
-    case 48:
+    case type_code::kBlockControl:
       hv.block_control_handle = doc.block_records.handle = h;
       break;
-    case 50:
+    case type_code::kLayerControl:
       hv.layer_control_handle = doc.layers.handle = h;
       break;
-    case 52:
+    case type_code::kStyleControl:
       hv.style_control_handle = doc.text_styles.handle = h;
       break;
-    case 56:
+    case type_code::kLtypeControl:
       hv.linetype_control_handle = doc.line_types.handle = h;
       break;
-    case 60:
+    case type_code::kViewControl:
       hv.view_control_handle = doc.views.handle = h;
       break;
-    case 62:
+    case type_code::kUcsControl:
       hv.ucs_control_handle = doc.ucss.handle = h;
       break;
-    case 64:
+    case type_code::kVportControl:
       hv.vport_control_handle = doc.vports.handle = h;
       break;
-    case 66:
+    case type_code::kAppIdControl:
       hv.appid_control_handle = doc.app_ids.handle = h;
       break;
-    case 68:
+    case type_code::kDimStyleControl:
       hv.dimstyle_control_handle = doc.dim_styles.handle = h;
       break;
-    case 70:
+    case type_code::kVpEntHdrControl:
       hv.viewport_entity_header_control_handle = doc.vport_entity_headers.handle = h;
       break;
     default:
@@ -149,7 +147,7 @@ class TablePass {
     const DwgFormatClass format_class = s_.input.reader.format_class;
     for (const RecordCatalogEntry& entry : s_.catalog) {
       const InternalTypeCode t = entry.internal_type;
-      if (!is_table_code(t)) continue;
+      if (!type_code::is_table_code(t)) continue;
       const auto offset = static_cast<uint64_t>(entry.offset);
       auto framed = open_object_record(s_.input.reader, entry.offset);
       if (!framed) {
@@ -226,20 +224,20 @@ class TablePass {
 void TablePass::read_one(ObjectRecordReader& record, InternalTypeCode t, Handle own, DwgFormatClass format_class) {
   DwgBuildContext& ctx = s_.context;
   switch (t) {
-    case 48: {
+    case type_code::kBlockControl: {
       const object_reader::BlockControlData control = object_reader::read_table_control(record);
       if (control.model_space != 0) doc_.header.model_space_block_handle = control.model_space;
       if (control.paper_space != 0) doc_.header.paper_space_block_handle = control.paper_space;
       return;
     }
-    case 49: {
+    case type_code::kBlockHeader: {
       object_reader::BlockHeaderData data = object_reader::read_block_header(record, format_class);
       data.handle = own;
       ctx.block_names.insert_or_assign(own, pooled(data.name));
       s_.table_records.emplace_back(std::move(data));
       return;
     }
-    case 51: {
+    case type_code::kLayer: {
       object_reader::LayerData data =
           object_reader::read_layer(record, format_class, s_.input.reader.version);
       data.handle = own;
@@ -247,14 +245,14 @@ void TablePass::read_one(ObjectRecordReader& record, InternalTypeCode t, Handle 
       s_.table_records.emplace_back(std::move(data));
       return;
     }
-    case 53: {
+    case type_code::kStyle: {
       object_reader::TextStyleData data = object_reader::read_text_style(record, format_class);
       data.handle = own;
       ctx.text_style_names.insert_or_assign(own, pooled(data.name));
       s_.table_records.emplace_back(std::move(data));
       return;
     }
-    case 57: {
+    case type_code::kLtype: {
       object_reader::LineTypeData data = object_reader::read_linetype(record, format_class);
       data.handle = own;
       Name name = pooled(data.name);
@@ -264,42 +262,42 @@ void TablePass::read_one(ObjectRecordReader& record, InternalTypeCode t, Handle 
       s_.table_records.emplace_back(std::move(data));
       return;
     }
-    case 61: {
+    case type_code::kView: {
       object_reader::ViewData data = object_reader::read_view(record, format_class);
       data.handle = own;
       ctx.view_names.insert_or_assign(own, pooled(data.name));
       s_.table_records.emplace_back(std::move(data));
       return;
     }
-    case 63: {
+    case type_code::kUcs: {
       object_reader::UcsData data = object_reader::read_ucs(record, format_class);
       data.handle = own;
       s_.table_records.emplace_back(std::move(data));
       return;
     }
-    case 65: {
+    case type_code::kVport: {
       object_reader::VPortData data = object_reader::read_vport(record, format_class);
       data.handle = own;
       s_.table_records.emplace_back(std::move(data));
       return;
     }
-    case 67: {
+    case type_code::kAppId: {
       object_reader::AppIdData data = object_reader::read_appid(record, format_class);
       data.handle = own;
       s_.table_records.emplace_back(std::move(data));
       return;
     }
-    case 69: {
+    case type_code::kDimStyle: {
       object_reader::DimStyleData data = object_reader::read_dimstyle(record, format_class);
       data.handle = own;
       ctx.dim_style_names.insert_or_assign(own, pooled(data.name));
       s_.table_records.emplace_back(std::move(data));
       return;
     }
-    case 70:
+    case type_code::kVpEntHdrControl:
       doc_.vport_entity_header_handles = object_reader::read_vp_ent_hdr_control(record).entries;
       return;
-    case 71: {
+    case type_code::kVpEntHdr: {
       object_reader::VpEntHdrData data = object_reader::read_vp_ent_hdr(record);
       data.handle = own;
       s_.table_records.emplace_back(std::move(data));

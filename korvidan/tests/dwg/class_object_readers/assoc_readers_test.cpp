@@ -17,60 +17,22 @@
 
 #include "korvidan/document/classes.h"
 #include "testing/dwg_build_fixture.h"
+#include "testing/framed_class_record.h"
 
 namespace korvidan {
 namespace assoc_readers_test {
 
 using dwg_class::AssocObjectRecord;
-using orvane::testing::FramedRecord;
-using orvane::testing::ObjectCommonSpec;
+using orvane::testing::object_writer;
 using orvane::testing::RecordWriter;
 namespace assoc = dwg_class::assoc;
 namespace cn = dwg_class::constraint_node;
-
-constexpr uint64_t kOwnHandle = 0x400;
-
-RecordWriter start(DwgVersion version) {
-  RecordWriter w(version);
-  ObjectCommonSpec common;
-  common.handle = kOwnHandle;
-  write_object_common(w, common);
-  return w;
-}
 
 DwgFormatClass format_of(DwgVersion version) {
   return from_version(version).value_or(DwgFormatClass::R2000);
 }
 
-// A written record framed and positioned after its common data.
-struct Framed {
-  FramedRecord framed;
-  uint64_t start_bit = 0;
-  uint64_t handle_start_bit = 0;
-
-  explicit Framed(const RecordWriter& w) : framed(orvane::testing::frame_after_common(w, 500)) {
-    start_bit = framed.record.data.bit_position();
-    handle_start_bit = framed.record.handle_stream().bit_position();
-  }
-  ObjectRecordReader& record() { return framed.record; }
-  uint64_t data_part_end() const {
-    const ObjectRecordReader& r = framed.record;
-    return static_cast<uint64_t>(r.data_end > 0 ? r.data_end : r.handle_start);
-  }
-  // Every data, text and handle bit the record holds was read, and no more.
-  void expect_used_up() {
-    ObjectRecordReader& r = framed.record;
-    EXPECT_EQ(r.data.bit_position(), data_part_end()) << "the data stream ends on the last field's bit";
-    EXPECT_LT(r.handle_stream().bits_remaining(), 8u) << "every handle was read";
-    if (r.text && r.text->string_pos() >= 0) {
-      EXPECT_EQ(r.text->string_pos(), r.text->string_end());
-    }
-  }
-  void expect_untouched() {
-    EXPECT_EQ(framed.record.data.bit_position(), start_bit);
-    EXPECT_EQ(framed.record.handle_stream().bit_position(), handle_start_bit);
-  }
-};
+using Framed = orvane::testing::FramedClassRecord;
 
 std::optional<AssocObjectRecord> read_assoc(Framed& f, std::string_view name, DwgVersion version) {
   return dwg_class::read_assoc_object(f.record(), name, format_of(version), version);
@@ -174,7 +136,7 @@ TEST(AssocNames, EveryAcceptedNameGivesItsKindAndOthersNone) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    t::Framed f(t::start(DwgVersion::AC1032));
+    t::Framed f(t::object_writer(DwgVersion::AC1032));
     const auto result = t::read_assoc(f, c.name, DwgVersion::AC1032);
     if (c.kind < 0) {
       EXPECT_FALSE(result.has_value());
@@ -198,7 +160,7 @@ TEST(AssocNames, SurfaceBodyCodesAndSubKindsFollowTheName) {
   for (uint8_t code = 0; code < 14; ++code) {
     SCOPED_TRACE(surface_names[code]);
     EXPECT_EQ(assoc_class_kind(surface_names[code]), code);
-    t::Framed f(t::start(DwgVersion::AC1032));
+    t::Framed f(t::object_writer(DwgVersion::AC1032));
     const auto result = t::read_assoc(f, surface_names[code], DwgVersion::AC1032);
     ASSERT_TRUE(result.has_value());
     ASSERT_NE(result->get_if<assoc::SurfaceActionBody>(), nullptr);
@@ -214,7 +176,7 @@ TEST(AssocNames, SurfaceBodyCodesAndSubKindsFollowTheName) {
       {"ASSOCORDINATEDIMACTIONBODY", 4},        {"ASSOCROTATEDDIMACTIONBODY", 5},
   };
   for (const auto& [name, kind] : dim_bodies) {
-    t::Framed f(t::start(DwgVersion::AC1032));
+    t::Framed f(t::object_writer(DwgVersion::AC1032));
     const auto result = t::read_assoc(f, name, DwgVersion::AC1032);
     ASSERT_TRUE(result && result->get_if<assoc::DimActionBody>()) << name;
     EXPECT_EQ(result->get_if<assoc::DimActionBody>()->body_kind, kind) << name;
@@ -232,7 +194,7 @@ TEST(ConstraintNodes, HeaderStatusPositionFollowsTheVersion) {
   for (const Case c : {Case{DwgVersion::AC1015, true}, Case{DwgVersion::AC1024, true},
                        Case{DwgVersion::AC1027, false}, Case{DwgVersion::AC1032, false}}) {
     SCOPED_TRACE(static_cast<int>(c.version));
-    RecordWriter w = t::start(c.version);
+    RecordWriter w = t::object_writer(c.version);
     w.data().write_bit_long(12);
     if (c.status_first) w.data().write_raw_char(0x5A);
     w.data().write_bit_long(2);
@@ -253,7 +215,7 @@ TEST(ConstraintNodes, HeaderStatusPositionFollowsTheVersion) {
 TEST(ConstraintNodes, HeaderCountsAreBoundedByTheLimitAndTheRecord) {
   namespace t = assoc_readers_test;
   {
-    RecordWriter w = t::start(DwgVersion::AC1027);
+    RecordWriter w = t::object_writer(DwgVersion::AC1027);
     w.data().write_bit_long(1);
     w.data().write_bit_long(-5);
     w.data().write_raw_char(3);
@@ -265,7 +227,7 @@ TEST(ConstraintNodes, HeaderCountsAreBoundedByTheLimitAndTheRecord) {
   }
   {
     // 250000 claimed, three held: the list stops where the data part does.
-    RecordWriter w = t::start(DwgVersion::AC1027);
+    RecordWriter w = t::object_writer(DwgVersion::AC1027);
     w.data().write_bit_long(1);
     w.data().write_bit_long(250000);
     for (int i = 1; i <= 3; ++i) w.data().write_bit_long(i);
@@ -359,7 +321,7 @@ TEST(ConstraintNodes, EachBodyEndsOnItsLastFieldsBit) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    RecordWriter w = t::start(DwgVersion::AC1027);
+    RecordWriter w = t::object_writer(DwgVersion::AC1027);
     c.write(w);
     t::Framed f(w);
     const dwg_class::ConstraintNodeData data = dwg_class::read_constraint_node_data(f.record(), c.name);
@@ -371,7 +333,7 @@ TEST(ConstraintNodes, EachBodyEndsOnItsLastFieldsBit) {
 TEST(ConstraintNodes, FieldsAndOptionalParts) {
   namespace t = assoc_readers_test;
   {
-    RecordWriter w = t::start(DwgVersion::AC1018);
+    RecordWriter w = t::object_writer(DwgVersion::AC1018);
     w.handle(5, 0x50);
     w.data().write_bit_long(9);
     w.data().write_3bd(1, 2, 3);
@@ -391,7 +353,7 @@ TEST(ConstraintNodes, FieldsAndOptionalParts) {
     EXPECT_EQ(arc->end_vectors[1], (Vector3{17, 18, 19}));
   }
   {
-    RecordWriter w = t::start(DwgVersion::AC1018);
+    RecordWriter w = t::object_writer(DwgVersion::AC1018);
     w.handle(5, 0);
     w.data().write_bit_long(9);
     t::Framed f(w);
@@ -400,7 +362,7 @@ TEST(ConstraintNodes, FieldsAndOptionalParts) {
     EXPECT_FALSE(std::get<cn::ConstrainedPoint>(data).point.has_value());
   }
   {
-    RecordWriter w = t::start(DwgVersion::AC1018);
+    RecordWriter w = t::object_writer(DwgVersion::AC1018);
     w.data().write_bit_long(4);
     w.data().write_bit(true);
     w.data().write_bit(true);
@@ -413,7 +375,7 @@ TEST(ConstraintNodes, FieldsAndOptionalParts) {
   }
   for (const char* name : {"", "ACCONSTRAINEDLINE ", "ACUNKNOWNCONSTRAINT"}) {
     SCOPED_TRACE(name);
-    RecordWriter w = t::start(DwgVersion::AC1018);
+    RecordWriter w = t::object_writer(DwgVersion::AC1018);
     w.data().write_bit_long(4);
     t::Framed f(w);
     const auto data = dwg_class::read_constraint_node_data(f.record(), name);
@@ -472,7 +434,7 @@ TEST(DimAssoc, SlotsFollowTheAssociativityBits) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.associativity);
     for (DwgVersion version : {DwgVersion::AC1018, DwgVersion::AC1032}) {
-      RecordWriter w = t::start(version);
+      RecordWriter w = t::object_writer(version);
       t::write_dim_assoc_start(w, c.associativity);
       for (uint8_t snap : c.snaps) t::write_point_ref(w, snap, false);
       t::Framed f(w);
@@ -505,7 +467,7 @@ TEST(DimAssoc, SlotsFollowTheAssociativityBits) {
 
 TEST(DimAssoc, SixReferencesAtMostInTheWholeRecord) {
   namespace t = assoc_readers_test;
-  RecordWriter w = t::start(DwgVersion::AC1027);
+  RecordWriter w = t::object_writer(DwgVersion::AC1027);
   t::write_dim_assoc_start(w, 15);
   for (int i = 0; i < 8; ++i) t::write_point_ref(w, 0, true);
   t::Framed f(w);
@@ -531,7 +493,7 @@ TEST(PersSubentManager, SecondListOnlyWhileDataBitsLast) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.first_count);
-    RecordWriter w = t::start(DwgVersion::AC1024);
+    RecordWriter w = t::object_writer(DwgVersion::AC1024);
     for (int i = 1; i <= 5; ++i) w.data().write_bit_long(i * 10);
     w.data().write_bit_long(c.first_count);
     for (int32_t i = 0; i < c.first_count; ++i) w.data().write_bit_long(100 + i);
@@ -554,7 +516,7 @@ TEST(AssocPersSubentManager, TrailingValuesWhileTwoDataBitsLast) {
   namespace t = assoc_readers_test;
   for (int trailing : {0, 3}) {
     SCOPED_TRACE(trailing);
-    RecordWriter w = t::start(DwgVersion::AC1032);
+    RecordWriter w = t::object_writer(DwgVersion::AC1032);
     for (int i = 1; i <= 4; ++i) w.data().write_bit_long(i);
     w.data().write_bit_long(1);
     w.data().write_bit_long(77);
@@ -594,7 +556,7 @@ TEST(AssocTypedValue, TheCodeChoosesWhatIsRead) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.code);
     for (DwgVersion version : {DwgVersion::AC1015, DwgVersion::AC1032}) {
-      RecordWriter w = t::start(version);
+      RecordWriter w = t::object_writer(version);
       w.data().write_bit_short(c.code);
       switch (c.value_kind) {
         case 1:
@@ -653,7 +615,7 @@ TEST(AssocAction, VersionTwoAddsHandlesAndValueParameters) {
   namespace t = assoc_readers_test;
   for (int16_t version : {1, 2}) {
     SCOPED_TRACE(version);
-    RecordWriter w = t::start(DwgVersion::AC1032);
+    RecordWriter w = t::object_writer(DwgVersion::AC1032);
     w.data().write_bit_short(version);
     w.data().write_bit_long(7);
     w.handle(5, 0x21);
@@ -710,7 +672,7 @@ TEST(AssocDependency, NameAbsentWhenItsFlagIsClear) {
   namespace t = assoc_readers_test;
   for (bool has_name : {false, true}) {
     SCOPED_TRACE(has_name);
-    RecordWriter w = t::start(DwgVersion::AC1021);
+    RecordWriter w = t::object_writer(DwgVersion::AC1021);
     w.data().write_bit_short(2);
     w.data().write_bit_long(1);
     for (bool flag : {true, false, true, true}) w.data().write_bit(flag);
@@ -746,7 +708,7 @@ TEST(AssocVariable, TrailingValueOnlyWhenTheDataHoldsIt) {
   for (bool with_int_b : {false, true}) {
     for (bool has_text_e : {false, true}) {
       SCOPED_TRACE(testing::Message() << with_int_b << has_text_e);
-      RecordWriter w = t::start(DwgVersion::AC1024);
+      RecordWriter w = t::object_writer(DwgVersion::AC1024);
       t::write_action_header_v1(w);
       w.data().write_bit_long(5);
       for (const char* text : {"d1", "b", "c", "d"}) w.text(text);
@@ -777,7 +739,7 @@ TEST(AssocParams, NamedHeaderAndParamBasedBodyFollowTheVersion) {
   for (DwgVersion version : {DwgVersion::AC1024, DwgVersion::AC1027, DwgVersion::AC1032}) {
     SCOPED_TRACE(static_cast<int>(version));
     const bool late = version >= DwgVersion::AC1027;
-    RecordWriter w = t::start(version);
+    RecordWriter w = t::object_writer(version);
     w.data().write_bit_short(0);
     if (late) w.data().write_bit_long(11);
     w.text("P");
@@ -788,7 +750,7 @@ TEST(AssocParams, NamedHeaderAndParamBasedBodyFollowTheVersion) {
     EXPECT_EQ(result->get_if<assoc::ActionParam>()->param.name, "P");
     f.expect_used_up();
 
-    RecordWriter body = t::start(version);
+    RecordWriter body = t::object_writer(version);
     if (!late) {
       body.data().write_bit_long(1);
       body.data().write_bit_long(2);
@@ -949,7 +911,7 @@ TEST(AssocParams, KindsEndOnTheirLastFieldsBit) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    RecordWriter w = t::start(DwgVersion::AC1032);
+    RecordWriter w = t::object_writer(DwgVersion::AC1032);
     c.write(w);
     t::Framed f(w);
     const auto result = t::read_assoc(f, c.name, DwgVersion::AC1032);
@@ -1007,7 +969,7 @@ TEST(AssocBodies, SurfaceAndDimensionBodies) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    RecordWriter w = t::start(DwgVersion::AC1032);
+    RecordWriter w = t::object_writer(DwgVersion::AC1032);
     c.write(w);
     t::Framed f(w);
     const auto result = t::read_assoc(f, c.name, DwgVersion::AC1032);
@@ -1022,7 +984,7 @@ TEST(AssocBodies, SurfaceAndDimensionBodies) {
     for (const char* name : {"ASSOCROTATEDDIMACTIONBODY", "ASSOCALIGNEDDIMACTIONBODY"}) {
       SCOPED_TRACE(testing::Message() << name << static_cast<int>(version));
       const bool rotated = std::string_view(name) == "ASSOCROTATEDDIMACTIONBODY";
-      RecordWriter w = t::start(version);
+      RecordWriter w = t::object_writer(version);
       if (version < DwgVersion::AC1024) {
         w.data().write_bit_long(1);
         w.data().write_bit_long(0);
@@ -1058,7 +1020,7 @@ TEST(AssocBodies, SurfaceAndDimensionBodies) {
 
 TEST(AssocBodies, ArrayItemsReadTheirOptionalParts) {
   namespace t = assoc_readers_test;
-  RecordWriter w = t::start(DwgVersion::AC1032);
+  RecordWriter w = t::object_writer(DwgVersion::AC1032);
   w.data().write_bit_long(1);
   w.data().write_bit_long(2);
   w.text("items");
@@ -1093,7 +1055,7 @@ TEST(AssocConstraintGroup, NodesTakeTheirNamesIdsAndFlagsFromTheTables) {
   namespace t = assoc_readers_test;
   for (DwgVersion version : {DwgVersion::AC1024, DwgVersion::AC1032}) {
     SCOPED_TRACE(static_cast<int>(version));
-    RecordWriter w = t::start(version);
+    RecordWriter w = t::object_writer(version);
     t::write_action_header_v1(w);
     w.data().write_bit_long(1);
     w.data().write_bit(true);
@@ -1170,7 +1132,7 @@ TEST(AssocConstraintGroup, NodesNamedOneByOneWhenTheRecordEndsWithThem) {
   for (DwgVersion version : {DwgVersion::AC1015, DwgVersion::AC1021, DwgVersion::AC1032}) {
     for (bool extra_bit : {false, true}) {
       SCOPED_TRACE(::testing::Message() << static_cast<int>(version) << (extra_bit ? " extra bit" : ""));
-      RecordWriter w = t::start(version);
+      RecordWriter w = t::object_writer(version);
       t::write_action_header_v1(w);
       w.data().write_bit_long(2);
       w.data().write_bit(false);
@@ -1241,7 +1203,7 @@ TEST(AssocConstraintGroup, NodeCountZeroOrOneEndsEarly) {
   namespace t = assoc_readers_test;
   for (int32_t node_count : {0, 1}) {
     SCOPED_TRACE(node_count);
-    RecordWriter w = t::start(DwgVersion::AC1032);
+    RecordWriter w = t::object_writer(DwgVersion::AC1032);
     t::write_action_header_v1(w);
     w.data().write_bit_long(1);
     w.data().write_bit(false);
@@ -1332,7 +1294,7 @@ TEST(AssocDamagedRecords, ClaimedCountsStayWithinTheRecord) {
   for (const Case& c : cases) {
     for (DwgVersion version : {DwgVersion::AC1018, DwgVersion::AC1032}) {
       SCOPED_TRACE(testing::Message() << c.name << " " << static_cast<int>(version));
-      RecordWriter w = t::start(version);
+      RecordWriter w = t::object_writer(version);
       c.write(w);
       t::Framed f(w);
       const auto result = t::read_assoc(f, c.name, version);

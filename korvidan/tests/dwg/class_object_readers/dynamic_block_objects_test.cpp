@@ -14,53 +14,17 @@
 #include <vector>
 
 #include "testing/dwg_build_fixture.h"
+#include "testing/framed_class_record.h"
 
 namespace korvidan {
 namespace dynamic_block_objects_test {
 
 using dwg_class::DynamicBlockObjectData;
-using orvane::testing::FramedRecord;
-using orvane::testing::ObjectCommonSpec;
+using orvane::testing::object_writer;
 using orvane::testing::RecordWriter;
 namespace db = dwg_class::dynblock;
 
-RecordWriter start(DwgVersion version) {
-  RecordWriter w(version);
-  ObjectCommonSpec common;
-  common.handle = 0x400;
-  write_object_common(w, common);
-  return w;
-}
-
-struct Framed {
-  FramedRecord framed;
-  uint64_t start_bit = 0;
-  uint64_t handle_start_bit = 0;
-  int64_t text_start = 0;
-
-  explicit Framed(const RecordWriter& w) : framed(orvane::testing::frame_after_common(w, 500)) {
-    start_bit = framed.record.data.bit_position();
-    handle_start_bit = framed.record.handle_stream().bit_position();
-    if (framed.record.text) text_start = framed.record.text->string_pos();
-  }
-  ObjectRecordReader& record() { return framed.record; }
-  void expect_used_up() {
-    ObjectRecordReader& r = framed.record;
-    const auto end = static_cast<uint64_t>(r.data_end > 0 ? r.data_end : r.handle_start);
-    EXPECT_EQ(r.data.bit_position(), end) << "the data stream ends on the last field's bit";
-    EXPECT_LT(r.handle_stream().bits_remaining(), 8u) << "every handle was read";
-    if (r.text && r.text->string_pos() >= 0) {
-      EXPECT_EQ(r.text->string_pos(), r.text->string_end());
-    }
-  }
-  void expect_untouched() {
-    EXPECT_EQ(framed.record.data.bit_position(), start_bit);
-    EXPECT_EQ(framed.record.handle_stream().bit_position(), handle_start_bit);
-    if (framed.record.text) {
-      EXPECT_EQ(framed.record.text->string_pos(), text_start);
-    }
-  }
-};
+using Framed = orvane::testing::FramedClassRecord;
 
 void write_eval_expr(RecordWriter& w, int16_t type = 90) {
   w.data().write_bit_long(1);
@@ -203,7 +167,7 @@ TEST(DynamicBlockNames, AcceptedNamesGiveTheirKinds) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    Framed f(start(DwgVersion::AC1032));
+    Framed f(object_writer(DwgVersion::AC1032));
     const auto result = dwg_class::read_dynamic_block_object(f.record(), c.name);
     if (c.kind < 0) {
       EXPECT_FALSE(result.has_value());
@@ -225,7 +189,7 @@ TEST(DynamicBlockParts, EvalExprValueByTypeCode) {
   for (const Case& c : cases) {
     for (DwgVersion version : {DwgVersion::AC1018, DwgVersion::AC1032}) {
       SCOPED_TRACE(testing::Message() << c.code << " " << static_cast<int>(version));
-      RecordWriter w = start(version);
+      RecordWriter w = object_writer(version);
       w.data().write_bit_long(1);
       w.data().write_bit_long(2);
       w.data().write_bit_long(3);
@@ -273,7 +237,7 @@ TEST(DynamicBlockParts, EvalExprValueByTypeCode) {
 
 TEST(DynamicBlockParts, ListsAreBoundedAndValueSetsReadTheirCount) {
   {
-    RecordWriter w = start(DwgVersion::AC1021);
+    RecordWriter w = object_writer(DwgVersion::AC1021);
     write_connections(w, -5);
     w.data().write_bit_long(250000);
     for (int i = 0; i < 3; ++i) write_connection(w, i);
@@ -286,7 +250,7 @@ TEST(DynamicBlockParts, ListsAreBoundedAndValueSetsReadTheirCount) {
   {
     // Three connections with texts, then data bits for many more and a handle stream of busy
     // bytes: the entries past the string data read empty texts, not what follows the strings.
-    RecordWriter w = start(DwgVersion::AC1024);
+    RecordWriter w = object_writer(DwgVersion::AC1024);
     w.data().write_bit_long(250000);
     for (int i = 0; i < 3; ++i) write_connection(w, i);
     for (int i = 0; i < 200; ++i) w.data().write_bit_long(7);
@@ -301,7 +265,7 @@ TEST(DynamicBlockParts, ListsAreBoundedAndValueSetsReadTheirCount) {
   }
   for (int16_t count : {-1, 0, 3}) {
     SCOPED_TRACE(count);
-    RecordWriter w = start(DwgVersion::AC1021);
+    RecordWriter w = object_writer(DwgVersion::AC1021);
     write_value_set(w, count);
     Framed f(w);
     const dwg_class::ParameterValueSet set = dwg_class::read_parameter_value_set(f.record());
@@ -595,7 +559,7 @@ TEST(DynamicBlockKinds, EachKindEndsOnItsLastFieldsBit) {
   for (const Case& c : cases) {
     for (DwgVersion version : {DwgVersion::AC1018, DwgVersion::AC1032}) {
       SCOPED_TRACE(testing::Message() << c.name << " " << static_cast<int>(version));
-      RecordWriter w = start(version);
+      RecordWriter w = object_writer(version);
       c.write(w);
       Framed f(w);
       const auto result = dwg_class::read_dynamic_block_object(f.record(), c.name);
@@ -608,7 +572,7 @@ TEST(DynamicBlockKinds, EachKindEndsOnItsLastFieldsBit) {
 
 TEST(DynamicBlockKinds, SameBytesDifferOnlyInKind) {
   const auto read = [](const char* name, const std::function<void(RecordWriter&)>& write) {
-    RecordWriter w = start(DwgVersion::AC1024);
+    RecordWriter w = object_writer(DwgVersion::AC1024);
     write(w);
     Framed f(w);
     return dwg_class::read_dynamic_block_object(f.record(), name);
@@ -619,7 +583,7 @@ TEST(DynamicBlockKinds, SameBytesDifferOnlyInKind) {
   EXPECT_EQ(xy->get_if<db::BlockXYGrip>()->grip, polar->get_if<db::BlockPolarGrip>()->grip);
 
   const auto properties_table = [] {
-    RecordWriter w = start(DwgVersion::AC1024);
+    RecordWriter w = object_writer(DwgVersion::AC1024);
     w.data().write_bit_long(5);
     w.handle(5, 0x10);
     Framed f(w);
@@ -636,7 +600,7 @@ TEST(DynamicBlockKinds, LookupCountsSaturateAndStayWithinTheRecord) {
   };
   for (const Case c : {Case{300, 400}, Case{70000, 70000}, Case{-70000, 70000}, Case{-2, -3}}) {
     SCOPED_TRACE(testing::Message() << c.rows << " x " << c.columns);
-    RecordWriter w = start(DwgVersion::AC1032);
+    RecordWriter w = object_writer(DwgVersion::AC1032);
     write_action(w);
     w.data().write_bit_long(c.rows);
     w.data().write_bit_long(c.columns);

@@ -14,22 +14,14 @@
 #include "korvidan/io/dwg/dwg_document_builder/build_context.h"
 #include "korvidan/tests/dwg/conversion_fixture.h"
 #include "testing/dwg_build_fixture.h"
+#include "testing/framed_class_record.h"
 
 namespace korvidan {
 namespace field_objects_test {
 
 using dwg_class::FieldData;
-using orvane::testing::FramedRecord;
-using orvane::testing::ObjectCommonSpec;
+using orvane::testing::object_writer;
 using orvane::testing::RecordWriter;
-
-RecordWriter start(DwgVersion version) {
-  RecordWriter w(version);
-  ObjectCommonSpec common;
-  common.handle = 0x400;
-  write_object_common(w, common);
-  return w;
-}
 
 bool newer(DwgVersion version) {
   return version >= DwgVersion::AC1021;
@@ -86,18 +78,7 @@ DwgFormatClass format_class_of(DwgVersion version) {
   }
 }
 
-struct Framed {
-  FramedRecord framed;
-
-  explicit Framed(const RecordWriter& w) : framed(orvane::testing::frame_after_common(w, 500)) {}
-  ObjectRecordReader& record() { return framed.record; }
-  void expect_used_up() {
-    ObjectRecordReader& r = framed.record;
-    const auto end = static_cast<uint64_t>(r.data_end > 0 ? r.data_end : r.handle_start);
-    EXPECT_EQ(r.data.bit_position(), end) << "the data stream ends on the last field's bit";
-    EXPECT_LT(r.handle_stream().bits_remaining(), 8u) << "every handle was read";
-  }
-};
+using Framed = orvane::testing::FramedClassRecord;
 
 TEST(Field, EveryFieldInOrderAcrossTheFormatClasses) {
   // Before R2007 the format text sits between the counts and the flags; later drawings have none,
@@ -105,7 +86,7 @@ TEST(Field, EveryFieldInOrderAcrossTheFormatClasses) {
   for (DwgVersion version :
        {DwgVersion::AC1015, DwgVersion::AC1018, DwgVersion::AC1021, DwgVersion::AC1032}) {
     SCOPED_TRACE(static_cast<int>(version));
-    RecordWriter w = start(version);
+    RecordWriter w = object_writer(version);
     FieldSpec spec;
     spec.child_field_count = 0;
     spec.object_count = 2;
@@ -139,7 +120,7 @@ TEST(Field, EveryFieldInOrderAcrossTheFormatClasses) {
 }
 
 TEST(Field, ChildFieldsComeBeforeObjects) {
-  RecordWriter w = start(DwgVersion::AC1024);
+  RecordWriter w = object_writer(DwgVersion::AC1024);
   FieldSpec spec;
   spec.child_field_count = 2;
   spec.object_count = 1;
@@ -153,7 +134,7 @@ TEST(Field, ChildFieldsComeBeforeObjects) {
 }
 
 TEST(Field, ChildFieldCountIsCutAndTheObjectsFollowWhereTheCutListEnds) {
-  RecordWriter w = start(DwgVersion::AC1024);
+  RecordWriter w = object_writer(DwgVersion::AC1024);
   FieldSpec spec;
   spec.child_field_count = 25000;
   spec.object_count = 1;
@@ -182,7 +163,7 @@ TEST(Field, CountsBeyondTheRecordStaySmall) {
   for (DwgVersion version : {DwgVersion::AC1018, DwgVersion::AC1024}) {
     for (const Case& c : cases) {
       SCOPED_TRACE(c.name);
-      RecordWriter w = start(version);
+      RecordWriter w = object_writer(version);
       FieldSpec spec;
       spec.child_field_count = c.child_fields;
       spec.object_count = c.objects;
@@ -206,7 +187,7 @@ TEST(Field, CountsBeyondTheRecordStaySmall) {
 
 TEST(Field, RecordsOfCode138BecomeFieldObjects) {
   constexpr uint16_t kClassNumber = 600;
-  RecordWriter w = start(DwgVersion::AC1024);
+  RecordWriter w = object_writer(DwgVersion::AC1024);
   FieldSpec spec;
   spec.object_count = 1;
   write_field(w, spec);

@@ -12,41 +12,17 @@
 #include <vector>
 
 #include "testing/dwg_build_fixture.h"
+#include "testing/framed_class_record.h"
 
 namespace korvidan {
 namespace index_table_objects_test {
 
 using dwg_class::IndexTableObjectData;
-using orvane::testing::FramedRecord;
-using orvane::testing::ObjectCommonSpec;
+using orvane::testing::object_writer;
 using orvane::testing::RecordWriter;
 namespace it = dwg_class::index_table;
 
-RecordWriter start(DwgVersion version) {
-  RecordWriter w(version);
-  ObjectCommonSpec common;
-  common.handle = 0x400;
-  write_object_common(w, common);
-  return w;
-}
-
-struct Framed {
-  FramedRecord framed;
-  uint64_t start_bit = 0;
-
-  explicit Framed(const RecordWriter& w) : framed(orvane::testing::frame_after_common(w, 500)) {
-    start_bit = framed.record.data.bit_position();
-  }
-  void expect_used_up() {
-    ObjectRecordReader& r = framed.record;
-    const auto end = static_cast<uint64_t>(r.data_end > 0 ? r.data_end : r.handle_start);
-    EXPECT_EQ(r.data.bit_position(), end) << "the data stream ends on the last field's bit";
-    EXPECT_LT(r.handle_stream().bits_remaining(), 8u) << "every handle was read";
-    if (r.text && r.text->string_pos() >= 0) {
-      EXPECT_EQ(r.text->string_pos(), r.text->string_end());
-    }
-  }
-};
+using Framed = orvane::testing::FramedClassRecord;
 
 TEST(IndexTableObjects, NamesAfterFullUpperCasing) {
   struct Case {
@@ -76,7 +52,7 @@ TEST(IndexTableObjects, NamesAfterFullUpperCasing) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    Framed f(start(DwgVersion::AC1018));
+    Framed f(object_writer(DwgVersion::AC1018));
     const auto result = dwg_class::read_index_and_table_objects(f.framed.record, c.name);
     if (c.kind < 0) {
       EXPECT_FALSE(result.has_value());
@@ -259,7 +235,7 @@ TEST(IndexTableObjects, KindsEndOnTheirLastFieldsBit) {
   for (const Case& c : cases) {
     for (DwgVersion version : {DwgVersion::AC1015, DwgVersion::AC1021, DwgVersion::AC1032}) {
       SCOPED_TRACE(testing::Message() << c.name << " " << static_cast<int>(version));
-      RecordWriter w = start(version);
+      RecordWriter w = object_writer(version);
       c.write(w);
       Framed f(w);
       const auto result = dwg_class::read_index_and_table_objects(f.framed.record, c.name);
@@ -294,7 +270,7 @@ TEST(IndexTableObjects, ClaimedCountsStayWithinTheRecord) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    RecordWriter w = start(DwgVersion::AC1024);
+    RecordWriter w = object_writer(DwgVersion::AC1024);
     if (std::string_view(c.name) == "IDBUFFER") w.data().write_raw_char(0);
     if (std::string_view(c.name) == "BREAKDATA") w.data().write_bit_short(0);
     if (std::string_view(c.name) == "LAYER_INDEX" || std::string_view(c.name) == "TABLEGEOMETRY") {
@@ -314,7 +290,7 @@ TEST(IndexTableObjects, ClaimedCountsStayWithinTheRecord) {
 
 TEST(IndexTableObjects, CountsAreCutToTheirLimits) {
   // An ID buffer that holds 10,001 handles and says so reads its limit of 10,000.
-  RecordWriter w = start(DwgVersion::AC1018);
+  RecordWriter w = object_writer(DwgVersion::AC1018);
   w.data().write_raw_char(0);
   w.data().write_bit_long(10001);
   for (uint64_t i = 0; i < 10001; ++i) w.handle(5, 0x100 + i);

@@ -12,36 +12,17 @@
 #include "korvidan/io/dwg/class_object_readers/field_objects.h"
 #include "korvidan/io/dwg/class_object_readers/linestyle_components.h"
 #include "testing/dwg_build_fixture.h"
+#include "testing/framed_class_record.h"
 
 namespace korvidan {
 namespace linestyle_fields_test {
 
 using dwg_class::LinestyleObjectData;
-using orvane::testing::FramedRecord;
-using orvane::testing::ObjectCommonSpec;
+using orvane::testing::object_writer;
 using orvane::testing::RecordWriter;
 namespace ls = dwg_class::linestyle;
 
-RecordWriter start(DwgVersion version) {
-  RecordWriter w(version);
-  ObjectCommonSpec common;
-  common.handle = 0x400;
-  write_object_common(w, common);
-  return w;
-}
-
-struct Framed {
-  FramedRecord framed;
-
-  explicit Framed(const RecordWriter& w) : framed(orvane::testing::frame_after_common(w, 500)) {}
-  ObjectRecordReader& record() { return framed.record; }
-  void expect_used_up() {
-    ObjectRecordReader& r = framed.record;
-    const auto end = static_cast<uint64_t>(r.data_end > 0 ? r.data_end : r.handle_start);
-    EXPECT_EQ(r.data.bit_position(), end) << "the data stream ends on the last field's bit";
-    EXPECT_LT(r.handle_stream().bits_remaining(), 8u) << "every handle was read";
-  }
-};
+using Framed = orvane::testing::FramedClassRecord;
 
 void write_header(RecordWriter& w, int32_t type_code) {
   w.text("DASHDOT");
@@ -180,7 +161,7 @@ TEST(Linestyle, DefinitionAndComponentsEndOnTheirLastFieldsBit) {
   for (const Case& c : cases) {
     for (DwgVersion version : {DwgVersion::AC1018, DwgVersion::AC1032}) {
       SCOPED_TRACE(testing::Message() << c.name << " " << c.type_code << " " << static_cast<int>(version));
-      RecordWriter w = start(version);
+      RecordWriter w = object_writer(version);
       write_header(w, c.type_code);
       if (std::string_view(c.name) != "LsDefinition") {
         w.data().write_bit_double(0.125);
@@ -199,7 +180,7 @@ TEST(Linestyle, DefinitionAndComponentsEndOnTheirLastFieldsBit) {
 TEST(Linestyle, UnknownComponentTypeGivesNone) {
   for (int32_t type_code : {0, 5, 7, -1}) {
     SCOPED_TRACE(type_code);
-    RecordWriter w = start(DwgVersion::AC1024);
+    RecordWriter w = object_writer(DwgVersion::AC1024);
     write_header(w, type_code);
     Framed f(w);
     EXPECT_FALSE(dwg_class::read_linestyle_component(f.record(), "LSCOMPOUNDCOMPONENT").has_value());
@@ -214,7 +195,7 @@ TEST(FieldList, FlagBeforeHandlesAndCountsBounded) {
   };
   for (const Case c : {Case{0, 0, 0}, Case{2, 2, 2}, Case{-3, 0, 0}, Case{25000, 3, 3}}) {
     SCOPED_TRACE(c.count);
-    RecordWriter w = start(DwgVersion::AC1021);
+    RecordWriter w = object_writer(DwgVersion::AC1021);
     w.data().write_bit_long(c.count);
     w.data().write_bit(true);
     for (int i = 0; i < c.handles_written; ++i) w.handle(5, 0x90 + static_cast<uint64_t>(i));
@@ -230,7 +211,7 @@ TEST(FieldList, FlagBeforeHandlesAndCountsBounded) {
 }
 
 TEST(FieldList, CountIsCutToItsLimit) {
-  RecordWriter w = start(DwgVersion::AC1021);
+  RecordWriter w = object_writer(DwgVersion::AC1021);
   w.data().write_bit_long(25000);
   w.data().write_bit(false);
   for (uint64_t i = 0; i < 20001; ++i) w.handle(5, 0x1000 + i);

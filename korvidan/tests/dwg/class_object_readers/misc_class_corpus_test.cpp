@@ -14,31 +14,15 @@
 #include "korvidan/io/dwg/dwg_reader/read_dwg.h"
 #include "korvidan/support/unicode_case.h"
 #include "testing/corpus.h"
+#include "testing/corpus_drawings.h"
 
 namespace korvidan {
 namespace misc_class_corpus_test {
 
-struct Drawing {
-  std::string name;
-  Document document;
-};
+using Drawing = orvane::testing::CorpusDrawing;
 
-// Every DWG drawing of the corpus that the library reads, read once for the whole test program.
 const std::vector<Drawing>& drawings() {
-  static const std::vector<Drawing> read = [] {
-    std::vector<Drawing> out;
-    for (const auto& path : orvane::testing::corpus_files("dwg", ".dwg")) {
-      const auto bytes = orvane::testing::read_file(path);
-      if (!bytes) continue;
-      DwgReadInput input;
-      input.data = *bytes;
-      Result<DwgReadResult> result = read_dwg(std::move(input));
-      if (!result) continue;  // versions the library refuses; the reader's corpus tests check those
-      out.push_back({path.filename().string(), std::move(result->document)});
-    }
-    return out;
-  }();
-  return read;
+  return orvane::testing::corpus_dwg_drawings();
 }
 
 // The records of the miscellaneous classes in a drawing, by kind index.

@@ -25,18 +25,10 @@ using dwg_class::MiscObjectRecord;
 using dwg_class::read_misc_class_object;
 using orvane::testing::BitWriter;
 using orvane::testing::FramedRecord;
-using orvane::testing::ObjectCommonSpec;
+using orvane::testing::object_writer;
 using orvane::testing::RecordWriter;
 
 constexpr uint64_t kOwnHandle = 0x400;
-
-RecordWriter start(DwgVersion version) {
-  RecordWriter w(version);
-  ObjectCommonSpec common;
-  common.handle = kOwnHandle;
-  write_object_common(w, common);
-  return w;
-}
 
 DwgFormatClass format_of(DwgVersion version) {
   return from_version(version).value_or(DwgFormatClass::R2000);
@@ -115,7 +107,7 @@ TEST(MiscClassNames, AcceptedAfterFullUpperCasingOnly) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.why);
-    RecordWriter w = start(DwgVersion::AC1018);
+    RecordWriter w = object_writer(DwgVersion::AC1018, kOwnHandle);
     for (int i = 0; i < 8; ++i) w.data().write_bit_long(0x12345);
     Read r = read(w, c.name);
     if (c.kind < 0) {
@@ -764,7 +756,7 @@ TEST(MiscClassKinds, EveryKindEndsOnItsLastFieldsBit) {
   for (const DwgVersion version : {DwgVersion::AC1015, DwgVersion::AC1024, DwgVersion::AC1032}) {
     for (const KindCase& c : kind_cases()) {
       SCOPED_TRACE(std::string(c.name) + " in " + std::string(display_text(version)));
-      RecordWriter w = start(version);
+      RecordWriter w = object_writer(version, kOwnHandle);
       c.write(w);
       Read r = read(w, c.name);
       ASSERT_TRUE(r.result);
@@ -780,7 +772,7 @@ TEST(MiscClassKinds, FieldsComeOutAsWritten) {
   const auto read_kind = [](const char* name, DwgVersion version) {
     for (const KindCase& c : kind_cases()) {
       if (std::string_view(c.name) != name) continue;
-      RecordWriter w = start(version);
+      RecordWriter w = object_writer(version, kOwnHandle);
       c.write(w);
       return read(w, name);
     }
@@ -916,7 +908,7 @@ TEST(MiscClassKinds, ReadNoFurtherThanTheirLastField) {
     SCOPED_TRACE(c.why);
     BitWriter fields;
     c.fields(fields);
-    RecordWriter w = start(DwgVersion::AC1018);
+    RecordWriter w = object_writer(DwgVersion::AC1018, kOwnHandle);
     orvane::testing::append_bits(w.data(), fields);
     for (int i = 0; i < 4; ++i) w.data().write_raw_char(0xFF);  // not part of the record's fields
     Read r = read(w, c.name);
@@ -943,7 +935,7 @@ TEST(MiscClassVersions, RenderSettingsCommonClassVersion) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(std::string(display_text(c.version)) + (c.rapid_rt ? " rapid-RT" : ""));
-    RecordWriter w = start(c.version);
+    RecordWriter w = object_writer(c.version, kOwnHandle);
     write_render_common(w, c.stored, c.trailing_bit);
     FramedRecord f = orvane::testing::frame_after_common(w, 500);
     const dwg_class::RenderSettingsCommon common =
@@ -959,7 +951,7 @@ TEST(MiscClassVersions, RenderSettingsCommonClassVersion) {
 
 TEST(MiscClassVersions, SectionViewStyleHeaderOnlyInAc1032) {
   for (const DwgVersion version : {DwgVersion::AC1027, DwgVersion::AC1032}) {
-    RecordWriter w = start(version);
+    RecordWriter w = object_writer(version, kOwnHandle);
     for (const KindCase& c : kind_cases()) {
       if (std::string_view(c.name) == "SECTIONVIEWSTYLE") c.write(w);
     }
@@ -980,7 +972,7 @@ TEST(MiscClassVersions, SectionViewStyleHeaderOnlyInAc1032) {
 TEST(MiscClassVersions, SectionSettingsTypesAndLineWeight) {
   // R13/R14 geometry settings store no line weight: the face transparency follows the plot style.
   for (const DwgVersion version : {DwgVersion::AC1014, DwgVersion::AC1015}) {
-    RecordWriter w = start(version);
+    RecordWriter w = object_writer(version, kOwnHandle);
     for (const KindCase& c : kind_cases()) {
       if (std::string_view(c.name) == "SECTION_SETTINGS") c.write(w);
     }
@@ -998,7 +990,7 @@ TEST(MiscClassVersions, SectionSettingsTypesAndLineWeight) {
   }
 
   // Nine types claimed: four are read, and what follows stays unread.
-  RecordWriter w = start(DwgVersion::AC1018);
+  RecordWriter w = object_writer(DwgVersion::AC1018, kOwnHandle);
   w.data().write_bit_long(1);
   w.data().write_bit_long(9);
   for (int t = 0; t < 9; ++t) {
@@ -1017,7 +1009,7 @@ TEST(MiscClassVersions, SectionSettingsTypesAndLineWeight) {
   EXPECT_LT(r.framed.record.data.bit_position(), r.data_part_end());
 
   // A section manager's negative count keeps an empty list.
-  RecordWriter manager = start(DwgVersion::AC1018);
+  RecordWriter manager = object_writer(DwgVersion::AC1018, kOwnHandle);
   manager.data().write_bit(true);
   manager.data().write_bit_short(-2);
   Read m = read(manager, "SECTION_MANAGER");
@@ -1027,7 +1019,7 @@ TEST(MiscClassVersions, SectionSettingsTypesAndLineWeight) {
 
 TEST(MiscClassVersions, SunStudyOptionalGroups) {
   // Output type 2 has no sheet-set fields; a clear date-range bit leaves the three times 0.
-  RecordWriter w = start(DwgVersion::AC1024);
+  RecordWriter w = object_writer(DwgVersion::AC1024, kOwnHandle);
   BitWriter& d = w.data();
   d.write_bit_long(1);
   w.text("setup");
@@ -1060,7 +1052,7 @@ TEST(MiscClassVersions, SunStudyOptionalGroups) {
 // --- View representations -------------------------------------------------------------------------
 
 TEST(ViewRep, EdgesCurvesAndHandleLists) {
-  RecordWriter w = start(DwgVersion::AC1024);
+  RecordWriter w = object_writer(DwgVersion::AC1024, kOwnHandle);
   write_view_rep(w);
   Read r = read(w, "ACDBVIEWREP");
   const auto* rep = r.as<dwg_class::ViewRep>();
@@ -1128,7 +1120,7 @@ TEST(ViewRep, CurveCodesAndCounts) {
       for (int i = 0; i < 4; ++i) d.write_bit_double(i);
     }
     // The edge inside a record whose only edge ends the data.
-    RecordWriter rec = start(DwgVersion::AC1018);
+    RecordWriter rec = object_writer(DwgVersion::AC1018, kOwnHandle);
     BitWriter& e = rec.data();
     for (int i = 0; i < 5; ++i) e.write_bit_long(0);
     rec.text("");
@@ -1180,7 +1172,7 @@ TEST(ViewRep, NamedHandleListCountsAndOptionalParts) {
   };
   for (const Case c : {Case{0, 1}, Case{-4, 1}, Case{3, 4}}) {
     SCOPED_TRACE(c.count);
-    RecordWriter w = start(DwgVersion::AC1018);
+    RecordWriter w = object_writer(DwgVersion::AC1018, kOwnHandle);
     BitWriter& d = w.data();
     for (int i = 0; i < 5; ++i) d.write_bit_long(0);
     w.text("");
@@ -1236,7 +1228,7 @@ TEST(ViewRep, NamedHandleListCountsAndOptionalParts) {
 
 TEST(ViewRep, ModelSpaceSourceReadsItsFirstHandleFromTheDataStream) {
   for (const DwgVersion version : {DwgVersion::AC1018, DwgVersion::AC1032}) {
-    RecordWriter w = start(version);
+    RecordWriter w = object_writer(version, kOwnHandle);
     for (const KindCase& c : kind_cases()) {
       if (std::string_view(c.name) == "ACDBVIEWREPMODELSPACESOURCE") c.write(w);
     }
@@ -1256,7 +1248,7 @@ TEST(ViewRep, ModelSpaceSourceReadsItsFirstHandleFromTheDataStream) {
 
 TEST(DataTable, RowAndColumnCounts) {
   // Three columns and a row count of -1: the count is kept, the columns have no cells.
-  RecordWriter w = start(DwgVersion::AC1024);
+  RecordWriter w = object_writer(DwgVersion::AC1024, kOwnHandle);
   w.data().write_bit_short(0);
   w.data().write_bit_long(3);
   w.data().write_bit_long(-1);
@@ -1274,7 +1266,7 @@ TEST(DataTable, RowAndColumnCounts) {
   r.expect_streams_used_up();
 
   // No columns: nothing is read after the name, whatever the row count says.
-  RecordWriter none = start(DwgVersion::AC1024);
+  RecordWriter none = object_writer(DwgVersion::AC1024, kOwnHandle);
   none.data().write_bit_short(0);
   none.data().write_bit_long(0);
   none.data().write_bit_long(50);
@@ -1288,7 +1280,7 @@ TEST(DataTable, RowAndColumnCounts) {
 
 // Eleven columns of 100,000 rows, every cell stored: the cells in all stop at the table-grid cap.
 TEST(DataTable, CellsInAllAreHeldToTheGridCap) {
-  RecordWriter w = start(DwgVersion::AC1018);
+  RecordWriter w = object_writer(DwgVersion::AC1018, kOwnHandle);
   BitWriter& d = w.data();
   d.write_bit_short(0);
   d.write_bit_long(11);
@@ -1407,7 +1399,7 @@ TEST(MiscClassCounts, ClaimsOfHugeListsCostWhatTheRecordHolds) {
   for (const DwgVersion version : {DwgVersion::AC1018, DwgVersion::AC1024}) {
     for (const Case& c : cases) {
       SCOPED_TRACE(std::string(c.name) + " in " + std::string(display_text(version)));
-      RecordWriter w = start(version);
+      RecordWriter w = object_writer(version, kOwnHandle);
       c.write(w);
       Read r = read(w, c.name);
       ASSERT_TRUE(r.result);
@@ -1441,7 +1433,7 @@ std::vector<uint8_t> stream_bytes(const CompoundFile& file) {
 TEST(VbaProject, CompoundFileOfTheRecordsBytes) {
   // Not in R13/R14 drawings: nothing is read.
   {
-    RecordWriter w = start(DwgVersion::AC1014);
+    RecordWriter w = object_writer(DwgVersion::AC1014, kOwnHandle);
     w.data().write_bit_long(4);
     Read r = read(w, "VBA_PROJECT");
     EXPECT_FALSE(r.result);
@@ -1449,7 +1441,7 @@ TEST(VbaProject, CompoundFileOfTheRecordsBytes) {
   }
   // A negative count keeps the compound file of an empty buffer.
   {
-    RecordWriter w = start(DwgVersion::AC1015);
+    RecordWriter w = object_writer(DwgVersion::AC1015, kOwnHandle);
     w.data().write_bit_long(-5);
     Read r = read(w, "VBA_PROJECT");
     ASSERT_NE(r.as<dwg_class::VbaProject>(), nullptr);
@@ -1464,7 +1456,7 @@ TEST(VbaProject, CompoundFileOfTheRecordsBytes) {
   for (const Case c : {Case{100, 0}, Case{150 * 1024, 0}, Case{100, 1000000}}) {
     SCOPED_TRACE(c.stream_size);
     const std::vector<uint8_t> file = compound_file_with_stream(c.stream_size);
-    RecordWriter w = start(DwgVersion::AC1024);
+    RecordWriter w = object_writer(DwgVersion::AC1024, kOwnHandle);
     w.data().write_bit_long(static_cast<int32_t>(file.size()) + c.extra_count);
     for (const uint8_t b : file) w.data().write_raw_char(b);
     w.handle(4, 0x99);  // bytes of the handle stream are not the project's

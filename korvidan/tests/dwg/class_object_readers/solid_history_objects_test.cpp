@@ -14,14 +14,14 @@
 #include <vector>
 
 #include "testing/dwg_build_fixture.h"
+#include "testing/framed_class_record.h"
 
 namespace korvidan {
 namespace solid_history_objects_test {
 
 using dwg_class::SolidHistoryData;
 using orvane::testing::BitWriter;
-using orvane::testing::FramedRecord;
-using orvane::testing::ObjectCommonSpec;
+using orvane::testing::object_writer;
 using orvane::testing::RecordWriter;
 namespace sh = dwg_class::solid_history;
 
@@ -29,31 +29,13 @@ DwgFormatClass format_of(DwgVersion version) {
   return from_version(version).value_or(DwgFormatClass::R2000);
 }
 
-RecordWriter start(DwgVersion version) {
-  RecordWriter w(version);
-  ObjectCommonSpec common;
-  common.handle = 0x400;
-  write_object_common(w, common);
-  return w;
-}
-
-struct Framed {
-  FramedRecord framed;
-  uint64_t start_bit = 0;
+// A framed record and the version it was written for, which the reader is given.
+struct Framed : orvane::testing::FramedClassRecord {
   DwgVersion version;
 
-  explicit Framed(const RecordWriter& w)
-      : framed(orvane::testing::frame_after_common(w, 500)), version(w.version()) {
-    start_bit = framed.record.data.bit_position();
-  }
+  explicit Framed(const RecordWriter& w) : FramedClassRecord(w), version(w.version()) {}
   std::optional<SolidHistoryData> read(std::string_view name) {
     return dwg_class::read_solid_history_object(framed.record, name, format_of(version), version);
-  }
-  void expect_used_up() {
-    ObjectRecordReader& r = framed.record;
-    const auto end = static_cast<uint64_t>(r.data_end > 0 ? r.data_end : r.handle_start);
-    EXPECT_EQ(r.data.bit_position(), end) << "the data stream ends on the last field's bit";
-    EXPECT_LT(r.handle_stream().bits_remaining(), 8u) << "every handle was read";
   }
 };
 
@@ -99,14 +81,14 @@ TEST(SolidHistory, NamesAreComparedExactly) {
   };
   for (std::size_t i = 0; i < std::size(accepted); ++i) {
     SCOPED_TRACE(accepted[i]);
-    Framed f(start(DwgVersion::AC1021));
+    Framed f(object_writer(DwgVersion::AC1021));
     const auto result = f.read(accepted[i]);
     ASSERT_TRUE(result.has_value());
     EXPECT_EQ(result->value.index(), i);
   }
   for (const char* name : {"acsh_box_class", "ACSH_BOX_CLASS ", "ACSH_CLASS", ""}) {
     SCOPED_TRACE(name);
-    Framed f(start(DwgVersion::AC1021));
+    Framed f(object_writer(DwgVersion::AC1021));
     EXPECT_FALSE(f.read(name).has_value());
     EXPECT_EQ(f.framed.record.data.bit_position(), f.start_bit);
   }
@@ -208,7 +190,7 @@ TEST(SolidHistory, KindsEndOnTheirLastFieldsBit) {
   for (const Case& c : cases) {
     for (DwgVersion version : {DwgVersion::AC1018, DwgVersion::AC1032}) {
       SCOPED_TRACE(testing::Message() << c.name << " " << static_cast<int>(version));
-      RecordWriter w = start(version);
+      RecordWriter w = object_writer(version);
       c.write(w);
       Framed f(w);
       const auto result = f.read(c.name);
@@ -227,7 +209,7 @@ TEST(SolidHistory, SharedLayoutsDifferOnlyInKind) {
   for (const auto& [first, second] : pairs) {
     SCOPED_TRACE(first);
     const auto read = [](const char* name) {
-      RecordWriter w = start(DwgVersion::AC1024);
+      RecordWriter w = object_writer(DwgVersion::AC1024);
       write_node_header(w);
       for (double d : {1.0, 2.0, 3.0, 4.0}) w.data().write_bit_double(d);
       Framed f(w);
@@ -248,7 +230,7 @@ TEST(SolidHistory, SharedLayoutsDifferOnlyInKind) {
 
 TEST(SolidHistory, ClaimedItemsAndSizesStayWithinTheRecord) {
   // A loft of 100,000 cross sections, each claiming 100,000 bytes, in a record of a few bytes.
-  RecordWriter w = start(DwgVersion::AC1027);
+  RecordWriter w = object_writer(DwgVersion::AC1027);
   write_node_header(w);
   w.data().write_bit_long(100000);
   w.data().write_bit_long(36);
@@ -270,7 +252,7 @@ TEST(SolidHistory, TypeCodesBeyondSixteenBitsNameNoEntity) {
   // 65,555 would read as a LINE (19) if it were cut to 16 bits before it is checked.
   for (int32_t type : {19, 65536 + 19}) {
     SCOPED_TRACE(type);
-    RecordWriter w = start(DwgVersion::AC1018);
+    RecordWriter w = object_writer(DwgVersion::AC1018);
     write_node_header(w);
     w.data().write_bit_long(1);
     write_entity(w, type, line_bytes());
@@ -307,7 +289,7 @@ TEST(SolidHistory, SweepEntitiesStoredLastInBits) {
   for (const DwgVersion version : {DwgVersion::AC1018, DwgVersion::AC1021, DwgVersion::AC1032}) {
     for (const bool extra_bit : {false, true}) {
       SCOPED_TRACE(::testing::Message() << static_cast<int>(version) << (extra_bit ? " extra bit" : ""));
-      RecordWriter w = start(version);
+      RecordWriter w = object_writer(version);
       write_node_header(w);
       w.data().write_3bd(0, 0, 1);  // direction
       for (double d : {0.5, 0.0, 0.0, 0.0, 1.0, 0.0}) w.data().write_bit_double(d);

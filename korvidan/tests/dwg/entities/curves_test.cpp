@@ -17,18 +17,10 @@ using korvidan::DwgFormatClass;
 using korvidan::DwgVersion;
 using korvidan::Vector2;
 using korvidan::Vector3;
+using orvane::testing::entity_writer;
 using orvane::testing::FramedEntity;
 using orvane::testing::RecordWriter;
-
-std::string name_of(DwgVersion version) {
-  return std::string(korvidan::display_text(version));
-}
-
-RecordWriter entity_writer(DwgVersion version) {
-  RecordWriter w(version);
-  write_entity_common(w, {});
-  return w;
-}
+using orvane::testing::version_name;
 
 struct LineCase {
   DwgVersion version;
@@ -48,7 +40,7 @@ const LineCase kLineCases[] = {
 
 TEST(CurveReaders, LineLayoutOfEachFormatClass) {
   for (const LineCase& c : kLineCases) {
-    SCOPED_TRACE(name_of(c.version) + ": " + c.why);
+    SCOPED_TRACE(version_name(c.version) + ": " + c.why);
     RecordWriter w = entity_writer(c.version);
     auto& d = w.data();
     if (c.version < DwgVersion::AC1015) {
@@ -84,7 +76,7 @@ TEST(CurveReaders, LineLayoutOfEachFormatClass) {
 // From R2000 a thickness bit of 1 means 0.0 and the extrusion begins at the very next bit.
 TEST(CurveReaders, ThicknessAndExtrusionBitsOfEveryKindThatHasThem) {
   for (const DwgVersion version : {DwgVersion::AC1012, DwgVersion::AC1015, DwgVersion::AC1024}) {
-    SCOPED_TRACE(name_of(version));
+    SCOPED_TRACE(version_name(version));
     const bool r2000 = version >= DwgVersion::AC1015;
     const auto thickness_then_extrusion = [&](RecordWriter& w) {
       if (r2000) {
@@ -187,7 +179,7 @@ const FaceCase kFaceCases[] = {
 
 TEST(CurveReaders, Face3dFlagsAndCornerDefaults) {
   for (const FaceCase& c : kFaceCases) {
-    SCOPED_TRACE(name_of(c.version) + ": " + c.why);
+    SCOPED_TRACE(version_name(c.version) + ": " + c.why);
     RecordWriter w = entity_writer(c.version);
     auto& d = w.data();
     if (c.version < DwgVersion::AC1015) {
@@ -218,7 +210,7 @@ TEST(CurveReaders, Face3dFlagsAndCornerDefaults) {
 // version: a reader that took a leading bit would misread everything after it.
 TEST(CurveReaders, EllipseAndShapeReadPlainDoublesInEveryVersion) {
   for (const DwgVersion version : {DwgVersion::AC1014, DwgVersion::AC1015, DwgVersion::AC1027}) {
-    SCOPED_TRACE(name_of(version));
+    SCOPED_TRACE(version_name(version));
     RecordWriter e = entity_writer(version);
     e.data().write_3bd(1, 2, 3);
     e.data().write_3bd(10, 0, 0);

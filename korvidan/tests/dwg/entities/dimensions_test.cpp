@@ -18,11 +18,8 @@ using korvidan::Vector2;
 using korvidan::Vector3;
 using orvane::testing::FramedEntity;
 using orvane::testing::RecordWriter;
+using orvane::testing::version_name;
 namespace reader = korvidan::object_reader;
-
-std::string name_of(DwgVersion version) {
-  return std::string(korvidan::display_text(version));
-}
 
 // The common block with every field distinct; fields a class does not store are not written.
 RecordWriter dimension_writer(DwgVersion version) {
@@ -69,7 +66,7 @@ Vector3 point_at(double first) {
 TEST(DimensionReaders, CommonBlockOfEachFormatClass) {
   for (const DwgVersion version :
        {DwgVersion::AC1014, DwgVersion::AC1018, DwgVersion::AC1021, DwgVersion::AC1024}) {
-    SCOPED_TRACE(name_of(version));
+    SCOPED_TRACE(version_name(version));
     RecordWriter w = dimension_writer(version);
     write_points(w, 4, 100);
     FramedEntity f = orvane::testing::open_entity(w, 23);
@@ -221,7 +218,7 @@ TEST(DimensionReaders, KindPointsInReadingOrder) {
   };
   for (const DwgVersion version : {DwgVersion::AC1015, DwgVersion::AC1032}) {
     for (const KindCase& c : cases) {
-      SCOPED_TRACE(name_of(version) + " " + c.name);
+      SCOPED_TRACE(version_name(version) + " " + c.name);
       RecordWriter w = dimension_writer(version);
       c.write(w);
       FramedEntity f = orvane::testing::open_entity(w, c.type);

@@ -13,6 +13,7 @@
 #include <gtest/gtest.h>
 
 #include "korvidan/io/dwg/dwg_stream_readers/object_reader/common_data.h"
+#include "korvidan/io/dwg/dwg_stream_readers/object_type_codes.h"
 #include "korvidan/support/internal_failure.h"
 #include "testing/corpus.h"
 #include "testing/corpus_reference.h"
@@ -64,7 +65,7 @@ Survey survey(const orvane::testing::DwgRecords& records) {
       if (!ends_at_data_end(record)) out.off_end[std::string(class_dxf_name)].push_back(handle);
       continue;
     }
-    const int16_t internal_type = *name == "MULTILEADER" ? korvidan::kMultiLeaderTypeCode : type;
+    const int16_t internal_type = *name == "MULTILEADER" ? korvidan::type_code::kMultiLeader : type;
     const korvidan::EntityCommonData common =
         korvidan::read_entity_common_data(reader, record, internal_type);
     bool decoded = false;

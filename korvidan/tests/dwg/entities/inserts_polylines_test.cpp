@@ -16,23 +16,11 @@ namespace inserts_polylines_test {
 using korvidan::DwgFormatClass;
 using korvidan::DwgVersion;
 using korvidan::Vector3;
+using orvane::testing::entity_writer;
 using orvane::testing::FramedEntity;
 using orvane::testing::RecordWriter;
+using orvane::testing::version_name;
 namespace reader = korvidan::object_reader;
-
-std::string name_of(DwgVersion version) {
-  return std::string(korvidan::display_text(version));
-}
-
-RecordWriter entity_writer(DwgVersion version) {
-  RecordWriter w(version);
-  write_entity_common(w, {});
-  return w;
-}
-
-int64_t position(const FramedEntity& f) {
-  return static_cast<int64_t>(f.record.data.bit_position());
-}
 
 struct ScaleCase {
   DwgVersion version;
@@ -53,7 +41,7 @@ const ScaleCase kScaleCases[] = {
 
 TEST(InsertReaders, ScaleCodesAndLayouts) {
   for (const ScaleCase& c : kScaleCases) {
-    SCOPED_TRACE(name_of(c.version) + ": " + c.why);
+    SCOPED_TRACE(version_name(c.version) + ": " + c.why);
     RecordWriter w = entity_writer(c.version);
     auto& d = w.data();
     d.write_3bd(10, 20, 30);
@@ -88,7 +76,7 @@ TEST(InsertReaders, ScaleCodesAndLayouts) {
 // handle stream.
 TEST(InsertReaders, MInsertArrayFieldsFollowTheInsert) {
   for (const DwgVersion version : {DwgVersion::AC1014, DwgVersion::AC1018, DwgVersion::AC1027}) {
-    SCOPED_TRACE(name_of(version));
+    SCOPED_TRACE(version_name(version));
     RecordWriter w = entity_writer(version);
     auto& d = w.data();
     d.write_3bd(1, 2, 0);
@@ -137,7 +125,7 @@ const Vertex2dCase kVertex2dCases[] = {
 
 TEST(PolylineReaders, Vertex2dWidthsAndVertexId) {
   for (const Vertex2dCase& c : kVertex2dCases) {
-    SCOPED_TRACE(name_of(c.version) + ": " + c.why);
+    SCOPED_TRACE(version_name(c.version) + ": " + c.why);
     RecordWriter w = entity_writer(c.version);
     auto& d = w.data();
     d.write_raw_char(0x21);
@@ -166,7 +154,7 @@ TEST(PolylineReaders, Vertex2dWidthsAndVertexId) {
 TEST(PolylineReaders, OwnedObjectCountFromR2004) {
   for (const DwgVersion version :
        {DwgVersion::AC1012, DwgVersion::AC1015, DwgVersion::AC1018, DwgVersion::AC1032}) {
-    SCOPED_TRACE(name_of(version));
+    SCOPED_TRACE(version_name(version));
     const bool counted = version >= DwgVersion::AC1018;
     const int32_t count = counted ? 6 : 0;
 
@@ -273,7 +261,7 @@ void write_points(orvane::testing::BitWriter& d, const std::vector<LwVertex>& po
 // and three of each are kept; the widths that follow are then read from the right place.
 TEST(LwPolylineReader, SurplusBulgesAreNotReadSurplusIdsAre) {
   for (const DwgVersion version : {DwgVersion::AC1014, DwgVersion::AC1015, DwgVersion::AC1032}) {
-    SCOPED_TRACE(name_of(version));
+    SCOPED_TRACE(version_name(version));
     const uint16_t flags = reader::kLwPolylineHasBulges | reader::kLwPolylineHasVertexIds |
                            reader::kLwPolylineHasWidths | reader::kLwPolylineHasElevation |
                            reader::kLwPolylineHasNormal | reader::kLwPolylineHasConstantWidth |

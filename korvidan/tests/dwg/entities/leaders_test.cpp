@@ -20,28 +20,16 @@ using korvidan::EntityColor;
 using korvidan::LineWeight;
 using korvidan::Vector3;
 using orvane::testing::BitWriter;
+using orvane::testing::entity_writer;
 using orvane::testing::FramedEntity;
 using orvane::testing::RecordWriter;
+using orvane::testing::version_name;
 namespace reader = korvidan::object_reader;
-
-std::string name_of(DwgVersion version) {
-  return std::string(korvidan::display_text(version));
-}
-
-RecordWriter entity_writer(DwgVersion version) {
-  RecordWriter w(version);
-  write_entity_common(w, {});
-  return w;
-}
-
-int64_t position(const FramedEntity& f) {
-  return static_cast<int64_t>(f.record.data.bit_position());
-}
 
 TEST(LeaderReader, FieldsOfEachVersion) {
   for (const DwgVersion version :
        {DwgVersion::AC1012, DwgVersion::AC1014, DwgVersion::AC1021, DwgVersion::AC1024}) {
-    SCOPED_TRACE(name_of(version));
+    SCOPED_TRACE(version_name(version));
     const bool r14 = version < DwgVersion::AC1015;
     RecordWriter w = entity_writer(version);
     auto& d = w.data();
@@ -100,7 +88,7 @@ TEST(LeaderReader, FieldsOfEachVersion) {
 
 TEST(ToleranceReader, R14StoresHeightAndGapLaterOnesDoNot) {
   for (const DwgVersion version : {DwgVersion::AC1014, DwgVersion::AC1015}) {
-    SCOPED_TRACE(name_of(version));
+    SCOPED_TRACE(version_name(version));
     RecordWriter w = entity_writer(version);
     auto& d = w.data();
     if (version < DwgVersion::AC1015) {
@@ -278,7 +266,7 @@ TEST(MultiLeaderReader, ContextAndEntityOfEachVersion) {
   for (const DwgVersion version :
        {DwgVersion::AC1018, DwgVersion::AC1021, DwgVersion::AC1024, DwgVersion::AC1027}) {
     for (const bool with_text : {true, false}) {
-      SCOPED_TRACE(name_of(version) + (with_text ? " text" : " block"));
+      SCOPED_TRACE(version_name(version) + (with_text ? " text" : " block"));
       const bool r2010 = version >= DwgVersion::AC1024;
       RecordWriter w = entity_writer(version);
       if (r2010) w.data().write_bit_short(2);
@@ -483,7 +471,7 @@ TEST(MLeaderContextReader, NestedCountsAreHeldToTheData) {
 
 TEST(MLeaderStyleReader, AttachmentsDefaultToZeroBeforeR2010) {
   for (const DwgVersion version : {DwgVersion::AC1021, DwgVersion::AC1027}) {
-    SCOPED_TRACE(name_of(version));
+    SCOPED_TRACE(version_name(version));
     const bool r2010 = version >= DwgVersion::AC1024;
     RecordWriter w(version);
     write_object_common(w, {});

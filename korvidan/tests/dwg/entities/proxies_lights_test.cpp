@@ -23,17 +23,12 @@ namespace proxies_lights_test {
 using korvidan::DwgVersion;
 using korvidan::Vector2;
 using korvidan::Vector3;
+using orvane::testing::entity_writer;
 using orvane::testing::FramedEntity;
 using orvane::testing::RecordWriter;
 namespace reader = korvidan::object_reader;
 
 constexpr uint64_t kOwnHandle = 0x100;
-
-RecordWriter entity_writer(DwgVersion version) {
-  RecordWriter w(version);
-  write_entity_common(w, {});
-  return w;
-}
 
 // The library's registered-class payload: tag, format, two texts, a two-byte data block, no values.
 std::vector<uint8_t> registered_payload(uint8_t value_count = 0) {

@@ -23,23 +23,11 @@ using korvidan::EntityColor;
 using korvidan::Vector2;
 using korvidan::Vector3;
 using orvane::testing::BitWriter;
+using orvane::testing::entity_writer;
 using orvane::testing::FramedEntity;
 using orvane::testing::RecordWriter;
+using orvane::testing::version_name;
 namespace reader = korvidan::object_reader;
-
-std::string name_of(DwgVersion version) {
-  return std::string(korvidan::display_text(version));
-}
-
-RecordWriter entity_writer(DwgVersion version) {
-  RecordWriter w(version);
-  write_entity_common(w, {});
-  return w;
-}
-
-int64_t position(const FramedEntity& f) {
-  return static_cast<int64_t>(f.record.data.bit_position());
-}
 
 struct SplineCase {
   DwgVersion version;
@@ -63,7 +51,7 @@ const SplineCase kSplineCases[] = {
 
 TEST(SplineReader, FormsByVersionAndScenario) {
   for (const SplineCase& c : kSplineCases) {
-    SCOPED_TRACE(name_of(c.version) + ": " + c.why);
+    SCOPED_TRACE(version_name(c.version) + ": " + c.why);
     RecordWriter w = entity_writer(c.version);
     auto& d = w.data();
     d.write_bit_long(c.stored_scenario);
@@ -254,7 +242,7 @@ TEST(HatchReader, PatternedHatchOfR2000WithEveryPathKind) {
 TEST(HatchReader, SolidGradientFillsAndMPolygons) {
   for (const DwgVersion version : {DwgVersion::AC1018, DwgVersion::AC1024}) {
     for (const bool mpolygon : {false, true}) {
-      SCOPED_TRACE(name_of(version) + (mpolygon ? " MPOLYGON" : " HATCH"));
+      SCOPED_TRACE(version_name(version) + (mpolygon ? " MPOLYGON" : " HATCH"));
       RecordWriter w = entity_writer(version);
       auto& d = w.data();
       if (mpolygon) d.write_bit_short(-3);

@@ -25,15 +25,10 @@ using korvidan::EntityColor;
 using korvidan::Handle;
 using korvidan::LineWeight;
 using korvidan::Vector3;
+using orvane::testing::entity_writer;
 using orvane::testing::FramedEntity;
 using orvane::testing::RecordWriter;
 namespace reader = korvidan::object_reader;
-
-RecordWriter entity_writer(DwgVersion version) {
-  RecordWriter w(version);
-  write_entity_common(w, {});
-  return w;
-}
 
 // The block reference part: insertion (1, 2, 0), unit scale, block record 0x90.
 void write_insert(RecordWriter& w) {

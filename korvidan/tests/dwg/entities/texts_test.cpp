@@ -18,23 +18,11 @@ using korvidan::DwgVersion;
 using korvidan::EntityColor;
 using korvidan::Vector3;
 using orvane::testing::BitWriter;
+using orvane::testing::entity_writer;
 using orvane::testing::FramedEntity;
 using orvane::testing::RecordWriter;
+using orvane::testing::version_name;
 namespace reader = korvidan::object_reader;
-
-std::string name_of(DwgVersion version) {
-  return std::string(korvidan::display_text(version));
-}
-
-RecordWriter entity_writer(DwgVersion version) {
-  RecordWriter w(version);
-  write_entity_common(w, {});
-  return w;
-}
-
-int64_t position(const FramedEntity& f) {
-  return static_cast<int64_t>(f.record.data.bit_position());
-}
 
 // The data-flag text part of R2000+: the fields whose flag bit is clear, in order.
 void write_flagged_text(RecordWriter& w, uint8_t flags, const std::string& text) {
@@ -72,7 +60,7 @@ TEST(TextReaders, DataFlagsLeaveFieldsOut) {
   };
   for (const DwgVersion version : {DwgVersion::AC1015, DwgVersion::AC1021}) {
     for (const Case& c : cases) {
-      SCOPED_TRACE(name_of(version) + " flags " + std::to_string(c.flags));
+      SCOPED_TRACE(version_name(version) + " flags " + std::to_string(c.flags));
       RecordWriter w = entity_writer(version);
       write_flagged_text(w, c.flags, "Hello");
       w.handle(5, 0x11);
@@ -203,7 +191,7 @@ TEST(MTextReader, VersionsBackgroundsAndColumns) {
       {DwgVersion::AC1032, 0x00, 0, 0, false, {}, "no columns"},
   };
   for (const Case& c : cases) {
-    SCOPED_TRACE(name_of(c.version) + ": " + c.why);
+    SCOPED_TRACE(version_name(c.version) + ": " + c.why);
     RecordWriter w = entity_writer(c.version);
     write_mtext_body(w, c.version, false, c.background_flags);
     if (c.version >= DwgVersion::AC1032) {
@@ -307,7 +295,7 @@ TEST(AttributeReaders, MultiLineAttributesOfR2018) {
 
 TEST(AttributeReaders, OlderAttributesAreSingleLine) {
   for (const DwgVersion version : {DwgVersion::AC1015, DwgVersion::AC1021, DwgVersion::AC1027}) {
-    SCOPED_TRACE(name_of(version));
+    SCOPED_TRACE(version_name(version));
     RecordWriter w = entity_writer(version);
     write_flagged_text(w, 0xFF, "value");
     auto& d = w.data();

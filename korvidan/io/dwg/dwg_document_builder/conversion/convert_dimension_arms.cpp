@@ -25,7 +25,7 @@ bool convert_dimension_arm(RecordConversion& c, EntityCommon& common) {
   const DwgFormatClass format = c.format_class();
   std::optional<Dimension> dimension;
   switch (c.code) {
-    case 20: {  // ORDINATE
+    case type_code::kDimensionOrdinate: {
       const rd::DimensionOrdinateData data = rd::read_dimension_ordinate(c.record, format);
       dimension.emplace(kDimensionTypeOrdinate);
       dimension->base().common = std::move(common);
@@ -38,7 +38,7 @@ bool convert_dimension_arm(RecordConversion& c, EntityCommon& common) {
       kind.x_type = data.x_type;
       break;
     }
-    case 21: {  // LINEAR
+    case type_code::kDimensionLinear: {
       const rd::DimensionLinearData data = rd::read_dimension_linear(c.record, format);
       dimension.emplace(Dimension::new_linear(data.point_13, data.point_14));
       dimension->base().common = std::move(common);
@@ -50,7 +50,7 @@ bool convert_dimension_arm(RecordConversion& c, EntityCommon& common) {
       kind.rotation = data.dimension_rotation;
       break;
     }
-    case 22: {  // ALIGNED
+    case type_code::kDimensionAligned: {
       const rd::DimensionAlignedData data = rd::read_dimension_aligned(c.record, format);
       dimension.emplace(Dimension::new_aligned(data.point_13, data.point_14));
       dimension->base().common = std::move(common);
@@ -61,7 +61,7 @@ bool convert_dimension_arm(RecordConversion& c, EntityCommon& common) {
       kind.extension_line_rotation = data.extension_line_rotation;
       break;
     }
-    case 23: {  // ANGULAR, three points
+    case type_code::kDimensionAng3Pt: {
       const rd::DimensionAngular3PointData data = rd::read_dimension_angular_3point(c.record, format);
       dimension.emplace(kDimensionTypeAngular3Point);
       dimension->base().common = std::move(common);
@@ -74,7 +74,7 @@ bool convert_dimension_arm(RecordConversion& c, EntityCommon& common) {
       kind.vertex = data.point_15;
       break;
     }
-    case 24: {  // ANGULAR, two lines
+    case type_code::kDimensionAng2Ln: {
       const rd::DimensionAngular2LineData data = rd::read_dimension_angular_2line(c.record, format);
       dimension.emplace(kDimensionTypeAngular);
       dimension->base().common = std::move(common);
@@ -88,23 +88,24 @@ bool convert_dimension_arm(RecordConversion& c, EntityCommon& common) {
       kind.definition_point = data.point_10;
       break;
     }
-    case 25:
-    case 26: {  // RADIUS, DIAMETER
+    case type_code::kDimensionRadius:
+    case type_code::kDimensionDiameter: {
       const rd::DimensionRadialData data = rd::read_dimension_radial(c.record, format);
-      dimension.emplace(c.code == 25 ? Dimension::new_radius(data.point_15, data.point_10)
-                                     : Dimension::new_diameter(data.point_15, data.point_10));
+      dimension.emplace(c.code == type_code::kDimensionRadius
+                            ? Dimension::new_radius(data.point_15, data.point_10)
+                            : Dimension::new_diameter(data.point_15, data.point_10));
       dimension->base().common = std::move(common);
       fill_dimension_common(dimension->base(), data.common, c.context);
       DimensionBase& base = dimension->base();
       base.definition_point = data.point_10;
-      if (c.code == 25) {
+      if (c.code == type_code::kDimensionRadius) {
         kind_of<RadiusDimension>(*dimension).leader_length = data.leader_length;
       } else {
         kind_of<DiameterDimension>(*dimension).leader_length = data.leader_length;
       }
       break;
     }
-    case -19: {  // LARGE_RADIAL_DIMENSION
+    case type_code::kLargeRadialDimension: {
       const rd::LargeRadialDimensionData data = rd::read_large_radial_dimension(c.record, format);
       dimension.emplace(kDimensionTypeLargeRadial);
       dimension->base().common = std::move(common);
@@ -118,7 +119,7 @@ bool convert_dimension_arm(RecordConversion& c, EntityCommon& common) {
       kind.jog_angle = data.jog_angle;
       break;
     }
-    case -18: {  // ARC_DIMENSION
+    case type_code::kArcDimension: {
       const rd::ArcDimensionData data = rd::read_arc_dimension(c.record, format);
       dimension.emplace(kDimensionTypeArc);
       dimension->base().common = std::move(common);

@@ -243,7 +243,7 @@ void convert_entity_record(RecordConversion& c) {
     return;
   }
   if (convert_entity_arm(c, data, common)) return;
-  if (c.code == 9 || c.code > 499) {
+  if (c.code == type_code::kUnusedEntityType || c.code >= type_code::kFirstClassNumber) {
     convert_class_entity(c, std::move(common));
     return;
   }

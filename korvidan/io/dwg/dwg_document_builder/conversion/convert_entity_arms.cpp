@@ -40,7 +40,7 @@ Insert make_insert(RecordConversion& c, const rd::InsertData& data, EntityCommon
 
 void convert_curves(RecordConversion& c, EntityCommon& common) {
   switch (c.code) {
-    case 17: {  // ARC
+    case type_code::kArc: {
       const rd::ArcData data = rd::read_arc(c.record);
       Arc arc;
       arc.common = std::move(common);
@@ -53,7 +53,7 @@ void convert_curves(RecordConversion& c, EntityCommon& common) {
       push_entity(c, Entity(std::move(arc)));
       return;
     }
-    case 18: {  // CIRCLE
+    case type_code::kCircle: {
       const rd::CircleData data = rd::read_circle(c.record);
       Circle circle;
       circle.common = std::move(common);
@@ -64,7 +64,7 @@ void convert_curves(RecordConversion& c, EntityCommon& common) {
       push_entity(c, Entity(std::move(circle)));
       return;
     }
-    case 19: {  // LINE
+    case type_code::kLine: {
       const rd::LineData data = rd::read_line(c.record, c.format_class());
       Line line;
       line.common = std::move(common);
@@ -75,7 +75,7 @@ void convert_curves(RecordConversion& c, EntityCommon& common) {
       push_entity(c, Entity(std::move(line)));
       return;
     }
-    case 27: {  // POINT
+    case type_code::kPoint: {
       const rd::PointData data = rd::read_point(c.record);
       Point point;
       point.common = std::move(common);
@@ -86,7 +86,7 @@ void convert_curves(RecordConversion& c, EntityCommon& common) {
       push_entity(c, Entity(std::move(point)));
       return;
     }
-    case 28: {  // 3DFACE
+    case type_code::kFace3d: {
       const rd::Face3dData data = rd::read_face3d(c.record, c.format_class());
       Face3D face(data.corners[0], data.corners[1], data.corners[2], data.corners[3]);
       face.common = std::move(common);
@@ -94,8 +94,8 @@ void convert_curves(RecordConversion& c, EntityCommon& common) {
       push_entity(c, Entity(std::move(face)));
       return;
     }
-    case 31:
-    case 32: {  // SOLID, TRACE
+    case type_code::kSolid:
+    case type_code::kTrace: {
       const rd::SolidData data = rd::read_solid(c.record);
       const auto corner = [&](int i) {
         const Vector2& p = data.corners[static_cast<std::size_t>(i)];
@@ -105,11 +105,11 @@ void convert_curves(RecordConversion& c, EntityCommon& common) {
       solid.common = std::move(common);
       solid.thickness = data.thickness;
       solid.normal = data.extrusion;
-      solid.is_trace = c.code == 32;
+      solid.is_trace = c.code == type_code::kTrace;
       push_entity(c, Entity(std::move(solid)));
       return;
     }
-    case 33: {  // SHAPE
+    case type_code::kShape: {
       const rd::ShapeData data = rd::read_shape(c.record);
       Shape shape;
       shape.common = std::move(common);
@@ -125,7 +125,7 @@ void convert_curves(RecordConversion& c, EntityCommon& common) {
       push_entity(c, Entity(std::move(shape)));
       return;
     }
-    case 35: {  // ELLIPSE
+    case type_code::kEllipse: {
       const rd::EllipseData data = rd::read_ellipse(c.record);
       Ellipse ellipse;
       ellipse.common = std::move(common);
@@ -138,12 +138,12 @@ void convert_curves(RecordConversion& c, EntityCommon& common) {
       push_entity(c, Entity(std::move(ellipse)));
       return;
     }
-    case 40:
-    case 41: {  // RAY, XLINE: the direction is normalised by the record's constructor
+    case type_code::kRay:
+    case type_code::kXLine: {  // the direction is normalised by the record's constructor
       const rd::RayData data = rd::read_ray(c.record);
       Ray ray(data.base_point, data.direction);
       ray.common = std::move(common);
-      if (c.code == 40) {
+      if (c.code == type_code::kRay) {
         push_entity(c, Entity(std::in_place_index<kind_index(EntityKind::Ray)>, std::move(ray)));
       } else {
         push_entity(c, Entity(std::in_place_index<kind_index(EntityKind::XLine)>, std::move(ray)));
@@ -157,17 +157,17 @@ void convert_curves(RecordConversion& c, EntityCommon& common) {
 
 bool is_curve_code(InternalTypeCode code) {
   switch (code) {
-    case 17:
-    case 18:
-    case 19:
-    case 27:
-    case 28:
-    case 31:
-    case 32:
-    case 33:
-    case 35:
-    case 40:
-    case 41:
+    case type_code::kArc:
+    case type_code::kCircle:
+    case type_code::kLine:
+    case type_code::kPoint:
+    case type_code::kFace3d:
+    case type_code::kSolid:
+    case type_code::kTrace:
+    case type_code::kShape:
+    case type_code::kEllipse:
+    case type_code::kRay:
+    case type_code::kXLine:
       return true;
     default:
       return false;
@@ -177,7 +177,7 @@ bool is_curve_code(InternalTypeCode code) {
 // INSERT, MINSERT, the old-style polylines and their vertices, and LWPOLYLINE.
 bool convert_inserts_and_polylines(RecordConversion& c, EntityCommonData& data, EntityCommon& common) {
   switch (c.code) {
-    case 7: {  // INSERT
+    case type_code::kInsert: {
       const rd::InsertData record = rd::read_insert(c.record, c.format_class());
       Insert insert = make_insert(c, record, std::move(common));
       // A view-representation block reference carries the handle of its view representation.
@@ -188,7 +188,7 @@ bool convert_inserts_and_polylines(RecordConversion& c, EntityCommonData& data, 
       push_entity(c, Entity(std::move(insert)));
       return true;
     }
-    case 8: {  // MINSERT
+    case type_code::kMinsert: {
       const rd::MInsertData record = rd::read_minsert(c.record, c.format_class());
       Insert insert = make_insert(c, record, std::move(common));
       insert.column_count = record.column_count;
@@ -199,7 +199,7 @@ bool convert_inserts_and_polylines(RecordConversion& c, EntityCommonData& data, 
       push_entity(c, Entity(std::move(insert)));
       return true;
     }
-    case 10: {  // VERTEX_2D
+    case type_code::kVertex2d: {
       const rd::Vertex2dData record = rd::read_vertex_2d(c.record, c.format_class());
       Vertex2DRecord vertex;
       vertex.handle = common.handle;
@@ -213,9 +213,9 @@ bool convert_inserts_and_polylines(RecordConversion& c, EntityCommonData& data, 
       c.out.vertices_by_owner[data.owner].emplace_back(std::move(vertex));
       return true;
     }
-    case 11:
-    case 12:
-    case 13: {  // VERTEX_3D, VERTEX_MESH, VERTEX_PFACE
+    case type_code::kVertex3d:
+    case type_code::kVertexMesh:
+    case type_code::kVertexPface: {
       const rd::Vertex3dData record = rd::read_vertex_3d(c.record);
       Vertex3DRecord vertex;
       vertex.handle = common.handle;
@@ -225,7 +225,7 @@ bool convert_inserts_and_polylines(RecordConversion& c, EntityCommonData& data, 
       c.out.vertices_by_owner[data.owner].emplace_back(std::move(vertex));
       return true;
     }
-    case 14: {  // VERTEX_PFACE_FACE
+    case type_code::kVertexPfaceFace: {
       const rd::PfaceFaceData record = rd::read_pface_face(c.record);
       FaceRecord face;
       face.handle = common.handle;
@@ -234,7 +234,7 @@ bool convert_inserts_and_polylines(RecordConversion& c, EntityCommonData& data, 
       c.out.vertices_by_owner[data.owner].emplace_back(std::move(face));
       return true;
     }
-    case 15: {  // POLYLINE_2D
+    case type_code::kPolyline2d: {
       const rd::Polyline2dData record = rd::read_polyline_2d(c.record, c.format_class());
       Polyline2D polyline;
       const Handle handle = common.handle;
@@ -249,7 +249,7 @@ bool convert_inserts_and_polylines(RecordConversion& c, EntityCommonData& data, 
       c.out.pending_polylines.push_back({handle, Entity(std::move(polyline))});
       return true;
     }
-    case 16: {  // POLYLINE_3D
+    case type_code::kPolyline3d: {
       const rd::Polyline3dData record = rd::read_polyline_3d(c.record, c.format_class());
       Polyline3D polyline;
       const Handle handle = common.handle;
@@ -260,7 +260,7 @@ bool convert_inserts_and_polylines(RecordConversion& c, EntityCommonData& data, 
       c.out.pending_polylines.push_back({handle, Entity(std::move(polyline))});
       return true;
     }
-    case 29: {  // POLYLINE_PFACE: the counts are not kept; the vertex records give them
+    case type_code::kPolylinePface: {  // the counts are not kept; the vertex records give them
       (void)rd::read_polyface_mesh(c.record, c.format_class());
       PolyfaceMesh mesh;
       const Handle handle = common.handle;
@@ -268,7 +268,7 @@ bool convert_inserts_and_polylines(RecordConversion& c, EntityCommonData& data, 
       c.out.pending_polylines.push_back({handle, Entity(std::move(mesh))});
       return true;
     }
-    case 30: {  // POLYLINE_MESH
+    case type_code::kPolylineMesh: {
       const rd::PolygonMeshData record = rd::read_polygon_mesh(c.record, c.format_class());
       PolygonMesh mesh;
       const Handle handle = common.handle;
@@ -283,7 +283,7 @@ bool convert_inserts_and_polylines(RecordConversion& c, EntityCommonData& data, 
       c.out.pending_polylines.push_back({handle, Entity(std::move(mesh))});
       return true;
     }
-    case 77: {  // LWPOLYLINE
+    case type_code::kLwPolyline: {
       rd::LwPolylineData record = rd::read_lwpolyline(c.record, c.format_class(), false);
       LwPolyline polyline;
       polyline.common = std::move(common);
@@ -320,22 +320,22 @@ bool convert_entity_arm(RecordConversion& c, EntityCommonData& data, EntityCommo
   }
   if (convert_inserts_and_polylines(c, data, common) || convert_text_arm(c, data, common) ||
       convert_dimension_arm(c, common) || convert_hatch_arm(c, common) || convert_leader_arm(c, common) ||
-      convert_shape_arm(c, common) || convert_rest_entity_arm(c, data, common) ||
-      convert_table_entity_arm(c, common) ||
-      convert_misc_entity_arm(c, common)) {
+      convert_spline_mesh_arm(c, common) || convert_image_ole_arm(c, common) ||
+      convert_viewport_arm(c, common) || convert_modeler_arm(c, data, common) ||
+      convert_table_entity_arm(c, common) || convert_proxy_light_arm(c, common)) {
     return true;
   }
   switch (c.code) {
-    case 4: {  // BLOCK: the name is all the record holds
+    case type_code::kBlock: {  // the name is all the record holds
       Block block(c.record.read_text(), Vector3{});
       block.common = std::move(common);
       push_entity(c, Entity(std::move(block)));
       return true;
     }
-    case 5:  // ENDBLK
+    case type_code::kEndblk:
       push_entity(c, Entity(BlockEnd{std::move(common)}));
       return true;
-    case 6:  // SEQEND: only the link from its polyline
+    case type_code::kSeqend:  // only the link from its polyline
       c.out.seqend_by_owner.insert_or_assign(data.owner, common.handle);
       return true;
     default:

@@ -34,8 +34,8 @@ HatchBoundaryPath convert_path(rd::HatchBoundaryPath& path) {
 }  // namespace
 
 bool convert_hatch_arm(RecordConversion& c, EntityCommon& common) {
-  if (c.code != 78 && c.code != -28) return false;
-  rd::HatchData data = rd::read_hatch(c.record, c.format_class(), c.code == -28);
+  if (c.code != type_code::kHatch && c.code != type_code::kMPolygon) return false;
+  rd::HatchData data = rd::read_hatch(c.record, c.format_class(), c.code == type_code::kMPolygon);
   Hatch hatch;
   hatch.common = std::move(common);
   hatch.pattern_name = std::move(data.pattern_name);

@@ -194,13 +194,13 @@ MultiLeader multileader_from_record(object_reader::MultiLeaderData data, EntityC
 }
 
 bool convert_leader_arm(RecordConversion& c, EntityCommon& common) {
-  if (c.code == 45) {  // LEADER
+  if (c.code == type_code::kLeader) {
     push_converted_entity(c.out.entities, Entity(leader_from_record(
                                               rd::read_leader(c.record, c.format_class(), c.version()),
                                               std::move(common), c.context, c.format_class(), c.version())));
     return true;
   }
-  if (c.code != -3) return false;  // MULTILEADER
+  if (c.code != type_code::kMultiLeader) return false;
   push_converted_entity(
       c.out.entities, Entity(multileader_from_record(
                           rd::read_multileader(c.record, c.format_class(), c.version()), std::move(common))));

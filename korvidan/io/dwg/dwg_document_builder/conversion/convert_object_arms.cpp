@@ -8,6 +8,8 @@
 #include "korvidan/io/dwg/dwg_document_builder/conversion/object_arms.h"
 #include "korvidan/io/dwg/dwg_stream_readers/object_reader/entities/leaders.h"
 #include "korvidan/io/dwg/dwg_stream_readers/object_reader/entities/mleader_context.h"
+#include "korvidan/io/dwg/dwg_stream_readers/object_reader/objects/block_visibility.h"
+#include "korvidan/io/dwg/dwg_stream_readers/object_reader/objects/geodata_material.h"
 
 namespace korvidan {
 namespace {
@@ -118,41 +120,42 @@ Object convert_mleader_style(RecordConversion& c, const ObjectCommonData& common
 }  // namespace
 
 std::optional<ObjectArmResult> convert_object_arm(RecordConversion& c, const ObjectCommonData& data) {
-  if (std::optional<ObjectArmResult> small = convert_small_object_arm(c, data)) return small;
-  if (std::optional<ObjectArmResult> rest = convert_rest_object_arm(c, data)) return rest;
-  if (std::optional<ObjectArmResult> table = convert_table_object_arm(c, data)) return table;
-  if (std::optional<ObjectArmResult> misc = convert_misc_object_arm(c, data)) return misc;
+  if (std::optional<ObjectArmResult> arm = convert_dictionary_arm(c, data)) return arm;
+  if (std::optional<ObjectArmResult> arm = convert_style_arm(c, data)) return arm;
+  if (std::optional<ObjectArmResult> arm = convert_layout_arm(c, data)) return arm;
+  if (std::optional<ObjectArmResult> arm = convert_image_clip_arm(c, data)) return arm;
+  if (std::optional<ObjectArmResult> arm = convert_table_object_arm(c, data)) return arm;
   switch (c.code) {
-    case 75:
+    case type_code::kDummy:
       return ObjectArmResult{simple_object(c, data, SimpleObjectKind::Dummy)};
-    case 76:
+    case type_code::kLongTransaction:
       return ObjectArmResult{simple_object(c, data, SimpleObjectKind::LongTransaction)};
-    case 142:
+    case type_code::kObjectPtr:
       return ObjectArmResult{simple_object(c, data, SimpleObjectKind::ObjectPtr)};
-    case 80:
+    case type_code::kPlaceholder:
       return ObjectArmResult{PlaceHolder{c.handle, data.owner}};
-    case 81:
+    case type_code::kVbaProject:
       // A VBA project the class reader does not accept leaves no object.
       if (auto project =
               dwg_class::read_misc_class_object(c.record, "VBA_PROJECT", c.format_class(), c.version())) {
         return ObjectArmResult{make_misc_class_object(c, data, std::move(*project))};
       }
       return ObjectArmResult{};
-    case 125: {
+    case type_code::kImageDefReactor: {
       (void)c.record.data.read_bit_long();  // the class version, not kept
       ImageDefinitionReactor reactor;
       reactor.handle = c.handle;
       reactor.owner = data.owner;
       return ObjectArmResult{reactor};
     }
-    case 130: {
+    case type_code::kWipeoutVariables: {
       WipeoutVariables variables;
       variables.handle = c.handle;
       variables.owner = data.owner;
       variables.display_frame = c.record.data.read_bit_short();
       return ObjectArmResult{variables};
     }
-    case 133: {
+    case type_code::kBlockRepresentation: {
       DynamicBlockObject object;
       object.handle = c.handle;
       object.owner = data.owner;
@@ -166,26 +169,41 @@ std::optional<ObjectArmResult> convert_object_arm(RecordConversion& c, const Obj
       object.class_name = "AcDbBlockRepresentationData";
       return ObjectArmResult{std::move(object)};
     }
-    case 135:
+    case type_code::kPdfDefinition:
       return ObjectArmResult{underlay_definition(c, data, 0)};
-    case 136:
+    case type_code::kDwfDefinition:
       return ObjectArmResult{underlay_definition(c, data, 1)};
-    case 137:
+    case type_code::kDgnDefinition:
       return ObjectArmResult{underlay_definition(c, data, 2)};
-    case 138: {
+    case type_code::kField: {
       Field field;
       field.handle = c.handle;
       field.dwg_record = Box<dwg_class::FieldData>(dwg_class::read_field(c.record, c.format_class()));
       return ObjectArmResult{std::move(field)};
     }
-    case 139: {
+    case type_code::kFieldList: {
       FieldList list;
       list.handle = c.handle;
       list.dwg_record = Box<dwg_class::FieldListData>(dwg_class::read_field_list(c.record));
       return ObjectArmResult{std::move(list)};
     }
-    case 123:
+    case type_code::kMLeaderStyle:
       return ObjectArmResult{convert_mleader_style(c, data)};
+    case type_code::kGeoData: {
+      GeoData geo;
+      geo.handle = c.handle;
+      geo.owner = data.owner;
+      geo.data.emplace(rd::read_geodata(c.record));
+      return ObjectArmResult{Object(std::move(geo))};
+    }
+    case type_code::kBlockVisibilityParameter: {  // also listed in the table of visibility parameters
+      BlockVisibilityParameter parameter;
+      parameter.handle = c.handle;
+      parameter.owner = data.owner;
+      parameter.data.emplace(rd::read_block_visibility_parameter(c.record));
+      c.out.visibility_parameters.insert_or_assign(c.handle, parameter);
+      return ObjectArmResult{Object(std::move(parameter))};
+    }
     default:
       return std::nullopt;
   }

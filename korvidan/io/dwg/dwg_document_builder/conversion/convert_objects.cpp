@@ -40,7 +40,7 @@ void convert_object_record(RecordConversion& c) {
   std::optional<Object> object;
   if (c.raw_class) {
     object = convert_by_class_name(c, data);
-  } else if (c.code == 499) {
+  } else if (c.code == type_code::kProxyObject) {
     object = convert_proxy_object(c, data);
   } else if (const std::optional<ObjectArmResult> arm = convert_object_arm(c, data)) {
     object = std::move(arm->object);

@@ -14,10 +14,6 @@ namespace {
 
 namespace rd = object_reader;
 
-constexpr InternalTypeCode kTableEntityCode = -16;  // 0xFFF0, ACAD_TABLE
-constexpr InternalTypeCode kTableContentCode = 105;
-constexpr InternalTypeCode kTableStyleCode = 106;
-
 // The table-wide overrides of a table before R2010, with the text styles named.
 TableStyleOverride table_style_override_from(const RecordConversion& c, rd::TableOverrides& read) {
   TableStyleOverride out;
@@ -84,16 +80,16 @@ Object convert_table_style(RecordConversion& c, const ObjectCommonData& common) 
 }  // namespace
 
 bool convert_table_entity_arm(RecordConversion& c, EntityCommon& common) {
-  if (c.code != kTableEntityCode) return false;
+  if (c.code != type_code::kAcadTable) return false;
   push_entity(c, Entity(convert_table_entity(c, std::move(common))));
   return true;
 }
 
 std::optional<ObjectArmResult> convert_table_object_arm(RecordConversion& c, const ObjectCommonData& data) {
   switch (c.code) {
-    case kTableContentCode:
+    case type_code::kTableContent:
       return ObjectArmResult{convert_table_content(c, data)};
-    case kTableStyleCode:
+    case type_code::kTableStyle:
       return ObjectArmResult{convert_table_style(c, data)};
     default:
       return std::nullopt;

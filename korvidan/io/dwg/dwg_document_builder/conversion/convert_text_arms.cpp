@@ -75,7 +75,7 @@ Box<MText> boxed_mtext_from_record(RecordConversion& c, rd::MTextData data) {
 
 bool convert_text_arm(RecordConversion& c, const EntityCommonData& common_data, EntityCommon& common) {
   switch (c.code) {
-    case 1: {  // TEXT
+    case type_code::kText: {
       rd::TextData data = rd::read_text(c.record, c.format_class());
       Text text;
       text.common = std::move(common);
@@ -98,7 +98,7 @@ bool convert_text_arm(RecordConversion& c, const EntityCommonData& common_data, 
       push_entity(c, Entity(std::move(text)));
       return true;
     }
-    case 2: {  // ATTRIB: kept with its INSERT's attributes
+    case type_code::kAttrib: {  // kept with its INSERT's attributes
       rd::AttributeData data = rd::read_attribute(c.record, c.format_class(), c.version());
       Attribute attribute(std::move(data.tag), std::move(data.text.text));
       attribute.common = std::move(common);
@@ -107,7 +107,7 @@ bool convert_text_arm(RecordConversion& c, const EntityCommonData& common_data, 
       c.out.attributes_by_owner[common_data.owner].push_back(std::move(attribute));
       return true;
     }
-    case 3: {  // ATTDEF
+    case type_code::kAttdef: {
       rd::AttributeData data = rd::read_attribute_definition(c.record, c.format_class(), c.version());
       AttributeDefinition definition(std::move(data.tag), std::move(data.prompt), std::move(data.text.text));
       definition.common = std::move(common);
@@ -115,12 +115,12 @@ bool convert_text_arm(RecordConversion& c, const EntityCommonData& common_data, 
       push_entity(c, Entity(std::move(definition)));
       return true;
     }
-    case 44: {  // MTEXT
+    case type_code::kMText: {
       rd::MTextData data = rd::read_mtext(c.record, c.format_class(), c.version());
       push_entity(c, Entity(convert_mtext_record(std::move(data), std::move(common), c.context)));
       return true;
     }
-    case 46: {  // TOLERANCE
+    case type_code::kTolerance: {
       rd::ToleranceData data = rd::read_tolerance(c.record, c.format_class());
       Tolerance tolerance;
       tolerance.common = std::move(common);
@@ -136,7 +136,7 @@ bool convert_text_arm(RecordConversion& c, const EntityCommonData& common_data, 
       push_entity(c, Entity(std::move(tolerance)));
       return true;
     }
-    case -22: {  // ARCALIGNEDTEXT: the reader's record is the kind's data
+    case type_code::kArcAlignedText: {  // the reader's record is the kind's data
       ExtendedEntity entity;
       entity.common = std::move(common);
       entity.kind = ExtendedEntityKind::ArcAlignedText;
@@ -144,7 +144,7 @@ bool convert_text_arm(RecordConversion& c, const EntityCommonData& common_data, 
       push_entity(c, Entity(std::move(entity)));
       return true;
     }
-    case -23: {  // RTEXT, its style named from its handle
+    case type_code::kRText: {  // its style named from its handle
       rd::RTextData data = rd::read_rtext(c.record);
       RTextData text;
       text.style_name = std::string(text_style_name(c.context, data.style_handle).view());
@@ -161,7 +161,7 @@ bool convert_text_arm(RecordConversion& c, const EntityCommonData& common_data, 
       push_entity(c, Entity(std::move(entity)));
       return true;
     }
-    case -24: {  // GEOPOSITIONMARKER, with its embedded MTEXT when it carries one
+    case type_code::kGeoPositionMarker: {  // with its embedded MTEXT when it carries one
       rd::GeoPositionMarkerData data = rd::read_geo_position_marker(c.record, c.version());
       GeoPositionMarkerData marker;
       marker.text = std::move(data.notes);

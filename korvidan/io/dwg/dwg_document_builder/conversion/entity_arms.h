@@ -18,14 +18,18 @@ bool convert_text_arm(RecordConversion& conversion, const EntityCommonData& data
 bool convert_dimension_arm(RecordConversion& conversion, EntityCommon& common);
 bool convert_hatch_arm(RecordConversion& conversion, EntityCommon& common);
 bool convert_leader_arm(RecordConversion& conversion, EntityCommon& common);
-bool convert_shape_arm(RecordConversion& conversion, EntityCommon& common);
-// Viewports, modeler geometry and surfaces, tables, proxies, lights and cameras.
-bool convert_rest_entity_arm(RecordConversion& conversion, const EntityCommonData& data,
-                             EntityCommon& common);
+// SPLINE, HELIX, MLINE and MESH.
+bool convert_spline_mesh_arm(RecordConversion& conversion, EntityCommon& common);
+// IMAGE, WIPEOUT, the three underlays, OLE2FRAME and OLEFRAME.
+bool convert_image_ole_arm(RecordConversion& conversion, EntityCommon& common);
+// VIEWPORT.
+bool convert_viewport_arm(RecordConversion& conversion, EntityCommon& common);
+// REGION, 3DSOLID, BODY and the seven surfaces.
+bool convert_modeler_arm(RecordConversion& conversion, const EntityCommonData& data, EntityCommon& common);
 // ACAD_TABLE.
 bool convert_table_entity_arm(RecordConversion& conversion, EntityCommon& common);
 // Proxy entities, point clouds, section objects, lights, cameras and coordination models.
-bool convert_misc_entity_arm(RecordConversion& conversion, EntityCommon& common);
+bool convert_proxy_light_arm(RecordConversion& conversion, EntityCommon& common);
 
 // The UNKNOWN entity that keeps a record no arm converts: its class's DXF name (or "DWG_TYPE_" and
 // the code), the common part, the code and the record's whole data buffer.

@@ -17,24 +17,20 @@ struct ObjectArmResult {
 // The arm of the record's code, or none when the code has no arm (the class-name route takes it).
 std::optional<ObjectArmResult> convert_object_arm(RecordConversion& conversion, const ObjectCommonData& data);
 
-// The arms served by the readers of the small objects (dictionaries, groups, multiline styles,
-// dictionary variables, scales, sort tables); none for any other code.
-std::optional<ObjectArmResult> convert_small_object_arm(RecordConversion& conversion,
-                                                        const ObjectCommonData& data);
-
-// The arms served by the readers of visual styles, layouts and plot settings, extension records,
-// materials, geographic data and tables; none for any other code.
-std::optional<ObjectArmResult> convert_rest_object_arm(RecordConversion& conversion,
-                                                       const ObjectCommonData& data);
-
-// The arms of TABLECONTENT and TABLESTYLE; none for any other code.
+// The arms of the object families, each answering for its own codes and none for any other:
+// dictionaries, dictionary variables, groups, sort tables and extension records;
+std::optional<ObjectArmResult> convert_dictionary_arm(RecordConversion& conversion,
+                                                      const ObjectCommonData& data);
+// multiline styles, visual styles, materials, colour book colours and annotation scales;
+std::optional<ObjectArmResult> convert_style_arm(RecordConversion& conversion, const ObjectCommonData& data);
+// layouts and plot settings;
+std::optional<ObjectArmResult> convert_layout_arm(RecordConversion& conversion, const ObjectCommonData& data);
+// image definitions, raster variables and spatial filters;
+std::optional<ObjectArmResult> convert_image_clip_arm(RecordConversion& conversion,
+                                                      const ObjectCommonData& data);
+// TABLECONTENT and TABLESTYLE.
 std::optional<ObjectArmResult> convert_table_object_arm(RecordConversion& conversion,
                                                         const ObjectCommonData& data);
-
-// The arms served by the readers of geographic data, materials and block visibility parameters;
-// none for any other code.
-std::optional<ObjectArmResult> convert_misc_object_arm(RecordConversion& conversion,
-                                                       const ObjectCommonData& data);
 
 // ACAD_PROXY_OBJECT (499): a WrapperObject when its data is the library's registered-class payload,
 // else a ProxyObject with every data bit and handle reference.

@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <limits>
 
+#include "korvidan/io/dwg/dwg_stream_readers/object_type_codes.h"
+
 namespace korvidan {
 
 namespace {
@@ -137,7 +139,7 @@ EntityCommonData read_entity_common_data(const ObjectReader& reader, ObjectRecor
   out.xdictionary = read_xdictionary(reader, record);
 
   if (reader.version >= DwgVersion::AC1027) {
-    const bool bit_present = internal_type != kMultiLeaderTypeCode || multileader_has_binary_bit(record);
+    const bool bit_present = internal_type != type_code::kMultiLeader || multileader_has_binary_bit(record);
     if (bit_present) out.has_binary_data = data.read_bit();
   }
 

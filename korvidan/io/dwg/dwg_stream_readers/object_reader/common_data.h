@@ -17,9 +17,6 @@ namespace korvidan {
 // Reactor lists longer than this are cut to it.
 inline constexpr int32_t kMaxReactors = 100000;
 
-// The internal type code of MULTILEADER entities, whose binary-data bit is probed (0xFFFD).
-inline constexpr int16_t kMultiLeaderTypeCode = -3;
-
 struct ObjectHeader {
   std::vector<ExtendedDataBlock> extended_data;
   Handle handle = 0;

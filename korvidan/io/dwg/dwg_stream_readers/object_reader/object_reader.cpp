@@ -5,6 +5,7 @@
 #include <string>
 
 #include "korvidan/io/dwg/dwg_stream_readers/modular_chars.h"
+#include "korvidan/io/dwg/dwg_stream_readers/object_type_codes.h"
 #include "korvidan/io/dwg/note_text.h"
 
 namespace korvidan {
@@ -180,7 +181,7 @@ RecordCatalogEntry read_catalog_entry(const ObjectReader& reader, const ClassTyp
   }
   entry.raw_type = *type;
   entry.internal_type = *type;
-  if (*type >= 500 && !class_map.empty()) {
+  if (*type >= type_code::kFirstClassNumber && !class_map.empty()) {
     const auto mapped = class_map.find(*type);
     if (mapped != class_map.end()) entry.internal_type = mapped->second;
   }

@@ -1,39 +1,16 @@
-// The arms of the object path for visual styles, layouts and plot settings, and extension records.
+// The arms of the object path for layouts and plot settings, which share the plot-settings part of
+// their records.
 
 #include <string>
 #include <utility>
 
 #include "korvidan/io/dwg/dwg_document_builder/conversion/object_arms.h"
 #include "korvidan/io/dwg/dwg_stream_readers/object_reader/objects/layouts.h"
-#include "korvidan/io/dwg/dwg_stream_readers/object_reader/objects/visual_styles.h"
-#include "korvidan/io/dwg/dwg_stream_readers/object_reader/objects/xrecords.h"
 
 namespace korvidan {
 namespace {
 
 namespace rd = object_reader;
-
-Object convert_visual_style(RecordConversion& c, const ObjectCommonData& common) {
-  rd::VisualStyleData data = rd::read_visual_style(c.record, c.format_class(), c.version());
-  VisualStyle style;
-  style.handle = c.handle;
-  style.owner = common.owner;
-  style.xdictionary = common.xdictionary;
-  style.reactors = common.reactors;
-  style.description = std::move(data.description);
-  style.style_type = data.type;
-  style.properties.reserve(data.properties.size());
-  for (rd::VisualStyleProperty& property : data.properties) {
-    VisualStyleProperty kept;
-    kept.value = std::move(property.value);  // the same alternatives in the same order
-    kept.flags = property.flags;
-    style.properties.push_back(std::move(kept));
-  }
-  style.summary_values.assign(data.summary.begin(), data.summary.end());
-  style.lead_value = data.lead_value;
-  style.flag = data.flag;
-  return Object(std::move(style));
-}
 
 // The plot view's name: the one read, or, when none was read, the name of the view its handle
 // points at.
@@ -128,54 +105,14 @@ Object convert_plot_settings(RecordConversion& c, const ObjectCommonData& common
   return Object(std::move(settings));
 }
 
-ReferenceKind xrecord_reference_kind(rd::XRecordHandleKind kind) {
-  switch (kind) {
-    case rd::XRecordHandleKind::SoftOwner:
-      return ReferenceKind::SoftOwner;
-    case rd::XRecordHandleKind::HardOwner:
-      return ReferenceKind::HardOwner;
-    case rd::XRecordHandleKind::HardPointer:
-      return ReferenceKind::HardPointer;
-    default:
-      return ReferenceKind::SoftPointer;  // the kind of a plain reference
-  }
-}
-
-Object convert_xrecord(RecordConversion& c, const ObjectCommonData& common) {
-  rd::XRecordData data = rd::read_xrecord(c.record);
-  XRecord xrecord;
-  xrecord.handle = c.handle;
-  xrecord.owner = common.owner;
-  xrecord.xdictionary = common.xdictionary;
-  xrecord.reactors = common.reactors;
-  // The duplicate-record cloning flag, as the DXF reader keeps it: 0 to 5, anything else 0.
-  xrecord.cloning = data.cloning_flag >= 0 && data.cloning_flag <= 5 ? static_cast<uint8_t>(data.cloning_flag) : 0;
-  xrecord.entries.reserve(data.items.size());
-  for (rd::XRecordItem& item : data.items) {
-    if (const auto* binary = std::get_if<std::vector<uint8_t>>(&item.value)) {
-      xrecord.binary_data.insert(xrecord.binary_data.end(), binary->begin(), binary->end());
-    }
-    xrecord.entries.push_back(XRecordEntry{std::move(item.value), item.code});
-  }
-  xrecord.references.reserve(data.object_handles.size());
-  for (const rd::XRecordObjectHandle& reference : data.object_handles) {
-    xrecord.references.push_back(XRecordReference{reference.handle, xrecord_reference_kind(reference.kind)});
-  }
-  return Object(std::move(xrecord));
-}
-
 }  // namespace
 
-std::optional<ObjectArmResult> convert_rest_object_arm(RecordConversion& c, const ObjectCommonData& data) {
+std::optional<ObjectArmResult> convert_layout_arm(RecordConversion& c, const ObjectCommonData& data) {
   switch (c.code) {
-    case 79:  // XRECORD
-      return ObjectArmResult{convert_xrecord(c, data)};
-    case 82:  // LAYOUT
+    case type_code::kLayout:
       return ObjectArmResult{convert_layout(c, data)};
-    case 122:  // PLOTSETTINGS
+    case type_code::kPlotSettings:
       return ObjectArmResult{convert_plot_settings(c, data)};
-    case 140:  // VISUALSTYLE
-      return ObjectArmResult{convert_visual_style(c, data)};
     default:
       return std::nullopt;
   }

@@ -1,5 +1,5 @@
-// The arms of proxy entities, point clouds, section objects, lights, cameras and coordination
-// models, and of the GEODATA, MATERIAL and BLOCKVISIBILITYPARAMETER objects.
+// The arms of the entity path for proxy entities, point clouds, section objects, lights, cameras
+// and coordination models.
 
 #include <span>
 #include <utility>
@@ -7,10 +7,7 @@
 #include <vector>
 
 #include "korvidan/io/dwg/dwg_document_builder/conversion/entity_arms.h"
-#include "korvidan/io/dwg/dwg_document_builder/conversion/object_arms.h"
 #include "korvidan/io/dwg/dwg_stream_readers/object_reader/entities/proxies_lights.h"
-#include "korvidan/io/dwg/dwg_stream_readers/object_reader/objects/block_visibility.h"
-#include "korvidan/io/dwg/dwg_stream_readers/object_reader/objects/geodata_material.h"
 
 namespace korvidan {
 namespace {
@@ -25,7 +22,7 @@ std::vector<ProxyObjectReference> proxy_references_of(const std::vector<rd::Prox
   return references;
 }
 
-ExtendedEntity misc_extended_entity(EntityCommon common, ExtendedEntityKind kind, ExtendedEntityData data) {
+ExtendedEntity extended_entity_of(EntityCommon common, ExtendedEntityKind kind, ExtendedEntityData data) {
   ExtendedEntity entity;
   entity.common = std::move(common);
   entity.kind = kind;
@@ -46,7 +43,7 @@ ExtendedEntity convert_proxy_entity(RecordConversion& c, EntityCommon common) {
     generic.registered_values = std::move(registered->payload.values);
     generic.data = std::move(registered->payload.data);
     generic.object_references = proxy_references_of(registered->handles);
-    return misc_extended_entity(std::move(common), ExtendedEntityKind::Generic, std::move(generic));
+    return extended_entity_of(std::move(common), ExtendedEntityKind::Generic, std::move(generic));
   }
   rd::ProxyEntityData& proxy = std::get<rd::ProxyEntityData>(read);
   ProxyEntityData kept;
@@ -61,7 +58,7 @@ ExtendedEntity convert_proxy_entity(RecordConversion& c, EntityCommon common) {
   kept.high_version = static_cast<int32_t>(proxy.maintenance_version);
   kept.data_format_flag = proxy.from_dxf;
   kept.strings = std::move(proxy.strings);
-  return misc_extended_entity(std::move(common), ExtendedEntityKind::ProxyEntity, std::move(kept));
+  return extended_entity_of(std::move(common), ExtendedEntityKind::ProxyEntity, std::move(kept));
 }
 
 // POINTCLOUD in the kind's record: the texts, points and axes in the places of their DXF groups.
@@ -207,69 +204,38 @@ CoordinationModelData convert_coordination_model(const rd::NavisworksModelData& 
 
 }  // namespace
 
-bool convert_misc_entity_arm(RecordConversion& c, EntityCommon& common) {
+bool convert_proxy_light_arm(RecordConversion& c, EntityCommon& common) {
   switch (c.code) {
-    case 498:  // ACAD_PROXY_ENTITY
+    case type_code::kProxyEntity:
       push_entity(c, Entity(convert_proxy_entity(c, std::move(common))));
       return true;
-    case -27:  // POINTCLOUDEX
-      push_entity(c, Entity(misc_extended_entity(std::move(common), ExtendedEntityKind::PointCloudEx,
-                                                 convert_point_cloud_ex(rd::read_point_cloud_ex(c.record)))));
+    case type_code::kPointCloudEx:
+      push_entity(c, Entity(extended_entity_of(std::move(common), ExtendedEntityKind::PointCloudEx,
+                                               convert_point_cloud_ex(rd::read_point_cloud_ex(c.record)))));
       return true;
-    case -26:  // POINTCLOUD
+    case type_code::kPointCloud:
       push_entity(
-          c, Entity(misc_extended_entity(std::move(common), ExtendedEntityKind::PointCloud,
-                                         convert_point_cloud(rd::read_point_cloud(c.record, c.version())))));
+          c, Entity(extended_entity_of(std::move(common), ExtendedEntityKind::PointCloud,
+                                       convert_point_cloud(rd::read_point_cloud(c.record, c.version())))));
       return true;
-    case -25:  // NAVISWORKSMODEL, COORDINATION_MODEL
+    case type_code::kNavisworksModel:
       push_entity(
-          c, Entity(misc_extended_entity(std::move(common), ExtendedEntityKind::CoordinationModel,
-                                         convert_coordination_model(rd::read_navisworks_model(c.record)))));
+          c, Entity(extended_entity_of(std::move(common), ExtendedEntityKind::CoordinationModel,
+                                       convert_coordination_model(rd::read_navisworks_model(c.record)))));
       return true;
-    case -21:  // SECTIONOBJECT
-      push_entity(c, Entity(misc_extended_entity(std::move(common), ExtendedEntityKind::SectionObject,
-                                                 convert_section_object(rd::read_section_object(c.record)))));
+    case type_code::kSectionObject:
+      push_entity(c, Entity(extended_entity_of(std::move(common), ExtendedEntityKind::SectionObject,
+                                               convert_section_object(rd::read_section_object(c.record)))));
       return true;
-    case -20:  // CAMERA
-      push_entity(c, Entity(misc_extended_entity(std::move(common), ExtendedEntityKind::Camera,
-                                                 CameraData{rd::read_camera(c.record).view})));
+    case type_code::kCamera:
+      push_entity(c, Entity(extended_entity_of(std::move(common), ExtendedEntityKind::Camera,
+                                               CameraData{rd::read_camera(c.record).view})));
       return true;
-    case -17:  // LIGHT
+    case type_code::kLight:
       push_entity(c, Entity(convert_light(c, std::move(common))));
       return true;
     default:
       return false;
-  }
-}
-
-std::optional<ObjectArmResult> convert_misc_object_arm(RecordConversion& c, const ObjectCommonData& data) {
-  switch (c.code) {
-    case 131: {  // GEODATA
-      GeoData geo;
-      geo.handle = c.handle;
-      geo.owner = data.owner;
-      geo.data.emplace(rd::read_geodata(c.record));
-      return ObjectArmResult{Object(std::move(geo))};
-    }
-    case 132: {  // BLOCKVISIBILITYPARAMETER, also listed in the table of visibility parameters
-      BlockVisibilityParameter parameter;
-      parameter.handle = c.handle;
-      parameter.owner = data.owner;
-      parameter.data.emplace(rd::read_block_visibility_parameter(c.record));
-      c.out.visibility_parameters.insert_or_assign(c.handle, parameter);
-      return ObjectArmResult{Object(std::move(parameter))};
-    }
-    case 141: {  // MATERIAL
-      Material material;
-      material.handle = c.handle;
-      material.owner = data.owner;
-      material.reactors = data.reactors;
-      material.xdictionary = data.xdictionary;
-      material.definition.emplace(rd::read_material(c.record, c.format_class()));
-      return ObjectArmResult{Object(std::move(material))};
-    }
-    default:
-      return std::nullopt;
   }
 }
 
