@@ -1,21 +1,17 @@
 // build_document alone on the large benchmark drawing, by phase, on one thread and on the shared
 // pool. The objects section, the handle map, the header and the classes are read once; each
-// iteration builds a fresh document from them. The phases are timed by the build's own "[perf]
-// dwg-build" lines, read back from standard error; "outside_pass2_ms" is every phase but the record
-// pass (aim: under 50 ms on one core). BM_BuildBlocksSharingAHandle/n builds a section made in
-// memory (see there).
+// iteration builds a fresh document from them. The build's phase timer reports each step as a
+// counter; "outside_record_pass_ms" is every step but the record pass (aim: under 50 ms on one
+// core). BM_BuildBlocksSharingAHandle/n builds a section made in memory (see there).
 
 #include <benchmark/benchmark.h>
 
-#include <fcntl.h>
-#include <unistd.h>
-
 #include <algorithm>
-#include <charconv>
-#include <cstdio>
-#include <cstdlib>
+#include <chrono>
 #include <map>
+#include <memory>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "korvidan/io/dwg/dwg_document_builder/build_document.h"
@@ -75,44 +71,6 @@ const Prepared& prepared() {
   return p;
 }
 
-// Runs `body` with standard error going to a temporary file and returns what was written.
-template <class Body>
-std::string capture_stderr(Body&& body) {
-  std::fflush(stderr);
-  char path[] = "/tmp/build_document_bench_XXXXXX";
-  const int file = mkstemp(path);
-  const int saved = dup(2);
-  dup2(file, 2);
-  body();
-  std::fflush(stderr);
-  dup2(saved, 2);
-  close(saved);
-  std::string text;
-  lseek(file, 0, SEEK_SET);
-  char buffer[4096];
-  for (ssize_t n; (n = read(file, buffer, sizeof buffer)) > 0;)
-    text.append(buffer, static_cast<std::size_t>(n));
-  close(file);
-  unlink(path);
-  return text;
-}
-
-// The milliseconds of each "[perf] dwg-build <phase>=<ms>ms" line.
-std::map<std::string, double> phase_times(const std::string& text) {
-  std::map<std::string, double> times;
-  const std::string prefix = "[perf] dwg-build ";
-  for (std::size_t at = text.find(prefix); at != std::string::npos; at = text.find(prefix, at + 1)) {
-    const std::size_t name = at + prefix.size();
-    const std::size_t equals = text.find('=', name);
-    const std::size_t ms = text.find("ms", equals);
-    if (equals == std::string::npos || ms == std::string::npos) break;
-    double value = 0.0;
-    std::from_chars(text.data() + equals + 1, text.data() + ms, value);
-    times[text.substr(name, equals - name)] = value;
-  }
-  return times;
-}
-
 void build_big(benchmark::State& state, WorkPool& pool, RecordConverter convert = &convert_record) {
   const Prepared& p = prepared();
   if (!p.ok) {
@@ -120,8 +78,11 @@ void build_big(benchmark::State& state, WorkPool& pool, RecordConverter convert 
     return;
   }
   const ScopedWorkPool use(pool);
-  setenv("PERF", "", 1);
   std::map<std::string, double> sums;
+  const auto timer = std::make_shared<const PhaseTimer>(
+      [&sums](std::string_view phase, std::chrono::nanoseconds elapsed) {
+        sums[std::string(phase)] += std::chrono::duration<double, std::milli>(elapsed).count();
+      });
   uint64_t converted = 0;
   for (auto _ : state) {
     state.PauseTiming();
@@ -130,27 +91,20 @@ void build_big(benchmark::State& state, WorkPool& pool, RecordConverter convert 
     document.classes = p.classes;
     DwgBuildInput input;
     input.reader = *ObjectReader::create(p.objects, p.version, p.handle_map, p.encoding);
+    input.phase_timer = timer;
     state.ResumeTiming();
-    const std::string lines =
-        capture_stderr([&] { converted = build_document(std::move(input), document, convert).converted; });
-    for (const auto& [phase, ms] : phase_times(lines)) sums[phase] += ms;
+    converted = build_document(std::move(input), document, convert).converted;
     state.PauseTiming();
     { Document released = std::move(document); }
     state.ResumeTiming();
   }
-  unsetenv("PERF");
   const double n = static_cast<double>(state.iterations());
   double outside = 0.0;
   for (const auto& [phase, ms] : sums) {
     state.counters[phase + "_ms"] = ms / n;
-    if (phase != "pass2" && phase != "tail") outside += ms / n;
+    if (phase != "records-decode" && phase != "records-merge") outside += ms / n;
   }
-  // The tail line covers everything after ownership; what its phases' own lines do not cover is the
-  // handle seed, the dictionary recovery and the summary.
-  const double after_ownership = sums["annotative"] + sums["eed"] + sums["acis-order"] + sums["repair"];
-  const double seed = std::max(0.0, (sums["tail"] - after_ownership) / n);
-  state.counters["seed_and_recovery_ms"] = seed;
-  state.counters["outside_pass2_ms"] = outside + seed;
+  state.counters["outside_record_pass_ms"] = outside;
   state.counters["converted"] = static_cast<double>(converted);
 }
 
