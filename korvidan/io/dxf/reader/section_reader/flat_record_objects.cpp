@@ -1,5 +1,6 @@
-// The GROUP, SCALE, DBCOLOR and IMAGEDEF readers and the small fixed records: raster and wipeout
-// variables, image definition reactors and placeholders.
+// Objects read as one flat run of groups, without subclass sections: GROUP, SCALE, DBCOLOR and
+// IMAGEDEF, and the fixed records (raster and wipeout variables, image definition reactors and
+// placeholders).
 #include <cmath>
 #include <optional>
 #include <string>
