@@ -7,6 +7,7 @@
 #include <utility>
 
 #include "korvidan/io/dwg/class_object_readers/class_fields.h"
+#include "korvidan/io/dwg/dwg_stream_readers/object_reader/objects/table_cells.h"
 #include "korvidan/support/unicode_case.h"
 
 namespace korvidan::dwg_class {

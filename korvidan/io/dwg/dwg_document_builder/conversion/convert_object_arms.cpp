@@ -193,14 +193,14 @@ std::optional<ObjectArmResult> convert_object_arm(RecordConversion& c, const Obj
       GeoData geo;
       geo.handle = c.handle;
       geo.owner = data.owner;
-      geo.data.emplace(rd::read_geodata(c.record));
+      geo.data.emplace(object_reader::read_geodata(c.record));
       return ObjectArmResult{Object(std::move(geo))};
     }
     case type_code::kBlockVisibilityParameter: {  // also listed in the table of visibility parameters
       BlockVisibilityParameter parameter;
       parameter.handle = c.handle;
       parameter.owner = data.owner;
-      parameter.data.emplace(rd::read_block_visibility_parameter(c.record));
+      parameter.data.emplace(object_reader::read_block_visibility_parameter(c.record));
       c.out.visibility_parameters.insert_or_assign(c.handle, parameter);
       return ObjectArmResult{Object(std::move(parameter))};
     }
