@@ -16,7 +16,6 @@ struct CadTqDocument;
 
 namespace orvane::control {
 
-
 template <class GdiHandle>
 struct GdiObjectTraits {
   using Handle = GdiHandle;

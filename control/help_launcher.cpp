@@ -17,7 +17,7 @@
 namespace {
 
 namespace fs = std::filesystem;
-using orvane::control::UniqueFile;
+using orvane::UniqueFile;
 using orvane::preview::set_last_error;
 
 constexpr char kNotAbsolute[] = "帮助目录必须为绝对路径";
