@@ -571,7 +571,7 @@ TEST(DecodeImageBytes, InterlacedPngPassesLandInTheirPlace) {
   };
   constexpr Pass kAdam7[] = {{0, 0, 8, 8}, {4, 0, 8, 8}, {0, 4, 4, 8}, {2, 0, 4, 4},
                              {0, 2, 2, 4}, {1, 0, 2, 2}, {0, 1, 1, 2}};
-  for (const auto [width, height] : {std::pair{13u, 9u}, std::pair{1u, 6u}, std::pair{6u, 1u}}) {
+  for (const auto& [width, height] : {std::pair{13u, 9u}, std::pair{1u, 6u}, std::pair{6u, 1u}}) {
     Bytes raw;
     for (const Pass& p : kAdam7) {
       if (p.x0 >= width) continue;
@@ -607,7 +607,9 @@ TEST(DecodeImageBytes, JpegDataMustBackThePicture) {
     const std::expected<DecodedRgba, DecodeFailure> r = decode_bytes(c.file);
     if (c.want.empty()) {
       EXPECT_FALSE(r) << c.why;
-      if (!r) EXPECT_EQ(r.error().text, c.error) << c.why;
+      if (!r) {
+        EXPECT_EQ(r.error().text, c.error) << c.why;
+      }
       continue;
     }
     ASSERT_TRUE(r) << c.why << ": " << r.error().text;
