@@ -13,6 +13,7 @@
 #include "korvidan/entities/entity_ops.h"
 #include "korvidan/geometry/bounding_box.h"
 #include "korvidan/geometry/matrix.h"
+#include "korvidan/support/saturating.h"
 #include "preview/entity_emission.h"
 #include "preview/ole_frame_pass.h"
 #include "preview/primitives.h"
@@ -110,7 +111,7 @@ class SceneEstimate {
     Figures total;
     for (const korvidan::Handle h : handles) {
       if (const korvidan::Entity* e = document_.entity(h)) {
-        total.segments = saturating_add(total.segments, of(*e, in_block, depth, total.box));
+        total.segments = korvidan::saturating_add(total.segments, of(*e, in_block, depth, total.box));
       }
     }
     return total;
@@ -123,10 +124,6 @@ class SceneEstimate {
     SceneBox box;
   };
 
-  static uint64_t saturating_add(uint64_t a, uint64_t b) { return b > UINT64_MAX - a ? UINT64_MAX : a + b; }
-  static uint64_t saturating_mul(uint64_t a, uint64_t b) {
-    return a != 0 && b > UINT64_MAX / a ? UINT64_MAX : a * b;
-  }
   static uint64_t arc_pieces(double sweep) {
     return std::min<uint64_t>(piece_count(sweep / kEstimateArcStep), 192);
   }
@@ -292,8 +289,8 @@ class SceneEstimate {
     place_block_box(insert, block.box, rows, columns, box);
     uint64_t cells = rows * columns;
     cells = std::min(cells, copies_left_ / std::max<uint64_t>(block.entities, 1));
-    copies_left_ -= std::min(copies_left_, saturating_mul(cells, block.entities));
-    return saturating_mul(cells, block.segments);
+    copies_left_ -= std::min(copies_left_, korvidan::saturating_mul(cells, block.entities));
+    return korvidan::saturating_mul(cells, block.segments);
   }
 
   // The block's box placed by the insert: its corners through the insertion matrix, for the four

@@ -60,10 +60,6 @@ std::unordered_map<std::size_t, Handle> entries_sharing_a_record(const ObjectRea
 
 }  // namespace
 
-uint64_t saturating_sum(uint64_t a, uint64_t b) {
-  return b > UINT64_MAX - a ? UINT64_MAX : a + b;
-}
-
 Handle one_past_handle(Handle h) { return h == UINT64_MAX ? h : h + 1; }
 
 HandleAllocator::HandleAllocator(Document& document) : document_(document) {
@@ -143,7 +139,7 @@ void build_catalog(BuildState& state) {
       state.catalog.push_back(entry);
       continue;
     }
-    state.catalog_failures = saturating_sum(state.catalog_failures, 1);
+    state.catalog_failures = saturating_add(state.catalog_failures, 1);
     if (keeper != sharing.end()) {
       state.report_skipped("record-catalog-failed",
                            "Handle " + hex_form(entry.handle) + " points at the record of handle " +
@@ -222,7 +218,7 @@ DwgBuildResult build_document(DwgBuildInput input, Document& document, RecordCon
   result.diagnostics = std::move(state.diagnostics);
   result.converted = state.converted;
   result.skipped =
-      saturating_sum(saturating_sum(state.catalog_failures, state.table_failures), state.record_failures);
+      saturating_add(saturating_add(state.catalog_failures, state.table_failures), state.record_failures);
   // The objects section, the handle map and the callback go with the input.
   input.reader = ObjectReader();
   input.progress.reset();

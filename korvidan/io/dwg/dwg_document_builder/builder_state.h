@@ -17,6 +17,7 @@
 #include "korvidan/io/dwg/dwg_document_builder/build_document.h"
 #include "korvidan/io/dwg/dwg_document_builder/record_jobs.h"
 #include "korvidan/io/dwg/dwg_stream_readers/object_reader/tables.h"
+#include "korvidan/support/saturating.h"
 
 namespace korvidan {
 
@@ -77,7 +78,6 @@ class HandleAllocator {
   std::size_t cursor_ = 0;
 };
 
-uint64_t saturating_sum(uint64_t a, uint64_t b);
 // h + 1, staying at the largest handle.
 Handle one_past_handle(Handle h);
 

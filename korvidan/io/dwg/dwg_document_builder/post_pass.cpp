@@ -96,7 +96,7 @@ void complete_polylines(BuildState& state) {
     }
     doc.entities.push_back(make_shared_entity(std::move(pending.entity), doc.entity_arena));
     doc.entity_index.insert_or_assign(h, doc.entities.size() - 1);
-    state.converted = saturating_sum(state.converted, 1);
+    state.converted = saturating_add(state.converted, 1);
   }
   state.pending_polylines.clear();
   state.vertices_by_owner.clear();

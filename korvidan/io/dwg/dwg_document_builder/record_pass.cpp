@@ -76,7 +76,7 @@ class RecordMerge {
                              state.document.section_definitions.end()) {}
 
   void merge(RecordChunkOutput& out) {
-    s_.converted = saturating_sum(s_.converted, out.entities.size() + out.objects.size());
+    s_.converted = saturating_add(s_.converted, out.entities.size() + out.objects.size());
     insert_replacing(doc_.raw_extended_data_index, out.extended_data);
     insert_replacing(doc_.record_xdictionaries, out.extension_dictionaries);
     insert_replacing(doc_.reactor_index, out.reactors);
@@ -209,7 +209,7 @@ void run_record_pass(BuildState& state) {
     merge_time.start();
     for (RecordChunkOutput& output : outputs) merge.merge(output);
     outputs.clear();
-    processed = saturating_sum(processed, batch.size());
+    processed = saturating_add(processed, batch.size());
     const uint64_t total = std::max<uint64_t>(pass.size(), 1);
     state.report(static_cast<uint16_t>(std::min<uint64_t>(870, processed * 760 / total + 110)));
     merge_time.stop();

@@ -136,7 +136,7 @@ void set_current_annotation_scale(Document& doc) {
 
 void push_build_summary(BuildState& state) {
   const uint64_t skipped =
-      saturating_sum(saturating_sum(state.catalog_failures, state.table_failures), state.record_failures);
+      saturating_add(saturating_add(state.catalog_failures, state.table_failures), state.record_failures);
   if (skipped == 0) return;
   const uint64_t handles = state.handles.size();
   push_reader_note(state.input.notes, kNoteInfo,

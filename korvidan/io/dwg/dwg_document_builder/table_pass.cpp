@@ -779,7 +779,7 @@ void run_table_pass(BuildState& state) {
   pass.record_owned_entities();
   // The objects of a new document give way to the file's.
   state.document.objects.clear();
-  state.converted = saturating_sum(state.converted, state.table_records.size());
+  state.converted = saturating_add(state.converted, state.table_records.size());
 }
 
 }  // namespace korvidan

@@ -12,6 +12,7 @@
 #include "korvidan/io/dwg/dwg_reader/r2007_container.h"
 #include "korvidan/io/dwg/note_text.h"
 #include "korvidan/io/dwg/reed_solomon.h"
+#include "korvidan/support/saturating.h"
 #include "korvidan/support/work_pool.h"
 
 namespace korvidan {
@@ -28,10 +29,6 @@ constexpr uint64_t kParallelThreshold = 256 * 1024;
 
 bool negative_size(uint64_t value) {
   return static_cast<int64_t>(value) < 0;
-}
-
-uint64_t saturating_product(uint64_t a, uint64_t b) {
-  return b != 0 && a > UINT64_MAX / b ? UINT64_MAX : a * b;
 }
 
 std::string quoted(std::string_view name) {
@@ -305,7 +302,7 @@ Result<std::vector<uint8_t>> extract_ac18_section(DwgReadInput& input, std::stri
   const uint64_t unclaimed = unclaimed_page_bytes(state, descriptor, 0, input.data.size());
   const uint64_t fillable = compressed
                                 ? std::min(ac18_expansion_bound(unclaimed),
-                                           saturating_product(descriptor->pages.size(),
+                                           saturating_mul(descriptor->pages.size(),
                                                               static_cast<uint64_t>(descriptor->max_size)))
                                 : unclaimed;
   if (size > fillable && size - fillable > kMaxUnbackedBytes) {

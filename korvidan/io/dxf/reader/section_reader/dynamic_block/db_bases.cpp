@@ -2,13 +2,13 @@
 // block element, the parameter bases and value sets, the grip and action bases, the history node
 // and sweep base, and the collectors of parallel value lists.
 #include <algorithm>
-#include <limits>
 #include <string>
 #include <utility>
 
 #include "korvidan/io/dwg/embedded_entity.h"
 #include "korvidan/io/dxf/reader/section_reader/dynamic_block/db_readers.h"
 #include "korvidan/support/hex_values.h"
+#include "korvidan/support/saturating.h"
 
 namespace korvidan::dxf_dynblock {
 
@@ -34,10 +34,6 @@ std::array<double, 16> read_matrix16(const SubclassPairs& pairs, std::string_vie
   return matrix;
 }
 
-uint64_t add_saturating_u64(uint64_t a, uint64_t b) {
-  return b > std::numeric_limits<uint64_t>::max() - a ? std::numeric_limits<uint64_t>::max() : a + b;
-}
-
 void read_parameter_part(const SubclassPairs& pairs, BlockParameterData& parameter) {
   parameter.element = read_block_element(pairs);
   parameter.flag_280 = pairs_flag(pairs, "AcDbBlockParameter", 280);
@@ -50,19 +46,19 @@ std::vector<Handle> take_handle_run(std::span<const std::string_view> texts, uin
                                     uint64_t& cursor) {
   std::vector<Handle> run;
   if (count > 0 && cursor < texts.size()) {
-    const uint64_t end = std::min<uint64_t>(add_saturating_u64(cursor, count), texts.size());
+    const uint64_t end = std::min<uint64_t>(saturating_add(cursor, count), texts.size());
     run.reserve(static_cast<std::size_t>(end - cursor));
     for (uint64_t i = cursor; i < end; ++i)
       run.push_back(parse_handle_hex(texts[static_cast<std::size_t>(i)]));
   }
-  cursor = add_saturating_u64(cursor, count);
+  cursor = saturating_add(cursor, count);
   return run;
 }
 
 // The flat values [cursor, cursor + count) when they all exist, else none; the cursor moves on by
 // the count either way, saturating.
 std::vector<int32_t> take_index_run(std::span<const int32_t> flat, uint64_t count, uint64_t& cursor) {
-  const uint64_t stop = add_saturating_u64(cursor, count);
+  const uint64_t stop = saturating_add(cursor, count);
   std::vector<int32_t> run;
   if (stop <= flat.size() && cursor < stop) {
     run.assign(flat.begin() + static_cast<std::ptrdiff_t>(cursor),
@@ -275,7 +271,7 @@ ShSweepBaseData read_sh_sweep_base(const SubclassPairs& pairs, DwgVersion versio
   // Sizes are bounded by the data before anything is copied or narrowed.
   const uint64_t bytes_1 = std::min<uint64_t>(bytes_for_bits(bits_1), bytes.size());
   const uint64_t end_2 =
-      std::min<uint64_t>(add_saturating_u64(bytes_1, bytes_for_bits(bits_2)), bytes.size());
+      std::min<uint64_t>(saturating_add(bytes_1, bytes_for_bits(bits_2)), bytes.size());
   const DwgFormatClass format = embedded_format_class(version);
   const auto first_end = bytes.begin() + static_cast<std::ptrdiff_t>(bytes_1);
   data.first_entity = decode_embedded_entity(static_cast<uint16_t>(pairs_i32(pairs, kMarker, 92)), bits_1,
