@@ -29,10 +29,17 @@ constexpr uint32_t range_end(uint64_t r) {
 }  // namespace
 
 struct WorkPool::Batch {
+  // One participant's range, alone on its cache line: its owner takes every job from it with a
+  // compare-and-swap, which would otherwise keep moving the line shared with its neighbours'
+  // ranges between the cores.
+  struct alignas(64) SlotRange {
+    std::atomic<uint64_t> range{0};
+  };
+
   void* ctx = nullptr;
   IndexCall call = nullptr;
   std::size_t slot_count = 0;
-  std::unique_ptr<std::atomic<uint64_t>[]> ranges;  // one per participant slot; slot 0 is the caller
+  std::unique_ptr<SlotRange[]> ranges;  // one per participant slot; slot 0 is the caller
   std::atomic<std::size_t> next_slot{1};
   int workers_inside = 0;  // guarded by the pool mutex
 
@@ -81,11 +88,11 @@ void WorkPool::run(std::size_t count, void* ctx, IndexCall call) {
   // Each participant starts with an even share; shares run dry at different times and are
   // rebalanced by stealing.
   batch.slot_count = thread_count_;
-  batch.ranges = std::make_unique<std::atomic<uint64_t>[]>(batch.slot_count);
+  batch.ranges = std::make_unique<Batch::SlotRange[]>(batch.slot_count);
   for (std::size_t s = 0; s < batch.slot_count; ++s) {
     const auto begin = static_cast<uint32_t>(count * s / batch.slot_count);
     const auto end = static_cast<uint32_t>(count * (s + 1) / batch.slot_count);
-    batch.ranges[s].store(pack(begin, end));
+    batch.ranges[s].range.store(pack(begin, end));
   }
   {
     const std::lock_guard<std::mutex> lock(mutex_);
@@ -104,7 +111,7 @@ void WorkPool::run(std::size_t count, void* ctx, IndexCall call) {
 
 void WorkPool::work(Batch& batch, std::size_t slot) {
   std::atomic<uint64_t> spare{pack(0, 0)};  // a participant without a slot of its own keeps loot here
-  std::atomic<uint64_t>& own = slot < batch.slot_count ? batch.ranges[slot] : spare;
+  std::atomic<uint64_t>& own = slot < batch.slot_count ? batch.ranges[slot].range : spare;
   for (;;) {
     uint64_t r = own.load();
     while (range_begin(r) < range_end(r)) {
@@ -115,7 +122,7 @@ void WorkPool::work(Batch& batch, std::size_t slot) {
     }
     bool stolen = false;
     for (std::size_t k = 1; k <= batch.slot_count && !stolen; ++k) {
-      std::atomic<uint64_t>& victim = batch.ranges[(slot + k) % batch.slot_count];
+      std::atomic<uint64_t>& victim = batch.ranges[(slot + k) % batch.slot_count].range;
       if (&victim == &own) continue;
       uint64_t v = victim.load();
       while (range_begin(v) < range_end(v)) {
