@@ -27,11 +27,17 @@ class EntityArena {
   std::size_t reserved_bytes() const;
 
  private:
+  struct SlabRelease {
+    std::size_t alignment;
+    void operator()(std::byte* slab) const noexcept;
+  };
+  using Slab = std::unique_ptr<std::byte, SlabRelease>;
+
   mutable std::mutex mutex_;
-  std::vector<std::unique_ptr<std::byte[]>> slabs_;
+  std::vector<Slab> slabs_;
   std::byte* next_ = nullptr;
   std::size_t left_ = 0;
-  std::size_t next_slab_bytes_ = 16 * 1024;  // slabs double up to kMaxSlabBytes
+  std::size_t next_slab_bytes_ = 16 * 1024;  // slabs double up to their largest size
   std::size_t reserved_ = 0;
 };
 
