@@ -54,7 +54,7 @@ const Prepared& prepared() {
     Result<std::vector<uint8_t>> objects = read_sections_parallel(input, "AcDb:AcDbObjects", *state);
     if (!handles || !objects) return out;
     out.handle_map = read_object_map(*handles);
-    for (auto& [handle, offset] : out.handle_map) offset -= static_cast<int64_t>(state->objects_base);
+    out.handle_map.subtract_from_offsets(state->objects_base);
     out.objects = std::move(*objects);
     out.version = from_code<DwgVersion>(state->version_code).value_or(DwgVersion::Unknown);
     // The header and the classes as the whole read takes them.
@@ -102,7 +102,7 @@ void build_big(benchmark::State& state, WorkPool& pool, RecordConverter convert 
   double outside = 0.0;
   for (const auto& [phase, ms] : sums) {
     state.counters[phase + "_ms"] = ms / n;
-    if (phase != "records-decode" && phase != "records-merge") outside += ms / n;
+    if (phase != "records" && phase != "records-merge") outside += ms / n;
   }
   state.counters["outside_record_pass_ms"] = outside;
   state.counters["converted"] = static_cast<double>(converted);

@@ -94,14 +94,12 @@ void BM_EntityReadersBig(benchmark::State& state) {
     return;
   }
   const ObjectReader& reader = records->reader;
-  std::vector<Handle> handles = collect_handle_keys(reader);
-  std::sort(handles.begin(), handles.end());
   orvane::bench::reset_peak_memory();
   uint64_t decoded = 0;
   for (auto _ : state) {
     decoded = 0;
-    for (const Handle handle : handles) {
-      auto framed = open_object_record(reader, reader.handle_map.at(handle));
+    for (const auto& [handle, offset] : reader.handle_map) {
+      auto framed = open_object_record(reader, offset);
       if (!framed) continue;
       const auto found = records->class_dxf_names.find(framed->first);
       const std::string_view class_name =

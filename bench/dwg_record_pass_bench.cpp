@@ -59,19 +59,17 @@ const RecordPass* big_record_pass() {
     Result<std::vector<uint8_t>> objects = read_sections_parallel(input, "AcDb:AcDbObjects", *state);
     if (!handles || !objects) return std::nullopt;
     ObjectMap map = read_object_map(*handles);
-    for (auto& [handle, offset] : map) offset -= static_cast<int64_t>(state->objects_base);
+    map.subtract_from_offsets(state->objects_base);
     Result<ObjectReader> reader =
         ObjectReader::create(std::move(*objects), version, std::move(map), encoding);
     if (!reader) return std::nullopt;
 
     RecordPass pass;
     pass.context = make_build_context(document);
-    std::vector<Handle> keys = collect_handle_keys(*reader);
-    std::sort(keys.begin(), keys.end());
-    for (Handle handle : keys) {
-      const RecordCatalogEntry entry = read_catalog_entry(*reader, pass.context.class_codes, handle);
+    for (const ObjectMap::value_type& located : reader->handle_map) {
+      const RecordCatalogEntry entry = read_catalog_entry(*reader, pass.context.class_codes, located);
       if (!entry.catalogued() || (entry.internal_type >= 48 && entry.internal_type <= 71)) continue;
-      pass.records.push_back({handle, static_cast<uint64_t>(entry.offset),
+      pass.records.push_back({entry.handle, static_cast<uint64_t>(entry.offset),
                               static_cast<uint16_t>(entry.raw_type), entry.internal_type});
     }
     pass.reader.emplace(std::move(*reader));

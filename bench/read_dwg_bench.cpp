@@ -8,6 +8,8 @@
 // - Every benchmark of the large drawing also reports where a read spends its time: one counter per
 //   step of the read (file header, sections, catalogue, record decoding and merge, the passes after
 //   it), in milliseconds per read, as the read's phase timer hears them.
+// - The large drawing's time is that of read_dwg until it returns; giving the document back
+//   afterwards is not timed with it but reported apart (ms_release_document).
 
 #include <benchmark/benchmark.h>
 
@@ -16,6 +18,7 @@
 #include <filesystem>
 #include <map>
 #include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -32,7 +35,7 @@ using namespace korvidan;
 // Milliseconds per step of the read, summed over the reads that were timed.
 using PhaseTotals = std::map<std::string, double, std::less<>>;
 
-uint64_t read_once(const std::vector<uint8_t>& file, PhaseTotals* phases = nullptr) {
+Result<DwgReadResult> read_file_once(const std::vector<uint8_t>& file, PhaseTotals* phases) {
   DwgReadInput input;
   input.data = file;
   if (phases != nullptr) {
@@ -42,13 +45,35 @@ uint64_t read_once(const std::vector<uint8_t>& file, PhaseTotals* phases = nullp
           at->second += std::chrono::duration<double, std::milli>(elapsed).count();
         });
   }
-  const Result<DwgReadResult> read = read_dwg(std::move(input));
+  return read_dwg(std::move(input));
+}
+
+uint64_t read_once(const std::vector<uint8_t>& file) {
+  const Result<DwgReadResult> read = read_file_once(file, nullptr);
   return read ? read->summary.records_built : 0;
 }
 
-void report_phases(benchmark::State& state, const PhaseTotals& phases) {
+// Reads the file once per iteration, timing read_dwg alone; the document is given back with the
+// timer paused and that time is added to `release_ms`.
+uint64_t read_timed(benchmark::State& state, const std::vector<uint8_t>& file, PhaseTotals& phases,
+                    double& release_ms) {
+  uint64_t records = 0;
+  for (auto _ : state) {
+    std::optional<Result<DwgReadResult>> read(read_file_once(file, &phases));
+    state.PauseTiming();
+    records = *read ? (*read)->summary.records_built : 0;
+    const auto before = std::chrono::steady_clock::now();
+    read.reset();
+    release_ms += std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - before).count();
+    state.ResumeTiming();
+  }
+  return records;
+}
+
+void report_phases(benchmark::State& state, const PhaseTotals& phases, double release_ms) {
   const double reads = static_cast<double>(std::max<benchmark::IterationCount>(state.iterations(), 1));
   for (const auto& [phase, ms] : phases) state.counters["ms_" + phase] = ms / reads;
+  state.counters["ms_release_document"] = release_ms / reads;
 }
 
 const std::vector<uint8_t>& big_drawing() {
@@ -68,12 +93,12 @@ void BM_ReadBig200kCold(benchmark::State& state) {
     state.SkipWithError("big/big200k_r2000.dwg of the drawing corpus is absent");
     return;
   }
-  uint64_t records = 0;
   PhaseTotals phases;
-  for (auto _ : state) records = read_once(file, &phases);
+  double release_ms = 0;
+  const uint64_t records = read_timed(state, file, phases, release_ms);
   state.counters["records"] = static_cast<double>(records);
   state.counters["pool_threads"] = static_cast<double>(shared_work_pool().thread_count());
-  report_phases(state, phases);
+  report_phases(state, phases, release_ms);
 }
 // Registered first, so that it is the process's first read.
 BENCHMARK(BM_ReadBig200kCold)->Unit(benchmark::kMillisecond)->Iterations(1)->UseRealTime();
@@ -87,10 +112,10 @@ void read_big(benchmark::State& state, WorkPool& pool) {
   const ScopedWorkPool use(pool);
   orvane::bench::reset_peak_memory();
   const double before = orvane::bench::peak_memory_mib();
-  uint64_t records = 0;
   PhaseTotals phases;
-  for (auto _ : state) records = read_once(file, &phases);
-  report_phases(state, phases);
+  double release_ms = 0;
+  const uint64_t records = read_timed(state, file, phases, release_ms);
+  report_phases(state, phases, release_ms);
   const double file_mib = static_cast<double>(file.size()) / (1024.0 * 1024.0);
   state.counters["records"] = static_cast<double>(records);
   state.counters["file_MiB"] = file_mib;

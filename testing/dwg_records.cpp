@@ -22,7 +22,7 @@ std::optional<DwgRecords> open_dwg_records(std::span<const uint8_t> file) {
   Result<std::vector<uint8_t>> objects = read_sections_parallel(input, "AcDb:AcDbObjects", *state);
   if (!handles || !objects) return std::nullopt;
   ObjectMap map = read_object_map(*handles);
-  for (auto& [handle, offset] : map) offset -= static_cast<int64_t>(state->objects_base);
+  map.subtract_from_offsets(state->objects_base);
   Result<ObjectReader> reader = ObjectReader::create(std::move(*objects), version, std::move(map), encoding);
   if (!reader) return std::nullopt;
   DwgRecords out{std::move(*reader), {}, std::nullopt};

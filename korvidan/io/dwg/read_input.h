@@ -23,10 +23,11 @@ using ProgressCallback = std::function<void(uint16_t)>;
 // Called as a timed step of a read ends, with the step's name and its wall-clock time. A caller that
 // wants to see where a read spends its time installs one (the benchmarks do); without one a read
 // takes no time stamps. The steps: "file-header", "classes", "header", "handles", "objects-section",
-// then the build's "handle-list", "catalogue", "tables", "records-decode", "records-merge", "post",
+// then the build's "context", "catalogue", "tables", "records", "records-merge", "post",
 // "ownership", "handle-seed", "annotative", "extended-data", "acis-order", "repair", then
-// "data-store", "preview-and-summary", "round-trip". A step that a read does not reach is not
-// reported.
+// "data-store", "preview-and-summary", "round-trip". "records-merge" is the share of "records" that
+// merged converted records into the document, beside the conversion of later ones. A step that a
+// read does not reach is not reported.
 using PhaseTimer = std::function<void(std::string_view phase, std::chrono::nanoseconds elapsed)>;
 
 // Consecutive steps timed for a PhaseTimer; does nothing without one.

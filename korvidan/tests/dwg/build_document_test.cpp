@@ -259,9 +259,9 @@ TEST(BuildDocument, ProgressFollowsThePhases) {
   EXPECT_TRUE(none.result.notes.entries.empty());
 
   SectionFixture lines(DwgVersion::AC1015);
-  for (Handle h = 0x100; h < 0x100 + 2049; ++h) add_line(lines, h, h);
+  for (Handle h = 0x100; h < 0x100 + 8193; ++h) add_line(lines, h, h);
   const Built two_batches = build(lines);
-  // One worker: batches of 2048 and 1 records.
+  // One worker: batches of 8192 and 1 records; each is reported once it is merged.
   EXPECT_EQ(two_batches.progress, (std::vector<uint16_t>{55, 75, 110, 869, 870, 875, 925}));
 
   // Without a callback nothing else changes.

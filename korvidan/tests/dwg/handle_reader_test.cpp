@@ -1,6 +1,8 @@
 #include "korvidan/io/dwg/dwg_stream_readers/handle_reader.h"
 
 #include <algorithm>
+#include <stdexcept>
+#include <utility>
 #include <vector>
 
 #include <gtest/gtest.h>
@@ -63,6 +65,8 @@ TEST(ObjectMap, EdgeCases) {
       {{0x00}, {}, "a single byte"},
       {kEnd, {}, "a first block of size 2"},
       {concat({block({{5, 100}}), block({{5, 200}})}), {{5, 200}}, "a repeated handle keeps its last offset"},
+      {concat({block({{9, 90}}), block({{5, 50}, {4, 10}}), block({{5, 200}})}), {{5, 200}, {9, 60}},
+       "blocks out of handle order: the map is in order, the last entry of a handle holds"},
       {concat({bad_crc, kEnd}), {{7, 70}}, "a damaged CRC changes nothing"},
       {concat({size_2049, kEnd}), {}, "a block of 2049 bytes ends the map before it"},
       {{0x00, 0x05, 0x03, 0x41}, {{3, -1}}, "0x41 alone is -1; data ends inside the block"},
@@ -74,6 +78,16 @@ TEST(ObjectMap, EdgeCases) {
   const ObjectMap read_big = read_object_map(big);
   EXPECT_EQ(read_big.size(), 1023u) << "a block of 2048 bytes is read";
   EXPECT_EQ(read_big.at(1023), 1023);
+}
+
+TEST(ObjectMap, LooksUpEveryHandleOfAMapReadOutOfOrder) {
+  const ObjectMap map = read_object_map(concat({block({{9, 90}, {3, 30}}), block({{2, 20}, {5, 50}}), kEnd}));
+  ASSERT_EQ(map.size(), 4u);
+  EXPECT_EQ(map.highest(), 12u);
+  for (const auto& [handle, offset] : std::vector<std::pair<Handle, int64_t>>{{2, 20}, {7, 70}, {9, 90}, {12, 120}})
+    EXPECT_EQ(map.at(handle), offset) << handle;
+  for (const Handle absent : {Handle{0}, Handle{3}, Handle{13}}) EXPECT_FALSE(map.contains(absent)) << absent;
+  EXPECT_THROW((void)map.at(3), std::out_of_range);
 }
 
 TEST(ObjectMap, OverlongModularCharEndsTheMap) {

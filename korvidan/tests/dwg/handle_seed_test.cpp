@@ -72,16 +72,23 @@ TEST(HandleSeed, BlockRecordsGetBlockAndEndHandlesOfTheirOwn) {
   section.add_object(0x42, 49, [](RecordWriter& w) {
     orvane::testing::write_block_header(w, {"C", 0x20, 0x33, {}, 0});
   });
+  add_line(section, 0x34);
+  section.add_object(0x35, 49, [](RecordWriter& w) {
+    orvane::testing::write_block_header(w, {"D", 0x34, 0x36, {}, 0});
+  });
   const auto built = orvane::testing::build_for_tests(section, bare);
   const Document& doc = built.document;
   EXPECT_EQ(doc.block_record("A")->block_entity_handle, 0x30u);
   EXPECT_EQ(doc.block_record("A")->end_block_handle, 0x31u);
-  // From the seed on (0x43 after the map's 0x42), the first handles nobody holds.
-  EXPECT_EQ(doc.block_record("B")->block_entity_handle, 0x43u);
-  EXPECT_EQ(doc.block_record("B")->end_block_handle, 0x44u) << "an ENDBLK handle of 0 always gets one";
-  EXPECT_EQ(doc.block_record("C")->block_entity_handle, 0x45u) << "the layer holds 0x20";
+  // From the seed on (0x43 after the map's 0x42), the first handles nobody holds, to the block
+  // records in handle order: D, A, B, C.
+  EXPECT_EQ(doc.block_record("D")->block_entity_handle, 0x43u) << "a LINE holds 0x34";
+  EXPECT_EQ(doc.block_record("D")->end_block_handle, 0x36u);
+  EXPECT_EQ(doc.block_record("B")->block_entity_handle, 0x44u);
+  EXPECT_EQ(doc.block_record("B")->end_block_handle, 0x45u) << "an ENDBLK handle of 0 always gets one";
+  EXPECT_EQ(doc.block_record("C")->block_entity_handle, 0x46u) << "the layer holds 0x20";
   EXPECT_EQ(doc.block_record("C")->end_block_handle, 0x33u);
-  EXPECT_GE(doc.header.handseed, 0x46u);
+  EXPECT_GE(doc.header.handseed, 0x47u);
 }
 
 TEST(HandleSeed, AnOwnerlessDictionaryBecomesTheRoot) {

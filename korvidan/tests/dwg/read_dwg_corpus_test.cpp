@@ -55,7 +55,7 @@ std::pair<uint64_t, uint64_t> frame_every_handle(const std::vector<unsigned char
   Result<std::vector<uint8_t>> objects = read_sections_parallel(input, "AcDb:AcDbObjects", *state);
   if (!handles || !objects) return {0, 0};
   ObjectMap map = read_object_map(*handles);
-  for (auto& [handle, offset] : map) offset -= static_cast<int64_t>(state->objects_base);
+  map.subtract_from_offsets(state->objects_base);
   const DwgVersion version = from_code<DwgVersion>(state->version_code).value_or(DwgVersion::Unknown);
   Result<ObjectReader> reader =
       ObjectReader::create(std::move(*objects), version, std::move(map), TextEncoding());

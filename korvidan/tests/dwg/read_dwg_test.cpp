@@ -355,8 +355,8 @@ TEST(ReadDwg, APhaseTimerHearsEveryStepOnceInOrder) {
   const std::string err = testing::internal::GetCapturedStderr();
   ASSERT_TRUE(timed.has_value());
   EXPECT_EQ(phases, (std::vector<std::string>{
-                        "file-header", "classes", "header", "handles", "objects-section", "handle-list",
-                        "catalogue", "tables", "records-decode", "records-merge", "post", "ownership",
+                        "file-header", "classes", "header", "handles", "objects-section", "context",
+                        "catalogue", "tables", "records", "records-merge", "post", "ownership",
                         "handle-seed", "annotative", "extended-data", "acis-order", "repair", "data-store",
                         "preview-and-summary", "round-trip"}));
   // The library writes nothing of its own to the standard error stream (under Wine the stream

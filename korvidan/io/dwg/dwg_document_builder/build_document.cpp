@@ -121,7 +121,8 @@ void build_catalog(BuildState& state) {
   const ObjectReader& reader = state.input.reader;
   const ClassTypeMap& class_codes = state.context.class_codes;
   std::vector<RecordCatalogEntry> entries = current_work_pool().ordered_map(
-      std::span<Handle>(state.handles), [&](Handle& h) { return read_catalog_entry(reader, class_codes, h); });
+      reader.handle_map.entries(),
+      [&](const ObjectMap::value_type& located) { return read_catalog_entry(reader, class_codes, located); });
   const std::unordered_map<std::size_t, Handle> sharing = entries_sharing_a_record(reader, entries);
   const bool all_located =
       sharing.empty() &&
@@ -185,17 +186,15 @@ DwgBuildResult build_document(DwgBuildInput input, Document& document, RecordCon
   document.vport_entity_headers.handle = document.header.viewport_entity_header_control_handle;
   document.vport_entity_headers.clear();
   document.vport_entity_header_handles.clear();
-  state.handles = collect_handle_keys(input.reader);
-  std::sort(state.handles.begin(), state.handles.end());
   state.report(55);
   state.context = make_build_context(document);
-  clock.lap("handle-list");
+  clock.lap("context");
 
   build_catalog(state);
   clock.lap("catalogue");
   run_table_pass(state);
   clock.lap("tables");
-  run_record_pass(state);  // reports "records-decode" and "records-merge" itself
+  run_record_pass(state);  // reports "records" and "records-merge" itself
   clock.restart();
   run_post_pass(state);
   clock.lap("post");

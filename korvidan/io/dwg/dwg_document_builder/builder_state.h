@@ -36,7 +36,6 @@ struct BuildState {
   RecordConverter convert;
 
   DwgBuildContext context;
-  std::vector<Handle> handles;  // the handle map's keys, ascending
   std::vector<RecordCatalogEntry> catalog;
 
   uint64_t catalog_failures = 0;

@@ -24,17 +24,17 @@ bool is_context_data_class(std::string_view class_name) {
 }
 
 Name block_name_for_handle(const DwgBuildContext& names, Handle handle) {
-  if (const Name* name = find_name(names.block_names, handle)) return *name;
+  if (const Name* name = find_name(names.block_names, handle)) return chunk_name(*name);
   return Name("*U" + decimal(handle));
 }
 
 Name text_style_name(const DwgBuildContext& names, Handle handle) {
-  if (const Name* name = find_name(names.text_style_names, handle)) return *name;
+  if (const Name* name = find_name(names.text_style_names, handle)) return chunk_name(*name);
   return Name("Standard");
 }
 
 Name dimension_style_name(const DwgBuildContext& names, Handle handle) {
-  if (const Name* name = find_name(names.dim_style_names, handle)) return *name;
+  if (const Name* name = find_name(names.dim_style_names, handle)) return chunk_name(*name);
   return Name("Standard");
 }
 
@@ -86,6 +86,29 @@ ScopedConversionArena::ScopedConversionArena(std::shared_ptr<EntityArena> arena)
 
 ScopedConversionArena::~ScopedConversionArena() {
   t_conversion_arena = previous_;
+}
+
+namespace {
+
+thread_local ScopedChunkNames* t_chunk_names = nullptr;
+
+}  // namespace
+
+Name chunk_name(const Name& shared) {
+  if (t_chunk_names == nullptr || shared.empty()) return shared;
+  return t_chunk_names->copy_of(shared);
+}
+
+ScopedChunkNames::ScopedChunkNames() : previous_(std::exchange(t_chunk_names, this)) {}
+
+ScopedChunkNames::~ScopedChunkNames() {
+  t_chunk_names = previous_;
+}
+
+const Name& ScopedChunkNames::copy_of(const Name& shared) {
+  const auto [at, added] = copies_.try_emplace(static_cast<const void*>(shared.c_str()));
+  if (added) at->second = Name(shared.view());
+  return at->second;
 }
 
 }  // namespace korvidan

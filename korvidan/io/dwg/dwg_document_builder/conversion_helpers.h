@@ -10,6 +10,7 @@
 #include <memory>
 #include <optional>
 #include <string_view>
+#include <unordered_map>
 #include <utility>
 #include <variant>
 #include <vector>
@@ -23,8 +24,8 @@ namespace korvidan {
 // "ACDB_HATCHSCALECONTEXTDATA_CLASS"; bytes compared, case counts.
 bool is_context_data_class(std::string_view class_name);
 
-// The name the table pass gave a handle. Without one: a block is "*U" and the handle in decimal,
-// a text or dimension style "Standard".
+// The name the table pass gave a handle (as chunk_name gives it). Without one: a block is "*U" and
+// the handle in decimal, a text or dimension style "Standard".
 Name block_name_for_handle(const DwgBuildContext& names, Handle handle);
 Name text_style_name(const DwgBuildContext& names, Handle handle);
 Name dimension_style_name(const DwgBuildContext& names, Handle handle);
@@ -59,6 +60,28 @@ class ScopedConversionArena {
  private:
   std::shared_ptr<EntityArena> arena_;
   const std::shared_ptr<EntityArena>* previous_;
+};
+
+// A name of the build context as the records of this thread's innermost ScopedChunkNames take it:
+// a copy of the chunk's own, made once per chunk, so that the workers do not all count their
+// holders on the one text that every record of a layer or block shares (each count moves that
+// text's memory between the cores). Without a scope, `shared` itself. `shared` must outlive the
+// scope: it is known by its address (the context's names do).
+Name chunk_name(const Name& shared);
+
+// The chunk's copies of the context's names, for chunk_name on this thread during the scope.
+class ScopedChunkNames {
+ public:
+  ScopedChunkNames();
+  ~ScopedChunkNames();
+  ScopedChunkNames(const ScopedChunkNames&) = delete;
+  ScopedChunkNames& operator=(const ScopedChunkNames&) = delete;
+
+  const Name& copy_of(const Name& shared);
+
+ private:
+  std::unordered_map<const void*, Name> copies_;  // by the shared text's address
+  ScopedChunkNames* previous_;
 };
 
 }  // namespace korvidan

@@ -41,36 +41,65 @@ bool is_block_or_end(const Entity& entity) {
   return entity.kind() == EntityKind::Block || entity.kind() == EntityKind::BlockEnd;
 }
 
-void raise_seed(BuildState& state) {
+// The BLOCK and ENDBLK handles of the block records, ascending, and which of them an entity other
+// than a BLOCK or ENDBLK holds: those are taken.
+struct BlockHandleUse {
+  std::vector<Handle> handles;
+  std::vector<bool> taken_by_entity;
+
+  explicit BlockHandleUse(const Document& doc) {
+    for (const BlockRecord& record : doc.block_records) {
+      handles.push_back(record.block_entity_handle);
+      handles.push_back(record.end_block_handle);
+    }
+    std::sort(handles.begin(), handles.end());
+    handles.erase(std::unique(handles.begin(), handles.end()), handles.end());
+    taken_by_entity.assign(handles.size(), false);
+  }
+
+  void note_entity(Handle h) {
+    const auto at = std::lower_bound(handles.begin(), handles.end(), h);
+    if (at != handles.end() && *at == h) taken_by_entity[static_cast<std::size_t>(at - handles.begin())] = true;
+  }
+};
+
+// One walk of the entities: the highest handle any of them holds, and which BLOCK and ENDBLK
+// handles of the block records other entities hold.
+Handle walk_entities(const Document& doc, BlockHandleUse& use) {
+  Handle highest = 0;
+  for (const SharedEntity& entity : doc.entities) {
+    const Handle h = entity->common().handle;
+    highest = std::max(highest, h);
+    if (!is_block_or_end(*entity)) use.note_entity(h);
+  }
+  return highest;
+}
+
+void raise_seed(BuildState& state, Handle highest_entity) {
   Document& doc = state.document;
-  Handle highest = state.handles.empty() ? 0 : state.handles.back();
+  Handle highest = std::max(state.input.reader.handle_map.highest(), highest_entity);
   for (const auto& [handle, object] : doc.objects) highest = std::max(highest, handle);
-  for (const SharedEntity& entity : doc.entities) highest = std::max(highest, entity->common().handle);
   visit_table_handles(doc, [&](Handle h) { highest = std::max(highest, h); });
   for (const BlockRecord& record : doc.block_records)
     highest = std::max({highest, record.block_entity_handle, record.end_block_handle});
   doc.header.handseed = std::max(doc.header.handseed, one_past_handle(highest));
 }
 
-void separate_block_handles(Document& doc) {
-  // The handles in use, sorted once (entities come mostly in handle order already); the BLOCK and
-  // ENDBLK handles settled here join a small set of their own.
-  std::vector<Handle> entities;
-  entities.reserve(doc.entities.size());
-  for (const SharedEntity& entity : doc.entities) {
-    if (!is_block_or_end(*entity)) entities.push_back(entity->common().handle);
-  }
-  if (!std::is_sorted(entities.begin(), entities.end())) std::sort(entities.begin(), entities.end());
-  std::vector<Handle> others;
-  others.reserve(doc.objects.size() + 64);
-  for (const auto& [handle, object] : doc.objects) others.push_back(handle);
-  visit_table_handles(doc, [&](Handle h) { others.push_back(h); });
-  std::sort(others.begin(), others.end());
-  std::vector<Handle> used(entities.size() + others.size());
-  std::merge(entities.begin(), entities.end(), others.begin(), others.end(), used.begin());
+void separate_block_handles(Document& doc, const BlockHandleUse& use) {
+  // A handle is in use when an entity other than a BLOCK or ENDBLK, an object or a table holds it,
+  // or when this pass settled a BLOCK or ENDBLK on it. Only the block records' own handles and
+  // handles at or above the seed (which the seed put above every record) are asked about.
+  std::vector<Handle> tables;
+  visit_table_handles(doc, [&](Handle h) { tables.push_back(h); });
+  std::sort(tables.begin(), tables.end());
   std::unordered_set<Handle> settled;
   const auto in_use = [&](Handle h) {
-    return std::binary_search(used.begin(), used.end(), h) || settled.contains(h);
+    const auto at = std::lower_bound(use.handles.begin(), use.handles.end(), h);
+    const bool entity = at != use.handles.end() && *at == h
+                            ? use.taken_by_entity[static_cast<std::size_t>(at - use.handles.begin())]
+                            : doc.entity_index.contains(h);
+    return entity || doc.objects.contains(h) || std::binary_search(tables.begin(), tables.end(), h) ||
+           settled.contains(h);
   };
   Handle g = doc.header.handseed != 0 ? doc.header.handseed : 1;
   const auto settle = [&](Handle& h) {
@@ -250,8 +279,9 @@ void recover_root_dictionary(Document& doc) {
 }  // namespace
 
 void run_handle_seed_and_recovery(BuildState& state) {
-  raise_seed(state);
-  separate_block_handles(state.document);
+  BlockHandleUse use(state.document);
+  raise_seed(state, walk_entities(state.document, use));
+  separate_block_handles(state.document, use);
   recover_root_dictionary(state.document);
 }
 

@@ -181,8 +181,9 @@ RecordChunkOutput read_records_parallel(const RecordJobContext& context,
   batch.model_space_block = context.build->model_space_block;
   batch.paper_space_block = context.build->paper_space_block;
   batch.version = context.build->version;
-  // The chunk's entity records share one arena of their own.
+  // The chunk's entity records share one arena and one copy of each name of their own.
   const ScopedConversionArena arena(std::make_shared<EntityArena>());
+  const ScopedChunkNames names;
   RecordChunkOutput scratch;
   scratch.model_space_block = batch.model_space_block;
   scratch.paper_space_block = batch.paper_space_block;

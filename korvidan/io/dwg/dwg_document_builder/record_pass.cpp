@@ -1,6 +1,7 @@
 // The record pass: every record the table pass did not take is framed and converted in chunks on
-// the pool, and the chunk outputs are merged into the document on the builder's thread in handle
-// order, so the result does not depend on the number of threads.
+// the pool, and the chunk outputs are merged into the document one batch at a time in handle order,
+// so the result does not depend on the number of threads. A batch is merged while the next one is
+// converted: the merge is one more job of the pool call that converts the next batch.
 
 #include <algorithm>
 #include <set>
@@ -24,7 +25,7 @@ namespace korvidan {
 namespace {
 
 constexpr std::size_t kChunkRecords = 512;
-constexpr std::size_t kBatchRecordsPerThread = 2048;
+constexpr std::size_t kBatchRecordsPerThread = 8192;
 constexpr std::size_t kMaxReservedObjects = 16384;
 
 // Whether the drawing measures lights in international units: a dictionary entry LIGHTINGUNITS
@@ -170,7 +171,7 @@ void run_record_pass(BuildState& state) {
   const bool international_lighting = read_international_lighting(state.input.reader, pass);
 
   // An entity without a handle must not take one that a later record, or a table record, carries.
-  Handle highest = state.handles.empty() ? 0 : state.handles.back();
+  Handle highest = state.input.reader.handle_map.highest();
   for (const TableRecord& record : state.table_records)
     highest = std::max(highest, std::visit([](const auto& data) { return data.handle; }, record));
   doc.next_handle = std::max(doc.next_handle, one_past_handle(highest));
@@ -191,30 +192,45 @@ void run_record_pass(BuildState& state) {
   WorkPool& pool = current_work_pool();
   const std::size_t threads = std::max<std::size_t>(pool.thread_count(), 1);
   const std::size_t batch_size = kBatchRecordsPerThread * threads;
-  // The decoding on the pool and the merge on this thread, each summed over the batches.
-  PhaseTimes decode_time(state.input.phase_timer.get());
+  // The whole pass, and the merge's own share of it (which runs beside the conversion).
+  PhaseTimes pass_time(state.input.phase_timer.get());
   PhaseTimes merge_time(state.input.phase_timer.get());
-  uint64_t processed = 0;
+  pass_time.start();
+  uint64_t merged = 0;
   RecordMerge merge(state);
-  for (std::size_t first = 0; first < pass.size(); first += batch_size) {
-    decode_time.start();
+  std::vector<RecordChunkOutput> converted;  // the batch before this one, not merged yet
+  std::size_t converted_records = 0;
+  for (std::size_t first = 0; first < pass.size() || !converted.empty(); first += batch_size) {
     const std::span<const PendingRecord> batch =
-        std::span<const PendingRecord>(pass).subspan(first, std::min(batch_size, pass.size() - first));
+        first < pass.size()
+            ? std::span<const PendingRecord>(pass).subspan(first, std::min(batch_size, pass.size() - first))
+            : std::span<const PendingRecord>();
     std::vector<RecordChunkOutput> outputs((batch.size() + kChunkRecords - 1) / kChunkRecords);
-    pool.for_each_index(outputs.size(), [&](std::size_t c) {
+    // Job 0 merges the batch before (any thread may run it; the document is touched by no other
+    // job), the others convert this batch's chunks.
+    const std::size_t merge_jobs = converted.empty() ? 0 : 1;
+    pool.for_each_index(merge_jobs + outputs.size(), [&](std::size_t j) {
+      if (j < merge_jobs) {
+        merge_time.start();
+        for (RecordChunkOutput& output : converted) merge.merge(output);
+        converted.clear();
+        merge_time.stop();
+        return;
+      }
+      const std::size_t c = j - merge_jobs;
       const std::size_t at = c * kChunkRecords;
       outputs[c] = read_records_parallel(job, batch.subspan(at, std::min(kChunkRecords, batch.size() - at)));
     });
-    decode_time.stop();
-    merge_time.start();
-    for (RecordChunkOutput& output : outputs) merge.merge(output);
-    outputs.clear();
-    processed = saturating_add(processed, batch.size());
-    const uint64_t total = std::max<uint64_t>(pass.size(), 1);
-    state.report(static_cast<uint16_t>(std::min<uint64_t>(870, processed * 760 / total + 110)));
-    merge_time.stop();
+    if (merge_jobs != 0) {
+      merged = saturating_add(merged, converted_records);
+      const uint64_t total = std::max<uint64_t>(pass.size(), 1);
+      state.report(static_cast<uint16_t>(std::min<uint64_t>(870, merged * 760 / total + 110)));
+    }
+    converted = std::move(outputs);
+    converted_records = batch.size();
   }
-  decode_time.report("records-decode");
+  pass_time.stop();
+  pass_time.report("records");
   merge_time.report("records-merge");
   state.report(875);
 }

@@ -138,7 +138,7 @@ void push_build_summary(BuildState& state) {
   const uint64_t skipped =
       saturating_add(saturating_add(state.catalog_failures, state.table_failures), state.record_failures);
   if (skipped == 0) return;
-  const uint64_t handles = state.handles.size();
+  const uint64_t handles = state.input.reader.handle_map.size();
   push_reader_note(state.input.notes, kNoteInfo,
                    "DWG build summary: " + decimal(handles > skipped ? handles - skipped : 0) + " of " +
                        decimal(handles) + " handles processed, " + decimal(skipped) + " records skipped (" +

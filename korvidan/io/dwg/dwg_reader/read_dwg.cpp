@@ -260,11 +260,7 @@ Result<DwgReadResult> read_dwg(DwgReadInput input) {
                                   Error::parse("Handles section holds no object map entries").to_string());
     }
   }
-  if (state.objects_base != 0) {
-    for (auto& [handle, offset] : map) {
-      offset = static_cast<int64_t>(static_cast<uint64_t>(offset) - state.objects_base);
-    }
-  }
+  if (state.objects_base != 0) map.subtract_from_offsets(state.objects_base);
   counters.handle_count = map.size();
   report(input, 50);
   clock.lap("handles");

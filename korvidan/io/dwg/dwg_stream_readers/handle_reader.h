@@ -3,17 +3,55 @@
 // The object map of the "AcDb:Handles" section: where the record of each handle begins in the
 // objects data. The same layout serves every version.
 
+#include <algorithm>
 #include <cstdint>
+#include <initializer_list>
 #include <span>
-#include <unordered_map>
+#include <utility>
+#include <vector>
 
 #include "korvidan/support/error.h"
 
 namespace korvidan {
 
-// Handle -> offset of its record (in the file for R13-R2000, in the objects section otherwise).
-// Iteration order means nothing; callers sort what they walk.
-using ObjectMap = std::unordered_map<Handle, int64_t>;
+// Handle -> offset of its record (in the file for R13-R2000, in the objects section otherwise),
+// held as one array in ascending handle order: a drawing's map has an entry for every record, and
+// the builder walks it in handle order, so a hash map of nodes would only cost an allocation per
+// record and a sort of its keys.
+class ObjectMap {
+ public:
+  using value_type = std::pair<Handle, int64_t>;
+  using const_iterator = std::vector<value_type>::const_iterator;
+
+  ObjectMap() = default;
+  // Entries in any order; where a handle comes more than once, the last entry holds.
+  explicit ObjectMap(std::vector<value_type> entries);
+  ObjectMap(std::initializer_list<value_type> entries) : ObjectMap(std::vector<value_type>(entries)) {}
+  template <class It>
+  ObjectMap(It first, It last) : ObjectMap(std::vector<value_type>(first, last)) {}
+
+  const_iterator begin() const { return entries_.begin(); }
+  const_iterator end() const { return entries_.end(); }
+  std::span<const value_type> entries() const { return entries_; }
+  std::size_t size() const { return entries_.size(); }
+  bool empty() const { return entries_.empty(); }
+  // The highest handle of the map, 0 for an empty one.
+  Handle highest() const { return entries_.empty() ? 0 : entries_.back().first; }
+
+  const_iterator find(Handle handle) const;
+  bool contains(Handle handle) const { return find(handle) != end(); }
+  // The offset of `handle`; throws std::out_of_range when the map has none.
+  int64_t at(Handle handle) const;
+
+  // Every offset less `base` (wrapping as unsigned numbers do): offsets into the file become offsets
+  // into the objects section.
+  void subtract_from_offsets(uint64_t base);
+
+  friend bool operator==(const ObjectMap&, const ObjectMap&) = default;
+
+ private:
+  std::vector<value_type> entries_;
+};
 
 // Reads the blocks of (handle delta, offset delta) pairs; both restart at 0 in every block. Never
 // fails: a block size outside 3..2048 ends the map, data that ends inside a block ends it with

@@ -41,11 +41,9 @@ bool ends_at_data_end(const korvidan::ObjectRecordReader& record) {
 
 Survey survey(const orvane::testing::DwgRecords& records) {
   const korvidan::ObjectReader& reader = records.reader;
-  std::vector<Handle> handles = korvidan::collect_handle_keys(reader);
-  std::sort(handles.begin(), handles.end());
   Survey out;
-  for (const Handle handle : handles) {
-    auto framed = korvidan::open_object_record(reader, reader.handle_map.at(handle));
+  for (const auto& [handle, offset] : reader.handle_map) {
+    auto framed = korvidan::open_object_record(reader, offset);
     if (!framed) continue;
     const int16_t type = framed->first;
     const auto class_name = records.class_dxf_names.find(type);

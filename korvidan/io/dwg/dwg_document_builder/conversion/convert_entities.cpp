@@ -171,7 +171,7 @@ EntityCommon entity_common_from(EntityCommonData& data, const DwgBuildContext& c
   common.handle = data.header.handle;
   common.owner = data.entity_mode == 1 ? paper_space : data.entity_mode == 2 ? model_space : data.owner;
   common.entity_mode = data.entity_mode;
-  if (const Name* layer = find_name(context.layer_names, data.layer)) common.layer = *layer;
+  if (const Name* layer = find_name(context.layer_names, data.layer)) common.layer = chunk_name(*layer);
   switch (data.linetype_flags) {
     case 0:
       break;  // by layer: the empty name
@@ -183,7 +183,7 @@ EntityCommon entity_common_from(EntityCommonData& data, const DwgBuildContext& c
       break;
     default:
       if (const Name* linetype = find_name(context.linetype_names, data.linetype))
-        common.linetype = *linetype;
+        common.linetype = chunk_name(*linetype);
       break;
   }
   if (data.linetype != 0) common.set_linetype_handle(data.linetype);

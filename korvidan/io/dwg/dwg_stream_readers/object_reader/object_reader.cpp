@@ -119,13 +119,6 @@ uint64_t ObjectRecordReader::bits_past_data_part() const {
   return data.bit_position() > end ? data.bit_position() - end : 0;
 }
 
-std::vector<Handle> collect_handle_keys(const ObjectReader& reader) {
-  std::vector<Handle> keys;
-  keys.reserve(reader.handle_map.size());
-  for (const auto& [handle, offset] : reader.handle_map) keys.push_back(handle);
-  return keys;
-}
-
 Result<int16_t> peek_record_type(const ObjectReader& reader, int64_t offset) {
   const Result<RecordPrefix> prefix = read_prefix(reader, offset);
   if (!prefix) return std::unexpected(prefix.error());
@@ -162,14 +155,21 @@ Result<int16_t> peek_record_type(const ObjectReader& reader, int64_t offset) {
 
 RecordCatalogEntry read_catalog_entry(const ObjectReader& reader, const ClassTypeMap& class_map,
                                       Handle handle) {
-  RecordCatalogEntry entry;
-  entry.handle = handle;
   const auto found = reader.handle_map.find(handle);
   if (found == reader.handle_map.end()) {
+    RecordCatalogEntry entry;
+    entry.handle = handle;
     entry.failure = CatalogFailure::NoOffset;
     return entry;
   }
-  entry.offset = found->second;
+  return read_catalog_entry(reader, class_map, *found);
+}
+
+RecordCatalogEntry read_catalog_entry(const ObjectReader& reader, const ClassTypeMap& class_map,
+                                      const ObjectMap::value_type& located) {
+  RecordCatalogEntry entry;
+  entry.handle = located.first;
+  entry.offset = located.second;
   if (entry.offset < 0) {
     entry.failure = CatalogFailure::NegativeOffset;
     return entry;

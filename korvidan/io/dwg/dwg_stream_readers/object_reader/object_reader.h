@@ -79,9 +79,6 @@ struct ObjectRecordReader {
 // Class number -> internal type code, as the builder maps the drawing's classes.
 using ClassTypeMap = std::unordered_map<int16_t, int16_t>;
 
-// Every handle of the map, in the map's order (callers sort).
-std::vector<Handle> collect_handle_keys(const ObjectReader& reader);
-
 // The type code of the record at `offset`, read in place from at most 32 bytes. Errors: "Object
 // offset {} out of range (data len {})", "Object record at {} has no type prefix" and a size
 // prefix that runs past the data.
@@ -108,6 +105,9 @@ struct RecordCatalogEntry {
 // for raw types of 500 or more that it holds, else the raw type), or why there is none.
 RecordCatalogEntry read_catalog_entry(const ObjectReader& reader, const ClassTypeMap& class_map,
                                       Handle handle);
+// The same for an entry of the map, which the builder walks in order.
+RecordCatalogEntry read_catalog_entry(const ObjectReader& reader, const ClassTypeMap& class_map,
+                                      const ObjectMap::value_type& located);
 
 // Frames the record at `offset`: its type code and its reader, the streams placed as the version
 // lays them out. A handle-stream start that lies outside the record is clamped into it. The streams
