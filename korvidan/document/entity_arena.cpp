@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <cstdint>
-#include <new>
 
 #if defined(__linux__)
 #include <sys/mman.h>
@@ -15,16 +14,30 @@ namespace korvidan {
 namespace {
 
 #if defined(__linux__)
-// On Linux the largest slabs are one huge page each, aligned to it and marked for the kernel to
-// back with a huge page: a document of a few hundred thousand entities then faults its records in
-// once per 2 MiB rather than once per 4 KiB, which is most of what a first read pays for them (where
-// the system gives huge pages only on request, and gives them at all; elsewhere the hint is
-// ignored). Other systems keep 1 MiB slabs of the ordinary heap.
+// On Linux the largest slabs are one huge page each: mapped on their own, aligned to the page and
+// marked for the kernel to back with a huge page. A document of a few hundred thousand entities
+// then faults its records in once per 2 MiB rather than once per 4 KiB, which is most of what a
+// first read pays for them (where the system hands out huge pages on request; elsewhere the hint
+// changes nothing). Each is unmapped as it is released, so repeated reads do not leave the heap
+// holding aligned holes. Other systems keep 1 MiB slabs of the ordinary heap.
 constexpr std::size_t kMaxSlabBytes = 2 * 1024 * 1024;
-constexpr std::size_t kLargeSlabAlignment = kMaxSlabBytes;
+
+// A mapping of kMaxSlabBytes aligned to its size and marked for a huge page, or null when the
+// system gives none (the slab then comes from the heap).
+std::byte* map_huge_slab() {
+  const std::size_t span = 2 * kMaxSlabBytes;
+  void* mapped = mmap(nullptr, span, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+  if (mapped == MAP_FAILED) return nullptr;
+  const auto begin = reinterpret_cast<std::uintptr_t>(mapped);
+  const std::uintptr_t aligned = (begin + kMaxSlabBytes - 1) & ~(std::uintptr_t{kMaxSlabBytes} - 1);
+  if (aligned > begin) (void)munmap(mapped, aligned - begin);
+  const std::uintptr_t tail = aligned + kMaxSlabBytes;
+  if (begin + span > tail) (void)munmap(reinterpret_cast<void*>(tail), begin + span - tail);
+  (void)madvise(reinterpret_cast<void*>(aligned), kMaxSlabBytes, MADV_HUGEPAGE);
+  return reinterpret_cast<std::byte*>(aligned);
+}
 #else
 constexpr std::size_t kMaxSlabBytes = 1024 * 1024;
-constexpr std::size_t kLargeSlabAlignment = alignof(std::max_align_t);
 #endif
 
 // The bytes to skip at `at` to reach an address aligned to `alignment` (a power of two).
@@ -45,15 +58,8 @@ void* EntityArena::allocate(std::size_t bytes, std::size_t alignment) {
     // the record, whatever alignment the heap gives the slab (less than 16 bytes on some 32-bit
     // heaps).
     const std::size_t slab_bytes = std::max(next_slab_bytes_, bytes + alignment - 1);
-    const std::size_t slab_alignment =
-        slab_bytes == kMaxSlabBytes ? kLargeSlabAlignment : alignof(std::max_align_t);
-    slabs_.push_back(Slab(static_cast<std::byte*>(::operator new(slab_bytes, std::align_val_t{slab_alignment})),
-                          SlabRelease{slab_alignment}));
-#if defined(__linux__)
-    if (slab_alignment == kLargeSlabAlignment) (void)madvise(slabs_.back().get(), slab_bytes, MADV_HUGEPAGE);
-#endif
+    next_ = new_slab(slab_bytes);
     reserved_ += slab_bytes;
-    next_ = slabs_.back().get();
     left_ = slab_bytes;
     if (next_slab_bytes_ < kMaxSlabBytes) next_slab_bytes_ *= 2;
     skip = padding(next_, alignment);
@@ -66,8 +72,29 @@ void* EntityArena::allocate(std::size_t bytes, std::size_t alignment) {
   return result;
 }
 
+std::byte* EntityArena::new_slab(std::size_t slab_bytes) {
+  // Room first, so that keeping the slab cannot fail once it is taken.
+  if (slabs_.size() == slabs_.capacity()) slabs_.reserve(std::max<std::size_t>(8, 2 * slabs_.size()));
+#if defined(__linux__)
+  if (slab_bytes == kMaxSlabBytes) {
+    if (std::byte* mapped = map_huge_slab(); mapped != nullptr) {
+      slabs_.emplace_back(mapped, SlabRelease{kMaxSlabBytes});
+      return mapped;
+    }
+  }
+#endif
+  slabs_.emplace_back(new std::byte[slab_bytes], SlabRelease{0});
+  return slabs_.back().get();
+}
+
 void EntityArena::SlabRelease::operator()(std::byte* slab) const noexcept {
-  ::operator delete(slab, std::align_val_t{alignment});
+#if defined(__linux__)
+  if (mapped_bytes != 0) {
+    (void)munmap(slab, mapped_bytes);
+    return;
+  }
+#endif
+  delete[] slab;
 }
 
 std::size_t EntityArena::reserved_bytes() const {

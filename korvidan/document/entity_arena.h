@@ -23,15 +23,17 @@ class EntityArena {
   // `bytes` aligned to `alignment` (at most alignof(std::max_align_t)). Safe from several threads.
   void* allocate(std::size_t bytes, std::size_t alignment);
 
-  // Bytes of slabs taken from the heap so far.
+  // Bytes of slabs taken so far.
   std::size_t reserved_bytes() const;
 
  private:
   struct SlabRelease {
-    std::size_t alignment;
+    std::size_t mapped_bytes;  // 0 for a slab of the heap, else the size of its own mapping
     void operator()(std::byte* slab) const noexcept;
   };
   using Slab = std::unique_ptr<std::byte, SlabRelease>;
+
+  std::byte* new_slab(std::size_t slab_bytes);  // with the mutex held
 
   mutable std::mutex mutex_;
   std::vector<Slab> slabs_;

@@ -12,8 +12,9 @@
 namespace korvidan {
 namespace entity_arena_test {
 
-// Every block is aligned as asked and lies apart from every other, also across slab ends and for
-// blocks larger than any slab; writing each block whole shows an overrun to the sanitizers.
+// Every block is aligned as asked and lies apart from every other, also across slab ends, for
+// blocks larger than any slab and in slabs of the largest size; writing each block whole shows an
+// overrun to the sanitizers.
 TEST(EntityArena, GivesAlignedDisjointBlocksAcrossSlabs) {
   struct Ask {
     std::size_t bytes;
@@ -39,6 +40,7 @@ TEST(EntityArena, GivesAlignedDisjointBlocksAcrossSlabs) {
       for (const Ask& ask : large) take(ask);
     }
   }
+  for (int i = 0; i < 2048; ++i) take({4096, 16});  // 8 MiB: slabs of the largest size
 
   std::sort(given.begin(), given.end());
   for (std::size_t i = 1; i < given.size(); ++i) {
