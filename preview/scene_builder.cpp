@@ -13,6 +13,7 @@
 #include "korvidan/entities/entity_ops.h"
 #include "korvidan/geometry/bounding_box.h"
 #include "korvidan/geometry/matrix.h"
+#include "korvidan/support/huge_pages.h"
 #include "korvidan/support/saturating.h"
 #include "preview/entity_emission.h"
 #include "preview/ole_frame_pass.h"
@@ -375,11 +376,13 @@ uint32_t intern_layer(SceneBuilder& builder, std::string_view name, uint32_t col
 
 namespace {
 
-// Reserves the segment list for the expected count; a reservation that cannot be had leaves the
-// list to grow.
+// Reserves the segment list for the expected count, in huge pages where the system gives them on
+// request: the list is the largest block a build fills, and faulting it in 4 KiB at a time was most
+// of the build's time. A reservation that cannot be had leaves the list to grow.
 void reserve_segments(std::vector<CadTqSegment>& segments, uint64_t count) {
   try {
     segments.reserve(static_cast<std::size_t>(std::min<uint64_t>(count, SIZE_MAX / 64)));
+    korvidan::advise_huge_pages(segments.data(), segments.capacity() * sizeof(CadTqSegment));
   } catch (const std::exception&) {
     // std::bad_alloc or std::length_error: the list grows as it goes
   }

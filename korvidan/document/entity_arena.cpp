@@ -3,42 +3,18 @@
 #include <algorithm>
 #include <cstdint>
 
-#if defined(__linux__)
-#include <sys/mman.h>
-#endif
-
+#include "korvidan/support/huge_pages.h"
 #include "korvidan/support/internal_failure.h"
 
 namespace korvidan {
 
 namespace {
 
-#if defined(__linux__)
-// On Linux the largest slabs are one huge page each: mapped on their own, aligned to the page and
-// marked for the kernel to back with a huge page. A document of a few hundred thousand entities
-// then faults its records in once per 2 MiB rather than once per 4 KiB, which is most of what a
-// first read pays for them (where the system hands out huge pages on request; elsewhere the hint
-// changes nothing). Each is unmapped as it is released, so repeated reads do not leave the heap
-// holding aligned holes. Other systems keep 1 MiB slabs of the ordinary heap.
-constexpr std::size_t kMaxSlabBytes = 2 * 1024 * 1024;
-
-// A mapping of kMaxSlabBytes aligned to its size and marked for a huge page, or null when the
-// system gives none (the slab then comes from the heap).
-std::byte* map_huge_slab() {
-  const std::size_t span = 2 * kMaxSlabBytes;
-  void* mapped = mmap(nullptr, span, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
-  if (mapped == MAP_FAILED) return nullptr;
-  const auto begin = reinterpret_cast<std::uintptr_t>(mapped);
-  const std::uintptr_t aligned = (begin + kMaxSlabBytes - 1) & ~(std::uintptr_t{kMaxSlabBytes} - 1);
-  if (aligned > begin) (void)munmap(mapped, aligned - begin);
-  const std::uintptr_t tail = aligned + kMaxSlabBytes;
-  if (begin + span > tail) (void)munmap(reinterpret_cast<void*>(tail), begin + span - tail);
-  (void)madvise(reinterpret_cast<void*>(aligned), kMaxSlabBytes, MADV_HUGEPAGE);
-  return reinterpret_cast<std::byte*>(aligned);
-}
-#else
-constexpr std::size_t kMaxSlabBytes = 1024 * 1024;
-#endif
+// Slabs double up to one huge page; where the platform maps huge pages on request (see
+// huge_pages.h), each slab of that size is one, which is most of what a first read of a large
+// drawing saves on faulting its records in. Such a slab is unmapped as it is released, so repeated
+// reads do not leave the heap holding aligned holes.
+constexpr std::size_t kMaxSlabBytes = kHugePageBytes;
 
 // The bytes to skip at `at` to reach an address aligned to `alignment` (a power of two).
 std::size_t padding(const std::byte* at, std::size_t alignment) {
@@ -75,26 +51,22 @@ void* EntityArena::allocate(std::size_t bytes, std::size_t alignment) {
 std::byte* EntityArena::new_slab(std::size_t slab_bytes) {
   // Room first, so that keeping the slab cannot fail once it is taken.
   if (slabs_.size() == slabs_.capacity()) slabs_.reserve(std::max<std::size_t>(8, 2 * slabs_.size()));
-#if defined(__linux__)
-  if (slab_bytes == kMaxSlabBytes) {
-    if (std::byte* mapped = map_huge_slab(); mapped != nullptr) {
-      slabs_.emplace_back(mapped, SlabRelease{kMaxSlabBytes});
+  if (slab_bytes == kHugePageBytes) {
+    if (std::byte* mapped = map_huge_block(); mapped != nullptr) {
+      slabs_.emplace_back(mapped, SlabRelease{true});
       return mapped;
     }
   }
-#endif
-  slabs_.emplace_back(new std::byte[slab_bytes], SlabRelease{0});
+  slabs_.emplace_back(new std::byte[slab_bytes], SlabRelease{false});
   return slabs_.back().get();
 }
 
 void EntityArena::SlabRelease::operator()(std::byte* slab) const noexcept {
-#if defined(__linux__)
-  if (mapped_bytes != 0) {
-    (void)munmap(slab, mapped_bytes);
-    return;
+  if (huge) {
+    release_huge_block(slab);
+  } else {
+    delete[] slab;
   }
-#endif
-  delete[] slab;
 }
 
 std::size_t EntityArena::reserved_bytes() const {

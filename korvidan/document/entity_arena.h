@@ -28,7 +28,7 @@ class EntityArena {
 
  private:
   struct SlabRelease {
-    std::size_t mapped_bytes;  // 0 for a slab of the heap, else the size of its own mapping
+    bool huge;  // a block of map_huge_block, else a slab of the heap
     void operator()(std::byte* slab) const noexcept;
   };
   using Slab = std::unique_ptr<std::byte, SlabRelease>;
