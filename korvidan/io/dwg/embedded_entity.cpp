@@ -29,7 +29,9 @@ ObjectRecordReader bare_reader(std::vector<uint8_t> bytes, DwgVersion version) {
   return record;
 }
 
-Spline spline_of(object_reader::SplineData data) {
+}  // namespace
+
+Spline spline_from_record(object_reader::SplineData data) {
   Spline out;
   out.knots = std::move(data.knots);
   out.control_points = std::move(data.control_points);
@@ -49,6 +51,8 @@ Spline spline_of(object_reader::SplineData data) {
   out.frame_flag = (data.spline_flags & 0x2) != 0;
   return out;
 }
+
+namespace {
 
 LwPolyline lwpolyline_of(object_reader::LwPolylineData data) {
   LwPolyline out;
@@ -125,7 +129,7 @@ EmbeddedEntity decode(uint16_t code, ObjectRecordReader& record, DwgFormatClass 
       return make<EmbeddedEntityKind::Ellipse>(std::move(ellipse));
     }
     case type_code::kSpline:
-      return make<EmbeddedEntityKind::Spline>(spline_of(object_reader::read_spline(record, version)));
+      return make<EmbeddedEntityKind::Spline>(spline_from_record(object_reader::read_spline(record, version)));
     case type_code::kRay:
     case type_code::kXLine: {
       const object_reader::RayData r = object_reader::read_ray(record);

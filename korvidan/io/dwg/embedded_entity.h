@@ -14,6 +14,13 @@
 namespace korvidan {
 
 struct ObjectRecordReader;
+namespace object_reader {
+struct SplineData;
+}
+
+// The spline of a SPLINE record as read (its common data left empty): the record converter and
+// the embedded curves both take it from here.
+Spline spline_from_record(object_reader::SplineData data);
 
 // Decodes `bit_count` bits of `bytes` as the DWG record of `type_code` (ARC 17, CIRCLE 18, LINE 19,
 // POINT 27, ELLIPSE 35, SPLINE 36, RAY 40, XLINE 41, LWPOLYLINE 77), over a record reader with no

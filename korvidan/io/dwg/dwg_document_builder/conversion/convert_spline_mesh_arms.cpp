@@ -6,6 +6,7 @@
 #include "korvidan/io/dwg/dwg_document_builder/conversion_helpers.h"
 #include "korvidan/io/dwg/dwg_stream_readers/object_reader/entities/mlines_meshes.h"
 #include "korvidan/io/dwg/dwg_stream_readers/object_reader/entities/splines.h"
+#include "korvidan/io/dwg/embedded_entity.h"
 
 namespace korvidan {
 namespace {
@@ -13,24 +14,8 @@ namespace {
 namespace rd = object_reader;
 
 Spline convert_spline(rd::SplineData data, EntityCommon common) {
-  Spline spline;
+  Spline spline = spline_from_record(std::move(data));
   spline.common = std::move(common);
-  spline.degree = data.degree;
-  spline.knots = std::move(data.knots);
-  spline.control_points = std::move(data.control_points);
-  spline.weights = std::move(data.weights);
-  spline.fit_points = std::move(data.fit_points);
-  spline.knot_tolerance = data.knot_tolerance;
-  spline.control_point_tolerance = data.control_tolerance;
-  spline.fit_tolerance = data.fit_tolerance;
-  spline.start_tangent = data.begin_tangent;
-  spline.end_tangent = data.end_tangent;
-  spline.rational = data.rational;
-  spline.closed = data.closed;
-  spline.periodic = data.periodic;
-  spline.knot_parameter = data.knot_parameter;
-  spline.spline_flags = data.spline_flags;
-  spline.frame_flag = (data.spline_flags & 2) != 0;
   return spline;
 }
 
