@@ -24,7 +24,6 @@
 #include <cstdint>
 #include <filesystem>
 #include <fstream>
-#include <iterator>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -40,9 +39,15 @@ namespace {
 const std::filesystem::path kBigDxf = std::filesystem::path(ORVANE_CORPUS_DIR) / "big" / "big200k.dxf";
 
 std::optional<std::vector<uint8_t>> read_bytes(const std::filesystem::path& path) {
+  // One read into a list of the file's size: growing the list as the bytes come would leave the
+  // heap shaped by its copies (and malloc's mapping threshold raised) before the timed read.
+  std::error_code error;
+  const std::uintmax_t size = std::filesystem::file_size(path, error);
   std::ifstream in(path, std::ios::binary);
-  if (!in) return std::nullopt;
-  return std::vector<uint8_t>(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+  if (error || !in) return std::nullopt;
+  std::vector<uint8_t> bytes(static_cast<std::size_t>(size));
+  if (!in.read(reinterpret_cast<char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()))) return std::nullopt;
+  return bytes;
 }
 
 korvidan::Result<korvidan::DxfReadOutcome> read_document(const std::vector<uint8_t>& bytes) {
