@@ -98,30 +98,34 @@ GroupCode known_group_code(int32_t code) {
                                                                      : GroupCode::Unknown;
 }
 
-CodePair CodePair::parse(int32_t code, std::string_view value) {
-  CodePair pair;
-  pair.code = code;
-  pair.known_code = known_group_code(code);
-  pair.value = value;
-  switch (for_code<ValueKind>(code)) {
+void CodePair::parse_in_place(int32_t code_number, std::string_view text) {
+  CodePair& pair = *this;
+  pair.code = code_number;
+  pair.known_code = known_group_code(code_number);
+  pair.value = text;
+  pair.parsed_kind = ParsedKind::Text;
+  pair.boolean = false;
+  pair.integer = 0;
+  pair.real = 0.0;
+  switch (for_code<ValueKind>(code_number)) {
     case ValueKind::Byte:
     case ValueKind::Int16:
     case ValueKind::Int32:
     case ValueKind::Int64:
-      if (const auto n = parse_decimal_i64(trim_value_text(value))) {
+      if (const auto n = parse_decimal_i64(trim_value_text(text))) {
         pair.parsed_kind = ParsedKind::Integer;
         pair.integer = *n;
       }
       break;
     case ValueKind::Bool:
-      if (const auto n = parse_decimal_i64(trim_value_text(value));
+      if (const auto n = parse_decimal_i64(trim_value_text(text));
           n && *n >= std::numeric_limits<int32_t>::min() && *n <= std::numeric_limits<int32_t>::max()) {
         pair.parsed_kind = ParsedKind::Boolean;
         pair.boolean = *n != 0;
       }
       break;
     case ValueKind::Double:
-      if (const auto d = parse_decimal_double(trim_value_text(value))) {
+      if (const auto d = parse_decimal_double(trim_value_text(text))) {
         pair.parsed_kind = ParsedKind::Real;
         pair.real = *d;
       }
@@ -129,7 +133,6 @@ CodePair CodePair::parse(int32_t code, std::string_view value) {
     default:
       break;
   }
-  return pair;
 }
 
 CodePair CodePair::with_value(int32_t code, std::string_view value, ParsedKind kind, bool flag,

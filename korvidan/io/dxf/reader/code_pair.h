@@ -66,7 +66,15 @@ struct CodePair {
   int32_t code = 0;
 
   // Builds a pair from a code and its value text, parsing the text by the code's value kind.
-  static CodePair parse(int32_t code, std::string_view value);
+  static CodePair parse(int32_t code, std::string_view value) {
+    CodePair pair;
+    pair.parse_in_place(code, value);
+    return pair;
+  }
+  // The same into this pair, every field set. A reader's loop takes this: copying a pair just built
+  // reads back its fields, stored a byte or a word at a time, in 16-byte loads that the processor
+  // cannot forward from those stores, and that stall was a tenth of a text read.
+  void parse_in_place(int32_t code, std::string_view value);
   // Builds a pair from an already typed value (the binary reader's numbers).
   static CodePair with_integer(int32_t code, std::string_view value, int64_t number);
   static CodePair with_real(int32_t code, std::string_view value, double number);

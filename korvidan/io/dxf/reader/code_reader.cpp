@@ -42,8 +42,13 @@ Result<std::optional<CodePair>> DxfCodeReader::read_from_source() {
   Result<bool> got = std::holds_alternative<DxfTextReader>(source_)
                          ? std::get_if<DxfTextReader>(&source_)->read_pair(pair, location_)
                          : std::get_if<DxfBinaryReader>(&source_)->read_pair(pair, location_);
-  if (!got) return std::unexpected(std::move(got.error()));
-  if (!*got) result->reset();
+  // One named result returned on every path, so that it is built in the caller's place: a pair
+  // copied out just after it was stored field by field stalls on reading its fields back.
+  if (!got) {
+    result = std::unexpected(std::move(got.error()));
+  } else if (!*got) {
+    result->reset();
+  }
   return result;
 }
 

@@ -194,7 +194,7 @@ Result<bool> DxfTextReader::read_pair(CodePair& pair, LocationState& location) {
   } else if (value_line.caret) {
     value = apply_caret_escapes(value);
   }
-  pair = CodePair::parse(*code, value);
+  pair.parse_in_place(*code, value);
   note_record_context(location, pair, start, code_line_number);
   return true;
 }
