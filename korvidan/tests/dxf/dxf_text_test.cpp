@@ -22,7 +22,17 @@ TEST(DxfTextTest, DecimalsMatchTheGeneralParser) {
                          "1.",
                          ".5",
                          "00012.5000",
-                         "2.2250738585072014"};
+                         "2.2250738585072014",
+                         // Runs of eight digits and more, as coordinates are written.
+                         "12345678.87654321",
+                         "1234567.12345678",
+                         "99999999",
+                         "00000000.00000001",
+                         "8161.35550597578",
+                         "3763.0325823086664",
+                         "1234567890123456789",
+                         "12345678901234567890.5",
+                         "12345678e2"};
   for (const char* t : texts) {
     const std::string_view text(t);
     double want = 0;
@@ -32,6 +42,8 @@ TEST(DxfTextTest, DecimalsMatchTheGeneralParser) {
   EXPECT_FALSE(parse_decimal_double(".").has_value());
   EXPECT_FALSE(parse_decimal_double("1.2.3").has_value());
   EXPECT_FALSE(parse_decimal_double("- 1").has_value());
+  EXPECT_FALSE(parse_decimal_double("12345678.1234567x").has_value());
+  EXPECT_FALSE(parse_decimal_double("1234567/12345678").has_value());
 }
 
 TEST(DxfTextTest, TrimsUnicodeWhiteSpaceOnly) {

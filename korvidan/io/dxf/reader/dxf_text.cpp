@@ -2,6 +2,7 @@
 
 #include "korvidan/support/text_encoding.h"
 
+#include <bit>
 #include <charconv>
 #include <cstring>
 #include <limits>
@@ -102,29 +103,58 @@ bool decimal_magnitude_is_large(std::string_view text) {
   return found && magnitude + exponent > 0;
 }
 
+// The digits from `p` on, at most `room` of them, added to `mantissa`; returns where they end. Eight
+// bytes are taken at a time while all eight are digits (coordinates have 10 to 17 of them).
+const char* take_digits(const char* p, const char* end, std::size_t room, uint64_t& mantissa) {
+  static_assert(std::endian::native == std::endian::little);
+  while (end - p >= 8 && room >= 8) {
+    uint64_t word;
+    std::memcpy(&word, p, 8);
+    // Every byte in '0'..'9': its high nibble is 3, and adding 6 leaves it 3.
+    constexpr uint64_t kHighNibbles = 0xF0F0F0F0F0F0F0F0ULL;
+    if (((word & kHighNibbles) | (((word + 0x0606060606060606ULL) & kHighNibbles) >> 4)) !=
+        0x3333333333333333ULL) {
+      break;
+    }
+    // The eight digits' value, the first byte most significant: pairs, then quads, then the whole.
+    word -= 0x3030303030303030ULL;
+    word = word * 10 + (word >> 8);
+    word = (((word & 0x000000FF000000FFULL) * 0x000F424000000064ULL) +
+            (((word >> 16) & 0x000000FF000000FFULL) * 0x0000271000000001ULL)) >>
+           32;
+    mantissa = mantissa * 100000000 + (word & 0xFFFFFFFF);
+    p += 8;
+    room -= 8;
+  }
+  for (; p != end && room != 0 && *p >= '0' && *p <= '9'; ++p, --room) {
+    mantissa = mantissa * 10 + static_cast<uint64_t>(*p - '0');
+  }
+  return p;
+}
+
 // Digits with an optional fraction and no exponent, whose digits fit in 2^53 and whose fraction
 // has at most 22 places: one correctly rounded division gives the exact IEEE result, which is what
 // most coordinates in a drawing need. Anything else is left to the general parser.
 std::optional<double> parse_plain_decimal(std::string_view text) {
   constexpr double kPowers[] = {1e0,  1e1,  1e2,  1e3,  1e4,  1e5,  1e6,  1e7,  1e8,  1e9,  1e10, 1e11,
                                 1e12, 1e13, 1e14, 1e15, 1e16, 1e17, 1e18, 1e19, 1e20, 1e21, 1e22};
+  // 19 digits always fit in 64 bits; a longer run (leading zeros) takes the general parser.
+  constexpr std::size_t kMostDigits = 19;
   uint64_t mantissa = 0;
-  std::size_t digits = 0;
+  const char* p = text.data();
+  const char* const end = p + text.size();
+  const char* whole_end = take_digits(p, end, kMostDigits, mantissa);
+  std::size_t digits = static_cast<std::size_t>(whole_end - p);
   std::size_t fraction = 0;
-  bool point = false;
-  for (const char c : text) {
-    if (c >= '0' && c <= '9') {
-      if (mantissa > (uint64_t{1} << 53) / 10) return std::nullopt;
-      mantissa = mantissa * 10 + static_cast<uint64_t>(c - '0');
-      ++digits;
-      if (point) ++fraction;
-    } else if (c == '.' && !point) {
-      point = true;
-    } else {
-      return std::nullopt;
-    }
+  p = whole_end;
+  if (p != end && *p == '.') {
+    ++p;
+    const char* fraction_end = take_digits(p, end, kMostDigits - digits, mantissa);
+    fraction = static_cast<std::size_t>(fraction_end - p);
+    digits += fraction;
+    p = fraction_end;
   }
-  if (digits == 0 || fraction > 22 || mantissa > (uint64_t{1} << 53)) return std::nullopt;
+  if (p != end || digits == 0 || fraction > 22 || mantissa > (uint64_t{1} << 53)) return std::nullopt;
   return static_cast<double>(mantissa) / kPowers[fraction];
 }
 
