@@ -143,7 +143,7 @@ Result<bool> DxfBinaryReader::read_pair(CodePair& pair, LocationState& location)
         hex[2 * i + 1] = kHexDigits[b & 15];
       }
       pos_ += 1 + n;
-      pair = CodePair::parse(code, store_.keep(std::string_view(hex, 2 * n)));
+      pair.parse_in_place(code, store_.keep(std::string_view(hex, 2 * n)));
       break;
     }
     default: {
@@ -160,7 +160,7 @@ Result<bool> DxfBinaryReader::read_pair(CodePair& pair, LocationState& location)
         append_utf8_lossy(text, scratch_);
         value = store_.keep(scratch_);
       }
-      pair = CodePair::parse(code, value);
+      pair.parse_in_place(code, value);
       break;
     }
   }
