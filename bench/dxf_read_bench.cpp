@@ -4,9 +4,10 @@
 //   grows from nothing, every page is faulted in). It runs first; run the program alone, or with
 //   --benchmark_filter=Cold, for a true cold figure.
 // - BM_ReadBigDxfWarm: later reads, on a heap that earlier reads have grown.
-// Both report the file size, the entities read and the peak resident memory of the process during
-// the reads (the file's bytes included), also as a multiple of the file size, and the sizes of the
-// model's records.
+// Both time read_dxf until it returns; giving the document back afterwards is reported apart
+// (ms_release_document). They report the file size, the entities read and the peak resident memory
+// of the process during the reads (the file's bytes included), also as a multiple of the file size,
+// and the sizes of the model's records.
 // - BM_EntityFootprint/<kind>: the heap that a document holds per entity of one kind, measured on a
 //   copy of the drawing whose ENTITIES section keeps only that kind (malloc's own overhead, the
 //   shared record, the entity list, the handle index and the block's handle list included).
@@ -21,6 +22,7 @@
 
 #include <algorithm>
 #include <charconv>
+#include <chrono>
 #include <cstdint>
 #include <filesystem>
 #include <fstream>
@@ -71,17 +73,25 @@ void read_big_dxf(benchmark::State& state) {
   }
   const double file_mib = static_cast<double>(bytes->size()) / (1024.0 * 1024.0);
   std::size_t entities = 0;
+  double release_ms = 0;
   orvane::bench::reset_peak_memory();
   for (auto _ : state) {
-    korvidan::Result<korvidan::DxfReadOutcome> outcome = read_document(*bytes);
-    if (!outcome) {
-      state.SkipWithError(outcome.error().to_string().c_str());
+    std::optional<korvidan::Result<korvidan::DxfReadOutcome>> outcome(read_document(*bytes));
+    state.PauseTiming();
+    if (!*outcome) {
+      state.SkipWithError((*outcome).error().to_string().c_str());
       return;
     }
-    entities = outcome->document.entities.size();
+    entities = (*outcome)->document.entities.size();
     benchmark::DoNotOptimize(entities);
+    const auto before = std::chrono::steady_clock::now();
+    outcome.reset();
+    release_ms += std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - before).count();
+    state.ResumeTiming();
   }
   const double peak = orvane::bench::peak_memory_mib();
+  state.counters["ms_release_document"] =
+      release_ms / static_cast<double>(std::max<benchmark::IterationCount>(state.iterations(), 1));
   state.counters["file_MiB"] = file_mib;
   state.counters["entities"] = static_cast<double>(entities);
   state.counters["peak_MiB"] = peak;
