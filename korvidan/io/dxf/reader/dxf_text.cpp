@@ -135,8 +135,8 @@ const char* take_digits(const char* p, const char* end, std::size_t room, uint64
 // Digits with an optional fraction and no exponent, whose digits fit in 2^53 and whose fraction
 // has at most 22 places: one correctly rounded division gives the exact IEEE result, which is what
 // most coordinates in a drawing need. Anything else is left to the general parser.
-std::optional<double> parse_plain_decimal(std::string_view text) {
-  constexpr double kPowers[] = {1e0,  1e1,  1e2,  1e3,  1e4,  1e5,  1e6,  1e7,  1e8,  1e9,  1e10, 1e11,
+bool parse_plain_decimal(std::string_view text, double& value) {
+  static constexpr double kPowers[] = {1e0,  1e1,  1e2,  1e3,  1e4,  1e5,  1e6,  1e7,  1e8,  1e9,  1e10, 1e11,
                                 1e12, 1e13, 1e14, 1e15, 1e16, 1e17, 1e18, 1e19, 1e20, 1e21, 1e22};
   // 19 digits always fit in 64 bits; a longer run (leading zeros) takes the general parser.
   constexpr std::size_t kMostDigits = 19;
@@ -154,8 +154,9 @@ std::optional<double> parse_plain_decimal(std::string_view text) {
     digits += fraction;
     p = fraction_end;
   }
-  if (p != end || digits == 0 || fraction > 22 || mantissa > (uint64_t{1} << 53)) return std::nullopt;
-  return static_cast<double>(mantissa) / kPowers[fraction];
+  if (p != end || digits == 0 || fraction > 22 || mantissa > (uint64_t{1} << 53)) return false;
+  value = static_cast<double>(mantissa) / kPowers[fraction];
+  return true;
 }
 
 }  // namespace
@@ -201,39 +202,39 @@ std::optional<int64_t> parse_decimal_i64(std::string_view text) {
   return static_cast<int64_t>(value);
 }
 
-std::optional<double> parse_decimal_double(std::string_view text) {
-  if (text.empty()) return std::nullopt;
+bool parse_decimal_double_to(std::string_view text, double& result) {
+  if (text.empty()) return false;
   bool negative = false;
   std::string_view rest = text;
   if (rest[0] == '+' || rest[0] == '-') {
     negative = rest[0] == '-';
     rest.remove_prefix(1);
   }
-  if (rest.empty()) return std::nullopt;
+  if (rest.empty()) return false;
   const char first = rest[0];
+  double value = 0.0;
   if ((first >= 'a' && first <= 'z') || (first >= 'A' && first <= 'Z')) {
-    double value;
     if (equals_ascii_lower(rest, "inf") || equals_ascii_lower(rest, "infinity")) {
       value = std::numeric_limits<double>::infinity();
     } else if (equals_ascii_lower(rest, "nan")) {
       value = std::numeric_limits<double>::quiet_NaN();
     } else {
-      return std::nullopt;
+      return false;
     }
-    return negative ? -value : value;
+  } else if (first != '.' && (first < '0' || first > '9')) {
+    return false;  // a second sign, a blank ...
+  } else if (!parse_plain_decimal(rest, value)) {
+    const char* end = rest.data() + rest.size();
+    const auto [ptr, ec] = std::from_chars(rest.data(), end, value, std::chars_format::general);
+    if (ptr != end) return false;
+    if (ec == std::errc::result_out_of_range) {
+      value = decimal_magnitude_is_large(rest) ? std::numeric_limits<double>::infinity() : 0.0;
+    } else if (ec != std::errc()) {
+      return false;
+    }
   }
-  if (first != '.' && (first < '0' || first > '9')) return std::nullopt;  // a second sign, a blank ...
-  if (const std::optional<double> plain = parse_plain_decimal(rest)) return negative ? -*plain : *plain;
-  double value = 0.0;
-  const char* end = rest.data() + rest.size();
-  const auto [ptr, ec] = std::from_chars(rest.data(), end, value, std::chars_format::general);
-  if (ptr != end) return std::nullopt;
-  if (ec == std::errc::result_out_of_range) {
-    value = decimal_magnitude_is_large(rest) ? std::numeric_limits<double>::infinity() : 0.0;
-  } else if (ec != std::errc()) {
-    return std::nullopt;
-  }
-  return negative ? -value : value;
+  result = negative ? -value : value;
+  return true;
 }
 
 }  // namespace korvidan

@@ -66,7 +66,16 @@ std::optional<int64_t> parse_decimal_i64(std::string_view text);
 // A decimal floating-point number: an optional sign, digits with an optional fraction and an
 // optional exponent, or one of the words inf, infinity and nan in any letter case. Magnitudes out
 // of range become infinities or zeros. Locale-independent. The text is taken as it is.
-std::optional<double> parse_decimal_double(std::string_view text);
+// The same, stored in `result`; false, `result` untouched, where the above gives none. The optional
+// form is inline over it: returned out of line, the optional went through memory, its flag stored
+// as a byte and read back at once in a wider load that the processor cannot forward, and that
+// stall was paid on every coordinate of a drawing.
+bool parse_decimal_double_to(std::string_view text, double& result);
+inline std::optional<double> parse_decimal_double(std::string_view text) {
+  double value;
+  if (!parse_decimal_double_to(text, value)) return std::nullopt;
+  return value;
+}
 
 // The value of one hexadecimal digit, or -1.
 inline int hex_digit_value(char c) {
