@@ -1,6 +1,7 @@
 #include "parser/tests/parser_test_support.h"
 
 #include <atomic>
+#include <cstdio>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -69,6 +70,8 @@ DWORD RunProgram(const std::wstring& exe, const std::vector<std::wstring>& args,
   startup.cb = sizeof startup;
   PROCESS_INFORMATION process{};
   if (!CreateProcessW(exe.c_str(), command.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr, &startup, &process)) {
+    // The failing test shows only the code; the reason goes to the log beside it.
+    std::fprintf(stderr, "CreateProcessW failed with system error %lu\n", GetLastError());
     return kStillRunning - 1;
   }
   CloseHandle(process.hThread);

@@ -33,7 +33,8 @@ class ScratchDir {
 inline constexpr DWORD kStillRunning = 0xFFFFFFFF;
 
 // Runs the program with the arguments (quoted as CommandLineToArgvW reads them back) and returns its
-// exit code, or kStillRunning (after ending it) when it outlives the time limit.
+// exit code, or kStillRunning (after ending it) when it outlives the time limit, or kStillRunning - 1
+// when it cannot be started (the system's reason is written to standard error).
 DWORD RunProgram(const std::wstring& exe, const std::vector<std::wstring>& args, DWORD timeout_ms = 60000);
 DWORD RunParser(const std::vector<std::wstring>& args, DWORD timeout_ms = 60000);
 
