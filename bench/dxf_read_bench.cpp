@@ -48,7 +48,8 @@ std::optional<std::vector<uint8_t>> read_bytes(const std::filesystem::path& path
   std::ifstream in(path, std::ios::binary);
   if (error || !in) return std::nullopt;
   std::vector<uint8_t> bytes(static_cast<std::size_t>(size));
-  if (!in.read(reinterpret_cast<char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()))) return std::nullopt;
+  if (!in.read(reinterpret_cast<char*>(bytes.data()), static_cast<std::streamsize>(bytes.size())))
+    return std::nullopt;
   return bytes;
 }
 
@@ -86,7 +87,8 @@ void read_big_dxf(benchmark::State& state) {
     benchmark::DoNotOptimize(entities);
     const auto before = std::chrono::steady_clock::now();
     outcome.reset();
-    release_ms += std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - before).count();
+    release_ms +=
+        std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - before).count();
     state.ResumeTiming();
   }
   const double peak = orvane::bench::peak_memory_mib();

@@ -137,7 +137,7 @@ const char* take_digits(const char* p, const char* end, std::size_t room, uint64
 // most coordinates in a drawing need. Anything else is left to the general parser.
 bool parse_plain_decimal(std::string_view text, double& value) {
   static constexpr double kPowers[] = {1e0,  1e1,  1e2,  1e3,  1e4,  1e5,  1e6,  1e7,  1e8,  1e9,  1e10, 1e11,
-                                1e12, 1e13, 1e14, 1e15, 1e16, 1e17, 1e18, 1e19, 1e20, 1e21, 1e22};
+                                       1e12, 1e13, 1e14, 1e15, 1e16, 1e17, 1e18, 1e19, 1e20, 1e21, 1e22};
   // 19 digits always fit in 64 bits; a longer run (leading zeros) takes the general parser.
   constexpr std::size_t kMostDigits = 19;
   uint64_t mantissa = 0;

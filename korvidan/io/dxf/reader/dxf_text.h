@@ -65,12 +65,13 @@ std::optional<int64_t> parse_decimal_i64(std::string_view text);
 
 // A decimal floating-point number: an optional sign, digits with an optional fraction and an
 // optional exponent, or one of the words inf, infinity and nan in any letter case. Magnitudes out
-// of range become infinities or zeros. Locale-independent. The text is taken as it is.
-// The same, stored in `result`; false, `result` untouched, where the above gives none. The optional
-// form is inline over it: returned out of line, the optional went through memory, its flag stored
-// as a byte and read back at once in a wider load that the processor cannot forward, and that
-// stall was paid on every coordinate of a drawing.
+// of range become infinities or zeros. Locale-independent. The text is taken as it is. The number
+// is stored in `result`; false, `result` untouched, for anything else.
 bool parse_decimal_double_to(std::string_view text, double& result);
+
+// The same as an optional. Inline: returned out of line, the optional went through memory, its flag
+// stored as a byte and read back at once in a wider load that the processor cannot forward, and
+// that stall was paid on every coordinate of a drawing.
 inline std::optional<double> parse_decimal_double(std::string_view text) {
   double value;
   if (!parse_decimal_double_to(text, value)) return std::nullopt;
