@@ -20,6 +20,7 @@
 #include "korvidan/document/dim_style.h"
 #include "korvidan/document/dwg_build_indexes.h"
 #include "korvidan/document/entity_arena.h"
+#include "korvidan/document/handle_index.h"
 #include "korvidan/document/header_variables.h"
 #include "korvidan/document/summary_info.h"
 #include "korvidan/document/symbol_table.h"
@@ -103,7 +104,7 @@ class Document {
   ReaderNotes notes;
   // The entities in the order of addition; entity_index maps a handle to its latest position.
   std::vector<SharedEntity> entities;
-  std::unordered_map<Handle, std::size_t> entity_index;
+  HandleIndex entity_index;
   // Every non-graphical object under its own handle.
   std::unordered_map<Handle, Object> objects;
   std::unordered_map<Handle, BlockVisibilityParameter> visibility_parameter_index;

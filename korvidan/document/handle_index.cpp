@@ -1,0 +1,97 @@
+#include "korvidan/document/handle_index.h"
+
+#include <algorithm>
+#include <bit>
+#include <chrono>
+#include <stdexcept>
+
+namespace korvidan {
+
+namespace {
+
+constexpr std::size_t kFewestBuckets = 16;
+// Far beyond the longest chain that spread handles make; a longer one means crowded buckets.
+constexpr std::size_t kLongestChain = 64;
+
+uint64_t mix(uint64_t x) {
+  x ^= x >> 33;
+  x *= 0xFF51AFD7ED558CCDULL;
+  x ^= x >> 33;
+  x *= 0xC4CEB9FE1A85EC53ULL;
+  x ^= x >> 33;
+  return x;
+}
+
+}  // namespace
+
+std::size_t HandleIndex::bucket_of(Handle handle) const {
+  const std::size_t mask = heads_.size() - 1;
+  if (keyed_) return static_cast<std::size_t>(mix(handle ^ key_)) & mask;
+  return static_cast<std::size_t>(handle ^ (handle >> bucket_bits_)) & mask;
+}
+
+void HandleIndex::rebucket(std::size_t buckets) {
+  heads_.assign(buckets, kNone);
+  bucket_bits_ = std::countr_zero(buckets);
+  for (std::size_t i = 0; i < entries_.size(); ++i) {
+    uint32_t& head = heads_[bucket_of(entries_[i].first)];
+    next_[i] = head;
+    head = static_cast<uint32_t>(i);
+  }
+}
+
+void HandleIndex::reserve(std::size_t count) {
+  count = std::min<std::size_t>(count, kNone - 1);  // a hint; the entries themselves are checked
+  entries_.reserve(count);
+  next_.reserve(count);
+  std::size_t buckets = std::max(kFewestBuckets, heads_.size());
+  while (buckets < count) buckets *= 2;
+  if (buckets != heads_.size()) rebucket(buckets);
+}
+
+HandleIndex::const_iterator HandleIndex::find(Handle handle) const {
+  if (heads_.empty()) return end();
+  for (uint32_t i = heads_[bucket_of(handle)]; i != kNone; i = next_[i]) {
+    if (entries_[i].first == handle) return entries_.begin() + i;
+  }
+  return end();
+}
+
+const std::size_t& HandleIndex::at(Handle handle) const {
+  const const_iterator it = find(handle);
+  if (it == end()) throw std::out_of_range("HandleIndex::at: no such handle");
+  return it->second;
+}
+
+void HandleIndex::insert_or_assign(Handle handle, std::size_t position) {
+  std::size_t chain = 0;
+  if (!heads_.empty()) {
+    for (uint32_t i = heads_[bucket_of(handle)]; i != kNone; i = next_[i], ++chain) {
+      if (entries_[i].first == handle) {
+        entries_[i].second = position;
+        return;
+      }
+    }
+  }
+  if (entries_.size() + 1 >= kNone) throw std::length_error("HandleIndex: too many entries");
+  entries_.push_back(Entry{handle, position});
+  next_.push_back(kNone);
+  if (entries_.size() > heads_.size()) {
+    rebucket(std::max(kFewestBuckets, heads_.size() * 2));
+    return;
+  }
+  if (chain >= kLongestChain && !keyed_) {
+    // The handles crowd some buckets: spread them all by the keyed hash, whose key comes from the
+    // clock and this index's address, which a file cannot know.
+    keyed_ = true;
+    key_ = mix(static_cast<uint64_t>(std::chrono::steady_clock::now().time_since_epoch().count()) ^
+               static_cast<uint64_t>(reinterpret_cast<std::uintptr_t>(this)));
+    rebucket(heads_.size());
+    return;
+  }
+  uint32_t& head = heads_[bucket_of(handle)];
+  next_.back() = head;
+  head = static_cast<uint32_t>(entries_.size() - 1);
+}
+
+}  // namespace korvidan
