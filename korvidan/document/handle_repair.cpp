@@ -17,6 +17,8 @@
 #include <algorithm>
 #include <cstddef>
 #include <cstdint>
+#include <functional>
+#include <span>
 #include <string_view>
 #include <unordered_map>
 #include <unordered_set>
@@ -345,20 +347,28 @@ void raise_over_table(const SymbolTable<Record>& table, const auto& raise) {
 
 // The handles in use while the repair runs: sorted arrays for the many taken at its start (the
 // records, the entities, the objects), a short list for the few taken later. The entities' handles
-// come in file order, which is ascending in most drawings, so they are sorted only when they are not
-// already. Arrays of 200,000 handles are a fraction of what a hash set of them would hold at the
-// peak of a read.
+// come in file order, which is ascending in most drawings: such a list is searched where it is, and
+// only one that is not is copied and sorted. Arrays of 200,000 handles are a fraction of what a hash
+// set of them would hold at the peak of a read.
 class TakenHandles {
  public:
+  // `entity_handles` must outlive this set.
   TakenHandles(std::vector<Handle> records, const std::vector<Handle>& entity_handles)
       : records_(std::move(records)) {
     sort_unique(records_);
-    entities_.reserve(entity_handles.size());
-    for (const Handle h : entity_handles) {
-      if (h != 0) entities_.push_back(h);
+    if (ascending_from_one(entity_handles)) {
+      entities_ = entity_handles;
+      return;
     }
-    sort_unique(entities_);
+    sorted_entities_.reserve(entity_handles.size());
+    for (const Handle h : entity_handles) {
+      if (h != 0) sorted_entities_.push_back(h);
+    }
+    sort_unique(sorted_entities_);
+    entities_ = sorted_entities_;
   }
+  TakenHandles(const TakenHandles&) = delete;  // entities_ may point into the set itself
+  TakenHandles& operator=(const TakenHandles&) = delete;
   // Adds the objects' handles; until then contains answers for records and entities only.
   void add_objects(std::vector<Handle> objects) {
     objects_ = std::move(objects);
@@ -379,9 +389,16 @@ class TakenHandles {
     if (!std::is_sorted(handles.begin(), handles.end())) std::sort(handles.begin(), handles.end());
     handles.erase(std::unique(handles.begin(), handles.end()), handles.end());
   }
+  // Strictly ascending and without the null handle: sorted, unique and searchable as it is.
+  static bool ascending_from_one(const std::vector<Handle>& handles) {
+    return std::adjacent_find(handles.begin(), handles.end(), std::greater_equal<Handle>()) ==
+               handles.end() &&
+           (handles.empty() || handles.front() != 0);
+  }
 
   std::vector<Handle> records_;
-  std::vector<Handle> entities_;
+  std::span<const Handle> entities_;     // the caller's list, or sorted_entities_
+  std::vector<Handle> sorted_entities_;  // the entities' handles when their list is not ascending
   std::vector<Handle> objects_;
   std::vector<Handle> later_;
 };
