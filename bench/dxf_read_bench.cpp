@@ -7,7 +7,8 @@
 // Both time read_dxf until it returns; giving the document back afterwards is reported apart
 // (ms_release_document). They report the file size, the entities read and the peak resident memory
 // of the process during the reads (the file's bytes included), also as a multiple of the file size,
-// and the sizes of the model's records.
+// the page faults of each read (in a fresh process, one per page of fresh memory touched: on a
+// virtual machine each costs several microseconds) and the sizes of the model's records.
 // - BM_EntityFootprint/<kind>: the heap that a document holds per entity of one kind, measured on a
 //   copy of the drawing whose ENTITIES section keeps only that kind (malloc's own overhead, the
 //   shared record, the entity list, the handle index and the block's handle list included).
@@ -76,8 +77,11 @@ void read_big_dxf(benchmark::State& state) {
   std::size_t entities = 0;
   double release_ms = 0;
   orvane::bench::reset_peak_memory();
+  double faults = 0;
   for (auto _ : state) {
+    const double faults_before = orvane::bench::page_faults();
     std::optional<korvidan::Result<korvidan::DxfReadOutcome>> outcome(read_document(*bytes));
+    faults += orvane::bench::page_faults() - faults_before;
     state.PauseTiming();
     if (!*outcome) {
       state.SkipWithError((*outcome).error().to_string().c_str());
@@ -95,6 +99,8 @@ void read_big_dxf(benchmark::State& state) {
   state.counters["ms_release_document"] =
       release_ms / static_cast<double>(std::max<benchmark::IterationCount>(state.iterations(), 1));
   state.counters["file_MiB"] = file_mib;
+  state.counters["page_faults"] =
+      faults / static_cast<double>(std::max<benchmark::IterationCount>(state.iterations(), 1));
   state.counters["entities"] = static_cast<double>(entities);
   state.counters["peak_MiB"] = peak;
   state.counters["peak_per_file_size"] = peak / file_mib;
