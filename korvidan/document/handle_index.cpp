@@ -42,8 +42,6 @@ void HandleIndex::rebucket(std::size_t buckets) {
 
 void HandleIndex::reserve(std::size_t count) {
   count = std::min<std::size_t>(count, kNone - 1);  // a hint; the entries themselves are checked
-  entries_.reserve(count);
-  next_.reserve(count);
   std::size_t buckets = std::max(kFewestBuckets, heads_.size());
   while (buckets < count) buckets *= 2;
   if (buckets != heads_.size()) rebucket(buckets);

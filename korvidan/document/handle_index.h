@@ -2,9 +2,11 @@
 
 // HandleIndex: a handle to a position. A read of a large drawing adds hundreds of thousands of
 // handles: a node per entry, as a node-based map makes, costs an allocation each and more memory,
-// and in a fresh process every page of that memory is a fault. Here the entries lie in one list in
-// the order of addition, and each bucket keeps the entries of its handles in a chain of indexes.
-// Entries are only added or replaced, never removed.
+// and in a fresh process every page of that memory is a fault. Here the entries lie in the order of
+// addition in a deque, whose small blocks are never moved as it grows and are reused by the heap
+// from one read to the next (one large list would be copied as it grows and mapped afresh by each
+// read), and each bucket keeps the entries of its handles in a chain of indexes. Entries are only
+// added or replaced, never removed.
 //
 // Drawings number their records mostly in runs of consecutive handles, so a handle's bucket is the
 // handle itself folded into the number of buckets: a run spreads over neighbouring buckets, one
@@ -14,6 +16,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <deque>
 #include <vector>
 
 #include "korvidan/support/error.h"
@@ -26,13 +29,13 @@ class HandleIndex {
     Handle first = 0;
     std::size_t second = 0;
   };
-  using const_iterator = std::vector<Entry>::const_iterator;
+  using const_iterator = std::deque<Entry>::const_iterator;
   using iterator = const_iterator;
 
   std::size_t size() const { return entries_.size(); }
   bool empty() const { return entries_.empty(); }
 
-  // Room for `count` entries without growing.
+  // Buckets for `count` entries, so that they are not rebuilt until there are more.
   void reserve(std::size_t count);
 
   // Sets the position of `handle`, adding the entry when it is new.
@@ -53,8 +56,8 @@ class HandleIndex {
   std::size_t bucket_of(Handle handle) const;
   void rebucket(std::size_t buckets);  // a power of two
 
-  std::vector<Entry> entries_;
-  std::vector<uint32_t> next_;   // per entry: the next entry of its bucket, or kNone
+  std::deque<Entry> entries_;
+  std::deque<uint32_t> next_;    // per entry: the next entry of its bucket, or kNone
   std::vector<uint32_t> heads_;  // per bucket: its first entry, or kNone
   int bucket_bits_ = 0;          // log2(heads_.size())
   bool keyed_ = false;           // buckets come from the keyed hash
