@@ -19,6 +19,11 @@ namespace {
 // The entity list and handle index are sized once from the caller's hint; the hint comes from the
 // file size, and this bound keeps a wrong hint from reserving more than any real drawing needs.
 constexpr uint64_t kMaxReservedEntities = uint64_t{1} << 22;
+// The hint is an estimate, low for drawings of many small entities (the file size / 300 gives
+// 123,000 for one of 200,000). Room reserved and not filled costs address space, not memory: its
+// pages are touched only as entities fill them. Growing past the reserve copies the lists and
+// touches twice their memory. So the lists get room for twice the hint.
+constexpr uint64_t kReserveOverHint = 2;
 
 class ReadDriver {
  public:
@@ -176,7 +181,8 @@ Result<DxfReadOutcome> read_dxf(DxfReadRequest request) {
   }
   DxfReadOutcome outcome;
   outcome.tolerate_truncation = request.tolerate_truncation;
-  const auto reserved = static_cast<std::size_t>(std::min(request.capacity_hint, kMaxReservedEntities));
+  const auto reserved = static_cast<std::size_t>(
+      std::min(request.capacity_hint, kMaxReservedEntities / kReserveOverHint) * kReserveOverHint);
   outcome.document.entities.reserve(reserved);
   outcome.document.entity_index.reserve(reserved);
   request.reader.use_names(outcome.document.names);
