@@ -51,6 +51,24 @@ TEST(LwPolylineReaderTest, VerticesFromTheirGroups) {
   EXPECT_DOUBLE_EQ(p.constant_width, 2);
 }
 
+// The vertex count sizes the list only as far as the record bears it out: a count larger than the
+// vertices leaves no room behind, a smaller, negative or unreadable one costs nothing.
+TEST(LwPolylineReaderTest, TheVertexCountOnlyReservesRoom) {
+  const struct {
+    const char* count;
+    std::size_t vertices;
+  } cases[] = {{"2000000000", 1}, {"300", 2}, {"1", 3}, {"-5", 2}, {"many", 2}, {"3", 3}};
+  for (const auto& c : cases) {
+    DxfBuilder groups;
+    groups.add(90, c.count);
+    for (std::size_t i = 0; i < c.vertices; ++i) groups.add(10, std::to_string(i)).add(20, "1");
+    const LwPolyline p = read_lw(groups);
+    ASSERT_EQ(p.vertices.size(), c.vertices) << c.count;
+    EXPECT_DOUBLE_EQ(p.vertices.back().location.x, static_cast<double>(c.vertices - 1)) << c.count;
+    EXPECT_LT(p.vertices.capacity(), 8u) << c.count;
+  }
+}
+
 TEST(LwPolylineReaderTest, FlagsElevationAndExtrusion) {
   const LwPolyline both = read_lw(DxfBuilder().add(70, "129").add(38, "4").add(39, "2"));
   EXPECT_TRUE(both.closed);

@@ -16,6 +16,11 @@ using entity_groups::read_entity_groups;
 using entity_groups::take_style_group;
 
 Result<LwPolyline> read_lwpolyline(DxfCodeReader& reader) {
+  // The vertex count (90) comes before the vertices: the list is made that size at once instead of
+  // growing through copies. The count is not trusted: the room taken from it is bounded, and a list
+  // left with unused room (a count larger than the record) gives it back.
+  constexpr int32_t kMostVerticesReserved = 256;
+  std::size_t reserved = 0;
   LwPolyline polyline;
   PointAccumulator normal;
   double pending_x = 0.0;  // a vertex is made when its 20 follows
@@ -72,12 +77,19 @@ Result<LwPolyline> read_lwpolyline(DxfCodeReader& reader) {
       case 230:
         pair.point_component(normal);
         return true;
+      case 90:
+        if (const std::optional<int32_t> count = pair.int32_value();
+            count && *count > 0 && polyline.vertices.empty() && reserved == 0) {
+          reserved = static_cast<std::size_t>(std::min(*count, kMostVerticesReserved));
+          polyline.vertices.reserve(reserved);
+        }
+        return true;
       default:
-        // 90, the vertex count, is not trusted: the list holds the vertices the record really has.
         return take_style_group(reader, pair, polyline.common);
     }
   });
   if (!read) return std::unexpected(std::move(read.error()));
+  if (polyline.vertices.size() < reserved) polyline.vertices.shrink_to_fit();
   take_point(normal, polyline.normal);
   return polyline;
 }
