@@ -4,6 +4,7 @@
 #include <atomic>
 #include <limits>
 #include <optional>
+#include <variant>
 
 #include "korvidan/entities/entity_ops.h"
 #include "korvidan/support/internal_failure.h"
@@ -50,7 +51,20 @@ SharedEntity make_shared_entity(Entity entity) {
 
 SharedEntity make_shared_entity(Entity entity, const std::shared_ptr<EntityArena>& arena) {
   if (!arena) return make_shared_entity(std::move(entity));
-  return std::allocate_shared<Entity>(EntityArenaAllocator<Entity>(arena), std::move(entity));
+  std::shared_ptr<Entity> record =
+      std::allocate_shared<Entity>(EntityArenaAllocator<Entity>(arena), std::move(entity));
+  // A boxed record (a spline, a dimension, a text of many lines...) joins its entity in the arena:
+  // its heap block is given back at once, for the next record to reuse, and a large read keeps
+  // its records in the arena's large pages instead of growing the heap a page at a time.
+  std::visit(
+      [&arena]<class Slot>(Slot& slot) {
+        if constexpr (is_box_v<Slot>) {
+          using Record = typename Slot::value_type;
+          if (slot.has_value()) slot.move_to(arena->allocate(sizeof(Record), alignof(Record)));
+        }
+      },
+      static_cast<EntityVariant&>(*record));
+  return record;
 }
 
 Entity& make_entity_mut(SharedEntity& element) {

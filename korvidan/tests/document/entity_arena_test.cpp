@@ -1,5 +1,7 @@
 #include "korvidan/document/entity_arena.h"
 
+#include "korvidan/document/document.h"
+
 #include <algorithm>
 #include <cstddef>
 #include <cstdint>
@@ -47,6 +49,37 @@ TEST(EntityArena, GivesAlignedDisjointBlocksAcrossSlabs) {
     ASSERT_LE(given[i - 1].first + given[i - 1].second, given[i].first) << "blocks overlap";
   }
   EXPECT_GE(arena.reserved_bytes(), total);
+}
+
+// A boxed record (here a spline) lies beside its entity in the arena; an entity copied or moved out
+// of the shared record owns its own, and stays whole after the record and the arena are gone (the
+// sanitizers see any read of freed memory).
+TEST(EntityArena, BoxedRecordsJoinTheirEntityAndNeverOutliveTheArena) {
+  Spline spline;
+  spline.fit_points = {{0, 0, 0}, {1, 2, 0}, {3, 1, 0}};
+  spline.degree = 2;
+  auto arena = std::make_shared<EntityArena>();
+  SharedEntity shared = make_shared_entity(Entity(spline), arena);
+  SharedEntity other = make_shared_entity(Entity(spline), arena);
+  const auto* slot = std::get_if<Box<Spline>>(&static_cast<const EntityVariant&>(*shared));
+  ASSERT_NE(slot, nullptr);
+  EXPECT_TRUE(slot->borrows_memory());
+  EXPECT_EQ((*slot)->fit_points.size(), 3u);
+
+  const Entity copied = *other;
+  Entity moved = std::move(make_entity_mut(shared));
+  shared.reset();
+  other.reset();
+  arena.reset();  // the last holder of the arena's slabs
+
+  for (const Entity* e : {&copied, static_cast<const Entity*>(&moved)}) {
+    const auto* kept = std::get_if<Box<Spline>>(&static_cast<const EntityVariant&>(*e));
+    ASSERT_NE(kept, nullptr);
+    EXPECT_FALSE(kept->borrows_memory());
+    ASSERT_EQ((*kept)->fit_points.size(), 3u);
+    EXPECT_EQ((*kept)->fit_points[1].y, 2);
+    EXPECT_EQ((*kept)->degree, 2);
+  }
 }
 
 }  // namespace entity_arena_test
