@@ -9,6 +9,13 @@ namespace korvidan {
 
 Result<void> read_entities_section(SectionContext& context, Document& document) {
   DxfCodeReader& reader = context.reader;
+  // Most of the section's entities go to model space: its handle list gets the room the entity
+  // list has left, as the read sized that from the file (the room is address space until filled),
+  // instead of growing through copies.
+  if (BlockRecord* model = document.block_records.get_mut("*Model_Space"); model != nullptr) {
+    model->entity_handles.reserve(model->entity_handles.size() + document.entities.capacity() -
+                                  document.entities.size());
+  }
   for (;;) {
     Result<std::optional<CodePair>> next = reader.next_pair();
     if (!next) {
