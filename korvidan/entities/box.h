@@ -62,7 +62,9 @@ class Box {
   }
 
   // Equal when both are empty or both hold equal values.
-  friend bool operator==(const Box& a, const Box& b) requires std::equality_comparable<T> {
+  friend bool operator==(const Box& a, const Box& b)
+    requires std::equality_comparable<T>
+  {
     if (!a.has_value() || !b.has_value()) return !a.has_value() && !b.has_value();
     return *a == *b;
   }

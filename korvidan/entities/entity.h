@@ -17,8 +17,9 @@
 //   immutable texts: take them from the document's NamePool (DxfCodeReader::name in the DXF readers)
 //   so that a name costs one allocation per drawing, not one per entity.
 // - Add records to a document with Document::add_entity, or make their shared records with
-//   make_shared_entity(entity, document.entity_arena): the record then lies in the document's arena
-//   instead of a heap block of its own. Both the pool and the arena are safe from several threads.
+//   make_shared_entity(entity, document.entity_arena): the record, and the record of a boxed kind
+//   with it, then lies in the document's arena instead of a heap block of its own. Both the pool and
+//   the arena are safe from several threads.
 // - A new kind whose record outgrows the budget checked in entity.cpp goes into the box list.
 
 #include <cstddef>
