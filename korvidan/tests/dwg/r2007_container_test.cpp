@@ -280,6 +280,14 @@ TEST(R2007Container, SystemPageSizes) {
   page = read_ac21_system_page(input, 1'000'000, 64, 64, 1);
   ASSERT_TRUE(page.has_value()) << "a page past the end of the file reads as zeros";
   EXPECT_EQ(*page, std::vector<uint8_t>(64, 0));
+  // A page far larger than the file, or one declaring more than its bytes can expand to, is refused
+  // before anything is sized from the claim.
+  page = read_ac21_system_page(input, 0, 10'000'000, 10'000'000, 1);
+  ASSERT_FALSE(page.has_value()) << "zeros beyond the size of the file";
+  EXPECT_EQ(page.error().kind, ErrorKind::InvalidFormat);
+  page = read_ac21_system_page(input, 0, 64, 50'000'000, 1);
+  ASSERT_FALSE(page.has_value()) << "more than 64 compressed bytes can expand to";
+  EXPECT_EQ(page.error().kind, ErrorKind::InvalidFormat);
 }
 
 }  // namespace

@@ -52,13 +52,26 @@ Result<std::vector<uint8_t>> read_ac21_system_page(DwgReadInput& input, uint64_t
     return std::unexpected(Error::invalid_format("Invalid AC1021 system page size: " +
                                                  decimal(static_cast<int64_t>(uncompressed_size))));
   }
-  // A page that runs past the end of the file is completed with zeros.
-  std::vector<uint8_t> raw(static_cast<std::size_t>(geometry->encoded_size));
+  // A page that runs past the end of the file is completed with zeros, but by no more zeros than
+  // the file has bytes, and it declares no more than the bytes it has can expand to: a page map that
+  // claims a page far larger than the file would otherwise size the buffers from its claim alone.
   const uint64_t size = input.data.size();
   const uint64_t start = size <= kAc21PageAreaOffset || page_offset > size - kAc21PageAreaOffset
                              ? size
                              : kAc21PageAreaOffset + page_offset;
   const uint64_t n = std::min(size - start, geometry->encoded_size);
+  if (geometry->encoded_size - n > size) {
+    return std::unexpected(Error::invalid_format("Invalid AC1021 system page: " +
+                                                 decimal(geometry->encoded_size) + " bytes, " + decimal(n) +
+                                                 " of them in the file"));
+  }
+  const uint64_t compressed_held = std::min(compressed_size, n);
+  if (compressed_size != uncompressed_size && uncompressed_size > ac21_expansion_bound(compressed_held)) {
+    return std::unexpected(Error::invalid_format("Invalid AC1021 system page: " + decimal(uncompressed_size) +
+                                                 " bytes declared, more than its " + decimal(compressed_held) +
+                                                 " compressed bytes can expand to"));
+  }
+  std::vector<uint8_t> raw(static_cast<std::size_t>(geometry->encoded_size));
   std::copy_n(input.data.begin() + static_cast<std::ptrdiff_t>(start), static_cast<std::size_t>(n),
               raw.begin());
   input.position = start + n;

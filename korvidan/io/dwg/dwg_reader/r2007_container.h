@@ -43,8 +43,9 @@ struct Ac21PageGeometry {
 [[nodiscard]] Result<void> read_ac21_file_header(DwgReadInput& input, DwgContainerState& state);
 
 // Reads and decodes one system page (k = 239). Pages that run past the end of the file read as
-// zeros. Besides the geometry error, a negative or oversized uncompressed size, or a compressed
-// stream that runs outside its buffers, is an invalid-format error.
+// zeros, by no more zeros than the file has bytes. Besides the geometry error, a negative or
+// oversized uncompressed size, one above what the page's bytes in the file can expand to, or a
+// compressed stream that runs outside its buffers, is an invalid-format error.
 [[nodiscard]] Result<std::vector<uint8_t>> read_ac21_system_page(DwgReadInput& input, uint64_t page_offset,
                                                                  uint64_t compressed_size,
                                                                  uint64_t uncompressed_size, uint64_t factor);
