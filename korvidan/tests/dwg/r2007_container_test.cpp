@@ -1,5 +1,6 @@
 #include "korvidan/io/dwg/dwg_reader/r2007_container.h"
 
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -262,6 +263,35 @@ TEST(R2007Container, SectionMapEntries) {
   ASSERT_FALSE(missing.has_value());
   EXPECT_EQ(missing.error().to_string(),
             "Invalid file format: Section map page ID 5 not found in page records");
+}
+
+// A page's encoded bytes are those the file holds, then zeros where the file ends inside the page,
+// but never more zeros than the file has bytes.
+TEST(R2007Container, EncodedPageBytes) {
+  const std::vector<uint8_t> file = {1, 2, 3, 4, 5, 6, 7, 8};
+  const struct {
+    uint64_t offset;
+    uint64_t size;
+    std::optional<std::vector<uint8_t>> bytes;
+  } cases[] = {
+      {2, 3, std::vector<uint8_t>{3, 4, 5}},
+      {6, 5, std::vector<uint8_t>{7, 8, 0, 0, 0}},
+      {100, 8, std::vector<uint8_t>(8, 0)},
+      {6, 11, std::nullopt},  // 9 zeros for an 8-byte file
+      {0, 1'000'000, std::nullopt},
+  };
+  for (const auto& c : cases) {
+    DwgReadInput input;
+    input.data = file;
+    const Result<Ac21EncodedPage> page = read_ac21_encoded_page(input, c.offset, c.size);
+    ASSERT_EQ(page.has_value(), c.bytes.has_value()) << c.offset << "+" << c.size;
+    if (!page) {
+      EXPECT_EQ(page.error().kind, ErrorKind::InvalidFormat);
+      continue;
+    }
+    EXPECT_EQ(page->bytes, *c.bytes);
+    EXPECT_EQ(input.position, std::min<uint64_t>(c.offset, 8) + page->held);
+  }
 }
 
 TEST(R2007Container, SystemPageSizes) {

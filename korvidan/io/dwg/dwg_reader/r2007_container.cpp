@@ -42,6 +42,24 @@ Result<Ac21PageGeometry> ac21_page_geometry(uint64_t byte_count, uint64_t factor
   return g;
 }
 
+Result<Ac21EncodedPage> read_ac21_encoded_page(DwgReadInput& input, uint64_t file_offset,
+                                               uint64_t encoded_size) {
+  const uint64_t size = input.data.size();
+  const uint64_t begin = std::min(file_offset, size);
+  const uint64_t held = std::min(size - begin, encoded_size);
+  if (encoded_size - held > size) {
+    return std::unexpected(Error::invalid_format("a page of " + decimal(encoded_size) + " bytes with " +
+                                                 decimal(held) + " of them in the file"));
+  }
+  Ac21EncodedPage page;
+  page.bytes.resize(static_cast<std::size_t>(encoded_size));
+  std::copy_n(input.data.begin() + static_cast<std::ptrdiff_t>(begin), static_cast<std::size_t>(held),
+              page.bytes.begin());
+  page.held = held;
+  input.position = begin + held;
+  return page;
+}
+
 Result<std::vector<uint8_t>> read_ac21_system_page(DwgReadInput& input, uint64_t page_offset,
                                                    uint64_t compressed_size, uint64_t uncompressed_size,
                                                    uint64_t factor) {
@@ -52,31 +70,21 @@ Result<std::vector<uint8_t>> read_ac21_system_page(DwgReadInput& input, uint64_t
     return std::unexpected(Error::invalid_format("Invalid AC1021 system page size: " +
                                                  decimal(static_cast<int64_t>(uncompressed_size))));
   }
-  // A page that runs past the end of the file is completed with zeros, but by no more zeros than
-  // the file has bytes, and it declares no more than the bytes it has can expand to: a page map that
-  // claims a page far larger than the file would otherwise size the buffers from its claim alone.
   const uint64_t size = input.data.size();
   const uint64_t start = size <= kAc21PageAreaOffset || page_offset > size - kAc21PageAreaOffset
                              ? size
                              : kAc21PageAreaOffset + page_offset;
-  const uint64_t n = std::min(size - start, geometry->encoded_size);
-  if (geometry->encoded_size - n > size) {
-    return std::unexpected(Error::invalid_format("Invalid AC1021 system page: " +
-                                                 decimal(geometry->encoded_size) + " bytes, " + decimal(n) +
-                                                 " of them in the file"));
-  }
-  const uint64_t compressed_held = std::min(compressed_size, n);
+  Result<Ac21EncodedPage> raw = read_ac21_encoded_page(input, start, geometry->encoded_size);
+  if (!raw) return std::unexpected(Error::invalid_format("Invalid AC1021 system page: " + raw.error().text));
+  // The page declares no more than the bytes it has in the file can expand to.
+  const uint64_t compressed_held = std::min(compressed_size, raw->held);
   if (compressed_size != uncompressed_size && uncompressed_size > ac21_expansion_bound(compressed_held)) {
     return std::unexpected(Error::invalid_format("Invalid AC1021 system page: " + decimal(uncompressed_size) +
                                                  " bytes declared, more than its " + decimal(compressed_held) +
                                                  " compressed bytes can expand to"));
   }
-  std::vector<uint8_t> raw(static_cast<std::size_t>(geometry->encoded_size));
-  std::copy_n(input.data.begin() + static_cast<std::ptrdiff_t>(start), static_cast<std::size_t>(n),
-              raw.begin());
-  input.position = start + n;
   Result<std::vector<uint8_t>> page =
-      reed_solomon_decode_pages(raw, geometry->padded_size, geometry->codeword_count, kSystemPageDataBytes,
+      reed_solomon_decode_pages(raw->bytes, geometry->padded_size, geometry->codeword_count, kSystemPageDataBytes,
                                 compressed_size, uncompressed_size);
   if (!page)
     return std::unexpected(Error::invalid_format("Invalid AC1021 system page: " + page.error().text));

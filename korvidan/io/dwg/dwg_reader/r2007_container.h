@@ -42,8 +42,19 @@ struct Ac21PageGeometry {
 // data: compressed data runs past its buffers"), and the errors of the two map readers.
 [[nodiscard]] Result<void> read_ac21_file_header(DwgReadInput& input, DwgContainerState& state);
 
+// The encoded bytes of a page that starts at `file_offset`: those the file holds (`held` of them),
+// completed with zeros when the file ends inside the page, as a damaged file may. A page that would
+// need more zeros than the file has bytes is an invalid-format error, so that no buffer is sized
+// from a page map's claim alone. Leaves input.position after the bytes taken.
+struct Ac21EncodedPage {
+  std::vector<uint8_t> bytes;
+  uint64_t held = 0;
+};
+[[nodiscard]] Result<Ac21EncodedPage> read_ac21_encoded_page(DwgReadInput& input, uint64_t file_offset,
+                                                             uint64_t encoded_size);
+
 // Reads and decodes one system page (k = 239). Pages that run past the end of the file read as
-// zeros, by no more zeros than the file has bytes. Besides the geometry error, a negative or
+// zeros, as read_ac21_encoded_page gives them. Besides the geometry error, a negative or
 // oversized uncompressed size, one above what the page's bytes in the file can expand to, or a
 // compressed stream that runs outside its buffers, is an invalid-format error.
 [[nodiscard]] Result<std::vector<uint8_t>> read_ac21_system_page(DwgReadInput& input, uint64_t page_offset,

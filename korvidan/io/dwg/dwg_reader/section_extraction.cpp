@@ -505,14 +505,16 @@ Result<std::vector<uint8_t>> extract_ac21_section(DwgReadInput& input, std::stri
         }
       }
       // A page cut short by the end of the file is completed with zeros.
+      Result<Ac21EncodedPage> encoded = read_ac21_encoded_page(input, file_offset, geometry->encoded_size);
+      if (!encoded) {
+        const Error e =
+            Error::invalid_format("AC21 page " + decimal(page.page_number) + ": " + encoded.error().text);
+        if (auto failed = fail_page(e)) return std::unexpected(*failed);
+        continue;
+      }
       job.kind = Ac21PageJob::Kind::Encoded;
       job.geometry = *geometry;
-      job.bytes.resize(static_cast<std::size_t>(geometry->encoded_size));
-      const uint64_t begin = std::min(file_offset, data_size);
-      const uint64_t n = std::min(data_size - begin, geometry->encoded_size);
-      std::copy_n(input.data.begin() + static_cast<std::ptrdiff_t>(begin), static_cast<std::size_t>(n),
-                  job.bytes.begin());
-      input.position = begin + n;
+      job.bytes = std::move(encoded->bytes);
     }
 
     std::vector<Ac21PageResult> results = map_jobs(std::span<Ac21PageJob>(jobs), work, [](Ac21PageJob& job) {
