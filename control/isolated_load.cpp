@@ -221,9 +221,10 @@ bool OrvaneControl::StartParserService(const std::wstring& parser, const std::ws
 }
 
 bool OrvaneControl::LoadIsolated(const std::wstring& input, OwnedScene& scene, std::wstring& error,
-                                 std::wstring& mode) {
+                                 std::wstring& mode, bool& unreadable_input) {
   scene.reset();
   mode.clear();
+  unreadable_input = false;
   const std::wstring parser = ParserPath();
   if (parser.empty() || GetFileAttributesW(parser.c_str()) == INVALID_FILE_ATTRIBUTES) {
     error = std::wstring(kParserName) + L" not found beside the OCX";
@@ -306,14 +307,21 @@ bool OrvaneControl::LoadIsolated(const std::wstring& input, OwnedScene& scene, s
     }
   }
   process.reset();
+  if (finished && state.code != 0 && error.empty()) {
+    // The done line may have come with the process's end, after the last read that kept a message.
+    ParserProgress last;
+    last.message.clear();
+    ReadParserProgressFile(progress, last, true);
+    error = ParserFailureText(state.code, last);
+    unreadable_input = state.code == kParserCannotRead;
+  }
   DeleteFileW(progress.c_str());
   AppendPerfLog(L"load parser_ms=" + std::to_wstring(Ticks() - t0) + L" mode=" + mode + L" result=" +
                 std::to_wstring(state.code));
 
   bool ok = false;
   if (!finished || state.code != 0) {
-    if (error.empty())
-      error = L"Isolated parser exited unexpectedly (code " + std::to_wstring(state.code) + L")";
+    if (error.empty()) error = ParserFailureText(state.code, ParserProgress{});
   } else {
     // Snapshot phase.
     LoaderThreadRecord* record =

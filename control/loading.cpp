@@ -74,8 +74,8 @@ std::wstring Win32ErrorText(DWORD code) {
   return L"(Win32 error " + std::to_wstring(code) + L": " + FormatSystemMessage(code) + L")";
 }
 
-void OrvaneControl::SetLoadError(const std::wstring& text) {
-  load_.last_error = ComposeLoadError(text);
+void OrvaneControl::SetLoadError(const std::wstring& text, LoadFailure failure) {
+  load_.last_error = ComposeLoadError(text, failure);
   Repaint(true);
 }
 
@@ -215,9 +215,11 @@ HRESULT OrvaneControl::OpenFile(const std::wstring& path) {
     OwnedScene scene;
     std::wstring error;
     bool ok = false;
+    // The parser's "cannot read this input" on the last road: the texts are the readers'.
+    bool unreadable_input = false;
     if (isolated) {
       std::wstring mode;
-      ok = LoadIsolated(path, scene, error, mode);
+      ok = LoadIsolated(path, scene, error, mode, unreadable_input);
       if (!mode.empty()) load_.last_mode = mode;
     } else {
       std::wstring direct_error;
@@ -232,7 +234,7 @@ HRESULT OrvaneControl::OpenFile(const std::wstring& path) {
         Repaint(false);
         std::wstring mode;
         std::wstring isolated_error;
-        ok = LoadIsolated(path, scene, isolated_error, mode);
+        ok = LoadIsolated(path, scene, isolated_error, mode, unreadable_input);
         if (!mode.empty()) load_.last_mode = L"DirectFallback" + mode;
         error = isolated_error;
         if (!ok && !direct_error.empty()) {
@@ -256,7 +258,7 @@ HRESULT OrvaneControl::OpenFile(const std::wstring& path) {
     }
     scene.reset();
     load_.loading = false;
-    SetLoadError(error);
+    SetLoadError(error, unreadable_input ? LoadFailure::UnreadableInput : LoadFailure::Any);
     FireProgress(kProgressEnding, 0, error.c_str());
   } catch (const std::exception& failure) {
     load_.loading = false;

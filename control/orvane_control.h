@@ -26,6 +26,7 @@
 #include "control/handles.h"
 #include "control/legacy_adapter.h"
 #include "control/legacy_interface.h"
+#include "control/view/load_texts.h"
 #include "control/view/paint_math.h"
 #include "control/view/view_transform.h"
 #include "control/view/viewport_index.h"
@@ -313,7 +314,9 @@ class OrvaneControl final : public legacy::LegacyIOrvaneAdapter<OrvaneControl>,
   HRESULT OpenFile(const std::wstring& path);
   bool ChooseIsolatedLoad(const std::wstring& path, uint64_t& size) const;
   bool LoadDirect(const std::wstring& path, OwnedScene& scene, std::wstring& error);
-  bool LoadIsolated(const std::wstring& path, OwnedScene& scene, std::wstring& error, std::wstring& mode);
+  // `unreadable_input` tells a failure where the parser reported that it could not read the input.
+  bool LoadIsolated(const std::wstring& path, OwnedScene& scene, std::wstring& error, std::wstring& mode,
+                    bool& unreadable_input);
   // Starts the job through the registered parser class; true only when the process that runs it is
   // the parser beside this control. `job_elsewhere` tells that a job was started in another process.
   bool StartParserService(const std::wstring& parser, const std::wstring& input, const std::wstring& snapshot,
@@ -322,7 +325,7 @@ class OrvaneControl final : public legacy::LegacyIOrvaneAdapter<OrvaneControl>,
   // The parser executable beside the control (or in the folder the loader calls name); empty when the
   // module path cannot be read.
   std::wstring ParserPath() const;
-  void SetLoadError(const std::wstring& text);
+  void SetLoadError(const std::wstring& text, LoadFailure failure = LoadFailure::Any);
   void SetLoadProgress(int32_t percent, const wchar_t* status, uint64_t elapsed_ms);
   void SetLoaderCalls(const LoaderCalls& calls) { loader_calls_ = calls; }
 

@@ -8,6 +8,7 @@
 #include <type_traits>
 
 #include "parser/com_server.h"
+#include "preview/last_error.h"
 #include "preview/scene.h"
 #include "windows/unique_handle.h"
 
@@ -38,12 +39,13 @@ class BufferedWriter {
     char digits[16];
     put(std::string_view(digits, std::to_chars(digits, digits + sizeof digits, value).ptr));
   }
-  // One byte per unit of the text: the unit itself below 0x80, "?" from there on.
+  // One byte per unit of the text, at most `limit` of them: the unit itself below 0x80, "?" from
+  // there on and for control characters, so that no text can break a line of its own.
   template <class Unit>
-  void put_units(const Unit* text) noexcept {
-    for (; *text != Unit{}; ++text) {
+  void put_units(const Unit* text, size_t limit = SIZE_MAX) noexcept {
+    for (size_t n = 0; *text != Unit{} && n < limit; ++text, ++n) {
       const auto unit = static_cast<std::make_unsigned_t<Unit>>(*text);
-      put(unit < 0x80 ? static_cast<char>(unit) : '?');
+      put(unit >= 0x20 && unit < 0x7F ? static_cast<char>(unit) : '?');
     }
   }
   void flush() noexcept {
@@ -59,9 +61,14 @@ class BufferedWriter {
 };
 using ProgressWriter = BufferedWriter<256>;
 
+// The longest text of the library that a done line carries after its fixed message. The control
+// reads at most 4096 bytes of the progress file, so the line stays well within them.
+constexpr size_t kMaxReportedDetail = 1024;
+
+// One update; a detail that is not empty follows the message after ": ", cut to kMaxReportedDetail.
 template <class Unit>
 void write_update(const std::wstring& progress, uint32_t percent, const Unit* message, bool done,
-                  uint32_t code) noexcept {
+                  uint32_t code, const char16_t* detail = nullptr) noexcept {
   if (progress.empty()) return;
   UniqueFile file(CreateFileW(progress.c_str(), GENERIC_WRITE,
                               FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr, CREATE_ALWAYS,
@@ -71,6 +78,10 @@ void write_update(const std::wstring& progress, uint32_t percent, const Unit* me
   out.put_decimal(percent);
   out.put('\n');
   out.put_units(message);
+  if (detail != nullptr && *detail != u'\0') {
+    out.put(": ");
+    out.put_units(detail, kMaxReportedDetail);
+  }
   out.put('\n');
   out.put(done ? "done " : "running ");
   out.put_decimal(code);
@@ -141,9 +152,11 @@ int32_t run_steps(const PreviewCalls& calls, const std::wstring& input, const st
   CadTqDocument* parsed = nullptr;
   const int32_t parse_result = calls.parse(as_utf16(input), &parsed);
   OwnedDocument document(parsed, ReleaseDocument{calls.release});
-  // The library's own error text stays in the library: the progress file carries fixed texts only.
+  // The done line of an input the library cannot read carries the library's text after the fixed
+  // one, so that the control can tell a damaged file from a parser that failed, and say why.
   if (parse_result != 0 || document == nullptr) {
-    WriteProgressFile(progress, 0, L"Parse failed", true, kJobParseFailed);
+    write_update(progress, 0, L"Parse failed", true, kJobParseFailed,
+                 calls.last_error != nullptr ? calls.last_error() : nullptr);
     return kJobParseFailed;
   }
   // A scene that left content out (a picture that could not be shown, a drawing cut by the

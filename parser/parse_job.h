@@ -5,13 +5,14 @@
 //
 // The progress file holds exactly one update, rewritten whole each time, three lines each ended by
 // one line feed: the percent in decimal; the message, one byte per UTF-16 unit (units from 0x80 on
-// become "?"); "running " or "done " and the result code in decimal.
+// and control characters become "?"); "running " or "done " and the result code in decimal.
 
 #include <windows.h>
 
 #include <cstdint>
 #include <string>
 
+#include "preview/last_error.h"
 #include "preview/preview.h"
 
 namespace orvane::parser {
@@ -37,12 +38,17 @@ struct PreviewCalls {
   int32_t (*parse)(const char16_t* path, CadTqDocument** out) = preview_parse;
   int32_t (*save_snapshot)(const CadTqDocument* document, const char16_t* path) = preview_save_snapshot;
   void (*release)(CadTqDocument* document) = preview_free;
+  // The calling thread's last-error text after a failed parse; null leaves the text out.
+  const char16_t* (*last_error)() = preview::last_error_text;
 };
 
-// Runs one job on the calling thread and returns its result code (0, 10, 12, 20 or 30). Nothing
-// thrown leaves it: a job that throws ends as the failure of the step it was in, with the fixed done
-// line "Parse failed" and 20 (or "Snapshot failed" and 30 once the snapshot is being written); the
-// text of what was thrown, cut to 512 bytes, goes to the performance log (ORVANETQ_PERF_LOG).
+// Runs one job on the calling thread and returns its result code (0, 10, 12, 20 or 30). An input
+// the library cannot read ends with the done line "Parse failed: " and the library's last-error
+// text (printable ASCII, other units as "?", cut to 1024 units), or "Parse failed" alone when the
+// text is empty. Nothing thrown leaves it: a job that throws ends as the failure of the step it was
+// in, with the fixed done line "Parse failed" and 20 (or "Snapshot failed" and 30 once the snapshot
+// is being written); the text of what was thrown, cut to 512 bytes, goes to the performance log
+// (ORVANETQ_PERF_LOG).
 int32_t RunParseJob(const std::wstring& input, const std::wstring& snapshot, const std::wstring& progress,
                     int32_t owner_pid) noexcept;
 int32_t RunParseJob(const PreviewCalls& calls, const std::wstring& input, const std::wstring& snapshot,

@@ -52,25 +52,9 @@ void report_cut(const BuiltScene& built) {
   std::fputs(line.c_str(), stderr);
 }
 
-// A drawing read into its document becomes a scene: the read stage is logged, then the document is
-// kept for the scene ("retain_model"), its blocks are moved to their base points and its scene is
-// built ("build_preview").
-TextResult<CadTqDocument> drawing_scene(korvidan::Document document,
-                                        std::chrono::steady_clock::time_point started,
-                                        PreviewProgressFn progress) {
-  std::chrono::steady_clock::time_point now = std::chrono::steady_clock::now();
-  perf_log_stage("read", now - started);
-  started = now;
-  report(progress, 4, kNoAmount);
-  now = std::chrono::steady_clock::now();
-  perf_log_stage("retain_model", now - started);
-  started = now;
-  document.apply_block_base_points();
-  BuiltScene built = build_scene_with_clip_rules(document);
-  report_cut(built);
-  perf_log_stage("build_preview", std::chrono::steady_clock::now() - started);
-  report(progress, 5, 1000);
-  return std::move(built.scene);
+bool draws_something(const CadTqDocument& s) {
+  return !s.segments.empty() || !s.texts.empty() || !s.fills.empty() || !s.images.placements.empty() ||
+         (s.raster_width != 0 && s.raster_height != 0 && !s.raster_pixels.empty());
 }
 
 // The path as UTF-8 for the reader's notes; what is not valid Unicode becomes U+FFFD.
@@ -100,12 +84,48 @@ std::optional<HeaderBox> usable_header_box(const korvidan::Document& document) {
   return HeaderBox{lo.x, lo.y, hi.x, hi.y};
 }
 
-bool draws_something(const CadTqDocument& s) {
-  return !s.segments.empty() || !s.texts.empty() || !s.fills.empty() || !s.images.placements.empty() ||
-         (s.raster_width != 0 && s.raster_height != 0 && !s.raster_pixels.empty());
+// The warning of a read that lost the drawing's objects: the handle map or the objects section
+// could not be extracted or decoded, so no record was decoded. The read driver replaces such a read
+// with its fail-safe read only when that one is usable.
+std::optional<std::string> objects_lost_warning(const korvidan::DwgReadSummary& summary) {
+  if (summary.objects_decoded) return std::nullopt;
+  for (const korvidan::Diagnostic& d : summary.diagnostics) {
+    if (d.code == "handles-extract-failed" || d.code == "handles-decode-failed" ||
+        d.code == "objects-extract-failed" || d.code == "objects-init-failed") {
+      return d.message;
+    }
+  }
+  return std::nullopt;
 }
 
 }  // namespace
+
+std::string objects_lost_failure(std::string_view warning) {
+  return korvidan::Error::parse("The drawing's objects could not be read: " + std::string(warning))
+      .to_string();
+}
+
+TextResult<CadTqDocument> drawing_scene(korvidan::Document document,
+                                        const std::optional<std::string>& objects_lost,
+                                        std::chrono::steady_clock::time_point started,
+                                        PreviewProgressFn progress) {
+  const std::chrono::steady_clock::time_point read_end = std::chrono::steady_clock::now();
+  report(progress, 4, kNoAmount);
+  const std::chrono::steady_clock::time_point retained = std::chrono::steady_clock::now();
+  document.apply_block_base_points();
+  BuiltScene built = build_scene_with_clip_rules(document);
+  const std::chrono::steady_clock::time_point built_end = std::chrono::steady_clock::now();
+  // A drawing that lost its objects may still draw what its header and tables give; one that draws
+  // nothing is refused, where an empty window would pass the damage off as a drawing.
+  if (objects_lost && !draws_something(built.scene))
+    return std::unexpected(objects_lost_failure(*objects_lost));
+  report_cut(built);
+  perf_log_stage("read", read_end - started);
+  perf_log_stage("retain_model", retained - read_end);
+  perf_log_stage("build_preview", built_end - retained);
+  report(progress, 5, 1000);
+  return std::move(built.scene);
+}
 
 std::string lower_extension(const std::filesystem::path& path) {
   const std::filesystem::path name = path.filename();
@@ -159,14 +179,14 @@ TextResult<CadTqDocument> load_input(const std::filesystem::path& path, PreviewP
       return raster_scene(std::move(*raster));
     }
     case InputKind::Dwg: {
-      TextResult<korvidan::Document> document = read_dwg_document(path, progress);
-      if (!document) return std::unexpected(std::move(document.error()));
-      return drawing_scene(std::move(*document), started, progress);
+      TextResult<DwgDrawing> drawing = read_dwg_drawing(path, progress);
+      if (!drawing) return std::unexpected(std::move(drawing.error()));
+      return drawing_scene(std::move(drawing->document), drawing->objects_lost, started, progress);
     }
     case InputKind::Dxf: {
       TextResult<korvidan::Document> document = read_dxf_document(path);
       if (!document) return std::unexpected(std::move(document.error()));
-      return drawing_scene(std::move(*document), started, progress);
+      return drawing_scene(std::move(*document), std::nullopt, started, progress);
     }
   }
   return std::unexpected("Unsupported file format: ." + ext);
@@ -248,8 +268,8 @@ korvidan::Result<korvidan::DwgReadResult> read_dwg_mapped(const std::filesystem:
   return korvidan::read_dwg(std::move(input));
 }
 
-TextResult<korvidan::Document> read_dwg_document(const std::filesystem::path& path,
-                                                 PreviewProgressFn progress, const DwgMappedRead& read) {
+TextResult<DwgDrawing> read_dwg_drawing(const std::filesystem::path& path, PreviewProgressFn progress,
+                                        const DwgMappedRead& read) {
   // The file stays open until the read is over.
   platform::SystemResult<platform::InputFile> file = platform::InputFile::open(path);
   if (!file) return std::unexpected(io_failure(std::move(file.error())));
@@ -263,7 +283,14 @@ TextResult<korvidan::Document> read_dwg_document(const std::filesystem::path& pa
   korvidan::Result<korvidan::DwgReadResult> result = korvidan::read_dwg_with_fail_safe_retry_by(
       [&](bool fail_safe) { return read(path, progress, fail_safe); });
   if (!result) return std::unexpected(result.error().to_string());
-  return std::move(result->document);
+  return DwgDrawing{std::move(result->document), objects_lost_warning(result->summary)};
+}
+
+TextResult<korvidan::Document> read_dwg_document(const std::filesystem::path& path,
+                                                 PreviewProgressFn progress, const DwgMappedRead& read) {
+  TextResult<DwgDrawing> drawing = read_dwg_drawing(path, progress, read);
+  if (!drawing) return std::unexpected(std::move(drawing.error()));
+  return std::move(drawing->document);
 }
 
 BuiltScene build_scene_with_clip_rules(const korvidan::Document& document, const BuildLimits& limits) {

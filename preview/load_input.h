@@ -32,7 +32,9 @@ InputKind input_kind_for_extension(std::string_view lower_ext);
 // Reads the file named by `path` into a scene. Progress: (1, 4294967295) once the worker has begun;
 // for images (4, 4294967295) before the file is opened and (5, 1000) after decoding; for drawings
 // the DWG reader's per-mille reports as stage 1 (first read) and 2 (fail-safe read), then
-// (4, 4294967295) once the drawing is read and (5, 1000) once its scene is built.
+// (4, 4294967295) once the drawing is read and (5, 1000) once its scene is built. A DWG read that
+// lost the drawing's objects fails when its scene draws nothing (objects_lost_failure); a drawing
+// that is merely empty loads.
 [[nodiscard]] TextResult<CadTqDocument> load_input(const std::filesystem::path& path,
                                                    PreviewProgressFn progress);
 
@@ -64,13 +66,42 @@ uint64_t dxf_capacity_hint(uint64_t size);
 using DwgMappedRead = std::function<korvidan::Result<korvidan::DwgReadResult>(
     const std::filesystem::path& path, PreviewProgressFn progress, bool fail_safe)>;
 
-// Reads a DWG file into a document: the file must start with "AC" and four digits; then a normal
-// read, and when that fails (or loses its objects section) a fail-safe read, by the read driver's
-// retry rule. Failure: the display text of the error ("Invalid file header: ...", "IO error: ...",
+// A DWG drawing as the read driver left it: the document, and the reader's warning when the read
+// lost the drawing's objects (the handles or objects section could not be extracted or decoded,
+// and the fail-safe read did no better), so that the document holds its default tables at most.
+struct DwgDrawing {
+  korvidan::Document document;
+  std::optional<std::string> objects_lost;
+};
+
+// Reads a DWG file: the file must start with "AC" and four digits; then a normal read, and when
+// that fails (or loses its objects section) a fail-safe read, by the read driver's retry rule.
+// Failure: the display text of the error ("Invalid file header: ...", "IO error: ...",
 // "Parse error: initial read failed: ...").
+[[nodiscard]] TextResult<DwgDrawing> read_dwg_drawing(const std::filesystem::path& path,
+                                                      PreviewProgressFn progress,
+                                                      const DwgMappedRead& read = read_dwg_mapped);
+
+// The document of read_dwg_drawing, whatever the read lost.
 [[nodiscard]] TextResult<korvidan::Document> read_dwg_document(const std::filesystem::path& path,
                                                                PreviewProgressFn progress,
                                                                const DwgMappedRead& read = read_dwg_mapped);
+
+// The failure of a DWG read that lost the drawing's objects and whose scene draws nothing: the
+// file is damaged, and saying so beats a blank window. "Parse error: The drawing's objects could
+// not be read: " followed by the reader's warning.
+std::string objects_lost_failure(std::string_view warning);
+
+// The scene of a drawing read into its document (`started`: when the read began): progress
+// (4, 4294967295), blocks moved to their base points, the scene built by the clip rules, then
+// (5, 1000). A read that lost the drawing's objects (`objects_lost`, the reader's warning) fails
+// with objects_lost_failure when its scene draws nothing (no segment, text, fill, picture or
+// raster); a drawing that is merely empty gives its empty scene. The stages "read",
+// "retain_model" and "build_preview" are logged for a scene that is kept, never for a failure.
+[[nodiscard]] TextResult<CadTqDocument> drawing_scene(korvidan::Document document,
+                                                      const std::optional<std::string>& objects_lost,
+                                                      std::chrono::steady_clock::time_point started,
+                                                      PreviewProgressFn progress);
 
 // The scene of a read drawing with the clip windows taken from its header extents: built once with
 // the extents grown by 3 % on every side, again with a window that gives up the margin on the sides

@@ -245,8 +245,8 @@ def bmp_fixtures():
 
 # --------------------------------------------------------------------------------------- TIFF
 
-def tiff(width, height, samples, bits, photometric, data):
-    """A baseline little-endian TIFF with one uncompressed strip."""
+def tiff(width, height, samples, bits, photometric, data, compression=1):
+    """A little-endian TIFF with one strip, uncompressed unless `compression` says otherwise."""
     entries = []
     bits_value = bits if samples == 1 else None
     header = 8
@@ -266,7 +266,7 @@ def tiff(width, height, samples, bits, photometric, data):
     else:
         tag(258, 3, samples, extra_offset + len(extra))
         extra += struct.pack("<" + "H" * samples, *([bits] * samples))
-    tag(259, 3, 1, 1)
+    tag(259, 3, 1, compression)
     tag(262, 3, 1, photometric)
     tag(273, 4, 1, data_offset)
     tag(277, 3, 1, samples)
@@ -313,14 +313,30 @@ def ppm(width, height, pixel):
             + bytes(c for y in range(height) for x in range(width) for c in pixel(x, y)))
 
 
+def pgm(width, height, grey):
+    return b"P5\n%d %d\n255\n" % (width, height) + bytes(grey(x, y) for y in range(height) for x in range(width))
+
+
 def jpeg_fixtures():
     # 16 x 8: the left half red, the right half blue, in whole 8 x 8 blocks so the colours survive.
-    source = os.path.join(tempfile.mkdtemp(), "halves.ppm")
+    folder = tempfile.mkdtemp()
+    source = os.path.join(folder, "halves.ppm")
     write(source, ppm(16, 8, lambda x, y: (255, 0, 0) if x < 8 else (0, 0, 255)))
     target = os.path.join(FIXTURES, "halves_16x8.jpg")
     subprocess.run(["cjpeg", "-quality", "100", "-sample", "1x1", "-outfile", target, source], check=True)
     shutil.copyfile(target, os.path.join(FIXTURES, "jpeg_named.png"))
-    shutil.rmtree(os.path.dirname(source))
+    # Arithmetic-coded data takes far less than a bit for each 8 x 8 block: 512 x 512 pixels, the
+    # left half grey 64 and the right half grey 192 (exact at quality 100), in about 300 bytes where
+    # Huffman-coded data would need 512 for its 4096 blocks. Sequential and progressive, and the
+    # sequential stream again as the one strip of a JPEG-compressed TIFF.
+    greys = os.path.join(folder, "greys.pgm")
+    write(greys, pgm(512, 512, lambda x, y: 64 if x < 256 else 192))
+    for args, name in (([], "arith_greys_512.jpg"), (["-progressive"], "arith_progressive_greys_512.jpg")):
+        subprocess.run(["cjpeg", "-arithmetic", "-quality", "100", "-grayscale"] + args
+                       + ["-outfile", os.path.join(FIXTURES, name), greys], check=True)
+    with open(os.path.join(FIXTURES, "arith_greys_512.jpg"), "rb") as f:
+        write(os.path.join(FIXTURES, "arith_greys_512_jpeg.tif"), tiff(512, 512, 1, 8, 1, f.read(), compression=7))
+    shutil.rmtree(folder)
 
 
 # ---------------------------------------------------------------------------------------- PSD

@@ -158,5 +158,71 @@ TEST(ProgressFile, Lines) {
   EXPECT_EQ(Parse("9\n\xe9t\xe9\nrunning 0\n").message, L"\u00e9t\u00e9") << "one unit per byte";
 }
 
+// A parser that could not read its input says so with code 20 and the library's text in its done
+// line, which becomes the load's text; any other code is a parser that failed.
+TEST(ProgressFile, ParserFailureTexts) {
+  struct Case {
+    uint32_t code;
+    const char* file;  // the progress file as read last
+    const wchar_t* text;
+    const char* why;
+  };
+  const Case cases[] = {
+      {20, "0\nParse failed: Parse error: initial read failed: Invalid sentinel: x\ndone 20\n",
+       L"Parse failed: Parse error: initial read failed: Invalid sentinel: x",
+       "the done line of an input the parser cannot read"},
+      {20, "0\nParse failed\ndone 20\n", L"Parse failed", "a done line without the library's text"},
+      {20, "5\nReading drawing\nrunning 0\n", L"Parse failed", "exit code 20 of a process whose done line never came"},
+      {20, "", L"Parse failed", "no progress file at all"},
+      {30, "0\nSnapshot failed\ndone 30\n", L"Isolated parser exited unexpectedly (code 30)",
+       "a snapshot the parser could not write"},
+      {19, "40\nstub service\nrunning 0\n", L"Isolated parser exited unexpectedly (code 19)",
+       "a service that ended without a done line"},
+      {3221225477u, "5\nReading drawing\nrunning 0\n", L"Isolated parser exited unexpectedly (code 3221225477)",
+       "a parser that crashed"},
+  };
+  for (const Case& c : cases) {
+    ParserProgress last;
+    last.message.clear();
+    EXPECT_EQ(ParserFailureText(c.code, Parse(c.file, last)), c.text) << c.why;
+  }
+}
+
+// An input that the readers could not read is a damaged file, whatever words for a part of it their
+// text uses, unless they name a cause of their own: memory, access, the drawing's version, an
+// unsupported kind of input. The same texts from any other failure keep the keyword rows.
+TEST(LoadTexts, AnUnreadableInputIsDamagedUnlessTheReaderNamesACause) {
+  const wchar_t* damaged = L"文件可能已损坏，或包含当前预览引擎不支持的内容。";
+  struct Case {
+    const wchar_t* text;
+    const wchar_t* message;      // as an unreadable input
+    const wchar_t* any_message;  // as any failure
+    const char* why;
+  };
+  const Case cases[] = {
+      {L"Parse error: The drawing's objects could not be read: Failed to extract handles section: Parse "
+       L"error: Section 'AcDb:Handles' not found in file; parser fallback: Parse failed: Parse error: The "
+       L"drawing's objects could not be read: Failed to extract handles section",
+       damaged, L"找不到文件。", "a section not found is no file not found"},
+      {L"Parse failed: Parse error: initial read failed: Invalid file format: Invalid AC1021 system page",
+       damaged, L"文件格式或图像编码不受支持。", "an invalid format is a damaged container"},
+      {L"Parse failed: IO error: failed to fill whole buffer", damaged, damaged, "a file cut short"},
+      {L"Parse failed: Parse error: initial read failed: Unsupported CAD version: AC1040",
+       L"图纸版本过高，当前二维预览引擎无法读取。", L"图纸版本过高，当前二维预览引擎无法读取。", "the version"},
+      {L"Parse failed: IO error: Access denied", L"无法读取文件，可能没有权限或文件正被占用。",
+       L"无法读取文件，可能没有权限或文件正被占用。", "access"},
+      {L"Unsupported file format: .txt; parser fallback: Parse failed: Unsupported file format: .txt",
+       L"文件格式或图像编码不受支持。", L"文件格式或图像编码不受支持。", "an unsupported kind of input"},
+      {L"Parse failed: IO error: Out of memory", L"当前 32 位宿主的可用内存或地址空间不足，无法完整载入这张图纸。",
+       L"当前 32 位宿主的可用内存或地址空间不足，无法完整载入这张图纸。", "memory"},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(LoadErrorMessage(ToLowerCase(c.text), LoadFailure::UnreadableInput), c.message) << c.why;
+    EXPECT_EQ(LoadErrorMessage(ToLowerCase(c.text)), c.any_message) << c.why;
+  }
+  EXPECT_EQ(ComposeLoadError(L"Parse failed: Section 'x' not found", LoadFailure::UnreadableInput),
+            std::wstring(L"无法打开文件\r\n") + damaged + L"\r\n\r\n详细信息：Parse failed: Section 'x' not found");
+}
+
 }  // namespace load_rules_test
 }  // namespace orvane::control

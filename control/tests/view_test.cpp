@@ -8,6 +8,7 @@
 #include <cmath>
 #include <cstdio>
 #include <cstring>
+#include <cwchar>
 #include <functional>
 #include <optional>
 #include <string>
@@ -25,6 +26,7 @@
 #include "preview/preview.h"
 #include "preview/scene.h"
 #include "preview/scene_accessors.h"
+#include "testing/damaged_copies.h"
 #include "testing/ole_container_host.h"
 #include "testing/recording_event_sink.h"
 #include "windows/parser_clsid.h"
@@ -686,15 +688,23 @@ class ControlLoadFailures : public ControlView {
     EXPECT_TRUE(testing::WriteWholeFile(path, "input"));
     return path;
   }
-  void ExpectError(const std::wstring& detail, const std::wstring& mode) {
+  void ExpectError(const std::wstring& detail, const std::wstring& mode, const wchar_t* message = nullptr) {
     const std::wstring error = Text(349);
     char shown[2048] = {};
     WideCharToMultiByte(CP_UTF8, 0, error.c_str(), -1, shown, sizeof shown - 1, nullptr, nullptr);
     EXPECT_NE(error.find(L"详细信息：" + detail), std::wstring::npos) << "LastLoadError: " << shown;
+    if (message != nullptr) {
+      EXPECT_EQ(error.rfind(std::wstring(L"无法打开文件\r\n") + message + L"\r\n", 0), 0u)
+          << "LastLoadError: " << shown;
+    }
     EXPECT_EQ(Text(350), mode);
     EXPECT_EQ(Text(242), L"") << "FileName after a failure";
   }
 };
+
+// The messages of a damaged or unreadable file and of a parser that failed.
+constexpr wchar_t kDamagedFile[] = L"文件可能已损坏，或包含当前预览引擎不支持的内容。";
+constexpr wchar_t kParserFault[] = L"独立解析器启动后异常退出，请检查系统兼容性或安全软件拦截。";
 
 TEST_F(ControlLoadFailures, MissingFilesAndFolders) {
   Sink sink(dispatch_.Get());
@@ -711,13 +721,25 @@ TEST_F(ControlLoadFailures, ParserRows) {
   ASSERT_EQ(Open(Input()), S_OK);
   ExpectError(L"OrvaneTqParser.exe not found beside the OCX", L"Isolated");
 
-  UseStubParser(L"code:20");
-  ASSERT_EQ(Open(Input()), S_OK);
-  ExpectError(L"Isolated parser exited unexpectedly (code 20)", L"IsolatedProcess");
-
-  UseStubParser(L"exit:3");
-  ASSERT_EQ(Open(Input()), S_OK);
-  ExpectError(L"Isolated parser exited unexpectedly (code 3)", L"IsolatedProcess");
+  // Code 20 is the parser's "cannot read this input": a damaged file, with the done line's text as
+  // detail (the stand-in's is "stub finished"), or "Parse failed" when only the exit code says so.
+  // Every other code is a parser that failed.
+  const struct {
+    const wchar_t* stub;
+    const wchar_t* detail;
+    const wchar_t* message;
+  } rows[] = {
+      {L"code:20", L"stub finished", kDamagedFile},
+      {L"exit:20", L"Parse failed", kDamagedFile},
+      {L"code:30", L"Isolated parser exited unexpectedly (code 30)", kParserFault},
+      {L"exit:3", L"Isolated parser exited unexpectedly (code 3)", kParserFault},
+  };
+  for (const auto& row : rows) {
+    SCOPED_TRACE(std::string(row.stub, row.stub + std::wcslen(row.stub)));
+    UseStubParser(row.stub);
+    ASSERT_EQ(Open(Input()), S_OK);
+    ExpectError(row.detail, L"IsolatedProcess", row.message);
+  }
 }
 
 // The rows of the parser's start: its temporary files, and a parser that neither the COM class nor
@@ -804,6 +826,46 @@ TEST_F(ControlLoadFailures, DirectFailureFallsBackAndJoinsBothTexts) {
               L"DirectFallbackIsolated");
 }
 
+// Damaged copies of corpus drawings through the library and the real parser, on the direct road
+// (which falls back to the parser) and on the parser's road alone. A copy that cannot be read and a
+// copy whose objects are lost both end with the damaged-file message and the library's text as
+// detail: neither with the message of a parser that could not start, nor as an empty success.
+TEST_F(ControlLoadFailures, DamagedCorpusCopiesGiveTheDamagedFileMessage) {
+  const std::wstring corpus = ORVANE_CORPUS_DIR;
+  if (GetFileAttributesW(corpus.c_str()) == INVALID_FILE_ATTRIBUTES)
+    GTEST_SKIP() << "no drawing corpus beside the project";
+  calls_.parse = nullptr;  // the library's own reader
+  calls_.parser_directory = ORVANE_PARSER_DIR;
+  control_->SetLoaderCalls(calls_);
+  const std::wstring lost = L"Parse error: The drawing's objects could not be read: ";
+  const std::wstring unreadable = L"Parse error: initial read failed: ";
+  const struct {
+    const wchar_t* name;
+    bool cut;  // else 100 bytes turned over
+    bool parser_only;
+    std::wstring detail;  // the start of the detail
+  } cases[] = {
+      {L"example_2000.dwg", true, false, lost + L"Failed to extract handles section: "},
+      {L"example_2007.dwg", false, true, L"Parse failed: " + lost + L"Failed to extract handles section: "},
+      // The reader calls the cut container's page an "Invalid file format": damaged all the same.
+      {L"example_2007.dwg", true, false, unreadable + L"Invalid file format: "},
+      {L"example_2018.dwg", false, true, L"Parse failed: " + unreadable},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(std::string(c.name, c.name + std::wcslen(c.name)) + (c.parser_only ? " (parser only)" : ""));
+    const std::optional<std::string> whole = testing::ReadWholeFile(corpus + L"\\dwg\\" + c.name);
+    ASSERT_TRUE(whole.has_value());
+    const std::wstring copy = files_.Path(c.name);
+    ASSERT_TRUE(testing::WriteWholeFile(copy, c.cut ? orvane::testing::first_half(*whole)
+                                                    : orvane::testing::with_bytes_flipped(*whole, 100)));
+    ASSERT_EQ(Put(dispatch_.Get(), 353, Variant::Bool(c.parser_only)), S_OK);  // AlwaysUseParserProcess
+    ASSERT_EQ(Open(copy), S_OK);
+    ExpectError(c.detail, c.parser_only ? L"IsolatedProcess" : L"DirectFallbackIsolatedProcess",
+                kDamagedFile);
+    EXPECT_EQ(Integer(323), 0) << "no scene";
+  }
+}
+
 TEST_F(ControlLoadFailures, SnapshotReadOverItsLimitIsAbandonedNotAdopted) {
   UseStubParser(L"code:0");
   g_next_scene = VectorScene();
@@ -879,14 +941,14 @@ TEST_F(ControlLoadFailures, ParserClassRunningElsewhereIsNotTrusted) {
   ParserClassRegistration registration(elsewhere.Path(L"Service.exe"));
   UseStubParser(L"code:20");
   ASSERT_EQ(Open(Input()), S_OK);
-  ExpectError(L"Isolated parser exited unexpectedly (code 20)", L"IsolatedProcess");
+  ExpectError(L"stub finished", L"IsolatedProcess", kDamagedFile);
 }
 
 TEST_F(ControlLoadFailures, ParserClassEndingWithoutADoneLineGives19) {
   ParserClassRegistration registration(std::wstring(ORVANE_STUB_PARSER_DIR) + L"\\OrvaneTqParser.exe");
   UseStubParser(L"code:20");  // what the process road would answer
   ASSERT_EQ(Open(Input()), S_OK);
-  ExpectError(L"Isolated parser exited unexpectedly (code 19)", L"IsolatedCom");
+  ExpectError(L"Isolated parser exited unexpectedly (code 19)", L"IsolatedCom", kParserFault);
 }
 
 TEST(ParserCommandLine, TheSystemSplitsItBackIntoTheSamePaths) {

@@ -3,8 +3,17 @@
 namespace orvane::control {
 namespace {
 
+// One keyword of a row; `in_readers_text` when it names a cause also in a reader's text. "not found"
+// does not: a reader writes it of a section, a page or an object of a damaged file, and the load
+// has found the file before any reader starts. Nor does "format": a reader's "Invalid file format"
+// is a damaged container; an input of a kind that is not read is "unsupported".
+struct Keyword {
+  std::wstring_view text;
+  bool in_readers_text = false;
+};
+
 struct KeywordRow {
-  std::wstring_view keywords[3];  // unused places stay empty
+  Keyword keywords[3];  // unused places stay empty
   std::wstring_view message;
 };
 
@@ -17,19 +26,19 @@ constexpr size_t kMaxDetailUnits = 240;
 
 // In table order; the first row with a keyword in the text wins. The session row is resolved apart.
 const KeywordRow kRows[] = {
-    {{L"orvtq_e_outofmemory", L"out of memory"},
+    {{{L"orvtq_e_outofmemory"}, {L"out of memory", true}},
      L"当前 32 位宿主的可用内存或地址空间不足，无法完整载入这张图纸。"},
-    {{L"not found"}, L"找不到文件。"},
-    {{L"orvtq_e_session", L"remote model session"}, kSessionMessage},
-    {{L"parser com service", L"unable to start isolated parser"},
+    {{{L"not found"}}, L"找不到文件。"},
+    {{{L"orvtq_e_session"}, {L"remote model session"}}, kSessionMessage},
+    {{{L"parser com service"}, {L"unable to start isolated parser"}},
      L"Windows 阻止了 64 "
      L"位解析服务。请重新运行本包的注册脚本；若仍失败，请由管理员放行解析器，而不要关闭系统防护。"},
-    {{L"access", L"permission", L"denied"}, L"无法读取文件，可能没有权限或文件正被占用。"},
-    {{L"snapshot version mismatch", L"invalid preview snapshot"},
+    {{{L"access", true}, {L"permission", true}, {L"denied", true}}, L"无法读取文件，可能没有权限或文件正被占用。"},
+    {{{L"snapshot version mismatch"}, {L"invalid preview snapshot"}},
      L"独立解析器与 OCX 版本不一致，请从同一个 ZIP 同时替换两个文件。"},
-    {{L"version", L"newer"}, L"图纸版本过高，当前二维预览引擎无法读取。"},
-    {{L"parser exited unexpectedly"}, L"独立解析器启动后异常退出，请检查系统兼容性或安全软件拦截。"},
-    {{L"unsupported", L"format"}, L"文件格式或图像编码不受支持。"},
+    {{{L"version", true}, {L"newer", true}}, L"图纸版本过高，当前二维预览引擎无法读取。"},
+    {{{L"parser exited unexpectedly"}}, L"独立解析器启动后异常退出，请检查系统兼容性或安全软件拦截。"},
+    {{{L"unsupported", true}, {L"format"}}, L"文件格式或图像编码不受支持。"},
 };
 
 }  // namespace
@@ -42,10 +51,11 @@ std::wstring ToLowerCase(std::wstring_view text) {
   return lower;
 }
 
-std::wstring_view LoadErrorMessage(std::wstring_view key) {
+std::wstring_view LoadErrorMessage(std::wstring_view key, LoadFailure failure) {
   for (const KeywordRow& row : kRows) {
-    for (std::wstring_view keyword : row.keywords) {
-      if (keyword.empty() || key.find(keyword) == std::wstring_view::npos) continue;
+    for (const Keyword& keyword : row.keywords) {
+      if (keyword.text.empty() || key.find(keyword.text) == std::wstring_view::npos) continue;
+      if (failure == LoadFailure::UnreadableInput && !keyword.in_readers_text) continue;
       if (row.message == kSessionMessage && key.find(L"version") != std::wstring_view::npos) {
         return kSessionVersionMessage;
       }
@@ -55,7 +65,7 @@ std::wstring_view LoadErrorMessage(std::wstring_view key) {
   return kFallbackMessage;
 }
 
-std::wstring ComposeLoadError(std::wstring_view text) {
+std::wstring ComposeLoadError(std::wstring_view text, LoadFailure failure) {
   std::wstring detail;
   for (wchar_t c : text) {
     if (c == L'\r' || c == L'\n') continue;
@@ -63,7 +73,7 @@ std::wstring ComposeLoadError(std::wstring_view text) {
     detail.push_back(c);
   }
   std::wstring result = L"无法打开文件\r\n";
-  result += LoadErrorMessage(ToLowerCase(text));
+  result += LoadErrorMessage(ToLowerCase(text), failure);
   if (!detail.empty()) {
     result += L"\r\n\r\n详细信息：";
     result += detail;

@@ -64,4 +64,12 @@ void ParseParserProgress(std::span<const uint8_t> bytes, ParserProgress& state, 
   }
 }
 
+std::wstring ParserFailureText(uint32_t code, const ParserProgress& last) {
+  if (code != kParserCannotRead) {
+    return L"Isolated parser exited unexpectedly (code " + std::to_wstring(code) + L")";
+  }
+  if (last.finished && last.code == kParserCannotRead && !last.message.empty()) return last.message;
+  return L"Parse failed";
+}
+
 }  // namespace orvane::control

@@ -11,6 +11,7 @@
 namespace orvane::control {
 
 inline constexpr uint32_t kNoResultCode = 19;
+inline constexpr uint32_t kParserCannotRead = 20;  // the parser's "cannot read this input"
 inline constexpr size_t kMaxProgressFileBytes = 4096;
 
 struct ParserProgress {
@@ -24,5 +25,14 @@ struct ParserProgress {
 // non-empty second line the message (when wanted), a "done <integer>" third line sets the code and
 // the finished flag. Anything it cannot read leaves the rest of the state alone.
 void ParseParserProgress(std::span<const uint8_t> bytes, ParserProgress& state, bool want_message);
+
+// The error text of a parser phase that ended with the non-zero `code`; `last` is the progress
+// file as it was read last, message wanted. Code 20 says that the parser could not read the input:
+// the text is the message of the file's done line with that code ("Parse failed: " and the
+// library's text), or "Parse failed" without one, and it names no parser fault, so the load reports
+// the file as damaged or unreadable. Every other code (a refused job, a snapshot not written, a
+// parser that crashed or ended without a done line) gives "Isolated parser exited unexpectedly
+// (code <code>)".
+std::wstring ParserFailureText(uint32_t code, const ParserProgress& last);
 
 }  // namespace orvane::control

@@ -31,6 +31,10 @@ TEST(ParserCommandLine, ExitCodes) {
   const std::wstring prog = dir.Path(L"p.txt");
   const std::wstring missing = dir.Path(L"missing.png");
   const std::wstring nowhere = dir.Path(L"no_such_folder\\s.cadtq");
+  const std::wstring unsupported = dir.Path(L"drawing.xyz");
+  // What the library says of the two inputs it cannot read follows "Parse failed: " in the done line.
+  const std::string missing_done = testing::ParseFailedProgress(missing);
+  const std::string unsupported_done = testing::ParseFailedProgress(unsupported);
   const ExitCase cases[] = {
       {{}, 10, nullptr, false, "no argument: the job runs with empty paths"},
       {{L"--input", in, L"--snapshot", snap, L"--progress", prog}, 0, "100\nComplete\ndone 0\n", true, "a job"},
@@ -43,10 +47,10 @@ TEST(ParserCommandLine, ExitCodes) {
       {{L"--input", L"--snapshot", snap, L"word", L"--progress", prog}, 10, "0\nInvalid parser arguments\ndone 10\n",
        false, "a value that looks like a name is a value"},
       {{L"--colour", L"red", L"--input", in, L"--snapshot", snap}, 0, nullptr, true, "an unknown pair is skipped"},
-      {{L"--input", missing, L"--snapshot", snap, L"--progress", prog}, 20, "0\nParse failed\ndone 20\n", false,
+      {{L"--input", missing, L"--snapshot", snap, L"--progress", prog}, 20, missing_done.c_str(), false,
        "an input that cannot be read"},
-      {{L"--input", dir.Path(L"drawing.xyz"), L"--snapshot", snap, L"--progress", prog}, 20,
-       "0\nParse failed\ndone 20\n", false, "an unsupported extension"},
+      {{L"--input", unsupported, L"--snapshot", snap, L"--progress", prog}, 20, unsupported_done.c_str(), false,
+       "an unsupported extension"},
       {{L"--input", in, L"--snapshot", nowhere, L"--progress", prog}, 30, "0\nSnapshot failed\ndone 30\n", false,
        "a snapshot that cannot be written"},
       {{L"--input", in, L"--snapshot", snap, L"--progress", prog, L"--owner-pid", L"0000001"}, 12,

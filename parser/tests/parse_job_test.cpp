@@ -11,6 +11,7 @@
 
 #include "korvidan/support/internal_failure.h"
 #include "parser/tests/parser_test_support.h"
+#include "preview/last_error.h"
 #include "preview/preview.h"
 #include "preview/scene.h"
 #include "preview/snapshot_reader.h"
@@ -70,7 +71,8 @@ TEST(RunParseJob, Outcomes) {
   EXPECT_EQ(ReadWholeFile(prog),
             std::optional<std::string>("0\nModel sessions require a legacy parser\ndone 12\n"));
   EXPECT_EQ(RunParseJob(dir.Path(L"gone.png"), snap, prog, 0), 20);
-  EXPECT_EQ(ReadWholeFile(prog), std::optional<std::string>("0\nParse failed\ndone 20\n"));
+  EXPECT_EQ(ReadWholeFile(prog),
+            std::optional<std::string>(testing::ParseFailedProgress(dir.Path(L"gone.png"))));
   EXPECT_EQ(RunParseJob(SamplePicture(), dir.Path(L"none\\s.cadtq"), prog, 0), 30);
   EXPECT_EQ(ReadWholeFile(prog), std::optional<std::string>("0\nSnapshot failed\ndone 30\n"));
   EXPECT_FALSE(ReadWholeFile(snap).has_value()) << "no failed job wrote a snapshot";
@@ -96,6 +98,50 @@ TEST(RunParseJob, TheSnapshotReadsBackAsTheImage) {
   EXPECT_EQ(scene->raster_pixels[0], 0);
   EXPECT_EQ(scene->raster_pixels[2], 255);
   preview_free(scene);
+}
+
+// An input the library cannot read: the done line carries the library's text after the fixed one,
+// one byte per unit as every message, line breaks included, and cut so that the control reads the
+// whole line. A failure without a text keeps the fixed text alone.
+TEST(RunParseJob, AnUnreadableInputsDoneLineCarriesTheLibrarysText) {
+  struct Case {
+    const char* library_text;  // UTF-8; null: a failure that set no text
+    std::string done;
+    const char* why;
+  };
+  const Case cases[] = {
+      {"Parse error: initial read failed: Invalid file header: x; recovery: Invalid sentinel: y",
+       "0\nParse failed: Parse error: initial read failed: Invalid file header: x; recovery: Invalid "
+       "sentinel: "
+       "y\ndone 20\n",
+       "a damaged drawing"},
+      {"\xC3\xA9t\xC3\xA9\r\ndone 0\n\x7F\xF0\x9F\x98\x80", "0\nParse failed: ?t???done 0????\ndone 20\n",
+       "line breaks and units beyond ASCII become \"?\", each half of a surrogate pair too"},
+      {nullptr, "0\nParse failed\ndone 20\n", "no text"},
+      {"", "0\nParse failed\ndone 20\n", "an empty text"},
+  };
+  static const char* g_text = nullptr;
+  const PreviewCalls calls{.parse = [](const char16_t*, CadTqDocument**) -> int32_t {
+    preview::set_last_error(g_text != nullptr ? g_text : "");
+    return -3;
+  }};
+  ScratchDir dir;
+  for (const Case& c : cases) {
+    g_text = c.library_text;
+    PreviewCalls used = calls;
+    if (c.library_text == nullptr) used.last_error = nullptr;
+    EXPECT_EQ(RunParseJob(used, SamplePicture(), dir.Path(L"s.cadtq"), dir.Path(L"p.txt"), 0), 20) << c.why;
+    EXPECT_EQ(ReadWholeFile(dir.Path(L"p.txt")), std::optional<std::string>(c.done)) << c.why;
+  }
+  // A text of any length ends after 1024 units: the whole update stays far within the 4096 bytes
+  // that the control reads.
+  g_text = nullptr;
+  const std::string long_text(10000, 'x');
+  g_text = long_text.c_str();
+  EXPECT_EQ(RunParseJob(calls, SamplePicture(), dir.Path(L"s.cadtq"), dir.Path(L"p.txt"), 0), 20);
+  EXPECT_EQ(ReadWholeFile(dir.Path(L"p.txt")),
+            std::optional<std::string>("0\nParse failed: " + std::string(1024, 'x') + "\ndone 20\n"));
+  g_text = nullptr;
 }
 
 // Library calls that look at the progress file, throw on demand and count the released documents.

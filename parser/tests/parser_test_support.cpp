@@ -6,6 +6,9 @@
 #include <fstream>
 #include <iterator>
 
+#include "preview/last_error.h"
+#include "preview/preview.h"
+
 namespace orvane::parser::testing {
 namespace {
 
@@ -48,6 +51,18 @@ std::wstring QuoteArg(const std::wstring& arg) {
 std::wstring ParserExe() { return backslashes(widen(ORVANE_PARSER_EXE)); }
 std::wstring SamplePicture() { return backslashes(widen(ORVANE_SAMPLE_PICTURE)); }
 std::wstring Fixture(const std::wstring& name) { return backslashes(widen(ORVANE_PREVIEW_FIXTURES)) + L"\\" + name; }
+
+std::string ParseFailedProgress(const std::wstring& input) {
+  CadTqDocument* document = nullptr;
+  if (preview_parse(reinterpret_cast<const char16_t*>(input.c_str()), &document) == 0) {
+    preview_free(document);
+    return "(the library reads " + std::string(input.begin(), input.end()) + ")";
+  }
+  std::string text = "0\nParse failed: ";
+  for (const char16_t* unit = preview::last_error_text(); *unit != u'\0'; ++unit)
+    text += *unit >= 0x20 && *unit < 0x7F ? static_cast<char>(*unit) : '?';
+  return text + "\ndone 20\n";
+}
 
 ScratchDir::ScratchDir(const std::wstring& leaf) {
   static std::atomic<int> counter{0};

@@ -41,6 +41,10 @@ DWORD RunParser(const std::vector<std::wstring>& args, DWORD timeout_ms = 60000)
 // The whole file, or none when it does not exist.
 std::optional<std::string> ReadWholeFile(const std::wstring& path);
 
+// The done line of a job whose input the library cannot read: "0", "Parse failed: " and the
+// library's own text for that input (read here, on this thread), "done 20".
+std::string ParseFailedProgress(const std::wstring& input);
+
 // The default value of a registry key in a view, or none when the key or the value is missing.
 std::optional<std::wstring> ReadDefaultValue(HKEY root, const std::wstring& key, REGSAM view);
 

@@ -1,6 +1,7 @@
 // JPEG through libjpeg-turbo. Its errors arrive by longjmp, so the steps that may fail run in small
 // functions that own no C++ objects across their setjmp. The picture grows as libjpeg hands out its
-// rows, and no further than the file's data can back (JpegBlockBudget).
+// rows, and no further than the file's data can back (JpegBlockBudget) when the data is
+// Huffman-coded.
 
 #include <algorithm>
 #include <csetjmp>
@@ -62,10 +63,14 @@ bool finish_jpeg(jpeg_decompress_struct* cinfo, JpegErrors* errors) {
   return true;
 }
 
-// Every 8 x 8 block of every component takes at least one bit of the file: two in sequential
-// Huffman data (the DC difference and the end of block), one in the first DC scan of a progressive
-// file. Where the data ends early, libjpeg goes on with zeros to the end of the picture, so the
-// decoder holds the picture to the blocks that the bytes behind it can stand for.
+// In Huffman-coded data every 8 x 8 block of every component takes at least one bit of the file:
+// two in sequential data (the DC difference and the end of block), one in the first DC scan of a
+// progressive file. Where the data ends early, libjpeg goes on with zeros to the end of the picture,
+// so the decoder holds the picture to the blocks that the bytes behind it can stand for.
+// Arithmetic-coded data (frame markers SOF9 to SOF11 and SOF13 to SOF15) has no such floor: its
+// coder spends a small fraction of a bit on a likely decision, and an encoder may end a scan early
+// because the decoder goes on with zeros by the format's own rule. A flat picture of 2048 x 2048
+// pixels takes a few bytes of data, so those files are held to the picture limits alone.
 struct JpegBlockBudget {
   uint64_t total_blocks = 0;
   uint64_t blocks_per_imcu_row = 0;  // one row of MCUs, every component
@@ -118,6 +123,7 @@ CodecResult decode_jpeg(std::FILE* file, const DecoderLimits& limits, const Imag
   if (std::optional<DecodeFailure> refused = check_picture_size(width, height, decoded, limits, check)) {
     return std::unexpected(std::move(*refused));
   }
+  const bool huffman = cinfo.arith_code == FALSE;
   const JpegBlockBudget budget(cinfo);
   const std::optional<uint64_t> data_start = jpeg_position(file, cinfo);
   const std::optional<uint64_t> left = bytes_left(file);
@@ -126,8 +132,8 @@ CodecResult decode_jpeg(std::FILE* file, const DecoderLimits& limits, const Imag
   // starts: files of several scans (progressive ones above all) are decoded into one buffer of all
   // their coefficients, which libjpeg takes before it reads a scan. Then each row handed out must be
   // backed by the bytes libjpeg has read so far.
-  if (!data_start || !left ||
-      !JpegBlockBudget::backs(budget.total_blocks, *left + cinfo.src->bytes_in_buffer)) {
+  if (huffman && (!data_start || !left ||
+                  !JpegBlockBudget::backs(budget.total_blocks, *left + cinfo.src->bytes_in_buffer))) {
     return std::unexpected(decoder_failure(ends_early));
   }
   if (!start_jpeg(&cinfo, &errors)) return std::unexpected(decoder_failure(errors.message));
@@ -143,6 +149,7 @@ CodecResult decode_jpeg(std::FILE* file, const DecoderLimits& limits, const Imag
     if (!read_jpeg_row(&cinfo, &errors, out.rgba.data() + size_t{y} * stride)) {
       return std::unexpected(decoder_failure(errors.message));
     }
+    if (!huffman) continue;
     const std::optional<uint64_t> at = jpeg_position(file, cinfo);
     if (!at || *at < *data_start ||
         !JpegBlockBudget::backs(budget.blocks_for_rows(cinfo.output_scanline), *at - *data_start)) {

@@ -1,7 +1,9 @@
 #include "preview/load_input.h"
 
+#include <chrono>
 #include <cstdlib>
 #include <cstring>
+#include <filesystem>
 #include <optional>
 #include <string>
 #include <utility>
@@ -15,6 +17,7 @@
 #include "preview/tests/scene_fixture.h"
 #include "preview/tests/test_support.h"
 #include "testing/corpus.h"
+#include "testing/damaged_copies.h"
 
 #ifdef _WIN32
 #include <windows.h>
@@ -189,14 +192,17 @@ TEST(DwgRead, TheFailSafeRetry) {
     const DwgMappedRead read = [&c](const std::filesystem::path&, PreviewProgressFn, bool fail_safe) {
       return c.read(fail_safe);
     };
-    TextResult<korvidan::Document> document = read_dwg_document(dir.path("a.dwg"), nullptr, read);
+    TextResult<DwgDrawing> drawing = read_dwg_drawing(dir.path("a.dwg"), nullptr, read);
     EXPECT_EQ(c.read.calls, c.calls) << c.why;
     if (c.from_read == 0) {
-      ASSERT_FALSE(document.has_value()) << c.why;
-      EXPECT_EQ(document.error(), c.message) << c.why;
+      ASSERT_FALSE(drawing.has_value()) << c.why;
+      EXPECT_EQ(drawing.error(), c.message) << c.why;
     } else {
-      ASSERT_TRUE(document.has_value()) << c.why << ": " << document.error();
-      EXPECT_EQ(document->header.extmin.x, c.from_read) << c.why;
+      ASSERT_TRUE(drawing.has_value()) << c.why << ": " << drawing.error();
+      EXPECT_EQ(drawing->document.header.extmin.x, c.from_read) << c.why;
+      // Only the first read of the table loses its objects; the warning goes with it.
+      const bool lost = c.read.first_lost_objects && c.from_read == 1;
+      EXPECT_EQ(drawing->objects_lost, lost ? std::optional<std::string>("lost") : std::nullopt) << c.why;
     }
   }
 }
@@ -357,6 +363,85 @@ TEST(PerfLog, AppendsOneStageLinePerCall) {
     at = std::string(after.begin(), after.end()).find('\n', at) + 1;
   }
   EXPECT_EQ(stages, (std::vector<std::string>{"read", "retain_model", "build_preview"}));
+}
+
+// A read that lost the drawing's objects fails as a damaged file when its scene draws nothing,
+// where a blank window would pass the damage off as a drawing; what still draws is kept, and a
+// drawing that is merely empty loads. A failure logs no stage.
+TEST(DrawingScene, ADrawingThatLostItsObjectsFailsWhenNothingIsDrawn) {
+  const std::string warning = "Failed to extract handles section: Parse error: Invalid sentinel";
+  struct Case {
+    bool with_line;
+    bool lost;
+    const char* failure;  // null: a scene
+    const char* why;
+  };
+  const Case cases[] = {
+      {false, true,
+       "Parse error: The drawing's objects could not be read: Failed to extract handles section: "
+       "Parse error: Invalid sentinel",
+       "nothing drawn and the objects lost"},
+      {true, true, nullptr, "something drawn all the same"},
+      {false, false, nullptr, "an empty drawing"},
+  };
+  ScratchDir dir;
+  const std::filesystem::path log = dir.path("perf.log");
+  for (const Case& c : cases) {
+    korvidan::Document document;
+    if (c.with_line) testing::add(document, testing::line(0, 0, 10, 10));
+    set_env("ORVANETQ_PERF_LOG", log.string());
+    const TextResult<CadTqDocument> scene =
+        drawing_scene(std::move(document), c.lost ? std::optional<std::string>(warning) : std::nullopt,
+                      std::chrono::steady_clock::now(), nullptr);
+    set_env("ORVANETQ_PERF_LOG", "");
+    const size_t logged = std::filesystem::exists(log) ? testing::read_file(log).size() : 0;
+    std::filesystem::remove(log);
+    if (c.failure != nullptr) {
+      ASSERT_FALSE(scene.has_value()) << c.why;
+      EXPECT_EQ(scene.error(), c.failure) << c.why;
+      EXPECT_EQ(logged, 0u) << c.why;
+      continue;
+    }
+    ASSERT_TRUE(scene.has_value()) << c.why << ": " << scene.error();
+    EXPECT_EQ(scene->segments.size(), c.with_line ? 1u : 0u) << c.why;
+    EXPECT_EQ(scene->layers.size(), 1u) << c.why;
+    EXPECT_GT(logged, 0u) << c.why;
+  }
+}
+
+// Damaged copies of corpus drawings through the call interface: a copy whose objects are lost
+// fails as a damaged file with the reader's warning, as does a copy that cannot be read at all;
+// neither is a success with an empty scene.
+TEST(LoadInput, DamagedCorpusCopiesFailWithTheReadersText) {
+  const std::optional<std::filesystem::path> corpus = orvane::testing::corpus_dir();
+  if (!corpus) GTEST_SKIP() << orvane::testing::kCorpusMissing;
+  const std::string lost = "Parse error: The drawing's objects could not be read: ";
+  struct Case {
+    const char* name;
+    bool cut;  // else 100 bytes turned over
+    const char* failure_start;
+  };
+  const Case cases[] = {
+      {"example_2000.dwg", true, lost.c_str()},
+      {"example_2007.dwg", false, lost.c_str()},
+  };
+  ScratchDir dir;
+  for (const Case& c : cases) {
+    const std::optional<std::vector<unsigned char>> whole =
+        orvane::testing::read_file(*corpus / "dwg" / c.name);
+    ASSERT_TRUE(whole.has_value()) << c.name;
+    const std::vector<unsigned char> damaged =
+        c.cut ? orvane::testing::first_half(*whole) : orvane::testing::with_bytes_flipped(*whole, 100);
+    write_file(dir.path(c.name), damaged);
+    const std::u16string path = u16(dir.path(c.name));
+    CadTqDocument* out = nullptr;
+    EXPECT_EQ(preview_parse(path.c_str(), &out), -3) << c.name;
+    const std::string message = last_error();
+    EXPECT_EQ(out, nullptr) << c.name;
+    preview_free(out);
+    EXPECT_EQ(message.rfind(c.failure_start, 0), 0u) << c.name << ": " << message;
+    EXPECT_GT(message.size(), std::strlen(c.failure_start)) << c.name << ": the reader's warning follows";
+  }
 }
 
 }  // namespace load_input_test

@@ -4,6 +4,7 @@
 #include <array>
 #include <cstdlib>
 #include <expected>
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -117,6 +118,30 @@ TEST(DecodeRasterFile, JpegColoursSurviveWithinTheirLoss) {
     EXPECT_LT(right[0], 16);
     EXPECT_GT(right[2], 240);
     EXPECT_EQ(left[3], 255);
+  }
+}
+
+// Arithmetic-coded data needs far less than a bit for each 8 x 8 block: each fixture holds the
+// 4096 blocks of 512 x 512 pixels in fewer than the 512 bytes that Huffman-coded data would need at
+// the least. The left half is grey 64, the right half grey 192.
+TEST(DecodeRasterFile, ArithmeticCodedJpegsNeedNoBitPerBlock) {
+  std::vector<const char*> files = {"arith_greys_512.jpg", "arith_progressive_greys_512.jpg"};
+#ifndef _WIN32
+  // libtiff reads JPEG data in TIFF strips through libjpeg; Wine's imaging component has no such codec.
+  files.push_back("arith_greys_512_jpeg.tif");
+#endif
+  for (const char* file : files) {
+    ASSERT_LT(std::filesystem::file_size(fixture(file)), 512u) << file;
+    TextResult<BgraRaster> r = decode_raster_file(fixture(file));
+    ASSERT_TRUE(r) << file << ": " << r.error();
+    ASSERT_EQ(r->width, 512u) << file;
+    ASSERT_EQ(r->height, 512u) << file;
+    for (uint32_t y = 0; y < 512; ++y) {
+      for (uint32_t x = 0; x < 512; ++x) {
+        const uint8_t grey = x < 256 ? 64 : 192;
+        ASSERT_EQ(pixel_of(*r, x, y), (Rgba{grey, grey, grey, 255})) << file << " at " << x << "," << y;
+      }
+    }
   }
 }
 
@@ -502,7 +527,6 @@ TEST(DecodeImageBytes, AHeaderWithoutItsDataCostsNoPictureOfMemory) {
        jpeg_ends,
        "baseline JPEG with one row of blocks, cut off"},
       {jpeg_file(0xC2, kSide, kSide, {}, true), {}, jpeg_ends, "progressive JPEG without data"},
-      {jpeg_file(0xC9, kSide, kSide, {}, true), {}, jpeg_ends, "arithmetic-coded JPEG without data"},
       {tiff_file({kSide, kSide, 1, 1, 1, 1, kSide}, {{kSide * kSide, {}}}),
        {},
        nullptr,
