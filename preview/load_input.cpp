@@ -84,18 +84,11 @@ std::optional<HeaderBox> usable_header_box(const korvidan::Document& document) {
   return HeaderBox{lo.x, lo.y, hi.x, hi.y};
 }
 
-// The warning of a read that lost the drawing's objects: the handle map or the objects section
-// could not be extracted or decoded, so no record was decoded. The read driver replaces such a read
-// with its fail-safe read only when that one is usable.
+// The reader's warning when the read lost the drawing's objects.
 std::optional<std::string> objects_lost_warning(const korvidan::DwgReadSummary& summary) {
-  if (summary.objects_decoded) return std::nullopt;
-  for (const korvidan::Diagnostic& d : summary.diagnostics) {
-    if (d.code == "handles-extract-failed" || d.code == "handles-decode-failed" ||
-        d.code == "objects-extract-failed" || d.code == "objects-init-failed") {
-      return d.message;
-    }
-  }
-  return std::nullopt;
+  const korvidan::Diagnostic* warning = korvidan::lost_objects_warning(summary);
+  if (warning == nullptr) return std::nullopt;
+  return warning->message;
 }
 
 }  // namespace

@@ -146,15 +146,17 @@ Result<DwgReadResult> fail_safe_header_result(DwgReadInput& input, const Error& 
   return result;
 }
 
-bool lost_objects_section(const DwgReadSummary& summary) {
-  if (summary.objects_decoded) return false;
-  return std::any_of(summary.diagnostics.begin(), summary.diagnostics.end(), [](const Diagnostic& d) {
-    return d.code == "handles-extract-failed" || d.code == "handles-decode-failed" ||
-           d.code == "objects-extract-failed" || d.code == "objects-init-failed";
-  });
-}
-
 }  // namespace
+
+const Diagnostic* lost_objects_warning(const DwgReadSummary& summary) {
+  if (summary.objects_decoded) return nullptr;
+  const auto found =
+      std::find_if(summary.diagnostics.begin(), summary.diagnostics.end(), [](const Diagnostic& d) {
+        return d.code == "handles-extract-failed" || d.code == "handles-decode-failed" ||
+               d.code == "objects-extract-failed" || d.code == "objects-init-failed";
+      });
+  return found == summary.diagnostics.end() ? nullptr : &*found;
+}
 
 DwgReadSummary build_read_summary(const Document& document, const DwgReadCounters& counters,
                                   Diagnostics diagnostics) {
@@ -334,7 +336,7 @@ Result<DwgReadResult> read_dwg_with_fail_safe_retry(
 Result<DwgReadResult> read_dwg_with_fail_safe_retry_by(
     const std::function<Result<DwgReadResult>(bool fail_safe)>& read) {
   Result<DwgReadResult> first = read(false);
-  if (first && !lost_objects_section(first->summary)) return first;
+  if (first && lost_objects_warning(first->summary) == nullptr) return first;
   Result<DwgReadResult> second = read(true);
   if (first) {
     if (second && is_usable_fail_safe_read(second->summary)) return second;

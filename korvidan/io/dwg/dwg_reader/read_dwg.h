@@ -58,6 +58,12 @@ struct DwgReadCounters {
 DwgReadSummary build_read_summary(const Document& document, const DwgReadCounters& counters,
                                   Diagnostics diagnostics);
 
+// The warning of a read that lost the drawing's objects: no object was decoded and the handle map or
+// the objects section could not be extracted or decoded ("handles-extract-failed",
+// "handles-decode-failed", "objects-extract-failed" or "objects-init-failed"); null otherwise. The
+// warning lives in the summary's diagnostics.
+const Diagnostic* lost_objects_warning(const DwgReadSummary& summary);
+
 // True when a fail-safe read found something to show: objects decoded, a handle map that is not
 // empty and records built.
 bool is_usable_fail_safe_read(const DwgReadSummary& summary);
@@ -65,8 +71,7 @@ bool is_usable_fail_safe_read(const DwgReadSummary& summary);
 // The loader's rule for one file: a normal read first. When it fails (the file header), a
 // fail-safe read is used if it is usable, else the read fails with "initial read failed: {e1};
 // recovery: {e2}" or "...; recovery found no usable source drawing records" (parse errors). When
-// the normal read lost its objects section ("handles-extract-failed", "handles-decode-failed",
-// "objects-extract-failed" or "objects-init-failed" and no objects decoded), a fail-safe read
+// the normal read lost its objects section (lost_objects_warning), a fail-safe read
 // replaces it only when usable; otherwise the first result stands. `make_input(fail_safe)` gives a fresh input for each read.
 [[nodiscard]] Result<DwgReadResult> read_dwg_with_fail_safe_retry(
     const std::function<DwgReadInput(bool fail_safe)>& make_input);
