@@ -11,8 +11,6 @@
 namespace orvane::control {
 namespace {
 
-// A layer is kept for windows up to this many pixels; larger ones draw every segment as a line.
-constexpr int64_t kMaxLayerPixels = int64_t{4096} * 4096;
 // Ends farther than this from the origin are not rounded for stamps (a stamp never lies there).
 constexpr double kStampReach = 1 << 28;
 

@@ -56,6 +56,8 @@ struct PlanBatch {
 
 // Stamps are kept for pens up to this width; a short segment with a wider pen is a line.
 inline constexpr int32_t kMaxStampWidth = 16;
+// A layer is kept for windows up to this many pixels; larger ones draw every segment as a line.
+inline constexpr int64_t kMaxLayerPixels = int64_t{4096} * 4096;
 
 // The pixels that GDI sets for one segment whose rounded ends are at most one pixel apart,
 // relative to the first end: by pen width and by the step (dx, dy) from the first end to the
@@ -215,13 +217,16 @@ inline constexpr int64_t kBandDotCells = 4;
 // window pixel: a band's cells come to 2 to 4 per pixel.
 inline constexpr uint64_t kBandSegmentsPerPixel = 4;
 inline bool DrawsFromBand(uint64_t visible_segments, int32_t w, int32_t h) {
-  return w > 0 && h > 0 &&
-         visible_segments >= kBandSegmentsPerPixel * static_cast<uint64_t>(w) * static_cast<uint64_t>(h);
+  const int64_t pixels = int64_t{w} * h;
+  return w > 0 && h > 0 && pixels <= kMaxLayerPixels &&
+         visible_segments >= kBandSegmentsPerPixel * static_cast<uint64_t>(pixels);
 }
 
-// Plans a view of a band built for its scale: the stamps of the cells that fall inside `visible`
-// (the query box of the view, in drawing units) and every line of the band, in `plan` with its
-// ranks. Fills `plan` anew, keeping its storage.
+// Plans a view of a band built for its scale, with level of detail in a window of at most
+// kMaxLayerPixels (as DrawsFromBand chooses): the stamps of the cells that fall inside `visible` (the
+// query box of the view, in drawing units), then every line of the band, which takes back the
+// stamps of earlier segments under it; all handed on at the end. Fills `plan` anew, keeping its
+// storage.
 void PlanBand(const SegmentBand& band, std::span<const CadTqSegment> segments, const ItemBox& visible,
               const PlanSettings& settings, PenStamps& stamps, PaintPlan& plan);
 
