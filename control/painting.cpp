@@ -565,7 +565,8 @@ void OrvaneControl::PaintVector(HDC dc, const RECT& client) {
       const uint64_t b = Ticks();
       ItemBox extents{};
       preview_get_extents(scene_.get(), &extents.min_x, &extents.min_y, &extents.max_x, &extents.max_y);
-      from_band = segment_band_.Build(segments, layer_shown_, settings_.show_line_weights, extents, view.scale);
+      from_band =
+          segment_band_.Build(segments, layer_shown_, settings_.show_line_weights, extents, view.scale);
       band_ms = Ticks() - b;
     }
     if (from_band) {

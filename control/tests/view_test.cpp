@@ -315,7 +315,7 @@ std::vector<POINT> FarApart(const std::vector<uint32_t>& a, const std::vector<ui
       const uint32_t pa = a[static_cast<size_t>(y) * kWidth + x] & 0xFFFFFF;
       const uint32_t pb = b[static_cast<size_t>(y) * kWidth + x] & 0xFFFFFF;
       const bool distant = ink_only ? (pa != 0 && !within(b, x, y, pa)) || (pb != 0 && !within(a, x, y, pb))
-                                : pa != pb && (!within(b, x, y, pa) || !within(a, x, y, pb));
+                                    : pa != pb && (!within(b, x, y, pa) || !within(a, x, y, pb));
       if (distant) apart.push_back({x, y});
     }
   }
