@@ -111,7 +111,7 @@ TEST(PaintPlan, LevelOfDetailStampsJoinsInSceneOrder) {
   p.settings.flush = &Parts::Take;
   p.settings.flush_context = &got;
   p.Run({
-      Seg(10, 10, 40, 10, kRed),
+      Seg(10, 10, 40, 10, kRed),             // a line
       Seg(40, 10, 40, 30, kRed),             // joins the first
       Seg(60.2, 20.1, 60.6, 20.4, kBlue),    // first end (60, 20), second (61, 20): stamp at (60, 20)
       Seg(70.1, 70.2, 70.2, 69.9, kBlue),    // within one pixel: stamp at (70, 70)
