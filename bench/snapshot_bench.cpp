@@ -1,11 +1,14 @@
 // Writing and reading a preview snapshot of 1,000,000 segments: throughput (bytes of the file per
-// second) and the peak resident memory of the process while doing it.
+// second) and the peak resident memory of the process while doing it. Then the snapshot of the
+// scene of big200k.dxf read into the control's scene: BM_LoadBig200kSnapshotFirst is registered
+// first, so run alone in a fresh process (--benchmark_filter=First) it is the process's first read.
 
 #include <benchmark/benchmark.h>
 
 #include <filesystem>
 #include <string>
 
+#include "bench/big_scene.h"
 #include "bench/peak_memory.h"
 #include "preview/preview.h"
 #include "preview/scene.h"
@@ -15,6 +18,40 @@
 namespace {
 
 constexpr size_t kSegments = 1000000;
+
+void LoadBig200k(benchmark::State& state) {
+  const std::filesystem::path snapshot = orvane::bench::big_scene_snapshot();
+  if (snapshot.empty()) {
+    state.SkipWithError("no scene of big200k.dxf");
+    return;
+  }
+  const std::u16string path = orvane::preview::utf16_from_utf8(snapshot.string());
+  orvane::bench::reset_peak_memory();
+  const double faults = orvane::bench::page_faults();
+  size_t segments = 0;
+  for (auto _ : state) {
+    CadTqDocument* scene = nullptr;
+    if (preview_load_snapshot(path.c_str(), &scene) != 0) state.SkipWithError("load failed");
+    segments = scene != nullptr ? scene->segments.size() : 0;
+    preview_free(scene);
+  }
+  const auto bytes = static_cast<int64_t>(std::filesystem::file_size(snapshot));
+  state.SetBytesProcessed(bytes * state.iterations());
+  state.counters["segments"] = static_cast<double>(segments);
+  state.counters["peak_rss_MiB"] = orvane::bench::peak_memory_mib();
+  state.counters["faults_per_read"] =
+      (orvane::bench::page_faults() - faults) / static_cast<double>(state.iterations());
+}
+
+void BM_LoadBig200kSnapshotFirst(benchmark::State& state) {
+  LoadBig200k(state);
+}
+BENCHMARK(BM_LoadBig200kSnapshotFirst)->Unit(benchmark::kMillisecond)->Iterations(1)->UseRealTime();
+
+void BM_LoadBig200kSnapshot(benchmark::State& state) {
+  LoadBig200k(state);
+}
+BENCHMARK(BM_LoadBig200kSnapshot)->Unit(benchmark::kMillisecond)->Iterations(5)->UseRealTime();
 
 CadTqDocument million_segments() {
   CadTqDocument scene;

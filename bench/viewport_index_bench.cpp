@@ -1,7 +1,9 @@
-// The control's viewport indexes over a large scene: building the three indexes (boxes included)
-// and querying a window that shows 1 % of the drawing. The scene is that of big200k.dxf when the
-// library reads it, else a generated scene of 1,000,000 short segments over the same kind of area.
-// Counters: items per second of the build; items tested per query against the segment count.
+// The control's viewport indexes over a large scene: building the three indexes and querying a
+// window that shows 1 % of the drawing. The scene is that of big200k.dxf (through its snapshot, see
+// big_scene.h), else a generated scene of 1,000,000 short segments over the same kind of area.
+// BM_BuildViewIndexesFirst is registered first: run alone in a fresh process
+// (--benchmark_filter=First) it is the first build of the process, what the control pays after a
+// load. Counters: nanoseconds per segment of the build; items tested per query against the count.
 
 #include <cmath>
 #include <cstdio>
@@ -10,8 +12,9 @@
 
 #include <benchmark/benchmark.h>
 
+#include "bench/big_scene.h"
+#include "bench/peak_memory.h"
 #include "control/view/viewport_index.h"
-#include "preview/preview.h"
 #include "preview/scene.h"
 
 namespace {
@@ -36,33 +39,43 @@ CadTqDocument GeneratedScene() {
 }
 
 const CadTqDocument& Scene() {
-  static const CadTqDocument scene = [] {
-    const std::u16string path = u"" ORVANE_BIG_DXF;
-    CadTqDocument* read = nullptr;
-    if (preview_parse(path.c_str(), &read) == 0 && read != nullptr && !read->segments.empty()) {
-      CadTqDocument copy = *read;
-      preview_free(read);
-      std::printf("scene: big200k.dxf, %zu segments\n", copy.segments.size());
-      return copy;
-    }
-    preview_free(read);
-    std::printf("scene: generated, 1000000 segments (big200k.dxf is not read into a scene yet)\n");
-    return GeneratedScene();
+  static const orvane::bench::OwnedScene big = orvane::bench::load_big_scene();
+  static const CadTqDocument generated = big ? CadTqDocument{} : GeneratedScene();
+  static const bool said = [] {
+    std::printf("scene: %s, %zu segments\n", big ? "big200k.dxf" : "generated",
+                big ? big->segments.size() : generated.segments.size());
+    return true;
   }();
-  return scene;
+  (void)said;
+  return big ? *big : generated;
 }
 
-void BM_BuildViewIndexes(benchmark::State& state) {
+void Build(benchmark::State& state) {
   const CadTqDocument& scene = Scene();
   SceneIndex index;
+  orvane::bench::reset_peak_memory();
+  const double before = orvane::bench::peak_memory_mib();
   for (auto _ : state) {
     index.Build(&scene);
     benchmark::DoNotOptimize(index.segments.item_count());
   }
-  const double items = static_cast<double>(scene.segments.size() + scene.fills.size() + scene.texts.size());
-  state.counters["items/s"] = benchmark::Counter(items, benchmark::Counter::kIsIterationInvariantRate);
+  // Seconds per segment, shown with its SI prefix ("50n" is 50 ns).
+  state.counters["per_segment"] =
+      benchmark::Counter(static_cast<double>(std::max<size_t>(scene.segments.size(), 1)),
+                         benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
+  state.counters["held_MiB"] = static_cast<double>(index.HeldBytes()) / (1024.0 * 1024.0);
+  state.counters["peak_rise_MiB"] = orvane::bench::peak_memory_mib() - before;
 }
-BENCHMARK(BM_BuildViewIndexes)->Unit(benchmark::kMillisecond);
+
+void BM_BuildViewIndexesFirst(benchmark::State& state) {
+  Build(state);
+}
+BENCHMARK(BM_BuildViewIndexesFirst)->Unit(benchmark::kMillisecond)->Iterations(1)->UseRealTime();
+
+void BM_BuildViewIndexes(benchmark::State& state) {
+  Build(state);
+}
+BENCHMARK(BM_BuildViewIndexes)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 void BM_QueryOnePercent(benchmark::State& state) {
   const CadTqDocument& scene = Scene();
@@ -78,7 +91,7 @@ void BM_QueryOnePercent(benchmark::State& state) {
   std::vector<uint32_t> found;
   ViewportQueryStats stats;
   for (auto _ : state) {
-    index.segments.Query(q, index.segment_boxes, found, &stats);
+    index.segments.Query(q, index.segment_boxes(), found, &stats);
     benchmark::DoNotOptimize(found.data());
   }
   state.counters["returned"] = static_cast<double>(found.size());

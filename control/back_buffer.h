@@ -23,7 +23,8 @@ class BackBuffer {
   void Release();
 
   HDC dc() const { return dc_.get(); }
-  const uint32_t* pixels() const { return static_cast<const uint32_t*>(pixels_); }
+  // The DIB's pixels, blue in the low byte; call GdiFlush before touching what GDI drew.
+  uint32_t* pixels() const { return static_cast<uint32_t*>(pixels_); }
   int width() const { return width_; }
   int height() const { return height_; }
 

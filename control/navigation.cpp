@@ -3,10 +3,14 @@
 
 #include <windows.h>
 
+#include <span>
 #include <string>
+#include <vector>
 
 #include "control/orvane_control.h"
 #include "control/trace.h"
+#include "control/view/paint_plan.h"
+#include "preview/scene.h"
 #include "preview/scene_accessors.h"
 
 namespace orvane::control {
@@ -87,6 +91,26 @@ void OrvaneControl::RebuildViewIndex() {
                 std::to_wstring(scene_index_.segments.item_count()) + L" fills=" +
                 std::to_wstring(scene_index_.fills.item_count()) + L" texts=" +
                 std::to_wstring(scene_index_.texts.item_count()));
+  // A drawing of very many segments per pixel is painted from the band of its scale. The view a
+  // load ends in is the fitted one, with the layers' own visibility: its band is made here, so the
+  // first paint costs no more than the later ones.
+  const ViewClient client = Client();
+  const std::span<const CadTqSegment> segments(preview_segments(scene_.get()),
+                                               preview_segment_count(scene_.get()));
+  if (!level_of_detail_ || !DrawsFromBand(segments.size(), client.width, client.height)) return;
+  ItemBox extents{};
+  preview_get_extents(scene_.get(), &extents.min_x, &extents.min_y, &extents.max_x, &extents.max_y);
+  ViewNavigator fitted;
+  fitted.set_has_scene(true);
+  fitted.ResetForScene(extents.min_x, extents.min_y, extents.max_x, extents.max_y, client);
+  std::vector<uint8_t> shown(preview_layer_count(scene_.get()));
+  const SceneLayer* layers = preview_layers(scene_.get());
+  for (size_t i = 0; i < shown.size(); ++i)
+    shown[i] = (layers[i].flags & (kLayerOff | kLayerFrozen)) == 0 ? 1 : 0;
+  const uint64_t band_start = GetTickCount64();
+  if (segment_band_.Build(segments, shown, settings_.show_line_weights, extents, fitted.state().scale)) {
+    AppendPerfLog(L"index band_ms=" + std::to_wstring(GetTickCount64() - band_start));
+  }
 }
 
 }  // namespace orvane::control

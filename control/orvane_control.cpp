@@ -172,6 +172,7 @@ void OrvaneControl::ReleaseDrawing(bool clear_messages) {
   session_->DrawingReleased();
   session_->ResetCachedObject();
   scene_index_.Clear();
+  segment_band_.Clear();
   scene_.reset();  // every pointer taken from the scene goes with it
   navigator_.set_has_scene(false);
   layers_.clear();

@@ -28,6 +28,7 @@
 #include "control/legacy_interface.h"
 #include "control/view/load_texts.h"
 #include "control/view/paint_math.h"
+#include "control/view/paint_plan.h"
 #include "control/view/view_transform.h"
 #include "control/view/viewport_index.h"
 
@@ -150,6 +151,11 @@ struct LoaderCalls {
   uint64_t parser_timeout_ms = 180000;
   uint64_t snapshot_timeout_ms = 300000;
 };
+
+// The pixels GDI sets for a line one step long (dx, dy in -1 .. 1) with a solid pen of `width`,
+// relative to its first end, as the painting plan stamps them: learned once per pen from a small
+// 32-bit DIB, the kind of bitmap every paint draws into.
+std::vector<PlanPoint> LearnPenStamp(void* context, int32_t width, int32_t dx, int32_t dy);
 
 class OrvaneControl final : public legacy::LegacyIOrvaneAdapter<OrvaneControl>,
                             public legacy::IAutoObjAccess,
@@ -390,6 +396,11 @@ class OrvaneControl final : public legacy::LegacyIOrvaneAdapter<OrvaneControl>,
   const CadTqDocument* scene() const { return scene_.get(); }
   const std::vector<LayerEntry>& layers() const { return layers_; }
   const SceneIndex& scene_index() const { return scene_index_; }
+  // Level of detail in painting (on by default): where segments crowd a pixel, the pixels they
+  // cover are set rather than each segment drawn. Off, every segment is drawn by GDI on its own,
+  // the picture the level of detail keeps to within a pixel.
+  void SetLevelOfDetail(bool on) { level_of_detail_ = on; }
+  const PaintPlan& segment_plan() const { return segment_plan_; }
   SIZEL extent() const { return extent_; }
   const RECT& position() const { return position_; }
   bool has_legacy_state() const { return hasLegacyState; }
@@ -472,6 +483,14 @@ class OrvaneControl final : public legacy::LegacyIOrvaneAdapter<OrvaneControl>,
   SceneIndex scene_index_;
   // 9. The off-screen buffer of painting.
   BackBuffer back_buffer_;
+  // The plan of the segments of the last paint and what it is made with, kept so that paints reuse
+  // their storage; the stamps of the pens are learned from GDI once per control.
+  PaintPlan segment_plan_;
+  SegmentBand segment_band_;
+  PenStamps pen_stamps_{&LearnPenStamp};
+  std::vector<ItemRun> segment_runs_;
+  std::vector<uint8_t> layer_shown_;
+  bool level_of_detail_ = true;
   // 10, 11. Load and view state.
   LoadState load_;
   ViewNavigator navigator_;

@@ -13,6 +13,7 @@
 #include <algorithm>
 #include <cmath>
 #include <optional>
+#include <span>
 #include <string>
 #include <vector>
 
@@ -24,6 +25,7 @@
 #include "control/text_rendering.h"
 #include "control/trace.h"
 #include "control/view/paint_math.h"
+#include "control/view/paint_plan.h"
 #include "preview/scene.h"
 #include "preview/scene_accessors.h"
 
@@ -65,13 +67,92 @@ bool Meets(const ItemBox& box, const ItemBox& q) {
   return box.max_x >= q.min_x && q.max_x >= box.min_x && box.max_y >= q.min_y && q.max_y >= box.min_y;
 }
 
-// The drawing-to-screen formula with its trigonometry taken once per paint.
-struct ScreenMapper {
-  double cx, cy, scale, cos_t, sin_t, ox, oy;
-  ViewPoint operator()(double x, double y) const {
-    const double dx = (x - cx) * scale;
-    const double dy = -(y - cy) * scale;
-    return {ox + dx * cos_t - dy * sin_t, oy + dx * sin_t + dy * cos_t};
+// The solid pens of one paint's lines by colour and width, selected in turn; the device context's
+// own pen goes back before they are deleted.
+class PaintPens {
+ public:
+  explicit PaintPens(HDC dc) : dc_(dc) {}
+  ~PaintPens() {
+    if (original_ != nullptr) SelectObject(dc_, original_);
+  }
+  PaintPens(const PaintPens&) = delete;
+  PaintPens& operator=(const PaintPens&) = delete;
+
+  bool Select(uint32_t color, int32_t width) {
+    for (const Pen& pen : pens_) {
+      if (pen.color == color && pen.width == width) return Use(pen.handle.get());
+    }
+    UniqueGdiObject<HPEN> made(CreatePen(PS_SOLID, width, color));
+    if (!made) return false;
+    HPEN handle = made.get();
+    pens_.push_back({color, width, std::move(made)});
+    return Use(handle);
+  }
+
+ private:
+  struct Pen {
+    uint32_t color;
+    int32_t width;
+    UniqueGdiObject<HPEN> handle;
+  };
+  bool Use(HPEN pen) {
+    HGDIOBJ previous = SelectObject(dc_, pen);
+    if (previous == nullptr || previous == HGDI_ERROR) return false;
+    if (original_ == nullptr) original_ = previous;
+    return true;
+  }
+
+  HDC dc_;
+  HGDIOBJ original_ = nullptr;
+  std::vector<Pen> pens_;  // a paint uses few: the search is short
+};
+
+// Hands a plan's part on: its lines to GDI, one PolyPolyline per batch, then its stamped pixels
+// over them, written straight into the back buffer's DIB (pixel by pixel through GDI where the paint
+// goes elsewhere). Counts the segments of batches that failed, which a paint does not count as
+// drawn, and how long the pixels took.
+struct PlanSender {
+  HDC dc;
+  PaintPens& pens;
+  uint32_t* dib;  // the back buffer's pixels when `dc` is its device context, else null
+  uint64_t calls = 0;
+  uint64_t failed_segments = 0;
+  uint64_t layer_pixels = 0;
+  uint64_t layer_ms = 0;
+
+  static void Send(void* context, const PaintPlan& plan) {
+    auto& sender = *static_cast<PlanSender*>(context);
+    static_assert(sizeof(POINT) == sizeof(PlanPoint) && sizeof(DWORD) == sizeof(uint32_t));
+    uint64_t first_point = 0;  // the batches follow each other through the polylines
+    for (const PlanBatch& batch : plan.batches) {
+      if (batch.polylines == 0) continue;
+      sender.Draw(plan, batch, first_point);
+      for (uint32_t k = 0; k < batch.polylines; ++k)
+        first_point += plan.polyline_sizes[batch.first_polyline + k];
+    }
+    if (plan.layer.empty()) return;
+    const uint64_t start = Ticks();
+    // GDI finishes the lines before the pixels over them are written.
+    GdiFlush();
+    if (sender.dib != nullptr) {
+      sender.layer_pixels += plan.layer.Compose(sender.dib);
+    } else {
+      plan.layer.ForEachSet([&](int32_t x, int32_t y, uint32_t color) {
+        if (SetPixelV(sender.dc, x, y, color)) ++sender.layer_pixels;
+      });
+    }
+    sender.layer_ms += Ticks() - start;
+  }
+
+  void Draw(const PaintPlan& plan, const PlanBatch& batch, uint64_t first_point) {
+    const uint32_t* sizes = plan.polyline_sizes.data() + batch.first_polyline;
+    ++calls;
+    if (pens.Select(batch.color, batch.width) &&
+        PolyPolyline(dc, reinterpret_cast<const POINT*>(plan.points.data() + first_point),
+                     reinterpret_cast<const DWORD*>(sizes), batch.polylines)) {
+      return;
+    }
+    for (uint32_t k = 0; k < batch.polylines; ++k) failed_segments += sizes[k] - 1;
   }
 };
 
@@ -126,6 +207,39 @@ class FillModeScope {
 };
 
 }  // namespace
+
+std::vector<PlanPoint> LearnPenStamp(void*, int32_t width, int32_t dx, int32_t dy) {
+  std::vector<PlanPoint> stamp;
+  // A segment within one pixel: GDI sets one pixel for the thinnest pen, and draws towards the pixel
+  // on the right with the others.
+  if (dx == 0 && dy == 0) {
+    if (width <= 1) return {PlanPoint{0, 0}};
+    dx = 1;
+  }
+  const int side = 2 * width + 8;
+  const int centre = side / 2;
+  const UniqueMemoryDc memory(CreateCompatibleDC(nullptr));
+  if (!memory) return stamp;
+  BITMAPINFO info{};
+  info.bmiHeader = {sizeof(BITMAPINFOHEADER), side, -side, 1, 32, BI_RGB, 0, 0, 0, 0, 0};
+  void* bits = nullptr;
+  const UniqueGdiObject<HBITMAP> bitmap(
+      CreateDIBSection(memory.get(), &info, DIB_RGB_COLORS, &bits, nullptr, 0));
+  const UniqueGdiObject<HPEN> pen(CreatePen(PS_SOLID, width, RGB(255, 255, 255)));
+  if (!bitmap || bits == nullptr || !pen) return stamp;
+  const SelectedObject selected_bitmap(memory.get(), bitmap.get());
+  const SelectedObject selected_pen(memory.get(), pen.get());
+  if (!MoveToEx(memory.get(), centre, centre, nullptr) || !LineTo(memory.get(), centre + dx, centre + dy))
+    return stamp;
+  GdiFlush();
+  const auto* pixels = static_cast<const uint32_t*>(bits);
+  for (int y = 0; y < side; ++y) {
+    for (int x = 0; x < side; ++x) {
+      if (pixels[static_cast<size_t>(y) * side + x] != 0) stamp.push_back({x - centre, y - centre});
+    }
+  }
+  return stamp;
+}
 
 bool BackBuffer::Ensure(HDC dc, int w, int h) {
   if (dc == nullptr || w <= 0 || h <= 0 || w > kMaxBufferSide || h > kMaxBufferSide) return false;
@@ -192,6 +306,7 @@ void OrvaneControl::Paint(HWND window, HDC target, bool print_client) {
   if (target == nullptr) scope.emplace(window);
   HDC dc = scope ? scope->dc() : target;
   if (dc == nullptr) return;
+  const uint64_t paint_start = Ticks();
   RECT client{};
   GetClientRect(window, &client);
   const int w = client.right;
@@ -240,6 +355,11 @@ void OrvaneControl::Paint(HWND window, HDC target, bool print_client) {
   }
   // A handler may have resized the window and so replaced the buffer; copy what is current.
   if (back_buffer_.dc() != nullptr) BitBlt(dc, 0, 0, w, h, back_buffer_.dc(), 0, 0, SRCCOPY);
+  if (scene_) {
+    AppendPerfLog((L"repaint ms=" + std::to_wstring(Ticks() - paint_start) + L" size=" + std::to_wstring(w) +
+                   L"x" + std::to_wstring(h) + L" print=" + (print_client ? L"1" : L"0"))
+                      .c_str());
+  }
 }
 
 void OrvaneControl::PaintContent(HDC dc, const RECT& client) {
@@ -331,13 +451,7 @@ void OrvaneControl::PaintVector(HDC dc, const RECT& client) {
 
   const uint64_t start = Ticks();
   const double theta = view.rotation * 3.14159265358979323846 / 180.0;
-  const ScreenMapper map{(view.min_x + view.max_x) * 0.5,
-                         (view.min_y + view.max_y) * 0.5,
-                         view.scale,
-                         std::cos(theta),
-                         std::sin(theta),
-                         w * 0.5 + view.pan_x,
-                         h * 0.5 + view.pan_y};
+  const ScreenMapping map = ScreenMapping::Of(view, view_client);
   const auto on_window = [&](const ViewPoint& p) {
     return std::isfinite(p.x) && std::isfinite(p.y) && p.x >= -kPolygonReach && p.x <= w + kPolygonReach &&
            p.y >= -kPolygonReach && p.y <= h + kPolygonReach;
@@ -407,60 +521,65 @@ void OrvaneControl::PaintVector(HDC dc, const RECT& client) {
     }
   }
 
-  // Segments, clipped to the clip box so their coordinates always fit GDI.
+  // Segments: the plan clips them to the clip box, so their coordinates always fit GDI; its lines go
+  // to GDI as the plan makes them, its layer of stamped pixels over them into the buffer.
+  uint64_t segments_ms = 0, band_ms = 0, layer_ms = 0, layer_pixels = 0, line_calls = 0;
+  const wchar_t* lod_mode = L"0";
   {
     uint64_t t = Ticks();
-    scene_index_.segments.Query(q, scene_index_.segment_boxes, found, &stats[0]);
+    scene_index_.segments.QueryRuns(q, scene_index_.segment_boxes(), segment_runs_, &stats[0]);
     query_ms += Ticks() - t;
-    returned[0] = found.size();
+    for (const ItemRun& run : segment_runs_) returned[0] += run.end - run.first;
     RECT clip_rect{};
     const int region = GetClipBox(dc, &clip_rect);
     const bool clip_valid = region != ERROR && region != NULLREGION && clip_rect.left < clip_rect.right &&
                             clip_rect.top < clip_rect.bottom;
-    const PaintClip clip{{static_cast<double>(clip_rect.left), static_cast<double>(clip_rect.top),
-                          static_cast<double>(clip_rect.right), static_cast<double>(clip_rect.bottom)}};
-    const CadTqSegment* segments = preview_segments(scene_.get());
-    // The pen of the last segment stays selected while colour and width stay the same. The original
-    // pen goes back before the last pen is deleted.
-    UniqueGdiObject<HPEN> pen;
-    std::optional<SelectedObject> original_pen;
-    COLORREF pen_color = 0;
-    int32_t pen_width = 0;
-    for (uint32_t i : clip_valid ? found : std::vector<uint32_t>{}) {
-      const CadTqSegment& s = segments[i];
-      if (LayerHidden(layers_, s.layer)) continue;
-      if (!ViewportIndex::IsFiniteBox(scene_index_.segment_boxes[i])) continue;
-      const COLORREF color = MapDisplayColor(s.color, colors);
-      const int32_t width = SegmentPenWidth(settings_.show_line_weights, s.width, s.lineweight, view.scale);
-      if (!pen || color != pen_color || width != pen_width) {
-        UniqueGdiObject<HPEN> next(CreatePen(PS_SOLID, width, color));
-        if (!next) continue;
-        if (original_pen) {
-          SelectObject(dc, next.get());
-        } else {
-          original_pen.emplace(dc, next.get());
-        }
-        pen = std::move(next);  // the pen it replaces is no longer selected
-        pen_color = color;
-        pen_width = width;
-      }
-      if (s.x1 == s.x2 && s.y1 == s.y2) continue;
-      ViewPoint a = map(s.x1, s.y1);
-      ViewPoint b = map(s.x2, s.y2);
-      if (!std::isfinite(a.x) || !std::isfinite(a.y) || !std::isfinite(b.x) || !std::isfinite(b.y)) continue;
-      if (!clip.ClipSegment(a.x, a.y, b.x, b.y, width)) continue;
-      const int x1 = SaturatingRound(a.x), y1 = SaturatingRound(a.y);
-      const int x2 = SaturatingRound(b.x), y2 = SaturatingRound(b.y);
-      bool ok = false;
-      if (x1 == x2 && y1 == y2) {
-        ok = width <= 1 ? SetPixelV(dc, x1, y1, color) != FALSE
-                        : (MoveToEx(dc, x1, y1, nullptr) != FALSE && LineTo(dc, x1 + 1, y1) != FALSE);
-      } else {
-        ok = MoveToEx(dc, x1, y1, nullptr) != FALSE && LineTo(dc, x2, y2) != FALSE;
-      }
-      if (ok) ++drawn_segments;
+    layer_shown_.assign(layers_.size(), 1);
+    for (size_t i = 0; i < layers_.size(); ++i) layer_shown_[i] = layers_[i].visible ? 1 : 0;
+    PlanSettings plan_settings;
+    plan_settings.map = map;
+    plan_settings.scale = view.scale;
+    plan_settings.show_line_weights = settings_.show_line_weights;
+    plan_settings.colors = colors;
+    if (clip_valid) {
+      plan_settings.clip = {static_cast<double>(clip_rect.left), static_cast<double>(clip_rect.top),
+                            static_cast<double>(clip_rect.right), static_cast<double>(clip_rect.bottom)};
     }
-    original_pen.reset();
+    plan_settings.width = w;
+    plan_settings.height = h;
+    plan_settings.level_of_detail = level_of_detail_;
+    PaintPens pens(dc);
+    // The layer covers the window; the back buffer is as large.
+    const bool into_dib = dc == back_buffer_.dc() && back_buffer_.pixels() != nullptr &&
+                          back_buffer_.width() == w && back_buffer_.height() == h;
+    PlanSender sender{dc, pens, into_dib ? back_buffer_.pixels() : nullptr};
+    plan_settings.flush = &PlanSender::Send;
+    plan_settings.flush_context = &sender;
+    t = Ticks();
+    const std::span<const CadTqSegment> segments(preview_segments(scene_.get()),
+                                                 preview_segment_count(scene_.get()));
+    // A view of very many segments per pixel is drawn from the band of its scale, made for it the
+    // first time.
+    bool from_band = level_of_detail_ && DrawsFromBand(returned[0], w, h);
+    if (from_band && !segment_band_.Fits(segments, layer_shown_, settings_.show_line_weights, view.scale)) {
+      const uint64_t b = Ticks();
+      ItemBox extents{};
+      preview_get_extents(scene_.get(), &extents.min_x, &extents.min_y, &extents.max_x, &extents.max_y);
+      from_band =
+          segment_band_.Build(segments, layer_shown_, settings_.show_line_weights, extents, view.scale);
+      band_ms = Ticks() - b;
+    }
+    if (from_band) {
+      PlanBand(segment_band_, segments, q, plan_settings, pen_stamps_, segment_plan_);
+    } else {
+      PlanSegments(segments, segment_runs_, layer_shown_, plan_settings, pen_stamps_, segment_plan_);
+    }
+    segments_ms = Ticks() - t;
+    layer_ms = sender.layer_ms;
+    layer_pixels = sender.layer_pixels;
+    lod_mode = !level_of_detail_ ? L"0" : from_band ? L"band" : L"1";
+    drawn_segments = segment_plan_.segments - sender.failed_segments;
+    line_calls = sender.calls;
   }
 
   // Texts, each inside its own saved device-context state.
@@ -514,6 +633,12 @@ void OrvaneControl::PaintVector(HDC dc, const RECT& client) {
        (stats[0].full_view ? L"1" : L"0") + L"/" + (stats[1].full_view ? L"1" : L"0") + L"/" +
        (stats[2].full_view ? L"1" : L"0"))
           .c_str());
+  AppendPerfLog((L"paint segments lod=" + std::wstring(lod_mode) + L" ms=" + std::to_wstring(segments_ms) +
+                 L" band_ms=" + std::to_wstring(band_ms) + L" layer_ms=" + std::to_wstring(layer_ms) +
+                 L" lines=" + std::to_wstring(segment_plan_.line_segments) + L" line_calls=" +
+                 std::to_wstring(line_calls) + L" stamps=" + std::to_wstring(segment_plan_.stamps) +
+                 L" layer_pixels=" + std::to_wstring(layer_pixels))
+                    .c_str());
 }
 
 void OrvaneControl::PaintNoScene(HDC dc, const RECT& client) {

@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "korvidan/support/huge_pages.h"
 #include "preview/call_interface.h"
 #include "preview/last_error.h"
 #include "preview/platform/file_io.h"
@@ -70,13 +71,49 @@ class SnapshotInput {
   TextResult<void> read_exact(uint8_t* to, size_t n) {
     if (n > budget_) return std::unexpected(std::string(kBudgetMessage));
     budget_ -= n;
+    return copy_out(to, n);
+  }
+
+  // Hands `n` records of `bytes` bytes each to take(record), in order: straight from the buffer
+  // where a record lies whole in it, else from a copy of its two pieces.
+  template <class Take>
+  TextResult<void> read_each(uint64_t n, size_t bytes, Take take) {
+    if (n > budget_ / bytes) return std::unexpected(std::string(kBudgetMessage));
+    budget_ -= n * bytes;
+    uint8_t split[64];
     while (n > 0) {
       if (pos_ == end_) {
-        TextResult<size_t> got = source_.read(buffer_.data(), buffer_.size());
-        if (!got) return std::unexpected(std::move(got.error()));
-        if (*got == 0) return std::unexpected(std::string(kShortFileMessage));
-        pos_ = 0;
-        end_ = *got;
+        if (TextResult<void> r = refill(); !r) return r;
+      }
+      const uint64_t whole = std::min<uint64_t>((end_ - pos_) / bytes, n);
+      if (whole == 0) {
+        if (TextResult<void> r = copy_out(split, bytes); !r) return r;
+        take(split);
+        --n;
+        continue;
+      }
+      const uint8_t* record = buffer_.data() + pos_;
+      for (uint64_t i = 0; i < whole; ++i, record += bytes) take(record);
+      pos_ += static_cast<size_t>(whole * bytes);
+      n -= whole;
+    }
+    return {};
+  }
+
+ private:
+  TextResult<void> refill() {
+    TextResult<size_t> got = source_.read(buffer_.data(), buffer_.size());
+    if (!got) return std::unexpected(std::move(got.error()));
+    if (*got == 0) return std::unexpected(std::string(kShortFileMessage));
+    pos_ = 0;
+    end_ = *got;
+    return {};
+  }
+
+  TextResult<void> copy_out(uint8_t* to, size_t n) {
+    while (n > 0) {
+      if (pos_ == end_) {
+        if (TextResult<void> r = refill(); !r) return r;
       }
       const size_t take = std::min(n, end_ - pos_);
       std::memcpy(to, buffer_.data() + pos_, take);
@@ -87,7 +124,6 @@ class SnapshotInput {
     return {};
   }
 
- private:
   ByteSource& source_;
   std::vector<uint8_t> buffer_;
   size_t pos_ = 0;
@@ -112,24 +148,24 @@ void reserve_ahead(std::vector<T>& list, uint64_t n) {
   list.reserve(static_cast<size_t>(std::min<uint64_t>(n, kMaxAdvanceBytes / sizeof(T))));
 }
 
-// Reads `n` records of `Bytes` bytes each and decodes them with `decode`. A count above `most`
-// is refused before anything is read or reserved. Once the budget has shown that the file holds
-// every record, the list takes its room at once: grown by doubling, the segments of the largest
-// scene a snapshot may hold would ask for one block of twice their size and copy themselves on the
-// way, more than a 32-bit control can spare beside its host.
+// Reads `n` records of `Bytes` bytes each and decodes them with `decode`, each straight from the
+// read buffer into its place in the list. A count above `most` is refused before anything is read
+// or reserved. Once the budget has shown that the file holds every record, the list takes its room
+// at once: grown by doubling, the segments of the largest scene a snapshot may hold would ask for
+// one block of twice their size and copy themselves on the way, more than a 32-bit control can spare
+// beside its host. A list of many pages is filled front to back, so it asks for huge pages where the
+// system hands them out: a page fault per 4 KiB of it was most of the time of a large read.
 template <size_t Bytes, class T, class Decode>
 TextResult<void> read_records(SnapshotInput& in, std::vector<T>& list, Decode decode,
                               uint64_t most = UINT64_MAX) {
   static_assert(sizeof(T) <= 2 * Bytes, "the room of a list stays within a small multiple of its bytes");
+  static_assert(Bytes <= 64, "a record split between two reads is put together in 64 bytes");
   TextResult<uint64_t> n = read_count(in, Bytes, most);
   if (!n) return std::unexpected(std::move(n.error()));
   list.reserve(static_cast<size_t>(*n));
-  uint8_t r[Bytes];
-  for (uint64_t i = 0; i < *n; ++i) {
-    if (TextResult<void> got = in.read_exact(r, Bytes); !got) return std::unexpected(std::move(got.error()));
-    list.push_back(decode(r));
-  }
-  return {};
+  if (list.capacity() * sizeof(T) >= 2 * korvidan::kHugePageBytes)
+    korvidan::advise_huge_pages(list.data(), list.capacity() * sizeof(T));
+  return in.read_each(*n, Bytes, [&](const uint8_t* record) { list.push_back(decode(record)); });
 }
 
 TextResult<void> read_units(SnapshotInput& in, std::vector<uint16_t>& units) {

@@ -11,6 +11,7 @@
 #include <cwchar>
 #include <functional>
 #include <optional>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -293,6 +294,144 @@ TEST_F(ControlView, AnOversizedZoomStaysUsable) {
                  {Variant::Bool(false), Variant::Double(2), Variant::Int(-1), Variant::Int(-1)}),
             S_OK);  // ScaleImage
   EXPECT_DOUBLE_EQ(control_->view().scale, 2 * fitted) << "zooming still works";
+}
+
+// Pixels where `a` and `b` are more than `reach` pixels apart. By colour: where the pictures
+// differ, each pixel's colour (the background's too) must appear among the pixels around it in the
+// other picture (3 x 3 for a reach of one). By ink: every pixel drawn in one picture (in any colour
+// but the background's, black) must have one drawn around it in the other.
+std::vector<POINT> FarApart(const std::vector<uint32_t>& a, const std::vector<uint32_t>& b,
+                            bool ink_only = false, int reach = 1) {
+  const auto within = [&](const std::vector<uint32_t>& in, int x, int y, uint32_t color) {
+    for (int v = std::max(y - reach, 0); v <= std::min(y + reach, kHeight - 1); ++v) {
+      for (int u = std::max(x - reach, 0); u <= std::min(x + reach, kWidth - 1); ++u) {
+        const uint32_t pixel = in[static_cast<size_t>(v) * kWidth + u] & 0xFFFFFF;
+        if (ink_only ? pixel != 0 : pixel == color) return true;
+      }
+    }
+    return false;
+  };
+  std::vector<POINT> apart;
+  for (int y = 0; y < kHeight; ++y) {
+    for (int x = 0; x < kWidth; ++x) {
+      const uint32_t pa = a[static_cast<size_t>(y) * kWidth + x] & 0xFFFFFF;
+      const uint32_t pb = b[static_cast<size_t>(y) * kWidth + x] & 0xFFFFFF;
+      const bool distant = ink_only ? (pa != 0 && !within(b, x, y, pa)) || (pb != 0 && !within(a, x, y, pb))
+                                    : pa != pb && (!within(b, x, y, pa) || !within(a, x, y, pb));
+      if (distant) apart.push_back({x, y});
+    }
+  }
+  return apart;
+}
+
+// Dots of `colors` in pens of 1, 2 and 4 pixels: `count` small circles of 16 segments at random
+// places of a 100 x 100 drawing, every 17th on the hidden layer "H".
+CadTqDocument DotsScene(int count, uint32_t seed) {
+  CadTqDocument scene;
+  scene.layers = {{0, 1, kSceneWhite, 0}, {1, 1, kSceneWhite, 1}};
+  scene.layer_name_chars = {'0', 'H'};
+  const uint32_t colors[] = {Rgb(255, 0, 0), Rgb(0, 255, 0), Rgb(0, 0, 255), Rgb(255, 255, 255),
+                             Rgb(255, 0, 255)};
+  const int32_t weights[] = {0, 25, 50};
+  std::mt19937 random(seed);
+  std::uniform_real_distribution<double> at(2, 98);
+  scene.segments.reserve(static_cast<size_t>(count) * 16);
+  for (int c = 0; c < count; ++c) {
+    const double x = at(random), y = at(random), r = 0.05 + 0.1 * (c % 4);
+    for (int k = 0; k < 16; ++k) {
+      const double a = k * 3.14159265358979 / 8, b = (k + 1) * 3.14159265358979 / 8;
+      scene.segments.push_back({x + r * std::cos(a), y + r * std::sin(a), x + r * std::cos(b),
+                                y + r * std::sin(b), colors[c % 5], c % 17 == 0 ? 1u : 0u, weights[c % 3],
+                                0.0});
+    }
+  }
+  scene.extents = {0, 0, 100, 100};
+  return scene;
+}
+
+// A drawing dense enough that most of its segments fall within a pixel: thousands of small circles
+// in five colours and three pens, long lines across them, wide polyline pieces, a fill below and a
+// hidden layer. With level of detail the picture must be the one of every segment drawn on its own,
+// within a pixel, fitted, zoomed in and rotated.
+TEST_F(ControlView, LevelOfDetailKeepsThePictureWithinAPixel) {
+  CadTqDocument scene = DotsScene(6000, 7);
+  const uint32_t colors[] = {Rgb(255, 0, 0), Rgb(0, 255, 0), Rgb(0, 0, 255), Rgb(255, 255, 255),
+                             Rgb(255, 0, 255)};
+  std::mt19937 random(8);
+  std::uniform_real_distribution<double> at(2, 98);
+  for (int k = 0; k < 300; ++k) {  // long lines over the dots, interleaved with them
+    const size_t before = std::min(scene.segments.size(), static_cast<size_t>(k) * 320 + random() % 320);
+    scene.segments.insert(scene.segments.begin() + before, {at(random), at(random), at(random), at(random),
+                                                            colors[k % 5], 0, k % 2 * 25, 0.0});
+  }
+  for (int k = 0; k < 120; ++k) {  // short pieces of wide polylines
+    const double x = at(random), y = at(random);
+    scene.segments.push_back({x, y, x + 0.2, y + 0.1, colors[k % 5], 0, 0, 1.5});
+  }
+  scene.fill_points = {{20, 20}, {80, 20}, {80, 80}, {20, 80}, {NAN, NAN}};
+  scene.fills = {{0, 5, Rgb(128, 128, 0), 0, 0}};
+  scene.extents = {0, 0, 100, 100};
+  LoadScene(scene);
+
+  struct View {
+    double x, y, zoom, rotation;
+    const char* what;
+  };
+  const View views[] = {{50, 50, 1, 0, "fitted"},
+                        {40, 55, 3, 0, "zoomed in three times"},
+                        {60, 45, 1.7, 30, "rotated by 30 degrees"}};
+  for (const View& view : views) {
+    ASSERT_EQ(Call(dispatch_.Get(), 330, DISPATCH_METHOD,
+                   {Variant::Double(view.x), Variant::Double(view.y), Variant::Double(view.zoom),
+                    Variant::Double(view.rotation)}),
+              S_OK);
+    control_->SetLevelOfDetail(true);
+    const std::vector<uint32_t> detailed = PrintClient();
+    ASSERT_GT(control_->segment_plan().stamps, 1000u) << view.what << ": dense enough for stamps";
+    ASSERT_FALSE(control_->segment_plan().from_band) << view.what;
+    control_->SetLevelOfDetail(false);
+    const std::vector<uint32_t> every = PrintClient();
+    ASSERT_EQ(control_->segment_plan().stamps, 0u);
+    size_t differing = 0;
+    for (size_t i = 0; i < every.size(); ++i) differing += (every[i] & 0xFFFFFF) != (detailed[i] & 0xFFFFFF);
+    const std::vector<POINT> apart = FarApart(detailed, every);
+    EXPECT_TRUE(apart.empty()) << view.what << ": " << apart.size()
+                               << " pixels more than a pixel apart, the first at " << apart.front().x << ", "
+                               << apart.front().y << " (" << differing << " pixels differ)";
+  }
+  control_->SetLevelOfDetail(true);
+}
+
+// A view of many segments per pixel is drawn from the band of its scale, whose cells are under 0.7
+// pixel: a dot lands within a pixel of where it lands when drawn on its own, so the ink with
+// one-pixel pens lies within a pixel of every segment's own. A wider pen's dot takes its stamp as
+// drawn towards the right whichever way its segment runs, a pixel more. Where dots of several
+// colours fall within one cell only the latest shows, so the colours may differ from every
+// segment's as much as every segment's own colours differ once the view moves by a fraction of a
+// pixel, and no more.
+TEST_F(ControlView, TheBandOfAVeryDenseViewKeepsItsInkWithinAPixel) {
+  LoadScene(DotsScene(20000, 9));  // 320,000 segments in 64,000 pixels
+  const double fitted = control_->view().scale;
+  const auto view = [&](double dx, double dy, bool detail) {
+    EXPECT_EQ(Call(dispatch_.Get(), 330, DISPATCH_METHOD,
+                   {Variant::Double(50 + dx / fitted), Variant::Double(50 + dy / fitted), Variant::Double(1),
+                    Variant::Double(0)}),
+              S_OK);
+    control_->SetLevelOfDetail(detail);
+    return PrintClient();
+  };
+  for (const bool weights : {false, true}) {
+    ASSERT_EQ(Put(dispatch_.Get(), 320, Variant::Bool(weights)), S_OK);  // ShowLineWeights
+    const std::vector<uint32_t> detailed = view(0, 0, true);
+    ASSERT_GT(control_->segment_plan().stamps, 10000u);
+    ASSERT_TRUE(control_->segment_plan().from_band);
+    const std::vector<uint32_t> every = view(0, 0, false);
+    const std::vector<uint32_t> moved = view(0.4, 0.3, false);
+    control_->SetLevelOfDetail(true);
+    const int reach = weights ? 2 : 1;
+    EXPECT_TRUE(FarApart(detailed, every, true, reach).empty()) << "ink, line weights " << weights;
+    EXPECT_LE(FarApart(detailed, every).size(), FarApart(moved, every).size()) << "line weights " << weights;
+  }
 }
 
 // ResetView keeps the view it leaves in the history, rotation included.

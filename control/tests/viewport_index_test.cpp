@@ -40,24 +40,43 @@ TEST(ViewportIndex, QueriesEqualBruteForceOnRandomScenes) {
       if (random() % 89 == 0) std::swap(box.min_y, box.max_y);  // invalid when the size is not 0
       boxes.push_back(box);
     }
-    ViewportIndex index;
-    index.Build(n, boxes);
-    for (int query = 0; query < 40; ++query) {
-      const double x = position(random) * 1.2;
-      const double y = position(random) * 1.2;
-      const double w = extent * std::ldexp(1.0, -static_cast<int>(random() % 12));
-      const ItemBox q = query == 0 ? ItemBox{-4 * extent, -4 * extent, 4 * extent, 4 * extent}
-                                   : ItemBox{x, y, x + w, y + w};
-      std::vector<uint32_t> got;
-      ViewportQueryStats stats;
-      index.Query(q, boxes, got, &stats);
-      ASSERT_EQ(got, BruteForce(q, boxes)) << "scene " << scene << " query " << query;
-      if (query == 0) {
-        EXPECT_TRUE(stats.full_view);
+    // Built over the bounds, and over a frame that holds only part of the items (those outside it
+    // crowd its border cells): the answers must not depend on it.
+    const double f = extent * 0.3;
+    const ItemBox frame{position(random) * 0.5 - f, position(random) * 0.5 - f, position(random) * 0.5 + f,
+                        position(random) * 0.5 + f};
+    for (const ItemBox* grid : {static_cast<const ItemBox*>(nullptr), &frame}) {
+      ViewportIndex index;
+      index.Build(n, boxes, grid);
+      for (int query = 0; query < 40; ++query) {
+        const double x = position(random) * 1.2;
+        const double y = position(random) * 1.2;
+        const double w = extent * std::ldexp(1.0, -static_cast<int>(random() % 12));
+        const ItemBox q = query == 0 ? ItemBox{-4 * extent, -4 * extent, 4 * extent, 4 * extent}
+                                     : ItemBox{x, y, x + w, y + w};
+        std::vector<uint32_t> got;
+        ViewportQueryStats stats;
+        index.Query(q, boxes, got, &stats);
+        ASSERT_EQ(got, BruteForce(q, boxes))
+            << "scene " << scene << " query " << query << " framed " << !!grid;
+        if (query == 0) {
+          EXPECT_TRUE(stats.full_view);
+        }
+        std::vector<uint32_t> again;
+        index.Query(q, boxes, again);
+        ASSERT_EQ(again, got) << "the same query twice";
+        std::vector<ItemRun> runs;
+        index.QueryRuns(q, boxes, runs);
+        std::vector<uint32_t> expanded;
+        for (size_t r = 0; r < runs.size(); ++r) {
+          ASSERT_LT(runs[r].first, runs[r].end);
+          if (r > 0) {
+            ASSERT_LT(runs[r - 1].end, runs[r].first) << "runs are ascending and apart";
+          }
+          for (uint32_t i = runs[r].first; i < runs[r].end; ++i) expanded.push_back(i);
+        }
+        ASSERT_EQ(expanded, got) << "runs hold the same items";
       }
-      std::vector<uint32_t> again;
-      index.Query(q, boxes, again);
-      ASSERT_EQ(again, got) << "the same query twice";
     }
   }
 }
@@ -119,9 +138,9 @@ TEST(ViewportIndex, SceneBoxesFollowTheItems) {
   scene.texts.push_back({100, 200, 2.0, 0.0, 0, 2, kSceneWhite, 0});
   SceneIndex index;
   index.Build(&scene);
-  EXPECT_EQ(index.segment_boxes[0].min_x, -1.0) << "half the width on every side";
-  EXPECT_EQ(index.segment_boxes[0].max_y, 6.0);
-  EXPECT_TRUE(std::isnan(index.segment_boxes[1].min_x));
+  EXPECT_EQ(index.segment_boxes()[0].min_x, -1.0) << "half the width on every side";
+  EXPECT_EQ(index.segment_boxes()[0].max_y, 6.0);
+  EXPECT_TRUE(std::isnan(index.segment_boxes()[1].min_x));
   EXPECT_EQ(index.fill_boxes[0].min_y, -4.0);
   EXPECT_EQ(index.fill_boxes[0].max_x, 3.0);
   EXPECT_FALSE(ViewportIndex::IsFiniteBox(index.fill_boxes[1]));
@@ -129,7 +148,7 @@ TEST(ViewportIndex, SceneBoxesFollowTheItems) {
   EXPECT_EQ(index.text_boxes[0].min_x, 72.0);
   EXPECT_EQ(index.text_boxes[0].max_y, 228.0);
   std::vector<uint32_t> got;
-  index.segments.Query({1000, 1000, 1001, 1001}, index.segment_boxes, got);
+  index.segments.Query({1000, 1000, 1001, 1001}, index.segment_boxes(), got);
   EXPECT_EQ(got, std::vector<uint32_t>{1}) << "a segment with a NaN end comes with every query";
   index.Build(nullptr);
   EXPECT_EQ(index.segments.item_count(), 0u);
@@ -147,7 +166,7 @@ TEST(ViewportIndex, ClearingGivesTheStorageBack) {
   scene.segments.push_back({0, 0, 100, 50, kSceneWhite, 0, 0, 0.0});  // on the overflow list
   SceneIndex index;
   index.Build(&scene);
-  EXPECT_GE(index.HeldBytes(), scene.segments.size() * (sizeof(ItemBox) + 2 * sizeof(uint32_t)));
+  EXPECT_GE(index.HeldBytes(), scene.segments.size() * sizeof(uint32_t)) << "an entry per segment";
   index.Clear();
   EXPECT_EQ(index.HeldBytes(), 0u);
 }

@@ -1,10 +1,11 @@
 #include "control/view/viewport_index.h"
 
 #include <algorithm>
+#include <bit>
 #include <cmath>
 #include <limits>
-#include <stdexcept>
 
+#include "korvidan/support/huge_pages.h"
 #include "preview/scene.h"
 #include "preview/scene_accessors.h"
 
@@ -30,7 +31,47 @@ bool Meets(const ItemBox& box, const ItemBox& q) {
   return box.max_x >= q.min_x && q.max_x >= box.min_x && box.max_y >= q.min_y && q.max_y >= box.min_y;
 }
 
-ItemBox SegmentBox(const CadTqSegment& s) {
+bool Inside(const ItemBox& box, const ItemBox& q) {
+  return box.min_x >= q.min_x && box.max_x <= q.max_x && box.min_y >= q.min_y && box.max_y <= q.max_y;
+}
+
+void Widen(ItemBox& into, const ItemBox& box) {
+  into.min_x = std::min(into.min_x, box.min_x);
+  into.min_y = std::min(into.min_y, box.min_y);
+  into.max_x = std::max(into.max_x, box.max_x);
+  into.max_y = std::max(into.max_y, box.max_y);
+}
+
+// The cells of one axis. Halves are subtracted so that no difference of finite values overflows;
+// every step is monotonic, so a value never falls into a cell below that of a smaller value, which
+// the query's reach relies on.
+class AxisCells {
+ public:
+  AxisCells(double lo, double hi, uint32_t n) : half_lo_(0.5 * lo), n_(n) {
+    const double span = 0.5 * hi - 0.5 * lo;
+    per_unit_ = n >= 2 && span > 0 ? n / span : 0.0;
+  }
+  uint32_t operator()(double v) const {
+    const double t = (0.5 * v - half_lo_) * per_unit_;
+    if (!(t > 0)) return 0;  // NaN too
+    if (t >= n_) return n_ - 1;
+    return std::min(static_cast<uint32_t>(t), n_ - 1);
+  }
+
+ private:
+  double half_lo_;
+  double per_unit_ = 0.0;
+  uint32_t n_;
+};
+
+// The box of item i from a list of boxes or from the segments, four NaNs past the end.
+struct ListBoxes {
+  const ItemBox* boxes;
+  size_t size;
+  ItemBox operator()(uint32_t i) const { return i < size ? boxes[i] : kNaNBox; }
+};
+
+inline ItemBox BoxOfSegment(const CadTqSegment& s) {
   if (!std::isfinite(s.x1) || !std::isfinite(s.y1) || !std::isfinite(s.x2) || !std::isfinite(s.y2))
     return kNaNBox;
   const double h = std::isfinite(s.width) ? std::fabs(s.width) * 0.5 : 0.0;
@@ -38,18 +79,62 @@ ItemBox SegmentBox(const CadTqSegment& s) {
           std::max(s.y1, s.y2) + h};
 }
 
-ItemBox FillBox(const SceneFill& fill, const CadTqPoint* points) {
-  ItemBox box = kEmptyBox;
-  for (uint32_t i = 0; i < fill.point_count; ++i) {
-    const CadTqPoint& p = points[static_cast<size_t>(fill.point_start) + i];
-    if (!std::isfinite(p.x) || !std::isfinite(p.y)) continue;  // ring separators and stray values
-    box.min_x = std::min(box.min_x, p.x);
-    box.min_y = std::min(box.min_y, p.y);
-    box.max_x = std::max(box.max_x, p.x);
-    box.max_y = std::max(box.max_y, p.y);
-  }
-  return box;
+struct SegmentBoxes {
+  const CadTqSegment* segments;
+  size_t size;
+  ItemBox operator()(uint32_t i) const { return i < size ? BoxOfSegment(segments[i]) : kNaNBox; }
+};
+
+// The cell an item sits in: the one its box's centre falls into.
+struct CentreCell {
+  uint32_t column, row;
+};
+
+CentreCell CentreOf(const ItemBox& box, const AxisCells& x, const AxisCells& y) {
+  return {x(0.5 * box.min_x + 0.5 * box.max_x), y(0.5 * box.min_y + 0.5 * box.max_y)};
 }
+
+uint32_t Distance(uint32_t a, uint32_t b) {
+  return a > b ? a - b : b - a;
+}
+
+// Calls emit(first, end) for every run of set bits, ascending.
+template <class Emit>
+void ForEachRun(const std::vector<uint64_t>& bits, Emit emit) {
+  for (size_t w = 0; w < bits.size(); ++w) {
+    uint64_t word = bits[w];
+    uint32_t bit = static_cast<uint32_t>(w * 64);
+    while (word != 0) {
+      const int zeros = std::countr_zero(word);
+      word >>= zeros;
+      bit += static_cast<uint32_t>(zeros);
+      const int ones = std::countr_one(word);
+      emit(bit, bit + static_cast<uint32_t>(ones));
+      bit += static_cast<uint32_t>(ones);
+      word = ones == 64 ? 0 : word >> ones;
+    }
+  }
+}
+
+void SetBit(std::vector<uint64_t>& bits, uint32_t i) {
+  bits[i >> 6] |= uint64_t{1} << (i & 63);
+}
+
+}  // namespace
+
+ItemBoxes ItemBoxes::OfSegments(std::span<const CadTqSegment> segments) {
+  ItemBoxes boxes;
+  boxes.segments_ = segments.data();
+  boxes.size_ = segments.size();
+  return boxes;
+}
+
+ItemBox ItemBoxes::operator[](uint32_t i) const {
+  if (i >= size_) return kNaNBox;
+  return segments_ != nullptr ? BoxOfSegment(segments_[i]) : boxes_[i];
+}
+
+namespace {
 
 // A square around the insertion point that holds the text however it is anchored, slanted,
 // stretched or rotated.
@@ -63,6 +148,16 @@ ItemBox TextBox(const CadTqText& text, const PreviewTextLayout& layout) {
        (std::fabs(layout.anchor_x) + 1) * (3.0 * text.text_len + 4) * std::fabs(layout.width_factor)) *
       std::fabs(text.height);
   return {text.x - r, text.y - r, text.x + r, text.y + r};
+}
+
+ItemBox FillBox(const SceneFill& fill, const CadTqPoint* points) {
+  ItemBox box = kEmptyBox;
+  for (uint32_t i = 0; i < fill.point_count; ++i) {
+    const CadTqPoint& p = points[static_cast<size_t>(fill.point_start) + i];
+    if (!std::isfinite(p.x) || !std::isfinite(p.y)) continue;  // ring separators and stray values
+    Widen(box, {p.x, p.y, p.x, p.y});
+  }
+  return box;
 }
 
 }  // namespace
@@ -93,174 +188,261 @@ void ViewportIndex::Clear() {
   item_count_ = 0;
   columns_ = 1;
   rows_ = 1;
-  query_stamp_ = 0;
+  reach_x_ = 0;
+  reach_y_ = 0;
   bounds_ = kEmptyBox;
-  // The storage goes too: a big drawing's lists are hundreds of megabytes that a closed drawing
-  // must not keep.
-  for (std::vector<uint32_t>* list : {&cell_offsets_, &cell_entries_, &overflow_, &invalid_, &marks_}) {
+  grid_ = kEmptyBox;
+  // The storage goes too: a big drawing's lists are tens of megabytes that a closed drawing must
+  // not keep.
+  for (std::vector<uint32_t>* list : {&cell_offsets_, &cell_entries_, &overflow_, &invalid_}) {
     std::vector<uint32_t>().swap(*list);
   }
+  std::vector<ItemBox>().swap(cell_boxes_);
+  std::vector<uint64_t>().swap(found_);
 }
 
 size_t ViewportIndex::HeldBytes() const {
-  return (cell_offsets_.capacity() + cell_entries_.capacity() + overflow_.capacity() + invalid_.capacity() +
-          marks_.capacity()) *
-         sizeof(uint32_t);
+  return (cell_offsets_.capacity() + cell_entries_.capacity() + overflow_.capacity() + invalid_.capacity()) *
+             sizeof(uint32_t) +
+         cell_boxes_.capacity() * sizeof(ItemBox) + found_.capacity() * sizeof(uint64_t);
 }
 
-void ViewportIndex::Build(uint32_t n, std::span<const ItemBox> boxes) {
-  Clear();
-  if (n == 0) return;
-  item_count_ = n;
-  ItemBox bounds = kEmptyBox;
-  for (uint32_t i = 0; i < n; ++i) {
-    const ItemBox box = BoxAt(boxes, i);
-    if (!IsFiniteBox(box)) {
-      invalid_.push_back(i);
-      continue;
+namespace {
+
+// The build over one kind of box source: the grid laid over the frame (or over the bounds, found
+// first, without one); then one pass that counts the items into their cells, widens the cells'
+// boxes and finds the bounds, the invalid and the overflow items; then one that places the others.
+// Each pass works the boxes out anew rather than keep them: for segments that is a few comparisons,
+// against 32 bytes an item held. The items come in no order of place, so what a pass touches per
+// item at random (a cell's count and box) lies in one cache line.
+template <class Boxes>
+void BuildGrid(uint32_t n, const Boxes& box_of, const ItemBox* frame, ItemBox& bounds, ItemBox& grid,
+               std::vector<uint32_t>& invalid, uint32_t& columns, uint32_t& rows, uint32_t& reach_x,
+               uint32_t& reach_y, std::vector<uint32_t>& offsets, std::vector<uint32_t>& entries,
+               std::vector<ItemBox>& cell_boxes, std::vector<uint32_t>& overflow) {
+  bounds = kEmptyBox;
+  // A frame without area would put every item into one cell.
+  const bool framed = frame != nullptr && ViewportIndex::IsFiniteBox(*frame) && frame->max_x > frame->min_x &&
+                      frame->max_y > frame->min_y;
+  if (!framed) {
+    for (uint32_t i = 0; i < n; ++i) {
+      const ItemBox box = box_of(i);
+      if (!ViewportIndex::IsFiniteBox(box)) continue;
+      Widen(bounds, box);
     }
-    bounds.min_x = std::min(bounds.min_x, box.min_x);
-    bounds.min_y = std::min(bounds.min_y, box.min_y);
-    bounds.max_x = std::max(bounds.max_x, box.max_x);
-    bounds.max_y = std::max(bounds.max_y, box.max_y);
+    if (!ViewportIndex::IsFiniteBox(bounds)) {  // every query answers from the invalid list
+      for (uint32_t i = 0; i < n; ++i) invalid.push_back(i);
+      return;
+    }
   }
-  bounds_ = bounds;
-  marks_.assign(n, 0);
-  if (!IsFiniteBox(bounds)) return;  // every query answers from the invalid list
+  grid = framed ? *frame : bounds;
 
   const uint64_t target =
       std::min<uint64_t>((static_cast<uint64_t>(n) + kItemsPerCell - 1) / kItemsPerCell, 65536);
-  const double a = LogSpan(bounds.min_y, bounds.max_y);
-  const double b = LogSpan(bounds.min_x, bounds.max_x);
+  const double a = LogSpan(grid.min_y, grid.max_y);
+  const double b = LogSpan(grid.min_x, grid.max_x);
   // Roughly square cells: columns ~ sqrt(target * span x / span y).
   const double c = (std::log(static_cast<double>(target)) + b - a) * 0.5;
   if (c >= std::log(static_cast<double>(kMaxGridSide))) {
-    columns_ = kMaxGridSide;
+    columns = kMaxGridSide;
   } else if (c <= 0) {
-    columns_ = 1;
+    columns = 1;
   } else {
-    columns_ =
+    columns =
         static_cast<uint32_t>(std::clamp(std::ceil(std::exp(c)), 1.0, static_cast<double>(kMaxGridSide)));
   }
-  rows_ = static_cast<uint32_t>(std::clamp<uint64_t>((target + columns_ - 1) / columns_, 1, kMaxGridSide));
+  rows = static_cast<uint32_t>(std::clamp<uint64_t>((target + columns - 1) / columns, 1, kMaxGridSide));
 
-  const size_t cells = static_cast<size_t>(columns_) * rows_;
-  std::vector<uint64_t> counts(cells, 0);
-  // The cell range of every item, worked out once for the counting and the filling pass; invalid
-  // and overflow items keep an empty range (c0 > c1).
-  struct Span {
-    uint32_t c0, c1, r0, r1;
+  // Items outside a frame fall into its border cells. Every step of AxisCells is monotonic, so an
+  // item's own cell lies at most its reach from any cell its box touches, and a query finds it.
+  const AxisCells x(grid.min_x, grid.max_x, columns);
+  const AxisCells y(grid.min_y, grid.max_y, rows);
+  const size_t cells = static_cast<size_t>(columns) * rows;
+  struct Cell {
+    ItemBox box = kEmptyBox;
+    uint32_t count = 0;
   };
-  std::vector<Span> spans(n, Span{1, 0, 0, 0});
+  std::vector<Cell> counted(cells);
   for (uint32_t i = 0; i < n; ++i) {
-    const ItemBox box = BoxAt(boxes, i);
-    if (!IsFiniteBox(box)) continue;
-    const Span s{CellOf(box.min_x, bounds.min_x, bounds.max_x, columns_),
-                 CellOf(box.max_x, bounds.min_x, bounds.max_x, columns_),
-                 CellOf(box.min_y, bounds.min_y, bounds.max_y, rows_),
-                 CellOf(box.max_y, bounds.min_y, bounds.max_y, rows_)};
-    if (static_cast<uint64_t>(s.c1 - s.c0 + 1) * (s.r1 - s.r0 + 1) > kOverflowCells) {
-      overflow_.push_back(i);
+    const ItemBox box = box_of(i);
+    if (!ViewportIndex::IsFiniteBox(box)) {
+      invalid.push_back(i);
       continue;
     }
-    spans[i] = s;
-    for (uint32_t r = s.r0; r <= s.r1; ++r) {
-      for (uint32_t col = s.c0; col <= s.c1; ++col) ++counts[static_cast<size_t>(r) * columns_ + col];
+    if (framed) Widen(bounds, box);
+    const uint32_t c0 = x(box.min_x), c1 = x(box.max_x), r0 = y(box.min_y), r1 = y(box.max_y);
+    if (static_cast<uint64_t>(c1 - c0 + 1) * (r1 - r0 + 1) > kOverflowCells) {
+      overflow.push_back(i);
+      continue;
     }
+    const CentreCell own = CentreOf(box, x, y);
+    reach_x = std::max({reach_x, Distance(own.column, c0), Distance(own.column, c1)});
+    reach_y = std::max({reach_y, Distance(own.row, r0), Distance(own.row, r1)});
+    Cell& cell = counted[static_cast<size_t>(own.row) * columns + own.column];
+    ++cell.count;
+    Widen(cell.box, box);
   }
-  cell_offsets_.assign(cells + 1, 0);
-  uint64_t total = 0;
-  for (size_t i = 0; i < cells; ++i) {
-    total += counts[i];
-    if (total > std::numeric_limits<uint32_t>::max()) {
-      Clear();
-      throw std::length_error("Viewport index exceeds addressable size");
-    }
-    cell_offsets_[i + 1] = static_cast<uint32_t>(total);
+  if (!ViewportIndex::IsFiniteBox(bounds)) {  // a frame, but no valid item
+    columns = rows = 1;
+    return;
   }
-  cell_entries_.resize(static_cast<size_t>(total));
-  std::vector<uint32_t> next(cell_offsets_.begin(), cell_offsets_.end() - 1);
+  offsets.resize(cells + 1);
+  cell_boxes.resize(cells);
+  offsets[0] = 0;
+  for (size_t cell = 0; cell < cells; ++cell) {
+    offsets[cell + 1] = offsets[cell] + counted[cell].count;
+    cell_boxes[cell] = counted[cell].box;
+  }
+  std::vector<Cell>().swap(counted);
+  entries.resize(offsets[cells]);
+  // Filled front to back: huge pages where the system hands them out spare a fault per 4 KiB.
+  korvidan::advise_huge_pages(entries.data(), entries.size() * sizeof(uint32_t));
+  std::vector<uint32_t> next(offsets.begin(), offsets.end() - 1);
+  // The invalid and the overflow items, both ascending, are stepped over without a second look.
+  auto skip_invalid = invalid.begin();
+  auto skip_overflow = overflow.begin();
   for (uint32_t i = 0; i < n; ++i) {
-    const Span& s = spans[i];
-    if (s.c0 > s.c1) continue;
-    for (uint32_t r = s.r0; r <= s.r1; ++r) {
-      for (uint32_t col = s.c0; col <= s.c1; ++col)
-        cell_entries_[next[static_cast<size_t>(r) * columns_ + col]++] = i;
+    if (skip_invalid != invalid.end() && *skip_invalid == i) {
+      ++skip_invalid;
+      continue;
     }
+    if (skip_overflow != overflow.end() && *skip_overflow == i) {
+      ++skip_overflow;
+      continue;
+    }
+    const CentreCell own = CentreOf(box_of(i), x, y);
+    entries[next[static_cast<size_t>(own.row) * columns + own.column]++] = i;
   }
 }
 
-void ViewportIndex::Visit(uint32_t item, const ItemBox& q, std::span<const ItemBox> boxes,
-                          std::vector<uint32_t>& out, ViewportQueryStats* stats) {
-  if (marks_[item] == query_stamp_) return;
-  marks_[item] = query_stamp_;
-  if (stats != nullptr) ++stats->tested;
-  const ItemBox box = BoxAt(boxes, item);
-  if (!IsFiniteBox(box) || Meets(box, q)) out.push_back(item);
+}  // namespace
+
+void ViewportIndex::Build(uint32_t n, ItemBoxes boxes, const ItemBox* frame) {
+  Clear();
+  if (n == 0) return;
+  item_count_ = n;
+  if (boxes.segments() != nullptr) {
+    BuildGrid(n, SegmentBoxes{boxes.segments(), boxes.size()}, frame, bounds_, grid_, invalid_, columns_,
+              rows_, reach_x_, reach_y_, cell_offsets_, cell_entries_, cell_boxes_, overflow_);
+  } else {
+    BuildGrid(n, ListBoxes{boxes.boxes(), boxes.size()}, frame, bounds_, grid_, invalid_, columns_, rows_,
+              reach_x_, reach_y_, cell_offsets_, cell_entries_, cell_boxes_, overflow_);
+  }
+  found_.assign((static_cast<size_t>(n) + 63) / 64, 0);
 }
 
-void ViewportIndex::Query(const ItemBox& q, std::span<const ItemBox> boxes, std::vector<uint32_t>& out,
-                          ViewportQueryStats* stats) {
-  out.clear();
+ViewportIndex::Answer ViewportIndex::Mark(const ItemBox& q, ItemBoxes boxes, ViewportQueryStats* stats) {
   if (stats != nullptr) *stats = ViewportQueryStats{};
-  if (item_count_ == 0 || !IsFiniteBox(q)) return;
+  if (item_count_ == 0 || !IsFiniteBox(q)) return Answer::kNothing;
   const bool bounds_valid = IsFiniteBox(bounds_);
-  if (bounds_valid && q.min_x <= bounds_.min_x && q.min_y <= bounds_.min_y && q.max_x >= bounds_.max_x &&
-      q.max_y >= bounds_.max_y) {
-    out.resize(item_count_);
-    for (uint32_t i = 0; i < item_count_; ++i) out[i] = i;
+  if (bounds_valid && Inside(bounds_, q)) {
     if (stats != nullptr) stats->full_view = true;
-    return;
+    return Answer::kEverything;
   }
-  if (!bounds_valid || !Meets(bounds_, q)) {
-    out = invalid_;
-    return;
-  }
-  if (++query_stamp_ == 0) {
-    std::fill(marks_.begin(), marks_.end(), 0);
-    query_stamp_ = 1;
-  }
-  const uint32_t c0 = CellOf(q.min_x, bounds_.min_x, bounds_.max_x, columns_);
-  const uint32_t c1 = CellOf(q.max_x, bounds_.min_x, bounds_.max_x, columns_);
-  const uint32_t r0 = CellOf(q.min_y, bounds_.min_y, bounds_.max_y, rows_);
-  const uint32_t r1 = CellOf(q.max_y, bounds_.min_y, bounds_.max_y, rows_);
+  if (!bounds_valid || !Meets(bounds_, q)) return Answer::kInvalidOnly;
+
+  std::fill(found_.begin(), found_.end(), 0);
+  ViewportQueryStats counted;
+  const AxisCells x(grid_.min_x, grid_.max_x, columns_);
+  const AxisCells y(grid_.min_y, grid_.max_y, rows_);
+  // An item whose box meets q sits at most its reach away from the cells q covers.
+  const uint32_t c0 = x(q.min_x) - std::min(x(q.min_x), reach_x_);
+  const uint32_t c1 = std::min(x(q.max_x) + reach_x_, columns_ - 1);
+  const uint32_t r0 = y(q.min_y) - std::min(y(q.min_y), reach_y_);
+  const uint32_t r1 = std::min(y(q.max_y) + reach_y_, rows_ - 1);
   for (uint32_t r = r0; r <= r1; ++r) {
     for (uint32_t c = c0; c <= c1; ++c) {
       const size_t cell = static_cast<size_t>(r) * columns_ + c;
-      for (uint32_t e = cell_offsets_[cell]; e < cell_offsets_[cell + 1]; ++e) {
-        if (stats != nullptr) ++stats->entries;
-        Visit(cell_entries_[e], q, boxes, out, stats);
+      const uint32_t first = cell_offsets_[cell];
+      const uint32_t end = cell_offsets_[cell + 1];
+      if (first == end || !Meets(cell_boxes_[cell], q)) continue;
+      counted.entries += end - first;
+      if (Inside(cell_boxes_[cell], q)) {
+        for (uint32_t e = first; e < end; ++e) SetBit(found_, cell_entries_[e]);
+        continue;
+      }
+      counted.tested += end - first;
+      for (uint32_t e = first; e < end; ++e) {
+        const uint32_t item = cell_entries_[e];
+        if (Meets(boxes[item], q)) SetBit(found_, item);
       }
     }
   }
   for (uint32_t item : overflow_) {
-    if (stats != nullptr) ++stats->overflow;
-    Visit(item, q, boxes, out, stats);
+    ++counted.overflow;
+    ++counted.tested;
+    if (Meets(boxes[item], q)) SetBit(found_, item);
   }
-  for (uint32_t item : invalid_) Visit(item, q, boxes, out, stats);
-  std::sort(out.begin(), out.end());
+  counted.tested += invalid_.size();
+  for (uint32_t item : invalid_) SetBit(found_, item);
+  if (stats != nullptr) *stats = counted;
+  return Answer::kMarked;
+}
+
+void ViewportIndex::Query(const ItemBox& q, ItemBoxes boxes, std::vector<uint32_t>& out,
+                          ViewportQueryStats* stats) {
+  out.clear();
+  switch (Mark(q, boxes, stats)) {
+    case Answer::kNothing:
+      return;
+    case Answer::kInvalidOnly:
+      out = invalid_;
+      return;
+    case Answer::kEverything:
+      out.resize(item_count_);
+      for (uint32_t i = 0; i < item_count_; ++i) out[i] = i;
+      return;
+    case Answer::kMarked:
+      ForEachRun(found_, [&](uint32_t first, uint32_t end) {
+        for (uint32_t i = first; i < end; ++i) out.push_back(i);
+      });
+      return;
+  }
+}
+
+void ViewportIndex::QueryRuns(const ItemBox& q, ItemBoxes boxes, std::vector<ItemRun>& out,
+                              ViewportQueryStats* stats) {
+  out.clear();
+  const auto add = [&](uint32_t first, uint32_t end) {
+    if (!out.empty() && out.back().end == first) {
+      out.back().end = end;
+    } else {
+      out.push_back({first, end});
+    }
+  };
+  switch (Mark(q, boxes, stats)) {
+    case Answer::kNothing:
+      return;
+    case Answer::kInvalidOnly:
+      for (uint32_t item : invalid_) add(item, item + 1);
+      return;
+    case Answer::kEverything:
+      out.push_back({0, item_count_});
+      return;
+    case Answer::kMarked:
+      ForEachRun(found_, add);
+      return;
+  }
 }
 
 void SceneIndex::Clear() {
-  for (std::vector<ItemBox>* list : {&segment_boxes, &fill_boxes, &text_boxes})
-    std::vector<ItemBox>().swap(*list);
+  for (std::vector<ItemBox>* list : {&fill_boxes, &text_boxes}) std::vector<ItemBox>().swap(*list);
+  segment_records_ = {};
   segments.Clear();
   fills.Clear();
   texts.Clear();
 }
 
 size_t SceneIndex::HeldBytes() const {
-  return (segment_boxes.capacity() + fill_boxes.capacity() + text_boxes.capacity()) * sizeof(ItemBox) +
-         segments.HeldBytes() + fills.HeldBytes() + texts.HeldBytes();
+  return (fill_boxes.capacity() + text_boxes.capacity()) * sizeof(ItemBox) + segments.HeldBytes() +
+         fills.HeldBytes() + texts.HeldBytes();
 }
 
 void SceneIndex::Build(const CadTqDocument* scene) {
   Clear();
   if (scene == nullptr) return;
   const uint32_t segment_count = preview_segment_count(scene);
-  const CadTqSegment* segment_records = preview_segments(scene);
-  segment_boxes.reserve(segment_count);
-  for (uint32_t i = 0; i < segment_count; ++i) segment_boxes.push_back(SegmentBox(segment_records[i]));
+  segment_records_ = std::span<const CadTqSegment>(preview_segments(scene), segment_count);
 
   const uint32_t fill_count = preview_fill_count(scene);
   const SceneFill* fill_records = preview_fills(scene);
@@ -276,7 +458,10 @@ void SceneIndex::Build(const CadTqDocument* scene) {
     preview_text_layout(scene, i, &layout);
     text_boxes.push_back(TextBox(text_records[i], layout));
   }
-  segments.Build(segment_count, segment_boxes);
+  // The grid goes over the scene's extents, which hold its segments: that spares a pass over them.
+  ItemBox extents{kNaN, kNaN, kNaN, kNaN};
+  preview_get_extents(scene, &extents.min_x, &extents.min_y, &extents.max_x, &extents.max_y);
+  segments.Build(segment_count, segment_boxes(), &extents);
   fills.Build(fill_count, fill_boxes);
   texts.Build(text_count, text_boxes);
 }
