@@ -196,7 +196,11 @@ class Estimator {
   static constexpr double kEstimateArcStep = kPiOver24;
 
   Estimator(const korvidan::Document& document, const BuildLimits& limits, SplineSamples& samples)
-      : document_(document), copies_left_(limits.block_copies), samples_(samples) {}
+      : document_(document),
+        copies_left_(limits.block_copies),
+        sample_points_left_(limits.budget.segments),
+        kept_points_left_(limits.budget.segments / 4),
+        samples_(samples) {}
 
   CurveTally of_list(const std::vector<korvidan::Handle>& handles, bool in_block, uint64_t depth) {
     CurveTally total;
@@ -262,21 +266,29 @@ class Estimator {
   // At least 4 pieces a knot span, as the sampling cuts them; the curve through fit points has a
   // span between each two of them. Cut finer than the chord error of those pieces, a spline takes
   // the samples of its curve at the angle that the emission never goes below (pi/16), and one more
-  // to close it.
-  void add_spline(CurveTally& tally, const korvidan::Spline& r, bool in_block) const {
+  // to close it. The samples are bounded as the emission bounds them: no more points in all than
+  // the budget has segments (a spline met after that counts its least, and a scene that holds
+  // such splines is over the budget with them anyway); and no more than a quarter of that is kept
+  // for the emission, which samples the rest again.
+  void add_spline(CurveTally& tally, const korvidan::Spline& r, bool in_block) {
     const std::size_t n = r.control_points.size();
     const bool by_control = n > 1 && r.degree > 0 && static_cast<std::size_t>(r.degree) < n;
     const std::size_t source = r.fit_points.size() >= 2 ? r.fit_points.size() : n;
     const uint64_t least = by_control ? 4 * (n - r.degree) : source > 1 ? 4 * (source - 1) : 0;
-    const std::optional<SplineCurve> c = spline_curve(r);
+    const std::optional<SplineCurve> c = sample_points_left_ > 0 ? spline_curve(r) : std::nullopt;
     if (!c) {
       tally.add_straight(least);
       return;
     }
-    std::vector<korvidan::Vector3> points = c->curve.sample(kPiOver16);
+    const auto cap = static_cast<std::size_t>(std::min<uint64_t>(sample_points_left_, SIZE_MAX - 1));
+    std::vector<korvidan::Vector3> points = c->curve.sample(kPiOver16, cap);
+    sample_points_left_ -= std::min<uint64_t>(sample_points_left_, points.size());
     const uint64_t most = (points.empty() ? 0 : points.size() - 1) + (r.closed || r.periodic ? 1 : 0);
     tally.add_spline(c->curve.span_chord_error(4), least, std::max(least, most));
-    if (!in_block) samples_.insert_or_assign(&r, std::move(points));
+    // Samples that the bound cut short are not the emission's.
+    if (in_block || points.size() >= cap || points.size() > kept_points_left_) return;
+    kept_points_left_ -= points.size();
+    samples_.insert_or_assign(&r, std::move(points));
   }
 
   // Whether the emission passes the entity over: invisible, or on a layer that is off or frozen (a
@@ -352,7 +364,7 @@ class Estimator {
     }
   }
 
-  void add_segments_of(CurveTally& tally, const korvidan::Entity& e, bool in_block) const {
+  void add_segments_of(CurveTally& tally, const korvidan::Entity& e, bool in_block) {
     using korvidan::EntityKind;
     using korvidan::kind_index;
     switch (e.kind()) {
@@ -437,6 +449,8 @@ class Estimator {
 
   const korvidan::Document& document_;
   uint64_t copies_left_;
+  uint64_t sample_points_left_;  // spline samples the estimate may still take
+  uint64_t kept_points_left_;    // of them, how many it may still keep for the emission
   SplineSamples& samples_;
   std::unordered_map<uint64_t, Block> blocks_;
 };

@@ -62,8 +62,9 @@ class CurveTally {
 // What drawing the model space would make (block contents once per block, counted once per cell
 // within the build's budget of block copies); kinds whose count is hard to foresee (hatches, texts)
 // count nothing. Each spline is sampled once, as the emission samples it at its finest, to learn
-// what it costs when curves are cut finer than its least pieces; the points of the model space's
-// own splines are kept in `samples` for the emission to take.
+// what it costs when curves are cut finer than its least pieces (no more points in all than the
+// budget has segments); the points of the model space's own splines are kept in `samples` for the
+// emission to take (no more than a quarter of that).
 CurveTally estimate_scene(const korvidan::Document& document, const BuildLimits& limits,
                           SplineSamples& samples);
 

@@ -10,6 +10,7 @@
 #include <gtest/gtest.h>
 
 #include "korvidan/document/insert_explode.h"
+#include "preview/scene_budget.h"
 #include "preview/scene_validation.h"
 #include "preview/snapshot_reader.h"
 #include "preview/tests/scene_fixture.h"
@@ -409,6 +410,31 @@ TEST(SceneBudget, OneSegmentOverCostsTheFinestCurvesOnePieceEach) {
   EXPECT_GE(over.curve_tolerance, circle_chord_error(0.5, 47));
   EXPECT_LE(over.curve_tolerance, circle_chord_error(0.5, 47) * (1 + 1e-5));
   EXPECT_EQ(over.scene.extents.max_x, today.scene.extents.max_x);
+}
+
+// The estimate samples splines to learn what they cost, but never more points than the budget has
+// segments, and keeps no more than a quarter of that for the emission: a drawing of many long
+// splines costs the estimate what its budget allows, not what the splines would take.
+TEST(SceneBudget, TheEstimateSamplesNoMoreThanTheBudgetAllows) {
+  korvidan::Document doc;
+  for (int i = 0; i < 200; ++i) {
+    korvidan::Spline wave;
+    wave.degree = 3;
+    for (int k = 0; k < 10; ++k) wave.fit_points.push_back({k * 1.0, (k % 2) * 3.0 + i * 10.0, 0});
+    add(doc, korvidan::Entity(std::move(wave)));
+  }
+  BuildLimits limits = with_segment_budget(2'000);
+  SplineSamples samples;
+  const CurveTally tally = estimate_scene(doc, limits, samples);
+  std::size_t kept = 0;
+  for (const auto& [spline, points] : samples) kept += points.size();
+  EXPECT_GT(kept, 0u);
+  EXPECT_LE(kept, 500u);
+  EXPECT_GT(tally.fixed_segments(), 2'000u) << "200 splines of 9 spans, 4 pieces a span at least";
+
+  const BuiltScene built = build_scene(doc, std::nullopt, limits);
+  EXPECT_EQ(built.scene.segments.size(), 2'000u);
+  EXPECT_TRUE(built.primitives_exhausted);
 }
 
 // The budget of a 64-bit build is what the control's snapshot reader accepts, and the bytes it
