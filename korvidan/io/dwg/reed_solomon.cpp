@@ -177,14 +177,16 @@ ReedSolomonCheck reed_solomon_decode(std::span<const uint8_t> source, std::span<
 
   // The syndromes of every codeword at once, a row of the interleaved block at a time, so that the
   // source is read in order.
+  // Syndrome i of codeword j is at i * n + j.
   const auto n = static_cast<std::size_t>(codeword_count);
   const unsigned parity = code->parity;
   std::vector<uint8_t> syndromes(n * parity, 0);
   for (std::size_t t = kCodewordBytes; t-- > 0;) {
     const std::span<const uint8_t> row = source.subspan(t * n, n);
-    for (std::size_t j = 0; j < n; ++j) {
-      const std::span<uint8_t> s = std::span<uint8_t>(syndromes).subspan(j * parity, parity);
-      for (unsigned i = 0; i < parity; ++i) s[i] = code->times_root[i][s[i]] ^ row[j];
+    for (unsigned i = 0; i < parity; ++i) {
+      const std::array<uint8_t, 256>& times = code->times_root[i];
+      uint8_t* s = syndromes.data() + i * n;
+      for (std::size_t j = 0; j < n; ++j) s[j] = times[s[j]] ^ row[j];
     }
   }
   check.codewords_checked = codeword_count;
@@ -192,7 +194,7 @@ ReedSolomonCheck reed_solomon_decode(std::span<const uint8_t> source, std::span<
     Syndromes s{};
     bool damaged = false;
     for (unsigned i = 0; i < parity; ++i) {
-      s[i] = syndromes[j * parity + i];
+      s[i] = syndromes[i * n + j];
       damaged |= s[i] != 0;
     }
     if (!damaged) continue;
