@@ -51,7 +51,7 @@ class HandleIndex {
   const_iterator end() const { return entries_.end(); }
 
   // The most entries one bucket holds: the most a lookup walks. It stays small whatever the
-  // handles are; tests and benchmarks read it.
+  // handles are; tests read it.
   std::size_t longest_chain() const;
 
  private:
