@@ -735,7 +735,9 @@ TEST(SectionExtraction, R2007DamageWithinTheCodesIsCorrected) {
     for (const auto& section : f.contents.sections) {
       Result<std::vector<uint8_t>> got = extract(o, section.name);
       ASSERT_TRUE(got.has_value()) << section.name << ": " << got.error().to_string();
-      if (!c.warning) EXPECT_EQ(*got, section.bytes) << section.name;
+      if (!c.warning) {
+        EXPECT_EQ(*got, section.bytes) << section.name;
+      }
     }
     const uint8_t kind = c.warning ? kNoteLevelFailure : kNoteLevelInfo;
     const auto note =
