@@ -1,7 +1,8 @@
 // The amplification check of the fuzz targets: it counts what an input allocates and compares it
 // with the bound, and inputs that cost far more than their size (block headers claiming 100,000
 // owned handles, thousands of handle-map entries on one record, tens of thousands of orphaned
-// dictionaries) stay within the bound when they go through the whole-file DWG target.
+// dictionaries, thousands of constraint-group nodes naming one long class name) stay within the
+// bound when they go through the whole-file DWG target.
 
 #include "fuzz/amplification.h"
 
@@ -63,6 +64,8 @@ TEST(AmplificationCheck, CostlyDrawingsStayWithinTheBound) {
        "4,000 handles of the map at one LINE record of 8 KB"},
       {orvane::fuzz::orphaned_dictionaries(40000),
        "40,000 orphaned dictionaries gathered into a new root, each name checked against those before"},
+      {orvane::fuzz::constraint_group_nodes_naming_one_long_class(4000),
+       "4,000 constraint-group nodes of about three bytes naming one class name of 32,767 bytes"},
   };
   const orvane::fuzz::CostBound& bound = orvane::fuzz::kCostBound;
   for (const Case& c : cases) {

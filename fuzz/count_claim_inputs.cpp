@@ -3,6 +3,8 @@
 #include <cstdint>
 #include <functional>
 #include <map>
+#include <span>
+#include <string>
 
 #include "testing/dwg_container_writer.h"
 #include "testing/record_writer.h"
@@ -80,11 +82,12 @@ std::vector<uint8_t> block_headers_claiming_owned_handles(int records) {
 
 namespace {
 
-// An R2000 file of these objects, with zeroed header variables and no classes.
-std::vector<uint8_t> r2000_file(const ObjectsSectionWriter& objects) {
+// An R2000 file of these objects, with zeroed header variables and the classes section given (none
+// when it is empty).
+std::vector<uint8_t> r2000_file(const ObjectsSectionWriter& objects, std::span<const uint8_t> classes = {}) {
   orvane::testing::LocatorFileContents contents;
   contents.header = orvane::testing::framed_section(false, zeros(64), false);
-  contents.classes = orvane::testing::framed_section(true, zeros(4), false);
+  contents.classes = orvane::testing::framed_section(true, classes.empty() ? zeros(4) : classes, false);
   contents.objects = objects.bytes();
   // The handle map gives file offsets: the objects section's place is known once it is laid out.
   const auto base = static_cast<int64_t>(orvane::testing::write_locator_file(contents).objects_offset);
@@ -104,6 +107,51 @@ std::vector<uint8_t> handles_sharing_one_record(int handles, std::size_t graphic
   const int64_t at = objects.add(line.handle, w.finish(19));
   for (int i = 1; i <= handles; ++i) objects.map(line.handle + static_cast<uint64_t>(i), at);
   return r2000_file(objects);
+}
+
+std::vector<uint8_t> constraint_group_nodes_naming_one_long_class(int nodes) {
+  constexpr int16_t kClassNumber = 500;
+  BitWriter classes;
+  classes.write_bit_short(kClassNumber);
+  classes.write_bit_short(0);  // proxy flags
+  classes.write_variable_text("ObjectDBX Classes", DwgVersion::AC1015);
+  classes.write_variable_text("AcDbAssoc2dConstraintGroup", DwgVersion::AC1015);
+  classes.write_variable_text("ACDBASSOC2DCONSTRAINTGROUP", DwgVersion::AC1015);
+  classes.write_bit(false);
+  classes.write_bit_short(0x1F3);  // an object class
+
+  ObjectsSectionWriter objects;
+  RecordWriter w = object_record(DwgVersion::AC1015, 0x40);
+  BitWriter& d = w.data();
+  d.write_bit_short(1);  // the action header, version 1, with no flagged handles
+  d.write_bit_long(0);
+  w.handle(5, 0);
+  w.handle(5, 0);
+  for (int i = 0; i < 3; ++i) d.write_bit_long(0);
+  d.write_bit_long(0);  // the group's own fields, no handles
+  d.write_bit(false);
+  for (int i = 0; i < 3; ++i) d.write_3bd(0, 0, 0);
+  w.handle(5, 0);
+  d.write_bit_long(0);
+  d.write_bit_long(nodes + 1);  // node count
+  d.write_bit_long(1);          // the first node, in place
+  d.write_bit_long(0);
+  d.write_bit(false);
+  d.write_bit_long(1);  // one class name, as long as a text can be
+  w.text(std::string(32767, 'N'));
+  d.write_bit_long(nodes);
+  for (int i = 0; i < nodes; ++i) {
+    d.write_bit(false);
+    d.write_bit_long(1);  // the class name
+    d.write_bit_long(0);
+  }
+  for (int i = 0; i < nodes; ++i) {
+    d.write_bit_long(0);  // the node header: id, status, no links
+    d.write_raw_char(0);
+    d.write_bit_long(0);
+  }
+  objects.add(0x40, w.finish(kClassNumber));
+  return r2000_file(objects, classes.bytes());
 }
 
 std::vector<uint8_t> orphaned_dictionaries(int dictionaries) {

@@ -19,6 +19,10 @@ std::vector<uint8_t> block_headers_claiming_owned_handles(int records);
 // the handle map that all point at it.
 std::vector<uint8_t> handles_sharing_one_record(int handles, std::size_t graphic_bytes);
 
+// An R2000 file with one ASSOC2DCONSTRAINTGROUP record whose table holds one class name of 32,767
+// bytes and `nodes` node entries that all name it, each node taking about three bytes.
+std::vector<uint8_t> constraint_group_nodes_naming_one_long_class(int nodes);
+
 // An R2000 file without a root dictionary whose `dictionaries` DICTIONARY records all name as owner
 // and reactor a handle that holds no dictionary: every one of them is an orphan that the recovery
 // gathers into a new root.

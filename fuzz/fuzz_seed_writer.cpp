@@ -34,5 +34,7 @@ int main(int argc, char** argv) {
   ok &= write_file(drawings / "block_headers_claiming_owned_handles.dwg",
                    orvane::fuzz::block_headers_claiming_owned_handles(8));
   ok &= write_file(drawings / "handles_sharing_one_record.dwg", orvane::fuzz::handles_sharing_one_record(2000, 2048));
+  ok &= write_file(drawings / "constraint_group_nodes_naming_one_long_class.dwg",
+                   orvane::fuzz::constraint_group_nodes_naming_one_long_class(2000));
   return ok ? 0 : 1;
 }

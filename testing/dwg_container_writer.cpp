@@ -247,13 +247,71 @@ std::vector<uint8_t> ac21_literal_stream(std::span<const uint8_t> data) {
   return out;
 }
 
+namespace {
+
+// The parity of one Reed-Solomon codeword, computed apart from the reader: the codeword read from
+// its last byte to its first must be a multiple of the product of (y - a^-i), i = 1 .. parity, over
+// GF(2^8) on `field_polynomial`. That is the codeword whose polynomial, byte t the coefficient of
+// x^t, vanishes at a^1 .. a^parity. The data bytes are the high coefficients of the reversed word,
+// so the parity is the remainder of their division by the product, its coefficient of y^d going to
+// byte 254 - d.
+struct ParityEncoder {
+  std::array<uint8_t, 256> exp_{};
+  std::array<uint8_t, 256> log_{};
+  std::vector<uint8_t> generator;  // low coefficients first; the leading 1 left out
+
+  ParityEncoder(unsigned field_polynomial, unsigned parity) {
+    unsigned x = 1;
+    for (unsigned i = 0; i < 255; ++i) {
+      exp_[i] = static_cast<uint8_t>(x);
+      log_[x] = static_cast<uint8_t>(i);
+      x = (x << 1) ^ ((x & 0x80) ? field_polynomial : 0);
+    }
+    std::vector<uint8_t> product = {1};  // low coefficients first, leading one included
+    for (unsigned i = 1; i <= parity; ++i) {
+      const uint8_t root = exp_[(255 - i) % 255];
+      std::vector<uint8_t> next(product.size() + 1, 0);
+      for (std::size_t d = 0; d < product.size(); ++d) {
+        next[d + 1] ^= product[d];
+        next[d] ^= mul(product[d], root);
+      }
+      product = std::move(next);
+    }
+    generator.assign(product.begin(), product.end() - 1);
+  }
+  uint8_t mul(uint8_t a, uint8_t b) const { return a == 0 || b == 0 ? 0 : exp_[(log_[a] + log_[b]) % 255]; }
+  // data: the k data bytes of a codeword in file order; returns bytes k .. 254.
+  std::vector<uint8_t> parity_of(std::span<const uint8_t> data) const {
+    const std::size_t n = generator.size();
+    std::vector<uint8_t> remainder(n, 0);  // coefficient of y^d at d
+    for (const uint8_t byte : data) {
+      const uint8_t feedback = byte ^ remainder[n - 1];
+      for (std::size_t d = n - 1; d > 0; --d) remainder[d] = remainder[d - 1] ^ mul(feedback, generator[d]);
+      remainder[0] = mul(feedback, generator[0]);
+    }
+    std::vector<uint8_t> parity(n);
+    for (std::size_t d = 0; d < n; ++d) parity[n - 1 - d] = remainder[d];
+    return parity;
+  }
+};
+
+}  // namespace
+
 std::vector<uint8_t> rs_interleave(std::span<const uint8_t> data, uint64_t codeword_count, uint64_t k) {
+  static const ParityEncoder system_code(0x169, 16);
+  static const ParityEncoder data_code(0x11D, 4);
+  const ParityEncoder* code = k == 239 ? &system_code : k == 251 ? &data_code : nullptr;
   std::vector<uint8_t> out(codeword_count * 255, 0);
+  std::vector<uint8_t> word(k);
   for (uint64_t j = 0; j < codeword_count; ++j) {
     for (uint64_t t = 0; t < k; ++t) {
       const uint64_t at = j * k + t;
-      if (at < data.size()) out[j + t * codeword_count] = data[at];
+      word[t] = at < data.size() ? data[at] : 0;
+      out[j + t * codeword_count] = word[t];
     }
+    if (!code) continue;
+    const std::vector<uint8_t> parity = code->parity_of(word);
+    for (uint64_t t = k; t < 255; ++t) out[j + t * codeword_count] = parity[t - k];
   }
   return out;
 }

@@ -25,8 +25,10 @@ uint32_t ac18_checksum(uint32_t seed, std::span<const uint8_t> bytes);
 std::vector<uint8_t> ac18_literal_stream(std::span<const uint8_t> data);
 std::vector<uint8_t> ac21_literal_stream(std::span<const uint8_t> data);
 
-// The inverse of Reed-Solomon de-interleaving with zero parity: `data` cut into codewords of k data
-// bytes (the last one zero-padded to fill `codeword_count` codewords) and interleaved.
+// The inverse of Reed-Solomon de-interleaving: `data` cut into codewords of k data bytes (the last
+// one zero-padded to fill `codeword_count` codewords), each given the parity of the format's code
+// for k (239: the header block and system pages, 251: data pages; zero parity for any other k),
+// and interleaved.
 std::vector<uint8_t> rs_interleave(std::span<const uint8_t> data, uint64_t codeword_count, uint64_t k);
 
 // --- R13-R2000 --------------------------------------------------------------------------------

@@ -11,7 +11,7 @@ namespace {
 
 constexpr std::size_t kFewestBuckets = 16;
 // Far beyond the longest chain that spread handles make; a longer one means crowded buckets.
-constexpr std::size_t kLongestChain = 64;
+constexpr uint8_t kLongestChain = 64;
 
 uint64_t mix(uint64_t x) {
   x ^= x >> 33;
@@ -33,11 +33,48 @@ std::size_t HandleIndex::bucket_of(Handle handle) const {
 void HandleIndex::rebucket(std::size_t buckets) {
   heads_.assign(buckets, kNone);
   bucket_bits_ = std::countr_zero(buckets);
+  // Folding handles into more buckets can crowd them anew (handles x * (2^b + 1) all fold into
+  // bucket 0 once there are 2^b buckets), so every rebuilt chain is measured, not only those that
+  // insertions walk.
+  if (!link_all() && !keyed_) {
+    spread_by_key();
+    link_all();
+  }
+}
+
+bool HandleIndex::link_all() {
+  std::vector<uint8_t> lengths(heads_.size(), 0);  // per bucket, saturating at kLongestChain
+  bool short_chains = true;
   for (std::size_t i = 0; i < entries_.size(); ++i) {
-    uint32_t& head = heads_[bucket_of(entries_[i].first)];
+    const std::size_t bucket = bucket_of(entries_[i].first);
+    uint32_t& head = heads_[bucket];
     next_[i] = head;
     head = static_cast<uint32_t>(i);
+    if (lengths[bucket] < kLongestChain) {
+      ++lengths[bucket];
+    } else {
+      short_chains = false;
+    }
   }
+  return short_chains;
+}
+
+void HandleIndex::spread_by_key() {
+  // The key comes from the clock and this index's address, which a file cannot know.
+  keyed_ = true;
+  key_ = mix(static_cast<uint64_t>(std::chrono::steady_clock::now().time_since_epoch().count()) ^
+             static_cast<uint64_t>(reinterpret_cast<std::uintptr_t>(this)));
+  heads_.assign(heads_.size(), kNone);
+}
+
+std::size_t HandleIndex::longest_chain() const {
+  std::size_t longest = 0;
+  for (const uint32_t head : heads_) {
+    std::size_t length = 0;
+    for (uint32_t i = head; i != kNone; i = next_[i]) ++length;
+    longest = std::max(longest, length);
+  }
+  return longest;
 }
 
 void HandleIndex::reserve(std::size_t count) {
@@ -79,12 +116,9 @@ void HandleIndex::insert_or_assign(Handle handle, std::size_t position) {
     return;
   }
   if (chain >= kLongestChain && !keyed_) {
-    // The handles crowd some buckets: spread them all by the keyed hash, whose key comes from the
-    // clock and this index's address, which a file cannot know.
-    keyed_ = true;
-    key_ = mix(static_cast<uint64_t>(std::chrono::steady_clock::now().time_since_epoch().count()) ^
-               static_cast<uint64_t>(reinterpret_cast<std::uintptr_t>(this)));
-    rebucket(heads_.size());
+    // The handles crowd some buckets: spread them all by the keyed hash.
+    spread_by_key();
+    link_all();
     return;
   }
   uint32_t& head = heads_[bucket_of(handle)];

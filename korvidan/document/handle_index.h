@@ -11,8 +11,8 @@
 // Drawings number their records mostly in runs of consecutive handles, so a handle's bucket is the
 // handle itself folded into the number of buckets: a run spreads over neighbouring buckets, one
 // entry each, in the order a reader adds them. Handles chosen to share buckets (a damaged or crafted
-// file) make a chain long; the index then spreads every handle by a keyed hash instead, which such
-// a file cannot aim at.
+// file) make a chain long, as an insertion or a rebuild of the buckets finds; the index then spreads
+// every handle by a keyed hash instead, which such a file cannot aim at.
 
 #include <cstddef>
 #include <cstdint>
@@ -50,11 +50,19 @@ class HandleIndex {
   const_iterator begin() const { return entries_.begin(); }
   const_iterator end() const { return entries_.end(); }
 
+  // The most entries one bucket holds: the most a lookup walks. It stays small whatever the
+  // handles are; tests read it.
+  std::size_t longest_chain() const;
+
  private:
   static constexpr uint32_t kNone = UINT32_MAX;
 
   std::size_t bucket_of(Handle handle) const;
   void rebucket(std::size_t buckets);  // a power of two
+  // Links every entry into its bucket's chain; false when a chain grew past the longest allowed.
+  bool link_all();
+  // Switches to the keyed hash and empties the buckets, for link_all to fill again.
+  void spread_by_key();
 
   std::deque<Entry> entries_;
   std::deque<uint32_t> next_;    // per entry: the next entry of its bucket, or kNone

@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "korvidan/acis/acis_data.h"
+#include "korvidan/entities/name.h"
 #include "korvidan/geometry/vector.h"
 #include "korvidan/objects/misc_object_record.h"
 #include "korvidan/support/dwg_version.h"
@@ -178,11 +179,13 @@ using ConstraintNodeData = std::variant<constraint_node::Unrecognized,          
                                         constraint_node::ConstrainedEllipse,          // 12
                                         constraint_node::ConstrainedBoundedEllipse>;  // 13
 
-// One node of a constraint group: its header, where the group's tables put it, and its body.
+// One node of a constraint group: its header, where the group's tables put it, and its body. Its
+// class name is shared with the group's table of class names (every node of a kind names the same
+// entry), so that a node costs the same whatever the length of its name.
 struct ConstraintGroupNode {
   uint32_t id = 0;
   std::vector<uint32_t> link_ids;
-  std::string class_name;
+  Name class_name;
   uint8_t status = 0;
   bool table_flag = false;
   ConstraintNodeData data;
@@ -510,7 +513,7 @@ struct ConstraintGroup {
   Handle handle_a = 0;
   std::vector<Handle> handles;
   uint32_t node_count = 0;  // as bounded
-  std::vector<std::string> class_names;
+  std::vector<Name> class_names;
   std::vector<ConstraintGroupNode> nodes;
 
   friend bool operator==(const ConstraintGroup&, const ConstraintGroup&) = default;

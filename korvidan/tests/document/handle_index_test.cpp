@@ -102,6 +102,33 @@ TEST(HandleIndex, HandlesThatCrowdOneHomeAreHeld) {
   EXPECT_FALSE(reserved.contains((Handle{20001} << 15) | 20001));
 }
 
+// Handles x * (2^b + 1) with x below 2^b fold into bucket 0 once the index has 2^b buckets: the
+// high half repeats the low half. However the buckets come to that number (grown entry by entry,
+// so that the crowding appears only when the last entry doubles them, or reserved up front), no
+// chain grows long, so a lookup never walks more than a few entries; a chain of all the handles
+// would make reading them quadratic.
+TEST(HandleIndex, ChainsStayShortWhenHandlesFoldIntoOneBucket) {
+  const struct {
+    int bits;
+    std::size_t count;
+    bool reserved;
+    const char* label;
+  } cases[] = {
+      {17, 65537, false, "65,537 handles: the 65,537th doubles the buckets to 2^17"},
+      {16, 40000, true, "40,000 handles into 2^16 buckets reserved up front"},
+      {12, 2049, false, "2,049 handles: the 2,049th doubles the buckets to 2^12"},
+  };
+  for (const auto& c : cases) {
+    std::vector<Handle> added;
+    for (Handle x = 1; x <= c.count; ++x) added.push_back(x * ((Handle{1} << c.bits) + 1));
+    HandleIndex index;
+    if (c.reserved) index.reserve(c.count);
+    for (std::size_t i = 0; i < added.size(); ++i) index.insert_or_assign(added[i], i);
+    EXPECT_LE(index.longest_chain(), 64u) << c.label;
+    expect_same_as_map(added, c.label);
+  }
+}
+
 TEST(HandleIndex, AtOfAnAbsentHandleThrows) {
   HandleIndex index;
   EXPECT_THROW(static_cast<void>(index.at(5)), std::out_of_range);

@@ -694,7 +694,7 @@ struct MLeaderStyleRecord {
   bool rotation_enabled = false;
   int16_t connection = 1;
   double scale_factor = 1.5;
-  bool property_changed = false, annotative = false;
+  bool annotative = false, property_changed = false;
   double break_size = 0.125;
   int16_t direction = 0, bottom = 9, top = 8;  // stored from R2010
   bool trailing = true;                        // stored from AC1027
@@ -737,8 +737,8 @@ RecordChunkOutput convert_mleader_style(DwgVersion version, const MLeaderStyleRe
   d.write_bit(r.rotation_enabled);
   d.write_bit_short(r.connection);
   d.write_bit_double(r.scale_factor);
-  d.write_bit(r.property_changed);
   d.write_bit(r.annotative);
+  d.write_bit(r.property_changed);
   d.write_bit_double(r.break_size);
   if (version >= DwgVersion::AC1024) {
     for (int16_t v : {r.direction, r.bottom, r.top}) d.write_bit_short(v);
@@ -873,13 +873,13 @@ TEST(ConvertObject, MultileaderStyleRules) {
          return m.spare_settings.spare_value7 ==
                 (kMLeaderStyleDrawLeaderOrder | kMLeaderStyleTextAttachmentDirection);
        }},
-      {"the seventh flag read is the property override", DwgVersion::AC1018,
+      {"the eighth flag read is the property override", DwgVersion::AC1018,
        [](Record& r) { r.property_changed = true; },
        [](const MLeaderStyle& m) {
          return !m.spare_settings.annotative &&
                 (m.spare_settings.spare_value6 & kMLeaderStylePropertyOverridden) != 0;
        }},
-      {"the eighth flag read is the annotative flag", DwgVersion::AC1018,
+      {"the seventh flag read is the annotative flag", DwgVersion::AC1018,
        [](Record& r) { r.annotative = true; },
        [](const MLeaderStyle& m) {
          return m.spare_settings.annotative &&

@@ -15,6 +15,7 @@
 
 #include "korvidan/io/dwg/dwg_document_builder/build_context.h"
 #include "korvidan/io/dwg/dwg_reader/read_dwg.h"
+#include "korvidan/objects/styles.h"
 #include "testing/corpus.h"
 #include "testing/corpus_reference.h"
 #include "testing/dwg_model_space.h"
@@ -81,9 +82,11 @@ const std::vector<CorpusRead>& corpus_reads() {
   return reads;
 }
 
-// The history handles (group 350) of the 3DSOLID records of a text DXF file, by the record's handle.
-std::map<Handle, Handle> dxf_solid_histories(const std::vector<unsigned char>& dxf) {
-  std::map<Handle, Handle> histories;
+// The values of the groups of every `record` of a text DXF file, by the record's handle: for each
+// group code the last value the record gives it.
+std::map<Handle, std::map<std::string, std::string>> dxf_record_groups(const std::vector<unsigned char>& dxf,
+                                                                       std::string_view record) {
+  std::map<Handle, std::map<std::string, std::string>> records;
   std::string_view text(reinterpret_cast<const char*>(dxf.data()), dxf.size());
   const auto trimmed = [](std::string_view line) {
     while (!line.empty() && (line.front() == ' ' || line.front() == '\t')) line.remove_prefix(1);
@@ -91,8 +94,12 @@ std::map<Handle, Handle> dxf_solid_histories(const std::vector<unsigned char>& d
     return line;
   };
   std::string_view code;
-  bool in_solid = false;
-  Handle handle = 0;
+  bool inside = false;
+  std::map<std::string, std::string> groups;
+  const auto close = [&] {
+    if (inside && groups.contains("5")) records[std::stoull(groups["5"], nullptr, 16)] = groups;
+    groups.clear();
+  };
   for (std::size_t line_number = 0; !text.empty(); ++line_number) {
     const std::size_t end = text.find('\n');
     const std::string_view line = trimmed(text.substr(0, end));
@@ -102,14 +109,14 @@ std::map<Handle, Handle> dxf_solid_histories(const std::vector<unsigned char>& d
       continue;
     }
     if (code == "0") {
-      in_solid = line == "3DSOLID";
-    } else if (in_solid && code == "5") {
-      handle = std::stoull(std::string(line), nullptr, 16);
-    } else if (in_solid && code == "350") {
-      histories[handle] = std::stoull(std::string(line), nullptr, 16);
+      close();
+      inside = line == record;
+    } else if (inside) {
+      groups[std::string(code)] = std::string(line);
     }
   }
-  return histories;
+  close();
+  return records;
 }
 
 }  // namespace record_conversion_corpus_test
@@ -165,17 +172,51 @@ TEST(RecordConversionCorpus, SolidsKeepTheHistoryHandleOfTheirTwin) {
         orvane::testing::read_file(*orvane::testing::corpus_dir() / "dxf" / (read.stem + ".dxf"));
     if (!twin) continue;
     SCOPED_TRACE(read.stem);
-    const std::map<Handle, Handle> histories = t::dxf_solid_histories(*twin);
+    const auto solids = t::dxf_record_groups(*twin, "3DSOLID");
     for (const SharedEntity& entity : read.read->document.entities) {
       const Solid3D* solid = entity->get_if<kind_index(EntityKind::Solid3D)>();
       if (!solid) continue;
-      const auto want = histories.find(solid->common.handle);
-      ASSERT_NE(want, histories.end()) << solid->common.handle;
-      EXPECT_EQ(solid->history_handle, std::optional<Handle>(want->second));
+      const auto want = solids.find(solid->common.handle);
+      ASSERT_NE(want, solids.end()) << solid->common.handle;
+      ASSERT_TRUE(want->second.contains("350")) << solid->common.handle;
+      EXPECT_EQ(solid->history_handle,
+                std::optional<Handle>(std::stoull(want->second.at("350"), nullptr, 16)));
       ++compared;
     }
   }
   EXPECT_GE(compared, 4);
+}
+
+// The multileader styles of the leader drawings keep the annotative flag (DXF 296) and the property
+// override (295) of their twins: the style named "Annotative" has the first set and the second
+// clear, which fixes the order of the two bits in the record.
+TEST(RecordConversionCorpus, MultileaderStylesKeepTheFlagsOfTheirTwin) {
+  namespace t = record_conversion_corpus_test;
+  const auto& reads = t::corpus_reads();
+  if (reads.empty()) GTEST_SKIP() << orvane::testing::kCorpusMissing;
+  int compared = 0;
+  int annotative = 0;
+  for (const t::CorpusRead& read : reads) {
+    if (read.stem != "2000_Leader" && read.stem != "2007_Leader" && read.stem != "2018_Leader") continue;
+    const auto twin =
+        orvane::testing::read_file(*orvane::testing::corpus_dir() / "dxf" / (read.stem + ".dxf"));
+    ASSERT_TRUE(twin.has_value()) << read.stem;
+    SCOPED_TRACE(read.stem);
+    for (const auto& [handle, groups] : t::dxf_record_groups(*twin, "MLEADERSTYLE")) {
+      const auto object = read.read->document.objects.find(handle);
+      ASSERT_NE(object, read.read->document.objects.end()) << handle;
+      const MLeaderStyle* style = object->second.get_if<MLeaderStyle>();
+      ASSERT_NE(style, nullptr) << handle;
+      const MLeaderStyleSettings& s = style->spare_settings;
+      EXPECT_EQ(s.annotative, std::stoi(groups.at("296")) != 0) << handle;
+      EXPECT_EQ((s.spare_value6 & kMLeaderStylePropertyOverridden) != 0, std::stoi(groups.at("295")) != 0)
+          << handle;
+      annotative += s.annotative ? 1 : 0;
+      ++compared;
+    }
+  }
+  EXPECT_EQ(annotative, 3) << "one annotative style in each drawing";
+  EXPECT_EQ(compared, 6);
 }
 
 // example_r13 and example_r14 are compared with their own figures (their twins were saved by a

@@ -659,6 +659,103 @@ TEST(SectionExtraction, R2007CodedPageCutByTheEndOfTheFileIsPaddedWithZeros) {
   EXPECT_EQ(*got, want);
 }
 
+// Bytes changed in the file header block, a system page or a data page: the Reed-Solomon code of
+// the block or page corrects up to 8 bytes of a system codeword and 2 of a data codeword, with an
+// informational note, so that every section reads as written; codewords damaged beyond that give a
+// warning note and a "page-damaged" diagnostic. (A data codeword with more than two damaged bytes
+// can lie within two bytes of another codeword; of eight such, some are always found.)
+TEST(SectionExtraction, R2007DamageWithinTheCodesIsCorrected) {
+  const R2007Fixture f;
+  const orvane::testing::R2007File written = orvane::testing::write_r2007_file(f.contents);
+  const int64_t second_objects_page = written.page_ids[1][1];
+  const Opened probe = open(written.bytes);
+  ASSERT_TRUE(probe.state.ac21_metadata.has_value());
+  const Ac21Metadata& metadata = *probe.state.ac21_metadata;
+  // Where a block's codewords lie: its first byte in the file, and how many codewords it has.
+  struct Block {
+    uint64_t at;
+    uint64_t codewords;
+  };
+  const auto page_block = [&](int64_t id, uint64_t compressed, uint64_t factor, uint64_t k) {
+    const uint64_t aligned = (compressed + 7) & ~uint64_t{7};
+    return Block{0x480 + probe.state.page_map.at(static_cast<int32_t>(id)).offset,
+                 (aligned * factor + k - 1) / k};
+  };
+  const Block header{0x80, 3};
+  const Block section_map =
+      page_block(static_cast<int64_t>(metadata.word(0xC0)), metadata.word(0xB0), metadata.word(0xD8), 239);
+  const SectionPage& objects_page = probe.state.sections[1].pages[1];
+  ASSERT_EQ(objects_page.page_number, second_objects_page);
+  const Block objects = page_block(second_objects_page, objects_page.compressed_size, 1, 251);
+  const std::string objects_name =
+      "AC21 page " + std::to_string(second_objects_page) + " of section 'AcDb:AcDbObjects'";
+
+  struct Case {
+    Block block;
+    uint64_t codewords_hit;           // the first ones of the block
+    std::vector<unsigned> positions;  // the bytes hit in each (t, 0 .. 254)
+    std::string note;                 // what the note begins with
+    bool warning;
+    const char* why;
+  };
+  const Case cases[] = {
+      {header,
+       1,
+       {0, 30, 60, 90, 120, 200, 238, 250},
+       "AC1021 file header block: 8 damaged bytes in 1 of 3 codewords corrected",
+       false,
+       "eight bytes of the file header block's first codeword"},
+      {section_map,
+       2,
+       {1, 2, 3, 4, 5, 6, 7, 240},
+       "AC1021 section map: 16 damaged bytes in 2 of ",
+       false,
+       "eight bytes in each of two codewords of the section map"},
+      {objects,
+       20,
+       {7, 252},
+       objects_name + ": 40 damaged bytes in 20 of ",
+       false,
+       "two bytes in each of twenty codewords of a data page"},
+      {objects,
+       8,
+       {20, 21, 22, 23, 24, 25, 26, 27, 28, 29},
+       objects_name + ": ",
+       true,
+       "ten bytes in each of eight codewords of a data page"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.why);
+    std::vector<uint8_t> file = written.bytes;
+    for (uint64_t j = 0; j < c.codewords_hit; ++j) {
+      for (const unsigned t : c.positions)
+        file[c.block.at + j + t * c.block.codewords] ^= static_cast<uint8_t>(0xA5 ^ t);
+    }
+    Opened o = open(file);
+    for (const auto& section : f.contents.sections) {
+      Result<std::vector<uint8_t>> got = extract(o, section.name);
+      ASSERT_TRUE(got.has_value()) << section.name << ": " << got.error().to_string();
+      if (!c.warning) {
+        EXPECT_EQ(*got, section.bytes) << section.name;
+      }
+    }
+    const uint8_t kind = c.warning ? kNoteLevelFailure : kNoteLevelInfo;
+    const auto note =
+        std::find_if(o.input.notes.entries.begin(), o.input.notes.entries.end(),
+                     [&](const ReaderNote& n) { return n.kind == kind && n.text.starts_with(c.note); });
+    ASSERT_NE(note, o.input.notes.entries.end());
+    if (!c.warning) {
+      EXPECT_TRUE(o.input.diagnostics.entries.empty());
+      continue;
+    }
+    ASSERT_EQ(o.input.diagnostics.entries.size(), 1u);
+    EXPECT_EQ(o.input.diagnostics.entries[0].code, "page-damaged");
+    EXPECT_EQ(o.input.diagnostics.entries[0].message, note->text);
+    EXPECT_NE(note->text.find("codewords are damaged beyond what the Reed-Solomon code corrects"),
+              std::string::npos);
+  }
+}
+
 TEST(SectionExtraction, R2007SectionSizes) {
   struct Case {
     std::function<void(orvane::testing::R2007Section&)> declare;

@@ -141,7 +141,7 @@ AssocObjectKinds read_assoc_constraint_group(ClassFields& f) {
   out.nodes.push_back(std::move(first));
 
   for (ClassEntries e = f.entries(assoc_count_bound(f.bl()), kTextStream); e.next();) {
-    out.class_names.push_back(f.t());
+    out.class_names.emplace_back(f.t());
   }
 
   struct NodeEntry {
@@ -167,6 +167,7 @@ AssocObjectKinds read_assoc_constraint_group(ClassFields& f) {
     if (!nodes.next()) break;
     ConstraintGroupNode node = constraint_node_header(f, f.version());
     if (node.id == 0) node.id = entry.id;
+    // The node shares the table's text: a name of 32,767 bytes named by every entry is held once.
     if (entry.name_index >= 1 && static_cast<std::size_t>(entry.name_index) <= out.class_names.size()) {
       node.class_name = out.class_names[static_cast<std::size_t>(entry.name_index) - 1];
     }

@@ -97,6 +97,23 @@ void note_checksum_mismatch(DwgReadInput& input, uint8_t stage, std::optional<st
                           what + ": " + Error::checksum_mismatch(stored, computed).to_string());
 }
 
+void note_reed_solomon_check(DwgReadInput& input, uint8_t stage, std::optional<std::string_view> section,
+                             const std::string& what, const ReedSolomonCheck& check) {
+  if (check.codewords_corrected > 0) {
+    push_reader_note(input.notes, kNoteLevelInfo,
+                     what + ": " + decimal(check.bytes_corrected) + " damaged bytes in " +
+                         decimal(check.codewords_corrected) + " of " + decimal(check.codewords_checked) +
+                         " codewords corrected by the Reed-Solomon code");
+  }
+  if (check.codewords_uncorrectable > 0) {
+    push_section_diagnostic(input.notes, input.diagnostics, "page-damaged", stage, section,
+                            what + ": " + decimal(check.codewords_uncorrectable) + " of " +
+                                decimal(check.codewords_checked) +
+                                " codewords are damaged beyond what the Reed-Solomon code corrects; "
+                                "their bytes are used as read");
+  }
+}
+
 uint8_t section_stage(std::string_view section_name) {
   if (section_name == "AcDb:Classes") return 1;
   if (section_name == "AcDb:Header") return 2;

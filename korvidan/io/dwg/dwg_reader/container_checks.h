@@ -4,7 +4,8 @@
 // file header and of the header, classes and handles sections (all versions), the CRC-32 of the
 // R2004 inner header, and the checksum of R2004-style system and data pages. A value that does not
 // match is damage the read survives: a warning note and a "checksum-mismatch" diagnostic, and the
-// read goes on with the bytes as they are.
+// read goes on with the bytes as they are. R2007 blocks and pages are checked by their
+// Reed-Solomon codes (reed_solomon.h); the notes of what those found are pushed here too.
 
 #include <cstdint>
 #include <optional>
@@ -13,6 +14,7 @@
 #include <string_view>
 
 #include "korvidan/io/dwg/read_input.h"
+#include "korvidan/io/dwg/reed_solomon.h"
 #include "korvidan/support/dwg_version.h"
 
 namespace korvidan {
@@ -36,6 +38,12 @@ std::optional<uint16_t> r13_file_header_crc_mask(int32_t record_count);
 // as for any section diagnostic.
 void note_checksum_mismatch(DwgReadInput& input, uint8_t stage, std::optional<std::string_view> section,
                             const std::string& what, uint32_t stored, uint32_t computed);
+
+// What the Reed-Solomon code of an R2007 block or page (`what`, e.g. "AC1021 page map") found: an
+// informational note for damage it corrected; for codewords damaged beyond what it corrects, a
+// warning note and a "page-damaged" diagnostic (their bytes go on as read). Nothing for a clean one.
+void note_reed_solomon_check(DwgReadInput& input, uint8_t stage, std::optional<std::string_view> section,
+                             const std::string& what, const ReedSolomonCheck& check);
 
 // The stage of a section's diagnostics: 1 classes, 2 header, 3 handles, 4 objects, 5 any other.
 uint8_t section_stage(std::string_view section_name);

@@ -5,6 +5,7 @@
 #include <string>
 
 #include "korvidan/io/dwg/decompressor_ac21.h"
+#include "korvidan/io/dwg/dwg_reader/container_checks.h"
 #include "korvidan/io/dwg/note_text.h"
 #include "korvidan/io/dwg/reed_solomon.h"
 #include "korvidan/support/text_encoding.h"
@@ -62,7 +63,7 @@ Result<Ac21EncodedPage> read_ac21_encoded_page(DwgReadInput& input, uint64_t fil
 
 Result<std::vector<uint8_t>> read_ac21_system_page(DwgReadInput& input, uint64_t page_offset,
                                                    uint64_t compressed_size, uint64_t uncompressed_size,
-                                                   uint64_t factor) {
+                                                   uint64_t factor, std::string_view page_name) {
   const Result<Ac21PageGeometry> geometry = ac21_page_geometry(compressed_size, factor, kSystemPageDataBytes);
   if (!geometry) return std::unexpected(geometry.error());
   if (compressed_size != uncompressed_size &&
@@ -83,9 +84,11 @@ Result<std::vector<uint8_t>> read_ac21_system_page(DwgReadInput& input, uint64_t
                                                  " bytes declared, more than its " + decimal(compressed_held) +
                                                  " compressed bytes can expand to"));
   }
+  ReedSolomonCheck check;
   Result<std::vector<uint8_t>> page =
-      reed_solomon_decode_pages(raw->bytes, geometry->padded_size, geometry->codeword_count, kSystemPageDataBytes,
-                                compressed_size, uncompressed_size);
+      reed_solomon_decode_pages(raw->bytes, geometry->padded_size, geometry->codeword_count,
+                                kSystemPageDataBytes, compressed_size, uncompressed_size, nullptr, &check);
+  note_reed_solomon_check(input, 0, std::nullopt, std::string(page_name), check);
   if (!page)
     return std::unexpected(Error::invalid_format("Invalid AC1021 system page: " + page.error().text));
   return page;
@@ -97,7 +100,8 @@ Result<void> read_ac21_file_header(DwgReadInput& input, DwgContainerState& state
   input.position = cursor.pos;
   if (!block) return std::unexpected(block.error());
   std::array<uint8_t, kHeaderDecodedSize> decoded{};
-  reed_solomon_decode(*block, decoded, 3, 239);
+  const ReedSolomonCheck check = reed_solomon_decode(*block, decoded, 3, 239);
+  note_reed_solomon_check(input, 0, std::nullopt, "AC1021 file header block", check);
   const uint64_t crc = load_le64(decoded, 0);
   const uint64_t unknown_key = load_le64(decoded, 8);
   const uint64_t compressed_data_crc = load_le64(decoded, 16);
@@ -143,8 +147,9 @@ Result<void> read_ac21_file_header(DwgReadInput& input, DwgContainerState& state
 }
 
 Result<void> read_ac21_page_map(DwgReadInput& input, DwgContainerState& state, const Ac21Metadata& metadata) {
-  const Result<std::vector<uint8_t>> bytes = read_ac21_system_page(
-      input, metadata.word(0x38), metadata.word(0x50), metadata.word(0x58), metadata.word(0x18));
+  const Result<std::vector<uint8_t>> bytes =
+      read_ac21_system_page(input, metadata.word(0x38), metadata.word(0x50), metadata.word(0x58),
+                            metadata.word(0x18), "AC1021 page map");
   if (!bytes) return std::unexpected(bytes.error());
   uint64_t running = 0;
   for (uint64_t p = 0; p < bytes->size(); p += 16) {
@@ -171,8 +176,9 @@ Result<void> read_ac21_section_map(DwgReadInput& input, DwgContainerState& state
     return std::unexpected(
         Error::invalid_format("Section map page ID " + decimal(key) + " not found in page records"));
   }
-  const Result<std::vector<uint8_t>> bytes = read_ac21_system_page(
-      input, location->second.offset, metadata.word(0xB0), metadata.word(0xC8), metadata.word(0xD8));
+  const Result<std::vector<uint8_t>> bytes =
+      read_ac21_system_page(input, location->second.offset, metadata.word(0xB0), metadata.word(0xC8),
+                            metadata.word(0xD8), "AC1021 section map");
   if (!bytes) return std::unexpected(bytes.error());
   const std::span<const uint8_t> map(*bytes);
   uint64_t c = 0;

@@ -2,9 +2,12 @@
 
 // The container of "AC1021" files: a Reed-Solomon coded file header block at 0x80, and a page area
 // from 0x480 in which every page is coded and usually compressed, found through the page map and
-// the section map. CRCs, checksums and seeds are reported in notes, never verified.
+// the section map. The Reed-Solomon codes check and correct the header block and every coded page
+// (a warning note for damage beyond them). The CRCs, checksums and seeds are reported in notes
+// only: how they are computed is not known, none of them could be reproduced from real drawings.
 
 #include <cstdint>
+#include <string_view>
 #include <vector>
 
 #include "korvidan/io/dwg/dwg_reader/container_state.h"
@@ -35,11 +38,12 @@ struct Ac21PageGeometry {
 [[nodiscard]] Result<Ac21PageGeometry> ac21_page_geometry(uint64_t byte_count, uint64_t factor,
                                                           uint64_t data_bytes_per_codeword);
 
-// The file header block at the input's position (0x80): decodes the 272-byte metadata record into
-// the state with the three header words, pushes the CRC notes, then reads the page map and the
-// section map. Errors: end of data, a header data length above 685 ("Invalid AC1021 header data
-// length: {}"), header data that does not decompress within its buffers ("Invalid AC1021 header
-// data: compressed data runs past its buffers"), and the errors of the two map readers.
+// The file header block at the input's position (0x80): checks and corrects its three codewords
+// (with a note of what the code found), decodes the 272-byte metadata record into the state with
+// the three header words, pushes the CRC notes, then reads the page map and the section map.
+// Errors: end of data, a header data length above 685 ("Invalid AC1021 header data length: {}"),
+// header data that does not decompress within its buffers ("Invalid AC1021 header data: compressed
+// data runs past its buffers"), and the errors of the two map readers.
 [[nodiscard]] Result<void> read_ac21_file_header(DwgReadInput& input, DwgContainerState& state);
 
 // The encoded bytes of a page that starts at `file_offset`: those the file holds (`held` of them),
@@ -54,12 +58,13 @@ struct Ac21EncodedPage {
                                                              uint64_t encoded_size);
 
 // Reads and decodes one system page (k = 239). Pages that run past the end of the file read as
-// zeros, as read_ac21_encoded_page gives them. Besides the geometry error, a negative or
-// oversized uncompressed size, one above what the page's bytes in the file can expand to, or a
-// compressed stream that runs outside its buffers, is an invalid-format error.
-[[nodiscard]] Result<std::vector<uint8_t>> read_ac21_system_page(DwgReadInput& input, uint64_t page_offset,
-                                                                 uint64_t compressed_size,
-                                                                 uint64_t uncompressed_size, uint64_t factor);
+// zeros, as read_ac21_encoded_page gives them. The page's codewords are checked and corrected;
+// what the code found is noted under `page_name` (note_reed_solomon_check). Besides the geometry
+// error, a negative or oversized uncompressed size, one above what the page's bytes in the file can
+// expand to, or a compressed stream that runs outside its buffers, is an invalid-format error.
+[[nodiscard]] Result<std::vector<uint8_t>> read_ac21_system_page(
+    DwgReadInput& input, uint64_t page_offset, uint64_t compressed_size, uint64_t uncompressed_size,
+    uint64_t factor, std::string_view page_name = "AC1021 system page");
 
 // Fills the page map: page id (absolute value, low 32 bits) -> (offset from 0x480, size). A record
 // cut short fails with the end-of-data error.

@@ -378,6 +378,7 @@ struct Ac21PageJob {
 struct Ac21PageResult {
   std::vector<uint8_t> bytes;
   uint64_t expanded = 0;  // what a compressed page expanded to before it was cut to its size
+  ReedSolomonCheck check;  // what the page's code found
   std::optional<std::string> error;
 };
 
@@ -529,7 +530,7 @@ Result<std::vector<uint8_t>> extract_ac21_section(DwgReadInput& input, std::stri
         case Ac21PageJob::Kind::Encoded: {
           Result<std::vector<uint8_t>> decoded = reed_solomon_decode_pages(
               job.bytes, job.geometry.padded_size, job.geometry.codeword_count, kAc21DataBytesPerCodeword,
-              job.compressed_size, job.uncompressed_size, &r.expanded);
+              job.compressed_size, job.uncompressed_size, &r.expanded, &r.check);
           std::vector<uint8_t>().swap(job.bytes);  // the encoded bytes are done with
           if (decoded) {
             r.bytes = std::move(*decoded);
@@ -543,6 +544,9 @@ Result<std::vector<uint8_t>> extract_ac21_section(DwgReadInput& input, std::stri
     });
 
     for (std::size_t k = 0; k < results.size(); ++k) {
+      note_reed_solomon_check(input, section_stage(name), name,
+                              "AC21 page " + decimal(jobs[k].page_number) + " of section " + quoted(name),
+                              results[k].check);
       if (!results[k].error) {
         const Ac21PageJob& job = jobs[k];
         // A compressed page expands to its declared size, or at least to the end of the section;

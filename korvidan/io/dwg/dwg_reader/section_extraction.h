@@ -40,7 +40,9 @@ inline constexpr uint64_t kMaxPageSize = 16ull * 1024 * 1024;
 //   (Decompression error), negative or oversized sizes (invalid format), and a compressed page
 //   that declares more than the compressed bytes it has in the file can expand to (invalid
 //   format). In fail-safe mode a page that fails is skipped instead: its place is filled with
-//   zeros and notes say so.
+//   zeros and notes say so. Every coded page is checked and corrected by its Reed-Solomon code:
+//   an informational note for corrected damage, a warning note and a "page-damaged" diagnostic
+//   for codewords beyond it (their bytes are used as read);
 // Both paged layouts: a page listed twice in the section is an invalid-format error, and so is a
 // section size larger than its pages can fill, counting only the bytes the page map gives them in
 // the file that no page of an earlier section holds (an R2004 section may exceed that by 64 bytes,

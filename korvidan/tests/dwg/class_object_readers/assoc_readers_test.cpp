@@ -1105,7 +1105,7 @@ TEST(AssocConstraintGroup, NodesTakeTheirNamesIdsAndFlagsFromTheTables) {
     const auto* g = result->get_if<assoc::ConstraintGroup>();
     EXPECT_EQ(g->handle_a, 0xC1u);
     EXPECT_EQ(g->node_count, 4u);
-    EXPECT_EQ(g->class_names, (std::vector<std::string>{"AcConstrainedPoint", "AcParallelConstraint"}));
+    EXPECT_EQ(g->class_names, (std::vector<Name>{"AcConstrainedPoint", "AcParallelConstraint"}));
     ASSERT_EQ(g->nodes.size(), 4u);
     EXPECT_EQ(g->nodes[0].link_ids, std::vector<uint32_t>{2});
     EXPECT_EQ(g->nodes[0].status, 1);
@@ -1197,6 +1197,50 @@ TEST(AssocConstraintGroup, NodesNamedOneByOneWhenTheRecordEndsWithThem) {
       f.expect_used_up();
     }
   }
+}
+
+// Every entry of the table names the one class name of 32,767 bytes: the nodes share its text, so
+// that the group holds it once and not once per node (3,000 nodes of about three bytes each would
+// otherwise hold 98 MB).
+TEST(AssocConstraintGroup, NodesShareTheClassNameTheyName) {
+  namespace t = assoc_readers_test;
+  constexpr int kEntries = 3000;
+  RecordWriter w = t::object_writer(DwgVersion::AC1015);
+  t::write_action_header_v1(w);
+  w.data().write_bit_long(0);
+  w.data().write_bit(false);
+  for (int i = 0; i < 3; ++i) w.data().write_3bd(0, 0, 0);
+  w.handle(5, 0);
+  w.data().write_bit_long(0);
+  w.data().write_bit_long(kEntries + 1);  // node count
+  w.data().write_bit_long(1);             // the first node: id, no links, status
+  w.data().write_bit_long(0);
+  w.data().write_bit(false);
+  w.data().write_bit_long(1);
+  w.text(std::string(32767, 'N'));
+  w.data().write_bit_long(kEntries);
+  for (int i = 0; i < kEntries; ++i) {
+    w.data().write_bit(false);
+    w.data().write_bit_long(1);  // the first class name
+    w.data().write_bit_long(i + 2);
+  }
+  for (int i = 0; i < kEntries; ++i) {
+    w.data().write_bit_long(0);  // id 0: the entry's
+    w.data().write_raw_char(0);
+    w.data().write_bit_long(0);
+  }
+  t::Framed f(w);
+  const auto result = t::read_assoc(f, "ASSOC2DCONSTRAINTGROUP", DwgVersion::AC1015);
+  ASSERT_TRUE(result && result->get_if<assoc::ConstraintGroup>());
+  const auto* g = result->get_if<assoc::ConstraintGroup>();
+  ASSERT_EQ(g->class_names.size(), 1u);
+  ASSERT_EQ(g->class_names[0].size(), 32767u);
+  ASSERT_EQ(g->nodes.size(), static_cast<std::size_t>(kEntries + 1));
+  for (std::size_t i = 1; i < g->nodes.size(); ++i) {
+    ASSERT_EQ(g->nodes[i].class_name.data(), g->class_names[0].data()) << "node " << i;
+    ASSERT_EQ(g->nodes[i].id, i + 1);
+  }
+  f.expect_used_up();
 }
 
 TEST(AssocConstraintGroup, NodeCountZeroOrOneEndsEarly) {

@@ -508,8 +508,8 @@ TEST(MLeaderStyleReader, AttachmentsDefaultToZeroBeforeR2010) {
     d.write_bit(true);
     d.write_bit_short(0);
     d.write_bit_double(1.0);
-    d.write_bit(false);
-    d.write_bit(true);
+    d.write_bit(true);   // annotative
+    d.write_bit(false);  // property override
     d.write_bit_double(0.125);
     if (r2010) {
       for (int16_t v : {1, 9, 9}) d.write_bit_short(v);
@@ -535,6 +535,7 @@ TEST(MLeaderStyleReader, AttachmentsDefaultToZeroBeforeR2010) {
     EXPECT_EQ(s.align_space, 4.0);
     EXPECT_TRUE(s.block_rotation_enabled);
     EXPECT_TRUE(s.annotative);
+    EXPECT_FALSE(s.property_changed);
     EXPECT_EQ(s.break_size, 0.125);
     EXPECT_EQ(s.attachment_direction, r2010 ? 1 : 0);
     EXPECT_EQ(s.bottom_attachment, r2010 ? 9 : 0);

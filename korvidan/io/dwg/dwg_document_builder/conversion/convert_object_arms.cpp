@@ -94,8 +94,7 @@ Object convert_mleader_style(RecordConversion& c, const ObjectCommonData& common
   s.spare_value4 = mleader_attachment(data.bottom_attachment);
   s.spare_value5 = mleader_attachment(data.top_attachment);
 
-  // The eight flags in the reader's order, except that the record keeps the property override
-  // before the annotative flag and the style keeps them the other way round.
+  // The eight flags in the reader's order.
   s.landing_enabled = data.landing_enabled;
   s.dogleg_enabled = data.dogleg_enabled;
   s.text_frame_enabled = data.text_frame_enabled;

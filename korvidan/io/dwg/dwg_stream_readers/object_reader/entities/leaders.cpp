@@ -189,8 +189,10 @@ MLeaderStyleData read_mleader_style(ObjectRecordReader& record, DwgFormatClass f
   out.block_rotation_enabled = data.read_bit();
   out.block_connection_type = data.read_bit_short();
   out.scale_factor = data.read_bit_double();
-  out.property_changed = data.read_bit();
+  // The annotative flag comes first: the style named "Annotative" carries 1 then 0 here, as its
+  // DXF form carries 1 in the annotative flag (296) and 0 in the property override (295).
   out.annotative = data.read_bit();
+  out.property_changed = data.read_bit();
   out.break_size = data.read_bit_double();
   if (r2010) {
     out.attachment_direction = data.read_bit_short();

@@ -146,8 +146,8 @@ struct MLeaderStyleData {
   bool block_rotation_enabled = false;
   int16_t block_connection_type = 0;
   double scale_factor = 0.0;
-  bool property_changed = false;
   bool annotative = false;
+  bool property_changed = false;
   double break_size = 0.0;
   int16_t attachment_direction = 0;  // R2010+; 0 when not stored, unlike MULTILEADER
   int16_t bottom_attachment = 0;
