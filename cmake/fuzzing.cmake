@@ -40,6 +40,8 @@ function(orvane_add_fuzzer name)
   target_link_libraries(${name} PRIVATE ${F_LIBS})
   target_compile_options(${name} PRIVATE -fsanitize=fuzzer-no-link)
   target_link_options(${name} PRIVATE -fsanitize=fuzzer)
+  # Compiled with the library's flags, so the target loads the library's precompiled header.
+  orvane_reuse_library_pch(${name})
   if(ORVANE_TESTS)
     # A fresh, writable corpus folder per run; the seed folders are only read.
     set(work "${CMAKE_CURRENT_BINARY_DIR}/${name}.corpus")

@@ -7,10 +7,11 @@ if(ORVANE_TESTS)
     set(BUILD_GMOCK ON CACHE BOOL "" FORCE)
     set(gtest_force_shared_crt OFF CACHE BOOL "" FORCE)
     add_subdirectory(/usr/src/googletest "${CMAKE_BINARY_DIR}/googletest" EXCLUDE_FROM_ALL SYSTEM)
-    # Debian's sources are built with our warning flags; they are not ours to fix.
+    # Debian's sources are built with our warning flags; they are not ours to fix. They are test code,
+    # optimised as the test programs are (orvane_test_code_options).
     foreach(t gtest gtest_main gmock gmock_main)
       if(TARGET ${t})
-        target_compile_options(${t} PRIVATE -w)
+        target_compile_options(${t} PRIVATE -w -Og)
       endif()
     endforeach()
   else()
@@ -18,20 +19,40 @@ if(ORVANE_TESTS)
   endif()
 endif()
 
+# The test programs' precompiled header (see cmake/unity.cmake): GoogleTest and the library's header
+# set, made once by a target of its own with the test programs' flags and loaded by every test unit.
+if(ORVANE_TESTS AND ORVANE_PCH)
+  set(pch_source "${CMAKE_BINARY_DIR}/orvane_test_pch.cpp")
+  file(CONFIGURE OUTPUT "${pch_source}" CONTENT "// The test programs' precompiled header is made with this unit.\n")
+  add_library(orvane_test_pch OBJECT "${pch_source}")
+  target_link_libraries(orvane_test_pch PRIVATE korvidan GTest::gtest)
+  target_precompile_headers(orvane_test_pch PRIVATE <gtest/gtest.h> ${ORVANE_LIBRARY_PCH})
+  if(MINGW)
+    target_compile_options(orvane_test_pch PRIVATE -Og)
+  else()
+    target_compile_options(orvane_test_pch PRIVATE -O0)
+  endif()
+endif()
+
 # orvane_test_code_options(<target>): test programs are compiled without optimisation. They spend
 # their time in the library, which keeps its own flags, while optimising the test code (GoogleTest's
 # macros, the records' copies and comparisons expanded in every file) is a large part of the build.
 # MinGW's GCC 12 at -O0 emits its own copy of std::type_info::operator==, which then collides with
-# the one in the static libstdc++; -O1 inlines it.
+# the one in the static libstdc++; -Og inlines it, and costs less than -O0 (which emits every inline
+# function) and -O1.
 function(orvane_test_code_options target)
   # Test files of one suite are compiled a few at a time in one unit: they share the same heavy
   # headers (GoogleTest, the document model), which are then parsed and instantiated once per unit.
   # Each test file keeps its helpers in a namespace named after the file, so they never meet.
+  # The options here and those of orvane_test_pch stay the same: the precompiled header holds for them.
   orvane_unity(${target})
   if(MINGW)
-    target_compile_options(${target} PRIVATE -O1)
+    target_compile_options(${target} PRIVATE -Og)
   else()
     target_compile_options(${target} PRIVATE -O0)
+  endif()
+  if(TARGET orvane_test_pch)
+    target_precompile_headers(${target} REUSE_FROM orvane_test_pch)
   endif()
 endfunction()
 

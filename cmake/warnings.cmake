@@ -19,3 +19,13 @@ if(MINGW)
   add_link_options(-static -static-libgcc -static-libstdc++)
   add_compile_definitions(UNICODE _UNICODE WIN32_LEAN_AND_MEAN NOMINMAX _WIN32_WINNT=0x0601)
 endif()
+
+# Native programs link with lld when the compiler can use it: the sanitized test, fuzz and benchmark
+# programs are large, and the default linker spends many times lld's time on each of them.
+if(NOT MINGW)
+  include(CheckLinkerFlag)
+  check_linker_flag(CXX -fuse-ld=lld ORVANE_HAVE_LLD)
+  if(ORVANE_HAVE_LLD)
+    add_link_options(-fuse-ld=lld)
+  endif()
+endif()

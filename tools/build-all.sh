@@ -5,8 +5,9 @@
 # is built on demand only.
 set -eu
 cd "$(dirname "$0")/.."
+. tools/phase.sh
 for preset in linux win64 win32; do
-  echo "== build $preset"
+  phase build "$preset"
   cmake --preset "$preset" >/dev/null
   cmake --build --preset "$preset"
 done

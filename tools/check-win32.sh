@@ -4,7 +4,8 @@
 # system DLLs only and carries its type library (TYPELIB 1, language 0x0409) and toolbox bitmap 1.
 set -eu
 cd "$(dirname "$0")/.."
-echo "== check win32"
+. tools/phase.sh
+phase check win32
 found=0
 for f in $(find build/win32 -maxdepth 3 \( -name '*.ocx' -o -name '*.exe' -o -name '*.dll' \) 2>/dev/null); do
   found=1

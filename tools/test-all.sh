@@ -2,17 +2,18 @@
 # Builds every preset and runs every test suite: natively (sanitizers, fuzz targets) and under Wine.
 set -eu
 cd "$(dirname "$0")/.."
-echo "== layers"
+. tools/phase.sh
+phase layers
 # No include runs against the layer tables of docs/architecture.md (and the check itself holds).
 python3 tools/check_layers_test.py
 python3 tools/check_layers.py
 tools/build-all.sh
 jobs=$(nproc)
-echo "== test linux"
+phase test linux
 ctest --preset linux -j "$jobs"
-echo "== test win64 (Wine)"
+phase "test win64 (Wine)"
 # Several Windows suites mostly wait (the parser's idle slice, the control on its virtual display):
 # run twice as many as there are cores.
 ctest --preset win64 -j "$((jobs * 2))"
 tools/check-win32.sh
-echo "== all tests passed"
+phase all tests passed

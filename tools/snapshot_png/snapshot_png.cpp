@@ -5,6 +5,7 @@
 //
 //   snapshot_png <snapshot> <png> [longest side in pixels, default 1024]
 //
+// Prints the number of segments and the extents the picture is fitted to.
 // Exit codes: 0 written; 2 bad arguments; 3 the snapshot holds no segment (written all the same);
 // 4 the snapshot cannot be read; 5 the PNG cannot be written.
 #include <zlib.h>
@@ -138,5 +139,6 @@ int main(int argc, char** argv) {
     return 5;
   }
   std::printf("segments: %zu\n", segments);
+  std::printf("extents: %g,%g to %g,%g\n", e.min_x, e.min_y, e.max_x, e.max_y);
   return segments == 0 ? 3 : 0;
 }
