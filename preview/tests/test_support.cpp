@@ -65,6 +65,13 @@ bool same_scene(const CadTqDocument& a, const CadTqDocument& b) {
       return false;
     }
   }
+  auto same_spans = [](const auto& x, const auto& y) {
+    return x.first == y.first && same(x.second.length, y.second.length) &&
+           x.second.scales_height == y.second.scales_height;
+  };
+  if (!std::equal(a.text_spans.begin(), a.text_spans.end(), b.text_spans.begin(), b.text_spans.end(),
+                  same_spans))
+    return false;
   auto same_segments = [](const CadTqSegment& x, const CadTqSegment& y) {
     return same(x.x1, y.x1) && same(x.y1, y.y1) && same(x.x2, y.x2) && same(x.y2, y.y2) && x.color == y.color &&
            x.layer == y.layer && x.lineweight == y.lineweight && same(x.width, y.width);
