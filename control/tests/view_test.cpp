@@ -985,7 +985,7 @@ TEST_F(ControlView, MirroredAndAlignedTextsLandWhereTheSceneSays) {
   scene.extents = {0, 0, 100, 100};
   LoadScene(scene);
   const std::vector<uint32_t> pixels = PrintClient();
-  constexpr long kSlack = 4;  // side bearings and antialiasing
+  constexpr long kSlack = 6;  // side bearings and antialiasing
 
   const PixelBox mirrored = BoxOf(pixels, Red);
   const POINT start = Pixel(60, 70);

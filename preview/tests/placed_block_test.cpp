@@ -17,6 +17,7 @@
 #include "korvidan/entities/entity.h"
 #include "preview/scene_builder.h"
 #include "preview/tests/scene_fixture.h"
+#include "preview/tests/test_support.h"
 
 namespace orvane::preview {
 namespace placed_block_test {
@@ -338,17 +339,6 @@ Segments drawn_of(const CadTqDocument& scene) {
   return out;
 }
 
-// The glyph vectors a scene text stands for: one height along its glyph baseline (width factor and
-// mirror included) and one height up its glyphs (slant included).
-std::pair<Vector2, Vector2> glyph_vectors(const CadTqDocument& scene, const CadTqText& t) {
-  WebTextLayout layout;
-  if (auto found = scene.text_layouts.find(t.text_start); found != scene.text_layouts.end())
-    layout = found->second;
-  const Vector2 x{std::cos(t.rotation), std::sin(t.rotation)};
-  const Vector2 y{-x.y, x.x};
-  return {x * (t.height * layout.width_factor), (x * std::tan(layout.oblique_angle) + y) * t.height};
-}
-
 void expect_near(Vector2 got, Vector2 want, const std::string& what) {
   EXPECT_NEAR(got.x, want.x, 1e-9) << what;
   EXPECT_NEAR(got.y, want.y, 1e-9) << what;
@@ -368,9 +358,9 @@ TEST(PlacedBlocks, EveryPlanarKindLandsWhereItsPlacementPutsIt) {
         ASSERT_EQ(scene.texts.size(), 1u) << what;
         const CadTqText& t = scene.texts[0];
         expect_near({t.x, t.y}, row.matrix.point(want.anchor), what + ": anchor");
-        const auto [along, up] = glyph_vectors(scene, t);
-        expect_near(along, row.matrix.direction(want.along), what + ": along the glyphs");
-        expect_near(up, row.matrix.direction(want.up), what + ": up the glyphs");
+        const testing::GlyphVectors g = testing::glyph_vectors(scene, t);
+        expect_near({g.along_x, g.along_y}, row.matrix.direction(want.along), what + ": along the glyphs");
+        expect_near({g.up_x, g.up_y}, row.matrix.direction(want.up), what + ": up the glyphs");
         continue;
       }
       std::vector<std::vector<Vector2>> paths;

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <atomic>
 #include <bit>
+#include <cmath>
 #include <fstream>
 #include <iterator>
 #include <limits>
@@ -113,6 +114,17 @@ bool same_scene(const CadTqDocument& a, const CadTqDocument& b) {
          a.images.omitted_count == b.images.omitted_count && same(a.extents.min_x, b.extents.min_x) &&
          same(a.extents.min_y, b.extents.min_y) && same(a.extents.max_x, b.extents.max_x) &&
          same(a.extents.max_y, b.extents.max_y);
+}
+
+GlyphVectors glyph_vectors(const CadTqDocument& scene, const CadTqText& text) {
+  WebTextLayout layout;
+  if (const auto found = scene.text_layouts.find(text.text_start); found != scene.text_layouts.end())
+    layout = found->second;
+  const double c = std::cos(text.rotation);
+  const double s = std::sin(text.rotation);
+  const double slant = std::tan(layout.oblique_angle);
+  return {c * text.height * layout.width_factor, s * text.height * layout.width_factor,
+          (c * slant - s) * text.height, (s * slant + c) * text.height};
 }
 
 CadTqDocument empty_drawing_scene() {

@@ -6,13 +6,13 @@
 #include <limits>
 #include <numbers>
 #include <string>
-#include <utility>
 #include <vector>
 
 #include <gtest/gtest.h>
 
 #include "korvidan/document/document.h"
 #include "korvidan/entities/texts.h"
+#include "preview/tests/test_support.h"
 
 namespace orvane::preview {
 namespace text_emission_test {
@@ -139,16 +139,9 @@ TEST(TextEmission, MtextLinePlacement) {
   }
 }
 
-// The glyph vectors a run stands for: one height along its glyph baseline (width factor and mirror
-// included) and one height up its glyphs (slant included), from the run and its layout.
-std::pair<korvidan::Vector2, korvidan::Vector2> glyph_vectors(const SceneBuilder& b, std::size_t i) {
-  const CadTqText& t = b.scene.texts.at(i);
-  WebTextLayout layout;
-  if (auto found = b.scene.text_layouts.find(t.text_start); found != b.scene.text_layouts.end())
-    layout = found->second;
-  const korvidan::Vector2 x{std::cos(t.rotation), std::sin(t.rotation)};
-  const korvidan::Vector2 y{-x.y, x.x};
-  return {x * (t.height * layout.width_factor), (x * std::tan(layout.oblique_angle) + y) * t.height};
+// The glyph vectors of run i of the scene being built.
+testing::GlyphVectors glyphs_of(const SceneBuilder& b, std::size_t i) {
+  return testing::glyph_vectors(b.scene, b.scene.texts.at(i));
 }
 
 TEST(TextEmission, GlyphsFollowTheirPlaneFlagsAndMap) {
@@ -209,11 +202,11 @@ TEST(TextEmission, GlyphsFollowTheirPlaneFlagsAndMap) {
     ASSERT_EQ(f.builder.scene.texts.size(), 1u) << c.why;
     EXPECT_NEAR(f.builder.scene.texts[0].x, c.at.x, 1e-12) << c.why;
     EXPECT_NEAR(f.builder.scene.texts[0].y, c.at.y, 1e-12) << c.why;
-    const auto [along, up] = glyph_vectors(f.builder, 0);
-    EXPECT_NEAR(along.x, c.along.x, 1e-12) << c.why;
-    EXPECT_NEAR(along.y, c.along.y, 1e-12) << c.why;
-    EXPECT_NEAR(up.x, c.up.x, 1e-12) << c.why;
-    EXPECT_NEAR(up.y, c.up.y, 1e-12) << c.why;
+    const testing::GlyphVectors g = glyphs_of(f.builder, 0);
+    EXPECT_NEAR(g.along_x, c.along.x, 1e-12) << c.why;
+    EXPECT_NEAR(g.along_y, c.along.y, 1e-12) << c.why;
+    EXPECT_NEAR(g.up_x, c.up.x, 1e-12) << c.why;
+    EXPECT_NEAR(g.up_y, c.up.y, 1e-12) << c.why;
   }
 }
 
@@ -257,9 +250,9 @@ TEST(TextEmission, AlignedAndFitTextsCarryTheirSpan) {
     EXPECT_EQ(layout.anchor_x, c.anchor_x) << c.why;
     EXPECT_EQ(layout.anchor_y, 0) << c.why;
     // The glyphs read from the first point towards the second.
-    const auto [along, up] = glyph_vectors(f.builder, 0);
-    EXPECT_GT(along.x * c.second.x + along.y * c.second.y, 0) << c.why;
-    EXPECT_NEAR(along.x * c.second.y - along.y * c.second.x, 0, 1e-9) << c.why;
+    const testing::GlyphVectors g = glyphs_of(f.builder, 0);
+    EXPECT_GT(g.along_x * c.second.x + g.along_y * c.second.y, 0) << c.why;
+    EXPECT_NEAR(g.along_x * c.second.y - g.along_y * c.second.x, 0, 1e-9) << c.why;
     EXPECT_EQ(std::copysign(1.0, layout.width_factor), c.width_sign) << c.why;
     ASSERT_EQ(f.builder.scene.text_spans.count(0), 1u) << c.why;
     const TextSpan& span = f.builder.scene.text_spans.at(0);
@@ -302,9 +295,9 @@ TEST(TextEmission, AttributesKeepTheDefaultLayoutUnlessTheirGlyphsDiffer) {
   EXPECT_EQ(f.builder.scene.text_layouts.count(f.builder.scene.texts[0].text_start), 0u)
       << "a plain attribute stores no layout";
   for (std::size_t i : {1u, 2u}) {
-    const auto [along, up] = glyph_vectors(f.builder, i);
-    EXPECT_NEAR(along.x, -2, 1e-12) << i;
-    EXPECT_NEAR(up.y, 2, 1e-12) << i;
+    const testing::GlyphVectors g = glyphs_of(f.builder, i);
+    EXPECT_NEAR(g.along_x, -2, 1e-12) << i;
+    EXPECT_NEAR(g.up_y, 2, 1e-12) << i;
   }
   EXPECT_EQ(f.builder.scene.texts[2].x, -1) << "the insertion point in the plane seen from below";
 }
