@@ -74,22 +74,18 @@ void ThreadFontCache::Clear() {
   entries_.clear();  // the fonts go with their entries
 }
 
-bool OrvaneControl::PrepareTextFont(HDC dc, const CadTqDocument* scene, uint32_t index, const CadTqText& text,
-                                    const uint16_t* chars, double x, double y, double pixel_height,
-                                    double view_rotation, BYTE quality, TextPlacement& out) const {
-  if (dc == nullptr || chars == nullptr || text.text_len == 0 || text.text_len > kMaxTextUnits ||
-      !std::isfinite(pixel_height) || !(pixel_height > 0)) {
-    return false;
-  }
-  PreviewTextLayout layout{0.0, 0.0, 1.0, 0.0, 0};
-  if (preview_text_layout(scene, index, &layout) != 0) return false;
-  const double h = std::clamp(pixel_height, 3.0, 512.0);
+namespace {
+
+// Selects the font whose capital "H" is `cap_pixels` tall (3 to 512): the font of that em height is
+// measured once, and when its "H" is shorter or taller, the font scaled by the difference is taken
+// instead. Null when a font cannot be had; the font selected before is then selected again.
+FontCacheEntry* SelectCapHeightFont(HDC dc, double cap_pixels, bool cjk, BYTE quality) {
+  const double h = std::clamp(cap_pixels, 3.0, 512.0);
   const int32_t dpi = GetDeviceCaps(dc, LOGPIXELSY);
-  const bool cjk = layout.cjk_font != 0;
   ThreadFontCache& cache = ThreadFontCache::Current();
   FontCacheEntry* entry =
       cache.Get(std::max<int32_t>(static_cast<int32_t>(std::lround(h)), 3), cjk, dpi, quality);
-  if (entry == nullptr) return false;
+  if (entry == nullptr) return nullptr;
   HGDIOBJ previous = SelectObject(dc, entry->font.get());
   if (!entry->measured) {
     GLYPHMETRICS metrics{};
@@ -104,14 +100,47 @@ bool OrvaneControl::PrepareTextFont(HDC dc, const CadTqDocument* scene, uint32_t
     SelectObject(dc, previous);
     // `entry` may be evicted by the next Get; only the new one is used from here on.
     entry = cache.Get(std::max<int32_t>(static_cast<int32_t>(std::lround(h * h / v)), 3), cjk, dpi, quality);
-    if (entry == nullptr) return false;
+    if (entry == nullptr) return nullptr;
     SelectObject(dc, entry->font.get());
   }
+  return entry;
+}
+
+}  // namespace
+
+bool OrvaneControl::PrepareTextFont(HDC dc, const CadTqDocument* scene, uint32_t index, const CadTqText& text,
+                                    const uint16_t* chars, double x, double y, double pixel_height,
+                                    double view_rotation, BYTE quality, TextPlacement& out) const {
+  if (dc == nullptr || chars == nullptr || text.text_len == 0 || text.text_len > kMaxTextUnits ||
+      !std::isfinite(pixel_height) || !(pixel_height > 0)) {
+    return false;
+  }
+  PreviewTextLayout layout{0.0, 0.0, 1.0, 0.0, 0};
+  if (preview_text_layout(scene, index, &layout) != 0) return false;
+  PreviewTextSpan span{0.0, 0};
+  if (preview_text_span(scene, index, &span) != 0) return false;
+  double h = std::clamp(pixel_height, 3.0, 512.0);
+  const bool cjk = layout.cjk_font != 0;
+  FontCacheEntry* entry = SelectCapHeightFont(dc, h, cjk, quality);
+  if (entry == nullptr) return false;
   const auto* units = reinterpret_cast<const wchar_t*>(chars + text.text_start);
   SIZE extent{};
   if (!GetTextExtentPoint32W(dc, units, static_cast<int>(text.text_len), &extent)) return false;
+  double w = layout.width_factor;
+  // An aligned or fit text is stretched to its span, measured on the screen as its height is. An
+  // aligned one first takes the height at which its string, at its width factor, fills the span.
+  const double span_pixels = span.length * pixel_height / std::fabs(text.height);
+  if (span.length > 0 && std::isfinite(span_pixels) && extent.cx > 0) {
+    if (span.scales_height != 0 && w != 0) {
+      h = std::clamp(h * span_pixels / (extent.cx * std::fabs(w)), 3.0, 512.0);
+      entry = SelectCapHeightFont(dc, h, cjk, quality);
+      if (entry == nullptr) return false;
+      if (!GetTextExtentPoint32W(dc, units, static_cast<int>(text.text_len), &extent) || extent.cx <= 0)
+        return false;
+    }
+    w = std::copysign(span_pixels / extent.cx, w);
+  }
   const double a = text.rotation - view_rotation;
-  const double w = layout.width_factor;
   const double t = -std::tan(layout.oblique);
   const double c = std::cos(a);
   const double s = std::sin(a);

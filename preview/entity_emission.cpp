@@ -48,7 +48,8 @@ void resolve_pen(SceneBuilder& builder, const korvidan::EntityCommon& common, co
 
 // What an entity had produced before it was drawn, so that the clip test can take it back.
 struct Marks {
-  std::size_t segments, texts, text_chars, fill_points, fills, placements, asset_indexes, text_layouts;
+  std::size_t segments, texts, text_chars, fill_points, fills, placements, asset_indexes, text_layouts,
+      text_spans;
   SceneBox kept_extents;
 };
 
@@ -62,6 +63,7 @@ Marks marks_of(const SceneBuilder& b) {
           s.images.placements.size(),
           s.images.asset_indexes.size(),
           s.text_layouts.size(),
+          s.text_spans.size(),
           b.kept_extents};
 }
 
@@ -114,6 +116,7 @@ void take_back(SceneBuilder& b, const Marks& m) {
   if (s.images.asset_indexes.size() > m.placements) s.images.asset_indexes.resize(m.placements);
   b.kept_extents = m.kept_extents;
   if (s.text_layouts.size() > m.text_layouts) retain_text_layouts(s.text_layouts, m.text_chars);
+  if (s.text_spans.size() > m.text_spans) retain_keys_below(s.text_spans, m.text_chars);
   b.bytes = b.held_bytes();
 }
 
@@ -161,14 +164,17 @@ bool holds_fitted_vertices(const std::vector<Vertex>& vertices) {
                      [](const Vertex& v) { return (v.flags & kFittedVertex) != 0; });
 }
 
+// A normal divided by its length when that is finite and above 1e-12, else (0, 0, 1).
+Vector3 unit_normal(Vector3 n) {
+  const double length = korvidan::length(n);
+  return std::isfinite(length) && length > 1e-12 ? n * (1.0 / length) : Vector3{0, 0, 1};
+}
+
 void emit_ellipse(SceneBuilder& b, const Affine2& t, const korvidan::Ellipse& e) {
   double sweep = e.end_parameter - e.start_parameter;
   if (!(e.start_parameter <= e.end_parameter)) sweep += kTwoPi;
   const uint64_t n = piece_count(sweep / kPiOver24);
-  const double length = korvidan::length(e.normal);
-  const Vector3 normal =
-      std::isfinite(length) && length > 1e-12 ? e.normal * (1.0 / length) : Vector3{0, 0, 1};
-  const Vector3 minor = korvidan::cross(normal, e.major_axis) * e.ratio;
+  const Vector3 minor = korvidan::cross(unit_normal(e.normal), e.major_axis) * e.ratio;
   push_ellipse_arc(b, t, e.start_parameter, sweep, n, {e.center.x, e.center.y},
                    {e.major_axis.x, e.major_axis.y}, {minor.x, minor.y});
 }
@@ -297,8 +303,11 @@ void emit_by_kind(SceneBuilder& b, const korvidan::Entity& e, const Affine2& t, 
       hatch_fill(b, t, *e.get_if<kind_index(EntityKind::Hatch)>());
       break;
     case EntityKind::Solid: {
+      // The corners are points of the plane of the normal (a TRACE's too), each at its own height.
       const auto& r = *e.get_if<kind_index(EntityKind::Solid)>();
-      const Vector3 c[4] = {r.first_corner, r.second_corner, r.fourth_corner, r.third_corner};
+      const korvidan::Matrix3 plane = korvidan::ocs_to_wcs_matrix(unit_normal(r.normal));
+      const Vector3 c[4] = {plane.to_world(r.first_corner), plane.to_world(r.second_corner),
+                            plane.to_world(r.fourth_corner), plane.to_world(r.third_corner)};
       for (int i = 0; i < 4; ++i) push_segment(b, t, c[i].x, c[i].y, c[(i + 1) % 4].x, c[(i + 1) % 4].y, 0.0);
       break;
     }
@@ -313,14 +322,12 @@ void emit_by_kind(SceneBuilder& b, const korvidan::Entity& e, const Affine2& t, 
       break;
     case EntityKind::AttributeDefinition: {
       const auto& r = *e.get_if<kind_index(EntityKind::AttributeDefinition)>();
-      if (!r.invisible)
-        push_text(b, t, r.insertion_point.x, r.insertion_point.y, r.height, r.rotation, r.value);
+      if (!r.invisible) emit_attribute_text(b, t, r);
       break;
     }
     case EntityKind::Attribute: {
       const auto& r = *e.get_if<kind_index(EntityKind::Attribute)>();
-      if (!r.invisible)
-        push_text(b, t, r.insertion_point.x, r.insertion_point.y, r.height, r.rotation, r.value);
+      if (!r.invisible) emit_attribute_text(b, t, r);
       break;
     }
     case EntityKind::Ole2Frame:

@@ -12,9 +12,19 @@
 struct WebTextLayout {
   double anchor_x = 0.0;       // 0 starts at the point, 0.5 centred, 1 ends at it
   double anchor_y = 0.0;       // 0 baseline or bottom, 0.5 middle, 1 top
-  double width_factor = 1.0;   // horizontal stretch of the glyphs
+  double width_factor = 1.0;   // horizontal stretch of the glyphs; negative: mirrored along the baseline
   double oblique_angle = 0.0;  // slant, radians
   bool cjk_font = false;       // draw with the CJK font
+};
+
+// The baseline an aligned or fit TEXT is stretched to: its glyphs run from the run's anchor point
+// `length` world units along the run's rotation (anchor_x 0 and a positive width factor, or anchor_x
+// 1 and a negative one), measured and stretched by the painter. An aligned text's height grows or
+// shrinks with the stretch; a fit text keeps its height. The run's own height (aligned) or width
+// factor (fit) is an estimate for whoever does not measure.
+struct TextSpan {
+  double length = 0.0;  // above 0
+  bool scales_height = false;
 };
 
 // Colours are COLORREF words, 0x00BBGGRR; white is the default everywhere.
@@ -122,4 +132,7 @@ struct CadTqDocument {
   std::vector<uint8_t> raster_pixels;  // rows top to bottom, BGRA
   EmbeddedImageSet images;
   SceneExtents extents;
+  // The spans of aligned and fit texts, keyed by the text's text_start. The snapshot carries them
+  // after the extents, where readers that do not know them stop reading.
+  std::map<uint32_t, TextSpan> text_spans;
 };

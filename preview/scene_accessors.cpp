@@ -53,6 +53,16 @@ int32_t preview_text_layout(const CadTqDocument* doc, uint32_t index, PreviewTex
   return 0;
 }
 
+int32_t preview_text_span(const CadTqDocument* doc, uint32_t index, PreviewTextSpan* out) {
+  if (doc == nullptr || out == nullptr || index >= doc->texts.size()) return -1;
+  const auto found = doc->text_spans.find(doc->texts[index].text_start);
+  *out =
+      found == doc->text_spans.end()
+          ? PreviewTextSpan{0.0, 0}
+          : PreviewTextSpan{found->second.length, static_cast<uint8_t>(found->second.scales_height ? 1 : 0)};
+  return 0;
+}
+
 uint32_t preview_layer_count(const CadTqDocument* doc) {
   return doc ? static_cast<uint32_t>(doc->layers.size()) : 0;
 }

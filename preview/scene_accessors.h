@@ -39,6 +39,14 @@ const uint16_t* preview_text_chars(const CadTqDocument* doc);
 // 0 with the layout of text `index` (defaults: anchors 0, width factor 1, oblique 0, flag 0, when the
 // scene keeps none); -1 for a null scene or output, or an index not below the text count.
 int32_t preview_text_layout(const CadTqDocument* doc, uint32_t index, PreviewTextLayout* out);
+// The baseline an aligned or fit text is stretched to (TextSpan): its length in drawing units,
+// 0 when the text is not stretched, and 1 in `scales_height` when its height follows the stretch.
+struct PreviewTextSpan {
+  double length;
+  uint8_t scales_height;
+};
+// 0 with the span of text `index`; -1 for a null scene or output, or an index not below the count.
+int32_t preview_text_span(const CadTqDocument* doc, uint32_t index, PreviewTextSpan* out);
 uint32_t preview_layer_count(const CadTqDocument* doc);
 const SceneLayer* preview_layers(const CadTqDocument* doc);
 const uint16_t* preview_layer_name_chars(const CadTqDocument* doc);

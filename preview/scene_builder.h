@@ -92,6 +92,7 @@ struct SceneBudget {
 inline constexpr uint64_t kSegmentFileBytes = 52;
 inline constexpr uint64_t kTextRecordFileBytes = 48;
 inline constexpr uint64_t kTextLayoutFileBytes = 37;
+inline constexpr uint64_t kTextSpanFileBytes = 13;
 inline constexpr uint64_t kFillPointFileBytes = 16;
 inline constexpr uint64_t kFillFileBytes = 20;
 inline constexpr uint64_t kLayerFileBytes = 16;
@@ -254,9 +255,10 @@ struct SceneBuilder {
   // The snapshot bytes of what the scene holds, counted as the budget counts them.
   uint64_t held_bytes() const {
     return kSegmentFileBytes * scene.segments.size() + kTextRecordFileBytes * scene.texts.size() +
-           kTextLayoutFileBytes * scene.text_layouts.size() + kUnitFileBytes * scene.text_chars.size() +
-           kLayerFileBytes * scene.layers.size() + kUnitFileBytes * scene.layer_name_chars.size() +
-           kFillPointFileBytes * scene.fill_points.size() + kFillFileBytes * scene.fills.size();
+           kTextLayoutFileBytes * scene.text_layouts.size() + kTextSpanFileBytes * scene.text_spans.size() +
+           kUnitFileBytes * scene.text_chars.size() + kLayerFileBytes * scene.layers.size() +
+           kUnitFileBytes * scene.layer_name_chars.size() + kFillPointFileBytes * scene.fill_points.size() +
+           kFillFileBytes * scene.fills.size();
   }
 
   // Widens both boxes by a point.

@@ -1,5 +1,6 @@
 #include "preview/scene_validation.h"
 
+#include <algorithm>
 #include <cmath>
 #include <string>
 
@@ -74,6 +75,13 @@ bool text_layouts_ok(const CadTqDocument& s) {
   return true;
 }
 
+bool text_spans_ok(const CadTqDocument& s) {
+  if (s.text_spans.size() > s.texts.size()) return false;
+  return std::all_of(s.text_spans.begin(), s.text_spans.end(), [](const auto& entry) {
+    return std::isfinite(entry.second.length) && entry.second.length > 0.0;
+  });
+}
+
 bool layers_ok(const CadTqDocument& s) {
   for (const SceneLayer& l : s.layers) {
     if (uint64_t{l.name_start} + l.name_len > s.layer_name_chars.size()) return false;
@@ -119,8 +127,8 @@ bool check_segments(const CadTqDocument& s) {
 
 TextResult<void> validate_preview_document(const CadTqDocument& scene) {
   const bool valid = raster_ok(scene) && extents_ok(scene.extents) && images_ok(scene) &&
-                     text_layouts_ok(scene) && layers_ok(scene) && !check_texts(scene) &&
-                     !check_segments(scene) && fills_ok(scene);
+                     text_layouts_ok(scene) && text_spans_ok(scene) && layers_ok(scene) &&
+                     !check_texts(scene) && !check_segments(scene) && fills_ok(scene);
   if (!valid) return std::unexpected(std::string(kInvalidSceneMessage));
   return {};
 }

@@ -3,7 +3,9 @@
 // The preview snapshot file: the 8-byte magic "CADTQ2D5", then the scene's fields in declared
 // order as fixed-width little-endian values with no padding: integers and f64 (bit for bit) at full
 // width, one byte per boolean, a u64 element count before every list and map, nothing before single
-// numbers and fixed arrays. The file ends right after the extents.
+// numbers and fixed arrays. After the extents may follow, tagged, the spans of aligned and fit texts:
+// the 8 bytes "TEXTSPAN", a u64 count and per span a u32 key, an f64 length and one byte, 1 when
+// the height follows the stretch. A reader that does not know them ignores them as trailing bytes.
 
 #include <bit>
 #include <cstdint>
@@ -12,6 +14,7 @@
 namespace orvane::preview::snapshot {
 
 inline constexpr char kMagic[8] = {'C', 'A', 'D', 'T', 'Q', '2', 'D', '5'};
+inline constexpr char kTextSpanTag[8] = {'T', 'E', 'X', 'T', 'S', 'P', 'A', 'N'};
 
 // Bytes of one element in the file.
 inline constexpr size_t kTextLayoutBytes = 37;  // u32 key, four f64, one byte
@@ -22,6 +25,7 @@ inline constexpr size_t kFillBytes = 20;        // five u32
 inline constexpr size_t kPointBytes = 16;       // two f64
 inline constexpr size_t kPlacementBytes = 64;   // six f64, four u32
 inline constexpr size_t kAssetHeaderBytes = 20;  // three u32 and the u64 pixel count
+inline constexpr size_t kTextSpanBytes = 13;     // u32 key, f64, one byte
 
 inline void put_u16(uint8_t* p, uint16_t v) {
   p[0] = static_cast<uint8_t>(v);

@@ -256,6 +256,26 @@ TextResult<void> read_images(SnapshotInput& in, EmbeddedImageSet& images) {
   return {};
 }
 
+// What may follow the extents: the tagged spans of aligned and fit texts. Bytes after the extents
+// that do not begin with the tag are ignored, as a reader ignores trailing bytes.
+TextResult<void> read_text_spans(SnapshotInput& in, std::map<uint32_t, TextSpan>& spans,
+                                 uint64_t most_texts) {
+  uint8_t tag[sizeof snapshot::kTextSpanTag];
+  if (in.budget() < sizeof tag) return {};
+  if (TextResult<void> r = in.read_exact(tag, sizeof tag); !r) return r;
+  if (std::memcmp(tag, snapshot::kTextSpanTag, sizeof tag) != 0) return {};
+  TextResult<uint64_t> n = read_count(in, snapshot::kTextSpanBytes, most_texts);
+  if (!n) return std::unexpected(std::move(n.error()));
+  uint8_t r[snapshot::kTextSpanBytes];
+  for (uint64_t i = 0; i < *n; ++i) {
+    if (TextResult<void> got = in.read_exact(r, snapshot::kTextSpanBytes); !got)
+      return std::unexpected(std::move(got.error()));
+    if (r[12] > 1) return std::unexpected(std::string(kBadBoolMessage));
+    spans.insert_or_assign(snapshot::get_u32(r), TextSpan{snapshot::get_f64(r + 4), r[12] == 1});
+  }
+  return {};
+}
+
 TextResult<void> read_body(SnapshotInput& in, CadTqDocument& s, uint64_t most_primitives) {
   TextResult<void> r = read_text_layouts(in, s.text_layouts, std::min(kMaxSnapshotTexts, most_primitives));
   if (!r) return r;
@@ -321,7 +341,7 @@ TextResult<void> read_body(SnapshotInput& in, CadTqDocument& s, uint64_t most_pr
   if (r = in.read_exact(e, 32); !r) return r;
   s.extents = SceneExtents{snapshot::get_f64(e), snapshot::get_f64(e + 8), snapshot::get_f64(e + 16),
                            snapshot::get_f64(e + 24)};
-  return {};
+  return read_text_spans(in, s.text_spans, std::min(kMaxSnapshotTexts, most_primitives));
 }
 
 // Magic, body within the budget of the bytes after the magic, safety limits, validation.

@@ -200,6 +200,18 @@ void write_body(BufferedSink& out, const CadTqDocument& s) {
   snapshot::put_f64(extents + 16, s.extents.max_x);
   snapshot::put_f64(extents + 24, s.extents.max_y);
   out.put_record(extents);
+
+  // Written only when there are spans, so that every other scene gives the file it always gave.
+  if (s.text_spans.empty()) return;
+  out.put(reinterpret_cast<const uint8_t*>(snapshot::kTextSpanTag), sizeof snapshot::kTextSpanTag);
+  put_count(out, s.text_spans.size());
+  for (const auto& [key, span] : s.text_spans) {
+    uint8_t r[snapshot::kTextSpanBytes];
+    snapshot::put_u32(r, key);
+    snapshot::put_f64(r + 4, span.length);
+    r[12] = span.scales_height ? 1 : 0;
+    out.put_record(r);
+  }
 }
 
 }  // namespace

@@ -3,14 +3,18 @@
 #include <algorithm>
 #include <charconv>
 #include <cmath>
+#include <optional>
 
 #include "korvidan/document/document.h"
 #include "korvidan/entities/texts.h"
+#include "korvidan/geometry/text_frame.h"
 #include "korvidan/support/text_encoding.h"
 #include "preview/utf16.h"
 
 namespace orvane::preview {
 namespace {
+
+using korvidan::Vector2;
 
 constexpr double kLeastHeight = 1e-6;
 constexpr double kAdvancePerHeight = 0.65;  // the rough width of one character, for the bounds
@@ -169,34 +173,89 @@ std::u32string resolve_format_codes(std::u32string_view s) {
 
 }  // namespace
 
-void push_text(SceneBuilder& builder, const Affine2& t, double x, double y, double height, double rotation,
-               std::string_view text) {
-  if (text.empty()) return;
-  const double px = t.map_x(x, y);
-  const double py = t.map_y(x, y);
-  double h = std::fabs(height) * t.scale();
+namespace {
+
+// Appends one run at a scene position; false when nothing was appended. A text the scene validation
+// would refuse is dropped here, as push_segment drops a segment.
+bool append_run(SceneBuilder& builder, double px, double py, double h, double angle, std::string_view text) {
+  if (text.empty()) return false;
   if (!(h > 0.0)) h = kLeastHeight;
-  const double angle = rotation + std::atan2(t.b, t.a);
-  // A text the scene validation would refuse is dropped here, as push_segment drops a segment.
-  if (!std::isfinite(px) || !std::isfinite(py) || !std::isfinite(h) || !std::isfinite(angle)) return;
+  if (!std::isfinite(px) || !std::isfinite(py) || !std::isfinite(h) || !std::isfinite(angle)) return false;
 
   std::u16string units = utf16_from_utf8(text);
   const auto len = static_cast<uint32_t>(std::min<uint64_t>(units.size(), UINT32_MAX));
   // The rough box of the line must stay finite too, or the scene's extents would not be.
   const double far_x = px + static_cast<double>(len) * kAdvancePerHeight * h;
-  if (!std::isfinite(far_x) || !std::isfinite(py + h)) return;
+  if (!std::isfinite(far_x) || !std::isfinite(py + h)) return false;
   std::vector<uint16_t>& pool = builder.scene.text_chars;
   if (units.size() > builder.limits.pool_units || pool.size() > builder.limits.pool_units - units.size()) {
     builder.text_pool_full = true;
-    return;
+    return false;
   }
-  if (!builder.take_text(units.size())) return;
+  if (!builder.take_text(units.size())) return false;
   const auto start = static_cast<uint32_t>(pool.size());
   for (const char16_t u : units) pool.push_back(u == u'\n' || u == u'\r' ? u' ' : static_cast<uint16_t>(u));
   builder.scene.texts.push_back(
       CadTqText{px, py, h, angle, start, len, builder.pen.pen_color, builder.pen.pen_layer});
   builder.widen(px, py);
   builder.widen(far_x, py + h);
+  return true;
+}
+
+Vector2 map_vector(const Affine2& l, Vector2 v) {
+  return {l.a * v.x + l.c * v.y, l.b * v.x + l.d * v.y};
+}
+
+// A single-line text of a plane drawn through `l`, the map of that plane (object x and y) to the
+// scene: its glyph axes follow the map as a whole, so that a map that mirrors the text gives a
+// negative width factor, an uneven one a height along the text's own up axis and a width factor
+// from the ratio of its axes, a shearing one a slant.
+struct PlacedGlyphs {
+  double height = 0.0;
+  double rotation = 0.0;
+  double width_factor = 1.0;
+  double oblique_angle = 0.0;
+  Vector2 along;  // the image of one height along the glyph baseline
+};
+
+PlacedGlyphs place_glyphs(const Affine2& l, double height, double rotation, double width_factor,
+                          double oblique_angle, uint16_t generation_flags) {
+  const korvidan::GlyphAxes g =
+      korvidan::glyph_axes(std::fabs(height), rotation, width_factor, oblique_angle, generation_flags);
+  const korvidan::GlyphAxes mapped{map_vector(l, g.along), map_vector(l, g.up)};
+  // The common case, a plain text in the world's plane, keeps its values exactly.
+  const bool mirror_flags = (generation_flags & (korvidan::kTextBackward | korvidan::kTextUpsideDown)) != 0;
+  if (l.a == 1 && l.b == 0 && l.c == 0 && l.d == 1 && !mirror_flags)
+    return {std::fabs(height), rotation, width_factor, oblique_angle, mapped.along};
+  // The angle is counted on from what the map alone makes of the rotation, so that a text the map
+  // neither turns nor mirrors keeps its rotation as stored.
+  const double reference = rotation + std::atan2(l.b, l.a);
+  if (const std::optional<korvidan::TextFrame> f = korvidan::text_frame_of(mapped)) {
+    return {f->height, korvidan::continued_angle(reference, f->baseline), f->width_factor, f->oblique_angle,
+            mapped.along};
+  }
+  // A text flattened to a line: its size and direction as the map's first column gives them.
+  return {std::fabs(height) * l.scale(), reference, width_factor, oblique_angle, mapped.along};
+}
+
+// The width factor a text is drawn with: its own, else its style's, else 1. A layout holds finite
+// values only (the scene validation refuses others): a value that is not finite counts as absent.
+double drawn_width_factor(double own, const korvidan::TextStyle* style) {
+  if (std::fabs(own) > kLeastWidthFactor && std::isfinite(own)) return own;
+  if (style != nullptr && std::isfinite(style->width_factor)) return style->width_factor;
+  return 1.0;
+}
+
+uint32_t utf16_length(std::string_view text) {
+  return static_cast<uint32_t>(std::min<uint64_t>(utf16_from_utf8(text).size(), UINT32_MAX));
+}
+
+}  // namespace
+
+void push_text(SceneBuilder& builder, const Affine2& t, double x, double y, double height, double rotation,
+               std::string_view text) {
+  append_run(builder, t.map_x(x, y), t.map_y(x, y), std::fabs(height) * t.scale(),
+             rotation + std::atan2(t.b, t.a), text);
 }
 
 void emit_text_layout(SceneBuilder& builder, const Affine2& t, const korvidan::Text& text) {
@@ -212,22 +271,94 @@ void emit_text_layout(SceneBuilder& builder, const Affine2& t, const korvidan::T
                                        ? *text.alignment_point
                                        : text.insertion_point;
   const std::string_view style = text.style_name;
-  // A layout holds finite values only (the scene validation refuses others): a width factor or
-  // slant that is not finite counts as absent.
-  const korvidan::TextStyle* found = builder.document->text_style(style);
-  if (std::fabs(text.width_factor) > kLeastWidthFactor && std::isfinite(text.width_factor)) {
-    layout.width_factor = text.width_factor;
-  } else if (found != nullptr && std::isfinite(found->width_factor)) {
-    layout.width_factor = found->width_factor;
-  } else {
-    layout.width_factor = 1.0;
-  }
-  layout.oblique_angle = std::isfinite(text.oblique_angle) ? text.oblique_angle : 0.0;
+  const double width_factor = drawn_width_factor(text.width_factor, builder.document->text_style(style));
   layout.cjk_font = has_cjk_mark(style);
+
+  // The text lies in the plane of its normal, at the height of its points.
+  const Affine2 l = compose_affine(t, ocs_affine(text.normal, anchor.z));
+  double rotation = text.rotation;
+  std::optional<Vector2> span;  // from the first point to the second, in the scene
+  if (from_first_point && text.alignment_point) {
+    const Vector2 d{text.alignment_point->x - anchor.x, text.alignment_point->y - anchor.y};
+    const Vector2 d2 = map_vector(l, d);
+    const double length = std::hypot(d2.x, d2.y);
+    if (length > 0.0 && std::isfinite(length)) {
+      rotation = std::atan2(d.y, d.x);
+      span = d2;
+    }
+  }
+  const PlacedGlyphs glyphs =
+      place_glyphs(l, text.height, rotation, width_factor,
+                   std::isfinite(text.oblique_angle) ? text.oblique_angle : 0.0, text.generation_flags);
+  layout.width_factor = glyphs.width_factor;
+  layout.oblique_angle = glyphs.oblique_angle;
+  double height = glyphs.height;
+
+  std::optional<TextSpan> stretched;
+  if (span) {
+    // The glyphs start at the first point whichever way they read: a run whose glyphs read against
+    // the span (mirrored along it) ends at its anchor instead. The painter measures the string and
+    // stretches it to the span; the run's height (aligned) or width factor (fit) is the builder's
+    // rough estimate, for the bounds and for whoever does not measure.
+    const double length = std::hypot(span->x, span->y);
+    layout.anchor_x = korvidan::dot(glyphs.along, *span) > 0.0 ? 0.0 : 1.0;
+    layout.anchor_y = 0.0;
+    const double natural = kAdvancePerHeight * std::max<uint32_t>(utf16_length(text.value), 1);
+    const bool aligned = hz == 3;
+    const double estimate = aligned ? length / (natural * std::fabs(layout.width_factor))
+                                    : std::copysign(length / (natural * height), layout.width_factor);
+    if (std::isfinite(estimate) && estimate != 0.0) {
+      if (aligned) {
+        height = estimate;
+      } else {
+        layout.width_factor = estimate;
+      }
+      stretched = TextSpan{length, aligned};
+    }
+  }
+
   const uint32_t key = key_now(builder);
-  const std::size_t before = builder.scene.texts.size();
-  push_text(builder, t, anchor.x, anchor.y, text.height, text.rotation, text.value);
-  if (builder.scene.texts.size() > before) builder.scene.text_layouts.insert_or_assign(key, layout);
+  const korvidan::Vector2 at{l.map_x(anchor.x, anchor.y), l.map_y(anchor.x, anchor.y)};
+  if (!append_run(builder, at.x, at.y, height, glyphs.rotation, text.value)) return;
+  builder.scene.text_layouts.insert_or_assign(key, layout);
+  if (stretched && builder.take_primitives(0, kTextSpanFileBytes))
+    builder.scene.text_spans.insert_or_assign(key, *stretched);
+}
+
+namespace {
+
+template <class AttributeLike>
+void emit_attribute_like(SceneBuilder& builder, const Affine2& t, const AttributeLike& a) {
+  const Affine2 l = compose_affine(t, ocs_affine(a.normal, a.insertion_point.z));
+  const PlacedGlyphs glyphs =
+      place_glyphs(l, a.height, a.rotation, drawn_width_factor(a.width_factor, nullptr),
+                   std::isfinite(a.oblique_angle) ? a.oblique_angle : 0.0, a.generation_flags);
+  const uint32_t key = key_now(builder);
+  if (!append_run(builder, l.map_x(a.insertion_point.x, a.insertion_point.y),
+                  l.map_y(a.insertion_point.x, a.insertion_point.y), glyphs.height, glyphs.rotation,
+                  a.value)) {
+    return;
+  }
+  // An attribute starts at its insertion point on its baseline; a layout is kept only where the
+  // glyphs differ from the plain ones.
+  if (std::fabs(glyphs.width_factor - 1.0) > kLeastWidthFactor ||
+      std::fabs(glyphs.oblique_angle) > kLeastWidthFactor) {
+    WebTextLayout layout;
+    layout.width_factor = glyphs.width_factor;
+    layout.oblique_angle = glyphs.oblique_angle;
+    builder.scene.text_layouts.insert_or_assign(key, layout);
+  }
+}
+
+}  // namespace
+
+void emit_attribute_text(SceneBuilder& builder, const Affine2& t, const korvidan::Attribute& attribute) {
+  emit_attribute_like(builder, t, attribute);
+}
+
+void emit_attribute_text(SceneBuilder& builder, const Affine2& t,
+                         const korvidan::AttributeDefinition& definition) {
+  emit_attribute_like(builder, t, definition);
 }
 
 std::vector<std::string> mtext_lines(std::string_view value) {
@@ -271,10 +402,7 @@ void emit_mtext(SceneBuilder& builder, const Affine2& t, const korvidan::MText& 
 }
 
 void retain_text_layouts(std::map<uint32_t, WebTextLayout>& layouts, uint64_t limit) {
-  // The map is ordered by key: what goes is one tail range, found in logarithmic time, so a clip
-  // rollback costs what it removes and not the whole map.
-  if (limit > UINT32_MAX) return;
-  layouts.erase(layouts.lower_bound(static_cast<uint32_t>(limit)), layouts.end());
+  retain_keys_below(layouts, limit);
 }
 
 }  // namespace orvane::preview

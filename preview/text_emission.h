@@ -16,6 +16,8 @@
 namespace korvidan {
 struct Text;
 struct MText;
+struct Attribute;
+struct AttributeDefinition;
 }  // namespace korvidan
 
 namespace orvane::preview {
@@ -27,8 +29,19 @@ namespace orvane::preview {
 void push_text(SceneBuilder& builder, const Affine2& t, double x, double y, double height, double rotation,
                std::string_view text);
 
-// One run with its layout (anchors from the alignment, width factor from the entity or its style).
+// One run with its layout (anchors from the alignment, width factor from the entity or its style),
+// in the plane of the text's normal. The glyphs follow that plane's map and the generation flags as
+// a whole: a mirrored text gets a negative width factor, an unevenly stretched one its height along
+// its own up axis. An aligned or fit text starts at its first point and carries the span to its
+// second (TextSpan).
 void emit_text_layout(SceneBuilder& builder, const Affine2& t, const korvidan::Text& text);
+
+// An attribute's value at its insertion point, on its baseline, in the plane of its normal; its
+// glyphs are placed as a TEXT's (width factor its own or 1), and a layout is stored only where they
+// are mirrored, stretched or slanted.
+void emit_attribute_text(SceneBuilder& builder, const Affine2& t, const korvidan::Attribute& attribute);
+void emit_attribute_text(SceneBuilder& builder, const Affine2& t,
+                         const korvidan::AttributeDefinition& definition);
 
 // One run and one layout per non-empty line, each line one pitch below the last.
 void emit_mtext(SceneBuilder& builder, const Affine2& t, const korvidan::MText& mtext);
@@ -36,6 +49,15 @@ void emit_mtext(SceneBuilder& builder, const Affine2& t, const korvidan::MText& 
 // The lines of an MTEXT value with its format codes resolved (UTF-8); an empty value is one empty
 // line.
 std::vector<std::string> mtext_lines(std::string_view value);
+
+// Removes every entry whose key is not less than `limit`. The map is ordered by key: what goes is one
+// tail range, found in logarithmic time, so a clip rollback costs what it removes and not the whole
+// map.
+template <class Value>
+void retain_keys_below(std::map<uint32_t, Value>& map, uint64_t limit) {
+  if (limit > UINT32_MAX) return;
+  map.erase(map.lower_bound(static_cast<uint32_t>(limit)), map.end());
+}
 
 // Removes every layout whose key is not less than `limit`.
 void retain_text_layouts(std::map<uint32_t, WebTextLayout>& layouts, uint64_t limit);

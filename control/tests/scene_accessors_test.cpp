@@ -61,6 +61,25 @@ TEST(SceneAccessors, TextLayoutsStoredAndDefault) {
   EXPECT_EQ(preview_text_layout(&scene, 0, nullptr), -1) << "no output";
 }
 
+TEST(SceneAccessors, TextSpansStoredAndAbsent) {
+  CadTqDocument scene;
+  scene.text_chars = {'A', 'B', 'C'};
+  scene.texts = {{0, 0, 1, 0, 0, 2, kSceneWhite, 0}, {0, 0, 1, 0, 2, 1, kSceneWhite, 0}};
+  scene.text_spans[2] = TextSpan{12.5, true};  // keyed by text_start
+  PreviewTextSpan span{7, 7};
+  ASSERT_EQ(preview_text_span(&scene, 1, &span), 0);
+  EXPECT_EQ(span.length, 12.5);
+  EXPECT_EQ(span.scales_height, 1);
+  ASSERT_EQ(preview_text_span(&scene, 0, &span), 0) << "a text that is not stretched";
+  EXPECT_EQ(span.length, 0.0);
+  EXPECT_EQ(span.scales_height, 0);
+  span.length = 7;
+  EXPECT_EQ(preview_text_span(&scene, 2, &span), -1) << "an index equal to the text count";
+  EXPECT_EQ(span.length, 7.0);
+  EXPECT_EQ(preview_text_span(nullptr, 0, &span), -1);
+  EXPECT_EQ(preview_text_span(&scene, 0, nullptr), -1);
+}
+
 TEST(SceneAccessors, ExtentsGoOnlyWhereAPointerIsGiven) {
   CadTqDocument scene;
   scene.extents = {-1, -2, 3, 4};

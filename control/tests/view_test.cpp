@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <climits>
 #include <cmath>
 #include <cstdio>
 #include <cstring>
@@ -1143,6 +1144,71 @@ TEST(ControlHelp, FailureRows) {
   RemoveDirectoryW(package.Path(L"help\\orvane\\topics").c_str());
   RemoveDirectoryW(package.Path(L"help\\orvane").c_str());
   RemoveDirectoryW(package.Path(L"help").c_str());
+}
+
+// The box of the pixels of one colour channel that stand out (antialiased edges count from half on).
+struct PixelBox {
+  long min_x = LONG_MAX, min_y = LONG_MAX, max_x = LONG_MIN, max_y = LONG_MIN;
+  bool empty() const { return min_x > max_x; }
+  long width() const { return max_x - min_x + 1; }
+  long height() const { return max_y - min_y + 1; }
+};
+
+PixelBox BoxOf(const std::vector<uint32_t>& pixels, uint32_t (*channel)(uint32_t)) {
+  PixelBox box;
+  for (int y = 0; y < kHeight; ++y) {
+    for (int x = 0; x < kWidth; ++x) {
+      const uint32_t p = pixels[static_cast<size_t>(y) * kWidth + x];
+      const uint32_t others = Red(p) + Green(p) + Blue(p) - channel(p);
+      if (channel(p) < 128 || others > 64) continue;
+      box = {std::min<long>(box.min_x, x), std::min<long>(box.min_y, y), std::max<long>(box.max_x, x),
+             std::max<long>(box.max_y, y)};
+    }
+  }
+  return box;
+}
+
+// A mirrored text and an aligned one land where the scene says. The mirrored one (width factor -1)
+// runs from its insertion point to the left, its glyphs above the baseline: not turned half round
+// below it. The aligned one fills its span from its first point to its second, its height grown with
+// its width as the same string's natural proportions give.
+TEST_F(ControlView, MirroredAndAlignedTextsLandWhereTheSceneSays) {
+  CadTqDocument scene;
+  scene.layers = {{0, 1, kSceneWhite, 0}};
+  scene.layer_name_chars = {'0'};
+  scene.text_chars.assign(12, 'H');
+  scene.texts.push_back({60, 70, 8, 0, 0, 4, Rgb(255, 0, 0), 0});  // mirrored
+  scene.text_layouts[0] = WebTextLayout{0, 0, -1, 0, false};
+  scene.texts.push_back({20, 25, 5, 0, 4, 4, Rgb(0, 255, 0), 0});  // aligned from (20, 25) to (80, 25)
+  scene.text_layouts[4] = WebTextLayout{0, 0, 1, 0, false};
+  scene.text_spans[4] = TextSpan{60, true};
+  scene.texts.push_back({20, 50, 5, 0, 8, 4, Rgb(0, 0, 255), 0});  // the same string, plain
+  scene.extents = {0, 0, 100, 100};
+  LoadScene(scene);
+  const std::vector<uint32_t> pixels = PrintClient();
+  constexpr long kSlack = 6;  // side bearings and antialiasing
+
+  const PixelBox mirrored = BoxOf(pixels, Red);
+  const POINT start = Pixel(60, 70);
+  const long cap = Pixel(60, 70).y - Pixel(60, 78).y;
+  ASSERT_FALSE(mirrored.empty());
+  EXPECT_LE(mirrored.max_x, start.x + kSlack) << "nothing right of the insertion point";
+  EXPECT_LT(mirrored.min_x, start.x - 2 * cap) << "four capitals to the left of it";
+  EXPECT_LE(mirrored.max_y, start.y + kSlack) << "above the baseline";
+  EXPECT_NEAR(mirrored.min_y, start.y - cap, kSlack) << "as tall as the scene's height";
+
+  const PixelBox aligned = BoxOf(pixels, Green);
+  const POINT first = Pixel(20, 25);
+  const POINT second = Pixel(80, 25);
+  ASSERT_FALSE(aligned.empty());
+  EXPECT_NEAR(aligned.min_x, first.x, kSlack) << "from the first point";
+  EXPECT_NEAR(aligned.max_x, second.x, kSlack) << "to the second";
+  EXPECT_NEAR(aligned.max_y, first.y, kSlack) << "on the baseline";
+  const PixelBox plain = BoxOf(pixels, Blue);
+  ASSERT_FALSE(plain.empty());
+  EXPECT_NEAR(static_cast<double>(aligned.height()),
+              static_cast<double>(plain.height()) * aligned.width() / plain.width(), kSlack)
+      << "the height follows the stretch";
 }
 
 TEST_F(ControlView, ThreadFontsGoWithTheLastControl) {

@@ -8,11 +8,11 @@
 
 #include "korvidan/document/document.h"
 #include "korvidan/entities/entity_ops.h"
+#include "korvidan/geometry/entity_geometry.h"
 
 namespace korvidan {
 namespace {
 
-constexpr double kAxisTolerance = 1e-12;
 constexpr double kScaleTolerance = 1e-10;
 
 Matrix4 rotation_about_z(double angle) {
@@ -181,27 +181,7 @@ InsertExplosion transform_block_entities(const Insert& insert, std::span<const E
 }
 
 void transform_ellipse(Ellipse& ellipse, const Matrix4& m) {
-  const Vector3 a = ellipse.major_axis;
-  const Vector3 n = ellipse.normal;
-  const Vector3 across = cross(n, a);
-  const double across_squared = length_squared(across);
-  Vector3 b = across * (length(a) * ellipse.ratio);
-  if (across_squared > 0.0) b = b * (1.0 / std::sqrt(across_squared));
-
-  Vector3 major = m.transform_direction(a);
-  Vector3 minor = m.transform_direction(b);
-  if (length(minor) > length(major) + kAxisTolerance) {
-    std::swap(major, minor);
-    ellipse.start_parameter -= std::numbers::pi / 2;
-    ellipse.end_parameter -= std::numbers::pi / 2;
-  }
-  const Vector3 normal = cross(major, minor);
-  const double normal_length = length(normal);
-  ellipse.normal = normal_length > kAxisTolerance ? normal * (1.0 / normal_length) : transform_normal(m, n);
-  const double major_length = length(major);
-  ellipse.ratio = major_length > kAxisTolerance ? length(minor) / major_length : 1.0;
-  ellipse.center = m.transform_point(ellipse.center);
-  ellipse.major_axis = major;
+  apply_matrix(ellipse, m);
 }
 
 }  // namespace korvidan

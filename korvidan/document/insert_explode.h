@@ -49,8 +49,10 @@ InsertExplosion explode_insert(const Document& document, const Insert& insert,
 InsertExplosion transform_block_entities(const Insert& insert, std::span<const Entity> block_entities,
                                          std::size_t max_copies = kDefaultExplodeLimit);
 
-// Maps an ellipse through a matrix, keeping the major axis the longer one (the parameters move back
-// by pi/2 when the axes swap) and the normal a unit vector.
+// Maps an ellipse through a matrix as its kind's transform does: the record's axes become the
+// principal axes of the image (the major the longer one, the parameters moved by the turn between
+// them and the images of the old axes), the normal a unit vector on the side of the mapped normal,
+// and under a reflection an open ellipse's parameters negated and swapped.
 void transform_ellipse(Ellipse& ellipse, const Matrix4& m);
 
 }  // namespace korvidan

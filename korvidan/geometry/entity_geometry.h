@@ -183,13 +183,12 @@ void apply_reflection(Mesh& mesh, const Matrix4& m);
 
 // --- Mirrored transformation ----------------------------------------------------------------
 
-// `apply_matrix`, then the repair of what a reflection turns inside out: TEXT's oblique angle,
-// SHAPE's width factor and oblique angle, the corner order of SOLID and 3DFACE, an open ELLIPSE's
-// parameters, the faces of a polyface mesh; MESH reflects through apply_reflection. The repairs run
-// only when the matrix does reflect (the determinant of its 3x3 part is negative); any other matrix
-// is a plain transformation. Kinds without a repair use apply_matrix.
-void apply_matrix_mirrored(Ellipse& r, const Matrix4& m);
-void apply_matrix_mirrored(Text& r, const Matrix4& m);
+// `apply_matrix`, then the repair of what a reflection turns inside out: SHAPE's width factor and
+// oblique angle, the corner order of SOLID and 3DFACE, the faces of a polyface mesh; MESH reflects
+// through apply_reflection. The repairs run only when the matrix does reflect (the determinant of
+// its 3x3 part is negative); any other matrix is a plain transformation. Kinds without a repair use
+// apply_matrix: among them TEXT and ELLIPSE, whose plain transformation takes a reflection in whole
+// (a backward text, an ellipse running the other way), as it must inside a mirrored block.
 void apply_matrix_mirrored(Shape& r, const Matrix4& m);
 void apply_matrix_mirrored(Solid& r, const Matrix4& m);
 void apply_matrix_mirrored(Face3D& r, const Matrix4& m);

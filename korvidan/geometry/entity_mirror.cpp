@@ -1,29 +1,12 @@
 // The mirrored transformation: a matrix applied, then the repair of what a reflection turns inside
 // out in a record's stored orientation. A matrix that does not reflect (the identity that a
 // degenerate mirror builds, a rotation, a positive scale) needs no repair and gets none.
-#include <cmath>
 #include <utility>
 
-#include "korvidan/geometry/angles.h"
 #include "korvidan/geometry/entity_geometry.h"
 #include "korvidan/geometry/transform_rules.h"
 
 namespace korvidan {
-
-void apply_matrix_mirrored(Ellipse& r, const Matrix4& m) {
-  apply_matrix(r, m);
-  if (!reflects(m)) return;
-  // A closed ellipse keeps its parameters; an open one runs the other way round.
-  if (std::fabs((r.end_parameter - r.start_parameter) - kTwoPi) < 1e-10) return;
-  const double start = r.start_parameter;
-  r.start_parameter = -r.end_parameter;
-  r.end_parameter = -start;
-}
-
-void apply_matrix_mirrored(Text& r, const Matrix4& m) {
-  apply_matrix(r, m);
-  if (reflects(m)) r.oblique_angle = -r.oblique_angle;
-}
 
 void apply_matrix_mirrored(Shape& r, const Matrix4& m) {
   apply_matrix(r, m);

@@ -1,9 +1,12 @@
 // Transformation of texts, annotations, areas, block references and viewports. Texts, attributes,
 // shapes and solids keep their points in the object coordinate system of their normal; an INSERT
-// keeps its placement as rotation and scale factors, so a reflection becomes a negative scale.
+// keeps its placement as rotation and scale factors, so a reflection becomes a negative scale; a
+// text keeps it as its backward flag.
 #include <cmath>
+#include <optional>
 
 #include "korvidan/geometry/entity_geometry.h"
+#include "korvidan/geometry/text_frame.h"
 #include "korvidan/geometry/transform_rules.h"
 
 namespace korvidan {
@@ -17,12 +20,46 @@ void map_breaks(const Matrix4& m, std::vector<MultiLeaderBreak>& breaks) {
   }
 }
 
+constexpr double kLeastWidthFactor = 1e-9;
+
+// The glyphs of a TEXT, ATTRIB or ATTDEF follow the map of their plane as a whole: the height is
+// what becomes of the text's own up axis, the width factor the ratio of its baseline axis to that,
+// the slant what a shear leaves, and a map that mirrors the glyphs sets the backward flag (the
+// upside-down flag stays as it is, turning the baseline half a turn instead). A width factor of 0
+// stands for the style's: it is mapped as 1 and stays 0 unless the map stretches the text.
+template <class TextLike>
+void map_glyphs(TextLike& r, const Matrix4& m, const OcsPointMap& ocs) {
+  // A map that leaves the plane's axes as they were (a move) leaves the glyphs exactly as they were.
+  if (ocs.plane_direction({1, 0}) == Vector2{1, 0} && ocs.plane_direction({0, 1}) == Vector2{0, 1}) return;
+  const bool style_width = !(std::fabs(r.width_factor) > kLeastWidthFactor && std::isfinite(r.width_factor));
+  const GlyphAxes g = glyph_axes(std::fabs(r.height), r.rotation, style_width ? 1.0 : r.width_factor,
+                                 r.oblique_angle, r.generation_flags);
+  const std::optional<TextFrame> f = text_frame_of({ocs.plane_direction(g.along), ocs.plane_direction(g.up)});
+  if (!f) {
+    // A map that flattens the text to a line: only its size and direction follow.
+    r.height *= length_scale(m);
+    r.rotation = ocs.angle(r.rotation);
+    return;
+  }
+  const bool upside_down = (r.generation_flags & kTextUpsideDown) != 0;
+  const double width = upside_down ? -f->width_factor : f->width_factor;
+  r.rotation = continued_angle(r.rotation, upside_down ? f->baseline * -1.0 : f->baseline);
+  r.height = f->height;
+  r.oblique_angle = f->oblique_angle;
+  if (width < 0) {
+    r.generation_flags |= kTextBackward;
+  } else {
+    r.generation_flags &= static_cast<uint16_t>(~kTextBackward);
+  }
+  if (!(style_width && std::fabs(std::fabs(width) - 1.0) <= kLeastWidthFactor))
+    r.width_factor = std::fabs(width);
+}
+
 // The fields that TEXT, ATTRIB and ATTDEF share.
 template <class TextLike>
 void map_text_like(TextLike& r, const Matrix4& m, const OcsPointMap& ocs) {
   r.insertion_point = ocs(r.insertion_point);
-  r.height *= length_scale(m);
-  r.rotation = ocs.angle(r.rotation);
+  map_glyphs(r, m, ocs);
   r.normal = ocs.new_normal();
 }
 

@@ -4,6 +4,8 @@
 #include <cmath>
 #include <limits>
 
+#include "korvidan/geometry/angles.h"
+#include "korvidan/geometry/ellipse_axes.h"
 #include "korvidan/geometry/entity_geometry.h"
 #include "korvidan/geometry/transform_rules.h"
 
@@ -64,9 +66,41 @@ void apply_matrix(Arc& r, const Matrix4& m) {
 }
 
 void apply_matrix(Ellipse& r, const Matrix4& m) {
+  // Both axes follow the matrix; their images are conjugate half-diameters of the new ellipse, whose
+  // own axes they are turned to.
+  const Vector3 a = r.major_axis;
+  const Vector3 across = cross(r.normal, a);
+  const double across_squared = length_squared(across);
+  Vector3 b = across * (length(a) * r.ratio);
+  if (across_squared > 0.0) b = b * (1.0 / std::sqrt(across_squared));
+  const Vector3 a2 = m.transform_direction(a);
+  const Vector3 b2 = m.transform_direction(b);
+  const PrincipalAxes<Vector3> axes = principal_axes(a2, b2);
+
+  // The normal stays on the side of the mapped one. Under a reflection the mapped axes turn the
+  // other way about it, so the curve runs through its parameters the other way: they are negated
+  // and swapped, as an arc's ends are swapped. A closed ellipse keeps its range.
+  const Vector3 plane = normalized_or_same(cross(a2, b2));
+  const bool mirrored = reflects(m);
+  const double sweep = r.end_parameter - r.start_parameter;
+  const bool closed = std::fabs(sweep - kTwoPi) < 1e-10;
+  if (length_squared(plane) > 0.0) {
+    r.normal = mirrored ? -plane : plane;
+    if (mirrored && !closed) {
+      const double start = r.start_parameter;
+      r.start_parameter = axes.turn - r.end_parameter;
+      r.end_parameter = axes.turn - start;
+    } else {
+      r.start_parameter -= axes.turn;
+      r.end_parameter -= axes.turn;
+    }
+  } else {
+    map_unit(m, r.normal);  // the ellipse is flattened to a line: no plane to keep
+  }
+  const double major_length = length(axes.major);
+  r.ratio = major_length > 1e-12 ? length(axes.minor) / major_length : 1.0;
+  r.major_axis = axes.major;
   map_point(m, r.center);
-  r.major_axis = m.transform_direction(r.major_axis);
-  map_unit(m, r.normal);
 }
 
 void apply_matrix(Spline& r, const Matrix4& m) {
@@ -103,10 +137,15 @@ void apply_matrix(LwPolyline& r, const Matrix4& m) {
 void apply_matrix(Polyline2D& r, const Matrix4& m) {
   const OcsPointMap ocs(m, r.normal);
   const bool mirrored = reflects(m);
+  // The elevation places the drawn plane: it follows the matrix as the vertices' own heights do,
+  // taken, as an LWPOLYLINE's, at the last vertex (at the origin of the plane without vertices).
+  Vector2 at{0, 0};
   for (Polyline2DVertex& v : r.vertices) {
+    at = {v.location.x, v.location.y};
     v.location = ocs(v.location);
     v.bulge = transform_bulge(v.bulge, mirrored);
   }
+  r.elevation = ocs({at.x, at.y, r.elevation}).z;
   r.normal = ocs.new_normal();
 }
 

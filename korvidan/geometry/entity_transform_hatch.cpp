@@ -5,6 +5,7 @@
 #include <cmath>
 
 #include "korvidan/geometry/angles.h"
+#include "korvidan/geometry/ellipse_axes.h"
 #include "korvidan/geometry/entity_geometry.h"
 #include "korvidan/geometry/transform_rules.h"
 
@@ -60,13 +61,9 @@ class HatchPlaneMap {
   double elevation() const { return dot(m_.transform_point(elevation_ * n1_), n2_); }
 
   Vector3 new_normal() const { return new_normal_; }
-  Vector3 u() const { return u_; }
   double s_u() const { return s_u_; }
-  double s_v() const { return s_v_; }
   bool conformal() const { return conformal_; }
   bool mirrored() const { return mirrored_; }
-  Vector3 ax2() const { return ax2_; }
-  Vector3 ay2() const { return ay2_; }
 
  private:
   const Matrix4& m_;
@@ -80,55 +77,15 @@ class HatchPlaneMap {
   bool mirrored_ = false;
 };
 
-// A circular arc stays circular under a conformal map; otherwise it becomes the elliptic arc of
-// its image. Returns the edge that takes its place.
-HatchEdge map_circular_arc(const HatchPlaneMap& map, const HatchCircularArcEdge& arc) {
-  const double sweep = arc.end_angle - arc.start_angle;
-  const double a = arc.counterclockwise ? arc.start_angle : -arc.start_angle;
-  const bool ccw = arc.counterclockwise != map.mirrored();
-  const Vector2 center = map.point(arc.center);
-  if (map.conformal()) {
-    double turned = map.angle(a);
-    if (turned < 0) turned += kTwoPi;
-    HatchCircularArcEdge out = arc;
-    out.center = center;
-    out.start_angle = ccw ? wrap(turned) : wrap(-turned);
-    out.end_angle = out.start_angle + sweep;
-    out.radius = arc.radius * map.s_u();
-    out.counterclockwise = ccw;
-    return out;
-  }
-  HatchEllipticArcEdge out;
-  out.center = center;
-  out.counterclockwise = ccw;
-  const double s0 = ccw ? wrap(a) : wrap(-a);
-  const Vector2 major{arc.radius * dot(map.u(), map.ax2()), arc.radius * dot(map.u(), map.ay2())};
-  const double q = map.s_v() / map.s_u();
-  if (q > 1) {
-    // The image of the old Y axis is the longer one: it becomes the major axis.
-    Vector2 perpendicular{-major.y, major.x};
-    const double len = length2(major);
-    if (len * len > 0) perpendicular = perpendicular * (1.0 / len);
-    out.major_axis = perpendicular * (q * len);
-    out.minor_ratio = 1.0 / q;
-    out.start_angle = ccw ? wrap(s0 - kHalfPi) : wrap(s0 + kHalfPi);
-  } else {
-    out.major_axis = major;
-    out.minor_ratio = q;
-    out.start_angle = s0;
-  }
-  out.end_angle = out.start_angle + sweep;
-  return out;
-}
-
+// An elliptic edge's point at parameter t is c + cos t A + sin t B, B the minor axis a quarter turn
+// counter-clockwise from A; a clockwise edge stores the negated parameters of the points it runs
+// through. Both axes follow the map to two conjugate half-diameters, which are turned to the image's
+// own axes, moving the parameters by that turn. When the images turn the other way round (the map
+// mirrors the plane), the curve runs through its parameters the other way: the sense is inverted and
+// the stored angles, being negated once more by it, stay as they were.
 void map_elliptic_arc(const HatchPlaneMap& map, HatchEllipticArcEdge& e) {
   const double sweep = e.end_angle - e.start_angle;
   e.center = map.point(e.center);
-  double t0 = e.start_angle;
-  if (map.mirrored()) {
-    e.counterclockwise = !e.counterclockwise;
-    t0 = wrap(-t0);
-  }
   const Vector2 a = e.major_axis;
   const double a_len = length2(a);
   Vector2 b{-a.y, a.x};
@@ -136,18 +93,44 @@ void map_elliptic_arc(const HatchPlaneMap& map, HatchEllipticArcEdge& e) {
   b = b * (e.minor_ratio * a_len);
   const Vector2 a2 = map.direction(a);
   const Vector2 b2 = map.direction(b);
-  const double a2_len = length2(a2);
-  const double b2_len = length2(b2);
-  if (b2_len > a2_len + 1e-12) {
-    e.major_axis = b2;
-    e.minor_ratio = a2_len / b2_len;
-    t0 = e.counterclockwise ? wrap(t0 - kHalfPi) : wrap(t0 + kHalfPi);
-  } else {
-    e.major_axis = a2;
-    e.minor_ratio = a2_len <= 1e-12 ? 1.0 : b2_len / a2_len;
+  const PrincipalAxes<Vector2> axes = principal_axes(a2, b2);
+  const double t0 = e.counterclockwise ? e.start_angle - axes.turn : e.start_angle + axes.turn;
+  if (a2.x * b2.y - a2.y * b2.x < 0) e.counterclockwise = !e.counterclockwise;
+  const double major_len = length2(axes.major);
+  e.major_axis = axes.major;
+  e.minor_ratio = major_len <= 1e-12 ? 1.0 : length2(axes.minor) / major_len;
+  e.start_angle = wrap(t0);
+  e.end_angle = sweep + e.start_angle;
+}
+
+// A circular arc stays circular under a conformal map; otherwise it becomes the elliptic arc of
+// its image. Returns the edge that takes its place.
+HatchEdge map_circular_arc(const HatchPlaneMap& map, const HatchCircularArcEdge& arc) {
+  if (!map.conformal()) {
+    // The circle as an ellipse of ratio 1 with its major axis along the plane's X axis: its
+    // parameters are the arc's angles, stored the same way for either sense.
+    HatchEllipticArcEdge out;
+    out.center = arc.center;
+    out.major_axis = {arc.radius, 0};
+    out.minor_ratio = 1.0;
+    out.start_angle = arc.start_angle;
+    out.end_angle = arc.end_angle;
+    out.counterclockwise = arc.counterclockwise;
+    map_elliptic_arc(map, out);
+    return out;
   }
-  e.start_angle = t0;
-  e.end_angle = sweep + t0;
+  const double sweep = arc.end_angle - arc.start_angle;
+  const double a = arc.counterclockwise ? arc.start_angle : -arc.start_angle;
+  const bool ccw = arc.counterclockwise != map.mirrored();
+  double turned = map.angle(a);
+  if (turned < 0) turned += kTwoPi;
+  HatchCircularArcEdge out = arc;
+  out.center = map.point(arc.center);
+  out.start_angle = ccw ? wrap(turned) : wrap(-turned);
+  out.end_angle = out.start_angle + sweep;
+  out.radius = arc.radius * map.s_u();
+  out.counterclockwise = ccw;
+  return out;
 }
 
 }  // namespace

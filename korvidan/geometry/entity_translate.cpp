@@ -71,9 +71,11 @@ void apply_offset(Polyline& r, Vector3 d) {
 }
 
 void apply_offset(Polyline2D& r, Vector3 d) {
-  // Every vertex holds its own OCS z; the polyline's elevation is left as it is.
+  // Every vertex holds its own OCS z, and the elevation, which places the drawn plane, moves with
+  // them.
   const Vector3 o = ocs_offset(r.normal, d);
   for (Polyline2DVertex& v : r.vertices) move(v.location, o);
+  r.elevation += o.z;
 }
 
 void apply_offset(Polyline3D& r, Vector3 d) {

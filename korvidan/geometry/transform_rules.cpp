@@ -29,6 +29,12 @@ double OcsPointMap::angle(double a) const {
   return a;
 }
 
+Vector2 OcsPointMap::plane_direction(Vector2 d) const {
+  const Vector3 v = m_.transform_direction(frames_.old_to_world.to_world({d.x, d.y, 0.0}));
+  const Vector3 in_plane = frames_.world_to_new.to_world(v);
+  return {in_plane.x, in_plane.y};
+}
+
 BlockPlacement transform_block_placement(const Matrix4& m, Vector3 old_normal, Vector3 new_normal,
                                          const BlockPlacement& placement) {
   const Matrix3 old_frame = ocs_to_wcs_matrix(old_normal);

@@ -62,6 +62,9 @@ class OcsPointMap {
   // when the image has no part in the new plane (a matrix that turns the plane on edge).
   double angle(double a) const;
 
+  // A vector of the old plane (object x and y) through the 3x3 part, measured in the new plane.
+  Vector2 plane_direction(Vector2 d) const;
+
  private:
   const Matrix4& m_;
   Vector3 new_normal_;

@@ -33,6 +33,9 @@ struct Vector2 {
 };
 
 constexpr double dot(Vector3 a, Vector3 b) { return a.x * b.x + a.y * b.y + a.z * b.z; }
+constexpr double dot(Vector2 a, Vector2 b) {
+  return a.x * b.x + a.y * b.y;
+}
 
 constexpr Vector3 cross(Vector3 a, Vector3 b) {
   return {a.y * b.z - a.z * b.y, a.z * b.x - a.x * b.z, a.x * b.y - a.y * b.x};

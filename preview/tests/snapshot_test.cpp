@@ -1,3 +1,4 @@
+#include <algorithm>
 #include <bit>
 #include <cmath>
 #include <cstring>
@@ -216,6 +217,42 @@ TEST(LoadSnapshot, EveryRejection) {
   const std::u16string missing = u16(dir.path("missing.cadtq"));
   EXPECT_EQ(preview_load_snapshot(missing.c_str(), &out), -3);
   EXPECT_FALSE(last_error().empty());
+}
+
+// The spans of aligned and fit texts follow the extents, where a reader that does not know them
+// stops: what comes before them is the file of the same scene without spans, byte for byte.
+TEST(SaveSnapshot, TextSpansFollowTheExtentsWhereEarlierReadersStop) {
+  ScratchDir dir;
+  const CadTqDocument plain = sample_scene();
+  CadTqDocument spanned = plain;
+  spanned.text_spans[0] = TextSpan{12.2, true};
+  spanned.text_spans[2] = TextSpan{3.5, false};
+  const Bytes without = saved(plain, dir);
+  const Bytes with = saved(spanned, dir);
+  ASSERT_EQ(with.size(), without.size() + 8 + 8 + 2 * 13);
+  EXPECT_TRUE(std::equal(without.begin(), without.end(), with.begin()));
+  EXPECT_EQ(std::string(with.begin() + static_cast<ptrdiff_t>(without.size()),
+                        with.begin() + static_cast<ptrdiff_t>(without.size()) + 8),
+            "TEXTSPAN");
+  expect_reads_back_equal(spanned);
+
+  const size_t spans = without.size() + 16;  // the first span record
+  Bytes bad_flag = with;
+  bad_flag[spans + 12] = 2;
+  CadTqDocument flat = spanned;
+  flat.text_spans[2].length = 0;
+  const RejectCase cases[] = {
+      {Bytes(with.begin(), with.begin() + static_cast<ptrdiff_t>(spans) + 5),
+       "the size limit has been reached", "a span cut short"},
+      {bad_flag, "invalid boolean byte in the preview snapshot", "a flag byte of 2"},
+      {encoded(flat, dir), "Preview snapshot contains invalid geometry or out-of-range references",
+       "a span of length 0"},
+  };
+  for (const RejectCase& c : cases) {
+    TextResult<CadTqDocument> r = read_snapshot_bytes(c.file);
+    ASSERT_FALSE(r) << c.why;
+    EXPECT_EQ(r.error(), c.want) << c.why;
+  }
 }
 
 TEST(LoadSnapshot, ACutAnywhereInTheBodyHitsTheBudget) {

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <atomic>
 #include <bit>
+#include <cmath>
 #include <fstream>
 #include <iterator>
 #include <limits>
@@ -65,6 +66,13 @@ bool same_scene(const CadTqDocument& a, const CadTqDocument& b) {
       return false;
     }
   }
+  auto same_spans = [](const auto& x, const auto& y) {
+    return x.first == y.first && same(x.second.length, y.second.length) &&
+           x.second.scales_height == y.second.scales_height;
+  };
+  if (!std::equal(a.text_spans.begin(), a.text_spans.end(), b.text_spans.begin(), b.text_spans.end(),
+                  same_spans))
+    return false;
   auto same_segments = [](const CadTqSegment& x, const CadTqSegment& y) {
     return same(x.x1, y.x1) && same(x.y1, y.y1) && same(x.x2, y.x2) && same(x.y2, y.y2) && x.color == y.color &&
            x.layer == y.layer && x.lineweight == y.lineweight && same(x.width, y.width);
@@ -106,6 +114,17 @@ bool same_scene(const CadTqDocument& a, const CadTqDocument& b) {
          a.images.omitted_count == b.images.omitted_count && same(a.extents.min_x, b.extents.min_x) &&
          same(a.extents.min_y, b.extents.min_y) && same(a.extents.max_x, b.extents.max_x) &&
          same(a.extents.max_y, b.extents.max_y);
+}
+
+GlyphVectors glyph_vectors(const CadTqDocument& scene, const CadTqText& text) {
+  WebTextLayout layout;
+  if (const auto found = scene.text_layouts.find(text.text_start); found != scene.text_layouts.end())
+    layout = found->second;
+  const double c = std::cos(text.rotation);
+  const double s = std::sin(text.rotation);
+  const double slant = std::tan(layout.oblique_angle);
+  return {c * text.height * layout.width_factor, s * text.height * layout.width_factor,
+          (c * slant - s) * text.height, (s * slant + c) * text.height};
 }
 
 CadTqDocument empty_drawing_scene() {

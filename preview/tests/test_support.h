@@ -36,6 +36,13 @@ std::vector<uint8_t> read_file(const std::filesystem::path& path);
 // Equal field by field, doubles compared bit for bit (NaN separators included).
 bool same_scene(const CadTqDocument& a, const CadTqDocument& b);
 
+// The glyph vectors a scene text stands for, from the text and its layout: one text height along
+// its glyph baseline (width factor and mirror included) and one up its glyphs (slant included).
+struct GlyphVectors {
+  double along_x, along_y, up_x, up_y;
+};
+GlyphVectors glyph_vectors(const CadTqDocument& scene, const CadTqText& text);
+
 // The empty drawing scene: layer "0", extents (0, 0, 1, 1).
 CadTqDocument empty_drawing_scene();
 

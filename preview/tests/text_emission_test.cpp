@@ -12,6 +12,7 @@
 
 #include "korvidan/document/document.h"
 #include "korvidan/entities/texts.h"
+#include "preview/tests/test_support.h"
 
 namespace orvane::preview {
 namespace text_emission_test {
@@ -136,6 +137,169 @@ TEST(TextEmission, MtextLinePlacement) {
       EXPECT_NEAR(f.builder.scene.texts[i].y, c.baselines[i], 1e-12) << c.why << " line " << i;
     }
   }
+}
+
+// The glyph vectors of run i of the scene being built.
+testing::GlyphVectors glyphs_of(const SceneBuilder& b, std::size_t i) {
+  return testing::glyph_vectors(b.scene, b.scene.texts.at(i));
+}
+
+TEST(TextEmission, GlyphsFollowTheirPlaneFlagsAndMap) {
+  // A text of height 2 at (1, 2): (2, 0) along its glyphs and (0, 2) up them, unless a row says else.
+  const double slant = std::tan(0.3);
+  struct Case {
+    uint16_t flags;
+    korvidan::Vector3 normal;
+    Affine2 map;
+    double oblique;
+    korvidan::Vector2 at, along, up;
+    const char* why;
+  } cases[] = {
+      {2, {0, 0, 1}, Affine2{}, 0, {1, 2}, {-2, 0}, {0, 2}, "backward: mirrored along the baseline"},
+      {4, {0, 0, 1}, Affine2{}, 0, {1, 2}, {2, 0}, {0, -2}, "upside down: mirrored across it"},
+      {6, {0, 0, 1}, Affine2{}, 0, {1, 2}, {-2, 0}, {0, -2}, "both: turned half round"},
+      {0,
+       {0, 0, -1},
+       Affine2{},
+       0,
+       {-1, 2},
+       {-2, 0},
+       {0, 2},
+       "a plane seen from below: x runs along world -x"},
+      {0,
+       {0, 0, 1},
+       Affine2{2, 0, 0, 0.5, 0, 0},
+       0,
+       {2, 1},
+       {4, 0},
+       {0, 1},
+       "stretched (2, 0.5): height 1, width factor 4"},
+      {0,
+       {0, 0, 1},
+       Affine2{-1, 0, 0, 1, 0, 0},
+       0.3,
+       {-1, 2},
+       {-2, 0},
+       {-2 * slant, 2},
+       "a slanted text mirrored: the slant mirrored with it"},
+      {0,
+       {0, 0, 1},
+       Affine2{1, 0, 1, 1, 0, 0},
+       0,
+       {3, 2},
+       {2, 0},
+       {2, 2},
+       "sheared: the shear becomes a slant"},
+  };
+  for (const Case& c : cases) {
+    Fixture f;
+    korvidan::Text t = text_with(0, 0, false);
+    t.height = 2;
+    t.generation_flags = c.flags;
+    t.normal = c.normal;
+    t.oblique_angle = c.oblique;
+    emit_text_layout(f.builder, c.map, t);
+    ASSERT_EQ(f.builder.scene.texts.size(), 1u) << c.why;
+    EXPECT_NEAR(f.builder.scene.texts[0].x, c.at.x, 1e-12) << c.why;
+    EXPECT_NEAR(f.builder.scene.texts[0].y, c.at.y, 1e-12) << c.why;
+    const testing::GlyphVectors g = glyphs_of(f.builder, 0);
+    EXPECT_NEAR(g.along_x, c.along.x, 1e-12) << c.why;
+    EXPECT_NEAR(g.along_y, c.along.y, 1e-12) << c.why;
+    EXPECT_NEAR(g.up_x, c.up.x, 1e-12) << c.why;
+    EXPECT_NEAR(g.up_y, c.up.y, 1e-12) << c.why;
+  }
+}
+
+TEST(TextEmission, AlignedAndFitTextsCarryTheirSpan) {
+  // "squeezed aligned text" (21 characters) between two points 12.2 apart: it starts at the first,
+  // runs along the line to the second and is stretched there by the painter. The run's height
+  // (aligned) or width factor (fit) is the rough estimate of 0.65 of a height per character.
+  const std::string value = "squeezed aligned text";
+  struct Case {
+    uint8_t hz;
+    Affine2 map;
+    korvidan::Vector2 second;  // the second point in the scene
+    double anchor_x, width_sign;
+    const char* why;
+  } cases[] = {
+      {3, Affine2{}, {12.2, 0}, 0, 1, "aligned"},
+      {5, Affine2{}, {12.2, 0}, 0, 1, "fit"},
+      {5,
+       Affine2{-1, 0, 0, 1, 0, 0},
+       {-12.2, 0},
+       0,
+       -1,
+       "fit, mirrored: the glyphs still run to the second point"},
+      {3, Affine2{0, 1, -1, 0, 0, 0}, {0, 12.2}, 0, 1, "aligned, turned a quarter"},
+  };
+  for (const Case& c : cases) {
+    Fixture f;
+    korvidan::Text t;
+    t.value = value;
+    t.height = 2.5;
+    t.insertion_point = {0, 0, 0};
+    t.alignment_point = korvidan::Vector3{12.2, 0, 0};
+    t.horizontal_alignment = c.hz;
+    t.vertical_alignment = 2;  // ignored by aligned and fit texts: they sit on their baseline
+    emit_text_layout(f.builder, c.map, t);
+    ASSERT_EQ(f.builder.scene.texts.size(), 1u) << c.why;
+    const CadTqText& run = f.builder.scene.texts[0];
+    EXPECT_EQ(run.x, 0) << c.why;
+    EXPECT_EQ(run.y, 0) << c.why;
+    const WebTextLayout& layout = f.builder.scene.text_layouts.at(0);
+    EXPECT_EQ(layout.anchor_x, c.anchor_x) << c.why;
+    EXPECT_EQ(layout.anchor_y, 0) << c.why;
+    // The glyphs read from the first point towards the second.
+    const testing::GlyphVectors g = glyphs_of(f.builder, 0);
+    EXPECT_GT(g.along_x * c.second.x + g.along_y * c.second.y, 0) << c.why;
+    EXPECT_NEAR(g.along_x * c.second.y - g.along_y * c.second.x, 0, 1e-9) << c.why;
+    EXPECT_EQ(std::copysign(1.0, layout.width_factor), c.width_sign) << c.why;
+    ASSERT_EQ(f.builder.scene.text_spans.count(0), 1u) << c.why;
+    const TextSpan& span = f.builder.scene.text_spans.at(0);
+    EXPECT_NEAR(span.length, 12.2, 1e-12) << c.why;
+    EXPECT_EQ(span.scales_height, c.hz == 3) << c.why;
+    const double natural = 0.65 * value.size();
+    if (c.hz == 3) {
+      EXPECT_NEAR(run.height, 12.2 / natural, 1e-12) << c.why << ": the height from the span";
+      EXPECT_NEAR(layout.width_factor, 1, 1e-12) << c.why << ": the text's own width factor";
+    } else {
+      EXPECT_NEAR(run.height, 2.5, 1e-12) << c.why << ": the height kept";
+      EXPECT_NEAR(std::fabs(layout.width_factor), 12.2 / (natural * 2.5), 1e-12) << c.why;
+    }
+  }
+
+  // Without a second point, or with both points at one place, there is nothing to stretch to.
+  Fixture f;
+  korvidan::Text alone = text_with(3, 0, false);
+  korvidan::Text same = text_with(5, 0, true);
+  same.alignment_point = same.insertion_point;
+  emit_text_layout(f.builder, Affine2{}, alone);
+  emit_text_layout(f.builder, Affine2{}, same);
+  EXPECT_EQ(f.builder.scene.texts.size(), 2u);
+  EXPECT_TRUE(f.builder.scene.text_spans.empty());
+}
+
+TEST(TextEmission, AttributesKeepTheDefaultLayoutUnlessTheirGlyphsDiffer) {
+  Fixture f;
+  korvidan::Attribute plain("T", "plain");
+  plain.insertion_point = {1, 2, 0};
+  plain.height = 2;
+  korvidan::Attribute mirrored = plain;
+  mirrored.generation_flags = 2;
+  korvidan::Attribute below = plain;
+  below.normal = {0, 0, -1};
+  emit_attribute_text(f.builder, Affine2{}, plain);
+  emit_attribute_text(f.builder, Affine2{}, mirrored);
+  emit_attribute_text(f.builder, Affine2{}, below);
+  ASSERT_EQ(f.builder.scene.texts.size(), 3u);
+  EXPECT_EQ(f.builder.scene.text_layouts.count(f.builder.scene.texts[0].text_start), 0u)
+      << "a plain attribute stores no layout";
+  for (std::size_t i : {1u, 2u}) {
+    const testing::GlyphVectors g = glyphs_of(f.builder, i);
+    EXPECT_NEAR(g.along_x, -2, 1e-12) << i;
+    EXPECT_NEAR(g.up_y, 2, 1e-12) << i;
+  }
+  EXPECT_EQ(f.builder.scene.texts[2].x, -1) << "the insertion point in the plane seen from below";
 }
 
 TEST(TextEmission, PushText) {

@@ -200,7 +200,12 @@ TEST(TransformBlockEntities, CirclesBecomeEllipses) {
   };
   const Case cases[] = {
       {{3, 1, 1}, {6, 0, 0}, 0, 2 * kPi, {0, 0, 1}, "the major axis along the stretched X"},
-      {{1, 3, 1}, {0, 6, 0}, -kPi / 2, 3 * kPi / 2, {0, 0, -1}, "the mapped minor axis is longer: swapped"},
+      {{1, 3, 1},
+       {0, 6, 0},
+       -kPi / 2,
+       3 * kPi / 2,
+       {0, 0, 1},
+       "the mapped minor axis is longer: swapped, the normal kept, so that (0, 6) lies a quarter on"},
       {{2, 2, 2}, {4, 0, 0}, 0, 2 * kPi, {0, 0, 1}, "a uniform scale still gives an ellipse"},
   };
   for (const Case& c : cases) {
@@ -249,7 +254,10 @@ TEST(TransformBlockEntities, EllipsesAndInsertsUseTheirOwnTransform) {
   const Entity block[] = {Entity{ellipse}, Entity{nested}};
   const InsertExplosion out = transform_block_entities(insert_scaled(1, 3), block);
   ASSERT_EQ(out.entities.size(), 2u);
-  expect_near(std::get<Ellipse>(out.entities[0]).major_axis, {1, 0, 0}, "not swapped");
+  // The minor axis (0, 0.5) becomes (0, 1.5), longer than the major axis: they change roles.
+  const Ellipse& e = std::get<Ellipse>(out.entities[0]);
+  expect_near(e.major_axis, {0, 1.5, 0}, "swapped");
+  EXPECT_NEAR(e.ratio, 1 / 1.5, 1e-12);
   // A block holding an insert of itself yields that insert once, transformed, not exploded.
   EXPECT_EQ(std::get<Insert>(out.entities[1]).block_name, "B");
 }

@@ -59,7 +59,8 @@ DxfBuilder full_hatch() {
   b.add(92, "1").add(93, "4");
   b.add(72, "1").add(10, "0").add(20, "0").add(11, "5").add(21, "0");
   b.add(72, "2").add(10, "1").add(20, "2").add(40, "3").add(50, "90").add(51, "180").add(73, "0");
-  b.add(72, "3").add(10, "1").add(20, "1").add(11, "2").add(21, "0").add(40, "0.5").add(50, "0").add(51, "1");
+  b.add(72, "3").add(10, "1").add(20, "1").add(11, "2").add(21, "0").add(40, "0.5").add(50, "0").add(51,
+                                                                                                     "90");
   b.add(72, "4").add(94, "3").add(73, "1").add(74, "0").add(95, "4").add(96, "2");
   b.add(40, "0").add(40, "0").add(40, "1").add(40, "1");
   b.add(10, "0").add(20, "0").add(42, "2").add(10, "3").add(20, "4");
@@ -118,7 +119,7 @@ TEST(HatchReaderTest, ReadsEveryStructureOfTheRecord) {
     const auto& ellipse = std::get<HatchEllipticArcEdge>(edges.edges[2]);
     EXPECT_EQ(ellipse.major_axis, (Vector2{2, 0}));
     EXPECT_DOUBLE_EQ(ellipse.minor_ratio, 0.5);
-    EXPECT_DOUBLE_EQ(ellipse.end_angle, 1) << "elliptic angles are kept as written";
+    EXPECT_DOUBLE_EQ(ellipse.end_angle, std::numbers::pi / 2) << "elliptic angles are written in degrees";
     EXPECT_TRUE(ellipse.counterclockwise);
     const auto& spline = std::get<HatchSplineEdge>(edges.edges[3]);
     EXPECT_EQ(spline.degree, 3u);
@@ -201,6 +202,34 @@ TEST(HatchReaderTest, EdgeCasesOfTheGroupStream) {
 
 // An associative path of one spline edge, then the given groups. Files before R2010 write no fit
 // data: the 97 after the control points is the path's count of source handles.
+// An elliptic edge's parameters are written in degrees, as a circular edge's angles are: 50 = 0,
+// 51 = 90 is a quarter of the ellipse, not a whole one.
+TEST(HatchReaderTest, EllipticEdgeParametersAreDegrees) {
+  struct Case {
+    DxfBuilder angles;
+    double start, end;
+    const char* why;
+  };
+  const Case cases[] = {
+      {DxfBuilder().add(50, "0").add(51, "90"), 0, std::numbers::pi / 2, "a quarter"},
+      {DxfBuilder().add(50, "270").add(51, "360"), 3 * std::numbers::pi / 2, 2 * std::numbers::pi,
+       "the last quarter"},
+      {DxfBuilder(), 0, 2 * std::numbers::pi, "without them: the whole ellipse"},
+  };
+  for (const Case& c : cases) {
+    DxfBuilder b;
+    b.add(71, "1").add(91, "1").add(92, "1").add(93, "1");
+    b.add(72, "3").add(10, "0").add(20, "0").add(11, "2").add(21, "0").add(40, "0.5");
+    b.append(c.angles).add(73, "1").add(97, "0");
+    const Hatch hatch = read_hatch_groups(b, DxfForm::Text);
+    ASSERT_EQ(hatch.boundary_paths.size(), 1u) << c.why;
+    ASSERT_EQ(hatch.boundary_paths[0].edges.size(), 1u) << c.why;
+    const auto& edge = std::get<HatchEllipticArcEdge>(hatch.boundary_paths[0].edges[0]);
+    EXPECT_DOUBLE_EQ(edge.start_angle, c.start) << c.why;
+    EXPECT_DOUBLE_EQ(edge.end_angle, c.end) << c.why;
+  }
+}
+
 TEST(HatchReaderTest, ASplineEdgeHasFitDataOnlyWhenItsGroupsFollow) {
   const auto spline_path = [](const DxfBuilder& after_control_points) {
     DxfBuilder b;

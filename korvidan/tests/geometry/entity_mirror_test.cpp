@@ -5,6 +5,7 @@
 #include <functional>
 #include <numbers>
 #include <string>
+#include <string_view>
 #include <type_traits>
 #include <utility>
 #include <variant>
@@ -197,10 +198,14 @@ TEST(EntityMirror, NoReflectionNoRepair) {
   for (const Oriented& o : oriented_entities()) {
     for (std::size_t k = 0; k < std::size(operations); ++k) {
       Entity e = o.entity;
+      const std::string_view name = o.name;
+      // The last two are reflections through the plain transformation, which a text and an ellipse
+      // take in whole (a text read backwards, an ellipse running the other way): they change.
+      if (k >= 5 && (name == "text" || name == "ellipse")) continue;
       operations[k](e);
       std::vector<double> want = o.orientation(o.entity);
       std::vector<double> got = o.orientation(e);
-      if (k >= 5 && (std::string_view(o.name) == "solid" || std::string_view(o.name) == "3dface")) {
+      if (k >= 5 && (name == "solid" || name == "3dface")) {
         // The corners themselves move under the scales; only their order must stay.
         for (double& v : got) v = std::fabs(v);
         for (double& v : want) v = std::fabs(v);

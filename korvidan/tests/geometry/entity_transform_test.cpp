@@ -8,6 +8,7 @@
 #include "korvidan/entities/entity_ops.h"
 #include "korvidan/geometry/entity_geometry.h"
 #include "korvidan/geometry/entity_matrices.h"
+#include "korvidan/geometry/text_frame.h"
 #include "korvidan/tests/geometry/geometry_test_support.h"
 
 namespace korvidan {
@@ -139,6 +140,16 @@ TEST(EntityTransform, TextsAndAreas) {
   text.rotation = kPi / 2;
   text.oblique_angle = 0.3;
   text.height = 1;
+  Text plain_text;
+  Text flagged;
+  flagged.generation_flags = kTextBackward | kTextUpsideDown;
+  flagged.rotation = 4;
+  flagged.width_factor = 0.8;
+  flagged.oblique_angle = 0.2;
+  Text style_width;
+  style_width.width_factor = 0;
+  Text upside_down;
+  upside_down.generation_flags = kTextUpsideDown;
   Attribute attribute("T", "V");
   RasterImage image("i.png", {1, 0, 0}, 10, 10);
   image.u_vector = {0.01, 0, 0};
@@ -152,7 +163,47 @@ TEST(EntityTransform, TextsAndAreas) {
   mtext.rect_height = 2;
   run({
       {Entity(text), Matrix4::scaling({2, 3, 1}),
-       [](const Entity& e) { EXPECT_EQ(record_of<Text>(e).height, 2); }, "text height by the X scale"},
+       [](const Entity& e) {
+         EXPECT_EQ(record_of<Text>(e).height, 2);
+         EXPECT_NEAR(record_of<Text>(e).width_factor, 1.5, 1e-12);
+       },
+       "a text running up: its height from the X scale, its width from the Y scale"},
+      {Entity(plain_text), Matrix4::scaling({2, 0.5, 1}),
+       [](const Entity& e) {
+         EXPECT_NEAR(record_of<Text>(e).height, 0.5, 1e-12);
+         EXPECT_NEAR(record_of<Text>(e).width_factor, 4, 1e-12);
+       },
+       "stretched (2, 0.5): the height follows the text's own up axis, the width factor the ratio"},
+      {Entity(flagged), Matrix4::translation({1, 2, 3}),
+       [](const Entity& e) {
+         const Text& t = record_of<Text>(e);
+         EXPECT_EQ(t.generation_flags, 6);
+         EXPECT_NEAR(t.rotation, 4, 1e-12);
+         EXPECT_NEAR(t.height, 1, 1e-12);
+         EXPECT_NEAR(t.width_factor, 0.8, 1e-12);
+         EXPECT_NEAR(t.oblique_angle, 0.2, 1e-12);
+       },
+       "a move keeps a text's flags, rotation, width and slant"},
+      {Entity(style_width), uniform(2),
+       [](const Entity& e) {
+         EXPECT_EQ(record_of<Text>(e).width_factor, 0);
+         EXPECT_NEAR(record_of<Text>(e).height, 2, 1e-12);
+       },
+       "width factor 0, the style's, stays when the map does not stretch the text"},
+      {Entity(plain_text), Matrix4::scaling({-1, 1, 1}),
+       [](const Entity& e) {
+         EXPECT_EQ(record_of<Text>(e).generation_flags, kTextBackward);
+         EXPECT_NEAR(record_of<Text>(e).rotation, 0, 1e-12);
+         EXPECT_NEAR(record_of<Text>(e).width_factor, 1, 1e-12);
+       },
+       "mirrored in x: the same rotation, read backwards"},
+      {Entity(upside_down), Matrix4::scaling({-1, 1, 1}),
+       [](const Entity& e) {
+         EXPECT_EQ(record_of<Text>(e).generation_flags, kTextUpsideDown | kTextBackward);
+         EXPECT_NEAR(record_of<Text>(e).rotation, 0, 1e-12);
+       },
+       "upside down and mirrored in x: the upside-down flag stays and it reads backwards too, which is "
+       "the text turned half round"},
       {Entity(text), edge_on, [](const Entity& e) { EXPECT_EQ(record_of<Text>(e).rotation, kPi / 2); },
        "a rotation direction without x and y keeps the angle"},
       {Entity(text), Matrix4::translation({1, 1, 1}),
@@ -300,8 +351,12 @@ TEST(EntityTransform, ObjectFramesOtherThanTheWorld) {
        "text turned in its tilted plane"},
       {Entity(text_at(kTilted)), Matrix4::translation({10, 20, 30}),
        expect_text({1 - 10, 2 + 10 * kA, 3 + 50 * kA}, r, kTilted), "text moved: the offset in its frame"},
-      {Entity(text_at({0, 0, 1})), Matrix4::scaling({1, 1, -1}), expect_text({-1, 2, 3}, kPi - r, kDown),
-       "text mirrored in z: the same world direction, seen from below"},
+      {Entity(text_at({0, 0, 1})), Matrix4::scaling({1, 1, -1}),
+       [=](const Entity& e) {
+         expect_text({-1, 2, 3}, -r, kDown)(e);
+         EXPECT_EQ(record_of<Text>(e).generation_flags, kTextBackward);
+       },
+       "text mirrored in z: seen from below it reads backwards, and so looks from above as it did"},
       {Entity(with_frame(Shape(), kDown, {1, 2, 3}, r)), kQuarterTurn,
        [=](const Entity& e) {
          EXPECT_TRUE(near(record_of<Shape>(e).insertion_point, {2, -1, 3}));

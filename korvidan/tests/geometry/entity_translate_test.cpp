@@ -71,9 +71,9 @@ std::vector<MoveCase> world_and_object_cases() {
        {1, 2, 3},
        [](const Entity& e) {
          EXPECT_TRUE(near(as<Polyline2D>(e).vertices[0].location, {2, 3, 8}));
-         EXPECT_EQ(as<Polyline2D>(e).elevation, 10);
+         EXPECT_EQ(as<Polyline2D>(e).elevation, 13);
        },
-       "2D polyline: every vertex, its elevation stays"},
+       "2D polyline: every vertex, and the elevation with them"},
       {Entity(bare),
        {1, 0, 0},
        [](const Entity& e) { EXPECT_FALSE(as<Text>(e).alignment_point.has_value()); },

@@ -128,8 +128,11 @@ TEST(HatchTransform, EllipticArcs) {
   Hatch mirrored = hatch_with(e);
   apply_matrix(mirrored, Matrix4::scaling({-1, 1, 1}));
   const auto& m = std::get<HatchEllipticArcEdge>(first_edge(mirrored));
+  // The points (2 cos t, sin t) become (-2 cos t, sin t): on the axes (-2, 0) and (0, -1) that is
+  // the parameter -t, which the clockwise sense stores negated, as t again.
   EXPECT_FALSE(m.counterclockwise);
-  EXPECT_NEAR(m.start_angle, 2 * kPi - 0.25, 1e-12);
+  EXPECT_NEAR(m.start_angle, 0.25, 1e-12);
+  EXPECT_NEAR(m.end_angle, 1.25, 1e-12);
   EXPECT_TRUE(near(m.major_axis, {-2, 0}));
 }
 

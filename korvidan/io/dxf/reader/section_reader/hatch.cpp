@@ -16,7 +16,6 @@ using entity_groups::read_entity_groups;
 
 namespace {
 
-constexpr double kHatchFullTurn = 6.283185307179586;
 // Room reserved in advance for a list whose count the file states: the rest grows as items arrive.
 constexpr int64_t kHatchReserveLimit = 1024;
 
@@ -149,11 +148,13 @@ Result<HatchEdge> read_hatch_ellipse_edge(DxfCodeReader& reader) {
       case 40:
         edge.minor_ratio = hatch_real_or(pair, 1);
         return true;
+      // The parameters are written in degrees, as a circular edge's angles; a DWG record holds
+      // radians.
       case 50:
-        edge.start_angle = hatch_real_or(pair, 0);
+        edge.start_angle = hatch_real_or(pair, 0) * kRadiansPerDegree;
         return true;
       case 51:
-        edge.end_angle = hatch_real_or(pair, kHatchFullTurn);
+        edge.end_angle = hatch_real_or(pair, 360) * kRadiansPerDegree;
         return true;
       case 73:
         edge.counterclockwise = hatch_flag_or(pair, true);
