@@ -84,11 +84,11 @@ std::optional<HeaderBox> usable_header_box(const korvidan::Document& document) {
   return HeaderBox{lo.x, lo.y, hi.x, hi.y};
 }
 
-// The reader's warning when the read lost the drawing's objects.
+// The reader's warning when the read lost the drawing's objects: those of the read itself, or, for
+// a fail-safe read that stands in for the normal one, what the normal read failed on.
 std::optional<std::string> objects_lost_warning(const korvidan::DwgReadSummary& summary) {
-  const korvidan::Diagnostic* warning = korvidan::lost_objects_warning(summary);
-  if (warning == nullptr) return std::nullopt;
-  return warning->message;
+  if (const korvidan::Diagnostic* warning = korvidan::lost_objects_warning(summary)) return warning->message;
+  return summary.recovered_from;
 }
 
 }  // namespace

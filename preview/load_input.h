@@ -67,8 +67,10 @@ using DwgMappedRead = std::function<korvidan::Result<korvidan::DwgReadResult>(
     const std::filesystem::path& path, PreviewProgressFn progress, bool fail_safe)>;
 
 // A DWG drawing as the read driver left it: the document, and the reader's warning when the read
-// lost the drawing's objects (the handles or objects section could not be extracted or decoded,
-// and the fail-safe read did no better), so that the document holds its default tables at most.
+// lost the drawing's objects: the handles or objects section could not be extracted or decoded
+// (and the fail-safe read did no better, so that the document holds its default tables at most),
+// or the fail-safe read stands in for a normal read that failed or lost them (its text), so that
+// the document holds what could be saved.
 struct DwgDrawing {
   korvidan::Document document;
   std::optional<std::string> objects_lost;

@@ -979,25 +979,27 @@ TEST_F(ControlLoadFailures, DamagedCorpusCopiesGiveTheDamagedFileMessage) {
   control_->SetLoaderCalls(calls_);
   const std::wstring lost = L"Parse error: The drawing's objects could not be read: ";
   const std::wstring unreadable = L"Parse error: initial read failed: ";
+  using orvane::testing::Damage;
   const struct {
     const wchar_t* name;
-    bool cut;  // else 100 bytes turned over
+    Damage damage;
     bool parser_only;
     std::wstring detail;  // the start of the detail
   } cases[] = {
-      {L"example_2000.dwg", true, false, lost + L"Failed to extract handles section: "},
-      {L"example_2007.dwg", false, true, L"Parse failed: " + lost + L"Failed to extract handles section: "},
+      {L"example_2000.dwg", Damage::Cut, false, lost + L"Failed to extract handles section: "},
+      // The fail-safe read finds a few records that draw nothing.
+      {L"example_2004.dwg", Damage::ThousandBytesTurned, true,
+       L"Parse failed: " + lost + L"Failed to extract objects section: "},
       // The reader calls the cut container's page an "Invalid file format": damaged all the same.
-      {L"example_2007.dwg", true, false, unreadable + L"Invalid file format: "},
-      {L"example_2018.dwg", false, true, L"Parse failed: " + unreadable},
+      {L"example_2007.dwg", Damage::Cut, false, unreadable + L"Invalid file format: "},
+      {L"example_2018.dwg", Damage::HundredBytesTurned, true, L"Parse failed: " + unreadable},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(std::string(c.name, c.name + std::wcslen(c.name)) + (c.parser_only ? " (parser only)" : ""));
     const std::optional<std::string> whole = testing::ReadWholeFile(corpus + L"\\dwg\\" + c.name);
     ASSERT_TRUE(whole.has_value());
     const std::wstring copy = files_.Path(c.name);
-    ASSERT_TRUE(testing::WriteWholeFile(copy, c.cut ? orvane::testing::first_half(*whole)
-                                                    : orvane::testing::with_bytes_flipped(*whole, 100)));
+    ASSERT_TRUE(testing::WriteWholeFile(copy, orvane::testing::damaged(*whole, c.damage)));
     ASSERT_EQ(Put(dispatch_.Get(), 353, Variant::Bool(c.parser_only)), S_OK);  // AlwaysUseParserProcess
     ASSERT_EQ(Open(copy), S_OK);
     ExpectError(c.detail, c.parser_only ? L"IsolatedProcess" : L"DirectFallbackIsolatedProcess",

@@ -200,9 +200,12 @@ TEST(DwgRead, TheFailSafeRetry) {
     } else {
       ASSERT_TRUE(drawing.has_value()) << c.why << ": " << drawing.error();
       EXPECT_EQ(drawing->document.header.extmin.x, c.from_read) << c.why;
-      // Only the first read of the table loses its objects; the warning goes with it.
-      const bool lost = c.read.first_lost_objects && c.from_read == 1;
-      EXPECT_EQ(drawing->objects_lost, lost ? std::optional<std::string>("lost") : std::nullopt) << c.why;
+      // The warning of a first read that lost its objects goes with it, and with the fail-safe read
+      // that stands in for it; a fail-safe read taken after a failed first read carries that failure.
+      std::optional<std::string> warning;
+      if (c.read.first_lost_objects) warning = "lost";
+      if (c.read.first_error && c.from_read == 2) warning = c.read.first_error->to_string();
+      EXPECT_EQ(drawing->objects_lost, warning) << c.why;
     }
   }
 }
@@ -416,23 +419,25 @@ TEST(LoadInput, DamagedCorpusCopiesFailWithTheReadersText) {
   const std::optional<std::filesystem::path> corpus = orvane::testing::corpus_dir();
   if (!corpus) GTEST_SKIP() << orvane::testing::kCorpusMissing;
   const std::string lost = "Parse error: The drawing's objects could not be read: ";
+  using orvane::testing::Damage;
   struct Case {
     const char* name;
-    bool cut;  // else 100 bytes turned over
+    Damage damage;
     const char* failure_start;
   };
+  // The first read of each loses the objects section. The cut copy has no fail-safe read that finds
+  // any record; the fail-safe reads of the others find a few records that draw nothing.
   const Case cases[] = {
-      {"example_2000.dwg", true, lost.c_str()},
-      {"example_2007.dwg", false, lost.c_str()},
+      {"example_2000.dwg", Damage::Cut, lost.c_str()},
+      {"example_2004.dwg", Damage::ThousandBytesTurned, lost.c_str()},
+      {"sample_2018.dwg", Damage::RunTurned, lost.c_str()},
   };
   ScratchDir dir;
   for (const Case& c : cases) {
     const std::optional<std::vector<unsigned char>> whole =
         orvane::testing::read_file(*corpus / "dwg" / c.name);
     ASSERT_TRUE(whole.has_value()) << c.name;
-    const std::vector<unsigned char> damaged =
-        c.cut ? orvane::testing::first_half(*whole) : orvane::testing::with_bytes_flipped(*whole, 100);
-    write_file(dir.path(c.name), damaged);
+    write_file(dir.path(c.name), orvane::testing::damaged(*whole, c.damage));
     const std::u16string path = u16(dir.path(c.name));
     CadTqDocument* out = nullptr;
     EXPECT_EQ(preview_parse(path.c_str(), &out), -3) << c.name;

@@ -336,17 +336,24 @@ Result<DwgReadResult> read_dwg_with_fail_safe_retry(
 Result<DwgReadResult> read_dwg_with_fail_safe_retry_by(
     const std::function<Result<DwgReadResult>(bool fail_safe)>& read) {
   Result<DwgReadResult> first = read(false);
-  if (first && lost_objects_warning(first->summary) == nullptr) return first;
+  const Diagnostic* lost = first ? lost_objects_warning(first->summary) : nullptr;
+  if (first && lost == nullptr) return first;
   Result<DwgReadResult> second = read(true);
   if (first) {
-    if (second && is_usable_fail_safe_read(second->summary)) return second;
+    if (second && is_usable_fail_safe_read(second->summary)) {
+      second->summary.recovered_from = lost->message;
+      return second;
+    }
     return first;
   }
   if (!second) {
     return std::unexpected(Error::parse("initial read failed: " + first.error().to_string() +
                                         "; recovery: " + second.error().to_string()));
   }
-  if (is_usable_fail_safe_read(second->summary)) return second;
+  if (is_usable_fail_safe_read(second->summary)) {
+    second->summary.recovered_from = first.error().to_string();
+    return second;
+  }
   return std::unexpected(Error::parse("initial read failed: " + first.error().to_string() +
                                       "; recovery found no usable source drawing records"));
 }

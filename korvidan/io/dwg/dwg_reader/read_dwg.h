@@ -8,6 +8,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <optional>
 #include <string>
 
 #include "korvidan/document/diagnostics.h"
@@ -32,6 +33,10 @@ struct DwgReadSummary {
   bool header_read = false;
   bool objects_decoded = false;  // the object reader was created and the build ran
   uint8_t maintenance_version = 0;
+  // Set by the retry rule when this fail-safe read stands in for a normal read that failed or lost
+  // the drawing's objects: that read's error text or warning. What the fail-safe read then shows
+  // is what could be saved of a damaged file.
+  std::optional<std::string> recovered_from;
 };
 
 struct DwgReadResult {
@@ -72,7 +77,9 @@ bool is_usable_fail_safe_read(const DwgReadSummary& summary);
 // fail-safe read is used if it is usable, else the read fails with "initial read failed: {e1};
 // recovery: {e2}" or "...; recovery found no usable source drawing records" (parse errors). When
 // the normal read lost its objects section (lost_objects_warning), a fail-safe read
-// replaces it only when usable; otherwise the first result stands. `make_input(fail_safe)` gives a fresh input for each read.
+// replaces it only when usable; otherwise the first result stands. A fail-safe read that is taken
+// carries the normal read's error text or warning in `recovered_from`. `make_input(fail_safe)`
+// gives a fresh input for each read.
 [[nodiscard]] Result<DwgReadResult> read_dwg_with_fail_safe_retry(
     const std::function<DwgReadInput(bool fail_safe)>& make_input);
 
