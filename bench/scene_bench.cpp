@@ -5,16 +5,14 @@
 // - BM_BigDxfSceneWarm: later runs.
 // - BM_BigDwgScene: the same from the drawing's DWG twin.
 // - BM_SegmentListFirstTouch: the floor under the build: as many segments as the drawing's scene
-//   holds, appended to a list reserved once with nothing computed, the list as it comes from the heap
-//   (/0) and prepared as the builder prepares it with advise_huge_pages (/1). It is the cost of coming
-//   by fresh memory, which the first build in a process always pays: on a virtual machine whose host
-//   backs guest pages only when they are first touched it is a large part of the build's time, and
-//   without huge pages (/0, and under Wine always) one fault per 4 KiB page.
+//   holds, appended to a list reserved once (as the builder reserves it) with nothing computed. It is
+//   the cost of coming by fresh memory, which the first build in a process always pays: on a virtual
+//   machine whose host backs guest pages only when they are first touched it is a large part of the
+//   build's time.
 // Each reports the read, the scene build (base points, clip windows, emission) and the snapshot
 // write apart (the write includes the validation that preview_save_snapshot makes), the scene's
-// segment count, whether the scene's curves were cut by size to fit its budget (and the tolerance
-// they were cut to) and whether a limit cut the scene, the snapshot's size and the peak resident
-// memory; the *_cpu_ms figures are the
+// segment count, whether the scene's curves were cut by size to fit its budget and whether a limit
+// cut the scene, the snapshot's size and the peak resident memory; the *_cpu_ms figures are the
 // process's processor time of each step (std::clock: under Windows it is wall time), steadier than
 // wall time on a machine that others share.
 #include <chrono>
@@ -27,7 +25,6 @@
 
 #include "bench/peak_memory.h"
 #include "korvidan/document/document.h"
-#include "korvidan/support/huge_pages.h"
 #include "preview/load_input.h"
 #include "preview/scene.h"
 #include "preview/scene_validation.h"
@@ -61,7 +58,6 @@ void big_scene(benchmark::State& state, const std::filesystem::path& drawing) {
   double segments = 0;
   bool cut = false;
   bool coarse = false;
-  double tolerance = 0;
   orvane::bench::reset_peak_memory();
   for (auto _ : state) {
     auto t = std::chrono::steady_clock::now();
@@ -84,7 +80,6 @@ void big_scene(benchmark::State& state, const std::filesystem::path& drawing) {
     segments = static_cast<double>(built.scene.segments.size());
     cut = built.block_copies_exhausted || built.primitives_exhausted;
     coarse = built.coarse;
-    tolerance = built.curve_tolerance;
     t = std::chrono::steady_clock::now();
     c = std::clock();
     if (!orvane::preview::validate_preview_document(built.scene) ||
@@ -104,7 +99,6 @@ void big_scene(benchmark::State& state, const std::filesystem::path& drawing) {
   state.counters["segments"] = segments;
   state.counters["budget_cut"] = cut ? 1 : 0;
   state.counters["cut_by_size"] = coarse ? 1 : 0;
-  state.counters["curve_tolerance"] = tolerance;
   state.counters["snapshot_MiB"] =
       static_cast<double>(std::filesystem::file_size(snapshot)) / (1024.0 * 1024.0);
   state.counters["peak_MiB"] = orvane::bench::peak_memory_mib();
@@ -129,16 +123,14 @@ void BM_BigDwgScene(benchmark::State& state) {
 BENCHMARK(BM_BigDwgScene)->Unit(benchmark::kMillisecond)->Iterations(2);
 
 // The segments of the scene of big200k.dxf.
-constexpr std::size_t kBigDxfSegments = 9'900'000;
+constexpr std::size_t kBigDxfSegments = 5'500'000;
 
 void BM_SegmentListFirstTouch(benchmark::State& state) {
-  const bool prepared = state.range(0) != 0;
   double cpu_ms = 0;
   for (auto _ : state) {
     const std::clock_t c = std::clock();
     std::vector<CadTqSegment> segments;
     segments.reserve(kBigDxfSegments);
-    if (prepared) korvidan::advise_huge_pages(segments.data(), segments.capacity() * sizeof(CadTqSegment));
     for (std::size_t i = 0; i < kBigDxfSegments; ++i) {
       const auto x = static_cast<double>(i);
       segments.push_back(CadTqSegment{x, x, x + 1, x + 1, kSceneWhite, 0, 25, 0.0});
@@ -148,6 +140,6 @@ void BM_SegmentListFirstTouch(benchmark::State& state) {
   }
   state.counters["cpu_ms"] = cpu_ms;
 }
-BENCHMARK(BM_SegmentListFirstTouch)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->Iterations(2);
+BENCHMARK(BM_SegmentListFirstTouch)->Unit(benchmark::kMillisecond)->Iterations(2);
 
 }  // namespace

@@ -22,6 +22,7 @@ using korvidan::EntityKind;
 using korvidan::kind_index;
 using korvidan::Vector3;
 
+constexpr double kPiOver16 = 0.19634954084936207;
 constexpr int32_t kDefaultLineweight = 25;
 
 PaletteEntry rgb_of(const korvidan::EntityColor& color, PaletteEntry fallback) {
@@ -402,30 +403,18 @@ std::size_t sample_budget(const SceneBuilder& builder) {
 // tolerance, else sampled with the turn whose chord error on a curve as large as the spline's points
 // stays within it ((chord / 2) tan(turn / 2) with the chord at most that size), never finer than
 // pi/16.
-std::vector<Vector3> sample_spline(SceneBuilder& builder, const Affine2& t, const korvidan::Spline& spline,
+std::vector<Vector3> sample_spline(const SceneBuilder& builder, const Affine2& t,
                                    const nurbs::NurbsCurve& curve, const std::vector<Vector3>& points) {
-  double turn = kPiOver16;
-  if (builder.coarse_tolerance) {
-    const double tolerance = *builder.coarse_tolerance;
-    const double stretch = t.stretch();
-    if (curve.span_chord_error(4) * stretch <= tolerance) return curve.sample_spans(4);
-    SceneBox box;
-    for (const Vector3& p : points) box.widen(p.x, p.y);
-    const double size = std::hypot(box.max_x - box.min_x, box.max_y - box.min_y) * stretch;
-    const double fitting = 2 * std::atan(2 * tolerance / size);
-    if (std::isfinite(fitting)) turn = std::clamp(fitting, kPiOver16, std::numbers::pi / 2);
-  }
-  // The scene budget sampled the drawing's own splines at pi/16 already (scene_budget.h): the same
-  // points, unless the budget left would have cut them short.
-  if (turn == kPiOver16 && t == Affine2{} && builder.spline_samples != nullptr) {
-    const auto known = builder.spline_samples->find(&spline);
-    if (known != builder.spline_samples->end() && known->second.size() <= sample_budget(builder)) {
-      std::vector<Vector3> samples = std::move(known->second);
-      builder.spline_samples->erase(known);
-      return samples;
-    }
-  }
-  return curve.sample(turn, sample_budget(builder));
+  if (!builder.coarse_tolerance) return curve.sample(kPiOver16, sample_budget(builder));
+  const double tolerance = *builder.coarse_tolerance;
+  const double stretch = t.stretch();
+  if (curve.span_chord_error(4) * stretch <= tolerance) return curve.sample_spans(4);
+  SceneBox box;
+  for (const Vector3& p : points) box.widen(p.x, p.y);
+  const double size = std::hypot(box.max_x - box.min_x, box.max_y - box.min_y) * stretch;
+  const double turn = 2 * std::atan(2 * tolerance / size);
+  return curve.sample(std::isfinite(turn) ? std::clamp(turn, kPiOver16, std::numbers::pi / 2) : kPiOver16,
+                      sample_budget(builder));
 }
 
 // A spline stored by its fit points alone is the curve of its degree (3 when that is not usable)
@@ -445,47 +434,34 @@ std::optional<nurbs::NurbsCurve> fit_point_curve(const korvidan::Spline& spline)
   return nurbs::interpolate_fit_points(fit);
 }
 
-// Whether the control data make the curve: a degree of at least 1 and below the control points.
-bool uses_control_points(const korvidan::Spline& spline) {
-  const std::size_t n = spline.control_points.size();
-  return n > 1 && spline.degree > 0 && static_cast<std::size_t>(spline.degree) < n;
-}
-
 }  // namespace
 
-std::optional<SplineCurve> spline_curve(const korvidan::Spline& spline) {
-  if (!uses_control_points(spline)) {
-    std::optional<nurbs::NurbsCurve> fitted = fit_point_curve(spline);
-    if (!fitted) return std::nullopt;
-    return SplineCurve{std::move(*fitted), &spline.fit_points};
-  }
-  // Every curve point blends some control points, and a blend with a non-finite coordinate is not
-  // finite in that coordinate, whatever the weights: when each control point has an x or a y that is
-  // not finite, so has every point, and no segment would be kept. Such curves come from damaged
-  // block references, copied by the thousand; they are not sampled.
-  if (std::all_of(spline.control_points.begin(), spline.control_points.end(),
-                  [](const Vector3& c) { return !std::isfinite(c.x) || !std::isfinite(c.y); })) {
-    return std::nullopt;
-  }
-  std::optional<std::vector<double>> weights;
-  if (spline.weights.size() == spline.control_points.size()) {
-    weights = spline.weights;
-    for (double& w : *weights) {
-      if (std::fabs(w) < 1e-12) w = 1.0;
-    }
-  }
-  std::optional<nurbs::NurbsCurve> curve = nurbs::NurbsCurve::create(
-      static_cast<std::size_t>(spline.degree), spline.control_points, spline.knots, std::move(weights));
-  if (!curve) return std::nullopt;
-  return SplineCurve{std::move(*curve), &spline.control_points};
-}
-
 void emit_spline(SceneBuilder& builder, const Affine2& t, const korvidan::Spline& spline) {
+  const std::size_t n = spline.control_points.size();
+  const int32_t p = spline.degree;
   std::vector<Vector3> points;
-  if (std::optional<SplineCurve> c = spline_curve(spline)) {
-    points = sample_spline(builder, t, spline, c->curve, *c->points);
-  } else if (uses_control_points(spline)) {
-    return;
+  if (n > 1 && p > 0 && static_cast<std::size_t>(p) < n) {
+    // Every curve point blends some control points, and a blend with a non-finite coordinate is
+    // not finite in that coordinate, whatever the weights: when each control point has an x or a
+    // y that is not finite, so has every point, and no segment would be kept. Such curves come
+    // from damaged block references, copied by the thousand; they are not sampled.
+    if (std::all_of(spline.control_points.begin(), spline.control_points.end(),
+                    [](const Vector3& c) { return !std::isfinite(c.x) || !std::isfinite(c.y); })) {
+      return;
+    }
+    std::optional<std::vector<double>> weights;
+    if (spline.weights.size() == n) {
+      weights = spline.weights;
+      for (double& w : *weights) {
+        if (std::fabs(w) < 1e-12) w = 1.0;
+      }
+    }
+    const std::optional<nurbs::NurbsCurve> curve = nurbs::NurbsCurve::create(
+        static_cast<std::size_t>(p), spline.control_points, spline.knots, std::move(weights));
+    if (!curve) return;
+    points = sample_spline(builder, t, *curve, spline.control_points);
+  } else if (const std::optional<nurbs::NurbsCurve> fitted = fit_point_curve(spline)) {
+    points = sample_spline(builder, t, *fitted, spline.fit_points);
   } else {
     // What cannot be interpolated (a single distinct point, values that are not finite) is drawn
     // as straight pieces.

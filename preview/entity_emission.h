@@ -8,10 +8,7 @@
 // block inside itself, and within the build's budget of block-entity copies.
 
 #include <cstdint>
-#include <optional>
-#include <vector>
 
-#include "nurbs/nurbs.h"
 #include "preview/primitives.h"
 #include "preview/scene_builder.h"
 
@@ -31,13 +28,5 @@ void emit_entity(SceneBuilder& builder, const korvidan::Entity& entity, const Af
 // distinct fit point, values that are not finite) gets eight straight pieces between each pair of
 // its fit points (or control points).
 void emit_spline(SceneBuilder& builder, const Affine2& t, const korvidan::Spline& spline);
-
-// The curve that emit_spline samples for a spline, with the points whose box gives the spline's size;
-// none when the spline is drawn as straight pieces, or not at all.
-struct SplineCurve {
-  nurbs::NurbsCurve curve;
-  const std::vector<korvidan::Vector3>* points = nullptr;
-};
-std::optional<SplineCurve> spline_curve(const korvidan::Spline& spline);
 
 }  // namespace orvane::preview

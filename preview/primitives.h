@@ -16,8 +16,6 @@ namespace orvane::preview {
 using korvidan::kTwoPi;
 // The angular step of arcs and circles, a 24th of a half turn.
 inline constexpr double kPiOver24 = 0.1308996938995747;
-// The angular tolerance that splines are sampled to, a 16th of a half turn.
-inline constexpr double kPiOver16 = 0.19634954084936207;
 
 // Three columns c0 = (a, b), c1 = (c, d), c2 = (e, f): (x, y) maps to x c0 + y c1 + c2.
 struct Affine2 {

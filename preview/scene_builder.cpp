@@ -3,16 +3,21 @@
 #include <algorithm>
 #include <cmath>
 #include <exception>
+#include <limits>
+#include <unordered_map>
 #include <utility>
 
 #include "korvidan/document/document.h"
+#include "korvidan/document/insert_explode.h"
 #include "korvidan/entities/entity.h"
+#include "korvidan/entities/entity_ops.h"
+#include "korvidan/geometry/bounding_box.h"
 #include "korvidan/geometry/matrix.h"
 #include "korvidan/support/huge_pages.h"
+#include "korvidan/support/saturating.h"
 #include "preview/entity_emission.h"
 #include "preview/ole_frame_pass.h"
 #include "preview/primitives.h"
-#include "preview/scene_budget.h"
 #include "preview/utf16.h"
 
 namespace orvane::preview {
@@ -84,6 +89,245 @@ bool emit_handles(SceneBuilder& builder, const std::vector<korvidan::Handle>& ha
   return content;
 }
 
+// What drawing a list of entities would make with the fixed piece counts, and where it would lie,
+// found before the build: the count decides whether the scene fits its budget and reserves the
+// segment list once (a list of tens of millions that grows by doubling copies itself again and
+// again and touches twice the memory it keeps); the box gives the size by which curves are cut when
+// it does not fit. Block references count their block once per cell, within the build's budget of
+// block copies, and place its box (found once per block) by their matrix; kinds whose count is hard
+// to foresee (hatches, texts) count nothing.
+class SceneEstimate {
+ public:
+  static constexpr double kEstimateArcStep = 0.1308996938995747;  // pi / 24, as arcs are cut
+
+  SceneEstimate(const korvidan::Document& document, const BuildLimits& limits)
+      : document_(document), copies_left_(limits.block_copies) {}
+
+  struct Figures {
+    uint64_t segments = 0;
+    SceneBox box;  // in the coordinates of the list's owner
+  };
+
+  Figures of_list(const std::vector<korvidan::Handle>& handles, bool in_block, uint64_t depth) {
+    Figures total;
+    for (const korvidan::Handle h : handles) {
+      if (const korvidan::Entity* e = document_.entity(h)) {
+        total.segments = korvidan::saturating_add(total.segments, of(*e, in_block, depth, total.box));
+      }
+    }
+    return total;
+  }
+
+ private:
+  struct Block {
+    uint64_t segments = 0;
+    uint64_t entities = 0;
+    SceneBox box;
+  };
+
+  static uint64_t arc_pieces(double sweep) {
+    return std::min<uint64_t>(piece_count(sweep / kEstimateArcStep), 192);
+  }
+  // A bulge of b sweeps 4 atan |b|: one piece per pi/24 of it, 4 to 96.
+  template <class Vertices>
+  static uint64_t bulge_pieces(const Vertices& vertices, bool closed) {
+    const std::size_t m = vertices.size();
+    const std::size_t count = m == 0 ? 0 : closed ? m : m - 1;
+    uint64_t total = 0;
+    for (std::size_t i = 0; i < count; ++i) {
+      const double bulge = vertices[i].bulge;
+      total += bulge == 0.0 ? 1
+                            : std::clamp<uint64_t>(
+                                  piece_count(4 * std::atan(std::fabs(bulge)) / kEstimateArcStep), 4, 96);
+    }
+    return total;
+  }
+  static void widen(SceneBox& box, const korvidan::BoundingBox& b) {
+    box.widen(b.min.x, b.min.y);
+    box.widen(b.max.x, b.max.y);
+  }
+
+  // Whether the emission passes the entity over: invisible, or on a layer that is off or frozen (a
+  // block entity on layer "0" takes its reference's layer, which was found visible).
+  bool hidden(const korvidan::Entity& e, bool in_block) const {
+    const korvidan::EntityCommon& common = e.common();
+    if (common.invisible) return true;
+    if (in_block && common.layer == "0") return false;
+    const korvidan::Layer* layer = document_.layer(common.layer);
+    return layer != nullptr && (layer->off || layer->frozen);
+  }
+
+  uint64_t of(const korvidan::Entity& e, bool in_block, uint64_t depth, SceneBox& box) {
+    using korvidan::EntityKind;
+    using korvidan::kind_index;
+    if (hidden(e, in_block)) return 0;
+    switch (e.kind()) {
+      case EntityKind::Insert:
+        return of_insert(*e.get_if<kind_index(EntityKind::Insert)>(), depth, box);
+      case EntityKind::Line:
+      case EntityKind::Circle:
+      case EntityKind::Arc:
+      case EntityKind::Ellipse:
+      case EntityKind::LwPolyline:
+      case EntityKind::Polyline2D:
+      case EntityKind::Polyline3D:
+      case EntityKind::Polyline:
+      case EntityKind::Spline:
+      case EntityKind::Solid:
+      case EntityKind::Face3D:
+      case EntityKind::Hatch:
+      case EntityKind::Text:
+      case EntityKind::MText:
+        widen(box, e.as_ops().bounding_box());
+        return segments_of(e, in_block);
+      // The kinds that add nothing to the budget, named one by one without a default, so that a new
+      // kind fails to compile until it is counted above or placed here.
+      case EntityKind::Point:
+      case EntityKind::Helix:
+      case EntityKind::Dimension:
+      case EntityKind::Block:
+      case EntityKind::BlockEnd:
+      case EntityKind::Ray:
+      case EntityKind::XLine:
+      case EntityKind::Viewport:
+      case EntityKind::AttributeDefinition:
+      case EntityKind::Attribute:
+      case EntityKind::Leader:
+      case EntityKind::MultiLeader:
+      case EntityKind::MLine:
+      case EntityKind::Mesh:
+      case EntityKind::RasterImage:
+      case EntityKind::Solid3D:
+      case EntityKind::Region:
+      case EntityKind::Body:
+      case EntityKind::Surface:
+      case EntityKind::Table:
+      case EntityKind::Tolerance:
+      case EntityKind::PolyfaceMesh:
+      case EntityKind::Wipeout:
+      case EntityKind::Shape:
+      case EntityKind::Underlay:
+      case EntityKind::SequenceEnd:
+      case EntityKind::Ole2Frame:
+      case EntityKind::PolygonMesh:
+      case EntityKind::Light:
+      case EntityKind::SectionLine:
+      case EntityKind::DrawingView:
+      case EntityKind::ExtendedEntity:
+      case EntityKind::UnknownEntity:
+        return 0;
+    }
+    return 0;
+  }
+
+  static uint64_t segments_of(const korvidan::Entity& e, bool in_block) {
+    using korvidan::EntityKind;
+    using korvidan::kind_index;
+    switch (e.kind()) {
+      case EntityKind::Line:
+        return 1;
+      case EntityKind::Circle:
+        return in_block ? 48 : 96;  // a copied circle is drawn as an ellipse
+      case EntityKind::Arc: {
+        const auto& r = *e.get_if<kind_index(EntityKind::Arc)>();
+        double sweep = r.end_angle - r.start_angle;
+        if (sweep < 0) sweep += kTwoPi;
+        return arc_pieces(sweep);
+      }
+      case EntityKind::Ellipse: {
+        const auto& r = *e.get_if<kind_index(EntityKind::Ellipse)>();
+        double sweep = r.end_parameter - r.start_parameter;
+        if (!(r.start_parameter <= r.end_parameter)) sweep += kTwoPi;
+        return arc_pieces(sweep);
+      }
+      case EntityKind::LwPolyline: {
+        const auto& r = *e.get_if<kind_index(EntityKind::LwPolyline)>();
+        return bulge_pieces(r.vertices, r.closed);
+      }
+      case EntityKind::Polyline2D: {
+        const auto& r = *e.get_if<kind_index(EntityKind::Polyline2D)>();
+        return bulge_pieces(r.vertices, (r.flags & 1) != 0);
+      }
+      case EntityKind::Polyline3D:
+        return e.get_if<kind_index(EntityKind::Polyline3D)>()->vertices.size();
+      case EntityKind::Polyline:
+        return e.get_if<kind_index(EntityKind::Polyline)>()->vertices.size();
+      case EntityKind::Spline: {
+        // At least 4 pieces a knot span, as the sampling cuts them; the curve through fit points
+        // has a span between each two of them.
+        const auto& r = *e.get_if<kind_index(EntityKind::Spline)>();
+        const std::size_t n = r.control_points.size();
+        if (n > 1 && r.degree > 0 && static_cast<std::size_t>(r.degree) < n) return 4 * (n - r.degree);
+        const std::size_t source = r.fit_points.size() >= 2 ? r.fit_points.size() : n;
+        return source > 1 ? 4 * (source - 1) : 0;
+      }
+      case EntityKind::Solid:
+      case EntityKind::Face3D:
+        return 4;
+      default:
+        return 0;
+    }
+  }
+
+  uint64_t of_insert(const korvidan::Insert& insert, uint64_t depth, SceneBox& box) {
+    const korvidan::BlockRecord* record = document_.block_record(insert.block_name);
+    if (record == nullptr || depth >= kMaxBlockDepth || copies_left_ == 0) return 0;
+    auto known = blocks_.find(record->handle);
+    if (known == blocks_.end()) {
+      // Placeholder first: a block inside itself counts nothing.
+      blocks_.emplace(record->handle, Block{});
+      const Figures figures = of_list(record->entity_handles, true, depth + 1);
+      known = blocks_
+                  .insert_or_assign(record->handle,
+                                    Block{figures.segments, record->entity_handles.size(), figures.box})
+                  .first;
+    }
+    const Block& block = known->second;
+    const bool is_array = insert.is_minsert || insert.column_count > 1 || insert.row_count > 1;
+    const uint64_t rows = is_array ? insert.row_count : 1;
+    const uint64_t columns = is_array ? insert.column_count : 1;
+    if (rows == 0 || columns == 0) return 0;
+    place_block_box(insert, block.box, rows, columns, box);
+    uint64_t cells = rows * columns;
+    cells = std::min(cells, copies_left_ / std::max<uint64_t>(block.entities, 1));
+    copies_left_ -= std::min(copies_left_, korvidan::saturating_mul(cells, block.entities));
+    return korvidan::saturating_mul(cells, block.segments);
+  }
+
+  // The block's box placed by the insert: its corners through the insertion matrix, for the four
+  // corner cells of an array (the cells between lie within them).
+  static void place_block_box(const korvidan::Insert& insert, const SceneBox& local, uint64_t rows,
+                              uint64_t columns, SceneBox& box) {
+    if (!(local.min_x <= local.max_x) || !(local.min_y <= local.max_y)) return;
+    const korvidan::Matrix4 m = korvidan::insert_transform(insert);
+    const korvidan::Matrix3 ocs = korvidan::ocs_to_wcs_matrix(insert.normal);
+    for (const uint64_t row : {uint64_t{0}, rows - 1}) {
+      for (const uint64_t column : {uint64_t{0}, columns - 1}) {
+        const korvidan::Vector3 offset =
+            ocs.to_world(korvidan::array_cell_point(insert, row, column) - insert.insertion_point);
+        for (const double x : {local.min_x, local.max_x}) {
+          for (const double y : {local.min_y, local.max_y}) {
+            const korvidan::Vector3 p = m.transform_point({x, y, 0}) + offset;
+            box.widen(p.x, p.y);
+          }
+        }
+      }
+    }
+  }
+
+  const korvidan::Document& document_;
+  uint64_t copies_left_;
+  std::unordered_map<uint64_t, Block> blocks_;
+};
+
+// The chord error that curves cut by their size may have: a quarter pixel of a window 4096 pixels
+// across the box. None when the box has no usable size: curves then take their fewest pieces.
+double coarse_tolerance(const SceneBox& box) {
+  const double size = std::max(box.max_x - box.min_x, box.max_y - box.min_y);
+  const double tolerance = size * kCoarsePixelFraction / kCoarseWindowPixels;
+  return std::isfinite(tolerance) ? tolerance : std::numeric_limits<double>::infinity();
+}
+
 bool starts_with_bytes(std::string_view name, std::string_view prefix) {
   return name.size() >= prefix.size() && name.substr(0, prefix.size()) == prefix;
 }
@@ -147,14 +391,12 @@ void reserve_segments(std::vector<CadTqSegment>& segments, uint64_t count) {
 // One build with the given way of cutting curves: the fixed counts, or by size with a tolerance.
 BuiltScene build_once(const korvidan::Document& document, std::optional<ClipWindow> clip_window,
                       const BuildLimits& limits, std::optional<double> coarse_tolerance,
-                      std::vector<CadTqSegment> storage, uint64_t expected_segments,
-                      SplineSamples* spline_samples = nullptr) {
+                      std::vector<CadTqSegment> storage, uint64_t expected_segments) {
   SceneBuilder builder;
   builder.document = &document;
   builder.clip_window = clip_window;
   builder.limits = limits;
   builder.coarse_tolerance = coarse_tolerance;
-  builder.spline_samples = spline_samples;
   storage.clear();
   builder.scene.segments = std::move(storage);
 
@@ -206,7 +448,6 @@ BuiltScene build_once(const korvidan::Document& document, std::optional<ClipWind
   built.text_pool_full = builder.text_pool_full;
   built.layer_pool_full = builder.layer_pool_full;
   built.coarse = coarse_tolerance.has_value();
-  built.curve_tolerance = coarse_tolerance.value_or(0.0);
   built.segment_budget_spent = builder.segment_budget_spent;
   built.scene = std::move(scene);
   return built;
@@ -216,32 +457,29 @@ BuiltScene build_once(const korvidan::Document& document, std::optional<ClipWind
 
 BuiltScene build_scene(const korvidan::Document& document, std::optional<ClipWindow> clip_window,
                        const BuildLimits& limits, std::vector<CadTqSegment> storage) {
+  // The count with the fixed pieces, and the box of the drawing (the clip window stands for it when
+  // there is one: it is what a view of the scene shows).
+  SceneEstimate::Figures estimate;
+  if (const korvidan::BlockRecord* model = document.block_record("*Model_Space")) {
+    estimate = SceneEstimate(document, limits).of_list(model->entity_handles, false, 0);
+  }
+  SceneBox extents = estimate.box;
+  if (clip_window)
+    extents = SceneBox{clip_window->min_x, clip_window->min_y, clip_window->max_x, clip_window->max_y};
   const uint64_t budget = limits.budget.segments;
-  SplineSamples samples;
-  const CurveTally estimate = estimate_scene(document, limits, samples);
-  if (estimate.fixed_segments() <= budget) {
-    BuiltScene fine = build_once(document, clip_window, limits, std::nullopt, std::move(storage),
-                                 std::min(estimate.segments_at(0.0), budget), &samples);
-    // The estimate leaves out what it cannot foresee (hatch patterns, texts): a scene that ran out of
-    // segments all the same is cut by size after all.
+  if (estimate.segments <= budget) {
+    BuiltScene fine =
+        build_once(document, clip_window, limits, std::nullopt, std::move(storage), estimate.segments);
+    // The estimate leaves out what it cannot foresee (hatch patterns, spline samples beyond their
+    // least): a scene that ran out of segments all the same is cut by size after all.
     if (!fine.segment_budget_spent) return fine;
+    if (!clip_window) {
+      extents.widen(fine.drawn_extents.min_x, fine.drawn_extents.min_y);
+      extents.widen(fine.drawn_extents.max_x, fine.drawn_extents.max_y);
+    }
     storage = std::move(fine.scene.segments);
   }
-  // Curves are cut by their size: to the finest tolerance at which the estimate fits the budget. A
-  // scene that still runs out (what the estimate cannot foresee) is built again with half the room,
-  // then with every curve at its fewest pieces; what does not fit then stops at the budget.
-  double previous = -1;
-  for (int attempt = 0;; ++attempt) {
-    const uint64_t room = attempt < 2 ? budget >> attempt : 0;
-    const double tolerance = estimate.finest_tolerance(room);
-    const uint64_t expected = estimate.segments_at(tolerance);
-    BuiltScene coarse = build_once(document, clip_window, limits, tolerance, std::move(storage),
-                                   std::min(expected, budget), &samples);
-    if (!coarse.segment_budget_spent || attempt == 2 || expected > room || tolerance == previous)
-      return coarse;
-    previous = tolerance;
-    storage = std::move(coarse.scene.segments);
-  }
+  return build_once(document, clip_window, limits, coarse_tolerance(extents), std::move(storage), budget);
 }
 
 }  // namespace orvane::preview

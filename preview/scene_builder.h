@@ -13,12 +13,11 @@
 //
 // The scene budget is what the scene's reader can take. Before it draws, the builder counts the
 // segments that the fixed piece counts of circles, arcs, ellipses, bulges and splines would give
-// (cheaply, block contents once per block; scene_budget.h). When they fit the budget, the scene is
-// drawn with those counts. When they do not, every curve is cut by its size instead: into the
-// fewest pieces that keep its chord error within one tolerance, never fewer than 8 for a full turn
-// (4 for an arc) and never more than the fixed counts give. The tolerance is the finest at which
-// the count still fits the budget, so the scene uses the room it has. What does not fit even with
-// every curve at its fewest pieces is cut at the budget and reported like any other limit.
+// (cheaply, block contents once per block). When they fit the budget, the scene is drawn with those
+// counts. When they do not, every curve is cut by its size instead: into the pieces that keep its
+// chord error below a quarter pixel when the drawing's extents fill a window 4096 pixels wide,
+// never fewer than 8 for a full turn (4 for an arc) and never more than the fixed counts give. What
+// does not fit even then is cut at the budget and reported like any other limit.
 
 #include <algorithm>
 #include <array>
@@ -33,13 +32,11 @@
 #include <vector>
 
 #include "korvidan/entities/entity_common.h"
-#include "korvidan/geometry/vector.h"
 #include "preview/scene.h"
 
 namespace korvidan {
 class Document;
 struct Layer;
-struct Spline;
 }  // namespace korvidan
 
 namespace orvane::preview {
@@ -118,6 +115,11 @@ inline constexpr SceneBudget kDirectLoadSceneBudget{1'000'000, 200'000, 2'000'00
 inline constexpr SceneBudget kDefaultSceneBudget =
     sizeof(void*) >= 8 ? kSnapshotSceneBudget : kDirectLoadSceneBudget;
 
+// How curves are cut by their size: their chord error stays below this fraction of a pixel when the
+// drawing's extents fill a window this many pixels across.
+inline constexpr double kCoarseWindowPixels = 4096;
+inline constexpr double kCoarsePixelFraction = 0.25;
+
 // The limits of one build.
 struct BuildLimits {
   uint64_t block_copies = 1'000'000;  // block entities copied into the scene through block references
@@ -139,10 +141,8 @@ struct BuiltScene {
   bool primitives_exhausted = false;  // the primitive budget or the scene budget
   bool text_pool_full = false;
   bool layer_pool_full = false;
-  // The curves were cut by their size, because the fixed piece counts would not fit the budget: the
-  // chord error that their pieces keep within, in scene units (0 with the fixed counts).
+  // The curves were cut by their size, because the fixed piece counts would not fit the budget.
   bool coarse = false;
-  double curve_tolerance = 0.0;
   bool segment_budget_spent = false;  // the scene holds as many segments as the budget allows
 };
 
@@ -169,10 +169,6 @@ struct AngleSteps {
   uint64_t count = 0;                          // 0: the slot is unused
   std::vector<std::array<double, 2>> cos_sin;  // entry i - 1 holds cos and sin of angle i
 };
-
-// The points of the drawing's own splines as the scene budget sampled them, by record, for the
-// emission to take instead of sampling them again.
-using SplineSamples = std::unordered_map<const korvidan::Spline*, std::vector<korvidan::Vector3>>;
 
 // Hashes layer names without making a string of each name looked up.
 struct LayerNameHash {
@@ -207,7 +203,6 @@ struct SceneBuilder {
 
   // Set when curves are cut by their size: the chord error a piece may have, in scene units.
   std::optional<double> coarse_tolerance;
-  SplineSamples* spline_samples = nullptr;  // the scene budget's, when it sampled the splines
   // The snapshot bytes counted against the budget so far; a clip rollback sets them to what the
   // scene then holds.
   uint64_t bytes = 0;

@@ -284,42 +284,9 @@ TEST(CorpusScenes, FitPointSplinesFollowTheirDxfTwins) {
   EXPECT_GT(compared, 0u) << "the corpus holds DWG splines stored by their fit points";
 }
 
-// The pieces of every circle of the radius in the scene: a run of segments that join end to end and
-// close, all of whose ends lie at the radius from the mean of its ends (the centre of a regular
-// polygon).
-std::vector<std::size_t> pieces_of_circles(const CadTqDocument& scene, double radius) {
-  std::vector<std::size_t> pieces;
-  const std::vector<CadTqSegment>& s = scene.segments;
-  for (std::size_t first = 0; first < s.size();) {
-    std::size_t end = first + 1;
-    while (end < s.size() && s[end].x1 == s[end - 1].x2 && s[end].y1 == s[end - 1].y2) ++end;
-    // The last end is taken at a full turn, whose sine is not quite 0.
-    const bool closed = std::hypot(s[end - 1].x2 - s[first].x1, s[end - 1].y2 - s[first].y1) < 1e-9 * radius;
-    if (closed && end - first >= 3) {
-      double cx = 0;
-      double cy = 0;
-      for (std::size_t i = first; i < end; ++i) {
-        cx += s[i].x1;
-        cy += s[i].y1;
-      }
-      const auto n = static_cast<double>(end - first);
-      cx /= n;
-      cy /= n;
-      bool round = true;
-      for (std::size_t i = first; i < end && round; ++i)
-        round = std::fabs(std::hypot(s[i].x1 - cx, s[i].y1 - cy) - radius) < 1e-9 * radius;
-      if (round) pieces.push_back(end - first);
-    }
-    first = end;
-  }
-  return pieces;
-}
-
-// The large drawing of the corpus: 29.5 million segments with the fixed piece counts, far more than
-// the control takes. Its scene is cut by size to fit the budget, nothing is left out, and the curves
-// take the room the budget leaves: its 25,000 circles of radius 3 are round at ten times the zoom
-// that fits the drawing, 24 pieces or more each. (Its DWG twin gives the same scene;
-// bench/scene_bench builds both.)
+// The large drawing of the corpus: 29.8 million segments with the fixed piece counts, far more than
+// the control takes. Its scene is cut by size to fit the budget, and nothing is left out. (Its DWG
+// twin gives the same scene; bench/scene_bench builds both.)
 TEST(CorpusScenes, TheLargeDrawingFitsTheBudget) {
   const std::vector<std::filesystem::path> files = orvane::testing::corpus_files("big", ".dxf");
   if (files.empty()) GTEST_SKIP() << orvane::testing::kCorpusMissing;
@@ -332,9 +299,6 @@ TEST(CorpusScenes, TheLargeDrawingFitsTheBudget) {
     EXPECT_TRUE(built.coarse) << name;
     EXPECT_LE(built.scene.segments.size(), kSnapshotSceneBudget.segments) << name;
     EXPECT_EQ(built.scene.images.omitted_count, 0u) << name << ": nothing left out";
-    const std::vector<std::size_t> pieces = pieces_of_circles(built.scene, 3.0);
-    ASSERT_EQ(pieces.size(), 25'000u) << name;
-    EXPECT_GE(*std::min_element(pieces.begin(), pieces.end()), 24u) << name;
   }
 }
 

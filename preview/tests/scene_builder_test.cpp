@@ -10,7 +10,6 @@
 #include <gtest/gtest.h>
 
 #include "korvidan/document/insert_explode.h"
-#include "preview/scene_budget.h"
 #include "preview/scene_validation.h"
 #include "preview/snapshot_reader.h"
 #include "preview/tests/scene_fixture.h"
@@ -319,73 +318,7 @@ std::vector<std::size_t> pieces_per_curve(const CadTqDocument& s) {
   return pieces;
 }
 
-// The chord error of a full circle of that radius cut into n pieces: r (1 - cos(pi / n)).
-double circle_chord_error(double radius, std::size_t n) {
-  return radius * (1 - std::cos(std::numbers::pi / static_cast<double>(n)));
-}
-
-// Circles of radius 10, drawn directly (1,000 of them, fixed count 96) or as the copies of a block
-// that holds one circle of radius 5 and is placed 100 times at scale 2 (copies are ellipses, fixed
-// count 48), under budgets that leave them fewer pieces. The finest tolerance that fits gives each
-// circle the most pieces the budget holds (at least 8, at most its fixed count): it is just the
-// chord error of that many pieces. The copies are cut by their size in the drawing, not in the block:
-// taken at the block's size, the estimate would let them take more pieces than the budget holds.
-TEST(SceneBudget, CurvesTakeTheFinestToleranceThatFits) {
-  struct Case {
-    bool copies;
-    uint64_t budget;
-    std::size_t pieces;
-    const char* why;
-  };
-  const Case cases[] = {
-      {false, 96'000, 96, "the fixed counts fit"},
-      {false, 95'999, 95, "one segment short: one piece fewer each"},
-      {false, 24'999, 24, "24 pieces each fit, 25 do not"},
-      {false, 8'000, 8, "their least"},
-      {true, 4'800, 48, "the fixed counts of the copies fit"},
-      {true, 2'499, 24, "24 pieces each fit, 25 do not"},
-  };
-  for (const Case& c : cases) {
-    korvidan::Document doc;
-    std::size_t circles = 0;
-    if (c.copies) {
-      const korvidan::Handle ring = add_block(doc, "Ring");
-      add(doc, circle(0, 0, 5), ring);
-      for (int i = 0; i < 100; ++i) {
-        korvidan::Entity placed = insert("Ring", 30.0 * i, 0);
-        auto& r = *placed.get_if<korvidan::kind_index(korvidan::EntityKind::Insert)>();
-        r.x_scale = r.y_scale = r.z_scale = 2;
-        add(doc, std::move(placed));
-        ++circles;
-      }
-    } else {
-      for (int i = 0; i < 1000; ++i, ++circles) add(doc, circle(30.0 * i, 0, 10));
-    }
-    const BuiltScene built = build_scene(doc, std::nullopt, with_segment_budget(c.budget));
-    const std::vector<std::size_t> pieces = pieces_per_curve(built.scene);
-    ASSERT_EQ(pieces.size(), circles) << c.why;
-    for (const std::size_t n : pieces) ASSERT_EQ(n, c.pieces) << c.why;
-    EXPECT_EQ(built.scene.images.omitted_count, 0u) << c.why << ": nothing is left out";
-    EXPECT_EQ(built.coarse, c.pieces < (c.copies ? 48u : 96u)) << c.why;
-    if (built.coarse) {
-      EXPECT_GE(built.curve_tolerance, circle_chord_error(10, c.pieces)) << c.why;
-      EXPECT_LE(built.curve_tolerance, circle_chord_error(10, c.pieces) * (1 + 1e-5)) << c.why;
-    }
-  }
-  // When even their least does not fit, the scene stops at the budget and says so.
-  korvidan::Document doc;
-  for (int i = 0; i < 1000; ++i) add(doc, circle(30.0 * i, 0, 10));
-  const BuiltScene cut = build_scene(doc, std::nullopt, with_segment_budget(7'999));
-  EXPECT_TRUE(cut.coarse);
-  EXPECT_EQ(cut.scene.segments.size(), 7'999u);
-  EXPECT_TRUE(cut.primitives_exhausted);
-  EXPECT_EQ(cut.scene.images.omitted_count, 1u);
-}
-
-// The scene of a drawing of many kinds, one segment over the budget: the curves whose pieces are
-// the first to go as the tolerance grows, the 2,000 small circles of the block copies (radius 0.5,
-// 48 pieces), take one piece fewer each; every other curve and the spline keep what they had.
-TEST(SceneBudget, OneSegmentOverCostsTheFinestCurvesOnePieceEach) {
+TEST(SceneBudget, CurvesAreCutBySizeWhenTheFixedCountsWouldNotFit) {
   const korvidan::Document doc = dots_drawing();
   const BuiltScene today = build_scene(doc, std::nullopt);
   const std::size_t fixed = today.scene.segments.size();
@@ -397,44 +330,39 @@ TEST(SceneBudget, OneSegmentOverCostsTheFinestCurvesOnePieceEach) {
   EXPECT_FALSE(within.coarse);
   EXPECT_TRUE(same_scene(within.scene, today.scene));
 
+  // One segment over: every curve is cut by its size. A quarter pixel of a window 4096 pixels across
+  // the drawing (9,020 units) is a chord error of 0.55: the small circles keep their least, 8
+  // pieces; the circle of radius 20 takes the fewest pieces that keep within it; the large circle and
+  // the arc keep the fixed counts, which are fewer than their size asks for.
+  const SceneExtents& e = today.scene.extents;
+  const double tolerance = std::max(e.max_x - e.min_x, e.max_y - e.min_y) / 4096 / 4;
   const BuiltScene over = build_scene(doc, std::nullopt, with_segment_budget(fixed - 1));
   EXPECT_TRUE(over.coarse);
   EXPECT_EQ(over.scene.images.omitted_count, 0u) << "nothing is left out";
   EXPECT_TRUE(validate_preview_document(over.scene).has_value());
-  const std::vector<std::size_t> before = pieces_per_curve(today.scene);
-  const std::vector<std::size_t> after = pieces_per_curve(over.scene);
-  ASSERT_EQ(after.size(), before.size());
-  for (std::size_t i = 0; i < 2000; ++i) ASSERT_EQ(after[i], 47u) << "small circle " << i;
-  for (std::size_t i = 2000; i < after.size(); ++i) EXPECT_EQ(after[i], before[i]) << "curve " << i;
-  EXPECT_EQ(over.scene.segments.size(), fixed - 2000);
-  EXPECT_GE(over.curve_tolerance, circle_chord_error(0.5, 47));
-  EXPECT_LE(over.curve_tolerance, circle_chord_error(0.5, 47) * (1 + 1e-5));
+  const std::vector<std::size_t> pieces = pieces_per_curve(over.scene);
+  ASSERT_EQ(pieces.size(), 2005u);
+  for (std::size_t i = 0; i < 2000; ++i) ASSERT_EQ(pieces[i], 8u) << "small circle " << i;
+  EXPECT_EQ(pieces[2000], 96u) << "the large circle";
+  const auto chord_error = [](double radius, std::size_t n) {
+    return radius * (1 - std::cos(std::numbers::pi / n));
+  };
+  EXPECT_LE(chord_error(20, pieces[2001]), tolerance) << "the circle of radius 20";
+  EXPECT_GT(chord_error(20, pieces[2001] - 1), tolerance) << "in as few pieces as that allows";
+  EXPECT_EQ(pieces[2002], 12u) << "the arc";
+  EXPECT_LE(chord_error(20, 2 * pieces[2003]), tolerance) << "the half circle";
+  EXPECT_GT(chord_error(20, 2 * pieces[2003] - 2), tolerance);
+  EXPECT_GE(pieces[2003], 4u);
+  EXPECT_EQ(pieces[2004], 8u) << "the spline: its least, four pieces a span";
+  EXPECT_EQ(over.scene.segments.size(), 2000u * 8 + 96 + pieces[2001] + 12 + pieces[2003] + 8);
   EXPECT_EQ(over.scene.extents.max_x, today.scene.extents.max_x);
-}
 
-// The estimate samples splines to learn what they cost, but never more points than the budget has
-// segments, and keeps no more than a quarter of that for the emission: a drawing of many long
-// splines costs the estimate what its budget allows, not what the splines would take.
-TEST(SceneBudget, TheEstimateSamplesNoMoreThanTheBudgetAllows) {
-  korvidan::Document doc;
-  for (int i = 0; i < 200; ++i) {
-    korvidan::Spline wave;
-    wave.degree = 3;
-    for (int k = 0; k < 10; ++k) wave.fit_points.push_back({k * 1.0, (k % 2) * 3.0 + i * 10.0, 0});
-    add(doc, korvidan::Entity(std::move(wave)));
-  }
-  BuildLimits limits = with_segment_budget(2'000);
-  SplineSamples samples;
-  const CurveTally tally = estimate_scene(doc, limits, samples);
-  std::size_t kept = 0;
-  for (const auto& [spline, points] : samples) kept += points.size();
-  EXPECT_GT(kept, 0u);
-  EXPECT_LE(kept, 500u);
-  EXPECT_GT(tally.fixed_segments(), 2'000u) << "200 splines of 9 spans, 4 pieces a span at least";
-
-  const BuiltScene built = build_scene(doc, std::nullopt, limits);
-  EXPECT_EQ(built.scene.segments.size(), 2'000u);
-  EXPECT_TRUE(built.primitives_exhausted);
+  // When even the cut curves do not fit, the scene stops at the budget and says so.
+  const BuiltScene cut = build_scene(doc, std::nullopt, with_segment_budget(10'000));
+  EXPECT_TRUE(cut.coarse);
+  EXPECT_EQ(cut.scene.segments.size(), 10'000u);
+  EXPECT_TRUE(cut.primitives_exhausted);
+  EXPECT_EQ(cut.scene.images.omitted_count, 1u);
 }
 
 // The budget of a 64-bit build is what the control's snapshot reader accepts, and the bytes it
