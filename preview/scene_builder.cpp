@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
 #include <exception>
 #include <limits>
 #include <unordered_map>
@@ -374,15 +375,34 @@ uint32_t intern_layer(SceneBuilder& builder, std::string_view name, uint32_t col
   return index;
 }
 
+// The segment list is the largest block a build fills, and faulting it in 4 KiB at a time was most
+// of the build's time: its room is asked for in huge pages (or, where there are none, brought in a
+// run at a time) a few MiB ahead of the segments, ending on a huge-page boundary so that the next
+// run starts on one.
+void SceneBuilder::prepare_segment_room() {
+  constexpr std::uintptr_t kAhead = std::uintptr_t{4} << 20;
+  constexpr std::uintptr_t kHuge = korvidan::kHugePageBytes;
+  const std::vector<CadTqSegment>& list = scene.segments;
+  if (list.data() != prepared_block) {  // a new block (the list grew, or a build began)
+    prepared_block = list.data();
+    segments_prepared = list.size();
+  }
+  if (segments_prepared >= list.capacity()) return;  // full: the next segment moves the list
+  const auto base = reinterpret_cast<std::uintptr_t>(list.data());
+  const std::uintptr_t from = base + segments_prepared * sizeof(CadTqSegment);
+  const std::uintptr_t end = base + list.capacity() * sizeof(CadTqSegment);
+  const std::uintptr_t to = end - from <= kAhead + kHuge ? end : (from + kAhead + kHuge - 1) & ~(kHuge - 1);
+  korvidan::advise_huge_pages(reinterpret_cast<void*>(from), to - from);
+  segments_prepared = (to - base) / sizeof(CadTqSegment);
+}
+
 namespace {
 
-// Reserves the segment list for the expected count, in huge pages where the system gives them on
-// request: the list is the largest block a build fills, and faulting it in 4 KiB at a time was most
-// of the build's time. A reservation that cannot be had leaves the list to grow.
+// Reserves the segment list for the expected count (SceneBuilder::prepare_segment_room prepares it
+// as it fills). A reservation that cannot be had leaves the list to grow.
 void reserve_segments(std::vector<CadTqSegment>& segments, uint64_t count) {
   try {
     segments.reserve(static_cast<std::size_t>(std::min<uint64_t>(count, SIZE_MAX / 64)));
-    korvidan::advise_huge_pages(segments.data(), segments.capacity() * sizeof(CadTqSegment));
   } catch (const std::exception&) {
     // std::bad_alloc or std::length_error: the list grows as it goes
   }

@@ -215,8 +215,15 @@ struct SceneBuilder {
       primitives_exhausted = true;
       return false;
     }
+    if (scene.segments.size() >= segments_prepared) prepare_segment_room();
     return take_primitives(1, kSegmentFileBytes);
   }
+  // The segment list's room is prepared for filling a few MiB ahead of the segments
+  // (korvidan::advise_huge_pages), never all at once: a reservation may stay partly unused, and
+  // where preparing brings pages in, an unused part would cost memory for nothing.
+  std::size_t segments_prepared = 0;  // from the start of prepared_block
+  const CadTqSegment* prepared_block = nullptr;
+  void prepare_segment_room();
   // Room for one text of so many UTF-16 units.
   bool take_text(uint64_t units) {
     if (scene.texts.size() >= limits.budget.texts || units > limits.budget.bytes / kUnitFileBytes) {
