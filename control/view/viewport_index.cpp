@@ -71,19 +71,31 @@ struct ListBoxes {
   ItemBox operator()(uint32_t i) const { return i < size ? boxes[i] : kNaNBox; }
 };
 
-inline ItemBox BoxOfSegment(const SegmentSpan& segments, uint32_t i) {
+// Half the width a segment's box is widened by on every side: 0 for a width that is not finite.
+inline double HalfWidth(const SegmentStyle& style) {
+  return std::isfinite(style.width) ? std::fabs(style.width) * 0.5 : 0.0;
+}
+
+// The box of segment i; with `wide` false (no style of the table has a width) its style is not looked
+// at.
+inline ItemBox BoxOfSegment(const SegmentSpan& segments, uint32_t i, bool wide = true) {
   const SegmentEnds& s = segments.ends[i];
   if (!std::isfinite(s.x1) || !std::isfinite(s.y1) || !std::isfinite(s.x2) || !std::isfinite(s.y2))
     return kNaNBox;
-  const double width = segments.style_of(i).width;
-  const double h = std::isfinite(width) ? std::fabs(width) * 0.5 : 0.0;
+  const double h = wide ? HalfWidth(segments.style_of(i)) : 0.0;
   return {std::min(s.x1, s.x2) - h, std::min(s.y1, s.y2) - h, std::max(s.x1, s.x2) + h,
           std::max(s.y1, s.y2) + h};
 }
 
+// The boxes of the segments for the passes of a build, which work every box out several times:
+// where no style has a width, as in most drawings, the boxes are their ends'.
 struct SegmentBoxes {
   SegmentSpan segments;
-  ItemBox operator()(uint32_t i) const { return i < segments.count ? BoxOfSegment(segments, i) : kNaNBox; }
+  bool wide = std::any_of(segments.styles, segments.styles + segments.style_count,
+                          [](const SegmentStyle& style) { return HalfWidth(style) != 0.0; });
+  ItemBox operator()(uint32_t i) const {
+    return i < segments.count ? BoxOfSegment(segments, i, wide) : kNaNBox;
+  }
 };
 
 // The cell an item sits in: the one its box's centre falls into.
