@@ -155,7 +155,7 @@ void BM_DynamicBlockReferences(benchmark::State& state) {
     const orvane::preview::BuiltScene built = orvane::preview::build_scene_with_clip_rules(document);
     scene_ms = std::min(scene_ms, cpu_ms_since(c));
     segments = static_cast<double>(built.scene.segments.size());
-    benchmark::DoNotOptimize(built.scene.segments.data());
+    benchmark::DoNotOptimize(built.scene.segments.ends().data());
   }
   state.counters["read_cpu_ms"] = read_ms;
   state.counters["scene_cpu_ms"] = scene_ms;

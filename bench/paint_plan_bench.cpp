@@ -84,7 +84,7 @@ void Plan(benchmark::State& state, Fixture& fixture, double zoom, bool level_of_
   settings.level_of_detail = level_of_detail;
   settings.flush = &Sent::Flush;
   settings.flush_context = &sent;
-  const std::span<const CadTqSegment> segments(preview_segments(scene), preview_segment_count(scene));
+  const SegmentSpan segments = SegmentsOf(scene);
   bool from_band = false;
   std::vector<uint32_t> dib(static_cast<size_t>(kWindow.width) * kWindow.height);
   for (auto _ : state) {
@@ -143,7 +143,7 @@ void BM_BuildBand(benchmark::State& state) {
   preview_get_extents(scene, &extents.min_x, &extents.min_y, &extents.max_x, &extents.max_y);
   navigator.set_has_scene(true);
   navigator.ResetForScene(extents.min_x, extents.min_y, extents.max_x, extents.max_y, kWindow);
-  const std::span<const CadTqSegment> segments(preview_segments(scene), preview_segment_count(scene));
+  const SegmentSpan segments = SegmentsOf(scene);
   const std::vector<uint8_t> shown(preview_layer_count(scene), 1);
   SegmentBand band;
   for (auto _ : state) {

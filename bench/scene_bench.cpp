@@ -129,13 +129,13 @@ void BM_SegmentListFirstTouch(benchmark::State& state) {
   double cpu_ms = 0;
   for (auto _ : state) {
     const std::clock_t c = std::clock();
-    std::vector<CadTqSegment> segments;
+    SegmentStore segments;
     segments.reserve(kBigDxfSegments);
     for (std::size_t i = 0; i < kBigDxfSegments; ++i) {
       const auto x = static_cast<double>(i);
-      segments.push_back(CadTqSegment{x, x, x + 1, x + 1, kSceneWhite, 0, 25, 0.0});
+      segments.append(SegmentEnds{x, x, x + 1, x + 1}, SegmentStyle{kSceneWhite, 0, 25, 0.0});
     }
-    benchmark::DoNotOptimize(segments.data());
+    benchmark::DoNotOptimize(segments.ends().data());
     cpu_ms = cpu_ms_since(c);
   }
   state.counters["cpu_ms"] = cpu_ms;

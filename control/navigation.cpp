@@ -95,8 +95,7 @@ void OrvaneControl::RebuildViewIndex() {
   // load ends in is the fitted one, with the layers' own visibility: its band is made here, so the
   // first paint costs no more than the later ones.
   const ViewClient client = Client();
-  const std::span<const CadTqSegment> segments(preview_segments(scene_.get()),
-                                               preview_segment_count(scene_.get()));
+  const SegmentSpan segments = SegmentsOf(scene_.get());
   if (!level_of_detail_ || !DrawsFromBand(segments.size(), client.width, client.height)) return;
   ItemBox extents{};
   preview_get_extents(scene_.get(), &extents.min_x, &extents.min_y, &extents.max_x, &extents.max_y);

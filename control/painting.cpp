@@ -556,8 +556,7 @@ void OrvaneControl::PaintVector(HDC dc, const RECT& client) {
     plan_settings.flush = &PlanSender::Send;
     plan_settings.flush_context = &sender;
     t = Ticks();
-    const std::span<const CadTqSegment> segments(preview_segments(scene_.get()),
-                                                 preview_segment_count(scene_.get()));
+    const SegmentSpan segments = SegmentsOf(scene_.get());
     // A view of very many segments per pixel is drawn from the band of its scale, made for it the
     // first time.
     bool from_band = level_of_detail_ && DrawsFromBand(returned[0], w, h);

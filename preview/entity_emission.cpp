@@ -77,9 +77,10 @@ bool output_touches(const SceneBuilder& b, const Marks& m, const ClipWindow& r) 
   const CadTqDocument& s = b.scene;
   if (s.segments.size() > m.segments) {
     SceneBox box;
-    for (std::size_t i = m.segments; i < s.segments.size(); ++i) {
-      box.widen(s.segments[i].x1, s.segments[i].y1);
-      box.widen(s.segments[i].x2, s.segments[i].y2);
+    const std::vector<SegmentEnds>& ends = s.segments.ends();
+    for (std::size_t i = m.segments; i < ends.size(); ++i) {
+      box.widen(ends[i].x1, ends[i].y1);
+      box.widen(ends[i].x2, ends[i].y2);
     }
     if (touches(r, box.min_x, box.min_y, box.max_x, box.max_y)) return true;
   }
@@ -108,7 +109,7 @@ bool output_touches(const SceneBuilder& b, const Marks& m, const ClipWindow& r) 
 
 void take_back(SceneBuilder& b, const Marks& m) {
   CadTqDocument& s = b.scene;
-  s.segments.resize(m.segments);
+  s.segments.truncate(m.segments);
   s.texts.resize(m.texts);
   s.fill_points.resize(m.fill_points);
   s.images.placements.resize(m.placements);

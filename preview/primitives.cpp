@@ -121,8 +121,8 @@ void push_segment(SceneBuilder& builder, const Affine2& t, double x1, double y1,
   // the scene holds finite widths only.
   if (!(w > 0.0) || !std::isfinite(w)) w = 0.0;
   const Pen& pen = builder.pen;
-  builder.scene.segments.push_back(
-      CadTqSegment{px1, py1, px2, py2, pen.pen_color, pen.pen_layer, pen.pen_lineweight, w});
+  builder.scene.segments.append(SegmentEnds{px1, py1, px2, py2},
+                                SegmentStyle{pen.pen_color, pen.pen_layer, pen.pen_lineweight, w});
 }
 
 void push_bulge_segment(SceneBuilder& builder, const Affine2& t, double x1, double y1, double x2, double y2,

@@ -2,11 +2,15 @@
 
 // The preview scene: the flat, two-dimensional picture of one drawing or image that the library
 // hands to its callers and that the preview snapshot file carries between processes. The records
-// are plain standard-layout structs in file order, because the control reads them in place.
+// are plain standard-layout structs in file order, because the control reads them in place; the
+// segments are kept in a store of their own (preview/segment_store.h), coordinates apart from a
+// table of styles, and the control reads their arrays in place.
 
 #include <cstdint>
 #include <map>
 #include <vector>
+
+#include "preview/segment_store.h"
 
 // How one text sits on its anchor point. A text without an entry uses these defaults.
 struct WebTextLayout {
@@ -25,20 +29,6 @@ struct WebTextLayout {
 struct TextSpan {
   double length = 0.0;  // above 0
   bool scales_height = false;
-};
-
-// Colours are COLORREF words, 0x00BBGGRR; white is the default everywhere.
-inline constexpr uint32_t kSceneWhite = 0x00FFFFFF;
-
-struct CadTqSegment {
-  double x1 = 0.0;
-  double y1 = 0.0;
-  double x2 = 0.0;
-  double y2 = 0.0;
-  uint32_t color = kSceneWhite;
-  uint32_t layer = 0;       // index into CadTqDocument::layers
-  int32_t lineweight = 25;  // hundredths of a millimetre
-  double width = 0.0;       // wide polyline width in world units; 0 for a hairline
 };
 
 struct CadTqText {
@@ -119,7 +109,7 @@ struct SceneExtents {
 // raster fields zero and empty; a raster scene holds nothing but its raster.
 struct CadTqDocument {
   std::map<uint32_t, WebTextLayout> text_layouts;  // keyed by the text's text_start
-  std::vector<CadTqSegment> segments;
+  SegmentStore segments;
   std::vector<CadTqText> texts;
   std::vector<uint16_t> text_chars;  // UTF-16, texts back to back, no terminators
   std::vector<SceneLayer> layers;

@@ -27,8 +27,17 @@ void preview_get_extents(const CadTqDocument* doc, double* min_x, double* min_y,
 uint32_t preview_segment_count(const CadTqDocument* doc) {
   return doc ? static_cast<uint32_t>(doc->segments.size()) : 0;
 }
-const CadTqSegment* preview_segments(const CadTqDocument* doc) {
-  return doc ? first_of(doc->segments) : nullptr;
+const SegmentEnds* preview_segment_ends(const CadTqDocument* doc) {
+  return doc ? first_of(doc->segments.ends()) : nullptr;
+}
+const uint32_t* preview_segment_style_indexes(const CadTqDocument* doc) {
+  return doc ? first_of(doc->segments.style_indexes()) : nullptr;
+}
+uint32_t preview_segment_style_count(const CadTqDocument* doc) {
+  return doc ? static_cast<uint32_t>(doc->segments.styles().size()) : 0;
+}
+const SegmentStyle* preview_segment_styles(const CadTqDocument* doc) {
+  return doc ? first_of(doc->segments.styles()) : nullptr;
 }
 uint32_t preview_text_count(const CadTqDocument* doc) {
   return doc ? static_cast<uint32_t>(doc->texts.size()) : 0;

@@ -10,7 +10,8 @@
 #include <stdint.h>
 
 struct CadTqDocument;
-struct CadTqSegment;
+struct SegmentEnds;
+struct SegmentStyle;
 struct CadTqText;
 struct SceneLayer;
 struct SceneFill;
@@ -31,8 +32,14 @@ struct PreviewTextLayout {
 void preview_get_extents(const CadTqDocument* doc, double* min_x, double* min_y, double* max_x,
                          double* max_y);
 
+// The segments: segment i has the ends preview_segment_ends(doc)[i] and the style
+// preview_segment_styles(doc)[preview_segment_style_indexes(doc)[i]] (SegmentStore). The table of
+// styles holds preview_segment_style_count(doc) entries, each index below that count.
 uint32_t preview_segment_count(const CadTqDocument* doc);
-const CadTqSegment* preview_segments(const CadTqDocument* doc);
+const SegmentEnds* preview_segment_ends(const CadTqDocument* doc);
+const uint32_t* preview_segment_style_indexes(const CadTqDocument* doc);
+uint32_t preview_segment_style_count(const CadTqDocument* doc);
+const SegmentStyle* preview_segment_styles(const CadTqDocument* doc);
 uint32_t preview_text_count(const CadTqDocument* doc);
 const CadTqText* preview_texts(const CadTqDocument* doc);
 const uint16_t* preview_text_chars(const CadTqDocument* doc);

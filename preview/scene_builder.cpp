@@ -375,32 +375,43 @@ uint32_t intern_layer(SceneBuilder& builder, std::string_view name, uint32_t col
   return index;
 }
 
+namespace {
+
 // The segment list is the largest block a build fills, and faulting it in 4 KiB at a time was most
-// of the build's time: its room is asked for in huge pages (or, where there are none, brought in a
-// run at a time) a few MiB ahead of the segments, ending on a huge-page boundary so that the next
-// run starts on one.
-void SceneBuilder::prepare_segment_room() {
+// of the build's time: the room of each of its arrays is asked for in huge pages (or, where there
+// are none, brought in a run at a time) a few MiB ahead of the segments, ending on a huge-page
+// boundary so that the next run starts on one. Prepares one array from what is prepared of it on,
+// once its elements have reached that; the elements now prepared.
+template <class T>
+std::size_t prepare_ahead(const std::vector<T>& list, SegmentRoom& room) {
   constexpr std::uintptr_t kAhead = std::uintptr_t{4} << 20;
   constexpr std::uintptr_t kHuge = korvidan::kHugePageBytes;
-  const std::vector<CadTqSegment>& list = scene.segments;
-  if (list.data() != prepared_block) {  // a new block (the list grew, or a build began)
-    prepared_block = list.data();
-    segments_prepared = list.size();
+  if (list.data() != room.block) {  // a new block (the list grew, or a build began)
+    room.block = list.data();
+    room.prepared = list.size();
   }
-  if (segments_prepared >= list.capacity()) return;  // full: the next segment moves the list
+  if (room.prepared > list.size() || room.prepared >= list.capacity()) return room.prepared;
   const auto base = reinterpret_cast<std::uintptr_t>(list.data());
-  const std::uintptr_t from = base + segments_prepared * sizeof(CadTqSegment);
-  const std::uintptr_t end = base + list.capacity() * sizeof(CadTqSegment);
+  const std::uintptr_t from = base + room.prepared * sizeof(T);
+  const std::uintptr_t end = base + list.capacity() * sizeof(T);
   const std::uintptr_t to = end - from <= kAhead + kHuge ? end : (from + kAhead + kHuge - 1) & ~(kHuge - 1);
   korvidan::advise_huge_pages(reinterpret_cast<void*>(from), to - from);
-  segments_prepared = (to - base) / sizeof(CadTqSegment);
+  room.prepared = (to - base) / sizeof(T);
+  return room.prepared;
+}
+
+}  // namespace
+
+void SceneBuilder::prepare_segment_room() {
+  segments_prepared = std::min(prepare_ahead(scene.segments.ends(), prepared_ends),
+                               prepare_ahead(scene.segments.style_indexes(), prepared_style_indexes));
 }
 
 namespace {
 
 // Reserves the segment list for the expected count (SceneBuilder::prepare_segment_room prepares it
 // as it fills). A reservation that cannot be had leaves the list to grow.
-void reserve_segments(std::vector<CadTqSegment>& segments, uint64_t count) {
+void reserve_segments(SegmentStore& segments, uint64_t count) {
   try {
     segments.reserve(static_cast<std::size_t>(std::min<uint64_t>(count, SIZE_MAX / 64)));
   } catch (const std::exception&) {
@@ -410,8 +421,8 @@ void reserve_segments(std::vector<CadTqSegment>& segments, uint64_t count) {
 
 // One build with the given way of cutting curves: the fixed counts, or by size with a tolerance.
 BuiltScene build_once(const korvidan::Document& document, std::optional<ClipWindow> clip_window,
-                      const BuildLimits& limits, std::optional<double> coarse_tolerance,
-                      std::vector<CadTqSegment> storage, uint64_t expected_segments) {
+                      const BuildLimits& limits, std::optional<double> coarse_tolerance, SegmentStore storage,
+                      uint64_t expected_segments) {
   SceneBuilder builder;
   builder.document = &document;
   builder.clip_window = clip_window;
@@ -476,7 +487,7 @@ BuiltScene build_once(const korvidan::Document& document, std::optional<ClipWind
 }  // namespace
 
 BuiltScene build_scene(const korvidan::Document& document, std::optional<ClipWindow> clip_window,
-                       const BuildLimits& limits, std::vector<CadTqSegment> storage) {
+                       const BuildLimits& limits, SegmentStore storage) {
   // The count with the fixed pieces, and the box of the drawing (the clip window stands for it when
   // there is one: it is what a view of the scene shows).
   SceneEstimate::Figures estimate;

@@ -153,6 +153,13 @@ struct Pen {
   int32_t pen_lineweight = 0;
 };
 
+// How much of one array of the segment list is prepared for filling
+// (SceneBuilder::prepare_segment_room).
+struct SegmentRoom {
+  const void* block = nullptr;  // the array's storage when it was last prepared
+  std::size_t prepared = 0;     // elements from its start
+};
+
 // What one OLE2FRAME handle came to when it was first decoded: an asset index or a failure message.
 struct ImageOutcome {
   std::optional<uint32_t> asset;
@@ -221,8 +228,10 @@ struct SceneBuilder {
   // The segment list's room is prepared for filling a few MiB ahead of the segments
   // (korvidan::advise_huge_pages), never all at once: a reservation may stay partly unused, and
   // where preparing brings pages in, an unused part would cost memory for nothing.
-  std::size_t segments_prepared = 0;  // from the start of prepared_block
-  const CadTqSegment* prepared_block = nullptr;
+  // In segments from the start of the list: the least of what is prepared of its two arrays.
+  std::size_t segments_prepared = 0;
+  SegmentRoom prepared_ends;
+  SegmentRoom prepared_style_indexes;
   void prepare_segment_room();
   // Room for one text of so many UTF-16 units.
   bool take_text(uint64_t units) {
@@ -288,7 +297,7 @@ struct SceneBuilder {
 // earlier scene, emptied and filled again: its memory is already the process's, so the build does
 // not come by fresh pages (each a fault, and zeroed) for what it holds.
 BuiltScene build_scene(const korvidan::Document& document, std::optional<ClipWindow> clip_window,
-                       const BuildLimits& limits = {}, std::vector<CadTqSegment> storage = {});
+                       const BuildLimits& limits = {}, SegmentStore storage = {});
 
 // The index of the scene layer named exactly `name` (UTF-8), appended with the colour and flags
 // when the scene has none of that name yet. A name whose units would carry the layer-name pool past

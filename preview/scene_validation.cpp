@@ -116,10 +116,17 @@ bool check_texts(const CadTqDocument& s) {
 }
 
 bool check_segments(const CadTqDocument& s) {
-  for (const CadTqSegment& g : s.segments) {
-    if (g.layer >= s.layers.size()) return true;
-    if (!std::isfinite(g.x1) || !std::isfinite(g.y1) || !std::isfinite(g.x2) || !std::isfinite(g.y2) ||
-        !std::isfinite(g.width))
+  // Every style of the table, used or not, and every segment's index into it.
+  for (const SegmentStyle& style : s.segments.styles()) {
+    if (style.layer >= s.layers.size() || !std::isfinite(style.width)) return true;
+  }
+  const std::vector<uint32_t>& style_indexes = s.segments.style_indexes();
+  const size_t style_count = s.segments.styles().size();
+  for (const uint32_t index : style_indexes) {
+    if (index >= style_count) return true;
+  }
+  for (const SegmentEnds& g : s.segments.ends()) {
+    if (!std::isfinite(g.x1) || !std::isfinite(g.y1) || !std::isfinite(g.x2) || !std::isfinite(g.y2))
       return true;
   }
   return false;

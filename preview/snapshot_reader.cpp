@@ -148,6 +148,14 @@ void reserve_ahead(std::vector<T>& list, uint64_t n) {
   list.reserve(static_cast<size_t>(std::min<uint64_t>(n, kMaxAdvanceBytes / sizeof(T))));
 }
 
+// Huge pages for a list of many pages that is about to be filled front to back (a hint that changes
+// no contents, so a list handed out read-only may take it too).
+template <class T>
+void advise_filled_list(const std::vector<T>& list) {
+  if (list.capacity() * sizeof(T) >= 2 * korvidan::kHugePageBytes)
+    korvidan::advise_huge_pages(const_cast<T*>(list.data()), list.capacity() * sizeof(T));
+}
+
 // Reads `n` records of `Bytes` bytes each and decodes them with `decode`, each straight from the
 // read buffer into its place in the list. A count above `most` is refused before anything is read
 // or reserved. Once the budget has shown that the file holds every record, the list takes its room
@@ -163,9 +171,25 @@ TextResult<void> read_records(SnapshotInput& in, std::vector<T>& list, Decode de
   TextResult<uint64_t> n = read_count(in, Bytes, most);
   if (!n) return std::unexpected(std::move(n.error()));
   list.reserve(static_cast<size_t>(*n));
-  if (list.capacity() * sizeof(T) >= 2 * korvidan::kHugePageBytes)
-    korvidan::advise_huge_pages(list.data(), list.capacity() * sizeof(T));
+  advise_filled_list(list);
   return in.read_each(*n, Bytes, [&](const uint8_t* record) { list.push_back(decode(record)); });
+}
+
+// The segments, as read_records reads a list: each file record is decoded straight into the store,
+// whose coordinates and style numbers take their room at once and whose style table grows as styles
+// arrive (never past one style per segment read).
+TextResult<void> read_segments(SnapshotInput& in, SegmentStore& segments, uint64_t most) {
+  TextResult<uint64_t> n = read_count(in, snapshot::kSegmentBytes, most);
+  if (!n) return std::unexpected(std::move(n.error()));
+  segments.reserve(static_cast<size_t>(*n));
+  advise_filled_list(segments.ends());
+  advise_filled_list(segments.style_indexes());
+  return in.read_each(*n, snapshot::kSegmentBytes, [&](const uint8_t* b) {
+    segments.append(SegmentEnds{snapshot::get_f64(b), snapshot::get_f64(b + 8), snapshot::get_f64(b + 16),
+                                snapshot::get_f64(b + 24)},
+                    SegmentStyle{snapshot::get_u32(b + 32), snapshot::get_u32(b + 36),
+                                 static_cast<int32_t>(snapshot::get_u32(b + 40)), snapshot::get_f64(b + 44)});
+  });
 }
 
 TextResult<void> read_units(SnapshotInput& in, std::vector<uint16_t>& units) {
@@ -279,22 +303,7 @@ TextResult<void> read_text_spans(SnapshotInput& in, std::map<uint32_t, TextSpan>
 TextResult<void> read_body(SnapshotInput& in, CadTqDocument& s, uint64_t most_primitives) {
   TextResult<void> r = read_text_layouts(in, s.text_layouts, std::min(kMaxSnapshotTexts, most_primitives));
   if (!r) return r;
-  r = read_records<snapshot::kSegmentBytes>(
-      in, s.segments,
-      [](const uint8_t* b) {
-        CadTqSegment g;
-        g.x1 = snapshot::get_f64(b);
-        g.y1 = snapshot::get_f64(b + 8);
-        g.x2 = snapshot::get_f64(b + 16);
-        g.y2 = snapshot::get_f64(b + 24);
-        g.color = snapshot::get_u32(b + 32);
-        g.layer = snapshot::get_u32(b + 36);
-        g.lineweight = static_cast<int32_t>(snapshot::get_u32(b + 40));
-        g.width = snapshot::get_f64(b + 44);
-        return g;
-      },
-      most_primitives);
-  if (!r) return r;
+  if (r = read_segments(in, s.segments, most_primitives); !r) return r;
   r = read_records<snapshot::kTextBytes>(
       in, s.texts,
       [](const uint8_t* b) {

@@ -52,9 +52,10 @@ class BufferedSink {
     put(record, N);
   }
 
-  // Packs the items, `bytes` each, straight into the buffer, as many at a time as it has room for.
-  template <class T, class Pack>
-  void put_records(const std::vector<T>& items, size_t bytes, Pack pack) {
+  // Packs the items (a list read by index), `bytes` each, straight into the buffer, as many at a time
+  // as it has room for.
+  template <class List, class Pack>
+  void put_records(const List& items, size_t bytes, Pack pack) {
     size_t i = 0;
     while (i < items.size() && !failed()) {
       if (kSnapshotBufferBytes - used_ < bytes) spill();
@@ -122,7 +123,7 @@ void write_body(BufferedSink& out, const CadTqDocument& s) {
     out.put_record(r);
   }
   put_count(out, s.segments.size());
-  out.put_records(s.segments, snapshot::kSegmentBytes, [](uint8_t* r, const CadTqSegment& g) {
+  out.put_records(s.segments.span(), snapshot::kSegmentBytes, [](uint8_t* r, const CadTqSegment& g) {
     snapshot::put_f64(r, g.x1);
     snapshot::put_f64(r + 8, g.y1);
     snapshot::put_f64(r + 16, g.x2);

@@ -24,6 +24,12 @@ CadTqSegment Seg(double x1, double y1, double x2, double y2, uint32_t color, uin
   return CadTqSegment{x1, -y1, x2, -y2, color, layer, lineweight, width};
 }
 
+SegmentStore Stored(const std::vector<CadTqSegment>& segments) {
+  SegmentStore store;
+  for (const CadTqSegment& s : segments) store.push_back(s);
+  return store;
+}
+
 struct Planner {
   PlanSettings settings;
   PenStamps stamps;
@@ -41,7 +47,8 @@ struct Planner {
   }
   void Run(const std::vector<CadTqSegment>& segments) {
     const ItemRun all{0, static_cast<uint32_t>(segments.size())};
-    PlanSegments(segments, std::span<const ItemRun>(&all, 1), shown, settings, stamps, plan);
+    const SegmentStore store = Stored(segments);
+    PlanSegments(store.span(), std::span<const ItemRun>(&all, 1), shown, settings, stamps, plan);
   }
   // The points of polyline k.
   std::vector<PlanPoint> Polyline(size_t k) const {
@@ -233,6 +240,8 @@ TEST(SegmentBand, StampsWithinAPixelOfThePlanOfEachSegment) {
   }
   segments.push_back({50.1, 50.1, 50.2, 50.2, kRed, 0, 0, 0.0});
   segments.push_back({50.1, 50.1, 50.2, 50.2, kBlue, 0, 0, 0.0});  // on top of the red one
+  const SegmentStore store = Stored(segments);
+  const SegmentSpan stored = store.span();
   const std::vector<uint8_t> shown{1, 0};
   const ItemBox extents{0, 0, 100, 100};
   for (const double rotation : {0.0, 0.5}) {
@@ -248,16 +257,15 @@ TEST(SegmentBand, StampsWithinAPixelOfThePlanOfEachSegment) {
     PenStamps stamps;
     PaintPlan each, each_moved, from_band;
     const ItemRun all{0, static_cast<uint32_t>(segments.size())};
-    PlanSegments(segments, std::span<const ItemRun>(&all, 1), shown, settings, stamps, each);
-    PlanSegments(segments, std::span<const ItemRun>(&all, 1), shown, moved, stamps, each_moved);
+    PlanSegments(stored, std::span<const ItemRun>(&all, 1), shown, settings, stamps, each);
+    PlanSegments(stored, std::span<const ItemRun>(&all, 1), shown, moved, stamps, each_moved);
     SegmentBand band;
-    ASSERT_TRUE(band.Build(segments, shown, false, extents, settings.scale));
-    ASSERT_TRUE(band.Fits(segments, shown, false, settings.scale * 1.2))
-        << "one band spans a factor of sqrt 2";
-    EXPECT_FALSE(band.Fits(segments, shown, false, settings.scale * 2));
-    EXPECT_FALSE(band.Fits(segments, std::vector<uint8_t>{1, 1}, false, settings.scale))
+    ASSERT_TRUE(band.Build(stored, shown, false, extents, settings.scale));
+    ASSERT_TRUE(band.Fits(stored, shown, false, settings.scale * 1.2)) << "one band spans a factor of sqrt 2";
+    EXPECT_FALSE(band.Fits(stored, shown, false, settings.scale * 2));
+    EXPECT_FALSE(band.Fits(stored, std::vector<uint8_t>{1, 1}, false, settings.scale))
         << "other layers shown";
-    PlanBand(band, segments, extents, settings, stamps, from_band);
+    PlanBand(band, stored, extents, settings, stamps, from_band);
     EXPECT_TRUE(from_band.points.empty()) << "no segment is long enough for a line";
     EXPECT_EQ(FarApart(each.layer, from_band.layer, false), 0) << rotation;
     EXPECT_EQ(FarApart(from_band.layer, each.layer, false), 0) << rotation;
@@ -280,11 +288,12 @@ TEST(SegmentBand, StampsWithinAPixelOfThePlanOfEachSegment) {
 // From a band as segment by segment, a line takes back the stamps of earlier segments it covers and
 // leaves those of later ones.
 TEST(SegmentBand, LinesTakeBackOnlyEarlierStamps) {
-  const std::vector<CadTqSegment> segments = {
+  const SegmentStore store = Stored({
       {20.1, 10.1, 20.2, 10.2, kBlue, 0, 0, 0.0},  // under the line, earlier
       {10, 10, 30, 10, kGreen, 0, 0, 0.0},         // the line
       {25.1, 10.1, 25.2, 10.2, kRed, 0, 0, 0.0},   // on the line, later
-  };
+  });
+  const SegmentSpan segments = store.span();
   PlanSettings settings;
   settings.map = ScreenMapping{0, 20, 1, 1, 0, 0, 0};  // pixel (x, 20 - y)
   settings.show_line_weights = false;

@@ -360,11 +360,14 @@ TEST_F(ControlView, LevelOfDetailKeepsThePictureWithinAPixel) {
                              Rgb(255, 0, 255)};
   std::mt19937 random(8);
   std::uniform_real_distribution<double> at(2, 98);
+  std::vector<CadTqSegment> segments(scene.segments.begin(), scene.segments.end());
   for (int k = 0; k < 300; ++k) {  // long lines over the dots, interleaved with them
-    const size_t before = std::min(scene.segments.size(), static_cast<size_t>(k) * 320 + random() % 320);
-    scene.segments.insert(scene.segments.begin() + before, {at(random), at(random), at(random), at(random),
-                                                            colors[k % 5], 0, k % 2 * 25, 0.0});
+    const size_t before = std::min(segments.size(), static_cast<size_t>(k) * 320 + random() % 320);
+    segments.insert(segments.begin() + before,
+                    {at(random), at(random), at(random), at(random), colors[k % 5], 0, k % 2 * 25, 0.0});
   }
+  scene.segments.clear();
+  for (const CadTqSegment& s : segments) scene.segments.push_back(s);
   for (int k = 0; k < 120; ++k) {  // short pieces of wide polylines
     const double x = at(random), y = at(random);
     scene.segments.push_back({x, y, x + 0.2, y + 0.1, colors[k % 5], 0, 0, 1.5});
@@ -959,7 +962,9 @@ TEST_F(ControlLoadFailures, DirectFailureFallsBackAndJoinsBothTexts) {
   }
   g_next_failure.reset();
   CadTqDocument broken = VectorScene();
-  broken.segments[0].layer = 9;  // no such layer
+  CadTqSegment on_no_layer = broken.segments[0];
+  on_no_layer.layer = 9;  // no such layer
+  broken.segments.set(0, on_no_layer);
   g_next_scene = broken;
   ASSERT_EQ(Open(Input()), S_OK);
   ExpectError(L"Preview snapshot contains invalid geometry or out-of-range references; parser fallback",

@@ -397,7 +397,7 @@ class Planner {
 
 }  // namespace
 
-void PlanSegments(std::span<const CadTqSegment> segments, std::span<const ItemRun> runs,
+void PlanSegments(const SegmentSpan& segments, std::span<const ItemRun> runs,
                   std::span<const uint8_t> layer_shown, const PlanSettings& settings, PenStamps& stamps,
                   PaintPlan& plan) {
   Planner planner(settings, plan, false);
@@ -415,22 +415,32 @@ void PlanSegments(std::span<const CadTqSegment> segments, std::span<const ItemRu
   // segment starts there and is not mapped again.
   double chain_x = std::numeric_limits<double>::quiet_NaN(), chain_y = chain_x;
   ViewPoint chain_end;
+  // The style of the last segment: consecutive segments nearly always share theirs, so whether its
+  // layer is hidden and its pen are worked out once per run of it.
+  uint32_t style_number = UINT32_MAX;
+  bool hidden = false;
 
   for (const ItemRun& run : runs) {
     const uint32_t end = static_cast<uint32_t>(std::min<size_t>(run.end, segments.size()));
     for (uint32_t i = run.first; i < end; ++i) {
-      const CadTqSegment& s = segments[i];
-      if (s.layer < layer_shown.size() && layer_shown[s.layer] == 0) continue;
+      const SegmentEnds& s = segments.ends[i];
+      if (segments.style_indexes[i] != style_number) {
+        style_number = segments.style_indexes[i];
+        const SegmentStyle& style = segments.styles[style_number];
+        hidden = style.layer < layer_shown.size() && layer_shown[style.layer] == 0;
+        if (style.color != pen.scene_color || style.lineweight != pen.lineweight ||
+            !(style.width == pen.width)) {
+          pen = {style.color, style.lineweight, style.width, MapDisplayColor(style.color, settings.colors),
+                 SegmentPenWidth(settings.show_line_weights, style.width, style.lineweight, settings.scale)};
+        }
+      }
+      if (hidden) continue;
       if (s.x1 == s.x2 && s.y1 == s.y2) continue;
       const ViewPoint a = s.x1 == chain_x && s.y1 == chain_y ? chain_end : map(s.x1, s.y1);
       const ViewPoint b = map(s.x2, s.y2);
       chain_x = s.x2, chain_y = s.y2, chain_end = b;
       // A non-finite end in the drawing gives one on the screen too.
       if (!std::isfinite(a.x) || !std::isfinite(a.y) || !std::isfinite(b.x) || !std::isfinite(b.y)) continue;
-      if (s.color != pen.scene_color || s.lineweight != pen.lineweight || !(s.width == pen.width)) {
-        pen = {s.color, s.lineweight, s.width, MapDisplayColor(s.color, settings.colors),
-               SegmentPenWidth(settings.show_line_weights, s.width, s.lineweight, settings.scale)};
-      }
       if (stamping && pen.pen <= kMaxStampWidth && std::fabs(a.x) < kStampReach &&
           std::fabs(a.y) < kStampReach && std::fabs(b.x) < kStampReach && std::fabs(b.y) < kStampReach) {
         const int32_t ax = RoundPixel(a.x), ay = RoundPixel(a.y);
@@ -477,9 +487,9 @@ double BandTopScale(int32_t band) {
 
 }  // namespace
 
-bool SegmentBand::Fits(std::span<const CadTqSegment> segments, std::span<const uint8_t> layer_shown,
+bool SegmentBand::Fits(const SegmentSpan& segments, std::span<const uint8_t> layer_shown,
                        bool show_line_weights, double scale) const {
-  return !cells_.empty() && segments.data() == segments_ && segments.size() == segment_count_ &&
+  return !cells_.empty() && segments.ends == segments_ && segments.size() == segment_count_ &&
          show_line_weights == show_line_weights_ && BandOf(scale) == band_ &&
          std::equal(layer_shown.begin(), layer_shown.end(), layer_shown_.begin(), layer_shown_.end());
 }
@@ -499,7 +509,7 @@ size_t SegmentBand::HeldBytes() const {
          layer_shown_.capacity();
 }
 
-bool SegmentBand::Build(std::span<const CadTqSegment> segments, std::span<const uint8_t> layer_shown,
+bool SegmentBand::Build(const SegmentSpan& segments, std::span<const uint8_t> layer_shown,
                         bool show_line_weights, const ItemBox& frame, double scale) {
   Clear();
   if (!ViewportIndex::IsFiniteBox(frame) || !(scale > 0) || !std::isfinite(scale)) return false;
@@ -541,7 +551,7 @@ bool SegmentBand::Build(std::span<const CadTqSegment> segments, std::span<const 
   // 0 once there are too many.
   PenKey last_key{};
   uint32_t last_number = 0;
-  const auto number_of = [&](const CadTqSegment& s) -> uint32_t {
+  const auto number_of = [&](const SegmentStyle& s) -> uint32_t {
     const PenKey key{s.color, s.lineweight, std::bit_cast<uint64_t>(s.width)};
     if (last_number != 0 && key == last_key) return last_number;
     const auto found = numbers.find(key);
@@ -563,13 +573,25 @@ bool SegmentBand::Build(std::span<const CadTqSegment> segments, std::span<const 
     const double t = (v - origin) * per_cell;
     return t > 0 ? std::min(static_cast<uint32_t>(t), n - 1) : 0u;
   };
+  // The style of the last segment, whether its layer is hidden, and its pen's number once a segment
+  // of it has needed one.
+  uint32_t style_number = UINT32_MAX, numbered_style = UINT32_MAX, number = 0;
+  bool hidden = false;
   for (size_t i = 0; i < segments.size(); ++i) {
-    const CadTqSegment& s = segments[i];
-    if (s.layer < layer_shown.size() && layer_shown[s.layer] == 0) continue;
+    const SegmentEnds& s = segments.ends[i];
+    if (segments.style_indexes[i] != style_number) {
+      style_number = segments.style_indexes[i];
+      const uint32_t layer = segments.styles[style_number].layer;
+      hidden = layer < layer_shown.size() && layer_shown[layer] == 0;
+    }
+    if (hidden) continue;
     if (s.x1 == s.x2 && s.y1 == s.y2) continue;
     if (!std::isfinite(s.x1) || !std::isfinite(s.y1) || !std::isfinite(s.x2) || !std::isfinite(s.y2))
       continue;
-    const uint32_t number = number_of(s);
+    if (style_number != numbered_style) {
+      number = number_of(segments.styles[style_number]);
+      numbered_style = style_number;
+    }
     if (number == 0) {
       Clear();
       return false;
@@ -598,14 +620,14 @@ bool SegmentBand::Build(std::span<const CadTqSegment> segments, std::span<const 
       cells_[static_cast<size_t>(r) * columns_ + static_cast<size_t>(c)] = word;
     }
   }
-  segments_ = segments.data();
+  segments_ = segments.ends;
   segment_count_ = segments.size();
   layer_shown_.assign(layer_shown.begin(), layer_shown.end());
   show_line_weights_ = show_line_weights;
   return true;
 }
 
-void PlanBand(const SegmentBand& band, std::span<const CadTqSegment> segments, const ItemBox& visible,
+void PlanBand(const SegmentBand& band, const SegmentSpan& segments, const ItemBox& visible,
               const PlanSettings& settings, PenStamps& stamps, PaintPlan& plan) {
   Planner planner(settings, plan, true);
   if (!planner.valid() || band.cells_.empty()) return;
@@ -659,11 +681,13 @@ void PlanBand(const SegmentBand& band, std::span<const CadTqSegment> segments, c
   const ScreenMapping& map = settings.map;
   for (const uint32_t i : band.lines_) {
     if (i >= segments.size()) break;
-    const CadTqSegment& s = segments[i];
+    const SegmentEnds& s = segments.ends[i];
+    const SegmentStyle& style = segments.style_of(i);
     const ViewPoint a = map(s.x1, s.y1), b = map(s.x2, s.y2);
     if (!std::isfinite(a.x) || !std::isfinite(a.y) || !std::isfinite(b.x) || !std::isfinite(b.y)) continue;
-    const uint32_t color = MapDisplayColor(s.color, settings.colors);
-    const int32_t width = SegmentPenWidth(settings.show_line_weights, s.width, s.lineweight, settings.scale);
+    const uint32_t color = MapDisplayColor(style.color, settings.colors);
+    const int32_t width =
+        SegmentPenWidth(settings.show_line_weights, style.width, style.lineweight, settings.scale);
     if (planner.Line(a, b, color, width, (i + 1) >> band.rank_shift_)) ++plan.segments;
   }
   planner.Finish();

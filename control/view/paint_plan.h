@@ -23,8 +23,6 @@
 #include "control/view/paint_math.h"
 #include "control/view/viewport_index.h"
 
-struct CadTqSegment;
-
 namespace orvane::control {
 
 // A window pixel; the layout of a GDI POINT.
@@ -175,17 +173,17 @@ class SegmentBand {
   // Prepares the band of `scale` for the segments over `frame` (the scene's extents, a valid box),
   // skipping those on hidden layers. False, with the band left empty, when the grid would take more
   // than kMaxBandCells cells or the segments more than 255 pens (colour, line weight and width).
-  bool Build(std::span<const CadTqSegment> segments, std::span<const uint8_t> layer_shown,
-             bool show_line_weights, const ItemBox& frame, double scale);
+  bool Build(const SegmentSpan& segments, std::span<const uint8_t> layer_shown, bool show_line_weights,
+             const ItemBox& frame, double scale);
   // True when the band holds these segments prepared for this scale, these layers and pens.
-  bool Fits(std::span<const CadTqSegment> segments, std::span<const uint8_t> layer_shown,
-            bool show_line_weights, double scale) const;
+  bool Fits(const SegmentSpan& segments, std::span<const uint8_t> layer_shown, bool show_line_weights,
+            double scale) const;
   void Clear();
   size_t HeldBytes() const;
   bool empty() const { return cells_.empty(); }
 
  private:
-  friend void PlanBand(const SegmentBand&, std::span<const CadTqSegment>, const ItemBox&, const PlanSettings&,
+  friend void PlanBand(const SegmentBand&, const SegmentSpan&, const ItemBox&, const PlanSettings&,
                        PenStamps&, PaintPlan&);
   struct Pen {
     uint32_t color;  // the scene's colour
@@ -193,7 +191,7 @@ class SegmentBand {
     double width;
   };
 
-  const CadTqSegment* segments_ = nullptr;
+  const SegmentEnds* segments_ = nullptr;
   size_t segment_count_ = 0;
   std::vector<uint8_t> layer_shown_;
   bool show_line_weights_ = true;
@@ -227,13 +225,13 @@ inline bool DrawsFromBand(uint64_t visible_segments, int32_t w, int32_t h) {
 // query box of the view, in drawing units), then every line of the band, which takes back the
 // stamps of earlier segments under it; all handed on at the end. Fills `plan` anew, keeping its
 // storage.
-void PlanBand(const SegmentBand& band, std::span<const CadTqSegment> segments, const ItemBox& visible,
+void PlanBand(const SegmentBand& band, const SegmentSpan& segments, const ItemBox& visible,
               const PlanSettings& settings, PenStamps& stamps, PaintPlan& plan);
 
 // Plans the segments of `runs` (ascending) in scene order: those on hidden layers (layer_shown[layer]
 // 0; layers beyond the list are shown), with a non-finite end, or whose two ends are equal are left
 // out, as are those that miss the clip box. Fills `plan` anew, keeping its storage.
-void PlanSegments(std::span<const CadTqSegment> segments, std::span<const ItemRun> runs,
+void PlanSegments(const SegmentSpan& segments, std::span<const ItemRun> runs,
                   std::span<const uint8_t> layer_shown, const PlanSettings& settings, PenStamps& stamps,
                   PaintPlan& plan);
 

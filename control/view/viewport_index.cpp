@@ -71,18 +71,31 @@ struct ListBoxes {
   ItemBox operator()(uint32_t i) const { return i < size ? boxes[i] : kNaNBox; }
 };
 
-inline ItemBox BoxOfSegment(const CadTqSegment& s) {
+// Half the width a segment's box is widened by on every side: 0 for a width that is not finite.
+inline double HalfWidth(const SegmentStyle& style) {
+  return std::isfinite(style.width) ? std::fabs(style.width) * 0.5 : 0.0;
+}
+
+// The box of segment i; with `wide` false (no style of the table has a width) its style is not looked
+// at.
+inline ItemBox BoxOfSegment(const SegmentSpan& segments, uint32_t i, bool wide = true) {
+  const SegmentEnds& s = segments.ends[i];
   if (!std::isfinite(s.x1) || !std::isfinite(s.y1) || !std::isfinite(s.x2) || !std::isfinite(s.y2))
     return kNaNBox;
-  const double h = std::isfinite(s.width) ? std::fabs(s.width) * 0.5 : 0.0;
+  const double h = wide ? HalfWidth(segments.style_of(i)) : 0.0;
   return {std::min(s.x1, s.x2) - h, std::min(s.y1, s.y2) - h, std::max(s.x1, s.x2) + h,
           std::max(s.y1, s.y2) + h};
 }
 
+// The boxes of the segments for the passes of a build, which work every box out several times:
+// where no style has a width, as in most drawings, the boxes are their ends'.
 struct SegmentBoxes {
-  const CadTqSegment* segments;
-  size_t size;
-  ItemBox operator()(uint32_t i) const { return i < size ? BoxOfSegment(segments[i]) : kNaNBox; }
+  SegmentSpan segments;
+  bool wide = std::any_of(segments.styles, segments.styles + segments.style_count,
+                          [](const SegmentStyle& style) { return HalfWidth(style) != 0.0; });
+  ItemBox operator()(uint32_t i) const {
+    return i < segments.count ? BoxOfSegment(segments, i, wide) : kNaNBox;
+  }
 };
 
 // The cell an item sits in: the one its box's centre falls into.
@@ -122,16 +135,21 @@ void SetBit(std::vector<uint64_t>& bits, uint32_t i) {
 
 }  // namespace
 
-ItemBoxes ItemBoxes::OfSegments(std::span<const CadTqSegment> segments) {
+ItemBoxes ItemBoxes::OfSegments(const SegmentSpan& segments) {
   ItemBoxes boxes;
-  boxes.segments_ = segments.data();
+  boxes.segments_ = segments;
   boxes.size_ = segments.size();
   return boxes;
 }
 
 ItemBox ItemBoxes::operator[](uint32_t i) const {
   if (i >= size_) return kNaNBox;
-  return segments_ != nullptr ? BoxOfSegment(segments_[i]) : boxes_[i];
+  return segments_.ends != nullptr ? BoxOfSegment(segments_, i) : boxes_[i];
+}
+
+SegmentSpan SegmentsOf(const CadTqDocument* scene) {
+  return {preview_segment_ends(scene), preview_segment_style_indexes(scene), preview_segment_styles(scene),
+          preview_segment_count(scene), preview_segment_style_count(scene)};
 }
 
 namespace {
@@ -321,9 +339,9 @@ void ViewportIndex::Build(uint32_t n, ItemBoxes boxes, const ItemBox* frame) {
   Clear();
   if (n == 0) return;
   item_count_ = n;
-  if (boxes.segments() != nullptr) {
-    BuildGrid(n, SegmentBoxes{boxes.segments(), boxes.size()}, frame, bounds_, grid_, invalid_, columns_,
-              rows_, reach_x_, reach_y_, cell_offsets_, cell_entries_, cell_boxes_, overflow_);
+  if (boxes.segments().ends != nullptr) {
+    BuildGrid(n, SegmentBoxes{boxes.segments()}, frame, bounds_, grid_, invalid_, columns_, rows_, reach_x_,
+              reach_y_, cell_offsets_, cell_entries_, cell_boxes_, overflow_);
   } else {
     BuildGrid(n, ListBoxes{boxes.boxes(), boxes.size()}, frame, bounds_, grid_, invalid_, columns_, rows_,
               reach_x_, reach_y_, cell_offsets_, cell_entries_, cell_boxes_, overflow_);
@@ -441,8 +459,8 @@ size_t SceneIndex::HeldBytes() const {
 void SceneIndex::Build(const CadTqDocument* scene) {
   Clear();
   if (scene == nullptr) return;
-  const uint32_t segment_count = preview_segment_count(scene);
-  segment_records_ = std::span<const CadTqSegment>(preview_segments(scene), segment_count);
+  segment_records_ = SegmentsOf(scene);
+  const auto segment_count = static_cast<uint32_t>(segment_records_.size());
 
   const uint32_t fill_count = preview_fill_count(scene);
   const SceneFill* fill_records = preview_fills(scene);

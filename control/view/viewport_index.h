@@ -13,8 +13,9 @@
 #include <span>
 #include <vector>
 
+#include "preview/segment_store.h"
+
 struct CadTqDocument;
-struct CadTqSegment;
 
 namespace orvane::control {
 
@@ -34,16 +35,17 @@ class ItemBoxes {
   ItemBoxes() = default;
   ItemBoxes(std::span<const ItemBox> boxes) : boxes_(boxes.data()), size_(boxes.size()) {}
   ItemBoxes(const std::vector<ItemBox>& boxes) : boxes_(boxes.data()), size_(boxes.size()) {}
-  static ItemBoxes OfSegments(std::span<const CadTqSegment> segments);
+  static ItemBoxes OfSegments(const SegmentSpan& segments);
 
   size_t size() const { return size_; }
   ItemBox operator[](uint32_t i) const;
   const ItemBox* boxes() const { return boxes_; }
-  const CadTqSegment* segments() const { return segments_; }
+  // The segments, when the boxes are theirs (segments().ends is not null then).
+  const SegmentSpan& segments() const { return segments_; }
 
  private:
   const ItemBox* boxes_ = nullptr;
-  const CadTqSegment* segments_ = nullptr;
+  SegmentSpan segments_;
   size_t size_ = 0;
 };
 
@@ -121,6 +123,9 @@ class ViewportIndex {
 // The box of item i, or four NaNs past the end of the list.
 ItemBox BoxAt(std::span<const ItemBox> boxes, uint32_t i);
 
+// The segments of a scene as its accessors hand them out; empty for a null scene.
+SegmentSpan SegmentsOf(const CadTqDocument* scene);
+
 // The box lists of fills and texts and the three indexes (segments, fills, texts) of one scene. The
 // segments' boxes come from the scene's segments, which must outlive the index.
 struct SceneIndex {
@@ -141,7 +146,7 @@ struct SceneIndex {
   ItemBoxes segment_boxes() const { return ItemBoxes::OfSegments(segment_records_); }
 
  private:
-  std::span<const CadTqSegment> segment_records_;
+  SegmentSpan segment_records_;
 };
 
 }  // namespace orvane::control

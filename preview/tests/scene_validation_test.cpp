@@ -14,6 +14,14 @@ namespace scene_validation_test {
 constexpr double kNaN = std::numeric_limits<double>::quiet_NaN();
 constexpr double kInf = std::numeric_limits<double>::infinity();
 
+// Segment 0 of the scene, changed by `change`.
+template <class Change>
+void change_segment(CadTqDocument& s, Change change) {
+  CadTqSegment g = s.segments[0];
+  change(g);
+  s.segments.set(0, g);
+}
+
 // A scene that passes: one layer, a segment, a text with its layout, a fill with two rings and one
 // placed picture.
 CadTqDocument valid_scene() {
@@ -99,10 +107,14 @@ TEST(ValidatePreviewDocument, Rules) {
       {[](CadTqDocument& s) { s.layers[0].name_len = 2; }, false, "layer name past the pool"},
       {[](CadTqDocument& s) { s.texts[0].text_len = 3; }, false, "text past the pool"},
       {[](CadTqDocument& s) { s.texts[0].height = kNaN; }, false, "NaN text height"},
-      {[](CadTqDocument& s) { s.segments[0].layer = 1; }, false, "segment layer equal to the layer count"},
-      {[](CadTqDocument& s) { s.segments[0].width = kInf; }, false, "infinite segment width"},
-      {[](CadTqDocument& s) { s.segments[0].color = 0xFFFFFFFF, s.segments[0].lineweight = -123; }, true,
-       "any colour and line weight"},
+      {[](CadTqDocument& s) { change_segment(s, [](CadTqSegment& g) { g.layer = 1; }); }, false,
+       "segment layer equal to the layer count"},
+      {[](CadTqDocument& s) { change_segment(s, [](CadTqSegment& g) { g.width = kInf; }); }, false,
+       "infinite segment width"},
+      {[](CadTqDocument& s) {
+         change_segment(s, [](CadTqSegment& g) { g.color = 0xFFFFFFFF, g.lineweight = -123; });
+       },
+       true, "any colour and line weight"},
       {[](CadTqDocument& s) { s.fills[0].point_count = 9; }, false, "fill past the point pool"},
       {[](CadTqDocument& s) { s.fills[0].kind = 2; }, false, "fill rule 2"},
       {[](CadTqDocument& s) { s.fill_points[0] = {kNaN, 0}; }, false, "half a separator"},
@@ -125,7 +137,7 @@ TEST(ValidatePreviewDocument, PartialChecksNameTheirRule) {
   EXPECT_FALSE(check_texts(scene));
   EXPECT_FALSE(check_segments(scene));
   scene.texts[0].rotation = kInf;
-  scene.segments[0].x2 = kNaN;
+  change_segment(scene, [](CadTqSegment& g) { g.x2 = kNaN; });
   EXPECT_TRUE(check_texts(scene));
   EXPECT_TRUE(check_segments(scene));
 }

@@ -120,6 +120,49 @@ TEST(SaveSnapshot, AScenePastTheBufferReadsBackEqual) {
   expect_reads_back_equal(scene);
 }
 
+// Read back, a segment is kept as its four coordinates and the number of its style in a table. A
+// scene of more distinct styles than the store's lookup holds (styles pushed out of it are met
+// again later, two differ only in the sign of a zero width), with coordinates millions of units
+// from the origin that differ in their last bits, reads back with every field of every segment as
+// written, bit for bit; the table holds no more styles than there are segments, and every segment's
+// number names one of them.
+TEST(LoadSnapshot, SegmentsKeepEveryFieldBesideATableOfStyles) {
+  ScratchDir dir;
+  CadTqDocument scene = empty_drawing_scene();
+  scene.layers.push_back(scene.layers[0]);
+  scene.layers.push_back(scene.layers[0]);
+  std::vector<CadTqSegment> written;
+  for (uint32_t i = 0; i < 20'000; ++i) {
+    const uint32_t k = i * 7919 % 9000;
+    const double x = 4'000'000.0 + i * 0x1p-30, y = -7'000'000.0 - i * 0x1p-29;
+    written.push_back(CadTqSegment{x, y, x + 0x1p-31, y, k, k % 3, static_cast<int32_t>(k % 5) * 10 - 3,
+                                   k % 2 == 1 ? k * 0.125 : -0.0});
+  }
+  written.push_back(CadTqSegment{1, 2, 3, 4, 0, 0, -3, 0.0});  // the style of k = 0 but for the zero's sign
+  written.push_back(
+      CadTqSegment{5e-324, -0.0, 1.7976931348623157e308, -1.7976931348623157e308, 0, 0, -3, -0.0});
+  for (const CadTqSegment& g : written) scene.segments.push_back(g);
+  scene.extents = SceneExtents{-1.7976931348623157e308, -1.7976931348623157e308, 1.7976931348623157e308, 4};
+
+  const TextResult<CadTqDocument> r = read_snapshot_bytes(encoded(scene, dir));
+  ASSERT_TRUE(r) << r.error();
+  const SegmentStore& read = r->segments;
+  ASSERT_EQ(read.size(), written.size());
+  const auto bits = [](double v) { return std::bit_cast<uint64_t>(v); };
+  for (size_t i = 0; i < written.size(); ++i) {
+    const CadTqSegment g = read[i];
+    const CadTqSegment& w = written[i];
+    ASSERT_TRUE(bits(g.x1) == bits(w.x1) && bits(g.y1) == bits(w.y1) && bits(g.x2) == bits(w.x2) &&
+                bits(g.y2) == bits(w.y2) && g.color == w.color && g.layer == w.layer &&
+                g.lineweight == w.lineweight && bits(g.width) == bits(w.width))
+        << i;
+  }
+  EXPECT_LE(read.styles().size(), read.size());
+  EXPECT_GE(read.styles().size(), 9001u) << "each distinct style has an entry";
+  EXPECT_TRUE(std::all_of(read.style_indexes().begin(), read.style_indexes().end(),
+                          [&](uint32_t index) { return index < read.styles().size(); }));
+}
+
 TEST(SaveSnapshot, Failures) {
   ScratchDir dir;
   const CadTqDocument good = empty_drawing_scene();
@@ -294,7 +337,8 @@ TEST(LoadSnapshot, TrailingBytesAreIgnoredAndRepeatedKeysReplace) {
 TEST(LoadSnapshot, ListsTakeTheRoomOfTheirRecords) {
   ScratchDir dir;
   CadTqDocument scene = sample_scene();
-  scene.segments.assign(100'000, CadTqSegment{0, 0, 1, 1, 0x00123456, 0, 25, 0});
+  scene.segments.clear();
+  for (int i = 0; i < 100'000; ++i) scene.segments.push_back(CadTqSegment{0, 0, 1, 1, 0x00123456, 0, 25, 0});
   scene.fill_points.resize(50'000, CadTqPoint{1, 1});
   const TextResult<CadTqDocument> r = read_snapshot_bytes(encoded(scene, dir), kDefaultPrimitiveBudget);
   ASSERT_TRUE(r) << r.error();
@@ -322,7 +366,7 @@ TEST(LoadSnapshot, CountsAboveAnyBuildAreRefusedBeforeAnythingIsReserved) {
   ASSERT_TRUE(read_snapshot_bytes(encoded(scene, dir), 8)) << "the sample's lists are short enough";
   for (const int list : {0, 1, 2}) {
     CadTqDocument many = testing::sample_scene();
-    if (list == 0) many.segments.resize(9, many.segments.front());
+    while (list == 0 && many.segments.size() < 9) many.segments.push_back(many.segments.front());
     if (list == 1) many.texts.resize(9, many.texts.front());
     if (list == 2) many.fill_points.resize(many.fill_points.size() + 1, CadTqPoint{1, 1});
     const TextResult<CadTqDocument> r = read_snapshot_bytes(encoded(many, dir), 8);
