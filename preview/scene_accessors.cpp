@@ -27,7 +27,7 @@ void preview_get_extents(const CadTqDocument* doc, double* min_x, double* min_y,
 uint32_t preview_segment_count(const CadTqDocument* doc) {
   return doc ? static_cast<uint32_t>(doc->segments.size()) : 0;
 }
-const SegmentEnds* preview_segment_ends(const CadTqDocument* doc) {
+const SegmentEnds* preview_segments(const CadTqDocument* doc) {
   return doc ? first_of(doc->segments.ends()) : nullptr;
 }
 const uint32_t* preview_segment_style_indexes(const CadTqDocument* doc) {

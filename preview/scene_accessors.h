@@ -32,11 +32,11 @@ struct PreviewTextLayout {
 void preview_get_extents(const CadTqDocument* doc, double* min_x, double* min_y, double* max_x,
                          double* max_y);
 
-// The segments: segment i has the ends preview_segment_ends(doc)[i] and the style
+// The segments: segment i has the ends preview_segments(doc)[i] and the style
 // preview_segment_styles(doc)[preview_segment_style_indexes(doc)[i]] (SegmentStore). The table of
 // styles holds preview_segment_style_count(doc) entries, each index below that count.
 uint32_t preview_segment_count(const CadTqDocument* doc);
-const SegmentEnds* preview_segment_ends(const CadTqDocument* doc);
+const SegmentEnds* preview_segments(const CadTqDocument* doc);
 const uint32_t* preview_segment_style_indexes(const CadTqDocument* doc);
 uint32_t preview_segment_style_count(const CadTqDocument* doc);
 const SegmentStyle* preview_segment_styles(const CadTqDocument* doc);

@@ -15,7 +15,7 @@ namespace scene_accessors_test {
 TEST(SceneAccessors, WithoutASceneEveryAnswerIsZeroOrNull) {
   const CadTqDocument* none = nullptr;
   EXPECT_EQ(preview_segment_count(none), 0u);
-  EXPECT_EQ(preview_segment_ends(none), nullptr);
+  EXPECT_EQ(preview_segments(none), nullptr);
   EXPECT_EQ(preview_segment_style_indexes(none), nullptr);
   EXPECT_EQ(preview_segment_style_count(none), 0u);
   EXPECT_EQ(preview_segment_styles(none), nullptr);

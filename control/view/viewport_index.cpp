@@ -148,7 +148,7 @@ ItemBox ItemBoxes::operator[](uint32_t i) const {
 }
 
 SegmentSpan SegmentsOf(const CadTqDocument* scene) {
-  return {preview_segment_ends(scene), preview_segment_style_indexes(scene), preview_segment_styles(scene),
+  return {preview_segments(scene), preview_segment_style_indexes(scene), preview_segment_styles(scene),
           preview_segment_count(scene), preview_segment_style_count(scene)};
 }
 
