@@ -124,8 +124,9 @@ inline constexpr double kCoarsePixelFraction = 0.25;
 
 // The limits of one build.
 struct BuildLimits {
-  uint64_t block_copies = 1'000'000;              // block copies: entities copied through references, and the
-                                                  // handles of blocks that give none, once per reference
+  // Block copies: block entities copied into the scene through block references, and the handles
+  // of the blocks that give no copy, once per reference.
+  uint64_t block_copies = 1'000'000;
   uint64_t primitives = kDefaultPrimitiveBudget;  // segments, texts and fill points together
   uint64_t pool_units = uint64_t{1} << 32;        // UTF-16 units of the text pool and of the layer-name pool
   SceneBudget budget = kDefaultSceneBudget;
