@@ -214,6 +214,8 @@ struct BlockCopyOrigin {
 void emit_one(SceneBuilder& builder, const korvidan::Entity& entity, const Affine2& t, uint64_t depth,
               const BlockCopyOrigin* origin);
 
+}  // namespace
+
 // A copy of a block entity that drew nothing in the first cell of a reference: what its emission
 // charged to the budgets all the same (the copies its own references made, the boundary points of a
 // hatch), charged again for its copies in the other cells instead of making them.
@@ -222,8 +224,6 @@ struct BlankCopy {
   uint64_t block_copies = 0;
   uint64_t primitives = 0;
 };
-
-}  // namespace
 
 // What the expansion of one block reference works with: the block's entities that give a copy, the
 // copies of one cell (overwritten cell after cell) and what the copies of the first cell drew; and a
