@@ -11,41 +11,19 @@
 //   limits (1,000,000 block copies), none of which draws anything.
 // Each runs once per process call by default; run one filter at a time for the first build in a
 // fresh process.
-#include <atomic>
 #include <cmath>
 #include <cstdint>
-#include <cstdlib>
 #include <ctime>
-#include <new>
 #include <optional>
 #include <vector>
 
 #include <benchmark/benchmark.h>
 
+#include "bench/allocated_bytes.h"
 #include "korvidan/document/document.h"
 #include "korvidan/entities/entity.h"
 #include "nurbs/fit_points.h"
 #include "preview/scene_builder.h"
-
-namespace {
-
-std::atomic<uint64_t> g_allocations{0};
-std::atomic<uint64_t> g_allocated_bytes{0};
-
-}  // namespace
-
-void* operator new(std::size_t size) {
-  g_allocations.fetch_add(1, std::memory_order_relaxed);
-  g_allocated_bytes.fetch_add(size, std::memory_order_relaxed);
-  if (void* p = std::malloc(size == 0 ? 1 : size)) return p;
-  throw std::bad_alloc();
-}
-void operator delete(void* p) noexcept {
-  std::free(p);
-}
-void operator delete(void* p, std::size_t) noexcept {
-  std::free(p);
-}
 
 namespace {
 
@@ -84,13 +62,13 @@ void build(benchmark::State& state, const Document& doc) {
   uint64_t segments = 0;
   bool cut = false;
   for (auto _ : state) {
-    const uint64_t count_before = g_allocations.load();
-    const uint64_t bytes_before = g_allocated_bytes.load();
+    const uint64_t count_before = orvane::bench::allocations_so_far();
+    const uint64_t bytes_before = orvane::bench::allocated_bytes_so_far();
     const std::clock_t start = std::clock();
     orvane::preview::BuiltScene built = orvane::preview::build_scene(doc, std::nullopt);
     cpu_ms += 1000.0 * static_cast<double>(std::clock() - start) / CLOCKS_PER_SEC;
-    allocations += g_allocations.load() - count_before;
-    bytes += g_allocated_bytes.load() - bytes_before;
+    allocations += orvane::bench::allocations_so_far() - count_before;
+    bytes += orvane::bench::allocated_bytes_so_far() - bytes_before;
     segments = built.scene.segments.size();
     cut = built.block_copies_exhausted || built.primitives_exhausted;
     benchmark::DoNotOptimize(built);
