@@ -343,6 +343,45 @@ TEST(EntityEmission, BlockCopiesAllocateNothing) {
   }
 }
 
+// Copies that draw nothing count against the budget of block copies as though they were drawn: a
+// 10 x 10 array of a block holding a 4 x 4 array of a block that draws nothing takes 100 x (1 + 16)
+// = 1,700 copies, whichever of them are made, and a 100-cell array of a line after it gets what is
+// left.
+TEST(EntityEmission, CopiesThatDrawNothingCountAsMade) {
+  korvidan::Document doc;
+  add(doc, polyline_drawing_nothing(), add_block(doc, "Inner"));
+  korvidan::Insert inner("Inner", {0, 0, 0});
+  inner.is_minsert = true;
+  inner.column_count = 4;
+  inner.row_count = 4;
+  add(doc, korvidan::Entity(inner), add_block(doc, "Outer"));
+  korvidan::Insert outer("Outer", {0, 0, 0});
+  outer.is_minsert = true;
+  outer.column_count = 10;
+  outer.row_count = 10;
+  add(doc, korvidan::Entity(outer));
+  add(doc, line(0, 0, 1, 0), add_block(doc, "Line"));
+  korvidan::Insert lines("Line", {0, 0, 0});
+  lines.is_minsert = true;
+  lines.column_count = 100;
+  lines.column_spacing = 2;
+  add(doc, korvidan::Entity(lines));
+
+  struct Case {
+    uint64_t budget;
+    std::size_t lines;
+    bool cut;
+  };
+  const Case cases[] = {{1'000, 0, true}, {1'750, 50, true}, {1'800, 100, false}};
+  for (const Case& c : cases) {
+    BuildLimits limits;
+    limits.block_copies = c.budget;
+    const BuiltScene built = build_scene(doc, std::nullopt, limits);
+    EXPECT_EQ(built.scene.segments.size(), c.lines) << c.budget;
+    EXPECT_EQ(built.block_copies_exhausted, c.cut) << c.budget;
+  }
+}
+
 // A spline stored by its fit points is interpolated once per build, however many copies of its
 // block the build draws: what drawing it costs beyond drawing the same curve stored by its control
 // points does not grow with the copies.
