@@ -1,6 +1,8 @@
 // Writes the seeds whose counts claim more than their records hold (count_claim_inputs.h): single
 // records for dwg_convert_record_fuzz into the first folder, whole drawings for dwg_read_fuzz into
-// the second. The fuzz tests run it first, so the seeds always match the writers that make them.
+// the second; and the drawings whose scenes cost far more than their size (scene_inputs.h) for
+// scene_fuzzer into the third. The fuzz tests run it first, so the seeds always match the writers
+// that make them.
 
 #include <cstdio>
 #include <filesystem>
@@ -9,6 +11,7 @@
 #include <vector>
 
 #include "fuzz/count_claim_inputs.h"
+#include "fuzz/scene_inputs.h"
 
 namespace {
 
@@ -21,14 +24,17 @@ bool write_file(const std::filesystem::path& path, const std::vector<uint8_t>& b
 }  // namespace
 
 int main(int argc, char** argv) {
-  if (argc != 3) {
-    std::fprintf(stderr, "usage: fuzz_seed_writer <record seed folder> <drawing seed folder>\n");
+  if (argc != 4) {
+    std::fprintf(stderr,
+                 "usage: fuzz_seed_writer <record seed folder> <drawing seed folder> <scene seed folder>\n");
     return 2;
   }
   const std::filesystem::path records(argv[1]);
   const std::filesystem::path drawings(argv[2]);
+  const std::filesystem::path scenes(argv[3]);
   std::filesystem::create_directories(records);
   std::filesystem::create_directories(drawings);
+  std::filesystem::create_directories(scenes);
   bool ok = true;
   for (const auto& [name, bytes] : orvane::fuzz::records_claiming_long_lists()) ok &= write_file(records / name, bytes);
   ok &= write_file(drawings / "block_headers_claiming_owned_handles.dwg",
@@ -36,5 +42,7 @@ int main(int argc, char** argv) {
   ok &= write_file(drawings / "handles_sharing_one_record.dwg", orvane::fuzz::handles_sharing_one_record(2000, 2048));
   ok &= write_file(drawings / "constraint_group_nodes_naming_one_long_class.dwg",
                    orvane::fuzz::constraint_group_nodes_naming_one_long_class(2000));
+  ok &=
+      write_file(scenes / "nested_copies_that_draw_nothing", orvane::fuzz::nested_copies_that_draw_nothing());
   return ok ? 0 : 1;
 }

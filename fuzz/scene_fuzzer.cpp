@@ -9,6 +9,7 @@
 #include <cstring>
 #include <span>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "korvidan/document/document.h"
@@ -26,7 +27,10 @@ class Bytes {
   explicit Bytes(std::span<const uint8_t> data) : data_(data) {}
   bool empty() const { return at_ >= data_.size(); }
   uint8_t u8() { return at_ < data_.size() ? data_[at_++] : 0; }
-  uint16_t u16() { return static_cast<uint16_t>(u8() | u8() << 8); }
+  uint16_t u16() {
+    const uint8_t low = u8();
+    return static_cast<uint16_t>(low | u8() << 8);
+  }
   // A coordinate: mostly small values, sometimes an extreme or a non-finite one.
   double real() {
     const uint8_t kind = u8();
@@ -128,7 +132,10 @@ korvidan::Entity entity_of(Bytes& in, int block_count) {
       return korvidan::Entity(s);
     }
     case 2: {
-      korvidan::Insert i("B" + std::to_string(in.u8() % (block_count + 1)), {in.real(), in.real(), 0});
+      // The reads in order: a call's arguments are evaluated in no fixed order.
+      std::string block = "B" + std::to_string(in.u8() % (block_count + 1));
+      const double x = in.real();
+      korvidan::Insert i(std::move(block), {x, in.real(), 0});
       i.is_minsert = (in.u8() & 1) != 0;
       i.column_count = in.u16();
       i.row_count = in.u16();

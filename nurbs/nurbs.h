@@ -54,8 +54,18 @@ class NurbsCurve {
   // curve (weights that differ), whose derivatives have no such hull.
   double span_chord_error(std::size_t pieces) const;
 
+  // The curve of the same degree, knots and weights over the control points mapped by `map`: under an
+  // affine map, the image of this curve, the point of each parameter mapped.
+  template <class Map>
+  NurbsCurve mapped(Map&& map) const {
+    NurbsCurve image = *this;
+    for (Vector3& p : image.control_points_) p = map(p);
+    return image;
+  }
+
   std::size_t degree() const { return degree_; }
   const std::vector<double>& knots() const { return knots_; }
+  const std::vector<Vector3>& control_points() const { return control_points_; }
   const std::vector<double>& weights() const { return weights_; }
 
  private:

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <deque>
 #include <numbers>
 #include <optional>
 #include <vector>
@@ -122,33 +123,57 @@ void take_back(SceneBuilder& b, const Marks& m) {
   b.bytes = b.held_bytes();
 }
 
-void emit_polyline_points(SceneBuilder& b, const Affine2& t, const std::vector<Vector3>& points,
+// A segment between each two vertices that `keep` admits, in order, and from the last of them back to
+// the first when the polyline is closed and at least two are admitted. The vertices are read where
+// they are: drawing a polyline allocates nothing.
+template <class Vertices, class Keep>
+void emit_polyline_points(SceneBuilder& b, const Affine2& t, const Vertices& vertices, Keep keep,
                           bool closed) {
-  for (std::size_t i = 0; i + 1 < points.size(); ++i) {
-    push_segment(b, t, points[i].x, points[i].y, points[i + 1].x, points[i + 1].y, 0.0);
+  const Vector3* first = nullptr;
+  const Vector3* previous = nullptr;
+  for (const auto& v : vertices) {
+    if (!keep(v)) continue;
+    const Vector3& p = v.location;
+    if (previous != nullptr) {
+      push_segment(b, t, previous->x, previous->y, p.x, p.y, 0.0);
+    } else {
+      first = &p;
+    }
+    previous = &p;
   }
-  if (closed && points.size() >= 2) {
-    push_segment(b, t, points.back().x, points.back().y, points.front().x, points.front().y, 0.0);
-  }
+  if (closed && previous != first) push_segment(b, t, previous->x, previous->y, first->x, first->y, 0.0);
 }
 
-struct BulgeVertex {
-  double x, y, bulge, start_width, end_width;
-};
-
-void emit_bulge_polyline(SceneBuilder& b, const Affine2& t, const std::vector<BulgeVertex>& v, bool closed,
+// Bulge segments in the plane of the normal: from each vertex that `keep` admits to the next, and
+// from the last back to the first when the polyline is closed (one alone is closed on itself). A
+// segment takes its first vertex's bulge and the mean of its widths, each width that is exactly 0
+// replaced by the default.
+template <class Vertices, class Keep>
+void emit_bulge_polyline(SceneBuilder& b, const Affine2& t, const Vertices& vertices, Keep keep, bool closed,
                          double default_width, Vector3 normal, double elevation) {
   const Affine2 l = compose_affine(t, ocs_affine(normal, elevation));
-  const std::size_t m = v.size();
-  const std::size_t count = m == 0 ? 0 : closed ? m : m - 1;
-  for (std::size_t i = 0; i < count; ++i) {
-    const BulgeVertex& p = v[i];
-    const BulgeVertex& q = v[(i + 1) % m];
+  using Vertex = typename Vertices::value_type;
+  auto segment = [&](const Vertex& p, const Vertex& q) {
     const double s = p.start_width == 0.0 ? default_width : p.start_width;
     const double e = p.end_width == 0.0 ? default_width : p.end_width;
-    push_bulge_segment(b, l, p.x, p.y, q.x, q.y, p.bulge, (std::fabs(s) + std::fabs(e)) / 2);
+    push_bulge_segment(b, l, p.location.x, p.location.y, q.location.x, q.location.y, p.bulge,
+                       (std::fabs(s) + std::fabs(e)) / 2);
+  };
+  const Vertex* first = nullptr;
+  const Vertex* previous = nullptr;
+  for (const Vertex& v : vertices) {
+    if (!keep(v)) continue;
+    if (previous != nullptr) {
+      segment(*previous, v);
+    } else {
+      first = &v;
+    }
+    previous = &v;
   }
+  if (closed && previous != nullptr) segment(*previous, *first);
 }
+
+constexpr auto kEveryVertex = [](const auto&) { return true; };
 
 // Vertex flags of a fitted polyline: 8 a vertex the fitting made, 16 a control point of the frame it
 // was fitted to. The curve is drawn through the fitted vertices; the frame is not part of it.
@@ -181,53 +206,183 @@ void emit_ellipse(SceneBuilder& b, const Affine2& t, const korvidan::Ellipse& e)
                    {e.major_axis.x, e.major_axis.y}, {minor.x, minor.y});
 }
 
-// Whether exploding a block reference can copy anything: some handle of the block names an entity
-// that is not BLOCK, ENDBLK or ATTDEF.
-bool block_has_copies(const korvidan::Document& document, const korvidan::BlockRecord& record) {
-  return std::any_of(record.entity_handles.begin(), record.entity_handles.end(), [&](korvidan::Handle h) {
-    const korvidan::Entity* e = document.entity(h);
-    return e != nullptr && e->kind() != EntityKind::Block && e->kind() != EntityKind::BlockEnd &&
-           e->kind() != EntityKind::AttributeDefinition;
-  });
+// A copy of a block entity: the entity of the drawing it was made from and the matrix of its cell.
+struct BlockCopyOrigin {
+  const korvidan::Entity* block_entity = nullptr;
+  const korvidan::Matrix4* cell = nullptr;
+};
+
+void emit_one(SceneBuilder& builder, const korvidan::Entity& entity, const Affine2& t, uint64_t depth,
+              const BlockCopyOrigin* origin);
+
+}  // namespace
+
+// A copy of a block entity that drew nothing in the first cell of a reference: what its emission
+// charged to the budgets all the same (the copies its own references made, the boundary points of a
+// hatch), charged again for its copies in the other cells instead of making them.
+struct BlankCopy {
+  bool blank = false;
+  uint64_t block_copies = 0;
+  uint64_t primitives = 0;
+};
+
+// What the expansion of one block reference works with: the block's entities that give a copy, the
+// copies of one cell (overwritten cell after cell) and what the copies of the first cell drew; and a
+// slot for the attributes of a reference. One per depth of nesting (the expansions under way are one
+// per depth), kept for the whole build, so that copies reuse the storage of earlier ones.
+struct BlockExpansion {
+  std::vector<const korvidan::Entity*> sources;
+  std::vector<korvidan::Entity> copies;
+  std::vector<BlankCopy> blanks;
+  korvidan::Entity attribute;
+};
+struct BlockExpansions {
+  std::deque<BlockExpansion> at_depth;  // a deque: a deeper one added leaves the others in place
+};
+
+void BlockExpansionsDeleter::operator()(BlockExpansions* expansions) const {
+  delete expansions;
+}
+
+namespace {
+
+BlockExpansion& expansion_at(SceneBuilder& b, uint64_t depth) {
+  if (!b.block_expansions) b.block_expansions.reset(new BlockExpansions);
+  std::deque<BlockExpansion>& all = b.block_expansions->at_depth;
+  while (all.size() <= depth) all.emplace_back();
+  return all[static_cast<std::size_t>(depth)];
+}
+
+// What the emission of one copy may change in the builder, but for the budgets it charges: a copy
+// that changes none of it drew nothing.
+struct Trace {
+  std::size_t segments, texts, fill_points, fills, placements;
+  uint32_t omitted;
+  SceneBox drawn_extents;
+  bool primitives_exhausted, block_copies_exhausted, text_pool_full, layer_pool_full;
+  uint64_t block_copies, primitives;
+
+  explicit Trace(const SceneBuilder& b)
+      : segments(b.scene.segments.size()),
+        texts(b.scene.texts.size()),
+        fill_points(b.scene.fill_points.size()),
+        fills(b.scene.fills.size()),
+        placements(b.scene.images.placements.size()),
+        omitted(b.scene.images.omitted_count),
+        drawn_extents(b.drawn_extents),
+        primitives_exhausted(b.primitives_exhausted),
+        block_copies_exhausted(b.block_copies_exhausted),
+        text_pool_full(b.text_pool_full),
+        layer_pool_full(b.layer_pool_full),
+        block_copies(b.block_copies),
+        primitives(b.primitives) {}
+
+  // The charges of the copy made since the trace was taken, and whether it drew nothing.
+  BlankCopy blank_since(const SceneBuilder& b) const {
+    const Trace now(b);
+    const bool blank = segments == now.segments && texts == now.texts && fill_points == now.fill_points &&
+                       fills == now.fills && placements == now.placements && omitted == now.omitted &&
+                       drawn_extents == now.drawn_extents &&
+                       primitives_exhausted == now.primitives_exhausted &&
+                       block_copies_exhausted == now.block_copies_exhausted &&
+                       text_pool_full == now.text_pool_full && layer_pool_full == now.layer_pool_full;
+    return {blank, now.block_copies - block_copies, now.primitives - primitives};
+  }
+};
+
+// Makes the charges of a blank copy again, when the budgets have room for them; false when they do
+// not (the copy is then made, and its emission meets the limit as it would).
+bool charge_again(SceneBuilder& b, const BlankCopy& blank) {
+  if (!blank.blank || blank.block_copies > b.limits.block_copies - b.block_copies ||
+      blank.primitives > b.limits.primitives - b.primitives) {
+    return false;
+  }
+  b.block_copies += blank.block_copies;
+  b.primitives += blank.primitives;
+  // Its clip test would have taken back nothing, and counted the scene's bytes afresh.
+  if (b.clip_window) b.bytes = b.held_bytes();
+  return true;
+}
+
+// Copies the block into every cell of the placement, cell after cell, within the budget of block
+// copies. The handles of the block that give no copy count against the budget once: the walk over
+// them is made once per reference, however many cells the reference has. The copies stop when the
+// budget is spent (the last cell then copies what the budget leaves), and when the primitive budget
+// is, since no copy could draw anything after that.
+//
+// The copies of one block entity in the cells of one reference differ by a translation alone: one
+// that drew nothing in the first cell (a hatch whose boundary is passed over or not finite, a
+// polyline of points that are not finite, a reference to a block that draws nothing) draws nothing
+// in the others. There it is not made; it counts as the first did, so the budgets run out where
+// they did.
+void expand_block(SceneBuilder& b, const korvidan::BlockRecord& record,
+                  const korvidan::BlockPlacement& placement, const Affine2& t, uint64_t depth) {
+  BlockExpansion& x = expansion_at(b, depth);
+  const uint64_t left = b.limits.block_copies - b.block_copies;
+  const std::size_t skipped = korvidan::gather_block_entities(
+      *b.document, record, x.sources, static_cast<std::size_t>(std::min<uint64_t>(left, SIZE_MAX - 1)));
+  if (skipped > left) {
+    b.block_copies = b.limits.block_copies;
+    b.block_copies_exhausted = true;
+    return;
+  }
+  b.block_copies += skipped;
+  if (x.sources.empty()) return;
+  if (x.copies.size() < x.sources.size()) x.copies.resize(x.sources.size());
+  x.blanks.assign(x.sources.size(), BlankCopy{});
+
+  b.block_stack.push_back(record.handle);
+  bool first_cell = true;
+  for (uint64_t r = 0; r < placement.rows() && !b.block_copies_exhausted && !b.primitives_exhausted; ++r) {
+    for (uint64_t c = 0; c < placement.columns() && !b.block_copies_exhausted && !b.primitives_exhausted;
+         ++c) {
+      const uint64_t room = b.limits.block_copies - b.block_copies;
+      const auto n = static_cast<std::size_t>(std::min<uint64_t>(x.sources.size(), room));
+      b.block_copies += n;
+      if (n < x.sources.size()) b.block_copies_exhausted = true;
+      const korvidan::Matrix4 m = placement.cell_matrix(r, c);
+      for (std::size_t i = 0; i < n; ++i) {
+        if (!first_cell && charge_again(b, x.blanks[i])) continue;
+        const Trace before(b);
+        placement.place(*x.sources[i], m, x.copies[i]);
+        const BlockCopyOrigin origin{x.sources[i], &m};
+        emit_one(b, x.copies[i], t, depth + 1, &origin);
+        if (first_cell) x.blanks[i] = before.blank_since(b);
+      }
+      first_cell = false;
+    }
+  }
+  b.block_stack.pop_back();
 }
 
 void emit_insert(SceneBuilder& b, const korvidan::Insert& insert, const Affine2& t, uint64_t depth) {
-  const korvidan::Document& document = *b.document;
-  const korvidan::BlockRecord* record = document.block_record(insert.block_name);
+  const korvidan::BlockRecord* record = b.document->block_record(insert.block_name);
   const bool inside_itself = record != nullptr && std::find(b.block_stack.begin(), b.block_stack.end(),
                                                             record->handle) != b.block_stack.end();
   if (record != nullptr && !inside_itself && depth < kMaxBlockDepth && !b.block_copies_exhausted &&
-      block_has_copies(document, *record)) {
-    b.block_stack.push_back(record->handle);
-    // One cell at a time: a cell is the insert without array and attributes, at the cell's point
-    // (the spacings run along the insert's own x and y axes, turned by its rotation).
-    korvidan::Insert cell = insert;
-    cell.attributes.clear();
-    cell.column_count = 1;
-    cell.row_count = 1;
-    cell.is_minsert = false;
-    const bool is_array = insert.is_minsert || insert.column_count > 1 || insert.row_count > 1;
-    const uint64_t rows = is_array ? insert.row_count : 1;
-    const uint64_t columns = is_array ? insert.column_count : 1;
-    for (uint64_t r = 0; r < rows && !b.block_copies_exhausted; ++r) {
-      for (uint64_t c = 0; c < columns && !b.block_copies_exhausted; ++c) {
-        if (is_array) cell.insertion_point = korvidan::array_cell_point(insert, r, c);
-        const uint64_t left = b.limits.block_copies - b.block_copies;
-        korvidan::InsertExplosion copies = korvidan::explode_insert(
-            document, cell, static_cast<std::size_t>(std::min<uint64_t>(left, SIZE_MAX)));
-        b.block_copies += copies.entities.size();
-        for (const korvidan::Entity& copy : copies.entities) emit_entity(b, copy, t, depth + 1);
-        if (copies.cut) b.block_copies_exhausted = true;
-      }
-    }
-    b.block_stack.pop_back();
+      !b.primitives_exhausted) {
+    // The cells of an array: the spacings run along the insert's own x and y axes, turned by its
+    // rotation.
+    const korvidan::BlockPlacement placement(insert);
+    if (placement.rows() > 0 && placement.columns() > 0) expand_block(b, *record, placement, t, depth);
   }
+  if (insert.attributes.empty()) return;
+  korvidan::Entity& slot = expansion_at(b, depth).attribute;
   for (const korvidan::Attribute& attribute : insert.attributes) {
-    emit_entity(b, korvidan::Entity(attribute), t, depth + 1);
+    if (korvidan::Attribute* held = slot.get_if<korvidan::Attribute>()) {
+      *held = attribute;
+    } else {
+      slot = korvidan::Entity(attribute);
+    }
+    emit_one(b, slot, t, depth + 1, nullptr);
   }
 }
 
-void emit_by_kind(SceneBuilder& b, const korvidan::Entity& e, const Affine2& t, uint64_t depth) {
+void emit_spline_copy(SceneBuilder& b, const Affine2& t, const korvidan::Spline& copy,
+                      const BlockCopyOrigin& origin);
+
+void emit_by_kind(SceneBuilder& b, const korvidan::Entity& e, const Affine2& t, uint64_t depth,
+                  const BlockCopyOrigin* origin) {
   switch (e.kind()) {
     case EntityKind::Line: {
       const auto& r = *e.get_if<kind_index(EntityKind::Line)>();
@@ -250,46 +405,30 @@ void emit_by_kind(SceneBuilder& b, const korvidan::Entity& e, const Affine2& t, 
     case EntityKind::Ellipse:
       emit_ellipse(b, t, *e.get_if<kind_index(EntityKind::Ellipse)>());
       break;
-    case EntityKind::Polyline: {
-      const auto& r = *e.get_if<kind_index(EntityKind::Polyline)>();
-      std::vector<Vector3> points;
-      points.reserve(r.vertices.size());
-      for (const korvidan::PolylinePoint& v : r.vertices) points.push_back(v.location);
-      emit_polyline_points(b, t, points, false);
+    case EntityKind::Polyline:
+      emit_polyline_points(b, t, e.get_if<kind_index(EntityKind::Polyline)>()->vertices, kEveryVertex, false);
       break;
-    }
     case EntityKind::Polyline2D: {
       const auto& r = *e.get_if<kind_index(EntityKind::Polyline2D)>();
       const bool fitted = holds_fitted_vertices(r.vertices);
-      std::vector<BulgeVertex> v;
-      v.reserve(r.vertices.size());
-      for (const korvidan::Polyline2DVertex& p : r.vertices) {
-        if (fitted && is_frame_vertex(p)) continue;
-        v.push_back({p.location.x, p.location.y, p.bulge, p.start_width, p.end_width});
-      }
       const double width = (std::fabs(r.default_start_width) + std::fabs(r.default_end_width)) / 2;
-      emit_bulge_polyline(b, t, v, (r.flags & 1) != 0, width, r.normal, r.elevation);
+      emit_bulge_polyline(
+          b, t, r.vertices,
+          [&](const korvidan::Polyline2DVertex& v) { return !(fitted && is_frame_vertex(v)); },
+          (r.flags & 1) != 0, width, r.normal, r.elevation);
       break;
     }
     case EntityKind::Polyline3D: {
       const auto& r = *e.get_if<kind_index(EntityKind::Polyline3D)>();
       const bool fitted = holds_fitted_vertices(r.vertices);
-      std::vector<Vector3> points;
-      points.reserve(r.vertices.size());
-      for (const korvidan::Polyline3DVertex& v : r.vertices) {
-        if (!(fitted && is_frame_vertex(v))) points.push_back(v.location);
-      }
-      emit_polyline_points(b, t, points, r.closed);
+      emit_polyline_points(
+          b, t, r.vertices,
+          [&](const korvidan::Polyline3DVertex& v) { return !(fitted && is_frame_vertex(v)); }, r.closed);
       break;
     }
     case EntityKind::LwPolyline: {
       const auto& r = *e.get_if<kind_index(EntityKind::LwPolyline)>();
-      std::vector<BulgeVertex> v;
-      v.reserve(r.vertices.size());
-      for (const korvidan::LwPolylineVertex& p : r.vertices) {
-        v.push_back({p.location.x, p.location.y, p.bulge, p.start_width, p.end_width});
-      }
-      emit_bulge_polyline(b, t, v, r.closed, r.constant_width, r.normal, r.elevation);
+      emit_bulge_polyline(b, t, r.vertices, kEveryVertex, r.closed, r.constant_width, r.normal, r.elevation);
       break;
     }
     case EntityKind::Text:
@@ -299,7 +438,11 @@ void emit_by_kind(SceneBuilder& b, const korvidan::Entity& e, const Affine2& t, 
       emit_mtext(b, t, *e.get_if<kind_index(EntityKind::MText)>());
       break;
     case EntityKind::Spline:
-      emit_spline(b, t, *e.get_if<kind_index(EntityKind::Spline)>());
+      if (origin != nullptr) {
+        emit_spline_copy(b, t, *e.get_if<kind_index(EntityKind::Spline)>(), *origin);
+      } else {
+        emit_spline(b, t, *e.get_if<kind_index(EntityKind::Spline)>());
+      }
       break;
     case EntityKind::Hatch:
       hatch_fill(b, t, *e.get_if<kind_index(EntityKind::Hatch)>());
@@ -371,9 +514,8 @@ void emit_by_kind(SceneBuilder& b, const korvidan::Entity& e, const Affine2& t, 
   }
 }
 
-}  // namespace
-
-void emit_entity(SceneBuilder& builder, const korvidan::Entity& entity, const Affine2& t, uint64_t depth) {
+void emit_one(SceneBuilder& builder, const korvidan::Entity& entity, const Affine2& t, uint64_t depth,
+              const BlockCopyOrigin* origin) {
   if (depth > kMaxBlockDepth || builder.primitives_exhausted) return;
   const korvidan::EntityCommon& common = entity.common();
   if (common.invisible) return;
@@ -383,9 +525,15 @@ void emit_entity(SceneBuilder& builder, const korvidan::Entity& entity, const Af
   const Marks marks = marks_of(builder);
   const Pen saved = builder.pen;
   resolve_pen(builder, common, layer);
-  emit_by_kind(builder, entity, t, depth);
+  emit_by_kind(builder, entity, t, depth, origin);
   builder.pen = saved;
   if (builder.clip_window && !output_touches(builder, marks, *builder.clip_window)) take_back(builder, marks);
+}
+
+}  // namespace
+
+void emit_entity(SceneBuilder& builder, const korvidan::Entity& entity, const Affine2& t, uint64_t depth) {
+  emit_one(builder, entity, t, depth, nullptr);
 }
 
 namespace {
@@ -435,13 +583,83 @@ std::optional<nurbs::NurbsCurve> fit_point_curve(const korvidan::Spline& spline)
   return nurbs::interpolate_fit_points(fit);
 }
 
+// Whether a spline is drawn from its control data: 0 < degree < control points.
+bool uses_control_points(const korvidan::Spline& spline) {
+  const std::size_t n = spline.control_points.size();
+  return n > 1 && spline.degree > 0 && static_cast<std::size_t>(spline.degree) < n;
+}
+
+// What cannot be interpolated (a single distinct point, values that are not finite): eight straight
+// pieces between each two fit points (or control points, with fewer than two fit points).
+std::vector<Vector3> straight_pieces(const korvidan::Spline& spline) {
+  const std::vector<Vector3>& source =
+      spline.fit_points.size() >= 2 ? spline.fit_points : spline.control_points;
+  std::vector<Vector3> points;
+  for (std::size_t i = 0; i + 1 < source.size(); ++i) {
+    const Vector3 a = source[i];
+    const Vector3 d = source[i + 1] - a;
+    for (int k = 0; k < 8; ++k) points.push_back(a + d * (k / 8.0));
+  }
+  if (!source.empty()) points.push_back(source.back());
+  return points;
+}
+
+// A segment between each two points, and one back to the first of a closed or periodic spline whose
+// points do not end where they begin.
+void push_spline_points(SceneBuilder& builder, const Affine2& t, const korvidan::Spline& spline,
+                        const std::vector<Vector3>& points) {
+  for (std::size_t i = 0; i + 1 < points.size(); ++i) {
+    push_segment(builder, t, points[i].x, points[i].y, points[i + 1].x, points[i + 1].y, 0.0);
+  }
+  if ((spline.closed || spline.periodic) && points.size() > 2 &&
+      !(points.back().x == points.front().x && points.back().y == points.front().y)) {
+    push_segment(builder, t, points.back().x, points.back().y, points.front().x, points.front().y, 0.0);
+  }
+}
+
+// A spline stored by its fit points, drawn as the curve through them: the build's own when it keeps
+// the curves, else one interpolated for this call into `fresh`. Null when there is none.
+const nurbs::NurbsCurve* curve_through_fit_points(SceneBuilder& builder, const korvidan::Spline& spline,
+                                                  std::optional<nurbs::NurbsCurve>& fresh) {
+  if (builder.fit_point_curves != nullptr) return builder.fit_point_curves->of(spline);
+  fresh = fit_point_curve(spline);
+  return fresh ? &*fresh : nullptr;
+}
+
+// A copy of a block's spline. One stored by its fit points is the block's curve placed by the copy's
+// matrix: the curve through the block's fit points (interpolated once per build) with its control
+// points mapped, so that its copies are not interpolated again, and a placement that scales unevenly
+// or turns places the curve with its end tangents. The copy's fit points, the block's mapped, give
+// its size. One stored by its control points is drawn from the copy, whose control points the
+// matrix has mapped already.
+void emit_spline_copy(SceneBuilder& b, const Affine2& t, const korvidan::Spline& copy,
+                      const BlockCopyOrigin& origin) {
+  const korvidan::Spline* block_spline = origin.block_entity->get_if<korvidan::Spline>();
+  if (uses_control_points(copy) || block_spline == nullptr) {
+    emit_spline(b, t, copy);
+    return;
+  }
+  std::optional<nurbs::NurbsCurve> fresh;
+  const nurbs::NurbsCurve* block_curve = curve_through_fit_points(b, *block_spline, fresh);
+  if (block_curve == nullptr) {
+    push_spline_points(b, t, copy, straight_pieces(copy));
+    return;
+  }
+  const korvidan::Matrix4& cell = *origin.cell;
+  const nurbs::NurbsCurve placed = block_curve->mapped([&](Vector3 p) { return cell.transform_point(p); });
+  push_spline_points(b, t, copy, sample_spline(b, t, placed, copy.fit_points));
+}
+
 }  // namespace
 
+const nurbs::NurbsCurve* FitPointCurves::of(const korvidan::Spline& spline) {
+  const auto [at, added] = by_spline.try_emplace(&spline);
+  if (added) at->second = fit_point_curve(spline);
+  return at->second ? &*at->second : nullptr;
+}
+
 void emit_spline(SceneBuilder& builder, const Affine2& t, const korvidan::Spline& spline) {
-  const std::size_t n = spline.control_points.size();
-  const int32_t p = spline.degree;
-  std::vector<Vector3> points;
-  if (n > 1 && p > 0 && static_cast<std::size_t>(p) < n) {
+  if (uses_control_points(spline)) {
     // Every curve point blends some control points, and a blend with a non-finite coordinate is
     // not finite in that coordinate, whatever the weights: when each control point has an x or a
     // y that is not finite, so has every point, and no segment would be kept. Such curves come
@@ -450,6 +668,7 @@ void emit_spline(SceneBuilder& builder, const Affine2& t, const korvidan::Spline
                     [](const Vector3& c) { return !std::isfinite(c.x) || !std::isfinite(c.y); })) {
       return;
     }
+    const std::size_t n = spline.control_points.size();
     std::optional<std::vector<double>> weights;
     if (spline.weights.size() == n) {
       weights = spline.weights;
@@ -458,30 +677,16 @@ void emit_spline(SceneBuilder& builder, const Affine2& t, const korvidan::Spline
       }
     }
     const std::optional<nurbs::NurbsCurve> curve = nurbs::NurbsCurve::create(
-        static_cast<std::size_t>(p), spline.control_points, spline.knots, std::move(weights));
-    if (!curve) return;
-    points = sample_spline(builder, t, *curve, spline.control_points);
-  } else if (const std::optional<nurbs::NurbsCurve> fitted = fit_point_curve(spline)) {
-    points = sample_spline(builder, t, *fitted, spline.fit_points);
-  } else {
-    // What cannot be interpolated (a single distinct point, values that are not finite) is drawn
-    // as straight pieces.
-    const std::vector<Vector3>& source =
-        spline.fit_points.size() >= 2 ? spline.fit_points : spline.control_points;
-    for (std::size_t i = 0; i + 1 < source.size(); ++i) {
-      const Vector3 a = source[i];
-      const Vector3 d = source[i + 1] - a;
-      for (int k = 0; k < 8; ++k) points.push_back(a + d * (k / 8.0));
-    }
-    if (!source.empty()) points.push_back(source.back());
+        static_cast<std::size_t>(spline.degree), spline.control_points, spline.knots, std::move(weights));
+    if (curve)
+      push_spline_points(builder, t, spline, sample_spline(builder, t, *curve, spline.control_points));
+    return;
   }
-  for (std::size_t i = 0; i + 1 < points.size(); ++i) {
-    push_segment(builder, t, points[i].x, points[i].y, points[i + 1].x, points[i + 1].y, 0.0);
-  }
-  if ((spline.closed || spline.periodic) && points.size() > 2 &&
-      !(points.back().x == points.front().x && points.back().y == points.front().y)) {
-    push_segment(builder, t, points.back().x, points.back().y, points.front().x, points.front().y, 0.0);
-  }
+  std::optional<nurbs::NurbsCurve> fresh;
+  const nurbs::NurbsCurve* curve = curve_through_fit_points(builder, spline, fresh);
+  push_spline_points(
+      builder, t, spline,
+      curve != nullptr ? sample_spline(builder, t, *curve, spline.fit_points) : straight_pieces(spline));
 }
 
 }  // namespace orvane::preview

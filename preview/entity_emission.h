@@ -4,11 +4,19 @@
 // when it is invisible or its layer is off or frozen; otherwise its pen (colour, scene layer, line
 // weight) is resolved, it is drawn by kind, the caller's pen is put back, and with a clip window
 // everything it produced is taken back again when none of it touches the window. Block references
-// are expanded through explode_insert one MINSERT cell at a time, at most 32 levels deep, never a
-// block inside itself, and within the build's budget of block-entity copies.
+// are expanded one MINSERT cell at a time, at most 32 levels deep, never a block inside itself, and
+// within the build's budget of block copies: the entities of the block that give a copy are
+// gathered once per reference, each handle that gives none (BLOCK, ENDBLK, ATTDEF, a handle naming
+// no entity) counts once per reference against the budget, and each copy in each cell counts one.
+// Copies are made into storage kept from reference to reference, a copy that drew nothing in the
+// first cell of a reference is not made again in the others (it is charged as the first), and no
+// further copy is made once the primitive budget is spent.
 
 #include <cstdint>
+#include <optional>
+#include <unordered_map>
 
+#include "nurbs/nurbs.h"
 #include "preview/primitives.h"
 #include "preview/scene_builder.h"
 
@@ -28,5 +36,16 @@ void emit_entity(SceneBuilder& builder, const korvidan::Entity& entity, const Af
 // distinct fit point, values that are not finite) gets eight straight pieces between each pair of
 // its fit points (or control points).
 void emit_spline(SceneBuilder& builder, const Affine2& t, const korvidan::Spline& spline);
+
+// The curves through the fit points of the drawing's splines that are stored by their fit points
+// alone, each interpolated once per build, by the drawing's spline record; none where the points
+// cannot be interpolated. A copy of a block's spline is the block's curve placed by the copy's
+// matrix, sampled without interpolating again.
+struct FitPointCurves {
+  std::unordered_map<const korvidan::Spline*, std::optional<nurbs::NurbsCurve>> by_spline;
+
+  // The curve of the spline, interpolated on first request; null when there is none.
+  const nurbs::NurbsCurve* of(const korvidan::Spline& spline);
+};
 
 }  // namespace orvane::preview

@@ -122,7 +122,8 @@ class SceneEstimate {
  private:
   struct Block {
     uint64_t segments = 0;
-    uint64_t entities = 0;
+    uint64_t copied = 0;   // entities copied into each cell
+    uint64_t skipped = 0;  // handles that give no copy, charged once per reference
     SceneBox box;
   };
 
@@ -278,20 +279,29 @@ class SceneEstimate {
       // Placeholder first: a block inside itself counts nothing.
       blocks_.emplace(record->handle, Block{});
       const Figures figures = of_list(record->entity_handles, true, depth + 1);
-      known = blocks_
-                  .insert_or_assign(record->handle,
-                                    Block{figures.segments, record->entity_handles.size(), figures.box})
-                  .first;
+      std::vector<const korvidan::Entity*> copied;
+      const std::size_t skipped = korvidan::gather_block_entities(document_, *record, copied);
+      known =
+          blocks_
+              .insert_or_assign(record->handle, Block{figures.segments, copied.size(), skipped, figures.box})
+              .first;
     }
     const Block& block = known->second;
-    const bool is_array = insert.is_minsert || insert.column_count > 1 || insert.row_count > 1;
-    const uint64_t rows = is_array ? insert.row_count : 1;
-    const uint64_t columns = is_array ? insert.column_count : 1;
+    const korvidan::BlockPlacement placement(insert);
+    const uint64_t rows = placement.rows();
+    const uint64_t columns = placement.columns();
     if (rows == 0 || columns == 0) return 0;
     place_block_box(insert, block.box, rows, columns, box);
-    uint64_t cells = rows * columns;
-    cells = std::min(cells, copies_left_ / std::max<uint64_t>(block.entities, 1));
-    copies_left_ -= std::min(copies_left_, korvidan::saturating_mul(cells, block.entities));
+    // Charged as the emission charges a reference: the handles that give no copy once, the copies
+    // once per cell.
+    if (block.skipped > copies_left_) {
+      copies_left_ = 0;
+      return 0;
+    }
+    copies_left_ -= block.skipped;
+    if (block.copied == 0) return 0;
+    const uint64_t cells = std::min(rows * columns, copies_left_ / block.copied);
+    copies_left_ -= cells * block.copied;
     return korvidan::saturating_mul(cells, block.segments);
   }
 
@@ -422,12 +432,13 @@ void reserve_segments(SegmentStore& segments, uint64_t count) {
 // One build with the given way of cutting curves: the fixed counts, or by size with a tolerance.
 BuiltScene build_once(const korvidan::Document& document, std::optional<ClipWindow> clip_window,
                       const BuildLimits& limits, std::optional<double> coarse_tolerance, SegmentStore storage,
-                      uint64_t expected_segments) {
+                      uint64_t expected_segments, FitPointCurves& fit_point_curves) {
   SceneBuilder builder;
   builder.document = &document;
   builder.clip_window = clip_window;
   builder.limits = limits;
   builder.coarse_tolerance = coarse_tolerance;
+  builder.fit_point_curves = &fit_point_curves;
   storage.clear();
   builder.scene.segments = std::move(storage);
 
@@ -498,9 +509,11 @@ BuiltScene build_scene(const korvidan::Document& document, std::optional<ClipWin
   if (clip_window)
     extents = SceneBox{clip_window->min_x, clip_window->min_y, clip_window->max_x, clip_window->max_y};
   const uint64_t budget = limits.budget.segments;
+  // The curves through fit points, interpolated once for both ways of cutting curves.
+  FitPointCurves fit_point_curves;
   if (estimate.segments <= budget) {
-    BuiltScene fine =
-        build_once(document, clip_window, limits, std::nullopt, std::move(storage), estimate.segments);
+    BuiltScene fine = build_once(document, clip_window, limits, std::nullopt, std::move(storage),
+                                 estimate.segments, fit_point_curves);
     // The estimate leaves out what it cannot foresee (hatch patterns, spline samples beyond their
     // least): a scene that ran out of segments all the same is cut by size after all.
     if (!fine.segment_budget_spent) return fine;
@@ -510,7 +523,8 @@ BuiltScene build_scene(const korvidan::Document& document, std::optional<ClipWin
     }
     storage = std::move(fine.scene.segments);
   }
-  return build_once(document, clip_window, limits, coarse_tolerance(extents), std::move(storage), budget);
+  return build_once(document, clip_window, limits, coarse_tolerance(extents), std::move(storage), budget,
+                    fit_point_curves);
 }
 
 }  // namespace orvane::preview

@@ -6,9 +6,10 @@
 // construction and the working state that every producer of primitives shares: the clip window,
 // the two extents boxes, the pen and the picture state.
 //
-// A build is bounded whatever the drawing holds: at most 1,000,000 block-entity copies (block
-// references nested to 32 levels, MINSERT arrays cell by cell, no block inside itself), at most
-// 64 million primitives (segments, texts and fill points), text and layer-name pools below 2^32
+// A build is bounded whatever the drawing holds: at most 1,000,000 block copies (block references
+// nested to 32 levels, MINSERT arrays cell by cell, no block inside itself; each copy of a block
+// entity counts one, and each handle of a block that gives no copy counts one per reference), at
+// most 64 million primitives (segments, texts and fill points), text and layer-name pools below 2^32
 // UTF-16 units, and the scene budget (SceneBudget). What a limit leaves out is said in BuiltScene.
 //
 // The scene budget is what the scene's reader can take. Before it draws, the builder counts the
@@ -25,6 +26,7 @@
 #include <functional>
 #include <limits>
 #include <map>
+#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -122,7 +124,9 @@ inline constexpr double kCoarsePixelFraction = 0.25;
 
 // The limits of one build.
 struct BuildLimits {
-  uint64_t block_copies = 1'000'000;  // block entities copied into the scene through block references
+  // Block copies: block entities copied into the scene through block references, and the handles
+  // of the blocks that give no copy, once per reference.
+  uint64_t block_copies = 1'000'000;
   uint64_t primitives = kDefaultPrimitiveBudget;  // segments, texts and fill points together
   uint64_t pool_units = uint64_t{1} << 32;        // UTF-16 units of the text pool and of the layer-name pool
   SceneBudget budget = kDefaultSceneBudget;
@@ -177,6 +181,15 @@ struct AngleSteps {
   std::vector<std::array<double, 2>> cos_sin;  // entry i - 1 holds cos and sin of angle i
 };
 
+// The block expansions of the emission (entity_emission.cpp): storage that block copies reuse from
+// one reference to the next.
+struct BlockExpansions;
+struct BlockExpansionsDeleter {
+  void operator()(BlockExpansions* expansions) const;
+};
+// The curves of the drawing's fit-point splines, interpolated once per build (entity_emission.h).
+struct FitPointCurves;
+
 // Hashes layer names without making a string of each name looked up.
 struct LayerNameHash {
   using is_transparent = void;
@@ -196,9 +209,11 @@ struct SceneBuilder {
   SceneBox drawn_extents;
   Pen pen;
 
-  // Block references: the block records being expanded (outermost first) and the copies so far.
+  // Block references: the block records being expanded (outermost first), the copies so far (the
+  // handles that gave no copy included) and the storage of the copies.
   std::vector<uint64_t> block_stack;
   uint64_t block_copies = 0;
+  std::unique_ptr<BlockExpansions, BlockExpansionsDeleter> block_expansions;
   uint64_t primitives = 0;
   bool block_copies_exhausted = false;
   bool primitives_exhausted = false;
@@ -210,6 +225,7 @@ struct SceneBuilder {
 
   // Set when curves are cut by their size: the chord error a piece may have, in scene units.
   std::optional<double> coarse_tolerance;
+  FitPointCurves* fit_point_curves = nullptr;  // the build's, shared by its passes
   // The snapshot bytes counted against the budget so far; a clip rollback sets them to what the
   // scene then holds.
   uint64_t bytes = 0;

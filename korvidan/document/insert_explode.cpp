@@ -4,6 +4,7 @@
 #include <cmath>
 #include <cstdint>
 #include <numbers>
+#include <type_traits>
 #include <utility>
 
 #include "korvidan/document/document.h"
@@ -82,23 +83,30 @@ Arc arc_under(const Arc& arc, const Matrix4& m) {
   return out;
 }
 
-Entity emit(const Entity& source, const Matrix4& m, bool uniform_xy) {
-  if (const Circle* circle = source.get_if<kind_index(EntityKind::Circle)>()) {
-    Ellipse e =
-        ellipse_of(circle->common, circle->center, circle->radius, circle->normal, 0.0, 2 * std::numbers::pi);
-    transform_ellipse(e, m);
-    return Entity{std::move(e)};
+// `to` becomes a copy of `from`. Records of the same kind are assigned member by member, so the
+// lists of `to` keep their storage; a record of another kind is replaced whole.
+template <std::size_t... I>
+void assign_record(Entity& to, const Entity& from, std::index_sequence<I...>) {
+  const std::size_t kind = from.index();
+  static_cast<void>(((kind == I && (static_cast<void>(to.get<I>() = from.get<I>()), true)) || ...));
+}
+
+void assign_entity(Entity& to, const Entity& from) {
+  if (to.index() == from.index()) {
+    assign_record(to, from, std::make_index_sequence<kEntityKindCount>{});
+  } else {
+    to = from;
   }
-  if (const Arc* arc = source.get_if<kind_index(EntityKind::Arc)>()) {
-    if (uniform_xy) return Entity{arc_under(*arc, m)};
-    Ellipse e =
-        ellipse_of(arc->common, arc->center, arc->radius, arc->normal, arc->start_angle, arc->end_angle);
-    transform_ellipse(e, m);
-    return Entity{std::move(e)};
+}
+
+template <class R>
+void assign_entity(Entity& to, R&& record) {
+  using Record = std::remove_cvref_t<R>;
+  if (Record* held = to.get_if<Record>()) {
+    *held = std::forward<R>(record);
+  } else {
+    to = Entity{std::forward<R>(record)};
   }
-  Entity copy = source;
-  copy.as_ops().transform(m);
-  return copy;
 }
 
 void inherit_from(const Insert& insert, Entity& entity) {
@@ -115,30 +123,26 @@ void inherit_from(const Insert& insert, Entity& entity) {
 InsertExplosion explode_block(const Insert& insert, std::span<const Entity* const> block,
                               std::size_t max_copies) {
   InsertExplosion out;
+  const BlockPlacement placement(insert);
   const auto per_cell = static_cast<uint64_t>(block.size());
-  const bool is_array = insert.column_count >= 2 || insert.row_count >= 2 || insert.is_minsert;
-  const uint64_t rows = is_array ? insert.row_count : 1;
-  const uint64_t columns = is_array ? insert.column_count : 1;
+  const uint64_t rows = placement.rows();
+  const uint64_t columns = placement.columns();
   if (per_cell == 0 || rows == 0 || columns == 0) return out;
 
   // At most 65535 x 65535 cells, so the product fits in 64 bits for any block size. The reservation
   // never exceeds the default budget, whatever budget the caller gives; growth takes over beyond it.
   const uint64_t due = rows * columns * per_cell;
   out.entities.reserve(static_cast<std::size_t>(std::min<uint64_t>({due, max_copies, kDefaultExplodeLimit})));
-  const bool uniform_xy = std::fabs(std::fabs(insert.x_scale) - std::fabs(insert.y_scale)) < kScaleTolerance;
 
   for (uint64_t i = 0; i < rows; ++i) {
     for (uint64_t j = 0; j < columns; ++j) {
-      const Matrix4 m =
-          insertion_matrix(insert, is_array ? array_cell_point(insert, i, j) : insert.insertion_point);
+      const Matrix4 m = placement.cell_matrix(i, j);
       for (const Entity* source : block) {
         if (out.entities.size() >= max_copies) {
           out.cut = true;
           return out;
         }
-        Entity copy = emit(*source, m, uniform_xy);
-        inherit_from(insert, copy);
-        out.entities.push_back(std::move(copy));
+        placement.place(*source, m, out.entities.emplace_back());
       }
     }
   }
@@ -160,14 +164,60 @@ Vector3 array_cell_point(const Insert& insert, uint64_t row, uint64_t column) {
   return {p.x + (dx * c - dy * s), p.y + (dx * s + dy * c), p.z};
 }
 
+std::size_t gather_block_entities(const Document& document, const BlockRecord& record,
+                                  std::vector<const Entity*>& out, std::size_t most_skipped) {
+  out.clear();
+  std::size_t skipped = 0;
+  for (const Handle h : record.entity_handles) {
+    const Entity* e = document.entity(h);
+    if (e != nullptr && !emits_nothing(e->kind())) {
+      out.push_back(e);
+    } else if (++skipped > most_skipped) {
+      break;
+    }
+  }
+  return skipped;
+}
+
+BlockPlacement::BlockPlacement(const Insert& insert)
+    : insert_(insert),
+      is_array_(insert.column_count >= 2 || insert.row_count >= 2 || insert.is_minsert),
+      rows_(is_array_ ? insert.row_count : 1),
+      columns_(is_array_ ? insert.column_count : 1),
+      uniform_xy_(std::fabs(std::fabs(insert.x_scale) - std::fabs(insert.y_scale)) < kScaleTolerance) {}
+
+Matrix4 BlockPlacement::cell_matrix(uint64_t row, uint64_t column) const {
+  return insertion_matrix(insert_,
+                          is_array_ ? array_cell_point(insert_, row, column) : insert_.insertion_point);
+}
+
+void BlockPlacement::place(const Entity& source, const Matrix4& m, Entity& copy) const {
+  if (const Circle* circle = source.get_if<kind_index(EntityKind::Circle)>()) {
+    Ellipse e =
+        ellipse_of(circle->common, circle->center, circle->radius, circle->normal, 0.0, 2 * std::numbers::pi);
+    transform_ellipse(e, m);
+    assign_entity(copy, std::move(e));
+  } else if (const Arc* arc = source.get_if<kind_index(EntityKind::Arc)>()) {
+    if (uniform_xy_) {
+      assign_entity(copy, arc_under(*arc, m));
+    } else {
+      Ellipse e =
+          ellipse_of(arc->common, arc->center, arc->radius, arc->normal, arc->start_angle, arc->end_angle);
+      transform_ellipse(e, m);
+      assign_entity(copy, std::move(e));
+    }
+  } else {
+    assign_entity(copy, source);
+    copy.as_ops().transform(m);
+  }
+  inherit_from(insert_, copy);
+}
+
 InsertExplosion explode_insert(const Document& document, const Insert& insert, std::size_t max_copies) {
   const BlockRecord* record = document.block_record(insert.block_name);
   if (record == nullptr) return {};
   std::vector<const Entity*> block;
-  for (const Handle h : record->entity_handles) {
-    const Entity* e = document.entity(h);
-    if (e != nullptr && !emits_nothing(e->kind())) block.push_back(e);
-  }
+  gather_block_entities(document, *record, block);
   return explode_block(insert, block, max_copies);
 }
 

@@ -1,7 +1,9 @@
 #pragma once
 
 // INSERT and MINSERT: the matrix of one insertion and the explosion of a block reference into
-// world-placed copies of its block's entities, one set per cell of a MINSERT array.
+// world-placed copies of its block's entities, one set per cell of a MINSERT array. The explosion is
+// made of two parts that a caller walking many cells uses alone: the block's entities that give a
+// copy, gathered once per reference, and a block placement that copies one of them into one cell.
 
 #include <cstddef>
 #include <cstdint>
@@ -14,6 +16,7 @@
 namespace korvidan {
 
 class Document;
+struct BlockRecord;
 
 // The most copies one explosion makes unless the caller gives a smaller budget; the preview's
 // limit on the entities it visits.
@@ -48,6 +51,37 @@ InsertExplosion explode_insert(const Document& document, const Insert& insert,
 // when on layer "0", and its colour and line weight where they are ByBlock.
 InsertExplosion transform_block_entities(const Insert& insert, std::span<const Entity> block_entities,
                                          std::size_t max_copies = kDefaultExplodeLimit);
+
+// The entities of the block that give a copy, in block order, into `out` (emptied first): every
+// entity that a handle of the record names, but BLOCK, ENDBLK and ATTDEF. Returns how many handles
+// give no copy (those kinds, and handles that name no entity). The walk stops once more than
+// `most_skipped` of them are met: the result is then above `most_skipped` and `out` incomplete.
+std::size_t gather_block_entities(const Document& document, const BlockRecord& record,
+                                  std::vector<const Entity*>& out, std::size_t most_skipped = SIZE_MAX);
+
+// The placement of a block by one reference: its cells (one, or the rows and columns of an array),
+// the matrix of each, and the copy of a block entity into a cell. The insert must outlive it.
+class BlockPlacement {
+ public:
+  explicit BlockPlacement(const Insert& insert);
+
+  uint64_t rows() const { return rows_; }
+  uint64_t columns() const { return columns_; }
+  // The matrix of the cell: insert_transform with the insertion point of the cell.
+  Matrix4 cell_matrix(uint64_t row, uint64_t column) const;
+  // Makes `copy` the copy of a block entity (not BLOCK, ENDBLK or ATTDEF) for the cell of that matrix,
+  // as transform_block_entities makes it. Where `copy` already holds a record of the kind it becomes,
+  // that record is overwritten, so its lists keep their storage: copying the same block entity into
+  // cell after cell allocates nothing once the first copy is made.
+  void place(const Entity& source, const Matrix4& cell, Entity& copy) const;
+
+ private:
+  const Insert& insert_;
+  bool is_array_;
+  uint64_t rows_;
+  uint64_t columns_;
+  bool uniform_xy_;
+};
 
 // Maps an ellipse through a matrix as its kind's transform does: the record's axes become the
 // principal axes of the image (the major the longer one, the parameters moved by the turn between

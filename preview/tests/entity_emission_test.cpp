@@ -3,13 +3,17 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstddef>
 #include <limits>
 #include <numbers>
+#include <optional>
 #include <string>
 #include <vector>
 
 #include <gtest/gtest.h>
 
+#include "nurbs/fit_points.h"
+#include "preview/tests/allocation_probe.h"
 #include "preview/tests/scene_fixture.h"
 
 namespace orvane::preview {
@@ -255,6 +259,166 @@ TEST(EntityEmission, PlacesWhatTheDrawingPlaces) {
     EXPECT_NEAR(cells.segments[i].y1, 10.0 * i, 1e-9) << "cell " << i;
     EXPECT_NEAR(cells.segments[i].y2, 10.0 * i + 1, 1e-9) << "the block turns with it";
   }
+}
+
+// A hatch whose one boundary path the fill passes over (flag 8): ten spline edges of eleven control
+// points each, copied with every copy of it and never traced.
+korvidan::Entity hatch_drawing_nothing() {
+  korvidan::Hatch h;
+  korvidan::HatchBoundaryPath path;
+  path.flags = 8;
+  for (int e = 0; e < 10; ++e) {
+    korvidan::HatchSplineEdge edge;
+    edge.degree = 3;
+    for (int i = 0; i < 11; ++i) edge.control_points.push_back({1.0 * i, 1.0 * e, 1});
+    path.edges.push_back(edge);
+  }
+  h.boundary_paths.push_back(path);
+  return korvidan::Entity(h);
+}
+
+// A polyline of points that are not finite: none of its segments is kept.
+korvidan::Entity polyline_drawing_nothing() {
+  korvidan::LwPolyline p;
+  for (int i = 0; i < 8; ++i) p.vertices.push_back({{std::nan(""), 1.0 * i}, 0.0, 0.0, 0.0, 0});
+  return korvidan::Entity(p);
+}
+
+// How many memory blocks a build asks for, with the budget of block copies given.
+std::size_t blocks_asked_for(const korvidan::Document& doc, uint64_t block_copies, bool& copies_spent) {
+  BuildLimits limits;
+  limits.block_copies = block_copies;
+  AllocationCount count;
+  const BuiltScene built = build_scene(doc, std::nullopt, limits);
+  copies_spent = built.block_copies_exhausted;
+  return count.blocks();
+}
+
+// Block copies do not allocate, whether they draw or not: a build whose budget lets it make a
+// hundred times more copies of the same blocks asks for no more memory blocks. The copies that draw
+// nothing (a hatch whose boundary is passed over, a polyline of points that are not finite, an array
+// of a block of such) cost some 5 KB each before.
+TEST(EntityEmission, BlockCopiesAllocateNothing) {
+  if (!AllocationCount::available()) GTEST_SKIP() << "allocations are counted under the address sanitizer";
+  korvidan::Document blank;
+  const korvidan::Handle inner = add_block(blank, "Inner");
+  add(blank, hatch_drawing_nothing(), inner);
+  add(blank, polyline_drawing_nothing(), inner);
+  const korvidan::Handle outer = add_block(blank, "Outer");
+  korvidan::Insert inner_array("Inner", {0, 0, 0});
+  inner_array.is_minsert = true;
+  inner_array.column_count = 4;
+  inner_array.row_count = 4;
+  add(blank, korvidan::Entity(inner_array), outer);
+  add(blank, hatch_drawing_nothing(), outer);
+  add(blank, polyline_drawing_nothing(), outer);
+
+  korvidan::Document drawn;
+  const korvidan::Handle shape = add_block(drawn, "Outer");
+  add(drawn, line(0, 0, 1, 0), shape);
+  add(drawn, lwpolyline(3, true, 0.5), shape);
+  add(drawn, hatch_drawing_nothing(), shape);
+
+  struct Case {
+    const korvidan::Document* doc;
+    const char* why;
+  };
+  const Case cases[] = {{&blank, "copies that draw nothing"}, {&drawn, "copies of a line and a polyline"}};
+  for (const Case& c : cases) {
+    korvidan::Document doc = *c.doc;
+    korvidan::Insert array("Outer", {0, 0, 0});
+    array.is_minsert = true;
+    array.column_count = 200;
+    array.row_count = 300;
+    array.column_spacing = 10;
+    array.row_spacing = 10;
+    add(doc, korvidan::Entity(array));
+    add(doc, line(0, 0, 5, 5));
+    bool spent_small = false;
+    bool spent_large = false;
+    const std::size_t small = blocks_asked_for(doc, 1'000, spent_small);
+    const std::size_t large = blocks_asked_for(doc, 100'000, spent_large);
+    EXPECT_TRUE(spent_small && spent_large) << c.why << ": both builds make all the copies they may";
+    EXPECT_EQ(large, small) << c.why;
+  }
+}
+
+// Copies that draw nothing count against the budget of block copies as though they were drawn: a
+// 10 x 10 array of a block holding a 4 x 4 array of a block that draws nothing takes 100 x (1 + 16)
+// = 1,700 copies, whichever of them are made, and a 100-cell array of a line after it gets what is
+// left.
+TEST(EntityEmission, CopiesThatDrawNothingCountAsMade) {
+  korvidan::Document doc;
+  add(doc, polyline_drawing_nothing(), add_block(doc, "Inner"));
+  korvidan::Insert inner("Inner", {0, 0, 0});
+  inner.is_minsert = true;
+  inner.column_count = 4;
+  inner.row_count = 4;
+  add(doc, korvidan::Entity(inner), add_block(doc, "Outer"));
+  korvidan::Insert outer("Outer", {0, 0, 0});
+  outer.is_minsert = true;
+  outer.column_count = 10;
+  outer.row_count = 10;
+  add(doc, korvidan::Entity(outer));
+  add(doc, line(0, 0, 1, 0), add_block(doc, "Line"));
+  korvidan::Insert lines("Line", {0, 0, 0});
+  lines.is_minsert = true;
+  lines.column_count = 100;
+  lines.column_spacing = 2;
+  add(doc, korvidan::Entity(lines));
+
+  struct Case {
+    uint64_t budget;
+    std::size_t lines;
+    bool cut;
+  };
+  const Case cases[] = {{1'000, 0, true}, {1'750, 50, true}, {1'800, 100, false}};
+  for (const Case& c : cases) {
+    BuildLimits limits;
+    limits.block_copies = c.budget;
+    const BuiltScene built = build_scene(doc, std::nullopt, limits);
+    EXPECT_EQ(built.scene.segments.size(), c.lines) << c.budget;
+    EXPECT_EQ(built.block_copies_exhausted, c.cut) << c.budget;
+  }
+}
+
+// A spline stored by its fit points is interpolated once per build, however many copies of its
+// block the build draws: what drawing it costs beyond drawing the same curve stored by its control
+// points does not grow with the copies.
+TEST(EntityEmission, AFitPointSplineIsInterpolatedOncePerBuild) {
+  if (!AllocationCount::available()) GTEST_SKIP() << "allocations are counted under the address sanitizer";
+  korvidan::Spline fitted;
+  for (int i = 0; i < 200; ++i) fitted.fit_points.push_back({i + 0.3 * (i % 3), 2.0 * (i % 5), 0});
+  nurbs::FitPoints fit;
+  fit.points = fitted.fit_points;
+  const std::optional<nurbs::NurbsCurve> curve = nurbs::interpolate_fit_points(fit);
+  ASSERT_TRUE(curve.has_value());
+  korvidan::Spline stored;
+  stored.degree = 3;
+  stored.knots = curve->knots();
+  stored.control_points = curve->control_points();
+
+  auto extra_for_fit_points = [&](uint16_t cells) {
+    std::size_t blocks[2] = {};
+    for (int form = 0; form < 2; ++form) {
+      korvidan::Document doc;
+      add(doc, korvidan::Entity(form == 0 ? fitted : stored), add_block(doc, "Curve"));
+      korvidan::Insert array("Curve", {0, 0, 0});
+      array.is_minsert = true;
+      array.column_count = cells;
+      array.row_spacing = 50;
+      array.column_spacing = 300;
+      add(doc, korvidan::Entity(array));
+      AllocationCount count;
+      const BuiltScene built = build_scene(doc, std::nullopt);
+      blocks[form] = count.blocks();
+      EXPECT_GT(built.scene.segments.size(), 600u * cells);
+    }
+    return static_cast<std::ptrdiff_t>(blocks[0]) - static_cast<std::ptrdiff_t>(blocks[1]);
+  };
+  const std::ptrdiff_t one = extra_for_fit_points(1);
+  EXPECT_GT(one, 0) << "interpolating takes memory";
+  EXPECT_EQ(extra_for_fit_points(20), one);
 }
 
 }  // namespace entity_emission_test

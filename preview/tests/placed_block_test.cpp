@@ -1,12 +1,14 @@
 // What a user sees of a placed block is the drawing: every planar kind drawn through a block
 // reference that mirrors, scales unevenly or lies in a plane seen from below, and through a mirrored
 // reference nested in another. Each row places one block entity; what the scene holds is compared
-// with the entity's own samples mapped by the placement's matrix, written out by hand below.
+// with the entity's own samples mapped by the placement's matrix, written out by hand below (those of
+// a spline stored by its fit points taken from the curve through them).
 #include <algorithm>
 #include <cmath>
 #include <functional>
 #include <limits>
 #include <numbers>
+#include <optional>
 #include <string>
 #include <utility>
 #include <vector>
@@ -15,6 +17,7 @@
 
 #include "korvidan/document/document.h"
 #include "korvidan/entities/entity.h"
+#include "nurbs/fit_points.h"
 #include "preview/scene_builder.h"
 #include "preview/tests/scene_fixture.h"
 #include "preview/tests/test_support.h"
@@ -78,6 +81,14 @@ korvidan::Hatch cap_hatch(korvidan::HatchEdge curve, Vector2 from, Vector2 to, V
   path.edges.push_back(chord);
   h.boundary_paths.push_back(path);
   return h;
+}
+
+korvidan::Spline fit_point_spline() {
+  korvidan::Spline s;
+  s.fit_points = {{0, 0, 0}, {0.5, 1, 0}, {0.75, 1.1, 0}, {2, 0.5, 0}, {2.25, 1.5, 0}};
+  s.start_tangent = {0, 1, 0};
+  s.end_tangent = {1, 0, 0};
+  return s;
 }
 
 std::vector<Kind> kinds() {
@@ -217,6 +228,26 @@ std::vector<Kind> kinds() {
        [] {
          Expected e;
          e.paths = {{{1, 0, 0}, {1, 2, 0}, {1, 2, 1}}};
+         return e;
+       },
+       false},
+      {"fit-point SPLINE",
+       // Stored by its fit points alone, unevenly spaced, with end tangents: the block's curve through
+       // them, placed as a whole. (Interpolating the placed fit points instead would space them anew
+       // under an uneven scale, and the tangents would not turn.)
+       [](Vector3) { return Entity(fit_point_spline()); },
+       [] {
+         const korvidan::Spline s = fit_point_spline();
+         nurbs::FitPoints fit;
+         fit.points = s.fit_points;
+         fit.start_tangent = s.start_tangent;
+         fit.end_tangent = s.end_tangent;
+         const std::optional<nurbs::NurbsCurve> curve = nurbs::interpolate_fit_points(fit);
+         Expected e;
+         if (curve) {
+           const double end = curve->knots().back();
+           e.paths = {samples(0, end, [&](double t) { return curve->point_at(t); })};
+         }
          return e;
        },
        false},

@@ -183,6 +183,47 @@ TEST(SceneBuilder, BlockReferencesAreBoundedByOneBudget) {
   EXPECT_FALSE(build_scene(hollow, std::nullopt).block_copies_exhausted);
 }
 
+// The handles of a block that give no copy (here 999 attribute definitions beside one line) count
+// against the budget of block copies once per reference, the line once per cell: the walk over the
+// definitions is made once per reference, and a drawing cannot make it without bound by referring to
+// such a block many times.
+TEST(SceneBuilder, HandlesThatGiveNoCopyCountOncePerReference) {
+  korvidan::Document doc;
+  const korvidan::Handle tags = add_block(doc, "Tags");
+  for (int i = 0; i < 999; ++i)
+    add(doc, korvidan::Entity(korvidan::AttributeDefinition("T", "Prompt", "")), tags);
+  add(doc, line(0, 0, 1, 0), tags);
+  korvidan::Insert array("Tags", {0, 0, 0});
+  array.is_minsert = true;
+  array.column_count = 10;
+  array.row_count = 10;
+  array.column_spacing = 2;
+  array.row_spacing = 2;
+
+  struct Case {
+    int references;  // single references, or one 10 x 10 array when 0
+    uint64_t budget;
+    std::size_t lines;
+    bool cut;
+    const char* why;
+  };
+  const Case cases[] = {
+      {15, 10'000, 10, true, "each reference takes 999 + 1: the tenth spends the budget"},
+      {0, 1'050, 51, true, "999 once, then one a cell: 51 cells"},
+      {0, 1'099, 100, false, "999 + 100 cells: exactly the budget"},
+  };
+  for (const Case& c : cases) {
+    korvidan::Document d = doc;
+    if (c.references == 0) add(d, korvidan::Entity(array));
+    for (int i = 0; i < c.references; ++i) add(d, insert("Tags", 2.0 * i, 0));
+    BuildLimits limits;
+    limits.block_copies = c.budget;
+    const BuiltScene built = build_scene(d, std::nullopt, limits);
+    EXPECT_EQ(built.scene.segments.size(), c.lines) << c.why;
+    EXPECT_EQ(built.block_copies_exhausted, c.cut) << c.why;
+  }
+}
+
 TEST(SceneBuilder, PrimitivesAndPoolsAreBounded) {
   korvidan::Document doc;
   for (int i = 0; i < 10; ++i) add(doc, circle(i * 3, 0, 1));  // 96 segments each

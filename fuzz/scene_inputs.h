@@ -1,0 +1,18 @@
+#pragma once
+
+// Inputs of scene_fuzzer whose scene builds cost far more than their size: the seeds it starts from,
+// and the inputs with which the test of the amplification check shows that such builds stay within
+// the bound. They are laid out as the fuzzer's in-memory drawing builder reads its bytes.
+
+#include <cstdint>
+#include <vector>
+
+namespace orvane::fuzz {
+
+// A drawing made in memory (first byte 1) of three entities in 1.2 KB: block B0 holds a hatch whose
+// one boundary path the fill passes over, of 23 polyline edges of 15 points that are not finite;
+// block B1 a 4 x 4 MINSERT of B0; the model space a 255 x 255 MINSERT of B1. No copy draws anything,
+// and every build makes as many copies as its budget allows, most of them copies of the hatch.
+std::vector<uint8_t> nested_copies_that_draw_nothing();
+
+}  // namespace orvane::fuzz
