@@ -4,10 +4,20 @@
 
 namespace {
 
+// A 64-bit mix in which every bit of the input moves the high bits of the output.
+uint64_t mixed(uint64_t x) {
+  x = (x ^ (x >> 30)) * 0xBF58476D1CE4E5B9ull;
+  x = (x ^ (x >> 27)) * 0x94D049BB133111EBull;
+  return x ^ (x >> 31);
+}
+
+// The slot of a style: every field, the width's sign and exponent bits included, moves it, so that
+// styles that differ in a single field (a hairline and a wide line of one layer) meet in one slot no
+// more often than any two.
 uint32_t style_slot(const SegmentStyle& s, uint32_t slots) {
-  uint64_t h = (uint64_t{s.color} << 32 | s.layer) * 0x9E3779B97F4A7C15ull;
-  h ^= (std::bit_cast<uint64_t>(s.width) + static_cast<uint32_t>(s.lineweight)) * 0xC2B2AE3D27D4EB4Full;
-  return static_cast<uint32_t>(h >> 40) & (slots - 1);
+  const uint64_t h = mixed((uint64_t{s.color} << 32 | s.layer) ^
+                           mixed(std::bit_cast<uint64_t>(s.width) ^ static_cast<uint32_t>(s.lineweight)));
+  return static_cast<uint32_t>(h >> 32) & (slots - 1);
 }
 
 }  // namespace

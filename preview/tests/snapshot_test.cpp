@@ -163,6 +163,20 @@ TEST(LoadSnapshot, SegmentsKeepEveryFieldBesideATableOfStyles) {
                           [&](uint32_t index) { return index < read.styles().size(); }));
 }
 
+// Styles that take turns keep one entry each, whichever field tells them apart: a hairline and wide
+// lines of one layer and colour (widths that differ only in their exponent bits), line weights, layers.
+TEST(SegmentStore, StylesTakingTurnsKeepOneEntryEach) {
+  const std::vector<SegmentStyle> styles = {{kSceneWhite, 0, 25, 0.0}, {kSceneWhite, 0, 25, 0.5},
+                                            {kSceneWhite, 0, 25, 2.0}, {kSceneWhite, 0, 25, -0.5},
+                                            {kSceneWhite, 0, 50, 0.0}, {kSceneWhite, 1, 25, 0.0},
+                                            {0x0000FF, 0, 25, 0.0}};
+  SegmentStore store;
+  for (int round = 0; round < 1000; ++round) {
+    for (const SegmentStyle& s : styles) store.append(SegmentEnds{0, 0, 1, 1}, s);
+  }
+  EXPECT_EQ(store.styles().size(), styles.size());
+}
+
 TEST(SaveSnapshot, Failures) {
   ScratchDir dir;
   const CadTqDocument good = empty_drawing_scene();
