@@ -15,6 +15,7 @@
 #include "control/loader_thread.h"
 #include "control/module.h"
 #include "control/orvane_control.h"
+#include "control/parser_prestart.h"
 #include "control/trace.h"
 #include "control/view/load_decision.h"
 #include "control/view/progress_file.h"
@@ -32,22 +33,8 @@ constexpr wchar_t kParsingStage[] = L"正在安全解析文件（阶段进度）
 constexpr wchar_t kDrawingStage[] = L"正在解析图纸（阶段进度）";
 constexpr wchar_t kSnapshotStage[] = L"正在生成预览快照（阶段进度）";
 constexpr wchar_t kRestoringStage[] = L"正在恢复图纸对象（阶段进度）";
-
-// The full path of `path` for comparison; empty when it cannot be made or does not fit.
-std::wstring FullPath(const std::wstring& path) {
-  std::vector<wchar_t> buffer(32768);
-  const DWORD n = GetFullPathNameW(path.c_str(), static_cast<DWORD>(buffer.size()), buffer.data(), nullptr);
-  if (n == 0 || n > 32767) return L"";
-  return std::wstring(buffer.data(), n);
-}
-
-bool SamePath(const std::wstring& a, const std::wstring& b) {
-  const std::wstring fa = FullPath(a);
-  const std::wstring fb = FullPath(b);
-  return !fa.empty() && !fb.empty() &&
-         CompareStringOrdinal(fa.c_str(), static_cast<int>(fa.size()), fb.c_str(),
-                              static_cast<int>(fb.size()), TRUE) == CSTR_EQUAL;
-}
+// How long a parser server started ahead of the activation may take to register its class object.
+constexpr uint64_t kParserReadyWaitMs = 10000;
 
 // The executable image of a process, or empty.
 std::wstring ProcessImage(HANDLE process) {
@@ -145,6 +132,7 @@ bool OrvaneControl::StartParserService(const std::wstring& parser, const std::ws
                                        bool& job_elsewhere) {
   process.reset();
   job_elsewhere = false;
+  PrestartParserServer(parser, kParserReadyWaitMs);
   ComPtr<IDispatch> service;
   HRESULT hr =
       CoCreateInstance(orvane::kParserClsid, nullptr, CLSCTX_LOCAL_SERVER | CLSCTX_ACTIVATE_64_BIT_SERVER,
