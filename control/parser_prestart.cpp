@@ -28,13 +28,14 @@ std::wstring RegisteredLocalServer() {
   DWORD bytes = 0;
   // A REG_EXPAND_SZ value is expanded and comes back as REG_SZ.
   const DWORD kinds = RRF_RT_REG_SZ;
-  if (RegGetValueW(opened, nullptr, nullptr, kinds, nullptr, nullptr, &bytes) != ERROR_SUCCESS || bytes == 0 ||
-      bytes > 65536) {
+  if (RegGetValueW(opened, nullptr, nullptr, kinds, nullptr, nullptr, &bytes) != ERROR_SUCCESS ||
+      bytes == 0 || bytes > 65536) {
     return L"";
   }
   std::vector<wchar_t> value(bytes / sizeof(wchar_t) + 1);
   bytes = static_cast<DWORD>(value.size() * sizeof(wchar_t));
-  if (RegGetValueW(opened, nullptr, nullptr, kinds, nullptr, value.data(), &bytes) != ERROR_SUCCESS) return L"";
+  if (RegGetValueW(opened, nullptr, nullptr, kinds, nullptr, value.data(), &bytes) != ERROR_SUCCESS)
+    return L"";
   value.back() = L'\0';
   return value.data();
 }
@@ -64,15 +65,17 @@ bool PrestartParserServer(const std::wstring& parser, uint64_t wait_ms) {
   startup.cb = sizeof startup;
   PROCESS_INFORMATION info{};
   const std::wstring folder = PathDirectory(parser);
-  if (!CreateProcessW(parser.c_str(), command.data(), nullptr, nullptr, FALSE, CREATE_NO_WINDOW | CREATE_SUSPENDED,
-                      nullptr, folder.c_str(), &startup, &info)) {
+  if (!CreateProcessW(parser.c_str(), command.data(), nullptr, nullptr, FALSE,
+                      CREATE_NO_WINDOW | CREATE_SUSPENDED, nullptr, folder.c_str(), &startup, &info)) {
     return false;
   }
   const UniqueKernelHandle process(info.hProcess);
   const UniqueKernelHandle thread(info.hThread);
   // An event of that name made by someone else is not trusted: the server is not run at all.
-  const UniqueKernelHandle ready(CreateEventW(nullptr, TRUE, FALSE, ParserReadyEventName(info.dwProcessId).c_str()));
-  if (!ready || GetLastError() == ERROR_ALREADY_EXISTS || ResumeThread(thread.get()) == static_cast<DWORD>(-1)) {
+  const UniqueKernelHandle ready(
+      CreateEventW(nullptr, TRUE, FALSE, ParserReadyEventName(info.dwProcessId).c_str()));
+  if (!ready || GetLastError() == ERROR_ALREADY_EXISTS ||
+      ResumeThread(thread.get()) == static_cast<DWORD>(-1)) {
     TerminateProcess(process.get(), 1);
     return false;
   }
