@@ -8,6 +8,7 @@
 #include <oleauto.h>
 #include <wrl/client.h>
 
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -101,6 +102,34 @@ bool StartParserProcess(const std::wstring& parser, const std::wstring& input, c
   process.reset(info.hProcess);
   mode = L"IsolatedProcess";
   return true;
+}
+
+// A snapshot deleted on a thread of the system's pool, which holds a reference to this module until
+// it is done.
+struct SnapshotDeletion {
+  std::wstring path;
+  UniqueModuleReference module;
+};
+
+void CALLBACK DeleteSnapshotNow(PTP_CALLBACK_INSTANCE instance, void* context) {
+  const std::unique_ptr<SnapshotDeletion> deletion(static_cast<SnapshotDeletion*>(context));
+  DeleteFileW(deletion->path.c_str());
+  if (deletion->module) FreeLibraryWhenCallbackReturns(instance, deletion->module.release());
+}
+
+// Deleting a snapshot of hundreds of megabytes takes the system about a tenth of a second to give its
+// pages back, which the drawing need not wait for: the file is deleted on a pool thread, or here when
+// none can take it.
+void DeleteSnapshot(const std::wstring& path) {
+  auto deletion = std::make_unique<SnapshotDeletion>();
+  deletion->path = path;
+  if (!GetModuleHandleExW(GET_MODULE_HANDLE_EX_FLAG_FROM_ADDRESS, reinterpret_cast<LPCWSTR>(&DeleteSnapshotNow),
+                          deletion->module.put()) ||
+      !TrySubmitThreadpoolCallback(DeleteSnapshotNow, deletion.get(), nullptr)) {
+    DeleteFileW(path.c_str());
+    return;
+  }
+  (void)deletion.release();  // the callback owns it now
 }
 
 void ReadParserProgressFile(const std::wstring& path, ParserProgress& state, bool want_message) {
@@ -352,7 +381,7 @@ bool OrvaneControl::LoadIsolated(const std::wstring& input, OwnedScene& scene, s
       ReleaseLoaderRecord(record);
     }
   }
-  DeleteFileW(snapshot.c_str());
+  DeleteSnapshot(snapshot);
   return ok;
 }
 

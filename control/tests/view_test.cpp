@@ -13,6 +13,7 @@
 #include <functional>
 #include <optional>
 #include <random>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -1263,15 +1264,34 @@ TEST_F(ControlView, EveryCorpusDrawingOpensWithoutACrash) {
   if (read == 0) std::printf("note: the library read none of the %zu corpus drawings yet\n", opened);
 }
 
+// The names of the snapshot files ("KXS" temporary files) in the temporary folder.
+std::set<std::wstring> SnapshotFiles() {
+  wchar_t folder[MAX_PATH] = {};
+  GetTempPathW(MAX_PATH, folder);
+  std::set<std::wstring> names;
+  WIN32_FIND_DATAW entry;
+  const HANDLE find = FindFirstFileW((std::wstring(folder) + L"KXS*.tmp").c_str(), &entry);
+  if (find == INVALID_HANDLE_VALUE) return names;
+  do {
+    names.insert(entry.cFileName);
+  } while (FindNextFileW(find, &entry));
+  FindClose(find);
+  return names;
+}
+
 TEST_F(ControlView, PictureThroughTheParserProcess) {
   calls_.parser_directory = ORVANE_PARSER_DIR;
   control_->SetLoaderCalls(calls_);
+  const std::set<std::wstring> before = SnapshotFiles();
   ASSERT_EQ(Open(ORVANE_SAMPLE_PICTURE), S_OK);
   EXPECT_EQ(Text(349), L"");
   EXPECT_EQ(Text(350), L"IsolatedProcess") << "the parser class is not registered in this prefix";
   Variant vector;
   ASSERT_EQ(Call(dispatch_.Get(), 254, DISPATCH_METHOD, {}, vector.get()), S_OK);
   EXPECT_EQ(vector->boolVal, VARIANT_FALSE) << "IsVectGraphic";
+  // The snapshot is deleted once read, on a thread of its own: it is gone soon after the load.
+  for (int i = 0; i < 100 && SnapshotFiles() != before; ++i) Sleep(100);
+  EXPECT_EQ(SnapshotFiles(), before);
 }
 
 }  // namespace view_test
