@@ -22,6 +22,7 @@
 #include "control/com_ids.h"
 #include "control/help_launcher.h"
 #include "control/module.h"
+#include "control/parser_prestart.h"
 #include "control/tests/control_test_support.h"
 #include "control/text_rendering.h"
 #include "control/view/load_decision.h"
@@ -1108,6 +1109,23 @@ TEST(ParserCommandLine, TheSystemSplitsItBackIntoTheSamePaths) {
   EXPECT_STREQ(argv[4], L"C:\\t\\KXS1.tmp");
   EXPECT_STREQ(argv[6], L"C:\\t dir\\KXP2.tmp");
   LocalFree(argv);
+}
+
+TEST(ParserPrestart, TheProgramOfALocalServerValue) {
+  struct Row {
+    const wchar_t* value;
+    const wchar_t* program;
+    const char* why;
+  };
+  const Row rows[] = {
+      {L"\"C:\\p q\\OrvaneTqParser.exe\"", L"C:\\p q\\OrvaneTqParser.exe", "quoted, as the parser registers itself"},
+      {L"  \"C:\\p\\a.exe\" -Embedding", L"C:\\p\\a.exe", "quoted, with an argument after it"},
+      {L"C:\\p\\a.exe \t", L"C:\\p\\a.exe", "not quoted: the value without its blanks"},
+      {L"\"C:\\p\\a.exe", L"", "a quote that is never closed names nothing"},
+      {L"", L"", "empty"},
+      {L" \t ", L"", "blanks only"},
+  };
+  for (const Row& row : rows) EXPECT_EQ(LocalServerProgram(row.value), row.program) << row.why;
 }
 
 TEST(ControlHelp, FailureRows) {
