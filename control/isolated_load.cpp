@@ -37,6 +37,13 @@ constexpr wchar_t kRestoringStage[] = L"正在恢复图纸对象（阶段进度�
 // How long a parser server started ahead of the activation may take to register its class object.
 constexpr uint64_t kParserReadyWaitMs = 10000;
 
+struct ChangeNotificationTraits {
+  using Handle = HANDLE;
+  static Handle invalid() { return INVALID_HANDLE_VALUE; }
+  static void close(Handle h) { FindCloseChangeNotification(h); }
+};
+using UniqueChangeNotification = UniqueHandle<ChangeNotificationTraits>;
+
 // The executable image of a process, or empty.
 std::wstring ProcessImage(HANDLE process) {
   std::vector<wchar_t> buffer(32768);
@@ -273,6 +280,11 @@ bool OrvaneControl::LoadIsolated(const std::wstring& input, OwnedScene& scene, s
   const uint64_t t0 = Ticks();
   SetLoadProgress(5, kParsingStage, 0);
   if (load_.progress_delay_seconds == 0) FireProgress(kProgressRunning, 5, L"Parser: starting");
+  // The parser rewrites the progress file at each of its steps. A change in the file's folder ends a
+  // wait at once, so the done line is read as soon as it is written, not at the next poll or when the
+  // parser's process has ended (which, for a large drawing, first gives back the scene's memory).
+  UniqueChangeNotification progress_changes(FindFirstChangeNotificationW(
+      PathDirectory(progress).c_str(), FALSE, FILE_NOTIFY_CHANGE_LAST_WRITE | FILE_NOTIFY_CHANGE_SIZE));
   ParserProgress state;
   bool finished = false;
   int32_t shown_percent = -1;
@@ -285,8 +297,21 @@ bool OrvaneControl::LoadIsolated(const std::wstring& input, OwnedScene& scene, s
       finished = true;
       break;
     }
-    if (process) {
-      const DWORD waited = WaitForSingleObject(process.get(), 100);
+    HANDLE waits[2] = {};
+    DWORD wait_count = 0;
+    if (process) waits[wait_count++] = process.get();
+    if (progress_changes) waits[wait_count++] = progress_changes.get();
+    DWORD waited = wait_count == 0 ? WAIT_TIMEOUT : WaitForMultipleObjects(wait_count, waits, FALSE, 100);
+    if (waited == WAIT_FAILED && !process) {
+      progress_changes.reset();  // polling alone from here on
+      waited = WAIT_TIMEOUT;
+      wait_count = 0;
+    }
+    if (wait_count == 0) Sleep(100);
+    if (progress_changes && waited == WAIT_OBJECT_0 + wait_count - 1) {
+      // Something in the progress file's folder changed: read the file again at once.
+      FindNextChangeNotification(progress_changes.get());
+    } else if (process) {
       if (waited == WAIT_OBJECT_0) {
         if (mode == L"IsolatedCom") {
           ReadParserProgressFile(progress, state, false);
@@ -302,8 +327,6 @@ bool OrvaneControl::LoadIsolated(const std::wstring& input, OwnedScene& scene, s
         error = L"Unable to wait for isolated parser";
         break;
       }
-    } else {
-      Sleep(100);
     }
     const uint64_t elapsed = Ticks() - t0;
     const uint64_t seconds = elapsed / 1000;
