@@ -130,8 +130,8 @@ void CALLBACK DeleteSnapshotNow(PTP_CALLBACK_INSTANCE instance, void* context) {
 void DeleteSnapshot(const std::wstring& path) {
   auto deletion = std::make_unique<SnapshotDeletion>();
   deletion->path = path;
-  if (!GetModuleHandleExW(GET_MODULE_HANDLE_EX_FLAG_FROM_ADDRESS, reinterpret_cast<LPCWSTR>(&DeleteSnapshotNow),
-                          deletion->module.put()) ||
+  if (!GetModuleHandleExW(GET_MODULE_HANDLE_EX_FLAG_FROM_ADDRESS,
+                          reinterpret_cast<LPCWSTR>(&DeleteSnapshotNow), deletion->module.put()) ||
       !TrySubmitThreadpoolCallback(DeleteSnapshotNow, deletion.get(), nullptr)) {
     DeleteFileW(path.c_str());
     return;

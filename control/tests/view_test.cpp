@@ -1118,7 +1118,8 @@ TEST(ParserPrestart, TheProgramOfALocalServerValue) {
     const char* why;
   };
   const Row rows[] = {
-      {L"\"C:\\p q\\OrvaneTqParser.exe\"", L"C:\\p q\\OrvaneTqParser.exe", "quoted, as the parser registers itself"},
+      {L"\"C:\\p q\\OrvaneTqParser.exe\"", L"C:\\p q\\OrvaneTqParser.exe",
+       "quoted, as the parser registers itself"},
       {L"  \"C:\\p\\a.exe\" -Embedding", L"C:\\p\\a.exe", "quoted, with an argument after it"},
       {L"C:\\p\\a.exe \t", L"C:\\p\\a.exe", "not quoted: the value without its blanks"},
       {L"\"C:\\p\\a.exe", L"", "a quote that is never closed names nothing"},

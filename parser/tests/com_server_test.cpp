@@ -281,8 +281,8 @@ TEST_F(ComApartment, AServerStartedByItsClientSignalsItsReadyEventAndServesTheAc
   CloseHandle(ready);
 
   ComPtr<IDispatch> dispatch;
-  ASSERT_EQ(CoCreateInstance(kParserClsid, nullptr, CLSCTX_LOCAL_SERVER | CLSCTX_ACTIVATE_64_BIT_SERVER, IID_IDispatch,
-                             reinterpret_cast<void**>(dispatch.GetAddressOf())),
+  ASSERT_EQ(CoCreateInstance(kParserClsid, nullptr, CLSCTX_LOCAL_SERVER | CLSCTX_ACTIVATE_64_BIT_SERVER,
+                             IID_IDispatch, reinterpret_cast<void**>(dispatch.GetAddressOf())),
             S_OK);
   const std::wstring progress = dir.Path(L"p.txt");
   Bstr input(SamplePicture()), snap(dir.Path(L"s.cadtq")), prog(progress);

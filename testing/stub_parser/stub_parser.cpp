@@ -133,7 +133,8 @@ int ServeOnce() {
     return 41;
   }
   // Like the parser: a control that started this server waits for the registration on this event.
-  if (HANDLE ready = OpenEventW(EVENT_MODIFY_STATE, FALSE, orvane::ParserReadyEventName(GetCurrentProcessId()).c_str())) {
+  if (HANDLE ready = OpenEventW(EVENT_MODIFY_STATE, FALSE,
+                                orvane::ParserReadyEventName(GetCurrentProcessId()).c_str())) {
     SetEvent(ready);
     CloseHandle(ready);
   }
