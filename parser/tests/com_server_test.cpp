@@ -58,6 +58,18 @@ HRESULT CallStartParse(IDispatch* dispatch, VARIANT (&args)[3], VARIANT* result,
   return dispatch->Invoke(kDispidStartParse, IID_NULL, 0, flags, &params, result, nullptr, arg_error);
 }
 
+// StartParse of the sample picture into `snapshot`, reporting in `progress`; `pid` gets the result.
+HRESULT StartSamplePictureParse(IDispatch* dispatch, const std::wstring& snapshot, const std::wstring& progress,
+                                VARIANT* pid) {
+  Bstr input(SamplePicture()), snap(snapshot), prog(progress);
+  VARIANT args[3];
+  V_VT(&args[0]) = VT_BSTR, V_BSTR(&args[0]) = prog.value;
+  V_VT(&args[1]) = VT_BSTR, V_BSTR(&args[1]) = snap.value;
+  V_VT(&args[2]) = VT_BSTR, V_BSTR(&args[2]) = input.value;
+  VariantInit(pid);
+  return CallStartParse(dispatch, args, pid);
+}
+
 ComPtr<IDispatch> CreateInProcess() {
   auto* factory = new ParserClassFactory();
   ComPtr<IDispatch> dispatch;
@@ -230,14 +242,8 @@ TEST_F(ComApartment, ActivationStartParseAndTheServerEndsByItself) {
 
   const std::wstring snapshot = dir.Path(L"s.cadtq");
   const std::wstring progress = dir.Path(L"p.txt");
-  Bstr input(SamplePicture()), snap(snapshot), prog(progress);
-  VARIANT args[3];
-  V_VT(&args[0]) = VT_BSTR, V_BSTR(&args[0]) = prog.value;
-  V_VT(&args[1]) = VT_BSTR, V_BSTR(&args[1]) = snap.value;
-  V_VT(&args[2]) = VT_BSTR, V_BSTR(&args[2]) = input.value;
   VARIANT pid;
-  VariantInit(&pid);
-  ASSERT_EQ(CallStartParse(dispatch.Get(), args, &pid), S_OK);
+  ASSERT_EQ(StartSamplePictureParse(dispatch.Get(), snapshot, progress, &pid), S_OK);
   ASSERT_EQ(V_VT(&pid), VT_I4);
   EXPECT_NE(static_cast<DWORD>(V_I4(&pid)), GetCurrentProcessId());
   HANDLE server = OpenProcess(SYNCHRONIZE | PROCESS_QUERY_LIMITED_INFORMATION, FALSE, static_cast<DWORD>(V_I4(&pid)));
@@ -285,14 +291,8 @@ TEST_F(ComApartment, AServerStartedByItsClientSignalsItsReadyEventAndServesTheAc
                              IID_IDispatch, reinterpret_cast<void**>(dispatch.GetAddressOf())),
             S_OK);
   const std::wstring progress = dir.Path(L"p.txt");
-  Bstr input(SamplePicture()), snap(dir.Path(L"s.cadtq")), prog(progress);
-  VARIANT args[3];
-  V_VT(&args[0]) = VT_BSTR, V_BSTR(&args[0]) = prog.value;
-  V_VT(&args[1]) = VT_BSTR, V_BSTR(&args[1]) = snap.value;
-  V_VT(&args[2]) = VT_BSTR, V_BSTR(&args[2]) = input.value;
   VARIANT pid;
-  VariantInit(&pid);
-  ASSERT_EQ(CallStartParse(dispatch.Get(), args, &pid), S_OK);
+  ASSERT_EQ(StartSamplePictureParse(dispatch.Get(), dir.Path(L"s.cadtq"), progress, &pid), S_OK);
   ASSERT_EQ(V_VT(&pid), VT_I4);
   EXPECT_EQ(static_cast<DWORD>(V_I4(&pid)), info.dwProcessId) << "the started server ran the job";
   dispatch.Reset();
