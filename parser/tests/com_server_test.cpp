@@ -59,8 +59,8 @@ HRESULT CallStartParse(IDispatch* dispatch, VARIANT (&args)[3], VARIANT* result,
 }
 
 // StartParse of the sample picture into `snapshot`, reporting in `progress`; `pid` gets the result.
-HRESULT StartSamplePictureParse(IDispatch* dispatch, const std::wstring& snapshot, const std::wstring& progress,
-                                VARIANT* pid) {
+HRESULT StartSamplePictureParse(IDispatch* dispatch, const std::wstring& snapshot,
+                                const std::wstring& progress, VARIANT* pid) {
   Bstr input(SamplePicture()), snap(snapshot), prog(progress);
   VARIANT args[3];
   V_VT(&args[0]) = VT_BSTR, V_BSTR(&args[0]) = prog.value;
