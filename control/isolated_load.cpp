@@ -8,6 +8,7 @@
 #include <oleauto.h>
 #include <wrl/client.h>
 
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -15,6 +16,7 @@
 #include "control/loader_thread.h"
 #include "control/module.h"
 #include "control/orvane_control.h"
+#include "control/parser_prestart.h"
 #include "control/trace.h"
 #include "control/view/load_decision.h"
 #include "control/view/progress_file.h"
@@ -32,22 +34,15 @@ constexpr wchar_t kParsingStage[] = L"正在安全解析文件（阶段进度）
 constexpr wchar_t kDrawingStage[] = L"正在解析图纸（阶段进度）";
 constexpr wchar_t kSnapshotStage[] = L"正在生成预览快照（阶段进度）";
 constexpr wchar_t kRestoringStage[] = L"正在恢复图纸对象（阶段进度）";
+// How long a parser server started ahead of the activation may take to register its class object.
+constexpr uint64_t kParserReadyWaitMs = 10000;
 
-// The full path of `path` for comparison; empty when it cannot be made or does not fit.
-std::wstring FullPath(const std::wstring& path) {
-  std::vector<wchar_t> buffer(32768);
-  const DWORD n = GetFullPathNameW(path.c_str(), static_cast<DWORD>(buffer.size()), buffer.data(), nullptr);
-  if (n == 0 || n > 32767) return L"";
-  return std::wstring(buffer.data(), n);
-}
-
-bool SamePath(const std::wstring& a, const std::wstring& b) {
-  const std::wstring fa = FullPath(a);
-  const std::wstring fb = FullPath(b);
-  return !fa.empty() && !fb.empty() &&
-         CompareStringOrdinal(fa.c_str(), static_cast<int>(fa.size()), fb.c_str(),
-                              static_cast<int>(fb.size()), TRUE) == CSTR_EQUAL;
-}
+struct ChangeNotificationTraits {
+  using Handle = HANDLE;
+  static Handle invalid() { return INVALID_HANDLE_VALUE; }
+  static void close(Handle h) { FindCloseChangeNotification(h); }
+};
+using UniqueChangeNotification = UniqueHandle<ChangeNotificationTraits>;
 
 // The executable image of a process, or empty.
 std::wstring ProcessImage(HANDLE process) {
@@ -116,6 +111,34 @@ bool StartParserProcess(const std::wstring& parser, const std::wstring& input, c
   return true;
 }
 
+// A snapshot deleted on a thread of the system's pool, which holds a reference to this module until
+// it is done.
+struct SnapshotDeletion {
+  std::wstring path;
+  UniqueModuleReference module;
+};
+
+void CALLBACK DeleteSnapshotNow(PTP_CALLBACK_INSTANCE instance, void* context) {
+  const std::unique_ptr<SnapshotDeletion> deletion(static_cast<SnapshotDeletion*>(context));
+  DeleteFileW(deletion->path.c_str());
+  if (deletion->module) FreeLibraryWhenCallbackReturns(instance, deletion->module.release());
+}
+
+// Deleting a snapshot of hundreds of megabytes takes the system about a tenth of a second to give its
+// pages back, which the drawing need not wait for: the file is deleted on a pool thread, or here when
+// none can take it.
+void DeleteSnapshot(const std::wstring& path) {
+  auto deletion = std::make_unique<SnapshotDeletion>();
+  deletion->path = path;
+  if (!GetModuleHandleExW(GET_MODULE_HANDLE_EX_FLAG_FROM_ADDRESS,
+                          reinterpret_cast<LPCWSTR>(&DeleteSnapshotNow), deletion->module.put()) ||
+      !TrySubmitThreadpoolCallback(DeleteSnapshotNow, deletion.get(), nullptr)) {
+    DeleteFileW(path.c_str());
+    return;
+  }
+  (void)deletion.release();  // the callback owns it now
+}
+
 void ReadParserProgressFile(const std::wstring& path, ParserProgress& state, bool want_message) {
   const UniqueFile file(CreateFileW(path.c_str(), GENERIC_READ,
                                     FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
@@ -145,6 +168,7 @@ bool OrvaneControl::StartParserService(const std::wstring& parser, const std::ws
                                        bool& job_elsewhere) {
   process.reset();
   job_elsewhere = false;
+  PrestartParserServer(parser, kParserReadyWaitMs);
   ComPtr<IDispatch> service;
   HRESULT hr =
       CoCreateInstance(orvane::kParserClsid, nullptr, CLSCTX_LOCAL_SERVER | CLSCTX_ACTIVATE_64_BIT_SERVER,
@@ -256,6 +280,11 @@ bool OrvaneControl::LoadIsolated(const std::wstring& input, OwnedScene& scene, s
   const uint64_t t0 = Ticks();
   SetLoadProgress(5, kParsingStage, 0);
   if (load_.progress_delay_seconds == 0) FireProgress(kProgressRunning, 5, L"Parser: starting");
+  // The parser rewrites the progress file at each of its steps. A change in the file's folder ends a
+  // wait at once, so the done line is read as soon as it is written, not at the next poll or when the
+  // parser's process has ended (which, for a large drawing, first gives back the scene's memory).
+  UniqueChangeNotification progress_changes(FindFirstChangeNotificationW(
+      PathDirectory(progress).c_str(), FALSE, FILE_NOTIFY_CHANGE_LAST_WRITE | FILE_NOTIFY_CHANGE_SIZE));
   ParserProgress state;
   bool finished = false;
   int32_t shown_percent = -1;
@@ -268,8 +297,21 @@ bool OrvaneControl::LoadIsolated(const std::wstring& input, OwnedScene& scene, s
       finished = true;
       break;
     }
-    if (process) {
-      const DWORD waited = WaitForSingleObject(process.get(), 100);
+    HANDLE waits[2] = {};
+    DWORD wait_count = 0;
+    if (process) waits[wait_count++] = process.get();
+    if (progress_changes) waits[wait_count++] = progress_changes.get();
+    DWORD waited = wait_count == 0 ? WAIT_TIMEOUT : WaitForMultipleObjects(wait_count, waits, FALSE, 100);
+    if (waited == WAIT_FAILED && !process) {
+      progress_changes.reset();  // polling alone from here on
+      waited = WAIT_TIMEOUT;
+      wait_count = 0;
+    }
+    if (wait_count == 0) Sleep(100);
+    if (progress_changes && waited == WAIT_OBJECT_0 + wait_count - 1) {
+      // Something in the progress file's folder changed: read the file again at once.
+      FindNextChangeNotification(progress_changes.get());
+    } else if (process) {
       if (waited == WAIT_OBJECT_0) {
         if (mode == L"IsolatedCom") {
           ReadParserProgressFile(progress, state, false);
@@ -285,8 +327,6 @@ bool OrvaneControl::LoadIsolated(const std::wstring& input, OwnedScene& scene, s
         error = L"Unable to wait for isolated parser";
         break;
       }
-    } else {
-      Sleep(100);
     }
     const uint64_t elapsed = Ticks() - t0;
     const uint64_t seconds = elapsed / 1000;
@@ -364,7 +404,7 @@ bool OrvaneControl::LoadIsolated(const std::wstring& input, OwnedScene& scene, s
       ReleaseLoaderRecord(record);
     }
   }
-  DeleteFileW(snapshot.c_str());
+  DeleteSnapshot(snapshot);
   return ok;
 }
 

@@ -60,6 +60,26 @@ std::wstring PathDirectory(std::wstring_view path) {
   return std::wstring(path.substr(0, separator));
 }
 
+namespace {
+
+// The full path of `path` for comparison; empty when it cannot be made or does not fit.
+std::wstring FullPath(const std::wstring& path) {
+  std::vector<wchar_t> buffer(32768);
+  const DWORD n = GetFullPathNameW(path.c_str(), static_cast<DWORD>(buffer.size()), buffer.data(), nullptr);
+  if (n == 0 || n > 32767) return L"";
+  return std::wstring(buffer.data(), n);
+}
+
+}  // namespace
+
+bool SamePath(const std::wstring& a, const std::wstring& b) {
+  const std::wstring fa = FullPath(a);
+  const std::wstring fb = FullPath(b);
+  return !fa.empty() && !fb.empty() &&
+         CompareStringOrdinal(fa.c_str(), static_cast<int>(fa.size()), fb.c_str(),
+                              static_cast<int>(fb.size()), TRUE) == CSTR_EQUAL;
+}
+
 ClassFactory::ClassFactory(const CLSID& clsid) : clsid_(clsid) {
   ModuleObjectCreated();
 }

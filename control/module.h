@@ -37,6 +37,9 @@ bool GetControlModulePath(std::wstring& out);
 
 // The part of a path before its last backslash or slash; "." when there is none.
 std::wstring PathDirectory(std::wstring_view path);
+// Whether two paths name the same file: their full paths compared ordinally without case. False
+// when either cannot be made full.
+bool SamePath(const std::wstring& a, const std::wstring& b);
 
 // Creates controls, with or without an aggregating outer object.
 class ClassFactory final : public IClassFactory {

@@ -6,6 +6,7 @@
 
 #include "parser/parse_job.h"
 #include "windows/parser_clsid.h"
+#include "windows/parser_ready_event.h"
 #include "windows/unique_handle.h"
 
 namespace orvane::parser {
@@ -42,6 +43,14 @@ bool equals_ignoring_ascii_case(const wchar_t* a, std::wstring_view b) {
     if (x != y) return false;
   }
   return i == b.size();
+}
+
+// A control that started this server itself waits for the class object on the event named after
+// this process; a server that COM started finds none.
+void SignalReady() {
+  const UniqueKernelHandle ready(
+      OpenEventW(EVENT_MODIFY_STATE, FALSE, ParserReadyEventName(GetCurrentProcessId()).c_str()));
+  if (ready) SetEvent(ready.get());
 }
 
 }  // namespace
@@ -267,6 +276,7 @@ int RunComServer() {
     CoUninitialize();
     return kServerNotRegistered;
   }
+  SignalReady();
   for (;;) {
     const DWORD waited = WaitForSingleObject(event.get(), kIdleSliceMs);
     // A slice that ends unserved ends the server; once served, only the event does.

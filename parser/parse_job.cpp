@@ -165,7 +165,8 @@ int32_t run_steps(const PreviewCalls& calls, const std::wstring& input, const st
   failure = kJobSnapshotFailed;
   WriteProgressFile(progress, 90, L"Writing preview snapshot", false, 0);
   const int32_t saved = calls.save_snapshot(document.get(), as_utf16(snapshot));
-  document.reset();
+  // The done line goes out before the scene is released: the control reads the snapshot while
+  // this process gives back the scene's memory, which takes a while for a large drawing.
   if (saved != 0) {
     WriteProgressFile(progress, 0, L"Snapshot failed", true, kJobSnapshotFailed);
     return kJobSnapshotFailed;

@@ -13,6 +13,7 @@
 #include <functional>
 #include <optional>
 #include <random>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -21,6 +22,7 @@
 #include "control/com_ids.h"
 #include "control/help_launcher.h"
 #include "control/module.h"
+#include "control/parser_prestart.h"
 #include "control/tests/control_test_support.h"
 #include "control/text_rendering.h"
 #include "control/view/load_decision.h"
@@ -1114,6 +1116,24 @@ TEST(ParserCommandLine, TheSystemSplitsItBackIntoTheSamePaths) {
   LocalFree(argv);
 }
 
+TEST(ParserPrestart, TheProgramOfALocalServerValue) {
+  struct Row {
+    const wchar_t* value;
+    const wchar_t* program;
+    const char* why;
+  };
+  const Row rows[] = {
+      {L"\"C:\\p q\\OrvaneTqParser.exe\"", L"C:\\p q\\OrvaneTqParser.exe",
+       "quoted, as the parser registers itself"},
+      {L"  \"C:\\p\\a.exe\" -Embedding", L"C:\\p\\a.exe", "quoted, with an argument after it"},
+      {L"C:\\p\\a.exe \t", L"C:\\p\\a.exe", "not quoted: the value without its blanks"},
+      {L"\"C:\\p\\a.exe", L"", "a quote that is never closed names nothing"},
+      {L"", L"", "empty"},
+      {L" \t ", L"", "blanks only"},
+  };
+  for (const Row& row : rows) EXPECT_EQ(LocalServerProgram(row.value), row.program) << row.why;
+}
+
 TEST(ControlHelp, FailureRows) {
   const auto message = [] { return std::wstring(reinterpret_cast<const wchar_t*>(preview_last_error())); };
   struct Row {
@@ -1268,15 +1288,34 @@ TEST_F(ControlView, EveryCorpusDrawingOpensWithoutACrash) {
   if (read == 0) std::printf("note: the library read none of the %zu corpus drawings yet\n", opened);
 }
 
+// The names of the snapshot files ("KXS" temporary files) in the temporary folder.
+std::set<std::wstring> SnapshotFiles() {
+  wchar_t folder[MAX_PATH] = {};
+  GetTempPathW(MAX_PATH, folder);
+  std::set<std::wstring> names;
+  WIN32_FIND_DATAW entry;
+  const HANDLE find = FindFirstFileW((std::wstring(folder) + L"KXS*.tmp").c_str(), &entry);
+  if (find == INVALID_HANDLE_VALUE) return names;
+  do {
+    names.insert(entry.cFileName);
+  } while (FindNextFileW(find, &entry));
+  FindClose(find);
+  return names;
+}
+
 TEST_F(ControlView, PictureThroughTheParserProcess) {
   calls_.parser_directory = ORVANE_PARSER_DIR;
   control_->SetLoaderCalls(calls_);
+  const std::set<std::wstring> before = SnapshotFiles();
   ASSERT_EQ(Open(ORVANE_SAMPLE_PICTURE), S_OK);
   EXPECT_EQ(Text(349), L"");
   EXPECT_EQ(Text(350), L"IsolatedProcess") << "the parser class is not registered in this prefix";
   Variant vector;
   ASSERT_EQ(Call(dispatch_.Get(), 254, DISPATCH_METHOD, {}, vector.get()), S_OK);
   EXPECT_EQ(vector->boolVal, VARIANT_FALSE) << "IsVectGraphic";
+  // The snapshot is deleted once read, on a thread of its own: it is gone soon after the load.
+  for (int i = 0; i < 100 && SnapshotFiles() != before; ++i) Sleep(100);
+  EXPECT_EQ(SnapshotFiles(), before);
 }
 
 }  // namespace view_test

@@ -16,6 +16,7 @@
 #include "preview/preview.h"
 #include "preview/snapshot_reader.h"
 #include "windows/parser_clsid.h"
+#include "windows/parser_ready_event.h"
 
 namespace orvane::parser {
 namespace com_server_test {
@@ -55,6 +56,18 @@ HRESULT CallStartParse(IDispatch* dispatch, VARIANT (&args)[3], VARIANT* result,
                        WORD flags = DISPATCH_METHOD) {
   DISPPARAMS params{args, nullptr, 3, 0};
   return dispatch->Invoke(kDispidStartParse, IID_NULL, 0, flags, &params, result, nullptr, arg_error);
+}
+
+// StartParse of the sample picture into `snapshot`, reporting in `progress`; `pid` gets the result.
+HRESULT StartSamplePictureParse(IDispatch* dispatch, const std::wstring& snapshot,
+                                const std::wstring& progress, VARIANT* pid) {
+  Bstr input(SamplePicture()), snap(snapshot), prog(progress);
+  VARIANT args[3];
+  V_VT(&args[0]) = VT_BSTR, V_BSTR(&args[0]) = prog.value;
+  V_VT(&args[1]) = VT_BSTR, V_BSTR(&args[1]) = snap.value;
+  V_VT(&args[2]) = VT_BSTR, V_BSTR(&args[2]) = input.value;
+  VariantInit(pid);
+  return CallStartParse(dispatch, args, pid);
 }
 
 ComPtr<IDispatch> CreateInProcess() {
@@ -229,14 +242,8 @@ TEST_F(ComApartment, ActivationStartParseAndTheServerEndsByItself) {
 
   const std::wstring snapshot = dir.Path(L"s.cadtq");
   const std::wstring progress = dir.Path(L"p.txt");
-  Bstr input(SamplePicture()), snap(snapshot), prog(progress);
-  VARIANT args[3];
-  V_VT(&args[0]) = VT_BSTR, V_BSTR(&args[0]) = prog.value;
-  V_VT(&args[1]) = VT_BSTR, V_BSTR(&args[1]) = snap.value;
-  V_VT(&args[2]) = VT_BSTR, V_BSTR(&args[2]) = input.value;
   VARIANT pid;
-  VariantInit(&pid);
-  ASSERT_EQ(CallStartParse(dispatch.Get(), args, &pid), S_OK);
+  ASSERT_EQ(StartSamplePictureParse(dispatch.Get(), snapshot, progress, &pid), S_OK);
   ASSERT_EQ(V_VT(&pid), VT_I4);
   EXPECT_NE(static_cast<DWORD>(V_I4(&pid)), GetCurrentProcessId());
   HANDLE server = OpenProcess(SYNCHRONIZE | PROCESS_QUERY_LIMITED_INFORMATION, FALSE, static_cast<DWORD>(V_I4(&pid)));
@@ -254,6 +261,44 @@ TEST_F(ComApartment, ActivationStartParseAndTheServerEndsByItself) {
   EXPECT_EQ(scene->raster_width, 320u);
   EXPECT_EQ(scene->raster_height, 200u);
   preview_free(scene);
+}
+
+// A server started by its client, as the control starts it: the client makes the ready event named
+// after the suspended server's process, the server signals it once its class object is registered,
+// and the next activation is served by that very process.
+TEST_F(ComApartment, AServerStartedByItsClientSignalsItsReadyEventAndServesTheActivation) {
+  ScratchDir dir;
+  ASSERT_EQ(RunParser({L"/RegServer:machine"}), 0u);
+  struct Unregister {
+    ~Unregister() { RunParser({L"/UnregServer:machine"}); }
+  } unregister;
+
+  std::wstring command = L"\"" + ParserExe() + L"\" -Embedding";
+  STARTUPINFOW startup{};
+  startup.cb = sizeof startup;
+  PROCESS_INFORMATION info{};
+  ASSERT_TRUE(CreateProcessW(ParserExe().c_str(), command.data(), nullptr, nullptr, FALSE, CREATE_SUSPENDED,
+                             nullptr, nullptr, &startup, &info));
+  const HANDLE ready = CreateEventW(nullptr, TRUE, FALSE, ParserReadyEventName(info.dwProcessId).c_str());
+  ASSERT_NE(ready, nullptr);
+  ResumeThread(info.hThread);
+  CloseHandle(info.hThread);
+  EXPECT_EQ(WaitForSingleObject(ready, 30000), WAIT_OBJECT_0) << "signalled once the class is registered";
+  CloseHandle(ready);
+
+  ComPtr<IDispatch> dispatch;
+  ASSERT_EQ(CoCreateInstance(kParserClsid, nullptr, CLSCTX_LOCAL_SERVER | CLSCTX_ACTIVATE_64_BIT_SERVER,
+                             IID_IDispatch, reinterpret_cast<void**>(dispatch.GetAddressOf())),
+            S_OK);
+  const std::wstring progress = dir.Path(L"p.txt");
+  VARIANT pid;
+  ASSERT_EQ(StartSamplePictureParse(dispatch.Get(), dir.Path(L"s.cadtq"), progress, &pid), S_OK);
+  ASSERT_EQ(V_VT(&pid), VT_I4);
+  EXPECT_EQ(static_cast<DWORD>(V_I4(&pid)), info.dwProcessId) << "the started server ran the job";
+  dispatch.Reset();
+  EXPECT_EQ(WaitForSingleObject(info.hProcess, 60000), WAIT_OBJECT_0) << "and ended by itself";
+  CloseHandle(info.hProcess);
+  EXPECT_EQ(ReadWholeFile(progress), std::optional<std::string>("100\nComplete\ndone 0\n"));
 }
 
 }  // namespace

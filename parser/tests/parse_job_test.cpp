@@ -150,6 +150,7 @@ struct FakeLibrary {
   std::wstring progress{};
   std::optional<std::string> seen_by_parse{};
   std::optional<std::string> seen_by_save{};
+  std::optional<std::string> seen_by_release{};
   int released = 0;
 };
 FakeLibrary fake;
@@ -163,6 +164,7 @@ int32_t RecordingSave(const CadTqDocument* document, const char16_t* path) {
   return preview_save_snapshot(document, path);
 }
 void CountingRelease(CadTqDocument* document) {
+  if (!fake.progress.empty()) fake.seen_by_release = ReadWholeFile(fake.progress);
   ++fake.released;
   preview_free(document);
 }
@@ -177,6 +179,8 @@ TEST(RunParseJob, EachLibraryCallRunsAfterItsRunningLine) {
   EXPECT_EQ(fake.seen_by_save, std::optional<std::string>("90\nWriting preview snapshot\nrunning 0\n"));
   EXPECT_EQ(ReadWholeFile(fake.progress), std::optional<std::string>("100\nComplete\ndone 0\n"));
   EXPECT_EQ(fake.released, 1);
+  // The control may read the snapshot while the scene's memory is given back.
+  EXPECT_EQ(fake.seen_by_release, std::optional<std::string>("100\nComplete\ndone 0\n"));
 }
 
 // A scene that left part of the drawing out is written all the same, and the done line says so.

@@ -19,6 +19,7 @@
 #include <string>
 
 #include "windows/parser_clsid.h"
+#include "windows/parser_ready_event.h"
 
 namespace {
 
@@ -130,6 +131,12 @@ int ServeOnce() {
   if (FAILED(CoRegisterClassObject(orvane::kParserClsid, &factory, CLSCTX_LOCAL_SERVER,
                                    REGCLS_SINGLEUSE, &cookie))) {
     return 41;
+  }
+  // Like the parser: a control that started this server waits for the registration on this event.
+  if (HANDLE ready = OpenEventW(EVENT_MODIFY_STATE, FALSE,
+                                orvane::ParserReadyEventName(GetCurrentProcessId()).c_str())) {
+    SetEvent(ready);
+    CloseHandle(ready);
   }
   SetTimer(nullptr, 0, 30000, nullptr);  // a client that never comes ends the server too
   MSG message;
