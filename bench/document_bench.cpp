@@ -6,40 +6,14 @@
 // a HandleRun as the DXF reader does and, with /walk, outside one, where each call walks the tables.
 // BM_LinkMaterialsSharingSettings/n: n materials whose dictionaries all name one "advmaterial"
 // xrecord of n entries, linked by the pass that ends a read; the cost once grew with their product.
-#include <atomic>
-#include <cstdlib>
-#include <new>
 #include <optional>
 #include <string>
 #include <vector>
 
 #include <benchmark/benchmark.h>
 
+#include "bench/allocated_bytes.h"
 #include "korvidan/document/document.h"
-
-namespace {
-
-std::atomic<uint64_t> g_allocations{0};
-
-}  // namespace
-
-// Counting replacements of the global allocation functions. The replaced pair is malloc and free on
-// both sides; GCC cannot see that the new and delete below belong together.
-#if defined(__GNUC__) && !defined(__clang__)
-#pragma GCC diagnostic ignored "-Wmismatched-new-delete"
-#endif
-
-void* operator new(std::size_t size) {
-  g_allocations.fetch_add(1, std::memory_order_relaxed);
-  if (void* p = std::malloc(size == 0 ? 1 : size)) return p;
-  throw std::bad_alloc();
-}
-void operator delete(void* p) noexcept {
-  std::free(p);
-}
-void operator delete(void* p, std::size_t) noexcept {
-  std::free(p);
-}
 
 namespace {
 
@@ -82,14 +56,14 @@ void run_lookups(benchmark::State& state, bool non_ascii) {
   const LayerSet set = make_layers(static_cast<std::size_t>(state.range(0)), non_ascii);
   std::size_t i = 0;
   uint64_t lookups = 0;
-  const uint64_t allocations_before = g_allocations.load();
+  const uint64_t allocations_before = orvane::bench::allocations_so_far();
   for (auto _ : state) {
     const Layer* found = set.doc.layer(set.probes[i]);
     benchmark::DoNotOptimize(found);
     if (++i == set.probes.size()) i = 0;
     ++lookups;
   }
-  const uint64_t allocations = g_allocations.load() - allocations_before;
+  const uint64_t allocations = orvane::bench::allocations_so_far() - allocations_before;
   state.counters["allocs_per_lookup"] = benchmark::Counter(
       lookups == 0 ? 0.0 : static_cast<double>(allocations) / static_cast<double>(lookups));
 }
@@ -192,11 +166,12 @@ void BM_LinkMaterialsSharingSettings(benchmark::State& state) {
       doc.objects.emplace(dictionary.handle, korvidan::Object(std::move(dictionary)));
       doc.objects.emplace(material.handle, korvidan::Object(std::move(material)));
     }
-    g_allocations.store(0);
+    const uint64_t allocations_before = orvane::bench::allocations_so_far();
     state.ResumeTiming();
     doc.link_material_entries();
     state.PauseTiming();
-    state.counters["allocations"] = static_cast<double>(g_allocations.load());
+    state.counters["allocations"] =
+        static_cast<double>(orvane::bench::allocations_so_far() - allocations_before);
     { Document released = std::move(doc); }
     state.ResumeTiming();
   }

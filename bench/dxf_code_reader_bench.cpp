@@ -10,7 +10,7 @@
 
 #include <benchmark/benchmark.h>
 
-#include "bench/dxf_allocation_counter.h"
+#include "bench/allocated_bytes.h"
 #include "korvidan/io/dxf/reader/code_reader.h"
 
 namespace {
@@ -90,14 +90,14 @@ void run(benchmark::State& state, const std::vector<uint8_t>* bytes) {
       state.SkipWithError("the benchmark drawing does not open");
       return;
     }
-    const uint64_t before = dxf_bench::allocation_count();
+    const uint64_t before = orvane::bench::allocations_so_far();
     for (;;) {
       auto next = reader->next_pair();
       if (!next || !*next) break;
       benchmark::DoNotOptimize((*next)->real);
       ++pairs;
     }
-    allocations += dxf_bench::allocation_count() - before;
+    allocations += orvane::bench::allocations_so_far() - before;
   }
   state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * bytes->size()));
   state.counters["pairs_per_second"] =

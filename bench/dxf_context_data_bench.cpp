@@ -10,7 +10,7 @@
 
 #include <benchmark/benchmark.h>
 
-#include "bench/dxf_allocation_counter.h"
+#include "bench/allocated_bytes.h"
 #include "korvidan/document/document.h"
 #include "korvidan/io/dxf/reader/code_reader.h"
 #include "korvidan/io/dxf/reader/section_reader.h"
@@ -188,9 +188,9 @@ void run(benchmark::State& state) {
     korvidan::DxfCodeReader reader = korvidan::DxfCodeReader::text(section.bytes);
     korvidan::SectionContext context{reader};
     std::optional<korvidan::Document> document(std::in_place);
-    const uint64_t before = dxf_bench::allocation_count();
+    const uint64_t before = orvane::bench::allocations_so_far();
     const korvidan::Result<void> read = korvidan::read_objects_section(context, *document);
-    allocations += dxf_bench::allocation_count() - before;
+    allocations += orvane::bench::allocations_so_far() - before;
     if (!read) {
       state.SkipWithError(read.error().to_string().c_str());
       return;
