@@ -48,12 +48,14 @@ log="$out/perf.log"
   printf 'cscript //nologo "%s"\r\n' "$(winpath "$out/view.vbs")"
 } > "$out/view.bat"
 
-# The peak resident memory of the scripting host and of the parser, sampled while they run.
+# The peak resident memory of the scripting host and of the parser, sampled while they run: only
+# the processes of this run's Wine prefix, so that another run on the machine does not count.
 peaks="$out/peaks"
 : > "$peaks"
 (
   while :; do
     for pid in $(pgrep -x cscript) $(pgrep OrvaneTqParser); do
+      tr '\0' '\n' < "/proc/$pid/environ" 2>/dev/null | grep -qxF "WINEPREFIX=$prefix" || continue
       hwm=$(awk '/^VmHWM:/ { print $2 }' "/proc/$pid/status" 2>/dev/null) || continue
       [ -n "$hwm" ] && echo "$(cat "/proc/$pid/comm" 2>/dev/null) $hwm" >> "$peaks"
     done
