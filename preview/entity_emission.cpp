@@ -53,6 +53,8 @@ struct Marks {
   std::size_t segments, texts, text_chars, fill_points, fills, placements, asset_indexes, text_layouts,
       text_spans;
   SceneBox kept_extents;
+
+  friend bool operator==(const Marks&, const Marks&) = default;
 };
 
 Marks marks_of(const SceneBuilder& b) {
@@ -260,6 +262,7 @@ struct Trace {
   uint32_t omitted;
   SceneBox drawn_extents;
   bool primitives_exhausted, block_copies_exhausted, text_pool_full, layer_pool_full;
+  uint64_t clip_rollbacks;
   uint64_t block_copies, primitives;
 
   explicit Trace(const SceneBuilder& b)
@@ -274,18 +277,19 @@ struct Trace {
         block_copies_exhausted(b.block_copies_exhausted),
         text_pool_full(b.text_pool_full),
         layer_pool_full(b.layer_pool_full),
+        clip_rollbacks(b.clip_rollbacks),
         block_copies(b.block_copies),
         primitives(b.primitives) {}
 
   // The charges of the copy made since the trace was taken, and whether it drew nothing.
   BlankCopy blank_since(const SceneBuilder& b) const {
     const Trace now(b);
-    const bool blank = segments == now.segments && texts == now.texts && fill_points == now.fill_points &&
-                       fills == now.fills && placements == now.placements && omitted == now.omitted &&
-                       drawn_extents == now.drawn_extents &&
-                       primitives_exhausted == now.primitives_exhausted &&
-                       block_copies_exhausted == now.block_copies_exhausted &&
-                       text_pool_full == now.text_pool_full && layer_pool_full == now.layer_pool_full;
+    const bool blank =
+        segments == now.segments && texts == now.texts && fill_points == now.fill_points &&
+        fills == now.fills && placements == now.placements && omitted == now.omitted &&
+        drawn_extents == now.drawn_extents && primitives_exhausted == now.primitives_exhausted &&
+        block_copies_exhausted == now.block_copies_exhausted && text_pool_full == now.text_pool_full &&
+        layer_pool_full == now.layer_pool_full && clip_rollbacks == now.clip_rollbacks;
     return {blank, now.block_copies - block_copies, now.primitives - primitives};
   }
 };
@@ -314,7 +318,8 @@ bool charge_again(SceneBuilder& b, const BlankCopy& blank) {
 // that drew nothing in the first cell (a hatch whose boundary is passed over or not finite, a
 // polyline of points that are not finite, a reference to a block that draws nothing) draws nothing
 // in the others. There it is not made; it counts as the first did, so the budgets run out where
-// they did.
+// they did. A copy whose output the clip test took back is not blank: the same entity in another
+// cell may lie inside the window.
 void expand_block(SceneBuilder& b, const korvidan::BlockRecord& record,
                   const korvidan::BlockPlacement& placement, const Affine2& t, uint64_t depth) {
   BlockExpansion& x = expansion_at(b, depth);
@@ -527,7 +532,10 @@ void emit_one(SceneBuilder& builder, const korvidan::Entity& entity, const Affin
   resolve_pen(builder, common, layer);
   emit_by_kind(builder, entity, t, depth, origin);
   builder.pen = saved;
-  if (builder.clip_window && !output_touches(builder, marks, *builder.clip_window)) take_back(builder, marks);
+  if (builder.clip_window && !output_touches(builder, marks, *builder.clip_window)) {
+    if (!(marks_of(builder) == marks)) ++builder.clip_rollbacks;
+    take_back(builder, marks);
+  }
 }
 
 }  // namespace

@@ -229,6 +229,7 @@ struct SceneBuilder {
   // The snapshot bytes counted against the budget so far; a clip rollback sets them to what the
   // scene then holds.
   uint64_t bytes = 0;
+  uint64_t clip_rollbacks = 0;        // entities whose output the clip test took back
   bool segment_budget_spent = false;  // the scene holds as many segments as the budget allows
 
   // Takes room for one segment; false (and the budget marked used up) when there is none.

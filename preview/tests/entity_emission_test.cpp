@@ -382,6 +382,24 @@ TEST(EntityEmission, CopiesThatDrawNothingCountAsMade) {
   }
 }
 
+// A clipped scene takes back a copy outside its window; the copies of the same entity in the other
+// cells of the array may lie inside it and are drawn. (A long line drawn first already covers the
+// first cell, so the copy taken back there leaves the scene as it found it.)
+TEST(EntityEmission, CopiesOutsideTheClipWindowLeaveTheOtherCellsDrawn) {
+  korvidan::Document doc;
+  add(doc, line(0, 0, 100, 0));
+  add(doc, line(0, 0, 1, 0), add_block(doc, "Tick"));
+  korvidan::Insert ticks("Tick", {0, 0, 0});
+  ticks.is_minsert = true;
+  ticks.column_count = 3;
+  ticks.column_spacing = 10;
+  add(doc, korvidan::Entity(ticks));
+  const BuiltScene built = build_scene(doc, ClipWindow{15, -1, 25, 1});
+  std::vector<double> starts;
+  for (const CadTqSegment& s : built.scene.segments) starts.push_back(s.x1);
+  EXPECT_EQ(starts, (std::vector<double>{0.0, 20.0})) << "the long line and the third cell's copy";
+}
+
 // A spline stored by its fit points is interpolated once per build, however many copies of its
 // block the build draws: what drawing it costs beyond drawing the same curve stored by its control
 // points does not grow with the copies.
