@@ -456,6 +456,58 @@ TEST(RenderObjectCounts, ListsEndWithTheData) {
   EXPECT_EQ(grouped.groups[0].handles, (std::vector<Handle>{0xB})) << "a count of 0 still reads one handle";
 }
 
+// A value that only a nested list or one kind of entry takes, left over, once added an empty entry per
+// count up to the limit: a 47-byte data table made 100,000 columns.
+TEST(RenderObjectCounts, AValueNoEntryTakesEndsTheList) {
+  struct Case {
+    const char* what;
+    std::string_view name;
+    DxfBuilder body;
+    std::size_t (*entries)(const dxf_objects::RenderViewObject&);
+    std::size_t expected;
+  };
+  const auto columns = [](const dxf_objects::RenderViewObject& r) {
+    return std::get<dxf_objects::DataTable>(r.kind).columns.size();
+  };
+  const Case cases[] = {
+      {"data table, a cell value and no rows", "DATATABLE",
+       DxfBuilder().add(100, "AcDbDataTable").add(90, "100000").add(3, "L"), columns, 0},
+      {"data table, two columns without rows and a cell value after them", "DATATABLE",
+       DxfBuilder().add(100, "AcDbDataTable").add(90, "100000").add(92, "1").add(92, "1").add(40, "2"),
+       columns, 2},
+      {"context data manager, an entry handle and no entry count", "CONTEXTDATAMANAGER",
+       DxfBuilder().add(100, "AcDbContextDataManager").add(90, "100000").add(350, "5").add(3, "x"),
+       [](const dxf_objects::RenderViewObject& r) {
+         return std::get<dxf_objects::ContextDataManager>(r.kind).submanagers.size();
+       },
+       0},
+      {"point cloud color map, a name and no name count", "POINTCLOUDCOLORMAP",
+       DxfBuilder()
+           .add(100, "AcDbPointCloudColorMap")
+           .add(70, "1")
+           .add(1, "i")
+           .add(1, "e")
+           .add(1, "c")
+           .add(90, "100000")
+           .add(1, "n"),
+       [](const dxf_objects::RenderViewObject& r) {
+         return std::get<dxf_objects::PointCloudColorMap>(r.kind).color_schemes.size();
+       },
+       0},
+  };
+  for (const Case& c : cases) {
+    const dxf_objects::RenderViewObject record = render(c.name, c.body);
+    EXPECT_EQ(c.entries(record), c.expected) << c.what;
+  }
+
+  DxfBuilder view;
+  view.add(100, "AcDbViewRep");
+  for (int i = 0; i < 12; ++i) view.add(90, "0");  // the header's values
+  view.add(90, "100000").add(10, "1").add(20, "2").add(330, "7");
+  EXPECT_TRUE(payload<dxf_objects::ViewRep>("ACDBVIEWREP", view).nodes.empty())
+      << "a point and a handle that no node without a type or references takes";
+}
+
 TEST(RenderObjectVbaProject, TheCompoundFileIsParsedAndKept) {
   CompoundContents contents;
   CompoundStream stream;

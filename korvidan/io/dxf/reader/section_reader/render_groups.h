@@ -49,7 +49,9 @@ class RenderGroups {
   // Whether (marker, code) has a value left.
   bool has(std::string_view marker, int32_t code) const { return values_.group_has_value(marker, code); }
   // Whether any of the codes has a value left under the marker: a counted list ends at the first
-  // entry for which none has, since it and every later entry would be all defaults.
+  // entry for which none has, since it and every later entry would be all defaults. The codes are
+  // those every entry takes when present; a code that only a nested list or one entry type takes
+  // could stay behind and add empty entries up to the count.
   bool any(std::string_view marker, std::initializer_list<int32_t> codes) const;
 
  private:

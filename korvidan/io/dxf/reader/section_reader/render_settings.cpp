@@ -340,7 +340,7 @@ std::vector<dxf_objects::PointCloudColorScheme> read_point_cloud_color_map(Rende
   constexpr std::string_view m = "AcDbPointCloudColorMap";
   std::vector<dxf_objects::PointCloudColorScheme> schemes;
   const std::size_t count = render_list_limit(g.i32(m, 90));
-  for (std::size_t i = 0; i < count && g.any(m, {70, 90, 1}); ++i) {
+  for (std::size_t i = 0; i < count && g.any(m, {70, 90}); ++i) {
     dxf_objects::PointCloudColorScheme& scheme = schemes.emplace_back();
     scheme.header_value = g.i16(m, 70);
     const std::size_t names = render_list_limit(g.i32(m, 90));

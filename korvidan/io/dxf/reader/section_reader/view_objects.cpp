@@ -31,7 +31,7 @@ dxf_objects::SectionSettings read_section_settings(RenderGroups& g) {
   dxf_objects::SectionSettings s;
   s.section_type = g.i32(m, 90);
   const std::size_t types = render_list_limit(g.i32(m, 91), 4);
-  for (std::size_t t = 0; t < types && g.any(m, {90, 91, 92, 330, 331, 1, 93}); ++t) {
+  for (std::size_t t = 0; t < types && g.any(m, {90, 91, 92, 331, 1, 93}); ++t) {
     dxf_objects::SectionTypeSettings& type = s.type_settings.emplace_back();
     type.section_type = g.i32(m, 90);
     type.generation_options = g.i32(m, 91);
@@ -81,8 +81,9 @@ dxf_objects::DataTable read_data_table(RenderGroups& g) {
   const std::size_t columns = render_list_limit(column_count);
   const std::size_t rows = render_list_limit(t.row_count);
   // The cells are written column by column; a column or a cell with nothing left to read ends its
-  // list, so two counts cannot ask for more cells than the object holds.
-  for (std::size_t c = 0; c < columns && g.any(m, {92, 2, 93, 40, 3}); ++c) {
+  // list, so two counts cannot ask for more cells than the object holds. Cell values continue a
+  // column only when it has rows to take them.
+  for (std::size_t c = 0; c < columns && (g.any(m, {92, 2}) || (rows > 0 && g.any(m, {93, 40, 3}))); ++c) {
     dxf_objects::DataTableColumn& column = t.columns.emplace_back();
     column.column_type = g.i32(m, 92);
     column.name = g.text(m, 2);
@@ -124,7 +125,7 @@ dxf_objects::ContextDataManager read_context_data_manager(RenderGroups& g) {
   dxf_objects::ContextDataManager c;
   c.manager_handle = g.handle(m, 340);
   const std::size_t count = render_list_limit(g.i32(m, 90));
-  for (std::size_t i = 0; i < count && g.any(m, {340, 91, 350, 3}); ++i) {
+  for (std::size_t i = 0; i < count && g.any(m, {340, 91}); ++i) {
     dxf_objects::ContextDataSubmanager& sub = c.submanagers.emplace_back();
     sub.handle = g.handle(m, 340);
     const std::size_t entries = render_list_limit(g.i32(m, 91));
@@ -230,7 +231,8 @@ dxf_objects::ViewRep read_view_rep(RenderGroups& g) {
   v.id_c = g.i64(m, 160);
   for (int32_t& x : v.int_values_e) x = g.i32(m, 90);
   const std::size_t nodes = render_list_limit(g.i32(m, 90));
-  for (std::size_t n = 0; n < nodes && g.any(m, {90, 330, 290, 10, 20, 30, 40, 70}); ++n) {
+  // References and geometry are taken only when the node's counts and type ask for them.
+  for (std::size_t n = 0; n < nodes && g.any(m, {90, 290}); ++n) {
     dxf_objects::ViewRepNode& node = v.nodes.emplace_back();
     for (int32_t& x : node.int_values) x = g.i32(m, 90);
     const std::size_t refs = render_list_limit(g.i32(m, 90));
