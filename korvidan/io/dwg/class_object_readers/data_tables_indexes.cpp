@@ -30,14 +30,14 @@ DataTable read_data_table_record(ClassFields& f) {
   const uint32_t rows =
       table.row_count < 1 ? 0 : std::min(static_cast<uint32_t>(table.row_count), kDataListCap);
   constexpr uint8_t streams = kDataStream | kTextStream;
-  table.columns.reserve(f.reserve_bound(column_count, kDataStream, 4));
+  reserve_claimed(table.columns, f.reserve_bound(column_count, kDataStream, 4));
   uint64_t cells_left = kDataTableCellCap;
   for (ClassEntries more_c = f.entries(column_count, streams); more_c.next();) {
     DataTableColumn column;
     column.value_type = f.bl();
     column.name = f.t();
     const auto cells = static_cast<uint32_t>(std::min<uint64_t>(rows, cells_left));
-    column.cells.reserve(f.reserve_bound(cells, kDataStream, 6));
+    reserve_claimed(column.cells, f.reserve_bound(cells, kDataStream, 6));
     for (ClassEntries more_r = f.entries(cells, streams); more_r.next();) {
       DataTableCell cell;
       cell.value_type = f.bl();
@@ -74,7 +74,7 @@ DataLink read_data_link_record(ClassFields& f) {
   link.update_status = f.t();
   const uint32_t count = f.count(kDataListCap);
   constexpr uint8_t streams = kHandleStream | kTextStream;
-  link.custom_data.reserve(f.reserve_bound(count, kHandleStream, 8));
+  reserve_claimed(link.custom_data, f.reserve_bound(count, kHandleStream, 8));
   for (ClassEntries more_i = f.entries(count, streams); more_i.next();) {
     DataLinkCustomData entry;
     entry.target = f.h();
@@ -91,7 +91,7 @@ SpatialIndex read_spatial_index_record(ClassFields& f) {
   index.time_stamp_ms = f.bl();
   for (double& value : index.extents) value = f.bd();
   const uint32_t count = f.count(kDataListCap);
-  index.entries.reserve(f.reserve_bound(count, kDataStream, 8));
+  reserve_claimed(index.entries, f.reserve_bound(count, kDataStream, 8));
   // These handles are stored in the data stream even in records that have a handle stream.
   for (ClassEntries more_i = f.entries(count, kDataStream); more_i.next();)
     index.entries.push_back(f.h_data());
@@ -109,7 +109,7 @@ PartialViewingIndex read_partial_viewing_index_record(ClassFields& f) {
   index.has_entries = f.b();
   const uint32_t count = std::min(static_cast<uint32_t>(stored), kDataListCap);
   constexpr uint8_t streams = kDataStream | kHandleStream;
-  index.entries.reserve(f.reserve_bound(count, kDataStream, 12));
+  reserve_claimed(index.entries, f.reserve_bound(count, kDataStream, 12));
   for (ClassEntries more_i = f.entries(count, streams); more_i.next();) {
     PartialViewingEntry entry;
     for (double& value : entry.extents) value = f.bd();
@@ -122,7 +122,7 @@ PartialViewingIndex read_partial_viewing_index_record(ClassFields& f) {
 LayerFilter read_layer_filter_record(ClassFields& f) {
   LayerFilter filter;
   const uint32_t count = f.count(kDataListCap);
-  filter.layer_names.reserve(f.reserve_bound(count, kTextStream, 2));
+  reserve_claimed(filter.layer_names, f.reserve_bound(count, kTextStream, 2));
   for (ClassEntries more_i = f.entries(count, kTextStream); more_i.next();)
     filter.layer_names.push_back(f.t());
   return filter;
@@ -175,13 +175,13 @@ ContextDataManager read_context_data_manager_record(ClassFields& f) {
   manager.object_context = f.h();
   const uint32_t count = f.count(kDataListCap);
   constexpr uint8_t streams = kDataStream | kTextStream | kHandleStream;
-  manager.sub_managers.reserve(f.reserve_bound(count, kHandleStream, 8));
+  reserve_claimed(manager.sub_managers, f.reserve_bound(count, kHandleStream, 8));
   for (ClassEntries more_i = f.entries(count, streams); more_i.next();) {
     ContextDataSubManager sub;
     sub.handle = f.h();
     const uint32_t entry_count = f.count(kDataListCap);
     constexpr uint8_t entry_streams = kHandleStream | kTextStream;
-    sub.entries.reserve(f.reserve_bound(entry_count, kHandleStream, 8));
+    reserve_claimed(sub.entries, f.reserve_bound(entry_count, kHandleStream, 8));
     for (ClassEntries more_e = f.entries(entry_count, entry_streams); more_e.next();) {
       ContextDataEntry entry;
       entry.handle = f.h();
@@ -196,7 +196,7 @@ ContextDataManager read_context_data_manager_record(ClassFields& f) {
 std::vector<int32_t> read_pers_subent_id_list(ClassFields& f) {
   const uint32_t count = f.count(kDataListCap);
   std::vector<int32_t> ids;
-  ids.reserve(f.reserve_bound(count, kDataStream, 2));
+  reserve_claimed(ids, f.reserve_bound(count, kDataStream, 2));
   for (ClassEntries more_i = f.entries(count, kDataStream); more_i.next();) ids.push_back(f.bl());
   return ids;
 }

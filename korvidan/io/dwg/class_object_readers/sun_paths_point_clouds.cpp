@@ -36,7 +36,7 @@ LightList read_light_list_record(ClassFields& f) {
   list.class_version = f.bl();
   const uint32_t count = f.count(kPointCloudListCap);
   constexpr uint8_t streams = kHandleStream | kTextStream;
-  list.lights.reserve(f.reserve_bound(count, streams, 8));
+  reserve_claimed(list.lights, f.reserve_bound(count, streams, 8));
   for (ClassEntries more_i = f.entries(count, streams); more_i.next();) {
     LightListEntry entry;
     entry.light = f.h();
@@ -59,7 +59,7 @@ SunStudy read_sun_study_record(ClassFields& f) {
   }
   study.select_dates_from_calendar = f.b();
   const uint32_t date_count = f.count(kSunStudyListCap);
-  study.dates.reserve(f.reserve_bound(date_count, kDataStream, 4));
+  reserve_claimed(study.dates, f.reserve_bound(date_count, kDataStream, 4));
   for (ClassEntries more_i = f.entries(date_count, kDataStream); more_i.next();) {
     SunStudyDate date;
     date.julian_day = f.bl();
@@ -73,7 +73,7 @@ SunStudy read_sun_study_record(ClassFields& f) {
     study.interval = f.bl();
   }
   const uint32_t hour_count = f.count(kSunStudyListCap);
-  study.hours.reserve(f.reserve_bound(hour_count, kDataStream, 1));
+  reserve_claimed(study.hours, f.reserve_bound(hour_count, kDataStream, 1));
   for (ClassEntries more_i = f.entries(hour_count, kDataStream); more_i.next();) study.hours.push_back(f.b());
   study.shade_plot_type = f.bl();
   study.viewports_per_page = f.bl();
@@ -135,12 +135,12 @@ std::vector<PointCloudColorRamp> read_point_cloud_color_ramps(ObjectRecordReader
   const uint32_t ramp_count = f.count(kPointCloudListCap);
   constexpr uint8_t streams = kDataStream | kTextStream;
   std::vector<PointCloudColorRamp> ramps;
-  ramps.reserve(f.reserve_bound(ramp_count, kDataStream, 4));
+  reserve_claimed(ramps, f.reserve_bound(ramp_count, kDataStream, 4));
   for (ClassEntries more_i = f.entries(ramp_count, streams); more_i.next();) {
     PointCloudColorRamp ramp;
     ramp.class_version = f.bs();
     const uint32_t name_count = f.count(kPointCloudListCap);
-    ramp.scheme_names.reserve(f.reserve_bound(name_count, kTextStream, 2));
+    reserve_claimed(ramp.scheme_names, f.reserve_bound(name_count, kTextStream, 2));
     for (ClassEntries more_n = f.entries(name_count, kTextStream); more_n.next();)
       ramp.scheme_names.push_back(f.t());
     ramps.push_back(std::move(ramp));

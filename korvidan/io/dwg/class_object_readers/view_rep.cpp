@@ -25,7 +25,7 @@ void read_nurbs_list(ClassFields& f, int32_t& stored, std::array<int32_t, 2>& va
   values[0] = f.bl();
   values[1] = f.bl();
   const uint32_t count = stored < 1 ? 0 : std::min(static_cast<uint32_t>(stored), kViewRepListCap);
-  items.reserve(f.reserve_bound(count, kDataStream, min_bits));
+  reserve_claimed(items, f.reserve_bound(count, kDataStream, min_bits));
   for (ClassEntries more_i = f.entries(count, kDataStream); more_i.next();) items.push_back(read_item());
 }
 
@@ -67,7 +67,7 @@ ViewRepEdge read_view_rep_edge(ClassFields& f) {
   edge.value_b = f.bl();
   const uint32_t source_count = f.count(kViewRepListCap);
   constexpr uint8_t source_streams = kHandleStream | kDataStream;
-  edge.sources.reserve(f.reserve_bound(source_count, kHandleStream, 8));
+  reserve_claimed(edge.sources, f.reserve_bound(source_count, kHandleStream, 8));
   for (ClassEntries more_i = f.entries(source_count, source_streams); more_i.next();) {
     const Handle handle = f.h();
     const bool flag = f.b();
@@ -87,7 +87,7 @@ NamedHandleList read_named_handle_list(ClassFields& f) {
   list.name = f.t();
   const int16_t stored = f.bs();
   const uint32_t count = (stored > 0 ? static_cast<uint32_t>(stored) : 0) + 1;
-  list.handles.reserve(f.reserve_bound(count, kHandleStream, 8));
+  reserve_claimed(list.handles, f.reserve_bound(count, kHandleStream, 8));
   for (ClassEntries more_i = f.entries(count, kHandleStream); more_i.next();) list.handles.push_back(f.h());
   return list;
 }
@@ -98,7 +98,7 @@ ViewRepExtra read_view_rep_extra(ClassFields& f) {
   extra.value = f.bl();
   const uint32_t count = f.count(kViewRepListCap);
   constexpr uint8_t streams = kDataStream | kHandleStream;
-  extra.entries.reserve(f.reserve_bound(count, kDataStream, 16));
+  reserve_claimed(extra.entries, f.reserve_bound(count, kDataStream, 16));
   for (ClassEntries more_i = f.entries(count, streams); more_i.next();) {
     const uint8_t first = f.rc();
     const uint8_t second = f.rc();
@@ -158,7 +158,7 @@ ViewRepRecord read_view_rep(ObjectRecordReader& record) {
   r.value_f = f.bl();
   const uint32_t edge_count = f.count(kViewRepListCap);
   constexpr uint8_t all_streams = kDataStream | kHandleStream;
-  r.edges.reserve(f.reserve_bound(edge_count, kDataStream, 16));
+  reserve_claimed(r.edges, f.reserve_bound(edge_count, kDataStream, 16));
   for (ClassEntries more_i = f.entries(edge_count, all_streams); more_i.next();)
     r.edges.push_back(read_view_rep_edge(f));
   for (Handle& handle : r.handles) handle = f.h();
@@ -172,7 +172,7 @@ ViewRepRecord read_view_rep(ObjectRecordReader& record) {
   r.handle_c = f.h();
   const uint32_t list_count = f.count(kViewRepListCap);
   constexpr uint8_t list_streams = kTextStream | kDataStream | kHandleStream;
-  r.named_handle_lists.reserve(f.reserve_bound(list_count, kDataStream, 4));
+  reserve_claimed(r.named_handle_lists, f.reserve_bound(list_count, kDataStream, 4));
   for (ClassEntries more_i = f.entries(list_count, list_streams); more_i.next();) {
     r.named_handle_lists.push_back(read_named_handle_list(f));
   }
@@ -227,7 +227,7 @@ MiscObjectKinds read_view_rep_family(MiscKind kind, ClassFields& f) {
       ModelSpaceViewSelSet set;
       set.int_a = f.bl();
       const uint32_t count = f.count(kViewRepListCap);
-      set.entities.reserve(f.reserve_bound(count, kHandleStream, 8));
+      reserve_claimed(set.entities, f.reserve_bound(count, kHandleStream, 8));
       for (ClassEntries more_i = f.entries(count, kHandleStream); more_i.next();)
         set.entities.push_back(f.h());
       return set;

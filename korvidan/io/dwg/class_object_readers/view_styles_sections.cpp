@@ -68,7 +68,7 @@ SectionViewStyle read_section_view_style_record(ClassFields& f) {
   s.int_b = f.bl();
   s.double_b = f.bd();
   const uint32_t angle_count = f.count(kSectionListCap);
-  s.hatch_angles.reserve(f.reserve_bound(angle_count, kDataStream, 2));
+  reserve_claimed(s.hatch_angles, f.reserve_bound(angle_count, kDataStream, 2));
   for (ClassEntries more_i = f.entries(angle_count, kDataStream); more_i.next();)
     s.hatch_angles.push_back(f.bd());
   return s;
@@ -113,7 +113,7 @@ SectionManager read_section_manager_record(ClassFields& f) {
   manager.requires_full_update = f.b();
   const int16_t stored = f.bs();
   const uint32_t count = stored > 0 ? static_cast<uint32_t>(stored) : 0;
-  manager.sections.reserve(f.reserve_bound(count, kHandleStream, 8));
+  reserve_claimed(manager.sections, f.reserve_bound(count, kHandleStream, 8));
   for (ClassEntries more_i = f.entries(count, kHandleStream); more_i.next();)
     manager.sections.push_back(f.h());
   return manager;
@@ -150,13 +150,13 @@ SectionSettings read_section_settings_record(ClassFields& f) {
     type.section_type = f.bl();
     type.generation_flags = f.bl();
     const uint32_t source_count = f.count(kSectionListCap);
-    type.sources.reserve(f.reserve_bound(source_count, kHandleStream, 8));
+    reserve_claimed(type.sources, f.reserve_bound(source_count, kHandleStream, 8));
     for (ClassEntries more_i = f.entries(source_count, kHandleStream); more_i.next();)
       type.sources.push_back(f.h());
     type.destination_block = f.h();
     type.destination_file = f.t();
     const uint32_t geometry_count = f.count(kSectionListCap);
-    type.geometry_settings.reserve(f.reserve_bound(geometry_count, kDataStream, 32));
+    reserve_claimed(type.geometry_settings, f.reserve_bound(geometry_count, kDataStream, 32));
     for (ClassEntries more_i = f.entries(geometry_count, kDataStream | kTextStream); more_i.next();) {
       type.geometry_settings.push_back(read_section_geometry_settings(f));
     }

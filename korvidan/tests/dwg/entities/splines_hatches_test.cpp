@@ -362,6 +362,32 @@ TEST(HatchReader, NestedCountsAreHeldToTheData) {
   EXPECT_TRUE(h.seed_points.empty());
 }
 
+// A count that the bits left could back but the data does not fill: 100000 paths claimed over a
+// record of 200 line edges. The one path read keeps at most 64 KiB of list storage; the claim once
+// reserved storage for about 8,800 paths (over half a megabyte from a 6.6 KB record, and so for every
+// such hatch).
+TEST(HatchReader, AClaimedListKeepsNoStorageBeyondWhatItsElementsNeed) {
+  BitWriter d;
+  d.write_bit_double(0);
+  d.write_3bd(0, 0, 1);
+  d.write_variable_text("", DwgVersion::AC1015);
+  d.write_bit(false);
+  d.write_bit(false);
+  d.write_bit_long(100000);  // paths
+  d.write_bit_long(0);       // not a polyline path
+  d.write_bit_long(100000);  // edges
+  for (int i = 0; i < 200; ++i) {
+    d.write_raw_char(1);
+    d.write_2rd(i, 0);
+    d.write_2rd(i + 1, 1);
+  }
+  korvidan::ObjectRecordReader record = orvane::testing::bare_record(d, DwgVersion::AC1015);
+  const reader::HatchData h = reader::read_hatch(record, DwgFormatClass::R2000, false);
+  ASSERT_EQ(h.boundary_paths.size(), 1u);
+  EXPECT_EQ(h.boundary_paths[0].edges.size(), 200u);
+  EXPECT_LE(h.boundary_paths.capacity() * sizeof(reader::HatchBoundaryPath), std::size_t{64} << 10);
+}
+
 template <class Writer>
 void write_mline_vertex(Writer& d, double x, const std::vector<std::vector<double>>& lines) {
   d.write_3bd(x, 0, 0);

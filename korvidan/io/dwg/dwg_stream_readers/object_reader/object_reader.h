@@ -4,6 +4,8 @@
 // handle streams), the cheap type peek and catalogue entry the builder uses before it converts
 // anything, and the section reader that R2007+ header sections are read through.
 
+#include <algorithm>
+#include <cstddef>
 #include <cstdint>
 #include <optional>
 #include <span>
@@ -118,5 +120,16 @@ RecordCatalogEntry read_catalog_entry(const ObjectReader& reader, const ClassTyp
                                                                                 int64_t offset);
 Result<std::pair<int16_t, ObjectRecordReader>> open_object_record(const ObjectReader&& reader,
                                                                   int64_t offset) = delete;
+
+// Reserves room for a list that a record claims: `bound` elements (the claim, held to what the
+// bits left can back), but never more than 64 KiB of them. A list whose read stops early keeps
+// what was reserved, and an element of a few bits can take a hundred bytes of memory, so a claim
+// alone could make a small record hold many times its size; a longer list grows as its elements
+// arrive.
+inline constexpr std::size_t kClaimedListReserveBytes = std::size_t{64} << 10;
+template <class T>
+void reserve_claimed(std::vector<T>& list, std::size_t bound) {
+  list.reserve(std::min(bound, std::max<std::size_t>(kClaimedListReserveBytes / sizeof(T), 1)));
+}
 
 }  // namespace korvidan

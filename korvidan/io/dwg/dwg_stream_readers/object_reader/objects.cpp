@@ -15,7 +15,7 @@ namespace {
 // run of entries that point nowhere (100,000 of them per record otherwise).
 std::vector<DictionaryEntry> read_entries(ObjectRecordReader& record, uint32_t count) {
   std::vector<DictionaryEntry> entries;
-  entries.reserve(handle_reserve_bound(count, record));
+  reserve_claimed(entries, handle_reserve_bound(count, record));
   for (uint32_t i = 0; i < count && record.handle_stream().bits_remaining() >= 8; ++i) {
     DictionaryEntry entry;
     entry.name = read_dictionary_entries(read_text(record), record.data.version());
@@ -130,7 +130,8 @@ SortEntsTableData read_sort_ents_table(ObjectRecordReader& record) {
       read_list<Handle>(record, count, 8, [&] { return d.read_handle_reference(record.own_handle).value; });
   out.block_owner = read_handle_ref(record);
   out.entries.reserve(sort_handles.size());
-  for (const Handle sort_handle : sort_handles) out.entries.emplace_back(sort_handle, read_handle_ref(record));
+  for (const Handle sort_handle : sort_handles)
+    out.entries.emplace_back(sort_handle, read_handle_ref(record));
   return out;
 }
 

@@ -21,7 +21,7 @@ template <class T, class ReadOne>
 std::vector<T> read_list(ObjectRecordReader& record, uint32_t count, uint32_t min_bits, ReadOne&& read_one) {
   BitReader& data = record.data;
   std::vector<T> out;
-  out.reserve(reserve_bound(count, record, min_bits));
+  reserve_claimed(out, reserve_bound(count, record, min_bits));
   for (uint32_t i = 0; i < count; ++i) {
     const uint64_t before = data.bit_position();
     if (data.bits_remaining() == 0) break;

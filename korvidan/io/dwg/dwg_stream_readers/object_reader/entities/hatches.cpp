@@ -102,7 +102,7 @@ HatchBoundaryPath read_hatch_boundary_paths(ObjectRecordReader& record, DwgForma
   if ((path.path_flags & kPolylinePath) == 0) {
     const uint32_t edge_count = clamp_count(data.read_bit_long());
     // Every edge takes at least its type byte; an unknown type takes nothing else and adds none.
-    path.edges.reserve(reserve_bound(edge_count, record, 8));
+    reserve_claimed(path.edges, reserve_bound(edge_count, record, 8));
     for (uint32_t i = 0; i < edge_count; ++i) {
       const uint64_t before = data.bit_position();
       if (data.bits_remaining() == 0) break;

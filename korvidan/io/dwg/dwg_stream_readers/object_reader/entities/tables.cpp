@@ -76,7 +76,8 @@ TableCell read_legacy_cell(ObjectRecordReader& record, DwgFormatClass format_cla
     if (handle != 0) content.block = handle;
     if (data.read_bit()) {
       const int16_t count = data.read_bit_short();
-      content.attributes.reserve(reserve_bound(count < 1 ? 0 : static_cast<uint32_t>(count), record, 2));
+      reserve_claimed(content.attributes,
+                      reserve_bound(count < 1 ? 0 : static_cast<uint32_t>(count), record, 2));
       for (int16_t i = 0; i < count; ++i) {
         ContentAttribute attribute;
         attribute.attdef = read_handle_ref(record);
