@@ -337,24 +337,32 @@ TEST(HatchReader, SplineEdgeFitPointsFromR2010) {
   EXPECT_EQ(record.data.bit_position(), d.bit_count());
 }
 
-// A damaged count cannot make a small record ask for more than its bits can hold: 100000 paths of
-// 100000 edges each over a few bytes keep the one path and edge the data holds, and reserve no
-// more than the data could back.
-TEST(HatchReader, NestedCountsAreHeldToTheData) {
+// An R2000 hatch record that claims 100000 boundary paths, the first of them not a polyline path
+// and claiming 100000 edges, followed by `edges` line edges and nothing else; read.
+reader::HatchData hatch_claiming_more_than_its_line_edges(int edges) {
   BitWriter d;
   d.write_bit_double(0);
   d.write_3bd(0, 0, 1);
   d.write_variable_text("", DwgVersion::AC1015);
   d.write_bit(false);
   d.write_bit(false);
-  d.write_bit_long(100000);
-  d.write_bit_long(0);
-  d.write_bit_long(100000);
-  d.write_raw_char(1);
-  d.write_2rd(0, 0);
-  d.write_2rd(1, 1);
+  d.write_bit_long(100000);  // paths
+  d.write_bit_long(0);       // not a polyline path
+  d.write_bit_long(100000);  // edges
+  for (int i = 0; i < edges; ++i) {
+    d.write_raw_char(1);
+    d.write_2rd(i, 0);
+    d.write_2rd(i + 1, 1);
+  }
   korvidan::ObjectRecordReader record = orvane::testing::bare_record(d, DwgVersion::AC1015);
-  const reader::HatchData h = reader::read_hatch(record, DwgFormatClass::R2000, false);
+  return reader::read_hatch(record, DwgFormatClass::R2000, false);
+}
+
+// A damaged count cannot make a small record ask for more than its bits can hold: 100000 paths of
+// 100000 edges each over a few bytes keep the one path and edge the data holds, and reserve no
+// more than the data could back.
+TEST(HatchReader, NestedCountsAreHeldToTheData) {
+  const reader::HatchData h = hatch_claiming_more_than_its_line_edges(1);
   ASSERT_EQ(h.boundary_paths.size(), 1u);
   EXPECT_LT(h.boundary_paths.capacity(), 64u);
   ASSERT_EQ(h.boundary_paths[0].edges.size(), 1u);
@@ -367,22 +375,7 @@ TEST(HatchReader, NestedCountsAreHeldToTheData) {
 // reserved storage for about 8,800 paths (over half a megabyte from a 6.6 KB record, and so for every
 // such hatch).
 TEST(HatchReader, AClaimedListKeepsNoStorageBeyondWhatItsElementsNeed) {
-  BitWriter d;
-  d.write_bit_double(0);
-  d.write_3bd(0, 0, 1);
-  d.write_variable_text("", DwgVersion::AC1015);
-  d.write_bit(false);
-  d.write_bit(false);
-  d.write_bit_long(100000);  // paths
-  d.write_bit_long(0);       // not a polyline path
-  d.write_bit_long(100000);  // edges
-  for (int i = 0; i < 200; ++i) {
-    d.write_raw_char(1);
-    d.write_2rd(i, 0);
-    d.write_2rd(i + 1, 1);
-  }
-  korvidan::ObjectRecordReader record = orvane::testing::bare_record(d, DwgVersion::AC1015);
-  const reader::HatchData h = reader::read_hatch(record, DwgFormatClass::R2000, false);
+  const reader::HatchData h = hatch_claiming_more_than_its_line_edges(200);
   ASSERT_EQ(h.boundary_paths.size(), 1u);
   EXPECT_EQ(h.boundary_paths[0].edges.size(), 200u);
   EXPECT_LE(h.boundary_paths.capacity() * sizeof(reader::HatchBoundaryPath), std::size_t{64} << 10);
