@@ -43,6 +43,37 @@ double cpu_ms_since(std::clock_t start) {
   return 1000.0 * static_cast<double>(std::clock() - start) / CLOCKS_PER_SEC;
 }
 
+// The fewest pieces of the scene's circles of radius 3 (runs of joined segments that close, every
+// end 3 units from their mean): how round the large drawing's circles are drawn.
+double fewest_pieces_of_radius_3(const CadTqDocument& scene) {
+  std::size_t fewest = SIZE_MAX;
+  const std::size_t n = scene.segments.size();
+  for (std::size_t first = 0; first < n;) {
+    std::size_t end = first + 1;
+    while (end < n && scene.segments[end].x1 == scene.segments[end - 1].x2 &&
+           scene.segments[end].y1 == scene.segments[end - 1].y2)
+      ++end;
+    const auto& a = scene.segments[first];
+    const auto& z = scene.segments[end - 1];
+    if (end - first >= 3 && a.x1 == z.x2 && a.y1 == z.y2) {
+      double cx = 0;
+      double cy = 0;
+      for (std::size_t i = first; i < end; ++i) {
+        cx += scene.segments[i].x1;
+        cy += scene.segments[i].y1;
+      }
+      cx /= static_cast<double>(end - first);
+      cy /= static_cast<double>(end - first);
+      bool round = true;
+      for (std::size_t i = first; i < end && round; ++i)
+        round = std::fabs(std::hypot(scene.segments[i].x1 - cx, scene.segments[i].y1 - cy) - 3) < 0.01;
+      if (round) fewest = std::min(fewest, end - first);
+    }
+    first = end;
+  }
+  return fewest == SIZE_MAX ? 0 : static_cast<double>(fewest);
+}
+
 void big_scene(benchmark::State& state, const std::filesystem::path& drawing) {
   if (!std::filesystem::exists(drawing)) {
     state.SkipWithError("the benchmark drawing is absent");
@@ -56,6 +87,7 @@ void big_scene(benchmark::State& state, const std::filesystem::path& drawing) {
   double build_cpu_ms = 0;
   double write_cpu_ms = 0;
   double segments = 0;
+  double circle_pieces = 0;
   bool cut = false;
   bool coarse = false;
   orvane::bench::reset_peak_memory();
@@ -78,6 +110,7 @@ void big_scene(benchmark::State& state, const std::filesystem::path& drawing) {
     build_ms = ms_since(t);
     build_cpu_ms = cpu_ms_since(c);
     segments = static_cast<double>(built.scene.segments.size());
+    circle_pieces = fewest_pieces_of_radius_3(built.scene);
     cut = built.block_copies_exhausted || built.primitives_exhausted;
     coarse = built.coarse;
     t = std::chrono::steady_clock::now();
@@ -97,6 +130,7 @@ void big_scene(benchmark::State& state, const std::filesystem::path& drawing) {
   state.counters["scene_cpu_ms"] = build_cpu_ms;
   state.counters["snapshot_write_cpu_ms"] = write_cpu_ms;
   state.counters["segments"] = segments;
+  state.counters["r3_circle_pieces"] = circle_pieces;
   state.counters["budget_cut"] = cut ? 1 : 0;
   state.counters["cut_by_size"] = coarse ? 1 : 0;
   state.counters["snapshot_MiB"] =

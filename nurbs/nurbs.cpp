@@ -205,6 +205,11 @@ std::vector<double> NurbsCurve::breakpoints() const {
   return breakpoints;
 }
 
+std::size_t NurbsCurve::span_count() const {
+  const std::size_t points = breakpoints().size();
+  return points > 0 ? points - 1 : 0;
+}
+
 std::vector<Vector3> NurbsCurve::sample_spans(std::size_t pieces) const {
   pieces = std::max<std::size_t>(pieces, 1);
   const std::vector<double> breakpoints = this->breakpoints();

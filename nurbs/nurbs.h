@@ -48,6 +48,8 @@ class NurbsCurve {
   // The curve cut into `pieces` pieces of equal parameter length per knot span (the spans sample
   // walks), from the domain's start to its end: the fewest points that sample gives, for pieces 4.
   std::vector<Vector3> sample_spans(std::size_t pieces) const;
+  // The knot spans that sample_spans cuts.
+  std::size_t span_count() const;
   // How far the curve may stray from the line through the points of sample_spans(pieces): a span
   // piece of parameter length h lies within h^2 / 8 times the largest second derivative of its
   // chord, and the second derivative within the hull of its control points. Infinite for a rational

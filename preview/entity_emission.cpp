@@ -12,6 +12,7 @@
 #include "korvidan/entities/entity.h"
 #include "nurbs/fit_points.h"
 #include "nurbs/nurbs.h"
+#include "preview/curve_tally.h"
 #include "preview/embedded_images.h"
 #include "preview/hatch_fill.h"
 #include "preview/text_emission.h"
@@ -556,16 +557,17 @@ std::size_t sample_budget(const SceneBuilder& builder) {
 }
 
 // A spline's points: sampled with the angular tolerance pi/16; when curves are cut by their size,
-// its fewest pieces (four a knot span) where they stray from the curve by no more than the
-// tolerance, else sampled with the turn whose chord error on a curve as large as the spline's points
-// stays within it ((chord / 2) tan(turn / 2) with the chord at most that size), never finer than
-// pi/16.
+// the fewest pieces a knot span (at least four) that stray from the curve by no more than the
+// tolerance, unless that takes more than kMostSpanPieces: then sampled with the turn whose chord
+// error on a curve as large as the spline's points stays within it ((chord / 2) tan(turn / 2) with
+// the chord at most that size), never finer than pi/16.
 std::vector<Vector3> sample_spline(const SceneBuilder& builder, const Affine2& t,
                                    const nurbs::NurbsCurve& curve, const std::vector<Vector3>& points) {
   if (!builder.coarse_tolerance) return curve.sample(kPiOver16, sample_budget(builder));
   const double tolerance = *builder.coarse_tolerance;
   const double stretch = t.stretch();
-  if (curve.span_chord_error(4) * stretch <= tolerance) return curve.sample_spans(4);
+  if (const uint64_t pieces = spline_span_pieces(tolerance, curve.span_chord_error(4) * stretch))
+    return curve.sample_spans(pieces);
   SceneBox box;
   for (const Vector3& p : points) box.widen(p.x, p.y);
   const double size = std::hypot(box.max_x - box.min_x, box.max_y - box.min_y) * stretch;

@@ -10,6 +10,7 @@
 
 #include "korvidan/geometry/bulge_segment.h"
 #include "korvidan/geometry/matrix.h"
+#include "preview/curve_tally.h"
 
 namespace orvane::preview {
 namespace {
@@ -93,18 +94,7 @@ uint64_t piece_count(double quotient) {
 
 uint64_t curve_pieces(const SceneBuilder& builder, double radius, double sweep, uint64_t fixed) {
   if (!builder.coarse_tolerance) return fixed;
-  const double turn = std::fabs(sweep);
-  if (!std::isfinite(turn) || std::isnan(radius)) return fixed;
-  const uint64_t least =
-      std::max<uint64_t>(4, static_cast<uint64_t>(std::ceil(8 * std::min(turn, kTwoPi) / kTwoPi)));
-  uint64_t n = 1;
-  const double tolerance = *builder.coarse_tolerance;
-  if (std::fabs(radius) > tolerance) {
-    // r (1 - cos(step / 2)) = 2 r sin^2(step / 4) = tolerance
-    const double step = 4 * std::asin(std::sqrt(tolerance / (2 * std::fabs(radius))));
-    n = step > 0 ? piece_count(turn / step) : UINT64_MAX;
-  }
-  return std::min(fixed, std::max(n, least));
+  return arc_pieces_by_size(*builder.coarse_tolerance, radius, sweep, fixed);
 }
 
 void push_segment(SceneBuilder& builder, const Affine2& t, double x1, double y1, double x2, double y2,

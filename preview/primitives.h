@@ -47,9 +47,8 @@ Affine2 ocs_affine(korvidan::Vector3 normal, double elevation);
 uint64_t piece_count(double quotient);
 
 // The pieces a curve of the radius (in scene units) through the sweep is cut into: `fixed`, the
-// count its fixed rule gives, unless the builder cuts curves by their size. Then it is the count
-// that keeps each piece's chord error r (1 - cos(step / 2)) within the builder's tolerance, but at
-// least 8 for a full turn (4 up to a half turn, in proportion between) and never more than `fixed`.
+// count its fixed rule gives, unless the builder cuts curves by their size: then
+// arc_pieces_by_size with the builder's tolerance.
 uint64_t curve_pieces(const SceneBuilder& builder, double radius, double sweep, uint64_t fixed);
 
 void push_segment(SceneBuilder& builder, const Affine2& t, double x1, double y1, double x2, double y2,

@@ -16,6 +16,7 @@
 #include "korvidan/geometry/matrix.h"
 #include "korvidan/support/huge_pages.h"
 #include "korvidan/support/saturating.h"
+#include "preview/curve_tally.h"
 #include "preview/entity_emission.h"
 #include "preview/ole_frame_pass.h"
 #include "preview/primitives.h"
@@ -96,53 +97,68 @@ bool emit_handles(SceneBuilder& builder, const std::vector<korvidan::Handle>& ha
 // again and touches twice the memory it keeps); the box gives the size by which curves are cut when
 // it does not fit. Block references count their block once per cell, within the build's budget of
 // block copies, and place its box (found once per block) by their matrix; kinds whose count is hard
-// to foresee (hatches, texts) count nothing.
+// to foresee (hatches, texts) count nothing. When asked, it also tallies the curves that are cut by
+// their size when the scene does not fit (CurveTally), block contents once per block.
 class SceneEstimate {
  public:
   static constexpr double kEstimateArcStep = 0.1308996938995747;  // pi / 24, as arcs are cut
 
-  SceneEstimate(const korvidan::Document& document, const BuildLimits& limits)
-      : document_(document), copies_left_(limits.block_copies) {}
+  // Without `fit_point_curves` no curves are tallied; with them, the curves through fit points
+  // that the tally needs are interpolated into them, once for the estimate and the build.
+  SceneEstimate(const korvidan::Document& document, const BuildLimits& limits,
+                FitPointCurves* fit_point_curves = nullptr)
+      : document_(document), copies_left_(limits.block_copies), fit_point_curves_(fit_point_curves) {}
 
   struct Figures {
-    uint64_t segments = 0;
-    SceneBox box;  // in the coordinates of the list's owner
+    uint64_t segments = 0;  // with the fixed piece counts
+    uint64_t straight = 0;  // of those, the ones that are not of curves cut by size
+    CurveTally curves;      // the curves that are, when tallied
+    SceneBox box;           // in the coordinates of the list's owner
   };
 
   Figures of_list(const std::vector<korvidan::Handle>& handles, bool in_block, uint64_t depth) {
     Figures total;
     for (const korvidan::Handle h : handles) {
-      if (const korvidan::Entity* e = document_.entity(h)) {
-        total.segments = korvidan::saturating_add(total.segments, of(*e, in_block, depth, total.box));
-      }
+      if (const korvidan::Entity* e = document_.entity(h)) of(*e, in_block, depth, total);
     }
     return total;
   }
 
  private:
   struct Block {
-    uint64_t segments = 0;
+    Figures figures;
     uint64_t copied = 0;   // entities copied into each cell
     uint64_t skipped = 0;  // handles that give no copy, charged once per reference
-    SceneBox box;
   };
 
   static uint64_t arc_pieces(double sweep) {
     return std::min<uint64_t>(piece_count(sweep / kEstimateArcStep), 192);
   }
-  // A bulge of b sweeps 4 atan |b|: one piece per pi/24 of it, 4 to 96.
+  // A bulge of b sweeps 4 atan |b|: one piece per pi/24 of it, 4 to 96, on the arc of radius
+  // chord / (2 sin(sweep / 2)).
   template <class Vertices>
-  static uint64_t bulge_pieces(const Vertices& vertices, bool closed) {
+  void add_bulges(const Vertices& vertices, bool closed, Figures& total) const {
     const std::size_t m = vertices.size();
     const std::size_t count = m == 0 ? 0 : closed ? m : m - 1;
-    uint64_t total = 0;
+    uint64_t segments = 0;
     for (std::size_t i = 0; i < count; ++i) {
       const double bulge = vertices[i].bulge;
-      total += bulge == 0.0 ? 1
-                            : std::clamp<uint64_t>(
-                                  piece_count(4 * std::atan(std::fabs(bulge)) / kEstimateArcStep), 4, 96);
+      if (bulge == 0.0) {
+        ++segments;
+        ++total.straight;
+        continue;
+      }
+      const double sweep = 4 * std::atan(std::fabs(bulge));
+      const uint64_t fixed = std::clamp<uint64_t>(piece_count(sweep / kEstimateArcStep), 4, 96);
+      segments += fixed;
+      if (fit_point_curves_ != nullptr) {
+        const auto a = vertices[i].location;
+        const auto b = vertices[(i + 1) % m].location;
+        total.curves.add_arc(std::hypot(b.x - a.x, b.y - a.y) / (2 * std::fabs(std::sin(sweep / 2))), sweep,
+                             fixed);
+      }
     }
-    return total;
+    total.segments = korvidan::saturating_add(total.segments, segments);
   }
   static void widen(SceneBox& box, const korvidan::BoundingBox& b) {
     box.widen(b.min.x, b.min.y);
@@ -159,13 +175,14 @@ class SceneEstimate {
     return layer != nullptr && (layer->off || layer->frozen);
   }
 
-  uint64_t of(const korvidan::Entity& e, bool in_block, uint64_t depth, SceneBox& box) {
+  void of(const korvidan::Entity& e, bool in_block, uint64_t depth, Figures& total) {
     using korvidan::EntityKind;
     using korvidan::kind_index;
-    if (hidden(e, in_block)) return 0;
+    if (hidden(e, in_block)) return;
     switch (e.kind()) {
       case EntityKind::Insert:
-        return of_insert(*e.get_if<kind_index(EntityKind::Insert)>(), depth, box);
+        of_insert(*e.get_if<kind_index(EntityKind::Insert)>(), depth, total);
+        return;
       case EntityKind::Line:
       case EntityKind::Circle:
       case EntityKind::Arc:
@@ -180,8 +197,9 @@ class SceneEstimate {
       case EntityKind::Hatch:
       case EntityKind::Text:
       case EntityKind::MText:
-        widen(box, e.as_ops().bounding_box());
-        return segments_of(e, in_block);
+        widen(total.box, e.as_ops().bounding_box());
+        add_segments_of(e, in_block, total);
+        return;
       // The kinds that add nothing to the budget, named one by one without a default, so that a new
       // kind fails to compile until it is counted above or placed here.
       case EntityKind::Point:
@@ -217,92 +235,150 @@ class SceneEstimate {
       case EntityKind::DrawingView:
       case EntityKind::ExtendedEntity:
       case EntityKind::UnknownEntity:
-        return 0;
+        return;
     }
-    return 0;
   }
 
-  static uint64_t segments_of(const korvidan::Entity& e, bool in_block) {
+  // Straight segments, counted as they are in every scene.
+  static void add_straight(uint64_t segments, Figures& total) {
+    total.segments = korvidan::saturating_add(total.segments, segments);
+    total.straight = korvidan::saturating_add(total.straight, segments);
+  }
+  // A curve that is cut by its size when the scene does not fit.
+  void add_arc(double radius, double sweep, uint64_t fixed, Figures& total) const {
+    total.segments = korvidan::saturating_add(total.segments, fixed);
+    if (fit_point_curves_ != nullptr) total.curves.add_arc(radius, sweep, fixed);
+  }
+
+  void add_segments_of(const korvidan::Entity& e, bool in_block, Figures& total) {
     using korvidan::EntityKind;
     using korvidan::kind_index;
     switch (e.kind()) {
       case EntityKind::Line:
-        return 1;
+        add_straight(1, total);
+        return;
       case EntityKind::Circle:
-        return in_block ? 48 : 96;  // a copied circle is drawn as an ellipse
+        // a copied circle is drawn as an ellipse
+        add_arc(e.get_if<kind_index(EntityKind::Circle)>()->radius, kTwoPi, in_block ? 48 : 96, total);
+        return;
       case EntityKind::Arc: {
         const auto& r = *e.get_if<kind_index(EntityKind::Arc)>();
         double sweep = r.end_angle - r.start_angle;
         if (sweep < 0) sweep += kTwoPi;
-        return arc_pieces(sweep);
+        add_arc(r.radius, sweep, arc_pieces(sweep), total);
+        return;
       }
       case EntityKind::Ellipse: {
         const auto& r = *e.get_if<kind_index(EntityKind::Ellipse)>();
         double sweep = r.end_parameter - r.start_parameter;
         if (!(r.start_parameter <= r.end_parameter)) sweep += kTwoPi;
-        return arc_pieces(sweep);
+        // The larger half axis, as the emission measures an ellipse.
+        add_arc(korvidan::length(r.major_axis) * std::max(1.0, std::fabs(r.ratio)), sweep, arc_pieces(sweep),
+                total);
+        return;
       }
       case EntityKind::LwPolyline: {
         const auto& r = *e.get_if<kind_index(EntityKind::LwPolyline)>();
-        return bulge_pieces(r.vertices, r.closed);
+        add_bulges(r.vertices, r.closed, total);
+        return;
       }
       case EntityKind::Polyline2D: {
         const auto& r = *e.get_if<kind_index(EntityKind::Polyline2D)>();
-        return bulge_pieces(r.vertices, (r.flags & 1) != 0);
+        add_bulges(r.vertices, (r.flags & 1) != 0, total);
+        return;
       }
       case EntityKind::Polyline3D:
-        return e.get_if<kind_index(EntityKind::Polyline3D)>()->vertices.size();
+        add_straight(e.get_if<kind_index(EntityKind::Polyline3D)>()->vertices.size(), total);
+        return;
       case EntityKind::Polyline:
-        return e.get_if<kind_index(EntityKind::Polyline)>()->vertices.size();
-      case EntityKind::Spline: {
-        // At least 4 pieces a knot span, as the sampling cuts them; the curve through fit points
-        // has a span between each two of them.
-        const auto& r = *e.get_if<kind_index(EntityKind::Spline)>();
-        const std::size_t n = r.control_points.size();
-        if (n > 1 && r.degree > 0 && static_cast<std::size_t>(r.degree) < n) return 4 * (n - r.degree);
-        const std::size_t source = r.fit_points.size() >= 2 ? r.fit_points.size() : n;
-        return source > 1 ? 4 * (source - 1) : 0;
-      }
+        add_straight(e.get_if<kind_index(EntityKind::Polyline)>()->vertices.size(), total);
+        return;
+      case EntityKind::Spline:
+        add_spline(*e.get_if<kind_index(EntityKind::Spline)>(), total);
+        return;
       case EntityKind::Solid:
       case EntityKind::Face3D:
-        return 4;
+        add_straight(4, total);
+        return;
       default:
-        return 0;
+        return;
     }
   }
 
-  uint64_t of_insert(const korvidan::Insert& insert, uint64_t depth, SceneBox& box) {
+  // At least 4 pieces a knot span, as the sampling cuts them; the curve through fit points has a
+  // span between each two of them. Tallied by the chord error of 4 pieces a span.
+  void add_spline(const korvidan::Spline& r, Figures& total) {
+    const std::size_t n = r.control_points.size();
+    const bool by_control_points = n > 1 && r.degree > 0 && static_cast<std::size_t>(r.degree) < n;
+    const std::size_t source = r.fit_points.size() >= 2 ? r.fit_points.size() : n;
+    const uint64_t spans = by_control_points ? n - static_cast<std::size_t>(r.degree)
+                           : source > 1      ? source - 1
+                                             : 0;
+    total.segments = korvidan::saturating_add(total.segments, 4 * spans);
+    if (fit_point_curves_ == nullptr) return;
+    if (by_control_points) {
+      std::optional<std::vector<double>> weights;
+      if (r.weights.size() == n) {
+        weights = r.weights;
+        for (double& w : *weights) {
+          if (std::fabs(w) < 1e-12) w = 1.0;
+        }
+      }
+      const std::optional<nurbs::NurbsCurve> curve = nurbs::NurbsCurve::create(
+          static_cast<std::size_t>(r.degree), r.control_points, r.knots, std::move(weights));
+      if (curve) total.curves.add_spline(curve->span_chord_error(4), curve->span_count());
+    } else if (const nurbs::NurbsCurve* curve = fit_point_curves_->of(r)) {
+      total.curves.add_spline(curve->span_chord_error(4), curve->span_count());
+    } else {
+      total.straight = korvidan::saturating_add(total.straight, 8 * spans);  // drawn as straight pieces
+    }
+  }
+
+  // The most the insert's matrix lengthens a vector of the block's plane as drawn in x and y: the
+  // larger singular value of the x and y rows of its linear part.
+  static double stretch_of(const korvidan::Matrix4& m) {
+    const double p = m(0, 0) * m(0, 0) + m(0, 1) * m(0, 1) + m(0, 2) * m(0, 2);
+    const double q = m(1, 0) * m(1, 0) + m(1, 1) * m(1, 1) + m(1, 2) * m(1, 2);
+    const double r = m(0, 0) * m(1, 0) + m(0, 1) * m(1, 1) + m(0, 2) * m(1, 2);
+    return std::sqrt((p + q) / 2 + std::hypot((p - q) / 2, r));
+  }
+
+  void of_insert(const korvidan::Insert& insert, uint64_t depth, Figures& total) {
     const korvidan::BlockRecord* record = document_.block_record(insert.block_name);
-    if (record == nullptr || depth >= kMaxBlockDepth || copies_left_ == 0) return 0;
+    if (record == nullptr || depth >= kMaxBlockDepth || copies_left_ == 0) return;
     auto known = blocks_.find(record->handle);
     if (known == blocks_.end()) {
       // Placeholder first: a block inside itself counts nothing.
       blocks_.emplace(record->handle, Block{});
-      const Figures figures = of_list(record->entity_handles, true, depth + 1);
+      Figures figures = of_list(record->entity_handles, true, depth + 1);
+      figures.curves.merge();  // each reference adds every class of the block
       std::vector<const korvidan::Entity*> copied;
       const std::size_t skipped = korvidan::gather_block_entities(document_, *record, copied);
       known =
-          blocks_
-              .insert_or_assign(record->handle, Block{figures.segments, copied.size(), skipped, figures.box})
-              .first;
+          blocks_.insert_or_assign(record->handle, Block{std::move(figures), copied.size(), skipped}).first;
     }
     const Block& block = known->second;
     const korvidan::BlockPlacement placement(insert);
     const uint64_t rows = placement.rows();
     const uint64_t columns = placement.columns();
-    if (rows == 0 || columns == 0) return 0;
-    place_block_box(insert, block.box, rows, columns, box);
+    if (rows == 0 || columns == 0) return;
+    place_block_box(insert, block.figures.box, rows, columns, total.box);
     // Charged as the emission charges a reference: the handles that give no copy once, the copies
     // once per cell.
     if (block.skipped > copies_left_) {
       copies_left_ = 0;
-      return 0;
+      return;
     }
     copies_left_ -= block.skipped;
-    if (block.copied == 0) return 0;
+    if (block.copied == 0) return;
     const uint64_t cells = std::min(rows * columns, copies_left_ / block.copied);
     copies_left_ -= cells * block.copied;
-    return korvidan::saturating_mul(cells, block.segments);
+    total.segments =
+        korvidan::saturating_add(total.segments, korvidan::saturating_mul(cells, block.figures.segments));
+    total.straight =
+        korvidan::saturating_add(total.straight, korvidan::saturating_mul(cells, block.figures.straight));
+    if (fit_point_curves_ != nullptr)
+      total.curves.add_scaled(block.figures.curves, stretch_of(korvidan::insert_transform(insert)), cells);
   }
 
   // The block's box placed by the insert: its corners through the insertion matrix, for the four
@@ -328,6 +404,7 @@ class SceneEstimate {
 
   const korvidan::Document& document_;
   uint64_t copies_left_;
+  FitPointCurves* fit_point_curves_;
   std::unordered_map<uint64_t, Block> blocks_;
 };
 
@@ -511,6 +588,9 @@ BuiltScene build_scene(const korvidan::Document& document, std::optional<ClipWin
   const uint64_t budget = limits.budget.segments;
   // The curves through fit points, interpolated once for both ways of cutting curves.
   FitPointCurves fit_point_curves;
+  // What the estimate missed, at least: what a build with the fixed counts made beyond it before the
+  // budget stopped it.
+  uint64_t missed = 0;
   if (estimate.segments <= budget) {
     BuiltScene fine = build_once(document, clip_window, limits, std::nullopt, std::move(storage),
                                  estimate.segments, fit_point_curves);
@@ -522,9 +602,21 @@ BuiltScene build_scene(const korvidan::Document& document, std::optional<ClipWin
       extents.widen(fine.drawn_extents.max_x, fine.drawn_extents.max_y);
     }
     storage = std::move(fine.scene.segments);
+    missed = budget - estimate.segments;
   }
-  return build_once(document, clip_window, limits, coarse_tolerance(extents), std::move(storage), budget,
-                    fit_point_curves);
+  // Curves cut by size: to the finest tolerance at which the estimated scene, with what the estimate
+  // is known to have missed, keeps within its share of the budget, never coarser than the
+  // quarter-pixel rule.
+  const double coarsest = coarse_tolerance(extents);
+  double tolerance = coarsest;
+  if (const korvidan::BlockRecord* model = document.block_record("*Model_Space")) {
+    SceneEstimate::Figures tally =
+        SceneEstimate(document, limits, &fit_point_curves).of_list(model->entity_handles, false, 0);
+    const uint64_t share = budget / kCoarseShareDivisor * kCoarseShareParts;
+    tolerance =
+        tally.curves.finest_tolerance(korvidan::saturating_add(tally.straight, missed), share, coarsest);
+  }
+  return build_once(document, clip_window, limits, tolerance, std::move(storage), budget, fit_point_curves);
 }
 
 }  // namespace orvane::preview

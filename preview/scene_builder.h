@@ -16,9 +16,13 @@
 // segments that the fixed piece counts of circles, arcs, ellipses, bulges and splines would give
 // (cheaply, block contents once per block). When they fit the budget, the scene is drawn with those
 // counts. When they do not, every curve is cut by its size instead: into the pieces that keep its
-// chord error below a quarter pixel when the drawing's extents fill a window 4096 pixels wide,
-// never fewer than 8 for a full turn (4 for an arc) and never more than the fixed counts give. What
-// does not fit even then is cut at the budget and reported like any other limit.
+// chord error within one tolerance, never fewer than 8 for a full turn (4 for an arc) and never more
+// than the fixed counts give. The tolerance is the finest at which the curves, tallied beforehand
+// by size (CurveTally), keep the scene within four fifths of the segment budget, and never coarser
+// than a quarter pixel when the drawing's extents fill a window 4096 pixels wide. The fifth left is
+// for what the count cannot foresee (hatch patterns, splines sampled by their turning), so that a
+// scene whose curves were cut finer is not cut at the budget. What does not fit even then is cut at
+// the budget and reported like any other limit.
 
 #include <algorithm>
 #include <array>
@@ -117,10 +121,13 @@ inline constexpr SceneBudget kDirectLoadSceneBudget{1'000'000, 200'000, 2'000'00
 inline constexpr SceneBudget kDefaultSceneBudget =
     sizeof(void*) >= 8 ? kSnapshotSceneBudget : kDirectLoadSceneBudget;
 
-// How curves are cut by their size: their chord error stays below this fraction of a pixel when the
-// drawing's extents fill a window this many pixels across.
+// How curves are cut by their size at the coarsest: their chord error stays below this fraction of a
+// pixel when the drawing's extents fill a window this many pixels across.
 inline constexpr double kCoarseWindowPixels = 4096;
 inline constexpr double kCoarsePixelFraction = 0.25;
+// The share of the segment budget that curves cut by size are made to fill: parts of a divisor.
+inline constexpr uint64_t kCoarseShareParts = 4;
+inline constexpr uint64_t kCoarseShareDivisor = 5;
 
 // The limits of one build.
 struct BuildLimits {
