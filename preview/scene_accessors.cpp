@@ -30,8 +30,11 @@ uint32_t preview_segment_count(const CadTqDocument* doc) {
 const SegmentEnds* preview_segments(const CadTqDocument* doc) {
   return doc ? first_of(doc->segments.ends()) : nullptr;
 }
-const uint32_t* preview_segment_style_indexes(const CadTqDocument* doc) {
-  return doc ? first_of(doc->segments.style_indexes()) : nullptr;
+const StyleRun* preview_segment_style_runs(const CadTqDocument* doc) {
+  return doc ? first_of(doc->segments.runs()) : nullptr;
+}
+uint32_t preview_segment_style_run_count(const CadTqDocument* doc) {
+  return doc ? static_cast<uint32_t>(doc->segments.runs().size()) : 0;
 }
 uint32_t preview_segment_style_count(const CadTqDocument* doc) {
   return doc ? static_cast<uint32_t>(doc->segments.styles().size()) : 0;

@@ -12,6 +12,7 @@
 struct CadTqDocument;
 struct SegmentEnds;
 struct SegmentStyle;
+struct StyleRun;
 struct CadTqText;
 struct SceneLayer;
 struct SceneFill;
@@ -33,11 +34,13 @@ void preview_get_extents(const CadTqDocument* doc, double* min_x, double* min_y,
                          double* max_y);
 
 // The segments: segment i has the ends preview_segments(doc)[i] and the style
-// preview_segment_styles(doc)[preview_segment_style_indexes(doc)[i]] (SegmentStore). The table of
-// styles holds preview_segment_style_count(doc) entries, each index below that count.
+// preview_segment_styles(doc)[run.style] of the last of the preview_segment_style_run_count(doc)
+// runs preview_segment_style_runs(doc) whose first is at most i (SegmentStore). The table of styles
+// holds preview_segment_style_count(doc) entries, each run's style below that count.
 uint32_t preview_segment_count(const CadTqDocument* doc);
 const SegmentEnds* preview_segments(const CadTqDocument* doc);
-const uint32_t* preview_segment_style_indexes(const CadTqDocument* doc);
+const StyleRun* preview_segment_style_runs(const CadTqDocument* doc);
+uint32_t preview_segment_style_run_count(const CadTqDocument* doc);
 uint32_t preview_segment_style_count(const CadTqDocument* doc);
 const SegmentStyle* preview_segment_styles(const CadTqDocument* doc);
 uint32_t preview_text_count(const CadTqDocument* doc);

@@ -490,8 +490,7 @@ std::size_t prepare_ahead(const std::vector<T>& list, SegmentRoom& room) {
 }  // namespace
 
 void SceneBuilder::prepare_segment_room() {
-  segments_prepared = std::min(prepare_ahead(scene.segments.ends(), prepared_ends),
-                               prepare_ahead(scene.segments.style_indexes(), prepared_style_indexes));
+  segments_prepared = prepare_ahead(scene.segments.ends(), prepared_ends);
 }
 
 namespace {

@@ -18,11 +18,12 @@
 // counts. When they do not, every curve is cut by its size instead: into the pieces that keep its
 // chord error within one tolerance, never fewer than 8 for a full turn (4 for an arc) and never more
 // than the fixed counts give. The tolerance is the finest at which the curves, tallied beforehand
-// by size (CurveTally), keep the scene within four fifths of the segment budget, and never coarser
-// than a quarter pixel when the drawing's extents fill a window 4096 pixels wide. The fifth left is
+// by size (CurveTally), keep the scene within 85 percent of the segment budget, and never coarser
+// than a quarter pixel when the drawing's extents fill a window 4096 pixels wide. The share left is
 // for what the count cannot foresee (hatch patterns, splines sampled by their turning), so that a
-// scene whose curves were cut finer is not cut at the budget. What does not fit even then is cut at
-// the budget and reported like any other limit.
+// scene whose curves were cut finer is not cut at the budget; it also spares the control, which
+// holds every segment, the memory of a scene that fills the budget with finer curves alone. What
+// does not fit even then is cut at the budget and reported like any other limit.
 
 #include <algorithm>
 #include <array>
@@ -125,9 +126,10 @@ inline constexpr SceneBudget kDefaultSceneBudget =
 // pixel when the drawing's extents fill a window this many pixels across.
 inline constexpr double kCoarseWindowPixels = 4096;
 inline constexpr double kCoarsePixelFraction = 0.25;
-// The share of the segment budget that curves cut by size are made to fill: parts of a divisor.
-inline constexpr uint64_t kCoarseShareParts = 4;
-inline constexpr uint64_t kCoarseShareDivisor = 5;
+// The share of the segment budget that a scene whose curves are cut by size is made to fill, 85
+// percent: parts of a divisor.
+inline constexpr uint64_t kCoarseShareParts = 17;
+inline constexpr uint64_t kCoarseShareDivisor = 20;
 
 // The limits of one build.
 struct BuildLimits {
@@ -252,10 +254,9 @@ struct SceneBuilder {
   // The segment list's room is prepared for filling a few MiB ahead of the segments
   // (korvidan::advise_huge_pages), never all at once: a reservation may stay partly unused, and
   // where preparing brings pages in, an unused part would cost memory for nothing.
-  // In segments from the start of the list: the least of what is prepared of its two arrays.
+  // In segments from the start of the list (its coordinates; the runs of styles are few).
   std::size_t segments_prepared = 0;
   SegmentRoom prepared_ends;
-  SegmentRoom prepared_style_indexes;
   void prepare_segment_room();
   // Room for one text of so many UTF-16 units.
   bool take_text(uint64_t units) {

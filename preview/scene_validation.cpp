@@ -116,14 +116,17 @@ bool check_texts(const CadTqDocument& s) {
 }
 
 bool check_segments(const CadTqDocument& s) {
-  // Every style of the table, used or not, and every segment's index into it.
+  // Every style of the table, used or not, and every run of segments: each one's style in the table,
+  // the first starting at segment 0, each later one after the one before and within the segments.
   for (const SegmentStyle& style : s.segments.styles()) {
     if (style.layer >= s.layers.size() || !std::isfinite(style.width)) return true;
   }
-  const std::vector<uint32_t>& style_indexes = s.segments.style_indexes();
+  const std::vector<StyleRun>& runs = s.segments.runs();
   const size_t style_count = s.segments.styles().size();
-  for (const uint32_t index : style_indexes) {
-    if (index >= style_count) return true;
+  if (runs.empty() != s.segments.empty() || (!runs.empty() && runs.front().first != 0)) return true;
+  for (size_t r = 0; r < runs.size(); ++r) {
+    if (runs[r].style >= style_count || runs[r].first >= s.segments.size()) return true;
+    if (r > 0 && runs[r].first <= runs[r - 1].first) return true;
   }
   for (const SegmentEnds& g : s.segments.ends()) {
     if (!std::isfinite(g.x1) || !std::isfinite(g.y1) || !std::isfinite(g.x2) || !std::isfinite(g.y2))

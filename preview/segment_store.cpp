@@ -24,10 +24,35 @@ uint32_t style_slot(const SegmentStyle& s, uint32_t slots) {
 
 void SegmentStore::clear() {
   ends_.clear();
-  style_indexes_.clear();
+  runs_.clear();
   styles_.clear();
   cache_.clear();
   last_ = 0;
+}
+
+void SegmentStore::start_run(uint32_t style) {
+  if (ends_.size() >= UINT32_MAX) throw std::length_error("segment store");
+  runs_.push_back(StyleRun{static_cast<uint32_t>(ends_.size()), style});
+}
+
+void SegmentStore::set(size_t i, const CadTqSegment& s) {
+  ends_[i] = SegmentEnds{s.x1, s.y1, s.x2, s.y2};
+  const uint32_t style = index_of(SegmentStyle{s.color, s.layer, s.lineweight, s.width});
+  const size_t r = span().run_of(i);
+  if (runs_[r].style == style) return;
+  // Segment i becomes a run of its own between what is left of its run on either side; then runs
+  // that meet with one style become one.
+  const auto first = static_cast<uint32_t>(i);
+  const size_t end = r + 1 < runs_.size() ? runs_[r + 1].first : ends_.size();
+  std::vector<StyleRun> middle = {{first, style}};
+  if (i + 1 < end) middle.push_back({first + 1, runs_[r].style});
+  runs_.insert(runs_.begin() + static_cast<std::ptrdiff_t>(r) + 1, middle.begin(), middle.end());
+  if (runs_[r].first == first) runs_.erase(runs_.begin() + static_cast<std::ptrdiff_t>(r));
+  std::vector<StyleRun> merged;
+  for (const StyleRun& run : runs_) {
+    if (merged.empty() || merged.back().style != run.style) merged.push_back(run);
+  }
+  runs_ = std::move(merged);
 }
 
 uint32_t SegmentStore::look_up(const SegmentStyle& style) {

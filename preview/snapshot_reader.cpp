@@ -183,7 +183,6 @@ TextResult<void> read_segments(SnapshotInput& in, SegmentStore& segments, uint64
   if (!n) return std::unexpected(std::move(n.error()));
   segments.reserve(static_cast<size_t>(*n));
   advise_filled_list(segments.ends());
-  advise_filled_list(segments.style_indexes());
   return in.read_each(*n, snapshot::kSegmentBytes, [&](const uint8_t* b) {
     segments.append(SegmentEnds{snapshot::get_f64(b), snapshot::get_f64(b + 8), snapshot::get_f64(b + 16),
                                 snapshot::get_f64(b + 24)},

@@ -55,7 +55,7 @@ class BufferedSink {
   // Packs the items (a list read by index), `bytes` each, straight into the buffer, as many at a time
   // as it has room for.
   template <class List, class Pack>
-  void put_records(const List& items, size_t bytes, Pack pack) {
+  void put_records(List&& items, size_t bytes, Pack pack) {
     size_t i = 0;
     while (i < items.size() && !failed()) {
       if (kSnapshotBufferBytes - used_ < bytes) spill();
@@ -108,6 +108,18 @@ void put_bytes(BufferedSink& out, const std::vector<uint8_t>& bytes) {
   out.put(bytes.data(), bytes.size());
 }
 
+// The segments as put_records takes a list, asked for in order: each style found by a cursor, not
+// looked up.
+struct SegmentsInOrder {
+  explicit SegmentsInOrder(const SegmentSpan& s) : span(s) {}
+  SegmentsInOrder(const SegmentsInOrder&) = delete;  // the cursor follows this one's span
+  SegmentSpan span;
+  StyleCursor styles{span};
+
+  size_t size() const { return span.size(); }
+  CadTqSegment operator[](size_t i) { return span.whole(i, styles.style_of(i)); }
+};
+
 void write_body(BufferedSink& out, const CadTqDocument& s) {
   out.put(reinterpret_cast<const uint8_t*>(snapshot::kMagic), sizeof snapshot::kMagic);
 
@@ -123,16 +135,17 @@ void write_body(BufferedSink& out, const CadTqDocument& s) {
     out.put_record(r);
   }
   put_count(out, s.segments.size());
-  out.put_records(s.segments.span(), snapshot::kSegmentBytes, [](uint8_t* r, const CadTqSegment& g) {
-    snapshot::put_f64(r, g.x1);
-    snapshot::put_f64(r + 8, g.y1);
-    snapshot::put_f64(r + 16, g.x2);
-    snapshot::put_f64(r + 24, g.y2);
-    snapshot::put_u32(r + 32, g.color);
-    snapshot::put_u32(r + 36, g.layer);
-    snapshot::put_u32(r + 40, static_cast<uint32_t>(g.lineweight));
-    snapshot::put_f64(r + 44, g.width);
-  });
+  out.put_records(SegmentsInOrder{s.segments.span()}, snapshot::kSegmentBytes,
+                  [](uint8_t* r, const CadTqSegment& g) {
+                    snapshot::put_f64(r, g.x1);
+                    snapshot::put_f64(r + 8, g.y1);
+                    snapshot::put_f64(r + 16, g.x2);
+                    snapshot::put_f64(r + 24, g.y2);
+                    snapshot::put_u32(r + 32, g.color);
+                    snapshot::put_u32(r + 36, g.layer);
+                    snapshot::put_u32(r + 40, static_cast<uint32_t>(g.lineweight));
+                    snapshot::put_f64(r + 44, g.width);
+                  });
   put_count(out, s.texts.size());
   out.put_records(s.texts, snapshot::kTextBytes, [](uint8_t* r, const CadTqText& t) {
     snapshot::put_f64(r, t.x);

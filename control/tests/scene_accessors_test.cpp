@@ -16,7 +16,8 @@ TEST(SceneAccessors, WithoutASceneEveryAnswerIsZeroOrNull) {
   const CadTqDocument* none = nullptr;
   EXPECT_EQ(preview_segment_count(none), 0u);
   EXPECT_EQ(preview_segments(none), nullptr);
-  EXPECT_EQ(preview_segment_style_indexes(none), nullptr);
+  EXPECT_EQ(preview_segment_style_runs(none), nullptr);
+  EXPECT_EQ(preview_segment_style_run_count(none), 0u);
   EXPECT_EQ(preview_segment_style_count(none), 0u);
   EXPECT_EQ(preview_segment_styles(none), nullptr);
   EXPECT_EQ(preview_text_count(none), 0u);

@@ -419,13 +419,14 @@ void PlanSegments(const SegmentSpan& segments, std::span<const ItemRun> runs,
   // layer is hidden and its pen are worked out once per run of it.
   uint32_t style_number = UINT32_MAX;
   bool hidden = false;
+  StyleCursor styles(segments);
 
   for (const ItemRun& run : runs) {
     const uint32_t end = static_cast<uint32_t>(std::min<size_t>(run.end, segments.size()));
     for (uint32_t i = run.first; i < end; ++i) {
       const SegmentEnds& s = segments.ends[i];
-      if (segments.style_indexes[i] != style_number) {
-        style_number = segments.style_indexes[i];
+      if (const uint32_t number = styles.style_number(i); number != style_number) {
+        style_number = number;
         const SegmentStyle& style = segments.styles[style_number];
         hidden = style.layer < layer_shown.size() && layer_shown[style.layer] == 0;
         if (style.color != pen.scene_color || style.lineweight != pen.lineweight ||
@@ -577,10 +578,11 @@ bool SegmentBand::Build(const SegmentSpan& segments, std::span<const uint8_t> la
   // of it has needed one.
   uint32_t style_number = UINT32_MAX, numbered_style = UINT32_MAX, number = 0;
   bool hidden = false;
+  StyleCursor styles(segments);
   for (size_t i = 0; i < segments.size(); ++i) {
     const SegmentEnds& s = segments.ends[i];
-    if (segments.style_indexes[i] != style_number) {
-      style_number = segments.style_indexes[i];
+    if (const uint32_t found = styles.style_number(i); found != style_number) {
+      style_number = found;
       const uint32_t layer = segments.styles[style_number].layer;
       hidden = layer < layer_shown.size() && layer_shown[layer] == 0;
     }
@@ -679,10 +681,11 @@ void PlanBand(const SegmentBand& band, const SegmentSpan& segments, const ItemBo
   }
   plan.segments = plan.stamps;
   const ScreenMapping& map = settings.map;
+  StyleCursor styles(segments);  // the lines are in rising order
   for (const uint32_t i : band.lines_) {
     if (i >= segments.size()) break;
     const SegmentEnds& s = segments.ends[i];
-    const SegmentStyle& style = segments.style_of(i);
+    const SegmentStyle& style = styles.style_of(i);
     const ViewPoint a = map(s.x1, s.y1), b = map(s.x2, s.y2);
     if (!std::isfinite(a.x) || !std::isfinite(a.y) || !std::isfinite(b.x) || !std::isfinite(b.y)) continue;
     const uint32_t color = MapDisplayColor(style.color, settings.colors);

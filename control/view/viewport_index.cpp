@@ -148,8 +148,12 @@ ItemBox ItemBoxes::operator[](uint32_t i) const {
 }
 
 SegmentSpan SegmentsOf(const CadTqDocument* scene) {
-  return {preview_segments(scene), preview_segment_style_indexes(scene), preview_segment_styles(scene),
-          preview_segment_count(scene), preview_segment_style_count(scene)};
+  return {preview_segments(scene),
+          preview_segment_style_runs(scene),
+          preview_segment_styles(scene),
+          preview_segment_count(scene),
+          preview_segment_style_run_count(scene),
+          preview_segment_style_count(scene)};
 }
 
 namespace {

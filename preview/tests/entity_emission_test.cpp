@@ -295,9 +295,10 @@ std::size_t blocks_asked_for(const korvidan::Document& doc, uint64_t block_copie
 }
 
 // Block copies do not allocate, whether they draw or not: a build whose budget lets it make a
-// hundred times more copies of the same blocks asks for no more memory blocks. The copies that draw
-// nothing (a hatch whose boundary is passed over, a polyline of points that are not finite, an array
-// of a block of such) cost some 5 KB each before.
+// hundred times more copies of the same blocks asks for no more memory blocks than the scene's list
+// of style runs takes growing by doubling (a run for each copy's line and polyline: seven doublings
+// for a hundred times the runs). The copies that draw nothing (a hatch whose boundary is passed over,
+// a polyline of points that are not finite, an array of a block of such) cost some 5 KB each before.
 TEST(EntityEmission, BlockCopiesAllocateNothing) {
   if (!AllocationCount::available()) GTEST_SKIP() << "allocations are counted under the address sanitizer";
   korvidan::Document blank;
@@ -339,7 +340,7 @@ TEST(EntityEmission, BlockCopiesAllocateNothing) {
     const std::size_t small = blocks_asked_for(doc, 1'000, spent_small);
     const std::size_t large = blocks_asked_for(doc, 100'000, spent_large);
     EXPECT_TRUE(spent_small && spent_large) << c.why << ": both builds make all the copies they may";
-    EXPECT_EQ(large, small) << c.why;
+    EXPECT_LE(large, small + 7) << c.why;
   }
 }
 

@@ -372,34 +372,34 @@ TEST(SceneBudget, CurvesAreCutBySizeWhenTheFixedCountsWouldNotFit) {
   EXPECT_TRUE(same_scene(within.scene, today.scene));
 
   // One segment over: every curve is cut by its size, to the finest tolerance at which the scene
-  // keeps within four fifths of the budget (76,96x segments). A small circle (radius 0.5) in n
-  // pieces strays by 0.5 (1 - cos(pi / n)): 2000 of them in 38 pieces take 76,000 segments and leave
-  // room for the rest, in 39 they would take 78,000. At that tolerance (about 0.0017) the other
-  // curves ask for more than their fixed counts and keep them; the spline takes 4 to 32 pieces in
-  // each of its two spans.
+  // keeps within 85 percent of the budget (81,7xx segments). A small circle (radius 0.5) in n pieces
+  // strays by 0.5 (1 - cos(pi / n)): 2000 of them in 40 pieces take 80,000 segments and leave room
+  // for the rest, in 41 they would take 82,000. At that tolerance (about 0.0015) the other curves ask
+  // for more than their fixed counts and keep them; the spline takes 4 to 32 pieces in each of its
+  // two spans.
   const BuiltScene over = build_scene(doc, std::nullopt, with_segment_budget(fixed - 1));
   EXPECT_TRUE(over.coarse);
   EXPECT_EQ(over.scene.images.omitted_count, 0u) << "nothing is left out";
   EXPECT_TRUE(validate_preview_document(over.scene).has_value());
   std::vector<std::size_t> pieces = pieces_per_curve(over.scene);
   ASSERT_EQ(pieces.size(), 2005u);
-  for (std::size_t i = 0; i < 2000; ++i) ASSERT_EQ(pieces[i], 38u) << "small circle " << i;
+  for (std::size_t i = 0; i < 2000; ++i) ASSERT_EQ(pieces[i], 40u) << "small circle " << i;
   EXPECT_EQ(pieces[2000], 96u) << "the large circle";
   EXPECT_EQ(pieces[2001], 96u) << "the circle of radius 20";
   EXPECT_EQ(pieces[2002], 12u) << "the arc";
   EXPECT_EQ(pieces[2003], 24u) << "the half circle";
   EXPECT_GE(pieces[2004], 8u) << "the spline";
   EXPECT_LE(pieces[2004], 64u) << "the spline";
-  EXPECT_LE(over.scene.segments.size(), (fixed - 1) / 5 * 4);
+  EXPECT_LE(over.scene.segments.size(), (fixed - 1) / 20 * 17);
 
-  // With less room than the quarter-pixel rule needs in four fifths of the budget, curves are cut by
+  // With less room than the quarter-pixel rule needs in 85 percent of the budget, curves are cut by
   // that rule, never coarser. A quarter pixel of a window 4096 pixels across the drawing (9,020
   // units) is a chord error of 0.55: the small circles keep their least, 8 pieces; the circle of
   // radius 20 takes the fewest pieces that keep within it; the large circle and the arc keep the
   // fixed counts, which are fewer than their size asks for.
   const SceneExtents& e = today.scene.extents;
   const double tolerance = std::max(e.max_x - e.min_x, e.max_y - e.min_y) / 4096 / 4;
-  const BuiltScene tight = build_scene(doc, std::nullopt, with_segment_budget(19'000));
+  const BuiltScene tight = build_scene(doc, std::nullopt, with_segment_budget(18'000));
   EXPECT_TRUE(tight.coarse);
   EXPECT_EQ(tight.scene.images.omitted_count, 0u) << "nothing is left out";
   pieces = pieces_per_curve(tight.scene);

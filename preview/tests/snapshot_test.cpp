@@ -159,8 +159,8 @@ TEST(LoadSnapshot, SegmentsKeepEveryFieldBesideATableOfStyles) {
   }
   EXPECT_LE(read.styles().size(), read.size());
   EXPECT_GE(read.styles().size(), 9001u) << "each distinct style has an entry";
-  EXPECT_TRUE(std::all_of(read.style_indexes().begin(), read.style_indexes().end(),
-                          [&](uint32_t index) { return index < read.styles().size(); }));
+  EXPECT_TRUE(std::all_of(read.runs().begin(), read.runs().end(),
+                          [&](const StyleRun& run) { return run.style < read.styles().size(); }));
 }
 
 // Styles that take turns keep one entry each, whichever field tells them apart: a hairline and wide
@@ -175,6 +175,74 @@ TEST(SegmentStore, StylesTakingTurnsKeepOneEntryEach) {
     for (const SegmentStyle& s : styles) store.append(SegmentEnds{0, 0, 1, 1}, s);
   }
   EXPECT_EQ(store.styles().size(), styles.size());
+}
+
+// Segments of one style in a row share a run; changing one segment's style, cutting the list and
+// walking it with a cursor in any order give every segment the style it was given.
+TEST(SegmentStore, ConsecutiveSegmentsOfOneStyleShareARun) {
+  const SegmentStyle a{kSceneWhite, 0, 25, 0.0}, b{0x0000FF, 1, 25, 0.0}, c{kSceneWhite, 0, 25, 0.5};
+  SegmentStore store;
+  std::vector<SegmentStyle> given;
+  for (const auto& [style, n] : {std::pair{a, 300}, {b, 200}, {a, 100}, {c, 1}, {c, 9}}) {
+    for (int i = 0; i < n; ++i) {
+      store.append(SegmentEnds{double(given.size()), 0, 0, 0}, style);
+      given.push_back(style);
+    }
+  }
+  const auto runs = [&] {
+    std::vector<std::pair<uint32_t, uint32_t>> out;
+    for (const StyleRun& r : store.runs()) out.emplace_back(r.first, r.style);
+    return out;
+  };
+  using Runs = std::vector<std::pair<uint32_t, uint32_t>>;
+  EXPECT_EQ(runs(), (Runs{{0, 0}, {300, 1}, {500, 0}, {600, 2}}));
+
+  const auto same = [](const SegmentStyle& x, const SegmentStyle& y) {
+    return x.color == y.color && x.layer == y.layer && x.lineweight == y.lineweight && x.width == y.width;
+  };
+  const auto expect_given = [&](const char* when) {
+    ASSERT_EQ(store.size(), given.size()) << when;
+    const SegmentSpan span = store.span();
+    StyleCursor forward(span), backward(span), jumping(span);
+    size_t i = 0;
+    for (const CadTqSegment g : store) {
+      const SegmentStyle& want = given[i];
+      ASSERT_TRUE(same(SegmentStyle{g.color, g.layer, g.lineweight, g.width}, want)) << when << " " << i;
+      ASSERT_TRUE(same(span.style_of(i), want)) << when << " " << i;
+      ASSERT_TRUE(same(forward.style_of(i), want)) << when << " " << i;
+      ASSERT_TRUE(same(backward.style_of(given.size() - 1 - i), given[given.size() - 1 - i])) << when;
+      const size_t k = i * 7919 % given.size();
+      ASSERT_TRUE(same(jumping.style_of(k), given[k])) << when << " " << k;
+      ++i;
+    }
+  };
+  expect_given("appended");
+
+  store.set(400, CadTqSegment{0, 0, 0, 0, 0x0000FF, 1, 25, 0.0});  // b in the middle of b: no change
+  store.set(100, CadTqSegment{0, 0, 0, 0, 0x0000FF, 1, 25, 0.0});  // b in the middle of a
+  given[100] = b;
+  EXPECT_EQ(runs(), (Runs{{0, 0}, {100, 1}, {101, 0}, {300, 1}, {500, 0}, {600, 2}}));
+  store.set(299, CadTqSegment{0, 0, 0, 0, 0x0000FF, 1, 25, 0.0});  // b at the end of a, next to b
+  given[299] = b;
+  store.set(0, CadTqSegment{0, 0, 0, 0, 0x0000FF, 1, 25, 0.0});  // b at the start
+  given[0] = b;
+  EXPECT_EQ(runs(), (Runs{{0, 1}, {1, 0}, {100, 1}, {101, 0}, {299, 1}, {500, 0}, {600, 2}}));
+  store.set(100, CadTqSegment{0, 0, 0, 0, kSceneWhite, 0, 25, 0.0});  // back to a: the runs meet again
+  given[100] = a;
+  EXPECT_EQ(runs(), (Runs{{0, 1}, {1, 0}, {299, 1}, {500, 0}, {600, 2}}));
+  expect_given("set");
+
+  store.truncate(601);
+  given.resize(601);
+  EXPECT_EQ(runs(), (Runs{{0, 1}, {1, 0}, {299, 1}, {500, 0}, {600, 2}}));
+  store.truncate(600);
+  given.resize(600);
+  EXPECT_EQ(runs(), (Runs{{0, 1}, {1, 0}, {299, 1}, {500, 0}}));
+  expect_given("cut");
+  store.append(SegmentEnds{}, a);
+  given.push_back(a);
+  EXPECT_EQ(runs(), (Runs{{0, 1}, {1, 0}, {299, 1}, {500, 0}})) << "a continues the last run";
+  expect_given("appended after the cut");
 }
 
 TEST(SaveSnapshot, Failures) {
