@@ -50,7 +50,7 @@ double CurveTally::size_of(int32_t step) {
 }
 
 void CurveTally::add_arc(double radius, double sweep, uint64_t fixed, uint64_t count) {
-  const double turn = std::min(std::fabs(sweep), kTwoPi);
+  const double turn = std::fabs(sweep);
   Class c;
   c.kind = Kind::kArc;
   c.fixed = fixed;
@@ -59,7 +59,9 @@ void CurveTally::add_arc(double radius, double sweep, uint64_t fixed, uint64_t c
     c.size = kUnknownSize;
   } else {
     c.size = std::isnan(radius) ? kUnknownSize : size_step(radius);
-    c.sweep = static_cast<uint32_t>(std::ceil(turn / kTwoPi * kSweepSteps));
+    // A sweep of more than a turn (an arc whose angles were never brought within one) is cut as
+    // stored; past four million turns every count is held to its fixed one anyway.
+    c.sweep = static_cast<uint32_t>(std::min(std::ceil(turn / kTwoPi * kSweepSteps), 4e9));
   }
   add(c);
 }

@@ -56,7 +56,8 @@ TEST(CurveTally, CountsNoFewerSegmentsThanTheCurvesMake) {
   CurveTally scene;
   scene.add_scaled(block, 6, 100);  // radii 3 and 4.2
   scene.add_arc(3.1, 2 * kPi, 96, 10);
-  scene.add_spline(4, 3);  // 8 pieces in each of 3 spans at tolerance 1
+  scene.add_arc(2, 3 * kPi, 192, 5);  // angles never brought within a turn: a turn and a half
+  scene.add_spline(4, 3);             // 8 pieces in each of 3 spans at tolerance 1
   // The spline's pieces a span at each tolerance: 4 sqrt(4 / tolerance) rounded up, when at most 32;
   // sampled by its turning otherwise, counted at 32.
   const struct {
@@ -66,11 +67,12 @@ TEST(CurveTally, CountsNoFewerSegmentsThanTheCurvesMake) {
   for (const auto& [tolerance, spline_pieces] : cases) {
     const uint64_t exact =
         100 * (arc_pieces_by_size(tolerance, 3, 2 * kPi, 48) + arc_pieces_by_size(tolerance, 4.2, kPi, 24)) +
-        10 * arc_pieces_by_size(tolerance, 3.1, 2 * kPi, 96) + 3 * spline_pieces;
+        10 * arc_pieces_by_size(tolerance, 3.1, 2 * kPi, 96) +
+        5 * arc_pieces_by_size(tolerance, 2, 3 * kPi, 192) + 3 * spline_pieces;
     const uint64_t counted = scene.segments_at(tolerance);
     EXPECT_GE(counted, exact) << tolerance;
     // A 64th of an octave on a radius adds at most a piece to each curve.
-    EXPECT_LE(counted, exact + 210) << tolerance;
+    EXPECT_LE(counted, exact + 215) << tolerance;
   }
 }
 
