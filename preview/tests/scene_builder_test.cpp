@@ -313,14 +313,17 @@ TEST(SceneBuilder, ADimensionFollowsItsBlockReferenceLikeTheLineBesideIt) {
 // square 9,000 across, and in the model space one circle of radius 4000, one of radius 20, a quarter
 // arc of radius 4000, a half circle of radius 20 as a polyline bulge and a small spline through
 // three fit points. With the fixed counts: 100 x 20 x 48 + 96 + 96 + 12 + 24 and the spline's samples.
-korvidan::Document dots_drawing() {
+// The references may scale the block, and one may be placed on its side.
+korvidan::Document dots_drawing(double scale = 1, double y_scale = 1) {
   orvane::testing::DxfBuilder b;
   b.section("BLOCKS").add(0, "BLOCK").add(8, "0").add(2, "Dots").add(70, "0").add_point(10, 0, 0, 0);
   for (int i = 0; i < 20; ++i) b.add(0, "CIRCLE").add(8, "0").add_point(10, i, 0, 0).add_real(40, 0.5);
   b.add(0, "ENDBLK").add(8, "0").end_section();
   b.section("ENTITIES");
-  for (int i = 0; i < 100; ++i)
+  for (int i = 0; i < 100; ++i) {
     b.add(0, "INSERT").add(8, "0").add(2, "Dots").add_point(10, (i % 10) * 1000.0, (i / 10) * 1000.0, 0);
+    b.add_real(41, scale).add_real(42, i == 0 ? y_scale : scale).add_real(50, i == 0 ? 90 : 0);
+  }
   b.add(0, "CIRCLE").add(8, "0").add_point(10, 5000, 5000, 0).add_real(40, 4000);
   b.add(0, "CIRCLE").add(8, "0").add_point(10, 5000, 5000, 0).add_real(40, 20);
   b.add(0, "ARC")
@@ -425,6 +428,27 @@ TEST(SceneBudget, CurvesAreCutBySizeWhenTheFixedCountsWouldNotFit) {
   EXPECT_EQ(cut.scene.segments.size(), 10'000u);
   EXPECT_TRUE(cut.primitives_exhausted);
   EXPECT_EQ(cut.scene.images.omitted_count, 1u);
+}
+
+// Curves of blocks are counted as large as their references draw them. The block scaled 4 times
+// draws circles of radius 2, which take more pieces at a tolerance than the block's own of radius
+// 0.5; one reference stretches its circles unevenly into ellipses of half axes 2 and 12, turned a
+// quarter, counted at the larger. In 85 percent of the budget (81,7xx segments): 1,980 circles in 40
+// pieces, 20 ellipses in their fixed 48 and the 228 to 292 segments of the model space's curves
+// take 80,388 to 80,452; in 41 pieces the circles alone would take 81,180 and all 82,368. Counted
+// at the block's size, the circles would be cut to 80 pieces and held to 48: 96,000 segments, past
+// the budget.
+TEST(SceneBudget, BlockCurvesCountAtTheSizeTheyAreDrawn) {
+  const korvidan::Document doc = dots_drawing(4, 24);
+  const std::size_t fixed = build_scene(doc, std::nullopt).scene.segments.size();
+  const BuiltScene over = build_scene(doc, std::nullopt, with_segment_budget(fixed - 1));
+  EXPECT_TRUE(over.coarse);
+  EXPECT_EQ(over.scene.images.omitted_count, 0u) << "nothing is left out";
+  EXPECT_LE(over.scene.segments.size(), (fixed - 1) / 20 * 17);
+  const std::vector<std::size_t> pieces = pieces_per_curve(over.scene);
+  ASSERT_EQ(pieces.size(), 2005u);
+  for (std::size_t i = 0; i < 20; ++i) ASSERT_EQ(pieces[i], 48u) << "ellipse " << i;
+  for (std::size_t i = 20; i < 2000; ++i) ASSERT_EQ(pieces[i], 40u) << "small circle " << i;
 }
 
 // The budget of a 64-bit build is what the control's snapshot reader accepts, and the bytes it
