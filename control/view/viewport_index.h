@@ -10,7 +10,8 @@
 // curve, the entities of one block copy), so a run usually holds many items. The build sorts the
 // runs into their cells once, by counting, and works each item's cell out in both passes rather
 // than keep it; a segment's box is worked out from the segment whenever it is needed. So the index
-// holds eight bytes per run, one bit per item (a query's marks) and no box.
+// holds eight bytes per run and one bit per item (a query's marks), besides a box and an offset per
+// cell, and no item's box: items whose neighbours in number lie elsewhere cost eight bytes each.
 
 #include <cstdint>
 #include <span>
