@@ -1,5 +1,6 @@
 #include "control/view/viewport_index.h"
 
+#include <algorithm>
 #include <cmath>
 #include <random>
 #include <vector>
@@ -26,16 +27,34 @@ std::vector<uint32_t> BruteForce(const ItemBox& q, const std::vector<ItemBox>& b
 
 TEST(ViewportIndex, QueriesEqualBruteForceOnRandomScenes) {
   std::mt19937_64 random(11);
-  for (int scene = 0; scene < 30; ++scene) {
+  for (int scene = 0; scene < 42; ++scene) {
     const uint32_t n = 1 + static_cast<uint32_t>(random() % (scene < 10 ? 100 : 5000));
     const double extent = std::ldexp(1.0, static_cast<int>(random() % 60) - 20);
     std::uniform_real_distribution<double> position(-extent, extent);
+    // From scene 30 on the items mostly come in chains, as the pieces of a drawing's curves do: each
+    // piece starts where the one before ended, so consecutive items share a cell for a few steps and
+    // then cross into the next, or, in fine steps, stay in one cell for hundreds of items; the long
+    // and the invalid items fall between pieces of one chain.
+    const bool chained = scene >= 30;
+    const double flat = scene % 3 == 0 ? 1e-6 : 1;  // some flat drawings
+    std::uniform_real_distribution<double> step(-extent * 0.03, extent * 0.03);
+    double pen_x = 0, pen_y = 0, pace = 1;
     std::vector<ItemBox> boxes;
     for (uint32_t i = 0; i < n; ++i) {
       const double x = position(random);
-      const double y = position(random) * (scene % 3 == 0 ? 1e-6 : 1);  // some flat drawings
+      const double y = position(random) * flat;
       const double size = (random() % 50 == 0) ? extent : extent * 1e-3 * (random() % 10);
       ItemBox box{x, y, x + size, y + size * 0.5};
+      if (chained && size < extent && random() % 100 != 0) {
+        const double to_x = pen_x + step(random) * pace, to_y = pen_y + step(random) * pace * flat;
+        box = {std::min(pen_x, to_x), std::min(pen_y, to_y), std::max(pen_x, to_x), std::max(pen_y, to_y)};
+        pen_x = to_x;
+        pen_y = to_y;
+      } else if (size < extent) {  // a new chain starts here
+        pen_x = x;
+        pen_y = y;
+        pace = random() % 2 == 0 ? 1 : 0.01;
+      }
       if (random() % 97 == 0) box.max_x = NAN;                  // invalid: not finite
       if (random() % 89 == 0) std::swap(box.min_y, box.max_y);  // invalid when the size is not 0
       boxes.push_back(box);
@@ -79,6 +98,48 @@ TEST(ViewportIndex, QueriesEqualBruteForceOnRandomScenes) {
       }
     }
   }
+}
+
+// A cell keeps runs of consecutive items; a run ends where the next item sits in another cell or is
+// an overflow or invalid item. One row of 20 cells, each 19.95 wide: bounds x 1 .. 400, y 0 .. 1.
+TEST(ViewportIndex, RunsEndWhereTheNextItemIsNotInTheCell) {
+  const std::vector<ItemBox> boxes = {
+      {1, 0, 2, 1},     // 0: cell 0
+      {3, 0, 4, 1},     // 1: cell 0
+      {41, 0, 42, 1},   // 2: cell 2, between items of cell 0
+      {5, 0, 6, 1},     // 3: cell 0
+      {NAN, 0, 1, 1},   // 4: invalid
+      {7, 0, 8, 1},     // 5: cell 0
+      {60, 0, 400, 1},  // 6: overflow, over 18 cells
+      {9, 0, 10, 1},    // 7: cell 0
+  };
+  ViewportIndex index;
+  index.Build(static_cast<uint32_t>(boxes.size()), boxes);
+  ASSERT_EQ(index.columns(), 20u);
+  ASSERT_EQ(index.overflow(), std::vector<uint32_t>{6});
+  struct Case {
+    ItemBox q;
+    std::vector<uint32_t> want;
+    const char* why;
+  };
+  const Case cases[] = {
+      {{0, 0, 15, 1}, {0, 1, 3, 4, 5, 7}, "all of cell 0 untested, not what lies between its runs"},
+      {{40, 0, 43, 1}, {2, 4}, "item 2 sits in cell 2, not in a run of cell 0"},
+      {{5, 0, 6, 1}, {3, 4}, "part of cell 0: its items tested one by one"},
+      {{100, 0, 101, 1}, {4, 6}, "the overflow item alone"},
+  };
+  for (const Case& c : cases) {
+    std::vector<uint32_t> got;
+    index.Query(c.q, boxes, got);
+    EXPECT_EQ(got, c.want) << c.why;
+  }
+  // The five items of cell 0 are visited once each: none of the others rides along in its runs.
+  ViewportQueryStats stats;
+  std::vector<uint32_t> got;
+  index.Query({5, 0, 6, 1}, boxes, got, &stats);
+  EXPECT_EQ(stats.entries, 5u);
+  EXPECT_EQ(stats.tested, 7u) << "five of cell 0, the overflow item and the invalid one";
+  EXPECT_EQ(stats.overflow, 1u);
 }
 
 TEST(ViewportIndex, GridIsSizedFromCountAndAspect) {
@@ -166,7 +227,7 @@ TEST(ViewportIndex, ClearingGivesTheStorageBack) {
   scene.segments.push_back({0, 0, 100, 50, kSceneWhite, 0, 0, 0.0});  // on the overflow list
   SceneIndex index;
   index.Build(&scene);
-  EXPECT_GE(index.HeldBytes(), scene.segments.size() * sizeof(uint32_t)) << "an entry per segment";
+  EXPECT_GE(index.HeldBytes(), scene.segments.size() / 8) << "a query's mark per segment at least";
   index.Clear();
   EXPECT_EQ(index.HeldBytes(), 0u);
 }

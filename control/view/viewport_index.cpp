@@ -133,6 +133,21 @@ void SetBit(std::vector<uint64_t>& bits, uint32_t i) {
   bits[i >> 6] |= uint64_t{1} << (i & 63);
 }
 
+// Sets the bits first .. end - 1, a word at a time.
+void SetBits(std::vector<uint64_t>& bits, uint32_t first, uint32_t end) {
+  if (first >= end) return;
+  const uint32_t last = end - 1;
+  const uint64_t from_first = ~uint64_t{0} << (first & 63);
+  const uint64_t to_last = ~uint64_t{0} >> (63 - (last & 63));
+  if ((first >> 6) == (last >> 6)) {
+    bits[first >> 6] |= from_first & to_last;
+    return;
+  }
+  bits[first >> 6] |= from_first;
+  for (uint32_t w = (first >> 6) + 1; w < (last >> 6); ++w) bits[w] = ~uint64_t{0};
+  bits[last >> 6] |= to_last;
+}
+
 }  // namespace
 
 ItemBoxes ItemBoxes::OfSegments(const SegmentSpan& segments) {
@@ -216,31 +231,33 @@ void ViewportIndex::Clear() {
   grid_ = kEmptyBox;
   // The storage goes too: a big drawing's lists are tens of megabytes that a closed drawing must
   // not keep.
-  for (std::vector<uint32_t>* list : {&cell_offsets_, &cell_entries_, &overflow_, &invalid_}) {
+  for (std::vector<uint32_t>* list : {&cell_offsets_, &overflow_, &invalid_}) {
     std::vector<uint32_t>().swap(*list);
   }
+  std::vector<ItemRun>().swap(cell_runs_);
   std::vector<ItemBox>().swap(cell_boxes_);
   std::vector<uint64_t>().swap(found_);
 }
 
 size_t ViewportIndex::HeldBytes() const {
-  return (cell_offsets_.capacity() + cell_entries_.capacity() + overflow_.capacity() + invalid_.capacity()) *
-             sizeof(uint32_t) +
-         cell_boxes_.capacity() * sizeof(ItemBox) + found_.capacity() * sizeof(uint64_t);
+  return (cell_offsets_.capacity() + overflow_.capacity() + invalid_.capacity()) * sizeof(uint32_t) +
+         cell_runs_.capacity() * sizeof(ItemRun) + cell_boxes_.capacity() * sizeof(ItemBox) +
+         found_.capacity() * sizeof(uint64_t);
 }
 
 namespace {
 
 // The build over one kind of box source: the grid laid over the frame (or over the bounds, found
-// first, without one); then one pass that counts the items into their cells, widens the cells'
-// boxes and finds the bounds, the invalid and the overflow items; then one that places the others.
-// Each pass works the boxes out anew rather than keep them: for segments that is a few comparisons,
-// against 32 bytes an item held. The items come in no order of place, so what a pass touches per
-// item at random (a cell's count and box) lies in one cache line.
+// first, without one); then one pass that counts the runs into their cells, widens the cells' boxes
+// and finds the bounds, the invalid and the overflow items; then one that places the runs. A run
+// is a longest stretch of consecutive items that sit in one cell; an invalid or overflow item ends
+// it. Each pass works the boxes and cells out anew rather than keep them: for segments that is a
+// few comparisons, against 32 bytes an item held. The runs come in no order of place, so what a
+// pass touches per item at random (a cell's count and box) lies in one cache line.
 template <class Boxes>
 void BuildGrid(uint32_t n, const Boxes& box_of, const ItemBox* frame, ItemBox& bounds, ItemBox& grid,
                std::vector<uint32_t>& invalid, uint32_t& columns, uint32_t& rows, uint32_t& reach_x,
-               uint32_t& reach_y, std::vector<uint32_t>& offsets, std::vector<uint32_t>& entries,
+               uint32_t& reach_y, std::vector<uint32_t>& offsets, std::vector<ItemRun>& runs,
                std::vector<ItemBox>& cell_boxes, std::vector<uint32_t>& overflow) {
   bounds = kEmptyBox;
   // A frame without area would put every item into one cell.
@@ -282,26 +299,34 @@ void BuildGrid(uint32_t n, const Boxes& box_of, const ItemBox* frame, ItemBox& b
   const size_t cells = static_cast<size_t>(columns) * rows;
   struct Cell {
     ItemBox box = kEmptyBox;
-    uint32_t count = 0;
+    uint32_t runs = 0;
   };
   std::vector<Cell> counted(cells);
+  // The cell of the item before, while that one sits in a cell: an item in the same cell continues
+  // its run.
+  constexpr size_t kNoCell = std::numeric_limits<size_t>::max();
+  size_t last = kNoCell;
   for (uint32_t i = 0; i < n; ++i) {
     const ItemBox box = box_of(i);
     if (!ViewportIndex::IsFiniteBox(box)) {
       invalid.push_back(i);
+      last = kNoCell;
       continue;
     }
     if (framed) Widen(bounds, box);
     const uint32_t c0 = x(box.min_x), c1 = x(box.max_x), r0 = y(box.min_y), r1 = y(box.max_y);
     if (static_cast<uint64_t>(c1 - c0 + 1) * (r1 - r0 + 1) > kOverflowCells) {
       overflow.push_back(i);
+      last = kNoCell;
       continue;
     }
     const CentreCell own = CentreOf(box, x, y);
     reach_x = std::max({reach_x, Distance(own.column, c0), Distance(own.column, c1)});
     reach_y = std::max({reach_y, Distance(own.row, r0), Distance(own.row, r1)});
-    Cell& cell = counted[static_cast<size_t>(own.row) * columns + own.column];
-    ++cell.count;
+    const size_t at = static_cast<size_t>(own.row) * columns + own.column;
+    Cell& cell = counted[at];
+    if (at != last) ++cell.runs;
+    last = at;
     Widen(cell.box, box);
   }
   if (!ViewportIndex::IsFiniteBox(bounds)) {  // a frame, but no valid item
@@ -312,28 +337,38 @@ void BuildGrid(uint32_t n, const Boxes& box_of, const ItemBox* frame, ItemBox& b
   cell_boxes.resize(cells);
   offsets[0] = 0;
   for (size_t cell = 0; cell < cells; ++cell) {
-    offsets[cell + 1] = offsets[cell] + counted[cell].count;
+    offsets[cell + 1] = offsets[cell] + counted[cell].runs;
     cell_boxes[cell] = counted[cell].box;
   }
   std::vector<Cell>().swap(counted);
-  entries.resize(offsets[cells]);
+  runs.resize(offsets[cells]);
   // Filled front to back: huge pages where the system hands them out spare a fault per 4 KiB.
-  korvidan::advise_huge_pages(entries.data(), entries.size() * sizeof(uint32_t));
+  korvidan::advise_huge_pages(runs.data(), runs.size() * sizeof(ItemRun));
   std::vector<uint32_t> next(offsets.begin(), offsets.end() - 1);
-  // The invalid and the overflow items, both ascending, are stepped over without a second look.
+  // The invalid and the overflow items, both ascending, are stepped over without a second look;
+  // they end runs here as in the count.
   auto skip_invalid = invalid.begin();
   auto skip_overflow = overflow.begin();
+  last = kNoCell;
   for (uint32_t i = 0; i < n; ++i) {
     if (skip_invalid != invalid.end() && *skip_invalid == i) {
       ++skip_invalid;
+      last = kNoCell;
       continue;
     }
     if (skip_overflow != overflow.end() && *skip_overflow == i) {
       ++skip_overflow;
+      last = kNoCell;
       continue;
     }
     const CentreCell own = CentreOf(box_of(i), x, y);
-    entries[next[static_cast<size_t>(own.row) * columns + own.column]++] = i;
+    const size_t at = static_cast<size_t>(own.row) * columns + own.column;
+    if (at == last) {
+      runs[next[at] - 1].end = i + 1;
+    } else {
+      runs[next[at]++] = {i, i + 1};
+      last = at;
+    }
   }
 }
 
@@ -345,10 +380,10 @@ void ViewportIndex::Build(uint32_t n, ItemBoxes boxes, const ItemBox* frame) {
   item_count_ = n;
   if (boxes.segments().ends != nullptr) {
     BuildGrid(n, SegmentBoxes{boxes.segments()}, frame, bounds_, grid_, invalid_, columns_, rows_, reach_x_,
-              reach_y_, cell_offsets_, cell_entries_, cell_boxes_, overflow_);
+              reach_y_, cell_offsets_, cell_runs_, cell_boxes_, overflow_);
   } else {
     BuildGrid(n, ListBoxes{boxes.boxes(), boxes.size()}, frame, bounds_, grid_, invalid_, columns_, rows_,
-              reach_x_, reach_y_, cell_offsets_, cell_entries_, cell_boxes_, overflow_);
+              reach_x_, reach_y_, cell_offsets_, cell_runs_, cell_boxes_, overflow_);
   }
   found_.assign((static_cast<size_t>(n) + 63) / 64, 0);
 }
@@ -378,16 +413,24 @@ ViewportIndex::Answer ViewportIndex::Mark(const ItemBox& q, ItemBoxes boxes, Vie
       const uint32_t first = cell_offsets_[cell];
       const uint32_t end = cell_offsets_[cell + 1];
       if (first == end || !Meets(cell_boxes_[cell], q)) continue;
-      counted.entries += end - first;
+      const std::span<const ItemRun> runs(cell_runs_.data() + first, end - first);
+      uint64_t items = 0;
       if (Inside(cell_boxes_[cell], q)) {
-        for (uint32_t e = first; e < end; ++e) SetBit(found_, cell_entries_[e]);
+        for (const ItemRun& run : runs) {
+          items += run.end - run.first;
+          SetBits(found_, run.first, run.end);
+        }
+        counted.entries += items;
         continue;
       }
-      counted.tested += end - first;
-      for (uint32_t e = first; e < end; ++e) {
-        const uint32_t item = cell_entries_[e];
-        if (Meets(boxes[item], q)) SetBit(found_, item);
+      for (const ItemRun& run : runs) {
+        items += run.end - run.first;
+        for (uint32_t item = run.first; item < run.end; ++item) {
+          if (Meets(boxes[item], q)) SetBit(found_, item);
+        }
       }
+      counted.entries += items;
+      counted.tested += items;
     }
   }
   for (uint32_t item : overflow_) {

@@ -5,9 +5,13 @@
 // 64 items; each item sits in the one cell its box's centre falls into, and every cell keeps the
 // union of its items' boxes, so a query visits the cells whose union meets it and nothing twice.
 // Items covering more than 16 cells sit in an overflow list, items with non-finite or inverted
-// boxes in an invalid list that every partial query returns. The build sorts the items into their
-// cells once, by counting; a segment's box is worked out from the segment whenever it is needed,
-// so the index holds four bytes per item and no box.
+// boxes in an invalid list that every partial query returns. A cell holds its items as runs of
+// consecutive item numbers: a scene's items come in runs that lie together (the pieces of one
+// curve, the entities of one block copy), so a run usually holds many items. The build sorts the
+// runs into their cells once, by counting, and works each item's cell out in both passes rather
+// than keep it; a segment's box is worked out from the segment whenever it is needed. So the index
+// holds eight bytes per run and one bit per item (a query's marks), besides a box and an offset per
+// cell, and no item's box: items whose neighbours in number lie elsewhere cost eight bytes each.
 
 #include <cstdint>
 #include <span>
@@ -51,7 +55,7 @@ class ItemBoxes {
 
 struct ViewportQueryStats {
   uint64_t tested = 0;    // items whose box was tested
-  uint64_t entries = 0;   // cell entries visited
+  uint64_t entries = 0;   // items of the cells visited
   uint64_t overflow = 0;  // overflow items visited
   bool full_view = false;
 };
@@ -112,8 +116,8 @@ class ViewportIndex {
   uint32_t reach_y_ = 0;
   ItemBox bounds_{};
   ItemBox grid_{};  // the box the grid's cells divide: the frame, or the bounds
-  std::vector<uint32_t> cell_offsets_;
-  std::vector<uint32_t> cell_entries_;
+  std::vector<uint32_t> cell_offsets_;  // where each cell's runs start in cell_runs_, and the end
+  std::vector<ItemRun> cell_runs_;      // ascending within a cell
   std::vector<ItemBox> cell_boxes_;  // the union of the boxes of each cell's items
   std::vector<uint32_t> overflow_;
   std::vector<uint32_t> invalid_;
