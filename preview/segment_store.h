@@ -89,25 +89,25 @@ struct SegmentSpan {
 // past the next run looks its run up by halving.
 class StyleCursor {
  public:
-  explicit StyleCursor(const SegmentSpan& span) : span_(&span) {}
+  explicit StyleCursor(const SegmentSpan& span) : span_(span) {}
   uint32_t style_number(size_t i) {
     if (i < start_ || i >= end_) seek(i);
-    return span_->runs[run_].style;
+    return span_.runs[run_].style;
   }
-  const SegmentStyle& style_of(size_t i) { return span_->styles[style_number(i)]; }
+  const SegmentStyle& style_of(size_t i) { return span_.styles[style_number(i)]; }
 
  private:
   size_t end_of(size_t run) const {
-    return run + 1 < span_->run_count ? span_->runs[run + 1].first : span_->count;
+    return run + 1 < span_.run_count ? span_.runs[run + 1].first : span_.count;
   }
   void seek(size_t i) {
-    run_ = i >= end_ && end_ > 0 && run_ + 1 < span_->run_count && i < end_of(run_ + 1) ? run_ + 1
-                                                                                        : span_->run_of(i);
-    start_ = span_->runs[run_].first;
+    run_ = i >= end_ && end_ > 0 && run_ + 1 < span_.run_count && i < end_of(run_ + 1) ? run_ + 1
+                                                                                       : span_.run_of(i);
+    start_ = span_.runs[run_].first;
     end_ = end_of(run_);
   }
 
-  const SegmentSpan* span_;
+  SegmentSpan span_;
   size_t run_ = 0;
   size_t start_ = 0;
   size_t end_ = 0;  // start_ = end_ = 0 before the first look-up

@@ -111,8 +111,6 @@ void put_bytes(BufferedSink& out, const std::vector<uint8_t>& bytes) {
 // The segments as put_records takes a list, asked for in order: each style found by a cursor, not
 // looked up.
 struct SegmentsInOrder {
-  explicit SegmentsInOrder(const SegmentSpan& s) : span(s) {}
-  SegmentsInOrder(const SegmentsInOrder&) = delete;  // the cursor follows this one's span
   SegmentSpan span;
   StyleCursor styles{span};
 

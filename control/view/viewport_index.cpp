@@ -76,25 +76,29 @@ inline double HalfWidth(const SegmentStyle& style) {
   return std::isfinite(style.width) ? std::fabs(style.width) * 0.5 : 0.0;
 }
 
-// The box of segment i; with `wide` false (no style of the table has a width) its style is not looked
-// at.
-inline ItemBox BoxOfSegment(const SegmentSpan& segments, uint32_t i, bool wide = true) {
-  const SegmentEnds& s = segments.ends[i];
+// Whether a style of the span's table has a width: where none has, as in most drawings, a segment's
+// box is its ends' and its style is not looked at.
+bool AnyWide(const SegmentSpan& segments) {
+  return std::any_of(segments.styles, segments.styles + segments.style_count,
+                     [](const SegmentStyle& style) { return HalfWidth(style) != 0.0; });
+}
+
+// The box of a segment's ends widened by `h` on every side; four NaNs when an end is not finite.
+inline ItemBox BoxOfEnds(const SegmentEnds& s, double h) {
   if (!std::isfinite(s.x1) || !std::isfinite(s.y1) || !std::isfinite(s.x2) || !std::isfinite(s.y2))
     return kNaNBox;
-  const double h = wide ? HalfWidth(segments.style_of(i)) : 0.0;
   return {std::min(s.x1, s.x2) - h, std::min(s.y1, s.y2) - h, std::max(s.x1, s.x2) + h,
           std::max(s.y1, s.y2) + h};
 }
 
-// The boxes of the segments for the passes of a build, which work every box out several times:
-// where no style has a width, as in most drawings, the boxes are their ends'.
+// The boxes of the segments for the passes of a build, which ask for them in rising order.
 struct SegmentBoxes {
   SegmentSpan segments;
-  bool wide = std::any_of(segments.styles, segments.styles + segments.style_count,
-                          [](const SegmentStyle& style) { return HalfWidth(style) != 0.0; });
+  bool wide = AnyWide(segments);
+  mutable StyleCursor styles{segments};
   ItemBox operator()(uint32_t i) const {
-    return i < segments.count ? BoxOfSegment(segments, i, wide) : kNaNBox;
+    if (i >= segments.count) return kNaNBox;
+    return BoxOfEnds(segments.ends[i], wide ? HalfWidth(styles.style_of(i)) : 0.0);
   }
 };
 
@@ -151,15 +155,21 @@ void SetBits(std::vector<uint64_t>& bits, uint32_t first, uint32_t end) {
 }  // namespace
 
 ItemBoxes ItemBoxes::OfSegments(const SegmentSpan& segments) {
+  return OfSegments(segments, AnyWide(segments));
+}
+
+ItemBoxes ItemBoxes::OfSegments(const SegmentSpan& segments, bool wide) {
   ItemBoxes boxes;
   boxes.segments_ = segments;
   boxes.size_ = segments.size();
+  boxes.wide_ = wide;
   return boxes;
 }
 
 ItemBox ItemBoxes::operator[](uint32_t i) const {
   if (i >= size_) return kNaNBox;
-  return segments_.ends != nullptr ? BoxOfSegment(segments_, i) : boxes_[i];
+  if (segments_.ends == nullptr) return boxes_[i];
+  return BoxOfEnds(segments_.ends[i], wide_ ? HalfWidth(segments_.style_of(i)) : 0.0);
 }
 
 SegmentSpan SegmentsOf(const CadTqDocument* scene) {
@@ -493,6 +503,7 @@ void ViewportIndex::QueryRuns(const ItemBox& q, ItemBoxes boxes, std::vector<Ite
 void SceneIndex::Clear() {
   for (std::vector<ItemBox>* list : {&fill_boxes, &text_boxes}) std::vector<ItemBox>().swap(*list);
   segment_records_ = {};
+  segments_wide_ = false;
   segments.Clear();
   fills.Clear();
   texts.Clear();
@@ -507,6 +518,7 @@ void SceneIndex::Build(const CadTqDocument* scene) {
   Clear();
   if (scene == nullptr) return;
   segment_records_ = SegmentsOf(scene);
+  segments_wide_ = AnyWide(segment_records_);
   const auto segment_count = static_cast<uint32_t>(segment_records_.size());
 
   const uint32_t fill_count = preview_fill_count(scene);

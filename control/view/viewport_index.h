@@ -40,6 +40,8 @@ class ItemBoxes {
   ItemBoxes(std::span<const ItemBox> boxes) : boxes_(boxes.data()), size_(boxes.size()) {}
   ItemBoxes(const std::vector<ItemBox>& boxes) : boxes_(boxes.data()), size_(boxes.size()) {}
   static ItemBoxes OfSegments(const SegmentSpan& segments);
+  // The same, told whether a style of the segments has a width (when none has, no style is looked at).
+  static ItemBoxes OfSegments(const SegmentSpan& segments, bool wide);
 
   size_t size() const { return size_; }
   ItemBox operator[](uint32_t i) const;
@@ -51,6 +53,7 @@ class ItemBoxes {
   const ItemBox* boxes_ = nullptr;
   SegmentSpan segments_;
   size_t size_ = 0;
+  bool wide_ = true;
 };
 
 struct ViewportQueryStats {
@@ -147,10 +150,11 @@ struct SceneIndex {
   // Bytes the box lists and the indexes hold, spare capacity included.
   size_t HeldBytes() const;
   // The boxes of the segments the index was built over.
-  ItemBoxes segment_boxes() const { return ItemBoxes::OfSegments(segment_records_); }
+  ItemBoxes segment_boxes() const { return ItemBoxes::OfSegments(segment_records_, segments_wide_); }
 
  private:
   SegmentSpan segment_records_;
+  bool segments_wide_ = false;  // a style of the segments has a width
 };
 
 }  // namespace orvane::control
