@@ -593,12 +593,6 @@ std::optional<nurbs::NurbsCurve> fit_point_curve(const korvidan::Spline& spline)
   return nurbs::interpolate_fit_points(fit);
 }
 
-// Whether a spline is drawn from its control data: 0 < degree < control points.
-bool uses_control_points(const korvidan::Spline& spline) {
-  const std::size_t n = spline.control_points.size();
-  return n > 1 && spline.degree > 0 && static_cast<std::size_t>(spline.degree) < n;
-}
-
 // What cannot be interpolated (a single distinct point, values that are not finite): eight straight
 // pieces between each two fit points (or control points, with fewer than two fit points).
 std::vector<Vector3> straight_pieces(const korvidan::Spline& spline) {
@@ -668,27 +662,35 @@ const nurbs::NurbsCurve* FitPointCurves::of(const korvidan::Spline& spline) {
   return at->second ? &*at->second : nullptr;
 }
 
+bool uses_control_points(const korvidan::Spline& spline) {
+  const std::size_t n = spline.control_points.size();
+  return n > 1 && spline.degree > 0 && static_cast<std::size_t>(spline.degree) < n;
+}
+
+std::optional<nurbs::NurbsCurve> control_point_curve(const korvidan::Spline& spline) {
+  // Every curve point blends some control points, and a blend with a non-finite coordinate is not
+  // finite in that coordinate, whatever the weights: when each control point has an x or a y that
+  // is not finite, so has every point, and no segment would be kept. Such curves come from damaged
+  // block references, copied by the thousand; they are not made.
+  if (std::all_of(spline.control_points.begin(), spline.control_points.end(),
+                  [](const Vector3& c) { return !std::isfinite(c.x) || !std::isfinite(c.y); })) {
+    return std::nullopt;
+  }
+  const std::size_t n = spline.control_points.size();
+  std::optional<std::vector<double>> weights;
+  if (spline.weights.size() == n) {
+    weights = spline.weights;
+    for (double& w : *weights) {
+      if (std::fabs(w) < 1e-12) w = 1.0;
+    }
+  }
+  return nurbs::NurbsCurve::create(static_cast<std::size_t>(spline.degree), spline.control_points,
+                                   spline.knots, std::move(weights));
+}
+
 void emit_spline(SceneBuilder& builder, const Affine2& t, const korvidan::Spline& spline) {
   if (uses_control_points(spline)) {
-    // Every curve point blends some control points, and a blend with a non-finite coordinate is
-    // not finite in that coordinate, whatever the weights: when each control point has an x or a
-    // y that is not finite, so has every point, and no segment would be kept. Such curves come
-    // from damaged block references, copied by the thousand; they are not sampled.
-    if (std::all_of(spline.control_points.begin(), spline.control_points.end(),
-                    [](const Vector3& c) { return !std::isfinite(c.x) || !std::isfinite(c.y); })) {
-      return;
-    }
-    const std::size_t n = spline.control_points.size();
-    std::optional<std::vector<double>> weights;
-    if (spline.weights.size() == n) {
-      weights = spline.weights;
-      for (double& w : *weights) {
-        if (std::fabs(w) < 1e-12) w = 1.0;
-      }
-    }
-    const std::optional<nurbs::NurbsCurve> curve = nurbs::NurbsCurve::create(
-        static_cast<std::size_t>(spline.degree), spline.control_points, spline.knots, std::move(weights));
-    if (curve)
+    if (const std::optional<nurbs::NurbsCurve> curve = control_point_curve(spline))
       push_spline_points(builder, t, spline, sample_spline(builder, t, *curve, spline.control_points));
     return;
   }

@@ -37,6 +37,12 @@ void emit_entity(SceneBuilder& builder, const korvidan::Entity& entity, const Af
 // its fit points (or control points).
 void emit_spline(SceneBuilder& builder, const Affine2& t, const korvidan::Spline& spline);
 
+// Whether a spline is drawn from its control data: 0 < degree < control points.
+bool uses_control_points(const korvidan::Spline& spline);
+// The curve of a spline drawn from its control data, as emit_spline samples it; none when the curve
+// cannot be made or no point of it would be finite.
+std::optional<nurbs::NurbsCurve> control_point_curve(const korvidan::Spline& spline);
+
 // The curves through the fit points of the drawing's splines that are stored by their fit points
 // alone, each interpolated once per build, by the drawing's spline record; none where the points
 // cannot be interpolated. A copy of a block's spline is the block's curve placed by the copy's

@@ -309,7 +309,7 @@ class SceneEstimate {
   // span between each two of them. Tallied by the chord error of 4 pieces a span.
   void add_spline(const korvidan::Spline& r, Figures& total) {
     const std::size_t n = r.control_points.size();
-    const bool by_control_points = n > 1 && r.degree > 0 && static_cast<std::size_t>(r.degree) < n;
+    const bool by_control_points = uses_control_points(r);
     const std::size_t source = r.fit_points.size() >= 2 ? r.fit_points.size() : n;
     const uint64_t spans = by_control_points ? n - static_cast<std::size_t>(r.degree)
                            : source > 1      ? source - 1
@@ -317,16 +317,8 @@ class SceneEstimate {
     total.segments = korvidan::saturating_add(total.segments, 4 * spans);
     if (fit_point_curves_ == nullptr) return;
     if (by_control_points) {
-      std::optional<std::vector<double>> weights;
-      if (r.weights.size() == n) {
-        weights = r.weights;
-        for (double& w : *weights) {
-          if (std::fabs(w) < 1e-12) w = 1.0;
-        }
-      }
-      const std::optional<nurbs::NurbsCurve> curve = nurbs::NurbsCurve::create(
-          static_cast<std::size_t>(r.degree), r.control_points, r.knots, std::move(weights));
-      if (curve) total.curves.add_spline(curve->span_chord_error(4), curve->span_count());
+      if (const std::optional<nurbs::NurbsCurve> curve = control_point_curve(r))
+        total.curves.add_spline(curve->span_chord_error(4), curve->span_count());
     } else if (const nurbs::NurbsCurve* curve = fit_point_curves_->of(r)) {
       total.curves.add_spline(curve->span_chord_error(4), curve->span_count());
     } else {
