@@ -46,27 +46,23 @@ double cpu_ms_since(std::clock_t start) {
 // The fewest pieces of the scene's circles of radius 3 (runs of joined segments that close, every
 // end 3 units from their mean): how round the large drawing's circles are drawn.
 double fewest_pieces_of_radius_3(const CadTqDocument& scene) {
+  const std::vector<SegmentEnds>& s = scene.segments.ends();  // the ends alone: no style is looked up
   std::size_t fewest = SIZE_MAX;
-  const std::size_t n = scene.segments.size();
-  for (std::size_t first = 0; first < n;) {
+  for (std::size_t first = 0; first < s.size();) {
     std::size_t end = first + 1;
-    while (end < n && scene.segments[end].x1 == scene.segments[end - 1].x2 &&
-           scene.segments[end].y1 == scene.segments[end - 1].y2)
-      ++end;
-    const auto& a = scene.segments[first];
-    const auto& z = scene.segments[end - 1];
-    if (end - first >= 3 && a.x1 == z.x2 && a.y1 == z.y2) {
+    while (end < s.size() && s[end].x1 == s[end - 1].x2 && s[end].y1 == s[end - 1].y2) ++end;
+    if (end - first >= 3 && s[first].x1 == s[end - 1].x2 && s[first].y1 == s[end - 1].y2) {
       double cx = 0;
       double cy = 0;
       for (std::size_t i = first; i < end; ++i) {
-        cx += scene.segments[i].x1;
-        cy += scene.segments[i].y1;
+        cx += s[i].x1;
+        cy += s[i].y1;
       }
       cx /= static_cast<double>(end - first);
       cy /= static_cast<double>(end - first);
       bool round = true;
       for (std::size_t i = first; i < end && round; ++i)
-        round = std::fabs(std::hypot(scene.segments[i].x1 - cx, scene.segments[i].y1 - cy) - 3) < 0.01;
+        round = std::fabs(std::hypot(s[i].x1 - cx, s[i].y1 - cy) - 3) < 0.01;
       if (round) fewest = std::min(fewest, end - first);
     }
     first = end;

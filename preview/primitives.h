@@ -1,7 +1,8 @@
 #pragma once
 
 // The primitives of the scene: straight segments, and bulges, arcs, elliptic arcs and circles cut
-// into straight pieces by fixed angular steps (never by a deviation tolerance). Every piece goes
+// into straight pieces by fixed angular steps, or by a chord tolerance when the builder cuts curves
+// by their size (curve_pieces, curve_tally.h). Every piece goes
 // through push_segment, which drops a piece whose mapped ends are not finite and widens both
 // extents boxes by what it keeps. Also the 2D affine transforms that the emission hands down.
 

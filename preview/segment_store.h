@@ -176,7 +176,8 @@ class SegmentStore {
   void push_back(const CadTqSegment& s) {
     append(SegmentEnds{s.x1, s.y1, s.x2, s.y2}, SegmentStyle{s.color, s.layer, s.lineweight, s.width});
   }
-  // Throws std::length_error at 2^32 - 1 segments, which no scene reaches.
+  // Throws std::length_error for a run that would start at segment 2^32 - 1 or later, which no scene
+  // reaches (the builder's and the reader's limits are far below).
   void append(const SegmentEnds& ends, const SegmentStyle& style) {
     const uint32_t index = index_of(style);
     if (runs_.empty() || runs_.back().style != index) start_run(index);
