@@ -17,11 +17,39 @@ export WINEDEBUG="${WINEDEBUG:--all}"
 export WINEDLLOVERRIDES="${WINEDLLOVERRIDES:-mscoree,mshtml=}"
 wine=/usr/lib/wine/wine64
 server=/usr/lib/wine/wineserver
+log="$prefix.boot.log"
 mkdir -p "$(dirname "$prefix")"
+
+# Creates the prefix and proves it by starting a program in it. A creation that stopped part way
+# leaves a prefix in which no program starts ("could not load kernel32.dll"), so a prefix that fails
+# the proof is removed and made again; what Wine said is kept in the log, and shown when no attempt
+# succeeds.
+create_prefix() {
+  rm -rf "$prefix"
+  mkdir "$prefix"
+  # A server is found by the directory's identity: one still serving a removed directory that had
+  # the same identity would otherwise serve this one.
+  "$server" -k >/dev/null 2>&1 9>&- || true
+  "$wine" wineboot --init </dev/null >>"$log" 2>&1 9>&- &&
+    "$wine" cmd.exe /c exit 0 </dev/null >>"$log" 2>&1 9>&-
+}
+
 (
   flock 9
   if [ ! -f "$prefix/.orvane-ready" ]; then
-    "$wine" wineboot --init </dev/null >/dev/null 2>&1 9>&- || true
+    : >"$log"
+    attempt=1
+    until create_prefix; do
+      if [ "$attempt" -ge 3 ]; then
+        echo "the Wine prefix $prefix could not be created; Wine said:" >&2
+        cat "$log" >&2
+        exit 1
+      fi
+      attempt=$((attempt + 1))
+      echo "-- attempt $attempt" >>"$log"
+      "$server" -k >/dev/null 2>&1 9>&- || true
+      sleep 1
+    done
     "$server" --wait 9>&- || true
     touch "$prefix/.orvane-ready"
   fi
