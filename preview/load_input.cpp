@@ -40,7 +40,8 @@ std::string io_failure(std::string system_text) {
 void report_cut(const BuiltScene& built) {
   std::string limits;
   for (const auto& [hit, name] : {std::pair{built.block_copies_exhausted, "block copies"},
-                                  std::pair{built.primitives_exhausted, "primitives"},
+                                  std::pair{built.primitives_exhausted && !built.work_spent, "primitives"},
+                                  std::pair{built.work_spent, "work"},
                                   std::pair{built.text_pool_full, "text characters"},
                                   std::pair{built.layer_pool_full, "layer names"}}) {
     if (!hit) continue;

@@ -559,6 +559,8 @@ BuiltScene build_once(const korvidan::Document& document, std::optional<ClipWind
   built.layer_pool_full = builder.layer_pool_full;
   built.coarse = coarse_tolerance.has_value();
   built.segment_budget_spent = builder.segment_budget_spent;
+  built.work_spent = builder.work_spent;
+  built.work_used = builder.work_used;
   built.scene = std::move(scene);
   return built;
 }

@@ -157,6 +157,9 @@ struct BuiltScene {
   // The curves were cut by their size, because the fixed piece counts would not fit the budget.
   bool coarse = false;
   bool segment_budget_spent = false;  // the scene holds as many segments as the budget allows
+  // The work meter's allowance was spent (SceneBuilder::charge_work); the steps it counted.
+  bool work_spent = false;
+  uint64_t work_used = 0;
 };
 
 // The current attributes that every primitive copies.
@@ -240,6 +243,26 @@ struct SceneBuilder {
   uint64_t bytes = 0;
   uint64_t clip_rollbacks = 0;        // entities whose output the clip test took back
   bool segment_budget_spent = false;  // the scene holds as many segments as the budget allows
+
+  // The work meter. Every loop whose trip count the drawing decides (dash elements, pattern lines,
+  // sampler steps, boundary pieces and chain steps, block copies, glyph runs) charges its steps here,
+  // whether or not they make a primitive, so that a build's time follows what it is given even where
+  // a loop allocates nothing. When the allowance is spent the build stops as it does when the
+  // primitive budget is spent: the scene is cut, and says so.
+  uint64_t work_allowance = UINT64_MAX;
+  uint64_t work_used = 0;
+  bool work_spent = false;
+  // Charges n steps; false (and the build stopped) when the allowance does not hold them.
+  bool charge_work(uint64_t n) {
+    if (n > work_allowance - work_used) {
+      work_used = work_allowance;
+      work_spent = true;
+      primitives_exhausted = true;
+      return false;
+    }
+    work_used += n;
+    return true;
+  }
 
   // Takes room for one segment; false (and the budget marked used up) when there is none.
   bool take_segment() {
