@@ -268,8 +268,8 @@ struct BlockExpansion {
 // The points of a block's spline in block coordinates, cut once per tolerance class (see
 // tolerance_class) and mapped by each copy's placement, instead of the curve being built and cut for
 // every copy. The splines are keyed by their records, which the drawing holds for the whole build.
-// What is kept stays within the scene's segment budget in points; beyond it, a copy's points are cut
-// into `scratch` and not kept.
+// What is kept stays within a quarter of the scene's segment budget in points (6 MiB in a direct
+// load); beyond it, a copy's points are cut into `scratch` and not kept.
 struct BlockSplinePoints {
   std::map<std::pair<const korvidan::Spline*, int32_t>, std::vector<korvidan::Vector3>> by_class;
   uint64_t held = 0;
@@ -739,7 +739,7 @@ void emit_block_spline(SceneBuilder& b, const Placement& t, const korvidan::Spli
   }
   const std::size_t room = sample_budget(b);
   std::vector<Vector3> points = spline_points(b, c.stretch, spline);
-  const uint64_t keep_at_most = b.limits.budget.segments;
+  const uint64_t keep_at_most = b.limits.budget.segments / 4;
   if (points.size() < room && points.size() <= keep_at_most - std::min(kept.held, keep_at_most)) {
     kept.held += points.size();
     const std::vector<Vector3>& held = kept.by_class.emplace(key, std::move(points)).first->second;
