@@ -104,12 +104,12 @@ void add_embedded_image(SceneBuilder& b, const korvidan::Ole2Frame& frame, const
   b.scene.images.asset_indexes.push_back(*outcome.asset);
 }
 
-void emit_image_entity(SceneBuilder& b, const Affine2& t, const korvidan::Ole2Frame& frame) {
+void emit_image_entity(SceneBuilder& b, const Placement& p, const korvidan::Ole2Frame& frame) {
   const korvidan::Vector3 a = frame.upper_left;
   const korvidan::Vector3 c = frame.lower_right;
-  const PlacementCorners corners{{t.map_x(a.x, a.y), t.map_y(a.x, a.y)},
-                                 {t.map_x(c.x, a.y), t.map_y(c.x, a.y)},
-                                 {t.map_x(a.x, c.y), t.map_y(a.x, c.y)}};
+  // The top row runs at the height of the upper-left corner, the left column down to the lower
+  // right's.
+  const PlacementCorners corners{p.point(a), p.point({c.x, a.y, a.z}), p.point({a.x, c.y, c.z})};
   add_embedded_image(b, frame, corners, b.pen.pen_layer);
 }
 

@@ -37,9 +37,9 @@ struct PlacementCorners {
 void add_embedded_image(SceneBuilder& builder, const korvidan::Ole2Frame& frame,
                         const PlacementCorners& corners, uint32_t layer);
 
-// An OLE2FRAME met by the entity emission: its corners under the current transform, on the pen's
-// layer.
-void emit_image_entity(SceneBuilder& builder, const Affine2& t, const korvidan::Ole2Frame& frame);
+// An OLE2FRAME met by the entity emission: its corners (world points) through the placement, on the
+// pen's layer.
+void emit_image_entity(SceneBuilder& builder, const Placement& p, const korvidan::Ole2Frame& frame);
 
 // A raster file or DIB presentation as pixels (blue, green, red, alpha), within `remaining` bytes
 // of the document's pixel budget; metafiles are refused. Failure: the message of the cause.

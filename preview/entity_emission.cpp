@@ -3,8 +3,10 @@
 #include <algorithm>
 #include <cmath>
 #include <deque>
+#include <map>
 #include <numbers>
 #include <optional>
+#include <utility>
 #include <vector>
 
 #include "korvidan/document/document.h"
@@ -34,16 +36,17 @@ PaletteEntry rgb_of(const korvidan::EntityColor& color, PaletteEntry fallback) {
   return fallback;
 }
 
-void resolve_pen(SceneBuilder& builder, const korvidan::EntityCommon& common, const korvidan::Layer* layer) {
+void resolve_pen(SceneBuilder& builder, std::string_view layer_name, const korvidan::EntityColor& color,
+                 const korvidan::LineWeight& line_weight, const korvidan::Layer* layer) {
   const PaletteEntry layer_rgb =
       layer != nullptr ? rgb_of(layer->color, {255, 255, 255}) : PaletteEntry{255, 255, 255};
-  const PaletteEntry rgb = rgb_of(common.color, layer_rgb);
+  const PaletteEntry rgb = rgb_of(color, layer_rgb);
   builder.pen.pen_color = color_word(rgb[0], rgb[1], rgb[2]);
   builder.pen.pen_layer =
-      intern_layer(builder, common.layer, color_word(layer_rgb[0], layer_rgb[1], layer_rgb[2]), 0);
-  const korvidan::LineWeight weight =
-      common.line_weight.kind == korvidan::LineWeightKind::Value || layer == nullptr ? common.line_weight
-                                                                                     : layer->line_weight;
+      intern_layer(builder, layer_name, color_word(layer_rgb[0], layer_rgb[1], layer_rgb[2]), 0);
+  const korvidan::LineWeight weight = line_weight.kind == korvidan::LineWeightKind::Value || layer == nullptr
+                                          ? line_weight
+                                          : layer->line_weight;
   builder.pen.pen_lineweight = weight.kind == korvidan::LineWeightKind::Value
                                    ? static_cast<int32_t>(static_cast<int16_t>(weight.value))
                                    : kDefaultLineweight;
@@ -127,34 +130,37 @@ void take_back(SceneBuilder& b, const Marks& m) {
 }
 
 // A segment between each two vertices that `keep` admits, in order, and from the last of them back to
-// the first when the polyline is closed and at least two are admitted. The vertices are read where
-// they are: drawing a polyline allocates nothing.
+// the first when the polyline is closed and at least two are admitted. The vertices (world points)
+// are read where they are: drawing a polyline allocates nothing.
 template <class Vertices, class Keep>
-void emit_polyline_points(SceneBuilder& b, const Affine2& t, const Vertices& vertices, Keep keep,
+void emit_polyline_points(SceneBuilder& b, const Placement& t, const Vertices& vertices, Keep keep,
                           bool closed) {
+  if (!b.charge_work(vertices.size())) return;
   const Vector3* first = nullptr;
   const Vector3* previous = nullptr;
   for (const auto& v : vertices) {
     if (!keep(v)) continue;
     const Vector3& p = v.location;
     if (previous != nullptr) {
-      push_segment(b, t, previous->x, previous->y, p.x, p.y, 0.0);
+      push_placed_segment(b, t, *previous, p);
     } else {
       first = &p;
     }
     previous = &p;
   }
-  if (closed && previous != first) push_segment(b, t, previous->x, previous->y, first->x, first->y, 0.0);
+  if (closed && previous != first) push_placed_segment(b, t, *previous, *first);
 }
 
 // Bulge segments in the plane of the normal: from each vertex that `keep` admits to the next, and
 // from the last back to the first when the polyline is closed (one alone is closed on itself). A
 // segment takes its first vertex's bulge and the mean of its widths, each width that is exactly 0
-// replaced by the default.
+// replaced by the default. Drawn through the map of the plane, a bulge follows the arc's image and
+// a width the map across each piece.
 template <class Vertices, class Keep>
-void emit_bulge_polyline(SceneBuilder& b, const Affine2& t, const Vertices& vertices, Keep keep, bool closed,
-                         double default_width, Vector3 normal, double elevation) {
-  const Affine2 l = compose_affine(t, ocs_affine(normal, elevation));
+void emit_bulge_polyline(SceneBuilder& b, const Placement& t, const Vertices& vertices, Keep keep,
+                         bool closed, double default_width, Vector3 normal, double elevation) {
+  if (!b.charge_work(vertices.size())) return;
+  const Affine2 l = t.plane(normal, elevation);
   using Vertex = typename Vertices::value_type;
   auto segment = [&](const Vertex& p, const Vertex& q) {
     const double s = p.start_width == 0.0 ? default_width : p.start_width;
@@ -200,47 +206,79 @@ Vector3 unit_normal(Vector3 n) {
   return std::isfinite(length) && length > 1e-12 ? n * (1.0 / length) : Vector3{0, 0, 1};
 }
 
-void emit_ellipse(SceneBuilder& b, const Affine2& t, const korvidan::Ellipse& e) {
+void emit_ellipse(SceneBuilder& b, const Placement& t, const korvidan::Ellipse& e) {
   double sweep = e.end_parameter - e.start_parameter;
   if (!(e.start_parameter <= e.end_parameter)) sweep += kTwoPi;
   const uint64_t n = piece_count(sweep / kPiOver24);
   const Vector3 minor = korvidan::cross(unit_normal(e.normal), e.major_axis) * e.ratio;
-  push_ellipse_arc(b, t, e.start_parameter, sweep, n, {e.center.x, e.center.y},
-                   {e.major_axis.x, e.major_axis.y}, {minor.x, minor.y});
+  if (!t.has_z()) {
+    push_ellipse_arc(b, t.xy, e.start_parameter, sweep, n, {e.center.x, e.center.y},
+                     {e.major_axis.x, e.major_axis.y}, {minor.x, minor.y});
+    return;
+  }
+  // The images of the centre and the two axes span the drawn ellipse: the unit circle through the
+  // map whose columns they are, whose stretch is the drawn ellipse's largest radius.
+  const korvidan::Vector2 c = t.point(e.center);
+  const korvidan::Vector2 major = t.direction(e.major_axis);
+  const korvidan::Vector2 other = t.direction(minor);
+  push_ellipse_arc(b, Affine2{major.x, major.y, other.x, other.y, c.x, c.y}, e.start_parameter, sweep, n,
+                   {0, 0}, {1, 0}, {0, 1});
 }
 
-// A copy of a block entity: the entity of the drawing it was made from and the matrix of its cell.
-struct BlockCopyOrigin {
-  const korvidan::Entity* block_entity = nullptr;
-  const korvidan::Matrix4* cell = nullptr;
+// The layer, colour and line weight an entity is drawn with. The entities of a block take their
+// reference's where they are on layer "0" (its layer) or ByBlock (its colour, its line weight); the
+// reference's own are those it took in turn when it lies in a block itself.
+struct Inherited {
+  const korvidan::Name* layer;
+  korvidan::EntityColor color;
+  korvidan::LineWeight line_weight;
 };
 
-void emit_one(SceneBuilder& builder, const korvidan::Entity& entity, const Affine2& t, uint64_t depth,
-              const BlockCopyOrigin* origin);
+Inherited drawn_common(const korvidan::EntityCommon& c, const Inherited* from) {
+  if (from == nullptr) return {&c.layer, c.color, c.line_weight};
+  return {c.layer == "0" ? from->layer : &c.layer,
+          c.color.kind == korvidan::EntityColorKind::ByBlock ? from->color : c.color,
+          c.line_weight.kind == korvidan::LineWeightKind::ByBlock ? from->line_weight : c.line_weight};
+}
+
+void emit_one(SceneBuilder& builder, const korvidan::Entity& entity, const Placement& t, uint64_t depth,
+              const Inherited* inherited);
 
 }  // namespace
 
-// A copy of a block entity that drew nothing in the first cell of a reference: what its emission
-// charged to the budgets all the same (the copies its own references made, the boundary points of a
-// hatch), charged again for its copies in the other cells instead of making them.
+// A block entity whose copy drew nothing in the first cell of a reference: what its emission charged
+// to the budgets all the same (the copies its own references made, the boundary points of a hatch),
+// charged again for its copies in the other cells instead of drawing them.
 struct BlankCopy {
   bool blank = false;
   uint64_t block_copies = 0;
   uint64_t primitives = 0;
 };
 
-// What the expansion of one block reference works with: the block's entities that give a copy, the
-// copies of one cell (overwritten cell after cell) and what the copies of the first cell drew; and a
-// slot for the attributes of a reference. One per depth of nesting (the expansions under way are one
-// per depth), kept for the whole build, so that copies reuse the storage of earlier ones.
+// What the expansion of one block reference works with: the block's entities that give a copy and
+// what their copies in the first cell drew; and a slot for the attributes of a reference. One per
+// depth of nesting (the expansions under way are one per depth), kept for the whole build, so that
+// references reuse the storage of earlier ones.
 struct BlockExpansion {
   std::vector<const korvidan::Entity*> sources;
-  std::vector<korvidan::Entity> copies;
   std::vector<BlankCopy> blanks;
   korvidan::Entity attribute;
 };
+
+// The points of a block's spline in block coordinates, cut once per tolerance class (see
+// tolerance_class) and mapped by each copy's placement, instead of the curve being built and cut for
+// every copy. The splines are keyed by their records, which the drawing holds for the whole build.
+// What is kept stays within a quarter of the scene's segment budget in points (6 MiB in a direct
+// load); beyond it, a copy's points are cut into `scratch` and not kept.
+struct BlockSplinePoints {
+  std::map<std::pair<const korvidan::Spline*, int32_t>, std::vector<korvidan::Vector3>> by_class;
+  uint64_t held = 0;
+  std::vector<korvidan::Vector3> scratch;
+};
+
 struct BlockExpansions {
   std::deque<BlockExpansion> at_depth;  // a deque: a deeper one added leaves the others in place
+  BlockSplinePoints spline_points;
 };
 
 void BlockExpansionsDeleter::operator()(BlockExpansions* expansions) const {
@@ -309,24 +347,29 @@ bool charge_again(SceneBuilder& b, const BlankCopy& blank) {
   return true;
 }
 
-// Copies the block into every cell of the placement, cell after cell, within the budget of block
-// copies. The handles of the block that give no copy count against the budget once: the walk over
-// them is made once per reference, however many cells the reference has. The copies stop when the
-// budget is spent (the last cell then copies what the budget leaves), and when the primitive budget
-// is, since no copy could draw anything after that.
+// Draws the block's entities in every cell of the placement, cell after cell, within the budget of
+// block copies: each entity is drawn from the block itself, through the placement `t` of the
+// reference composed with the cell's matrix, so that the maps of nested references multiply into
+// one and a shear or a tilt they make together reaches every kind. The handles of the block that
+// give no copy count against the budget once: the walk over them is made once per reference,
+// however many cells the reference has. The copies stop when the budget is spent (the last cell
+// then copies what the budget leaves), and when the primitive budget is, since no copy could draw
+// anything after that. Each copy, and the walk over the handles, is charged to the work meter.
 //
 // The copies of one block entity in the cells of one reference differ by a translation alone: one
 // that drew nothing in the first cell (a hatch whose boundary is passed over or not finite, a
 // polyline of points that are not finite, a reference to a block that draws nothing) draws nothing
-// in the others. There it is not made; it counts as the first did, so the budgets run out where
+// in the others. There it is not drawn; it counts as the first did, so the budgets run out where
 // they did. A copy whose output the clip test took back is not blank: the same entity in another
 // cell may lie inside the window.
 void expand_block(SceneBuilder& b, const korvidan::BlockRecord& record,
-                  const korvidan::BlockPlacement& placement, const Affine2& t, uint64_t depth) {
+                  const korvidan::BlockPlacement& placement, const Placement& t, uint64_t depth,
+                  const Inherited& inherited) {
   BlockExpansion& x = expansion_at(b, depth);
   const uint64_t left = b.limits.block_copies - b.block_copies;
   const std::size_t skipped = korvidan::gather_block_entities(
       *b.document, record, x.sources, static_cast<std::size_t>(std::min<uint64_t>(left, SIZE_MAX - 1)));
+  if (!b.charge_work(skipped + x.sources.size())) return;
   if (skipped > left) {
     b.block_copies = b.limits.block_copies;
     b.block_copies_exhausted = true;
@@ -334,7 +377,6 @@ void expand_block(SceneBuilder& b, const korvidan::BlockRecord& record,
   }
   b.block_copies += skipped;
   if (x.sources.empty()) return;
-  if (x.copies.size() < x.sources.size()) x.copies.resize(x.sources.size());
   x.blanks.assign(x.sources.size(), BlankCopy{});
 
   b.block_stack.push_back(record.handle);
@@ -346,13 +388,12 @@ void expand_block(SceneBuilder& b, const korvidan::BlockRecord& record,
       const auto n = static_cast<std::size_t>(std::min<uint64_t>(x.sources.size(), room));
       b.block_copies += n;
       if (n < x.sources.size()) b.block_copies_exhausted = true;
-      const korvidan::Matrix4 m = placement.cell_matrix(r, c);
+      const Placement cell = t.after(placement.cell_matrix(r, c));
       for (std::size_t i = 0; i < n; ++i) {
+        if (!b.charge_work(1)) break;
         if (!first_cell && charge_again(b, x.blanks[i])) continue;
         const Trace before(b);
-        placement.place(*x.sources[i], m, x.copies[i]);
-        const BlockCopyOrigin origin{x.sources[i], &m};
-        emit_one(b, x.copies[i], t, depth + 1, &origin);
+        emit_one(b, *x.sources[i], cell, depth + 1, &inherited);
         if (first_cell) x.blanks[i] = before.blank_since(b);
       }
       first_cell = false;
@@ -361,7 +402,10 @@ void expand_block(SceneBuilder& b, const korvidan::BlockRecord& record,
   b.block_stack.pop_back();
 }
 
-void emit_insert(SceneBuilder& b, const korvidan::Insert& insert, const Affine2& t, uint64_t depth) {
+// A block reference drawn through the placement `t` of the space it lies in: its block in each cell,
+// then its attributes, which lie in that space too and keep their own layer and colours.
+void emit_insert(SceneBuilder& b, const korvidan::Insert& insert, const Placement& t, uint64_t depth,
+                 const Inherited* inherited) {
   const korvidan::BlockRecord* record = b.document->block_record(insert.block_name);
   const bool inside_itself = record != nullptr && std::find(b.block_stack.begin(), b.block_stack.end(),
                                                             record->handle) != b.block_stack.end();
@@ -370,7 +414,8 @@ void emit_insert(SceneBuilder& b, const korvidan::Insert& insert, const Affine2&
     // The cells of an array: the spacings run along the insert's own x and y axes, turned by its
     // rotation.
     const korvidan::BlockPlacement placement(insert);
-    if (placement.rows() > 0 && placement.columns() > 0) expand_block(b, *record, placement, t, depth);
+    const Inherited own = drawn_common(insert.common, inherited);
+    if (placement.rows() > 0 && placement.columns() > 0) expand_block(b, *record, placement, t, depth, own);
   }
   if (insert.attributes.empty()) return;
   korvidan::Entity& slot = expansion_at(b, depth).attribute;
@@ -384,28 +429,36 @@ void emit_insert(SceneBuilder& b, const korvidan::Insert& insert, const Affine2&
   }
 }
 
-void emit_spline_copy(SceneBuilder& b, const Affine2& t, const korvidan::Spline& copy,
-                      const BlockCopyOrigin& origin);
+void emit_block_spline(SceneBuilder& b, const Placement& t, const korvidan::Spline& spline);
 
-void emit_by_kind(SceneBuilder& b, const korvidan::Entity& e, const Affine2& t, uint64_t depth,
-                  const BlockCopyOrigin* origin) {
+void emit_by_kind(SceneBuilder& b, const korvidan::Entity& e, const Placement& t, uint64_t depth,
+                  const Inherited* inherited) {
   switch (e.kind()) {
     case EntityKind::Line: {
       const auto& r = *e.get_if<kind_index(EntityKind::Line)>();
-      push_segment(b, t, r.start.x, r.start.y, r.end.x, r.end.y, 0.0);
+      push_placed_segment(b, t, r.start, r.end);
       break;
     }
+    // Circles and arcs are drawn in the plane of their normal through the map of that plane: where
+    // the map is not a turn with an even scale, their pieces follow the ellipse it makes of them.
     case EntityKind::Circle: {
       const auto& r = *e.get_if<kind_index(EntityKind::Circle)>();
-      push_circle(b, compose_affine(t, ocs_affine(r.normal, r.center.z)), r.center.x, r.center.y, r.radius);
+      const Affine2 plane = t.plane(r.normal, r.center.z);
+      if (depth == 0) {
+        push_circle(b, plane, r.center.x, r.center.y, r.radius);
+      } else {
+        // A circle of a block takes the pieces of a full ellipse, as the scene budget counts it.
+        push_ellipse_arc(b, plane, 0.0, kTwoPi, piece_count(kTwoPi / kPiOver24), {r.center.x, r.center.y},
+                         {r.radius, 0}, {0, r.radius});
+      }
       break;
     }
     case EntityKind::Arc: {
       const auto& r = *e.get_if<kind_index(EntityKind::Arc)>();
       double sweep = r.end_angle - r.start_angle;
       if (sweep < 0) sweep += kTwoPi;
-      push_arc(b, compose_affine(t, ocs_affine(r.normal, r.center.z)), r.start_angle, sweep,
-               piece_count(sweep / kPiOver24), r.center.x, r.center.y, r.radius);
+      push_arc(b, t.plane(r.normal, r.center.z), r.start_angle, sweep, piece_count(sweep / kPiOver24),
+               r.center.x, r.center.y, r.radius);
       break;
     }
     case EntityKind::Ellipse:
@@ -444,8 +497,8 @@ void emit_by_kind(SceneBuilder& b, const korvidan::Entity& e, const Affine2& t, 
       emit_mtext(b, t, *e.get_if<kind_index(EntityKind::MText)>());
       break;
     case EntityKind::Spline:
-      if (origin != nullptr) {
-        emit_spline_copy(b, t, *e.get_if<kind_index(EntityKind::Spline)>(), *origin);
+      if (depth > 0) {
+        emit_block_spline(b, t, *e.get_if<kind_index(EntityKind::Spline)>());
       } else {
         emit_spline(b, t, *e.get_if<kind_index(EntityKind::Spline)>());
       }
@@ -459,17 +512,17 @@ void emit_by_kind(SceneBuilder& b, const korvidan::Entity& e, const Affine2& t, 
       const korvidan::Matrix3 plane = korvidan::ocs_to_wcs_matrix(unit_normal(r.normal));
       const Vector3 c[4] = {plane.to_world(r.first_corner), plane.to_world(r.second_corner),
                             plane.to_world(r.fourth_corner), plane.to_world(r.third_corner)};
-      for (int i = 0; i < 4; ++i) push_segment(b, t, c[i].x, c[i].y, c[(i + 1) % 4].x, c[(i + 1) % 4].y, 0.0);
+      for (int i = 0; i < 4; ++i) push_placed_segment(b, t, c[i], c[(i + 1) % 4]);
       break;
     }
     case EntityKind::Face3D: {
       const auto& r = *e.get_if<kind_index(EntityKind::Face3D)>();
       const Vector3 c[4] = {r.first_corner, r.second_corner, r.third_corner, r.fourth_corner};
-      for (int i = 0; i < 4; ++i) push_segment(b, t, c[i].x, c[i].y, c[(i + 1) % 4].x, c[(i + 1) % 4].y, 0.0);
+      for (int i = 0; i < 4; ++i) push_placed_segment(b, t, c[i], c[(i + 1) % 4]);
       break;
     }
     case EntityKind::Insert:
-      emit_insert(b, *e.get_if<kind_index(EntityKind::Insert)>(), t, depth);
+      emit_insert(b, *e.get_if<kind_index(EntityKind::Insert)>(), t, depth, inherited);
       break;
     case EntityKind::AttributeDefinition: {
       const auto& r = *e.get_if<kind_index(EntityKind::AttributeDefinition)>();
@@ -520,18 +573,19 @@ void emit_by_kind(SceneBuilder& b, const korvidan::Entity& e, const Affine2& t, 
   }
 }
 
-void emit_one(SceneBuilder& builder, const korvidan::Entity& entity, const Affine2& t, uint64_t depth,
-              const BlockCopyOrigin* origin) {
+void emit_one(SceneBuilder& builder, const korvidan::Entity& entity, const Placement& t, uint64_t depth,
+              const Inherited* inherited) {
   if (depth > kMaxBlockDepth || builder.primitives_exhausted) return;
   const korvidan::EntityCommon& common = entity.common();
   if (common.invisible) return;
-  const korvidan::Layer* layer = builder.document->layer(common.layer);
+  const Inherited drawn = drawn_common(common, inherited);
+  const korvidan::Layer* layer = builder.document->layer(*drawn.layer);
   if (layer != nullptr && (layer->off || layer->frozen)) return;
 
   const Marks marks = marks_of(builder);
   const Pen saved = builder.pen;
-  resolve_pen(builder, common, layer);
-  emit_by_kind(builder, entity, t, depth, origin);
+  resolve_pen(builder, *drawn.layer, drawn.color, drawn.line_weight, layer);
+  emit_by_kind(builder, entity, t, depth, inherited);
   builder.pen = saved;
   if (builder.clip_window && !output_touches(builder, marks, *builder.clip_window)) {
     if (!(marks_of(builder) == marks)) ++builder.clip_rollbacks;
@@ -542,7 +596,7 @@ void emit_one(SceneBuilder& builder, const korvidan::Entity& entity, const Affin
 }  // namespace
 
 void emit_entity(SceneBuilder& builder, const korvidan::Entity& entity, const Affine2& t, uint64_t depth) {
-  emit_one(builder, entity, t, depth, nullptr);
+  emit_one(builder, entity, Placement(t), depth, nullptr);
 }
 
 namespace {
@@ -558,14 +612,14 @@ std::size_t sample_budget(const SceneBuilder& builder) {
 
 // A spline's points: sampled with the angular tolerance pi/16; when curves are cut by their size,
 // the fewest pieces a knot span (at least four) that stray from the curve by no more than the
-// tolerance, unless that takes more than kMostSpanPieces: then sampled with the turn whose chord
-// error on a curve as large as the spline's points stays within it ((chord / 2) tan(turn / 2) with
-// the chord at most that size), never finer than pi/16.
-std::vector<Vector3> sample_spline(const SceneBuilder& builder, const Affine2& t,
+// tolerance once the points are drawn through a map that lengthens vectors by at most `stretch`,
+// unless that takes more than kMostSpanPieces: then sampled with the turn whose chord error on a
+// curve as large as the spline's points stays within it ((chord / 2) tan(turn / 2) with the chord at
+// most that size), never finer than pi/16.
+std::vector<Vector3> sample_spline(const SceneBuilder& builder, double stretch,
                                    const nurbs::NurbsCurve& curve, const std::vector<Vector3>& points) {
   if (!builder.coarse_tolerance) return curve.sample(kPiOver16, sample_budget(builder));
   const double tolerance = *builder.coarse_tolerance;
-  const double stretch = t.stretch();
   if (const uint64_t pieces = spline_span_pieces(tolerance, curve.span_chord_error(4) * stretch))
     return curve.sample_spans(pieces);
   SceneBox box;
@@ -608,17 +662,18 @@ std::vector<Vector3> straight_pieces(const korvidan::Spline& spline) {
   return points;
 }
 
-// A segment between each two points, and one back to the first of a closed or periodic spline whose
-// points do not end where they begin.
-void push_spline_points(SceneBuilder& builder, const Affine2& t, const korvidan::Spline& spline,
+// A segment between each two points (world points drawn through the placement), and one back to the
+// first of a closed or periodic spline whose points do not end where they begin in the scene.
+void push_spline_points(SceneBuilder& builder, const Placement& t, const korvidan::Spline& spline,
                         const std::vector<Vector3>& points) {
-  for (std::size_t i = 0; i + 1 < points.size(); ++i) {
-    push_segment(builder, t, points[i].x, points[i].y, points[i + 1].x, points[i + 1].y, 0.0);
-  }
-  if ((spline.closed || spline.periodic) && points.size() > 2 &&
-      !(points.back().x == points.front().x && points.back().y == points.front().y)) {
-    push_segment(builder, t, points.back().x, points.back().y, points.front().x, points.front().y, 0.0);
-  }
+  if (!builder.charge_work(points.size())) return;
+  for (std::size_t i = 0; i + 1 < points.size(); ++i)
+    push_placed_segment(builder, t, points[i], points[i + 1]);
+  if (!(spline.closed || spline.periodic) || points.size() <= 2) return;
+  const korvidan::Vector2 first = t.point(points.front());
+  const korvidan::Vector2 last = t.point(points.back());
+  if (!(last.x == first.x && last.y == first.y))
+    push_placed_segment(builder, t, points.back(), points.front());
 }
 
 // A spline stored by its fit points, drawn as the curve through them: the build's own when it keeps
@@ -630,28 +685,69 @@ const nurbs::NurbsCurve* curve_through_fit_points(SceneBuilder& builder, const k
   return fresh ? &*fresh : nullptr;
 }
 
-// A copy of a block's spline. One stored by its fit points is the block's curve placed by the copy's
-// matrix: the curve through the block's fit points (interpolated once per build) with its control
-// points mapped, so that its copies are not interpolated again, and a placement that scales unevenly
-// or turns places the curve with its end tangents. The copy's fit points, the block's mapped, give
-// its size. One stored by its control points is drawn from the copy, whose control points the
-// matrix has mapped already.
-void emit_spline_copy(SceneBuilder& b, const Affine2& t, const korvidan::Spline& copy,
-                      const BlockCopyOrigin& origin) {
-  const korvidan::Spline* block_spline = origin.block_entity->get_if<korvidan::Spline>();
-  if (uses_control_points(copy) || block_spline == nullptr) {
-    emit_spline(b, t, copy);
-    return;
+// The points a spline is drawn through, in its own coordinates, cut for a map that lengthens vectors
+// by at most `stretch`: the samples of its curve (from its control data, or through its fit points),
+// the straight pieces where the fit points cannot be interpolated, none where its control data makes
+// no curve.
+std::vector<Vector3> spline_points(SceneBuilder& builder, double stretch, const korvidan::Spline& spline) {
+  if (uses_control_points(spline)) {
+    const std::optional<nurbs::NurbsCurve> curve = control_point_curve(spline);
+    return curve ? sample_spline(builder, stretch, *curve, spline.control_points) : std::vector<Vector3>{};
   }
   std::optional<nurbs::NurbsCurve> fresh;
-  const nurbs::NurbsCurve* block_curve = curve_through_fit_points(b, *block_spline, fresh);
-  if (block_curve == nullptr) {
-    push_spline_points(b, t, copy, straight_pieces(copy));
+  const nurbs::NurbsCurve* curve = curve_through_fit_points(builder, spline, fresh);
+  return curve != nullptr ? sample_spline(builder, stretch, *curve, spline.fit_points)
+                          : straight_pieces(spline);
+}
+
+// The tolerance class of a copy drawn through a map of the given stretch: its key, and the stretch
+// its points are cut for. When curves are cut by their size, the copies whose tolerance in block
+// units (the build's tolerance divided by the stretch) lies in the same quarter of an octave share
+// their points, cut for the lower end of it, so that each keeps within the build's tolerance
+// through its own map and takes at most a tenth more pieces than its own stretch would ask for.
+// Otherwise every copy shares one class: the angular step does not depend on the size.
+struct ToleranceClass {
+  int32_t key = 0;
+  double stretch = 1.0;
+};
+
+constexpr int kClassesPerOctave = 4;
+
+ToleranceClass tolerance_class(const SceneBuilder& builder, double stretch) {
+  if (!builder.coarse_tolerance) return {0, stretch};
+  const double tolerance = *builder.coarse_tolerance;
+  const double in_block = tolerance / stretch;
+  if (!(in_block > 0.0) || !std::isfinite(in_block)) return {INT32_MAX, stretch};
+  // Within +-1075 octaves, so the key fits.
+  auto key = static_cast<int32_t>(std::floor(std::log2(in_block) * kClassesPerOctave));
+  double lower = std::exp2(static_cast<double>(key) / kClassesPerOctave);
+  if (lower > in_block) lower = std::exp2(static_cast<double>(--key) / kClassesPerOctave);  // rounding
+  return {key, tolerance / lower};
+}
+
+// A spline of a block: its points in block coordinates, cut once per tolerance class and kept, each
+// copy drawing them through its own placement. Points cut while the budgets held fewer than the
+// sampler wanted are not kept: a later copy may find more room.
+void emit_block_spline(SceneBuilder& b, const Placement& t, const korvidan::Spline& spline) {
+  if (!b.block_expansions) b.block_expansions.reset(new BlockExpansions);
+  BlockSplinePoints& kept = b.block_expansions->spline_points;
+  const ToleranceClass c = tolerance_class(b, t.stretch());
+  const auto key = std::make_pair(&spline, c.key);
+  if (const auto found = kept.by_class.find(key); found != kept.by_class.end()) {
+    push_spline_points(b, t, spline, found->second);
     return;
   }
-  const korvidan::Matrix4& cell = *origin.cell;
-  const nurbs::NurbsCurve placed = block_curve->mapped([&](Vector3 p) { return cell.transform_point(p); });
-  push_spline_points(b, t, copy, sample_spline(b, t, placed, copy.fit_points));
+  const std::size_t room = sample_budget(b);
+  std::vector<Vector3> points = spline_points(b, c.stretch, spline);
+  const uint64_t keep_at_most = b.limits.budget.segments / 4;
+  if (points.size() < room && points.size() <= keep_at_most - std::min(kept.held, keep_at_most)) {
+    kept.held += points.size();
+    const std::vector<Vector3>& held = kept.by_class.emplace(key, std::move(points)).first->second;
+    push_spline_points(b, t, spline, held);
+    return;
+  }
+  kept.scratch = std::move(points);
+  push_spline_points(b, t, spline, kept.scratch);
 }
 
 }  // namespace
@@ -688,17 +784,8 @@ std::optional<nurbs::NurbsCurve> control_point_curve(const korvidan::Spline& spl
                                    spline.knots, std::move(weights));
 }
 
-void emit_spline(SceneBuilder& builder, const Affine2& t, const korvidan::Spline& spline) {
-  if (uses_control_points(spline)) {
-    if (const std::optional<nurbs::NurbsCurve> curve = control_point_curve(spline))
-      push_spline_points(builder, t, spline, sample_spline(builder, t, *curve, spline.control_points));
-    return;
-  }
-  std::optional<nurbs::NurbsCurve> fresh;
-  const nurbs::NurbsCurve* curve = curve_through_fit_points(builder, spline, fresh);
-  push_spline_points(
-      builder, t, spline,
-      curve != nullptr ? sample_spline(builder, t, *curve, spline.fit_points) : straight_pieces(spline));
+void emit_spline(SceneBuilder& builder, const Placement& t, const korvidan::Spline& spline) {
+  push_spline_points(builder, t, spline, spline_points(builder, t.stretch(), spline));
 }
 
 }  // namespace orvane::preview

@@ -3,15 +3,19 @@
 // Entity emission: one entity of the drawing becomes primitives of the scene. The entity is skipped
 // when it is invisible or its layer is off or frozen; otherwise its pen (colour, scene layer, line
 // weight) is resolved, it is drawn by kind, the caller's pen is put back, and with a clip window
-// everything it produced is taken back again when none of it touches the window. Block references
-// are expanded one MINSERT cell at a time, at most 32 levels deep, never a block inside itself, and
-// within the build's budget of block copies: the entities of the block that give a copy are
-// gathered once per reference, each handle that gives none (BLOCK, ENDBLK, ATTDEF, a handle naming
-// no entity) counts once per reference against the budget, and each copy in each cell counts one.
-// Copies are made into storage kept from reference to reference, a copy that drew nothing in the
-// first cell of a reference is not made again in the others (it is charged as the first), and no
-// further copy is made once the primitive budget is spent.
-
+// everything it produced is taken back again when none of it touches the window.
+//
+// Block references are expanded one MINSERT cell at a time, at most 32 levels deep, never a block
+// inside itself, and within the build's budget of block copies. No copy of a block entity is made:
+// each is drawn from the block itself through the product of the matrices of the references that
+// place it (Placement), whatever its kind, taking the reference's layer where it is on layer "0"
+// and its colour and line weight where they are ByBlock. The entities of the block that give a copy
+// are gathered once per reference, each handle that gives none (BLOCK, ENDBLK, ATTDEF, a handle
+// naming no entity) counts once per reference against the budget, and each copy in each cell counts
+// one. A block entity that drew nothing in the first cell of a reference is not drawn again in the
+// others (it is charged as the first), and no further copy is made once the primitive budget or the
+// work meter is spent. A spline of a block is cut once per tolerance class and its points mapped
+// by each copy.
 #include <cstdint>
 #include <optional>
 #include <unordered_map>
@@ -29,13 +33,14 @@ namespace orvane::preview {
 
 inline constexpr uint64_t kMaxBlockDepth = 32;
 
+// An entity outside any block, drawn through `t` (the scene builder's is the identity).
 void emit_entity(SceneBuilder& builder, const korvidan::Entity& entity, const Affine2& t, uint64_t depth);
 
 // A SPLINE: sampled from its control data when that is usable (0 < degree < control points), else
 // from the curve through its fit points (see nurbs/fit_points.h); what cannot be interpolated (one
 // distinct fit point, values that are not finite) gets eight straight pieces between each pair of
-// its fit points (or control points).
-void emit_spline(SceneBuilder& builder, const Affine2& t, const korvidan::Spline& spline);
+// its fit points (or control points). Its points are world points, drawn through the placement.
+void emit_spline(SceneBuilder& builder, const Placement& t, const korvidan::Spline& spline);
 
 // Whether a spline is drawn from its control data: 0 < degree < control points.
 bool uses_control_points(const korvidan::Spline& spline);
@@ -45,8 +50,7 @@ std::optional<nurbs::NurbsCurve> control_point_curve(const korvidan::Spline& spl
 
 // The curves through the fit points of the drawing's splines that are stored by their fit points
 // alone, each interpolated once per build, by the drawing's spline record; none where the points
-// cannot be interpolated. A copy of a block's spline is the block's curve placed by the copy's
-// matrix, sampled without interpolating again.
+// cannot be interpolated.
 struct FitPointCurves {
   std::unordered_map<const korvidan::Spline*, std::optional<nurbs::NurbsCurve>> by_spline;
 

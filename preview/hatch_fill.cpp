@@ -5,7 +5,6 @@
 #include <limits>
 
 #include "korvidan/entities/hatch.h"
-#include "korvidan/geometry/matrix.h"
 #include "preview/hatch_loops.h"
 
 namespace orvane::preview {
@@ -20,25 +19,6 @@ constexpr double kTiny = 1e-10;
 
 double dot2(Vector2 a, Vector2 b) {
   return a.x * b.x + a.y * b.y;
-}
-
-// The map from the hatch's plane to the scene, made once per hatch.
-Affine2 hatch_placement(const Affine2& t, const korvidan::Hatch& hatch) {
-  const double length = korvidan::length(hatch.normal);
-  korvidan::Vector3 n{0, 0, 1};
-  if (std::isfinite(length) && length > 1e-12) n = hatch.normal * (1.0 / length);
-  const korvidan::Matrix3 axes = korvidan::ocs_to_wcs_matrix(n);
-  const korvidan::Vector3 ax = axes.column(0);
-  const korvidan::Vector3 ay = axes.column(1);
-  const korvidan::Vector3 nz = axes.column(2);
-  Affine2 p;
-  p.a = ax.x * t.a + ax.y * t.c;
-  p.b = ax.x * t.b + ax.y * t.d;
-  p.c = ay.x * t.a + ay.y * t.c;
-  p.d = ay.x * t.b + ay.y * t.d;
-  p.e = hatch.elevation * (nz.x * t.a + nz.y * t.c) + t.e;
-  p.f = hatch.elevation * (nz.x * t.b + nz.y * t.d) + t.f;
-  return p;
 }
 
 // A loop edge with its two ends' offsets along the normal of a pattern line family.
@@ -319,8 +299,9 @@ std::vector<Vector2> simplify_ring(const std::vector<Vector2>& ring) {
   }
 }
 
-void hatch_fill(SceneBuilder& builder, const Affine2& t, const korvidan::Hatch& hatch) {
-  const Affine2 placement = hatch_placement(t, hatch);
+void hatch_fill(SceneBuilder& builder, const Placement& p, const korvidan::Hatch& hatch) {
+  // The map from the hatch's plane to the scene, made once per hatch.
+  const Affine2 placement = p.plane(hatch.normal, hatch.elevation);
   // The points the boundary is cut into come out of the build's budget, like the primitives.
   const uint64_t allowed = builder.limits.primitives - builder.primitives;
   uint64_t allowance = allowed;

@@ -19,7 +19,9 @@ namespace orvane::preview {
 
 inline constexpr std::size_t kMaxPatternPieces = 32768;
 
-void hatch_fill(SceneBuilder& builder, const Affine2& t, const korvidan::Hatch& hatch);
+// The loops and the pattern lie in the plane of the hatch's normal at its elevation, drawn through
+// the placement's map of that plane.
+void hatch_fill(SceneBuilder& builder, const Placement& p, const korvidan::Hatch& hatch);
 
 // A ring of 1025 points or more reduced by repeated Ramer-Douglas-Peucker passes until it has fewer
 // than 1025 points or the tolerance reaches a ten-thousandth of its diagonal; smaller rings as they

@@ -47,6 +47,15 @@ const std::vector<std::array<double, 2>>& angle_steps(SceneBuilder& b, double st
   return slot.cos_sin;
 }
 
+// The axes of the plane of a normal: the normal divided by its length when that is finite and above
+// 1e-12, else (0, 0, 1), through the arbitrary-axis rule.
+korvidan::Matrix3 ocs_axes(korvidan::Vector3 normal) {
+  const double length = korvidan::length(normal);
+  korvidan::Vector3 n{0, 0, 1};
+  if (std::isfinite(length) && length > 1e-12) n = normal * (1.0 / length);
+  return korvidan::ocs_to_wcs_matrix(n);
+}
+
 }  // namespace
 
 double Affine2::scale() const {
@@ -57,6 +66,18 @@ double Affine2::stretch() const {
   const double squares = a * a + b * b + c * c + d * d;
   const double det = a * d - b * c;
   return std::sqrt((squares + std::sqrt(std::max(0.0, squares * squares - 4 * det * det))) / 2);
+}
+
+double Affine2::width_scale(double dx, double dy) const {
+  // A turn with an even scale, mirrored or not, scales every width alike: the common case keeps
+  // its value exactly.
+  if ((a == d && b == -c) || (a == -d && b == c)) return scale();
+  const double det = std::fabs(a * d - b * c);
+  const double along = std::hypot(dx, dy);
+  const double image = std::hypot(a * dx + c * dy, b * dx + d * dy);
+  // A segment of no length has no direction to be across: its width takes the scale of areas.
+  if (!(along > 0.0) || !(image > 0.0)) return std::sqrt(det);
+  return det * (along / image);
 }
 
 Affine2 compose_affine(const Affine2& t, const Affine2& m) {
@@ -71,14 +92,86 @@ Affine2 compose_affine(const Affine2& t, const Affine2& m) {
 }
 
 Affine2 ocs_affine(korvidan::Vector3 normal, double elevation) {
-  const double length = korvidan::length(normal);
-  korvidan::Vector3 n{0, 0, 1};
-  if (std::isfinite(length) && length > 1e-12) n = normal * (1.0 / length);
-  const korvidan::Matrix3 axes = korvidan::ocs_to_wcs_matrix(n);
+  const korvidan::Matrix3 axes = ocs_axes(normal);
   const korvidan::Vector3 ax = axes.column(0);
   const korvidan::Vector3 ay = axes.column(1);
   const korvidan::Vector3 nz = axes.column(2);
   return Affine2{ax.x, ax.y, ay.x, ay.y, elevation * nz.x, elevation * nz.y};
+}
+
+korvidan::Vector2 Placement::point(korvidan::Vector3 p) const {
+  korvidan::Vector2 out{xy.map_x(p.x, p.y), xy.map_y(p.x, p.y)};
+  if (has_z()) {
+    out.x += zx * p.z;
+    out.y += zy * p.z;
+  }
+  return out;
+}
+
+korvidan::Vector2 Placement::direction(korvidan::Vector3 v) const {
+  korvidan::Vector2 out{xy.a * v.x + xy.c * v.y, xy.b * v.x + xy.d * v.y};
+  if (has_z()) {
+    out.x += zx * v.z;
+    out.y += zy * v.z;
+  }
+  return out;
+}
+
+Affine2 Placement::plane(korvidan::Vector3 normal, double elevation) const {
+  Affine2 out = compose_affine(xy, ocs_affine(normal, elevation));
+  if (has_z()) {
+    const korvidan::Matrix3 axes = ocs_axes(normal);
+    const double ax = axes(2, 0);
+    const double ay = axes(2, 1);
+    const double h = elevation * axes(2, 2);
+    out.a += zx * ax;
+    out.b += zy * ax;
+    out.c += zx * ay;
+    out.d += zy * ay;
+    out.e += zx * h;
+    out.f += zy * h;
+  }
+  return out;
+}
+
+Placement Placement::after(const korvidan::Matrix4& m) const {
+  // Each row of this map, [x y z | t], times the matrix; the matrix's last row is (0, 0, 0, 1).
+  const double rx[4] = {xy.a, xy.c, zx, xy.e};
+  const double ry[4] = {xy.b, xy.d, zy, xy.f};
+  double ox[4];
+  double oy[4];
+  for (int j = 0; j < 4; ++j) {
+    ox[j] = rx[0] * m(0, j) + rx[1] * m(1, j) + rx[2] * m(2, j);
+    oy[j] = ry[0] * m(0, j) + ry[1] * m(1, j) + ry[2] * m(2, j);
+  }
+  ox[3] += rx[3];
+  oy[3] += ry[3];
+  Placement out;
+  out.xy = Affine2{ox[0], oy[0], ox[1], oy[1], ox[3], oy[3]};
+  out.zx = ox[2];
+  out.zy = oy[2];
+  return out;
+}
+
+double Placement::stretch() const {
+  if (!has_z()) return xy.stretch();
+  // The larger singular value of the 2 x 3 linear part: the root of the larger eigenvalue of its
+  // product with its transpose.
+  const double p = xy.a * xy.a + xy.c * xy.c + zx * zx;
+  const double q = xy.b * xy.b + xy.d * xy.d + zy * zy;
+  const double r = xy.a * xy.b + xy.c * xy.d + zx * zy;
+  return std::sqrt((p + q) / 2 + std::hypot((p - q) / 2, r));
+}
+
+void push_placed_segment(SceneBuilder& builder, const Placement& p, korvidan::Vector3 a,
+                         korvidan::Vector3 b) {
+  if (!p.has_z()) {
+    push_segment(builder, p.xy, a.x, a.y, b.x, b.y, 0.0);
+    return;
+  }
+  const korvidan::Vector2 u = p.point(a);
+  const korvidan::Vector2 v = p.point(b);
+  push_segment(builder, Affine2{}, u.x, u.y, v.x, v.y, 0.0);
 }
 
 uint64_t piece_count(double quotient) {
@@ -106,7 +199,7 @@ void push_segment(SceneBuilder& builder, const Affine2& t, double x1, double y1,
   if (!std::isfinite(px1) || !std::isfinite(py1) || !std::isfinite(px2) || !std::isfinite(py2)) return;
   if (!builder.take_segment()) return;
   builder.widen_by_ends(px1, py1, px2, py2);
-  double w = width == 0.0 ? 0.0 : std::fabs(width) * t.scale();
+  double w = width == 0.0 ? 0.0 : std::fabs(width) * t.width_scale(x2 - x1, y2 - y1);
   // A width that is not finite (NaN, or one that overflows under the transform) draws as a hairline:
   // the scene holds finite widths only.
   if (!(w > 0.0) || !std::isfinite(w)) w = 0.0;

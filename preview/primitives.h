@@ -4,13 +4,18 @@
 // into straight pieces by fixed angular steps, or by a chord tolerance when the builder cuts curves
 // by their size (curve_pieces, curve_tally.h). Every piece goes
 // through push_segment, which drops a piece whose mapped ends are not finite and widens both
-// extents boxes by what it keeps. Also the 2D affine transforms that the emission hands down.
+// extents boxes by what it keeps. Also the maps that the emission hands down: the 2D affine
+// transform of a plane, and the placement of world points, which block references compose.
 
 #include <cstdint>
 
 #include "korvidan/geometry/angles.h"
 #include "korvidan/geometry/vector.h"
 #include "preview/scene_builder.h"
+
+namespace korvidan {
+struct Matrix4;
+}
 
 namespace orvane::preview {
 
@@ -29,10 +34,14 @@ struct Affine2 {
 
   double map_x(double x, double y) const { return a * x + c * y + e; }
   double map_y(double x, double y) const { return b * x + d * y + f; }
-  // The length of column c0: how widths and text heights scale.
+  // The length of column c0: how text heights scale under a turn and an even scale.
   double scale() const;
   // The most the transform lengthens any vector (its larger singular value).
   double stretch() const;
+  // How a width across a segment running along (dx, dy) scales: the distance between the images of
+  // two lines along it one unit apart, |det| |(dx, dy)| / |image of (dx, dy)|. Under a turn and an
+  // even scale (a mirror included) it is scale() exactly, whatever the direction.
+  double width_scale(double dx, double dy) const;
 
   friend bool operator==(const Affine2&, const Affine2&) = default;
 };
@@ -44,6 +53,37 @@ Affine2 compose_affine(const Affine2& outer, const Affine2& inner);
 // that is not finite or shorter than 1e-12 counts as (0, 0, 1).
 Affine2 ocs_affine(korvidan::Vector3 normal, double elevation);
 
+// Where world points (x, y, z) land in the scene, seen from above: the x and y rows of an affine map
+// of space, whose z the scene drops. A block's entities are drawn through the product of the
+// matrices of the references that place them (the cell's matrix of each, outermost first), however
+// deeply nested, so that a shear two references make together, or a plane one of them tilts, reaches
+// every kind whole. Entities outside blocks are drawn through a map with no z column.
+struct Placement {
+  Affine2 xy;       // the images of world x and y, and of the origin
+  double zx = 0.0;  // the image of world z
+  double zy = 0.0;
+
+  Placement() = default;
+  Placement(const Affine2& flat) : xy(flat) {}  // NOLINT(google-explicit-constructor): no z column
+
+  // Whether world z moves a point. Without it, z is never read: a map of the plane alone keeps
+  // every value it gave before, whatever a z holds.
+  bool has_z() const { return zx != 0.0 || zy != 0.0; }
+  korvidan::Vector2 point(korvidan::Vector3 p) const;
+  korvidan::Vector2 direction(korvidan::Vector3 v) const;
+  // The map of the plane of `normal` at height `elevation`, in its object coordinates, to the scene:
+  // compose_affine(xy, ocs_affine(normal, elevation)) with the z column added.
+  Affine2 plane(korvidan::Vector3 normal, double elevation) const;
+  // This map after `inner` (an affine matrix): a point goes through `inner` first.
+  Placement after(const korvidan::Matrix4& inner) const;
+  // The most the map lengthens any vector of space, as the scene shows it (the larger singular value
+  // of its linear part).
+  double stretch() const;
+};
+
+// A segment between two world points, drawn through a placement.
+void push_placed_segment(SceneBuilder& builder, const Placement& p, korvidan::Vector3 a, korvidan::Vector3 b);
+
 // Converts a quotient to a piece count: saturating, NaN and negatives give 0, then at least 4.
 uint64_t piece_count(double quotient);
 
@@ -52,9 +92,13 @@ uint64_t piece_count(double quotient);
 // arc_pieces_by_size with the builder's tolerance.
 uint64_t curve_pieces(const SceneBuilder& builder, double radius, double sweep, uint64_t fixed);
 
+// A width is scaled across the segment (Affine2::width_scale): under an uneven scale a segment's width
+// follows the scale at right angles to it.
 void push_segment(SceneBuilder& builder, const Affine2& t, double x1, double y1, double x2, double y2,
                   double width);
-// An arc between two points given by its bulge: 4 to 96 pieces, one per pi/24 of the sweep.
+// An arc between two points given by its bulge: 4 to 96 pieces, one per pi/24 of the sweep. Drawn
+// through the transform, the pieces follow the arc's image, an elliptic arc under an uneven map, and
+// each piece's width is scaled across that piece.
 void push_bulge_segment(SceneBuilder& builder, const Affine2& t, double x1, double y1, double x2, double y2,
                         double bulge, double width);
 // min(max(count, 4), 192) pieces from the start angle through the sweep (fewer when the builder cuts

@@ -7,6 +7,7 @@
 
 #include "korvidan/document/document.h"
 #include "korvidan/entities/texts.h"
+#include "korvidan/geometry/matrix.h"
 #include "korvidan/geometry/text_frame.h"
 #include "korvidan/support/text_encoding.h"
 #include "preview/utf16.h"
@@ -176,8 +177,10 @@ std::u32string resolve_format_codes(std::u32string_view s) {
 namespace {
 
 // Appends one run at a scene position; false when nothing was appended. A text the scene validation
-// would refuse is dropped here, as push_segment drops a segment.
+// would refuse is dropped here, as push_segment drops a segment. Each run is one step of the work
+// meter, drawn or not.
 bool append_run(SceneBuilder& builder, double px, double py, double h, double angle, std::string_view text) {
+  if (!builder.charge_work(1)) return false;
   if (text.empty()) return false;
   if (!(h > 0.0)) h = kLeastHeight;
   if (!std::isfinite(px) || !std::isfinite(py) || !std::isfinite(h) || !std::isfinite(angle)) return false;
@@ -218,24 +221,31 @@ struct PlacedGlyphs {
   Vector2 along;  // the image of one height along the glyph baseline
 };
 
-PlacedGlyphs place_glyphs(const Affine2& l, double height, double rotation, double width_factor,
-                          double oblique_angle, uint16_t generation_flags) {
+// None when the map squeezes the glyphs to nothing along their baseline: a width factor that a
+// layout could not tell from 0 would be drawn at full width, and the text's box would widen the
+// extents by a line that is not there.
+std::optional<PlacedGlyphs> place_glyphs(const Affine2& l, double height, double rotation,
+                                         double width_factor, double oblique_angle,
+                                         uint16_t generation_flags) {
   const korvidan::GlyphAxes g =
       korvidan::glyph_axes(std::fabs(height), rotation, width_factor, oblique_angle, generation_flags);
   const korvidan::GlyphAxes mapped{map_vector(l, g.along), map_vector(l, g.up)};
   // The common case, a plain text in the world's plane, keeps its values exactly.
   const bool mirror_flags = (generation_flags & (korvidan::kTextBackward | korvidan::kTextUpsideDown)) != 0;
   if (l.a == 1 && l.b == 0 && l.c == 0 && l.d == 1 && !mirror_flags)
-    return {std::fabs(height), rotation, width_factor, oblique_angle, mapped.along};
+    return PlacedGlyphs{std::fabs(height), rotation, width_factor, oblique_angle, mapped.along};
   // The angle is counted on from what the map alone makes of the rotation, so that a text the map
   // neither turns nor mirrors keeps its rotation as stored.
   const double reference = rotation + std::atan2(l.b, l.a);
   if (const std::optional<korvidan::TextFrame> f = korvidan::text_frame_of(mapped)) {
-    return {f->height, korvidan::continued_angle(reference, f->baseline), f->width_factor, f->oblique_angle,
-            mapped.along};
+    if (!(std::fabs(f->width_factor) >= kLeastWidthFactor)) return std::nullopt;
+    return PlacedGlyphs{f->height, korvidan::continued_angle(reference, f->baseline), f->width_factor,
+                        f->oblique_angle, mapped.along};
   }
+  if (std::hypot(g.along.x, g.along.y) > 0.0 && !(std::hypot(mapped.along.x, mapped.along.y) > 0.0))
+    return std::nullopt;
   // A text flattened to a line: its size and direction as the map's first column gives them.
-  return {std::fabs(height) * l.scale(), reference, width_factor, oblique_angle, mapped.along};
+  return PlacedGlyphs{std::fabs(height) * l.scale(), reference, width_factor, oblique_angle, mapped.along};
 }
 
 // The width factor a text is drawn with: its own, else its style's, else 1. A layout holds finite
@@ -250,15 +260,31 @@ uint32_t utf16_length(std::string_view text) {
   return static_cast<uint32_t>(std::min<uint64_t>(utf16_from_utf8(text).size(), UINT32_MAX));
 }
 
-}  // namespace
+// What TEXT, ATTRIB and ATTDEF share: a single line in the plane of its normal, anchored by its
+// alignment.
+struct LineText {
+  std::string_view value;
+  std::string_view style_name;
+  korvidan::Vector3 insertion_point;
+  std::optional<korvidan::Vector3> alignment_point;
+  double height = 1.0;
+  double rotation = 0.0;
+  double width_factor = 1.0;
+  double oblique_angle = 0.0;
+  korvidan::Vector3 normal{0, 0, 1};
+  uint16_t generation_flags = 0;
+  uint8_t horizontal_alignment = 0;
+  uint8_t vertical_alignment = 0;
+};
 
-void push_text(SceneBuilder& builder, const Affine2& t, double x, double y, double height, double rotation,
-               std::string_view text) {
-  append_run(builder, t.map_x(x, y), t.map_y(x, y), std::fabs(height) * t.scale(),
-             rotation + std::atan2(t.b, t.a), text);
+bool is_plain(const WebTextLayout& l) {
+  return l.anchor_x == 0.0 && l.anchor_y == 0.0 && l.width_factor == 1.0 && l.oblique_angle == 0.0 &&
+         !l.cjk_font;
 }
 
-void emit_text_layout(SceneBuilder& builder, const Affine2& t, const korvidan::Text& text) {
+// One run with its layout; `plain_layout` says whether a layout that is the default one is stored
+// all the same (a TEXT's always is).
+void emit_line_text(SceneBuilder& builder, const Placement& p, const LineText& text, bool plain_layout) {
   const uint8_t hz = text.horizontal_alignment;
   const uint8_t vt = text.vertical_alignment;
   WebTextLayout layout;
@@ -270,12 +296,12 @@ void emit_text_layout(SceneBuilder& builder, const Affine2& t, const korvidan::T
   const korvidan::Vector3 anchor = text.alignment_point && !(hz == 0 && vt == 0) && !from_first_point
                                        ? *text.alignment_point
                                        : text.insertion_point;
-  const std::string_view style = text.style_name;
-  const double width_factor = drawn_width_factor(text.width_factor, builder.document->text_style(style));
-  layout.cjk_font = has_cjk_mark(style);
+  const double width_factor =
+      drawn_width_factor(text.width_factor, builder.document->text_style(text.style_name));
+  layout.cjk_font = has_cjk_mark(text.style_name);
 
   // The text lies in the plane of its normal, at the height of its points.
-  const Affine2 l = compose_affine(t, ocs_affine(text.normal, anchor.z));
+  const Affine2 l = p.plane(text.normal, anchor.z);
   double rotation = text.rotation;
   std::optional<Vector2> span;  // from the first point to the second, in the scene
   if (from_first_point && text.alignment_point) {
@@ -287,12 +313,13 @@ void emit_text_layout(SceneBuilder& builder, const Affine2& t, const korvidan::T
       span = d2;
     }
   }
-  const PlacedGlyphs glyphs =
+  const std::optional<PlacedGlyphs> glyphs =
       place_glyphs(l, text.height, rotation, width_factor,
                    std::isfinite(text.oblique_angle) ? text.oblique_angle : 0.0, text.generation_flags);
-  layout.width_factor = glyphs.width_factor;
-  layout.oblique_angle = glyphs.oblique_angle;
-  double height = glyphs.height;
+  if (!glyphs) return;
+  layout.width_factor = glyphs->width_factor;
+  layout.oblique_angle = glyphs->oblique_angle;
+  double height = glyphs->height;
 
   std::optional<TextSpan> stretched;
   if (span) {
@@ -301,7 +328,7 @@ void emit_text_layout(SceneBuilder& builder, const Affine2& t, const korvidan::T
     // stretches it to the span; the run's height (aligned) or width factor (fit) is the builder's
     // rough estimate, for the bounds and for whoever does not measure.
     const double length = std::hypot(span->x, span->y);
-    layout.anchor_x = korvidan::dot(glyphs.along, *span) > 0.0 ? 0.0 : 1.0;
+    layout.anchor_x = korvidan::dot(glyphs->along, *span) > 0.0 ? 0.0 : 1.0;
     layout.anchor_y = 0.0;
     const double natural = kAdvancePerHeight * std::max<uint32_t>(utf16_length(text.value), 1);
     const bool aligned = hz == 3;
@@ -319,46 +346,38 @@ void emit_text_layout(SceneBuilder& builder, const Affine2& t, const korvidan::T
 
   const uint32_t key = key_now(builder);
   const korvidan::Vector2 at{l.map_x(anchor.x, anchor.y), l.map_y(anchor.x, anchor.y)};
-  if (!append_run(builder, at.x, at.y, height, glyphs.rotation, text.value)) return;
-  builder.scene.text_layouts.insert_or_assign(key, layout);
+  if (!append_run(builder, at.x, at.y, height, glyphs->rotation, text.value)) return;
+  if (plain_layout || !is_plain(layout)) builder.scene.text_layouts.insert_or_assign(key, layout);
   if (stretched && builder.take_primitives(0, kTextSpanFileBytes))
     builder.scene.text_spans.insert_or_assign(key, *stretched);
 }
 
-namespace {
-
 template <class AttributeLike>
-void emit_attribute_like(SceneBuilder& builder, const Affine2& t, const AttributeLike& a) {
-  const Affine2 l = compose_affine(t, ocs_affine(a.normal, a.insertion_point.z));
-  const PlacedGlyphs glyphs =
-      place_glyphs(l, a.height, a.rotation, drawn_width_factor(a.width_factor, nullptr),
-                   std::isfinite(a.oblique_angle) ? a.oblique_angle : 0.0, a.generation_flags);
-  const uint32_t key = key_now(builder);
-  if (!append_run(builder, l.map_x(a.insertion_point.x, a.insertion_point.y),
-                  l.map_y(a.insertion_point.x, a.insertion_point.y), glyphs.height, glyphs.rotation,
-                  a.value)) {
-    return;
-  }
-  // An attribute starts at its insertion point on its baseline; a layout is kept only where the
-  // glyphs differ from the plain ones.
-  if (std::fabs(glyphs.width_factor - 1.0) > kLeastWidthFactor ||
-      std::fabs(glyphs.oblique_angle) > kLeastWidthFactor) {
-    WebTextLayout layout;
-    layout.width_factor = glyphs.width_factor;
-    layout.oblique_angle = glyphs.oblique_angle;
-    builder.scene.text_layouts.insert_or_assign(key, layout);
-  }
+LineText line_text_of(const AttributeLike& a) {
+  return LineText{a.value,  a.style_name,       a.insertion_point,      a.alignment_point,
+                  a.height, a.rotation,         a.width_factor,         a.oblique_angle,
+                  a.normal, a.generation_flags, a.horizontal_alignment, a.vertical_alignment};
 }
 
 }  // namespace
 
-void emit_attribute_text(SceneBuilder& builder, const Affine2& t, const korvidan::Attribute& attribute) {
-  emit_attribute_like(builder, t, attribute);
+void push_text(SceneBuilder& builder, const Affine2& t, double x, double y, double height, double rotation,
+               std::string_view text) {
+  append_run(builder, t.map_x(x, y), t.map_y(x, y), std::fabs(height) * t.scale(),
+             rotation + std::atan2(t.b, t.a), text);
 }
 
-void emit_attribute_text(SceneBuilder& builder, const Affine2& t,
+void emit_text_layout(SceneBuilder& builder, const Placement& p, const korvidan::Text& text) {
+  emit_line_text(builder, p, line_text_of(text), true);
+}
+
+void emit_attribute_text(SceneBuilder& builder, const Placement& p, const korvidan::Attribute& attribute) {
+  emit_line_text(builder, p, line_text_of(attribute), false);
+}
+
+void emit_attribute_text(SceneBuilder& builder, const Placement& p,
                          const korvidan::AttributeDefinition& definition) {
-  emit_attribute_like(builder, t, definition);
+  emit_line_text(builder, p, line_text_of(definition), false);
 }
 
 std::vector<std::string> mtext_lines(std::string_view value) {
@@ -375,29 +394,75 @@ std::vector<std::string> mtext_lines(std::string_view value) {
   return lines;
 }
 
-void emit_mtext(SceneBuilder& builder, const Affine2& t, const korvidan::MText& mtext) {
+namespace {
+
+// An MTEXT's frame in the object coordinates of its plane: its insertion point, its elevation and
+// the angle of its x axis there. The record keeps the x axis as the angle of its direction seen
+// from above: the axis is the direction of the plane that is seen at that angle. A plane seen on
+// edge shows one direction only; there the angle is taken in the plane's own coordinates.
+struct MTextFrame {
+  Vector2 insertion;
+  double elevation = 0.0;
+  double rotation = 0.0;
+};
+
+MTextFrame mtext_frame(const korvidan::MText& m) {
+  const korvidan::Vector3 p = m.insertion_point;
+  const korvidan::Vector3 n = m.normal;
+  // The world's own plane, the common case, keeps its values exactly.
+  if (n.x == 0 && n.y == 0 && n.z == 1) return {{p.x, p.y}, p.z, m.rotation};
+  const double length = korvidan::length(n);
+  const korvidan::Vector3 unit =
+      std::isfinite(length) && length > 1e-12 ? n * (1.0 / length) : korvidan::Vector3{0, 0, 1};
+  const korvidan::Matrix3 axes = korvidan::ocs_to_wcs_matrix(unit);
+  const korvidan::Vector3 q = axes.to_object(p);
+  double rotation = m.rotation;
+  if (std::fabs(unit.z) > 1e-12) {
+    const double c = std::cos(m.rotation);
+    const double s = std::sin(m.rotation);
+    const korvidan::Vector3 x{c, s, -(unit.x * c + unit.y * s) / unit.z};
+    const korvidan::Vector3 in_plane = axes.to_object(x);
+    rotation = std::atan2(in_plane.y, in_plane.x);
+  }
+  return {{q.x, q.y}, q.z, rotation};
+}
+
+}  // namespace
+
+void emit_mtext(SceneBuilder& builder, const Placement& p, const korvidan::MText& mtext) {
+  // Resolving the format codes walks the whole value, whatever it draws.
+  if (!builder.charge_work(mtext.contents.size())) return;
   const std::vector<std::string> lines = mtext_lines(mtext.contents);
   const double h = std::fabs(mtext.height);
-  const double theta = mtext.rotation;
+  const MTextFrame frame = mtext_frame(mtext);
+  const double theta = frame.rotation;
+  // Placed as a TEXT's glyphs are: a map that mirrors the text mirrors its lines, an uneven one
+  // gives them a height along their own up axis and a width factor, a shear a slant.
+  const Affine2 l = p.plane(mtext.normal, frame.elevation);
+  const std::optional<PlacedGlyphs> glyphs = place_glyphs(l, h, theta, 1.0, 0.0, 0);
+  if (!glyphs) return;
   // The readers keep the attachment within 1 to 9; a record made otherwise attaches top left.
   const int a = (mtext.attachment_point >= 1 && mtext.attachment_point <= 9 ? mtext.attachment_point : 1) - 1;
   const int column = a % 3;
   const int row = a / 3;
   WebTextLayout layout;
   layout.anchor_x = column * 0.5;
+  layout.width_factor = glyphs->width_factor;
+  layout.oblique_angle = glyphs->oblique_angle;
   layout.cjk_font = has_cjk_mark(mtext.style_name);
   const double factor = mtext.line_spacing_factor;
   const double pitch =
       h * kPitchPerHeight * (std::isnan(factor) ? factor : std::min(4.0, std::max(0.25, factor)));
   const double top = (h + pitch * static_cast<double>(lines.size() - 1)) * (row * 0.5) - h;
+  // The lines stack down the text's own up axis, which the map carries with the rest.
   for (std::size_t k = 0; k < lines.size(); ++k) {
     if (lines[k].empty()) continue;
     const double offset = top - static_cast<double>(k) * pitch;
+    const double x = frame.insertion.x - offset * std::sin(theta);
+    const double y = frame.insertion.y + offset * std::cos(theta);
     const uint32_t key = key_now(builder);
-    const std::size_t before = builder.scene.texts.size();
-    push_text(builder, t, mtext.insertion_point.x - offset * std::sin(theta),
-              mtext.insertion_point.y + offset * std::cos(theta), h, theta, lines[k]);
-    if (builder.scene.texts.size() > before) builder.scene.text_layouts.insert_or_assign(key, layout);
+    if (append_run(builder, l.map_x(x, y), l.map_y(x, y), glyphs->height, glyphs->rotation, lines[k]))
+      builder.scene.text_layouts.insert_or_assign(key, layout);
   }
 }
 

@@ -1,8 +1,8 @@
 #pragma once
 
 // Texts of the scene: TEXT entities with their layouts, MTEXT cut into one run per line with its
-// format codes resolved, and attributes placed at their insertion points. One run per line, no word
-// wrap, no inline formatting.
+// format codes resolved, and attributes placed as TEXT is. One run per line, no word wrap, no inline
+// formatting.
 
 #include <cstdint>
 #include <map>
@@ -29,22 +29,26 @@ namespace orvane::preview {
 void push_text(SceneBuilder& builder, const Affine2& t, double x, double y, double height, double rotation,
                std::string_view text);
 
-// One run with its layout (anchors from the alignment, width factor from the entity or its style),
-// in the plane of the text's normal. The glyphs follow that plane's map and the generation flags as
-// a whole: a mirrored text gets a negative width factor, an unevenly stretched one its height along
-// its own up axis. An aligned or fit text starts at its first point and carries the span to its
-// second (TextSpan).
-void emit_text_layout(SceneBuilder& builder, const Affine2& t, const korvidan::Text& text);
+// The texts of the entities are drawn through a placement (primitives.h): their glyphs follow the map
+// of their plane as a whole, so that a map that mirrors a text gives a negative width factor, an
+// uneven one its height along the text's own up axis and a width factor from the ratio of its axes,
+// a shearing one a slant. A text that the map squeezes to nothing along its baseline draws nothing.
 
-// An attribute's value at its insertion point, on its baseline, in the plane of its normal; its
-// glyphs are placed as a TEXT's (width factor its own or 1), and a layout is stored only where they
-// are mirrored, stretched or slanted.
-void emit_attribute_text(SceneBuilder& builder, const Affine2& t, const korvidan::Attribute& attribute);
-void emit_attribute_text(SceneBuilder& builder, const Affine2& t,
+// One run with its layout (anchors from the alignment, width factor from the entity or its style),
+// in the plane of the text's normal, with the generation flags' mirrors. An aligned or fit text
+// starts at its first point and carries the span to its second (TextSpan).
+void emit_text_layout(SceneBuilder& builder, const Placement& p, const korvidan::Text& text);
+
+// An attribute is placed as a TEXT is, anchored by its alignment; its layout is stored only where it
+// differs from the default one.
+void emit_attribute_text(SceneBuilder& builder, const Placement& p, const korvidan::Attribute& attribute);
+void emit_attribute_text(SceneBuilder& builder, const Placement& p,
                          const korvidan::AttributeDefinition& definition);
 
-// One run and one layout per non-empty line, each line one pitch below the last.
-void emit_mtext(SceneBuilder& builder, const Affine2& t, const korvidan::MText& mtext);
+// One run and one layout per non-empty line, each line one pitch below the last along the text's up
+// axis, in the plane of the MTEXT's normal; the rotation is the angle at which its x axis is seen
+// from above.
+void emit_mtext(SceneBuilder& builder, const Placement& p, const korvidan::MText& mtext);
 
 // The lines of an MTEXT value with its format codes resolved (UTF-8); an empty value is one empty
 // line.

@@ -26,10 +26,13 @@
 #include "control/tests/control_test_support.h"
 #include "control/text_rendering.h"
 #include "control/view/load_decision.h"
+#include "korvidan/document/document.h"
+#include "korvidan/entities/entity.h"
 #include "preview/last_error.h"
 #include "preview/preview.h"
 #include "preview/scene.h"
 #include "preview/scene_accessors.h"
+#include "preview/scene_builder.h"
 #include "testing/damaged_copies.h"
 #include "testing/ole_container_host.h"
 #include "testing/recording_event_sink.h"
@@ -1236,6 +1239,42 @@ TEST_F(ControlView, MirroredAndAlignedTextsLandWhereTheSceneSays) {
   EXPECT_NEAR(static_cast<double>(aligned.height()),
               static_cast<double>(plain.height()) * aligned.width() / plain.width(), kSlack)
       << "the height follows the stretch";
+}
+
+// A mirrored MTEXT lands where the scene says: a block holding the line "HHHH" of height 8, attached
+// top left at the block's origin, placed at (60, 78) mirrored in x, is drawn mirrored: it reads to
+// the left of x = 60, upright on its baseline one height below the insertion point. (Turned half round
+// instead, it stood upside down above that point.)
+TEST_F(ControlView, AMirroredMtextLandsWhereTheSceneSays) {
+  korvidan::Document drawing;
+  korvidan::BlockRecord note_block;
+  note_block.name = "Note";
+  note_block.handle = drawing.allocate_handle().value();
+  ASSERT_TRUE(drawing.block_records.add(note_block));
+  korvidan::MText note;
+  note.contents = "HHHH";
+  note.height = 8;
+  note.common.owner = note_block.handle;
+  note.common.color = korvidan::EntityColor::from_index(1);  // red
+  ASSERT_TRUE(drawing.add_entity(korvidan::Entity(note)).has_value());
+  korvidan::Insert mirrored("Note", {60, 78, 0});
+  mirrored.x_scale = -1;
+  ASSERT_TRUE(drawing.add_entity(korvidan::Entity(mirrored)).has_value());
+  CadTqDocument scene = preview::build_scene(drawing, std::nullopt).scene;
+  ASSERT_EQ(scene.texts.size(), 1u);
+  scene.extents = {0, 0, 100, 100};
+  LoadScene(scene);
+  const std::vector<uint32_t> pixels = PrintClient();
+  constexpr long kSlack = 6;  // side bearings and antialiasing
+
+  const PixelBox text = BoxOf(pixels, Red);
+  const POINT start = Pixel(60, 70);
+  const long cap = Pixel(60, 70).y - Pixel(60, 78).y;
+  ASSERT_FALSE(text.empty());
+  EXPECT_LE(text.max_x, start.x + kSlack) << "nothing right of the insertion point";
+  EXPECT_LT(text.min_x, start.x - 2 * cap) << "four capitals to the left of it";
+  EXPECT_NEAR(text.max_y, start.y, kSlack) << "on the baseline one height below the insertion point";
+  EXPECT_NEAR(text.min_y, start.y - cap, kSlack) << "as tall as its height, up to the insertion point";
 }
 
 TEST_F(ControlView, ThreadFontsGoWithTheLastControl) {

@@ -440,5 +440,46 @@ TEST(EntityEmission, AFitPointSplineIsInterpolatedOncePerBuild) {
   EXPECT_EQ(extra_for_fit_points(20), one);
 }
 
+// A spline of a block is cut once per build (for its tolerance class), however many copies of its
+// block the build draws: each copy maps the block's points. What drawing it costs beyond drawing the
+// same points as a 3D polyline does not grow with the copies.
+TEST(EntityEmission, ASplineOfABlockIsCutOncePerBlock) {
+  if (!AllocationCount::available()) GTEST_SKIP() << "allocations are counted under the address sanitizer";
+  korvidan::Spline curve;
+  curve.degree = 3;
+  for (int i = 0; i < 40; ++i) curve.control_points.push_back({1.0 * i, 2.0 * (i % 3), 0});
+  // The points one copy is drawn through, placed at the origin.
+  korvidan::Polyline3D same;
+  {
+    korvidan::Document doc;
+    add(doc, korvidan::Entity(curve), add_block(doc, "Curve"));
+    add(doc, insert("Curve", 0, 0));
+    const CadTqDocument one = build_scene(doc, std::nullopt).scene;
+    ASSERT_GT(one.segments.size(), 40u);
+    same.vertices.emplace_back().location = {one.segments[0].x1, one.segments[0].y1, 0};
+    for (const CadTqSegment& g : one.segments) same.vertices.emplace_back().location = {g.x2, g.y2, 0};
+  }
+  auto extra_for_the_spline = [&](uint16_t cells) {
+    std::size_t blocks[2] = {};
+    std::size_t segments[2] = {};
+    for (int form = 0; form < 2; ++form) {
+      korvidan::Document doc;
+      add(doc, form == 0 ? korvidan::Entity(curve) : korvidan::Entity(same), add_block(doc, "Curve"));
+      korvidan::Insert array("Curve", {0, 0, 0});
+      array.is_minsert = true;
+      array.column_count = cells;
+      array.column_spacing = 100;
+      add(doc, korvidan::Entity(array));
+      AllocationCount count;
+      const BuiltScene built = build_scene(doc, std::nullopt);
+      blocks[form] = count.blocks();
+      segments[form] = built.scene.segments.size();
+    }
+    EXPECT_EQ(segments[0], segments[1]) << cells;
+    return static_cast<std::ptrdiff_t>(blocks[0]) - static_cast<std::ptrdiff_t>(blocks[1]);
+  };
+  EXPECT_EQ(extra_for_the_spline(20), extra_for_the_spline(1));
+}
+
 }  // namespace entity_emission_test
 }  // namespace orvane::preview

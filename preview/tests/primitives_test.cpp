@@ -28,6 +28,9 @@ TEST(Primitives, SegmentWidthsAndEnds) {
     const char* why;
   } cases[] = {
       {doubling, 1.5, 3.0, "the length of c0 scales the width"},
+      {Affine2{2, 0, 0, 0.5, 0, 0}, 1.0, 0.5, "under scales (2, 0.5) a width across x follows the y scale"},
+      {Affine2{0.5, 0, 0, 2, 0, 0}, 1.0, 2.0, "and under (0.5, 2) too"},
+      {Affine2{1, 0, 1, 1, 0, 0}, 1.0, 1.0, "a shear along the segment leaves it as wide"},
       {Affine2{}, -3.0, 3.0, "a negative width is stored as its size"},
       {Affine2{}, std::nan(""), 0.0, "a NaN width is stored as 0"},
       {Affine2{1e300, 0, 0, 1e300, 0, 0}, 1e300, 0.0, "so is one that overflows under the transform"},

@@ -74,10 +74,12 @@ TEST(TextEmission, TextAnchorsAndLayouts) {
   korvidan::Text unbounded = text_with(0, 0, false);
   unbounded.width_factor = std::numeric_limits<double>::infinity();
   unbounded.oblique_angle = std::nan("");
-  for (const korvidan::Text* t : {&styled, &unknown, &empty, &unbounded}) emit_text_layout(f.builder, Affine2{}, *t);
+  for (const korvidan::Text* t : {&styled, &unknown, &empty, &unbounded})
+    emit_text_layout(f.builder, Affine2{}, *t);
   ASSERT_EQ(f.builder.scene.texts.size(), 3u) << "an empty value adds nothing";
   EXPECT_EQ(f.builder.scene.text_layouts.size(), 3u);
-  EXPECT_EQ(f.builder.scene.text_layouts.at(6).width_factor, 1.0) << "a width factor that is not finite is absent";
+  EXPECT_EQ(f.builder.scene.text_layouts.at(6).width_factor, 1.0)
+      << "a width factor that is not finite is absent";
   EXPECT_EQ(f.builder.scene.text_layouts.at(6).oblique_angle, 0.0) << "so is a slant";
   EXPECT_EQ(f.builder.scene.text_layouts.at(0).width_factor, 0.5) << "width factor 0: the style's";
   EXPECT_TRUE(f.builder.scene.text_layouts.at(0).cjk_font) << "the style name holds U+5B8B";
@@ -300,6 +302,28 @@ TEST(TextEmission, AttributesKeepTheDefaultLayoutUnlessTheirGlyphsDiffer) {
     EXPECT_NEAR(g.up_y, 2, 1e-12) << i;
   }
   EXPECT_EQ(f.builder.scene.texts[2].x, -1) << "the insertion point in the plane seen from below";
+}
+
+// A map that squeezes a text to nothing along its baseline (an x scale of 1e-10 or 0) leaves it out:
+// a width factor a layout cannot tell from 0 would be drawn at full width, and its box would widen
+// the extents by a line that is not there. Squeezed across, a text still shows as a line of it.
+TEST(TextEmission, ATextSqueezedToNothingDrawsNothing) {
+  korvidan::Text text = text_with(0, 0, false);
+  korvidan::MText mtext;
+  mtext.contents = "two\\Plines";
+  korvidan::Attribute attribute("T", "value");
+  for (const Affine2 map : {Affine2{1e-10, 0, 0, 1, 0, 0}, Affine2{0, 0, 0, 1, 0, 0}}) {
+    Fixture f;
+    emit_text_layout(f.builder, map, text);
+    emit_mtext(f.builder, map, mtext);
+    emit_attribute_text(f.builder, map, attribute);
+    EXPECT_TRUE(f.builder.scene.texts.empty()) << map.a;
+    EXPECT_EQ(f.builder.kept_extents, SceneBox{}) << map.a;
+  }
+  Fixture across;
+  emit_text_layout(across.builder, Affine2{1, 0, 0, 0, 0, 0}, text);
+  ASSERT_EQ(across.builder.scene.texts.size(), 1u);
+  EXPECT_EQ(across.builder.scene.texts[0].height, 1.0);
 }
 
 TEST(TextEmission, PushText) {
