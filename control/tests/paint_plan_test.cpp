@@ -206,6 +206,21 @@ TEST(PaintPlan, LinesSentInPiecesAddUp) {
   EXPECT_EQ(p.plan.line_segments, 70000u);
 }
 
+// Without a receiver a plan keeps all its lines, also past the point count at which a receiver gets
+// them in pieces: 40,000 separate lines are 80,000 points.
+TEST(PaintPlan, WithoutAReceiverEveryLineIsKept) {
+  std::vector<CadTqSegment> rows;
+  for (int k = 0; k < 40000; ++k) rows.push_back(Seg(10, 10 + k % 2 * 10, 60, 10 + k % 2 * 10, kRed));
+  for (const bool level_of_detail : {false, true}) {
+    Planner p(level_of_detail);
+    p.Run(rows);
+    EXPECT_EQ(p.plan.points.size(), 80000u) << level_of_detail;
+    EXPECT_EQ(p.plan.polyline_sizes.size(), 40000u) << level_of_detail;
+    EXPECT_EQ(p.plan.line_segments, 40000u) << level_of_detail;
+    EXPECT_EQ(p.Polyline(39999), (Points{{10, 20}, {60, 20}})) << level_of_detail;
+  }
+}
+
 // Pixels set in layer `a` that `b` does not set within one pixel (ink), or not in the same colour
 // (colour).
 int FarApart(const PixelLayer& a, const PixelLayer& b, bool colour) {

@@ -313,7 +313,8 @@ class Planner {
       }
     }
     lines_.Add(p, q, color, pen);
-    if (ranks_ == nullptr && plan_.points.size() >= kFlushPoints) Flush();
+    // Without a receiver the plan keeps every line, however many.
+    if (settings_.flush != nullptr && ranks_ == nullptr && plan_.points.size() >= kFlushPoints) Flush();
     return true;
   }
 
