@@ -300,6 +300,47 @@ TEST(SegmentBand, StampsWithinAPixelOfThePlanOfEachSegment) {
   }
 }
 
+// A frame wider than the largest double (from -1.5e308 to 1.5e308): the distance of a far point
+// from the frame's left edge is no double, yet every dot lands in its own cell, in a view of the whole
+// frame as in one of its right part only.
+TEST(SegmentBand, AFrameWiderThanTheLargestDouble) {
+  constexpr double kScale = 5e-307;  // the frame is 150 pixels wide
+  std::vector<CadTqSegment> segments;
+  for (int k = 0; k < 20000; ++k) {
+    const double x = (k - 10000) * 1.4e304;
+    segments.push_back({x, 0, x + 1e305, 0, kRed, 0, 0, 0.0});
+  }
+  const SegmentStore store = Stored(segments);
+  const SegmentSpan stored = store.span();
+  const ItemBox frame{-1.5e308, -1, 1.5e308, 1};
+  PlanSettings settings;
+  settings.map = ScreenMapping{0, 0, kScale, 1, 0, 100, 10};
+  settings.scale = kScale;
+  settings.show_line_weights = false;
+  settings.clip = {0, 0, 200, 20};
+  settings.width = 200;
+  settings.height = 20;
+  PenStamps stamps;
+  PaintPlan each;
+  const ItemRun all{0, static_cast<uint32_t>(segments.size())};
+  PlanSegments(stored, std::span<const ItemRun>(&all, 1), {}, settings, stamps, each);
+  ASSERT_EQ(each.segments, 20000u);  // dots from pixel 30 to pixel 170 of row 10
+  SegmentBand band;
+  ASSERT_TRUE(band.Build(stored, {}, false, frame, kScale));
+  PaintPlan whole;
+  PlanBand(band, stored, frame, settings, stamps, whole);
+  EXPECT_EQ(FarApart(each.layer, whole.layer, false), 0);
+  EXPECT_EQ(FarApart(whole.layer, each.layer, false), 0);
+
+  // The right part, from drawing x 4e307 (pixel 120) on: its left edge too lies farther from the
+  // frame's than the largest double.
+  PaintPlan right;
+  PlanBand(band, stored, ItemBox{4e307, -1, 1.5e308, 1}, settings, stamps, right);
+  int missing = 0;
+  for (int32_t x = 122; x <= 168; ++x) missing += right.layer.At(x, 10) == 0 ? 1 : 0;
+  EXPECT_EQ(missing, 0);
+}
+
 // From a band as segment by segment, a line takes back the stamps of earlier segments it covers and
 // leaves those of later ones.
 TEST(SegmentBand, LinesTakeBackOnlyEarlierStamps) {
