@@ -248,8 +248,6 @@ TEST(LoadTexts, AnUnreadableInputIsDamagedUnlessTheReaderNamesACause) {
        L"文件格式或图像编码不受支持。", L"文件格式或图像编码不受支持。", "a version older than the oldest read"},
       {L"Unsupported CAD version: AC1004; parser fallback: Parse failed: Unsupported CAD version: AC1004",
        L"文件格式或图像编码不受支持。", L"文件格式或图像编码不受支持。", "an older version on both roads"},
-      {L"Parse failed: Unsupported CAD version: AC2.10", L"文件格式或图像编码不受支持。",
-       L"文件格式或图像编码不受支持。", "a dotted code of the first releases"},
       {L"Parse failed: IO error: Access denied", L"无法读取文件，可能没有权限或文件正被占用。",
        L"无法读取文件，可能没有权限或文件正被占用。", "access"},
       {L"Unsupported file format: .txt; parser fallback: Parse failed: Unsupported file format: .txt",

@@ -1031,7 +1031,6 @@ TEST_F(ControlLoadFailures, OlderDrawingVersionsAreAnUnsupportedFormat) {
   } cases[] = {
       {L"r9_entities.dwg", L"AC1004", false},
       {L"r11_entities-2d.dwg", L"AC1009", true},
-      {L"r2.10_entities.dwg", L"AC2.10", false},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(std::string(c.name, c.name + std::wcslen(c.name)) + (c.parser_only ? " (parser only)" : ""));

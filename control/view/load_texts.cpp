@@ -44,16 +44,13 @@ const KeywordRow kRows[] = {
 };
 
 // Whether the (lower-cased) text is the reader's refusal of a drawing older than the oldest version it
-// reads, "AC1012": a four-digit code below it ("AC1009", "AC1004") or a dotted code of the first
-// releases ("AC1.2" to "AC2.22"). Such a drawing is of a format the control does not read, not one
-// too new for it.
+// reads, "AC1012" ("AC1009", "AC1004"): a format the control does not read, not one too new for it.
 bool NamesOlderDrawingVersion(std::wstring_view key) {
   constexpr std::wstring_view kRefusal = L"unsupported cad version: ac";
   const size_t at = key.find(kRefusal);
   if (at == std::wstring_view::npos) return false;
   const std::wstring_view code = key.substr(at + kRefusal.size());
   const auto digit = [&](size_t i) { return i < code.size() && code[i] >= L'0' && code[i] <= L'9'; };
-  if (digit(0) && code.size() > 1 && code[1] == L'.') return code[0] == L'1' || code[0] == L'2';
   if (!digit(0) || !digit(1) || !digit(2) || !digit(3)) return false;
   int number = 0;
   for (size_t i = 0; i < 4; ++i) number = number * 10 + (code[i] - L'0');
