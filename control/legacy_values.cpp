@@ -107,10 +107,24 @@ bool ParseLegacyColor(const EncodedValue& bytes, uint32_t& out) {
   return true;
 }
 
+namespace {
+
+// numerator / denominator (positive) to the nearest integer, halves away from zero.
+int64_t DivideRounded(int64_t numerator, int64_t denominator) {
+  const int64_t half = denominator / 2;
+  return (numerator < 0 ? numerator - half : numerator + half) / denominator;
+}
+
+}  // namespace
+
+// Both directions round to the nearest: a pixel is 26.46 HIMETRIC, so a size taken to HIMETRIC and
+// back comes out as it went in, and a control loaded and saved any number of times keeps its size
+// (truncated both ways, it lost a pixel at each round).
 std::optional<int32_t> PixelsToHimetric(int64_t pixels) {
-  constexpr int64_t kLimit = std::numeric_limits<int64_t>::max() / 2540;
+  // Far beyond every count whose HIMETRIC fits 32 bits, and well short of overflowing x 2540.
+  constexpr int64_t kLimit = int64_t{1} << 32;
   if (pixels > kLimit || pixels < -kLimit) return std::nullopt;
-  const int64_t himetric = pixels * 2540 / 96;
+  const int64_t himetric = DivideRounded(pixels * 2540, 96);
   if (himetric < std::numeric_limits<int32_t>::min() || himetric > std::numeric_limits<int32_t>::max()) {
     return std::nullopt;
   }
@@ -118,7 +132,7 @@ std::optional<int32_t> PixelsToHimetric(int64_t pixels) {
 }
 
 int32_t HimetricToPixels(int32_t himetric) {
-  return static_cast<int32_t>(int64_t{himetric} * 96 / 2540);
+  return static_cast<int32_t>(DivideRounded(int64_t{himetric} * 96, 2540));
 }
 
 std::optional<int64_t> FontHeightToSize(int64_t height) {

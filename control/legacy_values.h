@@ -16,10 +16,10 @@ namespace orvane::control {
 // "clWindow" in any case, or "$" followed by one to eight hexadecimal digits. False otherwise.
 bool ParseLegacyColor(const EncodedValue& bytes, uint32_t& out);
 
-// Stream pixels to HIMETRIC (x 2540 / 96, truncated toward zero); none when the result does not
-// fit the control's 32-bit extent.
+// Stream pixels to HIMETRIC (x 2540 / 96, to the nearest, halves away from zero); none when the
+// result does not fit the control's 32-bit extent.
 std::optional<int32_t> PixelsToHimetric(int64_t pixels);
-// HIMETRIC to stream pixels (x 96 / 2540, truncated toward zero).
+// HIMETRIC to stream pixels (x 96 / 2540, to the nearest); HimetricToPixels(PixelsToHimetric(p)) is p.
 int32_t HimetricToPixels(int32_t himetric);
 
 // A stream font height in pixels (negative for a character height) to a size in currency units

@@ -140,8 +140,8 @@ TEST(LegacyState, ColoursExtentAndPropertiesAreApplied) {
     ASSERT_EQ(Load(control.Get(), stream, per_read), S_OK);
     const OrvaneControl* self = ControlOf(control.Get());
     EXPECT_EQ(self->settings().background_color, 0x000000FFu);
-    EXPECT_EQ(self->extent().cx, 10583) << "400 pixels at 96 dpi, truncated";
-    EXPECT_EQ(self->extent().cy, 7937);
+    EXPECT_EQ(self->extent().cx, 10583) << "400 pixels at 96 dpi: 10583.33";
+    EXPECT_EQ(self->extent().cy, 7938) << "300 pixels: 7937.5, a half goes up";
     EXPECT_EQ(self->settings().caption, L"Floor plan");
     EXPECT_TRUE(self->settings().key_preview);
     EXPECT_EQ(self->settings().print_scale, 2);
@@ -292,6 +292,25 @@ TEST(LegacyState, AnExtentThatDoesNotFitCountsAsNone) {
   EXPECT_EQ(ControlOf(control.Get())->extent().cy, 0) << "a result above 2^31 - 1";
 }
 
+// A form that a host loads and saves again and again keeps its control's size: each save writes the
+// pixels that were loaded.
+TEST(LegacyState, TheSizeSurvivesLoadsAndSaves) {
+  for (const int64_t pixels : {1, 23, 24, 399, 400, 1000}) {
+    Bytes stream =
+        Encode(Root({{"Width", EncodeIntegerValue(pixels)}, {"Height", EncodeIntegerValue(pixels)}}));
+    for (int round = 1; round <= 2; ++round) {
+      ComPtr<IDispatch> control = CreateControl();
+      ASSERT_EQ(Load(control.Get(), stream), S_OK);
+      stream = Save(control.Get());
+      const StreamComponent saved = Parse(stream);
+      SCOPED_TRACE(std::to_string(pixels) + " pixels, save " + std::to_string(round));
+      ASSERT_NE(FindStreamProperty(saved, "Width"), nullptr);
+      EXPECT_EQ(FindStreamProperty(saved, "Width")->value, EncodeIntegerValue(pixels));
+      EXPECT_EQ(FindStreamProperty(saved, "Height")->value, EncodeIntegerValue(pixels));
+    }
+  }
+}
+
 TEST(LegacyState, ABrokenStreamChangesNothing) {
   Bytes cut = Encode(Root({{"Color", EncodeIdentifierValue("clRed")}, {"Caption", Narrow("Cut")}}));
   cut.resize(cut.size() - 6);  // inside the Caption property
@@ -343,7 +362,7 @@ TEST(LegacyState, SavingWritesTheLoadedTreeBackWithTheCurrentValues) {
   SetStreamProperty(want, "Scaled", EncodeBooleanValue(true));
   SetStreamProperty(want, "BackgroundColor", EncodeIntegerValue(0x00FF0000));
   SetStreamProperty(want, "BorderWidth", EncodeIntegerValue(2));
-  SetStreamProperty(want, "Width", EncodeIntegerValue(188));  // 5000 HIMETRIC
+  SetStreamProperty(want, "Width", EncodeIntegerValue(189));  // 5000 HIMETRIC, 188.98 pixels
   SetStreamProperty(want, "Height", EncodeIntegerValue(132));
   const Bytes saved = Save(control.Get());
   EXPECT_EQ(saved, Encode(want));
@@ -418,7 +437,7 @@ TEST(LegacyState, LoadingASavedStreamRestoresTheState) {
             S_OK);
   const Bytes saved = Save(first.Get());
   const StreamComponent tree = Parse(saved);
-  EXPECT_EQ(FindStreamProperty(tree, "Width")->value, EncodeIntegerValue(188));
+  EXPECT_EQ(FindStreamProperty(tree, "Width")->value, EncodeIntegerValue(189));
   EXPECT_EQ(FindStreamProperty(tree, "Font.Height")->value, EncodeIntegerValue(-13))
       << "9.75 points back to 13 pixels";
   EXPECT_EQ(FindStreamProperty(tree, "Font.Charset")->value,
@@ -428,7 +447,7 @@ TEST(LegacyState, LoadingASavedStreamRestoresTheState) {
   ComPtr<IDispatch> second = CreateControl();
   ASSERT_EQ(Load(second.Get(), saved), S_OK);
   EXPECT_EQ(ControlOf(second.Get())->settings().background_color, 0x00808000u);
-  EXPECT_EQ(ControlOf(second.Get())->extent().cx, 4974) << "5000 HIMETRIC through 188 pixels";
+  EXPECT_EQ(ControlOf(second.Get())->extent().cx, 5001) << "5000 HIMETRIC through 189 pixels";
   const std::optional<FontState> font = LegacyFont(second.Get());
   ASSERT_TRUE(font.has_value());
   EXPECT_EQ(font->name, L"DejaVu Sans");

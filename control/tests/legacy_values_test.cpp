@@ -60,19 +60,32 @@ TEST(LegacyColor, AcceptsIntegersNamesAndDollarHex) {
   }
 }
 
-TEST(LegacyUnits, ExtentConversionsTruncateAndRefuseWhatDoesNotFit) {
-  EXPECT_EQ(PixelsToHimetric(400), 10583);
-  EXPECT_EQ(PixelsToHimetric(300), 7937);
-  EXPECT_EQ(PixelsToHimetric(-400), -10583) << "truncated toward zero";
+TEST(LegacyUnits, ExtentConversionsRoundAndRefuseWhatDoesNotFit) {
+  EXPECT_EQ(PixelsToHimetric(400), 10583) << "10583.33";
+  EXPECT_EQ(PixelsToHimetric(300), 7938) << "7937.5: a half goes up";
+  EXPECT_EQ(PixelsToHimetric(-300), -7938) << "and away from zero below it";
   EXPECT_EQ(PixelsToHimetric(81164736), 2147483640) << "the largest pixel count that fits";
   EXPECT_EQ(PixelsToHimetric(81164737), std::nullopt) << "a result above 2^31 - 1 counts as no integer";
   EXPECT_EQ(PixelsToHimetric(std::numeric_limits<int64_t>::max()), std::nullopt) << "x 2540 would overflow";
   EXPECT_EQ(PixelsToHimetric(std::numeric_limits<int64_t>::min()), std::nullopt);
 
-  EXPECT_EQ(HimetricToPixels(5000), 188);
+  EXPECT_EQ(HimetricToPixels(5000), 189) << "188.98";
+  EXPECT_EQ(HimetricToPixels(3500), 132) << "132.28";
   EXPECT_EQ(HimetricToPixels(std::numeric_limits<int32_t>::max()), 81164736)
       << "no 32-bit overflow on the way";
   EXPECT_EQ(HimetricToPixels(std::numeric_limits<int32_t>::min()), -81164736);
+
+  // A size taken to HIMETRIC and back, twice, is the size it was: a form saved again and again keeps
+  // its control's size.
+  for (const int64_t pixels : {1, 23, 24, 399, 400, 1000, -23}) {
+    int64_t size = pixels;
+    for (int round = 0; round < 2; ++round) {
+      const std::optional<int32_t> himetric = PixelsToHimetric(size);
+      ASSERT_TRUE(himetric.has_value()) << pixels;
+      size = HimetricToPixels(*himetric);
+    }
+    EXPECT_EQ(size, pixels);
+  }
 }
 
 TEST(LegacyUnits, FontSizesConvertWithoutOverflow) {

@@ -1,3 +1,4 @@
+#include <algorithm>
 #include <cstring>
 #include <string>
 
@@ -153,9 +154,43 @@ TEST(ProgressFile, Lines) {
     EXPECT_FALSE(kept.finished) << cut;
     EXPECT_EQ(kept.code, kNoResultCode) << cut;
   }
-  EXPECT_EQ(Parse("4").percent, 4) << "a file cut after its first digits";
+  EXPECT_EQ(Parse("4").percent, 5) << "a file cut after its first digits keeps the percent";
   EXPECT_EQ(Parse("\n 7 trailing\nm\ndone -1\n").code, 4294967295u) << "blanks before the percent";
   EXPECT_EQ(Parse("9\n\xe9t\xe9\nrunning 0\n").message, L"\u00e9t\u00e9") << "one unit per byte";
+}
+
+// The parser writes an update in pieces, so a poll may read any prefix of it. Only the whole update
+// finishes the parser phase, with the whole code: "done 2" of "done 20" is no code 2 (a detail of 1001
+// units puts the end of a 256-byte piece there). The percent and the message are the earlier ones
+// until their lines are whole.
+TEST(ProgressFile, APartlyWrittenUpdateFinishesNothing) {
+  const ParserProgress before = Parse("30\nStarting\nrunning 0\n");
+  const struct {
+    std::string file;
+    int32_t percent;
+    const wchar_t* message;
+    bool finished;
+    uint32_t code;
+  } updates[] = {
+      {"42\nReading drawing\nrunning 0\n", 42, L"Reading drawing", false, kNoResultCode},
+      {"100\nDone\ndone 0\n", 100, L"Done", true, 0},
+      {"0\nParse failed: " + std::string(1001, 'x') + "\ndone 20\n", 0, nullptr, true, 20},
+      {"0\nSnapshot failed\ndone 30\n", 0, L"Snapshot failed", true, 30},
+  };
+  for (const auto& update : updates) {
+    const std::wstring message =
+        update.message != nullptr ? update.message : L"Parse failed: " + std::wstring(1001, L'x');
+    for (size_t size = 0; size <= update.file.size(); ++size) {
+      const ParserProgress after = Parse(update.file.substr(0, size).c_str(), before);
+      const bool whole = size == update.file.size();
+      SCOPED_TRACE(update.file.substr(0, std::min<size_t>(size, 40)) + " ... (" + std::to_string(size) +
+                   " bytes)");
+      EXPECT_EQ(after.finished, whole && update.finished);
+      EXPECT_EQ(after.code, whole ? update.code : kNoResultCode);
+      EXPECT_TRUE(after.percent == before.percent || after.percent == update.percent) << after.percent;
+      EXPECT_TRUE(after.message == before.message || after.message == message);
+    }
+  }
 }
 
 // A parser that could not read its input says so with code 20 and the library's text in its done
@@ -208,7 +243,11 @@ TEST(LoadTexts, AnUnreadableInputIsDamagedUnlessTheReaderNamesACause) {
        damaged, L"文件格式或图像编码不受支持。", "an invalid format is a damaged container"},
       {L"Parse failed: IO error: failed to fill whole buffer", damaged, damaged, "a file cut short"},
       {L"Parse failed: Parse error: initial read failed: Unsupported CAD version: AC1040",
-       L"图纸版本过高，当前二维预览引擎无法读取。", L"图纸版本过高，当前二维预览引擎无法读取。", "the version"},
+       L"图纸版本过高，当前二维预览引擎无法读取。", L"图纸版本过高，当前二维预览引擎无法读取。", "a newer version"},
+      {L"Parse failed: Parse error: initial read failed: Unsupported CAD version: AC1009",
+       L"文件格式或图像编码不受支持。", L"文件格式或图像编码不受支持。", "a version older than the oldest read"},
+      {L"Unsupported CAD version: AC1004; parser fallback: Parse failed: Unsupported CAD version: AC1004",
+       L"文件格式或图像编码不受支持。", L"文件格式或图像编码不受支持。", "an older version on both roads"},
       {L"Parse failed: IO error: Access denied", L"无法读取文件，可能没有权限或文件正被占用。",
        L"无法读取文件，可能没有权限或文件正被占用。", "access"},
       {L"Unsupported file format: .txt; parser fallback: Parse failed: Unsupported file format: .txt",

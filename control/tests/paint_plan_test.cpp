@@ -206,6 +206,21 @@ TEST(PaintPlan, LinesSentInPiecesAddUp) {
   EXPECT_EQ(p.plan.line_segments, 70000u);
 }
 
+// Without a receiver a plan keeps all its lines, also past the point count at which a receiver gets
+// them in pieces: 40,000 separate lines are 80,000 points.
+TEST(PaintPlan, WithoutAReceiverEveryLineIsKept) {
+  std::vector<CadTqSegment> rows;
+  for (int k = 0; k < 40000; ++k) rows.push_back(Seg(10, 10 + k % 2 * 10, 60, 10 + k % 2 * 10, kRed));
+  for (const bool level_of_detail : {false, true}) {
+    Planner p(level_of_detail);
+    p.Run(rows);
+    EXPECT_EQ(p.plan.points.size(), 80000u) << level_of_detail;
+    EXPECT_EQ(p.plan.polyline_sizes.size(), 40000u) << level_of_detail;
+    EXPECT_EQ(p.plan.line_segments, 40000u) << level_of_detail;
+    EXPECT_EQ(p.Polyline(39999), (Points{{10, 20}, {60, 20}})) << level_of_detail;
+  }
+}
+
 // Pixels set in layer `a` that `b` does not set within one pixel (ink), or not in the same colour
 // (colour).
 int FarApart(const PixelLayer& a, const PixelLayer& b, bool colour) {
@@ -283,6 +298,47 @@ TEST(SegmentBand, StampsWithinAPixelOfThePlanOfEachSegment) {
     }
     EXPECT_TRUE(blue_near) << "the later dot wins";
   }
+}
+
+// A frame wider than the largest double (from -1.5e308 to 1.5e308): the distance of a far point
+// from the frame's left edge is no double, yet every dot lands in its own cell, in a view of the whole
+// frame as in one of its right part only.
+TEST(SegmentBand, AFrameWiderThanTheLargestDouble) {
+  constexpr double kScale = 5e-307;  // the frame is 150 pixels wide
+  std::vector<CadTqSegment> segments;
+  for (int k = 0; k < 20000; ++k) {
+    const double x = (k - 10000) * 1.4e304;
+    segments.push_back({x, 0, x + 1e305, 0, kRed, 0, 0, 0.0});
+  }
+  const SegmentStore store = Stored(segments);
+  const SegmentSpan stored = store.span();
+  const ItemBox frame{-1.5e308, -1, 1.5e308, 1};
+  PlanSettings settings;
+  settings.map = ScreenMapping{0, 0, kScale, 1, 0, 100, 10};
+  settings.scale = kScale;
+  settings.show_line_weights = false;
+  settings.clip = {0, 0, 200, 20};
+  settings.width = 200;
+  settings.height = 20;
+  PenStamps stamps;
+  PaintPlan each;
+  const ItemRun all{0, static_cast<uint32_t>(segments.size())};
+  PlanSegments(stored, std::span<const ItemRun>(&all, 1), {}, settings, stamps, each);
+  ASSERT_EQ(each.segments, 20000u);  // dots from pixel 30 to pixel 170 of row 10
+  SegmentBand band;
+  ASSERT_TRUE(band.Build(stored, {}, false, frame, kScale));
+  PaintPlan whole;
+  PlanBand(band, stored, frame, settings, stamps, whole);
+  EXPECT_EQ(FarApart(each.layer, whole.layer, false), 0);
+  EXPECT_EQ(FarApart(whole.layer, each.layer, false), 0);
+
+  // The right part, from drawing x 4e307 (pixel 120) on: its left edge too lies farther from the
+  // frame's than the largest double.
+  PaintPlan right;
+  PlanBand(band, stored, ItemBox{4e307, -1, 1.5e308, 1}, settings, stamps, right);
+  int missing = 0;
+  for (int32_t x = 122; x <= 168; ++x) missing += right.layer.At(x, 10) == 0 ? 1 : 0;
+  EXPECT_EQ(missing, 0);
 }
 
 // From a band as segment by segment, a line takes back the stamps of earlier segments it covers and

@@ -1018,6 +1018,36 @@ TEST_F(ControlLoadFailures, DamagedCorpusCopiesGiveTheDamagedFileMessage) {
   }
 }
 
+// Corpus drawings older than the oldest version the library reads, through the library and the real
+// parser: a format the control does not read, never the message of a drawing too new for it.
+TEST_F(ControlLoadFailures, OlderDrawingVersionsAreAnUnsupportedFormat) {
+  const std::wstring corpus = ORVANE_CORPUS_DIR;
+  if (GetFileAttributesW(corpus.c_str()) == INVALID_FILE_ATTRIBUTES)
+    GTEST_SKIP() << "no drawing corpus beside the project";
+  calls_.parse = nullptr;  // the library's own reader
+  calls_.parser_directory = ORVANE_PARSER_DIR;
+  control_->SetLoaderCalls(calls_);
+  const struct {
+    const wchar_t* name;
+    const wchar_t* code;
+    bool parser_only;
+  } cases[] = {
+      {L"r9_entities.dwg", L"AC1004", false},
+      {L"r11_entities-2d.dwg", L"AC1009", true},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(std::string(c.name, c.name + std::wcslen(c.name)) + (c.parser_only ? " (parser only)" : ""));
+    ASSERT_EQ(Put(dispatch_.Get(), 353, Variant::Bool(c.parser_only)), S_OK);  // AlwaysUseParserProcess
+    ASSERT_EQ(Open(corpus + L"\\dwg\\" + c.name), S_OK);
+    const std::wstring error = Text(349);
+    char shown[2048] = {};
+    WideCharToMultiByte(CP_UTF8, 0, error.c_str(), -1, shown, sizeof shown - 1, nullptr, nullptr);
+    EXPECT_EQ(error.rfind(L"无法打开文件\r\n文件格式或图像编码不受支持。\r\n", 0), 0u) << shown;
+    EXPECT_NE(error.find(std::wstring(L"Unsupported CAD version: ") + c.code), std::wstring::npos) << shown;
+    EXPECT_EQ(Integer(323), 0) << "no scene";
+  }
+}
+
 TEST_F(ControlLoadFailures, SnapshotReadOverItsLimitIsAbandonedNotAdopted) {
   UseStubParser(L"code:0");
   g_next_scene = VectorScene();

@@ -119,13 +119,27 @@ TEST(ViewTransform, ZoomAtKeepsThePointUnderThePixel) {
 
 TEST(ViewTransform, RejectedOperationsLeaveViewAndHistoryAlone) {
   ViewNavigator navigator = NavigatorWithScene();
-  const double scale = navigator.state().scale;
+  const ViewState before = navigator.state();
   for (double factor : {0.0, -2.0, double(NAN), double(INFINITY)})
     EXPECT_FALSE(navigator.ZoomAt(factor, -1, -1, kClient));
-  EXPECT_FALSE(navigator.ZoomWindow(3, 0, 3, 10, kClient)) << "zero width";
-  EXPECT_FALSE(navigator.ZoomWindow(0, 0, NAN, 10, kClient));
-  EXPECT_TRUE(navigator.history().empty());
-  EXPECT_EQ(navigator.state().scale, scale);
+  const struct {
+    double x1, y1, x2, y2;
+    const char* why;
+  } windows[] = {
+      {3, 0, 3, 10, "zero width"},
+      {0, 0, NAN, 10, "a corner that is no number"},
+      {9e307, 0, 9.5e307, 10, "corners whose x sum overflows"},
+      {0, -9.2e307, 10, -9.6e307, "corners whose y sum overflows"},
+  };
+  for (const auto& w : windows) {
+    EXPECT_FALSE(navigator.ZoomWindow(w.x1, w.y1, w.x2, w.y2, kClient)) << w.why;
+    EXPECT_TRUE(navigator.history().empty()) << w.why;
+    EXPECT_EQ(navigator.state().scale, before.scale) << w.why;
+    EXPECT_EQ(navigator.state().pan_x, before.pan_x) << w.why;
+    EXPECT_EQ(navigator.state().pan_y, before.pan_y) << w.why;
+    EXPECT_EQ(navigator.state().relative_zoom, before.relative_zoom) << w.why;
+  }
+  ASSERT_TRUE(navigator.ZoomAt(2, -1, -1, kClient)) << "the view can still be zoomed";
 
   ViewNavigator empty;  // no scene
   EXPECT_FALSE(empty.ZoomAt(2, -1, -1, kClient));

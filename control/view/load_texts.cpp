@@ -22,6 +22,8 @@ constexpr std::wstring_view kSessionVersionMessage =
 constexpr std::wstring_view kSessionMessage =
     L"无法连接 64 位图纸模型会话。请重新打开图纸；若仍失败，请检查解析器进程是否被关闭或阻止。";
 constexpr std::wstring_view kFallbackMessage = L"文件可能已损坏，或包含当前预览引擎不支持的内容。";
+constexpr std::wstring_view kVersionMessage = L"图纸版本过高，当前二维预览引擎无法读取。";
+constexpr std::wstring_view kUnsupportedMessage = L"文件格式或图像编码不受支持。";
 constexpr size_t kMaxDetailUnits = 240;
 
 // In table order; the first row with a keyword in the text wins. The session row is resolved apart.
@@ -36,10 +38,24 @@ const KeywordRow kRows[] = {
     {{{L"access", true}, {L"permission", true}, {L"denied", true}}, L"无法读取文件，可能没有权限或文件正被占用。"},
     {{{L"snapshot version mismatch"}, {L"invalid preview snapshot"}},
      L"独立解析器与 OCX 版本不一致，请从同一个 ZIP 同时替换两个文件。"},
-    {{{L"version", true}, {L"newer", true}}, L"图纸版本过高，当前二维预览引擎无法读取。"},
+    {{{L"version", true}, {L"newer", true}}, kVersionMessage},
     {{{L"parser exited unexpectedly"}}, L"独立解析器启动后异常退出，请检查系统兼容性或安全软件拦截。"},
-    {{{L"unsupported", true}, {L"format"}}, L"文件格式或图像编码不受支持。"},
+    {{{L"unsupported", true}, {L"format"}}, kUnsupportedMessage},
 };
+
+// Whether the (lower-cased) text is the reader's refusal of a drawing older than the oldest version it
+// reads, "AC1012" ("AC1009", "AC1004"): a format the control does not read, not one too new for it.
+bool NamesOlderDrawingVersion(std::wstring_view key) {
+  constexpr std::wstring_view kRefusal = L"unsupported cad version: ac";
+  const size_t at = key.find(kRefusal);
+  if (at == std::wstring_view::npos) return false;
+  const std::wstring_view code = key.substr(at + kRefusal.size());
+  const auto digit = [&](size_t i) { return i < code.size() && code[i] >= L'0' && code[i] <= L'9'; };
+  if (!digit(0) || !digit(1) || !digit(2) || !digit(3)) return false;
+  int number = 0;
+  for (size_t i = 0; i < 4; ++i) number = number * 10 + (code[i] - L'0');
+  return number < 1012;
+}
 
 }  // namespace
 
@@ -59,6 +75,7 @@ std::wstring_view LoadErrorMessage(std::wstring_view key, LoadFailure failure) {
       if (row.message == kSessionMessage && key.find(L"version") != std::wstring_view::npos) {
         return kSessionVersionMessage;
       }
+      if (row.message == kVersionMessage && NamesOlderDrawingVersion(key)) return kUnsupportedMessage;
       return row.message;
     }
   }

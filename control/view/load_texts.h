@@ -20,7 +20,8 @@ enum class LoadFailure { Any, UnreadableInput };
 std::wstring ToLowerCase(std::wstring_view text);
 
 // The message of the first keyword row that the lower-cased `key` contains; for an unreadable input
-// only the keywords that a reader's text may carry count.
+// only the keywords that a reader's text may carry count. A drawing that the reader refused as older
+// than the oldest version it reads gets the unsupported-format message, not the version row's.
 std::wstring_view LoadErrorMessage(std::wstring_view key, LoadFailure failure = LoadFailure::Any);
 
 // "无法打开文件", CR LF, the message, and, when the detail is not empty, CR LF CR LF "详细信息：" and the

@@ -313,7 +313,8 @@ class Planner {
       }
     }
     lines_.Add(p, q, color, pen);
-    if (ranks_ == nullptr && plan_.points.size() >= kFlushPoints) Flush();
+    // Without a receiver the plan keeps every line, however many.
+    if (settings_.flush != nullptr && ranks_ == nullptr && plan_.points.size() >= kFlushPoints) Flush();
     return true;
   }
 
@@ -569,10 +570,13 @@ bool SegmentBand::Build(const SegmentSpan& segments, std::span<const uint8_t> la
     last_key = key;
     return last_number;
   };
-  const double per_cell = 1.0 / cell;
-  const auto cell_of = [&](double v, double origin, uint32_t n) {
-    const double t = (v - origin) * per_cell;
-    return t > 0 ? std::min(static_cast<uint32_t>(t), n - 1) : 0u;
+  const double per_half_cell = 2.0 / cell;
+  // Halved before the subtraction, which overflows for a frame wider than the largest double, and
+  // held to the grid before the conversion, which a value beyond it would make undefined.
+  const auto cell_of = [&](double v, double origin, uint32_t n) -> uint32_t {
+    const double t = (0.5 * v - 0.5 * origin) * per_half_cell;
+    if (!(t > 0)) return 0;
+    return t < static_cast<double>(n - 1) ? static_cast<uint32_t>(t) : n - 1;
   };
   // The style of the last segment, whether its layer is hidden, and its pen's number once a segment
   // of it has needed one.
@@ -643,9 +647,13 @@ void PlanBand(const SegmentBand& band, const SegmentSpan& segments, const ItemBo
   }
   const uint32_t pen_mask = (1u << band.pen_bits_) - 1;
   if (planner.stamping()) {
+    // Distances from the frame's edge are halved, as when the band was built: the frame may be wider
+    // than the largest double.
+    const double half_cell = 0.5 * band.cell_;
     // The cells that `visible` meets; their centres step evenly across the screen.
     const auto range = [&](double lo, double hi, double origin, uint32_t n, uint32_t& first, uint32_t& last) {
-      const double a = std::floor((lo - origin) / band.cell_), b = std::floor((hi - origin) / band.cell_);
+      const double a = std::floor((0.5 * lo - 0.5 * origin) / half_cell);
+      const double b = std::floor((0.5 * hi - 0.5 * origin) / half_cell);
       if (!(b >= 0) || !(a <= n - 1.0)) return false;
       first = a > 0 ? static_cast<uint32_t>(a) : 0;
       last = b < n - 1.0 ? static_cast<uint32_t>(b) : n - 1;
@@ -655,12 +663,13 @@ void PlanBand(const SegmentBand& band, const SegmentSpan& segments, const ItemBo
     if (range(visible.min_x, visible.max_x, band.origin_x_, band.columns_, c0, c1) &&
         range(visible.min_y, visible.max_y, band.origin_y_, band.rows_, r0, r1)) {
       const ScreenMapping& map = settings.map;
-      const ViewPoint base =
-          map(band.origin_x_ + (c0 + 0.5) * band.cell_, band.origin_y_ + (r0 + 0.5) * band.cell_);
-      const ViewPoint right =
-          map(band.origin_x_ + (c0 + 1.5) * band.cell_, band.origin_y_ + (r0 + 0.5) * band.cell_);
-      const ViewPoint up =
-          map(band.origin_x_ + (c0 + 0.5) * band.cell_, band.origin_y_ + (r0 + 1.5) * band.cell_);
+      // Half of the point `cells` cells from the frame's edge.
+      const auto half_at = [&](double origin, double cells) { return 0.5 * origin + cells * half_cell; };
+      const double x0 = half_at(band.origin_x_, c0 + 0.5), x1 = half_at(band.origin_x_, c0 + 1.5);
+      const double y0 = half_at(band.origin_y_, r0 + 0.5), y1 = half_at(band.origin_y_, r0 + 1.5);
+      const ViewPoint base = map.Halved(x0, y0);
+      const ViewPoint right = map.Halved(x1, y0);
+      const ViewPoint up = map.Halved(x0, y1);
       const double ux = right.x - base.x, uy = right.y - base.y, vx = up.x - base.x, vy = up.y - base.y;
       for (uint32_t r = r0; r <= r1; ++r) {
         const uint32_t* row = band.cells_.data() + static_cast<size_t>(r) * band.columns_;

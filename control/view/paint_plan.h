@@ -42,6 +42,13 @@ struct ScreenMapping {
     const double dy = -(y - cy) * scale;
     return {ox + dx * cos_t - dy * sin_t, oy + dx * sin_t + dy * cos_t};
   }
+  // The same for the point (2 hx, 2 hy), given halved: a cell of a band whose frame is wider than the
+  // largest double lies farther than that from the frame's edge, and its centre may lie beyond it.
+  ViewPoint Halved(double hx, double hy) const {
+    const double dx = (hx - 0.5 * cx) * scale * 2.0;
+    const double dy = -(hy - 0.5 * cy) * scale * 2.0;
+    return {ox + dx * cos_t - dy * sin_t, oy + dx * sin_t + dy * cos_t};
+  }
 };
 
 // One PolyPolyline call: `polylines` polylines from polyline `first_polyline` on, with a solid pen.

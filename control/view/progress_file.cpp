@@ -30,13 +30,13 @@ std::optional<int64_t> ReadInteger(std::string_view text, size_t* end = nullptr)
 }
 
 // The line starting at `pos` without its line feed (and a carriage return before it); `pos` moves
-// past the line feed, or to the end.
-std::string_view NextLine(std::string_view text, size_t& pos) {
-  if (pos >= text.size()) return {};
-  const size_t end = text.find('\n', pos);
-  std::string_view line =
-      text.substr(pos, end == std::string_view::npos ? std::string_view::npos : end - pos);
-  pos = end == std::string_view::npos ? text.size() : end + 1;
+// past the line feed. None while the line feed has not arrived: the parser writes an update in
+// pieces, and a line without its end may be cut anywhere ("done 2" of "done 20").
+std::optional<std::string_view> NextLine(std::string_view text, size_t& pos) {
+  const size_t end = pos < text.size() ? text.find('\n', pos) : std::string_view::npos;
+  if (end == std::string_view::npos) return std::nullopt;
+  std::string_view line = text.substr(pos, end - pos);
+  pos = end + 1;
   if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
   return line;
 }
@@ -47,17 +47,18 @@ void ParseParserProgress(std::span<const uint8_t> bytes, ParserProgress& state, 
   const std::string_view text(reinterpret_cast<const char*>(bytes.data()), bytes.size());
   size_t pos = 0;
   const std::optional<int64_t> percent = ReadInteger(text, &pos);
-  if (!percent) return;
+  // Each line counts once its line feed is there: the percent with the rest of the first line.
+  if (!percent || !NextLine(text, pos)) return;
   if (*percent >= 0 && *percent <= 100) state.percent = static_cast<int32_t>(*percent);
-  NextLine(text, pos);  // the rest of the first line
-  const std::string_view message = NextLine(text, pos);
-  if (want_message && !message.empty()) {
+  const std::optional<std::string_view> message = NextLine(text, pos);
+  if (!message) return;
+  if (want_message && !message->empty()) {
     state.message.clear();
-    for (char c : message) state.message.push_back(static_cast<wchar_t>(static_cast<uint8_t>(c)));
+    for (char c : *message) state.message.push_back(static_cast<wchar_t>(static_cast<uint8_t>(c)));
   }
-  const std::string_view status = NextLine(text, pos);
-  if (status.size() > 4 && status.substr(0, 5) == "done ") {
-    if (const std::optional<int64_t> code = ReadInteger(status.substr(5))) {
+  const std::optional<std::string_view> status = NextLine(text, pos);
+  if (status && status->size() > 4 && status->substr(0, 5) == "done ") {
+    if (const std::optional<int64_t> code = ReadInteger(status->substr(5))) {
       state.code = static_cast<uint32_t>(*code);
       state.finished = true;
     }

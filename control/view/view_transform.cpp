@@ -187,13 +187,18 @@ bool ViewNavigator::ZoomWindow(double x1, double y1, double x2, double y2, ViewC
   const double w = std::fabs(x2 - x1);
   const double h = std::fabs(y1 - y2);
   if (!std::isfinite(w) || !std::isfinite(h) || !(w > 0) || !(h > 0)) return false;
-  PushViewHistory();
   const std::optional<double> fit = FitScale(w, h, std::max(client.width, 1), std::max(client.height, 1),
                                              kFitMargin, Radians(view_.rotation));
   if (!fit) return false;
-  view_.scale = *fit;
-  view_.relative_zoom = *fit / ComputeFitScale(client);
-  CentreOn(view_, (x1 + x2) * 0.5, (y1 + y2) * 0.5, client);
+  ViewState next = view_;
+  next.scale = *fit;
+  next.relative_zoom = *fit / ComputeFitScale(client);
+  CentreOn(next, (x1 + x2) * 0.5, (y1 + y2) * 0.5, client);
+  // A centre that gives no finite pan (corners whose sum overflows) would leave the picture blank and
+  // every later zoom refused: the view and its history stay as they were, as with SetView.
+  if (!std::isfinite(next.pan_x) || !std::isfinite(next.pan_y)) return false;
+  PushViewHistory();
+  view_ = next;
   fitted_to_empty_client_ = false;
   return true;
 }

@@ -99,6 +99,8 @@ class ViewNavigator {
   bool SetView(double x, double y, double relative_zoom, double rotation, bool push, ViewClient client);
   // Keeps the drawing point under pixel (px, py) in place; -1 on an axis means the window centre.
   bool ZoomAt(double factor, int32_t px, int32_t py, ViewClient client);
+  // Frames the rectangle with these corners. False, with nothing changed and no history entry, for a
+  // rectangle without a finite, positive width and height or one that gives no finite view.
   bool ZoomWindow(double x1, double y1, double x2, double y2, ViewClient client);
   // Pans by whole pixels with a history entry (PanView); false without a scene.
   bool PanBy(double dx, double dy);
