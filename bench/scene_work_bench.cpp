@@ -8,13 +8,19 @@
 //   100 cells.
 // - BM_CollapsedSplines: 24 degree-31 SPLINEs of 32 coinciding control points.
 // - BM_CorpusScenes: every drawing of ../shared/corpus/dwg and /dxf read, then its scene built; the
-//   figures are those of the builds alone, summed.
-// Each reports the input's size, the build's processor time, the peak resident memory of the process
-// (which holds the read document too), the scene's segments and fills, whether a limit cut it, and
-// the work meter's use and allowance (the largest share of the allowance for the corpus). Run one
-// filter per process for the first build in a fresh process.
+//   figures are those of the builds alone, summed. Each drawing's work and allowance are written to
+//   standard error.
+// - BM_BigScene/0 and /1: the large drawing, big200k.dxf and its DWG twin.
+// Each build is metered as a drawing loaded from a file is, with the work allowance of the file's
+// size. Each reports the input's size, the build's processor time, the peak resident memory of the
+// process (which holds the read document too), the scene's segments and fills, whether a limit cut
+// it, and the work meter's use, its allowance and the share of the allowance used (for the corpus:
+// the largest share, and the most work per byte of file). Run one filter per process for the first
+// build in a fresh process.
 #include <algorithm>
+#include <cinttypes>
 #include <cstdint>
+#include <cstdio>
 #include <ctime>
 #include <filesystem>
 #include <string>
@@ -46,18 +52,36 @@ struct Figures {
   uint64_t segments = 0;
   uint64_t fills = 0;
   bool cut = false;
+  uint64_t work = 0;       // the steps the meter counted in the build the clip rules kept
+  uint64_t allowance = 0;  // of each build
 };
 
-Figures build(korvidan::Document& document) {
+Figures build(korvidan::Document& document, uint64_t input_bytes) {
   const std::clock_t start = std::clock();
   document.apply_block_base_points();
-  const orvane::preview::BuiltScene built = orvane::preview::build_scene_with_clip_rules(document);
+  orvane::preview::BuildLimits limits;
+  limits.work = orvane::preview::work_allowance(input_bytes, limits.budget);
+  const orvane::preview::BuiltScene built = orvane::preview::build_scene_with_clip_rules(document, limits);
   Figures f;
   f.cpu_ms = cpu_ms_since(start);
   f.segments = built.scene.segments.size();
   f.fills = built.scene.fills.size();
   f.cut = built.block_copies_exhausted || built.primitives_exhausted;
+  f.work = built.work_used;
+  f.allowance = limits.work;
   return f;
+}
+
+void report(benchmark::State& state, const Figures& f, uint64_t input_bytes) {
+  state.counters["input_bytes"] = static_cast<double>(input_bytes);
+  state.counters["scene_cpu_ms"] = f.cpu_ms;
+  state.counters["peak_MiB"] = orvane::bench::peak_memory_mib();
+  state.counters["segments"] = static_cast<double>(f.segments);
+  state.counters["fills"] = static_cast<double>(f.fills);
+  state.counters["cut"] = f.cut ? 1 : 0;
+  state.counters["work"] = static_cast<double>(f.work);
+  state.counters["allowance"] = static_cast<double>(f.allowance);
+  state.counters["allowance_share"] = static_cast<double>(f.work) / static_cast<double>(f.allowance);
 }
 
 // Reads the DXF text and builds its scene once per iteration.
@@ -66,20 +90,21 @@ void run(benchmark::State& state, const std::string& text) {
   orvane::bench::reset_peak_memory();
   for (auto _ : state) {
     const std::span<const uint8_t> bytes(reinterpret_cast<const uint8_t*>(text.data()), text.size());
-    korvidan::Result<korvidan::DxfReadOutcome> outcome = korvidan::read_dxf(korvidan::DxfReadRequest{
-        std::nullopt, false, korvidan::DxfCodeReader::text(bytes), 16});
+    korvidan::Result<korvidan::DxfReadOutcome> outcome = korvidan::read_dxf(
+        korvidan::DxfReadRequest{std::nullopt, false, korvidan::DxfCodeReader::text(bytes), 16});
     if (!outcome) {
       state.SkipWithError(outcome.error().to_string().c_str());
       return;
     }
-    f = build(outcome->document);
+    f = build(outcome->document, text.size());
   }
-  state.counters["input_bytes"] = static_cast<double>(text.size());
-  state.counters["scene_cpu_ms"] = f.cpu_ms;
-  state.counters["peak_MiB"] = orvane::bench::peak_memory_mib();
-  state.counters["segments"] = static_cast<double>(f.segments);
-  state.counters["fills"] = static_cast<double>(f.fills);
-  state.counters["cut"] = f.cut ? 1 : 0;
+  report(state, f, text.size());
+}
+
+// Reads a drawing file, DWG or DXF by its extension.
+orvane::preview::TextResult<korvidan::Document> read_drawing(const std::filesystem::path& path) {
+  return path.extension() == ".dwg" ? orvane::preview::read_dwg_document(path, nullptr)
+                                    : orvane::preview::read_dxf_document(path);
 }
 
 DxfBuilder& begin_entities(DxfBuilder& dxf) {
@@ -159,30 +184,70 @@ void BM_CorpusScenes(benchmark::State& state) {
   uint64_t segments = 0;
   uint64_t built = 0;
   uint64_t cut = 0;
+  double largest_share = 0;
+  double most_per_byte = 0;
+  std::string largest;
   orvane::bench::reset_peak_memory();
+  bool listed = false;
   for (auto _ : state) {
     cpu_ms = 0;
     segments = 0;
     built = 0;
     cut = 0;
     for (const std::filesystem::path& path : drawings) {
-      orvane::preview::TextResult<korvidan::Document> document =
-          path.extension() == ".dwg" ? orvane::preview::read_dwg_document(path, nullptr)
-                                     : orvane::preview::read_dxf_document(path);
+      orvane::preview::TextResult<korvidan::Document> document = read_drawing(path);
       if (!document) continue;
-      const Figures f = build(*document);
+      const uint64_t bytes = std::filesystem::file_size(path);
+      const Figures f = build(*document, bytes);
       cpu_ms += f.cpu_ms;
       segments += f.segments;
       cut += f.cut ? 1 : 0;
       ++built;
+      const double share = static_cast<double>(f.work) / static_cast<double>(f.allowance);
+      if (share > largest_share) {
+        largest_share = share;
+        largest = path.filename().string();
+      }
+      most_per_byte = std::max(most_per_byte, static_cast<double>(f.work) / static_cast<double>(bytes));
+      if (!listed)
+        std::fprintf(stderr,
+                     "%s: %" PRIu64 " bytes, work %" PRIu64 " (%.2f per byte), allowance %" PRIu64 "\n",
+                     path.filename().string().c_str(), bytes, f.work,
+                     static_cast<double>(f.work) / static_cast<double>(bytes), f.allowance);
     }
+    listed = true;
   }
   state.counters["drawings"] = static_cast<double>(built);
   state.counters["scene_cpu_ms"] = cpu_ms;
   state.counters["segments"] = static_cast<double>(segments);
   state.counters["cut"] = static_cast<double>(cut);
   state.counters["peak_MiB"] = orvane::bench::peak_memory_mib();
+  state.counters["largest_allowance_share"] = largest_share;
+  state.counters["most_work_per_byte"] = most_per_byte;
+  state.SetLabel("largest share: " + largest);
 }
 BENCHMARK(BM_CorpusScenes)->Unit(benchmark::kMillisecond)->Iterations(3);
+
+void BM_BigScene(benchmark::State& state) {
+  const std::filesystem::path path =
+      kCorpus / "big" / (state.range(0) == 0 ? "big200k.dxf" : "big200k_r2000.dwg");
+  if (!std::filesystem::exists(path)) {
+    state.SkipWithError("the large drawing is absent");
+    return;
+  }
+  const uint64_t bytes = std::filesystem::file_size(path);
+  Figures f;
+  orvane::bench::reset_peak_memory();
+  for (auto _ : state) {
+    orvane::preview::TextResult<korvidan::Document> document = read_drawing(path);
+    if (!document) {
+      state.SkipWithError(document.error().c_str());
+      return;
+    }
+    f = build(*document, bytes);
+  }
+  report(state, f, bytes);
+}
+BENCHMARK(BM_BigScene)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->Iterations(1);
 
 }  // namespace
