@@ -138,10 +138,10 @@ struct DashPeriod {
 // under s0 is the first whose end lies more than 1e-12 beyond the phase fmod(s0, period) (element
 // 0 with phase 0 when there is none). That element is drawn from s0, the drawable dashes after it
 // where they begin, each cut at s1; the walk ends once an element would reach within 1e-10 of s1.
-// `piece` stores a piece and says whether more may follow.
+// `piece` stores a piece and says whether more may follow. Returns the dashes visited.
 template <class Piece>
-void walk_dashes(const std::vector<double>& dashes, const DashPeriod& period, double s0, double s1,
-                 Piece piece) {
+uint64_t walk_dashes(const std::vector<double>& dashes, const DashPeriod& period, double s0, double s1,
+                     Piece piece) {
   const double total = period.total();
   double phase = std::fmod(s0, total);
   if (phase < 0) phase += total;
@@ -152,30 +152,39 @@ void walk_dashes(const std::vector<double>& dashes, const DashPeriod& period, do
   std::size_t current = static_cast<std::size_t>(passed - (starts.begin() + 1));
   double into = current < dashes.size() ? phase - starts[current] : 0.0;  // how far into the element
   if (current == dashes.size()) current = 0;
-  if (!(s1 - kTiny > s0)) return;
+  if (!(s1 - kTiny > s0)) return 0;
   // The element under s0, drawn from there.
   const double length = dashes[current];
   if (std::fabs(length) >= kDot) {
     const double e = std::min(s0 + std::fabs(length) - into, s1);
-    if (length > 0 && e - s0 > kTiny && !piece(s0, e)) return;
-    if (!(e < s1 - kTiny)) return;
+    if (length > 0 && e - s0 > kTiny && !piece(s0, e)) return 1;
+    if (!(e < s1 - kTiny)) return 1;
   }
-  // Then the drawable dashes after it, period after period.
+  // Then the drawable dashes after it, period after period. A drawable dash gives a piece unless its
+  // length vanishes against the size of its position; a whole period in which every dash vanishes
+  // ends the walk, since every later period lies farther out (and may not even move on).
   double period_start = s0 - into - starts[current];
   const std::vector<std::size_t>& drawable = period.drawable;
   std::size_t next = static_cast<std::size_t>(std::upper_bound(drawable.begin(), drawable.end(), current) -
                                               drawable.begin());
-  for (;;) {
+  bool drew = true;  // in the period under way; the first, partly walked already, counts as drawn
+  uint64_t visited = 1;
+  for (;; ++visited) {
     if (next == drawable.size()) {
+      if (!drew) return visited;
+      drew = false;
       next = 0;
       period_start += total;
     }
     const std::size_t d = drawable[next++];
     const double start = period_start + starts[d];
-    if (!(start < s1 - kTiny)) return;  // the elements before it reach the span's end
+    if (!(start < s1 - kTiny)) return visited;  // the elements before it reach the span's end
     const double e = std::min(start + dashes[d], s1);
-    if (e - start > kTiny && !piece(start, e)) return;
-    if (!(e < s1 - kTiny)) return;
+    if (e - start > kTiny) {
+      drew = true;
+      if (!piece(start, e)) return visited;
+    }
+    if (!(e < s1 - kTiny)) return visited;
   }
 }
 
@@ -291,25 +300,25 @@ void pattern_lines(SceneBuilder& b, const Affine2& p, const korvidan::Hatch& hat
       }
       if (kept % 2 == 1) --kept;
 
-      uint64_t pieces = 0;
       auto piece = [&](double from, double to) {
-        ++pieces;
         ++emitted;
         pattern_piece(b, p, origin + d * from, origin + d * to);
         return emitted < kMaxPatternPieces;
       };
+      uint64_t walked = 0;  // the spans and their dashes
       for (std::size_t i = 0; i + 1 < kept && emitted < kMaxPatternPieces; i += 2) {
         const double s0 = positions[i];
         const double s1 = positions[i + 1];
+        ++walked;
         if (s1 - s0 < kTiny) continue;
         if (dashed) {
-          walk_dashes(line.dash_lengths, period, s0, s1, piece);
+          walked += walk_dashes(line.dash_lengths, period, s0, s1, piece);
         } else {
           piece(s0, s1);
         }
       }
       // A scene cut short takes no more pieces: the lines left would be walked for nothing.
-      if (!b.charge_work(kept / 2 + pieces) || emitted >= kMaxPatternPieces || b.primitives_exhausted) return;
+      if (!b.charge_work(walked) || emitted >= kMaxPatternPieces || b.primitives_exhausted) return;
     }
   }
 }

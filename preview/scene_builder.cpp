@@ -78,6 +78,7 @@ constexpr std::array<PaletteEntry, 256> make_palette() {
 bool emit_handles(SceneBuilder& builder, const std::vector<korvidan::Handle>& handles) {
   bool content = false;
   for (const korvidan::Handle h : handles) {
+    if (!builder.charge_work(1)) break;
     const korvidan::Entity* e = builder.document->entity(h);
     if (e == nullptr) continue;
     const korvidan::EntityKind kind = e->kind();

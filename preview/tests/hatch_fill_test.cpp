@@ -129,6 +129,8 @@ TEST(HatchFill, PatternLines) {
       {pattern({rect(0, 0, 10, 1)}, {1, -1}), 5, "dashes of 1 and gaps of 1 over a length of 10"},
       {pattern({rect(0, 0, 10, 1)}, {0, 0}), 0, "a pattern of dots only draws nothing"},
       {pattern({rect(0, 0, 10, 1)}, {0, 1, -1}), 5, "dots inside a pattern draw nothing"},
+      {pattern({rect(1e17, 0, 1e17 + 1000, 1)}, {1, -1}), 0,
+       "dashes that vanish against their position draw nothing, and the walk along them ends"},
       {pattern({rect(0, 0, 10, 3)}, {}, 0), 0, "an offset along the lines: no family"},
       {pattern({rect(0, 0, 10, 3), rect(4, 0.2, 6, 2.8)}, {}, -1), 6,
        "a negative spacing walks the family downwards"},
