@@ -150,10 +150,14 @@ struct BuildLimits {
 // segment of the budget, for the work that follows what the scene may draw (block references make
 // a small file draw a large scene). A step is one pass of a loop that the drawing drives: a dash, a
 // pattern line's edge tested, a point of a boundary, a search step of the joining, a degree's share
-// of a spline point (a point of degree p takes p + 1), a block copy, a glyph run. The figures keep
-// every drawing of the test corpus, the large one included, far inside the allowance (the work
-// bench, bench/scene_work_bench.cpp, shows each drawing's share), so that only a drawing whose loops
-// cost far more than its size and scene ever meets it.
+// of a spline point (a point of degree p takes p + 1), a block copy, a glyph run; a few nanoseconds
+// each. No drawing of the test corpus takes more than 0.13 steps per byte of its file (the large
+// one 0.11: 4.15 million steps for 37 MB; bench/scene_work_bench.cpp shows them all), while a file
+// of nothing but degree-31 splines takes about a hundred (800 steps a segment, some 4,000 a span of
+// 30 to 50 bytes): 4096 per byte leaves room for such drawings. A scene whose every segment comes
+// from sampling a cubic spline once more for each copy of its block takes some 75 steps a segment:
+// 256 per segment of the budget holds it. Only a drawing whose loops cost far more than its size
+// and its scene meets the allowance.
 inline constexpr uint64_t kWorkPerInputByte = 4096;
 inline constexpr uint64_t kWorkPerBudgetSegment = 256;
 uint64_t work_allowance(uint64_t input_bytes, const SceneBudget& budget);
