@@ -139,9 +139,9 @@ struct DashPeriod {
 // 0 with phase 0 when there is none). That element is drawn from s0, the drawable dashes after it
 // where they begin, each cut at s1; the walk ends once an element would reach within 1e-10 of s1.
 // `piece` stores a piece and says whether more may follow. Returns the dashes visited.
-template <class Piece>
+template <class StorePiece>
 uint64_t walk_dashes(const std::vector<double>& dashes, const DashPeriod& period, double s0, double s1,
-                     Piece piece) {
+                     StorePiece piece) {
   const double total = period.total();
   double phase = std::fmod(s0, total);
   if (phase < 0) phase += total;

@@ -55,7 +55,7 @@ void report_cut(const BuiltScene& built) {
 
 // The size of the file just read, for the work meter's allowance; 0 when it cannot be had (the
 // allowance then holds the budget's share alone).
-uint64_t file_bytes(const std::filesystem::path& path) {
+uint64_t drawing_file_size(const std::filesystem::path& path) {
   std::error_code error;
   const uintmax_t size = std::filesystem::file_size(path, error);
   return error ? 0 : static_cast<uint64_t>(size);
@@ -185,13 +185,13 @@ TextResult<CadTqDocument> load_input(const std::filesystem::path& path, PreviewP
     case InputKind::Dwg: {
       TextResult<DwgDrawing> drawing = read_dwg_drawing(path, progress);
       if (!drawing) return std::unexpected(std::move(drawing.error()));
-      return drawing_scene(std::move(drawing->document), drawing->objects_lost, file_bytes(path), started,
-                           progress);
+      return drawing_scene(std::move(drawing->document), drawing->objects_lost, drawing_file_size(path),
+                           started, progress);
     }
     case InputKind::Dxf: {
       TextResult<korvidan::Document> document = read_dxf_document(path);
       if (!document) return std::unexpected(std::move(document.error()));
-      return drawing_scene(std::move(*document), std::nullopt, file_bytes(path), started, progress);
+      return drawing_scene(std::move(*document), std::nullopt, drawing_file_size(path), started, progress);
     }
   }
   return std::unexpected("Unsupported file format: ." + ext);
