@@ -44,5 +44,9 @@ int main(int argc, char** argv) {
                    orvane::fuzz::constraint_group_nodes_naming_one_long_class(2000));
   ok &=
       write_file(scenes / "nested_copies_that_draw_nothing", orvane::fuzz::nested_copies_that_draw_nothing());
+  ok &= write_file(scenes / "dash_walk_hatch", orvane::fuzz::dash_walk_hatch());
+  ok &= write_file(scenes / "dash_walk_hatch_dxf", orvane::fuzz::dash_walk_hatch_dxf());
+  ok &= write_file(scenes / "degenerate_spline_hatch", orvane::fuzz::degenerate_spline_hatch());
+  ok &= write_file(scenes / "collapsed_splines", orvane::fuzz::collapsed_splines());
   return ok ? 0 : 1;
 }

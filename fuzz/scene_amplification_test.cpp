@@ -1,5 +1,6 @@
-// Scene builds that cost far more than their input through the scene target (scene_fuzzer.cpp): a
-// drawing made in memory whose block copies draw nothing stays within the bound of every target.
+// Scene builds that cost far more than their input through the scene target (scene_fuzzer.cpp): each
+// stays within the bound of every target, and within the work allowance of its size (the target
+// aborts when a build spends it).
 
 #include <cstddef>
 #include <cstdint>
@@ -14,14 +15,25 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size);  /
 
 namespace scene_amplification_test {
 
-TEST(SceneAmplification, CopiesThatDrawNothingStayWithinTheBound) {
-  const std::vector<uint8_t> input = orvane::fuzz::nested_copies_that_draw_nothing();
-  const orvane::fuzz::CostBound& bound = orvane::fuzz::kCostBound;
-  const orvane::fuzz::InputCost cost =
-      orvane::fuzz::measure(input.size(), [&] { (void)LLVMFuzzerTestOneInput(input.data(), input.size()); });
-  EXPECT_TRUE(orvane::fuzz::allocation_within(bound, cost))
-      << cost.allocated_bytes << " bytes allocated for an input of " << cost.input_bytes;
-  EXPECT_TRUE(orvane::fuzz::time_within(bound, cost)) << cost.cpu_seconds << " s";
+TEST(SceneAmplification, CostlyScenesStayWithinTheBound) {
+  const struct {
+    std::vector<uint8_t> input;
+    const char* why;
+  } cases[] = {
+      {orvane::fuzz::nested_copies_that_draw_nothing(), "block copies that draw nothing"},
+      {orvane::fuzz::dash_walk_hatch(), "a dash list of one tiny gap, made in memory"},
+      {orvane::fuzz::dash_walk_hatch_dxf(), "a dash list of one tiny gap, read from DXF"},
+      {orvane::fuzz::degenerate_spline_hatch(), "spline edges whose control points coincide"},
+      {orvane::fuzz::collapsed_splines(), "splines whose control points coincide"},
+  };
+  for (const auto& c : cases) {
+    const orvane::fuzz::CostBound& bound = orvane::fuzz::kCostBound;
+    const orvane::fuzz::InputCost cost = orvane::fuzz::measure(
+        c.input.size(), [&] { (void)LLVMFuzzerTestOneInput(c.input.data(), c.input.size()); });
+    EXPECT_TRUE(orvane::fuzz::allocation_within(bound, cost))
+        << c.why << ": " << cost.allocated_bytes << " bytes allocated for an input of " << cost.input_bytes;
+    EXPECT_TRUE(orvane::fuzz::time_within(bound, cost)) << c.why << ": " << cost.cpu_seconds << " s";
+  }
 }
 
 }  // namespace scene_amplification_test

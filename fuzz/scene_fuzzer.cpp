@@ -2,9 +2,15 @@
 // bytes (text form), or a drawing made in memory from them, whose hatches, splines and nested
 // MINSERTs take their numbers from the bytes. Every scene built must pass the validation that the
 // snapshot writer makes, and the build stays within its limits (lowered here to keep runs short).
+// Each build is metered with the work allowance of the input's size, as a drawing read from a file
+// is, and must not spend it: the meter counts the steps of every loop that the drawing drives, so a
+// loop that costs far more per input byte than any drawing needs shows up here, deterministically,
+// as the amplification check shows allocations.
+#include <cinttypes>
 #include <cmath>
 #include <cstddef>
 #include <cstdint>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <span>
@@ -194,8 +200,15 @@ korvidan::Document document_of(Bytes& in) {
   return doc;
 }
 
-void check(const orvane::preview::BuiltScene& built) {
+void check(const orvane::preview::BuiltScene& built, std::size_t size) {
   if (!orvane::preview::validate_preview_document(built.scene)) std::abort();
+  if (built.work_spent) {
+    std::fprintf(stderr,
+                 "==fuzz amplification== scene work beyond the allowance: %" PRIu64
+                 " steps for an input of %zu bytes\n",
+                 built.work_used, size);
+    std::abort();
+  }
 }
 
 }  // namespace
@@ -207,18 +220,19 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size) {
   limits.primitives = 5'000;
   // A budget below the primitives, so that curves are cut by size as often as by the fixed counts.
   limits.budget.segments = (data[0] & 2) != 0 ? 500 : 5'000;
+  limits.work = orvane::preview::work_allowance(size, limits.budget);
   const std::span<const uint8_t> rest(data + 1, size - 1);
   if ((data[0] & 1) == 0) {
     korvidan::Result<korvidan::DxfReadOutcome> outcome = korvidan::read_dxf(
         korvidan::DxfReadRequest{std::nullopt, true, korvidan::DxfCodeReader::text(rest), 16});
     if (!outcome) return 0;
     outcome->document.apply_block_base_points();
-    check(orvane::preview::build_scene_with_clip_rules(outcome->document, limits));
+    check(orvane::preview::build_scene_with_clip_rules(outcome->document, limits), size);
     return 0;
   }
   Bytes in(rest);
   korvidan::Document doc = document_of(in);
-  check(orvane::preview::build_scene(doc, std::nullopt, limits));
-  check(orvane::preview::build_scene_with_clip_rules(doc, limits));
+  check(orvane::preview::build_scene(doc, std::nullopt, limits), size);
+  check(orvane::preview::build_scene_with_clip_rules(doc, limits), size);
   return 0;
 }

@@ -1,6 +1,8 @@
 #include "fuzz/scene_inputs.h"
 
 #include <cstdint>
+#include <cstring>
+#include <string_view>
 #include <utility>
 #include <vector>
 
@@ -21,6 +23,13 @@ class Writer {
     u8(0);
   }
   void nan() { u8(0); }  // a kind byte of 0
+  // Any double: a kind byte of 3, then its eight bytes.
+  void raw(double v) {
+    u8(3);
+    uint8_t bytes[8];
+    std::memcpy(bytes, &v, 8);
+    for (const uint8_t b : bytes) u8(b);
+  }
   std::vector<uint8_t> take() { return std::move(bytes_); }
 
  private:
@@ -43,7 +52,104 @@ void insert(Writer& w, int block, uint16_t columns, uint16_t rows, uint8_t owner
   w.u8(owner);
 }
 
+// A hatch's head: pattern or solid, style 0, normal (0, 0, 1), then the number of paths.
+void hatch_head(Writer& w, bool solid, uint8_t paths) {
+  w.u8(0);  // the kind: HATCH
+  w.u8(solid ? 1 : 0);
+  w.u8(0);
+  w.real(0);
+  w.real(0);
+  w.real(1);
+  w.u8(paths);
+}
+
 }  // namespace
+
+std::vector<uint8_t> dash_walk_hatch() {
+  Writer w;
+  w.u8(1);  // a drawing made in memory; the larger segment budget
+  w.u8(0);  // no blocks
+  hatch_head(w, false, 1);
+  w.u8(0);  // path flags
+  w.u8(1);  // one edge
+  w.u8(4);  // a closed polyline of four vertices
+  w.u8(4);
+  for (const auto& [x, y] : {std::pair{0, 0}, {10, 0}, {10, 10}, {0, 10}}) {
+    w.real(static_cast<uint8_t>(x));
+    w.real(static_cast<uint8_t>(y));
+    w.real(0);  // bulge
+  }
+  w.u8(1);  // closed
+  w.u8(1);  // one pattern line: angle 0, base (0, 0), offset (0, 1e-6), one gap of 1e-9
+  w.real(0);
+  w.real(0);
+  w.real(0);
+  w.real(0);
+  w.raw(1e-6);
+  w.u8(1);
+  w.raw(-1e-9);
+  w.u8(0);  // owner: the model space
+  return w.take();
+}
+
+std::vector<uint8_t> dash_walk_hatch_dxf() {
+  constexpr std::string_view kDrawing =
+      "0\nSECTION\n2\nENTITIES\n0\nHATCH\n8\n0\n2\nGAP\n70\n0\n91\n1\n92\n2\n72\n0\n73\n1\n93\n4\n"
+      "10\n0\n20\n0\n10\n10\n20\n0\n10\n10\n20\n10\n10\n0\n20\n10\n97\n0\n75\n0\n76\n1\n78\n1\n"
+      "53\n0\n43\n0\n44\n0\n45\n0\n46\n1e-6\n79\n1\n49\n-1e-9\n0\nENDSEC\n0\nEOF\n";
+  std::vector<uint8_t> bytes = {0};  // a DXF drawing; the larger segment budget
+  bytes.insert(bytes.end(), kDrawing.begin(), kDrawing.end());
+  return bytes;
+}
+
+std::vector<uint8_t> degenerate_spline_hatch() {
+  Writer w;
+  w.u8(1);
+  w.u8(0);
+  hatch_head(w, true, 3);
+  for (int path = 0; path < 3; ++path) {
+    w.u8(0);   // path flags
+    w.u8(23);  // edges
+    for (int e = 0; e < 23; ++e) {
+      w.u8(3);  // a spline edge of degree 3, not rational, four control points at (5, 5)
+      w.u8(3);
+      w.u8(0);
+      w.u8(4);
+      for (int i = 0; i < 4; ++i) {
+        w.real(5);
+        w.real(5);
+        w.real(1);
+      }
+      w.u8(8);  // clamped knots
+      for (const uint8_t k : {0, 0, 0, 0, 1, 1, 1, 1}) w.real(k);
+      w.u8(0);  // no fit points
+    }
+  }
+  w.u8(0);  // no pattern lines
+  w.u8(0);
+  return w.take();
+}
+
+std::vector<uint8_t> collapsed_splines() {
+  Writer w;
+  w.u8(1);
+  w.u8(0);
+  for (int s = 0; s < 8; ++s) {
+    w.u8(1);   // the kind: SPLINE
+    w.u8(7);   // degree 7
+    w.u8(15);  // fifteen control points at (3, 3)
+    for (int i = 0; i < 15; ++i) {
+      w.real(3);
+      w.real(3);
+    }
+    w.u8(0);  // no knots: clamped uniform ones
+    w.u8(0);  // no weights
+    w.u8(0);  // no fit points
+    w.u8(0);  // open
+    w.u8(0);  // owner: the model space
+  }
+  return w.take();
+}
 
 std::vector<uint8_t> nested_copies_that_draw_nothing() {
   Writer w;

@@ -15,4 +15,17 @@ namespace orvane::fuzz {
 // and every build makes as many copies as its budget allows, most of them copies of the hatch.
 std::vector<uint8_t> nested_copies_that_draw_nothing();
 
+// A pattern hatch over a 10 x 10 square whose one pattern line, 1e-6 apart, has the dash list
+// {-1e-9}: a single tiny gap, nothing to draw on any of its 8,192 lines. Made in memory, and as
+// the DXF text of a 190-byte file (after a first byte 0).
+std::vector<uint8_t> dash_walk_hatch();
+std::vector<uint8_t> dash_walk_hatch_dxf();
+
+// A solid hatch of three boundary paths of 23 cubic spline edges each, every edge of four
+// coinciding control points.
+std::vector<uint8_t> degenerate_spline_hatch();
+
+// Eight degree-7 splines of fifteen coinciding control points.
+std::vector<uint8_t> collapsed_splines();
+
 }  // namespace orvane::fuzz

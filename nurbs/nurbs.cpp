@@ -7,14 +7,13 @@
 #include <cmath>
 #include <limits>
 #include <numbers>
+#include <span>
 #include <utility>
 
 #include "nurbs/spline.h"
 
 namespace orvane::nurbs {
 namespace {
-
-constexpr std::size_t kFixedPoints = 16;  // degrees up to 15 evaluate without allocating
 
 // The vector divided by its largest component magnitude; the zero vector stays zero.
 Vector3 scaled_to_unit_box(Vector3 v) {
@@ -67,51 +66,131 @@ std::optional<NurbsCurve> NurbsCurve::create(std::size_t degree, std::vector<Vec
   return curve;
 }
 
-Vector3 NurbsCurve::point_at(double t) const {
+// The Bezier forms of the last few knot spans evaluated: a sampling meets the span it cuts and, through
+// the differences of its derivatives, the neighbours on either side, and little else at a time. The
+// steps taken so far: degree + 1 a point, (degree + 1)^2 a form made.
+class NurbsCurve::SpanForms {
+ public:
+  static constexpr std::size_t kSlots = 8;
+
+  std::span<const HomogeneousPoint> of(const NurbsCurve& curve, std::size_t span) {
+    const std::size_t p = curve.degree_;
+    for (const Form& form : forms_) {
+      if (form.span == span) return std::span<const HomogeneousPoint>(form.points.data(), p + 1);
+    }
+    Form& form = forms_[next_];
+    next_ = (next_ + 1) % kSlots;
+    form.span = span;
+    for (std::size_t j = 0; j <= p; ++j) form.points[j] = curve.homogeneous(span - p + j);
+    std::array<HomogeneousPoint, kMaxDegree + 1> scratch;
+    bezier_form(p, curve.knots_, span, std::span<HomogeneousPoint>(form.points.data(), p + 1),
+                std::span<HomogeneousPoint>(scratch.data(), p + 1));
+    steps += (p + 1) * (p + 1);
+    return std::span<const HomogeneousPoint>(form.points.data(), p + 1);
+  }
+
+  uint64_t steps = 0;
+
+ private:
+  struct Form {
+    std::size_t span = SIZE_MAX;  // SIZE_MAX: not made yet
+    std::array<HomogeneousPoint, kMaxDegree + 1> points;
+  };
+  std::array<Form, kSlots> forms_;
+  std::size_t next_ = 0;
+};
+
+HomogeneousPoint NurbsCurve::homogeneous(std::size_t i) const {
+  const Vector3 c = control_points_[i];
+  const double w = weights_[i];
+  return {c.x * w, c.y * w, c.z * w, w};
+}
+
+Vector3 NurbsCurve::point_in(SpanForms& forms, double t) const {
   const std::size_t p = degree_;
   const std::size_t n = control_points_.size();
-  const double a = knots_[p];
-  const double b = knots_[n];
-  t = std::clamp(t, a, b);
+  t = std::clamp(t, knots_[p], knots_[n]);
   const std::size_t span = knot_span(knots_, p, n, t);
-
-  std::array<HomogeneousPoint, kFixedPoints> fixed;
-  std::vector<HomogeneousPoint> large;
-  std::span<HomogeneousPoint> points;
-  if (p + 1 <= kFixedPoints) {
-    points = std::span<HomogeneousPoint>(fixed.data(), p + 1);
+  const double start = knots_[span];
+  const double length = knots_[span + 1] - start;
+  HomogeneousPoint h;
+  if (length >= 1e-15) {
+    h = bernstein_sum(forms.of(*this, span), (t - start) / length);
+    forms.steps += p + 1;
   } else {
-    large.resize(p + 1);
-    points = large;
+    // A span too short to divide by (the end of the domain, or an empty one): the triangle, which
+    // blends across such knot differences with 0.
+    std::array<HomogeneousPoint, kMaxDegree + 1> points;
+    for (std::size_t j = 0; j <= p; ++j) points[j] = homogeneous(span - p + j);
+    h = de_boor(p, knots_, span, t, std::span<HomogeneousPoint>(points.data(), p + 1));
+    forms.steps += (p + 1) * (p + 1);
   }
-  for (std::size_t j = 0; j <= p; ++j) {
-    const Vector3 c = control_points_[span - p + j];
-    const double w = weights_[span - p + j];
-    points[j] = {c.x * w, c.y * w, c.z * w, w};
-  }
-  const HomogeneousPoint h = de_boor(p, knots_, span, t, points);
   if (std::fabs(h.w) < 1e-15) return {h.x, h.y, h.z};
   return {h.x / h.w, h.y / h.w, h.z / h.w};
 }
 
-Vector3 NurbsCurve::derivative_at(double t) const {
+Vector3 NurbsCurve::derivative_in(SpanForms& forms, double t) const {
   const double a = knots_[degree_];
   const double b = knots_[control_points_.size()];
   if (b - a <= 0.0) return {};
   const double h = (b - a) * 1e-4;
   t = std::clamp(t, a + h, b - h);
-  return (point_at(t + h) - point_at(t - h)) * (1.0 / (2.0 * h));
+  return (point_in(forms, t + h) - point_in(forms, t - h)) * (1.0 / (2.0 * h));
+}
+
+Vector3 NurbsCurve::point_at(double t) const {
+  SpanForms forms;
+  return point_in(forms, t);
+}
+
+Vector3 NurbsCurve::derivative_at(double t) const {
+  SpanForms forms;
+  return derivative_in(forms, t);
+}
+
+bool NurbsCurve::collapsed_span(double t) const {
+  const std::size_t p = degree_;
+  const std::size_t span = knot_span(knots_, p, control_points_.size(), t);
+  const Vector3 first = control_points_[span - p];
+  for (std::size_t j = span - p + 1; j <= span; ++j) {
+    if (!(control_points_[j] == first)) return false;
+  }
+  return true;
 }
 
 // What one sampling shares across its pieces: the tolerance (and its cosine, so that most pairs of
-// derivatives are judged without an arc cosine), the point budget, the output, and the derivative at
-// the end of the piece judged last, where the next piece begins.
+// derivatives are judged without an arc cosine), the point budget and the work budget, the output,
+// the forms of the spans met, and the derivative at the end of the piece judged last, where the next
+// piece begins.
 struct NurbsCurve::Sampling {
+  Sampling(double tolerance, std::size_t most_points, WorkBudget* work, std::vector<Vector3>& out)
+      : tolerance(tolerance),
+        cos_low(std::cos(tolerance) - 1e-9),
+        cos_high(std::cos(tolerance) + 1e-9),
+        most_points(most_points),
+        work(work),
+        out(out) {}
+
+  // Appends a point unless it equals the last one.
+  void append(const Vector3& p) {
+    if (out.empty() || !(out.back() == p)) out.push_back(p);
+  }
+  // Takes the steps of the forms since the last charge from the work budget; false (and the sampling
+  // stopped) once it is overdrawn.
+  bool charge() {
+    if (work != nullptr && !work->take(forms.steps)) stopped = true;
+    forms.steps = 0;
+    return !stopped;
+  }
+
   double tolerance;
   double cos_low;   // a clamped cosine below this gives an angle surely above the tolerance
   double cos_high;  // above this, an angle surely not above it
   std::size_t most_points;
+  WorkBudget* work;
   std::vector<Vector3>& out;
+  SpanForms forms;
+  bool stopped = false;
   bool has_last = false;
   uint64_t last_bits = 0;
   Vector3 last_derivative{};
@@ -151,10 +230,11 @@ bool turns_more_than(const std::array<Vector3, 9>& d, double tolerance, double c
 
 void NurbsCurve::subdivide_span(Sampling& sampling, double u0, double u1, int depth,
                                 const KnownDerivatives* parent) const {
-  std::vector<Vector3>& out = sampling.out;
+  if (sampling.stopped) return;
   // Past the depth limit a piece is accepted whatever its derivatives are: they are not taken.
-  if (out.size() >= sampling.most_points || depth > 15) {
-    out.push_back(point_at(u1));
+  if (sampling.out.size() >= sampling.most_points || depth > 15) {
+    sampling.append(point_in(sampling.forms, u1));
+    sampling.charge();
     return;
   }
   KnownDerivatives here;
@@ -168,14 +248,15 @@ void NurbsCurve::subdivide_span(Sampling& sampling, double u0, double u1, int de
       for (std::size_t k = 0; parent != nullptr && known == nullptr && k < 9; ++k) {
         if (parameter_bits(parent->at[k]) == bits) known = &parent->derivative[k];
       }
-      const Vector3 v = known != nullptr ? *known : derivative_at(t);
+      const Vector3 v = known != nullptr ? *known : derivative_in(sampling.forms, t);
       // A derivative that is not finite comes from control points or weights that are not (or from
       // coordinates so large that their differences overflow): no split makes the piece any better,
       // and splitting down to the depth limit would cost some two million evaluations per span. The
       // rest of the nine are not needed.
       if (!std::isfinite(v.x) || !std::isfinite(v.y) || !std::isfinite(v.z)) {
         sampling.has_last = false;
-        out.push_back(point_at(u1));
+        sampling.append(point_in(sampling.forms, u1));
+        sampling.charge();
         return;
       }
       here.derivative[i] = v;
@@ -183,8 +264,10 @@ void NurbsCurve::subdivide_span(Sampling& sampling, double u0, double u1, int de
     sampling.has_last = true;
     sampling.last_bits = parameter_bits(here.at[8]);
     sampling.last_derivative = here.derivative[8];
+    if (!sampling.charge()) return;
     if (!turns_more_than(here.derivative, sampling.tolerance, sampling.cos_low, sampling.cos_high)) {
-      out.push_back(point_at(u1));
+      sampling.append(point_in(sampling.forms, u1));
+      sampling.charge();
       return;
     }
   }
@@ -210,17 +293,24 @@ std::size_t NurbsCurve::span_count() const {
   return points > 0 ? points - 1 : 0;
 }
 
-std::vector<Vector3> NurbsCurve::sample_spans(std::size_t pieces) const {
+std::vector<Vector3> NurbsCurve::sample_spans(std::size_t pieces, WorkBudget* work) const {
   pieces = std::max<std::size_t>(pieces, 1);
   const std::vector<double> breakpoints = this->breakpoints();
-  std::vector<Vector3> out = {point_at(breakpoints.front())};
+  std::vector<Vector3> out;
   out.reserve((breakpoints.size() - 1) * pieces + 1);
-  for (std::size_t i = 0; i + 1 < breakpoints.size(); ++i) {
+  Sampling sampling(0.0, SIZE_MAX, work, out);
+  sampling.forms.steps += knots_.size();  // the breakpoints
+  sampling.append(point_in(sampling.forms, breakpoints.front()));
+  for (std::size_t i = 0; i + 1 < breakpoints.size() && sampling.charge(); ++i) {
     const double u0 = breakpoints[i];
     const double u1 = breakpoints[i + 1];
-    for (std::size_t k = 1; k < pieces; ++k)
-      out.push_back(point_at(u0 + (u1 - u0) * (static_cast<double>(k) / static_cast<double>(pieces))));
-    out.push_back(point_at(u1));
+    if (!(u1 > u0)) continue;  // an empty domain: its one point
+    if (!collapsed_span(u0)) {
+      for (std::size_t k = 1; k < pieces; ++k)
+        sampling.append(point_in(sampling.forms,
+                                 u0 + (u1 - u0) * (static_cast<double>(k) / static_cast<double>(pieces))));
+    }
+    sampling.append(point_in(sampling.forms, u1));
   }
   return out;
 }
@@ -256,21 +346,27 @@ double NurbsCurve::span_chord_error(std::size_t pieces) const {
   return std::isnan(bound) ? std::numeric_limits<double>::infinity() : bound;
 }
 
-std::vector<Vector3> NurbsCurve::sample(double tolerance, std::size_t most_points) const {
+std::vector<Vector3> NurbsCurve::sample(double tolerance, std::size_t most_points, WorkBudget* work) const {
   if (!(std::isfinite(tolerance) && tolerance > 0.0)) tolerance = std::numbers::pi / 24;
   tolerance = std::min(tolerance, std::numbers::pi / 2);
-  const double a = knots_[degree_];
   const std::vector<double> breakpoints = this->breakpoints();
 
   const std::size_t most = std::min(most_points, kMaxSampledPoints);
-  std::vector<Vector3> out = {point_at(a)};
-  const double cos_tolerance = std::cos(tolerance);
-  Sampling sampling{tolerance, cos_tolerance - 1e-9, cos_tolerance + 1e-9, most_points, out};
-  for (std::size_t i = 0; i + 1 < breakpoints.size(); ++i) {
-    if (out.size() >= most) {
-      out.push_back(point_at(breakpoints[i + 1]));
+  std::vector<Vector3> out;
+  Sampling sampling(tolerance, most_points, work, out);
+  sampling.forms.steps += knots_.size();  // the breakpoints
+  sampling.append(point_in(sampling.forms, breakpoints.front()));
+  for (std::size_t i = 0; i + 1 < breakpoints.size() && sampling.charge(); ++i) {
+    const double u0 = breakpoints[i];
+    const double u1 = breakpoints[i + 1];
+    // A span of no length, or one whose control points coincide, is a single point: its turning
+    // cannot be judged (every derivative is zero), and splitting it to the depth limit would give
+    // 65,536 pieces of no length.
+    if (!(u1 > u0)) continue;
+    if (out.size() >= most || collapsed_span(u0)) {
+      sampling.append(point_in(sampling.forms, u1));
     } else {
-      subdivide_span(sampling, breakpoints[i], breakpoints[i + 1], 0, nullptr);
+      subdivide_span(sampling, u0, u1, 0, nullptr);
     }
   }
   return out;

@@ -3,6 +3,11 @@
 // Non-uniform rational B-spline curves for the preview: construction with repair of knot and
 // weight counts, point and derivative evaluation, and sampling into a polyline by an angular
 // tolerance (each knot span split until its tangent turns by no more than the tolerance).
+//
+// A point is evaluated from the Bezier form of its knot span, which costs about (degree + 1)^2 to
+// make and then degree + 1 per point; the sampling keeps the forms of the last few spans it met, so
+// that a point of a degree-p curve costs O(p). The steps a sampling takes, in those units, come out
+// of the caller's WorkBudget when one is given.
 
 #include <array>
 #include <cstddef>
@@ -11,17 +16,19 @@
 #include <vector>
 
 #include "korvidan/geometry/vector.h"
+#include "nurbs/work_budget.h"
 
 namespace orvane::nurbs {
 
 using korvidan::Vector3;
+struct HomogeneousPoint;
 
 // Once a sampled curve holds this many points, each further knot span adds only its end point.
 inline constexpr std::size_t kMaxSampledPoints = 65536;
 
-// The highest degree a curve may have. Every point evaluation costs the square of the degree, and a
-// span may take 65,536 points of 19 evaluations each: a degree in the thousands, which a damaged file
-// can give, would keep the build busy for hours. Drawings use far lower degrees.
+// The highest degree a curve may have. The Bezier form of every span sampled costs the square of the
+// degree, and a degree in the thousands, which a damaged file can give, would keep the build busy
+// for hours. Drawings use far lower degrees.
 inline constexpr std::size_t kMaxDegree = 31;
 
 class NurbsCurve {
@@ -41,13 +48,18 @@ class NurbsCurve {
   // empty domain.
   Vector3 derivative_at(double t) const;
   // The curve from the domain's start to its end: the start point, then the end point of every
-  // accepted piece. A tolerance that is not finite and above 0 counts as pi/24; above pi/2 as pi/2.
-  // Once the output holds `most_points` (a caller's share of its budget), no piece is split further:
-  // each piece still pending and each further span adds only its end point.
-  std::vector<Vector3> sample(double tolerance, std::size_t most_points = SIZE_MAX) const;
+  // accepted piece, a point equal to the one before it left out. A span of no length (an empty
+  // domain) and a span whose control points coincide are one point: they are not split. A
+  // tolerance that is not finite and above 0 counts as pi/24; above pi/2 as pi/2. Once the output
+  // holds `most_points` (a caller's share of its budget), no piece is split further: each piece
+  // still pending and each further span adds only its end point. Once `work` is overdrawn, the
+  // sampling stops where it is.
+  std::vector<Vector3> sample(double tolerance, std::size_t most_points = SIZE_MAX,
+                              WorkBudget* work = nullptr) const;
   // The curve cut into `pieces` pieces of equal parameter length per knot span (the spans sample
   // walks), from the domain's start to its end: the fewest points that sample gives, for pieces 4.
-  std::vector<Vector3> sample_spans(std::size_t pieces) const;
+  // Once `work` is overdrawn, it stops where it is.
+  std::vector<Vector3> sample_spans(std::size_t pieces, WorkBudget* work = nullptr) const;
   // The knot spans that sample_spans cuts.
   std::size_t span_count() const;
   // How far the curve may stray from the line through the points of sample_spans(pieces): a span
@@ -78,8 +90,16 @@ class NurbsCurve {
     std::array<Vector3, 9> derivative;
   };
   struct Sampling;
+  class SpanForms;
 
   NurbsCurve() = default;
+  // Control point i times its weight, with the weight.
+  HomogeneousPoint homogeneous(std::size_t i) const;
+  // point_at and derivative_at with the Bezier forms of the spans met so far.
+  Vector3 point_in(SpanForms& forms, double t) const;
+  Vector3 derivative_in(SpanForms& forms, double t) const;
+  // Whether the control points of the span whose parameters start at t all coincide.
+  bool collapsed_span(double t) const;
   void subdivide_span(Sampling& sampling, double u0, double u1, int depth,
                       const KnownDerivatives* parent) const;
 

@@ -92,6 +92,7 @@ void nearest_endpoint(const ChainEndpointIndex& index, uint64_t node, korvidan::
                       NearestEndpoint& best) {
   while (node != kNoEndpoint) {
     const EndpointNode& n = index.nodes[node];
+    ++best.visited;
     if (n.subtree_minimum == kNoEndpoint) return;
     if (best.reverse != 2) {
       const double lb = box_distance2(n.box, query);
@@ -108,7 +109,7 @@ void nearest_endpoint(const ChainEndpointIndex& index, uint64_t node, korvidan::
       if (best.reverse == 2 || d2 < best.squared_distance ||
           (d2 == best.squared_distance &&
            (n.owner < best.owner || (n.owner == best.owner && rank < best_rank)))) {
-        best = {d2, n.owner, reverse, side};
+        best = {d2, n.owner, reverse, side, best.visited};
       }
     }
     auto bound = [&](uint64_t child, double& lb, uint64_t& minimum) {

@@ -32,8 +32,9 @@ struct EndpointNode {
 struct NearestEndpoint {
   double squared_distance = 0.0;
   uint64_t owner = kNoEndpoint;
-  uint8_t reverse = 2;  // 1: attach the piece reversed; 2: no candidate yet
-  uint8_t side = 0;     // 0 the chain's end (its last point), 1 its start (its first point)
+  uint8_t reverse = 2;   // 1: attach the piece reversed; 2: no candidate yet
+  uint8_t side = 0;      // 0 the chain's end (its last point), 1 its start (its first point)
+  uint64_t visited = 0;  // the nodes that the searches into this record looked at
 };
 
 struct ChainEndpointIndex {

@@ -616,18 +616,27 @@ std::size_t sample_budget(const SceneBuilder& builder) {
 // unless that takes more than kMostSpanPieces: then sampled with the turn whose chord error on a
 // curve as large as the spline's points stays within it ((chord / 2) tan(turn / 2) with the chord at
 // most that size), never finer than pi/16.
-std::vector<Vector3> sample_spline(const SceneBuilder& builder, double stretch,
-                                   const nurbs::NurbsCurve& curve, const std::vector<Vector3>& points) {
-  if (!builder.coarse_tolerance) return curve.sample(kPiOver16, sample_budget(builder));
+std::vector<Vector3> cut_spline(const SceneBuilder& builder, double stretch, const nurbs::NurbsCurve& curve,
+                                const std::vector<Vector3>& points, nurbs::WorkBudget& work) {
+  if (!builder.coarse_tolerance) return curve.sample(kPiOver16, sample_budget(builder), &work);
   const double tolerance = *builder.coarse_tolerance;
   if (const uint64_t pieces = spline_span_pieces(tolerance, curve.span_chord_error(4) * stretch))
-    return curve.sample_spans(pieces);
+    return curve.sample_spans(pieces, &work);
   SceneBox box;
   for (const Vector3& p : points) box.widen(p.x, p.y);
   const double size = std::hypot(box.max_x - box.min_x, box.max_y - box.min_y) * stretch;
   const double turn = 2 * std::atan(2 * tolerance / size);
   return curve.sample(std::isfinite(turn) ? std::clamp(turn, kPiOver16, std::numbers::pi / 2) : kPiOver16,
-                      sample_budget(builder));
+                      sample_budget(builder), &work);
+}
+
+// The points of cut_spline, its work charged to the build's meter: none once the meter is spent.
+std::vector<Vector3> sample_spline(SceneBuilder& builder, double stretch, const nurbs::NurbsCurve& curve,
+                                   const std::vector<Vector3>& points) {
+  nurbs::WorkBudget work = builder.work_budget();
+  std::vector<Vector3> samples = cut_spline(builder, stretch, curve, points, work);
+  if (!builder.charge_work(work)) samples.clear();
+  return samples;
 }
 
 // A spline stored by its fit points alone is the curve of its degree (3 when that is not usable)

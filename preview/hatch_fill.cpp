@@ -14,8 +14,8 @@ using korvidan::Vector2;
 
 constexpr std::size_t kRingLimit = 1024;
 constexpr int64_t kMaxFamilyLines = 8192;
-constexpr uint64_t kMaxDashElements = 100000;
 constexpr double kTiny = 1e-10;
+constexpr double kDot = 1e-12;  // a dash element shorter than this is a dot, which draws nothing
 
 double dot2(Vector2 a, Vector2 b) {
   return a.x * b.x + a.y * b.y;
@@ -42,22 +42,43 @@ void solid_fill(SceneBuilder& b, const Affine2& p, const korvidan::Hatch& hatch,
   const std::size_t start = points.size();
   uint64_t stored = 0;
   const double nan = std::numeric_limits<double>::quiet_NaN();
+  std::vector<Vector2> ring;
   for (const HatchLoop& loop : loops) {
-    std::vector<Vector2> ring;
-    ring.reserve(loop.size());
-    for (const Vector2 q : loop) {
+    auto finite_at = [&](const Vector2 q) {
       const double x = p.map_x(q.x, q.y);
       const double y = p.map_y(q.x, q.y);
-      if (std::isfinite(x) && std::isfinite(y)) ring.push_back({x, y});
+      return std::isfinite(x) && std::isfinite(y);
+    };
+    // A ring of at most 1024 points goes into the fill points as it is mapped; a larger one is
+    // mapped aside and simplified first.
+    const auto usable = static_cast<std::size_t>(std::count_if(loop.begin(), loop.end(), finite_at));
+    if (!b.charge_work(loop.size())) break;
+    if (usable == 0) continue;
+    if (usable <= kRingLimit) {
+      if (!b.take_fill_points(usable + 1)) break;
+      for (const Vector2 q : loop) {
+        if (!finite_at(q)) continue;
+        const double x = p.map_x(q.x, q.y);
+        const double y = p.map_y(q.x, q.y);
+        points.push_back({x, y});
+        b.widen(x, y);
+      }
+      stored += usable;
+    } else {
+      ring.clear();
+      ring.reserve(usable);
+      for (const Vector2 q : loop) {
+        if (finite_at(q)) ring.push_back({p.map_x(q.x, q.y), p.map_y(q.x, q.y)});
+      }
+      nurbs::WorkBudget work = b.work_budget();
+      ring = simplify_ring(ring, &work);
+      if (!b.charge_work(work) || !b.take_fill_points(ring.size() + 1)) break;
+      for (const Vector2 q : ring) {
+        points.push_back({q.x, q.y});
+        b.widen(q.x, q.y);
+      }
+      stored += ring.size();
     }
-    if (ring.size() > kRingLimit) ring = simplify_ring(ring);
-    if (ring.empty()) continue;
-    if (!b.take_fill_points(ring.size() + 1)) break;
-    for (const Vector2 q : ring) {
-      points.push_back({q.x, q.y});
-      b.widen(q.x, q.y);
-    }
-    stored += ring.size();
     points.push_back({nan, nan});
   }
   if (stored >= 3) {
@@ -72,6 +93,81 @@ void pattern_piece(SceneBuilder& b, const Affine2& p, Vector2 from, Vector2 to) 
   push_segment(b, p, from.x, from.y, to.x, to.y, 0.0);
 }
 
+// The dash list of a pattern line, laid out once per line: where each element begins within a
+// period, and which elements can draw. A dash no longer than 1e-10 never gives a piece (a piece
+// must be longer than that), nor do gaps and dots; a walk along a line visits the drawable dashes
+// alone and steps over everything between them by these sums, so that its cost follows the pieces
+// it draws, not the elements of the list or the periods of a span.
+struct DashPeriod {
+  std::vector<double> starts;         // starts[i]: |e_0| + ... + |e_(i-1)|; starts[m]: the period
+  std::vector<std::size_t> drawable;  // the drawable dashes, in list order
+  double total() const { return starts.back(); }
+
+  explicit DashPeriod(const std::vector<double>& dashes) {
+    starts.reserve(dashes.size() + 1);
+    starts.push_back(0.0);
+    for (std::size_t i = 0; i < dashes.size(); ++i) {
+      starts.push_back(starts.back() + std::fabs(dashes[i]));
+      if (dashes[i] > kTiny) drawable.push_back(i);
+    }
+  }
+};
+
+// The walk of the dashes along one span (s0, s1) of a dashed line whose origin is at position 0.
+// The dash pattern is anchored at the origin, so every span of a line shares its phase: the element
+// under s0 is the first whose end lies more than 1e-12 beyond the phase fmod(s0, period) (element
+// 0 with phase 0 when there is none). That element is drawn from s0, the drawable dashes after it
+// where they begin, each cut at s1; the walk ends once an element would reach within 1e-10 of s1.
+// `piece` stores a piece and says whether more may follow. Returns the dashes visited.
+template <class StorePiece>
+uint64_t walk_dashes(const std::vector<double>& dashes, const DashPeriod& period, double s0, double s1,
+                     StorePiece piece) {
+  const double total = period.total();
+  double phase = std::fmod(s0, total);
+  if (phase < 0) phase += total;
+  const std::vector<double>& starts = period.starts;
+  // The elements that the phase passes: a prefix, since their ends only grow.
+  const auto passed =
+      std::partition_point(starts.begin() + 1, starts.end(), [&](double end) { return phase >= end - kDot; });
+  std::size_t current = static_cast<std::size_t>(passed - (starts.begin() + 1));
+  double into = current < dashes.size() ? phase - starts[current] : 0.0;  // how far into the element
+  if (current == dashes.size()) current = 0;
+  if (!(s1 - kTiny > s0)) return 0;
+  // The element under s0, drawn from there.
+  const double length = dashes[current];
+  if (std::fabs(length) >= kDot) {
+    const double e = std::min(s0 + std::fabs(length) - into, s1);
+    if (length > 0 && e - s0 > kTiny && !piece(s0, e)) return 1;
+    if (!(e < s1 - kTiny)) return 1;
+  }
+  // Then the drawable dashes after it, period after period. A drawable dash gives a piece unless its
+  // length vanishes against the size of its position; a whole period in which every dash vanishes
+  // ends the walk, since every later period lies farther out (and may not even move on).
+  double period_start = s0 - into - starts[current];
+  const std::vector<std::size_t>& drawable = period.drawable;
+  std::size_t next = static_cast<std::size_t>(std::upper_bound(drawable.begin(), drawable.end(), current) -
+                                              drawable.begin());
+  bool drew = true;  // in the period under way; the first, partly walked already, counts as drawn
+  uint64_t visited = 1;
+  for (;; ++visited) {
+    if (next == drawable.size()) {
+      if (!drew) return visited;
+      drew = false;
+      next = 0;
+      period_start += total;
+    }
+    const std::size_t d = drawable[next++];
+    const double start = period_start + starts[d];
+    if (!(start < s1 - kTiny)) return visited;  // the elements before it reach the span's end
+    const double e = std::min(start + dashes[d], s1);
+    if (e - start > kTiny) {
+      drew = true;
+      if (!piece(start, e)) return visited;
+    }
+    if (!(e < s1 - kTiny)) return visited;
+  }
+}
+
 void pattern_lines(SceneBuilder& b, const Affine2& p, const korvidan::Hatch& hatch,
                    const std::vector<HatchLoop>& loops) {
   if (loops.empty() || hatch.pattern_lines.empty()) return;
@@ -79,7 +175,9 @@ void pattern_lines(SceneBuilder& b, const Affine2& p, const korvidan::Hatch& hat
   double lo_y = lo_x;
   double hi_x = -lo_x;
   double hi_y = -lo_x;
+  uint64_t loop_points = 0;
   for (const HatchLoop& loop : loops) {
+    loop_points += loop.size();
     for (const Vector2 q : loop) {
       lo_x = std::fmin(lo_x, q.x);
       lo_y = std::fmin(lo_y, q.y);
@@ -87,6 +185,7 @@ void pattern_lines(SceneBuilder& b, const Affine2& p, const korvidan::Hatch& hat
       hi_y = std::fmax(hi_y, q.y);
     }
   }
+  if (!b.charge_work(loop_points)) return;
   if (!std::isfinite(lo_x) || !std::isfinite(lo_y) || !std::isfinite(hi_x) || !std::isfinite(hi_y)) return;
   const Vector2 corners[4] = {{lo_x, lo_y}, {hi_x, lo_y}, {lo_x, hi_y}, {hi_x, hi_y}};
 
@@ -95,6 +194,12 @@ void pattern_lines(SceneBuilder& b, const Affine2& p, const korvidan::Hatch& hat
   std::vector<SweepEdge> edges;
   std::vector<std::size_t> active;
   for (const korvidan::HatchPatternLine& line : hatch.pattern_lines) {
+    if (!b.charge_work(1 + line.dash_lengths.size())) return;
+    const DashPeriod period(line.dash_lengths);
+    // A dashed line none of whose elements can draw draws nothing, whatever it crosses (a pattern
+    // element that is not a number makes every position of the walk one).
+    const bool dashed = !line.dash_lengths.empty();
+    if (dashed && (period.drawable.empty() || std::isnan(period.total()))) continue;
     const Vector2 d{std::cos(line.angle), std::sin(line.angle)};
     const Vector2 n{-std::sin(line.angle), std::cos(line.angle)};
     const double spacing = dot2(n, line.offset);
@@ -118,11 +223,6 @@ void pattern_lines(SceneBuilder& b, const Affine2& p, const korvidan::Hatch& hat
     // visited without the product that would.
     const uint64_t step = std::max<uint64_t>(1, count / kMaxFamilyLines + (count % kMaxFamilyLines != 0));
     const uint64_t lines = (count - 1) / step + 1;
-    const double total = [&] {
-      double sum = 0.0;
-      for (const double e : line.dash_lengths) sum += std::fabs(e);
-      return sum;
-    }();
     // The edges that a line can cross are found by a sweep over the lines, which come in the order
     // of their offset along n: an edge joins once its lower end is near the line and leaves once its
     // upper end is well behind. The crossing test itself is the exact one; the margin only keeps
@@ -137,6 +237,7 @@ void pattern_lines(SceneBuilder& b, const Affine2& p, const korvidan::Hatch& hat
         edges.push_back({std::min(ha, hq), std::max(ha, hq), ha, hq, loop[i], loop[i + 1]});
       }
     }
+    if (!b.charge_work(loop_points + edges.size())) return;
     std::sort(edges.begin(), edges.end(), [rising](const SweepEdge& a, const SweepEdge& b) {
       return rising ? a.lo < b.lo : a.hi > b.hi;
     });
@@ -148,6 +249,7 @@ void pattern_lines(SceneBuilder& b, const Affine2& p, const korvidan::Hatch& hat
       const double cn = dot2(n, origin);
       const double cd = dot2(d, origin);
       const double margin = 1e-6 + 1e-9 * std::fabs(cn);
+      const std::size_t joined = next_edge;
       if (rising) {
         while (next_edge < edges.size() && edges[next_edge].lo <= cn + margin) active.push_back(next_edge++);
         std::erase_if(active, [&](std::size_t e) { return edges[e].hi < cn - margin; });
@@ -168,6 +270,8 @@ void pattern_lines(SceneBuilder& b, const Affine2& p, const korvidan::Hatch& hat
         const double position = dot2(d, x) - cd;
         if (!std::isnan(position)) positions.push_back(position);  // only orderable positions
       }
+      // The line, the edges that joined and those it tested (each left or stayed), its crossings.
+      if (!b.charge_work(1 + (next_edge - joined) + 2 * active.size() + positions.size())) return;
       std::sort(positions.begin(), positions.end());
       std::size_t kept = 0;
       for (const double v : positions) {
@@ -176,67 +280,32 @@ void pattern_lines(SceneBuilder& b, const Affine2& p, const korvidan::Hatch& hat
       }
       if (kept % 2 == 1) --kept;
 
-      for (std::size_t i = 0; i + 1 < kept; i += 2) {
+      auto piece = [&](double from, double to) {
+        ++emitted;
+        pattern_piece(b, p, origin + d * from, origin + d * to);
+        return emitted < kMaxPatternPieces;
+      };
+      uint64_t walked = 0;  // the spans and their dashes
+      for (std::size_t i = 0; i + 1 < kept && emitted < kMaxPatternPieces; i += 2) {
         const double s0 = positions[i];
         const double s1 = positions[i + 1];
+        ++walked;
         if (s1 - s0 < kTiny) continue;
-        auto piece = [&](double from, double to) {
-          if (emitted >= kMaxPatternPieces) return;
-          ++emitted;
-          pattern_piece(b, p, origin + d * from, origin + d * to);
-        };
-        if (line.dash_lengths.empty()) {
+        if (dashed) {
+          walked += walk_dashes(line.dash_lengths, period, s0, s1, piece);
+        } else {
           piece(s0, s1);
-          if (emitted >= kMaxPatternPieces) return;
-          continue;
         }
-        if (total < kTiny) continue;
-        // The dash pattern is anchored at the line's origin: every span of a line shares its phase.
-        const std::vector<double>& dashes = line.dash_lengths;
-        std::size_t current = 0;
-        double phase = std::fmod(s0, total);
-        if (phase < 0) phase += total;
-        std::size_t used = 0;
-        while (used < dashes.size() && phase >= std::fabs(dashes[current]) - 1e-12) {
-          phase -= std::fabs(dashes[current]);
-          current = (current + 1) % dashes.size();
-          ++used;
-        }
-        if (used == dashes.size()) {
-          current = 0;
-          phase = 0;
-        }
-        if (!(s1 - kTiny > s0)) continue;
-        double s = s0;
-        uint64_t visits = 0;
-        for (;;) {
-          if (std::fabs(dashes[current]) < 1e-12) {
-            // Dots draw nothing: move on to the next element of non-zero length.
-            while (std::fabs(dashes[current]) < 1e-12 && visits < kMaxDashElements) {
-              current = (current + 1) % dashes.size();
-              ++visits;
-            }
-            phase = 0;
-            if (visits >= kMaxDashElements) break;
-          }
-          ++visits;
-          const double length = dashes[current];
-          const double e = std::min(s + std::fabs(length) - phase, s1);
-          if (length > 0 && e - s > kTiny) piece(s, e);
-          current = (current + 1) % dashes.size();
-          phase = 0;
-          s = e;
-          if (!(e < s1 - kTiny) || emitted >= kMaxPatternPieces || visits >= kMaxDashElements) break;
-        }
-        if (emitted >= kMaxPatternPieces) return;
       }
+      // A scene cut short takes no more pieces: the lines left would be walked for nothing.
+      if (!b.charge_work(walked) || emitted >= kMaxPatternPieces || b.primitives_exhausted) return;
     }
   }
 }
 
 }  // namespace
 
-std::vector<Vector2> simplify_ring(const std::vector<Vector2>& ring) {
+std::vector<Vector2> simplify_ring(const std::vector<Vector2>& ring, nurbs::WorkBudget* budget) {
   if (ring.size() <= kRingLimit) return ring;
   double lo_x = std::numeric_limits<double>::infinity();
   double lo_y = lo_x;
@@ -270,6 +339,7 @@ std::vector<Vector2> simplify_ring(const std::vector<Vector2>& ring) {
         const double len2 = vx * vx + vy * vy;
         std::size_t farthest = i + 1;
         double far_d2 = -1.0;
+        if (budget != nullptr && !budget->take(j - i)) return {ring.front(), ring.back()};
         for (std::size_t k = i + 1; k < j; ++k) {
           double px = ring[k].x - a.x;
           double py = ring[k].y - a.y;
@@ -302,17 +372,23 @@ std::vector<Vector2> simplify_ring(const std::vector<Vector2>& ring) {
 void hatch_fill(SceneBuilder& builder, const Placement& p, const korvidan::Hatch& hatch) {
   // The map from the hatch's plane to the scene, made once per hatch.
   const Affine2 placement = p.plane(hatch.normal, hatch.elevation);
-  // The points the boundary is cut into come out of the build's budget, like the primitives.
+  // The points the boundary is cut into come out of the build's budget, like the primitives, and
+  // the work of cutting and joining them out of its work meter.
   const uint64_t allowed = builder.limits.primitives - builder.primitives;
   uint64_t allowance = allowed;
-  const std::vector<HatchLoop> loops = hatch_boundary_loops(hatch.boundary_paths, &allowance);
+  nurbs::WorkBudget work = builder.work_budget();
+  const std::vector<HatchLoop> loops = hatch_boundary_loops(hatch.boundary_paths, &allowance, &work);
   builder.primitives += allowed - allowance;
   if (allowance == 0 && allowed - allowance > 0) builder.primitives_exhausted = true;
+  if (!builder.charge_work(work)) return;
+  const std::size_t segments = builder.scene.segments.size();
+  const std::size_t fills = builder.scene.fills.size();
   if (hatch.solid_fill) {
     solid_fill(builder, placement, hatch, loops);
   } else {
     pattern_lines(builder, placement, hatch, loops);
   }
+  builder.hatch_output += (builder.scene.segments.size() - segments) + (builder.scene.fills.size() - fills);
 }
 
 }  // namespace orvane::preview

@@ -3,11 +3,15 @@
 // A HATCH as preview primitives: a solid hatch becomes one fill whose rings are its boundary loops
 // (rings of 1025 points or more simplified first); a pattern hatch becomes its pattern lines,
 // clipped to the loops by the even-odd rule and broken into dashes, at most 8192 lines per pattern
-// line and 32768 pieces per hatch. No outline is drawn.
+// line and 32768 pieces per hatch. No outline is drawn. A dashed pattern line none of whose dashes
+// can draw is passed over; the dashes of a line are walked by their drawable dashes alone, so that
+// the walk costs what it draws. The boundary, the lines, their crossings and their dashes are
+// charged to the build's work meter; once it is spent the hatch stops where it is.
 
 #include <vector>
 
 #include "korvidan/geometry/vector.h"
+#include "nurbs/work_budget.h"
 #include "preview/primitives.h"
 #include "preview/scene_builder.h"
 
@@ -25,7 +29,9 @@ void hatch_fill(SceneBuilder& builder, const Placement& p, const korvidan::Hatch
 
 // A ring of 1025 points or more reduced by repeated Ramer-Douglas-Peucker passes until it has fewer
 // than 1025 points or the tolerance reaches a ten-thousandth of its diagonal; smaller rings as they
-// are.
-std::vector<korvidan::Vector2> simplify_ring(const std::vector<korvidan::Vector2>& ring);
+// are. Every point measured is taken from `work` when given; once it is overdrawn the ring is
+// reduced to its first and last points.
+std::vector<korvidan::Vector2> simplify_ring(const std::vector<korvidan::Vector2>& ring,
+                                             nurbs::WorkBudget* work = nullptr);
 
 }  // namespace orvane::preview

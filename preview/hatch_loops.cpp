@@ -3,7 +3,6 @@
 #include <algorithm>
 #include <cfloat>
 #include <cmath>
-#include <deque>
 #include <optional>
 #include <utility>
 
@@ -84,7 +83,7 @@ Piece elliptic_arc(const korvidan::HatchEllipticArcEdge& e) {
   return points;
 }
 
-Piece spline(const korvidan::HatchSplineEdge& e, uint64_t most_points) {
+Piece spline(const korvidan::HatchSplineEdge& e, uint64_t most_points, nurbs::WorkBudget* work) {
   const std::size_t n = e.control_points.size();
   if (n >= 2 && e.degree >= 1 && e.degree < n) {
     std::vector<korvidan::Vector3> points;
@@ -101,9 +100,11 @@ Piece spline(const korvidan::HatchSplineEdge& e, uint64_t most_points) {
     const std::optional<nurbs::NurbsCurve> curve =
         nurbs::NurbsCurve::create(e.degree, std::move(points), e.knots, std::move(weights));
     if (!curve) return {};
-    Piece piece;
     const auto most = static_cast<std::size_t>(std::min<uint64_t>(most_points, SIZE_MAX));
-    for (const korvidan::Vector3& p : curve->sample(kPiOver32, most)) piece.push_back({p.x, p.y});
+    const std::vector<korvidan::Vector3> samples = curve->sample(kPiOver32, most, work);
+    Piece piece;
+    piece.reserve(samples.size());
+    for (const korvidan::Vector3& p : samples) piece.push_back({p.x, p.y});
     return piece;
   }
   return e.fit_points;
@@ -185,22 +186,65 @@ Candidate plain_search(const std::vector<Piece>& pieces, const std::vector<uint6
   return best;
 }
 
-Candidate indexed_search(const ChainEndpointIndex& index, Vector2 first, Vector2 last, bool limited) {
+// The search through the index; the nodes it looked at are added to `visited`.
+Candidate indexed_search(const ChainEndpointIndex& index, Vector2 first, Vector2 last, bool limited,
+                         uint64_t& visited) {
   NearestEndpoint best;
   nearest_endpoint(index, index.root, last, 0, best);
   nearest_endpoint(index, index.root, first, 1, best);
+  visited += best.visited;
   if (best.reverse == 2 || (!limited && !(best.squared_distance < DBL_MAX))) return {};
   return {best.squared_distance, static_cast<std::size_t>(best.owner), best.side == 1, best.reverse == 1,
           true};
 }
 
+// A piece as a chain holds it: which piece, in which direction, and whether its point at the joint
+// is left out because it lies on the chain's end (at the chain's end: the piece's first point as
+// attached; at its start: its last).
+struct Link {
+  uint64_t piece = 0;
+  bool reversed = false;
+  bool skip_joint = false;
+};
+
+// A chain names its pieces rather than copying their points, so that a path's points are held by its
+// pieces until its loops are made, once, from them.
+struct Chain {
+  std::vector<Link> front;  // attached at the start, in the order attached: the last comes first
+  Link first;               // the piece the chain began with
+  std::vector<Link> back;   // attached at the end, in order
+  Vector2 first_point;
+  Vector2 last_point;
+  uint64_t points = 0;
+};
+
+// The points of a piece as a link attaches them, in order: reversed when it says so, without the
+// joint point it leaves out (the last when attached at the start, the first at the end).
+template <class Out>
+void link_points(const Piece& piece, const Link& link, bool at_start, Out out) {
+  std::size_t from = 0;
+  std::size_t to = piece.size();
+  if (link.skip_joint) {
+    if (at_start) {
+      --to;
+    } else {
+      ++from;
+    }
+  }
+  for (std::size_t i = from; i < to; ++i) out(piece[link.reversed ? piece.size() - 1 - i : i]);
+}
+
 // Joins the pieces into chains. Limited: chains end where the nearest end lies farther than the
-// join limit. Unlimited: every piece joins the one chain.
-std::vector<std::deque<Vector2>> join_pieces(const std::vector<Piece>& pieces, bool limited) {
+// join limit. Unlimited: every piece joins the one chain. Every search and join is taken from the
+// work budget; once it is overdrawn the joining stops where it is.
+std::vector<Chain> join_pieces(const std::vector<Piece>& pieces, bool limited, nurbs::WorkBudget& work) {
   std::vector<uint64_t> live(pieces.size());
   for (std::size_t i = 0; i < live.size(); ++i) live[i] = i;
   std::optional<ChainEndpointIndex> index;
-  if (pieces.size() >= kIndexedPieces) index = build_endpoint_index(pieces, pieces.size());
+  if (pieces.size() >= kIndexedPieces) {
+    index = build_endpoint_index(pieces, pieces.size());
+    if (!work.take(2 * pieces.size())) return {};
+  }
 
   auto take = [&](std::size_t position) {
     const uint64_t piece = live[position];
@@ -213,26 +257,41 @@ std::vector<std::deque<Vector2>> join_pieces(const std::vector<Piece>& pieces, b
     return piece;
   };
 
-  std::vector<std::deque<Vector2>> chains;
+  std::vector<Chain> chains;
   while (!live.empty()) {
-    const Piece& start = pieces[take(0)];
-    std::deque<Vector2> chain(start.begin(), start.end());
+    Chain chain;
+    chain.first.piece = take(0);
+    const Piece& start = pieces[chain.first.piece];
+    chain.first_point = start.front();
+    chain.last_point = start.back();
+    chain.points = start.size();
     while (!live.empty()) {
-      const Vector2 first = chain.front();
-      const Vector2 last = chain.back();
-      Candidate c = index ? indexed_search(*index, first, last, limited)
-                          : plain_search(pieces, live, first, last, limited);
+      uint64_t searched = live.size();
+      Candidate c;
+      if (index) {
+        searched = 0;
+        c = indexed_search(*index, chain.first_point, chain.last_point, limited, searched);
+      } else {
+        c = plain_search(pieces, live, chain.first_point, chain.last_point, limited);
+      }
+      if (!work.take(searched)) return chains;
       if (limited && (!c.found || c.squared_distance > kJoinLimit)) break;
       if (!c.found)
         c = Candidate{0.0, 0, false, false, true};  // the single-loop pass takes position 0 as it is
-      Piece piece = pieces[take(c.position)];
-      if (c.reversed) std::reverse(piece.begin(), piece.end());
+      const Link link{take(c.position), c.reversed, false};
+      const Piece& piece = pieces[link.piece];
+      const Vector2 head = c.reversed ? piece.back() : piece.front();  // its first point as attached
+      const Vector2 tail = c.reversed ? piece.front() : piece.back();
       if (c.at_start) {
-        if (distance2(piece.back(), first) < kSamePoint) piece.pop_back();
-        chain.insert(chain.begin(), piece.begin(), piece.end());
+        Link& added = chain.front.emplace_back(link);
+        added.skip_joint = distance2(tail, chain.first_point) < kSamePoint;
+        if (piece.size() > (added.skip_joint ? 1u : 0u)) chain.first_point = head;
+        chain.points += piece.size() - (added.skip_joint ? 1 : 0);
       } else {
-        const auto from = piece.begin() + (distance2(piece.front(), last) < kSamePoint ? 1 : 0);
-        chain.insert(chain.end(), from, piece.end());
+        Link& added = chain.back.emplace_back(link);
+        added.skip_joint = distance2(head, chain.last_point) < kSamePoint;
+        if (piece.size() > (added.skip_joint ? 1u : 0u)) chain.last_point = tail;
+        chain.points += piece.size() - (added.skip_joint ? 1 : 0);
       }
     }
     chains.push_back(std::move(chain));
@@ -241,9 +300,16 @@ std::vector<std::deque<Vector2>> join_pieces(const std::vector<Piece>& pieces, b
   return chains;
 }
 
-void close_and_append(std::deque<Vector2>&& chain, std::vector<HatchLoop>& out) {
-  if (chain.size() < 3) return;
-  HatchLoop loop(chain.begin(), chain.end());
+// The loop of a chain, closed, appended to `out`; a chain of fewer than three points gives none.
+void close_and_append(const std::vector<Piece>& pieces, const Chain& chain, std::vector<HatchLoop>& out) {
+  if (chain.points < 3) return;
+  HatchLoop loop;
+  loop.reserve(chain.points + 1);
+  auto append = [&](Vector2 p) { loop.push_back(p); };
+  for (auto link = chain.front.rbegin(); link != chain.front.rend(); ++link)
+    link_points(pieces[link->piece], *link, true, append);
+  link_points(pieces[chain.first.piece], chain.first, false, append);
+  for (const Link& link : chain.back) link_points(pieces[link.piece], link, false, append);
   const Vector2 a = loop.front();
   const Vector2 b = loop.back();
   if (std::hypot(a.x - b.x, a.y - b.y) > kClosedWithin) loop.push_back(a);
@@ -252,27 +318,34 @@ void close_and_append(std::deque<Vector2>&& chain, std::vector<HatchLoop>& out) 
 
 }  // namespace
 
-std::vector<Vector2> tessellate_hatch_edge(const korvidan::HatchEdge& edge, uint64_t most_points) {
+std::vector<Vector2> tessellate_hatch_edge(const korvidan::HatchEdge& edge, uint64_t most_points,
+                                           nurbs::WorkBudget* work) {
   if (const auto* line = std::get_if<korvidan::HatchLineEdge>(&edge)) return {line->start, line->end};
   if (const auto* arc = std::get_if<korvidan::HatchCircularArcEdge>(&edge)) return circular_arc(*arc);
   if (const auto* ellipse = std::get_if<korvidan::HatchEllipticArcEdge>(&edge)) return elliptic_arc(*ellipse);
-  if (const auto* curve = std::get_if<korvidan::HatchSplineEdge>(&edge)) return spline(*curve, most_points);
+  if (const auto* curve = std::get_if<korvidan::HatchSplineEdge>(&edge))
+    return spline(*curve, most_points, work);
   return polyline(std::get<korvidan::HatchPolylineEdge>(edge));
 }
 
 std::vector<HatchLoop> hatch_boundary_loops(std::span<const korvidan::HatchBoundaryPath> paths,
-                                            uint64_t* point_allowance) {
+                                            uint64_t* point_allowance, nurbs::WorkBudget* work) {
+  nurbs::WorkBudget unlimited;
+  nurbs::WorkBudget& budget = work != nullptr ? *work : unlimited;
   std::vector<HatchLoop> loops;
   for (const korvidan::HatchBoundaryPath& path : paths) {
     if ((path.flags & (8u | 32u)) != 0) continue;
     std::vector<Piece> pieces;
     for (const korvidan::HatchEdge& edge : path.edges) {
       if (point_allowance != nullptr && *point_allowance == 0) break;
-      Piece piece = tessellate_hatch_edge(edge, point_allowance != nullptr ? *point_allowance : UINT64_MAX);
+      Piece piece =
+          tessellate_hatch_edge(edge, point_allowance != nullptr ? *point_allowance : UINT64_MAX, &budget);
       if (point_allowance != nullptr) {
         if (piece.size() > *point_allowance) piece.resize(static_cast<std::size_t>(*point_allowance));
         *point_allowance -= piece.size();
       }
+      // The edge's points, and the edge itself when it gives none.
+      if (!budget.take(piece.size() + 1)) return loops;
       // A piece whose first or last point is not finite joins nothing: no distance to it compares,
       // and the fill and the pattern lines drop such points anyway. Kept, it would make every join
       // of its path give up the endpoint index for the quadratic scan.
@@ -280,9 +353,13 @@ std::vector<HatchLoop> hatch_boundary_loops(std::span<const korvidan::HatchBound
         pieces.push_back(std::move(piece));
     }
     if (pieces.empty()) continue;
-    std::vector<std::deque<Vector2>> chains = join_pieces(pieces, true);
-    if (chains.size() < 3) chains = join_pieces(pieces, false);
-    for (std::deque<Vector2>& chain : chains) close_and_append(std::move(chain), loops);
+    std::vector<Chain> chains = join_pieces(pieces, true, budget);
+    if (!budget.spent() && chains.size() < 3) chains = join_pieces(pieces, false, budget);
+    if (budget.spent()) return loops;
+    for (const Chain& chain : chains) {
+      if (!budget.take(chain.points)) return loops;
+      close_and_append(pieces, chain, loops);
+    }
   }
   return loops;
 }

@@ -53,6 +53,14 @@ void report_cut(const BuiltScene& built) {
   std::fputs(line.c_str(), stderr);
 }
 
+// The size of the file just read, for the work meter's allowance; 0 when it cannot be had (the
+// allowance then holds the budget's share alone).
+uint64_t drawing_file_size(const std::filesystem::path& path) {
+  std::error_code error;
+  const uintmax_t size = std::filesystem::file_size(path, error);
+  return error ? 0 : static_cast<uint64_t>(size);
+}
+
 bool draws_something(const CadTqDocument& s) {
   return !s.segments.empty() || !s.texts.empty() || !s.fills.empty() || !s.images.placements.empty() ||
          (s.raster_width != 0 && s.raster_height != 0 && !s.raster_pixels.empty());
@@ -100,14 +108,16 @@ std::string objects_lost_failure(std::string_view warning) {
 }
 
 TextResult<CadTqDocument> drawing_scene(korvidan::Document document,
-                                        const std::optional<std::string>& objects_lost,
+                                        const std::optional<std::string>& objects_lost, uint64_t input_bytes,
                                         std::chrono::steady_clock::time_point started,
                                         PreviewProgressFn progress) {
   const std::chrono::steady_clock::time_point read_end = std::chrono::steady_clock::now();
   report(progress, 4, kNoAmount);
   const std::chrono::steady_clock::time_point retained = std::chrono::steady_clock::now();
   document.apply_block_base_points();
-  BuiltScene built = build_scene_with_clip_rules(document);
+  BuildLimits limits;
+  limits.work = work_allowance(input_bytes, limits.budget);
+  BuiltScene built = build_scene_with_clip_rules(document, limits);
   const std::chrono::steady_clock::time_point built_end = std::chrono::steady_clock::now();
   // A drawing that lost its objects may still draw what its header and tables give; one that draws
   // nothing is refused, where an empty window would pass the damage off as a drawing.
@@ -175,12 +185,13 @@ TextResult<CadTqDocument> load_input(const std::filesystem::path& path, PreviewP
     case InputKind::Dwg: {
       TextResult<DwgDrawing> drawing = read_dwg_drawing(path, progress);
       if (!drawing) return std::unexpected(std::move(drawing.error()));
-      return drawing_scene(std::move(drawing->document), drawing->objects_lost, started, progress);
+      return drawing_scene(std::move(drawing->document), drawing->objects_lost, drawing_file_size(path),
+                           started, progress);
     }
     case InputKind::Dxf: {
       TextResult<korvidan::Document> document = read_dxf_document(path);
       if (!document) return std::unexpected(std::move(document.error()));
-      return drawing_scene(std::move(*document), std::nullopt, started, progress);
+      return drawing_scene(std::move(*document), std::nullopt, drawing_file_size(path), started, progress);
     }
   }
   return std::unexpected("Unsupported file format: ." + ext);

@@ -94,14 +94,16 @@ struct DwgDrawing {
 // not be read: " followed by the reader's warning.
 std::string objects_lost_failure(std::string_view warning);
 
-// The scene of a drawing read into its document (`started`: when the read began): progress
-// (4, 4294967295), blocks moved to their base points, the scene built by the clip rules, then
-// (5, 1000). A read that lost the drawing's objects (`objects_lost`, the reader's warning) fails
-// with objects_lost_failure when its scene draws nothing (no segment, text, fill, picture or
-// raster); a drawing that is merely empty gives its empty scene. The stages "read",
-// "retain_model" and "build_preview" are logged for a scene that is kept, never for a failure.
+// The scene of a drawing read into its document (`started`: when the read began) from a file of
+// `input_bytes` bytes: progress (4, 4294967295), blocks moved to their base points, the scene built
+// by the clip rules with the work meter's allowance of that size (work_allowance), then (5, 1000).
+// A read that lost the drawing's objects (`objects_lost`, the reader's warning) fails with
+// objects_lost_failure when its scene draws nothing (no segment, text, fill, picture or raster); a
+// drawing that is merely empty gives its empty scene. The stages "read", "retain_model" and
+// "build_preview" are logged for a scene that is kept, never for a failure.
 [[nodiscard]] TextResult<CadTqDocument> drawing_scene(korvidan::Document document,
                                                       const std::optional<std::string>& objects_lost,
+                                                      uint64_t input_bytes,
                                                       std::chrono::steady_clock::time_point started,
                                                       PreviewProgressFn progress);
 

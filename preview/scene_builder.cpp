@@ -72,18 +72,20 @@ constexpr std::array<PaletteEntry, 256> make_palette() {
 }
 
 // Hands each entity of the list to the emission; reports whether one of them gives the model space
-// content: a kind other than HATCH, BLOCK and ENDBLK, or a hatch that added segments or fills.
+// content: a kind other than HATCH, BLOCK and ENDBLK, or a hatch that added segments or fills (kept
+// or taken back by the clip test: a hatch outside the clip window is still the model space's, and
+// the clip rules build again without the window when the clipped scene is empty).
 bool emit_handles(SceneBuilder& builder, const std::vector<korvidan::Handle>& handles) {
   bool content = false;
   for (const korvidan::Handle h : handles) {
+    if (!builder.charge_work(1)) break;
     const korvidan::Entity* e = builder.document->entity(h);
     if (e == nullptr) continue;
     const korvidan::EntityKind kind = e->kind();
-    const std::size_t segments = builder.scene.segments.size();
-    const std::size_t fills = builder.scene.fills.size();
+    const uint64_t hatch_output = builder.hatch_output;
     emit_entity(builder, *e, Affine2{}, 0);
     if (kind == korvidan::EntityKind::Hatch) {
-      content = content || builder.scene.segments.size() > segments || builder.scene.fills.size() > fills;
+      content = content || builder.hatch_output > hatch_output;
     } else if (kind != korvidan::EntityKind::Block && kind != korvidan::EntityKind::BlockEnd) {
       content = true;
     }
@@ -433,6 +435,11 @@ uint32_t layer_flags(const korvidan::Layer& layer) {
   return (layer.off ? kLayerOff : 0) | (layer.frozen ? kLayerFrozen : 0) | (layer.locked ? kLayerLocked : 0);
 }
 
+uint64_t work_allowance(uint64_t input_bytes, const SceneBudget& budget) {
+  return korvidan::saturating_add(korvidan::saturating_mul(input_bytes, kWorkPerInputByte),
+                                  korvidan::saturating_mul(budget.segments, kWorkPerBudgetSegment));
+}
+
 uint32_t intern_layer(SceneBuilder& builder, std::string_view name, uint32_t color, uint32_t flags) {
   const auto found = builder.layer_index_by_name.find(name);
   if (found != builder.layer_index_by_name.end()) return found->second;
@@ -505,6 +512,7 @@ BuiltScene build_once(const korvidan::Document& document, std::optional<ClipWind
   builder.document = &document;
   builder.clip_window = clip_window;
   builder.limits = limits;
+  builder.work_allowance = limits.work;
   builder.coarse_tolerance = coarse_tolerance;
   builder.fit_point_curves = &fit_point_curves;
   storage.clear();

@@ -39,6 +39,7 @@
 #include <vector>
 
 #include "korvidan/entities/entity_common.h"
+#include "nurbs/work_budget.h"
 #include "preview/scene.h"
 
 namespace korvidan {
@@ -139,7 +140,27 @@ struct BuildLimits {
   uint64_t primitives = kDefaultPrimitiveBudget;  // segments, texts and fill points together
   uint64_t pool_units = uint64_t{1} << 32;        // UTF-16 units of the text pool and of the layer-name pool
   SceneBudget budget = kDefaultSceneBudget;
+  // The work meter's allowance (SceneBuilder::charge_work): work_allowance() of the drawing's size
+  // for a drawing read from a file; without one the build is not metered.
+  uint64_t work = UINT64_MAX;
 };
+
+// The work meter's allowance for the scene of a drawing of `input_bytes` bytes within `budget`: so
+// many steps per byte of the file, for the work that follows what the drawing holds, and per
+// segment of the budget, for the work that follows what the scene may draw (block references make
+// a small file draw a large scene). A step is one pass of a loop that the drawing drives: a dash, a
+// pattern line's edge tested, a point of a boundary, a search step of the joining, a degree's share
+// of a spline point (a point of degree p takes p + 1), a block copy, a glyph run; a few nanoseconds
+// each. No drawing of the test corpus takes more than 0.13 steps per byte of its file (the large
+// one 0.11: 4.15 million steps for 37 MB; bench/scene_work_bench.cpp shows them all), while a file
+// of nothing but degree-31 splines takes about a hundred (800 steps a segment, some 4,000 a span of
+// 30 to 50 bytes): 4096 per byte leaves room for such drawings. A scene whose every segment comes
+// from sampling a cubic spline once more for each copy of its block takes some 75 steps a segment:
+// 256 per segment of the budget holds it. Only a drawing whose loops cost far more than its size
+// and its scene meets the allowance.
+inline constexpr uint64_t kWorkPerInputByte = 4096;
+inline constexpr uint64_t kWorkPerBudgetSegment = 256;
+uint64_t work_allowance(uint64_t input_bytes, const SceneBudget& budget);
 
 struct BuiltScene {
   CadTqDocument scene;
@@ -263,6 +284,14 @@ struct SceneBuilder {
     work_used += n;
     return true;
   }
+  // What is left of the allowance, as a share for a computation that cannot see the builder; and
+  // the charge of what such a share took (false, and the build stopped, when it was overdrawn).
+  nurbs::WorkBudget work_budget() const { return {work_allowance - work_used, 0}; }
+  bool charge_work(const nurbs::WorkBudget& share) { return charge_work(share.taken); }
+
+  // Segments and fills that hatches appended, whether or not the clip test took them back: a hatch
+  // of the model space that drew something gives it content, wherever it lies.
+  uint64_t hatch_output = 0;
 
   // Takes room for one segment; false (and the budget marked used up) when there is none.
   bool take_segment() {

@@ -19,6 +19,13 @@ std::vector<Vector3> line_points(std::size_t n) {
   return points;
 }
 
+// n points along the x axis, one apart.
+std::vector<Vector3> straight(std::size_t n) {
+  std::vector<Vector3> points;
+  for (std::size_t i = 0; i < n; ++i) points.push_back({static_cast<double>(i), 0, 0});
+  return points;
+}
+
 TEST(NurbsCurve, ConstructionRefusesAndRepairs) {
   const double inf = std::numeric_limits<double>::infinity();
   struct Case {
@@ -98,13 +105,21 @@ TEST(NurbsCurve, SamplingPieceCounts) {
        3,
        9,
        "a repeated interior knot is one breakpoint"},
-      {1, {{2, 2, 0}, {2, 2, 0}}, {0, 0, 0, 0}, 0.1, 65537, "an empty domain splits to depth 16"},
+      {1, {{2, 2, 0}, {3, 2, 0}}, {0, 0, 0, 0}, 0.1, 1, "an empty domain is its one point"},
+      {3, std::vector<Vector3>(6, {2, 2, 0}), {}, 0.1, 1, "control points that coincide: one point"},
       {1,
-       {{2, 2, 0}, {2, 2, 0}, {2, 2, 0}, {2, 2, 0}},
+       {{0, 0, 0}, {1, 0, 0}, {1, 0, 0}, {2, 0, 0}},
        {0, 0, 1, 2, 3, 3},
        0.1,
-       65539,
-       "once 65536 points are held, each further span adds its end point only"},
+       9,
+       "a span whose control points coincide adds nothing to the spans beside it"},
+      {1,
+       straight(20'000),
+       {},
+       0.1,
+       1 + 4 * 16'384 + (19'999 - 16'384),
+       "4 points for each of the first 16,384 spans; once 65536 points are held, each further span adds "
+       "its end point only"},
   };
   for (const Case& c : cases) {
     const std::optional<NurbsCurve> curve = NurbsCurve::create(c.degree, c.points, c.knots, std::nullopt);
@@ -114,9 +129,9 @@ TEST(NurbsCurve, SamplingPieceCounts) {
     EXPECT_EQ(samples.front(), curve->point_at(-1e300)) << c.why;
   }
   // A caller's share of its budget: once the output holds it, nothing is split further.
-  const std::optional<NurbsCurve> still =
-      NurbsCurve::create(1, {{2, 2, 0}, {2, 2, 0}, {2, 2, 0}, {2, 2, 0}}, {0, 0, 1, 2, 3, 3}, std::nullopt);
-  const size_t bounded = still->sample(0.1, 100).size();
+  const std::optional<NurbsCurve> fine_turns = NurbsCurve::create(
+      2, {{1, 0, 0}, {1, 1, 0}, {0, 1, 0}, {-1, 1, 0}, {-1, 0, 0}}, {0, 0, 0, 1, 2, 3, 3, 3}, std::nullopt);
+  const size_t bounded = fine_turns->sample(1e-9, 100).size();
   EXPECT_GE(bounded, 100u);
   EXPECT_LE(bounded, 100u + 16 + 3) << "at most one point for each piece still pending, and each span";
 
@@ -158,6 +173,26 @@ TEST(NurbsCurve, InteriorPointsAgainstIndependentValues) {
   ASSERT_TRUE(bezier.has_value());
   expect_at(*bezier, 0.5, 2.0, 1.5, "cubic Bezier");
   expect_at(*bezier, 0.25, 0.90625, 1.125, "cubic Bezier");
+  // Degree 31, the highest. A Bezier curve over x_i = i / 31, y_i = x_i^2 is x = t,
+  // y = t^2 + t (1 - t) / 31 (the square's degree raised to 31); a clamped B-spline over 45 control
+  // points at their Greville abscissae (the mean of the 31 knots after each) is x = t across its 14
+  // spans.
+  std::vector<Vector3> square;
+  for (int i = 0; i <= 31; ++i) square.push_back({i / 31.0, (i / 31.0) * (i / 31.0), 0});
+  const std::optional<NurbsCurve> high = NurbsCurve::create(31, square, {}, std::nullopt);
+  ASSERT_TRUE(high.has_value());
+  for (const double t : {0.1, 0.5, 0.77}) expect_at(*high, t, t, t * t + t * (1 - t) / 31, "degree 31");
+  const std::vector<double> knots = clamped_uniform_knots(31, 45);
+  std::vector<Vector3> greville;
+  for (std::size_t i = 0; i < 45; ++i) {
+    double sum = 0;
+    for (std::size_t k = i + 1; k <= i + 31; ++k) sum += knots[k];
+    greville.push_back({sum / 31, 1, 0});
+  }
+  const std::optional<NurbsCurve> spans = NurbsCurve::create(31, greville, knots, std::nullopt);
+  ASSERT_TRUE(spans.has_value());
+  for (const double t : {0.03, 0.5, 0.93}) expect_at(*spans, t, t, 1, "degree 31 over 14 spans");
+
   // A uniform cubic B-spline span: at its middle the four basis functions are 1, 23, 23, 1 over 48.
   const std::optional<NurbsCurve> uniform = NurbsCurve::create(
       3, {{0, 0, 0}, {48, 0, 0}, {0, 48, 0}, {48, 48, 0}}, {0, 1, 2, 3, 4, 5, 6, 7}, std::nullopt);
@@ -222,6 +257,25 @@ TEST(NurbsCurve, PiecesPerSpanAndTheirChordError) {
       NurbsCurve::create(2, {{1, 0, 0}, {1, 1, 0}, {0, 1, 0}}, {}, std::vector<double>{1, std::sqrt(0.5), 1});
   EXPECT_EQ(arc->span_chord_error(4), std::numeric_limits<double>::infinity())
       << "a rational curve has no bound";
+}
+
+// The sampling takes its steps from a work budget: unbounded, it says what the curve cost; given half
+// of that, it stops part way and says the budget is overdrawn.
+TEST(NurbsCurve, SamplingTakesItsWorkFromTheBudget) {
+  const std::optional<NurbsCurve> arc =
+      NurbsCurve::create(2, {{1, 0, 0}, {1, 1, 0}, {0, 1, 0}}, {}, std::vector<double>{1, std::sqrt(0.5), 1});
+  ASSERT_TRUE(arc.has_value());
+  WorkBudget whole;
+  const std::vector<Vector3> all = arc->sample(0.01, SIZE_MAX, &whole);
+  EXPECT_FALSE(whole.spent());
+  EXPECT_EQ(all, arc->sample(0.01)) << "a budget that holds changes nothing";
+  WorkBudget half{whole.taken / 2};
+  const std::vector<Vector3> part = arc->sample(0.01, SIZE_MAX, &half);
+  EXPECT_TRUE(half.spent());
+  EXPECT_LT(part.size(), all.size());
+  WorkBudget spans_short_of{0};
+  EXPECT_LT(arc->sample_spans(8, &spans_short_of).size(), 9u);
+  EXPECT_TRUE(spans_short_of.spent());
 }
 
 // Derivatives out of the range of doubles once split every piece down to the depth limit (65,537

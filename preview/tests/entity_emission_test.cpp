@@ -56,6 +56,13 @@ korvidan::Entity spline(int degree, int control_points, int fit_points) {
   return korvidan::Entity(s);
 }
 
+korvidan::Entity spline_over(int degree, std::vector<korvidan::Vector3> control_points) {
+  korvidan::Spline s;
+  s.degree = degree;
+  s.control_points = std::move(control_points);
+  return korvidan::Entity(s);
+}
+
 TEST(EntityEmission, SegmentCountsByKind) {
   korvidan::Ellipse full;
   full.major_axis = {3, 0, 0};
@@ -81,6 +88,10 @@ TEST(EntityEmission, SegmentCountsByKind) {
       {korvidan::Entity(solid), 4, 0, "a SOLID: corners 1, 2, 4, 3"},
       {spline(3, 3, 2), 4, 0, "no usable control data: the curve through the fit points, here straight"},
       {spline(3, 3, 0), 16, 0, "... or between the control points"},
+      {spline_over(3, std::vector<korvidan::Vector3>(6, {2, 2, 0})), 0, 0,
+       "control points that all coincide: one point, no segment"},
+      {spline_over(1, {{0, 0, 0}, {1, 0, 0}, {1, 0, 0}, {2, 0, 0}}), 8, 0,
+       "a span whose control points coincide adds nothing to the four pieces of each span beside it"},
       {point(0, 0), 0, 0, "a POINT draws nothing"},
       {korvidan::Entity(korvidan::Dimension(0)), 0, 0, "nor does a DIMENSION"},
       {korvidan::Entity(korvidan::RasterImage("img", {0, 0, 0}, 10, 10)), 0, 0, "nor an IMAGE"},

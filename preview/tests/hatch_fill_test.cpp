@@ -129,6 +129,8 @@ TEST(HatchFill, PatternLines) {
       {pattern({rect(0, 0, 10, 1)}, {1, -1}), 5, "dashes of 1 and gaps of 1 over a length of 10"},
       {pattern({rect(0, 0, 10, 1)}, {0, 0}), 0, "a pattern of dots only draws nothing"},
       {pattern({rect(0, 0, 10, 1)}, {0, 1, -1}), 5, "dots inside a pattern draw nothing"},
+      {pattern({rect(1e17, 0, 1e17 + 1000, 1)}, {1, -1}), 0,
+       "dashes that vanish against their position draw nothing, and the walk along them ends"},
       {pattern({rect(0, 0, 10, 3)}, {}, 0), 0, "an offset along the lines: no family"},
       {pattern({rect(0, 0, 10, 3), rect(4, 0.2, 6, 2.8)}, {}, -1), 6,
        "a negative spacing walks the family downwards"},
@@ -156,6 +158,35 @@ TEST(HatchFill, PatternLines) {
   ASSERT_EQ(diamond.builder.scene.segments.size(), 3u);
   EXPECT_EQ(diamond.builder.scene.segments[1].x1, -1.0) << "the line through the side vertices";
   EXPECT_EQ(diamond.builder.scene.segments[1].x2, 1.0);
+
+  // A dash list of one tiny gap can draw nothing: its 8,192 lines are not walked at all, and cost
+  // the steps of the boundary and of the line alone.
+  Fixture gap;
+  hatch_fill(gap.builder, Affine2{}, pattern({rect(0, 0, 10, 10)}, {-1e-9}, 1e-6));
+  EXPECT_TRUE(gap.builder.scene.segments.empty());
+  EXPECT_LT(gap.builder.work_used, 100u);
+
+  // Runs of elements that cannot draw are stepped over whole: 100,000 gaps of 1e-9 and a dash of 1,
+  // a period of 1.0001, give ten dashes over the span of 10, the first from 1e-4 to 1.0001, the last
+  // from 9.001, cut at 10.
+  std::vector<double> sparse(100'000, -1e-9);
+  sparse.push_back(1);
+  Fixture runs;
+  hatch_fill(runs.builder, Affine2{}, pattern({rect(0, 0, 10, 1)}, sparse));
+  ASSERT_EQ(runs.builder.scene.segments.size(), 10u);
+  EXPECT_NEAR(runs.builder.scene.segments[0].x1, 1e-4, 1e-9);
+  EXPECT_NEAR(runs.builder.scene.segments[0].x2, 1.0001, 1e-9);
+  EXPECT_NEAR(runs.builder.scene.segments[9].x1, 9.001, 1e-9);
+  EXPECT_EQ(runs.builder.scene.segments[9].x2, 10.0);
+
+  // The lines and their dashes are charged to the work meter: a small allowance stops the hatch
+  // where it ran out, and the build with it.
+  Fixture metered;
+  metered.builder.work_allowance = 200;
+  hatch_fill(metered.builder, Affine2{}, pattern({rect(0, 0, 10, 100)}, {1, -1}));
+  EXPECT_TRUE(metered.builder.work_spent);
+  EXPECT_TRUE(metered.builder.primitives_exhausted);
+  EXPECT_LT(metered.builder.scene.segments.size(), 500u) << "100 lines of 5 dashes, had it not stopped";
 
   // The 32769th piece of a hatch is not made.
   Fixture many;

@@ -43,6 +43,15 @@ std::vector<HatchEdge> square(double x, double y, double side = 1) {
           segment({x + side, y + side}, {x, y + side}), segment({x, y}, {x, y + side})};
 }
 
+// A cubic spline edge of four control points at (5, 5).
+HatchEdge collapsed_spline() {
+  korvidan::HatchSplineEdge edge;
+  edge.degree = 3;
+  edge.control_points.assign(4, {5, 5, 1});
+  edge.knots = {0, 0, 0, 0, 1, 1, 1, 1};
+  return edge;
+}
+
 TEST(HatchLoops, EdgePieces) {
   const double inf = std::numeric_limits<double>::infinity();
   korvidan::HatchPolylineEdge half;
@@ -51,6 +60,7 @@ TEST(HatchLoops, EdgePieces) {
   too_few.degree = 3;
   too_few.control_points = {{0, 0, 1}, {1, 1, 1}, {2, 0, 1}};
   too_few.fit_points = {{0, 0}, {5, 5}};
+  const korvidan::HatchEdge collapsed = collapsed_spline();
   struct Case {
     HatchEdge edge;
     size_t points;
@@ -65,6 +75,7 @@ TEST(HatchLoops, EdgePieces) {
       {arc(std::nan(""), 1), 0, "a NaN sweep: likewise"},
       {korvidan::HatchEdge(half), 33, "a bulge of 1: a half circle of 32 pieces"},
       {korvidan::HatchEdge(too_few), 2, "a degree not below the control points: the fit points"},
+      {collapsed, 1, "a cubic spline whose four control points coincide: one point"},
   };
   for (const Case& c : cases) EXPECT_EQ(tessellate_hatch_edge(c.edge).size(), c.points) << c.why;
   // A finite sweep, however negative, is brought into [0, 2 pi) in one step.
@@ -127,6 +138,9 @@ TEST(HatchLoops, JoiningPiecesIntoLoops) {
       {{path_of(square(0, 0), 8), path_of(square(0, 0), 32)}, {}, "text-box and bit-32 paths are skipped"},
       {{gapped_triangle(0.0316)}, {7}, "ends 0.0316 apart join into one chain, then one loop"},
       {{gapped_triangle(0.0317)}, {}, "0.0317 apart: three chains of two points, each dropped"},
+      {{path_of(std::vector<HatchEdge>(400, collapsed_spline()))},
+       {},
+       "400 spline edges that are one point each: one point in all, no loop"},
   };
   for (const Case& c : cases) {
     const std::vector<HatchLoop> loops = hatch_boundary_loops(c.paths);
@@ -212,6 +226,25 @@ TEST(HatchLoops, IndexedAndPlainJoiningGiveTheSameLoops) {
     ASSERT_EQ(loops.size(), 1u) << n;
     EXPECT_EQ(loops[0].size(), n + 1) << n;
   }
+}
+
+// Every edge, point, search and loop point of a path is taken from the work budget: unbounded, it says
+// what the path cost; given less, the loops stop where it ran out.
+TEST(HatchLoops, TheWorkOfThePathsIsTakenFromTheBudget) {
+  std::vector<HatchEdge> edges;
+  for (size_t i = 0; i < 200; ++i) {
+    const double a = 2 * kPi * static_cast<double>(i) / 200;
+    const double b = 2 * kPi * static_cast<double>(i + 1) / 200;
+    edges.push_back(segment({std::cos(a), std::sin(a)}, {std::cos(b), std::sin(b)}));
+  }
+  std::shuffle(edges.begin(), edges.end(), std::mt19937(3));
+  const std::vector<HatchBoundaryPath> paths = {path_of(edges), path_of(square(5, 5))};
+  nurbs::WorkBudget whole;
+  ASSERT_EQ(hatch_boundary_loops(paths, nullptr, &whole).size(), 2u);
+  EXPECT_FALSE(whole.spent());
+  nurbs::WorkBudget part{whole.taken / 2};
+  EXPECT_TRUE(hatch_boundary_loops(paths, nullptr, &part).empty()) << "the first path is not finished";
+  EXPECT_TRUE(part.spent());
 }
 
 }  // namespace hatch_loops_test

@@ -12,6 +12,8 @@
 #include <gtest/gtest.h>
 
 #include "korvidan/document/diagnostics.h"
+#include "korvidan/entities/entity.h"
+#include "korvidan/entities/hatch.h"
 #include "preview/platform/file_io.h"
 #include "preview/preview.h"
 #include "preview/tests/scene_fixture.h"
@@ -267,6 +269,25 @@ TEST(ClipRules, WindowsFromTheHeaderExtents) {
   const BuiltScene rebuilt = build_scene_with_clip_rules(outside);
   ASSERT_EQ(rebuilt.scene.segments.size(), 1u);
   EXPECT_EQ(rebuilt.scene.extents.max_x, 600.0);
+
+  // A model space of one solid hatch beyond stale extents, beside a block that nothing inserts: the
+  // clip takes the hatch back, but the model space drew it, so it is built again unclipped rather
+  // than replaced by the block's line.
+  korvidan::Document hatch_only;
+  hatch_only.header.extmin = {0, 0, 0};
+  hatch_only.header.extmax = {10, 10, 0};
+  korvidan::HatchPolylineEdge square;
+  square.vertices = {{100, 100, 0}, {110, 100, 0}, {110, 110, 0}, {100, 110, 0}};
+  square.closed = true;
+  korvidan::Hatch hatch;
+  hatch.boundary_paths.emplace_back().edges.push_back(square);
+  testing::add(hatch_only, korvidan::Entity(hatch));
+  testing::add(hatch_only, testing::line(0, 0, 5, 5), testing::add_block(hatch_only, "Unused"));
+  const BuiltScene filled = build_scene_with_clip_rules(hatch_only);
+  EXPECT_EQ(filled.scene.segments.size(), 0u);
+  EXPECT_EQ(filled.scene.fills.size(), 1u);
+  EXPECT_EQ(filled.scene.extents.min_x, 100.0);
+  EXPECT_EQ(filled.scene.extents.max_y, 110.0);
 }
 
 TEST(LoadInput, AMissingDrawingIsAnIoError) {
@@ -394,7 +415,7 @@ TEST(DrawingScene, ADrawingThatLostItsObjectsFailsWhenNothingIsDrawn) {
     if (c.with_line) testing::add(document, testing::line(0, 0, 10, 10));
     set_env("ORVANETQ_PERF_LOG", log.string());
     const TextResult<CadTqDocument> scene =
-        drawing_scene(std::move(document), c.lost ? std::optional<std::string>(warning) : std::nullopt,
+        drawing_scene(std::move(document), c.lost ? std::optional<std::string>(warning) : std::nullopt, 0,
                       std::chrono::steady_clock::now(), nullptr);
     set_env("ORVANETQ_PERF_LOG", "");
     const size_t logged = std::filesystem::exists(log) ? testing::read_file(log).size() : 0;

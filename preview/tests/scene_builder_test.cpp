@@ -235,21 +235,15 @@ TEST(SceneBuilder, PrimitivesAndPoolsAreBounded) {
   EXPECT_TRUE(cut.scene.texts.empty());
   EXPECT_TRUE(validate_preview_document(cut.scene).has_value());
 
-  // A small hatch of many degenerate spline edges (each would sample into 65,537 equal points):
-  // the points its boundary is cut into come out of the same budget.
-  korvidan::Document splines;
+  // A small hatch of many boundary edges (200 full circles of 65 points each): the points its
+  // boundary is cut into come out of the same budget.
+  korvidan::Document circles;
   korvidan::Hatch hatch;
   korvidan::HatchBoundaryPath path;
-  for (int i = 0; i < 200; ++i) {
-    korvidan::HatchSplineEdge edge;
-    edge.degree = 1;
-    edge.control_points = {{1, 1, 1}, {1, 1, 1}};
-    edge.knots = {0, 0, 0, 0};
-    path.edges.push_back(edge);
-  }
+  for (int i = 0; i < 200; ++i) path.edges.push_back(korvidan::HatchCircularArcEdge{{0, 0}, 1, 0, 7, true});
   hatch.boundary_paths.push_back(path);
-  add(splines, korvidan::Entity(hatch));
-  const BuiltScene spent = build_scene(splines, std::nullopt, BuildLimits{1'000'000, 100'000});
+  add(circles, korvidan::Entity(hatch));
+  const BuiltScene spent = build_scene(circles, std::nullopt, BuildLimits{1'000'000, 10'000});
   EXPECT_TRUE(spent.primitives_exhausted);
   EXPECT_TRUE(validate_preview_document(spent.scene).has_value());
 
@@ -270,6 +264,39 @@ TEST(SceneBuilder, PrimitivesAndPoolsAreBounded) {
   ASSERT_EQ(full.scene.segments.size(), 1u);
   EXPECT_EQ(full.scene.segments[0].layer, 0u);
   EXPECT_TRUE(validate_preview_document(full.scene).has_value());
+}
+
+// The work meter: a build whose loops take more steps than its allowance stops where the allowance
+// ran out, as it stops at the primitive budget, and says so; the allowance of a small file holds
+// the same build whole.
+TEST(SceneBuilder, TheWorkMeterStopsABuildAndSaysSo) {
+  korvidan::Document doc;
+  korvidan::HatchPolylineEdge rectangle;
+  rectangle.vertices = {{0, 0, 0}, {10, 0, 0}, {10, 100, 0}, {0, 100, 0}};
+  rectangle.closed = true;
+  korvidan::Hatch hatch;
+  hatch.solid_fill = false;
+  hatch.boundary_paths.emplace_back().edges.push_back(rectangle);
+  hatch.pattern_lines.push_back(korvidan::HatchPatternLine{{1, -1}, 0.0, {0, 0.5}, {0, 1}});
+  add(doc, korvidan::Entity(hatch));  // 100 lines of 5 dashes
+  add(doc, line(0, 0, 1, 1));
+
+  BuildLimits limits;
+  limits.work = 100;
+  const BuiltScene cut = build_scene(doc, std::nullopt, limits);
+  EXPECT_TRUE(cut.work_spent);
+  EXPECT_TRUE(cut.primitives_exhausted);
+  EXPECT_EQ(cut.work_used, 100u);
+  EXPECT_LT(cut.scene.segments.size(), 100u) << "neither all the dashes nor the line after the hatch";
+  EXPECT_EQ(cut.scene.images.omitted_count, 1u);
+  EXPECT_TRUE(validate_preview_document(cut.scene).has_value());
+
+  limits.work = work_allowance(300, limits.budget);
+  const BuiltScene whole = build_scene(doc, std::nullopt, limits);
+  EXPECT_FALSE(whole.work_spent);
+  EXPECT_GT(whole.work_used, 0u);
+  EXPECT_EQ(whole.scene.segments.size(), 501u);
+  EXPECT_EQ(whole.scene.images.omitted_count, 0u);
 }
 
 TEST(SceneBuilder, ADimensionFollowsItsBlockReferenceLikeTheLineBesideIt) {

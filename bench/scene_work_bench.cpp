@@ -1,0 +1,253 @@
+// The scene builds of small drawings whose loops the file drives far past their size, and of every
+// corpus drawing, each from DXF text through the reader and the clip rules, as a drawing is loaded:
+// - BM_DashWalkHatch: a pattern HATCH over a 10 x 10 square whose one pattern line (spacing 1e-6)
+//   has the dash list {-1e-9}, a single tiny gap.
+// - BM_DegenerateSplineHatch: a solid HATCH whose one boundary path holds 400 cubic spline edges of
+//   four coinciding control points.
+// - BM_SplineCopies: a degree-31 SPLINE through 2,000 fit points in a block, placed by a MINSERT of
+//   100 cells.
+// - BM_CollapsedSplines: 24 degree-31 SPLINEs of 32 coinciding control points.
+// - BM_CorpusScenes: every drawing of ../shared/corpus/dwg and /dxf read, then its scene built; the
+//   figures are those of the builds alone, summed. Each drawing's work and allowance are written to
+//   standard error.
+// - BM_BigScene/0 and /1: the large drawing, big200k.dxf and its DWG twin.
+// Each build is metered as a drawing loaded from a file is, with the work allowance of the file's
+// size. Each reports the input's size, the build's processor time, the peak resident memory of the
+// process (which holds the read document too), the scene's segments and fills, whether a limit cut
+// it, and the work meter's use, its allowance and the share of the allowance used (for the corpus:
+// the largest share, and the most work per byte of file). Run one filter per process for the first
+// build in a fresh process.
+#include <algorithm>
+#include <cinttypes>
+#include <cstdint>
+#include <cstdio>
+#include <ctime>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include <benchmark/benchmark.h>
+
+#include "bench/peak_memory.h"
+#include "korvidan/document/document.h"
+#include "korvidan/io/dxf/reader/code_reader.h"
+#include "korvidan/io/dxf/reader/dxf_reader.h"
+#include "preview/load_input.h"
+#include "preview/scene_builder.h"
+#include "testing/dxf_builder.h"
+
+namespace {
+
+using orvane::testing::DxfBuilder;
+
+const std::filesystem::path kCorpus = ORVANE_CORPUS_DIR;
+
+double cpu_ms_since(std::clock_t start) {
+  return 1000.0 * static_cast<double>(std::clock() - start) / CLOCKS_PER_SEC;
+}
+
+// What a build gave and cost.
+struct Figures {
+  double cpu_ms = 0;
+  uint64_t segments = 0;
+  uint64_t fills = 0;
+  bool cut = false;
+  uint64_t work = 0;       // the steps the meter counted in the build the clip rules kept
+  uint64_t allowance = 0;  // of each build
+};
+
+Figures build(korvidan::Document& document, uint64_t input_bytes) {
+  const std::clock_t start = std::clock();
+  document.apply_block_base_points();
+  orvane::preview::BuildLimits limits;
+  limits.work = orvane::preview::work_allowance(input_bytes, limits.budget);
+  const orvane::preview::BuiltScene built = orvane::preview::build_scene_with_clip_rules(document, limits);
+  Figures f;
+  f.cpu_ms = cpu_ms_since(start);
+  f.segments = built.scene.segments.size();
+  f.fills = built.scene.fills.size();
+  f.cut = built.block_copies_exhausted || built.primitives_exhausted;
+  f.work = built.work_used;
+  f.allowance = limits.work;
+  return f;
+}
+
+void report(benchmark::State& state, const Figures& f, uint64_t input_bytes) {
+  state.counters["input_bytes"] = static_cast<double>(input_bytes);
+  state.counters["scene_cpu_ms"] = f.cpu_ms;
+  state.counters["peak_MiB"] = orvane::bench::peak_memory_mib();
+  state.counters["segments"] = static_cast<double>(f.segments);
+  state.counters["fills"] = static_cast<double>(f.fills);
+  state.counters["cut"] = f.cut ? 1 : 0;
+  state.counters["work"] = static_cast<double>(f.work);
+  state.counters["allowance"] = static_cast<double>(f.allowance);
+  state.counters["allowance_share"] = static_cast<double>(f.work) / static_cast<double>(f.allowance);
+}
+
+// Reads the DXF text and builds its scene once per iteration.
+void run(benchmark::State& state, const std::string& text) {
+  Figures f;
+  orvane::bench::reset_peak_memory();
+  for (auto _ : state) {
+    const std::span<const uint8_t> bytes(reinterpret_cast<const uint8_t*>(text.data()), text.size());
+    korvidan::Result<korvidan::DxfReadOutcome> outcome = korvidan::read_dxf(
+        korvidan::DxfReadRequest{std::nullopt, false, korvidan::DxfCodeReader::text(bytes), 16});
+    if (!outcome) {
+      state.SkipWithError(outcome.error().to_string().c_str());
+      return;
+    }
+    f = build(outcome->document, text.size());
+  }
+  report(state, f, text.size());
+}
+
+// Reads a drawing file, DWG or DXF by its extension.
+orvane::preview::TextResult<korvidan::Document> read_drawing(const std::filesystem::path& path) {
+  return path.extension() == ".dwg" ? orvane::preview::read_dwg_document(path, nullptr)
+                                    : orvane::preview::read_dxf_document(path);
+}
+
+DxfBuilder& begin_entities(DxfBuilder& dxf) {
+  return dxf.section("ENTITIES");
+}
+
+std::string finish(DxfBuilder& dxf) {
+  dxf.end_section().eof();
+  return dxf.text();
+}
+
+void BM_DashWalkHatch(benchmark::State& state) {
+  DxfBuilder dxf;
+  begin_entities(dxf).add(0, "HATCH").add(8, "0").add(2, "GAP").add_int(70, 0).add_int(91, 1);
+  dxf.add_int(92, 2).add_int(72, 0).add_int(73, 1).add_int(93, 4);
+  for (const auto& [x, y] : {std::pair{0, 0}, {10, 0}, {10, 10}, {0, 10}}) dxf.add_point(10, x, y, 0, true);
+  dxf.add_int(97, 0).add_int(75, 0).add_int(76, 1).add_int(78, 1);
+  dxf.add_real(53, 0).add_real(43, 0).add_real(44, 0).add_real(45, 0).add_real(46, 1e-6);
+  dxf.add_int(79, 1).add_real(49, -1e-9);
+  run(state, finish(dxf));
+}
+BENCHMARK(BM_DashWalkHatch)->Unit(benchmark::kMillisecond)->Iterations(1);
+
+void BM_DegenerateSplineHatch(benchmark::State& state) {
+  DxfBuilder dxf;
+  begin_entities(dxf).add(0, "HATCH").add(8, "0").add(2, "SOLID").add_int(70, 1).add_int(91, 1);
+  dxf.add_int(92, 1).add_int(93, 400);
+  for (int e = 0; e < 400; ++e) {
+    dxf.add_int(72, 4).add_int(94, 3).add_int(73, 0).add_int(74, 0).add_int(95, 8).add_int(96, 4);
+    for (const double k : {0, 0, 0, 0, 1, 1, 1, 1}) dxf.add_real(40, k);
+    for (int i = 0; i < 4; ++i) dxf.add_point(10, 5, 5, 0, true);
+  }
+  dxf.add_int(97, 0).add_int(75, 0).add_int(76, 1);
+  run(state, finish(dxf));
+}
+BENCHMARK(BM_DegenerateSplineHatch)->Unit(benchmark::kMillisecond)->Iterations(1);
+
+void BM_SplineCopies(benchmark::State& state) {
+  DxfBuilder dxf;
+  dxf.section("BLOCKS").add(0, "BLOCK").add(8, "0").add(2, "Curve").add_int(70, 0).add_point(10, 0, 0);
+  dxf.add(3, "Curve").add(0, "SPLINE").add(8, "0").add_int(70, 8).add_int(71, 31).add_int(74, 2000);
+  for (int i = 0; i < 2000; ++i) dxf.add_point(11, i + 0.3 * (i % 3), 2.0 * (i % 5));
+  dxf.add(0, "ENDBLK").add(8, "0").end_section();
+  begin_entities(dxf).add(0, "INSERT").add(8, "0").add(2, "Curve").add_point(10, 0, 0);
+  dxf.add_int(70, 100).add_int(71, 1).add_real(44, 3000);
+  run(state, finish(dxf));
+}
+BENCHMARK(BM_SplineCopies)->Unit(benchmark::kMillisecond)->Iterations(1);
+
+void BM_CollapsedSplines(benchmark::State& state) {
+  DxfBuilder dxf;
+  begin_entities(dxf);
+  for (int s = 0; s < 24; ++s) {
+    dxf.add(0, "SPLINE").add(8, "0").add_int(70, 8).add_int(71, 31).add_int(72, 64).add_int(73, 32);
+    for (int k = 0; k < 64; ++k) dxf.add_real(40, k < 32 ? 0 : 1);
+    for (int i = 0; i < 32; ++i) dxf.add_point(10, 7, 7);
+  }
+  run(state, finish(dxf));
+}
+BENCHMARK(BM_CollapsedSplines)->Unit(benchmark::kMillisecond)->Iterations(1);
+
+void BM_CorpusScenes(benchmark::State& state) {
+  std::vector<std::filesystem::path> drawings;
+  for (const char* folder : {"dwg", "dxf"}) {
+    std::error_code error;
+    for (const auto& entry : std::filesystem::directory_iterator(kCorpus / folder, error)) {
+      const std::string ext = entry.path().extension().string();
+      if (ext == ".dwg" || ext == ".dxf") drawings.push_back(entry.path());
+    }
+  }
+  std::sort(drawings.begin(), drawings.end());
+  if (drawings.empty()) {
+    state.SkipWithError("the corpus is absent");
+    return;
+  }
+  double cpu_ms = 0;
+  uint64_t segments = 0;
+  uint64_t built = 0;
+  uint64_t cut = 0;
+  double largest_share = 0;
+  double most_per_byte = 0;
+  std::string largest;
+  orvane::bench::reset_peak_memory();
+  bool listed = false;
+  for (auto _ : state) {
+    cpu_ms = 0;
+    segments = 0;
+    built = 0;
+    cut = 0;
+    for (const std::filesystem::path& path : drawings) {
+      orvane::preview::TextResult<korvidan::Document> document = read_drawing(path);
+      if (!document) continue;
+      const uint64_t bytes = std::filesystem::file_size(path);
+      const Figures f = build(*document, bytes);
+      cpu_ms += f.cpu_ms;
+      segments += f.segments;
+      cut += f.cut ? 1 : 0;
+      ++built;
+      const double share = static_cast<double>(f.work) / static_cast<double>(f.allowance);
+      if (share > largest_share) {
+        largest_share = share;
+        largest = path.filename().string();
+      }
+      most_per_byte = std::max(most_per_byte, static_cast<double>(f.work) / static_cast<double>(bytes));
+      if (!listed)
+        std::fprintf(stderr,
+                     "%s: %" PRIu64 " bytes, work %" PRIu64 " (%.2f per byte), allowance %" PRIu64 "\n",
+                     path.filename().string().c_str(), bytes, f.work,
+                     static_cast<double>(f.work) / static_cast<double>(bytes), f.allowance);
+    }
+    listed = true;
+  }
+  state.counters["drawings"] = static_cast<double>(built);
+  state.counters["scene_cpu_ms"] = cpu_ms;
+  state.counters["segments"] = static_cast<double>(segments);
+  state.counters["cut"] = static_cast<double>(cut);
+  state.counters["peak_MiB"] = orvane::bench::peak_memory_mib();
+  state.counters["largest_allowance_share"] = largest_share;
+  state.counters["most_work_per_byte"] = most_per_byte;
+  state.SetLabel("largest share: " + largest);
+}
+BENCHMARK(BM_CorpusScenes)->Unit(benchmark::kMillisecond)->Iterations(3);
+
+void BM_BigScene(benchmark::State& state) {
+  const std::filesystem::path path =
+      kCorpus / "big" / (state.range(0) == 0 ? "big200k.dxf" : "big200k_r2000.dwg");
+  if (!std::filesystem::exists(path)) {
+    state.SkipWithError("the large drawing is absent");
+    return;
+  }
+  const uint64_t bytes = std::filesystem::file_size(path);
+  Figures f;
+  orvane::bench::reset_peak_memory();
+  for (auto _ : state) {
+    orvane::preview::TextResult<korvidan::Document> document = read_drawing(path);
+    if (!document) {
+      state.SkipWithError(document.error().c_str());
+      return;
+    }
+    f = build(*document, bytes);
+  }
+  report(state, f, bytes);
+}
+BENCHMARK(BM_BigScene)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->Iterations(1);
+
+}  // namespace
