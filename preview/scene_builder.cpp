@@ -114,6 +114,10 @@ class SceneEstimate {
   struct Figures {
     uint64_t segments = 0;  // with the fixed piece counts
     uint64_t straight = 0;  // of those, the ones that are not of curves cut by size
+    // What splines sampled by their turning may make beyond their least of 4 pieces a span: up to 32
+    // a span at the angular step of pi/16. The segment list is reserved for it (untouched room costs
+    // no memory), so that a drawing of wavy splines does not outgrow its reservation and copy itself.
+    uint64_t spline_surplus = 0;
     CurveTally curves;      // the curves that are, when tallied
     SceneBox box;           // in the coordinates of the list's owner
   };
@@ -317,6 +321,7 @@ class SceneEstimate {
                            : source > 1      ? source - 1
                                              : 0;
     total.segments = korvidan::saturating_add(total.segments, 4 * spans);
+    total.spline_surplus = korvidan::saturating_add(total.spline_surplus, korvidan::saturating_mul(28, spans));
     if (fit_point_curves_ == nullptr) return;
     if (by_control_points) {
       if (const std::optional<nurbs::NurbsCurve> curve = control_point_curve(r))
@@ -371,6 +376,8 @@ class SceneEstimate {
         korvidan::saturating_add(total.segments, korvidan::saturating_mul(cells, block.figures.segments));
     total.straight =
         korvidan::saturating_add(total.straight, korvidan::saturating_mul(cells, block.figures.straight));
+    total.spline_surplus = korvidan::saturating_add(
+        total.spline_surplus, korvidan::saturating_mul(cells, block.figures.spline_surplus));
     if (fit_point_curves_ != nullptr)
       total.curves.add_scaled(block.figures.curves, stretch_of(korvidan::insert_transform(insert)), cells);
   }
@@ -594,7 +601,8 @@ BuiltScene build_scene(const korvidan::Document& document, std::optional<ClipWin
   uint64_t missed = 0;
   if (estimate.segments <= budget) {
     BuiltScene fine = build_once(document, clip_window, limits, std::nullopt, std::move(storage),
-                                 estimate.segments, fit_point_curves);
+                                 std::min(budget, korvidan::saturating_add(estimate.segments, estimate.spline_surplus)),
+                                 fit_point_curves);
     // The estimate leaves out what it cannot foresee (hatch patterns, spline samples beyond their
     // least): a scene that ran out of segments all the same is cut by size after all.
     if (!fine.segment_budget_spent) return fine;
