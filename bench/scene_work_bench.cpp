@@ -7,6 +7,10 @@
 // - BM_SplineCopies: a degree-31 SPLINE through 2,000 fit points in a block, placed by a MINSERT of
 //   100 cells.
 // - BM_CollapsedSplines: 24 degree-31 SPLINEs of 32 coinciding control points.
+// - BM_HatchCopies: an ordinary drawing whose work follows its scene rather than its file: a block
+//   holding a circle of radius 1 hatched with dashed lines at 45 degrees, 0.125 apart, placed by a
+//   MINSERT of 300 x 300 cells (the pattern is walked again for every copy). Its work per segment
+//   is what the allowance's share per budget segment must hold.
 // - BM_CorpusScenes: every drawing of ../shared/corpus/dwg and /dxf read, then its scene built; the
 //   figures are those of the builds alone, summed. Each drawing's work and allowance are written to
 //   standard error.
@@ -165,6 +169,23 @@ void BM_CollapsedSplines(benchmark::State& state) {
   run(state, finish(dxf));
 }
 BENCHMARK(BM_CollapsedSplines)->Unit(benchmark::kMillisecond)->Iterations(1);
+
+void BM_HatchCopies(benchmark::State& state) {
+  DxfBuilder dxf;
+  dxf.section("BLOCKS").add(0, "BLOCK").add(8, "0").add(2, "Dot").add_int(70, 0).add_point(10, 0, 0);
+  dxf.add(3, "Dot").add(0, "HATCH").add(8, "0").add(2, "DASH45").add_int(70, 0).add_int(91, 1);
+  dxf.add_int(92, 1).add_int(93, 1).add_int(72, 2).add_point(10, 0, 0, 0, true).add_real(40, 1);
+  dxf.add_real(50, 0).add_real(51, 360).add_int(73, 1);
+  dxf.add_int(97, 0).add_int(75, 0).add_int(76, 1).add_int(78, 1);
+  dxf.add_real(53, 45).add_real(43, 0).add_real(44, 0).add_real(45, -0.0883883).add_real(46, 0.0883883);
+  dxf.add_int(79, 2).add_real(49, 0.5).add_real(49, -0.25);
+  dxf.add(0, "ENDBLK").add(8, "0").end_section();
+  begin_entities(dxf).add(0, "INSERT").add(8, "0").add(2, "Dot").add_point(10, 0, 0);
+  dxf.add_int(70, 300).add_int(71, 300).add_real(44, 3).add_real(45, 3);
+  run(state, finish(dxf));
+  state.counters["work_per_segment"] = state.counters["work"] / state.counters["segments"];
+}
+BENCHMARK(BM_HatchCopies)->Unit(benchmark::kMillisecond)->Iterations(1);
 
 void BM_CorpusScenes(benchmark::State& state) {
   std::vector<std::filesystem::path> drawings;

@@ -154,12 +154,14 @@ struct BuildLimits {
 // each. No drawing of the test corpus takes more than 0.13 steps per byte of its file (the large
 // one 0.11: 4.15 million steps for 37 MB; bench/scene_work_bench.cpp shows them all), while a file
 // of nothing but degree-31 splines takes about a hundred (800 steps a segment, some 4,000 a span of
-// 30 to 50 bytes): 4096 per byte leaves room for such drawings. A scene whose every segment comes
-// from sampling a cubic spline once more for each copy of its block takes some 75 steps a segment:
-// 256 per segment of the budget holds it. Only a drawing whose loops cost far more than its size
-// and its scene meets the allowance.
+// 30 to 50 bytes): 4096 per byte leaves room for such drawings. Work that follows the scene rather
+// than the file comes from block copies: a copy of a block's curve costs a step a point (the curve
+// is cut once per block), a copy of a pattern hatch walks its pattern again, some 14 steps a
+// segment (BM_HatchCopies): 64 per segment of the budget holds a scene of such copies four times
+// over, and keeps a small file's build within about a second. Only a drawing whose loops cost far
+// more than its size and its scene meets the allowance.
 inline constexpr uint64_t kWorkPerInputByte = 4096;
-inline constexpr uint64_t kWorkPerBudgetSegment = 256;
+inline constexpr uint64_t kWorkPerBudgetSegment = 64;
 uint64_t work_allowance(uint64_t input_bytes, const SceneBudget& budget);
 
 struct BuiltScene {
