@@ -53,7 +53,7 @@ OcsPointMap::OcsPointMap(const Matrix4& m, Vector3 normal) : m_(m) {
   new_normal_ = plane_normal_from(m, normal, area);
   const double area_scale = length(area);
   length_scale_ = area_scale > 0.0 ? std::sqrt(area_scale) : korvidan::length_scale(m);
-  frames_ = {old_frame, transposed(ocs_to_wcs_matrix(new_normal_))};
+  frames_ = ocs_after_transform(normal, new_normal_);
 }
 
 double OcsPointMap::angle(double a) const {
