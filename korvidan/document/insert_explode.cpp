@@ -3,7 +3,6 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
-#include <numbers>
 #include <type_traits>
 #include <utility>
 
@@ -13,8 +12,6 @@
 
 namespace korvidan {
 namespace {
-
-constexpr double kScaleTolerance = 1e-10;
 
 Matrix4 rotation_about_z(double angle) {
   Matrix4 r;
@@ -39,23 +36,8 @@ bool emits_nothing(EntityKind kind) {
   return kind == EntityKind::Block || kind == EntityKind::BlockEnd || kind == EntityKind::AttributeDefinition;
 }
 
-// A circle as the full ellipse of its plane, in world coordinates.
-Ellipse ellipse_of(const EntityCommon& common, Vector3 center, double radius, Vector3 normal, double start,
-                   double end) {
-  const Matrix3 frame = ocs_to_wcs_matrix(normal);
-  Ellipse e;
-  e.common = common;
-  e.center = frame.to_world(center);
-  e.major_axis = frame.column(0) * radius;
-  e.ratio = 1.0;
-  e.start_parameter = start;
-  e.end_parameter = end;
-  e.normal = normal;
-  return e;
-}
-
-// An arc under a matrix whose x and y scales agree in magnitude: still an arc, measured in the frame
-// of its mapped normal (reversed under a reflection).
+// An arc under a matrix conformal on its plane: still an arc, measured in the frame of its mapped
+// normal (reversed under a reflection).
 Arc arc_under(const Arc& arc, const Matrix4& m) {
   Vector3 normal = transform_normal(m, arc.normal);
   if (m.determinant3() < 0.0) normal = -normal;
@@ -183,8 +165,7 @@ BlockPlacement::BlockPlacement(const Insert& insert)
     : insert_(insert),
       is_array_(insert.column_count >= 2 || insert.row_count >= 2 || insert.is_minsert),
       rows_(is_array_ ? insert.row_count : 1),
-      columns_(is_array_ ? insert.column_count : 1),
-      uniform_xy_(std::fabs(std::fabs(insert.x_scale) - std::fabs(insert.y_scale)) < kScaleTolerance) {}
+      columns_(is_array_ ? insert.column_count : 1) {}
 
 Matrix4 BlockPlacement::cell_matrix(uint64_t row, uint64_t column) const {
   return insertion_matrix(insert_,
@@ -193,16 +174,14 @@ Matrix4 BlockPlacement::cell_matrix(uint64_t row, uint64_t column) const {
 
 void BlockPlacement::place(const Entity& source, const Matrix4& m, Entity& copy) const {
   if (const Circle* circle = source.get_if<kind_index(EntityKind::Circle)>()) {
-    Ellipse e =
-        ellipse_of(circle->common, circle->center, circle->radius, circle->normal, 0.0, 2 * std::numbers::pi);
+    Ellipse e = ellipse_of(*circle);
     transform_ellipse(e, m);
     assign_entity(copy, std::move(e));
   } else if (const Arc* arc = source.get_if<kind_index(EntityKind::Arc)>()) {
-    if (uniform_xy_) {
+    if (stays_circular(*arc, m)) {
       assign_entity(copy, arc_under(*arc, m));
     } else {
-      Ellipse e =
-          ellipse_of(arc->common, arc->center, arc->radius, arc->normal, arc->start_angle, arc->end_angle);
+      Ellipse e = ellipse_of(*arc);
       transform_ellipse(e, m);
       assign_entity(copy, std::move(e));
     }

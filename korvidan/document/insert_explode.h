@@ -46,9 +46,10 @@ InsertExplosion explode_insert(const Document& document, const Insert& insert,
                                std::size_t max_copies = kDefaultExplodeLimit);
 
 // The per-cell work behind explode_insert. BLOCK, ENDBLK and ATTDEF give nothing; a CIRCLE becomes
-// an ELLIPSE; an ARC stays an ARC when |x scale| and |y scale| agree, and otherwise becomes an
-// ELLIPSE; every other kind is moved by its own transform. Each copy then takes the insert's layer
-// when on layer "0", and its colour and line weight where they are ByBlock.
+// an ELLIPSE; an ARC stays an ARC when the cell's matrix is conformal on the arc's plane
+// (stays_circular), and otherwise becomes an ELLIPSE; every other kind is moved by its own
+// transform. Each copy then takes the insert's layer when on layer "0", and its colour and line
+// weight where they are ByBlock.
 InsertExplosion transform_block_entities(const Insert& insert, std::span<const Entity> block_entities,
                                          std::size_t max_copies = kDefaultExplodeLimit);
 
@@ -80,7 +81,6 @@ class BlockPlacement {
   bool is_array_;
   uint64_t rows_;
   uint64_t columns_;
-  bool uniform_xy_;
 };
 
 // Maps an ellipse through a matrix as its kind's transform does: the record's axes become the

@@ -154,11 +154,11 @@ EntityCommon& Entity::common_mut() {
 }
 
 BoundEntityOps<const Entity> Entity::as_ops() const {
-  return {entity_ops(kind()), *this};
+  return BoundEntityOps<const Entity>(*this);
 }
 
 BoundEntityOps<Entity> Entity::as_ops() {
-  return {entity_ops(kind()), *this};
+  return BoundEntityOps<Entity>(*this);
 }
 
 }  // namespace korvidan

@@ -71,52 +71,56 @@ std::string_view entity_type(const Dimension& dimension);
 std::string_view entity_type(const Insert& insert);
 std::string_view entity_type(const Underlay& underlay);
 
-// An operation table bound to one entity: E is Entity, or const Entity for the reading slots only.
+// The operation table bound to one entity: E is Entity, or const Entity for the reading slots only.
+// Each call takes the table of the entity's kind as it is at that moment: a transformation may change
+// the kind (a CIRCLE or ARC under a map that is not conformal on its plane becomes an ELLIPSE), and
+// the calls after it must reach the new kind.
 template <class E>
 class BoundEntityOps {
   static constexpr bool kMutable = !std::is_const_v<E>;
 
  public:
-  BoundEntityOps(const EntityOps& ops, E& entity) : ops_(&ops), entity_(&entity) {}
+  explicit BoundEntityOps(E& entity) : entity_(&entity) {}
 
-  const EntityOps& table() const { return *ops_; }
+  const EntityOps& table() const { return entity_ops(entity_->kind()); }
 
-  Handle handle() const { return ops_->handle(*entity_); }
-  std::string_view layer() const { return ops_->layer(*entity_); }
-  EntityColor color() const { return ops_->color(*entity_); }
-  LineWeight line_weight() const { return ops_->line_weight(*entity_); }
-  uint8_t transparency() const { return ops_->transparency(*entity_); }
-  bool is_invisible() const { return ops_->is_invisible(*entity_); }
-  std::string_view entity_type() const { return ops_->entity_type(*entity_); }
-  BoundingBox bounding_box() const { return ops_->bounding_box(*entity_); }
+  Handle handle() const { return table().handle(*entity_); }
+  std::string_view layer() const { return table().layer(*entity_); }
+  EntityColor color() const { return table().color(*entity_); }
+  LineWeight line_weight() const { return table().line_weight(*entity_); }
+  uint8_t transparency() const { return table().transparency(*entity_); }
+  bool is_invisible() const { return table().is_invisible(*entity_); }
+  std::string_view entity_type() const { return table().entity_type(*entity_); }
+  BoundingBox bounding_box() const { return table().bounding_box(*entity_); }
 
-  void set_handle(Handle h) const requires kMutable { ops_->set_handle(*entity_, h); }
-  void set_layer(std::string name) const requires kMutable { ops_->set_layer(*entity_, std::move(name)); }
-  void set_color(EntityColor c) const requires kMutable { ops_->set_color(*entity_, c); }
-  void set_line_weight(LineWeight w) const requires kMutable { ops_->set_line_weight(*entity_, w); }
-  void set_transparency(uint8_t t) const requires kMutable { ops_->set_transparency(*entity_, t); }
-  void set_invisible(bool v) const requires kMutable { ops_->set_invisible(*entity_, v); }
-  void translate(Vector3 offset) const requires kMutable { ops_->translate(*entity_, offset); }
-  void transform(const Matrix4& m) const requires kMutable { ops_->transform(*entity_, m); }
-  void rotate(Vector3 axis, double angle) const requires kMutable { ops_->rotate(*entity_, axis, angle); }
-  void scale(double factor) const requires kMutable { ops_->scale(*entity_, factor); }
-  void scale_xyz(Vector3 factors) const requires kMutable { ops_->scale_xyz(*entity_, factors); }
+  void set_handle(Handle h) const requires kMutable { table().set_handle(*entity_, h); }
+  void set_layer(std::string name) const requires kMutable { table().set_layer(*entity_, std::move(name)); }
+  void set_color(EntityColor c) const requires kMutable { table().set_color(*entity_, c); }
+  void set_line_weight(LineWeight w) const requires kMutable { table().set_line_weight(*entity_, w); }
+  void set_transparency(uint8_t t) const requires kMutable { table().set_transparency(*entity_, t); }
+  void set_invisible(bool v) const requires kMutable { table().set_invisible(*entity_, v); }
+  void translate(Vector3 offset) const requires kMutable { table().translate(*entity_, offset); }
+  void transform(const Matrix4& m) const requires kMutable { table().transform(*entity_, m); }
+  void rotate(Vector3 axis, double angle) const requires kMutable { table().rotate(*entity_, axis, angle); }
+  void scale(double factor) const requires kMutable { table().scale(*entity_, factor); }
+  void scale_xyz(Vector3 factors) const requires kMutable { table().scale_xyz(*entity_, factors); }
   void scale_about(Vector3 factors, Vector3 base) const requires kMutable {
-    ops_->scale_about(*entity_, factors, base);
+    table().scale_about(*entity_, factors, base);
   }
-  void transform_mirrored(const Matrix4& m) const requires kMutable { ops_->transform_mirrored(*entity_, m); }
-  void mirror_x() const requires kMutable { ops_->mirror_x(*entity_); }
-  void mirror_y() const requires kMutable { ops_->mirror_y(*entity_); }
-  void mirror_z() const requires kMutable { ops_->mirror_z(*entity_); }
+  void transform_mirrored(const Matrix4& m) const requires kMutable {
+    table().transform_mirrored(*entity_, m);
+  }
+  void mirror_x() const requires kMutable { table().mirror_x(*entity_); }
+  void mirror_y() const requires kMutable { table().mirror_y(*entity_); }
+  void mirror_z() const requires kMutable { table().mirror_z(*entity_); }
   void mirror_about_line(Vector3 first, Vector3 second) const requires kMutable {
-    ops_->mirror_about_line(*entity_, first, second);
+    table().mirror_about_line(*entity_, first, second);
   }
   void mirror_about_plane(Vector3 point, Vector3 normal) const requires kMutable {
-    ops_->mirror_about_plane(*entity_, point, normal);
+    table().mirror_about_plane(*entity_, point, normal);
   }
 
  private:
-  const EntityOps* ops_;
   E* entity_;
 };
 

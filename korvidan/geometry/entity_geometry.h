@@ -127,6 +127,22 @@ void apply_offset(UnknownEntity& r, Vector3 d);
 
 // --- Transformation by a matrix -------------------------------------------------------------
 
+// The ELLIPSE of the curve of a CIRCLE (parameters 0 to 2 pi) or an ARC (parameters its angles), in
+// world coordinates: the centre taken out of the object frame, the major axis the radius along the
+// frame's X axis, ratio 1, the normal as stored. The common data goes along; the thickness does not.
+Ellipse ellipse_of(const Circle& r);
+Ellipse ellipse_of(const Arc& r);
+
+// Whether a CIRCLE or ARC stays one under a matrix: the map is conformal on its plane (the images of
+// the plane's X and Y axes are of one length and at right angles, to within 1e-10 of their size).
+bool stays_circular(const Circle& r, const Matrix4& m);
+bool stays_circular(const Arc& r, const Matrix4& m);
+
+// Points sampled on a transformed record are the matrix applied to points sampled on the record:
+// plane normals follow the inverse transpose, so that a plane's points keep one height, and radii
+// and widths drawn in a plane follow that plane's scale. A CIRCLE or ARC stays one only under a
+// map conformal on its plane (stays_circular); otherwise the transform slot turns it into the
+// ELLIPSE of its curve (ellipse_of) and transforms that, so its apply_matrix is for conformal maps.
 void apply_matrix(Point& r, const Matrix4& m);
 void apply_matrix(Line& r, const Matrix4& m);
 void apply_matrix(Circle& r, const Matrix4& m);
@@ -162,7 +178,7 @@ void apply_matrix(Table& r, const Matrix4& m);
 void apply_matrix(Tolerance& r, const Matrix4& m);
 void apply_matrix(PolyfaceMesh& r, const Matrix4& m);
 void apply_matrix(Wipeout& r, const Matrix4& m);
-void apply_matrix(Shape& r, const Matrix4& m);
+void apply_matrix(Shape& r, const Matrix4& m);  // its glyph as a TEXT's; mirrored, a negative width factor
 void apply_matrix(Underlay& r, const Matrix4& m);
 void apply_matrix(SequenceEnd& r, const Matrix4& m);
 void apply_matrix(Ole2Frame& r, const Matrix4& m);
@@ -183,13 +199,13 @@ void apply_reflection(Mesh& mesh, const Matrix4& m);
 
 // --- Mirrored transformation ----------------------------------------------------------------
 
-// `apply_matrix`, then the repair of what a reflection turns inside out: SHAPE's width factor and
-// oblique angle, the corner order of SOLID and 3DFACE, the faces of a polyface mesh; MESH reflects
-// through apply_reflection. The repairs run only when the matrix does reflect (the determinant of
-// its 3x3 part is negative); any other matrix is a plain transformation. Kinds without a repair use
-// apply_matrix: among them TEXT and ELLIPSE, whose plain transformation takes a reflection in whole
-// (a backward text, an ellipse running the other way), as it must inside a mirrored block.
-void apply_matrix_mirrored(Shape& r, const Matrix4& m);
+// `apply_matrix`, then the repair of what a reflection turns inside out: the corner order of SOLID
+// and 3DFACE (with the 3DFACE's hidden-side marks), the faces of a polyface mesh (with the marks of
+// their hidden sides); MESH reflects through apply_reflection. The repairs run only when the matrix
+// does reflect (the determinant of its 3x3 part is negative); any other matrix is a plain
+// transformation. Kinds without a repair use the plain transformation: among them TEXT, SHAPE and
+// ELLIPSE, whose plain transformation takes a reflection in whole (a backward text, a shape with a
+// negative width factor, an ellipse running the other way), as it must inside a mirrored block.
 void apply_matrix_mirrored(Solid& r, const Matrix4& m);
 void apply_matrix_mirrored(Face3D& r, const Matrix4& m);
 void apply_matrix_mirrored(PolyfaceMesh& r, const Matrix4& m);

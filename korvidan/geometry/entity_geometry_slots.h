@@ -6,6 +6,7 @@
 
 #include <cstddef>
 #include <type_traits>
+#include <utility>
 #include <variant>
 
 #include "korvidan/entities/entity.h"
@@ -45,8 +46,19 @@ struct EntityGeometrySlots {
   // Slot 13.
   static void translate(Entity& e, Vector3 offset) { apply_offset(record(e), offset); }
 
-  // Slot 15.
-  static void transform(Entity& e, const Matrix4& m) { apply_matrix(record(e), m); }
+  // Slot 15. A CIRCLE or ARC under a map that is not conformal on its plane becomes the ELLIPSE of
+  // its curve: the entity changes kind.
+  static void transform(Entity& e, const Matrix4& m) {
+    if constexpr (requires(const Record& r) { stays_circular(r, m); }) {
+      if (!stays_circular(record(e), m)) {
+        Ellipse ellipse = ellipse_of(record(e));
+        apply_matrix(ellipse, m);
+        e = Entity(std::move(ellipse));
+        return;
+      }
+    }
+    apply_matrix(record(e), m);
+  }
 
   // Slot 16.
   static void rotate(Entity& e, Vector3 axis, double angle) { transform(e, rotation_matrix(axis, angle)); }
@@ -64,7 +76,7 @@ struct EntityGeometrySlots {
     if constexpr (requires(Record & r, const Matrix4& n) { apply_matrix_mirrored(r, n); }) {
       apply_matrix_mirrored(record(e), m);
     } else {
-      apply_matrix(record(e), m);
+      transform(e, m);
     }
   }
 

@@ -22,22 +22,32 @@ void map_breaks(const Matrix4& m, std::vector<MultiLeaderBreak>& breaks) {
 
 constexpr double kLeastWidthFactor = 1e-9;
 
+// Whether a map leaves the plane's axes as they were (a move): the glyphs then stay exactly as they
+// were.
+bool keeps_plane_axes(const OcsPointMap& ocs) {
+  return ocs.plane_direction({1, 0}) == Vector2{1, 0} && ocs.plane_direction({0, 1}) == Vector2{0, 1};
+}
+
+// The glyph frame after the map of the plane; none when the map flattens the glyphs to a line.
+std::optional<TextFrame> mapped_frame(const OcsPointMap& ocs, const GlyphAxes& g) {
+  return text_frame_of({ocs.plane_direction(g.along), ocs.plane_direction(g.up)});
+}
+
 // The glyphs of a TEXT, ATTRIB or ATTDEF follow the map of their plane as a whole: the height is
 // what becomes of the text's own up axis, the width factor the ratio of its baseline axis to that,
 // the slant what a shear leaves, and a map that mirrors the glyphs sets the backward flag (the
 // upside-down flag stays as it is, turning the baseline half a turn instead). A width factor of 0
 // stands for the style's: it is mapped as 1 and stays 0 unless the map stretches the text.
 template <class TextLike>
-void map_glyphs(TextLike& r, const Matrix4& m, const OcsPointMap& ocs) {
-  // A map that leaves the plane's axes as they were (a move) leaves the glyphs exactly as they were.
-  if (ocs.plane_direction({1, 0}) == Vector2{1, 0} && ocs.plane_direction({0, 1}) == Vector2{0, 1}) return;
+void map_glyphs(TextLike& r, const OcsPointMap& ocs) {
+  if (keeps_plane_axes(ocs)) return;
   const bool style_width = !(std::fabs(r.width_factor) > kLeastWidthFactor && std::isfinite(r.width_factor));
-  const GlyphAxes g = glyph_axes(std::fabs(r.height), r.rotation, style_width ? 1.0 : r.width_factor,
-                                 r.oblique_angle, r.generation_flags);
-  const std::optional<TextFrame> f = text_frame_of({ocs.plane_direction(g.along), ocs.plane_direction(g.up)});
+  const std::optional<TextFrame> f =
+      mapped_frame(ocs, glyph_axes(std::fabs(r.height), r.rotation, style_width ? 1.0 : r.width_factor,
+                                   r.oblique_angle, r.generation_flags));
   if (!f) {
     // A map that flattens the text to a line: only its size and direction follow.
-    r.height *= length_scale(m);
+    r.height *= ocs.length_scale();
     r.rotation = ocs.angle(r.rotation);
     return;
   }
@@ -57,9 +67,9 @@ void map_glyphs(TextLike& r, const Matrix4& m, const OcsPointMap& ocs) {
 
 // The fields that TEXT, ATTRIB and ATTDEF share.
 template <class TextLike>
-void map_text_like(TextLike& r, const Matrix4& m, const OcsPointMap& ocs) {
+void map_text_like(TextLike& r, const OcsPointMap& ocs) {
   r.insertion_point = ocs(r.insertion_point);
-  map_glyphs(r, m, ocs);
+  map_glyphs(r, ocs);
   r.normal = ocs.new_normal();
 }
 
@@ -70,26 +80,39 @@ constexpr double kMinimumInsertScale = 1e-12;
 void apply_matrix(Text& r, const Matrix4& m) {
   const OcsPointMap ocs(m, r.normal);
   if (r.alignment_point) *r.alignment_point = ocs(*r.alignment_point);
-  map_text_like(r, m, ocs);
+  map_text_like(r, ocs);
 }
 
 void apply_matrix(Attribute& r, const Matrix4& m) {
   const OcsPointMap ocs(m, r.normal);
   r.alignment_point = ocs(r.alignment_point);
-  map_text_like(r, m, ocs);
+  map_text_like(r, ocs);
 }
 
 void apply_matrix(AttributeDefinition& r, const Matrix4& m) {
   const OcsPointMap ocs(m, r.normal);
   r.alignment_point = ocs(r.alignment_point);
-  map_text_like(r, m, ocs);
+  map_text_like(r, ocs);
 }
 
 void apply_matrix(Shape& r, const Matrix4& m) {
+  // The glyph follows the map of its plane as a TEXT's do; with no flags of its own, a mirrored
+  // glyph keeps a negative width factor, and a mirror is no half turn.
   const OcsPointMap ocs(m, r.normal);
   r.insertion_point = ocs(r.insertion_point);
-  r.size *= length_scale(m);
-  r.rotation = ocs.angle(r.rotation);
+  if (!keeps_plane_axes(ocs)) {
+    const std::optional<TextFrame> f =
+        mapped_frame(ocs, glyph_axes(r.size, r.rotation, r.width_factor, r.oblique_angle, 0));
+    if (f) {
+      r.rotation = continued_angle(r.rotation, f->baseline);
+      r.size = f->height;
+      r.width_factor = f->width_factor;
+      r.oblique_angle = f->oblique_angle;
+    } else {
+      r.size *= ocs.length_scale();
+      r.rotation = ocs.angle(r.rotation);
+    }
+  }
   r.normal = ocs.new_normal();
 }
 
@@ -136,7 +159,7 @@ void apply_matrix(Wipeout& r, const Matrix4& m) {
 void apply_matrix(Underlay& r, const Matrix4& m) {
   const double s = length_scale(m);
   map_point(m, r.insertion_point);
-  map_unit(m, r.normal);
+  map_normal(m, r.normal);
   r.x_scale *= s;
   r.y_scale *= s;
   r.z_scale *= s;
@@ -163,17 +186,17 @@ void apply_matrix(Tolerance& r, const Matrix4& m) {
   const double s = length_scale(m);
   map_point(m, r.insertion_point);
   map_unit(m, r.direction);
-  map_unit(m, r.normal);
+  map_normal(m, r.normal);
   r.text_height *= s;
   r.dimension_gap *= s;
 }
 
 void apply_matrix(Leader& r, const Matrix4& m) {
   for (Vector3& p : r.vertices) map_point(m, p);
-  // The offsets are mapped like points, translation and w division included.
-  map_point(m, r.block_offset);
-  map_point(m, r.annotation_offset);
-  map_unit(m, r.normal);
+  // The offsets are vectors between points: they follow the 3x3 part alone.
+  r.block_offset = m.transform_direction(r.block_offset);
+  r.annotation_offset = m.transform_direction(r.annotation_offset);
+  map_normal(m, r.normal);
   map_unit(m, r.horizontal_direction);
 }
 
@@ -181,7 +204,7 @@ void apply_matrix(Table& r, const Matrix4& m) {
   const double s = length_scale(m);
   map_point(m, r.insertion_point);
   map_unit(m, r.horizontal_direction);
-  map_unit(m, r.normal);
+  map_normal(m, r.normal);
   for (TableRow& row : r.rows) row.height *= s;
   for (TableColumn& column : r.columns) column.width *= s;
 }
@@ -193,7 +216,7 @@ void apply_matrix(MLine& r, const Matrix4& m) {
     map_unit(m, v.direction);
     map_unit(m, v.miter);
   }
-  map_unit(m, r.normal);
+  map_normal(m, r.normal);
 }
 
 void apply_matrix(MultiLeader& r, const Matrix4& m) {
@@ -203,7 +226,7 @@ void apply_matrix(MultiLeader& r, const Matrix4& m) {
   map_point(m, c.text_location);
   map_point(m, c.block_content_location);
   map_point(m, c.plane_origin);
-  map_unit(m, c.text_normal);
+  map_normal(m, c.text_normal);
   map_unit(m, c.text_direction);
   map_unit(m, c.plane_x_axis);
   map_unit(m, c.plane_y_axis);

@@ -11,15 +11,41 @@
 
 namespace korvidan {
 
+namespace {
+
+void scale_widths(double s, double& start, double& end) {
+  start *= s;
+  end *= s;
+}
+
+// A circle or arc of radius r centred at c in the plane of its normal, as the ELLIPSE of the same
+// curve in world coordinates: major axis r along the plane's X axis, ratio 1, its parameters the
+// arc's angles.
+Ellipse ellipse_of_curve(const EntityCommon& common, Vector3 center, double radius, Vector3 normal,
+                         double start, double end) {
+  const Matrix3 frame = ocs_to_wcs_matrix(normal);
+  Ellipse e;
+  e.common = common;
+  e.center = frame.to_world(center);
+  e.major_axis = frame.column(0) * radius;
+  e.ratio = 1.0;
+  e.start_parameter = start;
+  e.end_parameter = end;
+  e.normal = normal;
+  return e;
+}
+
+}  // namespace
+
 void apply_matrix(Point& r, const Matrix4& m) {
   map_point(m, r.location);
-  map_unit(m, r.normal);
+  map_normal(m, r.normal);
 }
 
 void apply_matrix(Line& r, const Matrix4& m) {
   map_point(m, r.start);
   map_point(m, r.end);
-  map_unit(m, r.normal);
+  map_normal(m, r.normal);
 }
 
 void apply_matrix(Ray& r, const Matrix4& m) {
@@ -27,42 +53,50 @@ void apply_matrix(Ray& r, const Matrix4& m) {
   map_unit(m, r.direction);
 }
 
+Ellipse ellipse_of(const Circle& r) {
+  return ellipse_of_curve(r.common, r.center, r.radius, r.normal, 0.0, kTwoPi);
+}
+
+Ellipse ellipse_of(const Arc& r) {
+  return ellipse_of_curve(r.common, r.center, r.radius, r.normal, r.start_angle, r.end_angle);
+}
+
+bool stays_circular(const Circle& r, const Matrix4& m) {
+  return conformal_on_plane(m, r.normal);
+}
+
+bool stays_circular(const Arc& r, const Matrix4& m) {
+  return conformal_on_plane(m, r.normal);
+}
+
 void apply_matrix(Circle& r, const Matrix4& m) {
   const OcsPointMap ocs(m, r.normal);
   r.center = ocs(r.center);
-  r.radius *= length_scale(m);
+  r.radius *= ocs.length_scale();
   r.normal = ocs.new_normal();
 }
 
 void apply_matrix(Arc& r, const Matrix4& m) {
-  const Matrix3 old_frame = ocs_to_wcs_matrix(r.normal);
-  const Vector3 ax = old_frame.column(0);
-  const Vector3 ay = old_frame.column(1);
-  const Vector3 c = old_frame.to_world(r.center);
-  const Vector3 s = c + r.radius * std::cos(r.start_angle) * ax + r.radius * std::sin(r.start_angle) * ay;
-  const Vector3 e = c + r.radius * std::cos(r.end_angle) * ax + r.radius * std::sin(r.end_angle) * ay;
-  const Vector3 c2 = m.transform_point(c);
-  const Vector3 s2 = m.transform_point(s);
-  const Vector3 e2 = m.transform_point(e);
-  const Vector3 n2 = transform_unit_direction(m, r.normal);
-  const Matrix3 new_frame = ocs_to_wcs_matrix(n2);
-  const Vector3 ax2 = new_frame.column(0);
-  const Vector3 ay2 = new_frame.column(1);
-  auto angle_of = [&](Vector3 q) {
-    const Vector3 v = q - c2;
-    return std::atan2(dot(v, ay2), dot(v, ax2));
+  const OcsPointMap ocs(m, r.normal);
+  const Vector3 c = r.center;
+  auto on_arc = [&](double a) {
+    return Vector3{c.x + r.radius * std::cos(a), c.y + r.radius * std::sin(a), c.z};
   };
+  const Vector3 c2 = ocs(c);
+  const Vector3 s2 = ocs(on_arc(r.start_angle));
+  const Vector3 e2 = ocs(on_arc(r.end_angle));
+  auto angle_of = [&](Vector3 q) { return std::atan2(q.y - c2.y, q.x - c2.x); };
   // A reflection reverses the sweep: swapping the ends keeps the arc counter-clockwise.
-  if (m.determinant3() < 0.0) {
+  if (reflects(m)) {
     r.start_angle = angle_of(e2);
     r.end_angle = angle_of(s2);
   } else {
     r.start_angle = angle_of(s2);
     r.end_angle = angle_of(e2);
   }
-  r.center = new_frame.to_object(c2);
-  r.radius *= length_scale(m);
-  r.normal = n2;
+  r.center = c2;
+  r.radius *= ocs.length_scale();
+  r.normal = ocs.new_normal();
 }
 
 void apply_matrix(Ellipse& r, const Matrix4& m) {
@@ -106,7 +140,7 @@ void apply_matrix(Ellipse& r, const Matrix4& m) {
 void apply_matrix(Spline& r, const Matrix4& m) {
   for (Vector3& p : r.control_points) map_point(m, p);
   for (Vector3& p : r.fit_points) map_point(m, p);
-  map_unit(m, r.normal);
+  map_normal(m, r.normal);
 }
 
 void apply_matrix(Helix& r, const Matrix4& m) {
@@ -116,42 +150,41 @@ void apply_matrix(Helix& r, const Matrix4& m) {
   map_unit(m, r.axis_vector);
 }
 
+// The polylines drawn in the plane of their normal: the vertices by the object coordinate rule, the
+// bulges by the reflection, the widths by the scale of the plane. The elevation is the height of
+// the image of the old plane's origin in the new frame, which every vertex of the plane shares.
 void apply_matrix(LwPolyline& r, const Matrix4& m) {
   const OcsPointMap ocs(m, r.normal);
   const bool mirrored = reflects(m);
-  if (r.vertices.empty()) {
-    r.elevation = ocs({0, 0, r.elevation}).z;
-  } else {
-    double z = r.elevation;
-    for (LwPolylineVertex& v : r.vertices) {
-      const Vector3 q = ocs({v.location.x, v.location.y, r.elevation});
-      v.location = {q.x, q.y};
-      v.bulge = transform_bulge(v.bulge, mirrored);
-      z = q.z;
-    }
-    r.elevation = z;  // the height of the last vertex
+  const double s = ocs.length_scale();
+  for (LwPolylineVertex& v : r.vertices) {
+    const Vector3 q = ocs({v.location.x, v.location.y, r.elevation});
+    v.location = {q.x, q.y};
+    v.bulge = transform_bulge(v.bulge, mirrored);
+    scale_widths(s, v.start_width, v.end_width);
   }
+  r.constant_width *= s;
+  r.elevation = ocs({0, 0, r.elevation}).z;
   r.normal = ocs.new_normal();
 }
 
 void apply_matrix(Polyline2D& r, const Matrix4& m) {
   const OcsPointMap ocs(m, r.normal);
   const bool mirrored = reflects(m);
-  // The elevation places the drawn plane: it follows the matrix as the vertices' own heights do,
-  // taken, as an LWPOLYLINE's, at the last vertex (at the origin of the plane without vertices).
-  Vector2 at{0, 0};
+  const double s = ocs.length_scale();
   for (Polyline2DVertex& v : r.vertices) {
-    at = {v.location.x, v.location.y};
     v.location = ocs(v.location);
     v.bulge = transform_bulge(v.bulge, mirrored);
+    scale_widths(s, v.start_width, v.end_width);
   }
-  r.elevation = ocs({at.x, at.y, r.elevation}).z;
+  scale_widths(s, r.default_start_width, r.default_end_width);
+  r.elevation = ocs({0, 0, r.elevation}).z;
   r.normal = ocs.new_normal();
 }
 
 void apply_matrix(PolyfaceMesh& r, const Matrix4& m) {
   for (PolyfaceVertex& v : r.vertices) map_point(m, v.location);
-  map_unit(m, r.normal);
+  map_normal(m, r.normal);
 }
 
 void apply_matrix(Mesh& r, const Matrix4& m) {

@@ -112,7 +112,7 @@ void apply_matrix(ExtendedEntity& r, const Matrix4& m) {
     section->bottom_height *= s;
   } else if (r.kind == ExtendedEntityKind::ArcAlignedText && arc_text) {
     map_point(m, arc_text->center);
-    map_unit(m, arc_text->normal);
+    map_normal(m, arc_text->normal);
     arc_text->radius *= s;
     arc_text->text_height *= s;
     arc_text->character_spacing *= s;
@@ -121,7 +121,7 @@ void apply_matrix(ExtendedEntity& r, const Matrix4& m) {
     arc_text->left_offset *= s;
   } else if (r.kind == ExtendedEntityKind::RText && rtext) {
     map_point(m, rtext->insertion_point);
-    map_unit(m, rtext->normal);
+    map_normal(m, rtext->normal);
     rtext->height *= s;
   } else if (r.kind == ExtendedEntityKind::GeoPositionMarker && marker) {
     map_point(m, marker->position);

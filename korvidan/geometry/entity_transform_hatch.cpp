@@ -23,57 +23,37 @@ double length2(Vector2 v) {
   return std::hypot(v.x, v.y);
 }
 
-// What the whole hatch shares: both frames, the images of the old plane axes, and whether the map
-// is conformal in the plane and whether it reflects it. Computed once per hatch.
+// What the whole hatch shares: the map of its plane (the object coordinate rule at the height of
+// its elevation, the new normal at right angles to the image of the plane), the length of the image
+// of the plane's X axis, and whether the map is conformal in the plane and whether it reflects it.
+// Computed once per hatch.
 class HatchPlaneMap {
  public:
-  HatchPlaneMap(const Matrix4& m, const Hatch& hatch) : m_(m), elevation_(hatch.elevation) {
-    const Matrix3 old_frame = ocs_to_wcs_matrix(hatch.normal);
-    ax_ = old_frame.column(0);
-    ay_ = old_frame.column(1);
-    n1_ = old_frame.column(2);
-    new_normal_ = transform_unit_direction(m, hatch.normal);
-    const Matrix3 new_frame = ocs_to_wcs_matrix(new_normal_);
-    ax2_ = new_frame.column(0);
-    ay2_ = new_frame.column(1);
-    n2_ = new_frame.column(2);
-    u_ = m.transform_direction(ax_);
-    v_ = m.transform_direction(ay_);
-    s_u_ = length(u_);
-    s_v_ = length(v_);
-    conformal_ = std::fabs(s_u_ - s_v_) < 1e-10 && std::fabs(dot(u_, v_)) < 1e-10;
-    mirrored_ = dot(u_, ax2_) * dot(v_, ay2_) < dot(u_, ay2_) * dot(v_, ax2_);
+  HatchPlaneMap(const Matrix4& m, const Hatch& hatch) : ocs_(m, hatch.normal), elevation_(hatch.elevation) {
+    const Vector2 u = ocs_.plane_direction({1, 0});
+    const Vector2 v = ocs_.plane_direction({0, 1});
+    s_u_ = length2(u);
+    mirrored_ = u.x * v.y < u.y * v.x;
   }
 
   Vector2 point(Vector2 p) const {
-    const Vector3 q = m_.transform_point(p.x * ax_ + p.y * ay_ + elevation_ * n1_);
-    return {dot(q, ax2_), dot(q, ay2_)};
+    const Vector3 q = ocs_({p.x, p.y, elevation_});
+    return {q.x, q.y};
   }
-  Vector2 direction(Vector2 d) const {
-    const Vector3 v = m_.transform_direction(d.x * ax_ + d.y * ay_);
-    return {dot(v, ax2_), dot(v, ay2_)};
-  }
-  double angle(double a) const {
-    const Vector3 v = m_.transform_direction(std::cos(a) * ax_ + std::sin(a) * ay_);
-    return std::atan2(dot(v, ay2_), dot(v, ax2_));
-  }
+  Vector2 direction(Vector2 d) const { return ocs_.plane_direction(d); }
+  double angle(double a) const { return ocs_.angle(a); }
   // The new elevation: the height of the mapped origin of the old plane.
-  double elevation() const { return dot(m_.transform_point(elevation_ * n1_), n2_); }
+  double elevation() const { return ocs_({0, 0, elevation_}).z; }
 
-  Vector3 new_normal() const { return new_normal_; }
+  Vector3 new_normal() const { return ocs_.new_normal(); }
   double s_u() const { return s_u_; }
-  bool conformal() const { return conformal_; }
+  bool conformal() const { return ocs_.conformal(); }
   bool mirrored() const { return mirrored_; }
 
  private:
-  const Matrix4& m_;
+  OcsPointMap ocs_;
   double elevation_;
-  Vector3 ax_, ay_, n1_;
-  Vector3 new_normal_;
-  Vector3 ax2_, ay2_, n2_;
-  Vector3 u_, v_;
-  double s_u_ = 0, s_v_ = 0;
-  bool conformal_ = false;
+  double s_u_ = 0;
   bool mirrored_ = false;
 };
 

@@ -198,9 +198,8 @@ void apply_offset(Attribute& r, Vector3 d) {
 }
 
 void apply_offset(Leader& r, Vector3 d) {
+  // The block and annotation offsets are vectors between points, which a move leaves as they are.
   for (Vector3& p : r.vertices) move(p, d);
-  move(r.block_offset, d);
-  move(r.annotation_offset, d);
 }
 
 void apply_offset(MultiLeader& r, Vector3 d) {

@@ -36,10 +36,7 @@ Matrix4 matrix4_multiply(const Matrix4& a, const Matrix4& b) {
   return out;
 }
 
-Vector3 transform_normal(const Matrix4& m, Vector3 n) {
-  const double det = m.determinant3();
-  if (std::fabs(det) < kZeroTolerance) return n;
-  // Cofactors of the upper-left 3x3 part; cofactor / det is the inverse transpose.
+Vector3 cofactor_transform(const Matrix4& m, Vector3 v) {
   const double c00 = m(1, 1) * m(2, 2) - m(1, 2) * m(2, 1);
   const double c01 = -(m(1, 0) * m(2, 2) - m(1, 2) * m(2, 0));
   const double c02 = m(1, 0) * m(2, 1) - m(1, 1) * m(2, 0);
@@ -49,9 +46,15 @@ Vector3 transform_normal(const Matrix4& m, Vector3 n) {
   const double c20 = m(0, 1) * m(1, 2) - m(0, 2) * m(1, 1);
   const double c21 = -(m(0, 0) * m(1, 2) - m(0, 2) * m(1, 0));
   const double c22 = m(0, 0) * m(1, 1) - m(0, 1) * m(1, 0);
-  const double inv = 1.0 / det;
-  const Vector3 mapped{(c00 * n.x + c01 * n.y + c02 * n.z) * inv, (c10 * n.x + c11 * n.y + c12 * n.z) * inv,
-                       (c20 * n.x + c21 * n.y + c22 * n.z) * inv};
+  return {c00 * v.x + c01 * v.y + c02 * v.z, c10 * v.x + c11 * v.y + c12 * v.z,
+          c20 * v.x + c21 * v.y + c22 * v.z};
+}
+
+Vector3 transform_normal(const Matrix4& m, Vector3 n) {
+  const double det = m.determinant3();
+  if (std::fabs(det) < kZeroTolerance) return n;
+  // Cofactors / det is the inverse transpose.
+  const Vector3 mapped = cofactor_transform(m, n) * (1.0 / det);
   const double len = length(mapped);
   if (len < kZeroTolerance) return n;
   return mapped * (1.0 / len);

@@ -87,6 +87,11 @@ struct Matrix3 {
 // summed left to right from index 0.
 Matrix4 matrix4_multiply(const Matrix4& a, const Matrix4& b);
 
+// The cofactor matrix of the upper-left 3x3 part times v: det times the inverse transpose, defined
+// for a singular part too. For v = a x b it is (M a) x (M b), the normal of the image of the plane
+// that a and b span, as long as they are not flattened to a line.
+Vector3 cofactor_transform(const Matrix4& m, Vector3 v);
+
 // Maps a normal by the inverse transpose of the upper-left 3x3 part and normalises it. A singular
 // part (|det| < 1e-10) or a result shorter than 1e-10 gives the normal back as it was given.
 Vector3 transform_normal(const Matrix4& m, Vector3 n);

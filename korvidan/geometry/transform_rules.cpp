@@ -1,5 +1,8 @@
 #include "korvidan/geometry/transform_rules.h"
 
+#include <algorithm>
+#include <cmath>
+
 namespace korvidan {
 
 namespace {
@@ -11,27 +14,56 @@ Matrix3 transposed(const Matrix3& a) {
   return t;
 }
 
+// The plane-normal rule, given the cofactor image of the unit normal (det3 times the inverse
+// transpose of it).
+Vector3 plane_normal_from(const Matrix4& m, Vector3 normal, Vector3 area) {
+  if (!(length_squared(area) > 0.0)) return transform_unit_direction(m, normal);
+  return normalized_or_same(m.determinant3() < 0.0 ? -area : area);
+}
+
+constexpr double kConformalTolerance = 1e-10;
+
 }  // namespace
+
+Vector3 transform_plane_normal(const Matrix4& m, Vector3 normal) {
+  return plane_normal_from(m, normal, cofactor_transform(m, normalized_or_same(normal)));
+}
+
+bool conformal_pair(Vector3 u, Vector3 v) {
+  const double su = length(u);
+  const double sv = length(v);
+  return std::fabs(su - sv) <= kConformalTolerance * std::max(su, sv) &&
+         std::fabs(dot(u, v)) <= kConformalTolerance * su * sv;
+}
+
+bool conformal_on_plane(const Matrix4& m, Vector3 normal) {
+  const Matrix3 frame = ocs_to_wcs_matrix(normal);
+  return conformal_pair(m.transform_direction(frame.column(0)), m.transform_direction(frame.column(1)));
+}
 
 OcsFramePair ocs_after_transform(Vector3 old_normal, Vector3 new_normal) {
   return {ocs_to_wcs_matrix(old_normal), transposed(ocs_to_wcs_matrix(new_normal))};
 }
 
-OcsPointMap::OcsPointMap(const Matrix4& m, Vector3 normal)
-    : m_(m),
-      new_normal_(transform_unit_direction(m, normal)),
-      frames_(ocs_after_transform(normal, new_normal_)) {}
+OcsPointMap::OcsPointMap(const Matrix4& m, Vector3 normal) : m_(m) {
+  const Matrix3 old_frame = ocs_to_wcs_matrix(normal);
+  u_ = m.transform_direction(old_frame.column(0));
+  v_ = m.transform_direction(old_frame.column(1));
+  const Vector3 area = cofactor_transform(m, old_frame.column(2));
+  new_normal_ = plane_normal_from(m, normal, area);
+  const double area_scale = length(area);
+  length_scale_ = area_scale > 0.0 ? std::sqrt(area_scale) : korvidan::length_scale(m);
+  frames_ = ocs_after_transform(normal, new_normal_);
+}
 
 double OcsPointMap::angle(double a) const {
-  const Vector3 v = m_.transform_direction(frames_.old_to_world.to_world({std::cos(a), std::sin(a), 0.0}));
-  const Vector3 in_plane = frames_.world_to_new.to_world(v);
+  const Vector3 in_plane = frames_.world_to_new.to_world(std::cos(a) * u_ + std::sin(a) * v_);
   if (in_plane.x != 0.0 || in_plane.y != 0.0) return std::atan2(in_plane.y, in_plane.x);
   return a;
 }
 
 Vector2 OcsPointMap::plane_direction(Vector2 d) const {
-  const Vector3 v = m_.transform_direction(frames_.old_to_world.to_world({d.x, d.y, 0.0}));
-  const Vector3 in_plane = frames_.world_to_new.to_world(v);
+  const Vector3 in_plane = frames_.world_to_new.to_world(d.x * u_ + d.y * v_);
   return {in_plane.x, in_plane.y};
 }
 

@@ -1,8 +1,8 @@
 #pragma once
 // The rules by which entity fields follow a matrix: points with the w division, directions by the
-// 3x3 part, unit directions renormalised, lengths scaled by the image of the world X axis, points
-// in an object coordinate system carried from the old normal's frame to the new one, text angles
-// and bulges.
+// 3x3 part, unit directions renormalised, plane normals by the inverse transpose, lengths scaled by
+// the image of the world X axis or by the scale of the entity's own plane, points in an object
+// coordinate system carried from the old normal's frame to the new one, text angles and bulges.
 
 #include <cmath>
 
@@ -17,20 +17,41 @@ inline Vector3 transform_unit_direction(const Matrix4& m, Vector3 v) {
   return normalized_or_same(m.transform_direction(v));
 }
 
+// A plane normal after a matrix: the inverse transpose of the 3x3 part applied to it, normalised.
+// It stays at right angles to the image of the plane under any map, where the image of the normal
+// itself leans over under a stretch across it. It is taken from the cofactors (det3 times the
+// inverse transpose) and turned round when det3 is negative, so that it lies on the side of the
+// image of the normal, and a singular map that keeps the plane a plane still gives it a normal. A
+// plane flattened to a line (and a zero normal) has none: the unit image of the normal stands in.
+Vector3 transform_plane_normal(const Matrix4& m, Vector3 normal);
+
 // In-place forms used by the per-kind transforms: a point follows the whole matrix, a unit
-// direction the rule above.
+// direction the unit-direction rule, a normal the plane-normal rule.
 inline void map_point(const Matrix4& m, Vector3& p) {
   p = m.transform_point(p);
 }
 inline void map_unit(const Matrix4& m, Vector3& v) {
   v = transform_unit_direction(m, v);
 }
+inline void map_normal(const Matrix4& m, Vector3& n) {
+  n = transform_plane_normal(m, n);
+}
 
-// The factor for radii, heights and widths: the length of the image of the world X axis, whatever
-// the plane of the entity and the scale along the other axes.
+// The factor for the radii, heights and widths of kinds that keep no plane of their own: the length
+// of the image of the world X axis, whatever the scale along the other axes. Kinds drawn in the
+// plane of a normal take the scale of that plane instead (OcsPointMap::length_scale).
 inline double length_scale(const Matrix4& m) {
   return std::sqrt(m(0, 0) * m(0, 0) + m(1, 0) * m(1, 0) + m(2, 0) * m(2, 0));
 }
+
+// Whether the images u and v of two perpendicular axes of one length are still of one length and
+// at right angles, each to within 1e-10 of their size: the map is then conformal on their plane,
+// and a circle there stays a circle.
+bool conformal_pair(Vector3 u, Vector3 v);
+
+// Whether a matrix is conformal on the plane of `normal` (the images of the plane's X and Y axes by
+// the arbitrary-axis rule pass conformal_pair).
+bool conformal_on_plane(const Matrix4& m, Vector3 normal);
 
 // The two frames of an entity in an object coordinate system that a matrix moves: the
 // object-to-world matrix of the old normal and the world-to-object matrix (the transpose) of the
@@ -43,9 +64,11 @@ struct OcsFramePair {
 // Both frames by the arbitrary-axis rule, each normal normalised first when it has a length.
 OcsFramePair ocs_after_transform(Vector3 old_normal, Vector3 new_normal);
 
-// Maps points stored in the object coordinate system of `normal`: the new normal is the unit image
-// of the old one, and an object point goes to world, through the matrix (w division included) and
-// back into the new frame. The frames are built once and shared by all points of an entity.
+// Maps points stored in the object coordinate system of `normal`: the new normal follows the
+// plane-normal rule, and an object point goes to world, through the matrix (w division included)
+// and back into the new frame. Since the new normal is at right angles to the image of the plane,
+// the points of one plane keep one height in the new frame. The frames are built once and shared by
+// all points of an entity.
 class OcsPointMap {
  public:
   OcsPointMap(const Matrix4& m, Vector3 normal);
@@ -65,9 +88,21 @@ class OcsPointMap {
   // A vector of the old plane (object x and y) through the 3x3 part, measured in the new plane.
   Vector2 plane_direction(Vector2 d) const;
 
+  // The factor of lengths in the plane: the square root of the factor of its areas. That is the
+  // factor of every length of the plane when the map is conformal on it, and their geometric mean
+  // otherwise. Radii and widths drawn in the plane follow it. A plane flattened to a line takes
+  // the image of the world X axis, as the kinds without a plane do.
+  double length_scale() const { return length_scale_; }
+
+  // Whether the map is conformal on the plane (conformal_pair of the images of its axes).
+  bool conformal() const { return conformal_pair(u_, v_); }
+
  private:
   const Matrix4& m_;
+  Vector3 u_;  // the images of the old plane's X and Y axes
+  Vector3 v_;
   Vector3 new_normal_;
+  double length_scale_ = 1.0;
   OcsFramePair frames_;
 };
 

@@ -90,6 +90,22 @@ TEST(BlockBasePoints, LayoutBlocksKeepTheirGeometry) {
   }
 }
 
+TEST(BlockBasePoints, LeaderOffsetsStayVectors) {
+  Fixture f = block_fixture({100, 200, 0}, {});
+  Leader leader;
+  leader.vertices = {{101, 202, 0}};
+  leader.block_offset = {1, 2, 3};
+  leader.annotation_offset = {-4, 5, 6};
+  Entity entity{leader};
+  entity.common_mut().owner = 0x1000;
+  const Handle h = *f.doc.add_entity(entity);  // listed in the block by its owner
+  f.doc.apply_block_base_points();
+  const Leader& got = *f.doc.entity(h)->get_if<kind_index(EntityKind::Leader)>();
+  EXPECT_EQ(got.vertices[0], (Vector3{1, 2, 0}));
+  EXPECT_EQ(got.block_offset, (Vector3{1, 2, 3}));
+  EXPECT_EQ(got.annotation_offset, (Vector3{-4, 5, 6}));
+}
+
 TEST(BlockBasePoints, LayoutBlockNamesTakeTheStandardSpelling) {
   EXPECT_EQ(layout_block_name("*MODEL_SPACE"), "*Model_Space");
   EXPECT_EQ(layout_block_name("*paper_SPACE7"), "*Paper_Space7");

@@ -3,6 +3,7 @@
 #include <array>
 #include <cmath>
 #include <functional>
+#include <initializer_list>
 #include <numbers>
 #include <string>
 #include <string_view>
@@ -102,19 +103,27 @@ std::vector<Oriented> oriented_entities() {
   Shape shape;
   shape.width_factor = 1;
   shape.oblique_angle = 0.2;
-  Solid solid({0, 0, 0}, {1, 0, 0}, {1, 1, 0}, {0, 1, 0});
+  // A unit square each: a SOLID is drawn through its corners 1, 2, 4, 3, a 3DFACE through 1, 2, 3,
+  // 4, whose side 1 (from corner 1 to corner 2) is hidden.
+  Solid solid({0, 0, 0}, {1, 0, 0}, {0, 1, 0}, {1, 1, 0});
   Face3D face({0, 0, 0}, {1, 0, 0}, {1, 1, 0}, {0, 1, 0});
+  face.invisible_edges = 1;
   Ellipse ellipse;
   ellipse.start_parameter = 0.5;
   ellipse.end_parameter = 2.0;
   PolyfaceMesh polyface;
   polyface.faces.emplace_back().vertex_indices = {1, 2, 3, 4};
   polyface.faces.emplace_back().vertex_indices = {1, 2, 3, 0};
+  polyface.faces.emplace_back().vertex_indices = {1, -2, 3, 4};  // the side from 2 to 3 hidden
+  polyface.faces.emplace_back().vertex_indices = {-1, 2, 3, 0};  // the side from 1 to 2 hidden
   Mesh mesh;
   mesh.vertices = {{0, 0, 0}, {1, 0, 0}, {1, 1, 0}, {0, 1, 0}};
   mesh.faces = {{0, 1, 2, 3}};
-  auto corners = [](const auto& r) {
-    return std::vector<double>{r.second_corner.x, r.second_corner.y, r.fourth_corner.x, r.fourth_corner.y};
+  // The outline as drawn, corner by corner.
+  auto outline = [](std::initializer_list<Vector3> corners) {
+    std::vector<double> out;
+    for (Vector3 c : corners) out.insert(out.end(), {c.x, c.y});
+    return out;
   };
   return {
       {Entity(text), [](const Entity& e) { return std::vector<double>{record_of<Text>(e).oblique_angle}; },
@@ -124,8 +133,21 @@ std::vector<Oriented> oriented_entities() {
          return std::vector<double>{record_of<Shape>(e).width_factor, record_of<Shape>(e).oblique_angle};
        },
        "shape"},
-      {Entity(solid), [corners](const Entity& e) { return corners(record_of<Solid>(e)); }, "solid"},
-      {Entity(face), [corners](const Entity& e) { return corners(record_of<Face3D>(e)); }, "3dface"},
+      {Entity(solid),
+       [outline](const Entity& e) {
+         const Solid& r = record_of<Solid>(e);
+         return outline({r.first_corner, r.second_corner, r.fourth_corner, r.third_corner});
+       },
+       "solid"},
+      {Entity(face),
+       [outline](const Entity& e) {
+         const Face3D& r = record_of<Face3D>(e);
+         std::vector<double> out =
+             outline({r.first_corner, r.second_corner, r.third_corner, r.fourth_corner});
+         out.push_back(r.invisible_edges);
+         return out;
+       },
+       "3dface"},
       {Entity(ellipse),
        [](const Entity& e) {
          return std::vector<double>{record_of<Ellipse>(e).start_parameter,
@@ -152,13 +174,15 @@ std::vector<Oriented> oriented_entities() {
 
 TEST(EntityMirror, ReflectionsRepairOrientation) {
   const std::vector<std::vector<double>> after_mirror_x = {
-      {-0.2},                    // oblique angle negated
-      {-1, -0.2},                // width factor and oblique angle negated
-      {0, 1, -1, 0},             // corners 2 and 4 exchanged (x mirrored)
-      {0, 1, -1, 0},             //
-      {-2.0, -0.5},              // an open ellipse runs the other way
-      {4, 3, 2, 1, 3, 2, 1, 0},  // faces reordered
-      {3, 2, 1, 0},              // the face list reversed
+      {-0.2},      // oblique angle negated
+      {-1, -0.2},  // mirrored glyphs: width factor and oblique angle negated, no half turn
+      // The mirrored square, run the other way round as the original runs: no bow tie.
+      {0, 0, 0, 1, -1, 1, -1, 0},
+      {0, 0, 0, 1, -1, 1, -1, 0, 8},  // the hidden side, from (0, 0) to (-1, 0), is now side 4
+      {-2.0, -0.5},                   // an open ellipse runs the other way
+      // Faces reordered; each hidden side keeps its mark: 3 to 2, 2 to 1.
+      {4, 3, 2, 1, 3, 2, 1, 0, 4, -3, 2, 1, 3, -2, 1, 0},
+      {3, 2, 1, 0},  // the face list reversed
   };
   const std::vector<Oriented> entities = oriented_entities();
   for (std::size_t i = 0; i < entities.size(); ++i) {
@@ -199,9 +223,9 @@ TEST(EntityMirror, NoReflectionNoRepair) {
     for (std::size_t k = 0; k < std::size(operations); ++k) {
       Entity e = o.entity;
       const std::string_view name = o.name;
-      // The last two are reflections through the plain transformation, which a text and an ellipse
-      // take in whole (a text read backwards, an ellipse running the other way): they change.
-      if (k >= 5 && (name == "text" || name == "ellipse")) continue;
+      // The last two are reflections through the plain transformation, which a text, a shape and an
+      // ellipse take in whole (glyphs read backwards, an ellipse running the other way): they change.
+      if (k >= 5 && (name == "text" || name == "shape" || name == "ellipse")) continue;
       operations[k](e);
       std::vector<double> want = o.orientation(o.entity);
       std::vector<double> got = o.orientation(e);
@@ -228,10 +252,19 @@ TEST(EntityMirror, ClosedEllipseAndRepeatedIndex) {
   polyface.as_ops().mirror_x();
   const auto& faces = record_of<PolyfaceMesh>(polyface).faces;
   EXPECT_EQ(faces[0].vertex_indices, (std::array<int16_t, 4>{3, 2, 1, 3})) << "a repeated fourth index";
-  EXPECT_EQ(faces[1].vertex_indices, (std::array<int16_t, 4>{3, -2, 1, -3}))
-      << "signs travel with the indices";
+  EXPECT_EQ(faces[1].vertex_indices, (std::array<int16_t, 4>{-3, 2, -1, 3}))
+      << "the marks follow their sides: 2 to 3 is now 3 to 2, 3 to 1 now 1 to 3";
   polyface.as_ops().mirror_x();
   EXPECT_EQ(faces[0].vertex_indices, (std::array<int16_t, 4>{3, 1, 2, 3})) << "does not come back";
+}
+
+TEST(EntityMirror, ATriangleSolidKeepsItsRepeatedCorner) {
+  Entity triangle{Solid({0, 0, 0}, {1, 0, 0}, {0, 1, 0}, {0, 1, 0})};
+  triangle.as_ops().mirror_x();
+  const Solid& s = record_of<Solid>(triangle);
+  EXPECT_TRUE(near(s.second_corner, {0, 1, 0}));
+  EXPECT_TRUE(near(s.third_corner, {-1, 0, 0}));
+  EXPECT_TRUE(near(s.fourth_corner, {-1, 0, 0})) << "still three corners, run the other way";
 }
 
 TEST(EntityMirror, DimensionsTurnWithTheOperations) {

@@ -1,5 +1,6 @@
-// The rules that many kinds share, one table per rule: defining points follow the point rule,
-// normals and axis directions stay unit vectors, sizes scale by the length of the mapped X axis.
+// The rules that many kinds share, one table per rule: defining points follow the point rule, axis
+// directions stay unit vectors, normals follow the inverse transpose, the sizes of kinds without a
+// plane of their own scale by the length of the mapped X axis.
 #include <cmath>
 #include <functional>
 #include <vector>
@@ -45,7 +46,6 @@ TEST(EntityTransformRules, DefiningPointsFollowThePointRule) {
   frame.lower_right = p;
   Leader leader;
   leader.vertices = {p};
-  leader.annotation_offset = p;
   MLine mline;
   mline.vertices.emplace_back().position = p;
   Table table;
@@ -69,8 +69,6 @@ TEST(EntityTransformRules, DefiningPointsFollowThePointRule) {
       {Entity(frame), [](const Entity& e) { return record_of<Ole2Frame>(e).lower_right; },
        "OLE frame corner"},
       {Entity(leader), [](const Entity& e) { return record_of<Leader>(e).vertices[0]; }, "leader vertex"},
-      {Entity(leader), [](const Entity& e) { return record_of<Leader>(e).annotation_offset; },
-       "leader offset"},
       {Entity(mline), [](const Entity& e) { return record_of<MLine>(e).vertices[0].position; },
        "mline vertex"},
       {Entity(table), [](const Entity& e) { return record_of<Table>(e).insertion_point; }, "table"},
@@ -91,8 +89,6 @@ TEST(EntityTransformRules, DefiningPointsFollowThePointRule) {
 TEST(EntityTransformRules, DirectionsStayUnitVectors) {
   const Vector3 d{1, 1, 0};  // (2, 3, 0) after the stretch, then normalised
   const double k = 1 / std::sqrt(13.0);
-  Point point;
-  point.normal = d;
   Tolerance tolerance;
   tolerance.direction = d;
   Table table;
@@ -103,12 +99,9 @@ TEST(EntityTransformRules, DirectionsStayUnitVectors) {
   leader.horizontal_direction = d;
   Viewport viewport;
   viewport.ucs_x_axis = d;
-  Underlay underlay(UnderlayKind::Pdf);
-  underlay.normal = d;
   Helix helix;
   helix.axis_vector = d;
   const std::vector<FieldCase> cases = {
-      {Entity(point), [](const Entity& e) { return record_of<Point>(e).normal; }, "point normal"},
       {make_entity<EntityKind::XLine>(Vector3{}, d),
        [](const Entity& e) { return record_of<Ray>(e).direction; }, "xline direction"},
       {Entity(tolerance), [](const Entity& e) { return record_of<Tolerance>(e).direction; },
@@ -119,13 +112,38 @@ TEST(EntityTransformRules, DirectionsStayUnitVectors) {
       {Entity(leader), [](const Entity& e) { return record_of<Leader>(e).horizontal_direction; }, "leader"},
       {Entity(viewport), [](const Entity& e) { return record_of<Viewport>(e).ucs_x_axis; },
        "viewport UCS axis"},
-      {Entity(underlay), [](const Entity& e) { return record_of<Underlay>(e).normal; }, "underlay normal"},
       {Entity(helix), [](const Entity& e) { return record_of<Helix>(e).axis_vector; }, "helix axis"},
   };
   for (const FieldCase& c : cases) {
     Entity e = c.entity;
     e.as_ops().transform(stretch_and_move());
     EXPECT_TRUE(near(c.field(e), {2 * k, 3 * k, 0})) << c.why;
+  }
+}
+
+TEST(EntityTransformRules, NormalsFollowTheInverseTranspose) {
+  // The plane x + y = 0 stretched by (2, 3, 4) holds (2, -3, 0) and (0, 0, 1): its normal becomes
+  // (3, 2, 0) / sqrt 13, at right angles to both, not the image (2, 3, 0) of the normal.
+  const Vector3 n{1, 1, 0};
+  const double k = 1 / std::sqrt(13.0);
+  Point point;
+  point.normal = n;
+  Underlay underlay(UnderlayKind::Pdf);
+  underlay.normal = n;
+  Leader leader;
+  leader.normal = n;
+  Spline spline;
+  spline.normal = n;
+  const std::vector<FieldCase> cases = {
+      {Entity(point), [](const Entity& e) { return record_of<Point>(e).normal; }, "point"},
+      {Entity(underlay), [](const Entity& e) { return record_of<Underlay>(e).normal; }, "underlay"},
+      {Entity(leader), [](const Entity& e) { return record_of<Leader>(e).normal; }, "leader"},
+      {Entity(spline), [](const Entity& e) { return record_of<Spline>(e).normal; }, "spline"},
+  };
+  for (const FieldCase& c : cases) {
+    Entity e = c.entity;
+    e.as_ops().transform(stretch_and_move());
+    EXPECT_TRUE(near(c.field(e), {3 * k, 2 * k, 0})) << c.why;
   }
 }
 
@@ -136,15 +154,11 @@ struct SizeCase {
   const char* why;
 };
 
-TEST(EntityTransformRules, SizesFollowTheXScale) {
+TEST(EntityTransformRules, SizesOfKindsWithoutAPlaneFollowTheXScale) {
   Viewport viewport;
   Tolerance tolerance;
   Table table = Table::with_size({}, 1, 1);
   Underlay underlay(UnderlayKind::Dwf);
-  Shape shape;
-  shape.size = 1.5;
-  Circle circle;
-  circle.radius = 0.5;
   const std::vector<SizeCase> cases = {
       {Entity(viewport), [](const Entity& e) { return record_of<Viewport>(e).height; }, 210,
        "viewport height"},
@@ -153,8 +167,6 @@ TEST(EntityTransformRules, SizesFollowTheXScale) {
       {Entity(table), [](const Entity& e) { return record_of<Table>(e).rows[0].height; }, 0.25, "table row"},
       {Entity(underlay), [](const Entity& e) { return record_of<Underlay>(e).z_scale; }, 1,
        "underlay z scale"},
-      {Entity(shape), [](const Entity& e) { return record_of<Shape>(e).size; }, 1.5, "shape size"},
-      {Entity(circle), [](const Entity& e) { return record_of<Circle>(e).radius; }, 0.5, "circle radius"},
   };
   for (const SizeCase& c : cases) {
     Entity e = c.entity;

@@ -1,6 +1,8 @@
+#include <array>
 #include <cmath>
 #include <functional>
 #include <numbers>
+#include <string>
 #include <vector>
 
 #include <gtest/gtest.h>
@@ -9,6 +11,7 @@
 #include "korvidan/geometry/entity_geometry.h"
 #include "korvidan/geometry/entity_matrices.h"
 #include "korvidan/geometry/text_frame.h"
+#include "korvidan/tests/geometry/entity_samples.h"
 #include "korvidan/tests/geometry/geometry_test_support.h"
 
 namespace korvidan {
@@ -80,8 +83,6 @@ TEST(EntityTransform, PointsCurvesAndPolylines) {
          EXPECT_TRUE(near(record_of<Circle>(e).normal, {0, 0, 1}));
        },
        "circle under a uniform scale"},
-      {Entity(circle), Matrix4::scaling({2, 3, 1}),
-       [](const Entity& e) { EXPECT_EQ(record_of<Circle>(e).radius, 2); }, "radius follows the X scale only"},
       {Entity(arc), kMirrorX,
        [](const Entity& e) {
          EXPECT_NEAR(record_of<Arc>(e).start_angle, kPi / 2, 1e-12);
@@ -264,15 +265,15 @@ TEST(EntityTransform, InsertKeepsItsPlacementAsRotationAndScale) {
        {0, 0, 1},
        "a reflection becomes rotation pi and scale (1, -1, 1)"},
       {uniform(2), {2, 0, 0}, 0, {2, 2, 2}, {0, 0, 1}, {2, 4, 0}, {0, 0, 1}, "uniform scale"},
-      // The insert keeps its normal (the matrix is singular); the attribute's normal maps to zero,
-      // and with it the attribute's frame, so its object points collapse to the origin.
+      // The insert keeps its normal (the matrix is singular); the attribute's plane stays a plane,
+      // so it keeps its normal too, and its points are where the matrix puts them.
       {Matrix4::scaling({1, 1, 0}),
        {1, 0, 0},
        0,
        {1, 1, 1e-12},
        {0, 0, 1},
-       {0, 0, 0},
-       {0, 0, 0},
+       {1, 2, 0},
+       {0, 0, 1},
        "flattened z: floor scale, normal kept"},
       {rotation_matrix({0, 0, 1}, kPi / 2),
        {0, 1, 0},
@@ -586,6 +587,186 @@ TEST(EntityTransform, SectionLineAndDrawingView) {
   EXPECT_TRUE(near(v.first_corner, {-1, 0}));
   EXPECT_TRUE(near(v.second_corner, {0, 2}));
   EXPECT_TRUE(near(v.base_point, {-1, 1}));
+}
+
+// Every kind drawn in a plane, in planes of several normals, under maps that keep or break the
+// shapes of the plane: the points sampled on the transformed entity must be the matrix applied to
+// the points sampled before (entity_samples.h works them out from the records by hand). A circle or
+// an arc that a map stretches in its plane comes back as an ellipse of the same curve.
+struct PlaneCase {
+  Vector3 normal;
+  Matrix4 m;
+  const char* why;
+};
+
+Matrix4 with_rows(std::array<double, 12> rows) {
+  Matrix4 m;
+  for (int i = 0; i < 12; ++i) m.m[static_cast<std::size_t>(i)] = rows[static_cast<std::size_t>(i)];
+  return m;
+}
+
+std::vector<Entity> planar_entities(Vector3 normal) {
+  const testing::SampleFrame f = testing::sample_frame(normal);
+  Circle circle;
+  circle.center = {1, 2, 0.5};
+  circle.radius = 1.5;
+  Arc arc;
+  arc.center = {1, 2, 0.5};
+  arc.radius = 1.5;
+  arc.start_angle = 0.3;
+  arc.end_angle = 2.0;
+  Arc across_zero = arc;
+  across_zero.start_angle = 5.5;
+  across_zero.end_angle = 1.0;
+  Ellipse ellipse;
+  ellipse.center = {1, 2, 3};
+  ellipse.major_axis = f.x * 2 + f.y * 0.5;
+  ellipse.ratio = 0.4;
+  ellipse.start_parameter = 0.5;
+  ellipse.end_parameter = 4;
+  ellipse.normal = normal;
+  LwPolyline lw;
+  lw.vertices = {{{0, 0}}, {{3, 0}}, {{3, 2}}, {{1, 3}}};
+  lw.elevation = 0.7;
+  Polyline2D p2d;
+  for (Vector3 p : {Vector3{0, 0, 0.7}, Vector3{3, 0, 0.7}, Vector3{1, 3, 0.7}})
+    p2d.vertices.emplace_back().location = p;
+  p2d.elevation = 0.7;
+  Solid solid({0, 0, 0.7}, {3, 0, 0.7}, {0, 2, 0.7}, {3, 2, 0.7});
+  Text text;
+  text.insertion_point = {1, 2, 0.7};
+  text.alignment_point = Vector3{2, 2, 0.7};
+  text.height = 0.8;
+  text.rotation = 0.4;
+  text.width_factor = 0.9;
+  text.oblique_angle = 0.2;
+  Shape shape;
+  shape.insertion_point = {1, 2, 0.7};
+  shape.size = 0.8;
+  shape.rotation = 0.4;
+  shape.width_factor = 0.9;
+  shape.oblique_angle = 0.2;
+  Hatch hatch;
+  hatch.elevation = 0.7;
+  HatchBoundaryPath& path = hatch.boundary_paths.emplace_back();
+  path.edges.push_back(HatchLineEdge{{0, 0}, {3, 0}});
+  HatchPolylineEdge outline;
+  outline.vertices = {{3, 0, 0}, {3, 2, 0}, {1, 3, 0}, {0, 0, 0}};
+  path.edges.push_back(outline);
+  hatch.seed_points = {{1, 1}};
+  circle.normal = arc.normal = across_zero.normal = lw.normal = p2d.normal = solid.normal = text.normal =
+      shape.normal = hatch.normal = normal;
+  return {Entity(circle), Entity(arc),   Entity(across_zero), Entity(ellipse), Entity(lw),
+          Entity(p2d),    Entity(solid), Entity(text),        Entity(shape),   Entity(hatch)};
+}
+
+TEST(EntityTransform, PointsOfEveryPlaneFollowTheMatrix) {
+  const PlaneCase cases[] = {
+      {{0, 0, 1}, Matrix4::scaling({2, 1, 1}), "stretched along x in its own plane"},
+      {{0, 0, 1}, Matrix4::scaling({-1, 1, 1}), "a negative scale through the plain transform"},
+      {{1, 0, 0}, Matrix4::scaling({1, 2, 2}), "the plane x = 0, conformal on it: radii double"},
+      {{1, 0, 0}, Matrix4::scaling({1, 1, 3}), "the plane x = 0 stretched along z: not conformal on it"},
+      {{1, 0, 1}, Matrix4::scaling({2, 1, 1}), "a tilted plane stretched across its normal"},
+      {{0, 0, -1}, reflection_about_plane({1, 2, 3}, {1, 1, 0}), "seen from below, mirrored"},
+      {{0.2, -0.5, 0.8}, with_rows({1, 0.5, 0, 3, 0, 1, 0.25, -1, 0.3, 0, 2, 2}), "a shear with a move"},
+      {{0, 0.6, 0.8},
+       matrix4_multiply(Matrix4::translation({4, -2, 1}),
+                        matrix4_multiply(rotation_matrix({1, 1, 1}, 0.7), uniform(3))),
+       "turned, scaled and moved"},
+  };
+  for (const PlaneCase& c : cases) {
+    for (const Entity& before : planar_entities(c.normal)) {
+      SCOPED_TRACE(std::string(c.why) + ", " + std::string(before.as_ops().entity_type()));
+      Entity after = before;
+      after.as_ops().transform(c.m);
+      testing::expect_mapped_samples(before, after, c.m);
+    }
+  }
+}
+
+TEST(EntityTransform, CirclesAndArcsStayOnlyUnderMapsConformalOnTheirPlane) {
+  // In the plane x = 0 (axes y and z), a scale (1, 2, 2) doubles every length of the plane; a
+  // scale (1, 1, 3) stretches one of its axes.
+  Circle circle;
+  circle.normal = {1, 0, 0};
+  circle.radius = 1;
+  Arc arc;
+  arc.normal = {1, 0, 0};
+  arc.radius = 1;
+  arc.end_angle = kPi / 2;
+  Entity doubled(circle);
+  doubled.as_ops().transform(Matrix4::scaling({1, 2, 2}));
+  EXPECT_EQ(record_of<Circle>(doubled).radius, 2);
+  Entity stretched(arc);
+  stretched.as_ops().scale_xyz({1, 1, 3});
+  ASSERT_EQ(stretched.kind(), EntityKind::Ellipse);
+  EXPECT_NEAR(length(record_of<Ellipse>(stretched).major_axis), 3, 1e-12);
+  EXPECT_NEAR(record_of<Ellipse>(stretched).ratio, 1.0 / 3, 1e-12);
+  EXPECT_EQ(stretched.as_ops().entity_type(), "ELLIPSE") << "the bound table follows the new kind";
+  Entity flat(circle);
+  flat.as_ops().scale_xyz({5, 1, 1});
+  EXPECT_EQ(flat.kind(), EntityKind::Circle) << "a stretch along the normal leaves the plane's shapes";
+  EXPECT_EQ(record_of<Circle>(flat).radius, 1);
+}
+
+TEST(EntityTransform, WidthsFollowTheScaleOfTheirPlane) {
+  LwPolyline lw;
+  lw.vertices = {{{0, 0}, 0, 1, 0.5}, {{1, 0}}};
+  lw.constant_width = 0.25;
+  Polyline2D p2d;
+  Polyline2DVertex& v = p2d.vertices.emplace_back();
+  v.start_width = 1;
+  v.end_width = 0.5;
+  p2d.default_start_width = 0.25;
+  p2d.default_end_width = 0.75;
+  Polyline2D side = p2d;
+  side.normal = {1, 0, 0};
+  struct {
+    Entity entity;
+    std::function<void(Entity&)> op;
+    double factor;
+    const char* why;
+  } cases[] = {
+      {Entity(lw), [](Entity& e) { e.as_ops().scale(2); }, 2, "lwpolyline scaled"},
+      {Entity(lw),
+       [](Entity& e) {
+         e.as_ops().scale_about({3, 3, 3}, {1, 1, 1});
+       },
+       3, "lwpolyline about a base"},
+      {Entity(p2d), [](Entity& e) { e.as_ops().scale(2); }, 2, "2D polyline scaled"},
+      {Entity(side),
+       [](Entity& e) {
+         e.as_ops().scale_xyz({1, 2, 2});
+       },
+       2, "in the plane x = 0: the scale of its own plane, not of world x"},
+  };
+  for (auto& c : cases) {
+    Entity e = c.entity;
+    c.op(e);
+    if (const LwPolyline* got = e.get_if<kind_index(EntityKind::LwPolyline)>()) {
+      EXPECT_NEAR(got->vertices[0].start_width, 1 * c.factor, 1e-12) << c.why;
+      EXPECT_NEAR(got->vertices[0].end_width, 0.5 * c.factor, 1e-12) << c.why;
+      EXPECT_NEAR(got->constant_width, 0.25 * c.factor, 1e-12) << c.why;
+    } else {
+      const Polyline2D& p = record_of<Polyline2D>(e);
+      EXPECT_NEAR(p.vertices[0].start_width, 1 * c.factor, 1e-12) << c.why;
+      EXPECT_NEAR(p.vertices[0].end_width, 0.5 * c.factor, 1e-12) << c.why;
+      EXPECT_NEAR(p.default_start_width, 0.25 * c.factor, 1e-12) << c.why;
+      EXPECT_NEAR(p.default_end_width, 0.75 * c.factor, 1e-12) << c.why;
+    }
+  }
+}
+
+TEST(EntityTransform, LeaderOffsetsMapAsDirections) {
+  Leader leader;
+  leader.vertices = {{1, 1, 0}};
+  leader.block_offset = {1, 2, 3};
+  leader.annotation_offset = {-1, 0, 2};
+  Entity placed(leader);
+  placed.as_ops().transform(
+      matrix4_multiply(Matrix4::translation({10, 20, 30}), Matrix4::scaling({2, 3, 1})));
+  EXPECT_TRUE(near(record_of<Leader>(placed).block_offset, {2, 6, 3})) << "a direction: no translation";
+  EXPECT_TRUE(near(record_of<Leader>(placed).annotation_offset, {-2, 0, 2}));
 }
 
 }  // namespace

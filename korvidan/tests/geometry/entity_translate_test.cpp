@@ -46,6 +46,10 @@ std::vector<MoveCase> world_and_object_cases() {
   ellipse.major_axis = {2, 0, 0};
   Line line;
   line.end = {1, 0, 0};
+  Leader leader;
+  leader.vertices = {{1, 1, 0}};
+  leader.block_offset = {1, 2, 3};
+  leader.annotation_offset = {-1, 0, 2};
   return {
       {Entity(line),
        {5, 6, 7},
@@ -54,6 +58,14 @@ std::vector<MoveCase> world_and_object_cases() {
          EXPECT_TRUE(near(as<Line>(e).end, {6, 6, 7}));
        },
        "world points move by the offset"},
+      {Entity(leader),
+       {100, 200, 0},
+       [](const Entity& e) {
+         EXPECT_TRUE(near(as<Leader>(e).vertices[0], {101, 201, 0}));
+         EXPECT_TRUE(near(as<Leader>(e).block_offset, {1, 2, 3}));
+         EXPECT_TRUE(near(as<Leader>(e).annotation_offset, {-1, 0, 2}));
+       },
+       "a leader's offsets are vectors: a move leaves them"},
       {Entity(flipped),
        {1, 2, 3},
        [](const Entity& e) {
