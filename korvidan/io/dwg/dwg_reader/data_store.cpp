@@ -44,60 +44,67 @@ std::optional<uint64_t> find_from(std::span<const uint8_t> bytes, std::span<cons
   return static_cast<uint64_t>(found - bytes.begin());
 }
 
-// Finds a pattern at or after positions that move forward: the last hit, or the knowledge that
-// there is none, is kept, so that over all calls each byte is searched about once. A scan for many
-// blobs then stays linear in the section even when one of the patterns never occurs.
-class ForwardSearch {
+// Every position where a pattern starts in the bytes, found in one pass on the first question; a
+// question then costs a binary search. Scans for many blobs ask from positions that move forward,
+// but the windows of an entry table may overlap and come in any order (offsets 0, D, 0, D ...):
+// either way each byte is searched once, not once per blob or per window.
+class PatternPositions {
  public:
-  ForwardSearch(std::span<const uint8_t> bytes, std::span<const uint8_t> pattern, uint64_t fit_end)
-      : bytes_(bytes), pattern_(pattern), fit_end_(fit_end) {}
+  PatternPositions(std::span<const uint8_t> bytes, std::span<const uint8_t> pattern)
+      : bytes_(bytes), pattern_(pattern) {}
 
-  // The first position at or after `from` where the pattern starts and fits wholly before the end.
-  std::optional<uint64_t> next(uint64_t from) {
-    if (!searched_ || from < searched_from_ || (hit_ && *hit_ < from)) {
-      hit_ = find_from(bytes_, pattern_, from, fit_end_);
-      searched_from_ = from;
-      searched_ = true;
-    }
-    return hit_;
+  // The first position at or after `from` where the pattern starts and fits wholly before `fit_end`.
+  std::optional<uint64_t> first(uint64_t from, uint64_t fit_end) {
+    if (!found_) find_all();
+    fit_end = std::min<uint64_t>(fit_end, bytes_.size());
+    const auto at = std::lower_bound(positions_.begin(), positions_.end(), from);
+    if (at == positions_.end() || pattern_.size() > fit_end || *at > fit_end - pattern_.size())
+      return std::nullopt;
+    return *at;
   }
 
   uint64_t length() const { return pattern_.size(); }
 
  private:
+  void find_all() {
+    found_ = true;
+    std::optional<uint64_t> at = find_from(bytes_, pattern_, 0, bytes_.size());
+    while (at) {
+      positions_.push_back(*at);
+      at = find_from(bytes_, pattern_, *at + 1, bytes_.size());
+    }
+  }
+
   std::span<const uint8_t> bytes_;
   std::span<const uint8_t> pattern_;
-  uint64_t fit_end_;
-  bool searched_ = false;
-  uint64_t searched_from_ = 0;
-  std::optional<uint64_t> hit_;  // from searched_from_ on; none: no occurrence there
+  bool found_ = false;
+  std::vector<uint64_t> positions_;  // ascending
 };
 
-// The two start signatures and the two end markers of SAB blobs, each searched forward once.
+// The two start signatures and the two end markers of SAB blobs in one section.
 struct BlobSearch {
-  ForwardSearch acis_start;
-  ForwardSearch asm_start;
-  ForwardSearch binary_end;
-  ForwardSearch text_end;
+  PatternPositions acis_start;
+  PatternPositions asm_start;
+  PatternPositions binary_end;
+  PatternPositions text_end;
 
-  BlobSearch(std::span<const uint8_t> bytes, uint64_t marker_end);
+  explicit BlobSearch(std::span<const uint8_t> bytes);
 
   // The earlier of the two signatures at or after `from`.
   std::optional<uint64_t> signature(uint64_t from) {
-    const std::optional<uint64_t> acis = acis_start.next(from);
-    const std::optional<uint64_t> asm_k = asm_start.next(from);
+    const std::optional<uint64_t> acis = acis_start.first(from, UINT64_MAX);
+    const std::optional<uint64_t> asm_k = asm_start.first(from, UINT64_MAX);
     if (asm_k && (!acis || *asm_k < *acis)) return asm_k;
     return acis;
   }
 
-  // The earliest end marker at or after `start` that lies wholly before `limit` (at most the end
-  // the markers were set up with): its position and length.
+  // As find_acis_end: the earliest end marker at or after `start` that lies wholly before `limit`,
+  // its position and length.
   std::optional<std::pair<uint64_t, uint64_t>> end_marker(uint64_t start, uint64_t limit) {
     std::optional<std::pair<uint64_t, uint64_t>> best;
-    for (ForwardSearch* marker : {&binary_end, &text_end}) {
-      const std::optional<uint64_t> at = marker->next(start);
-      if (!at || marker->length() > limit || *at > limit - marker->length()) continue;
-      if (!best || *at < best->first) best = std::pair{*at, marker->length()};
+    for (PatternPositions* marker : {&binary_end, &text_end}) {
+      const std::optional<uint64_t> at = marker->first(start, limit);
+      if (at && (!best || *at < best->first)) best = std::pair{*at, marker->length()};
     }
     return best;
   }
@@ -107,11 +114,11 @@ std::vector<uint8_t> copy_range(std::span<const uint8_t> b, uint64_t from, uint6
   return {b.begin() + static_cast<std::ptrdiff_t>(from), b.begin() + static_cast<std::ptrdiff_t>(to)};
 }
 
-BlobSearch::BlobSearch(std::span<const uint8_t> bytes, uint64_t marker_end)
-    : acis_start(bytes, as_bytes(kAcisStart), bytes.size()),
-      asm_start(bytes, as_bytes(kAsmStart), bytes.size()),
-      binary_end(bytes, kBinaryEnd, marker_end),
-      text_end(bytes, as_bytes(kTextEnd), marker_end) {}
+BlobSearch::BlobSearch(std::span<const uint8_t> bytes)
+    : acis_start(bytes, as_bytes(kAcisStart)),
+      asm_start(bytes, as_bytes(kAsmStart)),
+      binary_end(bytes, kBinaryEnd),
+      text_end(bytes, as_bytes(kTextEnd)) {}
 
 }  // namespace
 
@@ -144,6 +151,7 @@ std::vector<DataStoreRecord> read_acds_prototype(std::span<const uint8_t> sectio
     held += to - from;
     records.push_back({handle, copy_range(section, from, to)});
   };
+  BlobSearch search(section);
   uint64_t tag = 0;
   while (length >= 8 && tag <= length - 8) {
     if (!matches_at(section, tag, kDataTag) || !fits_at(section, tag + kEntryTableOffset, 4) ||
@@ -181,15 +189,15 @@ std::vector<DataStoreRecord> read_acds_prototype(std::span<const uint8_t> sectio
       const uint64_t end = std::min(next, segment_end);
       std::optional<uint64_t> signature;
       if (start < segment_end && end > start && end - start >= kAsmStart.size()) {
-        signature = find_from(section, as_bytes(kAsmStart), start, end);
-        if (!signature) signature = find_from(section, as_bytes(kAcisStart), start, end);
+        signature = search.asm_start.first(start, end);
+        if (!signature) signature = search.acis_start.first(start, end);
       }
       if (!signature) {
         if (!wanted.empty() && wanted.contains(entries[m].first)) unresolved.push_back(entries[m].first);
         continue;
       }
       const uint64_t limit = std::min(next > UINT64_MAX - 20 ? UINT64_MAX : next + 20, segment_end);
-      const auto marker = find_acis_end(section, *signature, limit);
+      const auto marker = search.end_marker(*signature, limit);
       if (!marker) continue;
       keep(entries[m].first, *signature, marker->first + marker->second);
     }
@@ -198,7 +206,6 @@ std::vector<DataStoreRecord> read_acds_prototype(std::span<const uint8_t> sectio
   if (unresolved.empty() || !first_segment) return records;
 
   std::vector<std::pair<uint64_t, uint64_t>> blobs;  // [from, to) before the first segment
-  BlobSearch search(section, *first_segment);
   uint64_t p = 0;
   for (;;) {
     const std::optional<uint64_t> k = search.signature(p);
@@ -218,7 +225,7 @@ std::vector<DataStoreRecord> read_acds_prototype(std::span<const uint8_t> sectio
 
 std::vector<std::vector<uint8_t>> scan_acis_blobs(std::span<const uint8_t> section) {
   std::vector<std::vector<uint8_t>> blobs;
-  BlobSearch search(section, section.size());
+  BlobSearch search(section);
   uint64_t p = 0;
   while (const std::optional<uint64_t> start = search.signature(p)) {
     const std::optional<uint64_t> following = search.signature(*start + 1);
