@@ -44,10 +44,69 @@ std::optional<uint64_t> find_from(std::span<const uint8_t> bytes, std::span<cons
   return static_cast<uint64_t>(found - bytes.begin());
 }
 
-// Every position where a pattern starts in the bytes, found in one pass on the first question; a
-// question then costs a binary search. Scans for many blobs ask from positions that move forward,
-// but the windows of an entry table may overlap and come in any order (offsets 0, D, 0, D ...):
-// either way each byte is searched once, not once per blob or per window.
+// Finds a pattern at or after positions that move forward: the last hit, or the knowledge that
+// there is none, is kept, so that over all calls each byte is searched about once. A scan for many
+// blobs then stays linear in the section even when one of the patterns never occurs.
+class ForwardSearch {
+ public:
+  ForwardSearch(std::span<const uint8_t> bytes, std::span<const uint8_t> pattern, uint64_t fit_end)
+      : bytes_(bytes), pattern_(pattern), fit_end_(fit_end) {}
+
+  // The first position at or after `from` where the pattern starts and fits wholly before the end.
+  std::optional<uint64_t> next(uint64_t from) {
+    if (!searched_ || from < searched_from_ || (hit_ && *hit_ < from)) {
+      hit_ = find_from(bytes_, pattern_, from, fit_end_);
+      searched_from_ = from;
+      searched_ = true;
+    }
+    return hit_;
+  }
+
+  uint64_t length() const { return pattern_.size(); }
+
+ private:
+  std::span<const uint8_t> bytes_;
+  std::span<const uint8_t> pattern_;
+  uint64_t fit_end_;
+  bool searched_ = false;
+  uint64_t searched_from_ = 0;
+  std::optional<uint64_t> hit_;  // from searched_from_ on; none: no occurrence there
+};
+
+// The two start signatures and the two end markers of SAB blobs, each searched forward once.
+struct BlobSearch {
+  ForwardSearch acis_start;
+  ForwardSearch asm_start;
+  ForwardSearch binary_end;
+  ForwardSearch text_end;
+
+  BlobSearch(std::span<const uint8_t> bytes, uint64_t marker_end);
+
+  // The earlier of the two signatures at or after `from`.
+  std::optional<uint64_t> signature(uint64_t from) {
+    const std::optional<uint64_t> acis = acis_start.next(from);
+    const std::optional<uint64_t> asm_k = asm_start.next(from);
+    if (asm_k && (!acis || *asm_k < *acis)) return asm_k;
+    return acis;
+  }
+
+  // The earliest end marker at or after `start` that lies wholly before `limit` (at most the end
+  // the markers were set up with): its position and length.
+  std::optional<std::pair<uint64_t, uint64_t>> end_marker(uint64_t start, uint64_t limit) {
+    std::optional<std::pair<uint64_t, uint64_t>> best;
+    for (ForwardSearch* marker : {&binary_end, &text_end}) {
+      const std::optional<uint64_t> at = marker->next(start);
+      if (!at || marker->length() > limit || *at > limit - marker->length()) continue;
+      if (!best || *at < best->first) best = std::pair{*at, marker->length()};
+    }
+    return best;
+  }
+};
+
+// Every position where a pattern starts in the bytes, found in one pass on the first question. The
+// windows of an entry table may overlap and come in any order (offsets 0, D, 0, D ...), so that a
+// search per window, or a search that only moves forward, would read the same bytes once per entry;
+// here each byte is searched once and a question costs a binary search at most.
 class PatternPositions {
  public:
   PatternPositions(std::span<const uint8_t> bytes, std::span<const uint8_t> pattern)
@@ -81,22 +140,14 @@ class PatternPositions {
   std::vector<uint64_t> positions_;  // ascending
 };
 
-// The two start signatures and the two end markers of SAB blobs in one section.
-struct BlobSearch {
-  PatternPositions acis_start;
+// The start signatures and end markers that the entry windows of data segments are searched for.
+struct WindowSearch {
   PatternPositions asm_start;
+  PatternPositions acis_start;
   PatternPositions binary_end;
   PatternPositions text_end;
 
-  explicit BlobSearch(std::span<const uint8_t> bytes);
-
-  // The earlier of the two signatures at or after `from`.
-  std::optional<uint64_t> signature(uint64_t from) {
-    const std::optional<uint64_t> acis = acis_start.first(from, UINT64_MAX);
-    const std::optional<uint64_t> asm_k = asm_start.first(from, UINT64_MAX);
-    if (asm_k && (!acis || *asm_k < *acis)) return asm_k;
-    return acis;
-  }
+  explicit WindowSearch(std::span<const uint8_t> bytes);
 
   // As find_acis_end: the earliest end marker at or after `start` that lies wholly before `limit`,
   // its position and length.
@@ -114,9 +165,15 @@ std::vector<uint8_t> copy_range(std::span<const uint8_t> b, uint64_t from, uint6
   return {b.begin() + static_cast<std::ptrdiff_t>(from), b.begin() + static_cast<std::ptrdiff_t>(to)};
 }
 
-BlobSearch::BlobSearch(std::span<const uint8_t> bytes)
-    : acis_start(bytes, as_bytes(kAcisStart)),
-      asm_start(bytes, as_bytes(kAsmStart)),
+BlobSearch::BlobSearch(std::span<const uint8_t> bytes, uint64_t marker_end)
+    : acis_start(bytes, as_bytes(kAcisStart), bytes.size()),
+      asm_start(bytes, as_bytes(kAsmStart), bytes.size()),
+      binary_end(bytes, kBinaryEnd, marker_end),
+      text_end(bytes, as_bytes(kTextEnd), marker_end) {}
+
+WindowSearch::WindowSearch(std::span<const uint8_t> bytes)
+    : asm_start(bytes, as_bytes(kAsmStart)),
+      acis_start(bytes, as_bytes(kAcisStart)),
       binary_end(bytes, kBinaryEnd),
       text_end(bytes, as_bytes(kTextEnd)) {}
 
@@ -151,7 +208,7 @@ std::vector<DataStoreRecord> read_acds_prototype(std::span<const uint8_t> sectio
     held += to - from;
     records.push_back({handle, copy_range(section, from, to)});
   };
-  BlobSearch search(section);
+  WindowSearch windows(section);
   uint64_t tag = 0;
   while (length >= 8 && tag <= length - 8) {
     if (!matches_at(section, tag, kDataTag) || !fits_at(section, tag + kEntryTableOffset, 4) ||
@@ -189,15 +246,15 @@ std::vector<DataStoreRecord> read_acds_prototype(std::span<const uint8_t> sectio
       const uint64_t end = std::min(next, segment_end);
       std::optional<uint64_t> signature;
       if (start < segment_end && end > start && end - start >= kAsmStart.size()) {
-        signature = search.asm_start.first(start, end);
-        if (!signature) signature = search.acis_start.first(start, end);
+        signature = windows.asm_start.first(start, end);
+        if (!signature) signature = windows.acis_start.first(start, end);
       }
       if (!signature) {
         if (!wanted.empty() && wanted.contains(entries[m].first)) unresolved.push_back(entries[m].first);
         continue;
       }
       const uint64_t limit = std::min(next > UINT64_MAX - 20 ? UINT64_MAX : next + 20, segment_end);
-      const auto marker = search.end_marker(*signature, limit);
+      const auto marker = windows.end_marker(*signature, limit);
       if (!marker) continue;
       keep(entries[m].first, *signature, marker->first + marker->second);
     }
@@ -206,6 +263,7 @@ std::vector<DataStoreRecord> read_acds_prototype(std::span<const uint8_t> sectio
   if (unresolved.empty() || !first_segment) return records;
 
   std::vector<std::pair<uint64_t, uint64_t>> blobs;  // [from, to) before the first segment
+  BlobSearch search(section, *first_segment);
   uint64_t p = 0;
   for (;;) {
     const std::optional<uint64_t> k = search.signature(p);
@@ -225,7 +283,7 @@ std::vector<DataStoreRecord> read_acds_prototype(std::span<const uint8_t> sectio
 
 std::vector<std::vector<uint8_t>> scan_acis_blobs(std::span<const uint8_t> section) {
   std::vector<std::vector<uint8_t>> blobs;
-  BlobSearch search(section);
+  BlobSearch search(section, section.size());
   uint64_t p = 0;
   while (const std::optional<uint64_t> start = search.signature(p)) {
     const std::optional<uint64_t> following = search.signature(*start + 1);
