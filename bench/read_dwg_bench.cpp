@@ -13,6 +13,7 @@
 // - BM_ReadBig200kFailSafeRetryPeak: the peak memory of the retry rule's two reads against one.
 
 #include <benchmark/benchmark.h>
+#include <malloc.h>
 
 #include <algorithm>
 #include <chrono>
@@ -159,17 +160,22 @@ void BM_ReadBig200kFailSafeRetryPeak(benchmark::State& state) {
     }
     return read;
   };
-  orvane::bench::reset_peak_memory();
-  const double before = orvane::bench::peak_memory_mib();
-  (void)read_once(file);
-  const double one_read = orvane::bench::peak_memory_mib() - before;
-  double retry = 0;
-  for (auto _ : state) {
+  // Growth of the resident peak over what is resident when it starts, with the memory that earlier
+  // reads gave back returned to the system first: otherwise that memory is reused unseen.
+  const auto peak_growth = [](const auto& run) {
+    malloc_trim(0);
     orvane::bench::reset_peak_memory();
     const double start = orvane::bench::peak_memory_mib();
-    const Result<DwgReadResult> read = read_dwg_with_fail_safe_retry_by(read_as);
-    benchmark::DoNotOptimize(read);
-    retry = std::max(retry, orvane::bench::peak_memory_mib() - start);
+    run();
+    return orvane::bench::peak_memory_mib() - start;
+  };
+  const double one_read = peak_growth([&] { benchmark::DoNotOptimize(read_once(file)); });
+  double retry = 0;
+  for (auto _ : state) {
+    retry = std::max(retry, peak_growth([&] {
+                       const Result<DwgReadResult> read = read_dwg_with_fail_safe_retry_by(read_as);
+                       benchmark::DoNotOptimize(read);
+                     }));
   }
   state.counters["one_read_peak_growth_MiB"] = one_read;
   state.counters["retry_peak_growth_MiB"] = retry;
