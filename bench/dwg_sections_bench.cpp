@@ -1,7 +1,8 @@
 // The time to extract every section of every corpus drawing (file header step included), with the
 // shared pool and with one thread; and crafted sections whose cost must stay linear in their size:
 // an R2004 section of many pages whose headers each claim the rest of the file, and data store
-// sections of nested segments or of many blobs of one signature.
+// sections of nested segments, of entry windows that go back and forth, or of many blobs of one
+// signature.
 
 #include <benchmark/benchmark.h>
 
@@ -169,6 +170,36 @@ BENCHMARK(BM_DataStoreNestedSegments)
     ->Arg(500)
     ->Arg(1000)
     ->Arg(2000)
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime();
+
+// One data segment of `size` bytes, half of them an entry table whose data offsets alternate 0 and
+// D, half the data: every other window is the whole data, which holds no blob. A search per window
+// would read the data once per entry.
+std::vector<uint8_t> alternating_windows(std::size_t size) {
+  const std::size_t entries = size / 2 / 20;
+  const std::size_t data = size - 48 - 20 * entries;
+  std::vector<uint8_t> section(size, 'x');
+  const uint8_t tag[8] = {0xAC, 0xD5, '_', 'd', 'a', 't', 'a', '_'};
+  std::copy(std::begin(tag), std::end(tag), section.begin());
+  put_le(section, 16, size, 8);
+  for (std::size_t m = 0; m < entries; ++m) {
+    put_le(section, 48 + 20 * m, 20, 4);
+    put_le(section, 48 + 20 * m + 8, 0x100 + m, 4);
+    put_le(section, 48 + 20 * m + 16, m % 2 == 0 ? 0 : data, 4);
+  }
+  return section;
+}
+
+void BM_DataStoreAlternatingWindows(benchmark::State& state) {
+  const std::vector<uint8_t> section = alternating_windows(static_cast<std::size_t>(state.range(0)));
+  for (auto _ : state) benchmark::DoNotOptimize(read_acds_prototype(section, {}));
+  state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) * static_cast<int64_t>(section.size()));
+}
+BENCHMARK(BM_DataStoreAlternatingWindows)
+    ->Arg(136'000)
+    ->Arg(546'000)
+    ->Arg(1'100'000)
     ->Unit(benchmark::kMillisecond)
     ->UseRealTime();
 

@@ -10,8 +10,10 @@
 //   it), in milliseconds per read, as the read's phase timer hears them.
 // - The large drawing's time is that of read_dwg until it returns; giving the document back
 //   afterwards is not timed with it but reported apart (ms_release_document).
+// - BM_ReadBig200kFailSafeRetryPeak: the peak memory of the retry rule's two reads against one.
 
 #include <benchmark/benchmark.h>
+#include <malloc.h>
 
 #include <algorithm>
 #include <chrono>
@@ -135,6 +137,50 @@ void BM_ReadBig200kPool(benchmark::State& state) {
   read_big(state, shared_work_pool());
 }
 BENCHMARK(BM_ReadBig200kPool)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+// The retry rule over a normal read that lost its objects and the fail-safe read that stands in
+// for it: the large drawing read twice, the first read told as one that lost its objects (its
+// objects_decoded cleared, the warning added). The peak resident memory of the two reads against
+// that of one read shows whether the first read's document is still held while the second runs.
+void BM_ReadBig200kFailSafeRetryPeak(benchmark::State& state) {
+  const std::vector<uint8_t>& file = big_drawing();
+  if (file.empty()) {
+    state.SkipWithError("big/big200k_r2000.dwg of the drawing corpus is absent");
+    return;
+  }
+  const auto read_as = [&](bool fail_safe) {
+    DwgReadInput input;
+    input.data = file;
+    input.fail_safe = fail_safe;
+    Result<DwgReadResult> read = read_dwg(std::move(input));
+    if (read && !fail_safe) {
+      read->summary.objects_decoded = false;
+      read->summary.diagnostics.push(
+          make_diagnostic("objects-extract-failed", DiagnosticCategory::Section, "objects lost"));
+    }
+    return read;
+  };
+  // Growth of the resident peak over what is resident when it starts, with the memory that earlier
+  // reads gave back returned to the system first: otherwise that memory is reused unseen.
+  const auto peak_growth = [](const auto& run) {
+    malloc_trim(0);
+    orvane::bench::reset_peak_memory();
+    const double start = orvane::bench::peak_memory_mib();
+    run();
+    return orvane::bench::peak_memory_mib() - start;
+  };
+  const double one_read = peak_growth([&] { benchmark::DoNotOptimize(read_once(file)); });
+  double retry = 0;
+  for (auto _ : state) {
+    retry = std::max(retry, peak_growth([&] {
+                       const Result<DwgReadResult> read = read_dwg_with_fail_safe_retry_by(read_as);
+                       benchmark::DoNotOptimize(read);
+                     }));
+  }
+  state.counters["one_read_peak_growth_MiB"] = one_read;
+  state.counters["retry_peak_growth_MiB"] = retry;
+}
+BENCHMARK(BM_ReadBig200kFailSafeRetryPeak)->Unit(benchmark::kMillisecond)->Iterations(3)->UseRealTime();
 
 struct CorpusFile {
   std::string name;

@@ -499,29 +499,29 @@ constexpr HeaderRow kHeaderRows[] = {
     {kR2007Plus, 'H', 1, "DIMLTEX2"},
     {kR2000Plus, 'S', 1, "DIMLWD"},
     {kR2000Plus, 'S', 1, "DIMLWE"},
-    {kAll, 'H', 1, ""},
-    {kAll, 'H', 1, ""},
-    {kAll, 'H', 1, ""},
-    {kAll, 'H', 1, ""},
-    {kAll, 'H', 1, ""},
-    {kAll, 'H', 1, ""},
-    {kAll, 'H', 1, ""},
-    {kAll, 'H', 1, ""},
-    {kAll, 'H', 1, ""},
-    {kR13R2000, 'H', 1, ""},
-    {kAll, 'H', 1, ""},
-    {kAll, 'H', 1, ""},
-    {kAll, 'H', 1, ""},
+    {kAll, 'H', 1, "BLOCK_CONTROL"},
+    {kAll, 'H', 1, "LAYER_CONTROL"},
+    {kAll, 'H', 1, "STYLE_CONTROL"},
+    {kAll, 'H', 1, "LTYPE_CONTROL"},
+    {kAll, 'H', 1, "VIEW_CONTROL"},
+    {kAll, 'H', 1, "UCS_CONTROL"},
+    {kAll, 'H', 1, "VPORT_CONTROL"},
+    {kAll, 'H', 1, "APPID_CONTROL"},
+    {kAll, 'H', 1, "DIMSTYLE_CONTROL"},
+    {kR13R2000, 'H', 1, "VPORT_ENTITY_HEADER_CONTROL"},
+    {kAll, 'H', 1, "ACAD_GROUP"},
+    {kAll, 'H', 1, "ACAD_MLINESTYLE"},
+    {kAll, 'H', 1, "NAMED_OBJECTS"},
     {kR2000Plus, 'S', 1, "TSTACKALIGN"},
     {kR2000Plus, 'S', 1, "TSTACKSIZE"},
     {kR2000Plus, 'T', 1, "HYPERLINKBASE"},
     {kR2000Plus, 'T', 1, "STYLESHEET"},
-    {kR2000Plus, 'H', 1, ""},
-    {kR2000Plus, 'H', 1, ""},
-    {kR2000Plus, 'H', 1, ""},
-    {kR2004Plus, 'H', 1, ""},
-    {kR2004Plus, 'H', 1, ""},
-    {kR2007Plus, 'H', 1, ""},
+    {kR2000Plus, 'H', 1, "ACAD_LAYOUT"},
+    {kR2000Plus, 'H', 1, "ACAD_PLOTSETTINGS"},
+    {kR2000Plus, 'H', 1, "ACAD_PLOTSTYLENAME"},
+    {kR2004Plus, 'H', 1, "ACAD_MATERIAL"},
+    {kR2004Plus, 'H', 1, "ACAD_COLOR"},
+    {kR2007Plus, 'H', 1, "ACAD_VISUALSTYLE"},
     {kR2013Plus, 'H', 1, ""},
     {kR2000Plus, 'L', 1, "FLAGS"},
     {kR2000Plus, 'S', 1, "INSUNITS"},
@@ -583,7 +583,8 @@ constexpr HeaderRow kHeaderRows[] = {
 
 }  // namespace
 
-std::vector<uint8_t> header_section(korvidan::DwgVersion version, const HeaderSectionValues& values) {
+std::vector<uint8_t> header_section(korvidan::DwgVersion version, const HeaderSectionValues& values,
+                                    std::optional<unsigned> end_bit_residue) {
   using korvidan::DwgVersion;
   const bool r2007 = version >= DwgVersion::AC1021;
   const auto bit = static_cast<unsigned>(version) - 1;
@@ -649,16 +650,19 @@ std::vector<uint8_t> header_section(korvidan::DwgVersion version, const HeaderSe
   }
   const bool high_size_word = version == DwgVersion::AC1032;
   if (!r2007) return framed_section(false, data.bytes(), high_size_word);
-  // RL, the data, the string data, their size and the has-strings flag; the handles from the byte
-  // after the next byte boundary.
+  // RL (the end bit of the data and string data), the data, the string data, their size and the
+  // has-strings flag; the handles from the end bit on. Unused bits after the data place the end bit
+  // where `end_bit_residue` asks.
+  uint64_t end = 32 + data.bit_count() + strings.bit_count() + 16 + 1;
+  const uint64_t pad = end_bit_residue ? (8 + *end_bit_residue - end % 8) % 8 : 0;
+  end += pad;
   BitWriter all;
-  const uint64_t end = 32 + data.bit_count() + strings.bit_count() + 16 + 1;
   all.write_raw_long(static_cast<int32_t>(end));
   append_bits(all, data);
+  for (uint64_t i = 0; i < pad; ++i) all.write_bit(false);
   append_bits(all, strings);
   all.write_raw_short(static_cast<int16_t>(strings.bit_count()));
   all.write_bit(true);
-  while (all.bit_count() < 8 * ((end + 8) / 8)) all.write_bit(false);
   append_bits(all, handles);
   return framed_section(false, all.bytes(), high_size_word);
 }

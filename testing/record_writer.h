@@ -124,16 +124,20 @@ std::vector<uint8_t> framed_section(bool classes, std::span<const uint8_t> data,
 
 // The values an "AcDb:Header" section is written with, by the DXF name of the variable without "$"
 // ("FLAGS" for the R2000+ word of line-weight and switch bits, "CPSNID" for the handle that only
-// CEPSNTYPE 3 brings, "PAPER_SPACE_BLOCK" and "MODEL_SPACE_BLOCK" for the block records' handles). Every
-// variable not named is written as 0, an empty text or a null handle; handles are hard pointers, HANDSEED
-// goes into the data stream.
+// CEPSNTYPE 3 brings, "PAPER_SPACE_BLOCK" and "MODEL_SPACE_BLOCK" for the block records' handles,
+// "LAYER_CONTROL" and the like for the table control objects, "NAMED_OBJECTS", "ACAD_LAYOUT" and the
+// like for the dictionaries). Every variable not named is written as 0, an empty text or a null
+// handle; handles are hard pointers, HANDSEED goes into the data stream.
 struct HeaderSectionValues {
   std::map<std::string, int64_t, std::less<>> numbers;
   std::map<std::string, std::string, std::less<>> texts;
 };
 
 // The framed "AcDb:Header" section of a drawing of `version` (maintenance release 0) holding the
-// values, in the order and with the streams of the version's header.
-std::vector<uint8_t> header_section(korvidan::DwgVersion version, const HeaderSectionValues& values);
+// values, in the order and with the streams of the version's header. From R2007 on the handles
+// begin at the end bit that the section's first word gives; `end_bit_residue` (0 to 7) pads the data
+// stream so that this bit is that remainder modulo 8, and none writes no padding.
+std::vector<uint8_t> header_section(korvidan::DwgVersion version, const HeaderSectionValues& values,
+                                    std::optional<unsigned> end_bit_residue = std::nullopt);
 
 }  // namespace orvane::testing

@@ -8,7 +8,9 @@ root after changing this script:
     python3 tools/gen_text_encoding_tables.py
 
 Conventions of the generated tables (read by korvidan/support/text_encoding.cpp):
-- single-byte encodings: 128 UTF-16 units for the bytes 0x80..0xFF (the lower half is ASCII);
+- single-byte encodings: 128 UTF-16 units for the bytes 0x80..0xFF (the lower half is ASCII, also
+  for the DOS pages, whose codecs give some of those bytes symbols, as 0x25 the Arabic percent sign
+  in cp864: drawing texts use them as ASCII, "%%c" codes among them);
 - double-byte encodings: one cell per (lead, trail) pair of the encoding's rectangle;
 - a cell of 0xFFFD is an unmapped pair, a cell in 0xD800..0xDFFF is an index into the table's
   extras (characters outside the BMP, or pairs that stand for two characters).
@@ -47,6 +49,17 @@ SINGLE_BYTE = [
     ("kIbm866", "cp866", False),
     ("kKoi8R", "koi8_r", False),
     ("kKoi8U", "koi8_u", False),
+    ("kIbm437", "cp437", False),
+    ("kIbm850", "cp850", False),
+    ("kIbm852", "cp852", False),
+    ("kIbm855", "cp855", False),
+    ("kIbm857", "cp857", False),
+    ("kIbm860", "cp860", False),
+    ("kIbm861", "cp861", False),
+    ("kIbm863", "cp863", False),
+    ("kIbm864", "cp864", False),
+    ("kIbm865", "cp865", False),
+    ("kIbm869", "cp869", False),
 ]
 
 # (C++ name, file stem, Python codec, lead range, trail range, leads that are single-byte characters)
@@ -116,20 +129,24 @@ def gen_double_byte(name, stem, codec, leads, trails, single_leads):
                     value = 0xD800 + len(extras)
                     extras.append(pair)
             cells.append(value)
+    # The arrays carry the table's name: the library is built in unity batches, where the anonymous
+    # namespaces of the four files may meet in one translation unit.
+    cells_name = name + "Cells"
+    extras_name = name + "Extras"
     parts = [HEADER, '#include "korvidan/support/text_encoding_tables.h"\n\n',
              "namespace korvidan::encoding_tables {\n\nnamespace {\n\n",
-             "const char16_t kCells[] = {\n%s\n};\n" % cells_text(cells)]
+             "const char16_t %s[] = {\n%s\n};\n" % (cells_name, cells_text(cells))]
     if extras:
-        parts.append("\nconst char32_t kExtras[][2] = {\n")
+        parts.append("\nconst char32_t %s[][2] = {\n" % extras_name)
         for i in range(0, len(extras), 4):
             parts.append("    " + " ".join("{0x%05X, 0x%05X}," % e for e in extras[i:i + 4]) + "\n")
         parts.append("};\n")
-        extras_ref = "kExtras, sizeof kExtras / sizeof kExtras[0]"
+        extras_ref = "%s, sizeof %s / sizeof %s[0]" % (extras_name, extras_name, extras_name)
     else:
         extras_ref = "nullptr, 0"
     parts.append("\n}  // namespace\n\n")
-    parts.append("const DoubleByteTable %s = {0x%02X, 0x%02X, 0x%02X, 0x%02X, kCells, %s};\n" %
-                 (name, leads[0], leads[1], trails[0], trails[1], extras_ref))
+    parts.append("const DoubleByteTable %s = {0x%02X, 0x%02X, 0x%02X, 0x%02X, %s, %s};\n" %
+                 (name, leads[0], leads[1], trails[0], trails[1], cells_name, extras_ref))
     if codec == "gb18030":
         parts.append(gb18030_ranges())
     parts.append("\n}  // namespace korvidan::encoding_tables\n")

@@ -437,9 +437,6 @@ std::optional<Object> take_object_by_handle(std::unordered_map<Handle, Object>& 
 
 namespace {
 
-// Later entities that repeat an earlier entity's handle get fresh handles, so every handle names one
-// entity. The block records that list the repeated handle are matched to the entities: first by
-// owner, then in order, and the listings of the later entities take their new handles.
 // True when no two entities share a non-zero handle. `handles` holds the entity handles in list
 // order. In most drawings they ascend, which settles it at once; otherwise the handle index tells it
 // when it names every entity (as add_entity and the readers keep it), so that no map is built.
@@ -468,8 +465,13 @@ bool handles_are_unique(const Document& doc, const std::vector<Handle>& handles)
   return with_handle == indexed;
 }
 
-void renumber_repeated_entities(Document& doc, const std::vector<Handle>& handles) {
-  if (handles_are_unique(doc, handles)) return;
+}  // namespace
+
+// The block records that list a repeated handle are matched to the entities first by owner, then in
+// order, and the listings of the later entities take their new handles.
+std::vector<RenumberedEntity> renumber_repeated_entities(Document& doc, const std::vector<Handle>& handles) {
+  std::vector<RenumberedEntity> renumbered;
+  if (handles_are_unique(doc, handles)) return renumbered;
   std::unordered_map<Handle, std::size_t> first_position;
   std::unordered_map<Handle, std::vector<std::size_t>> later_positions;
   for (std::size_t i = 0; i < handles.size(); ++i) {
@@ -477,7 +479,7 @@ void renumber_repeated_entities(Document& doc, const std::vector<Handle>& handle
     if (h == 0) continue;
     if (!first_position.emplace(h, i).second) later_positions[h].push_back(i);
   }
-  if (later_positions.empty()) return;
+  if (later_positions.empty()) return renumbered;
 
   // Handle order, so that the fresh handles do not depend on hash order.
   std::vector<Handle> repeated;
@@ -516,6 +518,7 @@ void renumber_repeated_entities(Document& doc, const std::vector<Handle>& handle
         }
       }
       doc.entity_index.insert_or_assign(*n, entity_positions[j]);
+      renumbered.push_back({entity_positions[j], h, *n});
     }
     doc.entity_index.insert_or_assign(h, entity_positions.front());
 
@@ -554,9 +557,8 @@ void renumber_repeated_entities(Document& doc, const std::vector<Handle>& handle
       }
     }
   }
+  return renumbered;
 }
-
-}  // namespace
 
 void Document::resolve_references() {
   // The repair changes table handles only to fresh ones, so one run serves all its allocations.

@@ -11,7 +11,7 @@ struct NamedEncoding {
   EncodingKind kind;
 };
 
-constexpr std::array<NamedEncoding, 57> kNames{{
+constexpr std::array<NamedEncoding, 58> kNames{{
     {"big5", EncodingKind::Big5},
     {"ansi_950", EncodingKind::Big5},
     {"gb2312", EncodingKind::Gbk},
@@ -22,20 +22,12 @@ constexpr std::array<NamedEncoding, 57> kNames{{
     {"ansi_932", EncodingKind::ShiftJis},
     {"ansi_874", EncodingKind::Windows874},
     {"ansi_1250", EncodingKind::Windows1250},
-    {"dos852", EncodingKind::Windows1250},
     {"ansi_1251", EncodingKind::Windows1251},
     {"ansi_1252", EncodingKind::Windows1252},
-    {"dos850", EncodingKind::Windows1252},
-    {"dos860", EncodingKind::Windows1252},
-    {"dos861", EncodingKind::Windows1252},
-    {"dos863", EncodingKind::Windows1252},
-    {"dos865", EncodingKind::Windows1252},
     {"iso8859-1", EncodingKind::Windows1252},
     {"iso_8859-1", EncodingKind::Windows1252},
     {"ansi_1253", EncodingKind::Windows1253},
-    {"dos869", EncodingKind::Windows1253},
     {"ansi_1254", EncodingKind::Windows1254},
-    {"dos857", EncodingKind::Windows1254},
     {"iso8859-9", EncodingKind::Windows1254},
     {"iso_8859-9", EncodingKind::Windows1254},
     {"ansi_1255", EncodingKind::Windows1255},
@@ -64,9 +56,19 @@ constexpr std::array<NamedEncoding, 57> kNames{{
     {"iso_8859-13", EncodingKind::Iso8859_13},
     {"iso_8859-14", EncodingKind::Iso8859_14},
     {"iso_8859-15", EncodingKind::Iso8859_15},
-    {"dos437", EncodingKind::Ibm866},
-    {"dos855", EncodingKind::Ibm866},
+    // The DOS (OEM) code pages, each decoded by its own table.
+    {"dos437", EncodingKind::Ibm437},
+    {"dos850", EncodingKind::Ibm850},
+    {"dos852", EncodingKind::Ibm852},
+    {"dos855", EncodingKind::Ibm855},
+    {"dos857", EncodingKind::Ibm857},
+    {"dos860", EncodingKind::Ibm860},
+    {"dos861", EncodingKind::Ibm861},
+    {"dos863", EncodingKind::Ibm863},
+    {"dos864", EncodingKind::Ibm864},
+    {"dos865", EncodingKind::Ibm865},
     {"dos866", EncodingKind::Ibm866},
+    {"dos869", EncodingKind::Ibm869},
     {"koi8-r", EncodingKind::Koi8R},
     {"koi8-u", EncodingKind::Koi8U},
 }};

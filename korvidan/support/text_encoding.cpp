@@ -19,7 +19,7 @@ struct EncodingInfo {
   const encoding_tables::DoubleByteTable* double_byte;
 };
 
-constexpr std::array<EncodingInfo, 28> kEncodings{{
+constexpr std::array<EncodingInfo, 39> kEncodings{{
     {"windows-874", encoding_tables::kWindows874, nullptr},
     {"windows-1250", encoding_tables::kWindows1250, nullptr},
     {"windows-1251", encoding_tables::kWindows1251, nullptr},
@@ -48,6 +48,17 @@ constexpr std::array<EncodingInfo, 28> kEncodings{{
     {"IBM866", encoding_tables::kIbm866, nullptr},
     {"KOI8-R", encoding_tables::kKoi8R, nullptr},
     {"KOI8-U", encoding_tables::kKoi8U, nullptr},
+    {"IBM437", encoding_tables::kIbm437, nullptr},
+    {"IBM850", encoding_tables::kIbm850, nullptr},
+    {"IBM852", encoding_tables::kIbm852, nullptr},
+    {"IBM855", encoding_tables::kIbm855, nullptr},
+    {"IBM857", encoding_tables::kIbm857, nullptr},
+    {"IBM860", encoding_tables::kIbm860, nullptr},
+    {"IBM861", encoding_tables::kIbm861, nullptr},
+    {"IBM863", encoding_tables::kIbm863, nullptr},
+    {"IBM864", encoding_tables::kIbm864, nullptr},
+    {"IBM865", encoding_tables::kIbm865, nullptr},
+    {"IBM869", encoding_tables::kIbm869, nullptr},
 }};
 
 const EncodingInfo& info(EncodingKind kind) {

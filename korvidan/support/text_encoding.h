@@ -12,7 +12,8 @@
 
 namespace korvidan {
 
-// The encodings a drawing can name, by their names in the WHATWG Encoding Standard.
+// The encodings a drawing can name, by their names in the WHATWG Encoding Standard (the DOS code
+// pages, which it does not name, by their IANA names).
 enum class EncodingKind : uint8_t {
   Windows874,
   Windows1250,
@@ -42,6 +43,17 @@ enum class EncodingKind : uint8_t {
   Ibm866,
   Koi8R,
   Koi8U,
+  Ibm437,
+  Ibm850,
+  Ibm852,
+  Ibm855,
+  Ibm857,
+  Ibm860,
+  Ibm861,
+  Ibm863,
+  Ibm864,
+  Ibm865,
+  Ibm869,
 };
 
 // A reference to one static encoding: copied freely, shared by all threads, never freed. Bytes
@@ -53,7 +65,7 @@ class TextEncoding {
   explicit TextEncoding(EncodingKind kind);
 
   EncodingKind kind() const { return kind_; }
-  // The WHATWG name, e.g. "windows-1252", "Shift_JIS".
+  // The WHATWG name, e.g. "windows-1252", "Shift_JIS"; the IANA name of a DOS page, e.g. "IBM437".
   std::string_view name() const;
 
   // Appends the UTF-8 form of `bytes` to `out`.

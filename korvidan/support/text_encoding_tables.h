@@ -33,6 +33,17 @@ extern const char16_t kIso8859_15[128];
 extern const char16_t kIbm866[128];
 extern const char16_t kKoi8R[128];
 extern const char16_t kKoi8U[128];
+extern const char16_t kIbm437[128];
+extern const char16_t kIbm850[128];
+extern const char16_t kIbm852[128];
+extern const char16_t kIbm855[128];
+extern const char16_t kIbm857[128];
+extern const char16_t kIbm860[128];
+extern const char16_t kIbm861[128];
+extern const char16_t kIbm863[128];
+extern const char16_t kIbm864[128];
+extern const char16_t kIbm865[128];
+extern const char16_t kIbm869[128];
 
 // One cell per (lead, trail) pair of the rectangle lead_first..lead_last x trail_first..trail_last.
 // 0xFFFD: unmapped pair; 0xD800 + i: extras[i], a character outside the BMP or a pair of

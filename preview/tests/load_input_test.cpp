@@ -183,10 +183,10 @@ TEST(DwgRead, TheFailSafeRetry) {
        "",
        "a read that lost its objects: replaced"},
       {{std::nullopt, std::nullopt, true, false, {}},
-       {false, true},
+       {false, true, false},
        1,
        "",
-       "... unless the fail-safe read is no better"},
+       "... unless the fail-safe read is no better (the normal read again: none is held during another)"},
   };
   ScratchDir dir;
   write_file(dir.path("a.dwg"), {'A', 'C', '1', '0', '1', '8', 0});

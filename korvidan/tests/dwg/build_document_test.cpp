@@ -1,6 +1,6 @@
 // The DWG build driver over synthetic objects sections: the catalogue, the failure rows of the
-// catalogue, table and record passes, the summary note, progress, timing lines, new handles, and a
-// result that does not depend on the number of worker threads.
+// catalogue, table and record passes, the summary note, progress, timing lines, new handles (also for
+// entities that repeat a handle), and a result that does not depend on the number of worker threads.
 
 #include <cstdlib>
 #include <functional>
@@ -11,6 +11,7 @@
 #include <gtest/gtest.h>
 
 #include "korvidan/io/dwg/dwg_document_builder/build_document.h"
+#include "korvidan/support/hex_values.h"
 #include "korvidan/support/work_pool.h"
 #include "testing/dwg_build_fixture.h"
 #include "testing/model_dump.h"
@@ -309,6 +310,42 @@ TEST(BuildDocument, EntitiesWithoutAHandleTakeOnesNoRecordHolds) {
   for (const BlockRecord& record : t.document.block_records) {
     EXPECT_NE(record.block_entity_handle, 0x20u);
     EXPECT_LT(record.block_entity_handle, UINT64_MAX);
+  }
+}
+
+// Two records of block B hold the handle 0x40 (the map names the second 0x41): the later line takes
+// a fresh handle with a warning, the block lists each line once, and its base point moves each once.
+TEST(BuildDocument, EntitiesThatRepeatAHandleTakeFreshOnes) {
+  SectionFixture section(DwgVersion::AC1018);
+  section.add_object(0x30, 49, [](orvane::testing::RecordWriter& w) {
+    orvane::testing::write_block_header(w, {"B", 0x31, 0x32, {}, 0});
+  });
+  EntityCommonSpec spec;
+  spec.handle = 0x40;
+  spec.entity_mode = 0;
+  spec.owner = 0x30;
+  section.add_entity(0x40, 19, spec);
+  section.add_entity(0x41, 19, spec);
+  Built b = build(section);
+  Document& doc = b.document;
+  ASSERT_EQ(doc.entities.size(), 2u);
+  const Handle fresh = doc.entities[1]->common().handle;
+  EXPECT_EQ(doc.entities[0]->common().handle, 0x40u) << "the first keeps the handle";
+  EXPECT_GT(fresh, 0x41u) << "above every handle of the map";
+  EXPECT_EQ(doc.entity(0x40), doc.entities[0].get());
+  EXPECT_EQ(doc.entity(fresh), doc.entities[1].get());
+  ASSERT_NE(doc.block_record("B"), nullptr);
+  EXPECT_EQ(doc.block_record("B")->entity_handles, (std::vector<Handle>{0x40, fresh}));
+  ASSERT_FALSE(b.result.notes.entries.empty());
+  EXPECT_EQ(b.result.notes.entries[0].kind, kNoteWarning);
+  EXPECT_EQ(b.result.notes.entries[0].text,
+            "Entity LINE 40: handle already in use, stored under the new handle " + format_handle_hex(fresh));
+
+  // Both lines lie at the origin; the base point (100, 0, 0) takes each to x = -100 once.
+  doc.block_records.get_mut("B")->base_point = {100, 0, 0};
+  doc.apply_block_base_points();
+  for (const SharedEntity& line : doc.entities) {
+    EXPECT_EQ(line->get_if<kind_index(EntityKind::Line)>()->start.x, -100.0) << line->common().handle;
   }
 }
 

@@ -198,6 +198,16 @@ TEST(DataStore, HostileSizesAndOffsetsStayWithinTheSection) {
          return s + blob + blob;
        },
        2, "nested segments are read once, as the first one's data"},
+      {[&] {
+         // Data offsets 0, D, 0, D: the windows go back to the start; each of the first window's
+         // entries finds its blob there, the others have empty windows or none.
+         const Bytes filler = bytes_of("plain filler bytes");
+         Bytes s = data_segment({{0x10, blob}, {0x11, filler}, {0x12, {}}, {0x13, {}}});
+         put_u32(s, 48 + 2 * 20 + 16, 0);
+         put_u32(s, 48 + 3 * 20 + 16, static_cast<uint32_t>(blob.size()));
+         return s;
+       },
+       2, "windows met again, in any order, are searched again"},
   };
   for (const Case& c : cases) {
     const Bytes section = c.section();

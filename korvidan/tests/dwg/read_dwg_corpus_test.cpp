@@ -287,6 +287,13 @@ TEST(ReadDwgCorpus, HeaderAndClassesEqualTheDxfTwin) {
     const std::optional<double> created = dxf_header_real(*twin_bytes, "$TDUCREATE");
     ASSERT_TRUE(created.has_value());
     EXPECT_NEAR(dwg.tdcreate, *created, 1e-8);
+    EXPECT_EQ(dwg.celweight, dxf.celweight) << "hundredths of a millimetre, or -1, -2, -3";
+    // The current layer is a handle in the DWG header and a name in the DXF one.
+    std::string current_layer = "(no layer has handle " + std::to_string(dwg.clayer_handle) + ")";
+    for (const Layer& layer : read->document.layers) {
+      if (layer.handle == dwg.clayer_handle) current_layer = layer.name;
+    }
+    EXPECT_EQ(current_layer, dxf.clayer) << "$CLAYER";
 
     // From R2004 the DWG lists two classes that DXF files leave out.
     std::vector<std::string> dwg_names;

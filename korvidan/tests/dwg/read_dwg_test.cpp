@@ -6,6 +6,7 @@
 #include <cstdlib>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -447,7 +448,7 @@ TEST(ReadDwg, FailSafeRetryRules) {
     reads = 0;
     r = read_dwg_with_fail_safe_retry(input_of(file));
     ASSERT_TRUE(r.has_value());
-    EXPECT_EQ(reads, 2);
+    EXPECT_EQ(reads, 3) << "normal, fail-safe, and normal again";
     EXPECT_FALSE(r->summary.fail_safe);
     EXPECT_EQ(r->summary.diagnostics.entries[0].code, code);
   }
@@ -460,6 +461,44 @@ TEST(ReadDwg, FailSafeRetryRules) {
       r.error().to_string(),
       "Parse error: initial read failed: Unsupported CAD version: AC1009; recovery found no usable source "
       "drawing records");
+}
+
+// A damaged file must not cost two reads' storage at once: each read's document is given back
+// before the next read starts, also when the normal read that lost its objects stands after all
+// (it is then read again).
+TEST(ReadDwg, FailSafeRetryHoldsOneReadAtATime) {
+  for (const bool usable : {true, false}) {
+    SCOPED_TRACE(usable ? "the fail-safe read stands in" : "the normal read stands");
+    std::vector<std::weak_ptr<const std::vector<uint8_t>>> storages;
+    std::vector<bool> calls;
+    bool held_during_a_later_read = false;
+    const auto read = [&](bool fail_safe) -> Result<DwgReadResult> {
+      calls.push_back(fail_safe);
+      for (const auto& storage : storages) held_during_a_later_read |= !storage.expired();
+      DwgReadResult result{Document(), {}};
+      auto storage = std::make_shared<const std::vector<uint8_t>>(4096, fail_safe ? 2 : 1);
+      storages.push_back(storage);
+      result.document.data_store_bytes = std::move(storage);
+      const bool decoded = fail_safe && usable;
+      result.summary.fail_safe = fail_safe;
+      result.summary.objects_decoded = decoded;
+      result.summary.handle_count = decoded ? 10 : 0;
+      result.summary.records_built = decoded ? 10 : 0;
+      if (!fail_safe) {
+        result.summary.diagnostics.push(
+            make_diagnostic("handles-extract-failed", DiagnosticCategory::Section, "lost"));
+      }
+      return result;
+    };
+    const Result<DwgReadResult> r = read_dwg_with_fail_safe_retry_by(read);
+    ASSERT_TRUE(r.has_value());
+    EXPECT_FALSE(held_during_a_later_read);
+    EXPECT_EQ(calls, (usable ? std::vector<bool>{false, true} : std::vector<bool>{false, true, false}));
+    EXPECT_EQ(r->summary.fail_safe, usable);
+    ASSERT_NE(r->document.data_store_bytes, nullptr);
+    EXPECT_EQ(r->document.data_store_bytes->front(), usable ? 2 : 1) << "the document of the read taken";
+    EXPECT_EQ(r->summary.recovered_from, usable ? std::optional<std::string>("lost") : std::nullopt);
+  }
 }
 
 }  // namespace read_dwg_test

@@ -161,8 +161,10 @@ TEST(HeaderSection, FlagsWord) {
   };
   const Case cases[] = {
       {0x0000, 0, 0, 0, true, true, false, false, false},
-      {0x2A1F, 31, 0, 0, false, true, true, true, false},
-      {0x41E5, 5, 3, 3, true, true, false, false, true},
+      {0x2A1F, -3, 0, 0, false, true, true, true, false},   // code 31: the default weight
+      {0x41E5, 18, 3, 3, true, true, false, false, true},   // code 5: 0.18 mm
+      {0x001D, -1, 0, 0, true, true, false, false, false},  // code 29: by layer
+      {0x001E, -2, 0, 0, true, true, false, false, false},  // code 30: by block
   };
   for (const DwgVersion version : {DwgVersion::AC1015, DwgVersion::AC1032}) {
     for (const Case& c : cases) {
@@ -224,6 +226,35 @@ TEST(HeaderSection, HandseedComesFromTheDataStream) {
     EXPECT_EQ(h.model_space_block_handle, 0x1Fu);
     EXPECT_EQ(h.ltscale, 2.0);
     EXPECT_EQ(h.menu, "acad");
+  }
+}
+
+// From R2007 on the handle stream begins at the end bit that the section's first word gives, on a
+// byte boundary or not; the last handle of the list shows that the stream stays in step.
+TEST(HeaderSection, HandleStreamBeginsAtTheEndBit) {
+  const orvane::testing::HeaderSectionValues values{{{"CLAYER", 0x8A},
+                                                     {"TEXTSTYLE", 0x11},
+                                                     {"CELTYPE", 0x15},
+                                                     {"ACAD_LAYOUT", 0x269},
+                                                     {"DIMSTYLE", 0x27},
+                                                     {"LAYER_CONTROL", 0x18},
+                                                     {"CONTINUOUS_LTYPE", 0x16}},
+                                                    {{"MENUNAME", "acad"}}};
+  for (const DwgVersion version : {DwgVersion::AC1021, DwgVersion::AC1024, DwgVersion::AC1032}) {
+    for (const unsigned residue : {0u, 3u}) {
+      SCOPED_TRACE(std::string(display_text(version)) + ", end bit modulo 8: " + std::to_string(residue));
+      Result<HeaderVariables> h = read_header_variables(
+          orvane::testing::header_section(version, values, residue), version, 0, TextEncoding());
+      ASSERT_TRUE(h.has_value()) << h.error().to_string();
+      EXPECT_EQ(h->clayer_handle, 0x8Au);
+      EXPECT_EQ(h->textstyle_handle, 0x11u);
+      EXPECT_EQ(h->celtype_handle, 0x15u);
+      EXPECT_EQ(h->layout_dictionary_handle, 0x269u);
+      EXPECT_EQ(h->dimstyle_handle, 0x27u);
+      EXPECT_EQ(h->layer_control_handle, 0x18u);
+      EXPECT_EQ(h->continuous_linetype_handle, 0x16u);
+      EXPECT_EQ(h->menu, "acad") << "the text stream is placed from the same end bit";
+    }
   }
 }
 

@@ -1,5 +1,9 @@
 #include "korvidan/support/code_pages.h"
 
+#include <cstdint>
+#include <string_view>
+#include <vector>
+
 #include <gtest/gtest.h>
 
 namespace korvidan {
@@ -21,19 +25,57 @@ TEST(CodePages, NumbersGiveTheirEncodings) {
       {65535, EncodingKind::Windows1252, "ANSI_1252"},
       {1, EncodingKind::Windows1252, "ASCII"},
       {43, EncodingKind::Windows1252, "UTF-8"},
-      {11, EncodingKind::Ibm866, "DOS437"},
-      {19, EncodingKind::Windows1252, "DOS864"},
+      {11, EncodingKind::Ibm437, "DOS437"},
+      {12, EncodingKind::Ibm850, "DOS850"},
+      {14, EncodingKind::Ibm855, "DOS855"},
+      {15, EncodingKind::Ibm857, "DOS857"},
+      {16, EncodingKind::Ibm860, "DOS860"},
+      {17, EncodingKind::Ibm861, "DOS861"},
+      {18, EncodingKind::Ibm863, "DOS863"},
+      {19, EncodingKind::Ibm864, "DOS864"},
+      {20, EncodingKind::Ibm865, "DOS865"},
+      {21, EncodingKind::Ibm869, "DOS869"},
+      {27, EncodingKind::Ibm866, "DOS866"},
       {23, EncodingKind::Windows1252, "MAC-ROMAN"},
       {22, EncodingKind::ShiftJis, "ANSI_932"},
       {24, EncodingKind::Big5, "BIG5"},
       {26, EncodingKind::EucKr, "JOHAB"},
       {10, EncodingKind::Windows1254, "ISO8859-9"},
       {3, EncodingKind::Iso8859_2, "ISO8859-2"},
-      {13, EncodingKind::Windows1250, "DOS852"},
+      {13, EncodingKind::Ibm852, "DOS852"},
   };
   for (const Case& c : cases) {
     EXPECT_EQ(encoding_for_code_page_number(c.number).kind(), c.want) << c.number;
     EXPECT_EQ(dwg_code_page_name(c.number), c.name) << c.number;
+  }
+}
+
+// Texts of drawings saved under a DOS code page read as they were written. The bytes are those of
+// the pages' published charts.
+TEST(CodePages, DosPagesDecodeTheirOwnBytes) {
+  struct Case {
+    uint16_t number;
+    std::vector<uint8_t> bytes;
+    std::string_view text;
+  };
+  const Case cases[] = {
+      {11,
+       {'C', 'a', 'f', 0x82, ' ', 0x81, 'b', 'e', 'r', ' ', 'G', 'r', 0x94, 0xE1, 'e'},
+       "Café über Größe"},
+      {12, {0x9D, 'r', 'e'}, "Øre"},
+      {13, {0x9D, 0xA2, 'd', 0xAB}, "Łódź"},
+      {14, {0xEA, 0xE9}, "Жж"},
+      {15, {0x98, 0x9F}, "İş"},
+      {16, {0x87, 0x84, 'o'}, "ção"},
+      {17, {0x8D, 0xA2}, "Þó"},
+      {18, {0x80}, "Ç"},
+      {19, {'5', '%'}, "5%"},  // the lower half stays ASCII, so "%%" codes of texts survive
+      {20, {0x9D, 0x9B}, "Øø"},
+      {21, {0xD5, 0xFA}, "Ωω"},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(encoding_for_code_page_number(c.number).decode(c.bytes), c.text)
+        << dwg_code_page_name(c.number);
   }
 }
 
@@ -60,6 +102,7 @@ TEST(CodePages, Names) {
       {"ISO8859-11", EncodingKind::Windows1252, "not in the list"},
       {"ansi_950", EncodingKind::Big5, ""},
       {"dos866", EncodingKind::Ibm866, ""},
+      {"DOS850", EncodingKind::Ibm850, "a DOS page has a table of its own"},
   };
   for (const Case& c : cases) {
     const std::optional<TextEncoding> got = encoding_for_code_page_name(c.name);

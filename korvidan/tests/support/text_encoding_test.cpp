@@ -72,6 +72,7 @@ TEST(TextEncoding, NamesAndDefault) {
   EXPECT_EQ(TextEncoding().name(), "windows-1252");
   EXPECT_EQ(TextEncoding(EncodingKind::ShiftJis).name(), "Shift_JIS");
   EXPECT_EQ(TextEncoding(EncodingKind::Koi8U).name(), "KOI8-U");
+  EXPECT_EQ(TextEncoding(EncodingKind::Ibm437).name(), "IBM437");
 }
 
 TEST(TextEncoding, Utf8Lossy) {
@@ -110,7 +111,10 @@ constexpr EncodingKind kAllEncodings[] = {
     EncodingKind::Iso8859_13,  EncodingKind::Iso8859_14,  EncodingKind::Iso8859_15,
     EncodingKind::Gbk,         EncodingKind::Big5,        EncodingKind::EucKr,
     EncodingKind::ShiftJis,    EncodingKind::Ibm866,      EncodingKind::Koi8R,
-    EncodingKind::Koi8U,
+    EncodingKind::Koi8U,       EncodingKind::Ibm437,      EncodingKind::Ibm850,
+    EncodingKind::Ibm852,      EncodingKind::Ibm855,      EncodingKind::Ibm857,
+    EncodingKind::Ibm860,      EncodingKind::Ibm861,      EncodingKind::Ibm863,
+    EncodingKind::Ibm864,      EncodingKind::Ibm865,      EncodingKind::Ibm869,
 };
 
 bool decodes_cleanly(const std::string& text) {

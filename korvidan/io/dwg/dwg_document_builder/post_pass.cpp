@@ -1,14 +1,16 @@
 // The post pass (polylines take their vertices, inserts their attributes, names that DWG keeps on
-// other records are copied) and the ownership phase (every entity belongs to a block record, whose
-// entity list follows the drawing's order).
+// other records are copied) and the ownership phase (entities that repeat a handle take fresh ones,
+// then every entity belongs to a block record, whose entity list follows the drawing's order).
 
 #include <algorithm>
 #include <map>
 #include <unordered_set>
 
+#include "korvidan/document/handle_repair.h"
 #include "korvidan/entities/entity_ops.h"
 #include "korvidan/io/dwg/dwg_document_builder/builder_state.h"
 #include "korvidan/io/dwg/note_text.h"
+#include "korvidan/support/hex_values.h"
 #include "korvidan/support/work_pool.h"
 
 namespace korvidan {
@@ -239,6 +241,25 @@ struct OffsetSource {
   const std::vector<RecordCatalogEntry>* catalog = nullptr;
 };
 
+// Two records may hold the same handle (the map names each under its own key). Later entities that
+// repeat an earlier one's handle take fresh handles, with a warning each, as the DXF read gives
+// them: otherwise their block would list the handle twice and every pass that walks the listing
+// (base points, explosion) would treat one entity twice and the other never.
+void renumber_repeated_handles(BuildState& state) {
+  Document& doc = state.document;
+  std::vector<Handle> handles;
+  handles.reserve(doc.entities.size());
+  for (const SharedEntity& element : doc.entities) handles.push_back(element->common().handle);
+  const Document::HandleRun run(doc);
+  for (const RenumberedEntity& moved : renumber_repeated_entities(doc, handles)) {
+    push_reader_note(state.input.notes, kNoteWarning,
+                     "Entity " + std::string(doc.entities[moved.position]->as_ops().entity_type()) + " " +
+                         format_handle_hex(moved.read_handle) +
+                         ": handle already in use, stored under the new handle " +
+                         format_handle_hex(moved.new_handle));
+  }
+}
+
 void assign_ownership(Document& doc, const std::unordered_map<Handle, std::vector<Handle>>& owned_entities,
                       const std::unordered_map<Handle, Handle>* owner_links, OffsetSource offsets) {
   std::unordered_set<Handle> blocks;
@@ -304,6 +325,7 @@ void assign_block_ownership(Document& doc,
 
 void run_ownership(BuildState& state) {
   state.report(925);
+  renumber_repeated_handles(state);
   // Before R2004 block records list no entities; their records' order in the section stands in.
   const bool by_offset = state.input.reader.format_class == DwgFormatClass::R13R14 ||
                          state.input.reader.format_class == DwgFormatClass::R2000;

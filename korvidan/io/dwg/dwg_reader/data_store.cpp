@@ -103,6 +103,64 @@ struct BlobSearch {
   }
 };
 
+// Every position where a pattern starts in the bytes, found in one pass on the first question. The
+// windows of an entry table may overlap and come in any order (offsets 0, D, 0, D ...), so that a
+// search per window, or a search that only moves forward, would read the same bytes once per entry;
+// here each byte is searched once and a question costs a binary search at most.
+class PatternPositions {
+ public:
+  PatternPositions(std::span<const uint8_t> bytes, std::span<const uint8_t> pattern)
+      : bytes_(bytes), pattern_(pattern) {}
+
+  // The first position at or after `from` where the pattern starts and fits wholly before `fit_end`.
+  std::optional<uint64_t> first(uint64_t from, uint64_t fit_end) {
+    if (!found_) find_all();
+    fit_end = std::min<uint64_t>(fit_end, bytes_.size());
+    const auto at = std::lower_bound(positions_.begin(), positions_.end(), from);
+    if (at == positions_.end() || pattern_.size() > fit_end || *at > fit_end - pattern_.size())
+      return std::nullopt;
+    return *at;
+  }
+
+  uint64_t length() const { return pattern_.size(); }
+
+ private:
+  void find_all() {
+    found_ = true;
+    std::optional<uint64_t> at = find_from(bytes_, pattern_, 0, bytes_.size());
+    while (at) {
+      positions_.push_back(*at);
+      at = find_from(bytes_, pattern_, *at + 1, bytes_.size());
+    }
+  }
+
+  std::span<const uint8_t> bytes_;
+  std::span<const uint8_t> pattern_;
+  bool found_ = false;
+  std::vector<uint64_t> positions_;  // ascending
+};
+
+// The start signatures and end markers that the entry windows of data segments are searched for.
+struct WindowSearch {
+  PatternPositions asm_start;
+  PatternPositions acis_start;
+  PatternPositions binary_end;
+  PatternPositions text_end;
+
+  explicit WindowSearch(std::span<const uint8_t> bytes);
+
+  // As find_acis_end: the earliest end marker at or after `start` that lies wholly before `limit`,
+  // its position and length.
+  std::optional<std::pair<uint64_t, uint64_t>> end_marker(uint64_t start, uint64_t limit) {
+    std::optional<std::pair<uint64_t, uint64_t>> best;
+    for (PatternPositions* marker : {&binary_end, &text_end}) {
+      const std::optional<uint64_t> at = marker->first(start, limit);
+      if (at && (!best || *at < best->first)) best = std::pair{*at, marker->length()};
+    }
+    return best;
+  }
+};
+
 std::vector<uint8_t> copy_range(std::span<const uint8_t> b, uint64_t from, uint64_t to) {
   return {b.begin() + static_cast<std::ptrdiff_t>(from), b.begin() + static_cast<std::ptrdiff_t>(to)};
 }
@@ -112,6 +170,12 @@ BlobSearch::BlobSearch(std::span<const uint8_t> bytes, uint64_t marker_end)
       asm_start(bytes, as_bytes(kAsmStart), bytes.size()),
       binary_end(bytes, kBinaryEnd, marker_end),
       text_end(bytes, as_bytes(kTextEnd), marker_end) {}
+
+WindowSearch::WindowSearch(std::span<const uint8_t> bytes)
+    : asm_start(bytes, as_bytes(kAsmStart)),
+      acis_start(bytes, as_bytes(kAcisStart)),
+      binary_end(bytes, kBinaryEnd),
+      text_end(bytes, as_bytes(kTextEnd)) {}
 
 }  // namespace
 
@@ -144,6 +208,7 @@ std::vector<DataStoreRecord> read_acds_prototype(std::span<const uint8_t> sectio
     held += to - from;
     records.push_back({handle, copy_range(section, from, to)});
   };
+  WindowSearch windows(section);
   uint64_t tag = 0;
   while (length >= 8 && tag <= length - 8) {
     if (!matches_at(section, tag, kDataTag) || !fits_at(section, tag + kEntryTableOffset, 4) ||
@@ -181,15 +246,15 @@ std::vector<DataStoreRecord> read_acds_prototype(std::span<const uint8_t> sectio
       const uint64_t end = std::min(next, segment_end);
       std::optional<uint64_t> signature;
       if (start < segment_end && end > start && end - start >= kAsmStart.size()) {
-        signature = find_from(section, as_bytes(kAsmStart), start, end);
-        if (!signature) signature = find_from(section, as_bytes(kAcisStart), start, end);
+        signature = windows.asm_start.first(start, end);
+        if (!signature) signature = windows.acis_start.first(start, end);
       }
       if (!signature) {
         if (!wanted.empty() && wanted.contains(entries[m].first)) unresolved.push_back(entries[m].first);
         continue;
       }
       const uint64_t limit = std::min(next > UINT64_MAX - 20 ? UINT64_MAX : next + 20, segment_end);
-      const auto marker = find_acis_end(section, *signature, limit);
+      const auto marker = windows.end_marker(*signature, limit);
       if (!marker) continue;
       keep(entries[m].first, *signature, marker->first + marker->second);
     }

@@ -335,27 +335,38 @@ Result<DwgReadResult> read_dwg_with_fail_safe_retry(
 
 Result<DwgReadResult> read_dwg_with_fail_safe_retry_by(
     const std::function<Result<DwgReadResult>(bool fail_safe)>& read) {
-  Result<DwgReadResult> first = read(false);
-  const Diagnostic* lost = first ? lost_objects_warning(first->summary) : nullptr;
-  if (first && lost == nullptr) return first;
-  Result<DwgReadResult> second = read(true);
-  if (first) {
+  // Of the normal read only its error or its warning stays while the fail-safe read runs: a damaged
+  // file would otherwise hold the storage of two reads at once.
+  std::optional<Error> failure;
+  std::optional<std::string> lost_warning;
+  {
+    Result<DwgReadResult> first = read(false);
+    if (!first) {
+      failure = std::move(first.error());
+    } else if (const Diagnostic* lost = lost_objects_warning(first->summary)) {
+      lost_warning = lost->message;
+    } else {
+      return first;
+    }
+  }
+  {
+    Result<DwgReadResult> second = read(true);
     if (second && is_usable_fail_safe_read(second->summary)) {
-      second->summary.recovered_from = lost->message;
+      second->summary.recovered_from = lost_warning ? *lost_warning : failure->to_string();
       return second;
     }
-    return first;
+    if (failure) {
+      if (!second) {
+        return std::unexpected(Error::parse("initial read failed: " + failure->to_string() +
+                                            "; recovery: " + second.error().to_string()));
+      }
+      return std::unexpected(Error::parse("initial read failed: " + failure->to_string() +
+                                          "; recovery found no usable source drawing records"));
+    }
   }
-  if (!second) {
-    return std::unexpected(Error::parse("initial read failed: " + first.error().to_string() +
-                                        "; recovery: " + second.error().to_string()));
-  }
-  if (is_usable_fail_safe_read(second->summary)) {
-    second->summary.recovered_from = first.error().to_string();
-    return second;
-  }
-  return std::unexpected(Error::parse("initial read failed: " + first.error().to_string() +
-                                      "; recovery found no usable source drawing records"));
+  // The normal read that lost its objects stands after all: it is read again, now that the
+  // fail-safe read is given back too. Reads are deterministic, so this is the same result.
+  return read(false);
 }
 
 }  // namespace korvidan

@@ -78,8 +78,11 @@ bool is_usable_fail_safe_read(const DwgReadSummary& summary);
 // recovery: {e2}" or "...; recovery found no usable source drawing records" (parse errors). When
 // the normal read lost its objects section (lost_objects_warning), a fail-safe read
 // replaces it only when usable; otherwise the first result stands. A fail-safe read that is taken
-// carries the normal read's error text or warning in `recovered_from`. `make_input(fail_safe)`
-// gives a fresh input for each read.
+// carries the normal read's error text or warning in `recovered_from`. No read's storage is held
+// while another runs: only the normal read's error text or warning stays during the fail-safe read,
+// so when the first result stands after all, the file is read normally once more (a third read,
+// only for a file that lost its objects and that fail-safe reading cannot bring back).
+// `make_input(fail_safe)` gives a fresh input for each read.
 [[nodiscard]] Result<DwgReadResult> read_dwg_with_fail_safe_retry(
     const std::function<DwgReadInput(bool fail_safe)>& make_input);
 

@@ -5,6 +5,7 @@
 #include <memory>
 
 #include "korvidan/io/dwg/dwg_stream_readers/object_reader/object_reader.h"
+#include "korvidan/io/dwg/dwg_stream_readers/object_reader/tables.h"
 #include "korvidan/io/dwg/dwg_stream_readers/section_frame.h"
 
 namespace korvidan {
@@ -461,8 +462,10 @@ double read_date(BitReader& data) {
 }
 
 // The R2000+ switch word: CELWEIGHT in bits 0-4, ENDCAPS 5-6, JOINSTYLE 7-8, then one bit each.
+// CELWEIGHT is the 5-bit code of the entities' line weights, kept as they keep it: hundredths of a
+// millimetre, -1 by layer, -2 by block, -3 default.
 void apply_flags(uint32_t flags, HeaderVariables& h) {
-  h.celweight = static_cast<int16_t>(flags & 0x1F);
+  h.celweight = object_reader::layer_line_weight(flags & 0x1F);
   h.endcaps = static_cast<int16_t>((flags >> 5) & 3);
   h.joinstyle = static_cast<int16_t>((flags >> 7) & 3);
   h.lwdisplay = (flags & 0x200) == 0;
@@ -576,6 +579,9 @@ Result<HeaderVariables> read_header_variables(std::span<const uint8_t> section, 
   if (version >= DwgVersion::AC1021) {
     const auto end_bit = static_cast<uint32_t>(stream.data.read_raw_long());
     stream.attach_section_streams(static_cast<int64_t>(end_bit));
+    // The handles follow the data and string data at the end bit itself, as in an object record,
+    // whether or not that bit starts a byte.
+    if (stream.handles) stream.handles->seek_bit(end_bit);
   } else {
     // Texts and handles are read in line from the one stream.
     stream.source.reset();
