@@ -696,6 +696,8 @@ TEST(GenericExtendedEntityTest, KeepsGroupsUnderTheirMarker) {
       ASSERT_EQ(data.values.size(), 2u);
       EXPECT_EQ(data.values[0], (TypedPair{"PtDbWall", TypedValue(std::in_place_index<0>, "3C"), 5}));
       EXPECT_EQ(data.values[1], (TypedPair{"PtDbWall", TypedValue(std::in_place_index<6>, 2.5), 40}));
+      EXPECT_EQ(data.values[0].marker.data(), data.values[1].marker.data())
+          << "the groups under one marker share its text";
       EXPECT_TRUE(data.flag);
     }
   }
