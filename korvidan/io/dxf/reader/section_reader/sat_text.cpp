@@ -1,5 +1,6 @@
 #include "korvidan/io/dxf/reader/section_reader/sat_text.h"
 
+#include "korvidan/acis/sat_writer.h"
 #include "korvidan/io/dxf/reader/dxf_text.h"
 #include "korvidan/support/text_encoding.h"
 
@@ -27,6 +28,23 @@ std::string map_sat_characters(std::string_view text) {
     if (code >= 33 && code <= 126) c = static_cast<char>(159 - code);
   }
   return out;
+}
+
+std::string sat_text_of_groups(const SubclassPairs& pairs, std::string_view marker, bool encoded) {
+  std::string joined;
+  const auto found = pairs.by_marker.find(marker);
+  if (found != pairs.by_marker.end()) {
+    for (const SubclassPair& pair : found->second) {
+      if (pair.code != 1 && pair.code != 3) continue;
+      joined += pair.text;
+      joined += '\n';
+    }
+  }
+  if (encoded) {
+    joined = decode_sat_line(
+        std::span<const uint8_t>(reinterpret_cast<const uint8_t*>(joined.data()), joined.size()));
+  }
+  return normalize_sat_text(joined);
 }
 
 }  // namespace korvidan
