@@ -190,6 +190,21 @@ TEST(DimensionReadersTest, CommonDataAndKindFields) {
     EXPECT_EQ(std::get<RadiusDimension>(radius.record).chord_point, (Vector3{1, 0, 0}));
     const Dimension ordinate = read_groups(DxfBuilder().add(70, "70"), read_dimension, form);
     EXPECT_TRUE(std::get<OrdinateDimension>(ordinate.record).x_type);
+
+    const Dimension angular = read_groups(DxfBuilder()
+                                              .add(70, "2")
+                                              .add_point(10, 1100, 10, 0)
+                                              .add_point(13, 1000, 0, 0)
+                                              .add_point(14, 1100, 0, 0)
+                                              .add_point(15, 1000, 10, 0)
+                                              .add_point(16, 1050, 50, 0),
+                                          read_dimension, form);
+    const auto& two_lines = std::get<Angular2LineDimension>(angular.record);
+    EXPECT_EQ(two_lines.first_line_start, (Vector3{1000, 0, 0}));
+    EXPECT_EQ(two_lines.first_line_end, (Vector3{1100, 0, 0}));
+    EXPECT_EQ(two_lines.second_line_start, (Vector3{1000, 10, 0}));
+    EXPECT_EQ(two_lines.second_line_end, (Vector3{1100, 10, 0})) << "point 10 ends the second line";
+    EXPECT_EQ(two_lines.arc_point, (Vector3{1050, 50, 0}));
   }
 }
 
