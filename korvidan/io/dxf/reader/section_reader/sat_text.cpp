@@ -2,6 +2,7 @@
 
 #include "korvidan/acis/sat_writer.h"
 #include "korvidan/io/dxf/reader/dxf_text.h"
+#include "korvidan/io/dxf/reader/section_reader/subclass_pairs.h"
 #include "korvidan/support/text_encoding.h"
 
 namespace korvidan {
@@ -32,9 +33,8 @@ std::string map_sat_characters(std::string_view text) {
 
 std::string sat_text_of_groups(const SubclassPairs& pairs, std::string_view marker, bool encoded) {
   std::string joined;
-  const auto found = pairs.by_marker.find(marker);
-  if (found != pairs.by_marker.end()) {
-    for (const SubclassPair& pair : found->second) {
+  if (const std::vector<SubclassPair>* list = marker_pairs(pairs, marker)) {
+    for (const SubclassPair& pair : *list) {
       if (pair.code != 1 && pair.code != 3) continue;
       joined += pair.text;
       joined += '\n';
