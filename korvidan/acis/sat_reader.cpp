@@ -134,6 +134,43 @@ bool starts_record(std::string_view piece) {
   return second.front() == '$' || acis_text::parse_i64(second).has_value();
 }
 
+// The position of the "#" that ends the record text starting at `pos` (a token boundary), or npos:
+// the first "#" outside the counted strings of version 7 and later ("@", the length, a blank, then
+// that many bytes, which may hold "#"). A count that runs past the text counts nothing: that string
+// ends at the next "#", as its record does.
+std::size_t find_record_end(std::string_view body, std::size_t pos, bool counted_strings) {
+  bool token_start = true;
+  while (pos < body.size()) {
+    const char c = body[pos];
+    if (c == '#') return pos;
+    if (is_token_space(c)) {
+      token_start = true;
+      ++pos;
+      continue;
+    }
+    if (c == '@' && token_start && counted_strings) {
+      std::size_t p = pos + 1;
+      skip_token_space(body, p);
+      const std::size_t digits = p;
+      while (p < body.size() && is_ascii_digit(body[p])) ++p;
+      const std::optional<uint64_t> count = acis_text::parse_u64(body.substr(digits, p - digits));
+      if (count && p < body.size() && is_token_space(body[p])) {
+        skip_token_space(body, p);
+        if (*count <= body.size() - p) {
+          // As next_sat_token reads it: a count that ends inside a multi-byte character takes it whole.
+          p += static_cast<std::size_t>(*count);
+          while (p < body.size() && (static_cast<uint8_t>(body[p]) & 0xC0) == 0x80) ++p;
+        }
+        pos = p;
+        continue;
+      }
+    }
+    token_start = false;
+    ++pos;
+  }
+  return std::string_view::npos;
+}
+
 // The position of the first end marker inside a record text, or npos.
 std::size_t find_end_marker(std::string_view text) {
   const std::size_t a = text.find(kEndAcis);
@@ -325,13 +362,14 @@ std::expected<AcisModel, SatError> parse_sat(std::string_view input) {
   };
 
   // Record texts are contiguous ranges of the body: a piece that does not open a record extends
-  // the previous one through the "#" between them.
+  // the previous one through the "#" between them (older models write strings without "@").
   const std::string_view all(body);
+  const bool counted_strings = model.major >= 7;
   std::size_t current_start = std::string_view::npos;
   std::size_t current_end = 0;
   std::size_t start = 0;
   while (!ended) {
-    const std::size_t hash = all.find('#', start);
+    const std::size_t hash = find_record_end(all, start, counted_strings);
     const std::size_t end = hash == std::string_view::npos ? all.size() : hash;
     const std::string_view piece = all.substr(start, end - start);
     if (current_start == std::string_view::npos || starts_record(piece)) {

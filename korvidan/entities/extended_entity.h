@@ -124,7 +124,7 @@ struct RTextData {
   std::string contents;       // 1
   Vector3 insertion_point;    // 10/20/30
   Vector3 normal{0, 0, 1};    // 210/220/230
-  double rotation = 0.0;      // 50, as read
+  double rotation = 0.0;      // 50, in radians
   double height = 0.0;        // 40
   double further_real = 0.0;  // no group
   int16_t flags = 0;          // 70

@@ -46,8 +46,8 @@ struct Light {
   double intensity = 1.0;
   double attenuation_start = 0.0;
   double attenuation_end = 0.0;
-  double hotspot_angle = 0.0;  // stored as read
-  double falloff_angle = 0.0;  // stored as read
+  double hotspot_angle = 0.0;  // radians
+  double falloff_angle = 0.0;  // radians
   EntityColor color = EntityColor::from_index(7);
   int32_t version = 1;
   int32_t light_type = 2;

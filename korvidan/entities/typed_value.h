@@ -8,6 +8,7 @@
 #include <variant>
 #include <vector>
 
+#include "korvidan/entities/name.h"
 #include "korvidan/support/error.h"
 
 namespace korvidan {
@@ -35,7 +36,9 @@ inline TypedValueKind typed_value_kind(const TypedValue& value) {
 }
 
 struct TypedPair {
-  std::string marker;  // the text of the latest group 100 before the group; empty before any
+  // The text of the latest group 100 before the group; empty before any. Shared: the groups under
+  // one marker hold one text between them, whatever its length.
+  Name marker;
   TypedValue value;
   int32_t code = 0;
 

@@ -119,6 +119,36 @@ TEST(ParseSat, CountedStringKeepsHashAndLinesJoin) {
                                                          T{T::Integer{25}}, T{T::Double{3.5}}}));
 }
 
+// The bytes of an "@" counted string belong to the string, "#" included: the record goes on after
+// it, and the records after it keep their numbers (this model numbers them by position, so a
+// record cut in two would shift every "$n" after it).
+TEST(ParseSat, CountedStringsHoldHashes) {
+  struct Case {
+    std::string counted;
+    std::string text;
+  };
+  const Case cases[] = {
+      {"@5 ab#cd", "ab#cd"},
+      {"@8 Rev#A 12", "Rev#A 12"},  // after the "#", a word and a number
+      {"@6 x#y $1", "x#y $1"},      // after the "#", a word and a pointer
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.counted);
+    const AcisModel m = parse_ok(
+        "700 0 1 0\n@1 a @1 b @1 c\n1 1e-6 1e-10\n"
+        "body $-1 -1 $-1 $1 $-1 $-1 #\n"
+        "string_attrib-name_attrib-gen-attrib $-1 -1 $-1 " +
+        c.counted +
+        " 7 #\n"
+        "point $-1 -1 $-1 1 2 3 #\n");
+    ASSERT_EQ(m.records.size(), 3u);
+    EXPECT_EQ(m.records[1].tokens,
+              (std::vector<AcisToken>{T{T::Pointer{-1}}, T{T::Text{c.text}}, T{T::Integer{7}}}));
+    EXPECT_EQ(m.records[2].name, "point");
+    EXPECT_EQ(m.records[2].index, 2u) << "the point keeps its number";
+  }
+}
+
 TEST(ParseSat, EndMarkersEndTheModel) {
   const AcisModel m =
       parse_ok("700 0 1 0\nbody $-1 -1 $1 #\npoint $-1 -1 $-1 1 2 3 # End-of-ASM-data\nbody $-1 -1 $7 #\n");

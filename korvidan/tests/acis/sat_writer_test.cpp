@@ -140,7 +140,7 @@ void expect_round_trip(const AcisModel& m) {
 TEST(WriteSat, ParsesBackToTheSameModel) {
   expect_round_trip(
       parse_ok("700 0 1 0\n@6 Orvane @8 ACIS 7.0 @3 now\n1 1e-06 1e-10 0.5\n"
-               "body $-1 -1 $-1 $1 $-1 $2 #\n"
+               "body $-1 -1 $-1 $1 $-1 $-1 #\n"
                "lump $-1 -1 $-1 $-1 $3 $0 #\n"
                "transform $-1 -1 0.5 0 0 0 0.5 0 0 0 0.5 1.25 -3 1e-7 1 rotate no_reflect no_shear #\n"
                "name_attrib-gen-attrib $-1 -1 $-1 $-1 $-1 $-1 $-1 @9 a # b @ c keep_keep_ignore #\n"
@@ -150,6 +150,24 @@ TEST(WriteSat, ParsesBackToTheSameModel) {
       parse_ok("400 6 1 0\n6 Orvane 7 ACIS 40 0\n1 1e-06 1e-10\n"
                "body $-1 $1 $-1 $-1 #\nlump $-1 $-1 $2 $0 #\nshell $-1 $-1 $-1 $3 $-1 $1 #\n"
                "edge $-1 $13 $14 $6 $15 forward #\nedge $-1 $13 $14 #\nvertex $-1 $9 $21 #\n"));
+}
+
+// A transformed model is written back with its counted strings whole, and reads back the same.
+TEST(WriteSat, TransformKeepsCountedStringsWithHashes) {
+  AcisModel m = parse_ok(
+      "700 0 1 0\n@1 a @1 b @1 c\n1 1e-6 1e-10\n"
+      "body $-1 -1 $-1 $1 $-1 $-1 #\n"
+      "string_attrib-name_attrib-gen-attrib $-1 -1 $-1 @8 Rev#A 12 #\n"
+      "point $-1 -1 $-1 1 2 3 #\n");
+  ASSERT_EQ(m.records.size(), 3u);
+  m.set_transform({1, 0, 0, 0, 1, 0, 0, 0, 1}, {10, 0, 0}, 1.0);
+  const std::string text = write_sat(m);
+  EXPECT_NE(text.find("@8 Rev#A 12 #"), std::string::npos) << text;
+  const AcisModel again = parse_ok(text);
+  ASSERT_EQ(again.records.size(), 4u) << "three records and the transform";
+  EXPECT_EQ(again.records[1].tokens[1], (T{T::Text{"Rev#A 12"}}));
+  EXPECT_EQ(again.records[2].name, "point");
+  EXPECT_EQ(again.transform_record().translation, (std::array<double, 3>{10, 0, 0}));
 }
 
 TEST(WriteSat, SabTokensAsText) {

@@ -593,11 +593,13 @@ TEST(AssociativeParams, CompoundTailAndBodyText) {
   EXPECT_EQ(data.param.name, "p");
 
   DxfBuilder body;
-  body.add(100, "AcDbModelerGeometry").add(1, "A").add(3, "C").add(1, "B").add(1, "End-of-ACIS-data");
+  body.add(100, "AcDbModelerGeometry").add(1, "A1").add(3, "A2").add(1, "C").add(1, "End-of-ACIS-data");
+  body.add(3, "after the end");
   const AssocObjectRecord asm_body = read_object("ASSOCASMBODYACTIONPARAM", body);
   const auto* param = std::get_if<21>(&asm_body.data);
   ASSERT_NE(param, nullptr);
-  EXPECT_EQ(param->data.acis_text, "A\nB\n") << "code-1 texts first, then code 3, cut at the end line";
+  EXPECT_EQ(param->data.acis_text, "A1\nA2\nC\n")
+      << "a 3 right after the line it continues; cut at the end line";
 }
 
 // Counts of a few pairs that, multiplied through nested lists, would ask for billions of entries

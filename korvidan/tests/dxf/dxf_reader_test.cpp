@@ -2,6 +2,7 @@
 // CLASSES and ACDSDATA sections.
 #include "korvidan/io/dxf/reader/dxf_reader.h"
 
+#include <optional>
 #include <string>
 
 #include <gtest/gtest.h>
@@ -166,6 +167,40 @@ TEST(DxfReaderTest, EncodingOverride) {
         read_dxf(DxfReadRequest{name, false, orvane::testing::dxf_code_reader(b), 16});
     ASSERT_TRUE(outcome);
     EXPECT_EQ(outcome->document.header.projectname, want) << name.value_or("none");
+  }
+}
+
+// Texts that are not UTF-8 in a drawing before AC1021 decode with the drawing's code page or the
+// caller's, in binary files as in text files.
+TEST(DxfReaderTest, LegacyTextsDecodeAlikeInEveryForm) {
+  struct Case {
+    const char* code_page;  // $DWGCODEPAGE, none when null
+    std::optional<std::string> override_name;
+    std::string layer;  // the bytes of the layer's name
+    std::string want;
+    const char* why;
+  };
+  const Case cases[] = {
+      {"ANSI_1252", std::nullopt, "Caf\xE9", "Caf\xC3\xA9", "the drawing's Western code page"},
+      {"ANSI_936", std::nullopt, "\xD6\xD0", "\xE4\xB8\xAD", "a double-byte East Asian code page"},
+      {nullptr, "ANSI_1252", "\x80", "\xE2\x82\xAC", "the caller's code page"},
+      {"ANSI_1252", std::nullopt, "Caf\xC3\xA9", "Caf\xC3\xA9", "valid UTF-8 is kept"},
+  };
+  for (const Case& c : cases) {
+    DxfBuilder b;
+    b.section("HEADER").variable("$ACADVER", 1, "AC1015");
+    if (c.code_page) b.variable("$DWGCODEPAGE", 3, c.code_page);
+    b.end_section();
+    b.section("TABLES").table("LAYER").add(0, "LAYER").add(5, "10").add(2, c.layer).add(70, "0");
+    b.end_table().end_section().eof();
+    for (DxfForm form : orvane::testing::kAllDxfForms) {
+      SCOPED_TRACE(std::string(c.why) + ", " + orvane::testing::dxf_form_name(form));
+      Result<DxfReadOutcome> outcome =
+          read_dxf(DxfReadRequest{c.override_name, false, orvane::testing::dxf_code_reader(b, form), 16});
+      ASSERT_TRUE(outcome) << outcome.error().to_string();
+      ASSERT_EQ(outcome->document.layers.size(), 1u);
+      EXPECT_EQ(outcome->document.layers.at(0).name, c.want);
+    }
   }
 }
 

@@ -576,10 +576,10 @@ TEST(DynamicBlockSolidHistory, PrimitivesAndBrep) {
   EXPECT_EQ(rounded.reals_42.size(), 1u);
 
   DxfBuilder brep;
-  brep.add(100, "AcDbModelerGeometry").add(70, "2").add(1, "A").add(3, "C").add(1, "B");
+  brep.add(100, "AcDbModelerGeometry").add(70, "2").add(1, "A1").add(3, "A2").add(1, "C");
   brep.add(100, "AcDbShBrep").add(90, "7");
   const auto& body = data_of<dxf_dynblock::ShBrepData>(read_record("ACSH_BREP_CLASS", brep));
-  EXPECT_EQ(body.modeler.sat_text, "A\nB\nC\n");
+  EXPECT_EQ(body.modeler.sat_text, "A1\nA2\nC\n") << "a 3 right after the line it continues";
   EXPECT_TRUE(body.modeler.end_flag);
   EXPECT_EQ(body.number_90, 7);
 }

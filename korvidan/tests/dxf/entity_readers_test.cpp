@@ -243,7 +243,27 @@ TEST(TextReadersTest, AttributeMarkerSwitchesGroup71) {
   }
 }
 
-TEST(TextReadersTest, LockPositionIsTheSecond280) {
+// A 280 right after the attribute's subclass marker is its version; one after the flags is the
+// lock-position flag. AC1021 files write only the second.
+TEST(TextReadersTest, LockPositionIsThe280AfterTheFlags) {
+  for (const bool definition : {false, true}) {
+    for (const bool with_version : {false, true}) {
+      for (const bool locked : {false, true}) {
+        SCOPED_TRACE(std::string(definition ? "ATTDEF" : "ATTRIB") + (with_version ? " AC1024" : " AC1021") +
+                     (locked ? " locked" : " free"));
+        DxfBuilder groups;
+        groups.add(100, "AcDbEntity").add(8, "0").add(100, "AcDbText").add_point(10, 1, 2).add(40, "2.5");
+        groups.add(1, "V").add(100, definition ? "AcDbAttributeDefinition" : "AcDbAttribute");
+        if (with_version) groups.add(280, "0");
+        if (definition) groups.add(3, "Prompt");
+        groups.add(2, "TAG").add(70, "0").add(73, "0").add(280, locked ? "1" : "0");
+        const bool lock = definition ? read_record(groups, read_attdef).lock_position
+                                     : read_record(groups, read_attrib).lock_position;
+        EXPECT_EQ(lock, locked);
+      }
+    }
+  }
+  // Without a marker or flags before it, the first 280 is the version and a later one the flag.
   EXPECT_TRUE(read_record(DxfBuilder().add(280, "0").add(280, "1"), read_attrib).lock_position);
   EXPECT_FALSE(read_record(DxfBuilder().add(280, "1"), read_attrib).lock_position);
   EXPECT_TRUE(read_record(DxfBuilder().add(280, "0").add(280, "1"), read_attdef).lock_position);

@@ -4,6 +4,7 @@
 // angular constraint parameter) and the generic records of other applications' classes, each read
 // through the entity dispatch from text and binary DXF made of one fixture.
 #include <cstdint>
+#include <numbers>
 #include <string>
 #include <vector>
 
@@ -250,7 +251,7 @@ TEST(SmallExtendedRecordsTest, CameraRemoteTextLayoutPrintConfig) {
   EXPECT_EQ(rtext.contents, "b");
   expect_point(rtext.insertion_point, {1, 2, 3});
   EXPECT_DOUBLE_EQ(rtext.height, 2.5);
-  EXPECT_DOUBLE_EQ(rtext.rotation, 90) << "stored as read";
+  EXPECT_DOUBLE_EQ(rtext.rotation, std::numbers::pi / 2) << "degrees in the file, radians in the record";
   EXPECT_EQ(rtext.flags, 3);
   expect_point(rtext.normal, {1, 0, 0});
 
@@ -696,6 +697,8 @@ TEST(GenericExtendedEntityTest, KeepsGroupsUnderTheirMarker) {
       ASSERT_EQ(data.values.size(), 2u);
       EXPECT_EQ(data.values[0], (TypedPair{"PtDbWall", TypedValue(std::in_place_index<0>, "3C"), 5}));
       EXPECT_EQ(data.values[1], (TypedPair{"PtDbWall", TypedValue(std::in_place_index<6>, 2.5), 40}));
+      EXPECT_EQ(data.values[0].marker.data(), data.values[1].marker.data())
+          << "the groups under one marker share its text";
       EXPECT_TRUE(data.flag);
     }
   }

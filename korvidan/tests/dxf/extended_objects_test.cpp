@@ -75,6 +75,8 @@ TEST(GenericObjectReader, CommonDataIsTakenApartAndEveryOtherGroupKept) {
       {"McDbContainer2", TypedValue(std::in_place_index<0>, "APP"), 1001},
   };
   EXPECT_EQ(record.values, want);
+  EXPECT_EQ(record.values[4].marker.data(), record.values[6].marker.data())
+      << "the groups under one marker share its text";
 }
 
 TEST(GenericObjectReader, TakeOperationsRemoveWhatTheyReturn) {
@@ -107,7 +109,8 @@ TEST(LinetypeComponentReader, DefinitionFieldsAndLeftovers) {
                                                                           .add(40, "2.5")
                                                                           .add(293, "1")
                                                                           .add(340, "4F")
-                                                                          .add(1, "second name"));
+                                                                          .add(1, "second name")
+                                                                          .add(1, "third name"));
   ASSERT_TRUE(std::holds_alternative<dxf_objects::LinetypeDefinition>(record.content));
   const auto& def = std::get<dxf_objects::LinetypeDefinition>(record.content);
   EXPECT_EQ(def.name, "Dashes");
@@ -119,8 +122,10 @@ TEST(LinetypeComponentReader, DefinitionFieldsAndLeftovers) {
   EXPECT_EQ(def.handle_340, 0x4Fu);
   EXPECT_EQ(record.handle, 0x40u);
   EXPECT_EQ(record.owner, 0x41u);
-  ASSERT_EQ(record.values.size(), 1u) << "a repeated group stays among the leftovers";
+  ASSERT_EQ(record.values.size(), 2u) << "a repeated group stays among the leftovers";
   EXPECT_EQ(record.values[0].code, 1);
+  EXPECT_EQ(record.values[1].marker, "AcDbLSDefinition");
+  EXPECT_EQ(record.values[0].marker.data(), record.values[1].marker.data()) << "one marker text for both";
 }
 
 TEST(LinetypeComponentReader, EachComponentKindTakesItsGroups) {

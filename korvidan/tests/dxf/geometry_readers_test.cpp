@@ -190,6 +190,21 @@ TEST(DimensionReadersTest, CommonDataAndKindFields) {
     EXPECT_EQ(std::get<RadiusDimension>(radius.record).chord_point, (Vector3{1, 0, 0}));
     const Dimension ordinate = read_groups(DxfBuilder().add(70, "70"), read_dimension, form);
     EXPECT_TRUE(std::get<OrdinateDimension>(ordinate.record).x_type);
+
+    const Dimension angular = read_groups(DxfBuilder()
+                                              .add(70, "2")
+                                              .add_point(10, 1100, 10, 0)
+                                              .add_point(13, 1000, 0, 0)
+                                              .add_point(14, 1100, 0, 0)
+                                              .add_point(15, 1000, 10, 0)
+                                              .add_point(16, 1050, 50, 0),
+                                          read_dimension, form);
+    const auto& two_lines = std::get<Angular2LineDimension>(angular.record);
+    EXPECT_EQ(two_lines.first_line_start, (Vector3{1000, 0, 0}));
+    EXPECT_EQ(two_lines.first_line_end, (Vector3{1100, 0, 0}));
+    EXPECT_EQ(two_lines.second_line_start, (Vector3{1000, 10, 0}));
+    EXPECT_EQ(two_lines.second_line_end, (Vector3{1100, 10, 0})) << "point 10 ends the second line";
+    EXPECT_EQ(two_lines.arc_point, (Vector3{1050, 50, 0}));
   }
 }
 
@@ -344,7 +359,13 @@ TEST(ViewportReaderTest, DefaultsAndGroups) {
   for (DxfForm form : kForms) {
     SCOPED_TRACE(orvane::testing::dxf_form_name(form));
     const Viewport viewport = read_groups(DxfBuilder()
-                                              .add(90, "98307")  // 0x18003
+                                              .add(100, "AcDbEntity")
+                                              .add(348, "1F")  // the entity's own visual style
+                                              .add(100, "AcDbViewport")
+                                              .add(348, "11F")
+                                              .add(63, "250")
+                                              .add(421, "3355443")  // 0x333333
+                                              .add(90, "98307")     // 0x18003
                                               .add(14, "5")
                                               .add(15, "5")
                                               .add(25, "6")
@@ -369,7 +390,12 @@ TEST(ViewportReaderTest, DefaultsAndGroups) {
     EXPECT_EQ(viewport.render_mode, 0);
     EXPECT_EQ(viewport.frozen_layer_handles, (std::vector<Handle>{0x1A, 0}));
     EXPECT_DOUBLE_EQ(viewport.width, 100);
+    EXPECT_EQ(viewport.visual_style_handle, 0x11Fu);
+    EXPECT_EQ(viewport.common.full_visual_style(), std::optional<Handle>(0x1F));
+    EXPECT_EQ(viewport.ambient_color, EntityColor::from_rgb(51, 51, 51)) << "the later 421 replaces 63";
   }
+  EXPECT_EQ(read_groups(DxfBuilder().add(421, "3355443").add(63, "5"), read_viewport).ambient_color,
+            EntityColor::from_index(5));
 }
 
 TEST(LightReaderTest, LightModeExtensionAndLayer) {
@@ -385,6 +411,8 @@ TEST(LightReaderTest, LightModeExtensionAndLayer) {
                                         .add(100, "AcDbLight")
                                         .add(1, "Lamp")
                                         .add(40, "2.5")
+                                        .add(50, "45")
+                                        .add(51, "50")
                                         .add(63, "5")
                                         .add(421, "16744448")
                                         .add(290, "0")
@@ -406,6 +434,8 @@ TEST(LightReaderTest, LightModeExtensionAndLayer) {
     EXPECT_EQ(*light.common.graphics_data(), (std::vector<uint8_t>{0x0A, 0x0B}));
     EXPECT_EQ(light.name, "Lamp");
     EXPECT_DOUBLE_EQ(light.intensity, 2.5);
+    EXPECT_DOUBLE_EQ(light.hotspot_angle, kPi / 4) << "degrees in the file, radians in the record";
+    EXPECT_DOUBLE_EQ(light.falloff_angle, 50 * kPi / 180);
     EXPECT_EQ(light.color, EntityColor::from_rgb(255, 128, 0));
     EXPECT_FALSE(light.is_on);
     EXPECT_EQ(light.shadow_map_softness, 255);

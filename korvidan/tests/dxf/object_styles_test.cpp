@@ -224,8 +224,8 @@ TEST(MLeaderStyleReader, ReadsItsGroupsWithinTheirRanges) {
                               .add(42, "2.0")
                               .add(43, "0.5")
                               .add(142, "4.0")
-                              .add(91, "65537")
-                              .add(93, "-300")
+                              .add(91, "-1073741824")  // 0xC0000000
+                              .add(93, "-1023442944")  // 0xC2FF8000
                               .add(92, "-3")
                               .add(173, "5")
                               .add(175, "2")
@@ -254,8 +254,8 @@ TEST(MLeaderStyleReader, ReadsItsGroupsWithinTheirRanges) {
     EXPECT_EQ(style.spare_reals[4], 4.0) << "the overall scale";
     const MLeaderStyleSettings& s = style.spare_settings;
     EXPECT_EQ(s.content_type, 2u);
-    EXPECT_EQ(s.leader_line_color, EntityColor::from_index(1)) << "the low 16 bits of 65537";
-    EXPECT_EQ(s.text_color, EntityColor::from_index(255));
+    EXPECT_EQ(s.leader_line_color, EntityColor::by_layer()) << "a packed colour word: method C0";
+    EXPECT_EQ(s.text_color, EntityColor::from_rgb(255, 128, 0)) << "method C2 and the RGB bytes";
     EXPECT_EQ(s.leader_line_weight, LineWeight::default_weight());
     EXPECT_EQ(s.leader_line_type, 1u);
     EXPECT_EQ(s.text_angle_type, 2u);

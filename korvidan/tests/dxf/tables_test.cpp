@@ -618,7 +618,8 @@ TEST(DimStyleRecordTest, DefaultsFlagsAndVariables) {
                                            .add(5, "ARROW")
                                            .add(70, "x")  // no 16-bit integer: does not count as the first
                                            .add(70, "16")
-                                           .add(70, "2")
+                                           .add(69, "2")
+                                           .add(70, "3")
                                            .add(90, "65537")
                                            .add(41, "0.25")
                                            .add(77, "0")
@@ -649,6 +650,8 @@ TEST(DimStyleRecordTest, DefaultsFlagsAndVariables) {
   EXPECT_EQ(mine->handle, 0x1Fu);
   EXPECT_EQ(mine->dimblk_name, "ARROW");
   EXPECT_EQ(mine->flags, 16) << "the first 70 is the flag word";
+  EXPECT_EQ(mine->dimtfill, 2);
+  EXPECT_EQ(mine->dimtfillclr, 3) << "a later 70 is the text fill colour";
   EXPECT_EQ(mine->dimarcsym, 1) << "the low 16 bits of 65537";
   EXPECT_EQ(mine->dimasz, 0.25);
   EXPECT_EQ(mine->dimtad, 0);

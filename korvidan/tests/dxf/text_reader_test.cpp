@@ -50,6 +50,7 @@ TEST(DxfTextReaderTest, LinesAndTerminators) {
       {"0\nEOF", {{0, "EOF"}}, "no final line feed"},
       {"0\nEOF\r", {{0, "EOF"}}, "a final lone CR is a terminator"},
       {"+10\n1.5\n", {{10, "1.5"}}, "a plus sign on the code"},
+      {"-00000000005\nx\n", {{-5, "x"}}, "one sign before a long run of leading zeros"},
       {"1\n\n2\nx\n", {{1, ""}, {2, "x"}}, "an empty value line is an empty value"},
       {"1\na\rb\n", {{1, "a\rb"}}, "a CR inside a line is kept"},
       {"1\nA^JB\n", {{1, "A\nB"}}, "caret J is a line feed"},
@@ -81,6 +82,9 @@ TEST(DxfTextReaderTest, MalformedCodesNameTheirLine) {
       {"1e1\nx\n", "Parse error: Invalid DXF code at line 1: '1e1'"},
       {"\nx\n", "Parse error: Invalid DXF code at line 1: ''"},
       {"0\nA\n99999999999\nx\n", "Parse error: Invalid DXF code at line 3: '99999999999'"},
+      {"+-00000000005\nx\n", "Parse error: Invalid DXF code at line 1: '+-00000000005'"},  // two signs, long
+      {"--00000000005\nx\n", "Parse error: Invalid DXF code at line 1: '--00000000005'"},
+      {"+-5\nx\n", "Parse error: Invalid DXF code at line 1: '+-5'"},  // two signs, short
       {"0\nA\n\xff\nx\n", "Parse error: Invalid UTF-8 in code at line 3"},
       {"1\na\n2\nb\n3\nc\n0\n", "Parse error: Unexpected EOF after code 0 at line 7"},
   };

@@ -156,8 +156,14 @@ Result<bool> DxfBinaryReader::read_pair(CodePair& pair, LocationState& location)
       pos_ += length + (nul ? 1 : 0);
       std::string_view value(reinterpret_cast<const char*>(text.data()), text.size());
       if (!is_valid_utf8(text)) {
+        // Drawings before AC1021 write their texts in the code page the header names (or the
+        // caller's); without one, malformed sequences become U+FFFD.
         scratch_.clear();
-        append_utf8_lossy(text, scratch_);
+        if (encoding_) {
+          append_legacy_value(text, *encoding_, scratch_);
+        } else {
+          append_utf8_lossy(text, scratch_);
+        }
         value = store_.keep(scratch_);
       }
       pair.parse_in_place(code, value);

@@ -5,6 +5,7 @@
 // readers cannot tell the two forms apart.
 
 #include <cstdint>
+#include <optional>
 #include <span>
 #include <string>
 #include <string_view>
@@ -13,6 +14,7 @@
 #include "korvidan/io/dxf/reader/reader_location.h"
 #include "korvidan/io/dxf/reader/text_store.h"
 #include "korvidan/support/error.h"
+#include "korvidan/support/text_encoding.h"
 
 namespace korvidan {
 
@@ -35,8 +37,12 @@ class DxfBinaryReader {
   // one-byte code, is an IO error; inside a string it is not: the string ends there.
   [[nodiscard]] Result<bool> read_pair(CodePair& pair, LocationState& location);
 
-  // Back to the first group; checks the sentinel again and keeps the code width.
+  // Back to the first group; checks the sentinel again and keeps the code width and the encoding.
   [[nodiscard]] Result<void> rewind();
+
+  // The legacy encoding of strings that are not valid UTF-8, decoded by the text reader's rule;
+  // without one such strings keep U+FFFD for each malformed sequence.
+  void set_encoding(TextEncoding encoding) { encoding_ = encoding; }
 
   bool one_byte_codes() const { return one_byte_codes_; }
 
@@ -49,6 +55,7 @@ class DxfBinaryReader {
   std::span<const uint8_t> bytes_;
   uint64_t pos_;  // never above bytes_.size()
   bool one_byte_codes_;
+  std::optional<TextEncoding> encoding_;
   TextStore store_;
   std::string scratch_;
 };

@@ -73,7 +73,7 @@ Result<void> DxfCodeReader::rewind() {
 }
 
 void DxfCodeReader::set_encoding(TextEncoding encoding) {
-  if (auto* text_reader = std::get_if<DxfTextReader>(&source_)) text_reader->set_encoding(encoding);
+  std::visit([&](auto& source) { source.set_encoding(encoding); }, source_);
 }
 
 }  // namespace korvidan

@@ -56,7 +56,7 @@ class DxfCodeReader {
   // forgotten, the encoding is kept. Binary files have their sentinel checked again.
   [[nodiscard]] Result<void> rewind();
 
-  // The legacy encoding of text values that are not UTF-8; binary files ignore it.
+  // The legacy encoding of text values that are not UTF-8, in text and binary files alike.
   void set_encoding(TextEncoding encoding);
 
   ReaderLocation location() const { return location_.snapshot(); }

@@ -1,12 +1,12 @@
 #include "korvidan/io/dxf/reader/dxf_text.h"
 
-#include "korvidan/support/text_encoding.h"
-
 #include <bit>
 #include <charconv>
 #include <cstring>
 #include <limits>
 #include <system_error>
+
+#include "korvidan/support/byte_cursor.h"
 
 namespace korvidan {
 
@@ -53,6 +53,36 @@ std::size_t decode_utf8_at(std::span<const uint8_t> b, std::size_t pos, char32_t
   }
   out = value;
   return len;
+}
+
+// UTF-16 in the given byte order; unpaired surrogates and a last odd byte become U+FFFD.
+void append_utf16_lossy(std::span<const uint8_t> bytes, bool big_endian, std::string& out) {
+  auto unit_at = [&](std::size_t i) -> char16_t {
+    return big_endian ? static_cast<char16_t>((bytes[i] << 8) | bytes[i + 1])
+                      : static_cast<char16_t>((bytes[i + 1] << 8) | bytes[i]);
+  };
+  std::size_t i = 0;
+  const std::size_t units_end = bytes.size() & ~std::size_t{1};
+  while (i < units_end) {
+    const char16_t u = unit_at(i);
+    i += 2;
+    if (u >= 0xD800 && u <= 0xDBFF) {
+      if (i < units_end) {
+        const char16_t low = unit_at(i);
+        if (low >= 0xDC00 && low <= 0xDFFF) {
+          i += 2;
+          append_code_point(out, 0x10000 + ((static_cast<char32_t>(u) - 0xD800) << 10) + (low - 0xDC00));
+          continue;
+        }
+      }
+      append_code_point(out, 0xFFFD);
+    } else if (u >= 0xDC00 && u <= 0xDFFF) {
+      append_code_point(out, 0xFFFD);
+    } else {
+      append_code_point(out, u);
+    }
+  }
+  if (units_end != bytes.size()) append_code_point(out, 0xFFFD);
 }
 
 bool equals_ascii_lower(std::string_view text, std::string_view lower_word) {
@@ -178,6 +208,18 @@ void append_utf8_lossy(std::span<const uint8_t> bytes, std::string& out) {
       }
       pos += len;
     }
+  }
+}
+
+void append_legacy_value(std::span<const uint8_t> bytes, const TextEncoding& encoding, std::string& out) {
+  if (bytes.size() > 2 && starts_with_bytes(bytes, {0xEF, 0xBB, 0xBF})) {
+    append_utf8_lossy(bytes.subspan(3), out);
+  } else if (starts_with_bytes(bytes, {0xFF, 0xFE})) {
+    append_utf16_lossy(bytes.subspan(2), false, out);
+  } else if (starts_with_bytes(bytes, {0xFE, 0xFF})) {
+    append_utf16_lossy(bytes.subspan(2), true, out);
+  } else {
+    encoding.decode_append(bytes, out);
   }
 }
 

@@ -11,6 +11,7 @@
 #include <string_view>
 
 #include "korvidan/support/byte_utils.h"
+#include "korvidan/support/text_encoding.h"
 #include "korvidan/support/text_trim.h"
 
 namespace korvidan {
@@ -58,6 +59,12 @@ inline bool is_valid_utf8(std::string_view text) {
 
 // Appends the bytes as UTF-8, each malformed sequence (maximal subpart) replaced by U+FFFD.
 void append_utf8_lossy(std::span<const uint8_t> bytes, std::string& out);
+
+// Appends a value that is not valid UTF-8, read under a legacy encoding: a leading UTF-8 mark
+// EF BB BF (on values longer than 2 bytes) selects UTF-8, FF FE UTF-16 little-endian and FE FF
+// UTF-16 big-endian, the mark dropped; without a mark the encoding decodes it. Malformed sequences
+// become U+FFFD. The text and the binary reader share this rule.
+void append_legacy_value(std::span<const uint8_t> bytes, const TextEncoding& encoding, std::string& out);
 
 // An optional sign ("+" or "-") and one or more ASCII digits, nothing else, in the signed 64-bit
 // range. The text is taken as it is (callers trim).

@@ -6,7 +6,6 @@
 #include <string_view>
 
 #include "korvidan/io/dxf/reader/dxf_text.h"
-#include "korvidan/support/byte_cursor.h"
 #include "korvidan/support/saturating.h"
 
 namespace korvidan {
@@ -15,36 +14,6 @@ namespace {
 
 std::string_view as_text(std::span<const uint8_t> bytes) {
   return std::string_view(reinterpret_cast<const char*>(bytes.data()), bytes.size());
-}
-
-// UTF-16 in the given byte order; unpaired surrogates and a last odd byte become U+FFFD.
-void append_utf16_lossy(std::span<const uint8_t> bytes, bool big_endian, std::string& out) {
-  auto unit_at = [&](std::size_t i) -> char16_t {
-    return big_endian ? static_cast<char16_t>((bytes[i] << 8) | bytes[i + 1])
-                      : static_cast<char16_t>((bytes[i + 1] << 8) | bytes[i]);
-  };
-  std::size_t i = 0;
-  const std::size_t units_end = bytes.size() & ~std::size_t{1};
-  while (i < units_end) {
-    const char16_t u = unit_at(i);
-    i += 2;
-    if (u >= 0xD800 && u <= 0xDBFF) {
-      if (i < units_end) {
-        const char16_t low = unit_at(i);
-        if (low >= 0xDC00 && low <= 0xDFFF) {
-          i += 2;
-          append_code_point(out, 0x10000 + ((static_cast<char32_t>(u) - 0xD800) << 10) + (low - 0xDC00));
-          continue;
-        }
-      }
-      append_code_point(out, 0xFFFD);
-    } else if (u >= 0xDC00 && u <= 0xDFFF) {
-      append_code_point(out, 0xFFFD);
-    } else {
-      append_code_point(out, u);
-    }
-  }
-  if (units_end != bytes.size()) append_code_point(out, 0xFFFD);
 }
 
 Error invalid_utf8_code(uint64_t line) {
@@ -140,7 +109,8 @@ std::optional<int32_t> parse_ascii_code(std::span<const uint8_t> line) {
   bool negative = false;
   if (b < e && (line[b] == '+' || line[b] == '-')) negative = line[b++] == '-';
   if (b == e || e - b > 10) {
-    if (b == e) return std::nullopt;
+    // One sign only: the general path below would take a second one.
+    if (b == e || !(kByteClasses[line[b]] & kByteDigit)) return std::nullopt;
     // Long digit runs (leading zeros) take the general path.
     const std::optional<int64_t> n = parse_decimal_i64(as_text(line.subspan(b, e - b)));
     if (!n) return std::nullopt;
@@ -203,15 +173,7 @@ std::string_view DxfTextReader::decode_value(std::span<const uint8_t> line) {
   if (is_valid_utf8(line)) return apply_caret_escapes(as_text(line));
   scratch_.clear();
   if (encoding_) {
-    if (line.size() > 2 && starts_with_bytes(line, {0xEF, 0xBB, 0xBF})) {
-      append_utf8_lossy(line.subspan(3), scratch_);
-    } else if (starts_with_bytes(line, {0xFF, 0xFE})) {
-      append_utf16_lossy(line.subspan(2), false, scratch_);
-    } else if (starts_with_bytes(line, {0xFE, 0xFF})) {
-      append_utf16_lossy(line.subspan(2), true, scratch_);
-    } else {
-      encoding_->decode_append(line, scratch_);
-    }
+    append_legacy_value(line, *encoding_, scratch_);
   } else {
     // Without a code page every byte is the character of the same number (ISO 8859-1).
     for (const uint8_t b : line) append_code_point(scratch_, b);

@@ -135,6 +135,7 @@ Result<Dimension> read_dimension(DxfCodeReader& reader) {
     angular->first_line_start = points.at(13);
     angular->first_line_end = points.at(14);
     angular->second_line_start = points.at(15);
+    angular->second_line_end = points.at(10);
   } else if (auto* diameter = std::get_if<DiameterDimension>(&dimension.record)) {
     diameter->center = points.at(10);
     diameter->chord_point = points.at(15);

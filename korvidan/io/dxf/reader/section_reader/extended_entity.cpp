@@ -191,8 +191,8 @@ Result<ExtendedEntity> read_rtext(DxfCodeReader& reader) {
       case 40:
         data.height = extended_real(pair);
         return true;
-      case 50:
-        data.rotation = extended_real(pair);
+      case 50:  // degrees in the file, radians in the record, as TEXT and a DWG read keep it
+        data.rotation = extended_real(pair) * kRadiansPerDegree;
         return true;
       case 70:
         data.flags = extended_int16(pair);

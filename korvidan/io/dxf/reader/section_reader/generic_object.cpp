@@ -13,7 +13,7 @@ Result<dxf_objects::GenericObject> read_generic_object(DxfCodeReader& reader, st
   dxf_objects::GenericObject record;
   record.record_name = std::string(record_name);
   record.class_name = std::string(class_info_for_dxf_name(record_name));
-  std::string marker;
+  Name marker;        // one text for all the groups under it
   std::string group;  // the text of the latest 102; empty or "}" means outside every group
   bool owner_taken = false;
   for (;;) {
@@ -34,7 +34,7 @@ Result<dxf_objects::GenericObject> read_generic_object(DxfCodeReader& reader, st
         }
         break;
       case 100:
-        marker = std::string(pair.value);
+        marker = Name(pair.value);
         continue;
       case 102:
         group = std::string(pair.value);

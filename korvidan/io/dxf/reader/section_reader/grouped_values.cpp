@@ -28,10 +28,10 @@ T grouped_integer_in_range(const std::optional<std::string>& text) {
 
 }  // namespace
 
-void GroupedValues::group_insert(std::string_view marker, int32_t code, std::string value) {
+GroupedValues::Slot GroupedValues::slot(std::string_view marker) {
   auto found = markers_.find(marker);
   if (found == markers_.end()) found = markers_.emplace(std::string(marker), Codes{}).first;
-  found->second[code].values.push_back(std::move(value));
+  return Slot(found->second);
 }
 
 bool GroupedValues::group_has_value(std::string_view marker, int32_t code) const {
@@ -109,7 +109,8 @@ Result<GroupedRecordHeader> read_grouped_record(DxfCodeReader& reader, GroupedVa
                                                 const GroupedPairHook& hook) {
   GroupedRecordHeader header;
   std::string marker;
-  std::string group_name;  // of the latest 102 pair
+  std::optional<GroupedValues::Slot> slot;  // of `marker`, found at its first stored value
+  std::string group_name;                   // of the latest 102 pair
   const auto group_open = [&] { return !group_name.empty() && group_name != "}"; };
   for (;;) {
     Result<std::optional<CodePair>> next = reader.next_pair();
@@ -124,6 +125,7 @@ Result<GroupedRecordHeader> read_grouped_record(DxfCodeReader& reader, GroupedVa
       header.handle = parse_handle_hex(pair.value);
     } else if (pair.code == 100) {
       marker.assign(pair.value);
+      slot.reset();
     } else if (pair.code == 102) {
       group_name.assign(pair.value);
     } else if (pair.code == 330 && group_name == "{ACAD_REACTORS") {
@@ -139,17 +141,20 @@ Result<GroupedRecordHeader> read_grouped_record(DxfCodeReader& reader, GroupedVa
         if (!taken) return std::unexpected(std::move(taken.error()));
         consumed = *taken;
       }
-      if (!consumed) values.group_insert(marker, pair.code, std::string(pair.value));
+      if (!consumed) {
+        if (!slot) slot = values.slot(marker);
+        slot->insert(pair.code, std::string(pair.value));
+      }
     }
   }
   return header;
 }
 
-void SubclassPairs::append(std::string_view marker, int32_t code, std::string text) {
+std::vector<SubclassPair>& SubclassPairs::pairs_of(std::string_view marker) {
   auto found = by_marker.find(marker);
   if (found == by_marker.end())
     found = by_marker.emplace(std::string(marker), std::vector<SubclassPair>{}).first;
-  found->second.push_back(SubclassPair{code, std::move(text)});
+  return found->second;
 }
 
 std::vector<std::string_view> SubclassPairs::group_values(std::string_view marker, int32_t code) const {

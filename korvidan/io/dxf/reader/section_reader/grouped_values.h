@@ -33,9 +33,36 @@ struct MarkerTextHash {
 };
 
 class GroupedValues {
+  struct Queue {
+    std::vector<std::string> values;
+    std::size_t next = 0;  // the earliest value not yet taken
+  };
+  using Codes = std::unordered_map<int32_t, Queue>;
+
  public:
+  // The values of one marker. A reader that stores many values under one marker finds its slot
+  // once, when the marker changes, and stores through it: a marker can be long, and hashing it
+  // again for every value made a record's cost its length times its number of values. A slot
+  // stays valid as long as the GroupedValues (markers are never removed, and the map keeps its
+  // elements in place).
+  class Slot {
+   public:
+    // Appends the value to the back of the queue (the slot's marker, code).
+    void insert(int32_t code, std::string value) { (*codes_)[code].values.push_back(std::move(value)); }
+
+   private:
+    friend class GroupedValues;
+    explicit Slot(Codes& codes) : codes_(&codes) {}
+    Codes* codes_;
+  };
+
+  // The slot of the marker, added empty when the marker has none.
+  Slot slot(std::string_view marker);
+
   // Appends the value to the back of the queue (marker, code).
-  void group_insert(std::string_view marker, int32_t code, std::string value);
+  void group_insert(std::string_view marker, int32_t code, std::string value) {
+    slot(marker).insert(code, std::move(value));
+  }
 
   // True when the queue (marker, code) holds a value; takes nothing.
   bool group_has_value(std::string_view marker, int32_t code) const;
@@ -57,12 +84,6 @@ class GroupedValues {
   std::vector<std::string> group_binary(std::string_view marker);
 
  private:
-  struct Queue {
-    std::vector<std::string> values;
-    std::size_t next = 0;  // the earliest value not yet taken
-  };
-  using Codes = std::unordered_map<int32_t, Queue>;
-
   // The earliest value of the key, moved out; none when there is none.
   std::optional<std::string> take(std::string_view marker, int32_t code);
 
@@ -103,7 +124,13 @@ struct SubclassPairs {
   std::vector<Handle> reactors;
   std::unordered_map<std::string, std::vector<SubclassPair>, MarkerTextHash, std::equal_to<>> by_marker;
 
-  void append(std::string_view marker, int32_t code, std::string text);
+  void append(std::string_view marker, int32_t code, std::string text) {
+    pairs_of(marker).push_back(SubclassPair{code, std::move(text)});
+  }
+  // The marker's list, added empty when the marker has none. A reader that appends many pairs under
+  // one marker looks its list up once, when the marker changes (the map keeps its elements in place,
+  // so the reference stays valid while the map lives).
+  std::vector<SubclassPair>& pairs_of(std::string_view marker);
 
   // The texts of the marker's pairs of `code`, in file order; views of the stored texts.
   std::vector<std::string_view> group_values(std::string_view marker, int32_t code) const;

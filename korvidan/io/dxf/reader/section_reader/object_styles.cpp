@@ -8,6 +8,7 @@
 #include "korvidan/io/dxf/reader/section_reader.h"
 #include "korvidan/io/dxf/reader/section_reader/group_values.h"
 #include "korvidan/io/dxf/reader/section_reader/layout_style_objects.h"
+#include "korvidan/io/dxf/reader/section_reader/mleader_context.h"
 #include "korvidan/io/dxf/reader/section_reader/tables.h"
 #include "korvidan/support/hex_values.h"
 
@@ -292,12 +293,12 @@ Result<MLeaderStyle> read_mleader_style_object(DxfCodeReader& reader) {
       case 142:
         set_real(pair, style.spare_reals[4]);
         break;  // the overall scale
-      case 91:
-        if (const std::optional<int16_t> v = mleader_low_bits(pair))
-          s.leader_line_color = EntityColor::from_aci(*v);
+      case 91:  // packed colour words, as the multileader's own
+        if (const std::optional<int32_t> v = pair.int32_value())
+          s.leader_line_color = packed_mleader_color(*v);
         break;
       case 93:
-        if (const std::optional<int16_t> v = mleader_low_bits(pair)) s.text_color = EntityColor::from_aci(*v);
+        if (const std::optional<int32_t> v = pair.int32_value()) s.text_color = packed_mleader_color(*v);
         break;
       case 92:
         if (const std::optional<int16_t> v = mleader_low_bits(pair))

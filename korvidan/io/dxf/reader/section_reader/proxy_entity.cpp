@@ -17,7 +17,7 @@ Result<ExtendedEntity> read_generic_extended_entity(DxfCodeReader& reader, std::
   entity.kind = ExtendedEntityKind::GenericRecord;
   GenericEntityData data;
   data.record_name = name;
-  std::string marker;
+  Name marker;  // one text for all the groups under it
   for (;;) {
     Result<std::optional<CodePair>> next = reader.next_pair();
     if (!next) return std::unexpected(std::move(next.error()));
@@ -39,7 +39,7 @@ Result<ExtendedEntity> read_generic_extended_entity(DxfCodeReader& reader, std::
           entity.common.line_weight = line_weight_of(*v);
         continue;
       case 100:
-        marker = pair.value;
+        marker = Name(pair.value);
         continue;
       default:
         break;

@@ -1,6 +1,8 @@
 #include "korvidan/io/dxf/reader/section_reader/sat_text.h"
 
+#include "korvidan/acis/sat_writer.h"
 #include "korvidan/io/dxf/reader/dxf_text.h"
+#include "korvidan/io/dxf/reader/section_reader/subclass_pairs.h"
 #include "korvidan/support/text_encoding.h"
 
 namespace korvidan {
@@ -27,6 +29,22 @@ std::string map_sat_characters(std::string_view text) {
     if (code >= 33 && code <= 126) c = static_cast<char>(159 - code);
   }
   return out;
+}
+
+std::string sat_text_of_groups(const SubclassPairs& pairs, std::string_view marker, bool encoded) {
+  std::string joined;
+  if (const std::vector<SubclassPair>* list = marker_pairs(pairs, marker)) {
+    for (const SubclassPair& pair : *list) {
+      if (pair.code != 1 && pair.code != 3) continue;
+      joined += pair.text;
+      joined += '\n';
+    }
+  }
+  if (encoded) {
+    joined = decode_sat_line(
+        std::span<const uint8_t>(reinterpret_cast<const uint8_t*>(joined.data()), joined.size()));
+  }
+  return normalize_sat_text(joined);
 }
 
 }  // namespace korvidan

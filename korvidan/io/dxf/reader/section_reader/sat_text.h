@@ -10,6 +10,8 @@
 #include <string>
 #include <string_view>
 
+#include "korvidan/io/dxf/reader/section_reader/grouped_values.h"
+
 namespace korvidan {
 
 // Decodes one stored line: bytes taken as ISO 8859-1, the blank of a caret, blank and 0x40-0x5F
@@ -19,6 +21,11 @@ std::string decode_sat_line(std::span<const uint8_t> bytes);
 // Every character 33-126 becomes 159 minus its code; all others stay. Applying it twice gives back
 // the input.
 std::string map_sat_characters(std::string_view text);
+
+// The SAT text of a modeler's groups under one marker: its code-1 and code-3 texts in file order,
+// each a line of its own (a 3 continues the group before it), as the 3DSOLID reader joins them;
+// decoded when `encoded` (data version 1); cut before the end-of-data line (normalize_sat_text).
+std::string sat_text_of_groups(const SubclassPairs& pairs, std::string_view marker, bool encoded);
 
 // The first four (six) connections of a list, in order; slots beyond the list stay default (an
 // empty name and id 0).

@@ -158,10 +158,14 @@ Result<DimStyle> read_dim_style_record(SectionContext& context) {
         break;
       case 70:
         // The first group 70 is the record's flag word; later ones give the fill colour of the
-        // dimension text, which the record has no field for.
-        if (const std::optional<int16_t> v = pair.int16_value(); v && !flags_seen) {
-          s.flags = *v;
-          flags_seen = true;
+        // dimension text (DIMTFILLCLR), which shares the code.
+        if (const std::optional<int16_t> v = pair.int16_value()) {
+          if (flags_seen) {
+            s.dimtfillclr = *v;
+          } else {
+            s.flags = *v;
+            flags_seen = true;
+          }
         }
         break;
       case 71:

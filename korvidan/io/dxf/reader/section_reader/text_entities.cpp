@@ -1,5 +1,7 @@
 // TEXT, ATTDEF and ATTRIB records, and the embedded multi-line text an attribute may carry after a
 // 101 group. Angles are stored in radians; alignment codes outside their range become 0.
+#include <utility>
+
 #include "korvidan/io/dxf/reader/section_reader/entity_groups.h"
 #include "korvidan/io/dxf/reader/section_reader/entity_readers.h"
 
@@ -41,16 +43,21 @@ void set_attribute_flags(const CodePair& pair, Record& record) {
   record.flag_128 = (*v & 128) != 0;
 }
 
-// Group 280 of an attribute: the first one is the record's version number; every later one that is
-// an integer is the lock-position flag.
+// Group 280 of an attribute. Files from AC1024 on write the record's version as a 280 right after
+// the subclass marker and the lock-position flag as a 280 after the flags (70); AC1021 files write
+// only the lock flag, after the flags. A 280 with neither before it is read as before: the record's
+// first 280 is the version, every later one the lock flag. Sees every pair of the record, in order.
 struct LockPosition {
+  int32_t previous_code = 0;
+  bool flags_seen = false;
   bool first_seen = false;
 
-  void take(const CodePair& pair, bool& lock_position) {
-    if (!first_seen) {
-      first_seen = true;
-      return;
-    }
+  void see(const CodePair& pair, bool& lock_position) {
+    const int32_t previous = std::exchange(previous_code, pair.code);
+    if (pair.code == 70) flags_seen = true;
+    if (pair.code != 280) return;
+    const bool first = !std::exchange(first_seen, true);
+    if (previous == 100 || (first && !flags_seen)) return;  // the version, which nothing keeps
     if (const std::optional<int16_t> v = pair.int16_value()) lock_position = *v != 0;
   }
 };
@@ -143,6 +150,7 @@ Result<AttributeDefinition> read_attdef(DxfCodeReader& reader) {
   PointAccumulator normal;
   LockPosition lock;
   Result<void> read = read_entity_groups(reader, common, [&](const CodePair& pair) -> Result<bool> {
+    lock.see(pair, shared.lock_position);
     switch (pair.code) {
       case 1:
         value = pair.value;
@@ -200,8 +208,7 @@ Result<AttributeDefinition> read_attdef(DxfCodeReader& reader) {
           return std::unexpected(std::move(taken.error()));
         }
         return true;
-      case 280:
-        lock.take(pair, shared.lock_position);
+      case 280:  // taken by `lock`
         return true;
       default:
         return style.take(reader, pair);
@@ -240,6 +247,7 @@ Result<Attribute> read_attrib(DxfCodeReader& reader) {
   LockPosition lock;
   bool attribute_marker_seen = false;  // switches the meaning of 71
   Result<void> read = read_entity_groups(reader, attribute.common, [&](const CodePair& pair) -> Result<bool> {
+    lock.see(pair, attribute.lock_position);
     switch (pair.code) {
       case 1:
         attribute.value = pair.value;
@@ -302,8 +310,7 @@ Result<Attribute> read_attrib(DxfCodeReader& reader) {
       case 230:
         pair.point_component(normal);
         return true;
-      case 280:
-        lock.take(pair, attribute.lock_position);
+      case 280:  // taken by `lock`
         return true;
       default:
         return take_style_group(reader, pair, attribute.common);

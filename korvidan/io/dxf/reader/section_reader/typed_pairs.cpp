@@ -9,8 +9,8 @@
 
 namespace korvidan {
 
-TypedPair pair_to_typed_value(std::string_view marker, const CodePair& pair) {
-  TypedPair out{std::string(marker), TypedValue{}, pair.code};
+TypedPair pair_to_typed_value(const Name& marker, const CodePair& pair) {
+  TypedPair out{marker, TypedValue{}, pair.code};
   const int64_t integer = pair.parsed_kind == ParsedKind::Integer ? pair.integer : 0;
   switch (for_code<ValueKind>(pair.code)) {
     case ValueKind::Bool:

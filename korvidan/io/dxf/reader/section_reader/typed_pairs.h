@@ -10,12 +10,12 @@
 
 namespace korvidan {
 
-// The pair as a TypedPair under `marker`, its value typed by the value kind of its code: text
-// untrimmed; a boolean, byte, 16-, 32- or 64-bit integer from the parsed number (its low bits; 0
-// when the text did not parse as one); a real (0 when it did not parse); a handle
-// (CodePair::handle_value, 0 for none); bytes of the hexadecimal text (hex_text_to_bytes).
-// Codes of no value kind keep their text.
-TypedPair pair_to_typed_value(std::string_view marker, const CodePair& pair);
+// The pair as a TypedPair under `marker` (shared, not copied), its value typed by the value kind
+// of its code: text untrimmed; a boolean, byte, 16-, 32- or 64-bit integer from the parsed number
+// (its low bits; 0 when the text did not parse as one); a real (0 when it did not parse); a handle
+// (CodePair::handle_value, 0 for none); bytes of the hexadecimal text (hex_text_to_bytes). Codes of
+// no value kind keep their text.
+TypedPair pair_to_typed_value(const Name& marker, const CodePair& pair);
 
 // The class name of a record kept without a model, by its record name compared after full
 // upper-casing; "AcDbObject" for a name outside the table.

@@ -54,8 +54,12 @@ Result<Viewport> read_viewport(DxfCodeReader& reader) {
   PointAccumulator ucs_y;
   // Snap base, snap spacing and grid spacing, X and Y each.
   std::array<std::optional<double>, 6> grid_values;
+  bool under_entity = false;  // the latest marker is "AcDbEntity": a 348 there is the entity's own
   Result<void> read = read_entity_groups(reader, viewport.common, [&](const CodePair& pair) {
     switch (pair.code) {
+      case 100:
+        under_entity = pair.value == "AcDbEntity";
+        return false;
       case 10:
       case 20:
       case 30:
@@ -110,6 +114,17 @@ Result<Viewport> read_viewport(DxfCodeReader& reader) {
         return true;
       case 51:
         set_real(pair, viewport.twist_angle);
+        return true;
+      case 63:  // ambient colour; a later 63 or 421 replaces an earlier one
+        if (const std::optional<int16_t> v = pair.int16_value())
+          viewport.ambient_color = EntityColor::from_aci(*v);
+        return true;
+      case 421:
+        if (const std::optional<int32_t> v = pair.int32_value()) viewport.ambient_color = true_color_of(*v);
+        return true;
+      case 348:
+        if (under_entity) return false;  // the entity's own, which the common code keeps
+        if (const std::optional<Handle> h = pair.handle_value()) viewport.visual_style_handle = *h;
         return true;
       case 61:
       case 69:
@@ -260,11 +275,11 @@ Result<Light> read_light(DxfCodeReader& reader) {
         case 42:
           set_real(pair, light.attenuation_end);
           return true;
-        case 50:
-          set_real(pair, light.hotspot_angle);
+        case 50:  // degrees in the file, radians in the record as in a DWG read
+          set_radians(pair, light.hotspot_angle);
           return true;
         case 51:
-          set_real(pair, light.falloff_angle);
+          set_radians(pair, light.falloff_angle);
           return true;
         case 63:
           light.color = EntityColor::from_aci(pair.int16_value().value_or(256));

@@ -3,7 +3,6 @@
 #include <string>
 #include <vector>
 
-#include "korvidan/acis/sat_writer.h"
 #include "korvidan/io/dxf/reader/section_reader/associative/assoc_readers.h"
 #include "korvidan/io/dxf/reader/section_reader/sat_text.h"
 #include "korvidan/support/hex_values.h"
@@ -40,24 +39,11 @@ EdgeCurveKind edge_curve_kind(int32_t value) {
   }
 }
 
-// The ACIS text of a body parameter: the code-1 texts of the modeler geometry, then its code-3
-// texts, one per line; decoded when the format version (70) is 1; cut before the end-of-data line.
+// The ACIS text of a body parameter: the code-1 and code-3 texts of the modeler geometry in file
+// order; decoded when the format version (the first 70) is 1.
 std::string body_param_acis_text(const SubclassPairs& pairs) {
   constexpr std::string_view kMarker = "AcDbModelerGeometry";
-  std::string joined;
-  bool first = true;
-  for (const int32_t code : {1, 3}) {
-    for (const std::string_view text : pairs_values(pairs, kMarker, code)) {
-      if (!first) joined += '\n';
-      joined += text;
-      first = false;
-    }
-  }
-  if (static_cast<int16_t>(pairs.group_nth_i32(kMarker, 70, 0)) == 1 && !joined.empty()) {
-    joined = decode_sat_line(
-        std::span<const uint8_t>(reinterpret_cast<const uint8_t*>(joined.data()), joined.size()));
-  }
-  return normalize_sat_text(joined);
+  return sat_text_of_groups(pairs, kMarker, static_cast<int16_t>(pairs.group_nth_i32(kMarker, 70, 0)) == 1);
 }
 
 }  // namespace

@@ -3,6 +3,7 @@
 #include "korvidan/io/dxf/reader/section_reader/associative/associative.h"
 
 #include <string>
+#include <vector>
 
 #include "korvidan/document/classes.h"
 #include "korvidan/io/dxf/reader/section_reader/associative/assoc_readers.h"
@@ -167,6 +168,7 @@ Result<dxf_assoc::AssocObjectRecord> read_associative_objects(DxfCodeReader& rea
   dxf_assoc::AssocObjectRecord record;
   SubclassPairs pairs;
   std::string marker;
+  std::vector<SubclassPair>* marker_pairs = nullptr;  // the list of `marker`, found at its first pair
   std::string group;  // the open 102 group; empty when none is open
   bool owner_taken = false;
   for (bool collecting = true; collecting;) {
@@ -184,6 +186,7 @@ Result<dxf_assoc::AssocObjectRecord> read_associative_objects(DxfCodeReader& rea
         continue;
       case 100:
         marker.assign(pair.value);
+        marker_pairs = nullptr;
         continue;
       case 102:
         if (pair.value == "}") {
@@ -212,7 +215,8 @@ Result<dxf_assoc::AssocObjectRecord> read_associative_objects(DxfCodeReader& rea
       default:
         break;
     }
-    pairs.append(marker, pair.code, std::string(pair.value));
+    if (marker_pairs == nullptr) marker_pairs = &pairs.pairs_of(marker);
+    marker_pairs->push_back(SubclassPair{pair.code, std::string(pair.value)});
   }
   const std::string upper = normalize_class_name(object_name);
   record.data = read_assoc_payload(pairs, upper, document_version);

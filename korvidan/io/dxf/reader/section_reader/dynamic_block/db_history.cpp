@@ -3,7 +3,6 @@
 #include <algorithm>
 #include <string>
 
-#include "korvidan/acis/sat_writer.h"
 #include "korvidan/io/dwg/embedded_entity.h"
 #include "korvidan/io/dxf/reader/section_reader/decimal_parsers.h"
 #include "korvidan/io/dxf/reader/section_reader/dynamic_block/db_readers.h"
@@ -32,18 +31,9 @@ std::vector<double> sh_parsed_reals(const SubclassPairs& pairs, std::string_view
 
 AcisData read_brep_modeler(const SubclassPairs& pairs) {
   constexpr std::string_view kMarker = "AcDbModelerGeometry";
-  std::string text;
-  for (const std::string_view line : pairs_values(pairs, kMarker, 1)) {
-    text += line;
-    text += '\n';
-  }
-  for (const std::string_view part : pairs_values(pairs, kMarker, 3)) text += part;
-  if (static_cast<int16_t>(pairs_i32(pairs, kMarker, 70)) == 1) {
-    text =
-        decode_sat_line(std::span<const uint8_t>(reinterpret_cast<const uint8_t*>(text.data()), text.size()));
-  }
   AcisData modeler;
-  modeler.sat_text = normalize_sat_text(text);
+  modeler.sat_text =
+      sat_text_of_groups(pairs, kMarker, static_cast<int16_t>(pairs_i32(pairs, kMarker, 70)) == 1);
   modeler.end_flag = true;
   return modeler;
 }

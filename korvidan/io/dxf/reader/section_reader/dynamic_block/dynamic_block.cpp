@@ -4,6 +4,7 @@
 #include "korvidan/io/dxf/reader/section_reader/dynamic_block/dynamic_block.h"
 
 #include <string>
+#include <vector>
 
 #include "korvidan/io/dxf/reader/section_reader/dynamic_block/db_readers.h"
 #include "korvidan/support/hex_values.h"
@@ -197,6 +198,7 @@ Result<dxf_dynblock::DynamicBlockRecord> read_dynamic_block_objects(DxfCodeReade
   record.kind = row.kind;
   SubclassPairs pairs;
   std::string marker;
+  std::vector<SubclassPair>* marker_pairs = nullptr;  // the list of `marker`, found at its first pair
   std::string group;  // the open 102 group; empty when none is open
   bool owner_seen = false;
   for (bool collecting = true; collecting;) {
@@ -214,6 +216,7 @@ Result<dxf_dynblock::DynamicBlockRecord> read_dynamic_block_objects(DxfCodeReade
         continue;
       case 100:
         marker.assign(pair.value);
+        marker_pairs = nullptr;
         continue;
       case 102:
         if (pair.value == "}") {
@@ -242,7 +245,8 @@ Result<dxf_dynblock::DynamicBlockRecord> read_dynamic_block_objects(DxfCodeReade
       default:
         break;
     }
-    pairs.append(marker, pair.code, std::string(pair.value));
+    if (marker_pairs == nullptr) marker_pairs = &pairs.pairs_of(marker);
+    marker_pairs->push_back(SubclassPair{pair.code, std::string(pair.value)});
   }
   record.data = read_dynamic_block_data(pairs, row.subclass_marker, row.kind, version);
   return record;
