@@ -48,6 +48,7 @@ std::optional<nurbs::NurbsCurve> control_point_curve(const korvidan::Spline& spl
 // cannot be interpolated. A copy of a block's spline is the block's curve placed by the copy's
 // matrix, sampled without interpolating again.
 struct FitPointCurves {
+  // unkeyed-hash: keyed by address
   std::unordered_map<const korvidan::Spline*, std::optional<nurbs::NurbsCurve>> by_spline;
 
   // The curve of the spline, interpolated on first request; null when there is none.
