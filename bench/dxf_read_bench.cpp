@@ -314,7 +314,7 @@ std::vector<uint8_t> tables_after_objects_drawing(uint64_t n) {
 // The bucket count of a standard hash map after n keys were added one by one (it depends on the
 // count alone): the multiples of it are the handles a crafted file would give.
 uint64_t crowded_handle_step(uint64_t n) {
-  KeyedHashMap<uint64_t, char> map;  // unkeyed-hash: counts the buckets of the standard hash map
+  std::unordered_map<uint64_t, char> map;  // unkeyed-hash: counts the buckets of the standard hash map
   for (uint64_t i = 0; i < n; ++i) map.emplace(i, 0);
   return map.bucket_count();
 }

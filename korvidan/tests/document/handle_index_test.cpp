@@ -10,6 +10,8 @@
 
 #include <gtest/gtest.h>
 
+#include "korvidan/support/keyed_hash.h"
+
 namespace korvidan {
 namespace handle_index_test {
 

@@ -8,6 +8,7 @@
 
 #include <gtest/gtest.h>
 
+#include "korvidan/support/error.h"
 #include "korvidan/support/siphash.h"
 
 namespace korvidan {

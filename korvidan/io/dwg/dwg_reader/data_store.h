@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "korvidan/support/error.h"
+#include "korvidan/support/keyed_hash.h"
 
 namespace korvidan {
 
