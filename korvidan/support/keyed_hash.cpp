@@ -8,29 +8,20 @@ namespace korvidan {
 
 namespace {
 
-uint64_t mix(uint64_t x) {
-  x ^= x >> 33;
-  x *= 0xFF51AFD7ED558CCDULL;
-  x ^= x >> 33;
-  x *= 0xC4CEB9FE1A85EC53ULL;
-  x ^= x >> 33;
-  return x;
-}
-
 ProcessHashKey draw_process_hash_key() {
   // The clocks and the addresses of a local and of a static (which address randomisation moves)
   // stand in when the system's random source cannot be had.
   static const char anchor = 0;
   const int local = 0;
-  uint64_t seed = static_cast<uint64_t>(std::chrono::steady_clock::now().time_since_epoch().count()) ^
-                  static_cast<uint64_t>(std::chrono::system_clock::now().time_since_epoch().count());
-  ProcessHashKey key{mix(seed ^ static_cast<uint64_t>(reinterpret_cast<std::uintptr_t>(&local))),
-                     mix(seed + static_cast<uint64_t>(reinterpret_cast<std::uintptr_t>(&anchor)))};
+  const uint64_t clocks = static_cast<uint64_t>(std::chrono::steady_clock::now().time_since_epoch().count()) ^
+                          static_cast<uint64_t>(std::chrono::system_clock::now().time_since_epoch().count());
+  ProcessHashKey key{siphash13_u64(clocks, reinterpret_cast<std::uintptr_t>(&local), 0),
+                     siphash13_u64(clocks, reinterpret_cast<std::uintptr_t>(&anchor), 1)};
   try {
     std::random_device source;
     key.key0 ^= (uint64_t{source()} << 32) ^ source();
     key.key1 ^= (uint64_t{source()} << 32) ^ source();
-  } catch (...) {  // NOLINT(bugprone-empty-catch): no random source; the clock and addresses remain
+  } catch (...) {  // no random source: the clocks and addresses remain
   }
   return key;
 }
