@@ -19,6 +19,10 @@
 //   followed by n OBJECTS sections of one layout each; n objects followed by n BLOCK_RECORD tables
 //   that move both spaces. Each runs once per repetition; its first repetition in a fresh process is
 //   the first read.
+// - BM_ReadCraftedHandleScales/n and BM_ReadCraftedHandleSortTable/n: n SCALE objects, and one
+//   SORTENTSTABLE of n entities, whose handles are all multiples of the bucket count that a standard
+//   hash map reaches with n keys: hashed by their value, they would all share one bucket (the maps of
+//   a read hash with the keyed hash instead). Each runs once per repetition.
 #include <malloc.h>
 
 #include <algorithm>
@@ -30,6 +34,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <unordered_map>
 #include <vector>
 
 #include <benchmark/benchmark.h>
@@ -306,8 +311,39 @@ std::vector<uint8_t> tables_after_objects_drawing(uint64_t n) {
   return t.bytes();
 }
 
+// The bucket count of a standard hash map after n keys were added one by one (it depends on the
+// count alone): the multiples of it are the handles a crafted file would give.
+uint64_t crowded_handle_step(uint64_t n) {
+  std::unordered_map<uint64_t, char> map;  // unkeyed-hash: counts the buckets of the standard hash map
+  for (uint64_t i = 0; i < n; ++i) map.emplace(i, 0);
+  return map.bucket_count();
+}
+
+// n SCALE objects whose handles are the first n multiples of crowded_handle_step(n).
+std::vector<uint8_t> crafted_scales_drawing(uint64_t n) {
+  const uint64_t step = crowded_handle_step(n);
+  DxfText t;
+  t.add(0, "SECTION").add(2, "OBJECTS");
+  for (uint64_t i = 1; i <= n; ++i) t.add(0, "SCALE").add_hex(5, i * step).add(300, "1:1");
+  t.add(0, "ENDSEC").add(0, "EOF");
+  return t.bytes();
+}
+
+// One SORTENTSTABLE of model space whose n entity handles are the first n multiples of
+// crowded_handle_step(n), each with a sort handle of its own.
+std::vector<uint8_t> crafted_sort_table_drawing(uint64_t n) {
+  const uint64_t step = crowded_handle_step(n);
+  DxfText t;
+  t.add(0, "SECTION").add(2, "OBJECTS");
+  t.add(0, "SORTENTSTABLE").add(5, "A00").add(330, "1F").add(100, "AcDbSortentsTable");
+  for (uint64_t i = 1; i <= n; ++i) t.add_hex(331, i * step).add_hex(5, 0x1000 + i);
+  t.add(0, "ENDSEC").add(0, "EOF");
+  return t.bytes();
+}
+
 void read_made_drawing(benchmark::State& state, const std::vector<uint8_t>& bytes) {
   std::size_t entities = 0;
+  std::size_t objects = 0;
   for (auto _ : state) {
     korvidan::Result<korvidan::DxfReadOutcome> outcome = read_document(bytes);
     if (!outcome) {
@@ -315,9 +351,11 @@ void read_made_drawing(benchmark::State& state, const std::vector<uint8_t>& byte
       return;
     }
     entities = outcome->document.entities.size();
+    objects = outcome->document.objects.size();
     benchmark::DoNotOptimize(entities);
   }
   state.counters["entities"] = static_cast<double>(entities);
+  state.counters["objects"] = static_cast<double>(objects);
   state.counters["file_MiB"] = static_cast<double>(bytes.size()) / (1024.0 * 1024.0);
 }
 
@@ -342,6 +380,20 @@ void BM_ReadBlockRecordTablesAfterObjects(benchmark::State& state) {
 BENCHMARK(BM_ReadBlockRecordTablesAfterObjects)
     ->Arg(10000)
     ->Arg(40000)
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(1);
+
+void BM_ReadCraftedHandleScales(benchmark::State& state) {
+  read_made_drawing(state, crafted_scales_drawing(static_cast<uint64_t>(state.range(0))));
+}
+BENCHMARK(BM_ReadCraftedHandleScales)->Arg(40000)->Arg(80000)->Unit(benchmark::kMillisecond)->Iterations(1);
+
+void BM_ReadCraftedHandleSortTable(benchmark::State& state) {
+  read_made_drawing(state, crafted_sort_table_drawing(static_cast<uint64_t>(state.range(0))));
+}
+BENCHMARK(BM_ReadCraftedHandleSortTable)
+    ->Arg(40000)
+    ->Arg(80000)
     ->Unit(benchmark::kMillisecond)
     ->Iterations(1);
 

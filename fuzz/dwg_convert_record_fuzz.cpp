@@ -287,7 +287,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size) {
   context.layer_names.emplace(0x10, Name("0"));
   context.linetype_names.emplace(0x14, Name("DASHED"));
   context.linetype_name_list = {Name("DASHED")};
-  std::unordered_set<uint16_t> entity_classes;
+  KeyedHashSet<uint16_t> entity_classes;
   if (entity_class && raw_type >= 500) entity_classes.insert(raw_type);
   InternalTypeCode code = static_cast<int16_t>(raw_type);
   if (mapped) {

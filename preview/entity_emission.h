@@ -52,6 +52,7 @@ std::optional<nurbs::NurbsCurve> control_point_curve(const korvidan::Spline& spl
 // alone, each interpolated once per build, by the drawing's spline record; none where the points
 // cannot be interpolated.
 struct FitPointCurves {
+  // unkeyed-hash: keyed by address
   std::unordered_map<const korvidan::Spline*, std::optional<nurbs::NurbsCurve>> by_spline;
 
   // The curve of the spline, interpolated on first request; null when there is none.

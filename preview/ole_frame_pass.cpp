@@ -38,10 +38,10 @@ bool take_visit(OleFramePass& pass) {
 // The block records that show an OLE2FRAME, directly or through block references: those holding
 // one, then every block that references a block already found, breadth first over the references
 // turned round (linear in the blocks' entities, whatever the references' cycles).
-std::unordered_set<uint64_t> blocks_showing_frames(const korvidan::Document& document) {
-  std::unordered_set<uint64_t> found;
+korvidan::KeyedHashSet<uint64_t> blocks_showing_frames(const korvidan::Document& document) {
+  korvidan::KeyedHashSet<uint64_t> found;
   std::vector<uint64_t> queue;
-  std::unordered_map<uint64_t, std::vector<uint64_t>> referenced_by;
+  korvidan::KeyedHashMap<uint64_t, std::vector<uint64_t>> referenced_by;
   for (const korvidan::BlockRecord& record : document.block_records) {
     for (const uint64_t handle : record.entity_handles) {
       const korvidan::Entity* e = document.entity(handle);
@@ -121,9 +121,9 @@ void place_frame(SceneBuilder& builder, OleFramePass& pass, const korvidan::Ole2
 
 }  // namespace
 
-std::unordered_map<uint64_t, const korvidan::SortEntitiesTable*> collect_sort_tables(
+korvidan::KeyedHashMap<uint64_t, const korvidan::SortEntitiesTable*> collect_sort_tables(
     const korvidan::Document& document) {
-  std::unordered_map<uint64_t, const korvidan::SortEntitiesTable*> tables;
+  korvidan::KeyedHashMap<uint64_t, const korvidan::SortEntitiesTable*> tables;
   for (const auto& [handle, object] : document.objects) {
     const korvidan::SortEntitiesTable* table = object.get_if<korvidan::SortEntitiesTable>();
     if (table == nullptr || table->block_owner == 0) continue;
@@ -134,7 +134,7 @@ std::unordered_map<uint64_t, const korvidan::SortEntitiesTable*> collect_sort_ta
   std::vector<korvidan::Handle> blocks;
   blocks.reserve(tables.size());
   for (const auto& [block, table] : tables) blocks.push_back(block);
-  const std::unordered_map<korvidan::Handle, korvidan::Handle> xdictionaries =
+  const korvidan::KeyedHashMap<korvidan::Handle, korvidan::Handle> xdictionaries =
       document.extension_dictionaries(blocks);
   for (auto& [block, table] : tables) {
     const auto xdictionary = xdictionaries.find(block);
@@ -159,7 +159,7 @@ std::vector<uint64_t> order_block_references(const OleFramePass& pass, std::span
     uint64_t handle;
   };
   std::vector<Keyed> kept;
-  std::unordered_map<uint64_t, uint64_t> groups;  // owner to its rank among the owners met so far
+  korvidan::KeyedHashMap<uint64_t, uint64_t> groups;  // owner to its rank among the owners met so far
   for (uint64_t p = 0; p < handles.size(); ++p) {
     const korvidan::Entity* e = pass.document->entity(handles[p]);
     if (e == nullptr || (e->kind() != EntityKind::Insert && e->kind() != EntityKind::Ole2Frame)) continue;

@@ -27,21 +27,22 @@ namespace orvane::preview {
 struct OleFramePass {
   const korvidan::Document* document = nullptr;
   // The draw-order table of each block record that has one.
-  std::unordered_map<uint64_t, const korvidan::SortEntitiesTable*> sort_tables;
+  korvidan::KeyedHashMap<uint64_t, const korvidan::SortEntitiesTable*> sort_tables;
   std::vector<uint64_t> block_stack;  // block records being walked, outermost first
   uint64_t visited = 0;               // INSERT and OLE2FRAME handles and MINSERT cells taken up
   uint64_t frames_seen = 0;
   bool stopped = false;  // a limit was reached; the whole pass ends
   // The block records that show an OLE2FRAME, directly or through their block references, found
   // at the first block reference: the pass does not walk (nor count visits in) the other blocks.
-  std::optional<std::unordered_set<uint64_t>> blocks_showing_frames;
+  std::optional<korvidan::KeyedHashSet<uint64_t>> blocks_showing_frames;
   // The INSERT and OLE2FRAME entities of each block walked so far, in draw order.
+  // unkeyed-hash: keyed by address
   std::unordered_map<const korvidan::BlockRecord*, std::vector<uint64_t>> ordered_children;
 };
 
 // The draw-order table of each block: the one with the smallest own handle, unless the block's
 // extension dictionary names another one of that block under "ACAD_SORTENTS".
-std::unordered_map<uint64_t, const korvidan::SortEntitiesTable*> collect_sort_tables(
+korvidan::KeyedHashMap<uint64_t, const korvidan::SortEntitiesTable*> collect_sort_tables(
     const korvidan::Document& document);
 
 // The INSERT and OLE2FRAME entities among `handles`, in draw order.

@@ -406,7 +406,7 @@ class SceneEstimate {
   const korvidan::Document& document_;
   uint64_t copies_left_;
   FitPointCurves* fit_point_curves_;
-  std::unordered_map<uint64_t, Block> blocks_;
+  korvidan::KeyedHashMap<uint64_t, Block> blocks_;
 };
 
 // The chord error that curves cut by their size may have: a quarter pixel of a window 4096 pixels

@@ -225,19 +225,13 @@ struct BlockExpansionsDeleter {
 // The curves of the drawing's fit-point splines, interpolated once per build (entity_emission.h).
 struct FitPointCurves;
 
-// Hashes layer names without making a string of each name looked up.
-struct LayerNameHash {
-  using is_transparent = void;
-  std::size_t operator()(std::string_view name) const { return std::hash<std::string_view>{}(name); }
-};
-
 struct SceneBuilder {
   const korvidan::Document* document = nullptr;
   std::optional<ClipWindow> clip_window;
   BuildLimits limits;
   CadTqDocument scene;  // its lists grow while the build runs
-  std::unordered_map<std::string, uint32_t, LayerNameHash, std::equal_to<>> layer_index_by_name;
-  std::unordered_map<uint64_t, ImageOutcome> image_outcomes;
+  std::unordered_map<std::string, uint32_t, korvidan::KeyedHash, std::equal_to<>> layer_index_by_name;
+  korvidan::KeyedHashMap<uint64_t, ImageOutcome> image_outcomes;
   uint64_t image_bytes_used = 0;
   bool ole_frames_collected = false;
   SceneBox kept_extents;

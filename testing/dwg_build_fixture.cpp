@@ -426,7 +426,7 @@ void convert_object(const korvidan::ObjectReader& reader, korvidan::Handle handl
 void convert_for_tests(const korvidan::ObjectReader& reader, Handle handle, uint16_t raw_type,
                        korvidan::InternalTypeCode code, korvidan::ObjectRecordReader&& record,
                        korvidan::RecordChunkOutput& out, const korvidan::DwgBuildContext& context,
-                       const std::unordered_set<uint16_t>& entity_classes, bool international_lighting) {
+                       const korvidan::KeyedHashSet<uint16_t>& entity_classes, bool international_lighting) {
   g_last_lighting.store(international_lighting);
   const bool entity = (code >= 1 && code <= 41) || (code >= 43 && code <= 47) ||
                       (raw_type >= 500 && entity_classes.contains(raw_type));

@@ -107,7 +107,7 @@ class SectionFixture {
 void convert_for_tests(const korvidan::ObjectReader& reader, korvidan::Handle handle, uint16_t raw_type,
                        korvidan::InternalTypeCode code, korvidan::ObjectRecordReader&& record,
                        korvidan::RecordChunkOutput& out, const korvidan::DwgBuildContext& context,
-                       const std::unordered_set<uint16_t>& entity_classes, bool international_lighting);
+                       const korvidan::KeyedHashSet<uint16_t>& entity_classes, bool international_lighting);
 void set_failing_handle(korvidan::Handle handle);
 
 // A build of the section into a new document of its version, with `convert` on a pool of `threads`

@@ -15,7 +15,7 @@ namespace orvane::testing {
 
 struct DwgRecords {
   korvidan::ObjectReader reader;
-  std::unordered_map<int16_t, std::string> class_dxf_names;  // class number -> DXF name
+  korvidan::KeyedHashMap<int16_t, std::string> class_dxf_names;  // class number -> DXF name
   // R13 to R2000, whose objects section lies in the file as stored: the file offset of its first
   // byte, so that a record's bytes in the file are its offset in the section plus this.
   std::optional<uint64_t> objects_file_offset;

@@ -7,6 +7,9 @@ phase layers
 # No include runs against the layer tables of docs/architecture.md (and the check itself holds).
 python3 tools/check_layers_test.py
 python3 tools/check_layers.py
+# Every hash map hashes with the keyed hash, or its declaration says why the program makes its keys.
+python3 tools/check_hash_maps_test.py
+python3 tools/check_hash_maps.py
 tools/build-all.sh
 jobs=$(nproc)
 phase test linux

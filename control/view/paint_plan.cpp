@@ -546,6 +546,7 @@ bool SegmentBand::Build(const SegmentSpan& segments, std::span<const uint8_t> la
                                    (k.width_bits * 0x9E3779B97F4A7C15ull));
     }
   };
+  // unkeyed-hash: it holds at most 255 pens, so a lookup compares at most 255 keys
   std::unordered_map<PenKey, uint32_t, PenHash> numbers;
   // Whether each pen's stamp is kept at the band's largest scale (and so at all its scales).
   std::vector<uint8_t> stamped_pen(1, 0);

@@ -8,6 +8,7 @@
 
 #include "korvidan/compound_file/compound_file.h"
 #include "korvidan/support/byte_cursor.h"
+#include "korvidan/support/keyed_hash.h"
 #include "korvidan/support/text_encoding.h"
 #include "korvidan/support/unicode_case.h"
 
@@ -294,7 +295,7 @@ std::optional<CompoundStorage> read_directory_tree(const ReadTables& t, const Se
     uint64_t vba_dir_footprint = 0;
     std::vector<VbaModuleInfo> modules;
     // Each stream name of the module table (ASCII upper case) and its first module.
-    std::unordered_map<std::string, std::size_t> module_by_stream;
+    KeyedHashMap<std::string, std::size_t> module_by_stream;
   };
   auto open = [&](uint32_t id, bool is_root) {
     storage_seen[id] = 1;

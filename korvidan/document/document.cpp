@@ -178,7 +178,7 @@ void Document::RunState::drop_lists() {
   table_side_ready = false;
   std::vector<Handle>().swap(table_side);
   indexed_block_records = 0;
-  std::unordered_map<Handle, std::size_t>().swap(block_record_positions);
+  KeyedHashMap<Handle, std::size_t>().swap(block_record_positions);
 }
 
 Result<Handle> Document::add_entity(Entity entity) {

@@ -30,6 +30,7 @@
 #include "korvidan/objects/object.h"
 #include "korvidan/support/dwg_version.h"
 #include "korvidan/support/error.h"
+#include "korvidan/support/keyed_hash.h"
 
 namespace korvidan {
 
@@ -106,26 +107,26 @@ class Document {
   std::vector<SharedEntity> entities;
   HandleIndex entity_index;
   // Every non-graphical object under its own handle.
-  std::unordered_map<Handle, Object> objects;
-  std::unordered_map<Handle, BlockVisibilityParameter> visibility_parameter_index;
+  KeyedHashMap<Handle, Object> objects;
+  KeyedHashMap<Handle, BlockVisibilityParameter> visibility_parameter_index;
   // Annotation-scale context data object to its scale.
-  std::unordered_map<Handle, Handle> context_scale_index;
-  std::unordered_map<Handle, Handle> handle_link_index;
-  std::unordered_map<Handle, FieldIndexEntry> field_index;
+  KeyedHashMap<Handle, Handle> context_scale_index;
+  KeyedHashMap<Handle, Handle> handle_link_index;
+  KeyedHashMap<Handle, FieldIndexEntry> field_index;
   SummaryInfo summary_info;
-  std::unordered_map<Handle, std::vector<ExtendedDataEntry>> extended_data_index;
+  KeyedHashMap<Handle, std::vector<ExtendedDataEntry>> extended_data_index;
   // A symbol-table record (or table) to its extension dictionary.
-  std::unordered_map<Handle, Handle> record_xdictionaries;
-  std::unordered_map<Handle, std::vector<Handle>> reactor_index;
+  KeyedHashMap<Handle, Handle> record_xdictionaries;
+  KeyedHashMap<Handle, std::vector<Handle>> reactor_index;
   // What the DWG builder links besides: the raw extended data of table records and objects, block
   // representations (object -> block), complex-linetype definitions and components, view
   // representations, the owners of section definitions (each once, first seen first) and the
   // drawing's section view style.
-  std::unordered_map<Handle, std::vector<ExtendedDataBlock>> raw_extended_data_index;
-  std::unordered_map<Handle, Handle> block_representation_index;
-  std::unordered_map<Handle, LinetypeDefinitionLink> linetype_definition_index;
-  std::unordered_map<Handle, LinetypeComponentLink> linetype_component_index;
-  std::unordered_map<Handle, std::vector<Handle>> view_representation_index;
+  KeyedHashMap<Handle, std::vector<ExtendedDataBlock>> raw_extended_data_index;
+  KeyedHashMap<Handle, Handle> block_representation_index;
+  KeyedHashMap<Handle, LinetypeDefinitionLink> linetype_definition_index;
+  KeyedHashMap<Handle, LinetypeComponentLink> linetype_component_index;
+  KeyedHashMap<Handle, std::vector<Handle>> view_representation_index;
   std::vector<Handle> section_definitions;
   std::optional<SectionViewStyleData> section_view_style;
   // The entries that the DWG viewport-entity-header control object lists.
@@ -220,7 +221,7 @@ class Document {
   std::optional<Handle> extension_dictionary(Handle handle) const;
   // The same for many handles at once: each handle that has an extension dictionary maps to it. One
   // walk over the objects serves every handle that needs the search.
-  std::unordered_map<Handle, Handle> extension_dictionaries(std::span<const Handle> handles) const;
+  KeyedHashMap<Handle, Handle> extension_dictionaries(std::span<const Handle> handles) const;
   // Settles a document just read from DXF: control, BLOCK and ENDBLK handles, objects and later
   // entities that collide with the handle of a record or an entity move to fresh handles (table
   // records, block records and the first entity keep theirs), references to moved objects follow
@@ -252,7 +253,7 @@ class Document {
     bool table_side_ready = false;
     std::vector<Handle> table_side;
     std::size_t indexed_block_records = 0;
-    std::unordered_map<Handle, std::size_t> block_record_positions;
+    KeyedHashMap<Handle, std::size_t> block_record_positions;
 
     RunState() = default;
     RunState(const RunState&) {}

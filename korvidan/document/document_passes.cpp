@@ -108,7 +108,7 @@ void Document::normalize_object_entries() {
 void Document::link_material_entries() {
   // The xrecord that each dictionary names; what an xrecord sets is found once, however many
   // dictionaries name it and materials take it.
-  std::unordered_map<Handle, const XRecord*> advanced_by_dictionary;
+  KeyedHashMap<Handle, const XRecord*> advanced_by_dictionary;
   for (const auto& [key, object] : objects) {
     const Dictionary* dictionary = std::get_if<Dictionary>(&object);
     if (dictionary == nullptr) continue;
@@ -123,7 +123,7 @@ void Document::link_material_entries() {
     }
   }
   if (advanced_by_dictionary.empty()) return;
-  std::unordered_map<const XRecord*, AdvancedValues> values_of;
+  std::unordered_map<const XRecord*, AdvancedValues> values_of;  // unkeyed-hash: keyed by address
   for (auto& [key, object] : objects) {
     Material* material = std::get_if<Material>(&object);
     if (material == nullptr || !material->xdictionary) continue;
@@ -177,9 +177,9 @@ std::optional<Handle> Document::extension_dictionary(Handle h) const {
   return found;
 }
 
-std::unordered_map<Handle, Handle> Document::extension_dictionaries(std::span<const Handle> handles) const {
-  std::unordered_map<Handle, Handle> found;
-  std::unordered_set<Handle> searched;
+KeyedHashMap<Handle, Handle> Document::extension_dictionaries(std::span<const Handle> handles) const {
+  KeyedHashMap<Handle, Handle> found;
+  KeyedHashSet<Handle> searched;
   for (const Handle h : handles) {
     const OwnExtensionDictionary own = own_extension_dictionary(h);
     if (own.search) {

@@ -59,7 +59,7 @@ void remap_handle_text(const HandleMap& map, std::string& text) {
 // record, not the moved object.
 struct ObjectRemap {
   const HandleMap& map;
-  const std::unordered_set<Handle>& dictionaries_of_kept_records;
+  const KeyedHashSet<Handle>& dictionaries_of_kept_records;
 
   template <class Record>
   void common(Record& r) const {
@@ -318,7 +318,7 @@ void remap_entity(const HandleMap& map, Entity& entity) {
 }
 
 template <class Value>
-void move_index_key(std::unordered_map<Handle, Value>& index, Handle from, Handle to) {
+void move_index_key(KeyedHashMap<Handle, Value>& index, Handle from, Handle to) {
   auto node = index.extract(from);
   if (node.empty()) return;
   node.key() = to;
@@ -429,7 +429,7 @@ void remap_record_handles(BlockVisibilityParameter& record, const HandleMap& han
   static_cast<void>(handle_map);
 }
 
-std::optional<Object> take_object_by_handle(std::unordered_map<Handle, Object>& objects, Handle handle) {
+std::optional<Object> take_object_by_handle(KeyedHashMap<Handle, Object>& objects, Handle handle) {
   auto node = objects.extract(handle);
   if (node.empty()) return std::nullopt;
   return std::move(node.mapped());
@@ -472,8 +472,8 @@ bool handles_are_unique(const Document& doc, const std::vector<Handle>& handles)
 std::vector<RenumberedEntity> renumber_repeated_entities(Document& doc, const std::vector<Handle>& handles) {
   std::vector<RenumberedEntity> renumbered;
   if (handles_are_unique(doc, handles)) return renumbered;
-  std::unordered_map<Handle, std::size_t> first_position;
-  std::unordered_map<Handle, std::vector<std::size_t>> later_positions;
+  KeyedHashMap<Handle, std::size_t> first_position;
+  KeyedHashMap<Handle, std::vector<std::size_t>> later_positions;
   for (std::size_t i = 0; i < handles.size(); ++i) {
     const Handle h = handles[i];
     if (h == 0) continue;
@@ -492,7 +492,7 @@ std::vector<RenumberedEntity> renumber_repeated_entities(Document& doc, const st
     std::size_t position = 0;
     std::size_t entity = SIZE_MAX;  // the index into `entity_positions` it was matched with
   };
-  std::unordered_map<Handle, std::vector<Listing>> listings;
+  KeyedHashMap<Handle, std::vector<Listing>> listings;
   for (std::size_t r = 0; r < doc.block_records.size(); ++r) {
     const std::vector<Handle>& handles = doc.block_records.at(r).entity_handles;
     for (std::size_t p = 0; p < handles.size(); ++p) {
@@ -528,11 +528,11 @@ std::vector<RenumberedEntity> renumber_repeated_entities(Document& doc, const st
     // Each entity takes the first place not yet taken in a block record that has its owner's
     // handle. The places of each such handle are taken in listing order, so a cursor per handle
     // finds that place without walking the places taken before it.
-    std::unordered_map<Handle, std::vector<std::size_t>> places_by_record;
+    KeyedHashMap<Handle, std::vector<std::size_t>> places_by_record;
     for (std::size_t i = 0; i < places.size(); ++i) {
       places_by_record[doc.block_records.at(places[i].record).handle].push_back(i);
     }
-    std::unordered_map<Handle, std::size_t> next_by_record;
+    KeyedHashMap<Handle, std::size_t> next_by_record;
     std::vector<bool> matched(entity_positions.size(), false);
     for (std::size_t j = 0; j < entity_positions.size(); ++j) {
       const Handle owner = doc.entities[entity_positions[j]]->common().owner;
@@ -676,7 +676,7 @@ void Document::resolve_references() {
     const HandleMap handle_map(renumbered.begin(), renumbered.end());
 
     // 9. References inside objects.
-    std::unordered_set<Handle> dictionaries_of_kept_records;
+    KeyedHashSet<Handle> dictionaries_of_kept_records;
     for (const SharedEntity& element : entities) {
       const EntityCommon& c = element->common();
       if (handle_map.contains(c.handle) && c.xdictionary())
@@ -735,7 +735,7 @@ void Document::resolve_references() {
   }
 
   // 13. Paper-space block records.
-  std::unordered_set<Handle> paper_spaces;
+  KeyedHashSet<Handle> paper_spaces;
   for (const BlockRecord& record : block_records) {
     if (is_paper_space_name(record.name)) paper_spaces.insert(record.handle);
   }
@@ -765,7 +765,7 @@ void Document::resolve_references() {
   }
 
   // 16. Image paths from the image definitions.
-  std::unordered_map<Handle, const std::string*> image_paths;
+  KeyedHashMap<Handle, const std::string*> image_paths;
   for (const auto& [key, object] : objects) {
     if (const ImageDefinition* definition = std::get_if<ImageDefinition>(&object)) {
       if (!definition->file_name.empty()) image_paths.emplace(definition->handle, &definition->file_name);

@@ -11,11 +11,12 @@
 
 #include "korvidan/objects/object.h"
 #include "korvidan/support/error.h"
+#include "korvidan/support/keyed_hash.h"
 
 namespace korvidan {
 
 // Old handle of a renumbered object to its new handle.
-using HandleMap = std::unordered_map<Handle, Handle>;
+using HandleMap = KeyedHashMap<Handle, Handle>;
 
 // Replaces the handle by its new value when the map holds it; 0 is never a key, so it stays 0.
 void remap_handle(const HandleMap& handle_map, Handle& handle);
@@ -27,7 +28,7 @@ void remap_handle(const HandleMap& handle_map, std::optional<Handle>& handle);
 void remap_record_handles(BlockVisibilityParameter& record, const HandleMap& handle_map);
 
 // Removes the object stored under the handle and returns it, or none.
-std::optional<Object> take_object_by_handle(std::unordered_map<Handle, Object>& objects, Handle handle);
+std::optional<Object> take_object_by_handle(KeyedHashMap<Handle, Object>& objects, Handle handle);
 
 class Document;
 

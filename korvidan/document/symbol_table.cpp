@@ -1,8 +1,22 @@
 #include "korvidan/document/symbol_table.h"
 
+#include <algorithm>
 #include <charconv>
+#include <span>
 
 namespace korvidan {
+
+std::size_t TableKeyHash::operator()(AsciiFoldedName probe) const {
+  SipHasher13 hasher = keyed_hasher();
+  uint8_t folded[64];
+  for (std::string_view rest = probe.name; !rest.empty();) {
+    const std::size_t n = std::min(rest.size(), sizeof folded);
+    for (std::size_t i = 0; i < n; ++i) folded[i] = static_cast<uint8_t>(ascii_upper(rest[i]));
+    hasher.update(std::span<const uint8_t>(folded, n));
+    rest.remove_prefix(n);
+  }
+  return static_cast<std::size_t>(hasher.finish());
+}
 
 std::string table_key(std::string_view name) {
   return unicode_upper(name);

@@ -14,6 +14,7 @@
 #include <utility>
 
 #include "korvidan/support/error.h"
+#include "korvidan/support/keyed_hash.h"
 #include "korvidan/support/ordered_map.h"
 #include "korvidan/support/unicode_case.h"
 
@@ -25,20 +26,10 @@ struct AsciiFoldedName {
 };
 
 // Hash and equality of table keys (upper-case texts), also accepting an AsciiFoldedName probe.
-// FNV-1a over the key bytes; the probe hashes the upper case of its bytes on the fly.
-struct TableKeyHash {
-  using is_transparent = void;
-  std::size_t operator()(std::string_view key) const {
-    uint64_t h = 0xcbf29ce484222325ull;
-    for (char c : key) h = (h ^ static_cast<uint8_t>(c)) * 0x100000001b3ull;
-    return static_cast<std::size_t>(h);
-  }
-  std::size_t operator()(const std::string& key) const { return (*this)(std::string_view(key)); }
-  std::size_t operator()(AsciiFoldedName probe) const {
-    uint64_t h = 0xcbf29ce484222325ull;
-    for (char c : probe.name) h = (h ^ static_cast<uint8_t>(ascii_upper(c))) * 0x100000001b3ull;
-    return static_cast<std::size_t>(h);
-  }
+// The keyed hash of the key bytes; the probe hashes the upper case of its bytes on the fly.
+struct TableKeyHash : KeyedHash {
+  using KeyedHash::operator();
+  std::size_t operator()(AsciiFoldedName probe) const;
 };
 
 struct TableKeyEqual {
@@ -61,7 +52,7 @@ struct TableKeyEqual {
 std::string table_key(std::string_view name);
 
 // Where the counter of each stem of unique_table_key goes on: every counter below it is taken.
-using UniqueKeyCounters = std::unordered_map<std::string, uint64_t>;
+using UniqueKeyCounters = KeyedHashMap<std::string, uint64_t>;
 
 // The key that add_unique gives a record when `key` (the upper-cased name) is taken: the name, the
 // character with code 0, then the handle in upper-case hexadecimal, or for handle 0 the number of

@@ -15,6 +15,8 @@
 #include <string_view>
 #include <unordered_set>
 
+#include "korvidan/support/keyed_hash.h"
+
 namespace korvidan {
 
 class Name {
@@ -95,9 +97,8 @@ class NamePool {
   std::size_t size() const;
 
  private:
-  struct ByText {
-    using is_transparent = void;
-    std::size_t operator()(std::string_view text) const { return std::hash<std::string_view>{}(text); }
+  struct ByText : KeyedHash {
+    using KeyedHash::operator();
     std::size_t operator()(const Name& name) const { return (*this)(name.view()); }
   };
   struct SameText {

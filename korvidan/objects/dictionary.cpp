@@ -4,6 +4,7 @@
 #include <iterator>
 #include <unordered_set>
 
+#include "korvidan/support/keyed_hash.h"
 #include "korvidan/support/unicode_case.h"
 
 namespace korvidan {
@@ -34,7 +35,7 @@ void Dictionary::mark_all_hard_owned(std::vector<std::string> names) {
   // first sight of a name is its last entry, the one that stays.
   names.insert(names.begin(), std::make_move_iterator(hard_owned_names.begin()),
                std::make_move_iterator(hard_owned_names.end()));
-  std::unordered_set<std::string> seen;  // names in ASCII upper case
+  KeyedHashSet<std::string> seen;  // names in ASCII upper case
   seen.reserve(names.size());
   std::vector<std::string> kept;
   for (auto name = names.rbegin(); name != names.rend(); ++name) {

@@ -4,6 +4,7 @@
 // gives constant-time lookup by key. Lookup and position access are O(1); removal keeps the order of
 // the remaining entries and is O(n). The symbol tables of a drawing and the readers' name maps use it.
 
+#include <algorithm>
 #include <cstddef>
 #include <functional>
 #include <optional>
@@ -11,11 +12,14 @@
 #include <utility>
 #include <vector>
 
+#include "korvidan/support/keyed_hash.h"
+
 namespace korvidan {
 
 // Hash and KeyEqual may be transparent (declare `is_transparent`); find, contains and remove then
-// accept any probe type they accept, so a look-up need not build a Key.
-template <class Key, class Value, class Hash = std::hash<Key>, class KeyEqual = std::equal_to<Key>>
+// accept any probe type they accept, so a look-up need not build a Key. The keys of the maps are
+// mostly chosen by files (handles, names), so the default hash is the keyed one.
+template <class Key, class Value, class Hash = KeyedHash, class KeyEqual = std::equal_to<Key>>
 class OrderedMap {
  public:
   using Entry = std::pair<Key, Value>;
@@ -100,8 +104,18 @@ class OrderedMap {
     index_.reserve(n);
   }
 
+  // The most keys that one bucket of the index holds: the most a lookup compares. It stays small
+  // whatever the keys are; tests read it.
+  std::size_t longest_bucket() const {
+    std::size_t longest = 0;
+    for (std::size_t b = 0; b < index_.bucket_count(); ++b)
+      longest = std::max(longest, index_.bucket_size(b));
+    return longest;
+  }
+
  private:
   std::vector<Entry> entries_;
+  // unkeyed-hash: the hasher is OrderedMap's argument, checked where an OrderedMap is declared.
   std::unordered_map<Key, std::size_t, Hash, KeyEqual> index_;
 };
 

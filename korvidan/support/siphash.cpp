@@ -79,4 +79,24 @@ uint64_t siphash13(uint64_t key0, uint64_t key1, std::span<const uint8_t> bytes)
   return hasher.finish();
 }
 
+uint64_t siphash13_u64(uint64_t key0, uint64_t key1, uint64_t value) {
+  uint64_t v0 = key0 ^ 0x736f6d6570736575ull;
+  uint64_t v1 = key1 ^ 0x646f72616e646f6dull;
+  uint64_t v2 = key0 ^ 0x6c7967656e657261ull;
+  uint64_t v3 = key1 ^ 0x7465646279746573ull;
+  State s{v0, v1, v2, v3};
+  v3 ^= value;
+  s.round();
+  v0 ^= value;
+  constexpr uint64_t kLast = uint64_t{8} << 56;  // no bytes left over, the length 8 in the top byte
+  v3 ^= kLast;
+  s.round();
+  v0 ^= kLast;
+  v2 ^= 0xFF;
+  s.round();
+  s.round();
+  s.round();
+  return v0 ^ v1 ^ v2 ^ v3;
+}
+
 }  // namespace korvidan

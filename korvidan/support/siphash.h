@@ -30,4 +30,7 @@ class SipHasher13 {
 
 uint64_t siphash13(uint64_t key0, uint64_t key1, std::span<const uint8_t> bytes);
 
+// siphash13 of the 8 little-endian bytes of `value`, without the byte loop: the hash of a map key.
+uint64_t siphash13_u64(uint64_t key0, uint64_t key1, uint64_t value);
+
 }  // namespace korvidan

@@ -10,6 +10,8 @@
 
 #include <gtest/gtest.h>
 
+#include "korvidan/support/keyed_hash.h"
+
 namespace korvidan {
 namespace handle_index_test {
 
@@ -18,7 +20,7 @@ namespace handle_index_test {
 // were first added; handles never added are not found, also those beside the added ones.
 void expect_same_as_map(const std::vector<Handle>& added, const std::string& label) {
   HandleIndex index;
-  std::unordered_map<Handle, std::size_t> model;
+  KeyedHashMap<Handle, std::size_t> model;
   for (std::size_t i = 0; i < added.size(); ++i) {
     index.insert_or_assign(added[i], i);
     model.insert_or_assign(added[i], i);
@@ -33,7 +35,7 @@ void expect_same_as_map(const std::vector<Handle>& added, const std::string& lab
     EXPECT_EQ(index.at(h), position) << label;
   }
   std::vector<Handle> first_added;
-  std::unordered_map<Handle, std::size_t> seen;
+  KeyedHashMap<Handle, std::size_t> seen;
   for (const Handle h : added) {
     if (seen.emplace(h, 0).second) first_added.push_back(h);
   }

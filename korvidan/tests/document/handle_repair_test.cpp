@@ -351,7 +351,7 @@ TEST(HandleRepair, ReferencesFollowTheMovedObjectOnly) {
   doc.record_xdictionaries[0x950] = 0x900;
   doc.header.group_dictionary_handle = 0x900;
 
-  std::unordered_set<Handle> keys_before;
+  KeyedHashSet<Handle> keys_before;
   for (const auto& [key, object] : doc.objects) keys_before.insert(key);
 
   doc.resolve_references();
@@ -474,7 +474,7 @@ TEST(HandleRepair, RemapHandleLeavesUnknownAndZeroAlone) {
   EXPECT_EQ(known, Handle{0x100});
   EXPECT_EQ(unknown, Handle{0x21});
   EXPECT_EQ(zero, Handle{0});
-  std::unordered_map<Handle, Object> objects{{0x5, Object{XRecord{0x5}}}};
+  KeyedHashMap<Handle, Object> objects{{0x5, Object{XRecord{0x5}}}};
   EXPECT_TRUE(take_object_by_handle(objects, 0x5).has_value());
   EXPECT_FALSE(take_object_by_handle(objects, 0x5).has_value());
 }

@@ -29,6 +29,8 @@ TEST(SymbolTable, LooksNamesUpWithoutRegardToCase) {
                  "e",
                  2}));
   ASSERT_TRUE(table.add({"\xC3\xA4rger", 3}));
+  // Longer than the buffer in which an ASCII probe is upper-cased piece by piece.
+  ASSERT_TRUE(table.add({std::string(150, 'w') + "alls", 4}));
   struct Case {
     std::string probe;
     Handle want;
@@ -42,7 +44,8 @@ TEST(SymbolTable, LooksNamesUpWithoutRegardToCase) {
                          "E",
                          2},
                         {"\xC3\x84RGER", 3},
-                        {"\xC3\xA4rger", 3}};
+                        {"\xC3\xA4rger", 3},
+                        {std::string(150, 'W') + "aLLs", 4}};
   for (const Case& c : cases) {
     const Named* found = table.get(c.probe);
     ASSERT_NE(found, nullptr) << c.probe;

@@ -54,8 +54,7 @@ struct Converted {
 };
 
 RecordChunkOutput convert(const RecordWriter& writer, uint16_t raw_type, InternalTypeCode code,
-                          const DwgBuildContext& context,
-                          const std::unordered_set<uint16_t>& entity_classes = {}) {
+                          const DwgBuildContext& context, const KeyedHashSet<uint16_t>& entity_classes = {}) {
   conversion_fixture::OpenedRecord opened = conversion_fixture::open_written(writer, raw_type, 0x200);
   RecordChunkOutput out;
   out.version = writer.version();
@@ -123,7 +122,7 @@ TEST(ConvertRecord, EntityOrObject) {
   for (const Row& row : rows) {
     DwgBuildContext context = convert_record_test::make_context();
     if (row.mapped) context.class_codes.emplace(static_cast<int16_t>(row.raw_type), row.code);
-    std::unordered_set<uint16_t> entity_classes;
+    KeyedHashSet<uint16_t> entity_classes;
     if (row.entity_class) entity_classes.insert(row.raw_type);
     const bool write_entity = row.want == Want::Entity;
     const RecordWriter writer = write_entity ? convert_record_test::entity_record(DwgVersion::AC1018)
@@ -275,7 +274,7 @@ TEST(ConvertRecord, EntityClassRecordsOwnedByNoBlockRecordAreObjects) {
 
 TEST(ConvertRecord, ClassEntitiesByProgramName) {
   const DwgBuildContext context = convert_record_test::make_context();
-  const std::unordered_set<uint16_t> entity_classes = {521, 522, 523, 524, 525, 526, 527, 528, 529};
+  const KeyedHashSet<uint16_t> entity_classes = {521, 522, 523, 524, 525, 526, 527, 528, 529};
   const auto convert_class = [&](uint16_t number, auto&& fields) {
     RecordWriter writer = convert_record_test::entity_record(DwgVersion::AC1018);
     fields(writer);

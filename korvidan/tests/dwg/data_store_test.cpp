@@ -227,7 +227,7 @@ TEST(DataStore, BlobsOfOneSignatureOnlyAreAllFound) {
 
   // The same blobs before a segment whose entries hold none go, in order, to its unresolved handles.
   std::vector<Entry> entries;
-  std::unordered_set<Handle> wanted;
+  KeyedHashSet<Handle> wanted;
   for (uint32_t i = 0; i < 50; ++i) {
     entries.push_back({0x100 + i, bytes_of("text only")});
     wanted.insert(0x100 + i);

@@ -25,8 +25,7 @@ EntityCommon with_handle(Handle h) {
 
 // Old-style polylines and an insert as the conversion hands them over, by record handle.
 void convert_parts(const ObjectReader&, Handle h, uint16_t, InternalTypeCode, ObjectRecordReader&&,
-                   RecordChunkOutput& out, const DwgBuildContext&, const std::unordered_set<uint16_t>&,
-                   bool) {
+                   RecordChunkOutput& out, const DwgBuildContext&, const KeyedHashSet<uint16_t>&, bool) {
   const auto vertex3d = [&](Handle owner, uint8_t flags) {
     Vertex3DRecord vertex;
     vertex.common = with_handle(h);
@@ -196,7 +195,7 @@ TEST(Ownership, EveryEntityBelongsToABlockRecord) {
   loose.common.handle = 0x105;
   loose.common.owner = 0x77;
   doc.entities.push_back(make_shared_entity(Entity(std::move(loose))));
-  const std::unordered_map<Handle, Handle> links = {{0x104, 0x1F}};
+  const KeyedHashMap<Handle, Handle> links = {{0x104, 0x1F}};
   assign_block_ownership(doc, {}, &links, nullptr);
   EXPECT_EQ(doc.block_record("*Paper_Space")->entity_handles, std::vector<Handle>{0x100});
   EXPECT_EQ(doc.block_record("*Model_Space")->entity_handles, (std::vector<Handle>{0x101, 0x103, 0x104}));
@@ -220,8 +219,8 @@ TEST(Ownership, BlockListsFollowTheDrawingsOrder) {
                   line(0x31, 0x1F), line(0x21, 0x1F), line(0x11, 0x1F)};
   // The block's own list orders its entities (the later of two positions counts, unlisted ones last);
   // model space has none, so its entities follow their record offsets.
-  const std::unordered_map<Handle, std::vector<Handle>> owned = {{0x40, {0x20, 0x10, 0x20}}};
-  const std::unordered_map<Handle, uint64_t> offsets = {{0x31, 300}, {0x21, 100}, {0x11, 200}};
+  const KeyedHashMap<Handle, std::vector<Handle>> owned = {{0x40, {0x20, 0x10, 0x20}}};
+  const KeyedHashMap<Handle, uint64_t> offsets = {{0x31, 300}, {0x21, 100}, {0x11, 200}};
   assign_block_ownership(doc, owned, nullptr, &offsets);
   EXPECT_EQ(doc.block_record("B")->entity_handles, (std::vector<Handle>{0x10, 0x20, 0x30}));
   EXPECT_EQ(doc.block_record("*Model_Space")->entity_handles, (std::vector<Handle>{0x21, 0x11, 0x31}));

@@ -19,8 +19,7 @@ using orvane::testing::RecordWriter;
 
 // A conversion that keeps one entity per record and fails after adding it for handle 0x21.
 void convert_or_fail(const ObjectReader&, Handle handle, uint16_t, InternalTypeCode, ObjectRecordReader&&,
-                     RecordChunkOutput& batch, const DwgBuildContext&, const std::unordered_set<uint16_t>&,
-                     bool) {
+                     RecordChunkOutput& batch, const DwgBuildContext&, const KeyedHashSet<uint16_t>&, bool) {
   Line line;
   line.common.handle = handle;
   batch.entities.push_back(
@@ -85,7 +84,7 @@ TEST(RecordJobs, FailedRecordsAreReportedAndLeaveNothing) {
 // fails with something that is no standard exception.
 void convert_reading(const ObjectReader& reader, Handle handle, uint16_t, InternalTypeCode code,
                      ObjectRecordReader&& record, RecordChunkOutput&, const DwgBuildContext&,
-                     const std::unordered_set<uint16_t>&, bool) {
+                     const KeyedHashSet<uint16_t>&, bool) {
   (void)read_object_common_data(reader, record, code);
   if (handle == 0x31) record.data.skip_bits(1000);
   if (handle == 0x32) (void)record.data.read_bits(4);
@@ -123,7 +122,7 @@ TEST(RecordJobs, RecordsReadPastTheirEndAreKeptAndNoted) {
 }
 
 TEST(RecordJobs, OwnerResolution) {
-  const std::unordered_set<Handle> blocks = {0x1F, 0x1B};
+  const KeyedHashSet<Handle> blocks = {0x1F, 0x1B};
   OwnerContext context;
   context.paper_space_block = 0x1B;
   context.model_space_block = 0x1F;
@@ -168,8 +167,8 @@ TEST(RecordJobs, OwnerResolution) {
 }
 
 TEST(RecordJobs, ExtendedDataBlocks) {
-  const std::unordered_map<Handle, std::string> apps = {{0x12, "ACAD"}, {0x13, "OTHER"}};
-  const std::unordered_map<Handle, std::string> layers = {{0x10, "Walls"}};
+  const KeyedHashMap<Handle, std::string> apps = {{0x12, "ACAD"}, {0x13, "OTHER"}};
+  const KeyedHashMap<Handle, std::string> layers = {{0x10, "Walls"}};
   struct Case {
     std::vector<uint8_t> bytes;
     bool r2007;

@@ -3,7 +3,10 @@
 #include "korvidan/io/dxf/reader/section_reader/objects.h"
 
 #include <algorithm>
+#include <cstddef>
+#include <functional>
 #include <string>
+#include <unordered_map>
 #include <utility>
 #include <vector>
 
@@ -475,6 +478,58 @@ TEST(LayoutViewports, ManyObjectsSectionsTakeTheViewportsOnce) {
   EXPECT_EQ(layout->block_record_handle, paper);
   EXPECT_EQ(layout->viewport_handles, std::vector<Handle>{0x900});
   EXPECT_EQ(outcome->document.entities.size(), static_cast<std::size_t>(kLines) + 1);
+}
+
+// The bucket count that a map hashed by the standard hash reaches when n keys are added one by one
+// (it depends on the count alone): handles that are its multiples would all share one bucket.
+Handle crowding_step(std::size_t n) {
+  std::unordered_map<Handle, char> map;  // unkeyed-hash: counts the buckets of the standard hash map
+  for (Handle h = 1; h <= n; ++h) map.emplace(h, 0);
+  return map.bucket_count();
+}
+
+// A file can give handles that are all multiples of a map's bucket count: hashed by their value
+// they would share one bucket, and each lookup would compare them all (reading 80,000 such SCALE
+// objects took half a minute). The objects map and a sort table's index spread them all the same.
+TEST(ObjectsSection, HandlesThatAreMultiplesOfTheBucketCountSpreadOverTheBuckets) {
+  constexpr std::size_t kCount = 2000;
+  const Handle step = crowding_step(kCount);
+  DxfBuilder scales;
+  scales.section("OBJECTS");
+  DxfBuilder sort_table;
+  sort_table.section("OBJECTS").add(0, "SORTENTSTABLE").add(5, "A00").add(330, "1F");
+  for (Handle k = 1; k <= kCount; ++k) {
+    scales.add(0, "SCALE").add(5, format_handle_hex(k * step)).add(300, "1:1");
+    sort_table.add(331, format_handle_hex(k * step)).add(5, format_handle_hex(0x1000 + k));
+  }
+  const auto longest_bucket_of_objects = [](const Document& document) {
+    std::size_t longest = 0;
+    for (std::size_t b = 0; b < document.objects.bucket_count(); ++b)
+      longest = std::max(longest, document.objects.bucket_size(b));
+    return longest;
+  };
+  const auto longest_bucket_of_sort_table = [](const Document& document) -> std::size_t {
+    const SortEntitiesTable* table = object_at<SortEntitiesTable>(document, 0xA00);
+    if (table == nullptr || table->entries.size() != kCount) return SIZE_MAX;
+    return table->entries.longest_bucket();
+  };
+  const struct {
+    DxfBuilder* file;
+    std::function<std::size_t(const Document&)> longest_bucket;
+    const char* what;
+  } cases[] = {
+      {&scales, longest_bucket_of_objects, "SCALE objects: the objects map"},
+      {&sort_table, longest_bucket_of_sort_table, "a SORTENTSTABLE of as many entities: its index"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    Result<DxfReadOutcome> outcome = orvane::testing::read_dxf_groups(c.file->end_section().eof());
+    ASSERT_TRUE(outcome) << outcome.error().to_string();
+    EXPECT_GE(outcome->document.objects.size(), c.file == &scales ? kCount : 1);
+    // 2,000 keys spread at random over at least as many buckets put more than 16 into one with a
+    // chance below 1e-10.
+    EXPECT_LE(c.longest_bucket(outcome->document), 16u);
+  }
 }
 
 }  // namespace objects_test

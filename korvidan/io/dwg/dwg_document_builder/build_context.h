@@ -26,29 +26,29 @@ namespace korvidan {
 struct DwgBuildContext {
   // From the class list, in list order; a later class with the same number replaces the value.
   ClassTypeMap class_codes;                                     // number (500+) -> internal code
-  std::unordered_set<uint16_t> entity_class_numbers;            // numbers (500+) of entity classes
-  std::unordered_map<int16_t, std::string> class_object_names;  // number -> program class name
+  KeyedHashSet<uint16_t> entity_class_numbers;                  // numbers (500+) of entity classes
+  KeyedHashMap<int16_t, std::string> class_object_names;        // number -> program class name
   // Number -> DXF name, as given and upper-cased: one text per class, which every record of the
   // class shares, upper-cased once. The numbers of the classes whose upper-cased name the route
   // reads as an associative object or as context data: judged once per class, since a name may be
   // long and a class may have many records. add_class_names fills all four.
-  std::unordered_map<int16_t, Name> class_dxf_names;
-  std::unordered_map<int16_t, Name> class_upper_names;
-  std::unordered_set<int16_t> associative_classes;
-  std::unordered_set<int16_t> context_data_classes;
+  KeyedHashMap<int16_t, Name> class_dxf_names;
+  KeyedHashMap<int16_t, Name> class_upper_names;
+  KeyedHashSet<int16_t> associative_classes;
+  KeyedHashSet<int16_t> context_data_classes;
 
   // From the symbol-table records, in catalogue order (a later record with the same handle replaces
   // the name). Names are shared texts of the document's name pool.
-  std::unordered_map<Handle, Name> layer_names;
-  std::unordered_map<Handle, Name> block_names;
-  std::unordered_map<Handle, Name> text_style_names;
-  std::unordered_map<Handle, Name> linetype_names;
-  std::unordered_map<Handle, Name> dim_style_names;
-  std::unordered_map<Handle, Name> view_names;
+  KeyedHashMap<Handle, Name> layer_names;
+  KeyedHashMap<Handle, Name> block_names;
+  KeyedHashMap<Handle, Name> text_style_names;
+  KeyedHashMap<Handle, Name> linetype_names;
+  KeyedHashMap<Handle, Name> dim_style_names;
+  KeyedHashMap<Handle, Name> view_names;
   // The LTYPE names in catalogue order, without "ByBlock" and "ByLayer".
   std::vector<Name> linetype_name_list;
   // Entity handle -> the block record whose owned-entity list names it (a later block wins).
-  std::unordered_map<Handle, Handle> owner_links;
+  KeyedHashMap<Handle, Handle> owner_links;
 
   Handle model_space_block = 0;
   Handle paper_space_block = 0;
@@ -128,31 +128,31 @@ using VertexRecord = std::variant<Vertex2DRecord, Vertex3DRecord, FaceRecord>;
 // reported as skipped leaves nothing behind; absorb() takes over every member.
 struct RecordChunkOutput {
   // Object records' common data, under the record's own handle.
-  std::unordered_map<Handle, std::vector<ExtendedDataBlock>> extended_data;
-  std::unordered_map<Handle, Handle> extension_dictionaries;
-  std::unordered_map<Handle, std::vector<Handle>> reactors;  // only lists of at least one
+  KeyedHashMap<Handle, std::vector<ExtendedDataBlock>> extended_data;
+  KeyedHashMap<Handle, Handle> extension_dictionaries;
+  KeyedHashMap<Handle, std::vector<Handle>> reactors;  // only lists of at least one
   // Side records of class-based objects, under the catalogue handle.
-  std::unordered_map<Handle, Handle> linked_handles;
-  std::unordered_map<Handle, BlockVisibilityParameter> visibility_parameters;
-  std::unordered_map<Handle, Handle> block_representations;  // -> the block's handle
-  std::unordered_map<Handle, FieldIndexEntry> fields;
-  std::unordered_map<Handle, LinetypeDefinitionLink> linetype_definitions;
-  std::unordered_map<Handle, LinetypeComponentLink> linetype_components;
-  std::unordered_map<Handle, std::vector<Handle>> view_representations;
-  std::unordered_map<Handle, Handle> annotation_scales;  // context data -> its scale
+  KeyedHashMap<Handle, Handle> linked_handles;
+  KeyedHashMap<Handle, BlockVisibilityParameter> visibility_parameters;
+  KeyedHashMap<Handle, Handle> block_representations;  // -> the block's handle
+  KeyedHashMap<Handle, FieldIndexEntry> fields;
+  KeyedHashMap<Handle, LinetypeDefinitionLink> linetype_definitions;
+  KeyedHashMap<Handle, LinetypeComponentLink> linetype_components;
+  KeyedHashMap<Handle, std::vector<Handle>> view_representations;
+  KeyedHashMap<Handle, Handle> annotation_scales;        // context data -> its scale
   std::vector<Handle> section_definitions;               // each once, first seen first
   std::optional<SectionViewStyleData> section_view_style;
 
-  std::unordered_map<Handle, Object> objects;  // a later object under the same handle replaces
+  KeyedHashMap<Handle, Object> objects;  // a later object under the same handle replaces
   // Entities that become document entities at once (not POLYLINE, VERTEX, SEQEND or ATTRIB), in
   // record order.
   std::vector<SharedEntity> entities;
 
   // The parts of entities that span several records.
   std::vector<PendingPolyline> pending_polylines;
-  std::unordered_map<Handle, std::vector<VertexRecord>> vertices_by_owner;  // in record order
-  std::unordered_map<Handle, Handle> seqend_by_owner;                       // -> the SEQEND's handle
-  std::unordered_map<Handle, std::vector<Attribute>> attributes_by_owner;   // INSERT -> its ATTRIBs
+  KeyedHashMap<Handle, std::vector<VertexRecord>> vertices_by_owner;  // in record order
+  KeyedHashMap<Handle, Handle> seqend_by_owner;                       // -> the SEQEND's handle
+  KeyedHashMap<Handle, std::vector<Attribute>> attributes_by_owner;   // INSERT -> its ATTRIBs
 
   std::vector<RecordDiagnostic> failures;  // in record order
   // The classes of the records kept unknown, each once, in the order of their first record.
@@ -186,6 +186,6 @@ std::optional<InternalTypeCode> class_type_code(std::string_view dxf_name);
 // sense of may end in the library's internal failure, which the record job catches.
 void convert_record(const ObjectReader& reader, Handle handle, uint16_t raw_type, InternalTypeCode code,
                     ObjectRecordReader&& record, RecordChunkOutput& out, const DwgBuildContext& context,
-                    const std::unordered_set<uint16_t>& entity_classes, bool international_lighting);
+                    const KeyedHashSet<uint16_t>& entity_classes, bool international_lighting);
 
 }  // namespace korvidan

@@ -27,8 +27,8 @@ std::optional<Handle> own_handle_of_record(const ObjectReader& reader, int64_t o
 // stays under the handle it holds itself when that is one of them, else under the lowest. The
 // result maps the position of every other located entry at a shared offset to the handle its record
 // stays under. `entries` are in ascending handle order.
-std::unordered_map<std::size_t, Handle> entries_sharing_a_record(const ObjectReader& reader,
-                                                                 const std::vector<RecordCatalogEntry>& entries) {
+KeyedHashMap<std::size_t, Handle> entries_sharing_a_record(const ObjectReader& reader,
+                                                           const std::vector<RecordCatalogEntry>& entries) {
   // (offset, position) of every located entry, in ascending order: entries at one offset stand
   // together, the lowest position first. A file lists its records in handle order as a rule, so
   // the pairs are mostly in order already and the sort is skipped.
@@ -38,7 +38,7 @@ std::unordered_map<std::size_t, Handle> entries_sharing_a_record(const ObjectRea
     if (entries[i].catalogued()) located.emplace_back(entries[i].offset, i);
   }
   if (!std::is_sorted(located.begin(), located.end())) std::sort(located.begin(), located.end());
-  std::unordered_map<std::size_t, Handle> dropped;
+  KeyedHashMap<std::size_t, Handle> dropped;
   for (std::size_t run = 0; run < located.size();) {
     std::size_t end = run + 1;
     while (end < located.size() && located[end].first == located[run].first) ++end;
@@ -123,7 +123,7 @@ void build_catalog(BuildState& state) {
   std::vector<RecordCatalogEntry> entries = current_work_pool().ordered_map(
       reader.handle_map.entries(),
       [&](const ObjectMap::value_type& located) { return read_catalog_entry(reader, class_codes, located); });
-  const std::unordered_map<std::size_t, Handle> sharing = entries_sharing_a_record(reader, entries);
+  const KeyedHashMap<std::size_t, Handle> sharing = entries_sharing_a_record(reader, entries);
   const bool all_located =
       sharing.empty() &&
       std::all_of(entries.begin(), entries.end(), [](const RecordCatalogEntry& e) { return e.catalogued(); });

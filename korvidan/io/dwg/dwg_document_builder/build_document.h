@@ -56,8 +56,8 @@ DwgBuildResult build_document(DwgBuildInput input, Document& document, RecordCon
 // record's own owned-entity list when it has one, else of the record offsets when given, else the
 // entity list's.
 void assign_block_ownership(Document& document,
-                            const std::unordered_map<Handle, std::vector<Handle>>& owned_entities,
-                            const std::unordered_map<Handle, Handle>* owner_links,
-                            const std::unordered_map<Handle, uint64_t>* offsets);
+                            const KeyedHashMap<Handle, std::vector<Handle>>& owned_entities,
+                            const KeyedHashMap<Handle, Handle>* owner_links,
+                            const KeyedHashMap<Handle, uint64_t>* offsets);
 
 }  // namespace korvidan

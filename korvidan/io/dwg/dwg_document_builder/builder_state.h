@@ -46,13 +46,13 @@ struct BuildState {
 
   // Table pass.
   std::vector<TableRecord> table_records;
-  std::unordered_map<Handle, std::vector<Handle>> owned_entities;  // block record -> its listed entities
+  KeyedHashMap<Handle, std::vector<Handle>> owned_entities;  // block record -> its listed entities
 
   // Record pass, consumed by the post pass.
   std::vector<PendingPolyline> pending_polylines;
-  std::unordered_map<Handle, std::vector<VertexRecord>> vertices_by_owner;
-  std::unordered_map<Handle, Handle> seqend_by_owner;
-  std::unordered_map<Handle, std::vector<Attribute>> attributes_by_owner;
+  KeyedHashMap<Handle, std::vector<VertexRecord>> vertices_by_owner;
+  KeyedHashMap<Handle, Handle> seqend_by_owner;
+  KeyedHashMap<Handle, std::vector<Attribute>> attributes_by_owner;
 
   void report(uint16_t value) const;
   // A skipped record, or one kept with data missing: a level-3 note and a diagnostic located in the

@@ -11,7 +11,7 @@ namespace korvidan {
 
 namespace {
 
-const Name* find_name(const std::unordered_map<Handle, Name>& names, Handle handle) {
+const Name* find_name(const KeyedHashMap<Handle, Name>& names, Handle handle) {
   const auto found = names.find(handle);
   return found != names.end() ? &found->second : nullptr;
 }

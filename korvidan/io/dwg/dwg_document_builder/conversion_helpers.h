@@ -80,7 +80,7 @@ class ScopedChunkNames {
   const Name& copy_of(const Name& shared);
 
  private:
-  std::unordered_map<const void*, Name> copies_;  // by the shared text's address
+  std::unordered_map<const void*, Name> copies_;  // by the shared text's address; unkeyed-hash: addresses
   ScopedChunkNames* previous_;
 };
 

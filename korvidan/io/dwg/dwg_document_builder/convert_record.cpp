@@ -22,7 +22,7 @@ bool is_entity_code(InternalTypeCode code) {
 
 void convert_record(const ObjectReader& reader, Handle handle, uint16_t raw_type, InternalTypeCode code,
                     ObjectRecordReader&& record, RecordChunkOutput& out, const DwgBuildContext& context,
-                    const std::unordered_set<uint16_t>& entity_classes, bool international_lighting) {
+                    const KeyedHashSet<uint16_t>& entity_classes, bool international_lighting) {
   // A class number without an internal code stays apart from the codes: a number that reads like a
   // class-entity code (65508 to 65535) or a negative one (32768 and up) is still only a class
   // number, an entity exactly when its class is flagged as one.

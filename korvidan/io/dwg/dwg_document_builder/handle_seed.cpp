@@ -92,7 +92,7 @@ void separate_block_handles(Document& doc, const BlockHandleUse& use) {
   std::vector<Handle> tables;
   visit_table_handles(doc, [&](Handle h) { tables.push_back(h); });
   std::sort(tables.begin(), tables.end());
-  std::unordered_set<Handle> settled;
+  KeyedHashSet<Handle> settled;
   const auto in_use = [&](Handle h) {
     const auto at = std::lower_bound(use.handles.begin(), use.handles.end(), h);
     const bool entity = at != use.handles.end() && *at == h
@@ -251,7 +251,7 @@ void recover_root_dictionary(Document& doc) {
   std::sort(orphans.begin(), orphans.end());
   // The names the new root holds, upper-cased as entry names compare, so that each orphan costs
   // one look-up rather than a walk of the entries so far.
-  std::unordered_set<std::string> taken;
+  KeyedHashSet<std::string> taken;
   const auto folded = [](std::string_view name) {
     std::string key(name);
     for (char& c : key) c = ascii_upper(c);

@@ -17,8 +17,8 @@ namespace korvidan {
 
 namespace {
 
-void attach_vertices(Entity& entity, std::vector<VertexRecord> vertices, const std::unordered_map<Handle, Handle>& seqends,
-                     Handle handle) {
+void attach_vertices(Entity& entity, std::vector<VertexRecord> vertices,
+                     const KeyedHashMap<Handle, Handle>& seqends, Handle handle) {
   if (auto* polyline = entity.get_if<kind_index(EntityKind::Polyline2D)>()) {
     std::vector<Polyline2DVertex> out;
     for (const VertexRecord& record : vertices) {
@@ -121,11 +121,11 @@ void attach_attributes(BuildState& state) {
 }
 
 void copy_style_and_path_names(Document& doc) {
-  std::unordered_map<Handle, std::string> mline_styles;
+  KeyedHashMap<Handle, std::string> mline_styles;
   for (auto& [handle, object] : doc.objects) {
     if (const MLineStyle* style = object.get_if<MLineStyle>()) mline_styles.emplace(handle, style->name);
   }
-  std::unordered_map<Handle, std::string> image_files;
+  KeyedHashMap<Handle, std::string> image_files;
   for (auto& [handle, object] : doc.objects) {
     if (const ImageDefinition* definition = object.get_if<ImageDefinition>(); definition && !definition->file_name.empty())
       image_files.emplace(handle, definition->file_name);
@@ -151,7 +151,7 @@ void copy_style_and_path_names(Document& doc) {
 // A GROUP takes the name under which a dictionary lists it; dictionaries are walked in handle order,
 // so of several names the last one met there wins.
 void name_groups(Document& doc) {
-  std::unordered_map<Handle, std::string> entry_names;
+  KeyedHashMap<Handle, std::string> entry_names;
   for (const auto& [handle, dictionary] : objects_by_handle<Dictionary>(doc)) {
     for (const DictionaryEntry& entry : dictionary->entries) entry_names.insert_or_assign(entry.handle, entry.name);
   }
@@ -204,7 +204,7 @@ void sort_by_position(std::vector<Handle>& list, PositionOf&& position_of) {
   list = std::move(sorted);
 }
 
-uint64_t position_in(const std::unordered_map<Handle, uint64_t>& positions, Handle h) {
+uint64_t position_in(const KeyedHashMap<Handle, uint64_t>& positions, Handle h) {
   const auto found = positions.find(h);
   return found != positions.end() ? found->second : UINT64_MAX;
 }
@@ -237,7 +237,7 @@ class CatalogOffsets {
 // Where the order of a block record without its own list comes from: record offsets from a map or
 // from the catalogue, or none.
 struct OffsetSource {
-  const std::unordered_map<Handle, uint64_t>* map = nullptr;
+  const KeyedHashMap<Handle, uint64_t>* map = nullptr;
   const std::vector<RecordCatalogEntry>* catalog = nullptr;
 };
 
@@ -260,9 +260,9 @@ void renumber_repeated_handles(BuildState& state) {
   }
 }
 
-void assign_ownership(Document& doc, const std::unordered_map<Handle, std::vector<Handle>>& owned_entities,
-                      const std::unordered_map<Handle, Handle>* owner_links, OffsetSource offsets) {
-  std::unordered_set<Handle> blocks;
+void assign_ownership(Document& doc, const KeyedHashMap<Handle, std::vector<Handle>>& owned_entities,
+                      const KeyedHashMap<Handle, Handle>* owner_links, OffsetSource offsets) {
+  KeyedHashSet<Handle> blocks;
   for (const BlockRecord& record : doc.block_records) blocks.insert(record.handle);
   OwnerContext context;
   context.overrides = owner_links;
@@ -275,7 +275,7 @@ void assign_ownership(Document& doc, const std::unordered_map<Handle, std::vecto
   current_work_pool().for_each_index(doc.entities.size(), [&](std::size_t i) {
     results[i] = resolve_entity_owner(context, doc.entities[i]);
   });
-  std::unordered_map<Handle, std::vector<Handle>> groups;
+  KeyedHashMap<Handle, std::vector<Handle>> groups;
   for (const auto& result : results) {
     if (result) groups[result->first].push_back(result->second);
   }
@@ -291,7 +291,7 @@ void assign_ownership(Document& doc, const std::unordered_map<Handle, std::vecto
     const auto owned = owned_entities.find(record.handle);
     if (owned != owned_entities.end() && !owned->second.empty()) {
       // When a handle is listed twice, its later position counts.
-      std::unordered_map<Handle, uint64_t> positions;
+      KeyedHashMap<Handle, uint64_t> positions;
       for (std::size_t i = 0; i < owned->second.size(); ++i) positions.insert_or_assign(owned->second[i], i);
       sort_by_position(list, [&](Handle h) { return position_in(positions, h); });
     } else if (offsets.map != nullptr) {
@@ -316,10 +316,9 @@ void run_post_pass(BuildState& state) {
   state.document.link_material_entries();
 }
 
-void assign_block_ownership(Document& doc,
-                            const std::unordered_map<Handle, std::vector<Handle>>& owned_entities,
-                            const std::unordered_map<Handle, Handle>* owner_links,
-                            const std::unordered_map<Handle, uint64_t>* offsets) {
+void assign_block_ownership(Document& doc, const KeyedHashMap<Handle, std::vector<Handle>>& owned_entities,
+                            const KeyedHashMap<Handle, Handle>* owner_links,
+                            const KeyedHashMap<Handle, uint64_t>* offsets) {
   assign_ownership(doc, owned_entities, owner_links, OffsetSource{offsets, nullptr});
 }
 

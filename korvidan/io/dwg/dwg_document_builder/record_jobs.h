@@ -30,7 +30,7 @@ struct PendingRecord {
 // the conversion; tests hand in doubles.
 using RecordConverter = void (*)(const ObjectReader&, Handle, uint16_t, InternalTypeCode,
                                  ObjectRecordReader&&, RecordChunkOutput&, const DwgBuildContext&,
-                                 const std::unordered_set<uint16_t>&, bool);
+                                 const KeyedHashSet<uint16_t>&, bool);
 
 // Shared read-only by every chunk of a pass.
 struct RecordJobContext {
@@ -66,11 +66,11 @@ std::optional<std::string> record_data_part_note(Handle handle, int16_t type,
                                                  const ObjectRecordReader& record);
 
 struct OwnerContext {
-  const std::unordered_map<Handle, Handle>* overrides = nullptr;  // entity handle -> owner
+  const KeyedHashMap<Handle, Handle>* overrides = nullptr;  // entity handle -> owner
   bool paper_space_to_paper_block = false;
   Handle paper_space_block = 0;
   Handle model_space_block = 0;
-  const std::unordered_set<Handle>* block_records = nullptr;
+  const KeyedHashSet<Handle>* block_records = nullptr;
   bool model_space_fallback = false;
 };
 
@@ -82,10 +82,10 @@ std::optional<std::pair<Handle, Handle>> resolve_entity_owner(const OwnerContext
                                                               SharedEntity& entity);
 
 struct ExtendedDataContext {
-  const std::unordered_map<Handle, std::string>* app_names = nullptr;  // APPID handle -> name
+  const KeyedHashMap<Handle, std::string>* app_names = nullptr;        // APPID handle -> name
   std::span<const ExtendedDataEntry> present;                          // the entity's entries so far
   bool r2007_plus = false;
-  const std::unordered_map<Handle, std::string>* layer_names = nullptr;  // layer handle -> name
+  const KeyedHashMap<Handle, std::string>* layer_names = nullptr;  // layer handle -> name
 };
 
 // The typed values of one raw block, under its application's name; none when the application is

@@ -33,7 +33,7 @@ constexpr std::size_t kMaxReservedObjects = 16384;
 // no part in the decision.
 bool read_international_lighting(const ObjectReader& reader, std::span<const PendingRecord> records) {
   std::vector<object_reader::DictionaryEntry> entries;
-  std::unordered_map<Handle, std::string> values;
+  KeyedHashMap<Handle, std::string> values;
   for (const PendingRecord& pending : records) {
     if (pending.internal_type != type_code::kDictionary && pending.internal_type != type_code::kDictionaryVar)
       continue;
@@ -153,7 +153,7 @@ class RecordMerge {
   BuildState& s_;
   Document& doc_;
   HandleAllocator allocator_;
-  std::unordered_set<Handle> section_definitions_;  // those the document lists already
+  KeyedHashSet<Handle> section_definitions_;  // those the document lists already
   std::set<std::pair<bool, int32_t>> unsupported_noted_;
 };
 

@@ -16,15 +16,15 @@ namespace korvidan {
 namespace {
 
 template <class Map>
-std::unordered_set<Handle> keys_of(const Map& map) {
-  std::unordered_set<Handle> keys;
+KeyedHashSet<Handle> keys_of(const Map& map) {
+  KeyedHashSet<Handle> keys;
   for (const auto& [key, value] : map) keys.insert(key);
   return keys;
 }
 
 template <class Data>
-std::unordered_set<Handle> handles_of_kind(const std::vector<TableRecord>& records) {
-  std::unordered_set<Handle> handles;
+KeyedHashSet<Handle> handles_of_kind(const std::vector<TableRecord>& records) {
+  KeyedHashSet<Handle> handles;
   for (const TableRecord& record : records) {
     if (const auto* data = std::get_if<Data>(&record)) handles.insert(data->handle);
   }
@@ -37,7 +37,7 @@ std::unordered_set<Handle> handles_of_kind(const std::vector<TableRecord>& recor
 template <class Record, class Clashes>
 void renumber(HandleAllocator& allocator, SymbolTable<Record>& table, Clashes&& clashes,
               std::initializer_list<Handle*> followers) {
-  std::unordered_map<Handle, Handle> moved;
+  KeyedHashMap<Handle, Handle> moved;
   for (const Record& record : table) {
     if (!clashes(record.handle)) continue;
     const std::optional<Handle> fresh = allocator.next();
@@ -64,8 +64,7 @@ bool is_catalogued(const std::vector<RecordCatalogEntry>& catalog, Handle h) {
 // Entries of `table` whose handle the catalogue gives to a record of another table.
 template <class Record>
 void renumber_foreign_handles(HandleAllocator& allocator, SymbolTable<Record>& table,
-                              const std::vector<RecordCatalogEntry>& catalog,
-                              const std::unordered_set<Handle>& own,
+                              const std::vector<RecordCatalogEntry>& catalog, const KeyedHashSet<Handle>& own,
                               std::initializer_list<Handle*> followers) {
   renumber(
       allocator, table, [&](Handle h) { return h != 0 && is_catalogued(catalog, h) && !own.contains(h); },
@@ -172,7 +171,7 @@ void run_repair(BuildState& state) {
                            handles_of_kind<object_reader::AppIdData>(state.table_records), {});
 
   // Dimension styles that hold a block record's handle.
-  std::unordered_set<Handle> blocks;
+  KeyedHashSet<Handle> blocks;
   for (const BlockRecord& record : doc.block_records) blocks.insert(record.handle);
   if (!doc.dim_styles.empty() && !blocks.empty()) {
     HandleAllocator fresh(doc);

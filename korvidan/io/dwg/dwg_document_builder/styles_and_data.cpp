@@ -91,7 +91,7 @@ void run_annotative(BuildState& state) {
   Document& doc = state.document;
   if (const AppId* app = doc.app_ids.get("AcadAnnotative")) {
     const Handle annotative_app = app->handle;
-    std::unordered_map<Handle, bool> marks;
+    KeyedHashMap<Handle, bool> marks;
     for (const auto& [handle, blocks] : doc.raw_extended_data_index) {
       const auto block = std::find_if(blocks.begin(), blocks.end(), [&](const ExtendedDataBlock& b) {
         return b.application_handle == annotative_app;
@@ -113,9 +113,9 @@ void run_annotative(BuildState& state) {
 
 void run_extended_data(BuildState& state) {
   Document& doc = state.document;
-  std::unordered_map<Handle, std::string> app_names;
+  KeyedHashMap<Handle, std::string> app_names;
   for (const AppId& app : doc.app_ids) app_names.insert_or_assign(app.handle, app.name);
-  std::unordered_map<Handle, std::string> layer_names;
+  KeyedHashMap<Handle, std::string> layer_names;
   for (const Layer& layer : doc.layers) layer_names.insert_or_assign(layer.handle, layer.name);
   if (!app_names.empty()) {
     const bool wide = r2007_plus(state);

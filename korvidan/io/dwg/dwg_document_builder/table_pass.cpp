@@ -312,9 +312,9 @@ void TablePass::read_one(ObjectRecordReader& record, InternalTypeCode t, Handle 
 // names share a key would replace one another there, so every one but the keeper is renamed to its
 // name and the first counter whose key no block record holds.
 void TablePass::resolve_duplicate_block_names() {
-  std::unordered_map<std::string, std::vector<object_reader::BlockHeaderData*>> groups;
+  KeyedHashMap<std::string, std::vector<object_reader::BlockHeaderData*>> groups;
   std::vector<std::string> group_order;
-  std::unordered_set<std::string> held;
+  KeyedHashSet<std::string> held;
   for (TableRecord& record : s_.table_records) {
     if (auto* block = std::get_if<object_reader::BlockHeaderData>(&record)) {
       std::string key = table_key(block->name);
@@ -371,7 +371,7 @@ void TablePass::convert_records() {
   // In the tables where a record replaces an earlier one of its name by removal and a new add, only
   // the last record of each name stays, at the place of that last record: those are converted, the
   // others skipped, which gives the same table without moving entries once per duplicate.
-  std::unordered_map<std::string, std::size_t> last_of_name;
+  KeyedHashMap<std::string, std::size_t> last_of_name;
   const auto replacing_key = [](const TableRecord& record) -> std::optional<std::string> {
     const std::size_t kind = record.index();
     if (std::holds_alternative<object_reader::TextStyleData>(record) ||

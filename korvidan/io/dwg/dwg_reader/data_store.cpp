@@ -195,7 +195,7 @@ std::optional<std::pair<uint64_t, uint64_t>> find_acis_end(std::span<const uint8
 }
 
 std::vector<DataStoreRecord> read_acds_prototype(std::span<const uint8_t> section,
-                                                 const std::unordered_set<Handle>& wanted) {
+                                                 const KeyedHashSet<Handle>& wanted) {
   std::vector<DataStoreRecord> records;
   std::vector<Handle> unresolved;
   std::optional<uint64_t> first_segment;

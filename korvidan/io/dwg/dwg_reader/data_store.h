@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "korvidan/support/error.h"
+#include "korvidan/support/keyed_hash.h"
 
 namespace korvidan {
 
@@ -30,7 +31,7 @@ struct DataStoreRecord {
 // Entries of `wanted` handles whose window holds no blob are matched, in order, with the blobs
 // before the first segment when those are exactly as many.
 std::vector<DataStoreRecord> read_acds_prototype(std::span<const uint8_t> section,
-                                                 const std::unordered_set<Handle>& wanted);
+                                                 const KeyedHashSet<Handle>& wanted);
 
 // The earliest end marker ("End-of-ACIS-data", or the binary token run) lying wholly inside
 // [start, min(limit, size)): its position and length (16 or 20).

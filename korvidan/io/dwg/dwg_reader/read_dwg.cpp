@@ -92,7 +92,7 @@ void read_data_store(DwgReadInput& input, const DwgContainerState& state, Docume
   std::optional<std::vector<uint8_t>> section = read_auxiliary_section(
       input, state, "AcDb:AcDsPrototype_1b", "data-store-extract-failed", "data store");
   if (!section) return;
-  std::unordered_set<Handle> wanted;
+  KeyedHashSet<Handle> wanted;
   for (const SharedEntity& e : document.entities) {
     if (e && is_modeler(e->kind()) && e->common().has_binary_data) wanted.insert(e->common().handle);
   }

@@ -79,7 +79,7 @@ RecordChunkOutput convert(const RecordWriter& writer) {
   out.version = writer.version();
   out.model_space_block = 0x1F;
   out.paper_space_block = 0x1B;
-  const std::unordered_set<uint16_t> entity_classes = {kClassNumber};
+  const KeyedHashSet<uint16_t> entity_classes = {kClassNumber};
   convert_record(opened.reader, kEntityHandle, kClassNumber, kClassNumber, std::move(opened.record), out,
                  make_context(), entity_classes, false);
   return out;

@@ -79,7 +79,7 @@ struct ObjectRecordReader {
 };
 
 // Class number -> internal type code, as the builder maps the drawing's classes.
-using ClassTypeMap = std::unordered_map<int16_t, int16_t>;
+using ClassTypeMap = KeyedHashMap<int16_t, int16_t>;
 
 // The type code of the record at `offset`, read in place from at most 32 bytes. Errors: "Object
 // offset {} out of range (data len {})", "Object record at {} has no type prefix" and a size

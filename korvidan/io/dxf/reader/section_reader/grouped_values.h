@@ -26,18 +26,12 @@
 
 namespace korvidan {
 
-// Hash of a marker text that also finds std::string keys from a string_view.
-struct MarkerTextHash {
-  using is_transparent = void;
-  std::size_t operator()(std::string_view text) const noexcept { return std::hash<std::string_view>{}(text); }
-};
-
 class GroupedValues {
   struct Queue {
     std::vector<std::string> values;
     std::size_t next = 0;  // the earliest value not yet taken
   };
-  using Codes = std::unordered_map<int32_t, Queue>;
+  using Codes = KeyedHashMap<int32_t, Queue>;
 
  public:
   // The values of one marker. A reader that stores many values under one marker finds its slot
@@ -87,7 +81,7 @@ class GroupedValues {
   // The earliest value of the key, moved out; none when there is none.
   std::optional<std::string> take(std::string_view marker, int32_t code);
 
-  std::unordered_map<std::string, Codes, MarkerTextHash, std::equal_to<>> markers_;
+  std::unordered_map<std::string, Codes, KeyedHash, std::equal_to<>> markers_;
 };
 
 // What the grouped-record loop keeps besides the values.
@@ -122,7 +116,7 @@ struct SubclassPair {
 struct SubclassPairs {
   std::optional<Handle> extension_dictionary;
   std::vector<Handle> reactors;
-  std::unordered_map<std::string, std::vector<SubclassPair>, MarkerTextHash, std::equal_to<>> by_marker;
+  std::unordered_map<std::string, std::vector<SubclassPair>, KeyedHash, std::equal_to<>> by_marker;
 
   void append(std::string_view marker, int32_t code, std::string text) {
     pairs_of(marker).push_back(SubclassPair{code, std::move(text)});

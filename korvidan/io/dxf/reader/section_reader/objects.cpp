@@ -406,7 +406,7 @@ void follow_space_handles(Document& document, Handle model, Handle paper) {
 
 void assign_layout_viewports(Document& document) {
   // Only the block records that layouts name are walked.
-  std::unordered_set<Handle> named;
+  KeyedHashSet<Handle> named;
   for (const auto& [handle, object] : document.objects) {
     if (const Layout* layout = object.get_if<Layout>()) named.insert(layout->block_record_handle);
   }
@@ -414,14 +414,14 @@ void assign_layout_viewports(Document& document) {
   // The handles under which the index finds a viewport (it maps each handle to the latest entity of
   // that handle): one pass over the entity list, where a look-up of every listed handle would cost a
   // search of the index each.
-  std::unordered_set<Handle> viewports;
+  KeyedHashSet<Handle> viewports;
   for (std::size_t i = 0; i < document.entities.size(); ++i) {
     const Entity& entity = *document.entities[i];
     if (entity.kind() != EntityKind::Viewport) continue;
     const auto found = document.entity_index.find(entity.common().handle);
     if (found != document.entity_index.end() && found->second == i) viewports.insert(found->first);
   }
-  std::unordered_map<Handle, std::vector<Handle>> viewports_by_block;
+  KeyedHashMap<Handle, std::vector<Handle>> viewports_by_block;
   for (const BlockRecord& block : document.block_records) {
     if (!named.contains(block.handle)) continue;
     std::vector<Handle> listed;
