@@ -56,8 +56,7 @@ using UniqueKeyCounters = KeyedHashMap<std::string, uint64_t>;
 
 // The key that add_unique gives a record when `key` (the upper-cased name) is taken: the name, the
 // character with code 0, then the handle in upper-case hexadecimal, or for handle 0 the number of
-// records in the table in decimal; while that is taken too, the name, code 0, the handle in decimal,
-// "-" and a counter from 1. `taken` answers whether a key is in use. The counter goes on from
+// records in the table in decimal; while that is taken too, that key, "-" and a counter from 1. `taken` answers whether a key is in use. The counter goes on from
 // `counters`, which must be emptied whenever a key may have become free, so that many records of
 // one name and handle cost time in their number, not its square.
 template <class Taken>
@@ -184,9 +183,7 @@ std::string unique_table_key(const std::string& key, Handle handle, std::size_t 
   candidate += handle != 0 ? symbol_table_detail::upper_hex_text(handle)
                            : symbol_table_detail::decimal_text(record_count);
   if (!taken(std::string_view(candidate))) return candidate;
-  std::string stem = key;
-  stem += '\0';
-  stem += symbol_table_detail::decimal_text(handle);
+  std::string stem = candidate;
   stem += '-';
   // Each round takes a new counter value; there are at most as many taken keys as records.
   uint64_t& next = counters[stem];

@@ -96,15 +96,15 @@ TEST(SymbolTable, AddUniqueMakesKeysForRepeatedNames) {
   vports.add_unique({"*Active", 1, 1});
   vports.add_unique({"*active", 42, 2});  // handle 42 is 2A
   vports.add_unique({"*ACTIVE", 0, 3});   // no handle: the record count
-  vports.add_unique({"*Active", 42, 4});  // 2A is taken: decimal handle and a counter
+  vports.add_unique({"*Active", 42, 4});  // 2A is taken: the same key and a counter
   vports.add_unique({"*Active", 42, 5});
   vports.add_unique({"Other", 42, 6});
   const std::string nul(1, '\0');
   EXPECT_EQ(vports.key_at(0), "*ACTIVE");
   EXPECT_EQ(vports.key_at(1), "*ACTIVE" + nul + "2A");
   EXPECT_EQ(vports.key_at(2), "*ACTIVE" + nul + "2");
-  EXPECT_EQ(vports.key_at(3), "*ACTIVE" + nul + "42-1");
-  EXPECT_EQ(vports.key_at(4), "*ACTIVE" + nul + "42-2");
+  EXPECT_EQ(vports.key_at(3), "*ACTIVE" + nul + "2A-1");
+  EXPECT_EQ(vports.key_at(4), "*ACTIVE" + nul + "2A-2");
   EXPECT_EQ(vports.key_at(5), "OTHER");
   EXPECT_EQ(vports.get("*Active")->tag, 1) << "the first record keeps the plain key";
   EXPECT_EQ(vports.at(1).name, "*active") << "names stay as given";
@@ -116,7 +116,7 @@ TEST(SymbolTable, AddUniqueCountersGoOnAndReuseFreedKeys) {
   SymbolTable<Named> vports;
   constexpr int kRecords = 20000;
   for (int i = 0; i < kRecords; ++i) vports.add_unique({"*Active", 42, i});
-  const std::string stem = "*ACTIVE" + std::string(1, '\0') + "42-";
+  const std::string stem = "*ACTIVE" + std::string(1, '\0') + "2A-";
   ASSERT_EQ(vports.size(), static_cast<std::size_t>(kRecords));
   EXPECT_EQ(vports.key_at(kRecords - 1), stem + std::to_string(kRecords - 2));
 
