@@ -18,8 +18,9 @@ namespace orvane::fuzz {
 // drawings (dwg_read_fuzz in both of its modes, dxf_read_fuzz and scene_fuzzer, see the
 // fuzz_corpus_* tests), every drawing of ../shared/corpus, big/ included, allocates at most 88
 // bytes per byte of the file in all (the small R2007 and R2018 drawings, whose sections decode to
-// several times the file, through dwg_read_fuzz); the DXF files stay below 16. 256 is three times
-// the worst of them, and still far below what the faults it is there for cost: a count that sizes a
+// several times the file, through dwg_read_fuzz's two reads); the DXF files stay below 16. The
+// bound holds per whole read of the input (InputCost::reads): 256 is three times the worst of them,
+// and still far below what the faults it is there for cost: a count that sizes a
 // list from a few bytes of a record is worth thousands of bytes per input byte. The constant covers
 // what the first input of a process pays once (the work pool, code-page tables) and what any read
 // costs whatever its size (a new document with its default tables).
@@ -63,12 +64,13 @@ double cpu_seconds_so_far() {
 
 bool allocation_within(const CostBound& bound, const InputCost& cost) {
   // Sizes of fuzz inputs are far below the point where the product could overflow.
-  return cost.allocated_bytes <= bound.bytes_per_input_byte * cost.input_bytes + bound.constant_bytes;
+  return cost.allocated_bytes <= cost.reads * (bound.bytes_per_input_byte * cost.input_bytes + bound.constant_bytes);
 }
 
 bool time_within(const CostBound& bound, const InputCost& cost) {
   return cost.cpu_seconds <=
-         bound.cpu_seconds_per_input_byte * static_cast<double>(cost.input_bytes) + bound.constant_cpu_seconds;
+         static_cast<double>(cost.reads) *
+             (bound.cpu_seconds_per_input_byte * static_cast<double>(cost.input_bytes) + bound.constant_cpu_seconds);
 }
 
 void report(const char* what, const CostBound& bound, const InputCost& cost) {

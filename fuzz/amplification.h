@@ -32,15 +32,19 @@ struct InputCost {
   uint64_t input_bytes = 0;
   uint64_t allocated_bytes = 0;  // every allocation during the run, freed or not
   double cpu_seconds = 0.0;      // of the whole process, the work pool's threads included
+  // The whole reads the run made of its input (the DWG target reads it in two modes, one after the
+  // other): the bound holds for each of them.
+  uint64_t reads = 1;
 };
 
 // Starts counting the process's allocations (once; later calls do nothing). Without the sanitizer's
 // hooks nothing is counted and every input costs 0 bytes.
 void start_counting_allocations();
 
-// Runs `run` once over an input of `size` bytes and returns what it cost.
+// Runs `run` once over an input of `size` bytes, which it reads whole `reads` times, and returns
+// what it cost.
 template <class Run>
-InputCost measure(std::size_t size, Run&& run);
+InputCost measure(std::size_t size, Run&& run, uint64_t reads = 1);
 
 // Whether the cost stays within the bound. The allocation and time checks are separate, so that a
 // report can say which one failed.
@@ -55,10 +59,11 @@ uint64_t allocated_so_far();
 double cpu_seconds_so_far();
 
 template <class Run>
-InputCost measure(std::size_t size, Run&& run) {
+InputCost measure(std::size_t size, Run&& run, uint64_t reads) {
   start_counting_allocations();
   InputCost cost;
   cost.input_bytes = size;
+  cost.reads = reads;
   const uint64_t bytes_before = allocated_so_far();
   const double cpu_before = cpu_seconds_so_far();
   run();
@@ -68,3 +73,7 @@ InputCost measure(std::size_t size, Run&& run) {
 }
 
 }  // namespace orvane::fuzz
+
+// How many times the fuzz target reads each input whole: 1 unless the target defines its own
+// (amplification_entry.cpp holds the default).
+extern "C" uint64_t orvane_fuzz_reads_per_input();

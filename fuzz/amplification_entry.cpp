@@ -13,11 +13,16 @@
 
 extern "C" int __real_LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size);
 
+extern "C" __attribute__((weak)) uint64_t orvane_fuzz_reads_per_input() {
+  return 1;
+}
+
 extern "C" int __wrap_LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size) {
   using namespace orvane::fuzz;
   static const bool log_every_input = std::getenv("ORVANE_FUZZ_COST") != nullptr;
   int result = 0;
-  const InputCost cost = measure(size, [&] { result = __real_LLVMFuzzerTestOneInput(data, size); });
+  const InputCost cost =
+      measure(size, [&] { result = __real_LLVMFuzzerTestOneInput(data, size); }, orvane_fuzz_reads_per_input());
   const CostBound& bound = kCostBound;
   if (log_every_input) report("fuzz input cost", bound, cost);
   if (!allocation_within(bound, cost)) {

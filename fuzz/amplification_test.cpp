@@ -44,6 +44,8 @@ TEST(AmplificationCheck, TheBoundIsAMultipleOfTheSizePlusAConstant) {
       {{10, 2001, 0.0}, false, true, "one byte over"},
       {{0, 1000, 2.0}, true, true, "an empty input gets the constants"},
       {{1000, 50000, 3.5}, true, false, "the time over its bound"},
+      {{10, 4000, 4.02, 2}, true, true, "two reads of the input: the bound of each"},
+      {{10, 4001, 4.03, 2}, false, false, "two reads, one byte and a hundredth of a second over"},
   };
   for (const Case& c : cases) {
     EXPECT_EQ(orvane::fuzz::allocation_within(bound, c.cost), c.allocation_within) << c.why;
@@ -71,7 +73,8 @@ TEST(AmplificationCheck, CostlyDrawingsStayWithinTheBound) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.why);
     const InputCost cost =
-        orvane::fuzz::measure(c.file.size(), [&] { (void)LLVMFuzzerTestOneInput(c.file.data(), c.file.size()); });
+        orvane::fuzz::measure(c.file.size(), [&] { (void)LLVMFuzzerTestOneInput(c.file.data(), c.file.size()); },
+                              orvane_fuzz_reads_per_input());
     EXPECT_TRUE(orvane::fuzz::allocation_within(bound, cost))
         << cost.allocated_bytes << " bytes allocated for an input of " << cost.input_bytes;
     EXPECT_TRUE(orvane::fuzz::time_within(bound, cost)) << cost.cpu_seconds << " s";

@@ -6,7 +6,13 @@
 #include <cstdint>
 #include <span>
 
+#include "fuzz/amplification.h"
 #include "korvidan/io/dwg/dwg_reader/read_dwg.h"
+
+// Each input is read twice, once in each mode; the amplification bound holds for each read.
+extern "C" uint64_t orvane_fuzz_reads_per_input() {
+  return 2;
+}
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size) {
   using namespace korvidan;
