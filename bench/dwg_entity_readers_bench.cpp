@@ -170,7 +170,8 @@ TableClaims table_claims(std::size_t tables) {
   for (std::size_t i = 0; i < tables; ++i) section.add(0x1000 + i, record);
   ObjectMap map(section.offsets().begin(), section.offsets().end());
   TableClaims out{*ObjectReader::create(section.bytes(), DwgVersion::AC1018, std::move(map), TextEncoding()),
-                  {}, record.size()};
+                  {},
+                  record.size()};
   for (const auto& [handle, offset] : out.reader.handle_map) out.offsets.push_back(offset);
   return out;
 }
@@ -186,7 +187,8 @@ void read_table_claims(benchmark::State& state) {
       auto framed = open_object_record(claims.reader, offset);
       if (!framed) continue;
       (void)read_entity_common_data(claims.reader, framed->second, framed->first);
-      tables.push_back(object_reader::read_table_entity(framed->second, DwgFormatClass::R2004, DwgVersion::AC1018));
+      tables.push_back(
+          object_reader::read_table_entity(framed->second, DwgFormatClass::R2004, DwgVersion::AC1018));
     }
     attributes = 0;
     for (const auto& table : tables) {

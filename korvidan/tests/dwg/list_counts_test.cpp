@@ -1,10 +1,12 @@
 // Every list of the record readers whose count is a BL, read with one element more than the
 // 100,000 that lists used to be cut at: the list keeps every element the record holds, its last
 // one as written, and the fields after it are read from their own bits. Each record ends with a
-// marker in its data stream and one in its handle stream, read back after the reader returns.
+// marker in its data stream and one in its handle stream, read back after the reader returns. The
+// file is long because it is one table, with a row for every such list.
 
 #include <cstddef>
 #include <cstdint>
+#include <exception>
 #include <functional>
 #include <string>
 #include <variant>
@@ -98,10 +100,13 @@ void write_one_root(BitWriter& d, int32_t breaks, int32_t lines, Line line) {
   d.write_bit(false);
   zeros(d, 6);
   d.write_bit_long(breaks);
-  if (breaks > 0) elements(breaks, [&] { zeros(d, 6); }, [&] {
-    d.write_3bd(1, 2, 3);
-    zeros(d, 3);
-  });
+  if (breaks > 0)
+    elements(
+        breaks, [&] { zeros(d, 6); },
+        [&] {
+          d.write_3bd(1, 2, 3);
+          zeros(d, 3);
+        });
   d.write_bit_long(0);
   d.write_bit_double(0.5);
   d.write_bit_long(lines);
@@ -135,7 +140,9 @@ void write_wire(BitWriter& d, int32_t index, int32_t points) {
   zeros(d, 2);
   d.write_bit_long(index);
   d.write_bit_long(points);
-  if (points > 0) elements(points, [&] { zeros(d, 3); }, [&] { d.write_3bd(1, 2, 3); });
+  if (points > 0)
+    elements(
+        points, [&] { zeros(d, 3); }, [&] { d.write_3bd(1, 2, 3); });
   d.write_bit(false);
 }
 
@@ -176,7 +183,9 @@ void write_hatch_head(BitWriter& d) {
 void write_hatch_tail(BitWriter& d, int32_t seeds) {
   zeros(d, 2);
   d.write_bit_long(seeds);
-  if (seeds > 0) elements(seeds, [&] { d.write_2rd(0, 0); }, [&] { d.write_2rd(7, 8); });
+  if (seeds > 0)
+    elements(
+        seeds, [&] { d.write_2rd(0, 0); }, [&] { d.write_2rd(7, 8); });
 }
 
 // A hatch edge path with one spline edge whose knots, control points and fit points (R2010+) are
@@ -191,12 +200,17 @@ void write_spline_path(RecordWriter& w, int32_t knots, int32_t controls, int32_t
   d.write_bit(false);
   d.write_bit_long(knots);
   d.write_bit_long(controls);
-  if (knots > 0) elements(knots, [&] { zeros(d, 1); }, [&] { d.write_bit_double(0.5); });
-  if (controls > 0) elements(controls, [&] { d.write_2rd(0, 0); }, [&] { d.write_2rd(7, 8); });
+  if (knots > 0)
+    elements(
+        knots, [&] { zeros(d, 1); }, [&] { d.write_bit_double(0.5); });
+  if (controls > 0)
+    elements(
+        controls, [&] { d.write_2rd(0, 0); }, [&] { d.write_2rd(7, 8); });
   if (w.format_class() >= DwgFormatClass::R2010Plus) {
     d.write_bit_long(fits);
     if (fits > 0) {
-      elements(fits, [&] { d.write_2rd(0, 0); }, [&] { d.write_2rd(7, 8); });
+      elements(
+          fits, [&] { d.write_2rd(0, 0); }, [&] { d.write_2rd(7, 8); });
       d.write_2rd(1, 0);
       d.write_2rd(0, 1);
     }
@@ -222,12 +236,19 @@ void write_lwpolyline(BitWriter& d, uint16_t flags, int32_t bulges, int32_t ids,
   }
   d.write_bit_double_with_default(7, 0);
   d.write_bit_double_with_default(8, 0);
-  if (bulges > 0) elements(bulges, [&] { zeros(d, 1); }, [&] { d.write_bit_double(0.5); });
-  if (ids > 0) elements(ids, [&] { zeros(d, 1); }, [&] { d.write_bit_long(77); });
-  if (widths > 0) elements(widths, [&] { zeros(d, 2); }, [&] {
-    d.write_bit_double(0.5);
-    d.write_bit_double(0.25);
-  });
+  if (bulges > 0)
+    elements(
+        bulges, [&] { zeros(d, 1); }, [&] { d.write_bit_double(0.5); });
+  if (ids > 0)
+    elements(
+        ids, [&] { zeros(d, 1); }, [&] { d.write_bit_long(77); });
+  if (widths > 0)
+    elements(
+        widths, [&] { zeros(d, 2); },
+        [&] {
+          d.write_bit_double(0.5);
+          d.write_bit_double(0.25);
+        });
 }
 
 // A cell of an R2004 table before R2010: type 0 (a text cell with a handle, so no text), zeros, and
@@ -393,16 +414,21 @@ void write_visibility_head(RecordWriter& w) {
 // `count` visibility connections: code 0 and no name, the last code 7 named "last".
 void write_connections(RecordWriter& w, int32_t count) {
   w.data().write_bit_long(count);
-  if (count > 0) elements(count, [&] { zeros(w.data(), 2); }, [&] {
-    w.data().write_bit_long(7);
-    w.text("last");
-  });
+  if (count > 0)
+    elements(
+        count, [&] { zeros(w.data(), 2); },
+        [&] {
+          w.data().write_bit_long(7);
+          w.text("last");
+        });
 }
 
 // `count` handles of a visibility list: null, the last 0x77.
 void write_visibility_handles(RecordWriter& w, int32_t count) {
   w.data().write_bit_long(count);
-  if (count > 0) elements(count, [&] { w.handle(0, 0); }, [&] { w.handle(5, 0x77); });
+  if (count > 0)
+    elements(
+        count, [&] { w.handle(0, 0); }, [&] { w.handle(5, 0x77); });
 }
 
 // The rest of a block visibility parameter after its second connections, with `states` states of
@@ -477,13 +503,16 @@ TEST(RecordReaderLists, OneElementPastTheOldCapIsKeptAndWhatFollowsReadsInStep) 
          d(w).write_bit_long(kCount);
          d(w).write_bit_short(0);
          d(w).write_raw_char(1);
-         elements(kCount, [&] {
-           w.text("");
-           w.handle(2, 0x98);
-         }, [&] {
-           w.text("Last");
-           w.handle(2, 0x99);
-         });
+         elements(
+             kCount,
+             [&] {
+               w.text("");
+               w.handle(2, 0x98);
+             },
+             [&] {
+               w.text("Last");
+               w.handle(2, 0x99);
+             });
        },
        [](FramedRecord& f) {
          const DictionaryData dictionary = read_dictionary(f.record, f.reader.format_class);
@@ -496,13 +525,16 @@ TEST(RecordReaderLists, OneElementPastTheOldCapIsKeptAndWhatFollowsReadsInStep) 
          d(w).write_bit_long(kCount);
          d(w).write_bit_short(0);
          d(w).write_raw_char(1);
-         elements(kCount, [&] {
-           w.text("");
-           w.handle(2, 0x98);
-         }, [&] {
-           w.text("Last");
-           w.handle(2, 0x99);
-         });
+         elements(
+             kCount,
+             [&] {
+               w.text("");
+               w.handle(2, 0x98);
+             },
+             [&] {
+               w.text("Last");
+               w.handle(2, 0x99);
+             });
          w.handle(5, 0x55);
        },
        [](FramedRecord& f) {
@@ -516,7 +548,8 @@ TEST(RecordReaderLists, OneElementPastTheOldCapIsKeptAndWhatFollowsReadsInStep) 
          w.text("");
          zeros(d(w), 2);
          d(w).write_bit_long(kCount);
-         elements(kCount, [&] { w.handle(5, 0x98); }, [&] { w.handle(5, 0x99); });
+         elements(
+             kCount, [&] { w.handle(5, 0x98); }, [&] { w.handle(5, 0x99); });
        },
        [](FramedRecord& f) {
          const GroupData group = read_group(f.record);
@@ -526,9 +559,12 @@ TEST(RecordReaderLists, OneElementPastTheOldCapIsKeptAndWhatFollowsReadsInStep) 
       {"SORTENTSTABLE entries", DwgVersion::AC1018,
        [d](RecordWriter& w) {
          d(w).write_bit_long(kCount);
-         elements(kCount, [&] { d(w).write_handle_reference(0, 0x30); }, [&] { d(w).write_handle_reference(0, 0x31); });
+         elements(
+             kCount, [&] { d(w).write_handle_reference(0, 0x30); },
+             [&] { d(w).write_handle_reference(0, 0x31); });
          w.handle(4, 0x1F);
-         elements(kCount, [&] { w.handle(4, 0x40); }, [&] { w.handle(4, 0x41); });
+         elements(
+             kCount, [&] { w.handle(4, 0x40); }, [&] { w.handle(4, 0x41); });
        },
        [](FramedRecord& f) {
          const SortEntsTableData table = read_sort_ents_table(f.record);
@@ -545,7 +581,8 @@ TEST(RecordReaderLists, OneElementPastTheOldCapIsKeptAndWhatFollowsReadsInStep) 
          zeros(d(w), 17);
          d(w).write_bit_long(kCount);
          for (int i = 0; i < 4; ++i) w.handle(5, 0);
-         elements(kCount, [&] { w.handle(4, 0x98); }, [&] { w.handle(4, 0x99); });
+         elements(
+             kCount, [&] { w.handle(4, 0x98); }, [&] { w.handle(4, 0x99); });
        },
        [](FramedRecord& f) {
          const LayoutData layout = read_layout(f.record, f.reader.format_class);
@@ -566,7 +603,8 @@ TEST(RecordReaderLists, OneElementPastTheOldCapIsKeptAndWhatFollowsReadsInStep) 
          zeros(d(w), 1);  // no preview
          w.handle(5, 0);
          w.handle(3, 0x31);
-         elements(kCount, [&] { w.handle(4, 0x50); }, [&] { w.handle(4, 0x51); });
+         elements(
+             kCount, [&] { w.handle(4, 0x50); }, [&] { w.handle(4, 0x51); });
          w.handle(3, 0x32);
          w.handle(5, 0x70);
        },
@@ -589,7 +627,8 @@ TEST(RecordReaderLists, OneElementPastTheOldCapIsKeptAndWhatFollowsReadsInStep) 
          d(w).write_raw_char(0);
          w.text("");
          d(w).write_bit_long(kCount);
-         elements(kCount, [&] { d(w).write_raw_char(1); }, [&] { d(w).write_raw_char(2); });
+         elements(
+             kCount, [&] { d(w).write_raw_char(1); }, [&] { d(w).write_raw_char(2); });
          w.handle(5, 0);
          w.handle(3, 0x31);
          w.handle(3, 0x32);
@@ -604,7 +643,8 @@ TEST(RecordReaderLists, OneElementPastTheOldCapIsKeptAndWhatFollowsReadsInStep) 
       {"table control entries", DwgVersion::AC1018,
        [d](RecordWriter& w) {
          d(w).write_bit_long(kCount);
-         elements(kCount, [&] { w.handle(2, 0x20); }, [&] { w.handle(2, 0x21); });
+         elements(
+             kCount, [&] { w.handle(2, 0x20); }, [&] { w.handle(2, 0x21); });
          w.handle(3, 0x1F);
          w.handle(3, 0x1E);
        },
@@ -618,7 +658,8 @@ TEST(RecordReaderLists, OneElementPastTheOldCapIsKeptAndWhatFollowsReadsInStep) 
        [d](RecordWriter& w) {
          d(w).write_bit_long(4);
          d(w).write_bit_long(kCount);
-         elements(kCount - 1, [&] { d(w).write_raw_char('a'); }, [&] { d(w).write_raw_char('z'); });
+         elements(
+             kCount - 1, [&] { d(w).write_raw_char('a'); }, [&] { d(w).write_raw_char('z'); });
          d(w).write_raw_char(0);
          d(w).write_bit_long(1);  // a second value: a long
          d(w).write_bit_long(42);
@@ -644,14 +685,16 @@ TEST(RecordReaderLists, OneElementPastTheOldCapIsKeptAndWhatFollowsReadsInStep) 
          zeros(d(w), 1);
          zeros(d(w), 1);  // margin flags
          d(w).write_bit_long(kCount);
-         elements(kCount, [&] { zeros(d(w), 1); }, [&] {
-           d(w).write_bit_long(16);  // an inside border
-           zeros(d(w), 2);
-           d(w).write_cmc_color(int16_t{0}, w.version());
-           zeros(d(w), 1);
-           w.handle(5, 0x66);
-           zeros(d(w), 2);
-         });
+         elements(
+             kCount, [&] { zeros(d(w), 1); },
+             [&] {
+               d(w).write_bit_long(16);  // an inside border
+               zeros(d(w), 2);
+               d(w).write_cmc_color(int16_t{0}, w.version());
+               zeros(d(w), 1);
+               w.handle(5, 0x66);
+               zeros(d(w), 2);
+             });
        },
        [](FramedRecord& f) {
          const std::optional<TableFormat> style = read_table_cell_style(f.record);
@@ -743,9 +786,14 @@ TEST(RecordReaderLists, OneElementPastTheOldCapIsKeptAndWhatFollowsReadsInStep) 
        [d](RecordWriter& w) {
          write_geodata_head(w);
          d(w).write_bit_long(kCount);
-         elements(kCount, [&] { for (int i = 0; i < 4; ++i) d(w).write_raw_double(0); }, [&] {
-           for (const double v : {1.0, 2.0, 3.0, 4.0}) d(w).write_raw_double(v);
-         });
+         elements(
+             kCount,
+             [&] {
+               for (int i = 0; i < 4; ++i) d(w).write_raw_double(0);
+             },
+             [&] {
+               for (const double v : {1.0, 2.0, 3.0, 4.0}) d(w).write_raw_double(v);
+             });
          d(w).write_bit_long(1);
          for (const int32_t v : {5, 6, 7}) d(w).write_bit_long(v);
        },
@@ -760,7 +808,11 @@ TEST(RecordReaderLists, OneElementPastTheOldCapIsKeptAndWhatFollowsReadsInStep) 
          write_geodata_head(w);
          zeros(d(w), 1);
          d(w).write_bit_long(kCount);
-         elements(kCount, [&] { zeros(d(w), 3); }, [&] { for (const int32_t v : {5, 6, 7}) d(w).write_bit_long(v); });
+         elements(
+             kCount, [&] { zeros(d(w), 3); },
+             [&] {
+               for (const int32_t v : {5, 6, 7}) d(w).write_bit_long(v);
+             });
        },
        [](FramedRecord& f) {
          const GeoDataData geo = read_geodata(f.record);
@@ -772,7 +824,8 @@ TEST(RecordReaderLists, OneElementPastTheOldCapIsKeptAndWhatFollowsReadsInStep) 
          w.text("");
          w.text("");
          d(w).write_bit_long(kCount);
-         elements(kCount, [&] { write_content_column(w, 0, 2.5); }, [&] { write_content_column(w, 0, 7.5); });
+         elements(
+             kCount, [&] { write_content_column(w, 0, 2.5); }, [&] { write_content_column(w, 0, 7.5); });
          zeros(d(w), 1);
          zeros(d(w), 1);
          no_style(d(w));
@@ -809,17 +862,20 @@ TEST(RecordReaderLists, OneElementPastTheOldCapIsKeptAndWhatFollowsReadsInStep) 
          w.text("");
          zeros(d(w), 1);
          d(w).write_bit_long(kCount);
-         elements(kCount, [&] {
-           zeros(d(w), 3);
-           no_style(d(w));
-           zeros(d(w), 1);
-           d(w).write_bit_double(2.5);
-         }, [&] {
-           zeros(d(w), 3);
-           no_style(d(w));
-           zeros(d(w), 1);
-           d(w).write_bit_double(7.5);
-         });
+         elements(
+             kCount,
+             [&] {
+               zeros(d(w), 3);
+               no_style(d(w));
+               zeros(d(w), 1);
+               d(w).write_bit_double(2.5);
+             },
+             [&] {
+               zeros(d(w), 3);
+               no_style(d(w));
+               zeros(d(w), 1);
+               d(w).write_bit_double(7.5);
+             });
          zeros(d(w), 1);
          no_style(d(w));
          zeros(d(w), 1);
@@ -833,7 +889,8 @@ TEST(RecordReaderLists, OneElementPastTheOldCapIsKeptAndWhatFollowsReadsInStep) 
        }},
       {"TABLECONTENT cells", DwgVersion::AC1018,
        [](RecordWriter& w) {
-         write_content_grid(w, kCount, [&](bool last) { write_content_cell(w, 0, 0, 0, last ? 9 : 0x1234567); });
+         write_content_grid(w, kCount,
+                            [&](bool last) { write_content_cell(w, 0, 0, 0, last ? 9 : 0x1234567); });
        },
        [](FramedRecord& f) {
          const TableContent content = read_table_content(f.record, DwgFormatClass::R2004);
@@ -843,7 +900,9 @@ TEST(RecordReaderLists, OneElementPastTheOldCapIsKeptAndWhatFollowsReadsInStep) 
          return row.cells.size();
        }},
       {"TABLECONTENT cell contents", DwgVersion::AC1018,
-       [](RecordWriter& w) { write_content_grid(w, 1, [&](bool) { write_content_cell(w, kCount, 0, 0, 9); }); },
+       [](RecordWriter& w) {
+         write_content_grid(w, 1, [&](bool) { write_content_cell(w, kCount, 0, 0, 9); });
+       },
        [](FramedRecord& f) {
          const TableContent content = read_table_content(f.record, DwgFormatClass::R2004);
          const TableCell& cell = content.rows.at(0).cells.at(0);
@@ -852,7 +911,9 @@ TEST(RecordReaderLists, OneElementPastTheOldCapIsKeptAndWhatFollowsReadsInStep) 
          return cell.contents.size();
        }},
       {"TABLECONTENT content attributes", DwgVersion::AC1018,
-       [](RecordWriter& w) { write_content_grid(w, 1, [&](bool) { write_content_cell(w, 1, kCount, 0, 9); }); },
+       [](RecordWriter& w) {
+         write_content_grid(w, 1, [&](bool) { write_content_cell(w, 1, kCount, 0, 9); });
+       },
        [](FramedRecord& f) {
          const TableContent content = read_table_content(f.record, DwgFormatClass::R2004);
          const TableCellContent& cell_content = content.rows.at(0).cells.at(0).contents.at(0);
@@ -861,7 +922,9 @@ TEST(RecordReaderLists, OneElementPastTheOldCapIsKeptAndWhatFollowsReadsInStep) 
          return cell_content.attributes.size();
        }},
       {"TABLECONTENT cell geometry", DwgVersion::AC1018,
-       [](RecordWriter& w) { write_content_grid(w, 1, [&](bool) { write_content_cell(w, 0, 0, kCount, 9); }); },
+       [](RecordWriter& w) {
+         write_content_grid(w, 1, [&](bool) { write_content_cell(w, 0, 0, kCount, 9); });
+       },
        [](FramedRecord& f) {
          const TableContent content = read_table_content(f.record, DwgFormatClass::R2004);
          const TableContentCellData& part = *content.rows.at(0).cells.at(0).table_content;
@@ -875,7 +938,8 @@ TEST(RecordReaderLists, OneElementPastTheOldCapIsKeptAndWhatFollowsReadsInStep) 
          w.text("");
          zeros(d(w), 2);
          d(w).write_bit_long(kCount);
-         elements(kCount, [&] { w.handle(5, 0x50); }, [&] { w.handle(5, 0x51); });
+         elements(
+             kCount, [&] { w.handle(5, 0x50); }, [&] { w.handle(5, 0x51); });
          no_style(d(w));
          zeros(d(w), 1);
          w.handle(5, 0x80);
@@ -893,9 +957,14 @@ TEST(RecordReaderLists, OneElementPastTheOldCapIsKeptAndWhatFollowsReadsInStep) 
          zeros(d(w), 3);
          no_style(d(w));
          d(w).write_bit_long(kCount);
-         elements(kCount, [&] { for (int i = 0; i < 4; ++i) d(w).write_bit_long(0x123456); }, [&] {
-           for (const int32_t v : {1, 2, 3, 4}) d(w).write_bit_long(v);
-         });
+         elements(
+             kCount,
+             [&] {
+               for (int i = 0; i < 4; ++i) d(w).write_bit_long(0x123456);
+             },
+             [&] {
+               for (const int32_t v : {1, 2, 3, 4}) d(w).write_bit_long(v);
+             });
          w.handle(5, 0x80);
        },
        [](FramedRecord& f) {
@@ -910,13 +979,16 @@ TEST(RecordReaderLists, OneElementPastTheOldCapIsKeptAndWhatFollowsReadsInStep) 
        [d](RecordWriter& w) {
          zeros(d(w), 6);
          d(w).write_bit_long(kCount);
-         elements(kCount, [&] {
-           zeros(d(w), 1);
-           d(w).write_cmc_color(int16_t{0}, w.version());
-         }, [&] {
-           d(w).write_bit_double(0.5);
-           d(w).write_cmc_color(int16_t{3}, w.version());
-         });
+         elements(
+             kCount,
+             [&] {
+               zeros(d(w), 1);
+               d(w).write_cmc_color(int16_t{0}, w.version());
+             },
+             [&] {
+               d(w).write_bit_double(0.5);
+               d(w).write_cmc_color(int16_t{3}, w.version());
+             });
          zeros(d(w), 6);
          d(w).write_bit(true);
          d(w).write_bit(false);
@@ -933,19 +1005,22 @@ TEST(RecordReaderLists, OneElementPastTheOldCapIsKeptAndWhatFollowsReadsInStep) 
        [d](RecordWriter& w) {
          write_hatch_head(d(w));
          d(w).write_bit_long(kCount);
-         elements(kCount, [&] {
-           d(w).write_bit_long(2);
-           d(w).write_bit(false);
-           d(w).write_bit(false);
-           zeros(d(w), 2);
-         }, [&] {
-           d(w).write_bit_long(2);
-           d(w).write_bit(false);
-           d(w).write_bit(false);
-           d(w).write_bit_long(1);
-           d(w).write_2rd(7, 8);
-           d(w).write_bit_long(3);
-         });
+         elements(
+             kCount,
+             [&] {
+               d(w).write_bit_long(2);
+               d(w).write_bit(false);
+               d(w).write_bit(false);
+               zeros(d(w), 2);
+             },
+             [&] {
+               d(w).write_bit_long(2);
+               d(w).write_bit(false);
+               d(w).write_bit(false);
+               d(w).write_bit_long(1);
+               d(w).write_2rd(7, 8);
+               d(w).write_bit_long(3);
+             });
          write_hatch_tail(d(w), 1);
        },
        [](FramedRecord& f) {
@@ -960,17 +1035,21 @@ TEST(RecordReaderLists, OneElementPastTheOldCapIsKeptAndWhatFollowsReadsInStep) 
          d(w).write_bit(true);
          d(w).write_bit(false);
          d(w).write_bit_long(kCount);
-         elements(kCount, [&] {
-           d(w).write_2rd(0, 0);
-           zeros(d(w), 1);
-         }, [&] {
-           d(w).write_2rd(7, 8);
-           d(w).write_bit_double(0.5);
-         });
+         elements(
+             kCount,
+             [&] {
+               d(w).write_2rd(0, 0);
+               zeros(d(w), 1);
+             },
+             [&] {
+               d(w).write_2rd(7, 8);
+               d(w).write_bit_double(0.5);
+             });
          d(w).write_bit_long(3);
        },
        [](FramedRecord& f) {
-         const object_reader::HatchBoundaryPath path = read_hatch_boundary_paths(f.record, f.reader.format_class);
+         const object_reader::HatchBoundaryPath path =
+             read_hatch_boundary_paths(f.record, f.reader.format_class);
          EXPECT_EQ(last(path.polyline_vertices).bulge, 0.5);
          EXPECT_EQ(path.boundary_object_count, 3u);
          return path.polyline_vertices.size();
@@ -986,18 +1065,22 @@ TEST(RecordReaderLists, OneElementPastTheOldCapIsKeptAndWhatFollowsReadsInStep) 
            zeros(d(w), 2);
            d(w).write_bit(false);
          };
-         elements(kCount, [&] { arc(0); }, [&] { arc(5); });
+         elements(
+             kCount, [&] { arc(0); }, [&] { arc(5); });
          d(w).write_bit_long(3);
        },
        [](FramedRecord& f) {
-         const object_reader::HatchBoundaryPath path = read_hatch_boundary_paths(f.record, f.reader.format_class);
+         const object_reader::HatchBoundaryPath path =
+             read_hatch_boundary_paths(f.record, f.reader.format_class);
          EXPECT_EQ(std::get<HatchCircularArcEdge>(last(path.edges)).radius, 5.0);
          EXPECT_EQ(path.boundary_object_count, 3u);
          return path.edges.size();
        }},
-      {"HATCH spline edge knots", DwgVersion::AC1018, [](RecordWriter& w) { write_spline_path(w, kCount, 0, 0); },
+      {"HATCH spline edge knots", DwgVersion::AC1018,
+       [](RecordWriter& w) { write_spline_path(w, kCount, 0, 0); },
        [](FramedRecord& f) {
-         const object_reader::HatchBoundaryPath path = read_hatch_boundary_paths(f.record, f.reader.format_class);
+         const object_reader::HatchBoundaryPath path =
+             read_hatch_boundary_paths(f.record, f.reader.format_class);
          EXPECT_EQ(last(spline_edge(path).knots), 0.5);
          EXPECT_EQ(path.boundary_object_count, 3u);
          return spline_edge(path).knots.size();
@@ -1005,7 +1088,8 @@ TEST(RecordReaderLists, OneElementPastTheOldCapIsKeptAndWhatFollowsReadsInStep) 
       {"HATCH spline edge control points", DwgVersion::AC1018,
        [](RecordWriter& w) { write_spline_path(w, 0, kCount, 0); },
        [](FramedRecord& f) {
-         const object_reader::HatchBoundaryPath path = read_hatch_boundary_paths(f.record, f.reader.format_class);
+         const object_reader::HatchBoundaryPath path =
+             read_hatch_boundary_paths(f.record, f.reader.format_class);
          EXPECT_EQ(last(spline_edge(path).control_points).y, 8.0);
          EXPECT_EQ(path.boundary_object_count, 3u);
          return spline_edge(path).control_points.size();
@@ -1013,7 +1097,8 @@ TEST(RecordReaderLists, OneElementPastTheOldCapIsKeptAndWhatFollowsReadsInStep) 
       {"HATCH spline edge fit points", DwgVersion::AC1024,
        [](RecordWriter& w) { write_spline_path(w, 0, 0, kCount); },
        [](FramedRecord& f) {
-         const object_reader::HatchBoundaryPath path = read_hatch_boundary_paths(f.record, f.reader.format_class);
+         const object_reader::HatchBoundaryPath path =
+             read_hatch_boundary_paths(f.record, f.reader.format_class);
          EXPECT_EQ(last(spline_edge(path).fit_points), Vector2(7, 8));
          EXPECT_EQ(spline_edge(path).end_tangent, Vector2(0, 1));
          EXPECT_EQ(path.boundary_object_count, 3u);
@@ -1037,7 +1122,7 @@ TEST(RecordReaderLists, OneElementPastTheOldCapIsKeptAndWhatFollowsReadsInStep) 
          w.handle(5, 0x20);
          zeros(d(w), 2);
          d(w).write_bit(false);
-         zeros(d(w), 1);      // no background
+         zeros(d(w), 1);        // no background
          d(w).write_bit(true);  // not annotative: the column data follows
          zeros(d(w), 1);
          d(w).write_bit(false);
@@ -1048,7 +1133,8 @@ TEST(RecordReaderLists, OneElementPastTheOldCapIsKeptAndWhatFollowsReadsInStep) 
          zeros(d(w), 2);
          d(w).write_bit(false);
          d(w).write_bit(false);
-         elements(kCount, [&] { zeros(d(w), 1); }, [&] { d(w).write_bit_double(0.5); });
+         elements(
+             kCount, [&] { zeros(d(w), 1); }, [&] { d(w).write_bit_double(0.5); });
        },
        [](FramedRecord& f) {
          const MTextData text = read_mtext(f.record, f.reader.format_class, f.reader.version);
@@ -1065,7 +1151,8 @@ TEST(RecordReaderLists, OneElementPastTheOldCapIsKeptAndWhatFollowsReadsInStep) 
          d(w).write_bit_long(kCount);
          d(w).write_bit_long(1);
          d(w).write_bit(false);
-         elements(kCount, [&] { zeros(d(w), 1); }, [&] { d(w).write_bit_double(0.5); });
+         elements(
+             kCount, [&] { zeros(d(w), 1); }, [&] { d(w).write_bit_double(0.5); });
          d(w).write_3bd(1, 2, 3);
        },
        [](FramedRecord& f) {
@@ -1083,7 +1170,8 @@ TEST(RecordReaderLists, OneElementPastTheOldCapIsKeptAndWhatFollowsReadsInStep) 
          zeros(d(w), 1);
          d(w).write_bit_long(kCount);
          d(w).write_bit(false);
-         elements(kCount, [&] { zeros(d(w), 3); }, [&] { d(w).write_3bd(1, 2, 3); });
+         elements(
+             kCount, [&] { zeros(d(w), 3); }, [&] { d(w).write_3bd(1, 2, 3); });
        },
        [](FramedRecord& f) {
          const SplineData spline = read_spline(f.record, f.reader.version);
@@ -1096,7 +1184,8 @@ TEST(RecordReaderLists, OneElementPastTheOldCapIsKeptAndWhatFollowsReadsInStep) 
          d(w).write_bit_long(3);
          zeros(d(w), 7);
          d(w).write_bit_long(kCount);
-         elements(kCount, [&] { zeros(d(w), 3); }, [&] { d(w).write_3bd(1, 2, 3); });
+         elements(
+             kCount, [&] { zeros(d(w), 3); }, [&] { d(w).write_3bd(1, 2, 3); });
        },
        [](FramedRecord& f) {
          const SplineData spline = read_spline(f.record, f.reader.version);
@@ -1141,7 +1230,8 @@ TEST(RecordReaderLists, OneElementPastTheOldCapIsKeptAndWhatFollowsReadsInStep) 
          for (int i = 0; i < 3; ++i) d(w).write_raw_char(0);
          d(w).write_bit_short(2);
          d(w).write_bit_long(kCount);
-         elements(kCount, [&] { d(w).write_2rd(0, 0); }, [&] { d(w).write_2rd(7, 8); });
+         elements(
+             kCount, [&] { d(w).write_2rd(0, 0); }, [&] { d(w).write_2rd(7, 8); });
          w.handle(5, 0x51);
          w.handle(5, 0x52);
        },
@@ -1157,7 +1247,8 @@ TEST(RecordReaderLists, OneElementPastTheOldCapIsKeptAndWhatFollowsReadsInStep) 
          for (int i = 0; i < 3; ++i) d(w).write_raw_char(0);
          w.handle(5, 0x51);
          d(w).write_bit_long(kCount);
-         elements(kCount, [&] { d(w).write_2rd(0, 0); }, [&] { d(w).write_2rd(7, 8); });
+         elements(
+             kCount, [&] { d(w).write_2rd(0, 0); }, [&] { d(w).write_2rd(7, 8); });
        },
        [](FramedRecord& f) {
          const UnderlayData underlay = read_underlay(f.record);
@@ -1168,10 +1259,12 @@ TEST(RecordReaderLists, OneElementPastTheOldCapIsKeptAndWhatFollowsReadsInStep) 
        [d](RecordWriter& w) {
          zeros(d(w), 2);
          d(w).write_bit_long(kCount);
-         elements(kCount, [&] { d(w).write_raw_char(1); }, [&] { d(w).write_raw_char(2); });
+         elements(
+             kCount, [&] { d(w).write_raw_char(1); }, [&] { d(w).write_raw_char(2); });
        },
        [](FramedRecord& f) {
-         const std::vector<uint8_t> bytes = read_ole_frame(f.record, f.reader.format_class).compound_file.to_bytes();
+         const std::vector<uint8_t> bytes =
+             read_ole_frame(f.record, f.reader.format_class).compound_file.to_bytes();
          EXPECT_EQ(last(bytes), 2u);
          return bytes.size();
        }},
@@ -1180,7 +1273,8 @@ TEST(RecordReaderLists, OneElementPastTheOldCapIsKeptAndWhatFollowsReadsInStep) 
          d(w).write_bit(false);
          zeros(d(w), 2);
          d(w).write_bit_long(kCount);
-         elements(kCount, [&] { zeros(d(w), 3); }, [&] { d(w).write_3bd(1, 2, 3); });
+         elements(
+             kCount, [&] { zeros(d(w), 3); }, [&] { d(w).write_3bd(1, 2, 3); });
          d(w).write_3bd(4, 5, 6);
          zeros(d(w), 3 * 4 + 2);
          d(w).write_bit(false);
@@ -1219,13 +1313,16 @@ TEST(RecordReaderLists, OneElementPastTheOldCapIsKeptAndWhatFollowsReadsInStep) 
          zeros(d(w), 5);
          d(w).write_bit(false);
          d(w).write_bit_long(kCount);
-         elements(kCount, [&] {
-           d(w).write_bit(false);
-           w.handle(5, 0);
-         }, [&] {
-           d(w).write_bit(true);
-           w.handle(5, 0x61);
-         });
+         elements(
+             kCount,
+             [&] {
+               d(w).write_bit(false);
+               w.handle(5, 0);
+             },
+             [&] {
+               d(w).write_bit(true);
+               w.handle(5, 0x61);
+             });
          d(w).write_bit_long(0);
          d(w).write_bit(true);
          zeros(d(w), 3);
@@ -1259,15 +1356,18 @@ TEST(RecordReaderLists, OneElementPastTheOldCapIsKeptAndWhatFollowsReadsInStep) 
          d(w).write_bit(false);
          d(w).write_bit_long(0);
          d(w).write_bit_long(kCount);
-         elements(kCount, [&] {
-           w.handle(5, 0);
-           w.text("");
-           zeros(d(w), 2);
-         }, [&] {
-           w.handle(5, 0x62);
-           w.text("last");
-           zeros(d(w), 2);
-         });
+         elements(
+             kCount,
+             [&] {
+               w.handle(5, 0);
+               w.text("");
+               zeros(d(w), 2);
+             },
+             [&] {
+               w.handle(5, 0x62);
+               w.text("last");
+               zeros(d(w), 2);
+             });
          d(w).write_bit(true);
          zeros(d(w), 3);
        },
@@ -1288,7 +1388,8 @@ TEST(RecordReaderLists, OneElementPastTheOldCapIsKeptAndWhatFollowsReadsInStep) 
            d(w).write_bit_double(landing);
            zeros(d(w), 1);
          };
-         elements(kCount, [&] { root(0); }, [&] { root(0.5); });
+         elements(
+             kCount, [&] { root(0); }, [&] { root(0.5); });
          write_context_tail(d(w));
        },
        [](FramedRecord& f) {
@@ -1324,7 +1425,8 @@ TEST(RecordReaderLists, OneElementPastTheOldCapIsKeptAndWhatFollowsReadsInStep) 
        [d](RecordWriter& w) {
          write_one_root(d(w), 0, 1, [&](bool) {
            d(w).write_bit_long(kCount);
-           elements(kCount, [&] { zeros(d(w), 3); }, [&] { d(w).write_3bd(1, 2, 3); });
+           elements(
+               kCount, [&] { zeros(d(w), 3); }, [&] { d(w).write_3bd(1, 2, 3); });
            zeros(d(w), 1);
            d(w).write_bit_long(9);
          });
@@ -1342,10 +1444,12 @@ TEST(RecordReaderLists, OneElementPastTheOldCapIsKeptAndWhatFollowsReadsInStep) 
          write_one_root(d(w), 0, 1, [&](bool) {
            zeros(d(w), 1);
            d(w).write_bit_long(kCount);
-           elements(kCount, [&] { zeros(d(w), 2); }, [&] {
-             d(w).write_bit_long(4);
-             zeros(d(w), 1);
-           });
+           elements(
+               kCount, [&] { zeros(d(w), 2); },
+               [&] {
+                 d(w).write_bit_long(4);
+                 zeros(d(w), 1);
+               });
            d(w).write_bit_long(9);
          });
          write_context_tail(d(w));
@@ -1364,10 +1468,12 @@ TEST(RecordReaderLists, OneElementPastTheOldCapIsKeptAndWhatFollowsReadsInStep) 
            d(w).write_bit_long(1);
            zeros(d(w), 1);
            d(w).write_bit_long(kCount);
-           elements(kCount, [&] { zeros(d(w), 6); }, [&] {
-             d(w).write_3bd(1, 2, 3);
-             zeros(d(w), 3);
-           });
+           elements(
+               kCount, [&] { zeros(d(w), 6); },
+               [&] {
+                 d(w).write_3bd(1, 2, 3);
+                 zeros(d(w), 3);
+               });
            d(w).write_bit_long(9);
          });
          write_context_tail(d(w));
@@ -1398,7 +1504,8 @@ TEST(RecordReaderLists, OneElementPastTheOldCapIsKeptAndWhatFollowsReadsInStep) 
          zeros(d(w), 2);
          d(w).write_bit(false);
          d(w).write_bit_long(kCount);
-         elements(kCount, [&] { zeros(d(w), 1); }, [&] { d(w).write_bit_double(0.5); });
+         elements(
+             kCount, [&] { zeros(d(w), 1); }, [&] { d(w).write_bit_double(0.5); });
          d(w).write_bit(true);
          d(w).write_bit(false);
          d(w).write_3bd(4, 5, 6);
@@ -1435,11 +1542,13 @@ TEST(RecordReaderLists, OneElementPastTheOldCapIsKeptAndWhatFollowsReadsInStep) 
          d(w).write_bit_long(1);
          zeros(d(w), 5);
          d(w).write_bit_long(kCount);
-         elements(kCount, [&] { zeros(d(w), 5); }, [&] {
-           zeros(d(w), 3);
-           d(w).write_bit_double(0.5);
-           zeros(d(w), 1);
-         });
+         elements(
+             kCount, [&] { zeros(d(w), 5); },
+             [&] {
+               zeros(d(w), 3);
+               d(w).write_bit_double(0.5);
+               zeros(d(w), 1);
+             });
          d(w).write_bit_long(1);
          zeros(d(w), 3);
          d(w).write_bit_long(2);
@@ -1458,10 +1567,12 @@ TEST(RecordReaderLists, OneElementPastTheOldCapIsKeptAndWhatFollowsReadsInStep) 
          zeros(d(w), 4);
          zeros(d(w), 1);  // no break data
          d(w).write_bit_long(kCount);
-         elements(kCount, [&] { zeros(d(w), 5); }, [&] {
-           zeros(d(w), 4);
-           d(w).write_bit_long(5);
-         });
+         elements(
+             kCount, [&] { zeros(d(w), 5); },
+             [&] {
+               zeros(d(w), 4);
+               d(w).write_bit_long(5);
+             });
        },
        [](FramedRecord& f) {
          const TableEntityData table = read_table_entity(f.record, f.reader.format_class, f.reader.version);
@@ -1474,7 +1585,8 @@ TEST(RecordReaderLists, OneElementPastTheOldCapIsKeptAndWhatFollowsReadsInStep) 
          d(w).write_bit(false);
          zeros(d(w), 1);
          d(w).write_bit_long(kCount);
-         elements(kCount, [&] { zeros(d(w), 3); }, [&] { d(w).write_3bd(1, 2, 3); });
+         elements(
+             kCount, [&] { zeros(d(w), 3); }, [&] { d(w).write_3bd(1, 2, 3); });
          zeros(d(w), 3);
          d(w).write_bit_long(77);
        },
@@ -1491,10 +1603,12 @@ TEST(RecordReaderLists, OneElementPastTheOldCapIsKeptAndWhatFollowsReadsInStep) 
          zeros(d(w), 2);
          // The list's size counts values: empty faces take one each, the last face two.
          d(w).write_bit_long(kCount);
-         elements(kCount, [&] { zeros(d(w), 1); }, [&] {
-           d(w).write_bit_long(1);
-           d(w).write_bit_long(5);
-         });
+         elements(
+             kCount, [&] { zeros(d(w), 1); },
+             [&] {
+               d(w).write_bit_long(1);
+               d(w).write_bit_long(5);
+             });
          zeros(d(w), 2);
          d(w).write_bit_long(77);
        },
@@ -1511,7 +1625,8 @@ TEST(RecordReaderLists, OneElementPastTheOldCapIsKeptAndWhatFollowsReadsInStep) 
          zeros(d(w), 2);
          d(w).write_bit_long(kCount + 1);
          d(w).write_bit_long(kCount);
-         elements(kCount, [&] { zeros(d(w), 1); }, [&] { d(w).write_bit_long(5); });
+         elements(
+             kCount, [&] { zeros(d(w), 1); }, [&] { d(w).write_bit_long(5); });
          zeros(d(w), 2);
          d(w).write_bit_long(77);
        },
@@ -1528,10 +1643,12 @@ TEST(RecordReaderLists, OneElementPastTheOldCapIsKeptAndWhatFollowsReadsInStep) 
          d(w).write_bit(false);
          zeros(d(w), 3);
          d(w).write_bit_long(kCount);
-         elements(kCount, [&] { zeros(d(w), 2); }, [&] {
-           d(w).write_bit_long(5);
-           d(w).write_bit_long(6);
-         });
+         elements(
+             kCount, [&] { zeros(d(w), 2); },
+             [&] {
+               d(w).write_bit_long(5);
+               d(w).write_bit_long(6);
+             });
          zeros(d(w), 1);
          d(w).write_bit_long(77);
        },
@@ -1547,7 +1664,8 @@ TEST(RecordReaderLists, OneElementPastTheOldCapIsKeptAndWhatFollowsReadsInStep) 
          d(w).write_bit(false);
          zeros(d(w), 4);
          d(w).write_bit_long(kCount);
-         elements(kCount, [&] { zeros(d(w), 1); }, [&] { d(w).write_bit_double(0.5); });
+         elements(
+             kCount, [&] { zeros(d(w), 1); }, [&] { d(w).write_bit_double(0.5); });
          d(w).write_bit_long(77);
        },
        [](FramedRecord& f) {
@@ -1561,12 +1679,14 @@ TEST(RecordReaderLists, OneElementPastTheOldCapIsKeptAndWhatFollowsReadsInStep) 
          write_wireframe_geometry(d(w), [&] {
            d(w).write_bit(true);
            d(w).write_bit_long(kCount);
-           elements(kCount, [&] { write_wire(d(w), 0, 0); }, [&] { write_wire(d(w), 9, 0); });
+           elements(
+               kCount, [&] { write_wire(d(w), 0, 0); }, [&] { write_wire(d(w), 9, 0); });
            zeros(d(w), 1);
          });
        },
        [](FramedRecord& f) {
-         const ModelerGeometryData g = read_modeler_geometry(f.record, f.reader.format_class, f.reader.version, false, false);
+         const ModelerGeometryData g =
+             read_modeler_geometry(f.record, f.reader.format_class, f.reader.version, false, false);
          EXPECT_EQ(last(g.wires).acis_index, 9);
          EXPECT_TRUE(g.end_flag);
          return g.wires.size();
@@ -1581,7 +1701,8 @@ TEST(RecordReaderLists, OneElementPastTheOldCapIsKeptAndWhatFollowsReadsInStep) 
          });
        },
        [](FramedRecord& f) {
-         const ModelerGeometryData g = read_modeler_geometry(f.record, f.reader.format_class, f.reader.version, false, false);
+         const ModelerGeometryData g =
+             read_modeler_geometry(f.record, f.reader.format_class, f.reader.version, false, false);
          EXPECT_EQ(last(g.wires.at(0).points), Vector3(1, 2, 3));
          EXPECT_TRUE(g.end_flag);
          return g.wires.at(0).points.size();
@@ -1597,11 +1718,13 @@ TEST(RecordReaderLists, OneElementPastTheOldCapIsKeptAndWhatFollowsReadsInStep) 
              d(w).write_bit(perspective);
              d(w).write_bit(false);
            };
-           elements(kCount, [&] { silhouette(false); }, [&] { silhouette(true); });
+           elements(
+               kCount, [&] { silhouette(false); }, [&] { silhouette(true); });
          });
        },
        [](FramedRecord& f) {
-         const ModelerGeometryData g = read_modeler_geometry(f.record, f.reader.format_class, f.reader.version, false, false);
+         const ModelerGeometryData g =
+             read_modeler_geometry(f.record, f.reader.format_class, f.reader.version, false, false);
          EXPECT_TRUE(last(g.silhouettes).perspective);
          EXPECT_TRUE(g.end_flag);
          return g.silhouettes.size();
@@ -1619,17 +1742,21 @@ TEST(RecordReaderLists, OneElementPastTheOldCapIsKeptAndWhatFollowsReadsInStep) 
          d(w).write_bit(false);  // no wireframe
          d(w).write_bit(true);   // end flag
          d(w).write_bit_long(kCount);
-         elements(kCount, [&] {
-           zeros(d(w), 2);
-           w.handle(5, 0);
-         }, [&] {
-           d(w).write_bit_long(5);
-           d(w).write_bit_long(6);
-           w.handle(5, 0x77);
-         });
+         elements(
+             kCount,
+             [&] {
+               zeros(d(w), 2);
+               w.handle(5, 0);
+             },
+             [&] {
+               d(w).write_bit_long(5);
+               d(w).write_bit_long(6);
+               w.handle(5, 0x77);
+             });
        },
        [](FramedRecord& f) {
-         const ModelerGeometryData g = read_modeler_geometry(f.record, f.reader.format_class, f.reader.version, false, false);
+         const ModelerGeometryData g =
+             read_modeler_geometry(f.record, f.reader.format_class, f.reader.version, false, false);
          EXPECT_EQ(g.format_version, 2);
          EXPECT_EQ(last(g.handle_entries).handle, 0x77u);
          EXPECT_EQ(last(g.handle_entries).second_value, 6);
@@ -1657,10 +1784,12 @@ TEST(RecordReaderLists, OneElementPastTheOldCapIsKeptAndWhatFollowsReadsInStep) 
          const SurfaceData surface =
              read_surface(f.record, f.reader.format_class, f.reader.version, false, SurfaceKind::Lofted);
          const auto& loft = std::get<LoftedSurfaceData>(surface.parameters);
-         const auto* cross_section =
-             loft.cross_section_entities.empty() ? nullptr : std::get_if<Line>(&loft.cross_section_entities[0]);
+         const auto* cross_section = loft.cross_section_entities.empty()
+                                         ? nullptr
+                                         : std::get_if<Line>(&loft.cross_section_entities[0]);
          EXPECT_TRUE(cross_section != nullptr && cross_section->end == Vector3(4, 5, 6));
-         const auto* guide = loft.guide_entities.empty() ? nullptr : std::get_if<Line>(&loft.guide_entities[0]);
+         const auto* guide =
+             loft.guide_entities.empty() ? nullptr : std::get_if<Line>(&loft.guide_entities[0]);
          EXPECT_TRUE(guide != nullptr && guide->start.x == 2.0);
          // The bits kept for the cross section: its own and the padding.
          return cross_section != nullptr ? static_cast<std::size_t>(kCount) : 0;
@@ -1670,7 +1799,8 @@ TEST(RecordReaderLists, OneElementPastTheOldCapIsKeptAndWhatFollowsReadsInStep) 
          zeros(d(w), 4);
          w.text("");
          d(w).write_bit_long(kCount);
-         elements(kCount, [&] { w.text(""); }, [&] { w.text("last.pcg"); });
+         elements(
+             kCount, [&] { w.text(""); }, [&] { w.text("last.pcg"); });
        },
        [](FramedRecord& f) {
          const object_reader::PointCloudData cloud = read_point_cloud(f.record, f.reader.version);
@@ -1698,7 +1828,8 @@ TEST(RecordReaderLists, OneElementPastTheOldCapIsKeptAndWhatFollowsReadsInStep) 
            d(w).write_2rd(0, 0);
            d(w).write_2rd(0, 0);
          };
-         elements(kCount, [&] { clip(false); }, [&] { clip(true); });
+         elements(
+             kCount, [&] { clip(false); }, [&] { clip(true); });
        },
        [](FramedRecord& f) {
          const object_reader::PointCloudData cloud = read_point_cloud(f.record, f.reader.version);
@@ -1723,7 +1854,8 @@ TEST(RecordReaderLists, OneElementPastTheOldCapIsKeptAndWhatFollowsReadsInStep) 
          d(w).write_bit(false);
          d(w).write_bit_short(3);
          d(w).write_bit_long(kCount);
-         elements(kCount, [&] { d(w).write_2rd(0, 0); }, [&] { d(w).write_2rd(7, 8); });
+         elements(
+             kCount, [&] { d(w).write_2rd(0, 0); }, [&] { d(w).write_2rd(7, 8); });
        },
        [](FramedRecord& f) {
          const object_reader::PointCloudData cloud = read_point_cloud(f.record, f.reader.version);
@@ -1747,7 +1879,8 @@ TEST(RecordReaderLists, OneElementPastTheOldCapIsKeptAndWhatFollowsReadsInStep) 
            zeros(d(w), 9);
            zeros(d(w), 1);
          };
-         elements(kCount, [&] { item(0); }, [&] { item(7); });
+         elements(
+             kCount, [&] { item(0); }, [&] { item(7); });
        },
        [](FramedRecord& f) {
          const object_reader::PointCloudExData cloud = read_point_cloud_ex(f.record);
@@ -1769,7 +1902,8 @@ TEST(RecordReaderLists, OneElementPastTheOldCapIsKeptAndWhatFollowsReadsInStep) 
          d(w).write_bit(false);
          zeros(d(w), 9);
          d(w).write_bit_long(kCount);
-         elements(kCount, [&] { zeros(d(w), 3); }, [&] { d(w).write_3bd(1, 2, 3); });
+         elements(
+             kCount, [&] { zeros(d(w), 3); }, [&] { d(w).write_3bd(1, 2, 3); });
        },
        [](FramedRecord& f) {
          const object_reader::PointCloudExData cloud = read_point_cloud_ex(f.record);
@@ -1783,7 +1917,8 @@ TEST(RecordReaderLists, OneElementPastTheOldCapIsKeptAndWhatFollowsReadsInStep) 
          zeros(d(w), 6);
          d(w).write_cmc_color(int16_t{0}, w.version());
          d(w).write_bit_long(kCount);
-         elements(kCount, [&] { zeros(d(w), 3); }, [&] { d(w).write_3bd(1, 2, 3); });
+         elements(
+             kCount, [&] { zeros(d(w), 3); }, [&] { d(w).write_3bd(1, 2, 3); });
          d(w).write_bit_long(1);
          d(w).write_3bd(4, 5, 6);
          w.handle(5, 0x33);
@@ -1803,7 +1938,8 @@ TEST(RecordReaderLists, OneElementPastTheOldCapIsKeptAndWhatFollowsReadsInStep) 
          d(w).write_cmc_color(int16_t{0}, w.version());
          zeros(d(w), 1);
          d(w).write_bit_long(kCount);
-         elements(kCount, [&] { zeros(d(w), 3); }, [&] { d(w).write_3bd(4, 5, 6); });
+         elements(
+             kCount, [&] { zeros(d(w), 3); }, [&] { d(w).write_3bd(4, 5, 6); });
          w.handle(5, 0x33);
        },
        [](FramedRecord& f) {
@@ -1821,8 +1957,16 @@ TEST(RecordReaderLists, OneElementPastTheOldCapIsKeptAndWhatFollowsReadsInStep) 
     w.data().write_bit_short(kDataMarker);
     w.handle(5, kHandleMarker);
     FramedRecord f = orvane::testing::frame_after_common(w, 500);
-    EXPECT_EQ(c.read(f), static_cast<std::size_t>(kCount));
-    EXPECT_EQ(f.record.data.read_bit_short(), kDataMarker) << "the data stream stands after the record's fields";
+    std::size_t kept = 0;
+    try {
+      kept = c.read(f);
+    } catch (const std::exception& e) {  // a list shorter than the checks expect; the other rows go on
+      ADD_FAILURE() << e.what();
+      continue;
+    }
+    EXPECT_EQ(kept, static_cast<std::size_t>(kCount));
+    EXPECT_EQ(f.record.data.read_bit_short(), kDataMarker)
+        << "the data stream stands after the record's fields";
     EXPECT_EQ(f.record.read_handle().value, kHandleMarker) << "the handle stream stands after its handles";
   }
 }

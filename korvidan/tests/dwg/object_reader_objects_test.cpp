@@ -89,23 +89,34 @@ TEST(ObjectReaders, EntryNamesReadWholeInTheDrawingsCodePage) {
     std::vector<std::string> stored;  // the name bytes in the code page
     std::vector<std::string> want;    // UTF-8
   };
-  const std::vector<std::string> german = {"Gr\xF6\xDF" "e", "B\xE4ume", "B\xE4nke"};
-  const std::vector<std::string> german_utf8 = {"Gr\xC3\xB6\xC3\x9F" "e", "B\xC3\xA4ume", "B\xC3\xA4nke"};
+  const std::vector<std::string> german = {
+      "Gr\xF6\xDF"
+      "e",
+      "B\xE4ume", "B\xE4nke"};
+  const std::vector<std::string> german_utf8 = {
+      "Gr\xC3\xB6\xC3\x9F"
+      "e",
+      "B\xC3\xA4ume", "B\xC3\xA4nke"};
   // "Стены", "Окна", "Двери" in windows-1251.
   const std::vector<std::string> russian = {"\xD1\xF2\xE5\xED\xFB", "\xCE\xEA\xED\xE0",
                                             "\xC4\xE2\xE5\xF0\xE8"};
-  const std::vector<std::string> russian_utf8 = {
-      "\xD0\xA1\xD1\x82\xD0\xB5\xD0\xBD\xD1\x8B", "\xD0\x9E\xD0\xBA\xD0\xBD\xD0\xB0",
-      "\xD0\x94\xD0\xB2\xD0\xB5\xD1\x80\xD0\xB8"};
+  const std::vector<std::string> russian_utf8 = {"\xD0\xA1\xD1\x82\xD0\xB5\xD0\xBD\xD1\x8B",
+                                                 "\xD0\x9E\xD0\xBA\xD0\xBD\xD0\xB0",
+                                                 "\xD0\x94\xD0\xB2\xD0\xB5\xD1\x80\xD0\xB8"};
   const Case cases[] = {
       {DwgVersion::AC1012, EncodingKind::Windows1252, german, german_utf8},
       {DwgVersion::AC1014, EncodingKind::Windows1252, german, german_utf8},
       {DwgVersion::AC1014, EncodingKind::Windows1251, russian, russian_utf8},
       {DwgVersion::AC1015, EncodingKind::Windows1251, russian, russian_utf8},
-      {DwgVersion::AC1014, EncodingKind::Windows1252, {"Ma\xDF\x01" "e"}, {"Ma\xC3\x9F"}},
+      {DwgVersion::AC1014,
+       EncodingKind::Windows1252,
+       {"Ma\xDF\x01"
+        "e"},
+       {"Ma\xC3\x9F"}},
   };
   for (const Case& c : cases) {
-    SCOPED_TRACE(orvane::testing::version_name(c.version) + " " + std::string(TextEncoding(c.code_page).name()));
+    SCOPED_TRACE(orvane::testing::version_name(c.version) + " " +
+                 std::string(TextEncoding(c.code_page).name()));
     RecordWriter w = object_writer(c.version);
     w.data().write_bit_long(static_cast<int32_t>(c.stored.size()));
     if (c.version == DwgVersion::AC1014) w.data().write_raw_char(1);

@@ -109,8 +109,7 @@ AssocObjectKinds read_assoc_pers_subent_manager(ClassFields& f) {
   out.int_b = f.bl();
   out.int_c = f.bl();
   out.int_d = f.bl();
-  for (ClassEntries e = f.entries(f.count(), kDataStream); e.next();)
-    out.ints.push_back(f.bl());
+  for (ClassEntries e = f.entries(f.count(), kDataStream); e.next();) out.ints.push_back(f.bl());
   out.int_e = f.bl();
   // Every BL takes at least two bits, so this ends with the data part.
   while (two_data_bits_left(f)) out.trailing_ints.push_back(f.bl());

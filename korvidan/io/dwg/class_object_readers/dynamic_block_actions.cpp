@@ -20,8 +20,7 @@ std::array<BlockConnection, N> dyn_connections(ClassFields& f) {
 
 std::vector<Vector2> dyn_frame_points(ClassFields& f) {
   std::vector<Vector2> out;
-  for (ClassEntries e = f.entries(f.count(), kDataStream); e.next();)
-    out.push_back(f.rd2());
+  for (ClassEntries e = f.entries(f.count(), kDataStream); e.next();) out.push_back(f.rd2());
   return out;
 }
 

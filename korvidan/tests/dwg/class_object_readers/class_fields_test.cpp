@@ -8,6 +8,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <exception>
 #include <functional>
 #include <optional>
 #include <string>
@@ -126,7 +127,16 @@ constexpr std::string_view kBlockElement = "zzzzz t zzz";
 // The node header of a solid-history record of R2004 and its node class.
 constexpr std::string_view kHistoryHeader = "zzzzz zz zzzzzzzzzzzzzzzz c z h zz";
 
-enum class Family : uint8_t { Assoc, DynamicBlock, IndexTable, Linestyle, SolidHistory, Misc, Field, FieldList };
+enum class Family : uint8_t {
+  Assoc,
+  DynamicBlock,
+  IndexTable,
+  Linestyle,
+  SolidHistory,
+  Misc,
+  Field,
+  FieldList
+};
 
 // What a reader of the family made of the record.
 struct Read {
@@ -202,10 +212,12 @@ TEST(ClassReaderLists, OneEntryPastTheOldLimitIsKeptAndWhatFollowsReadsInStep) {
        [d](RecordWriter& w) {
          fields(w, "zzhhzz");
          d(w).write_bit_long(kCount);
-         entries(kCount, [&] { fields(w, "bh"); }, [&] {
-           d(w).write_bit(true);
-           w.handle(5, 0x77);
-         });
+         entries(
+             kCount, [&] { fields(w, "bh"); },
+             [&] {
+               d(w).write_bit(true);
+               w.handle(5, 0x77);
+             });
        },
        [](const Read& r) {
          const auto& flagged = kind<assoc::Action>(r.assoc).header.flagged_handles;
@@ -217,7 +229,8 @@ TEST(ClassReaderLists, OneEntryPastTheOldLimitIsKeptAndWhatFollowsReadsInStep) {
          fields(w, kActionHeader);
          fields(w, "zz z");
          d(w).write_bit_long(kCount);
-         entries(kCount, [&] { fields(w, "h"); }, [&] { w.handle(5, 0x77); });
+         entries(
+             kCount, [&] { fields(w, "h"); }, [&] { w.handle(5, 0x77); });
        },
        [](const Read& r) {
          const auto& handles = kind<assoc::Network>(r.assoc).network_handles;
@@ -229,11 +242,13 @@ TEST(ClassReaderLists, OneEntryPastTheOldLimitIsKeptAndWhatFollowsReadsInStep) {
          d(w).write_bit_short(2);
          fields(w, "zhhzz z z z z");
          d(w).write_bit_long(kCount);
-         entries(kCount, [&] { fields(w, "ztzzh"); }, [&] {
-           d(w).write_bit_long(21);
-           fields(w, "tzz");
-           w.handle(5, 0x77);
-         });
+         entries(
+             kCount, [&] { fields(w, "ztzzh"); },
+             [&] {
+               d(w).write_bit_long(21);
+               fields(w, "tzz");
+               w.handle(5, 0x77);
+             });
        },
        [](const Read& r) {
          const auto& params = kind<assoc::Action>(r.assoc).header.value_params;
@@ -248,11 +263,13 @@ TEST(ClassReaderLists, OneEntryPastTheOldLimitIsKeptAndWhatFollowsReadsInStep) {
          d(w).write_bit_long(1);
          fields(w, "ztz");
          d(w).write_bit_long(kCount);
-         entries(kCount, [&] { fields(w, "zh"); }, [&] {
-           d(w).write_bit_short(1071);
-           d(w).write_bit_long(5);
-           w.handle(5, 0x77);
-         });
+         entries(
+             kCount, [&] { fields(w, "zh"); },
+             [&] {
+               d(w).write_bit_short(1071);
+               d(w).write_bit_long(5);
+               w.handle(5, 0x77);
+             });
          w.handle(5, 0x78);
        },
        [](const Read& r) {
@@ -266,10 +283,12 @@ TEST(ClassReaderLists, OneEntryPastTheOldLimitIsKeptAndWhatFollowsReadsInStep) {
          fields(w, "z");
          d(w).write_bit_long(kCount);
          fields(w, "t");
-         entries(kCount, [&] { fields(w, "zzzzz zzzzzzzzzzzzzzzz"); }, [&] {
-           d(w).write_bit_long(99);
-           fields(w, "zzzz zzzzzzzzzzzzzzzz");
-         });
+         entries(
+             kCount, [&] { fields(w, "zzzzz zzzzzzzzzzzzzzzz"); },
+             [&] {
+               d(w).write_bit_long(99);
+               fields(w, "zzzz zzzzzzzzzzzzzzzz");
+             });
          d(w).write_bit_long(21);
          fields(w, "zz");
        },
@@ -283,9 +302,11 @@ TEST(ClassReaderLists, OneEntryPastTheOldLimitIsKeptAndWhatFollowsReadsInStep) {
        [d](RecordWriter& w) {
          fields(w, "z zzzzzzh z t zzzzzzzzzzzzzzzz z");
          d(w).write_bit_long(kCount);
-         entries(kCount, [&] { fields(w, "zzz"); }, [&] {
-           for (const int32_t v : {1, 2, 3}) d(w).write_bit_long(v);
-         });
+         entries(
+             kCount, [&] { fields(w, "zzz"); },
+             [&] {
+               for (const int32_t v : {1, 2, 3}) d(w).write_bit_long(v);
+             });
        },
        [](const Read& r) {
          const auto& body = kind<assoc::ArrayModifyActionBody>(r.assoc);
@@ -296,10 +317,12 @@ TEST(ClassReaderLists, OneEntryPastTheOldLimitIsKeptAndWhatFollowsReadsInStep) {
        [d](RecordWriter& w) {
          fields(w, "z zzzzzzh z");
          d(w).write_bit_long(kCount);
-         entries(kCount, [&] { fields(w, "zh"); }, [&] {
-           d(w).write_bit_long(5);
-           w.handle(5, 0x77);
-         });
+         entries(
+             kCount, [&] { fields(w, "zh"); },
+             [&] {
+               d(w).write_bit_long(5);
+               w.handle(5, 0x77);
+             });
        },
        [](const Read& r) {
          const auto& body = kind<assoc::DimActionBody>(r.assoc);
@@ -310,11 +333,13 @@ TEST(ClassReaderLists, OneEntryPastTheOldLimitIsKeptAndWhatFollowsReadsInStep) {
        [d](RecordWriter& w) {
          fields(w, "zt zz z z");
          d(w).write_bit_long(kCount);
-         entries(kCount, [&] { fields(w, "llzh"); }, [&] {
-           fields(w, "ll");
-           d(w).write_bit_long(5);
-           w.handle(5, 0x77);
-         });
+         entries(
+             kCount, [&] { fields(w, "llzh"); },
+             [&] {
+               fields(w, "ll");
+               d(w).write_bit_long(5);
+               w.handle(5, 0x77);
+             });
        },
        [](const Read& r) {
          const auto& manager = kind<assoc::ViewRepHatchManager>(r.assoc);
@@ -326,7 +351,8 @@ TEST(ClassReaderLists, OneEntryPastTheOldLimitIsKeptAndWhatFollowsReadsInStep) {
        [d](RecordWriter& w) {
          fields(w, "zzzz");
          d(w).write_bit_long(kCount);
-         entries(kCount, [&] { fields(w, "z"); }, [&] { d(w).write_bit_long(9); });
+         entries(
+             kCount, [&] { fields(w, "z"); }, [&] { d(w).write_bit_long(9); });
          d(w).write_bit_long(7);
        },
        [](const Read& r) {
@@ -343,7 +369,8 @@ TEST(ClassReaderLists, OneEntryPastTheOldLimitIsKeptAndWhatFollowsReadsInStep) {
          d(w).write_bit_long(1);
          d(w).write_bit_long(5);
          d(w).write_bit_long(kCount);
-         entries(kCount, [&] { fields(w, "z"); }, [&] { d(w).write_bit_long(9); });
+         entries(
+             kCount, [&] { fields(w, "z"); }, [&] { d(w).write_bit_long(9); });
          d(w).write_bit(true);
          fields(w, "z z");
        },
@@ -361,7 +388,8 @@ TEST(ClassReaderLists, OneEntryPastTheOldLimitIsKeptAndWhatFollowsReadsInStep) {
          d(w).write_bit_long(5);
          fields(w, "z b");
          d(w).write_bit_long(kCount);
-         entries(kCount, [&] { fields(w, "t"); }, [&] { w.text("last"); });
+         entries(
+             kCount, [&] { fields(w, "t"); }, [&] { w.text("last"); });
          fields(w, "z");
        },
        [](const Read& r) {
@@ -377,10 +405,12 @@ TEST(ClassReaderLists, OneEntryPastTheOldLimitIsKeptAndWhatFollowsReadsInStep) {
          d(w).write_bit_long(5);
          fields(w, "z b z");
          d(w).write_bit_long(kCount);
-         entries(kCount, [&] { fields(w, "bzz"); }, [&] {
-           fields(w, "bz");
-           d(w).write_bit_long(9);
-         });
+         entries(
+             kCount, [&] { fields(w, "bzz"); },
+             [&] {
+               fields(w, "bz");
+               d(w).write_bit_long(9);
+             });
          for (int32_t i = 0; i < kCount; ++i) fields(w, "zrz");  // node headers; the last takes id 9
        },
        [](const Read& r) {
@@ -400,7 +430,8 @@ TEST(ClassReaderLists, OneEntryPastTheOldLimitIsKeptAndWhatFollowsReadsInStep) {
          d(w).write_bit_long(8);
          fields(w, "zr");
          d(w).write_bit_long(kCount);
-         entries(kCount, [&] { fields(w, "z"); }, [&] { d(w).write_bit_long(9); });
+         entries(
+             kCount, [&] { fields(w, "z"); }, [&] { d(w).write_bit_long(9); });
        },
        [](const Read& r) {
          const auto& group = kind<assoc::ConstraintGroup>(r.assoc);
@@ -414,7 +445,8 @@ TEST(ClassReaderLists, OneEntryPastTheOldLimitIsKeptAndWhatFollowsReadsInStep) {
          d(w).write_bit_long(1);
          fields(w, "b r h t r");
          d(w).write_bit_long(kCount);
-         entries(kCount, [&] { fields(w, "h"); }, [&] { w.handle(5, 0x77); });
+         entries(
+             kCount, [&] { fields(w, "h"); }, [&] { w.handle(5, 0x77); });
          d(w).write_bit_double(0.5);
          fields(w, "zzz b");
        },
@@ -431,7 +463,8 @@ TEST(ClassReaderLists, OneEntryPastTheOldLimitIsKeptAndWhatFollowsReadsInStep) {
          d(w).write_raw_char(1);
          fields(w, "z zz");
          d(w).write_bit_long(kCount);
-         entries(kCount, [&] { fields(w, "t"); }, [&] { w.text("last"); });
+         entries(
+             kCount, [&] { fields(w, "t"); }, [&] { w.text("last"); });
          d(w).write_bit_double(0.5);
          fields(w, "zzz b");
        },
@@ -445,7 +478,8 @@ TEST(ClassReaderLists, OneEntryPastTheOldLimitIsKeptAndWhatFollowsReadsInStep) {
        [d](RecordWriter& w) {
          fields(w, "zzzzz");
          d(w).write_bit_long(kCount);
-         entries(kCount, [&] { fields(w, "z"); }, [&] { d(w).write_bit_long(9); });
+         entries(
+             kCount, [&] { fields(w, "z"); }, [&] { d(w).write_bit_long(9); });
          d(w).write_bit_long(1);
          d(w).write_bit_long(7);
        },
@@ -462,7 +496,8 @@ TEST(ClassReaderLists, OneEntryPastTheOldLimitIsKeptAndWhatFollowsReadsInStep) {
          fields(w, kBlockElement);
          fields(w, "zzz");
          d(w).write_bit_long(kCount);
-         entries(kCount, [&] { fields(w, "h"); }, [&] { w.handle(5, 0x77); });
+         entries(
+             kCount, [&] { fields(w, "h"); }, [&] { w.handle(5, 0x77); });
          fields(w, "z zt zt");
          d(w).write_3bd(1, 2, 3);
        },
@@ -477,7 +512,8 @@ TEST(ClassReaderLists, OneEntryPastTheOldLimitIsKeptAndWhatFollowsReadsInStep) {
          fields(w, kBlockElement);
          fields(w, "zzz z");
          d(w).write_bit_long(kCount);
-         entries(kCount, [&] { fields(w, "z"); }, [&] { d(w).write_bit_long(9); });
+         entries(
+             kCount, [&] { fields(w, "z"); }, [&] { d(w).write_bit_long(9); });
          fields(w, "zt zt");
          d(w).write_3bd(1, 2, 3);
        },
@@ -492,10 +528,12 @@ TEST(ClassReaderLists, OneEntryPastTheOldLimitIsKeptAndWhatFollowsReadsInStep) {
          fields(w, kBlockElement);
          fields(w, "bb zzz");
          d(w).write_bit_long(kCount);
-         entries(kCount, [&] { fields(w, "zt"); }, [&] {
-           d(w).write_bit_long(7);
-           w.text("last");
-         });
+         entries(
+             kCount, [&] { fields(w, "zt"); },
+             [&] {
+               d(w).write_bit_long(7);
+               w.text("last");
+             });
          fields(w, "z z tt");
          d(w).write_3bd(1, 2, 3);
        },
@@ -510,7 +548,8 @@ TEST(ClassReaderLists, OneEntryPastTheOldLimitIsKeptAndWhatFollowsReadsInStep) {
          fields(w, kBlockElement);
          fields(w, "zzz z z zt zt");
          d(w).write_bit_long(kCount);
-         entries(kCount, [&] { d(w).write_2rd(0, 0); }, [&] { d(w).write_2rd(7, 8); });
+         entries(
+             kCount, [&] { d(w).write_2rd(0, 0); }, [&] { d(w).write_2rd(7, 8); });
          fields(w, "z z");
          d(w).write_3bd(1, 2, 3);
        },
@@ -525,11 +564,13 @@ TEST(ClassReaderLists, OneEntryPastTheOldLimitIsKeptAndWhatFollowsReadsInStep) {
          fields(w, kBlockElement);
          fields(w, "zzz z z zt zt z");
          d(w).write_bit_long(kCount);
-         entries(kCount, [&] { fields(w, "hz"); }, [&] {
-           w.handle(5, 0x77);
-           d(w).write_bit_short(1);
-           d(w).write_bit_long(9);
-         });
+         entries(
+             kCount, [&] { fields(w, "hz"); },
+             [&] {
+               w.handle(5, 0x77);
+               d(w).write_bit_short(1);
+               d(w).write_bit_long(9);
+             });
          fields(w, "z");
          d(w).write_3bd(1, 2, 3);
        },
@@ -544,10 +585,12 @@ TEST(ClassReaderLists, OneEntryPastTheOldLimitIsKeptAndWhatFollowsReadsInStep) {
          fields(w, kBlockElement);
          fields(w, "zzz z z zt zt z z");
          d(w).write_bit_long(kCount);
-         entries(kCount, [&] { fields(w, "zz"); }, [&] {
-           d(w).write_bit_long(9);
-           fields(w, "z");
-         });
+         entries(
+             kCount, [&] { fields(w, "zz"); },
+             [&] {
+               d(w).write_bit_long(9);
+               fields(w, "z");
+             });
          d(w).write_3bd(1, 2, 3);
        },
        [](const Read& r) {
@@ -562,12 +605,15 @@ TEST(ClassReaderLists, OneEntryPastTheOldLimitIsKeptAndWhatFollowsReadsInStep) {
          fields(w, "zzz z z");
          d(w).write_bit_long(kCount);
          d(w).write_bit_long(1);
-         entries(kCount, [&] { fields(w, "t"); }, [&] { w.text("last"); });
-         entries(kCount, [&] { fields(w, "zt zt zt bb"); }, [&] {
-           fields(w, "zt zt zt");
-           d(w).write_bit(true);
-           d(w).write_bit(false);
-         });
+         entries(
+             kCount, [&] { fields(w, "t"); }, [&] { w.text("last"); });
+         entries(
+             kCount, [&] { fields(w, "zt zt zt bb"); },
+             [&] {
+               fields(w, "zt zt zt");
+               d(w).write_bit(true);
+               d(w).write_bit(false);
+             });
          d(w).write_bit(true);
        },
        [](const Read& r) {
@@ -583,8 +629,10 @@ TEST(ClassReaderLists, OneEntryPastTheOldLimitIsKeptAndWhatFollowsReadsInStep) {
          fields(w, kBlockElement);
          fields(w, "zzz z z zt zt zt zt zt zt z");
          d(w).write_bit_long(kCount);
-         entries(kCount, [&] { fields(w, "h"); }, [&] { w.handle(5, 0x77); });
-         entries(kCount, [&] { fields(w, "z"); }, [&] { d(w).write_bit_short(9); });
+         entries(
+             kCount, [&] { fields(w, "h"); }, [&] { w.handle(5, 0x77); });
+         entries(
+             kCount, [&] { fields(w, "z"); }, [&] { d(w).write_bit_short(9); });
          d(w).write_bit_long(1);
          d(w).write_bit_long(8);
        },
@@ -600,7 +648,8 @@ TEST(ClassReaderLists, OneEntryPastTheOldLimitIsKeptAndWhatFollowsReadsInStep) {
          fields(w, kBlockElement);
          fields(w, "zzz z z zt zt zt zt zt zt z z");
          d(w).write_bit_long(kCount);
-         entries(kCount, [&] { fields(w, "z"); }, [&] { d(w).write_bit_long(8); });
+         entries(
+             kCount, [&] { fields(w, "z"); }, [&] { d(w).write_bit_long(8); });
        },
        [](const Read& r) {
          const auto& action = kind<dynblock::BlockPolarStretchAction>(r.dynamic_block);
@@ -611,10 +660,12 @@ TEST(ClassReaderLists, OneEntryPastTheOldLimitIsKeptAndWhatFollowsReadsInStep) {
        [d](RecordWriter& w) {
          fields(w, "zz");
          d(w).write_bit_long(kCount);
-         entries(kCount, [&] { fields(w, "zzz h zzzz"); }, [&] {
-           d(w).write_bit_long(9);
-           fields(w, "zz h zzzz");
-         });
+         entries(
+             kCount, [&] { fields(w, "zzz h zzzz"); },
+             [&] {
+               d(w).write_bit_long(9);
+               fields(w, "zz h zzzz");
+             });
          d(w).write_bit_long(1);
          for (int i = 0; i < 10; ++i) d(w).write_bit_long(i + 1);
        },
@@ -628,10 +679,12 @@ TEST(ClassReaderLists, OneEntryPastTheOldLimitIsKeptAndWhatFollowsReadsInStep) {
        [d](RecordWriter& w) {
          fields(w, "zz z");
          d(w).write_bit_long(kCount);
-         entries(kCount, [&] { fields(w, "zzzzzzzzzz"); }, [&] {
-           d(w).write_bit_long(9);
-           fields(w, "zzzzzzzzz");
-         });
+         entries(
+             kCount, [&] { fields(w, "zzzzzzzzzz"); },
+             [&] {
+               d(w).write_bit_long(9);
+               fields(w, "zzzzzzzzz");
+             });
        },
        [](const Read& r) {
          const auto& graph = kind<dynblock::EvaluationGraph>(r.dynamic_block);
@@ -646,7 +699,8 @@ TEST(ClassReaderLists, OneEntryPastTheOldLimitIsKeptAndWhatFollowsReadsInStep) {
          d(w).write_bit_long(kCount);
          d(w).write_bit_long(1);
          fields(w, "t zzzzz t zz t z z");
-         entries(kCount, [&] { fields(w, "h"); }, [&] { w.handle(5, 0x77); });
+         entries(
+             kCount, [&] { fields(w, "h"); }, [&] { w.handle(5, 0x77); });
          w.handle(5, 0x78);
        },
        [](const Read& r) {
@@ -659,7 +713,8 @@ TEST(ClassReaderLists, OneEntryPastTheOldLimitIsKeptAndWhatFollowsReadsInStep) {
          fields(w, "tt z");
          d(w).write_bit_long(kCount);
          fields(w, "t zzzzz t zz t z z");
-         entries(kCount, [&] { fields(w, "h"); }, [&] { w.handle(5, 0x77); });
+         entries(
+             kCount, [&] { fields(w, "h"); }, [&] { w.handle(5, 0x77); });
        },
        [](const Read& r) {
          EXPECT_EQ(last(r.field->objects), 0x77u);
@@ -671,10 +726,12 @@ TEST(ClassReaderLists, OneEntryPastTheOldLimitIsKeptAndWhatFollowsReadsInStep) {
          d(w).write_bit_long(1);
          fields(w, "t zzzzz t zz t z");
          d(w).write_bit_long(kCount);
-         entries(kCount, [&] { fields(w, "tzz"); }, [&] {
-           w.text("last");
-           fields(w, "zz");
-         });
+         entries(
+             kCount, [&] { fields(w, "tzz"); },
+             [&] {
+               w.text("last");
+               fields(w, "zz");
+             });
          w.handle(5, 0x78);
        },
        [](const Read& r) {
@@ -686,7 +743,8 @@ TEST(ClassReaderLists, OneEntryPastTheOldLimitIsKeptAndWhatFollowsReadsInStep) {
        [d](RecordWriter& w) {
          d(w).write_bit_long(kCount);
          d(w).write_bit(true);
-         entries(kCount, [&] { fields(w, "h"); }, [&] { w.handle(5, 0x77); });
+         entries(
+             kCount, [&] { fields(w, "h"); }, [&] { w.handle(5, 0x77); });
        },
        [](const Read& r) {
          EXPECT_TRUE(r.field_list->list_flag);
@@ -699,7 +757,8 @@ TEST(ClassReaderLists, OneEntryPastTheOldLimitIsKeptAndWhatFollowsReadsInStep) {
        [d](RecordWriter& w) {
          fields(w, "r");
          d(w).write_bit_long(kCount);
-         entries(kCount, [&] { fields(w, "h"); }, [&] { w.handle(5, 0x77); });
+         entries(
+             kCount, [&] { fields(w, "h"); }, [&] { w.handle(5, 0x77); });
        },
        [](const Read& r) {
          const auto& buffer = kind<index_table::IdBuffer>(r.index_table);
@@ -710,10 +769,12 @@ TEST(ClassReaderLists, OneEntryPastTheOldLimitIsKeptAndWhatFollowsReadsInStep) {
        [d](RecordWriter& w) {
          fields(w, "z");
          d(w).write_bit_long(kCount);
-         entries(kCount, [&] { fields(w, "zbzzz zzzzzz z"); }, [&] {
-           fields(w, "zbzzz zzzzzz");
-           d(w).write_bit_short(9);
-         });
+         entries(
+             kCount, [&] { fields(w, "zbzzz zzzzzz z"); },
+             [&] {
+               fields(w, "zbzzz zzzzzz");
+               d(w).write_bit_short(9);
+             });
          w.handle(5, 0x31);
          w.handle(5, 0x32);
        },
@@ -727,11 +788,13 @@ TEST(ClassReaderLists, OneEntryPastTheOldLimitIsKeptAndWhatFollowsReadsInStep) {
        [d](RecordWriter& w) {
          fields(w, "zz");
          d(w).write_bit_long(kCount);
-         entries(kCount, [&] { fields(w, "zth"); }, [&] {
-           d(w).write_bit_long(9);
-           w.text("last");
-           w.handle(5, 0x77);
-         });
+         entries(
+             kCount, [&] { fields(w, "zth"); },
+             [&] {
+               d(w).write_bit_long(9);
+               w.text("last");
+               w.handle(5, 0x77);
+             });
        },
        [](const Read& r) {
          const auto& index = kind<index_table::LayerIndex>(r.index_table);
@@ -742,10 +805,12 @@ TEST(ClassReaderLists, OneEntryPastTheOldLimitIsKeptAndWhatFollowsReadsInStep) {
       {"CELLSTYLEMAP cell styles", Family::IndexTable, "CELLSTYLEMAP",
        [d](RecordWriter& w) {
          d(w).write_bit_long(kCount);
-         entries(kCount, [&] { fields(w, "zz zzt"); }, [&] {
-           fields(w, "zz zz");
-           w.text("last");
-         });
+         entries(
+             kCount, [&] { fields(w, "zz zzt"); },
+             [&] {
+               fields(w, "zz zz");
+               w.text("last");
+             });
        },
        [](const Read& r) {
          const auto& map = kind<index_table::CellStyleMap>(r.index_table);
@@ -756,10 +821,12 @@ TEST(ClassReaderLists, OneEntryPastTheOldLimitIsKeptAndWhatFollowsReadsInStep) {
        [d](RecordWriter& w) {
          fields(w, "zz");
          d(w).write_bit_long(kCount);
-         entries(kCount, [&] { fields(w, "zzzhz"); }, [&] {
-           d(w).write_bit_long(9);
-           fields(w, "zzhz");
-         });
+         entries(
+             kCount, [&] { fields(w, "zzzhz"); },
+             [&] {
+               d(w).write_bit_long(9);
+               fields(w, "zzhz");
+             });
        },
        [](const Read& r) {
          const auto& geometry = kind<index_table::TableGeometry>(r.index_table);
@@ -772,10 +839,12 @@ TEST(ClassReaderLists, OneEntryPastTheOldLimitIsKeptAndWhatFollowsReadsInStep) {
          d(w).write_bit_long(1);
          fields(w, "zzzh");
          d(w).write_bit_long(kCount);
-         entries(kCount, [&] { fields(w, "zzzzzzzzzzz"); }, [&] {
-           fields(w, "zzzzzzzzzz");
-           d(w).write_bit_long(9);
-         });
+         entries(
+             kCount, [&] { fields(w, "zzzzzzzzzzz"); },
+             [&] {
+               fields(w, "zzzzzzzzzz");
+               d(w).write_bit_long(9);
+             });
        },
        [](const Read& r) {
          const auto& geometry = kind<index_table::TableGeometry>(r.index_table);
@@ -792,15 +861,18 @@ TEST(ClassReaderLists, OneEntryPastTheOldLimitIsKeptAndWhatFollowsReadsInStep) {
          fields(w, "rrrrrrrrrrrrrrrr z r");
          fields(w, "bbzzzbb");
          d(w).write_bit_long(kCount);
-         entries(kCount, [&] { fields(w, "bbbbb zzz zz"); }, [&] {
-           fields(w, "bbbbb");
-           d(w).write_bit_double(0.5);
-           fields(w, "zz zz");
-         });
+         entries(
+             kCount, [&] { fields(w, "bbbbb zzz zz"); },
+             [&] {
+               fields(w, "bbbbb");
+               d(w).write_bit_double(0.5);
+               fields(w, "zz zz");
+             });
        },
        [](const Read& r) {
          const auto* component = r.linestyle ? r.linestyle->get_if<LinestyleComponent>() : nullptr;
-         const auto* pattern = component ? std::get_if<linestyle::StrokePatternComponent>(&component->kind) : nullptr;
+         const auto* pattern =
+             component ? std::get_if<linestyle::StrokePatternComponent>(&component->kind) : nullptr;
          EXPECT_NE(pattern, nullptr);
          if (pattern == nullptr) return std::size_t{0};
          EXPECT_EQ(last(pattern->pattern.strokes).values[0], 0.5);
@@ -813,12 +885,15 @@ TEST(ClassReaderLists, OneEntryPastTheOldLimitIsKeptAndWhatFollowsReadsInStep) {
          d(w).write_bit_long(2);
          fields(w, "rrrrrrrrrrrrrrrr z r");
          d(w).write_bit_long(kCount);
-         entries(kCount, [&] { fields(w, "z"); }, [&] { d(w).write_bit_double(0.5); });
-         entries(kCount, [&] { fields(w, "h"); }, [&] { w.handle(5, 0x77); });
+         entries(
+             kCount, [&] { fields(w, "z"); }, [&] { d(w).write_bit_double(0.5); });
+         entries(
+             kCount, [&] { fields(w, "h"); }, [&] { w.handle(5, 0x77); });
        },
        [](const Read& r) {
          const auto* component = r.linestyle ? r.linestyle->get_if<LinestyleComponent>() : nullptr;
-         const auto* compound = component ? std::get_if<linestyle::CompoundComponent>(&component->kind) : nullptr;
+         const auto* compound =
+             component ? std::get_if<linestyle::CompoundComponent>(&component->kind) : nullptr;
          EXPECT_NE(compound, nullptr);
          if (compound == nullptr) return std::size_t{0};
          EXPECT_EQ(last(compound->members).value, 0.5);
@@ -832,12 +907,15 @@ TEST(ClassReaderLists, OneEntryPastTheOldLimitIsKeptAndWhatFollowsReadsInStep) {
          d(w).write_bit_long(4);
          fields(w, "rrrrrrrrrrrrrrrr z r");
          d(w).write_bit_long(kCount);
-         entries(kCount, [&] { fields(w, "bbbbbb zzz zzz z"); }, [&] {
-           fields(w, "bbbbbb zzz zzz");
-           d(w).write_bit_long(9);
-         });
+         entries(
+             kCount, [&] { fields(w, "bbbbbb zzz zzz z"); },
+             [&] {
+               fields(w, "bbbbbb zzz zzz");
+               d(w).write_bit_long(9);
+             });
          w.handle(5, 0x70);
-         entries(kCount, [&] { fields(w, "h"); }, [&] { w.handle(5, 0x77); });
+         entries(
+             kCount, [&] { fields(w, "h"); }, [&] { w.handle(5, 0x77); });
        },
        [](const Read& r) {
          const auto* component = r.linestyle ? r.linestyle->get_if<LinestyleComponent>() : nullptr;
@@ -856,7 +934,8 @@ TEST(ClassReaderLists, OneEntryPastTheOldLimitIsKeptAndWhatFollowsReadsInStep) {
          fields(w, kHistoryHeader);
          fields(w, "z zz");
          d(w).write_bit_long(kCount);
-         entries(kCount, [&] { fields(w, "z"); }, [&] { d(w).write_bit_long(9); });
+         entries(
+             kCount, [&] { fields(w, "z"); }, [&] { d(w).write_bit_long(9); });
          d(w).write_bit_long(7);
        },
        [](const Read& r) {
@@ -870,7 +949,8 @@ TEST(ClassReaderLists, OneEntryPastTheOldLimitIsKeptAndWhatFollowsReadsInStep) {
          fields(w, kHistoryHeader);
          fields(w, "z z");
          d(w).write_bit_long(kCount);
-         entries(kCount, [&] { fields(w, "z"); }, [&] { d(w).write_bit_double(0.5); });
+         entries(
+             kCount, [&] { fields(w, "z"); }, [&] { d(w).write_bit_double(0.5); });
          d(w).write_bit_long(1);
          d(w).write_bit_long(1);
          d(w).write_bit_double(2.5);
@@ -889,7 +969,8 @@ TEST(ClassReaderLists, OneEntryPastTheOldLimitIsKeptAndWhatFollowsReadsInStep) {
          fields(w, "z z z");
          d(w).write_bit_long(1);
          d(w).write_bit_long(kCount);
-         entries(kCount, [&] { fields(w, "z"); }, [&] { d(w).write_bit_double(2.5); });
+         entries(
+             kCount, [&] { fields(w, "z"); }, [&] { d(w).write_bit_double(2.5); });
          d(w).write_bit_double(3.5);
        },
        [](const Read& r) {
@@ -904,7 +985,8 @@ TEST(ClassReaderLists, OneEntryPastTheOldLimitIsKeptAndWhatFollowsReadsInStep) {
          fields(w, "z z z");
          d(w).write_bit_long(kCount);
          fields(w, "z");
-         entries(kCount, [&] { fields(w, "z"); }, [&] { d(w).write_bit_double(3.5); });
+         entries(
+             kCount, [&] { fields(w, "z"); }, [&] { d(w).write_bit_double(3.5); });
        },
        [](const Read& r) {
          const auto& fillet = kind<solid_history::Fillet>(r.solid_history);
@@ -916,7 +998,9 @@ TEST(ClassReaderLists, OneEntryPastTheOldLimitIsKeptAndWhatFollowsReadsInStep) {
          fields(w, kHistoryHeader);
          d(w).write_bit_long(kCount);
          const BitWriter zero = embedded_line(0, 0);
-         entries(kCount, [&] { history_entity_bytes(d(w), zero); }, [&] { history_entity_bytes(d(w), embedded_line(1, 0)); });
+         entries(
+             kCount, [&] { history_entity_bytes(d(w), zero); },
+             [&] { history_entity_bytes(d(w), embedded_line(1, 0)); });
          d(w).write_bit_long(1);
          history_entity_bytes(d(w), embedded_line(2, 0));
        },
@@ -966,10 +1050,12 @@ TEST(ClassReaderLists, OneEntryPastTheOldLimitIsKeptAndWhatFollowsReadsInStep) {
        [d](RecordWriter& w) {
          fields(w, "z");
          d(w).write_bit_long(kCount);
-         entries(kCount, [&] { fields(w, "ht"); }, [&] {
-           w.handle(5, 0x77);
-           w.text("last");
-         });
+         entries(
+             kCount, [&] { fields(w, "ht"); },
+             [&] {
+               w.handle(5, 0x77);
+               w.text("last");
+             });
        },
        [](const Read& r) {
          const auto& list = kind<LightList>(r.misc);
@@ -982,10 +1068,12 @@ TEST(ClassReaderLists, OneEntryPastTheOldLimitIsKeptAndWhatFollowsReadsInStep) {
          d(w).write_bit_long(1);
          fields(w, "b");
          d(w).write_bit_long(kCount);
-         entries(kCount, [&] { fields(w, "zz"); }, [&] {
-           d(w).write_bit_long(9);
-           fields(w, "z");
-         });
+         entries(
+             kCount, [&] { fields(w, "zz"); },
+             [&] {
+               d(w).write_bit_long(9);
+               fields(w, "z");
+             });
          fields(w, "b z zzzz z bb hhh");
          w.handle(5, 0x79);
        },
@@ -1001,7 +1089,8 @@ TEST(ClassReaderLists, OneEntryPastTheOldLimitIsKeptAndWhatFollowsReadsInStep) {
          d(w).write_bit_long(1);
          fields(w, "b z b");
          d(w).write_bit_long(kCount);
-         entries(kCount, [&] { fields(w, "b"); }, [&] { d(w).write_bit(true); });
+         entries(
+             kCount, [&] { fields(w, "b"); }, [&] { d(w).write_bit(true); });
          fields(w, "zzzz z bb hhh");
          w.handle(5, 0x79);
        },
@@ -1015,10 +1104,12 @@ TEST(ClassReaderLists, OneEntryPastTheOldLimitIsKeptAndWhatFollowsReadsInStep) {
        [d](RecordWriter& w) {
          fields(w, "z ttt");
          d(w).write_bit_long(kCount);
-         entries(kCount, [&] { fields(w, "zz"); }, [&] {
-           d(w).write_bit_short(7);
-           fields(w, "z");
-         });
+         entries(
+             kCount, [&] { fields(w, "zz"); },
+             [&] {
+               d(w).write_bit_short(7);
+               fields(w, "z");
+             });
          d(w).write_bit_long(1);
          d(w).write_bit_short(8);
          fields(w, "z");
@@ -1035,7 +1126,8 @@ TEST(ClassReaderLists, OneEntryPastTheOldLimitIsKeptAndWhatFollowsReadsInStep) {
          d(w).write_bit_long(1);
          fields(w, "z");
          d(w).write_bit_long(kCount);
-         entries(kCount, [&] { fields(w, "t"); }, [&] { w.text("last"); });
+         entries(
+             kCount, [&] { fields(w, "t"); }, [&] { w.text("last"); });
          d(w).write_bit_long(1);
          d(w).write_bit_short(8);
          fields(w, "z");
@@ -1051,7 +1143,8 @@ TEST(ClassReaderLists, OneEntryPastTheOldLimitIsKeptAndWhatFollowsReadsInStep) {
          fields(w, "ztb");
          fields(w, "zzhczhhczt zhzchzczzhczzzz t cctzzbbzzzz");
          d(w).write_bit_long(kCount);
-         entries(kCount, [&] { fields(w, "z"); }, [&] { d(w).write_bit_double(0.5); });
+         entries(
+             kCount, [&] { fields(w, "z"); }, [&] { d(w).write_bit_double(0.5); });
        },
        [](const Read& r) {
          const auto& style = kind<SectionViewStyle>(r.misc);
@@ -1078,7 +1171,8 @@ TEST(ClassReaderLists, OneEntryPastTheOldLimitIsKeptAndWhatFollowsReadsInStep) {
          d(w).write_bit_long(1);
          fields(w, "zz");
          d(w).write_bit_long(kCount);
-         entries(kCount, [&] { fields(w, "h"); }, [&] { w.handle(5, 0x77); });
+         entries(
+             kCount, [&] { fields(w, "h"); }, [&] { w.handle(5, 0x77); });
          w.handle(5, 0x78);
          fields(w, "t z");
        },
@@ -1094,10 +1188,12 @@ TEST(ClassReaderLists, OneEntryPastTheOldLimitIsKeptAndWhatFollowsReadsInStep) {
          d(w).write_bit_long(1);
          fields(w, "zz z h t");
          d(w).write_bit_long(kCount);
-         entries(kCount, [&] { fields(w, "zzz c tt z t z zzz t zzz"); }, [&] {
-           d(w).write_bit_long(9);
-           fields(w, "zz c tt z t z zzz t zzz");
-         });
+         entries(
+             kCount, [&] { fields(w, "zzz c tt z t z zzz t zzz"); },
+             [&] {
+               d(w).write_bit_long(9);
+               fields(w, "zz c tt z t z zzz t zzz");
+             });
        },
        [](const Read& r) {
          const SectionTypeSettings& type = kind<SectionSettings>(r.misc).type_settings.at(0);
@@ -1108,10 +1204,12 @@ TEST(ClassReaderLists, OneEntryPastTheOldLimitIsKeptAndWhatFollowsReadsInStep) {
        [d](RecordWriter& w) {
          fields(w, "zzzzz t zz t l b z l zzzrrrrrrrr r zzzzzzzzzzzzzzzz z l zz");
          d(w).write_bit_long(kCount);
-         entries(kCount, [&] { fields(w, "zz z z b z b"); }, [&] {
-           d(w).write_bit_long(9);
-           fields(w, "z z z b z b");
-         });
+         entries(
+             kCount, [&] { fields(w, "zz z z b z b"); },
+             [&] {
+               d(w).write_bit_long(9);
+               fields(w, "z z z b z b");
+             });
          fields(w, "hhhhhhh");
          d(w).write_raw_double(0);
          d(w).write_raw_double(0);
@@ -1130,10 +1228,12 @@ TEST(ClassReaderLists, OneEntryPastTheOldLimitIsKeptAndWhatFollowsReadsInStep) {
          d(w).write_bit_long(1);
          fields(w, "zz");
          d(w).write_bit_long(kCount);
-         entries(kCount, [&] { fields(w, "hb"); }, [&] {
-           w.handle(5, 0x77);
-           d(w).write_bit(true);
-         });
+         entries(
+             kCount, [&] { fields(w, "hb"); },
+             [&] {
+               w.handle(5, 0x77);
+               d(w).write_bit(true);
+             });
          fields(w, "z b z b");
          fields(w, "hhhhhhh");
          d(w).write_raw_double(0);
@@ -1156,7 +1256,8 @@ TEST(ClassReaderLists, OneEntryPastTheOldLimitIsKeptAndWhatFollowsReadsInStep) {
          fields(w, "bb z z");
          d(w).write_bit_long(kCount);
          fields(w, "zz");
-         entries(kCount, [&] { fields(w, "z"); }, [&] { d(w).write_bit_double(0.5); });
+         entries(
+             kCount, [&] { fields(w, "z"); }, [&] { d(w).write_bit_double(0.5); });
          fields(w, "zzz zzz");  // no weights, no control points
          fields(w, "b");
          fields(w, "hhhhhhh");
@@ -1185,7 +1286,8 @@ TEST(ClassReaderLists, OneEntryPastTheOldLimitIsKeptAndWhatFollowsReadsInStep) {
          fields(w, "zzz zzz");  // no knots, no weights
          d(w).write_bit_long(kCount);
          fields(w, "zz");
-         entries(kCount, [&] { fields(w, "zzz"); }, [&] { d(w).write_3bd(1, 2, 3); });
+         entries(
+             kCount, [&] { fields(w, "zzz"); }, [&] { d(w).write_3bd(1, 2, 3); });
          fields(w, "b");
          fields(w, "hhhhhhh");
          d(w).write_raw_double(0);
@@ -1210,11 +1312,13 @@ TEST(ClassReaderLists, OneEntryPastTheOldLimitIsKeptAndWhatFollowsReadsInStep) {
          d(w).write_raw_double(0);
          fields(w, "z h b z h h");
          d(w).write_bit_long(kCount);
-         entries(kCount, [&] { fields(w, "tzh"); }, [&] {
-           w.text("last");
-           fields(w, "z");
-           w.handle(5, 0x77);
-         });
+         entries(
+             kCount, [&] { fields(w, "tzh"); },
+             [&] {
+               w.text("last");
+               fields(w, "z");
+               w.handle(5, 0x77);
+             });
          fields(w, "z b h zz l zz l b");
          w.handle(5, 0x79);
        },
@@ -1234,11 +1338,13 @@ TEST(ClassReaderLists, OneEntryPastTheOldLimitIsKeptAndWhatFollowsReadsInStep) {
          d(w).write_bit(true);
          fields(w, "t z");
          d(w).write_bit_long(kCount);
-         entries(kCount, [&] { fields(w, "rrh"); }, [&] {
-           d(w).write_raw_char(7);
-           d(w).write_raw_char(8);
-           w.handle(5, 0x77);
-         });
+         entries(
+             kCount, [&] { fields(w, "rrh"); },
+             [&] {
+               d(w).write_raw_char(7);
+               d(w).write_raw_char(8);
+               w.handle(5, 0x77);
+             });
          w.handle(5, 0x79);
        },
        [](const Read& r) {
@@ -1253,7 +1359,8 @@ TEST(ClassReaderLists, OneEntryPastTheOldLimitIsKeptAndWhatFollowsReadsInStep) {
        [d](RecordWriter& w) {
          fields(w, "z");
          d(w).write_bit_long(kCount);
-         entries(kCount, [&] { fields(w, "h"); }, [&] { w.handle(5, 0x77); });
+         entries(
+             kCount, [&] { fields(w, "h"); }, [&] { w.handle(5, 0x77); });
        },
        [](const Read& r) {
          const auto& set = kind<ModelSpaceViewSelSet>(r.misc);
@@ -1265,10 +1372,12 @@ TEST(ClassReaderLists, OneEntryPastTheOldLimitIsKeptAndWhatFollowsReadsInStep) {
          fields(w, "z");
          d(w).write_bit_long(kCount);
          fields(w, "z t");
-         entries(kCount, [&] { fields(w, "zt"); }, [&] {
-           d(w).write_bit_long(9);
-           w.text("last");
-         });
+         entries(
+             kCount, [&] { fields(w, "zt"); },
+             [&] {
+               d(w).write_bit_long(9);
+               w.text("last");
+             });
        },
        [](const Read& r) {
          const auto& table = kind<DataTable>(r.misc);
@@ -1281,14 +1390,17 @@ TEST(ClassReaderLists, OneEntryPastTheOldLimitIsKeptAndWhatFollowsReadsInStep) {
          d(w).write_bit_long(2);
          d(w).write_bit_long(kCount);
          fields(w, "t zt");
-         entries(kCount, [&] { fields(w, "zzt"); }, [&] {
-           fields(w, "z");
-           d(w).write_bit_double(0.5);
-           w.text("last");
-         });
+         entries(
+             kCount, [&] { fields(w, "zzt"); },
+             [&] {
+               fields(w, "z");
+               d(w).write_bit_double(0.5);
+               w.text("last");
+             });
          d(w).write_bit_long(9);
          w.text("second");
-         entries(kCount, [&] { fields(w, "zzt"); }, [&] { fields(w, "zzt"); });
+         entries(
+             kCount, [&] { fields(w, "zzt"); }, [&] { fields(w, "zzt"); });
        },
        [](const Read& r) {
          const auto& table = kind<DataTable>(r.misc);
@@ -1301,10 +1413,12 @@ TEST(ClassReaderLists, OneEntryPastTheOldLimitIsKeptAndWhatFollowsReadsInStep) {
        [d](RecordWriter& w) {
          fields(w, "tttt zzz zzzzzzzz z t");
          d(w).write_bit_long(kCount);
-         entries(kCount, [&] { fields(w, "ht"); }, [&] {
-           w.handle(5, 0x77);
-           w.text("last");
-         });
+         entries(
+             kCount, [&] { fields(w, "ht"); },
+             [&] {
+               w.handle(5, 0x77);
+               w.text("last");
+             });
          w.handle(5, 0x78);
        },
        [](const Read& r) {
@@ -1317,7 +1431,9 @@ TEST(ClassReaderLists, OneEntryPastTheOldLimitIsKeptAndWhatFollowsReadsInStep) {
        [d](RecordWriter& w) {
          fields(w, "zz zzzzzz");
          d(w).write_bit_long(kCount);
-         entries(kCount, [&] { d(w).write_handle_reference(5, 0); }, [&] { d(w).write_handle_reference(5, 0x77); });
+         entries(
+             kCount, [&] { d(w).write_handle_reference(5, 0); },
+             [&] { d(w).write_handle_reference(5, 0x77); });
          fields(w, "z");
        },
        [](const Read& r) {
@@ -1333,16 +1449,19 @@ TEST(ClassReaderLists, OneEntryPastTheOldLimitIsKeptAndWhatFollowsReadsInStep) {
        },
        [](const Read& r) {
          EXPECT_TRUE(kind<SpatialIndex>(r.misc).entries.empty());
-         return static_cast<std::size_t>(kCount);  // the bytes are stepped over; the marker after shows how far
+         return static_cast<std::size_t>(
+             kCount);  // the bytes are stepped over; the marker after shows how far
        }},
       {"PARTIAL_VIEWING_INDEX entries", Family::Misc, "PARTIAL_VIEWING_INDEX",
        [d](RecordWriter& w) {
          d(w).write_bit_long(kCount);
          fields(w, "b");
-         entries(kCount, [&] { fields(w, "zzzzzzh"); }, [&] {
-           fields(w, "zzzzzz");
-           w.handle(5, 0x77);
-         });
+         entries(
+             kCount, [&] { fields(w, "zzzzzzh"); },
+             [&] {
+               fields(w, "zzzzzz");
+               w.handle(5, 0x77);
+             });
        },
        [](const Read& r) {
          const auto& index = kind<PartialViewingIndex>(r.misc);
@@ -1352,7 +1471,8 @@ TEST(ClassReaderLists, OneEntryPastTheOldLimitIsKeptAndWhatFollowsReadsInStep) {
       {"LAYERFILTER layer names", Family::Misc, "LAYERFILTER",
        [d](RecordWriter& w) {
          d(w).write_bit_long(kCount);
-         entries(kCount, [&] { fields(w, "t"); }, [&] { w.text("last"); });
+         entries(
+             kCount, [&] { fields(w, "t"); }, [&] { w.text("last"); });
        },
        [](const Read& r) {
          const auto& filter = kind<LayerFilter>(r.misc);
@@ -1363,10 +1483,12 @@ TEST(ClassReaderLists, OneEntryPastTheOldLimitIsKeptAndWhatFollowsReadsInStep) {
        [d](RecordWriter& w) {
          fields(w, "h");
          d(w).write_bit_long(kCount);
-         entries(kCount, [&] { fields(w, "hz"); }, [&] {
-           w.handle(5, 0x77);
-           fields(w, "z");
-         });
+         entries(
+             kCount, [&] { fields(w, "hz"); },
+             [&] {
+               w.handle(5, 0x77);
+               fields(w, "z");
+             });
        },
        [](const Read& r) {
          const auto& manager = kind<ContextDataManager>(r.misc);
@@ -1379,10 +1501,12 @@ TEST(ClassReaderLists, OneEntryPastTheOldLimitIsKeptAndWhatFollowsReadsInStep) {
          d(w).write_bit_long(2);
          fields(w, "h");
          d(w).write_bit_long(kCount);
-         entries(kCount, [&] { fields(w, "ht"); }, [&] {
-           w.handle(5, 0x77);
-           w.text("last");
-         });
+         entries(
+             kCount, [&] { fields(w, "ht"); },
+             [&] {
+               w.handle(5, 0x77);
+               w.text("last");
+             });
          w.handle(5, 0x78);
          fields(w, "z");
        },
@@ -1396,7 +1520,8 @@ TEST(ClassReaderLists, OneEntryPastTheOldLimitIsKeptAndWhatFollowsReadsInStep) {
        [d](RecordWriter& w) {
          fields(w, "zzzzz");
          d(w).write_bit_long(kCount);
-         entries(kCount, [&] { fields(w, "z"); }, [&] { d(w).write_bit_long(9); });
+         entries(
+             kCount, [&] { fields(w, "z"); }, [&] { d(w).write_bit_long(9); });
          d(w).write_bit_long(1);
          d(w).write_bit_long(7);
        },
@@ -1415,9 +1540,17 @@ TEST(ClassReaderLists, OneEntryPastTheOldLimitIsKeptAndWhatFollowsReadsInStep) {
     w.handle(5, kHandleMarker);
     FramedRecord f = orvane::testing::frame_after_common(w, 500);
     const Read result = read(c.family, c.name, f);
-    EXPECT_EQ(c.check(result), c.expected);
+    std::size_t kept = 0;
+    try {
+      kept = c.check(result);
+    } catch (const std::exception& e) {  // a list shorter than the checks expect; the other rows go on
+      ADD_FAILURE() << e.what();
+      continue;
+    }
+    EXPECT_EQ(kept, c.expected);
     if (c.data_marker) {
-      EXPECT_EQ(f.record.data.read_bit_short(), kDataMarker) << "the data stream stands after the record's fields";
+      EXPECT_EQ(f.record.data.read_bit_short(), kDataMarker)
+          << "the data stream stands after the record's fields";
     }
     EXPECT_EQ(f.record.read_handle().value, kHandleMarker) << "the handle stream stands after its handles";
   }

@@ -29,7 +29,8 @@ std::vector<DictionaryEntry> read_entries(ObjectRecordReader& record, uint32_t c
 
 std::string read_dictionary_entries(std::string_view name) {
   // In UTF-8 a byte below 32 is always a character of its own, never part of a longer one.
-  const auto control = std::find_if(name.begin(), name.end(), [](char c) { return static_cast<uint8_t>(c) < 32; });
+  const auto control =
+      std::find_if(name.begin(), name.end(), [](char c) { return static_cast<uint8_t>(c) < 32; });
   return std::string(name.begin(), control);
 }
 

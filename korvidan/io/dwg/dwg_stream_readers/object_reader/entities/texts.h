@@ -120,8 +120,8 @@ AttributeData read_attribute(ObjectRecordReader& record, DwgFormatClass format_c
 AttributeData read_attribute_definition(ObjectRecordReader& record, DwgFormatClass format_class,
                                         DwgVersion version);
 // MTEXT. The line-spacing fields are stored from R2000. From R2018 a not-annotative bit announces the
-// record's own column data; column heights are read only for dynamic columns without auto height, as many as the
-// data holds.
+// record's own column data; column heights are read only for dynamic columns without auto height, as many as
+// the data holds.
 MTextData read_mtext(ObjectRecordReader& record, DwgFormatClass format_class, DwgVersion version);
 // An MTEXT body inside another record, after an entity-style preamble that is read and dropped;
 // its two extents are stored in the other order, and every optional part is present.

@@ -81,10 +81,9 @@ GeoDataData read_geodata(ObjectRecordReader& record) {
         return std::array<double, 4>{data.read_raw_double(), data.read_raw_double(), data.read_raw_double(),
                                      data.read_raw_double()};
       });
-  geo.mesh_faces =
-      read_list<std::array<int32_t, 3>>(record, read_count(record), kMinGeoMeshFaceBits, [&] {
-        return std::array<int32_t, 3>{data.read_bit_long(), data.read_bit_long(), data.read_bit_long()};
-      });
+  geo.mesh_faces = read_list<std::array<int32_t, 3>>(record, read_count(record), kMinGeoMeshFaceBits, [&] {
+    return std::array<int32_t, 3>{data.read_bit_long(), data.read_bit_long(), data.read_bit_long()};
+  });
   if (!legacy) return geo;
   geo.legacy_flags[0] = data.read_bit();
   geo.legacy_flags[1] = data.read_bit();
