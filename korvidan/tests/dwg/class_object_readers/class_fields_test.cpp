@@ -1008,7 +1008,9 @@ TEST(ClassReaderLists, OneEntryPastTheOldLimitIsKeptAndWhatFollowsReadsInStep) {
          const auto& loft = kind<solid_history::Loft>(r.solid_history);
          EXPECT_EQ(line_start(last(loft.cross_sections)), 1.0);
          EXPECT_EQ(loft.guides.size(), 1u);
-         if (!loft.guides.empty()) EXPECT_EQ(line_start(loft.guides[0]), 2.0);
+         if (!loft.guides.empty()) {
+           EXPECT_EQ(line_start(loft.guides[0]), 2.0);
+         }
          return loft.cross_sections.size();
        }},
       {"entity bytes", Family::SolidHistory, "ACSH_REVOLVE_CLASS",
