@@ -7,6 +7,10 @@
 // - BM_ReadBuildBigDwgWarm: later reads on the shared pool.
 // - BM_EntityReadersBig: every entity record framed, its common data read and its reader run, on
 //   one thread, without the conversion into the document.
+// - BM_TableAttributeClaimsCold / Warm: 1,000 ACAD_TABLE records of a few dozen bytes each (about
+//   34 KB of records), each a 1 x 1 grid whose block cell claims 32,767 attributes, framed and read
+//   with every table kept, as the document keeps them. Cold is the first pass in a fresh process
+//   (run it alone with --benchmark_filter); "file_MiB" is the objects section's size.
 // Each reports the peak resident memory of the process (the file's bytes included) and its
 // multiple of the file size.
 
@@ -19,10 +23,12 @@
 #include "bench/peak_memory.h"
 #include "korvidan/io/dwg/dwg_reader/read_dwg.h"
 #include "korvidan/io/dwg/dwg_stream_readers/object_reader/common_data.h"
+#include "korvidan/io/dwg/dwg_stream_readers/object_reader/entities/tables.h"
 #include "korvidan/support/work_pool.h"
 #include "testing/corpus.h"
 #include "testing/dwg_records.h"
 #include "testing/entity_reader_dispatch.h"
+#include "testing/record_writer.h"
 
 namespace {
 
@@ -118,5 +124,95 @@ void BM_EntityReadersBig(benchmark::State& state) {
   report_memory(state, file.size());
 }
 BENCHMARK(BM_EntityReadersBig)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+// An R2004 ACAD_TABLE record of a 1 x 1 grid whose block cell has the has-attributes bit and an
+// attribute count of 32,767, with nothing after the count: the record a damaged drawing repeats.
+std::vector<uint8_t> table_claiming_attributes() {
+  using orvane::testing::RecordWriter;
+  RecordWriter w = orvane::testing::entity_writer(DwgVersion::AC1018);
+  auto& d = w.data();
+  d.write_3bd(0, 0, 0);  // the insert: point, scale code 3, rotation, extrusion, no attributes
+  d.write_bits(3, 2);
+  d.write_bit_double(0);
+  d.write_3bd(0, 0, 1);
+  d.write_bit(false);
+  w.handle(5, 0x90);
+  d.write_bit_short(0);  // value flags, direction, one column and one row
+  d.write_3bd(1, 0, 0);
+  d.write_bit_long(1);
+  d.write_bit_long(1);
+  d.write_bit_double(2.5);
+  d.write_bit_double(1.0);
+  w.handle(5, 0x80);
+  d.write_bit_short(2);  // a block cell
+  d.write_raw_char(0);
+  d.write_bit(false);
+  d.write_bit(false);
+  d.write_bit_long(1);
+  d.write_bit_long(1);
+  d.write_bit_double(0);
+  w.handle(5, 0x92);
+  d.write_bit_double(1.0);
+  d.write_bit(true);
+  d.write_bit_short(32767);
+  return w.finish(600);
+}
+
+struct TableClaims {
+  ObjectReader reader;
+  std::vector<int64_t> offsets;
+  std::size_t record_bytes = 0;
+};
+
+TableClaims table_claims(std::size_t tables) {
+  const std::vector<uint8_t> record = table_claiming_attributes();
+  orvane::testing::ObjectsSectionWriter section;
+  for (std::size_t i = 0; i < tables; ++i) section.add(0x1000 + i, record);
+  ObjectMap map(section.offsets().begin(), section.offsets().end());
+  TableClaims out{*ObjectReader::create(section.bytes(), DwgVersion::AC1018, std::move(map), TextEncoding()),
+                  {},
+                  record.size()};
+  for (const auto& [handle, offset] : out.reader.handle_map) out.offsets.push_back(offset);
+  return out;
+}
+
+void read_table_claims(benchmark::State& state) {
+  const TableClaims claims = table_claims(1000);
+  orvane::bench::reset_peak_memory();
+  uint64_t attributes = 0;
+  for (auto _ : state) {
+    std::vector<object_reader::TableEntityData> tables;
+    tables.reserve(claims.offsets.size());
+    for (const int64_t offset : claims.offsets) {
+      auto framed = open_object_record(claims.reader, offset);
+      if (!framed) continue;
+      (void)read_entity_common_data(claims.reader, framed->second, framed->first);
+      tables.push_back(
+          object_reader::read_table_entity(framed->second, DwgFormatClass::R2004, DwgVersion::AC1018));
+    }
+    attributes = 0;
+    for (const auto& table : tables) {
+      for (const auto& row : table.rows) {
+        for (const auto& cell : row.cells) {
+          for (const auto& content : cell.contents) attributes += content.attributes.size();
+        }
+      }
+    }
+    benchmark::DoNotOptimize(tables.data());
+  }
+  state.counters["record_bytes"] = static_cast<double>(claims.record_bytes);
+  state.counters["attributes_kept"] = static_cast<double>(attributes);
+  report_memory(state, claims.reader.objects.size());
+}
+
+void BM_TableAttributeClaimsCold(benchmark::State& state) {
+  read_table_claims(state);
+}
+BENCHMARK(BM_TableAttributeClaimsCold)->Unit(benchmark::kMillisecond)->Iterations(1)->UseRealTime();
+
+void BM_TableAttributeClaimsWarm(benchmark::State& state) {
+  read_table_claims(state);
+}
+BENCHMARK(BM_TableAttributeClaimsWarm)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 }  // namespace

@@ -217,13 +217,12 @@ void write_dictionary_var(RecordWriter& w, std::string_view value) {
   w.text(value);
 }
 
-FramedRecord frame_after_common(const RecordWriter& w, uint16_t type) {
+FramedRecord frame_after_common(const RecordWriter& w, uint16_t type, korvidan::TextEncoding encoding) {
   ObjectsSectionWriter section;
   section.add(1, w.finish(type));
   korvidan::ObjectMap map(section.offsets().begin(), section.offsets().end());
-  FramedRecord out{
-      *korvidan::ObjectReader::create(section.bytes(), w.version(), std::move(map), korvidan::TextEncoding()),
-      {}};
+  FramedRecord out{*korvidan::ObjectReader::create(section.bytes(), w.version(), std::move(map), encoding),
+                   {}};
   auto opened = korvidan::open_object_record(out.reader, 0);
   if (opened) {
     out.record = std::move(opened->second);

@@ -66,12 +66,13 @@ void write_dictionary(RecordWriter& w, const std::vector<std::pair<std::string, 
 void write_dictionary_var(RecordWriter& w, std::string_view value);
 
 // One record written after write_object_common and framed again, positioned after its common data,
-// with the object reader it lies in.
+// with the object reader it lies in; texts before R2007 decode with `encoding`, the drawing's.
 struct FramedRecord {
   korvidan::ObjectReader reader;
   korvidan::ObjectRecordReader record;
 };
-FramedRecord frame_after_common(const RecordWriter& w, uint16_t type);
+FramedRecord frame_after_common(const RecordWriter& w, uint16_t type,
+                                korvidan::TextEncoding encoding = korvidan::TextEncoding());
 
 // An objects section built record by record for one version.
 class SectionFixture {

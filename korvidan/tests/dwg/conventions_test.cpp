@@ -29,7 +29,7 @@ FramedRecord frame(const RecordWriter& w) {
   return orvane::testing::frame_after_common(w, type_code::kXRecord);
 }
 
-TEST(ReaderConventions, CountsAreClampedToTheListCap) {
+TEST(ReaderConventions, NegativeCountsReadAsZeroAndNoCountIsCut) {
   struct Case {
     int32_t count;
     uint32_t want;
@@ -39,8 +39,8 @@ TEST(ReaderConventions, CountsAreClampedToTheListCap) {
       {-1, 0, "a negative count gives an empty list"},
       {0, 0, "zero"},
       {1, 1, "the smallest list"},
-      {100000, 100000, "the cap itself"},
-      {250000, 100000, "above the cap"},
+      {100001, 100001, "past the 100,000 lists were once cut at: the list ends with its stream instead"},
+      {INT32_MAX, static_cast<uint32_t>(INT32_MAX), "the largest count"},
       {INT32_MIN, 0, "the most negative count"},
   };
   for (const Case& c : cases) {
@@ -58,7 +58,7 @@ TEST(ReaderConventions, ReserveNeverExceedsWhatTheDataCanBack) {
   w.data().write_raw_long(0);  // 32 bits of data after the count
   FramedRecord f = frame(w);
   const uint32_t count = object_reader::read_count(f.record);
-  EXPECT_EQ(count, 100000u);
+  EXPECT_EQ(count, 250000u);
   EXPECT_LE(object_reader::reserve_bound(count, f.record, 2), (f.record.data.bits_remaining() / 2));
   EXPECT_EQ(object_reader::reserve_bound(3, f.record, 1), 3u);
 }

@@ -8,6 +8,7 @@
 #include <gtest/gtest.h>
 
 #include "korvidan/io/dwg/dwg_stream_readers/object_reader/objects.h"
+#include "korvidan/support/text_encoding.h"
 #include "testing/dwg_build_fixture.h"
 
 namespace korvidan {
@@ -32,7 +33,7 @@ TEST(ObjectReaders, DictionaryCountsAndLayouts) {
       {DwgVersion::AC1012, 2, 2, 2, "AC1012 reads no flags"},
       {DwgVersion::AC1014, 2, 2, 2, "AC1014 reads one RC"},
       {DwgVersion::AC1018, 2, 2, 2, "AC1015+ reads a BS and an RC"},
-      {DwgVersion::AC1018, 200000, 100000, 100000, "a count above the cap reads the cap"},
+      {DwgVersion::AC1018, 200000, 100000, 100000, "a count above the entries held reads those held"},
       {DwgVersion::AC1018, 100000, 2, 2, "the entries stop where the handle stream ends"},
       {DwgVersion::AC1021, 100000, 3, 3, "with a text stream too"},
   };
@@ -63,24 +64,76 @@ TEST(ObjectReaders, DictionaryCountsAndLayouts) {
 
 TEST(ObjectReaders, EntryNamesAreCutAtControlCharacters) {
   struct Case {
-    DwgVersion version;
     std::string name;
     std::string want;
   };
   const Case cases[] = {
-      {DwgVersion::AC1015,
-       "a\x01"
+      {"a\x01"
        "b",
        "a"},
-      {DwgVersion::AC1014, "abc\xC3\xA9", "abc"},
-      {DwgVersion::AC1018, "abc\xC3\xA9", "abc\xC3\xA9"},
-      {DwgVersion::AC1018,
-       "\x1F"
+      {"abc\xC3\xA9", "abc\xC3\xA9"},
+      {"\x1F"
        "abc",
        ""},
-      {DwgVersion::AC1018, "plain", "plain"},
+      {"plain", "plain"},
   };
-  for (const Case& c : cases) EXPECT_EQ(read_dictionary_entries(c.name, c.version), c.want) << c.name;
+  for (const Case& c : cases) EXPECT_EQ(read_dictionary_entries(c.name), c.want) << c.name;
+}
+
+// Entry names of R13 and R14 dictionaries are texts of the drawing's code page like any other: they
+// read whole, as the same names do in later versions, and only a control character ends them.
+TEST(ObjectReaders, EntryNamesReadWholeInTheDrawingsCodePage) {
+  struct Case {
+    DwgVersion version;
+    EncodingKind code_page;
+    std::vector<std::string> stored;  // the name bytes in the code page
+    std::vector<std::string> want;    // UTF-8
+  };
+  const std::vector<std::string> german = {
+      "Gr\xF6\xDF"
+      "e",
+      "B\xE4ume", "B\xE4nke"};
+  const std::vector<std::string> german_utf8 = {
+      "Gr\xC3\xB6\xC3\x9F"
+      "e",
+      "B\xC3\xA4ume", "B\xC3\xA4nke"};
+  // "Стены", "Окна", "Двери" in windows-1251.
+  const std::vector<std::string> russian = {"\xD1\xF2\xE5\xED\xFB", "\xCE\xEA\xED\xE0",
+                                            "\xC4\xE2\xE5\xF0\xE8"};
+  const std::vector<std::string> russian_utf8 = {"\xD0\xA1\xD1\x82\xD0\xB5\xD0\xBD\xD1\x8B",
+                                                 "\xD0\x9E\xD0\xBA\xD0\xBD\xD0\xB0",
+                                                 "\xD0\x94\xD0\xB2\xD0\xB5\xD1\x80\xD0\xB8"};
+  const Case cases[] = {
+      {DwgVersion::AC1012, EncodingKind::Windows1252, german, german_utf8},
+      {DwgVersion::AC1014, EncodingKind::Windows1252, german, german_utf8},
+      {DwgVersion::AC1014, EncodingKind::Windows1251, russian, russian_utf8},
+      {DwgVersion::AC1015, EncodingKind::Windows1251, russian, russian_utf8},
+      {DwgVersion::AC1014,
+       EncodingKind::Windows1252,
+       {"Ma\xDF\x01"
+        "e"},
+       {"Ma\xC3\x9F"}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(orvane::testing::version_name(c.version) + " " +
+                 std::string(TextEncoding(c.code_page).name()));
+    RecordWriter w = object_writer(c.version);
+    w.data().write_bit_long(static_cast<int32_t>(c.stored.size()));
+    if (c.version == DwgVersion::AC1014) w.data().write_raw_char(1);
+    if (c.version >= DwgVersion::AC1015) {
+      w.data().write_bit_short(0);
+      w.data().write_raw_char(1);
+    }
+    for (std::size_t i = 0; i < c.stored.size(); ++i) {
+      w.text(c.stored[i]);
+      w.handle(2, 0x100 + i);
+    }
+    auto f = frame_after_common(w, 42, TextEncoding(c.code_page));
+    const DictionaryData dictionary = read_dictionary(f.record, f.reader.format_class);
+    std::vector<std::string> names;
+    for (const auto& entry : dictionary.entries) names.push_back(entry.name);
+    EXPECT_EQ(names, c.want);
+  }
 }
 
 TEST(ObjectReaders, DbColorByVersion) {

@@ -287,11 +287,11 @@ TEST(TableReaders, BlockHeaderCountsAndVersions) {
   }
   {
     RecordWriter w = object_writer(DwgVersion::AC1018);
-    write_preview_block(w, 250000, 100000, false);
+    write_preview_block(w, 100001, 100001, false);
     auto f = frame_after_common(w, 49);
     const BlockHeaderData block = read_block_header(f.record, f.reader.format_class);
-    ASSERT_EQ(block.preview.size(), 100000u);
-    EXPECT_EQ(block.preview[99999], static_cast<uint8_t>(99999));
+    ASSERT_EQ(block.preview.size(), 100001u);
+    EXPECT_EQ(block.preview[100000], static_cast<uint8_t>(100000));
     EXPECT_EQ(block.owned_entities, std::vector<Handle>{0x50});
     EXPECT_EQ(block.end_block_entity, 0x32u);
   }

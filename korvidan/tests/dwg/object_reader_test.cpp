@@ -136,7 +136,7 @@ TEST(ObjectRecord, DictionaryHandleZeroIsPresentOnlyBehindTheMissingBit) {
   }
 }
 
-TEST(ObjectRecord, ReactorCountsAreClampedAndStopWithTheHandles) {
+TEST(ObjectRecord, ReactorListsStopWithTheHandles) {
   struct Case {
     int32_t count;
     std::size_t handles_written;
@@ -144,7 +144,7 @@ TEST(ObjectRecord, ReactorCountsAreClampedAndStopWithTheHandles) {
     const char* why;
   };
   const Case cases[] = {
-      {200000, 100005, 100000, "a count above the cap reads the cap"},
+      {200000, 100005, 100005, "a count above the handles held reads those held"},
       {-5, 3, 0, "a negative count reads none"},
       {50, 3, 3,
        "a list stops where the handle stream ends (one more may come from the last byte's padding)"},

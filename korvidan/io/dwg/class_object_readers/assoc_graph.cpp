@@ -29,7 +29,7 @@ bool two_data_bits_left(ClassFields& f) {
 bool read_named_constraint_nodes(ClassFields& f, assoc::ConstraintGroup& out) {
   ObjectRecordReader trial = f.record();
   ClassFields t(trial, f.version(), f.format_class());
-  if (assoc_count_bound(t.bl()) != out.node_count) return false;
+  if (t.count() != out.node_count) return false;
   std::vector<ConstraintGroupNode> nodes;
   constexpr uint8_t kAll = kDataStream | kTextStream | kHandleStream;
   for (ClassEntries e = t.entries(out.node_count, kAll); e.next();) {
@@ -109,8 +109,7 @@ AssocObjectKinds read_assoc_pers_subent_manager(ClassFields& f) {
   out.int_b = f.bl();
   out.int_c = f.bl();
   out.int_d = f.bl();
-  for (ClassEntries e = f.entries(assoc_count_bound(f.bl()), kDataStream); e.next();)
-    out.ints.push_back(f.bl());
+  for (ClassEntries e = f.entries(f.count(), kDataStream); e.next();) out.ints.push_back(f.bl());
   out.int_e = f.bl();
   // Every BL takes at least two bits, so this ends with the data part.
   while (two_data_bits_left(f)) out.trailing_ints.push_back(f.bl());
@@ -128,19 +127,19 @@ AssocObjectKinds read_assoc_constraint_group(ClassFields& f) {
   out.vector_c = f.bd3();
   out.handle_a = f.h();
   out.handles = assoc_handle_list(f, f.bl());
-  out.node_count = assoc_count_bound(f.bl());
+  out.node_count = f.count();
   if (out.node_count == 0) return out;
   if (read_named_constraint_nodes(f, out)) return out;
 
   ConstraintGroupNode first;
   first.id = static_cast<uint32_t>(f.bl());
-  for (ClassEntries e = f.entries(assoc_count_bound(f.bl()), kDataStream); e.next();) {
+  for (ClassEntries e = f.entries(f.count(), kDataStream); e.next();) {
     first.link_ids.push_back(static_cast<uint32_t>(f.bl()));
   }
   first.status = f.b() ? 1 : 0;
   out.nodes.push_back(std::move(first));
 
-  for (ClassEntries e = f.entries(assoc_count_bound(f.bl()), kTextStream); e.next();) {
+  for (ClassEntries e = f.entries(f.count(), kTextStream); e.next();) {
     out.class_names.emplace_back(f.t());
   }
 
@@ -150,7 +149,7 @@ AssocObjectKinds read_assoc_constraint_group(ClassFields& f) {
     uint32_t id = 0;
   };
   std::vector<NodeEntry> entries;
-  const uint32_t entry_count = assoc_count_bound(f.bl(), out.node_count - 1);
+  const uint32_t entry_count = std::min(f.count(), out.node_count - 1);
   for (ClassEntries e = f.entries(entry_count, kDataStream); e.next();) {
     NodeEntry entry;
     entry.flag = f.b();

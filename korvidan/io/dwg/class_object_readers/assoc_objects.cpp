@@ -8,6 +8,7 @@
 #include "korvidan/document/classes.h"
 #include "korvidan/io/dwg/class_object_readers/assoc_parts.h"
 #include "korvidan/io/dwg/class_object_readers/assoc_readers.h"
+#include "korvidan/io/dwg/dwg_stream_readers/object_reader/conventions.h"
 #include "korvidan/support/unicode_case.h"
 
 namespace korvidan::dwg_class {
@@ -16,13 +17,14 @@ namespace korvidan::dwg_class {
 
 std::vector<Handle> assoc_handle_list(ClassFields& f, int32_t count) {
   std::vector<Handle> out;
-  for (ClassEntries e = f.entries(assoc_count_bound(count), kHandleStream); e.next();) out.push_back(f.h());
+  for (ClassEntries e = f.entries(object_reader::clamp_count(count), kHandleStream); e.next();)
+    out.push_back(f.h());
   return out;
 }
 
 std::vector<FlaggedHandle> assoc_flagged_handles(ClassFields& f) {
   std::vector<FlaggedHandle> out;
-  for (ClassEntries e = f.entries(assoc_count_bound(f.bl()), kDataStream | kHandleStream); e.next();) {
+  for (ClassEntries e = f.entries(f.count(), kDataStream | kHandleStream); e.next();) {
     FlaggedHandle entry;
     entry.flag = f.b();
     entry.handle = f.h();
@@ -104,12 +106,12 @@ AssocTypedValue assoc_typed_value(ClassFields& f) {
 std::vector<AssocValueParam> assoc_value_params(ClassFields& f, int32_t count) {
   constexpr uint8_t kAll = kDataStream | kTextStream | kHandleStream;
   std::vector<AssocValueParam> out;
-  for (ClassEntries e = f.entries(assoc_count_bound(count), kAll); e.next();) {
+  for (ClassEntries e = f.entries(object_reader::clamp_count(count), kAll); e.next();) {
     AssocValueParam param;
     param.int_a = f.bl();
     param.name = f.t();
     param.int_b = f.bl();
-    for (ClassEntries v = f.entries(assoc_count_bound(f.bl()), kAll); v.next();) {
+    for (ClassEntries v = f.entries(f.count(), kAll); v.next();) {
       AssocValueEntry entry;
       entry.value = assoc_typed_value(f);
       entry.handle = f.h();

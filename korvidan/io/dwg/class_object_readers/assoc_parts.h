@@ -3,7 +3,6 @@
 // Inside the associative reader: the readers of each family over one record's fields, which the
 // public entry points of assoc_readers.h wrap and the dispatch calls once the class name is known.
 
-#include <algorithm>
 #include <cstdint>
 #include <string_view>
 #include <vector>
@@ -12,13 +11,6 @@
 #include "korvidan/objects/assoc_object_record.h"
 
 namespace korvidan::dwg_class {
-
-inline constexpr uint32_t kAssocCountLimit = 100000;
-
-// A stored count as a bound: 0 for 0 or less, else at most the limit.
-inline uint32_t assoc_count_bound(int32_t stored, uint32_t limit = kAssocCountLimit) {
-  return stored < 1 ? 0 : std::min(static_cast<uint32_t>(stored), limit);
-}
 
 // Constraint-group nodes. `circle_values` is how many doubles a constrained circle carries after
 // its vectors: four in the group's table layout, three in the layout that names each node.

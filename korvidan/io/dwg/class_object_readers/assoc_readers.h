@@ -7,8 +7,8 @@
 //
 // Every reader takes the record positioned after its common object data and never fails: a record
 // shorter than its fields reads zeros, false, empty texts and null handles in its later fields and
-// is returned all the same. Counts are held to their limits and lists stop where the streams they
-// read from end (class_fields.h).
+// is returned all the same. Lists keep what the record holds: they stop where the streams they read
+// from end, whatever their counts claim (class_fields.h).
 
 #include <cstdint>
 #include <optional>

@@ -1,10 +1,11 @@
 #pragma once
 
 // The field primitives of the miscellaneous class readers over one framed record, and the rule that
-// bounds every list they read: a count from the file is cut to its limit, and an entry is read only
-// while a stream it reads from still has bits left. Entries past the end of every stream they read
-// would all be zeros, so stopping there loses nothing, and a record that claims 100,000 entries in a
-// few bytes costs a few entries.
+// bounds every list they read: an entry is read only while a stream it reads from still has bits
+// left. Entries past the end of every stream they read would all be zeros, so stopping there loses
+// nothing, and a record that claims millions of entries in a few bytes costs a few entries. No list
+// is cut at a fixed count: that would drop entries the record holds and read the fields after the
+// list from the bits of the first one dropped.
 
 #include <algorithm>
 #include <cstddef>
@@ -63,8 +64,8 @@ class ClassFields {
   // H read from the data stream whatever streams the record has.
   Handle h_data() { return record_.data.read_handle_reference(record_.own_handle).value; }
 
-  // A BL count held to 0..cap (below 1 gives 0).
-  uint32_t count(uint32_t cap);
+  // A BL count of a list: below 1 gives 0, any other value is kept; the list ends with its streams.
+  uint32_t count();
 
   // True while at least one of `streams` has bits left: the data stream up to the end of the
   // record's data part, the string data of a text stream, a handle stream while a whole byte is

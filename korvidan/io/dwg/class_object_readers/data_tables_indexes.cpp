@@ -2,50 +2,41 @@
 // properties, coordination-model definitions, map images and the context data and persistent
 // sub-entity managers.
 
-#include <algorithm>
 #include <cstdint>
 #include <utility>
 #include <vector>
 
 #include "korvidan/io/dwg/class_object_readers/misc_class_object.h"
 #include "korvidan/io/dwg/class_object_readers/misc_kinds.h"
+#include "korvidan/io/dwg/dwg_stream_readers/object_reader/conventions.h"
 
 namespace korvidan::dwg_class {
 
 namespace {
 
-constexpr uint32_t kDataListCap = 100000;
-// The cells of one data table in all: the same bound as a table's grid.
-constexpr uint64_t kDataTableCellCap = 1000000;
-
-// Every column holds one cell per row. The cells in all are held to the grid cap, and filling stops
-// where the record's data and text are used up, so a small record that claims 100,000 columns of
-// 100,000 rows costs what it holds.
+// Every column holds one cell per row. Filling stops where the record's data and text are used up,
+// so a small record that claims 100,000 columns of 100,000 rows costs what it holds.
 DataTable read_data_table_record(ClassFields& f) {
   DataTable table;
   table.flags = f.bs();
-  const uint32_t column_count = f.count(kDataListCap);
+  const uint32_t column_count = f.count();
   table.row_count = f.bl();
   table.name = f.t();
-  const uint32_t rows =
-      table.row_count < 1 ? 0 : std::min(static_cast<uint32_t>(table.row_count), kDataListCap);
+  const uint32_t rows = object_reader::clamp_count(table.row_count);
   constexpr uint8_t streams = kDataStream | kTextStream;
   reserve_claimed(table.columns, f.reserve_bound(column_count, kDataStream, 4));
-  uint64_t cells_left = kDataTableCellCap;
   for (ClassEntries more_c = f.entries(column_count, streams); more_c.next();) {
     DataTableColumn column;
     column.value_type = f.bl();
     column.name = f.t();
-    const auto cells = static_cast<uint32_t>(std::min<uint64_t>(rows, cells_left));
-    reserve_claimed(column.cells, f.reserve_bound(cells, kDataStream, 6));
-    for (ClassEntries more_r = f.entries(cells, streams); more_r.next();) {
+    reserve_claimed(column.cells, f.reserve_bound(rows, kDataStream, 6));
+    for (ClassEntries more_r = f.entries(rows, streams); more_r.next();) {
       DataTableCell cell;
       cell.value_type = f.bl();
       cell.number = f.bd();
       cell.text = f.t();
       column.cells.push_back(std::move(cell));
     }
-    cells_left -= column.cells.size();
     table.columns.push_back(std::move(column));
   }
   return table;
@@ -72,7 +63,7 @@ DataLink read_data_link_record(ClassFields& f) {
   link.path_option = f.bs();
   link.int_b = f.bl();
   link.update_status = f.t();
-  const uint32_t count = f.count(kDataListCap);
+  const uint32_t count = f.count();
   constexpr uint8_t streams = kHandleStream | kTextStream;
   reserve_claimed(link.custom_data, f.reserve_bound(count, kHandleStream, 8));
   for (ClassEntries more_i = f.entries(count, streams); more_i.next();) {
@@ -90,13 +81,13 @@ SpatialIndex read_spatial_index_record(ClassFields& f) {
   index.time_stamp_day = f.bl();
   index.time_stamp_ms = f.bl();
   for (double& value : index.extents) value = f.bd();
-  const uint32_t count = f.count(kDataListCap);
+  const uint32_t count = f.count();
   reserve_claimed(index.entries, f.reserve_bound(count, kDataStream, 8));
   // These handles are stored in the data stream even in records that have a handle stream.
   for (ClassEntries more_i = f.entries(count, kDataStream); more_i.next();)
     index.entries.push_back(f.h_data());
   // A trailing run of bytes, read past and not kept; only what the data part holds is stepped over.
-  const uint32_t byte_count = f.count(kDataListCap);
+  const uint32_t byte_count = f.count();
   BitReader& data = f.record().data;
   data.seek_bit(data.bit_position() + 8 * static_cast<uint64_t>(f.reserve_bound(byte_count, kDataStream, 8)));
   return index;
@@ -107,7 +98,7 @@ PartialViewingIndex read_partial_viewing_index_record(ClassFields& f) {
   const int32_t stored = f.bl();
   if (stored < 1) return index;
   index.has_entries = f.b();
-  const uint32_t count = std::min(static_cast<uint32_t>(stored), kDataListCap);
+  const auto count = static_cast<uint32_t>(stored);
   constexpr uint8_t streams = kDataStream | kHandleStream;
   reserve_claimed(index.entries, f.reserve_bound(count, kDataStream, 12));
   for (ClassEntries more_i = f.entries(count, streams); more_i.next();) {
@@ -121,7 +112,7 @@ PartialViewingIndex read_partial_viewing_index_record(ClassFields& f) {
 
 LayerFilter read_layer_filter_record(ClassFields& f) {
   LayerFilter filter;
-  const uint32_t count = f.count(kDataListCap);
+  const uint32_t count = f.count();
   reserve_claimed(filter.layer_names, f.reserve_bound(count, kTextStream, 2));
   for (ClassEntries more_i = f.entries(count, kTextStream); more_i.next();)
     filter.layer_names.push_back(f.t());
@@ -173,13 +164,13 @@ GeoMapImage read_geo_map_image_record(ClassFields& f) {
 ContextDataManager read_context_data_manager_record(ClassFields& f) {
   ContextDataManager manager;
   manager.object_context = f.h();
-  const uint32_t count = f.count(kDataListCap);
+  const uint32_t count = f.count();
   constexpr uint8_t streams = kDataStream | kTextStream | kHandleStream;
   reserve_claimed(manager.sub_managers, f.reserve_bound(count, kHandleStream, 8));
   for (ClassEntries more_i = f.entries(count, streams); more_i.next();) {
     ContextDataSubManager sub;
     sub.handle = f.h();
-    const uint32_t entry_count = f.count(kDataListCap);
+    const uint32_t entry_count = f.count();
     constexpr uint8_t entry_streams = kHandleStream | kTextStream;
     reserve_claimed(sub.entries, f.reserve_bound(entry_count, kHandleStream, 8));
     for (ClassEntries more_e = f.entries(entry_count, entry_streams); more_e.next();) {
@@ -194,7 +185,7 @@ ContextDataManager read_context_data_manager_record(ClassFields& f) {
 }
 
 std::vector<int32_t> read_pers_subent_id_list(ClassFields& f) {
-  const uint32_t count = f.count(kDataListCap);
+  const uint32_t count = f.count();
   std::vector<int32_t> ids;
   reserve_claimed(ids, f.reserve_bound(count, kDataStream, 2));
   for (ClassEntries more_i = f.entries(count, kDataStream); more_i.next();) ids.push_back(f.bl());

@@ -1,5 +1,6 @@
 // Dynamic-block actions: move, flip, rotate, scale, array, lookup, stretch and polar stretch.
 
+#include <algorithm>
 #include <limits>
 
 #include "korvidan/io/dwg/class_object_readers/dynamic_block_parts.h"
@@ -19,8 +20,7 @@ std::array<BlockConnection, N> dyn_connections(ClassFields& f) {
 
 std::vector<Vector2> dyn_frame_points(ClassFields& f) {
   std::vector<Vector2> out;
-  for (ClassEntries e = f.entries(f.count(kDynBlockCountLimit), kDataStream); e.next();)
-    out.push_back(f.rd2());
+  for (ClassEntries e = f.entries(f.count(), kDataStream); e.next();) out.push_back(f.rd2());
   return out;
 }
 
@@ -34,11 +34,12 @@ std::vector<int32_t> dyn_stretch_indexes(ClassFields& f) {
   return out;
 }
 
-// The product of two signed 32-bit values, saturated to the 32-bit range, then cut to 0..limit.
+// The product of two signed 32-bit values: 0 when below 1, else saturated to the unsigned 32-bit
+// range (the entries end with the record's streams long before).
 uint32_t lookup_entry_count(int32_t rows, int32_t columns) {
   const int64_t product = static_cast<int64_t>(rows) * static_cast<int64_t>(columns);
   if (product < 1) return 0;
-  return static_cast<uint32_t>(std::min<int64_t>(product, kDynBlockCountLimit));
+  return static_cast<uint32_t>(std::min<int64_t>(product, std::numeric_limits<uint32_t>::max()));
 }
 
 db::BlockLookupAction dyn_lookup_action(ClassFields& f) {
@@ -64,13 +65,13 @@ db::BlockStretchAction dyn_stretch_action(ClassFields& f) {
   out.action = dyn_action_base(f);
   out.connections = dyn_connections<2>(f);
   out.frame_points = dyn_frame_points(f);
-  for (ClassEntries e = f.entries(f.count(kDynBlockCountLimit), kDataStream | kHandleStream); e.next();) {
+  for (ClassEntries e = f.entries(f.count(), kDataStream | kHandleStream); e.next();) {
     StretchHandleEntry entry;
     entry.handle = f.h();
     entry.indexes = dyn_stretch_indexes(f);
     out.handle_entries.push_back(std::move(entry));
   }
-  for (ClassEntries e = f.entries(f.count(kDynBlockCountLimit), kDataStream); e.next();) {
+  for (ClassEntries e = f.entries(f.count(), kDataStream); e.next();) {
     StretchCodeEntry entry;
     entry.code = f.bl();
     entry.indexes = dyn_stretch_indexes(f);
@@ -85,11 +86,11 @@ db::BlockPolarStretchAction dyn_polar_stretch_action(ClassFields& f) {
   out.action = dyn_action_base(f);
   out.connections = dyn_connections<6>(f);
   out.frame_points = dyn_frame_points(f);
-  const uint32_t handles = f.count(kDynBlockCountLimit);
+  const uint32_t handles = f.count();
   for (ClassEntries e = f.entries(handles, kHandleStream); e.next();) out.handles.push_back(f.h());
   // One code per handle kept; past the end of the data part the codes would all be zeros.
   for (ClassEntries e = f.entries(handles, kDataStream); e.next();) out.handle_codes.push_back(f.bs());
-  for (ClassEntries e = f.entries(f.count(kDynBlockCountLimit), kDataStream); e.next();) {
+  for (ClassEntries e = f.entries(f.count(), kDataStream); e.next();) {
     out.codes.push_back(f.bl());
   }
   return out;

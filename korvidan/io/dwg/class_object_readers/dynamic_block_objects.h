@@ -4,8 +4,8 @@
 // grips, actions, the evaluation graph and its companion records, with the shared parts they are
 // built from (also used by the solid-history reader).
 //
-// Every reader takes the record positioned after its common data and never fails; counts are held
-// to their limits and lists stop where the streams they read from end (class_fields.h).
+// Every reader takes the record positioned after its common data and never fails; lists keep what
+// the record holds: they stop where the streams they read from end (class_fields.h).
 
 #include <optional>
 #include <string_view>

@@ -11,8 +11,6 @@
 
 namespace korvidan::dwg_class {
 
-inline constexpr uint32_t kDynBlockCountLimit = 100000;
-
 EvalExprValue dyn_eval_expr_value(ClassFields& f, int16_t type_code);
 EvalExpr dyn_eval_expr(ClassFields& f);
 BlockElement dyn_block_element(ClassFields& f);

@@ -9,20 +9,14 @@
 
 namespace korvidan::dwg_class {
 
-namespace {
-
-constexpr uint32_t kFieldCountLimit = 20000;
-
-}  // namespace
-
 FieldData read_field(ObjectRecordReader& record, DwgFormatClass format_class) {
   ClassFields f(record, record.version, format_class);
   const bool newer = format_class >= DwgFormatClass::R2007;
   FieldData out;
   out.evaluator_id = f.t();
   out.field_code = f.t();
-  const uint32_t child_field_count = f.count(kFieldCountLimit);
-  const uint32_t object_count = f.count(kFieldCountLimit);
+  const uint32_t child_field_count = f.count();
+  const uint32_t object_count = f.count();
   if (!newer) out.format_text = f.t();
   out.evaluation_option_flags = static_cast<uint32_t>(f.bl());
   out.filing_option_flags = static_cast<uint32_t>(f.bl());
@@ -33,7 +27,7 @@ FieldData read_field(ObjectRecordReader& record, DwgFormatClass format_class) {
   out.value = object_reader::read_cell_value(record, format_class, newer);
   out.value_text = f.t();
   out.value_text_length = static_cast<uint32_t>(f.bl());
-  const uint32_t child_value_count = f.count(kFieldCountLimit);
+  const uint32_t child_value_count = f.count();
   for (ClassEntries e = f.entries(child_value_count, kDataStream | kTextStream); e.next();) {
     FieldChildValue child;
     child.key = f.t();
@@ -50,9 +44,8 @@ FieldData read_field(ObjectRecordReader& record, DwgFormatClass format_class) {
 FieldListData read_field_list(ObjectRecordReader& record) {
   ClassFields f(record, record.version, DwgFormatClass::R2000);
   FieldListData out;
-  const int32_t stored = f.bl();
+  const uint32_t field_count = f.count();
   out.list_flag = f.b();
-  const uint32_t field_count = stored < 1 ? 0 : std::min(static_cast<uint32_t>(stored), kFieldCountLimit);
   for (ClassEntries e = f.entries(field_count, kHandleStream); e.next();) out.fields.push_back(f.h());
   return out;
 }

@@ -11,12 +11,12 @@ namespace korvidan::dwg_class {
 
 // The expression, the two handle counts, the format text (drawings before R2007 only), the
 // evaluation flags and error, the value and its text, the child values, then the child-field and
-// object handles. Each list holds at most 20,000 entries, and no more than the streams it reads
-// from still hold.
+// object handles. Each list holds every entry the streams it reads from still hold, whatever
+// its count claims.
 FieldData read_field(ObjectRecordReader& record, DwgFormatClass format_class);
 
-// The count, the list flag, then the field handles (at most 20,000, and no more than the handle
-// stream holds).
+// The count, the list flag, then the field handles (every one the handle stream holds, up to the
+// count).
 FieldListData read_field_list(ObjectRecordReader& record);
 
 }  // namespace korvidan::dwg_class

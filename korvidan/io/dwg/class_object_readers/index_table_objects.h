@@ -4,8 +4,8 @@
 // BREAKDATA, ACDSRECORD, ACDSSCHEMA, LAYER_INDEX, CELLSTYLEMAP, BREAKPOINTREF, TABLEGEOMETRY,
 // LONG_TRANSACTION, PARTIAL_VIEWING_FILTER).
 //
-// The reader takes the record positioned after its common object data and never fails; counts are
-// held to their limits and lists stop where the streams they read from end (class_fields.h).
+// The reader takes the record positioned after its common object data and never fails; lists keep
+// what the record holds: they stop where the streams they read from end (class_fields.h).
 
 #include <optional>
 #include <string_view>

@@ -2,8 +2,8 @@
 
 // The reader of complex-linetype records of the DWG class-name route: the definition (LSDEFINITION)
 // and the components, whose kind a type code in the record chooses. The reader takes the record
-// positioned after its common data and never fails; counts are held to their limits and lists stop
-// where the streams they read from end (class_fields.h).
+// positioned after its common data and never fails; lists keep what the record holds: they
+// stop where the streams they read from end (class_fields.h).
 
 #include <optional>
 #include <string_view>

@@ -41,10 +41,8 @@ EntityColor ClassFields::cmc() {
   return object_reader::read_cmc(record_);
 }
 
-uint32_t ClassFields::count(uint32_t cap) {
-  const int32_t stored = bl();
-  if (stored < 1) return 0;
-  return std::min(static_cast<uint32_t>(stored), cap);
+uint32_t ClassFields::count() {
+  return object_reader::clamp_count(bl());
 }
 
 namespace {

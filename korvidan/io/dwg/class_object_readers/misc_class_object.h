@@ -8,8 +8,8 @@
 //
 // Every reader here takes the record positioned after its common object data and never fails: a
 // record shorter than its fields reads zeros, false, empty texts and null handles in its later
-// fields and is returned all the same; nothing checks that the streams are used up. Counts are held
-// to their limits and lists stop where the streams they read from end (class_fields.h).
+// fields and is returned all the same; nothing checks that the streams are used up. Lists keep
+// what the record holds: they stop where the streams they read from end (class_fields.h).
 
 #include <optional>
 #include <string_view>

@@ -20,9 +20,6 @@ namespace sh = solid_history;
 
 namespace {
 
-constexpr uint32_t kHistoryCountLimit = 100000;
-constexpr uint32_t kHistoryEntityByteLimit = 100000;
-
 enum class HistoryKind : uint8_t {
   Box,
   Wedge,
@@ -99,12 +96,12 @@ sh::NodeClass history_node_class(ClassFields& f) {
   return out;
 }
 
-// A type code, a byte size and the entity. The size is held to its limit; the entity reader copies
-// only the bytes the stream still holds and stands at its end when the size runs past it. A type
+// A type code, a byte size (negative as 0) and the entity. The entity reader copies only the bytes
+// the stream still holds and stands at its end when the size runs past it. A type
 // code outside 16 bits names no entity kind and gives none.
 std::optional<HistoryEntity> history_entity(ClassFields& f) {
   const int32_t type = f.bl();
-  const uint32_t size = f.count(kHistoryEntityByteLimit);
+  const uint32_t size = f.count();
   const uint16_t type_code = (type >= 0 && type <= 0xFFFF) ? static_cast<uint16_t>(type) : 0;
   std::optional<EmbeddedEntity> entity =
       read_embedded_entity(f.record(), type_code, size, f.format_class(), f.version());
@@ -114,7 +111,7 @@ std::optional<HistoryEntity> history_entity(ClassFields& f) {
 
 std::vector<HistoryEntity> history_entity_list(ClassFields& f) {
   std::vector<HistoryEntity> out;
-  for (ClassEntries e = f.entries(f.count(kHistoryCountLimit), kDataStream); e.next();) {
+  for (ClassEntries e = f.entries(f.count(), kDataStream); e.next();) {
     if (std::optional<HistoryEntity> entity = history_entity(f)) out.push_back(std::move(*entity));
   }
   return out;
@@ -122,7 +119,7 @@ std::vector<HistoryEntity> history_entity_list(ClassFields& f) {
 
 std::vector<uint32_t> history_ids(ClassFields& f) {
   std::vector<uint32_t> out;
-  for (ClassEntries e = f.entries(f.count(kHistoryCountLimit), kDataStream); e.next();) {
+  for (ClassEntries e = f.entries(f.count(), kDataStream); e.next();) {
     out.push_back(static_cast<uint32_t>(f.bl()));
   }
   return out;
@@ -138,7 +135,7 @@ std::vector<double> history_values(ClassFields& f, uint32_t count) {
 // decodes to one of the entity kinds (not to undecoded bits).
 std::optional<HistoryEntity> history_entity_in_bits(ClassFields& f) {
   const int32_t type = f.bl();
-  const uint64_t bits = f.count(kHistoryEntityByteLimit * 8u);
+  const uint64_t bits = f.count();
   if (type <= 0 || type > 0xFFFF || bits == 0) return std::nullopt;
   std::optional<EmbeddedEntity> entity =
       read_embedded_entity_bits(f.record(), static_cast<uint16_t>(type), bits, f.format_class(), f.version());
@@ -250,9 +247,9 @@ SolidHistoryKinds read_history_node(ClassFields& f, HistoryKind kind) {
       out.node_class = history_node_class(f);
       out.fillet_value = static_cast<uint32_t>(f.bl());
       out.edge_ids = history_ids(f);
-      out.first_values = history_values(f, f.count(kHistoryCountLimit));
-      const uint32_t count_a = f.count(kHistoryCountLimit);
-      const uint32_t count_b = f.count(kHistoryCountLimit);
+      out.first_values = history_values(f, f.count());
+      const uint32_t count_a = f.count();
+      const uint32_t count_b = f.count();
       out.second_values = history_values(f, count_b);
       out.third_values = history_values(f, count_a);
       return out;

@@ -1,8 +1,8 @@
 #pragma once
 
 // The fourth reader of the DWG class-name route: the sixteen solid-history classes (ACSH_*_CLASS).
-// The reader takes the record positioned after its common data and never fails; counts and embedded
-// entity sizes are held to their limits and to what the record still holds (class_fields.h).
+// The reader takes the record positioned after its common data and never fails; lists and embedded
+// entities keep what the record holds, no more (class_fields.h).
 
 #include <optional>
 #include <string_view>

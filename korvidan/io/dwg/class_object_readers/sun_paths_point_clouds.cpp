@@ -11,10 +11,6 @@ namespace korvidan::dwg_class {
 
 namespace {
 
-// The two lists of a sun study hold at most this many entries.
-constexpr uint32_t kSunStudyListCap = 10000;
-constexpr uint32_t kPointCloudListCap = 100000;
-
 Sun read_sun_record(ClassFields& f) {
   Sun sun;
   sun.class_version = f.bl();
@@ -34,7 +30,7 @@ Sun read_sun_record(ClassFields& f) {
 LightList read_light_list_record(ClassFields& f) {
   LightList list;
   list.class_version = f.bl();
-  const uint32_t count = f.count(kPointCloudListCap);
+  const uint32_t count = f.count();
   constexpr uint8_t streams = kHandleStream | kTextStream;
   reserve_claimed(list.lights, f.reserve_bound(count, streams, 8));
   for (ClassEntries more_i = f.entries(count, streams); more_i.next();) {
@@ -58,7 +54,7 @@ SunStudy read_sun_study_record(ClassFields& f) {
     study.sheet_subset_name = f.t();
   }
   study.select_dates_from_calendar = f.b();
-  const uint32_t date_count = f.count(kSunStudyListCap);
+  const uint32_t date_count = f.count();
   reserve_claimed(study.dates, f.reserve_bound(date_count, kDataStream, 4));
   for (ClassEntries more_i = f.entries(date_count, kDataStream); more_i.next();) {
     SunStudyDate date;
@@ -72,7 +68,7 @@ SunStudy read_sun_study_record(ClassFields& f) {
     study.end_time = f.bl();
     study.interval = f.bl();
   }
-  const uint32_t hour_count = f.count(kSunStudyListCap);
+  const uint32_t hour_count = f.count();
   reserve_claimed(study.hours, f.reserve_bound(hour_count, kDataStream, 1));
   for (ClassEntries more_i = f.entries(hour_count, kDataStream); more_i.next();) study.hours.push_back(f.b());
   study.shade_plot_type = f.bl();
@@ -132,14 +128,14 @@ PointCloudDefBody read_point_cloud_def_body(ObjectRecordReader& record) {
 
 std::vector<PointCloudColorRamp> read_point_cloud_color_ramps(ObjectRecordReader& record) {
   ClassFields f(record, record.data.version(), record.data.format_class());
-  const uint32_t ramp_count = f.count(kPointCloudListCap);
+  const uint32_t ramp_count = f.count();
   constexpr uint8_t streams = kDataStream | kTextStream;
   std::vector<PointCloudColorRamp> ramps;
   reserve_claimed(ramps, f.reserve_bound(ramp_count, kDataStream, 4));
   for (ClassEntries more_i = f.entries(ramp_count, streams); more_i.next();) {
     PointCloudColorRamp ramp;
     ramp.class_version = f.bs();
-    const uint32_t name_count = f.count(kPointCloudListCap);
+    const uint32_t name_count = f.count();
     reserve_claimed(ramp.scheme_names, f.reserve_bound(name_count, kTextStream, 2));
     for (ClassEntries more_n = f.entries(name_count, kTextStream); more_n.next();)
       ramp.scheme_names.push_back(f.t());

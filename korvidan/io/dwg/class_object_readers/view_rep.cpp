@@ -1,7 +1,6 @@
 // View representation records (identifiers, matrix, edges with their curves, named handle lists)
 // and the small objects that accompany them.
 
-#include <algorithm>
 #include <array>
 #include <cstdint>
 #include <utility>
@@ -9,22 +8,21 @@
 
 #include "korvidan/io/dwg/class_object_readers/misc_class_object.h"
 #include "korvidan/io/dwg/class_object_readers/misc_kinds.h"
+#include "korvidan/io/dwg/dwg_stream_readers/object_reader/conventions.h"
 
 namespace korvidan::dwg_class {
 
 namespace {
 
-constexpr uint32_t kViewRepListCap = 100000;
-
-// The count stored before one of a NURBS curve's lists, the two values after it, and the list held
-// to the cap and to what the data stream still holds.
+// The count stored before one of a NURBS curve's lists, the two values after it, and the list, which
+// ends where the data stream does.
 template <class Item, class ReadItem>
 void read_nurbs_list(ClassFields& f, int32_t& stored, std::array<int32_t, 2>& values,
                      std::vector<Item>& items, uint32_t min_bits, ReadItem read_item) {
   stored = f.bl();
   values[0] = f.bl();
   values[1] = f.bl();
-  const uint32_t count = stored < 1 ? 0 : std::min(static_cast<uint32_t>(stored), kViewRepListCap);
+  const uint32_t count = object_reader::clamp_count(stored);
   reserve_claimed(items, f.reserve_bound(count, kDataStream, min_bits));
   for (ClassEntries more_i = f.entries(count, kDataStream); more_i.next();) items.push_back(read_item());
 }
@@ -65,7 +63,7 @@ ViewRepEdge read_view_rep_edge(ClassFields& f) {
   ViewRepEdge edge;
   edge.value_a = f.bl();
   edge.value_b = f.bl();
-  const uint32_t source_count = f.count(kViewRepListCap);
+  const uint32_t source_count = f.count();
   constexpr uint8_t source_streams = kHandleStream | kDataStream;
   reserve_claimed(edge.sources, f.reserve_bound(source_count, kHandleStream, 8));
   for (ClassEntries more_i = f.entries(source_count, source_streams); more_i.next();) {
@@ -96,7 +94,7 @@ ViewRepExtra read_view_rep_extra(ClassFields& f) {
   ViewRepExtra extra;
   extra.name = f.t();
   extra.value = f.bl();
-  const uint32_t count = f.count(kViewRepListCap);
+  const uint32_t count = f.count();
   constexpr uint8_t streams = kDataStream | kHandleStream;
   reserve_claimed(extra.entries, f.reserve_bound(count, kDataStream, 16));
   for (ClassEntries more_i = f.entries(count, streams); more_i.next();) {
@@ -156,7 +154,7 @@ ViewRepRecord read_view_rep(ObjectRecordReader& record) {
   r.id_c = f.bll();
   r.value_e = f.bl();
   r.value_f = f.bl();
-  const uint32_t edge_count = f.count(kViewRepListCap);
+  const uint32_t edge_count = f.count();
   constexpr uint8_t all_streams = kDataStream | kHandleStream;
   reserve_claimed(r.edges, f.reserve_bound(edge_count, kDataStream, 16));
   for (ClassEntries more_i = f.entries(edge_count, all_streams); more_i.next();)
@@ -170,7 +168,7 @@ ViewRepRecord read_view_rep(ObjectRecordReader& record) {
   r.short_value = f.bs();
   r.handle_b = f.h();
   r.handle_c = f.h();
-  const uint32_t list_count = f.count(kViewRepListCap);
+  const uint32_t list_count = f.count();
   constexpr uint8_t list_streams = kTextStream | kDataStream | kHandleStream;
   reserve_claimed(r.named_handle_lists, f.reserve_bound(list_count, kDataStream, 4));
   for (ClassEntries more_i = f.entries(list_count, list_streams); more_i.next();) {
@@ -226,7 +224,7 @@ MiscObjectKinds read_view_rep_family(MiscKind kind, ClassFields& f) {
     case MiscKind::ModelSpaceViewSelSet: {
       ModelSpaceViewSelSet set;
       set.int_a = f.bl();
-      const uint32_t count = f.count(kViewRepListCap);
+      const uint32_t count = f.count();
       reserve_claimed(set.entities, f.reserve_bound(count, kHandleStream, 8));
       for (ClassEntries more_i = f.entries(count, kHandleStream); more_i.next();)
         set.entities.push_back(f.h());

@@ -11,10 +11,6 @@ namespace korvidan::dwg_class {
 
 namespace {
 
-constexpr uint32_t kSectionListCap = 100000;
-// A section settings object holds one settings entry per section type, of which there are four.
-constexpr uint32_t kSectionTypeCap = 4;
-
 ModelDocViewStyleHeader read_view_style_header(ClassFields& f) {
   ModelDocViewStyleHeader header;
   header.doc_class_version = f.bs();
@@ -67,7 +63,7 @@ SectionViewStyle read_section_view_style_record(ClassFields& f) {
   s.double_a = f.bd();
   s.int_b = f.bl();
   s.double_b = f.bd();
-  const uint32_t angle_count = f.count(kSectionListCap);
+  const uint32_t angle_count = f.count();
   reserve_claimed(s.hatch_angles, f.reserve_bound(angle_count, kDataStream, 2));
   for (ClassEntries more_i = f.entries(angle_count, kDataStream); more_i.next();)
     s.hatch_angles.push_back(f.bd());
@@ -143,19 +139,19 @@ SectionGeometrySettings read_section_geometry_settings(ClassFields& f) {
 SectionSettings read_section_settings_record(ClassFields& f) {
   SectionSettings settings;
   settings.current_type = f.bl();
-  const uint32_t type_count = f.count(kSectionTypeCap);
+  const uint32_t type_count = f.count();
   constexpr uint8_t all_streams = kDataStream | kTextStream | kHandleStream;
   for (ClassEntries more_t = f.entries(type_count, all_streams); more_t.next();) {
     SectionTypeSettings type;
     type.section_type = f.bl();
     type.generation_flags = f.bl();
-    const uint32_t source_count = f.count(kSectionListCap);
+    const uint32_t source_count = f.count();
     reserve_claimed(type.sources, f.reserve_bound(source_count, kHandleStream, 8));
     for (ClassEntries more_i = f.entries(source_count, kHandleStream); more_i.next();)
       type.sources.push_back(f.h());
     type.destination_block = f.h();
     type.destination_file = f.t();
-    const uint32_t geometry_count = f.count(kSectionListCap);
+    const uint32_t geometry_count = f.count();
     reserve_claimed(type.geometry_settings, f.reserve_bound(geometry_count, kDataStream, 32));
     for (ClassEntries more_i = f.entries(geometry_count, kDataStream | kTextStream); more_i.next();) {
       type.geometry_settings.push_back(read_section_geometry_settings(f));

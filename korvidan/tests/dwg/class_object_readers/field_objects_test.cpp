@@ -133,18 +133,18 @@ TEST(Field, ChildFieldsComeBeforeObjects) {
   f.expect_used_up();
 }
 
-TEST(Field, ChildFieldCountIsCutAndTheObjectsFollowWhereTheCutListEnds) {
+TEST(Field, EveryChildFieldIsKeptAndTheObjectsFollowThem) {
   RecordWriter w = object_writer(DwgVersion::AC1024);
   FieldSpec spec;
   spec.child_field_count = 25000;
   spec.object_count = 1;
   write_field(w, spec);
-  for (uint64_t i = 0; i < 20001; ++i) w.handle(5, 0x1000 + i);
+  for (uint64_t i = 0; i < 25001; ++i) w.handle(5, 0x1000 + i);
   Framed f(w);
   const FieldData field = dwg_class::read_field(f.record(), DwgFormatClass::R2010Plus);
-  ASSERT_EQ(field.child_fields.size(), 20000u);
-  EXPECT_EQ(field.child_fields.back(), 0x1000u + 19999);
-  EXPECT_EQ(field.objects, std::vector<Handle>{0x1000u + 20000});
+  ASSERT_EQ(field.child_fields.size(), 25000u);
+  EXPECT_EQ(field.child_fields.back(), 0x1000u + 24999);
+  EXPECT_EQ(field.objects, std::vector<Handle>{0x1000u + 25000});
 }
 
 TEST(Field, CountsBeyondTheRecordStaySmall) {

@@ -288,8 +288,8 @@ TEST(IndexTableObjects, ClaimedCountsStayWithinTheRecord) {
   }
 }
 
-TEST(IndexTableObjects, CountsAreCutToTheirLimits) {
-  // An ID buffer that holds 10,001 handles and says so reads its limit of 10,000.
+TEST(IndexTableObjects, AnIdBufferKeepsEveryHandleItHolds) {
+  // An ID buffer that holds 10,001 handles and says so keeps all of them.
   RecordWriter w = object_writer(DwgVersion::AC1018);
   w.data().write_raw_char(0);
   w.data().write_bit_long(10001);
@@ -298,8 +298,8 @@ TEST(IndexTableObjects, CountsAreCutToTheirLimits) {
   const auto result = dwg_class::read_index_and_table_objects(f.framed.record, "IDBUFFER");
   ASSERT_TRUE(result && result->get_if<it::IdBuffer>());
   const auto& handles = result->get_if<it::IdBuffer>()->object_handles;
-  ASSERT_EQ(handles.size(), 10000u);
-  EXPECT_EQ(handles.back(), 0x100u + 9999);
+  ASSERT_EQ(handles.size(), 10001u);
+  EXPECT_EQ(handles.back(), 0x100u + 10000);
 }
 
 }  // namespace index_table_objects_test

@@ -210,15 +210,17 @@ TEST(FieldList, FlagBeforeHandlesAndCountsBounded) {
   }
 }
 
-TEST(FieldList, CountIsCutToItsLimit) {
+// A list of 25,000 fields keeps all 25,000 handles its record holds.
+TEST(FieldList, EveryHandleTheRecordHoldsIsKept) {
   RecordWriter w = object_writer(DwgVersion::AC1021);
   w.data().write_bit_long(25000);
   w.data().write_bit(false);
-  for (uint64_t i = 0; i < 20001; ++i) w.handle(5, 0x1000 + i);
+  for (uint64_t i = 0; i < 25000; ++i) w.handle(5, 0x1000 + i);
   Framed f(w);
   const dwg_class::FieldListData list = dwg_class::read_field_list(f.record());
-  ASSERT_EQ(list.fields.size(), 20000u);
-  EXPECT_EQ(list.fields.back(), 0x1000u + 19999);
+  ASSERT_EQ(list.fields.size(), 25000u);
+  EXPECT_EQ(list.fields.back(), 0x1000u + 24999);
+  f.expect_used_up();
 }
 
 }  // namespace linestyle_fields_test

@@ -989,7 +989,7 @@ TEST(MiscClassVersions, SectionSettingsTypesAndLineWeight) {
     r.expect_streams_used_up();
   }
 
-  // Nine types claimed: four are read, and what follows stays unread.
+  // Nine types claimed and stored: all nine are read, up to the last bit of the record.
   RecordWriter w = object_writer(DwgVersion::AC1018, kOwnHandle);
   w.data().write_bit_long(1);
   w.data().write_bit_long(9);
@@ -1004,9 +1004,9 @@ TEST(MiscClassVersions, SectionSettingsTypesAndLineWeight) {
   Read r = read(w, "SECTION_SETTINGS");
   ASSERT_NE(r.as<dwg_class::SectionSettings>(), nullptr);
   const auto& types = r.as<dwg_class::SectionSettings>()->type_settings;
-  ASSERT_EQ(types.size(), 4u);
-  EXPECT_EQ(types[3].section_type, 3);
-  EXPECT_LT(r.framed.record.data.bit_position(), r.data_part_end());
+  ASSERT_EQ(types.size(), 9u);
+  EXPECT_EQ(types[8].section_type, 8);
+  r.expect_streams_used_up();
 
   // A section manager's negative count keeps an empty list.
   RecordWriter manager = object_writer(DwgVersion::AC1018, kOwnHandle);
@@ -1278,8 +1278,8 @@ TEST(DataTable, RowAndColumnCounts) {
   EXPECT_LT(n.framed.record.data.bit_position(), n.data_part_end());
 }
 
-// Eleven columns of 100,000 rows, every cell stored: the cells in all stop at the table-grid cap.
-TEST(DataTable, CellsInAllAreHeldToTheGridCap) {
+// Eleven columns of 100,000 rows, every cell stored: every cell is kept, the last column's too.
+TEST(DataTable, EveryCellTheRecordHoldsIsKept) {
   RecordWriter w = object_writer(DwgVersion::AC1018, kOwnHandle);
   BitWriter& d = w.data();
   d.write_bit_short(0);
@@ -1300,9 +1300,9 @@ TEST(DataTable, CellsInAllAreHeldToTheGridCap) {
   ASSERT_NE(table, nullptr);
   std::size_t cells = 0;
   for (const dwg_class::DataTableColumn& column : table->columns) cells += column.cells.size();
-  EXPECT_EQ(cells, 1000000u);
-  EXPECT_EQ(table->columns[9].cells.size(), 100000u);
-  EXPECT_TRUE(table->columns.size() < 11 || table->columns[10].cells.empty());
+  EXPECT_EQ(cells, 1100000u);
+  ASSERT_EQ(table->columns.size(), 11u);
+  EXPECT_EQ(table->columns[10].cells.size(), 100000u);
 }
 
 // --- Records that claim far more than they hold ----------------------------------------------------

@@ -165,8 +165,8 @@ TEST(OleFrameReaders, PayloadLengthsAreHeldToTheRecord) {
   const reader::OleFrameData old = reader::read_ole_frame(long_record, korvidan::DwgFormatClass::R2000);
   EXPECT_EQ(old.version, 1);
   EXPECT_FALSE(old.compound_file.contents.has_value());
-  EXPECT_EQ(old.compound_file.to_bytes().size(), 100000u);
-  EXPECT_EQ(long_record.data.bits_remaining() / 8, 100u);
+  EXPECT_EQ(old.compound_file.to_bytes().size(), 100100u) << "every byte the record holds";
+  EXPECT_LT(long_record.data.bits_remaining(), 8u);
 
   orvane::testing::BitWriter parsed;
   const std::vector<uint8_t> payload = compound_file_bytes();

@@ -313,6 +313,69 @@ TEST(TableEntityReader, HugeOlderGridHeldToTheRecord) {
   EXPECT_LE(cells, bits);
 }
 
+// A block cell whose has-attributes bit is set with an attribute count of 32,767 in a record of a
+// few dozen bytes: the attributes end where the record's data does, as every counted list does.
+TEST(TableEntityReader, BlockCellAttributesEndWithTheRecord) {
+  RecordWriter w = entity_writer(DwgVersion::AC1018);
+  write_insert(w);
+  write_grid_head(w, 1, 1);
+  write_cell_head(w, 2, 0, 0x92);
+  auto& d = w.data();
+  d.write_bit_double(1.0);
+  d.write_bit(true);
+  d.write_bit_short(32767);
+  w.handle(5, 0x93);
+  d.write_bit_short(4);
+  w.text("A");
+  FramedEntity f = orvane::testing::open_entity(w, 600);
+  const uint64_t bits = f.record.data.bits_remaining();
+  const reader::TableEntityData t = reader::read_table_entity(f.record, w.format_class(), w.version());
+  const std::vector<korvidan::ContentAttribute>& attributes = cell_at(t, 0, 0).contents.at(0).attributes;
+  ASSERT_FALSE(attributes.empty());
+  EXPECT_EQ(attributes[0].attdef, 0x93u);
+  EXPECT_EQ(attributes[0].text, "A");
+  // Every attribute read takes at least the two bits of its index from the data stream.
+  EXPECT_LE(attributes.size(), bits / 2);
+}
+
+// Cells past the places the model keeps (columns first, then the rows that fit in 1,000,000) are
+// read and let go: the table overrides after the last cell are read from their own bits, and the
+// grid is marked as cut.
+TEST(TableEntityReader, CellsPastTheModelsLimitAreSkippedNotMisread) {
+  constexpr int32_t kColumns = 1000;
+  constexpr int32_t kRows = static_cast<int32_t>(korvidan::kMaxTableCells / kColumns) + 1;
+  RecordWriter w = entity_writer(DwgVersion::AC1018);
+  write_insert(w);
+  auto& d = w.data();
+  d.write_bit_short(0);
+  d.write_3bd(1, 0, 0);
+  d.write_bit_long(kColumns);
+  d.write_bit_long(kRows);
+  for (int32_t i = 0; i < kColumns + kRows; ++i) d.write_bit_double(0);
+  w.handle(5, 0x80);
+  // Type 3 cells: the fields every cell has and no overrides.
+  for (int32_t i = 0; i < kColumns * kRows; ++i) {
+    write_cell_head(w, 3, i + 1 == kColumns * (kRows - 1) ? 0.5 : 0, 0);  // 0.5: the last cell kept
+    d.write_bit(false);
+  }
+  d.write_bit(true);  // table overrides: the title suppressed
+  d.write_bit_long(0x1);
+  d.write_bit(true);
+  d.write_bit(false);
+  d.write_bit(false);
+  d.write_bit(false);
+  FramedEntity f = orvane::testing::open_entity(w, 600);
+  const reader::TableEntityData t = reader::read_table_entity(f.record, w.format_class(), w.version());
+  EXPECT_TRUE(t.grid_clamped);
+  EXPECT_EQ(t.columns.size(), static_cast<std::size_t>(kColumns));
+  ASSERT_EQ(t.rows.size(), static_cast<std::size_t>(kRows - 1));
+  ASSERT_EQ(t.rows.back().cells.size(), static_cast<std::size_t>(kColumns));
+  EXPECT_EQ(t.rows.back().cells.back().rotation, 0.5);
+  ASSERT_TRUE(t.overrides);
+  EXPECT_EQ(t.overrides->title_suppressed, std::optional<bool>(true));
+  EXPECT_EQ(static_cast<int64_t>(f.record.data.bit_position()), f.data_end());
+}
+
 TEST(TableEntityConversion, GridHandlesAndOverrides) {
   RecordWriter w = entity_writer(DwgVersion::AC1018);
   write_older_table(w);

@@ -447,7 +447,7 @@ TEST(TextReaders, ShortRecordsReadAsZeros) {
     write_columns(w, 2, count, false, {7.5, 8.5});
     korvidan::ObjectRecordReader record = orvane::testing::bare_record(w.bits, DwgVersion::AC1032);
     const reader::MTextData m = reader::read_mtext(record, DwgFormatClass::R2010Plus, DwgVersion::AC1032);
-    EXPECT_EQ(m.column_count, count > 0 ? 100000u : 0u);
+    EXPECT_EQ(m.column_count, count > 0 ? static_cast<uint32_t>(count) : 0u);
     if (count > 0) {
       // The padding bits of the last byte may read as a few zero heights; nothing past them.
       ASSERT_GE(m.column_heights.size(), 2u);

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <limits>
 
+#include "korvidan/io/dwg/dwg_stream_readers/object_reader/conventions.h"
 #include "korvidan/io/dwg/dwg_stream_readers/object_type_codes.h"
 
 namespace korvidan {
@@ -24,15 +25,15 @@ void place_r13_handle_stream(ObjectRecordReader& record) {
   if (!record.has_text_stream) record.data_end = start;
 }
 
-// A BL count clamped to 0..kMaxReactors, then the handles; the list stops where the handle stream
-// ends, since every handle past it would be 0.
+// A BL count (negative as 0), then the handles; the list stops where the handle stream ends, since
+// every handle past it would be 0.
 std::vector<Handle> read_reactors(ObjectRecordReader& record) {
-  const int32_t count = std::clamp(record.data.read_bit_long(), 0, kMaxReactors);
+  const uint32_t count = object_reader::clamp_count(record.data.read_bit_long());
   std::vector<Handle> reactors;
   BitReader& handles = record.handle_stream();
   // A handle takes at least 8 bits.
-  reactors.reserve(std::min<uint64_t>(static_cast<uint64_t>(count), handles.bits_remaining() / 8 + 1));
-  for (int32_t i = 0; i < count; ++i) {
+  reactors.reserve(std::min<uint64_t>(count, handles.bits_remaining() / 8 + 1));
+  for (uint32_t i = 0; i < count; ++i) {
     // Past the end a read no longer moves the position (which may stay inside the last byte).
     const uint64_t before = handles.bit_position();
     const Handle reactor = record.read_handle().value;

@@ -14,9 +14,6 @@
 
 namespace korvidan {
 
-// Reactor lists longer than this are cut to it.
-inline constexpr int32_t kMaxReactors = 100000;
-
 struct ObjectHeader {
   std::vector<ExtendedDataBlock> extended_data;
   Handle handle = 0;

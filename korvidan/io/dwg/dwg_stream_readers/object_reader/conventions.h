@@ -26,16 +26,14 @@ Vector3 read_3bd_vector(ObjectRecordReader& record);
 
 namespace object_reader {
 
-// The most elements a count read as BL gives.
-inline constexpr uint32_t kMaxListCount = 100000;
-
-// A BL count as readers use it: below 1 counts as 0, above 100000 as 100000.
+// A BL count as readers use it: below 1 counts as 0, any other value as stored. No cap: every
+// list it counts ends where its stream does, so a count bounds nothing the data does not, and a
+// cap would drop elements the record holds and read the fields after the list from their bits.
 constexpr uint32_t clamp_count(int32_t count) {
-  if (count < 1) return 0;
-  return static_cast<uint32_t>(count) > kMaxListCount ? kMaxListCount : static_cast<uint32_t>(count);
+  return count < 1 ? 0 : static_cast<uint32_t>(count);
 }
 
-// A BL count from the data stream, clamped.
+// A BL count from the data stream, negative as 0.
 uint32_t read_count(ObjectRecordReader& record);
 
 // How many elements to reserve for `count` of them: no more than the bits left in the data stream

@@ -12,41 +12,26 @@ namespace {
 
 // The entries of a dictionary: names and handles alternate, each from its own stream. Every entry
 // has a handle, so the entries stop where the handle stream ends: a damaged count then yields no
-// run of entries that point nowhere (100,000 of them per record otherwise).
+// run of entries that point nowhere (as many as the count claims otherwise).
 std::vector<DictionaryEntry> read_entries(ObjectRecordReader& record, uint32_t count) {
   std::vector<DictionaryEntry> entries;
   reserve_claimed(entries, handle_reserve_bound(count, record));
   for (uint32_t i = 0; i < count && record.handle_stream().bits_remaining() >= 8; ++i) {
     DictionaryEntry entry;
-    entry.name = read_dictionary_entries(read_text(record), record.data.version());
+    entry.name = read_dictionary_entries(read_text(record));
     entry.handle = read_handle_ref(record);
     entries.push_back(std::move(entry));
   }
   return entries;
 }
 
-// The next code point of UTF-8 text, and how many bytes it takes (a malformed byte counts alone).
-std::pair<char32_t, std::size_t> next_code_point(std::string_view text, std::size_t at) {
-  const auto lead = static_cast<uint8_t>(text[at]);
-  if (lead < 0x80) return {lead, 1};
-  const std::size_t length = lead >= 0xF0 ? 4 : lead >= 0xE0 ? 3 : lead >= 0xC0 ? 2 : 1;
-  if (length == 1 || at + length > text.size()) return {0xFFFD, 1};
-  char32_t value = lead & (0x7F >> length);
-  for (std::size_t i = 1; i < length; ++i) value = (value << 6) | (static_cast<uint8_t>(text[at + i]) & 0x3F);
-  return {value, length};
-}
-
 }  // namespace
 
-std::string read_dictionary_entries(std::string_view name, DwgVersion version) {
-  const bool printable_only = version < DwgVersion::AC1015;
-  std::size_t at = 0;
-  while (at < name.size()) {
-    const auto [code_point, length] = next_code_point(name, at);
-    if (code_point < 32 || (printable_only && code_point > 126)) break;
-    at += length;
-  }
-  return std::string(name.substr(0, at));
+std::string read_dictionary_entries(std::string_view name) {
+  // In UTF-8 a byte below 32 is always a character of its own, never part of a longer one.
+  const auto control =
+      std::find_if(name.begin(), name.end(), [](char c) { return static_cast<uint8_t>(c) < 32; });
+  return std::string(name.begin(), control);
 }
 
 DictionaryData read_dictionary(ObjectRecordReader& record, DwgFormatClass format_class) {

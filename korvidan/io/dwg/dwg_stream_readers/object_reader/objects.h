@@ -114,9 +114,9 @@ struct MLineStyleData {
 
 DictionaryData read_dictionary(ObjectRecordReader& record, DwgFormatClass format_class);
 DictionaryWithDefaultData read_dictionary_with_default(ObjectRecordReader& record);
-// An entry name as dictionaries keep it: cut before the first character below 32, and before AC1015
-// also before the first one above 126.
-std::string read_dictionary_entries(std::string_view name, DwgVersion version);
+// An entry name as dictionaries keep it: the text as read (decoded with the drawing's code page
+// before R2007), cut before the first control character (below 32), in every version.
+std::string read_dictionary_entries(std::string_view name);
 GroupData read_group(ObjectRecordReader& record);
 ScaleData read_scale(ObjectRecordReader& record);
 DbColorData read_dbcolor(ObjectRecordReader& record);

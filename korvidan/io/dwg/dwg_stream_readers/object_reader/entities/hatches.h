@@ -1,8 +1,8 @@
 #pragma once
 
 // The HATCH and MPOLYGON reader with its boundary paths, pattern lines, gradient colours and seed
-// points. Counts read as BL are clamped to 0..100000 and every list, nested ones included, stops
-// where the data ends, so a small damaged record cannot ask for more storage than its bits hold.
+// points. Every list, nested ones included, stops where the data ends, whatever its count
+// claims, so a small damaged record cannot ask for more storage than its bits hold.
 
 #include <cstdint>
 #include <string>
@@ -31,7 +31,7 @@ struct HatchBoundaryPath {
   std::vector<HatchEdge> edges;
   std::vector<korvidan::HatchPolylineVertex> polyline_vertices;  // bulge 0.0 unless stored
   uint32_t path_flags = 0;                                       // as read
-  uint32_t boundary_object_count = 0;                            // clamped; the handles follow later
+  uint32_t boundary_object_count = 0;                            // negative as 0; the handles follow later
   bool closed = false;                                           // always false for an edge path
 };
 

@@ -2,8 +2,8 @@
 
 // Readers of the entities that place outside content: IMAGE and WIPEOUT (one record), the PDF,
 // DWF and DGN underlays, and the two OLE frame generations, whose payloads are parsed as compound
-// files here. A record that ends early reads as zeros; boundary and clip point lists are clamped to
-// 0..100000 and stop where the data ends; no payload is larger than what the record holds.
+// files here. A record that ends early reads as zeros; boundary and clip point lists (a negative
+// count as 0) stop where the data ends; no payload is larger than what the record holds.
 
 #include <cstdint>
 #include <vector>
@@ -73,7 +73,7 @@ RasterImageData read_raster_image(ObjectRecordReader& record, DwgFormatClass for
 UnderlayData read_underlay(ObjectRecordReader& record);
 // The payload length is held to the whole bytes the record still holds.
 Ole2FrameEntityData read_ole2frame(ObjectRecordReader& record, DwgFormatClass format_class);
-// The payload length is clamped to 0..100000 and to the whole bytes the record still holds.
+// The payload length (negative as 0) is held to the whole bytes the record still holds.
 OleFrameData read_ole_frame(ObjectRecordReader& record, DwgFormatClass format_class);
 
 }  // namespace korvidan::object_reader

@@ -132,7 +132,7 @@ Polyline2dData read_polyline_2d(ObjectRecordReader& record, DwgFormatClass forma
 Polyline3dData read_polyline_3d(ObjectRecordReader& record, DwgFormatClass format_class);
 PolyfaceMeshData read_polyface_mesh(ObjectRecordReader& record, DwgFormatClass format_class);
 PolygonMeshData read_polygon_mesh(ObjectRecordReader& record, DwgFormatClass format_class);
-// The point count is clamped to 0..100000 and the vertex list stops where the data ends. From
+// The vertex list stops where the data ends, whatever the point count claims. From
 // R2000 the points after the first are DD pairs, unless `all_raw` (embedded entities) makes every
 // point two RD. Surplus bulges and widths beyond the points are not read; surplus vertex ids are
 // read and dropped.

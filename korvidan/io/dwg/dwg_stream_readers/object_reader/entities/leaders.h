@@ -2,7 +2,7 @@
 
 // Readers of the annotations that point at something: LEADER, TOLERANCE, MULTILEADER (whose
 // geometry is its annotation context) and the MLEADERSTYLE object. A record that ends early reads
-// as zeros; lists are clamped to 0..100000 and stop where the data ends.
+// as zeros; lists stop where the data ends, whatever their counts claim.
 
 #include <cstdint>
 #include <optional>

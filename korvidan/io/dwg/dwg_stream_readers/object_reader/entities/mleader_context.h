@@ -2,8 +2,8 @@
 
 // The annotation context of a multileader: leader roots with their leader lines and breaks, the
 // text or block content, and the base plane. It is stored inside every MULTILEADER entity and as
-// the body of each multileader context-data object. Every count is clamped to 0..100000 and every
-// list, nested ones included, stops where the data ends.
+// the body of each multileader context-data object. Every list, nested ones included, stops where
+// the data ends, whatever its count claims.
 
 #include <array>
 #include <cstdint>
@@ -36,7 +36,7 @@ struct MLeaderSegmentBreaks {
 struct MLeaderLine {
   std::vector<Vector3> points;
   std::vector<MLeaderSegmentBreaks> segment_breaks;
-  uint32_t segment_break_group_count = 0;  // the clamped count read
+  uint32_t segment_break_group_count = 0;  // the count read, negative as 0
   int32_t first_group_segment_index = 0;   // copies of the first group's index and breaks
   std::vector<MLeaderBreak> first_group_breaks;
   int32_t line_index = 0;

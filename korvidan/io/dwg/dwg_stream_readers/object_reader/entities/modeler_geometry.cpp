@@ -169,13 +169,13 @@ void read_second_acis(ObjectRecordReader& record, ModelerGeometryData& out) {
   data.seek_bit(q);
 }
 
-// An embedded entity: a BL type code, a BL size in bits held to 0..100000, then the bits.
+// An embedded entity: a BL type code, a BL size in bits (negative as 0), then the bits; no more
+// than the data stream holds are taken.
 std::optional<EmbeddedEntity> read_surface_entity(ObjectRecordReader& record, DwgFormatClass format_class,
                                                   DwgVersion version) {
   BitReader& data = record.data;
   const auto type_code = static_cast<uint16_t>(data.read_bit_long());
-  const int32_t size = data.read_bit_long();
-  const uint64_t bits = size < 0 ? 0 : std::min<uint64_t>(static_cast<uint64_t>(size), kMaxListCount);
+  const uint64_t bits = clamp_count(data.read_bit_long());
   return read_embedded_entity_bits(record, type_code, bits, format_class, version);
 }
 

@@ -1,8 +1,8 @@
 #pragma once
 
 // The SPLINE reader, also used for the spline part of HELIX and for splines embedded in other
-// records. A record that ends early reads as zeros; counts are clamped to 0..100000 and the lists
-// stop where the data ends.
+// records. A record that ends early reads as zeros; a negative count reads as 0 and the lists stop
+// where the data ends.
 
 #include <cstdint>
 #include <vector>

@@ -6,6 +6,7 @@
 #include <utility>
 
 #include "korvidan/io/dwg/dwg_stream_readers/object_reader/conventions.h"
+#include "korvidan/io/dwg/dwg_stream_readers/object_reader/entities/entity_reading.h"
 #include "korvidan/io/dwg/dwg_stream_readers/object_reader/objects/table_cells.h"
 #include "korvidan/io/dwg/dwg_stream_readers/object_reader/objects/table_content.h"
 
@@ -75,16 +76,17 @@ TableCell read_legacy_cell(ObjectRecordReader& record, DwgFormatClass format_cla
     content.content_type = 4;
     if (handle != 0) content.block = handle;
     if (data.read_bit()) {
+      // A signed 16-bit count; the attributes end where the data does, each taking at least the
+      // two bits of its index.
       const int16_t count = data.read_bit_short();
-      reserve_claimed(content.attributes,
-                      reserve_bound(count < 1 ? 0 : static_cast<uint32_t>(count), record, 2));
-      for (int16_t i = 0; i < count; ++i) {
-        ContentAttribute attribute;
-        attribute.attdef = read_handle_ref(record);
-        attribute.value = static_cast<uint32_t>(static_cast<int32_t>(data.read_bit_short()));
-        attribute.text = record.read_text();
-        content.attributes.push_back(std::move(attribute));
-      }
+      content.attributes =
+          read_list<ContentAttribute>(record, count < 1 ? 0 : static_cast<uint32_t>(count), 2, [&] {
+            ContentAttribute attribute;
+            attribute.attdef = read_handle_ref(record);
+            attribute.value = static_cast<uint32_t>(static_cast<int32_t>(data.read_bit_short()));
+            attribute.text = record.read_text();
+            return attribute;
+          });
     }
     cell.contents.push_back(std::move(content));
   }
@@ -176,19 +178,29 @@ void read_legacy_grid(ObjectRecordReader& record, DwgFormatClass format_class, D
   out.grid_clamped = columns < column_count || rows < row_count;
   out.table_style = read_handle_ref(record);
 
-  // The grid holds no more cells than the rest of the record can (and than the model allows):
-  // the columns are kept first, then as many rows as fit.
-  const uint64_t budget = std::min<uint64_t>(kMaxTableCells, data.bits_remaining() / kLegacyCellBits);
-  if (static_cast<uint64_t>(columns) * rows > budget) {
+  // The cells are stored row by row, each row column by column. A grid with more cells than the
+  // rest of the record can hold is damaged: its rows past those are not read (nor its columns past
+  // the first that many, should one row not fit).
+  std::size_t stored_columns = columns;
+  std::size_t stored_rows = rows;
+  const uint64_t backed = data.bits_remaining() / kLegacyCellBits;
+  if (static_cast<uint64_t>(columns) * rows > backed) {
     out.grid_clamped = true;
-    if (columns > budget) out.columns.resize(static_cast<std::size_t>(budget));
-    out.rows.resize(out.columns.empty() ? 0 : static_cast<std::size_t>(budget / out.columns.size()));
+    stored_columns = static_cast<std::size_t>(std::min<uint64_t>(columns, backed));
+    stored_rows = stored_columns == 0 ? 0 : static_cast<std::size_t>(backed / stored_columns);
   }
-  for (TableRow& row : out.rows) {
-    if (data.bits_remaining() == 0) break;
-    row.cells.reserve(out.columns.size());
-    for (std::size_t j = 0; j < out.columns.size() && data.bits_remaining() != 0; ++j) {
-      row.cells.push_back(read_legacy_cell(record, format_class, version));
+  // The model keeps no more places than it allows, the columns first; the cells of the places it
+  // drops are read all the same and let go, so what follows the cells is read from its own bits.
+  const TableGridSize kept = bound_table_grid(stored_rows, stored_columns);
+  if (kept.clamped) out.grid_clamped = true;
+  out.columns.resize(static_cast<std::size_t>(kept.columns));
+  out.rows.resize(static_cast<std::size_t>(kept.rows));
+  for (std::size_t i = 0; i < stored_rows && data.bits_remaining() != 0; ++i) {
+    std::vector<TableCell>* cells = i < out.rows.size() ? &out.rows[i].cells : nullptr;
+    if (cells) reserve_claimed(*cells, out.columns.size());
+    for (std::size_t j = 0; j < stored_columns && data.bits_remaining() != 0; ++j) {
+      TableCell cell = read_legacy_cell(record, format_class, version);
+      if (cells && j < out.columns.size()) cells->push_back(std::move(cell));
     }
   }
   if (data.read_bit()) out.overrides = read_table_overrides(record);

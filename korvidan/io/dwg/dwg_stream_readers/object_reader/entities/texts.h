@@ -58,7 +58,7 @@ struct MTextData {
   EntityColor background_color;  // ByLayer when the record stores no background data
   uint32_t background_flags = 0;
   uint32_t background_transparency = 0;
-  uint32_t column_count = 0;  // the clamped count as read
+  uint32_t column_count = 0;  // the count as read, negative as 0
   int16_t attachment_point = 0;
   int16_t drawing_direction = 0;
   int16_t line_spacing_style = 0;
@@ -120,8 +120,8 @@ AttributeData read_attribute(ObjectRecordReader& record, DwgFormatClass format_c
 AttributeData read_attribute_definition(ObjectRecordReader& record, DwgFormatClass format_class,
                                         DwgVersion version);
 // MTEXT. The line-spacing fields are stored from R2000. From R2018 a not-annotative bit announces the
-// record's own column data; column heights are read only for dynamic columns without auto height, at most
-// 100000 of them.
+// record's own column data; column heights are read only for dynamic columns without auto height, as many as
+// the data holds.
 MTextData read_mtext(ObjectRecordReader& record, DwgFormatClass format_class, DwgVersion version);
 // An MTEXT body inside another record, after an entity-style preamble that is read and dropped;
 // its two extents are stored in the other order, and every optional part is present.

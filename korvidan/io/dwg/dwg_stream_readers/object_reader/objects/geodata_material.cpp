@@ -17,12 +17,6 @@ namespace {
 constexpr uint32_t kMinGeoMeshPointBits = 256;
 constexpr uint32_t kMinGeoMeshFaceBits = 6;
 
-uint32_t read_geo_mesh_count(BitReader& data) {
-  const int32_t count = data.read_bit_long();
-  if (count < 1) return 0;
-  return static_cast<uint32_t>(count) > kMaxGeoMeshCount ? kMaxGeoMeshCount : static_cast<uint32_t>(count);
-}
-
 MaterialColorData read_material_color(BitReader& data) {
   MaterialColorData color;
   color.method = data.read_raw_char();
@@ -83,14 +77,13 @@ GeoDataData read_geodata(ObjectRecordReader& record) {
   geo.observation_to_tag = record.read_text();
   geo.observation_coverage_tag = record.read_text();
   geo.mesh_points =
-      read_list<std::array<double, 4>>(record, read_geo_mesh_count(data), kMinGeoMeshPointBits, [&] {
+      read_list<std::array<double, 4>>(record, read_count(record), kMinGeoMeshPointBits, [&] {
         return std::array<double, 4>{data.read_raw_double(), data.read_raw_double(), data.read_raw_double(),
                                      data.read_raw_double()};
       });
-  geo.mesh_faces =
-      read_list<std::array<int32_t, 3>>(record, read_geo_mesh_count(data), kMinGeoMeshFaceBits, [&] {
-        return std::array<int32_t, 3>{data.read_bit_long(), data.read_bit_long(), data.read_bit_long()};
-      });
+  geo.mesh_faces = read_list<std::array<int32_t, 3>>(record, read_count(record), kMinGeoMeshFaceBits, [&] {
+    return std::array<int32_t, 3>{data.read_bit_long(), data.read_bit_long(), data.read_bit_long()};
+  });
   if (!legacy) return geo;
   geo.legacy_flags[0] = data.read_bit();
   geo.legacy_flags[1] = data.read_bit();

@@ -18,8 +18,6 @@ namespace korvidan::object_reader {
 
 class MemoryBudget;
 
-// The most mesh points and faces a GEODATA record gives.
-inline constexpr uint32_t kMaxGeoMeshCount = 50000;
 // Texture lists deeper than this are not read: the value of such a texture is absent.
 inline constexpr int kMaxTextureDepth = 8;
 // The texture lists of one MATERIAL record keep at most this many bytes of memory per byte of the

@@ -63,7 +63,7 @@ struct LayoutData {
   int16_t ortho_view_type = 0;
   Vector3 extents_min;
   Vector3 extents_max;
-  uint32_t viewport_count = 0;  // R2004+, clamped
+  uint32_t viewport_count = 0;  // R2004+, negative as 0
   Handle paper_space_block = 0;
   Handle last_active_viewport = 0;
   Handle base_ucs = 0;

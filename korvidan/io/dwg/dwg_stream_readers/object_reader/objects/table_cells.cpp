@@ -27,7 +27,7 @@ uint32_t single_bit_kind(uint32_t value, uint32_t highest) {
   return value != 0 && (value & (value - 1)) == 0 && value <= highest ? value : 0;
 }
 
-// A BL size of a byte run, below 1 as 0, above 100000 as 100000, and no more than the bytes left.
+// A BL size of a byte run, below 1 as 0, and no more than the bytes left.
 uint32_t read_backed_byte_count(ObjectRecordReader& record) {
   const uint32_t count = read_count(record);
   return static_cast<uint32_t>(std::min<uint64_t>(count, record.data.bits_remaining() / 8));

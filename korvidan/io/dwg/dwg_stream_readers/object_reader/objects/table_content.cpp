@@ -22,7 +22,7 @@ constexpr uint32_t kAttributeBits = 2;
 constexpr uint32_t kGeometryBits = 22;
 constexpr uint32_t kMergedRangeBits = 8;
 
-// A BL count, clamped and held to what the rest of the data stream can hold at `min_bits` each.
+// A BL count (negative as 0), held to what the rest of the data stream can hold at `min_bits` each.
 uint32_t read_content_count(ObjectRecordReader& record, uint32_t min_bits) {
   return static_cast<uint32_t>(reserve_bound(read_count(record), record, min_bits));
 }

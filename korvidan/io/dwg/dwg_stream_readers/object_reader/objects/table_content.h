@@ -4,8 +4,8 @@
 // entities): columns, rows of cells with their typed values, contents, styles and geometry, field
 // handles, merged ranges and the table style.
 //
-// Every count is clamped to 100000 and also held to what the rest of the record can hold at the
-// fewest bits one element of its list takes, so nested counts of a short record never multiply
+// Every count (negative as 0) is held to what the rest of the record can hold at the fewest bits
+// one element of its list takes, so nested counts of a short record never multiply
 // into millions of cells. What the lists keep is charged against a budget of
 // kTableContentBytesPerRecordByte per byte of the record, with the texts it keeps: an element can
 // take a few bits and hundreds of bytes (a column, a cell with its content part, a custom item),
