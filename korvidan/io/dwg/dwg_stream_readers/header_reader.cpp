@@ -579,9 +579,6 @@ Result<HeaderVariables> read_header_variables(std::span<const uint8_t> section, 
   if (version >= DwgVersion::AC1021) {
     const auto end_bit = static_cast<uint32_t>(stream.data.read_raw_long());
     stream.attach_section_streams(static_cast<int64_t>(end_bit));
-    // The handles follow the data and string data at the end bit itself, as in an object record,
-    // whether or not that bit starts a byte.
-    if (stream.handles) stream.handles->seek_bit(end_bit);
   } else {
     // Texts and handles are read in line from the one stream.
     stream.source.reset();

@@ -102,7 +102,7 @@ void ObjectRecordReader::attach_section_streams(int64_t end_bit) {
   text.emplace(source, version, fallback_encoding);
   data_end = text->locate_string_stream(end_bit - 1);
   handles.emplace(source, version, fallback_encoding);
-  handles->seek_bit(8 * static_cast<uint64_t>(std::max<int64_t>(0, (end_bit + 8) / 8)));
+  handles->seek_bit(static_cast<uint64_t>(std::max<int64_t>(0, end_bit)));
 }
 
 std::vector<std::string_view> ObjectRecordReader::overrun_streams() const {

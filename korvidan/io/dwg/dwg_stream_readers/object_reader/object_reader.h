@@ -56,8 +56,9 @@ struct ObjectRecordReader {
   // stream until attach_section_streams.
   static ObjectRecordReader for_section(std::span<const uint8_t> bytes, DwgVersion version,
                                         TextEncoding encoding);
-  // Places the text stream (located from end_bit - 1) and the handle stream (at byte
-  // (end_bit + 8) / 8) of a section reader; does nothing for a record.
+  // Places the text stream (located from end_bit - 1) and the handle stream (at bit end_bit itself,
+  // as in an object record, whether or not that bit starts a byte) of a section reader; does nothing
+  // for a record.
   void attach_section_streams(int64_t end_bit);
 
   // The stream handles come from: the handle stream, or the data stream of a record without one.
