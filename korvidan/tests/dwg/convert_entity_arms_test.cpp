@@ -40,15 +40,17 @@ EntityCommonSpec common_of(uint64_t owner = 0) {
   return spec;
 }
 
+// The record converted; a class code (below 0) as the entity class numbered 600.
 RecordChunkOutput convert(const RecordWriter& writer, InternalTypeCode code,
-                          const DwgBuildContext& context = make_context()) {
-  conversion_fixture::OpenedRecord opened =
-      conversion_fixture::open_written(writer, static_cast<uint16_t>(code), 0x200);
+                          DwgBuildContext context = make_context()) {
+  const bool class_entity = code < 0;
+  const uint16_t raw_type = class_entity ? 600 : static_cast<uint16_t>(code);
+  if (class_entity) context.class_codes.emplace(600, code);
+  conversion_fixture::OpenedRecord opened = conversion_fixture::open_written(writer, raw_type, 0x200);
   RecordChunkOutput out;
   out.version = writer.version();
   out.model_space_block = 0x1F;
-  convert_record(opened.reader, 0x200, static_cast<uint16_t>(code), code, std::move(opened.record), out,
-                 context, {}, false);
+  convert_record(opened.reader, 0x200, raw_type, code, std::move(opened.record), out, context, {600}, false);
   return out;
 }
 
@@ -154,6 +156,35 @@ TEST(ConvertEntityArms, InsertScalesAndBlockNames) {
     }
     EXPECT_EQ(insert->block_name, row.name);
     EXPECT_FALSE(insert->view_rep_handle.has_value());
+  }
+}
+
+// An older table claiming 100,000 x 100,000 cells in a few dozen bytes keeps what the record holds,
+// and the read says that it left the rest out; a whole grid says nothing.
+TEST(ConvertEntityArms, ATableWhoseGridWasCutSaysSo) {
+  for (const int32_t claimed : {1, 100000}) {
+    arms_test::RecordWriter w = arms_test::entity_writer(DwgVersion::AC1018, arms_test::common_of());
+    auto& d = w.data();
+    d.write_3bd(1, 2, 0);
+    d.write_bits(3, 2);  // unit scale
+    d.write_bit_double(0);
+    d.write_3bd(0, 0, 1);
+    d.write_bit(false);  // no attributes
+    w.handle(5, 0x90);
+    d.write_bit_short(0);
+    d.write_3bd(1, 0, 0);
+    d.write_bit_long(claimed);
+    d.write_bit_long(claimed);
+    for (int i = 0; i < 2; ++i) d.write_bit_double(2.0);
+    w.handle(5, 0x80);
+    const RecordChunkOutput out = arms_test::convert(w, type_code::kAcadTable);
+    ASSERT_NE(arms_test::only<EntityKind::Table>(out), nullptr) << claimed;
+    if (claimed == 1) {
+      EXPECT_TRUE(out.misread.empty()) << out.misread.front();
+    } else {
+      ASSERT_EQ(out.misread.size(), 1u);
+      EXPECT_EQ(out.misread[0], "Table 200: cells beyond what the record holds or a table keeps were left out");
+    }
   }
 }
 

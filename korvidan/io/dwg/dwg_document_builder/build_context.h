@@ -159,7 +159,8 @@ struct RecordChunkOutput {
   std::vector<UnsupportedClass> unsupported;
   // Records kept although they were read past their end ("stream-ended-early"), in record order.
   std::vector<RecordDiagnostic> damaged;
-  // Information notes of records whose fields ran past their data part, in record order.
+  // Information notes of records whose fields ran past their data part, or that left out what
+  // they could not keep, in record order.
   std::vector<std::string> misread;
 
   // Read-only copies for the conversion.

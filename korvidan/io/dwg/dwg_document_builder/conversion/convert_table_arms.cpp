@@ -8,6 +8,7 @@
 #include "korvidan/io/dwg/dwg_stream_readers/object_reader/entities/tables.h"
 #include "korvidan/io/dwg/dwg_stream_readers/object_reader/objects/table_content.h"
 #include "korvidan/io/dwg/dwg_stream_readers/object_reader/objects/table_styles.h"
+#include "korvidan/support/hex_values.h"
 
 namespace korvidan {
 namespace {
@@ -39,6 +40,12 @@ TableStyleOverride table_style_override_from(const RecordConversion& c, rd::Tabl
 
 Table convert_table_entity(RecordConversion& c, EntityCommon common) {
   rd::TableEntityData data = rd::read_table_entity(c.record, c.format_class(), c.version());
+  // A grid of more cells than the record holds or a table keeps was read as far as it goes and cut:
+  // the read says what it left out.
+  if (data.grid_clamped) {
+    c.out.misread.push_back("Table " + format_handle_hex(c.handle) +
+                            ": cells beyond what the record holds or a table keeps were left out");
+  }
   Table table = Table::with_size(data.insert.insertion_point, 3, 3);
   table.common = std::move(common);
   table.normal = data.insert.extrusion;
