@@ -2,8 +2,9 @@
 
 #include <algorithm>
 #include <bit>
-#include <chrono>
 #include <stdexcept>
+
+#include "korvidan/support/keyed_hash.h"
 
 namespace korvidan {
 
@@ -13,20 +14,11 @@ constexpr std::size_t kFewestBuckets = 16;
 // Far beyond the longest chain that spread handles make; a longer one means crowded buckets.
 constexpr uint8_t kLongestChain = 64;
 
-uint64_t mix(uint64_t x) {
-  x ^= x >> 33;
-  x *= 0xFF51AFD7ED558CCDULL;
-  x ^= x >> 33;
-  x *= 0xC4CEB9FE1A85EC53ULL;
-  x ^= x >> 33;
-  return x;
-}
-
 }  // namespace
 
 std::size_t HandleIndex::bucket_of(Handle handle) const {
   const std::size_t mask = heads_.size() - 1;
-  if (keyed_) return static_cast<std::size_t>(mix(handle ^ key_)) & mask;
+  if (keyed_) return KeyedHash{}(handle) & mask;
   return static_cast<std::size_t>(handle ^ (handle >> bucket_bits_)) & mask;
 }
 
@@ -60,10 +52,7 @@ bool HandleIndex::link_all() {
 }
 
 void HandleIndex::spread_by_key() {
-  // The key comes from the clock and this index's address, which a file cannot know.
   keyed_ = true;
-  key_ = mix(static_cast<uint64_t>(std::chrono::steady_clock::now().time_since_epoch().count()) ^
-             static_cast<uint64_t>(reinterpret_cast<std::uintptr_t>(this)));
   heads_.assign(heads_.size(), kNone);
 }
 

@@ -12,7 +12,7 @@
 // handle itself folded into the number of buckets: a run spreads over neighbouring buckets, one
 // entry each, in the order a reader adds them. Handles chosen to share buckets (a damaged or crafted
 // file) make a chain long, as an insertion or a rebuild of the buckets finds; the index then spreads
-// every handle by a keyed hash instead, which such a file cannot aim at.
+// every handle by the process's keyed hash instead (KeyedHash), which such a file cannot aim at.
 
 #include <cstddef>
 #include <cstdint>
@@ -69,7 +69,6 @@ class HandleIndex {
   std::vector<uint32_t> heads_;  // per bucket: its first entry, or kNone
   int bucket_bits_ = 0;          // log2(heads_.size())
   bool keyed_ = false;           // buckets come from the keyed hash
-  uint64_t key_ = 0;
 };
 
 }  // namespace korvidan
