@@ -36,4 +36,15 @@ int64_t position(const FramedEntity& framed) {
   return static_cast<int64_t>(framed.record.data.bit_position());
 }
 
+BitWriter embedded_line(double from, uint64_t padding) {
+  // Embedded lines keep the R13 layout of their points in every version.
+  BitWriter line;
+  line.write_3bd(from, from, from);
+  line.write_3bd(4, 5, 6);
+  line.write_bit(true);  // no thickness
+  line.write_bit(true);  // default extrusion
+  for (uint64_t i = 0; i < padding; ++i) line.write_bit(false);
+  return line;
+}
+
 }  // namespace orvane::testing

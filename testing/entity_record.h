@@ -33,4 +33,8 @@ int64_t position(const FramedEntity& framed);
 // every read past the written bits gives zeros.
 korvidan::ObjectRecordReader bare_record(const BitWriter& data, korvidan::DwgVersion version);
 
+// The bits of an embedded LINE of R2004 from (`from`, `from`, `from`) to (4, 5, 6), followed by
+// `padding` zero bits.
+BitWriter embedded_line(double from, uint64_t padding);
+
 }  // namespace orvane::testing

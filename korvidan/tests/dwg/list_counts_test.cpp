@@ -35,6 +35,7 @@
 #include "korvidan/io/dwg/dwg_stream_readers/object_reader/tables.h"
 #include "korvidan/tests/acis/acis_test_support.h"
 #include "testing/dwg_build_fixture.h"
+#include "testing/entity_record.h"
 #include "testing/record_writer.h"
 
 namespace korvidan {
@@ -42,6 +43,7 @@ namespace list_counts_test {
 
 using namespace object_reader;
 using orvane::testing::BitWriter;
+using orvane::testing::embedded_line;
 using orvane::testing::FramedRecord;
 using orvane::testing::ObjectCommonSpec;
 using orvane::testing::RecordWriter;
@@ -144,19 +146,6 @@ void write_wire(BitWriter& d, int32_t index, int32_t points) {
     elements(
         points, [&] { zeros(d, 3); }, [&] { d.write_3bd(1, 2, 3); });
   d.write_bit(false);
-}
-
-// The bits of an embedded LINE of R2004 from (`from`, `from`, `from`) to (4, 5, 6), followed by
-// `padding` zero bits.
-BitWriter embedded_line(double from, uint64_t padding) {
-  // Embedded lines keep the R13 layout of their points in every version.
-  BitWriter line;
-  line.write_3bd(from, from, from);
-  line.write_3bd(4, 5, 6);
-  line.write_bit(true);  // no thickness
-  line.write_bit(true);  // default extrusion
-  for (uint64_t i = 0; i < padding; ++i) line.write_bit(false);
-  return line;
 }
 
 // An embedded LINE as a surface stores it: its type code, its size in bits, then the bits.

@@ -26,6 +26,7 @@
 #include "korvidan/io/dwg/class_object_readers/misc_class_object.h"
 #include "korvidan/io/dwg/class_object_readers/solid_history_objects.h"
 #include "testing/dwg_build_fixture.h"
+#include "testing/entity_record.h"
 #include "testing/record_writer.h"
 
 namespace korvidan {
@@ -33,6 +34,7 @@ namespace class_fields_test {
 
 using namespace dwg_class;
 using orvane::testing::BitWriter;
+using orvane::testing::embedded_line;
 using orvane::testing::FramedRecord;
 using orvane::testing::RecordWriter;
 
@@ -86,19 +88,6 @@ template <class Filler, class Last>
 void entries(int32_t count, Filler filler, Last last) {
   for (int32_t i = 1; i < count; ++i) filler();
   last();
-}
-
-// The bits of an embedded LINE of R2004 from (`from`, `from`, `from`) to (4, 5, 6), followed by
-// `padding` zero bits, and their byte count when stored in whole bytes.
-BitWriter embedded_line(double from, uint64_t padding) {
-  // Embedded lines keep the R13 layout of their points in every version.
-  BitWriter line;
-  line.write_3bd(from, from, from);
-  line.write_3bd(4, 5, 6);
-  line.write_bit(true);  // no thickness
-  line.write_bit(true);  // default extrusion
-  for (uint64_t i = 0; i < padding; ++i) line.write_bit(false);
-  return line;
 }
 
 // A solid-history entity stored as a type code, a byte count and whole bytes.
