@@ -1,6 +1,7 @@
 #include "korvidan/support/siphash.h"
 
 #include <bit>
+#include <cstddef>
 
 namespace korvidan {
 
@@ -46,13 +47,24 @@ void SipHasher13::compress(uint64_t m) {
 
 void SipHasher13::update(std::span<const uint8_t> bytes) {
   length_ += bytes.size();
-  for (const uint8_t b : bytes) {
-    tail_ |= static_cast<uint64_t>(b) << (8 * tail_bytes_);
-    if (++tail_bytes_ == 8) {
-      compress(tail_);
-      tail_ = 0;
-      tail_bytes_ = 0;
-    }
+  std::size_t at = 0;
+  for (; tail_bytes_ != 0 && at < bytes.size(); ++at) take_byte(bytes[at]);
+  // Whole blocks go to the compression a word at a time; the pending tail is empty here unless the
+  // bytes ran out first.
+  for (; at + 8 <= bytes.size(); at += 8) {
+    uint64_t m = 0;
+    for (unsigned i = 0; i < 8; ++i) m |= static_cast<uint64_t>(bytes[at + i]) << (8 * i);
+    compress(m);
+  }
+  for (; at < bytes.size(); ++at) take_byte(bytes[at]);
+}
+
+void SipHasher13::take_byte(uint8_t b) {
+  tail_ |= static_cast<uint64_t>(b) << (8 * tail_bytes_);
+  if (++tail_bytes_ == 8) {
+    compress(tail_);
+    tail_ = 0;
+    tail_bytes_ = 0;
   }
 }
 

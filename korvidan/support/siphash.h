@@ -18,6 +18,7 @@ class SipHasher13 {
 
  private:
   void compress(uint64_t m);
+  void take_byte(uint8_t b);
 
   uint64_t v0_;
   uint64_t v1_;
