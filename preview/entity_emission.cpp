@@ -36,14 +36,28 @@ PaletteEntry rgb_of(const korvidan::EntityColor& color, PaletteEntry fallback) {
   return fallback;
 }
 
-void resolve_pen(SceneBuilder& builder, std::string_view layer_name, const korvidan::EntityColor& color,
-                 const korvidan::LineWeight& line_weight, const korvidan::Layer* layer) {
+// The builder's record of the layer drawn last, made the layer of this name.
+LastLayer& layer_named(SceneBuilder& builder, std::string_view name) {
+  if (!builder.last_layer || builder.last_layer->name != name) {
+    if (!builder.last_layer) builder.last_layer.emplace();
+    builder.last_layer->name.assign(name);
+    builder.last_layer->layer = builder.document->layer(name);
+    builder.last_layer->scene_layer.reset();
+  }
+  return *builder.last_layer;
+}
+
+void resolve_pen(SceneBuilder& builder, LastLayer& drawn_layer, const korvidan::EntityColor& color,
+                 const korvidan::LineWeight& line_weight) {
+  const korvidan::Layer* layer = drawn_layer.layer;
   const PaletteEntry layer_rgb =
       layer != nullptr ? rgb_of(layer->color, {255, 255, 255}) : PaletteEntry{255, 255, 255};
   const PaletteEntry rgb = rgb_of(color, layer_rgb);
   builder.pen.pen_color = color_word(rgb[0], rgb[1], rgb[2]);
-  builder.pen.pen_layer =
-      intern_layer(builder, layer_name, color_word(layer_rgb[0], layer_rgb[1], layer_rgb[2]), 0);
+  if (!drawn_layer.scene_layer)
+    drawn_layer.scene_layer =
+        intern_layer(builder, drawn_layer.name, color_word(layer_rgb[0], layer_rgb[1], layer_rgb[2]), 0);
+  builder.pen.pen_layer = *drawn_layer.scene_layer;
   const korvidan::LineWeight weight = line_weight.kind == korvidan::LineWeightKind::Value || layer == nullptr
                                           ? line_weight
                                           : layer->line_weight;
@@ -579,12 +593,13 @@ void emit_one(SceneBuilder& builder, const korvidan::Entity& entity, const Place
   const korvidan::EntityCommon& common = entity.common();
   if (common.invisible) return;
   const Inherited drawn = drawn_common(common, inherited);
-  const korvidan::Layer* layer = builder.document->layer(*drawn.layer);
+  LastLayer& drawn_layer = layer_named(builder, *drawn.layer);
+  const korvidan::Layer* layer = drawn_layer.layer;
   if (layer != nullptr && (layer->off || layer->frozen)) return;
 
   const Marks marks = marks_of(builder);
   const Pen saved = builder.pen;
-  resolve_pen(builder, *drawn.layer, drawn.color, drawn.line_weight, layer);
+  resolve_pen(builder, drawn_layer, drawn.color, drawn.line_weight);
   emit_by_kind(builder, entity, t, depth, inherited);
   builder.pen = saved;
   if (builder.clip_window && !output_touches(builder, marks, *builder.clip_window)) {

@@ -225,12 +225,22 @@ struct BlockExpansionsDeleter {
 // The curves of the drawing's fit-point splines, interpolated once per build (entity_emission.h).
 struct FitPointCurves;
 
+// The layer of the entity drawn last: the document's record of its name (none when the drawing has
+// no such layer) and, once its pen was resolved, its scene layer. Runs of entities share a layer,
+// and each lookup of a name hashes it with the keyed hash, twice an entity.
+struct LastLayer {
+  std::string name;
+  const korvidan::Layer* layer = nullptr;
+  std::optional<uint32_t> scene_layer;
+};
+
 struct SceneBuilder {
   const korvidan::Document* document = nullptr;
   std::optional<ClipWindow> clip_window;
   BuildLimits limits;
   CadTqDocument scene;  // its lists grow while the build runs
   std::unordered_map<std::string, uint32_t, korvidan::KeyedHash, std::equal_to<>> layer_index_by_name;
+  std::optional<LastLayer> last_layer;
   korvidan::KeyedHashMap<uint64_t, ImageOutcome> image_outcomes;
   uint64_t image_bytes_used = 0;
   bool ole_frames_collected = false;
