@@ -42,43 +42,27 @@ void solid_fill(SceneBuilder& b, const Affine2& p, const korvidan::Hatch& hatch,
   const std::size_t start = points.size();
   uint64_t stored = 0;
   const double nan = std::numeric_limits<double>::quiet_NaN();
-  std::vector<Vector2> ring;
+  std::vector<Vector2> ring;  // the loop mapped, its points that are not finite left out
   for (const HatchLoop& loop : loops) {
-    auto finite_at = [&](const Vector2 q) {
+    if (!b.charge_work(loop.size())) break;
+    ring.clear();
+    for (const Vector2 q : loop) {
       const double x = p.map_x(q.x, q.y);
       const double y = p.map_y(q.x, q.y);
-      return std::isfinite(x) && std::isfinite(y);
-    };
-    // A ring of at most 1024 points goes into the fill points as it is mapped; a larger one is
-    // mapped aside and simplified first.
-    const auto usable = static_cast<std::size_t>(std::count_if(loop.begin(), loop.end(), finite_at));
-    if (!b.charge_work(loop.size())) break;
-    if (usable == 0) continue;
-    if (usable <= kRingLimit) {
-      if (!b.take_fill_points(usable + 1)) break;
-      for (const Vector2 q : loop) {
-        if (!finite_at(q)) continue;
-        const double x = p.map_x(q.x, q.y);
-        const double y = p.map_y(q.x, q.y);
-        points.push_back({x, y});
-        b.widen(x, y);
-      }
-      stored += usable;
-    } else {
-      ring.clear();
-      ring.reserve(usable);
-      for (const Vector2 q : loop) {
-        if (finite_at(q)) ring.push_back({p.map_x(q.x, q.y), p.map_y(q.x, q.y)});
-      }
+      if (std::isfinite(x) && std::isfinite(y)) ring.push_back({x, y});
+    }
+    if (ring.size() > kRingLimit) {
       nurbs::WorkBudget work = b.work_budget();
       ring = simplify_ring(ring, &work);
-      if (!b.charge_work(work) || !b.take_fill_points(ring.size() + 1)) break;
-      for (const Vector2 q : ring) {
-        points.push_back({q.x, q.y});
-        b.widen(q.x, q.y);
-      }
-      stored += ring.size();
+      if (!b.charge_work(work)) break;
     }
+    if (ring.empty()) continue;
+    if (!b.take_fill_points(ring.size() + 1)) break;
+    for (const Vector2 q : ring) {
+      points.push_back({q.x, q.y});
+      b.widen(q.x, q.y);
+    }
+    stored += ring.size();
     points.push_back({nan, nan});
   }
   if (stored >= 3) {
