@@ -123,7 +123,8 @@ TEST(EntityTransform, PointsCurvesAndPolylines) {
        "elevation from the last vertex"},
       {Entity(p2d), kMirrorX,
        [](const Entity& e) {
-         EXPECT_TRUE(near(record_of<Polyline2D>(e).vertices[0].location, {-1, 2, 3}));
+         EXPECT_TRUE(near(record_of<Polyline2D>(e).vertices[0].location, {-1, 2, 0}))
+             << "mapped where it is drawn, at the elevation";
          EXPECT_EQ(record_of<Polyline2D>(e).vertices[0].bulge, -0.25);
        },
        "2D polyline vertices in the object frame, bulges by the reflection"},
@@ -299,6 +300,59 @@ TEST(EntityTransform, InsertKeepsItsPlacementAsRotationAndScale) {
   }
 }
 
+// An array of 2 rows and 3 columns at (1, 2) with column spacing 4 and row spacing 3: cell (1, 2)
+// has its origin at (9, 5). Scaled by 2 it lies at (18, 10), so the steps double; mirrored in x the
+// rows still step up by 3 (to y = 5), which along the block's y axis, turned round with rotation
+// pi, is a spacing of -3.
+TEST(EntityTransform, ArrayStepsFollowTheMatrix) {
+  Insert array("B", {1, 2, 0});
+  array.row_count = 2;
+  array.column_count = 3;
+  array.column_spacing = 4;
+  array.row_spacing = 3;
+  struct Case {
+    Matrix4 m;
+    double rotation, column_spacing, row_spacing;
+    const char* why;
+  };
+  const Case cases[] = {
+      {uniform(2), 0, 8, 6, "scaled by 2"},
+      {kMirrorX, kPi, 4, -3, "mirrored in x"},
+      {rotation_matrix({0, 0, 1}, kPi / 2), kPi / 2, 4, 3, "turned a quarter: the steps turn with the block"},
+      {Matrix4::scaling({1, 2, 1}), 0, 4, 6, "stretched along y"},
+  };
+  for (const Case& c : cases) {
+    Entity e(array);
+    e.as_ops().transform(c.m);
+    const Insert& got = record_of<Insert>(e);
+    EXPECT_NEAR(got.rotation, c.rotation, 1e-12) << c.why;
+    EXPECT_NEAR(got.column_spacing, c.column_spacing, 1e-12) << c.why;
+    EXPECT_NEAR(got.row_spacing, c.row_spacing, 1e-12) << c.why;
+  }
+}
+
+// A multiline whose elements lie 0.5 either side of its vertices along the miter (0, 1, 0), with a
+// break 1 long along the direction (1, 0, 0): every length follows the stretch of its own axis.
+TEST(EntityTransform, MultilineElementsFollowTheMatrix) {
+  MLine mline;
+  MLineVertex& v = mline.vertices.emplace_back();
+  v.direction = {1, 0, 0};
+  v.miter = {0, 1, 0};
+  v.element_params = {{{0.5, 1}, {2}}, {{-0.5}, {}}};
+  Entity doubled(mline);
+  doubled.as_ops().scale(2);
+  const MLine& d = record_of<MLine>(doubled);
+  EXPECT_EQ(d.vertices[0].element_params[0].params, (std::vector<double>{1, 2})) << "2 wide, not 1";
+  EXPECT_EQ(d.vertices[0].element_params[0].fill_params, (std::vector<double>{4}));
+  EXPECT_EQ(d.vertices[0].element_params[1].params, (std::vector<double>{-1}));
+  EXPECT_EQ(d.scale, 2);
+  Entity stretched(mline);
+  stretched.as_ops().scale_xyz({1, 3, 1});
+  const MLine& s = record_of<MLine>(stretched);
+  EXPECT_EQ(s.vertices[0].element_params[0].params, (std::vector<double>{1.5, 1})) << "across 3, along 1";
+  EXPECT_TRUE(near(s.vertices[0].miter, {0, 1, 0}));
+}
+
 // Entities whose points lie in the object frame of a normal other than (0, 0, 1). The expected
 // values are worked out by hand from the arbitrary-axis frames:
 //   normal (0, 0, -1):        X axis (-1, 0, 0), Y axis (0, 1, 0);
@@ -367,7 +421,9 @@ TEST(EntityTransform, ObjectFramesOtherThanTheWorld) {
       {Entity(with_frame(MText(), kDown, {1, 2, 3}, r)), kQuarterTurn,
        [=](const Entity& e) {
          EXPECT_TRUE(near(record_of<MText>(e).insertion_point, {-2, 1, 3})) << "a world point";
-         EXPECT_NEAR(record_of<MText>(e).rotation, r - kPi / 2, 1e-12);
+         EXPECT_NEAR(record_of<MText>(e).rotation, r + kPi / 2, 1e-12)
+             << "its rotation is the angle of its x axis seen from above, which the turn adds to";
+         EXPECT_TRUE(near(record_of<MText>(e).normal, kDown));
        },
        "mtext seen from below"},
       {Entity(tilted_solid), kTurnInTiltedPlane,
