@@ -1,4 +1,3 @@
-#include <array>
 #include <cmath>
 #include <functional>
 #include <numbers>
@@ -11,7 +10,6 @@
 #include "korvidan/geometry/entity_geometry.h"
 #include "korvidan/geometry/entity_matrices.h"
 #include "korvidan/geometry/text_frame.h"
-#include "korvidan/tests/geometry/entity_samples.h"
 #include "korvidan/tests/geometry/geometry_test_support.h"
 
 namespace korvidan {
@@ -643,101 +641,6 @@ TEST(EntityTransform, SectionLineAndDrawingView) {
   EXPECT_TRUE(near(v.first_corner, {-1, 0}));
   EXPECT_TRUE(near(v.second_corner, {0, 2}));
   EXPECT_TRUE(near(v.base_point, {-1, 1}));
-}
-
-// Every kind drawn in a plane, in planes of several normals, under maps that keep or break the
-// shapes of the plane: the points sampled on the transformed entity must be the matrix applied to
-// the points sampled before (entity_samples.h works them out from the records by hand). A circle or
-// an arc that a map stretches in its plane comes back as an ellipse of the same curve.
-struct PlaneCase {
-  Vector3 normal;
-  Matrix4 m;
-  const char* why;
-};
-
-Matrix4 with_rows(std::array<double, 12> rows) {
-  Matrix4 m;
-  for (int i = 0; i < 12; ++i) m.m[static_cast<std::size_t>(i)] = rows[static_cast<std::size_t>(i)];
-  return m;
-}
-
-std::vector<Entity> planar_entities(Vector3 normal) {
-  const testing::SampleFrame f = testing::sample_frame(normal);
-  Circle circle;
-  circle.center = {1, 2, 0.5};
-  circle.radius = 1.5;
-  Arc arc;
-  arc.center = {1, 2, 0.5};
-  arc.radius = 1.5;
-  arc.start_angle = 0.3;
-  arc.end_angle = 2.0;
-  Arc across_zero = arc;
-  across_zero.start_angle = 5.5;
-  across_zero.end_angle = 1.0;
-  Ellipse ellipse;
-  ellipse.center = {1, 2, 3};
-  ellipse.major_axis = f.x * 2 + f.y * 0.5;
-  ellipse.ratio = 0.4;
-  ellipse.start_parameter = 0.5;
-  ellipse.end_parameter = 4;
-  ellipse.normal = normal;
-  LwPolyline lw;
-  lw.vertices = {{{0, 0}}, {{3, 0}}, {{3, 2}}, {{1, 3}}};
-  lw.elevation = 0.7;
-  Polyline2D p2d;
-  for (Vector3 p : {Vector3{0, 0, 0.7}, Vector3{3, 0, 0.7}, Vector3{1, 3, 0.7}})
-    p2d.vertices.emplace_back().location = p;
-  p2d.elevation = 0.7;
-  Solid solid({0, 0, 0.7}, {3, 0, 0.7}, {0, 2, 0.7}, {3, 2, 0.7});
-  Text text;
-  text.insertion_point = {1, 2, 0.7};
-  text.alignment_point = Vector3{2, 2, 0.7};
-  text.height = 0.8;
-  text.rotation = 0.4;
-  text.width_factor = 0.9;
-  text.oblique_angle = 0.2;
-  Shape shape;
-  shape.insertion_point = {1, 2, 0.7};
-  shape.size = 0.8;
-  shape.rotation = 0.4;
-  shape.width_factor = 0.9;
-  shape.oblique_angle = 0.2;
-  Hatch hatch;
-  hatch.elevation = 0.7;
-  HatchBoundaryPath& path = hatch.boundary_paths.emplace_back();
-  path.edges.push_back(HatchLineEdge{{0, 0}, {3, 0}});
-  HatchPolylineEdge outline;
-  outline.vertices = {{3, 0, 0}, {3, 2, 0}, {1, 3, 0}, {0, 0, 0}};
-  path.edges.push_back(outline);
-  hatch.seed_points = {{1, 1}};
-  circle.normal = arc.normal = across_zero.normal = lw.normal = p2d.normal = solid.normal = text.normal =
-      shape.normal = hatch.normal = normal;
-  return {Entity(circle), Entity(arc),   Entity(across_zero), Entity(ellipse), Entity(lw),
-          Entity(p2d),    Entity(solid), Entity(text),        Entity(shape),   Entity(hatch)};
-}
-
-TEST(EntityTransform, PointsOfEveryPlaneFollowTheMatrix) {
-  const PlaneCase cases[] = {
-      {{0, 0, 1}, Matrix4::scaling({2, 1, 1}), "stretched along x in its own plane"},
-      {{0, 0, 1}, Matrix4::scaling({-1, 1, 1}), "a negative scale through the plain transform"},
-      {{1, 0, 0}, Matrix4::scaling({1, 2, 2}), "the plane x = 0, conformal on it: radii double"},
-      {{1, 0, 0}, Matrix4::scaling({1, 1, 3}), "the plane x = 0 stretched along z: not conformal on it"},
-      {{1, 0, 1}, Matrix4::scaling({2, 1, 1}), "a tilted plane stretched across its normal"},
-      {{0, 0, -1}, reflection_about_plane({1, 2, 3}, {1, 1, 0}), "seen from below, mirrored"},
-      {{0.2, -0.5, 0.8}, with_rows({1, 0.5, 0, 3, 0, 1, 0.25, -1, 0.3, 0, 2, 2}), "a shear with a move"},
-      {{0, 0.6, 0.8},
-       matrix4_multiply(Matrix4::translation({4, -2, 1}),
-                        matrix4_multiply(rotation_matrix({1, 1, 1}, 0.7), uniform(3))),
-       "turned, scaled and moved"},
-  };
-  for (const PlaneCase& c : cases) {
-    for (const Entity& before : planar_entities(c.normal)) {
-      SCOPED_TRACE(std::string(c.why) + ", " + std::string(before.as_ops().entity_type()));
-      Entity after = before;
-      after.as_ops().transform(c.m);
-      testing::expect_mapped_samples(before, after, c.m);
-    }
-  }
 }
 
 TEST(EntityTransform, CirclesAndArcsStayOnlyUnderMapsConformalOnTheirPlane) {

@@ -93,12 +93,15 @@ std::vector<Entity> entities_in(Vector3 normal) {
   circle.normal = normal;
   all.emplace_back(circle);
 
-  Arc arc;
+  Arc arc;  // across the zero angle
   arc.center = {1, 2, 0.5};
   arc.radius = 1.5;
   arc.start_angle = 5.5;
   arc.end_angle = 1.0;
   arc.normal = normal;
+  all.emplace_back(arc);
+  arc.start_angle = 0.3;
+  arc.end_angle = 2.0;
   all.emplace_back(arc);
 
   Ellipse ellipse;
@@ -405,6 +408,30 @@ std::string what(const NamedMap& map, const Plane& plane, const Entity& e) {
   return ::testing::AssertionSuccess();
 }
 
+// Planes and maps met in earlier rounds: planes at right angles to the world's, maps that keep the
+// shapes of one plane and stretch another, a shear with a move.
+struct PlaneAndMap {
+  Vector3 normal;
+  Matrix4 m;
+  const char* why;
+};
+
+std::vector<PlaneAndMap> earlier_pairs() {
+  return {
+      {{0, 0, 1}, Matrix4::scaling({2, 1, 1}), "stretched along x in its own plane"},
+      {{0, 0, 1}, Matrix4::scaling({-1, 1, 1}), "a negative scale through the plain transform"},
+      {{1, 0, 0}, Matrix4::scaling({1, 2, 2}), "the plane x = 0, its shapes kept: radii double"},
+      {{1, 0, 0}, Matrix4::scaling({1, 1, 3}), "the plane x = 0 stretched along z: its shapes not kept"},
+      {{1, 0, 1}, Matrix4::scaling({2, 1, 1}), "a tilted plane stretched across its normal"},
+      {{0, 0, -1}, reflection_about_plane({1, 2, 3}, {1, 1, 0}), "seen from below, mirrored"},
+      {{0.2, -0.5, 0.8}, with_rows({1, 0.5, 0, 3, 0, 1, 0.25, -1, 0.3, 0, 2, 2}), "a shear with a move"},
+      {{0, 0.6, 0.8},
+       matrix4_multiply(Matrix4::translation({4, -2, 1}),
+                        matrix4_multiply(rotation_matrix({1, 1, 1}, 0.7), Matrix4::scaling({3, 3, 3}))),
+       "turned, scaled and moved"},
+  };
+}
+
 // Two records drawn the same: the samples of one are those of the other. Mirrors may hand the
 // corners of a face round the other way, so points are matched in any order where `any_order`.
 void expect_same_drawing(const Entity& a, const Entity& b, bool any_order) {
@@ -472,6 +499,15 @@ TEST(GeometryLaw, TransformLandsEveryKindWhereTheMapPutsIt) {
       Entity transformed = e;
       transformed.as_ops().transform(insert_transform(insert));
       expect_same_drawing(out.entities[0], transformed, false);
+    }
+  }
+  for (const PlaneAndMap& pair : earlier_pairs()) {
+    for (const Entity& e : entities_in(pair.normal)) {
+      SCOPED_TRACE(std::string(e.as_ops().entity_type()) + ", " + pair.why);
+      Entity after = e;
+      after.as_ops().transform(pair.m);
+      testing::expect_mapped_samples(e, after, pair.m);
+      EXPECT_TRUE(not_inside_out(after));
     }
   }
 }
