@@ -165,7 +165,7 @@ void apply_matrix(Underlay& r, const Matrix4& m) {
   // plane does (a reflection becomes a turn and a negative scale). A map that tilts the plane or
   // shears the axes keeps what it can: the axes seen from above.
   const Vector3 up{0, 0, 1};
-  const BlockPlacement placed =
+  const InsertPlacement placed =
       transform_block_placement(m, up, up, {r.insertion_point, r.rotation, {r.x_scale, r.y_scale, r.z_scale}});
   r.insertion_point = placed.point;
   r.rotation = placed.rotation;
@@ -276,7 +276,7 @@ void apply_matrix(Insert& r, const Matrix4& m) {
   const Vector3 normal = r.normal;
   const double rotation = r.rotation;
   const Vector3 n2 = transform_normal(m, r.normal);
-  const BlockPlacement placed = transform_block_placement(
+  const InsertPlacement placed = transform_block_placement(
       m, r.normal, n2, {r.insertion_point, r.rotation, {r.x_scale, r.y_scale, r.z_scale}});
   auto floor_scale = [](double value) {
     return std::fabs(value) < kMinimumInsertScale ? kMinimumInsertScale : value;

@@ -113,14 +113,14 @@ double mtext_rotation(Vector3 normal, Vector3 x_axis, double previous) {
   return std::atan2(dot(x_axis, frame.column(1)), dot(x_axis, frame.column(0)));
 }
 
-BlockPlacement transform_block_placement(const Matrix4& m, Vector3 old_normal, Vector3 new_normal,
-                                         const BlockPlacement& placement) {
+InsertPlacement transform_block_placement(const Matrix4& m, Vector3 old_normal, Vector3 new_normal,
+                                         const InsertPlacement& placement) {
   const Matrix3 old_frame = ocs_to_wcs_matrix(old_normal);
   const Matrix3 new_frame = ocs_to_wcs_matrix(new_normal);
   const Vector3 ax = old_frame.column(0), ay = old_frame.column(1), z = old_frame.column(2);
   const Vector3 ax2 = new_frame.column(0), ay2 = new_frame.column(1), z2 = new_frame.column(2);
 
-  BlockPlacement out;
+  InsertPlacement out;
   out.point = new_frame.to_object(m.transform_point(old_frame.to_world(placement.point)));
 
   // The block's axes in world coordinates; the new rotation is the angle of the mapped X axis in

@@ -108,7 +108,7 @@ class OcsPointMap {
 
 // A block placed in the object coordinate system of a normal: insertion point (object
 // coordinates), rotation about the normal and scale factors along the block's axes.
-struct BlockPlacement {
+struct InsertPlacement {
   Vector3 point;
   double rotation = 0.0;
   Vector3 scale{1, 1, 1};
@@ -118,8 +118,8 @@ struct BlockPlacement {
 // coordinate rule, the rotation as the angle of the mapped block X axis in the new plane, and each
 // scale as the image of its scaled block axis measured along the new block axis. A reflection thus
 // becomes a rotation with a negative scale. Scales are not bounded away from zero here.
-BlockPlacement transform_block_placement(const Matrix4& m, Vector3 old_normal, Vector3 new_normal,
-                                         const BlockPlacement& placement);
+InsertPlacement transform_block_placement(const Matrix4& m, Vector3 old_normal, Vector3 new_normal,
+                                         const InsertPlacement& placement);
 
 // A frame of the kinds that keep their plane as an x direction and a normal (MTEXT, TOLERANCE,
 // ACAD_TABLE): the x axis and the up axis (the normal crossed with the x axis) both follow the
