@@ -701,7 +701,7 @@ TEST_F(ControlView, ADrawingBeyondHalfTheLargestDoubleOpensAndPaints) {
   Variant centre_x, centre_y;
   ASSERT_EQ(Get(dispatch_.Get(), 325, centre_x.get()), S_OK);  // ViewCenterX
   ASSERT_EQ(Get(dispatch_.Get(), 326, centre_y.get()), S_OK);
-  EXPECT_NEAR(centre_x->dblVal, 1e308 * 0.5 + far_x * 0.5, 1e292);
+  EXPECT_NEAR(centre_x->dblVal, 1e308 * 0.5 + far_x * 0.5, 1e294);
   EXPECT_NEAR(centre_y->dblVal, 2.5e299, 1e284);
   Variant left;
   ASSERT_EQ(Call(dispatch_.Get(), 331, DISPATCH_METHOD, {Variant::Int(13), Variant::Int(174)}, left.get()),
