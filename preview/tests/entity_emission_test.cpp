@@ -419,12 +419,12 @@ TEST(EntityEmission, CopiesOutsideTheClipWindowLeaveTheOtherCellsDrawn) {
 TEST(EntityEmission, ACopyThatDrewNothingInTheFirstCellIsDrawnInAnother) {
   for (const bool nested : {false, true}) {
     korvidan::Document doc;
-    const korvidan::Handle far = add_block(doc, "Far");
+    const korvidan::Handle array_block = add_block(doc, "Far");
     if (nested) {
       add(doc, line(0, 0, 1e308, 0), add_block(doc, "Line"));
-      add(doc, korvidan::Entity(korvidan::Insert("Line", {0, 0, 0})), far);
+      add(doc, korvidan::Entity(korvidan::Insert("Line", {0, 0, 0})), array_block);
     } else {
-      add(doc, line(0, 0, 1e308, 0), far);
+      add(doc, line(0, 0, 1e308, 0), array_block);
     }
     korvidan::Insert columns("Far", {1e308, 0, 0});
     columns.is_minsert = true;
