@@ -260,22 +260,11 @@ void emit_one(SceneBuilder& builder, const korvidan::Entity& entity, const Place
 
 }  // namespace
 
-// A block entity whose copy drew nothing in the first cell of a reference: what its emission charged
-// to the budgets all the same (the copies its own references made, the boundary points of a hatch),
-// charged again for its copies in the other cells instead of drawing them.
-struct BlankCopy {
-  bool blank = false;
-  uint64_t block_copies = 0;
-  uint64_t primitives = 0;
-};
-
-// What the expansion of one block reference works with: the block's entities that give a copy and
-// what their copies in the first cell drew; and a slot for the attributes of a reference. One per
-// depth of nesting (the expansions under way are one per depth), kept for the whole build, so that
-// references reuse the storage of earlier ones.
+// What the expansion of one block reference works with: the block's entities that give a copy, and
+// a slot for the attributes of a reference. One per depth of nesting (the expansions under way are
+// one per depth), kept for the whole build, so that references reuse the storage of earlier ones.
 struct BlockExpansion {
   std::vector<const korvidan::Entity*> sources;
-  std::vector<BlankCopy> blanks;
   korvidan::Entity attribute;
 };
 
@@ -308,59 +297,6 @@ BlockExpansion& expansion_at(SceneBuilder& b, uint64_t depth) {
   return all[static_cast<std::size_t>(depth)];
 }
 
-// What the emission of one copy may change in the builder, but for the budgets it charges: a copy
-// that changes none of it drew nothing.
-struct Trace {
-  std::size_t segments, texts, fill_points, fills, placements;
-  uint32_t omitted;
-  SceneBox drawn_extents;
-  bool primitives_exhausted, block_copies_exhausted, text_pool_full, layer_pool_full;
-  uint64_t clip_rollbacks;
-  uint64_t block_copies, primitives;
-
-  explicit Trace(const SceneBuilder& b)
-      : segments(b.scene.segments.size()),
-        texts(b.scene.texts.size()),
-        fill_points(b.scene.fill_points.size()),
-        fills(b.scene.fills.size()),
-        placements(b.scene.images.placements.size()),
-        omitted(b.scene.images.omitted_count),
-        drawn_extents(b.drawn_extents),
-        primitives_exhausted(b.primitives_exhausted),
-        block_copies_exhausted(b.block_copies_exhausted),
-        text_pool_full(b.text_pool_full),
-        layer_pool_full(b.layer_pool_full),
-        clip_rollbacks(b.clip_rollbacks),
-        block_copies(b.block_copies),
-        primitives(b.primitives) {}
-
-  // The charges of the copy made since the trace was taken, and whether it drew nothing.
-  BlankCopy blank_since(const SceneBuilder& b) const {
-    const Trace now(b);
-    const bool blank =
-        segments == now.segments && texts == now.texts && fill_points == now.fill_points &&
-        fills == now.fills && placements == now.placements && omitted == now.omitted &&
-        drawn_extents == now.drawn_extents && primitives_exhausted == now.primitives_exhausted &&
-        block_copies_exhausted == now.block_copies_exhausted && text_pool_full == now.text_pool_full &&
-        layer_pool_full == now.layer_pool_full && clip_rollbacks == now.clip_rollbacks;
-    return {blank, now.block_copies - block_copies, now.primitives - primitives};
-  }
-};
-
-// Makes the charges of a blank copy again, when the budgets have room for them; false when they do
-// not (the copy is then made, and its emission meets the limit as it would).
-bool charge_again(SceneBuilder& b, const BlankCopy& blank) {
-  if (!blank.blank || blank.block_copies > b.limits.block_copies - b.block_copies ||
-      blank.primitives > b.limits.primitives - b.primitives) {
-    return false;
-  }
-  b.block_copies += blank.block_copies;
-  b.primitives += blank.primitives;
-  // Its clip test would have taken back nothing, and counted the scene's bytes afresh.
-  if (b.clip_window) b.bytes = b.held_bytes();
-  return true;
-}
-
 // Draws the block's entities in every cell of the placement, cell after cell, within the budget of
 // block copies: each entity is drawn from the block itself, through the placement `t` of the
 // reference composed with the cell's matrix, so that the maps of nested references multiply into
@@ -370,12 +306,10 @@ bool charge_again(SceneBuilder& b, const BlankCopy& blank) {
 // then copies what the budget leaves), and when the primitive budget is, since no copy could draw
 // anything after that. Each copy, and the walk over the handles, is charged to the work meter.
 //
-// The copies of one block entity in the cells of one reference differ by a translation alone: one
-// that drew nothing in the first cell (a hatch whose boundary is passed over or not finite, a
-// polyline of points that are not finite, a reference to a block that draws nothing) draws nothing
-// in the others. There it is not drawn; it counts as the first did, so the budgets run out where
-// they did. A copy whose output the clip test took back is not blank: the same entity in another
-// cell may lie inside the window.
+// Every copy is drawn, also of an entity whose copy in another cell drew nothing: the copies differ
+// by a translation, and one can bring into range what another could not hold (a line to x = 1e308
+// in a cell at x = 1e308 ends beyond the largest double, its copy one cell back at x = 0 does not),
+// as it can bring a copy inside the clip window.
 void expand_block(SceneBuilder& b, const korvidan::BlockRecord& record,
                   const korvidan::BlockPlacement& placement, const Placement& t, uint64_t depth,
                   const Inherited& inherited) {
@@ -391,10 +325,8 @@ void expand_block(SceneBuilder& b, const korvidan::BlockRecord& record,
   }
   b.block_copies += skipped;
   if (x.sources.empty()) return;
-  x.blanks.assign(x.sources.size(), BlankCopy{});
 
   b.block_stack.push_back(record.handle);
-  bool first_cell = true;
   for (uint64_t r = 0; r < placement.rows() && !b.block_copies_exhausted && !b.primitives_exhausted; ++r) {
     for (uint64_t c = 0; c < placement.columns() && !b.block_copies_exhausted && !b.primitives_exhausted;
          ++c) {
@@ -405,12 +337,8 @@ void expand_block(SceneBuilder& b, const korvidan::BlockRecord& record,
       const Placement cell = t.after(placement.cell_matrix(r, c));
       for (std::size_t i = 0; i < n; ++i) {
         if (!b.charge_work(1)) break;
-        if (!first_cell && charge_again(b, x.blanks[i])) continue;
-        const Trace before(b);
         emit_one(b, *x.sources[i], cell, depth + 1, &inherited);
-        if (first_cell) x.blanks[i] = before.blank_since(b);
       }
-      first_cell = false;
     }
   }
   b.block_stack.pop_back();

@@ -139,6 +139,7 @@ std::u32string resolve_format_codes(std::u32string_view s) {
       }
       case U'P':
       case U'X':
+      case U'N':  // a column break: columns are not laid out, so it ends the line
         out += kLineBreak;
         i += 2;
         break;
@@ -359,6 +360,43 @@ LineText line_text_of(const AttributeLike& a) {
                   a.normal, a.generation_flags, a.horizontal_alignment, a.vertical_alignment};
 }
 
+// A multi-line attribute of which the read kept only the text of its MTEXT (as a DXF read does): the
+// value read as an MTEXT's, one run per line, each placed as the attribute's single line would be,
+// the first where that line is and each further one an MTEXT line pitch (5/3 of the height) further
+// down the text's up axis.
+template <class AttributeLike>
+void emit_attribute_lines(SceneBuilder& builder, const Placement& p, const AttributeLike& a) {
+  // Resolving the format codes walks the whole value, whatever it draws.
+  if (!builder.charge_work(a.value.size())) return;
+  const std::vector<std::string> lines = mtext_lines(a.value);
+  const double pitch = std::fabs(a.height) * kPitchPerHeight;
+  // Down is against the glyphs' up axis, which a text drawn upside down turns over.
+  const double down = (a.generation_flags & korvidan::kTextUpsideDown) != 0 ? -pitch : pitch;
+  const korvidan::Vector3 step{down * std::sin(a.rotation), -down * std::cos(a.rotation), 0};
+  LineText line = line_text_of(a);
+  for (std::size_t k = 0; k < lines.size(); ++k) {
+    if (lines[k].empty()) continue;
+    const double n = static_cast<double>(k);
+    line.value = lines[k];
+    line.insertion_point = a.insertion_point + step * n;
+    line.alignment_point = a.alignment_point + step * n;
+    emit_line_text(builder, p, line, false);
+  }
+}
+
+// An attribute that holds an MTEXT (a multi-line attribute) is drawn as that MTEXT: lines at its
+// breaks and its codes read; any other as a single line.
+template <class AttributeLike>
+void emit_attribute(SceneBuilder& builder, const Placement& p, const AttributeLike& a) {
+  if (a.mtext && !a.mtext->contents.empty()) {
+    emit_mtext(builder, p, *a.mtext);
+  } else if (a.is_multiline) {
+    emit_attribute_lines(builder, p, a);
+  } else {
+    emit_line_text(builder, p, line_text_of(a), false);
+  }
+}
+
 }  // namespace
 
 void push_text(SceneBuilder& builder, const Affine2& t, double x, double y, double height, double rotation,
@@ -372,12 +410,12 @@ void emit_text_layout(SceneBuilder& builder, const Placement& p, const korvidan:
 }
 
 void emit_attribute_text(SceneBuilder& builder, const Placement& p, const korvidan::Attribute& attribute) {
-  emit_line_text(builder, p, line_text_of(attribute), false);
+  emit_attribute(builder, p, attribute);
 }
 
 void emit_attribute_text(SceneBuilder& builder, const Placement& p,
                          const korvidan::AttributeDefinition& definition) {
-  emit_line_text(builder, p, line_text_of(definition), false);
+  emit_attribute(builder, p, definition);
 }
 
 std::vector<std::string> mtext_lines(std::string_view value) {
