@@ -462,6 +462,7 @@ Result<void> read_objects_section(SectionContext& context, Document& document) {
     const CodePair& pair = **next;
     if (pair.code != 0) continue;  // groups left over before or between records
     if (pair.value == "ENDSEC") break;
+    if (ends_open_section(reader, document.notes, "OBJECTS", pair)) break;
 
     const std::size_t before = store.size();
     std::string name(pair.value);  // the pair's text does not outlive the next read
