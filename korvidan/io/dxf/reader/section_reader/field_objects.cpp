@@ -6,7 +6,6 @@
 // value and the value's format inside it).
 #include "korvidan/io/dxf/reader/section_reader/field_objects.h"
 
-#include <algorithm>
 #include <cstdint>
 #include <limits>
 #include <optional>
