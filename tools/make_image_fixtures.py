@@ -450,7 +450,8 @@ def fuzz_seeds():
 def raster_seeds():
     """The picture decoders' target: small pictures of every format and layout, and headers that
     promise 5792 x 5792 pixels over a row of data or less. Fax-coded TIFFs are left out: a row of fax data
-    may take one bit, so a valid picture may cost more memory per byte than the fuzz bound allows."""
+    may take one bit, so a valid picture may cost more memory per byte than the fuzz bound allows.
+    The folder also keeps inputs that fuzzing found (raster-*-bytes-*), which are not written here."""
     rasters = os.path.join(ROOT, "fuzz", "raster_seeds")
     os.makedirs(rasters, exist_ok=True)
     for name in ("rgba_5x3.png", "palette_interlaced_5x3.png", "palette_5x3.gif", "rle8_5x3.bmp",

@@ -54,7 +54,7 @@ class StreamPicture final : public PictureReader {
   StreamPicture(IStream* stream, uint64_t size) : stream_(stream), size_(size) {}
   uint64_t size() const override { return size_; }
   bool read_at(uint64_t offset, std::span<uint8_t> out) override {
-    if (offset > size_ || out.size() > size_ - offset || out.size() > ULONG_MAX) return false;
+    if (offset > size_ || out.size() > size_ - offset || uint64_t{out.size()} > ULONG_MAX) return false;
     LARGE_INTEGER at{};
     at.QuadPart = static_cast<LONGLONG>(offset);
     ULONG got = 0;

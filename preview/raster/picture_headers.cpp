@@ -224,10 +224,12 @@ std::optional<DecodeFailure> check_tiff_header(PictureReader& reader, const Deco
   uint64_t width = 0, height = 0, tile_width = 0, tile_length = 0;
   uint64_t bits = 1, samples = 1, planar = 1;  // the defaults of absent fields
   bool tiled = false;
-  // Only entries the file holds are read: a count beyond its end stops at the end.
+  // Only entries the file holds are read, and at most the 65535 that a classic directory can count
+  // (the size fields lead the tag order that directories keep).
   const uint64_t first = *directory + count_bytes;
   const uint64_t room = reader.size() > first ? (reader.size() - first) / entry_bytes : 0;
-  for (uint64_t i = 0; i < std::min(*entries, room); ++i) {
+  const uint64_t readable = std::min({*entries, room, uint64_t{65535}});
+  for (uint64_t i = 0; i < readable; ++i) {
     const uint64_t entry = first + i * entry_bytes;
     const std::optional<uint64_t> tag = f.number(entry, 2);
     if (!tag) break;

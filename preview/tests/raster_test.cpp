@@ -325,14 +325,17 @@ TEST(DecodeImageBytes, TheHeaderIsHeldToTheDecoderLimit) {
   const char* ends_early = "the JPEG data ends before the picture does";
   const Bytes one_row = deflated(zero_row(4096, false));
   const HeaderCase cases[] = {
-      {tiff_file({20000, 1, 65535, 1, 1, 1, 1, 0, 0, true}, {{20000, Bytes(64, 0)}}),
+      {tiff_file({20000, 1, 65535, 8, 1, 1, 1, 0, 0, true}, {{static_cast<uint32_t>(one_row.size()), one_row}}),
        "the image needs 1310700000 bytes to decode, beyond the limit of 268435456", 0, 0, 0,
-       "20000 x 1 pixels of 65535 samples: 20000 * 65535 bytes"},
+       "20000 x 1 pixels of 65535 samples, deflated: 20000 * 65535 bytes"},
       {tiff_of_test_picture({20, 11, 3, 1, 1, 1, 4}), nullptr, 20, 11, 3, "RGB strips"},
       {tiff_sharing_one_strile({32768, 1024, 1000, 8, 2, 1, 1024}, 1000, one_row),
        "the image needs 33554432000 bytes to decode, beyond the limit of 268435456", 0, 0, 0,
        "1000 planes of 32768 x 1024 sharing one deflated strip"},
+#ifndef _WIN32
+      // Wine's imaging component takes no picture in separate planes.
       {tiff_of_test_picture({20, 11, 3, 8, 2, 1, 4}), nullptr, 20, 11, 3, "RGB in separate deflated planes"},
+#endif
       {tiff_file({4096, 16, 1, 8, 1, 1, 0, 4096, 262144}, {{static_cast<uint32_t>(one_row.size()), one_row}}),
        "the image needs 1073741824 bytes to decode, beyond the limit of 268435456", 0, 0, 0,
        "a 4096 x 16 picture in one tile of 262144 rows"},
