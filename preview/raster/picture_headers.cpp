@@ -161,9 +161,10 @@ std::optional<DecodeFailure> check_jpeg_header(PictureReader& reader) {
     }
     marker = skip_jpeg_scan_data(w, scan_bytes);
   }
-  // Every block takes at least one bit in the first scan that covers it, whatever the coding:
-  // Huffman codes are whole bits, and arithmetic-coded data that ends early is decoded as zeros to
-  // the end of the picture, so data below that floor sizes a picture it does not hold.
+  // Huffman-coded data spends at least one bit on every block in the first scan that covers it.
+  // Arithmetic-coded data may spend less on a flat area, but its decoder fills with zeros where the
+  // data ends, by the format's own rule, so a header over a few bytes could size any picture: it is
+  // held to the same floor, and pictures flat enough to fall below it are refused with the rest.
   if (blocks && scans > 0 && scan_bytes < *blocks / 8) {
     return DecodeFailure{DecodeFailureKind::Decoder, "the JPEG data ends before the picture does"};
   }

@@ -46,7 +46,8 @@ DecodeFailure decoded_size_failure(uint64_t bytes, uint64_t limit);
 // - TIFF, first directory: the samples of every pixel, in every plane, over the rows and columns the
 //   strips or whole tiles hold, at the declared bits per sample, must fit in limits.max_bytes.
 // - JPEG: at most kMaxJpegScans scans, and entropy-coded data of at least one bit for each 8 x 8
-//   block of every component, Huffman- and arithmetic-coded alike.
+//   block of every component, Huffman- and arithmetic-coded alike (so a flat arithmetic-coded
+//   picture in fewer bytes is refused).
 // A header that cannot be read whole passes: the decoder reports the damage in its own words.
 // Failure: a Decoder failure with the reason.
 [[nodiscard]] std::optional<DecodeFailure> check_picture_header(PictureReader& reader, const DecoderLimits& limits);

@@ -5,7 +5,6 @@
 #include <tiffio.h>
 
 #include <algorithm>
-#include <climits>
 #include <cstdarg>
 #include <cstdio>
 #include <cstring>
@@ -71,8 +70,8 @@ bool strile_holds_its_rows(TIFF* tif, bool tiled, uint32_t strile, uint32_t cols
   }
   if (compression == COMPRESSION_JPEG || compression == COMPRESSION_OJPEG) {
     // libjpeg goes on with zeros where a strip's data ends, so a decode proves nothing: the data must
-    // hold at least one bit for each 8 x 8 block, as Huffman-coded data always does and
-    // arithmetic-coded data must to stand for the rows it sizes (see check_picture_header).
+    // hold at least one bit for each 8 x 8 block. Huffman-coded data always does; arithmetic-coded
+    // data below that would size rows that zeros fill (see check_picture_header).
     const uint64_t blocks = (uint64_t{cols} + 7) / 8 * ((uint64_t{rows} + 7) / 8);
     if (TIFFGetStrileByteCount(tif, strile) < blocks / 8) return false;
   }
