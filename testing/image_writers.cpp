@@ -7,6 +7,15 @@
 namespace orvane::testing {
 namespace {
 
+// A Huffman table of one code, a single 0 bit, for `symbol`: class 0 DC, 1 AC.
+void put_one_code_table(ImageBytes& b, uint8_t table_class, uint8_t symbol) {
+  b.insert(b.end(), {0xFF, 0xC4, 0, 20, static_cast<uint8_t>(table_class << 4), 1});
+  b.insert(b.end(), 15, 0);
+  b.push_back(symbol);
+}
+
+}  // namespace
+
 void put_le16(ImageBytes& b, uint32_t v) {
   b.push_back(static_cast<uint8_t>(v));
   b.push_back(static_cast<uint8_t>(v >> 8));
@@ -19,18 +28,13 @@ void put_be16(ImageBytes& b, uint32_t v) {
   b.push_back(static_cast<uint8_t>(v >> 8));
   b.push_back(static_cast<uint8_t>(v));
 }
+void put_be32(ImageBytes& b, uint32_t v) {
+  put_be16(b, v >> 16);
+  put_be16(b, v & 0xFFFF);
+}
 void put_bytes(ImageBytes& b, const ImageBytes& more) {
   b.insert(b.end(), more.begin(), more.end());
 }
-
-// A Huffman table of one code, a single 0 bit, for `symbol`: class 0 DC, 1 AC.
-void put_one_code_table(ImageBytes& b, uint8_t table_class, uint8_t symbol) {
-  b.insert(b.end(), {0xFF, 0xC4, 0, 20, static_cast<uint8_t>(table_class << 4), 1});
-  b.insert(b.end(), 15, 0);
-  b.push_back(symbol);
-}
-
-}  // namespace
 
 ImageBytes tiff_file(const TiffLayout& l, const std::vector<TiffStrile>& striles) {
   struct Entry {

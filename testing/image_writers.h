@@ -10,6 +10,13 @@ namespace orvane::testing {
 
 using ImageBytes = std::vector<uint8_t>;
 
+// Fields appended in either byte order, and bytes appended whole.
+void put_le16(ImageBytes& b, uint32_t v);
+void put_le32(ImageBytes& b, uint32_t v);
+void put_be16(ImageBytes& b, uint32_t v);
+void put_be32(ImageBytes& b, uint32_t v);
+void put_bytes(ImageBytes& b, const ImageBytes& more);
+
 // One strip or tile of a TIFF: the byte count its entry claims and the bytes the file holds. A
 // strile with `shares` set holds nothing of its own and points at that earlier strile's bytes.
 struct TiffStrile {

@@ -26,6 +26,10 @@ using testing::LargestAllocation;
 using testing::last_error;
 using testing::u16;
 using orvane::testing::jpeg_file;
+using orvane::testing::put_be32;
+using orvane::testing::put_bytes;
+using orvane::testing::put_le16;
+using orvane::testing::put_le32;
 using orvane::testing::progressive_jpeg_with_refinements;
 using orvane::testing::tiff_file;
 using orvane::testing::TiffLayout;
@@ -224,6 +228,14 @@ std::expected<DecodedRgba, DecodeFailure> decode_bytes(const Bytes& file) {
   return decode_image_bytes(file, DecoderLimits{kRasterMaxSide, kRasterMaxSide, kDecoderMaxBytes}, {});
 }
 
+// Decodes the picture and gives the largest block allocated meanwhile (0 without the probe).
+std::expected<DecodedRgba, DecodeFailure> decode_measured(const Bytes& file, size_t& largest) {
+  LargestAllocation probe;
+  std::expected<DecodedRgba, DecodeFailure> decoded = decode_bytes(file);
+  largest = probe.bytes();
+  return decoded;
+}
+
 Rgba rgba_at(const DecodedRgba& picture, size_t pixel) {
   const uint8_t* p = picture.rgba.data() + pixel * 4;
   return {p[0], p[1], p[2], p[3]};
@@ -351,12 +363,7 @@ TEST(DecodeImageBytes, TheHeaderIsHeldToTheDecoderLimit) {
   };
   for (const HeaderCase& c : cases) {
     size_t largest = 0;
-    const std::expected<DecodedRgba, DecodeFailure> r = [&] {
-      LargestAllocation probe;
-      std::expected<DecodedRgba, DecodeFailure> decoded = decode_bytes(c.file);
-      largest = probe.bytes();
-      return decoded;
-    }();
+    const std::expected<DecodedRgba, DecodeFailure> r = decode_measured(c.file, largest);
     if (c.error != nullptr) {
       ASSERT_FALSE(r) << c.why;
       EXPECT_EQ(r.error().kind, DecodeFailureKind::Decoder) << c.why;
@@ -391,32 +398,23 @@ TEST(DecodeImageBytes, TheHeaderIsHeldToTheDecoderLimit) {
 #ifndef _WIN32
 // Our own BMP decoder and the one over giflib; on Windows the system's decoders take their place.
 
-void le16(Bytes& b, uint32_t v) {
-  b.push_back(static_cast<uint8_t>(v));
-  b.push_back(static_cast<uint8_t>(v >> 8));
-}
-void le32(Bytes& b, uint32_t v) {
-  le16(b, v & 0xFFFF);
-  le16(b, v >> 16);
-}
-
 // An 8-bit BMP file whose colour i is grey i, uncompressed or RLE8, with the given pixel data.
 Bytes bmp8(uint32_t width, uint32_t height, uint32_t compression, const Bytes& data) {
   Bytes b = {'B', 'M'};
-  le32(b, 1078 + static_cast<uint32_t>(data.size()));
-  le32(b, 0);
-  le32(b, 1078);  // 14 + 40 + 256 colours
-  le32(b, 40);
-  le32(b, width);
-  le32(b, height);
-  le16(b, 1);
-  le16(b, 8);
-  le32(b, compression);
-  le32(b, static_cast<uint32_t>(data.size()));
-  le32(b, 2835);
-  le32(b, 2835);
-  le32(b, 256);
-  le32(b, 0);
+  put_le32(b, 1078 + static_cast<uint32_t>(data.size()));
+  put_le32(b, 0);
+  put_le32(b, 1078);  // 14 + 40 + 256 colours
+  put_le32(b, 40);
+  put_le32(b, width);
+  put_le32(b, height);
+  put_le16(b, 1);
+  put_le16(b, 8);
+  put_le32(b, compression);
+  put_le32(b, static_cast<uint32_t>(data.size()));
+  put_le32(b, 2835);
+  put_le32(b, 2835);
+  put_le32(b, 256);
+  put_le32(b, 0);
   for (uint32_t i = 0; i < 256; ++i)
     b.insert(b.end(), {static_cast<uint8_t>(i), static_cast<uint8_t>(i), static_cast<uint8_t>(i), 0});
   b.insert(b.end(), data.begin(), data.end());
@@ -427,15 +425,15 @@ Bytes bmp8(uint32_t width, uint32_t height, uint32_t compression, const Bytes& d
 // file order. Its LZW data never grows the table: a clear code comes before a wider code would.
 Bytes gif16(uint32_t width, uint32_t height, bool interlaced, const Bytes& indexes) {
   Bytes b = {'G', 'I', 'F', '8', '9', 'a'};
-  le16(b, width);
-  le16(b, height);
+  put_le16(b, width);
+  put_le16(b, height);
   b.insert(b.end(), {0xF3, 0, 0});
   for (int i = 0; i < 16; ++i)
     b.insert(b.end(), {static_cast<uint8_t>(i * 16), static_cast<uint8_t>(i), static_cast<uint8_t>(255 - i)});
   b.push_back(0x2C);
-  le32(b, 0);
-  le16(b, width);
-  le16(b, height);
+  put_le32(b, 0);
+  put_le16(b, width);
+  put_le16(b, height);
   b.push_back(interlaced ? 0x40 : 0);
   b.push_back(4);                 // LZW minimum code size: codes of 5 bits, clear 16, end 17
   if (indexes.empty()) return b;  // the picture's data is missing
@@ -530,32 +528,20 @@ TEST(DecodeImageBytes, InterlacedGifRowsLandInTheirPlace) {
   }
 }
 
-void be16(Bytes& b, uint32_t v) {
-  b.push_back(static_cast<uint8_t>(v >> 8));
-  b.push_back(static_cast<uint8_t>(v));
-}
-void be32(Bytes& b, uint32_t v) {
-  be16(b, v >> 16);
-  be16(b, v & 0xFFFF);
-}
-void append(Bytes& b, const Bytes& more) {
-  b.insert(b.end(), more.begin(), more.end());
-}
-
 // A PNG of 8-bit samples (colour type 0 grey, 6 RGBA) whose image data is `raw`: filter bytes and
 // samples, already in pass order when interlaced.
 Bytes png_file(uint32_t width, uint32_t height, uint8_t colour_type, bool interlaced, const Bytes& raw) {
   Bytes b = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '\n'};
   auto chunk = [&](const char* kind, const Bytes& payload) {
-    be32(b, static_cast<uint32_t>(payload.size()));
+    put_be32(b, static_cast<uint32_t>(payload.size()));
     const size_t at = b.size();
     b.insert(b.end(), kind, kind + 4);
-    append(b, payload);
-    be32(b, static_cast<uint32_t>(crc32(0, b.data() + at, static_cast<uInt>(b.size() - at))));
+    put_bytes(b, payload);
+    put_be32(b, static_cast<uint32_t>(crc32(0, b.data() + at, static_cast<uInt>(b.size() - at))));
   };
   Bytes ihdr;
-  be32(ihdr, width);
-  be32(ihdr, height);
+  put_be32(ihdr, width);
+  put_be32(ihdr, height);
   ihdr.insert(ihdr.end(), {8, colour_type, 0, 0, static_cast<uint8_t>(interlaced ? 1 : 0)});
   chunk("IHDR", ihdr);
   chunk("IDAT", deflated(raw));
@@ -607,12 +593,7 @@ TEST(DecodeImageBytes, AHeaderWithoutItsDataCostsNoPictureOfMemory) {
   };
   for (const DecodeCase& c : cases) {
     size_t largest = 0;
-    const std::expected<DecodedRgba, DecodeFailure> r = [&] {
-      LargestAllocation probe;
-      std::expected<DecodedRgba, DecodeFailure> decoded = decode_bytes(c.file);
-      largest = probe.bytes();
-      return decoded;
-    }();
+    const std::expected<DecodedRgba, DecodeFailure> r = decode_measured(c.file, largest);
     if (LargestAllocation::available()) {
       EXPECT_LT(largest, size_t{1} << 20) << c.why;
     }
