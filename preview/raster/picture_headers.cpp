@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <array>
-#include <cstring>
 #include <string>
 #include <vector>
 
@@ -262,12 +261,6 @@ std::optional<DecodeFailure> check_tiff_header(PictureReader& reader, const Deco
 }
 
 }  // namespace
-
-bool PictureBytes::read_at(uint64_t offset, std::span<uint8_t> out) {
-  if (offset > bytes_.size() || out.size() > bytes_.size() - offset) return false;
-  if (!out.empty()) std::memcpy(out.data(), bytes_.data() + offset, out.size());
-  return true;
-}
 
 DecodeFailure decoded_size_failure(uint64_t bytes, uint64_t limit) {
   return DecodeFailure{DecodeFailureKind::Decoder, "the image needs " + std::to_string(bytes) +

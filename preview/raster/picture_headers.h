@@ -28,17 +28,6 @@ class PictureReader {
   [[nodiscard]] virtual bool read_at(uint64_t offset, std::span<uint8_t> out) = 0;
 };
 
-// A picture held in memory.
-class PictureBytes final : public PictureReader {
- public:
-  explicit PictureBytes(std::span<const uint8_t> bytes) : bytes_(bytes) {}
-  uint64_t size() const override { return bytes_.size(); }
-  [[nodiscard]] bool read_at(uint64_t offset, std::span<uint8_t> out) override;
-
- private:
-  std::span<const uint8_t> bytes_;
-};
-
 // The failure of a picture that would decode to more bytes than the decoder's limit.
 DecodeFailure decoded_size_failure(uint64_t bytes, uint64_t limit);
 
