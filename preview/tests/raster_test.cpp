@@ -5,7 +5,6 @@
 #include <cstdlib>
 #include <expected>
 #include <filesystem>
-#include <fstream>
 #include <string>
 #include <vector>
 
@@ -25,6 +24,7 @@ using testing::fixture;
 using testing::LargestAllocation;
 using testing::last_error;
 using testing::u16;
+using testing::write_file;
 using orvane::testing::jpeg_file;
 using orvane::testing::put_be32;
 using orvane::testing::put_bytes;
@@ -383,14 +383,9 @@ TEST(DecodeImageBytes, TheHeaderIsHeldToTheDecoderLimit) {
       ASSERT_EQ(rgba_at(*r, i), (Rgba{128, 128, 128, 255})) << c.why << ", pixel " << i;
   }
   // The same limits hold for picture files, behind the decode message.
-  const std::filesystem::path file = std::filesystem::temp_directory_path() / "orvane-raster-many-scans.jpg";
-  {
-    const Bytes many_scans = progressive_jpeg_with_refinements(64, 64, 100);
-    std::ofstream(file, std::ios::binary).write(reinterpret_cast<const char*>(many_scans.data()),
-                                                 static_cast<std::streamsize>(many_scans.size()));
-  }
-  TextResult<BgraRaster> raster = decode_raster_file(file);
-  std::filesystem::remove(file);
+  testing::ScratchDir dir;
+  write_file(dir.path("many_scans.jpg"), progressive_jpeg_with_refinements(64, 64, 100));
+  TextResult<BgraRaster> raster = decode_raster_file(dir.path("many_scans.jpg"));
   ASSERT_FALSE(raster);
   EXPECT_EQ(raster.error(), "Unable to decode image: the JPEG file holds more than 100 scans");
 }
