@@ -41,8 +41,9 @@ ImageOutcome decode_frame(SceneBuilder& b, const korvidan::Ole2Frame& frame, uin
   if (!presentation) return failed("No supported cached OLE presentation was found");
   const uint64_t remaining =
       b.image_bytes_used >= kDocumentPixelBudget ? 0 : kDocumentPixelBudget - b.image_bytes_used;
-  const uint64_t decode_remaining =
-      b.image_decode_bytes_failed >= kFailedDecodeAllowance ? 0 : kFailedDecodeAllowance - b.image_decode_bytes_failed;
+  const uint64_t decode_remaining = b.image_decode_bytes_failed >= kFailedDecodeAllowance
+                                        ? 0
+                                        : kFailedDecodeAllowance - b.image_decode_bytes_failed;
   uint64_t granted = 0;
   TextResult<EmbeddedImagePixels> pixels = decode_embedded_image(*presentation, remaining, decode_remaining, &granted);
   if (!pixels) {
@@ -148,8 +149,8 @@ TextResult<EmbeddedImagePixels> decode_embedded_image(const korvidan::OlePresent
     }
     if (need > decode_remaining) {
       return "Embedded images that failed to decode used up the " + std::to_string(kFailedDecodeAllowance) +
-             " byte decoding allowance: need " +
-             std::to_string(need) + ", remaining " + std::to_string(decode_remaining);
+             " byte decoding allowance: need " + std::to_string(need) + ", remaining " +
+             std::to_string(decode_remaining);
     }
     if (granted != nullptr) *granted = need;
     return std::nullopt;
