@@ -4,7 +4,8 @@
 // OLE object is decoded at most once per build and its outcome reused by handle; all assets of a
 // scene stay within 134,217,728 pixel bytes, the pictures whose decoding failed after their size
 // checks within twice as many, and at most 100,000 pictures are placed. A picture that cannot be
-// shown is left out and counted; when its data could not be obtained or decoded, one line "Embedded image {handle}: ..." goes to the standard error stream.
+// shown is left out and counted; when its data could not be obtained or decoded, one line
+// "Embedded image {handle}: ..." goes to the standard error stream.
 
 #include <cstdint>
 #include <string>
