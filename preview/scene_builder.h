@@ -243,6 +243,7 @@ struct SceneBuilder {
   std::optional<LastLayer> last_layer;
   korvidan::KeyedHashMap<uint64_t, ImageOutcome> image_outcomes;
   uint64_t image_bytes_used = 0;
+  uint64_t image_decode_bytes_failed = 0;  // pixel bytes of pictures that failed once decoding began
   bool ole_frames_collected = false;
   SceneBox kept_extents;
   SceneBox drawn_extents;
