@@ -15,7 +15,9 @@
 // one. A block entity that drew nothing in the first cell of a reference is not drawn again in the
 // others (it is charged as the first), and no further copy is made once the primitive budget or the
 // work meter is spent. A spline of a block is cut once per tolerance class and its points mapped
-// by each copy.
+// by each copy; what else does not depend on the copy is done once too (names resolved, texts
+// converted, a hatch's boundary and pattern, a curve's angle steps). A cell or a reference whose
+// placement is not finite draws nothing and costs a step, its attributes included.
 #include <cstdint>
 #include <optional>
 #include <unordered_map>
