@@ -57,18 +57,26 @@ std::string finish(DxfBuilder& dxf, Rest rest) {
   return dxf.text();
 }
 
-// The nesting of the overflowing copies around a block "L0" already written: "L1" holds `fans[0]`
-// INSERTs of "L0" scaled 1e200, "L2" `fans[1]` INSERTs of "L1" scaled 1e200, "L3" `fans[2]` INSERTs
-// of "L2"; the model space inserts "L3". Each copy is a reference of its own (a MINSERT's cells would
-// let the copies that draw nothing in the first cell stand for the others).
-std::string overflowing(DxfBuilder& dxf, const uint32_t (&fans)[3]) {
+// The nesting of the overflowing copies around a block "L0" that `content` fills: "L1" holds
+// `fans[0]` INSERTs of "L0" scaled 1e200, "L2" `fans[1]` INSERTs of "L1" scaled 1e200, "L3" `fans[2]`
+// INSERTs of "L2"; the model space inserts "L3". Each copy is a reference of its own (a MINSERT's
+// cells would let the copies that draw nothing in the first cell stand for the others).
+template <class Content>
+std::string overflowing(const uint32_t (&fans)[3], Content content) {
+  DxfBuilder dxf = begin();
+  dxf.section("BLOCKS");
+  begin_block(dxf, "L0");
+  content(dxf);
+  end_block(dxf);
   const char* names[] = {"L0", "L1", "L2", "L3"};
   for (int level = 1; level <= 3; ++level) {
     begin_block(dxf, names[level]);
     for (uint32_t i = 0; i < fans[level - 1]; ++i) insert(dxf, "0", names[level - 1], i, 0, level < 3 ? 1e200 : 1);
     end_block(dxf);
   }
-  dxf.end_section();
+  begin_block(dxf, "X");
+  line(dxf, "0", 0, 0, 1, 0);
+  end_block(dxf).end_section();
   return finish(dxf, [](DxfBuilder& d) { insert(d, "0", "L3", 5, 5); });
 }
 
@@ -90,43 +98,31 @@ std::string long_text_copies(uint32_t characters, uint32_t rows, uint32_t column
 }
 
 std::string overflowing_bulge_copies(uint32_t vertices, uint32_t copies) {
-  DxfBuilder dxf = begin();
-  dxf.section("BLOCKS");
-  begin_block(dxf, "L0");
-  dxf.add(0, "LWPOLYLINE").add(8, "COPIES").add_int(90, vertices).add_int(70, 1);
-  for (uint32_t i = 0; i < vertices; ++i) dxf.add_point(10, i, i % 2).add_real(42, 1);
-  end_block(dxf);
-  return overflowing(dxf, {50, 50, copies / 2500});
+  return overflowing({50, 50, copies / 2500}, [&](DxfBuilder& dxf) {
+    dxf.add(0, "LWPOLYLINE").add(8, "COPIES").add_int(90, vertices).add_int(70, 1);
+    for (uint32_t i = 0; i < vertices; ++i) dxf.add_point(10, i, i % 2).add_real(42, 1);
+  });
 }
 
 std::string overflowing_ellipse_copies(uint32_t ellipses, uint32_t copies) {
-  DxfBuilder dxf = begin();
-  dxf.section("BLOCKS");
-  begin_block(dxf, "L0");
-  for (uint32_t i = 0; i < ellipses; ++i) {
-    dxf.add(0, "ELLIPSE").add(8, "COPIES").add_point(10, i, 0, 0).add_point(11, 1 + 0.01 * i, 0, 0);
-    dxf.add_real(40, 0.5).add_real(41, 0).add_real(42, 100);
-  }
-  end_block(dxf);
-  return overflowing(dxf, {10, 10, copies / 100});
+  return overflowing({10, 10, copies / 100}, [&](DxfBuilder& dxf) {
+    for (uint32_t i = 0; i < ellipses; ++i) {
+      dxf.add(0, "ELLIPSE").add(8, "COPIES").add_point(10, i, 0, 0).add_point(11, 1 + 0.01 * i, 0, 0);
+      dxf.add_real(40, 0.5).add_real(41, 0).add_real(42, 100);
+    }
+  });
 }
 
 std::string overflowing_attribute_copies(uint32_t attributes, uint32_t copies) {
-  DxfBuilder dxf = begin();
-  dxf.section("BLOCKS");
-  begin_block(dxf, "X");
-  line(dxf, "0", 0, 0, 1, 0);
-  end_block(dxf);
-  begin_block(dxf, "L0");
-  insert(dxf, "0", "X", 0, 0).add_int(66, 1);
-  for (uint32_t i = 0; i < attributes; ++i) {
-    const std::string number = std::to_string(i);
-    dxf.add(0, "ATTRIB").add(8, "COPIES").add_point(10, 0, i).add_real(40, 1).add(1, number);
-    dxf.add(2, std::string(1, 'T').append(number)).add_int(70, 0);
-  }
-  dxf.add(0, "SEQEND").add(8, "0");
-  end_block(dxf);
-  return overflowing(dxf, {10, 10, copies / 100});
+  return overflowing({10, 10, copies / 100}, [&](DxfBuilder& dxf) {
+    insert(dxf, "0", "X", 0, 0).add_int(66, 1);
+    for (uint32_t i = 0; i < attributes; ++i) {
+      const std::string number = std::to_string(i);
+      dxf.add(0, "ATTRIB").add(8, "COPIES").add_point(10, 0, i).add_real(40, 1).add(1, number);
+      dxf.add(2, std::string(1, 'T').append(number)).add_int(70, 0);
+    }
+    dxf.add(0, "SEQEND").add(8, "0");
+  });
 }
 
 std::string scaled_arc_blocks(uint32_t arcs, uint32_t placements, uint32_t references, bool equal_scales) {
