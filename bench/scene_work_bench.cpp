@@ -205,39 +205,30 @@ void BM_WorkRow(benchmark::State& state, std::string (*make)()) {
   if (state.counters["work"] > 0)
     state.counters["ns_per_step"] = state.counters["scene_cpu_ms"] * 1e6 / state.counters["work"];
 }
-BENCHMARK_CAPTURE(BM_WorkRow, LongTextCopiesOutside, [] {
-  return work_drawings::long_text_copies(20'000, 1000, 1000);
-})->Unit(benchmark::kMillisecond)->Iterations(1);
-BENCHMARK_CAPTURE(BM_WorkRow, OverflowingBulgeCopies, [] {
-  return work_drawings::overflowing_bulge_copies(200, 100'000);
-})->Unit(benchmark::kMillisecond)->Iterations(1);
-BENCHMARK_CAPTURE(BM_WorkRow, OverflowingEllipseCopies, [] {
-  return work_drawings::overflowing_ellipse_copies(90, 10'000);
-})->Unit(benchmark::kMillisecond)->Iterations(1);
-BENCHMARK_CAPTURE(BM_WorkRow, OverflowingAttributeCopies, [] {
-  return work_drawings::overflowing_attribute_copies(2000, 100'000);
-})->Unit(benchmark::kMillisecond)->Iterations(1);
-BENCHMARK_CAPTURE(BM_WorkRow, ScaledArcBlocks, [] {
-  return work_drawings::scaled_arc_blocks(1000, 500, 300, false);
-})->Unit(benchmark::kMillisecond)->Iterations(1);
-BENCHMARK_CAPTURE(BM_WorkRow, ScaledArcBlocksEqualScales, [] {
-  return work_drawings::scaled_arc_blocks(1000, 500, 300, true);
-})->Unit(benchmark::kMillisecond)->Iterations(1);
-BENCHMARK_CAPTURE(BM_WorkRow, LongLayerNames, [] {
-  return work_drawings::long_layer_copies(25'000, 700);
-})->Unit(benchmark::kMillisecond)->Iterations(1);
-BENCHMARK_CAPTURE(BM_WorkRow, LongBlockName, [] {
-  return work_drawings::long_block_name_copies(25'000, 707);
-})->Unit(benchmark::kMillisecond)->Iterations(1);
-BENCHMARK_CAPTURE(BM_WorkRow, SelfNestingFrameLongLayer, [] {
-  return work_drawings::self_nesting_frame_copies(25'000, 100, 100);
-})->Unit(benchmark::kMillisecond)->Iterations(1);
-BENCHMARK_CAPTURE(BM_WorkRow, HatchPatternCopiesInside, [] {
-  return work_drawings::hatch_pattern_copies(1000, 1750, 1000, true);
-})->Unit(benchmark::kMillisecond)->Iterations(1);
-BENCHMARK_CAPTURE(BM_WorkRow, HatchPatternCopiesOutside, [] {
-  return work_drawings::hatch_pattern_copies(1000, 1750, 1000, false);
-})->Unit(benchmark::kMillisecond)->Iterations(1);
+// The rows, registered by name.
+const bool kWorkRows = [] {
+  const struct {
+    const char* name;
+    std::string (*make)();
+  } rows[] = {
+      {"LongTextCopiesOutside", [] { return work_drawings::long_text_copies(20'000, 1000, 1000); }},
+      {"OverflowingBulgeCopies", [] { return work_drawings::overflowing_bulge_copies(200, 100'000); }},
+      {"OverflowingEllipseCopies", [] { return work_drawings::overflowing_ellipse_copies(90, 10'000); }},
+      {"OverflowingAttributeCopies", [] { return work_drawings::overflowing_attribute_copies(2000, 100'000); }},
+      {"ScaledArcBlocks", [] { return work_drawings::scaled_arc_blocks(1000, 500, 300, false); }},
+      {"ScaledArcBlocksEqualScales", [] { return work_drawings::scaled_arc_blocks(1000, 500, 300, true); }},
+      {"LongLayerNames", [] { return work_drawings::long_layer_copies(25'000, 700); }},
+      {"LongBlockName", [] { return work_drawings::long_block_name_copies(25'000, 707); }},
+      {"SelfNestingFrameLongLayer", [] { return work_drawings::self_nesting_frame_copies(25'000, 100, 100); }},
+      {"HatchPatternCopiesInside", [] { return work_drawings::hatch_pattern_copies(1000, 1750, 1000, true); }},
+      {"HatchPatternCopiesOutside", [] { return work_drawings::hatch_pattern_copies(1000, 1750, 1000, false); }},
+  };
+  for (const auto& row : rows) {
+    const std::string name = std::string("BM_WorkRow/") + row.name;
+    benchmark::RegisterBenchmark(name.c_str(), BM_WorkRow, row.make)->Unit(benchmark::kMillisecond)->Iterations(1);
+  }
+  return true;
+}();
 
 void BM_CorpusScenes(benchmark::State& state) {
   std::vector<std::filesystem::path> drawings;

@@ -155,8 +155,8 @@ struct BuildLimits {
 // step is one pass of a loop that the drawing drives, charged by the work it pays for: a byte of a
 // name hashed or a text converted, a piece of a curve cut (kept, dropped as not finite, or taken
 // back by the clip test), a point or edge of a hatch boundary, an edge of a pattern line's sweep, a
-// class of the curve tally, an element sorted (log2 n steps each), a block copy, a visit of the OLE
-// frame pass. Each is a few nanoseconds.
+// class of the curve tally, an element sorted (log2 n steps each), an entity or block copy drawn
+// (32 steps), a primitive read by the clip test, a visit of the OLE frame pass.
 //
 // The allowance is so many steps per byte of the file (kWorkPerInputByte) and so many per segment
 // or text that the scene holds (kWorkPerSegment; those of the builds that ended count too). A build
@@ -184,14 +184,13 @@ struct WorkMeter {
   }
 };
 
-// The allowance: 384 steps a byte of the file and 40 a segment or text of the scene. Calibrated on
-// the drawings of bench/scene_work_bench.cpp, whose steps take 2 to 20 nanoseconds each: a file of
-// 100 KB that draws little may take 38 million steps, under a second of the slowest ones. A scene
-// earns its share by what it keeps, a segment or text costing at least the 32 steps of an entity
-// drawn when it is an entity's only one (a block copy of a single line). No corpus drawing, and
-// not the large benchmark drawing, uses a hundredth of its allowance.
-// However small the file (or when its size is not known), a load may take a million steps, some
-// milliseconds.
+// The allowance: 384 steps a byte of the file (a million at least, however small the file or when
+// its size is not known) and 40 a segment or text of the scene. Calibrated on the drawings of
+// bench/scene_work_bench.cpp, whose steps take 4 to 23 nanoseconds each: a file of 100 KB that
+// draws little may take 38 million steps, under a second of the slowest ones. A scene earns its
+// share by what it keeps, a segment or text costing at least the 32 steps of an entity drawn when it
+// is that entity's only one (a block copy of a single line). No corpus drawing uses half a percent
+// of its allowance, nor the large benchmark drawing more than 1.1 percent (its DWG twin).
 inline constexpr uint64_t kWorkPerInputByte = 384;
 inline constexpr uint64_t kWorkPerSegment = 40;
 inline constexpr uint64_t kLeastWorkAllowance = 1'000'000;
