@@ -28,6 +28,8 @@ using korvidan::Vector3;
 
 constexpr double kPiOver16 = 0.19634954084936207;
 constexpr int32_t kDefaultLineweight = 25;
+// The work meter's steps for drawing one entity (or copy), whatever it draws.
+constexpr uint64_t kEntityWork = 32;
 
 PaletteEntry rgb_of(const korvidan::EntityColor& color, PaletteEntry fallback) {
   if (color.kind == korvidan::EntityColorKind::Rgb) return {color.r, color.g, color.b};
@@ -36,18 +38,7 @@ PaletteEntry rgb_of(const korvidan::EntityColor& color, PaletteEntry fallback) {
   return fallback;
 }
 
-// The builder's record of the layer drawn last, made the layer of this name.
-LastLayer& layer_named(SceneBuilder& builder, std::string_view name) {
-  if (!builder.last_layer || builder.last_layer->name != name) {
-    if (!builder.last_layer) builder.last_layer.emplace();
-    builder.last_layer->name.assign(name);
-    builder.last_layer->layer = builder.document->layer(name);
-    builder.last_layer->scene_layer.reset();
-  }
-  return *builder.last_layer;
-}
-
-void resolve_pen(SceneBuilder& builder, LastLayer& drawn_layer, const korvidan::EntityColor& color,
+void resolve_pen(SceneBuilder& builder, ResolvedLayer& drawn_layer, const korvidan::EntityColor& color,
                  const korvidan::LineWeight& line_weight) {
   const korvidan::Layer* layer = drawn_layer.layer;
   const PaletteEntry layer_rgb =
@@ -257,15 +248,17 @@ Inherited drawn_common(const korvidan::EntityCommon& c, const Inherited* from) {
 
 void emit_one(SceneBuilder& builder, const korvidan::Entity& entity, const Placement& t, uint64_t depth,
               const Inherited* inherited);
+template <class Draw>
+void emit_with_pen(SceneBuilder& builder, const korvidan::EntityCommon& common, uint64_t depth, bool repeated,
+                   const Inherited* inherited, Draw draw);
 
 }  // namespace
 
-// What the expansion of one block reference works with: the block's entities that give a copy, and
-// a slot for the attributes of a reference. One per depth of nesting (the expansions under way are
-// one per depth), kept for the whole build, so that references reuse the storage of earlier ones.
+// What the expansion of one block reference works with: the block's entities that give a copy. One
+// per depth of nesting (the expansions under way are one per depth), kept for the whole build, so
+// that references reuse the storage of earlier ones.
 struct BlockExpansion {
   std::vector<const korvidan::Entity*> sources;
-  korvidan::Entity attribute;
 };
 
 // The points of a block's spline in block coordinates, cut once per tolerance class (see
@@ -335,6 +328,11 @@ void expand_block(SceneBuilder& b, const korvidan::BlockRecord& record,
       b.block_copies += n;
       if (n < x.sources.size()) b.block_copies_exhausted = true;
       const Placement cell = t.after(placement.cell_matrix(r, c));
+      // A cell whose placement is not finite draws nothing: its copies count, and cost a step.
+      if (!cell.finite()) {
+        if (!b.charge_work(1)) break;
+        continue;
+      }
       for (std::size_t i = 0; i < n; ++i) {
         if (!b.charge_work(1)) break;
         emit_one(b, *x.sources[i], cell, depth + 1, &inherited);
@@ -345,10 +343,13 @@ void expand_block(SceneBuilder& b, const korvidan::BlockRecord& record,
 }
 
 // A block reference drawn through the placement `t` of the space it lies in: its block in each cell,
-// then its attributes, which lie in that space too and keep their own layer and colours.
+// then its attributes, which lie in that space too and keep their own layer and colours. Under a
+// placement that is not finite nothing can be drawn (every point it maps is not finite): such a
+// reference, however many cells and attributes it has, costs a step.
 void emit_insert(SceneBuilder& b, const korvidan::Insert& insert, const Placement& t, uint64_t depth,
                  const Inherited* inherited) {
-  const korvidan::BlockRecord* record = b.document->block_record(insert.block_name);
+  if (!t.finite()) return;
+  const korvidan::BlockRecord* record = resolve_block(b, insert.block_name);
   const bool inside_itself = record != nullptr && std::find(b.block_stack.begin(), b.block_stack.end(),
                                                             record->handle) != b.block_stack.end();
   if (record != nullptr && !inside_itself && depth < kMaxBlockDepth && !b.block_copies_exhausted &&
@@ -359,15 +360,10 @@ void emit_insert(SceneBuilder& b, const korvidan::Insert& insert, const Placemen
     const Inherited own = drawn_common(insert.common, inherited);
     if (placement.rows() > 0 && placement.columns() > 0) expand_block(b, *record, placement, t, depth, own);
   }
-  if (insert.attributes.empty()) return;
-  korvidan::Entity& slot = expansion_at(b, depth).attribute;
   for (const korvidan::Attribute& attribute : insert.attributes) {
-    if (korvidan::Attribute* held = slot.get_if<korvidan::Attribute>()) {
-      *held = attribute;
-    } else {
-      slot = korvidan::Entity(attribute);
-    }
-    emit_one(b, slot, t, depth + 1, nullptr);
+    emit_with_pen(b, attribute.common, depth + 1, depth > 0, nullptr, [&] {
+      if (!attribute.invisible) emit_attribute_text(b, t, attribute);
+    });
   }
 }
 
@@ -515,25 +511,46 @@ void emit_by_kind(SceneBuilder& b, const korvidan::Entity& e, const Placement& t
   }
 }
 
-void emit_one(SceneBuilder& builder, const korvidan::Entity& entity, const Placement& t, uint64_t depth,
-              const Inherited* inherited) {
+// An entity, or a record drawn like one (an attribute of a block reference): skipped when it is
+// invisible or its layer is off or frozen; otherwise drawn by `draw` with its pen, the caller's pen
+// put back, and its output taken back when none of it touches the clip window. `repeated`: the
+// record lies in a block, and is drawn for every copy of it.
+template <class Draw>
+void emit_with_pen(SceneBuilder& builder, const korvidan::EntityCommon& common, uint64_t depth, bool repeated,
+                   const Inherited* inherited, Draw draw) {
   if (depth > kMaxBlockDepth || builder.primitives_exhausted) return;
-  const korvidan::EntityCommon& common = entity.common();
   if (common.invisible) return;
+  // What drawing any entity costs beyond its own loops (its pen, the marks of the clip test and
+  // the test itself, the copy's place): some hundreds of nanoseconds.
+  if (!builder.charge_work(kEntityWork)) return;
   const Inherited drawn = drawn_common(common, inherited);
-  LastLayer& drawn_layer = layer_named(builder, *drawn.layer);
+  ResolvedLayer& drawn_layer = resolve_layer(builder, *drawn.layer, repeated);
   const korvidan::Layer* layer = drawn_layer.layer;
   if (layer != nullptr && (layer->off || layer->frozen)) return;
 
   const Marks marks = marks_of(builder);
   const Pen saved = builder.pen;
+  const bool saved_repeated = builder.drawing_copies;
+  builder.drawing_copies = repeated;
   resolve_pen(builder, drawn_layer, drawn.color, drawn.line_weight);
-  emit_by_kind(builder, entity, t, depth, inherited);
+  draw();
+  builder.drawing_copies = saved_repeated;
   builder.pen = saved;
-  if (builder.clip_window && !output_touches(builder, marks, *builder.clip_window)) {
+  if (!builder.clip_window) return;
+  // The clip test reads what the entity made: a step a segment, text and fill point.
+  const CadTqDocument& s = builder.scene;
+  builder.charge_work((s.segments.size() - marks.segments) + (s.texts.size() - marks.texts) +
+                      (s.fill_points.size() - marks.fill_points));
+  if (!output_touches(builder, marks, *builder.clip_window)) {
     if (!(marks_of(builder) == marks)) ++builder.clip_rollbacks;
     take_back(builder, marks);
   }
+}
+
+void emit_one(SceneBuilder& builder, const korvidan::Entity& entity, const Placement& t, uint64_t depth,
+              const Inherited* inherited) {
+  emit_with_pen(builder, entity.common(), depth, depth > 0, inherited,
+                [&] { emit_by_kind(builder, entity, t, depth, inherited); });
 }
 
 }  // namespace

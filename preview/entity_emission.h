@@ -14,7 +14,10 @@
 // naming no entity) counts once per reference against the budget, and each copy in each cell counts
 // one. Every cell draws every copy (a translation can bring into range a copy that drew nothing in
 // another cell), and no further copy is made once the primitive budget or the work meter is spent.
-// A spline of a block is cut once per tolerance class and its points mapped by each copy.
+// A spline of a block is cut once per tolerance class and its points mapped by each copy; what else
+// does not depend on the copy is done once too (names resolved, texts converted, a hatch's boundary
+// and pattern, a curve's angle steps). A cell or a reference whose placement is not finite draws
+// nothing and costs a step, its attributes included.
 #include <cstdint>
 #include <optional>
 #include <unordered_map>
