@@ -198,6 +198,22 @@ TEST(ReadDwg, SectionFailuresBecomeDiagnostics) {
        "AcDb:Header", "Section 'AcDb:Header': CRC checksum mismatch: expected 0x1E0B, got 0x1E0A", true},
       {"classes CRC", [](R2000File& f) { f.contents.classes[16 + 4 + 4 + 1] ^= 1; }, "checksum-mismatch", 1,
        "AcDb:Classes", "Section 'AcDb:Classes': CRC checksum mismatch: expected 0x620C, got 0x630C", true},
+      // Two records of class 500 with empty texts, 45 bits each, in 12 bytes of data: the second
+      // ends the list, 96 - 45 bits before the end.
+      {"a class number that comes again",
+       [](R2000File& f) {
+         orvane::testing::BitWriter data;
+         for (int record = 0; record < 2; ++record) {
+           data.write_bit_short(500);
+           data.write_bit_short(0);
+           for (int text = 0; text < 3; ++text) data.write_bit_short(0);
+           data.write_bit(false);
+           data.write_bit_short(0x1F2);
+         }
+         f.contents.classes = orvane::testing::framed_section(true, data.bytes(), false);
+       },
+       "classes-list-cut", 1, "AcDb:Classes",
+       "Class number 500 comes again in record 2; the class list ends before it, with 51 bits not read", true},
       {"handles block CRC",
        [](R2000File& f) {
          f.damage_handles = [](std::vector<uint8_t>& handles) {

@@ -212,12 +212,14 @@ Result<DwgReadResult> read_dwg(DwgReadInput input) {
                             "Failed to extract classes section: " + bytes.error().to_string());
   } else {
     check_framed_section_crc(input, "AcDb:Classes", *bytes, version, state.maintenance_version);
-    if (Result<ClassList> classes = read_classes(*bytes, version, state.maintenance_version, encoding);
+    std::optional<std::string> cut;
+    if (Result<ClassList> classes = read_classes(*bytes, version, state.maintenance_version, encoding, &cut);
         !classes) {
       push_section_diagnostic(input.notes, diagnostics, "classes-decode-failed", 1, "AcDb:Classes",
                               "Failed to read classes: " + classes.error().to_string());
     } else {
       document.classes = std::move(*classes);
+      if (cut) push_section_diagnostic(input.notes, diagnostics, "classes-list-cut", 1, "AcDb:Classes", *cut);
     }
   }
   report(input, 30);
