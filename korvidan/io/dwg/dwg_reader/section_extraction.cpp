@@ -204,6 +204,51 @@ struct Ac18PagePlan {
   uint64_t start_offset = 0;  // where the data goes in the section
 };
 
+// Pages place their bytes by start offset, so two pages may fill the same range (the later one in
+// the section's list wins, and what the other held is lost) and a range may be no page's at all
+// (it stays zero). Both are damage: each overlap and each stretch of more than kMaxUnbackedBytes
+// that no page covers gets a page-damage note. `length(plan)` is the range the page fills.
+template <class Length>
+void note_page_coverage(DwgReadInput& input, std::string_view name, std::span<const Ac18PagePlan> plans,
+                        uint64_t size, Length length) {
+  std::vector<std::size_t> order(plans.size());
+  for (std::size_t i = 0; i < order.size(); ++i) order[i] = i;
+  // By start, pages of one start in list order.
+  std::sort(order.begin(), order.end(), [&](std::size_t a, std::size_t b) {
+    return plans[a].start_offset != plans[b].start_offset ? plans[a].start_offset < plans[b].start_offset : a < b;
+  });
+  const std::string in_section = " of section " + quoted(name);
+  const auto note_gap = [&](uint64_t begin, uint64_t end) {
+    if (end - begin <= kMaxUnbackedBytes) return;
+    note_page_damage(input, name,
+                     "AC18: no page" + in_section + " covers bytes " + decimal(begin) + ".." + decimal(end) +
+                         " (" + decimal(end - begin) + " bytes); they stay zero");
+  };
+  uint64_t covered = 0;  // the end of the ranges of the pages before, in start order
+  std::size_t last = 0;  // the page whose range reaches furthest so far
+  for (const std::size_t i : order) {
+    const Ac18PagePlan& plan = plans[i];
+    const uint64_t end = plan.start_offset + length(plan);
+    if (plan.start_offset < covered) {
+      const Ac18PagePlan& other = plans[last];
+      const bool later = i > last;
+      note_page_damage(input, name,
+                       "AC18: pages " + decimal(static_cast<int32_t>(plan.page_number)) + " and " +
+                           decimal(static_cast<int32_t>(other.page_number)) + in_section + " both cover bytes " +
+                           decimal(plan.start_offset) + ".." + decimal(std::min(end, covered)) + "; page " +
+                           decimal(static_cast<int32_t>(later ? plan.page_number : other.page_number)) +
+                           ", later in the section's list, overwrites them");
+    } else {
+      note_gap(covered, plan.start_offset);
+    }
+    if (end > covered) {
+      covered = end;
+      last = i;
+    }
+  }
+  if (covered < size) note_gap(covered, size);
+}
+
 Result<std::vector<uint8_t>> extract_ac18_section(DwgReadInput& input, std::string_view name,
                                                   const DwgContainerState& state) {
   const auto descriptor = std::find_if(state.sections.begin(), state.sections.end(),
@@ -321,6 +366,9 @@ Result<std::vector<uint8_t>> extract_ac18_section(DwgReadInput& input, std::stri
     return input.data.subspan(static_cast<std::size_t>(plan.data_offset), plan.data_size);
   };
   if (!compressed) {
+    note_page_coverage(input, name, plans, size, [&](const Ac18PagePlan& plan) {
+      return std::min<uint64_t>(plan.data_size, size - plan.start_offset);
+    });
     for (const Ac18PagePlan& plan : plans) place(plan.start_offset, page_bytes(plan));
     return out;
   }
@@ -330,6 +378,7 @@ Result<std::vector<uint8_t>> extract_ac18_section(DwgReadInput& input, std::stri
   const auto expected = [&](const Ac18PagePlan& plan) {
     return std::min(max_size, size - plan.start_offset);
   };
+  note_page_coverage(input, name, plans, size, expected);
   const auto cost = [&](const Ac18PagePlan& plan) {
     return std::min(expected(plan), ac18_expansion_bound(plan.data_size));
   };
