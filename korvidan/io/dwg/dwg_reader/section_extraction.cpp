@@ -417,6 +417,10 @@ struct Ac21PageJob {
   int64_t page_number = 0;
   uint64_t uncompressed_size = 0;
   uint64_t compressed_size = 0;
+  // The page's place in the section: its offset and the bytes it fills there (its size, or less
+  // where the section ends first).
+  uint64_t offset = 0;
+  uint64_t length = 0;
   Ac21PageGeometry geometry;
   // Ready bytes, the text of a failure, or the encoded bytes to decode.
   enum class Kind : uint8_t { Ready, Failed, Encoded } kind = Kind::Ready;
@@ -426,22 +430,11 @@ struct Ac21PageJob {
 
 struct Ac21PageResult {
   std::vector<uint8_t> bytes;
+  bool in_place = false;  // decoded straight into the section; `bytes` is empty
   uint64_t expanded = 0;  // what a compressed page expanded to before it was cut to its size
   ReedSolomonCheck check;  // what the page's code found
   std::optional<std::string> error;
 };
-
-// Appends up to what the section keeps: bytes past its size would be cut off at the end anyway.
-void append_bounded(std::vector<uint8_t>& out, uint64_t size, std::span<const uint8_t> bytes) {
-  const uint64_t room = size - std::min<uint64_t>(size, out.size());
-  out.insert(out.end(), bytes.begin(),
-             bytes.begin() + static_cast<std::ptrdiff_t>(std::min<uint64_t>(room, bytes.size())));
-}
-
-void append_zeros_bounded(std::vector<uint8_t>& out, uint64_t size, uint64_t count) {
-  const uint64_t room = size - std::min<uint64_t>(size, out.size());
-  out.resize(out.size() + static_cast<std::size_t>(std::min(room, count)));
-}
 
 Result<std::vector<uint8_t>> extract_ac21_section(DwgReadInput& input, std::string_view name,
                                                   const DwgContainerState& state) {
@@ -567,40 +560,68 @@ Result<std::vector<uint8_t>> extract_ac21_section(DwgReadInput& input, std::stri
       job.bytes = std::move(encoded->bytes);
     }
 
-    std::vector<Ac21PageResult> results = map_jobs(std::span<Ac21PageJob>(jobs), work, [](Ac21PageJob& job) {
-      Ac21PageResult r;
-      switch (job.kind) {
-        case Ac21PageJob::Kind::Ready:
-          r.bytes = std::move(job.bytes);
-          break;
-        case Ac21PageJob::Kind::Failed:
-          r.error = std::move(job.error);
-          break;
-        case Ac21PageJob::Kind::Encoded: {
-          Result<std::vector<uint8_t>> decoded = reed_solomon_decode_pages(
-              job.bytes, job.geometry.padded_size, job.geometry.codeword_count, kAc21DataBytesPerCodeword,
-              job.compressed_size, job.uncompressed_size, &r.expanded, &r.check);
-          std::vector<uint8_t>().swap(job.bytes);  // the encoded bytes are done with
-          if (decoded) {
-            r.bytes = std::move(*decoded);
-          } else {
-            r.error = decoded.error().to_string();
+    // Every page's place in the section is known before its bytes are: the section grows by the
+    // batch at once (zeros, which a skipped page keeps), and a page that fills its place exactly is
+    // decoded straight into it, so a large page needs no buffer of its own beside the section.
+    uint64_t place = out.size();
+    for (Ac21PageJob& job : jobs) {
+      job.offset = place;
+      job.length = std::min<uint64_t>(job.uncompressed_size, size - std::min<uint64_t>(size, place));
+      place += job.length;
+    }
+    out.resize(static_cast<std::size_t>(place));
+    uint8_t* const section = out.data();
+    std::vector<Ac21PageResult> results =
+        map_jobs(std::span<Ac21PageJob>(jobs), work, [section](Ac21PageJob& job) {
+          Ac21PageResult r;
+          switch (job.kind) {
+            case Ac21PageJob::Kind::Ready:
+              r.bytes = std::move(job.bytes);
+              break;
+            case Ac21PageJob::Kind::Failed:
+              r.error = std::move(job.error);
+              break;
+            case Ac21PageJob::Kind::Encoded: {
+              if (job.length == job.uncompressed_size) {
+                const std::span<uint8_t> destination(section + job.offset, static_cast<std::size_t>(job.length));
+                Result<bool> decoded = reed_solomon_decode_page_into(
+                    job.bytes, job.geometry.padded_size, job.geometry.codeword_count, kAc21DataBytesPerCodeword,
+                    job.compressed_size, destination, &r.expanded, &r.check);
+                if (!decoded) {
+                  r.error = decoded.error().to_string();
+                } else if (*decoded) {
+                  r.in_place = true;
+                }
+                if (!decoded || *decoded) {
+                  std::vector<uint8_t>().swap(job.bytes);  // the encoded bytes are done with
+                  break;
+                }
+              }
+              Result<std::vector<uint8_t>> decoded = reed_solomon_decode_pages(
+                  job.bytes, job.geometry.padded_size, job.geometry.codeword_count, kAc21DataBytesPerCodeword,
+                  job.compressed_size, job.uncompressed_size, &r.expanded, &r.check);
+              std::vector<uint8_t>().swap(job.bytes);
+              if (decoded) {
+                r.bytes = std::move(*decoded);
+              } else {
+                r.error = decoded.error().to_string();
+              }
+              break;
+            }
           }
-          break;
-        }
-      }
-      return r;
-    });
+          return r;
+        });
 
     for (std::size_t k = 0; k < results.size(); ++k) {
       note_reed_solomon_check(input, section_stage(name), name,
                               "AC21 page " + decimal(jobs[k].page_number) + " of section " + quoted(name),
                               results[k].check);
+      const Ac21PageJob& job = jobs[k];
+      const auto at = out.begin() + static_cast<std::ptrdiff_t>(job.offset);
       if (!results[k].error) {
-        const Ac21PageJob& job = jobs[k];
         // A compressed page expands to its declared size, or at least to the end of the section;
         // one that falls short is damaged, and the zeros after its output are not the section's.
-        const uint64_t needed = std::min(job.uncompressed_size, size - std::min<uint64_t>(size, out.size()));
+        const uint64_t needed = job.length;
         if (job.kind == Ac21PageJob::Kind::Encoded && results[k].expanded < needed) {
           const std::string shortfall = decimal(job.page_number) + " of section " + quoted(name) +
                                         " expands to " + decimal(results[k].expanded) + " of " +
@@ -609,7 +630,10 @@ Result<std::vector<uint8_t>> extract_ac21_section(DwgReadInput& input, std::stri
           note_page_damage(input, name,
                            "Failsafe: AC21 page " + shortfall + "; the rest of the page stays zero");
         }
-        append_bounded(out, size, results[k].bytes);
+        if (!results[k].in_place) {
+          std::copy_n(results[k].bytes.begin(),
+                      std::min<std::size_t>(results[k].bytes.size(), static_cast<std::size_t>(job.length)), at);
+        }
         continue;
       }
       if (!input.fail_safe) {
@@ -621,7 +645,8 @@ Result<std::vector<uint8_t>> extract_ac21_section(DwgReadInput& input, std::stri
       note_page_damage(input, name,
                        "Failsafe: skipped corrupt page " + decimal(jobs[k].page_number) + " in section " +
                            quoted(name) + ": " + *results[k].error);
-      append_zeros_bounded(out, size, jobs[k].uncompressed_size);
+      // A page that failed in its place may have written part of it: its place is zeros.
+      std::fill_n(at, static_cast<std::size_t>(job.length), uint8_t{0});
     }
     first = end;
   }

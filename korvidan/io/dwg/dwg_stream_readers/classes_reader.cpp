@@ -3,7 +3,6 @@
 #include <algorithm>
 #include <array>
 #include <bitset>
-#include <memory>
 
 #include "korvidan/io/dwg/dwg_stream_readers/bit_reader.h"
 #include "korvidan/io/dwg/dwg_stream_readers/section_frame.h"
@@ -33,8 +32,9 @@ Result<ClassList> read_classes(std::span<const uint8_t> section, DwgVersion vers
       section_data(section, version, maintenance_version, kClassesTrailer, "Classes section");
   if (!data) return std::unexpected(data.error());
 
-  BitReader reader(std::make_shared<const std::vector<uint8_t>>(data->begin(), data->end()), version,
-                   encoding);
+  // The reader borrows the section's bytes, which outlive it: a copy would double what a large
+  // section holds.
+  BitReader reader = BitReader::borrowing(*data, version, encoding);
   // From R2007 the texts come from the string stream at the end of the data, and the records end
   // where it begins (at the has-strings flag when there is none).
   BitReader texts = reader;
