@@ -77,19 +77,28 @@ TEST(ObjectMap, EdgeCases) {
       {{0x00}, {}, {}, "a single byte"},
       {kEnd, {}, {}, "a first block of size 2"},
       {concat({kEnd, block({{5, 100}})}), {}, {}, "what follows the closing block is no part of the map"},
-      {concat({block({{5, 100}}), block({{5, 200}})}), {{5, 200}}, {}, "a repeated handle keeps its last offset"},
-      {concat({block({{9, 90}}), block({{5, 50}, {4, 10}}), block({{5, 200}})}), {{5, 200}, {9, 60}}, {},
+      {concat({block({{5, 100}}), block({{5, 200}})}),
+       {{5, 200}},
+       {},
+       "a repeated handle keeps its last offset"},
+      {concat({block({{9, 90}}), block({{5, 50}, {4, 10}}), block({{5, 200}})}),
+       {{5, 200}, {9, 60}},
+       {},
        "blocks out of handle order: the map is in order, the last entry of a handle holds"},
       {concat({bad_crc, kEnd}), {{7, 70}}, {}, "a damaged CRC changes nothing"},
       {concat({size_2049, kEnd}), {}, Cut{0, 11}, "a block of 2049 bytes ends the map before it"},
       // 6 bytes for the first block with its CRC, then 6 + 6 + 4 bytes from the damaged size on.
-      {concat({block({{1, 10}}), size_0900, block({{3, 30}}), kEnd}), {{1, 10}}, Cut{6, 16},
+      {concat({block({{1, 10}}), size_0900, block({{3, 30}}), kEnd}),
+       {{1, 10}},
+       Cut{6, 16},
        "a later block of size 0x0900 ends the map, and its entries and those after it are not read"},
       {{0x00, 0x05, 0x03, 0x41}, {{3, -1}}, Cut{0, 1}, "0x41 alone is -1; data ends inside the block"},
       {{0x00, 0x04, 0x03, 0x01, 0x00, 0x00}, {{3, 1}}, {}, "0x01 is +1"},
       {{0x00, 0x06, 0x03, 0x80, 0x01}, {{3, 128}}, Cut{0, 1}, "0x80 0x01 is +128; the block lacks a byte"},
       {{0x00, 0x05, 0x83}, {{3, 0}}, Cut{0, 2}, "a handle cut by the end of the data; no offset byte left"},
-      {concat({block({{1, 10}}), {0x00, 0x09, 0x01, 0x01, 0x01}}), {{1, 1}, {2, 1}}, Cut{6, 4},
+      {concat({block({{1, 10}}), {0x00, 0x09, 0x01, 0x01, 0x01}}),
+       {{1, 1}, {2, 1}},
+       Cut{6, 4},
        "an entry cut by the end of the data in a later block"},
   };
   for (const Case& c : cases) {
@@ -123,8 +132,10 @@ TEST(ObjectMap, RepeatedBlocksCollapseToTheirDistinctHandles) {
   // one and round 298 the last even one. The single-entry blocks list 1001, 1003, .., 1099.
   std::vector<std::pair<Handle, int64_t>> want;
   for (Handle h = 1; h <= 120; ++h) {
-    if (h % 3 == 0) want.emplace_back(h, static_cast<int64_t>(h));
-    else if (h <= 40) want.emplace_back(h, static_cast<int64_t>(h));
+    if (h % 3 == 0)
+      want.emplace_back(h, static_cast<int64_t>(h));
+    else if (h <= 40)
+      want.emplace_back(h, static_cast<int64_t>(h));
   }
   for (int k = 0; k < 50; ++k) want.emplace_back(1001 + 2 * k, 250 + k);
   EXPECT_EQ(map, ObjectMap(want.begin(), want.end()));
@@ -135,7 +146,8 @@ TEST(ObjectMap, RepeatedBlocksCollapseToTheirDistinctHandles) {
   std::vector<uint8_t> descending;
   for (int pass = 0; pass < 2; ++pass) {
     for (int i = 0; i < 3000; ++i)
-      for (const uint8_t b : block({{static_cast<uint64_t>(5000 - i), 10000 * pass + i}})) descending.push_back(b);
+      for (const uint8_t b : block({{static_cast<uint64_t>(5000 - i), 10000 * pass + i}}))
+        descending.push_back(b);
   }
   const ObjectMap again = read_object_map(concat({descending, kEnd}));
   ASSERT_EQ(again.size(), 3000u);

@@ -213,7 +213,8 @@ TEST(ReadDwg, SectionFailuresBecomeDiagnostics) {
          f.contents.classes = orvane::testing::framed_section(true, data.bytes(), false);
        },
        "classes-list-cut", 1, "AcDb:Classes",
-       "Class number 500 comes again in record 2; the class list ends before it, with 51 bits not read", true},
+       "Class number 500 comes again in record 2; the class list ends before it, with 51 bits not read",
+       true},
       {"handles block CRC",
        [](R2000File& f) {
          f.damage_handles = [](std::vector<uint8_t>& handles) {

@@ -272,14 +272,16 @@ TEST(SectionExtraction, R2004PagesThatCannotBeReadAsWrittenAreDamage) {
   const Case cases[] = {
       {[&](auto& file) { orvane::testing::patch_ac18_page_header(file, f.objects_page(1), 0, 0x7400); },
        {"AC18: Invalid compressed size 0 for page 3 in section 'AcDb:AcDbObjects'",
-        "AC18: no page of section 'AcDb:AcDbObjects' covers bytes 29696..59392 (29696 bytes); they stay zero"},
+        "AC18: no page of section 'AcDb:AcDbObjects' covers bytes 29696..59392 (29696 bytes); they stay "
+        "zero"},
        zero_second_page,
        "a page without data keeps its range zero"},
       {[&](auto& file) {
          orvane::testing::patch_ac18_page_header(file, f.objects_page(1), 0xFFFFFFFF, 0x7400);
        },
        {"AC18: Invalid compressed size -1 for page 3 in section 'AcDb:AcDbObjects'",
-        "AC18: no page of section 'AcDb:AcDbObjects' covers bytes 29696..59392 (29696 bytes); they stay zero"},
+        "AC18: no page of section 'AcDb:AcDbObjects' covers bytes 29696..59392 (29696 bytes); they stay "
+        "zero"},
        zero_second_page,
        "a data size above 10,000,000 (0xFFFFFFFF shows as -1)"},
       {[&](auto& file) {
@@ -287,7 +289,8 @@ TEST(SectionExtraction, R2004PagesThatCannotBeReadAsWrittenAreDamage) {
        },
        {"AC18: page 3 in section 'AcDb:AcDbObjects' starts at 89165, not below the section's size 89165; "
         "the page is skipped",
-        "AC18: no page of section 'AcDb:AcDbObjects' covers bytes 29696..59392 (29696 bytes); they stay zero"},
+        "AC18: no page of section 'AcDb:AcDbObjects' covers bytes 29696..59392 (29696 bytes); they stay "
+        "zero"},
        zero_second_page,
        "a start offset at the end of the section"},
       {[&](auto& file) {
@@ -300,7 +303,8 @@ TEST(SectionExtraction, R2004PagesThatCannotBeReadAsWrittenAreDamage) {
       {[&](auto& file) { orvane::testing::patch_ac18_page_header(file, f.objects_page(1), data_size(1), 0); },
        {"AC18: pages 3 and 2 of section 'AcDb:AcDbObjects' both cover bytes 0..29696; page 3, later in the "
         "section's list, overwrites them",
-        "AC18: no page of section 'AcDb:AcDbObjects' covers bytes 29696..59392 (29696 bytes); they stay zero"},
+        "AC18: no page of section 'AcDb:AcDbObjects' covers bytes 29696..59392 (29696 bytes); they stay "
+        "zero"},
        [&](std::vector<uint8_t>& want) {
          std::copy_n(f.objects.begin() + 0x7400, 0x7400, want.begin());
          std::fill(want.begin() + 0x7400, want.begin() + 2 * 0x7400, 0);
@@ -338,14 +342,18 @@ TEST(SectionExtraction, R2004PagesThatOverlapOrLeaveGapsAreDamage) {
       {1000, {}, "side by side"},
       {1064, {}, "a gap of 64 bytes"},
       {0,
-       {"AC18: pages 2 and 1" + of + "both cover bytes 0..1000; page 2, later in the section's list, overwrites them",
+       {"AC18: pages 2 and 1" + of +
+            "both cover bytes 0..1000; page 2, later in the section's list, overwrites them",
         "AC18: no page" + of + "covers bytes 1000..2000 (1000 bytes); they stay zero"},
        "the same start"},
       {500,
-       {"AC18: pages 2 and 1" + of + "both cover bytes 500..1000; page 2, later in the section's list, overwrites them",
+       {"AC18: pages 2 and 1" + of +
+            "both cover bytes 500..1000; page 2, later in the section's list, overwrites them",
         "AC18: no page" + of + "covers bytes 1500..2000 (500 bytes); they stay zero"},
        "half overlap"},
-      {1100, {"AC18: no page" + of + "covers bytes 1000..1100 (100 bytes); they stay zero"}, "a gap of 100 bytes"},
+      {1100,
+       {"AC18: no page" + of + "covers bytes 1000..1100 (100 bytes); they stay zero"},
+       "a gap of 100 bytes"},
   };
   for (const bool compressed : {true, false}) {
     for (const Case& c : cases) {

@@ -126,7 +126,8 @@ TEST(ClassesSection, ARepeatedClassNumberEndsTheList) {
     ASSERT_EQ(list->records.size(), 2u);
     EXPECT_EQ(list->records[1].dxf_name, "B");
     ASSERT_TRUE(cut.has_value());
-    EXPECT_TRUE(cut->starts_with("Class number 500 comes again in record 3; the class list ends before it")) << *cut;
+    EXPECT_TRUE(cut->starts_with("Class number 500 comes again in record 3; the class list ends before it"))
+        << *cut;
 
     cut.reset();
     const auto distinct = classes_section(version, {{500, "A", 0}, {502, "B", 0}, {501, "C", 0}});

@@ -260,10 +260,10 @@ Result<DwgReadResult> read_dwg(DwgReadInput input) {
     // Entries left unread are records the drawing loses: say where the map stopped.
     if (cut) {
       push_section_diagnostic(input.notes, diagnostics, "handles-map-cut", 3, "AcDb:Handles",
-                              "Object map ends at offset " + hex_form(cut->offset) + " of the handles section (" +
-                                  cut->reason + "); " + decimal(cut->bytes_not_read) +
-                                  " bytes not read, " + decimal(static_cast<uint64_t>(map.size())) +
-                                  " entries kept");
+                              "Object map ends at offset " + hex_form(cut->offset) +
+                                  " of the handles section (" + cut->reason + "); " +
+                                  decimal(cut->bytes_not_read) + " bytes not read, " +
+                                  decimal(static_cast<uint64_t>(map.size())) + " entries kept");
     }
     // Every drawing has records (its tables, its model space), so a map without entries means the
     // section is damaged, not that there is nothing to read.

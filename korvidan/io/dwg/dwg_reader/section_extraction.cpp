@@ -215,7 +215,8 @@ void note_page_coverage(DwgReadInput& input, std::string_view name, std::span<co
   for (std::size_t i = 0; i < order.size(); ++i) order[i] = i;
   // By start, pages of one start in list order.
   std::sort(order.begin(), order.end(), [&](std::size_t a, std::size_t b) {
-    return plans[a].start_offset != plans[b].start_offset ? plans[a].start_offset < plans[b].start_offset : a < b;
+    return plans[a].start_offset != plans[b].start_offset ? plans[a].start_offset < plans[b].start_offset
+                                                          : a < b;
   });
   const std::string in_section = " of section " + quoted(name);
   const auto note_gap = [&](uint64_t begin, uint64_t end) {
@@ -234,8 +235,9 @@ void note_page_coverage(DwgReadInput& input, std::string_view name, std::span<co
       const bool later = i > last;
       note_page_damage(input, name,
                        "AC18: pages " + decimal(static_cast<int32_t>(plan.page_number)) + " and " +
-                           decimal(static_cast<int32_t>(other.page_number)) + in_section + " both cover bytes " +
-                           decimal(plan.start_offset) + ".." + decimal(std::min(end, covered)) + "; page " +
+                           decimal(static_cast<int32_t>(other.page_number)) + in_section +
+                           " both cover bytes " + decimal(plan.start_offset) + ".." +
+                           decimal(std::min(end, covered)) + "; page " +
                            decimal(static_cast<int32_t>(later ? plan.page_number : other.page_number)) +
                            ", later in the section's list, overwrites them");
     } else {
@@ -583,10 +585,11 @@ Result<std::vector<uint8_t>> extract_ac21_section(DwgReadInput& input, std::stri
               break;
             case Ac21PageJob::Kind::Encoded: {
               if (job.length == job.uncompressed_size) {
-                const std::span<uint8_t> destination(section + job.offset, static_cast<std::size_t>(job.length));
+                const std::span<uint8_t> destination(section + job.offset,
+                                                     static_cast<std::size_t>(job.length));
                 Result<bool> decoded = reed_solomon_decode_page_into(
-                    job.bytes, job.geometry.padded_size, job.geometry.codeword_count, kAc21DataBytesPerCodeword,
-                    job.compressed_size, destination, &r.expanded, &r.check);
+                    job.bytes, job.geometry.padded_size, job.geometry.codeword_count,
+                    kAc21DataBytesPerCodeword, job.compressed_size, destination, &r.expanded, &r.check);
                 if (!decoded) {
                   r.error = decoded.error().to_string();
                 } else if (*decoded) {
@@ -632,7 +635,8 @@ Result<std::vector<uint8_t>> extract_ac21_section(DwgReadInput& input, std::stri
         }
         if (!results[k].in_place) {
           std::copy_n(results[k].bytes.begin(),
-                      std::min<std::size_t>(results[k].bytes.size(), static_cast<std::size_t>(job.length)), at);
+                      std::min<std::size_t>(results[k].bytes.size(), static_cast<std::size_t>(job.length)),
+                      at);
         }
         continue;
       }

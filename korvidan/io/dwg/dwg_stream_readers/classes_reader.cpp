@@ -67,8 +67,7 @@ Result<ClassList> read_classes(std::span<const uint8_t> section, DwgVersion vers
       if (cut) {
         *cut = "Class number " + decimal(static_cast<int32_t>(number)) + " comes again in record " +
                decimal(static_cast<uint64_t>(list.records.size() + 1)) +
-               "; the class list ends before it, with " + decimal(loop_end - record_start) +
-               " bits not read";
+               "; the class list ends before it, with " + decimal(loop_end - record_start) + " bits not read";
       }
       break;
     }

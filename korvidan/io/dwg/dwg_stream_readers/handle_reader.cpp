@@ -77,7 +77,8 @@ class ObjectMapBuilder {
   void merge_tail() {
     if (tail_.empty()) return;
     std::size_t ordered = ordered_end();
-    std::vector<ObjectMap::value_type> tail(entries_.begin() + static_cast<std::ptrdiff_t>(ordered), entries_.end());
+    std::vector<ObjectMap::value_type> tail(entries_.begin() + static_cast<std::ptrdiff_t>(ordered),
+                                            entries_.end());
     std::sort(tail.begin(), tail.end(), by_handle);
     std::size_t left = tail.size();
     std::size_t write = entries_.size();
@@ -155,7 +156,8 @@ ObjectMap read_object_map(std::span<const uint8_t> bytes, std::optional<ObjectMa
     }
     if (p + block_size > n) {
       // The data ends inside the block: its last entry may be cut, and the rest of it is missing.
-      return stop(p, p + block_size - n, "the data ends inside the block of " + decimal(block_size) + " bytes");
+      return stop(p, p + block_size - n,
+                  "the data ends inside the block of " + decimal(block_size) + " bytes");
     }
     p = n - q >= 2 ? q + 2 : q;  // past the block's CRC, which is not checked
   }

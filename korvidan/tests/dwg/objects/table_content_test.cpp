@@ -299,7 +299,7 @@ void write_grid_content(RecordWriter& w, int rows, int columns, bool texts) {
         d.write_bit_long(0);  // unit type
         w.text("");
         w.text(text);
-        d.write_bit_long(0);  // no attributes
+        d.write_bit_long(0);   // no attributes
         d.write_bit_short(0);  // no format override
       }
       no_style(w);
@@ -333,76 +333,88 @@ TEST(TableContentReader, EveryCellOfAWellFormedGridIsRead) {
   };
   for (const Case c : {Case{2, 10, true}, Case{2, 9, false}, Case{40, 10, true}}) {
     for (const bool entity : {false, true}) {
-      SCOPED_TRACE(std::to_string(c.rows) + " x " + std::to_string(c.columns) + (c.texts ? " texts" : " empty") +
-                   (entity ? ", ACAD_TABLE" : ", TABLECONTENT"));
+      SCOPED_TRACE(std::to_string(c.rows) + " x " + std::to_string(c.columns) +
+                   (c.texts ? " texts" : " empty") + (entity ? ", ACAD_TABLE" : ", TABLECONTENT"));
       [&] {  // a failed assertion ends this case only
-      RecordWriter w = entity ? orvane::testing::entity_writer(DwgVersion::AC1024) : object_writer(DwgVersion::AC1024);
-      if (entity) {
-        auto& d = w.data();
-        d.write_3bd(1, 2, 0);  // the block reference: insertion, unit scale, rotation, normal
-        d.write_bits(3, 2);
-        d.write_bit_double(0);
-        d.write_3bd(0, 0, 1);
-        d.write_bit(false);
-        w.handle(5, 0x90);
-        d.write_raw_char(5);
-        w.handle(5, 0x81);
-        d.write_bit_long(7);
-        d.write_bit(true);
-      }
-      write_grid_content(w, c.rows, c.columns, c.texts);
-      if (entity) {
-        auto& d = w.data();
-        d.write_bit_short(9);
-        d.write_3bd(1, 0, 0);  // horizontal direction
-        d.write_bit_long(0);   // no break data
-        d.write_bit_long(0);   // no break row ranges
-      }
-      korvidan::TableContent t;
-      int64_t at = 0;
-      int64_t end = 0;
-      if (entity) {
-        orvane::testing::FramedEntity f = orvane::testing::open_entity(w, 600);
-        reader::TableEntityData table = reader::read_table_entity(f.record, DwgFormatClass::R2010Plus, DwgVersion::AC1024);
-        EXPECT_FALSE(table.grid_clamped);
-        EXPECT_EQ(table.horizontal_direction, (korvidan::Vector3{1, 0, 0}));
-        EXPECT_EQ(table.value_c, 9);
-        t.columns = std::move(table.columns);
-        t.rows = std::move(table.rows);
-        t.field_handles = std::move(table.field_handles);
-        t.merged_ranges = std::move(table.merged_ranges);
-        t.table_style = table.table_style;
-        at = static_cast<int64_t>(f.record.data.bit_position());
-        end = f.data_end();
-      } else {
-        auto f = korvidan::conversion_fixture::open_object_after_common(w, 500, 0x100);
-        bool cut = true;
-        t = reader::read_table_content(f.record, DwgFormatClass::R2010Plus, &cut);
-        EXPECT_FALSE(cut);
-        at = static_cast<int64_t>(f.record.data.bit_position());
-        end = f.record.data_end;
-      }
-      ASSERT_EQ(t.columns.size(), static_cast<std::size_t>(c.columns));
-      ASSERT_EQ(t.rows.size(), static_cast<std::size_t>(c.rows));
-      for (int r = 0; r < c.rows; ++r) {
-        ASSERT_EQ(t.rows[r].cells.size(), static_cast<std::size_t>(c.columns)) << "row " << r;
-        EXPECT_EQ(t.rows[r].height, 0.75);
-        for (int col = 0; col < c.columns; ++col) {
-          const korvidan::TableCell& cell = t.rows[r].cells[col];
-          ASSERT_EQ(cell.contents.size(), c.texts ? 1u : 0u);
-          if (c.texts) {
-            EXPECT_EQ(cell.contents[0].value.text, std::to_string(r * c.columns + col));
+        RecordWriter w =
+            entity ? orvane::testing::entity_writer(DwgVersion::AC1024) : object_writer(DwgVersion::AC1024);
+        if (entity) {
+          auto& d = w.data();
+          d.write_3bd(1, 2, 0);  // the block reference: insertion, unit scale, rotation, normal
+          d.write_bits(3, 2);
+          d.write_bit_double(0);
+          d.write_3bd(0, 0, 1);
+          d.write_bit(false);
+          w.handle(5, 0x90);
+          d.write_raw_char(5);
+          w.handle(5, 0x81);
+          d.write_bit_long(7);
+          d.write_bit(true);
+        }
+        write_grid_content(w, c.rows, c.columns, c.texts);
+        if (entity) {
+          auto& d = w.data();
+          d.write_bit_short(9);
+          d.write_3bd(1, 0, 0);  // horizontal direction
+          d.write_bit_long(0);   // no break data
+          d.write_bit_long(0);   // no break row ranges
+        }
+        korvidan::TableContent t;
+        int64_t at = 0;
+        int64_t end = 0;
+        if (entity) {
+          orvane::testing::FramedEntity f = orvane::testing::open_entity(w, 600);
+          reader::TableEntityData table =
+              reader::read_table_entity(f.record, DwgFormatClass::R2010Plus, DwgVersion::AC1024);
+          EXPECT_FALSE(table.grid_clamped);
+          EXPECT_EQ(table.horizontal_direction, (korvidan::Vector3{1, 0, 0}));
+          EXPECT_EQ(table.value_c, 9);
+          t.columns = std::move(table.columns);
+          t.rows = std::move(table.rows);
+          t.field_handles = std::move(table.field_handles);
+          t.merged_ranges = std::move(table.merged_ranges);
+          t.table_style = table.table_style;
+          at = static_cast<int64_t>(f.record.data.bit_position());
+          end = f.data_end();
+        } else {
+          auto f = korvidan::conversion_fixture::open_object_after_common(w, 500, 0x100);
+          bool cut = true;
+          t = reader::read_table_content(f.record, DwgFormatClass::R2010Plus, &cut);
+          EXPECT_FALSE(cut);
+          at = static_cast<int64_t>(f.record.data.bit_position());
+          end = f.record.data_end;
+        }
+        ASSERT_EQ(t.columns.size(), static_cast<std::size_t>(c.columns));
+        ASSERT_EQ(t.rows.size(), static_cast<std::size_t>(c.rows));
+        for (int r = 0; r < c.rows; ++r) {
+          ASSERT_EQ(t.rows[r].cells.size(), static_cast<std::size_t>(c.columns)) << "row " << r;
+          EXPECT_EQ(t.rows[r].height, 0.75);
+          for (int col = 0; col < c.columns; ++col) {
+            const korvidan::TableCell& cell = t.rows[r].cells[col];
+            ASSERT_EQ(cell.contents.size(), c.texts ? 1u : 0u);
+            if (c.texts) {
+              EXPECT_EQ(cell.contents[0].value.text, std::to_string(r * c.columns + col));
+            }
           }
         }
-      }
-      EXPECT_EQ(t.field_handles, (std::vector<Handle>{0x50, 0x51}));
-      ASSERT_EQ(t.merged_ranges.size(), 1u);
-      EXPECT_EQ(t.merged_ranges[0], (korvidan::MergedCellRange{0, 1, 1, 2}));
-      EXPECT_EQ(t.table_style, 0x80u);
-      EXPECT_EQ(at, end) << "the reader stands at the end of the record's data";
+        EXPECT_EQ(t.field_handles, (std::vector<Handle>{0x50, 0x51}));
+        ASSERT_EQ(t.merged_ranges.size(), 1u);
+        EXPECT_EQ(t.merged_ranges[0], (korvidan::MergedCellRange{0, 1, 1, 2}));
+        EXPECT_EQ(t.table_style, 0x80u);
+        EXPECT_EQ(at, end) << "the reader stands at the end of the record's data";
       }();
     }
   }
+}
+
+// The record converted as the record pass converts a TABLECONTENT object of handle 0x100.
+korvidan::RecordChunkOutput converted(const RecordWriter& w) {
+  auto opened = korvidan::conversion_fixture::open_written(w, 105, 0x100);
+  korvidan::RecordChunkOutput out;
+  out.version = w.version();
+  korvidan::convert_record(opened.reader, 0x100, 105, 105, std::move(opened.record), out,
+                           korvidan::DwgBuildContext{}, {}, false);
+  return out;
 }
 
 // A grid whose counts claim more rows than the record holds is cut where the record ends: what it
@@ -421,12 +433,8 @@ TEST(TableContentConversion, AGridThatClaimsMoreThanTheRecordHoldsIsCutWithANote
   no_style(w);
   d.write_bit_long(0);
   d.write_bit_double(0.75);
-  w.handle(5, 0x80);      // would be taken for the table style after the lost rows
-  auto opened = korvidan::conversion_fixture::open_written(w, 105, 0x100);
-  korvidan::RecordChunkOutput out;
-  out.version = w.version();
-  korvidan::convert_record(opened.reader, 0x100, 105, 105, std::move(opened.record), out,
-                           korvidan::DwgBuildContext{}, {}, false);
+  w.handle(5, 0x80);  // would be taken for the table style after the lost rows
+  const korvidan::RecordChunkOutput out = converted(w);
   ASSERT_TRUE(out.objects.contains(0x100));
   const auto* content = out.objects.at(0x100).get_if<korvidan::TableContent>();
   ASSERT_NE(content, nullptr);
@@ -436,17 +444,14 @@ TEST(TableContentConversion, AGridThatClaimsMoreThanTheRecordHoldsIsCutWithANote
   EXPECT_EQ(content->table_style, 0u);
   EXPECT_TRUE(content->field_handles.empty());
   ASSERT_EQ(out.misread.size(), 1u);
-  EXPECT_EQ(out.misread[0], "Table content 100: its lists claim more than the record holds; it was read up to there");
+  EXPECT_EQ(out.misread[0],
+            "Table content 100: its lists claim more than the record holds; it was read up to there");
 }
 
 TEST(TableContentConversion, KeptWithReactorsAndOwner) {
   RecordWriter w = object_writer(DwgVersion::AC1024);
   write_content(w);
-  auto opened = korvidan::conversion_fixture::open_written(w, 105, 0x100);
-  korvidan::RecordChunkOutput out;
-  out.version = w.version();
-  korvidan::convert_record(opened.reader, 0x100, 105, 105, std::move(opened.record), out,
-                           korvidan::DwgBuildContext{}, {}, false);
+  const korvidan::RecordChunkOutput out = converted(w);
   ASSERT_TRUE(out.objects.contains(0x100));
   const auto* content = out.objects.at(0x100).get_if<korvidan::TableContent>();
   ASSERT_NE(content, nullptr);

@@ -15,13 +15,15 @@ namespace {
 // The fewest data-stream bits one element of each list takes (every BL at least two, a BS two, a
 // BD two; texts and handles may come from other streams and count for nothing here). They size the
 // budget below.
-constexpr uint32_t kCustomItemBits = 6;  // R2007+: flags, type, a BL payload, unit type; before: name, type, payload
-constexpr uint32_t kColumnBits = 12;     // custom value, item count, style type and flags, style id, width
-constexpr uint32_t kRowBits = 14;        // cell count, custom value, item count, style, style id, height
-constexpr uint32_t kCellBits = 18;       // state, custom value, item count, linked data, contents, style, id, geometry
-constexpr uint32_t kContentBits = 6;     // type, attribute count, format flag
-constexpr uint32_t kAttributeBits = 2;   // value (the definition is a handle, the text a T)
-constexpr uint32_t kGeometryBits = 22;   // ten BD and a BL
+constexpr uint32_t kCustomItemBits =
+    6;  // R2007+: flags, type, a BL payload, unit type; before: name, type, payload
+constexpr uint32_t kColumnBits = 12;  // custom value, item count, style type and flags, style id, width
+constexpr uint32_t kRowBits = 14;     // cell count, custom value, item count, style, style id, height
+constexpr uint32_t kCellBits =
+    18;  // state, custom value, item count, linked data, contents, style, id, geometry
+constexpr uint32_t kContentBits = 6;    // type, attribute count, format flag
+constexpr uint32_t kAttributeBits = 2;  // value (the definition is a handle, the text a T)
+constexpr uint32_t kGeometryBits = 22;  // ten BD and a BL
 constexpr uint32_t kMergedRangeBits = 8;
 // A style that is kept has data flags that are not 0 (a BS of ten bits at least), a colour (a BS,
 // a BL and a raw byte) and a content format: 62 bits in all.
