@@ -4,9 +4,9 @@
 // sections of nested segments, of entry windows that go back and forth, or of many blobs of one
 // signature. And whole reads of small files whose sections expand to tens of MB of repeats: an
 // R2007 handles section of one block of 1,023 handles over and over (16 KB, 60 MB), and an R2004
-// classes section of millions of records of one class (129 KB, 32 MB). Each reports the growth of
-// the resident peak over the read and the time of the process's first read (first_read_ms: run
-// the benchmark alone, --benchmark_filter=<name>, for a fresh process).
+// classes section of millions of records of one class (129 KB, 32 MB). Each reports the time of
+// the process's first read and the growth of the resident peak over it (run the benchmark alone,
+// --benchmark_filter=<name>, for a fresh process).
 
 #include <benchmark/benchmark.h>
 #include <malloc.h>
@@ -15,6 +15,7 @@
 #include <string>
 #include <string_view>
 #include <unordered_set>
+#include <utility>
 #include <vector>
 
 #include "bench/peak_memory.h"
@@ -231,27 +232,32 @@ BENCHMARK(BM_DataStoreScanOneSignature)
     ->UseRealTime();
 
 // A whole read of a crafted file, in fail-safe mode as the loader's second read (both modes read
-// the handles and classes sections alike): the time per read, the first read's time, and the peak
-// resident memory the reads added to what the process held before them.
+// the handles and classes sections alike): the time per read, and the time of the first read with
+// the resident peak it added to what the process held before it (later reads run on memory the
+// allocator kept, so their peaks say more about the allocator than about the read).
 void read_crafted(benchmark::State& state, const std::vector<uint8_t>& file) {
+  // The entries of the handle map and the records of the class list the read kept.
   const auto read = [&] {
     DwgReadInput input;
     input.data = file;
     input.fail_safe = true;
     Result<DwgReadResult> result = read_dwg(std::move(input));
-    return result ? result->summary.handle_count + result->document.classes.records.size() : 0;
+    return result ? std::pair<uint64_t, uint64_t>(result->summary.handle_count,
+                                                  result->document.classes.records.size())
+                  : std::pair<uint64_t, uint64_t>();
   };
   malloc_trim(0);
   orvane::bench::reset_peak_memory();
   const double before = orvane::bench::peak_memory_mib();
   const auto start = std::chrono::steady_clock::now();
-  uint64_t kept = read();
+  std::pair<uint64_t, uint64_t> kept = read();
   state.counters["first_read_ms"] =
       std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
+  state.counters["first_read_peak_growth_MiB"] = orvane::bench::peak_memory_mib() - before;
   for (auto _ : state) kept = read();
-  state.counters["peak_growth_MiB"] = orvane::bench::peak_memory_mib() - before;
   state.counters["file_KiB"] = static_cast<double>(file.size()) / 1024.0;
-  state.counters["map_entries_and_classes"] = static_cast<double>(kept);
+  state.counters["map_entries"] = static_cast<double>(kept.first);
+  state.counters["classes"] = static_cast<double>(kept.second);
 }
 
 // 7,680 blocks of 2,050 bytes a page, 4 pages: a handles section of 62,976,000 bytes.

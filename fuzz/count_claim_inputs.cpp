@@ -266,7 +266,9 @@ std::vector<std::pair<std::string, std::vector<uint8_t>>> records_claiming_long_
     w.data().write_bit_double(0);
     w.data().write_raw_char(255);
   });
-  // One column whose 30,000 custom items take four bits each (two zero BL).
+  // One column whose custom items claim 30,000 where the record holds bits for a tenth of them
+  // (6,000 zero BL; an item takes three at the fewest): the list ends where the record does. A
+  // record that held them all would be read whole, each item kept at a few hundred bytes.
   add("tablecontent_30000_custom_items", 105, [](RecordWriter& w) {
     BitWriter& d = w.data();
     w.text("");
@@ -275,7 +277,7 @@ std::vector<std::pair<std::string, std::vector<uint8_t>>> records_claiming_long_
     w.text("");
     d.write_bit_long(0);
     d.write_bit_long(30000);
-    for (int i = 0; i < 2 * 30000; ++i) d.write_bit_long(0);
+    for (int i = 0; i < 2 * 3000; ++i) d.write_bit_long(0);
   });
   // A diffuse map whose procedural texture is a list of 30,000 entries of two bits' name and two
   // bits' texture class each.

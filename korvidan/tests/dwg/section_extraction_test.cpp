@@ -10,6 +10,7 @@
 #include <gtest/gtest.h>
 
 #include "korvidan/io/dwg/decompressor_ac18.h"
+#include "korvidan/io/dwg/dwg_reader/container_checks.h"
 #include "korvidan/io/dwg/dwg_reader/file_header.h"
 #include "korvidan/support/work_pool.h"
 #include "testing/dwg_container_writer.h"
@@ -208,6 +209,19 @@ struct PagedFixture {
   }
   uint64_t objects_page(std::size_t i) const { return paged.data_page_offsets[1][i]; }
 };
+
+// The section CRC, taken eight bytes a step, equals the writers' byte-by-byte CRC for every length
+// (the step and the bytes after the last whole step) and seed.
+TEST(ContainerChecks, SectionCrcOfAnyLength) {
+  const std::vector<uint8_t> bytes = pattern(5000, 70);
+  for (const uint16_t seed : {uint16_t{0}, uint16_t{0xC0C1}, uint16_t{0xFFFF}}) {
+    for (std::size_t n = 0; n <= 40; ++n) {
+      const std::span<const uint8_t> part(bytes.data(), n);
+      EXPECT_EQ(dwg_crc16(seed, part), orvane::testing::crc16(seed, part)) << n;
+    }
+    EXPECT_EQ(dwg_crc16(seed, bytes), orvane::testing::crc16(seed, bytes));
+  }
+}
 
 TEST(SectionExtraction, R2004PageFailures) {
   PagedFixture f;

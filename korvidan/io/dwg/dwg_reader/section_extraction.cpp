@@ -12,6 +12,7 @@
 #include "korvidan/io/dwg/dwg_reader/r2007_container.h"
 #include "korvidan/io/dwg/note_text.h"
 #include "korvidan/io/dwg/reed_solomon.h"
+#include "korvidan/support/huge_pages.h"
 #include "korvidan/support/saturating.h"
 #include "korvidan/support/work_pool.h"
 
@@ -207,9 +208,10 @@ struct Ac18PagePlan {
 // Pages place their bytes by start offset, so two pages may fill the same range (the later one in
 // the section's list wins, and what the other held is lost) and a range may be no page's at all
 // (it stays zero). Both are damage: each overlap and each stretch of more than kMaxUnbackedBytes
-// that no page covers gets a page-damage note. `length(plan)` is the range the page fills.
+// that no page covers gets a page-damage note. `length(plan)` is the range the page fills. Returns
+// whether any two pages overlap.
 template <class Length>
-void note_page_coverage(DwgReadInput& input, std::string_view name, std::span<const Ac18PagePlan> plans,
+bool note_page_coverage(DwgReadInput& input, std::string_view name, std::span<const Ac18PagePlan> plans,
                         uint64_t size, Length length) {
   std::vector<std::size_t> order(plans.size());
   for (std::size_t i = 0; i < order.size(); ++i) order[i] = i;
@@ -227,10 +229,12 @@ void note_page_coverage(DwgReadInput& input, std::string_view name, std::span<co
   };
   uint64_t covered = 0;  // the end of the ranges of the pages before, in start order
   std::size_t last = 0;  // the page whose range reaches furthest so far
+  bool overlap = false;
   for (const std::size_t i : order) {
     const Ac18PagePlan& plan = plans[i];
     const uint64_t end = plan.start_offset + length(plan);
     if (plan.start_offset < covered) {
+      overlap = true;
       const Ac18PagePlan& other = plans[last];
       const bool later = i > last;
       note_page_damage(input, name,
@@ -249,6 +253,7 @@ void note_page_coverage(DwgReadInput& input, std::string_view name, std::span<co
     }
   }
   if (covered < size) note_gap(covered, size);
+  return overlap;
 }
 
 Result<std::vector<uint8_t>> extract_ac18_section(DwgReadInput& input, std::string_view name,
@@ -358,7 +363,11 @@ Result<std::vector<uint8_t>> extract_ac18_section(DwgReadInput& input, std::stri
                                                  decimal(fillable) + ")"));
   }
 
-  std::vector<uint8_t> out(static_cast<std::size_t>(size));
+  // The section is filled front to back once: asked for in huge pages, it costs a fault per 2 MiB.
+  std::vector<uint8_t> out;
+  out.reserve(static_cast<std::size_t>(size));
+  advise_huge_pages(out.data(), out.capacity());
+  out.resize(static_cast<std::size_t>(size));
   const auto place = [&](uint64_t start_offset, std::span<const uint8_t> bytes) {
     const uint64_t n = std::min<uint64_t>(size - start_offset, bytes.size());
     std::copy_n(bytes.begin(), static_cast<std::size_t>(n),
@@ -368,7 +377,7 @@ Result<std::vector<uint8_t>> extract_ac18_section(DwgReadInput& input, std::stri
     return input.data.subspan(static_cast<std::size_t>(plan.data_offset), plan.data_size);
   };
   if (!compressed) {
-    note_page_coverage(input, name, plans, size, [&](const Ac18PagePlan& plan) {
+    (void)note_page_coverage(input, name, plans, size, [&](const Ac18PagePlan& plan) {
       return std::min<uint64_t>(plan.data_size, size - plan.start_offset);
     });
     for (const Ac18PagePlan& plan : plans) place(plan.start_offset, page_bytes(plan));
@@ -380,7 +389,14 @@ Result<std::vector<uint8_t>> extract_ac18_section(DwgReadInput& input, std::stri
   const auto expected = [&](const Ac18PagePlan& plan) {
     return std::min(max_size, size - plan.start_offset);
   };
-  note_page_coverage(input, name, plans, size, expected);
+  // Pages whose ranges are their own are decoded straight into them, in any order; where two
+  // pages share bytes the later one in the list must win, so then every page is decoded apart and
+  // placed in list order.
+  const bool apart = note_page_coverage(input, name, plans, size, expected);
+  struct Expanded {
+    std::vector<uint8_t> bytes;  // a page decoded apart
+    std::size_t produced = 0;
+  };
   const auto cost = [&](const Ac18PagePlan& plan) {
     return std::min(expected(plan), ac18_expansion_bound(plan.data_size));
   };
@@ -391,22 +407,31 @@ Result<std::vector<uint8_t>> extract_ac18_section(DwgReadInput& input, std::stri
     const std::span<const Ac18PagePlan> batch(plans.data() + first, end - first);
     uint64_t work = 0;
     for (const Ac18PagePlan& plan : batch) work += cost(plan);
-    const std::vector<std::vector<uint8_t>> pages = map_jobs(batch, work, [&](const Ac18PagePlan& plan) {
-      return decompress_ac18(page_bytes(plan), expected(plan));
+    const std::vector<Expanded> pages = map_jobs(batch, work, [&](const Ac18PagePlan& plan) {
+      Expanded page;
+      if (apart) {
+        page.bytes = decompress_ac18(page_bytes(plan), expected(plan));
+        page.produced = page.bytes.size();
+      } else {
+        page.produced = decompress_ac18_into(
+            page_bytes(plan), std::span<uint8_t>(out).subspan(static_cast<std::size_t>(plan.start_offset),
+                                                              static_cast<std::size_t>(expected(plan))));
+      }
+      return page;
     });
     for (std::size_t k = 0; k < pages.size(); ++k) {
       const Ac18PagePlan& plan = batch[k];
       // A page that falls short is damaged: the zeros left in its range are not the section's content.
       const uint64_t needed = expected(plan);
-      if (pages[k].size() < needed) {
+      if (pages[k].produced < needed) {
         const std::string shortfall =
             decimal(static_cast<int32_t>(plan.page_number)) + " of section " + quoted(name) + " expands to " +
-            decimal(static_cast<uint64_t>(pages[k].size())) + " of " + decimal(needed) + " bytes";
+            decimal(static_cast<uint64_t>(pages[k].produced)) + " of " + decimal(needed) + " bytes";
         if (!input.fail_safe) return std::unexpected(Error::decompression("AC18 page " + shortfall));
         note_page_damage(input, name,
                          "Failsafe: AC18 page " + shortfall + "; the rest of its range stays zero");
       }
-      place(plan.start_offset, pages[k]);
+      if (apart) place(plan.start_offset, pages[k].bytes);
     }
     first = end;
   }
@@ -478,6 +503,7 @@ Result<std::vector<uint8_t>> extract_ac21_section(DwgReadInput& input, std::stri
 
   std::vector<uint8_t> out;
   out.reserve(static_cast<std::size_t>(std::min(size, page_total)));
+  advise_huge_pages(out.data(), out.capacity());  // filled front to back, as the R2004 output
   uint32_t skipped = 0;
   const std::vector<SectionPage>& pages = descriptor->pages;
   const std::vector<std::size_t> ends = batch_ends(pages.size(), batch_page_limit(), [&](std::size_t i) {

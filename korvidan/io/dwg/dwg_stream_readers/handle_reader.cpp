@@ -142,10 +142,23 @@ ObjectMap read_object_map(std::span<const uint8_t> bytes, std::optional<ObjectMa
     int64_t offset = 0;
     uint64_t q = p + 2;
     while (q < end) {
+      const uint64_t entry = q;
+      // Most deltas are one byte each: those are taken here, the longer ones by the general readers.
+      if (q + 1 < n && bytes[static_cast<std::size_t>(q)] < 0x80 &&
+          bytes[static_cast<std::size_t>(q + 1)] < 0x80) {
+        const uint8_t h = bytes[static_cast<std::size_t>(q)];
+        const uint8_t o = bytes[static_cast<std::size_t>(q + 1)];
+        handle += h;
+        const int64_t delta =
+            (o & 0x40) != 0 ? -static_cast<int64_t>(o & 0x3F) : static_cast<int64_t>(o & 0x3F);
+        offset = static_cast<int64_t>(static_cast<uint64_t>(offset) + static_cast<uint64_t>(delta));
+        q += 2;
+        builder.add(handle, offset);
+        continue;
+      }
       const ModularRead handle_delta = read_modular_char(bytes, q);
       if (handle_delta.damaged) return stop(q, n - q, "a handle of more than 63 bits");
       handle += handle_delta.value;
-      const uint64_t entry = q;
       q += handle_delta.length;
       const SignedModularRead offset_delta = read_signed_modular_char(bytes, q);
       if (offset_delta.damaged) return stop(entry, n - entry, "an offset of more than 63 bits");
