@@ -15,12 +15,17 @@ namespace {
 // The fewest data-stream bits one element of each list takes (every BL at least two, a BS two, a
 // BD two; texts and handles may come from other streams and count for nothing here). They size the
 // budget below.
-constexpr uint32_t kCustomItemBits =
-    6;  // R2007+: flags, type, a BL payload, unit type; before: name, type, payload
-constexpr uint32_t kColumnBits = 12;  // custom value, item count, style type and flags, style id, width
-constexpr uint32_t kRowBits = 14;     // cell count, custom value, item count, style, style id, height
-constexpr uint32_t kCellBits =
-    18;  // state, custom value, item count, linked data, contents, style, id, geometry
+//
+// A custom item: from R2007 its flags, type, a BL payload and unit type; before, its name, type
+// and payload.
+constexpr uint32_t kCustomItemBits = 6;
+// A column: custom value, item count, style type and flags, style id, width.
+constexpr uint32_t kColumnBits = 12;
+// A row: cell count, custom value, item count, style type and flags, style id, height.
+constexpr uint32_t kRowBits = 14;
+// A cell: state, custom value, item count, linked data, content count, style type and flags, style
+// id, geometry value.
+constexpr uint32_t kCellBits = 18;
 constexpr uint32_t kContentBits = 6;    // type, attribute count, format flag
 constexpr uint32_t kAttributeBits = 2;  // value (the definition is a handle, the text a T)
 constexpr uint32_t kGeometryBits = 22;  // ten BD and a BL
@@ -68,8 +73,8 @@ struct ContentReading {
   DwgFormatClass format_class;
   MemoryBudget budget;
   bool cut = false;
-  bool began_ = false;
-  uint64_t last_start_ = 0;  // where the last element began
+  bool began = false;
+  uint64_t last_start = 0;  // where the last element began
 
   ContentReading(ObjectRecordReader& r, DwgFormatClass c)
       : record(r), format_class(c), budget(r, kTableContentBytesPerRecordByte) {}
@@ -82,9 +87,9 @@ struct ContentReading {
   // pays for it.
   bool one_more(uint64_t bytes) {
     const uint64_t at = record.data.bit_position();
-    const bool moved = !began_ || at > last_start_;
-    began_ = true;
-    last_start_ = at;
+    const bool moved = !began || at > last_start;
+    began = true;
+    last_start = at;
     if (!cut && moved && record.data.bits_remaining() != 0 && budget.charge(bytes)) return true;
     end();
     return false;
