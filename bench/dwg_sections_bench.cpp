@@ -2,17 +2,27 @@
 // shared pool and with one thread; and crafted sections whose cost must stay linear in their size:
 // an R2004 section of many pages whose headers each claim the rest of the file, and data store
 // sections of nested segments, of entry windows that go back and forth, or of many blobs of one
-// signature.
+// signature. And whole reads of small files whose sections expand to tens of MB of repeats: an
+// R2007 handles section of one block of 1,023 handles over and over (16 KB, 60 MB), and an R2004
+// classes section of millions of records of one class (129 KB, 32 MB). Each reports the time of
+// the process's first read and the growth of the resident peak over it (run the benchmark alone,
+// --benchmark_filter=<name>, for a fresh process).
 
 #include <benchmark/benchmark.h>
+#include <malloc.h>
 
+#include <chrono>
 #include <string>
 #include <string_view>
 #include <unordered_set>
+#include <utility>
 #include <vector>
 
+#include "bench/peak_memory.h"
+#include "fuzz/count_claim_inputs.h"
 #include "korvidan/io/dwg/dwg_reader/data_store.h"
 #include "korvidan/io/dwg/dwg_reader/file_header.h"
+#include "korvidan/io/dwg/dwg_reader/read_dwg.h"
 #include "korvidan/io/dwg/dwg_reader/section_extraction.h"
 #include "korvidan/support/work_pool.h"
 #include "testing/corpus.h"
@@ -220,5 +230,51 @@ BENCHMARK(BM_DataStoreScanOneSignature)
     ->Arg(1'200'000)
     ->Unit(benchmark::kMillisecond)
     ->UseRealTime();
+
+// A whole read of a crafted file, in fail-safe mode as the loader's second read (both modes read
+// the handles and classes sections alike): the time per read, and the time of the first read with
+// the resident peak it added to what the process held before it (later reads run on memory the
+// allocator kept, so their peaks say more about the allocator than about the read).
+void read_crafted(benchmark::State& state, const std::vector<uint8_t>& file) {
+  // The entries of the handle map and the records of the class list the read kept.
+  const auto read = [&] {
+    DwgReadInput input;
+    input.data = file;
+    input.fail_safe = true;
+    Result<DwgReadResult> result = read_dwg(std::move(input));
+    return result ? std::pair<uint64_t, uint64_t>(result->summary.handle_count,
+                                                  result->document.classes.records.size())
+                  : std::pair<uint64_t, uint64_t>();
+  };
+  malloc_trim(0);
+  orvane::bench::reset_peak_memory();
+  const double before = orvane::bench::peak_memory_mib();
+  const auto start = std::chrono::steady_clock::now();
+  std::pair<uint64_t, uint64_t> kept = read();
+  state.counters["first_read_ms"] =
+      std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
+  state.counters["first_read_peak_growth_MiB"] = orvane::bench::peak_memory_mib() - before;
+  for (auto _ : state) kept = read();
+  state.counters["file_KiB"] = static_cast<double>(file.size()) / 1024.0;
+  state.counters["map_entries"] = static_cast<double>(kept.first);
+  state.counters["classes"] = static_cast<double>(kept.second);
+}
+
+// 7,680 blocks of 2,050 bytes a page, 4 pages: a handles section of 62,976,000 bytes.
+void BM_ReadRepeatedHandleBlocks(benchmark::State& state) {
+  static const std::vector<uint8_t> file = orvane::fuzz::handle_blocks_repeated(7680, 4);
+  read_crafted(state, file);
+  state.counters["section_MiB"] = 7680.0 * 4 * 2050 / (1024.0 * 1024.0);
+}
+BENCHMARK(BM_ReadRepeatedHandleBlocks)->Unit(benchmark::kMillisecond)->Iterations(3)->UseRealTime();
+
+// 6,882,949 records of 39 bits: a classes section of 33.6 MB.
+void BM_ReadRepeatedClassRecords(benchmark::State& state) {
+  constexpr uint64_t kRecords = 6'882'949;
+  static const std::vector<uint8_t> file = orvane::fuzz::class_records_repeated(kRecords);
+  read_crafted(state, file);
+  state.counters["section_MiB"] = (35.0 + 39.0 * kRecords) / 8 / (1024.0 * 1024.0);
+}
+BENCHMARK(BM_ReadRepeatedClassRecords)->Unit(benchmark::kMillisecond)->Iterations(3)->UseRealTime();
 
 }  // namespace

@@ -1,17 +1,23 @@
-// Decoding a large PNG (4096 x 4096 RGBA, a gradient that compresses like a photograph would not,
-// but is far from trivial): decoded bytes per second and the peak resident memory.
+// Raster decoding: a large PNG (4096 x 4096 RGBA, a gradient that compresses like a photograph would
+// not, but is far from trivial), decoded bytes per second and the peak resident memory; and pictures
+// whose headers declare far more work or memory than their bytes hold, each decoded once, with its
+// time, peak memory and outcome. Run each of those rows in a fresh process
+// (--benchmark_filter=BM_Declared/<row>) so that its first decode is the one measured.
 
 #include <benchmark/benchmark.h>
 #include <zlib.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 #include <string>
 #include <vector>
 
 #include "bench/peak_memory.h"
 #include "preview/raster/raster.h"
+#include "testing/image_writers.h"
 
 namespace {
 
@@ -71,5 +77,106 @@ void BM_DecodeLargePng(benchmark::State& state) {
   state.counters["file_MiB"] = static_cast<double>(std::filesystem::file_size(path)) / (1024.0 * 1024.0);
 }
 BENCHMARK(BM_DecodeLargePng)->Unit(benchmark::kMillisecond);
+
+// ------------------------------------------------------------------- declared beyond their bytes
+
+using orvane::testing::ImageBytes;
+using orvane::testing::TiffLayout;
+using orvane::testing::TiffStrile;
+
+// `bytes` zeros, deflated a megabyte at a time (the zeros are never held whole).
+ImageBytes deflated_zeros(uint64_t bytes) {
+  z_stream z{};
+  deflateInit(&z, 9);
+  const std::vector<uint8_t> zeros(size_t{1} << 20, 0);
+  ImageBytes out;
+  std::vector<uint8_t> chunk(size_t{1} << 16);
+  for (uint64_t left = bytes;;) {
+    const uInt in = static_cast<uInt>(std::min<uint64_t>(left, zeros.size()));
+    left -= in;
+    z.next_in = const_cast<Bytef*>(zeros.data());
+    z.avail_in = in;
+    const int flush = left == 0 ? Z_FINISH : Z_NO_FLUSH;
+    int status = Z_OK;
+    do {
+      z.next_out = chunk.data();
+      z.avail_out = static_cast<uInt>(chunk.size());
+      status = deflate(&z, flush);
+      out.insert(out.end(), chunk.data(), chunk.data() + (chunk.size() - z.avail_out));
+    } while (z.avail_out == 0);
+    if (status == Z_STREAM_END) break;
+  }
+  deflateEnd(&z);
+  return out;
+}
+
+ImageBytes read_seed(const char* name) {
+  std::ifstream in(std::filesystem::path(ORVANE_RASTER_SEEDS) / name, std::ios::binary);
+  return ImageBytes(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
+// The picture of one row, written to a temporary file once.
+std::filesystem::path declared_picture(int row) {
+  const std::filesystem::path path =
+      std::filesystem::temp_directory_path() / ("orvane-bench-declared-" + std::to_string(row));
+  if (std::filesystem::exists(path)) return path;
+  ImageBytes file;
+  switch (row) {
+    case 0: {  // one row of 20000 pixels of 65535 samples in a deflated strip of a few zeros
+      const ImageBytes strip = deflated_zeros(64);
+      file = orvane::testing::tiff_file({20000, 1, 65535, 8, 1, 1, 1, 0, 0, true},
+                                        {{static_cast<uint32_t>(strip.size()), strip}});
+      break;
+    }
+    case 1: {  // 1000 planes of 32768 x 1024 sharing one deflated strip
+      const ImageBytes strip = deflated_zeros(uint64_t{32768} * 1024);
+      std::vector<TiffStrile> striles(1000, TiffStrile{static_cast<uint32_t>(strip.size()), {}, 0});
+      striles[0] = TiffStrile{static_cast<uint32_t>(strip.size()), strip};
+      file = orvane::testing::tiff_file({32768, 1024, 1000, 8, 2, 1, 1024}, striles);
+      break;
+    }
+    case 2: {  // 4096 x 16 in one deflated tile 262144 rows tall
+      const ImageBytes tile = deflated_zeros(uint64_t{4096} * 262144);
+      file = orvane::testing::tiff_file({4096, 16, 1, 8, 1, 1, 0, 4096, 262144},
+                                        {{static_cast<uint32_t>(tile.size()), tile}});
+      break;
+    }
+    case 3:  // 8192 x 4096 grey, a DC scan and 1000 refinements of the same AC coefficients
+      file = orvane::testing::progressive_jpeg_with_refinements(8192, 4096, 1000);
+      break;
+    case 4:  // the same picture with the most scans decoded: a DC scan and 99 refinements
+      file = orvane::testing::progressive_jpeg_with_refinements(8192, 4096, 99);
+      break;
+    case 5:
+      file = read_seed("raster-149-bytes-38MB");
+      break;
+    case 6:
+      file = read_seed("raster-384-bytes-240MB");
+      break;
+    default:
+      break;
+  }
+  std::ofstream(path, std::ios::binary)
+      .write(reinterpret_cast<const char*>(file.data()), static_cast<std::streamsize>(file.size()));
+  return path;
+}
+
+void BM_Declared(benchmark::State& state) {
+  const std::filesystem::path path = declared_picture(static_cast<int>(state.range(0)));
+  orvane::bench::reset_peak_memory();
+  bool decoded = false;
+  for (auto _ : state) {
+    auto raster = orvane::preview::decode_raster_file(path);
+    decoded = raster.has_value();
+    if (!raster) state.SetLabel(raster.error().substr(0, 90));
+    benchmark::DoNotOptimize(raster);
+  }
+  state.counters["peak_rss_MiB"] = orvane::bench::peak_memory_mib();
+  state.counters["file_bytes"] = static_cast<double>(std::filesystem::file_size(path));
+  state.counters["decoded"] = decoded ? 1 : 0;
+}
+// 0 TIFF samples, 1 TIFF planes, 2 TIFF tall tile, 3 JPEG repeated scans, 4 JPEG at the scan cap,
+// 5 and 6 the arithmetic-coded JPEGs the raster fuzz target found.
+BENCHMARK(BM_Declared)->DenseRange(0, 6)->Iterations(1)->Unit(benchmark::kMillisecond);
 
 }  // namespace

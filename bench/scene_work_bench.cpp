@@ -9,14 +9,24 @@
 // - BM_CollapsedSplines: 24 degree-31 SPLINEs of 32 coinciding control points.
 // - BM_HatchCopies: an ordinary drawing whose work follows its scene rather than its file: a block
 //   holding a circle of radius 1 hatched with dashed lines at 45 degrees, 0.125 apart, placed by a
-//   MINSERT of 300 x 300 cells (the pattern is walked again for every copy). Its work per segment
-//   is what the allowance's share per budget segment must hold.
+//   MINSERT of 300 x 300 cells (the pattern is made once and mapped by every copy). Its work per
+//   segment is what the allowance's share per segment must hold.
+// - BM_WorkRow/*: the drawings of preview/tests/work_drawings.h at full size, whose loops once cost
+//   far more than the work meter saw: a TEXT of 20,000 characters in 1,000 x 1,000 copies outside
+//   the window; 100,000 copies of a 200-vertex bulged polyline, 10,000 of 90 ellipses and 100,000 of
+//   an insert with 2,000 attributes, each under a placement that overflows (1e200 a level); a block
+//   of 1,000 arcs placed 500 times at distinct (or equal) scales, referenced 300 times; two layer
+//   names of 25,000 characters in 700 x 700 copies; a block name of 25,000 characters in 707 x 707;
+//   an invisible OLE2FRAME in a block holding 100 INSERTs of itself, 100 x 100 cells on a layer of
+//   25,000 characters; a hatch of 1,000 edges and 1,750 pattern lines in 1,000 copies inside (or
+//   outside) the window. Each must build in under a second and 300 MB; `ns_per_step` is the build's
+//   time over the steps its meter counted.
 // - BM_CorpusScenes: every drawing of ../shared/corpus/dwg and /dxf read, then its scene built; the
 //   figures are those of the builds alone, summed. Each drawing's work and allowance are written to
 //   standard error.
 // - BM_BigScene/0 and /1: the large drawing, big200k.dxf and its DWG twin.
-// Each build is metered as a drawing loaded from a file is, with the work allowance of the file's
-// size. Each reports the input's size, the build's processor time, the peak resident memory of the
+// Each load is metered as a drawing loaded from a file is, with the work allowance of the file's
+// size and of the segments its scene holds, one meter for all the builds of the clip rules. Each reports the input's size, the build's processor time, the peak resident memory of the
 // process (which holds the read document too), the scene's segments and fills, whether a limit cut
 // it, and the work meter's use, its allowance and the share of the allowance used (for the corpus:
 // the largest share, and the most work per byte of file). Run one filter per process for the first
@@ -38,6 +48,7 @@
 #include "korvidan/io/dxf/reader/dxf_reader.h"
 #include "preview/load_input.h"
 #include "preview/scene_builder.h"
+#include "preview/tests/work_drawings.h"
 #include "testing/dxf_builder.h"
 
 namespace {
@@ -56,15 +67,16 @@ struct Figures {
   uint64_t segments = 0;
   uint64_t fills = 0;
   bool cut = false;
-  uint64_t work = 0;       // the steps the meter counted in the build the clip rules kept
-  uint64_t allowance = 0;  // of each build
+  uint64_t work = 0;       // the steps the meter counted over the load's builds
+  uint64_t allowance = 0;  // the load's, by its size and by the segments of its scene
 };
 
 Figures build(korvidan::Document& document, uint64_t input_bytes) {
   const std::clock_t start = std::clock();
   document.apply_block_base_points();
   orvane::preview::BuildLimits limits;
-  limits.work = orvane::preview::work_allowance(input_bytes, limits.budget);
+  limits.work = orvane::preview::work_allowance(input_bytes);
+  limits.work_per_segment = orvane::preview::kWorkPerSegment;
   const orvane::preview::BuiltScene built = orvane::preview::build_scene_with_clip_rules(document, limits);
   Figures f;
   f.cpu_ms = cpu_ms_since(start);
@@ -72,7 +84,7 @@ Figures build(korvidan::Document& document, uint64_t input_bytes) {
   f.fills = built.scene.fills.size();
   f.cut = built.block_copies_exhausted || built.primitives_exhausted;
   f.work = built.work_used;
-  f.allowance = limits.work;
+  f.allowance = built.work_limit;
   return f;
 }
 
@@ -186,6 +198,37 @@ void BM_HatchCopies(benchmark::State& state) {
   state.counters["work_per_segment"] = state.counters["work"] / state.counters["segments"];
 }
 BENCHMARK(BM_HatchCopies)->Unit(benchmark::kMillisecond)->Iterations(1);
+
+// One row: a drawing read and built through the clip rules.
+void BM_WorkRow(benchmark::State& state, std::string (*make)()) {
+  run(state, make());
+  if (state.counters["work"] > 0)
+    state.counters["ns_per_step"] = state.counters["scene_cpu_ms"] * 1e6 / state.counters["work"];
+}
+// The rows, registered by name.
+const bool kWorkRows = [] {
+  const struct {
+    const char* name;
+    std::string (*make)();
+  } rows[] = {
+      {"LongTextCopiesOutside", [] { return work_drawings::long_text_copies(20'000, 1000, 1000); }},
+      {"OverflowingBulgeCopies", [] { return work_drawings::overflowing_bulge_copies(200, 100'000); }},
+      {"OverflowingEllipseCopies", [] { return work_drawings::overflowing_ellipse_copies(90, 10'000); }},
+      {"OverflowingAttributeCopies", [] { return work_drawings::overflowing_attribute_copies(2000, 100'000); }},
+      {"ScaledArcBlocks", [] { return work_drawings::scaled_arc_blocks(1000, 500, 300, false); }},
+      {"ScaledArcBlocksEqualScales", [] { return work_drawings::scaled_arc_blocks(1000, 500, 300, true); }},
+      {"LongLayerNames", [] { return work_drawings::long_layer_copies(25'000, 700); }},
+      {"LongBlockName", [] { return work_drawings::long_block_name_copies(25'000, 707); }},
+      {"SelfNestingFrameLongLayer", [] { return work_drawings::self_nesting_frame_copies(25'000, 100, 100); }},
+      {"HatchPatternCopiesInside", [] { return work_drawings::hatch_pattern_copies(1000, 1750, 1000, true); }},
+      {"HatchPatternCopiesOutside", [] { return work_drawings::hatch_pattern_copies(1000, 1750, 1000, false); }},
+  };
+  for (const auto& row : rows) {
+    const std::string name = std::string("BM_WorkRow/") + row.name;
+    benchmark::RegisterBenchmark(name.c_str(), BM_WorkRow, row.make)->Unit(benchmark::kMillisecond)->Iterations(1);
+  }
+  return true;
+}();
 
 void BM_CorpusScenes(benchmark::State& state) {
   std::vector<std::filesystem::path> drawings;

@@ -168,18 +168,20 @@ class ComponentStreamReader {
     base_ = keep;
   }
 
+  // The callback fills a chunk of its own, and only what it delivered joins the buffer, which grows
+  // by doubling: memory follows the bytes the source gave. A buffer grown by what each call is asked
+  // for would be allocated afresh (up to 64 KiB) for every call that delivers a few bytes of a long
+  // value: 17 MB for a stream of a kilobyte read in short pieces.
   bool fetch(uint64_t missing, const char* message) {
     drop_consumed();
     const uint32_t wanted = static_cast<uint32_t>(std::min<uint64_t>(missing, kMaxCallbackRead));
-    const size_t held = buffer_.size();
-    buffer_.resize(held + wanted);
-    uint32_t delivered = 0;
-    const bool ok = callback_(user_, buffer_.data() + held, wanted, &delivered);
-    if (delivered > wanted) {
-      buffer_.resize(held);
-      return fail("Invalid TPF0 source read count");
+    if (chunk_.size() < wanted) {
+      chunk_.resize(std::min<size_t>(std::max<size_t>(wanted, chunk_.size() * 2), kMaxCallbackRead));
     }
-    buffer_.resize(held + delivered);
+    uint32_t delivered = 0;
+    const bool ok = callback_(user_, chunk_.data(), wanted, &delivered);
+    if (delivered > wanted) return fail("Invalid TPF0 source read count");
+    buffer_.insert(buffer_.end(), chunk_.data(), chunk_.data() + delivered);
     data_ = buffer_.data();
     if (!ok) return fail("Unable to read TPF0 source");
     if (delivered == 0) return fail(message);
@@ -198,6 +200,7 @@ class ComponentStreamReader {
   ComponentStreamReadCallback callback_ = nullptr;
   void* user_ = nullptr;
   std::vector<uint8_t> buffer_;
+  std::vector<uint8_t> chunk_;  // what one call of the callback fills
   // A component's properties are gathered here first, so its own list is allocated once.
   std::vector<StreamProperty> scratch_;
 };

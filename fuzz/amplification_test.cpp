@@ -1,8 +1,9 @@
 // The amplification check of the fuzz targets: it counts what an input allocates and compares it
 // with the bound, and inputs that cost far more than their size (block headers claiming 100,000
 // owned handles, thousands of handle-map entries on one record, tens of thousands of orphaned
-// dictionaries, thousands of constraint-group nodes naming one long class name) stay within the
-// bound when they go through the whole-file DWG target.
+// dictionaries, thousands of constraint-group nodes naming one long class name, a handle map or a
+// class list that repeats itself through a compressed section) stay within the bound when they go
+// through the whole-file DWG target.
 
 #include "fuzz/amplification.h"
 
@@ -61,13 +62,18 @@ TEST(AmplificationCheck, CostlyDrawingsStayWithinTheBound) {
   };
   const Case cases[] = {
       {orvane::fuzz::block_headers_claiming_owned_handles(40),
-       "40 block headers of about 30 bytes, each claiming 100,000 owned handles and a preview of 100,000 bytes"},
+       "40 block headers of about 30 bytes, each claiming 100,000 owned handles and a preview of 100,000 "
+       "bytes"},
       {orvane::fuzz::handles_sharing_one_record(4000, 8192),
        "4,000 handles of the map at one LINE record of 8 KB"},
       {orvane::fuzz::orphaned_dictionaries(40000),
        "40,000 orphaned dictionaries gathered into a new root, each name checked against those before"},
       {orvane::fuzz::constraint_group_nodes_naming_one_long_class(4000),
        "4,000 constraint-group nodes of about three bytes naming one class name of 32,767 bytes"},
+      {orvane::fuzz::handle_blocks_repeated(1000, 1),
+       "an R2007 handles section of 2 MB from a few KB: one block of 1,023 handles a thousand times"},
+      {orvane::fuzz::class_records_repeated(400000),
+       "an R2004 classes section of 2 MB from a few KB: 400,000 records of class 500 with empty texts"},
   };
   const orvane::fuzz::CostBound& bound = orvane::fuzz::kCostBound;
   for (const Case& c : cases) {

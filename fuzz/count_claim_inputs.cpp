@@ -1,5 +1,6 @@
 #include "fuzz/count_claim_inputs.h"
 
+#include <algorithm>
 #include <cstdint>
 #include <functional>
 #include <map>
@@ -171,6 +172,67 @@ std::vector<uint8_t> orphaned_dictionaries(int dictionaries) {
   return r2000_file(objects);
 }
 
+std::vector<uint8_t> handle_blocks_repeated(uint64_t blocks_per_page, int pages) {
+  // A block of the largest size: its size field, 1,023 entries of (+1, +1) and its CRC.
+  std::vector<uint8_t> block = {0x08, 0x00};
+  block.resize(2048, 0x01);
+  const uint16_t crc = orvane::testing::crc16(0xC0C1, block);
+  block.push_back(static_cast<uint8_t>(crc >> 8));
+  block.push_back(static_cast<uint8_t>(crc));
+  const uint64_t page_size = blocks_per_page * block.size();
+  orvane::testing::R2007Section handles;
+  handles.name = "AcDb:Handles";
+  handles.page_size = page_size;
+  handles.bytes.reserve(page_size * static_cast<uint64_t>(pages));
+  for (uint64_t i = 0; i < blocks_per_page * static_cast<uint64_t>(pages); ++i)
+    handles.bytes.insert(handles.bytes.end(), block.begin(), block.end());
+  // Every page starts with a whole block, so one stream serves them all.
+  handles.compressed_stream = orvane::testing::ac21_repeat_stream(block, page_size);
+  orvane::testing::R2007FileContents contents;
+  contents.sections = {std::move(handles)};
+  return orvane::testing::write_r2007_file(contents).bytes;
+}
+
+std::vector<uint8_t> class_records_repeated(uint64_t records) {
+  // The class data: the maximum class number, two bytes and a bit (35 bits), then the records. Eight
+  // records take 39 bytes, so from byte 5 on the data repeats every 39 bytes: the first 16 records
+  // are written, the rest copied.
+  constexpr uint64_t kHeadBits = 35;
+  constexpr uint64_t kRecordBits = 39;
+  constexpr uint64_t kPeriod = 39;
+  BitWriter head;
+  head.write_bit_short(32767);
+  head.write_raw_char(0);
+  head.write_raw_char(0);
+  head.write_bit(false);
+  for (int i = 0; i < 16; ++i) {
+    head.write_bit_short(500);
+    head.write_bit_short(0);
+    for (int text = 0; text < 3; ++text) head.write_variable_text("", DwgVersion::AC1018);
+    head.write_bit(false);
+    head.write_bit_short(0);
+    for (int value = 0; value < 5; ++value) head.write_bit_long(0);
+  }
+  const std::vector<uint8_t> written = head.bytes();
+  std::vector<uint8_t> data(static_cast<std::size_t>((kHeadBits + kRecordBits * records + 7) / 8));
+  const std::size_t whole = (kHeadBits + 16 * kRecordBits) / 8;
+  std::copy_n(written.begin(), std::min(whole, data.size()), data.begin());
+  for (std::size_t i = whole; i < data.size(); ++i) data[i] = data[i - kPeriod];
+  const std::vector<uint8_t> section = orvane::testing::framed_section(true, data, false);
+
+  orvane::testing::PagedRawSection classes;
+  classes.name = "AcDb:Classes";
+  classes.page_size = 8 << 20;
+  classes.size = section.size();
+  for (uint64_t start = 0; start < section.size(); start += classes.page_size) {
+    const auto chunk = std::span<const uint8_t>(section).subspan(
+        start, std::min<uint64_t>(classes.page_size, section.size() - start));
+    classes.pages.push_back(orvane::testing::ac18_repeat_stream(chunk, kPeriod));
+    classes.start_offsets.push_back(start);
+  }
+  return orvane::testing::write_paged_file("AC1018", 30, {classes}).bytes;
+}
+
 std::vector<std::pair<std::string, std::vector<uint8_t>>> records_claiming_long_lists() {
   std::vector<std::pair<std::string, std::vector<uint8_t>>> out;
   const auto add = [&out](const char* name, uint16_t type, const std::function<void(RecordWriter&)>& body) {
@@ -204,7 +266,9 @@ std::vector<std::pair<std::string, std::vector<uint8_t>>> records_claiming_long_
     w.data().write_bit_double(0);
     w.data().write_raw_char(255);
   });
-  // One column whose 30,000 custom items take four bits each (two zero BL).
+  // One column whose custom items claim 30,000 where the record holds bits for a tenth of them
+  // (6,000 zero BL; an item takes three at the fewest): the list ends where the record does. A
+  // record that held them all would be read whole, each item kept at a few hundred bytes.
   add("tablecontent_30000_custom_items", 105, [](RecordWriter& w) {
     BitWriter& d = w.data();
     w.text("");
@@ -213,7 +277,7 @@ std::vector<std::pair<std::string, std::vector<uint8_t>>> records_claiming_long_
     w.text("");
     d.write_bit_long(0);
     d.write_bit_long(30000);
-    for (int i = 0; i < 2 * 30000; ++i) d.write_bit_long(0);
+    for (int i = 0; i < 2 * 3000; ++i) d.write_bit_long(0);
   });
   // A diffuse map whose procedural texture is a list of 30,000 entries of two bits' name and two
   // bits' texture class each.

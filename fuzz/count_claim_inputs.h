@@ -28,6 +28,14 @@ std::vector<uint8_t> constraint_group_nodes_naming_one_long_class(int nodes);
 // gathers into a new root.
 std::vector<uint8_t> orphaned_dictionaries(int dictionaries);
 
+// An R2007 file of a few KB whose handles section repeats one block of 1,023 entries (handles 1 to
+// 1,023) `blocks_per_page` times a page over `pages` pages: 2,050 bytes of section a block.
+std::vector<uint8_t> handle_blocks_repeated(uint64_t blocks_per_page, int pages);
+
+// An R2004 file whose classes section holds `records` records of class 500 with empty texts (39
+// bits each), compressed to about a 255th of its size.
+std::vector<uint8_t> class_records_repeated(uint64_t records);
+
 // Single records as dwg_convert_record_fuzz reads its input (its selector bytes, then the record
 // after its size prefix): GROUP, SORTENTSTABLE, SPATIAL_FILTER, MLINESTYLE, TABLECONTENT and
 // MATERIAL records whose counts claim tens of thousands of entries. Named for the seed files.

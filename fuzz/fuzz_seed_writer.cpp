@@ -42,6 +42,8 @@ int main(int argc, char** argv) {
   ok &= write_file(drawings / "handles_sharing_one_record.dwg", orvane::fuzz::handles_sharing_one_record(2000, 2048));
   ok &= write_file(drawings / "constraint_group_nodes_naming_one_long_class.dwg",
                    orvane::fuzz::constraint_group_nodes_naming_one_long_class(2000));
+  ok &= write_file(drawings / "handle_blocks_repeated.dwg", orvane::fuzz::handle_blocks_repeated(200, 2));
+  ok &= write_file(drawings / "class_records_repeated.dwg", orvane::fuzz::class_records_repeated(50000));
   ok &=
       write_file(scenes / "nested_copies_that_draw_nothing", orvane::fuzz::nested_copies_that_draw_nothing());
   ok &= write_file(scenes / "dash_walk_hatch", orvane::fuzz::dash_walk_hatch());

@@ -220,7 +220,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size) {
   limits.primitives = 5'000;
   // A budget below the primitives, so that curves are cut by size as often as by the fixed counts.
   limits.budget.segments = (data[0] & 2) != 0 ? 500 : 5'000;
-  limits.work = orvane::preview::work_allowance(size, limits.budget);
+  limits.work = orvane::preview::work_allowance(size);
+  limits.work_per_segment = orvane::preview::kWorkPerSegment;
   const std::span<const uint8_t> rest(data + 1, size - 1);
   if ((data[0] & 1) == 0) {
     korvidan::Result<korvidan::DxfReadOutcome> outcome = korvidan::read_dxf(

@@ -1,6 +1,7 @@
 #include "preview/curve_tally.h"
 
 #include <algorithm>
+#include <bit>
 #include <cmath>
 #include <tuple>
 
@@ -96,6 +97,7 @@ void CurveTally::add_scaled(const CurveTally& other, double stretch, uint64_t ti
 }
 
 void CurveTally::add(const Class& c) {
+  ++steps_;
   if (c.count == 0) return;
   classes_.push_back(c);
   if (classes_.size() >= 2 * merged_ + 1024) merge();
@@ -103,6 +105,8 @@ void CurveTally::add(const Class& c) {
 
 void CurveTally::merge() {
   auto key = [](const Class& c) { return std::tie(c.size, c.sweep, c.kind, c.fixed); };
+  steps_ = korvidan::saturating_add(
+      steps_, korvidan::saturating_mul(classes_.size(), std::bit_width(classes_.size())));
   std::sort(classes_.begin(), classes_.end(),
             [&](const Class& a, const Class& b) { return key(a) < key(b); });
   std::size_t out = 0;
@@ -129,6 +133,7 @@ uint64_t CurveTally::pieces(const Class& c, double tolerance) {
 }
 
 uint64_t CurveTally::segments_at(double tolerance) const {
+  steps_ = korvidan::saturating_add(steps_, classes_.size());
   uint64_t total = 0;
   for (const Class& c : classes_) {
     total = korvidan::saturating_add(total, korvidan::saturating_mul(c.count, pieces(c, tolerance)));

@@ -45,6 +45,9 @@ class CurveTally {
   double finest_tolerance(uint64_t straight, uint64_t target, double coarsest);
 
   bool empty() const { return classes_.empty(); }
+  // The work the tally did, in the work meter's steps: a step a class added, log2 n steps an element
+  // of each sort of n classes, a step a class weighed at a tolerance.
+  uint64_t steps() const { return steps_; }
   // Merges the classes of like kind, so that the list holds each once.
   void merge();
 
@@ -74,6 +77,7 @@ class CurveTally {
 
   std::vector<Class> classes_;
   std::size_t merged_ = 0;  // the list's size after its last merge
+  mutable uint64_t steps_ = 0;
 };
 
 }  // namespace orvane::preview

@@ -41,12 +41,16 @@ ImageOutcome decode_frame(SceneBuilder& b, const korvidan::Ole2Frame& frame, uin
   if (!presentation) return failed("No supported cached OLE presentation was found");
   const uint64_t remaining =
       b.image_bytes_used >= kDocumentPixelBudget ? 0 : kDocumentPixelBudget - b.image_bytes_used;
+  const uint64_t decode_remaining = b.image_decode_bytes_failed >= kFailedDecodeAllowance
+                                        ? 0
+                                        : kFailedDecodeAllowance - b.image_decode_bytes_failed;
   uint64_t granted = 0;
-  TextResult<EmbeddedImagePixels> pixels = decode_embedded_image(*presentation, remaining, &granted);
+  TextResult<EmbeddedImagePixels> pixels = decode_embedded_image(*presentation, remaining, decode_remaining, &granted);
   if (!pixels) {
-    // A picture that fails once its decoding has begun still counts against the budget, so the
-    // decoding work of one scene stays within it however many damaged pictures a drawing holds.
-    b.image_bytes_used += granted;
+    // A picture that fails once its decoding has begun cost that work all the same: its own meter
+    // takes it, so damaged pictures cannot decode without end, and the pixel budget stays whole
+    // for the sound pictures after them.
+    b.image_decode_bytes_failed += granted;
     return failed(pixels.error());
   }
   const std::size_t index = b.scene.images.assets.size();
@@ -114,7 +118,8 @@ void emit_image_entity(SceneBuilder& b, const Placement& p, const korvidan::Ole2
 }
 
 TextResult<EmbeddedImagePixels> decode_embedded_image(const korvidan::OlePresentation& presentation,
-                                                      uint64_t remaining, uint64_t* granted) {
+                                                      uint64_t remaining, uint64_t decode_remaining,
+                                                      uint64_t* granted) {
   if (granted != nullptr) *granted = 0;
   using korvidan::OlePresentationKind;
   if (presentation.kind == OlePresentationKind::Emf) {
@@ -141,6 +146,11 @@ TextResult<EmbeddedImagePixels> decode_embedded_image(const korvidan::OlePresent
     if (need > remaining) {
       return "Embedded images exceed the 134217728 byte document budget: need " + std::to_string(need) +
              ", remaining " + std::to_string(remaining);
+    }
+    if (need > decode_remaining) {
+      return "Embedded images that failed to decode used up the " + std::to_string(kFailedDecodeAllowance) +
+             " byte decoding allowance: need " + std::to_string(need) + ", remaining " +
+             std::to_string(decode_remaining);
     }
     if (granted != nullptr) *granted = need;
     return std::nullopt;

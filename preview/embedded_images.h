@@ -2,10 +2,10 @@
 
 // The cached pictures of OLE2FRAME entities as image placements and pixel assets of the scene. Each
 // OLE object is decoded at most once per build and its outcome reused by handle; all assets of a
-// scene, and the pictures whose decoding failed after their size checks, together stay within
-// 134,217,728 pixel bytes, and at most 100,000 pictures are placed. A
-// picture that cannot be shown is left out and counted; when its data could not be obtained or
-// decoded, one line "Embedded image {handle}: ..." goes to the standard error stream.
+// scene stay within 134,217,728 pixel bytes, the pictures whose decoding failed after their size
+// checks within twice as many, and at most 100,000 pictures are placed. A picture that cannot be
+// shown is left out and counted; when its data could not be obtained or decoded, one line
+// "Embedded image {handle}: ..." goes to the standard error stream.
 
 #include <cstdint>
 #include <string>
@@ -25,6 +25,9 @@ namespace orvane::preview {
 
 inline constexpr uint64_t kDocumentPixelBudget = kMaxAssetPixelBytes;
 inline constexpr uint64_t kPresentationInputLimit = 134217728;
+// The decoding work that pictures may spend and then fail, per scene build, in pixel bytes: twice
+// the largest picture, so that a damaged picture of any size leaves room for the sound ones after it.
+inline constexpr uint64_t kFailedDecodeAllowance = 2 * kDocumentPixelBudget;
 
 // Where a picture goes: its top-left corner, the end of its top row and the start of its bottom row.
 struct PlacementCorners {
@@ -42,11 +45,13 @@ void add_embedded_image(SceneBuilder& builder, const korvidan::Ole2Frame& frame,
 void emit_image_entity(SceneBuilder& builder, const Placement& p, const korvidan::Ole2Frame& frame);
 
 // A raster file or DIB presentation as pixels (blue, green, red, alpha), within `remaining` bytes
-// of the document's pixel budget; metafiles are refused. Failure: the message of the cause.
-// `granted`, when given, receives the pixel bytes the picture was allowed once its size checks had
-// passed, or 0 when it was refused before: a decode that fails after that point has cost its work
-// all the same, and the caller charges it to the budget.
+// of the document's pixel budget; metafiles are refused. Failure: the message of the cause. A
+// picture whose size checks pass is decoded only when its pixel bytes also fit in
+// `decode_remaining`, what is left of the allowance for failed decodes; `granted`, when given,
+// receives those bytes, or 0 when the picture was refused before decoding: a decode that fails
+// after that point has cost its work all the same, and the caller charges it to that allowance.
 [[nodiscard]] TextResult<EmbeddedImagePixels> decode_embedded_image(
-    const korvidan::OlePresentation& presentation, uint64_t remaining, uint64_t* granted = nullptr);
+    const korvidan::OlePresentation& presentation, uint64_t remaining,
+    uint64_t decode_remaining = kFailedDecodeAllowance, uint64_t* granted = nullptr);
 
 }  // namespace orvane::preview

@@ -28,6 +28,8 @@ using korvidan::Vector3;
 
 constexpr double kPiOver16 = 0.19634954084936207;
 constexpr int32_t kDefaultLineweight = 25;
+// The work meter's steps for drawing one entity (or copy), whatever it draws.
+constexpr uint64_t kEntityWork = 32;
 
 PaletteEntry rgb_of(const korvidan::EntityColor& color, PaletteEntry fallback) {
   if (color.kind == korvidan::EntityColorKind::Rgb) return {color.r, color.g, color.b};
@@ -36,18 +38,7 @@ PaletteEntry rgb_of(const korvidan::EntityColor& color, PaletteEntry fallback) {
   return fallback;
 }
 
-// The builder's record of the layer drawn last, made the layer of this name.
-LastLayer& layer_named(SceneBuilder& builder, std::string_view name) {
-  if (!builder.last_layer || builder.last_layer->name != name) {
-    if (!builder.last_layer) builder.last_layer.emplace();
-    builder.last_layer->name.assign(name);
-    builder.last_layer->layer = builder.document->layer(name);
-    builder.last_layer->scene_layer.reset();
-  }
-  return *builder.last_layer;
-}
-
-void resolve_pen(SceneBuilder& builder, LastLayer& drawn_layer, const korvidan::EntityColor& color,
+void resolve_pen(SceneBuilder& builder, ResolvedLayer& drawn_layer, const korvidan::EntityColor& color,
                  const korvidan::LineWeight& line_weight) {
   const korvidan::Layer* layer = drawn_layer.layer;
   const PaletteEntry layer_rgb =
@@ -257,26 +248,17 @@ Inherited drawn_common(const korvidan::EntityCommon& c, const Inherited* from) {
 
 void emit_one(SceneBuilder& builder, const korvidan::Entity& entity, const Placement& t, uint64_t depth,
               const Inherited* inherited);
+template <class Draw>
+void emit_with_pen(SceneBuilder& builder, const korvidan::EntityCommon& common, uint64_t depth, bool repeated,
+                   const Inherited* inherited, Draw draw);
 
 }  // namespace
 
-// A block entity whose copy drew nothing in the first cell of a reference: what its emission charged
-// to the budgets all the same (the copies its own references made, the boundary points of a hatch),
-// charged again for its copies in the other cells instead of drawing them.
-struct BlankCopy {
-  bool blank = false;
-  uint64_t block_copies = 0;
-  uint64_t primitives = 0;
-};
-
-// What the expansion of one block reference works with: the block's entities that give a copy and
-// what their copies in the first cell drew; and a slot for the attributes of a reference. One per
-// depth of nesting (the expansions under way are one per depth), kept for the whole build, so that
-// references reuse the storage of earlier ones.
+// What the expansion of one block reference works with: the block's entities that give a copy. One
+// per depth of nesting (the expansions under way are one per depth), kept for the whole build, so
+// that references reuse the storage of earlier ones.
 struct BlockExpansion {
   std::vector<const korvidan::Entity*> sources;
-  std::vector<BlankCopy> blanks;
-  korvidan::Entity attribute;
 };
 
 // The points of a block's spline in block coordinates, cut once per tolerance class (see
@@ -308,59 +290,6 @@ BlockExpansion& expansion_at(SceneBuilder& b, uint64_t depth) {
   return all[static_cast<std::size_t>(depth)];
 }
 
-// What the emission of one copy may change in the builder, but for the budgets it charges: a copy
-// that changes none of it drew nothing.
-struct Trace {
-  std::size_t segments, texts, fill_points, fills, placements;
-  uint32_t omitted;
-  SceneBox drawn_extents;
-  bool primitives_exhausted, block_copies_exhausted, text_pool_full, layer_pool_full;
-  uint64_t clip_rollbacks;
-  uint64_t block_copies, primitives;
-
-  explicit Trace(const SceneBuilder& b)
-      : segments(b.scene.segments.size()),
-        texts(b.scene.texts.size()),
-        fill_points(b.scene.fill_points.size()),
-        fills(b.scene.fills.size()),
-        placements(b.scene.images.placements.size()),
-        omitted(b.scene.images.omitted_count),
-        drawn_extents(b.drawn_extents),
-        primitives_exhausted(b.primitives_exhausted),
-        block_copies_exhausted(b.block_copies_exhausted),
-        text_pool_full(b.text_pool_full),
-        layer_pool_full(b.layer_pool_full),
-        clip_rollbacks(b.clip_rollbacks),
-        block_copies(b.block_copies),
-        primitives(b.primitives) {}
-
-  // The charges of the copy made since the trace was taken, and whether it drew nothing.
-  BlankCopy blank_since(const SceneBuilder& b) const {
-    const Trace now(b);
-    const bool blank =
-        segments == now.segments && texts == now.texts && fill_points == now.fill_points &&
-        fills == now.fills && placements == now.placements && omitted == now.omitted &&
-        drawn_extents == now.drawn_extents && primitives_exhausted == now.primitives_exhausted &&
-        block_copies_exhausted == now.block_copies_exhausted && text_pool_full == now.text_pool_full &&
-        layer_pool_full == now.layer_pool_full && clip_rollbacks == now.clip_rollbacks;
-    return {blank, now.block_copies - block_copies, now.primitives - primitives};
-  }
-};
-
-// Makes the charges of a blank copy again, when the budgets have room for them; false when they do
-// not (the copy is then made, and its emission meets the limit as it would).
-bool charge_again(SceneBuilder& b, const BlankCopy& blank) {
-  if (!blank.blank || blank.block_copies > b.limits.block_copies - b.block_copies ||
-      blank.primitives > b.limits.primitives - b.primitives) {
-    return false;
-  }
-  b.block_copies += blank.block_copies;
-  b.primitives += blank.primitives;
-  // Its clip test would have taken back nothing, and counted the scene's bytes afresh.
-  if (b.clip_window) b.bytes = b.held_bytes();
-  return true;
-}
-
 // Draws the block's entities in every cell of the placement, cell after cell, within the budget of
 // block copies: each entity is drawn from the block itself, through the placement `t` of the
 // reference composed with the cell's matrix, so that the maps of nested references multiply into
@@ -370,12 +299,10 @@ bool charge_again(SceneBuilder& b, const BlankCopy& blank) {
 // then copies what the budget leaves), and when the primitive budget is, since no copy could draw
 // anything after that. Each copy, and the walk over the handles, is charged to the work meter.
 //
-// The copies of one block entity in the cells of one reference differ by a translation alone: one
-// that drew nothing in the first cell (a hatch whose boundary is passed over or not finite, a
-// polyline of points that are not finite, a reference to a block that draws nothing) draws nothing
-// in the others. There it is not drawn; it counts as the first did, so the budgets run out where
-// they did. A copy whose output the clip test took back is not blank: the same entity in another
-// cell may lie inside the window.
+// Every copy is drawn, also of an entity whose copy in another cell drew nothing: the copies differ
+// by a translation, and one can bring into range what another could not hold (a line to x = 1e308
+// in a cell at x = 1e308 ends beyond the largest double, its copy one cell back at x = 0 does not),
+// as it can bring a copy inside the clip window.
 void expand_block(SceneBuilder& b, const korvidan::BlockRecord& record,
                   const korvidan::BlockPlacement& placement, const Placement& t, uint64_t depth,
                   const Inherited& inherited) {
@@ -391,10 +318,8 @@ void expand_block(SceneBuilder& b, const korvidan::BlockRecord& record,
   }
   b.block_copies += skipped;
   if (x.sources.empty()) return;
-  x.blanks.assign(x.sources.size(), BlankCopy{});
 
   b.block_stack.push_back(record.handle);
-  bool first_cell = true;
   for (uint64_t r = 0; r < placement.rows() && !b.block_copies_exhausted && !b.primitives_exhausted; ++r) {
     for (uint64_t c = 0; c < placement.columns() && !b.block_copies_exhausted && !b.primitives_exhausted;
          ++c) {
@@ -403,24 +328,28 @@ void expand_block(SceneBuilder& b, const korvidan::BlockRecord& record,
       b.block_copies += n;
       if (n < x.sources.size()) b.block_copies_exhausted = true;
       const Placement cell = t.after(placement.cell_matrix(r, c));
+      // A cell whose placement is not finite draws nothing: its copies count, and cost a step.
+      if (!cell.finite()) {
+        if (!b.charge_work(1)) break;
+        continue;
+      }
       for (std::size_t i = 0; i < n; ++i) {
         if (!b.charge_work(1)) break;
-        if (!first_cell && charge_again(b, x.blanks[i])) continue;
-        const Trace before(b);
         emit_one(b, *x.sources[i], cell, depth + 1, &inherited);
-        if (first_cell) x.blanks[i] = before.blank_since(b);
       }
-      first_cell = false;
     }
   }
   b.block_stack.pop_back();
 }
 
 // A block reference drawn through the placement `t` of the space it lies in: its block in each cell,
-// then its attributes, which lie in that space too and keep their own layer and colours.
+// then its attributes, which lie in that space too and keep their own layer and colours. Under a
+// placement that is not finite nothing can be drawn (every point it maps is not finite): such a
+// reference, however many cells and attributes it has, costs a step.
 void emit_insert(SceneBuilder& b, const korvidan::Insert& insert, const Placement& t, uint64_t depth,
                  const Inherited* inherited) {
-  const korvidan::BlockRecord* record = b.document->block_record(insert.block_name);
+  if (!t.finite()) return;
+  const korvidan::BlockRecord* record = resolve_block(b, insert.block_name);
   const bool inside_itself = record != nullptr && std::find(b.block_stack.begin(), b.block_stack.end(),
                                                             record->handle) != b.block_stack.end();
   if (record != nullptr && !inside_itself && depth < kMaxBlockDepth && !b.block_copies_exhausted &&
@@ -431,15 +360,10 @@ void emit_insert(SceneBuilder& b, const korvidan::Insert& insert, const Placemen
     const Inherited own = drawn_common(insert.common, inherited);
     if (placement.rows() > 0 && placement.columns() > 0) expand_block(b, *record, placement, t, depth, own);
   }
-  if (insert.attributes.empty()) return;
-  korvidan::Entity& slot = expansion_at(b, depth).attribute;
   for (const korvidan::Attribute& attribute : insert.attributes) {
-    if (korvidan::Attribute* held = slot.get_if<korvidan::Attribute>()) {
-      *held = attribute;
-    } else {
-      slot = korvidan::Entity(attribute);
-    }
-    emit_one(b, slot, t, depth + 1, nullptr);
+    emit_with_pen(b, attribute.common, depth + 1, depth > 0, nullptr, [&] {
+      if (!attribute.invisible) emit_attribute_text(b, t, attribute);
+    });
   }
 }
 
@@ -587,25 +511,46 @@ void emit_by_kind(SceneBuilder& b, const korvidan::Entity& e, const Placement& t
   }
 }
 
-void emit_one(SceneBuilder& builder, const korvidan::Entity& entity, const Placement& t, uint64_t depth,
-              const Inherited* inherited) {
+// An entity, or a record drawn like one (an attribute of a block reference): skipped when it is
+// invisible or its layer is off or frozen; otherwise drawn by `draw` with its pen, the caller's pen
+// put back, and its output taken back when none of it touches the clip window. `repeated`: the
+// record lies in a block, and is drawn for every copy of it.
+template <class Draw>
+void emit_with_pen(SceneBuilder& builder, const korvidan::EntityCommon& common, uint64_t depth, bool repeated,
+                   const Inherited* inherited, Draw draw) {
   if (depth > kMaxBlockDepth || builder.primitives_exhausted) return;
-  const korvidan::EntityCommon& common = entity.common();
   if (common.invisible) return;
+  // What drawing any entity costs beyond its own loops (its pen, the marks of the clip test and
+  // the test itself, the copy's place): some hundreds of nanoseconds.
+  if (!builder.charge_work(kEntityWork)) return;
   const Inherited drawn = drawn_common(common, inherited);
-  LastLayer& drawn_layer = layer_named(builder, *drawn.layer);
+  ResolvedLayer& drawn_layer = resolve_layer(builder, *drawn.layer, repeated);
   const korvidan::Layer* layer = drawn_layer.layer;
   if (layer != nullptr && (layer->off || layer->frozen)) return;
 
   const Marks marks = marks_of(builder);
   const Pen saved = builder.pen;
+  const bool saved_repeated = builder.drawing_copies;
+  builder.drawing_copies = repeated;
   resolve_pen(builder, drawn_layer, drawn.color, drawn.line_weight);
-  emit_by_kind(builder, entity, t, depth, inherited);
+  draw();
+  builder.drawing_copies = saved_repeated;
   builder.pen = saved;
-  if (builder.clip_window && !output_touches(builder, marks, *builder.clip_window)) {
+  if (!builder.clip_window) return;
+  // The clip test reads what the entity made: a step a segment, text and fill point.
+  const CadTqDocument& s = builder.scene;
+  builder.charge_work((s.segments.size() - marks.segments) + (s.texts.size() - marks.texts) +
+                      (s.fill_points.size() - marks.fill_points));
+  if (!output_touches(builder, marks, *builder.clip_window)) {
     if (!(marks_of(builder) == marks)) ++builder.clip_rollbacks;
     take_back(builder, marks);
   }
+}
+
+void emit_one(SceneBuilder& builder, const korvidan::Entity& entity, const Placement& t, uint64_t depth,
+              const Inherited* inherited) {
+  emit_with_pen(builder, entity.common(), depth, depth > 0, inherited,
+                [&] { emit_by_kind(builder, entity, t, depth, inherited); });
 }
 
 }  // namespace

@@ -12,10 +12,12 @@
 // and its colour and line weight where they are ByBlock. The entities of the block that give a copy
 // are gathered once per reference, each handle that gives none (BLOCK, ENDBLK, ATTDEF, a handle
 // naming no entity) counts once per reference against the budget, and each copy in each cell counts
-// one. A block entity that drew nothing in the first cell of a reference is not drawn again in the
-// others (it is charged as the first), and no further copy is made once the primitive budget or the
-// work meter is spent. A spline of a block is cut once per tolerance class and its points mapped
-// by each copy.
+// one. Every cell draws every copy (a translation can bring into range a copy that drew nothing in
+// another cell), and no further copy is made once the primitive budget or the work meter is spent.
+// A spline of a block is cut once per tolerance class and its points mapped by each copy; what else
+// does not depend on the copy is done once too (names resolved, texts converted, a hatch's boundary
+// and pattern, a curve's angle steps). A cell or a reference whose placement is not finite draws
+// nothing and costs a step, its attributes included.
 #include <cstdint>
 #include <optional>
 #include <unordered_map>

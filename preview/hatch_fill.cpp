@@ -1,6 +1,10 @@
 #include "preview/hatch_fill.h"
 
 #include <algorithm>
+#include <bit>
+#include <optional>
+#include <unordered_map>
+#include <utility>
 #include <cmath>
 #include <limits>
 
@@ -152,8 +156,12 @@ uint64_t walk_dashes(const std::vector<double>& dashes, const DashPeriod& period
   }
 }
 
-void pattern_lines(SceneBuilder& b, const Affine2& p, const korvidan::Hatch& hatch,
-                   const std::vector<HatchLoop>& loops) {
+// The pattern pieces of a hatch, in its plane, each handed to `store` (from, to) as it is made, in
+// the order of the output. `until_cut`: the walk stops once the scene is cut (the pieces are stored
+// as they come); otherwise it makes every piece, for a list kept for copies.
+template <class Store>
+void pattern_lines(SceneBuilder& b, const korvidan::Hatch& hatch, const std::vector<HatchLoop>& loops,
+                   Store store, bool until_cut) {
   if (loops.empty() || hatch.pattern_lines.empty()) return;
   double lo_x = std::numeric_limits<double>::infinity();
   double lo_y = lo_x;
@@ -177,6 +185,8 @@ void pattern_lines(SceneBuilder& b, const Affine2& p, const korvidan::Hatch& hat
   std::vector<double> positions;
   std::vector<SweepEdge> edges;
   std::vector<std::size_t> active;
+  // The edges as sorted for the last family: families of one direction (and one side) share them.
+  std::optional<std::pair<uint64_t, bool>> sorted_for;
   for (const korvidan::HatchPatternLine& line : hatch.pattern_lines) {
     if (!b.charge_work(1 + line.dash_lengths.size())) return;
     const DashPeriod period(line.dash_lengths);
@@ -212,19 +222,24 @@ void pattern_lines(SceneBuilder& b, const Affine2& p, const korvidan::Hatch& hat
     // upper end is well behind. The crossing test itself is the exact one; the margin only keeps
     // every edge that could pass it.
     const bool rising = spacing > 0;
-    edges.clear();
-    for (const HatchLoop& loop : loops) {
-      for (std::size_t i = 0; i + 1 < loop.size(); ++i) {
-        const double ha = dot2(n, loop[i]);
-        const double hq = dot2(n, loop[i + 1]);
-        if (std::isnan(ha) || std::isnan(hq)) continue;  // a NaN never crosses
-        edges.push_back({std::min(ha, hq), std::max(ha, hq), ha, hq, loop[i], loop[i + 1]});
+    const std::pair<uint64_t, bool> direction{std::bit_cast<uint64_t>(line.angle), rising};
+    if (sorted_for != direction) {
+      edges.clear();
+      for (const HatchLoop& loop : loops) {
+        for (std::size_t i = 0; i + 1 < loop.size(); ++i) {
+          const double ha = dot2(n, loop[i]);
+          const double hq = dot2(n, loop[i + 1]);
+          if (std::isnan(ha) || std::isnan(hq)) continue;  // a NaN never crosses
+          edges.push_back({std::min(ha, hq), std::max(ha, hq), ha, hq, loop[i], loop[i + 1]});
+        }
       }
+      // The edges gathered, then sorted: log2 n steps an edge.
+      if (!b.charge_work(loop_points + edges.size() * std::bit_width(edges.size()))) return;
+      std::sort(edges.begin(), edges.end(), [rising](const SweepEdge& a, const SweepEdge& b) {
+        return rising ? a.lo < b.lo : a.hi > b.hi;
+      });
+      sorted_for = direction;
     }
-    if (!b.charge_work(loop_points + edges.size())) return;
-    std::sort(edges.begin(), edges.end(), [rising](const SweepEdge& a, const SweepEdge& b) {
-      return rising ? a.lo < b.lo : a.hi > b.hi;
-    });
     std::size_t next_edge = 0;
     active.clear();
     for (uint64_t visited = 0; visited < lines; ++visited) {
@@ -266,7 +281,7 @@ void pattern_lines(SceneBuilder& b, const Affine2& p, const korvidan::Hatch& hat
 
       auto piece = [&](double from, double to) {
         ++emitted;
-        pattern_piece(b, p, origin + d * from, origin + d * to);
+        store(origin + d * from, origin + d * to);
         return emitted < kMaxPatternPieces;
       };
       uint64_t walked = 0;  // the spans and their dashes
@@ -282,7 +297,7 @@ void pattern_lines(SceneBuilder& b, const Affine2& p, const korvidan::Hatch& hat
         }
       }
       // A scene cut short takes no more pieces: the lines left would be walked for nothing.
-      if (!b.charge_work(walked) || emitted >= kMaxPatternPieces || b.primitives_exhausted) return;
+      if (!b.charge_work(walked) || emitted >= kMaxPatternPieces || (until_cut && b.primitives_exhausted)) return;
     }
   }
 }
@@ -353,24 +368,101 @@ std::vector<Vector2> simplify_ring(const std::vector<Vector2>& ring, nurbs::Work
   }
 }
 
-void hatch_fill(SceneBuilder& builder, const Placement& p, const korvidan::Hatch& hatch) {
-  // The map from the hatch's plane to the scene, made once per hatch.
-  const Affine2 placement = p.plane(hatch.normal, hatch.elevation);
+// The boundary loops of a hatch, and the primitives their points took from the budget.
+struct HatchBoundary {
+  std::vector<HatchLoop> loops;
+  uint64_t points = 0;
+};
+
+namespace {
+
+HatchBoundary boundary_of(SceneBuilder& builder, const korvidan::Hatch& hatch) {
   // The points the boundary is cut into come out of the build's budget, like the primitives, and
   // the work of cutting and joining them out of its work meter.
   const uint64_t allowed = builder.limits.primitives - builder.primitives;
   uint64_t allowance = allowed;
   nurbs::WorkBudget work = builder.work_budget();
-  const std::vector<HatchLoop> loops = hatch_boundary_loops(hatch.boundary_paths, &allowance, &work);
-  builder.primitives += allowed - allowance;
-  if (allowance == 0 && allowed - allowance > 0) builder.primitives_exhausted = true;
-  if (!builder.charge_work(work)) return;
+  HatchBoundary boundary{hatch_boundary_loops(hatch.boundary_paths, &allowance, &work), allowed - allowance};
+  builder.primitives += boundary.points;
+  if (allowance == 0 && boundary.points > 0) builder.primitives_exhausted = true;
+  builder.charge_work(work);
+  return boundary;
+}
+
+}  // namespace
+
+// A hatch of a block: its boundary, and the pattern pieces in its plane once they are made, kept for
+// every copy of it. Copies differ by their placement alone: the boundary and the pattern do not.
+struct KeptHatch {
+  HatchBoundary boundary;
+  std::optional<std::vector<std::pair<Vector2, Vector2>>> pieces;
+};
+
+struct BlockHatches {
+  // At most this many pattern pieces are kept in all (16 MiB); beyond, a copy makes its own.
+  static constexpr uint64_t kMostHeldPieces = uint64_t{1} << 19;
+  // unkeyed-hash: keyed by address
+  std::unordered_map<const korvidan::Hatch*, KeptHatch> by_hatch;
+  uint64_t held_pieces = 0;
+};
+
+void BlockHatchesDeleter::operator()(BlockHatches* hatches) const {
+  delete hatches;
+}
+
+void hatch_fill(SceneBuilder& builder, const Placement& p, const korvidan::Hatch& hatch) {
+  // The map from the hatch's plane to the scene, made once per hatch.
+  const Affine2 placement = p.plane(hatch.normal, hatch.elevation);
   const std::size_t segments = builder.scene.segments.size();
   const std::size_t fills = builder.scene.fills.size();
-  if (hatch.solid_fill) {
-    solid_fill(builder, placement, hatch, loops);
+  auto store = [&](Vector2 from, Vector2 to) { pattern_piece(builder, placement, from, to); };
+  if (!builder.drawing_copies) {
+    const HatchBoundary boundary = boundary_of(builder, hatch);
+    if (builder.meter.spent) return;
+    if (hatch.solid_fill) {
+      solid_fill(builder, placement, hatch, boundary.loops);
+    } else {
+      pattern_lines(builder, hatch, boundary.loops, store, true);
+    }
   } else {
-    pattern_lines(builder, placement, hatch, loops);
+    if (!builder.block_hatches) builder.block_hatches.reset(new BlockHatches);
+    BlockHatches& kept = *builder.block_hatches;
+    const auto [at, added] = kept.by_hatch.try_emplace(&hatch);
+    KeptHatch& copy = at->second;
+    if (added) {
+      copy.boundary = boundary_of(builder, hatch);
+    } else if (!builder.charge_work(1) ||
+               builder.limits.primitives - builder.primitives < copy.boundary.points) {
+      // The copy's boundary takes its points from the budget as the first did.
+      builder.primitives_exhausted = true;
+    } else {
+      builder.primitives += copy.boundary.points;
+    }
+    if (builder.primitives_exhausted) return;
+    if (hatch.solid_fill) {
+      solid_fill(builder, placement, hatch, copy.boundary.loops);
+    } else {
+      if (!copy.pieces) {
+        std::vector<std::pair<Vector2, Vector2>> pieces;
+        pattern_lines(builder, hatch, copy.boundary.loops,
+                      [&](Vector2 from, Vector2 to) { pieces.emplace_back(from, to); }, false);
+        if (builder.meter.spent || pieces.size() > BlockHatches::kMostHeldPieces - kept.held_pieces) {
+          // Cut short by the meter, or beyond what is kept: drawn for this copy alone.
+          for (const auto& [from, to] : pieces) store(from, to);
+          builder.hatch_output += (builder.scene.segments.size() - segments);
+          return;
+        }
+        kept.held_pieces += pieces.size();
+        copy.pieces = std::move(pieces);
+      }
+      // Each copy maps the pieces: a step a piece, kept or dropped.
+      if (builder.charge_work(copy.pieces->size())) {
+        for (const auto& [from, to] : *copy.pieces) {
+          if (builder.primitives_exhausted) break;
+          store(from, to);
+        }
+      }
+    }
   }
   builder.hatch_output += (builder.scene.segments.size() - segments) + (builder.scene.fills.size() - fills);
 }

@@ -54,7 +54,7 @@ void report_cut(const BuiltScene& built) {
 }
 
 // The size of the file just read, for the work meter's allowance; 0 when it cannot be had (the
-// allowance then holds the budget's share alone).
+// allowance is then the least one, and what the scene draws).
 uint64_t drawing_file_size(const std::filesystem::path& path) {
   std::error_code error;
   const uintmax_t size = std::filesystem::file_size(path, error);
@@ -116,7 +116,8 @@ TextResult<CadTqDocument> drawing_scene(korvidan::Document document,
   const std::chrono::steady_clock::time_point retained = std::chrono::steady_clock::now();
   document.apply_block_base_points();
   BuildLimits limits;
-  limits.work = work_allowance(input_bytes, limits.budget);
+  limits.work = work_allowance(input_bytes);
+  limits.work_per_segment = kWorkPerSegment;
   BuiltScene built = build_scene_with_clip_rules(document, limits);
   const std::chrono::steady_clock::time_point built_end = std::chrono::steady_clock::now();
   // A drawing that lost its objects may still draw what its header and tables give; one that draws
@@ -299,12 +300,14 @@ TextResult<korvidan::Document> read_dwg_document(const std::filesystem::path& pa
 }
 
 BuiltScene build_scene_with_clip_rules(const korvidan::Document& document, const BuildLimits& limits) {
+  // One work meter for the load: the builds below share its allowance.
+  WorkMeter meter = fresh_meter(limits);
   const std::optional<HeaderBox> box = usable_header_box(document);
-  if (!box) return build_scene(document, std::nullopt, limits);
+  if (!box) return build_scene(document, std::nullopt, limits, {}, &meter);
   const double mx = 0.03 * (box->max_x - box->min_x);
   const double my = 0.03 * (box->max_y - box->min_y);
   const ClipWindow w0{box->min_x - mx, box->min_y - my, box->max_x + mx, box->max_y + my};
-  BuiltScene kept = build_scene(document, w0, limits);
+  BuiltScene kept = build_scene(document, w0, limits, {}, &meter);
 
   // Where the drawing reaches beyond its extents by more than the margin, the window gives the
   // margin up on that side.
@@ -318,13 +321,16 @@ BuiltScene build_scene_with_clip_rules(const korvidan::Document& document, const
   }
   const SceneBox model = kept.model_drawn_extents;
   // A build again fills the segment list of the one before, whose memory the process already has.
-  if (!(w1 == w0)) kept = build_scene(document, w1, limits, std::move(kept.scene.segments));
+  // Once the meter is spent another build would draw nothing: the scene that spent it is kept.
+  if (!(w1 == w0) && !meter.spent) kept = build_scene(document, w1, limits, std::move(kept.scene.segments), &meter);
 
-  if (!draws_something(kept.scene) && model.all_finite()) {
-    BuiltScene unclipped = build_scene(document, std::nullopt, limits, std::move(kept.scene.segments));
+  if (!draws_something(kept.scene) && model.all_finite() && !meter.spent) {
+    BuiltScene unclipped = build_scene(document, std::nullopt, limits, std::move(kept.scene.segments), &meter);
     kept.scene.segments.clear();  // it held none
     if (draws_something(unclipped.scene)) kept = std::move(unclipped);
   }
+  kept.work_used = meter.used;  // the load's, over every build
+  kept.work_limit = meter.limit(0);
   SceneExtents& e = kept.scene.extents;
   if (!std::isfinite(e.min_x) || !std::isfinite(e.min_y) || !std::isfinite(e.max_x) ||
       !std::isfinite(e.max_y)) {

@@ -111,7 +111,9 @@ std::string objects_lost_failure(std::string_view warning);
 // the extents grown by 3 % on every side, again with a window that gives up the margin on the sides
 // where the drawing reaches far beyond its extents, and once more without a window when the clipped
 // scene is empty but the model space drew something. A drawing without usable extents is built once
-// without a window.
+// without a window. The builds share one work meter of the limits' allowance (the result's
+// work_used is theirs together); once a build has spent it, no other is made and that build's scene
+// is kept.
 BuiltScene build_scene_with_clip_rules(const korvidan::Document& document, const BuildLimits& limits = {});
 
 // Appends "core stage=<stage> ms=<whole milliseconds> pid=<process id>" and a line feed to the file

@@ -1,6 +1,7 @@
 #include "preview/ole_frame_pass.h"
 
 #include <algorithm>
+#include <bit>
 #include <tuple>
 #include <unordered_set>
 
@@ -9,6 +10,7 @@
 #include "korvidan/entities/entity.h"
 #include "korvidan/objects/dictionary.h"
 #include "korvidan/objects/sort_entities_table.h"
+#include "korvidan/support/saturating.h"
 #include "preview/embedded_images.h"
 
 namespace orvane::preview {
@@ -26,8 +28,9 @@ const korvidan::SortEntitiesTable* sort_table(const korvidan::Document& document
   return object != nullptr ? object->get_if<korvidan::SortEntitiesTable>() : nullptr;
 }
 
-bool take_visit(OleFramePass& pass) {
-  if (pass.visited > kMaxVisits - 1) {
+// A visit, counted and charged to the work meter; false (and the pass stopped) at either limit.
+bool take_visit(SceneBuilder& builder, OleFramePass& pass) {
+  if (pass.visited > kMaxVisits - 1 || !builder.charge_work(1)) {
     pass.stopped = true;
     return false;
   }
@@ -35,21 +38,28 @@ bool take_visit(OleFramePass& pass) {
   return true;
 }
 
+// Sorting n handles: log2 n steps each.
+uint64_t sort_steps(std::size_t n) {
+  return korvidan::saturating_mul(n, std::bit_width(n));
+}
+
 // The block records that show an OLE2FRAME, directly or through block references: those holding
 // one, then every block that references a block already found, breadth first over the references
-// turned round (linear in the blocks' entities, whatever the references' cycles).
-korvidan::KeyedHashSet<uint64_t> blocks_showing_frames(const korvidan::Document& document) {
+// turned round (linear in the blocks' entities, whatever the references' cycles). Charged a step an
+// entity and the bytes of each block name looked up.
+korvidan::KeyedHashSet<uint64_t> blocks_showing_frames(SceneBuilder& builder, const korvidan::Document& document) {
   korvidan::KeyedHashSet<uint64_t> found;
   std::vector<uint64_t> queue;
   korvidan::KeyedHashMap<uint64_t, std::vector<uint64_t>> referenced_by;
   for (const korvidan::BlockRecord& record : document.block_records) {
+    if (!builder.charge_work(record.entity_handles.size())) return found;
     for (const uint64_t handle : record.entity_handles) {
       const korvidan::Entity* e = document.entity(handle);
       if (e == nullptr) continue;
       if (e->kind() == EntityKind::Ole2Frame) {
         if (found.insert(record.handle).second) queue.push_back(record.handle);
       } else if (const auto* insert = e->get_if<kind_index(EntityKind::Insert)>()) {
-        if (const korvidan::BlockRecord* inner = document.block_record(insert->block_name))
+        if (const korvidan::BlockRecord* inner = resolve_block(builder, insert->block_name))
           referenced_by[inner->handle].push_back(record.handle);
       }
     }
@@ -65,44 +75,49 @@ korvidan::KeyedHashSet<uint64_t> blocks_showing_frames(const korvidan::Document&
 }
 
 void walk_insert(SceneBuilder& builder, OleFramePass& pass, const korvidan::Insert& insert,
-                 const korvidan::Matrix4& m, const std::string& layer_name, uint64_t depth) {
+                 const korvidan::Matrix4& m, const korvidan::Name& layer_name, uint64_t depth) {
   const korvidan::Document& document = *pass.document;
-  const korvidan::BlockRecord* record = document.block_record(insert.block_name);
+  const korvidan::BlockRecord* record = resolve_block(builder, insert.block_name);
   if (record == nullptr) return;
-  if (!pass.blocks_showing_frames) pass.blocks_showing_frames = blocks_showing_frames(document);
+  if (!pass.blocks_showing_frames) pass.blocks_showing_frames = blocks_showing_frames(builder, document);
   if (!pass.blocks_showing_frames->contains(record->handle)) return;
   if (std::find(pass.block_stack.begin(), pass.block_stack.end(), record->handle) != pass.block_stack.end())
     return;
   // A block's order depends on nothing but the block: it is found at its first reference.
   const auto [ordered, fresh] = pass.ordered_children.try_emplace(record);
-  if (fresh) ordered->second = order_block_references(pass, record->entity_handles);
+  if (fresh) {
+    ordered->second = order_block_references(pass, record->entity_handles);
+    if (!builder.charge_work(sort_steps(record->entity_handles.size()))) {
+      pass.stopped = true;
+      return;
+    }
+  }
   const std::vector<uint64_t>& children = ordered->second;
   if (children.empty()) return;
   pass.block_stack.push_back(record->handle);
-  const std::optional<std::string> inherited = layer_name;
   if (insert.is_minsert || insert.column_count > 1 || insert.row_count > 1) {
     korvidan::Insert cell = insert;
     cell.attributes.clear();
     for (uint32_t r = 0; r < insert.row_count && !pass.stopped; ++r) {
       for (uint32_t c = 0; c < insert.column_count; ++c) {
-        if (!take_visit(pass)) break;
+        if (!take_visit(builder, pass)) break;
         // The offsets move the insertion point along the insert's own turned x and y axes, unscaled.
         cell.insertion_point = korvidan::array_cell_point(insert, r, c);
         place_ole_frames(builder, pass, children,
-                         korvidan::matrix4_multiply(m, korvidan::insert_transform(cell)), inherited,
+                         korvidan::matrix4_multiply(m, korvidan::insert_transform(cell)), &layer_name,
                          depth + 1);
         if (pass.stopped) break;
       }
     }
   } else {
     place_ole_frames(builder, pass, children,
-                     korvidan::matrix4_multiply(m, korvidan::insert_transform(insert)), inherited, depth + 1);
+                     korvidan::matrix4_multiply(m, korvidan::insert_transform(insert)), &layer_name, depth + 1);
   }
   pass.block_stack.pop_back();
 }
 
 void place_frame(SceneBuilder& builder, OleFramePass& pass, const korvidan::Ole2Frame& frame,
-                 const korvidan::Matrix4& m, const std::string& layer_name) {
+                 const korvidan::Matrix4& m, ResolvedLayer& layer) {
   if (pass.frames_seen > kMaxFrames - 1) {
     pass.stopped = true;
     return;
@@ -113,10 +128,14 @@ void place_frame(SceneBuilder& builder, OleFramePass& pass, const korvidan::Ole2
   const korvidan::Vector3 origin = m.transform_point(a);
   const korvidan::Vector3 u = m.transform_point({c.x, a.y, a.z});
   const korvidan::Vector3 v = m.transform_point({a.x, c.y, c.z});
-  const korvidan::Layer* layer = pass.document->layer(layer_name);
-  const uint32_t colour = layer != nullptr ? layer_color_word(layer->color) : kSceneWhite;
-  const uint32_t index = intern_layer(builder, layer_name, colour, 0);
-  add_embedded_image(builder, frame, PlacementCorners{{origin.x, origin.y}, {u.x, u.y}, {v.x, v.y}}, index);
+  // The scene layer of the name, with the colour of the document's layer (white without one): the
+  // one the emission gives the name.
+  if (!layer.scene_layer) {
+    const uint32_t colour = layer.layer != nullptr ? layer_color_word(layer.layer->color) : kSceneWhite;
+    layer.scene_layer = intern_layer(builder, layer.name, colour, 0);
+  }
+  add_embedded_image(builder, frame, PlacementCorners{{origin.x, origin.y}, {u.x, u.y}, {v.x, v.y}},
+                     *layer.scene_layer);
 }
 
 }  // namespace
@@ -183,22 +202,22 @@ std::vector<uint64_t> order_block_references(const OleFramePass& pass, std::span
 }
 
 void place_ole_frames(SceneBuilder& builder, OleFramePass& pass, std::span<const uint64_t> handles,
-                      const korvidan::Matrix4& m, const std::optional<std::string>& inherited,
-                      uint64_t depth) {
+                      const korvidan::Matrix4& m, const korvidan::Name* inherited, uint64_t depth) {
   if (depth > kMaxDepth || pass.stopped) return;
   for (const uint64_t handle : handles) {
-    if (!take_visit(pass)) return;
+    if (!take_visit(builder, pass)) return;
     const korvidan::Entity* e = pass.document->entity(handle);
     if (e == nullptr || e->common().invisible) continue;
     const korvidan::EntityCommon& common = e->common();
-    const std::string layer_name =
-        common.layer == "0" && inherited ? *inherited : std::string(common.layer.view());
-    const korvidan::Layer* layer = pass.document->layer(layer_name);
-    if (layer != nullptr && (layer->off || layer->frozen)) continue;
+    // The layer's name resolved once for every visit of the entity (or of the reference it takes
+    // layer "0" from), however many copies of it the pass walks.
+    const korvidan::Name& layer_name = common.layer == "0" && inherited != nullptr ? *inherited : common.layer;
+    ResolvedLayer& layer = resolve_layer(builder, layer_name, true);
+    if (layer.layer != nullptr && (layer.layer->off || layer.layer->frozen)) continue;
     if (const auto* insert = e->get_if<kind_index(EntityKind::Insert)>()) {
       walk_insert(builder, pass, *insert, m, layer_name, depth);
     } else if (const auto* frame = e->get_if<kind_index(EntityKind::Ole2Frame)>()) {
-      place_frame(builder, pass, *frame, m, layer_name);
+      place_frame(builder, pass, *frame, m, layer);
     }
     if (pass.stopped) return;
   }

@@ -3,7 +3,8 @@
 // The OLE frame pass: before the model space is drawn, the pictures of every OLE2FRAME that it
 // shows, directly or through block references nested up to 32 levels and every cell of a MINSERT,
 // are placed in draw order with the accumulated block transform. The draw order of a block comes
-// from its draw-order table (SORTENTSTABLE). The pass ends at 1,000,000 visits or 100,000 frames.
+// from its draw-order table (SORTENTSTABLE). The pass ends at 1,000,000 visits or 100,000 frames, or
+// when the work meter is spent.
 
 #include <cstdint>
 #include <optional>
@@ -13,6 +14,7 @@
 #include <unordered_set>
 #include <vector>
 
+#include "korvidan/entities/name.h"
 #include "korvidan/geometry/matrix.h"
 #include "preview/scene_builder.h"
 
@@ -48,10 +50,10 @@ korvidan::KeyedHashMap<uint64_t, const korvidan::SortEntitiesTable*> collect_sor
 // The INSERT and OLE2FRAME entities among `handles`, in draw order.
 std::vector<uint64_t> order_block_references(const OleFramePass& pass, std::span<const uint64_t> handles);
 
-// Walks handles already in draw order, placing pictures with the matrix `m`; `inherited` replaces
-// the layer "0" of the entities walked.
+// Walks handles already in draw order, placing pictures with the matrix `m`; `inherited` (when not
+// null) replaces the layer "0" of the entities walked. Every visit, name looked up and sort is
+// charged to the builder's work meter; the pass stops when it is spent, as at its own limits.
 void place_ole_frames(SceneBuilder& builder, OleFramePass& pass, std::span<const uint64_t> handles,
-                      const korvidan::Matrix4& m, const std::optional<std::string>& inherited,
-                      uint64_t depth);
+                      const korvidan::Matrix4& m, const korvidan::Name* inherited, uint64_t depth);
 
 }  // namespace orvane::preview

@@ -23,9 +23,18 @@ uint64_t angle_bits(double v) {
   return std::bit_cast<uint64_t>(v);
 }
 
-// The cosines and sines of start + (i * sweep) / n, i = 1 .. n, from the builder's last sets or
-// computed now, with the very expressions the pieces took them from before, so that every piece
-// keeps its bits.
+// The cosines and sines of start + (i * sweep) / n, i = 1 .. n, computed with the very expressions
+// the pieces took them from before, so that every piece keeps its bits.
+void compute_angle_steps(std::vector<std::array<double, 2>>& out, double start, double sweep, uint64_t n) {
+  out.resize(static_cast<std::size_t>(n));
+  for (uint64_t i = 1; i <= n; ++i) {
+    const double theta = (static_cast<double>(i) * sweep) / static_cast<double>(n) + start;
+    out[static_cast<std::size_t>(i - 1)] = {std::cos(theta), std::sin(theta)};
+  }
+}
+
+// The angle steps of a curve: from the builder's last sets, or, for the curves of block entities
+// (cut once, however many copies draw them), from the sets it keeps for them; else computed now.
 const std::vector<std::array<double, 2>>& angle_steps(SceneBuilder& b, double start, double sweep,
                                                       uint64_t n) {
   const uint64_t start_bits = angle_bits(start);
@@ -34,16 +43,23 @@ const std::vector<std::array<double, 2>>& angle_steps(SceneBuilder& b, double st
     if (steps.count == n && steps.start_bits == start_bits && steps.sweep_bits == sweep_bits)
       return steps.cos_sin;
   }
+  if (b.drawing_copies) {
+    BlockAngleSteps& kept = b.block_angle_steps;
+    const AngleKey key{start_bits, sweep_bits, n};
+    if (const auto found = kept.by_key.find(key); found != kept.by_key.end()) return found->second;
+    if (n <= BlockAngleSteps::kMostHeld - kept.held) {
+      kept.held += n;
+      std::vector<std::array<double, 2>>& steps = kept.by_key[key];
+      compute_angle_steps(steps, start, sweep, n);
+      return steps;
+    }
+  }
   AngleSteps& slot = b.angle_steps[b.next_angle_slot];
   b.next_angle_slot = (b.next_angle_slot + 1) % b.angle_steps.size();
   slot.start_bits = start_bits;
   slot.sweep_bits = sweep_bits;
   slot.count = n;
-  slot.cos_sin.resize(static_cast<std::size_t>(n));
-  for (uint64_t i = 1; i <= n; ++i) {
-    const double theta = (static_cast<double>(i) * sweep) / static_cast<double>(n) + start;
-    slot.cos_sin[static_cast<std::size_t>(i - 1)] = {std::cos(theta), std::sin(theta)};
-  }
+  compute_angle_steps(slot.cos_sin, start, sweep, n);
   return slot.cos_sin;
 }
 
@@ -153,6 +169,13 @@ Placement Placement::after(const korvidan::Matrix4& m) const {
   return out;
 }
 
+bool Placement::finite() const {
+  for (const double v : {xy.a, xy.b, xy.c, xy.d, xy.e, xy.f, zx, zy}) {
+    if (!std::isfinite(v)) return false;
+  }
+  return true;
+}
+
 double Placement::stretch() const {
   if (!has_z()) return xy.stretch();
   // The larger singular value of the 2 x 3 linear part: the root of the larger eigenvalue of its
@@ -224,6 +247,7 @@ void push_bulge_segment(SceneBuilder& builder, const Affine2& t, double x1, doub
   const uint64_t n =
       curve_pieces(builder, radius, sweep,
                    std::clamp<uint64_t>(piece_count(std::fabs(sweep) / kPiOver24), 4, kMaxBulgePieces));
+  if (!builder.charge_work(n)) return;
   korvidan::Vector2 prev = arc->point_at(0.0);
   for (uint64_t i = 1; i <= n; ++i) {
     const korvidan::Vector2 p = arc->point_at(static_cast<double>(i) / static_cast<double>(n));
@@ -236,6 +260,7 @@ void push_arc(SceneBuilder& builder, const Affine2& t, double start_angle, doubl
               double center_x, double center_y, double radius) {
   const uint64_t n = curve_pieces(builder, radius * t.stretch(), sweep,
                                   std::min<uint64_t>(std::max<uint64_t>(count, 4), kMaxArcPieces));
+  if (!builder.charge_work(n)) return;
   double px = center_x + radius * std::cos(start_angle);
   double py = center_y + radius * std::sin(start_angle);
   const std::vector<std::array<double, 2>>& steps = angle_steps(builder, start_angle, sweep, n);
@@ -255,6 +280,7 @@ void push_ellipse_arc(SceneBuilder& builder, const Affine2& t, double start_para
       std::max(std::hypot(major_axis.x, major_axis.y), std::hypot(minor_axis.x, minor_axis.y));
   const uint64_t n = curve_pieces(builder, radius * t.stretch(), sweep,
                                   std::min<uint64_t>(std::max<uint64_t>(count, 4), kMaxArcPieces));
+  if (!builder.charge_work(n)) return;
   auto at = [&](double c, double s) {
     return korvidan::Vector2{center.x + c * major_axis.x + s * minor_axis.x,
                              center.y + c * major_axis.y + s * minor_axis.y};
@@ -272,6 +298,7 @@ void push_circle(SceneBuilder& builder, const Affine2& t, double center_x, doubl
   double py = center_y;
   // (i * 2 pi) / 96 + 0 is (i * 2 pi) / 96: the angles of an arc from 0 through a full turn.
   const uint64_t n = curve_pieces(builder, radius * t.stretch(), kTwoPi, kCirclePieces);
+  if (!builder.charge_work(n)) return;
   for (const auto& [c, s] : angle_steps(builder, 0.0, kTwoPi, n)) {
     const double x = center_x + radius * c;
     const double y = center_y + radius * s;

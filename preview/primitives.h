@@ -69,6 +69,10 @@ struct Placement {
   // Whether world z moves a point. Without it, z is never read: a map of the plane alone keeps
   // every value it gave before, whatever a z holds.
   bool has_z() const { return zx != 0.0 || zy != 0.0; }
+  // Whether every coefficient is finite. A map with one that is not maps no point to a finite one:
+  // the row holding it gives an infinite or NaN coordinate for every point (0 times infinity
+  // included), so nothing drawn through it could be kept.
+  bool finite() const;
   korvidan::Vector2 point(korvidan::Vector3 p) const;
   korvidan::Vector2 direction(korvidan::Vector3 v) const;
   // The map of the plane of `normal` at height `elevation`, in its object coordinates, to the scene:

@@ -1,6 +1,7 @@
 #include "preview/scene_builder.h"
 
 #include <algorithm>
+#include <bit>
 #include <cmath>
 #include <cstdint>
 #include <exception>
@@ -93,6 +94,15 @@ bool emit_handles(SceneBuilder& builder, const std::vector<korvidan::Handle>& ha
   return content;
 }
 
+// A map keyed by two numbers of the drawing (a block's handle and a scale's bits).
+struct PairKeyedHash : korvidan::KeyedHash {
+  std::size_t operator()(const std::pair<uint64_t, uint64_t>& key) const noexcept {
+    const uint64_t words[2] = {key.first, key.second};
+    return KeyedHash::operator()(std::string_view(reinterpret_cast<const char*>(words), sizeof words));
+  }
+};
+using KeyedHashPairMap = std::unordered_map<std::pair<uint64_t, uint64_t>, std::size_t, PairKeyedHash>;
+
 // What drawing a list of entities would make with the fixed piece counts, and where it would lie,
 // found before the build: the count decides whether the scene fits its budget and reserves the
 // segment list once (a list of tens of millions that grows by doubling copies itself again and
@@ -100,16 +110,19 @@ bool emit_handles(SceneBuilder& builder, const std::vector<korvidan::Handle>& ha
 // it does not fit. Block references count their block once per cell, within the build's budget of
 // block copies, and place its box (found once per block) by their matrix; kinds whose count is hard
 // to foresee (hatches, texts) count nothing. When asked, it also tallies the curves that are cut by
-// their size when the scene does not fit (CurveTally), block contents once per block.
+// their size when the scene does not fit (CurveTally), block contents once per block, and the
+// references of one block at one scale once, however many there are. Both walk block references,
+// and charge the load's work meter like the build: a step an entity, the bytes of a name looked up,
+// the tally's steps; once it is spent they stop where they are.
 class SceneEstimate {
  public:
   static constexpr double kEstimateArcStep = 0.1308996938995747;  // pi / 24, as arcs are cut
 
   // Without `fit_point_curves` no curves are tallied; with them, the curves through fit points
   // that the tally needs are interpolated into them, once for the estimate and the build.
-  SceneEstimate(const korvidan::Document& document, const BuildLimits& limits,
+  SceneEstimate(const korvidan::Document& document, const BuildLimits& limits, WorkMeter& meter,
                 FitPointCurves* fit_point_curves = nullptr)
-      : document_(document), copies_left_(limits.block_copies), fit_point_curves_(fit_point_curves) {}
+      : document_(document), meter_(meter), copies_left_(limits.block_copies), fit_point_curves_(fit_point_curves) {}
 
   struct Figures {
     uint64_t segments = 0;  // with the fixed piece counts
@@ -120,13 +133,30 @@ class SceneEstimate {
     uint64_t spline_surplus = 0;
     CurveTally curves;      // the curves that are, when tallied
     SceneBox box;           // in the coordinates of the list's owner
+    // The tallies of blocks still to be added to `curves`, by block and stretch: the references of
+    // one block at one scale add its classes once.
+    struct Placed {
+      const CurveTally* curves;
+      double stretch;
+      uint64_t times;
+    };
+    std::vector<Placed> placed;
+    KeyedHashPairMap placed_index;
   };
 
   Figures of_list(const std::vector<korvidan::Handle>& handles, bool in_block, uint64_t depth) {
     Figures total;
     for (const korvidan::Handle h : handles) {
+      if (!charge(1)) break;
       if (const korvidan::Entity* e = document_.entity(h)) of(*e, in_block, depth, total);
     }
+    for (const Figures::Placed& p : total.placed) {
+      const uint64_t before = total.curves.steps();
+      // The references of one scale add the block's classes once, each counted `times` over.
+      total.curves.add_scaled(*p.curves, p.stretch, p.times);
+      if (!charge(total.curves.steps() - before)) break;
+    }
+    total.placed.clear();
     return total;
   }
 
@@ -171,12 +201,15 @@ class SceneEstimate {
     box.widen(b.max.x, b.max.y);
   }
 
+  bool charge(uint64_t n) { return meter_.charge(n); }
+
   // Whether the emission passes the entity over: invisible, or on a layer that is off or frozen (a
   // block entity on layer "0" takes its reference's layer, which was found visible).
-  bool hidden(const korvidan::Entity& e, bool in_block) const {
+  bool hidden(const korvidan::Entity& e, bool in_block) {
     const korvidan::EntityCommon& common = e.common();
     if (common.invisible) return true;
     if (in_block && common.layer == "0") return false;
+    if (!charge(common.layer.size())) return true;
     const korvidan::Layer* layer = document_.layer(common.layer);
     return layer != nullptr && (layer->off || layer->frozen);
   }
@@ -204,7 +237,13 @@ class SceneEstimate {
       case EntityKind::Text:
       case EntityKind::MText:
         widen(total.box, e.as_ops().bounding_box());
-        add_segments_of(e, in_block, total);
+        if (fit_point_curves_ != nullptr) {
+          const uint64_t before = total.curves.steps();
+          add_segments_of(e, in_block, total);
+          charge(total.curves.steps() - before);
+        } else {
+          add_segments_of(e, in_block, total);
+        }
         return;
       // The kinds that add nothing to the budget, named one by one without a default, so that a new
       // kind fails to compile until it is counted above or placed here.
@@ -343,6 +382,7 @@ class SceneEstimate {
   }
 
   void of_insert(const korvidan::Insert& insert, uint64_t depth, Figures& total) {
+    if (!charge(insert.block_name.size())) return;
     const korvidan::BlockRecord* record = document_.block_record(insert.block_name);
     if (record == nullptr || depth >= kMaxBlockDepth || copies_left_ == 0) return;
     auto known = blocks_.find(record->handle);
@@ -350,7 +390,9 @@ class SceneEstimate {
       // Placeholder first: a block inside itself counts nothing.
       blocks_.emplace(record->handle, Block{});
       Figures figures = of_list(record->entity_handles, true, depth + 1);
+      const uint64_t before = figures.curves.steps();
       figures.curves.merge();  // each reference adds every class of the block
+      charge(figures.curves.steps() - before + record->entity_handles.size());
       std::vector<const korvidan::Entity*> copied;
       const std::size_t skipped = korvidan::gather_block_entities(document_, *record, copied);
       known =
@@ -378,8 +420,17 @@ class SceneEstimate {
         korvidan::saturating_add(total.straight, korvidan::saturating_mul(cells, block.figures.straight));
     total.spline_surplus = korvidan::saturating_add(
         total.spline_surplus, korvidan::saturating_mul(cells, block.figures.spline_surplus));
-    if (fit_point_curves_ != nullptr)
-      total.curves.add_scaled(block.figures.curves, stretch_of(korvidan::insert_transform(insert)), cells);
+    if (fit_point_curves_ != nullptr && !block.figures.curves.empty()) {
+      const double stretch = stretch_of(korvidan::insert_transform(insert));
+      const auto [at, added] = total.placed_index.try_emplace(
+          std::pair{record->handle, std::bit_cast<uint64_t>(stretch)}, total.placed.size());
+      if (added) {
+        total.placed.push_back({&block.figures.curves, stretch, cells});
+      } else {
+        Figures::Placed& p = total.placed[at->second];
+        p.times = korvidan::saturating_add(p.times, cells);
+      }
+    }
   }
 
   // The block's box placed by the insert: its corners through the insertion matrix, for the four
@@ -404,6 +455,7 @@ class SceneEstimate {
   }
 
   const korvidan::Document& document_;
+  WorkMeter& meter_;
   uint64_t copies_left_;
   FitPointCurves* fit_point_curves_;
   korvidan::KeyedHashMap<uint64_t, Block> blocks_;
@@ -442,9 +494,64 @@ uint32_t layer_flags(const korvidan::Layer& layer) {
   return (layer.off ? kLayerOff : 0) | (layer.frozen ? kLayerFrozen : 0) | (layer.locked ? kLayerLocked : 0);
 }
 
-uint64_t work_allowance(uint64_t input_bytes, const SceneBudget& budget) {
-  return korvidan::saturating_add(korvidan::saturating_mul(input_bytes, kWorkPerInputByte),
-                                  korvidan::saturating_mul(budget.segments, kWorkPerBudgetSegment));
+uint64_t work_allowance(uint64_t input_bytes) {
+  return std::max(kLeastWorkAllowance, korvidan::saturating_mul(input_bytes, kWorkPerInputByte));
+}
+
+uint64_t WorkMeter::limit(uint64_t held) const {
+  return korvidan::saturating_add(
+      allowance, korvidan::saturating_mul(per_segment, korvidan::saturating_add(segments, held)));
+}
+
+WorkMeter fresh_meter(const BuildLimits& limits) {
+  WorkMeter meter;
+  meter.allowance = limits.work;
+  meter.per_segment = limits.work_per_segment;
+  return meter;
+}
+
+ResolvedLayer& resolve_layer(SceneBuilder& builder, const korvidan::Name& name, bool repeated) {
+  const std::string_view text = name.view();
+  ResolvedLayer* last = builder.last_layer;
+  if (last != nullptr && last->name.data() == text.data()) return *last;
+  if (repeated) {
+    const auto [at, added] = builder.names.layers.try_emplace(text.data());
+    if (added) {
+      builder.charge_work(text.size());
+      at->second = ResolvedLayer{text, builder.document->layer(text), std::nullopt};
+    }
+    builder.last_layer = &at->second;
+    return at->second;
+  }
+  // Entities outside blocks are drawn once a build: their names are compared with the last one,
+  // which a run of entities shares, and looked up when they differ.
+  builder.charge_work(text.size());
+  if (last != nullptr && last->name == text) return *last;
+  builder.loose_layer = ResolvedLayer{text, builder.document->layer(text), std::nullopt};
+  builder.last_layer = &builder.loose_layer;
+  return builder.loose_layer;
+}
+
+const korvidan::TextStyle* resolve_text_style(SceneBuilder& builder, std::string_view name, bool repeated) {
+  if (!repeated) {
+    builder.charge_work(name.size());
+    return builder.document->text_style(name);
+  }
+  const auto [at, added] = builder.names.styles.try_emplace(name.data());
+  if (added) {
+    builder.charge_work(name.size());
+    at->second = builder.document->text_style(name);
+  }
+  return at->second;
+}
+
+const korvidan::BlockRecord* resolve_block(SceneBuilder& builder, const korvidan::Name& name) {
+  const auto [at, added] = builder.names.blocks.try_emplace(name.data());
+  if (added) {
+    builder.charge_work(name.size());
+    at->second = builder.document->block_record(name.view());
+  }
+  return at->second;
 }
 
 uint32_t intern_layer(SceneBuilder& builder, std::string_view name, uint32_t color, uint32_t flags) {
@@ -514,12 +621,12 @@ void reserve_segments(SegmentStore& segments, uint64_t count) {
 // One build with the given way of cutting curves: the fixed counts, or by size with a tolerance.
 BuiltScene build_once(const korvidan::Document& document, std::optional<ClipWindow> clip_window,
                       const BuildLimits& limits, std::optional<double> coarse_tolerance, SegmentStore storage,
-                      uint64_t expected_segments, FitPointCurves& fit_point_curves) {
+                      uint64_t expected_segments, FitPointCurves& fit_point_curves, WorkMeter& meter) {
   SceneBuilder builder;
   builder.document = &document;
   builder.clip_window = clip_window;
   builder.limits = limits;
-  builder.work_allowance = limits.work;
+  builder.meter = meter;
   builder.coarse_tolerance = coarse_tolerance;
   builder.fit_point_curves = &fit_point_curves;
   storage.clear();
@@ -538,8 +645,10 @@ BuiltScene build_once(const korvidan::Document& document, std::optional<ClipWind
     pass.document = &document;
     pass.sort_tables = collect_sort_tables(document);
     const std::vector<uint64_t> ordered = order_block_references(pass, model->entity_handles);
-    place_ole_frames(builder, pass, ordered, korvidan::Matrix4::identity(), std::nullopt, 0);
-    if (pass.stopped && builder.scene.images.omitted_count != UINT32_MAX)
+    const std::size_t n = model->entity_handles.size();
+    if (builder.charge_work(korvidan::saturating_mul(n, std::bit_width(n))))
+      place_ole_frames(builder, pass, ordered, korvidan::Matrix4::identity(), nullptr, 0);
+    if ((pass.stopped || builder.meter.spent) && builder.scene.images.omitted_count != UINT32_MAX)
       ++builder.scene.images.omitted_count;
     builder.ole_frames_collected = true;
     reserve_segments(builder.scene.segments, expected_segments);
@@ -574,8 +683,11 @@ BuiltScene build_once(const korvidan::Document& document, std::optional<ClipWind
   built.layer_pool_full = builder.layer_pool_full;
   built.coarse = coarse_tolerance.has_value();
   built.segment_budget_spent = builder.segment_budget_spent;
-  built.work_spent = builder.work_spent;
-  built.work_used = builder.work_used;
+  built.work_spent = builder.meter.spent;
+  built.work_used = builder.meter.used;
+  meter = builder.meter;
+  meter.segments = korvidan::saturating_add(meter.segments, scene.segments.size() + scene.texts.size());
+  built.work_limit = meter.limit(0);
   built.scene = std::move(scene);
   return built;
 }
@@ -583,12 +695,14 @@ BuiltScene build_once(const korvidan::Document& document, std::optional<ClipWind
 }  // namespace
 
 BuiltScene build_scene(const korvidan::Document& document, std::optional<ClipWindow> clip_window,
-                       const BuildLimits& limits, SegmentStore storage) {
+                       const BuildLimits& limits, SegmentStore storage, WorkMeter* load_meter) {
+  WorkMeter own_meter = fresh_meter(limits);
+  WorkMeter& meter = load_meter != nullptr ? *load_meter : own_meter;
   // The count with the fixed pieces, and the box of the drawing (the clip window stands for it when
   // there is one: it is what a view of the scene shows).
   SceneEstimate::Figures estimate;
   if (const korvidan::BlockRecord* model = document.block_record("*Model_Space")) {
-    estimate = SceneEstimate(document, limits).of_list(model->entity_handles, false, 0);
+    estimate = SceneEstimate(document, limits, meter).of_list(model->entity_handles, false, 0);
   }
   SceneBox extents = estimate.box;
   if (clip_window)
@@ -602,10 +716,11 @@ BuiltScene build_scene(const korvidan::Document& document, std::optional<ClipWin
   if (estimate.segments <= budget) {
     BuiltScene fine = build_once(document, clip_window, limits, std::nullopt, std::move(storage),
                                  std::min(budget, korvidan::saturating_add(estimate.segments, estimate.spline_surplus)),
-                                 fit_point_curves);
+                                 fit_point_curves, meter);
     // The estimate leaves out what it cannot foresee (hatch patterns, spline samples beyond their
-    // least): a scene that ran out of segments all the same is cut by size after all.
-    if (!fine.segment_budget_spent) return fine;
+    // least): a scene that ran out of segments all the same is cut by size after all, unless the
+    // work meter is spent, when another build would draw nothing.
+    if (!fine.segment_budget_spent || meter.spent) return fine;
     if (!clip_window) {
       extents.widen(fine.drawn_extents.min_x, fine.drawn_extents.min_y);
       extents.widen(fine.drawn_extents.max_x, fine.drawn_extents.max_y);
@@ -620,12 +735,19 @@ BuiltScene build_scene(const korvidan::Document& document, std::optional<ClipWin
   double tolerance = coarsest;
   if (const korvidan::BlockRecord* model = document.block_record("*Model_Space")) {
     SceneEstimate::Figures tally =
-        SceneEstimate(document, limits, &fit_point_curves).of_list(model->entity_handles, false, 0);
+        SceneEstimate(document, limits, meter, &fit_point_curves).of_list(model->entity_handles, false, 0);
     const uint64_t share = budget / kCoarseShareDivisor * kCoarseShareParts;
-    tolerance =
-        tally.curves.finest_tolerance(korvidan::saturating_add(tally.straight, missed), share, coarsest);
+    // A tally cut short by the meter knows too little: the coarsest rule stands (the build that
+    // follows draws nothing more anyway).
+    if (!meter.spent) {
+      const uint64_t before = tally.curves.steps();
+      tolerance =
+          tally.curves.finest_tolerance(korvidan::saturating_add(tally.straight, missed), share, coarsest);
+      meter.charge(tally.curves.steps() - before);
+    }
   }
-  return build_once(document, clip_window, limits, tolerance, std::move(storage), budget, fit_point_curves);
+  return build_once(document, clip_window, limits, tolerance, std::move(storage), budget, fit_point_curves,
+                    meter);
 }
 
 }  // namespace orvane::preview

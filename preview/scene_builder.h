@@ -44,7 +44,9 @@
 
 namespace korvidan {
 class Document;
+struct BlockRecord;
 struct Layer;
+struct TextStyle;
 }  // namespace korvidan
 
 namespace orvane::preview {
@@ -140,29 +142,59 @@ struct BuildLimits {
   uint64_t primitives = kDefaultPrimitiveBudget;  // segments, texts and fill points together
   uint64_t pool_units = uint64_t{1} << 32;        // UTF-16 units of the text pool and of the layer-name pool
   SceneBudget budget = kDefaultSceneBudget;
-  // The work meter's allowance (SceneBuilder::charge_work): work_allowance() of the drawing's size
-  // for a drawing read from a file; without one the build is not metered.
+  // The work meter's allowance (WorkMeter): work_allowance() of the drawing's size for a drawing
+  // read from a file; without one the build is not metered. The meter also allows so many steps
+  // per segment the scene holds.
   uint64_t work = UINT64_MAX;
+  uint64_t work_per_segment = 0;
 };
 
-// The work meter's allowance for the scene of a drawing of `input_bytes` bytes within `budget`: so
-// many steps per byte of the file, for the work that follows what the drawing holds, and per
-// segment of the budget, for the work that follows what the scene may draw (block references make
-// a small file draw a large scene). A step is one pass of a loop that the drawing drives: a dash, a
-// pattern line's edge tested, a point of a boundary, a search step of the joining, a degree's share
-// of a spline point (a point of degree p takes p + 1), a block copy, a glyph run; a few nanoseconds
-// each. No drawing of the test corpus takes more than 0.13 steps per byte of its file (the large
-// one 0.11: 4.15 million steps for 37 MB; bench/scene_work_bench.cpp shows them all), while a file
-// of nothing but degree-31 splines takes about a hundred (800 steps a segment, some 4,000 a span of
-// 30 to 50 bytes): 4096 per byte leaves room for such drawings. Work that follows the scene rather
-// than the file comes from block copies: a copy of a block's curve costs a step a point (the curve
-// is cut once per block), a copy of a pattern hatch walks its pattern again, some 14 steps a
-// segment (BM_HatchCopies): 64 per segment of the budget holds a scene of such copies four times
-// over, and keeps a small file's build within about a second. Only a drawing whose loops cost far
-// more than its size and its scene meets the allowance.
-inline constexpr uint64_t kWorkPerInputByte = 4096;
-inline constexpr uint64_t kWorkPerBudgetSegment = 64;
-uint64_t work_allowance(uint64_t input_bytes, const SceneBudget& budget);
+// The work meter of one load: every build that the clip rules make of the drawing, and every pass
+// of each build (the count and the curve tally before it, the OLE frame pass, the emission), charge
+// the one meter, so that a load cannot take more than its allowance however many builds it makes. A
+// step is one pass of a loop that the drawing drives, charged by the work it pays for: a byte of a
+// name hashed or a text converted, a piece of a curve cut (kept, dropped as not finite, or taken
+// back by the clip test), a point or edge of a hatch boundary, an edge of a pattern line's sweep, a
+// class of the curve tally, an element sorted (log2 n steps each), an entity or block copy drawn
+// (32 steps), a primitive read by the clip test, a visit of the OLE frame pass.
+//
+// The allowance is so many steps per byte of the file (kWorkPerInputByte) and so many per segment
+// or text that the scene holds (kWorkPerSegment; those of the builds that ended count too). A build
+// whose loops cost more than its file and its scene stops where the meter runs out, as it stops at
+// the primitive budget: the scene is cut, and says so.
+struct WorkMeter {
+  uint64_t allowance = UINT64_MAX;  // by the file's size
+  uint64_t per_segment = 0;
+  uint64_t segments = 0;  // the segments and texts of the scenes of the builds that ended
+  uint64_t used = 0;
+  bool spent = false;
+
+  // What may be used while a build holds `held` segments and texts.
+  uint64_t limit(uint64_t held) const;
+  // Charges n steps; false (and the meter spent) when the limit does not hold them.
+  bool charge(uint64_t n, uint64_t held = 0) {
+    const uint64_t most = limit(held);
+    if (spent || used > most || n > most - used) {
+      used = std::max(used, most);
+      spent = true;
+      return false;
+    }
+    used += n;
+    return true;
+  }
+};
+
+// The allowance: 384 steps a byte of the file (a million at least, however small the file or when
+// its size is not known) and 40 a segment or text of the scene. Calibrated on the drawings of
+// bench/scene_work_bench.cpp, whose steps take 4 to 23 nanoseconds each: a file of 100 KB that
+// draws little may take 38 million steps, under a second of the slowest ones. A scene earns its
+// share by what it keeps, a segment or text costing at least the 32 steps of an entity drawn when it
+// is that entity's only one (a block copy of a single line). No corpus drawing uses half a percent
+// of its allowance, nor the large benchmark drawing more than 1.1 percent (its DWG twin).
+inline constexpr uint64_t kWorkPerInputByte = 384;
+inline constexpr uint64_t kWorkPerSegment = 40;
+inline constexpr uint64_t kLeastWorkAllowance = 1'000'000;
+uint64_t work_allowance(uint64_t input_bytes);
 
 struct BuiltScene {
   CadTqDocument scene;
@@ -180,9 +212,11 @@ struct BuiltScene {
   // The curves were cut by their size, because the fixed piece counts would not fit the budget.
   bool coarse = false;
   bool segment_budget_spent = false;  // the scene holds as many segments as the budget allows
-  // The work meter's allowance was spent (SceneBuilder::charge_work); the steps it counted.
+  // The work meter was spent; the steps it counted, in this build and the builds of the load before
+  // it.
   bool work_spent = false;
   uint64_t work_used = 0;
+  uint64_t work_limit = 0;  // what the meter allowed once the build ended
 };
 
 // The current attributes that every primitive copies.
@@ -216,22 +250,65 @@ struct AngleSteps {
   std::vector<std::array<double, 2>> cos_sin;  // entry i - 1 holds cos and sin of angle i
 };
 
+// The angle steps of the curves of block entities, kept for every copy: by the exact bits of the
+// start and sweep and the count; at most kMostHeld steps in all (16 MiB), beyond which a curve's
+// steps are computed per copy.
+struct AngleKey {
+  uint64_t start_bits = 0;
+  uint64_t sweep_bits = 0;
+  uint64_t count = 0;
+  friend bool operator==(const AngleKey&, const AngleKey&) = default;
+};
+struct AngleKeyHash : korvidan::KeyedHash {
+  std::size_t operator()(const AngleKey& key) const noexcept {
+    return KeyedHash::operator()(std::string_view(reinterpret_cast<const char*>(&key), sizeof key));
+  }
+};
+struct BlockAngleSteps {
+  static constexpr uint64_t kMostHeld = uint64_t{1} << 20;
+  std::unordered_map<AngleKey, std::vector<std::array<double, 2>>, AngleKeyHash> by_key;
+  uint64_t held = 0;
+};
+
 // The block expansions of the emission (entity_emission.cpp): storage that block copies reuse from
 // one reference to the next.
 struct BlockExpansions;
 struct BlockExpansionsDeleter {
   void operator()(BlockExpansions* expansions) const;
 };
+// The hatches of blocks, their boundaries and pattern pieces kept for every copy (hatch_fill.cpp).
+struct BlockHatches;
+struct BlockHatchesDeleter {
+  void operator()(BlockHatches* hatches) const;
+};
 // The curves of the drawing's fit-point splines, interpolated once per build (entity_emission.h).
 struct FitPointCurves;
 
-// The layer of the entity drawn last: the document's record of its name (none when the drawing has
-// no such layer) and, once its pen was resolved, its scene layer. Runs of entities share a layer,
-// and each lookup of a name hashes it with the keyed hash, twice an entity.
-struct LastLayer {
-  std::string name;
+// A layer name resolved: the document's record of it (none when the drawing has no such layer) and,
+// once a pen used it, its scene layer.
+struct ResolvedLayer {
+  std::string_view name;  // the name's text, which the drawing holds
   const korvidan::Layer* layer = nullptr;
   std::optional<uint32_t> scene_layer;
+};
+
+// Names resolved once for the block entities and block references that use them, however many
+// copies there are: keyed by the address of the name's text, which the drawing holds for the whole
+// build (records that share a name share its text), so that a copy finds what its name resolves to
+// without hashing the name again.
+struct ResolvedNames {
+  // unkeyed-hash: keyed by address
+  std::unordered_map<const char*, ResolvedLayer> layers;
+  // unkeyed-hash: keyed by address
+  std::unordered_map<const char*, const korvidan::TextStyle*> styles;
+  // unkeyed-hash: keyed by address
+  std::unordered_map<const char*, const korvidan::BlockRecord*> blocks;
+  // The UTF-16 units of the texts of block entities, converted once: keyed by the address of the
+  // text's bytes; at most kMostHeldUnits units in all, beyond which a text is converted per copy.
+  static constexpr uint64_t kMostHeldUnits = uint64_t{1} << 24;
+  // unkeyed-hash: keyed by address
+  std::unordered_map<const char*, std::u16string> text_units;
+  uint64_t held_units = 0;
 };
 
 struct SceneBuilder {
@@ -240,9 +317,13 @@ struct SceneBuilder {
   BuildLimits limits;
   CadTqDocument scene;  // its lists grow while the build runs
   std::unordered_map<std::string, uint32_t, korvidan::KeyedHash, std::equal_to<>> layer_index_by_name;
-  std::optional<LastLayer> last_layer;
+  // The layer of the entity drawn last (runs of entities share one), and the names resolved once.
+  ResolvedLayer* last_layer = nullptr;
+  ResolvedLayer loose_layer;  // the last layer, when it is not one resolved once
+  ResolvedNames names;
   korvidan::KeyedHashMap<uint64_t, ImageOutcome> image_outcomes;
   uint64_t image_bytes_used = 0;
+  uint64_t image_decode_bytes_failed = 0;  // pixel bytes of pictures that failed once decoding began
   bool ole_frames_collected = false;
   SceneBox kept_extents;
   SceneBox drawn_extents;
@@ -253,6 +334,7 @@ struct SceneBuilder {
   std::vector<uint64_t> block_stack;
   uint64_t block_copies = 0;
   std::unique_ptr<BlockExpansions, BlockExpansionsDeleter> block_expansions;
+  std::unique_ptr<BlockHatches, BlockHatchesDeleter> block_hatches;
   uint64_t primitives = 0;
   bool block_copies_exhausted = false;
   bool primitives_exhausted = false;
@@ -261,6 +343,7 @@ struct SceneBuilder {
 
   std::array<AngleSteps, 8> angle_steps;
   std::size_t next_angle_slot = 0;
+  BlockAngleSteps block_angle_steps;
 
   // Set when curves are cut by their size: the chord error a piece may have, in scene units.
   std::optional<double> coarse_tolerance;
@@ -271,29 +354,27 @@ struct SceneBuilder {
   uint64_t clip_rollbacks = 0;        // entities whose output the clip test took back
   bool segment_budget_spent = false;  // the scene holds as many segments as the budget allows
 
-  // The work meter. Every loop whose trip count the drawing decides (dash elements, pattern lines,
-  // sampler steps, boundary pieces and chain steps, block copies, glyph runs) charges its steps here,
-  // whether or not they make a primitive, so that a build's time follows what it is given even where
-  // a loop allocates nothing. When the allowance is spent the build stops as it does when the
-  // primitive budget is spent: the scene is cut, and says so.
-  uint64_t work_allowance = UINT64_MAX;
-  uint64_t work_used = 0;
-  bool work_spent = false;
-  // Charges n steps; false (and the build stopped) when the allowance does not hold them.
+  // The work meter (WorkMeter), charged by every loop whose trip count the drawing decides, whether
+  // or not it makes a primitive, so that a build's time follows what it is given even where a loop
+  // allocates nothing. When it is spent the build stops as it does when the primitive budget is
+  // spent: the scene is cut, and says so.
+  WorkMeter meter;
+  // Charges n steps; false (and the build stopped) when the meter does not hold them.
   bool charge_work(uint64_t n) {
-    if (n > work_allowance - work_used) {
-      work_used = work_allowance;
-      work_spent = true;
-      primitives_exhausted = true;
-      return false;
-    }
-    work_used += n;
-    return true;
+    if (meter.charge(n, scene.segments.size() + scene.texts.size())) return true;
+    primitives_exhausted = true;
+    return false;
   }
-  // What is left of the allowance, as a share for a computation that cannot see the builder; and
-  // the charge of what such a share took (false, and the build stopped, when it was overdrawn).
-  nurbs::WorkBudget work_budget() const { return {work_allowance - work_used, 0}; }
+  // What is left of the meter, as a share for a computation that cannot see the builder; and the
+  // charge of what such a share took (false, and the build stopped, when it was overdrawn).
+  nurbs::WorkBudget work_budget() const {
+    const uint64_t most = meter.limit(scene.segments.size() + scene.texts.size());
+    return {most - std::min(most, meter.used), 0};
+  }
   bool charge_work(const nurbs::WorkBudget& share) { return charge_work(share.taken); }
+  // Whether the entity being drawn lies in a block (or is an attribute of a reference that does),
+  // and is drawn for each copy of it: work that does not depend on the copy is then kept for them.
+  bool drawing_copies = false;
 
   // Segments and fills that hatches appended, whether or not the clip test took them back: a hatch
   // of the model space that drew something gives it content, wherever it lies.
@@ -379,13 +460,27 @@ struct SceneBuilder {
 // Builds the scene of a document. Cannot fail. `storage`, when given, is the segment list of an
 // earlier scene, emptied and filled again: its memory is already the process's, so the build does
 // not come by fresh pages (each a fault, and zeroed) for what it holds.
+// `meter`, when given, is the load's, which the build charges and leaves as it found it plus what the
+// build used; without one the build has a meter of its own from `limits`.
 BuiltScene build_scene(const korvidan::Document& document, std::optional<ClipWindow> clip_window,
-                       const BuildLimits& limits = {}, SegmentStore storage = {});
+                       const BuildLimits& limits = {}, SegmentStore storage = {}, WorkMeter* meter = nullptr);
+
+// A meter of the limits' allowance, unused.
+WorkMeter fresh_meter(const BuildLimits& limits);
 
 // The index of the scene layer named exactly `name` (UTF-8), appended with the colour and flags
 // when the scene has none of that name yet. A name whose units would carry the layer-name pool past
 // its limit is not appended: the result is then 0 and the builder notes the full pool.
 uint32_t intern_layer(SceneBuilder& builder, std::string_view name, uint32_t color, uint32_t flags);
+
+// Name resolution, charged to the work meter by the bytes of a name hashed. Names of block entities
+// and block references (`repeated`) are resolved once and kept (ResolvedNames); others are compared
+// with the last layer's name, which runs of entities share.
+ResolvedLayer& resolve_layer(SceneBuilder& builder, const korvidan::Name& name, bool repeated);
+// The text style of the name; `repeated` as above.
+const korvidan::TextStyle* resolve_text_style(SceneBuilder& builder, std::string_view name, bool repeated);
+// The block record of a block reference's name, resolved once per name.
+const korvidan::BlockRecord* resolve_block(SceneBuilder& builder, const korvidan::Name& name);
 
 // The colour-index palette: r, g, b of each colour index.
 using PaletteEntry = std::array<uint8_t, 3>;

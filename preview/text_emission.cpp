@@ -139,6 +139,7 @@ std::u32string resolve_format_codes(std::u32string_view s) {
       }
       case U'P':
       case U'X':
+      case U'N':  // a column break: columns are not laid out, so it ends the line
         out += kLineBreak;
         i += 2;
         break;
@@ -176,20 +177,57 @@ std::u32string resolve_format_codes(std::u32string_view s) {
 
 namespace {
 
+// The UTF-16 units of a text: converted once for a text of a block entity (`record`: the text's
+// bytes are a record's, which the drawing holds), kept for its copies within ResolvedNames'
+// limit; else converted into `scratch`. The conversion is charged by the bytes converted.
+std::u16string_view text_units(SceneBuilder& builder, std::string_view text, bool record,
+                               std::u16string& scratch) {
+  ResolvedNames& names = builder.names;
+  if (record && builder.drawing_copies) {
+    if (const auto found = names.text_units.find(text.data()); found != names.text_units.end())
+      return found->second;
+  }
+  builder.charge_work(text.size());
+  scratch = utf16_from_utf8(text);
+  if (record && builder.drawing_copies && scratch.size() <= ResolvedNames::kMostHeldUnits - names.held_units) {
+    names.held_units += scratch.size();
+    return names.text_units.emplace(text.data(), std::move(scratch)).first->second;
+  }
+  return scratch;
+}
+
+// Closed intervals; a comparison with NaN fails.
+bool run_touches(const ClipWindow& r, double x, double y, double half) {
+  return r.max_y >= y - half && r.max_x >= x - half && x + half >= r.min_x && y + half >= r.min_y;
+}
+
 // Appends one run at a scene position; false when nothing was appended. A text the scene validation
 // would refuse is dropped here, as push_segment drops a segment. Each run is one step of the work
-// meter, drawn or not.
-bool append_run(SceneBuilder& builder, double px, double py, double h, double angle, std::string_view text) {
+// meter, drawn or not, and its conversion a step a byte (once for a block entity's text, see
+// text_units). A run that is all its entity draws (`alone`) and lies outside the clip window is
+// not appended: the clip test would take it back; it widens the drawn extents as it would have,
+// and costs no more than its place.
+bool append_run(SceneBuilder& builder, double px, double py, double h, double angle, std::string_view text,
+                bool record = false, bool alone = false) {
   if (!builder.charge_work(1)) return false;
   if (text.empty()) return false;
   if (!(h > 0.0)) h = kLeastHeight;
   if (!std::isfinite(px) || !std::isfinite(py) || !std::isfinite(h) || !std::isfinite(angle)) return false;
 
-  std::u16string units = utf16_from_utf8(text);
+  std::u16string scratch;
+  const std::u16string_view units = text_units(builder, text, record, scratch);
+  if (builder.primitives_exhausted) return false;
   const auto len = static_cast<uint32_t>(std::min<uint64_t>(units.size(), UINT32_MAX));
   // The rough box of the line must stay finite too, or the scene's extents would not be.
   const double far_x = px + static_cast<double>(len) * kAdvancePerHeight * h;
   if (!std::isfinite(far_x) || !std::isfinite(py + h)) return false;
+  if (alone && builder.clip_window &&
+      !run_touches(*builder.clip_window, px, py, (std::max<double>(len, 1) + 2) * h)) {
+    builder.drawn_extents.widen(px, py);
+    builder.drawn_extents.widen(far_x, py + h);
+    ++builder.clip_rollbacks;
+    return false;
+  }
   std::vector<uint16_t>& pool = builder.scene.text_chars;
   if (units.size() > builder.limits.pool_units || pool.size() > builder.limits.pool_units - units.size()) {
     builder.text_pool_full = true;
@@ -256,8 +294,9 @@ double drawn_width_factor(double own, const korvidan::TextStyle* style) {
   return 1.0;
 }
 
-uint32_t utf16_length(std::string_view text) {
-  return static_cast<uint32_t>(std::min<uint64_t>(utf16_from_utf8(text).size(), UINT32_MAX));
+uint32_t utf16_length(SceneBuilder& builder, std::string_view text) {
+  std::u16string scratch;
+  return static_cast<uint32_t>(std::min<uint64_t>(text_units(builder, text, true, scratch).size(), UINT32_MAX));
 }
 
 // What TEXT, ATTRIB and ATTDEF share: a single line in the plane of its normal, anchored by its
@@ -296,8 +335,8 @@ void emit_line_text(SceneBuilder& builder, const Placement& p, const LineText& t
   const korvidan::Vector3 anchor = text.alignment_point && !(hz == 0 && vt == 0) && !from_first_point
                                        ? *text.alignment_point
                                        : text.insertion_point;
-  const double width_factor =
-      drawn_width_factor(text.width_factor, builder.document->text_style(text.style_name));
+  const double width_factor = drawn_width_factor(
+      text.width_factor, resolve_text_style(builder, text.style_name, builder.drawing_copies));
   layout.cjk_font = has_cjk_mark(text.style_name);
 
   // The text lies in the plane of its normal, at the height of its points.
@@ -330,7 +369,7 @@ void emit_line_text(SceneBuilder& builder, const Placement& p, const LineText& t
     const double length = std::hypot(span->x, span->y);
     layout.anchor_x = korvidan::dot(glyphs->along, *span) > 0.0 ? 0.0 : 1.0;
     layout.anchor_y = 0.0;
-    const double natural = kAdvancePerHeight * std::max<uint32_t>(utf16_length(text.value), 1);
+    const double natural = kAdvancePerHeight * std::max<uint32_t>(utf16_length(builder, text.value), 1);
     const bool aligned = hz == 3;
     const double estimate = aligned ? length / (natural * std::fabs(layout.width_factor))
                                     : std::copysign(length / (natural * height), layout.width_factor);
@@ -346,7 +385,7 @@ void emit_line_text(SceneBuilder& builder, const Placement& p, const LineText& t
 
   const uint32_t key = key_now(builder);
   const korvidan::Vector2 at{l.map_x(anchor.x, anchor.y), l.map_y(anchor.x, anchor.y)};
-  if (!append_run(builder, at.x, at.y, height, glyphs->rotation, text.value)) return;
+  if (!append_run(builder, at.x, at.y, height, glyphs->rotation, text.value, true, true)) return;
   if (plain_layout || !is_plain(layout)) builder.scene.text_layouts.insert_or_assign(key, layout);
   if (stretched && builder.take_primitives(0, kTextSpanFileBytes))
     builder.scene.text_spans.insert_or_assign(key, *stretched);
@@ -357,6 +396,43 @@ LineText line_text_of(const AttributeLike& a) {
   return LineText{a.value,  a.style_name,       a.insertion_point,      a.alignment_point,
                   a.height, a.rotation,         a.width_factor,         a.oblique_angle,
                   a.normal, a.generation_flags, a.horizontal_alignment, a.vertical_alignment};
+}
+
+// A multi-line attribute of which the read kept only the text of its MTEXT (as a DXF read does): the
+// value read as an MTEXT's, one run per line, each placed as the attribute's single line would be,
+// the first where that line is and each further one an MTEXT line pitch (5/3 of the height) further
+// down the text's up axis.
+template <class AttributeLike>
+void emit_attribute_lines(SceneBuilder& builder, const Placement& p, const AttributeLike& a) {
+  // Resolving the format codes walks the whole value, whatever it draws.
+  if (!builder.charge_work(a.value.size())) return;
+  const std::vector<std::string> lines = mtext_lines(a.value);
+  const double pitch = std::fabs(a.height) * kPitchPerHeight;
+  // Down is against the glyphs' up axis, which a text drawn upside down turns over.
+  const double down = (a.generation_flags & korvidan::kTextUpsideDown) != 0 ? -pitch : pitch;
+  const korvidan::Vector3 step{down * std::sin(a.rotation), -down * std::cos(a.rotation), 0};
+  LineText line = line_text_of(a);
+  for (std::size_t k = 0; k < lines.size(); ++k) {
+    if (lines[k].empty()) continue;
+    const double n = static_cast<double>(k);
+    line.value = lines[k];
+    line.insertion_point = a.insertion_point + step * n;
+    line.alignment_point = a.alignment_point + step * n;
+    emit_line_text(builder, p, line, false);
+  }
+}
+
+// An attribute that holds an MTEXT (a multi-line attribute) is drawn as that MTEXT: lines at its
+// breaks and its codes read; any other as a single line.
+template <class AttributeLike>
+void emit_attribute(SceneBuilder& builder, const Placement& p, const AttributeLike& a) {
+  if (a.mtext && !a.mtext->contents.empty()) {
+    emit_mtext(builder, p, *a.mtext);
+  } else if (a.is_multiline) {
+    emit_attribute_lines(builder, p, a);
+  } else {
+    emit_line_text(builder, p, line_text_of(a), false);
+  }
 }
 
 }  // namespace
@@ -372,12 +448,12 @@ void emit_text_layout(SceneBuilder& builder, const Placement& p, const korvidan:
 }
 
 void emit_attribute_text(SceneBuilder& builder, const Placement& p, const korvidan::Attribute& attribute) {
-  emit_line_text(builder, p, line_text_of(attribute), false);
+  emit_attribute(builder, p, attribute);
 }
 
 void emit_attribute_text(SceneBuilder& builder, const Placement& p,
                          const korvidan::AttributeDefinition& definition) {
-  emit_line_text(builder, p, line_text_of(definition), false);
+  emit_attribute(builder, p, definition);
 }
 
 std::vector<std::string> mtext_lines(std::string_view value) {

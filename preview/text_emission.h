@@ -40,7 +40,9 @@ void push_text(SceneBuilder& builder, const Affine2& t, double x, double y, doub
 void emit_text_layout(SceneBuilder& builder, const Placement& p, const korvidan::Text& text);
 
 // An attribute is placed as a TEXT is, anchored by its alignment; its layout is stored only where it
-// differs from the default one.
+// differs from the default one. A multi-line attribute is drawn as the MTEXT it holds (emit_mtext);
+// when the read kept only that MTEXT's text, as its value, the value is read as an MTEXT's and its
+// lines are placed as the single line would be, each further one an MTEXT line pitch lower.
 void emit_attribute_text(SceneBuilder& builder, const Placement& p, const korvidan::Attribute& attribute);
 void emit_attribute_text(SceneBuilder& builder, const Placement& p,
                          const korvidan::AttributeDefinition& definition);

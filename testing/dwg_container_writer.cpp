@@ -223,6 +223,70 @@ std::vector<uint8_t> ac18_literal_stream(std::span<const uint8_t> data) {
   return out;
 }
 
+std::vector<uint8_t> ac18_repeat_stream(std::span<const uint8_t> data, uint64_t period) {
+  // A literal run takes at least 4 bytes, a back-reference of the 0x20 form at least 34.
+  constexpr uint64_t kMinLiteral = 4;
+  constexpr uint64_t kMinMatch = 34;
+  std::vector<uint8_t> out;
+  const auto length_extension = [&](uint64_t extension) {
+    const uint64_t zeros = (extension - 1) / 255;  // each 0x00 adds 255, the closing byte its value
+    out.insert(out.end(), zeros, 0x00);
+    out.push_back(static_cast<uint8_t>(extension - 255 * zeros));
+  };
+  const auto literal = [&](std::span<const uint8_t> run) {
+    std::vector<uint8_t> bytes(run.begin(), run.end());
+    if (bytes.size() < kMinLiteral) bytes.resize(kMinLiteral, 0);  // only ever the last run
+    if (bytes.size() <= 18) {
+      out.push_back(static_cast<uint8_t>(bytes.size() - 3));
+    } else {
+      out.push_back(0x00);
+      length_extension(bytes.size() - 18);
+    }
+    append(out, bytes);
+  };
+  const uint64_t n = data.size();
+  uint64_t literal_start = 0;
+  uint64_t i = period;
+  while (i < n) {
+    uint64_t run = 0;
+    while (i + run < n && data[i + run] == data[i + run - period]) ++run;
+    if (run >= kMinMatch && (i == literal_start || i - literal_start >= kMinLiteral)) {
+      if (i > literal_start) literal(data.subspan(literal_start, i - literal_start));
+      out.push_back(0x20);
+      length_extension(run - 33);
+      const uint64_t offset = period - 1;
+      out.push_back(static_cast<uint8_t>((offset & 0x3F) << 2));  // no literal bytes follow
+      out.push_back(static_cast<uint8_t>(offset >> 6));
+      i += run;
+      literal_start = i;
+    } else {
+      i += std::max<uint64_t>(run, 1);
+    }
+  }
+  if (literal_start < n) literal(data.subspan(literal_start));
+  out.push_back(0x11);
+  return out;
+}
+
+std::vector<uint8_t> ac21_repeat_stream(std::span<const uint8_t> pattern, uint64_t size) {
+  std::vector<uint8_t> out = ac21_literal_stream(pattern);
+  const uint64_t distance = pattern.size() - 1;
+  for (uint64_t done = pattern.size(); done < size;) {
+    // 0x28 | a, the distance, then the length 0x100 + a + 8 * b3 + 2048 * (b4 >> 3), with no
+    // literals after it. A step leaves either nothing or at least 0x100 bytes for the next.
+    uint64_t length = std::min<uint64_t>(size - done, 65791);
+    if (size - done - length != 0 && size - done - length < 0x100) length -= 0x100;
+    const uint64_t r = length - 0x100;
+    out.push_back(static_cast<uint8_t>(0x28 | (r & 7)));
+    out.push_back(static_cast<uint8_t>(distance));
+    out.push_back(static_cast<uint8_t>(distance >> 8));
+    out.push_back(static_cast<uint8_t>((r % 2048) >> 3));
+    out.push_back(static_cast<uint8_t>((r / 2048) << 3));
+    done += length;
+  }
+  return out;
+}
+
 std::vector<uint8_t> ac21_literal_stream(std::span<const uint8_t> data) {
   std::vector<uint8_t> out;
   const uint64_t n = data.size();

@@ -25,6 +25,15 @@ uint32_t ac18_checksum(uint32_t seed, std::span<const uint8_t> bytes);
 std::vector<uint8_t> ac18_literal_stream(std::span<const uint8_t> data);
 std::vector<uint8_t> ac21_literal_stream(std::span<const uint8_t> data);
 
+// Compressed streams of data that repeats itself, for files whose sections expand to many times
+// their size. AC18: every stretch of `data` that repeats the bytes `period` before it (1 to 16,384)
+// becomes one back-reference (about 255 bytes of output per byte of stream), the rest literal runs.
+// AC21: `size` bytes that repeat `pattern`: the pattern as a literal run, then back-references of
+// up to 65,791 bytes at its distance (at most 65,536); `size` exceeds the pattern by 0 or by 256
+// bytes or more.
+std::vector<uint8_t> ac18_repeat_stream(std::span<const uint8_t> data, uint64_t period);
+std::vector<uint8_t> ac21_repeat_stream(std::span<const uint8_t> pattern, uint64_t size);
+
 // The inverse of Reed-Solomon de-interleaving: `data` cut into codewords of k data bytes (the last
 // one zero-padded to fill `codeword_count` codewords), each given the parity of the format's code
 // for k (239: the header block and system pages, 251: data pages; zero parity for any other k),

@@ -317,6 +317,11 @@ def pgm(width, height, grey):
     return b"P5\n%d %d\n255\n" % (width, height) + bytes(grey(x, y) for y in range(height) for x in range(width))
 
 
+def arith_block_grey(x, y):
+    """The grey of the 8 x 8 block that holds pixel (x, y): (bx * 37 + by * 91) * 13 modulo 256."""
+    return ((x // 8) * 37 + (y // 8) * 91) * 13 % 256
+
+
 def jpeg_fixtures():
     # 16 x 8: the left half red, the right half blue, in whole 8 x 8 blocks so the colours survive.
     folder = tempfile.mkdtemp()
@@ -325,9 +330,10 @@ def jpeg_fixtures():
     target = os.path.join(FIXTURES, "halves_16x8.jpg")
     subprocess.run(["cjpeg", "-quality", "100", "-sample", "1x1", "-outfile", target, source], check=True)
     shutil.copyfile(target, os.path.join(FIXTURES, "jpeg_named.png"))
-    # Arithmetic-coded data takes far less than a bit for each 8 x 8 block: 512 x 512 pixels, the
+    # Arithmetic-coded data may take far less than a bit for each 8 x 8 block: 512 x 512 pixels, the
     # left half grey 64 and the right half grey 192 (exact at quality 100), in about 300 bytes where
-    # Huffman-coded data would need 512 for its 4096 blocks. Sequential and progressive, and the
+    # Huffman-coded data would need 512 for its 4096 blocks; the decoders refuse such data, which
+    # cannot be told from a header over too little data. Sequential and progressive, and the
     # sequential stream again as the one strip of a JPEG-compressed TIFF.
     greys = os.path.join(folder, "greys.pgm")
     write(greys, pgm(512, 512, lambda x, y: 64 if x < 256 else 192))
@@ -336,6 +342,15 @@ def jpeg_fixtures():
                        + ["-outfile", os.path.join(FIXTURES, name), greys], check=True)
     with open(os.path.join(FIXTURES, "arith_greys_512.jpg"), "rb") as f:
         write(os.path.join(FIXTURES, "arith_greys_512_jpeg.tif"), tiff(512, 512, 1, 8, 1, f.read(), compression=7))
+    # An ordinary arithmetic-coded picture: 128 x 64 pixels of flat 8 x 8 blocks in greys that vary
+    # from block to block (exact at quality 100), a few bits a block. The same three forms.
+    blocks = os.path.join(folder, "blocks.pgm")
+    write(blocks, pgm(128, 64, arith_block_grey))
+    for args, name in (([], "arith_blocks_128x64.jpg"), (["-progressive"], "arith_progressive_blocks_128x64.jpg")):
+        subprocess.run(["cjpeg", "-arithmetic", "-quality", "100", "-grayscale"] + args
+                       + ["-outfile", os.path.join(FIXTURES, name), blocks], check=True)
+    with open(os.path.join(FIXTURES, "arith_blocks_128x64.jpg"), "rb") as f:
+        write(os.path.join(FIXTURES, "arith_blocks_128x64_jpeg.tif"), tiff(128, 64, 1, 8, 1, f.read(), compression=7))
     shutil.rmtree(folder)
 
 
@@ -435,7 +450,8 @@ def fuzz_seeds():
 def raster_seeds():
     """The picture decoders' target: small pictures of every format and layout, and headers that
     promise 5792 x 5792 pixels over a row of data or less. Fax-coded TIFFs are left out: a row of fax data
-    may take one bit, so a valid picture may cost more memory per byte than the fuzz bound allows."""
+    may take one bit, so a valid picture may cost more memory per byte than the fuzz bound allows.
+    The folder also keeps inputs that fuzzing found (raster-*-bytes-*), which are not written here."""
     rasters = os.path.join(ROOT, "fuzz", "raster_seeds")
     os.makedirs(rasters, exist_ok=True)
     for name in ("rgba_5x3.png", "palette_interlaced_5x3.png", "palette_5x3.gif", "rle8_5x3.bmp",

@@ -8,6 +8,8 @@
 
 #include <gtest/gtest.h>
 
+#include "preview/tests/allocation_probe.h"
+
 namespace orvane::control {
 namespace component_stream_test {
 
@@ -299,6 +301,45 @@ TEST(ComponentStream, CallbackSourcesThatMisbehaveFail) {
   ComponentStreamError error;
   EXPECT_FALSE(ReadComponentStream(nullptr, nullptr, root, consumed, error, kComponentStreamLimits));
   EXPECT_EQ(error.message, "Invalid TPF0 source");
+}
+
+// A source that delivers one byte per call is asked for the rest of a long value each time: the
+// bytes it delivers join the buffer, which grows by doubling, so reading asks for a few memory blocks
+// and not one per call (a block of up to 64 KiB each, 17 MB for a stream of a kilobyte). Both a
+// binary value read whole and one that claims a million bytes and is cut after 3,000.
+TEST(ComponentStream, AShortReadingSourceCostsMemoryByWhatItDelivers) {
+  if (!preview::testing::AllocationCount::available())
+    GTEST_SKIP() << "allocations are counted under the address sanitizer";
+  const Bytes payload(3000, 0xAB);
+  StreamBytes whole;
+  whole.text("TPF0").short_string("X").short_string("").short_string("Bin").raw({10}).u32(3000);
+  whole.bytes.insert(whole.bytes.end(), payload.begin(), payload.end());
+  whole.raw({0, 0});
+  StreamBytes cut;
+  cut.text("TPF0").short_string("X").short_string("").short_string("Bin").raw({10}).u32(1'000'000);
+  cut.bytes.insert(cut.bytes.end(), payload.begin(), payload.end());
+  const struct {
+    Bytes bytes;
+    bool reads;
+    const char* why;
+  } rows[] = {{whole.bytes, true, "a value read whole"}, {cut.bytes, false, "a long claim cut short"}};
+  for (const auto& row : rows) {
+    ChunkedSource source{row.bytes, 1};
+    StreamComponent root;
+    uint32_t consumed = 0;
+    ComponentStreamError error;
+    std::size_t blocks = 0;
+    {
+      const preview::testing::AllocationCount count;
+      EXPECT_EQ(
+          ReadComponentStream(&ChunkedSource::Read, &source, root, consumed, error, kComponentStreamLimits),
+          row.reads)
+          << row.why << ": " << error.message;
+      blocks = count.blocks();
+    }
+    EXPECT_EQ(source.pos, row.bytes.size()) << row.why << ": every byte was read";
+    EXPECT_LT(blocks, 64u) << row.why;
+  }
 }
 
 TEST(ComponentStream, TreesThatCannotBeWrittenFail) {

@@ -155,8 +155,32 @@ TEST(ProgressFile, Lines) {
     EXPECT_EQ(kept.code, kNoResultCode) << cut;
   }
   EXPECT_EQ(Parse("4").percent, 5) << "a file cut after its first digits keeps the percent";
-  EXPECT_EQ(Parse("\n 7 trailing\nm\ndone -1\n").code, 4294967295u) << "blanks before the percent";
+  EXPECT_EQ(Parse("\n 7 trailing\nm\ndone 3\n").code, 3u) << "blanks before the percent";
   EXPECT_EQ(Parse("9\n\xe9t\xe9\nrunning 0\n").message, L"\u00e9t\u00e9") << "one unit per byte";
+}
+
+// The parser's code is an unsigned 32-bit number. A done line whose code does not fit one is no
+// result, and so a failure (19, no code reported): wrapped into 32 bits "done 4294967296" read as the
+// success 0, and "done -4294967295" as the code 1.
+TEST(ProgressFile, ADoneCodeOutside32BitsIsAFailure) {
+  const struct {
+    const char* code;
+    uint32_t read;
+  } rows[] = {
+      {"0", 0},
+      {"4294967295", 4294967295u},
+      {"4294967296", kNoResultCode},
+      {"8589934592", kNoResultCode},
+      {"-1", kNoResultCode},
+      {"-4294967295", kNoResultCode},
+      {"-4294967296", kNoResultCode},
+      {"99999999999999999999999", kNoResultCode},
+  };
+  for (const auto& row : rows) {
+    const ParserProgress state = Parse(("100\nComplete\ndone " + std::string(row.code) + "\n").c_str());
+    EXPECT_TRUE(state.finished) << row.code;
+    EXPECT_EQ(state.code, row.read) << row.code;
+  }
 }
 
 // The parser writes an update in pieces, so a poll may read any prefix of it. Only the whole update

@@ -672,6 +672,74 @@ TEST_F(ControlView, ScaleImagePanAndRotationMembers) {
   EXPECT_EQ(rotation->dblVal, 90.0);
 }
 
+// A drawing that lies wholly beyond x = 9e307 (one line from (1e308, 0) to (1e308 + 1e300, 5e299),
+// a file of a hundred bytes) opens, paints and converts coordinates: a centre of its extents taken as
+// (min + max) * 0.5 is not finite, and the picture stayed blank, every point mapped to (-inf, NaN)
+// and SetView and ZoomWindow refused every request. Fitted into 320 x 200 pixels its scale is
+// 320 * 0.92 / 1e300 pixels a unit, so the line runs from (12.8, 173.6) to (307.2, 26.4).
+TEST_F(ControlView, ADrawingBeyondHalfTheLargestDoubleOpensAndPaints) {
+  calls_.parse = nullptr;  // the library's own reader
+  control_->SetLoaderCalls(calls_);
+  const std::wstring path = files_.Path(L"far.dxf");
+  ASSERT_TRUE(testing::WriteWholeFile(path,
+                                      "0\nSECTION\n2\nENTITIES\n0\nLINE\n8\n0\n10\n1e308\n20\n0\n"
+                                      "11\n1.00000001e308\n21\n5e299\n0\nENDSEC\n0\nEOF\n"));
+  ASSERT_EQ(Open(path), S_OK);
+  ASSERT_EQ(Text(349), L"") << "LastLoadError";
+  ASSERT_EQ(Integer(323), 1) << "SegmentCount";
+  const double far_x = 1.00000001e308;
+
+  const struct {
+    double x, y;
+    long sx, sy;
+  } ends[] = {{1e308, 0, 13, 174}, {far_x, 5e299, 307, 26}};
+  for (const auto& end : ends) {
+    const POINT at = Pixel(end.x, end.y);
+    EXPECT_EQ(at.x, end.sx) << "CADToScreenX of " << end.x;
+    EXPECT_EQ(at.y, end.sy) << "CADToScreenY of " << end.y;
+  }
+  Variant centre_x, centre_y;
+  ASSERT_EQ(Get(dispatch_.Get(), 325, centre_x.get()), S_OK);  // ViewCenterX
+  ASSERT_EQ(Get(dispatch_.Get(), 326, centre_y.get()), S_OK);
+  EXPECT_NEAR(centre_x->dblVal, 1e308 * 0.5 + far_x * 0.5, 1e294);
+  EXPECT_NEAR(centre_y->dblVal, 2.5e299, 1e284);
+  Variant left;
+  ASSERT_EQ(Call(dispatch_.Get(), 331, DISPATCH_METHOD, {Variant::Int(13), Variant::Int(174)}, left.get()),
+            S_OK);
+  EXPECT_NEAR(left->dblVal, 1e308, 1e298) << "ScreenToCADX of the first end's pixel";
+
+  // The line is painted: ink within a pixel of points along it.
+  const auto inked_near = [&](const std::vector<uint32_t>& pixels, POINT p) {
+    for (int dy = -1; dy <= 1; ++dy)
+      for (int dx = -1; dx <= 1; ++dx)
+        if ((At(pixels, {p.x + dx, p.y + dy}) & 0xFFFFFF) != 0 &&
+            At(pixels, {p.x + dx, p.y + dy}) != 0xDEADBEEF)
+          return true;
+    return false;
+  };
+  const std::vector<uint32_t> pixels = PrintClient();
+  for (const double t : {0.1, 0.5, 0.9}) {
+    EXPECT_TRUE(inked_near(pixels, POINT{static_cast<LONG>(std::lround(12.8 + t * 294.4)),
+                                         static_cast<LONG>(std::lround(173.6 - t * 147.2))}))
+        << "along the line at " << t;
+  }
+
+  // SetView centres the far end; ZoomWindow frames the first half of the line.
+  ASSERT_EQ(Call(dispatch_.Get(), 330, DISPATCH_METHOD,
+                 {Variant::Double(far_x), Variant::Double(5e299), Variant::Double(2), Variant::Double(0)}),
+            S_OK);
+  EXPECT_EQ(Pixel(far_x, 5e299).x, kWidth / 2);
+  EXPECT_EQ(Pixel(far_x, 5e299).y, kHeight / 2);
+  Variant framed;
+  ASSERT_EQ(Call(dispatch_.Get(), 336, DISPATCH_METHOD,
+                 {Variant::Double(1e308), Variant::Double(0), Variant::Double(1e308 * 0.5 + far_x * 0.5),
+                  Variant::Double(2.5e299)},
+                 framed.get()),
+            S_OK);
+  EXPECT_EQ(framed->boolVal, VARIANT_TRUE) << "ZoomWindow";
+  EXPECT_NEAR(control_->view().relative_zoom, 2.0, 1e-6);
+}
+
 // Answers the next popup menu of this thread from a timer, inside the menu's own message loop: it
 // notes the menu's item count and sends it `keys`.
 class MenuDriver {

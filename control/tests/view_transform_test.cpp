@@ -5,6 +5,8 @@
 
 #include <gtest/gtest.h>
 
+#include "control/view/paint_plan.h"
+
 namespace orvane::control {
 namespace view_transform_test {
 
@@ -128,8 +130,8 @@ TEST(ViewTransform, RejectedOperationsLeaveViewAndHistoryAlone) {
   } windows[] = {
       {3, 0, 3, 10, "zero width"},
       {0, 0, NAN, 10, "a corner that is no number"},
-      {9e307, 0, 9.5e307, 10, "corners whose x sum overflows"},
-      {0, -9.2e307, 10, -9.6e307, "corners whose y sum overflows"},
+      {-1e308, 0, 1e308, 10, "a width that is not finite"},
+      {0, -1e308, 10, 1e308, "a height that is not finite"},
   };
   for (const auto& w : windows) {
     EXPECT_FALSE(navigator.ZoomWindow(w.x1, w.y1, w.x2, w.y2, kClient)) << w.why;
@@ -240,6 +242,78 @@ TEST(ViewTransform, ZoomWindowFramesTheRectangle) {
   const ViewPoint centre = navigator.state().CADToScreen(20, 15, kClient);
   EXPECT_NEAR(centre.x, 320, 1e-9);
   EXPECT_NEAR(centre.y, 240, 1e-9);
+}
+
+// A drawing that lies wholly beyond x = 9e307, one line from (1e308, 0) to (1e308 + 1e300, 5e299):
+// the sum of its extents is not finite, and a centre taken as (min + max) * 0.5 sent every point to
+// (-inf, NaN), the painter's included, and made SetView and ZoomWindow refuse every request. Fitted
+// into 640 x 480 pixels its scale is 640 * 0.92 / 1e300: its corners lie 294.4 pixels left and right
+// of the window centre and 147.2 pixels above and below it.
+TEST(ViewTransform, ADrawingBeyondHalfTheLargestDoubleIsShown) {
+  const double min_x = 1e308, min_y = 0, max_x = 1e308 + 1e300, max_y = 5e299;
+  const double centre_x = 1e308 + 0.5e300, centre_y = 2.5e299;
+  ViewNavigator navigator = NavigatorWithScene(min_x, min_y, max_x, max_y);
+  // The width is 1e300 to within the spacing of doubles near 1e308, some 2e292.
+  ASSERT_NEAR(navigator.state().scale, 640 * 0.92 / 1e300, 1e-9 * 640 * 0.92 / 1e300);
+  const struct {
+    double x, y, sx, sy;
+  } points[] = {{min_x, min_y, 25.6, 387.2}, {max_x, max_y, 614.4, 92.8}, {centre_x, centre_y, 320, 240}};
+  for (const auto& p : points) {
+    const ViewPoint at = navigator.state().CADToScreen(p.x, p.y, kClient);
+    EXPECT_NEAR(at.x, p.sx, 1e-3) << p.x << ", " << p.y;
+    EXPECT_NEAR(at.y, p.sy, 1e-3) << p.x << ", " << p.y;
+    const ViewPoint painted = ScreenMapping::Of(navigator.state(), kClient)(p.x, p.y);
+    EXPECT_NEAR(painted.x, p.sx, 1e-3) << "the painter maps as CADToScreen does";
+    EXPECT_NEAR(painted.y, p.sy, 1e-3) << "the painter maps as CADToScreen does";
+    const ViewPoint back = navigator.state().ScreenToCAD(p.sx, p.sy, kClient);
+    EXPECT_NEAR(back.x, p.x, 1e-6 * 1e300);
+    EXPECT_NEAR(back.y, p.y, 1e-6 * 1e300);
+  }
+
+  ASSERT_TRUE(navigator.SetView(max_x, max_y, 2, 0, true, kClient));
+  const ViewPoint corner = navigator.state().CADToScreen(max_x, max_y, kClient);
+  EXPECT_NEAR(corner.x, 320, 1e-3);
+  EXPECT_NEAR(corner.y, 240, 1e-3);
+  ASSERT_TRUE(navigator.ZoomWindow(min_x, min_y, centre_x, centre_y, kClient));
+  EXPECT_NEAR(navigator.state().relative_zoom, 2.0, 1e-6) << "half the drawing's width";
+  const ViewPoint middle = navigator.state().CADToScreen(1e308 + 0.25e300, 1.25e299, kClient);
+  EXPECT_NEAR(middle.x, 320, 1e-3);
+  EXPECT_NEAR(middle.y, 240, 1e-3);
+}
+
+// A pan or a turn that is not finite is refused as SetView refuses one: it would leave the picture
+// blank and every later zoom refused.
+TEST(ViewTransform, PansAndTurnsThatAreNotFiniteAreRefused) {
+  ViewNavigator navigator = NavigatorWithScene();
+  ASSERT_TRUE(navigator.PanBy(1e307, 0));
+  const ViewState before = navigator.state();
+  const size_t history = navigator.history().size();
+  const struct {
+    double dx, dy, degrees;
+    const char* why;
+  } rows[] = {
+      {INFINITY, 0, 0, "a pan to infinity"},
+      {0, -INFINITY, 0, "a pan to minus infinity"},
+      {NAN, 0, 0, "a pan that is no number"},
+      {1.79e308, 0, 0, "a pan whose sum with the pan so far is not finite"},
+      {0, 0, INFINITY, "a turn by infinity"},
+      {0, 0, NAN, "a turn that is no number"},
+  };
+  for (const auto& row : rows) {
+    if (row.degrees == 0) {
+      EXPECT_FALSE(navigator.PanBy(row.dx, row.dy)) << row.why;
+      EXPECT_FALSE(navigator.DragBy(row.dx, row.dy)) << row.why;
+    } else {
+      EXPECT_FALSE(navigator.RotateView(row.degrees)) << row.why;
+    }
+    EXPECT_EQ(navigator.history().size(), history) << row.why;
+    EXPECT_EQ(navigator.state().pan_x, before.pan_x) << row.why;
+    EXPECT_EQ(navigator.state().pan_y, before.pan_y) << row.why;
+    EXPECT_EQ(navigator.state().rotation, before.rotation) << row.why;
+  }
+  ASSERT_TRUE(navigator.ZoomAt(2, -1, -1, kClient)) << "the view can still be zoomed";
+  EXPECT_TRUE(navigator.RotateView(1e308)) << "a large finite turn is a turn";
+  EXPECT_TRUE(std::isfinite(navigator.state().rotation));
 }
 
 TEST(ViewTransform, HistoryKeepsTheLast32Views) {

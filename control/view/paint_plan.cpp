@@ -132,8 +132,8 @@ class LineWriter {
 
 ScreenMapping ScreenMapping::Of(const ViewState& view, ViewClient client) {
   const double theta = view.rotation * 3.14159265358979323846 / 180.0;
-  return ScreenMapping{(view.min_x + view.max_x) * 0.5,
-                       (view.min_y + view.max_y) * 0.5,
+  return ScreenMapping{Midpoint(view.min_x, view.max_x),
+                       Midpoint(view.min_y, view.max_y),
                        view.scale,
                        std::cos(theta),
                        std::sin(theta),

@@ -12,7 +12,7 @@ bool IsBlank(uint8_t c) {
 }
 
 // A decimal integer as the C library's %d reads it: blanks, an optional sign, digits. None without
-// a digit; a value beyond 64 bits counts as none too.
+// a digit; a value beyond 64 bits is held at the nearest end of them (it fits no field either way).
 std::optional<int64_t> ReadInteger(std::string_view text, size_t* end = nullptr) {
   size_t i = 0;
   while (i < text.size() && IsBlank(static_cast<uint8_t>(text[i]))) ++i;
@@ -21,8 +21,7 @@ std::optional<int64_t> ReadInteger(std::string_view text, size_t* end = nullptr)
   const size_t first = i;
   int64_t value = 0;
   for (; i < text.size() && text[i] >= '0' && text[i] <= '9'; ++i) {
-    if (value > (INT64_MAX - (text[i] - '0')) / 10) return std::nullopt;
-    value = value * 10 + (text[i] - '0');
+    value = value > (INT64_MAX - (text[i] - '0')) / 10 ? INT64_MAX : value * 10 + (text[i] - '0');
   }
   if (i == first) return std::nullopt;
   if (end != nullptr) *end = i;
@@ -59,7 +58,9 @@ void ParseParserProgress(std::span<const uint8_t> bytes, ParserProgress& state, 
   const std::optional<std::string_view> status = NextLine(text, pos);
   if (status && status->size() > 4 && status->substr(0, 5) == "done ") {
     if (const std::optional<int64_t> code = ReadInteger(status->substr(5))) {
-      state.code = static_cast<uint32_t>(*code);
+      // The parser reports an unsigned 32-bit code. One that does not fit is no result, and so a
+      // failure: wrapped, "done 4294967296" would read as the success 0.
+      state.code = *code >= 0 && *code <= UINT32_MAX ? static_cast<uint32_t>(*code) : kNoResultCode;
       state.finished = true;
     }
   }

@@ -23,9 +23,10 @@ struct ParserProgress {
 
 // Applies the file's bytes to `state`: a leading integer from 0 to 100 replaces the percent, a
 // non-empty second line the message (when wanted), a "done <integer>" third line sets the code and
-// the finished flag. A line counts only once its line feed is there, so a file read while the parser
-// is still writing an update changes nothing that the update has not written whole. Anything it
-// cannot read leaves the rest of the state alone.
+// the finished flag (a code outside 0 to 4294967295 is no result: code 19, a failure). A line
+// counts only once its line feed is there, so a file read while the parser is still writing an
+// update changes nothing that the update has not written whole. Anything it cannot read leaves the
+// rest of the state alone.
 void ParseParserProgress(std::span<const uint8_t> bytes, ParserProgress& state, bool want_message);
 
 // The error text of a parser phase that ended with the non-zero `code`; `last` is the progress

@@ -43,8 +43,8 @@ void CentreOn(ViewState& view, double x, double y, ViewClient client) {
 }  // namespace
 
 ViewPoint ViewState::CADToScreen(double x, double y, ViewClient client) const {
-  const double cx = (min_x + max_x) * 0.5;
-  const double cy = (min_y + max_y) * 0.5;
+  const double cx = Midpoint(min_x, max_x);
+  const double cy = Midpoint(min_y, max_y);
   const double theta = Radians(rotation);
   const double c = std::cos(theta);
   const double s = std::sin(theta);
@@ -54,8 +54,8 @@ ViewPoint ViewState::CADToScreen(double x, double y, ViewClient client) const {
 }
 
 ViewPoint ViewState::ScreenToCAD(double sx, double sy, ViewClient client) const {
-  const double cx = (min_x + max_x) * 0.5;
-  const double cy = (min_y + max_y) * 0.5;
+  const double cx = Midpoint(min_x, max_x);
+  const double cy = Midpoint(min_y, max_y);
   const double gx = sx - client.width * 0.5 - pan_x;
   const double gy = sy - client.height * 0.5 - pan_y;
   const double phi = -Radians(rotation);
@@ -132,8 +132,11 @@ void ViewNavigator::ResetForScene(double min_x, double min_y, double max_x, doub
 
 bool ViewNavigator::RotateView(double degrees) {
   if (!has_scene_) return false;
+  // An angle that is not finite would leave the picture blank and every later zoom refused.
+  const double rotation = NormaliseDegrees(view_.rotation + degrees);
+  if (!std::isfinite(rotation)) return false;
   PushViewHistory();
-  view_.rotation = NormaliseDegrees(view_.rotation + degrees);
+  view_.rotation = rotation;
   fitted_to_empty_client_ = false;
   return true;
 }
@@ -193,9 +196,9 @@ bool ViewNavigator::ZoomWindow(double x1, double y1, double x2, double y2, ViewC
   ViewState next = view_;
   next.scale = *fit;
   next.relative_zoom = *fit / ComputeFitScale(client);
-  CentreOn(next, (x1 + x2) * 0.5, (y1 + y2) * 0.5, client);
-  // A centre that gives no finite pan (corners whose sum overflows) would leave the picture blank and
-  // every later zoom refused: the view and its history stay as they were, as with SetView.
+  CentreOn(next, Midpoint(x1, x2), Midpoint(y1, y2), client);
+  // A centre that gives no finite pan would leave the picture blank and every later zoom refused: the
+  // view and its history stay as they were, as with SetView.
   if (!std::isfinite(next.pan_x) || !std::isfinite(next.pan_y)) return false;
   PushViewHistory();
   view_ = next;
@@ -204,16 +207,20 @@ bool ViewNavigator::ZoomWindow(double x1, double y1, double x2, double y2, ViewC
 }
 
 bool ViewNavigator::PanBy(double dx, double dy) {
-  if (!has_scene_) return false;
+  if (!has_scene_ || !std::isfinite(view_.pan_x + dx) || !std::isfinite(view_.pan_y + dy)) return false;
   PushViewHistory();
-  DragBy(dx, dy);
-  return true;
+  return DragBy(dx, dy);
 }
 
-void ViewNavigator::DragBy(double dx, double dy) {
-  view_.pan_x += dx;
-  view_.pan_y += dy;
+bool ViewNavigator::DragBy(double dx, double dy) {
+  // A pan that is not finite would leave the picture blank and every later zoom refused.
+  const double pan_x = view_.pan_x + dx;
+  const double pan_y = view_.pan_y + dy;
+  if (!std::isfinite(pan_x) || !std::isfinite(pan_y)) return false;
+  view_.pan_x = pan_x;
+  view_.pan_y = pan_y;
   fitted_to_empty_client_ = false;
+  return true;
 }
 
 bool ViewNavigator::PrevScale() {

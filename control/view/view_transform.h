@@ -35,6 +35,12 @@ struct ViewPoint {
   double y = 0.0;
 };
 
+// The middle of `low` and `high`, halved before they are added: the sum of two coordinates beyond
+// half the largest double is not finite, and a drawing may lie wholly out there.
+inline double Midpoint(double low, double high) {
+  return low * 0.5 + high * 0.5;
+}
+
 // The window's client area: left and top are 0, so the size is its right and bottom edge. All zero
 // without a window.
 struct ViewClient {
@@ -93,6 +99,8 @@ class ViewNavigator {
   bool RefitForClient(ViewClient client);
   // After a load: new extents, rotation 0, empty history, fitted.
   void ResetForScene(double min_x, double min_y, double max_x, double max_y, ViewClient client);
+  // Turns the view by `degrees`; false, with nothing changed, without a scene or for an angle that is
+  // not finite.
   bool RotateView(double degrees);
   // Centres (x, y) at `relative_zoom` times the fit scale; the product goes through ClampScale like
   // every other scale. False, with nothing changed, when the view it would give is not finite.
@@ -102,10 +110,12 @@ class ViewNavigator {
   // Frames the rectangle with these corners. False, with nothing changed and no history entry, for a
   // rectangle without a finite, positive width and height or one that gives no finite view.
   bool ZoomWindow(double x1, double y1, double x2, double y2, ViewClient client);
-  // Pans by whole pixels with a history entry (PanView); false without a scene.
+  // Pans by whole pixels with a history entry (PanView); false, with nothing changed, without a scene
+  // or for a pan that is not finite.
   bool PanBy(double dx, double dy);
-  // Pans by a mouse movement of a drag, whose history entry was taken when the drag began.
-  void DragBy(double dx, double dy);
+  // Pans by a mouse movement of a drag, whose history entry was taken when the drag began; false,
+  // with nothing changed, for a pan that is not finite.
+  bool DragBy(double dx, double dy);
   // Restores the last history entry; false when the history is empty.
   bool PrevScale();
 

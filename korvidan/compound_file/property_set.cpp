@@ -70,7 +70,8 @@ std::string units_to_text(std::span<const uint8_t> data) {
 
 struct ReadValue {
   PropertyValue value;
-  uint64_t used = 0;  // bytes of data the value takes (may exceed the data for a damaged value)
+  // Bytes of data the value takes; more than the data holds for a value cut short.
+  uint64_t used = 0;
 };
 
 ReadValue read_property_value(uint32_t type, std::span<const uint8_t> data) {
@@ -78,7 +79,7 @@ ReadValue read_property_value(uint32_t type, std::span<const uint8_t> data) {
   if (type == 0) return {{PropertyValue::Empty{}}, 0};
   if (type == 1) return {{PropertyValue::Null{}}, 0};
   if (const uint64_t size = fixed_property_size(type); size != 0) {
-    if (n < size) return {raw_value(type, data), n};
+    if (n < size) return {raw_value(type, data), size};
     switch (type) {
       case 2:
         return {{PropertyValue::I2{static_cast<int16_t>(load_le16(data, 0))}}, size};
@@ -88,7 +89,7 @@ ReadValue read_property_value(uint32_t type, std::span<const uint8_t> data) {
         return {{PropertyValue::Bool{load_le16(data, 0) != 0}}, size};
       case 3:
       case 10:
-        return {{PropertyValue::I4{static_cast<int32_t>(load_le32(data, 0))}}, size};
+        return {{PropertyValue::I4{static_cast<int32_t>(load_le32(data, 0)), type}}, size};
       case 19:
         return {{PropertyValue::UI4{load_le32(data, 0)}}, size};
       case 4:
@@ -99,7 +100,7 @@ ReadValue read_property_value(uint32_t type, std::span<const uint8_t> data) {
         return {{PropertyValue::UI8{load_le64(data, 0)}}, size};
       case 5:
       case 7:
-        return {{PropertyValue::R8{std::bit_cast<double>(load_le64(data, 0))}}, size};
+        return {{PropertyValue::R8{std::bit_cast<double>(load_le64(data, 0)), type}}, size};
       case 64:
         return {{PropertyValue::FileTime{load_le64(data, 0)}}, size};
       default: {
@@ -110,10 +111,11 @@ ReadValue read_property_value(uint32_t type, std::span<const uint8_t> data) {
     }
   }
   if (type != 30 && type != 31 && type != 65 && type != 71) return {raw_value(type, data), n};
+  // Without its length field a value still takes those 4 bytes.
   if (n < 4) {
-    if (type == 65) return {{PropertyValue::Blob{}}, n};
-    if (type == 71) return {{PropertyValue::ClipboardData{}}, n};
-    return {raw_value(type, data), n};
+    if (type == 65) return {{PropertyValue::Blob{}}, 4};
+    if (type == 71) return {{PropertyValue::ClipboardData{}}, 4};
+    return {raw_value(type, data), 4};
   }
   const uint64_t length = load_le32(data, 0);
   const std::span<const uint8_t> rest = data.subspan(4);
@@ -150,6 +152,38 @@ ReadValue read_property_value(uint32_t type, std::span<const uint8_t> data) {
   }
 }
 
+struct VectorElements {
+  std::vector<PropertyValue> elements;
+  bool whole = false;  // every declared element was read, each within the value's data
+};
+
+// The elements of a vector from offset 8 of `data` (type and count before them), each starting where
+// the previous one ends, rounded up to 4 bytes when `padded`.
+VectorElements read_vector_elements(uint16_t type, std::span<const uint8_t> data, uint64_t declared,
+                                    bool padded) {
+  // No element starts beyond the value's data, and each takes at least 4 bytes (2 for the 2-byte
+  // types when they are not padded).
+  const uint64_t least = !padded && fixed_property_size(type) == 2 ? 2 : 4;
+  const uint64_t count = std::min<uint64_t>({declared, kMaxVectorElements, (data.size() - 8) / least});
+  VectorElements out;
+  out.elements.reserve(static_cast<std::size_t>(count));
+  bool within = true;
+  uint64_t start = 8;
+  for (uint64_t k = 0; k < count && start < data.size(); ++k) {
+    ReadValue element = read_property_value(type, data.subspan(static_cast<std::size_t>(start)));
+    out.elements.push_back(std::move(element.value));
+    if (element.used > data.size() - start) {
+      within = false;
+      break;
+    }
+    const uint64_t step = padded ? round_up_4(element.used) : element.used;
+    if (step > data.size() - start) break;
+    start += step;
+  }
+  out.whole = within && out.elements.size() == declared;
+  return out;
+}
+
 PropertyValue read_typed_property(std::span<const uint8_t> data) {
   if (data.size() < 4) return raw_value(0, {});
   const uint32_t type = load_le32(data, 0);
@@ -158,18 +192,20 @@ PropertyValue read_typed_property(std::span<const uint8_t> data) {
   if (!sized_element_type(element_type)) return raw_value(type, data.subspan(4));
   PropertyValue::Vector vector{element_type, {}};
   if (data.size() >= 8) {
-    // Each element takes at least 4 bytes once padded, and none starts beyond the value's data.
-    const uint64_t count =
-        std::min<uint64_t>({load_le32(data, 4), kMaxVectorElements, (data.size() - 8) / 4});
-    vector.elements.reserve(static_cast<std::size_t>(count));
-    uint64_t start = 8;
-    for (uint64_t k = 0; k < count && start < data.size(); ++k) {
-      ReadValue element = read_property_value(element_type, data.subspan(static_cast<std::size_t>(start)));
-      vector.elements.push_back(std::move(element.value));
-      const uint64_t step = round_up_4(element.used);
-      if (step > data.size() - start) break;
-      start += step;
+    const uint64_t declared = load_le32(data, 4);
+    VectorElements padded = read_vector_elements(element_type, data, declared, true);
+    if (!padded.whole) {
+      // Some writers put the strings of a vector one after another without padding (the part
+      // titles of a document summary among them); read so, their lengths land inside the
+      // following strings and the padded reading runs past the data.
+      VectorElements packed = read_vector_elements(element_type, data, declared, false);
+      if (packed.whole) {
+        vector.elements = std::move(packed.elements);
+        vector.unpadded = true;
+        return {std::move(vector)};
+      }
     }
+    vector.elements = std::move(padded.elements);
   }
   return {std::move(vector)};
 }
@@ -264,7 +300,7 @@ uint32_t write_property_value(const PropertyValue& value, std::vector<uint8_t>& 
           return 2;
         } else if constexpr (std::is_same_v<T, PropertyValue::I4>) {
           put_le(out, static_cast<uint32_t>(v.value), 4);
-          return 3;
+          return v.value_type == 10 ? 10 : 3;
         } else if constexpr (std::is_same_v<T, PropertyValue::I8>) {
           put_le(out, static_cast<uint64_t>(v.value), 8);
           return 20;
@@ -282,7 +318,7 @@ uint32_t write_property_value(const PropertyValue& value, std::vector<uint8_t>& 
           return 4;
         } else if constexpr (std::is_same_v<T, PropertyValue::R8>) {
           put_le(out, std::bit_cast<uint64_t>(v.value), 8);
-          return 5;
+          return v.value_type == 7 ? 7 : 5;
         } else if constexpr (std::is_same_v<T, PropertyValue::Bool>) {
           put_le(out, v.value ? 0xFFFF : 0, 2);
           return 11;
@@ -319,7 +355,7 @@ uint32_t write_property_value(const PropertyValue& value, std::vector<uint8_t>& 
           for (const PropertyValue& element : v.elements) {
             const std::size_t start = out.size();
             write_property_value(element, out);
-            pad_to_4(out, start);
+            if (!v.unpadded) pad_to_4(out, start);
           }
           return uint32_t{v.element_type} | kVectorBit;
         } else {  // Raw

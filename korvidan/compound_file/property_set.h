@@ -8,7 +8,10 @@
 // order, more than 64 sections, a section entry, header, property pair or value offset outside its
 // bounds, two sections that share bytes, or more than 1,000,000 properties in a section. Short
 // values, unknown types and truncated strings, vectors and dictionaries are kept as raw or shortened
-// values. Counts are bounded by the data before anything is allocated. The writer cannot fail.
+// values. A vector whose elements do not hold together when each starts on a 4-byte boundary is
+// read with its elements one after another, when that layout holds. Counts are bounded by the data
+// before anything is allocated. The writer cannot fail; a value nobody changed keeps its type and
+// layout.
 
 #include <array>
 #include <bit>
@@ -49,8 +52,11 @@ struct PropertyValue {
     int16_t value = 0;
     friend bool operator==(const I2&, const I2&) = default;
   };
+  // A 32-bit integer, stored as type 3 or as an error code (type 10, stored alike); written back
+  // with the type it was read with.
   struct I4 {
     int32_t value = 0;
+    uint32_t value_type = 3;
     friend bool operator==(const I4&, const I4&) = default;
   };
   struct I8 {
@@ -77,10 +83,14 @@ struct PropertyValue {
       return std::bit_cast<uint32_t>(a.value) == std::bit_cast<uint32_t>(b.value);
     }
   };
+  // A double, stored as type 5 or as a date (type 7, days since 1899-12-30 stored alike); written
+  // back with the type it was read with.
   struct R8 {
     double value = 0;
+    uint32_t value_type = 5;
     friend bool operator==(const R8& a, const R8& b) {
-      return std::bit_cast<uint64_t>(a.value) == std::bit_cast<uint64_t>(b.value);
+      return std::bit_cast<uint64_t>(a.value) == std::bit_cast<uint64_t>(b.value) &&
+             a.value_type == b.value_type;
     }
   };
   struct Bool {
@@ -126,6 +136,10 @@ struct PropertyValue {
   struct Vector {
     uint16_t element_type = 0;  // the type's lower 12 bits
     std::vector<PropertyValue> elements;
+    // The elements follow one another without padding to 4 bytes, as some writers lay out the
+    // strings of a vector; read so only when the padded layout does not hold together, and written
+    // back as read.
+    bool unpadded = false;
     friend bool operator==(const Vector&, const Vector&) = default;
   };
   struct Raw {

@@ -19,7 +19,7 @@ struct Point {
   Vector3 location;  // world coordinates
   double thickness = 0.0;
   Vector3 normal{0, 0, 1};
-  double x_axis_angle = 0.0;  // angle of the UCS X axis when the point was drawn, stored unchanged
+  double x_axis_angle = 0.0;  // radians: the angle of the UCS X axis when the point was drawn
 };
 
 // LINE (and 3DLINE).

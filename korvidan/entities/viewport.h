@@ -46,8 +46,8 @@ struct Viewport {
   double front_clip_z = 0.0;
   double back_clip_z = 0.0;
   double view_height = 210.0;  // model-space units
-  double snap_angle = 0.0;     // stored as read
-  double twist_angle = 0.0;    // stored as read
+  double snap_angle = 0.0;     // radians
+  double twist_angle = 0.0;    // radians
   Handle clip_boundary_handle = 0;
   Vector3 ucs_origin;
   Vector3 ucs_x_axis{1, 0, 0};

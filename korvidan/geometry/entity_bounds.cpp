@@ -146,7 +146,8 @@ BoundingBox bounding_box(const Polyline& r) {
 
 BoundingBox bounding_box(const Polyline2D& r) {
   PointFold f;
-  for (const Polyline2DVertex& v : r.vertices) f.add(v.location);
+  // At the elevation, where the polyline is drawn.
+  for (const Polyline2DVertex& v : r.vertices) f.add({v.location.x, v.location.y, r.elevation});
   return through_ocs(f, r.normal);
 }
 
@@ -355,8 +356,10 @@ BoundingBox bounding_box(const Wipeout& r) {
 BoundingBox bounding_box(const Shape& r) {
   const Vector3 p = r.insertion_point;
   const double half_width = r.width_factor * r.size / 2;
+  // A mirrored shape keeps a negative width factor, and a thickness may point down: the box is
+  // ordered.
   return ocs_box_to_world(
-      {{p.x - half_width, p.y - r.size / 2, p.z}, {p.x + half_width, p.y + r.size / 2, p.z + r.thickness}},
+      box_of({p.x - half_width, p.y - r.size / 2, p.z}, {p.x + half_width, p.y + r.size / 2, p.z + r.thickness}),
       r.normal);
 }
 

@@ -117,15 +117,18 @@ void apply_matrix(Shape& r, const Matrix4& m) {
 }
 
 void apply_matrix(MText& r, const Matrix4& m) {
-  // The insertion point is a world point; the rotation is measured in the plane of the normal.
-  const OcsPointMap plane(m, r.normal);
-  const double s = length_scale(m);
+  // The insertion point is a world point. The x axis is kept as its angle seen from above; its
+  // image in the new plane is kept the same way, and the up axis follows with it (a reflection
+  // turns the plane over). The height and the rectangle's height follow the stretch of the up
+  // axis, the width that of the x axis.
+  const FrameImage f = transform_frame(m, mtext_x_axis(r.normal, r.rotation), r.normal);
   map_point(m, r.insertion_point);
-  r.height *= s;
-  r.rect_width *= s;
-  if (r.rect_height) *r.rect_height *= s;
-  r.rotation = plane.angle(r.rotation);
-  r.normal = plane.new_normal();
+  r.height *= f.up_stretch;
+  r.rect_width *= f.x_stretch;
+  if (r.rect_height) *r.rect_height *= f.up_stretch;
+  if (r.x_axis_direction) map_unit(m, *r.x_axis_direction);
+  r.rotation = mtext_rotation(f.normal, f.x_axis, r.rotation);
+  r.normal = f.normal;
 }
 
 void apply_matrix(Face3D& r, const Matrix4& m) {
@@ -157,12 +160,19 @@ void apply_matrix(Wipeout& r, const Matrix4& m) {
 }
 
 void apply_matrix(Underlay& r, const Matrix4& m) {
-  const double s = length_scale(m);
-  map_point(m, r.insertion_point);
+  // The clip boundary lies in the horizontal plane of the insertion point, turned by the rotation
+  // and scaled along its own two axes: they follow the matrix as a block's placement in the world
+  // plane does (a reflection becomes a turn and a negative scale). A map that tilts the plane or
+  // shears the axes keeps what it can: the axes seen from above.
+  const Vector3 up{0, 0, 1};
+  const InsertPlacement placed =
+      transform_block_placement(m, up, up, {r.insertion_point, r.rotation, {r.x_scale, r.y_scale, r.z_scale}});
+  r.insertion_point = placed.point;
+  r.rotation = placed.rotation;
+  r.x_scale = placed.scale.x;
+  r.y_scale = placed.scale.y;
+  r.z_scale = placed.scale.z;
   map_normal(m, r.normal);
-  r.x_scale *= s;
-  r.y_scale *= s;
-  r.z_scale *= s;
 }
 
 void apply_matrix(Ole2Frame& r, const Matrix4& m) {
@@ -183,12 +193,14 @@ void apply_matrix(Viewport& r, const Matrix4& m) {
 }
 
 void apply_matrix(Tolerance& r, const Matrix4& m) {
-  const double s = length_scale(m);
+  // Its frame as an MTEXT's: the x direction and the up axis follow the matrix, the text sizes the
+  // stretch of the up axis.
+  const FrameImage f = transform_frame(m, r.direction, r.normal);
   map_point(m, r.insertion_point);
-  map_unit(m, r.direction);
-  map_normal(m, r.normal);
-  r.text_height *= s;
-  r.dimension_gap *= s;
+  r.direction = f.x_axis;
+  r.normal = f.normal;
+  r.text_height *= f.up_stretch;
+  r.dimension_gap *= f.up_stretch;
 }
 
 void apply_matrix(Leader& r, const Matrix4& m) {
@@ -201,22 +213,36 @@ void apply_matrix(Leader& r, const Matrix4& m) {
 }
 
 void apply_matrix(Table& r, const Matrix4& m) {
-  const double s = length_scale(m);
+  // Columns run along the horizontal direction, rows down the up axis: each follows the stretch of
+  // its own axis.
+  const FrameImage f = transform_frame(m, r.horizontal_direction, r.normal);
   map_point(m, r.insertion_point);
-  map_unit(m, r.horizontal_direction);
-  map_normal(m, r.normal);
-  for (TableRow& row : r.rows) row.height *= s;
-  for (TableColumn& column : r.columns) column.width *= s;
+  r.horizontal_direction = f.x_axis;
+  r.normal = f.normal;
+  for (TableRow& row : r.rows) row.height *= f.up_stretch;
+  for (TableColumn& column : r.columns) column.width *= f.x_stretch;
 }
 
 void apply_matrix(MLine& r, const Matrix4& m) {
+  // Each element of a vertex starts at its first parameter along the vertex's miter; the others
+  // (break lengths, area fill) run along the segment's direction. Each follows the stretch of its
+  // own axis, so the elements land where the matrix puts them, whatever the map. The scale of the
+  // style follows the scale of the multiline's plane.
+  const double s = OcsPointMap(m, r.normal).length_scale();
   map_point(m, r.start_point);
   for (MLineVertex& v : r.vertices) {
     map_point(m, v.position);
+    const double along = length(m.transform_direction(normalized_or_same(v.direction)));
+    const double across = length(m.transform_direction(normalized_or_same(v.miter)));
+    for (MLineElementParams& element : v.element_params) {
+      for (std::size_t i = 0; i < element.params.size(); ++i) element.params[i] *= i == 0 ? across : along;
+      for (double& fill : element.fill_params) fill *= along;
+    }
     map_unit(m, v.direction);
     map_unit(m, v.miter);
   }
   map_normal(m, r.normal);
+  r.scale *= s;
 }
 
 void apply_matrix(MultiLeader& r, const Matrix4& m) {
@@ -247,8 +273,10 @@ void apply_matrix(MultiLeader& r, const Matrix4& m) {
 }
 
 void apply_matrix(Insert& r, const Matrix4& m) {
+  const Vector3 normal = r.normal;
+  const double rotation = r.rotation;
   const Vector3 n2 = transform_normal(m, r.normal);
-  const BlockPlacement placed = transform_block_placement(
+  const InsertPlacement placed = transform_block_placement(
       m, r.normal, n2, {r.insertion_point, r.rotation, {r.x_scale, r.y_scale, r.z_scale}});
   auto floor_scale = [](double value) {
     return std::fabs(value) < kMinimumInsertScale ? kMinimumInsertScale : value;
@@ -259,6 +287,22 @@ void apply_matrix(Insert& r, const Matrix4& m) {
   r.y_scale = floor_scale(placed.scale.y);
   r.z_scale = floor_scale(placed.scale.z);
   r.normal = n2;
+  // The steps of an array run along the block's x and y axes, unscaled: they follow the matrix and
+  // are measured along the new axes (negative where a reflection turned an axis round).
+  if (r.column_spacing != 0.0 || r.row_spacing != 0.0) {
+    const Matrix3 before = ocs_to_wcs_matrix(normal);
+    const Matrix3 after = ocs_to_wcs_matrix(n2);
+    auto axes = [](const Matrix3& frame, double angle, Vector3& x, Vector3& y) {
+      const double c = std::cos(angle), s = std::sin(angle);
+      x = c * frame.column(0) + s * frame.column(1);
+      y = -s * frame.column(0) + c * frame.column(1);
+    };
+    Vector3 x, y, x2, y2;
+    axes(before, rotation, x, y);
+    axes(after, r.rotation, x2, y2);
+    r.column_spacing = dot(m.transform_direction(x * r.column_spacing), x2);
+    r.row_spacing = dot(m.transform_direction(y * r.row_spacing), y2);
+  }
   for (Attribute& a : r.attributes) apply_matrix(a, m);
 }
 

@@ -140,6 +140,10 @@ void apply_matrix(Ellipse& r, const Matrix4& m) {
 void apply_matrix(Spline& r, const Matrix4& m) {
   for (Vector3& p : r.control_points) map_point(m, p);
   for (Vector3& p : r.fit_points) map_point(m, p);
+  // The end tangents bend a curve through its fit points; they are directions, kept of unit length
+  // (an unset, zero tangent stays unset).
+  map_unit(m, r.start_tangent);
+  map_unit(m, r.end_tangent);
   map_normal(m, r.normal);
 }
 
@@ -172,8 +176,10 @@ void apply_matrix(Polyline2D& r, const Matrix4& m) {
   const OcsPointMap ocs(m, r.normal);
   const bool mirrored = reflects(m);
   const double s = ocs.length_scale();
+  // The polyline is drawn in the plane of its elevation, whatever height its vertices hold (files
+  // write 0 there): each vertex is mapped where it is drawn and takes the new elevation.
   for (Polyline2DVertex& v : r.vertices) {
-    v.location = ocs(v.location);
+    v.location = ocs({v.location.x, v.location.y, r.elevation});
     v.bulge = transform_bulge(v.bulge, mirrored);
     scale_widths(s, v.start_width, v.end_width);
   }

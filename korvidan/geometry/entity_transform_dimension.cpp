@@ -79,7 +79,7 @@ void apply_matrix(Dimension& r, const Matrix4& m) {
 
   // The dimension's block is placed at the clone insertion point with the insert rotation and
   // scales, in the dimension's plane: it follows the matrix as an INSERT's placement does.
-  const BlockPlacement placed = transform_block_placement(
+  const InsertPlacement placed = transform_block_placement(
       m, b.normal, plane.new_normal(), {b.clone_insertion_point, b.insert_rotation, b.insert_scale});
   b.clone_insertion_point = placed.point;
   b.insert_rotation = placed.rotation;

@@ -149,10 +149,12 @@ void apply_matrix(Hatch& r, const Matrix4& m) {
   r.pattern_angle = map.angle(r.pattern_angle);
   r.pattern_scale *= map.s_u();
   for (HatchPatternLine& line : r.pattern_lines) {
-    line.angle = map.angle(line.angle);
     line.base_point = map.point(line.base_point);
+    // A dash runs along its own line: it follows the stretch of the plane along that line.
+    const double along = length2(map.direction({std::cos(line.angle), std::sin(line.angle)}));
+    line.angle = map.angle(line.angle);
     line.offset = map.direction(line.offset);
-    for (double& dash : line.dash_lengths) dash *= map.s_u();
+    for (double& dash : line.dash_lengths) dash *= along;
   }
   if (r.is_gradient) r.gradient_angle = map.angle(r.gradient_angle);
   r.elevation = map.elevation();

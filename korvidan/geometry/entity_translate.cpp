@@ -150,6 +150,9 @@ void apply_offset(Hatch& r, Vector3 d) {
     }
   }
   for (Vector2& p : r.seed_points) move(p, o.x, o.y);
+  // The pattern's lines start at points of the plane too; the lines between them and their dashes
+  // are directions and lengths, which a move leaves.
+  for (HatchPatternLine& line : r.pattern_lines) move(line.base_point, o.x, o.y);
 }
 
 void apply_offset(Solid& r, Vector3 d) {

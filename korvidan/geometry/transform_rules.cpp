@@ -67,29 +67,77 @@ Vector2 OcsPointMap::plane_direction(Vector2 d) const {
   return {in_plane.x, in_plane.y};
 }
 
-BlockPlacement transform_block_placement(const Matrix4& m, Vector3 old_normal, Vector3 new_normal,
-                                         const BlockPlacement& placement) {
+FrameImage transform_frame(const Matrix4& m, Vector3 x_axis, Vector3 normal) {
+  const Vector3 n = normalized_or_same(normal);
+  const Vector3 x = normalized_or_same(x_axis);
+  const Vector3 x2 = m.transform_direction(x);
+  const Vector3 up2 = m.transform_direction(cross(n, x));
+  FrameImage out;
+  out.x_axis = normalized_or_same(x2);
+  out.x_stretch = length(x2);
+  out.up_stretch = length(up2);
+  const Vector3 n2 = normalized_or_same(cross(x2, up2));
+  // A frame flattened to a line has no plane: the plane-normal rule stands in.
+  out.normal = length_squared(n2) > 0.0 ? n2 : transform_plane_normal(m, normal);
+  return out;
+}
+
+namespace {
+
+// The plane of an MTEXT shows its x axis at the stored angle when its normal has a part along z.
+constexpr double kSeenOnEdge = 1e-12;
+
+bool is_world_plane(Vector3 n) {
+  return n.x == 0.0 && n.y == 0.0 && n.z == 1.0;
+}
+
+}  // namespace
+
+Vector3 mtext_x_axis(Vector3 normal, double rotation) {
+  const double c = std::cos(rotation);
+  const double s = std::sin(rotation);
+  if (is_world_plane(normal)) return {c, s, 0};
+  const Vector3 n = normalized_or_same(normal);
+  if (std::fabs(n.z) > kSeenOnEdge) {
+    return normalized_or_same(Vector3{c, s, -(n.x * c + n.y * s) / n.z});
+  }
+  const Matrix3 frame = ocs_to_wcs_matrix(n);
+  return frame.column(0) * c + frame.column(1) * s;
+}
+
+double mtext_rotation(Vector3 normal, Vector3 x_axis, double previous) {
+  if (!(length_squared(x_axis) > 0.0)) return previous;
+  const Vector3 n = normalized_or_same(normal);
+  if (is_world_plane(normal) || std::fabs(n.z) > kSeenOnEdge) return std::atan2(x_axis.y, x_axis.x);
+  const Matrix3 frame = ocs_to_wcs_matrix(n);
+  return std::atan2(dot(x_axis, frame.column(1)), dot(x_axis, frame.column(0)));
+}
+
+InsertPlacement transform_block_placement(const Matrix4& m, Vector3 old_normal, Vector3 new_normal,
+                                         const InsertPlacement& placement) {
   const Matrix3 old_frame = ocs_to_wcs_matrix(old_normal);
   const Matrix3 new_frame = ocs_to_wcs_matrix(new_normal);
   const Vector3 ax = old_frame.column(0), ay = old_frame.column(1), z = old_frame.column(2);
   const Vector3 ax2 = new_frame.column(0), ay2 = new_frame.column(1), z2 = new_frame.column(2);
 
-  BlockPlacement out;
+  InsertPlacement out;
   out.point = new_frame.to_object(m.transform_point(old_frame.to_world(placement.point)));
 
   // The block's axes in world coordinates; the new rotation is the angle of the mapped X axis in
-  // the new plane, and the scales are the mapped diagonal measured along the new axes.
+  // the new plane, and each scale is the image of its scaled axis measured along the new axis. The
+  // X axis thus lands where the map puts it; the others do where their images stay at right angles
+  // to it and to each other, which is all a rotation and three scales can hold.
   const double c = std::cos(placement.rotation), s = std::sin(placement.rotation);
   const Vector3 x_axis = c * ax + s * ay;
   const Vector3 y_axis = -s * ax + c * ay;
   const Vector3 v = m.transform_direction(x_axis);
   out.rotation = std::atan2(dot(v, ay2), dot(v, ax2));
-  const Vector3 diagonal =
-      m.transform_direction(placement.scale.x * x_axis + placement.scale.y * y_axis + placement.scale.z * z);
   const double c2 = std::cos(out.rotation), s2 = std::sin(out.rotation);
   const Vector3 x2 = c2 * ax2 + s2 * ay2;
   const Vector3 y2 = -s2 * ax2 + c2 * ay2;
-  out.scale = {dot(diagonal, x2), dot(diagonal, y2), dot(diagonal, z2)};
+  out.scale = {dot(m.transform_direction(placement.scale.x * x_axis), x2),
+               dot(m.transform_direction(placement.scale.y * y_axis), y2),
+               dot(m.transform_direction(placement.scale.z * z), z2)};
   return out;
 }
 

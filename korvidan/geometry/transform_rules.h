@@ -108,18 +108,41 @@ class OcsPointMap {
 
 // A block placed in the object coordinate system of a normal: insertion point (object
 // coordinates), rotation about the normal and scale factors along the block's axes.
-struct BlockPlacement {
+struct InsertPlacement {
   Vector3 point;
   double rotation = 0.0;
   Vector3 scale{1, 1, 1};
 };
 
 // A placement after a matrix, given the normal before and after: the point by the object
-// coordinate rule, the rotation as the angle of the mapped block X axis in the new plane, and the
-// scales as the mapped block diagonal measured along the new block axes. A reflection thus becomes
-// a rotation with a negative scale. Scales are not bounded away from zero here.
-BlockPlacement transform_block_placement(const Matrix4& m, Vector3 old_normal, Vector3 new_normal,
-                                         const BlockPlacement& placement);
+// coordinate rule, the rotation as the angle of the mapped block X axis in the new plane, and each
+// scale as the image of its scaled block axis measured along the new block axis. A reflection thus
+// becomes a rotation with a negative scale. Scales are not bounded away from zero here.
+InsertPlacement transform_block_placement(const Matrix4& m, Vector3 old_normal, Vector3 new_normal,
+                                         const InsertPlacement& placement);
+
+// A frame of the kinds that keep their plane as an x direction and a normal (MTEXT, TOLERANCE,
+// ACAD_TABLE): the x axis and the up axis (the normal crossed with the x axis) both follow the
+// matrix. The new normal is the cross product of their images, so a reflection turns the frame
+// over instead of mirroring it within the plane: the text or table is then seen from its back,
+// which is its mirror image. Lengths along each axis follow the stretch of that axis; only a map
+// that keeps the two images of one length and at right angles is held whole.
+struct FrameImage {
+  Vector3 x_axis;   // unit
+  Vector3 normal;   // unit
+  double x_stretch = 1.0;
+  double up_stretch = 1.0;
+};
+FrameImage transform_frame(const Matrix4& m, Vector3 x_axis, Vector3 normal);
+
+// The x axis of an MTEXT in its plane. The record keeps it as the angle of the axis seen from
+// above (as the readers make it from the axis a file gives): the axis is the direction of the plane
+// that is seen at that angle. A plane seen on edge shows one direction only; there the angle is
+// measured from the X axis of the plane's own object coordinate system.
+Vector3 mtext_x_axis(Vector3 normal, double rotation);
+// The angle that mtext_x_axis turns back into `x_axis`, a direction of the plane of `normal`.
+// Unchanged `previous` when the axis has no length.
+double mtext_rotation(Vector3 normal, Vector3 x_axis, double previous);
 
 // Whether a matrix reflects: the determinant of its 3x3 part is negative. Bulges then change sign.
 inline bool reflects(const Matrix4& m) {

@@ -34,7 +34,7 @@ enum class ObjectContextKind : uint8_t {
 // A single-line text (also the text part of a multiline text attribute).
 struct TextContext {
   int16_t value_70 = 0;
-  double rotation = 0.0;  // degrees as written for a text; radians in an attribute's text part
+  double rotation = 0.0;  // radians
   Vector2 insertion_point;
   Vector2 alignment_point;
 
@@ -92,7 +92,7 @@ struct DimensionContext {
   std::optional<Vector3> second_point;  // diametric, radial large and ordinate only
   Vector2 text_position;
   double value_140 = 0.0;
-  Handle dimension_block = 0;
+  Handle dimension_block = 0;           // the block record
   std::array<bool, 8> flags{};          // groups 294, 293, 298, 291, 70, 292, 71, 295
   std::array<bool, 2> further_flags{};  // groups 296, 297
   uint8_t value_280 = 0;
@@ -101,7 +101,7 @@ struct DimensionContext {
 };
 
 struct BlockReferenceContext {
-  double rotation = 0.0;  // as written
+  double rotation = 0.0;  // radians
   Vector3 insertion_point;
   double x_scale = 0.0;
   double y_scale = 0.0;

@@ -2,12 +2,14 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <climits>
 #include <cstdio>
 #include <cstring>
 #include <memory>
 #include <string>
 
 #include "preview/raster/codecs_posix.h"
+#include "preview/raster/picture_headers.h"
 
 namespace orvane::preview {
 namespace {
@@ -34,6 +36,22 @@ struct FileCloser {
   void operator()(std::FILE* f) const { std::fclose(f); }
 };
 
+// An open stream read at offsets; each read leaves the stream where the read ended.
+class StreamPicture final : public PictureReader {
+ public:
+  StreamPicture(std::FILE* file, uint64_t size) : file_(file), size_(size) {}
+  uint64_t size() const override { return size_; }
+  bool read_at(uint64_t offset, std::span<uint8_t> out) override {
+    return offset <= size_ && out.size() <= size_ - offset && offset <= static_cast<uint64_t>(LONG_MAX) &&
+           std::fseek(file_, static_cast<long>(offset), SEEK_SET) == 0 &&
+           std::fread(out.data(), 1, out.size(), file_) == out.size();
+  }
+
+ private:
+  std::FILE* file_;
+  uint64_t size_;
+};
+
 }  // namespace
 
 namespace codecs {
@@ -45,10 +63,7 @@ std::optional<DecodeFailure> check_picture_size(uint32_t width, uint32_t height,
                            " pixels, beyond the decoder's limit of " + std::to_string(limits.max_width) +
                            " x " + std::to_string(limits.max_height));
   }
-  if (decoded_bytes > limits.max_bytes) {
-    return decoder_failure("the image needs " + std::to_string(decoded_bytes) +
-                           " bytes to decode, beyond the limit of " + std::to_string(limits.max_bytes));
-  }
+  if (decoded_bytes > limits.max_bytes) return decoded_size_failure(decoded_bytes, limits.max_bytes);
   if (check) {
     if (std::optional<std::string> refused = check(width, height)) {
       return DecodeFailure{DecodeFailureKind::Rejected, std::move(*refused)};
@@ -89,6 +104,16 @@ std::expected<DecodedRgba, DecodeFailure> decode_stream(std::FILE* file, const D
   uint8_t head[16] = {};
   const size_t got = std::fread(head, 1, sizeof head, file);
   if (std::ferror(file)) return std::unexpected(DecodeFailure{DecodeFailureKind::System, errno_text(errno)});
+  if (std::fseek(file, 0, SEEK_SET) != 0) {
+    return std::unexpected(DecodeFailure{DecodeFailureKind::System, errno_text(errno)});
+  }
+  // The limits that the picture's header declares are checked before any decoder takes a buffer.
+  if (const std::optional<uint64_t> size = codecs::bytes_left(file)) {
+    StreamPicture picture(file, *size);
+    if (std::optional<DecodeFailure> refused = check_picture_header(picture, limits)) {
+      return std::unexpected(std::move(*refused));
+    }
+  }
   if (std::fseek(file, 0, SEEK_SET) != 0) {
     return std::unexpected(DecodeFailure{DecodeFailureKind::System, errno_text(errno)});
   }

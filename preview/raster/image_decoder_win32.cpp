@@ -13,6 +13,7 @@
 
 #include "preview/platform/system_error.h"
 #include "preview/raster/image_decoder.h"
+#include "preview/raster/picture_headers.h"
 
 namespace orvane::preview {
 namespace {
@@ -47,6 +48,39 @@ class ComScope {
   HRESULT hr_;
 };
 
+// A stream read at offsets; each read leaves the stream where the read ended.
+class StreamPicture final : public PictureReader {
+ public:
+  StreamPicture(IStream* stream, uint64_t size) : stream_(stream), size_(size) {}
+  uint64_t size() const override { return size_; }
+  bool read_at(uint64_t offset, std::span<uint8_t> out) override {
+    if (offset > size_ || out.size() > size_ - offset || uint64_t{out.size()} > ULONG_MAX) return false;
+    LARGE_INTEGER at{};
+    at.QuadPart = static_cast<LONGLONG>(offset);
+    ULONG got = 0;
+    return SUCCEEDED(stream_->Seek(at, STREAM_SEEK_SET, nullptr)) &&
+           SUCCEEDED(stream_->Read(out.data(), static_cast<ULONG>(out.size()), &got)) && got == out.size();
+  }
+
+ private:
+  IStream* stream_;
+  uint64_t size_;
+};
+
+// Checks what the picture's header declares (check_picture_header) and returns the stream to its
+// start; a stream whose size cannot be told is left to the decoder.
+std::optional<DecodeFailure> check_stream_header(IStream* stream, const DecoderLimits& limits) {
+  STATSTG stat{};
+  if (SUCCEEDED(stream->Stat(&stat, STATFLAG_NONAME))) {
+    StreamPicture picture(stream, stat.cbSize.QuadPart);
+    if (std::optional<DecodeFailure> refused = check_picture_header(picture, limits)) return refused;
+  }
+  const LARGE_INTEGER start{};
+  const HRESULT hr = stream->Seek(start, STREAM_SEEK_SET, nullptr);
+  if (FAILED(hr)) return DecodeFailure{DecodeFailureKind::System, describe_hresult(hr)};
+  return std::nullopt;
+}
+
 uint32_t bits_per_pixel(IWICImagingFactory* factory, const WICPixelFormatGUID& format) {
   ComPtr<IWICComponentInfo> info;
   if (FAILED(factory->CreateComponentInfo(format, &info))) return 0;
@@ -60,6 +94,10 @@ uint32_t bits_per_pixel(IWICImagingFactory* factory, const WICPixelFormatGUID& f
 // Decodes the picture of a stream at its start; COM is running on this thread.
 std::expected<DecodedRgba, DecodeFailure> decode_stream(IStream* stream, const DecoderLimits& limits,
                                                         const ImageSizeCheck& check) {
+  // WIC's decoders take their buffers from the header; what it declares is checked first.
+  if (std::optional<DecodeFailure> refused = check_stream_header(stream, limits)) {
+    return std::unexpected(std::move(*refused));
+  }
   ComPtr<IWICImagingFactory> factory;
   HRESULT hr =
       CoCreateInstance(CLSID_WICImagingFactory, nullptr, CLSCTX_INPROC_SERVER, IID_PPV_ARGS(&factory));
@@ -88,12 +126,7 @@ std::expected<DecodedRgba, DecodeFailure> decode_stream(IStream* stream, const D
   if (FAILED(hr)) return std::unexpected(decoder_failure("the pixel format could not be read", hr));
   const uint64_t bits = bits_per_pixel(factory.Get(), format);
   const uint64_t decoded = (uint64_t{width} * (bits == 0 ? 32 : bits) + 7) / 8 * height;
-  if (decoded > limits.max_bytes) {
-    return std::unexpected(
-        DecodeFailure{DecodeFailureKind::Decoder, "the image needs " + std::to_string(decoded) +
-                                                      " bytes to decode, beyond the limit of " +
-                                                      std::to_string(limits.max_bytes)});
-  }
+  if (decoded > limits.max_bytes) return std::unexpected(decoded_size_failure(decoded, limits.max_bytes));
   if (check) {
     if (std::optional<std::string> refused = check(width, height)) {
       return std::unexpected(DecodeFailure{DecodeFailureKind::Rejected, std::move(*refused)});

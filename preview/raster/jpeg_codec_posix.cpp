@@ -1,7 +1,8 @@
 // JPEG through libjpeg-turbo. Its errors arrive by longjmp, so the steps that may fail run in small
 // functions that own no C++ objects across their setjmp. The picture grows as libjpeg hands out its
 // rows, and no further than the file's data can back (JpegBlockBudget) when the data is
-// Huffman-coded.
+// Huffman-coded. The scan count and the data behind the whole picture were checked before
+// (check_picture_header).
 
 #include <algorithm>
 #include <csetjmp>
@@ -66,11 +67,10 @@ bool finish_jpeg(jpeg_decompress_struct* cinfo, JpegErrors* errors) {
 // In Huffman-coded data every 8 x 8 block of every component takes at least one bit of the file:
 // two in sequential data (the DC difference and the end of block), one in the first DC scan of a
 // progressive file. Where the data ends early, libjpeg goes on with zeros to the end of the picture,
-// so the decoder holds the picture to the blocks that the bytes behind it can stand for.
-// Arithmetic-coded data (frame markers SOF9 to SOF11 and SOF13 to SOF15) has no such floor: its
-// coder spends a small fraction of a bit on a likely decision, and an encoder may end a scan early
-// because the decoder goes on with zeros by the format's own rule. A flat picture of 2048 x 2048
-// pixels takes a few bytes of data, so those files are held to the picture limits alone.
+// so each row handed out must be backed by the bytes read so far (the whole file's data was checked
+// against all the blocks before decoding, check_picture_header). Arithmetic-coded data is held to
+// that total alone: its coder spends a small fraction of a bit on a likely decision, so the rows of
+// a flat area may come from few bytes.
 struct JpegBlockBudget {
   uint64_t total_blocks = 0;
   uint64_t blocks_per_imcu_row = 0;  // one row of MCUs, every component
@@ -126,16 +126,8 @@ CodecResult decode_jpeg(std::FILE* file, const DecoderLimits& limits, const Imag
   const bool huffman = cinfo.arith_code == FALSE;
   const JpegBlockBudget budget(cinfo);
   const std::optional<uint64_t> data_start = jpeg_position(file, cinfo);
-  const std::optional<uint64_t> left = bytes_left(file);
   const char* ends_early = "the JPEG data ends before the picture does";
-  // The bytes that follow the header must be able to hold the whole picture before decoding
-  // starts: files of several scans (progressive ones above all) are decoded into one buffer of all
-  // their coefficients, which libjpeg takes before it reads a scan. Then each row handed out must be
-  // backed by the bytes libjpeg has read so far.
-  if (huffman && (!data_start || !left ||
-                  !JpegBlockBudget::backs(budget.total_blocks, *left + cinfo.src->bytes_in_buffer))) {
-    return std::unexpected(decoder_failure(ends_early));
-  }
+  if (huffman && !data_start) return std::unexpected(decoder_failure(ends_early));
   if (!start_jpeg(&cinfo, &errors)) return std::unexpected(decoder_failure(errors.message));
 
   DecodedRgba out;
@@ -143,6 +135,10 @@ CodecResult decode_jpeg(std::FILE* file, const DecoderLimits& limits, const Imag
   out.height = height;
   const size_t stride = size_t{width} * 4;
   const size_t total = stride * height;
+  // Rows that no bytes of their own back (every row of a file of several scans comes from the
+  // coefficients read before the first, and arithmetic-coded rows are held to the whole file's
+  // data) take the picture at once, rather than through growth that allocates it twice over.
+  if (!huffman || jpeg_has_multiple_scans(&cinfo)) out.rgba.reserve(total);
   while (cinfo.output_scanline < cinfo.output_height) {
     const uint32_t y = cinfo.output_scanline;
     grow_picture(out.rgba, (size_t{y} + 1) * stride, total);

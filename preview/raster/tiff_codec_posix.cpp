@@ -5,7 +5,6 @@
 #include <tiffio.h>
 
 #include <algorithm>
-#include <climits>
 #include <cstdarg>
 #include <cstdio>
 #include <cstring>
@@ -54,46 +53,11 @@ toff_t tiff_size(thandle_t h) {
 int tiff_map(thandle_t, void**, toff_t*) { return 0; }
 void tiff_unmap(thandle_t, void*, toff_t) {}
 
-// The marker segments walked before a JPEG stream's frame header is given up on.
-constexpr int kMaxSegmentsBeforeFrame = 32;
-
-// Whether the JPEG stream of a strip or tile (the new-style JPEG compression) is arithmetic-coded:
-// its frame marker is SOF9 to SOF11 or SOF13 to SOF15. The segments before the frame header are
-// walked in the file, a fixed number at most, so that striles sharing their data cost no more than
-// a few reads each; a stream whose frame header is not found there counts as Huffman-coded, as
-// JPEG data in TIFF almost always is. The stream's position is left where it was.
-bool jpeg_strile_is_arithmetic(std::FILE* file, uint64_t offset, uint64_t count, uint64_t file_size) {
-  if (offset > file_size) return false;
-  const uint64_t end = offset + std::min(count, file_size - offset);
-  const long restore = std::ftell(file);
-  if (restore < 0) return false;
-  auto read_at = [&](uint64_t at, uint8_t* out, size_t n) {
-    return at <= end && n <= end - at && at <= static_cast<uint64_t>(LONG_MAX) &&
-           std::fseek(file, static_cast<long>(at), SEEK_SET) == 0 && std::fread(out, 1, n, file) == n;
-  };
-  bool arithmetic = false;
-  uint8_t b[4];
-  if (read_at(offset, b, 2) && b[0] == 0xFF && b[1] == 0xD8) {
-    uint64_t at = offset + 2;
-    for (int segment = 0; segment < kMaxSegmentsBeforeFrame && read_at(at, b, 4) && b[0] == 0xFF; ++segment) {
-      const uint8_t marker = b[1];
-      if (marker >= 0xC0 && marker <= 0xCF && marker != 0xC4 && marker != 0xC8 && marker != 0xCC) {
-        arithmetic = marker >= 0xC9;
-        break;
-      }
-      if (marker == 0xDA || marker == 0xD9) break;  // a scan or the end before any frame header
-      at += 2 + ((uint32_t{b[2]} << 8) | b[3]);
-    }
-  }
-  std::fseek(file, restore, SEEK_SET);
-  return arithmetic;
-}
-
 // Makes sure that one strip or tile holds its rows before anything of its size is taken. Stored
 // samples must be in the file. Compressed ones are decoded in portions that double, each from the
 // start, so that memory follows what the data has shown it holds: a portion is decoded only once
 // the half before it was, and the work stays within about twice one decode.
-bool strile_holds_its_rows(TIFF* tif, std::FILE* file, bool tiled, uint32_t strile, uint32_t cols,
+bool strile_holds_its_rows(TIFF* tif, bool tiled, uint32_t strile, uint32_t cols,
                            uint32_t rows, uint64_t file_size, std::vector<uint8_t>& scratch) {
   auto size_of = [&](uint32_t n) { return tiled ? TIFFVTileSize64(tif, n) : TIFFVStripSize64(tif, n); };
   uint16_t compression = COMPRESSION_NONE;
@@ -105,17 +69,11 @@ bool strile_holds_its_rows(TIFF* tif, std::FILE* file, bool tiled, uint32_t stri
            need <= file_size - offset;
   }
   if (compression == COMPRESSION_JPEG || compression == COMPRESSION_OJPEG) {
-    // libjpeg goes on with zeros where a strip's data ends, so a decode proves nothing: Huffman-coded
-    // data must hold at least one bit for each 8 x 8 block, as any such data does. Arithmetic-coded
-    // data has no such floor (see the JPEG decoder); the old-style compression has no arithmetic
-    // coding.
+    // libjpeg goes on with zeros where a strip's data ends, so a decode proves nothing: the data must
+    // hold at least one bit for each 8 x 8 block. Huffman-coded data always does; arithmetic-coded
+    // data below that would size rows that zeros fill (see check_picture_header).
     const uint64_t blocks = (uint64_t{cols} + 7) / 8 * ((uint64_t{rows} + 7) / 8);
-    const uint64_t count = TIFFGetStrileByteCount(tif, strile);
-    if (count < blocks / 8 &&
-        (compression == COMPRESSION_OJPEG ||
-         !jpeg_strile_is_arithmetic(file, TIFFGetStrileOffset(tif, strile), count, file_size))) {
-      return false;
-    }
+    if (TIFFGetStrileByteCount(tif, strile) < blocks / 8) return false;
   }
   uint32_t portion = std::min<uint32_t>(rows, 8);
   for (;;) {
@@ -216,12 +174,12 @@ CodecResult decode_tiff(std::FILE* file, const DecoderLimits& limits, const Imag
     for (uint16_t plane = 0; plane < planes; ++plane) {
       if (tiled) {
         for (uint32_t x = 0; x < width; x += std::min(tile_width, width - x)) {
-          if (!strile_holds_its_rows(tif, file, true, TIFFComputeTile(tif, x, row, 0, plane), tile_width,
+          if (!strile_holds_its_rows(tif, true, TIFFComputeTile(tif, x, row, 0, plane), tile_width,
                                      band_rows, *file_size, scratch)) {
             return failure("the TIFF picture could not be decoded");
           }
         }
-      } else if (!strile_holds_its_rows(tif, file, false, TIFFComputeStrip(tif, row, plane), width, rows,
+      } else if (!strile_holds_its_rows(tif, false, TIFFComputeStrip(tif, row, plane), width, rows,
                                         *file_size, scratch)) {
         return failure("the TIFF picture could not be decoded");
       }

@@ -149,24 +149,33 @@ std::vector<uint8_t> bmp_without_pixels(uint32_t width, uint32_t height) {
   return b;
 }
 
-TEST(EmbeddedImages, AFailedDecodeIsChargedToTheBudget) {
-  // 5792 x 5792 pixels need 134189056 bytes of the budget. The first picture's decode fails once
-  // it has begun and keeps what it was granted, so the second is refused by the budget instead of
-  // being decoded again.
+TEST(EmbeddedImages, AFailedDecodeSpendsItsOwnMeterNotThePixelBudget) {
+  // 8192 x 4096 pixels need the whole pixel budget, 134217728 bytes. A picture of that size whose
+  // decode fails once it has begun is charged to the meter of failed decodes (268435456 bytes), and
+  // the pixel budget stays whole for the sound picture after it. A second failure, of 8192 x 4095
+  // pixels (134184960 bytes), leaves 32768 bytes of the meter, and a third damaged picture is
+  // refused before it is decoded.
   Fixture f;
-  const std::vector<uint8_t> promise = contents_payload(bmp_without_pixels(5792, 5792));
+  const std::vector<uint8_t> promise = contents_payload(bmp_without_pixels(8192, 4096));
+  const std::vector<uint8_t> smaller = contents_payload(bmp_without_pixels(8192, 4095));
+  const std::vector<uint8_t> sound = contents_payload(read_file(fixture("rgba_5x3.png")));
   ::testing::internal::CaptureStderr();
   add_embedded_image(f.builder, frame_of(ole_frame(promise, 0, 10, 5, 3, 0xA)), kCorners, 0);
-  add_embedded_image(f.builder, frame_of(ole_frame(promise, 0, 10, 5, 3, 0xB)), kCorners, 0);
+  add_embedded_image(f.builder, frame_of(ole_frame(sound, 0, 10, 5, 3, 0xB)), kCorners, 0);
+  add_embedded_image(f.builder, frame_of(ole_frame(smaller, 0, 10, 5, 3, 0xC)), kCorners, 0);
+  add_embedded_image(f.builder, frame_of(ole_frame(smaller, 0, 10, 5, 3, 0xD)), kCorners, 0);
   const std::string lines = ::testing::internal::GetCapturedStderr();
-  EXPECT_EQ(f.builder.image_bytes_used, 134189056u);
-  EXPECT_EQ(f.builder.scene.images.omitted_count, 2u);
-  EXPECT_TRUE(f.builder.scene.images.assets.empty());
+  EXPECT_EQ(f.builder.image_bytes_used, 60u);
+  EXPECT_EQ(f.builder.scene.images.assets.size(), 1u);
+  EXPECT_EQ(f.builder.scene.images.placements.size(), 1u);
+  EXPECT_EQ(f.builder.scene.images.omitted_count, 3u);
   EXPECT_EQ(lines.rfind("Embedded image A: OLE2FRAME 0xA: ", 0), 0u) << lines;
-  EXPECT_NE(
-      lines.find("\nEmbedded image B: OLE2FRAME 0xB: Embedded images exceed the 134217728 byte document "
-                 "budget: need 134189056, remaining 28672\n"),
-      std::string::npos)
+  EXPECT_EQ(lines.find("Embedded image B"), std::string::npos) << lines;
+  EXPECT_NE(lines.find("\nEmbedded image C: OLE2FRAME 0xC: "), std::string::npos) << lines;
+  EXPECT_EQ(lines.find("decoding allowance"), lines.rfind("decoding allowance")) << lines;
+  EXPECT_NE(lines.find("\nEmbedded image D: OLE2FRAME 0xD: Embedded images that failed to decode used up the "
+                       "268435456 byte decoding allowance: need 134184960, remaining 32768\n"),
+            std::string::npos)
       << lines;
 }
 

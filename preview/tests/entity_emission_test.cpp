@@ -412,6 +412,33 @@ TEST(EntityEmission, CopiesOutsideTheClipWindowLeaveTheOtherCellsDrawn) {
   EXPECT_EQ(starts, (std::vector<double>{0.0, 20.0})) << "the long line and the third cell's copy";
 }
 
+// The copies of a block entity in the cells of an array differ by a translation, which can bring into
+// range what another cell could not hold: of two columns at x = 1e308 and x = 0 (spacing -1e308), a
+// line of the block to (1e308, 0) ends beyond the largest double in the first cell and runs from 0 to
+// 1e308 in the second; so does the line of a block the array's block refers to.
+TEST(EntityEmission, ACopyThatDrewNothingInTheFirstCellIsDrawnInAnother) {
+  for (const bool nested : {false, true}) {
+    korvidan::Document doc;
+    const korvidan::Handle array_block = add_block(doc, "Far");
+    if (nested) {
+      add(doc, line(0, 0, 1e308, 0), add_block(doc, "Line"));
+      add(doc, korvidan::Entity(korvidan::Insert("Line", {0, 0, 0})), array_block);
+    } else {
+      add(doc, line(0, 0, 1e308, 0), array_block);
+    }
+    korvidan::Insert columns("Far", {1e308, 0, 0});
+    columns.is_minsert = true;
+    columns.column_count = 2;
+    columns.column_spacing = -1e308;
+    add(doc, korvidan::Entity(columns));
+    const CadTqDocument s = build_scene(doc, std::nullopt).scene;
+    ASSERT_EQ(s.segments.size(), 1u) << (nested ? "a line of a nested block" : "a line of the block");
+    EXPECT_EQ(s.segments[0].x1, 0.0);
+    EXPECT_EQ(s.segments[0].x2, 1e308);
+    EXPECT_EQ(s.segments[0].y2, 0.0);
+  }
+}
+
 // A spline stored by its fit points is interpolated once per build, however many copies of its
 // block the build draws: what drawing it costs beyond drawing the same curve stored by its control
 // points does not grow with the copies.

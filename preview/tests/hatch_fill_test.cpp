@@ -164,7 +164,7 @@ TEST(HatchFill, PatternLines) {
   Fixture gap;
   hatch_fill(gap.builder, Affine2{}, pattern({rect(0, 0, 10, 10)}, {-1e-9}, 1e-6));
   EXPECT_TRUE(gap.builder.scene.segments.empty());
-  EXPECT_LT(gap.builder.work_used, 100u);
+  EXPECT_LT(gap.builder.meter.used, 100u);
 
   // Runs of elements that cannot draw are stepped over whole: 100,000 gaps of 1e-9 and a dash of 1,
   // a period of 1.0001, give ten dashes over the span of 10, the first from 1e-4 to 1.0001, the last
@@ -182,9 +182,9 @@ TEST(HatchFill, PatternLines) {
   // The lines and their dashes are charged to the work meter: a small allowance stops the hatch
   // where it ran out, and the build with it.
   Fixture metered;
-  metered.builder.work_allowance = 200;
+  metered.builder.meter.allowance = 200;
   hatch_fill(metered.builder, Affine2{}, pattern({rect(0, 0, 10, 100)}, {1, -1}));
-  EXPECT_TRUE(metered.builder.work_spent);
+  EXPECT_TRUE(metered.builder.meter.spent);
   EXPECT_TRUE(metered.builder.primitives_exhausted);
   EXPECT_LT(metered.builder.scene.segments.size(), 500u) << "100 lines of 5 dashes, had it not stopped";
 

@@ -11,23 +11,17 @@
 #include "preview/platform/file_io.h"
 #include "preview/tests/allocation_probe.h"
 #include "preview/tests/test_support.h"
+#include "testing/image_writers.h"
 
 namespace orvane::preview {
 namespace psd_test {
 
 using testing::ScratchDir;
 using testing::write_file;
+using orvane::testing::put_be16;
+using orvane::testing::put_be32;
 
 using Bytes = std::vector<uint8_t>;
-
-void be16(Bytes& b, uint32_t v) {
-  b.push_back(static_cast<uint8_t>(v >> 8));
-  b.push_back(static_cast<uint8_t>(v));
-}
-void be32(Bytes& b, uint32_t v) {
-  be16(b, v >> 16);
-  be16(b, v & 0xFFFF);
-}
 
 // A PSD file: header fields, three empty sections (unless given), compression and image data.
 struct Psd {
@@ -43,18 +37,18 @@ struct Psd {
 
   Bytes bytes() const {
     Bytes b = {'8', 'B', 'P', 'S'};
-    be16(b, version);
+    put_be16(b, version);
     b.insert(b.end(), 6, 0);
-    be16(b, channels);
-    be32(b, height);
-    be32(b, width);
-    be16(b, depth);
-    be16(b, mode);
-    be32(b, 0);  // colour mode data
-    be32(b, static_cast<uint32_t>(resources.size()));
+    put_be16(b, channels);
+    put_be32(b, height);
+    put_be32(b, width);
+    put_be16(b, depth);
+    put_be16(b, mode);
+    put_be32(b, 0);  // colour mode data
+    put_be32(b, static_cast<uint32_t>(resources.size()));
     b.insert(b.end(), resources.begin(), resources.end());
-    be32(b, 0);  // layers and masks
-    be16(b, compression);
+    put_be32(b, 0);  // layers and masks
+    put_be16(b, compression);
     b.insert(b.end(), data.begin(), data.end());
     return b;
   }

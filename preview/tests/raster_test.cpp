@@ -15,6 +15,7 @@
 #include "preview/raster/image_decoder.h"
 #include "preview/tests/allocation_probe.h"
 #include "preview/tests/test_support.h"
+#include "testing/image_writers.h"
 
 namespace orvane::preview {
 namespace raster_test {
@@ -23,6 +24,16 @@ using testing::fixture;
 using testing::LargestAllocation;
 using testing::last_error;
 using testing::u16;
+using testing::write_file;
+using orvane::testing::jpeg_file;
+using orvane::testing::put_be32;
+using orvane::testing::put_bytes;
+using orvane::testing::put_le16;
+using orvane::testing::put_le32;
+using orvane::testing::progressive_jpeg_with_refinements;
+using orvane::testing::tiff_file;
+using orvane::testing::TiffLayout;
+using orvane::testing::TiffStrile;
 
 using Rgba = std::array<uint8_t, 4>;
 
@@ -121,27 +132,34 @@ TEST(DecodeRasterFile, JpegColoursSurviveWithinTheirLoss) {
   }
 }
 
-// Arithmetic-coded data needs far less than a bit for each 8 x 8 block: each fixture holds the
-// 4096 blocks of 512 x 512 pixels in fewer than the 512 bytes that Huffman-coded data would need at
-// the least. The left half is grey 64, the right half grey 192.
-TEST(DecodeRasterFile, ArithmeticCodedJpegsNeedNoBitPerBlock) {
-  std::vector<const char*> files = {"arith_greys_512.jpg", "arith_progressive_greys_512.jpg"};
+// Arithmetic-coded data is held, like Huffman-coded data, to a bit for each 8 x 8 block: below that
+// it sizes a picture that zeros fill. An ordinary picture (128 x 64 pixels of flat blocks whose greys
+// vary, see tools/make_image_fixtures.py) decodes exactly; a flat one of 512 x 512 pixels in fewer
+// than 512 bytes is refused.
+TEST(DecodeRasterFile, ArithmeticCodedJpegsNeedABitPerBlock) {
+  std::vector<std::pair<const char*, const char*>> files = {
+      {"arith_blocks_128x64.jpg", "arith_greys_512.jpg"},
+      {"arith_progressive_blocks_128x64.jpg", "arith_progressive_greys_512.jpg"},
+  };
 #ifndef _WIN32
   // libtiff reads JPEG data in TIFF strips through libjpeg; Wine's imaging component has no such codec.
-  files.push_back("arith_greys_512_jpeg.tif");
+  files.push_back({"arith_blocks_128x64_jpeg.tif", "arith_greys_512_jpeg.tif"});
 #endif
-  for (const char* file : files) {
-    ASSERT_LT(std::filesystem::file_size(fixture(file)), 512u) << file;
-    TextResult<BgraRaster> r = decode_raster_file(fixture(file));
-    ASSERT_TRUE(r) << file << ": " << r.error();
-    ASSERT_EQ(r->width, 512u) << file;
-    ASSERT_EQ(r->height, 512u) << file;
-    for (uint32_t y = 0; y < 512; ++y) {
-      for (uint32_t x = 0; x < 512; ++x) {
-        const uint8_t grey = x < 256 ? 64 : 192;
-        ASSERT_EQ(pixel_of(*r, x, y), (Rgba{grey, grey, grey, 255})) << file << " at " << x << "," << y;
+  for (const auto& [ordinary, flat] : files) {
+    TextResult<BgraRaster> r = decode_raster_file(fixture(ordinary));
+    ASSERT_TRUE(r) << ordinary << ": " << r.error();
+    ASSERT_EQ(r->width, 128u) << ordinary;
+    ASSERT_EQ(r->height, 64u) << ordinary;
+    for (uint32_t y = 0; y < 64; ++y) {
+      for (uint32_t x = 0; x < 128; ++x) {
+        const uint8_t grey = static_cast<uint8_t>(((x / 8) * 37 + (y / 8) * 91) * 13 % 256);
+        ASSERT_EQ(pixel_of(*r, x, y), (Rgba{grey, grey, grey, 255})) << ordinary << " at " << x << "," << y;
       }
     }
+    ASSERT_LT(std::filesystem::file_size(fixture(flat)), 512u) << flat;
+    TextResult<BgraRaster> refused = decode_raster_file(fixture(flat));
+    ASSERT_FALSE(refused) << flat;
+    EXPECT_EQ(refused.error().rfind("Unable to decode image: ", 0), 0u) << flat << ": " << refused.error();
   }
 }
 
@@ -195,37 +213,203 @@ TEST(DecodeRasterFile, TheLargestPictureLoads) {
   EXPECT_EQ(r->pixels.size(), 134217728u);
 }
 
-#ifndef _WIN32
-// Our own BMP decoder and the one over giflib; on Windows the system's decoders take their place.
+// Pictures written byte by byte (testing/image_writers.h and the writers below).
 
 using Bytes = std::vector<uint8_t>;
 
-void le16(Bytes& b, uint32_t v) {
-  b.push_back(static_cast<uint8_t>(v));
-  b.push_back(static_cast<uint8_t>(v >> 8));
+struct DecodeCase {
+  Bytes file;
+  std::vector<Rgba> want;  // rows top to bottom; empty: refused with `error`
+  const char* error;
+  const char* why;
+};
+
+std::expected<DecodedRgba, DecodeFailure> decode_bytes(const Bytes& file) {
+  return decode_image_bytes(file, DecoderLimits{kRasterMaxSide, kRasterMaxSide, kDecoderMaxBytes}, {});
 }
-void le32(Bytes& b, uint32_t v) {
-  le16(b, v & 0xFFFF);
-  le16(b, v >> 16);
+
+// Decodes the picture and gives the largest block allocated meanwhile (0 without the probe).
+std::expected<DecodedRgba, DecodeFailure> decode_measured(const Bytes& file, size_t& largest) {
+  LargestAllocation probe;
+  std::expected<DecodedRgba, DecodeFailure> decoded = decode_bytes(file);
+  largest = probe.bytes();
+  return decoded;
 }
+
+Rgba rgba_at(const DecodedRgba& picture, size_t pixel) {
+  const uint8_t* p = picture.rgba.data() + pixel * 4;
+  return {p[0], p[1], p[2], p[3]};
+}
+
+Bytes deflated(const Bytes& raw) {
+  uLongf size = compressBound(static_cast<uLong>(raw.size()));
+  Bytes out(size);
+  EXPECT_EQ(compress(out.data(), &size, raw.data(), static_cast<uLong>(raw.size())), Z_OK);
+  out.resize(size);
+  return out;
+}
+
+// One row of `width` grey samples of zero, behind the filter byte of a PNG row or not.
+Bytes zero_row(uint32_t width, bool filter_byte) {
+  return Bytes(width + (filter_byte ? 1 : 0), 0);
+}
+
+// The test picture of the layouts below: sample (x, y, s) is x * 11 + y * 3 + s * 50, modulo 256.
+uint8_t sample_at(uint32_t x, uint32_t y, uint32_t s) {
+  return static_cast<uint8_t>(x * 11 + y * 3 + s * 50);
+}
+
+Rgba expected_at(uint32_t x, uint32_t y, uint16_t samples, bool alpha) {
+  if (samples == 1) return {sample_at(x, y, 0), sample_at(x, y, 0), sample_at(x, y, 0), 255};
+  return {sample_at(x, y, 0), sample_at(x, y, 1), sample_at(x, y, 2),
+          alpha ? sample_at(x, y, 3) : uint8_t{255}};
+}
+
+void expect_test_picture(const DecodedRgba& picture, uint32_t width, uint32_t height, uint16_t samples,
+                         bool alpha, const char* why) {
+  ASSERT_EQ(picture.width, width) << why;
+  ASSERT_EQ(picture.height, height) << why;
+  ASSERT_EQ(picture.rgba.size(), size_t{width} * height * 4) << why;
+  for (uint32_t y = 0; y < height; ++y) {
+    for (uint32_t x = 0; x < width; ++x) {
+      ASSERT_EQ(rgba_at(picture, size_t{y} * width + x), expected_at(x, y, samples, alpha))
+          << why << " at " << x << "," << y;
+    }
+  }
+}
+
+// The samples of the test picture inside one strip or tile, rows [y0, y0 + rows) and columns
+// [x0, x0 + cols), padded with zeros past the picture; one sample only when planes are separate.
+Bytes tiff_samples(const TiffLayout& l, uint32_t x0, uint32_t y0, uint32_t cols, uint32_t rows,
+                   int only_sample) {
+  Bytes b;
+  for (uint32_t y = y0; y < y0 + rows; ++y) {
+    const uint32_t stored_y = l.orientation == 4 ? l.height - 1 - y : y;  // bottom row first
+    for (uint32_t x = x0; x < x0 + cols; ++x) {
+      for (uint32_t s = 0; s < l.samples; ++s) {
+        if (only_sample >= 0 && s != static_cast<uint32_t>(only_sample)) continue;
+        b.push_back(x < l.width && y < l.height ? sample_at(x, stored_y, s) : uint8_t{0});
+      }
+    }
+  }
+  return b;
+}
+
+Bytes tiff_of_test_picture(const TiffLayout& l) {
+  std::vector<TiffStrile> striles;
+  const bool tiled = l.rows_per_strip == 0;
+  const uint32_t band = tiled ? l.tile_length : l.rows_per_strip;
+  const int planes = l.planar == 2 ? l.samples : 1;
+  for (int plane = 0; plane < planes; ++plane) {
+    for (uint32_t y = 0; y < l.height; y += band) {
+      const uint32_t rows = tiled ? band : std::min(band, l.height - y);
+      for (uint32_t x = 0; x < l.width; x += tiled ? l.tile_width : l.width) {
+        Bytes data = tiff_samples(l, x, y, tiled ? l.tile_width : l.width, rows, l.planar == 2 ? plane : -1);
+        if (l.compression == 8) data = deflated(data);
+        striles.push_back({static_cast<uint32_t>(data.size()), data});
+      }
+    }
+  }
+  return tiff_file(l, striles);
+}
+
+// A TIFF whose striles all share the data of the first.
+Bytes tiff_sharing_one_strile(const TiffLayout& l, size_t striles, const Bytes& data) {
+  std::vector<TiffStrile> all(striles, TiffStrile{static_cast<uint32_t>(data.size()), {}, 0});
+  all[0] = {static_cast<uint32_t>(data.size()), data};
+  return tiff_file(l, all);
+}
+
+// What a picture's header declares is held to the decoder's limit of 268435456 bytes before any
+// buffer is taken: every sample of every pixel, every plane, and the whole rows of a tile, however
+// far past the picture they reach; a progressive JPEG's scans (each a pass over the picture) to 100;
+// arithmetic-coded JPEG data, like Huffman-coded data, to a bit for each block it declares.
+// Ordinary pictures of each kind still decode.
+TEST(DecodeImageBytes, TheHeaderIsHeldToTheDecoderLimit) {
+  struct HeaderCase {
+    Bytes file;
+    const char* error;  // null: the picture decodes
+    uint32_t width = 0;
+    uint32_t height = 0;
+    uint16_t samples = 0;  // of the test picture; 0: a mid-grey JPEG
+    const char* why = "";
+  };
+  const char* ends_early = "the JPEG data ends before the picture does";
+  const Bytes one_row = deflated(zero_row(4096, false));
+  const HeaderCase cases[] = {
+      {tiff_file({20000, 1, 65535, 8, 1, 1, 1, 0, 0, true}, {{static_cast<uint32_t>(one_row.size()), one_row}}),
+       "the image needs 1310700000 bytes to decode, beyond the limit of 268435456", 0, 0, 0,
+       "20000 x 1 pixels of 65535 samples, deflated: 20000 * 65535 bytes"},
+      {tiff_of_test_picture({20, 11, 3, 1, 1, 1, 4}), nullptr, 20, 11, 3, "RGB strips"},
+      {tiff_sharing_one_strile({32768, 1024, 1000, 8, 2, 1, 1024}, 1000, one_row),
+       "the image needs 33554432000 bytes to decode, beyond the limit of 268435456", 0, 0, 0,
+       "1000 planes of 32768 x 1024 sharing one deflated strip"},
+#ifndef _WIN32
+      // Wine's imaging component takes no picture in separate planes.
+      {tiff_of_test_picture({20, 11, 3, 8, 2, 1, 4}), nullptr, 20, 11, 3, "RGB in separate deflated planes"},
+#endif
+      {tiff_file({4096, 16, 1, 8, 1, 1, 0, 4096, 262144}, {{static_cast<uint32_t>(one_row.size()), one_row}}),
+       "the image needs 1073741824 bytes to decode, beyond the limit of 268435456", 0, 0, 0,
+       "a 4096 x 16 picture in one tile of 262144 rows"},
+      {tiff_of_test_picture({40, 19, 1, 8, 1, 1, 0, 16, 32}), nullptr, 40, 19, 1,
+       "deflated tiles of 16 x 32 reaching past the picture"},
+      {progressive_jpeg_with_refinements(64, 64, 100), "the JPEG file holds more than 100 scans", 0, 0, 0,
+       "a DC scan and 100 refinements of the AC coefficients"},
+      {progressive_jpeg_with_refinements(64, 64, 99), nullptr, 64, 64, 0, "100 scans"},
+      {jpeg_file(0xC9, 5792, 5792, Bytes(16, 0), true), ends_early, 0, 0, 0,
+       "arithmetic-coded 5792 x 5792 pixels over 16 bytes"},
+      {jpeg_file(0xCA, 5792, 5792, Bytes(16, 0), true), ends_early, 0, 0, 0,
+       "progressive arithmetic-coded 5792 x 5792 pixels over 16 bytes"},
+  };
+  for (const HeaderCase& c : cases) {
+    size_t largest = 0;
+    const std::expected<DecodedRgba, DecodeFailure> r = decode_measured(c.file, largest);
+    if (c.error != nullptr) {
+      ASSERT_FALSE(r) << c.why;
+      EXPECT_EQ(r.error().kind, DecodeFailureKind::Decoder) << c.why;
+      EXPECT_EQ(r.error().text, c.error) << c.why;
+      if (LargestAllocation::available()) {
+        EXPECT_LT(largest, size_t{1} << 20) << c.why;
+      }
+      continue;
+    }
+    ASSERT_TRUE(r) << c.why << ": " << r.error().text;
+    if (c.samples != 0) {
+      expect_test_picture(*r, c.width, c.height, c.samples, false, c.why);
+      continue;
+    }
+    ASSERT_EQ(r->rgba.size(), size_t{c.width} * c.height * 4) << c.why;
+    for (size_t i = 0; i < size_t{c.width} * c.height; ++i)
+      ASSERT_EQ(rgba_at(*r, i), (Rgba{128, 128, 128, 255})) << c.why << ", pixel " << i;
+  }
+  // The same limits hold for picture files, behind the decode message.
+  testing::ScratchDir dir;
+  write_file(dir.path("many_scans.jpg"), progressive_jpeg_with_refinements(64, 64, 100));
+  TextResult<BgraRaster> raster = decode_raster_file(dir.path("many_scans.jpg"));
+  ASSERT_FALSE(raster);
+  EXPECT_EQ(raster.error(), "Unable to decode image: the JPEG file holds more than 100 scans");
+}
+
+#ifndef _WIN32
+// Our own BMP decoder and the one over giflib; on Windows the system's decoders take their place.
 
 // An 8-bit BMP file whose colour i is grey i, uncompressed or RLE8, with the given pixel data.
 Bytes bmp8(uint32_t width, uint32_t height, uint32_t compression, const Bytes& data) {
   Bytes b = {'B', 'M'};
-  le32(b, 1078 + static_cast<uint32_t>(data.size()));
-  le32(b, 0);
-  le32(b, 1078);  // 14 + 40 + 256 colours
-  le32(b, 40);
-  le32(b, width);
-  le32(b, height);
-  le16(b, 1);
-  le16(b, 8);
-  le32(b, compression);
-  le32(b, static_cast<uint32_t>(data.size()));
-  le32(b, 2835);
-  le32(b, 2835);
-  le32(b, 256);
-  le32(b, 0);
+  put_le32(b, 1078 + static_cast<uint32_t>(data.size()));
+  put_le32(b, 0);
+  put_le32(b, 1078);  // 14 + 40 + 256 colours
+  put_le32(b, 40);
+  put_le32(b, width);
+  put_le32(b, height);
+  put_le16(b, 1);
+  put_le16(b, 8);
+  put_le32(b, compression);
+  put_le32(b, static_cast<uint32_t>(data.size()));
+  put_le32(b, 2835);
+  put_le32(b, 2835);
+  put_le32(b, 256);
+  put_le32(b, 0);
   for (uint32_t i = 0; i < 256; ++i)
     b.insert(b.end(), {static_cast<uint8_t>(i), static_cast<uint8_t>(i), static_cast<uint8_t>(i), 0});
   b.insert(b.end(), data.begin(), data.end());
@@ -236,15 +420,15 @@ Bytes bmp8(uint32_t width, uint32_t height, uint32_t compression, const Bytes& d
 // file order. Its LZW data never grows the table: a clear code comes before a wider code would.
 Bytes gif16(uint32_t width, uint32_t height, bool interlaced, const Bytes& indexes) {
   Bytes b = {'G', 'I', 'F', '8', '9', 'a'};
-  le16(b, width);
-  le16(b, height);
+  put_le16(b, width);
+  put_le16(b, height);
   b.insert(b.end(), {0xF3, 0, 0});
   for (int i = 0; i < 16; ++i)
     b.insert(b.end(), {static_cast<uint8_t>(i * 16), static_cast<uint8_t>(i), static_cast<uint8_t>(255 - i)});
   b.push_back(0x2C);
-  le32(b, 0);
-  le16(b, width);
-  le16(b, height);
+  put_le32(b, 0);
+  put_le16(b, width);
+  put_le16(b, height);
   b.push_back(interlaced ? 0x40 : 0);
   b.push_back(4);                 // LZW minimum code size: codes of 5 bits, clear 16, end 17
   if (indexes.empty()) return b;  // the picture's data is missing
@@ -272,22 +456,6 @@ Bytes gif16(uint32_t width, uint32_t height, bool interlaced, const Bytes& index
   }
   b.insert(b.end(), {0, 0x3B});
   return b;
-}
-
-struct DecodeCase {
-  Bytes file;
-  std::vector<Rgba> want;  // rows top to bottom; empty: refused with `error`
-  const char* error;
-  const char* why;
-};
-
-std::expected<DecodedRgba, DecodeFailure> decode_bytes(const Bytes& file) {
-  return decode_image_bytes(file, DecoderLimits{kRasterMaxSide, kRasterMaxSide, kDecoderMaxBytes}, {});
-}
-
-Rgba rgba_at(const DecodedRgba& picture, size_t pixel) {
-  const uint8_t* p = picture.rgba.data() + pixel * 4;
-  return {p[0], p[1], p[2], p[3]};
 }
 
 TEST(DecodeImageBytes, RleDataMustReachTheEndOfThePicture) {
@@ -355,40 +523,20 @@ TEST(DecodeImageBytes, InterlacedGifRowsLandInTheirPlace) {
   }
 }
 
-void be16(Bytes& b, uint32_t v) {
-  b.push_back(static_cast<uint8_t>(v >> 8));
-  b.push_back(static_cast<uint8_t>(v));
-}
-void be32(Bytes& b, uint32_t v) {
-  be16(b, v >> 16);
-  be16(b, v & 0xFFFF);
-}
-void append(Bytes& b, const Bytes& more) {
-  b.insert(b.end(), more.begin(), more.end());
-}
-
-Bytes deflated(const Bytes& raw) {
-  uLongf size = compressBound(static_cast<uLong>(raw.size()));
-  Bytes out(size);
-  EXPECT_EQ(compress(out.data(), &size, raw.data(), static_cast<uLong>(raw.size())), Z_OK);
-  out.resize(size);
-  return out;
-}
-
 // A PNG of 8-bit samples (colour type 0 grey, 6 RGBA) whose image data is `raw`: filter bytes and
 // samples, already in pass order when interlaced.
 Bytes png_file(uint32_t width, uint32_t height, uint8_t colour_type, bool interlaced, const Bytes& raw) {
   Bytes b = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '\n'};
   auto chunk = [&](const char* kind, const Bytes& payload) {
-    be32(b, static_cast<uint32_t>(payload.size()));
+    put_be32(b, static_cast<uint32_t>(payload.size()));
     const size_t at = b.size();
     b.insert(b.end(), kind, kind + 4);
-    append(b, payload);
-    be32(b, static_cast<uint32_t>(crc32(0, b.data() + at, static_cast<uInt>(b.size() - at))));
+    put_bytes(b, payload);
+    put_be32(b, static_cast<uint32_t>(crc32(0, b.data() + at, static_cast<uInt>(b.size() - at))));
   };
   Bytes ihdr;
-  be32(ihdr, width);
-  be32(ihdr, height);
+  put_be32(ihdr, width);
+  put_be32(ihdr, height);
   ihdr.insert(ihdr.end(), {8, colour_type, 0, 0, static_cast<uint8_t>(interlaced ? 1 : 0)});
   chunk("IHDR", ihdr);
   chunk("IDAT", deflated(raw));
@@ -396,112 +544,6 @@ Bytes png_file(uint32_t width, uint32_t height, uint8_t colour_type, bool interl
   return b;
 }
 
-// A JPEG of one grey component whose Huffman tables hold one code each, a single 0 bit: the DC
-// difference 0 and the end of block. Every block of a sequential scan is two 0 bits, every block of
-// a progressive DC scan one, and the picture is mid-grey. `scan` follows the scan header; `eoi`
-// ends the file with its marker.
-Bytes jpeg_file(uint8_t frame_marker, uint32_t width, uint32_t height, const Bytes& scan, bool eoi) {
-  Bytes b = {0xFF, 0xD8, 0xFF, 0xDB, 0, 67, 0};
-  b.insert(b.end(), 64, 1);
-  b.insert(b.end(), {0xFF, frame_marker, 0, 11, 8});
-  be16(b, height);
-  be16(b, width);
-  b.insert(b.end(), {1, 1, 0x11, 0});
-  for (const uint8_t table : {0x00, 0x10}) {
-    b.insert(b.end(), {0xFF, 0xC4, 0, 20, table, 1});
-    b.insert(b.end(), 15, 0);
-    b.push_back(0);
-  }
-  const bool progressive = frame_marker == 0xC2;
-  b.insert(b.end(), {0xFF, 0xDA, 0, 8, 1, 1, 0x00, 0, static_cast<uint8_t>(progressive ? 0 : 63), 0});
-  append(b, scan);
-  if (eoi) b.insert(b.end(), {0xFF, 0xD9});
-  return b;
-}
-
-// One strip or tile of a TIFF: the byte count its entry claims and the bytes the file holds.
-struct Strile {
-  uint32_t claimed;
-  Bytes data;
-};
-
-struct TiffLayout {
-  uint32_t width;
-  uint32_t height;
-  uint16_t samples = 1;  // 1 grey, 3 RGB
-  uint16_t compression = 1;
-  uint16_t planar = 1;  // 2: one strip or tile per sample
-  uint16_t orientation = 1;
-  uint32_t rows_per_strip = 0;  // 0: tiled
-  uint32_t tile_side = 0;
-};
-
-// A little-endian TIFF of 8-bit samples with one directory.
-Bytes tiff_file(const TiffLayout& l, const std::vector<Strile>& striles) {
-  struct Entry {
-    uint16_t tag;
-    uint16_t type;  // 3 short, 4 long
-    std::vector<uint32_t> values;
-  };
-  const bool tiled = l.rows_per_strip == 0;
-  std::vector<uint32_t> offsets;
-  std::vector<uint32_t> counts;
-  Bytes data;
-  for (const Strile& s : striles) {
-    offsets.push_back(8 + static_cast<uint32_t>(data.size()));
-    counts.push_back(s.claimed);
-    append(data, s.data);
-  }
-  std::vector<Entry> entries = {
-      {256, 4, {l.width}},
-      {257, 4, {l.height}},
-      {258, 3, std::vector<uint32_t>(l.samples, 8)},
-      {259, 3, {l.compression}},
-      {262, 3, {l.samples == 3 ? 2u : 1u}},
-      {tiled ? uint16_t{324} : uint16_t{273}, 4, offsets},
-      {274, 3, {l.orientation}},
-      {277, 3, {l.samples}},
-      {tiled ? uint16_t{325} : uint16_t{279}, 4, counts},
-      {284, 3, {l.planar}},
-  };
-  if (tiled) {
-    entries.push_back({322, 4, {l.tile_side}});
-    entries.push_back({323, 4, {l.tile_side}});
-  } else {
-    entries.push_back({278, 4, {l.rows_per_strip}});
-  }
-  std::sort(entries.begin(), entries.end(), [](const Entry& a, const Entry& b) { return a.tag < b.tag; });
-
-  Bytes b = {'I', 'I', 42, 0};
-  const uint32_t ifd_at = 8 + static_cast<uint32_t>(data.size());
-  le32(b, ifd_at);
-  append(b, data);
-  Bytes out_of_line;
-  uint32_t out_of_line_at = ifd_at + 2 + 12 * static_cast<uint32_t>(entries.size()) + 4;
-  le16(b, static_cast<uint32_t>(entries.size()));
-  for (const Entry& e : entries) {
-    le16(b, e.tag);
-    le16(b, e.type);
-    le32(b, static_cast<uint32_t>(e.values.size()));
-    Bytes value;
-    for (const uint32_t v : e.values) e.type == 3 ? le16(value, v) : le32(value, v);
-    if (value.size() <= 4) {
-      value.resize(4, 0);
-      append(b, value);
-    } else {
-      le32(b, out_of_line_at + static_cast<uint32_t>(out_of_line.size()));
-      append(out_of_line, value);
-    }
-  }
-  le32(b, 0);
-  append(b, out_of_line);
-  return b;
-}
-
-// One row of `width` grey samples of zero, behind the filter byte of a PNG row or not.
-Bytes zero_row(uint32_t width, bool filter_byte) {
-  return Bytes(width + (filter_byte ? 1 : 0), 0);
-}
 
 TEST(DecodeImageBytes, AHeaderWithoutItsDataCostsNoPictureOfMemory) {
   // Headers that promise 5792 x 5792 pixels (128 MiB as RGBA, 32 MiB as grey samples) over their
@@ -535,23 +577,18 @@ TEST(DecodeImageBytes, AHeaderWithoutItsDataCostsNoPictureOfMemory) {
        {},
        nullptr,
        "deflated TIFF strip of one row"},
-      {tiff_file({kSide, kSide, 1, 8, 1, 1, 0, kSide}, {{100, deflated(zero_row(kSide, false))}}),
+      {tiff_file({kSide, kSide, 1, 8, 1, 1, 0, kSide, kSide}, {{100, deflated(zero_row(kSide, false))}}),
        {},
        nullptr,
        "deflated TIFF tile of one row"},
-      {tiff_file({16, 16, 1, 8, 1, 1, 0, 1u << 20}, {{100, deflated(zero_row(16, false))}}),
+      {tiff_file({16, 16, 1, 8, 1, 1, 0, 1u << 20, 16}, {{100, deflated(zero_row(16, false))}}),
        {},
        "the TIFF tiles are wider than the picture",
        "TIFF tile far wider than its picture"},
   };
   for (const DecodeCase& c : cases) {
     size_t largest = 0;
-    const std::expected<DecodedRgba, DecodeFailure> r = [&] {
-      LargestAllocation probe;
-      std::expected<DecodedRgba, DecodeFailure> decoded = decode_bytes(c.file);
-      largest = probe.bytes();
-      return decoded;
-    }();
+    const std::expected<DecodedRgba, DecodeFailure> r = decode_measured(c.file, largest);
     if (LargestAllocation::available()) {
       EXPECT_LT(largest, size_t{1} << 20) << c.why;
     }
@@ -560,30 +597,6 @@ TEST(DecodeImageBytes, AHeaderWithoutItsDataCostsNoPictureOfMemory) {
     EXPECT_EQ(r.error().kind, DecodeFailureKind::Decoder) << c.why;
     if (c.error != nullptr) {
       EXPECT_EQ(r.error().text, c.error) << c.why;
-    }
-  }
-}
-
-// The test picture of the layouts below: sample (x, y, s) is x * 11 + y * 3 + s * 50, modulo 256.
-uint8_t sample_at(uint32_t x, uint32_t y, uint32_t s) {
-  return static_cast<uint8_t>(x * 11 + y * 3 + s * 50);
-}
-
-Rgba expected_at(uint32_t x, uint32_t y, uint16_t samples, bool alpha) {
-  if (samples == 1) return {sample_at(x, y, 0), sample_at(x, y, 0), sample_at(x, y, 0), 255};
-  return {sample_at(x, y, 0), sample_at(x, y, 1), sample_at(x, y, 2),
-          alpha ? sample_at(x, y, 3) : uint8_t{255}};
-}
-
-void expect_test_picture(const DecodedRgba& picture, uint32_t width, uint32_t height, uint16_t samples,
-                         bool alpha, const char* why) {
-  ASSERT_EQ(picture.width, width) << why;
-  ASSERT_EQ(picture.height, height) << why;
-  ASSERT_EQ(picture.rgba.size(), size_t{width} * height * 4) << why;
-  for (uint32_t y = 0; y < height; ++y) {
-    for (uint32_t x = 0; x < width; ++x) {
-      ASSERT_EQ(rgba_at(picture, size_t{y} * width + x), expected_at(x, y, samples, alpha))
-          << why << " at " << x << "," << y;
     }
   }
 }
@@ -643,41 +656,6 @@ TEST(DecodeImageBytes, JpegDataMustBackThePicture) {
   }
 }
 
-// The samples of the test picture inside one strip or tile, rows [y0, y0 + rows) and columns
-// [x0, x0 + cols), padded with zeros past the picture; one sample only when planes are separate.
-Bytes tiff_samples(const TiffLayout& l, uint32_t x0, uint32_t y0, uint32_t cols, uint32_t rows,
-                   int only_sample) {
-  Bytes b;
-  for (uint32_t y = y0; y < y0 + rows; ++y) {
-    const uint32_t stored_y = l.orientation == 4 ? l.height - 1 - y : y;  // bottom row first
-    for (uint32_t x = x0; x < x0 + cols; ++x) {
-      for (uint32_t s = 0; s < l.samples; ++s) {
-        if (only_sample >= 0 && s != static_cast<uint32_t>(only_sample)) continue;
-        b.push_back(x < l.width && y < l.height ? sample_at(x, stored_y, s) : uint8_t{0});
-      }
-    }
-  }
-  return b;
-}
-
-Bytes tiff_of_test_picture(const TiffLayout& l) {
-  std::vector<Strile> striles;
-  const bool tiled = l.rows_per_strip == 0;
-  const uint32_t band = tiled ? l.tile_side : l.rows_per_strip;
-  const int planes = l.planar == 2 ? l.samples : 1;
-  for (int plane = 0; plane < planes; ++plane) {
-    for (uint32_t y = 0; y < l.height; y += band) {
-      const uint32_t rows = tiled ? band : std::min(band, l.height - y);
-      for (uint32_t x = 0; x < l.width; x += tiled ? l.tile_side : l.width) {
-        Bytes data = tiff_samples(l, x, y, tiled ? l.tile_side : l.width, rows, l.planar == 2 ? plane : -1);
-        if (l.compression == 8) data = deflated(data);
-        striles.push_back({static_cast<uint32_t>(data.size()), data});
-      }
-    }
-  }
-  return tiff_file(l, striles);
-}
-
 TEST(DecodeImageBytes, TiffBandsOfEveryLayoutMakeOnePicture) {
   const struct {
     TiffLayout layout;
@@ -687,9 +665,9 @@ TEST(DecodeImageBytes, TiffBandsOfEveryLayoutMakeOnePicture) {
       {{20, 11, 1, 8, 1, 1, 4}, "deflated strips of four rows, the last one short"},
       {{20, 11, 1, 1, 1, 4, 3}, "rows stored bottom first"},
       {{20, 11, 3, 1, 2, 1, 4}, "RGB in separate planes"},
-      {{40, 19, 1, 8, 1, 1, 0, 16}, "deflated tiles of 16 x 16, the right and bottom ones padded"},
+      {{40, 19, 1, 8, 1, 1, 0, 16, 16}, "deflated tiles of 16 x 16, the right and bottom ones padded"},
       // libtiff's RGBA reader takes uncompressed tiles only when their size is a multiple of 1024.
-      {{20, 11, 3, 1, 1, 4, 0, 32}, "an uncompressed RGB tile stored bottom first"},
+      {{20, 11, 3, 1, 1, 4, 0, 32, 32}, "an uncompressed RGB tile stored bottom first"},
   };
   for (const auto& c : cases) {
     const std::expected<DecodedRgba, DecodeFailure> r = decode_bytes(tiff_of_test_picture(c.layout));

@@ -2,6 +2,7 @@
 // texts that cannot be shown.
 #include "preview/text_emission.h"
 
+#include <array>
 #include <cmath>
 #include <limits>
 #include <numbers>
@@ -103,6 +104,7 @@ TEST(TextEmission, MtextFormatCodes) {
       {"%%d%%p%%%", {"\xC2\xB0\xC2\xB1%%%"}},
       {"\\Hx;\\L\\Ou\\Kv\\Pw\\", {"uv", "w"}},
       {"A\\P\\PB\\P", {"A", "", "B", ""}},
+      {"CS1a\\NCS1b\\N", {"CS1a", "CS1b", ""}},  // a column break: columns are not laid out
       {"", {""}},
   };
   for (const Case& c : cases) EXPECT_EQ(mtext_lines(c.value), c.lines) << c.value;
@@ -302,6 +304,75 @@ TEST(TextEmission, AttributesKeepTheDefaultLayoutUnlessTheirGlyphsDiffer) {
     EXPECT_NEAR(g.up_y, 2, 1e-12) << i;
   }
   EXPECT_EQ(f.builder.scene.texts[2].x, -1) << "the insertion point in the plane seen from below";
+}
+
+// The characters of run i, as ASCII.
+std::string run_text(const SceneBuilder& b, std::size_t i) {
+  const CadTqText& t = b.scene.texts.at(i);
+  std::string out;
+  for (uint32_t k = 0; k < t.text_len; ++k)
+    out.push_back(static_cast<char>(b.scene.text_chars.at(t.text_start + k)));
+  return out;
+}
+
+// A multi-line attribute holds an MTEXT and is drawn as one: lines at its breaks, its codes read.
+// Where the read kept only the MTEXT's text, as the value (a DXF read), the first line lies where the
+// single line would and each further one 5/3 of the height lower along the text's up axis; a DWG
+// read keeps the MTEXT itself, which is placed as any MTEXT (top left: the first baseline one height
+// below its insertion point). An attribute that is not multi-line keeps its codes as letters.
+TEST(TextEmission, AMultiLineAttributeIsDrawnAsItsMtext) {
+  using Lines = std::vector<std::string>;
+  using Points = std::vector<std::array<double, 2>>;
+  struct Row {
+    bool definition, multiline, kept_mtext;
+    double rotation;
+    Lines lines;
+    Points at;
+    const char* why;
+  };
+  const Lines three = {"AttML1", "AttML2", "AttML3"};
+  const double pitch = 2 * 5.0 / 3;
+  const Points down = {{1, 2}, {1, 2 - pitch}, {1, 2 - 2 * pitch}};
+  const Points across = {{1, 2}, {1 + pitch, 2}, {1 + 2 * pitch, 2}};
+  const Row rows[] = {
+      {false, true, false, 0, three, down, "an ATTRIB of which the MTEXT's text was kept"},
+      {true, true, false, 0, three, down, "an ATTDEF likewise"},
+      {false, true, false, std::numbers::pi / 2, three, across, "turned a quarter: the lines step along x"},
+      {false, true, true, 0, {"M1", "M2"}, {{5, 4}, {5, 4 - 5.0 / 3}}, "the MTEXT a DWG read kept"},
+      {false, false, false, 0, {"AttML1\\PAttML2\\PAttML3"}, {{1, 2}}, "not multi-line: one line as stored"},
+  };
+  for (const Row& row : rows) {
+    Fixture f;
+    korvidan::Attribute attribute("T", "AttML1\\PAttML2\\P{\\fArial|b1;AttML3}");
+    if (!row.multiline) attribute.value = row.lines[0];
+    attribute.insertion_point = {1, 2, 0};
+    attribute.height = 2;
+    attribute.rotation = row.rotation;
+    attribute.is_multiline = row.multiline;
+    if (row.kept_mtext) {
+      korvidan::MText m;
+      m.contents = "M1\\PM2";
+      m.insertion_point = {5, 5, 0};
+      m.height = 1;
+      attribute.mtext.emplace(m);
+    }
+    if (row.definition) {
+      korvidan::AttributeDefinition definition("T", "prompt", attribute.value);
+      definition.insertion_point = attribute.insertion_point;
+      definition.height = attribute.height;
+      definition.rotation = attribute.rotation;
+      definition.is_multiline = attribute.is_multiline;
+      emit_attribute_text(f.builder, Affine2{}, definition);
+    } else {
+      emit_attribute_text(f.builder, Affine2{}, attribute);
+    }
+    ASSERT_EQ(f.builder.scene.texts.size(), row.lines.size()) << row.why;
+    for (std::size_t i = 0; i < row.lines.size(); ++i) {
+      EXPECT_EQ(run_text(f.builder, i), row.lines[i]) << row.why;
+      EXPECT_NEAR(f.builder.scene.texts[i].x, row.at[i][0], 1e-12) << row.why << " line " << i;
+      EXPECT_NEAR(f.builder.scene.texts[i].y, row.at[i][1], 1e-12) << row.why << " line " << i;
+    }
+  }
 }
 
 // A map that squeezes a text to nothing along its baseline (an x scale of 1e-10 or 0) leaves it out:

@@ -11,7 +11,7 @@ namespace {
 // sized once to its limit and only the produced length `n` moves.
 class Ac18Decoder {
  public:
-  Ac18Decoder(std::span<const uint8_t> input, std::vector<uint8_t>& out, std::size_t limit)
+  Ac18Decoder(std::span<const uint8_t> input, std::span<uint8_t> out, std::size_t limit)
       : in_(input), out_(out), limit_(limit) {}
 
   std::size_t run();
@@ -23,7 +23,7 @@ class Ac18Decoder {
   void match(std::size_t length, std::size_t distance);
 
   std::span<const uint8_t> in_;
-  std::vector<uint8_t>& out_;
+  std::span<uint8_t> out_;
   std::size_t limit_;
   std::size_t i_ = 0;  // input position
   std::size_t n_ = 0;  // bytes produced
@@ -54,14 +54,8 @@ void Ac18Decoder::match(std::size_t length, std::size_t distance) {
     return;
   }
   const std::size_t source = distance > n_ ? 0 : n_ - distance;
-  uint8_t* out = out_.data();
-  if (n_ - source >= n) {
-    std::memcpy(out + n_, out + source, n);
-  } else {
-    // The match overlaps the bytes it writes: copy forward one byte at a time, which repeats the
-    // last (n_ - source) bytes.
-    for (std::size_t j = 0; j < n; ++j) out[n_ + j] = out[source + j];
-  }
+  // A match that overlaps the bytes it writes repeats the last (n_ - source) bytes.
+  copy_back_reference(out_.data(), n_, n_ - source, n);
   n_ += n;
 }
 
@@ -123,6 +117,29 @@ std::vector<uint8_t> decompress_ac18(std::span<const uint8_t> input, uint64_t ex
   Ac18Decoder decoder(input, out, static_cast<std::size_t>(limit));
   out.resize(decoder.run());
   return out;
+}
+
+std::size_t decompress_ac18_into(std::span<const uint8_t> input, std::span<uint8_t> destination) {
+  if (destination.empty() || input.empty()) return 0;
+  const auto limit =
+      static_cast<std::size_t>(std::min<uint64_t>(destination.size(), ac18_expansion_bound(input.size())));
+  Ac18Decoder decoder(input, destination, limit);
+  return decoder.run();
+}
+
+void copy_back_reference(uint8_t* out, std::size_t to, std::size_t distance, std::size_t n) {
+  const std::size_t from = to - distance;
+  if (distance >= n) {
+    std::memcpy(out + to, out + from, n);
+    return;
+  }
+  // The bytes from `from` on repeat every `distance` bytes as far as they are written, so each run
+  // may take as many of them as are written: twice as many as the run before.
+  for (std::size_t done = 0; done < n;) {
+    const std::size_t run = std::min(done + distance, n - done);
+    std::memcpy(out + to + done, out + from, run);
+    done += run;
+  }
 }
 
 }  // namespace korvidan

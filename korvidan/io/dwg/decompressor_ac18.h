@@ -3,6 +3,7 @@
 // The LZ77 variant of the R2004-style containers ("AC1018", "AC1024", "AC1027", "AC1032"): system
 // pages and the data pages of compressed sections.
 
+#include <cstddef>
 #include <cstdint>
 #include <span>
 #include <vector>
@@ -17,7 +18,18 @@ namespace korvidan {
 // many threads at once.
 std::vector<uint8_t> decompress_ac18(std::span<const uint8_t> input, uint64_t expected_size);
 
+// The same expansion into `destination`, whose size is the expected size: returns how many bytes
+// it produced at its start (at most the input's expansion bound); the bytes after them are left as
+// they were. For a page decoded straight into its place in a section.
+std::size_t decompress_ac18_into(std::span<const uint8_t> input, std::span<uint8_t> destination);
+
 // The most bytes that `input_size` bytes of compressed data can expand to.
 uint64_t ac18_expansion_bound(uint64_t input_size);
+
+// The copy that a back-reference of both decompressors makes: `n` bytes at `to` in `out` from the
+// `distance` (1 to `to`) bytes before. A reference no longer than its distance is one copy; a longer
+// one repeats the last `distance` bytes, copied in runs that double, so a long repeat of a short
+// pattern costs a few copies, not one step a byte.
+void copy_back_reference(uint8_t* out, std::size_t to, std::size_t distance, std::size_t n);
 
 }  // namespace korvidan

@@ -4,6 +4,7 @@
 #include <array>
 #include <cstring>
 
+#include "korvidan/io/dwg/decompressor_ac18.h"
 #include "korvidan/support/internal_failure.h"
 
 namespace korvidan {
@@ -160,12 +161,8 @@ bool Ac21Decoder::instruction(uint8_t op, uint8_t& next) {
     const auto d = static_cast<std::size_t>(d_);
     const auto from = static_cast<std::size_t>(d_ - distance);
     const auto n = static_cast<std::size_t>(length);
-    if (distance >= length) {
-      std::memcpy(out + d, out + from, n);
-    } else if (distance != 0) {
-      // Overlapping: a forward copy repeats the last `distance` bytes.
-      for (std::size_t i = 0; i < n; ++i) out[d + i] = out[from + i];
-    }
+    // Overlapping, the copy repeats the last `distance` bytes.
+    if (distance != 0) copy_back_reference(out, d, d - from, n);
   }
   // A reference before the start of the output writes nothing but still takes its room.
   d_ += length;

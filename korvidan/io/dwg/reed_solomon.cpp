@@ -217,6 +217,22 @@ ReedSolomonCheck reed_solomon_decode(std::span<const uint8_t> source, std::span<
   return check;
 }
 
+namespace {
+
+// The de-interleaved (and checked) bytes of a page, with the decompressor's slack after them when
+// it is compressed.
+std::vector<uint8_t> plain_page(std::span<const uint8_t> raw, uint64_t padded_length, uint64_t codeword_count,
+                                uint64_t data_bytes_per_codeword, bool compressed, ReedSolomonCheck* check) {
+  std::vector<uint8_t> plain(static_cast<std::size_t>(padded_length) + (compressed ? kSlack : 0));
+  const ReedSolomonCheck found =
+      reed_solomon_decode(raw, std::span<uint8_t>(plain).first(static_cast<std::size_t>(padded_length)),
+                          codeword_count, data_bytes_per_codeword);
+  if (check) *check = found;
+  return plain;
+}
+
+}  // namespace
+
 Result<std::vector<uint8_t>> reed_solomon_decode_pages(std::span<const uint8_t> raw, uint64_t padded_length,
                                                        uint64_t codeword_count,
                                                        uint64_t data_bytes_per_codeword,
@@ -225,12 +241,8 @@ Result<std::vector<uint8_t>> reed_solomon_decode_pages(std::span<const uint8_t> 
   if (padded_length > kMaxPageBytes || uncompressed_size > kMaxPageBytes) {
     return std::unexpected(Error::invalid_format("page sizes out of range"));
   }
-  std::vector<uint8_t> plain(static_cast<std::size_t>(padded_length) +
-                             (compressed_size == uncompressed_size ? 0 : kSlack));
-  const ReedSolomonCheck found =
-      reed_solomon_decode(raw, std::span<uint8_t>(plain).first(static_cast<std::size_t>(padded_length)),
-                          codeword_count, data_bytes_per_codeword);
-  if (check) *check = found;
+  std::vector<uint8_t> plain = plain_page(raw, padded_length, codeword_count, data_bytes_per_codeword,
+                                          compressed_size != uncompressed_size, check);
   if (compressed_size == uncompressed_size) {
     plain.resize(static_cast<std::size_t>(std::min(compressed_size, padded_length)));
     if (expanded) *expanded = plain.size();
@@ -243,6 +255,33 @@ Result<std::vector<uint8_t>> reed_solomon_decode_pages(std::span<const uint8_t> 
   }
   out.resize(static_cast<std::size_t>(uncompressed_size));
   return out;
+}
+
+Result<bool> reed_solomon_decode_page_into(std::span<const uint8_t> raw, uint64_t padded_length,
+                                           uint64_t codeword_count, uint64_t data_bytes_per_codeword,
+                                           uint64_t compressed_size, std::span<uint8_t> destination,
+                                           uint64_t* expanded, ReedSolomonCheck* check) {
+  const uint64_t uncompressed_size = destination.size();
+  if (padded_length > kMaxPageBytes || uncompressed_size > kMaxPageBytes) {
+    return std::unexpected(Error::invalid_format("page sizes out of range"));
+  }
+  const std::vector<uint8_t> plain = plain_page(raw, padded_length, codeword_count, data_bytes_per_codeword,
+                                                compressed_size != uncompressed_size, check);
+  if (compressed_size == uncompressed_size) {
+    const auto n = static_cast<std::size_t>(std::min(compressed_size, padded_length));
+    std::copy_n(plain.begin(), n, destination.begin());
+    if (expanded) *expanded = n;
+    return true;
+  }
+  // Without the slack after it, a stream that writes past the page's size is damaged here: the
+  // caller decodes such a page apart.
+  uint64_t end = 0;
+  if (decompress_ac21(plain, 0, static_cast<uint32_t>(compressed_size), destination, &end) ==
+      Ac21Status::Damaged) {
+    return false;
+  }
+  if (expanded) *expanded = end;
+  return true;
 }
 
 }  // namespace korvidan

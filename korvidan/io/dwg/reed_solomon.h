@@ -51,4 +51,14 @@ ReedSolomonCheck reed_solomon_decode(std::span<const uint8_t> source, std::span<
     uint64_t data_bytes_per_codeword, uint64_t compressed_size, uint64_t uncompressed_size,
     uint64_t* expanded = nullptr, ReedSolomonCheck* check = nullptr);
 
+// The same page decoded straight into `destination`, the place of its `uncompressed_size` bytes
+// (a page's place in its section, zeros where the page leaves bytes unwritten), without a buffer of
+// its own. False, with whatever the decompression wrote left in the destination, when the
+// compressed stream runs past the destination: without the slack after it such a page cannot be
+// decoded in place, and the caller decodes it with reed_solomon_decode_pages instead.
+[[nodiscard]] Result<bool> reed_solomon_decode_page_into(
+    std::span<const uint8_t> raw, uint64_t padded_length, uint64_t codeword_count,
+    uint64_t data_bytes_per_codeword, uint64_t compressed_size, std::span<uint8_t> destination,
+    uint64_t* expanded = nullptr, ReedSolomonCheck* check = nullptr);
+
 }  // namespace korvidan

@@ -1,5 +1,6 @@
 #include "korvidan/compound_file/property_set.h"
 
+#include <algorithm>
 #include <string>
 #include <utility>
 #include <vector>
@@ -309,9 +310,55 @@ TEST(PropertySet, ValuesByType) {
   ASSERT_TRUE(again.has_value());
   EXPECT_TRUE(std::holds_alternative<PropertyValue::I4>(value_of(*again, 9).kind));
   EXPECT_EQ(ole_props::write_property_set(*again), written);
+  // The error code and the date keep their types.
+  for (const Bytes& value : {typed(10, le(0x80004005, 4)), typed(7, le(0x4000000000000000, 8))}) {
+    EXPECT_NE(std::search(written.begin(), written.end(), value.begin(), value.end()), written.end())
+        << "type " << int{value[0]} << " is written back as read";
+  }
   const Bytes variants = cat({le(0x100C, 4), le(2, 4), typed(3, le(1, 4)), typed(2, le(2, 4))});
   EXPECT_NE(std::search(written.begin(), written.end(), variants.begin(), variants.end()), written.end())
       << "the vector of variants is written back with its count and bytes";
+}
+
+// A vector of three strings whose bytes are laid out padded to 4 bytes each, or one after another
+// as office programs write the part titles of a document summary; a second value follows it.
+TEST(PropertySet, StringVectorsPaddedOrNot) {
+  struct Strings {
+    int length;  // of each string, its terminator included
+    std::vector<std::string> texts;
+  };
+  const Strings lengths[] = {
+      {3, {"ab", "cd", "ef"}},
+      {4, {"abc", "def", "ghi"}},
+      {7, {"Sheet1", "Sheet2", "Chart1"}},
+  };
+  for (const Strings& strings : lengths) {
+    for (const bool padded : {true, false}) {
+      SCOPED_TRACE(std::to_string(strings.length) + (padded ? " padded" : " unpadded"));
+      Bytes vector = cat({le(0x101E, 4), le(strings.texts.size(), 4)});
+      for (const std::string& text : strings.texts) {
+        vector.insert(vector.end(), {static_cast<uint8_t>(strings.length), 0, 0, 0});
+        vector.insert(vector.end(), text.begin(), text.end());
+        vector.push_back(0);
+        if (padded) {
+          while (vector.size() % 4 != 0) vector.push_back(0);
+        }
+      }
+      const Bytes stream = property_stream({section({{2, vector}, {3, typed(3, le(42, 4))}})});
+      const std::optional<PropertySet> set = ole_props::read_property_set(stream);
+      ASSERT_TRUE(set.has_value());
+      const auto& read = std::get<PropertyValue::Vector>(value_of(*set, 2).kind);
+      std::vector<std::string> texts;
+      for (const PropertyValue& element : read.elements)
+        texts.push_back(std::get<PropertyValue::CodePageString>(element.kind).text);
+      EXPECT_EQ(texts, strings.texts);
+      EXPECT_EQ(std::get<PropertyValue::I4>(value_of(*set, 3).kind).value, 42);
+
+      const Bytes written = ole_props::write_property_set(*set);
+      EXPECT_EQ(written, stream) << "an unchanged vector is written as it was read";
+      EXPECT_EQ(ole_props::read_property_set(written), set);
+    }
+  }
 }
 
 TEST(PropertySet, SectionsAndOffsets) {

@@ -1,5 +1,7 @@
 #include "korvidan/document/block_base_points.h"
 
+#include <numbers>
+
 #include <gtest/gtest.h>
 
 #include "korvidan/document/document.h"
@@ -104,6 +106,38 @@ TEST(BlockBasePoints, LeaderOffsetsStayVectors) {
   EXPECT_EQ(got.vertices[0], (Vector3{1, 2, 0}));
   EXPECT_EQ(got.block_offset, (Vector3{1, 2, 3}));
   EXPECT_EQ(got.annotation_offset, (Vector3{-4, 5, 6}));
+}
+
+// A pattern hatch of a block whose base point is off the origin: its pattern lines start at points
+// of its plane, which must move with its boundary, or every reference draws the lines shifted
+// against the boundary. The pattern line starts on a corner of the boundary, and must stay on it.
+TEST(BlockBasePoints, PatternLinesMoveWithTheirBoundary) {
+  for (const Vector3 normal : {Vector3{0, 0, 1}, Vector3{0, 0, -1}, Vector3{1, -2, 2}}) {
+    SCOPED_TRACE(::testing::Message() << "normal (" << normal.x << ", " << normal.y << ", " << normal.z << ")");
+    Fixture f = block_fixture({10, 5, 0}, {});
+    Hatch hatch;
+    hatch.normal = normal;
+    hatch.elevation = 1;
+    HatchPolylineEdge square;
+    square.vertices = {{10, 5, 0}, {13, 5, 0}, {13, 8, 0}, {10, 8, 0}};
+    square.closed = true;
+    hatch.boundary_paths.emplace_back().edges.push_back(square);
+    HatchPatternLine line;  // ANSI31: 45-degree lines 3.175 apart
+    line.angle = std::numbers::pi / 4;
+    line.base_point = {10, 5};
+    line.offset = {-2.245064, 2.245064};
+    hatch.pattern_lines = {line};
+    Entity entity{hatch};
+    entity.common_mut().owner = 0x1000;
+    const Handle h = *f.doc.add_entity(entity);
+    f.doc.apply_block_base_points();
+    const Hatch& got = *f.doc.entity(h)->get_if<kind_index(EntityKind::Hatch)>();
+    const auto& corner = std::get<HatchPolylineEdge>(got.boundary_paths[0].edges[0]).vertices[0];
+    EXPECT_NE(corner.x, 10) << "the boundary moved";
+    EXPECT_EQ(got.pattern_lines[0].base_point.x, corner.x);
+    EXPECT_EQ(got.pattern_lines[0].base_point.y, corner.y);
+    EXPECT_EQ(got.pattern_lines[0].offset, line.offset) << "the step between lines is no point";
+  }
 }
 
 TEST(BlockBasePoints, LayoutBlockNamesTakeTheStandardSpelling) {

@@ -5,6 +5,8 @@
 
 #include <gtest/gtest.h>
 
+#include "testing/dwg_container_writer.h"
+
 namespace korvidan {
 namespace decompressor_ac18_test {
 
@@ -26,7 +28,13 @@ struct Ac18Case {
 };
 
 TEST(DecompressAc18, DecodesOpcodes) {
+  // "abcd", then 100 bytes that repeat the last three: 33 times "bcd" and a "b".
+  std::string repeated = "abcd";
+  for (int i = 0; i < 33; ++i) repeated += "bcd";
+  repeated += "b";
   const Ac18Case cases[] = {
+      {bytes({0x01, 'a', 'b', 'c', 'd', 0x20, 67, 0x08, 0x00, 0x11}), 1000, text(repeated),
+       "a long match from 3 back repeats its three bytes to its length"},
       {bytes({0x02, 'a', 'b', 'c', 'd', 'e', 0x11}), 100, text("abcde"),
        "literal run of op + 3, then the end"},
       {bytes({0x01, 'a', 'b', 'c', 'd', 0x40, 0x00}), 100, text("abcdddd"),
@@ -47,6 +55,19 @@ TEST(DecompressAc18, DecodesOpcodes) {
       {{}, 100, {}, "empty input"},
   };
   for (const Ac18Case& c : cases) EXPECT_EQ(decompress_ac18(c.input, c.expected_size), c.want) << c.why;
+}
+
+// Data that repeats itself after a head that does not, with a tail, as the test writer's streams of
+// repeats encode it: long matches at the period's distance between literal runs.
+TEST(DecompressAc18, RepeatStreamsOfTheTestWriterRoundTrip) {
+  for (const std::size_t period : {1u, 39u, 5000u}) {
+    std::vector<uint8_t> data(100000);
+    for (std::size_t i = 0; i < data.size(); ++i)
+      data[i] = static_cast<uint8_t>(i < 50 ? 200 - i : (i % period) * 7);
+    data.back() = 0xEE;
+    EXPECT_EQ(decompress_ac18(orvane::testing::ac18_repeat_stream(data, period), data.size()), data)
+        << period;
+  }
 }
 
 TEST(DecompressAc18, LongLiteralRunUsesLengthExtension) {

@@ -155,5 +155,17 @@ TEST(DecompressAc21, LiteralStreamsOfTheTestWriterRoundTrip) {
   }
 }
 
+// Long back-references at a short distance repeat the pattern before them to their full length,
+// as the test writer's streams of repeats use them (several references of the long form).
+TEST(DecompressAc21, RepeatStreamsOfTheTestWriterRoundTrip) {
+  for (const std::size_t period : {9u, 300u, 2050u}) {
+    const std::vector<uint8_t> pattern = iota_bytes(period, 3);
+    const std::size_t size = period + 200000;
+    std::vector<uint8_t> want(size);
+    for (std::size_t i = 0; i < size; ++i) want[i] = pattern[i % period];
+    EXPECT_EQ(decode(orvane::testing::ac21_repeat_stream(pattern, size), size), want) << period;
+  }
+}
+
 }  // namespace
 }  // namespace korvidan

@@ -3,6 +3,7 @@
 // the fail-safe rule keeps what an R2007 file with a lost objects page still has.
 
 #include <chrono>
+#include <cstdio>
 #include <cstdlib>
 #include <functional>
 #include <memory>
@@ -197,6 +198,23 @@ TEST(ReadDwg, SectionFailuresBecomeDiagnostics) {
        "AcDb:Header", "Section 'AcDb:Header': CRC checksum mismatch: expected 0x1E0B, got 0x1E0A", true},
       {"classes CRC", [](R2000File& f) { f.contents.classes[16 + 4 + 4 + 1] ^= 1; }, "checksum-mismatch", 1,
        "AcDb:Classes", "Section 'AcDb:Classes': CRC checksum mismatch: expected 0x620C, got 0x630C", true},
+      // Two records of class 500 with empty texts, 45 bits each, in 12 bytes of data: the second
+      // ends the list, 96 - 45 bits before the end.
+      {"a class number that comes again",
+       [](R2000File& f) {
+         orvane::testing::BitWriter data;
+         for (int record = 0; record < 2; ++record) {
+           data.write_bit_short(500);
+           data.write_bit_short(0);
+           for (int text = 0; text < 3; ++text) data.write_bit_short(0);
+           data.write_bit(false);
+           data.write_bit_short(0x1F2);
+         }
+         f.contents.classes = orvane::testing::framed_section(true, data.bytes(), false);
+       },
+       "classes-list-cut", 1, "AcDb:Classes",
+       "Class number 500 comes again in record 2; the class list ends before it, with 51 bits not read",
+       true},
       {"handles block CRC",
        [](R2000File& f) {
          f.damage_handles = [](std::vector<uint8_t>& handles) {
@@ -253,6 +271,76 @@ TEST(ReadDwg, HandlesAbsentOrEmpty) {
   EXPECT_EQ(r->result->summary.failure_note_count, 1u);
   EXPECT_FALSE(r->result->summary.objects_decoded);
   EXPECT_EQ(r->result->summary.sections_extracted, 1u);
+}
+
+// A handle map that stops before its section ends loses the records listed after the stop: the read
+// says where it stopped and how many bytes it left. 1,500 records take several blocks.
+TEST(ReadDwg, AHandleMapThatStopsEarlyIsNoted) {
+  struct Case {
+    const char* why;
+    std::function<void(std::vector<uint8_t>&)> damage;
+    bool cut;
+  };
+  // The second block starts after the first block's size field, entries and CRC.
+  const auto second_block = [](const std::vector<uint8_t>& handles) -> std::size_t {
+    return static_cast<std::size_t>(handles[0] << 8 | handles[1]) + 2;
+  };
+  const Case cases[] = {
+      {"well-formed", [](std::vector<uint8_t>&) {}, false},
+      {"a later block of size 0x0900",
+       [&](std::vector<uint8_t>& handles) {
+         handles[second_block(handles)] = 0x09;
+         handles[second_block(handles) + 1] = 0x00;
+       },
+       true},
+      {"a block cut by the end of the data",
+       [&](std::vector<uint8_t>& handles) { handles.resize(second_block(handles) + 2); }, true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.why);
+    R2000File f;
+    f.objects = objects_of(DwgVersion::AC1015, 1500);
+    std::vector<uint8_t> handles;
+    f.damage_handles = [&](std::vector<uint8_t>& section) {
+      c.damage(section);
+      handles = section;
+    };
+    const auto r = read(f.write());
+    ASSERT_TRUE(r->result.has_value());
+    const DwgReadSummary& s = r->result->summary;
+    ASSERT_GT(handles.size(), 4u);
+    const std::size_t second = second_block(handles);
+    if (!c.cut) {
+      EXPECT_TRUE(s.diagnostics.empty());
+      EXPECT_EQ(s.handle_count, 1500u);
+      EXPECT_EQ(s.records_built, 1500u);
+      continue;
+    }
+    ASSERT_EQ(s.diagnostics.size(), 1u);
+    const Diagnostic& d = s.diagnostics.entries[0];
+    EXPECT_EQ(d.code, "handles-map-cut");
+    EXPECT_EQ(static_cast<int>(d.category), 3);
+    EXPECT_EQ(d.section, std::optional<std::string>("AcDb:Handles"));
+    EXPECT_LT(s.handle_count, 1500u);
+    EXPECT_GT(s.handle_count, 0u);
+    EXPECT_EQ(s.records_built, s.handle_count);
+    EXPECT_EQ(s.failure_note_count, 1u);
+    char offset[32];
+    std::snprintf(offset, sizeof offset, "0x%zX", second);
+    const std::string kept = ", " + std::to_string(s.handle_count) + " entries kept";
+    if (handles.size() == second + 2) {
+      // The block's size field is all that is left of it.
+      const std::size_t size = static_cast<std::size_t>(handles[second] << 8 | handles[second + 1]);
+      EXPECT_EQ(d.message, std::string("Object map ends at offset ") + offset +
+                               " of the handles section (the data ends inside the block of " +
+                               std::to_string(size) + " bytes); " + std::to_string(size - 2) +
+                               " bytes not read" + kept);
+    } else {
+      EXPECT_EQ(d.message, std::string("Object map ends at offset ") + offset +
+                               " of the handles section (block size 2304 is outside 3..2048); " +
+                               std::to_string(handles.size() - second) + " bytes not read" + kept);
+    }
+  }
 }
 
 TEST(ReadDwg, AnAuxiliarySectionTheFileNamesButCannotGiveIsDamage) {

@@ -146,6 +146,24 @@ TEST(ReedSolomon, CompressedPageRoundTripsAndDamageIsReported) {
   page = reed_solomon_decode_pages(raw, padded, codewords, 251, stream.size(), 100);
   ASSERT_FALSE(page.has_value());
   EXPECT_EQ(page.error().to_string(), "Decompression error: compressed data runs past its buffers");
+
+  // Straight into its place: a page that fills it exactly; one whose stream writes 10 bytes past it
+  // cannot be decoded there (the decoder with its own buffer takes such a page and cuts it).
+  std::vector<uint8_t> place(3000);
+  uint64_t expanded = 0;
+  Result<bool> in_place =
+      reed_solomon_decode_page_into(raw, padded, codewords, 251, stream.size(), place, &expanded);
+  ASSERT_TRUE(in_place.has_value());
+  EXPECT_TRUE(*in_place);
+  EXPECT_EQ(place, data);
+  EXPECT_EQ(expanded, 3000u);
+  std::vector<uint8_t> short_place(2990);
+  in_place = reed_solomon_decode_page_into(raw, padded, codewords, 251, stream.size(), short_place);
+  ASSERT_TRUE(in_place.has_value());
+  EXPECT_FALSE(*in_place);
+  page = reed_solomon_decode_pages(raw, padded, codewords, 251, stream.size(), 2990);
+  ASSERT_TRUE(page.has_value());
+  EXPECT_EQ(*page, std::vector<uint8_t>(data.begin(), data.begin() + 2990));
 }
 
 }  // namespace

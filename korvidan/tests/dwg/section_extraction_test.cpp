@@ -10,6 +10,7 @@
 #include <gtest/gtest.h>
 
 #include "korvidan/io/dwg/decompressor_ac18.h"
+#include "korvidan/io/dwg/dwg_reader/container_checks.h"
 #include "korvidan/io/dwg/dwg_reader/file_header.h"
 #include "korvidan/support/work_pool.h"
 #include "testing/dwg_container_writer.h"
@@ -209,6 +210,19 @@ struct PagedFixture {
   uint64_t objects_page(std::size_t i) const { return paged.data_page_offsets[1][i]; }
 };
 
+// The section CRC, taken eight bytes a step, equals the writers' byte-by-byte CRC for every length
+// (the step and the bytes after the last whole step) and seed.
+TEST(ContainerChecks, SectionCrcOfAnyLength) {
+  const std::vector<uint8_t> bytes = pattern(5000, 70);
+  for (const uint16_t seed : {uint16_t{0}, uint16_t{0xC0C1}, uint16_t{0xFFFF}}) {
+    for (std::size_t n = 0; n <= 40; ++n) {
+      const std::span<const uint8_t> part(bytes.data(), n);
+      EXPECT_EQ(dwg_crc16(seed, part), orvane::testing::crc16(seed, part)) << n;
+    }
+    EXPECT_EQ(dwg_crc16(seed, bytes), orvane::testing::crc16(seed, bytes));
+  }
+}
+
 TEST(SectionExtraction, R2004PageFailures) {
   PagedFixture f;
   Opened o = open(f.paged.bytes);
@@ -271,20 +285,26 @@ TEST(SectionExtraction, R2004PagesThatCannotBeReadAsWrittenAreDamage) {
   };
   const Case cases[] = {
       {[&](auto& file) { orvane::testing::patch_ac18_page_header(file, f.objects_page(1), 0, 0x7400); },
-       {"AC18: Invalid compressed size 0 for page 3 in section 'AcDb:AcDbObjects'"},
+       {"AC18: Invalid compressed size 0 for page 3 in section 'AcDb:AcDbObjects'",
+        "AC18: no page of section 'AcDb:AcDbObjects' covers bytes 29696..59392 (29696 bytes); they stay "
+        "zero"},
        zero_second_page,
        "a page without data keeps its range zero"},
       {[&](auto& file) {
          orvane::testing::patch_ac18_page_header(file, f.objects_page(1), 0xFFFFFFFF, 0x7400);
        },
-       {"AC18: Invalid compressed size -1 for page 3 in section 'AcDb:AcDbObjects'"},
+       {"AC18: Invalid compressed size -1 for page 3 in section 'AcDb:AcDbObjects'",
+        "AC18: no page of section 'AcDb:AcDbObjects' covers bytes 29696..59392 (29696 bytes); they stay "
+        "zero"},
        zero_second_page,
        "a data size above 10,000,000 (0xFFFFFFFF shows as -1)"},
       {[&](auto& file) {
          orvane::testing::patch_ac18_page_header(file, f.objects_page(1), data_size(1), objects_size);
        },
        {"AC18: page 3 in section 'AcDb:AcDbObjects' starts at 89165, not below the section's size 89165; "
-        "the page is skipped"},
+        "the page is skipped",
+        "AC18: no page of section 'AcDb:AcDbObjects' covers bytes 29696..59392 (29696 bytes); they stay "
+        "zero"},
        zero_second_page,
        "a start offset at the end of the section"},
       {[&](auto& file) {
@@ -295,7 +315,10 @@ TEST(SectionExtraction, R2004PagesThatCannotBeReadAsWrittenAreDamage) {
        [](std::vector<uint8_t>&) {},
        "data reaching over the next page is cut to the page's own"},
       {[&](auto& file) { orvane::testing::patch_ac18_page_header(file, f.objects_page(1), data_size(1), 0); },
-       {},
+       {"AC18: pages 3 and 2 of section 'AcDb:AcDbObjects' both cover bytes 0..29696; page 3, later in the "
+        "section's list, overwrites them",
+        "AC18: no page of section 'AcDb:AcDbObjects' covers bytes 29696..59392 (29696 bytes); they stay "
+        "zero"},
        [&](std::vector<uint8_t>& want) {
          std::copy_n(f.objects.begin() + 0x7400, 0x7400, want.begin());
          std::fill(want.begin() + 0x7400, want.begin() + 2 * 0x7400, 0);
@@ -314,6 +337,61 @@ TEST(SectionExtraction, R2004PagesThatCannotBeReadAsWrittenAreDamage) {
     c.expect(want);
     EXPECT_EQ(*got, want);
     EXPECT_EQ(damage_reported(o, notes_before, "page-damaged", DiagnosticCategory::Objects), c.reports);
+  }
+}
+
+// Pages place their bytes by start offset: two that fill the same bytes lose what the first held,
+// and bytes that no page fills stay zero. Each is noted (a stretch of up to 64 bytes without a
+// page is not: writers leave out the pages of tiny zero sections).
+TEST(SectionExtraction, R2004PagesThatOverlapOrLeaveGapsAreDamage) {
+  const std::vector<uint8_t> first = pattern(1000, 60);
+  const std::vector<uint8_t> second = pattern(1000, 61);
+  const std::string of = " of section 'AcDb:AcDbObjects' ";
+  struct Case {
+    uint64_t second_start;
+    std::vector<std::string> reports;
+    const char* why;
+  };
+  const Case cases[] = {
+      {1000, {}, "side by side"},
+      {1064, {}, "a gap of 64 bytes"},
+      {0,
+       {"AC18: pages 2 and 1" + of +
+            "both cover bytes 0..1000; page 2, later in the section's list, overwrites them",
+        "AC18: no page" + of + "covers bytes 1000..2000 (1000 bytes); they stay zero"},
+       "the same start"},
+      {500,
+       {"AC18: pages 2 and 1" + of +
+            "both cover bytes 500..1000; page 2, later in the section's list, overwrites them",
+        "AC18: no page" + of + "covers bytes 1500..2000 (500 bytes); they stay zero"},
+       "half overlap"},
+      {1100,
+       {"AC18: no page" + of + "covers bytes 1000..1100 (100 bytes); they stay zero"},
+       "a gap of 100 bytes"},
+  };
+  for (const bool compressed : {true, false}) {
+    for (const Case& c : cases) {
+      SCOPED_TRACE(std::string(c.why) + (compressed ? ", compressed" : ", stored"));
+      orvane::testing::PagedRawSection section;
+      section.name = "AcDb:AcDbObjects";
+      section.compressed = compressed;
+      section.page_size = 1000;
+      section.size = 2000;
+      for (const auto* page : {&first, &second}) {
+        section.pages.push_back(compressed ? orvane::testing::ac18_literal_stream(*page) : *page);
+      }
+      section.start_offsets = {0, c.second_start};
+      Opened o = open(orvane::testing::write_paged_file("AC1018", 30, {section}).bytes);
+      const std::size_t notes_before = o.input.notes.entries.size();
+      Result<std::vector<uint8_t>> got = extract(o, "AcDb:AcDbObjects");
+      ASSERT_TRUE(got.has_value()) << got.error().to_string();
+      std::vector<uint8_t> want(2000, 0);
+      std::copy(first.begin(), first.end(), want.begin());
+      std::copy_n(second.begin(), std::min<uint64_t>(1000, 2000 - c.second_start),
+                  want.begin() + static_cast<std::ptrdiff_t>(c.second_start));
+      EXPECT_EQ(*got, want);
+      EXPECT_EQ(damage_reported(o, notes_before, "page-damaged", DiagnosticCategory::Objects), c.reports);
+    }
   }
 }
 

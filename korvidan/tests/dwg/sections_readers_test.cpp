@@ -1,6 +1,7 @@
 // The frames of the classes and header sections, the classes records, the summary information, the
 // preview directory and the SipHash-1-3 fingerprints.
 
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -110,6 +111,31 @@ TEST(ClassesSection, FrameErrorsAndLimits) {
   const auto late = classes_section(DwgVersion::AC1024, {{500, "A", 0}}, 600, true);
   EXPECT_EQ(read_classes(late, DwgVersion::AC1024, 4, TextEncoding())->records.size(), 1u);
   EXPECT_TRUE(read_classes(late, DwgVersion::AC1024, 3, TextEncoding())->records.empty());
+}
+
+// A class number names one class: the list ends before a number that comes again, with a note of
+// the cut, in every layout; distinct numbers are all read.
+TEST(ClassesSection, ARepeatedClassNumberEndsTheList) {
+  for (const DwgVersion version : {DwgVersion::AC1015, DwgVersion::AC1018, DwgVersion::AC1021}) {
+    SCOPED_TRACE(std::string(display_text(version)));
+    std::optional<std::string> cut;
+    const auto repeated =
+        classes_section(version, {{500, "A", 0}, {501, "B", 0}, {500, "C", 0}, {502, "D", 0}});
+    Result<ClassList> list = read_classes(repeated, version, 0, TextEncoding(), &cut);
+    ASSERT_TRUE(list.has_value()) << list.error().to_string();
+    ASSERT_EQ(list->records.size(), 2u);
+    EXPECT_EQ(list->records[1].dxf_name, "B");
+    ASSERT_TRUE(cut.has_value());
+    EXPECT_TRUE(cut->starts_with("Class number 500 comes again in record 3; the class list ends before it"))
+        << *cut;
+
+    cut.reset();
+    const auto distinct = classes_section(version, {{500, "A", 0}, {502, "B", 0}, {501, "C", 0}});
+    list = read_classes(distinct, version, 0, TextEncoding(), &cut);
+    ASSERT_TRUE(list.has_value());
+    EXPECT_EQ(list->records.size(), 3u);
+    EXPECT_FALSE(cut.has_value());
+  }
 }
 
 TEST(HeaderSection, FrameErrors) {

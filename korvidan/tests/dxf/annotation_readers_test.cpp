@@ -1,6 +1,7 @@
 // The readers of IMAGE, WIPEOUT, the underlays, OLE2FRAME, 3DSOLID/BODY/REGION, ACAD_TABLE and
 // MULTILEADER (with its context block), each fed the groups that follow its record name, in text
 // and binary DXF made from one fixture.
+#include <numbers>
 #include <string>
 #include <vector>
 
@@ -77,7 +78,7 @@ TEST(ImageReadersTest, FramesAndClipBoundaries) {
     EXPECT_EQ(underlay.kind, UnderlayKind::Dgn);
     EXPECT_EQ(underlay.flags, 23);
     EXPECT_TRUE(underlay.clip_inverted);
-    EXPECT_DOUBLE_EQ(underlay.rotation, 90);
+    EXPECT_DOUBLE_EQ(underlay.rotation, std::numbers::pi / 2);
     EXPECT_EQ(underlay.clip_boundary, (std::vector<Vector2>{Vector2{1, 2}}));
   }
   EXPECT_EQ(read_groups(DxfBuilder(), [](DxfCodeReader& r) { return read_underlay(r, "XUNDERLAY"); }).kind,

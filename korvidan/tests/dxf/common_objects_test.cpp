@@ -568,6 +568,43 @@ TEST(ObjectsSection, TheFirstOwnerlessDictionaryWithAHandleIsTheRoot) {
       << "a dictionary without a handle does not become the root";
 }
 
+// A GROUP record carries no name: it takes the one under which the group dictionary lists it.
+TEST(ObjectsSection, GroupsTakeTheirNamesFromTheGroupDictionary) {
+  const DxfBuilder body = DxfBuilder()
+                              .add(0, "DICTIONARY")
+                              .add(5, "C")
+                              .add(3, "ACAD_GROUP")
+                              .add(350, "D")
+                              .add(0, "DICTIONARY")
+                              .add(5, "D")
+                              .add(330, "C")
+                              .add(3, "DOORS")
+                              .add(350, "12")
+                              .add(3, "WINDOWS")
+                              .add(350, "13")
+                              .add(0, "GROUP")
+                              .add(5, "12")
+                              .add(330, "D")
+                              .add(0, "GROUP")
+                              .add(5, "13")
+                              .add(330, "D")
+                              .add(0, "GROUP")  // listed nowhere
+                              .add(5, "14")
+                              .add(0, "ENDSEC");
+  for (const DxfForm form : kBodyForms) {
+    SCOPED_TRACE(orvane::testing::dxf_form_name(form));
+    const SectionRead read = read_section(body, form);
+    ASSERT_TRUE(read.result) << read.result.error().to_string();
+    for (const auto& [handle, name] :
+         {std::pair<Handle, std::string>{0x12, "DOORS"}, std::pair<Handle, std::string>{0x13, "WINDOWS"},
+          std::pair<Handle, std::string>{0x14, ""}}) {
+      const Group* group = object_at<Group>(read.document, handle);
+      ASSERT_NE(group, nullptr);
+      EXPECT_EQ(group->name, name);
+    }
+  }
+}
+
 TEST(ObjectsSection, EveryCommonKindIsStoredUnderItsHandle) {
   const DxfBuilder body = DxfBuilder()
                               .add(0, "DICTIONARY")

@@ -5,6 +5,7 @@
 #include "korvidan/io/dxf/reader/section_reader/context_data.h"
 
 #include <cmath>
+#include <numbers>
 #include <optional>
 #include <string>
 #include <utility>
@@ -39,13 +40,13 @@ DxfBuilder common_head() {
       .add(340, "1F");
 }
 
-// Reads an OBJECTS section holding one record `name` with `body`, then a SCALE 1C.
-Document read_section(std::string_view name, const DxfBuilder& body, DxfForm form) {
+// Reads an OBJECTS section holding one record `name` with `body`, then a SCALE 1C, into `document`.
+Document read_section(std::string_view name, const DxfBuilder& body, DxfForm form,
+                      Document document = Document()) {
   DxfBuilder groups = DxfBuilder().add(0, name);
   groups.append(body).add(0, "SCALE").add(5, "1C").add(300, "1:2").add(0, "ENDSEC");
   DxfCodeReader reader = orvane::testing::dxf_code_reader(groups, form);
   SectionContext context{reader};
-  Document document;
   const Result<void> read = read_objects_section(context, document);
   EXPECT_TRUE(read) << read.error().to_string();
   EXPECT_NE(document.objects.contains(0x1C) ? document.objects.at(0x1C).get_if<Scale>() : nullptr, nullptr)
@@ -229,7 +230,7 @@ TEST(ContextDataReader, TextKinds) {
   for (const DxfForm form : kBodyForms) {
     SCOPED_TRACE(orvane::testing::dxf_form_name(form));
     {
-      SCOPED_TRACE("single-line text: the rotation as written");
+      SCOPED_TRACE("single-line text: the rotation in radians");
       const DxfBuilder body = common_head()
                                   .add(100, "AcDbTextObjectContextData")
                                   .add(70, "2")
@@ -238,7 +239,10 @@ TEST(ContextDataReader, TextKinds) {
                                   .add_point(11, 3, 4, 0, true);
       const TextContext text =
           fields_of<TextContext>(context_at(read_section("ACDB_TEXTOBJECTCONTEXTDATA_CLASS", body, form)));
-      EXPECT_EQ(text, (TextContext{2, 90.0, {1, 2}, {3, 4}}));
+      EXPECT_EQ(text.value_70, 2);
+      EXPECT_DOUBLE_EQ(text.rotation, kHalfPi);
+      EXPECT_EQ(text.insertion_point, (Vector2{1, 2}));
+      EXPECT_EQ(text.alignment_point, (Vector2{3, 4}));
     }
     {
       SCOPED_TRACE("attribute: text part in radians, the embedded context from the second common section");
@@ -387,12 +391,18 @@ TEST(ContextDataReader, DimensionKinds) {
        {11, 21, 31},
        Vector3{12, 22, 32}},
   };
+  // Group 2 names the dimension's block; the block record of that name was read before.
+  Document with_block;
+  BlockRecord block;
+  block.name = "*D6";
+  block.handle = 0x1D0;
+  ASSERT_TRUE(with_block.block_records.add(std::move(block)));
   for (const Case& c : cases) {
     for (const DxfForm form : kBodyForms) {
       SCOPED_TRACE(std::string(c.name) + " / " + orvane::testing::dxf_form_name(form));
       const DxfBuilder body = common_head()
                                   .add(100, "AcDbDimensionObjectContextData")
-                                  .add(2, "1D0")
+                                  .add(2, "*d6")
                                   .add(293, "1")
                                   .add_point(10, 4, 5, 0, true)
                                   .add(140, "2.75")
@@ -405,7 +415,7 @@ TEST(ContextDataReader, DimensionKinds) {
                                   .add_point(12, 12, 22, 32)
                                   .add_point(13, 13, 23, 33);
       const DimensionContext dimension =
-          fields_of<DimensionContext>(context_at(read_section(c.name, body, form)));
+          fields_of<DimensionContext>(context_at(read_section(c.name, body, form, with_block)));
       EXPECT_EQ(dimension.kind, c.kind);
       EXPECT_EQ(dimension.first_point, c.first);
       EXPECT_EQ(dimension.second_point, c.second);
@@ -429,8 +439,9 @@ TEST(ContextDataReader, DimensionValuesAsWritten) {
     uint8_t value_280;
     bool flag_291;
   } cases[] = {
-      {"a block name is no handle; 280 keeps its low byte",
+      {"a name that no block record has gives 0; 280 keeps its low byte",
        DxfBuilder().add(2, "*D5").add(280, "257").add(291, "5"), 0, 1, true},
+      {"a handle is no block name", DxfBuilder().add(2, "1D0"), 0, 0, false},
       {"an out-of-range 280 and a 291 that is no integer read as 0",
        DxfBuilder().add(280, "70000").add(291, "x"), 0, 0, false},
   };
@@ -451,10 +462,14 @@ TEST(ContextDataReader, BlockReferenceAndToleranceFrame) {
     SCOPED_TRACE(orvane::testing::dxf_form_name(form));
     const DxfBuilder block =
         common_head().add(100, "AcDbBlkRefObjectContextData").add(50, "45").add_point(10, 1, 2, 3);
-    EXPECT_EQ(fields_of<BlockReferenceContext>(
-                  context_at(read_section("ACDB_BLKREFOBJECTCONTEXTDATA_CLASS", block, form))),
-              (BlockReferenceContext{45.0, {1, 2, 3}, 0.0, 0.0, 0.0}))
-        << "missing scales are 0, not 1";
+    const BlockReferenceContext reference = fields_of<BlockReferenceContext>(
+        context_at(read_section("ACDB_BLKREFOBJECTCONTEXTDATA_CLASS", block, form)));
+    EXPECT_DOUBLE_EQ(reference.rotation, std::numbers::pi / 4)
+        << "degrees in the file, radians in the record";
+    EXPECT_EQ(reference.insertion_point, (Vector3{1, 2, 3}));
+    EXPECT_EQ(reference.x_scale, 0.0) << "missing scales are 0, not 1";
+    EXPECT_EQ(reference.y_scale, 0.0);
+    EXPECT_EQ(reference.z_scale, 0.0);
     const DxfBuilder frame =
         common_head().add(100, "AcDbFcfObjectContextData").add_point(10, 1, 2, 3).add_point(11, 0, 1, 0);
     EXPECT_EQ(fields_of<ToleranceFrameContext>(

@@ -114,14 +114,20 @@ TEST(DxfReaderTest, TolerantEndsNeedARecord) {
 }
 
 TEST(DxfReaderTest, TolerantReadingRecordsAFailedSectionAndGoesOn) {
-  DxfBuilder b;
-  b.section("TABLES").table("LTYPE").add(0, "LTYPE").add(2, "A").add(73, "-1").end_table().end_section();
-  b.section("HEADER").variable("$ACADVER", 1, "AC1018").end_section().eof();
-  Result<DxfReadOutcome> strict = read_dxf_groups(b);
+  // A TABLES section whose table header holds a line that is no group code.
+  DxfBuilder after;
+  after.section("HEADER").variable("$ACADVER", 1, "AC1018").end_section().eof();
+  const std::string text =
+      "0\nSECTION\n2\nTABLES\n0\nTABLE\n2\nLTYPE\nxx\n0\nENDTAB\n0\nENDSEC\n" + after.text();
+  const auto read = [&](bool tolerant) {
+    return read_dxf(
+        DxfReadRequest{std::nullopt, tolerant, DxfCodeReader::text(orvane::testing::to_bytes(text)), 16});
+  };
+  Result<DxfReadOutcome> strict = read(false);
   ASSERT_FALSE(strict);
-  EXPECT_EQ(strict.error().to_string(), "Parse error: Negative LTYPE element count");
+  EXPECT_EQ(strict.error().to_string(), "Parse error: Invalid DXF code at line 9: 'xx'");
 
-  Result<DxfReadOutcome> tolerant = read_dxf_groups(b, DxfForm::Text, true);
+  Result<DxfReadOutcome> tolerant = read(true);
   ASSERT_TRUE(tolerant);
   EXPECT_EQ(tolerant->failed_sections, 1u);
   EXPECT_EQ(tolerant->sections_read, 1u);
@@ -129,12 +135,54 @@ TEST(DxfReaderTest, TolerantReadingRecordsAFailedSectionAndGoesOn) {
   EXPECT_EQ(tolerant->document.version, DwgVersion::AC1018) << "the sections after it are read";
   EXPECT_EQ(note_texts(tolerant->document),
             (std::vector<std::string>{
-                "3 Error reading TABLES section: Parse error: Negative LTYPE element count"}));
+                "3 Error reading TABLES section: Parse error: Invalid DXF code at line 9: 'xx'"}));
   ASSERT_EQ(tolerant->diagnostics.size(), 1u);
   const Diagnostic& d = tolerant->diagnostics.entries[0];
   EXPECT_EQ(d.code, "section-read-failed");
-  EXPECT_EQ(d.record_type, "LTYPE");
-  EXPECT_EQ(d.line, 13u);
+  EXPECT_EQ(d.line, 9u);
+}
+
+// A section whose ENDSEC is missing ends where the next section begins, with a note, instead of
+// taking that section's records for its own.
+TEST(DxfReaderTest, ASectionWithoutEndsecEndsAtTheNextSection) {
+  struct Case {
+    const char* name;
+    DxfBuilder body;
+    std::size_t lines_before;  // LINEs the open section adds itself
+  };
+  const Case cases[] = {
+      {"HEADER", DxfBuilder().variable("$ACADVER", 1, "AC1018"), 0},
+      {"CLASSES", DxfBuilder().add(0, "CLASS").add(1, "ACDBLINE"), 0},
+      {"TABLES", DxfBuilder().table("LAYER").add(0, "LAYER").add(2, "Walls").end_table(), 0},
+      {"BLOCKS", DxfBuilder().add(0, "BLOCK").add(2, "B").add(0, "LINE").add(0, "ENDBLK"), 0},
+      {"ENTITIES", DxfBuilder().add(0, "LINE").add(8, "first"), 1},
+      {"OBJECTS", DxfBuilder().add(0, "DICTIONARY").add(5, "C").add(3, "ACAD_GROUP").add(350, "D"), 0},
+      {"ACDSDATA", DxfBuilder().add(0, "ACDSRECORD").add(2, "ASM_Data").add(320, "A0").add(310, "4142"), 0},
+      {"THUMBNAILIMAGE", DxfBuilder().add(90, "3").add(310, "0A0B0C"), 0},
+      {"ODDSECTION", DxfBuilder().add(0, "LINE").add(8, "not an entity"), 0},
+  };
+  for (const DxfForm form : {DxfForm::Text, DxfForm::Binary}) {
+    for (const Case& c : cases) {
+      SCOPED_TRACE(std::string(c.name) + " / " + orvane::testing::dxf_form_name(form));
+      DxfBuilder b;
+      b.section(c.name).append(c.body);  // no ENDSEC
+      b.section("ENTITIES");
+      for (int i = 0; i < 100; ++i) b.add(0, "LINE").add_point(10, i, 0).add_point(11, i, 1);
+      b.end_section().eof();
+      Result<DxfReadOutcome> outcome = read_dxf_groups(b, form);
+      ASSERT_TRUE(outcome) << outcome.error().to_string();
+      EXPECT_TRUE(outcome->end_marker_seen);
+      const BlockRecord* model = outcome->document.block_record("*Model_Space");
+      ASSERT_NE(model, nullptr);
+      EXPECT_EQ(model->entity_handles.size(), 100 + c.lines_before);
+      std::vector<std::string> open_notes;
+      for (const ReaderNote& note : outcome->document.notes.entries) {
+        if (note.text.find("ENDSEC") != std::string::npos) open_notes.push_back(note.text);
+      }
+      EXPECT_EQ(open_notes, (std::vector<std::string>{std::string("Section ") + c.name +
+                                                      " has no ENDSEC; it ends at the next SECTION"}));
+    }
+  }
 }
 
 TEST(DxfReaderTest, SectionLoop) {

@@ -2,11 +2,13 @@
 // and unknown names, each fed the groups that follow its record name.
 #include <cmath>
 #include <numbers>
+#include <optional>
 #include <string>
 #include <vector>
 
 #include <gtest/gtest.h>
 
+#include "korvidan/geometry/entity_geometry.h"
 #include "korvidan/io/dxf/reader/section_reader/entity_readers.h"
 #include "testing/dxf_read.h"
 
@@ -65,7 +67,7 @@ TEST(BasicEntityReadersTest, ValuesAndDefaults) {
 
   const Point point = read_record(DxfBuilder().add_point(10, 1, 2, 3).add(50, "45").add(39, "2"), read_point);
   expect_point(point.location, {1, 2, 3});
-  EXPECT_DOUBLE_EQ(point.x_axis_angle, 45) << "kept in degrees";
+  EXPECT_DOUBLE_EQ(point.x_axis_angle, kPi / 4);
   EXPECT_DOUBLE_EQ(point.thickness, 2);
 
   const Ellipse ellipse = read_record(DxfBuilder().add(10, "5").add(20, "6"), read_ellipse);
@@ -82,6 +84,68 @@ TEST(BasicEntityReadersTest, ValuesAndDefaults) {
   EXPECT_DOUBLE_EQ(given.ratio, 0.25);
   EXPECT_DOUBLE_EQ(given.start_parameter, 1);
   EXPECT_DOUBLE_EQ(given.end_parameter, 2);
+}
+
+// Angles the file gives in degrees are kept in radians, as a DWG read keeps them.
+TEST(EntityAnglesTest, DegreesInTheFileAreRadiansInTheRecord) {
+  using Angle = std::optional<double> (*)(const Entity&);
+  const Angle underlay_rotation = [](const Entity& e) -> std::optional<double> {
+    if (const Underlay* u = e.get_if<Underlay>()) return u->rotation;
+    return std::nullopt;
+  };
+  struct Case {
+    const char* name;
+    int32_t code;
+    Angle angle;
+  } cases[] = {
+      {"POINT", 50,
+       [](const Entity& e) -> std::optional<double> {
+         if (const Point* p = e.get_if<Point>()) return p->x_axis_angle;
+         return std::nullopt;
+       }},
+      {"PDFUNDERLAY", 50, underlay_rotation},
+      {"DWFUNDERLAY", 50, underlay_rotation},
+      {"DGNUNDERLAY", 50, underlay_rotation},
+      {"VIEWPORT", 50,
+       [](const Entity& e) -> std::optional<double> {
+         if (const Viewport* v = e.get_if<Viewport>()) return v->snap_angle;
+         return std::nullopt;
+       }},
+      {"VIEWPORT", 51,
+       [](const Entity& e) -> std::optional<double> {
+         if (const Viewport* v = e.get_if<Viewport>()) return v->twist_angle;
+         return std::nullopt;
+       }},
+  };
+  for (const DxfForm form : {DxfForm::Text, DxfForm::Binary}) {
+    for (const Case& c : cases) {
+      SCOPED_TRACE(std::string(c.name) + " " + std::to_string(c.code) + " / " +
+                   orvane::testing::dxf_form_name(form));
+      DxfCodeReader reader = orvane::testing::dxf_code_reader(DxfBuilder().add(c.code, "90"), form);
+      ReaderNotes notes;
+      Result<std::optional<Entity>> entity =
+          read_entity_record(reader, c.name, EntitySection::Entities, notes);
+      ASSERT_TRUE(entity && *entity);
+      const std::optional<double> angle = c.angle(**entity);
+      ASSERT_TRUE(angle);
+      EXPECT_DOUBLE_EQ(*angle, kPi / 2);
+    }
+  }
+
+  // An 8 x 6 clip at (5, 5) turned a quarter: x -1..5, y 5..13.
+  const Underlay turned = read_record(DxfBuilder()
+                                          .add_point(10, 5, 5)
+                                          .add(50, "90")
+                                          .add_point(11, 0, 0, 0, true)
+                                          .add_point(11, 8, 0, 0, true)
+                                          .add_point(11, 8, 6, 0, true)
+                                          .add_point(11, 0, 6, 0, true),
+                                      [](DxfCodeReader& r) { return read_underlay(r, "PDFUNDERLAY"); });
+  const BoundingBox box = bounding_box(turned);
+  EXPECT_NEAR(box.min.x, -1, 1e-12);
+  EXPECT_NEAR(box.max.x, 5, 1e-12);
+  EXPECT_NEAR(box.min.y, 5, 1e-12);
+  EXPECT_NEAR(box.max.y, 13, 1e-12);
 }
 
 TEST(BasicEntityReadersTest, ColourNumbers) {

@@ -12,6 +12,7 @@
 #include "korvidan/document/document.h"
 #include "korvidan/io/dxf/reader/dxf_reader.h"
 #include "korvidan/io/dxf/reader/section_reader.h"
+#include "korvidan/support/hex_values.h"
 #include "testing/dxf_builder.h"
 #include "testing/dxf_read.h"
 #include "testing/dxf_record_body.h"
@@ -235,13 +236,18 @@ TEST(FieldReader, CountedLoopsFillOnlyAsFarAsTheRecordHolds) {
   }
 }
 
-TEST(FieldReader, ChildFieldsStopAtTheLimit) {
+// Every handle a record holds is kept: each is a group of the record, so the lists grow no faster than
+// the file does, whatever the counts say.
+TEST(FieldReader, EveryChildFieldAndObjectIsKept) {
   DxfBuilder body = DxfBuilder().add(1, "AcVar").add(90, "100000");
-  for (int i = 0; i < 20001; ++i) body.add(360, "1A");
-  body.add(97, "1").add(331, "2B");
+  for (int i = 0; i < 25000; ++i) body.add(360, format_handle_hex(0x1000 + i));
+  body.add(97, "40000");
+  for (int i = 0; i < 40000; ++i) body.add(331, format_handle_hex(0x100000 + i));
   const dxf_objects::FieldRecord r = record_of(field_of(body, DwgVersion::AC1032, DxfForm::Text));
-  EXPECT_EQ(r.child_fields.size(), kMaxFieldListEntries);
-  EXPECT_EQ(r.objects, std::vector<Handle>{0x2B}) << "the search for 97 passes the 360 beyond the limit";
+  ASSERT_EQ(r.child_fields.size(), 25000u);
+  EXPECT_EQ(r.child_fields.back(), 0x1000u + 24999);
+  ASSERT_EQ(r.objects.size(), 40000u);
+  EXPECT_EQ(r.objects.back(), 0x100000u + 39999);
 }
 
 // Text writers right-align integers; every count and integer of the record is read after trimming.
@@ -377,13 +383,16 @@ TEST(FieldListReader, CountOwnerAndFlag) {
   }
 }
 
-TEST(FieldListReader, TheCountIsCutToItsLimit) {
-  DxfBuilder body = DxfBuilder().add(330, "1").add(90, "99999");
-  for (int i = 0; i < 20001; ++i) body.add(330, "A");
-  const FieldList list = read_body(
-      body, [](DxfCodeReader& r) { return read_field_list_record(r); }, DxfForm::Text);
-  ASSERT_TRUE(list.dxf_record);
-  EXPECT_EQ(list.dxf_record->fields.size(), kMaxFieldListEntries);
+TEST(FieldListReader, EveryHandleUpToTheCountIsKept) {
+  for (const int written : {25000, 40000}) {
+    DxfBuilder body = DxfBuilder().add(330, "1").add(90, "40000");
+    for (int i = 0; i < written; ++i) body.add(330, format_handle_hex(0x1000 + i));
+    const FieldList list = read_body(
+        body, [](DxfCodeReader& r) { return read_field_list_record(r); }, DxfForm::Text);
+    ASSERT_TRUE(list.dxf_record);
+    ASSERT_EQ(list.dxf_record->fields.size(), static_cast<std::size_t>(written));
+    EXPECT_EQ(list.dxf_record->fields.back(), 0x1000u + written - 1);
+  }
 }
 
 template <class Record>

@@ -386,7 +386,7 @@ TEST(ViewportReaderTest, DefaultsAndGroups) {
     EXPECT_EQ(viewport.grid_spacing, (Vector3{5, 6, 0}));
     EXPECT_EQ(viewport.view_direction, (Vector3{1, 0, 0}));
     EXPECT_EQ(viewport.view_center, (Vector3{3, 4, 0}));
-    EXPECT_DOUBLE_EQ(viewport.snap_angle, 45);
+    EXPECT_DOUBLE_EQ(viewport.snap_angle, kPi / 4);
     EXPECT_EQ(viewport.render_mode, 0);
     EXPECT_EQ(viewport.frozen_layer_handles, (std::vector<Handle>{0x1A, 0}));
     EXPECT_DOUBLE_EQ(viewport.width, 100);

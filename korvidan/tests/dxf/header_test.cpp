@@ -363,7 +363,8 @@ TEST(HeaderSectionTest, AMissingValueBeforeEndsecEndsTheSection) {
 }
 
 TEST(HeaderSectionTest, SectionStructure) {
-  // Groups that are no variables are dropped; a HEADER without ENDSEC runs to the end of the stream.
+  // Groups that are no variables are dropped; a HEADER without ENDSEC ends where the next section
+  // begins, which is left to the read driver.
   DxfCodeReader reader = orvane::testing::dxf_code_reader(DxfBuilder()
                                                               .add(0, "FOO")
                                                               .add(70, "1")
@@ -373,7 +374,10 @@ TEST(HeaderSectionTest, SectionStructure) {
   Document document;
   ASSERT_TRUE(read_header_section(reader, document));
   EXPECT_EQ(document.header.pdmode, 3);
-  EXPECT_FALSE(*reader.next_pair()) << "everything after was consumed";
+  Result<std::optional<CodePair>> next = reader.next_pair();
+  EXPECT_TRUE(next && *next && (*next)->is(0, "SECTION")) << "the next section's start is given back";
+  ASSERT_EQ(document.notes.entries.size(), 1u);
+  EXPECT_EQ(document.notes.entries[0].text, "Section HEADER has no ENDSEC; it ends at the next SECTION");
 
   // A variable that comes twice is applied twice.
   EXPECT_EQ(read_header(DxfBuilder().variable("$PDMODE", 70, "3").variable("$PDMODE", 70, "5"))

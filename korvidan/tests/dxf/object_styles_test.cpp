@@ -1,5 +1,6 @@
 // TABLESTYLE, MLINESTYLE and MLEADERSTYLE records: their fields, the cell styles of a table style in
 // file order, the colour and range rules, and their place in the OBJECTS section.
+#include <array>
 #include <cstdint>
 #include <numbers>
 #include <optional>
@@ -202,6 +203,31 @@ TEST(MLineStyleReader, ElementsFollowTheir49) {
       read_record<MLineStyle>(DxfBuilder().add(62, "300"), DxfForm::Binary, read_mline_style);
   EXPECT_EQ(bare.start_angle, MLineStyle().start_angle) << "no 51: pi/2";
   EXPECT_EQ(bare.fill_color, EntityColor::from_index(7));
+}
+
+TEST(MLineStyleReader, FlagsOfGroup70) {
+  using Flags = std::array<bool, 8>;  // fill, miters; start square, inner arcs, round; the same at the end
+  const auto flags_of = [](const MLineStyle& s) {
+    return Flags{s.fill_on,         s.display_miters, s.start_square_cap, s.start_inner_arcs,
+                 s.start_round_cap, s.end_square_cap, s.end_inner_arcs,   s.end_round_cap};
+  };
+  struct Case {
+    const char* value;
+    Flags want;
+  } cases[] = {
+      {"0", {}},
+      {"1907", {true, true, true, true, true, true, true, true}},  // 1 + 2 + 16 + 32 + 64 + 256 + 512 + 1024
+      {"529", {true, false, true, false, false, false, true, false}},    // 1 + 16 + 512
+      {"66", {false, true, false, false, true, false, false, false}},    // 2 + 64
+      {"1280", {false, false, false, false, false, true, false, true}},  // 256 + 1024
+      {"70000", {}},                                                     // outside 16 bits: ignored
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.value);
+    const MLineStyle style =
+        read_record<MLineStyle>(DxfBuilder().add(2, "S").add(70, c.value), DxfForm::Text, read_mline_style);
+    EXPECT_EQ(flags_of(style), c.want);
+  }
 }
 
 // --- Multileader style ---------------------------------------------------------------------------

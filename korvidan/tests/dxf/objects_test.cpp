@@ -306,11 +306,19 @@ TEST(ObjectsSection, TheRootIsTheHandleItsDictionaryIsStoredUnder) {
   }
 }
 
-TEST(ObjectsSection, WithoutEndsecTheEndOfFileRecordIsAnUnknownObject) {
+// Without its ENDSEC the section ends at the file's end marker, which is left to the read driver,
+// so the drawing still ends well; it is no object.
+TEST(ObjectsSection, WithoutEndsecTheSectionEndsAtTheEndOfFileRecord) {
   const SectionRead read = read_section(DxfBuilder().add(0, "DICTIONARYVAR").add(5, "1").add(0, "EOF"));
   ASSERT_TRUE(read.result);
-  EXPECT_NE(unknown_named(read.document, "EOF"), nullptr);
-  EXPECT_EQ(read.after, "end");
+  EXPECT_EQ(unknown_named(read.document, "EOF"), nullptr);
+  EXPECT_NE(object_at<DictionaryVar>(read.document, 0x1), nullptr);
+  EXPECT_EQ(read.after, "0/EOF");
+
+  const Result<DxfReadOutcome> whole = orvane::testing::read_dxf_groups(
+      DxfBuilder().section("OBJECTS").add(0, "DICTIONARYVAR").add(5, "1").eof());
+  ASSERT_TRUE(whole) << whole.error().to_string();
+  EXPECT_TRUE(whole->end_marker_seen);
 }
 
 TEST(ObjectsSection, ARecordThatCannotBeParsedIsSkippedAndTheSectionGoesOn) {

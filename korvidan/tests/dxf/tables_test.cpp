@@ -68,11 +68,29 @@ TEST(TablesSectionTest, ATableReplacesTheDefaultsOfItsKind) {
   DxfReadOutcome lower = read_tables(DxfBuilder().table("layer").add(0, "LAYER").add(2, "X").end_table());
   EXPECT_EQ(lower.document.layers.size(), fresh.layers.size()) << "a lower-case table name is no known table";
   EXPECT_FALSE(lower.document.layers.get("X"));
+}
 
-  DxfReadOutcome twice = read_tables(
-      one_record("LAYER", DxfBuilder().add(2, "A")).append(one_record("LAYER", DxfBuilder().add(2, "B"))));
-  EXPECT_EQ(keys_of(twice.document.layers), (std::vector<std::string>{"B"}))
-      << "a second table clears the first";
+// A second table of a kind, in the same TABLES section or in a later one, merges into the first: the
+// records of both are kept, the later one winning on a name.
+TEST(TablesSectionTest, ASecondTableOfAKindMergesIntoTheFirst) {
+  DxfBuilder first;
+  first.table("LAYER").add(0, "LAYER").add(2, "0").add(0, "LAYER").add(2, "WALLS").add(62, "1").end_table();
+  DxfBuilder second;
+  second.table("LAYER").add(0, "LAYER").add(2, "DOORS").add(0, "LAYER").add(2, "0").add(62, "3").end_table();
+  DxfBuilder one_section;
+  one_section.section("TABLES").append(first).append(second).end_section();
+  DxfBuilder two_sections;
+  two_sections.section("TABLES").append(first).end_section().section("TABLES").append(second).end_section();
+  for (DxfBuilder tables : {one_section, two_sections}) {
+    tables.eof();
+    const DxfReadOutcome outcome = read_groups_ok(tables);
+    const Document& d = outcome.document;
+    EXPECT_EQ(keys_of(d.layers), (std::vector<std::string>{"0", "WALLS", "DOORS"}));
+    ASSERT_TRUE(d.layers.get("WALLS"));
+    EXPECT_EQ(d.layers.get("WALLS")->color, EntityColor::from_index(1));
+    EXPECT_EQ(d.layers.get("0")->color, EntityColor::from_index(3)) << "the later record wins on a name";
+    EXPECT_TRUE(has_note(d, "Table LAYER appears again; its records are merged into the first"));
+  }
 }
 
 TEST(TablesSectionTest, TableHeaderHandleAndDictionary) {
@@ -554,11 +572,34 @@ TEST(LineTypeRecordTest, Elements) {
   EXPECT_EQ(absolute.rotation, 0.0);
 }
 
-TEST(LineTypeRecordTest, NegativeElementCountFailsTheSection) {
-  Result<DxfReadOutcome> outcome = orvane::testing::read_dxf_groups(
-      tables_section(one_record("LTYPE", DxfBuilder().add(2, "X").add(73, "-1"))));
-  ASSERT_FALSE(outcome);
-  EXPECT_EQ(outcome.error().to_string(), "Parse error: Negative LTYPE element count");
+// The element count announces the elements and sizes nothing: a damaged one costs a note, not the
+// linetype, its table or the drawing.
+TEST(LineTypeRecordTest, ANegativeElementCountIsNotedAndIgnored) {
+  DxfBuilder b;
+  b.section("TABLES")
+      .table("LTYPE")
+      .add(0, "LTYPE")
+      .add(2, "DASHED")
+      .add(73, "-2")
+      .add(40, "0.75")
+      .add(49, "0.5")
+      .add(49, "-0.25")
+      .add(0, "LTYPE")
+      .add(2, "Continuous")
+      .end_table()
+      .end_section();
+  b.section("ENTITIES");
+  for (int i = 0; i < 1000; ++i) b.add(0, "LINE").add(6, "DASHED").add_point(10, i, 0).add_point(11, i, 1);
+  b.end_section().eof();
+  const DxfReadOutcome outcome = read_groups_ok(b);
+  const LineType* dashed = outcome.document.line_types.get("DASHED");
+  ASSERT_TRUE(dashed);
+  EXPECT_EQ(dashed->pattern_length, 0.75);
+  ASSERT_EQ(dashed->elements.size(), 2u);
+  EXPECT_EQ(dashed->elements[1].length, -0.25);
+  EXPECT_TRUE(outcome.document.line_types.get("Continuous")) << "the records after it are read";
+  EXPECT_EQ(outcome.document.block_record("*Model_Space")->entity_handles.size(), 1000u);
+  EXPECT_TRUE(has_note(outcome.document, "Linetype DASHED: negative element count -2 ignored"));
 }
 
 TEST(StyleRecordTest, FieldsFlagsAndAnnotative) {

@@ -65,6 +65,9 @@ std::vector<BoxCase> point_and_curve_cases() {
   lw.vertices = {{{1, 1}, 0.9}, {{3, -1}, 0, 0, 0, 0}};
   Line line;
   line.end = {kNaN, 5, 5};
+  Polyline2D p2d;  // vertices at z = 0, as files write them, under an elevation of 10
+  p2d.elevation = 10;
+  for (Vector3 p : {Vector3{1, 2, 0}, Vector3{4, -1, 0}}) p2d.vertices.emplace_back().location = p;
   return {
       {Entity(line), {{0, 0, 0}, {0, 5, 5}}, "NaN gives way to the number"},
       {make_entity<EntityKind::Ray>(Vector3{0, 0, 0}, Vector3{1, 0, 0}),
@@ -82,6 +85,7 @@ std::vector<BoxCase> point_and_curve_cases() {
       {Entity(Spline{}), {}, "spline without points: zero box"},
       {Entity(empty_lw), {}, "empty lwpolyline: zero box, no object frame step"},
       {Entity(lw), {{1, -1, 2}, {3, 1, 2}}, "vertices at the elevation, bulges ignored"},
+      {Entity(p2d), {{1, -1, 10}, {4, 2, 10}}, "2D polyline at its elevation, where it is drawn"},
   };
 }
 
@@ -104,6 +108,9 @@ std::vector<BoxCase> text_cases() {
   shape.size = 2;
   shape.width_factor = 3;
   shape.thickness = 4;
+  Shape mirrored = shape;  // as a mirror leaves it, with a thickness pointing down
+  mirrored.width_factor = -3;
+  mirrored.thickness = -4;
   Table table = Table::with_size({1, 2, 3}, 2, 3);
   return {
       {text("AB", 2.5), {{0, 0, 0}, {3, 2.5, 0}}, "text cells of 0.6 times the height"},
@@ -114,6 +121,7 @@ std::vector<BoxCase> text_cases() {
       {Entity(with_rect), {{1, 1, 1}, {11, 4, 1}}, "mtext with a rectangle height"},
       {Entity(tolerance), {{-0.36, -1, 0}, {3.6, 1, 0}}, "two lines of tolerance text"},
       {Entity(shape), {{7, 9, 0}, {13, 11, 4}}, "shape by size, width factor and thickness"},
+      {Entity(mirrored), {{7, 9, -4}, {13, 11, 0}}, "a mirrored shape's box is not inside out"},
       {Entity(table), {{1, 2, 3}, {8.5, 2.5, 3}}, "table: column widths and row heights"},
   };
 }

@@ -150,28 +150,32 @@ TEST(EntityTransformRules, NormalsFollowTheInverseTranspose) {
 struct SizeCase {
   Entity entity;
   std::function<double(const Entity&)> size;
-  double before;
+  double after;
   const char* why;
 };
 
-TEST(EntityTransformRules, SizesOfKindsWithoutAPlaneFollowTheXScale) {
+// Under the stretch (2, 3, 4): a viewport, which stays upright, takes the X scale; the sizes of the
+// kinds that keep their own axes take the stretch of the axis they run along (a tolerance's text
+// and a table's rows run up its y axis, an underlay's z scale along z).
+TEST(EntityTransformRules, SizesFollowTheStretchOfTheirOwnAxis) {
   Viewport viewport;
   Tolerance tolerance;
   Table table = Table::with_size({}, 1, 1);
   Underlay underlay(UnderlayKind::Dwf);
   const std::vector<SizeCase> cases = {
-      {Entity(viewport), [](const Entity& e) { return record_of<Viewport>(e).height; }, 210,
+      {Entity(viewport), [](const Entity& e) { return record_of<Viewport>(e).height; }, 2 * 210,
        "viewport height"},
-      {Entity(tolerance), [](const Entity& e) { return record_of<Tolerance>(e).dimension_gap; }, 0.09,
+      {Entity(tolerance), [](const Entity& e) { return record_of<Tolerance>(e).dimension_gap; }, 3 * 0.09,
        "tolerance gap"},
-      {Entity(table), [](const Entity& e) { return record_of<Table>(e).rows[0].height; }, 0.25, "table row"},
-      {Entity(underlay), [](const Entity& e) { return record_of<Underlay>(e).z_scale; }, 1,
-       "underlay z scale"},
+      {Entity(table), [](const Entity& e) { return record_of<Table>(e).rows[0].height; }, 3 * 0.25, "table row"},
+      {Entity(table), [](const Entity& e) { return record_of<Table>(e).columns[0].width; }, 2 * 2.5,
+       "table column"},
+      {Entity(underlay), [](const Entity& e) { return record_of<Underlay>(e).z_scale; }, 4, "underlay z scale"},
   };
   for (const SizeCase& c : cases) {
     Entity e = c.entity;
     e.as_ops().transform(stretch_and_move());
-    EXPECT_DOUBLE_EQ(c.size(e), 2 * c.before) << c.why;
+    EXPECT_DOUBLE_EQ(c.size(e), c.after) << c.why;
   }
 }
 

@@ -157,6 +157,14 @@ TEST(HatchTransform, PolylinesPatternsAndElevation) {
   EXPECT_EQ(scaled.pattern_lines[0].dash_lengths, (std::vector<double>{3, -1.5}));
   EXPECT_TRUE(near(scaled.seed_points[0], {3, 3}));
 
+  // Dashes on 45-degree lines under the stretch (2, 1, 1): a unit along the line becomes
+  // sqrt(2^2 / 2 + 1 / 2) = sqrt(2.5) long, not 2.
+  Hatch stretched = h;
+  stretched.pattern_lines[0].angle = std::numbers::pi / 4;
+  apply_matrix(stretched, Matrix4::scaling({2, 1, 1}));
+  EXPECT_NEAR(stretched.pattern_lines[0].dash_lengths[0], std::sqrt(2.5), 1e-12);
+  EXPECT_NEAR(stretched.pattern_lines[0].dash_lengths[1], -0.5 * std::sqrt(2.5), 1e-12);
+
   Hatch mirrored = h;
   apply_matrix(mirrored, Matrix4::scaling({-1, 1, 1}));
   EXPECT_EQ(std::get<HatchPolylineEdge>(first_edge(mirrored)).vertices[0].bulge, -0.4);

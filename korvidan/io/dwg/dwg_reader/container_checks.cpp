@@ -39,7 +39,21 @@ constexpr std::array<uint32_t, 256> make_crc32_table() {
   return table;
 }
 
-constexpr std::array<uint16_t, 256> kCrc16Table = make_crc16_table();
+// Tables for eight bytes a step: entry i of table k is the CRC of byte i followed by k zero bytes.
+constexpr std::array<std::array<uint16_t, 256>, 8> make_crc16_slices() {
+  std::array<std::array<uint16_t, 256>, 8> slices{};
+  slices[0] = make_crc16_table();
+  for (std::size_t k = 1; k < 8; ++k) {
+    for (std::size_t i = 0; i < 256; ++i) {
+      const uint16_t before = slices[k - 1][i];
+      slices[k][i] = static_cast<uint16_t>((before >> 8) ^ slices[0][before & 0xFF]);
+    }
+  }
+  return slices;
+}
+
+constexpr std::array<std::array<uint16_t, 256>, 8> kCrc16Slices = make_crc16_slices();
+constexpr const std::array<uint16_t, 256>& kCrc16Table = kCrc16Slices[0];
 constexpr std::array<uint32_t, 256> kCrc32Table = make_crc32_table();
 
 std::string quoted_section(std::string_view name) {
@@ -49,8 +63,18 @@ std::string quoted_section(std::string_view name) {
 }  // namespace
 
 uint16_t dwg_crc16(uint16_t seed, std::span<const uint8_t> bytes) {
+  // Eight bytes a step (a handles section of tens of MB is checked block by block), the rest one
+  // by one: the CRC's two bytes fold into the first two of each step.
   uint16_t crc = seed;
-  for (const uint8_t b : bytes) crc = static_cast<uint16_t>((crc >> 8) ^ kCrc16Table[(crc ^ b) & 0xFF]);
+  const auto& t = kCrc16Slices;
+  std::size_t i = 0;
+  for (; bytes.size() - i >= 8; i += 8) {
+    const uint8_t* b = bytes.data() + i;
+    crc = static_cast<uint16_t>(t[7][(crc ^ b[0]) & 0xFF] ^ t[6][((crc >> 8) ^ b[1]) & 0xFF] ^ t[5][b[2]] ^
+                                t[4][b[3]] ^ t[3][b[4]] ^ t[2][b[5]] ^ t[1][b[6]] ^ t[0][b[7]]);
+  }
+  for (; i < bytes.size(); ++i)
+    crc = static_cast<uint16_t>((crc >> 8) ^ kCrc16Table[(crc ^ bytes[i]) & 0xFF]);
   return crc;
 }
 

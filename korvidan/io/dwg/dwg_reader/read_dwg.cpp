@@ -212,12 +212,14 @@ Result<DwgReadResult> read_dwg(DwgReadInput input) {
                             "Failed to extract classes section: " + bytes.error().to_string());
   } else {
     check_framed_section_crc(input, "AcDb:Classes", *bytes, version, state.maintenance_version);
-    if (Result<ClassList> classes = read_classes(*bytes, version, state.maintenance_version, encoding);
+    std::optional<std::string> cut;
+    if (Result<ClassList> classes = read_classes(*bytes, version, state.maintenance_version, encoding, &cut);
         !classes) {
       push_section_diagnostic(input.notes, diagnostics, "classes-decode-failed", 1, "AcDb:Classes",
                               "Failed to read classes: " + classes.error().to_string());
     } else {
       document.classes = std::move(*classes);
+      if (cut) push_section_diagnostic(input.notes, diagnostics, "classes-list-cut", 1, "AcDb:Classes", *cut);
     }
   }
   report(input, 30);
@@ -253,7 +255,16 @@ Result<DwgReadResult> read_dwg(DwgReadInput input) {
   } else {
     ++counters.sections_extracted;
     check_handle_block_crcs(input, *bytes);
-    map = read_object_map(*bytes);
+    std::optional<ObjectMapCut> cut;
+    map = read_object_map(*bytes, &cut);
+    // Entries left unread are records the drawing loses: say where the map stopped.
+    if (cut) {
+      push_section_diagnostic(input.notes, diagnostics, "handles-map-cut", 3, "AcDb:Handles",
+                              "Object map ends at offset " + hex_form(cut->offset) +
+                                  " of the handles section (" + cut->reason + "); " +
+                                  decimal(cut->bytes_not_read) + " bytes not read, " +
+                                  decimal(static_cast<uint64_t>(map.size())) + " entries kept");
+    }
     // Every drawing has records (its tables, its model space), so a map without entries means the
     // section is damaged, not that there is nothing to read.
     if (map.empty()) {

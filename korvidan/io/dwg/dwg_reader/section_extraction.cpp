@@ -12,6 +12,7 @@
 #include "korvidan/io/dwg/dwg_reader/r2007_container.h"
 #include "korvidan/io/dwg/note_text.h"
 #include "korvidan/io/dwg/reed_solomon.h"
+#include "korvidan/support/huge_pages.h"
 #include "korvidan/support/saturating.h"
 #include "korvidan/support/work_pool.h"
 
@@ -204,6 +205,57 @@ struct Ac18PagePlan {
   uint64_t start_offset = 0;  // where the data goes in the section
 };
 
+// Pages place their bytes by start offset, so two pages may fill the same range (the later one in
+// the section's list wins, and what the other held is lost) and a range may be no page's at all
+// (it stays zero). Both are damage: each overlap and each stretch of more than kMaxUnbackedBytes
+// that no page covers gets a page-damage note. `length(plan)` is the range the page fills. Returns
+// whether any two pages overlap.
+template <class Length>
+bool note_page_coverage(DwgReadInput& input, std::string_view name, std::span<const Ac18PagePlan> plans,
+                        uint64_t size, Length length) {
+  std::vector<std::size_t> order(plans.size());
+  for (std::size_t i = 0; i < order.size(); ++i) order[i] = i;
+  // By start, pages of one start in list order.
+  std::sort(order.begin(), order.end(), [&](std::size_t a, std::size_t b) {
+    return plans[a].start_offset != plans[b].start_offset ? plans[a].start_offset < plans[b].start_offset
+                                                          : a < b;
+  });
+  const std::string in_section = " of section " + quoted(name);
+  const auto note_gap = [&](uint64_t begin, uint64_t end) {
+    if (end - begin <= kMaxUnbackedBytes) return;
+    note_page_damage(input, name,
+                     "AC18: no page" + in_section + " covers bytes " + decimal(begin) + ".." + decimal(end) +
+                         " (" + decimal(end - begin) + " bytes); they stay zero");
+  };
+  uint64_t covered = 0;  // the end of the ranges of the pages before, in start order
+  std::size_t last = 0;  // the page whose range reaches furthest so far
+  bool overlap = false;
+  for (const std::size_t i : order) {
+    const Ac18PagePlan& plan = plans[i];
+    const uint64_t end = plan.start_offset + length(plan);
+    if (plan.start_offset < covered) {
+      overlap = true;
+      const Ac18PagePlan& other = plans[last];
+      const bool later = i > last;
+      note_page_damage(input, name,
+                       "AC18: pages " + decimal(static_cast<int32_t>(plan.page_number)) + " and " +
+                           decimal(static_cast<int32_t>(other.page_number)) + in_section +
+                           " both cover bytes " + decimal(plan.start_offset) + ".." +
+                           decimal(std::min(end, covered)) + "; page " +
+                           decimal(static_cast<int32_t>(later ? plan.page_number : other.page_number)) +
+                           ", later in the section's list, overwrites them");
+    } else {
+      note_gap(covered, plan.start_offset);
+    }
+    if (end > covered) {
+      covered = end;
+      last = i;
+    }
+  }
+  if (covered < size) note_gap(covered, size);
+  return overlap;
+}
+
 Result<std::vector<uint8_t>> extract_ac18_section(DwgReadInput& input, std::string_view name,
                                                   const DwgContainerState& state) {
   const auto descriptor = std::find_if(state.sections.begin(), state.sections.end(),
@@ -311,7 +363,11 @@ Result<std::vector<uint8_t>> extract_ac18_section(DwgReadInput& input, std::stri
                                                  decimal(fillable) + ")"));
   }
 
-  std::vector<uint8_t> out(static_cast<std::size_t>(size));
+  // The section is filled front to back once: asked for in huge pages, it costs a fault per 2 MiB.
+  std::vector<uint8_t> out;
+  out.reserve(static_cast<std::size_t>(size));
+  advise_huge_pages(out.data(), out.capacity());
+  out.resize(static_cast<std::size_t>(size));
   const auto place = [&](uint64_t start_offset, std::span<const uint8_t> bytes) {
     const uint64_t n = std::min<uint64_t>(size - start_offset, bytes.size());
     std::copy_n(bytes.begin(), static_cast<std::size_t>(n),
@@ -321,6 +377,9 @@ Result<std::vector<uint8_t>> extract_ac18_section(DwgReadInput& input, std::stri
     return input.data.subspan(static_cast<std::size_t>(plan.data_offset), plan.data_size);
   };
   if (!compressed) {
+    (void)note_page_coverage(input, name, plans, size, [&](const Ac18PagePlan& plan) {
+      return std::min<uint64_t>(plan.data_size, size - plan.start_offset);
+    });
     for (const Ac18PagePlan& plan : plans) place(plan.start_offset, page_bytes(plan));
     return out;
   }
@@ -329,6 +388,14 @@ Result<std::vector<uint8_t>> extract_ac18_section(DwgReadInput& input, std::stri
   const uint64_t max_size = static_cast<uint64_t>(descriptor->max_size);
   const auto expected = [&](const Ac18PagePlan& plan) {
     return std::min(max_size, size - plan.start_offset);
+  };
+  // Pages whose ranges are their own are decoded straight into them, in any order; where two
+  // pages share bytes the later one in the list must win, so then every page is decoded apart and
+  // placed in list order.
+  const bool apart = note_page_coverage(input, name, plans, size, expected);
+  struct Expanded {
+    std::vector<uint8_t> bytes;  // a page decoded apart
+    std::size_t produced = 0;
   };
   const auto cost = [&](const Ac18PagePlan& plan) {
     return std::min(expected(plan), ac18_expansion_bound(plan.data_size));
@@ -340,22 +407,31 @@ Result<std::vector<uint8_t>> extract_ac18_section(DwgReadInput& input, std::stri
     const std::span<const Ac18PagePlan> batch(plans.data() + first, end - first);
     uint64_t work = 0;
     for (const Ac18PagePlan& plan : batch) work += cost(plan);
-    const std::vector<std::vector<uint8_t>> pages = map_jobs(batch, work, [&](const Ac18PagePlan& plan) {
-      return decompress_ac18(page_bytes(plan), expected(plan));
+    const std::vector<Expanded> pages = map_jobs(batch, work, [&](const Ac18PagePlan& plan) {
+      Expanded page;
+      if (apart) {
+        page.bytes = decompress_ac18(page_bytes(plan), expected(plan));
+        page.produced = page.bytes.size();
+      } else {
+        page.produced = decompress_ac18_into(
+            page_bytes(plan), std::span<uint8_t>(out).subspan(static_cast<std::size_t>(plan.start_offset),
+                                                              static_cast<std::size_t>(expected(plan))));
+      }
+      return page;
     });
     for (std::size_t k = 0; k < pages.size(); ++k) {
       const Ac18PagePlan& plan = batch[k];
       // A page that falls short is damaged: the zeros left in its range are not the section's content.
       const uint64_t needed = expected(plan);
-      if (pages[k].size() < needed) {
+      if (pages[k].produced < needed) {
         const std::string shortfall =
             decimal(static_cast<int32_t>(plan.page_number)) + " of section " + quoted(name) + " expands to " +
-            decimal(static_cast<uint64_t>(pages[k].size())) + " of " + decimal(needed) + " bytes";
+            decimal(static_cast<uint64_t>(pages[k].produced)) + " of " + decimal(needed) + " bytes";
         if (!input.fail_safe) return std::unexpected(Error::decompression("AC18 page " + shortfall));
         note_page_damage(input, name,
                          "Failsafe: AC18 page " + shortfall + "; the rest of its range stays zero");
       }
-      place(plan.start_offset, pages[k]);
+      if (apart) place(plan.start_offset, pages[k].bytes);
     }
     first = end;
   }
@@ -368,6 +444,10 @@ struct Ac21PageJob {
   int64_t page_number = 0;
   uint64_t uncompressed_size = 0;
   uint64_t compressed_size = 0;
+  // The page's place in the section: its offset and the bytes it fills there (its size, or less
+  // where the section ends first).
+  uint64_t offset = 0;
+  uint64_t length = 0;
   Ac21PageGeometry geometry;
   // Ready bytes, the text of a failure, or the encoded bytes to decode.
   enum class Kind : uint8_t { Ready, Failed, Encoded } kind = Kind::Ready;
@@ -377,22 +457,11 @@ struct Ac21PageJob {
 
 struct Ac21PageResult {
   std::vector<uint8_t> bytes;
+  bool in_place = false;  // decoded straight into the section; `bytes` is empty
   uint64_t expanded = 0;  // what a compressed page expanded to before it was cut to its size
   ReedSolomonCheck check;  // what the page's code found
   std::optional<std::string> error;
 };
-
-// Appends up to what the section keeps: bytes past its size would be cut off at the end anyway.
-void append_bounded(std::vector<uint8_t>& out, uint64_t size, std::span<const uint8_t> bytes) {
-  const uint64_t room = size - std::min<uint64_t>(size, out.size());
-  out.insert(out.end(), bytes.begin(),
-             bytes.begin() + static_cast<std::ptrdiff_t>(std::min<uint64_t>(room, bytes.size())));
-}
-
-void append_zeros_bounded(std::vector<uint8_t>& out, uint64_t size, uint64_t count) {
-  const uint64_t room = size - std::min<uint64_t>(size, out.size());
-  out.resize(out.size() + static_cast<std::size_t>(std::min(room, count)));
-}
 
 Result<std::vector<uint8_t>> extract_ac21_section(DwgReadInput& input, std::string_view name,
                                                   const DwgContainerState& state) {
@@ -434,6 +503,7 @@ Result<std::vector<uint8_t>> extract_ac21_section(DwgReadInput& input, std::stri
 
   std::vector<uint8_t> out;
   out.reserve(static_cast<std::size_t>(std::min(size, page_total)));
+  advise_huge_pages(out.data(), out.capacity());  // filled front to back, as the R2004 output
   uint32_t skipped = 0;
   const std::vector<SectionPage>& pages = descriptor->pages;
   const std::vector<std::size_t> ends = batch_ends(pages.size(), batch_page_limit(), [&](std::size_t i) {
@@ -518,40 +588,69 @@ Result<std::vector<uint8_t>> extract_ac21_section(DwgReadInput& input, std::stri
       job.bytes = std::move(encoded->bytes);
     }
 
-    std::vector<Ac21PageResult> results = map_jobs(std::span<Ac21PageJob>(jobs), work, [](Ac21PageJob& job) {
-      Ac21PageResult r;
-      switch (job.kind) {
-        case Ac21PageJob::Kind::Ready:
-          r.bytes = std::move(job.bytes);
-          break;
-        case Ac21PageJob::Kind::Failed:
-          r.error = std::move(job.error);
-          break;
-        case Ac21PageJob::Kind::Encoded: {
-          Result<std::vector<uint8_t>> decoded = reed_solomon_decode_pages(
-              job.bytes, job.geometry.padded_size, job.geometry.codeword_count, kAc21DataBytesPerCodeword,
-              job.compressed_size, job.uncompressed_size, &r.expanded, &r.check);
-          std::vector<uint8_t>().swap(job.bytes);  // the encoded bytes are done with
-          if (decoded) {
-            r.bytes = std::move(*decoded);
-          } else {
-            r.error = decoded.error().to_string();
+    // Every page's place in the section is known before its bytes are: the section grows by the
+    // batch at once (zeros, which a skipped page keeps), and a page that fills its place exactly is
+    // decoded straight into it, so a large page needs no buffer of its own beside the section.
+    uint64_t place = out.size();
+    for (Ac21PageJob& job : jobs) {
+      job.offset = place;
+      job.length = std::min<uint64_t>(job.uncompressed_size, size - std::min<uint64_t>(size, place));
+      place += job.length;
+    }
+    out.resize(static_cast<std::size_t>(place));
+    uint8_t* const section = out.data();
+    std::vector<Ac21PageResult> results =
+        map_jobs(std::span<Ac21PageJob>(jobs), work, [section](Ac21PageJob& job) {
+          Ac21PageResult r;
+          switch (job.kind) {
+            case Ac21PageJob::Kind::Ready:
+              r.bytes = std::move(job.bytes);
+              break;
+            case Ac21PageJob::Kind::Failed:
+              r.error = std::move(job.error);
+              break;
+            case Ac21PageJob::Kind::Encoded: {
+              if (job.length == job.uncompressed_size) {
+                const std::span<uint8_t> destination(section + job.offset,
+                                                     static_cast<std::size_t>(job.length));
+                Result<bool> decoded = reed_solomon_decode_page_into(
+                    job.bytes, job.geometry.padded_size, job.geometry.codeword_count,
+                    kAc21DataBytesPerCodeword, job.compressed_size, destination, &r.expanded, &r.check);
+                if (!decoded) {
+                  r.error = decoded.error().to_string();
+                } else if (*decoded) {
+                  r.in_place = true;
+                }
+                if (!decoded || *decoded) {
+                  std::vector<uint8_t>().swap(job.bytes);  // the encoded bytes are done with
+                  break;
+                }
+              }
+              Result<std::vector<uint8_t>> decoded = reed_solomon_decode_pages(
+                  job.bytes, job.geometry.padded_size, job.geometry.codeword_count, kAc21DataBytesPerCodeword,
+                  job.compressed_size, job.uncompressed_size, &r.expanded, &r.check);
+              std::vector<uint8_t>().swap(job.bytes);
+              if (decoded) {
+                r.bytes = std::move(*decoded);
+              } else {
+                r.error = decoded.error().to_string();
+              }
+              break;
+            }
           }
-          break;
-        }
-      }
-      return r;
-    });
+          return r;
+        });
 
     for (std::size_t k = 0; k < results.size(); ++k) {
       note_reed_solomon_check(input, section_stage(name), name,
                               "AC21 page " + decimal(jobs[k].page_number) + " of section " + quoted(name),
                               results[k].check);
+      const Ac21PageJob& job = jobs[k];
+      const auto at = out.begin() + static_cast<std::ptrdiff_t>(job.offset);
       if (!results[k].error) {
-        const Ac21PageJob& job = jobs[k];
         // A compressed page expands to its declared size, or at least to the end of the section;
         // one that falls short is damaged, and the zeros after its output are not the section's.
-        const uint64_t needed = std::min(job.uncompressed_size, size - std::min<uint64_t>(size, out.size()));
+        const uint64_t needed = job.length;
         if (job.kind == Ac21PageJob::Kind::Encoded && results[k].expanded < needed) {
           const std::string shortfall = decimal(job.page_number) + " of section " + quoted(name) +
                                         " expands to " + decimal(results[k].expanded) + " of " +
@@ -560,7 +659,11 @@ Result<std::vector<uint8_t>> extract_ac21_section(DwgReadInput& input, std::stri
           note_page_damage(input, name,
                            "Failsafe: AC21 page " + shortfall + "; the rest of the page stays zero");
         }
-        append_bounded(out, size, results[k].bytes);
+        if (!results[k].in_place) {
+          std::copy_n(results[k].bytes.begin(),
+                      std::min<std::size_t>(results[k].bytes.size(), static_cast<std::size_t>(job.length)),
+                      at);
+        }
         continue;
       }
       if (!input.fail_safe) {
@@ -572,7 +675,8 @@ Result<std::vector<uint8_t>> extract_ac21_section(DwgReadInput& input, std::stri
       note_page_damage(input, name,
                        "Failsafe: skipped corrupt page " + decimal(jobs[k].page_number) + " in section " +
                            quoted(name) + ": " + *results[k].error);
-      append_zeros_bounded(out, size, jobs[k].uncompressed_size);
+      // A page that failed in its place may have written part of it: its place is zeros.
+      std::fill_n(at, static_cast<std::size_t>(job.length), uint8_t{0});
     }
     first = end;
   }

@@ -2,10 +2,11 @@
 
 #include <algorithm>
 #include <array>
-#include <memory>
+#include <bitset>
 
 #include "korvidan/io/dwg/dwg_stream_readers/bit_reader.h"
 #include "korvidan/io/dwg/dwg_stream_readers/section_frame.h"
+#include "korvidan/io/dwg/note_text.h"
 #include "korvidan/support/unicode_case.h"
 
 namespace korvidan {
@@ -20,7 +21,8 @@ constexpr uint64_t kClassesTrailer = 18;
 }  // namespace
 
 Result<ClassList> read_classes(std::span<const uint8_t> section, DwgVersion version,
-                               uint8_t maintenance_version, TextEncoding encoding) {
+                               uint8_t maintenance_version, TextEncoding encoding,
+                               std::optional<std::string>* cut) {
   if (!from_version(version)) return std::unexpected(Error::unsupported_version("Unknown"));
   if (section.size() <= 33) return std::unexpected(Error::parse("Classes section too short"));
   if (!std::equal(kClassesStartSentinel.begin(), kClassesStartSentinel.end(), section.begin())) {
@@ -30,8 +32,9 @@ Result<ClassList> read_classes(std::span<const uint8_t> section, DwgVersion vers
       section_data(section, version, maintenance_version, kClassesTrailer, "Classes section");
   if (!data) return std::unexpected(data.error());
 
-  BitReader reader(std::make_shared<const std::vector<uint8_t>>(data->begin(), data->end()), version,
-                   encoding);
+  // The reader borrows the section's bytes, which outlive it: a copy would double what a large
+  // section holds.
+  BitReader reader = BitReader::borrowing(*data, version, encoding);
   // From R2007 the texts come from the string stream at the end of the data, and the records end
   // where it begins (at the has-strings flag when there is none).
   BitReader texts = reader;
@@ -51,10 +54,24 @@ Result<ClassList> read_classes(std::span<const uint8_t> section, DwgVersion vers
     (void)reader.read_bit();
   }
 
+  // Each class number names one class, so the list holds at most one record per number: a number
+  // that comes again is damage, and what follows it is not read (an empty record takes 39 bits
+  // in the file and far more in memory, so a section of repeats would otherwise fill the memory).
+  std::bitset<32768> seen;
   ClassList list;
   while (reader.bit_position() < loop_end) {
+    const uint64_t record_start = reader.bit_position();
     const int16_t number = reader.read_bit_short();
     if (number < ClassList::kFirstClassNumber || number > max_class_number) break;
+    if (seen.test(static_cast<std::size_t>(number))) {
+      if (cut) {
+        *cut = "Class number " + decimal(static_cast<int32_t>(number)) + " comes again in record " +
+               decimal(static_cast<uint64_t>(list.records.size() + 1)) +
+               "; the class list ends before it, with " + decimal(loop_end - record_start) + " bits not read";
+      }
+      break;
+    }
+    seen.set(static_cast<std::size_t>(number));
     ClassRecord record;
     record.class_number = number;
     record.proxy_flags = static_cast<uint16_t>(reader.read_bit_short());

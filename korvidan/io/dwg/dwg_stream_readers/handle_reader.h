@@ -6,7 +6,9 @@
 #include <algorithm>
 #include <cstdint>
 #include <initializer_list>
+#include <optional>
 #include <span>
+#include <string>
 #include <utility>
 #include <vector>
 
@@ -50,13 +52,28 @@ class ObjectMap {
   friend bool operator==(const ObjectMap&, const ObjectMap&) = default;
 
  private:
+  friend class ObjectMapBuilder;
+  struct Sorted {};
+  ObjectMap(Sorted, std::vector<value_type> entries) : entries_(std::move(entries)) {}
+
   std::vector<value_type> entries_;
+};
+
+// Where a map ended before the data did: the section offset at which reading stopped, the bytes of
+// the section (or of a block the data cuts short) that were not read, and why.
+struct ObjectMapCut {
+  uint64_t offset = 0;
+  uint64_t bytes_not_read = 0;
+  std::string reason;
 };
 
 // Reads the blocks of (handle delta, offset delta) pairs; both restart at 0 in every block. Never
 // fails: a block size outside 3..2048 ends the map, data that ends inside a block ends it with
 // the entry being read, and a modular char longer than any value needs ends it without that entry.
+// Except where a block of size 2 ends the list as it should, or the data ends with the last block,
+// such an end leaves entries unread; `cut`, when given, then says where. Repeated handles are
+// collapsed as they are read, so the map's memory follows the distinct handles, not the entries.
 // Offsets are not checked against the objects data; the object reader checks them when used.
-ObjectMap read_object_map(std::span<const uint8_t> bytes);
+ObjectMap read_object_map(std::span<const uint8_t> bytes, std::optional<ObjectMapCut>* cut = nullptr);
 
 }  // namespace korvidan

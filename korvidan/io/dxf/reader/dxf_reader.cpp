@@ -80,7 +80,8 @@ class ReadDriver {
         return {};
       }
       if ((*name)->code != 2) continue;  // both pairs are dropped
-      Result<void> section = read_section((*name)->value);
+      // The name is copied: notes of the section name it after later reads.
+      Result<void> section = read_section(std::string((*name)->value));
       if (!section) return section;
     }
   }
@@ -98,6 +99,7 @@ class ReadDriver {
   Result<void> read_section(std::string_view name) {
     Document& document = outcome_.document;
     SectionContext context{reader_};
+    context.tables_read = &tables_read_;
     // BLOCKS, ENTITIES and OBJECTS hand out a handle to every record that lacks one and file every
     // entity in its block record. They change no table but by appending block records with handles
     // they were handed, so one run serves the whole section.
@@ -130,7 +132,7 @@ class ReadDriver {
       if (name == "THUMBNAILIMAGE") {
         push_reader_note(document.notes, kNoteUnsupported, "THUMBNAILIMAGE section skipped");
       }
-      result = skip_section(reader_);
+      result = skip_section(reader_, document.notes, name);
     }
     if (counted) {
       outcome_.sections_read = saturating_add(outcome_.sections_read, 1);
@@ -144,7 +146,7 @@ class ReadDriver {
     outcome_.failed_sections = saturating_add(outcome_.failed_sections, 1);
     // The failed section's remaining pairs are passed over; a failure of that skip shows again on
     // the next read of the loop.
-    (void)skip_section(reader_);
+    (void)skip_section(reader_, outcome_.document.notes, name);
     return {};
   }
 
@@ -156,6 +158,8 @@ class ReadDriver {
   Handle layouts_model_;
   Handle layouts_paper_;
   bool layouts_take_viewports_ = false;
+  // The symbol tables that the TABLES sections read so far filled (SectionContext::tables_read).
+  uint16_t tables_read_ = 0;
 };
 
 }  // namespace

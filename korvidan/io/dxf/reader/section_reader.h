@@ -2,10 +2,12 @@
 
 // The readers of the sections of a DXF file. Each is called right after the group 2 that names its
 // section and consumes the section up to and including its 0/"ENDSEC" (or to the end of the
-// stream); a failure of the code reader is returned unchanged.
+// stream); a section without its ENDSEC ends where the next section or the end marker begins, with
+// a note. A failure of the code reader is returned unchanged.
 
 #include <cstdint>
 #include <limits>
+#include <string_view>
 
 #include "korvidan/io/dxf/reader/code_reader.h"
 #include "korvidan/support/error.h"
@@ -13,12 +15,17 @@
 namespace korvidan {
 
 class Document;
+struct ReaderNotes;
 
 // A section's code reader together with the number of records (table records, blocks, entities,
 // objects) its reader added; the read driver adds the count to its own.
 struct SectionContext {
   DxfCodeReader& reader;
   uint64_t records = 0;
+  // The symbol tables that earlier TABLES sections of the read filled, one bit per kind: a later
+  // table of a kind merges into the first. The read driver hands every TABLES section the same set;
+  // without one a section knows only its own tables.
+  uint16_t* tables_read = nullptr;
 
   void count_record() {
     if (records != std::numeric_limits<uint64_t>::max()) ++records;
@@ -33,9 +40,10 @@ struct SectionContext {
 // CLASSES: one ClassRecord per CLASS record with a DXF name.
 [[nodiscard]] Result<void> read_classes_section(DxfCodeReader& reader, Document& document);
 
-// TABLES: the nine symbol tables. A table in the file replaces the document's table of that kind;
-// a table without its ENDTAB ends, with a note, where the section does. Fails for a negative LTYPE
-// element count; the tables keep what was stored before the failure.
+// TABLES: the nine symbol tables. The first table of a kind in the file replaces the document's
+// table of that kind (its built-in defaults); a later table of the kind is merged into it, the later
+// record winning on a name, with a note. A table without its ENDTAB ends, with a note, where the
+// section does. Fails only when the code reader fails; the tables keep what was stored before.
 [[nodiscard]] Result<void> read_tables_section(SectionContext& context, Document& document);
 
 // BLOCKS: every 0/"BLOCK" goes to read_block_entities; a definition it reads counts as a record.
@@ -45,8 +53,15 @@ struct SectionContext {
 // to the entities after the whole section was read.
 [[nodiscard]] Result<void> read_acds_section(DxfCodeReader& reader, Document& document);
 
-// Consumes pairs up to and including the next 0/"ENDSEC"; the end of the stream ends it too.
-[[nodiscard]] Result<void> skip_section(DxfCodeReader& reader);
+// A section whose 0/"ENDSEC" is missing ends where the next section or the end marker begins: a
+// 0/"SECTION" (noted: the section named `section` has no ENDSEC) or a 0/"EOF" is given back to the
+// read driver. True when `pair` is such a group.
+bool ends_open_section(DxfCodeReader& reader, ReaderNotes& notes, std::string_view section,
+                       const CodePair& pair);
+
+// Consumes pairs up to and including the next 0/"ENDSEC"; the end of the stream ends it too, and so
+// does the start of the next section or the end marker (ends_open_section).
+[[nodiscard]] Result<void> skip_section(DxfCodeReader& reader, ReaderNotes& notes, std::string_view section);
 
 // After a record that failed to parse: drops pairs up to the next group 0, which is given back, or
 // to the end of the stream. Malformed pairs on the way are dropped as well; an I/O error, or a

@@ -69,7 +69,12 @@ Table convert_table_entity(RecordConversion& c, EntityCommon common) {
 }
 
 Object convert_table_content(RecordConversion& c, const ObjectCommonData& common) {
-  TableContent content = rd::read_table_content(c.record, c.format_class());
+  bool cut = false;
+  TableContent content = rd::read_table_content(c.record, c.format_class(), &cut);
+  if (cut) {
+    c.out.misread.push_back("Table content " + format_handle_hex(c.handle) +
+                            ": its lists claim more than the record holds; it was read up to there");
+  }
   content.handle = c.handle;
   content.owner = common.owner;
   content.xdictionary = common.xdictionary;

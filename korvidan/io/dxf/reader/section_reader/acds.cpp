@@ -87,6 +87,7 @@ Result<void> read_acds_section(DxfCodeReader& reader, Document& document) {
     if (pair.code == 0) {
       close();
       if (pair.value == "ENDSEC") break;
+      if (ends_open_section(reader, document.notes, "ACDSDATA", pair)) break;
       in_record = true;
       continue;
     }

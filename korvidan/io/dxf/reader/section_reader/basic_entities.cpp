@@ -24,8 +24,8 @@ Result<Point> read_point(DxfCodeReader& reader) {
       case 39:
         set_real(pair, point.thickness);
         return true;
-      case 50:
-        set_real(pair, point.x_axis_angle);  // degrees, kept as written
+      case 50:  // degrees in the file, radians in the record (as a DWG gives it)
+        set_radians(pair, point.x_axis_angle);
         return true;
       case 210:
       case 220:

@@ -4,8 +4,8 @@
 // spaces are found under the names that older and some other writers give them as well.
 //
 // A damaged file must not lose blocks: a block whose ENDBLK is missing ends at the section's ENDSEC,
-// at the file's EOF marker (both given back to the section loop) or at the end of the stream, and is
-// kept with a note; a record that fails to read is noted and passed over.
+// at the next SECTION, at the file's EOF marker (each given back to the section loop) or at the end
+// of the stream, and is kept with a note; a record that fails to read is noted and passed over.
 #include <limits>
 #include <string>
 #include <vector>
@@ -229,9 +229,9 @@ Result<bool> read_block_entities(DxfCodeReader& reader, Document& document) {
     const CodePair& pair = **next;
     if (pair.code != 0) continue;
     if (pair.value == "ENDBLK") break;
-    if (pair.value == "ENDSEC" || pair.value == "EOF") {
+    if (pair.value == "ENDSEC" || pair.value == "EOF" || pair.value == "SECTION") {
       reader.push_back(pair);  // the section loop and the read driver still need it
-      return end_missing(pair.value == "EOF" ? "EOF" : "ENDSEC");
+      return end_missing(pair.value);
     }
     const std::string_view name = pair.value;
     Result<std::optional<Entity>> record =

@@ -61,6 +61,7 @@ Result<void> read_classes_section(DxfCodeReader& reader, Document& document) {
     const CodePair& pair = **next;
     if (pair.code != 0) continue;
     if (pair.value == "ENDSEC") return {};
+    if (ends_open_section(reader, document.notes, "CLASSES", pair)) return {};
     if (pair.value != "CLASS") continue;
     Result<ClassRecord> record = read_class_record(reader);
     if (!record) return std::unexpected(std::move(record.error()));

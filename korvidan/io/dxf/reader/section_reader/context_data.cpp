@@ -78,10 +78,11 @@ int32_t context_list_count(int32_t count) {
   return std::clamp(count, 0, kMaxContextListEntries);
 }
 
-TextContext read_text_context(GroupedValues& values, std::string_view marker, double rotation_factor) {
+// The rotation is in degrees in the file and in radians in the record, as for the text itself.
+TextContext read_text_context(GroupedValues& values, std::string_view marker) {
   TextContext text;
   text.value_70 = values.group_i16(marker, 70);
-  text.rotation = values.group_f64(marker, 50) * rotation_factor;
+  text.rotation = values.group_f64(marker, 50) * kContextRadiansPerDegree;
   text.insertion_point = values.group_point2(marker, 10);
   text.alignment_point = values.group_point2(marker, 11);
   return text;
@@ -116,7 +117,7 @@ MTextContext read_mtext_context(GroupedValues& values, std::string_view marker) 
 MTextAttributeContext read_mtext_attribute_context(GroupedValues& values) {
   MTextAttributeContext attribute;
   const std::string_view text_marker = values.group_has_value(kTextMarker, 70) ? kTextMarker : kScaleMarker;
-  attribute.text = read_text_context(values, text_marker, kContextRadiansPerDegree);
+  attribute.text = read_text_context(values, text_marker);
   const std::string_view flag_marker =
       values.group_has_value(kMTextAttributeMarker, 290) ? kMTextAttributeMarker : kScaleMarker;
   attribute.has_multiline_text = values.group_i32(flag_marker, 290) != 0;
@@ -154,11 +155,19 @@ DimensionContextPoints dimension_context_points(DimensionContextKind kind) {
   return {"", 11, 0};
 }
 
-DimensionContext read_dimension_context(GroupedValues& values, DimensionContextKind kind) {
+// The block record that a dimension context names (group 2 holds the block's name, "*D6"); the
+// BLOCKS section came before, so its record is known.
+Handle named_block_record(const Document& document, std::string_view name) {
+  const BlockRecord* block = document.block_records.get(name);
+  return block != nullptr ? block->handle : 0;
+}
+
+DimensionContext read_dimension_context(GroupedValues& values, DimensionContextKind kind,
+                                        const Document& document) {
   DimensionContext dimension;
   dimension.kind = kind;
   const auto flag = [&](int32_t code) { return values.group_i32(kDimensionMarker, code) != 0; };
-  dimension.dimension_block = parse_handle_hex(values.group_text(kDimensionMarker, 2));
+  dimension.dimension_block = named_block_record(document, values.group_text(kDimensionMarker, 2));
   dimension.flags[1] = flag(293);
   dimension.text_position = values.group_point2(kDimensionMarker, 10);
   dimension.flags[0] = flag(294);
@@ -181,7 +190,7 @@ DimensionContext read_dimension_context(GroupedValues& values, DimensionContextK
 
 BlockReferenceContext read_block_reference_context(GroupedValues& values) {
   BlockReferenceContext block;
-  block.rotation = values.group_f64(kBlockReferenceMarker, 50);
+  block.rotation = values.group_f64(kBlockReferenceMarker, 50) * kContextRadiansPerDegree;
   block.insertion_point = values.group_point3(kBlockReferenceMarker, 10);
   block.x_scale = values.group_f64(kBlockReferenceMarker, 41);
   block.y_scale = values.group_f64(kBlockReferenceMarker, 42);
@@ -225,7 +234,8 @@ std::optional<ObjectContextKind> object_context_kind(std::string_view name) {
   return entry->kind;
 }
 
-Result<ObjectContextData> read_object_context(DxfCodeReader& reader, std::string_view name) {
+Result<ObjectContextData> read_object_context(DxfCodeReader& reader, std::string_view name,
+                                              const Document& document) {
   GroupedValues values;
   const NamedContextKind* entry = find_context_kind(name);
   std::optional<MultiLeaderContext> mleader;
@@ -259,7 +269,7 @@ Result<ObjectContextData> read_object_context(DxfCodeReader& reader, std::string
       record.fields.emplace(std::move(*mleader));
       break;
     case ObjectContextKind::Text:
-      record.fields.emplace(read_text_context(values, kTextMarker, 1.0));
+      record.fields.emplace(read_text_context(values, kTextMarker));
       break;
     case ObjectContextKind::MText:
       record.fields.emplace(read_mtext_context(values, kMTextMarker));
@@ -268,7 +278,7 @@ Result<ObjectContextData> read_object_context(DxfCodeReader& reader, std::string
       record.fields.emplace(read_mtext_attribute_context(values));
       break;
     case ObjectContextKind::Dimension:
-      record.fields.emplace(read_dimension_context(values, entry->dimension));
+      record.fields.emplace(read_dimension_context(values, entry->dimension, document));
       break;
     case ObjectContextKind::BlockReference:
       record.fields.emplace(read_block_reference_context(values));

@@ -19,8 +19,11 @@ std::optional<ObjectContextKind> object_context_kind(std::string_view name);
 // Reads one context-data record from behind its group 0 (`name`) up to the next group 0, which it
 // gives back, or the end of the input. A multileader record reads its context block from the 300
 // "CONTEXT_DATA" group. Missing and malformed values read as 0; a count from the file makes no more
-// entries than the record holds values for. Errors are those of the code reader.
-[[nodiscard]] Result<ObjectContextData> read_object_context(DxfCodeReader& reader, std::string_view name);
+// entries than the record holds values for. Angles are kept in radians. A dimension's block, named
+// in the record, is the handle of the document's block record of that name (0 when it has none).
+// Errors are those of the code reader.
+[[nodiscard]] Result<ObjectContextData> read_object_context(DxfCodeReader& reader, std::string_view name,
+                                                            const Document& document);
 
 // The hatch part of a hatch context-data record, taken from the values under
 // "AcDbHatchObjectContextData". Never fails; counts are held to their limits and to the values the

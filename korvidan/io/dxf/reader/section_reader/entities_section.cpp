@@ -29,11 +29,7 @@ Result<void> read_entities_section(SectionContext& context, Document& document) 
     const CodePair& pair = **next;
     if (pair.code != 0) continue;  // stray groups between records
     if (pair.value == "ENDSEC") return {};
-    if (pair.value == "EOF") {
-      // The section lacks its ENDSEC; the end marker belongs to the read driver.
-      reader.push_back(pair);
-      return {};
-    }
+    if (ends_open_section(reader, document.notes, "ENTITIES", pair)) return {};
     const std::string_view name = pair.value;
     Result<std::optional<Entity>> record =
         read_entity_record(reader, name, EntitySection::Entities, document.notes, document.version);

@@ -6,7 +6,6 @@
 // value and the value's format inside it).
 #include "korvidan/io/dxf/reader/section_reader/field_objects.h"
 
-#include <algorithm>
 #include <cstdint>
 #include <limits>
 #include <optional>
@@ -82,11 +81,11 @@ class FieldRecordCursor {
   std::size_t position_ = 0;
 };
 
-// After the count group: up to `count` handles of groups `code` that follow it directly.
+// After the count group: up to `count` handles of groups `code` that follow it directly. Each is a
+// group the record holds, so the list grows no faster than the record.
 void take_field_record_handles(FieldRecordCursor& cursor, uint64_t count, int32_t code,
                                std::vector<Handle>& handles) {
-  const uint64_t limit = std::min<uint64_t>(count, kMaxFieldListEntries);
-  while (handles.size() < limit) {
+  while (handles.size() < count) {
     const std::string* text = cursor.take(code);
     if (text == nullptr) break;
     handles.push_back(parse_handle_hex(*text));
@@ -124,7 +123,7 @@ dxf_objects::FieldRecord parse_field_record(const FieldRecordPairs& pairs, DwgVe
   field.value = cursor.value(version);
 
   if (const std::string* text = cursor.take(93)) {
-    const uint64_t limit = std::min<uint64_t>(field_record_count(*text), kMaxFieldListEntries);
+    const uint64_t limit = field_record_count(*text);
     // A set is read only while the record holds one: a count beyond the sets written makes no empty
     // sets, and leaves the groups after the last set to be read.
     while (field.data_sets.size() < limit) {
@@ -199,7 +198,7 @@ Result<FieldList> read_field_list_record(DxfCodeReader& reader) {
         list.handle = parse_handle_hex(pair.value);
         break;
       case 90:
-        expected = std::min<uint64_t>(field_record_count(pair.value), kMaxFieldListEntries);
+        expected = field_record_count(pair.value);
         break;
       case 330:
         if (list.owner == 0) {

@@ -13,21 +13,18 @@
 
 namespace korvidan {
 
-// The most child fields, objects, data sets and list entries a field record takes, whatever its
-// counts say.
-inline constexpr std::size_t kMaxFieldListEntries = 20000;
-
 // FIELD and ACDBFIELD: the record's groups are collected (handle 5 and the first non-zero owner 330
 // taken out, 100 dropped) and then parsed in file order; the drawing's version decides whether
 // group 4 is the format and how the values are laid out. Counts fill a list only as far as the record
-// holds its entries.
+// holds its entries, so every entry it holds is kept.
 [[nodiscard]] Result<Field> read_field_record(DxfCodeReader& reader, DwgVersion version);
 
 // The entry of the document's field index for a field read from DXF: its handle and child fields.
 FieldIndexEntry field_index_entry(const Field& field);
 
 // FIELDLIST and ACDBFIELDLIST: owner from the first non-zero 330, then up to the count of group 90
-// field handles from the later 330s; group 290 the flag.
+// field handles from the later 330s (each one a group of the record, so the count costs no memory of
+// its own); group 290 the flag.
 [[nodiscard]] Result<FieldList> read_field_list_record(DxfCodeReader& reader);
 
 }  // namespace korvidan

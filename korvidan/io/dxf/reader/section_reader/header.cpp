@@ -170,6 +170,7 @@ Result<void> read_header_section(DxfCodeReader& reader, Document& document) {
     if (!*next) return {};
     const CodePair& pair = **next;
     if (pair.is(0, "ENDSEC")) return {};
+    if (ends_open_section(reader, document.notes, "HEADER", pair)) return {};
     if (pair.code != 9) continue;
     const HeaderVariableEntry* entry = find_header_variable(pair.value);
     Result<void> done =

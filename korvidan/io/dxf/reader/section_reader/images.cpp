@@ -163,8 +163,8 @@ Result<Underlay> read_underlay(DxfCodeReader& reader, std::string_view name) {
       case 43:
         set_real(pair, underlay.z_scale);
         return true;
-      case 50:
-        set_real(pair, underlay.rotation);
+      case 50:  // degrees in the file, radians in the record (as a DWG gives it)
+        set_radians(pair, underlay.rotation);
         return true;
       case 210:
       case 220:

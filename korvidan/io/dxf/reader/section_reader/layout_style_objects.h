@@ -38,7 +38,8 @@ namespace korvidan {
 [[nodiscard]] Result<TableStyle> read_table_style(DxfCodeReader& reader);
 
 // MLINESTYLE: one element per group 49 that holds a real; a 62 or 6 applies to the latest element,
-// a 62 before the first element is the fill colour. The angles are kept as written.
+// a 62 before the first element is the fill colour. Group 70 gives the fill, miter and cap flags;
+// the angles (degrees in the file) are kept in radians.
 [[nodiscard]] Result<MLineStyle> read_mline_style(DxfCodeReader& reader);
 
 // MLEADERSTYLE: the style's handles, texts, sizes, colours and the settings in their ranges; an

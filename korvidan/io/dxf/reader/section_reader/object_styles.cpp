@@ -230,6 +230,16 @@ Result<MLineStyle> read_mline_style(DxfCodeReader& reader) {
       case 6:
         if (!style.elements.empty()) style.elements.back().linetype = std::string(pair.value);
         break;
+      case 70:  // fill, miters and the caps at either end, as a DWG gives them
+        tables::set_flag_bits(pair, {{1, &style.fill_on},
+                                     {2, &style.display_miters},
+                                     {16, &style.start_square_cap},
+                                     {32, &style.start_inner_arcs},
+                                     {64, &style.start_round_cap},
+                                     {256, &style.end_square_cap},
+                                     {512, &style.end_inner_arcs},
+                                     {1024, &style.end_round_cap}});
+        break;
       case 51:  // degrees in the file, radians in the style (as a DWG gives them)
         set_radians(pair, style.start_angle);
         break;

@@ -4,6 +4,7 @@
 // No record is lost to another: a record without a handle, or with a handle that an earlier record
 // of the section holds, keeps its content and is stored under a fresh handle, with a note. The first
 // holder keeps the handle, so references in the file go on naming it.
+#include <algorithm>
 #include <limits>
 #include <optional>
 #include <string>
@@ -354,7 +355,7 @@ Result<void> read_object(DxfCodeReader& reader, std::string name, Document& docu
     }
     // Annotation context data; its scales are indexed once the section's handles are settled.
     case ObjectReaderKind::ContextData: {
-      Result<ObjectContextData> record = read_object_context(reader, name);
+      Result<ObjectContextData> record = read_object_context(reader, name, document);
       if (!record) return std::unexpected(std::move(record.error()));
       store.put(std::move(*record), name);
       return {};
@@ -381,6 +382,30 @@ Result<void> skip_failed_record(DxfCodeReader& reader, std::string_view name, co
   note += error.to_string();
   push_reader_note(document.notes, kNoteWarning, std::move(note));
   return skip_to_next_record(reader);
+}
+
+// A GROUP takes the name under which a dictionary lists it (the group dictionary "ACAD_GROUP"), as
+// a DWG read names it: dictionaries in handle order, of several names the last one met wins.
+void name_listed_groups(Document& document) {
+  KeyedHashSet<Handle> groups;
+  std::vector<std::pair<Handle, const Dictionary*>> dictionaries;
+  for (const auto& [handle, object] : document.objects) {
+    if (object.get_if<Group>() != nullptr) {
+      groups.insert(handle);
+    } else if (const Dictionary* dictionary = object.get_if<Dictionary>()) {
+      dictionaries.emplace_back(handle, dictionary);
+    }
+  }
+  if (groups.empty()) return;
+  std::sort(dictionaries.begin(), dictionaries.end(),
+            [](const auto& a, const auto& b) { return a.first < b.first; });
+  KeyedHashMap<Handle, std::string_view> names;
+  for (const auto& [handle, dictionary] : dictionaries) {
+    for (const DictionaryEntry& entry : dictionary->entries) {
+      if (groups.contains(entry.handle)) names.insert_or_assign(entry.handle, entry.name);
+    }
+  }
+  for (const auto& [handle, name] : names) document.objects.at(handle).get_if<Group>()->name = name;
 }
 
 void add_saturating(uint64_t& counter, uint64_t amount) {
@@ -448,6 +473,7 @@ Result<void> read_objects_section(SectionContext& context, Document& document) {
   const auto fail = [&](Error error) -> Result<void> {
     store.settle();
     index_context_scales(document);
+    name_listed_groups(document);
     return std::unexpected(std::move(error));
   };
   for (;;) {
@@ -462,6 +488,7 @@ Result<void> read_objects_section(SectionContext& context, Document& document) {
     const CodePair& pair = **next;
     if (pair.code != 0) continue;  // groups left over before or between records
     if (pair.value == "ENDSEC") break;
+    if (ends_open_section(reader, document.notes, "OBJECTS", pair)) break;
 
     const std::size_t before = store.size();
     std::string name(pair.value);  // the pair's text does not outlive the next read
@@ -475,6 +502,7 @@ Result<void> read_objects_section(SectionContext& context, Document& document) {
   }
   store.settle();
   index_context_scales(document);
+  name_listed_groups(document);
   return {};
 }
 

@@ -2,17 +2,35 @@
 // damaged record, and the BLOCKS loop that hands each block definition to its reader.
 #include <cstdint>
 #include <optional>
+#include <string>
 
 #include "korvidan/document/document.h"
 #include "korvidan/io/dxf/reader/section_reader.h"
 
 namespace korvidan {
 
-Result<void> skip_section(DxfCodeReader& reader) {
+bool ends_open_section(DxfCodeReader& reader, ReaderNotes& notes, std::string_view section,
+                       const CodePair& pair) {
+  if (pair.code != 0) return false;
+  if (pair.value == "SECTION") {
+    // The next section would otherwise be read as part of this one, and lost to it.
+    std::string note = "Section ";
+    note += section;
+    note += " has no ENDSEC; it ends at the next SECTION";
+    push_reader_note(notes, kNoteWarning, std::move(note));
+  } else if (pair.value != "EOF") {
+    return false;
+  }
+  reader.push_back(pair);
+  return true;
+}
+
+Result<void> skip_section(DxfCodeReader& reader, ReaderNotes& notes, std::string_view section) {
   for (;;) {
     Result<std::optional<CodePair>> next = reader.next_pair();
     if (!next) return std::unexpected(std::move(next.error()));
     if (!*next || (*next)->is(0, "ENDSEC")) return {};
+    if (ends_open_section(reader, notes, section, **next)) return {};
   }
 }
 
@@ -41,11 +59,7 @@ Result<void> read_blocks_section(SectionContext& context, Document& document) {
     Result<std::optional<CodePair>> next = context.reader.next_pair();
     if (!next) return std::unexpected(std::move(next.error()));
     if (!*next || (*next)->is(0, "ENDSEC")) return {};
-    if ((*next)->is(0, "EOF")) {
-      // A BLOCKS section without its ENDSEC: the end marker belongs to the read driver.
-      context.reader.push_back(**next);
-      return {};
-    }
+    if (ends_open_section(context.reader, document.notes, "BLOCKS", **next)) return {};
     if (!(*next)->is(0, "BLOCK")) continue;
     Result<bool> kept = read_block_entities(context.reader, document);
     if (!kept) return std::unexpected(std::move(kept.error()));

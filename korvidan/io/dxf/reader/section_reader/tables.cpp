@@ -1,8 +1,8 @@
 // The TABLES section: the framework of tables (0/"TABLE", the table name, its header, its records,
 // 0/"ENDTAB"), the application-id and block-record tables, and the update of the model-space and
 // paper-space handles that follows the block records (the layouts follow them once the whole drawing
-// is read). A table in the file replaces the document's table of that kind; tables the file lacks
-// keep their defaults.
+// is read). The first table of a kind in the file replaces the document's table of that kind, and a
+// later one merges into it; tables the file lacks keep their defaults.
 #include "korvidan/io/dxf/reader/section_reader/tables.h"
 
 #include <string>
@@ -54,7 +54,8 @@ void take_true_name(BlockRecord& record, const std::string& true_name, const Doc
 }  // namespace
 
 bool ends_open_table(DxfCodeReader& reader, ReaderNotes& notes, std::string_view name, const CodePair& pair) {
-  if (pair.code != 0 || (pair.value != "ENDSEC" && pair.value != "EOF")) return false;
+  if (pair.code != 0 || (pair.value != "ENDSEC" && pair.value != "EOF" && pair.value != "SECTION"))
+    return false;
   std::string note = "Table ";
   note += name;
   note += " has no ENDTAB; it ends at ";
@@ -265,7 +266,7 @@ Result<void> read_table_records(SectionContext& context, Document& document, Tab
       return read_layer_table(context, document);
     case TableKind::LineType:
       return read_records<LineType>(
-          context, document, "LTYPE", [&] { return read_line_type_record(context); },
+          context, document, "LTYPE", [&] { return read_line_type_record(context, document.notes); },
           [&](LineType r) { document.line_types.insert(std::move(r)); });
     case TableKind::Style:
       return read_style_table(context, document);
@@ -310,9 +311,26 @@ Result<void> skip_table(DxfCodeReader& reader, ReaderNotes& notes, std::string_v
   }
 }
 
-Result<void> read_table(SectionContext& context, Document& document, std::string_view name) {
+// The first table of a kind replaces what the document held (its built-in defaults). A writer that
+// splits a table in two must not lose the records of the first part: a later table of the kind is
+// merged into the first, a record of a name read before replacing that one.
+void start_table(Document& document, TableKind kind, std::string_view name, uint16_t& tables_read) {
+  const auto bit = static_cast<uint16_t>(1u << static_cast<unsigned>(kind));
+  if ((tables_read & bit) == 0) {
+    tables_read |= bit;
+    clear_table(document, kind);
+    return;
+  }
+  std::string note = "Table ";
+  note += name;
+  note += " appears again; its records are merged into the first";
+  push_reader_note(document.notes, kNoteWarning, std::move(note));
+}
+
+Result<void> read_table(SectionContext& context, Document& document, std::string_view name,
+                        uint16_t& tables_read) {
   const std::optional<TableKind> kind = table_kind(name);
-  if (kind) clear_table(document, *kind);
+  if (kind) start_table(document, *kind, name, tables_read);
   Result<void> header = read_table_header(context.reader, document, kind);
   if (!header) return header;
   if (!kind) return skip_table(context.reader, document.notes, name);
@@ -325,17 +343,15 @@ Result<void> read_table(SectionContext& context, Document& document, std::string
 namespace korvidan {
 
 Result<void> read_tables_section(SectionContext& context, Document& document) {
+  uint16_t tables_read_here = 0;
+  uint16_t& tables_read = context.tables_read != nullptr ? *context.tables_read : tables_read_here;
   for (;;) {
     Result<std::optional<CodePair>> next = context.reader.next_pair();
     if (!next) return std::unexpected(std::move(next.error()));
     if (!*next) return {};
     const CodePair& pair = **next;
     if (pair.is(0, "ENDSEC")) return {};
-    if (pair.is(0, "EOF")) {
-      // A TABLES section without its ENDSEC: the end marker belongs to the read driver.
-      context.reader.push_back(pair);
-      return {};
-    }
+    if (ends_open_section(context.reader, document.notes, "TABLES", pair)) return {};
     if (!pair.is(0, "TABLE")) continue;
     Result<std::optional<CodePair>> name = context.reader.next_pair();
     if (!name) return std::unexpected(std::move(name.error()));
@@ -347,7 +363,7 @@ Result<void> read_tables_section(SectionContext& context, Document& document) {
     }
     if ((*name)->code != 2) continue;  // dropped, not given back
     const std::string table_name((*name)->value);
-    Result<void> table = tables::read_table(context, document, table_name);
+    Result<void> table = tables::read_table(context, document, table_name, tables_read);
     if (!table) return table;
   }
 }

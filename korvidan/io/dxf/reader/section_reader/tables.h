@@ -58,9 +58,9 @@ inline void set_true_color(const CodePair& pair, EntityColor& field) {
 // The next pair of a record: none at the next group 0 (given back) or the end of the stream.
 [[nodiscard]] Result<std::optional<CodePair>> next_record_pair(DxfCodeReader& reader);
 
-// A table that lacks its ENDTAB ends at the section's 0/"ENDSEC" or the file's 0/"EOF", so that the
-// sections after it are not taken into the table. True when `pair` is such an end: it is then given
-// back to the section loop and the table `name` is noted as open.
+// A table that lacks its ENDTAB ends at the section's 0/"ENDSEC", the next 0/"SECTION" or the file's
+// 0/"EOF", so that the sections after it are not taken into the table. True when `pair` is such an
+// end: it is then given back to the section loop and the table `name` is noted as open.
 bool ends_open_table(DxfCodeReader& reader, ReaderNotes& notes, std::string_view name, const CodePair& pair);
 
 // The record loop of a table: every record of `record_type` goes to `read_and_store`; other pairs
@@ -94,7 +94,8 @@ inline Result<void> drop_pair(const CodePair&) {
 
 [[nodiscard]] Result<Layer> read_layer_record(SectionContext& context, Document& document);
 [[nodiscard]] Result<void> read_layer_table(SectionContext& context, Document& document);
-[[nodiscard]] Result<LineType> read_line_type_record(SectionContext& context);
+// A negative element count (group 73) is noted and ignored: the elements are taken as they come.
+[[nodiscard]] Result<LineType> read_line_type_record(SectionContext& context, ReaderNotes& notes);
 [[nodiscard]] Result<void> read_style_table(SectionContext& context, Document& document);
 [[nodiscard]] Result<DimStyle> read_dim_style_record(SectionContext& context);
 [[nodiscard]] Result<void> read_vport_table(SectionContext& context, Document& document);

@@ -2,6 +2,7 @@
 // layer off), its transparency from extended data and its extension dictionary; a linetype's
 // pattern elements with their embedded shapes and texts.
 #include <limits>
+#include <string>
 #include <string_view>
 #include <variant>
 
@@ -154,9 +155,19 @@ void apply_element_type(LineTypeElement& element, int16_t t) {
 
 }  // namespace
 
-Result<LineType> read_line_type_record(SectionContext& context) {
+Result<LineType> read_line_type_record(SectionContext& context, ReaderNotes& notes) {
   LineType record;
   record.name = "Continuous";
+  std::optional<int16_t> negative_count;
+  // The record as read, with a note for a count that cannot be.
+  const auto finished = [&]() -> LineType {
+    if (negative_count) {
+      push_reader_note(notes, kNoteWarning,
+                       "Linetype " + record.name + ": negative element count " +
+                           std::to_string(*negative_count) + " ignored");
+    }
+    return std::move(record);
+  };
   // The embedded part of the last element, if it has one.
   const auto part = [&]() -> LineTypeComplex* {
     if (record.elements.empty() || !record.elements.back().complex) return nullptr;
@@ -165,7 +176,7 @@ Result<LineType> read_line_type_record(SectionContext& context) {
   for (;;) {
     Result<std::optional<CodePair>> next = next_record_pair(context.reader);
     if (!next) return std::unexpected(std::move(next.error()));
-    if (!*next) return record;
+    if (!*next) return finished();
     const CodePair& pair = **next;
     switch (pair.code) {
       case 2:
@@ -207,10 +218,8 @@ Result<LineType> read_line_type_record(SectionContext& context) {
         break;
       case 73:
         // The element count only announces the elements; they are taken as they come, so a
-        // count costs no memory of its own.
-        if (const std::optional<int16_t> v = pair.int16_value(); v && *v < 0) {
-          return std::unexpected(Error::parse("Negative LTYPE element count"));
-        }
+        // count costs no memory of its own, and a damaged one costs nothing but a note.
+        if (const std::optional<int16_t> v = pair.int16_value(); v && *v < 0) negative_count = *v;
         break;
       case 74:
         if (const std::optional<int16_t> v = pair.int16_value(); v && !record.elements.empty()) {

@@ -110,11 +110,11 @@ Result<Viewport> read_viewport(DxfCodeReader& reader) {
       case 45:
         set_real(pair, viewport.view_height);
         return true;
-      case 50:
-        set_real(pair, viewport.snap_angle);
+      case 50:  // degrees in the file, radians in the record (as a DWG gives them)
+        set_radians(pair, viewport.snap_angle);
         return true;
       case 51:
-        set_real(pair, viewport.twist_angle);
+        set_radians(pair, viewport.twist_angle);
         return true;
       case 63:  // ambient colour; a later 63 or 421 replaces an earlier one
         if (const std::optional<int16_t> v = pair.int16_value())

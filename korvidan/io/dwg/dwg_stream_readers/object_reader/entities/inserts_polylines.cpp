@@ -187,9 +187,13 @@ LwPolylineData read_lwpolyline(ObjectRecordReader& record, DwgFormatClass format
   std::vector<LwPolylineVertex>& vertices = out.vertices;
   const std::size_t n = vertices.size();
   for (uint32_t i = 0; i < bulge_count && i < n; ++i) vertices[i].bulge = data.read_bit_double();
-  // Every counted id is consumed; past the end of the data they would all be 0.
+  // Every counted id is consumed; past the end of the data they would all be 0. A read that ends
+  // past the end leaves the position no further on (a fetch there does not advance), so the loop
+  // ends at the first id that does not move the stream, not after the count the file gives.
   for (uint32_t i = 0; i < id_count && data.bits_remaining() != 0; ++i) {
+    const uint64_t before = data.bit_position();
     const int32_t id = data.read_bit_long();
+    if (data.bit_position() <= before) break;
     if (i < n) vertices[i].vertex_id = id;
   }
   for (uint32_t i = 0; i < width_count && i < n; ++i) {

@@ -214,7 +214,8 @@ void read_content_grid(ObjectRecordReader& record, DwgVersion version, TableEnti
   out.value_a = static_cast<uint32_t>(data.read_bit_long());
   out.value_b = version < DwgVersion::AC1027 ? (data.read_bit() ? 1u : 0u)
                                              : static_cast<uint32_t>(data.read_bit_long());
-  TableContent content = read_table_content(record, DwgFormatClass::R2010Plus);
+  bool cut = false;
+  TableContent content = read_table_content(record, DwgFormatClass::R2010Plus, &cut);
   out.name = std::move(content.name);
   out.description = std::move(content.description);
   out.columns = std::move(content.columns);
@@ -223,6 +224,11 @@ void read_content_grid(ObjectRecordReader& record, DwgVersion version, TableEnti
   out.table_cell_style = std::move(content.table_cell_style);
   out.merged_ranges = std::move(content.merged_ranges);
   out.table_style = content.table_style;
+  // A cut content ends the record: what follows it would be read from bits of the content.
+  if (cut) {
+    out.grid_clamped = true;
+    return;
+  }
   out.value_c = static_cast<uint16_t>(data.read_bit_short());
   out.horizontal_direction = data.read_3bd_point();
   if (data.read_bit_long() == 1) {

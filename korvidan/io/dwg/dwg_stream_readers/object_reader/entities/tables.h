@@ -79,7 +79,8 @@ struct TableEntityData {
   double break_spacing = 0.0;
   std::vector<TableBreakHeight> break_heights;
   std::vector<TableBreakRowRange> break_row_ranges;
-  // Before R2010: the grid the counts asked for did not fit the record and was cut.
+  // The grid the counts asked for did not fit the record and was cut (from R2010: the embedded
+  // content claimed more than the record holds, and nothing after it was read).
   bool grid_clamped = false;
 };
 

@@ -1,6 +1,7 @@
 #include "korvidan/io/dwg/dwg_stream_readers/object_reader/objects/table_content.h"
 
 #include <cstddef>
+#include <initializer_list>
 #include <optional>
 #include <utility>
 #include <vector>
@@ -12,86 +13,165 @@ namespace korvidan::object_reader {
 namespace {
 
 // The fewest data-stream bits one element of each list takes (every BL at least two, a BS two, a
-// BD two, a table cell style at least a BL and a BS).
-constexpr uint32_t kCustomItemBits = 2;  // the value's data type
+// BD two; texts and handles may come from other streams and count for nothing here). They size the
+// budget below.
+//
+// A custom item: from R2007 its flags, type, a BL payload and unit type; before, its name, type
+// and payload.
+constexpr uint32_t kCustomItemBits = 6;
+// A column: custom value, item count, style type and flags, style id, width.
 constexpr uint32_t kColumnBits = 12;
-constexpr uint32_t kRowBits = 12;
+// A row: cell count, custom value, item count, style type and flags, style id, height.
+constexpr uint32_t kRowBits = 14;
+// A cell: state, custom value, item count, linked data, content count, style type and flags, style
+// id, geometry value.
 constexpr uint32_t kCellBits = 18;
-constexpr uint32_t kContentBits = 6;
-constexpr uint32_t kAttributeBits = 2;
-constexpr uint32_t kGeometryBits = 22;
+constexpr uint32_t kContentBits = 6;    // type, attribute count, format flag
+constexpr uint32_t kAttributeBits = 2;  // value (the definition is a handle, the text a T)
+constexpr uint32_t kGeometryBits = 22;  // ten BD and a BL
 constexpr uint32_t kMergedRangeBits = 8;
+// A style that is kept has data flags that are not 0 (a BS of ten bits at least), a colour (a BS,
+// a BL and a raw byte) and a content format: 62 bits in all.
+constexpr uint32_t kKeptStyleBits = 62;
 
-// A BL count (negative as 0), held to what the rest of the data stream can hold at `min_bits` each.
-uint32_t read_content_count(ObjectRecordReader& record, uint32_t min_bits) {
-  return static_cast<uint32_t>(reserve_bound(read_count(record), record, min_bits));
+// The memory one element takes for each byte of the record it takes at the fewest.
+constexpr uint64_t per_record_byte(uint64_t element_bytes, uint32_t min_bits) {
+  return (element_bytes * 8 + min_bits - 1) / min_bits;
 }
 
-// Whether one more element of `bytes` is read: the data stream has bits left (elements past its end
-// would read as zeros) and the budget pays for it.
-bool one_more(const ObjectRecordReader& record, MemoryBudget& budget, uint64_t bytes) {
-  return record.data.bits_remaining() != 0 && budget.charge(bytes);
+constexpr uint64_t max_of(std::initializer_list<uint64_t> values) {
+  uint64_t out = 0;
+  for (const uint64_t v : values) out = v > out ? v : out;
+  return out;
 }
+
+}  // namespace
+
+// No element takes more memory per byte of the record than this, so a record whose lists hold what
+// their counts say never reaches the budget, whatever its elements; only a record that claims more
+// than it holds is cut by it. Texts are charged too: a text takes at least one byte of the record a
+// character and keeps at most three bytes one.
+const uint64_t kTableContentBytesPerRecordByte = max_of({
+    per_record_byte(sizeof(CustomDataItem), kCustomItemBits),
+    per_record_byte(sizeof(TableColumn), kColumnBits),
+    per_record_byte(sizeof(TableRow), kRowBits),
+    per_record_byte(sizeof(TableCell) + sizeof(TableContentCellData), kCellBits),
+    per_record_byte(sizeof(TableCellContent), kContentBits),
+    per_record_byte(sizeof(ContentAttribute), kAttributeBits),
+    per_record_byte(sizeof(CellGeometry), kGeometryBits),
+    per_record_byte(sizeof(MergedCellRange), kMergedRangeBits),
+    per_record_byte(sizeof(TableFormat), kKeptStyleBits),
+});
+
+namespace {
+
+// One reading of table content: the record, the budget of what its lists keep, and whether the
+// reading was cut. A cut ends the record: every list ends, and the data stream is moved to its end
+// so that the fields left are not read from the bits of elements that were never read.
+struct ContentReading {
+  ObjectRecordReader& record;
+  DwgFormatClass format_class;
+  MemoryBudget budget;
+  bool cut = false;
+  bool began = false;
+  uint64_t last_start = 0;  // where the last element began
+
+  ContentReading(ObjectRecordReader& r, DwgFormatClass c)
+      : record(r), format_class(c), budget(r, kTableContentBytesPerRecordByte) {}
+
+  BitReader& data() { return record.data; }
+
+  // Whether one more element of `bytes`, which the list's count claims, is read: the data stream
+  // has bits left and has moved on since the last element began (elements past its end would read
+  // as zeros, and a read that ends past the end does not move the position on), and the budget
+  // pays for it.
+  bool one_more(uint64_t bytes) {
+    const uint64_t at = record.data.bit_position();
+    const bool moved = !began || at > last_start;
+    began = true;
+    last_start = at;
+    if (!cut && moved && record.data.bits_remaining() != 0 && budget.charge(bytes)) return true;
+    end();
+    return false;
+  }
+
+  // Charges what an element keeps besides its own size (its texts); a failed charge cuts.
+  bool keep(uint64_t bytes) {
+    if (!cut && budget.charge(bytes)) return true;
+    end();
+    return false;
+  }
+
+  void end() {
+    cut = true;
+    record.data.seek_bit(record.data.size_in_bits());
+  }
+
+  // A BL count (negative as 0). Nothing is reserved for it: the list's loop asks one_more for
+  // every element, so a count that claims more than the record holds cuts the record where its data
+  // ends, and the elements read never number more than the bits they take.
+  uint32_t count() { return read_count(record); }
+};
 
 // The bytes a cell value keeps beside its own size: its texts and its data.
 uint64_t value_bytes(const CellValue& value) {
   return value.text.size() + value.bytes.size() + value.format.size() + value.value_text.size();
 }
 
-// A cell style read where table content keeps it, charged to the budget; none once it is spent.
-std::optional<TableFormat> read_charged_style(ObjectRecordReader& record, MemoryBudget& budget) {
-  std::optional<TableFormat> style = read_table_cell_style(record);
+// A cell style read where table content keeps it, charged to the budget; none after a cut.
+std::optional<TableFormat> read_charged_style(ContentReading& r) {
+  std::optional<TableFormat> style = read_table_cell_style(r.record);
   if (!style) return style;
   const uint64_t cost = sizeof(TableFormat) + style->inside_borders.size() * sizeof(style->inside_borders[0]);
-  if (!budget.charge(cost)) return std::nullopt;
+  if (!r.keep(cost)) return std::nullopt;
   return style;
 }
 
-std::vector<CustomDataItem> read_custom_items(ObjectRecordReader& record, DwgFormatClass format_class,
-                                              MemoryBudget& budget) {
-  const uint32_t count = read_content_count(record, kCustomItemBits);
+std::vector<CustomDataItem> read_custom_items(ContentReading& r) {
+  const uint32_t count = r.count();
   std::vector<CustomDataItem> items;
-  for (uint32_t i = 0; i < count && one_more(record, budget, sizeof(CustomDataItem)); ++i) {
+  for (uint32_t i = 0; i < count && r.one_more(sizeof(CustomDataItem)); ++i) {
     CustomDataItem item;
-    item.name = record.read_text();
-    item.value = read_cell_value(record, format_class, true);
-    if (!budget.charge(item.name.size() + value_bytes(item.value))) break;
+    item.name = r.record.read_text();
+    item.value = read_cell_value(r.record, r.format_class, true);
+    if (!r.keep(item.name.size() + value_bytes(item.value))) break;
     items.push_back(std::move(item));
   }
   return items;
 }
 
-TableCellContent read_cell_content(ObjectRecordReader& record, DwgFormatClass format_class, MemoryBudget& budget) {
-  BitReader& data = record.data;
+TableCellContent read_cell_content(ContentReading& r) {
+  BitReader& data = r.data();
   TableCellContent content;
   switch (data.read_bit_long()) {
     case 1:
       content.content_type = 1;
-      content.value = read_cell_value(record, format_class, true);
-      (void)budget.charge(value_bytes(content.value));
+      content.value = read_cell_value(r.record, r.format_class, true);
+      if (!r.keep(value_bytes(content.value))) return content;
       break;
     case 2:
       content.content_type = 2;
-      if (const Handle field = read_handle_ref(record); field != 0) content.field = field;
+      if (const Handle field = read_handle_ref(r.record); field != 0) content.field = field;
       break;
     case 4:
       content.content_type = 4;
-      if (const Handle block = read_handle_ref(record); block != 0) content.block = block;
+      if (const Handle block = read_handle_ref(r.record); block != 0) content.block = block;
       break;
     default:
       content.content_type = 0;
       break;
   }
-  const uint32_t attributes = read_content_count(record, kAttributeBits);
-  for (uint32_t i = 0; i < attributes && one_more(record, budget, sizeof(ContentAttribute)); ++i) {
+  const uint32_t attributes = r.count();
+  for (uint32_t i = 0; i < attributes && r.one_more(sizeof(ContentAttribute)); ++i) {
     ContentAttribute attribute;
-    attribute.attdef = read_handle_ref(record);
-    attribute.text = record.read_text();
+    attribute.attdef = read_handle_ref(r.record);
+    attribute.text = r.record.read_text();
     attribute.value = static_cast<uint32_t>(data.read_bit_long());
-    if (!budget.charge(attribute.text.size())) break;
+    if (!r.keep(attribute.text.size())) break;
     content.attributes.push_back(std::move(attribute));
   }
-  if (data.read_bit_short() != 0) content.apply_format(read_content_format(record));
+  if (r.cut) return content;
+  if (data.read_bit_short() != 0) content.apply_format(read_content_format(r.record));
   return content;
 }
 
@@ -108,35 +188,37 @@ CellGeometry read_cell_geometry(BitReader& data) {
 }
 
 // A cell of table content; its content part is boxed, and is charged with the cell by the caller.
-TableCell read_content_cell(ObjectRecordReader& record, DwgFormatClass format_class, MemoryBudget& budget) {
-  BitReader& data = record.data;
+TableCell read_content_cell(ContentReading& r) {
+  BitReader& data = r.data();
   TableCell cell;
   TableContentCellData& part = cell.table_content_data();
   part.state_flags = static_cast<uint32_t>(data.read_bit_long());
-  part.tooltip = record.read_text();
-  (void)budget.charge(part.tooltip.size());
+  part.tooltip = r.record.read_text();
+  if (!r.keep(part.tooltip.size())) return cell;
   part.custom_value = static_cast<uint32_t>(data.read_bit_long());
-  part.custom_data = read_custom_items(record, format_class, budget);
+  part.custom_data = read_custom_items(r);
+  if (r.cut) return cell;
   part.has_linked_data = data.read_bit_long() == 1;
   if (part.has_linked_data) {
-    if (const Handle link = read_handle_ref(record); link != 0) part.data_link = link;
+    if (const Handle link = read_handle_ref(r.record); link != 0) part.data_link = link;
     part.linked_rows = static_cast<uint32_t>(data.read_bit_long());
     part.linked_columns = static_cast<uint32_t>(data.read_bit_long());
     part.linked_value = static_cast<uint32_t>(data.read_bit_long());
   }
-  const uint32_t contents = read_content_count(record, kContentBits);
-  for (uint32_t i = 0; i < contents && one_more(record, budget, sizeof(TableCellContent)); ++i)
-    cell.contents.push_back(read_cell_content(record, format_class, budget));
-  if (std::optional<TableFormat> style = read_charged_style(record, budget)) part.style.emplace(std::move(*style));
+  const uint32_t contents = r.count();
+  for (uint32_t i = 0; i < contents && r.one_more(sizeof(TableCellContent)); ++i)
+    cell.contents.push_back(read_cell_content(r));
+  if (r.cut) return cell;
+  if (std::optional<TableFormat> style = read_charged_style(r)) part.style.emplace(std::move(*style));
+  if (r.cut) return cell;
   part.style_id = static_cast<uint32_t>(data.read_bit_long());
   if (data.read_bit_long() != 0) {
     part.geometry_flags = static_cast<uint32_t>(data.read_bit_long());
     part.width_with_gap = data.read_bit_double();
     part.height_with_gap = data.read_bit_double();
-    if (const Handle geometry = read_handle_ref(record); geometry != 0) part.geometry_handle = geometry;
-    part.geometry_count = read_count(record);
-    const auto entries = static_cast<uint32_t>(reserve_bound(part.geometry_count, record, kGeometryBits));
-    for (uint32_t i = 0; i < entries && one_more(record, budget, sizeof(CellGeometry)); ++i) {
+    if (const Handle geometry = read_handle_ref(r.record); geometry != 0) part.geometry_handle = geometry;
+    part.geometry_count = read_count(r.record);
+    for (uint32_t i = 0; i < part.geometry_count && r.one_more(sizeof(CellGeometry)); ++i) {
       part.geometries.push_back(read_cell_geometry(data));
       if (i < cell.contents.size()) cell.contents[i].geometry = part.geometries.back();
     }
@@ -147,41 +229,58 @@ TableCell read_content_cell(ObjectRecordReader& record, DwgFormatClass format_cl
 
 }  // namespace
 
-TableContent read_table_content(ObjectRecordReader& record, DwgFormatClass format_class) {
+TableContent read_table_content(ObjectRecordReader& record, DwgFormatClass format_class, bool* cut) {
+  ContentReading r(record, format_class);
   BitReader& data = record.data;
-  MemoryBudget budget(record, kTableContentBytesPerRecordByte);
   TableContent out;
   out.name = record.read_text();
   out.description = record.read_text();
+  const auto finish = [&]() {
+    if (cut) *cut = r.cut;
+    return std::move(out);
+  };
+  if (!r.keep(out.name.size() + out.description.size())) return finish();
 
-  const uint32_t columns = read_content_count(record, kColumnBits);
-  for (uint32_t i = 0; i < columns && one_more(record, budget, sizeof(TableColumn)); ++i) {
+  const uint32_t columns = r.count();
+  for (uint32_t i = 0; i < columns && r.one_more(sizeof(TableColumn)); ++i) {
     TableColumn column;
     column.name = record.read_text();
-    (void)budget.charge(column.name.size());
+    if (!r.keep(column.name.size())) break;
     column.custom_value = static_cast<uint32_t>(data.read_bit_long());
-    column.custom_data = read_custom_items(record, format_class, budget);
-    if (std::optional<TableFormat> style = read_charged_style(record, budget))
-      column.style.emplace(std::move(*style));
+    column.custom_data = read_custom_items(r);
+    if (std::optional<TableFormat> style = read_charged_style(r)) column.style.emplace(std::move(*style));
+    if (r.cut) {
+      out.columns.push_back(std::move(column));
+      break;
+    }
     column.style_id = static_cast<uint32_t>(data.read_bit_long());
     column.width = data.read_bit_double();
     out.columns.push_back(std::move(column));
   }
+  if (r.cut) return finish();
 
-  const uint32_t rows = read_content_count(record, kRowBits);
-  for (uint32_t i = 0; i < rows && one_more(record, budget, sizeof(TableRow)); ++i) {
+  const uint32_t rows = r.count();
+  for (uint32_t i = 0; i < rows && r.one_more(sizeof(TableRow)); ++i) {
     TableRow row;
-    const uint32_t cells = read_content_count(record, kCellBits);
-    for (uint32_t j = 0; j < cells && one_more(record, budget, sizeof(TableCell) + sizeof(TableContentCellData)); ++j)
-      row.cells.push_back(read_content_cell(record, format_class, budget));
+    const uint32_t cells = r.count();
+    for (uint32_t j = 0; j < cells && r.one_more(sizeof(TableCell) + sizeof(TableContentCellData)); ++j)
+      row.cells.push_back(read_content_cell(r));
+    if (r.cut) {
+      out.rows.push_back(std::move(row));
+      break;
+    }
     row.custom_value = static_cast<uint32_t>(data.read_bit_long());
-    row.custom_data = read_custom_items(record, format_class, budget);
-    if (std::optional<TableFormat> style = read_charged_style(record, budget))
-      row.style.emplace(std::move(*style));
+    row.custom_data = read_custom_items(r);
+    if (std::optional<TableFormat> style = read_charged_style(r)) row.style.emplace(std::move(*style));
+    if (r.cut) {
+      out.rows.push_back(std::move(row));
+      break;
+    }
     row.style_id = static_cast<uint32_t>(data.read_bit_long());
     row.height = data.read_bit_double();
     out.rows.push_back(std::move(row));
   }
+  if (r.cut) return finish();
 
   const std::size_t fields = handle_reserve_bound(read_count(record), record);
   out.field_handles.reserve(fields);
@@ -189,12 +288,12 @@ TableContent read_table_content(ObjectRecordReader& record, DwgFormatClass forma
 
   out.table_cell_style = read_table_cell_style(record);
 
-  const uint32_t ranges = read_content_count(record, kMergedRangeBits);
+  const uint32_t ranges = r.count();
   const auto merged_index = [&data]() -> uint64_t {
     const int32_t value = data.read_bit_long();
     return value < 0 ? 0 : static_cast<uint64_t>(value);
   };
-  for (uint32_t i = 0; i < ranges && one_more(record, budget, sizeof(MergedCellRange)); ++i) {
+  for (uint32_t i = 0; i < ranges && r.one_more(sizeof(MergedCellRange)); ++i) {
     MergedCellRange range;
     range.top_row = merged_index();
     range.left_column = merged_index();
@@ -202,8 +301,9 @@ TableContent read_table_content(ObjectRecordReader& record, DwgFormatClass forma
     range.right_column = merged_index();
     out.merged_ranges.push_back(range);
   }
+  if (r.cut) return finish();
   out.table_style = read_handle_ref(record);
-  return out;
+  return finish();
 }
 
 }  // namespace korvidan::object_reader

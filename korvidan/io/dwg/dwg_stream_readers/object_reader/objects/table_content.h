@@ -5,12 +5,12 @@
 // handles, merged ranges and the table style.
 //
 // Every count (negative as 0) is held to what the rest of the record can hold at the fewest bits
-// one element of its list takes, so nested counts of a short record never multiply
-// into millions of cells. What the lists keep is charged against a budget of
-// kTableContentBytesPerRecordByte per byte of the record, with the texts it keeps: an element can
-// take a few bits and hundreds of bytes (a column, a cell with its content part, a custom item),
-// while reading a real table allocates 7 to 17 bytes per record byte in all. Once the budget is
-// spent, or the data stream has ended, the lists end.
+// one element of its list takes, so nested counts of a short record never multiply into millions
+// of cells. What the lists keep is charged against a budget per byte of the record that no element
+// can spend at its smallest encoding (a cell without geometry takes a few bytes of the record and a
+// few hundred of memory), so every element of a record that holds what its counts claim is read.
+// A list that claims more than the record holds, or more than the budget pays for, cuts the record:
+// the lists end there and nothing after the cut is read.
 
 #include <cstdint>
 
@@ -23,10 +23,13 @@ struct ObjectRecordReader;
 
 namespace korvidan::object_reader {
 
-inline constexpr uint64_t kTableContentBytesPerRecordByte = 32;
+// The budget: the most memory any element of the lists takes per byte of the record at its fewest
+// bits (a content of six bits and some 540 bytes on 64-bit builds).
+extern const uint64_t kTableContentBytesPerRecordByte;
 
 // The content's own fields; handle, owner, extension dictionary and reactors are left to the
-// caller. `format_class` goes to every cell value read.
-TableContent read_table_content(ObjectRecordReader& record, DwgFormatClass format_class);
+// caller. `format_class` goes to every cell value read. `cut`, when given, says whether the record
+// claimed more than it holds and was read only up to there.
+TableContent read_table_content(ObjectRecordReader& record, DwgFormatClass format_class, bool* cut = nullptr);
 
 }  // namespace korvidan::object_reader

@@ -1,0 +1,216 @@
+#include "preview/tests/work_drawings.h"
+
+#include <cmath>
+#include <string_view>
+
+#include "testing/dxf_builder.h"
+
+namespace work_drawings {
+namespace {
+
+using orvane::testing::DxfBuilder;
+
+// The header extents, and the layer table when `layers` are given.
+DxfBuilder begin(std::initializer_list<std::string_view> layers = {}) {
+  DxfBuilder dxf;
+  dxf.section("HEADER");
+  dxf.add(9, "$EXTMIN").add_point(10, 0, 0, 0);
+  dxf.add(9, "$EXTMAX").add_point(10, 10, 10, 0);
+  dxf.end_section();
+  if (layers.size() > 0) {
+    dxf.section("TABLES").table("LAYER");
+    for (const std::string_view name : layers) dxf.add(0, "LAYER").add(2, name).add_int(70, 0).add_int(62, 7);
+    dxf.end_table().end_section();
+  }
+  return dxf;
+}
+
+DxfBuilder& begin_block(DxfBuilder& dxf, std::string_view name) {
+  return dxf.add(0, "BLOCK").add(8, "0").add(2, name).add_int(70, 0).add_point(10, 0, 0).add(3, name);
+}
+
+DxfBuilder& end_block(DxfBuilder& dxf) {
+  return dxf.add(0, "ENDBLK").add(8, "0");
+}
+
+DxfBuilder& line(DxfBuilder& dxf, std::string_view layer, double x0, double y0, double x1, double y1) {
+  return dxf.add(0, "LINE").add(8, layer).add_point(10, x0, y0).add_point(11, x1, y1);
+}
+
+// An INSERT of `block` at (x, y) with an even scale, a MINSERT when the counts are not 1 x 1.
+DxfBuilder& insert(DxfBuilder& dxf, std::string_view layer, std::string_view block, double x, double y,
+                   double scale = 1, uint32_t columns = 1, uint32_t rows = 1, double spacing = 1) {
+  dxf.add(0, "INSERT").add(8, layer).add(2, block).add_point(10, x, y);
+  if (scale != 1) dxf.add_real(41, scale).add_real(42, scale).add_real(43, scale);
+  if (columns != 1 || rows != 1)
+    dxf.add_int(70, columns).add_int(71, rows).add_real(44, spacing).add_real(45, spacing);
+  return dxf;
+}
+
+// The model space: the LINE inside the extents and what `rest` adds.
+template <class Rest>
+std::string finish(DxfBuilder& dxf, Rest rest) {
+  dxf.section("ENTITIES");
+  line(dxf, "0", 1, 1, 9, 9);
+  rest(dxf);
+  dxf.end_section().eof();
+  return dxf.text();
+}
+
+// The nesting of the overflowing copies around a block "L0" that `content` fills: "L1" holds
+// `fans[0]` INSERTs of "L0" scaled 1e200, "L2" `fans[1]` INSERTs of "L1" scaled 1e200, "L3" `fans[2]`
+// INSERTs of "L2"; the model space inserts "L3". Each copy is a reference of its own (a MINSERT's
+// cells would let the copies that draw nothing in the first cell stand for the others).
+template <class Content>
+std::string overflowing(const uint32_t (&fans)[3], Content content) {
+  DxfBuilder dxf = begin();
+  dxf.section("BLOCKS");
+  begin_block(dxf, "L0");
+  content(dxf);
+  end_block(dxf);
+  const char* names[] = {"L0", "L1", "L2", "L3"};
+  for (int level = 1; level <= 3; ++level) {
+    begin_block(dxf, names[level]);
+    for (uint32_t i = 0; i < fans[level - 1]; ++i) insert(dxf, "0", names[level - 1], i, 0, level < 3 ? 1e200 : 1);
+    end_block(dxf);
+  }
+  begin_block(dxf, "X");
+  line(dxf, "0", 0, 0, 1, 0);
+  end_block(dxf).end_section();
+  return finish(dxf, [](DxfBuilder& d) { insert(d, "0", "L3", 5, 5); });
+}
+
+std::string repeated(char c, uint32_t n, char last) {
+  std::string s(n, c);
+  if (n > 0) s.back() = last;
+  return s;
+}
+
+}  // namespace
+
+std::string long_text_copies(uint32_t characters, uint32_t rows, uint32_t columns) {
+  DxfBuilder dxf = begin();
+  dxf.section("BLOCKS");
+  begin_block(dxf, "T");
+  dxf.add(0, "TEXT").add(8, "0").add_point(10, 0, 0).add_real(40, 1).add(1, std::string(characters, 'x'));
+  end_block(dxf).end_section();
+  return finish(dxf, [&](DxfBuilder& d) { insert(d, "0", "T", 1e6, 1e6, 1, columns, rows); });
+}
+
+std::string overflowing_bulge_copies(uint32_t vertices, uint32_t copies) {
+  return overflowing({50, 50, copies / 2500}, [&](DxfBuilder& dxf) {
+    dxf.add(0, "LWPOLYLINE").add(8, "COPIES").add_int(90, vertices).add_int(70, 1);
+    for (uint32_t i = 0; i < vertices; ++i) dxf.add_point(10, i, i % 2).add_real(42, 1);
+  });
+}
+
+std::string overflowing_ellipse_copies(uint32_t ellipses, uint32_t copies) {
+  return overflowing({10, 10, copies / 100}, [&](DxfBuilder& dxf) {
+    for (uint32_t i = 0; i < ellipses; ++i) {
+      dxf.add(0, "ELLIPSE").add(8, "COPIES").add_point(10, i, 0, 0).add_point(11, 1 + 0.01 * i, 0, 0);
+      dxf.add_real(40, 0.5).add_real(41, 0).add_real(42, 100);
+    }
+  });
+}
+
+std::string overflowing_attribute_copies(uint32_t attributes, uint32_t copies) {
+  return overflowing({10, 10, copies / 100}, [&](DxfBuilder& dxf) {
+    insert(dxf, "0", "X", 0, 0).add_int(66, 1);
+    for (uint32_t i = 0; i < attributes; ++i) {
+      const std::string number = std::to_string(i);
+      dxf.add(0, "ATTRIB").add(8, "COPIES").add_point(10, 0, i).add_real(40, 1).add(1, number);
+      dxf.add(2, std::string(1, 'T').append(number)).add_int(70, 0);
+    }
+    dxf.add(0, "SEQEND").add(8, "0");
+  });
+}
+
+std::string scaled_arc_blocks(uint32_t arcs, uint32_t placements, uint32_t references, bool equal_scales) {
+  DxfBuilder dxf = begin();
+  dxf.section("BLOCKS");
+  begin_block(dxf, "A");
+  for (uint32_t i = 0; i < arcs; ++i) {
+    dxf.add(0, "ARC").add(8, "0").add_point(10, 0, 0, 0).add_real(40, 1 + 0.37 * i);
+    dxf.add_real(50, 0).add_real(51, 10 + 0.3 * (i % 1000));
+  }
+  end_block(dxf);
+  begin_block(dxf, "B");
+  for (uint32_t i = 0; i < placements; ++i) insert(dxf, "0", "A", i, 0, equal_scales ? 1 : 1 + i / 64.0);
+  end_block(dxf).end_section();
+  return finish(dxf, [&](DxfBuilder& d) {
+    for (uint32_t i = 0; i < references; ++i) insert(d, "0", "B", 1e6 + i, 1e6);
+  });
+}
+
+std::string long_layer_copies(uint32_t name_length, uint32_t side) {
+  const std::string a = repeated('N', name_length, 'A');
+  const std::string b = repeated('N', name_length, 'B');
+  DxfBuilder dxf = begin({a, b});
+  dxf.section("BLOCKS");
+  begin_block(dxf, "C");
+  line(dxf, a, 0, 0, 0.001, 0);
+  line(dxf, b, 0, 0, 0, 0.001);
+  end_block(dxf).end_section();
+  const double spacing = 8.0 / side;
+  return finish(dxf, [&](DxfBuilder& d) { insert(d, "0", "C", 1, 1, 1, side, side, spacing); });
+}
+
+std::string long_block_name_copies(uint32_t name_length, uint32_t side) {
+  const std::string name = repeated('D', name_length, 'D');
+  DxfBuilder dxf = begin();
+  dxf.section("BLOCKS");
+  begin_block(dxf, name);
+  line(dxf, "0", 0, 0, 0.001, 0);
+  end_block(dxf);
+  begin_block(dxf, "C");
+  insert(dxf, "0", name, 0, 0);
+  end_block(dxf).end_section();
+  const double spacing = 8.0 / side;
+  return finish(dxf, [&](DxfBuilder& d) { insert(d, "0", "C", 1, 1, 1, side, side, spacing); });
+}
+
+std::string self_nesting_frame_copies(uint32_t name_length, uint32_t self_inserts, uint32_t side) {
+  const std::string layer = repeated('F', name_length, 'F');
+  DxfBuilder dxf = begin({layer});
+  dxf.section("BLOCKS");
+  begin_block(dxf, "S");
+  dxf.add(0, "OLE2FRAME").add(8, "0").add_int(60, 1).add_point(10, 0, 1).add_point(11, 1, 0);
+  for (uint32_t i = 0; i < self_inserts; ++i) insert(dxf, "0", "S", i, 0);
+  end_block(dxf).end_section();
+  const double spacing = 8.0 / side;
+  return finish(dxf, [&](DxfBuilder& d) { insert(d, layer, "S", 1, 1, 1, side, side, spacing); });
+}
+
+std::string hatch_pattern_copies(uint32_t edges, uint32_t families, uint32_t cells, bool inside) {
+  DxfBuilder dxf = begin();
+  dxf.section("BLOCKS");
+  begin_block(dxf, "H");
+  dxf.add(0, "HATCH").add(8, "0").add_point(10, 0, 0, 0).add_point(210, 0, 0, 1).add(2, "LINES");
+  dxf.add_int(70, 0).add_int(71, 0).add_int(91, 1);
+  dxf.add_int(92, 2).add_int(72, 0).add_int(73, 1).add_int(93, edges);
+  for (uint32_t i = 0; i < edges; ++i) {
+    const double a = 6.283185307179586 * i / edges;
+    dxf.add_point(10, 10 * std::cos(a), 10 * std::sin(a), 0, true);
+  }
+  dxf.add_int(97, 0).add_int(75, 0).add_int(76, 1).add_real(52, 0).add_real(41, 1).add_int(77, 0);
+  dxf.add_int(78, families);
+  for (uint32_t i = 0; i < families; ++i) {
+    const double degrees = 180.0 * i / families;
+    const double r = degrees * 3.141592653589793 / 180;
+    // Lines 20 apart across their direction, the family's line 0 through (1, 1).
+    dxf.add_real(53, degrees).add_real(43, 1).add_real(44, 1);
+    dxf.add_real(45, -20 * std::sin(r)).add_real(46, 20 * std::cos(r)).add_int(79, 0);
+  }
+  dxf.add_int(98, 0);
+  end_block(dxf).end_section();
+  return finish(dxf, [&](DxfBuilder& d) {
+    // Inside: the cells shrunk to fit the extents; outside: full size, far away.
+    if (inside) {
+      insert(d, "0", "H", 1, 1, 0.2 / cells, cells, 1, 8.0 / cells);
+    } else {
+      insert(d, "0", "H", 1e5, 1e5, 1, cells, 1, 30);
+    }
+  });
+}
+
+}  // namespace work_drawings

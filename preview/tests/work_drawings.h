@@ -1,0 +1,55 @@
+#pragma once
+
+// Small drawings, as DXF text, whose scene builds once cost far more than their size: the rows of
+// the scene work benchmark (bench/scene_work_bench.cpp, at full size) and of the work meter's table
+// test (scene_work_test.cpp, at small sizes). Each has header extents of (0, 0) to (10, 10) and a
+// LINE inside them, so that the clip rules keep a scene; what the drawing repeats lies where each
+// generator says.
+
+#include <cstdint>
+#include <string>
+
+namespace work_drawings {
+
+// A block holding one TEXT of `characters` letters, placed by a MINSERT of rows x columns cells
+// 1 apart from (1e6, 1e6), every cell far outside the header extents (a text's square, as the clip
+// test takes it, reaches (characters + 2) heights from its position).
+std::string long_text_copies(uint32_t characters, uint32_t rows, uint32_t columns);
+
+// Nested references that scale by 1e200 a level, so that the placement of the innermost copies is
+// no longer finite: the content in block "L0", 100 references of it (scaled 1e200 twice over) in each
+// copy of "L2", and the model space's copy of "L3" holding copies / 100 references of "L2", every
+// reference an INSERT of its own. The content is copied `copies` times (a multiple of 100, or of
+// 2500 for the polyline, whose "L1" and "L2" hold 50 references each); it lies on layer "COPIES",
+// which the layer table does not hold, so that the scene has that layer once a copy is drawn.
+// - A closed LWPOLYLINE of `vertices` vertices, each with bulge 1 (24 pieces a vertex).
+std::string overflowing_bulge_copies(uint32_t vertices, uint32_t copies);
+// - `ellipses` ELLIPSEs, each swept through 100 radians (192 pieces).
+std::string overflowing_ellipse_copies(uint32_t ellipses, uint32_t copies);
+// - An INSERT carrying `attributes` ATTRIBs (one line each).
+std::string overflowing_attribute_copies(uint32_t attributes, uint32_t copies);
+
+// A block "A" of `arcs` ARCs of distinct radii and sweeps, inserted `placements` times at distinct
+// scales (1 + i / 64) in block "B" (or all at scale 1 when `equal_scales`), which the model space
+// references `references` times outside the header extents.
+std::string scaled_arc_blocks(uint32_t arcs, uint32_t placements, uint32_t references, bool equal_scales);
+
+// Two layers whose names are `name_length` characters long and differ only in their last one, each
+// holding one LINE of a block placed by a MINSERT of side x side cells inside the header extents.
+std::string long_layer_copies(uint32_t name_length, uint32_t side);
+
+// A block whose name is `name_length` characters long, holding a LINE, inserted by a block that a
+// MINSERT of side x side cells places inside the header extents.
+std::string long_block_name_copies(uint32_t name_length, uint32_t side);
+
+// An invisible OLE2FRAME and `self_inserts` INSERTs of its own block in one block, placed by a
+// MINSERT of side x side cells on a layer whose name is `name_length` characters long.
+std::string self_nesting_frame_copies(uint32_t name_length, uint32_t self_inserts, uint32_t side);
+
+// A block holding a pattern HATCH whose one boundary is a polygon of `edges` edges (radius 10) and
+// whose pattern has `families` continuous lines at distinct angles, 20 apart (about one line of
+// each crosses the polygon), placed by a MINSERT of `cells` cells in one row, 30 apart; inside the
+// header extents when `inside`, else outside them.
+std::string hatch_pattern_copies(uint32_t edges, uint32_t families, uint32_t cells, bool inside);
+
+}  // namespace work_drawings
