@@ -48,9 +48,9 @@ Handle next_in_chain(const RecordConversion& c, const EntityCommonData& data, Ha
 
 // A POLYLINE's record ends with the handles of what follows it.
 void add_pending_polyline(RecordConversion& c, Handle handle, Entity entity, int32_t owned_object_count) {
-  const rd::PolylineLinks links = rd::read_polyline_links(c.record, c.format_class(), owned_object_count);
+  rd::PolylineLinks links = rd::read_polyline_links(c.record, c.format_class(), owned_object_count);
   PendingPolyline pending{handle, std::move(entity)};
-  pending.owned = links.owned;
+  pending.owned = std::move(links.owned);
   pending.first_vertex = links.first_vertex;
   pending.last_vertex = links.last_vertex;
   c.out.pending_polylines.push_back(std::move(pending));
