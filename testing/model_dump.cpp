@@ -90,6 +90,55 @@ inline constexpr std::size_t kFieldCount<TableStyle> = 17;
 
 #include "testing/model_dump_fields.inc"
 
+// --- The names of the members ---------------------------------------------------------------------
+
+struct RecordFieldNames {
+  std::string_view record;  // qualified, "korvidan::Line"
+  std::string_view fields;  // separated by single spaces
+};
+
+#include "testing/model_dump_names.inc"
+
+// The qualified name of T as the compiler spells it ("korvidan::Line").
+template <class T>
+constexpr std::string_view qualified_type_name() {
+  const std::string_view signature = __PRETTY_FUNCTION__;
+  const std::size_t start = signature.find("T = ") + 4;
+  const std::size_t end = signature.find_first_of(";]", start);
+  return signature.substr(start, end - start);
+}
+
+template <class T>
+std::string_view short_type_name() {
+  const std::string_view name = qualified_type_name<T>();
+  const std::size_t last = name.rfind("::");
+  return last == std::string_view::npos ? name : name.substr(last + 2);
+}
+
+// The member names of R, or none when the table does not know R or names another member count
+// than the dump binds (the table is older than the record: tools/gen_model_dump_names.py).
+template <class R>
+const std::vector<std::string>& field_names() {
+  static const std::vector<std::string> names = [] {
+    std::vector<std::string> out;
+    const std::string_view record = qualified_type_name<R>();
+    const auto* end = std::end(kRecordFieldNames);
+    const auto* found = std::lower_bound(
+        std::begin(kRecordFieldNames), end, record,
+        [](const RecordFieldNames& entry, std::string_view key) { return entry.record < key; });
+    if (found == end || found->record != record) return out;
+    std::string_view fields = found->fields;
+    while (!fields.empty()) {
+      const std::size_t space = fields.find(' ');
+      out.emplace_back(fields.substr(0, space));
+      fields = space == std::string_view::npos ? std::string_view() : fields.substr(space + 1);
+    }
+    if (out.size() != kFieldCount<R>) out.clear();
+    return out;
+  }();
+  return names;
+}
+
 // --- The dump ------------------------------------------------------------------------------------
 
 template <class T>
@@ -125,51 +174,80 @@ struct IsBitset : std::false_type {};
 template <std::size_t N>
 struct IsBitset<std::bitset<N>> : std::true_type {};
 
+template <class T>
+std::pair<std::string_view, const T*> named_member(std::string_view name, const T& value) {
+  return {name, &value};
+}
+// A member of a record written out by hand, with its name.
+#define DUMP_MEMBER(record, member) named_member(#member, (record).member)
+
 class Dumper {
  public:
   std::string out;
+  // When set, every value also lands here as one field under its path.
+  std::vector<DumpField>* fields = nullptr;
 
   template <class T>
   void put(const T& value) {
     using V = std::remove_cvref_t<T>;
+    const std::size_t mark = out.size();
     if constexpr (std::is_same_v<V, bool>) {
       out += value ? "true" : "false";
+      leaf(mark);
     } else if constexpr (std::is_floating_point_v<V>) {
       put_double(static_cast<double>(value));
+      leaf(mark, static_cast<double>(value));
     } else if constexpr (std::is_enum_v<V>) {
       put_integer(static_cast<std::underlying_type_t<V>>(value));
+      leaf(mark);
     } else if constexpr (std::is_integral_v<V>) {
       put_integer(value);
+      leaf(mark);
     } else if constexpr (std::is_convertible_v<const V&, std::string_view>) {
       put_text(std::string_view(value));
+      leaf(mark);
     } else if constexpr (std::is_same_v<V, std::monostate>) {
       out += "-";
+      leaf(mark);
     } else if constexpr (IsOptional<V>::value || IsBox<V>::value || IsSharedPtr<V>::value) {
       if (value) {
         put(*value);
       } else {
         out += "none";
+        leaf(mark);
       }
     } else if constexpr (IsVariant<V>::value) {
-      put_integer(value.index());
-      out += ':';
-      std::visit([&](const auto& alternative) { put(alternative); }, value);
+      put_alternative(value.index(), value);
     } else if constexpr (IsPairOrTuple<V>::value) {
       out += '(';
-      std::apply([&](const auto&... items) { ((put(items), out += ' '), ...); }, value);
+      std::size_t i = 0;
+      std::apply([&](const auto&... items) { ((step(".", i++, [&] { put(items); }), out += ' '), ...); },
+                 value);
       out += ')';
     } else if constexpr (IsBitset<V>::value) {
       out += value.to_string();
+      leaf(mark);
     } else if constexpr (std::is_same_v<V, Entity>) {
       put_entity(value);
     } else if constexpr (std::is_same_v<V, Object>) {
-      put_integer(value.index());
-      out += ':';
-      std::visit([&](const auto& record) { put(record); }, static_cast<const ObjectVariant&>(value));
-    } else if constexpr (Iterable<V>) {
+      put_alternative(value.index(), static_cast<const ObjectVariant&>(value));
+    } else if constexpr (std::is_same_v<V, std::vector<uint8_t>>) {
+      // Bytes are one field: a field a byte would make a list of thousands out of one picture.
       out += '[';
+      for (const uint8_t byte : value) {
+        put_integer(byte);
+        out += ' ';
+      }
+      out += ']';
+      leaf(mark);
+    } else if constexpr (Iterable<V>) {
+      std::size_t count = 0;
+      for (auto it = value.begin(); it != value.end(); ++it) ++count;
+      node(std::to_string(count) + " items");
+      out += '[';
+      std::size_t i = 0;
       for (const auto& item : value) {
-        put(item);
+        step("[", i++, [&] { put(item); });
         out += ' ';
       }
       out += ']';
@@ -179,6 +257,56 @@ class Dumper {
   }
 
  private:
+  std::string path_;
+
+  // The field of a value just written from `mark` on.
+  void leaf(std::size_t mark, std::optional<double> number = std::nullopt) {
+    if (fields != nullptr) fields->push_back({path_, out.substr(mark), number});
+  }
+
+  // A field that only says what holds the fields below it: a list's length, a variant's choice.
+  void node(std::string value) {
+    if (fields != nullptr) fields->push_back({path_, std::move(value), std::nullopt});
+  }
+
+  // Puts one part under the path: ".name", "[3]" for the fourth item, "<2>" for a variant's third
+  // alternative, ".1" for a pair's second member.
+  template <class F>
+  void step(std::string_view open, std::size_t index, F&& put_part) {
+    if (fields == nullptr) {
+      put_part();
+      return;
+    }
+    const std::size_t length = path_.size();
+    path_ += open;
+    path_ += std::to_string(index);
+    if (open == "[") path_ += ']';
+    if (open == "<") path_ += '>';
+    put_part();
+    path_.resize(length);
+  }
+
+  template <class F>
+  void named_step(std::string_view name, F&& put_part) {
+    if (fields == nullptr) {
+      put_part();
+      return;
+    }
+    const std::size_t length = path_.size();
+    if (!path_.empty()) path_ += '.';
+    path_ += name;
+    put_part();
+    path_.resize(length);
+  }
+
+  template <class V>
+  void put_alternative(std::size_t index, const V& variant) {
+    node("alternative " + std::to_string(index));
+    put_integer(index);
+    out += ':';
+    step("<", index, [&] { std::visit([&](const auto& alternative) { put(alternative); }, variant); });
+  }
+
   template <class I>
   void put_integer(I value) {
     std::array<char, 32> buffer{};
@@ -223,150 +351,155 @@ class Dumper {
     // A record that is no aggregate counts 0 members unless kFieldCount names its count.
     static_assert(kFieldCount<R> > 0 || std::is_empty_v<R>, "give the record's member count in kFieldCount");
     out += '{';
+    const std::vector<std::string>& names = fields != nullptr ? field_names<R>() : no_names();
+    std::size_t i = 0;
     for_each_field_of<kFieldCount<R>>(record, [&](const auto& field) {
-      put(field);
+      if (names.empty()) {
+        step(".#", i, [&] { put(field); });
+      } else {
+        named_step(names[i], [&] { put(field); });
+      }
+      ++i;
       out += ' ';
     });
     out += '}';
   }
 
+  static const std::vector<std::string>& no_names() {
+    static const std::vector<std::string> none;
+    return none;
+  }
+
   void put_entity(const Entity& entity) {
-    put_integer(entity.index());
-    out += ':';
-    std::visit([&](const auto& record) { put(record); }, static_cast<const EntityVariant&>(entity));
+    put_alternative(entity.index(), static_cast<const EntityVariant&>(entity));
+  }
+
+  // One named member: " name=" and its value in the text, the name in the field's path.
+  template <class T>
+  void put_named(std::string_view name, const T& value, bool first = false) {
+    if (!first) out += ' ';
+    out += name;
+    out += '=';
+    named_step(name, [&] { put(value); });
   }
 
  public:
   // The common data in the order of its fields, whichever of them the model keeps in line.
   void put_record(const EntityCommon& c) {
-    out += "{handle=";
-    put(c.handle);
-    out += " owner=";
-    put(c.owner);
-    out += " layer=";
-    put(c.layer);
-    out += " linetype=";
-    put(c.linetype);
-    out += " linetype_scale=";
-    put(c.linetype_scale);
-    out += " color=";
-    put(c.color);
-    out += " line_weight=";
-    put(c.line_weight);
-    out += " transparency=";
-    put(c.transparency);
-    out += " invisible=";
-    put(c.invisible);
-    out += " entity_mode=";
-    put(c.entity_mode);
-    out += " has_binary_data=";
-    put(c.has_binary_data);
-    out += " material_flags=";
-    put(c.material_flags);
-    out += " shadow_flags=";
-    put(c.shadow_flags);
-    out += " plot_style_flags=";
-    put(c.plot_style_flags);
-    out += " linetype_handle=";
-    put(c.linetype_handle());
-    out += " xdictionary=";
-    put(c.xdictionary());
-    out += " color_handle=";
-    put(c.color_handle());
-    out += " full_visual_style=";
-    put(c.full_visual_style());
-    out += " face_visual_style=";
-    put(c.face_visual_style());
-    out += " edge_visual_style=";
-    put(c.edge_visual_style());
-    out += " material=";
-    put(c.material());
-    out += " plot_style=";
-    put(c.plot_style());
-    out += " reactors=";
-    put(c.reactors());
-    out += " extended_data=";
-    put(c.extended_data());
-    out += " raw_extended_data=";
-    put(c.raw_extended_data());
-    out += " color_name=";
-    put(c.color_name());
-    out += " graphics_data=";
-    put(c.graphics_data());
+    out += '{';
+    put_named("handle", c.handle, true);
+    put_named("owner", c.owner);
+    put_named("layer", c.layer);
+    put_named("linetype", c.linetype);
+    put_named("linetype_scale", c.linetype_scale);
+    put_named("color", c.color);
+    put_named("line_weight", c.line_weight);
+    put_named("transparency", c.transparency);
+    put_named("invisible", c.invisible);
+    put_named("entity_mode", c.entity_mode);
+    put_named("has_binary_data", c.has_binary_data);
+    put_named("material_flags", c.material_flags);
+    put_named("shadow_flags", c.shadow_flags);
+    put_named("plot_style_flags", c.plot_style_flags);
+    put_named("linetype_handle", c.linetype_handle());
+    put_named("xdictionary", c.xdictionary());
+    put_named("color_handle", c.color_handle());
+    put_named("full_visual_style", c.full_visual_style());
+    put_named("face_visual_style", c.face_visual_style());
+    put_named("edge_visual_style", c.edge_visual_style());
+    put_named("material", c.material());
+    put_named("plot_style", c.plot_style());
+    put_named("reactors", c.reactors());
+    put_named("extended_data", c.extended_data());
+    put_named("raw_extended_data", c.raw_extended_data());
+    put_named("color_name", c.color_name());
+    put_named("graphics_data", c.graphics_data());
     out += '}';
   }
 
-  // A dimension is its kind record: the common dimension data, then the kind's own points.
-  void put_record(const Dimension& dimension) { put(dimension.record); }
+  // A dimension is its kind record: the common dimension data, then the kind's own points. The
+  // fields of every kind lie directly under the dimension.
+  void put_record(const Dimension& dimension) {
+    put_integer(dimension.record.index());
+    out += ':';
+    node("dimension kind " + std::to_string(dimension.record.index()));
+    std::visit([&](const auto& record) { put(record); }, dimension.record);
+  }
+
+  // Each value with its name, separated by spaces (the text shows the values only).
+  template <class... F>
+  void put_values(const std::pair<std::string_view, const F*>&... values) {
+    bool first = true;
+    ((first ? void() : void(out += ' '), first = false,
+      named_step(values.first, [&] { put(*values.second); })),
+     ...);
+  }
 
   void put_base(const DimensionBase& b) {
-    put(b.common);
-    for (const auto* text : {&b.text, &b.dimension_style_name, &b.block_name}) {
-      out += ' ';
-      put(*text);
-    }
-    for (const Vector3* point :
-         {&b.definition_point, &b.text_midpoint, &b.clone_insertion_point, &b.normal}) {
-      out += ' ';
-      put(*point);
-    }
-    for (const double* number :
-         {&b.text_rotation, &b.horizontal_direction, &b.actual_measurement, &b.line_spacing_factor}) {
-      out += ' ';
-      put(*number);
-    }
-    out += ' ';
-    put(b.insert_scale);
-    out += ' ';
-    put(b.insert_rotation);
-    for (const uint8_t* byte :
-         {&b.line_spacing_style, &b.attachment_point, &b.dimension_type, &b.version, &b.flags}) {
-      out += ' ';
-      put(*byte);
-    }
-    for (const bool* flag : {&b.flip_arrow1, &b.flip_arrow2, &b.user_text_flag}) {
-      out += ' ';
-      put(*flag);
-    }
+    put_values(DUMP_MEMBER(b, common), DUMP_MEMBER(b, text), DUMP_MEMBER(b, dimension_style_name),
+               DUMP_MEMBER(b, block_name), DUMP_MEMBER(b, definition_point), DUMP_MEMBER(b, text_midpoint),
+               DUMP_MEMBER(b, clone_insertion_point), DUMP_MEMBER(b, normal), DUMP_MEMBER(b, text_rotation),
+               DUMP_MEMBER(b, horizontal_direction), DUMP_MEMBER(b, actual_measurement),
+               DUMP_MEMBER(b, line_spacing_factor), DUMP_MEMBER(b, insert_scale),
+               DUMP_MEMBER(b, insert_rotation), DUMP_MEMBER(b, line_spacing_style),
+               DUMP_MEMBER(b, attachment_point), DUMP_MEMBER(b, dimension_type), DUMP_MEMBER(b, version),
+               DUMP_MEMBER(b, flags), DUMP_MEMBER(b, flip_arrow1), DUMP_MEMBER(b, flip_arrow2),
+               DUMP_MEMBER(b, user_text_flag));
   }
 
   template <class... F>
-  void put_kind(const DimensionBase& base, const F&... fields) {
+  void put_kind(const DimensionBase& base, const std::pair<std::string_view, const F*>&... values) {
     out += '{';
     put_base(base);
-    ((out += ' ', put(fields)), ...);
+    if constexpr (sizeof...(F) > 0) {
+      out += ' ';
+      put_values(values...);
+    }
     out += '}';
   }
 
   void put_record(const AlignedDimension& d) {
-    put_kind(d, d.first_extension_point, d.second_extension_point, d.dimension_line_point,
-             d.extension_line_rotation);
+    put_kind(d, DUMP_MEMBER(d, first_extension_point), DUMP_MEMBER(d, second_extension_point),
+             DUMP_MEMBER(d, dimension_line_point), DUMP_MEMBER(d, extension_line_rotation));
   }
   void put_record(const LinearDimension& d) {
-    put_kind(d, d.first_extension_point, d.second_extension_point, d.dimension_line_point, d.rotation,
-             d.extension_line_rotation);
+    put_kind(d, DUMP_MEMBER(d, first_extension_point), DUMP_MEMBER(d, second_extension_point),
+             DUMP_MEMBER(d, dimension_line_point), DUMP_MEMBER(d, rotation),
+             DUMP_MEMBER(d, extension_line_rotation));
   }
-  void put_record(const RadiusDimension& d) { put_kind(d, d.center, d.chord_point, d.leader_length); }
-  void put_record(const DiameterDimension& d) { put_kind(d, d.center, d.chord_point, d.leader_length); }
+  void put_record(const RadiusDimension& d) {
+    put_kind(d, DUMP_MEMBER(d, center), DUMP_MEMBER(d, chord_point), DUMP_MEMBER(d, leader_length));
+  }
+  void put_record(const DiameterDimension& d) {
+    put_kind(d, DUMP_MEMBER(d, center), DUMP_MEMBER(d, chord_point), DUMP_MEMBER(d, leader_length));
+  }
   void put_record(const Angular2LineDimension& d) {
-    put_kind(d, d.arc_point, d.first_line_start, d.first_line_end, d.second_line_start, d.second_line_end);
+    put_kind(d, DUMP_MEMBER(d, arc_point), DUMP_MEMBER(d, first_line_start), DUMP_MEMBER(d, first_line_end),
+             DUMP_MEMBER(d, second_line_start), DUMP_MEMBER(d, second_line_end));
   }
   void put_record(const Angular3PointDimension& d) {
-    put_kind(d, d.dimension_line_point, d.first_extension_point, d.second_extension_point, d.vertex);
+    put_kind(d, DUMP_MEMBER(d, dimension_line_point), DUMP_MEMBER(d, first_extension_point),
+             DUMP_MEMBER(d, second_extension_point), DUMP_MEMBER(d, vertex));
   }
   void put_record(const OrdinateDimension& d) {
-    put_kind(d, d.origin, d.feature_point, d.leader_end_point, d.x_type);
+    put_kind(d, DUMP_MEMBER(d, origin), DUMP_MEMBER(d, feature_point), DUMP_MEMBER(d, leader_end_point),
+             DUMP_MEMBER(d, x_type));
   }
   void put_record(const ArcDimension& d) {
-    put_kind(d, d.dimension_line_point, d.first_extension_point, d.second_extension_point, d.arc_center,
-             d.start_angle, d.end_angle, d.leader_start, d.leader_end, d.is_partial, d.has_leader);
+    put_kind(d, DUMP_MEMBER(d, dimension_line_point), DUMP_MEMBER(d, first_extension_point),
+             DUMP_MEMBER(d, second_extension_point), DUMP_MEMBER(d, arc_center), DUMP_MEMBER(d, start_angle),
+             DUMP_MEMBER(d, end_angle), DUMP_MEMBER(d, leader_start), DUMP_MEMBER(d, leader_end),
+             DUMP_MEMBER(d, is_partial), DUMP_MEMBER(d, has_leader));
   }
   void put_record(const LargeRadialDimension& d) {
-    put_kind(d, d.center, d.chord_point, d.leader_length, d.override_center, d.jog_point);
+    put_kind(d, DUMP_MEMBER(d, center), DUMP_MEMBER(d, chord_point), DUMP_MEMBER(d, leader_length),
+             DUMP_MEMBER(d, override_center), DUMP_MEMBER(d, jog_point));
   }
 };
 
 }  // namespace
+
+#undef DUMP_MEMBER
 
 std::string dump_entity(const Entity& entity) {
   Dumper dumper;
@@ -378,6 +511,39 @@ std::string dump_object(const Object& object) {
   Dumper dumper;
   dumper.put(object);
   return std::move(dumper.out);
+}
+
+namespace {
+
+// The fields of the record in one of the model's variants, whose alternatives are records or boxes
+// of them.
+template <class Variant>
+RecordFields variant_fields(const Variant& variant) {
+  RecordFields out;
+  Dumper dumper;
+  dumper.fields = &out.fields;
+  std::visit(
+      [&](const auto& slot) {
+        using Slot = std::remove_cvref_t<decltype(slot)>;
+        if constexpr (IsBox<Slot>::value) {
+          out.kind = short_type_name<typename Slot::value_type>();
+        } else {
+          out.kind = short_type_name<Slot>();
+        }
+        dumper.put(slot);
+      },
+      variant);
+  return out;
+}
+
+}  // namespace
+
+RecordFields entity_fields(const Entity& entity) {
+  return variant_fields(static_cast<const EntityVariant&>(entity));
+}
+
+RecordFields object_fields(const Object& object) {
+  return variant_fields(static_cast<const ObjectVariant&>(object));
 }
 
 std::string dump_document(const Document& document) {

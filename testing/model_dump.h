@@ -5,7 +5,9 @@
 // holds the same value, whatever way the model holds them in memory (in line or in a box, a name
 // as its own text or shared), so dumps taken from two builds of the model can be compared.
 
+#include <optional>
 #include <string>
+#include <vector>
 
 #include "korvidan/document/document.h"
 
@@ -20,5 +22,25 @@ std::string dump_object(const korvidan::Object& object);
 // Every entity of the document in list order, one line each, then every object in ascending
 // handle order, one line each.
 std::string dump_document(const korvidan::Document& document);
+
+// One field of the dump: where it lies in the record ("common.layer", "vertices[2].location.x", "<1>"
+// for a variant's second alternative, ".#3" for the fourth member of a record whose names the table
+// of tools/gen_model_dump_names.py does not know), its value as the dump writes it, and the value
+// itself when it is a floating-point number. Lists, variants and dimension kinds also give a field
+// of their own ("3 items", "alternative 1"), before the fields they hold.
+struct DumpField {
+  std::string path;
+  std::string value;
+  std::optional<double> number;
+};
+
+// The fields of one record, in dump order, with the name of its kind ("Line", "MultiLeader").
+struct RecordFields {
+  std::string kind;
+  std::vector<DumpField> fields;
+};
+
+RecordFields entity_fields(const korvidan::Entity& entity);
+RecordFields object_fields(const korvidan::Object& object);
 
 }  // namespace orvane::testing

@@ -157,7 +157,13 @@ void write_entity_common(RecordWriter& record, const EntityCommonSpec& spec) {
     d->write_bit(spec.linetype_flags != 3);
     if (spec.linetype_flags == 3) record.handle(5, spec.linetype);
   }
-  if (fc <= DwgFormatClass::R2000) d->write_bit(true);  // no links
+  if (fc <= DwgFormatClass::R2000) {
+    d->write_bit(!spec.links.has_value());
+    if (spec.links) {
+      record.handle(4, spec.links->first);
+      record.handle(4, spec.links->second);
+    }
+  }
   if (fc == DwgFormatClass::R13R14) {
     d->write_bit_short(spec.color_number);
   } else if (record.version() < DwgVersion::AC1018) {

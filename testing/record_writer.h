@@ -71,6 +71,8 @@ struct EntityCommonSpec {
   std::optional<uint64_t> xdictionary;  // R2004+: none writes the dictionary-missing bit
   bool has_binary_data = false;         // R2013+
   uint64_t layer = 0x10;
+  // R13 to R2000: the previous and the next entity; none writes the no-links bit instead.
+  std::optional<std::pair<uint64_t, uint64_t>> links;
   uint8_t linetype_flags = 0;
   uint64_t linetype = 0;
   int16_t color_number = 256;

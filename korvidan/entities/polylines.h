@@ -131,7 +131,7 @@ struct PolyfaceMesh {
   std::vector<PolyfaceFace> faces;
   double elevation = 0.0;
   Vector3 normal{0, 0, 1};
-  Handle seqend_handle = 0;  // DWG: the SEQEND record after the vertices and faces; 0 none
+  Handle seqend_handle = 0;  // the SEQEND record after the vertices and faces; 0 none
   uint16_t flags = 64;
 };
 

@@ -40,7 +40,8 @@ Built build(const SectionFixture& section, std::size_t threads = 1,
   if (prepare) prepare(out.document);
   DwgBuildInput input = section.input();
   std::vector<uint16_t>* progress = &out.progress;
-  input.progress = std::make_shared<const ProgressCallback>([progress](uint16_t v) { progress->push_back(v); });
+  input.progress =
+      std::make_shared<const ProgressCallback>([progress](uint16_t v) { progress->push_back(v); });
   WorkPool pool(threads);
   ScopedWorkPool scope(pool);
   out.result = build_document(std::move(input), out.document, convert);
@@ -139,7 +140,8 @@ TEST(BuildDocument, HandlesThatShareARecordReadItOnce) {
     const Built b = build(section);
     ASSERT_EQ(b.document.entities.size(), 1u);
     EXPECT_EQ(b.document.entities[0]->common().handle, c.own);
-    for (Handle h = 0x120; h <= 0x123; ++h) EXPECT_EQ(b.document.objects.contains(h), h == c.kept + 0x100) << h;
+    for (Handle h = 0x120; h <= 0x123; ++h)
+      EXPECT_EQ(b.document.objects.contains(h), h == c.kept + 0x100) << h;
     EXPECT_EQ(b.result.converted, 2u);
     EXPECT_EQ(b.result.skipped, 6u);
     ASSERT_EQ(b.result.diagnostics.size(), 6u);
@@ -179,8 +181,9 @@ TEST(BuildDocument, FailedRecordsOfEveryPassAreLocatedAndLeaveNothing) {
   EXPECT_TRUE(panicked.offset.has_value());
   const Diagnostic& table = r.diagnostics.entries[0];
   EXPECT_EQ(table.code, "record-read-failed");
-  EXPECT_TRUE(table.message.starts_with("Could not read table record at handle 0x300: Parse error: Object record "
-                                        "extends past data: offset="))
+  EXPECT_TRUE(
+      table.message.starts_with("Could not read table record at handle 0x300: Parse error: Object record "
+                                "extends past data: offset="))
       << table.message;
   EXPECT_EQ(table.record_type, std::optional<std::string>("67"));
   EXPECT_EQ(r.skipped, 2u);
@@ -251,6 +254,32 @@ TEST(BuildDocument, EachUnsupportedClassIsNotedOnce) {
   EXPECT_TRUE(b.result.diagnostics.empty());
 }
 
+// A block of extended data that ends in damage keeps the values before the bad item, and the read
+// names the entity and the application.
+TEST(BuildDocument, DamagedExtendedDataKeepsWhatCameBeforeAndSaysSo) {
+  SectionFixture section(DwgVersion::AC1018);
+  section.add_object(0x12, 67,
+                     [](orvane::testing::RecordWriter& w) { orvane::testing::write_appid(w, "ACAD"); });
+  EntityCommonSpec spec;
+  spec.handle = 0x100;
+  spec.extended_data = {{0x12, {70, 1, 0, 70, 2, 0, 70, 3, 0, 99}}};
+  section.add_entity(0x100, 19, spec);
+  const Built b = build(section, 1, nullptr, &convert_record);
+  ASSERT_EQ(b.document.entities.size(), 1u);
+  const std::vector<ExtendedDataEntry>& data = b.document.entities[0]->common().extended_data();
+  ASSERT_EQ(data.size(), 1u);
+  EXPECT_EQ(data[0].application_name, "ACAD");
+  EXPECT_EQ(data[0].values.size(), 3u);
+  bool warned = false;
+  for (const ReaderNote& note : b.result.notes.entries) {
+    warned = warned || (note.kind == kNoteWarning &&
+                        note.text ==
+                            "Entity LINE 0x100: the extended data of application \"ACAD\" is damaged "
+                            "(unknown item code 99 at byte 9 of 10); the 3 values before it are kept");
+  }
+  EXPECT_TRUE(warned);
+}
+
 TEST(BuildDocument, ProgressFollowsThePhases) {
   SectionFixture empty(DwgVersion::AC1015);
   const Built none = build(empty);
@@ -277,7 +306,8 @@ TEST(BuildDocument, TheResultOfTheInputsNotesComesFirst) {
   DwgBuildInput input = section.input();
   push_reader_note(input.notes, kNoteInfo, "from the driver");
   Document document = Document::with_version(DwgVersion::AC1015);
-  const DwgBuildResult result = build_document(std::move(input), document, &orvane::testing::convert_for_tests);
+  const DwgBuildResult result =
+      build_document(std::move(input), document, &orvane::testing::convert_for_tests);
   ASSERT_GE(result.notes.entries.size(), 2u);
   EXPECT_EQ(result.notes.entries[0].text, "from the driver");
 }

@@ -183,7 +183,8 @@ TEST(ConvertEntityArms, ATableWhoseGridWasCutSaysSo) {
       EXPECT_TRUE(out.misread.empty()) << out.misread.front();
     } else {
       ASSERT_EQ(out.misread.size(), 1u);
-      EXPECT_EQ(out.misread[0], "Table 200: cells beyond what the record holds or a table keeps were left out");
+      EXPECT_EQ(out.misread[0],
+                "Table 200: cells beyond what the record holds or a table keeps were left out");
     }
   }
 }
@@ -411,6 +412,20 @@ TEST(ConvertEntityArms, ConversionRules) {
        [&] { return multileader([](auto& d) { d.justification = 4; }).text_attachment_point; }, 2},
       {"MULTILEADER justification 3 is kept",
        [&] { return multileader([](auto& d) { d.justification = 3; }).text_attachment_point; }, 3},
+      {"MULTILEADER context: the text's attachment is the alignment read with the text",
+       [&] {
+         return multileader([](auto& d) {
+                  d.context.text_alignment = 3;
+                  d.context.attachment_type = true;
+                })
+             .context.text_attachment;
+       },
+       3},
+      {"MULTILEADER context: alignment 1 gives attachment 1",
+       [&] { return multileader([](auto& d) { d.context.text_alignment = 1; }).context.text_attachment; }, 1},
+      {"MULTILEADER context: the attachment type read as 1 stays 1",
+       [&] { return multileader([](auto& d) { d.context.attachment_type = true; }).context.attachment_type; },
+       1},
       {"MLINE justification 9 gives 1", [&] { return mline(9).justification; }, 1},
       {"MLINE justification 2 is kept", [&] { return mline(2).justification; }, 2},
       {"OLE2FRAME version 0 gives object type 2", [&] { return ole2frame(0).object_type; }, 2},

@@ -2,6 +2,7 @@
 // groups their dictionary names) and the ownership phase (owners and block lists in the drawing's
 // order).
 
+#include <map>
 #include <string>
 #include <unordered_map>
 #include <vector>
@@ -10,6 +11,7 @@
 
 #include "korvidan/io/dwg/dwg_document_builder/build_document.h"
 #include "testing/dwg_build_fixture.h"
+#include "testing/record_writer.h"
 
 namespace korvidan {
 namespace post_pass_test {
@@ -164,6 +166,178 @@ TEST(PostPass, GroupsTakeTheNameOfTheirDictionaryEntry) {
   const auto built = orvane::testing::build_for_tests(section);
   EXPECT_EQ(built.document.objects.at(0x60).get_if<Group>()->name, "Doors");
   EXPECT_EQ(built.document.objects.at(0x61).get_if<Group>()->name, "Walls");
+}
+
+// An old-style polyline of real records: the POLYLINE 0x50 and three vertices whose handles
+// (0x51, 0x52, 0x53) run against the polyline's order, 0x51 0x53 0x52; for a polyface mesh a face
+// record 0x54 follows them. The polyline lists what it owns (R2004) or starts the chain of entities
+// (R2000) that says the order; the SEQEND is 0x5F. Vertices lie on layer "Tavolo 3".
+enum class Order { Owned, Chain, NoLinks };
+
+void add_polyline_records(SectionFixture& section, uint16_t polyline_type, uint16_t vertex_type,
+                          Order order) {
+  const DwgVersion version = section.version();
+  const bool pface = polyline_type == 29;
+  const std::vector<Handle> owned =
+      pface ? std::vector<Handle>{0x51, 0x53, 0x52, 0x54} : std::vector<Handle>{0x51, 0x53, 0x52};
+  section.add_object(0x10, 51, [](RecordWriter& w) { orvane::testing::write_layer(w, {"Tavolo 3"}); });
+
+  orvane::testing::EntityCommonSpec polyline_common;
+  polyline_common.handle = 0x50;
+  RecordWriter p = orvane::testing::entity_writer(version, polyline_common);
+  auto& d = p.data();
+  switch (polyline_type) {
+    case 15:  // 2D: flags, curve type, widths, thickness, elevation, extrusion
+      d.write_bit_short(0);
+      d.write_bit_short(0);
+      d.write_bit_double(0);
+      d.write_bit_double(0);
+      d.write_bit(true);
+      d.write_bit_double(0);
+      d.write_bit_extrusion(0, 0, 1, version);
+      break;
+    case 16:  // 3D: curve type and closed flags
+      d.write_raw_char(0);
+      d.write_raw_char(0);
+      break;
+    case 29:  // polyface: vertex and face counts
+      d.write_bit_short(3);
+      d.write_bit_short(1);
+      break;
+    default:  // mesh: flags, curve type, M and N counts and densities
+      for (const int16_t v : {16, 0, 3, 1, 0, 0}) d.write_bit_short(v);
+      break;
+  }
+  if (order == Order::Owned) {
+    d.write_bit_long(static_cast<int32_t>(owned.size()));
+    for (const Handle h : owned) p.handle(3, h);
+  } else {
+    p.handle(4, 0x51);  // first and last vertex
+    p.handle(4, pface ? 0x54 : order == Order::NoLinks ? 0x53 : 0x52);
+  }
+  p.handle(3, 0x5F);
+  section.add_raw(0x50, p.finish(polyline_type));
+
+  // The chain of entities after each record: 0x51 -> 0x53 -> 0x52 (-> 0x54) -> the SEQEND.
+  const std::map<Handle, Handle> next =
+      pface ? std::map<Handle, Handle>{{0x51, 0x53}, {0x53, 0x52}, {0x52, 0x54}, {0x54, 0x5F}}
+            : std::map<Handle, Handle>{{0x51, 0x53}, {0x53, 0x52}, {0x52, 0x5F}};
+  for (const auto& [h, after] : next) {
+    orvane::testing::EntityCommonSpec common;
+    common.handle = h;
+    common.entity_mode = 0;
+    common.owner = 0x50;
+    if (order == Order::Chain) common.links = std::pair<uint64_t, uint64_t>{0, after};
+    RecordWriter v = orvane::testing::entity_writer(version, common);
+    if (h == 0x54) {
+      for (const int16_t index : {1, 2, 3, 0}) v.data().write_bit_short(index);
+      section.add_raw(h, v.finish(14));
+      continue;
+    }
+    const double x = h == 0x51 ? 0 : h == 0x52 ? 10 : 5;
+    const double y = h == 0x53 ? 5 : 0;
+    v.data().write_raw_char(0);
+    v.data().write_3bd(x, y, 0);
+    if (vertex_type == 10) {
+      v.data().write_bit_double(0);  // widths, bulge, tangent direction
+      v.data().write_bit_double(0);
+      v.data().write_bit_double(0);
+      v.data().write_bit_double(0);
+    }
+    section.add_raw(h, v.finish(vertex_type));
+  }
+  orvane::testing::EntityCommonSpec seqend;
+  seqend.handle = 0x5F;
+  seqend.entity_mode = 0;
+  seqend.owner = 0x50;
+  section.add_raw(0x5F, orvane::testing::entity_writer(version, seqend).finish(6));
+}
+
+// The vertices of an old-style polyline join it in the order it gives, not in handle order: its list
+// of owned records from R2004, the chain of entities from its first vertex before. A chain without
+// stored links runs through the handles that follow each other.
+TEST(PostPass, PolylineVerticesFollowTheOrderThePolylineGives) {
+  struct Case {
+    const char* why;
+    uint16_t polyline_type;
+    uint16_t vertex_type;
+    DwgVersion version;
+    Order order;
+    std::vector<double> want_x;
+  };
+  const std::vector<double> listed = {0, 5, 10};
+  const Case cases[] = {
+      {"2D, owned list", 15, 10, DwgVersion::AC1018, Order::Owned, listed},
+      {"3D, owned list", 16, 11, DwgVersion::AC1018, Order::Owned, listed},
+      {"polyface, owned list", 29, 13, DwgVersion::AC1018, Order::Owned, listed},
+      {"mesh, owned list", 30, 12, DwgVersion::AC1018, Order::Owned, listed},
+      {"2D, chain", 15, 10, DwgVersion::AC1015, Order::Chain, listed},
+      {"3D, chain", 16, 11, DwgVersion::AC1015, Order::Chain, listed},
+      {"polyface, chain", 29, 13, DwgVersion::AC1015, Order::Chain, listed},
+      {"mesh, chain", 30, 12, DwgVersion::AC1015, Order::Chain, listed},
+      {"3D, chain of consecutive handles", 16, 11, DwgVersion::AC1015, Order::NoLinks, {0, 10, 5}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.why);
+    SectionFixture section(c.version);
+    add_polyline_records(section, c.polyline_type, c.vertex_type, c.order);
+    const auto built = orvane::testing::build_for_tests(section, nullptr, &convert_record);
+    ASSERT_EQ(built.document.entities.size(), 1u);
+    const Entity& entity = *built.document.entities[0];
+    std::vector<double> x;
+    std::vector<std::string> layers;
+    if (const auto* p2 = entity.get_if<kind_index(EntityKind::Polyline2D)>()) {
+      for (const auto& v : p2->vertices) x.push_back(v.location.x);
+    } else if (const auto* p3 = entity.get_if<kind_index(EntityKind::Polyline3D)>()) {
+      for (const auto& v : p3->vertices) {
+        x.push_back(v.location.x);
+        layers.emplace_back(v.layer);
+      }
+    } else if (const auto* pface = entity.get_if<kind_index(EntityKind::PolyfaceMesh)>()) {
+      for (const auto& v : pface->vertices) x.push_back(v.location.x);
+      ASSERT_EQ(pface->faces.size(), 1u);
+      EXPECT_EQ(pface->faces[0].common.handle, 0x54u);
+      EXPECT_EQ(pface->faces[0].flags, 128);
+      EXPECT_EQ(pface->seqend_handle, 0x5Fu);
+    } else if (const auto* mesh = entity.get_if<kind_index(EntityKind::PolygonMesh)>()) {
+      for (const auto& v : mesh->vertices) x.push_back(v.location.x);
+    }
+    EXPECT_EQ(x, c.want_x);
+    if (c.polyline_type == 16) {
+      EXPECT_EQ(layers, std::vector<std::string>(3, "Tavolo 3")) << "each 3D vertex keeps its own layer";
+    }
+    for (const ReaderNote& note : built.result.notes.entries) {
+      EXPECT_EQ(note.text.find("POLYLINE"), std::string::npos) << note.text;
+    }
+  }
+}
+
+// A vertex that the polyline's list leaves out is kept after the listed ones, and the read says so.
+TEST(PostPass, AVertexThePolylineDoesNotListIsKeptLastWithAWarning) {
+  SectionFixture section(DwgVersion::AC1018);
+  add_polyline_records(section, 16, 11, Order::Owned);
+  orvane::testing::EntityCommonSpec stray;
+  stray.handle = 0x4F;
+  stray.entity_mode = 0;
+  stray.owner = 0x50;
+  RecordWriter v = orvane::testing::entity_writer(DwgVersion::AC1018, stray);
+  v.data().write_raw_char(0);
+  v.data().write_3bd(99, 0, 0);
+  section.add_raw(0x4F, v.finish(11));
+  const auto built = orvane::testing::build_for_tests(section, nullptr, &convert_record);
+  const auto* polyline = built.document.entities.at(0)->get_if<kind_index(EntityKind::Polyline3D)>();
+  ASSERT_NE(polyline, nullptr);
+  std::vector<double> x;
+  for (const auto& vertex : polyline->vertices) x.push_back(vertex.location.x);
+  EXPECT_EQ(x, (std::vector<double>{0, 5, 10, 99}));
+  bool noted = false;
+  for (const ReaderNote& note : built.result.notes.entries) {
+    noted = noted || (note.kind == kNoteWarning &&
+                      note.text ==
+                          "POLYLINE 0x50: 1 vertex records are missing from its list of owned records; "
+                          "they are kept after the others, in handle order");
+  }
+  EXPECT_TRUE(noted);
 }
 
 SharedEntity line(Handle h, Handle owner, std::optional<uint8_t> mode = std::nullopt) {

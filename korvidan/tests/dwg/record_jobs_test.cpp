@@ -172,29 +172,53 @@ TEST(RecordJobs, ExtendedDataBlocks) {
   struct Case {
     std::vector<uint8_t> bytes;
     bool r2007;
-    std::optional<std::vector<ExtendedDataValue>> want;
+    std::vector<ExtendedDataValue> want;
+    std::optional<std::string> damage;
     const char* why;
   };
   using V = ExtendedDataValue;
   const auto text = [](std::string s) { return V(std::in_place_index<0>, std::move(s)); };
+  const auto int16 = [](int16_t n) { return V(std::in_place_index<12>, n); };
   const Case cases[] = {
       {{2, 0, 70, 0x2A, 0},
        false,
-       std::vector<V>{V(std::in_place_index<1>, std::string("{")), V(std::in_place_index<12>, int16_t{42})},
+       {V(std::in_place_index<1>, std::string("{")), int16(42)},
+       std::nullopt,
        "a control text and a 16-bit integer"},
-      {{70, 0x2A}, false, std::nullopt, "an item cut short yields nothing"},
-      {{99}, false, std::nullopt, "an unknown code yields nothing"},
-      {{}, false, std::vector<V>{}, "an empty block yields an entry without values"},
+      {{70, 0x2A},
+       false,
+       {},
+       "the item of code 70 at byte 0 runs past the end of the block (2 bytes)",
+       "an item cut short"},
+      {{99}, false, {}, "unknown item code 99 at byte 0 of 1", "an unknown code"},
+      {{70, 1, 0, 70, 2, 0, 70, 3, 0, 99},
+       false,
+       {int16(1), int16(2), int16(3)},
+       "unknown item code 99 at byte 9 of 10",
+       "the values before a trailing unknown code are kept"},
+      {{70, 1, 0, 70, 2, 0, 70, 3, 0, 40, 0, 0, 0},
+       false,
+       {int16(1), int16(2), int16(3)},
+       "the item of code 40 at byte 9 runs past the end of the block (13 bytes)",
+       "the values before a real cut short are kept"},
+      {{}, false, {}, std::nullopt, "an empty block yields an entry without values"},
       {{0, 1, 29, 0, 0xE9},
        false,
-       std::vector<V>{text("\xD0\xB9")},
+       {text("\xD0\xB9")},
+       std::nullopt,
        "a narrow text takes the code page its item names (1251 here), not the drawing's"},
-      {{0, 0, 0x1E, 0x00}, false, std::vector<V>{text("")}, "a text of length 0"},
-      {{0, 2, 0, 'h', 0, 'i', 0}, true, std::vector<V>{text("hi")}, "R2007 texts are UTF-16"},
+      {{0, 0, 0x1E, 0x00}, false, {text("")}, std::nullopt, "a text of length 0"},
+      {{0, 2, 0, 'h', 0, 'i', 0}, true, {text("hi")}, std::nullopt, "R2007 texts are UTF-16"},
       {{3, 0x10, 0, 0, 0, 0, 0, 0, 0},
        false,
-       std::vector<V>{V(std::in_place_index<2>, std::string("Walls"))},
+       {V(std::in_place_index<2>, std::string("Walls"))},
+       std::nullopt,
        "a layer handle gives the layer's name"},
+      {{5, 0, 0, 0, 0, 0, 0, 0x07, 0x7A},
+       false,
+       {V(std::in_place_index<4>, Handle{0x77A})},
+       std::nullopt,
+       "an entity handle is stored most significant byte first"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.why);
@@ -202,12 +226,11 @@ TEST(RecordJobs, ExtendedDataBlocks) {
     context.app_names = &apps;
     context.layer_names = &layers;
     context.r2007_plus = c.r2007;
-    const auto entry = decode_extended_data_job(context, ExtendedDataBlock{0x12, c.bytes});
-    ASSERT_EQ(entry.has_value(), c.want.has_value());
-    if (entry) {
-      EXPECT_EQ(entry->application_name, "ACAD");
-      EXPECT_EQ(entry->values, *c.want);
-    }
+    const auto decoded = decode_extended_data_job(context, ExtendedDataBlock{0x12, c.bytes});
+    ASSERT_TRUE(decoded.has_value());
+    EXPECT_EQ(decoded->entry.application_name, "ACAD");
+    EXPECT_EQ(decoded->entry.values, c.want);
+    EXPECT_EQ(decoded->damage, c.damage);
   }
   // Unknown applications, and applications the entity already has, yield nothing.
   const std::vector<ExtendedDataEntry> present = {{"ACAD", {}}};
@@ -219,5 +242,5 @@ TEST(RecordJobs, ExtendedDataBlocks) {
   EXPECT_TRUE(decode_extended_data_job(context, ExtendedDataBlock{0x13, {}}).has_value());
 }
 
-}  // namespace
+}  // namespace record_jobs_test
 }  // namespace korvidan

@@ -72,7 +72,7 @@ TEST(ExtendedData, RawBlocksOfEntitiesAreDecodedPerApplication) {
       {0x30, concat({{70, 5, 0}, {3, 0x20, 0, 0, 0, 0, 0, 0, 0}})},
       {0x30, concat({{40, 0, 0, 0, 0, 0, 0, 0xF0, 0x3F}})},  // 1.0
       {0x99, {70, 1, 0}},                                    // no such application
-      {0x30, {70, 1}},                                       // truncated
+      {0x30, {70, 1}},                                       // cut short before its first value
   };
   section.add_entity(0x50, 19, spec);
   EntityCommonSpec plain;
@@ -80,13 +80,14 @@ TEST(ExtendedData, RawBlocksOfEntitiesAreDecodedPerApplication) {
   section.add_entity(0x51, 19, plain);
   const auto built = orvane::testing::build_for_tests(section);
   const EntityCommon& common = built.document.entities[0]->common();
-  ASSERT_EQ(common.extended_data().size(), 2u) << "two blocks of one application are both kept";
+  ASSERT_EQ(common.extended_data().size(), 3u) << "the blocks of one application are all kept";
   const ExtendedDataEntry& first = common.extended_data()[0];
   EXPECT_EQ(first.application_name, "MYAPP");
   ASSERT_EQ(first.values.size(), 2u);
   EXPECT_EQ(std::get<extended_data_index(ExtendedDataKind::Integer16)>(first.values[0]), 5);
   EXPECT_EQ(std::get<extended_data_index(ExtendedDataKind::LayerReference)>(first.values[1]), "Walls");
   EXPECT_EQ(std::get<extended_data_index(ExtendedDataKind::Real)>(common.extended_data()[1].values[0]), 1.0);
+  EXPECT_TRUE(common.extended_data()[2].values.empty()) << "nothing before the item that is cut short";
   EXPECT_EQ(common.raw_extended_data().size(), 4u) << "the raw blocks stay";
   EXPECT_EQ(built.document.entities[1]->common().extras(), nullptr) << "nothing to decode, nothing boxed";
 }

@@ -146,6 +146,7 @@ TEST(CommonEntityCodeTest, CommonGroups) {
                                                       .add(62, "3")
                                                       .add(67, "1")
                                                       .add(330, "1F")
+                                                      .add(347, "765")
                                                       .add(348, "A1")
                                                       .add(348, "A2")
                                                       .add(348, "A3")
@@ -161,6 +162,8 @@ TEST(CommonEntityCodeTest, CommonGroups) {
   EXPECT_TRUE(common.invisible);
   EXPECT_EQ(common.entity_mode, 1);
   EXPECT_EQ(common.owner, 0x1Fu);
+  EXPECT_EQ(common.material(), 0x765u);
+  EXPECT_EQ(common.material_flags, 3) << "a material given by handle, as a DWG record flags it";
   EXPECT_EQ(common.full_visual_style(), 0xA1u);
   EXPECT_EQ(common.face_visual_style(), 0xA2u);
   EXPECT_EQ(common.edge_visual_style(), 0xA3u);
@@ -170,7 +173,8 @@ TEST(CommonEntityCodeTest, CommonGroups) {
 
 TEST(CommonEntityCodeTest, ValuesOutOfRangeChangeNothing) {
   EntityCommon common;
-  apply_all(DxfBuilder().add(420, "4294967296").add(67, "2").add(60, "70000").add(48, "x"), common);
+  apply_all(DxfBuilder().add(420, "4294967296").add(67, "2").add(60, "70000").add(48, "x").add(347, "zz"),
+            common);
   EXPECT_EQ(common, EntityCommon{});
 }
 
@@ -308,5 +312,5 @@ TEST(ExtendedDataTest, A1001InARecordReplacesItsExtendedData) {
   EXPECT_EQ(next_of(reader), "8/after");
 }
 
-}  // namespace
+}  // namespace common_data_test
 }  // namespace korvidan

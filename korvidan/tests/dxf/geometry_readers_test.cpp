@@ -447,6 +447,30 @@ TEST(LightReaderTest, LightModeExtensionAndLayer) {
     EXPECT_DOUBLE_EQ(light.photometric->further_reals[0], 30);
     EXPECT_EQ(light.photometric->vector_43, (Vector3{2, 3, 0}));
   }
+  // A saved light writes its version (90) before its status (290) and its colour as a packed word
+  // (90 again) after it; 63 gives the colour index where it stands instead.
+  struct ColourCase {
+    DxfBuilder groups;
+    int32_t version;
+    EntityColor color;
+    const char* why;
+  };
+  const ColourCase colour_cases[] = {
+      {DxfBuilder().add(90, "1").add(290, "1").add(90, "-1023410171"), 1, EntityColor::from_index(5),
+       "C3000005: colour index 5"},
+      {DxfBuilder().add(90, "2").add(290, "1").add(90, "-1023442944"), 2, EntityColor::from_rgb(255, 128, 0),
+       "C2FF8000: a true colour"},
+      {DxfBuilder().add(90, "1").add(290, "1").add(63, "3"), 1, EntityColor::from_index(3),
+       "no colour word: 63 gives the index"},
+      {DxfBuilder().add(90, "3"), 3, EntityColor::from_index(7), "no status: the 90 is the version"},
+  };
+  for (const ColourCase& c : colour_cases) {
+    SCOPED_TRACE(c.why);
+    const Light light = read_groups(c.groups, read_light);
+    EXPECT_EQ(light.version, c.version);
+    EXPECT_EQ(light.color, c.color);
+  }
+
   const Light plain = read_groups(DxfBuilder(), read_light);
   EXPECT_EQ(plain.color, EntityColor::from_index(7));
   EXPECT_TRUE(plain.is_on);

@@ -236,6 +236,52 @@ TEST(PolylineReaderTest, PolyfaceVerticesAndFaces) {
   EXPECT_EQ(faces.faces[1].color, EntityColor::from_rgb(0, 0, 255));
 }
 
+// Each vertex and face record of a polyface mesh keeps the common data of its own record, as a DWG
+// read keeps them, and the mesh names its SEQEND.
+TEST(PolylineReaderTest, PolyfaceRecordsKeepTheirOwnCommonData) {
+  const Entity entity = read_poly(DxfBuilder()
+                                      .add(5, "4E4")
+                                      .add(8, "Tavolo 3")
+                                      .add(70, "64")
+                                      .add(0, "VERTEX")
+                                      .add(5, "4E5")
+                                      .add(330, "4E4")
+                                      .add(100, "AcDbEntity")
+                                      .add(8, "Tavolo 3")
+                                      .add(6, "DASHED")
+                                      .add(370, "25")
+                                      .add_point(10, 1, 2, 3)
+                                      .add(70, "192")
+                                      .add(0, "VERTEX")
+                                      .add(5, "4E6")
+                                      .add(330, "4E4")
+                                      .add(8, "Faces")
+                                      .add(62, "5")
+                                      .add(70, "128")
+                                      .add(71, "1")
+                                      .add(0, "SEQEND")
+                                      .add(5, "4E7")
+                                      .add(330, "4E4")
+                                      .add(8, "Tavolo 3"));
+  const PolyfaceMesh& mesh = entity.get<kind_index(EntityKind::PolyfaceMesh)>();
+  ASSERT_EQ(mesh.vertices.size(), 1u);
+  const EntityCommon& vertex = mesh.vertices[0].common;
+  EXPECT_EQ(vertex.handle, 0x4E5u);
+  EXPECT_EQ(vertex.owner, 0x4E4u);
+  EXPECT_EQ(vertex.layer, "Tavolo 3");
+  EXPECT_EQ(vertex.linetype, "DASHED");
+  EXPECT_EQ(vertex.line_weight, LineWeight::of_value(25));
+  ASSERT_EQ(mesh.faces.size(), 1u);
+  const PolyfaceFace& face = mesh.faces[0];
+  EXPECT_EQ(face.common.handle, 0x4E6u);
+  EXPECT_EQ(face.common.owner, 0x4E4u);
+  EXPECT_EQ(face.common.layer, "Faces");
+  EXPECT_EQ(face.common.color, EntityColor::from_index(5)) << "the record's own colour is the face's";
+  EXPECT_EQ(face.color, EntityColor::from_index(5));
+  EXPECT_EQ(mesh.seqend_handle, 0x4E7u);
+  EXPECT_EQ(mesh.common.handle, 0x4E4u) << "the records' groups stay theirs";
+}
+
 TEST(PolylineReaderTest, Polyline2DWidthsAndCurveType) {
   const Entity entity = read_poly(DxfBuilder()
                                       .add(40, "1")
@@ -337,5 +383,5 @@ TEST(PolylineReaderTest, ADamagedVertexCostsOnlyItself) {
   EXPECT_TRUE(next && *next && (*next)->is(0, "LINE")) << "the SEQEND was taken, the next record left";
 }
 
-}  // namespace
+}  // namespace polyline_readers_test
 }  // namespace korvidan

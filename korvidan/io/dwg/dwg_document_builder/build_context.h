@@ -25,9 +25,9 @@ namespace korvidan {
 // the record pass and shared read-only by all record jobs.
 struct DwgBuildContext {
   // From the class list, in list order; a later class with the same number replaces the value.
-  ClassTypeMap class_codes;                                     // number (500+) -> internal code
-  KeyedHashSet<uint16_t> entity_class_numbers;                  // numbers (500+) of entity classes
-  KeyedHashMap<int16_t, std::string> class_object_names;        // number -> program class name
+  ClassTypeMap class_codes;                               // number (500+) -> internal code
+  KeyedHashSet<uint16_t> entity_class_numbers;            // numbers (500+) of entity classes
+  KeyedHashMap<int16_t, std::string> class_object_names;  // number -> program class name
   // Number -> DXF name, as given and upper-cased: one text per class, which every record of the
   // class shares, upper-cased once. The numbers of the classes whose upper-cased name the route
   // reads as an associative object or as context data: judged once per class, since a name may be
@@ -86,16 +86,23 @@ struct UnsupportedClass {
 };
 
 // A POLYLINE (2D, 3D, polyface mesh or polygon mesh) as converted, waiting for the vertices that
-// follow it in the file.
+// follow it in the file. Their order comes from the records it owns (R2004 on) or from the chain
+// that runs from its first vertex to its last (R13 to R2000); the record may name neither.
 struct PendingPolyline {
   Handle handle = 0;
   Entity entity;
+  std::vector<Handle> owned = {};
+  Handle first_vertex = 0;
+  Handle last_vertex = 0;
 };
 
-// VERTEX_3D, VERTEX_MESH and VERTEX_PFACE.
+// VERTEX_3D, VERTEX_MESH and VERTEX_PFACE. `next` (in every vertex record) is the entity after it
+// in its polyline's chain, R13 to R2000: the link the record stores, or the handle after its own
+// when it stores none; 0 from R2004, where the polyline lists its vertices.
 struct Vertex3DRecord {
   EntityCommon common;
   Handle handle = 0;
+  Handle next = 0;
   Vector3 location;
   uint8_t flags = 0;
 };
@@ -103,6 +110,7 @@ struct Vertex3DRecord {
 // VERTEX_2D; the builder keeps no common part of it.
 struct Vertex2DRecord {
   Handle handle = 0;
+  Handle next = 0;
   Vector3 location;
   double start_width = 0.0;
   double end_width = 0.0;
@@ -116,6 +124,7 @@ struct Vertex2DRecord {
 struct FaceRecord {
   EntityCommon common;
   Handle handle = 0;
+  Handle next = 0;
   std::array<int16_t, 4> vertex_indices{0, 0, 0, 0};
 };
 
@@ -139,8 +148,8 @@ struct RecordChunkOutput {
   KeyedHashMap<Handle, LinetypeDefinitionLink> linetype_definitions;
   KeyedHashMap<Handle, LinetypeComponentLink> linetype_components;
   KeyedHashMap<Handle, std::vector<Handle>> view_representations;
-  KeyedHashMap<Handle, Handle> annotation_scales;        // context data -> its scale
-  std::vector<Handle> section_definitions;               // each once, first seen first
+  KeyedHashMap<Handle, Handle> annotation_scales;  // context data -> its scale
+  std::vector<Handle> section_definitions;         // each once, first seen first
   std::optional<SectionViewStyleData> section_view_style;
 
   KeyedHashMap<Handle, Object> objects;  // a later object under the same handle replaces

@@ -41,7 +41,7 @@ void attach_vertices(Entity& entity, std::vector<VertexRecord> vertices,
       const auto* v = std::get_if<Vertex3DRecord>(&record);
       if (v == nullptr) continue;
       Polyline3DVertex vertex;
-      vertex.layer = Name();
+      vertex.layer = v->common.layer;
       vertex.handle = v->handle;
       vertex.location = v->location;
       vertex.flags = v->flags;
@@ -59,11 +59,13 @@ void attach_vertices(Entity& entity, std::vector<VertexRecord> vertices,
       } else if (auto* f = std::get_if<FaceRecord>(&record)) {
         PolyfaceFace face;
         face.common = std::move(f->common);
+        face.flags = 128;  // what makes a VERTEX record a face, as its DXF form says
         face.vertex_indices = f->vertex_indices;
         mesh->faces.push_back(std::move(face));
       }
     }
-    if (const auto seqend = seqends.find(handle); seqend != seqends.end()) mesh->seqend_handle = seqend->second;
+    if (const auto seqend = seqends.find(handle); seqend != seqends.end())
+      mesh->seqend_handle = seqend->second;
   } else if (auto* grid = entity.get_if<kind_index(EntityKind::PolygonMesh)>()) {
     std::vector<PolygonMeshVertex> out;
     for (const VertexRecord& record : vertices) {
@@ -78,6 +80,51 @@ void attach_vertices(Entity& entity, std::vector<VertexRecord> vertices,
   }
 }
 
+Handle record_handle(const VertexRecord& record) {
+  return std::visit([](const auto& r) { return r.handle; }, record);
+}
+
+Handle record_next(const VertexRecord& record) {
+  return std::visit([](const auto& r) { return r.next; }, record);
+}
+
+// The vertex records of a polyline (in handle order, as the records were converted) in the order
+// the polyline gives: its list of owned records from R2004, or the chain from its first vertex to
+// its last before. Records that neither reaches follow in handle order, and `unreached` counts them.
+std::vector<VertexRecord> in_polyline_order(std::vector<VertexRecord> records, const PendingPolyline& pending,
+                                            std::size_t& unreached) {
+  unreached = 0;
+  if (pending.owned.empty() && pending.first_vertex == 0) return records;
+  KeyedHashMap<Handle, std::size_t> position;
+  for (std::size_t i = 0; i < records.size(); ++i) position.emplace(record_handle(records[i]), i);
+  std::vector<bool> taken(records.size(), false);
+  std::vector<VertexRecord> ordered;
+  ordered.reserve(records.size());
+  const auto take = [&](Handle h) {
+    const auto found = position.find(h);
+    if (found == position.end() || taken[found->second]) return false;
+    taken[found->second] = true;
+    ordered.push_back(std::move(records[found->second]));
+    return true;
+  };
+  if (!pending.owned.empty()) {
+    for (const Handle h : pending.owned) take(h);
+  } else {
+    // Each step takes a record, so the walk ends within the records however the links run.
+    Handle h = pending.first_vertex;
+    while (take(h)) {
+      if (h == pending.last_vertex) break;
+      h = record_next(ordered.back());
+    }
+  }
+  for (std::size_t i = 0; i < records.size(); ++i) {
+    if (taken[i]) continue;
+    ordered.push_back(std::move(records[i]));
+    ++unreached;
+  }
+  return ordered;
+}
+
 void complete_polylines(BuildState& state) {
   Document& doc = state.document;
   HandleAllocator allocator(doc);
@@ -86,6 +133,16 @@ void complete_polylines(BuildState& state) {
     if (auto found = state.vertices_by_owner.find(pending.handle); found != state.vertices_by_owner.end()) {
       vertices = std::move(found->second);
       state.vertices_by_owner.erase(found);
+    }
+    std::size_t unreached = 0;
+    vertices = in_polyline_order(std::move(vertices), pending, unreached);
+    if (unreached > 0) {
+      push_reader_note(
+          state.input.notes, kNoteWarning,
+          "POLYLINE " + hex_form(pending.handle) + ": " + decimal(static_cast<uint64_t>(unreached)) +
+              (pending.owned.empty() ? " vertex records lie off its chain of entities"
+                                     : " vertex records are missing from its list of owned records") +
+              "; they are kept after the others, in handle order");
     }
     attach_vertices(pending.entity, std::move(vertices), state.seqend_by_owner, pending.handle);
     Handle h = pending.entity.common().handle;
@@ -127,7 +184,8 @@ void copy_style_and_path_names(Document& doc) {
   }
   KeyedHashMap<Handle, std::string> image_files;
   for (auto& [handle, object] : doc.objects) {
-    if (const ImageDefinition* definition = object.get_if<ImageDefinition>(); definition && !definition->file_name.empty())
+    if (const ImageDefinition* definition = object.get_if<ImageDefinition>();
+        definition && !definition->file_name.empty())
       image_files.emplace(handle, definition->file_name);
   }
   if (mline_styles.empty() && image_files.empty()) return;
@@ -153,7 +211,8 @@ void copy_style_and_path_names(Document& doc) {
 void name_groups(Document& doc) {
   KeyedHashMap<Handle, std::string> entry_names;
   for (const auto& [handle, dictionary] : objects_by_handle<Dictionary>(doc)) {
-    for (const DictionaryEntry& entry : dictionary->entries) entry_names.insert_or_assign(entry.handle, entry.name);
+    for (const DictionaryEntry& entry : dictionary->entries)
+      entry_names.insert_or_assign(entry.handle, entry.name);
   }
   for (const auto& [handle, name] : entry_names) {
     const auto object = doc.objects.find(handle);

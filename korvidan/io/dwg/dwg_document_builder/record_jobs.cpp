@@ -30,6 +30,13 @@ struct BlockCursor {
     pos += n;
     return v;
   }
+  // Handles are the one value a block stores most significant byte first.
+  uint64_t be(std::size_t n) {
+    uint64_t v = 0;
+    for (std::size_t i = 0; i < n; ++i) v = v << 8 | bytes[pos + i];
+    pos += n;
+    return v;
+  }
   std::span<const uint8_t> take(std::size_t n) {
     const std::span<const uint8_t> out = bytes.subspan(pos, n);
     pos += n;
@@ -91,7 +98,7 @@ bool read_item(BlockCursor& c, bool r2007_plus, const ExtendedDataContext& conte
     }
     case 5:
       if (!c.fits(8)) return false;
-      push_value<ExtendedDataKind::DatabaseHandle>(values, Handle{c.le(8)});
+      push_value<ExtendedDataKind::DatabaseHandle>(values, Handle{c.be(8)});
       return true;
     case 10:
     case 11:
@@ -127,6 +134,28 @@ bool read_item(BlockCursor& c, bool r2007_plus, const ExtendedDataContext& conte
     case 71:
       if (!c.fits(4)) return false;
       push_value<ExtendedDataKind::Integer32>(values, static_cast<int32_t>(c.le(4)));
+      return true;
+    default:
+      return false;
+  }
+}
+
+bool is_item_code(uint8_t code) {
+  switch (code) {
+    case 0:
+    case 2:
+    case 3:
+    case 4:
+    case 5:
+    case 10:
+    case 11:
+    case 12:
+    case 13:
+    case 40:
+    case 41:
+    case 42:
+    case 70:
+    case 71:
       return true;
     default:
       return false;
@@ -250,21 +279,32 @@ std::optional<std::pair<Handle, Handle>> resolve_entity_owner(const OwnerContext
   return std::nullopt;
 }
 
-std::optional<ExtendedDataEntry> decode_extended_data_job(const ExtendedDataContext& context,
-                                                          const ExtendedDataBlock& block) {
+std::optional<DecodedExtendedData> decode_extended_data_job(const ExtendedDataContext& context,
+                                                            const ExtendedDataBlock& block) {
   if (context.app_names == nullptr || context.app_names->empty()) return std::nullopt;
   const auto name = context.app_names->find(block.application_handle);
   if (name == context.app_names->end()) return std::nullopt;
   for (const ExtendedDataEntry& entry : context.present) {
     if (entry.application_name == name->second) return std::nullopt;
   }
-  ExtendedDataEntry entry;
-  entry.application_name = name->second;
+  DecodedExtendedData decoded;
+  decoded.entry.application_name = name->second;
   BlockCursor cursor{block.bytes, 0};
   while (cursor.pos < block.bytes.size()) {
-    if (!read_item(cursor, context.r2007_plus, context, entry.values)) return std::nullopt;
+    const std::size_t at = cursor.pos;
+    const uint8_t code = block.bytes[at];
+    if (read_item(cursor, context.r2007_plus, context, decoded.entry.values)) continue;
+    // The values before the bad item stand; what follows it cannot be found.
+    decoded.damage = is_item_code(code)
+                         ? "the item of code " + decimal(static_cast<int64_t>(code)) + " at byte " +
+                               decimal(static_cast<uint64_t>(at)) + " runs past the end of the block (" +
+                               decimal(static_cast<uint64_t>(block.bytes.size())) + " bytes)"
+                         : "unknown item code " + decimal(static_cast<int64_t>(code)) + " at byte " +
+                               decimal(static_cast<uint64_t>(at)) + " of " +
+                               decimal(static_cast<uint64_t>(block.bytes.size()));
+    break;
   }
-  return entry;
+  return decoded;
 }
 
 }  // namespace korvidan

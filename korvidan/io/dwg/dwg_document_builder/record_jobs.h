@@ -82,15 +82,22 @@ std::optional<std::pair<Handle, Handle>> resolve_entity_owner(const OwnerContext
                                                               SharedEntity& entity);
 
 struct ExtendedDataContext {
-  const KeyedHashMap<Handle, std::string>* app_names = nullptr;        // APPID handle -> name
-  std::span<const ExtendedDataEntry> present;                          // the entity's entries so far
+  const KeyedHashMap<Handle, std::string>* app_names = nullptr;  // APPID handle -> name
+  std::span<const ExtendedDataEntry> present;                    // the entity's entries so far
   bool r2007_plus = false;
   const KeyedHashMap<Handle, std::string>* layer_names = nullptr;  // layer handle -> name
 };
 
-// The typed values of one raw block, under its application's name; none when the application is
-// unknown, already has an entry, or the block does not parse to its end.
-std::optional<ExtendedDataEntry> decode_extended_data_job(const ExtendedDataContext& context,
-                                                          const ExtendedDataBlock& block);
+// The typed values of one raw block under its application's name. A block that does not parse to
+// its end keeps the values before the item that does not fit in the rest of the block or whose code
+// is unknown, and `damage` says which item that is ("unknown item code 99 at byte 12 of 20").
+struct DecodedExtendedData {
+  ExtendedDataEntry entry;
+  std::optional<std::string> damage;
+};
+
+// None when the application is unknown or already has an entry.
+std::optional<DecodedExtendedData> decode_extended_data_job(const ExtendedDataContext& context,
+                                                            const ExtendedDataBlock& block);
 
 }  // namespace korvidan

@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <unordered_map>
 
+#include "korvidan/entities/entity_ops.h"
 #include "korvidan/io/dwg/dwg_document_builder/builder_state.h"
 #include "korvidan/io/dwg/note_text.h"
 #include "korvidan/support/work_pool.h"
@@ -117,34 +118,47 @@ void run_extended_data(BuildState& state) {
   for (const AppId& app : doc.app_ids) app_names.insert_or_assign(app.handle, app.name);
   KeyedHashMap<Handle, std::string> layer_names;
   for (const Layer& layer : doc.layers) layer_names.insert_or_assign(layer.handle, layer.name);
-  if (!app_names.empty()) {
-    const bool wide = r2007_plus(state);
-    current_work_pool().for_each_index(doc.entities.size(), [&](std::size_t i) {
-      SharedEntity& element = doc.entities[i];
-      const EntityCommon& common = element->common();
-      if (common.raw_extended_data().empty()) return;
-      ExtendedDataContext context;
-      context.app_names = &app_names;
-      context.layer_names = &layer_names;
-      context.present = common.extended_data();
-      context.r2007_plus = wide;
-      std::vector<ExtendedDataEntry> groups;
-      for (const ExtendedDataBlock& block : common.raw_extended_data()) {
-        if (std::optional<ExtendedDataEntry> group = decode_extended_data_job(context, block))
-          groups.push_back(std::move(*group));
+  if (app_names.empty()) return;
+  const bool wide = r2007_plus(state);
+  // The warnings of blocks cut short, per entity; pushed in entity order once the pool is done.
+  std::vector<std::vector<std::string>> damaged(doc.entities.size());
+  current_work_pool().for_each_index(doc.entities.size(), [&](std::size_t i) {
+    SharedEntity& element = doc.entities[i];
+    const EntityCommon& common = element->common();
+    if (common.raw_extended_data().empty()) return;
+    ExtendedDataContext context;
+    context.app_names = &app_names;
+    context.layer_names = &layer_names;
+    context.present = common.extended_data();
+    context.r2007_plus = wide;
+    std::vector<ExtendedDataEntry> groups;
+    for (const ExtendedDataBlock& block : common.raw_extended_data()) {
+      std::optional<DecodedExtendedData> group = decode_extended_data_job(context, block);
+      if (!group) continue;
+      if (group->damage) {
+        damaged[i].push_back("Entity " + std::string(element->as_ops().entity_type()) + " " +
+                             hex_form(common.handle) + ": the extended data of application \"" +
+                             group->entry.application_name + "\" is damaged (" + *group->damage + "); the " +
+                             decimal(static_cast<uint64_t>(group->entry.values.size())) +
+                             " values before it are kept");
       }
-      if (groups.empty()) return;
-      make_entity_mut(element).common_mut().edit_extras([&](EntityCommonExtras& extras) {
-        for (ExtendedDataEntry& group : groups) extras.extended_data.push_back(std::move(group));
-      });
+      groups.push_back(std::move(group->entry));
+    }
+    if (groups.empty()) return;
+    make_entity_mut(element).common_mut().edit_extras([&](EntityCommonExtras& extras) {
+      for (ExtendedDataEntry& group : groups) extras.extended_data.push_back(std::move(group));
     });
+  });
+  for (std::vector<std::string>& notes : damaged) {
+    for (std::string& note : notes) push_reader_note(state.input.notes, kNoteWarning, std::move(note));
   }
 }
 
 void run_acis_order(BuildState& state) {
   std::vector<Handle> order;
   for (const SharedEntity& entity : state.document.entities) {
-    if (is_modeler_kind(entity->kind()) && entity->common().has_binary_data) order.push_back(entity->common().handle);
+    if (is_modeler_kind(entity->kind()) && entity->common().has_binary_data)
+      order.push_back(entity->common().handle);
   }
   std::sort(order.begin(), order.end());
   state.document.data_store_handles = std::move(order);

@@ -38,6 +38,24 @@ Insert make_insert(RecordConversion& c, const rd::InsertData& data, EntityCommon
   return insert;
 }
 
+// The entity after a vertex in its polyline's chain (R13 to R2000): the link the record stores, or
+// the handle after its own when it stores none.
+Handle next_in_chain(const RecordConversion& c, const EntityCommonData& data, Handle own) {
+  if (c.format_class() >= DwgFormatClass::R2004) return 0;
+  if (data.next_entity) return *data.next_entity;
+  return own + 1;
+}
+
+// A POLYLINE's record ends with the handles of what follows it.
+void add_pending_polyline(RecordConversion& c, Handle handle, Entity entity, int32_t owned_object_count) {
+  rd::PolylineLinks links = rd::read_polyline_links(c.record, c.format_class(), owned_object_count);
+  PendingPolyline pending{handle, std::move(entity)};
+  pending.owned = std::move(links.owned);
+  pending.first_vertex = links.first_vertex;
+  pending.last_vertex = links.last_vertex;
+  c.out.pending_polylines.push_back(std::move(pending));
+}
+
 void convert_curves(RecordConversion& c, EntityCommon& common) {
   switch (c.code) {
     case type_code::kArc: {
@@ -203,6 +221,7 @@ bool convert_inserts_and_polylines(RecordConversion& c, EntityCommonData& data, 
       const rd::Vertex2dData record = rd::read_vertex_2d(c.record, c.format_class());
       Vertex2DRecord vertex;
       vertex.handle = common.handle;
+      vertex.next = next_in_chain(c, data, common.handle);
       vertex.location = record.point;
       vertex.start_width = record.start_width;
       vertex.end_width = record.end_width;
@@ -219,6 +238,7 @@ bool convert_inserts_and_polylines(RecordConversion& c, EntityCommonData& data, 
       const rd::Vertex3dData record = rd::read_vertex_3d(c.record);
       Vertex3DRecord vertex;
       vertex.handle = common.handle;
+      vertex.next = next_in_chain(c, data, common.handle);
       vertex.location = record.point;
       vertex.flags = record.flags;
       vertex.common = std::move(common);
@@ -229,6 +249,7 @@ bool convert_inserts_and_polylines(RecordConversion& c, EntityCommonData& data, 
       const rd::PfaceFaceData record = rd::read_pface_face(c.record);
       FaceRecord face;
       face.handle = common.handle;
+      face.next = next_in_chain(c, data, common.handle);
       face.vertex_indices = record.indices;
       face.common = std::move(common);
       c.out.vertices_by_owner[data.owner].emplace_back(std::move(face));
@@ -246,7 +267,7 @@ bool convert_inserts_and_polylines(RecordConversion& c, EntityCommonData& data, 
       polyline.thickness = record.thickness;
       polyline.elevation = record.elevation;
       polyline.normal = record.extrusion;
-      c.out.pending_polylines.push_back({handle, Entity(std::move(polyline))});
+      add_pending_polyline(c, handle, Entity(std::move(polyline)), record.owned_object_count);
       return true;
     }
     case type_code::kPolyline3d: {
@@ -257,15 +278,15 @@ bool convert_inserts_and_polylines(RecordConversion& c, EntityCommonData& data, 
       polyline.closed = (record.closed_flags & 1) != 0;
       polyline.curve_type = curve_type(record.curve_type_flags);
       polyline.spline_fit = record.curve_type_flags != 0;
-      c.out.pending_polylines.push_back({handle, Entity(std::move(polyline))});
+      add_pending_polyline(c, handle, Entity(std::move(polyline)), record.owned_object_count);
       return true;
     }
     case type_code::kPolylinePface: {  // the counts are not kept; the vertex records give them
-      (void)rd::read_polyface_mesh(c.record, c.format_class());
+      const rd::PolyfaceMeshData record = rd::read_polyface_mesh(c.record, c.format_class());
       PolyfaceMesh mesh;
       const Handle handle = common.handle;
       mesh.common = std::move(common);
-      c.out.pending_polylines.push_back({handle, Entity(std::move(mesh))});
+      add_pending_polyline(c, handle, Entity(std::move(mesh)), record.owned_object_count);
       return true;
     }
     case type_code::kPolylineMesh: {
@@ -280,7 +301,7 @@ bool convert_inserts_and_polylines(RecordConversion& c, EntityCommonData& data, 
       mesh.n_count = record.n_vertex_count;
       mesh.m_density = record.m_density;
       mesh.n_density = record.n_density;
-      c.out.pending_polylines.push_back({handle, Entity(std::move(mesh))});
+      add_pending_polyline(c, handle, Entity(std::move(mesh)), record.owned_object_count);
       return true;
     }
     case type_code::kLwPolyline: {

@@ -73,7 +73,9 @@ MultiLeaderContext convert_mleader_context(rd::MLeaderContextData data) {
   context.text_left_attachment = attachment(data.text_left_attachment);
   context.text_right_attachment = attachment(data.text_right_attachment);
   context.text_align_type = data.text_align_type == 1 || data.text_align_type == 2 ? data.text_align_type : 0;
-  context.text_attachment = data.attachment_type ? 1 : 0;
+  // The text's attachment is the alignment read with the text content (1, 2 or 3).
+  context.text_attachment = static_cast<uint16_t>(data.text_alignment);
+  context.attachment_type = data.attachment_type ? 1 : 0;
   context.has_text = data.has_text;
   context.text = std::move(data.text);
   context.text_normal = data.text_normal;

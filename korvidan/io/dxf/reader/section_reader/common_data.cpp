@@ -221,6 +221,13 @@ Result<bool> apply_common_entity_code(DxfCodeReader& reader, const CodePair& pai
     case 330:
       if (const std::optional<Handle> h = pair.handle_value()) common.owner = *h;
       return true;
+    case 347:
+      // A material given by handle: the material flags of a DWG record say so with 3.
+      if (const std::optional<Handle> h = pair.handle_value()) {
+        common.set_material(*h);
+        common.material_flags = 3;
+      }
+      return true;
     case 348: {
       const std::optional<Handle> h = pair.handle_value();
       if (!h) return true;

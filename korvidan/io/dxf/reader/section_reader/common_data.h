@@ -1,8 +1,8 @@
 #pragma once
 
 // The groups that mean the same in every DXF record: handle, owner, linetype, true colour,
-// transparency, visual styles, the reactor and extension-dictionary groups opened by group 102,
-// and the extended data of registered applications (groups 1000-1071).
+// transparency, material, visual styles, the reactor and extension-dictionary groups opened by group
+// 102, and the extended data of registered applications (groups 1000-1071).
 //
 // A 102 group that is never closed ends at the next group 0, which is given back: a damaged
 // group never swallows the records after it.
@@ -42,9 +42,10 @@ struct ExtendedDataRun {
 [[nodiscard]] Result<ExtendedDataRun> read_extended_data(DxfCodeReader& reader);
 
 // Applies one pair that a record's own reader did not handle to the record's common data. True when
-// the code is one of the common codes (5, 6, 48, 60, 67, 102, 330, 348, 420, 430, 440, 1001), even
-// if the value was unusable; false otherwise (8, 62 and 370 are the callers' own). Nested reads of
-// 102 groups and extended data fail only when the code reader fails.
+// the code is one of the common codes (5, 6, 48, 60, 67, 102, 330, 347, 348, 420, 430, 440, 1001),
+// even if the value was unusable; false otherwise (8, 62 and 370 are the callers' own). A material
+// handle (347) also sets the material flags to 3, by handle, as a DWG record stores them. Nested
+// reads of 102 groups and extended data fail only when the code reader fails.
 [[nodiscard]] Result<bool> apply_common_entity_code(DxfCodeReader& reader, const CodePair& pair,
                                                     EntityCommon& common);
 

@@ -110,15 +110,14 @@ constexpr int kVertexExtraFit = 4;
 constexpr int kVertexMesh = 64;   // alone: a polygon mesh vertex
 constexpr int kVertexFace = 128;  // alone: a polyface face; with 64: a polyface vertex
 
-// One VERTEX as read.
+// One VERTEX as read, with the common data of its own record (handle, owner, layer, colour...).
 struct VertexAsRead {
-  Name layer = "0";
+  EntityCommon common;
   Vector3 position;
   double start_width = 0.0;
   double end_width = 0.0;
   double bulge = 0.0;
   double tangent_direction = 0.0;
-  Handle handle = 0;
   int16_t flags = 0;
   bool has_start_width = false;
   bool has_end_width = false;
@@ -139,78 +138,74 @@ struct PolylineHeader {
   int16_t n_density = 0;
   int16_t curve_type = 0;
   PointAccumulator normal;
+  Handle seqend = 0;
 };
 
 void set_int16(const CodePair& pair, int16_t& field) {
   if (const std::optional<int16_t> v = pair.int16_value()) field = *v;
 }
 
-// The groups of one VERTEX up to the next group 0 (given back). Its common groups other than the
-// layer are not kept.
+// The groups of one VERTEX up to the next group 0 (given back). The groups every entity shares go to
+// its common data, as the vertex, face and mesh records of a DWG keep theirs; a face's colour is
+// also the colour of the face.
 Result<VertexAsRead> read_vertex(DxfCodeReader& reader) {
   VertexAsRead vertex;
-  for (;;) {
-    Result<std::optional<CodePair>> next = reader.next_pair();
-    if (!next) return std::unexpected(std::move(next.error()));
-    if (!*next) return vertex;
-    const CodePair& pair = **next;
+  Result<void> groups = read_entity_groups(reader, vertex.common, [&](const CodePair& pair) {
     switch (pair.code) {
-      case 0:
-        reader.push_back(pair);
-        return vertex;
-      case 5:
-        if (const std::optional<Handle> h = pair.handle_value()) vertex.handle = *h;
-        break;
-      case 8:
-        vertex.layer = reader.name(pair.value);
-        break;
       case 10:
         set_real(pair, vertex.position.x);
-        break;
+        return true;
       case 20:
         set_real(pair, vertex.position.y);
-        break;
+        return true;
       case 30:
         set_real(pair, vertex.position.z);
-        break;
+        return true;
       case 40:
         if (pair.parsed_kind == ParsedKind::Real) {
           vertex.start_width = pair.real;
           vertex.has_start_width = true;
         }
-        break;
+        return true;
       case 41:
         if (pair.parsed_kind == ParsedKind::Real) {
           vertex.end_width = pair.real;
           vertex.has_end_width = true;
         }
-        break;
+        return true;
       case 42:
         set_real(pair, vertex.bulge);
-        break;
+        return true;
       case 50:
         set_real(pair, vertex.tangent_direction);
-        break;
+        return true;
       case 62:
-        if (const std::optional<int16_t> v = pair.int16_value())
+        if (const std::optional<int16_t> v = pair.int16_value()) {
           vertex.face_color = EntityColor::from_aci(*v);
-        break;
+          vertex.common.color = *vertex.face_color;
+        }
+        return true;
       case 420:
-        if (const std::optional<int32_t> v = pair.int32_value()) vertex.face_color = true_color_of(*v);
-        break;
+        if (const std::optional<int32_t> v = pair.int32_value()) {
+          vertex.face_color = true_color_of(*v);
+          vertex.common.color = *vertex.face_color;
+        }
+        return true;
       case 70:
         set_int16(pair, vertex.flags);
-        break;
+        return true;
       case 71:
       case 72:
       case 73:
       case 74:
         set_int16(pair, vertex.face_indices[static_cast<std::size_t>(pair.code - 71)]);
-        break;
+        return true;
       default:
-        break;
+        return take_style_group(reader, pair, vertex.common);
     }
-  }
+  });
+  if (!groups) return std::unexpected(std::move(groups.error()));
+  return vertex;
 }
 
 uint8_t low_byte(int16_t flags) {
@@ -249,12 +244,14 @@ void polyface_records(std::vector<VertexAsRead>&& records, PolyfaceMesh& mesh) {
   for (VertexAsRead& record : records) {
     if (is_face(record)) {
       PolyfaceFace f;
+      f.common = std::move(record.common);
       if (record.face_color) f.color = *record.face_color;
       f.flags = static_cast<uint8_t>(low_byte(record.flags) & ~(kVertexExtraFit | kVertexMesh));
       f.vertex_indices = record.face_indices;
       mesh.faces.push_back(std::move(f));
     } else {
       PolyfaceVertex v;
+      v.common = std::move(record.common);
       v.location = record.position;
       v.flags = static_cast<uint8_t>(low_byte(record.flags) & ~kVertexExtraFit);
       mesh.vertices.push_back(std::move(v));
@@ -307,8 +304,8 @@ std::vector<Polyline3DVertex> convert_vertex_records(std::vector<VertexAsRead>&&
   std::vector<Polyline3DVertex> vertices;
   vertices.reserve(plain.size());
   for (VertexAsRead& v : plain) {
-    vertices.push_back(
-        Polyline3DVertex{std::move(v.layer), v.handle, v.position, static_cast<uint16_t>(v.flags)});
+    vertices.push_back(Polyline3DVertex{std::move(v.common.layer), v.common.handle, v.position,
+                                        static_cast<uint16_t>(v.flags)});
   }
   return vertices;
 }
@@ -351,6 +348,7 @@ Entity assemble(PolylineHeader&& header, CollectedVertices&& collected, ReaderNo
     polyface_records(std::move(collected.records), mesh);
     mesh.elevation = header.elevation;
     mesh.flags = low_byte(header.flags);
+    mesh.seqend_handle = header.seqend;
     return Entity(std::move(mesh));
   }
   if ((flags & kPolygonMesh) != 0) {
@@ -479,8 +477,11 @@ Result<Entity> read_polyline(DxfCodeReader& reader, ReaderNotes& notes) {
       continue;
     }
     if (name.value == "SEQEND") {
-      Result<void> skipped = skip_record_groups(reader);
+      // Only its handle is kept (a polyface mesh names its SEQEND).
+      EntityCommon seqend;
+      Result<void> skipped = read_entity_groups(reader, seqend, [](const CodePair&) { return false; });
       if (!skipped) return std::unexpected(std::move(skipped.error()));
+      header.seqend = seqend.handle;
       break;
     }
     reader.push_back(name);  // the next record: a POLYLINE without SEQEND ends here

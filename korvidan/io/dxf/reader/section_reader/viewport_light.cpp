@@ -4,6 +4,7 @@
 
 #include "korvidan/io/dxf/reader/section_reader/entity_groups.h"
 #include "korvidan/io/dxf/reader/section_reader/entity_readers.h"
+#include "korvidan/io/dxf/reader/section_reader/mleader_context.h"
 #include "korvidan/support/hex_values.h"
 #include "korvidan/support/text_trim.h"
 
@@ -209,6 +210,9 @@ Result<Light> read_light(DxfCodeReader& reader) {
   std::array<std::optional<double>, 3> triple;  // 43, 53, 63 of the extension
   std::optional<int64_t> graphics_count;
   std::vector<uint8_t> graphics;
+  // A saved light writes its version (90) first and its colour as a packed word (90 again) after its
+  // status (290).
+  bool after_status = false;
   Result<void> read = read_entity_groups(reader, light.common, [&](const CodePair& pair) {
     const bool under_entity = subclass == "AcDbEntity";
     switch (pair.code) {
@@ -284,15 +288,22 @@ Result<Light> read_light(DxfCodeReader& reader) {
         case 63:
           light.color = EntityColor::from_aci(pair.int16_value().value_or(256));
           return true;
+        case 90:
+          if (const std::optional<int32_t> v = pair.int32_value()) {
+            if (after_status) {
+              light.color = packed_mleader_color(*v);
+            } else {
+              light.version = *v;
+            }
+          }
+          return true;
         case 70:
         case 72:
         case 73:
-        case 90:
           if (const std::optional<int32_t> v = pair.int32_value()) {
             (pair.code == 70   ? light.light_type
              : pair.code == 72 ? light.attenuation_type
-             : pair.code == 73 ? light.shadow_type
-                               : light.version) = *v;
+                               : light.shadow_type) = *v;
           }
           return true;
         case 280: {
@@ -302,6 +313,7 @@ Result<Light> read_light(DxfCodeReader& reader) {
         }
         case 290:
           light.is_on = pair.boolean_value().value_or(false);
+          after_status = true;
           return true;
         default:
           // The layer, colour number and line weight are taken as by every other entity, so a

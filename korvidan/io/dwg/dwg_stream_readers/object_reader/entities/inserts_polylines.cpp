@@ -3,6 +3,7 @@
 #include <cmath>
 
 #include "korvidan/io/dwg/dwg_stream_readers/object_reader/entities/entity_reading.h"
+#include "korvidan/io/dwg/dwg_stream_readers/object_reader/handle_lists.h"
 
 namespace korvidan::object_reader {
 
@@ -136,6 +137,19 @@ PolygonMeshData read_polygon_mesh(ObjectRecordReader& record, DwgFormatClass for
   out.m_density = static_cast<uint16_t>(data.read_bit_short());
   out.n_density = static_cast<uint16_t>(data.read_bit_short());
   out.owned_object_count = read_owned_object_count(data, format_class);
+  return out;
+}
+
+PolylineLinks read_polyline_links(ObjectRecordReader& record, DwgFormatClass format_class,
+                                  int32_t owned_object_count) {
+  PolylineLinks out;
+  if (format_class >= DwgFormatClass::R2004) {
+    out.owned = read_handle_list(record, clamp_count(owned_object_count), false);
+  } else {
+    out.first_vertex = read_handle_ref(record);
+    out.last_vertex = read_handle_ref(record);
+  }
+  out.seqend = read_handle_ref(record);
   return out;
 }
 

@@ -3,14 +3,15 @@
 // Readers of block references and polylines: INSERT and MINSERT, the four old-style POLYLINE kinds
 // and their VERTEX and face records, and LWPOLYLINE with its vertices held in the record. Each
 // takes a record positioned after the entity's common data; a record that ends early reads as
-// zeros. The vertex and attribute handles that link these records are left to the caller.
+// zeros. The attribute handles of an insert are left to the caller; the vertex handles of a polyline
+// are read by read_polyline_links.
 
 #include <array>
 #include <cstdint>
 #include <vector>
 
-#include "korvidan/support/dwg_version.h"
 #include "korvidan/geometry/vector.h"
+#include "korvidan/support/dwg_version.h"
 #include "korvidan/support/error.h"
 
 namespace korvidan {
@@ -93,6 +94,16 @@ struct PolyfaceMeshData {
   int32_t owned_object_count = 0;
 };
 
+// The records that follow an old-style polyline, as its handle stream names them after its own
+// fields: before R2004 the first and the last vertex of its chain of entities, from R2004 each of its
+// vertex and face records in order; then its SEQEND.
+struct PolylineLinks {
+  Handle first_vertex = 0;  // R13 to R2000
+  Handle last_vertex = 0;
+  std::vector<Handle> owned;  // R2004+, null handles left out
+  Handle seqend = 0;
+};
+
 struct LwPolylineVertex {
   double x = 0.0;
   double y = 0.0;
@@ -132,6 +143,10 @@ Polyline2dData read_polyline_2d(ObjectRecordReader& record, DwgFormatClass forma
 Polyline3dData read_polyline_3d(ObjectRecordReader& record, DwgFormatClass format_class);
 PolyfaceMeshData read_polyface_mesh(ObjectRecordReader& record, DwgFormatClass format_class);
 PolygonMeshData read_polygon_mesh(ObjectRecordReader& record, DwgFormatClass format_class);
+// The handles after a POLYLINE's fields; `owned_object_count` is the count its data gave (R2004+).
+// The list stops where the handle stream ends, whatever the count claims.
+PolylineLinks read_polyline_links(ObjectRecordReader& record, DwgFormatClass format_class,
+                                  int32_t owned_object_count);
 // The vertex list stops where the data ends, whatever the point count claims. From
 // R2000 the points after the first are DD pairs, unless `all_raw` (embedded entities) makes every
 // point two RD. Surplus bulges and widths beyond the points are not read; surplus vertex ids are

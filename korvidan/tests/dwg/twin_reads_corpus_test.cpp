@@ -1,0 +1,548 @@
+// The DWG and DXF reads of one drawing agree, field by field. Every drawing of the corpus saved both
+// as DWG and as DXF by the same program is read twice; each entity and object of one read is matched
+// with the record of the same kind and handle in the other, and the full field lists of the two
+// (testing/model_dump.h) are compared: numbers within 1e-6 of their size, everything else exactly.
+// A field may differ only where kTwinExemptions says why (that table is the whole list of what the
+// project accepts as a difference between the two formats) or where kKnownFaults names a fault of
+// one reader that is not yet mended. An entity that only one read holds needs a row too; objects
+// that only one read holds are counted only, since the saving program numbers many of them apart.
+//
+// ORVANE_PRINT_TWIN_FIGURES=1 prints, per drawing and in all, the records both reads hold, those that
+// only one read holds (by kind) and how many differences each row excused; ORVANE_TWIN_RECORD=
+// <drawing>:<handle> (example_2000:8F) prints the fields of that record in both reads.
+
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <map>
+#include <optional>
+#include <set>
+#include <span>
+#include <string>
+#include <string_view>
+#include <utility>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "korvidan/document/document.h"
+#include "korvidan/io/dwg/dwg_reader/read_dwg.h"
+#include "korvidan/io/dxf/reader/code_reader.h"
+#include "korvidan/io/dxf/reader/dxf_reader.h"
+#include "korvidan/support/hex_values.h"
+#include "testing/corpus.h"
+#include "testing/model_dump.h"
+
+namespace korvidan {
+namespace twin_reads_corpus_test {
+
+using orvane::testing::DumpField;
+using orvane::testing::RecordFields;
+
+// One row of a table of differences: a field (a path of testing/model_dump.h with the list
+// positions left out, "vertices[].location"; the row covers the fields below it too; "*name" stands
+// for that field wherever it lies, "*" for every field), the kinds it applies to (none: every kind),
+// why the two reads differ there, and, for a row about the records of one drawing whose two files
+// were saved apart, that drawing and the record (0: every record of the drawing). The field
+// "(record)" stands for the record itself: an entity of those kinds that only one read holds.
+struct TwinRow {
+  std::string_view field;
+  std::vector<std::string_view> kinds;
+  std::string_view reason;
+  std::string_view drawing = {};
+  Handle handle = 0;
+};
+
+// What the project accepts as a difference between the two formats.
+// clang-format off
+const std::vector<TwinRow> kTwinExemptions = {
+    // Fields that only one format stores.
+    {"common.raw_extended_data", {},
+     "only a DWG record keeps its extended data as raw blocks; both reads hold the decoded values"},
+    {"common.graphics_data", {},
+     "proxy graphics, a picture the saving program draws afresh for each file: DXF files leave them out "
+     "for most kinds, and the reals in them may differ in their last bits"},
+    {"*common.entity_mode", {},
+     "the space as a DWG record states it (0 when it names its owner) and as the DXF read derives it from "
+     "the owner (1 paper space, 2 model space), which it does for the document's own entities only"},
+    {"common.linetype_handle", {}, "a DWG record names its linetype by handle; both reads hold the name"},
+    {"dimension_style_handle", {"Tolerance"},
+     "a DWG record names its dimension style by handle; both reads hold the name"},
+    {"flags", {"Dimension"}, "the flags byte of a DWG dimension record, which DXF does not store"},
+    {"origin", {"Leader"},
+     "the origin a DWG leader record stores (its first vertex); DXF has no group for it"},
+    {"horizontal_width", {"MText"}, "a DWG record always stores the extents; a DXF record may leave out 42"},
+    {"vertical_height", {"MText"}, "a DWG record always stores the extents; a DXF record may leave out 43"},
+    {"x_axis_direction", {"MText"},
+     "a DWG record always stores the X direction; a DXF record without 11 has the default one"},
+    {"viewport_id", {"Viewport"}, "only a DXF record stores a viewport's id (69)"},
+    {"reference_point", {"Solid3D", "Region", "Body"},
+     "a DWG modeler record's point (or the centre of its ACIS points when it stores none); DXF has none"},
+    {"common.has_binary_data", {"Solid3D", "Region", "Body", "Surface"},
+     "a DWG record's flag that its ACIS data lies in the data store"},
+    {"guid", {"Solid3D"}, "only a DXF record of 2013 on stores a body's GUID"},
+    {"acis", {"Solid3D", "Region", "Body", "Surface"},
+     "the ACIS model: a DWG record holds the modeler's own form (SAB from 2004 on, with wireframe, point "
+     "and isoline data DXF does not store), and the model's header holds the time it was saved"},
+    {"shade_plot_dpi", {"Layout"},
+     "an R2000 DWG layout stores no shade-plot resolution; its DXF twin writes 300"},
+    // One curve, one block, one name in two forms.
+    {"control_points", {"Spline"},
+     "a fit spline: its DWG record keeps the fit points alone, its DXF record the control points too"},
+    {"knots", {"Spline"},
+     "a fit spline: its DWG record keeps the fit points alone, its DXF record the knots too"},
+    {"planar", {"Spline"}, "a fit spline: the planar flag is a bit of the control-point form only"},
+    {"spline_flags", {"Spline"}, "the flags word a DWG spline record stores from 2013 on"},
+    {"clip_boundary", {"RasterImage", "Wipeout"},
+     "a polygonal clip boundary: the DXF record repeats its first point at its end, the DWG record does not"},
+    {"block_name", {"Dimension", "Table"},
+     "an anonymous block: its DWG block record is named \"*D\" or \"*T\" without the number its DXF name "
+     "carries"},
+    {"name", {"Shape"}, "a shape: a DWG record names it by number and shape file, DXF by name"},
+    {"shape_number", {"Shape"}, "a shape: a DWG record names it by number and shape file, DXF by name"},
+    {"style_handle", {"Shape"}, "a shape: a DWG record names it by number and shape file, DXF by name"},
+    {"*alignment_point", {"AttributeDefinition", "Insert"},
+     "the alignment point of an attribute aligned at its insertion point, which neither file stores: the "
+     "DWG read puts it at the elevation, the DXF read at 0"},
+    {"elements[].linetype", {"MLineStyle"},
+     "a linetype name, which DXF writes upper-cased; names match without case"},
+    // Handles and records that the saving program numbers apart in the two files.
+    {"*xdictionary", {},
+     "an extension dictionary: the saving program numbers it apart in the two files or leaves it out of an "
+     "R2000 or R2004 DXF, and the DWG read keeps an object's own in the document's index"},
+    {"owner", {"IndexObject", "TableContent"}, "an owner the saving program numbers apart in the two files"},
+    {"entries", {"Dictionary"},
+     "a dictionary lists the objects of its file, which the saving program numbers, orders and leaves out "
+     "(round-trip records) apart in DWG and DXF"},
+    {"entries[].value<0>", {"XRecord"}, "the name and release of the program that saved each file"},
+    {"(record)", {"Block", "BlockEnd"},
+     "the DXF read keeps a block's BLOCK and ENDBLK records in its block record, not as entities"},
+    // Records whose two forms the model holds apart, each read filling its own.
+    {"dwg", {"AssociativeObject"}, "the DWG form of the record, which only the DWG read fills"},
+    {"record", {"AssociativeObject", "DynamicBlockObject", "ExtendedObject", "IndexObject"},
+     "the form of the record that only one read fills"},
+    {"dxf", {"IndexObject"}, "the DXF form of the record, which only the DXF read fills"},
+    {"dxf_normal", {"Material"}, "the DXF form of a material's normal map, which only the DXF read fills"},
+    {"render", {"ExtendedObject"}, "the DWG form of the record, which only the DWG read fills"},
+    {"dynamic_block", {"DynamicBlockObject"}, "the DXF form of the record, which only the DXF read fills"},
+    {"solid_history", {"DynamicBlockObject"}, "the DXF form of the record, which only the DXF read fills"},
+    {"class_name", {"DynamicBlockObject"}, "the DWG class name, which only the DWG read knows"},
+    {"dwg_record", {"UnknownObject"}, "the DWG form of the record, which only the DWG read fills"},
+    {"pairs", {"UnknownObject"}, "the DXF form of the record, which only the DXF read fills"},
+    {"plot_setting_groups", {"Layout"}, "the DXF groups of the plot settings, which only the DXF read keeps"},
+    {"groups", {"TableStyle"}, "the DXF groups of the record, which only the DXF read keeps"},
+    // Records whose two files were saved apart.
+    {"*", {"Leader"}, "its layer \"0 @ 1\" and its text size are those of its DXF file only: saved apart",
+     "2018_Leader", 0x72E},
+    {"*", {"Helix"},
+     "its DXF was written by a later release (its release numbers) with another fit of the same helix",
+     "2007_Helix", 0x1BF},
+    {"text", {"Dimension"}, "its user text is a space in the DWG and empty in the DXF: saved apart",
+     "2000_entities-2d", 0x45},
+    {"text", {"Dimension"}, "its user text is a space in the DWG and empty in the DXF: saved apart",
+     "2000_entities-3d", 0x45},
+    {"common.extended_data", {"LwPolyline"},
+     "its DWG keeps its material as ACAD extended data (\"RTMaterial\") for the round trip; the DXF does not",
+     "example_2000", 0x8F},
+    {"common.extended_data", {"LwPolyline"},
+     "its DWG keeps its material as ACAD extended data (\"RTMaterial\") for the round trip; the DXF does not",
+     "example_2004", 0x8F},
+    {"value", {"DictionaryVar"}, "the DWG names the style \"STANDARD\", the DXF \"Standard\": saved apart",
+     "2000_PolyLine3D", 0},
+};
+
+// Fields that one read takes wrongly, found by this test and not yet mended: each row goes when its
+// fault does. They are not differences between the formats.
+const std::vector<TwinRow> kKnownFaults = {
+    {"user_text_flag", {"Dimension"},
+     "the DWG conversion takes bit 0 of the flags byte as a user-placed text; it is set for text at its "
+     "default place (DXF 70 without 128)"},
+    {"spare_handle", {"Insert"}, "the DXF read drops the handle of the SEQEND after an insert's attributes"},
+    {"history_handle", {"Solid3D"}, "the DXF read drops group 350 of a 3DSOLID (its history)"},
+    {"hard_owned_names", {"Dictionary"}, "the DWG read does not mark the entries a dictionary owns hard"},
+    {"owner", {"SortEntitiesTable"}, "the DXF read leaves a sort table's owner 0"},
+    {"pairs", {"SortEntitiesTable"}, "the DWG read of a sort table keeps none of its pairs"},
+    {"viewport_handle", {"Layout"}, "the DWG read gives a layout no viewport"},
+    {"viewport_handles", {"Layout"}, "the DWG read gives a layout no viewports"},
+    {"entries[].value<1>", {"XRecord"}, "the DXF read keeps an xrecord's angle (groups 50-58) in degrees"},
+    {"references", {"XRecord"}, "the two reads disagree on an xrecord's references"},
+    {"name", {"MLeaderStyle"}, "the DWG read gives a multileader style no name"},
+    {"spare_text", {"MLeaderStyle"}, "the DWG and DXF multileader style readers fill different fields"},
+    {"spare_reals", {"MLeaderStyle"}, "the DWG and DXF multileader style readers fill different fields"},
+    {"spare_settings", {"MLeaderStyle"}, "the DWG and DXF multileader style readers fill different fields"},
+    {"spare_handle2", {"MLeaderStyle"}, "the DWG and DXF multileader style readers fill different fields"},
+    {"spare_handle3", {"MLeaderStyle"}, "the DWG and DXF multileader style readers fill different fields"},
+    {"break_gap", {"MLeaderStyle"}, "the DWG and DXF multileader style readers fill different fields"},
+    {"definition", {"Material"}, "the two reads disagree on the source and projection of a material's maps"},
+    {"cell_styles", {"TableStyle"}, "the two table style readers disagree on the cell styles"},
+    {"horizontal_margin", {"TableStyle"}, "the DWG read of an R2018 table style gives no margins"},
+    {"vertical_margin", {"TableStyle"}, "the DWG read of an R2018 table style gives no margins"},
+    {"spare_values", {"TableStyle"}, "the two table style readers fill different fields"},
+    {"rows", {"Table", "TableContent"},
+     "the DWG and DXF table readers disagree on a table's cells (contents, values, overrides, merges, "
+     "styles), and the DXF read of the table content of the R2000 example holds 1 row, its DWG 20"},
+    {"value_flags", {"Table"}, "the two table readers disagree on the value flags"},
+    {"merged_ranges", {"TableContent"}, "the DXF read of the R2000 example's table content has none"},
+    {"table_style", {"TableContent"}, "the DXF read of the R2000 example's table content has none"},
+    {"properties", {"VisualStyle"}, "the two visual style readers disagree on the property values"},
+    {"lead_value", {"VisualStyle"}, "the two visual style readers disagree"},
+    {"summary_values", {"VisualStyle"}, "the two visual style readers disagree"},
+    {"*", {"ProxyObject"},
+     "the DWG read takes a proxy's record class for its class id (DXF 90 is 499, 91 the record class) and "
+     "keeps its data, the DXF read keeps neither"},
+};
+// clang-format on
+
+// The drawings saved both ways by the same program: every name with a .dwg and a .dxf, less the
+// R13 and R14 examples, whose DXF files were saved apart from their DWG files.
+std::vector<std::pair<std::filesystem::path, std::filesystem::path>> twin_drawings() {
+  std::vector<std::pair<std::filesystem::path, std::filesystem::path>> out;
+  for (const std::filesystem::path& dwg : orvane::testing::corpus_files("dwg", ".dwg")) {
+    const std::string stem = dwg.stem().string();
+    if (stem == "example_r13" || stem == "example_r14") continue;
+    const std::filesystem::path dxf = dwg.parent_path().parent_path() / "dxf" / (stem + ".dxf");
+    if (std::filesystem::exists(dxf)) out.emplace_back(dwg, dxf);
+  }
+  return out;
+}
+
+std::optional<Document> read_dwg_file(const std::filesystem::path& path) {
+  std::optional<std::vector<unsigned char>> bytes = orvane::testing::read_file(path);
+  if (!bytes) return std::nullopt;
+  DwgReadInput input;
+  input.data = *bytes;
+  Result<DwgReadResult> read = read_dwg(std::move(input));
+  if (!read) return std::nullopt;
+  return std::move(read->document);
+}
+
+std::optional<Document> read_dxf_file(const std::filesystem::path& path) {
+  std::optional<std::vector<unsigned char>> bytes = orvane::testing::read_file(path);
+  if (!bytes) return std::nullopt;
+  Result<DxfCodeReader> reader = DxfCodeReader::open(std::move(*bytes));
+  if (!reader) return std::nullopt;
+  Result<DxfReadOutcome> read = read_dxf(DxfReadRequest{std::nullopt, false, std::move(*reader), 16});
+  if (!read) return std::nullopt;
+  return std::move(read->document);
+}
+
+// The records of one read by kind and handle; records without a handle cannot be matched and are
+// left out.
+using RecordKey = std::pair<std::string, Handle>;
+
+struct TwinRecord {
+  RecordFields fields;
+  bool entity = false;
+};
+
+std::map<RecordKey, TwinRecord> records_of(const Document& document) {
+  std::map<RecordKey, TwinRecord> out;
+  for (const SharedEntity& entity : document.entities) {
+    if (!entity || entity->common().handle == 0) continue;
+    RecordFields fields = orvane::testing::entity_fields(*entity);
+    RecordKey key{fields.kind, entity->common().handle};
+    out.insert_or_assign(std::move(key), TwinRecord{std::move(fields), true});
+  }
+  for (const auto& [handle, object] : document.objects) {
+    if (handle == 0) continue;
+    RecordFields fields = orvane::testing::object_fields(object);
+    RecordKey key{fields.kind, handle};
+    out.insert_or_assign(std::move(key), TwinRecord{std::move(fields), false});
+  }
+  return out;
+}
+
+// The path without list positions: "vertices[3].location" becomes "vertices[].location".
+std::string field_of(std::string_view path) {
+  std::string out;
+  for (std::size_t i = 0; i < path.size(); ++i) {
+    out += path[i];
+    if (path[i] == '[') {
+      while (i + 1 < path.size() && path[i + 1] != ']') ++i;
+    }
+  }
+  return out;
+}
+
+// The path of the part that holds the field: "a.b[2].c" -> "a.b[2]" -> "a.b" -> "a" -> "".
+std::string_view parent_of(std::string_view path) {
+  const std::size_t cut = path.find_last_of(".[<");
+  return cut == std::string_view::npos ? std::string_view() : path.substr(0, cut);
+}
+
+// A dumped text with its "\\U+XXXX" codes (a character by its number, as DXF writes a character
+// outside its code page, the backslash doubled by the dump) turned into the characters they stand for.
+std::string with_unicode_codes_decoded(std::string_view text) {
+  std::string out;
+  for (std::size_t i = 0; i < text.size(); ++i) {
+    uint32_t code = 0;
+    bool is_code = i + 8 <= text.size() && text.substr(i, 4) == "\\\\U+";
+    for (std::size_t k = 4; is_code && k < 8; ++k) {
+      const char c = text[i + k];
+      const int digit = c >= '0' && c <= '9'   ? c - '0'
+                        : c >= 'A' && c <= 'F' ? c - 'A' + 10
+                        : c >= 'a' && c <= 'f' ? c - 'a' + 10
+                                               : -1;
+      is_code = digit >= 0;
+      code = code * 16 + static_cast<uint32_t>(digit < 0 ? 0 : digit);
+    }
+    if (!is_code) {
+      out += text[i];
+      continue;
+    }
+    if (code < 0x80) {
+      out += static_cast<char>(code);
+    } else if (code < 0x800) {
+      out += static_cast<char>(0xC0 | code >> 6);
+      out += static_cast<char>(0x80 | (code & 0x3F));
+    } else {
+      out += static_cast<char>(0xE0 | code >> 12);
+      out += static_cast<char>(0x80 | (code >> 6 & 0x3F));
+      out += static_cast<char>(0x80 | (code & 0x3F));
+    }
+    i += 7;
+  }
+  return out;
+}
+
+// Numbers within 1e-6 of their size; texts as what they mean.
+bool same_value(const DumpField& a, const DumpField& b) {
+  if (a.number && b.number) {
+    const double x = *a.number;
+    const double y = *b.number;
+    if (std::isnan(x) || std::isnan(y)) return std::isnan(x) && std::isnan(y);
+    return std::fabs(x - y) <= 1e-6 * std::max({1.0, std::fabs(x), std::fabs(y)});
+  }
+  if (a.value == b.value) return true;
+  return a.value.starts_with('"') &&
+         with_unicode_codes_decoded(a.value) == with_unicode_codes_decoded(b.value);
+}
+
+struct Difference {
+  std::string path;
+  std::string dwg;  // "(absent)" where the field lies in the other read only
+  std::string dxf;
+};
+
+// The fields in which the two records differ; a list of another length, a value present in one
+// read only or another variant alternative is one difference, whatever lies below it.
+std::vector<Difference> differences(const RecordFields& dwg, const RecordFields& dxf) {
+  std::vector<Difference> found;
+  // Mostly both reads give the same fields in the same order: then they pair up as they stand.
+  const bool same_paths = dwg.fields.size() == dxf.fields.size() &&
+                          std::equal(dwg.fields.begin(), dwg.fields.end(), dxf.fields.begin(),
+                                     [](const DumpField& a, const DumpField& b) { return a.path == b.path; });
+  if (same_paths) {
+    std::set<std::string_view> differing;
+    for (std::size_t i = 0; i < dwg.fields.size(); ++i) {
+      const DumpField& a = dwg.fields[i];
+      if (same_value(a, dxf.fields[i])) continue;
+      differing.insert(a.path);
+      bool below_another = false;
+      for (std::string_view p = parent_of(a.path); !p.empty() && !below_another; p = parent_of(p)) {
+        below_another = differing.contains(p);
+      }
+      if (!below_another) found.push_back({a.path, a.value, dxf.fields[i].value});
+    }
+    return found;
+  }
+  std::map<std::string_view, const DumpField*> dwg_fields;
+  std::map<std::string_view, const DumpField*> dxf_fields;
+  for (const DumpField& f : dwg.fields) dwg_fields.emplace(f.path, &f);
+  for (const DumpField& f : dxf.fields) dxf_fields.emplace(f.path, &f);
+  std::map<std::string_view, std::pair<const DumpField*, const DumpField*>> differing;
+  for (const auto& [path, field] : dwg_fields) {
+    const auto other = dxf_fields.find(path);
+    if (other == dxf_fields.end()) {
+      differing.emplace(path, std::pair{field, nullptr});
+    } else if (!same_value(*field, *other->second)) {
+      differing.emplace(path, std::pair{field, other->second});
+    }
+  }
+  for (const auto& [path, field] : dxf_fields) {
+    if (!dwg_fields.contains(path)) differing.emplace(path, std::pair{nullptr, field});
+  }
+  for (const auto& [path, pair] : differing) {
+    bool below_another = false;
+    for (std::string_view p = parent_of(path); !p.empty() && !below_another; p = parent_of(p)) {
+      below_another = differing.contains(p);
+    }
+    if (below_another) continue;
+    found.push_back({std::string(path), pair.first ? pair.first->value : "(absent)",
+                     pair.second ? pair.second->value : "(absent)"});
+  }
+  return found;
+}
+
+// A value for a message: a long one cut short.
+std::string shown(const std::string& value) {
+  constexpr std::size_t kShown = 160;
+  if (value.size() <= kShown) return value;
+  return value.substr(0, kShown) + "... (" + std::to_string(value.size()) + " characters)";
+}
+
+bool covers(const TwinRow& row, std::string_view drawing, const std::string& kind, Handle handle,
+            std::string_view field) {
+  if (!row.drawing.empty() && (row.drawing != drawing || (row.handle != 0 && row.handle != handle)))
+    return false;
+  if (!row.kinds.empty() && std::find(row.kinds.begin(), row.kinds.end(), kind) == row.kinds.end())
+    return false;
+  std::string_view want = row.field;
+  if (want == "*") return field != "(record)";
+  const auto boundary = [](char c) { return c == '.' || c == '[' || c == '<'; };
+  if (want.starts_with('*')) {
+    // The field wherever it lies: at the start or after a boundary, with what lies below it.
+    want.remove_prefix(1);
+    for (std::size_t at = field.find(want); at != std::string_view::npos; at = field.find(want, at + 1)) {
+      const std::size_t end = at + want.size();
+      if ((at == 0 || field[at - 1] == '.') && (end == field.size() || boundary(field[end]))) return true;
+    }
+    return false;
+  }
+  if (want == field) return true;
+  return field.size() > want.size() && field.starts_with(want) && boundary(field[want.size()]);
+}
+
+// The row of the table that covers the difference, or none.
+const TwinRow* row_for(const std::vector<TwinRow>& table, std::string_view drawing, const std::string& kind,
+                       Handle handle, std::string_view field) {
+  for (const TwinRow& row : table) {
+    if (covers(row, drawing, kind, handle, field)) return &row;
+  }
+  return nullptr;
+}
+
+// ", which the DXF read holds as an Object of another kind", when the other read holds the handle.
+std::string held_as(const std::map<RecordKey, TwinRecord>& other, Handle handle, const char* side) {
+  for (const auto& [key, record] : other) {
+    if (key.second == handle) return std::string(" (the ") + side + " read holds it as " + key.first + ")";
+  }
+  return {};
+}
+
+struct Figures {
+  // Entities and objects that both reads hold, and those pairs with at least one difference,
+  // excused or not.
+  std::size_t entities = 0;
+  std::size_t objects = 0;
+  std::size_t differing_entities = 0;
+  std::size_t differing_objects = 0;
+  std::map<std::string, std::size_t> dwg_only;
+  std::map<std::string, std::size_t> dxf_only;
+
+  void add(const Figures& other) {
+    entities += other.entities;
+    objects += other.objects;
+    differing_entities += other.differing_entities;
+    differing_objects += other.differing_objects;
+    for (const auto& [kind, count] : other.dwg_only) dwg_only[kind] += count;
+    for (const auto& [kind, count] : other.dxf_only) dxf_only[kind] += count;
+  }
+};
+
+void print_figures(const char* title, const Figures& figures) {
+  std::printf("[ twins  ] %-26s both: %zu entities (%zu differ), %zu objects (%zu differ)\n", title,
+              figures.entities, figures.differing_entities, figures.objects, figures.differing_objects);
+  for (const auto& [side, counts] :
+       {std::pair{"DWG only", &figures.dwg_only}, std::pair{"DXF only", &figures.dxf_only}}) {
+    if (counts->empty()) continue;
+    std::string line;
+    for (const auto& [kind, count] : *counts) line += " " + kind + ":" + std::to_string(count);
+    std::printf("[ twins  ] %-26s %s%s\n", "", side, line.c_str());
+  }
+}
+
+// How many differences each row excused.
+using RowUse = std::map<const TwinRow*, std::size_t>;
+
+// Whether a row of either table covers the difference; a difference no row covers fails the test.
+bool excused(RowUse& use, std::string_view drawing, const std::string& kind, Handle handle,
+             std::string_view field) {
+  const TwinRow* row = row_for(kTwinExemptions, drawing, kind, handle, field);
+  if (row == nullptr) row = row_for(kKnownFaults, drawing, kind, handle, field);
+  if (row == nullptr) return false;
+  ++use[row];
+  return true;
+}
+
+void print_rows(const char* title, const std::vector<TwinRow>& table, const RowUse& use) {
+  std::printf("[ twins  ] %s\n", title);
+  for (const TwinRow& row : table) {
+    const auto found = use.find(&row);
+    std::string kinds;
+    for (const std::string_view kind : row.kinds)
+      kinds += std::string(kinds.empty() ? "" : ",") + std::string(kind);
+    std::printf("[ twins  ] %6zu  %.*s (%s)%s%.*s\n", found == use.end() ? std::size_t{0} : found->second,
+                static_cast<int>(row.field.size()), row.field.data(),
+                kinds.empty() ? "every kind" : kinds.c_str(), row.drawing.empty() ? "" : " in ",
+                static_cast<int>(row.drawing.size()), row.drawing.data());
+  }
+}
+
+TEST(TwinReadsCorpus, DwgAndDxfReadsOfOneDrawingAgreeFieldByField) {
+  const auto twins = twin_drawings();
+  if (twins.empty()) GTEST_SKIP() << orvane::testing::kCorpusMissing;
+  const bool print = std::getenv("ORVANE_PRINT_TWIN_FIGURES") != nullptr;
+  Figures total;
+  RowUse use;
+  std::size_t unexplained = 0;
+  for (const auto& [dwg_path, dxf_path] : twins) {
+    const std::string drawing = dwg_path.stem().string();
+    SCOPED_TRACE(drawing);
+    std::optional<Document> dwg = read_dwg_file(dwg_path);
+    std::optional<Document> dxf = read_dxf_file(dxf_path);
+    ASSERT_TRUE(dwg && dxf) << "one of the twins does not read";
+    const std::map<RecordKey, TwinRecord> dwg_records = records_of(*dwg);
+    const std::map<RecordKey, TwinRecord> dxf_records = records_of(*dxf);
+    Figures figures;
+    // A record that one read holds alone: objects are counted (the saving program numbers many of
+    // them apart in the two files), entities must be accounted for.
+    const auto held_alone = [&](const RecordKey& key, const TwinRecord& record, const char* side,
+                                const std::map<RecordKey, TwinRecord>& other, const char* other_side) {
+      ++(side[1] == 'W' ? figures.dwg_only : figures.dxf_only)[key.first];
+      if (!record.entity || excused(use, drawing, key.first, key.second, "(record)")) return;
+      ++unexplained;
+      ADD_FAILURE() << drawing << ": " << key.first << " " << format_handle_hex(key.second)
+                    << " is held by the " << side << " read only" << held_as(other, key.second, other_side);
+    };
+    for (const auto& [key, record] : dwg_records) {
+      const auto twin = dxf_records.find(key);
+      if (twin == dxf_records.end()) {
+        held_alone(key, record, "DWG", dxf_records, "DXF");
+        continue;
+      }
+      ++(record.entity ? figures.entities : figures.objects);
+      if (const char* wanted = std::getenv("ORVANE_TWIN_RECORD");
+          wanted != nullptr && drawing + ":" + format_handle_hex(key.second) == wanted) {
+        for (const DumpField& f : record.fields.fields)
+          std::printf("DWG %s = %s\n", f.path.c_str(), f.value.c_str());
+        for (const DumpField& f : twin->second.fields.fields)
+          std::printf("DXF %s = %s\n", f.path.c_str(), f.value.c_str());
+      }
+      const std::vector<Difference> found = differences(record.fields, twin->second.fields);
+      if (!found.empty()) ++(record.entity ? figures.differing_entities : figures.differing_objects);
+      for (const Difference& d : found) {
+        if (excused(use, drawing, key.first, key.second, field_of(d.path))) continue;
+        ++unexplained;
+        ADD_FAILURE() << drawing << ": " << key.first << " " << format_handle_hex(key.second) << " field "
+                      << d.path << ": DWG " << shown(d.dwg) << ", DXF " << shown(d.dxf);
+      }
+    }
+    for (const auto& [key, record] : dxf_records) {
+      if (!dwg_records.contains(key)) held_alone(key, record, "DXF", dwg_records, "DWG");
+    }
+    total.add(figures);
+    if (print) print_figures(drawing.c_str(), figures);
+  }
+  if (print) {
+    print_figures("all twins", total);
+    print_rows("differences between the formats, by row:", kTwinExemptions, use);
+    print_rows("known faults, by row:", kKnownFaults, use);
+  }
+  EXPECT_EQ(unexplained, 0u) << "differences that no row of kTwinExemptions or kKnownFaults names";
+}
+
+}  // namespace twin_reads_corpus_test
+}  // namespace korvidan
