@@ -156,9 +156,6 @@ const std::vector<TwinRow> kTwinExemptions = {
 // Fields that one read takes wrongly, found by this test and not yet mended: each row goes when its
 // fault does. They are not differences between the formats.
 const std::vector<TwinRow> kKnownFaults = {
-    {"user_text_flag", {"Dimension"},
-     "the DWG conversion takes bit 0 of the flags byte as a user-placed text; it is set for text at its "
-     "default place (DXF 70 without 128)"},
     {"spare_handle", {"Insert"}, "the DXF read drops the handle of the SEQEND after an insert's attributes"},
     {"history_handle", {"Solid3D"}, "the DXF read drops group 350 of a 3DSOLID (its history)"},
     {"hard_owned_names", {"Dictionary"}, "the DWG read does not mark the entries a dictionary owns hard"},
