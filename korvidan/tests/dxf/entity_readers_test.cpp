@@ -451,6 +451,7 @@ TEST(InsertReaderTest, AttributesUpToSeqend) {
   ASSERT_EQ(insert.attributes.size(), 2u);
   EXPECT_EQ(insert.attributes[0].tag, "T1");
   EXPECT_EQ(insert.attributes[1].value, "two");
+  EXPECT_EQ(insert.spare_handle, std::optional<Handle>(0xFF)) << "the SEQEND's handle, as a DWG read names it";
 
   // Without 66 the records that follow are the dispatcher's.
   DxfCodeReader reader = orvane::testing::dxf_code_reader(
@@ -477,6 +478,7 @@ TEST(InsertReaderTest, AttributesUpToSeqend) {
   ASSERT_TRUE(kept);
   ASSERT_EQ(kept->attributes.size(), 1u);
   EXPECT_EQ(kept->attributes[0].tag, "T");
+  EXPECT_FALSE(kept->spare_handle) << "no SEQEND, no handle";
 }
 
 TEST(UnknownEntityReaderTest, KeepsWhatTheCommonCodeDoesNotTake) {

@@ -38,6 +38,10 @@ namespace korvidan {
 [[nodiscard]] Result<Insert> read_insert(DxfCodeReader& reader);
 // Drops the groups of a record up to the next group 0 (given back) or the end of the stream.
 [[nodiscard]] Result<void> skip_record_groups(DxfCodeReader& reader);
+// Reads the groups of a SEQEND record up to the next group 0 (given back) or the end of the stream
+// and returns its handle (group 5; 0 when it has none): the record that closes a polyline's
+// vertices or an insert's attributes, which a DWG read names too.
+[[nodiscard]] Result<Handle> read_seqend_handle(DxfCodeReader& reader);
 
 // LWPOLYLINE; POLYLINE with its VERTEX records and SEQEND, as one of the four polyline kinds.
 // Nothing of a POLYLINE is lost without a note in `notes`: a VERTEX that fails to read is skipped
