@@ -156,7 +156,6 @@ const std::vector<TwinRow> kTwinExemptions = {
 // Fields that one read takes wrongly, found by this test and not yet mended: each row goes when its
 // fault does. They are not differences between the formats.
 const std::vector<TwinRow> kKnownFaults = {
-    {"history_handle", {"Solid3D"}, "the DXF read drops group 350 of a 3DSOLID (its history)"},
     {"hard_owned_names", {"Dictionary"}, "the DWG read does not mark the entries a dictionary owns hard"},
     {"owner", {"SortEntitiesTable"}, "the DXF read leaves a sort table's owner 0"},
     {"pairs", {"SortEntitiesTable"}, "the DWG read of a sort table keeps none of its pairs"},
