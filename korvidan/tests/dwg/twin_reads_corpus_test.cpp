@@ -161,7 +161,6 @@ const std::vector<TwinRow> kKnownFaults = {
     {"pairs", {"SortEntitiesTable"}, "the DWG read of a sort table keeps none of its pairs"},
     {"viewport_handle", {"Layout"}, "the DWG read gives a layout no viewport"},
     {"viewport_handles", {"Layout"}, "the DWG read gives a layout no viewports"},
-    {"references", {"XRecord"}, "the two reads disagree on an xrecord's references"},
     {"name", {"MLeaderStyle"}, "the DWG read gives a multileader style no name"},
     {"spare_text", {"MLeaderStyle"}, "the DWG and DXF multileader style readers fill different fields"},
     {"spare_reals", {"MLeaderStyle"}, "the DWG and DXF multileader style readers fill different fields"},
