@@ -29,9 +29,6 @@ namespace korvidan {
 [[nodiscard]] Result<Text> read_text(DxfCodeReader& reader);
 [[nodiscard]] Result<AttributeDefinition> read_attdef(DxfCodeReader& reader);
 [[nodiscard]] Result<Attribute> read_attrib(DxfCodeReader& reader);
-// The embedded multi-line text after a 101 group of ATTDEF and ATTRIB: the texts of its 1 and 3
-// groups joined in file order. It ends before the next group 0 or extended-data group (>= 1000).
-[[nodiscard]] Result<std::string> read_embedded_mtext(DxfCodeReader& reader);
 
 // INSERT (and ACDBVIEWREPBLOCKREFERENCE) with the ATTRIB records and the SEQEND that follow it when
 // its group 66 says so.
