@@ -156,18 +156,11 @@ const std::vector<TwinRow> kTwinExemptions = {
 // Fields that one read takes wrongly, found by this test and not yet mended: each row goes when its
 // fault does. They are not differences between the formats.
 const std::vector<TwinRow> kKnownFaults = {
-    {"user_text_flag", {"Dimension"},
-     "the DWG conversion takes bit 0 of the flags byte as a user-placed text; it is set for text at its "
-     "default place (DXF 70 without 128)"},
-    {"spare_handle", {"Insert"}, "the DXF read drops the handle of the SEQEND after an insert's attributes"},
-    {"history_handle", {"Solid3D"}, "the DXF read drops group 350 of a 3DSOLID (its history)"},
     {"hard_owned_names", {"Dictionary"}, "the DWG read does not mark the entries a dictionary owns hard"},
     {"owner", {"SortEntitiesTable"}, "the DXF read leaves a sort table's owner 0"},
     {"pairs", {"SortEntitiesTable"}, "the DWG read of a sort table keeps none of its pairs"},
     {"viewport_handle", {"Layout"}, "the DWG read gives a layout no viewport"},
     {"viewport_handles", {"Layout"}, "the DWG read gives a layout no viewports"},
-    {"entries[].value<1>", {"XRecord"}, "the DXF read keeps an xrecord's angle (groups 50-58) in degrees"},
-    {"references", {"XRecord"}, "the two reads disagree on an xrecord's references"},
     {"name", {"MLeaderStyle"}, "the DWG read gives a multileader style no name"},
     {"spare_text", {"MLeaderStyle"}, "the DWG and DXF multileader style readers fill different fields"},
     {"spare_reals", {"MLeaderStyle"}, "the DWG and DXF multileader style readers fill different fields"},
