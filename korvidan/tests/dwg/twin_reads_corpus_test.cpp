@@ -86,6 +86,9 @@ const std::vector<TwinRow> kTwinExemptions = {
     {"acis", {"Solid3D", "Region", "Body", "Surface"},
      "the ACIS model: a DWG record holds the modeler's own form (SAB from 2004 on, with wireframe, point "
      "and isoline data DXF does not store), and the model's header holds the time it was saved"},
+    {"lead_value", {"VisualStyle"},
+     "a DXF visual style of 2013 on writes 3 in group 177, the number of the layout whose typed property "
+     "list follows; its DWG record keeps 2"},
     {"shade_plot_dpi", {"Layout"},
      "an R2000 DWG layout stores no shade-plot resolution; its DXF twin writes 300"},
     // One curve, one block, one name in two forms.
@@ -151,6 +154,13 @@ const std::vector<TwinRow> kTwinExemptions = {
      "example_2004", 0x8F},
     {"value", {"DictionaryVar"}, "the DWG names the style \"STANDARD\", the DXF \"Standard\": saved apart",
      "2000_PolyLine3D", 0},
+    {"summary_values", {"VisualStyle"},
+     "two settings of built-in visual styles that the saving program wrote apart in the two files of "
+     "many drawings: the second summary value of \"Realistic\" (2 in the DWG, 3 in the DXF) and the sixth "
+     "of \"Shaded with edges\" (10 and 2); from R2010 on the same values stand in the compared properties"},
+    {"properties", {"VisualStyle"},
+     "the second property of \"Realistic\" is 2 in the DWG and 3 in the DXF: saved apart", "example_2018",
+     0x28B},
 };
 
 // Fields that one read takes wrongly, found by this test and not yet mended: each row goes when its
@@ -186,9 +196,6 @@ const std::vector<TwinRow> kKnownFaults = {
     {"value_flags", {"Table"}, "the two table readers disagree on the value flags"},
     {"merged_ranges", {"TableContent"}, "the DXF read of the R2000 example's table content has none"},
     {"table_style", {"TableContent"}, "the DXF read of the R2000 example's table content has none"},
-    {"properties", {"VisualStyle"}, "the two visual style readers disagree on the property values"},
-    {"lead_value", {"VisualStyle"}, "the two visual style readers disagree"},
-    {"summary_values", {"VisualStyle"}, "the two visual style readers disagree"},
     {"*", {"ProxyObject"},
      "the DWG read takes a proxy's record class for its class id (DXF 90 is 499, 91 the record class) and "
      "keeps its data, the DXF read keeps neither"},
