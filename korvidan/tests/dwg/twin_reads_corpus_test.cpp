@@ -89,6 +89,8 @@ const std::vector<TwinRow> kTwinExemptions = {
     {"lead_value", {"VisualStyle"},
      "a DXF visual style of 2013 on writes 3 in group 177, the number of the layout whose typed property "
      "list follows; its DWG record keeps 2"},
+    {"spare_values", {"TableStyle"},
+     "the leading byte, two numbers and handle that only a DWG table style of 2010 on stores"},
     {"shade_plot_dpi", {"Layout"},
      "an R2000 DWG layout stores no shade-plot resolution; its DXF twin writes 300"},
     // One curve, one block, one name in two forms.
@@ -104,6 +106,8 @@ const std::vector<TwinRow> kTwinExemptions = {
      "an anonymous block: its DWG block record is named \"*D\" or \"*T\" without the number its DXF name "
      "carries"},
     {"name", {"Shape"}, "a shape: a DWG record names it by number and shape file, DXF by name"},
+    {"cell_styles[].text_style_handle", {"TableStyle"},
+     "a DWG table style names a row's text style by handle; both reads hold the name"},
     {"shape_number", {"Shape"}, "a shape: a DWG record names it by number and shape file, DXF by name"},
     {"style_handle", {"Shape"}, "a shape: a DWG record names it by number and shape file, DXF by name"},
     {"*alignment_point", {"AttributeDefinition", "Insert"},
@@ -154,6 +158,9 @@ const std::vector<TwinRow> kTwinExemptions = {
      "example_2004", 0x8F},
     {"value", {"DictionaryVar"}, "the DWG names the style \"STANDARD\", the DXF \"Standard\": saved apart",
      "2000_PolyLine3D", 0},
+    {"cell_styles[].fill_color", {"TableStyle"},
+     "the fill colour of a table style's row whose fill is off, which the saving program writes apart in "
+     "the two files (7 in one, ByEntity in the other)"},
     {"summary_values", {"VisualStyle"},
      "two settings of built-in visual styles that the saving program wrote apart in the two files of "
      "many drawings: the second summary value of \"Realistic\" (2 in the DWG, 3 in the DXF) and the sixth "
@@ -186,10 +193,6 @@ const std::vector<TwinRow> kKnownFaults = {
     {"spare_handle3", {"MLeaderStyle"}, "the DWG and DXF multileader style readers fill different fields"},
     {"break_gap", {"MLeaderStyle"}, "the DWG and DXF multileader style readers fill different fields"},
     {"definition", {"Material"}, "the two reads disagree on the source and projection of a material's maps"},
-    {"cell_styles", {"TableStyle"}, "the two table style readers disagree on the cell styles"},
-    {"horizontal_margin", {"TableStyle"}, "the DWG read of an R2018 table style gives no margins"},
-    {"vertical_margin", {"TableStyle"}, "the DWG read of an R2018 table style gives no margins"},
-    {"spare_values", {"TableStyle"}, "the two table style readers fill different fields"},
     {"rows", {"Table", "TableContent"},
      "the DWG and DXF table readers disagree on a table's cells (contents, values, overrides, merges, "
      "styles), and the DXF read of the table content of the R2000 example holds 1 row, its DWG 20"},
