@@ -91,6 +91,8 @@ const std::vector<TwinRow> kTwinExemptions = {
      "list follows; its DWG record keeps 2"},
     {"spare_values", {"TableStyle"},
      "the leading byte, two numbers and handle that only a DWG table style of 2010 on stores"},
+    {"rows[].cells[].contents[].value.value_93", {"Table"},
+     "group 93 of a DXF value block as read, which the DXF read keeps beside the value flags it sets"},
     {"shade_plot_dpi", {"Layout"},
      "an R2000 DWG layout stores no shade-plot resolution; its DXF twin writes 300"},
     // One curve, one block, one name in two forms.
@@ -193,10 +195,20 @@ const std::vector<TwinRow> kKnownFaults = {
     {"spare_handle3", {"MLeaderStyle"}, "the DWG and DXF multileader style readers fill different fields"},
     {"break_gap", {"MLeaderStyle"}, "the DWG and DXF multileader style readers fill different fields"},
     {"definition", {"Material"}, "the two reads disagree on the source and projection of a material's maps"},
-    {"rows", {"Table", "TableContent"},
-     "the DWG and DXF table readers disagree on a table's cells (contents, values, overrides, merges, "
-     "styles), and the DXF read of the table content of the R2000 example holds 1 row, its DWG 20"},
+    {"rows[].cells[].table_content", {"Table"},
+     "the table-content part of a cell: the DWG read fills it from a cell's overrides before R2010 and from "
+     "the table content of a table of 2010 on, the DXF read leaves it empty"},
+    {"rows[].cells[].override_flags", {"Table"},
+     "a cell's override flags: bit 18 set in one read and not in the other (before R2007 and from R2010)"},
+    {"rows[].cells[].contents", {"Table"},
+     "the contents of a table of 2010 on: the DWG read takes them from the table content (formats, values, "
+     "no content in empty cells), the DXF read from the value blocks of the cells"},
+    {"rows[].style_id", {"Table"}, "the DWG read of a table of 2010 on gives each row its style id, the DXF "
+                                    "read none"},
+    {"rows[].cells[].merged_value", {"Table"}, "the two table readers disagree on a merged cell's value"},
+    {"rows[].cells[].merged_width", {"Table"}, "the two table readers disagree on a merged cell's width"},
     {"value_flags", {"Table"}, "the two table readers disagree on the value flags"},
+    {"rows", {"TableContent"}, "the DXF read of the table content of the R2000 example holds 1 row, its DWG 20"},
     {"merged_ranges", {"TableContent"}, "the DXF read of the R2000 example's table content has none"},
     {"table_style", {"TableContent"}, "the DXF read of the R2000 example's table content has none"},
     {"*", {"ProxyObject"},
