@@ -208,9 +208,6 @@ const std::vector<TwinRow> kKnownFaults = {
     {"rows[].cells[].merged_value", {"Table"}, "the two table readers disagree on a merged cell's value"},
     {"rows[].cells[].merged_width", {"Table"}, "the two table readers disagree on a merged cell's width"},
     {"value_flags", {"Table"}, "the two table readers disagree on the value flags"},
-    {"rows", {"TableContent"}, "the DXF read of the table content of the R2000 example holds 1 row, its DWG 20"},
-    {"merged_ranges", {"TableContent"}, "the DXF read of the R2000 example's table content has none"},
-    {"table_style", {"TableContent"}, "the DXF read of the R2000 example's table content has none"},
     {"*", {"ProxyObject"},
      "the DWG read takes a proxy's record class for its class id (DXF 90 is 499, 91 the record class) and "
      "keeps its data, the DXF read keeps neither"},
