@@ -205,8 +205,6 @@ const std::vector<TwinRow> kKnownFaults = {
      "no content in empty cells), the DXF read from the value blocks of the cells"},
     {"rows[].style_id", {"Table"}, "the DWG read of a table of 2010 on gives each row its style id, the DXF "
                                     "read none"},
-    {"rows[].cells[].merged_value", {"Table"}, "the two table readers disagree on a merged cell's value"},
-    {"rows[].cells[].merged_width", {"Table"}, "the two table readers disagree on a merged cell's width"},
     {"value_flags", {"Table"}, "the two table readers disagree on the value flags"},
     {"*", {"ProxyObject"},
      "the DWG read takes a proxy's record class for its class id (DXF 90 is 499, 91 the record class) and "
