@@ -93,6 +93,10 @@ const std::vector<TwinRow> kTwinExemptions = {
      "the leading byte, two numbers and handle that only a DWG table style of 2010 on stores"},
     {"rows[].cells[].contents[].value.value_93", {"Table"},
      "group 93 of a DXF value block as read, which the DXF read keeps beside the value flags it sets"},
+    {"rows[].style_id", {"Table"},
+     "a row's style id, which only the table content of a DWG table of 2010 on stores"},
+    {"value_flags", {"Table"},
+     "a table's value flags (DXF 90), which a DWG table of 2010 on does not store (its older records do)"},
     {"shade_plot_dpi", {"Layout"},
      "an R2000 DWG layout stores no shade-plot resolution; its DXF twin writes 300"},
     // One curve, one block, one name in two forms.
@@ -203,9 +207,6 @@ const std::vector<TwinRow> kKnownFaults = {
     {"rows[].cells[].contents", {"Table"},
      "the contents of a table of 2010 on: the DWG read takes them from the table content (formats, values, "
      "no content in empty cells), the DXF read from the value blocks of the cells"},
-    {"rows[].style_id", {"Table"}, "the DWG read of a table of 2010 on gives each row its style id, the DXF "
-                                    "read none"},
-    {"value_flags", {"Table"}, "the two table readers disagree on the value flags"},
     {"*", {"ProxyObject"},
      "the DWG read takes a proxy's record class for its class id (DXF 90 is 499, 91 the record class) and "
      "keeps its data, the DXF read keeps neither"},
