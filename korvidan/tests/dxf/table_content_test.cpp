@@ -65,18 +65,18 @@ DxfBuilder cell_with_content(const DxfBuilder& content) {
 TEST(TableContentTest, ObjectLevel) {
   std::string after;
   const TableContent t = read_content(DxfBuilder()
-                                          .add(5, "1A")
-                                          .add(102, "{ACAD_REACTORS")
-                                          .add(330, "2")
-                                          .add(102, "}")
-                                          .add(330, "1")
-                                          .add(100, "AcDbLinkedData")
-                                          .add(1, "Name")
-                                          .add(300, "Text")
-                                          .add(330, "9")  // after a subclass marker: no owner
-                                          .add(100, "AcDbTableContent")
-                                          .add(340, "5E"),
-                                      &after);
+                                   .add(5, "1A")
+                                   .add(102, "{ACAD_REACTORS")
+                                   .add(330, "2")
+                                   .add(102, "}")
+                                   .add(330, "1")
+                                   .add(100, "AcDbLinkedData")
+                                   .add(1, "Name")
+                                   .add(300, "Text")
+                                   .add(330, "9")  // after a subclass marker: no owner
+                                   .add(100, "AcDbTableContent")
+                                   .add(340, "5E"),
+                               &after);
   EXPECT_EQ(t.handle, 0x1Au);
   EXPECT_EQ(t.reactors, (std::vector<Handle>{2}));
   EXPECT_EQ(t.owner, 1u);
@@ -90,44 +90,44 @@ TEST(TableContentTest, ObjectLevel) {
 
 TEST(TableContentTest, DeclaredCountsGateTheLinkedHandles) {
   const TableContent t = read_content(linked(DxfBuilder()
-                                                 .add(90, "2")
-                                                 .append(column_block())
-                                                 .append(column_block())
-                                                 .add(91, "1")
-                                                 .append(row_block())
-                                                 .add(92, "2")
-                                                 .add(330, "A")
-                                                 .add(360, "0")
-                                                 .add(340, "B")));
+                                          .add(90, "2")
+                                          .append(column_block())
+                                          .append(column_block())
+                                          .add(91, "1")
+                                          .append(row_block())
+                                          .add(92, "2")
+                                          .add(330, "A")
+                                          .add(360, "0")
+                                          .add(340, "B")));
   EXPECT_EQ(t.columns.size(), 2u);
   EXPECT_EQ(t.rows.size(), 1u);
   EXPECT_EQ(t.field_handles, (std::vector<Handle>{0xA})) << "0 is counted but not kept; B comes too late";
 
   const TableContent mismatch = read_content(linked(DxfBuilder()
-                                                        .add(90, "3")
-                                                        .append(column_block())
-                                                        .append(column_block())
-                                                        .add(91, "1")
-                                                        .append(row_block())
-                                                        .add(92, "1")
-                                                        .add(330, "A")));
+                                                 .add(90, "3")
+                                                 .append(column_block())
+                                                 .append(column_block())
+                                                 .add(91, "1")
+                                                 .append(row_block())
+                                                 .add(92, "1")
+                                                 .add(330, "A")));
   EXPECT_EQ(mismatch.rows.size(), 1u) << "rows are read whatever the counts say";
   EXPECT_TRUE(mismatch.field_handles.empty());
 }
 
 TEST(TableContentTest, MergedRanges) {
   const TableContent t = read_content(DxfBuilder()
-                                          .add(100, "AcDbFormattedTableData")
-                                          .add(94, "7")  // no open range: nothing
-                                          .add(90, "1")
-                                          .add(91, "0")
-                                          .add(92, "0")
-                                          .add(93, "1")
-                                          .add(94, "2")
-                                          .add(91, "3")
-                                          .add(92, "3")
-                                          .add(93, "3")
-                                          .add(94, "3"));
+                                   .add(100, "AcDbFormattedTableData")
+                                   .add(94, "7")  // no open range: nothing
+                                   .add(90, "1")
+                                   .add(91, "0")
+                                   .add(92, "0")
+                                   .add(93, "1")
+                                   .add(94, "2")
+                                   .add(91, "3")
+                                   .add(92, "3")
+                                   .add(93, "3")
+                                   .add(94, "3"));
   EXPECT_EQ(t.merged_ranges, (std::vector<MergedCellRange>{{0, 0, 1, 2}}));
 }
 
@@ -225,13 +225,13 @@ TEST(TableContentTest, CellLinkedPartAndContents) {
   EXPECT_EQ(attributes.attributes, (std::vector<ContentAttribute>{{0xA, "Label", 3}, {0, "", 1}}));
 
   const TableContent t = read_content(linked(row_with_cell(DxfBuilder()
-                                                               .add(1, "LINKEDTABLEDATACELL_BEGIN")
-                                                               .add(93, "1")  // before the flag: dropped
-                                                               .add(92, "1")
-                                                               .add(93, "2")
-                                                               .add(340, "5")
-                                                               .add(300, "linked")
-                                                               .add(309, "LINKEDTABLEDATACELL_END"))));
+                                                        .add(1, "LINKEDTABLEDATACELL_BEGIN")
+                                                        .add(93, "1")  // before the flag: dropped
+                                                        .add(92, "1")
+                                                        .add(93, "2")
+                                                        .add(340, "5")
+                                                        .add(300, "linked")
+                                                        .add(309, "LINKEDTABLEDATACELL_END"))));
   const TableCell& cell = t.rows.at(0).cells.at(0);
   ASSERT_TRUE(cell.table_content);
   EXPECT_TRUE(cell.table_content->has_linked_data);
@@ -361,14 +361,14 @@ TEST(TableContentTest, AContentFormatReplacesTheContentsFormat) {
 TEST(TableContentTest, AGroup0EndsEveryOpenBlock) {
   std::string after;
   const TableContent t = read_content(linked(DxfBuilder()
-                                                 .add(301, "ROW")
-                                                 .add(1, "LINKEDTABLEDATAROW_BEGIN")
-                                                 .add(300, "CELL")
-                                                 .add(1, "LINKEDTABLEDATACELL_BEGIN")
-                                                 .add(302, "CONTENT")
-                                                 .add(1, "CELLCONTENT_BEGIN")
-                                                 .add(90, "1")),
-                                      &after);
+                                          .add(301, "ROW")
+                                          .add(1, "LINKEDTABLEDATAROW_BEGIN")
+                                          .add(300, "CELL")
+                                          .add(1, "LINKEDTABLEDATACELL_BEGIN")
+                                          .add(302, "CONTENT")
+                                          .add(1, "CELLCONTENT_BEGIN")
+                                          .add(90, "1")),
+                               &after);
   ASSERT_EQ(t.rows.size(), 1u);
   ASSERT_EQ(t.rows[0].cells.size(), 1u);
   ASSERT_EQ(t.rows[0].cells[0].contents.size(), 1u);
@@ -535,15 +535,15 @@ TEST(DataMapTest, EntriesWithTheirKeys) {
 
 TEST(TableFormatTest, AFormatWithoutItsFlagRemovesAnEarlierOne) {
   const TableContent t = read_content(linked(column_block(DxfBuilder()
-                                                              .add(1, "TABLEFORMAT_BEGIN")
-                                                              .add(170, "1")
-                                                              .add(309, "TABLEFORMAT_END")
-                                                              .add(1, "TABLEFORMAT_BEGIN")
-                                                              .add(170, "0")
-                                                              .add(309, "TABLEFORMAT_END"))));
+                                                       .add(1, "TABLEFORMAT_BEGIN")
+                                                       .add(170, "1")
+                                                       .add(309, "TABLEFORMAT_END")
+                                                       .add(1, "TABLEFORMAT_BEGIN")
+                                                       .add(170, "0")
+                                                       .add(309, "TABLEFORMAT_END"))));
   ASSERT_EQ(t.columns.size(), 1u);
   EXPECT_FALSE(t.columns[0].style);
 }
 
-}  // namespace table_content_test
+}  // namespace
 }  // namespace korvidan
