@@ -296,7 +296,7 @@ TEST(TableEntityReader, NewerLayoutWithBreakData) {
 // range spans it, the other cells are marked merged, and what lies outside the grid is left out.
 TEST(TableEntityReader, MergedRangesMarkTheCellsOfANewerGrid) {
   std::vector<korvidan::TableRow> rows(3, korvidan::TableRow::with_cells(3));
-  reader::mark_merged_cells(rows, {{0, 0, 0, 2}, {1, 1, 5, 7}, {2, 0, 1, 0}});
+  reader::mark_merged_cells(rows, {{0, 0, 0, 2}, {1, 1, 5, 7}, {2, 0, 1, 0}, {2, 0, 2, UINT64_MAX}});
   const auto spans = [&](std::size_t r, std::size_t c) {
     const korvidan::TableCell& cell = rows[r].cells[c];
     return std::array<uint32_t, 3>{cell.merged_width, cell.merged_height, cell.merged_value};
@@ -307,7 +307,9 @@ TEST(TableEntityReader, MergedRangesMarkTheCellsOfANewerGrid) {
   EXPECT_EQ(spans(1, 1), (std::array<uint32_t, 3>{7, 5, 0})) << "the span as stated";
   EXPECT_EQ(spans(2, 2), (std::array<uint32_t, 3>{1, 1, 1}));
   EXPECT_EQ(spans(1, 0), (std::array<uint32_t, 3>{1, 1, 0}));
-  EXPECT_EQ(spans(2, 0), (std::array<uint32_t, 3>{1, 1, 0})) << "a range whose bottom lies above its top";
+  EXPECT_EQ(spans(2, 0), (std::array<uint32_t, 3>{UINT32_MAX, 1, 0}))
+      << "a range whose bottom lies above its top changes nothing; one to the last index is held to 32 bits";
+  EXPECT_EQ(spans(2, 1), (std::array<uint32_t, 3>{1, 1, 1}));
 }
 
 TEST(TableEntityReader, HugeOlderGridHeldToTheRecord) {

@@ -276,10 +276,11 @@ void mark_merged_cells(std::vector<TableRow>& rows, const std::vector<MergedCell
         --budget;
         TableCell& cell = cells[static_cast<std::size_t>(c)];
         if (r == range.top_row && c == range.left_column) {
+          // The span as stated, held to 32 bits (a range to the last 64-bit index does not wrap).
           cell.merged_width =
-              static_cast<uint32_t>(std::min<uint64_t>(range.right_column - c + 1, UINT32_MAX));
+              static_cast<uint32_t>(std::min<uint64_t>(range.right_column - c, UINT32_MAX - 1) + 1);
           cell.merged_height =
-              static_cast<uint32_t>(std::min<uint64_t>(range.bottom_row - r + 1, UINT32_MAX));
+              static_cast<uint32_t>(std::min<uint64_t>(range.bottom_row - r, UINT32_MAX - 1) + 1);
         } else {
           cell.merged_value = 1;
         }
