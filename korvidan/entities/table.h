@@ -193,7 +193,7 @@ struct MergedCellRange {
 struct TableCellContent {
   uint8_t content_kind = 2;    // the ACAD_TABLE record's kind byte
   uint32_t content_type = 0;   // 1 value, 2 field, 4 block, 0 none
-  std::string text;            // ACAD_TABLE text (DXF 1 and 2)
+  std::string text;            // no reader fills it: a cell's text is its value's text
   CellValue value;
   std::optional<Handle> block;  // block record of a block content
   std::optional<Handle> field;

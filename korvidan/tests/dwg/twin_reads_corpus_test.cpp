@@ -86,6 +86,17 @@ const std::vector<TwinRow> kTwinExemptions = {
     {"acis", {"Solid3D", "Region", "Body", "Surface"},
      "the ACIS model: a DWG record holds the modeler's own form (SAB from 2004 on, with wireframe, point "
      "and isoline data DXF does not store), and the model's header holds the time it was saved"},
+    {"lead_value", {"VisualStyle"},
+     "a DXF visual style of 2013 on writes 3 in group 177, the number of the layout whose typed property "
+     "list follows; its DWG record keeps 2"},
+    {"spare_values", {"TableStyle"},
+     "the leading byte, two numbers and handle that only a DWG table style of 2010 on stores"},
+    {"rows[].cells[].contents[].value.value_93", {"Table"},
+     "group 93 of a DXF value block as read, which the DXF read keeps beside the value flags it sets"},
+    {"rows[].style_id", {"Table"},
+     "a row's style id, which only the table content of a DWG table of 2010 on stores"},
+    {"value_flags", {"Table"},
+     "a table's value flags (DXF 90), which a DWG table of 2010 on does not store (its older records do)"},
     {"shade_plot_dpi", {"Layout"},
      "an R2000 DWG layout stores no shade-plot resolution; its DXF twin writes 300"},
     // One curve, one block, one name in two forms.
@@ -101,6 +112,8 @@ const std::vector<TwinRow> kTwinExemptions = {
      "an anonymous block: its DWG block record is named \"*D\" or \"*T\" without the number its DXF name "
      "carries"},
     {"name", {"Shape"}, "a shape: a DWG record names it by number and shape file, DXF by name"},
+    {"cell_styles[].text_style_handle", {"TableStyle"},
+     "a DWG table style names a row's text style by handle; both reads hold the name"},
     {"shape_number", {"Shape"}, "a shape: a DWG record names it by number and shape file, DXF by name"},
     {"style_handle", {"Shape"}, "a shape: a DWG record names it by number and shape file, DXF by name"},
     {"*alignment_point", {"AttributeDefinition", "Insert"},
@@ -151,6 +164,16 @@ const std::vector<TwinRow> kTwinExemptions = {
      "example_2004", 0x8F},
     {"value", {"DictionaryVar"}, "the DWG names the style \"STANDARD\", the DXF \"Standard\": saved apart",
      "2000_PolyLine3D", 0},
+    {"cell_styles[].fill_color", {"TableStyle"},
+     "the fill colour of a table style's row whose fill is off, which the saving program writes apart in "
+     "the two files (7 in one, ByEntity in the other)"},
+    {"summary_values", {"VisualStyle"},
+     "two settings of built-in visual styles that the saving program wrote apart in the two files of "
+     "many drawings: the second summary value of \"Realistic\" (2 in the DWG, 3 in the DXF) and the sixth "
+     "of \"Shaded with edges\" (10 and 2); from R2010 on the same values stand in the compared properties"},
+    {"properties", {"VisualStyle"},
+     "the second property of \"Realistic\" is 2 in the DWG and 3 in the DXF: saved apart", "example_2018",
+     0x28B},
 };
 
 // Fields that one read takes wrongly, found by this test and not yet mended: each row goes when its
@@ -169,19 +192,14 @@ const std::vector<TwinRow> kKnownFaults = {
     {"spare_handle3", {"MLeaderStyle"}, "the DWG and DXF multileader style readers fill different fields"},
     {"break_gap", {"MLeaderStyle"}, "the DWG and DXF multileader style readers fill different fields"},
     {"definition", {"Material"}, "the two reads disagree on the source and projection of a material's maps"},
-    {"cell_styles", {"TableStyle"}, "the two table style readers disagree on the cell styles"},
-    {"horizontal_margin", {"TableStyle"}, "the DWG read of an R2018 table style gives no margins"},
-    {"vertical_margin", {"TableStyle"}, "the DWG read of an R2018 table style gives no margins"},
-    {"spare_values", {"TableStyle"}, "the two table style readers fill different fields"},
-    {"rows", {"Table", "TableContent"},
-     "the DWG and DXF table readers disagree on a table's cells (contents, values, overrides, merges, "
-     "styles), and the DXF read of the table content of the R2000 example holds 1 row, its DWG 20"},
-    {"value_flags", {"Table"}, "the two table readers disagree on the value flags"},
-    {"merged_ranges", {"TableContent"}, "the DXF read of the R2000 example's table content has none"},
-    {"table_style", {"TableContent"}, "the DXF read of the R2000 example's table content has none"},
-    {"properties", {"VisualStyle"}, "the two visual style readers disagree on the property values"},
-    {"lead_value", {"VisualStyle"}, "the two visual style readers disagree"},
-    {"summary_values", {"VisualStyle"}, "the two visual style readers disagree"},
+    {"rows[].cells[].table_content", {"Table"},
+     "the table-content part of a cell: the DWG read fills it from a cell's overrides before R2010 and from "
+     "the table content of a table of 2010 on, the DXF read leaves it empty"},
+    {"rows[].cells[].override_flags", {"Table"},
+     "a cell's override flags: bit 18 set in one read and not in the other (before R2007 and from R2010)"},
+    {"rows[].cells[].contents", {"Table"},
+     "the contents of a table of 2010 on: the DWG read takes them from the table content (formats, values, "
+     "no content in empty cells), the DXF read from the value blocks of the cells"},
     {"*", {"ProxyObject"},
      "the DWG read takes a proxy's record class for its class id (DXF 90 is 499, 91 the record class) and "
      "keeps its data, the DXF read keeps neither"},

@@ -213,7 +213,7 @@ TEST(TableReaderTest, GridCellsAndValues) {
     EXPECT_TRUE(text.style_override->fill_enabled);
     EXPECT_DOUBLE_EQ(text.style_override->text_height, 0.25);
     ASSERT_EQ(text.contents.size(), 1u);
-    EXPECT_EQ(text.contents[0].text, "Total");
+    EXPECT_EQ(text.contents[0].value.text, "Total") << "the text is the cell's value";
     EXPECT_EQ(text.contents[0].value.data_type, 4u);
     const TableCell& block = table.rows[0].cells[1];
     EXPECT_EQ(block.cell_type, 2);
@@ -224,15 +224,35 @@ TEST(TableReaderTest, GridCellsAndValues) {
     EXPECT_EQ(block.contents[0].attributes[0].text, "7");
     EXPECT_TRUE(notes.entries.empty());
   }
-  // Locked value flags keep the text out.
-  ReaderNotes notes;
-  const Table locked = read_table_groups(
-      DxfBuilder().add(91, "1").add(92, "1").add(141, "1").add(171, "1").add(301, "V").add(93, "1").add(1,
-                                                                                                        "X"),
-      DxfForm::Text, notes);
-  ASSERT_EQ(locked.rows.size(), 1u);
-  ASSERT_EQ(locked.rows[0].cells.size(), 1u);
-  EXPECT_TRUE(locked.rows[0].cells[0].contents[0].text.empty());
+  // One cell: bit 0 of the value flags (no value data) keeps the text out, bit 1 alone does not; a
+  // value block without text still makes a value content; the text of an older table's cell, outside
+  // any value block, is its value and value text.
+  struct Case {
+    const char* why;
+    DxfBuilder cell;
+    std::string text;
+    std::string value_text;
+  } cases[] = {
+      {"flags 1", DxfBuilder().add(301, "V").add(93, "1").add(1, "X").add(304, "E"), "", ""},
+      {"flags 6",
+       DxfBuilder().add(301, "V").add(93, "6").add(90, "4").add(1, "X").add(302, "X").add(304, "E"), "X",
+       "X"},
+      {"empty value block", DxfBuilder().add(301, "V").add(93, "7").add(90, "0").add(304, "E"), "", ""},
+      {"older table", DxfBuilder().add(145, "0.0").add(1, "xx"), "xx", "xx"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.why);
+    DxfBuilder record = DxfBuilder().add(91, "1").add(92, "1").add(141, "1").add(171, "1").append(c.cell);
+    ReaderNotes notes;
+    const Table table = read_table_groups(record, DxfForm::Text, notes);
+    ASSERT_EQ(table.rows.size(), 1u);
+    ASSERT_EQ(table.rows[0].cells.size(), 1u);
+    ASSERT_EQ(table.rows[0].cells[0].contents.size(), 1u);
+    const TableCellContent& content = table.rows[0].cells[0].contents[0];
+    EXPECT_EQ(content.content_type, 1u) << "a value content";
+    EXPECT_EQ(content.value.text, c.text);
+    EXPECT_EQ(content.value.value_text, c.value_text);
+  }
 }
 
 TEST(TableReaderTest, DamagedCountsAndGroups) {

@@ -1,5 +1,5 @@
-// TABLESTYLE, MLINESTYLE and MLEADERSTYLE records: their fields, the cell styles of a table style in
-// file order, the colour and range rules, and their place in the OBJECTS section.
+// TABLESTYLE, MLINESTYLE and MLEADERSTYLE records: their fields, the slots of a table style's cell
+// styles, the colour and range rules, and their place in the OBJECTS section.
 #include <array>
 #include <cstdint>
 #include <numbers>
@@ -43,7 +43,7 @@ Record read_record(const DxfBuilder& body, DxfForm form, Read read, std::string*
 
 // --- Table style ---------------------------------------------------------------------------------
 
-TEST(TableStyleReader, ReadsTheStyleAndItsCellStylesInFileOrder) {
+TEST(TableStyleReader, ReadsTheStyleAndPutsItsCellStylesInTheirSlots) {
   const DxfBuilder body = DxfBuilder()
                               .add(5, "7E")
                               .add(102, "{ACAD_REACTORS")
@@ -118,15 +118,15 @@ TEST(TableStyleReader, ReadsTheStyleAndItsCellStylesInFileOrder) {
     EXPECT_EQ(border(TableBorder::Left).color, EntityColor::by_entity());
     EXPECT_EQ(border(TableBorder::Right).color, EntityColor::from_rgb(0, 255, 0)) << "427 after 69";
 
-    // No swap: the second and third cell styles stay in the order of the file.
-    EXPECT_EQ(style.cell_styles[1].text_style_name, "Title");
-    EXPECT_EQ(style.cell_styles[1].text_height, 2.0);
-    EXPECT_EQ(style.cell_styles[1].text_color, EntityColor::from_index(1)) << "257 cut to 1";
-    EXPECT_EQ(style.cell_styles[1].fill_color, EntityColor::from_rgb(255, 0, 0));
-    EXPECT_EQ(style.cell_styles[2].text_style_name, "Header");
-    EXPECT_EQ(style.cell_styles[2].text_height, 3.0);
-    EXPECT_EQ(style.cell_styles[2].text_color, EntityColor::by_block()) << "512 cut to 0";
-    EXPECT_EQ(style.cell_styles[2].alignment, 1) << "the fourth block's groups go to the third";
+    // The file gives data, title, header; the slots are data, column header, title.
+    EXPECT_EQ(style.cell_styles[2].text_style_name, "Title");
+    EXPECT_EQ(style.cell_styles[2].text_height, 2.0);
+    EXPECT_EQ(style.cell_styles[2].text_color, EntityColor::by_entity()) << "257 is ByEntity";
+    EXPECT_EQ(style.cell_styles[2].fill_color, EntityColor::from_rgb(255, 0, 0));
+    EXPECT_EQ(style.cell_styles[1].text_style_name, "Header");
+    EXPECT_EQ(style.cell_styles[1].text_height, 3.0);
+    EXPECT_EQ(style.cell_styles[1].text_color, EntityColor::by_block()) << "512 cut to 0";
+    EXPECT_EQ(style.cell_styles[1].alignment, 1) << "the fourth block's groups go to the third";
   }
 }
 

@@ -240,6 +240,50 @@ TEST(TableContentTest, CellLinkedPartAndContents) {
   EXPECT_EQ(cell.table_content->tooltip, "linked");
 }
 
+// A value written without its 304 (as older files write the values of contents and data maps) ends
+// with the block that holds it: the rows after it, the merged ranges and the style are still read.
+TEST(TableContentTest, AValueWithoutItsEndStopsAtItsBlock) {
+  const DxfBuilder cell = DxfBuilder()
+                              .add(1, "LINKEDTABLEDATACELL_BEGIN")
+                              .add(301, "CUSTOMDATA")
+                              .add(1, "DATAMAP_BEGIN")
+                              .add(90, "1")
+                              .add(300, "CHECKSUM")
+                              .add(301, "DATAMAP_VALUE")
+                              .add(90, "2")
+                              .add(140, "1127.0")
+                              .add(309, "DATAMAP_END")
+                              .add(302, "CONTENT")
+                              .add(1, "CELLCONTENT_BEGIN")
+                              .add(90, "1")
+                              .add(300, "VALUE")
+                              .add(90, "4")
+                              .add(1, "test")
+                              .add(309, "CELLCONTENT_END")
+                              .add(309, "FORMATTEDCELLCONTENT_END")
+                              .add(309, "LINKEDTABLEDATACELL_END");
+  const TableContent t =
+      read_content(linked(DxfBuilder().add(91, "2").append(row_with_cell(cell)).append(row_with_cell(cell)))
+                       .add(100, "AcDbFormattedTableData")
+                       .add(90, "1")
+                       .add(91, "0")
+                       .add(92, "0")
+                       .add(93, "1")
+                       .add(94, "1")
+                       .add(100, "AcDbTableContent")
+                       .add(340, "29B"));
+  ASSERT_EQ(t.rows.size(), 2u);
+  for (const TableRow& row : t.rows) {
+    ASSERT_EQ(row.cells.size(), 1u);
+    ASSERT_EQ(row.cells[0].contents.size(), 1u);
+    EXPECT_EQ(row.cells[0].contents[0].value.text, "test");
+    ASSERT_EQ(data_of(row.cells[0]).custom_data.size(), 1u);
+    EXPECT_EQ(data_of(row.cells[0]).custom_data[0].value.number, 1127.0);
+  }
+  EXPECT_EQ(t.merged_ranges, (std::vector<MergedCellRange>{{0, 0, 1, 1}}));
+  EXPECT_EQ(t.table_style, 0x29Bu);
+}
+
 // Cells keep their table-content members out of line and only when they store one, so a cell
 // whose groups store nothing must come out with none, and a format block must still replace the
 // style of a cell that has them.

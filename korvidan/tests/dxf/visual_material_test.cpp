@@ -77,11 +77,34 @@ TEST(VisualStyleReader, ThreeLayouts) {
        0,
        {prop(0.6), prop(0.3), prop(EntityColor::from_rgb(0, 0, 255))},
        {2, 0, 0, 0, 0, 0}},
-      {"early layout: 44 is an integer cut from a real, 76 a short, 290 a boolean",
+      {"early layout: 44 is an integer cut from a real, 76 a short, 290 a boolean, each at its place",
        DxfBuilder().add(70, "1").add(44, "-2.75").add(76, "3").add(290, "1").add(74, "6").add(91, "7"),
        1,
-       {prop(int32_t{-2}), prop(int16_t{3}), prop(true)},
+       {prop(int16_t{3}), prop(true), prop(int32_t{-2})},
        {0, 0, 0, 0, 6, 7}},
+      {"early layout: 175, saved right after 75, takes its place after 174",
+       DxfBuilder().add(70, "4").add(75, "1").add(175, "7").add(42, "1.0").add(174, "0").add(93, "5"),
+       4,
+       {prop(int32_t{1}), prop(1.0), prop(int16_t{0}), prop(int16_t{7}), prop(int32_t{5})},
+       {0, 0, 0, 0, 0, 0}},
+      {"value layout: 421 and 424 after a colour give its true colour",
+       DxfBuilder()
+           .add(70, "4")
+           .add(177, "2")
+           .add(63, "7")
+           .add(421, "16777215")
+           .add(176, "1")
+           .add(66, "8")
+           .add(424, "8421504")
+           .add(176, "1"),
+       4,
+       {prop(EntityColor::from_rgb(255, 255, 255)), prop(EntityColor::from_rgb(128, 128, 128))},
+       {0, 0, 0, 0, 0, 0}},
+      {"early layout: 421 and 424 after a colour give its true colour",
+       DxfBuilder().add(70, "4").add(63, "7").add(421, "16777215").add(66, "8").add(424, "8421504"),
+       4,
+       {prop(EntityColor::from_rgb(255, 255, 255)), prop(EntityColor::from_rgb(128, 128, 128))},
+       {0, 0, 0, 0, 0, 0}},
       {"a 176 before any value appends nothing",
        DxfBuilder().add(70, "2").add(177, "3").add(176, "1").add(40, "1.5").add(176, "1"),
        2,

@@ -292,6 +292,26 @@ TEST(TableEntityReader, NewerLayoutWithBreakData) {
 
 // An older table of a few dozen bytes claiming 100,000 columns by 100,000 rows: the grid is held to
 // what the record can hold, far below the 10^10 cells asked for, and is marked as cut.
+// A 3 x 3 grid with the first row merged and a range that runs past the grid: the first cell of a
+// range spans it, the other cells are marked merged, and what lies outside the grid is left out.
+TEST(TableEntityReader, MergedRangesMarkTheCellsOfANewerGrid) {
+  std::vector<korvidan::TableRow> rows(3, korvidan::TableRow::with_cells(3));
+  reader::mark_merged_cells(rows, {{0, 0, 0, 2}, {1, 1, 5, 7}, {2, 0, 1, 0}, {2, 0, 2, UINT64_MAX}});
+  const auto spans = [&](std::size_t r, std::size_t c) {
+    const korvidan::TableCell& cell = rows[r].cells[c];
+    return std::array<uint32_t, 3>{cell.merged_width, cell.merged_height, cell.merged_value};
+  };
+  EXPECT_EQ(spans(0, 0), (std::array<uint32_t, 3>{3, 1, 0}));
+  EXPECT_EQ(spans(0, 1), (std::array<uint32_t, 3>{1, 1, 1}));
+  EXPECT_EQ(spans(0, 2), (std::array<uint32_t, 3>{1, 1, 1}));
+  EXPECT_EQ(spans(1, 1), (std::array<uint32_t, 3>{7, 5, 0})) << "the span as stated";
+  EXPECT_EQ(spans(2, 2), (std::array<uint32_t, 3>{1, 1, 1}));
+  EXPECT_EQ(spans(1, 0), (std::array<uint32_t, 3>{1, 1, 0}));
+  EXPECT_EQ(spans(2, 0), (std::array<uint32_t, 3>{UINT32_MAX, 1, 0}))
+      << "a range whose bottom lies above its top changes nothing; one to the last index is held to 32 bits";
+  EXPECT_EQ(spans(2, 1), (std::array<uint32_t, 3>{1, 1, 1}));
+}
+
 TEST(TableEntityReader, HugeOlderGridHeldToTheRecord) {
   RecordWriter w = entity_writer(DwgVersion::AC1018);
   write_insert(w);

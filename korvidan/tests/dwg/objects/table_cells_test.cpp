@@ -375,4 +375,27 @@ TEST(TableCellStyleReader, FlagsGateMarginsAndBorders) {
   EXPECT_EQ(f.record.data.read_bit_long(), 0x5A5A);
 }
 
+// The fill shows for a background colour; ByBlock and ByEntity (what a cell without fill holds, whose
+// DXF twin gives no fill) show none.
+TEST(TableCellStyleReader, FillFollowsTheBackgroundColour) {
+  const struct {
+    uint32_t background;
+    bool fill;
+  } cases[] = {{0xC3000003, true}, {0xC1000000, false}, {0xC8000000, false}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.background);
+    RecordWriter w = object_writer(DwgVersion::AC1024);
+    auto& d = w.data();
+    d.write_bit_long(1);
+    d.write_bit_short(1);
+    d.write_bit_long(0);
+    d.write_bit_long(0);
+    cmc(w, c.background);
+    auto f = open(w);
+    const std::optional<korvidan::TableFormat> style = reader::read_table_cell_style(f.record);
+    ASSERT_TRUE(style.has_value());
+    EXPECT_EQ(style->fill_enabled, c.fill);
+  }
+}
+
 }  // namespace table_cells_test

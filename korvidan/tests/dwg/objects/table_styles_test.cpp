@@ -122,14 +122,15 @@ TEST(TableStyleReader, OlderStylesFillTheSlotsDataHeaderTitle) {
 // A newer cell style: its data flags, the content part with `alignment`, no margins, and the
 // border entries given as (edge flags, line weight).
 void write_cell_style(RecordWriter& w, uint16_t data_flags, uint32_t alignment,
-                      const std::vector<std::pair<int32_t, int32_t>>& borders, uint32_t id) {
+                      const std::vector<std::pair<int32_t, int32_t>>& borders, uint32_t id,
+                      uint32_t background = 0xC3000004) {
   auto& d = w.data();
   d.write_bit_long(1);
   d.write_bit_short(static_cast<int16_t>(data_flags));
   if (data_flags != 0) {
     d.write_bit_long(0);
     d.write_bit_long(0);
-    cmc(w, 0xC3000004);  // background
+    cmc(w, background);
     d.write_bit_long(1);
     d.write_bit_long(0);
     d.write_bit_long(0);
@@ -177,7 +178,8 @@ TEST(TableStyleReader, NewerStyleFillsTheDataRowAndCapsTheList) {
   write_newer_style_head(w);
   write_cell_style(w, 1, 12, {{1, 30}, {1, 35}, {3, 40}, {32, 13}}, 0);
   d.write_bit_long(100);  // 100 styles announced, 65 written: 64 are read
-  for (uint32_t i = 1; i <= 65; ++i) {
+  // Ids from 10: none of them is a row's style, so the table cell style fills the data row.
+  for (uint32_t i = 10; i <= 74; ++i) {
     d.write_bit_long(static_cast<int32_t>(i));
     write_cell_style(w, 0, 0, {}, i);
   }
@@ -205,9 +207,38 @@ TEST(TableStyleReader, NewerStyleFillsTheDataRowAndCapsTheList) {
   ASSERT_TRUE(data.table_cell_style);
   EXPECT_EQ(data.table_cell_style->borders.size(), 4u);
   ASSERT_EQ(data.cell_styles.size(), 64u);
-  EXPECT_EQ(data.cell_styles[63].first, 64u);
-  EXPECT_EQ(data.cell_styles[63].second.name, "cs64");
-  EXPECT_EQ(f.record.data.read_bit_long(), 65);  // the 65th entry is left unread
+  EXPECT_EQ(data.cell_styles[63].first, 73u);
+  EXPECT_EQ(data.cell_styles[63].second.name, "cs73");
+  EXPECT_EQ(f.record.data.read_bit_long(), 74);  // the 65th entry is left unread
+}
+
+// The listed styles of ids 1 (title), 2 (column header) and 3 (data) fill the rows and the data
+// style the margins; a border whose stored visibility is 0 shows, and a ByEntity background is no
+// fill.
+TEST(TableStyleReader, NewerStyleFillsEachRowFromItsListedStyle) {
+  RecordWriter w = object_writer(DwgVersion::AC1024);
+  auto& d = w.data();
+  write_newer_style_head(w);
+  write_cell_style(w, 0, 0, {}, 0);  // the table cell style: no data, no margins
+  d.write_bit_long(3);
+  d.write_bit_long(1);
+  write_cell_style(w, 1, 7, {}, 1);
+  d.write_bit_long(2);
+  write_cell_style(w, 1, 8, {}, 2, 0xC8000000);
+  d.write_bit_long(3);
+  write_cell_style(w, 1, 2, {{1, 30}}, 3);
+  auto f = korvidan::conversion_fixture::open_object_after_common(w, 500, 0x100);
+  const korvidan::TableStyle s = reader::read_table_style(f.record, DwgFormatClass::R2010Plus).style;
+  EXPECT_EQ(s.cell_styles[0].alignment, 2);
+  EXPECT_EQ(s.cell_styles[1].alignment, 8);
+  EXPECT_EQ(s.cell_styles[2].alignment, 7);
+  EXPECT_EQ(s.horizontal_margin, 0.7);
+  EXPECT_EQ(s.vertical_margin, 0.5);
+  EXPECT_EQ(border(s.cell_styles[0], TableBorder::Top).line_weight, LineWeight::of_value(30));
+  EXPECT_FALSE(border(s.cell_styles[0], TableBorder::Top).visibility_flag) << "stored 0: the border shows";
+  EXPECT_TRUE(s.cell_styles[0].fill_enabled);
+  EXPECT_EQ(s.cell_styles[1].fill_color, EntityColor::by_entity());
+  EXPECT_FALSE(s.cell_styles[1].fill_enabled) << "a ByEntity background is no fill";
 }
 
 // A list that announces 64 styles where the record's data ends gives no run of default styles: the
@@ -223,14 +254,15 @@ TEST(TableStyleReader, TheStyleListEndsWithTheRecord) {
   EXPECT_LT(data.cell_styles.size(), 8u);
 }
 
-TEST(TableStyleConversion, KeptUnderItsHandle) {
+TEST(TableStyleConversion, KeptUnderItsHandleWithItsRowsTextStyleNames) {
   RecordWriter w = object_writer(DwgVersion::AC1018);
   write_older_style(w);
   auto opened = korvidan::conversion_fixture::open_written(w, 106, 0x100);
   korvidan::RecordChunkOutput out;
   out.version = w.version();
-  korvidan::convert_record(opened.reader, 0x100, 106, 106, std::move(opened.record), out,
-                           korvidan::DwgBuildContext{}, {}, false);
+  korvidan::DwgBuildContext context;
+  context.text_style_names.emplace(0x40, korvidan::Name("Notes"));
+  korvidan::convert_record(opened.reader, 0x100, 106, 106, std::move(opened.record), out, context, {}, false);
   ASSERT_TRUE(out.objects.contains(0x100));
   const auto* style = out.objects.at(0x100).get_if<korvidan::TableStyle>();
   ASSERT_NE(style, nullptr);
@@ -238,6 +270,7 @@ TEST(TableStyleConversion, KeptUnderItsHandle) {
   EXPECT_EQ(style->handle, 0x100u);
   EXPECT_EQ(style->owner, 0x20u);
   EXPECT_EQ(style->cell_styles[2].text_height, 2.0);
+  for (const TableCellStyle& row : style->cell_styles) EXPECT_EQ(row.text_style_name, "Notes");
 }
 
 }  // namespace table_styles_test

@@ -84,6 +84,11 @@ Object convert_table_content(RecordConversion& c, const ObjectCommonData& common
 
 Object convert_table_style(RecordConversion& c, const ObjectCommonData& common) {
   TableStyle style = rd::read_table_style(c.record, c.format_class()).style;
+  // A row names its text style by handle; the style keeps the name too, as a DXF record gives it.
+  for (TableCellStyle& row : style.cell_styles) {
+    if (row.text_style_handle)
+      row.text_style_name = std::string(text_style_name(c.context, *row.text_style_handle).view());
+  }
   style.handle = c.handle;
   style.owner = common.owner;
   return Object(std::move(style));

@@ -21,10 +21,12 @@ void take_style_handle(const CodePair& pair, Handle& field) {
 
 // --- Table style ---------------------------------------------------------------------------------
 
-// The text and fill colours of a table cell style (62, 63): a value above 256 keeps its low 8 bits;
-// then 0 is ByBlock, 256 ByLayer, 1 to 255 an index, a negative value the index of its magnitude.
+// The text and fill colours of a table cell style (62, 63): 257 is ByEntity (no fill, where the DWG
+// record of the same style holds ByEntity); another value above 256 keeps its low 8 bits; then 0 is
+// ByBlock, 256 ByLayer, 1 to 255 an index, a negative value the index of its magnitude.
 EntityColor table_cell_color(int16_t value) {
   int32_t v = value;
+  if (v == 257) return EntityColor::by_entity();
   if (v > 256) v &= 0xFF;
   if (v == 0) return EntityColor::by_block();
   if (v == 256) return EntityColor::by_layer();
@@ -190,8 +192,10 @@ Result<TableStyle> read_table_style(DxfCodeReader& reader) {
         break;
     }
   }
-  // The cell styles take their slots in the order the file gives them.
-  for (std::size_t i = 0; i < pending.size(); ++i) style.cell_styles[i] = std::move(pending[i]);
+  // The file gives the data, title and header rows in this order; the slots are data, column
+  // header, title.
+  static constexpr std::size_t kSlotOfBlock[] = {0, 2, 1};
+  for (std::size_t i = 0; i < pending.size(); ++i) style.cell_styles[kSlotOfBlock[i]] = std::move(pending[i]);
   style.groups = std::move(groups);
   return style;
 }

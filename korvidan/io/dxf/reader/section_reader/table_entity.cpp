@@ -95,7 +95,8 @@ struct TableReadState {
     return *cell->style_override;
   }
   // Value groups leave the value alone while bit 0 or 1 of its flags is set.
-  bool value_locked() { return (content().value.flags & 3) != 0; }
+  // Bit 0 of the value flags: the value holds no data (as in a DWG record, which then stores none).
+  bool value_locked() { return (content().value.flags & 1) != 0; }
 
   void close_cell() {
     if (cell) cells.push_back(std::move(*cell));
@@ -217,7 +218,10 @@ bool take_table_cell_group(TableReadState& state, const CodePair& pair) {
     case 2: {
       TableCellContent& content = state.content();
       if (pair.code == 1 && state.value_mode && state.value_locked()) return true;
-      content.text += pair.value;
+      // The text is the cell's value, as a DWG record holds it; a cell of an older table (text
+      // outside a value block) also shows it as its value text.
+      content.value.text += pair.value;
+      if (!state.value_mode) content.value.value_text = content.value.text;
       content.content_type = 1;
       if (content.value.data_type == 0) {
         content.value.data_type = 4;
@@ -247,8 +251,10 @@ bool take_table_cell_group(TableReadState& state, const CodePair& pair) {
       }
       return true;
     case 301: {
+      // A value block makes a value content of a cell that has no block or field.
       TableCellContent& content = state.content();
       content.value = CellValue{};
+      if (content.content_type == 0) content.content_type = 1;
       state.value_mode = true;
       return true;
     }

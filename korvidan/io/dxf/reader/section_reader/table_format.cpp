@@ -253,6 +253,12 @@ Result<CellValue> read_table_value(DxfCodeReader& reader) {
     if (!next) return std::unexpected(std::move(next.error()));
     if (!*next) return value;
     const CodePair& pair = **next;
+    if (pair.code == 309) {
+      // A value written without its 304 (as files of older releases do) ends with the block that
+      // holds it: the end marker is left to that block's reader.
+      reader.push_back(pair);
+      return value;
+    }
     switch (pair.code) {
       case 1:
       case 2:

@@ -1,5 +1,7 @@
 // The VISUALSTYLE reader: three record layouts read into one property list.
+#include <algorithm>
 #include <cmath>
+#include <cstddef>
 #include <limits>
 #include <optional>
 #include <string>
@@ -68,6 +70,21 @@ void take_style_handle(std::string_view text, Handle& field) {
   if (const std::optional<Handle> handle = parse_hex_digits(text)) field = *handle;
 }
 
+// The groups of the early layout in the order of the property list: the order in which the DWG
+// record of the same layout holds the values. A saved file does not keep it (it writes 175 right
+// after 75, where the DWG record keeps it after 174), so each value goes to its own place.
+constexpr int kEarlyPropertyGroups[] = {40, 41, 63, 64,  65,  75,  42,  92,  66, 43, 76,  77,
+                                        78, 67, 79, 170, 171, 290, 174, 175, 93, 44, 173, 45};
+
+std::size_t early_property_slot(int code) {
+  const auto* found = std::find(std::begin(kEarlyPropertyGroups), std::end(kEarlyPropertyGroups), code);
+  return static_cast<std::size_t>(found - std::begin(kEarlyPropertyGroups));
+}
+
+bool is_true_colour_group(int code) {
+  return code >= 421 && code <= 427;
+}
+
 struct VisualStyleState {
   VisualStyle style;
   bool type_seen = false;
@@ -76,6 +93,8 @@ struct VisualStyleState {
   int16_t property_count = 0;
   std::optional<VisualStyleValue> pending;
   std::vector<VisualStyleProperty> converted;
+  // The place in the property list of each entry of the converted list.
+  std::vector<std::size_t> converted_slots;
   // Groups 71, 72, 73, 90, 74 and 91.
   int32_t summary[6] = {};
 
@@ -151,11 +170,17 @@ struct VisualStyleState {
         pending.emplace(style_rgb(pair));
         break;
       default:
+        // 421 to 427: the true colour of the colour group before it (63 to 67 give 421 to 425).
+        if (is_true_colour_group(pair.code) && pending && std::holds_alternative<EntityColor>(*pending))
+          pending.emplace(style_rgb(pair));
         break;
     }
   }
 
-  void convert(VisualStyleValue value) { converted.push_back(VisualStyleProperty{std::move(value), 1}); }
+  void convert(int code, VisualStyleValue value) {
+    converted.push_back(VisualStyleProperty{std::move(value), 1});
+    converted_slots.push_back(early_property_slot(code));
+  }
 
   void early_stage(const CodePair& pair) {
     switch (pair.code) {
@@ -164,10 +189,10 @@ struct VisualStyleState {
       case 42:
       case 43:
       case 45:
-        convert(style_real(pair));
+        convert(pair.code, style_real(pair));
         break;
       case 44:
-        convert(style_i32_from_real(pair));
+        convert(pair.code, style_i32_from_real(pair));
         break;
       case 75:
       case 78:
@@ -175,7 +200,7 @@ struct VisualStyleState {
       case 93:
       case 170:
       case 173:
-        convert(style_i32_or_from_real(pair));
+        convert(pair.code, style_i32_or_from_real(pair));
         break;
       case 76:
       case 77:
@@ -183,23 +208,23 @@ struct VisualStyleState {
       case 171:
       case 174:
       case 175:
-        convert(style_i16(pair));
+        convert(pair.code, style_i16(pair));
         break;
       case 63:
       case 64:
       case 65:
       case 66:
       case 67:
-        convert(style_colour(pair));
+        convert(pair.code, style_colour(pair));
         break;
       case 290:
-        convert(style_bool(pair));
-        break;
-      case 420:
-        if (!converted.empty() && std::holds_alternative<EntityColor>(converted.back().value))
-          converted.back().value = style_rgb(pair);
+        convert(pair.code, style_bool(pair));
         break;
       default:
+        // 420 to 427: the true colour of the colour group before it.
+        if ((pair.code == 420 || is_true_colour_group(pair.code)) && !converted.empty() &&
+            std::holds_alternative<EntityColor>(converted.back().value))
+          converted.back().value = style_rgb(pair);
         break;
     }
   }
@@ -282,7 +307,14 @@ struct VisualStyleState {
       if (style.properties.size() > static_cast<std::size_t>(property_count))
         style.properties.resize(static_cast<std::size_t>(property_count));
     } else if (!value_mode) {
-      style.properties = std::move(converted);
+      std::vector<std::size_t> order(converted.size());
+      for (std::size_t index = 0; index < order.size(); ++index) order[index] = index;
+      // By place, and by reading order among entries of one place.
+      std::sort(order.begin(), order.end(), [&](std::size_t a, std::size_t b) {
+        return converted_slots[a] != converted_slots[b] ? converted_slots[a] < converted_slots[b] : a < b;
+      });
+      style.properties.reserve(order.size());
+      for (const std::size_t index : order) style.properties.push_back(std::move(converted[index]));
     }
     if (value_mode) {
       static constexpr std::size_t kSources[6] = {0, 1, 2, 3, 7, 8};

@@ -3,7 +3,9 @@
 #include <algorithm>
 #include <array>
 #include <cstddef>
+#include <cstdint>
 #include <utility>
+#include <vector>
 
 #include "korvidan/io/dwg/dwg_stream_readers/object_reader/conventions.h"
 #include "korvidan/io/dwg/dwg_stream_readers/object_reader/entities/entity_reading.h"
@@ -223,6 +225,7 @@ void read_content_grid(ObjectRecordReader& record, DwgVersion version, TableEnti
   out.field_handles = std::move(content.field_handles);
   out.table_cell_style = std::move(content.table_cell_style);
   out.merged_ranges = std::move(content.merged_ranges);
+  mark_merged_cells(out.rows, out.merged_ranges);
   out.table_style = content.table_style;
   // A cut content ends the record: what follows it would be read from bits of the content.
   if (cut) {
@@ -259,6 +262,32 @@ void read_content_grid(ObjectRecordReader& record, DwgVersion version, TableEnti
 }
 
 }  // namespace
+
+void mark_merged_cells(std::vector<TableRow>& rows, const std::vector<MergedCellRange>& ranges) {
+  uint64_t budget = 0;
+  for (const TableRow& row : rows) budget += row.cells.size();
+  for (const MergedCellRange& range : ranges) {
+    if (range.top_row > range.bottom_row || range.left_column > range.right_column) continue;
+    if (range.top_row >= rows.size()) continue;
+    for (uint64_t r = range.top_row; r <= range.bottom_row && r < rows.size(); ++r) {
+      std::vector<TableCell>& cells = rows[static_cast<std::size_t>(r)].cells;
+      for (uint64_t c = range.left_column; c <= range.right_column && c < cells.size(); ++c) {
+        if (budget == 0) return;
+        --budget;
+        TableCell& cell = cells[static_cast<std::size_t>(c)];
+        if (r == range.top_row && c == range.left_column) {
+          // The span as stated, held to 32 bits (a range to the last 64-bit index does not wrap).
+          cell.merged_width =
+              static_cast<uint32_t>(std::min<uint64_t>(range.right_column - c, UINT32_MAX - 1) + 1);
+          cell.merged_height =
+              static_cast<uint32_t>(std::min<uint64_t>(range.bottom_row - r, UINT32_MAX - 1) + 1);
+        } else {
+          cell.merged_value = 1;
+        }
+      }
+    }
+  }
+}
 
 TableEntityData read_table_entity(ObjectRecordReader& record, DwgFormatClass format_class,
                                   DwgVersion version) {

@@ -84,6 +84,12 @@ struct TableEntityData {
   bool grid_clamped = false;
 };
 
+// Gives the cells of a grid read from table content the merges its ranges state, as the cells of an
+// older table store them: the first cell of a range spans its columns and rows, the others are
+// marked merged (merged value 1). Parts of a range outside the grid are left out, and no more cells
+// are visited in all than the grid holds.
+void mark_merged_cells(std::vector<TableRow>& rows, const std::vector<MergedCellRange>& ranges);
+
 TableEntityData read_table_entity(ObjectRecordReader& record, DwgFormatClass format_class,
                                   DwgVersion version);
 

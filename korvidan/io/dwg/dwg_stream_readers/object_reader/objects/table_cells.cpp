@@ -214,7 +214,9 @@ std::optional<TableFormat> read_table_cell_style(ObjectRecordReader& record) {
   out.property_override_flags = static_cast<uint32_t>(data.read_bit_long());
   out.merge_flags = static_cast<uint32_t>(data.read_bit_long());
   out.background_color = read_cmc_color_with_names(record);
-  out.fill_enabled = out.background_color != EntityColor::by_block();
+  // ByBlock and ByEntity (no fill, as the DXF record of the same cell says) show no fill.
+  out.fill_enabled =
+      out.background_color != EntityColor::by_block() && out.background_color != EntityColor::by_entity();
   out.content_layout = static_cast<uint32_t>(data.read_bit_long());
   out.content_format = read_content_format(record);
   out.margin_flags = static_cast<uint16_t>(data.read_bit_short());

@@ -40,11 +40,10 @@ std::optional<TableBorder> border_of_edge(uint32_t edge) {
   }
 }
 
-// The table cell style of a newer style fills the data row and the margins.
-void fill_data_row(TableStyle& style, const CellStyleData& cell) {
-  style.horizontal_margin = cell.horizontal_margin;
-  style.vertical_margin = cell.vertical_margin;
-  TableCellStyle& row = style.cell_styles[0];
+// A row of the style from a cell style of a newer style. The fill shows when the style has data
+// and a background other than ByEntity, which is what a style without fill holds (its DXF record
+// writes fill off, group 283 = 0, for it).
+void fill_row(TableCellStyle& row, const CellStyleData& cell) {
   row.data_type = static_cast<int32_t>(cell.data_type);
   row.unit_type = static_cast<int32_t>(cell.unit_type);
   row.format = cell.format;
@@ -53,7 +52,7 @@ void fill_data_row(TableStyle& style, const CellStyleData& cell) {
   row.text_style_handle = cell.text_style != 0 ? std::optional<Handle>(cell.text_style) : std::nullopt;
   row.text_height = cell.text_height;
   row.fill_color = cell.background_color;
-  row.fill_enabled = cell.data_flags != 0;
+  row.fill_enabled = cell.data_flags != 0 && cell.background_color != EntityColor::by_entity();
   for (const CellStyleBorder& entry : cell.borders) {
     const std::optional<TableBorder> which = border_of_edge(entry.edge_flags);
     if (!which) continue;
@@ -62,7 +61,31 @@ void fill_data_row(TableStyle& style, const CellStyleData& cell) {
     border.color = entry.color;
     border.spare_value = entry.override_flags;
     border.spare_integer = static_cast<int16_t>(entry.border_type);
-    border.visibility_flag = entry.visibility_flag;
+    // A cell style's flag is set when the border shows (its stored value is 0); the row's flag is
+    // set when the border is hidden.
+    border.visibility_flag = !entry.visibility_flag;
+  }
+}
+
+// The ids of the cell styles that a newer style lists for its rows: title, column header, data.
+constexpr uint32_t kTitleCellStyleId = 1;
+constexpr uint32_t kHeaderCellStyleId = 2;
+constexpr uint32_t kDataCellStyleId = 3;
+
+// The rows and margins of a newer style: each row from the listed cell style of its id, the data
+// row (and the margins) from the table cell style when the list has no data style.
+void fill_rows(TableStyle& style, const CellStyleData& table_cell_style,
+               const std::vector<std::pair<uint32_t, CellStyleData>>& listed) {
+  const CellStyleData* rows[3] = {&table_cell_style, nullptr, nullptr};
+  for (const auto& [id, cell] : listed) {
+    if (id == kDataCellStyleId) rows[0] = &cell;
+    if (id == kHeaderCellStyleId) rows[1] = &cell;
+    if (id == kTitleCellStyleId) rows[2] = &cell;
+  }
+  style.horizontal_margin = rows[0]->horizontal_margin;
+  style.vertical_margin = rows[0]->vertical_margin;
+  for (std::size_t slot = 0; slot < 3; ++slot) {
+    if (rows[slot] != nullptr) fill_row(style.cell_styles[slot], *rows[slot]);
   }
 }
 
@@ -117,8 +140,6 @@ TableStyleData read_table_style(ObjectRecordReader& record, DwgFormatClass forma
   value_b = static_cast<uint32_t>(data.read_bit_long());
   extra_handle = read_handle_ref(record);
   CellStyleData cell = read_cell_style(record);
-  fill_data_row(style, cell);
-  out.table_cell_style = std::move(cell);
   const int32_t stored = data.read_bit_long();
   const uint32_t count = stored < 1 ? 0 : std::min(static_cast<uint32_t>(stored), kMaxTableStyleCellStyles);
   // A style takes at least its BL id and a few data bits; the list ends with the data, so a damaged
@@ -127,6 +148,8 @@ TableStyleData read_table_style(ObjectRecordReader& record, DwgFormatClass forma
     const auto id = static_cast<uint32_t>(data.read_bit_long());
     return std::pair<uint32_t, CellStyleData>(id, read_cell_style(record));
   });
+  fill_rows(style, cell, out.cell_styles);
+  out.table_cell_style = std::move(cell);
   return out;
 }
 

@@ -1,8 +1,9 @@
 #pragma once
 
 // The reader of TABLESTYLE objects. Before R2010 a table style holds three per-row cell styles
-// (data, title, header, in the file's order); from R2010 a table cell style, whose values also
-// fill the data row, and a list of free cell styles.
+// (data, title, header, in the file's order); from R2010 a table cell style and a list of cell
+// styles, whose title (id 1), header (id 2) and data (id 3) styles fill the rows; the table cell
+// style fills the data row when the list has no data style.
 //
 // The document's table style keeps its rows in the slots data, column header, title: the title
 // row goes to slot 2 and the header row to slot 1. It has no place for a border's spacing; the
