@@ -116,6 +116,9 @@ const std::vector<TwinRow> kTwinExemptions = {
     {"entries", {"Dictionary"},
      "a dictionary lists the objects of its file, which the saving program numbers, orders and leaves out "
      "(round-trip records) apart in DWG and DXF"},
+    {"hard_owned_names", {"Dictionary"},
+     "the names of the entries a dictionary owns hard, which differ as its entries do (the row above); "
+     "where the entries agree, so do these"},
     {"entries[].value<0>", {"XRecord"}, "the name and release of the program that saved each file"},
     {"(record)", {"Block", "BlockEnd"},
      "the DXF read keeps a block's BLOCK and ENDBLK records in its block record, not as entities"},
@@ -161,7 +164,6 @@ const std::vector<TwinRow> kKnownFaults = {
      "default place (DXF 70 without 128)"},
     {"spare_handle", {"Insert"}, "the DXF read drops the handle of the SEQEND after an insert's attributes"},
     {"history_handle", {"Solid3D"}, "the DXF read drops group 350 of a 3DSOLID (its history)"},
-    {"hard_owned_names", {"Dictionary"}, "the DWG read does not mark the entries a dictionary owns hard"},
     {"owner", {"SortEntitiesTable"}, "the DXF read leaves a sort table's owner 0"},
     {"pairs", {"SortEntitiesTable"}, "the DWG read of a sort table keeps none of its pairs"},
     {"viewport_handle", {"Layout"}, "the DWG read gives a layout no viewport"},
