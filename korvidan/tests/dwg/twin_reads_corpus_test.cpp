@@ -136,6 +136,7 @@ const std::vector<TwinRow> kTwinExemptions = {
     {"pairs", {"UnknownObject"}, "the DXF form of the record, which only the DXF read fills"},
     {"plot_setting_groups", {"Layout"}, "the DXF groups of the plot settings, which only the DXF read keeps"},
     {"groups", {"TableStyle"}, "the DXF groups of the record, which only the DXF read keeps"},
+    {"pairs", {"SortEntitiesTable"}, "the DXF groups of the record, which only the DXF read keeps"},
     // Records whose two files were saved apart.
     {"*", {"Leader"}, "its layer \"0 @ 1\" and its text size are those of its DXF file only: saved apart",
      "2018_Leader", 0x72E},
@@ -164,8 +165,6 @@ const std::vector<TwinRow> kKnownFaults = {
      "default place (DXF 70 without 128)"},
     {"spare_handle", {"Insert"}, "the DXF read drops the handle of the SEQEND after an insert's attributes"},
     {"history_handle", {"Solid3D"}, "the DXF read drops group 350 of a 3DSOLID (its history)"},
-    {"owner", {"SortEntitiesTable"}, "the DXF read leaves a sort table's owner 0"},
-    {"pairs", {"SortEntitiesTable"}, "the DWG read of a sort table keeps none of its pairs"},
     {"viewport_handle", {"Layout"}, "the DWG read gives a layout no viewport"},
     {"viewport_handles", {"Layout"}, "the DWG read gives a layout no viewports"},
     {"entries[].value<1>", {"XRecord"}, "the DXF read keeps an xrecord's angle (groups 50-58) in degrees"},
