@@ -176,7 +176,9 @@ const std::vector<TwinRow> kKnownFaults = {
     {"spare_handle2", {"MLeaderStyle"}, "the DWG and DXF multileader style readers fill different fields"},
     {"spare_handle3", {"MLeaderStyle"}, "the DWG and DXF multileader style readers fill different fields"},
     {"break_gap", {"MLeaderStyle"}, "the DWG and DXF multileader style readers fill different fields"},
-    {"definition", {"Material"}, "the two reads disagree on the source and projection of a material's maps"},
+    {"*projection", {"Material"},
+     "the DWG of the 2018 drawings gives a material's maps projection 1 where their DXF leaves the group out "
+     "(read as 2), while older DWGs give 2 there"},
     {"cell_styles", {"TableStyle"}, "the two table style readers disagree on the cell styles"},
     {"horizontal_margin", {"TableStyle"}, "the DWG read of an R2018 table style gives no margins"},
     {"vertical_margin", {"TableStyle"}, "the DWG read of an R2018 table style gives no margins"},
