@@ -78,6 +78,10 @@ const std::vector<TwinRow> kTwinExemptions = {
     {"x_axis_direction", {"MText"},
      "a DWG record always stores the X direction; a DXF record without 11 has the default one"},
     {"viewport_id", {"Viewport"}, "only a DXF record stores a viewport's id (69)"},
+    {"viewport_handle", {"Layout"},
+     "the model layout's last active viewport, which the DWG of some drawings leaves 0: their DXF names the "
+     "\"*Active\" viewport record there (2000_PolyLine2D, 2018 leader and constraints, sample_2000) or "
+     "leaves the group out (2000 entities); paper layouts agree"},
     {"reference_point", {"Solid3D", "Region", "Body"},
      "a DWG modeler record's point (or the centre of its ACIS points when it stores none); DXF has none"},
     {"common.has_binary_data", {"Solid3D", "Region", "Body", "Surface"},
@@ -165,8 +169,6 @@ const std::vector<TwinRow> kKnownFaults = {
      "default place (DXF 70 without 128)"},
     {"spare_handle", {"Insert"}, "the DXF read drops the handle of the SEQEND after an insert's attributes"},
     {"history_handle", {"Solid3D"}, "the DXF read drops group 350 of a 3DSOLID (its history)"},
-    {"viewport_handle", {"Layout"}, "the DWG read gives a layout no viewport"},
-    {"viewport_handles", {"Layout"}, "the DWG read gives a layout no viewports"},
     {"entries[].value<1>", {"XRecord"}, "the DXF read keeps an xrecord's angle (groups 50-58) in degrees"},
     {"references", {"XRecord"}, "the two reads disagree on an xrecord's references"},
     {"name", {"MLeaderStyle"}, "the DWG read gives a multileader style no name"},
