@@ -209,7 +209,8 @@ class Document {
   const Object* object(Handle handle) const;
 
   // The passes after a read (document_passes.cpp, block_base_points.cpp, handle_repair.cpp).
-  // Gives every xrecord the name under which a dictionary lists it (the last in handle-then-name order).
+  // Gives every xrecord and every multileader style the name under which a dictionary lists it (the
+  // last in handle-then-name order); neither record stores its name itself.
   void normalize_object_entries();
   // Copies the settings of a material's "advmaterial" xrecord into the material.
   void link_material_entries();

@@ -101,7 +101,11 @@ void Document::normalize_object_entries() {
   for (auto& [handle, name] : named) {
     const auto it = objects.find(handle);
     if (it == objects.end()) continue;
-    if (XRecord* xrecord = std::get_if<XRecord>(&it->second)) xrecord->name = std::move(name);
+    if (XRecord* xrecord = std::get_if<XRecord>(&it->second)) {
+      xrecord->name = std::move(name);
+    } else if (MLeaderStyle* style = it->second.get_if<MLeaderStyle>()) {
+      style->name = std::move(name);
+    }
   }
 }
 

@@ -159,6 +159,10 @@ const std::vector<TwinRow> kTwinExemptions = {
      "example_2004", 0x8F},
     {"value", {"DictionaryVar"}, "the DWG names the style \"STANDARD\", the DXF \"Standard\": saved apart",
      "2000_PolyLine3D", 0},
+    {"spare_settings", {"MLeaderStyle"},
+     "its DWG sets the annotative flag and clears the property override, its R2000 DXF the other way round "
+     "(296 0, 295 1)",
+     "2000_PolyLine2D", 0x13B},
 };
 
 // Fields that one read takes wrongly, found by this test and not yet mended: each row goes when its
@@ -171,13 +175,6 @@ const std::vector<TwinRow> kKnownFaults = {
     {"history_handle", {"Solid3D"}, "the DXF read drops group 350 of a 3DSOLID (its history)"},
     {"entries[].value<1>", {"XRecord"}, "the DXF read keeps an xrecord's angle (groups 50-58) in degrees"},
     {"references", {"XRecord"}, "the two reads disagree on an xrecord's references"},
-    {"name", {"MLeaderStyle"}, "the DWG read gives a multileader style no name"},
-    {"spare_text", {"MLeaderStyle"}, "the DWG and DXF multileader style readers fill different fields"},
-    {"spare_reals", {"MLeaderStyle"}, "the DWG and DXF multileader style readers fill different fields"},
-    {"spare_settings", {"MLeaderStyle"}, "the DWG and DXF multileader style readers fill different fields"},
-    {"spare_handle2", {"MLeaderStyle"}, "the DWG and DXF multileader style readers fill different fields"},
-    {"spare_handle3", {"MLeaderStyle"}, "the DWG and DXF multileader style readers fill different fields"},
-    {"break_gap", {"MLeaderStyle"}, "the DWG and DXF multileader style readers fill different fields"},
     {"*projection", {"Material"},
      "the DWG of the 2018 drawings gives a material's maps projection 1 where their DXF leaves the group out "
      "(read as 2), while older DWGs give 2 there"},
