@@ -131,6 +131,10 @@ const std::vector<TwinRow> kTwinExemptions = {
     {"record", {"AssociativeObject", "DynamicBlockObject", "ExtendedObject", "IndexObject"},
      "the form of the record that only one read fills"},
     {"dxf", {"IndexObject"}, "the DXF form of the record, which only the DXF read fills"},
+    {"data", {"ProxyObject"},
+     "a proxy object's data: its DWG record holds it as bits, its DXF record (70 1) as the object's own groups"},
+    {"text_bits", {"ProxyObject"}, "the bits of a DWG record's own text stream, which DXF does not have"},
+    {"text", {"ProxyObject"}, "the text a DWG proxy record of R2004 on holds before its format; DXF has none"},
     {"dxf_normal", {"Material"}, "the DXF form of a material's normal map, which only the DXF read fills"},
     {"render", {"ExtendedObject"}, "the DWG form of the record, which only the DWG read fills"},
     {"dynamic_block", {"DynamicBlockObject"}, "the DXF form of the record, which only the DXF read fills"},
@@ -191,9 +195,6 @@ const std::vector<TwinRow> kKnownFaults = {
     {"properties", {"VisualStyle"}, "the two visual style readers disagree on the property values"},
     {"lead_value", {"VisualStyle"}, "the two visual style readers disagree"},
     {"summary_values", {"VisualStyle"}, "the two visual style readers disagree"},
-    {"*", {"ProxyObject"},
-     "the DWG read takes a proxy's record class for its class id (DXF 90 is 499, 91 the record class) and "
-     "keeps its data, the DXF read keeps neither"},
 };
 // clang-format on
 
