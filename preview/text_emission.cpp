@@ -294,9 +294,9 @@ double drawn_width_factor(double own, const korvidan::TextStyle* style) {
   return 1.0;
 }
 
-uint32_t utf16_length(SceneBuilder& builder, std::string_view text) {
+uint32_t utf16_length(SceneBuilder& builder, std::string_view text, bool record) {
   std::u16string scratch;
-  return static_cast<uint32_t>(std::min<uint64_t>(text_units(builder, text, true, scratch).size(), UINT32_MAX));
+  return static_cast<uint32_t>(std::min<uint64_t>(text_units(builder, text, record, scratch).size(), UINT32_MAX));
 }
 
 // What TEXT, ATTRIB and ATTDEF share: a single line in the plane of its normal, anchored by its
@@ -314,6 +314,9 @@ struct LineText {
   uint16_t generation_flags = 0;
   uint8_t horizontal_alignment = 0;
   uint8_t vertical_alignment = 0;
+  // The value is a record's bytes, which the drawing holds for the whole build, so its conversion
+  // may be kept by their address (text_units); false for a line cut out of a record's text.
+  bool record_bytes = true;
 };
 
 bool is_plain(const WebTextLayout& l) {
@@ -369,7 +372,7 @@ void emit_line_text(SceneBuilder& builder, const Placement& p, const LineText& t
     const double length = std::hypot(span->x, span->y);
     layout.anchor_x = korvidan::dot(glyphs->along, *span) > 0.0 ? 0.0 : 1.0;
     layout.anchor_y = 0.0;
-    const double natural = kAdvancePerHeight * std::max<uint32_t>(utf16_length(builder, text.value), 1);
+    const double natural = kAdvancePerHeight * std::max<uint32_t>(utf16_length(builder, text.value, text.record_bytes), 1);
     const bool aligned = hz == 3;
     const double estimate = aligned ? length / (natural * std::fabs(layout.width_factor))
                                     : std::copysign(length / (natural * height), layout.width_factor);
@@ -385,7 +388,7 @@ void emit_line_text(SceneBuilder& builder, const Placement& p, const LineText& t
 
   const uint32_t key = key_now(builder);
   const korvidan::Vector2 at{l.map_x(anchor.x, anchor.y), l.map_y(anchor.x, anchor.y)};
-  if (!append_run(builder, at.x, at.y, height, glyphs->rotation, text.value, true, true)) return;
+  if (!append_run(builder, at.x, at.y, height, glyphs->rotation, text.value, text.record_bytes, true)) return;
   if (plain_layout || !is_plain(layout)) builder.scene.text_layouts.insert_or_assign(key, layout);
   if (stretched && builder.take_primitives(0, kTextSpanFileBytes))
     builder.scene.text_spans.insert_or_assign(key, *stretched);
@@ -412,6 +415,7 @@ void emit_attribute_lines(SceneBuilder& builder, const Placement& p, const Attri
   const double down = (a.generation_flags & korvidan::kTextUpsideDown) != 0 ? -pitch : pitch;
   const korvidan::Vector3 step{down * std::sin(a.rotation), -down * std::cos(a.rotation), 0};
   LineText line = line_text_of(a);
+  line.record_bytes = false;  // each line lives only for this call
   for (std::size_t k = 0; k < lines.size(); ++k) {
     if (lines[k].empty()) continue;
     const double n = static_cast<double>(k);

@@ -18,7 +18,7 @@ namespace korvidan {
 struct Insert {
   EntityCommon common;
   std::optional<Handle> view_rep_handle;  // of an AcDbViewRepBlockReference
-  std::optional<Handle> spare_handle;  // DWG: the SEQEND record that ends the attributes
+  std::optional<Handle> spare_handle;  // the SEQEND record that ends the attributes
   Name block_name;
   std::vector<Attribute> attributes;  // in file order
   Vector3 insertion_point;

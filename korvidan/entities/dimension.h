@@ -61,7 +61,7 @@ struct DimensionBase {
   uint8_t line_spacing_style = 1;
   bool flip_arrow1 = false;
   bool flip_arrow2 = false;
-  bool user_text_flag = false;  // bit value 1 of the DWG flags byte
+  bool user_text_flag = false;  // text moved by the user: DXF 70 bit 128, DWG flags bit 0 clear
   uint8_t attachment_point = 5;
   uint8_t dimension_type = 0;
   uint8_t version = 0;  // DWG R2010+: the record's class version

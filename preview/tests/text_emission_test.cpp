@@ -375,6 +375,24 @@ TEST(TextEmission, AMultiLineAttributeIsDrawnAsItsMtext) {
   }
 }
 
+// While block copies are drawn, the texts of block entities are converted once and kept by the
+// address of the record's bytes; the lines of a multi-line attribute are cut out of its value for
+// one call only, so two attributes whose lines come and go at the same addresses still each draw
+// their own.
+TEST(TextEmission, TheLinesOfMultiLineAttributesInCopiesAreTheirOwn) {
+  Fixture f;
+  f.builder.drawing_copies = true;
+  const std::vector<std::string> values = {"A1\\PA2", "B1\\PB2", "A1\\PA2"};
+  for (const std::string& value : values) {
+    korvidan::Attribute attribute("T", value);
+    attribute.is_multiline = true;
+    emit_attribute_text(f.builder, Affine2{}, attribute);
+  }
+  const std::vector<std::string> want = {"A1", "A2", "B1", "B2", "A1", "A2"};
+  ASSERT_EQ(f.builder.scene.texts.size(), want.size());
+  for (std::size_t i = 0; i < want.size(); ++i) EXPECT_EQ(run_text(f.builder, i), want[i]) << "run " << i;
+}
+
 // A map that squeezes a text to nothing along its baseline (an x scale of 1e-10 or 0) leaves it out:
 // a width factor a layout cannot tell from 0 would be drawn at full width, and its box would widen
 // the extents by a line that is not there. Squeezed across, a text still shows as a line of it.

@@ -67,7 +67,9 @@ void fill_dimension_common(DimensionBase& dimension, const object_reader::Dimens
   dimension.normal = data.extrusion;
   dimension.text_midpoint = {data.text_midpoint.x, data.text_midpoint.y, data.elevation};
   dimension.flags = data.flags;
-  dimension.user_text_flag = (data.flags & 1) != 0;
+  // Bit 0 of the flags byte is set while the text stands at its default place; DXF writes the
+  // opposite as bit 128 of group 70 (text moved by the user).
+  dimension.user_text_flag = (data.flags & 1) == 0;
   dimension.text = data.user_text;
   dimension.text_rotation = data.text_rotation;
   dimension.horizontal_direction = data.horizontal_direction;

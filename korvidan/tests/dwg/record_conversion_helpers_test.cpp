@@ -312,11 +312,13 @@ TEST(FillDimensionCommon, NamesAttachmentAndPoints) {
     uint8_t want_attachment;
     const char* want_style;
     const char* want_block;
+    uint8_t flags;
+    bool want_user_text;  // bit 0 of the flags byte is set for text at its default place
   };
   const Case cases[] = {
-      {7, 0x12, 0x13, 7, "ISO-25", "*D7"},
-      {0, 0, 42, 5, "Standard", "*U42"},  // attachment 0, as every R13/R14 dimension reads it
-      {12, 0x99, 0, 5, "Standard", "*U0"},
+      {7, 0x12, 0x13, 7, "ISO-25", "*D7", 0x81, false},
+      {0, 0, 42, 5, "Standard", "*U42", 0x00, true},  // attachment 0, as every R13/R14 dimension reads it
+      {12, 0x99, 0, 5, "Standard", "*U0", 0x02, true},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.want_block);
@@ -324,7 +326,7 @@ TEST(FillDimensionCommon, NamesAttachmentAndPoints) {
     data.version = 1;
     data.text_midpoint = {3, 4};
     data.elevation = 2.5;
-    data.flags = 0x81;
+    data.flags = c.flags;
     data.user_text = "<>";
     data.attachment_point = c.attachment;
     data.line_spacing_style = 2;
@@ -336,8 +338,8 @@ TEST(FillDimensionCommon, NamesAttachmentAndPoints) {
     korvidan::fill_dimension_common(dimension, data, names());
     EXPECT_EQ(dimension.text_midpoint, (korvidan::Vector3{3, 4, 2.5}));
     EXPECT_EQ(dimension.clone_insertion_point, (korvidan::Vector3{8, 9, 0}));
-    EXPECT_EQ(dimension.flags, 0x81);
-    EXPECT_TRUE(dimension.user_text_flag);
+    EXPECT_EQ(dimension.flags, c.flags);
+    EXPECT_EQ(dimension.user_text_flag, c.want_user_text);
     EXPECT_EQ(dimension.text, "<>");
     EXPECT_EQ(dimension.attachment_point, c.want_attachment);
     EXPECT_EQ(dimension.line_spacing_style, 2);

@@ -69,7 +69,8 @@ TEST(ExtendedData, RawBlocksOfEntitiesAreDecodedPerApplication) {
   EntityCommonSpec spec;
   spec.handle = 0x50;
   spec.extended_data = {
-      {0x30, concat({{70, 5, 0}, {3, 0x20, 0, 0, 0, 0, 0, 0, 0}})},
+      // The layer's handle most significant byte first, as a block stores every handle.
+      {0x30, concat({{70, 5, 0}, {3, 0, 0, 0, 0, 0, 0, 0, 0x20}})},
       {0x30, concat({{40, 0, 0, 0, 0, 0, 0, 0xF0, 0x3F}})},  // 1.0
       {0x99, {70, 1, 0}},                                    // no such application
       {0x30, {70, 1}},                                       // cut short before its first value

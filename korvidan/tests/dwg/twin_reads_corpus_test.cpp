@@ -172,13 +172,6 @@ const std::vector<TwinRow> kTwinExemptions = {
 // Fields that one read takes wrongly, found by this test and not yet mended: each row goes when its
 // fault does. They are not differences between the formats.
 const std::vector<TwinRow> kKnownFaults = {
-    {"user_text_flag", {"Dimension"},
-     "the DWG conversion takes bit 0 of the flags byte as a user-placed text; it is set for text at its "
-     "default place (DXF 70 without 128)"},
-    {"spare_handle", {"Insert"}, "the DXF read drops the handle of the SEQEND after an insert's attributes"},
-    {"history_handle", {"Solid3D"}, "the DXF read drops group 350 of a 3DSOLID (its history)"},
-    {"entries[].value<1>", {"XRecord"}, "the DXF read keeps an xrecord's angle (groups 50-58) in degrees"},
-    {"references", {"XRecord"}, "the two reads disagree on an xrecord's references"},
     {"*projection", {"Material"},
      "the DWG of the 2018 drawings gives a material's maps projection 1 where their DXF leaves the group out "
      "(read as 2), while older DWGs give 2 there"},

@@ -150,8 +150,11 @@ TEST(ModelerReadersTest, SatTextDecodedAndNormalised) {
                                   .add(1, header)
                                   .add(3, encoded)
                                   .add(1, map_sat_characters("End-of-ACIS-data"))
-                                  .add(1, map_sat_characters("after the end"));
+                                  .add(1, map_sat_characters("after the end"))
+                                  .add(100, "AcDb3dSolid")
+                                  .add(350, "2E4");
     const Solid3D solid = read_groups(groups, read_solid3d, form);
+    EXPECT_EQ(solid.history_handle, std::optional<Handle>(0x2E4)) << "350 names the history object";
     EXPECT_EQ(solid.acis.sat_text, "700 0 1 0\nbody $-1 -1 #\n");
     EXPECT_EQ(solid.guid, "{GUID}");
     EXPECT_EQ(std::string(solid.common.layer), "Solids");
@@ -160,6 +163,7 @@ TEST(ModelerReadersTest, SatTextDecodedAndNormalised) {
   const Solid3D plain = read_groups(DxfBuilder().add(70, "2").add(1, "700 0 1 0"), read_modeler_body);
   EXPECT_EQ(plain.acis.sat_text, "700 0 1 0\n") << "version 2 text is not decoded";
   EXPECT_TRUE(read_groups(DxfBuilder().add(70, "1"), read_solid3d).acis.sat_text.empty());
+  EXPECT_FALSE(read_groups(DxfBuilder().add(350, "0"), read_solid3d).history_handle) << "handle 0 names none";
 }
 
 Table read_table_groups(const DxfBuilder& groups, DxfForm form, ReaderNotes& notes) {

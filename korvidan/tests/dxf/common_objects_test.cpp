@@ -311,6 +311,21 @@ TEST(XRecordReader, DataGroupsBecomeTypedEntries) {
   EXPECT_EQ(r.binary_data, (std::vector<uint8_t>{0x0A, 0x0B}));
 }
 
+// Angles (50 to 58) are written in degrees and held in radians, as a DWG record holds them; the
+// reals next to them stay as written.
+TEST(XRecordReader, AnglesAreHeldInRadians) {
+  const XRecord r =
+      xrecord_of(DxfBuilder().add(49, "90").add(50, "90").add(58, " -45 ").add(59, "90").add(50, "x"));
+  ASSERT_EQ(r.entries.size(), 5u);
+  const double want[] = {90.0, 1.5707963267948966, -0.7853981633974483, 90.0};
+  for (std::size_t i = 0; i < 4; ++i) {
+    const double* value = std::get_if<double>(&r.entries[i].value);
+    ASSERT_NE(value, nullptr) << r.entries[i].code;
+    EXPECT_NEAR(*value, want[i], 1e-15) << r.entries[i].code;
+  }
+  EXPECT_EQ(r.entries[4], (XRecordEntry{std::string("x"), 50})) << "an angle that does not read stays text";
+}
+
 TEST(XRecordReader, TheFirst280AfterTheMarkerIsTheCloningFlag) {
   const XRecordEntry a{std::string("a"), 1};
   struct Case {

@@ -350,6 +350,51 @@ TEST(TextReadersTest, EmbeddedMultilineText) {
   EXPECT_EQ(with_xdata.common.extended_data()[0].application_name, "APP");
 }
 
+// The embedded object is an MTEXT in its own groups; the attribute keeps it as a DWG read does, so
+// that it is drawn where the MTEXT stands, not at the attribute's own point.
+TEST(TextReadersTest, EmbeddedMTextIsKept) {
+  const DxfBuilder groups = DxfBuilder()
+                                .add_point(10, 1, 2, 0)
+                                .add(40, "7")
+                                .add(100, "AcDbAttribute")
+                                .add(71, "2")
+                                .add(101, "Embedded Object")
+                                .add_point(10, 5, 6, 0)
+                                .add(40, "2.5")
+                                .add(41, "30")
+                                .add(46, "0")
+                                .add(71, "5")
+                                .add(72, "1")
+                                .add(1, "A\\PB")
+                                .add(73, "2")
+                                .add(44, "1.5")
+                                .add_point(11, 0, 1, 0)
+                                .add(8, "NotTheMText")
+                                .add(1001, "APP");
+  const Attribute attribute = read_record(groups, read_attrib);
+  const AttributeDefinition definition = read_record(groups, read_attdef);
+  for (const Box<MText>* boxed : {&attribute.mtext, &definition.mtext}) {
+    ASSERT_TRUE(boxed->has_value());
+    const MText& m = **boxed;
+    expect_point(m.insertion_point, {5, 6, 0});
+    EXPECT_DOUBLE_EQ(m.height, 2.5);
+    EXPECT_DOUBLE_EQ(m.rect_width, 30);
+    EXPECT_FALSE(m.rect_height) << "a zero height is none";
+    EXPECT_EQ(m.attachment_point, 5);
+    EXPECT_EQ(m.contents, "A\\PB");
+    EXPECT_EQ(m.line_spacing_style, 2);
+    EXPECT_DOUBLE_EQ(m.line_spacing_factor, 1.5);
+    EXPECT_NEAR(m.rotation, kPi / 2, 1e-12) << "from the x axis (0, 1)";
+    EXPECT_EQ(m.common.layer, "0") << "the record's common groups are not the MTEXT's";
+  }
+  expect_point(attribute.insertion_point, {1, 2, 0});
+  EXPECT_DOUBLE_EQ(attribute.height, 7);
+  EXPECT_EQ(attribute.value, "A\\PB");
+  EXPECT_EQ(attribute.common.extended_data().size(), 1u);
+  EXPECT_FALSE(read_record(DxfBuilder().add(1, "one line"), read_attrib).mtext.has_value())
+      << "no embedded object, no MTEXT";
+}
+
 TEST(TextReadersTest, AttributeFlagsColourAndExtrusion) {
   const Attribute flags = read_record(DxfBuilder().add(70, "9"), read_attrib);
   EXPECT_TRUE(flags.invisible);
@@ -451,6 +496,7 @@ TEST(InsertReaderTest, AttributesUpToSeqend) {
   ASSERT_EQ(insert.attributes.size(), 2u);
   EXPECT_EQ(insert.attributes[0].tag, "T1");
   EXPECT_EQ(insert.attributes[1].value, "two");
+  EXPECT_EQ(insert.spare_handle, std::optional<Handle>(0xFF)) << "the SEQEND's handle, as a DWG read names it";
 
   // Without 66 the records that follow are the dispatcher's.
   DxfCodeReader reader = orvane::testing::dxf_code_reader(
@@ -477,6 +523,7 @@ TEST(InsertReaderTest, AttributesUpToSeqend) {
   ASSERT_TRUE(kept);
   ASSERT_EQ(kept->attributes.size(), 1u);
   EXPECT_EQ(kept->attributes[0].tag, "T");
+  EXPECT_FALSE(kept->spare_handle) << "no SEQEND, no handle";
 }
 
 TEST(UnknownEntityReaderTest, KeepsWhatTheCommonCodeDoesNotTake) {

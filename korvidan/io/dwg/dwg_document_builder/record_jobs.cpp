@@ -30,7 +30,8 @@ struct BlockCursor {
     pos += n;
     return v;
   }
-  // Handles are the one value a block stores most significant byte first.
+  // Handles (of a database handle or a layer reference) are the values a block stores most
+  // significant byte first.
   uint64_t be(std::size_t n) {
     uint64_t v = 0;
     for (std::size_t i = 0; i < n; ++i) v = v << 8 | bytes[pos + i];
@@ -79,7 +80,7 @@ bool read_item(BlockCursor& c, bool r2007_plus, const ExtendedDataContext& conte
       return true;
     case 3: {
       if (!c.fits(8)) return false;
-      const Handle layer = c.le(8);
+      const Handle layer = c.be(8);
       std::string name;
       if (context.layer_names != nullptr) {
         const auto found = context.layer_names->find(layer);

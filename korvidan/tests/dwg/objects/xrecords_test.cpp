@@ -134,6 +134,22 @@ TEST(XRecordReader, ByteBudgetAndObjectHandles) {
   }
 }
 
+// A record that lists none of its item handles in its handle data still names them: each handle
+// item keeps the handle its bytes hold and is a reference of the kind its group code gives.
+TEST(XRecordReader, ItemHandlesThatTheHandleDataDoesNotList) {
+  const Bytes area = code(340) + le(0x29D, 8) + code(360) + le(0x2A0, 8) + code(330) + le(0, 8);
+  RecordWriter w = xrecord_writer(DwgVersion::AC1015, static_cast<int32_t>(area.size()), area);
+  auto f = korvidan::conversion_fixture::open_object_after_common(w, 79, 0x100);
+  const reader::XRecordData x = reader::read_xrecord(f.record);
+  ASSERT_EQ(x.items.size(), 3u);
+  EXPECT_EQ(x.items[0].value, XRecordValue(std::in_place_index<7>, korvidan::Handle{0x29D}));
+  ASSERT_EQ(x.object_handles.size(), 2u) << "a handle item of 0 names nothing";
+  EXPECT_EQ(x.object_handles[0].handle, 0x29Du);
+  EXPECT_EQ(x.object_handles[0].kind, reader::XRecordHandleKind::HardPointer);
+  EXPECT_EQ(x.object_handles[1].handle, 0x2A0u);
+  EXPECT_EQ(x.object_handles[1].kind, reader::XRecordHandleKind::HardOwner);
+}
+
 TEST(XRecordConversion, EntriesAndReferences) {
   const Bytes area =
       code(1) + le(2, 2) + Bytes{0, 'o', 'k'} + code(310) + Bytes{2, 1, 2} + code(340) + le(0, 8);

@@ -29,15 +29,16 @@ namespace korvidan {
 [[nodiscard]] Result<Text> read_text(DxfCodeReader& reader);
 [[nodiscard]] Result<AttributeDefinition> read_attdef(DxfCodeReader& reader);
 [[nodiscard]] Result<Attribute> read_attrib(DxfCodeReader& reader);
-// The embedded multi-line text after a 101 group of ATTDEF and ATTRIB: the texts of its 1 and 3
-// groups joined in file order. It ends before the next group 0 or extended-data group (>= 1000).
-[[nodiscard]] Result<std::string> read_embedded_mtext(DxfCodeReader& reader);
 
 // INSERT (and ACDBVIEWREPBLOCKREFERENCE) with the ATTRIB records and the SEQEND that follow it when
 // its group 66 says so.
 [[nodiscard]] Result<Insert> read_insert(DxfCodeReader& reader);
 // Drops the groups of a record up to the next group 0 (given back) or the end of the stream.
 [[nodiscard]] Result<void> skip_record_groups(DxfCodeReader& reader);
+// Reads the groups of a SEQEND record up to the next group 0 (given back) or the end of the stream
+// and returns its handle (group 5; 0 when it has none): the record that closes a polyline's
+// vertices or an insert's attributes, which a DWG read names too.
+[[nodiscard]] Result<Handle> read_seqend_handle(DxfCodeReader& reader);
 
 // LWPOLYLINE; POLYLINE with its VERTEX records and SEQEND, as one of the four polyline kinds.
 // Nothing of a POLYLINE is lost without a note in `notes`: a VERTEX that fails to read is skipped

@@ -41,9 +41,9 @@ bool is_name(std::string_view value, std::string_view upper_name) {
   return unicode_upper(trim_value_text(value)) == upper_name;
 }
 
-// The ATTRIB records after an INSERT whose 66 said so, up to and including the SEQEND. Any other
-// record name ends the list and is given back.
-Result<void> read_attributes(DxfCodeReader& reader, std::vector<Attribute>& attributes) {
+// The ATTRIB records after an INSERT whose 66 said so, up to and including the SEQEND, whose handle
+// the insert keeps. Any other record name ends the list and is given back.
+Result<void> read_attributes(DxfCodeReader& reader, Insert& insert) {
   for (;;) {
     Result<std::optional<CodePair>> next = reader.next_pair();
     if (!next) return std::unexpected(std::move(next.error()));
@@ -56,9 +56,12 @@ Result<void> read_attributes(DxfCodeReader& reader, std::vector<Attribute>& attr
     if (is_name(pair.value, "ATTRIB")) {
       Result<Attribute> attribute = read_attrib(reader);
       if (!attribute) return std::unexpected(std::move(attribute.error()));
-      attributes.push_back(std::move(*attribute));
+      insert.attributes.push_back(std::move(*attribute));
     } else if (is_name(pair.value, "SEQEND")) {
-      return skip_record_groups(reader);
+      Result<Handle> seqend = read_seqend_handle(reader);
+      if (!seqend) return std::unexpected(std::move(seqend.error()));
+      if (*seqend != 0) insert.spare_handle = *seqend;
+      return {};
     } else {
       reader.push_back(pair);
       return {};
@@ -78,6 +81,13 @@ Result<void> skip_record_groups(DxfCodeReader& reader) {
       return {};
     }
   }
+}
+
+Result<Handle> read_seqend_handle(DxfCodeReader& reader) {
+  EntityCommon seqend;
+  Result<void> read = read_entity_groups(reader, seqend, [](const CodePair&) { return false; });
+  if (!read) return std::unexpected(std::move(read.error()));
+  return seqend.handle;
 }
 
 Result<Insert> read_insert(DxfCodeReader& reader) {
@@ -148,7 +158,7 @@ Result<Insert> read_insert(DxfCodeReader& reader) {
   keep_scale_nonzero(insert.y_scale);
   keep_scale_nonzero(insert.z_scale);
   if (attributes_follow) {
-    Result<void> attributes = read_attributes(reader, insert.attributes);
+    Result<void> attributes = read_attributes(reader, insert);
     if (!attributes) return std::unexpected(std::move(attributes.error()));
   }
   return insert;

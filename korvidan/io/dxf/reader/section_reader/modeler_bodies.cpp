@@ -1,5 +1,6 @@
 // 3DSOLID, BODY and REGION records: the ACIS model as SAT text in 1 and 3 groups, one line a
 // group, with the characters of version-1 data encoded.
+#include <optional>
 #include <span>
 
 #include "korvidan/acis/sat_writer.h"
@@ -18,6 +19,7 @@ struct ModelerGroups {
   EntityCommon common;
   std::string text_2;
   std::string sat_text;
+  std::optional<Handle> history;  // 350: a 3DSOLID's history object
 };
 
 Result<ModelerGroups> read_modeler_groups(DxfCodeReader& reader) {
@@ -36,6 +38,9 @@ Result<ModelerGroups> read_modeler_groups(DxfCodeReader& reader) {
         return true;
       case 70:
         if (const std::optional<int16_t> v = pair.int16_value()) version = *v;
+        return true;
+      case 350:
+        if (const std::optional<Handle> h = pair.handle_value(); h && *h != 0) groups.history = *h;
         return true;
       default:
         return take_style_group(reader, pair, groups.common);
@@ -67,6 +72,7 @@ Result<Solid3D> read_solid3d(DxfCodeReader& reader) {
   Solid3D solid;
   solid.common = std::move(groups->common);
   solid.guid = std::move(groups->text_2);
+  solid.history_handle = groups->history;
   solid.acis.sat_text = std::move(groups->sat_text);
   return solid;
 }

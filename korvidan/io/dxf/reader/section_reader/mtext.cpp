@@ -79,14 +79,128 @@ Result<void> read_columns(DxfCodeReader& reader, MText& text) {
   }
 }
 
-}  // namespace
-
-Result<MText> read_mtext(DxfCodeReader& reader) {
+// The groups of an MTEXT's own table as they come, and the points and angle that settle only once
+// the record has ended.
+struct MTextGroups {
   MText text;
   PointAccumulator insertion;
   PointAccumulator x_axis;
   PointAccumulator extrusion;
   std::optional<double> rotation;
+};
+
+// Takes one group of the MTEXT's own table (text, style, points, sizes, attachment, spacing and
+// background); false for any other code.
+bool take_mtext_group(const CodePair& pair, MTextGroups& groups) {
+  MText& text = groups.text;
+  switch (pair.code) {
+    case 1:
+    case 3:
+      // The text may be cut into chunks of 250 characters; they are joined as written.
+      text.contents += pair.value;
+      return true;
+    case 7:
+      text.style_name = std::string(pair.value);
+      return true;
+    case 10:
+    case 20:
+    case 30:
+      pair.point_component(groups.insertion);
+      return true;
+    case 11:
+    case 21:
+    case 31:
+      pair.point_component(groups.x_axis);
+      return true;
+    case 210:
+    case 220:
+    case 230:
+      pair.point_component(groups.extrusion);
+      return true;
+    case 40:
+      if (const std::optional<double> v = pair.real_value()) text.height = *v;
+      return true;
+    case 41:
+      if (const std::optional<double> v = pair.real_value()) text.rect_width = *v;
+      return true;
+    case 42:
+      if (const std::optional<double> v = pair.real_value()) text.horizontal_width = *v;
+      return true;
+    case 43:
+      if (const std::optional<double> v = pair.real_value()) text.vertical_height = *v;
+      return true;
+    case 44:
+      if (const std::optional<double> v = pair.real_value()) text.line_spacing_factor = *v;
+      return true;
+    case 45:
+      if (const std::optional<double> v = pair.real_value()) text.background_scale = *v;
+      return true;
+    case 46:
+      if (const std::optional<double> v = pair.real_value()) {
+        text.rect_height = *v != 0.0 ? std::optional<double>(*v) : std::nullopt;
+      }
+      return true;
+    case 50:
+      if (const std::optional<double> v = pair.real_value()) groups.rotation = *v * kRadiansPerDegree;
+      return true;
+    case 63:
+      if (const std::optional<int16_t> v = trimmed_decimal<int16_t>(pair.value)) {
+        text.background_color = EntityColor::from_aci(*v);
+      }
+      return true;
+    case 71:
+      if (const std::optional<int16_t> v = pair.int16_value()) {
+        text.attachment_point = *v >= 2 && *v <= 9 ? static_cast<uint8_t>(*v) : 1;
+      }
+      return true;
+    case 72:
+      if (const std::optional<int16_t> v = pair.int16_value()) {
+        text.drawing_direction = *v == 3 || *v == 5 ? static_cast<uint8_t>(*v) : 1;
+      }
+      return true;
+    case 73:
+      if (const std::optional<int16_t> v = pair.int16_value()) text.line_spacing_style = *v == 2 ? 2 : 1;
+      return true;
+    case 90:
+      if (const std::optional<int32_t> v = pair.int32_value()) text.background_flags = static_cast<uint32_t>(*v);
+      return true;
+    case 421:
+      if (const std::optional<int32_t> v = trimmed_decimal<int32_t>(pair.value)) {
+        const uint32_t rgb = static_cast<uint32_t>(*v);
+        text.background_color = EntityColor::from_rgb(static_cast<uint8_t>(rgb >> 16),
+                                                      static_cast<uint8_t>(rgb >> 8), static_cast<uint8_t>(rgb));
+      }
+      return true;
+    case 441:
+      if (const std::optional<int32_t> v = pair.int32_value()) {
+        text.background_transparency = static_cast<uint32_t>(*v);
+      }
+      return true;
+    default:
+      return false;
+  }
+}
+
+MText finish_mtext(MTextGroups groups) {
+  MText& text = groups.text;
+  text.insertion_point = point_or(groups.insertion, text.insertion_point);
+  text.normal = point_or(groups.extrusion, text.normal);
+  // A direction of the x axis decides the rotation whatever the order of the groups; its Z is not
+  // used. A NaN coordinate counts as not zero.
+  const PointAccumulator& x_axis = groups.x_axis;
+  if (x_axis.has_xy() && !(*x_axis.x == 0.0 && *x_axis.y == 0.0)) {
+    text.rotation = std::atan2(*x_axis.y, *x_axis.x);
+  } else if (groups.rotation) {
+    text.rotation = *groups.rotation;
+  }
+  return std::move(text);
+}
+
+}  // namespace
+
+Result<MText> read_mtext(DxfCodeReader& reader) {
+  MTextGroups groups;
+  MText& text = groups.text;
   for (;;) {
     Result<std::optional<CodePair>> next = reader.next_pair();
     if (!next) return std::unexpected(std::move(next.error()));
@@ -96,84 +210,14 @@ Result<MText> read_mtext(DxfCodeReader& reader) {
       reader.push_back(pair);
       break;
     }
+    if (take_mtext_group(pair, groups)) continue;
     switch (pair.code) {
-      case 1:
-      case 3:
-        // The text may be cut into chunks of 250 characters; they are joined as written.
-        text.contents += pair.value;
-        break;
-      case 7:
-        text.style_name = std::string(pair.value);
-        break;
       case 8:
         text.common.layer = reader.name(pair.value);
-        break;
-      case 10:
-      case 20:
-      case 30:
-        pair.point_component(insertion);
-        break;
-      case 11:
-      case 21:
-      case 31:
-        pair.point_component(x_axis);
-        break;
-      case 210:
-      case 220:
-      case 230:
-        pair.point_component(extrusion);
-        break;
-      case 40:
-        if (const std::optional<double> v = pair.real_value()) text.height = *v;
-        break;
-      case 41:
-        if (const std::optional<double> v = pair.real_value()) text.rect_width = *v;
-        break;
-      case 42:
-        if (const std::optional<double> v = pair.real_value()) text.horizontal_width = *v;
-        break;
-      case 43:
-        if (const std::optional<double> v = pair.real_value()) text.vertical_height = *v;
-        break;
-      case 44:
-        if (const std::optional<double> v = pair.real_value()) text.line_spacing_factor = *v;
-        break;
-      case 45:
-        if (const std::optional<double> v = pair.real_value()) text.background_scale = *v;
-        break;
-      case 46:
-        if (const std::optional<double> v = pair.real_value()) {
-          text.rect_height = *v != 0.0 ? std::optional<double>(*v) : std::nullopt;
-        }
-        break;
-      case 50:
-        if (const std::optional<double> v = pair.real_value()) rotation = *v * kRadiansPerDegree;
         break;
       case 62:
         if (const std::optional<int16_t> v = pair.int16_value())
           text.common.color = EntityColor::from_aci(*v);
-        break;
-      case 63:
-        if (const std::optional<int16_t> v = trimmed_decimal<int16_t>(pair.value)) {
-          text.background_color = EntityColor::from_aci(*v);
-        }
-        break;
-      case 71:
-        if (const std::optional<int16_t> v = pair.int16_value()) {
-          text.attachment_point = *v >= 2 && *v <= 9 ? static_cast<uint8_t>(*v) : 1;
-        }
-        break;
-      case 72:
-        if (const std::optional<int16_t> v = pair.int16_value()) {
-          text.drawing_direction = *v == 3 || *v == 5 ? static_cast<uint8_t>(*v) : 1;
-        }
-        break;
-      case 73:
-        if (const std::optional<int16_t> v = pair.int16_value()) text.line_spacing_style = *v == 2 ? 2 : 1;
-        break;
-      case 90:
-        if (const std::optional<int32_t> v = pair.int32_value())
-          text.background_flags = static_cast<uint32_t>(*v);
         break;
       case 101: {
         Result<void> columns = read_columns(reader, text);
@@ -183,18 +227,6 @@ Result<MText> read_mtext(DxfCodeReader& reader) {
       case 370:
         if (const std::optional<int16_t> v = pair.int16_value()) text.common.line_weight = line_weight_of(*v);
         break;
-      case 421:
-        if (const std::optional<int32_t> v = trimmed_decimal<int32_t>(pair.value)) {
-          const uint32_t rgb = static_cast<uint32_t>(*v);
-          text.background_color = EntityColor::from_rgb(
-              static_cast<uint8_t>(rgb >> 16), static_cast<uint8_t>(rgb >> 8), static_cast<uint8_t>(rgb));
-        }
-        break;
-      case 441:
-        if (const std::optional<int32_t> v = pair.int32_value()) {
-          text.background_transparency = static_cast<uint32_t>(*v);
-        }
-        break;
       default: {
         Result<bool> applied = apply_common_entity_code(reader, pair, text.common);
         if (!applied) return std::unexpected(std::move(applied.error()));
@@ -202,17 +234,23 @@ Result<MText> read_mtext(DxfCodeReader& reader) {
       }
     }
   }
+  return finish_mtext(std::move(groups));
+}
 
-  text.insertion_point = point_or(insertion, text.insertion_point);
-  text.normal = point_or(extrusion, text.normal);
-  // A direction of the x axis decides the rotation whatever the order of the groups; its Z is not
-  // used. A NaN coordinate counts as not zero.
-  if (x_axis.has_xy() && !(*x_axis.x == 0.0 && *x_axis.y == 0.0)) {
-    text.rotation = std::atan2(*x_axis.y, *x_axis.x);
-  } else if (rotation) {
-    text.rotation = *rotation;
+Result<MText> read_embedded_mtext(DxfCodeReader& reader) {
+  MTextGroups groups;
+  for (;;) {
+    Result<std::optional<CodePair>> next = reader.next_pair();
+    if (!next) return std::unexpected(std::move(next.error()));
+    if (!*next) break;
+    const CodePair& pair = **next;
+    if (pair.code == 0 || pair.code >= 1000) {
+      reader.push_back(pair);
+      break;
+    }
+    take_mtext_group(pair, groups);  // a group of no meaning to an MTEXT is dropped
   }
-  return text;
+  return finish_mtext(std::move(groups));
 }
 
 }  // namespace korvidan

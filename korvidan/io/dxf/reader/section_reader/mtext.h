@@ -11,4 +11,9 @@ namespace korvidan {
 // Reads one MTEXT record up to the next group 0, which it gives back to the reader.
 [[nodiscard]] Result<MText> read_mtext(DxfCodeReader& reader);
 
+// Reads the MTEXT that an ATTRIB or ATTDEF embeds after its 101 group: the MTEXT's own groups (its
+// text in 1 and 3, joined as written), up to the next group 0 or extended-data group (given back)
+// or the end of the stream. Groups of the record's common data are not its own and are dropped.
+[[nodiscard]] Result<MText> read_embedded_mtext(DxfCodeReader& reader);
+
 }  // namespace korvidan

@@ -478,10 +478,9 @@ Result<Entity> read_polyline(DxfCodeReader& reader, ReaderNotes& notes) {
     }
     if (name.value == "SEQEND") {
       // Only its handle is kept (a polyface mesh names its SEQEND).
-      EntityCommon seqend;
-      Result<void> skipped = read_entity_groups(reader, seqend, [](const CodePair&) { return false; });
-      if (!skipped) return std::unexpected(std::move(skipped.error()));
-      header.seqend = seqend.handle;
+      Result<Handle> seqend = read_seqend_handle(reader);
+      if (!seqend) return std::unexpected(std::move(seqend.error()));
+      header.seqend = *seqend;
       break;
     }
     reader.push_back(name);  // the next record: a POLYLINE without SEQEND ends here

@@ -4,6 +4,7 @@
 
 #include "korvidan/io/dxf/reader/section_reader/entity_groups.h"
 #include "korvidan/io/dxf/reader/section_reader/entity_readers.h"
+#include "korvidan/io/dxf/reader/section_reader/mtext.h"
 
 namespace korvidan {
 
@@ -62,11 +63,13 @@ struct LockPosition {
   }
 };
 
-// Reads the embedded text after a 101 group; a non-empty result replaces `value`.
-Result<void> take_embedded_text(DxfCodeReader& reader, std::string& value) {
-  Result<std::string> embedded = read_embedded_mtext(reader);
+// Reads the MTEXT embedded after a 101 group, which the attribute keeps (a multi-line attribute is
+// drawn as it); its text, when not empty, also replaces `value`.
+Result<void> take_embedded_text(DxfCodeReader& reader, std::string& value, Box<MText>& mtext) {
+  Result<MText> embedded = read_embedded_mtext(reader);
   if (!embedded) return std::unexpected(std::move(embedded.error()));
-  if (!embedded->empty()) value = std::move(*embedded);
+  if (!embedded->contents.empty()) value = embedded->contents;
+  mtext = Box<MText>(std::move(*embedded));
   return {};
 }
 
@@ -204,7 +207,7 @@ Result<AttributeDefinition> read_attdef(DxfCodeReader& reader) {
         pair.point_component(normal);
         return true;
       case 101:
-        if (Result<void> taken = take_embedded_text(reader, value); !taken) {
+        if (Result<void> taken = take_embedded_text(reader, value, shared.mtext); !taken) {
           return std::unexpected(std::move(taken.error()));
         }
         return true;
@@ -236,6 +239,7 @@ Result<AttributeDefinition> read_attdef(DxfCodeReader& reader) {
   definition.horizontal_alignment = shared.horizontal_alignment;
   definition.vertical_alignment = shared.vertical_alignment;
   definition.lock_position = shared.lock_position;
+  definition.mtext = std::move(shared.mtext);
   return definition;
 }
 
@@ -301,7 +305,7 @@ Result<Attribute> read_attrib(DxfCodeReader& reader) {
         if (pair.value == "AcDbAttribute") attribute_marker_seen = true;
         return true;
       case 101:
-        if (Result<void> taken = take_embedded_text(reader, attribute.value); !taken) {
+        if (Result<void> taken = take_embedded_text(reader, attribute.value, attribute.mtext); !taken) {
           return std::unexpected(std::move(taken.error()));
         }
         return true;
@@ -321,21 +325,6 @@ Result<Attribute> read_attrib(DxfCodeReader& reader) {
   take_point(alignment, attribute.alignment_point);
   take_point(normal, attribute.normal);
   return attribute;
-}
-
-Result<std::string> read_embedded_mtext(DxfCodeReader& reader) {
-  std::string joined;
-  for (;;) {
-    Result<std::optional<CodePair>> next = reader.next_pair();
-    if (!next) return std::unexpected(std::move(next.error()));
-    if (!*next) return joined;
-    const CodePair& pair = **next;
-    if (pair.code == 0 || pair.code >= 1000) {
-      reader.push_back(pair);
-      return joined;
-    }
-    if (pair.code == 1 || pair.code == 3) joined += pair.value;
-  }
 }
 
 }  // namespace korvidan

@@ -8,6 +8,7 @@
 #include "korvidan/io/dxf/reader/dxf_text.h"
 #include "korvidan/io/dxf/reader/section_reader/common_objects.h"
 #include "korvidan/io/dxf/reader/section_reader/decimal_parsers.h"
+#include "korvidan/io/dxf/reader/section_reader/group_values.h"
 #include "korvidan/io/dxf/reader/section_reader/grouped_values.h"
 #include "korvidan/support/hex_values.h"
 
@@ -177,6 +178,10 @@ Result<XRecord> read_xrecord(DxfCodeReader& reader) {
       continue;
     }
     std::optional<XRecordValue> value = xrecord_typed_value(kind, pair.value);
+    // Groups 50 to 58 are angles, which DXF writes in degrees; the record holds radians, as the
+    // DWG record stores them.
+    if (double* angle = value && code >= 50 && code <= 58 ? std::get_if<double>(&*value) : nullptr)
+      *angle *= kRadiansPerDegree;
     if (!value) {
       record.entries.push_back(XRecordEntry{std::string(pair.value), code});
       continue;

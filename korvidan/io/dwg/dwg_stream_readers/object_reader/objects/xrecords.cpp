@@ -149,6 +149,14 @@ XRecordHandleKind handle_kind_of_code(uint8_t code) {
   }
 }
 
+// The kind of reference that a handle item's group code names.
+XRecordHandleKind handle_kind_of_group(int16_t code) {
+  if (code >= 350 && code <= 359) return XRecordHandleKind::SoftOwner;
+  if (code >= 360 && code <= 369) return XRecordHandleKind::HardOwner;
+  if (code >= 340 && code <= 349) return XRecordHandleKind::HardPointer;
+  return XRecordHandleKind::SoftPointer;
+}
+
 }  // namespace
 
 std::vector<XRecordItem> parse_xrecord_items(std::span<const uint8_t> bytes, DwgVersion version,
@@ -191,12 +199,17 @@ XRecordData read_xrecord(ObjectRecordReader& record) {
     if (reference.value == 0) break;
     out.object_handles.push_back({reference.value, handle_kind_of_code(reference.code)});
   }
-  // The items of groups 330 to 369 stand for the object handles, in order.
+  // The items of groups 330 to 369 stand for the object handles, in order. An item past the end
+  // of the list keeps the handle its own bytes hold, which the record names all the same: some
+  // records list none of their item handles in the handle data.
+  const std::size_t listed = out.object_handles.size();
   std::size_t next = 0;
   for (XRecordItem& item : out.items) {
-    if (next >= out.object_handles.size()) break;
-    if (item.code >= 330 && item.code <= 369) {
+    if (item.code < 330 || item.code > 369) continue;
+    if (next < listed) {
       item.value.emplace<7>(out.object_handles[next++].handle);
+    } else if (const Handle* own = std::get_if<7>(&item.value); own != nullptr && *own != 0) {
+      out.object_handles.push_back({*own, handle_kind_of_group(item.code)});
     }
   }
   return out;
