@@ -209,10 +209,16 @@ class Document {
   const Object* object(Handle handle) const;
 
   // The passes after a read (document_passes.cpp, block_base_points.cpp, handle_repair.cpp).
-  // Gives every xrecord the name under which a dictionary lists it (the last in handle-then-name order).
+  // Gives every xrecord and every multileader style the name under which a dictionary lists it (the
+  // last in handle-then-name order); neither record stores its name itself.
   void normalize_object_entries();
   // Copies the settings of a material's "advmaterial" xrecord into the material.
   void link_material_entries();
+  // Gives every layout that lists no viewports the handles of the VIEWPORT entities of its block
+  // record (the one named by the layout's block record handle), in the record's order; a block
+  // record without viewports gives an empty list. A layout whose block record is not found, or that
+  // lists viewports already, keeps its list.
+  void assign_layout_viewports();
   // Moves each block's contents so that its base point becomes the origin; BLOCK entities and block
   // records end with base point (0, 0, 0). A second run changes nothing.
   void apply_block_base_points();

@@ -101,7 +101,11 @@ void Document::normalize_object_entries() {
   for (auto& [handle, name] : named) {
     const auto it = objects.find(handle);
     if (it == objects.end()) continue;
-    if (XRecord* xrecord = std::get_if<XRecord>(&it->second)) xrecord->name = std::move(name);
+    if (XRecord* xrecord = std::get_if<XRecord>(&it->second)) {
+      xrecord->name = std::move(name);
+    } else if (MLeaderStyle* style = it->second.get_if<MLeaderStyle>()) {
+      style->name = std::move(name);
+    }
   }
 }
 
@@ -175,6 +179,43 @@ std::optional<Handle> Document::extension_dictionary(Handle h) const {
     if (!found || dictionary->handle < *found) found = dictionary->handle;
   }
   return found;
+}
+
+void Document::assign_layout_viewports() {
+  // Only the block records that layouts name are walked.
+  KeyedHashSet<Handle> named;
+  for (const auto& [handle, object] : objects) {
+    const Layout* layout = object.get_if<Layout>();
+    if (layout != nullptr && layout->viewport_handles.empty()) named.insert(layout->block_record_handle);
+  }
+  if (named.empty()) return;
+  // The handles under which the index finds a viewport (it maps each handle to the latest entity of
+  // that handle): one pass over the entity list, where a look-up of every listed handle would cost a
+  // search of the index each.
+  KeyedHashSet<Handle> viewports;
+  for (std::size_t i = 0; i < entities.size(); ++i) {
+    const Entity& entity = *entities[i];
+    if (entity.kind() != EntityKind::Viewport) continue;
+    const auto found = entity_index.find(entity.common().handle);
+    if (found != entity_index.end() && found->second == i) viewports.insert(found->first);
+  }
+  KeyedHashMap<Handle, std::vector<Handle>> viewports_by_block;
+  for (const BlockRecord& block : block_records) {
+    if (!named.contains(block.handle)) continue;
+    std::vector<Handle> listed;
+    if (!viewports.empty()) {
+      for (const Handle handle : block.entity_handles) {
+        if (viewports.contains(handle)) listed.push_back(handle);
+      }
+    }
+    viewports_by_block.insert_or_assign(block.handle, std::move(listed));
+  }
+  for (auto& [handle, object] : objects) {
+    Layout* layout = object.get_if<Layout>();
+    if (layout == nullptr || !layout->viewport_handles.empty()) continue;
+    const auto found = viewports_by_block.find(layout->block_record_handle);
+    if (found != viewports_by_block.end()) layout->viewport_handles = found->second;
+  }
 }
 
 KeyedHashMap<Handle, Handle> Document::extension_dictionaries(std::span<const Handle> handles) const {

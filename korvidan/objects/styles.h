@@ -53,22 +53,20 @@ struct MLineStyle {
   friend bool operator==(const MLineStyle&, const MLineStyle&) = default;
 };
 
-// The integer and flag settings of a multileader style, in record order. The DXF reader fills the
-// fields that carry a DXF group code below; the DWG builder fills those and the spare fields whose
-// meaning is written beside them (groups in parentheses name the same value in DXF, which the DXF
-// reader does not take).
+// The integer and flag settings of a multileader style, in record order. Both readers fill every
+// field; the spare fields have the meaning written beside them (with the DXF group in parentheses).
 struct MLeaderStyleSettings {
-  uint64_t spare_value1 = 0;  // DWG: first segment angle constraint (40), the bits of its double
-  uint64_t spare_value2 = 0;  // DWG: second segment angle constraint (41), the bits of its double
+  uint64_t spare_value1 = 0;  // first segment angle constraint (40), the bits of its double
+  uint64_t spare_value2 = 0;  // second segment angle constraint (41), the bits of its double
   LineWeight leader_line_weight = LineWeight::by_block();   // DXF 92
   EntityColor leader_line_color = EntityColor::by_block();  // DXF 91
   EntityColor text_color = EntityColor::by_block();         // DXF 93
-  EntityColor block_color = EntityColor::by_block();        // DWG: block content colour (94)
-  uint32_t spare_value3 = 2;                                // DWG: maximum leader points (90)
-  uint16_t spare_value4 = 0;           // DWG: bottom text attachment (272), above 10 stored as 1
-  uint16_t spare_value5 = 0;           // DWG: top text attachment (273), above 10 stored as 1
-  uint16_t spare_value6 = 0;           // DWG: the flags kMLeaderStyleAlwaysAlignTextLeft ... below
-  uint16_t spare_value7 = 0;           // DWG: the enumerations kMLeaderStyleDrawMultiLeaderOrder ... below
+  EntityColor block_color = EntityColor::by_block();        // block content colour (94)
+  uint32_t spare_value3 = 2;                                // maximum leader points (90)
+  uint16_t spare_value4 = 0;           // bottom text attachment (272), above 10 stored as 1
+  uint16_t spare_value5 = 0;           // top text attachment (273), above 10 stored as 1
+  uint16_t spare_value6 = 0;           // the flags kMLeaderStyleAlwaysAlignTextLeft ... below
+  uint16_t spare_value7 = 0;           // the enumerations kMLeaderStyleDrawMultiLeaderOrder ... below
   uint16_t leader_line_type = 1;       // DXF 173
   uint16_t text_angle_type = 1;        // DXF 175
   uint16_t text_alignment_type = 0;    // DXF 176
@@ -93,35 +91,35 @@ inline constexpr uint16_t kMLeaderStyleAlwaysAlignTextLeft = 1u << 0;   // (297)
 inline constexpr uint16_t kMLeaderStyleBlockScaleEnabled = 1u << 1;     // (293)
 inline constexpr uint16_t kMLeaderStyleBlockRotationEnabled = 1u << 2;  // (294)
 inline constexpr uint16_t kMLeaderStylePropertyOverridden = 1u << 3;    // (295)
-inline constexpr uint16_t kMLeaderStyleTrailingFlag = 1u << 4;          // the last flag of newer records
+inline constexpr uint16_t kMLeaderStyleTrailingFlag = 1u << 4;          // the last flag of newer records (298)
 
-// The bits of MLeaderStyleSettings::spare_value7: four enumerations of a DWG record, each kept as
-// whether its value is 1.
+// The bits of MLeaderStyleSettings::spare_value7: four enumerations, each kept as whether its value
+// is 1.
 inline constexpr uint16_t kMLeaderStyleDrawMultiLeaderOrder = 1u << 0;     // (171)
 inline constexpr uint16_t kMLeaderStyleDrawLeaderOrder = 1u << 1;          // (172)
 inline constexpr uint16_t kMLeaderStyleBlockConnectionType = 1u << 2;      // (177)
 inline constexpr uint16_t kMLeaderStyleTextAttachmentDirection = 1u << 3;  // (271)
 
-// A multileader style. The DWG record has no name of its own (the dictionary entry that lists the
-// style holds it), so a style read from DWG keeps `name` empty.
+// A multileader style. Neither record holds the style's name: it is the name of the dictionary
+// entry that lists the style, which the document's object pass gives it after a read.
 struct MLeaderStyle {
   std::optional<Handle> spare_handle1;      // leader linetype (DXF 340)
   std::optional<Handle> spare_handle2;      // arrowhead block (DXF 341)
   std::optional<Handle> text_style_handle;  // DXF 342
   std::optional<Handle> spare_handle3;      // block content (DXF 343)
-  std::string name = "Standard";            // DXF 3 (the description group); empty from DWG
+  std::string name = "Standard";            // the name its dictionary entry gives
   std::string description;                  // default text contents (DXF 300)
-  std::string spare_text;                   // DXF 304; from DWG the style description
+  std::string spare_text;                   // the style description (DXF 3; a DXF 304 sets it too)
   Handle handle = 0;                        // DXF 5
   Handle owner = 0;                         // DXF 330
   double dogleg_length = 0.36;              // landing distance (DXF 43)
   double landing_gap = 0.09;                // DXF 42
   double arrowhead_size = 0.18;             // DXF 44
   double text_height = 0.18;                // DXF 45
-  // Element 4 is the overall scale (DXF 142). DWG: element 0 the align space (46), elements 1 to 3
-  // the block content scale X, Y, Z (47, 49, 140), element 5 the block content rotation (141).
+  // Element 0 the align space (DXF 46), elements 1 to 3 the block content scale X, Y, Z (47, 49,
+  // 140), element 4 the overall scale (142), element 5 the block content rotation (141).
   std::array<double, 6> spare_reals{0.0, 1.0, 1.0, 1.0, 1.0, 0.0};
-  double break_gap = 0.125;  // DWG: break size (143)
+  double break_gap = 0.125;  // the break size (DXF 143)
   MLeaderStyleSettings spare_settings;
 
   friend bool operator==(const MLeaderStyle&, const MLeaderStyle&) = default;

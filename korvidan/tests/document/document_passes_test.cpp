@@ -41,6 +41,25 @@ TEST(ObjectPasses, XRecordTakesTheLastNameInHandleThenNameOrder) {
   EXPECT_EQ(std::get<XRecord>(*doc.object(kBase + 1)).name, "B");
 }
 
+// A multileader style is known by the name its dictionary lists it under; its record stores only a
+// description, which says nothing of the name ("Standard" in the style listed as "Annotative").
+TEST(ObjectPasses, MultileaderStyleTakesTheNameItsDictionaryGives) {
+  Document doc;
+  MLeaderStyle listed;
+  listed.handle = kBase + 1;
+  listed.spare_text = "Standard";
+  put(doc, listed);
+  MLeaderStyle unlisted;
+  unlisted.handle = kBase + 2;
+  unlisted.name = "";
+  put(doc, unlisted);
+  put(doc, dictionary(kBase + 3, 0, {{"Annotative", kBase + 1}}));
+
+  doc.normalize_object_entries();
+  EXPECT_EQ((*doc.object(kBase + 1)).get<MLeaderStyle>().name, "Annotative");
+  EXPECT_EQ((*doc.object(kBase + 2)).get<MLeaderStyle>().name, "") << "a style no dictionary lists keeps its own";
+}
+
 TEST(ObjectPasses, MaterialTakesItsAdvancedSettings) {
   Document doc;
   XRecord advanced{kBase + 1};

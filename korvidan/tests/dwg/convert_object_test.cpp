@@ -431,7 +431,7 @@ TEST(ConvertObject, ProxyObjects) {
                       {DwgVersion::AC1018, true}};
   for (const Row& row : rows) {
     RecordWriter w = convert_object_test::object_record(row.version);
-    w.data().write_bit_long(499);  // class id
+    w.data().write_bit_long(515);  // the record's class, which the DXF form gives as 91
     if (row.version < DwgVersion::AC1018) {
       w.data().write_bit_long(0x00030017);
     } else {
@@ -461,10 +461,13 @@ TEST(ConvertObject, ProxyObjects) {
     }
     const ProxyObject* proxy = convert_object_test::only_object<ProxyObject>(out);
     ASSERT_NE(proxy, nullptr) << int(row.version);
-    EXPECT_EQ(proxy->class_id, 499);
+    EXPECT_EQ(proxy->class_id, 499) << "the proxy object's code, as DXF 90 gives it";
+    EXPECT_EQ(proxy->application_class_id, 515);
     EXPECT_EQ(proxy->version, 0x17u);
     EXPECT_EQ(proxy->maintenance_version, 3u);
+    EXPECT_EQ(proxy->drawing_format, 0x00030017);
     EXPECT_TRUE(proxy->flag);
+    EXPECT_TRUE(proxy->dxf_data_flag) << "the data came in DXF form, as DXF 70 says";
     EXPECT_EQ(proxy->text, row.version >= DwgVersion::AC1018 ? "proxy text" : "");
     EXPECT_EQ(proxy->data.bit_count, 24u);
     ASSERT_EQ(proxy->data.chunks.size(), 1u);

@@ -7,8 +7,10 @@
 
 #include <gtest/gtest.h>
 
+#include "korvidan/io/dwg/dwg_document_builder/build_context.h"
 #include "korvidan/io/dwg/dwg_stream_readers/object_reader/objects.h"
 #include "korvidan/support/text_encoding.h"
+#include "korvidan/tests/dwg/conversion_fixture.h"
 #include "testing/dwg_build_fixture.h"
 
 namespace korvidan {
@@ -59,6 +61,41 @@ TEST(ObjectReaders, DictionaryCountsAndLayouts) {
     }
     EXPECT_EQ(dictionary.hard_owner, c.version != DwgVersion::AC1012);
     EXPECT_EQ(dictionary.cloning, c.version >= DwgVersion::AC1015 ? 1 : 0);
+  }
+}
+
+// The entries a dictionary owns hard: every entry when its hard-owner flag is set (the references
+// stay soft-owner ones, code 2), else those held by a hard-owner reference (code 3), as the DXF of
+// the same drawing marks them with 360.
+TEST(ObjectReaders, HardOwnedEntriesOfADictionary) {
+  struct Case {
+    uint8_t hard_owner_flag;
+    std::vector<std::string> want;
+  };
+  const Case cases[] = {
+      {0, {"Hard", "Also"}},
+      {1, {"Soft", "Hard", "Also"}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.hard_owner_flag);
+    RecordWriter w = object_writer(DwgVersion::AC1018);
+    w.data().write_bit_long(3);
+    w.data().write_bit_short(1);
+    w.data().write_raw_char(c.hard_owner_flag);
+    w.text("Soft");
+    w.handle(2, 0x101);
+    w.text("Hard");
+    w.handle(3, 0x102);
+    w.text("Also");
+    w.handle(3, 0x103);
+    auto opened = conversion_fixture::open_written(w, 42, 0x400);
+    RecordChunkOutput out;
+    out.version = w.version();
+    convert_record(opened.reader, 0x400, 42, 42, std::move(opened.record), out, DwgBuildContext{}, {}, false);
+    const Dictionary* dictionary = out.objects.at(0x400).get_if<Dictionary>();
+    ASSERT_NE(dictionary, nullptr);
+    EXPECT_EQ(dictionary->entries.size(), 3u);
+    EXPECT_EQ(dictionary->hard_owned_names, c.want);
   }
 }
 

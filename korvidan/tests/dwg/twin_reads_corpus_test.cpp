@@ -78,6 +78,10 @@ const std::vector<TwinRow> kTwinExemptions = {
     {"x_axis_direction", {"MText"},
      "a DWG record always stores the X direction; a DXF record without 11 has the default one"},
     {"viewport_id", {"Viewport"}, "only a DXF record stores a viewport's id (69)"},
+    {"viewport_handle", {"Layout"},
+     "the model layout's last active viewport, which the DWG of some drawings leaves 0: their DXF names the "
+     "\"*Active\" viewport record there (2000_PolyLine2D, 2018 leader and constraints, sample_2000) or "
+     "leaves the group out (2000 entities); paper layouts agree"},
     {"reference_point", {"Solid3D", "Region", "Body"},
      "a DWG modeler record's point (or the centre of its ACIS points when it stores none); DXF has none"},
     {"common.has_binary_data", {"Solid3D", "Region", "Body", "Surface"},
@@ -129,6 +133,9 @@ const std::vector<TwinRow> kTwinExemptions = {
     {"entries", {"Dictionary"},
      "a dictionary lists the objects of its file, which the saving program numbers, orders and leaves out "
      "(round-trip records) apart in DWG and DXF"},
+    {"hard_owned_names", {"Dictionary"},
+     "the names of the entries a dictionary owns hard, which differ as its entries do (the row above); "
+     "where the entries agree, so do these"},
     {"entries[].value<0>", {"XRecord"}, "the name and release of the program that saved each file"},
     {"(record)", {"Block", "BlockEnd"},
      "the DXF read keeps a block's BLOCK and ENDBLK records in its block record, not as entities"},
@@ -137,6 +144,10 @@ const std::vector<TwinRow> kTwinExemptions = {
     {"record", {"AssociativeObject", "DynamicBlockObject", "ExtendedObject", "IndexObject"},
      "the form of the record that only one read fills"},
     {"dxf", {"IndexObject"}, "the DXF form of the record, which only the DXF read fills"},
+    {"data", {"ProxyObject"},
+     "a proxy object's data: its DWG record holds it as bits, its DXF record (70 1) as the object's own groups"},
+    {"text_bits", {"ProxyObject"}, "the bits of a DWG record's own text stream, which DXF does not have"},
+    {"text", {"ProxyObject"}, "the text a DWG proxy record of R2004 on holds before its format; DXF has none"},
     {"dxf_normal", {"Material"}, "the DXF form of a material's normal map, which only the DXF read fills"},
     {"render", {"ExtendedObject"}, "the DWG form of the record, which only the DWG read fills"},
     {"dynamic_block", {"DynamicBlockObject"}, "the DXF form of the record, which only the DXF read fills"},
@@ -146,6 +157,7 @@ const std::vector<TwinRow> kTwinExemptions = {
     {"pairs", {"UnknownObject"}, "the DXF form of the record, which only the DXF read fills"},
     {"plot_setting_groups", {"Layout"}, "the DXF groups of the plot settings, which only the DXF read keeps"},
     {"groups", {"TableStyle"}, "the DXF groups of the record, which only the DXF read keeps"},
+    {"pairs", {"SortEntitiesTable"}, "the DXF groups of the record, which only the DXF read keeps"},
     // Records whose two files were saved apart.
     {"*", {"Leader"}, "its layer \"0 @ 1\" and its text size are those of its DXF file only: saved apart",
      "2018_Leader", 0x72E},
@@ -174,24 +186,18 @@ const std::vector<TwinRow> kTwinExemptions = {
     {"properties", {"VisualStyle"},
      "the second property of \"Realistic\" is 2 in the DWG and 3 in the DXF: saved apart", "example_2018",
      0x28B},
+    {"spare_settings", {"MLeaderStyle"},
+     "its DWG sets the annotative flag and clears the property override, its R2000 DXF the other way round "
+     "(296 0, 295 1)",
+     "2000_PolyLine2D", 0x13B},
 };
 
 // Fields that one read takes wrongly, found by this test and not yet mended: each row goes when its
 // fault does. They are not differences between the formats.
 const std::vector<TwinRow> kKnownFaults = {
-    {"hard_owned_names", {"Dictionary"}, "the DWG read does not mark the entries a dictionary owns hard"},
-    {"owner", {"SortEntitiesTable"}, "the DXF read leaves a sort table's owner 0"},
-    {"pairs", {"SortEntitiesTable"}, "the DWG read of a sort table keeps none of its pairs"},
-    {"viewport_handle", {"Layout"}, "the DWG read gives a layout no viewport"},
-    {"viewport_handles", {"Layout"}, "the DWG read gives a layout no viewports"},
-    {"name", {"MLeaderStyle"}, "the DWG read gives a multileader style no name"},
-    {"spare_text", {"MLeaderStyle"}, "the DWG and DXF multileader style readers fill different fields"},
-    {"spare_reals", {"MLeaderStyle"}, "the DWG and DXF multileader style readers fill different fields"},
-    {"spare_settings", {"MLeaderStyle"}, "the DWG and DXF multileader style readers fill different fields"},
-    {"spare_handle2", {"MLeaderStyle"}, "the DWG and DXF multileader style readers fill different fields"},
-    {"spare_handle3", {"MLeaderStyle"}, "the DWG and DXF multileader style readers fill different fields"},
-    {"break_gap", {"MLeaderStyle"}, "the DWG and DXF multileader style readers fill different fields"},
-    {"definition", {"Material"}, "the two reads disagree on the source and projection of a material's maps"},
+    {"*projection", {"Material"},
+     "the DWG of the 2018 drawings gives a material's maps projection 1 where their DXF leaves the group out "
+     "(read as 2), while older DWGs give 2 there"},
     {"rows[].cells[].table_content", {"Table"},
      "the table-content part of a cell: the DWG read fills it from a cell's overrides before R2010 and from "
      "the table content of a table of 2010 on, the DXF read leaves it empty"},
@@ -200,9 +206,6 @@ const std::vector<TwinRow> kKnownFaults = {
     {"rows[].cells[].contents", {"Table"},
      "the contents of a table of 2010 on: the DWG read takes them from the table content (formats, values, "
      "no content in empty cells), the DXF read from the value blocks of the cells"},
-    {"*", {"ProxyObject"},
-     "the DWG read takes a proxy's record class for its class id (DXF 90 is 499, 91 the record class) and "
-     "keeps its data, the DXF read keeps neither"},
 };
 // clang-format on
 

@@ -59,6 +59,9 @@ TEST(DictionaryVarReader, SchemaOnlyFromA16BitInteger) {
 TEST(SortEntitiesTableReader, PairsAnEntityWithTheNextSortHandle) {
   const DxfBuilder body = DxfBuilder()
                               .add(5, "9")
+                              .add(102, "{ACAD_REACTORS")
+                              .add(330, "7")
+                              .add(102, "}")
                               .add(330, "8")
                               .add(100, "AcDbSortentsTable")
                               .add(330, "1F")
@@ -71,11 +74,14 @@ TEST(SortEntitiesTableReader, PairsAnEntityWithTheNextSortHandle) {
   const SortEntitiesTable table = read_sort_table(body);
   EXPECT_EQ(table.handle, 9u);
   EXPECT_EQ(table.block_owner, 0x1Fu) << "the last 330 names the block record";
-  EXPECT_EQ(table.owner, 0u);
+  EXPECT_EQ(table.owner, 8u) << "the owner: the 330 before the subclass marker, not the reactor";
   EXPECT_EQ(table.version, DwgVersion::AC1027);
   EXPECT_EQ(table.entries.entries(), (std::vector<std::pair<Handle, Handle>>{{0xA, 0xE}, {0xC, 0xD}}))
       << "a second A takes the new sort handle and keeps its place";
   EXPECT_EQ(table.pairs, (Pairs{{5, "9"},
+                                {102, "{ACAD_REACTORS"},
+                                {330, "7"},
+                                {102, "}"},
                                 {330, "8"},
                                 {100, "AcDbSortentsTable"},
                                 {330, "1F"},

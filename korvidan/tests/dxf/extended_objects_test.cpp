@@ -260,6 +260,7 @@ TEST(ProxyObjectReader, FieldsReferencesAndData) {
     EXPECT_EQ(record.version, 27u);
     EXPECT_EQ(record.maintenance_version, 2u);
     EXPECT_TRUE(record.dxf_data_flag);
+    EXPECT_TRUE(record.flag) << "the flag a DWG record holds in the place of 70";
     ASSERT_EQ(record.data.chunks.size(), 1u);
     EXPECT_EQ(record.data.chunks[0].bytes, (std::vector<uint8_t>{0x0A, 0x0B, 0x0C}));
     EXPECT_EQ(record.data.bit_count, 24u);

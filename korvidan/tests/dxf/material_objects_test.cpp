@@ -234,7 +234,7 @@ TEST(MaterialReader, GroupsByMode) {
          EXPECT_EQ(n.map.transform, identity_with({2.0}));
          EXPECT_EQ(d.diffuse_map.file_name, "d.png");
          EXPECT_EQ(d.diffuse_map.blend_factor, 1.0);
-         EXPECT_EQ(d.diffuse_map.source, 0);
+         EXPECT_EQ(d.diffuse_map.source, 1) << "the diffuse map keeps the source a record leaves out";
          EXPECT_EQ(d.diffuse_map.projection, 2);
        }},
       {"270 and 465 before and after an advanced group",
@@ -296,6 +296,15 @@ TEST(MaterialReader, GroupsByMode) {
          EXPECT_EQ(d.channel_flags, 63);
          EXPECT_EQ(d.mode, 2);
          EXPECT_FALSE(m.has_advanced_values);
+       }},
+      {"a map whose source the record leaves out has an image file (1), as its DWG record holds; the "
+       "refraction map, whose source no record writes, has none; a source written stays",
+       DxfBuilder().add(1, "M").add(77, "0"),
+       [](const Material&, const MaterialData& d, const DxfMaterialNormalMap&) {
+         for (const MaterialMap* map : {&d.diffuse_map, &d.reflection_map, &d.opacity_map, &d.bump_map})
+           EXPECT_EQ(map->source, 1);
+         EXPECT_EQ(d.specular_map.source, 0);
+         EXPECT_EQ(d.refraction_map.source, 0);
        }},
       {"a record without group 5 has handle 0 and the defaults", DxfBuilder().add(1, "M"),
        [](const Material& m, const MaterialData& d, const DxfMaterialNormalMap& n) {

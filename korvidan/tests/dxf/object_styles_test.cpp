@@ -238,7 +238,7 @@ TEST(MLeaderStyleReader, ReadsItsGroupsWithinTheirRanges) {
                               .add(330, "C1")
                               .add(100, "AcDbMLeaderStyle")
                               .add(170, "7")
-                              .add(171, "1")  // not read
+                              .add(171, "1")
                               .add(3, "")
                               .add(300, "first")
                               .add(300, "second")
@@ -267,9 +267,9 @@ TEST(MLeaderStyleReader, ReadsItsGroupsWithinTheirRanges) {
     EXPECT_EQ(after, "0/NEXT");
     EXPECT_EQ(style.handle, 0xC0u);
     EXPECT_EQ(style.owner, 0xC1u);
-    EXPECT_EQ(style.name, "") << "an empty 3 replaces Standard";
+    EXPECT_EQ(style.name, "Standard") << "group 3 is the description: the dictionary names the style";
     EXPECT_EQ(style.description, "second");
-    EXPECT_EQ(style.spare_text, "tag");
+    EXPECT_EQ(style.spare_text, "tag") << "an empty 3, then 304";
     EXPECT_EQ(style.spare_handle1, std::optional<Handle>(0x1A));
     EXPECT_FALSE(style.spare_handle2);
     EXPECT_FALSE(style.spare_handle3);
@@ -291,10 +291,64 @@ TEST(MLeaderStyleReader, ReadsItsGroupsWithinTheirRanges) {
     EXPECT_FALSE(s.landing_enabled);
     EXPECT_TRUE(s.dogleg_enabled);
     EXPECT_TRUE(s.text_frame_enabled);
+    EXPECT_EQ(s.spare_value7, kMLeaderStyleDrawMultiLeaderOrder);
   }
   const MLeaderStyle empty =
       read_record<MLeaderStyle>(DxfBuilder(), DxfForm::Text, read_mleader_style_object);
   EXPECT_EQ(empty, MLeaderStyle()) << "no groups: Standard, no handles, every default";
+}
+
+// The settings a DWG record of the style holds, each in the field a DWG read gives it, so that the
+// two reads of one drawing agree: the description (3), the reals, the break size (143), the
+// maximum points (90), the block colour (94), the attachments above and below (272, 273), the
+// enumerations kept as whether they are 1 and the flags; a handle of 0 names nothing.
+TEST(MLeaderStyleReader, ReadsTheSettingsADwgRecordHolds) {
+  const DxfBuilder body = DxfBuilder()
+                              .add(5, "E5")
+                              .add(170, "2")
+                              .add(171, "1")
+                              .add(172, "0")
+                              .add(90, "5")
+                              .add(40, "0.5")
+                              .add(41, "0.25")
+                              .add(3, "Standard")
+                              .add(341, "0")
+                              .add(343, "0")
+                              .add(297, "1")
+                              .add(46, "4.0")
+                              .add(94, "-1056964608")  // 0xC1000000: by block
+                              .add(47, "2.0")
+                              .add(49, "3.0")
+                              .add(140, "5.0")
+                              .add(293, "1")
+                              .add(141, "0.5")
+                              .add(294, "0")
+                              .add(177, "1")
+                              .add(295, "1")
+                              .add(296, "1")
+                              .add(143, "3.75")
+                              .add(271, "1")
+                              .add(272, "9")
+                              .add(273, "11")
+                              .add(298, "1");
+  const MLeaderStyle style = read_record<MLeaderStyle>(body, DxfForm::Text, read_mleader_style_object);
+  EXPECT_EQ(style.spare_text, "Standard");
+  EXPECT_FALSE(style.spare_handle2);
+  EXPECT_FALSE(style.spare_handle3);
+  EXPECT_EQ(style.spare_reals, (std::array<double, 6>{4.0, 2.0, 3.0, 5.0, 1.0, 0.5}));
+  EXPECT_EQ(style.break_gap, 3.75);
+  const MLeaderStyleSettings& s = style.spare_settings;
+  EXPECT_EQ(s.spare_value1, 0x3FE0000000000000u) << "0.5";
+  EXPECT_EQ(s.spare_value2, 0x3FD0000000000000u) << "0.25";
+  EXPECT_EQ(s.spare_value3, 5u);
+  EXPECT_EQ(s.block_color, EntityColor::by_block());
+  EXPECT_EQ(s.spare_value4, 9u);
+  EXPECT_EQ(s.spare_value5, 1u) << "above 10: 1";
+  EXPECT_EQ(s.spare_value6, kMLeaderStyleAlwaysAlignTextLeft | kMLeaderStyleBlockScaleEnabled |
+                                kMLeaderStylePropertyOverridden | kMLeaderStyleTrailingFlag);
+  EXPECT_EQ(s.spare_value7, kMLeaderStyleDrawMultiLeaderOrder | kMLeaderStyleBlockConnectionType |
+                                kMLeaderStyleTextAttachmentDirection);
+  EXPECT_TRUE(s.annotative);
 }
 
 // --- In the OBJECTS section ----------------------------------------------------------------------

@@ -440,19 +440,24 @@ TEST(LayoutViewports, LayoutsGetTheViewportsOfTheirBlockRecord) {
   Layout without("Two");
   without.handle = 0x101;
   without.block_record_handle = 0x80;
-  without.viewport_handles = {0x5};
   Layout elsewhere("Three");
   elsewhere.handle = 0x102;
   elsewhere.block_record_handle = 0x12345;
   elsewhere.viewport_handles = {0x6};
-  for (Layout* layout : {&with_viewports, &without, &elsewhere})
+  Layout listed("Four");  // a layout whose record lists its viewports, as a DWG layout may
+  listed.handle = 0x103;
+  listed.block_record_handle = 0x70;
+  listed.viewport_handles = {0x72};
+  for (Layout* layout : {&with_viewports, &without, &elsewhere, &listed})
     document.objects.emplace(layout->handle, *layout);
 
-  assign_layout_viewports(document);
+  document.assign_layout_viewports();
   EXPECT_EQ(object_at<Layout>(document, 0x100)->viewport_handles, (std::vector<Handle>{0x72, 0x74}));
   EXPECT_TRUE(object_at<Layout>(document, 0x101)->viewport_handles.empty()) << "no viewports: an empty list";
   EXPECT_EQ(object_at<Layout>(document, 0x102)->viewport_handles, (std::vector<Handle>{0x6}))
       << "a block record that is not found leaves the list alone";
+  EXPECT_EQ(object_at<Layout>(document, 0x103)->viewport_handles, (std::vector<Handle>{0x72}))
+      << "a list the layout holds stays";
 }
 
 // Layouts take their viewports once the whole drawing is read. A drawing of many OBJECTS sections

@@ -199,6 +199,7 @@ DwgBuildResult build_document(DwgBuildInput input, Document& document, RecordCon
   run_post_pass(state);
   clock.lap("post");
   run_ownership(state);
+  settle_dwg_layouts(document);
   clock.lap("ownership");
   run_handle_seed_and_recovery(state);
   push_build_summary(state);

@@ -97,6 +97,9 @@ void run_table_pass(BuildState& state);
 void run_record_pass(BuildState& state);
 void run_post_pass(BuildState& state);
 void run_ownership(BuildState& state);
+// Once the block records list their entities: a layout that lists no viewports takes those of its
+// block record, as a DXF read of the drawing gives them.
+void settle_dwg_layouts(Document& document);
 void run_handle_seed_and_recovery(BuildState& state);
 void push_build_summary(BuildState& state);
 void run_annotative(BuildState& state);

@@ -365,6 +365,12 @@ void assign_ownership(Document& doc, const KeyedHashMap<Handle, std::vector<Hand
 
 }  // namespace
 
+// A layout that lists no viewports takes those its block record holds, as a DXF read gives them: a
+// record before R2004 lists none, and later ones may list none.
+void settle_dwg_layouts(Document& document) {
+  document.assign_layout_viewports();
+}
+
 void run_post_pass(BuildState& state) {
   complete_polylines(state);
   attach_attributes(state);

@@ -38,7 +38,7 @@ class ReadDriver {
   // now and, when their OBJECTS section ended well, take the viewports of their block records.
   void settle_layouts() {
     follow_space_handles(outcome_.document, layouts_model_, layouts_paper_);
-    if (layouts_take_viewports_) assign_layout_viewports(outcome_.document);
+    if (layouts_take_viewports_) outcome_.document.assign_layout_viewports();
   }
 
   Result<void> run() {

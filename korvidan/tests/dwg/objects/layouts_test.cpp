@@ -9,6 +9,7 @@
 #include <gtest/gtest.h>
 
 #include "korvidan/io/dwg/dwg_document_builder/build_context.h"
+#include "korvidan/io/dwg/dwg_document_builder/builder_state.h"
 #include "korvidan/tests/dwg/conversion_fixture.h"
 
 namespace layouts_test {
@@ -209,6 +210,32 @@ TEST(LayoutConversion, PlotSettingsNormalisedLayoutAsRead) {
     EXPECT_EQ(layout->block_record_handle, 0x30u);
     EXPECT_EQ(layout->viewport_handles, (std::vector<Handle>{0x40}));
   }
+}
+
+// A layout record before R2004 lists no viewports, and later ones may list none: such a layout takes
+// the viewports its block record holds, as the DXF read of the same drawing gives them; a layout
+// that lists viewports keeps them.
+TEST(LayoutConversion, LayoutsWithoutViewportsTakeThoseOfTheirBlockRecord) {
+  korvidan::Document document;
+  const Handle paper = document.header.paper_space_block_handle;
+  for (korvidan::Entity entity : {korvidan::Entity(korvidan::Line{}), korvidan::Entity(korvidan::Viewport{})}) {
+    entity.common_mut().handle = entity.kind() == korvidan::EntityKind::Viewport ? 0x901 : 0x900;
+    entity.common_mut().owner = paper;
+    ASSERT_TRUE(document.add_entity(std::move(entity)));
+  }
+  const auto add_layout = [&](Handle handle, std::vector<Handle> viewports) {
+    korvidan::Layout layout("L");
+    layout.handle = handle;
+    layout.block_record_handle = paper;
+    layout.viewport_handles = std::move(viewports);
+    document.objects.insert_or_assign(handle, korvidan::Object(layout));
+  };
+  add_layout(0x800, {});
+  add_layout(0x801, {0x77});
+  korvidan::settle_dwg_layouts(document);
+  const auto layout = [&](Handle h) { return document.objects.at(h).get_if<korvidan::Layout>(); };
+  EXPECT_EQ(layout(0x800)->viewport_handles, (std::vector<Handle>{0x901}));
+  EXPECT_EQ(layout(0x801)->viewport_handles, (std::vector<Handle>{0x77}));
 }
 
 }  // namespace layouts_test

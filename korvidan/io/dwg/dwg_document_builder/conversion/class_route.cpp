@@ -202,7 +202,10 @@ std::optional<Object> convert_proxy_object(RecordConversion& c, const ObjectComm
   proxy.owner = data.owner;
   proxy.reactors = data.reactors;
   proxy.xdictionary = data.xdictionary;
-  proxy.class_id = d.read_bit_long();
+  // The record's own class number is the application's class (DXF 91); the class id is the proxy
+  // object's code, 499 (DXF 90), as the proxy's DXF form gives them.
+  proxy.application_class_id = d.read_bit_long();
+  proxy.class_id = 499;
   const DwgVersion version = c.version();
   const auto split_format = [&proxy](uint32_t format) {
     proxy.version = format & 0xFFFF;
@@ -219,7 +222,11 @@ std::optional<Object> convert_proxy_object(RecordConversion& c, const ObjectComm
       proxy.maintenance_version = static_cast<uint32_t>(d.read_bit_long());
     }
   }
+  // The drawing format whole (DXF 95) as the DXF read gives it with its two halves.
+  proxy.drawing_format = static_cast<int32_t>((proxy.version & 0xFFFFu) + (proxy.maintenance_version << 16));
+  // The flag says that the object's data came in DXF form (DXF 70).
   if (c.format_class() >= DwgFormatClass::R2000) proxy.flag = d.read_bit();
+  proxy.dxf_data_flag = proxy.flag;
 
   const uint64_t data_end = d.bit_position() + data_bits_left(c.record);
   proxy.data = pack_bits(d, data_end);

@@ -67,6 +67,14 @@ std::optional<ObjectArmResult> convert_dictionary_arm(RecordConversion& c, const
       Dictionary dictionary;
       dictionary.handle = c.handle;
       dictionary.owner = data.owner;
+      // The entries a dictionary owns hard, as DXF 360 marks them: all of them when the dictionary's
+      // hard-owner flag is set (its references are then still soft-owner ones), else those held by a
+      // hard-owner reference.
+      std::vector<std::string> hard_owned;
+      for (const rd::DictionaryEntry& entry : read.entries) {
+        if (read.hard_owner || entry.hard_owned) hard_owned.push_back(entry.name);
+      }
+      dictionary.mark_all_hard_owned(std::move(hard_owned));
       dictionary.entries = entries_of(read.entries);
       dictionary.cloning = read.cloning;
       dictionary.hard_owner = read.hard_owner;

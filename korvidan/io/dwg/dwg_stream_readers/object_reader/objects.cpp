@@ -19,7 +19,9 @@ std::vector<DictionaryEntry> read_entries(ObjectRecordReader& record, uint32_t c
   for (uint32_t i = 0; i < count && record.handle_stream().bits_remaining() >= 8; ++i) {
     DictionaryEntry entry;
     entry.name = read_dictionary_entries(read_text(record));
-    entry.handle = read_handle_ref(record);
+    const HandleReference reference = record.read_handle();
+    entry.handle = reference.value;
+    entry.hard_owned = reference.code == 3;
     entries.push_back(std::move(entry));
   }
   return entries;

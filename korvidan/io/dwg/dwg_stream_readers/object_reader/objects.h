@@ -23,6 +23,7 @@ namespace korvidan::object_reader {
 struct DictionaryEntry {
   std::string name;
   Handle handle = 0;
+  bool hard_owned = false;  // the handle came as a hard-owner reference (code 3; DXF 360)
 };
 
 struct DictionaryData {

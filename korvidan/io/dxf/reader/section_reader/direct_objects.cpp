@@ -78,12 +78,19 @@ Result<SortEntitiesTable> read_sort_ents_table_object(DxfCodeReader& reader, Dwg
   // The entity of the latest 331 that no sort handle has followed yet.
   Handle pending_entity = 0;
   bool entity_pending = false;
+  // The owner is the first 330 outside the reactors and before the subclass marker, as with every
+  // object; the 330 after the marker names the block record the table orders.
+  BraceGroups groups;
+  bool marker_seen = false;
   for (;;) {
     Result<std::optional<CodePair>> next = next_record_pair(reader);
     if (!next) return std::unexpected(std::move(next.error()));
     if (!*next) return table;
     const CodePair& pair = **next;
     table.pairs.emplace_back(pair.code, std::string(pair.value));
+    groups.see(pair);
+    if (pair.code == 100) marker_seen = true;
+    if (pair.code == 330 && !marker_seen && !groups.inside() && table.owner == 0) take_handle(table.owner, pair);
     switch (pair.code) {
       case 331:
         if (const std::optional<Handle> entity = parse_hex_digits(pair.value)) {

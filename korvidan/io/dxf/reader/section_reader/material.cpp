@@ -194,6 +194,12 @@ class MaterialReader {
     for (MaterialMap* map : {&data_.diffuse_map, &data_.specular_map, &data_.reflection_map,
                              &data_.opacity_map, &data_.bump_map, &data_.refraction_map})
       *map = blank;
+    // A record leaves out the source of these maps when it is an image file (1), which the DWG
+    // record of the same material then holds; the refraction map's source (273, which advanced
+    // records use for another value) is not written and stays none.
+    for (MaterialMap* map :
+         {&data_.diffuse_map, &data_.specular_map, &data_.reflection_map, &data_.opacity_map, &data_.bump_map})
+      map->source = 1;
   }
 
   Result<Material> read() {

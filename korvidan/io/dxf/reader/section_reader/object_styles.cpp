@@ -1,4 +1,5 @@
 // TABLESTYLE, MLINESTYLE and MLEADERSTYLE records.
+#include <bit>
 #include <cstdint>
 #include <optional>
 #include <string>
@@ -115,8 +116,49 @@ std::optional<int16_t> mleader_low_bits(const CodePair& pair) {
   return static_cast<int16_t>(static_cast<uint16_t>(static_cast<uint32_t>(*v) & 0xFFFFu));
 }
 
+// A handle of 0 names nothing: the field becomes absent, as a DWG record's null handle leaves it.
 void set_mleader_optional_handle(const CodePair& pair, std::optional<Handle>& field) {
-  if (const std::optional<Handle> handle = parse_hex_digits(pair.value)) field = *handle;
+  if (const std::optional<Handle> handle = parse_hex_digits(pair.value)) {
+    field = *handle == 0 ? std::nullopt : std::optional<Handle>(*handle);
+  }
+}
+
+// The groups of a multileader style kept as one bit of a settings field: four enumerations, kept
+// as whether their value is 1, and the flags that have no field of their own.
+struct MLeaderStyleBit {
+  int32_t code;
+  uint16_t MLeaderStyleSettings::*field;
+  uint16_t bit;
+  bool enumeration;
+};
+constexpr MLeaderStyleBit kMLeaderStyleBits[] = {
+    {171, &MLeaderStyleSettings::spare_value7, kMLeaderStyleDrawMultiLeaderOrder, true},
+    {172, &MLeaderStyleSettings::spare_value7, kMLeaderStyleDrawLeaderOrder, true},
+    {177, &MLeaderStyleSettings::spare_value7, kMLeaderStyleBlockConnectionType, true},
+    {271, &MLeaderStyleSettings::spare_value7, kMLeaderStyleTextAttachmentDirection, true},
+    {293, &MLeaderStyleSettings::spare_value6, kMLeaderStyleBlockScaleEnabled, false},
+    {294, &MLeaderStyleSettings::spare_value6, kMLeaderStyleBlockRotationEnabled, false},
+    {295, &MLeaderStyleSettings::spare_value6, kMLeaderStylePropertyOverridden, false},
+    {297, &MLeaderStyleSettings::spare_value6, kMLeaderStyleAlwaysAlignTextLeft, false},
+    {298, &MLeaderStyleSettings::spare_value6, kMLeaderStyleTrailingFlag, false},
+};
+
+// Sets or clears the bit that `pair` gives, when its code is one of kMLeaderStyleBits and its value
+// of the right kind.
+void apply_mleader_style_bit(MLeaderStyleSettings& settings, const CodePair& pair) {
+  for (const MLeaderStyleBit& entry : kMLeaderStyleBits) {
+    if (entry.code != pair.code) continue;
+    std::optional<bool> on;
+    if (entry.enumeration) {
+      if (const std::optional<int16_t> v = pair.int16_value()) on = *v == 1;
+    } else {
+      on = pair.boolean_value();
+    }
+    if (!on) return;
+    uint16_t& bits = settings.*entry.field;
+    bits = static_cast<uint16_t>(*on ? bits | entry.bit : bits & ~entry.bit);
+    return;
+  }
 }
 
 }  // namespace
@@ -265,8 +307,8 @@ Result<MLeaderStyle> read_mleader_style_object(DxfCodeReader& reader) {
     if (!*next) return style;
     const CodePair& pair = **next;
     switch (pair.code) {
-      case 3:
-        style.name = std::string(pair.value);
+      case 3:  // the style's description; its name is the one its dictionary lists it under
+        style.spare_text = std::string(pair.value);
         break;
       case 300:
         style.description = std::string(pair.value);
@@ -304,9 +346,38 @@ Result<MLeaderStyle> read_mleader_style_object(DxfCodeReader& reader) {
       case 45:
         set_real(pair, style.text_height);
         break;
+      case 46:  // the align space
+        set_real(pair, style.spare_reals[0]);
+        break;
+      case 47:  // the block content scale X, Y, Z
+        set_real(pair, style.spare_reals[1]);
+        break;
+      case 49:
+        set_real(pair, style.spare_reals[2]);
+        break;
+      case 140:
+        set_real(pair, style.spare_reals[3]);
+        break;
       case 142:
         set_real(pair, style.spare_reals[4]);
         break;  // the overall scale
+      case 141:  // the block content rotation
+        set_real(pair, style.spare_reals[5]);
+        break;
+      case 143:
+        set_real(pair, style.break_gap);
+        break;
+      case 40:  // the segment angle constraints, kept as the bits of their doubles
+      case 41:
+        if (const std::optional<double> v = pair.real_value())
+          (pair.code == 40 ? s.spare_value1 : s.spare_value2) = std::bit_cast<uint64_t>(*v);
+        break;
+      case 90:  // the maximum number of leader points
+        if (const std::optional<int32_t> v = pair.int32_value()) s.spare_value3 = static_cast<uint32_t>(*v);
+        break;
+      case 94:
+        if (const std::optional<int32_t> v = pair.int32_value()) s.block_color = packed_mleader_color(*v);
+        break;
       case 91:  // packed colour words, as the multileader's own
         if (const std::optional<int32_t> v = pair.int32_value())
           s.leader_line_color = packed_mleader_color(*v);
@@ -319,6 +390,8 @@ Result<MLeaderStyle> read_mleader_style_object(DxfCodeReader& reader) {
           s.leader_line_weight = line_weight_of(*v);
         break;
       case 170:
+      case 272:  // the bottom and top text attachments
+      case 273:
       case 173:
       case 174:
       case 175:
@@ -343,6 +416,12 @@ Result<MLeaderStyle> read_mleader_style_object(DxfCodeReader& reader) {
           case 174:
             s.text_left_attachment = n >= 0 && n <= 10 ? static_cast<uint16_t>(n) : 1;
             break;
+          case 272:
+            s.spare_value4 = n >= 0 && n <= 10 ? static_cast<uint16_t>(n) : 1;
+            break;
+          case 273:
+            s.spare_value5 = n >= 0 && n <= 10 ? static_cast<uint16_t>(n) : 1;
+            break;
           default:
             s.text_right_attachment = n >= 0 && n <= 10 ? static_cast<uint16_t>(n) : 1;
             break;  // 178
@@ -362,6 +441,7 @@ Result<MLeaderStyle> read_mleader_style_object(DxfCodeReader& reader) {
         if (const std::optional<bool> v = pair.boolean_value()) s.annotative = *v;
         break;
       default:
+        apply_mleader_style_bit(s, pair);
         break;
     }
   }

@@ -429,42 +429,6 @@ void follow_space_handles(Document& document, Handle model, Handle paper) {
   }
 }
 
-void assign_layout_viewports(Document& document) {
-  // Only the block records that layouts name are walked.
-  KeyedHashSet<Handle> named;
-  for (const auto& [handle, object] : document.objects) {
-    if (const Layout* layout = object.get_if<Layout>()) named.insert(layout->block_record_handle);
-  }
-  if (named.empty()) return;
-  // The handles under which the index finds a viewport (it maps each handle to the latest entity of
-  // that handle): one pass over the entity list, where a look-up of every listed handle would cost a
-  // search of the index each.
-  KeyedHashSet<Handle> viewports;
-  for (std::size_t i = 0; i < document.entities.size(); ++i) {
-    const Entity& entity = *document.entities[i];
-    if (entity.kind() != EntityKind::Viewport) continue;
-    const auto found = document.entity_index.find(entity.common().handle);
-    if (found != document.entity_index.end() && found->second == i) viewports.insert(found->first);
-  }
-  KeyedHashMap<Handle, std::vector<Handle>> viewports_by_block;
-  for (const BlockRecord& block : document.block_records) {
-    if (!named.contains(block.handle)) continue;
-    std::vector<Handle> listed;
-    if (!viewports.empty()) {
-      for (const Handle handle : block.entity_handles) {
-        if (viewports.contains(handle)) listed.push_back(handle);
-      }
-    }
-    viewports_by_block.insert_or_assign(block.handle, std::move(listed));
-  }
-  for (auto& [handle, object] : document.objects) {
-    Layout* layout = object.get_if<Layout>();
-    if (layout == nullptr) continue;
-    const auto found = viewports_by_block.find(layout->block_record_handle);
-    if (found != viewports_by_block.end()) layout->viewport_handles = found->second;
-  }
-}
-
 Result<void> read_objects_section(SectionContext& context, Document& document) {
   DxfCodeReader& reader = context.reader;
   document.objects.clear();

@@ -18,9 +18,4 @@ class Document;
 // the header names for it. The model space is matched first, so a layout keeps one space.
 void follow_space_handles(Document& document, Handle model, Handle paper);
 
-// Gives every layout among the document's objects the handles of the VIEWPORT entities of its block
-// record (the one named by the layout's block record handle), in the record's order; a block record
-// without viewports gives an empty list. A layout whose block record is not found keeps its list.
-void assign_layout_viewports(Document& document);
-
 }  // namespace korvidan

@@ -91,6 +91,7 @@ Result<ProxyObject> read_id_list_object(DxfCodeReader& reader) {
       case 70: {
         const std::optional<int16_t> flag = pair.int16_value();
         proxy.dxf_data_flag = flag && *flag != 0;
+        proxy.flag = proxy.dxf_data_flag;  // the flag a DWG record holds in its place
         break;
       }
       case 71:
