@@ -290,8 +290,6 @@ TEST(TableEntityReader, NewerLayoutWithBreakData) {
   }
 }
 
-// An older table of a few dozen bytes claiming 100,000 columns by 100,000 rows: the grid is held to
-// what the record can hold, far below the 10^10 cells asked for, and is marked as cut.
 // A 3 x 3 grid with the first row merged and a range that runs past the grid: the first cell of a
 // range spans it, the other cells are marked merged, and what lies outside the grid is left out.
 TEST(TableEntityReader, MergedRangesMarkTheCellsOfANewerGrid) {
@@ -312,6 +310,8 @@ TEST(TableEntityReader, MergedRangesMarkTheCellsOfANewerGrid) {
   EXPECT_EQ(spans(2, 1), (std::array<uint32_t, 3>{1, 1, 1}));
 }
 
+// An older table of a few dozen bytes claiming 100,000 columns by 100,000 rows: the grid is held to
+// what the record can hold, far below the 10^10 cells asked for, and is marked as cut.
 TEST(TableEntityReader, HugeOlderGridHeldToTheRecord) {
   RecordWriter w = entity_writer(DwgVersion::AC1018);
   write_insert(w);

@@ -264,12 +264,16 @@ void read_content_grid(ObjectRecordReader& record, DwgVersion version, TableEnti
 }  // namespace
 
 void mark_merged_cells(std::vector<TableRow>& rows, const std::vector<MergedCellRange>& ranges) {
+  // Each row and each cell a range visits is a step: ranges that overlap, or whose columns lie past
+  // the rows' cells, stop at twice the grid's cells instead of walking the rows once per range.
   uint64_t budget = 0;
-  for (const TableRow& row : rows) budget += row.cells.size();
+  for (const TableRow& row : rows) budget += 2 * row.cells.size();
   for (const MergedCellRange& range : ranges) {
     if (range.top_row > range.bottom_row || range.left_column > range.right_column) continue;
     if (range.top_row >= rows.size()) continue;
     for (uint64_t r = range.top_row; r <= range.bottom_row && r < rows.size(); ++r) {
+      if (budget == 0) return;
+      --budget;
       std::vector<TableCell>& cells = rows[static_cast<std::size_t>(r)].cells;
       for (uint64_t c = range.left_column; c <= range.right_column && c < cells.size(); ++c) {
         if (budget == 0) return;
