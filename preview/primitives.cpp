@@ -33,34 +33,63 @@ void compute_angle_steps(std::vector<std::array<double, 2>>& out, double start, 
   }
 }
 
-// The angle steps of a curve: from the builder's last sets, or, for the curves of block entities
-// (cut once, however many copies draw them), from the sets it keeps for them; else computed now.
-const std::vector<std::array<double, 2>>& angle_steps(SceneBuilder& b, double start, double sweep,
+// The coefficients u and v of the ends of a bulge's n pieces in terms of its chord d: piece i ends
+// at start + u d + v (-d.y, d.x), i = 1 .. n - 1, computed with the very expressions of
+// korvidan::BulgeSegment::point_at, so that every piece keeps its bits (the last ends at the end).
+void compute_bulge_steps(std::vector<std::array<double, 2>>& out, double b, uint64_t n) {
+  out.resize(static_cast<std::size_t>(n));
+  for (uint64_t i = 1; i <= n; ++i) {
+    const double t = static_cast<double>(i) / static_cast<double>(n);
+    const double theta = 4.0 * std::atan(b) * t;
+    const double s1 = std::sin(theta / 2.0);
+    const double s2 = std::sin(theta);
+    out[static_cast<std::size_t>(i - 1)] = {s1 * s1 + 0.25 * (s2 / b - b * s2),
+                                            0.5 * (s1 * s1 / b - b * s1 * s1 - s2)};
+  }
+}
+
+// The steps of a curve (AngleSteps): from the builder's last sets, or, for the curves of block
+// entities (cut once, however many copies draw them), from the sets it keeps for them; else
+// computed now.
+const std::vector<std::array<double, 2>>& curve_steps(SceneBuilder& b, uint64_t kind, double start, double sweep,
                                                       uint64_t n) {
   const uint64_t start_bits = angle_bits(start);
   const uint64_t sweep_bits = angle_bits(sweep);
+  const auto compute = [&](std::vector<std::array<double, 2>>& out) {
+    if (kind == kBulgeSteps) {
+      compute_bulge_steps(out, start, n);
+    } else {
+      compute_angle_steps(out, start, sweep, n);
+    }
+  };
   for (const AngleSteps& steps : b.angle_steps) {
-    if (steps.count == n && steps.start_bits == start_bits && steps.sweep_bits == sweep_bits)
+    if (steps.count == n && steps.kind == kind && steps.start_bits == start_bits && steps.sweep_bits == sweep_bits)
       return steps.cos_sin;
   }
   if (b.drawing_copies) {
     BlockAngleSteps& kept = b.block_angle_steps;
-    const AngleKey key{start_bits, sweep_bits, n};
+    const AngleKey key{kind, start_bits, sweep_bits, n};
     if (const auto found = kept.by_key.find(key); found != kept.by_key.end()) return found->second;
     if (n <= BlockAngleSteps::kMostHeld - kept.held) {
       kept.held += n;
       std::vector<std::array<double, 2>>& steps = kept.by_key[key];
-      compute_angle_steps(steps, start, sweep, n);
+      compute(steps);
       return steps;
     }
   }
   AngleSteps& slot = b.angle_steps[b.next_angle_slot];
   b.next_angle_slot = (b.next_angle_slot + 1) % b.angle_steps.size();
+  slot.kind = kind;
   slot.start_bits = start_bits;
   slot.sweep_bits = sweep_bits;
   slot.count = n;
-  compute_angle_steps(slot.cos_sin, start, sweep, n);
+  compute(slot.cos_sin);
   return slot.cos_sin;
+}
+
+const std::vector<std::array<double, 2>>& angle_steps(SceneBuilder& b, double start, double sweep,
+                                                      uint64_t n) {
+  return curve_steps(b, kArcSteps, start, sweep, n);
 }
 
 // The axes of the plane of a normal: the normal divided by its length when that is finite and above
@@ -248,9 +277,15 @@ void push_bulge_segment(SceneBuilder& builder, const Affine2& t, double x1, doub
       curve_pieces(builder, radius, sweep,
                    std::clamp<uint64_t>(piece_count(std::fabs(sweep) / kPiOver24), 4, kMaxBulgePieces));
   if (!builder.charge_work(n)) return;
-  korvidan::Vector2 prev = arc->point_at(0.0);
+  // The pieces in terms of the chord, cut once for the bulges of block entities (curve_steps).
+  const std::vector<std::array<double, 2>>& steps = curve_steps(builder, kBulgeSteps, arc->bulge, 0.0, n);
+  const korvidan::Vector2 start = arc->start;
+  const korvidan::Vector2 d = arc->end - start;
+  korvidan::Vector2 prev = start;
   for (uint64_t i = 1; i <= n; ++i) {
-    const korvidan::Vector2 p = arc->point_at(static_cast<double>(i) / static_cast<double>(n));
+    const auto [u, v] = steps[static_cast<std::size_t>(i - 1)];
+    const korvidan::Vector2 p =
+        i == n ? arc->end : korvidan::Vector2{start.x + u * d.x + v * -d.y, start.y + u * d.y + v * d.x};
     push_segment(builder, t, prev.x, prev.y, p.x, p.y, width);
     prev = p;
   }

@@ -243,8 +243,13 @@ struct ImageOutcome {
 // arc and circle pieces take them. Block copies and repeated shapes cut the same angles again and
 // again (every circle of a block, copied thousands of times, the same 48), so the builder keeps the
 // last few sets; a set is found again by the exact bits of its start and sweep and by its count.
+// A bulge's pieces are kept the same way (`kind` kBulgeSteps): the two coefficients of each piece's
+// end in terms of the chord, found by the bits of the bulge and the count.
+inline constexpr uint64_t kArcSteps = 0;
+inline constexpr uint64_t kBulgeSteps = 1;
 struct AngleSteps {
-  uint64_t start_bits = 0;
+  uint64_t kind = kArcSteps;
+  uint64_t start_bits = 0;  // of the start angle, or of the bulge
   uint64_t sweep_bits = 0;
   uint64_t count = 0;                          // 0: the slot is unused
   std::vector<std::array<double, 2>> cos_sin;  // entry i - 1 holds cos and sin of angle i
@@ -254,6 +259,7 @@ struct AngleSteps {
 // start and sweep and the count; at most kMostHeld steps in all (16 MiB), beyond which a curve's
 // steps are computed per copy.
 struct AngleKey {
+  uint64_t kind = kArcSteps;
   uint64_t start_bits = 0;
   uint64_t sweep_bits = 0;
   uint64_t count = 0;
@@ -308,6 +314,10 @@ struct ResolvedNames {
   static constexpr uint64_t kMostHeldUnits = uint64_t{1} << 24;
   // unkeyed-hash: keyed by address
   std::unordered_map<const char*, std::u16string> text_units;
+  // The lines of the MTEXTs of block entities, their format codes resolved once: keyed by the
+  // address of the record's contents, held within kMostHeldUnits (a byte a unit) with the texts.
+  // unkeyed-hash: keyed by address
+  std::unordered_map<const char*, std::vector<std::string>> mtext_lines;
   uint64_t held_units = 0;
 };
 

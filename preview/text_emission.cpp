@@ -509,10 +509,41 @@ MTextFrame mtext_frame(const korvidan::MText& m) {
 
 }  // namespace
 
+namespace {
+
+// The lines of an MTEXT: for a block entity's, resolved once and kept for its copies within
+// ResolvedNames' limit (`held`: then the lines stay for the build, and so may their conversions);
+// else resolved into `scratch`. Resolving walks the whole value, whatever it draws: a step a byte.
+const std::vector<std::string>* lines_of(SceneBuilder& builder, const korvidan::MText& mtext,
+                                         std::vector<std::string>& scratch, bool& held) {
+  ResolvedNames& names = builder.names;
+  held = false;
+  if (builder.drawing_copies) {
+    if (const auto found = names.mtext_lines.find(mtext.contents.data()); found != names.mtext_lines.end()) {
+      held = true;
+      return &found->second;
+    }
+  }
+  if (!builder.charge_work(mtext.contents.size())) return nullptr;
+  scratch = mtext_lines(mtext.contents);
+  if (!builder.drawing_copies) return &scratch;
+  uint64_t bytes = 0;
+  for (const std::string& line : scratch) bytes += line.size() + 1;
+  if (bytes > ResolvedNames::kMostHeldUnits - names.held_units) return &scratch;
+  names.held_units += bytes;
+  held = true;
+  return &names.mtext_lines.emplace(mtext.contents.data(), std::move(scratch)).first->second;
+}
+
+}  // namespace
+
 void emit_mtext(SceneBuilder& builder, const Placement& p, const korvidan::MText& mtext) {
-  // Resolving the format codes walks the whole value, whatever it draws.
-  if (!builder.charge_work(mtext.contents.size())) return;
-  const std::vector<std::string> lines = mtext_lines(mtext.contents);
+  std::vector<std::string> scratch;
+  bool held = false;
+  const std::vector<std::string>* resolved = lines_of(builder, mtext, scratch, held);
+  // A step a line, drawn or not.
+  if (resolved == nullptr || !builder.charge_work(resolved->size())) return;
+  const std::vector<std::string>& lines = *resolved;
   const double h = std::fabs(mtext.height);
   const MTextFrame frame = mtext_frame(mtext);
   const double theta = frame.rotation;
@@ -541,7 +572,9 @@ void emit_mtext(SceneBuilder& builder, const Placement& p, const korvidan::MText
     const double x = frame.insertion.x - offset * std::sin(theta);
     const double y = frame.insertion.y + offset * std::cos(theta);
     const uint32_t key = key_now(builder);
-    if (append_run(builder, l.map_x(x, y), l.map_y(x, y), glyphs->height, glyphs->rotation, lines[k]))
+    // The run is copied into the text pool, where the clip test may take it back: a step a byte.
+    if (!builder.charge_work(lines[k].size())) return;
+    if (append_run(builder, l.map_x(x, y), l.map_y(x, y), glyphs->height, glyphs->rotation, lines[k], held))
       builder.scene.text_layouts.insert_or_assign(key, layout);
   }
 }

@@ -87,6 +87,10 @@ TEST(SceneWork, CopiesCostWhatTheyDrawAndNamesAndTextsAreResolvedOnce) {
       // of the two builds, each copy its place; not 2,400,000 steps a build.
       {"long text copies outside the window", work_drawings::long_text_copies(6000, 20, 20), false, 12'000,
        2 * (6'000 + 400 * kPerCopy) + 10'000},
+      // An MTEXT of 1,500 height codes (6,001 bytes) and one letter in the same copies: its codes resolved
+      // once in each build, each copy its one line; not 2,400,000 steps a build.
+      {"code-heavy MTEXT copies outside the window", work_drawings::code_heavy_mtext_copies(1500, 20, 20), false,
+       12'000, 2 * (6'001 + 400 * kPerCopy) + 10'000},
   };
   for (const auto& c : cases) {
     const BuiltScene built = load(c.drawing);

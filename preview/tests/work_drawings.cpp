@@ -97,6 +97,18 @@ std::string long_text_copies(uint32_t characters, uint32_t rows, uint32_t column
   return finish(dxf, [&](DxfBuilder& d) { insert(d, "0", "T", 1e6, 1e6, 1, columns, rows); });
 }
 
+std::string code_heavy_mtext_copies(uint32_t codes, uint32_t rows, uint32_t columns) {
+  std::string contents;
+  for (uint32_t i = 0; i < codes; ++i) contents += "\\H1;";
+  contents += 'x';
+  DxfBuilder dxf = begin();
+  dxf.section("BLOCKS");
+  begin_block(dxf, "T");
+  dxf.add(0, "MTEXT").add(8, "0").add_point(10, 0, 0).add_real(40, 1).add(1, contents);
+  end_block(dxf).end_section();
+  return finish(dxf, [&](DxfBuilder& d) { insert(d, "0", "T", 1e6, 1e6, 1, columns, rows); });
+}
+
 std::string overflowing_bulge_copies(uint32_t vertices, uint32_t copies) {
   return overflowing({50, 50, copies / 2500}, [&](DxfBuilder& dxf) {
     dxf.add(0, "LWPOLYLINE").add(8, "COPIES").add_int(90, vertices).add_int(70, 1);

@@ -15,6 +15,9 @@ namespace work_drawings {
 // 1 apart from (1e6, 1e6), every cell far outside the header extents (a text's square, as the clip
 // test takes it, reaches (characters + 2) heights from its position).
 std::string long_text_copies(uint32_t characters, uint32_t rows, uint32_t columns);
+// The same with one MTEXT whose contents are `codes` height codes ("\H1;") before one letter: 4 bytes
+// a code to resolve, one character to draw.
+std::string code_heavy_mtext_copies(uint32_t codes, uint32_t rows, uint32_t columns);
 
 // Nested references that scale by 1e200 a level, so that the placement of the innermost copies is
 // no longer finite: the content in block "L0", 100 references of it (scaled 1e200 twice over) in each
