@@ -507,10 +507,6 @@ MTextFrame mtext_frame(const korvidan::MText& m) {
   return {{q.x, q.y}, q.z, rotation};
 }
 
-}  // namespace
-
-namespace {
-
 // The lines of an MTEXT: for a block entity's, resolved once and kept for its copies within
 // ResolvedNames' limit (`held`: then the lines stay for the build, and so may their conversions);
 // else resolved into `scratch`. Resolving walks the whole value, whatever it draws: a step a byte.
