@@ -71,6 +71,9 @@ struct TableReadState {
   std::optional<TableCell> cell;
   bool value_mode = false;
   bool attribute_mode = false;
+  // The open cell's value text is its text, set by text groups outside a value block: further
+  // chunks are appended to both rather than the whole text copied again for each.
+  bool text_mirrored = false;
   std::vector<double> row_heights;
   std::vector<double> column_widths;
   int64_t row_count = 0;
@@ -94,11 +97,11 @@ struct TableReadState {
     if (!cell->style_override) cell->style_override.emplace(TableCellStyleOverride{});
     return *cell->style_override;
   }
-  // Value groups leave the value alone while bit 0 or 1 of its flags is set.
   // Bit 0 of the value flags: the value holds no data (as in a DWG record, which then stores none).
   bool value_locked() { return (content().value.flags & 1) != 0; }
 
   void close_cell() {
+    text_mirrored = false;
     if (cell) cells.push_back(std::move(*cell));
     cell.reset();
   }
@@ -221,7 +224,12 @@ bool take_table_cell_group(TableReadState& state, const CodePair& pair) {
       // The text is the cell's value, as a DWG record holds it; a cell of an older table (text
       // outside a value block) also shows it as its value text.
       content.value.text += pair.value;
-      if (!state.value_mode) content.value.value_text = content.value.text;
+      if (!state.value_mode && state.text_mirrored) {
+        content.value.value_text += pair.value;
+      } else if (!state.value_mode) {
+        content.value.value_text = content.value.text;
+        state.text_mirrored = true;
+      }
       content.content_type = 1;
       if (content.value.data_type == 0) {
         content.value.data_type = 4;
@@ -256,6 +264,7 @@ bool take_table_cell_group(TableReadState& state, const CodePair& pair) {
       content.value = CellValue{};
       if (content.content_type == 0) content.content_type = 1;
       state.value_mode = true;
+      state.text_mirrored = false;
       return true;
     }
     case 300:
