@@ -13,13 +13,11 @@
 // <drawing>:<handle> (example_2000:8F) prints the fields of that record in both reads.
 
 #include <algorithm>
-#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <map>
 #include <optional>
-#include <set>
 #include <span>
 #include <string>
 #include <string_view>
@@ -35,11 +33,15 @@
 #include "korvidan/support/hex_values.h"
 #include "testing/corpus.h"
 #include "testing/model_dump.h"
+#include "testing/record_compare.h"
 
 namespace korvidan {
 namespace twin_reads_corpus_test {
 
 using orvane::testing::DumpField;
+using orvane::testing::field_of;
+using orvane::testing::record_differences;
+using orvane::testing::RecordDifference;
 using orvane::testing::RecordFields;
 
 // One row of a table of differences: a field (a path of testing/model_dump.h with the list
@@ -292,128 +294,6 @@ std::map<RecordKey, TwinRecord> records_of(const Document& document) {
   return out;
 }
 
-// The path without list positions: "vertices[3].location" becomes "vertices[].location".
-std::string field_of(std::string_view path) {
-  std::string out;
-  for (std::size_t i = 0; i < path.size(); ++i) {
-    out += path[i];
-    if (path[i] == '[') {
-      while (i + 1 < path.size() && path[i + 1] != ']') ++i;
-    }
-  }
-  return out;
-}
-
-// The path of the part that holds the field: "a.b[2].c" -> "a.b[2]" -> "a.b" -> "a" -> "".
-std::string_view parent_of(std::string_view path) {
-  const std::size_t cut = path.find_last_of(".[<");
-  return cut == std::string_view::npos ? std::string_view() : path.substr(0, cut);
-}
-
-// A dumped text with its "\\U+XXXX" codes (a character by its number, as DXF writes a character
-// outside its code page, the backslash doubled by the dump) turned into the characters they stand for.
-std::string with_unicode_codes_decoded(std::string_view text) {
-  std::string out;
-  for (std::size_t i = 0; i < text.size(); ++i) {
-    uint32_t code = 0;
-    bool is_code = i + 8 <= text.size() && text.substr(i, 4) == "\\\\U+";
-    for (std::size_t k = 4; is_code && k < 8; ++k) {
-      const char c = text[i + k];
-      const int digit = c >= '0' && c <= '9'   ? c - '0'
-                        : c >= 'A' && c <= 'F' ? c - 'A' + 10
-                        : c >= 'a' && c <= 'f' ? c - 'a' + 10
-                                               : -1;
-      is_code = digit >= 0;
-      code = code * 16 + static_cast<uint32_t>(digit < 0 ? 0 : digit);
-    }
-    if (!is_code) {
-      out += text[i];
-      continue;
-    }
-    if (code < 0x80) {
-      out += static_cast<char>(code);
-    } else if (code < 0x800) {
-      out += static_cast<char>(0xC0 | code >> 6);
-      out += static_cast<char>(0x80 | (code & 0x3F));
-    } else {
-      out += static_cast<char>(0xE0 | code >> 12);
-      out += static_cast<char>(0x80 | (code >> 6 & 0x3F));
-      out += static_cast<char>(0x80 | (code & 0x3F));
-    }
-    i += 7;
-  }
-  return out;
-}
-
-// Numbers within 1e-6 of their size; texts as what they mean.
-bool same_value(const DumpField& a, const DumpField& b) {
-  if (a.number && b.number) {
-    const double x = *a.number;
-    const double y = *b.number;
-    if (std::isnan(x) || std::isnan(y)) return std::isnan(x) && std::isnan(y);
-    return std::fabs(x - y) <= 1e-6 * std::max({1.0, std::fabs(x), std::fabs(y)});
-  }
-  if (a.value == b.value) return true;
-  return a.value.starts_with('"') &&
-         with_unicode_codes_decoded(a.value) == with_unicode_codes_decoded(b.value);
-}
-
-struct Difference {
-  std::string path;
-  std::string dwg;  // "(absent)" where the field lies in the other read only
-  std::string dxf;
-};
-
-// The fields in which the two records differ; a list of another length, a value present in one
-// read only or another variant alternative is one difference, whatever lies below it.
-std::vector<Difference> differences(const RecordFields& dwg, const RecordFields& dxf) {
-  std::vector<Difference> found;
-  // Mostly both reads give the same fields in the same order: then they pair up as they stand.
-  const bool same_paths = dwg.fields.size() == dxf.fields.size() &&
-                          std::equal(dwg.fields.begin(), dwg.fields.end(), dxf.fields.begin(),
-                                     [](const DumpField& a, const DumpField& b) { return a.path == b.path; });
-  if (same_paths) {
-    std::set<std::string_view> differing;
-    for (std::size_t i = 0; i < dwg.fields.size(); ++i) {
-      const DumpField& a = dwg.fields[i];
-      if (same_value(a, dxf.fields[i])) continue;
-      differing.insert(a.path);
-      bool below_another = false;
-      for (std::string_view p = parent_of(a.path); !p.empty() && !below_another; p = parent_of(p)) {
-        below_another = differing.contains(p);
-      }
-      if (!below_another) found.push_back({a.path, a.value, dxf.fields[i].value});
-    }
-    return found;
-  }
-  std::map<std::string_view, const DumpField*> dwg_fields;
-  std::map<std::string_view, const DumpField*> dxf_fields;
-  for (const DumpField& f : dwg.fields) dwg_fields.emplace(f.path, &f);
-  for (const DumpField& f : dxf.fields) dxf_fields.emplace(f.path, &f);
-  std::map<std::string_view, std::pair<const DumpField*, const DumpField*>> differing;
-  for (const auto& [path, field] : dwg_fields) {
-    const auto other = dxf_fields.find(path);
-    if (other == dxf_fields.end()) {
-      differing.emplace(path, std::pair{field, nullptr});
-    } else if (!same_value(*field, *other->second)) {
-      differing.emplace(path, std::pair{field, other->second});
-    }
-  }
-  for (const auto& [path, field] : dxf_fields) {
-    if (!dwg_fields.contains(path)) differing.emplace(path, std::pair{nullptr, field});
-  }
-  for (const auto& [path, pair] : differing) {
-    bool below_another = false;
-    for (std::string_view p = parent_of(path); !p.empty() && !below_another; p = parent_of(p)) {
-      below_another = differing.contains(p);
-    }
-    if (below_another) continue;
-    found.push_back({std::string(path), pair.first ? pair.first->value : "(absent)",
-                     pair.second ? pair.second->value : "(absent)"});
-  }
-  return found;
-}
-
 // A value for a message: a long one cut short.
 std::string shown(const std::string& value) {
   constexpr std::size_t kShown = 160;
@@ -558,9 +438,9 @@ TEST(TwinReadsCorpus, DwgAndDxfReadsOfOneDrawingAgreeFieldByField) {
         for (const DumpField& f : twin->second.fields.fields)
           std::printf("DXF %s = %s\n", f.path.c_str(), f.value.c_str());
       }
-      const std::vector<Difference> found = differences(record.fields, twin->second.fields);
+      const std::vector<RecordDifference> found = record_differences(record.fields, twin->second.fields);
       if (!found.empty()) ++(record.entity ? figures.differing_entities : figures.differing_objects);
-      for (const Difference& d : found) {
+      for (const RecordDifference& d : found) {
         if (excused(use, drawing, key.first, key.second, field_of(d.path))) continue;
         ++unexplained;
         ADD_FAILURE() << drawing << ": " << key.first << " " << format_handle_hex(key.second) << " field "

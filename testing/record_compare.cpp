@@ -1,0 +1,128 @@
+#include "testing/record_compare.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstdint>
+#include <map>
+#include <set>
+#include <utility>
+
+namespace orvane::testing {
+namespace {
+
+// The path of the part that holds the field: "a.b[2].c" -> "a.b[2]" -> "a.b" -> "a" -> "".
+std::string_view parent_of(std::string_view path) {
+  const std::size_t cut = path.find_last_of(".[<");
+  return cut == std::string_view::npos ? std::string_view() : path.substr(0, cut);
+}
+
+// A dumped text with its "\\U+XXXX" codes (a character by its number, as DXF writes a character
+// outside its code page, the backslash doubled by the dump) turned into the characters they stand for.
+std::string with_unicode_codes_decoded(std::string_view text) {
+  std::string out;
+  for (std::size_t i = 0; i < text.size(); ++i) {
+    uint32_t code = 0;
+    bool is_code = i + 8 <= text.size() && text.substr(i, 4) == "\\\\U+";
+    for (std::size_t k = 4; is_code && k < 8; ++k) {
+      const char c = text[i + k];
+      const int digit = c >= '0' && c <= '9'   ? c - '0'
+                        : c >= 'A' && c <= 'F' ? c - 'A' + 10
+                        : c >= 'a' && c <= 'f' ? c - 'a' + 10
+                                               : -1;
+      is_code = digit >= 0;
+      code = code * 16 + static_cast<uint32_t>(digit < 0 ? 0 : digit);
+    }
+    if (!is_code) {
+      out += text[i];
+      continue;
+    }
+    if (code < 0x80) {
+      out += static_cast<char>(code);
+    } else if (code < 0x800) {
+      out += static_cast<char>(0xC0 | code >> 6);
+      out += static_cast<char>(0x80 | (code & 0x3F));
+    } else {
+      out += static_cast<char>(0xE0 | code >> 12);
+      out += static_cast<char>(0x80 | (code >> 6 & 0x3F));
+      out += static_cast<char>(0x80 | (code & 0x3F));
+    }
+    i += 7;
+  }
+  return out;
+}
+
+// Numbers within 1e-6 of their size; texts as what they mean.
+bool same_value(const DumpField& a, const DumpField& b) {
+  if (a.number && b.number) {
+    const double x = *a.number;
+    const double y = *b.number;
+    if (std::isnan(x) || std::isnan(y)) return std::isnan(x) && std::isnan(y);
+    return std::fabs(x - y) <= 1e-6 * std::max({1.0, std::fabs(x), std::fabs(y)});
+  }
+  if (a.value == b.value) return true;
+  return a.value.starts_with('"') &&
+         with_unicode_codes_decoded(a.value) == with_unicode_codes_decoded(b.value);
+}
+
+}  // namespace
+
+std::vector<RecordDifference> record_differences(const RecordFields& dwg, const RecordFields& dxf) {
+  std::vector<RecordDifference> found;
+  // Mostly both reads give the same fields in the same order: then they pair up as they stand.
+  const bool same_paths = dwg.fields.size() == dxf.fields.size() &&
+                          std::equal(dwg.fields.begin(), dwg.fields.end(), dxf.fields.begin(),
+                                     [](const DumpField& a, const DumpField& b) { return a.path == b.path; });
+  if (same_paths) {
+    std::set<std::string_view> differing;
+    for (std::size_t i = 0; i < dwg.fields.size(); ++i) {
+      const DumpField& a = dwg.fields[i];
+      if (same_value(a, dxf.fields[i])) continue;
+      differing.insert(a.path);
+      bool below_another = false;
+      for (std::string_view p = parent_of(a.path); !p.empty() && !below_another; p = parent_of(p)) {
+        below_another = differing.contains(p);
+      }
+      if (!below_another) found.push_back({a.path, a.value, dxf.fields[i].value});
+    }
+    return found;
+  }
+  std::map<std::string_view, const DumpField*> dwg_fields;
+  std::map<std::string_view, const DumpField*> dxf_fields;
+  for (const DumpField& f : dwg.fields) dwg_fields.emplace(f.path, &f);
+  for (const DumpField& f : dxf.fields) dxf_fields.emplace(f.path, &f);
+  std::map<std::string_view, std::pair<const DumpField*, const DumpField*>> differing;
+  for (const auto& [path, field] : dwg_fields) {
+    const auto other = dxf_fields.find(path);
+    if (other == dxf_fields.end()) {
+      differing.emplace(path, std::pair{field, nullptr});
+    } else if (!same_value(*field, *other->second)) {
+      differing.emplace(path, std::pair{field, other->second});
+    }
+  }
+  for (const auto& [path, field] : dxf_fields) {
+    if (!dwg_fields.contains(path)) differing.emplace(path, std::pair{nullptr, field});
+  }
+  for (const auto& [path, pair] : differing) {
+    bool below_another = false;
+    for (std::string_view p = parent_of(path); !p.empty() && !below_another; p = parent_of(p)) {
+      below_another = differing.contains(p);
+    }
+    if (below_another) continue;
+    found.push_back({std::string(path), pair.first ? pair.first->value : "(absent)",
+                     pair.second ? pair.second->value : "(absent)"});
+  }
+  return found;
+}
+
+std::string field_of(std::string_view path) {
+  std::string out;
+  for (std::size_t i = 0; i < path.size(); ++i) {
+    out += path[i];
+    if (path[i] == '[') {
+      while (i + 1 < path.size() && path[i + 1] != ']') ++i;
+    }
+  }
+  return out;
+}
+
+}  // namespace orvane::testing
