@@ -1,0 +1,37 @@
+#pragma once
+
+// Twin fixtures: one entity written by hand both as a DWG record and as DXF groups, read through the
+// whole DWG build (the real record conversion) and the whole DXF read, and compared field by field
+// (testing/record_compare.h). The corpus pairs show what their drawings hold; these show the values
+// they never hold (angles that are not 0, flags that are set, the less common forms of a kind), where
+// a field read in another unit or from another place by one reader would otherwise go unseen.
+
+#include <initializer_list>
+#include <string_view>
+#include <vector>
+
+#include "korvidan/document/document.h"
+#include "testing/dwg_build_fixture.h"
+#include "testing/dxf_builder.h"
+#include "testing/record_compare.h"
+
+namespace orvane::testing {
+
+// The document the objects section builds into with the real record conversion.
+korvidan::Document dwg_document(const SectionFixture& section);
+
+// The document a DXF file of these groups reads into; `groups` is the whole file (sections and EOF).
+korvidan::Document dxf_document(const DxfBuilder& groups);
+
+// The DXF file that holds the entity groups alone in its ENTITIES section.
+DxfBuilder dxf_entities_file(const DxfBuilder& entity_groups);
+
+// The entity of that handle among the document's entities, or null.
+const korvidan::Entity* entity_with_handle(const korvidan::Document& document, korvidan::Handle handle);
+
+// The fields in which the two entities differ, less those at or below a path of `skipped` (paths
+// as testing/model_dump.h writes them, list positions left out: "common", "vertices[].bulge").
+std::vector<RecordDifference> twin_differences(const korvidan::Entity& dwg, const korvidan::Entity& dxf,
+                                               std::initializer_list<std::string_view> skipped);
+
+}  // namespace orvane::testing
