@@ -45,4 +45,20 @@ std::vector<RecordDifference> twin_differences(const korvidan::Entity& dwg, cons
   return out;
 }
 
+TwinComparison compare_twins(const SectionFixture& section, const DxfBuilder& entity_groups,
+                             korvidan::Handle handle, std::initializer_list<std::string_view> skipped) {
+  TwinComparison out;
+  const korvidan::Document dwg = dwg_document(section);
+  const korvidan::Document dxf = dxf_document(dxf_entities_file(entity_groups));
+  const korvidan::Entity* from_dwg = entity_with_handle(dwg, handle);
+  const korvidan::Entity* from_dxf = entity_with_handle(dxf, handle);
+  if (from_dwg == nullptr) out.message += "the DWG build holds no entity of that handle\n";
+  if (from_dxf == nullptr) out.message += "the DXF read holds no entity of that handle\n";
+  if (from_dwg == nullptr || from_dxf == nullptr) return out;
+  out.differences = twin_differences(*from_dwg, *from_dxf, skipped);
+  for (const RecordDifference& d : out.differences)
+    out.message += d.path + ": DWG " + d.dwg + ", DXF " + d.dxf + "\n";
+  return out;
+}
+
 }  // namespace orvane::testing

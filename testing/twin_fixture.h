@@ -7,6 +7,7 @@
 // a field read in another unit or from another place by one reader would otherwise go unseen.
 
 #include <initializer_list>
+#include <string>
 #include <string_view>
 #include <vector>
 
@@ -33,5 +34,16 @@ const korvidan::Entity* entity_with_handle(const korvidan::Document& document, k
 // as testing/model_dump.h writes them, list positions left out: "common", "vertices[].bulge").
 std::vector<RecordDifference> twin_differences(const korvidan::Entity& dwg, const korvidan::Entity& dxf,
                                                std::initializer_list<std::string_view> skipped);
+
+// One twin: the entity of `handle` built from the section and read from the DXF file that holds
+// `entity_groups` alone, compared as twin_differences() does. `message` lists what went wrong, one
+// line each (an entity that one side lacks, or a field with both values); empty when they agree.
+struct TwinComparison {
+  std::vector<RecordDifference> differences;
+  std::string message;
+};
+TwinComparison compare_twins(const SectionFixture& section, const DxfBuilder& entity_groups,
+                             korvidan::Handle handle,
+                             std::initializer_list<std::string_view> skipped = {"common"});
 
 }  // namespace orvane::testing

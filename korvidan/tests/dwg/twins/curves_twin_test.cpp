@@ -10,18 +10,10 @@ namespace curves_twin_test {
 
 using orvane::testing::DxfBuilder;
 using orvane::testing::EntityCommonSpec;
-using orvane::testing::RecordDifference;
 using orvane::testing::RecordWriter;
 using orvane::testing::SectionFixture;
 
 constexpr uint16_t kLineType = 19;
-
-// Every difference, one line each, for a failure message.
-std::string listed(const std::vector<RecordDifference>& differences) {
-  std::string out;
-  for (const RecordDifference& d : differences) out += d.path + ": DWG " + d.dwg + ", DXF " + d.dxf + "\n";
-  return out;
-}
 
 // The common data of the entity record 0x2A.
 EntityCommonSpec common_2a() {
@@ -53,13 +45,8 @@ TEST(CurvesTwin, ALineWithThicknessAndATiltedNormalReadsAlikeFromBothFormats) {
       .add_point(11, 4.0, 6.25, 3.0)
       .add_point(210, 0.0, 0.6, 0.8);
 
-  const Document dwg = orvane::testing::dwg_document(section);
-  const Document dxf = orvane::testing::dxf_document(orvane::testing::dxf_entities_file(line));
-  const Entity* from_dwg = orvane::testing::entity_with_handle(dwg, 0x2A);
-  const Entity* from_dxf = orvane::testing::entity_with_handle(dxf, 0x2A);
-  ASSERT_TRUE(from_dwg && from_dxf);
-  const auto differences = orvane::testing::twin_differences(*from_dwg, *from_dxf, {"common"});
-  EXPECT_TRUE(differences.empty()) << listed(differences);
+  const auto twins = orvane::testing::compare_twins(section, line, 0x2A);
+  EXPECT_TRUE(twins.message.empty()) << twins.message;
 }
 
 }  // namespace curves_twin_test
