@@ -55,13 +55,28 @@ DxfBuilder dxf_entity(std::string_view type) {
 // ---------------------------------------------------------------------------------------------
 // HATCH
 
-// A colour as a DWG CMC of R2004 on: the 32-bit value with its kind in the top byte.
-uint32_t cmc_value(const EntityColor& color) {
-  if (color.kind == EntityColorKind::Rgb) return 0xC2000000u | (color.r << 16) | (color.g << 8) | color.b;
-  return 0xC3000000u | color.index;
+// A colour as a DWG CMC: its number before R2004; from R2004 the 32-bit value with its kind in the
+// top byte.
+void write_cmc(BitWriter& d, const EntityColor& color, DwgVersion version) {
+  if (version < DwgVersion::AC1018) {
+    d.write_cmc_color(static_cast<int16_t>(color.index), version);
+  } else if (color.kind == EntityColorKind::Rgb) {
+    d.write_cmc_color(0xC2000000u | (color.r << 16) | (color.g << 8) | color.b, 0, "", "", version);
+  } else {
+    d.write_cmc_color(0xC3000000u | color.index, 0, "", "", version);
+  }
+}
+
+// A polyline path stores bulges only when one of its vertices has one.
+bool has_bulges(const HatchPolylineEdge& polyline) {
+  for (const HatchPolylineVertex& v : polyline.vertices) {
+    if (v.bulge != 0.0) return true;
+  }
+  return false;
 }
 
 bool needs_pixel_size(const Hatch& hatch) {
+  if (hatch.is_mpolygon) return false;
   for (const HatchBoundaryPath& path : hatch.boundary_paths) {
     if ((path.flags & 0x4) != 0) return true;
   }
@@ -114,6 +129,7 @@ void write_dwg_edge(BitWriter& d, const HatchEdge& edge, DwgVersion version) {
 void write_dwg_hatch(RecordWriter& w, const Hatch& hatch) {
   const DwgVersion version = w.version();
   BitWriter& d = w.data();
+  if (hatch.is_mpolygon) d.write_bit_short(1);  // the record's version
   if (version >= DwgVersion::AC1018) {
     d.write_bit_long(hatch.is_gradient ? 1 : 0);
     d.write_bit_long(hatch.gradient_reserved);
@@ -124,7 +140,7 @@ void write_dwg_hatch(RecordWriter& w, const Hatch& hatch) {
     d.write_bit_long(static_cast<int32_t>(hatch.gradient_colors.size()));
     for (const HatchGradientColor& color : hatch.gradient_colors) {
       d.write_bit_double(color.value);
-      d.write_cmc_color(cmc_value(color.color), 0, "", "", version);
+      write_cmc(d, color.color, version);
     }
     w.text(hatch.gradient_name);
   }
@@ -138,13 +154,13 @@ void write_dwg_hatch(RecordWriter& w, const Hatch& hatch) {
     d.write_bit_long(static_cast<int32_t>(path.flags));
     if ((path.flags & 0x2) != 0) {
       const auto& polyline = std::get<HatchPolylineEdge>(path.edges.front());
-      d.write_bit(true);  // bulges follow
+      d.write_bit(has_bulges(polyline));
       d.write_bit(polyline.closed);
       d.write_bit_long(static_cast<int32_t>(polyline.vertices.size()));
       for (const HatchPolylineVertex& v : polyline.vertices) {
         d.write_raw_double(v.x);
         d.write_raw_double(v.y);
-        d.write_bit_double(v.bulge);
+        if (has_bulges(polyline)) d.write_bit_double(v.bulge);
       }
     } else {
       d.write_bit_long(static_cast<int32_t>(path.edges.size()));
@@ -169,9 +185,15 @@ void write_dwg_hatch(RecordWriter& w, const Hatch& hatch) {
       for (const double dash : line.dash_lengths) d.write_bit_double(dash);
     }
   }
-  if (needs_pixel_size(hatch)) d.write_bit_double(hatch.pixel_size);
-  d.write_bit_long(static_cast<int32_t>(hatch.seed_points.size()));
-  for (const Vector2& p : hatch.seed_points) d.write_2rd(p.x, p.y);
+  if (hatch.is_mpolygon) {
+    write_cmc(d, hatch.fill_color, version);
+    d.write_2rd(hatch.x_direction.x, hatch.x_direction.y);
+    d.write_bit_long(hatch.degenerate_path_count);
+  } else {
+    if (needs_pixel_size(hatch)) d.write_bit_double(hatch.pixel_size);
+    d.write_bit_long(static_cast<int32_t>(hatch.seed_points.size()));
+    for (const Vector2& p : hatch.seed_points) d.write_2rd(p.x, p.y);
+  }
   for (const HatchBoundaryPath& path : hatch.boundary_paths) {
     for (const Handle handle : path.source_handles) w.handle(5, handle);
   }
@@ -212,8 +234,8 @@ void add_dxf_edge(DxfBuilder& g, const HatchEdge& edge, DwgVersion version) {
 }
 
 DxfBuilder dxf_hatch(const Hatch& hatch, DwgVersion version) {
-  DxfBuilder g = dxf_entity("HATCH");
-  g.add(100, "AcDbHatch");
+  DxfBuilder g = dxf_entity(hatch.is_mpolygon ? "MPOLYGON" : "HATCH");
+  g.add(100, hatch.is_mpolygon ? "AcDbMPolygon" : "AcDbHatch");
   g.add_point(10, 0, 0, hatch.elevation).add_point(210, hatch.normal.x, hatch.normal.y, hatch.normal.z);
   g.add(2, hatch.pattern_name).add_int(70, hatch.solid_fill ? 1 : 0).add_int(71, hatch.associative ? 1 : 0);
   g.add_int(91, static_cast<int64_t>(hatch.boundary_paths.size()));
@@ -221,9 +243,12 @@ DxfBuilder dxf_hatch(const Hatch& hatch, DwgVersion version) {
     g.add_int(92, path.flags);
     if ((path.flags & 0x2) != 0) {
       const auto& polyline = std::get<HatchPolylineEdge>(path.edges.front());
-      g.add_int(72, 1).add_int(73, polyline.closed ? 1 : 0);
+      g.add_int(72, has_bulges(polyline) ? 1 : 0).add_int(73, polyline.closed ? 1 : 0);
       g.add_int(93, static_cast<int64_t>(polyline.vertices.size()));
-      for (const HatchPolylineVertex& v : polyline.vertices) g.add_point(10, v.x, v.y, 0, true).add_real(42, v.bulge);
+      for (const HatchPolylineVertex& v : polyline.vertices) {
+        g.add_point(10, v.x, v.y, 0, true);
+        if (has_bulges(polyline)) g.add_real(42, v.bulge);
+      }
     } else {
       g.add_int(93, static_cast<int64_t>(path.edges.size()));
       for (const HatchEdge& edge : path.edges) add_dxf_edge(g, edge, version);
@@ -242,9 +267,13 @@ DxfBuilder dxf_hatch(const Hatch& hatch, DwgVersion version) {
       for (const double dash : line.dash_lengths) g.add_real(49, dash);
     }
   }
-  if (needs_pixel_size(hatch)) g.add_real(47, hatch.pixel_size);
-  g.add_int(98, static_cast<int64_t>(hatch.seed_points.size()));
-  for (const Vector2& p : hatch.seed_points) g.add_point(10, p.x, p.y, 0, true);
+  if (hatch.is_mpolygon) {
+    g.add_point(11, hatch.x_direction.x, hatch.x_direction.y, 0, true).add_int(99, hatch.degenerate_path_count);
+  } else {
+    if (needs_pixel_size(hatch)) g.add_real(47, hatch.pixel_size);
+    g.add_int(98, static_cast<int64_t>(hatch.seed_points.size()));
+    for (const Vector2& p : hatch.seed_points) g.add_point(10, p.x, p.y, 0, true);
+  }
   if (version >= DwgVersion::AC1018) {
     g.add_int(450, hatch.is_gradient ? 1 : 0).add_int(451, hatch.gradient_reserved);
     g.add_int(452, hatch.single_color_gradient ? 1 : 0);
@@ -261,6 +290,7 @@ DxfBuilder dxf_hatch(const Hatch& hatch, DwgVersion version) {
     }
     g.add(470, hatch.gradient_name);
   }
+  if (hatch.is_mpolygon) g.add_int(62, hatch.fill_color.index);
   return g;
 }
 
@@ -291,7 +321,19 @@ std::vector<HatchBoundaryPath> every_path_form() {
   spline.start_tangent = {0.6, 0.8};
   spline.end_tangent = {0.8, -0.6};
   HatchBoundaryPath curves{{ellipse_ccw, ellipse_cw, spline}, {}, 0x4};  // derived: a pixel size follows
-  return {outer, arcs, curves};
+
+  // A spline edge without fit data that ends its path: in DXF the source-handle count follows its
+  // control points (from R2010 after a fit-point count of 0).
+  HatchSplineEdge plain;
+  plain.degree = 3;
+  plain.knots = {0, 0, 0, 0, 1, 1, 1, 1};
+  plain.control_points = {{8, 0, 1}, {9, 1, 1}, {9, 3, 1}, {8, 4, 1}};
+  HatchBoundaryPath island{{HatchLineEdge{{8, 4}, {8, 0}}, plain}, {0x54, 0x55}, 0x1};
+  // An open polyline without bulges.
+  HatchPolylineEdge straight;
+  straight.vertices = {{1, 9, 0}, {3, 9.5, 0}, {2, 11, 0}};
+  HatchBoundaryPath open{{straight}, {}, 0x2};
+  return {outer, arcs, curves, island, open};
 }
 
 Hatch hatch_with_every_path_form() {
@@ -356,6 +398,30 @@ Hatch one_colour_gradient() {
   return hatch;
 }
 
+// A multi-polygon: a pattern fill with its fill colour, x direction and count of degenerate paths,
+// and no pixel size or seed points.
+Hatch multi_polygon() {
+  Hatch hatch = predefined_pattern();
+  hatch.is_mpolygon = true;
+  hatch.associative = false;
+  hatch.pixel_size = 0.0;
+  hatch.seed_points.clear();
+  for (HatchBoundaryPath& path : hatch.boundary_paths) path.source_handles.clear();
+  hatch.fill_color = EntityColor::from_index(3);
+  hatch.x_direction = {0.8, 0.6};
+  hatch.degenerate_path_count = 2;
+  return hatch;
+}
+
+// The DWG class number of a class entity in a new drawing of that version.
+uint16_t class_number(DwgVersion version, std::string_view dxf_name) {
+  const Document document = Document::with_version(version);
+  for (const ClassRecord& record : document.classes.records) {
+    if (record.dxf_name == dxf_name) return static_cast<uint16_t>(record.class_number);
+  }
+  return 0;
+}
+
 struct HatchCase {
   const char* name;
   Hatch (*make)();
@@ -368,6 +434,7 @@ TEST(HatchesSplinesTwin, HatchesOfEveryBoundaryFormFillAndVersionReadAlike) {
       {"predefined pattern", &predefined_pattern, DwgVersion::AC1015},
       {"two-colour gradient", &two_colour_gradient, DwgVersion::AC1018},
       {"one-colour gradient", &one_colour_gradient, DwgVersion::AC1018},
+      {"multi-polygon", &multi_polygon, DwgVersion::AC1015},
   };
   for (const HatchCase& c : cases) {
     for (const DwgVersion version : {DwgVersion::AC1014, DwgVersion::AC1015, DwgVersion::AC1018, DwgVersion::AC1021,
@@ -378,7 +445,7 @@ TEST(HatchesSplinesTwin, HatchesOfEveryBoundaryFormFillAndVersionReadAlike) {
       SectionFixture section(version);
       RecordWriter w = writer_2a(version);
       write_dwg_hatch(w, hatch);
-      section.add_raw(kHandle, w.finish(kHatchType));
+      section.add_raw(kHandle, w.finish(hatch.is_mpolygon ? class_number(version, "MPOLYGON") : kHatchType));
       const auto twins = orvane::testing::compare_twins(section, dxf_hatch(hatch, version), kHandle);
       EXPECT_TRUE(twins.message.empty()) << twins.message;
     }
@@ -510,15 +577,6 @@ TEST(HatchesSplinesTwin, SplinesOfEachFormReadAlike) {
   }
 }
 
-// The DWG class number of HELIX in a new drawing of that version.
-uint16_t helix_class_number(DwgVersion version) {
-  const Document document = Document::with_version(version);
-  for (const ClassRecord& record : document.classes.records) {
-    if (record.dxf_name == "HELIX") return static_cast<uint16_t>(record.class_number);
-  }
-  return 0;
-}
-
 struct HelixCase {
   DwgVersion version;
   bool right_handed;
@@ -534,7 +592,7 @@ TEST(HatchesSplinesTwin, HelicesTwistingBothWaysReadAlike) {
     spline.closed = false;
     spline.periodic = false;
     spline.weights.clear();
-    const uint16_t helix_type = helix_class_number(c.version);
+    const uint16_t helix_type = class_number(c.version, "HELIX");
     ASSERT_NE(helix_type, 0);
 
     SectionFixture section(c.version);
