@@ -674,11 +674,32 @@ DxfBuilder dxf_mline(const MLine& mline) {
   return g;
 }
 
+// The multiline style 0x18 that the multilines name, with three elements; a DWG multiline names its
+// style by handle, a DXF one by name too.
+void add_mline_style(SectionFixture& section) {
+  section.add_object(0x18, 73, [&](RecordWriter& w) {
+    const DwgVersion version = w.version();
+    w.text("WALL_3");
+    w.text("three lines");
+    w.data().write_bit_short(0);
+    w.data().write_cmc_color(256, version);
+    w.data().write_bit_double(radians(90));
+    w.data().write_bit_double(radians(90));
+    w.data().write_raw_char(3);
+    for (const double offset : {0.5, -0.25, -1.0}) {
+      w.data().write_bit_double(offset);
+      w.data().write_cmc_color(256, version);
+      w.data().write_bit_short(0x7FFF);  // ByLayer
+    }
+  });
+}
+
 // Three elements, on a tilted plane; the middle vertex's elements are broken (two segment
 // parameters more) and the first element is area-filled.
 MLine three_element_mline(uint16_t justification, uint16_t flags) {
   MLine mline;
   mline.style_handle = 0x18;
+  mline.style_name = "WALL_3";
   mline.scale = 2.5;
   mline.justification = justification;
   mline.flags = flags;
@@ -707,6 +728,7 @@ TEST(HatchesSplinesTwin, MultilinesOfEachJustificationOpenAndClosedReadAlike) {
     for (const MLine& mline : cases) {
       SCOPED_TRACE(version_name(version) + ", justification " + std::to_string(mline.justification));
       SectionFixture section(version);
+      add_mline_style(section);
       RecordWriter w = writer_2a(version);
       write_dwg_mline(w, mline);
       section.add_raw(kHandle, w.finish(kMLineType));
