@@ -25,7 +25,8 @@ MLine mline_from_record(object_reader::MLineData data, EntityCommon common) {
   MLine mline;
   mline.common = std::move(common);
   mline.justification = data.justification == 0 || data.justification == 2 ? data.justification : 1;
-  mline.flags = data.flags & 0xFF;
+  // The four flag bits (vertices, closed, start and end caps suppressed), as a DXF read keeps them.
+  mline.flags = data.flags & 0xF;
   mline.style_handle = nonzero_handle(data.style_handle);
   mline.scale = data.scale;
   mline.start_point = data.base_point;
