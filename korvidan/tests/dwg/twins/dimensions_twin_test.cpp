@@ -4,8 +4,10 @@
 // text, the less common kinds and flags.
 
 #include <functional>
+#include <initializer_list>
 #include <numbers>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include <gtest/gtest.h>
@@ -107,88 +109,88 @@ struct KindCase {
   std::function<void(DxfBuilder&)> dxf;
 };
 
-void write_3bd(RecordWriter& w, const Vector3& p) {
-  w.data().write_3bd(p.x, p.y, p.z);
+// The points as 3BD, in order.
+void write_points(RecordWriter& w, std::initializer_list<Vector3> points) {
+  for (const Vector3& p : points) w.data().write_3bd(p.x, p.y, p.z);
+}
+
+// The points as DXF groups, each after its X code.
+void add_points(DxfBuilder& b, std::initializer_list<std::pair<int, Vector3>> points) {
+  for (const auto& [code, p] : points) b.add_point(code, p.x, p.y, p.z);
 }
 
 const Vector3 k10{7.0, 8.0, 9.0};
 const Vector3 k13{1.0, 2.0, 3.0};
 const Vector3 k14{4.0, -5.0, 6.0};
 const Vector3 k15{-10.0, 11.0, -12.0};
+const Vector3 k16{20.0, 21.0, 22.0};
+const Vector3 k17{23.0, 24.0, 25.0};
+const Vector3 kJogPoint{30.0, 31.0, 32.0};
+const Vector3 kOverrideCentre{-33.0, 34.0, 35.0};
 
 std::vector<KindCase> kind_cases() {
   const auto radial = [](const char* name, uint16_t dwg_type, int dxf_type) {
     return KindCase{name, dwg_type, dxf_type, k10,
                     [](RecordWriter& w) {
-                      write_3bd(w, k10);
-                      write_3bd(w, k15);
+                      write_points(w, {k10, k15});
                       w.data().write_bit_double(3.75);
                     },
                     [](DxfBuilder& b) {
-                      b.add(100, "AcDbRadialDimension").add_point(15, k15.x, k15.y, k15.z).add_real(40, 3.75);
+                      b.add(100, "AcDbRadialDimension");
+                      add_points(b, {{15, k15}});
+                      b.add_real(40, 3.75);
                     }};
   };
   const auto ordinate = [](const char* name, bool x_type) {
     return KindCase{name, 20, 6 | (x_type ? 64 : 0), k10,
                     [x_type](RecordWriter& w) {
-                      write_3bd(w, k10);
-                      write_3bd(w, k13);
-                      write_3bd(w, k14);
+                      write_points(w, {k10, k13, k14});
                       w.data().write_raw_char(x_type ? 1 : 0);
                     },
                     [](DxfBuilder& b) {
                       b.add(100, "AcDbOrdinateDimension");
-                      b.add_point(13, k13.x, k13.y, k13.z).add_point(14, k14.x, k14.y, k14.z);
+                      add_points(b, {{13, k13}, {14, k14}});
                     }};
   };
   return {
       {"rotated with an oblique angle", 21, 0, k10,
        [](RecordWriter& w) {
-         write_3bd(w, k13);
-         write_3bd(w, k14);
-         write_3bd(w, k10);
+         write_points(w, {k13, k14, k10});
          w.data().write_bit_double(radians(15.0));  // extension-line (oblique) angle
          w.data().write_bit_double(radians(40.0));  // rotation
        },
        [](DxfBuilder& b) {
          b.add(100, "AcDbAlignedDimension");
-         b.add_point(13, k13.x, k13.y, k13.z).add_point(14, k14.x, k14.y, k14.z);
+         add_points(b, {{13, k13}, {14, k14}});
          b.add_real(50, 40.0).add_real(52, 15.0).add(100, "AcDbRotatedDimension");
        }},
       {"aligned with an oblique angle", 22, 1, k10,
        [](RecordWriter& w) {
-         write_3bd(w, k13);
-         write_3bd(w, k14);
-         write_3bd(w, k10);
+         write_points(w, {k13, k14, k10});
          w.data().write_bit_double(radians(-25.0));
        },
        [](DxfBuilder& b) {
          b.add(100, "AcDbAlignedDimension");
-         b.add_point(13, k13.x, k13.y, k13.z).add_point(14, k14.x, k14.y, k14.z).add_real(52, -25.0);
+         add_points(b, {{13, k13}, {14, k14}});
+         b.add_real(52, -25.0);
        }},
       {"angular by three points", 23, 5, k10,
        [](RecordWriter& w) {
-         write_3bd(w, k10);
-         write_3bd(w, k13);
-         write_3bd(w, k14);
-         write_3bd(w, k15);
+         write_points(w, {k10, k13, k14, k15});
        },
        [](DxfBuilder& b) {
          b.add(100, "AcDb3PointAngularDimension");
-         b.add_point(13, k13.x, k13.y, k13.z).add_point(14, k14.x, k14.y, k14.z).add_point(15, k15.x, k15.y, k15.z);
+         add_points(b, {{13, k13}, {14, k14}, {15, k15}});
        }},
       // The arc point is in the dimension's plane, at its elevation like the text midpoint.
       {"angular by two lines", 24, 2, k10,
        [](RecordWriter& w) {
          w.data().write_2rd(-4.5, 3.5);
-         write_3bd(w, k13);
-         write_3bd(w, k14);
-         write_3bd(w, k15);
-         write_3bd(w, k10);
+         write_points(w, {k13, k14, k15, k10});
        },
        [](DxfBuilder& b) {
          b.add(100, "AcDb2LineAngularDimension");
-         b.add_point(13, k13.x, k13.y, k13.z).add_point(14, k14.x, k14.y, k14.z).add_point(15, k15.x, k15.y, k15.z);
+         add_points(b, {{13, k13}, {14, k14}, {15, k15}});
          b.add_point(16, -4.5, 3.5, 2.0);
        }},
       radial("radius", 25, 4),
@@ -266,23 +268,19 @@ TEST(DimensionsTwin, APartialArcDimensionWithALeaderReadsAlike) {
     SectionFixture section(version);
     RecordWriter w = orvane::testing::entity_writer(version, common_2a());
     write_dimension_common(w);
-    write_3bd(w, k10);
-    write_3bd(w, k13);
-    write_3bd(w, k14);
-    write_3bd(w, k15);
+    write_points(w, {k10, k13, k14, k15});
     w.data().write_bit(true);  // partial
     w.data().write_bit_double(0.75);
     w.data().write_bit_double(2.5);
     w.data().write_bit(true);  // leader
-    w.data().write_3bd(20.0, 21.0, 22.0);
-    w.data().write_3bd(23.0, 24.0, 25.0);
+    write_points(w, {k16, k17});
     section.add_raw(kHandle, w.finish(kArcDimensionClass));
 
     const DxfBuilder dxf = dxf_dimension("ARC_DIMENSION", 5, k10, [](DxfBuilder& b) {
       b.add(100, "AcDbArcDimension");
-      b.add_point(13, k13.x, k13.y, k13.z).add_point(14, k14.x, k14.y, k14.z).add_point(15, k15.x, k15.y, k15.z);
+      add_points(b, {{13, k13}, {14, k14}, {15, k15}});
       b.add_int(70, 1).add_real(40, 0.75).add_real(41, 2.5).add_int(71, 1);
-      b.add_point(16, 20.0, 21.0, 22.0).add_point(17, 23.0, 24.0, 25.0);
+      add_points(b, {{16, k16}, {17, k17}});
     });
     std::string message;
     class_entity_differences(section, dxf, &message);
@@ -296,16 +294,14 @@ TEST(DimensionsTwin, AJoggedRadiusDimensionKeepsItsJogPointOverrideCentreAndJogA
     SectionFixture section(version);
     RecordWriter w = orvane::testing::entity_writer(version, common_2a());
     write_dimension_common(w);
-    write_3bd(w, k10);
-    write_3bd(w, k15);
+    write_points(w, {k10, k15});
     w.data().write_bit_double(radians(45.0));  // jog angle
-    w.data().write_3bd(30.0, 31.0, 32.0);      // jog point (14)
-    w.data().write_3bd(-33.0, 34.0, 35.0);     // override centre (13)
+    write_points(w, {kJogPoint, kOverrideCentre});
     section.add_raw(kHandle, w.finish(kLargeRadialClass));
 
     const DxfBuilder dxf = dxf_dimension("LARGE_RADIAL_DIMENSION", 9, k10, [](DxfBuilder& b) {
       b.add(100, "AcDbRadialDimensionLarge");
-      b.add_point(13, -33.0, 34.0, 35.0).add_point(14, 30.0, 31.0, 32.0).add_point(15, k15.x, k15.y, k15.z);
+      add_points(b, {{13, kOverrideCentre}, {14, kJogPoint}, {15, k15}});
       b.add_real(40, radians(45.0));
     });
     std::string message;
