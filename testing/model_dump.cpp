@@ -493,7 +493,7 @@ class Dumper {
   }
   void put_record(const LargeRadialDimension& d) {
     put_kind(d, DUMP_MEMBER(d, center), DUMP_MEMBER(d, chord_point), DUMP_MEMBER(d, leader_length),
-             DUMP_MEMBER(d, override_center), DUMP_MEMBER(d, jog_point));
+             DUMP_MEMBER(d, override_center), DUMP_MEMBER(d, jog_point), DUMP_MEMBER(d, jog_angle));
   }
 };
 

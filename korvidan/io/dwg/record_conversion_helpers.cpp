@@ -80,7 +80,9 @@ void fill_dimension_common(DimensionBase& dimension, const object_reader::Dimens
   dimension.actual_measurement = data.actual_measurement;
   dimension.flip_arrow1 = data.first_arrow_flipped;
   dimension.flip_arrow2 = data.second_arrow_flipped;
-  dimension.clone_insertion_point = {data.point_12.x, data.point_12.y, 0.0};
+  // Like the text midpoint, the clone insertion point lies in the dimension's plane at its elevation
+  // (DXF writes it with that z).
+  dimension.clone_insertion_point = {data.point_12.x, data.point_12.y, data.elevation};
   dimension.attachment_point = data.attachment_point >= 1 && data.attachment_point <= 9
                                    ? static_cast<uint8_t>(data.attachment_point)
                                    : 5;

@@ -187,6 +187,7 @@ TEST(ConvertDimension, EachRecordBecomesItsKindWithItsPoints) {
          EXPECT_EQ(k.center, t::point(10));
          EXPECT_EQ(k.chord_point, t::point(15));
          EXPECT_EQ(k.jog_angle, 0.5);
+         EXPECT_EQ(k.leader_length, 0.5) << "the field of DXF group 40, the jog angle";
          EXPECT_EQ(k.jog_point, t::point(14));
          EXPECT_EQ(k.override_center, t::point(13));
        }},

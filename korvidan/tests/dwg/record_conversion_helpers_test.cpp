@@ -337,7 +337,8 @@ TEST(FillDimensionCommon, NamesAttachmentAndPoints) {
     korvidan::LinearDimension dimension;
     korvidan::fill_dimension_common(dimension, data, names());
     EXPECT_EQ(dimension.text_midpoint, (korvidan::Vector3{3, 4, 2.5}));
-    EXPECT_EQ(dimension.clone_insertion_point, (korvidan::Vector3{8, 9, 0}));
+    EXPECT_EQ(dimension.clone_insertion_point, (korvidan::Vector3{8, 9, 2.5}))
+        << "in the plane at the elevation, like the text midpoint";
     EXPECT_EQ(dimension.flags, c.flags);
     EXPECT_EQ(dimension.user_text_flag, c.want_user_text);
     EXPECT_EQ(dimension.text, "<>");

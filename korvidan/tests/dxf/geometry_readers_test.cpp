@@ -253,12 +253,15 @@ TEST(DimensionReadersTest, ArcAndLargeRadialBySection) {
             .add(100, "AcDbRadialDimensionLarge")
             .add(40, "2")
             .add_point(13, 4, 4, 0)
+            .add_point(14, 6, 5, 0)
             .add(420, "255")
             .add(62, "1"),
         [](DxfCodeReader& r) { return read_arc_dimension(r, "LARGE_RADIAL_DIMENSION"); }, form);
     const auto& radial = std::get<LargeRadialDimension>(large.record);
     EXPECT_DOUBLE_EQ(radial.leader_length, 2);
-    EXPECT_EQ(radial.jog_point, (Vector3{4, 4, 0}));
+    EXPECT_DOUBLE_EQ(radial.jog_angle, 2) << "group 40 is the jog angle";
+    EXPECT_EQ(radial.override_center, (Vector3{4, 4, 0}));
+    EXPECT_EQ(radial.jog_point, (Vector3{6, 5, 0}));
     EXPECT_EQ(radial.common.color, EntityColor::from_rgb(0, 0, 255)) << "420 still wins over 62";
   }
 }

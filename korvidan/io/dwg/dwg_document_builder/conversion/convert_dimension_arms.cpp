@@ -80,7 +80,8 @@ bool convert_dimension_arm(RecordConversion& c, EntityCommon& common) {
       dimension->base().common = std::move(common);
       fill_dimension_common(dimension->base(), data.common, c.context);
       Angular2LineDimension& kind = kind_of<Angular2LineDimension>(*dimension);
-      kind.arc_point = Vector3{data.point_16.x, data.point_16.y, 0.0};
+      // The arc point lies in the dimension's plane at its elevation, as DXF writes it.
+      kind.arc_point = Vector3{data.point_16.x, data.point_16.y, data.common.elevation};
       kind.first_line_start = data.point_13;
       kind.first_line_end = data.point_14;
       kind.second_line_start = data.point_15;
@@ -116,6 +117,8 @@ bool convert_dimension_arm(RecordConversion& c, EntityCommon& common) {
       kind.chord_point = data.point_15;
       kind.override_center = data.point_13;
       kind.jog_point = data.point_14;
+      // The jog angle is group 40 of the DXF record, which the model keeps as the leader length.
+      kind.leader_length = data.jog_angle;
       kind.jog_angle = data.jog_angle;
       break;
     }

@@ -15,7 +15,7 @@ using entity_groups::read_entity_groups;
 
 namespace {
 
-// The points of a dimension record by their X codes 10, 11, 13 to 17 (12 is not used).
+// The points of a dimension record by their X codes 10 to 17.
 struct DimensionPoints {
   std::array<PointAccumulator, 8> points;  // index: X code - 10
 
@@ -23,7 +23,7 @@ struct DimensionPoints {
     const int32_t code = pair.code;
     if (code < 10 || code > 37) return false;
     const int32_t index = code % 10;
-    if (index > 7 || index == 2) return false;
+    if (index > 7) return false;
     pair.point_component(points[static_cast<std::size_t>(index)]);
     return true;
   }
@@ -35,6 +35,12 @@ struct DimensionPoints {
     return point;
   }
 };
+
+// Group 71: the text attachment point, 1 to 9; any other value gives the middle centre, 5.
+uint8_t dimension_text_attachment(const CodePair& pair) {
+  const std::optional<int16_t> v = pair.int16_value();
+  return static_cast<uint8_t>(v && *v >= 1 && *v <= 9 ? *v : 5);
+}
 
 }  // namespace
 
@@ -52,6 +58,9 @@ Result<Dimension> read_dimension(DxfCodeReader& reader) {
   double rotation = 0.0;
   double oblique = 0.0;
   double text_rotation = 0.0;
+  double horizontal_direction = 0.0;
+  uint8_t attachment = 5;
+  uint8_t spacing_style = 1;
   uint8_t type = 0;
   bool user_positioned = false;
   bool x_type = true;
@@ -82,8 +91,17 @@ Result<Dimension> read_dimension(DxfCodeReader& reader) {
       case 52:
         set_radians(pair, oblique);
         return true;
+      case 51:
+        set_radians(pair, horizontal_direction);
+        return true;
       case 53:
         set_radians(pair, text_rotation);
+        return true;
+      case 71:
+        attachment = dimension_text_attachment(pair);
+        return true;
+      case 72:
+        spacing_style = static_cast<uint8_t>(pair.int16_value().value_or(1));
         return true;
       case 70:
         if (const std::optional<int16_t> v = pair.int16_value()) {
@@ -113,10 +131,14 @@ Result<Dimension> read_dimension(DxfCodeReader& reader) {
   base.block_name = std::move(block_name);
   base.definition_point = points.at(10);
   base.text_midpoint = points.at(11);
+  base.clone_insertion_point = points.at(12);
   take_point(extrusion, base.normal);
   base.text_rotation = text_rotation;
+  base.horizontal_direction = horizontal_direction;
   base.actual_measurement = measurement;
   if (spacing_factor != 1.0) base.line_spacing_factor = spacing_factor;
+  base.line_spacing_style = spacing_style;
+  base.attachment_point = attachment;
   base.user_text_flag = user_positioned;
 
   if (auto* linear = std::get_if<LinearDimension>(&dimension.record)) {
@@ -180,6 +202,7 @@ Result<Dimension> read_arc_dimension(DxfCodeReader& reader, std::string_view nam
   double measurement = 0.0;
   double spacing_factor = 1.0;
   double text_rotation = 0.0;
+  double horizontal_direction = 0.0;
   uint8_t attachment = 5;
   uint8_t spacing_style = 1;
   bool user_positioned = false;
@@ -216,6 +239,10 @@ Result<Dimension> read_arc_dimension(DxfCodeReader& reader, std::string_view nam
         if (!in_dimension) return false;
         spacing_factor = pair.real_value().value_or(1.0);
         return true;
+      case 51:
+        if (!in_dimension) return false;
+        horizontal_direction = pair.real_value().value_or(0.0) * kRadiansPerDegree;
+        return true;
       case 53:
         if (!in_dimension) return false;
         text_rotation = pair.real_value().value_or(0.0) * kRadiansPerDegree;
@@ -230,7 +257,7 @@ Result<Dimension> read_arc_dimension(DxfCodeReader& reader, std::string_view nam
         if (!in_dimension && !in_arc) return false;
         const std::optional<int16_t> v = pair.int16_value();
         if (in_dimension) {
-          attachment = static_cast<uint8_t>(v && *v >= 1 && *v <= 9 ? *v : 5);
+          attachment = dimension_text_attachment(pair);
         } else {
           has_leader = v && *v != 0;
         }
@@ -270,8 +297,10 @@ Result<Dimension> read_arc_dimension(DxfCodeReader& reader, std::string_view nam
   base.block_name = std::move(block_name);
   take_point(points.points[0], base.definition_point);
   take_point(points.points[1], base.text_midpoint);
+  take_point(points.points[2], base.clone_insertion_point);
   base.normal = extrusion;
   base.text_rotation = text_rotation;
+  base.horizontal_direction = horizontal_direction;
   base.actual_measurement = measurement;
   base.line_spacing_factor = spacing_factor;
   base.line_spacing_style = spacing_style;
@@ -291,9 +320,11 @@ Result<Dimension> read_arc_dimension(DxfCodeReader& reader, std::string_view nam
   } else if (auto* radial = std::get_if<LargeRadialDimension>(&dimension.record)) {
     radial->center = points.at(10);
     radial->chord_point = points.at(15);
+    // Group 40 of the large radial part is the jog angle, in radians.
     radial->leader_length = value40;
-    radial->override_center = points.at(14);
-    radial->jog_point = points.at(13);
+    radial->jog_angle = value40;
+    radial->override_center = points.at(13);
+    radial->jog_point = points.at(14);
   }
   return dimension;
 }
