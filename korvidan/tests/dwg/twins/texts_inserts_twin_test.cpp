@@ -487,6 +487,7 @@ struct MTextSpec {
   Vector3 insertion{5.0, 6.5, -1.5};
   Vector3 normal{0.0, 0.6, 0.8};
   Vector3 x_axis{-0.5, 0.0, 0.0};  // points along -x: rotation 180 degrees
+  double dxf_rotation_degrees = 0.0;  // when not 0, the DXF gives the rotation as 50 instead of 11
   double rect_width = 45.0;
   double rect_height = 18.0;
   double height = 3.5;
@@ -568,9 +569,13 @@ void add_mtext_groups(DxfBuilder& g, const MTextSpec& m, DwgVersion version) {
       .add_real(41, m.rect_width);
   if (version >= DwgVersion::AC1021) g.add_real(46, m.rect_height);
   g.add_int(71, m.attachment).add_int(72, m.direction).add(1, m.value).add(7, "Standard");
-  g.add_point(210, m.normal.x, m.normal.y, m.normal.z)
-      .add_point(11, m.x_axis.x, m.x_axis.y, m.x_axis.z)
-      .add_real(42, m.extents_width)
+  g.add_point(210, m.normal.x, m.normal.y, m.normal.z);
+  if (m.dxf_rotation_degrees != 0.0) {
+    g.add_real(50, m.dxf_rotation_degrees);
+  } else {
+    g.add_point(11, m.x_axis.x, m.x_axis.y, m.x_axis.z);
+  }
+  g.add_real(42, m.extents_width)
       .add_real(43, m.extents_height);
   if (version >= DwgVersion::AC1015) g.add_int(73, m.spacing_style).add_real(44, m.spacing_factor);
   if (m.background_flags != 0) {
@@ -603,6 +608,10 @@ TEST(TextsInsertsTwin, MTextsReadAlikeFromBothFormats) {
   tilted.x_axis = {0.0, 0.8, -0.6};  // in the plane of the normal (0, 0.6, 0.8)
   tilted.attachment = 9;
   tilted.direction = 5;
+  MTextSpec by_angle;
+  by_angle.normal = {0.0, 0.0, 1.0};
+  by_angle.x_axis = {0.5, 0.8660254037844386, 0.0};
+  by_angle.dxf_rotation_degrees = 60.0;
   MTextSpec filled;
   filled.background_flags = 1;
   MTextSpec true_colour = filled;
@@ -622,6 +631,7 @@ TEST(TextsInsertsTwin, MTextsReadAlikeFromBothFormats) {
       {DwgVersion::AC1014, MTextSpec{}, "R14"},
       {DwgVersion::AC1015, MTextSpec{}, "rotated"},
       {DwgVersion::AC1015, tilted, "tilted"},
+      {DwgVersion::AC1015, by_angle, "rotation by angle"},
       {DwgVersion::AC1018, filled, "background fill"},
       {DwgVersion::AC1021, filled, "background fill, rectangle height"},
       {DwgVersion::AC1032, filled, "background fill"},
