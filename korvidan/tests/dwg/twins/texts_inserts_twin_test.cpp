@@ -170,6 +170,140 @@ TEST(TextsInsertsTwin, TextWithEveryAlignmentReadsAlikeFromBothFormats) {
   }
 }
 
+// --- MTEXT ------------------------------------------------------------------------------------
+
+struct MTextSpec {
+  std::string value = "{\\fArial|b1;Twin}\\Pnext line";
+  Vector3 insertion{5.0, 6.5, -1.5};
+  Vector3 normal{0.0, 0.6, 0.8};
+  Vector3 x_axis{-0.5, 0.0, 0.0};  // points along -x: rotation 180 degrees
+  double dxf_rotation_degrees = 0.0;  // when not 0, the DXF gives the rotation as 50 instead of 11
+  double rect_width = 45.0;
+  double rect_height = 18.0;
+  double height = 3.5;
+  int16_t attachment = 6;
+  int16_t direction = 3;
+  double extents_height = 7.25;
+  double extents_width = 38.5;
+  int16_t spacing_style = 2;
+  double spacing_factor = 1.6;
+  uint32_t background_flags = 0;
+  int16_t background_color = 5;
+  uint32_t background_rgb = 0;  // R2004+: a true colour (0xRRGGBB) instead of the index when not 0
+  double background_scale = 1.8;
+  int32_t background_transparency = 0x02000040;
+  int16_t column_type = 0;  // R2018: 1 static, 2 dynamic
+  int32_t column_count = 0;
+  bool auto_height = false;
+  bool flow_reversed = true;
+  double column_width = 14.0;
+  double gutter = 1.5;
+  std::vector<double> column_heights;
+};
+
+// The MTEXT body: as a stand-alone record of the writer's version stores it, or `embedded` as a
+// multi-line attribute holds it (an entity-style preamble first; rectangle height, line spacing,
+// background flags and the R2018 part always stored; the extents width before the height).
+void write_mtext(RecordWriter& w, const MTextSpec& m, bool embedded = false) {
+  auto& d = w.data();
+  const DwgVersion version = embedded ? DwgVersion::AC1032 : w.version();
+  if (embedded) {  // read and dropped: BB 0 and a handle, ..., seventeen bits, ..., a handle
+    d.write_bits(0, 2);
+    w.handle(4, 0x50);
+    d.write_bit_long(0);
+    d.write_bit(false);
+    d.write_bit(false);
+    d.write_bit_short(0);
+    d.write_bit_double(0);
+    d.write_bits(0x1FFFF, 17);
+    d.write_bit_short(0);
+    d.write_raw_char(0);
+    w.handle(4, 0x51);
+  }
+  d.write_3bd(m.insertion.x, m.insertion.y, m.insertion.z);
+  d.write_3bd(m.normal.x, m.normal.y, m.normal.z);
+  d.write_3bd(m.x_axis.x, m.x_axis.y, m.x_axis.z);
+  d.write_bit_double(m.rect_width);
+  if (embedded || w.format_class() >= DwgFormatClass::R2007) d.write_bit_double(m.rect_height);
+  d.write_bit_double(m.height);
+  d.write_bit_short(m.attachment);
+  d.write_bit_short(m.direction);
+  d.write_bit_double(embedded ? m.extents_width : m.extents_height);
+  d.write_bit_double(embedded ? m.extents_height : m.extents_width);
+  w.text(m.value);
+  w.handle(5, 0x13);
+  if (embedded || w.format_class() >= DwgFormatClass::R2000) {  // R13 and R14: single spacing only
+    d.write_bit_short(m.spacing_style);
+    d.write_bit_double(m.spacing_factor);
+    d.write_bit(false);
+  }
+  if (embedded || w.format_class() >= DwgFormatClass::R2004) {
+    d.write_bit_long(static_cast<int32_t>(m.background_flags));
+    if ((m.background_flags & 1) != 0 || ((m.background_flags & 0x10) != 0 && version >= DwgVersion::AC1032)) {
+      d.write_bit_double(m.background_scale);
+      if (m.background_rgb != 0) {
+        d.write_cmc_color(0xC2000000u | m.background_rgb, 0, "", "", version);
+      } else {
+        d.write_cmc_color(m.background_color, version);
+      }
+      d.write_bit_long(m.background_transparency);
+    }
+  }
+  if (version >= DwgVersion::AC1032) {
+    d.write_bit(true);  // not annotative: the column part follows
+    d.write_bit_short(1);
+    d.write_bit(false);
+    w.handle(5, 0x99);
+    d.write_bit_long(0);
+    for (int i = 0; i < 10; ++i) d.write_bit_double(i);
+    d.write_bit_short(m.column_type);
+    if (m.column_type != 0) {
+      d.write_bit_long(m.column_count);
+      d.write_bit_double(m.column_width);
+      d.write_bit_double(m.gutter);
+      d.write_bit(m.auto_height);
+      d.write_bit(m.flow_reversed);
+      for (const double h : m.column_heights) d.write_bit_double(h);
+    }
+  }
+}
+
+// The groups of an MTEXT after its subclass marker; a multi-line attribute holds the same after 101.
+void add_mtext_groups(DxfBuilder& g, const MTextSpec& m, DwgVersion version) {
+  g.add_point(10, m.insertion.x, m.insertion.y, m.insertion.z)
+      .add_real(40, m.height)
+      .add_real(41, m.rect_width);
+  if (version >= DwgVersion::AC1021) g.add_real(46, m.rect_height);
+  g.add_int(71, m.attachment).add_int(72, m.direction).add(1, m.value).add(7, "Standard");
+  g.add_point(210, m.normal.x, m.normal.y, m.normal.z);
+  if (m.dxf_rotation_degrees != 0.0) {
+    g.add_real(50, m.dxf_rotation_degrees);
+  } else {
+    g.add_point(11, m.x_axis.x, m.x_axis.y, m.x_axis.z);
+  }
+  g.add_real(42, m.extents_width)
+      .add_real(43, m.extents_height);
+  if (version >= DwgVersion::AC1015) g.add_int(73, m.spacing_style).add_real(44, m.spacing_factor);
+  if (m.background_flags != 0) {
+    g.add_int(90, m.background_flags)
+        .add_int(63, m.background_color)
+        .add_real(45, m.background_scale);
+    if (m.background_rgb != 0) g.add_int(421, m.background_rgb);
+    g
+        .add_int(441, m.background_transparency);
+  }
+  if (m.column_type != 0) {
+    g.add(101, "Embedded Object")
+        .add_int(71, m.column_type)
+        .add_int(72, m.column_count)
+        .add_real(44, m.column_width)
+        .add_real(45, m.gutter)
+        .add_int(73, m.auto_height ? 1 : 0)
+        .add_int(74, m.flow_reversed ? 1 : 0);
+    for (const double h : m.column_heights) g.add_real(46, h);
+  }
+}
+
 // --- ATTDEF and ATTRIB ------------------------------------------------------------------------
 
 struct AttributeSpec {
@@ -182,78 +316,16 @@ struct AttributeSpec {
   bool multiline = false;  // R2018: the value is an MTEXT held in the record
 };
 
-// The MTEXT a multi-line attribute holds (the embedded form: rectangle height, line spacing and
-// background flags always stored, the extents width before the height).
-struct EmbeddedMText {
-  std::string value = "First line\\PSecond line";
-  Vector3 insertion{3.0, -4.5, 1.25};
-  Vector3 x_axis{0.8660254037844386, 0.5, 0.0};
-  double rect_width = 40.0;
-  double rect_height = 15.0;
-  double height = 2.2;
-  int16_t attachment = 4;
-  int16_t direction = 5;
-  double extents_width = 31.5;
-  double extents_height = 6.25;
-  int16_t spacing_style = 2;
-  double spacing_factor = 1.35;
-};
-
-void write_embedded_mtext(RecordWriter& w, const EmbeddedMText& m, Vector3 normal) {
-  auto& d = w.data();
-  d.write_bits(0, 2);  // the entity-style preamble, read and dropped: BB 0 and a handle
-  w.handle(4, 0x50);
-  d.write_bit_long(0);
-  d.write_bit(false);
-  d.write_bit(false);
-  d.write_bit_short(0);
-  d.write_bit_double(0);
-  d.write_bits(0x1FFFF, 17);
-  d.write_bit_short(0);
-  d.write_raw_char(0);
-  w.handle(4, 0x51);
-  d.write_3bd(m.insertion.x, m.insertion.y, m.insertion.z);
-  d.write_3bd(normal.x, normal.y, normal.z);
-  d.write_3bd(m.x_axis.x, m.x_axis.y, m.x_axis.z);
-  d.write_bit_double(m.rect_width);
-  d.write_bit_double(m.rect_height);
-  d.write_bit_double(m.height);
-  d.write_bit_short(m.attachment);
-  d.write_bit_short(m.direction);
-  d.write_bit_double(m.extents_width);
-  d.write_bit_double(m.extents_height);
-  w.text(m.value);
-  w.handle(5, 0x13);
-  d.write_bit_short(m.spacing_style);
-  d.write_bit_double(m.spacing_factor);
-  d.write_bit(false);
-  d.write_bit_long(0);  // no background fill
-  d.write_bit(true);    // not annotative: the column part follows
-  d.write_bit_short(1);
-  d.write_bit(false);
-  w.handle(5, 0x99);
-  d.write_bit_long(0);
-  for (int i = 0; i < 10; ++i) d.write_bit_double(i);
-  d.write_bit_short(0);  // no columns
-}
-
-// The groups of the MTEXT embedded after 101 in a multi-line attribute.
-void add_embedded_mtext_groups(DxfBuilder& g, const EmbeddedMText& m, Vector3 normal) {
-  g.add(101, "Embedded Object")
-      .add_point(10, m.insertion.x, m.insertion.y, m.insertion.z)
-      .add_real(40, m.height)
-      .add_real(41, m.rect_width)
-      .add_real(46, m.rect_height)
-      .add_int(71, m.attachment)
-      .add_int(72, m.direction)
-      .add(1, m.value)
-      .add(7, "Standard")
-      .add_point(210, normal.x, normal.y, normal.z)
-      .add_point(11, m.x_axis.x, m.x_axis.y, m.x_axis.z)
-      .add_real(42, m.extents_width)
-      .add_real(43, m.extents_height)
-      .add_int(73, m.spacing_style)
-      .add_real(44, m.spacing_factor);
+// The MTEXT a multi-line attribute holds: in its attribute's plane, without fill or columns.
+MTextSpec held_mtext(const TextSpec& text) {
+  MTextSpec m;
+  m.value = "First line\\PSecond line";
+  m.insertion = {text.x, text.y, text.elevation};
+  m.normal = text.normal;
+  m.x_axis = {0.8660254037844386, 0.5, 0.0};
+  m.attachment = 4;
+  m.direction = 5;
+  return m;
 }
 
 void write_attribute(RecordWriter& w, const AttributeSpec& a, bool definition) {
@@ -264,7 +336,7 @@ void write_attribute(RecordWriter& w, const AttributeSpec& a, bool definition) {
   if (w.version() >= DwgVersion::AC1032) {
     d.write_raw_char(a.multiline ? 2 : 1);
     if (a.multiline) {
-      write_embedded_mtext(w, EmbeddedMText{}, a.text.normal);
+      write_mtext(w, held_mtext(a.text), true);
       d.write_bit_short(0);  // no annotative data
     }
   }
@@ -288,7 +360,8 @@ void add_attribute_groups(DxfBuilder& g, const AttributeSpec& a, bool definition
   if (version >= DwgVersion::AC1021) g.add_int(280, a.lock_position ? 1 : 0);
   if (a.multiline) {
     g.add_int(71, 2);  // multi-line
-    add_embedded_mtext_groups(g, EmbeddedMText{}, a.text.normal);
+    g.add(101, "Embedded Object");
+    add_mtext_groups(g, held_mtext(a.text), DwgVersion::AC1032);
   }
 }
 
@@ -480,124 +553,6 @@ TEST(TextsInsertsTwin, AnInsertWithItsAttributesReadsAlikeFromBothFormats) {
   }
 }
 
-// --- MTEXT ------------------------------------------------------------------------------------
-
-struct MTextSpec {
-  std::string value = "{\\fArial|b1;Twin}\\Pnext line";
-  Vector3 insertion{5.0, 6.5, -1.5};
-  Vector3 normal{0.0, 0.6, 0.8};
-  Vector3 x_axis{-0.5, 0.0, 0.0};  // points along -x: rotation 180 degrees
-  double dxf_rotation_degrees = 0.0;  // when not 0, the DXF gives the rotation as 50 instead of 11
-  double rect_width = 45.0;
-  double rect_height = 18.0;
-  double height = 3.5;
-  int16_t attachment = 6;
-  int16_t direction = 3;
-  double extents_height = 7.25;
-  double extents_width = 38.5;
-  int16_t spacing_style = 2;
-  double spacing_factor = 1.6;
-  uint32_t background_flags = 0;
-  int16_t background_color = 5;
-  uint32_t background_rgb = 0;  // R2004+: a true colour (0xRRGGBB) instead of the index when not 0
-  double background_scale = 1.8;
-  int32_t background_transparency = 0x02000040;
-  int16_t column_type = 0;  // R2018: 1 static, 2 dynamic
-  int32_t column_count = 0;
-  bool auto_height = false;
-  bool flow_reversed = true;
-  double column_width = 14.0;
-  double gutter = 1.5;
-  std::vector<double> column_heights;
-};
-
-void write_mtext(RecordWriter& w, const MTextSpec& m) {
-  auto& d = w.data();
-  const DwgVersion version = w.version();
-  d.write_3bd(m.insertion.x, m.insertion.y, m.insertion.z);
-  d.write_3bd(m.normal.x, m.normal.y, m.normal.z);
-  d.write_3bd(m.x_axis.x, m.x_axis.y, m.x_axis.z);
-  d.write_bit_double(m.rect_width);
-  if (w.format_class() >= DwgFormatClass::R2007) d.write_bit_double(m.rect_height);
-  d.write_bit_double(m.height);
-  d.write_bit_short(m.attachment);
-  d.write_bit_short(m.direction);
-  d.write_bit_double(m.extents_height);
-  d.write_bit_double(m.extents_width);
-  w.text(m.value);
-  w.handle(5, 0x13);
-  if (w.format_class() >= DwgFormatClass::R2000) {  // R13 and R14 texts have single spacing only
-    d.write_bit_short(m.spacing_style);
-    d.write_bit_double(m.spacing_factor);
-    d.write_bit(false);
-  }
-  if (w.format_class() >= DwgFormatClass::R2004) {
-    d.write_bit_long(static_cast<int32_t>(m.background_flags));
-    if ((m.background_flags & 1) != 0 || ((m.background_flags & 0x10) != 0 && version >= DwgVersion::AC1032)) {
-      d.write_bit_double(m.background_scale);
-      if (m.background_rgb != 0) {
-        d.write_cmc_color(0xC2000000u | m.background_rgb, 0, "", "", version);
-      } else {
-        d.write_cmc_color(m.background_color, version);
-      }
-      d.write_bit_long(m.background_transparency);
-    }
-  }
-  if (version >= DwgVersion::AC1032) {
-    d.write_bit(true);  // not annotative: the column part follows
-    d.write_bit_short(1);
-    d.write_bit(false);
-    w.handle(5, 0x99);
-    d.write_bit_long(0);
-    for (int i = 0; i < 10; ++i) d.write_bit_double(i);
-    d.write_bit_short(m.column_type);
-    if (m.column_type != 0) {
-      d.write_bit_long(m.column_count);
-      d.write_bit_double(m.column_width);
-      d.write_bit_double(m.gutter);
-      d.write_bit(m.auto_height);
-      d.write_bit(m.flow_reversed);
-      for (const double h : m.column_heights) d.write_bit_double(h);
-    }
-  }
-}
-
-void add_mtext_groups(DxfBuilder& g, const MTextSpec& m, DwgVersion version) {
-  g.add(100, "AcDbMText")
-      .add_point(10, m.insertion.x, m.insertion.y, m.insertion.z)
-      .add_real(40, m.height)
-      .add_real(41, m.rect_width);
-  if (version >= DwgVersion::AC1021) g.add_real(46, m.rect_height);
-  g.add_int(71, m.attachment).add_int(72, m.direction).add(1, m.value).add(7, "Standard");
-  g.add_point(210, m.normal.x, m.normal.y, m.normal.z);
-  if (m.dxf_rotation_degrees != 0.0) {
-    g.add_real(50, m.dxf_rotation_degrees);
-  } else {
-    g.add_point(11, m.x_axis.x, m.x_axis.y, m.x_axis.z);
-  }
-  g.add_real(42, m.extents_width)
-      .add_real(43, m.extents_height);
-  if (version >= DwgVersion::AC1015) g.add_int(73, m.spacing_style).add_real(44, m.spacing_factor);
-  if (m.background_flags != 0) {
-    g.add_int(90, m.background_flags)
-        .add_int(63, m.background_color)
-        .add_real(45, m.background_scale);
-    if (m.background_rgb != 0) g.add_int(421, m.background_rgb);
-    g
-        .add_int(441, m.background_transparency);
-  }
-  if (m.column_type != 0) {
-    g.add(101, "Embedded Object")
-        .add_int(71, m.column_type)
-        .add_int(72, m.column_count)
-        .add_real(44, m.column_width)
-        .add_real(45, m.gutter)
-        .add_int(73, m.auto_height ? 1 : 0)
-        .add_int(74, m.flow_reversed ? 1 : 0);
-    for (const double h : m.column_heights) g.add_real(46, h);
-  }
-}
-
 TEST(TextsInsertsTwin, MTextsReadAlikeFromBothFormats) {
   struct Case {
     DwgVersion version;
@@ -649,6 +604,7 @@ TEST(TextsInsertsTwin, MTextsReadAlikeFromBothFormats) {
 
     DxfBuilder mtext;
     add_entity_head(mtext, "MTEXT", 0x2A);
+    mtext.add(100, "AcDbMText");
     add_mtext_groups(mtext, c.mtext, c.version);
 
     // The x-axis direction: a DWG record stores it, DXF turns it into the rotation (compared).
