@@ -5,13 +5,15 @@
 //
 // Every DXF angle below is written in degrees and every DWG angle in radians, as the two formats
 // store them; the insertion, alignment and x-axis points are the same numbers in both files (the
-// formats store them in the same frame). The layer and the style, block and shape-file names are
-// left out of the comparison: a section without table records cannot resolve them.
+// formats store them in the same frame). A section without table records cannot resolve names:
+// the layer, block and shape-file names are left out of the comparison, and each style handle
+// names no record, so the DWG read holds "Standard", the name the DXF groups give.
 
 #include <cmath>
 #include <cstdint>
 #include <cstdio>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include <gtest/gtest.h>
@@ -330,8 +332,7 @@ MTextSpec held_mtext(const TextSpec& text) {
 
 void write_attribute(RecordWriter& w, const AttributeSpec& a, bool definition) {
   auto& d = w.data();
-  TextSpec text = a.text;
-  write_text_part(w, text);
+  write_text_part(w, a.text);
   if (w.format_class() >= DwgFormatClass::R2010Plus) d.write_raw_char(0);  // version
   if (w.version() >= DwgVersion::AC1032) {
     d.write_raw_char(a.multiline ? 2 : 1);
