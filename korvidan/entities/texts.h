@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "korvidan/entities/box.h"
@@ -87,7 +88,7 @@ struct Attribute {
   uint16_t field_length = 0;
   bool is_multiline = false;
   bool lock_position = false;
-  uint16_t line_count = 1;  // DWG: one more than the "\\P" markers of the value
+  uint16_t line_count = 1;  // attribute_line_count() of the value
   uint8_t vertical_alignment = 0;
   uint8_t multiline_type = 0;  // 2 multi-line, 4 constant multi-line, else 0
   uint8_t horizontal_alignment = 0;
@@ -120,13 +121,16 @@ struct AttributeDefinition {
   uint16_t field_length = 0;
   bool is_multiline = false;
   bool lock_position = false;
-  uint16_t line_count = 1;  // DWG: one more than the "\\P" markers of the value
+  uint16_t line_count = 1;  // attribute_line_count() of the value
   uint8_t vertical_alignment = 0;
   uint8_t multiline_type = 0;
   uint8_t horizontal_alignment = 0;
 
   AttributeDefinition(std::string tag, std::string prompt, std::string value);
 };
+
+// The paragraphs of an attribute's value: one more than its "\\P" markers (at most 65535).
+uint16_t attribute_line_count(std::string_view value);
 
 // SHAPE; the insertion point lies in the OCS of `normal`.
 struct Shape {

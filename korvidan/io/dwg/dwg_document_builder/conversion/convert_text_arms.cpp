@@ -25,14 +25,6 @@ uint8_t vertical_alignment(int16_t value) {
   return value >= 1 && value <= 3 ? static_cast<uint8_t>(value) : 0;
 }
 
-// The paragraphs of an attribute's text: one more than its "\P" markers.
-uint16_t line_count(std::string_view text) {
-  uint32_t count = 1;
-  for (std::size_t at = text.find("\\P"); at != std::string_view::npos; at = text.find("\\P", at + 2))
-    ++count;
-  return static_cast<uint16_t>(std::min<uint32_t>(count, UINT16_MAX));
-}
-
 // ATTRIB and ATTDEF share every field but the prompt.
 template <class A>
 void fill_attribute(RecordConversion& c, A& attribute, rd::AttributeData& data) {
@@ -59,7 +51,7 @@ void fill_attribute(RecordConversion& c, A& attribute, rd::AttributeData& data) 
   attribute.lock_position = data.lock_position;
   attribute.multiline_type = data.attribute_type == 2 || data.attribute_type == 4 ? data.attribute_type : 0;
   attribute.is_multiline = data.attribute_type > 1;
-  attribute.line_count = line_count(attribute.value);
+  attribute.line_count = attribute_line_count(attribute.value);
   if (data.multiline) attribute.mtext = boxed_mtext_from_record(c, std::move(*data.multiline));
 }
 

@@ -27,8 +27,21 @@ void set_vertical_alignment(const CodePair& pair, uint8_t& field) {
     field = *v >= 0 && *v <= 3 ? static_cast<uint8_t>(*v) : uint8_t{0};
   }
 }
-void set_generation_flags(const CodePair& pair, uint16_t& field) {
+// 71 (text generation flags) and 73 of an attribute (field length): 16 bits kept as unsigned.
+void set_unsigned_short(const CodePair& pair, uint16_t& field) {
   if (const std::optional<int16_t> v = pair.int16_value()) field = static_cast<uint16_t>(*v);
+}
+
+// 71 of an attribute: the text generation flags in the text part; after the attribute's own
+// subclass marker, the multi-line kind (2 multi-line, 4 constant multi-line, anything else none).
+template <class Record>
+void set_generation_flags_or_kind(const CodePair& pair, bool marker_seen, Record& record) {
+  if (!marker_seen) {
+    set_unsigned_short(pair, record.generation_flags);
+  } else if (const std::optional<int16_t> v = pair.int16_value()) {
+    record.is_multiline = *v == 2 || *v == 4;
+    record.multiline_type = record.is_multiline ? static_cast<uint8_t>(*v) : uint8_t{0};
+  }
 }
 
 // The attribute flags of group 70: bits 0 to 4 and 7, each its own flag.
@@ -114,7 +127,7 @@ Result<Text> read_text(DxfCodeReader& reader) {
         set_radians(pair, text.oblique_angle);
         return true;
       case 71:
-        set_generation_flags(pair, text.generation_flags);
+        set_unsigned_short(pair, text.generation_flags);
         return true;
       case 72:
         set_horizontal_alignment(pair, text.horizontal_alignment);
@@ -152,6 +165,7 @@ Result<AttributeDefinition> read_attdef(DxfCodeReader& reader) {
   PointAccumulator alignment;
   PointAccumulator normal;
   LockPosition lock;
+  bool definition_marker_seen = false;  // switches the meaning of 71
   Result<void> read = read_entity_groups(reader, common, [&](const CodePair& pair) -> Result<bool> {
     lock.see(pair, shared.lock_position);
     switch (pair.code) {
@@ -193,13 +207,19 @@ Result<AttributeDefinition> read_attdef(DxfCodeReader& reader) {
         set_attribute_flags(pair, shared);
         return true;
       case 71:
-        set_generation_flags(pair, shared.generation_flags);
+        set_generation_flags_or_kind(pair, definition_marker_seen, shared);
         return true;
       case 72:
         set_horizontal_alignment(pair, shared.horizontal_alignment);
         return true;
+      case 73:
+        set_unsigned_short(pair, shared.field_length);
+        return true;
       case 74:
         set_vertical_alignment(pair, shared.vertical_alignment);
+        return true;
+      case 100:
+        if (pair.value == "AcDbAttributeDefinition") definition_marker_seen = true;
         return true;
       case 210:
       case 220:
@@ -238,8 +258,12 @@ Result<AttributeDefinition> read_attdef(DxfCodeReader& reader) {
   definition.generation_flags = shared.generation_flags;
   definition.horizontal_alignment = shared.horizontal_alignment;
   definition.vertical_alignment = shared.vertical_alignment;
+  definition.field_length = shared.field_length;
+  definition.is_multiline = shared.is_multiline;
+  definition.multiline_type = shared.multiline_type;
   definition.lock_position = shared.lock_position;
   definition.mtext = std::move(shared.mtext);
+  definition.line_count = attribute_line_count(definition.value);
   return definition;
 }
 
@@ -288,15 +312,13 @@ Result<Attribute> read_attrib(DxfCodeReader& reader) {
         set_attribute_flags(pair, attribute);
         return true;
       case 71:
-        if (!attribute_marker_seen) {
-          set_generation_flags(pair, attribute.generation_flags);
-        } else if (const std::optional<int16_t> v = pair.int16_value()) {
-          attribute.is_multiline = *v == 2 || *v == 4;
-          attribute.multiline_type = attribute.is_multiline ? static_cast<uint8_t>(*v) : uint8_t{0};
-        }
+        set_generation_flags_or_kind(pair, attribute_marker_seen, attribute);
         return true;
       case 72:
         set_horizontal_alignment(pair, attribute.horizontal_alignment);
+        return true;
+      case 73:
+        set_unsigned_short(pair, attribute.field_length);
         return true;
       case 74:
         set_vertical_alignment(pair, attribute.vertical_alignment);
@@ -324,6 +346,7 @@ Result<Attribute> read_attrib(DxfCodeReader& reader) {
   take_point(insertion, attribute.insertion_point);
   take_point(alignment, attribute.alignment_point);
   take_point(normal, attribute.normal);
+  attribute.line_count = attribute_line_count(attribute.value);
   return attribute;
 }
 
