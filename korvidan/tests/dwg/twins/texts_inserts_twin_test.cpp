@@ -568,6 +568,10 @@ TEST(TextsInsertsTwin, MTextsReadAlikeFromBothFormats) {
   by_angle.normal = {0.0, 0.0, 1.0};
   by_angle.x_axis = {0.5, 0.8660254037844386, 0.0};
   by_angle.dxf_rotation_degrees = 60.0;
+  // Past a half turn: the DWG record's direction gives an angle between -180 and 180 degrees.
+  MTextSpec by_large_angle = by_angle;
+  by_large_angle.x_axis = {-0.8660254037844386, -0.5, 0.0};
+  by_large_angle.dxf_rotation_degrees = 210.0;
   MTextSpec filled;
   filled.background_flags = 1;
   MTextSpec true_colour = filled;
@@ -588,6 +592,7 @@ TEST(TextsInsertsTwin, MTextsReadAlikeFromBothFormats) {
       {DwgVersion::AC1015, MTextSpec{}, "rotated"},
       {DwgVersion::AC1015, tilted, "tilted"},
       {DwgVersion::AC1015, by_angle, "rotation by angle"},
+      {DwgVersion::AC1015, by_large_angle, "rotation by an angle past a half turn"},
       {DwgVersion::AC1018, filled, "background fill"},
       {DwgVersion::AC1021, filled, "background fill, rectangle height"},
       {DwgVersion::AC1032, filled, "background fill"},

@@ -3,6 +3,7 @@
 #include <cmath>
 #include <cstdint>
 #include <limits>
+#include <numbers>
 #include <optional>
 #include <string>
 #include <utility>
@@ -162,13 +163,14 @@ bool take_mtext_group(const CodePair& pair, MTextGroups& groups) {
       if (const std::optional<int16_t> v = pair.int16_value()) text.line_spacing_style = *v == 2 ? 2 : 1;
       return true;
     case 90:
-      if (const std::optional<int32_t> v = pair.int32_value()) text.background_flags = static_cast<uint32_t>(*v);
+      if (const std::optional<int32_t> v = pair.int32_value())
+        text.background_flags = static_cast<uint32_t>(*v);
       return true;
     case 421:
       if (const std::optional<int32_t> v = trimmed_decimal<int32_t>(pair.value)) {
         const uint32_t rgb = static_cast<uint32_t>(*v);
-        text.background_color = EntityColor::from_rgb(static_cast<uint8_t>(rgb >> 16),
-                                                      static_cast<uint8_t>(rgb >> 8), static_cast<uint8_t>(rgb));
+        text.background_color = EntityColor::from_rgb(
+            static_cast<uint8_t>(rgb >> 16), static_cast<uint8_t>(rgb >> 8), static_cast<uint8_t>(rgb));
       }
       return true;
     case 441:
@@ -191,7 +193,11 @@ MText finish_mtext(MTextGroups groups) {
   if (x_axis.has_xy() && !(*x_axis.x == 0.0 && *x_axis.y == 0.0)) {
     text.rotation = std::atan2(*x_axis.y, *x_axis.x);
   } else if (groups.rotation) {
-    text.rotation = *groups.rotation;
+    // An angle alone is brought into the range the direction gives (a half turn either way), so that
+    // a text turned past a half turn holds the rotation its DWG record, which stores the direction,
+    // gives it.
+    const double angle = *groups.rotation;
+    text.rotation = std::isfinite(angle) ? std::remainder(angle, 2.0 * std::numbers::pi) : angle;
   }
   return std::move(text);
 }
