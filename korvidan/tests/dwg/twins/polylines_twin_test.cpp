@@ -103,8 +103,8 @@ DxfBuilder polyline_groups(std::string_view subclass, double elevation = 0.0) {
 // The fields of a twin of a mesh compared apart from the polyline's common data: the space of each
 // vertex and face record, which its DWG record states (0: it names its owner) and a DXF read derives
 // from the owner for the document's own entities only.
-constexpr std::initializer_list<std::string_view> kMeshSkipped = {"common", "vertices[].common.entity_mode",
-                                                                  "faces[].common.entity_mode"};
+const std::initializer_list<std::string_view> kMeshSkipped = {"common", "vertices[].common.entity_mode",
+                                                              "faces[].common.entity_mode"};
 
 // The start of the VERTEX of that handle, up to its own subclass marker.
 DxfBuilder& vertex_groups(DxfBuilder& groups, uint64_t handle, std::string_view subclass) {
@@ -118,7 +118,8 @@ DxfBuilder& seqend_groups(DxfBuilder& groups, uint64_t handle) {
 }
 
 // Every field of a lightweight polyline present: constant width, elevation, thickness, normal,
-// per-vertex bulges, widths and ids; closed, with and without the linetype running on.
+// per-vertex bulges, widths and ids; closed, with and without the linetype running on; in the R14
+// layout (raw points) and the later one (points after the first relative to the one before).
 TEST(PolylinesTwin, ALightweightPolylineWithEveryOptionalPartReadsAlike) {
   struct Vertex {
     double x, y, bulge, start_width, end_width;
@@ -130,7 +131,8 @@ TEST(PolylinesTwin, ALightweightPolylineWithEveryOptionalPartReadsAlike) {
     DwgVersion version;
     bool plinegen;
   };
-  for (const Case& c : {Case{DwgVersion::AC1015, true}, Case{DwgVersion::AC1024, false}}) {
+  for (const Case& c : {Case{DwgVersion::AC1014, false}, Case{DwgVersion::AC1015, true},
+                        Case{DwgVersion::AC1024, false}}) {
     SCOPED_TRACE(orvane::testing::version_name(c.version));
     SectionFixture section(c.version);
     EntityCommonSpec spec;
@@ -149,8 +151,13 @@ TEST(PolylinesTwin, ALightweightPolylineWithEveryOptionalPartReadsAlike) {
     d.write_raw_double(vertices[0].x);
     d.write_raw_double(vertices[0].y);
     for (std::size_t i = 1; i < vertices.size(); ++i) {
-      d.write_bit_double_with_default(vertices[i].x, vertices[i - 1].x);
-      d.write_bit_double_with_default(vertices[i].y, vertices[i - 1].y);
+      if (c.version == DwgVersion::AC1014) {  // R13/R14: every point raw
+        d.write_raw_double(vertices[i].x);
+        d.write_raw_double(vertices[i].y);
+      } else {
+        d.write_bit_double_with_default(vertices[i].x, vertices[i - 1].x);
+        d.write_bit_double_with_default(vertices[i].y, vertices[i - 1].y);
+      }
     }
     for (const Vertex& v : vertices) d.write_bit_double(v.bulge);
     for (const Vertex& v : vertices) d.write_bit_long(v.id);
