@@ -39,7 +39,7 @@ struct Polyline2DVertex {
   double start_width = 0.0;  // the effective width: the vertex's own, else the polyline's
   double end_width = 0.0;
   double bulge = 0.0;
-  double tangent_direction = 0.0;  // curve-fit tangent, stored unchanged
+  double tangent_direction = 0.0;  // curve-fit tangent, radians
   int32_t id = 0;
   uint8_t flags = 0;
 };

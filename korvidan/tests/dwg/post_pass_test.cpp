@@ -140,8 +140,8 @@ TEST(PostPass, PolylinesTakeTheirVerticesAndInsertsTheirAttributes) {
 
   const auto& grid = *doc.entities[4]->get_if<kind_index(EntityKind::PolygonMesh)>();
   ASSERT_EQ(grid.vertices.size(), 1u);
-  EXPECT_EQ(grid.vertices[0].flags, 0);
-  EXPECT_EQ(grid.vertices[0].common.layer, "0");
+  EXPECT_EQ(grid.vertices[0].flags, 9);
+  EXPECT_EQ(grid.vertices[0].common.layer, "X") << "a mesh vertex keeps its record's common data";
   EXPECT_EQ(grid.vertices[0].common.handle, 0x71u);
 
   const auto& insert = *doc.entities[0]->get_if<kind_index(EntityKind::Insert)>();

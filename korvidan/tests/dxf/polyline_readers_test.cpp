@@ -205,7 +205,7 @@ TEST(PolylineReaderTest, PolygonMeshFields) {
   ASSERT_EQ(mesh.vertices.size(), 2u);
   EXPECT_DOUBLE_EQ(mesh.vertices[1].location.y, 2);
   EXPECT_EQ(mesh.vertices[1].flags, 64);
-  EXPECT_EQ(mesh.vertices[1].common.layer, "0") << "a mesh vertex keeps no layer of its own";
+  EXPECT_EQ(mesh.vertices[1].common.layer, "V") << "a mesh vertex keeps its VERTEX's common data";
 }
 
 TEST(PolylineReaderTest, PolyfaceVerticesAndFaces) {

@@ -35,6 +35,17 @@ void attach_vertices(Entity& entity, std::vector<VertexRecord> vertices,
       out.push_back(vertex);
     }
     polyline->vertices = std::move(out);
+    // A vertex whose widths differ from the polyline's has widths of its own (the vertices that
+    // DXF writes with 40 or 41); the defaults then live in the vertices alone, as a DXF read has them.
+    const bool any_own_width = std::any_of(
+        polyline->vertices.begin(), polyline->vertices.end(), [&](const Polyline2DVertex& vertex) {
+          return vertex.start_width != polyline->default_start_width ||
+                 vertex.end_width != polyline->default_end_width;
+        });
+    if (any_own_width) {
+      polyline->default_start_width = 0.0;
+      polyline->default_end_width = 0.0;
+    }
   } else if (auto* polyline3d = entity.get_if<kind_index(EntityKind::Polyline3D)>()) {
     std::vector<Polyline3DVertex> out;
     for (const VertexRecord& record : vertices) {
@@ -59,6 +70,7 @@ void attach_vertices(Entity& entity, std::vector<VertexRecord> vertices,
       } else if (auto* f = std::get_if<FaceRecord>(&record)) {
         PolyfaceFace face;
         face.common = std::move(f->common);
+        face.color = face.common.color;  // a face record's colour is the face's
         face.flags = 128;  // what makes a VERTEX record a face, as its DXF form says
         face.vertex_indices = f->vertex_indices;
         mesh->faces.push_back(std::move(face));
@@ -68,12 +80,13 @@ void attach_vertices(Entity& entity, std::vector<VertexRecord> vertices,
       mesh->seqend_handle = seqend->second;
   } else if (auto* grid = entity.get_if<kind_index(EntityKind::PolygonMesh)>()) {
     std::vector<PolygonMeshVertex> out;
-    for (const VertexRecord& record : vertices) {
-      const auto* v = std::get_if<Vertex3DRecord>(&record);
+    for (VertexRecord& record : vertices) {
+      auto* v = std::get_if<Vertex3DRecord>(&record);
       if (v == nullptr) continue;
       PolygonMeshVertex vertex;
-      vertex.common.handle = v->handle;
+      vertex.common = std::move(v->common);  // its handle, layer and the rest, as a polyface vertex's
       vertex.location = v->location;
+      vertex.flags = v->flags;
       out.push_back(std::move(vertex));
     }
     grid->vertices = std::move(out);

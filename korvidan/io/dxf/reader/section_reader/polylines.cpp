@@ -117,7 +117,8 @@ struct VertexAsRead {
   double start_width = 0.0;
   double end_width = 0.0;
   double bulge = 0.0;
-  double tangent_direction = 0.0;
+  double tangent_direction = 0.0;  // radians
+  int32_t id = 0;
   int16_t flags = 0;
   bool has_start_width = false;
   bool has_end_width = false;
@@ -176,8 +177,11 @@ Result<VertexAsRead> read_vertex(DxfCodeReader& reader) {
       case 42:
         set_real(pair, vertex.bulge);
         return true;
-      case 50:
-        set_real(pair, vertex.tangent_direction);
+      case 50:  // degrees in the file, radians in the record (as a DWG gives it)
+        set_radians(pair, vertex.tangent_direction);
+        return true;
+      case 91:
+        if (const std::optional<int32_t> id = pair.int32_value()) vertex.id = *id;
         return true;
       case 62:
         if (const std::optional<int16_t> v = pair.int16_value()) {
@@ -286,12 +290,14 @@ uint16_t curve_type_of(int16_t code) {
   return code == 5 || code == 6 || code == 8 ? static_cast<uint16_t>(code) : uint16_t{0};
 }
 
-// One polygon mesh vertex per plain vertex; a mesh vertex keeps no layer or handle of its own.
-std::vector<PolygonMeshVertex> build_polyline_records(const std::vector<VertexAsRead>& plain) {
+// One polygon mesh vertex per plain vertex, with the common data of its VERTEX record (handle,
+// layer...), as a polyface vertex keeps it.
+std::vector<PolygonMeshVertex> build_polyline_records(std::vector<VertexAsRead>&& plain) {
   std::vector<PolygonMeshVertex> vertices;
   vertices.reserve(plain.size());
-  for (const VertexAsRead& v : plain) {
+  for (VertexAsRead& v : plain) {
     PolygonMeshVertex vertex;
+    vertex.common = std::move(v.common);
     vertex.location = v.position;
     vertex.flags = static_cast<uint16_t>(v.flags);
     vertices.push_back(std::move(vertex));
@@ -325,6 +331,7 @@ std::vector<Polyline2DVertex> collect_polyline_vertices(const std::vector<Vertex
     vertex.end_width = v.has_end_width ? v.end_width : end_width;
     vertex.bulge = v.bulge;
     vertex.tangent_direction = v.tangent_direction;
+    vertex.id = v.id;
     vertex.flags = low_byte(v.flags);
     any_own_width = any_own_width || v.has_start_width || v.has_end_width;
     vertices.push_back(vertex);
@@ -353,10 +360,10 @@ Entity assemble(PolylineHeader&& header, CollectedVertices&& collected, ReaderNo
   }
   if ((flags & kPolygonMesh) != 0) {
     PolygonMesh mesh;
-    const std::vector<VertexAsRead> plain =
+    std::vector<VertexAsRead> plain =
         vertex_records(std::move(collected.records), collected.faces, header.common, "polygon mesh", notes);
     mesh.common = std::move(header.common);
-    mesh.vertices = build_polyline_records(plain);
+    mesh.vertices = build_polyline_records(std::move(plain));
     mesh.elevation = header.elevation;
     mesh.normal = normal;
     mesh.surface_type = curve_type;
