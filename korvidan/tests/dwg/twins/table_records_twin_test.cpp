@@ -292,15 +292,46 @@ TEST(TableRecordsTwin, ATiltedNamedUcsReadsAlikeFromBothFormats) {
   EXPECT_TRUE(twins.message.empty()) << twins.message;
 }
 
-// --- VIEW ----------------------------------------------------------------------------------------
+// --- VIEW and VPORT ------------------------------------------------------------------------------
+
+// The lighting and rendering objects that a VIEW or VPORT holds from R2007: default lights off, a
+// lighting type, brightness, contrast and an ambient colour index, and its background, visual style
+// and sun.
+struct Lighting {
+  int16_t type;
+  double brightness;
+  double contrast;
+  int16_t ambient;
+  Handle background;
+  Handle visual_style;
+  Handle sun;
+};
+
+void write_lighting(RecordWriter& w, const Lighting& l) {
+  BitWriter& d = w.data();
+  d.write_bit(false);
+  d.write_raw_char(static_cast<uint8_t>(l.type));
+  d.write_bit_double(l.brightness);
+  d.write_bit_double(l.contrast);
+  d.write_cmc_color(l.ambient, w.version());
+}
+
+void write_rendering_handles(RecordWriter& w, const Lighting& l) {
+  w.handle(5, l.background);
+  w.handle(5, l.visual_style);
+  w.handle(5, l.sun);
+}
+
+void add_lighting(DxfBuilder& g, const Lighting& l) {
+  g.add(332, hex(l.background)).add(348, hex(l.visual_style)).add(361, hex(l.sun)).add_int(292, 0);
+  g.add_int(282, l.type).add_real(141, l.brightness).add_real(142, l.contrast).add_int(63, l.ambient);
+}
 
 TEST(TableRecordsTwin, ATurnedClippedPerspectiveViewWithItsUcsReadsAlikeFromBothFormats) {
   constexpr Handle kViewHandle = 0x2F;
   constexpr Handle kBaseUcs = 0x53;
   constexpr Handle kNamedUcs = 0x54;
-  constexpr Handle kBackground = 0x55;
-  constexpr Handle kVisualStyle = 0x56;
-  constexpr Handle kSun = 0x57;
+  static constexpr Lighting kLighting = {2, 0.25, 0.75, 3, 0x55, 0x56, 0x57};
   constexpr Handle kLiveSection = 0x58;
   constexpr double kTwist = 0.4;
   for (const DwgVersion version : {DwgVersion::AC1015, DwgVersion::AC1021}) {
@@ -308,7 +339,7 @@ TEST(TableRecordsTwin, ATurnedClippedPerspectiveViewWithItsUcsReadsAlikeFromBoth
     const bool r2007 = version >= DwgVersion::AC1021;
     SectionFixture section(version);
     add_control(section, 0x06, kViewControl, {kViewHandle});
-    section.add_object(kViewHandle, kView, [r2007, version](RecordWriter& w) {
+    section.add_object(kViewHandle, kView, [r2007](RecordWriter& w) {
       BitWriter& d = w.data();
       w.text("CORNER");
       write_entry_flags(w);
@@ -325,13 +356,7 @@ TEST(TableRecordsTwin, ATurnedClippedPerspectiveViewWithItsUcsReadsAlikeFromBoth
       // says it is at the eye).
       for (const bool mode : {true, true, true, false}) d.write_bit(mode);
       d.write_raw_char(4);  // render mode
-      if (r2007) {
-        d.write_bit(false);  // default lights off
-        d.write_raw_char(2);
-        d.write_bit_double(0.25);
-        d.write_bit_double(0.75);
-        d.write_cmc_color(3, version);
-      }
+      if (r2007) write_lighting(w, kLighting);
       d.write_bit(true);  // paper space
       d.write_bit(true);  // associated UCS
       d.write_3bd(1.0, 1.0, 0.0);
@@ -341,11 +366,7 @@ TEST(TableRecordsTwin, ATurnedClippedPerspectiveViewWithItsUcsReadsAlikeFromBoth
       d.write_bit_short(4);     // orthographic view type
       if (r2007) d.write_bit(true);  // camera plottable
       w.handle(5, 0);                // xref block
-      if (r2007) {
-        w.handle(5, kBackground);
-        w.handle(5, kVisualStyle);
-        w.handle(5, kSun);
-      }
+      if (r2007) write_rendering_handles(w, kLighting);
       w.handle(5, kBaseUcs);
       w.handle(5, kNamedUcs);
       if (r2007) w.handle(5, kLiveSection);
@@ -356,9 +377,8 @@ TEST(TableRecordsTwin, ATurnedClippedPerspectiveViewWithItsUcsReadsAlikeFromBoth
     g.add_real(42, 35.0).add_real(43, 2.0).add_real(44, -3.0).add_real(50, degrees(kTwist));
     g.add_int(71, 1 | 2 | 4 | 16).add_int(281, 4).add_int(72, 1);
     if (r2007) {
-      g.add_int(73, 1).add(332, hex(kBackground)).add(334, hex(kLiveSection)).add(348, hex(kVisualStyle));
-      g.add(361, hex(kSun)).add_int(292, 0).add_int(282, 2).add_real(141, 0.25).add_real(142, 0.75);
-      g.add_int(63, 3);
+      g.add_int(73, 1).add(334, hex(kLiveSection));
+      add_lighting(g, kLighting);
     }
     g.add_point(110, 1.0, 1.0, 0.0).add_point(111, 0.0, 1.0, 0.0).add_point(112, -1.0, 0.0, 0.0);
     g.add_int(79, 4).add_real(146, 1.5).add(345, hex(kNamedUcs)).add(346, hex(kBaseUcs));
@@ -375,9 +395,7 @@ TEST(TableRecordsTwin, AViewportWithTurnedSnapTwistGridAndUcsReadsAlikeFromBothF
   constexpr Handle kVportHandle = 0x30;
   constexpr Handle kBaseUcs = 0x59;
   constexpr Handle kNamedUcs = 0x5A;
-  constexpr Handle kBackground = 0x5B;
-  constexpr Handle kVisualStyle = 0x5C;
-  constexpr Handle kSun = 0x5D;
+  static constexpr Lighting kLighting = {2, 0.5, 0.6, 6, 0x5B, 0x5C, 0x5D};
   constexpr double kTwist = 0.25;
   constexpr double kSnapRotation = 0.5;
   for (const DwgVersion version : {DwgVersion::AC1015, DwgVersion::AC1021}) {
@@ -385,7 +403,7 @@ TEST(TableRecordsTwin, AViewportWithTurnedSnapTwistGridAndUcsReadsAlikeFromBothF
     const bool r2007 = version >= DwgVersion::AC1021;
     SectionFixture section(version);
     add_control(section, 0x08, kVportControl, {kVportHandle});
-    section.add_object(kVportHandle, kVport, [r2007, version](RecordWriter& w) {
+    section.add_object(kVportHandle, kVport, [r2007](RecordWriter& w) {
       BitWriter& d = w.data();
       w.text("*Active");
       write_entry_flags(w);
@@ -400,13 +418,7 @@ TEST(TableRecordsTwin, AViewportWithTurnedSnapTwistGridAndUcsReadsAlikeFromBothF
       d.write_bit_double(-1.0);  // back clip
       for (const bool mode : {true, false, true, false}) d.write_bit(mode);  // front clip not at the eye
       d.write_raw_char(2);  // render mode
-      if (r2007) {
-        d.write_bit(false);
-        d.write_raw_char(2);
-        d.write_bit_double(0.5);
-        d.write_bit_double(0.6);
-        d.write_cmc_color(6, version);
-      }
+      if (r2007) write_lighting(w, kLighting);
       d.write_2rd(0.1, 0.2);  // lower left
       d.write_2rd(0.9, 0.8);  // upper right
       d.write_bit(true);      // UCS follow
@@ -434,11 +446,7 @@ TEST(TableRecordsTwin, AViewportWithTurnedSnapTwistGridAndUcsReadsAlikeFromBothF
         d.write_bit_short(7);
       }
       w.handle(5, 0);  // xref block
-      if (r2007) {
-        w.handle(5, kBackground);
-        w.handle(5, kVisualStyle);
-        w.handle(5, kSun);
-      }
+      if (r2007) write_rendering_handles(w, kLighting);
       w.handle(5, kNamedUcs);
       w.handle(5, kBaseUcs);
     });
@@ -453,9 +461,8 @@ TEST(TableRecordsTwin, AViewportWithTurnedSnapTwistGridAndUcsReadsAlikeFromBothF
     g.add_point(110, 4.0, 5.0, 6.0).add_point(111, 0.0, 1.0, 0.0).add_point(112, 0.0, 0.0, 1.0);
     g.add_int(79, 5).add_real(146, 2.25).add(345, hex(kNamedUcs)).add(346, hex(kBaseUcs));
     if (r2007) {
-      g.add_int(60, 1 | 4 | 8).add_int(61, 7).add(332, hex(kBackground)).add(348, hex(kVisualStyle));
-      g.add(361, hex(kSun)).add_int(292, 0).add_int(282, 2).add_real(141, 0.5).add_real(142, 0.6);
-      g.add_int(63, 6);
+      g.add_int(60, 1 | 4 | 8).add_int(61, 7);
+      add_lighting(g, kLighting);
     }
     // The reserved flag of the DWG record has no DXF group; the record above leaves it clear.
     const auto twins = r2007 ? orvane::testing::compare_table_twins(section, {"VPORT", g}, kVportHandle,
