@@ -60,7 +60,8 @@ void describe(TwinComparison& out) {
 }
 
 // The fields of the table record of that handle, or none.
-std::optional<RecordFields> table_record_with_handle(const korvidan::Document& document, korvidan::Handle handle) {
+std::optional<RecordFields> table_record_with_handle(const korvidan::Document& document,
+                                                     korvidan::Handle handle) {
   for (TableRecordFields& record : table_record_fields(document)) {
     if (record.handle == handle) return std::move(record.fields);
   }
@@ -76,11 +77,12 @@ DxfBuilder dxf_table_file(const DxfTable& table) {
   return file;
 }
 
-TwinComparison compare_table_twins(const SectionFixture& section, const DxfTable& table, korvidan::Handle handle,
-                                   std::initializer_list<std::string_view> skipped) {
+TwinComparison compare_table_twins(const SectionFixture& section, const DxfTable& table,
+                                   korvidan::Handle handle, std::initializer_list<std::string_view> skipped) {
   TwinComparison out;
   const std::optional<RecordFields> from_dwg = table_record_with_handle(dwg_document(section), handle);
-  const std::optional<RecordFields> from_dxf = table_record_with_handle(dxf_document(dxf_table_file(table)), handle);
+  const std::optional<RecordFields> from_dxf =
+      table_record_with_handle(dxf_document(dxf_table_file(table)), handle);
   if (!from_dwg) out.message += "the DWG build holds no table record of that handle\n";
   if (!from_dxf) out.message += "the DXF read holds no table record of that handle\n";
   if (!from_dwg || !from_dxf) return out;

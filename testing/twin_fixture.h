@@ -65,7 +65,8 @@ DxfBuilder dxf_table_file(const DxfTable& table);
 // One twin of a symbol-table record: the record of `handle` built from the section (which holds the
 // table's control object and the record) and read from the DXF file of `table`, compared field by
 // field less the paths of `skipped`.
-TwinComparison compare_table_twins(const SectionFixture& section, const DxfTable& table, korvidan::Handle handle,
+TwinComparison compare_table_twins(const SectionFixture& section, const DxfTable& table,
+                                   korvidan::Handle handle,
                                    std::initializer_list<std::string_view> skipped = {});
 
 }  // namespace orvane::testing

@@ -24,7 +24,9 @@ using orvane::testing::RecordWriter;
 using orvane::testing::SectionFixture;
 
 constexpr double kPi = 3.14159265358979323846;
-double degrees(double radians) { return radians * 180.0 / kPi; }
+double degrees(double radians) {
+  return radians * 180.0 / kPi;
+}
 
 // DWG type codes of the table records and their control objects.
 constexpr uint16_t kLayerControl = 50;
@@ -140,7 +142,11 @@ DxfBuilder complex_linetype_groups() {
   g.add(3, "Gas line ---- GAS ----").add_int(72, 65).add_int(73, 4).add_real(40, 1.05);
   g.add_real(49, 0.5).add_int(74, 0);
   g.add_real(49, -0.2).add_int(74, 3).add_int(75, 0).add(340, hex(kTextStyleOfText));
-  g.add_real(46, 0.1).add_real(50, degrees(kTextRotation)).add_real(44, -0.1).add_real(45, -0.05).add(9, "GAS");
+  g.add_real(46, 0.1)
+      .add_real(50, degrees(kTextRotation))
+      .add_real(44, -0.1)
+      .add_real(45, -0.05)
+      .add(9, "GAS");
   g.add_real(49, -0.25).add_int(74, 4).add_int(75, 132).add(340, hex(kShapeFile));
   g.add_real(46, 0.2).add_real(50, degrees(kShapeRotation)).add_real(44, 0.05).add_real(45, 0.02);
   g.add_real(49, 0.1).add_int(74, 0);
@@ -253,9 +259,9 @@ TEST(TableRecordsTwin, LayersOffLockedUnplottedWithWeightsColoursAndStylesReadAl
     g.add_int(62, off ? -5 : 5);
     if (c.true_color) g.add_int(420, 0x336699);
     g.add(6, "DASHED").add_int(290, (c.flags & 0x10) ? 1 : 0);
-    static constexpr int kWeights[32] = {0,   5,   9,   13,  15,  18,  20,  25,  30,  35, 40,
-                                         50,  53,  60,  70,  80,  90,  100, 106, 120, 140, 158,
-                                         200, 211, -3,  -3,  -3,  -3,  -1,  -1,  -2,  -3};
+    static constexpr int kWeights[32] = {0,   5,   9,  13, 15, 18, 20,  25,  30,  35,  40,
+                                         50,  53,  60, 70, 80, 90, 100, 106, 120, 140, 158,
+                                         200, 211, -3, -3, -3, -3, -1,  -1,  -2,  -3};
     g.add_int(370, kWeights[(c.flags >> 5) & 31]).add(390, hex(kPlotStyle));
     if (c.version >= DwgVersion::AC1021) g.add(347, hex(kMaterial));
     const auto twins = orvane::testing::compare_table_twins(section, {"LAYER", g}, kLayerHandle);
@@ -362,8 +368,8 @@ TEST(TableRecordsTwin, ATurnedClippedPerspectiveViewWithItsUcsReadsAlikeFromBoth
       d.write_3bd(1.0, 1.0, 0.0);
       d.write_3bd(0.0, 1.0, 0.0);
       d.write_3bd(-1.0, 0.0, 0.0);
-      d.write_bit_double(1.5);  // elevation
-      d.write_bit_short(4);     // orthographic view type
+      d.write_bit_double(1.5);       // elevation
+      d.write_bit_short(4);          // orthographic view type
       if (r2007) d.write_bit(true);  // camera plottable
       w.handle(5, 0);                // xref block
       if (r2007) write_rendering_handles(w, kLighting);
@@ -382,9 +388,9 @@ TEST(TableRecordsTwin, ATurnedClippedPerspectiveViewWithItsUcsReadsAlikeFromBoth
     }
     g.add_point(110, 1.0, 1.0, 0.0).add_point(111, 0.0, 1.0, 0.0).add_point(112, -1.0, 0.0, 0.0);
     g.add_int(79, 4).add_real(146, 1.5).add(345, hex(kNamedUcs)).add(346, hex(kBaseUcs));
-    const auto twins = r2007 ? orvane::testing::compare_table_twins(section, {"VIEW", g}, kViewHandle,
-                                                                    {kUnstoredFromR2007})
-                             : orvane::testing::compare_table_twins(section, {"VIEW", g}, kViewHandle);
+    const auto twins =
+        r2007 ? orvane::testing::compare_table_twins(section, {"VIEW", g}, kViewHandle, {kUnstoredFromR2007})
+              : orvane::testing::compare_table_twins(section, {"VIEW", g}, kViewHandle);
     EXPECT_TRUE(twins.message.empty()) << twins.message;
   }
 }
@@ -413,11 +419,11 @@ TEST(TableRecordsTwin, AViewportWithTurnedSnapTwistGridAndUcsReadsAlikeFromBothF
       d.write_3bd(1.0, 2.0, 3.0);
       d.write_3bd(0.6, 0.0, 0.8);
       d.write_bit_double(kTwist);
-      d.write_bit_double(42.0);  // lens
-      d.write_bit_double(1.0);   // front clip
-      d.write_bit_double(-1.0);  // back clip
+      d.write_bit_double(42.0);                                              // lens
+      d.write_bit_double(1.0);                                               // front clip
+      d.write_bit_double(-1.0);                                              // back clip
       for (const bool mode : {true, false, true, false}) d.write_bit(mode);  // front clip not at the eye
-      d.write_raw_char(2);  // render mode
+      d.write_raw_char(2);                                                   // render mode
       if (r2007) write_lighting(w, kLighting);
       d.write_2rd(0.1, 0.2);  // lower left
       d.write_2rd(0.9, 0.8);  // upper right
@@ -451,12 +457,21 @@ TEST(TableRecordsTwin, AViewportWithTurnedSnapTwistGridAndUcsReadsAlikeFromBothF
       w.handle(5, kBaseUcs);
     });
     DxfBuilder g = record_head("VPORT", kVportHandle, "AcDbViewportTableRecord", "*Active");
-    g.add_point(10, 0.1, 0.2, 0.0, true).add_point(11, 0.9, 0.8, 0.0, true).add_point(12, 2.0, 3.0, 0.0, true);
-    g.add_point(13, 0.25, 0.75, 0.0, true).add_point(14, 0.2, 0.4, 0.0, true).add_point(15, 2.5, 1.5, 0.0, true);
+    g.add_point(10, 0.1, 0.2, 0.0, true)
+        .add_point(11, 0.9, 0.8, 0.0, true)
+        .add_point(12, 2.0, 3.0, 0.0, true);
+    g.add_point(13, 0.25, 0.75, 0.0, true)
+        .add_point(14, 0.2, 0.4, 0.0, true)
+        .add_point(15, 2.5, 1.5, 0.0, true);
     g.add_point(16, 0.6, 0.0, 0.8).add_point(17, 1.0, 2.0, 3.0);
     g.add_real(40, 8.0).add_real(41, 1.5).add_real(42, 42.0).add_real(43, 1.0).add_real(44, -1.0);
     g.add_real(50, degrees(kSnapRotation)).add_real(51, degrees(kTwist));
-    g.add_int(71, 1 | 4 | 8 | 16).add_int(72, 250).add_int(73, 0).add_int(74, 2).add_int(75, 1).add_int(76, 1);
+    g.add_int(71, 1 | 4 | 8 | 16)
+        .add_int(72, 250)
+        .add_int(73, 0)
+        .add_int(74, 2)
+        .add_int(75, 1)
+        .add_int(76, 1);
     g.add_int(77, 1).add_int(78, 2).add_int(281, 2).add_int(65, 0);
     g.add_point(110, 4.0, 5.0, 6.0).add_point(111, 0.0, 1.0, 0.0).add_point(112, 0.0, 0.0, 1.0);
     g.add_int(79, 5).add_real(146, 2.25).add(345, hex(kNamedUcs)).add(346, hex(kBaseUcs));
@@ -486,7 +501,8 @@ TEST(TableRecordsTwin, ADimensionStyleAwayFromItsDefaultsReadsAlikeFromBothForma
     const bool r2010 = version >= DwgVersion::AC1024;
     SectionFixture section(version);
     add_control(section, 0x03, kStyleControl, {kRomans});
-    section.add_object(kRomans, kStyle, [](RecordWriter& w) { orvane::testing::write_text_style(w, "ROMANS"); });
+    section.add_object(kRomans, kStyle,
+                       [](RecordWriter& w) { orvane::testing::write_text_style(w, "ROMANS"); });
     add_control(section, 0x0A, kDimstyleControl, {kDimstyleHandle});
     section.add_object(kDimstyleHandle, kDimstyle, [=](RecordWriter& w) {
       BitWriter& d = w.data();
@@ -509,13 +525,13 @@ TEST(TableRecordsTwin, ADimensionStyleAwayFromItsDefaultsReadsAlikeFromBothForma
         d.write_bit_short(2);      // DIMTFILL
         d.write_cmc_color(4, version);
       }
-      flags({true, false, false, false, true, true});  // DIMTOL to DIMSE2
-      shorts({2, 12, 3});                              // DIMTAD, DIMZIN, DIMAZIN
-      if (r2007) d.write_bit_short(1);                 // DIMARCSYM
+      flags({true, false, false, false, true, true});                 // DIMTOL to DIMSE2
+      shorts({2, 12, 3});                                             // DIMTAD, DIMZIN, DIMAZIN
+      if (r2007) d.write_bit_short(1);                                // DIMARCSYM
       reals({0.25, -0.1, 0.05, 0.03937, 0.5, 0.4, 0.7, 0.12, 0.25});  // DIMTXT to DIMALTRND
-      d.write_bit(true);                                               // DIMALT
-      d.write_bit_short(3);                                            // DIMALTD
-      flags({true, true, true, true});                                 // DIMTOFL, DIMSAH, DIMTIX, DIMSOXD
+      d.write_bit(true);                                              // DIMALT
+      d.write_bit_short(3);                                           // DIMALTD
+      flags({true, true, true, true});                                // DIMTOFL, DIMSAH, DIMTIX, DIMSOXD
       for (const int16_t color : {1, 3, 5}) d.write_cmc_color(color, version);
       shorts({1, 3, 2, 4, 1, 1, 2, 4, 44, 1, 3});  // DIMADEC to DIMJUST
       flags({true, false});                        // DIMSD1, DIMSD2
@@ -530,7 +546,7 @@ TEST(TableRecordsTwin, ADimensionStyleAwayFromItsDefaultsReadsAlikeFromBothForma
         d.write_bit_double(10.0);
         w.text("mm");
       }
-      shorts({25, 18});   // DIMLWD, DIMLWE
+      shorts({25, 18});  // DIMLWD, DIMLWE
       d.write_bit(false);
       w.handle(5, 0);  // xref block
       w.handle(5, kRomans);
@@ -543,7 +559,8 @@ TEST(TableRecordsTwin, ADimensionStyleAwayFromItsDefaultsReadsAlikeFromBothForma
     DxfBuilder styles;
     styles.table("STYLE", "3");
     styles.append(record_head("STYLE", kRomans, "AcDbTextStyleTableRecord", "ROMANS"));
-    styles.add_real(40, 0.0).add_real(41, 1.0).add_real(50, 0.0).add_int(71, 0).add_real(42, 2.5).add(3, "txt");
+    styles.add_real(40, 0.0).add_real(41, 1.0).add_real(50, 0.0).add_int(71, 0).add_real(42, 2.5).add(3,
+                                                                                                      "txt");
     styles.add(4, "").end_table();
     DxfBuilder g;
     g.add(0, "DIMSTYLE").add(105, hex(kDimstyleHandle)).add(330, "A").add(100, "AcDbSymbolTableRecord");
@@ -568,7 +585,8 @@ TEST(TableRecordsTwin, ADimensionStyleAwayFromItsDefaultsReadsAlikeFromBothForma
     g.add_int(371, 25).add_int(372, 18);
     // The flags hold the referenced bit, which a record from R2007 on does not store.
     const auto twins =
-        r2007 ? orvane::testing::compare_table_twins(section, {"DIMSTYLE", g, styles}, kDimstyleHandle, {"flags"})
+        r2007 ? orvane::testing::compare_table_twins(section, {"DIMSTYLE", g, styles}, kDimstyleHandle,
+                                                     {"flags"})
               : orvane::testing::compare_table_twins(section, {"DIMSTYLE", g, styles}, kDimstyleHandle);
     EXPECT_TRUE(twins.message.empty()) << twins.message;
   }

@@ -107,7 +107,8 @@ Result<BlockRecord> read_block_record(SectionContext& context, const Document& d
       case 331:
         // The INSERTs that refer to the block, as its DWG record lists them.
         if (in_insert_references) {
-          if (const std::optional<Handle> h = pair.handle_value(); h && *h != 0) record.insert_handles.push_back(*h);
+          if (const std::optional<Handle> h = pair.handle_value(); h && *h != 0)
+            record.insert_handles.push_back(*h);
         }
         break;
       case 310:
