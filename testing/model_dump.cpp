@@ -546,6 +546,47 @@ RecordFields object_fields(const Object& object) {
   return variant_fields(static_cast<const ObjectVariant&>(object));
 }
 
+namespace {
+
+template <class R>
+RecordFields record_fields(const R& record) {
+  RecordFields out;
+  out.kind = short_type_name<R>();
+  Dumper dumper;
+  dumper.fields = &out.fields;
+  dumper.put(record);
+  return out;
+}
+
+}  // namespace
+
+RecordFields table_record_fields(const Layer& record) { return record_fields(record); }
+RecordFields table_record_fields(const LineType& record) { return record_fields(record); }
+RecordFields table_record_fields(const TextStyle& record) { return record_fields(record); }
+RecordFields table_record_fields(const BlockRecord& record) { return record_fields(record); }
+RecordFields table_record_fields(const DimStyle& record) { return record_fields(record); }
+RecordFields table_record_fields(const AppId& record) { return record_fields(record); }
+RecordFields table_record_fields(const View& record) { return record_fields(record); }
+RecordFields table_record_fields(const VPort& record) { return record_fields(record); }
+RecordFields table_record_fields(const Ucs& record) { return record_fields(record); }
+
+std::vector<TableRecordFields> table_record_fields(const Document& document) {
+  std::vector<TableRecordFields> out;
+  const auto add = [&out](const auto& table) {
+    for (const auto& record : table) out.push_back({record.handle, table_record_fields(record)});
+  };
+  add(document.layers);
+  add(document.line_types);
+  add(document.text_styles);
+  add(document.block_records);
+  add(document.dim_styles);
+  add(document.app_ids);
+  add(document.views);
+  add(document.vports);
+  add(document.ucss);
+  return out;
+}
+
 std::string dump_document(const Document& document) {
   std::string out;
   for (const SharedEntity& entity : document.entities) {

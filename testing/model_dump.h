@@ -43,4 +43,24 @@ struct RecordFields {
 RecordFields entity_fields(const korvidan::Entity& entity);
 RecordFields object_fields(const korvidan::Object& object);
 
+// One record of a symbol table, with the name of its kind as the model names it ("Layer", "LineType",
+// "TextStyle", "BlockRecord", "DimStyle", "AppId", "View", "VPort", "Ucs").
+RecordFields table_record_fields(const korvidan::Layer& record);
+RecordFields table_record_fields(const korvidan::LineType& record);
+RecordFields table_record_fields(const korvidan::TextStyle& record);
+RecordFields table_record_fields(const korvidan::BlockRecord& record);
+RecordFields table_record_fields(const korvidan::DimStyle& record);
+RecordFields table_record_fields(const korvidan::AppId& record);
+RecordFields table_record_fields(const korvidan::View& record);
+RecordFields table_record_fields(const korvidan::VPort& record);
+RecordFields table_record_fields(const korvidan::Ucs& record);
+
+// Every record of the document's symbol tables, table by table in the order above and each table in
+// its own order, with the record's handle.
+struct TableRecordFields {
+  korvidan::Handle handle = 0;
+  RecordFields fields;
+};
+std::vector<TableRecordFields> table_record_fields(const korvidan::Document& document);
+
 }  // namespace orvane::testing

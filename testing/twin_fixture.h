@@ -46,4 +46,27 @@ TwinComparison compare_twins(const SectionFixture& section, const DxfBuilder& en
                              korvidan::Handle handle,
                              std::initializer_list<std::string_view> skipped = {"common"});
 
+// The fields in which two records differ, less those at or below a path of `skipped`.
+std::vector<RecordDifference> twin_differences(const RecordFields& dwg, const RecordFields& dxf,
+                                               std::initializer_list<std::string_view> skipped);
+
+// The DXF side of a table-record twin: the table's name ("LTYPE", "STYLE", ...), the groups of its
+// records, and whole tables (TABLE to ENDTAB) that come before it, for records that name records of
+// other tables.
+struct DxfTable {
+  std::string_view table;
+  DxfBuilder records;
+  DxfBuilder preceding_tables = {};
+};
+
+// The DXF file whose TABLES section holds the preceding tables and then the table with its records.
+DxfBuilder dxf_table_file(const DxfTable& table);
+
+// One twin of a symbol-table record: the record of `handle` built from the section (which holds the
+// table's control object and the record) and read from the DXF file of `table`, compared field by
+// field less the paths of `skipped`.
+TwinComparison compare_table_twins(const SectionFixture& section, const DxfTable& table,
+                                   korvidan::Handle handle,
+                                   std::initializer_list<std::string_view> skipped = {});
+
 }  // namespace orvane::testing

@@ -256,8 +256,8 @@ struct Ucs {
   Vector3 x_axis;            // DXF 11/21/31
   Vector3 y_axis;            // DXF 12/22/32
   double elevation = 0.0;    // DXF 146
-  Handle spare_handle1 = 0;  // filled only by the DWG builder
-  Handle spare_handle2 = 0;
+  Handle spare_handle1 = 0;  // the named UCS (DXF 345)
+  Handle spare_handle2 = 0;  // the base UCS (DXF 346)
   Handle xref_block_handle = 0;  // DWG only
   int16_t ortho_view_type = 0;   // DXF 79
   int16_t ortho_type = 0;        // DXF 71

@@ -1,12 +1,13 @@
 // The DWG and DXF reads of one drawing agree, field by field. Every drawing of the corpus saved both
-// as DWG and as DXF by the same program is read twice; each entity and object of one read is matched
-// with the record of the same kind and handle in the other, and the full field lists of the two
-// (testing/model_dump.h) are compared: numbers within 1e-6 of their size, everything else exactly.
-// A field may differ only where kTwinExemptions says why (that table is the whole list of what the
-// project accepts as a difference between the two formats). An entity that only one read holds needs
-// a row too; objects that only one read holds are counted only, since the saving program numbers many
-// of them apart, and an R2000 DXF written by a later release holds defaults (materials, visual
-// styles, scales) that its DWG does not.
+// as DWG and as DXF by the same program is read twice; each entity, object and symbol-table record
+// (layer, linetype, text style, block record, dimension style, application id, view, viewport, UCS)
+// of one read is matched with the record of the same kind and handle in the other, and the full field
+// lists of the two (testing/model_dump.h) are compared: numbers within 1e-6 of their size, everything
+// else exactly. A field may differ only where kTwinExemptions says why (that table is the whole list
+// of what the project accepts as a difference between the two formats). An entity or table record
+// that only one read holds needs a row too; objects that only one read holds are counted only, since
+// the saving program numbers many of them apart, and an R2000 DXF written by a later release holds
+// defaults (materials, visual styles, scales) that its DWG does not.
 //
 // ORVANE_PRINT_TWIN_FIGURES=1 prints, per drawing and in all, the records both reads hold, those that
 // only one read holds (by kind) and how many differences each row excused; ORVANE_TWIN_RECORD=
@@ -49,7 +50,8 @@ using orvane::testing::RecordFields;
 // for that field wherever it lies, "*" for every field), the kinds it applies to (none: every kind),
 // why the two reads differ there, and, for a row about the records of one drawing whose two files
 // were saved apart, that drawing and the record (0: every record of the drawing). The field
-// "(record)" stands for the record itself: an entity of those kinds that only one read holds.
+// "(record)" stands for the record itself: an entity or table record of those kinds that only one
+// read holds.
 struct TwinRow {
   std::string_view field;
   std::vector<std::string_view> kinds;
@@ -81,6 +83,15 @@ const std::vector<TwinRow> kTwinExemptions = {
     {"x_axis_direction", {"MText"},
      "a DWG record always stores the X direction; a DXF record without 11 has the default one"},
     {"viewport_id", {"Viewport"}, "only a DXF record stores a viewport's id (69)"},
+    {"insert_count_bytes", {"BlockRecord"},
+     "the byte a DWG block record stores per referring INSERT before its handles; DXF lists the handles "
+     "alone ({BLKREFS 331)"},
+    {"referenced", {"VPort", "View", "Ucs"},
+     "the referenced flag (DXF 70 bit 64): a DWG record before R2007 stores it set, one from R2007 on does "
+     "not store it (read as set), and the DXF files leave the bit clear"},
+    {"flags", {"DimStyle"},
+     "the referenced bit (64) of a dimension style's flags, which a DWG record stores set (one from R2007 "
+     "on, read as set) and the DXF files leave clear"},
     {"viewport_handle", {"Layout"},
      "the model layout's last active viewport, which the DWG of some drawings leaves 0: their DXF names the "
      "\"*Active\" viewport record there (2000_PolyLine2D, 2018 leader and constraints, sample_2000) or "
@@ -130,6 +141,9 @@ const std::vector<TwinRow> kTwinExemptions = {
     {"spline_flags", {"Spline"}, "the flags word a DWG spline record stores from 2013 on"},
     {"clip_boundary", {"RasterImage", "Wipeout"},
      "a polygonal clip boundary: the DXF record repeats its first point at its end, the DWG record does not"},
+    {"name", {"BlockRecord"},
+     "an anonymous block record (\"*Paper_Space\", \"*D\", \"*U\"...): its DWG record stores the name "
+     "without the number its DXF name carries, and the DWG read numbers the repeats from 0 in file order"},
     {"block_name", {"Dimension", "Table"},
      "an anonymous block: its DWG block record is named \"*D\" or \"*T\" without the number its DXF name "
      "carries"},
@@ -155,6 +169,9 @@ const std::vector<TwinRow> kTwinExemptions = {
      "the names of the entries a dictionary owns hard, which differ as its entries do (the row above); "
      "where the entries agree, so do these"},
     {"entries[].value<0>", {"XRecord"}, "the name and release of the program that saved each file"},
+    {"(record)", {"AppId"},
+     "application ids that the saving program registers in the DWG and leaves out of the DXF, or numbers "
+     "apart in the two files"},
     {"(record)", {"Block", "BlockEnd"},
      "the DXF read keeps a block's BLOCK and ENDBLK records in its block record, not as entities"},
     // Records whose two forms the model holds apart, each read filling its own.
@@ -204,6 +221,38 @@ const std::vector<TwinRow> kTwinExemptions = {
     {"properties", {"VisualStyle"},
      "the second property of \"Realistic\" is 2 in the DWG and 3 in the DXF: saved apart", "example_2018",
      0x28B},
+    {"view_height", {"VPort"},
+     "the *Active viewport's view, which the saving program takes from its window at each save: the DXF "
+     "of these drawings shows the same width and lower edge from a taller window"},
+    {"aspect_ratio", {"VPort"}, "the *Active viewport's view, taken from the window at each save (above)"},
+    {"view_center", {"VPort"}, "the *Active viewport's view, taken from the window at each save (above)"},
+    {"(record)", {"VPort"}, "its *Active viewport records are numbered apart in the two files",
+     "2000_entities-2d", 0},
+    {"(record)", {"VPort"}, "its *Active viewport records are numbered apart in the two files",
+     "2000_entities-3d", 0},
+    {"end_block_handle", {"BlockRecord"}, "the ENDBLK of its paper space is numbered apart in the two files",
+     "2000_entities-2d", 0x1B},
+    {"end_block_handle", {"BlockRecord"}, "the ENDBLK of its paper space is numbered apart in the two files",
+     "2000_entities-3d", 0x1B},
+    {"xref_path", {"BlockRecord"},
+     "its DXF writes each block's own name in the BLOCK's group 1, the path of an external reference; "
+     "the DWG holds none",
+     "2000_PolyLine2D", 0},
+    {"(record)", {"DimStyle"}, "a dimension style its DWG keeps and its DXF, which lists \"ISO-25\" alone, leaves out",
+     "example_2000", 0x1B},
+    {"(record)", {"DimStyle"}, "a dimension style its DWG keeps and its DXF, which lists \"ISO-25\" alone, leaves out",
+     "example_2004", 0x1B},
+    {"(record)", {"DimStyle"}, "a dimension style its DWG keeps and its DXF, which lists \"ISO-25\" alone, leaves out",
+     "example_2007", 0x1B},
+    {"(record)", {"DimStyle"}, "a dimension style its DWG keeps and its DXF, which lists \"ISO-25\" alone, leaves out",
+     "example_2010", 0x1B},
+    {"(record)", {"DimStyle"}, "a dimension style its DWG keeps and its DXF, which lists \"ISO-25\" alone, leaves out",
+     "example_2013", 0x1B},
+    {"(record)", {"DimStyle"}, "a dimension style its DWG keeps and its DXF, which lists \"ISO-25\" alone, leaves out",
+     "example_2018", 0x1B},
+    {"insert_handles", {"BlockRecord"}, "the two INSERTs of its block are listed in the other order in its DXF",
+     "example_2018", 0x17D},
+    {"(record)", {"Layer"}, "the layer \"0 @ 1\" is of its DXF file only: saved apart", "2018_Leader", 0x9EC},
     {"spare_settings", {"MLeaderStyle"},
      "its DWG sets the annotative flag and clears the property override, its R2000 DXF the other way round "
      "(296 0, 295 1)",
@@ -249,9 +298,11 @@ std::optional<Document> read_dxf_file(const std::filesystem::path& path) {
 // left out.
 using RecordKey = std::pair<std::string, Handle>;
 
+enum class RecordSort { entity, object, table_record };
+
 struct TwinRecord {
   RecordFields fields;
-  bool entity = false;
+  RecordSort sort = RecordSort::object;
 };
 
 // The text each cell of a table shows (the texts of its contents' values, in order, quoted as the
@@ -283,13 +334,18 @@ std::map<RecordKey, TwinRecord> records_of(const Document& document) {
     RecordFields fields = orvane::testing::entity_fields(*entity);
     if (const Table* table = entity->get_if<Table>()) add_shown_texts(*table, fields);
     RecordKey key{fields.kind, entity->common().handle};
-    out.insert_or_assign(std::move(key), TwinRecord{std::move(fields), true});
+    out.insert_or_assign(std::move(key), TwinRecord{std::move(fields), RecordSort::entity});
   }
   for (const auto& [handle, object] : document.objects) {
     if (handle == 0) continue;
     RecordFields fields = orvane::testing::object_fields(object);
     RecordKey key{fields.kind, handle};
-    out.insert_or_assign(std::move(key), TwinRecord{std::move(fields), false});
+    out.insert_or_assign(std::move(key), TwinRecord{std::move(fields), RecordSort::object});
+  }
+  for (orvane::testing::TableRecordFields& record : orvane::testing::table_record_fields(document)) {
+    if (record.handle == 0) continue;
+    RecordKey key{record.fields.kind, record.handle};
+    out.insert_or_assign(std::move(key), TwinRecord{std::move(record.fields), RecordSort::table_record});
   }
   return out;
 }
@@ -341,28 +397,34 @@ std::string held_as(const std::map<RecordKey, TwinRecord>& other, Handle handle,
 }
 
 struct Figures {
-  // Entities and objects that both reads hold, and those pairs with at least one difference,
-  // excused or not.
+  // Entities, objects and table records that both reads hold, and those pairs with at least one
+  // difference, excused or not.
   std::size_t entities = 0;
   std::size_t objects = 0;
+  std::size_t table_records = 0;
   std::size_t differing_entities = 0;
   std::size_t differing_objects = 0;
+  std::size_t differing_table_records = 0;
   std::map<std::string, std::size_t> dwg_only;
   std::map<std::string, std::size_t> dxf_only;
 
   void add(const Figures& other) {
     entities += other.entities;
     objects += other.objects;
+    table_records += other.table_records;
     differing_entities += other.differing_entities;
     differing_objects += other.differing_objects;
+    differing_table_records += other.differing_table_records;
     for (const auto& [kind, count] : other.dwg_only) dwg_only[kind] += count;
     for (const auto& [kind, count] : other.dxf_only) dxf_only[kind] += count;
   }
 };
 
 void print_figures(const char* title, const Figures& figures) {
-  std::printf("[ twins  ] %-26s both: %zu entities (%zu differ), %zu objects (%zu differ)\n", title,
-              figures.entities, figures.differing_entities, figures.objects, figures.differing_objects);
+  std::printf("[ twins  ] %-26s both: %zu entities (%zu differ), %zu objects (%zu differ), %zu table records "
+              "(%zu differ)\n",
+              title, figures.entities, figures.differing_entities, figures.objects, figures.differing_objects,
+              figures.table_records, figures.differing_table_records);
   for (const auto& [side, counts] :
        {std::pair{"DWG only", &figures.dwg_only}, std::pair{"DXF only", &figures.dxf_only}}) {
     if (counts->empty()) continue;
@@ -370,6 +432,19 @@ void print_figures(const char* title, const Figures& figures) {
     for (const auto& [kind, count] : *counts) line += " " + kind + ":" + std::to_string(count);
     std::printf("[ twins  ] %-26s %s%s\n", "", side, line.c_str());
   }
+}
+
+// The figure that counts records of that sort held by both reads, or those among them that differ.
+std::size_t& counted(Figures& figures, RecordSort sort, bool differing) {
+  switch (sort) {
+    case RecordSort::entity:
+      return differing ? figures.differing_entities : figures.entities;
+    case RecordSort::object:
+      return differing ? figures.differing_objects : figures.objects;
+    case RecordSort::table_record:
+      break;
+  }
+  return differing ? figures.differing_table_records : figures.table_records;
 }
 
 // How many differences each row excused.
@@ -415,11 +490,11 @@ TEST(TwinReadsCorpus, DwgAndDxfReadsOfOneDrawingAgreeFieldByField) {
     const std::map<RecordKey, TwinRecord> dxf_records = records_of(*dxf);
     Figures figures;
     // A record that one read holds alone: objects are counted (the saving program numbers many of
-    // them apart in the two files), entities must be accounted for.
+    // them apart in the two files), entities and table records must be accounted for.
     const auto held_alone = [&](const RecordKey& key, const TwinRecord& record, const char* side,
                                 const std::map<RecordKey, TwinRecord>& other, const char* other_side) {
       ++(side[1] == 'W' ? figures.dwg_only : figures.dxf_only)[key.first];
-      if (!record.entity || excused(use, drawing, key.first, key.second, "(record)")) return;
+      if (record.sort == RecordSort::object || excused(use, drawing, key.first, key.second, "(record)")) return;
       ++unexplained;
       ADD_FAILURE() << drawing << ": " << key.first << " " << format_handle_hex(key.second)
                     << " is held by the " << side << " read only" << held_as(other, key.second, other_side);
@@ -430,7 +505,7 @@ TEST(TwinReadsCorpus, DwgAndDxfReadsOfOneDrawingAgreeFieldByField) {
         held_alone(key, record, "DWG", dxf_records, "DXF");
         continue;
       }
-      ++(record.entity ? figures.entities : figures.objects);
+      ++counted(figures, record.sort, false);
       if (const char* wanted = std::getenv("ORVANE_TWIN_RECORD");
           wanted != nullptr && drawing + ":" + format_handle_hex(key.second) == wanted) {
         for (const DumpField& f : record.fields.fields)
@@ -439,7 +514,7 @@ TEST(TwinReadsCorpus, DwgAndDxfReadsOfOneDrawingAgreeFieldByField) {
           std::printf("DXF %s = %s\n", f.path.c_str(), f.value.c_str());
       }
       const std::vector<RecordDifference> found = record_differences(record.fields, twin->second.fields);
-      if (!found.empty()) ++(record.entity ? figures.differing_entities : figures.differing_objects);
+      if (!found.empty()) ++counted(figures, record.sort, true);
       for (const RecordDifference& d : found) {
         if (excused(use, drawing, key.first, key.second, field_of(d.path))) continue;
         ++unexplained;

@@ -682,9 +682,30 @@ TEST(DimStyleRecordTest, DefaultsFlagsAndVariables) {
                                            .end_table());
   const DimStyle* plain = outcome.document.dim_styles.get("Plain");
   ASSERT_TRUE(plain);
-  DimStyle want = DimStyle::standard();
-  want.name = "Plain";
-  EXPECT_EQ(*plain, want) << "a record with only a name keeps the standard variables";
+  // A saving program writes only the variables away from their defaults, so a record with only a
+  // name holds those defaults, the values the DWG record of the same style holds.
+  EXPECT_EQ(plain->dimpost, "");
+  EXPECT_EQ(plain->dimscale, 1.0);
+  EXPECT_EQ(plain->dimasz, 0.18);
+  EXPECT_EQ(plain->dimexo, 0.0625);
+  EXPECT_EQ(plain->dimdli, 0.38);
+  EXPECT_EQ(plain->dimexe, 0.18);
+  EXPECT_EQ(plain->dimgap, 0.09);
+  EXPECT_EQ(plain->dimtxt, 0.18);
+  EXPECT_EQ(plain->dimfxl, 1.0);
+  EXPECT_NEAR(plain->dimjogang, 0.7853981633974483, 1e-15);
+  EXPECT_TRUE(plain->dimtih);
+  EXPECT_TRUE(plain->dimtoh);
+  EXPECT_FALSE(plain->dimsah);
+  EXPECT_EQ(plain->dimtad, 0);
+  EXPECT_EQ(plain->dimzin, 0);
+  EXPECT_EQ(plain->dimtzin, 0);
+  EXPECT_EQ(plain->dimtolj, 1);
+  EXPECT_EQ(plain->dimdec, 4);
+  EXPECT_EQ(plain->dimtdec, 4);
+  EXPECT_EQ(plain->dimaltd, 2);
+  EXPECT_EQ(plain->dimalttd, 2);
+  EXPECT_EQ(plain->dimtxsty_name, "Standard");
 
   const DimStyle* mine = outcome.document.dim_styles.get("Mine");
   ASSERT_TRUE(mine);

@@ -490,15 +490,14 @@ void TablePass::convert(const object_reader::LineTypeData& data) {
   linetype.pattern_length = data.pattern_length;
   linetype.xref_dependent = data.xref_dependent;
   linetype.elements.reserve(data.dashes.size());
-  const auto near = [](double v, double target) { return std::fabs(v - target) <= 1e-12; };
   for (std::size_t i = 0; i < data.dashes.size(); ++i) {
     const object_reader::LineTypeDashData& dash = data.dashes[i];
     const Handle shape_handle = i < data.shape_files.size() ? data.shape_files[i] : 0;
     LineTypeElement element;
     element.length = dash.length;
-    const bool simple = dash.shape_flags == 0 && near(dash.x_offset, 0.0) && near(dash.y_offset, 0.0) &&
-                        near(dash.rotation, 0.0) && near(dash.scale, 1.0) && shape_handle == 0 &&
-                        dash.complex_shape_code == 0;
+    // A dash that names no shape and no text is plain, whatever scale, offsets and rotation it
+    // stores (some files write a scale of 0 there); its DXF writes 74 0.
+    const bool simple = dash.shape_flags == 0 && shape_handle == 0 && dash.complex_shape_code == 0;
     if (!simple) {
       LineTypeComplex complex;
       if (dash.shape_flags != 0 && (dash.shape_flags & 2) != 0)
@@ -627,7 +626,9 @@ void TablePass::convert(const object_reader::ViewData& data) {
   view.perspective = data.view_mode[0];
   view.front_clip_on = data.view_mode[1];
   view.back_clip_on = data.view_mode[2];
-  view.front_clip_not_at_eye = data.view_mode[3];
+  // The record's fourth mode bit says that the front clip lies at the eye: the DXF bit 16 is its
+  // opposite.
+  view.front_clip_not_at_eye = !data.view_mode[3];
   view.render_mode = kept_render_mode(data.render_mode);
   view.default_lighting = data.use_default_lights;
   view.default_lighting_type = data.default_lighting_type;
@@ -667,8 +668,8 @@ void TablePass::convert(const object_reader::UcsData& data) {
   ucs.ortho_view_type = data.ortho_view_type.value_or(0);
   ucs.ortho_type = data.ortho_type.value_or(0);
   ucs.xref_block_handle = data.xref_block;
-  ucs.spare_handle1 = data.base_ucs;
-  ucs.spare_handle2 = data.named_ucs;
+  ucs.spare_handle1 = data.named_ucs;
+  ucs.spare_handle2 = data.base_ucs;
   ucs.referenced = data.flags.referenced;
   ucs.xref_resolved = data.flags.xref_index_marker;
   ucs.xref_dependent = data.flags.xref_dependent;
@@ -697,7 +698,7 @@ void TablePass::convert(const object_reader::VPortData& data) {
   vport.perspective = data.view_mode[0];
   vport.front_clip_on = data.view_mode[1];
   vport.back_clip_on = data.view_mode[2];
-  vport.front_clip_not_at_eye = data.view_mode[3];
+  vport.front_clip_not_at_eye = !data.view_mode[3];  // the record's bit: front clip at the eye
   vport.render_mode = kept_render_mode(data.render_mode);
   vport.default_lighting = data.use_default_lights;
   vport.default_lighting_type = data.default_lighting_type;

@@ -332,8 +332,10 @@ TextStyleData read_text_style(ObjectRecordReader& record, DwgFormatClass format_
   out.name = read_name_and_flags(record, format_class, flags);
   out.xref_dependent = flags.xref_dependent;
   BitReader& d = record.data;
-  out.vertical = d.read_bit();
+  // The shape-file bit comes first: a style whose file holds shapes, not a font, and that its DXF
+  // marks with 70 bit 1, has the first bit set.
   out.shape_file = d.read_bit();
+  out.vertical = d.read_bit();
   out.fixed_height = d.read_bit_double();
   out.width_factor = d.read_bit_double();
   out.oblique_angle = d.read_bit_double();

@@ -118,8 +118,9 @@ struct DimStyleData {
   double dimdle = 0.0;
   double dimtp = 0.0;
   double dimtm = 0.0;
-  double dimfxl = 0.0;
-  double dimjogang = 0.0;
+  // The defaults of a record before R2007, which stores neither, as its DXF reads.
+  double dimfxl = 1.0;
+  double dimjogang = 0.7853981633974483;  // 45 degrees
   int16_t dimtfill = 0;
   EntityColor dimtfillclr = EntityColor::by_block();
   bool dimtol = false;

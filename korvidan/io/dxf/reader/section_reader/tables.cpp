@@ -10,6 +10,7 @@
 
 #include "korvidan/document/block_base_points.h"
 #include "korvidan/io/dxf/reader/section_reader/common_data.h"
+#include "korvidan/support/hex_values.h"
 #include "korvidan/support/unicode_case.h"
 
 namespace korvidan::tables {
@@ -70,6 +71,9 @@ Result<BlockRecord> read_block_record(SectionContext& context, const Document& d
   record.name = "*Model_Space";
   std::string true_name;
   bool in_true_name_application = false;
+  bool in_insert_references = false;  // inside the brace group {BLKREFS
+  // The preview picture is kept up to the size the DWG read keeps.
+  constexpr std::size_t kPreviewLimit = 100000;
   for (;;) {
     Result<std::optional<CodePair>> next = next_record_pair(context.reader);
     if (!next) return std::unexpected(std::move(next.error()));
@@ -96,6 +100,22 @@ Result<BlockRecord> read_block_record(SectionContext& context, const Document& d
         break;
       case 340:
         set_handle(pair, record.layout_handle);
+        break;
+      case 102:
+        in_insert_references = trim_value_text(pair.value) == "{BLKREFS";
+        break;
+      case 331:
+        // The INSERTs that refer to the block, as its DWG record lists them.
+        if (in_insert_references) {
+          if (const std::optional<Handle> h = pair.handle_value(); h && *h != 0)
+            record.insert_handles.push_back(*h);
+        }
+        break;
+      case 310:
+        if (record.preview.size() < kPreviewLimit) {
+          hex_text_to_bytes(record.preview, pair.value);
+          if (record.preview.size() > kPreviewLimit) record.preview.resize(kPreviewLimit);
+        }
         break;
       case 1001:
         in_true_name_application = unicode_upper(trim_value_text(pair.value)) == kTrueNameApplication;
@@ -342,7 +362,25 @@ Result<void> read_table(SectionContext& context, Document& document, std::string
 
 namespace korvidan {
 
-Result<void> read_tables_section(SectionContext& context, Document& document) {
+namespace {
+
+// Each dimension style names its text style by handle (340); the name is that style's, or
+// "Standard" when the handle names none, as the DWG read gives it. Done once the section has been
+// read, since the STYLE table may follow the DIMSTYLE table.
+void name_dimension_text_styles(Document& document) {
+  if (document.dim_styles.empty()) return;
+  KeyedHashMap<Handle, const std::string*> names;
+  for (const TextStyle& style : document.text_styles) {
+    if (style.handle != 0) names.insert_or_assign(style.handle, &style.name);
+  }
+  for (std::size_t i = 0; i < document.dim_styles.size(); ++i) {
+    DimStyle& style = document.dim_styles.at(i);
+    const auto found = style.dimtxsty_handle != 0 ? names.find(style.dimtxsty_handle) : names.end();
+    style.dimtxsty_name = found != names.end() ? *found->second : std::string("Standard");
+  }
+}
+
+Result<void> read_table_list(SectionContext& context, Document& document) {
   uint16_t tables_read_here = 0;
   uint16_t& tables_read = context.tables_read != nullptr ? *context.tables_read : tables_read_here;
   for (;;) {
@@ -366,6 +404,14 @@ Result<void> read_tables_section(SectionContext& context, Document& document) {
     Result<void> table = tables::read_table(context, document, table_name, tables_read);
     if (!table) return table;
   }
+}
+
+}  // namespace
+
+Result<void> read_tables_section(SectionContext& context, Document& document) {
+  Result<void> read = read_table_list(context, document);
+  name_dimension_text_styles(document);
+  return read;
 }
 
 }  // namespace korvidan

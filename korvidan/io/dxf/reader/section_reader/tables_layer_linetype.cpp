@@ -82,8 +82,14 @@ Result<Layer> read_layer_record(SectionContext& context, Document& document) {
       case 290:
         set_bool_group(pair, layer.plot);
         break;
+      case 347:
+        set_handle(pair, layer.material_handle);
+        break;
       case 370:
         if (const auto v = pair.int16_value()) layer.line_weight = line_weight_of(*v);
+        break;
+      case 390:
+        set_handle(pair, layer.plot_style_handle);
         break;
       case 420:
         set_true_color(pair, layer.color);

@@ -93,8 +93,35 @@ Result<void> read_style_table(SectionContext& context, Document& document) {
       drop_pair);
 }
 
-Result<DimStyle> read_dim_style_record(SectionContext& context) {
+namespace {
+
+// The values of the variables that a DIMSTYLE record leaves out: a saving program writes only those
+// that differ from them, so a record read from them holds what its DWG twin holds.
+DimStyle omitted_dim_style_values() {
   DimStyle s = DimStyle::standard();
+  s.dimpost.clear();
+  s.dimexo = 0.0625;
+  s.dimdli = 0.38;
+  s.dimexe = 0.18;
+  s.dimgap = 0.09;
+  s.dimtih = true;
+  s.dimtoh = true;
+  s.dimsah = false;
+  s.dimtad = 0;
+  s.dimzin = 0;
+  s.dimtzin = 0;
+  s.dimtolj = 1;
+  s.dimdec = 4;
+  s.dimtdec = 4;
+  s.dimaltd = 2;
+  s.dimalttd = 2;
+  return s;
+}
+
+}  // namespace
+
+Result<DimStyle> read_dim_style_record(SectionContext& context) {
+  DimStyle s = omitted_dim_style_values();
   bool flags_seen = false;
   for (;;) {
     Result<std::optional<CodePair>> next = next_record_pair(context.reader);
