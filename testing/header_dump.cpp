@@ -98,7 +98,7 @@ std::string number_text(double value) {
 }
 
 // A text as the model dump quotes it: in double quotes, with '"' and '\' escaped.
-std::string quoted(std::string_view text) {
+std::string quoted_text(std::string_view text) {
   std::string out = "\"";
   for (const char c : text) {
     if (c == '"' || c == '\\') out += '\\';
@@ -127,7 +127,7 @@ class HeaderDumper {
  public:
   std::vector<DumpField> fields;
 
-  void add(std::string_view name, const std::string& value) { put(name, quoted(value)); }
+  void add(std::string_view name, const std::string& value) { put(name, quoted_text(value)); }
   void add(std::string_view name, double value) { put(name, number_text(value), value); }
   void add(std::string_view name, const Vector3& value) {
     add(std::string(name) + ".x", value.x);

@@ -28,7 +28,8 @@ Handle handle_of_name(const SymbolTable<Record>& table, std::string_view name) {
   return record != nullptr ? record->handle : 0;
 }
 
-// The multiline style of that handle, or of that name (ASCII case ignored).
+// The multiline style of that handle; the handle of the multiline style of that name (ASCII case
+// ignored).
 const MLineStyle* mline_style_of_handle(const Document& document, Handle handle) {
   const auto found = document.objects.find(handle);
   return found == document.objects.end() ? nullptr : found->second.get_if<MLineStyle>();
