@@ -23,6 +23,11 @@ void name_from_handle(const SymbolTable<Record>& table, Handle handle, std::stri
 }
 
 template <class Record>
+void keep_if_held(const SymbolTable<Record>& table, Handle& handle) {
+  if (table_record_of_handle(table, handle) == nullptr) handle = 0;
+}
+
+template <class Record>
 Handle handle_of_name(const SymbolTable<Record>& table, std::string_view name) {
   const Record* record = table.get(name);
   return record != nullptr ? record->handle : 0;
@@ -66,6 +71,13 @@ void find_header_records(Document& document) {
   h.bylayer_linetype_handle = handle_of_name(document.line_types, "ByLayer");
   h.byblock_linetype_handle = handle_of_name(document.line_types, "ByBlock");
   h.continuous_linetype_handle = handle_of_name(document.line_types, "Continuous");
+  // A DXF header names the dimension text style and linetypes ($DIMTXSTY, $DIMLTYPE, $DIMLTEX1,
+  // $DIMLTEX2), which the document keeps no name for: a new document's handle stays only where it
+  // still names a record of that table.
+  keep_if_held(document.text_styles, h.dimtxsty_handle);
+  keep_if_held(document.line_types, h.dimltype_handle);
+  keep_if_held(document.line_types, h.dimltex1_handle);
+  keep_if_held(document.line_types, h.dimltex2_handle);
 
   const auto root = document.objects.find(h.named_objects_dictionary_handle);
   const Dictionary* named = root == document.objects.end() ? nullptr : root->second.get_if<Dictionary>();

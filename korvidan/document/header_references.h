@@ -17,7 +17,8 @@ void name_header_records(Document& document);
 // After a DXF read, once handles are settled: the handle of each current record by its name, of the
 // linetypes "ByLayer", "ByBlock" and "Continuous", and of the standard dictionaries by their entries
 // in the named-objects dictionary. A handle whose record the document lacks becomes 0, so that it
-// never names another record.
+// never names another record; so do the handles of the dimension text style and linetypes (which a
+// DXF header names and the document has no name field for) unless they name a record of their table.
 void find_header_records(Document& document);
 
 }  // namespace korvidan

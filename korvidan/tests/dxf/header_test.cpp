@@ -398,8 +398,10 @@ TEST(HeaderSectionTest, TheCurrentRecordsGiveTheHeaderTheirHandles) {
   EXPECT_EQ(h.group_dictionary_handle, 0x57u);
   EXPECT_EQ(h.mlinestyle_dictionary_handle, 0x58u);
   EXPECT_EQ(h.layout_dictionary_handle, 0x59u);
-  // The file has no material dictionary: no handle, rather than a new document's.
+  // The file has no material dictionary: no handle, rather than a new document's. A new document's
+  // dimension linetype handle (19) names no linetype of the file: none either.
   EXPECT_EQ(h.material_dictionary_handle, 0u);
+  EXPECT_EQ(h.dimltype_handle, 0u);
 }
 
 TEST(HeaderSectionTest, AMissingValueBeforeEndsecEndsTheSection) {
