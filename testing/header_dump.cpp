@@ -23,6 +23,7 @@ using korvidan::Vector3;
 
 // Every member of HeaderVariables, in declaration order. A member added to the record and not here
 // fails the count check below.
+// clang-format off
 #define ORVANE_HEADER_VARIABLES(X) \
     X(projectname) X(cannoscale) X(dimpost) X(dimapost) X(dimblk) X(dimblk1) X(dimblk2) X(dimldrblk) \
     X(ucsbase) X(ucsname) X(pucsname) X(fingerprintguid) X(versionguid) X(menu) X(dwgcodepage) \
@@ -61,6 +62,7 @@ using korvidan::Vector3;
     X(visualstyle_dictionary_handle) X(model_space_block_handle) X(paper_space_block_handle) \
     X(bylayer_linetype_handle) X(byblock_linetype_handle) X(continuous_linetype_handle) X(cecolor) \
     X(dimclrd) X(dimclre) X(dimclrt) X(dimdsep) X(osmode) X(timezone)
+// clang-format on
 
 // Converts to any member type, so that T{HeaderMember, ...} with N of them is well-formed exactly
 // when the aggregate T has at least N members. Only ever named in unevaluated checks.
@@ -71,7 +73,9 @@ struct HeaderMember {
 
 template <class T, std::size_t... I>
 constexpr bool takes_members(std::index_sequence<I...>) {
-  return requires { T{(static_cast<void>(I), HeaderMember{})...}; };
+  return requires {
+    T{(static_cast<void>(I), HeaderMember{})...};
+  };
 }
 
 template <class T, std::size_t N = 0>

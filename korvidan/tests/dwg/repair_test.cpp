@@ -66,7 +66,8 @@ TEST(Repair, EntriesHoldingAnotherRecordsHandleMove) {
 TEST(Repair, TheHeaderNamesTheCurrentRecordsOfItsHandles) {
   SectionFixture section(DwgVersion::AC1015);
   section.add_object(0x50, 51, [](RecordWriter& w) { orvane::testing::write_layer(w, {"Walls"}); });
-  section.add_object(0x51, 57, [](RecordWriter& w) { orvane::testing::write_linetype(w, "Dashed", {{0.5}}); });
+  section.add_object(0x51, 57,
+                     [](RecordWriter& w) { orvane::testing::write_linetype(w, "Dashed", {{0.5}}); });
   section.add_object(0x52, 53, [](RecordWriter& w) { orvane::testing::write_text_style(w, "Notes"); });
   const auto built = orvane::testing::build_for_tests(section, [](Document& d) {
     d.header.clayer_handle = 0x50;

@@ -43,9 +43,9 @@ struct HeaderRow {
 // The drawings whose DXF file was saved again after their DWG file: their update dates differ, and
 // the DXF of the 2007 drawings names another user as the last to save it.
 const std::vector<std::string_view> kResavedDxf = {
-    "2007_Arc",     "2007_ConstructionLine", "2007_Donut", "2007_Ellipse", "2007_Helix",   "2007_Line",
-    "2007_Polygon", "2007_Polyline",         "2007_RAY",   "2007_Text",    "2007_circle", "2000_PolyLine3D",
-    "example_2000", "example_2018",          "sample_2000"};
+    "2007_Arc",    "2007_ConstructionLine", "2007_Donut",    "2007_Ellipse", "2007_Helix",
+    "2007_Line",   "2007_Polygon",          "2007_Polyline", "2007_RAY",     "2007_Text",
+    "2007_circle", "2000_PolyLine3D",       "example_2000",  "example_2018", "sample_2000"};
 
 // What the project accepts as a difference between the DWG and the DXF header of one drawing.
 // clang-format off
@@ -80,13 +80,14 @@ const std::vector<HeaderRow> kHeaderExemptions = {
 // clang-format on
 
 bool names(std::string_view variable, std::string_view field) {
-  return field == variable || (field.size() > variable.size() && field.starts_with(variable) &&
-                               field[variable.size()] == '.');
+  return field == variable ||
+         (field.size() > variable.size() && field.starts_with(variable) && field[variable.size()] == '.');
 }
 
 const HeaderRow* row_for(std::string_view drawing, std::string_view field) {
   for (const HeaderRow& row : kHeaderExemptions) {
-    if (!row.drawings.empty() && std::find(row.drawings.begin(), row.drawings.end(), drawing) == row.drawings.end())
+    if (!row.drawings.empty() &&
+        std::find(row.drawings.begin(), row.drawings.end(), drawing) == row.drawings.end())
       continue;
     for (const std::string_view variable : row.variables) {
       if (names(variable, field)) return &row;
@@ -137,7 +138,8 @@ TEST(TwinHeaderCorpus, DwgAndDxfReadsOfOneDrawingHoldTheSameHeader) {
     for (const HeaderRow& row : kHeaderExemptions) {
       const auto found = use.find(&row);
       std::string variables;
-      for (const std::string_view v : row.variables) variables += std::string(variables.empty() ? "" : ",") + std::string(v);
+      for (const std::string_view v : row.variables)
+        variables += std::string(variables.empty() ? "" : ",") + std::string(v);
       std::printf("[ header ] %6zu  %s%s\n", found == use.end() ? std::size_t{0} : found->second,
                   variables.c_str(), row.drawings.empty() ? "" : " (drawings saved apart)");
     }

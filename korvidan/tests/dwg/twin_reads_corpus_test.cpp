@@ -38,11 +38,11 @@ namespace twin_reads_corpus_test {
 
 using orvane::testing::DumpField;
 using orvane::testing::field_of;
+using orvane::testing::read_dwg_file;
+using orvane::testing::read_dxf_file;
 using orvane::testing::record_differences;
 using orvane::testing::RecordDifference;
 using orvane::testing::RecordFields;
-using orvane::testing::read_dwg_file;
-using orvane::testing::read_dxf_file;
 using orvane::testing::twin_drawings;
 
 // One row of a table of differences: a field (a path of testing/model_dump.h with the list
