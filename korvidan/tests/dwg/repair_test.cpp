@@ -1,6 +1,7 @@
 // The repair phase: table entries that hold another record's handle move to fresh handles with the
 // header variables that name them, missing space block records are recreated without taking a
-// handle that a record holds, and the current annotation scale follows the dictionary variable.
+// handle that a record holds, the current annotation scale follows the dictionary variable, and the
+// header names the current records whose handles it holds.
 
 #include <algorithm>
 #include <string>
@@ -58,6 +59,28 @@ TEST(Repair, EntriesHoldingAnotherRecordsHandleMove) {
   EXPECT_EQ(doc.header.dimstyle_handle, dimstyle);
   EXPECT_GT(layer, 0x47u);
   EXPECT_GT(dimstyle, 0x47u);
+}
+
+// A DWG header names the current layer, linetype and text style by handle; the document's header
+// holds their names too, as a DXF read of the same drawing does.
+TEST(Repair, TheHeaderNamesTheCurrentRecordsOfItsHandles) {
+  SectionFixture section(DwgVersion::AC1015);
+  section.add_object(0x50, 51, [](RecordWriter& w) { orvane::testing::write_layer(w, {"Walls"}); });
+  section.add_object(0x51, 57,
+                     [](RecordWriter& w) { orvane::testing::write_linetype(w, "Dashed", {{0.5}}); });
+  section.add_object(0x52, 53, [](RecordWriter& w) { orvane::testing::write_text_style(w, "Notes"); });
+  const auto built = orvane::testing::build_for_tests(section, [](Document& d) {
+    d.header.clayer_handle = 0x50;
+    d.header.celtype_handle = 0x51;
+    d.header.textstyle_handle = 0x52;
+    d.header.dimstyle_handle = 0x99;  // no record: the name stays
+  });
+  const HeaderVariables& header = built.document.header;
+  EXPECT_EQ(header.clayer, "Walls");
+  EXPECT_EQ(header.celtype, "Dashed");
+  EXPECT_EQ(header.textstyle, "Notes");
+  EXPECT_EQ(header.dimstyle, "Standard");
+  EXPECT_EQ(header.clayer_handle, 0x50u);
 }
 
 void add_owned_line(SectionFixture& section, Handle h, Handle owner) {

@@ -28,22 +28,23 @@
 #include <gtest/gtest.h>
 
 #include "korvidan/document/document.h"
-#include "korvidan/io/dwg/dwg_reader/read_dwg.h"
-#include "korvidan/io/dxf/reader/code_reader.h"
-#include "korvidan/io/dxf/reader/dxf_reader.h"
 #include "korvidan/support/hex_values.h"
 #include "testing/corpus.h"
 #include "testing/model_dump.h"
 #include "testing/record_compare.h"
+#include "testing/twin_corpus.h"
 
 namespace korvidan {
 namespace twin_reads_corpus_test {
 
 using orvane::testing::DumpField;
 using orvane::testing::field_of;
+using orvane::testing::read_dwg_file;
+using orvane::testing::read_dxf_file;
 using orvane::testing::record_differences;
 using orvane::testing::RecordDifference;
 using orvane::testing::RecordFields;
+using orvane::testing::twin_drawings;
 
 // One row of a table of differences: a field (a path of testing/model_dump.h with the list
 // positions left out, "vertices[].location"; the row covers the fields below it too; "*name" stands
@@ -260,39 +261,6 @@ const std::vector<TwinRow> kTwinExemptions = {
 };
 
 // clang-format on
-
-// The drawings saved both ways by the same program: every name with a .dwg and a .dxf, less the
-// R13 and R14 examples, whose DXF files were saved apart from their DWG files.
-std::vector<std::pair<std::filesystem::path, std::filesystem::path>> twin_drawings() {
-  std::vector<std::pair<std::filesystem::path, std::filesystem::path>> out;
-  for (const std::filesystem::path& dwg : orvane::testing::corpus_files("dwg", ".dwg")) {
-    const std::string stem = dwg.stem().string();
-    if (stem == "example_r13" || stem == "example_r14") continue;
-    const std::filesystem::path dxf = dwg.parent_path().parent_path() / "dxf" / (stem + ".dxf");
-    if (std::filesystem::exists(dxf)) out.emplace_back(dwg, dxf);
-  }
-  return out;
-}
-
-std::optional<Document> read_dwg_file(const std::filesystem::path& path) {
-  std::optional<std::vector<unsigned char>> bytes = orvane::testing::read_file(path);
-  if (!bytes) return std::nullopt;
-  DwgReadInput input;
-  input.data = *bytes;
-  Result<DwgReadResult> read = read_dwg(std::move(input));
-  if (!read) return std::nullopt;
-  return std::move(read->document);
-}
-
-std::optional<Document> read_dxf_file(const std::filesystem::path& path) {
-  std::optional<std::vector<unsigned char>> bytes = orvane::testing::read_file(path);
-  if (!bytes) return std::nullopt;
-  Result<DxfCodeReader> reader = DxfCodeReader::open(std::move(*bytes));
-  if (!reader) return std::nullopt;
-  Result<DxfReadOutcome> read = read_dxf(DxfReadRequest{std::nullopt, false, std::move(*reader), 16});
-  if (!read) return std::nullopt;
-  return std::move(read->document);
-}
 
 // The records of one read by kind and handle; records without a handle cannot be matched and are
 // left out.

@@ -352,6 +352,58 @@ TEST(HeaderSectionTest, AMissingValueNeverTakesTheNextVariable) {
   EXPECT_EQ(h.pdmode, 3);
 }
 
+// A DXF header names the current records; their handles, those of the standard linetypes and of the
+// standard dictionaries follow from the records the file holds, never from a new document's. The
+// current material comes as a handle group.
+TEST(HeaderSectionTest, TheCurrentRecordsGiveTheHeaderTheirHandles) {
+  DxfBuilder b;
+  b.section("HEADER")
+      .variable("$CLAYER", 8, "Walls")
+      .variable("$CELTYPE", 6, "Dashed")
+      .variable("$TEXTSTYLE", 7, "Notes")
+      .variable("$DIMSTYLE", 2, "ISO-25")
+      .variable("$CMLSTYLE", 2, "Double")
+      .variable("$CMATERIAL", 347, "5A")
+      .end_section();
+  b.section("TABLES").table("LTYPE", "5");
+  for (const auto& [handle, name] : {std::pair{"50", "ByBlock"}, std::pair{"51", "ByLayer"},
+                                     std::pair{"52", "Continuous"}, std::pair{"53", "Dashed"}}) {
+    b.add(0, "LTYPE").add(5, handle).add(2, name).add_int(70, 0);
+  }
+  b.end_table();
+  b.table("LAYER", "2").add(0, "LAYER").add(5, "54").add(2, "Walls").add_int(70, 0).end_table();
+  b.table("STYLE", "3").add(0, "STYLE").add(5, "55").add(2, "Notes").add_int(70, 0).end_table();
+  b.table("DIMSTYLE", "A").add(0, "DIMSTYLE").add(105, "56").add(2, "ISO-25").add_int(70, 0).end_table();
+  b.end_section();
+  b.section("OBJECTS");
+  b.add(0, "DICTIONARY").add(5, "C").add(330, "0").add(3, "ACAD_GROUP").add(350, "57");
+  b.add(3, "ACAD_MLINESTYLE").add(350, "58").add(3, "ACAD_LAYOUT").add(350, "59");
+  b.add(0, "DICTIONARY").add(5, "57").add(330, "C");
+  b.add(0, "DICTIONARY").add(5, "58").add(330, "C").add(3, "Double").add(350, "5B");
+  b.add(0, "DICTIONARY").add(5, "59").add(330, "C");
+  b.add(0, "MLINESTYLE").add(5, "5B").add(330, "58").add(2, "Double").add_int(70, 0);
+  b.end_section().eof();
+  Result<DxfReadOutcome> outcome = orvane::testing::read_dxf_groups(b);
+  ASSERT_TRUE(outcome) << outcome.error().to_string();
+  const HeaderVariables& h = outcome->document.header;
+  EXPECT_EQ(h.clayer_handle, 0x54u);
+  EXPECT_EQ(h.celtype_handle, 0x53u);
+  EXPECT_EQ(h.textstyle_handle, 0x55u);
+  EXPECT_EQ(h.dimstyle_handle, 0x56u);
+  EXPECT_EQ(h.cmlstyle_handle, 0x5Bu);
+  EXPECT_EQ(h.cmaterial_handle, 0x5Au);
+  EXPECT_EQ(h.byblock_linetype_handle, 0x50u);
+  EXPECT_EQ(h.bylayer_linetype_handle, 0x51u);
+  EXPECT_EQ(h.continuous_linetype_handle, 0x52u);
+  EXPECT_EQ(h.group_dictionary_handle, 0x57u);
+  EXPECT_EQ(h.mlinestyle_dictionary_handle, 0x58u);
+  EXPECT_EQ(h.layout_dictionary_handle, 0x59u);
+  // The file has no material dictionary: no handle, rather than a new document's. A new document's
+  // dimension linetype handle (19) names no linetype of the file: none either.
+  EXPECT_EQ(h.material_dictionary_handle, 0u);
+  EXPECT_EQ(h.dimltype_handle, 0u);
+}
+
 TEST(HeaderSectionTest, AMissingValueBeforeEndsecEndsTheSection) {
   DxfBuilder b;
   b.section("HEADER").add(9, "$CLAYER").end_section();

@@ -1,12 +1,14 @@
 // The build summary and the repair phase: table entries that hold another record's handle get fresh
-// ones, missing model-space and paper-space block records are recreated, and the current
-// annotation scale is taken from the drawing's dictionary variable.
+// ones, missing model-space and paper-space block records are recreated, the current annotation
+// scale is taken from the drawing's dictionary variable, and the header names the current records
+// whose handles it holds.
 
 #include <algorithm>
 #include <cmath>
 #include <unordered_map>
 #include <unordered_set>
 
+#include "korvidan/document/header_references.h"
 #include "korvidan/io/dwg/dwg_document_builder/builder_state.h"
 #include "korvidan/io/dwg/note_text.h"
 #include "korvidan/support/text_trim.h"
@@ -183,6 +185,7 @@ void run_repair(BuildState& state) {
   if (model || paper) assign_block_ownership(doc, state.owned_entities, nullptr, nullptr);
 
   set_current_annotation_scale(doc);
+  name_header_records(doc);
 }
 
 }  // namespace korvidan

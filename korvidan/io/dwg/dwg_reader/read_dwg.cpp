@@ -320,6 +320,8 @@ Result<DwgReadResult> read_dwg(DwgReadInput input) {
     const Result<DwgFormatClass> format_class = from_version(version);
     const bool wide = format_class && *format_class >= DwgFormatClass::R2007;
     document.summary_info = read_summary_info(*bytes, wide, encoding);
+    // The header section holds no $LASTSAVEDBY: the drawing keeps it among its properties.
+    document.header.lastsavedby = document.summary_info.last_saved_by;
   }
   clock.lap("preview-and-summary");
 

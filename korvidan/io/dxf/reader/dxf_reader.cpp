@@ -6,6 +6,7 @@
 #include <string_view>
 #include <utility>
 
+#include "korvidan/document/header_references.h"
 #include "korvidan/document/roundtrip_passes.h"
 #include "korvidan/io/dxf/reader/section_reader.h"
 #include "korvidan/io/dxf/reader/section_reader/objects.h"
@@ -199,6 +200,8 @@ Result<DxfReadOutcome> read_dxf(DxfReadRequest request) {
   // Also after a tolerant early end: what was read is linked and repaired like a whole file.
   Document& document = outcome.document;
   document.resolve_references();
+  // The header names its current records; their handles follow from the records read.
+  find_header_records(document);
   // Old versions keep gradients and text backgrounds in round-trip data; move them back.
   if (document.version <= DwgVersion::AC1015) {
     apply_roundtrip_xrecords(document);

@@ -88,6 +88,10 @@ Result<void> apply_known_variable(DxfCodeReader& reader, Document& document,
       // Untrimmed: blanks, a sign other than "+" or a "0x" make the text no handle.
       if (const auto v = parse_hex_digits(value.value)) header.handseed = *v;
       break;
+    case HeaderConversion::Handle:
+      if (const auto v = parse_hex_digits(value.value))
+        header.*std::get<uint64_t HeaderVariables::*>(entry.field) = *v;
+      break;
     case HeaderConversion::Version:
       document.version = from_code<DwgVersion>(value.value).value_or(DwgVersion::Unknown);
       break;

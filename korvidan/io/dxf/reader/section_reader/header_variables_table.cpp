@@ -186,6 +186,7 @@ const HeaderVariableEntry kHeaderVariables[] = {
     {"$CELTSCALE", HeaderConversion::Real, &HeaderVariables::celtscale},
     {"$CELWEIGHT", HeaderConversion::Int16, &HeaderVariables::celweight},
     {"$CEPSNTYPE", HeaderConversion::Int16, &HeaderVariables::cepsntype},
+    {"$CMATERIAL", HeaderConversion::Handle, &HeaderVariables::cmaterial_handle},
     {"$DIMALTRND", HeaderConversion::Real, &HeaderVariables::dimaltrnd},
     {"$DIMLDRBLK", HeaderConversion::Text, &HeaderVariables::dimldrblk},
     {"$ELEVATION", HeaderConversion::Real, &HeaderVariables::elevation},

@@ -27,6 +27,7 @@ enum class HeaderConversion : uint8_t {
   Colour,      // a 16-bit colour index number
   Character,   // a 16-bit number whose low 8 bits are the character
   HandleSeed,  // hexadecimal text
+  Handle,      // a handle group: hexadecimal text (the current material, "$CMATERIAL")
   Point3,      // groups x0/y0/z0 of one point, at most three
   Point2,      // two groups: x, then y
   Version,     // the document's version ("$ACADVER")

@@ -1,0 +1,151 @@
+// The DWG and DXF reads of one drawing hold the same header. Every drawing of the corpus saved both
+// as DWG and as DXF by the same program (testing/twin_corpus.h) is read twice, and every variable of
+// the two headers (testing/header_dump.h) is compared: numbers within 1e-6 of their size, everything
+// else exactly. A variable may differ only where kHeaderExemptions says why (that table is the whole
+// list of what the project accepts as a difference between the two headers); a failure names the
+// drawing, the variable and both values.
+//
+// ORVANE_PRINT_TWIN_FIGURES=1 prints the figures: variables compared, those that differ (per
+// drawing and in all), and how many differences each row of the table excused.
+
+#include <algorithm>
+#include <cstdio>
+#include <cstdlib>
+#include <map>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "korvidan/document/document.h"
+#include "testing/corpus.h"
+#include "testing/header_dump.h"
+#include "testing/record_compare.h"
+#include "testing/twin_corpus.h"
+
+namespace korvidan {
+namespace twin_header_corpus_test {
+
+using orvane::testing::RecordDifference;
+using orvane::testing::RecordFields;
+
+// One row of the table: the variables it covers (a name of testing/header_dump.h; "extmin" covers
+// "extmin.x" and the other coordinates), why the two reads differ there, and, for a row about
+// drawings whose two files were saved apart, those drawings (none: every drawing).
+struct HeaderRow {
+  std::vector<std::string_view> variables;
+  std::string_view reason;
+  std::vector<std::string_view> drawings = {};
+};
+
+// The drawings whose DXF file was saved again after their DWG file: their update dates differ, and
+// the DXF of the 2007 drawings names another user as the last to save it.
+const std::vector<std::string_view> kResavedDxf = {
+    "2007_Arc",    "2007_ConstructionLine", "2007_Donut",    "2007_Ellipse", "2007_Helix",
+    "2007_Line",   "2007_Polygon",          "2007_Polyline", "2007_RAY",     "2007_Text",
+    "2007_circle", "2000_PolyLine3D",       "example_2000",  "example_2018", "sample_2000"};
+
+// What the project accepts as a difference between the DWG and the DXF header of one drawing.
+// clang-format off
+const std::vector<HeaderRow> kHeaderExemptions = {
+    // Variables that only one format stores.
+    {{"measurement"}, "only a DXF header stores $MEASUREMENT; the DWG header section has no field for it"},
+    {{"viewport_entity_header_control_handle", "viewport_entity_header_handle"},
+     "the viewport entity headers, which only a DWG header of R13 to R2000 names (the DWG read of a later "
+     "version holds 0); DXF has no such records, and its read keeps a new document's handles"},
+    {{"material_dictionary_handle", "color_dictionary_handle", "visualstyle_dictionary_handle"},
+     "a DWG header names the material and colour dictionaries from R2004 on and the visual style dictionary "
+     "from R2007 on; the DXF twin of an older DWG, written by a later release, holds them"},
+    {{"dimtxsty_handle"},
+     "the dimension text style: a DWG header names it by handle, a DXF header by name ($DIMTXSTY), which "
+     "the document has no field for; the DXF read holds a new document's handle where it names a text "
+     "style of the file, else none"},
+    // Values that the saving program writes apart in the two files.
+    {{"handseed"},
+     "the next free handle: the saving program numbers the records of the DXF file apart (it holds records "
+     "the DWG does not), and each read raises the seed past the handles it holds"},
+    {{"cmlstyle"},
+     "the current multiline style: the DWG read names it as its record does (\"STANDARD\"), the DXF header "
+     "writes \"Standard\"; names match without case"},
+    {{"tdindwg", "tdusrtimer"},
+     "the time spent in the drawing and the user timer, which grow between the two saves of one drawing"},
+    // Drawings whose two files were saved apart.
+    {{"tdupdate"}, "the date of the last save: the DXF was saved apart", kResavedDxf},
+    {{"extmin", "extmax"},
+     "the extents that the program that saved each file computed: the DXF was saved apart", kResavedDxf},
+    {{"lastsavedby"}, "the user who saved each file: the DXF was saved apart", kResavedDxf},
+};
+// clang-format on
+
+bool names(std::string_view variable, std::string_view field) {
+  return field == variable ||
+         (field.size() > variable.size() && field.starts_with(variable) && field[variable.size()] == '.');
+}
+
+const HeaderRow* row_for(std::string_view drawing, std::string_view field) {
+  for (const HeaderRow& row : kHeaderExemptions) {
+    if (!row.drawings.empty() &&
+        std::find(row.drawings.begin(), row.drawings.end(), drawing) == row.drawings.end())
+      continue;
+    for (const std::string_view variable : row.variables) {
+      if (names(variable, field)) return &row;
+    }
+  }
+  return nullptr;
+}
+
+TEST(TwinHeaderCorpus, DwgAndDxfReadsOfOneDrawingHoldTheSameHeader) {
+  const auto twins = orvane::testing::twin_drawings();
+  if (twins.empty()) GTEST_SKIP() << orvane::testing::kCorpusMissing;
+  const bool print = std::getenv("ORVANE_PRINT_TWIN_FIGURES") != nullptr;
+  std::size_t compared = 0;
+  std::size_t differing = 0;
+  std::size_t unexplained = 0;
+  std::map<const HeaderRow*, std::size_t> use;
+  std::map<std::string, std::size_t> differing_by_variable;
+  for (const auto& [dwg_path, dxf_path] : twins) {
+    const std::string drawing = dwg_path.stem().string();
+    SCOPED_TRACE(drawing);
+    const std::optional<Document> dwg = orvane::testing::read_dwg_file(dwg_path);
+    const std::optional<Document> dxf = orvane::testing::read_dxf_file(dxf_path);
+    ASSERT_TRUE(dwg && dxf) << "one of the twins does not read";
+    const RecordFields dwg_fields = orvane::testing::header_fields(dwg->header);
+    const RecordFields dxf_fields = orvane::testing::header_fields(dxf->header);
+    const std::vector<RecordDifference> found = orvane::testing::record_differences(dwg_fields, dxf_fields);
+    compared += dwg_fields.fields.size();
+    differing += found.size();
+    for (const RecordDifference& d : found) {
+      ++differing_by_variable[d.path];
+      if (const HeaderRow* row = row_for(drawing, d.path)) {
+        ++use[row];
+        continue;
+      }
+      ++unexplained;
+      ADD_FAILURE() << drawing << ": header variable " << d.path << ": DWG " << d.dwg << ", DXF " << d.dxf;
+    }
+    if (print) {
+      std::printf("[ header ] %-26s %zu variables, %zu differ\n", drawing.c_str(), dwg_fields.fields.size(),
+                  found.size());
+    }
+  }
+  if (print) {
+    std::printf("[ header ] %-26s %zu variables compared, %zu differ\n", "all twins", compared, differing);
+    for (const auto& [variable, count] : differing_by_variable)
+      std::printf("[ header ] %6zu  %s\n", count, variable.c_str());
+    std::printf("[ header ] differences between the formats, by row:\n");
+    for (const HeaderRow& row : kHeaderExemptions) {
+      const auto found = use.find(&row);
+      std::string variables;
+      for (const std::string_view v : row.variables)
+        variables += std::string(variables.empty() ? "" : ",") + std::string(v);
+      std::printf("[ header ] %6zu  %s%s\n", found == use.end() ? std::size_t{0} : found->second,
+                  variables.c_str(), row.drawings.empty() ? "" : " (drawings saved apart)");
+    }
+  }
+  EXPECT_EQ(unexplained, 0u) << "differences that no row of kHeaderExemptions names";
+}
+
+}  // namespace twin_header_corpus_test
+}  // namespace korvidan
