@@ -306,6 +306,103 @@ TEST(ObjectsSection, TheRootIsTheHandleItsDictionaryIsStoredUnder) {
   }
 }
 
+// A writer may split the OBJECTS section in two: the second adds its objects to those of the first
+// (an image keeps the definition the first section holds), with a note. A record of the second
+// section whose handle the first holds is stored under a fresh handle, and an owner-less dictionary
+// of the second section does not take the drawing's root.
+TEST(ObjectsSection, ALaterSectionAddsToTheObjectsOfTheFirst) {
+  DxfBuilder b;
+  b.section("OBJECTS")
+      .add(0, "DICTIONARY")
+      .add(5, "C")
+      .add(3, "ACAD_IMAGE_DICT")
+      .add(350, "40")
+      .add(0, "IMAGEDEF")
+      .add(5, "40")
+      .add(330, "C")
+      .add(1, "plan.png")
+      .add(0, "DICTIONARYVAR")
+      .add(5, "41")
+      .add(1, "first")
+      .end_section();
+  b.section("OBJECTS")
+      .add(0, "DICTIONARY")
+      .add(5, "E")
+      .add(3, "STRAY")
+      .add(350, "42")
+      .add(0, "SCALE")
+      .add(5, "42")
+      .add(300, "1:2")
+      .add(0, "DICTIONARYVAR")
+      .add(5, "41")
+      .add(1, "second")
+      .end_section()
+      .eof();
+  const Result<DxfReadOutcome> outcome = orvane::testing::read_dxf_groups(b);
+  ASSERT_TRUE(outcome) << outcome.error().to_string();
+  const Document& d = outcome->document;
+  const ImageDefinition* definition = object_at<ImageDefinition>(d, 0x40);
+  ASSERT_NE(definition, nullptr) << "the first section's objects stay";
+  EXPECT_EQ(definition->file_name, "plan.png");
+  ASSERT_NE(object_at<DictionaryVar>(d, 0x41), nullptr);
+  EXPECT_EQ(object_at<DictionaryVar>(d, 0x41)->value, "first") << "the first holder keeps its handle";
+  EXPECT_NE(object_at<Scale>(d, 0x42), nullptr);
+  EXPECT_NE(object_at<Dictionary>(d, 0xE), nullptr);
+  EXPECT_EQ(d.header.named_objects_dictionary_handle, 0xCu) << "the root stays the first section's";
+  std::vector<std::string> values;
+  for (const auto& [handle, object] : d.objects) {
+    if (const DictionaryVar* var = object.get_if<DictionaryVar>()) values.push_back(var->value);
+  }
+  std::sort(values.begin(), values.end());
+  EXPECT_EQ(values, (std::vector<std::string>{"first", "second"})) << "the second copy of 41 is kept too";
+  EXPECT_EQ(d.objects.size(), 6u);
+  EXPECT_EQ(outcome->records_read, 6u);
+  const std::vector<std::string> notes = note_texts(d, kNoteWarning);
+  EXPECT_NE(std::find(notes.begin(), notes.end(),
+                      "Section OBJECTS appears again; its objects are added to those read before"),
+            notes.end())
+      << ::testing::PrintToString(notes);
+}
+
+// Each section's layouts are read against the spaces of their moment: a layout of the first section
+// names the paper space a BLOCK_RECORD table between the sections moves, and follows it; a layout of
+// the second names the moved paper space already.
+TEST(ObjectsSection, TheLayoutsOfEachSectionFollowTheSpacesOfTheirMoment) {
+  const Handle paper = Document().header.paper_space_block_handle;
+  constexpr Handle kMovedPaper = 0x7A0;
+  DxfBuilder b;
+  b.section("OBJECTS")
+      .add(0, "LAYOUT")
+      .add(5, "A00")
+      .add(100, "AcDbLayout")
+      .add(1, "First")
+      .add(330, format_handle_hex(paper))
+      .end_section();
+  b.section("TABLES")
+      .table("BLOCK_RECORD")
+      .add(0, "BLOCK_RECORD")
+      .add(5, format_handle_hex(kMovedPaper))
+      .add(2, "*Paper_Space")
+      .end_table()
+      .end_section();
+  b.section("OBJECTS")
+      .add(0, "LAYOUT")
+      .add(5, "A01")
+      .add(100, "AcDbLayout")
+      .add(1, "Second")
+      .add(330, format_handle_hex(kMovedPaper))
+      .end_section()
+      .eof();
+  const Result<DxfReadOutcome> outcome = orvane::testing::read_dxf_groups(b);
+  ASSERT_TRUE(outcome) << outcome.error().to_string();
+  const Document& d = outcome->document;
+  ASSERT_EQ(d.header.paper_space_block_handle, kMovedPaper);
+  for (const Handle layout : {Handle{0xA00}, Handle{0xA01}}) {
+    ASSERT_NE(object_at<Layout>(d, layout), nullptr) << format_handle_hex(layout);
+    EXPECT_EQ(object_at<Layout>(d, layout)->block_record_handle, kMovedPaper) << format_handle_hex(layout);
+  }
+}
+
 // Without its ENDSEC the section ends at the file's end marker, which is left to the read driver,
 // so the drawing still ends well; it is no object.
 TEST(ObjectsSection, WithoutEndsecTheSectionEndsAtTheEndOfFileRecord) {
@@ -461,8 +558,8 @@ TEST(LayoutViewports, LayoutsGetTheViewportsOfTheirBlockRecord) {
 }
 
 // Layouts take their viewports once the whole drawing is read. A drawing of many OBJECTS sections
-// (each starts from no objects; the layouts of the last one stay) used to walk the entities of every
-// block record once per section.
+// (each adds its layout, the first keeping the handle) used to walk the entities of every block
+// record once per section.
 TEST(LayoutViewports, ManyObjectsSectionsTakeTheViewportsOnce) {
   constexpr Handle kFirstLine = 0x1000;
   constexpr int kLines = 10000;

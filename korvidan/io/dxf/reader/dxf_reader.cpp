@@ -3,8 +3,10 @@
 #include <algorithm>
 #include <limits>
 #include <optional>
+#include <span>
 #include <string_view>
 #include <utility>
+#include <vector>
 
 #include "korvidan/document/header_references.h"
 #include "korvidan/document/roundtrip_passes.h"
@@ -35,11 +37,25 @@ class ReadDriver {
         layouts_model_(outcome.document.header.model_space_block_handle),
         layouts_paper_(outcome.document.header.paper_space_block_handle) {}
 
-  // Once the whole drawing is read: the layouts follow the spaces to the block records that hold them
-  // now and, when their OBJECTS section ended well, take the viewports of their block records.
+  // Once the whole drawing is read: the passes over all objects run, the layouts follow the spaces to
+  // the block records that hold them now and, when their OBJECTS sections ended well, take the
+  // viewports of their block records.
   void settle_layouts() {
-    follow_space_handles(outcome_.document, layouts_model_, layouts_paper_);
-    if (layouts_take_viewports_) outcome_.document.assign_layout_viewports();
+    Document& document = outcome_.document;
+    if (!objects_read_.any) {
+      // A new document's layouts.
+      follow_space_handles(document, layouts_model_, layouts_paper_);
+      return;
+    }
+    settle_objects(document);
+    // Each section's layouts were read against the spaces of their moment.
+    const std::span<const Handle> layouts(objects_read_.layouts);
+    for (std::size_t i = 0; i < layout_runs_.size(); ++i) {
+      const LayoutRun& run = layout_runs_[i];
+      const std::size_t end = i + 1 < layout_runs_.size() ? layout_runs_[i + 1].first : layouts.size();
+      follow_space_handles(document, layouts.subspan(run.first, end - run.first), run.model, run.paper);
+    }
+    if (layouts_take_viewports_) document.assign_layout_viewports();
   }
 
   Result<void> run() {
@@ -101,6 +117,7 @@ class ReadDriver {
     Document& document = outcome_.document;
     SectionContext context{reader_};
     context.tables_read = &tables_read_;
+    context.objects_read = &objects_read_;
     // BLOCKS, ENTITIES and OBJECTS hand out a handle to every record that lacks one and file every
     // entity in its block record. They change no table but by appending block records with handles
     // they were handed, so one run serves the whole section.
@@ -121,11 +138,14 @@ class ReadDriver {
     } else if (name == "ENTITIES") {
       result = read_entities_section(context, document);
     } else if (name == "OBJECTS") {
-      // The section replaces the objects; its layouts are read against the spaces of this moment.
-      layouts_model_ = document.header.model_space_block_handle;
-      layouts_paper_ = document.header.paper_space_block_handle;
+      // The section's layouts are read against the spaces of this moment.
+      const bool first = !objects_read_.any;
+      const Handle model = document.header.model_space_block_handle;
+      const Handle paper = document.header.paper_space_block_handle;
+      if (layout_runs_.empty() || layout_runs_.back().model != model || layout_runs_.back().paper != paper)
+        layout_runs_.push_back(LayoutRun{objects_read_.layouts.size(), model, paper});
       result = read_objects_section(context, document);
-      layouts_take_viewports_ = result.has_value();
+      layouts_take_viewports_ = result.has_value() && (first || layouts_take_viewports_);
     } else if (name == "ACDSDATA") {
       result = read_acds_section(reader_, document);
     } else {
@@ -154,13 +174,23 @@ class ReadDriver {
   DxfCodeReader& reader_;
   DxfReadOutcome& outcome_;
   bool tolerant_;
-  // The spaces' block records when the layouts among the objects were read (a new document's for
-  // its default layouts), and whether the OBJECTS section that read them ended well.
+  // The spaces' block records of a new document, for its default layouts.
   Handle layouts_model_;
   Handle layouts_paper_;
+  // The layouts of one OBJECTS section: from `first` on in ObjectsRead::layouts, read while the
+  // spaces had the block records `model` and `paper`.
+  struct LayoutRun {
+    std::size_t first;
+    Handle model;
+    Handle paper;
+  };
+  std::vector<LayoutRun> layout_runs_;
+  // Whether every OBJECTS section ended well.
   bool layouts_take_viewports_ = false;
   // The symbol tables that the TABLES sections read so far filled (SectionContext::tables_read).
   uint16_t tables_read_ = 0;
+  // What the OBJECTS sections read so far share (SectionContext::objects_read).
+  ObjectsRead objects_read_;
 };
 
 }  // namespace

@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <limits>
 #include <string_view>
+#include <vector>
 
 #include "korvidan/io/dxf/reader/code_reader.h"
 #include "korvidan/support/error.h"
@@ -16,6 +17,17 @@ namespace korvidan {
 
 class Document;
 struct ReaderNotes;
+
+// The OBJECTS sections of one read. The first replaces the document's objects (a new document's
+// defaults); a later one adds its objects to them, with a note, so that a writer that splits the
+// section loses nothing. The passes over all objects (settle_objects) are left to the read driver,
+// which runs them once after the last section: a drawing of many sections would otherwise walk its
+// objects once per section.
+struct ObjectsRead {
+  bool any = false;  // an OBJECTS section was entered
+  // The handles under which the sections stored their layouts, section by section.
+  std::vector<Handle> layouts;
+};
 
 // A section's code reader together with the number of records (table records, blocks, entities,
 // objects) its reader added; the read driver adds the count to its own.
@@ -26,6 +38,9 @@ struct SectionContext {
   // table of a kind merges into the first. The read driver hands every TABLES section the same set;
   // without one a section knows only its own tables.
   uint16_t* tables_read = nullptr;
+  // What the OBJECTS sections of the read share (ObjectsRead); the read driver hands every OBJECTS
+  // section the same record. Without one a section starts from no objects and settles them itself.
+  ObjectsRead* objects_read = nullptr;
 
   void count_record() {
     if (records != std::numeric_limits<uint64_t>::max()) ++records;
@@ -74,5 +89,8 @@ bool ends_open_section(DxfCodeReader& reader, ReaderNotes& notes, std::string_vi
 [[nodiscard]] Result<void> read_entities_section(SectionContext& context, Document& document);
 [[nodiscard]] Result<bool> read_block_entities(DxfCodeReader& reader, Document& document);
 [[nodiscard]] Result<void> read_objects_section(SectionContext& context, Document& document);
+// The passes over all objects that an OBJECTS section leaves to the read driver when it was handed
+// an ObjectsRead: context scales indexed, listed groups named.
+void settle_objects(Document& document);
 
 }  // namespace korvidan

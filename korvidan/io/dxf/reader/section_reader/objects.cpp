@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <limits>
 #include <optional>
+#include <span>
 #include <string>
 #include <unordered_map>
 #include <unordered_set>
@@ -42,7 +43,11 @@ namespace {
 // dictionary) follows the handle the object is stored under, never the one it was read with.
 class ObjectStore {
  public:
-  explicit ObjectStore(Document& document) : document_(document) {}
+  // `root_claimed`: the drawing's named-object dictionary is already among the objects (read by an
+  // earlier section), so no dictionary of this section takes its place. `layouts`: where the
+  // handles of the section's layouts are listed, or null.
+  ObjectStore(Document& document, bool root_claimed, std::vector<Handle>* layouts)
+      : document_(document), root_claimed_(root_claimed), layouts_(layouts) {}
 
   // `root`: the object is the drawing's named-object dictionary.
   void put(Object object, std::string_view name, bool root = false) {
@@ -98,6 +103,7 @@ class ObjectStore {
   };
 
   void index(Handle handle, const Object& object, bool root) {
+    if (layouts_ != nullptr && object.get_if<Layout>() != nullptr) layouts_->push_back(handle);
     if (const Field* field = object.get_if<Field>()) {
       document_.field_index.insert_or_assign(handle, field_index_entry(*field));
     } else if (const BlockVisibilityParameter* parameter = object.get_if<BlockVisibilityParameter>()) {
@@ -108,7 +114,8 @@ class ObjectStore {
 
   Document& document_;
   std::vector<Waiting> waiting_;
-  bool root_claimed_ = false;
+  bool root_claimed_;
+  std::vector<Handle>* layouts_;
 };
 
 // The record of a name without a reader of its own, after a note that says so.
@@ -415,29 +422,66 @@ void add_saturating(uint64_t& counter, uint64_t amount) {
 
 }  // namespace
 
-void follow_space_handles(Document& document, Handle model, Handle paper) {
-  const HeaderVariables& header = document.header;
-  if (header.model_space_block_handle == model && header.paper_space_block_handle == paper) return;
-  for (auto& [handle, object] : document.objects) {
-    Layout* layout = object.get_if<Layout>();
-    if (layout == nullptr) continue;
-    if (layout->block_record_handle == model) {
-      layout->block_record_handle = header.model_space_block_handle;
-    } else if (layout->block_record_handle == paper) {
-      layout->block_record_handle = header.paper_space_block_handle;
-    }
+namespace {
+
+void follow_spaces(const HeaderVariables& header, Layout& layout, Handle model, Handle paper) {
+  if (layout.block_record_handle == model) {
+    layout.block_record_handle = header.model_space_block_handle;
+  } else if (layout.block_record_handle == paper) {
+    layout.block_record_handle = header.paper_space_block_handle;
   }
+}
+
+bool spaces_moved(const HeaderVariables& header, Handle model, Handle paper) {
+  return header.model_space_block_handle != model || header.paper_space_block_handle != paper;
+}
+
+}  // namespace
+
+void follow_space_handles(Document& document, Handle model, Handle paper) {
+  if (!spaces_moved(document.header, model, paper)) return;
+  for (auto& [handle, object] : document.objects) {
+    if (Layout* layout = object.get_if<Layout>()) follow_spaces(document.header, *layout, model, paper);
+  }
+}
+
+void follow_space_handles(Document& document, std::span<const Handle> layouts, Handle model, Handle paper) {
+  if (!spaces_moved(document.header, model, paper)) return;
+  for (const Handle handle : layouts) {
+    const auto found = document.objects.find(handle);
+    if (found == document.objects.end()) continue;
+    if (Layout* layout = found->second.get_if<Layout>())
+      follow_spaces(document.header, *layout, model, paper);
+  }
+}
+
+void settle_objects(Document& document) {
+  index_context_scales(document);
+  name_listed_groups(document);
 }
 
 Result<void> read_objects_section(SectionContext& context, Document& document) {
   DxfCodeReader& reader = context.reader;
-  document.objects.clear();
-  ObjectStore store(document);
+  ObjectsRead* shared = context.objects_read;
+  bool root_claimed = false;
+  if (shared != nullptr && shared->any) {
+    push_reader_note(document.notes, kNoteWarning,
+                     "Section OBJECTS appears again; its objects are added to those read before");
+    const auto root = document.objects.find(document.header.named_objects_dictionary_handle);
+    root_claimed = root != document.objects.end() && root->second.get_if<Dictionary>() != nullptr;
+  } else {
+    document.objects.clear();
+  }
+  if (shared != nullptr) shared->any = true;
+  ObjectStore store(document, root_claimed, shared != nullptr ? &shared->layouts : nullptr);
+  // The passes over all objects run here only for a section read on its own.
+  const auto finish = [&] {
+    store.settle();
+    if (shared == nullptr) settle_objects(document);
+  };
   // An I/O failure ends the section; what was read is still stored.
   const auto fail = [&](Error error) -> Result<void> {
-    store.settle();
-    index_context_scales(document);
-    name_listed_groups(document);
+    finish();
     return std::unexpected(std::move(error));
   };
   for (;;) {
@@ -464,9 +508,7 @@ Result<void> read_objects_section(SectionContext& context, Document& document) {
     const std::size_t after = store.size();
     if (after > before) add_saturating(context.records, after - before);
   }
-  store.settle();
-  index_context_scales(document);
-  name_listed_groups(document);
+  finish();
   return {};
 }
 

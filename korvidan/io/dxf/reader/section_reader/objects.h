@@ -5,6 +5,8 @@
 // read, not at the end of each section: a drawing of many sections would otherwise walk its
 // objects or its block records once per section.
 
+#include <span>
+
 #include "korvidan/support/error.h"
 
 namespace korvidan {
@@ -17,5 +19,7 @@ class Document;
 // the layouts), a layout that showed the model space, or else the paper space, shows the record
 // the header names for it. The model space is matched first, so a layout keeps one space.
 void follow_space_handles(Document& document, Handle model, Handle paper);
+// The same for the layouts of these handles alone (the layouts one OBJECTS section stored).
+void follow_space_handles(Document& document, std::span<const Handle> layouts, Handle model, Handle paper);
 
 }  // namespace korvidan
