@@ -231,7 +231,7 @@ TEST(ExtendedDataTest, ApplicationsValuesAndTheFollowingGroup) {
                                 .add(1001, "APPX")
                                 .add(1000, "hello")
                                 .add(1010, "1")
-                                .add(1020, "2")  // no 1030: the point is not kept
+                                .add(1020, "2")  // no 1030: the point is kept with z 0
                                 .add(1070, "7")
                                 .add(1070, "70000")  // beyond 16 bits
                                 .add(1001, "APPY")
@@ -266,6 +266,8 @@ TEST(ExtendedDataTest, ApplicationsValuesAndTheFollowingGroup) {
         x.values,
         (std::vector<ExtendedDataValue>{
             ExtendedDataValue(std::in_place_index<extended_data_index(ExtendedDataKind::String)>, "hello"),
+            ExtendedDataValue(std::in_place_index<extended_data_index(ExtendedDataKind::Point)>,
+                              Vector3{1, 2, 0}),
             ExtendedDataValue(std::in_place_index<extended_data_index(ExtendedDataKind::Integer16)>,
                               int16_t{7}),
         }));
@@ -287,6 +289,50 @@ TEST(ExtendedDataTest, ApplicationsValuesAndTheFollowingGroup) {
         ExtendedDataValue(std::in_place_index<extended_data_index(K::ControlString)>, "}"),
     };
     EXPECT_EQ(y.values, want);
+  }
+}
+
+// Some writers store the points of extended data without their Z group: such a point is complete
+// at the first group that is none of its own, with z 0, and keeps its place among the values.
+TEST(ExtendedDataTest, PointsWithoutTheirZGroupAreKeptWithZ0) {
+  using K = ExtendedDataKind;
+  const auto point = [](Vector3 p) {
+    return ExtendedDataValue(std::in_place_index<extended_data_index(K::Point)>, p);
+  };
+  const auto int16 = [](int16_t v) {
+    return ExtendedDataValue(std::in_place_index<extended_data_index(K::Integer16)>, v);
+  };
+  struct Case {
+    const char* why;
+    DxfBuilder groups;  // after the application's 1001
+    std::vector<ExtendedDataValue> want;
+  };
+  const Case cases[] = {
+      {"another value follows",
+       DxfBuilder().add(1010, "1").add(1020, "2").add(1070, "7"),
+       {point({1, 2, 0}), int16(7)}},
+      {"the next point follows",
+       DxfBuilder().add(1010, "1").add(1020, "2").add(1010, "3").add(1020, "4").add(1030, "5"),
+       {point({1, 2, 0}), point({3, 4, 5})}},
+      {"the run ends", DxfBuilder().add(1010, "1").add(1020, "2"), {point({1, 2, 0})}},
+      {"a world displacement before a real",
+       DxfBuilder().add(1012, "1").add(1022, "2").add(1040, "0.5"),
+       {ExtendedDataValue(std::in_place_index<extended_data_index(K::WorldDisplacement)>, Vector3{1, 2, 0}),
+        ExtendedDataValue(std::in_place_index<extended_data_index(K::Real)>, 0.5)}},
+      {"an X without its Y is no point", DxfBuilder().add(1010, "1").add(1070, "7"), {int16(7)}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.why);
+    for (const bool next_application : {false, true}) {
+      DxfBuilder groups = DxfBuilder().add(1001, "APP").append(c.groups);
+      if (next_application) groups.add(1001, "NEXT").add(1000, "x");
+      groups.add(0, "LINE");
+      DxfCodeReader reader = orvane::testing::dxf_code_reader(groups);
+      Result<ExtendedDataRun> run = read_extended_data(reader);
+      ASSERT_TRUE(run);
+      ASSERT_EQ(run->applications.size(), next_application ? 2u : 1u);
+      EXPECT_EQ(run->applications[0].values, c.want);
+    }
   }
 }
 

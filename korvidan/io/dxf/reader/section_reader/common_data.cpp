@@ -90,15 +90,58 @@ void append_value(ExtendedDataEntry& app, Value&& value) {
   app.values.emplace_back(std::in_place_index<extended_data_index(Kind)>, std::forward<Value>(value));
 }
 
+// A point of the extended data whose X group came: complete once its Z group comes, or, for the
+// writers that store 2D points, as soon as any other group comes, with z 0.
+class PendingPoint {
+ public:
+  // Feeds an X, Y or Z group of a point.
+  void take(const CodePair& pair) {
+    if (pair.code >= 1010 && pair.code <= 1013) point_ = PointAccumulator{};  // an X group starts a point
+    pair.point_component(point_);
+  }
+  // True when the point has its X and Y and `code` is none of its Y and Z groups: the point is
+  // complete without them.
+  bool ended_by(int32_t code) const {
+    return point_.has_xy() && point_.point && code != *point_.point + 10 && code != *point_.point + 20;
+  }
+  // Appends the point when its X and Y came, and starts over.
+  void flush(ExtendedDataEntry& app) {
+    if (point_.has_xy() && point_.point) {
+      const Vector3 p{*point_.x, *point_.y, point_.z.value_or(0.0)};
+      switch (*point_.point) {
+        case 1010:
+          append_value<ExtendedDataKind::Point>(app, p);
+          break;
+        case 1011:
+          append_value<ExtendedDataKind::WorldPosition>(app, p);
+          break;
+        case 1012:
+          append_value<ExtendedDataKind::WorldDisplacement>(app, p);
+          break;
+        default:
+          append_value<ExtendedDataKind::WorldDirection>(app, p);
+          break;
+      }
+    }
+    point_ = PointAccumulator{};
+  }
+
+ private:
+  PointAccumulator point_;
+};
+
 }  // namespace
 
 Result<ExtendedDataRun> read_extended_data(DxfCodeReader& reader) {
   ExtendedDataRun run;
   ExtendedDataEntry app;
   bool app_open = false;  // values before the first 1001 belong to no application
-  PointAccumulator point;
+  PendingPoint point;
   const auto close = [&] {
-    if (app_open) run.applications.push_back(std::move(app));
+    if (app_open) {
+      point.flush(app);
+      run.applications.push_back(std::move(app));
+    }
     app = ExtendedDataEntry{};
     app_open = false;
   };
@@ -115,10 +158,12 @@ Result<ExtendedDataRun> read_extended_data(DxfCodeReader& reader) {
       close();
       app_open = true;
       app.application_name = pair.value;
-      point = PointAccumulator{};
       continue;
     }
     if (!app_open) continue;
+    // A point whose X and Y came is complete at the first group that is none of its own, so a
+    // point stored without Z is kept before the value that follows it.
+    if (point.ended_by(pair.code)) point.flush(app);
     switch (pair.code) {
       case 1000:
         append_value<ExtendedDataKind::String>(app, std::string(pair.value));
@@ -156,28 +201,8 @@ Result<ExtendedDataRun> read_extended_data(DxfCodeReader& reader) {
         break;
       default:
         // Points: an X group starts a point, a Z group completes it.
-        if (pair.code >= 1010 && pair.code <= 1013) point = PointAccumulator{};
-        pair.point_component(point);
-        if (pair.code >= 1030 && pair.code <= 1033) {
-          if (point.has_xy() && point.point) {
-            const Vector3 p{*point.x, *point.y, point.z.value_or(0.0)};
-            switch (*point.point) {
-              case 1010:
-                append_value<ExtendedDataKind::Point>(app, p);
-                break;
-              case 1011:
-                append_value<ExtendedDataKind::WorldPosition>(app, p);
-                break;
-              case 1012:
-                append_value<ExtendedDataKind::WorldDisplacement>(app, p);
-                break;
-              default:
-                append_value<ExtendedDataKind::WorldDirection>(app, p);
-                break;
-            }
-          }
-          point = PointAccumulator{};
-        }
+        point.take(pair);
+        if (pair.code >= 1030 && pair.code <= 1033) point.flush(app);
         break;
     }
   }
