@@ -139,8 +139,9 @@ TEST(ImageReadersTest, Ole2FrameKeepsItsParsedPayload) {
   EXPECT_FALSE(quality.payload) << "no chunks, no payload";
 }
 
+// A line longer than a group holds is stored as a group 1 and the group 3 that continues it; the cut
+// may fall inside a number.
 TEST(ModelerReadersTest, SatTextDecodedAndNormalised) {
-  const std::string encoded = map_sat_characters("body $-1 -1 #");
   const std::string header = map_sat_characters("700 0 1 0");
   for (DxfForm form : kForms) {
     SCOPED_TRACE(orvane::testing::dxf_form_name(form));
@@ -148,14 +149,15 @@ TEST(ModelerReadersTest, SatTextDecodedAndNormalised) {
                                   .add(8, "Solids")
                                   .add(2, "{GUID}")
                                   .add(1, header)
-                                  .add(3, encoded)
+                                  .add(1, map_sat_characters("body $-1 1"))
+                                  .add(3, map_sat_characters("049 #"))
                                   .add(1, map_sat_characters("End-of-ACIS-data"))
                                   .add(1, map_sat_characters("after the end"))
                                   .add(100, "AcDb3dSolid")
                                   .add(350, "2E4");
     const Solid3D solid = read_groups(groups, read_solid3d, form);
     EXPECT_EQ(solid.history_handle, std::optional<Handle>(0x2E4)) << "350 names the history object";
-    EXPECT_EQ(solid.acis.sat_text, "700 0 1 0\nbody $-1 -1 #\n");
+    EXPECT_EQ(solid.acis.sat_text, "700 0 1 0\nbody $-1 1049 #\n");
     EXPECT_EQ(solid.guid, "{GUID}");
     EXPECT_EQ(std::string(solid.common.layer), "Solids");
     EXPECT_TRUE(read_groups(groups, read_modeler_body, form).guid.empty()) << "a body drops its group 2";

@@ -598,8 +598,7 @@ TEST(AssociativeParams, CompoundTailAndBodyText) {
   const AssocObjectRecord asm_body = read_object("ASSOCASMBODYACTIONPARAM", body);
   const auto* param = std::get_if<21>(&asm_body.data);
   ASSERT_NE(param, nullptr);
-  EXPECT_EQ(param->data.acis_text, "A1\nA2\nC\n")
-      << "a 3 right after the line it continues; cut at the end line";
+  EXPECT_EQ(param->data.acis_text, "A1A2\nC\n") << "a 3 continues the line before it; cut at the end line";
 }
 
 // Counts of a few pairs that, multiplied through nested lists, would ask for billions of entries

@@ -579,7 +579,7 @@ TEST(DynamicBlockSolidHistory, PrimitivesAndBrep) {
   brep.add(100, "AcDbModelerGeometry").add(70, "2").add(1, "A1").add(3, "A2").add(1, "C");
   brep.add(100, "AcDbShBrep").add(90, "7");
   const auto& body = data_of<dxf_dynblock::ShBrepData>(read_record("ACSH_BREP_CLASS", brep));
-  EXPECT_EQ(body.modeler.sat_text, "A1\nA2\nC\n") << "a 3 right after the line it continues";
+  EXPECT_EQ(body.modeler.sat_text, "A1A2\nC\n") << "a 3 continues the line before it";
   EXPECT_TRUE(body.modeler.end_flag);
   EXPECT_EQ(body.number_90, 7);
 }

@@ -96,20 +96,22 @@ TEST(SurfaceReaderTest, SevenNamesOnlyInEntities) {
 
 TEST(SurfaceReaderTest, AcisTextIsolinesAndGraphics) {
   const std::string encoded = map_sat_characters("400 0 1 0");
-  const Surface plane = surface("PLANESURFACE", DxfBuilder()
-                                                    .add(100, "AcDbEntity")
-                                                    .add(330, "1F")
-                                                    .add(92, "3")
-                                                    .add(310, "010203040506")
-                                                    .add(100, "AcDbModelerGeometry")
-                                                    .add(70, "1")
-                                                    .add(1, encoded)
-                                                    .add(3, map_sat_characters("End-of-ACIS-data"))
-                                                    .add(100, "AcDbSurface")
-                                                    .add(71, "6")
-                                                    .add(72, "x")
-                                                    .add(100, "AcDbPlaneSurface")
-                                                    .add(90, "7"));
+  const Surface plane =
+      surface("PLANESURFACE", DxfBuilder()
+                                  .add(100, "AcDbEntity")
+                                  .add(330, "1F")
+                                  .add(92, "3")
+                                  .add(310, "010203040506")
+                                  .add(100, "AcDbModelerGeometry")
+                                  .add(70, "1")
+                                  .add(1, encoded.substr(0, 2))  // "40", continued by "0 0 1 0"
+                                  .add(3, encoded.substr(2))
+                                  .add(1, map_sat_characters("End-of-ACIS-data"))
+                                  .add(100, "AcDbSurface")
+                                  .add(71, "6")
+                                  .add(72, "x")
+                                  .add(100, "AcDbPlaneSurface")
+                                  .add(90, "7"));
   EXPECT_EQ(plane.acis.sat_text, "400 0 1 0\n");
   EXPECT_EQ(plane.acis.format_version, 1);
   EXPECT_EQ(plane.common.owner, 0x1Fu);

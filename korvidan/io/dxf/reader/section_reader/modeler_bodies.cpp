@@ -1,5 +1,5 @@
-// 3DSOLID, BODY and REGION records: the ACIS model as SAT text in 1 and 3 groups, one line a
-// group, with the characters of version-1 data encoded.
+// 3DSOLID, BODY and REGION records: the ACIS model as SAT text in 1 groups, one line a group (a
+// longer line continued in 3 groups), with the characters of version-1 data encoded.
 #include <optional>
 #include <span>
 
@@ -30,8 +30,7 @@ Result<ModelerGroups> read_modeler_groups(DxfCodeReader& reader) {
     switch (pair.code) {
       case 1:
       case 3:
-        joined += pair.value;
-        joined += '\n';
+        append_sat_group(joined, pair.code, pair.value);
         return true;
       case 2:
         groups.text_2 = std::string(pair.value);

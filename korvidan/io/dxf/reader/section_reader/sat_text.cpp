@@ -31,13 +31,17 @@ std::string map_sat_characters(std::string_view text) {
   return out;
 }
 
+void append_sat_group(std::string& joined, int32_t code, std::string_view text) {
+  if (code == 3 && !joined.empty()) joined.pop_back();  // the line feed of the line it continues
+  joined += text;
+  joined += '\n';
+}
+
 std::string sat_text_of_groups(const SubclassPairs& pairs, std::string_view marker, bool encoded) {
   std::string joined;
   if (const std::vector<SubclassPair>* list = marker_pairs(pairs, marker)) {
     for (const SubclassPair& pair : *list) {
-      if (pair.code != 1 && pair.code != 3) continue;
-      joined += pair.text;
-      joined += '\n';
+      if (pair.code == 1 || pair.code == 3) append_sat_group(joined, pair.code, pair.text);
     }
   }
   if (encoded) {

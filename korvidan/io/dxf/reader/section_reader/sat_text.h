@@ -22,9 +22,14 @@ std::string decode_sat_line(std::span<const uint8_t> bytes);
 // the input.
 std::string map_sat_characters(std::string_view text);
 
+// Adds one group of a modeler's SAT text to `joined`, in which every line ends with a line feed: a
+// group 1 holds a line, a group 3 continues the line before it (a line longer than one group holds
+// is stored as a 1 and its 3 groups), so the cut between them is no line end.
+void append_sat_group(std::string& joined, int32_t code, std::string_view text);
+
 // The SAT text of a modeler's groups under one marker: its code-1 and code-3 texts in file order,
-// each a line of its own (a 3 continues the group before it), as the 3DSOLID reader joins them;
-// decoded when `encoded` (data version 1); cut before the end-of-data line (normalize_sat_text).
+// joined by append_sat_group as the 3DSOLID reader joins them; decoded when `encoded` (data
+// version 1); cut before the end-of-data line (normalize_sat_text).
 std::string sat_text_of_groups(const SubclassPairs& pairs, std::string_view marker, bool encoded);
 
 // The first four (six) connections of a list, in order; slots beyond the list stay default (an

@@ -456,8 +456,7 @@ Result<Surface> read_surface_entity(DxfCodeReader& reader, std::string_view name
     }
     if (marker == "AcDbModelerGeometry") {
       if (pair.code == 1 || pair.code == 3) {
-        acis += pair.value;
-        acis += '\n';
+        append_sat_group(acis, pair.code, pair.value);
         return true;
       }
       if (pair.code == 70) {
