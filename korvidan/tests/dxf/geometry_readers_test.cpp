@@ -381,7 +381,17 @@ TEST(ViewportReaderTest, DefaultsAndGroups) {
                                               .add(331, "1A")
                                               .add(331, "0")
                                               .add(331, "-2")
-                                              .add(40, "100"),
+                                              .add(40, "100")
+                                              .add(340, "2A")  // the clipping boundary
+                                              .add(1, "Plots.ctb")
+                                              .add(74, "1")
+                                              .add(345, "2B")  // the named UCS
+                                              .add(346, "2C")  // the base UCS
+                                              .add(79, "3")
+                                              .add(170, "2")
+                                              .add(332, "2D")   // the background
+                                              .add(333, "2E")   // the shade plot object
+                                              .add(361, "2F"),  // the sun
                                           read_viewport, form);
     EXPECT_TRUE(viewport.perspective && viewport.front_clip && viewport.always_on);
     EXPECT_FALSE(viewport.back_clip);
@@ -396,6 +406,16 @@ TEST(ViewportReaderTest, DefaultsAndGroups) {
     EXPECT_EQ(viewport.visual_style_handle, 0x11Fu);
     EXPECT_EQ(viewport.common.full_visual_style(), std::optional<Handle>(0x1F));
     EXPECT_EQ(viewport.ambient_color, EntityColor::from_rgb(51, 51, 51)) << "the later 421 replaces 63";
+    EXPECT_EQ(viewport.clip_boundary_handle, 0x2Au);
+    EXPECT_EQ(viewport.named_ucs_handle, 0x2Bu);
+    EXPECT_EQ(viewport.base_ucs_handle, 0x2Cu);
+    EXPECT_EQ(viewport.background_handle, 0x2Du);
+    EXPECT_EQ(viewport.shade_plot_handle, 0x2Eu);
+    EXPECT_EQ(viewport.sun_handle, 0x2Fu);
+    EXPECT_EQ(viewport.plot_style_sheet, "Plots.ctb");
+    EXPECT_TRUE(viewport.ucs_at_origin);
+    EXPECT_EQ(viewport.ortho_type, 3);
+    EXPECT_EQ(viewport.shade_plot_mode, 2);
   }
   EXPECT_EQ(read_groups(DxfBuilder().add(421, "3355443").add(63, "5"), read_viewport).ambient_color,
             EntityColor::from_index(5));

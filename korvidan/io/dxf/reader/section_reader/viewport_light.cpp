@@ -127,6 +127,32 @@ Result<Viewport> read_viewport(DxfCodeReader& reader) {
         if (under_entity) return false;  // the entity's own, which the common code keeps
         if (const std::optional<Handle> h = pair.handle_value()) viewport.visual_style_handle = *h;
         return true;
+      case 332:
+      case 333:
+      case 340:
+      case 345:
+      case 346:
+      case 361:
+        if (const std::optional<Handle> h = pair.handle_value()) {
+          (pair.code == 332   ? viewport.background_handle
+           : pair.code == 333 ? viewport.shade_plot_handle
+           : pair.code == 340 ? viewport.clip_boundary_handle
+           : pair.code == 345 ? viewport.named_ucs_handle
+           : pair.code == 346 ? viewport.base_ucs_handle
+                              : viewport.sun_handle) = *h;
+        }
+        return true;
+      case 1:  // the plot style sheet
+        viewport.plot_style_sheet = std::string(pair.value);
+        return true;
+      case 74:  // the UCS icon at the UCS origin
+        if (const std::optional<int16_t> v = pair.int16_value()) viewport.ucs_at_origin = *v != 0;
+        return true;
+      case 79:
+      case 170:
+        if (const std::optional<int16_t> v = pair.int16_value())
+          (pair.code == 79 ? viewport.ortho_type : viewport.shade_plot_mode) = *v;
+        return true;
       case 61:
       case 69:
       case 72:
