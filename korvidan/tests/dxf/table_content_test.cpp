@@ -510,6 +510,11 @@ TEST(TableValueTest, Groups) {
   EXPECT_EQ(wide.value_kind, 0u);
   EXPECT_EQ(wide.data_type, 0xFFFFFFFFu) << "the number as read";
   EXPECT_EQ(value_of(DxfBuilder().add(330, "0")).handle, std::nullopt);
+  // 93 holds the value's flags, as the DWG record and a table's own value block do.
+  const CellValue flagged = value_of(DxfBuilder().add(93, "6").add(90, "4").add(1, "test"));
+  EXPECT_EQ(flagged.flags, 6u);
+  EXPECT_EQ(flagged.value_93, 6);
+  EXPECT_EQ(value_of(DxfBuilder().add(93, "-1")).flags, 0xFFFFFFFFu) << "the number as read";
 }
 
 TEST(DataMapTest, EntriesWithTheirKeys) {

@@ -283,8 +283,9 @@ Result<CellValue> read_table_value(DxfCodeReader& reader) {
       case 92:
         value.value_92 = table_blocks::i32_of(pair);
         break;
-      case 93:
+      case 93:  // the value's flags, as the DWG record and a table's own value block hold them
         value.value_93 = table_blocks::i32_of(pair);
+        value.flags = static_cast<uint32_t>(value.value_93);
         break;
       case 94:
         value.unit_type = static_cast<uint32_t>(table_blocks::i32_of(pair));
