@@ -40,6 +40,12 @@ auto read_record(const DxfBuilder& groups, Read read, DxfForm form = DxfForm::Te
   return std::move(*record);
 }
 
+// An INSERT read on its own; the notes of attributes passed over are dropped.
+Result<Insert> read_insert_record(DxfCodeReader& reader) {
+  ReaderNotes notes;
+  return read_insert(reader, notes);
+}
+
 TEST(BasicEntityReadersTest, PointsNeedXAndY) {
   const Line both =
       read_record(DxfBuilder().add(10, "1").add(20, "2").add(11, "3").add(21, "4").add(31, "5"), read_line);
@@ -437,18 +443,19 @@ TEST(TextReadersTest, AttributeDefinitionFields) {
 }
 
 TEST(InsertReaderTest, ScalesCountsAndRotation) {
-  const Insert tiny = read_record(DxfBuilder().add(41, "0").add(42, "-2").add(43, "-1e-20"), read_insert);
+  const Insert tiny =
+      read_record(DxfBuilder().add(41, "0").add(42, "-2").add(43, "-1e-20"), read_insert_record);
   EXPECT_DOUBLE_EQ(tiny.x_scale, 1e-12);
   EXPECT_DOUBLE_EQ(tiny.y_scale, -2);
   EXPECT_DOUBLE_EQ(tiny.z_scale, 1e-12);
 
-  const Insert single = read_record(DxfBuilder().add(70, "0").add(71, "-5"), read_insert);
+  const Insert single = read_record(DxfBuilder().add(70, "0").add(71, "-5"), read_insert_record);
   EXPECT_EQ(single.column_count, 1);
   EXPECT_EQ(single.row_count, 1);
 
   const Insert array = read_record(
       DxfBuilder().add(2, "B1").add(70, "3").add(71, "2").add(44, "10").add(45, "5").add(50, "90"),
-      read_insert);
+      read_insert_record);
   EXPECT_EQ(array.block_name, "B1");
   EXPECT_EQ(array.column_count, 3);
   EXPECT_EQ(array.row_count, 2);
@@ -457,13 +464,13 @@ TEST(InsertReaderTest, ScalesCountsAndRotation) {
   EXPECT_DOUBLE_EQ(array.rotation, kPi / 2);
   EXPECT_FALSE(array.is_minsert);
 
-  EXPECT_EQ(read_record(DxfBuilder().add(420, "255").add(62, "2"), read_insert).common.color,
+  EXPECT_EQ(read_record(DxfBuilder().add(420, "255").add(62, "2"), read_insert_record).common.color,
             EntityColor::from_rgb(0, 0, 255));
 }
 
 TEST(InsertReaderTest, ViewRepresentationHandle) {
   const Insert marked =
-      read_record(DxfBuilder().add(100, "AcDbViewRepBlockReference").add(330, "1A"), read_insert);
+      read_record(DxfBuilder().add(100, "AcDbViewRepBlockReference").add(330, "1A"), read_insert_record);
   EXPECT_EQ(marked.view_rep_handle, std::optional<Handle>(0x1A));
   EXPECT_EQ(marked.common.owner, 0u);
 
@@ -473,7 +480,7 @@ TEST(InsertReaderTest, ViewRepresentationHandle) {
                                              .add(330, "2B")
                                              .add(100, "AcDbBlockReference")
                                              .add(330, "3C"),
-                                         read_insert);
+                                         read_insert_record);
   EXPECT_EQ(owner_first.view_rep_handle, std::optional<Handle>(0x2B))
       << "the marker is trimmed, case ignored";
   EXPECT_EQ(owner_first.common.owner, 0x3Cu) << "a later marker ends the view-representation groups";
@@ -492,7 +499,7 @@ TEST(InsertReaderTest, AttributesUpToSeqend) {
                                     .add(0, " seqend ")
                                     .add(5, "FF")
                                     .add(8, "0");
-  const Insert insert = read_record(attributes, read_insert);
+  const Insert insert = read_record(attributes, read_insert_record);
   ASSERT_EQ(insert.attributes.size(), 2u);
   EXPECT_EQ(insert.attributes[0].tag, "T1");
   EXPECT_EQ(insert.attributes[1].value, "two");
@@ -501,25 +508,25 @@ TEST(InsertReaderTest, AttributesUpToSeqend) {
   // Without 66 the records that follow are the dispatcher's.
   DxfCodeReader reader = orvane::testing::dxf_code_reader(
       DxfBuilder().add(2, "B").add(0, "ATTRIB").add(2, "T").add(0, "SEQEND"));
-  Result<Insert> plain = read_insert(reader);
+  Result<Insert> plain = read_insert_record(reader);
   ASSERT_TRUE(plain);
   EXPECT_TRUE(plain->attributes.empty());
   Result<std::optional<CodePair>> next = reader.next_pair();
   EXPECT_TRUE(next && *next && (*next)->is(0, "ATTRIB"));
 
   // 66 = 1 and straight another record: no attributes, the record is left.
-  EXPECT_TRUE(read_record(DxfBuilder().add(66, "1"), read_insert).attributes.empty());
+  EXPECT_TRUE(read_record(DxfBuilder().add(66, "1"), read_insert_record).attributes.empty());
   // 66 that is no integer clears the flag.
   DxfCodeReader cleared = orvane::testing::dxf_code_reader(
       DxfBuilder().add(66, "1").add(66, "x").add(0, "ATTRIB").add(0, "SEQEND"));
-  ASSERT_TRUE(read_insert(cleared));
+  ASSERT_TRUE(read_insert_record(cleared));
   next = cleared.next_pair();
   EXPECT_TRUE(next && *next && (*next)->is(0, "ATTRIB"));
 
   // The input ends after one ATTRIB: the INSERT keeps it.
   DxfCodeReader cut =
       orvane::testing::dxf_code_reader(DxfBuilder().add(66, "1").add(0, "ATTRIB").add(2, "T"));
-  Result<Insert> kept = read_insert(cut);
+  Result<Insert> kept = read_insert_record(cut);
   ASSERT_TRUE(kept);
   ASSERT_EQ(kept->attributes.size(), 1u);
   EXPECT_EQ(kept->attributes[0].tag, "T");

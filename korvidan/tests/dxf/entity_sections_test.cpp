@@ -324,6 +324,49 @@ TEST(EntitiesSectionTest, ADamagedRecordIsSkippedAndTheSectionGoesOn) {
   EXPECT_TRUE(outcome->end_marker_seen);
 }
 
+// One unreadable line inside an ATTRIB costs that attribute alone: the INSERT is kept with the
+// attributes before and after it, and none of them becomes an entity of its own.
+TEST(EntitiesSectionTest, ADamagedAttributeIsSkippedAndItsInsertKept) {
+  for (const bool last : {false, true}) {
+    SCOPED_TRACE(last ? "the last attribute is damaged" : "a middle attribute is damaged");
+    DxfBuilder attributes;
+    attributes.add(0, "ATTRIB").add(5, "2B").add(2, "FIRST").add(1, "one");
+    attributes.add(0, "ATTRIB").add(5, "2C").add(2, "SECOND");
+    if (!last) attributes.add(999, "DAMAGE");
+    attributes.add(1, "two");
+    attributes.add(0, "ATTRIB").add(5, "2D").add(2, "THIRD").add(1, "three");
+    if (last) attributes.add(999, "DAMAGE");
+    DxfBuilder groups;
+    groups.section("ENTITIES")
+        .add(0, "INSERT")
+        .add(5, "2A")
+        .add(2, "Door")
+        .add(66, "1")
+        .append(attributes)
+        .add(0, "SEQEND")
+        .add(5, "2E")
+        .add(0, "LINE")
+        .add(5, "2F")
+        .end_section()
+        .eof();
+    Result<DxfReadOutcome> outcome = read_bytes(with_damaged_group(groups));
+    ASSERT_TRUE(outcome) << outcome.error().to_string();
+    const std::vector<const Entity*> entities = added_entities(*outcome);
+    ASSERT_EQ(entities.size(), 2u) << "the INSERT and the LINE, no free-standing ATTRIB";
+    ASSERT_EQ(entities[0]->kind(), EntityKind::Insert);
+    const Insert& insert = entities[0]->get<kind_index(EntityKind::Insert)>();
+    EXPECT_EQ(insert.block_name, "Door");
+    std::vector<std::string> tags;
+    for (const Attribute& attribute : insert.attributes) tags.push_back(attribute.tag);
+    EXPECT_EQ(tags, (last ? std::vector<std::string>{"FIRST", "SECOND"}
+                          : std::vector<std::string>{"FIRST", "THIRD"}));
+    EXPECT_EQ(insert.spare_handle, std::optional<Handle>(0x2E)) << "the SEQEND still closes the list";
+    EXPECT_EQ(entities[1]->kind(), EntityKind::Line);
+    EXPECT_TRUE(has_note_starting(*outcome, "INSERT 2A: ATTRIB skipped: "))
+        << ::testing::PrintToString(notes_of(*outcome));
+  }
+}
+
 TEST(EntitiesSectionTest, ASectionWithoutEndsecLeavesTheEndMarker) {
   const Result<DxfReadOutcome> outcome =
       orvane::testing::read_dxf_groups(DxfBuilder().section("ENTITIES").add(0, "LINE").eof());

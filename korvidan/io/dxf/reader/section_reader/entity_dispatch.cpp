@@ -221,7 +221,7 @@ Result<std::optional<Entity>> read_entity_record(DxfCodeReader& reader, std::str
     case RecordReader::MText:
       return wrap<EntityKind::MText>(read_mtext(reader));
     case RecordReader::Insert:
-      return wrap<EntityKind::Insert>(read_insert(reader));
+      return wrap<EntityKind::Insert>(read_insert(reader, notes));
     case RecordReader::LwPolyline:
       return wrap<EntityKind::LwPolyline>(read_lwpolyline(reader));
     case RecordReader::Polyline: {

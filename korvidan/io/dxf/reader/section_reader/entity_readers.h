@@ -31,8 +31,9 @@ namespace korvidan {
 [[nodiscard]] Result<Attribute> read_attrib(DxfCodeReader& reader);
 
 // INSERT (and ACDBVIEWREPBLOCKREFERENCE) with the ATTRIB records and the SEQEND that follow it when
-// its group 66 says so.
-[[nodiscard]] Result<Insert> read_insert(DxfCodeReader& reader);
+// its group 66 says so. An ATTRIB that cannot be read is passed over with a note: it costs only
+// itself, not the INSERT and its other attributes.
+[[nodiscard]] Result<Insert> read_insert(DxfCodeReader& reader, ReaderNotes& notes);
 // Drops the groups of a record up to the next group 0 (given back) or the end of the stream.
 [[nodiscard]] Result<void> skip_record_groups(DxfCodeReader& reader);
 // Reads the groups of a SEQEND record up to the next group 0 (given back) or the end of the stream

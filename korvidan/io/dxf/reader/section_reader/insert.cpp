@@ -1,10 +1,14 @@
 // INSERT records (also the view-representation block references of drawing views) and the
 // attributes that follow them up to their SEQEND.
 #include <cmath>
+#include <string>
 
+#include "korvidan/document/diagnostics.h"
 #include "korvidan/io/dxf/reader/dxf_text.h"
+#include "korvidan/io/dxf/reader/section_reader.h"
 #include "korvidan/io/dxf/reader/section_reader/entity_groups.h"
 #include "korvidan/io/dxf/reader/section_reader/entity_readers.h"
+#include "korvidan/support/hex_values.h"
 #include "korvidan/support/unicode_case.h"
 
 namespace korvidan {
@@ -42,8 +46,10 @@ bool is_name(std::string_view value, std::string_view upper_name) {
 }
 
 // The ATTRIB records after an INSERT whose 66 said so, up to and including the SEQEND, whose handle
-// the insert keeps. Any other record name ends the list and is given back.
-Result<void> read_attributes(DxfCodeReader& reader, Insert& insert) {
+// the insert keeps. Any other record name ends the list and is given back. An ATTRIB that cannot be
+// read is noted and passed over up to the next record; only a failure to read the input at all
+// ends the INSERT.
+Result<void> read_attributes(DxfCodeReader& reader, Insert& insert, ReaderNotes& notes) {
   for (;;) {
     Result<std::optional<CodePair>> next = reader.next_pair();
     if (!next) return std::unexpected(std::move(next.error()));
@@ -55,8 +61,18 @@ Result<void> read_attributes(DxfCodeReader& reader, Insert& insert) {
     }
     if (is_name(pair.value, "ATTRIB")) {
       Result<Attribute> attribute = read_attrib(reader);
-      if (!attribute) return std::unexpected(std::move(attribute.error()));
-      insert.attributes.push_back(std::move(*attribute));
+      if (attribute) {
+        insert.attributes.push_back(std::move(*attribute));
+        continue;
+      }
+      if (attribute.error().kind == ErrorKind::Io) return std::unexpected(std::move(attribute.error()));
+      std::string note = "INSERT ";
+      note +=
+          insert.common.handle != 0 ? format_handle_hex(insert.common.handle) : std::string("without handle");
+      note += ": ATTRIB skipped: ";
+      note += attribute.error().to_string();
+      push_reader_note(notes, kNoteWarning, std::move(note));
+      if (Result<void> skipped = skip_to_next_record(reader); !skipped) return skipped;
     } else if (is_name(pair.value, "SEQEND")) {
       Result<Handle> seqend = read_seqend_handle(reader);
       if (!seqend) return std::unexpected(std::move(seqend.error()));
@@ -90,7 +106,7 @@ Result<Handle> read_seqend_handle(DxfCodeReader& reader) {
   return seqend.handle;
 }
 
-Result<Insert> read_insert(DxfCodeReader& reader) {
+Result<Insert> read_insert(DxfCodeReader& reader, ReaderNotes& notes) {
   Insert insert("", Vector3{});
   DeferredStyle style;
   PointAccumulator insertion;
@@ -158,7 +174,7 @@ Result<Insert> read_insert(DxfCodeReader& reader) {
   keep_scale_nonzero(insert.y_scale);
   keep_scale_nonzero(insert.z_scale);
   if (attributes_follow) {
-    Result<void> attributes = read_attributes(reader, insert);
+    Result<void> attributes = read_attributes(reader, insert, notes);
     if (!attributes) return std::unexpected(std::move(attributes.error()));
   }
   return insert;
