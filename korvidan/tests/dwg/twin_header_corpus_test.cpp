@@ -58,10 +58,6 @@ const std::vector<HeaderRow> kHeaderExemptions = {
     {{"material_dictionary_handle", "color_dictionary_handle", "visualstyle_dictionary_handle"},
      "a DWG header names the material and colour dictionaries from R2004 on and the visual style dictionary "
      "from R2007 on; the DXF twin of an older DWG, written by a later release, holds them"},
-    {{"dimtxsty_handle"},
-     "the dimension text style: a DWG header names it by handle, a DXF header by name ($DIMTXSTY), which "
-     "the document has no field for; the DXF read holds a new document's handle where it names a text "
-     "style of the file, else none"},
     // Values that the saving program writes apart in the two files.
     {{"handseed"},
      "the next free handle: the saving program numbers the records of the DXF file apart (it holds records "

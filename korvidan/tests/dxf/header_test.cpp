@@ -404,6 +404,36 @@ TEST(HeaderSectionTest, TheCurrentRecordsGiveTheHeaderTheirHandles) {
   EXPECT_EQ(h.dimltype_handle, 0u);
 }
 
+// The header names the dimension text style and linetypes, which the document keeps by handle
+// alone: each gets the handle of the record of its name (names compare without case), and a name
+// that no record bears, or an empty one, gives none.
+TEST(HeaderSectionTest, TheDimensionTextStyleAndLinetypesGetTheHandlesOfTheirRecords) {
+  DxfBuilder b;
+  b.section("HEADER")
+      .variable("$DIMTXSTY", 7, "romans")
+      .variable("$DIMLTYPE", 6, "Center")
+      .variable("$DIMLTEX1", 6, "")
+      .variable("$DIMLTEX2", 6, "Missing")
+      .end_section();
+  b.section("TABLES").table("LTYPE", "5");
+  for (const auto& [handle, name] : {std::pair{"14", "ByBlock"}, std::pair{"15", "ByLayer"},
+                                     std::pair{"16", "Continuous"}, std::pair{"41", "Center"}}) {
+    b.add(0, "LTYPE").add(5, handle).add(2, name).add_int(70, 0);
+  }
+  b.end_table();
+  b.table("STYLE", "3");
+  b.add(0, "STYLE").add(5, "11").add(2, "Standard").add_int(70, 0);
+  b.add(0, "STYLE").add(5, "40").add(2, "ROMANS").add_int(70, 0);
+  b.end_table().end_section().eof();
+  Result<DxfReadOutcome> outcome = orvane::testing::read_dxf_groups(b);
+  ASSERT_TRUE(outcome) << outcome.error().to_string();
+  const HeaderVariables& h = outcome->document.header;
+  EXPECT_EQ(h.dimtxsty_handle, 0x40u);
+  EXPECT_EQ(h.dimltype_handle, 0x41u);
+  EXPECT_EQ(h.dimltex1_handle, 0u);
+  EXPECT_EQ(h.dimltex2_handle, 0u);
+}
+
 TEST(HeaderSectionTest, AMissingValueBeforeEndsecEndsTheSection) {
   DxfBuilder b;
   b.section("HEADER").add(9, "$CLAYER").end_section();

@@ -11,6 +11,7 @@
 #include "korvidan/document/header_references.h"
 #include "korvidan/document/roundtrip_passes.h"
 #include "korvidan/io/dxf/reader/section_reader.h"
+#include "korvidan/io/dxf/reader/section_reader/header_variables_table.h"
 #include "korvidan/io/dxf/reader/section_reader/objects.h"
 #include "korvidan/support/code_pages.h"
 #include "korvidan/support/saturating.h"
@@ -57,6 +58,9 @@ class ReadDriver {
     }
     if (layouts_take_viewports_) document.assign_layout_viewports();
   }
+
+  // The records the HEADER sections named that the document keeps by handle alone.
+  const HeaderRecordNames& header_names() const { return header_names_; }
 
   Result<void> run() {
     for (;;) {
@@ -127,7 +131,7 @@ class ReadDriver {
     bool counted = true;
     if (name == "HEADER") {
       counted = false;
-      result = read_header_section(reader_, document);
+      result = read_header_section(reader_, document, &header_names_);
     } else if (name == "CLASSES") {
       counted = false;
       result = read_classes_section(reader_, document);
@@ -191,6 +195,8 @@ class ReadDriver {
   uint16_t tables_read_ = 0;
   // What the OBJECTS sections read so far share (SectionContext::objects_read).
   ObjectsRead objects_read_;
+  // The records the HEADER sections named that the document keeps by handle alone.
+  HeaderRecordNames header_names_;
 };
 
 }  // namespace
@@ -232,6 +238,7 @@ Result<DxfReadOutcome> read_dxf(DxfReadRequest request) {
   document.resolve_references();
   // The header names its current records; their handles follow from the records read.
   find_header_records(document);
+  find_header_dimension_records(document, driver.header_names());
   // Old versions keep gradients and text backgrounds in round-trip data; move them back.
   if (document.version <= DwgVersion::AC1015) {
     apply_roundtrip_xrecords(document);

@@ -16,6 +16,7 @@
 namespace korvidan {
 
 class Document;
+struct HeaderRecordNames;
 struct ReaderNotes;
 
 // The OBJECTS sections of one read. The first replaces the document's objects (a new document's
@@ -50,7 +51,10 @@ struct SectionContext {
 // HEADER: the header variables, the document's version from "$ACADVER" and, for drawings older
 // than AC1021, the reader's text encoding from "$DWGCODEPAGE". Never reports a problem of its own:
 // values of the wrong form are ignored and unknown variables skipped.
-[[nodiscard]] Result<void> read_header_section(DxfCodeReader& reader, Document& document);
+// The names of the dimension text style and linetypes go to `names` when one is given (the
+// document keeps those records by handle alone).
+[[nodiscard]] Result<void> read_header_section(DxfCodeReader& reader, Document& document,
+                                               HeaderRecordNames* names = nullptr);
 
 // CLASSES: one ClassRecord per CLASS record with a DXF name.
 [[nodiscard]] Result<void> read_classes_section(DxfCodeReader& reader, Document& document);

@@ -37,7 +37,7 @@ Result<std::optional<CodePair>> next_value(DxfCodeReader& reader) {
   return next;
 }
 
-Result<void> apply_known_variable(DxfCodeReader& reader, Document& document,
+Result<void> apply_known_variable(DxfCodeReader& reader, Document& document, HeaderRecordNames* names,
                                   const HeaderVariableEntry& entry) {
   HeaderVariables& header = document.header;
   if (entry.conversion == HeaderConversion::Point3) {
@@ -103,6 +103,11 @@ Result<void> apply_known_variable(DxfCodeReader& reader, Document& document,
         if (const auto encoding = encoding_for_code_page_name(value.value)) reader.set_encoding(*encoding);
       }
       break;
+    case HeaderConversion::RecordName:
+      if (names != nullptr)
+        names->*std::get<std::optional<std::string> HeaderRecordNames::*>(entry.field) =
+            std::string(value.value);
+      break;
     case HeaderConversion::Dropped:
     case HeaderConversion::Point3:
     case HeaderConversion::Point2:
@@ -125,6 +130,18 @@ Result<void> skip_unknown_variable(DxfCodeReader& reader) {
 }
 
 }  // namespace
+
+void find_header_dimension_records(Document& document, const HeaderRecordNames& names) {
+  HeaderVariables& h = document.header;
+  const auto handle_of = [](const auto& table, const std::string& name) -> Handle {
+    const auto* record = table.get(name);
+    return record != nullptr ? record->handle : 0;
+  };
+  if (names.dimtxsty) h.dimtxsty_handle = handle_of(document.text_styles, *names.dimtxsty);
+  if (names.dimltype) h.dimltype_handle = handle_of(document.line_types, *names.dimltype);
+  if (names.dimltex1) h.dimltex1_handle = handle_of(document.line_types, *names.dimltex1);
+  if (names.dimltex2) h.dimltex2_handle = handle_of(document.line_types, *names.dimltex2);
+}
 
 Result<void> read_header_point3(DxfCodeReader& reader, Vector3& point) {
   for (int i = 0; i < 3; ++i) {
@@ -167,7 +184,7 @@ Result<void> read_header_point2(DxfCodeReader& reader, Vector2& point) {
   return {};
 }
 
-Result<void> read_header_section(DxfCodeReader& reader, Document& document) {
+Result<void> read_header_section(DxfCodeReader& reader, Document& document, HeaderRecordNames* names) {
   for (;;) {
     Result<std::optional<CodePair>> next = reader.next_pair();
     if (!next) return std::unexpected(std::move(next.error()));
@@ -178,7 +195,7 @@ Result<void> read_header_section(DxfCodeReader& reader, Document& document) {
     if (pair.code != 9) continue;
     const HeaderVariableEntry* entry = find_header_variable(pair.value);
     Result<void> done =
-        entry ? apply_known_variable(reader, document, *entry) : skip_unknown_variable(reader);
+        entry ? apply_known_variable(reader, document, names, *entry) : skip_unknown_variable(reader);
     if (!done) return done;
   }
 }

@@ -2,9 +2,11 @@
 
 // The header variables that the HEADER reader knows: each name with the conversion that turns its
 // value groups into the field of HeaderVariables that bears the name in lower case ("$DIMFIT"
-// shares `dimatfit`). The table is sorted by name length, then by name, and searched that way.
+// shares `dimatfit`; the names of records the document keeps by handle alone go to
+// HeaderRecordNames). The table is sorted by name length, then by name, and searched that way.
 
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <variant>
@@ -14,6 +16,8 @@
 #include "korvidan/support/error.h"
 
 namespace korvidan {
+
+class Document;
 
 // How a variable's groups become its value.
 enum class HeaderConversion : uint8_t {
@@ -33,13 +37,26 @@ enum class HeaderConversion : uint8_t {
   Version,     // the document's version ("$ACADVER")
   CodePage,    // the text, then the reader's encoding for drawings before AC1021
   Dropped,     // one group, read and discarded
+  RecordName,  // the text: the name of a record that the document keeps by handle (HeaderRecordNames)
+};
+
+// The records a DXF header names that the document keeps by handle alone: the dimension text style
+// ($DIMTXSTY) and the linetypes of dimension lines and extension lines ($DIMLTYPE, $DIMLTEX1,
+// $DIMLTEX2). The read driver finds their handles once the tables are read
+// (find_header_dimension_records).
+struct HeaderRecordNames {
+  std::optional<std::string> dimtxsty;
+  std::optional<std::string> dimltype;
+  std::optional<std::string> dimltex1;
+  std::optional<std::string> dimltex2;
 };
 
 using HeaderField =
     std::variant<std::monostate, std::string HeaderVariables::*, double HeaderVariables::*,
                  int16_t HeaderVariables::*, int32_t HeaderVariables::*, uint64_t HeaderVariables::*,
                  bool HeaderVariables::*, EntityColor HeaderVariables::*, char32_t HeaderVariables::*,
-                 Vector3 HeaderVariables::*, Vector2 HeaderVariables::*>;
+                 Vector3 HeaderVariables::*, Vector2 HeaderVariables::*,
+                 std::optional<std::string> HeaderRecordNames::*>;
 
 struct HeaderVariableEntry {
   std::string_view name;  // with its "$"
@@ -49,6 +66,11 @@ struct HeaderVariableEntry {
 
 // The entry of a variable name, compared byte for byte with its "$"; none for any other name.
 const HeaderVariableEntry* find_header_variable(std::string_view name);
+
+// The header's dimension text style and linetypes by the names `names` holds: the handle of the
+// record of that name, 0 when its table has none. A variable the header did not give keeps its
+// handle.
+void find_header_dimension_records(Document& document, const HeaderRecordNames& names);
 
 // The groups of a 3D point value: at most three pairs whose code modulo 100 lies in 10-39 (x, y, z
 // by tens); the first other pair is given back and ends the point.
