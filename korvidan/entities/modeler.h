@@ -43,7 +43,7 @@ struct AcisSilhouette {
 struct Solid3D {
   EntityCommon common;
   uint64_t spare_word = 0;
-  std::string guid;  // DXF 2; empty from DWG
+  std::string guid;  // R2013+: "{xxxxxxxx-xxxx-xxxx-xxxx-xxxxxxxxxxxx}" (DXF 2); empty before
   AcisData acis;
   std::vector<AcisWire> wires;
   std::vector<AcisSilhouette> silhouettes;

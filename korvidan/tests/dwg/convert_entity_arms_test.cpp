@@ -366,7 +366,7 @@ TEST(ConvertEntityArms, ConversionRules) {
   const auto multileader = [](const std::function<void(rd::MultiLeaderData&)>& set) {
     rd::MultiLeaderData data;
     set(data);
-    return multileader_from_record(std::move(data), {});
+    return multileader_from_record(std::move(data), {}, DwgFormatClass::R2010Plus);
   };
   const auto mline = [](int16_t justification) {
     rd::MLineData data;
@@ -415,6 +415,7 @@ TEST(ConvertEntityArms, ConversionRules) {
       {"MULTILEADER context: the text's attachment is the alignment read with the text",
        [&] {
          return multileader([](auto& d) {
+                  d.context.has_text = true;
                   d.context.text_alignment = 3;
                   d.context.attachment_type = true;
                 })
@@ -422,7 +423,18 @@ TEST(ConvertEntityArms, ConversionRules) {
        },
        3},
       {"MULTILEADER context: alignment 1 gives attachment 1",
-       [&] { return multileader([](auto& d) { d.context.text_alignment = 1; }).context.text_attachment; }, 1},
+       [&] {
+         return multileader([](auto& d) {
+                  d.context.has_text = true;
+                  d.context.text_alignment = 1;
+                })
+             .context.text_attachment;
+       },
+       1},
+      {"MULTILEADER context: without text content the text's attachment keeps its default",
+       [&] { return multileader([](auto& d) { d.context.text_alignment = 1; }).context.text_attachment; }, 2},
+      {"MULTILEADER context: without text content the word break keeps its default",
+       [&] { return multileader([](auto& d) { d.context.word_break = false; }).context.word_break; }, 1},
       {"MULTILEADER context: the attachment type read as 1 stays 1",
        [&] { return multileader([](auto& d) { d.context.attachment_type = true; }).context.attachment_type; },
        1},
@@ -432,6 +444,79 @@ TEST(ConvertEntityArms, ConversionRules) {
       {"OLE2FRAME version 3 is object type 3", [&] { return ole2frame(3).object_type; }, 3},
   };
   for (const Row& row : rows) EXPECT_EQ(row.got(), row.want) << row.rule;
+}
+
+// A leader line keeps every break group and, from R2010 on, the settings it stores of its own
+// when its flags override the entity's; a line of an older file stores none (its reader copies
+// the entity's into it), and one whose flags override nothing stores placeholders: both keep the
+// defaults, as their DXF twins do. A block label keeps its width, an arrowhead its default flag.
+TEST(ConvertEntityArms, MultiLeaderLinesLabelsAndArrowheadsKeepWhatTheRecordHolds) {
+  namespace rd = object_reader;
+  rd::MLeaderLine line;
+  line.points = {{0, 0, 0}, {10, 5, 0}};
+  line.segment_breaks = {{0, {{{1, 1, 0}, {2, 2, 0}}}},
+                         {1, {{{3, 3, 0}, {4, 4, 0}}, {{5, 5, 0}, {6, 6, 0}}}}};
+  line.segment_break_group_count = 2;
+  line.first_group_segment_index = 0;
+  line.first_group_breaks = line.segment_breaks[0].breaks;
+  line.line_index = 3;
+  line.leader_type = 2;
+  line.color = EntityColor::from_index(1);
+  line.linetype_handle = 0x50;
+  line.line_weight = LineWeight::of_value(50);
+  line.arrowhead_size = 2.5;
+  line.arrowhead_handle = 0x51;
+  line.override_flags = 63;
+  rd::MultiLeaderData data;
+  data.context.roots.emplace_back().lines.push_back(line);
+  data.block_labels.push_back({0x60, "TAG", 4.5, 2});
+  data.arrowheads = {{true, 0x70, 0}, {false, std::nullopt, 1}};
+
+  const struct {
+    DwgFormatClass format_class;
+    uint32_t override_flags;
+    bool own;
+    const char* why;
+  } cases[] = {
+      {DwgFormatClass::R2004, 63, false, "R2004: the line stores no settings"},
+      {DwgFormatClass::R2010Plus, 63, true, "R2010: the line's own settings"},
+      {DwgFormatClass::R2010Plus, 0, false, "R2010, overriding nothing: placeholders"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.why);
+    const bool own = c.own;
+    data.context.roots[0].lines[0].override_flags = c.override_flags;
+    const MultiLeader leader = multileader_from_record(data, {}, c.format_class);
+    ASSERT_EQ(leader.context.roots.size(), 1u);
+    ASSERT_EQ(leader.context.roots[0].lines.size(), 1u);
+    const MultiLeaderLine& got = leader.context.roots[0].lines[0];
+    EXPECT_EQ(got.vertices, line.points);
+    EXPECT_EQ(got.line_index, 3);
+    const std::vector<MultiLeaderBreakGroup> groups = {{0, {{{1, 1, 0}, {2, 2, 0}}}},
+                                                       {1, {{{3, 3, 0}, {4, 4, 0}}, {{5, 5, 0}, {6, 6, 0}}}}};
+    EXPECT_EQ(got.break_groups, groups);
+    EXPECT_EQ(got.break_group_count, 2u);
+    EXPECT_EQ(got.break_index, 0);
+    EXPECT_EQ(got.breaks, groups[0].breaks);
+    const MultiLeaderLine defaults;
+    EXPECT_EQ(got.leader_type, own ? 2 : defaults.leader_type);
+    EXPECT_EQ(got.color, own ? EntityColor::from_index(1) : defaults.color);
+    EXPECT_EQ(got.linetype_handle, own ? std::optional<Handle>(0x50) : std::nullopt);
+    EXPECT_EQ(got.line_weight, own ? LineWeight::of_value(50) : defaults.line_weight);
+    EXPECT_EQ(got.arrow_size, own ? 2.5 : defaults.arrow_size);
+    EXPECT_EQ(got.arrowhead_handle, own ? std::optional<Handle>(0x51) : std::nullopt);
+    EXPECT_EQ(got.override_flags, own ? 63 : 0);
+    ASSERT_EQ(leader.block_attributes.size(), 1u);
+    EXPECT_EQ(leader.block_attributes[0].attribute_definition_handle, 0x60u);
+    EXPECT_EQ(leader.block_attributes[0].text, "TAG");
+    EXPECT_EQ(leader.block_attributes[0].index, 2);
+    EXPECT_EQ(leader.block_attributes[0].width, 4.5);
+    ASSERT_EQ(leader.arrowheads.size(), 2u);
+    EXPECT_TRUE(leader.arrowheads[0].is_default);
+    EXPECT_EQ(leader.arrowheads[0].arrowhead_handle, 0x70u);
+    EXPECT_FALSE(leader.arrowheads[1].is_default);
+    EXPECT_EQ(leader.arrowheads[1].leader_index, 1);
+  }
 }
 
 }  // namespace korvidan

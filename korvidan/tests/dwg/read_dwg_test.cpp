@@ -295,6 +295,13 @@ TEST(ReadDwg, AHandleMapThatStopsEarlyIsNoted) {
        true},
       {"a block cut by the end of the data",
        [&](std::vector<uint8_t>& handles) { handles.resize(second_block(handles) + 2); }, true},
+      {"a closing block before the second block",
+       [&](std::vector<uint8_t>& handles) {
+         const std::vector<uint8_t> closing(handles.end() - 4, handles.end());  // size 2 and its CRC
+         handles.insert(handles.begin() + static_cast<std::ptrdiff_t>(second_block(handles)), closing.begin(),
+                        closing.end());
+       },
+       true},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.why);
@@ -328,7 +335,15 @@ TEST(ReadDwg, AHandleMapThatStopsEarlyIsNoted) {
     char offset[32];
     std::snprintf(offset, sizeof offset, "0x%zX", second);
     const std::string kept = ", " + std::to_string(s.handle_count) + " entries kept";
-    if (handles.size() == second + 2) {
+    if (handles[second] == 0x00 && handles[second + 1] == 0x02) {
+      // The map stops at the closing block; the blocks after it are not read.
+      std::snprintf(offset, sizeof offset, "0x%zX", second + 4);
+      const std::size_t next = static_cast<std::size_t>(handles[second + 4] << 8 | handles[second + 5]);
+      EXPECT_EQ(d.message, std::string("Object map ends at offset ") + offset +
+                               " of the handles section (a block of " + std::to_string(next) +
+                               " bytes follows the closing block of size 2); " +
+                               std::to_string(handles.size() - second - 4) + " bytes not read" + kept);
+    } else if (handles.size() == second + 2) {
       // The block's size field is all that is left of it.
       const std::size_t size = static_cast<std::size_t>(handles[second] << 8 | handles[second + 1]);
       EXPECT_EQ(d.message, std::string("Object map ends at offset ") + offset +

@@ -138,6 +138,29 @@ TEST(ClassesSection, ARepeatedClassNumberEndsTheList) {
   }
 }
 
+// From R2004 the section states its highest class number: a record above it ends the list, with a
+// note of the cut; before R2004 every number up to 32767 is read.
+TEST(ClassesSection, AClassNumberAboveTheMaximumEndsTheListWithANote) {
+  for (const DwgVersion version :
+       {DwgVersion::AC1015, DwgVersion::AC1018, DwgVersion::AC1021, DwgVersion::AC1032}) {
+    SCOPED_TRACE(std::string(display_text(version)));
+    const bool bounded = version >= DwgVersion::AC1018;
+    std::optional<std::string> cut;
+    const auto section = classes_section(version, {{500, "A", 0}, {520, "B", 0}, {501, "C", 0}}, 510,
+                                         version == DwgVersion::AC1032);
+    Result<ClassList> list = read_classes(section, version, 0, TextEncoding(), &cut);
+    ASSERT_TRUE(list.has_value()) << list.error().to_string();
+    EXPECT_EQ(list->records.size(), bounded ? 1u : 3u);
+    EXPECT_EQ(cut.has_value(), bounded);
+    if (cut) {
+      EXPECT_TRUE(
+          cut->starts_with("Class number 520 of record 2 is above the maximum 510; the class list ends "
+                           "before it"))
+          << *cut;
+    }
+  }
+}
+
 TEST(HeaderSection, FrameErrors) {
   std::vector<uint8_t> good = orvane::testing::framed_section(false, std::vector<uint8_t>(40, 0), false);
   std::vector<uint8_t> negative = good;

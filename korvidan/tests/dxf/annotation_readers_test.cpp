@@ -160,7 +160,8 @@ TEST(ModelerReadersTest, SatTextDecodedAndNormalised) {
     EXPECT_EQ(solid.acis.sat_text, "700 0 1 0\nbody $-1 1049 #\n");
     EXPECT_EQ(solid.guid, "{GUID}");
     EXPECT_EQ(std::string(solid.common.layer), "Solids");
-    EXPECT_TRUE(read_groups(groups, read_modeler_body, form).guid.empty()) << "a body drops its group 2";
+    EXPECT_EQ(read_groups(groups, read_modeler_body, form).guid, "{GUID}")
+        << "a body or region keeps its group 2 as a solid does";
   }
   const Solid3D plain = read_groups(DxfBuilder().add(70, "2").add(1, "700 0 1 0"), read_modeler_body);
   EXPECT_EQ(plain.acis.sat_text, "700 0 1 0\n") << "version 2 text is not decoded";

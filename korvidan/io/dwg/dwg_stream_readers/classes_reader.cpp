@@ -62,7 +62,16 @@ Result<ClassList> read_classes(std::span<const uint8_t> section, DwgVersion vers
   while (reader.bit_position() < loop_end) {
     const uint64_t record_start = reader.bit_position();
     const int16_t number = reader.read_bit_short();
-    if (number < ClassList::kFirstClassNumber || number > max_class_number) break;
+    if (number < ClassList::kFirstClassNumber) break;  // the data's end reads as 0
+    if (number > max_class_number) {
+      if (cut) {
+        *cut = "Class number " + decimal(static_cast<int32_t>(number)) + " of record " +
+               decimal(static_cast<uint64_t>(list.records.size() + 1)) + " is above the maximum " +
+               decimal(max_class_number) + "; the class list ends before it, with " +
+               decimal(loop_end - record_start) + " bits not read";
+      }
+      break;
+    }
     if (seen.test(static_cast<std::size_t>(number))) {
       if (cut) {
         *cut = "Class number " + decimal(static_cast<int32_t>(number)) + " comes again in record " +

@@ -131,7 +131,21 @@ ObjectMap read_object_map(std::span<const uint8_t> bytes, std::optional<ObjectMa
   while (n >= 2 && p <= n - 2) {
     const auto at = static_cast<std::size_t>(p);
     const uint64_t block_size = (static_cast<uint64_t>(bytes[at]) << 8) | bytes[at + 1];  // big-endian
-    if (block_size == kEndBlockSize) break;
+    if (block_size == kEndBlockSize) {
+      // The closing block ends the map. Blocks after it are damage or a writer's stray data: the
+      // map does not take them, but says so when the bytes after its CRC begin another block.
+      const uint64_t after = n - p >= kEndBlockSize + 2 ? p + kEndBlockSize + 2 : n;
+      if (n - after >= 2) {
+        const auto next = static_cast<std::size_t>(after);
+        const uint64_t next_size = (static_cast<uint64_t>(bytes[next]) << 8) | bytes[next + 1];
+        if (next_size >= kMinBlockSize && next_size <= kMaxBlockSize) {
+          return stop(after, n - after,
+                      "a block of " + decimal(next_size) + " bytes follows the closing block of size " +
+                          decimal(kEndBlockSize));
+        }
+      }
+      break;
+    }
     if (block_size < kMinBlockSize || block_size > kMaxBlockSize) {
       return stop(p, n - p,
                   "block size " + decimal(block_size) + " is outside " + decimal(kMinBlockSize) + ".." +

@@ -71,9 +71,11 @@ struct ObjectMapCut {
 // fails: a block size outside 3..2048 ends the map, data that ends inside a block ends it with
 // the entry being read, and a modular char longer than any value needs ends it without that entry.
 // Except where a block of size 2 ends the list as it should, or the data ends with the last block,
-// such an end leaves entries unread; `cut`, when given, then says where. Repeated handles are
-// collapsed as they are read, so the map's memory follows the distinct handles, not the entries.
-// Offsets are not checked against the objects data; the object reader checks them when used.
+// such an end leaves entries unread; `cut`, when given, then says where. A block of size 2 that
+// another block follows (its size within 3..2048) still ends the map, and `cut` says so too.
+// Repeated handles are collapsed as they are read, so the map's memory follows the distinct
+// handles, not the entries. Offsets are not checked against the objects data; the object reader
+// checks them when used.
 ObjectMap read_object_map(std::span<const uint8_t> bytes, std::optional<ObjectMapCut>* cut = nullptr);
 
 }  // namespace korvidan

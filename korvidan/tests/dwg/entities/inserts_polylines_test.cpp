@@ -72,22 +72,40 @@ TEST(InsertReaders, ScaleCodesAndLayouts) {
   }
 }
 
-// The column count follows the has-attributes bit directly; the block handle comes from the
-// handle stream.
+// The array follows the insert part: directly after the has-attributes bit, or, from R2004 on
+// in a MINSERT with attributes, after their count (BL), as in an INSERT. The block handle comes
+// from the handle stream.
+struct MInsertCase {
+  DwgVersion version;
+  int32_t attributes;  // 0: none, and no count is stored
+  const char* why;
+};
+
+const MInsertCase kMInsertCases[] = {
+    {DwgVersion::AC1014, 0, "R14, no attributes"},
+    {DwgVersion::AC1018, 0, "R2004, no attributes: no count"},
+    {DwgVersion::AC1027, 0, "R2013, no attributes: no count"},
+    {DwgVersion::AC1015, 2, "R2000 stores no count even with attributes"},
+    {DwgVersion::AC1018, 2, "R2004: the count of two attributes comes before the columns"},
+    {DwgVersion::AC1032, 2, "R2018: the count of two attributes comes before the columns"},
+};
+
 TEST(InsertReaders, MInsertArrayFieldsFollowTheInsert) {
-  for (const DwgVersion version : {DwgVersion::AC1014, DwgVersion::AC1018, DwgVersion::AC1027}) {
-    SCOPED_TRACE(version_name(version));
-    RecordWriter w = entity_writer(version);
+  for (const MInsertCase& c : kMInsertCases) {
+    SCOPED_TRACE(version_name(c.version) + ": " + c.why);
+    RecordWriter w = entity_writer(c.version);
     auto& d = w.data();
     d.write_3bd(1, 2, 0);
-    if (version < DwgVersion::AC1015) {
+    if (c.version < DwgVersion::AC1015) {
       d.write_3bd(1, 1, 1);
     } else {
       d.write_bits(3, 2);
     }
     d.write_bit_double(0);
     d.write_3bd(0, 0, 1);
-    d.write_bit(false);
+    d.write_bit(c.attributes > 0);
+    const bool counted = c.attributes > 0 && c.version >= DwgVersion::AC1018;
+    if (counted) d.write_bit_long(c.attributes);
     d.write_bit_short(4);
     d.write_bit_short(300);
     d.write_bit_double(12.5);
@@ -96,7 +114,8 @@ TEST(InsertReaders, MInsertArrayFieldsFollowTheInsert) {
     FramedEntity f = orvane::testing::open_entity(w, 8);
     const reader::MInsertData m = reader::read_minsert(f.record, w.format_class());
     EXPECT_EQ(m.scale, (Vector3{1, 1, 1}));
-    EXPECT_FALSE(m.has_attributes);
+    EXPECT_EQ(m.has_attributes, c.attributes > 0);
+    EXPECT_EQ(m.owned_attribute_count, counted ? c.attributes : 0);
     EXPECT_EQ(m.column_count, 4);
     EXPECT_EQ(m.row_count, 300);
     EXPECT_EQ(m.column_spacing, 12.5);

@@ -3,6 +3,8 @@
 
 #include "korvidan/io/dwg/dwg_stream_readers/object_reader/entities/modeler_geometry.h"
 
+#include <cstdint>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -336,6 +338,56 @@ TEST(ModelerConversion, KindsAndReferencePoint) {
     EXPECT_EQ(solid->acis.sab_bytes, sab);
     EXPECT_EQ(solid->acis.isoline_count, 2u);
     EXPECT_EQ(solid->reference_point, (Vector3{1, 2, 3}));
+  }
+}
+
+// From R2013 a modeler record ends with a GUID (BL, BS, BS, then eight bytes), which the entity
+// keeps in the form DXF writes in group 2; a record without one keeps the zero GUID, as its DXF
+// does, and records before R2013 store none.
+TEST(ModelerConversion, TheGuidOfR2013OnIsKeptAsDxfWritesIt) {
+  const struct {
+    DwgVersion version;
+    int16_t code;
+    uint32_t first;
+    uint16_t second, third;
+    uint64_t bytes;  // least significant first
+    const char* want;
+  } cases[] = {
+      {DwgVersion::AC1027, 38, 0x7cf5f000, 0x46fc, 0x4a48, 0x47fb017ab414efbe,
+       "{7cf5f000-46fc-4a48-beef-14b47a01fb47}"},
+      {DwgVersion::AC1032, 39, 0xfedcba98, 0x8001, 0xffff, 0x0102030405060708,
+       "{fedcba98-8001-ffff-0807-060504030201}"},
+      {DwgVersion::AC1032, 37, 0, 0, 0, 0, "{00000000-0000-0000-0000-000000000000}"},
+      {DwgVersion::AC1024, 38, 0, 0, 0, 0, ""},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(orvane::testing::version_name(c.version) + " " + std::to_string(c.code));
+    const bool r2013 = c.version >= DwgVersion::AC1027;
+    RecordWriter w(c.version);
+    write_entity_common(w, {});
+    auto& d = w.data();
+    if (!r2013) d.write_bit(true);  // empty; from R2013 the data-store bit of the common data says so
+    d.write_bit(false);             // no wireframe
+    if (!r2013) d.write_bit(true);  // end flag
+    d.write_bit_long(0);            // handle entries
+    if (r2013) {
+      d.write_bit(true);
+      d.write_bit_long(static_cast<int32_t>(c.first));
+      d.write_bit_short(static_cast<int16_t>(c.second));
+      d.write_bit_short(static_cast<int16_t>(c.third));
+      for (int i = 0; i < 8; ++i) d.write_raw_char(static_cast<uint8_t>(c.bytes >> (8 * i)));
+      d.write_bit_long(0);
+    }
+    if (c.code != 37) w.handle(5, 0x2E4);  // history
+    const korvidan::RecordChunkOutput out = convert(w, c.code);
+    ASSERT_EQ(out.entities.size(), 1u);
+    const korvidan::Entity& entity = *out.entities[0];
+    const korvidan::Solid3D* solid = entity.get_if<korvidan::kind_index(korvidan::EntityKind::Solid3D)>();
+    if (!solid) solid = entity.get_if<korvidan::kind_index(korvidan::EntityKind::Region)>();
+    if (!solid) solid = entity.get_if<korvidan::kind_index(korvidan::EntityKind::Body)>();
+    ASSERT_NE(solid, nullptr);
+    EXPECT_EQ(solid->guid, c.want);
+    EXPECT_EQ(solid->history_handle, c.code == 37 ? std::nullopt : std::optional<korvidan::Handle>(0x2E4));
   }
 }
 

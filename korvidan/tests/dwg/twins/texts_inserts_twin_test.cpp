@@ -508,10 +508,28 @@ TEST(TextsInsertsTwin, InsertsAndArraysReadAlikeFromBothFormats) {
   }
 }
 
+// From R2004 an array stores the count of its attributes before its columns, as an INSERT does.
 TEST(TextsInsertsTwin, AnInsertWithItsAttributesReadsAlikeFromBothFormats) {
-  for (const DwgVersion version : {DwgVersion::AC1015, DwgVersion::AC1018, DwgVersion::AC1021,
-                                   DwgVersion::AC1027, DwgVersion::AC1032}) {
-    SCOPED_TRACE(trace(version, "INSERT with attributes"));
+  struct Case {
+    DwgVersion version;
+    InsertSpec insert;
+  };
+  InsertSpec array;
+  array.columns = 3;
+  array.rows = 4;
+  array.column_spacing = 7.5;
+  array.row_spacing = -2.25;
+  const Case cases[] = {
+      {DwgVersion::AC1015, InsertSpec{}}, {DwgVersion::AC1018, InsertSpec{}},
+      {DwgVersion::AC1021, InsertSpec{}}, {DwgVersion::AC1027, InsertSpec{}},
+      {DwgVersion::AC1032, InsertSpec{}}, {DwgVersion::AC1015, array},
+      {DwgVersion::AC1018, array},        {DwgVersion::AC1024, array},
+      {DwgVersion::AC1032, array},
+  };
+  for (const Case& c : cases) {
+    const DwgVersion version = c.version;
+    SCOPED_TRACE(
+        trace(version, c.insert.columns != 0 ? "MINSERT with attributes" : "INSERT with attributes"));
     AttributeSpec first;
     AttributeSpec second;
     second.tag = "NOTE";
@@ -523,12 +541,12 @@ TEST(TextsInsertsTwin, AnInsertWithItsAttributesReadsAlikeFromBothFormats) {
     second.text.vertical = 0;
     second.text.rotation_degrees = 300.0;
     second.multiline = version >= DwgVersion::AC1032;
-    const InsertSpec s;
+    const InsertSpec& s = c.insert;
 
     SectionFixture section(version);
     RecordWriter w = orvane::testing::entity_writer(version, common_of(0x2A));
     write_insert(w, s, 2, 0x2B, 0x2D);
-    section.add_raw(0x2A, w.finish(type_code::kInsert));
+    section.add_raw(0x2A, w.finish(s.columns != 0 ? type_code::kMinsert : type_code::kInsert));
     RecordWriter a1 = orvane::testing::entity_writer(version, common_of(0x2B, 0x2A));
     write_attribute(a1, first, false);
     section.add_raw(0x2B, a1.finish(type_code::kAttrib));
@@ -546,10 +564,11 @@ TEST(TextsInsertsTwin, AnInsertWithItsAttributesReadsAlikeFromBothFormats) {
     add_attribute_groups(insert, second, false, version);
     add_entity_head(insert, "SEQEND", 0x2D, 0x2A);
 
-    // The attributes' own common data holds their layer, which needs the tables, as the INSERT's.
+    // The attributes' own common data holds their layer, which needs the tables, as the INSERT's;
+    // only the DWG read knows an array as a MINSERT (above).
     const auto twins = orvane::testing::compare_twins(
         section, insert, 0x2A,
-        {"common", "block_name", "attributes[].common", "attributes[].mtext.x_axis_direction"});
+        {"common", "block_name", "is_minsert", "attributes[].common", "attributes[].mtext.x_axis_direction"});
     EXPECT_TRUE(twins.message.empty()) << twins.message;
   }
 }

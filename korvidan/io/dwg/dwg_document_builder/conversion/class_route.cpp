@@ -140,8 +140,8 @@ std::optional<Object> convert_context_data(RecordConversion& c, const ObjectComm
   if (*kind == ContextDataKind::MultiLeader) {
     // After its header and scale comes the annotation context a MULTILEADER entity holds, in the
     // form it has inside an object.
-    context.multileader.emplace(
-        convert_mleader_context(object_reader::read_mleader_context(c.record, c.format_class(), true)));
+    context.multileader.emplace(convert_mleader_context(
+        object_reader::read_mleader_context(c.record, c.format_class(), true), c.format_class()));
   }
   context.handle = c.handle;
   context.owner = data.owner;

@@ -35,19 +35,45 @@ LineWeight leader_line_weight(int32_t value) {
   }
 }
 
-MultiLeaderLine convert_line(rd::MLeaderLine& line) {
+std::vector<MultiLeaderBreak> convert_breaks(const std::vector<rd::MLeaderBreak>& breaks) {
+  std::vector<MultiLeaderBreak> converted;
+  converted.reserve(breaks.size());
+  for (const rd::MLeaderBreak& b : breaks) converted.push_back({b.start, b.end});
+  return converted;
+}
+
+// A line keeps every break group. Lines of R2010 on store settings of their own (type, colour,
+// linetype, weight, arrowhead) and flags of those that override the entity's; a line whose flags
+// override nothing stores placeholders there (weight ByBlock, arrowhead size 0), which its DXF
+// leaves out. Older lines store none, and the entity's settings that their reader copies into
+// them stay with the entity, as a DXF line of those files holds none either. Lines without
+// settings of their own keep the defaults, as the DXF read does.
+MultiLeaderLine convert_line(rd::MLeaderLine& line, DwgFormatClass format_class) {
   MultiLeaderLine converted;
   converted.vertices = std::move(line.points);
   converted.line_index = line.line_index;
   converted.break_index = line.first_group_segment_index;
-  converted.breaks.reserve(line.first_group_breaks.size());
-  for (const rd::MLeaderBreak& b : line.first_group_breaks) converted.breaks.push_back({b.start, b.end});
+  converted.breaks = convert_breaks(line.first_group_breaks);
+  converted.break_groups.reserve(line.segment_breaks.size());
+  for (const rd::MLeaderSegmentBreaks& group : line.segment_breaks) {
+    converted.break_groups.push_back({group.segment_index, convert_breaks(group.breaks)});
+  }
+  converted.break_group_count = line.segment_break_group_count;
+  if (format_class >= DwgFormatClass::R2010Plus && line.override_flags != 0) {
+    converted.leader_type = zero_two_else_one(line.leader_type);
+    converted.color = line.color;
+    converted.linetype_handle = line.linetype_handle;
+    converted.line_weight = line.line_weight;
+    converted.arrow_size = line.arrowhead_size;
+    converted.arrowhead_handle = line.arrowhead_handle;
+    converted.override_flags = static_cast<int32_t>(line.override_flags);
+  }
   return converted;
 }
 
 }  // namespace
 
-MultiLeaderContext convert_mleader_context(rd::MLeaderContextData data) {
+MultiLeaderContext convert_mleader_context(rd::MLeaderContextData data, DwgFormatClass format_class) {
   MultiLeaderContext context;
   context.roots.reserve(data.roots.size());
   for (rd::MLeaderRoot& root : data.roots) {
@@ -56,13 +82,12 @@ MultiLeaderContext convert_mleader_context(rd::MLeaderContextData data) {
     converted.has_dogleg_vector = root.second_flag;
     converted.connection_point = root.connection_point;
     converted.dogleg_vector = root.direction;
-    converted.breaks.reserve(root.breaks.size());
-    for (const rd::MLeaderBreak& b : root.breaks) converted.breaks.push_back({b.start, b.end});
+    converted.breaks = convert_breaks(root.breaks);
     converted.branch_index = root.leader_index;
     converted.dogleg_length = root.landing_distance;
     converted.attachment_direction = root.vertical_attachment ? 1 : 0;
     converted.lines.reserve(root.lines.size());
-    for (rd::MLeaderLine& line : root.lines) converted.lines.push_back(convert_line(line));
+    for (rd::MLeaderLine& line : root.lines) converted.lines.push_back(convert_line(line, format_class));
     context.roots.push_back(std::move(converted));
   }
   context.scale = data.overall_scale;
@@ -73,33 +98,38 @@ MultiLeaderContext convert_mleader_context(rd::MLeaderContextData data) {
   context.text_left_attachment = attachment(data.text_left_attachment);
   context.text_right_attachment = attachment(data.text_right_attachment);
   context.text_align_type = data.text_align_type == 1 || data.text_align_type == 2 ? data.text_align_type : 0;
-  // The text's attachment is the alignment read with the text content (1, 2 or 3).
-  context.text_attachment = static_cast<uint16_t>(data.text_alignment);
   context.attachment_type = data.attachment_type ? 1 : 0;
   context.has_text = data.has_text;
-  context.text = std::move(data.text);
-  context.text_normal = data.text_normal;
-  context.text_style_handle = data.text_style_handle;
-  context.text_location = data.text_location;
-  context.text_direction = data.text_direction;
-  context.text_rotation = data.text_rotation;
-  context.text_width = data.boundary_width;
-  context.text_defined_height = data.boundary_height;
-  context.line_spacing_factor = data.line_spacing_factor;
-  context.line_spacing_style = data.line_spacing_style == 2 ? 2 : 1;
-  context.text_color = data.text_color;
-  context.background_color = data.background_color;
-  context.background_scale = data.background_scale;
-  context.background_transparency = data.background_transparency;
-  context.background_enabled = data.background_enabled;
-  context.background_mask_fill = data.background_mask_fill;
-  context.column_type = static_cast<uint16_t>(data.column_type);
-  context.text_height_auto = data.column_auto_height;
-  context.column_width = data.column_width;
-  context.column_gutter = data.column_gutter;
-  context.column_flow_reversed = data.column_flow_reversed;
-  context.column_sizes = std::move(data.column_sizes);
-  context.word_break = data.word_break;
+  // The members of the text content. A record without one holds its reader's placeholders there
+  // (no normal, colours ByLayer, no word break) and its DXF nothing, so the defaults stay.
+  if (data.has_text) {
+    // The text's attachment is the alignment read with the text content (1, 2 or 3).
+    context.text_attachment = static_cast<uint16_t>(data.text_alignment);
+    context.text = std::move(data.text);
+    context.text_normal = data.text_normal;
+    context.text_style_handle = data.text_style_handle;
+    context.text_location = data.text_location;
+    context.text_direction = data.text_direction;
+    context.text_rotation = data.text_rotation;
+    context.text_width = data.boundary_width;
+    context.text_defined_height = data.boundary_height;
+    context.line_spacing_factor = data.line_spacing_factor;
+    context.line_spacing_style = data.line_spacing_style == 2 ? 2 : 1;
+    context.text_color = data.text_color;
+    context.background_color = data.background_color;
+    context.background_scale = data.background_scale;
+    context.background_transparency = data.background_transparency;
+    context.background_enabled = data.background_enabled;
+    context.background_mask_fill = data.background_mask_fill;
+    context.column_type = static_cast<uint16_t>(data.column_type);
+    context.text_height_auto = data.column_auto_height;
+    context.column_width = data.column_width;
+    context.column_gutter = data.column_gutter;
+    context.column_flow_reversed = data.column_flow_reversed;
+    context.column_sizes = std::move(data.column_sizes);
+    context.word_break = data.word_break;
+    context.flow_direction = static_cast<uint16_t>(data.flow_direction);
+  }
   context.has_block = data.has_block;
   context.block_content_handle = data.block_record_handle;
   context.block_content_normal = data.block_normal;
@@ -114,7 +144,6 @@ MultiLeaderContext convert_mleader_context(rd::MLeaderContextData data) {
   context.plane_normal_reversed = data.normal_reversed;
   context.text_top_attachment = attachment(data.top_attachment);
   context.text_bottom_attachment = attachment(data.bottom_attachment);
-  context.flow_direction = static_cast<uint16_t>(data.flow_direction);
   return context;
 }
 
@@ -146,10 +175,11 @@ Leader leader_from_record(object_reader::LeaderData data, EntityCommon common, c
   return leader;
 }
 
-MultiLeader multileader_from_record(object_reader::MultiLeaderData data, EntityCommon common) {
+MultiLeader multileader_from_record(object_reader::MultiLeaderData data, EntityCommon common,
+                                    DwgFormatClass format_class) {
   MultiLeader leader;
   leader.common = std::move(common);
-  leader.context = convert_mleader_context(std::move(data.context));
+  leader.context = convert_mleader_context(std::move(data.context), format_class);
   leader.version = static_cast<uint16_t>(data.version);
   leader.leader_style_handle = nonzero_handle(data.leader_style_handle);
   leader.line_type_handle = nonzero_handle(data.leader_linetype_handle);
@@ -186,11 +216,12 @@ MultiLeader multileader_from_record(object_reader::MultiLeaderData data, EntityC
   leader.text_bottom_attachment = attachment(data.bottom_attachment);
   leader.extend_leader_to_text = data.extend_leader_to_text;
   for (const rd::MLeaderArrowhead& arrowhead : data.arrowheads) {
-    leader.arrowheads.push_back({arrowhead.index, arrowhead.arrowhead_handle.value_or(0)});
+    leader.arrowheads.push_back(
+        {arrowhead.index, arrowhead.arrowhead_handle.value_or(0), arrowhead.is_default});
   }
   for (rd::MLeaderBlockLabel& label : data.block_labels) {
-    leader.block_attributes.push_back(
-        {label.attribute_definition_handle.value_or(0), label.ui_index, std::move(label.label_text)});
+    leader.block_attributes.push_back({label.attribute_definition_handle.value_or(0), label.ui_index,
+                                       std::move(label.label_text), label.width});
   }
   return leader;
 }
@@ -203,9 +234,9 @@ bool convert_leader_arm(RecordConversion& c, EntityCommon& common) {
     return true;
   }
   if (c.code != type_code::kMultiLeader) return false;
-  push_converted_entity(
-      c.out.entities, Entity(multileader_from_record(
-                          rd::read_multileader(c.record, c.format_class(), c.version()), std::move(common))));
+  push_converted_entity(c.out.entities, Entity(multileader_from_record(
+                                            rd::read_multileader(c.record, c.format_class(), c.version()),
+                                            std::move(common), c.format_class())));
   return true;
 }
 

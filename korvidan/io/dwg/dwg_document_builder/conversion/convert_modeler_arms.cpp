@@ -1,6 +1,8 @@
 // The arms of the entity path for the modeler entities (REGION, 3DSOLID, BODY) and the surfaces.
 
+#include <cstdint>
 #include <optional>
+#include <string>
 #include <utility>
 
 #include "korvidan/acis/acis_queries.h"
@@ -34,6 +36,28 @@ Vector3 modeler_reference_point(const Vector3& stored, const AcisData& acis) {
   return Vector3{};
 }
 
+// The GUID that a modeler record of R2013 on stores in its tail (a 32-bit, two 16-bit and eight
+// single-byte parts, the bytes least significant first), written as DXF writes it in group 2:
+// "{7cf5f000-46fc-4a48-beef-14b47a01fb47}".
+std::string modeler_guid(const rd::ModelerTailData& tail) {
+  constexpr char kDigits[] = "0123456789abcdef";
+  std::string out = "{";
+  const auto put = [&](uint64_t value, int digits) {
+    for (int shift = 4 * (digits - 1); shift >= 0; shift -= 4) out += kDigits[(value >> shift) & 0xF];
+  };
+  put(static_cast<uint32_t>(tail.first_long), 8);
+  out += '-';
+  put(static_cast<uint16_t>(tail.first_short), 4);
+  out += '-';
+  put(static_cast<uint16_t>(tail.second_short), 4);
+  for (int i = 0; i < 8; ++i) {
+    if (i == 0 || i == 2) out += '-';
+    put((tail.raw_value >> (8 * i)) & 0xFF, 2);
+  }
+  out += '}';
+  return out;
+}
+
 template <class R>
 void fill_modeler(R& record, rd::ModelerGeometryData& data) {
   record.acis = modeler_acis(data);
@@ -50,6 +74,7 @@ void convert_modeler_entity(RecordConversion& c, const EntityCommonData& data, E
   Solid3D solid;
   solid.common = std::move(common);
   fill_modeler(solid, modeler);
+  if (c.version() >= DwgVersion::AC1027) solid.guid = modeler_guid(modeler.tail);
   // Newer solids, and bodies without data-store bytes, name their history object; regions do not.
   const bool history =
       format_class >= DwgFormatClass::R2007 &&

@@ -39,8 +39,10 @@ Entity make_unknown_entity(RecordConversion& conversion, EntityCommon common);
 MText mtext_from_record(RecordConversion& conversion, object_reader::MTextData data);
 Box<MText> boxed_mtext_from_record(RecordConversion& conversion, object_reader::MTextData data);
 
-// A multileader's annotation context in the document's form.
-MultiLeaderContext convert_mleader_context(object_reader::MLeaderContextData data);
+// A multileader's annotation context in the document's form. Its leader lines keep their own
+// settings from R2010 on, the format class that stores them.
+MultiLeaderContext convert_mleader_context(object_reader::MLeaderContextData data,
+                                           DwgFormatClass format_class);
 
 // The entities that the LEADER, MULTILEADER, MLINE and OLE2FRAME arms make of their readers'
 // records, with the values the document does not take (enumerations out of range) replaced by
@@ -48,7 +50,8 @@ MultiLeaderContext convert_mleader_context(object_reader::MLeaderContextData dat
 // that the version and format class store.
 Leader leader_from_record(object_reader::LeaderData data, EntityCommon common, const DwgBuildContext& context,
                           DwgFormatClass format_class, DwgVersion version);
-MultiLeader multileader_from_record(object_reader::MultiLeaderData data, EntityCommon common);
+MultiLeader multileader_from_record(object_reader::MultiLeaderData data, EntityCommon common,
+                                    DwgFormatClass format_class);
 MLine mline_from_record(object_reader::MLineData data, EntityCommon common);
 Ole2Frame ole2frame_from_record(object_reader::Ole2FrameEntityData data, EntityCommon common);
 

@@ -61,6 +61,7 @@ Result<Solid3D> read_modeler_body(DxfCodeReader& reader) {
   if (!groups) return std::unexpected(std::move(groups.error()));
   Solid3D body;
   body.common = std::move(groups->common);
+  body.guid = std::move(groups->text_2);
   body.acis.sat_text = std::move(groups->sat_text);
   return body;
 }

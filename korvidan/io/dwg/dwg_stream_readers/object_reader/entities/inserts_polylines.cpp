@@ -54,6 +54,7 @@ MInsertData read_minsert(ObjectRecordReader& record, DwgFormatClass format_class
   MInsertData out;
   static_cast<InsertData&>(out) = read_insert(record, format_class);
   BitReader& data = record.data;
+  if (out.has_attributes) out.owned_attribute_count = read_owned_object_count(data, format_class);
   out.column_count = static_cast<uint16_t>(data.read_bit_short());
   out.row_count = static_cast<uint16_t>(data.read_bit_short());
   out.column_spacing = data.read_bit_double();

@@ -30,6 +30,7 @@ struct InsertData {
 };
 
 struct MInsertData : InsertData {
+  int32_t owned_attribute_count = 0;  // R2004+, stored only with attributes; 0 otherwise
   uint16_t column_count = 0;
   uint16_t row_count = 0;
   double column_spacing = 0.0;
@@ -134,6 +135,8 @@ struct LwPolylineData {
 // R2000 and later store a scale code before the scale; R13/R14 three BD. The block handle comes
 // from the handle stream; the attribute count and handles are not read.
 InsertData read_insert(ObjectRecordReader& record, DwgFormatClass format_class);
+// The array follows the insert part; from R2004 a MINSERT with attributes stores their count
+// between the has-attributes bit and the column count, as an INSERT does.
 MInsertData read_minsert(ObjectRecordReader& record, DwgFormatClass format_class);
 // A negative start width stands for equal start and end widths of its magnitude.
 Vertex2dData read_vertex_2d(ObjectRecordReader& record, DwgFormatClass format_class);
