@@ -178,7 +178,7 @@ struct NurbsCurve::Sampling {
   // Takes the steps of the forms since the last charge from the work budget; false (and the sampling
   // stopped) once it is overdrawn.
   bool charge() {
-    if (work != nullptr && !work->take(forms.steps)) stopped = true;
+    if (work != nullptr && !work->take_units(forms.steps)) stopped = true;
     forms.steps = 0;
     return !stopped;
   }
@@ -197,6 +197,9 @@ struct NurbsCurve::Sampling {
 };
 
 namespace {
+
+// The units of curve arithmetic (WorkBudget) that judging one pair of derivatives takes.
+constexpr uint64_t kPairUnits = 4;
 
 uint64_t parameter_bits(double t) {
   return std::bit_cast<uint64_t>(t);
@@ -264,6 +267,8 @@ void NurbsCurve::subdivide_span(Sampling& sampling, double u0, double u1, int de
     sampling.has_last = true;
     sampling.last_bits = parameter_bits(here.at[8]);
     sampling.last_derivative = here.derivative[8];
+    // The turning is judged over 36 pairs of derivatives, a dot product and a root each.
+    sampling.forms.steps += 36 * kPairUnits;
     if (!sampling.charge()) return;
     if (!turns_more_than(here.derivative, sampling.tolerance, sampling.cos_low, sampling.cos_high)) {
       sampling.append(point_in(sampling.forms, u1));

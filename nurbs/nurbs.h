@@ -6,8 +6,8 @@
 //
 // A point is evaluated from the Bezier form of its knot span, which costs about (degree + 1)^2 to
 // make and then degree + 1 per point; the sampling keeps the forms of the last few spans it met, so
-// that a point of a degree-p curve costs O(p). The steps a sampling takes, in those units, come out
-// of the caller's WorkBudget when one is given.
+// that a point of a degree-p curve costs O(p). The work a sampling does, in those units of curve
+// arithmetic, comes out of the caller's WorkBudget when one is given (WorkBudget::take_units).
 
 #include <array>
 #include <cstddef>
