@@ -27,7 +27,10 @@ PenSource pen_of(SceneBuilder& builder, const korvidan::EntityCommon& common) {
 // The vertices of a fitted polyline that are drawn (its frame left out), by index; the others are
 // drawn through all their vertices.
 template <class Vertex>
-void pick_vertices(const std::vector<Vertex>& vertices, BlockProgram& program, ProgramEntity& e) {
+void pick_vertices(SceneBuilder& builder, const std::vector<Vertex>& vertices, BlockProgram& program,
+                   ProgramEntity& e) {
+  // A step a vertex looked at.
+  builder.charge_work(vertices.size());
   if (!holds_fitted_vertices(vertices)) return;
   e.picked_vertices = true;
   e.first_vertex = static_cast<uint32_t>(program.vertices.size());
@@ -125,10 +128,10 @@ void compile_program(SceneBuilder& builder, const korvidan::BlockRecord& record,
             compile_insert(builder, *entity.get_if<kind_index(EntityKind::Insert)>(), program.texts));
         break;
       case EntityKind::Polyline2D:
-        pick_vertices(entity.get_if<kind_index(EntityKind::Polyline2D)>()->vertices, program, e);
+        pick_vertices(builder, entity.get_if<kind_index(EntityKind::Polyline2D)>()->vertices, program, e);
         break;
       case EntityKind::Polyline3D:
-        pick_vertices(entity.get_if<kind_index(EntityKind::Polyline3D)>()->vertices, program, e);
+        pick_vertices(builder, entity.get_if<kind_index(EntityKind::Polyline3D)>()->vertices, program, e);
         break;
       default:
         break;

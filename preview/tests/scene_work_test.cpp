@@ -3,6 +3,7 @@
 // a load does, and the steps the load's one meter counted show what a copy costs. Expected bounds
 // come from counting the drawing's copies, names and characters by hand.
 #include <algorithm>
+#include <cmath>
 #include <cstdint>
 #include <functional>
 #include <span>
@@ -237,69 +238,71 @@ TEST(SceneWork, ACopyIsChargedAConstantPlusWhatItDraws) {
   // frame pass. Where a field of the block does not show in what a copy draws (a long layer or style
   // name, many hidden attributes, the attributes of an array reference that the OLE frame pass
   // walks), four more copies cost the same steps and make the same allocations whatever its size:
-  // what does not depend on the copy is done once per block.
+  // what does not depend on the copy is done once per block, and charged there, a step at least for
+  // each byte, attribute or vertex more.
   constexpr uint64_t kPerCopy = 128;
+  enum Field { kNone, kHidden, kShows };  // the row's field: none, one that does not show, one that does
   const struct {
     const char* what;
     BlockContent content;
-    bool shows;  // the field's size shows in what a copy draws
+    Field field;
   } cases[] = {
       {"a LINE on a layer of a long name",
        [](auto& d, uint32_t n) {
          d.add(0, "LINE").add(8, "L" + std::string(n, 'n')).add_point(10, 0, 0).add_point(11, 1, 1);
        },
-       false},
+       kHidden},
       {"a POINT, which draws nothing, on a layer of a long name",
        [](auto& d, uint32_t n) { d.add(0, "POINT").add(8, "P" + std::string(n, 'n')).add_point(10, 0, 0); },
-       false},
+       kHidden},
       {"a TEXT whose style is named by many CJK characters",
        [](auto& d, uint32_t n) {
          d.add(0, "TEXT").add(8, "0").add_point(10, 0, 0).add_real(40, 1).add(1, "abc").add(7, cjk_name(n));
        },
-       false},
+       kHidden},
       {"an MTEXT whose style is named by many CJK characters",
        [](auto& d, uint32_t n) {
          d.add(0, "MTEXT").add(8, "0").add_point(10, 0, 0).add_real(40, 1).add(1, "abc").add(7, cjk_name(n));
        },
-       false},
+       kHidden},
       {"an MTEXT of many format codes and one letter",
        [](auto& d, uint32_t n) {
          std::string codes;
          for (uint32_t i = 0; i < n; ++i) codes += "\\H1;";
          d.add(0, "MTEXT").add(8, "0").add_point(10, 0, 0).add_real(40, 1).add(1, codes + "x");
        },
-       false},
+       kHidden},
       {"an MTEXT of many empty lines and one letter",
        [](auto& d, uint32_t n) {
          std::string breaks;
          for (uint32_t i = 0; i < n; ++i) breaks += "\\P";
          d.add(0, "MTEXT").add(8, "0").add_point(10, 0, 0).add_real(40, 1).add(1, breaks + "x");
        },
-       false},
+       kHidden},
       {"a TEXT of many characters, charged by its units",
        [](auto& d, uint32_t n) {
          d.add(0, "TEXT").add(8, "0").add_point(10, 0, 0).add_real(40, 1).add(1, std::string(n + 1, 'x'));
        },
-       true},
+       kShows},
       {"a reference carrying attributes hidden by the entity flag",
        [](auto& d, uint32_t n) {
          d.add(0, "INSERT").add(8, "0").add(2, "X").add_point(10, 0, 0).add_int(66, 1);
          hidden_attributes(d, n, true);
        },
-       false},
+       kHidden},
       {"a reference carrying attributes hidden by the attribute flag",
        [](auto& d, uint32_t n) {
          d.add(0, "INSERT").add(8, "0").add(2, "X").add_point(10, 0, 0).add_int(66, 1);
          hidden_attributes(d, n, false);
        },
-       false},
+       kHidden},
       {"an array reference carrying hidden attributes, walked by the OLE frame pass",
        [](auto& d, uint32_t n) {
          d.add(0, "INSERT").add(8, "0").add(2, "F").add_point(10, 0, 0).add_int(70, 2).add_int(71, 1);
          d.add_real(44, 1).add_int(66, 1);
          hidden_attributes(d, n, false);
        },
-       false},
+       kHidden},
       {"a fitted 2D POLYLINE whose frame has many vertices",
        [](auto& d, uint32_t n) {
          d.add(0, "POLYLINE").add(8, "0").add_int(66, 1).add_int(70, 2);
@@ -307,20 +310,20 @@ TEST(SceneWork, ACopyIsChargedAConstantPlusWhatItDraws) {
          for (int i = 0; i < 3; ++i) d.add(0, "VERTEX").add(8, "0").add_point(10, i, 0).add_int(70, 8);
          d.add(0, "SEQEND").add(8, "0");
        },
-       false},
+       kHidden},
       {"a CIRCLE",
-       [](auto& d, uint32_t) { d.add(0, "CIRCLE").add(8, "0").add_point(10, 0, 0).add_real(40, 1); }, false},
+       [](auto& d, uint32_t) { d.add(0, "CIRCLE").add(8, "0").add_point(10, 0, 0).add_real(40, 1); }, kNone},
       {"an ARC",
        [](auto& d, uint32_t) {
          d.add(0, "ARC").add(8, "0").add_point(10, 0, 0).add_real(40, 1).add_real(50, 0).add_real(51, 90);
        },
-       false},
+       kNone},
       {"an ELLIPSE",
        [](auto& d, uint32_t) {
          d.add(0, "ELLIPSE").add(8, "0").add_point(10, 0, 0).add_point(11, 2, 0).add_real(40, 0.5);
          d.add_real(41, 0).add_real(42, 6.283185307179586);
        },
-       false},
+       kNone},
       {"an LWPOLYLINE with a bulge and widths",
        [](auto& d, uint32_t) {
          d.add(0, "LWPOLYLINE").add(8, "0").add_int(90, 3).add_int(70, 1).add_real(43, 0.1);
@@ -329,20 +332,20 @@ TEST(SceneWork, ACopyIsChargedAConstantPlusWhatItDraws) {
              .add_point(10, 1, 0, 0, true)
              .add_point(10, 1, 1, 0, true);
        },
-       false},
+       kNone},
       {"a SPLINE by its control points",
        [](auto& d, uint32_t) {
          d.add(0, "SPLINE").add(8, "0").add_int(70, 8).add_int(71, 3).add_int(72, 8).add_int(73, 4);
          for (const double k : {0, 0, 0, 0, 1, 1, 1, 1}) d.add_real(40, k);
          for (int i = 0; i < 4; ++i) d.add_point(10, i, i % 2);
        },
-       false},
+       kNone},
       {"a SPLINE by its fit points",
        [](auto& d, uint32_t) {
          d.add(0, "SPLINE").add(8, "0").add_int(70, 8).add_int(71, 3).add_int(74, 5);
          for (int i = 0; i < 5; ++i) d.add_point(11, i, i % 2);
        },
-       false},
+       kNone},
       {"a SOLID and a 3DFACE",
        [](auto& d, uint32_t) {
          d.add(0, "SOLID")
@@ -358,7 +361,7 @@ TEST(SceneWork, ACopyIsChargedAConstantPlusWhatItDraws) {
              .add_point(12, 1, 1)
              .add_point(13, 0, 1);
        },
-       false},
+       kNone},
       {"a solid HATCH",
        [](auto& d, uint32_t) {
          d.add(0, "HATCH").add(8, "0").add_point(10, 0, 0, 0).add_point(210, 0, 0, 1).add(2, "SOLID");
@@ -367,7 +370,19 @@ TEST(SceneWork, ACopyIsChargedAConstantPlusWhatItDraws) {
          for (const auto& [x, y] : {std::pair{0, 0}, {1, 0}, {1, 1}, {0, 1}}) d.add_point(10, x, y, 0, true);
          d.add_int(97, 0).add_int(75, 0).add_int(76, 1).add_int(98, 0);
        },
-       false},
+       kNone},
+      {"a solid HATCH whose ring of many points is simplified",
+       [](auto& d, uint32_t n) {
+         d.add(0, "HATCH").add(8, "0").add_point(10, 0, 0, 0).add_point(210, 0, 0, 1).add(2, "SOLID");
+         d.add_int(70, 1).add_int(71, 0).add_int(91, 1).add_int(92, 2).add_int(72, 0).add_int(73, 1);
+         d.add_int(93, n + 4);
+         for (uint32_t i = 0; i < n + 4; ++i) {
+           const double a = 6.283185307179586 * i / (n + 4);
+           d.add_point(10, std::cos(a), std::sin(a), 0, true);
+         }
+         d.add_int(97, 0).add_int(75, 0).add_int(76, 1).add_int(98, 0);
+       },
+       kShows},
       {"a pattern HATCH",
        [](auto& d, uint32_t) {
          d.add(0, "HATCH").add(8, "0").add_point(10, 0, 0, 0).add_point(210, 0, 0, 1).add(2, "LINES");
@@ -378,7 +393,7 @@ TEST(SceneWork, ACopyIsChargedAConstantPlusWhatItDraws) {
          d.add_int(78, 1).add_real(53, 0).add_real(43, 0).add_real(44, 0).add_real(45, 0).add_real(46, 0.1);
          d.add_int(79, 0).add_int(98, 0);
        },
-       false},
+       kNone},
   };
   for (const auto& c : cases) {
     // The block "F" of the OLE frame row: a LINE, and an OLE2FRAME on a frozen layer, which the
@@ -390,6 +405,7 @@ TEST(SceneWork, ACopyIsChargedAConstantPlusWhatItDraws) {
       d.add(0, "LINE").add(8, "0").add_point(10, 0, 0).add_point(11, 0, 0.5);
       d.add(0, "OLE2FRAME").add(8, "FROZEN").add_point(10, 0, 1).add_point(11, 1, 0);
     };
+    Charged small_one;
     uint64_t small_steps = 0;
     uint64_t small_allocations = 0;
     for (const uint32_t size : {10u, 2000u}) {
@@ -399,28 +415,31 @@ TEST(SceneWork, ACopyIsChargedAConstantPlusWhatItDraws) {
       const uint64_t output = five.output - one.output;
       EXPECT_GE(steps, output) << c.what << ", " << size << ": what the copies draw is charged";
       EXPECT_LE(steps, output + 4 * kPerCopy) << c.what << ", " << size;
-      if (c.shows) continue;
+      if (c.field != kHidden) continue;
       const uint64_t allocations = five.allocations - one.allocations;
       if (size == 10) {
+        small_one = one;
         small_steps = steps;
         small_allocations = allocations;
       } else {
-        EXPECT_EQ(steps, small_steps) << c.what << ": the same steps a copy, whatever the field's size";
+        EXPECT_EQ(steps, small_steps) << c.what << ": the same steps for more copies, whatever the field's size";
         if (orvane::preview::testing::AllocationCount::available())
-          EXPECT_EQ(allocations, small_allocations) << c.what << ": the same allocations a copy";
+          EXPECT_EQ(allocations, small_allocations) << c.what << ": the same allocations for more copies";
+        EXPECT_GE(one.steps, small_one.steps + (2000 - 10)) << c.what << ": the larger field is charged, once";
       }
     }
   }
 }
 
 TEST(SceneWork, AHighDegreeSplineThroughFitPointsDrawsWithinItsAllowance) {
-  // A SPLINE of degree 31 through 200 fit points in 10 copies, a drawing of 2.5 KB loaded with the
-  // allowance of its size: the solve (a band of 93 columns over 200 rows) and the sampling of its
-  // 169 knot spans (4 pieces each at least) cost far less than the allowance, as they take far less
-  // time than a million of the meter's steps; every copy draws them.
+  // A SPLINE of degree 31 through 200 fit points in 10 copies, loaded with the least allowance, a
+  // million steps, that of a file of 2.5 KB (the size such a drawing can take): the solve (a band of
+  // 94 columns over 200 rows) and the sampling of its 169 knot spans (4 pieces each at least), once
+  // for all copies, take far less time than a million of the meter's steps, and every copy draws
+  // them.
   const std::string drawing = work_drawings::high_degree_fit_spline_copies(200, 10);
   BuildLimits limits;
-  limits.work = orvane::preview::work_allowance(drawing.size());
+  limits.work = orvane::preview::work_allowance(2'500);
   limits.work_per_segment = orvane::preview::kWorkPerSegment;
   const BuiltScene built = load(drawing, limits);
   EXPECT_FALSE(built.work_spent);
