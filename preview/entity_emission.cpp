@@ -143,6 +143,7 @@ void emit_polyline_points(SceneBuilder& b, const Placement& t, Visit visit, bool
   const Vector3* first = nullptr;
   const Vector3* previous = nullptr;
   visit([&](const auto& v) {
+    if (b.primitives_exhausted) return;  // a cut scene takes no more
     const Vector3& p = v.location;
     if (previous != nullptr) {
       push_placed_segment(b, t, *previous, p);
@@ -172,6 +173,7 @@ void emit_bulge_polyline(SceneBuilder& b, const Placement& t, Visit visit, bool 
   const Vertex* first = nullptr;
   const Vertex* previous = nullptr;
   visit([&](const Vertex& v) {
+    if (b.primitives_exhausted) return;  // a cut scene takes no more
     if (previous != nullptr) {
       segment(*previous, v);
     } else {
