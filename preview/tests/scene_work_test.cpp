@@ -422,10 +422,12 @@ TEST(SceneWork, ACopyIsChargedAConstantPlusWhatItDraws) {
         small_steps = steps;
         small_allocations = allocations;
       } else {
-        EXPECT_EQ(steps, small_steps) << c.what << ": the same steps for more copies, whatever the field's size";
+        EXPECT_EQ(steps, small_steps)
+            << c.what << ": the same steps for more copies, whatever the field's size";
         if (orvane::preview::testing::AllocationCount::available())
           EXPECT_EQ(allocations, small_allocations) << c.what << ": the same allocations for more copies";
-        EXPECT_GE(one.steps, small_one.steps + (2000 - 10)) << c.what << ": the larger field is charged, once";
+        EXPECT_GE(one.steps, small_one.steps + (2000 - 10))
+            << c.what << ": the larger field is charged, once";
       }
     }
   }
