@@ -88,9 +88,42 @@ bool can_draw(const BlockProgram& program, const ProgramEntity& e, bool ole_fram
       return program.inserts[e.insert].draws;
     case EntityKind::Ole2Frame:
       return !ole_frames_collected;
-    default:
+    // The kinds that draw nothing, named one by one without a default, so that a new kind fails to
+    // compile until it is placed here or above (and drawn in entity_emission.cpp).
+    case EntityKind::Point:
+    case EntityKind::Helix:
+    case EntityKind::Dimension:
+    case EntityKind::Block:
+    case EntityKind::BlockEnd:
+    case EntityKind::Ray:
+    case EntityKind::XLine:
+    case EntityKind::Viewport:
+    case EntityKind::AttributeDefinition:
+    case EntityKind::Leader:
+    case EntityKind::MultiLeader:
+    case EntityKind::MLine:
+    case EntityKind::Mesh:
+    case EntityKind::RasterImage:
+    case EntityKind::Solid3D:
+    case EntityKind::Region:
+    case EntityKind::Body:
+    case EntityKind::Surface:
+    case EntityKind::Table:
+    case EntityKind::Tolerance:
+    case EntityKind::PolyfaceMesh:
+    case EntityKind::Wipeout:
+    case EntityKind::Shape:
+    case EntityKind::Underlay:
+    case EntityKind::SequenceEnd:
+    case EntityKind::PolygonMesh:
+    case EntityKind::Light:
+    case EntityKind::SectionLine:
+    case EntityKind::DrawingView:
+    case EntityKind::ExtendedEntity:
+    case EntityKind::UnknownEntity:
       return false;
   }
+  return false;
 }
 
 void compile_program(SceneBuilder& builder, const korvidan::BlockRecord& record, BlockProgram& program) {
