@@ -424,8 +424,9 @@ TEST(SceneWork, ACopyIsChargedAConstantPlusWhatItDraws) {
       } else {
         EXPECT_EQ(steps, small_steps)
             << c.what << ": the same steps for more copies, whatever the field's size";
-        if (orvane::preview::testing::AllocationCount::available())
+        if (orvane::preview::testing::AllocationCount::available()) {
           EXPECT_EQ(allocations, small_allocations) << c.what << ": the same allocations for more copies";
+        }
         EXPECT_GE(one.steps, small_one.steps + (2000 - 10))
             << c.what << ": the larger field is charged, once";
       }
