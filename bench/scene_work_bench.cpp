@@ -19,18 +19,23 @@
 //   names of 25,000 characters in 700 x 700 copies; a block name of 25,000 characters in 707 x 707;
 //   an invisible OLE2FRAME in a block holding 100 INSERTs of itself, 100 x 100 cells on a layer of
 //   25,000 characters; a hatch of 1,000 edges and 1,750 pattern lines in 1,000 copies inside (or
-//   outside) the window. Each must build in under a second and 300 MB; `ns_per_step` is the build's
-//   time over the steps its meter counted.
+//   outside) the window; a TEXT (and an MTEXT) of 20,000 characters in 1,000 x 1,000 copies inside
+//   the window; a TEXT (and an MTEXT) whose style is named by 20,000 CJK characters in 400 x 400
+//   copies; a reference of two cells carrying 2,000 hidden attributes, its block holding a hidden
+//   OLE2FRAME, in 1,000 x 1,000 copies; a reference carrying 6,000 invisible attributes in 900 x
+//   1,000 copies; a SPLINE of degree 31 through 200 (and 2,000) fit points in 10 copies, which
+//   must draw. Each must build in under a second and 300 MB; `ns_per_step` is the build's time over
+//   the steps its meter counted.
 // - BM_CorpusScenes: every drawing of ../shared/corpus/dwg and /dxf read, then its scene built; the
 //   figures are those of the builds alone, summed. Each drawing's work and allowance are written to
 //   standard error.
 // - BM_BigScene/0 and /1: the large drawing, big200k.dxf and its DWG twin.
 // Each load is metered as a drawing loaded from a file is, with the work allowance of the file's
-// size and of the segments its scene holds, one meter for all the builds of the clip rules. Each reports the input's size, the build's processor time, the peak resident memory of the
-// process (which holds the read document too), the scene's segments and fills, whether a limit cut
-// it, and the work meter's use, its allowance and the share of the allowance used (for the corpus:
-// the largest share, and the most work per byte of file). Run one filter per process for the first
-// build in a fresh process.
+// size and of the segments its scene holds, one meter for all the builds of the clip rules. Each reports the
+// input's size, the build's processor time, the peak resident memory of the process (which holds the read
+// document too), the scene's segments and fills, whether a limit cut it, and the work meter's use, its
+// allowance and the share of the allowance used (for the corpus: the largest share, and the most work per
+// byte of file). Run one filter per process for the first build in a fresh process.
 #include <algorithm>
 #include <cinttypes>
 #include <cstdint>
@@ -214,14 +219,28 @@ const bool kWorkRows = [] {
       {"LongTextCopiesOutside", [] { return work_drawings::long_text_copies(20'000, 1000, 1000); }},
       {"OverflowingBulgeCopies", [] { return work_drawings::overflowing_bulge_copies(200, 100'000); }},
       {"OverflowingEllipseCopies", [] { return work_drawings::overflowing_ellipse_copies(90, 10'000); }},
-      {"OverflowingAttributeCopies", [] { return work_drawings::overflowing_attribute_copies(2000, 100'000); }},
+      {"OverflowingAttributeCopies",
+       [] { return work_drawings::overflowing_attribute_copies(2000, 100'000); }},
       {"ScaledArcBlocks", [] { return work_drawings::scaled_arc_blocks(1000, 500, 300, false); }},
       {"ScaledArcBlocksEqualScales", [] { return work_drawings::scaled_arc_blocks(1000, 500, 300, true); }},
       {"LongLayerNames", [] { return work_drawings::long_layer_copies(25'000, 700); }},
       {"LongBlockName", [] { return work_drawings::long_block_name_copies(25'000, 707); }},
-      {"SelfNestingFrameLongLayer", [] { return work_drawings::self_nesting_frame_copies(25'000, 100, 100); }},
-      {"HatchPatternCopiesInside", [] { return work_drawings::hatch_pattern_copies(1000, 1750, 1000, true); }},
-      {"HatchPatternCopiesOutside", [] { return work_drawings::hatch_pattern_copies(1000, 1750, 1000, false); }},
+      {"SelfNestingFrameLongLayer",
+       [] { return work_drawings::self_nesting_frame_copies(25'000, 100, 100); }},
+      {"HatchPatternCopiesInside",
+       [] { return work_drawings::hatch_pattern_copies(1000, 1750, 1000, true); }},
+      {"HatchPatternCopiesOutside",
+       [] { return work_drawings::hatch_pattern_copies(1000, 1750, 1000, false); }},
+      {"LongTextCopiesDrawn", [] { return work_drawings::long_text_copies_drawn(20'000, 1000, 1000); }},
+      {"LongMTextCopiesDrawn",
+       [] { return work_drawings::long_text_copies_drawn(20'000, 1000, 1000, true); }},
+      {"LongStyleNameCopies", [] { return work_drawings::long_style_name_copies(20'000, 400); }},
+      {"LongStyleNameMTextCopies", [] { return work_drawings::long_style_name_copies(20'000, 400, true); }},
+      {"HiddenAttributeArrayWithFrame",
+       [] { return work_drawings::hidden_attribute_array_with_frame(2000, 1000); }},
+      {"HiddenAttributeCopies", [] { return work_drawings::hidden_attribute_copies(6000, 900, 1000, true); }},
+      {"HighDegreeFitSpline", [] { return work_drawings::high_degree_fit_spline_copies(200, 10); }},
+      {"HighDegreeFitSplineLong", [] { return work_drawings::high_degree_fit_spline_copies(2000, 10); }},
   };
   for (const auto& row : rows) {
     const std::string name = std::string("BM_WorkRow/") + row.name;

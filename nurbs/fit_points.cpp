@@ -47,8 +47,12 @@ Row interpolation_row(const std::vector<double>& knots, std::size_t p, std::size
 }
 
 // Solves the banded system by Gaussian elimination with partial pivoting; each row's coefficients
-// lie within a band around its diagonal. None when a pivot vanishes or a value is not finite.
-std::optional<std::vector<Vector3>> solve_banded(const std::vector<Row>& rows) {
+// lie within a band around its diagonal. None when a pivot vanishes or a value is not finite, or
+// when `work` does not hold the work over the band (a unit a multiply-add of a row's coefficient and
+// point): for each column, its row laid out (2 below + above + 1 values), its pivot sought among
+// the `below` rows under it, each of those rows reduced over below + above + 1 columns and its point,
+// and its value substituted back over below + above columns.
+std::optional<std::vector<Vector3>> solve_banded(const std::vector<Row>& rows, WorkBudget* work) {
   const std::size_t n = rows.size();
   std::size_t below = 0;  // how far left of the diagonal a row reaches
   std::size_t above = 0;  // and how far right
@@ -59,6 +63,9 @@ std::optional<std::vector<Vector3>> solve_banded(const std::vector<Row>& rows) {
     if (r.first < i) below = std::max(below, i - r.first);
     if (last > i) above = std::max(above, last - i);
   }
+  const uint64_t band = uint64_t{below} + above;
+  const uint64_t per_column = (band + below + 1) + below + uint64_t{below} * (band + 2) + band;
+  if (work != nullptr && !work->take_units(per_column * n)) return std::nullopt;
   // Row i keeps columns i - below .. i + below + above: pivoting moves rows up by at most `below`,
   // which widens the upper band by as much.
   const std::size_t width = 2 * below + above + 1;
@@ -134,7 +141,7 @@ Row tangent_row(const std::vector<double>& knots, std::size_t p, std::size_t n, 
 
 }  // namespace
 
-std::optional<NurbsCurve> interpolate_fit_points(const FitPoints& fit) {
+std::optional<NurbsCurve> interpolate_fit_points(const FitPoints& fit, WorkBudget* work) {
   std::size_t p = fit.degree;
   if (p == 0 || p > kMaxDegree) return std::nullopt;
   std::vector<Vector3> q;
@@ -144,6 +151,8 @@ std::optional<NurbsCurve> interpolate_fit_points(const FitPoints& fit) {
   }
   if (q.size() < 2) return std::nullopt;
   const std::size_t m = q.size() - 1;
+  // The basis functions of each row: about p (p + 1) / 2 multiply-adds each, and as many divisions.
+  if (work != nullptr && !work->take_units(uint64_t{q.size()} * (p + 1) * (p + 1))) return std::nullopt;
 
   // Parameters: 0, then one step per fit point.
   std::vector<double> u(m + 1, 0.0);
@@ -208,7 +217,7 @@ std::optional<NurbsCurve> interpolate_fit_points(const FitPoints& fit) {
     if (rows.size() != n) return std::nullopt;
   }
 
-  std::optional<std::vector<Vector3>> control_points = solve_banded(rows);
+  std::optional<std::vector<Vector3>> control_points = solve_banded(rows, work);
   if (!control_points) return std::nullopt;
   return NurbsCurve::create(p, std::move(*control_points), std::move(knots), std::nullopt);
 }

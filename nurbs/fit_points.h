@@ -13,6 +13,7 @@
 #include <span>
 
 #include "nurbs/nurbs.h"
+#include "nurbs/work_budget.h"
 
 namespace orvane::nurbs {
 
@@ -28,7 +29,9 @@ struct FitPoints {
 
 // The interpolating curve, or none: for fewer than two distinct points (a point equal to the one
 // before it is passed over), a coordinate or a parameter that is not finite, a degree outside
-// 1 .. kMaxDegree, or a system of equations that has no usable solution.
-std::optional<NurbsCurve> interpolate_fit_points(const FitPoints& fit);
+// 1 .. kMaxDegree, or a system of equations that has no usable solution. The arithmetic of the
+// solve (the basis functions of each row, the elimination and the substitution over the band) is
+// taken from `work` when one is given, before it is done: none when the budget does not hold it.
+std::optional<NurbsCurve> interpolate_fit_points(const FitPoints& fit, WorkBudget* work = nullptr);
 
 }  // namespace orvane::nurbs

@@ -171,14 +171,20 @@ struct NurbsCurve::Sampling {
         work(work),
         out(out) {}
 
-  // Appends a point unless it equals the last one.
+  // Appends a point unless it equals the last one. Every point taken counts, appended or not: the
+  // pieces of a curve that stays at one point while its derivatives turn (a rational curve ruled by
+  // one weight) would otherwise split to the depth limit, their equal points left out, whatever
+  // the point budget.
   void append(const Vector3& p) {
+    ++taken;
     if (out.empty() || !(out.back() == p)) out.push_back(p);
   }
+  // The points taken so far, as many as the output holds when none was left out.
+  std::size_t made() const { return taken; }
   // Takes the steps of the forms since the last charge from the work budget; false (and the sampling
   // stopped) once it is overdrawn.
   bool charge() {
-    if (work != nullptr && !work->take(forms.steps)) stopped = true;
+    if (work != nullptr && !work->take_units(forms.steps)) stopped = true;
     forms.steps = 0;
     return !stopped;
   }
@@ -187,6 +193,7 @@ struct NurbsCurve::Sampling {
   double cos_low;   // a clamped cosine below this gives an angle surely above the tolerance
   double cos_high;  // above this, an angle surely not above it
   std::size_t most_points;
+  std::size_t taken = 0;
   WorkBudget* work;
   std::vector<Vector3>& out;
   SpanForms forms;
@@ -197,6 +204,9 @@ struct NurbsCurve::Sampling {
 };
 
 namespace {
+
+// The units of curve arithmetic (WorkBudget) that judging one pair of derivatives takes.
+constexpr uint64_t kPairUnits = 4;
 
 uint64_t parameter_bits(double t) {
   return std::bit_cast<uint64_t>(t);
@@ -232,7 +242,7 @@ void NurbsCurve::subdivide_span(Sampling& sampling, double u0, double u1, int de
                                 const KnownDerivatives* parent) const {
   if (sampling.stopped) return;
   // Past the depth limit a piece is accepted whatever its derivatives are: they are not taken.
-  if (sampling.out.size() >= sampling.most_points || depth > 15) {
+  if (sampling.made() >= sampling.most_points || depth > 15) {
     sampling.append(point_in(sampling.forms, u1));
     sampling.charge();
     return;
@@ -264,6 +274,8 @@ void NurbsCurve::subdivide_span(Sampling& sampling, double u0, double u1, int de
     sampling.has_last = true;
     sampling.last_bits = parameter_bits(here.at[8]);
     sampling.last_derivative = here.derivative[8];
+    // The turning is judged over 36 pairs of derivatives, a dot product and a root each.
+    sampling.forms.steps += 36 * kPairUnits;
     if (!sampling.charge()) return;
     if (!turns_more_than(here.derivative, sampling.tolerance, sampling.cos_low, sampling.cos_high)) {
       sampling.append(point_in(sampling.forms, u1));
@@ -363,7 +375,7 @@ std::vector<Vector3> NurbsCurve::sample(double tolerance, std::size_t most_point
     // cannot be judged (every derivative is zero), and splitting it to the depth limit would give
     // 65,536 pieces of no length.
     if (!(u1 > u0)) continue;
-    if (out.size() >= most || collapsed_span(u0)) {
+    if (sampling.made() >= most || collapsed_span(u0)) {
       sampling.append(point_in(sampling.forms, u1));
     } else {
       subdivide_span(sampling, u0, u1, 0, nullptr);

@@ -6,8 +6,8 @@
 //
 // A point is evaluated from the Bezier form of its knot span, which costs about (degree + 1)^2 to
 // make and then degree + 1 per point; the sampling keeps the forms of the last few spans it met, so
-// that a point of a degree-p curve costs O(p). The steps a sampling takes, in those units, come out
-// of the caller's WorkBudget when one is given.
+// that a point of a degree-p curve costs O(p). The work a sampling does, in those units of curve
+// arithmetic, comes out of the caller's WorkBudget when one is given (WorkBudget::take_units).
 
 #include <array>
 #include <cstddef>
@@ -50,10 +50,10 @@ class NurbsCurve {
   // The curve from the domain's start to its end: the start point, then the end point of every
   // accepted piece, a point equal to the one before it left out. A span of no length (an empty
   // domain) and a span whose control points coincide are one point: they are not split. A
-  // tolerance that is not finite and above 0 counts as pi/24; above pi/2 as pi/2. Once the output
-  // holds `most_points` (a caller's share of its budget), no piece is split further: each piece
-  // still pending and each further span adds only its end point. Once `work` is overdrawn, the
-  // sampling stops where it is.
+  // tolerance that is not finite and above 0 counts as pi/24; above pi/2 as pi/2. Once `most_points`
+  // points were taken (a caller's share of its budget; the points left out for equalling the one
+  // before count too), no piece is split further: each piece still pending and each further span
+  // adds only its end point. Once `work` is overdrawn, the sampling stops where it is.
   std::vector<Vector3> sample(double tolerance, std::size_t most_points = SIZE_MAX,
                               WorkBudget* work = nullptr) const;
   // The curve cut into `pieces` pieces of equal parameter length per knot span (the spans sample

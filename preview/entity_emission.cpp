@@ -2,10 +2,10 @@
 
 #include <algorithm>
 #include <cmath>
-#include <deque>
 #include <map>
 #include <numbers>
 #include <optional>
+#include <span>
 #include <utility>
 #include <vector>
 
@@ -14,6 +14,7 @@
 #include "korvidan/entities/entity.h"
 #include "nurbs/fit_points.h"
 #include "nurbs/nurbs.h"
+#include "preview/block_program.h"
 #include "preview/curve_tally.h"
 #include "preview/embedded_images.h"
 #include "preview/hatch_fill.h"
@@ -134,17 +135,15 @@ void take_back(SceneBuilder& b, const Marks& m) {
   b.bytes = b.held_bytes();
 }
 
-// A segment between each two vertices that `keep` admits, in order, and from the last of them back to
-// the first when the polyline is closed and at least two are admitted. The vertices (world points)
-// are read where they are: drawing a polyline allocates nothing.
-template <class Vertices, class Keep>
-void emit_polyline_points(SceneBuilder& b, const Placement& t, const Vertices& vertices, Keep keep,
-                          bool closed) {
-  if (!b.charge_work(vertices.size())) return;
+// A segment between each two vertices that `visit` hands over, in order, and from the last of them
+// back to the first when the polyline is closed and at least two are handed over. The vertices
+// (world points) are read where they are: drawing a polyline allocates nothing.
+template <class Visit>
+void emit_polyline_points(SceneBuilder& b, const Placement& t, Visit visit, bool closed) {
   const Vector3* first = nullptr;
   const Vector3* previous = nullptr;
-  for (const auto& v : vertices) {
-    if (!keep(v)) continue;
+  visit([&](const auto& v) {
+    if (b.primitives_exhausted) return;  // a cut scene takes no more
     const Vector3& p = v.location;
     if (previous != nullptr) {
       push_placed_segment(b, t, *previous, p);
@@ -152,21 +151,19 @@ void emit_polyline_points(SceneBuilder& b, const Placement& t, const Vertices& v
       first = &p;
     }
     previous = &p;
-  }
+  });
   if (closed && previous != first) push_placed_segment(b, t, *previous, *first);
 }
 
-// Bulge segments in the plane of the normal: from each vertex that `keep` admits to the next, and
-// from the last back to the first when the polyline is closed (one alone is closed on itself). A
-// segment takes its first vertex's bulge and the mean of its widths, each width that is exactly 0
+// Bulge segments in the plane of the normal: from each vertex that `visit` hands over to the next,
+// and from the last back to the first when the polyline is closed (one alone is closed on itself).
+// A segment takes its first vertex's bulge and the mean of its widths, each width that is exactly 0
 // replaced by the default. Drawn through the map of the plane, a bulge follows the arc's image and
 // a width the map across each piece.
-template <class Vertices, class Keep>
-void emit_bulge_polyline(SceneBuilder& b, const Placement& t, const Vertices& vertices, Keep keep,
-                         bool closed, double default_width, Vector3 normal, double elevation) {
-  if (!b.charge_work(vertices.size())) return;
+template <class Vertex, class Visit>
+void emit_bulge_polyline(SceneBuilder& b, const Placement& t, Visit visit, bool closed, double default_width,
+                         Vector3 normal, double elevation) {
   const Affine2 l = t.plane(normal, elevation);
-  using Vertex = typename Vertices::value_type;
   auto segment = [&](const Vertex& p, const Vertex& q) {
     const double s = p.start_width == 0.0 ? default_width : p.start_width;
     const double e = p.end_width == 0.0 ? default_width : p.end_width;
@@ -175,34 +172,47 @@ void emit_bulge_polyline(SceneBuilder& b, const Placement& t, const Vertices& ve
   };
   const Vertex* first = nullptr;
   const Vertex* previous = nullptr;
-  for (const Vertex& v : vertices) {
-    if (!keep(v)) continue;
+  visit([&](const Vertex& v) {
+    if (b.primitives_exhausted) return;  // a cut scene takes no more
     if (previous != nullptr) {
       segment(*previous, v);
     } else {
       first = &v;
     }
     previous = &v;
-  }
+  });
   if (closed && previous != nullptr) segment(*previous, *first);
 }
 
-constexpr auto kEveryVertex = [](const auto&) { return true; };
-
-// Vertex flags of a fitted polyline: 8 a vertex the fitting made, 16 a control point of the frame it
-// was fitted to. The curve is drawn through the fitted vertices; the frame is not part of it.
-constexpr unsigned kFittedVertex = 8;
-constexpr unsigned kFrameVertex = 16;
-
+// Hands each vertex to `draw`: all of them, or those at the picked indexes.
 template <class Vertex>
-bool is_frame_vertex(const Vertex& v) {
-  return (v.flags & kFrameVertex) != 0;
-}
+struct VertexVisit {
+  const std::vector<Vertex>& vertices;
+  std::span<const uint32_t> picked;
+  bool picking = false;
 
+  template <class Draw>
+  void operator()(Draw draw) const {
+    if (!picking) {
+      for (const Vertex& v : vertices) draw(v);
+      return;
+    }
+    for (const uint32_t i : picked) draw(vertices[i]);
+  }
+};
+
+// The vertices of a fitted polyline outside blocks that are drawn, its frame left out: a step a
+// vertex looked at.
 template <class Vertex>
-bool holds_fitted_vertices(const std::vector<Vertex>& vertices) {
-  return std::any_of(vertices.begin(), vertices.end(),
-                     [](const Vertex& v) { return (v.flags & kFittedVertex) != 0; });
+VertexVisit<Vertex> fitted_visit(SceneBuilder& b, const std::vector<Vertex>& vertices,
+                                 std::vector<uint32_t>& picked) {
+  picked.clear();
+  if (!holds_fitted_vertices(vertices)) return {vertices, {}, false};
+  b.charge_work(vertices.size());
+  for (std::size_t i = 0; i < vertices.size(); ++i) {
+    if (!is_frame_vertex(vertices[i])) picked.push_back(static_cast<uint32_t>(i));
+  }
+  return {vertices, picked, true};
 }
 
 // A normal divided by its length when that is finite and above 1e-12, else (0, 0, 1).
@@ -234,32 +244,58 @@ void emit_ellipse(SceneBuilder& b, const Placement& t, const korvidan::Ellipse& 
 // reference's where they are on layer "0" (its layer) or ByBlock (its colour, its line weight); the
 // reference's own are those it took in turn when it lies in a block itself.
 struct Inherited {
-  const korvidan::Name* layer;
+  ResolvedLayer* layer;
   korvidan::EntityColor color;
   korvidan::LineWeight line_weight;
 };
 
-Inherited drawn_common(const korvidan::EntityCommon& c, const Inherited* from) {
-  if (from == nullptr) return {&c.layer, c.color, c.line_weight};
-  return {c.layer == "0" ? from->layer : &c.layer,
-          c.color.kind == korvidan::EntityColorKind::ByBlock ? from->color : c.color,
-          c.line_weight.kind == korvidan::LineWeightKind::ByBlock ? from->line_weight : c.line_weight};
+Inherited drawn_pen(const PenSource& own, const Inherited& from) {
+  const korvidan::EntityCommon& c = *own.common;
+  return {own.layer != nullptr ? own.layer : from.layer,
+          c.color.kind == korvidan::EntityColorKind::ByBlock ? from.color : c.color,
+          c.line_weight.kind == korvidan::LineWeightKind::ByBlock ? from.line_weight : c.line_weight};
 }
 
-void emit_one(SceneBuilder& builder, const korvidan::Entity& entity, const Placement& t, uint64_t depth,
-              const Inherited* inherited);
+// An entity, or a record drawn like one (an attribute of a block reference), whose layer is resolved:
+// skipped when that layer is off or frozen; otherwise drawn by `draw` with its pen, the caller's pen
+// put back, and its output taken back when none of it touches the clip window. `repeated`: the
+// record lies in a block, and is drawn for every copy of it.
 template <class Draw>
-void emit_with_pen(SceneBuilder& builder, const korvidan::EntityCommon& common, uint64_t depth, bool repeated,
-                   const Inherited* inherited, Draw draw);
+void draw_with_pen(SceneBuilder& builder, const Inherited& drawn, bool repeated, Draw draw) {
+  ResolvedLayer& drawn_layer = *drawn.layer;
+  const korvidan::Layer* layer = drawn_layer.layer;
+  if (layer != nullptr && (layer->off || layer->frozen)) return;
+
+  const Marks marks = marks_of(builder);
+  const Pen saved = builder.pen;
+  const bool saved_repeated = builder.drawing_copies;
+  builder.drawing_copies = repeated;
+  resolve_pen(builder, drawn_layer, drawn.color, drawn.line_weight);
+  draw();
+  builder.drawing_copies = saved_repeated;
+  builder.pen = saved;
+  if (!builder.clip_window) return;
+  // The clip test reads what the entity made: a step a segment, text and fill point.
+  const CadTqDocument& s = builder.scene;
+  builder.charge_work((s.segments.size() - marks.segments) + (s.texts.size() - marks.texts) +
+                      (s.fill_points.size() - marks.fill_points));
+  if (!output_touches(builder, marks, *builder.clip_window)) {
+    if (!(marks_of(builder) == marks)) ++builder.clip_rollbacks;
+    take_back(builder, marks);
+  }
+}
+
+// What drawing any entity costs beyond its own loops (its pen, the marks of the clip test and the
+// test itself, the copy's place): some hundreds of nanoseconds. False when the entity is not drawn.
+bool take_entity(SceneBuilder& builder, uint64_t depth) {
+  return depth <= kMaxBlockDepth && !builder.primitives_exhausted && builder.charge_work(kEntityWork);
+}
+
+void emit_one(SceneBuilder& builder, const korvidan::Entity& entity, const Placement& t, uint64_t depth);
+void emit_program_entity(SceneBuilder& b, BlockProgram& program, const ProgramEntity& e, const Placement& t,
+                         uint64_t depth, const Inherited& inherited);
 
 }  // namespace
-
-// What the expansion of one block reference works with: the block's entities that give a copy. One
-// per depth of nesting (the expansions under way are one per depth), kept for the whole build, so
-// that references reuse the storage of earlier ones.
-struct BlockExpansion {
-  std::vector<const korvidan::Entity*> sources;
-};
 
 // The points of a block's spline in block coordinates, cut once per tolerance class (see
 // tolerance_class) and mapped by each copy's placement, instead of the curve being built and cut for
@@ -273,7 +309,6 @@ struct BlockSplinePoints {
 };
 
 struct BlockExpansions {
-  std::deque<BlockExpansion> at_depth;  // a deque: a deeper one added leaves the others in place
   BlockSplinePoints spline_points;
 };
 
@@ -283,113 +318,133 @@ void BlockExpansionsDeleter::operator()(BlockExpansions* expansions) const {
 
 namespace {
 
-BlockExpansion& expansion_at(SceneBuilder& b, uint64_t depth) {
-  if (!b.block_expansions) b.block_expansions.reset(new BlockExpansions);
-  std::deque<BlockExpansion>& all = b.block_expansions->at_depth;
-  while (all.size() <= depth) all.emplace_back();
-  return all[static_cast<std::size_t>(depth)];
-}
-
-// Draws the block's entities in every cell of the placement, cell after cell, within the budget of
-// block copies: each entity is drawn from the block itself, through the placement `t` of the
+// Draws the block's program in every cell of the placement, cell after cell, within the budget of
+// block copies: each entity is drawn from its compiled form through the placement `t` of the
 // reference composed with the cell's matrix, so that the maps of nested references multiply into
 // one and a shear or a tilt they make together reaches every kind. The handles of the block that
-// give no copy count against the budget once: the walk over them is made once per reference,
-// however many cells the reference has. The copies stop when the budget is spent (the last cell
-// then copies what the budget leaves), and when the primitive budget is, since no copy could draw
-// anything after that. Each copy, and the walk over the handles, is charged to the work meter.
+// give no copy count against the budget once per reference, however many cells it has; each entity
+// that gives a copy counts once per cell, shown or not. The copies stop when the budget is spent
+// (the last cell then copies what the budget leaves), and when the primitive budget is, since no
+// copy could draw anything after that. Each copy walked, and each reference, costs the work meter a
+// step; what the entity draws is charged where it enters the scene.
 //
 // Every copy is drawn, also of an entity whose copy in another cell drew nothing: the copies differ
 // by a translation, and one can bring into range what another could not hold (a line to x = 1e308
 // in a cell at x = 1e308 ends beyond the largest double, its copy one cell back at x = 0 does not),
 // as it can bring a copy inside the clip window.
-void expand_block(SceneBuilder& b, const korvidan::BlockRecord& record,
+void expand_block(SceneBuilder& b, const korvidan::BlockRecord& record, BlockProgram& program,
                   const korvidan::BlockPlacement& placement, const Placement& t, uint64_t depth,
                   const Inherited& inherited) {
-  BlockExpansion& x = expansion_at(b, depth);
+  if (!b.charge_work(1)) return;
   const uint64_t left = b.limits.block_copies - b.block_copies;
-  const std::size_t skipped = korvidan::gather_block_entities(
-      *b.document, record, x.sources, static_cast<std::size_t>(std::min<uint64_t>(left, SIZE_MAX - 1)));
-  if (!b.charge_work(skipped + x.sources.size())) return;
-  if (skipped > left) {
+  if (program.skipped > left) {
     b.block_copies = b.limits.block_copies;
     b.block_copies_exhausted = true;
     return;
   }
-  b.block_copies += skipped;
-  if (x.sources.empty()) return;
+  b.block_copies += program.skipped;
+  if (program.copies == 0) return;
 
   b.block_stack.push_back(record.handle);
   for (uint64_t r = 0; r < placement.rows() && !b.block_copies_exhausted && !b.primitives_exhausted; ++r) {
     for (uint64_t c = 0; c < placement.columns() && !b.block_copies_exhausted && !b.primitives_exhausted;
          ++c) {
       const uint64_t room = b.limits.block_copies - b.block_copies;
-      const auto n = static_cast<std::size_t>(std::min<uint64_t>(x.sources.size(), room));
+      const uint64_t n = std::min<uint64_t>(program.copies, room);
       b.block_copies += n;
-      if (n < x.sources.size()) b.block_copies_exhausted = true;
+      if (n < program.copies) b.block_copies_exhausted = true;
       const Placement cell = t.after(placement.cell_matrix(r, c));
       // A cell whose placement is not finite draws nothing: its copies count, and cost a step.
       if (!cell.finite()) {
         if (!b.charge_work(1)) break;
         continue;
       }
-      for (std::size_t i = 0; i < n; ++i) {
-        if (!b.charge_work(1)) break;
-        emit_one(b, *x.sources[i], cell, depth + 1, &inherited);
-      }
+      walk_program(program, [&](const ProgramEntity& e) {
+        if (e.source >= n || !b.charge_work(1)) return false;
+        emit_program_entity(b, program, e, cell, depth + 1, inherited);
+        return true;
+      });
     }
   }
   b.block_stack.pop_back();
 }
 
-// A block reference drawn through the placement `t` of the space it lies in: its block in each cell,
-// then its attributes, which lie in that space too and keep their own layer and colours. Under a
-// placement that is not finite nothing can be drawn (every point it maps is not finite): such a
-// reference, however many cells and attributes it has, costs a step.
-void emit_insert(SceneBuilder& b, const korvidan::Insert& insert, const Placement& t, uint64_t depth,
-                 const Inherited* inherited) {
-  if (!t.finite()) return;
-  const korvidan::BlockRecord* record = resolve_block(b, insert.block_name);
+// The cells of a block reference: its block in each, within the limits. The spacings of an array run
+// along the insert's own x and y axes, turned by its rotation.
+void expand_reference(SceneBuilder& b, const korvidan::Insert& insert, const korvidan::BlockRecord* record,
+                      const Placement& t, uint64_t depth, const Inherited& own) {
   const bool inside_itself = record != nullptr && std::find(b.block_stack.begin(), b.block_stack.end(),
                                                             record->handle) != b.block_stack.end();
-  if (record != nullptr && !inside_itself && depth < kMaxBlockDepth && !b.block_copies_exhausted &&
-      !b.primitives_exhausted) {
-    // The cells of an array: the spacings run along the insert's own x and y axes, turned by its
-    // rotation.
-    const korvidan::BlockPlacement placement(insert);
-    const Inherited own = drawn_common(insert.common, inherited);
-    if (placement.rows() > 0 && placement.columns() > 0) expand_block(b, *record, placement, t, depth, own);
-  }
+  if (record == nullptr || inside_itself || depth >= kMaxBlockDepth || b.block_copies_exhausted ||
+      b.primitives_exhausted)
+    return;
+  const korvidan::BlockPlacement placement(insert);
+  if (placement.rows() > 0 && placement.columns() > 0)
+    expand_block(b, *record, block_program(b, *record), placement, t, depth, own);
+}
+
+// A block reference outside blocks drawn through the placement `t`: its block in each cell, then its
+// attributes, which lie in that space too and keep their own layer and colours. Under a placement
+// that is not finite nothing can be drawn (every point it maps is not finite): such a reference,
+// however many cells and attributes it has, costs a step.
+void emit_insert(SceneBuilder& b, const korvidan::Insert& insert, const Placement& t, uint64_t depth,
+                 const Inherited& own) {
+  if (!t.finite()) return;
+  expand_reference(b, insert, resolve_block(b, insert.block_name), t, depth, own);
   for (const korvidan::Attribute& attribute : insert.attributes) {
-    emit_with_pen(b, attribute.common, depth + 1, depth > 0, nullptr, [&] {
+    if (!b.charge_work(1)) break;
+    if (attribute.common.invisible || !take_entity(b, depth + 1)) continue;
+    const Inherited pen{&resolve_layer(b, attribute.common.layer, false), attribute.common.color,
+                        attribute.common.line_weight};
+    draw_with_pen(b, pen, false, [&] {
       if (!attribute.invisible) emit_attribute_text(b, t, attribute);
     });
   }
 }
 
+// A block reference that lies in a block, drawn for one copy of it: as a reference outside blocks,
+// from its compiled form. The attributes that draw nothing are met by the first copy alone, which
+// gives their layers their places.
+void emit_program_insert(SceneBuilder& b, BlockProgram& program, ProgramInsert& compiled, const Placement& t,
+                         uint64_t depth, const Inherited& own) {
+  if (!t.finite()) return;
+  expand_reference(b, *compiled.insert, compiled.record, t, depth, own);
+  const bool first = !compiled.first_walked;
+  compiled.first_walked = true;
+  for (const ProgramAttribute& attribute : compiled.attributes) {
+    if (!(attribute.draws || first)) continue;
+    if (!take_entity(b, depth + 1)) continue;
+    const Inherited pen{attribute.pen.layer, attribute.pen.common->color, attribute.pen.common->line_weight};
+    draw_with_pen(b, pen, true, [&] { place_texts(b, t, program.texts, attribute.texts); });
+  }
+}
+
 void emit_block_spline(SceneBuilder& b, const Placement& t, const korvidan::Spline& spline);
 
-void emit_by_kind(SceneBuilder& b, const korvidan::Entity& e, const Placement& t, uint64_t depth,
-                  const Inherited* inherited) {
+// The kinds whose geometry is drawn from the record as it stands, outside blocks and in every copy
+// of a block alike: each point of it mapped through the placement. False for the other kinds.
+template <class Visit2D, class Visit3D>
+bool emit_geometry(SceneBuilder& b, const korvidan::Entity& e, const Placement& t, bool in_block,
+                   Visit2D visit_2d, Visit3D visit_3d) {
   switch (e.kind()) {
     case EntityKind::Line: {
       const auto& r = *e.get_if<kind_index(EntityKind::Line)>();
       push_placed_segment(b, t, r.start, r.end);
-      break;
+      return true;
     }
     // Circles and arcs are drawn in the plane of their normal through the map of that plane: where
     // the map is not a turn with an even scale, their pieces follow the ellipse it makes of them.
     case EntityKind::Circle: {
       const auto& r = *e.get_if<kind_index(EntityKind::Circle)>();
       const Affine2 plane = t.plane(r.normal, r.center.z);
-      if (depth == 0) {
+      if (!in_block) {
         push_circle(b, plane, r.center.x, r.center.y, r.radius);
       } else {
         // A circle of a block takes the pieces of a full ellipse, as the scene budget counts it.
         push_ellipse_arc(b, plane, 0.0, kTwoPi, piece_count(kTwoPi / kPiOver24), {r.center.x, r.center.y},
                          {r.radius, 0}, {0, r.radius});
       }
-      break;
+      return true;
     }
     case EntityKind::Arc: {
       const auto& r = *e.get_if<kind_index(EntityKind::Arc)>();
@@ -397,53 +452,45 @@ void emit_by_kind(SceneBuilder& b, const korvidan::Entity& e, const Placement& t
       if (sweep < 0) sweep += kTwoPi;
       push_arc(b, t.plane(r.normal, r.center.z), r.start_angle, sweep, piece_count(sweep / kPiOver24),
                r.center.x, r.center.y, r.radius);
-      break;
+      return true;
     }
     case EntityKind::Ellipse:
       emit_ellipse(b, t, *e.get_if<kind_index(EntityKind::Ellipse)>());
-      break;
-    case EntityKind::Polyline:
-      emit_polyline_points(b, t, e.get_if<kind_index(EntityKind::Polyline)>()->vertices, kEveryVertex, false);
-      break;
+      return true;
+    case EntityKind::Polyline: {
+      const auto& r = *e.get_if<kind_index(EntityKind::Polyline)>();
+      emit_polyline_points(b, t, VertexVisit<korvidan::PolylinePoint>{r.vertices, {}, false}, false);
+      return true;
+    }
     case EntityKind::Polyline2D: {
       const auto& r = *e.get_if<kind_index(EntityKind::Polyline2D)>();
-      const bool fitted = holds_fitted_vertices(r.vertices);
       const double width = (std::fabs(r.default_start_width) + std::fabs(r.default_end_width)) / 2;
-      emit_bulge_polyline(
-          b, t, r.vertices,
-          [&](const korvidan::Polyline2DVertex& v) { return !(fitted && is_frame_vertex(v)); },
-          (r.flags & 1) != 0, width, r.normal, r.elevation);
-      break;
+      emit_bulge_polyline<korvidan::Polyline2DVertex>(b, t, visit_2d(r.vertices), (r.flags & 1) != 0, width,
+                                                      r.normal, r.elevation);
+      return true;
     }
     case EntityKind::Polyline3D: {
       const auto& r = *e.get_if<kind_index(EntityKind::Polyline3D)>();
-      const bool fitted = holds_fitted_vertices(r.vertices);
-      emit_polyline_points(
-          b, t, r.vertices,
-          [&](const korvidan::Polyline3DVertex& v) { return !(fitted && is_frame_vertex(v)); }, r.closed);
-      break;
+      emit_polyline_points(b, t, visit_3d(r.vertices), r.closed);
+      return true;
     }
     case EntityKind::LwPolyline: {
       const auto& r = *e.get_if<kind_index(EntityKind::LwPolyline)>();
-      emit_bulge_polyline(b, t, r.vertices, kEveryVertex, r.closed, r.constant_width, r.normal, r.elevation);
-      break;
+      emit_bulge_polyline<korvidan::LwPolylineVertex>(
+          b, t, VertexVisit<korvidan::LwPolylineVertex>{r.vertices, {}, false}, r.closed, r.constant_width,
+          r.normal, r.elevation);
+      return true;
     }
-    case EntityKind::Text:
-      emit_text_layout(b, t, *e.get_if<kind_index(EntityKind::Text)>());
-      break;
-    case EntityKind::MText:
-      emit_mtext(b, t, *e.get_if<kind_index(EntityKind::MText)>());
-      break;
     case EntityKind::Spline:
-      if (depth > 0) {
+      if (in_block) {
         emit_block_spline(b, t, *e.get_if<kind_index(EntityKind::Spline)>());
       } else {
         emit_spline(b, t, *e.get_if<kind_index(EntityKind::Spline)>());
       }
-      break;
+      return true;
     case EntityKind::Hatch:
       hatch_fill(b, t, *e.get_if<kind_index(EntityKind::Hatch)>());
-      break;
+      return true;
     case EntityKind::Solid: {
       // The corners are points of the plane of the normal (a TRACE's too), each at its own height.
       const auto& r = *e.get_if<kind_index(EntityKind::Solid)>();
@@ -451,16 +498,42 @@ void emit_by_kind(SceneBuilder& b, const korvidan::Entity& e, const Placement& t
       const Vector3 c[4] = {plane.to_world(r.first_corner), plane.to_world(r.second_corner),
                             plane.to_world(r.fourth_corner), plane.to_world(r.third_corner)};
       for (int i = 0; i < 4; ++i) push_placed_segment(b, t, c[i], c[(i + 1) % 4]);
-      break;
+      return true;
     }
     case EntityKind::Face3D: {
       const auto& r = *e.get_if<kind_index(EntityKind::Face3D)>();
       const Vector3 c[4] = {r.first_corner, r.second_corner, r.third_corner, r.fourth_corner};
       for (int i = 0; i < 4; ++i) push_placed_segment(b, t, c[i], c[(i + 1) % 4]);
-      break;
+      return true;
     }
+    case EntityKind::Ole2Frame:
+      if (!b.ole_frames_collected) emit_image_entity(b, t, *e.get_if<kind_index(EntityKind::Ole2Frame)>());
+      return true;
+    default:
+      return false;
+  }
+}
+
+// An entity outside blocks, drawn once.
+void emit_by_kind(SceneBuilder& b, const korvidan::Entity& e, const Placement& t, uint64_t depth,
+                  const Inherited& own) {
+  std::vector<uint32_t> picked;
+  const auto visit_2d = [&](const std::vector<korvidan::Polyline2DVertex>& v) {
+    return fitted_visit(b, v, picked);
+  };
+  const auto visit_3d = [&](const std::vector<korvidan::Polyline3DVertex>& v) {
+    return fitted_visit(b, v, picked);
+  };
+  if (emit_geometry(b, e, t, false, visit_2d, visit_3d)) return;
+  switch (e.kind()) {
+    case EntityKind::Text:
+      emit_text_layout(b, t, *e.get_if<kind_index(EntityKind::Text)>());
+      break;
+    case EntityKind::MText:
+      emit_mtext(b, t, *e.get_if<kind_index(EntityKind::MText)>());
+      break;
     case EntityKind::Insert:
-      emit_insert(b, *e.get_if<kind_index(EntityKind::Insert)>(), t, depth, inherited);
+      emit_insert(b, *e.get_if<kind_index(EntityKind::Insert)>(), t, depth, own);
       break;
     case EntityKind::AttributeDefinition: {
       const auto& r = *e.get_if<kind_index(EntityKind::AttributeDefinition)>();
@@ -472,11 +545,21 @@ void emit_by_kind(SceneBuilder& b, const korvidan::Entity& e, const Placement& t
       if (!r.invisible) emit_attribute_text(b, t, r);
       break;
     }
-    case EntityKind::Ole2Frame:
-      if (!b.ole_frames_collected) emit_image_entity(b, t, *e.get_if<kind_index(EntityKind::Ole2Frame)>());
-      break;
     // Every other kind draws nothing here. They are named one by one, without a default, so that a
     // new kind fails to compile until it is drawn or added to this list.
+    case EntityKind::Line:
+    case EntityKind::Circle:
+    case EntityKind::Arc:
+    case EntityKind::Ellipse:
+    case EntityKind::Polyline:
+    case EntityKind::Polyline2D:
+    case EntityKind::Polyline3D:
+    case EntityKind::LwPolyline:
+    case EntityKind::Spline:
+    case EntityKind::Hatch:
+    case EntityKind::Solid:
+    case EntityKind::Face3D:
+    case EntityKind::Ole2Frame:  // drawn as geometry above
     case EntityKind::Point:
     case EntityKind::Helix:
     case EntityKind::Dimension:
@@ -511,52 +594,47 @@ void emit_by_kind(SceneBuilder& b, const korvidan::Entity& e, const Placement& t
   }
 }
 
-// An entity, or a record drawn like one (an attribute of a block reference): skipped when it is
-// invisible or its layer is off or frozen; otherwise drawn by `draw` with its pen, the caller's pen
-// put back, and its output taken back when none of it touches the clip window. `repeated`: the
-// record lies in a block, and is drawn for every copy of it.
-template <class Draw>
-void emit_with_pen(SceneBuilder& builder, const korvidan::EntityCommon& common, uint64_t depth, bool repeated,
-                   const Inherited* inherited, Draw draw) {
-  if (depth > kMaxBlockDepth || builder.primitives_exhausted) return;
-  if (common.invisible) return;
-  // What drawing any entity costs beyond its own loops (its pen, the marks of the clip test and
-  // the test itself, the copy's place): some hundreds of nanoseconds.
-  if (!builder.charge_work(kEntityWork)) return;
-  const Inherited drawn = drawn_common(common, inherited);
-  ResolvedLayer& drawn_layer = resolve_layer(builder, *drawn.layer, repeated);
-  const korvidan::Layer* layer = drawn_layer.layer;
-  if (layer != nullptr && (layer->off || layer->frozen)) return;
-
-  const Marks marks = marks_of(builder);
-  const Pen saved = builder.pen;
-  const bool saved_repeated = builder.drawing_copies;
-  builder.drawing_copies = repeated;
-  resolve_pen(builder, drawn_layer, drawn.color, drawn.line_weight);
-  draw();
-  builder.drawing_copies = saved_repeated;
-  builder.pen = saved;
-  if (!builder.clip_window) return;
-  // The clip test reads what the entity made: a step a segment, text and fill point.
-  const CadTqDocument& s = builder.scene;
-  builder.charge_work((s.segments.size() - marks.segments) + (s.texts.size() - marks.texts) +
-                      (s.fill_points.size() - marks.fill_points));
-  if (!output_touches(builder, marks, *builder.clip_window)) {
-    if (!(marks_of(builder) == marks)) ++builder.clip_rollbacks;
-    take_back(builder, marks);
-  }
+void emit_one(SceneBuilder& builder, const korvidan::Entity& entity, const Placement& t, uint64_t depth) {
+  const korvidan::EntityCommon& common = entity.common();
+  if (common.invisible || !take_entity(builder, depth)) return;
+  const Inherited own{&resolve_layer(builder, common.layer, false), common.color, common.line_weight};
+  draw_with_pen(builder, own, false, [&] { emit_by_kind(builder, entity, t, depth, own); });
 }
 
-void emit_one(SceneBuilder& builder, const korvidan::Entity& entity, const Placement& t, uint64_t depth,
-              const Inherited* inherited) {
-  emit_with_pen(builder, entity.common(), depth, depth > 0, inherited,
-                [&] { emit_by_kind(builder, entity, t, depth, inherited); });
+// One copy of a block entity, from its compiled form: its geometry from its record, its texts and
+// references as compiled.
+void emit_program_entity(SceneBuilder& b, BlockProgram& program, const ProgramEntity& e, const Placement& t,
+                         uint64_t depth, const Inherited& inherited) {
+  if (!take_entity(b, depth)) return;
+  const Inherited drawn = drawn_pen(e.pen, inherited);
+  draw_with_pen(b, drawn, true, [&] {
+    const std::span<const uint32_t> picked(program.vertices.data() + e.first_vertex, e.vertex_count);
+    const auto visit_2d = [&](const std::vector<korvidan::Polyline2DVertex>& v) {
+      return VertexVisit<korvidan::Polyline2DVertex>{v, picked, e.picked_vertices};
+    };
+    const auto visit_3d = [&](const std::vector<korvidan::Polyline3DVertex>& v) {
+      return VertexVisit<korvidan::Polyline3DVertex>{v, picked, e.picked_vertices};
+    };
+    if (emit_geometry(b, *e.entity, t, true, visit_2d, visit_3d)) return;
+    switch (e.entity->kind()) {
+      case EntityKind::Text:
+      case EntityKind::MText:
+      case EntityKind::Attribute:
+        place_texts(b, t, program.texts, e.texts);
+        break;
+      case EntityKind::Insert:
+        emit_program_insert(b, program, program.inserts[e.insert], t, depth, drawn);
+        break;
+      default:  // the kinds that draw nothing
+        break;
+    }
+  });
 }
 
 }  // namespace
 
 void emit_entity(SceneBuilder& builder, const korvidan::Entity& entity, const Affine2& t, uint64_t depth) {
-  emit_one(builder, entity, Placement(t), depth, nullptr);
+  emit_one(builder, entity, Placement(t), depth);
 }
 
 namespace {
@@ -602,7 +680,7 @@ std::vector<Vector3> sample_spline(SceneBuilder& builder, double stretch, const 
 // A spline stored by its fit points alone is the curve of its degree (3 when that is not usable)
 // through them, with its stored end tangents; the knot parameterisation of the record (1 square
 // roots of the chord lengths, 2 even steps) spaces the parameters, chord lengths otherwise.
-std::optional<nurbs::NurbsCurve> fit_point_curve(const korvidan::Spline& spline) {
+std::optional<nurbs::NurbsCurve> fit_point_curve(const korvidan::Spline& spline, nurbs::WorkBudget& work) {
   if (spline.fit_points.size() < 2) return std::nullopt;
   nurbs::FitPoints fit;
   fit.points = spline.fit_points;
@@ -613,7 +691,7 @@ std::optional<nurbs::NurbsCurve> fit_point_curve(const korvidan::Spline& spline)
   fit.end_tangent = spline.end_tangent;
   if (spline.knot_parameter == 1) fit.parameterisation = nurbs::FitParameterisation::SquareRootChordLength;
   if (spline.knot_parameter == 2) fit.parameterisation = nurbs::FitParameterisation::Uniform;
-  return nurbs::interpolate_fit_points(fit);
+  return nurbs::interpolate_fit_points(fit, &work);
 }
 
 // What cannot be interpolated (a single distinct point, values that are not finite): eight straight
@@ -635,8 +713,7 @@ std::vector<Vector3> straight_pieces(const korvidan::Spline& spline) {
 // first of a closed or periodic spline whose points do not end where they begin in the scene.
 void push_spline_points(SceneBuilder& builder, const Placement& t, const korvidan::Spline& spline,
                         const std::vector<Vector3>& points) {
-  if (!builder.charge_work(points.size())) return;
-  for (std::size_t i = 0; i + 1 < points.size(); ++i)
+  for (std::size_t i = 0; i + 1 < points.size() && !builder.primitives_exhausted; ++i)
     push_placed_segment(builder, t, points[i], points[i + 1]);
   if (!(spline.closed || spline.periodic) || points.size() <= 2) return;
   const korvidan::Vector2 first = t.point(points.front());
@@ -647,11 +724,18 @@ void push_spline_points(SceneBuilder& builder, const Placement& t, const korvida
 
 // A spline stored by its fit points, drawn as the curve through them: the build's own when it keeps
 // the curves, else one interpolated for this call into `fresh`. Null when there is none.
+// The solve is charged to the build's meter.
 const nurbs::NurbsCurve* curve_through_fit_points(SceneBuilder& builder, const korvidan::Spline& spline,
                                                   std::optional<nurbs::NurbsCurve>& fresh) {
-  if (builder.fit_point_curves != nullptr) return builder.fit_point_curves->of(spline);
-  fresh = fit_point_curve(spline);
-  return fresh ? &*fresh : nullptr;
+  nurbs::WorkBudget work = builder.work_budget();
+  const nurbs::NurbsCurve* curve = nullptr;
+  if (builder.fit_point_curves != nullptr) {
+    curve = builder.fit_point_curves->of(spline, work);
+  } else {
+    fresh = fit_point_curve(spline, work);
+    if (fresh) curve = &*fresh;
+  }
+  return builder.charge_work(work) ? curve : nullptr;
 }
 
 // The points a spline is drawn through, in its own coordinates, cut for a map that lengthens vectors
@@ -721,9 +805,13 @@ void emit_block_spline(SceneBuilder& b, const Placement& t, const korvidan::Spli
 
 }  // namespace
 
-const nurbs::NurbsCurve* FitPointCurves::of(const korvidan::Spline& spline) {
-  const auto [at, added] = by_spline.try_emplace(&spline);
-  if (added) at->second = fit_point_curve(spline);
+const nurbs::NurbsCurve* FitPointCurves::of(const korvidan::Spline& spline, nurbs::WorkBudget& work) {
+  if (const auto found = by_spline.find(&spline); found != by_spline.end())
+    return found->second ? &*found->second : nullptr;
+  std::optional<nurbs::NurbsCurve> curve = fit_point_curve(spline, work);
+  // A solve the budget refused is not an answer: it is not kept.
+  if (work.spent()) return nullptr;
+  const auto at = by_spline.emplace(&spline, std::move(curve)).first;
   return at->second ? &*at->second : nullptr;
 }
 

@@ -7,17 +7,17 @@
 //
 // Block references are expanded one MINSERT cell at a time, at most 32 levels deep, never a block
 // inside itself, and within the build's budget of block copies. No copy of a block entity is made:
-// each is drawn from the block itself through the product of the matrices of the references that
-// place it (Placement), whatever its kind, taking the reference's layer where it is on layer "0"
-// and its colour and line weight where they are ByBlock. The entities of the block that give a copy
-// are gathered once per reference, each handle that gives none (BLOCK, ENDBLK, ATTDEF, a handle
-// naming no entity) counts once per reference against the budget, and each copy in each cell counts
-// one. Every cell draws every copy (a translation can bring into range a copy that drew nothing in
-// another cell), and no further copy is made once the primitive budget or the work meter is spent.
-// A spline of a block is cut once per tolerance class and its points mapped by each copy; what else
-// does not depend on the copy is done once too (names resolved, texts converted, a hatch's boundary
-// and pattern, a curve's angle steps). A cell or a reference whose placement is not finite draws
-// nothing and costs a step, its attributes included.
+// a block is compiled once (block_program.h), and each copy walks its compiled entities through the
+// product of the matrices of the references that place it (Placement), whatever their kind, taking
+// the reference's layer where they are on layer "0" and its colour and line weight where they are
+// ByBlock. Each handle of the block that gives no copy (BLOCK, ENDBLK, ATTDEF, a handle naming no
+// entity) counts once per reference against the budget, and each entity that gives a copy counts
+// one in each cell. Every cell draws every copy (a translation can bring into range a copy that drew
+// nothing in another cell), and no further copy is made once the primitive budget or the work meter
+// is spent. A spline of a block is cut once per tolerance class and its points mapped by each copy;
+// a hatch's boundary, rings and pattern are made once; what else a copy draws is mapped from its
+// record. A cell or a reference whose placement is not finite draws nothing and costs a step, its
+// attributes included.
 #include <cstdint>
 #include <optional>
 #include <unordered_map>
@@ -57,8 +57,9 @@ struct FitPointCurves {
   // unkeyed-hash: keyed by address
   std::unordered_map<const korvidan::Spline*, std::optional<nurbs::NurbsCurve>> by_spline;
 
-  // The curve of the spline, interpolated on first request; null when there is none.
-  const nurbs::NurbsCurve* of(const korvidan::Spline& spline);
+  // The curve of the spline, interpolated on first request with its solve taken from `work`; null
+  // when there is none (or the budget did not hold the solve).
+  const nurbs::NurbsCurve* of(const korvidan::Spline& spline, nurbs::WorkBudget& work);
 };
 
 }  // namespace orvane::preview

@@ -39,8 +39,10 @@ int64_t saturating_i64(double v) {
   return static_cast<int64_t>(v);
 }
 
+// `simplify`: rings of more than 1024 points are simplified once mapped; the loops of a hatch of a
+// block come simplified already (KeptHatch), so that a copy only maps them.
 void solid_fill(SceneBuilder& b, const Affine2& p, const korvidan::Hatch& hatch,
-                const std::vector<HatchLoop>& loops) {
+                const std::vector<HatchLoop>& loops, bool simplify) {
   const uint32_t kind = hatch.boundary_paths.size() < 2 || hatch.hatch_style == 2 ? 1 : 0;
   std::vector<CadTqPoint>& points = b.scene.fill_points;
   const std::size_t start = points.size();
@@ -55,7 +57,7 @@ void solid_fill(SceneBuilder& b, const Affine2& p, const korvidan::Hatch& hatch,
       const double y = p.map_y(q.x, q.y);
       if (std::isfinite(x) && std::isfinite(y)) ring.push_back({x, y});
     }
-    if (ring.size() > kRingLimit) {
+    if (simplify && ring.size() > kRingLimit) {
       nurbs::WorkBudget work = b.work_budget();
       ring = simplify_ring(ring, &work);
       if (!b.charge_work(work)) break;
@@ -395,6 +397,9 @@ HatchBoundary boundary_of(SceneBuilder& builder, const korvidan::Hatch& hatch) {
 // every copy of it. Copies differ by their placement alone: the boundary and the pattern do not.
 struct KeptHatch {
   HatchBoundary boundary;
+  // A solid hatch's rings: the loops' finite points, a ring of more than 1024 of them simplified in
+  // the hatch's plane, as the copies map them.
+  std::optional<std::vector<HatchLoop>> rings;
   std::optional<std::vector<std::pair<Vector2, Vector2>>> pieces;
 };
 
@@ -405,6 +410,32 @@ struct BlockHatches {
   std::unordered_map<const korvidan::Hatch*, KeptHatch> by_hatch;
   uint64_t held_pieces = 0;
 };
+
+namespace {
+
+// The rings of a solid hatch of a block in its plane: each loop's finite points (a point that is not
+// finite maps to none), simplified when there are more than 1024. Simplifying in the plane keeps
+// the points that simplifying each copy's image would keep under a turn with an even scale, and a
+// copy then costs what it draws.
+std::vector<HatchLoop> plane_rings(SceneBuilder& b, const std::vector<HatchLoop>& loops) {
+  std::vector<HatchLoop> rings;
+  for (const HatchLoop& loop : loops) {
+    if (!b.charge_work(loop.size())) break;
+    HatchLoop ring;
+    for (const Vector2 q : loop) {
+      if (std::isfinite(q.x) && std::isfinite(q.y)) ring.push_back(q);
+    }
+    if (ring.size() > kRingLimit) {
+      nurbs::WorkBudget work = b.work_budget();
+      ring = simplify_ring(ring, &work);
+      if (!b.charge_work(work)) break;
+    }
+    rings.push_back(std::move(ring));
+  }
+  return rings;
+}
+
+}  // namespace
 
 void BlockHatchesDeleter::operator()(BlockHatches* hatches) const {
   delete hatches;
@@ -420,7 +451,7 @@ void hatch_fill(SceneBuilder& builder, const Placement& p, const korvidan::Hatch
     const HatchBoundary boundary = boundary_of(builder, hatch);
     if (builder.meter.spent) return;
     if (hatch.solid_fill) {
-      solid_fill(builder, placement, hatch, boundary.loops);
+      solid_fill(builder, placement, hatch, boundary.loops, true);
     } else {
       pattern_lines(builder, hatch, boundary.loops, store, true);
     }
@@ -440,7 +471,8 @@ void hatch_fill(SceneBuilder& builder, const Placement& p, const korvidan::Hatch
     }
     if (builder.primitives_exhausted) return;
     if (hatch.solid_fill) {
-      solid_fill(builder, placement, hatch, copy.boundary.loops);
+      if (!copy.rings) copy.rings = plane_rings(builder, copy.boundary.loops);
+      solid_fill(builder, placement, hatch, *copy.rings, false);
     } else {
       if (!copy.pieces) {
         std::vector<std::pair<Vector2, Vector2>> pieces;
@@ -455,12 +487,10 @@ void hatch_fill(SceneBuilder& builder, const Placement& p, const korvidan::Hatch
         kept.held_pieces += pieces.size();
         copy.pieces = std::move(pieces);
       }
-      // Each copy maps the pieces: a step a piece, kept or dropped.
-      if (builder.charge_work(copy.pieces->size())) {
-        for (const auto& [from, to] : *copy.pieces) {
-          if (builder.primitives_exhausted) break;
-          store(from, to);
-        }
+      // Each copy maps the pieces: a step a piece, kept or dropped, where it is stored.
+      for (const auto& [from, to] : *copy.pieces) {
+        if (builder.primitives_exhausted) break;
+        store(from, to);
       }
     }
   }

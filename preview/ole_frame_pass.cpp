@@ -44,9 +44,9 @@ uint64_t sort_steps(std::size_t n) {
 }
 
 // The block records that show an OLE2FRAME, directly or through block references: those holding
-// one, then every block that references a block already found, breadth first over the references
-// turned round (linear in the blocks' entities, whatever the references' cycles). Charged a step an
-// entity and the bytes of each block name looked up.
+// one that is not invisible, then every block that references a block already found, breadth first over the
+// references turned round (linear in the blocks' entities, whatever the references' cycles). Charged a step
+// an entity and the bytes of each block name looked up.
 korvidan::KeyedHashSet<uint64_t> blocks_showing_frames(SceneBuilder& builder, const korvidan::Document& document) {
   korvidan::KeyedHashSet<uint64_t> found;
   std::vector<uint64_t> queue;
@@ -56,8 +56,9 @@ korvidan::KeyedHashSet<uint64_t> blocks_showing_frames(SceneBuilder& builder, co
     for (const uint64_t handle : record.entity_handles) {
       const korvidan::Entity* e = document.entity(handle);
       if (e == nullptr) continue;
+      // An invisible frame is never placed: its block shows none through it.
       if (e->kind() == EntityKind::Ole2Frame) {
-        if (found.insert(record.handle).second) queue.push_back(record.handle);
+        if (!e->common().invisible && found.insert(record.handle).second) queue.push_back(record.handle);
       } else if (const auto* insert = e->get_if<kind_index(EntityKind::Insert)>()) {
         if (const korvidan::BlockRecord* inner = resolve_block(builder, insert->block_name))
           referenced_by[inner->handle].push_back(record.handle);
@@ -96,16 +97,14 @@ void walk_insert(SceneBuilder& builder, OleFramePass& pass, const korvidan::Inse
   if (children.empty()) return;
   pass.block_stack.push_back(record->handle);
   if (insert.is_minsert || insert.column_count > 1 || insert.row_count > 1) {
-    korvidan::Insert cell = insert;
-    cell.attributes.clear();
-    for (uint32_t r = 0; r < insert.row_count && !pass.stopped; ++r) {
-      for (uint32_t c = 0; c < insert.column_count; ++c) {
+    // Each cell's matrix is made from the insert as it stands: no record is copied to move its point.
+    const korvidan::BlockPlacement placement(insert);
+    for (uint64_t r = 0; r < placement.rows() && !pass.stopped; ++r) {
+      for (uint64_t c = 0; c < placement.columns(); ++c) {
         if (!take_visit(builder, pass)) break;
         // The offsets move the insertion point along the insert's own turned x and y axes, unscaled.
-        cell.insertion_point = korvidan::array_cell_point(insert, r, c);
-        place_ole_frames(builder, pass, children,
-                         korvidan::matrix4_multiply(m, korvidan::insert_transform(cell)), &layer_name,
-                         depth + 1);
+        place_ole_frames(builder, pass, children, korvidan::matrix4_multiply(m, placement.cell_matrix(r, c)),
+                         &layer_name, depth + 1);
         if (pass.stopped) break;
       }
     }

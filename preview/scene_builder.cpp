@@ -203,6 +203,14 @@ class SceneEstimate {
 
   bool charge(uint64_t n) { return meter_.charge(n); }
 
+  // The curve through a spline's fit points, its solve charged.
+  const nurbs::NurbsCurve* fit_curve(const korvidan::Spline& r) {
+    const uint64_t most = meter_.limit(0);
+    nurbs::WorkBudget work{most - std::min(most, meter_.used), 0};
+    const nurbs::NurbsCurve* curve = fit_point_curves_->of(r, work);
+    return charge(work.taken) ? curve : nullptr;
+  }
+
   // Whether the emission passes the entity over: invisible, or on a layer that is off or frozen (a
   // block entity on layer "0" takes its reference's layer, which was found visible).
   bool hidden(const korvidan::Entity& e, bool in_block) {
@@ -365,7 +373,7 @@ class SceneEstimate {
     if (by_control_points) {
       if (const std::optional<nurbs::NurbsCurve> curve = control_point_curve(r))
         total.curves.add_spline(curve->span_chord_error(4), curve->span_count());
-    } else if (const nurbs::NurbsCurve* curve = fit_point_curves_->of(r)) {
+    } else if (const nurbs::NurbsCurve* curve = fit_curve(r)) {
       total.curves.add_spline(curve->span_chord_error(4), curve->span_count());
     } else {
       total.straight = korvidan::saturating_add(total.straight, 8 * spans);  // drawn as straight pieces
@@ -532,16 +540,22 @@ ResolvedLayer& resolve_layer(SceneBuilder& builder, const korvidan::Name& name, 
   return builder.loose_layer;
 }
 
-const korvidan::TextStyle* resolve_text_style(SceneBuilder& builder, std::string_view name, bool repeated) {
-  if (!repeated) {
-    builder.charge_work(name.size());
-    return builder.document->text_style(name);
-  }
+namespace {
+
+constexpr std::string_view kCjkMark = "\xE5\xAE\x8B";  // U+5B8B
+
+// The lookup hashes the name and the mark is searched for in it: two steps a byte.
+ResolvedStyle style_of(SceneBuilder& builder, std::string_view name) {
+  builder.charge_work(korvidan::saturating_mul(name.size(), 2));
+  return {builder.document->text_style(name), name.find(kCjkMark) != std::string_view::npos};
+}
+
+}  // namespace
+
+ResolvedStyle resolve_text_style(SceneBuilder& builder, std::string_view name, bool repeated) {
+  if (!repeated) return style_of(builder, name);
   const auto [at, added] = builder.names.styles.try_emplace(name.data());
-  if (added) {
-    builder.charge_work(name.size());
-    at->second = builder.document->text_style(name);
-  }
+  if (added) at->second = style_of(builder, name);
   return at->second;
 }
 

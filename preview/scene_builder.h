@@ -153,10 +153,13 @@ struct BuildLimits {
 // of each build (the count and the curve tally before it, the OLE frame pass, the emission), charge
 // the one meter, so that a load cannot take more than its allowance however many builds it makes. A
 // step is one pass of a loop that the drawing drives, charged by the work it pays for: a byte of a
-// name hashed or a text converted, a piece of a curve cut (kept, dropped as not finite, or taken
-// back by the clip test), a point or edge of a hatch boundary, an edge of a pattern line's sweep, a
-// class of the curve tally, an element sorted (log2 n steps each), an entity or block copy drawn
-// (32 steps), a primitive read by the clip test, a visit of the OLE frame pass.
+// name hashed or a text converted, a point or edge of a hatch boundary, an edge of a pattern line's
+// sweep, a class of the curve tally, an element sorted (log2 n steps each), a block entity compiled,
+// an entity or block copy drawn (32 steps), a primitive read by the clip test, a visit of the OLE
+// frame pass, kUnitsPerStep units of curve arithmetic (nurbs/work_budget.h). What enters the scene
+// is charged where it enters, whichever path made it: a step a segment mapped (kept, dropped as not
+// finite, or taken back by the clip test later), a fill point mapped, a text run and each of its
+// UTF-16 units copied into the scene.
 //
 // The allowance is so many steps per byte of the file (kWorkPerInputByte) and so many per segment
 // or text that the scene holds (kWorkPerSegment; those of the builds that ended count too). A build
@@ -298,6 +301,13 @@ struct ResolvedLayer {
   std::optional<uint32_t> scene_layer;
 };
 
+// A text style's name resolved: its record (none when the drawing has no such style) and whether the
+// name holds the CJK mark U+5B8B.
+struct ResolvedStyle {
+  const korvidan::TextStyle* style = nullptr;
+  bool cjk_font = false;
+};
+
 // Names resolved once for the block entities and block references that use them, however many
 // copies there are: keyed by the address of the name's text, which the drawing holds for the whole
 // build (records that share a name share its text), so that a copy finds what its name resolves to
@@ -306,19 +316,20 @@ struct ResolvedNames {
   // unkeyed-hash: keyed by address
   std::unordered_map<const char*, ResolvedLayer> layers;
   // unkeyed-hash: keyed by address
-  std::unordered_map<const char*, const korvidan::TextStyle*> styles;
+  std::unordered_map<const char*, ResolvedStyle> styles;
   // unkeyed-hash: keyed by address
   std::unordered_map<const char*, const korvidan::BlockRecord*> blocks;
-  // The UTF-16 units of the texts of block entities, converted once: keyed by the address of the
-  // text's bytes; at most kMostHeldUnits units in all, beyond which a text is converted per copy.
-  static constexpr uint64_t kMostHeldUnits = uint64_t{1} << 24;
-  // unkeyed-hash: keyed by address
-  std::unordered_map<const char*, std::u16string> text_units;
-  // The lines of the MTEXTs of block entities, their format codes resolved once: keyed by the
-  // address of the record's contents, held within kMostHeldUnits (a byte a unit) with the texts.
-  // unkeyed-hash: keyed by address
-  std::unordered_map<const char*, std::vector<std::string>> mtext_lines;
-  uint64_t held_units = 0;
+};
+
+// The blocks compiled for their copies (block_program.h), and the texts of an entity drawn once
+// (text_emission.h).
+struct BlockPrograms;
+struct BlockProgramsDeleter {
+  void operator()(BlockPrograms* programs) const;
+};
+struct CompiledTexts;
+struct CompiledTextsDeleter {
+  void operator()(CompiledTexts* texts) const;
 };
 
 struct SceneBuilder {
@@ -345,6 +356,8 @@ struct SceneBuilder {
   uint64_t block_copies = 0;
   std::unique_ptr<BlockExpansions, BlockExpansionsDeleter> block_expansions;
   std::unique_ptr<BlockHatches, BlockHatchesDeleter> block_hatches;
+  std::unique_ptr<BlockPrograms, BlockProgramsDeleter> block_programs;
+  std::unique_ptr<CompiledTexts, CompiledTextsDeleter> scratch_texts;
   uint64_t primitives = 0;
   bool block_copies_exhausted = false;
   bool primitives_exhausted = false;
@@ -487,8 +500,9 @@ uint32_t intern_layer(SceneBuilder& builder, std::string_view name, uint32_t col
 // and block references (`repeated`) are resolved once and kept (ResolvedNames); others are compared
 // with the last layer's name, which runs of entities share.
 ResolvedLayer& resolve_layer(SceneBuilder& builder, const korvidan::Name& name, bool repeated);
-// The text style of the name; `repeated` as above.
-const korvidan::TextStyle* resolve_text_style(SceneBuilder& builder, std::string_view name, bool repeated);
+// The text style of the name and its CJK mark, charged by the bytes looked up and searched; `repeated`
+// as above.
+ResolvedStyle resolve_text_style(SceneBuilder& builder, std::string_view name, bool repeated);
 // The block record of a block reference's name, resolved once per name.
 const korvidan::BlockRecord* resolve_block(SceneBuilder& builder, const korvidan::Name& name);
 

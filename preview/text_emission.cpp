@@ -22,12 +22,6 @@ constexpr double kAdvancePerHeight = 0.65;  // the rough width of one character,
 constexpr double kLeastWidthFactor = 1e-9;
 constexpr double kPitchPerHeight = 1.6666666666666667;
 constexpr char32_t kLineBreak = U'\n';
-constexpr std::string_view kCjkMark = "\xE5\xAE\x8B";  // U+5B8B
-
-bool has_cjk_mark(std::string_view style) {
-  return style.find(kCjkMark) != std::string_view::npos;
-}
-
 uint32_t key_now(const SceneBuilder& builder) {
   return static_cast<uint32_t>(builder.scene.text_chars.size());
 }
@@ -177,22 +171,10 @@ std::u32string resolve_format_codes(std::u32string_view s) {
 
 namespace {
 
-// The UTF-16 units of a text: converted once for a text of a block entity (`record`: the text's
-// bytes are a record's, which the drawing holds), kept for its copies within ResolvedNames'
-// limit; else converted into `scratch`. The conversion is charged by the bytes converted.
-std::u16string_view text_units(SceneBuilder& builder, std::string_view text, bool record,
-                               std::u16string& scratch) {
-  ResolvedNames& names = builder.names;
-  if (record && builder.drawing_copies) {
-    if (const auto found = names.text_units.find(text.data()); found != names.text_units.end())
-      return found->second;
-  }
+// A text's UTF-16 units, converted now: a step a byte converted.
+std::u16string_view converted_units(SceneBuilder& builder, std::string_view text, std::u16string& scratch) {
   builder.charge_work(text.size());
   scratch = utf16_from_utf8(text);
-  if (record && builder.drawing_copies && scratch.size() <= ResolvedNames::kMostHeldUnits - names.held_units) {
-    names.held_units += scratch.size();
-    return names.text_units.emplace(text.data(), std::move(scratch)).first->second;
-  }
   return scratch;
 }
 
@@ -203,20 +185,17 @@ bool run_touches(const ClipWindow& r, double x, double y, double half) {
 
 // Appends one run at a scene position; false when nothing was appended. A text the scene validation
 // would refuse is dropped here, as push_segment drops a segment. Each run is one step of the work
-// meter, drawn or not, and its conversion a step a byte (once for a block entity's text, see
-// text_units). A run that is all its entity draws (`alone`) and lies outside the clip window is
-// not appended: the clip test would take it back; it widens the drawn extents as it would have,
-// and costs no more than its place.
-bool append_run(SceneBuilder& builder, double px, double py, double h, double angle, std::string_view text,
-                bool record = false, bool alone = false) {
+// meter, drawn or not, and each unit it copies into the scene one more, where it is copied. A run
+// that is all its entity draws (`alone`) and lies outside the clip window is not appended: the clip
+// test would take it back; it widens the drawn extents as it would have, and costs no more than its
+// place.
+bool append_run(SceneBuilder& builder, double px, double py, double h, double angle,
+                std::u16string_view units, bool alone = false) {
   if (!builder.charge_work(1)) return false;
-  if (text.empty()) return false;
+  if (units.empty()) return false;
   if (!(h > 0.0)) h = kLeastHeight;
   if (!std::isfinite(px) || !std::isfinite(py) || !std::isfinite(h) || !std::isfinite(angle)) return false;
 
-  std::u16string scratch;
-  const std::u16string_view units = text_units(builder, text, record, scratch);
-  if (builder.primitives_exhausted) return false;
   const auto len = static_cast<uint32_t>(std::min<uint64_t>(units.size(), UINT32_MAX));
   // The rough box of the line must stay finite too, or the scene's extents would not be.
   const double far_x = px + static_cast<double>(len) * kAdvancePerHeight * h;
@@ -233,7 +212,7 @@ bool append_run(SceneBuilder& builder, double px, double py, double h, double an
     builder.text_pool_full = true;
     return false;
   }
-  if (!builder.take_text(units.size())) return false;
+  if (!builder.take_text(units.size()) || !builder.charge_work(units.size())) return false;
   const auto start = static_cast<uint32_t>(pool.size());
   for (const char16_t u : units) pool.push_back(u == u'\n' || u == u'\r' ? u' ' : static_cast<uint16_t>(u));
   builder.scene.texts.push_back(
@@ -294,11 +273,6 @@ double drawn_width_factor(double own, const korvidan::TextStyle* style) {
   return 1.0;
 }
 
-uint32_t utf16_length(SceneBuilder& builder, std::string_view text, bool record) {
-  std::u16string scratch;
-  return static_cast<uint32_t>(std::min<uint64_t>(text_units(builder, text, record, scratch).size(), UINT32_MAX));
-}
-
 // What TEXT, ATTRIB and ATTDEF share: a single line in the plane of its normal, anchored by its
 // alignment.
 struct LineText {
@@ -314,9 +288,6 @@ struct LineText {
   uint16_t generation_flags = 0;
   uint8_t horizontal_alignment = 0;
   uint8_t vertical_alignment = 0;
-  // The value is a record's bytes, which the drawing holds for the whole build, so its conversion
-  // may be kept by their address (text_units); false for a line cut out of a record's text.
-  bool record_bytes = true;
 };
 
 bool is_plain(const WebTextLayout& l) {
@@ -324,9 +295,28 @@ bool is_plain(const WebTextLayout& l) {
          !l.cjk_font;
 }
 
-// One run with its layout; `plain_layout` says whether a layout that is the default one is stored
-// all the same (a TEXT's always is).
-void emit_line_text(SceneBuilder& builder, const Placement& p, const LineText& text, bool plain_layout) {
+// A line resolved: its value converted, its style's width factor and CJK mark found. An empty value
+// compiles to nothing.
+TextRange compile_line(SceneBuilder& builder, const LineText& text, bool plain_layout, CompiledTexts& out) {
+  TextRange range;
+  range.first_line = static_cast<uint32_t>(out.lines.size());
+  if (text.value.empty()) return range;
+  const ResolvedStyle style = resolve_text_style(builder, text.style_name, builder.drawing_copies);
+  std::u16string scratch;
+  const TextUnits units = out.pool.add(converted_units(builder, text.value, scratch));
+  if (builder.meter.spent) return range;
+  out.lines.push_back(CompiledLine{text.insertion_point, text.alignment_point, text.height, text.rotation,
+                                   drawn_width_factor(text.width_factor, style.style),
+                                   std::isfinite(text.oblique_angle) ? text.oblique_angle : 0.0, text.normal,
+                                   text.generation_flags, text.horizontal_alignment, text.vertical_alignment,
+                                   style.cjk_font, plain_layout, units});
+  range.line_count = 1;
+  return range;
+}
+
+// One run with its layout through the placement.
+void emit_line_text(SceneBuilder& builder, const Placement& p, const CompiledLine& text,
+                    std::u16string_view units) {
   const uint8_t hz = text.horizontal_alignment;
   const uint8_t vt = text.vertical_alignment;
   WebTextLayout layout;
@@ -338,9 +328,8 @@ void emit_line_text(SceneBuilder& builder, const Placement& p, const LineText& t
   const korvidan::Vector3 anchor = text.alignment_point && !(hz == 0 && vt == 0) && !from_first_point
                                        ? *text.alignment_point
                                        : text.insertion_point;
-  const double width_factor = drawn_width_factor(
-      text.width_factor, resolve_text_style(builder, text.style_name, builder.drawing_copies));
-  layout.cjk_font = has_cjk_mark(text.style_name);
+  const double width_factor = text.width_factor;
+  layout.cjk_font = text.cjk_font;
 
   // The text lies in the plane of its normal, at the height of its points.
   const Affine2 l = p.plane(text.normal, anchor.z);
@@ -356,8 +345,7 @@ void emit_line_text(SceneBuilder& builder, const Placement& p, const LineText& t
     }
   }
   const std::optional<PlacedGlyphs> glyphs =
-      place_glyphs(l, text.height, rotation, width_factor,
-                   std::isfinite(text.oblique_angle) ? text.oblique_angle : 0.0, text.generation_flags);
+      place_glyphs(l, text.height, rotation, width_factor, text.oblique_angle, text.generation_flags);
   if (!glyphs) return;
   layout.width_factor = glyphs->width_factor;
   layout.oblique_angle = glyphs->oblique_angle;
@@ -372,7 +360,8 @@ void emit_line_text(SceneBuilder& builder, const Placement& p, const LineText& t
     const double length = std::hypot(span->x, span->y);
     layout.anchor_x = korvidan::dot(glyphs->along, *span) > 0.0 ? 0.0 : 1.0;
     layout.anchor_y = 0.0;
-    const double natural = kAdvancePerHeight * std::max<uint32_t>(utf16_length(builder, text.value, text.record_bytes), 1);
+    const auto units_length = static_cast<uint32_t>(std::min<uint64_t>(units.size(), UINT32_MAX));
+    const double natural = kAdvancePerHeight * std::max<uint32_t>(units_length, 1);
     const bool aligned = hz == 3;
     const double estimate = aligned ? length / (natural * std::fabs(layout.width_factor))
                                     : std::copysign(length / (natural * height), layout.width_factor);
@@ -388,8 +377,8 @@ void emit_line_text(SceneBuilder& builder, const Placement& p, const LineText& t
 
   const uint32_t key = key_now(builder);
   const korvidan::Vector2 at{l.map_x(anchor.x, anchor.y), l.map_y(anchor.x, anchor.y)};
-  if (!append_run(builder, at.x, at.y, height, glyphs->rotation, text.value, text.record_bytes, true)) return;
-  if (plain_layout || !is_plain(layout)) builder.scene.text_layouts.insert_or_assign(key, layout);
+  if (!append_run(builder, at.x, at.y, height, glyphs->rotation, units, true)) return;
+  if (text.plain_layout || !is_plain(layout)) builder.scene.text_layouts.insert_or_assign(key, layout);
   if (stretched && builder.take_primitives(0, kTextSpanFileBytes))
     builder.scene.text_spans.insert_or_assign(key, *stretched);
 }
@@ -406,58 +395,101 @@ LineText line_text_of(const AttributeLike& a) {
 // the first where that line is and each further one an MTEXT line pitch (5/3 of the height) further
 // down the text's up axis.
 template <class AttributeLike>
-void emit_attribute_lines(SceneBuilder& builder, const Placement& p, const AttributeLike& a) {
+TextRange compile_attribute_lines(SceneBuilder& builder, const AttributeLike& a, CompiledTexts& out) {
+  TextRange range;
+  range.first_line = static_cast<uint32_t>(out.lines.size());
   // Resolving the format codes walks the whole value, whatever it draws.
-  if (!builder.charge_work(a.value.size())) return;
+  if (!builder.charge_work(a.value.size())) return range;
   const std::vector<std::string> lines = mtext_lines(a.value);
   const double pitch = std::fabs(a.height) * kPitchPerHeight;
   // Down is against the glyphs' up axis, which a text drawn upside down turns over.
   const double down = (a.generation_flags & korvidan::kTextUpsideDown) != 0 ? -pitch : pitch;
   const korvidan::Vector3 step{down * std::sin(a.rotation), -down * std::cos(a.rotation), 0};
   LineText line = line_text_of(a);
-  line.record_bytes = false;  // each line lives only for this call
   for (std::size_t k = 0; k < lines.size(); ++k) {
     if (lines[k].empty()) continue;
     const double n = static_cast<double>(k);
     line.value = lines[k];
     line.insertion_point = a.insertion_point + step * n;
     line.alignment_point = a.alignment_point + step * n;
-    emit_line_text(builder, p, line, false);
+    range.line_count += compile_line(builder, line, false, out).line_count;
   }
+  return range;
 }
 
 // An attribute that holds an MTEXT (a multi-line attribute) is drawn as that MTEXT: lines at its
 // breaks and its codes read; any other as a single line.
 template <class AttributeLike>
-void emit_attribute(SceneBuilder& builder, const Placement& p, const AttributeLike& a) {
-  if (a.mtext && !a.mtext->contents.empty()) {
-    emit_mtext(builder, p, *a.mtext);
-  } else if (a.is_multiline) {
-    emit_attribute_lines(builder, p, a);
-  } else {
-    emit_line_text(builder, p, line_text_of(a), false);
-  }
+TextRange compile_attribute_like(SceneBuilder& builder, const AttributeLike& a, CompiledTexts& out) {
+  if (a.mtext && !a.mtext->contents.empty()) return compile_mtext(builder, *a.mtext, out);
+  if (a.is_multiline) return compile_attribute_lines(builder, a, out);
+  return compile_line(builder, line_text_of(a), false, out);
+}
+
+// The scratch texts of an entity drawn once.
+CompiledTexts& scratch_texts(SceneBuilder& builder) {
+  if (!builder.scratch_texts) builder.scratch_texts.reset(new CompiledTexts);
+  builder.scratch_texts->clear();
+  return *builder.scratch_texts;
 }
 
 }  // namespace
 
+TextUnits TextPool::add(std::u16string_view run) {
+  const TextUnits added{units.size(), run.size()};
+  units.append(run);
+  return added;
+}
+
+void CompiledTextsDeleter::operator()(CompiledTexts* texts) const {
+  delete texts;
+}
+
+void CompiledTexts::clear() {
+  pool.units.clear();
+  lines.clear();
+  mtexts.clear();
+}
+
 void push_text(SceneBuilder& builder, const Affine2& t, double x, double y, double height, double rotation,
                std::string_view text) {
+  std::u16string scratch;
   append_run(builder, t.map_x(x, y), t.map_y(x, y), std::fabs(height) * t.scale(),
-             rotation + std::atan2(t.b, t.a), text);
+             rotation + std::atan2(t.b, t.a), converted_units(builder, text, scratch));
+}
+
+TextRange compile_text(SceneBuilder& builder, const korvidan::Text& text, CompiledTexts& out) {
+  return compile_line(builder, line_text_of(text), true, out);
+}
+
+TextRange compile_attribute(SceneBuilder& builder, const korvidan::Attribute& attribute, CompiledTexts& out) {
+  return compile_attribute_like(builder, attribute, out);
+}
+
+TextRange compile_attribute(SceneBuilder& builder, const korvidan::AttributeDefinition& definition,
+                            CompiledTexts& out) {
+  return compile_attribute_like(builder, definition, out);
 }
 
 void emit_text_layout(SceneBuilder& builder, const Placement& p, const korvidan::Text& text) {
-  emit_line_text(builder, p, line_text_of(text), true);
+  CompiledTexts& texts = scratch_texts(builder);
+  place_texts(builder, p, texts, compile_text(builder, text, texts));
 }
 
 void emit_attribute_text(SceneBuilder& builder, const Placement& p, const korvidan::Attribute& attribute) {
-  emit_attribute(builder, p, attribute);
+  CompiledTexts& texts = scratch_texts(builder);
+  place_texts(builder, p, texts, compile_attribute(builder, attribute, texts));
 }
 
 void emit_attribute_text(SceneBuilder& builder, const Placement& p,
                          const korvidan::AttributeDefinition& definition) {
-  emit_attribute(builder, p, definition);
+  CompiledTexts& texts = scratch_texts(builder);
+  place_texts(builder, p, texts, compile_attribute(builder, definition, texts));
+}
+
+void emit_mtext(SceneBuilder& builder, const Placement& p, const korvidan::MText& mtext) {
+  CompiledTexts& texts = scratch_texts(builder);
+  place_texts(builder, p, texts, compile_mtext(builder, mtext, texts));
 }
 
 std::vector<std::string> mtext_lines(std::string_view value) {
@@ -507,72 +539,81 @@ MTextFrame mtext_frame(const korvidan::MText& m) {
   return {{q.x, q.y}, q.z, rotation};
 }
 
-// The lines of an MTEXT: for a block entity's, resolved once and kept for its copies within
-// ResolvedNames' limit (`held`: then the lines stay for the build, and so may their conversions);
-// else resolved into `scratch`. Resolving walks the whole value, whatever it draws: a step a byte.
-const std::vector<std::string>* lines_of(SceneBuilder& builder, const korvidan::MText& mtext,
-                                         std::vector<std::string>& scratch, bool& held) {
-  ResolvedNames& names = builder.names;
-  held = false;
-  if (builder.drawing_copies) {
-    if (const auto found = names.mtext_lines.find(mtext.contents.data()); found != names.mtext_lines.end()) {
-      held = true;
-      return &found->second;
-    }
-  }
-  if (!builder.charge_work(mtext.contents.size())) return nullptr;
-  scratch = mtext_lines(mtext.contents);
-  if (!builder.drawing_copies) return &scratch;
-  uint64_t bytes = 0;
-  for (const std::string& line : scratch) bytes += line.size() + 1;
-  if (bytes > ResolvedNames::kMostHeldUnits - names.held_units) return &scratch;
-  names.held_units += bytes;
-  held = true;
-  return &names.mtext_lines.emplace(mtext.contents.data(), std::move(scratch)).first->second;
-}
-
-}  // namespace
-
-void emit_mtext(SceneBuilder& builder, const Placement& p, const korvidan::MText& mtext) {
-  std::vector<std::string> scratch;
-  bool held = false;
-  const std::vector<std::string>* resolved = lines_of(builder, mtext, scratch, held);
-  // A step a line, drawn or not.
-  if (resolved == nullptr || !builder.charge_work(resolved->size())) return;
-  const std::vector<std::string>& lines = *resolved;
+// The lines of an MTEXT through the placement.
+void place_mtext(SceneBuilder& builder, const Placement& p, const CompiledMText& mtext,
+                 const TextPool& pool) {
   const double h = std::fabs(mtext.height);
-  const MTextFrame frame = mtext_frame(mtext);
-  const double theta = frame.rotation;
+  const double theta = mtext.rotation;
   // Placed as a TEXT's glyphs are: a map that mirrors the text mirrors its lines, an uneven one
   // gives them a height along their own up axis and a width factor, a shear a slant.
-  const Affine2 l = p.plane(mtext.normal, frame.elevation);
+  const Affine2 l = p.plane(mtext.normal, mtext.elevation);
   const std::optional<PlacedGlyphs> glyphs = place_glyphs(l, h, theta, 1.0, 0.0, 0);
   if (!glyphs) return;
-  // The readers keep the attachment within 1 to 9; a record made otherwise attaches top left.
-  const int a = (mtext.attachment_point >= 1 && mtext.attachment_point <= 9 ? mtext.attachment_point : 1) - 1;
-  const int column = a % 3;
-  const int row = a / 3;
+  const int column = mtext.attachment % 3;
+  const int row = mtext.attachment / 3;
   WebTextLayout layout;
   layout.anchor_x = column * 0.5;
   layout.width_factor = glyphs->width_factor;
   layout.oblique_angle = glyphs->oblique_angle;
-  layout.cjk_font = has_cjk_mark(mtext.style_name);
+  layout.cjk_font = mtext.cjk_font;
   const double factor = mtext.line_spacing_factor;
   const double pitch =
       h * kPitchPerHeight * (std::isnan(factor) ? factor : std::min(4.0, std::max(0.25, factor)));
-  const double top = (h + pitch * static_cast<double>(lines.size() - 1)) * (row * 0.5) - h;
+  const double top = (h + pitch * static_cast<double>(mtext.line_count - 1)) * (row * 0.5) - h;
   // The lines stack down the text's own up axis, which the map carries with the rest.
+  for (const auto& [k, units] : mtext.lines) {
+    const double offset = top - static_cast<double>(k) * pitch;
+    const double x = mtext.insertion.x - offset * std::sin(theta);
+    const double y = mtext.insertion.y + offset * std::cos(theta);
+    const uint32_t key = key_now(builder);
+    if (append_run(builder, l.map_x(x, y), l.map_y(x, y), glyphs->height, glyphs->rotation, pool.view(units)))
+      builder.scene.text_layouts.insert_or_assign(key, layout);
+    if (builder.primitives_exhausted) return;
+  }
+}
+
+}  // namespace
+
+TextRange compile_mtext(SceneBuilder& builder, const korvidan::MText& mtext, CompiledTexts& out) {
+  TextRange range;
+  range.first_mtext = static_cast<uint32_t>(out.mtexts.size());
+  // Resolving the format codes walks the whole value, whatever it draws: a step a byte, and a step
+  // a byte of each line converted.
+  if (!builder.charge_work(mtext.contents.size())) return range;
+  const std::vector<std::string> lines = mtext_lines(mtext.contents);
+  const MTextFrame frame = mtext_frame(mtext);
+  CompiledMText compiled;
+  compiled.insertion = frame.insertion;
+  compiled.elevation = frame.elevation;
+  compiled.rotation = frame.rotation;
+  compiled.normal = mtext.normal;
+  compiled.height = mtext.height;
+  // The readers keep the attachment within 1 to 9; a record made otherwise attaches top left.
+  compiled.attachment =
+      (mtext.attachment_point >= 1 && mtext.attachment_point <= 9 ? mtext.attachment_point : 1) - 1;
+  compiled.line_spacing_factor = mtext.line_spacing_factor;
+  compiled.cjk_font = resolve_text_style(builder, mtext.style_name, builder.drawing_copies).cjk_font;
+  compiled.line_count = lines.size();
+  std::u16string scratch;
   for (std::size_t k = 0; k < lines.size(); ++k) {
     if (lines[k].empty()) continue;
-    const double offset = top - static_cast<double>(k) * pitch;
-    const double x = frame.insertion.x - offset * std::sin(theta);
-    const double y = frame.insertion.y + offset * std::cos(theta);
-    const uint32_t key = key_now(builder);
-    // The run is copied into the text pool, where the clip test may take it back: a step a byte.
-    if (!builder.charge_work(lines[k].size())) return;
-    if (append_run(builder, l.map_x(x, y), l.map_y(x, y), glyphs->height, glyphs->rotation, lines[k], held))
-      builder.scene.text_layouts.insert_or_assign(key, layout);
+    compiled.lines.emplace_back(k, out.pool.add(converted_units(builder, lines[k], scratch)));
   }
+  // An MTEXT of empty lines alone draws nothing wherever it is placed.
+  if (builder.meter.spent || compiled.lines.empty()) return range;
+  out.mtexts.push_back(std::move(compiled));
+  range.mtext_count = 1;
+  return range;
+}
+
+void place_texts(SceneBuilder& builder, const Placement& p, const CompiledTexts& texts,
+                 const TextRange& range) {
+  for (uint32_t i = 0; i < range.line_count && !builder.primitives_exhausted; ++i) {
+    const CompiledLine& line = texts.lines[range.first_line + i];
+    emit_line_text(builder, p, line, texts.pool.view(line.units));
+  }
+  for (uint32_t i = 0; i < range.mtext_count && !builder.primitives_exhausted; ++i)
+    place_mtext(builder, p, texts.mtexts[range.first_mtext + i], texts.pool);
 }
 
 void retain_text_layouts(std::map<uint32_t, WebTextLayout>& layouts, uint64_t limit) {

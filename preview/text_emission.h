@@ -6,10 +6,13 @@
 
 #include <cstdint>
 #include <map>
+#include <optional>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
+#include "korvidan/geometry/vector.h"
 #include "preview/primitives.h"
 #include "preview/scene_builder.h"
 
@@ -33,6 +36,88 @@ void push_text(SceneBuilder& builder, const Affine2& t, double x, double y, doub
 // of their plane as a whole, so that a map that mirrors a text gives a negative width factor, an
 // uneven one its height along the text's own up axis and a width factor from the ratio of its axes,
 // a shearing one a slant. A text that the map squeezes to nothing along its baseline draws nothing.
+//
+// Drawing a text is two steps: what does not depend on where the text is placed is resolved once
+// (compile_text and its siblings: the value converted to UTF-16, an MTEXT's format codes and lines,
+// the style's width factor and CJK mark), and each placement maps that (place_texts). A block's texts
+// are compiled once for all its copies; a text outside blocks is compiled and placed at once.
+
+// A run's UTF-16 units in a TextPool.
+struct TextUnits {
+  std::size_t start = 0;
+  std::size_t length = 0;
+};
+
+struct TextPool {
+  std::u16string units;
+
+  TextUnits add(std::u16string_view run);
+  std::u16string_view view(TextUnits run) const {
+    return std::u16string_view(units).substr(run.start, run.length);
+  }
+};
+
+// A single line (a TEXT, an attribute, a line of a multi-line attribute) as placements draw it.
+struct CompiledLine {
+  korvidan::Vector3 insertion_point;
+  std::optional<korvidan::Vector3> alignment_point;
+  double height = 1.0;
+  double rotation = 0.0;
+  double width_factor = 1.0;  // the entity's, else its style's, else 1
+  double oblique_angle = 0.0;
+  korvidan::Vector3 normal{0, 0, 1};
+  uint16_t generation_flags = 0;
+  uint8_t horizontal_alignment = 0;
+  uint8_t vertical_alignment = 0;
+  bool cjk_font = false;
+  bool plain_layout = false;  // a layout that is the default one is stored all the same (a TEXT's)
+  TextUnits units;
+};
+
+// An MTEXT as placements draw it: its frame, and its lines that are not empty with their numbers
+// (an empty line draws nothing but keeps its place).
+struct CompiledMText {
+  korvidan::Vector2 insertion;
+  double elevation = 0.0;
+  double rotation = 0.0;
+  korvidan::Vector3 normal{0, 0, 1};
+  double height = 1.0;
+  int attachment = 0;  // 0 .. 8: top left to bottom right
+  double line_spacing_factor = 1.0;
+  bool cjk_font = false;
+  std::size_t line_count = 0;
+  std::vector<std::pair<std::size_t, TextUnits>> lines;
+};
+
+// The compiled texts of one owner (a block, or one entity outside blocks), and the part of them
+// that one entity draws: its lines or its MTEXT.
+struct CompiledTexts {
+  TextPool pool;
+  std::vector<CompiledLine> lines;
+  std::vector<CompiledMText> mtexts;
+
+  void clear();
+};
+struct TextRange {
+  uint32_t first_line = 0;
+  uint32_t line_count = 0;
+  uint32_t first_mtext = 0;
+  uint32_t mtext_count = 0;
+
+  bool empty() const { return line_count == 0 && mtext_count == 0; }
+};
+
+// Resolving charges the work meter by the bytes converted and the names looked up; once it is spent
+// a text compiles to nothing.
+TextRange compile_text(SceneBuilder& builder, const korvidan::Text& text, CompiledTexts& out);
+TextRange compile_mtext(SceneBuilder& builder, const korvidan::MText& mtext, CompiledTexts& out);
+TextRange compile_attribute(SceneBuilder& builder, const korvidan::Attribute& attribute, CompiledTexts& out);
+TextRange compile_attribute(SceneBuilder& builder, const korvidan::AttributeDefinition& definition,
+                            CompiledTexts& out);
+// The runs of the compiled texts through the placement: a step a run and a step a unit copied into
+// the scene.
+void place_texts(SceneBuilder& builder, const Placement& p, const CompiledTexts& texts,
+                 const TextRange& range);
 
 // One run with its layout (anchors from the alignment, width factor from the entity or its style),
 // in the plane of the text's normal, with the generation flags' mirrors. An aligned or fit text

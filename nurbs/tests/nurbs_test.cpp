@@ -307,5 +307,33 @@ TEST(NurbsCurve, SamplingOfExtremeCurvesStaysShort) {
   EXPECT_EQ(arc->sample(0.1).size(), unit->sample(0.1).size());
 }
 
+// A rational quadratic ruled by one weight of 6.4e20, its first weight infinite and two control
+// points not finite, as a damaged hatch boundary gave it: its points stay at (4, 4) while its
+// derivatives turn, so its pieces split to the depth limit and nearly all their points equal the one
+// before. Those points were left out of the output and counted for nothing, so a budget of 100
+// points let the sampling take some 3.3 million steps (with 100 points it costs about 2,000); every
+// point taken counts toward it now.
+TEST(NurbsCurve, PointsLeftOutCountTowardThePointBudget) {
+  const double nan = std::nan("");
+  const double inf = std::numeric_limits<double>::infinity();
+  const std::optional<NurbsCurve> curve = NurbsCurve::create(
+      2,
+      {{5, 4, 0},
+       {nan, 0, 0},
+       {20.25, 21.25, 0},
+       {4, 4, 0},
+       {21, 20.25, 0},
+       {4, 4, 0},
+       {23, 23, 0},
+       {21, 4, 0},
+       {-inf, nan, 0}},
+      {}, std::vector<double>{-inf, 22.75, 21.75, 6.3761239605885954e+20, 4, 1, 23.25, 4, 1});
+  ASSERT_TRUE(curve.has_value());
+  WorkBudget work;
+  const std::vector<Vector3> points = curve->sample(std::numbers::pi / 32, 100, &work);
+  EXPECT_LE(points.size(), 100u + curve->span_count());
+  EXPECT_LT(work.taken, 20'000u);
+}
+
 }  // namespace nurbs_test
 }  // namespace orvane::nurbs

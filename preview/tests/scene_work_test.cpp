@@ -3,7 +3,9 @@
 // a load does, and the steps the load's one meter counted show what a copy costs. Expected bounds
 // come from counting the drawing's copies, names and characters by hand.
 #include <algorithm>
+#include <cmath>
 #include <cstdint>
+#include <functional>
 #include <span>
 #include <string>
 #include <vector>
@@ -16,8 +18,10 @@
 #include "preview/load_input.h"
 #include "preview/scene_builder.h"
 #include "preview/scene_validation.h"
+#include "preview/tests/allocation_probe.h"
 #include "preview/tests/work_drawings.h"
 #include "preview/utf16.h"
+#include "testing/dxf_builder.h"
 
 namespace scene_work_test {
 
@@ -164,6 +168,286 @@ TEST(SceneWork, TheClipBuildsOfOneLoadShareOneAllowance) {
   EXPECT_TRUE(shared.work_spent);
   EXPECT_EQ(shared.work_used, limits.work);
   EXPECT_EQ(shared.scene.images.omitted_count, 1u) << "the cut scene says so";
+}
+
+// A block "B" holding what `content` writes for a hidden field of `size`, placed by a MINSERT of
+// `copies` cells in one row inside the window; block "X" holds one LINE, and the layer table holds
+// the frozen layer "FROZEN".
+using BlockContent = std::function<void(orvane::testing::DxfBuilder&, uint32_t size)>;
+
+std::string copies_of(const BlockContent& content, uint32_t size, uint32_t copies) {
+  orvane::testing::DxfBuilder dxf;
+  dxf.section("TABLES").table("LAYER");
+  dxf.add(0, "LAYER").add(2, "FROZEN").add_int(70, 1).add_int(62, 7);
+  dxf.end_table().end_section();
+  dxf.section("BLOCKS");
+  dxf.add(0, "BLOCK").add(8, "0").add(2, "X").add_int(70, 0).add_point(10, 0, 0).add(3, "X");
+  dxf.add(0, "LINE").add(8, "0").add_point(10, 0, 0).add_point(11, 0.5, 0);
+  dxf.add(0, "ENDBLK").add(8, "0");
+  dxf.add(0, "BLOCK").add(8, "0").add(2, "B").add_int(70, 0).add_point(10, 0, 0).add(3, "B");
+  content(dxf, size);
+  dxf.add(0, "ENDBLK").add(8, "0").end_section();
+  dxf.section("ENTITIES").add(0, "INSERT").add(8, "0").add(2, "B").add_point(10, 0, 0);
+  dxf.add_int(70, copies).add_int(71, 1).add_real(44, 10).add_real(45, 10);
+  dxf.end_section().eof();
+  return dxf.text();
+}
+
+// `count` ATTRIBs after an INSERT that announced them (66 = 1), hidden by the entity's invisible
+// flag or by the attribute flag, and the SEQEND.
+void hidden_attributes(orvane::testing::DxfBuilder& dxf, uint32_t count, bool by_entity_flag) {
+  for (uint32_t i = 0; i < count; ++i) {
+    dxf.add(0, "ATTRIB").add(8, "0");
+    if (by_entity_flag) dxf.add_int(60, 1);
+    dxf.add_point(10, 0, 0).add_real(40, 1).add(1, "v").add(2, "T" + std::to_string(i));
+    dxf.add_int(70, by_entity_flag ? 0 : 1);
+  }
+  dxf.add(0, "SEQEND").add(8, "0");
+}
+
+std::string cjk_name(uint32_t characters) {
+  std::string name;
+  for (uint32_t i = 0; i < characters; ++i) name += "\xE5\xAE\x97";  // U+5B97, next to the mark U+5B8B
+  return name;
+}
+
+// What a build of the drawing charged and drew, and the blocks it allocated.
+struct Charged {
+  uint64_t steps = 0;
+  uint64_t output = 0;  // segments, fill points and text units
+  uint64_t allocations = 0;
+};
+
+Charged charged(const std::string& drawing) {
+  const korvidan::Document document = read(drawing);
+  orvane::preview::testing::AllocationCount probe;
+  const BuiltScene built = orvane::preview::build_scene(document, std::nullopt);
+  const uint64_t allocations = probe.blocks();
+  EXPECT_TRUE(orvane::preview::validate_preview_document(built.scene).has_value());
+  EXPECT_FALSE(built.primitives_exhausted || built.block_copies_exhausted);
+  return {built.work_used,
+          built.scene.segments.size() + built.scene.fill_points.size() + built.scene.text_chars.size(),
+          allocations};
+}
+
+TEST(SceneWork, ACopyIsChargedAConstantPlusWhatItDraws) {
+  // For each kind a block may hold: the steps that one more copy of the block adds (the build of 5
+  // copies less the build of 1, over 4) are what that copy draws (a step a segment, fill point and
+  // text unit) and at most a constant beyond it: the steps of an entity drawn (32) and of a copy
+  // walked, for the entity and for the entities of a reference it nests, and the visits of the OLE
+  // frame pass. Where a field of the block does not show in what a copy draws (a long layer or style
+  // name, many hidden attributes, the attributes of an array reference that the OLE frame pass
+  // walks), four more copies cost the same steps and make the same allocations whatever its size:
+  // what does not depend on the copy is done once per block, and charged there, a step at least for
+  // each byte, attribute or vertex more.
+  constexpr uint64_t kPerCopy = 128;
+  enum Field { kNone, kHidden, kShows };  // the row's field: none, one that does not show, one that does
+  const struct {
+    const char* what;
+    BlockContent content;
+    Field field;
+  } cases[] = {
+      {"a LINE on a layer of a long name",
+       [](auto& d, uint32_t n) {
+         d.add(0, "LINE").add(8, "L" + std::string(n, 'n')).add_point(10, 0, 0).add_point(11, 1, 1);
+       },
+       kHidden},
+      {"a POINT, which draws nothing, on a layer of a long name",
+       [](auto& d, uint32_t n) { d.add(0, "POINT").add(8, "P" + std::string(n, 'n')).add_point(10, 0, 0); },
+       kHidden},
+      {"a TEXT whose style is named by many CJK characters",
+       [](auto& d, uint32_t n) {
+         d.add(0, "TEXT").add(8, "0").add_point(10, 0, 0).add_real(40, 1).add(1, "abc").add(7, cjk_name(n));
+       },
+       kHidden},
+      {"an MTEXT whose style is named by many CJK characters",
+       [](auto& d, uint32_t n) {
+         d.add(0, "MTEXT").add(8, "0").add_point(10, 0, 0).add_real(40, 1).add(1, "abc").add(7, cjk_name(n));
+       },
+       kHidden},
+      {"an MTEXT of many format codes and one letter",
+       [](auto& d, uint32_t n) {
+         std::string codes;
+         for (uint32_t i = 0; i < n; ++i) codes += "\\H1;";
+         d.add(0, "MTEXT").add(8, "0").add_point(10, 0, 0).add_real(40, 1).add(1, codes + "x");
+       },
+       kHidden},
+      {"an MTEXT of many empty lines and one letter",
+       [](auto& d, uint32_t n) {
+         std::string breaks;
+         for (uint32_t i = 0; i < n; ++i) breaks += "\\P";
+         d.add(0, "MTEXT").add(8, "0").add_point(10, 0, 0).add_real(40, 1).add(1, breaks + "x");
+       },
+       kHidden},
+      {"a TEXT of many characters, charged by its units",
+       [](auto& d, uint32_t n) {
+         d.add(0, "TEXT").add(8, "0").add_point(10, 0, 0).add_real(40, 1).add(1, std::string(n + 1, 'x'));
+       },
+       kShows},
+      {"a reference carrying attributes hidden by the entity flag",
+       [](auto& d, uint32_t n) {
+         d.add(0, "INSERT").add(8, "0").add(2, "X").add_point(10, 0, 0).add_int(66, 1);
+         hidden_attributes(d, n, true);
+       },
+       kHidden},
+      {"a reference carrying attributes hidden by the attribute flag",
+       [](auto& d, uint32_t n) {
+         d.add(0, "INSERT").add(8, "0").add(2, "X").add_point(10, 0, 0).add_int(66, 1);
+         hidden_attributes(d, n, false);
+       },
+       kHidden},
+      {"an array reference carrying hidden attributes, walked by the OLE frame pass",
+       [](auto& d, uint32_t n) {
+         d.add(0, "INSERT").add(8, "0").add(2, "F").add_point(10, 0, 0).add_int(70, 2).add_int(71, 1);
+         d.add_real(44, 1).add_int(66, 1);
+         hidden_attributes(d, n, false);
+       },
+       kHidden},
+      {"a fitted 2D POLYLINE whose frame has many vertices",
+       [](auto& d, uint32_t n) {
+         d.add(0, "POLYLINE").add(8, "0").add_int(66, 1).add_int(70, 2);
+         for (uint32_t i = 0; i < n; ++i) d.add(0, "VERTEX").add(8, "0").add_point(10, i, 1).add_int(70, 16);
+         for (int i = 0; i < 3; ++i) d.add(0, "VERTEX").add(8, "0").add_point(10, i, 0).add_int(70, 8);
+         d.add(0, "SEQEND").add(8, "0");
+       },
+       kHidden},
+      {"a CIRCLE",
+       [](auto& d, uint32_t) { d.add(0, "CIRCLE").add(8, "0").add_point(10, 0, 0).add_real(40, 1); }, kNone},
+      {"an ARC",
+       [](auto& d, uint32_t) {
+         d.add(0, "ARC").add(8, "0").add_point(10, 0, 0).add_real(40, 1).add_real(50, 0).add_real(51, 90);
+       },
+       kNone},
+      {"an ELLIPSE",
+       [](auto& d, uint32_t) {
+         d.add(0, "ELLIPSE").add(8, "0").add_point(10, 0, 0).add_point(11, 2, 0).add_real(40, 0.5);
+         d.add_real(41, 0).add_real(42, 6.283185307179586);
+       },
+       kNone},
+      {"an LWPOLYLINE with a bulge and widths",
+       [](auto& d, uint32_t) {
+         d.add(0, "LWPOLYLINE").add(8, "0").add_int(90, 3).add_int(70, 1).add_real(43, 0.1);
+         d.add_point(10, 0, 0, 0, true)
+             .add_real(42, 0.5)
+             .add_point(10, 1, 0, 0, true)
+             .add_point(10, 1, 1, 0, true);
+       },
+       kNone},
+      {"a SPLINE by its control points",
+       [](auto& d, uint32_t) {
+         d.add(0, "SPLINE").add(8, "0").add_int(70, 8).add_int(71, 3).add_int(72, 8).add_int(73, 4);
+         for (const double k : {0, 0, 0, 0, 1, 1, 1, 1}) d.add_real(40, k);
+         for (int i = 0; i < 4; ++i) d.add_point(10, i, i % 2);
+       },
+       kNone},
+      {"a SPLINE by its fit points",
+       [](auto& d, uint32_t) {
+         d.add(0, "SPLINE").add(8, "0").add_int(70, 8).add_int(71, 3).add_int(74, 5);
+         for (int i = 0; i < 5; ++i) d.add_point(11, i, i % 2);
+       },
+       kNone},
+      {"a SOLID and a 3DFACE",
+       [](auto& d, uint32_t) {
+         d.add(0, "SOLID")
+             .add(8, "0")
+             .add_point(10, 0, 0)
+             .add_point(11, 1, 0)
+             .add_point(12, 0, 1)
+             .add_point(13, 1, 1);
+         d.add(0, "3DFACE")
+             .add(8, "0")
+             .add_point(10, 0, 0)
+             .add_point(11, 1, 0)
+             .add_point(12, 1, 1)
+             .add_point(13, 0, 1);
+       },
+       kNone},
+      {"a solid HATCH",
+       [](auto& d, uint32_t) {
+         d.add(0, "HATCH").add(8, "0").add_point(10, 0, 0, 0).add_point(210, 0, 0, 1).add(2, "SOLID");
+         d.add_int(70, 1).add_int(71, 0).add_int(91, 1).add_int(92, 2).add_int(72, 0).add_int(73, 1).add_int(
+             93, 4);
+         for (const auto& [x, y] : {std::pair{0, 0}, {1, 0}, {1, 1}, {0, 1}}) d.add_point(10, x, y, 0, true);
+         d.add_int(97, 0).add_int(75, 0).add_int(76, 1).add_int(98, 0);
+       },
+       kNone},
+      {"a solid HATCH whose ring of many points is simplified",
+       [](auto& d, uint32_t n) {
+         d.add(0, "HATCH").add(8, "0").add_point(10, 0, 0, 0).add_point(210, 0, 0, 1).add(2, "SOLID");
+         d.add_int(70, 1).add_int(71, 0).add_int(91, 1).add_int(92, 2).add_int(72, 0).add_int(73, 1);
+         d.add_int(93, n + 4);
+         for (uint32_t i = 0; i < n + 4; ++i) {
+           const double a = 6.283185307179586 * i / (n + 4);
+           d.add_point(10, std::cos(a), std::sin(a), 0, true);
+         }
+         d.add_int(97, 0).add_int(75, 0).add_int(76, 1).add_int(98, 0);
+       },
+       kShows},
+      {"a pattern HATCH",
+       [](auto& d, uint32_t) {
+         d.add(0, "HATCH").add(8, "0").add_point(10, 0, 0, 0).add_point(210, 0, 0, 1).add(2, "LINES");
+         d.add_int(70, 0).add_int(71, 0).add_int(91, 1).add_int(92, 2).add_int(72, 0).add_int(73, 1).add_int(
+             93, 4);
+         for (const auto& [x, y] : {std::pair{0, 0}, {1, 0}, {1, 1}, {0, 1}}) d.add_point(10, x, y, 0, true);
+         d.add_int(97, 0).add_int(75, 0).add_int(76, 1).add_real(52, 0).add_real(41, 1).add_int(77, 0);
+         d.add_int(78, 1).add_real(53, 0).add_real(43, 0).add_real(44, 0).add_real(45, 0).add_real(46, 0.1);
+         d.add_int(79, 0).add_int(98, 0);
+       },
+       kNone},
+  };
+  for (const auto& c : cases) {
+    // The block "F" of the OLE frame row: a LINE, and an OLE2FRAME on a frozen layer, which the
+    // pass walks to (and passes over there).
+    const BlockContent content = [&](orvane::testing::DxfBuilder& d, uint32_t n) {
+      c.content(d, n);
+      d.add(0, "ENDBLK").add(8, "0");
+      d.add(0, "BLOCK").add(8, "0").add(2, "F").add_int(70, 0).add_point(10, 0, 0).add(3, "F");
+      d.add(0, "LINE").add(8, "0").add_point(10, 0, 0).add_point(11, 0, 0.5);
+      d.add(0, "OLE2FRAME").add(8, "FROZEN").add_point(10, 0, 1).add_point(11, 1, 0);
+    };
+    Charged small_one;
+    uint64_t small_steps = 0;
+    uint64_t small_allocations = 0;
+    for (const uint32_t size : {10u, 2000u}) {
+      const Charged one = charged(copies_of(content, size, 1));
+      const Charged five = charged(copies_of(content, size, 5));
+      const uint64_t steps = five.steps - one.steps;
+      const uint64_t output = five.output - one.output;
+      EXPECT_GE(steps, output) << c.what << ", " << size << ": what the copies draw is charged";
+      EXPECT_LE(steps, output + 4 * kPerCopy) << c.what << ", " << size;
+      if (c.field != kHidden) continue;
+      const uint64_t allocations = five.allocations - one.allocations;
+      if (size == 10) {
+        small_one = one;
+        small_steps = steps;
+        small_allocations = allocations;
+      } else {
+        EXPECT_EQ(steps, small_steps)
+            << c.what << ": the same steps for more copies, whatever the field's size";
+        if (orvane::preview::testing::AllocationCount::available()) {
+          EXPECT_EQ(allocations, small_allocations) << c.what << ": the same allocations for more copies";
+        }
+        EXPECT_GE(one.steps, small_one.steps + (2000 - 10))
+            << c.what << ": the larger field is charged, once";
+      }
+    }
+  }
+}
+
+TEST(SceneWork, AHighDegreeSplineThroughFitPointsDrawsWithinItsAllowance) {
+  // A SPLINE of degree 31 through 200 fit points in 10 copies, loaded with the least allowance, a
+  // million steps, that of a file of 2.5 KB (the size such a drawing can take): the solve (a band of
+  // 94 columns over 200 rows) and the sampling of its 169 knot spans (4 pieces each at least), once
+  // for all copies, take far less time than a million of the meter's steps, and every copy draws
+  // them.
+  const std::string drawing = work_drawings::high_degree_fit_spline_copies(200, 10);
+  BuildLimits limits;
+  limits.work = orvane::preview::work_allowance(2'500);
+  limits.work_per_segment = orvane::preview::kWorkPerSegment;
+  const BuiltScene built = load(drawing, limits);
+  EXPECT_FALSE(built.work_spent);
+  EXPECT_EQ(built.scene.images.omitted_count, 0u);
+  EXPECT_GE(built.scene.segments.size(), 1 + 10u * 169 * 4);
 }
 
 }  // namespace scene_work_test

@@ -1,5 +1,6 @@
 #include "preview/tests/work_drawings.h"
 
+#include <algorithm>
 #include <cmath>
 #include <string_view>
 
@@ -10,16 +11,18 @@ namespace {
 
 using orvane::testing::DxfBuilder;
 
-// The header extents, and the layer table when `layers` are given.
-DxfBuilder begin(std::initializer_list<std::string_view> layers = {}) {
+// The header extents, and the layer table when `layers` (or `frozen` layers) are given.
+DxfBuilder begin(std::initializer_list<std::string_view> layers = {},
+                 std::initializer_list<std::string_view> frozen = {}) {
   DxfBuilder dxf;
   dxf.section("HEADER");
   dxf.add(9, "$EXTMIN").add_point(10, 0, 0, 0);
   dxf.add(9, "$EXTMAX").add_point(10, 10, 10, 0);
   dxf.end_section();
-  if (layers.size() > 0) {
+  if (layers.size() + frozen.size() > 0) {
     dxf.section("TABLES").table("LAYER");
     for (const std::string_view name : layers) dxf.add(0, "LAYER").add(2, name).add_int(70, 0).add_int(62, 7);
+    for (const std::string_view name : frozen) dxf.add(0, "LAYER").add(2, name).add_int(70, 1).add_int(62, 7);
     dxf.end_table().end_section();
   }
   return dxf;
@@ -183,10 +186,10 @@ std::string long_block_name_copies(uint32_t name_length, uint32_t side) {
 
 std::string self_nesting_frame_copies(uint32_t name_length, uint32_t self_inserts, uint32_t side) {
   const std::string layer = repeated('F', name_length, 'F');
-  DxfBuilder dxf = begin({layer});
+  DxfBuilder dxf = begin({layer}, {"FROZEN"});
   dxf.section("BLOCKS");
   begin_block(dxf, "S");
-  dxf.add(0, "OLE2FRAME").add(8, "0").add_int(60, 1).add_point(10, 0, 1).add_point(11, 1, 0);
+  dxf.add(0, "OLE2FRAME").add(8, "FROZEN").add_point(10, 0, 1).add_point(11, 1, 0);
   for (uint32_t i = 0; i < self_inserts; ++i) insert(dxf, "0", "S", i, 0);
   end_block(dxf).end_section();
   const double spacing = 8.0 / side;
@@ -223,6 +226,93 @@ std::string hatch_pattern_copies(uint32_t edges, uint32_t families, uint32_t cel
       insert(d, "0", "H", 1e5, 1e5, 1, cells, 1, 30);
     }
   });
+}
+
+std::string long_text_copies_drawn(uint32_t characters, uint32_t rows, uint32_t columns, bool mtext) {
+  DxfBuilder dxf = begin();
+  dxf.section("BLOCKS");
+  begin_block(dxf, "T");
+  dxf.add(0, mtext ? "MTEXT" : "TEXT").add(8, "0").add_point(10, 0, 0).add_real(40, 0.001);
+  dxf.add(1, std::string(characters, 'x'));
+  end_block(dxf).end_section();
+  return finish(dxf, [&](DxfBuilder& d) {
+    insert(d, "0", "T", 1, 1, 1, columns, rows, 8.0 / std::max(rows, columns));
+  });
+}
+
+std::string long_style_name_copies(uint32_t name_length, uint32_t side, bool mtext) {
+  std::string style;
+  // U+5B97: a character of the mark's block, its first two bytes the mark's, so that a search for the
+  // mark stops at every character.
+  for (uint32_t i = 0; i < name_length; ++i) style += "\xE5\xAE\x97";
+  DxfBuilder dxf = begin();
+  dxf.section("BLOCKS");
+  begin_block(dxf, "T");
+  dxf.add(0, mtext ? "MTEXT" : "TEXT").add(8, "0").add_point(10, 0, 0).add_real(40, 0.001).add(1, "x");
+  dxf.add(7, style);
+  end_block(dxf).end_section();
+  return finish(dxf, [&](DxfBuilder& d) { insert(d, "0", "T", 1, 1, 1, side, side, 8.0 / side); });
+}
+
+namespace {
+
+// `count` ATTRIBs after an INSERT that announced them (66 = 1), and the SEQEND.
+DxfBuilder& attributes_of(DxfBuilder& dxf, uint32_t count, bool by_entity_flag) {
+  for (uint32_t i = 0; i < count; ++i) {
+    const std::string number = std::to_string(i);
+    dxf.add(0, "ATTRIB").add(8, "0");
+    if (by_entity_flag) dxf.add_int(60, 1);
+    dxf.add_point(10, 0, 0)
+        .add_real(40, 1)
+        .add(1, number)
+        .add(2, "T" + number)
+        .add_int(70, by_entity_flag ? 0 : 1);
+  }
+  return dxf.add(0, "SEQEND").add(8, "0");
+}
+
+}  // namespace
+
+std::string hidden_attribute_array_with_frame(uint32_t attributes, uint32_t side) {
+  DxfBuilder dxf = begin();
+  dxf.section("BLOCKS");
+  begin_block(dxf, "I");
+  dxf.add(0, "OLE2FRAME").add(8, "0").add_int(60, 1).add_point(10, 0, 1).add_point(11, 1, 0);
+  line(dxf, "0", 0, 0, 0.001, 0);
+  end_block(dxf);
+  begin_block(dxf, "O");
+  insert(dxf, "0", "I", 0, 0, 1, 2, 1, 0.002).add_int(66, 1);
+  attributes_of(dxf, attributes, false);
+  end_block(dxf).end_section();
+  return finish(dxf, [&](DxfBuilder& d) { insert(d, "0", "O", 1, 1, 1, side, side, 8.0 / side); });
+}
+
+std::string hidden_attribute_copies(uint32_t attributes, uint32_t rows, uint32_t columns,
+                                    bool by_entity_flag) {
+  DxfBuilder dxf = begin();
+  dxf.section("BLOCKS");
+  begin_block(dxf, "X");
+  line(dxf, "0", 0, 0, 0.001, 0);
+  end_block(dxf);
+  begin_block(dxf, "C");
+  line(dxf, "0", 0, 0, 0, 0.001);
+  insert(dxf, "0", "X", 0, 0).add_int(66, 1);
+  attributes_of(dxf, attributes, by_entity_flag);
+  end_block(dxf).end_section();
+  return finish(dxf, [&](DxfBuilder& d) {
+    insert(d, "0", "C", 1, 1, 1, columns, rows, 8.0 / std::max(rows, columns));
+  });
+}
+
+std::string high_degree_fit_spline_copies(uint32_t points, uint32_t copies) {
+  DxfBuilder dxf = begin();
+  dxf.section("BLOCKS");
+  begin_block(dxf, "S");
+  dxf.add(0, "SPLINE").add(8, "0").add_int(70, 8).add_int(71, 31).add_int(74, points);
+  for (uint32_t i = 0; i < points; ++i) dxf.add_point(11, i, i % 5);
+  end_block(dxf).end_section();
+  const double scale = 8.0 / (points * copies);
+  return finish(dxf, [&](DxfBuilder& d) { insert(d, "0", "S", 1, 1, scale, copies, 1, 8.0 / copies); });
 }
 
 }  // namespace work_drawings

@@ -45,8 +45,8 @@ std::string long_layer_copies(uint32_t name_length, uint32_t side);
 // MINSERT of side x side cells places inside the header extents.
 std::string long_block_name_copies(uint32_t name_length, uint32_t side);
 
-// An invisible OLE2FRAME and `self_inserts` INSERTs of its own block in one block, placed by a
-// MINSERT of side x side cells on a layer whose name is `name_length` characters long.
+// An OLE2FRAME on a frozen layer and `self_inserts` INSERTs of its own block in one block, placed by
+// a MINSERT of side x side cells on a layer whose name is `name_length` characters long.
 std::string self_nesting_frame_copies(uint32_t name_length, uint32_t self_inserts, uint32_t side);
 
 // A block holding a pattern HATCH whose one boundary is a polygon of `edges` edges (radius 10) and
@@ -54,5 +54,30 @@ std::string self_nesting_frame_copies(uint32_t name_length, uint32_t self_insert
 // each crosses the polygon), placed by a MINSERT of `cells` cells in one row, 30 apart; inside the
 // header extents when `inside`, else outside them.
 std::string hatch_pattern_copies(uint32_t edges, uint32_t families, uint32_t cells, bool inside);
+
+// A block holding one TEXT of `characters` letters (an MTEXT when `mtext`), placed by a MINSERT of
+// rows x columns cells inside the header extents, so that every copy is drawn.
+std::string long_text_copies_drawn(uint32_t characters, uint32_t rows, uint32_t columns, bool mtext = false);
+
+// A block holding one TEXT "x" (an MTEXT when `mtext`) whose style is named by `name_length` CJK
+// characters (U+5B97, three bytes each; the CJK mark U+5B8B is not among them), placed by a MINSERT
+// of side x side cells inside the header extents. The style table does not hold the style: the
+// name is the text's alone.
+std::string long_style_name_copies(uint32_t name_length, uint32_t side, bool mtext = false);
+
+// A block "I" holding a hidden OLE2FRAME and a LINE; a block "O" holding a reference of "I" in two
+// cells that carries `attributes` hidden ATTRIBs (attribute flag 1); the model space places "O" by a
+// MINSERT of side x side cells inside the header extents.
+std::string hidden_attribute_array_with_frame(uint32_t attributes, uint32_t side);
+
+// A block holding a LINE and a reference of a block "X" (a LINE) that carries `attributes` ATTRIBs,
+// each hidden by the entity's invisible flag (`by_entity_flag`) or by the attribute flag, placed by
+// a MINSERT of rows x columns cells inside the header extents.
+std::string hidden_attribute_copies(uint32_t attributes, uint32_t rows, uint32_t columns,
+                                    bool by_entity_flag);
+
+// A block holding a SPLINE of degree 31 stored by `points` fit points alone, placed by a MINSERT of
+// `copies` cells in one row inside the header extents.
+std::string high_degree_fit_spline_copies(uint32_t points, uint32_t copies);
 
 }  // namespace work_drawings

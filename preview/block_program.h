@@ -1,0 +1,127 @@
+#pragma once
+
+// A block compiled once for all its copies. Everything about a block entity that does not depend on
+// the copy is resolved when the block is first referenced: which entities can show at all (not
+// invisible, not on a layer that is off or frozen), their layers, the texts with their values
+// converted, their styles and marks found and an MTEXT's lines resolved, the block of each reference
+// the block holds and the attributes of that reference that can draw, the vertices a fitted
+// polyline is drawn through. A copy then walks the compiled list through its placement and resolves
+// per entity only what depends on it: the layer, colour and line weight its reference lends to
+// entities on layer "0" or ByBlock, the visibility of that layer, and the clip test. What a copy
+// costs is a constant per entity plus what it draws.
+//
+// Entities that draw nothing (of a kind the preview does not draw, a text that is empty, an
+// attribute hidden by its flag) still give their layer its place among the scene's layers when the
+// first copy meets them, as they always did; the copies after the first pass them over.
+
+#include <cstdint>
+#include <memory>
+#include <span>
+#include <unordered_map>
+#include <vector>
+
+#include "korvidan/entities/entity_common.h"
+#include "preview/scene_builder.h"
+#include "preview/text_emission.h"
+
+namespace korvidan {
+struct BlockRecord;
+struct Entity;
+struct Insert;
+}  // namespace korvidan
+
+namespace orvane::preview {
+
+// The pen an entity of a block is drawn with, as far as the block decides it: its layer (none when
+// it lies on layer "0" and takes its reference's), and the record whose colour and line weight it
+// takes (ByBlock: its reference's).
+struct PenSource {
+  ResolvedLayer* layer = nullptr;
+  const korvidan::EntityCommon* common = nullptr;
+};
+
+// An attribute of a reference that lies in a block: its own pen (an attribute takes nothing from the
+// reference) and its texts.
+struct ProgramAttribute {
+  PenSource pen;
+  TextRange texts;
+  bool draws = false;  // false: hidden by its flag, or empty; it only places its layer
+};
+
+// A reference that lies in a block: its block, found once (none when the drawing has no such block),
+// and its attributes that are not invisible and lie on a layer that is shown.
+struct ProgramInsert {
+  const korvidan::Insert* insert = nullptr;
+  const korvidan::BlockRecord* record = nullptr;
+  std::vector<ProgramAttribute> attributes;
+  bool draws = false;         // a block to expand, or an attribute that draws
+  bool first_walked = false;  // a copy has met every attribute
+};
+
+struct ProgramEntity {
+  const korvidan::Entity* entity = nullptr;  // its geometry, which every copy maps
+  uint32_t source = 0;                       // its place among the block's entities that give a copy
+  PenSource pen;
+  TextRange texts;            // a TEXT's, an MTEXT's, an attribute's
+  uint32_t insert = 0;        // a reference's, in BlockProgram::inserts
+  uint32_t first_vertex = 0;  // a fitted polyline's vertices, in BlockProgram::vertices
+  uint32_t vertex_count = 0;
+  bool picked_vertices = false;
+};
+
+struct BlockProgram {
+  // Every entity that can show, in block order; and of them, the ones that can draw something.
+  std::vector<ProgramEntity> entities;
+  std::vector<uint32_t> drawing;
+  uint64_t copies = 0;   // the block's entities that give a copy, shown or not
+  uint64_t skipped = 0;  // its handles that give none (BLOCK, ENDBLK, ATTDEF, naming no entity)
+  CompiledTexts texts;
+  std::vector<ProgramInsert> inserts;
+  std::vector<uint32_t> vertices;  // the vertices of fitted polylines that are drawn, by index
+  bool first_walked = false;       // a copy has met every entity
+};
+
+struct BlockPrograms {
+  // unkeyed-hash: keyed by address
+  std::unordered_map<const korvidan::BlockRecord*, std::unique_ptr<BlockProgram>> by_block;
+};
+
+// The program of the block, compiled on first request. Compiling walks the block once and charges
+// the work meter with it (a step a handle, and what names and texts cost to resolve).
+BlockProgram& block_program(SceneBuilder& builder, const korvidan::BlockRecord& record);
+
+// The program's entities a copy walks: all of them for the first copy, then only those that draw.
+// Marks the first walk as made.
+template <class Visit>
+void walk_program(BlockProgram& program, Visit visit) {
+  if (!program.first_walked) {
+    program.first_walked = true;
+    for (const ProgramEntity& e : program.entities) {
+      if (!visit(e)) return;
+    }
+    return;
+  }
+  for (const uint32_t i : program.drawing) {
+    if (!visit(program.entities[i])) return;
+  }
+}
+
+// Vertex flags of a fitted polyline: 8 a vertex the fitting made, 16 a control point of the frame it
+// was fitted to. The curve is drawn through the fitted vertices; the frame is not part of it.
+inline constexpr unsigned kFittedVertex = 8;
+inline constexpr unsigned kFrameVertex = 16;
+
+template <class Vertex>
+bool is_frame_vertex(const Vertex& v) {
+  return (v.flags & kFrameVertex) != 0;
+}
+
+template <class Vertex>
+bool holds_fitted_vertices(const std::vector<Vertex>& vertices) {
+  for (const Vertex& v : vertices) {
+    if ((v.flags & kFittedVertex) != 0) return true;
+  }
+  return false;
+}
+
+}  // namespace orvane::preview
