@@ -448,8 +448,8 @@ bool emit_geometry(SceneBuilder& b, const korvidan::Entity& e, const Placement& 
     }
     case EntityKind::Arc: {
       const auto& r = *e.get_if<kind_index(EntityKind::Arc)>();
-      double sweep = r.end_angle - r.start_angle;
-      if (sweep < 0) sweep += kTwoPi;
+      // Angles further apart than a turn count modulo a turn: an arc never sweeps round twice.
+      const double sweep = korvidan::arc_sweep(r.start_angle, r.end_angle);
       push_arc(b, t.plane(r.normal, r.center.z), r.start_angle, sweep, piece_count(sweep / kPiOver24),
                r.center.x, r.center.y, r.radius);
       return true;

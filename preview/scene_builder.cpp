@@ -316,8 +316,7 @@ class SceneEstimate {
         return;
       case EntityKind::Arc: {
         const auto& r = *e.get_if<kind_index(EntityKind::Arc)>();
-        double sweep = r.end_angle - r.start_angle;
-        if (sweep < 0) sweep += kTwoPi;
+        const double sweep = korvidan::arc_sweep(r.start_angle, r.end_angle);  // as it is drawn
         add_arc(r.radius, sweep, arc_pieces(sweep), total);
         return;
       }

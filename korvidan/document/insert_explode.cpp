@@ -8,7 +8,9 @@
 
 #include "korvidan/document/document.h"
 #include "korvidan/entities/entity_ops.h"
+#include "korvidan/geometry/angles.h"
 #include "korvidan/geometry/entity_geometry.h"
+#include "korvidan/geometry/transform_rules.h"
 
 namespace korvidan {
 namespace {
@@ -26,7 +28,8 @@ Matrix4 rotation_about_z(double angle) {
 
 // The insertion matrix with a given insertion point, multiplied left to right: ((O · T) · R) · S.
 Matrix4 insertion_matrix(const Insert& insert, Vector3 insertion_point) {
-  const Matrix4 o = ocs_to_wcs_matrix(insert.normal).to_matrix4();
+  // The frame the reference is drawn in: a normal without a direction stands for the world's plane.
+  const Matrix4 o = drawn_frame(insert.normal).to_matrix4();
   const Matrix4 t = Matrix4::translation(insertion_point);
   const Matrix4 s = Matrix4::scaling({insert.x_scale, insert.y_scale, insert.z_scale});
   return matrix4_multiply(matrix4_multiply(matrix4_multiply(o, t), rotation_about_z(insert.rotation)), s);
@@ -37,21 +40,21 @@ bool emits_nothing(EntityKind kind) {
 }
 
 // An arc under a matrix conformal on its plane: still an arc, measured in the frame of its mapped
-// normal (reversed under a reflection).
+// normal (reversed under a reflection, so that the image still runs counter-clockwise from the image
+// of its start). The normal follows the plane-normal rule, which holds at any scale. Its start is
+// measured afresh and its end is the start plus the sweep it was drawn with: measuring the end afresh
+// too would lose a whole turn, whose two ends are one point.
 Arc arc_under(const Arc& arc, const Matrix4& m) {
-  Vector3 normal = transform_normal(m, arc.normal);
+  Vector3 normal = transform_plane_normal(m, drawn_normal(arc.normal));
   if (m.determinant3() < 0.0) normal = -normal;
-  const Matrix3 old_frame = ocs_to_wcs_matrix(arc.normal);
-  const Matrix3 new_frame = ocs_to_wcs_matrix(normalized_or_same(normal));
+  const Matrix3 old_frame = drawn_frame(arc.normal);
+  const Matrix3 new_frame = drawn_frame(normal);
   const Vector3 c = arc.center;
   const double r = arc.radius;
   const Vector3 center = m.transform_point(old_frame.to_world(c));
   const Vector3 start = m.transform_point(
       old_frame.to_world({c.x + r * std::cos(arc.start_angle), c.y + r * std::sin(arc.start_angle), c.z}));
-  const Vector3 end = m.transform_point(
-      old_frame.to_world({c.x + r * std::cos(arc.end_angle), c.y + r * std::sin(arc.end_angle), c.z}));
   const Vector3 s = start - center;
-  const Vector3 e = end - center;
   const Vector3 ax = new_frame.column(0);
   const Vector3 ay = new_frame.column(1);
 
@@ -59,7 +62,7 @@ Arc arc_under(const Arc& arc, const Matrix4& m) {
   out.center = new_frame.to_object(center);
   out.radius = length(s);
   out.start_angle = std::atan2(dot(s, ay), dot(s, ax));
-  out.end_angle = std::atan2(dot(e, ay), dot(e, ax));
+  out.end_angle = arc_end(out.start_angle, arc_sweep(arc.start_angle, arc.end_angle));
   out.thickness = 0.0;
   out.normal = normal;
   return out;
@@ -91,6 +94,29 @@ void assign_entity(Entity& to, R&& record) {
   }
 }
 
+constexpr double kLeastWidthFactor = 1e-9;
+
+// A text whose width factor is 0 (or not a number) is drawn with its style's: the copy takes that
+// factor before it is mapped, where the style has a usable one.
+template <class TextLike>
+void resolve_style_width(const Document& document, TextLike& text) {
+  if (std::fabs(text.width_factor) > kLeastWidthFactor && std::isfinite(text.width_factor)) return;
+  const TextStyle* style = document.text_style(text.style_name);
+  if (style != nullptr && std::fabs(style->width_factor) > kLeastWidthFactor &&
+      std::isfinite(style->width_factor))
+    text.width_factor = style->width_factor;
+}
+
+void resolve_style_widths(const Document& document, Entity& entity) {
+  if (Text* text = entity.get_if<kind_index(EntityKind::Text)>()) {
+    resolve_style_width(document, *text);
+  } else if (Attribute* attribute = entity.get_if<kind_index(EntityKind::Attribute)>()) {
+    resolve_style_width(document, *attribute);
+  } else if (Insert* insert = entity.get_if<kind_index(EntityKind::Insert)>()) {
+    for (Attribute& a : insert->attributes) resolve_style_width(document, a);
+  }
+}
+
 void inherit_from(const Insert& insert, Entity& entity) {
   EntityCommon& c = entity.common_mut();
   if (c.layer == "0") c.layer = insert.common.layer;
@@ -103,9 +129,9 @@ void inherit_from(const Insert& insert, Entity& entity) {
 // only entities that give a copy: a cell walks nothing it does not copy, however many definitions
 // the block holds beside them.
 InsertExplosion explode_block(const Insert& insert, std::span<const Entity* const> block,
-                              std::size_t max_copies) {
+                              std::size_t max_copies, const Document* styles) {
   InsertExplosion out;
-  const BlockPlacement placement(insert);
+  const BlockPlacement placement(insert, styles);
   const auto per_cell = static_cast<uint64_t>(block.size());
   const uint64_t rows = placement.rows();
   const uint64_t columns = placement.columns();
@@ -161,8 +187,9 @@ std::size_t gather_block_entities(const Document& document, const BlockRecord& r
   return skipped;
 }
 
-BlockPlacement::BlockPlacement(const Insert& insert)
+BlockPlacement::BlockPlacement(const Insert& insert, const Document* styles)
     : insert_(insert),
+      styles_(styles),
       is_array_(insert.column_count >= 2 || insert.row_count >= 2 || insert.is_minsert),
       rows_(is_array_ ? insert.row_count : 1),
       columns_(is_array_ ? insert.column_count : 1) {}
@@ -187,6 +214,7 @@ void BlockPlacement::place(const Entity& source, const Matrix4& m, Entity& copy)
     }
   } else {
     assign_entity(copy, source);
+    if (styles_ != nullptr) resolve_style_widths(*styles_, copy);
     copy.as_ops().transform(m);
   }
   inherit_from(insert_, copy);
@@ -197,7 +225,7 @@ InsertExplosion explode_insert(const Document& document, const Insert& insert, s
   if (record == nullptr) return {};
   std::vector<const Entity*> block;
   gather_block_entities(document, *record, block);
-  return explode_block(insert, block, max_copies);
+  return explode_block(insert, block, max_copies, &document);
 }
 
 InsertExplosion transform_block_entities(const Insert& insert, std::span<const Entity> block_entities,
@@ -206,7 +234,7 @@ InsertExplosion transform_block_entities(const Insert& insert, std::span<const E
   for (const Entity& e : block_entities) {
     if (!emits_nothing(e.kind())) block.push_back(&e);
   }
-  return explode_block(insert, block, max_copies);
+  return explode_block(insert, block, max_copies, nullptr);
 }
 
 void transform_ellipse(Ellipse& ellipse, const Matrix4& m) {

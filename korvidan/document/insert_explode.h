@@ -61,10 +61,13 @@ std::size_t gather_block_entities(const Document& document, const BlockRecord& r
                                   std::vector<const Entity*>& out, std::size_t most_skipped = SIZE_MAX);
 
 // The placement of a block by one reference: its cells (one, or the rows and columns of an array),
-// the matrix of each, and the copy of a block entity into a cell. The insert must outlive it.
+// the matrix of each, and the copy of a block entity into a cell. The insert must outlive it, and so
+// must `styles`, the document whose text styles give a text of width factor 0 (the style's) its
+// style's factor before it is mapped: a map that stretches a text gives it a width factor of its
+// own, which must start from the one it was drawn with. Without it such a factor counts as 1.
 class BlockPlacement {
  public:
-  explicit BlockPlacement(const Insert& insert);
+  explicit BlockPlacement(const Insert& insert, const Document* styles = nullptr);
 
   uint64_t rows() const { return rows_; }
   uint64_t columns() const { return columns_; }
@@ -78,6 +81,7 @@ class BlockPlacement {
 
  private:
   const Insert& insert_;
+  const Document* styles_;
   bool is_array_;
   uint64_t rows_;
   uint64_t columns_;

@@ -51,10 +51,25 @@ BoundingBox box_of(Vector3 a, Vector3 b) {
   return f.result();
 }
 
-// The text rectangle: from P to (P.x + n h 0.6 f, P.y + h, P.z), n the text's byte length.
+// The box between two corners of a rectangle given by formula, each coordinate ordered: a
+// negative size lays the rectangle the other way from its first corner. A NaN coordinate stays
+// where the formula put it (no comparison with it holds), so that NaN is carried through.
+BoundingBox ordered_box(Vector3 a, Vector3 b) {
+  auto lo = [](double u, double v) { return v < u ? v : u; };
+  auto hi = [](double u, double v) { return v < u ? u : v; };
+  return {{lo(a.x, b.x), lo(a.y, b.y), lo(a.z, b.z)}, {hi(a.x, b.x), hi(a.y, b.y), hi(a.z, b.z)}};
+}
+
+// The text rectangle: between P and (P.x + n h 0.6 f, P.y + h, P.z), n the text's byte length. A
+// negative width factor or height lays it the other way from P: the box is ordered.
 BoundingBox text_box(Vector3 p, double height, double width_factor, std::string_view value) {
   const double n = static_cast<double>(value.size());
-  return {p, {p.x + n * height * kCharacterWidth * width_factor, p.y + height, p.z}};
+  return ordered_box(p, {p.x + n * height * kCharacterWidth * width_factor, p.y + height, p.z});
+}
+
+// The square of a circle of centre c and radius r, ordered for a negative radius too.
+BoundingBox circle_box(Vector3 c, double r) {
+  return ordered_box({c.x - r, c.y - r, c.z}, {c.x + r, c.y + r, c.z});
 }
 
 // Wires of a modeler entity, wire by wire.
@@ -119,21 +134,17 @@ BoundingBox bounding_box(const Line& r) {
 }
 
 BoundingBox bounding_box(const Circle& r) {
-  const Vector3 c = r.center;
-  return ocs_box_to_world({{c.x - r.radius, c.y - r.radius, c.z}, {c.x + r.radius, c.y + r.radius, c.z}},
-                          r.normal);
+  return ocs_box_to_world(circle_box(r.center, r.radius), r.normal);
 }
 
 BoundingBox bounding_box(const Arc& r) {
   // The whole circle, whatever the angles.
-  const Vector3 c = r.center;
-  return ocs_box_to_world({{c.x - r.radius, c.y - r.radius, c.z}, {c.x + r.radius, c.y + r.radius, c.z}},
-                          r.normal);
+  return ocs_box_to_world(circle_box(r.center, r.radius), r.normal);
 }
 
 BoundingBox bounding_box(const Ellipse& r) {
   const double major = length(r.major_axis);
-  const double reach = nan_max(major, r.ratio * major);
+  const double reach = nan_max(major, std::fabs(r.ratio) * major);
   const Vector3 c = r.center;
   return {{c.x - reach, c.y - reach, c.z}, {c.x + reach, c.y + reach, c.z}};
 }
@@ -170,7 +181,7 @@ BoundingBox bounding_box(const Text& r) {
 BoundingBox bounding_box(const MText& r) {
   const Vector3 p = r.insertion_point;
   const double h = r.rect_height ? *r.rect_height : 2.0 * r.height;
-  return {p, {p.x + r.rect_width, p.y + h, p.z}};
+  return ordered_box(p, {p.x + r.rect_width, p.y + h, p.z});
 }
 
 BoundingBox bounding_box(const Spline& r) {
@@ -250,8 +261,8 @@ BoundingBox xline_bounding_box(const Ray& r) {
 
 BoundingBox bounding_box(const Viewport& r) {
   // z is 0 whatever the centre's z: the box lies in the paper plane.
-  return {{r.center.x - r.width / 2, r.center.y - r.height / 2, 0},
-          {r.center.x + r.width / 2, r.center.y + r.height / 2, 0}};
+  return ordered_box({r.center.x - r.width / 2, r.center.y - r.height / 2, 0},
+                     {r.center.x + r.width / 2, r.center.y + r.height / 2, 0});
 }
 
 BoundingBox bounding_box(const AttributeDefinition& r) {
@@ -322,7 +333,7 @@ BoundingBox bounding_box(const Table& r) {
   double height = -0.0;
   for (const TableRow& row : r.rows) height += row.height;
   const Vector3 p = r.insertion_point;
-  return {p, {p.x + width, p.y + height, p.z}};
+  return ordered_box(p, {p.x + width, p.y + height, p.z});
 }
 
 BoundingBox bounding_box(const Tolerance& r) {
@@ -333,7 +344,7 @@ BoundingBox bounding_box(const Tolerance& r) {
   const double w = kCharacterWidth * static_cast<double>(text.size()) * r.text_height;
   const double h = pieces * r.text_height;
   const Vector3 p = r.insertion_point;
-  return {{p.x - 0.1 * w, p.y - h / 2, p.z}, {p.x + w, p.y + h / 2, p.z}};
+  return ordered_box({p.x - 0.1 * w, p.y - h / 2, p.z}, {p.x + w, p.y + h / 2, p.z});
 }
 
 BoundingBox bounding_box(const PolyfaceMesh& r) {

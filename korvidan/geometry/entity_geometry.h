@@ -127,8 +127,9 @@ void apply_offset(UnknownEntity& r, Vector3 d);
 
 // --- Transformation by a matrix -------------------------------------------------------------
 
-// The ELLIPSE of the curve of a CIRCLE (parameters 0 to 2 pi) or an ARC (parameters its angles), in
-// world coordinates: the centre taken out of the object frame, the major axis the radius along the
+// The ELLIPSE of the curve of a CIRCLE (parameters 0 to 2 pi) or an ARC (parameters its angles, the
+// end brought within a turn of the start where it lies further), in world coordinates: the centre
+// taken out of the object frame of the normal as it is drawn, the major axis the radius along the
 // frame's X axis, ratio 1, the normal as stored. The common data goes along; the thickness does not.
 Ellipse ellipse_of(const Circle& r);
 Ellipse ellipse_of(const Arc& r);

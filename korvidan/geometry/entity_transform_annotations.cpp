@@ -33,27 +33,44 @@ std::optional<TextFrame> mapped_frame(const OcsPointMap& ocs, const GlyphAxes& g
   return text_frame_of({ocs.plane_direction(g.along), ocs.plane_direction(g.up)});
 }
 
+// An aligned (3) or fit (5) text runs from its insertion point to its alignment point, and its
+// glyphs are drawn along that chord whatever its rotation holds: the chord in the text's plane, or
+// none when the text is not so aligned or its two points coincide.
+std::optional<Vector2> drawn_chord(uint8_t horizontal_alignment, Vector3 insertion_point,
+                                   const std::optional<Vector3>& alignment_point) {
+  if (!(horizontal_alignment == 3 || horizontal_alignment == 5) || !alignment_point) return std::nullopt;
+  const Vector2 d{alignment_point->x - insertion_point.x, alignment_point->y - insertion_point.y};
+  if (!(std::hypot(d.x, d.y) > 0.0) || !std::isfinite(d.x) || !std::isfinite(d.y)) return std::nullopt;
+  return d;
+}
+
 // The glyphs of a TEXT, ATTRIB or ATTDEF follow the map of their plane as a whole: the height is
 // what becomes of the text's own up axis, the width factor the ratio of its baseline axis to that,
 // the slant what a shear leaves, and a map that mirrors the glyphs sets the backward flag (the
 // upside-down flag stays as it is, turning the baseline half a turn instead). A width factor of 0
 // stands for the style's: it is mapped as 1 and stays 0 unless the map stretches the text.
+//
+// An aligned or fit text is drawn along its chord, turned by the chord's direction alone: its
+// glyphs are mapped as drawn there, and its rotation must keep pointing along the mapped chord. A
+// mirror whose frame would turn the rotation against the chord is then expressed by the flags: a
+// half turn with both mirror flags toggled is the same glyph frame.
 template <class TextLike>
-void map_glyphs(TextLike& r, const OcsPointMap& ocs) {
+void map_glyphs(TextLike& r, const OcsPointMap& ocs, const std::optional<Vector2>& chord) {
   if (keeps_plane_axes(ocs)) return;
   const bool style_width = !(std::fabs(r.width_factor) > kLeastWidthFactor && std::isfinite(r.width_factor));
+  const double rotation = chord ? std::atan2(chord->y, chord->x) : r.rotation;
   const std::optional<TextFrame> f =
-      mapped_frame(ocs, glyph_axes(std::fabs(r.height), r.rotation, style_width ? 1.0 : r.width_factor,
+      mapped_frame(ocs, glyph_axes(std::fabs(r.height), rotation, style_width ? 1.0 : r.width_factor,
                                    r.oblique_angle, r.generation_flags));
   if (!f) {
     // A map that flattens the text to a line: only its size and direction follow.
     r.height *= ocs.length_scale();
-    r.rotation = ocs.angle(r.rotation);
+    r.rotation = ocs.angle(rotation);
     return;
   }
   const bool upside_down = (r.generation_flags & kTextUpsideDown) != 0;
   const double width = upside_down ? -f->width_factor : f->width_factor;
-  r.rotation = continued_angle(r.rotation, upside_down ? f->baseline * -1.0 : f->baseline);
+  r.rotation = continued_angle(rotation, upside_down ? f->baseline * -1.0 : f->baseline);
   r.height = f->height;
   r.oblique_angle = f->oblique_angle;
   if (width < 0) {
@@ -63,13 +80,20 @@ void map_glyphs(TextLike& r, const OcsPointMap& ocs) {
   }
   if (!(style_width && std::fabs(std::fabs(width) - 1.0) <= kLeastWidthFactor))
     r.width_factor = std::fabs(width);
+  if (chord) {
+    const Vector2 c = ocs.plane_direction(*chord);
+    if (std::cos(r.rotation) * c.x + std::sin(r.rotation) * c.y < 0.0) {
+      r.rotation = continued_angle(r.rotation, c);
+      r.generation_flags ^= static_cast<uint16_t>(kTextBackward | kTextUpsideDown);
+    }
+  }
 }
 
-// The fields that TEXT, ATTRIB and ATTDEF share.
+// The fields that TEXT, ATTRIB and ATTDEF share; the alignment point is mapped by the caller.
 template <class TextLike>
-void map_text_like(TextLike& r, const OcsPointMap& ocs) {
+void map_text_like(TextLike& r, const OcsPointMap& ocs, const std::optional<Vector2>& chord) {
   r.insertion_point = ocs(r.insertion_point);
-  map_glyphs(r, ocs);
+  map_glyphs(r, ocs, chord);
   r.normal = ocs.new_normal();
 }
 
@@ -79,20 +103,29 @@ constexpr double kMinimumInsertScale = 1e-12;
 
 void apply_matrix(Text& r, const Matrix4& m) {
   const OcsPointMap ocs(m, r.normal);
+  const std::optional<Vector2> chord =
+      drawn_chord(r.horizontal_alignment, r.insertion_point, r.alignment_point);
   if (r.alignment_point) *r.alignment_point = ocs(*r.alignment_point);
-  map_text_like(r, ocs);
+  map_text_like(r, ocs, chord);
 }
 
+// The MTEXT of a multi-line attribute is what is drawn of it: it follows the attribute.
 void apply_matrix(Attribute& r, const Matrix4& m) {
   const OcsPointMap ocs(m, r.normal);
+  const std::optional<Vector2> chord =
+      drawn_chord(r.horizontal_alignment, r.insertion_point, r.alignment_point);
   r.alignment_point = ocs(r.alignment_point);
-  map_text_like(r, ocs);
+  map_text_like(r, ocs, chord);
+  if (r.mtext) apply_matrix(*r.mtext, m);
 }
 
 void apply_matrix(AttributeDefinition& r, const Matrix4& m) {
   const OcsPointMap ocs(m, r.normal);
+  const std::optional<Vector2> chord =
+      drawn_chord(r.horizontal_alignment, r.insertion_point, r.alignment_point);
   r.alignment_point = ocs(r.alignment_point);
-  map_text_like(r, ocs);
+  map_text_like(r, ocs, chord);
+  if (r.mtext) apply_matrix(*r.mtext, m);
 }
 
 void apply_matrix(Shape& r, const Matrix4& m) {
@@ -181,15 +214,13 @@ void apply_matrix(Ole2Frame& r, const Matrix4& m) {
 }
 
 void apply_matrix(Viewport& r, const Matrix4& m) {
+  // The window lies in paper space and follows the map; the camera it looks through (view
+  // direction and target, its UCS) lies in model space, which a paper-space map does not move, as a
+  // translation does not.
   const double s = length_scale(m);
   map_point(m, r.center);
   r.width *= s;
   r.height *= s;
-  map_unit(m, r.view_direction);
-  map_point(m, r.view_target);
-  map_point(m, r.ucs_origin);
-  map_unit(m, r.ucs_x_axis);
-  map_unit(m, r.ucs_y_axis);
 }
 
 void apply_matrix(Tolerance& r, const Matrix4& m) {
@@ -261,6 +292,11 @@ void apply_matrix(MultiLeader& r, const Matrix4& m) {
   c.landing_gap *= s;
   for (MultiLeaderRoot& root : c.roots) {
     map_point(m, root.connection_point);
+    // The dogleg runs from the connection point along its direction for its length: the direction
+    // follows the map, and the length the stretch along it.
+    const Vector3 dogleg = m.transform_direction(normalized_or_same(root.dogleg_vector));
+    root.dogleg_length *= length_squared(root.dogleg_vector) > 0.0 ? length(dogleg) : s;
+    root.dogleg_vector = normalized_or_same(dogleg);
     map_breaks(m, root.breaks);
     for (MultiLeaderLine& line : root.lines) {
       for (Vector3& p : line.vertices) map_point(m, p);
@@ -273,9 +309,12 @@ void apply_matrix(MultiLeader& r, const Matrix4& m) {
 }
 
 void apply_matrix(Insert& r, const Matrix4& m) {
+  // The block's plane follows the plane-normal rule, as every planar kind's does: it holds for any
+  // scale, however small, where the inverse transpose taken with an absolute determinant test
+  // would keep the old normal below a scale of about 1/2154.
   const Vector3 normal = r.normal;
   const double rotation = r.rotation;
-  const Vector3 n2 = transform_normal(m, r.normal);
+  const Vector3 n2 = transform_plane_normal(m, drawn_normal(r.normal));
   const InsertPlacement placed = transform_block_placement(
       m, r.normal, n2, {r.insertion_point, r.rotation, {r.x_scale, r.y_scale, r.z_scale}});
   auto floor_scale = [](double value) {
@@ -290,8 +329,8 @@ void apply_matrix(Insert& r, const Matrix4& m) {
   // The steps of an array run along the block's x and y axes, unscaled: they follow the matrix and
   // are measured along the new axes (negative where a reflection turned an axis round).
   if (r.column_spacing != 0.0 || r.row_spacing != 0.0) {
-    const Matrix3 before = ocs_to_wcs_matrix(normal);
-    const Matrix3 after = ocs_to_wcs_matrix(n2);
+    const Matrix3 before = drawn_frame(normal);
+    const Matrix3 after = drawn_frame(n2);
     auto axes = [](const Matrix3& frame, double angle, Vector3& x, Vector3& y) {
       const double c = std::cos(angle), s = std::sin(angle);
       x = c * frame.column(0) + s * frame.column(1);

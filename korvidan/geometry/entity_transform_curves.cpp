@@ -23,7 +23,7 @@ void scale_widths(double s, double& start, double& end) {
 // arc's angles.
 Ellipse ellipse_of_curve(const EntityCommon& common, Vector3 center, double radius, Vector3 normal,
                          double start, double end) {
-  const Matrix3 frame = ocs_to_wcs_matrix(normal);
+  const Matrix3 frame = drawn_frame(normal);
   Ellipse e;
   e.common = common;
   e.center = frame.to_world(center);
@@ -58,7 +58,12 @@ Ellipse ellipse_of(const Circle& r) {
 }
 
 Ellipse ellipse_of(const Arc& r) {
-  return ellipse_of_curve(r.common, r.center, r.radius, r.normal, r.start_angle, r.end_angle);
+  // Angles further apart than a turn count modulo a turn, as the arc is drawn: the ellipse, which
+  // would sweep round more than once, runs through the arc's own sweep.
+  const double end = std::fabs(r.end_angle - r.start_angle) > kTwoPi
+                         ? r.start_angle + arc_sweep(r.start_angle, r.end_angle)
+                         : r.end_angle;
+  return ellipse_of_curve(r.common, r.center, r.radius, r.normal, r.start_angle, end);
 }
 
 bool stays_circular(const Circle& r, const Matrix4& m) {
@@ -77,23 +82,21 @@ void apply_matrix(Circle& r, const Matrix4& m) {
 }
 
 void apply_matrix(Arc& r, const Matrix4& m) {
+  // The arc's image under a map conformal on its plane is an arc of the same sweep: its start is
+  // measured afresh and its end is the start plus the sweep it was drawn with (arc_end). Measuring
+  // the end afresh too would lose a whole turn (its two ends are one point). A reflection reverses
+  // the run of the arc: it then starts at the image of its end, so that it still runs
+  // counter-clockwise.
   const OcsPointMap ocs(m, r.normal);
   const Vector3 c = r.center;
   auto on_arc = [&](double a) {
     return Vector3{c.x + r.radius * std::cos(a), c.y + r.radius * std::sin(a), c.z};
   };
+  const double sweep = arc_sweep(r.start_angle, r.end_angle);
   const Vector3 c2 = ocs(c);
-  const Vector3 s2 = ocs(on_arc(r.start_angle));
-  const Vector3 e2 = ocs(on_arc(r.end_angle));
-  auto angle_of = [&](Vector3 q) { return std::atan2(q.y - c2.y, q.x - c2.x); };
-  // A reflection reverses the sweep: swapping the ends keeps the arc counter-clockwise.
-  if (reflects(m)) {
-    r.start_angle = angle_of(e2);
-    r.end_angle = angle_of(s2);
-  } else {
-    r.start_angle = angle_of(s2);
-    r.end_angle = angle_of(e2);
-  }
+  const Vector3 first = ocs(on_arc(reflects(m) ? r.end_angle : r.start_angle));
+  r.start_angle = std::atan2(first.y - c2.y, first.x - c2.x);
+  r.end_angle = arc_end(r.start_angle, sweep);
   r.center = c2;
   r.radius *= ocs.length_scale();
   r.normal = ocs.new_normal();
@@ -103,7 +106,7 @@ void apply_matrix(Ellipse& r, const Matrix4& m) {
   // Both axes follow the matrix; their images are conjugate half-diameters of the new ellipse, whose
   // own axes they are turned to.
   const Vector3 a = r.major_axis;
-  const Vector3 across = cross(r.normal, a);
+  const Vector3 across = cross(drawn_normal(r.normal), a);
   const double across_squared = length_squared(across);
   Vector3 b = across * (length(a) * r.ratio);
   if (across_squared > 0.0) b = b * (1.0 / std::sqrt(across_squared));

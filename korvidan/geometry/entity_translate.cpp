@@ -8,9 +8,10 @@ namespace korvidan {
 
 namespace {
 
-// The offset in the object coordinate system of `normal`: (d·Ax, d·Ay, d·N).
+// The offset in the object coordinate system of `normal`: (d·Ax, d·Ay, d·N), in the frame the entity
+// is drawn in (a normal without a direction stands for the world's plane).
 Vector3 ocs_offset(Vector3 normal, Vector3 d) {
-  const Matrix3 frame = ocs_to_wcs_matrix(normal);
+  const Matrix3 frame = drawn_frame(normal);
   return frame.to_object(d);
 }
 
@@ -172,7 +173,7 @@ void apply_offset(Face3D& r, Vector3 d) {
 
 void apply_offset(Insert& r, Vector3 d) {
   // By way of world coordinates: to world, add the offset, back by the dot products.
-  const Matrix3 frame = ocs_to_wcs_matrix(r.normal);
+  const Matrix3 frame = drawn_frame(r.normal);
   r.insertion_point = frame.to_object(frame.to_world(r.insertion_point) + d);
   for (Attribute& a : r.attributes) apply_offset(a, d);
 }
@@ -188,16 +189,19 @@ void apply_offset(Viewport& r, Vector3 d) {
   move(r.center, d);
 }
 
+// The MTEXT of a multi-line attribute is what is drawn of it: it moves with the attribute.
 void apply_offset(AttributeDefinition& r, Vector3 d) {
   const Vector3 o = ocs_offset(r.normal, d);
   move(r.insertion_point, o);
   move(r.alignment_point, o);
+  if (r.mtext) apply_offset(*r.mtext, d);
 }
 
 void apply_offset(Attribute& r, Vector3 d) {
   const Vector3 o = ocs_offset(r.normal, d);
   move(r.insertion_point, o);
   move(r.alignment_point, o);
+  if (r.mtext) apply_offset(*r.mtext, d);
 }
 
 void apply_offset(Leader& r, Vector3 d) {

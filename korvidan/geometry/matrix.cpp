@@ -7,6 +7,7 @@ namespace korvidan {
 namespace {
 constexpr double kZeroTolerance = 1e-10;
 constexpr double kArbitraryAxisLimit = 1.0 / 64.0;
+constexpr double kLeastNormalLength = 1e-12;
 }  // namespace
 
 Vector3 Matrix4::transform_point(Vector3 p) const {
@@ -70,6 +71,15 @@ Matrix3 ocs_to_wcs_matrix(Vector3 normal) {
   Matrix3 r;
   r.m = {ax.x, ay.x, n.x, ax.y, ay.y, n.y, ax.z, ay.z, n.z};
   return r;
+}
+
+Vector3 drawn_normal(Vector3 normal) {
+  const double len = length(normal);
+  return std::isfinite(len) && len > kLeastNormalLength ? normal : Vector3{0, 0, 1};
+}
+
+Matrix3 drawn_frame(Vector3 normal) {
+  return ocs_to_wcs_matrix(drawn_normal(normal));
 }
 
 }  // namespace korvidan

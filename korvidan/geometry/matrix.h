@@ -100,4 +100,13 @@ Vector3 transform_normal(const Matrix4& m, Vector3 n);
 // the all-zero matrix.
 Matrix3 ocs_to_wcs_matrix(Vector3 normal);
 
+// The normal of the plane a planar entity is drawn in: the stored normal when it has a direction
+// (a finite length above 1e-12), otherwise (0, 0, 1). Files leave zero normals where they mean the
+// world's plane, and the preview draws them there; the entity operations take them the same way,
+// so that what they do to such an entity is what the preview shows of it.
+Vector3 drawn_normal(Vector3 normal);
+
+// The arbitrary-axis frame of drawn_normal(normal): never all zero.
+Matrix3 drawn_frame(Vector3 normal);
+
 }  // namespace korvidan

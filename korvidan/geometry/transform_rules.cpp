@@ -37,7 +37,7 @@ bool conformal_pair(Vector3 u, Vector3 v) {
 }
 
 bool conformal_on_plane(const Matrix4& m, Vector3 normal) {
-  const Matrix3 frame = ocs_to_wcs_matrix(normal);
+  const Matrix3 frame = drawn_frame(normal);
   return conformal_pair(m.transform_direction(frame.column(0)), m.transform_direction(frame.column(1)));
 }
 
@@ -45,7 +45,8 @@ OcsFramePair ocs_after_transform(Vector3 old_normal, Vector3 new_normal) {
   return {ocs_to_wcs_matrix(old_normal), transposed(ocs_to_wcs_matrix(new_normal))};
 }
 
-OcsPointMap::OcsPointMap(const Matrix4& m, Vector3 normal) : m_(m) {
+OcsPointMap::OcsPointMap(const Matrix4& m, Vector3 stored_normal) : m_(m) {
+  const Vector3 normal = drawn_normal(stored_normal);
   const Matrix3 old_frame = ocs_to_wcs_matrix(normal);
   u_ = m.transform_direction(old_frame.column(0));
   v_ = m.transform_direction(old_frame.column(1));
@@ -68,7 +69,7 @@ Vector2 OcsPointMap::plane_direction(Vector2 d) const {
 }
 
 FrameImage transform_frame(const Matrix4& m, Vector3 x_axis, Vector3 normal) {
-  const Vector3 n = normalized_or_same(normal);
+  const Vector3 n = normalized_or_same(drawn_normal(normal));
   const Vector3 x = normalized_or_same(x_axis);
   const Vector3 x2 = m.transform_direction(x);
   const Vector3 up2 = m.transform_direction(cross(n, x));
@@ -78,7 +79,7 @@ FrameImage transform_frame(const Matrix4& m, Vector3 x_axis, Vector3 normal) {
   out.up_stretch = length(up2);
   const Vector3 n2 = normalized_or_same(cross(x2, up2));
   // A frame flattened to a line has no plane: the plane-normal rule stands in.
-  out.normal = length_squared(n2) > 0.0 ? n2 : transform_plane_normal(m, normal);
+  out.normal = length_squared(n2) > 0.0 ? n2 : transform_plane_normal(m, n);
   return out;
 }
 
@@ -97,7 +98,7 @@ Vector3 mtext_x_axis(Vector3 normal, double rotation) {
   const double c = std::cos(rotation);
   const double s = std::sin(rotation);
   if (is_world_plane(normal)) return {c, s, 0};
-  const Vector3 n = normalized_or_same(normal);
+  const Vector3 n = normalized_or_same(drawn_normal(normal));
   if (std::fabs(n.z) > kSeenOnEdge) {
     return normalized_or_same(Vector3{c, s, -(n.x * c + n.y * s) / n.z});
   }
@@ -107,16 +108,23 @@ Vector3 mtext_x_axis(Vector3 normal, double rotation) {
 
 double mtext_rotation(Vector3 normal, Vector3 x_axis, double previous) {
   if (!(length_squared(x_axis) > 0.0)) return previous;
-  const Vector3 n = normalized_or_same(normal);
+  const Vector3 n = normalized_or_same(drawn_normal(normal));
   if (is_world_plane(normal) || std::fabs(n.z) > kSeenOnEdge) return std::atan2(x_axis.y, x_axis.x);
   const Matrix3 frame = ocs_to_wcs_matrix(n);
   return std::atan2(dot(x_axis, frame.column(1)), dot(x_axis, frame.column(0)));
 }
 
+double mtext_rotation_of_plane_angle(Vector3 normal, double angle) {
+  if (is_world_plane(normal) || !std::isfinite(angle)) return angle;
+  const Matrix3 frame = drawn_frame(normal);
+  if (frame.column(2) == Vector3{0, 0, 1}) return angle;
+  return mtext_rotation(normal, std::cos(angle) * frame.column(0) + std::sin(angle) * frame.column(1), angle);
+}
+
 InsertPlacement transform_block_placement(const Matrix4& m, Vector3 old_normal, Vector3 new_normal,
                                          const InsertPlacement& placement) {
-  const Matrix3 old_frame = ocs_to_wcs_matrix(old_normal);
-  const Matrix3 new_frame = ocs_to_wcs_matrix(new_normal);
+  const Matrix3 old_frame = drawn_frame(old_normal);
+  const Matrix3 new_frame = drawn_frame(new_normal);
   const Vector3 ax = old_frame.column(0), ay = old_frame.column(1), z = old_frame.column(2);
   const Vector3 ax2 = new_frame.column(0), ay2 = new_frame.column(1), z2 = new_frame.column(2);
 

@@ -64,11 +64,11 @@ struct OcsFramePair {
 // Both frames by the arbitrary-axis rule, each normal normalised first when it has a length.
 OcsFramePair ocs_after_transform(Vector3 old_normal, Vector3 new_normal);
 
-// Maps points stored in the object coordinate system of `normal`: the new normal follows the
-// plane-normal rule, and an object point goes to world, through the matrix (w division included)
-// and back into the new frame. Since the new normal is at right angles to the image of the plane,
-// the points of one plane keep one height in the new frame. The frames are built once and shared by
-// all points of an entity.
+// Maps points stored in the object coordinate system of `normal` (drawn_normal of it: a normal
+// without a direction stands for the world's plane): the new normal follows the plane-normal rule, and an
+// object point goes to world, through the matrix (w division included) and back into the new frame. Since the
+// new normal is at right angles to the image of the plane, the points of one plane keep one height in the new
+// frame. The frames are built once and shared by all points of an entity.
 class OcsPointMap {
  public:
   OcsPointMap(const Matrix4& m, Vector3 normal);
@@ -143,6 +143,10 @@ Vector3 mtext_x_axis(Vector3 normal, double rotation);
 // The angle that mtext_x_axis turns back into `x_axis`, a direction of the plane of `normal`.
 // Unchanged `previous` when the axis has no length.
 double mtext_rotation(Vector3 normal, Vector3 x_axis, double previous);
+// The rotation an MTEXT keeps for an x axis given as an angle in its own plane, measured from the
+// plane's X axis by the arbitrary-axis rule (as a DXF file gives it when it gives no direction):
+// the angle itself in the world's plane.
+double mtext_rotation_of_plane_angle(Vector3 normal, double angle);
 
 // Whether a matrix reflects: the determinant of its 3x3 part is negative. Bulges then change sign.
 inline bool reflects(const Matrix4& m) {

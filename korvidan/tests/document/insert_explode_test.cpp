@@ -8,7 +8,6 @@
 #include <gtest/gtest.h>
 
 #include "korvidan/document/document.h"
-#include "korvidan/tests/geometry/entity_samples.h"
 
 namespace korvidan {
 namespace insert_explode_test {
@@ -245,47 +244,6 @@ TEST(TransformBlockEntities, ArcsStayArcsUnderEqualXyScales) {
   EXPECT_NEAR(e.start_parameter, 0.0, 1e-12);
   EXPECT_NEAR(e.end_parameter, kPi / 2, 1e-12);
   EXPECT_NEAR(e.ratio, 0.5, 1e-12);
-}
-
-// Block entities in planes other than the insert's, under scales that keep or break the shapes of
-// those planes: every copy's sampled points are the cell matrix applied to the block entity's.
-TEST(TransformBlockEntities, CopiesFollowTheCellMatrixInEveryPlane) {
-  Arc side_arc;  // in the plane x = 0, from (0, 1, 0) to (0, 0, 1)
-  side_arc.normal = {1, 0, 0};
-  side_arc.radius = 1;
-  side_arc.end_angle = kPi / 2;
-  Circle side_circle;
-  side_circle.normal = {1, 0, 0};
-  side_circle.center = {1, 2, 3};
-  side_circle.radius = 2;
-  LwPolyline tilted;  // a triangle in the plane of normal (1, 0, 1)
-  tilted.normal = {1, 0, 1};
-  tilted.elevation = 0.5;
-  tilted.vertices = {{{0, 0}}, {{2, 0}}, {{0, 3}}};
-  struct Case {
-    Entity entity;
-    Vector3 scales;
-    EntityKind kind;
-    const char* why;
-  };
-  const Case cases[] = {
-      {Entity{side_arc}, {1, 1, 3}, EntityKind::Ellipse, "x and y agree, the arc's own plane is stretched"},
-      {Entity{side_arc}, {1, 2, 2}, EntityKind::Arc, "x and y differ, the arc's own plane is not stretched"},
-      {Entity{side_arc}, {-2, 2, 2}, EntityKind::Arc, "mirrored and scaled evenly"},
-      {Entity{side_circle}, {3, 1, 2}, EntityKind::Ellipse, "a circle always comes out an ellipse"},
-      {Entity{tilted}, {2, 1, 1}, EntityKind::LwPolyline, "a tilted plane stretched across its normal"},
-  };
-  for (const Case& c : cases) {
-    SCOPED_TRACE(c.why);
-    Insert insert = insert_scaled(c.scales.x, c.scales.y, c.scales.z);
-    insert.insertion_point = {5, 6, 7};
-    insert.rotation = 0.3;
-    const Entity block[] = {c.entity};
-    const InsertExplosion out = transform_block_entities(insert, block);
-    ASSERT_EQ(out.entities.size(), 1u);
-    EXPECT_EQ(out.entities[0].kind(), c.kind);
-    testing::expect_mapped_samples(c.entity, out.entities[0], insert_transform(insert));
-  }
 }
 
 TEST(TransformBlockEntities, WidthsFollowTheScale) {

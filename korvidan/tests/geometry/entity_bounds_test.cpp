@@ -65,6 +65,11 @@ std::vector<BoxCase> point_and_curve_cases() {
   lw.vertices = {{{1, 1}, 0.9}, {{3, -1}, 0, 0, 0, 0}};
   Line line;
   line.end = {kNaN, 5, 5};
+  Circle negative = circle;  // a negative radius, seen from below
+  negative.radius = -2;
+  negative.normal = {0, 0, -1};
+  Circle unnormed = circle;
+  unnormed.normal = {0, 0, 0};
   Polyline2D p2d;  // vertices at z = 0, as files write them, under an elevation of 10
   p2d.elevation = 10;
   for (Vector3 p : {Vector3{1, 2, 0}, Vector3{4, -1, 0}}) p2d.vertices.emplace_back().location = p;
@@ -79,6 +84,8 @@ std::vector<BoxCase> point_and_curve_cases() {
       {Entity(circle), {{-1, -1, 0}, {3, 3, 0}}, "circle square"},
       {Entity(arc), {{-1, -1, 0}, {3, 3, 0}}, "an arc measures its whole circle"},
       {Entity(flipped), {{-3, -1, 0}, {1, 3, 0}}, "through the object frame of (0, 0, -1)"},
+      {Entity(negative), {{-3, -1, 0}, {1, 3, 0}}, "a negative radius, ordered, in world coordinates"},
+      {Entity(unnormed), {{-1, -1, 0}, {3, 3, 0}}, "a zero normal stands for the world's plane"},
       {Entity(ellipse), {{-5, -5, 0}, {5, 5, 0}}, "ellipse by its major axis length"},
       {Entity(nan_ratio), {{-5, -5, 0}, {5, 5, 0}}, "a NaN ratio leaves the major axis"},
       {Entity(fit_only), {{-1, 2, 0}, {1, 5, 3}}, "spline without control points uses fit points"},
@@ -91,6 +98,11 @@ std::vector<BoxCase> point_and_curve_cases() {
 
 std::vector<BoxCase> text_cases() {
   Entity accented = text("\xC3\xA9", 1);  // é: two bytes
+  Text backwards;  // a width factor of -1, seen from below: ordered, in world coordinates
+  backwards.value = "AB";
+  backwards.height = 2.5;
+  backwards.width_factor = -1;
+  backwards.normal = {0, 0, -1};
   MText mtext;
   mtext.insertion_point = {1, 1, 1};
   mtext.height = 2;
@@ -116,6 +128,7 @@ std::vector<BoxCase> text_cases() {
       {text("AB", 2.5), {{0, 0, 0}, {3, 2.5, 0}}, "text cells of 0.6 times the height"},
       {accented, {{0, 0, 0}, {1.2, 1, 0}}, "length in UTF-8 bytes"},
       {text("AB", 2.5, {0, 0, -1}), {{-3, 0, 0}, {0, 2.5, 0}}, "text through its object frame"},
+      {Entity(backwards), {{0, 0, 0}, {3, 2.5, 0}}, "a negative width factor lays the text the other way"},
       {Entity(attribute), {{1, 0, 0}, {2.8, 1, 0}}, "attribute by its value, not its tag"},
       {Entity(mtext), {{1, 1, 1}, {11, 5, 1}}, "mtext twice the height without a rectangle height"},
       {Entity(with_rect), {{1, 1, 1}, {11, 4, 1}}, "mtext with a rectangle height"},

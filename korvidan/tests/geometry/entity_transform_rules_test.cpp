@@ -51,7 +51,7 @@ TEST(EntityTransformRules, DefiningPointsFollowThePointRule) {
   Table table;
   table.insertion_point = p;
   Viewport viewport;
-  viewport.view_target = p;
+  viewport.center = p;
   Wipeout wipeout;
   wipeout.insertion_point = p;
   Helix helix;
@@ -72,8 +72,7 @@ TEST(EntityTransformRules, DefiningPointsFollowThePointRule) {
       {Entity(mline), [](const Entity& e) { return record_of<MLine>(e).vertices[0].position; },
        "mline vertex"},
       {Entity(table), [](const Entity& e) { return record_of<Table>(e).insertion_point; }, "table"},
-      {Entity(viewport), [](const Entity& e) { return record_of<Viewport>(e).view_target; },
-       "viewport target"},
+      {Entity(viewport), [](const Entity& e) { return record_of<Viewport>(e).center; }, "viewport centre"},
       {Entity(wipeout), [](const Entity& e) { return record_of<Wipeout>(e).insertion_point; }, "wipeout"},
       {Entity(helix), [](const Entity& e) { return record_of<Helix>(e).start_point; }, "helix start"},
       {Entity(helix), [](const Entity& e) { return record_of<Helix>(e).spline.fit_points[0]; },
@@ -97,8 +96,6 @@ TEST(EntityTransformRules, DirectionsStayUnitVectors) {
   mline.vertices.emplace_back().miter = d;
   Leader leader;
   leader.horizontal_direction = d;
-  Viewport viewport;
-  viewport.ucs_x_axis = d;
   Helix helix;
   helix.axis_vector = d;
   const std::vector<FieldCase> cases = {
@@ -110,8 +107,6 @@ TEST(EntityTransformRules, DirectionsStayUnitVectors) {
        "table direction"},
       {Entity(mline), [](const Entity& e) { return record_of<MLine>(e).vertices[0].miter; }, "mline miter"},
       {Entity(leader), [](const Entity& e) { return record_of<Leader>(e).horizontal_direction; }, "leader"},
-      {Entity(viewport), [](const Entity& e) { return record_of<Viewport>(e).ucs_x_axis; },
-       "viewport UCS axis"},
       {Entity(helix), [](const Entity& e) { return record_of<Helix>(e).axis_vector; }, "helix axis"},
   };
   for (const FieldCase& c : cases) {

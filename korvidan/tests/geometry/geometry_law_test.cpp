@@ -1,8 +1,10 @@
-// The law of the geometry operations: for every entity kind, every map of a fixed set and three
-// planes, the points sampled on the result of `transform` are the map applied to the points sampled
-// on the entity before (entity_samples.h works them out from the records by hand, as the preview
-// draws them). Where a record cannot hold the image, docs/geometry-limits.md names what it keeps,
-// and the samples say so: those are the only pairs that may differ. The operations that build a
+// The law of the geometry operations for what the preview does not draw: for the kinds it draws
+// nothing of and the fields no scene shows (a viewport's camera, a multileader's dogleg), the points
+// sampled on the result of `transform` are the map applied to the points sampled on the entity
+// before (entity_samples.h works them out from the records by hand), for a fixed set of maps and
+// four planes. What the preview draws takes its verdict from the scene itself
+// (preview/tests/geometry_law_scene_test.cpp). Where a record cannot hold the image,
+// docs/geometry-limits.md names what it keeps, and the samples say so. The operations that build a
 // matrix (translate, rotate, scale_about, the mirrors) and the explosion of an INSERT must agree
 // with `transform` by their matrices, and no box may come out inside out.
 #include <array>
@@ -17,11 +19,8 @@
 #include "korvidan/document/insert_explode.h"
 #include "korvidan/entities/entity_ops.h"
 #include "korvidan/geometry/entity_matrices.h"
-#include "korvidan/io/dxf/reader/section_reader/mtext.h"
 #include "korvidan/tests/geometry/entity_samples.h"
 #include "korvidan/tests/geometry/geometry_test_support.h"
-#include "testing/dxf_builder.h"
-#include "testing/dxf_record_body.h"
 
 namespace korvidan {
 namespace geometry_law_test {
@@ -46,15 +45,19 @@ std::vector<NamedMap> maps() {
   return {
       {"move", Matrix4::translation({3, -2, 1.5})},
       {"turn about a tilted axis", rotation_matrix({1, 2, 2}, 0.9)},
-      {"even scale with a turn",
-       matrix4_multiply(Matrix4::translation({1, 2, -1}),
-                        matrix4_multiply(rotation_matrix({-1, 1, 3}, 2.2), Matrix4::scaling({2.5, 2.5, 2.5})))},
+      {"even scale with a turn", matrix4_multiply(Matrix4::translation({1, 2, -1}),
+                                                  matrix4_multiply(rotation_matrix({-1, 1, 3}, 2.2),
+                                                                   Matrix4::scaling({2.5, 2.5, 2.5})))},
       {"mirror in a tilted plane", reflection_about_plane({1, 0, 2}, {2, 1, -1})},
       {"uneven scale with one negative factor", Matrix4::scaling({2, -1.5, 0.5})},
       {"shear", with_rows({1, 0, 0.5, 0, 0.3, 1, 0, 0, 0, 0, 1, 0})},
       {"general affine", with_rows({1.2, 0.4, -0.3, 2, -0.2, 0.9, 0.5, -1, 0.3, -0.6, 1.4, 0.5})},
       {"quarter turn about z", rotation_matrix({0, 0, 1}, kPi / 2)},
       {"mirror in x", Matrix4::scaling({-1, 1, 1})},
+      {"1:2500 with a quarter turn about x",
+       matrix4_multiply(Matrix4::scaling({1.0 / 2500, 1.0 / 2500, 1.0 / 2500}),
+                        rotation_matrix({1, 0, 0}, kPi / 2))},
+      {"(s, s, -s) at 1:2500", Matrix4::scaling({1.0 / 2500, 1.0 / 2500, -1.0 / 2500})},
   };
 }
 
@@ -67,10 +70,12 @@ constexpr Plane kPlanes[] = {
     {"the XY plane", {0, 0, 1}},
     {"a tilted plane", {1.0 / 3, -2.0 / 3, 2.0 / 3}},
     {"the plane seen from below", {0, 0, -1}},
+    {"a zero normal", {0, 0, 0}},
 };
 
-// One entity of every kind, laid in the plane of `normal`: the kinds with a normal take it, the
-// others get their points from the plane's frame.
+// One entity of every kind the preview does not draw, laid in the plane of `normal`: the kinds with
+// a normal take it, the others get their points from the plane's frame (a zero normal stands for the
+// world's plane).
 std::vector<Entity> entities_in(Vector3 normal) {
   const SampleFrame f = testing::sample_frame(normal);
   auto at = [&](double x, double y, double z = 0.7) { return f.world({x, y, z}); };
@@ -81,99 +86,11 @@ std::vector<Entity> entities_in(Vector3 normal) {
   point.normal = normal;
   all.emplace_back(point);
 
-  Line line;
-  line.start = at(0, 0);
-  line.end = at(3, 1);
-  line.normal = normal;
-  all.emplace_back(line);
-
-  Circle circle;
-  circle.center = {1, 2, 0.5};
-  circle.radius = 1.5;
-  circle.normal = normal;
-  all.emplace_back(circle);
-
-  Arc arc;  // across the zero angle
-  arc.center = {1, 2, 0.5};
-  arc.radius = 1.5;
-  arc.start_angle = 5.5;
-  arc.end_angle = 1.0;
-  arc.normal = normal;
-  all.emplace_back(arc);
-  arc.start_angle = 0.3;
-  arc.end_angle = 2.0;
-  all.emplace_back(arc);
-
-  Ellipse ellipse;
-  ellipse.center = at(1, 2);
-  ellipse.major_axis = f.x * 2 + f.y * 0.5;
-  ellipse.ratio = 0.4;
-  ellipse.start_parameter = 0.5;
-  ellipse.end_parameter = 4;
-  ellipse.normal = normal;
-  all.emplace_back(ellipse);
-
-  Polyline plain;
-  plain.vertices = {{at(0, 0), 1}, {at(2, 1), 2}, {at(1, 3), 3}};
-  all.emplace_back(plain);
-
-  // Its vertices hold z = 0, as files write them; it is drawn at its elevation.
-  Polyline2D p2d;
-  for (Vector3 p : {Vector3{0, 0, 0}, Vector3{3, 0, 0}, Vector3{3, 2, 0}, Vector3{1, 3, 0}}) {
-    Polyline2DVertex& v = p2d.vertices.emplace_back();
-    v.location = p;
-    v.start_width = 0.2;
-    v.end_width = 0.1;
-  }
-  p2d.vertices[1].bulge = 0.4;
-  p2d.elevation = 2;
-  p2d.flags = 1;
-  p2d.normal = normal;
-  all.emplace_back(p2d);
-
-  Polyline3D p3d;
-  for (Vector3 p : {at(0, 0), at(1, 1, 2), at(3, 0, -1)}) p3d.vertices.emplace_back().location = p;
-  all.emplace_back(p3d);
-
-  LwPolyline lw;
-  lw.vertices = {{{0, 0}, 0, 0.3, 0.1}, {{3, 0}, -0.5}, {{3, 2}}, {{1, 3}, 0.25}};
-  lw.constant_width = 0.05;
-  lw.elevation = 0.7;
-  lw.closed = true;
-  lw.normal = normal;
-  all.emplace_back(lw);
-
-  Text text;
-  text.insertion_point = {1, 2, 0.7};
-  text.alignment_point = Vector3{2, 2, 0.7};
-  text.height = 0.8;
-  text.rotation = 0.4;
-  text.width_factor = 0.9;
-  text.oblique_angle = 0.2;
-  text.normal = normal;
-  all.emplace_back(text);
-
-  MText mtext;
-  mtext.insertion_point = at(1, 2);
-  mtext.height = 0.5;
-  mtext.rect_width = 4;
-  mtext.rotation = 0.6;
-  mtext.normal = normal;
-  all.emplace_back(mtext);
-
   Spline control;  // a cubic by its control points
   control.degree = 3;
   control.control_points = {at(0, 0), at(1, 2), at(3, 2), at(4, 0)};
   control.knots = {0, 0, 0, 0, 1, 1, 1, 1};
   control.normal = normal;
-  all.emplace_back(control);
-  Spline fitted;  // by its fit points, bent at its ends by its tangents
-  fitted.fit_points = {at(0, 0), at(0.5, 1), at(2, 0.5), at(2.25, 1.5)};
-  fitted.start_tangent = f.y;
-  fitted.end_tangent = f.x;
-  fitted.normal = normal;
-  all.emplace_back(fitted);
-
   Helix helix;
   helix.spline = control;
   helix.axis_base_point = at(0, 0);
@@ -190,68 +107,22 @@ std::vector<Entity> entities_in(Vector3 normal) {
   dimension.normal = normal;
   all.emplace_back(Dimension(dimension));
 
-  // A square with a bulged side, a seed point and a dashed pattern line at 45 degrees whose base
-  // point lies off the origin of the plane.
-  Hatch hatch;
-  hatch.elevation = 0.7;
-  HatchBoundaryPath& path = hatch.boundary_paths.emplace_back();
-  path.edges.push_back(HatchLineEdge{{0, 0}, {3, 0}});
-  HatchPolylineEdge outline;
-  outline.vertices = {{3, 0, 0.3}, {3, 3, 0}, {0, 3, 0}, {0, 0, 0}};
-  path.edges.push_back(outline);
-  hatch.seed_points = {{1, 1}};
-  HatchPatternLine pattern;
-  pattern.angle = kPi / 4;
-  pattern.base_point = {2, 1};
-  pattern.offset = {-0.2, 0.2};
-  pattern.dash_lengths = {1, -0.5};
-  hatch.pattern_lines = {pattern};
-  hatch.normal = normal;
-  all.emplace_back(hatch);
-
-  Solid solid({0, 0, 0.7}, {3, 0, 0.7}, {0, 2, 0.7}, {3, 2, 0.7});
-  solid.normal = normal;
-  all.emplace_back(solid);
-
-  all.emplace_back(Face3D(at(0, 0), at(3, 0), at(3, 2, 1), at(0, 2)));
-
-  // A MINSERT of 2 rows and 3 columns, turned and scaled, with an attribute.
-  Insert insert("B", {1, 2, 0.7});
-  insert.rotation = 0.3;
-  insert.x_scale = 1.5;
-  insert.y_scale = 0.8;
-  insert.z_scale = 1.2;
-  insert.column_count = 3;
-  insert.row_count = 2;
-  insert.column_spacing = 4;
-  insert.row_spacing = 3;
-  insert.normal = normal;
-  Attribute& attribute = insert.attributes.emplace_back("T", "V");
-  attribute.insertion_point = {2, 2, 0.7};
-  attribute.alignment_point = {3, 2, 0.7};
-  attribute.height = 0.5;
-  attribute.normal = normal;
-  all.emplace_back(insert);
-
   all.emplace_back(Block("B", at(1, 1)));
   all.emplace_back(BlockEnd{});
   all.push_back(make_entity<EntityKind::Ray>(at(1, 1), f.x * 0.6 + f.y * 0.8));
   all.push_back(make_entity<EntityKind::XLine>(at(1, 1), f.x * 0.8 - f.y * 0.6));
 
+  // Its camera looks at model space from a direction of its own, with a UCS of its own.
   Viewport viewport;
   viewport.center = at(5, 5, 0);
   viewport.width = 4;
   viewport.height = 2;
+  viewport.view_target = {1, 2, 3};
+  viewport.view_direction = {0, 0.6, 0.8};
+  viewport.ucs_origin = {4, 5, 6};
+  viewport.ucs_x_axis = {0, 1, 0};
+  viewport.ucs_y_axis = {-1, 0, 0};
   all.emplace_back(viewport);
-
-  AttributeDefinition definition("TAG", "Prompt", "value");
-  definition.insertion_point = {1, 1, 0.7};
-  definition.alignment_point = {2, 1, 0.7};
-  definition.height = 0.5;
-  definition.rotation = 0.2;
-  definition.normal = normal;
-  all.emplace_back(definition);
-  all.emplace_back(attribute);
 
   Leader leader;
   leader.vertices = {at(0, 0), at(2, 1), at(3, 1)};
@@ -268,6 +139,9 @@ std::vector<Entity> entities_in(Vector3 normal) {
   multileader.context.text_normal = normal;
   MultiLeaderRoot& root = multileader.context.roots.emplace_back();
   root.connection_point = at(3, 1);
+  root.dogleg_vector = f.x;
+  root.dogleg_length = 0.36;
+  root.has_dogleg_vector = true;
   root.lines.emplace_back().vertices = {at(0, 0), at(1, 1)};
   all.emplace_back(multileader);
 
@@ -352,11 +226,6 @@ std::vector<Entity> entities_in(Vector3 normal) {
 
   all.emplace_back(SequenceEnd{});
 
-  Ole2Frame frame;
-  frame.upper_left = at(0, 2);
-  frame.lower_right = at(3, 0);
-  all.emplace_back(frame);
-
   PolygonMesh polygon_mesh;
   for (Vector3 p : {at(0, 0), at(1, 0), at(0, 1), at(1, 1, 1)}) polygon_mesh.vertices.emplace_back().location = p;
   all.emplace_back(polygon_mesh);
@@ -432,7 +301,7 @@ std::vector<PlaneAndMap> earlier_pairs() {
   };
 }
 
-// Two records drawn the same: the samples of one are those of the other. Mirrors may hand the
+// Two records the same: the samples of one are those of the other. Mirrors may hand the
 // corners of a face round the other way, so points are matched in any order where `any_order`.
 void expect_same_drawing(const Entity& a, const Entity& b, bool any_order) {
   const testing::EntitySamples x = testing::entity_samples(a);
@@ -454,21 +323,13 @@ void expect_same_drawing(const Entity& a, const Entity& b, bool any_order) {
   ASSERT_EQ(x.xy_points.size(), y.xy_points.size());
   for (std::size_t i = 0; i < x.xy_points.size(); ++i)
     EXPECT_TRUE(testing::near(x.xy_points[i].v, y.xy_points[i].v, 1e-9)) << "xy point " << i;
-  ASSERT_EQ(x.lengths.size(), y.lengths.size());
-  for (std::size_t i = 0; i < x.lengths.size(); ++i)
-    EXPECT_NEAR(x.lengths[i].value, y.lengths[i].value, 1e-9) << "length " << i;
-  ASSERT_EQ(x.curve.has_value(), y.curve.has_value());
-  if (x.curve) {
-    for (int i = 0; i <= 12; ++i) {
-      EXPECT_TRUE(testing::on_curve(*y.curve, x.curve->at(x.curve->t0 + x.curve->sweep * i / 12), 1e-9))
-          << "curve sample " << i;
-    }
-  }
+  ASSERT_EQ(x.fixed.size(), y.fixed.size());
+  for (std::size_t i = 0; i < x.fixed.size(); ++i) EXPECT_EQ(x.fixed[i], y.fixed[i]) << "fixed value " << i;
 }
 
-// The table: every kind, in every plane, under every map; and the copy that the explosion of an
-// INSERT (a turned, unevenly scaled and mirrored one in a tilted plane) makes of each kind is the
-// kind's own transform by the insert's matrix.
+// The table: every kind the preview does not draw, in every plane, under every map; and the copy that
+// the explosion of an INSERT (a turned, unevenly scaled and mirrored one in a tilted plane) makes of
+// each is the kind's own transform by the insert's matrix.
 TEST(GeometryLaw, TransformLandsEveryKindWhereTheMapPutsIt) {
   Insert insert("B", {1, 2, 3});
   insert.normal = {1.0 / 3, -2.0 / 3, 2.0 / 3};
@@ -478,9 +339,6 @@ TEST(GeometryLaw, TransformLandsEveryKindWhereTheMapPutsIt) {
   insert.z_scale = 2;
   for (const Plane& plane : kPlanes) {
     const std::vector<Entity> before = entities_in(plane.normal);
-    std::array<bool, kEntityKindCount> seen{};
-    for (const Entity& e : before) seen[e.index()] = true;
-    for (std::size_t i = 0; i < kEntityKindCount; ++i) EXPECT_TRUE(seen[i]) << "no row for kind " << i;
     for (const Entity& e : before) {
       for (const NamedMap& map : maps()) {
         SCOPED_TRACE(what(map, plane, e));
@@ -552,44 +410,6 @@ TEST(GeometryLaw, OperationsAgreeWithTransformByTheirMatrices) {
         EXPECT_TRUE(not_inside_out(by_operation));
       }
     }
-  }
-}
-
-// An MTEXT as a DXF file gives it: the direction of its x axis (group 11) in world coordinates, from
-// which the reader keeps the angle seen from above. After a map, the axis drawn from the record is
-// the image of the axis the file gave.
-TEST(GeometryLaw, MTextReadFromDxfKeepsTheImageOfItsXAxis) {
-  struct Case {
-    Vector3 normal;
-    Vector3 x_axis;
-    Matrix4 m;
-    const char* why;
-  };
-  const Case cases[] = {
-      {{0, 0, -1}, {0.6, 0.8, 0}, rotation_matrix({0, 0, 1}, kPi / 2), "seen from below, a quarter turn"},
-      {{0, 0, 1}, {0.6, 0.8, 0}, rotation_matrix({1, 2, 2}, 0.9), "the XY plane turned about a tilted axis"},
-      {{1.0 / 3, -2.0 / 3, 2.0 / 3},
-       {2 / std::sqrt(5.0), 1 / std::sqrt(5.0), 0},
-       rotation_matrix({0, 0, 1}, kPi / 2),
-       "a tilted plane, a quarter turn"},
-      {{0, 0, 1}, {0.6, 0.8, 0}, Matrix4::scaling({1, -1, 1}), "mirrored in y"},
-  };
-  for (const Case& c : cases) {
-    SCOPED_TRACE(c.why);
-    const orvane::testing::DxfBuilder body = orvane::testing::DxfBuilder()
-                                                 .add_point(10, 1, 2, 3)
-                                                 .add_point(11, c.x_axis.x, c.x_axis.y, c.x_axis.z)
-                                                 .add_point(210, c.normal.x, c.normal.y, c.normal.z)
-                                                 .add_real(40, 0.5);
-    const MText read = orvane::testing::read_body(body, [](DxfCodeReader& r) { return read_mtext(r); });
-    EXPECT_TRUE(testing::near(testing::mtext_axis(read.normal, read.rotation), c.x_axis, 1e-12))
-        << "the reader keeps the axis the file gives";
-    Entity e(read);
-    e.as_ops().transform(c.m);
-    const MText& got = testing::record_of<MText>(e);
-    EXPECT_TRUE(testing::near(testing::mtext_axis(got.normal, got.rotation),
-                              testing::unit_or_zero(testing::linear_part(c.m, c.x_axis)), 1e-12));
-    EXPECT_TRUE(testing::near(got.insertion_point, c.m.transform_point({1, 2, 3}), 1e-12));
   }
 }
 

@@ -9,6 +9,7 @@
 #include <utility>
 #include <vector>
 
+#include "korvidan/geometry/transform_rules.h"
 #include "korvidan/io/dxf/reader/dxf_text.h"
 #include "korvidan/io/dxf/reader/section_reader/common_data.h"
 #include "korvidan/io/dxf/reader/section_reader/group_values.h"
@@ -195,9 +196,11 @@ MText finish_mtext(MTextGroups groups) {
   } else if (groups.rotation) {
     // An angle alone is brought into the range the direction gives (a half turn either way), so that
     // a text turned past a half turn holds the rotation its DWG record, which stores the direction,
-    // gives it.
+    // gives it. It is an angle in the text's own plane, from the plane's X axis; the record keeps
+    // the angle at which that direction is seen from above, as a direction read from a file gives.
     const double angle = *groups.rotation;
-    text.rotation = std::isfinite(angle) ? std::remainder(angle, 2.0 * std::numbers::pi) : angle;
+    const double in_range = std::isfinite(angle) ? std::remainder(angle, 2.0 * std::numbers::pi) : angle;
+    text.rotation = mtext_rotation_of_plane_angle(text.normal, in_range);
   }
   return std::move(text);
 }
