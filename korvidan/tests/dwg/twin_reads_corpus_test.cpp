@@ -74,7 +74,7 @@ struct TwinRow {
   DwgVersion since = DwgVersion::Unknown;
   DwgVersion up_to = DwgVersion::AC1032;
   uint64_t bits = 0;
-  std::string_view value = {};
+  std::vector<std::string_view> values = {};
   HeldBy alone_in = HeldBy::either;
 };
 
@@ -256,7 +256,7 @@ const std::vector<TwinRow> kTwinExemptions = {
      .reason = "the model layout's last active viewport, which the DWG of these drawings leaves 0 and their DXF "
                "names (the \"*Active\" viewport record); paper layouts agree",
      .drawings = {"2000_PolyLine2D", "2018_Constraints", "2018_Leader", "sample_2000"},
-     .value = "0"},
+     .values = {"0"}},
     {{"reference_point"}, {"Solid3D", "Region", "Body"},
      "a DWG modeler record's point (or the centre of its ACIS points when it stores none); DXF has none"},
     {.fields = {"common.has_binary_data"}, .kinds = {"Solid3D", "Region", "Body", "Surface"},
@@ -301,11 +301,11 @@ const std::vector<TwinRow> kTwinExemptions = {
     {.fields = {"rows[].cells[].table_content"}, .kinds = {"Table"},
      .reason = "the override record of a cell of a table before 2010, which only a DWG table stores in the "
                "entity; the DXF has the cell's groups",
-     .up_to = DwgVersion::AC1021, .value = "none"},
+     .up_to = DwgVersion::AC1021, .values = {"none"}},
     {.fields = {"rows[].cells[].table_content"}, .kinds = {"Table"},
      .reason = "the table-content part of a cell (state, tooltip, cell style, geometry) of a table of 2010 on, "
                "which its DWG keeps in the entity and its DXF writes in a TABLECONTENT object apart",
-     .since = DwgVersion::AC1024, .value = "none"},
+     .since = DwgVersion::AC1024, .values = {"none"}},
     {.fields = {"rows[].cells[].contents"}, .kinds = {"Table"},
      .reason = "the contents of a table of 2010 on: its DWG stores them in the table content, with each "
                "content's format and geometry and a value only where the cell holds one, its DXF the older "
@@ -321,7 +321,7 @@ const std::vector<TwinRow> kTwinExemptions = {
      .since = DwgVersion::AC1021},
     {.fields = {"rows[].cells[].contents[].value.value_text"}, .kinds = {"TableContent"},
      .reason = "a value's text as formatted (302), which the DXF of this drawing holds and its DWG holds empty",
-     .drawings = {"example_2018"}, .value = "\"\""},
+     .drawings = {"example_2018"}, .values = {"\"\""}},
     // One curve, one block, one name in two forms.
     {.fields = {"control_points", "knots", "planar"}, .kinds = {"Spline"},
      .reason = "a fit spline: its DWG record keeps the fit points alone, its DXF record the control points and "
@@ -359,11 +359,15 @@ const std::vector<TwinRow> kTwinExemptions = {
     {.fields = {"*xdictionary"},
      .reason = "an extension dictionary that one file keeps and the other does not: it holds round-trip records, "
                "a layout's thumbnail or nothing (the records of the rows below)",
-     .value = "none"},
+     .values = {"none"}},
+    {.fields = {"entries"}, .kinds = {"Dictionary"},
+     .reason = "an entry without a name or a record (handle 0), which a DWG dictionary keeps and its DXF leaves "
+               "out",
+     .values = {"\"\"", "0"}},
     {.fields = {"entries"}, .kinds = {"Dictionary"},
      .reason = "an entry that one file's dictionary lists and the other's does not: the record it names is one "
                "that only that file holds (the rows below)",
-     .value = "(absent)"},
+     .values = {"(absent)"}},
     {{"hard_owned_names"}, {"Dictionary"},
      "the names of the entries a dictionary owns hard, which differ as its entries do (the row above)"},
     {.fields = {"entries", "references"}, .kinds = {"XRecord"},
@@ -732,10 +736,14 @@ void follow_references(const ReadRecords& dwg, const ReadRecords& dxf, Pairing& 
 // The content of a record that the pairing compares: every field but those `left_out` names, its
 // handles as what they name (its own as "self", a paired record or handle as the DXF handle of the
 // pair, anything else as "?"), and a name that is an address (a schema record of the data storage,
-// which the saving program names by the address it held it at) as "address".
+// which the saving program names by the address it held it at) as "address". `settled` tells whether
+// it names no record that is not paired yet: then later pairs do not change it.
 template <class LeftOut>
-std::string content_of(const TwinRecord& record, bool dwg_side, const Pairing& pairing, const LeftOut& left_out) {
-  std::string out;
+std::string content_of(const TwinRecord& record, bool dwg_side, const Pairing& pairing, const LeftOut& left_out,
+                       bool& settled) {
+  std::string out = record.fields.kind;
+  out += '\n';
+  settled = true;
   for (const DumpField& f : record.fields.fields) {
     if (left_out(record, f.path)) continue;
     out += f.path;
@@ -749,6 +757,7 @@ std::string content_of(const TwinRecord& record, bool dwg_side, const Pairing& p
         out += std::to_string(dwg_side ? pairing.handles.at(*handle) : *handle);
       } else {
         out += '?';
+        settled = false;
       }
     } else if (f.path == "name" && is_address(unquoted(f.value))) {
       out += "address";
@@ -765,18 +774,28 @@ struct Unpaired {
   std::vector<RecordKey> dxf;
 };
 
+// The contents of records that later pairs do not change, kept from one round of the pairing to the
+// next.
+using SettledContents = std::map<const TwinRecord*, std::string>;
+
 // Pairs the records not yet paired whose content agrees, kind by kind; records of like content pair
 // in handle order. Returns whether it made a pair.
 template <class LeftOut>
-bool pair_by_content(const ReadRecords& dwg, const ReadRecords& dxf, Pairing& pairing, const LeftOut& left_out) {
-  std::map<std::pair<std::string, std::string>, Unpaired> by_content;
+bool pair_by_content(const ReadRecords& dwg, const ReadRecords& dxf, Pairing& pairing, const LeftOut& left_out,
+                     SettledContents& settled_contents) {
+  std::map<std::string, Unpaired> by_content;
+  const auto content = [&](const TwinRecord& record, bool dwg_side) -> std::string {
+    if (const auto known = settled_contents.find(&record); known != settled_contents.end()) return known->second;
+    bool settled = false;
+    std::string out = content_of(record, dwg_side, pairing, left_out, settled);
+    if (settled) settled_contents.emplace(&record, out);
+    return out;
+  };
   for (const auto& [key, record] : dwg.records) {
-    if (!pairing.dwg_paired.contains(key))
-      by_content[{key.first, content_of(record, true, pairing, left_out)}].dwg.push_back(key);
+    if (!pairing.dwg_paired.contains(key)) by_content[content(record, true)].dwg.push_back(key);
   }
   for (const auto& [key, record] : dxf.records) {
-    if (!pairing.dxf_paired.contains(key))
-      by_content[{key.first, content_of(record, false, pairing, left_out)}].dxf.push_back(key);
+    if (!pairing.dxf_paired.contains(key)) by_content[content(record, false)].dxf.push_back(key);
   }
   bool paired = false;
   for (const auto& [content, records] : by_content) {
@@ -848,7 +867,8 @@ bool covers(const TwinRow& row, const TwinCase& c) {
   if (row.where != nullptr && !((c.dwg != nullptr && row.where(*c.dwg)) || (c.dxf != nullptr && row.where(*c.dxf))))
     return false;
   if (row.bits != 0 && (c.values == nullptr || !only_bits_differ(row.bits, *c.values))) return false;
-  return row.value.empty() || (c.values != nullptr && (c.values->dwg == row.value || c.values->dxf == row.value));
+  return row.values.empty() ||
+         (c.values != nullptr && (listed(row.values, c.values->dwg) || listed(row.values, c.values->dxf)));
 }
 
 // The row of the table that covers the case, or none.
@@ -990,19 +1010,22 @@ TEST(TwinReadsCorpus, DwgAndDxfReadsOfOneDrawingAgreeFieldByField) {
     pairing.same_handle = pairing.pairs.size();
     // What the pairing by content leaves out: the fields in which a row lets every record of the kind
     // differ (rows about some records or some values are left aside).
-    const auto left_out = [&](const TwinRecord& record, std::string_view path) {
+    std::map<std::pair<std::string, std::string>, bool, std::less<>> left_out_fields;
+    const auto left_out = [&](const TwinRecord& record, const std::string& path) {
+      const auto [known, added] = left_out_fields.try_emplace({record.fields.kind, path}, false);
+      if (!added) return known->second;
       const std::string field = field_of(path);
-      TwinCase c{drawing, version, record.fields.kind, 0, 0, field, &record.fields, nullptr, nullptr};
-      for (const TwinRow& row : kTwinExemptions) {
-        if (row.handles.empty() && row.where == nullptr && row.bits == 0 && row.value.empty() && covers(row, c))
-          return true;
-      }
-      return false;
+      const TwinCase c{drawing, version, record.fields.kind, 0, 0, field, &record.fields, nullptr, nullptr};
+      known->second = std::any_of(kTwinExemptions.begin(), kTwinExemptions.end(), [&](const TwinRow& row) {
+        return row.handles.empty() && row.where == nullptr && row.bits == 0 && row.values.empty() && covers(row, c);
+      });
+      return known->second;
     };
+    SettledContents settled_contents;
     for (std::size_t from = 0;;) {
       follow_references(dwg_records, dxf_records, pairing, from);
       from = pairing.pairs.size();
-      if (!pair_by_content(dwg_records, dxf_records, pairing, left_out)) break;
+      if (!pair_by_content(dwg_records, dxf_records, pairing, left_out, settled_contents)) break;
     }
 
     for (std::size_t i = 0; i < pairing.pairs.size(); ++i) {
