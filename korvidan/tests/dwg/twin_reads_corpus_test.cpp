@@ -47,6 +47,7 @@ using orvane::testing::field_of;
 using orvane::testing::read_dwg_file;
 using orvane::testing::read_dxf_file;
 using orvane::testing::record_differences;
+using orvane::testing::kResavedDxf;
 using orvane::testing::RecordDifference;
 using orvane::testing::RecordFields;
 using orvane::testing::twin_drawings;
@@ -212,11 +213,6 @@ bool aligned_at_insertion(const RecordFields& record) {
   return true;
 }
 
-// The drawings whose DXF file was saved again after their DWG file.
-const std::vector<std::string_view> kResavedDxf = {
-    "2007_Arc",    "2007_ConstructionLine", "2007_Donut",    "2007_Ellipse", "2007_Helix",
-    "2007_Line",   "2007_Polygon",          "2007_Polyline", "2007_RAY",     "2007_Text",
-    "2007_circle", "2000_PolyLine3D",       "example_2000",  "example_2018", "sample_2000"};
 
 // What the project accepts as a difference between the two formats.
 // clang-format off
@@ -294,10 +290,11 @@ const std::vector<TwinRow> kTwinExemptions = {
      .reason = "a material map's projection, which the DXF files leave out whatever it is, so that the DXF read "
                "has the default 2, and which the DWG of the 2018 drawings holds as 1",
      .since = DwgVersion::AC1032},
-    {{"rows[].cells[].override_flags"}, {"Table"},
-     "a cell's override flags: a DXF before 2007 writes them in the 16-bit group 177, which cannot hold bit "
-     "18 (0x40000) of its DWG; a DWG table of 2010 on stores none (its formats lie in the table content) "
-     "while its DXF writes them in group 91"},
+    {.fields = {"rows[].cells[].override_flags"}, .kinds = {"Table"},
+     .reason = "bit 18 (0x40000) of a cell's override flags: a DXF before 2007 writes them in the 16-bit group "
+               "177, which cannot hold it; a DWG table of 2010 on stores no flags (its formats lie in the table "
+               "content) while its DXF writes them in group 91",
+     .bits = 0x40000},
     {.fields = {"rows[].cells[].table_content"}, .kinds = {"Table"},
      .reason = "the override record of a cell of a table before 2010, which only a DWG table stores in the "
                "entity; the DXF has the cell's groups",
