@@ -1,17 +1,23 @@
 // The DWG and DXF reads of one drawing agree, field by field. Every drawing of the corpus saved both
 // as DWG and as DXF by the same program is read twice; each entity, object and symbol-table record
 // (layer, linetype, text style, block record, dimension style, application id, view, viewport, UCS)
-// of one read is matched with the record of the same kind and handle in the other, and the full field
-// lists of the two (testing/model_dump.h) are compared: numbers within 1e-6 of their size, everything
-// else exactly. A field may differ only where kTwinExemptions says why (that table is the whole list
-// of what the project accepts as a difference between the two formats). An entity or table record
-// that only one read holds needs a row too; objects that only one read holds are counted only, since
-// the saving program numbers many of them apart, and an R2000 DXF written by a later release holds
-// defaults (materials, visual styles, scales) that its DWG does not.
+// of one read is paired with the same record in the other and the full field lists of the two
+// (testing/model_dump.h) are compared: numbers within 1e-6 of their size, names of records without
+// case, handles through the pairs, everything else exactly. Records pair by kind and handle first;
+// the saving program numbers many records apart in the two files (extension dictionaries and their
+// records, round-trip data, schema records), and those pair by place (the record that two paired
+// records name in the same field, the entry of one name in two paired dictionaries) and by content
+// (every field but the handles of records not yet paired), round after round. Annotation context
+// data, which the DWG read holds in a form of its own, is compared in the DXF read's form. A field may
+// differ, and a record may be held by one read only, only where kTwinExemptions says why (that table
+// is the whole list of what the project accepts as a difference between the two formats).
 //
-// ORVANE_PRINT_TWIN_FIGURES=1 prints, per drawing and in all, the records both reads hold, those that
-// only one read holds (by kind) and how many differences each row excused; ORVANE_TWIN_RECORD=
-// <drawing>:<handle> (example_2000:8F) prints the fields of that record in both reads.
+// ORVANE_PRINT_TWIN_FIGURES=1 prints, per drawing and in all, the records both reads hold (and how
+// many of them were numbered apart), those that only one read holds (by kind) and how many
+// differences each row excused; ORVANE_TWIN_RECORD=<drawing>:<handle> (example_2000:8F, either
+// read's handle) prints the fields of that record in both reads; ORVANE_PRINT_TWIN_CASES=1 prints
+// each difference with the number of the row that excused it, each record held alone with its row,
+// and the fields of each record held alone that no row covers.
 
 #include <algorithm>
 #include <charconv>
@@ -390,8 +396,8 @@ const std::vector<TwinRow> kTwinExemptions = {
                "DXF has none)",
      .where = data_storage_record},
     {.fields = {"(record)"}, .kinds = {"Dictionary"},
-     .reason = "an empty dictionary (the extension dictionary of a layer, a block record or a layout, or the "
-               "record list of the data storage) that the DWG keeps and its DXF leaves out",
+     .reason = "an empty dictionary (the extension dictionary of a symbol table, a layer, a block record or a "
+               "layout, or the record list of the data storage) that the DWG keeps and its DXF leaves out",
      .where = empty_dictionary, .alone_in = HeldBy::dwg},
     {.fields = {"(record)"}, .kinds = {"ExtendedObject", "DynamicBlockObject"},
      .reason = "what the DWG of an R2000 or R2004 drawing keeps of a later release (the sun its viewport's "
@@ -985,7 +991,7 @@ TEST(TwinReadsCorpus, DwgAndDxfReadsOfOneDrawingAgreeFieldByField) {
   if (twins.empty()) GTEST_SKIP() << orvane::testing::kCorpusMissing;
   const bool print = std::getenv("ORVANE_PRINT_TWIN_FIGURES") != nullptr;
   const char* const wanted = std::getenv("ORVANE_TWIN_RECORD");
-  const bool debug = std::getenv("ORVANE_DEBUG_TWINS") != nullptr;
+  const bool print_cases = std::getenv("ORVANE_PRINT_TWIN_CASES") != nullptr;
   Figures total;
   RowUse use;
   std::size_t unexplained = 0;
@@ -1048,7 +1054,7 @@ TEST(TwinReadsCorpus, DwgAndDxfReadsOfOneDrawingAgreeFieldByField) {
                          &d};
         if (const TwinRow* row = row_for(kTwinExemptions, c)) {
           ++use[row];
-          if (debug)
+          if (print_cases)
             std::printf("EXCUSED %zu %s %s %s %s | %s | %s\n", static_cast<std::size_t>(row - kTwinExemptions.data()),
                         drawing.c_str(), kind.c_str(), format_handle_hex(dwg_key.second).c_str(), d.path.c_str(),
                         shown(d.dwg).c_str(), shown(d.dxf).c_str());
@@ -1073,12 +1079,12 @@ TEST(TwinReadsCorpus, DwgAndDxfReadsOfOneDrawingAgreeFieldByField) {
                          nullptr};
         if (const TwinRow* row = row_for(kTwinExemptions, c)) {
           ++use[row];
-          if (debug)
+          if (print_cases)
             std::printf("ALONE %zu %s %s %s %s\n", static_cast<std::size_t>(row - kTwinExemptions.data()),
                         drawing.c_str(), side, key.first.c_str(), format_handle_hex(key.second).c_str());
           continue;
         }
-        if (debug) {
+        if (print_cases) {
           std::printf("=== %s %s only: %s %s\n", drawing.c_str(), side, key.first.c_str(),
                       format_handle_hex(key.second).c_str());
           print_record(side, record);
