@@ -82,7 +82,8 @@ bool same_value(const DumpField& a, const DumpField& b, const CompareRules& rule
     const std::optional<uint64_t> y = handle_value(b.value);
     if (x && y) {
       const auto pair = rules.handle_pairs->find(*x);
-      return (pair == rules.handle_pairs->end() ? *x : pair->second) == *y;
+      if (pair != rules.handle_pairs->end()) return pair->second == *y;
+      return *x == *y && (rules.numbered_apart == nullptr || !rules.numbered_apart->contains(*y));
     }
   }
   if (a.value == b.value) return true;

@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <functional>
 #include <map>
+#include <set>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -26,8 +27,10 @@ struct RecordDifference {
 struct CompareRules {
   // The handle that the DXF read gives a record of the DWG read, for the records the saving program
   // numbered apart in the two files: a handle field agrees when the DXF read holds the handle its
-  // DWG value stands for. A handle that is not listed agrees with itself only.
+  // DWG value stands for. A handle that is not listed agrees with itself, unless it is one that the
+  // list gives another record (`numbered_apart`, the values of `handle_pairs`).
   const std::map<uint64_t, uint64_t>* handle_pairs = nullptr;
+  const std::set<uint64_t>* numbered_apart = nullptr;
   // Whether the field (its path without list positions, testing's field_of) holds a name that the
   // drawing compares without ASCII case, as it does the names of its records: such texts agree
   // when they differ in the case of their letters only.

@@ -1013,16 +1013,22 @@ TEST(TwinReadsCorpus, DwgAndDxfReadsOfOneDrawingAgreeFieldByField) {
     pairing.same_handle = pairing.pairs.size();
     // What the pairing by content leaves out: the fields in which a row lets every record of the kind
     // differ (rows about some records or some values are left aside).
-    std::map<std::pair<std::string, std::string>, bool, std::less<>> left_out_fields;
+    std::map<std::string, std::map<std::string, bool, std::less<>>, std::less<>> left_out_paths;  // by kind
+    std::map<std::pair<std::string, std::string>, bool> left_out_fields;
     const auto left_out = [&](const TwinRecord& record, const std::string& path) {
-      const auto [known, added] = left_out_fields.try_emplace({record.fields.kind, path}, false);
-      if (!added) return known->second;
-      const std::string field = field_of(path);
-      const TwinCase c{drawing, version, record.fields.kind, 0, 0, field, &record.fields, nullptr, nullptr};
-      known->second = std::any_of(kTwinExemptions.begin(), kTwinExemptions.end(), [&](const TwinRow& row) {
-        return row.handles.empty() && row.where == nullptr && row.bits == 0 && row.values.empty() && covers(row, c);
-      });
-      return known->second;
+      std::map<std::string, bool, std::less<>>& paths = left_out_paths[record.fields.kind];
+      if (const auto known = paths.find(path); known != paths.end()) return known->second;
+      const auto [field, added] = left_out_fields.try_emplace({record.fields.kind, field_of(path)}, false);
+      if (added) {
+        const TwinCase c{drawing, version, record.fields.kind, 0, 0, field->first.second, &record.fields, nullptr,
+                         nullptr};
+        field->second = std::any_of(kTwinExemptions.begin(), kTwinExemptions.end(), [&](const TwinRow& row) {
+          return row.handles.empty() && row.where == nullptr && row.bits == 0 && row.values.empty() &&
+                 covers(row, c);
+        });
+      }
+      paths.emplace(path, field->second);
+      return field->second;
     };
     SettledContents settled_contents;
     for (std::size_t from = 0;;) {
@@ -1031,6 +1037,14 @@ TEST(TwinReadsCorpus, DwgAndDxfReadsOfOneDrawingAgreeFieldByField) {
       if (!pair_by_content(dwg_records, dxf_records, pairing, left_out, settled_contents)) break;
     }
 
+    // The handles of the DWG read that stand for other handles of the DXF read.
+    std::map<uint64_t, uint64_t> numbered_apart;
+    std::set<uint64_t> numbered_apart_in_dxf;
+    for (const auto& [dwg_handle, dxf_handle] : pairing.handles) {
+      if (dwg_handle == dxf_handle) continue;
+      numbered_apart.emplace(dwg_handle, dxf_handle);
+      numbered_apart_in_dxf.insert(dxf_handle);
+    }
     for (std::size_t i = 0; i < pairing.pairs.size(); ++i) {
       const auto& [dwg_key, dxf_key] = pairing.pairs[i];
       const TwinRecord& record = dwg_records.records.at(dwg_key);
@@ -1044,7 +1058,8 @@ TEST(TwinReadsCorpus, DwgAndDxfReadsOfOneDrawingAgreeFieldByField) {
       }
       const std::string& kind = dwg_key.first;
       orvane::testing::CompareRules rules;
-      rules.handle_pairs = &pairing.handles;
+      rules.handle_pairs = &numbered_apart;
+      rules.numbered_apart = &numbered_apart_in_dxf;
       rules.is_name = [&kind](std::string_view field) { return is_name(kind, field); };
       const std::vector<RecordDifference> found = record_differences(record.fields, twin.fields, rules);
       if (!found.empty()) ++counted(figures, record.sort, true);
