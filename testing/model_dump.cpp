@@ -597,15 +597,33 @@ RecordFields record_fields(const R& record) {
 
 }  // namespace
 
-RecordFields table_record_fields(const Layer& record) { return record_fields(record); }
-RecordFields table_record_fields(const LineType& record) { return record_fields(record); }
-RecordFields table_record_fields(const TextStyle& record) { return record_fields(record); }
-RecordFields table_record_fields(const BlockRecord& record) { return record_fields(record); }
-RecordFields table_record_fields(const DimStyle& record) { return record_fields(record); }
-RecordFields table_record_fields(const AppId& record) { return record_fields(record); }
-RecordFields table_record_fields(const View& record) { return record_fields(record); }
-RecordFields table_record_fields(const VPort& record) { return record_fields(record); }
-RecordFields table_record_fields(const Ucs& record) { return record_fields(record); }
+RecordFields table_record_fields(const Layer& record) {
+  return record_fields(record);
+}
+RecordFields table_record_fields(const LineType& record) {
+  return record_fields(record);
+}
+RecordFields table_record_fields(const TextStyle& record) {
+  return record_fields(record);
+}
+RecordFields table_record_fields(const BlockRecord& record) {
+  return record_fields(record);
+}
+RecordFields table_record_fields(const DimStyle& record) {
+  return record_fields(record);
+}
+RecordFields table_record_fields(const AppId& record) {
+  return record_fields(record);
+}
+RecordFields table_record_fields(const View& record) {
+  return record_fields(record);
+}
+RecordFields table_record_fields(const VPort& record) {
+  return record_fields(record);
+}
+RecordFields table_record_fields(const Ucs& record) {
+  return record_fields(record);
+}
 
 std::vector<TableRecordFields> table_record_fields(const Document& document) {
   std::vector<TableRecordFields> out;

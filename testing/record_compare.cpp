@@ -91,7 +91,8 @@ bool same_value(const DumpField& a, const DumpField& b, const CompareRules& rule
   std::string x = with_unicode_codes_decoded(a.value);
   std::string y = with_unicode_codes_decoded(b.value);
   if (x == y) return true;
-  return rules.is_name && rules.is_name(field_of(a.path)) && ascii_folded(std::move(x)) == ascii_folded(std::move(y));
+  return rules.is_name && rules.is_name(field_of(a.path)) &&
+         ascii_folded(std::move(x)) == ascii_folded(std::move(y));
 }
 
 }  // namespace

@@ -50,7 +50,6 @@ constexpr std::string_view kNameVariables[] = {
     "cmlstyle", "celtype", "clayer",    "textstyle", "dimstyle", "ctablestyle", "cmleaderstyle", "dimblk",
     "dimblk1",  "dimblk2", "dimldrblk", "ucsname",   "pucsname", "ucsbase",     "cannoscale"};
 
-
 // What the project accepts as a difference between the DWG and the DXF header of one drawing.
 // clang-format off
 const std::vector<HeaderRow> kHeaderExemptions = {
@@ -64,8 +63,8 @@ const std::vector<HeaderRow> kHeaderExemptions = {
      "written by a later release, holds them",
      {}, DwgVersion::AC1015},
     {{"visualstyle_dictionary_handle"},
-     "a DWG header names the visual style dictionary from R2007 on; the DXF twin of an older DWG, written by a "
-     "later release, holds it",
+     "a DWG header names the visual style dictionary from R2007 on; the DXF twin of an older DWG, written by "
+     "a later release, holds it",
      {}, DwgVersion::AC1018},
     {{"dimtxsty_handle"},
      "the dimension text style: a DWG header names it by handle, a DXF header by name ($DIMTXSTY), which "
@@ -122,7 +121,8 @@ TEST(TwinHeaderCorpus, DwgAndDxfReadsOfOneDrawingHoldTheSameHeader) {
     const RecordFields dxf_fields = orvane::testing::header_fields(dxf->header);
     orvane::testing::CompareRules rules;
     rules.is_name = [](std::string_view variable) {
-      return std::find(std::begin(kNameVariables), std::end(kNameVariables), variable) != std::end(kNameVariables);
+      return std::find(std::begin(kNameVariables), std::end(kNameVariables), variable) !=
+             std::end(kNameVariables);
     };
     const std::vector<RecordDifference> found =
         orvane::testing::record_differences(dwg_fields, dxf_fields, rules);

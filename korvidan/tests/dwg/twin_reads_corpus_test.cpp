@@ -30,8 +30,8 @@
 #include <set>
 #include <span>
 #include <string>
-#include <system_error>
 #include <string_view>
+#include <system_error>
 #include <utility>
 #include <vector>
 
@@ -50,10 +50,10 @@ namespace twin_reads_corpus_test {
 
 using orvane::testing::DumpField;
 using orvane::testing::field_of;
+using orvane::testing::kResavedDxf;
 using orvane::testing::read_dwg_file;
 using orvane::testing::read_dxf_file;
 using orvane::testing::record_differences;
-using orvane::testing::kResavedDxf;
 using orvane::testing::RecordDifference;
 using orvane::testing::RecordFields;
 using orvane::testing::twin_drawings;
@@ -140,16 +140,20 @@ bool data_storage_record(const RecordFields& record) {
 // file or of one format's data in the other, the list of records to rebuild from them, the header's
 // and a material map's values of a later release.
 constexpr std::string_view kRoundTripNames[] = {
-    "ACAD_XREC_ROUNDTRIP", "ACAD_ROUNDTRIP_2008_TABLESTYLE_CELLSTYLEMAP", "ACDB_RECOMPOSE_DATA",
-    "ACDBHEADERROUNDTRIPXREC", "COLORDICT", "MATERIALDICT", "DIFFUSETILE", "BUMPTILE", "SPECULARTILE",
-    "REFLECTIONTILE", "OPACITYTILE", "REFRACTIONTILE"};
+    "ACAD_XREC_ROUNDTRIP", "ACAD_ROUNDTRIP_2008_TABLESTYLE_CELLSTYLEMAP",
+    "ACDB_RECOMPOSE_DATA", "ACDBHEADERROUNDTRIPXREC",
+    "COLORDICT",           "MATERIALDICT",
+    "DIFFUSETILE",         "BUMPTILE",
+    "SPECULARTILE",        "REFLECTIONTILE",
+    "OPACITYTILE",         "REFRACTIONTILE"};
 
 // A record of the round trip: an extension record under one of those names, a dictionary of them,
 // or a table style's cell style map (the map of the round trip of 2008 table styles).
 bool round_trip_record(const RecordFields& record) {
   if (record.kind == "XRecord") return one_of(unquoted(value_of(record, "name")), kRoundTripNames);
   if (record.kind == "IndexObject")
-    return value_of(record, "record.value") == "alternative 6" || value_of(record, "dxf.data") == "alternative 2";
+    return value_of(record, "record.value") == "alternative 6" ||
+           value_of(record, "dxf.data") == "alternative 2";
   return dictionary_of(record, [](std::string_view name) { return one_of(name, kRoundTripNames); });
 }
 
@@ -185,7 +189,9 @@ bool previous_product(const RecordFields& record) {
 }
 
 // The viewport the drawing is shown in ("*Active").
-bool active_viewport(const RecordFields& record) { return unquoted(value_of(record, "name")) == "*Active"; }
+bool active_viewport(const RecordFields& record) {
+  return unquoted(value_of(record, "name")) == "*Active";
+}
 
 // A record of an anonymous block ("*Model_Space", "*D4") or a record that names one.
 bool anonymous_block(const RecordFields& record) {
@@ -213,12 +219,12 @@ bool fills_off(const RecordFields& record) {
 // neither file uses.
 bool aligned_at_insertion(const RecordFields& record) {
   for (const DumpField& f : record.fields) {
-    if ((f.path.ends_with("horizontal_alignment") || f.path.ends_with("vertical_alignment")) && f.value != "0")
+    if ((f.path.ends_with("horizontal_alignment") || f.path.ends_with("vertical_alignment")) &&
+        f.value != "0")
       return false;
   }
   return true;
 }
-
 
 // What the project accepts as a difference between the two formats.
 // clang-format off
@@ -236,7 +242,8 @@ const std::vector<TwinRow> kTwinExemptions = {
     {{"dimension_style_handle"}, {"Tolerance"},
      "a DWG record names its dimension style by handle; both reads hold the name"},
     {{"flags"}, {"Dimension"}, "the flags byte of a DWG dimension record, which DXF does not store"},
-    {{"origin"}, {"Leader"}, "the origin a DWG leader record stores (its first vertex); DXF has no group for it"},
+    {{"origin"}, {"Leader"},
+     "the origin a DWG leader record stores (its first vertex); DXF has no group for it"},
     {{"horizontal_width", "vertical_height"}, {"MText"},
      "a DWG record always stores the extents of its text; the DXF files leave out 42 and 43, which are "
      "optional"},
@@ -251,12 +258,12 @@ const std::vector<TwinRow> kTwinExemptions = {
      "the referenced flag (DXF 70 bit 64): a DWG record before R2007 stores it set, one from R2007 on does "
      "not store it (read as set), and the DXF files leave the bit clear"},
     {.fields = {"flags"}, .kinds = {"DimStyle"},
-     .reason = "the referenced bit (64) of a dimension style's flags, which a DWG record stores set (one from "
-               "R2007 on, read as set) and the DXF files leave clear",
+     .reason = "the referenced bit (64) of a dimension style's flags, which a DWG record stores set (one "
+               "from R2007 on, read as set) and the DXF files leave clear",
      .bits = 64},
     {.fields = {"viewport_handle"}, .kinds = {"Layout"},
-     .reason = "the model layout's last active viewport, which the DWG of these drawings leaves 0 and their DXF "
-               "names (the \"*Active\" viewport record); paper layouts agree",
+     .reason = "the model layout's last active viewport, which the DWG of these drawings leaves 0 and their "
+               "DXF names (the \"*Active\" viewport record); paper layouts agree",
      .drawings = {"2000_PolyLine2D", "2018_Constraints", "2018_Leader", "sample_2000"},
      .values = {"0"}},
     {{"reference_point"}, {"Solid3D", "Region", "Body"},
@@ -264,8 +271,8 @@ const std::vector<TwinRow> kTwinExemptions = {
     {.fields = {"common.has_binary_data"}, .kinds = {"Solid3D", "Region", "Body", "Surface"},
      .reason = "a DWG record's flag that its ACIS data lies in the data store", .since = DwgVersion::AC1027},
     {.fields = {"guid"}, .kinds = {"Solid3D"},
-     .reason = "a body's GUID, which a record of 2013 on stores in both files: the DWG read decodes it and its "
-               "conversion drops it",
+     .reason = "a body's GUID, which a record of 2013 on stores in both files: the DWG read decodes it and "
+               "its conversion drops it",
      .since = DwgVersion::AC1027},
     {{"acis"}, {"Solid3D", "Region", "Body", "Surface"},
      "the ACIS model: a DWG record holds the modeler's own form (SAB from 2004 on, with wireframe, point "
@@ -278,36 +285,36 @@ const std::vector<TwinRow> kTwinExemptions = {
      .reason = "the leading byte, two numbers and handle that only a DWG table style of 2010 on stores",
      .since = DwgVersion::AC1024},
     {.fields = {"rows[].cells[].contents[].value.value_93"}, .kinds = {"Table"},
-     .reason = "group 93 of a DXF value block as read, which the DXF read keeps beside the value flags it sets; "
-               "a DWG value has no such field",
+     .reason = "group 93 of a DXF value block as read, which the DXF read keeps beside the value flags it "
+               "sets; a DWG value has no such field",
      .since = DwgVersion::AC1021},
     {.fields = {"rows[].style_id"}, .kinds = {"Table"},
      .reason = "a row's style id: a table of 2010 on keeps it in its table content, which the DWG read takes "
                "into the table and the DXF read keeps apart as the TABLECONTENT object",
      .since = DwgVersion::AC1024},
     {.fields = {"value_flags"}, .kinds = {"Table"},
-     .reason = "a table's value flags (DXF 90), which a DWG table of 2010 on does not store (its older records "
-               "do)",
+     .reason = "a table's value flags (DXF 90), which a DWG table of 2010 on does not store (its older "
+               "records do)",
      .since = DwgVersion::AC1024},
     {.fields = {"shade_plot_dpi"}, .kinds = {"Layout"},
      .reason = "an R2000 DWG layout stores no shade-plot resolution; its DXF twin writes 300",
      .up_to = DwgVersion::AC1015},
     {.fields = {"*projection"}, .kinds = {"Material"},
-     .reason = "a material map's projection, which the DXF files leave out whatever it is, so that the DXF read "
-               "has the default 2, and which the DWG of the 2018 drawings holds as 1",
+     .reason = "a material map's projection, which the DXF files leave out whatever it is, so that the DXF "
+               "read has the default 2, and which the DWG of the 2018 drawings holds as 1",
      .since = DwgVersion::AC1032},
     {.fields = {"rows[].cells[].override_flags"}, .kinds = {"Table"},
-     .reason = "bit 18 (0x40000) of a cell's override flags: a DXF before 2007 writes them in the 16-bit group "
-               "177, which cannot hold it; a DWG table of 2010 on stores no flags (its formats lie in the table "
-               "content) while its DXF writes them in group 91",
+     .reason = "bit 18 (0x40000) of a cell's override flags: a DXF before 2007 writes them in the 16-bit "
+               "group 177, which cannot hold it; a DWG table of 2010 on stores no flags (its formats lie in "
+               "the table content) while its DXF writes them in group 91",
      .bits = 0x40000},
     {.fields = {"rows[].cells[].table_content"}, .kinds = {"Table"},
      .reason = "the override record of a cell of a table before 2010, which only a DWG table stores in the "
                "entity; the DXF has the cell's groups",
      .up_to = DwgVersion::AC1021, .values = {"none"}},
     {.fields = {"rows[].cells[].table_content"}, .kinds = {"Table"},
-     .reason = "the table-content part of a cell (state, tooltip, cell style, geometry) of a table of 2010 on, "
-               "which its DWG keeps in the entity and its DXF writes in a TABLECONTENT object apart",
+     .reason = "the table-content part of a cell (state, tooltip, cell style, geometry) of a table of 2010 "
+               "on, which its DWG keeps in the entity and its DXF writes in a TABLECONTENT object apart",
      .since = DwgVersion::AC1024, .values = {"none"}},
     {.fields = {"rows[].cells[].contents"}, .kinds = {"Table"},
      .reason = "the contents of a table of 2010 on: its DWG stores them in the table content, with each "
@@ -319,37 +326,38 @@ const std::vector<TwinRow> kTwinExemptions = {
                 "rows[].cells[].table_content.custom_data[].value.value_93",
                 "rows[].cells[].contents[].value.flags", "rows[].cells[].contents[].value.value_93"},
      .kinds = {"TableContent"},
-     .reason = "group 93 of a value block of a DXF table content, the value's flags, which the DXF read keeps "
-               "as value_93 and leaves the flags 0",
+     .reason = "group 93 of a value block of a DXF table content, the value's flags, which the DXF read "
+               "keeps as value_93 and leaves the flags 0",
      .since = DwgVersion::AC1021},
     {.fields = {"rows[].cells[].contents[].value.value_text"}, .kinds = {"TableContent"},
-     .reason = "a value's text as formatted (302), which the DXF of this drawing holds and its DWG holds empty",
+     .reason = "a value's text as formatted (302), which the DXF of this drawing holds and its DWG holds "
+               "empty",
      .drawings = {"example_2018"}, .values = {"\"\""}},
     // One curve, one block, one name in two forms.
     {.fields = {"control_points", "knots", "planar"}, .kinds = {"Spline"},
-     .reason = "a fit spline: its DWG record keeps the fit points alone, its DXF record the control points and "
-               "knots too (the planar flag is a bit of that form)"},
-    {.fields = {"spline_flags"}, .kinds = {"Spline"}, .reason = "the flags word a DWG spline record stores from "
-     "2013 on", .since = DwgVersion::AC1027},
+     .reason = "a fit spline: its DWG record keeps the fit points alone, its DXF record the control points "
+               "and knots too (the planar flag is a bit of that form)"},
+    {.fields = {"spline_flags"}, .kinds = {"Spline"},
+     .reason = "the flags word a DWG spline record stores from 2013 on", .since = DwgVersion::AC1027},
     {{"clip_boundary"}, {"RasterImage", "Wipeout"},
      "a polygonal clip boundary: the DXF record repeats its first point at its end, the DWG record does not"},
     {.fields = {"name"}, .kinds = {"BlockRecord"},
-     .reason = "an anonymous block record (\"*Paper_Space\", \"*D\", \"*U\"...): its DWG record stores the name "
-               "without the number its DXF name carries, and the DWG read numbers the repeats from 0 in file "
-               "order",
+     .reason = "an anonymous block record (\"*Paper_Space\", \"*D\", \"*U\"...): its DWG record stores the "
+               "name without the number its DXF name carries, and the DWG read numbers the repeats from 0 in "
+               "file order",
      .where = anonymous_block},
     {.fields = {"block_name"}, .kinds = {"Dimension", "Table"},
-     .reason = "an anonymous block: its DWG block record is named \"*D\" or \"*T\" without the number its DXF "
-               "name carries",
+     .reason = "an anonymous block: its DWG block record is named \"*D\" or \"*T\" without the number its "
+               "DXF name carries",
      .where = anonymous_block},
     {{"name", "shape_number", "style_handle"}, {"Shape"},
      "a shape: a DWG record names it by number and shape file, DXF by name"},
     {{"cell_styles[].text_style_handle"}, {"TableStyle"},
      "a DWG table style names a row's text style by handle; both reads hold the name"},
     {.fields = {"*alignment_point.z"}, .kinds = {"AttributeDefinition", "Insert"},
-     .reason = "the alignment point of an attribute aligned at its insertion point: the DWG record stores one "
-               "elevation for both points, so that its alignment point lies at the elevation, while its DXF "
-               "record writes no 11/21/31 and the DXF read has 0",
+     .reason = "the alignment point of an attribute aligned at its insertion point: the DWG record stores "
+               "one elevation for both points, so that its alignment point lies at the elevation, while its "
+               "DXF record writes no 11/21/31 and the DXF read has 0",
      .where = aligned_at_insertion},
     // Records of a drawing that the saving program keeps in one file only or numbers apart.
     {.fields = {"name"}, .kinds = {"XRecord"},
@@ -360,22 +368,23 @@ const std::vector<TwinRow> kTwinExemptions = {
      .reason = "the dictionary of the data storage's schema records, which lists them by address (above)",
      .where = data_storage_record},
     {.fields = {"*xdictionary"},
-     .reason = "an extension dictionary that one file keeps and the other does not: it holds round-trip records, "
-               "a layout's thumbnail or nothing (the records of the rows below)",
+     .reason = "an extension dictionary that one file keeps and the other does not: it holds round-trip "
+               "records, a layout's thumbnail or nothing (the records of the rows below)",
      .values = {"none"}},
     {.fields = {"entries"}, .kinds = {"Dictionary"},
-     .reason = "an entry without a name or a record (handle 0), which a DWG dictionary keeps and its DXF leaves "
-               "out",
+     .reason = "an entry without a name or a record (handle 0), which a DWG dictionary keeps and its DXF "
+               "leaves out",
      .values = {"\"\"", "0"}},
     {.fields = {"entries"}, .kinds = {"Dictionary"},
-     .reason = "an entry that one file's dictionary lists and the other's does not: the record it names is one "
-               "that only that file holds (the rows below)",
+     .reason = "an entry that one file's dictionary lists and the other's does not: the record it names is "
+               "one that only that file holds (the rows below)",
      .values = {"(absent)"}},
     {{"hard_owned_names"}, {"Dictionary"},
      "the names of the entries a dictionary owns hard, which differ as its entries do (the row above)"},
     {.fields = {"entries", "references"}, .kinds = {"XRecord"},
-     .reason = "a round-trip record: each file keeps what its own format cannot hold elsewhere, so that the two "
-               "hold other values (the DWG of an R2000 drawing names a viewport's sun, which its DXF leaves out)",
+     .reason = "a round-trip record: each file keeps what its own format cannot hold elsewhere, so that the "
+               "two hold other values (the DWG of an R2000 drawing names a viewport's sun, which its DXF "
+               "leaves out)",
      .where = round_trip_record},
     {.fields = {"entries[].value<1>"}, .kinds = {"XRecord"},
      .reason = "the time spent in the drawing and the date of its last save, which the drawing's properties "
@@ -385,19 +394,19 @@ const std::vector<TwinRow> kTwinExemptions = {
      .reason = "the name and release of the program that saved each file: the DXF was saved apart",
      .drawings = kResavedDxf, .where = previous_product},
     {.fields = {"(record)"}, .kinds = {"XRecord", "Dictionary", "IndexObject"},
-     .reason = "a round-trip record (or its dictionary): the saving program keeps in each file what that file's "
-               "format cannot hold elsewhere, each file its own set",
+     .reason = "a round-trip record (or its dictionary): the saving program keeps in each file what that "
+               "file's format cannot hold elsewhere, each file its own set",
      .where = round_trip_record},
     {.fields = {"(record)"}, .kinds = {"XRecord", "Dictionary"},
      .reason = "the thumbnail picture of a layout, which the DWG keeps and its DXF leaves out",
      .where = layout_thumbnail, .alone_in = HeldBy::dwg},
     {.fields = {"(record)"}, .kinds = {"XRecord", "Dictionary"},
-     .reason = "a record of the drawing's data storage, which one file keeps and the other leaves out (an R2000 "
-               "DXF has none)",
+     .reason = "a record of the drawing's data storage, which one file keeps and the other leaves out (an "
+               "R2000 DXF has none)",
      .where = data_storage_record},
     {.fields = {"(record)"}, .kinds = {"Dictionary"},
-     .reason = "an empty dictionary (the extension dictionary of a symbol table, a layer, a block record or a "
-               "layout, or the record list of the data storage) that the DWG keeps and its DXF leaves out",
+     .reason = "an empty dictionary (the extension dictionary of a symbol table, a layer, a block record or "
+               "a layout, or the record list of the data storage) that the DWG keeps and its DXF leaves out",
      .where = empty_dictionary, .alone_in = HeldBy::dwg},
     {.fields = {"(record)"}, .kinds = {"ExtendedObject", "DynamicBlockObject"},
      .reason = "what the DWG of an R2000 or R2004 drawing keeps of a later release (the sun its viewport's "
@@ -410,11 +419,12 @@ const std::vector<TwinRow> kTwinExemptions = {
      .alone_in = HeldBy::dwg},
     {.fields = {"(record)"}, .kinds = {"DimStyle"},
      .reason = "a dimension style its DWG keeps and its DXF, which lists \"ISO-25\" alone, leaves out",
-     .drawings = {"example_2000", "example_2004", "example_2007", "example_2010", "example_2013", "example_2018"},
+     .drawings = {"example_2000", "example_2004", "example_2007", "example_2010", "example_2013",
+                  "example_2018"},
      .handles = {0x1B}, .alone_in = HeldBy::dwg},
     {.fields = {"(record)"},
-     .kinds = {"AppId", "Dictionary", "DictionaryVar", "ExtendedObject", "IndexObject", "MLeaderStyle", "Material",
-               "Scale", "TableStyle", "VisualStyle", "XRecord"},
+     .kinds = {"AppId", "Dictionary", "DictionaryVar", "ExtendedObject", "IndexObject", "MLeaderStyle",
+               "Material", "Scale", "TableStyle", "VisualStyle", "XRecord"},
      .reason = "an R2000 DXF written by a later release: it holds what that release puts in a new drawing "
                "(scales, visual styles, materials, a multileader and a table style, their dictionaries, "
                "variables and round-trip records), which the R2000 DWG does not",
@@ -425,22 +435,26 @@ const std::vector<TwinRow> kTwinExemptions = {
      "the form of the record that only one read fills"},
     {{"dxf"}, {"IndexObject"}, "the DXF form of the record, which only the DXF read fills"},
     {{"data"}, {"ProxyObject"},
-     "a proxy object's data: its DWG record holds it as bits, its DXF record (70 1) as the object's own groups"},
+     "a proxy object's data: its DWG record holds it as bits, its DXF record (70 1) as the object's own "
+     "groups"},
     {{"text_bits"}, {"ProxyObject"}, "the bits of a DWG record's own text stream, which DXF does not have"},
-    {{"text"}, {"ProxyObject"}, "the text a DWG proxy record of R2004 on holds before its format; DXF has none"},
+    {{"text"}, {"ProxyObject"},
+     "the text a DWG proxy record of R2004 on holds before its format; DXF has none"},
     {{"dxf_normal"}, {"Material"}, "the DXF form of a material's normal map, which only the DXF read fills"},
     {{"render"}, {"ExtendedObject"}, "the DWG form of the record, which only the DWG read fills"},
     {{"dynamic_block", "solid_history"}, {"DynamicBlockObject"},
      "the DXF form of the record, which only the DXF read fills"},
     {{"class_name"}, {"DynamicBlockObject"}, "the DWG class name, which only the DWG read knows"},
     {{"dwg_record"}, {"UnknownObject"}, "the DWG form of the record, which only the DWG read fills"},
-    {{"pairs"}, {"UnknownObject", "SortEntitiesTable"}, "the DXF groups of the record, which only the DXF read keeps"},
-    {{"plot_setting_groups"}, {"Layout"}, "the DXF groups of the plot settings, which only the DXF read keeps"},
+    {{"pairs"}, {"UnknownObject", "SortEntitiesTable"},
+     "the DXF groups of the record, which only the DXF read keeps"},
+    {{"plot_setting_groups"}, {"Layout"},
+     "the DXF groups of the plot settings, which only the DXF read keeps"},
     {{"groups"}, {"TableStyle"}, "the DXF groups of the record, which only the DXF read keeps"},
     // A format gap of one version.
     {.fields = {"text_height", "text_width"}, .kinds = {"Leader"},
-     .reason = "the text box of a leader, which a DWG record stores up to R2007 only: the DWG read of a later "
-               "record keeps the defaults where the DXF writes 40 and 41",
+     .reason = "the text box of a leader, which a DWG record stores up to R2007 only: the DWG read of a "
+               "later record keeps the defaults where the DXF writes 40 and 41",
      .since = DwgVersion::AC1024},
     // Values that the saving program writes apart in the two files of a drawing, or records of drawings
     // whose two files were saved apart.
@@ -453,45 +467,46 @@ const std::vector<TwinRow> kTwinExemptions = {
                "application id are of its DXF file only: saved apart",
      .drawings = {"2018_Leader"}, .handles = {0x9EC, 0x9ED, 0x9EE, 0x9EF}, .alone_in = HeldBy::dxf},
     {.fields = {"*"}, .kinds = {"Helix"},
-     .reason = "its DXF was written by a later release (its release numbers) with another fit of the same helix",
+     .reason = "its DXF was written by a later release (its release numbers) with another fit of the same "
+               "helix",
      .drawings = {"2007_Helix"}, .handles = {0x1BF}},
     {.fields = {"text"}, .kinds = {"Dimension"},
      .reason = "its user text is a space in the DWG and empty in the DXF: saved apart",
      .drawings = {"2000_entities-2d", "2000_entities-3d"}, .handles = {0x45}},
     {.fields = {"common.extended_data"}, .kinds = {"LwPolyline"},
-     .reason = "its DWG keeps its material as ACAD extended data (\"RTMaterial\") for the round trip; the DXF "
-               "does not",
+     .reason = "its DWG keeps its material as ACAD extended data (\"RTMaterial\") for the round trip; the "
+               "DXF does not",
      .drawings = {"example_2000", "example_2004"}, .handles = {0x8F}},
     {.fields = {"cell_styles[].fill_color"}, .kinds = {"TableStyle"},
-     .reason = "the fill colour of a table style whose fills are off, which the saving program writes apart in "
-               "the two files (7 in one, ByEntity in the other)",
+     .reason = "the fill colour of a table style whose fills are off, which the saving program writes apart "
+               "in the two files (7 in one, ByEntity in the other)",
      .where = fills_off},
     {.fields = {"summary_values"}, .kinds = {"VisualStyle"},
-     .reason = "two settings of built-in visual styles that the saving program wrote apart in the two files of "
-               "many drawings: the second summary value of \"Realistic\" (2 in the DWG, 3 in the DXF) and the "
-               "sixth of \"Shaded with edges\" (10 and 2); from R2010 on the same values stand in the compared "
-               "properties",
+     .reason = "two settings of built-in visual styles that the saving program wrote apart in the two files "
+               "of many drawings: the second summary value of \"Realistic\" (2 in the DWG, 3 in the DXF) and "
+               "the sixth of \"Shaded with edges\" (10 and 2); from R2010 on the same values stand in the "
+               "compared properties",
      .where = realistic_or_shaded_with_edges},
     {.fields = {"properties"}, .kinds = {"VisualStyle"},
      .reason = "the second property of \"Realistic\" is 2 in the DWG and 3 in the DXF: saved apart",
      .drawings = {"example_2018"}, .handles = {0x28B}},
     {.fields = {"view_height", "aspect_ratio", "view_center"}, .kinds = {"VPort"},
-     .reason = "the *Active viewport's view, which the saving program takes from its window at each save: the "
-               "DXF of these drawings shows the same width and lower edge from a taller window",
-     .drawings = {"2007_Arc", "2007_ConstructionLine", "2007_Donut", "2007_Ellipse", "2007_Helix", "2007_Line",
-                  "2007_Polygon", "2007_Polyline", "2007_RAY", "2007_Text", "2007_circle", "example_2000",
-                  "example_2018", "sample_2000"},
+     .reason = "the *Active viewport's view, which the saving program takes from its window at each save: "
+               "the DXF of these drawings shows the same width and lower edge from a taller window",
+     .drawings = {"2007_Arc", "2007_ConstructionLine", "2007_Donut", "2007_Ellipse", "2007_Helix",
+                  "2007_Line", "2007_Polygon", "2007_Polyline", "2007_RAY", "2007_Text", "2007_circle",
+                  "example_2000", "example_2018", "sample_2000"},
      .where = active_viewport},
     {.fields = {"xref_path"}, .kinds = {"BlockRecord"},
-     .reason = "its DXF writes each block's own name in the BLOCK's group 1, the path of an external reference; "
-               "the DWG holds none",
+     .reason = "its DXF writes each block's own name in the BLOCK's group 1, the path of an external "
+               "reference; the DWG holds none",
      .drawings = {"2000_PolyLine2D"}},
     {.fields = {"insert_handles"}, .kinds = {"BlockRecord"},
      .reason = "the two INSERTs of its block are listed in the other order in its DXF",
      .drawings = {"example_2018"}, .handles = {0x17D}},
     {.fields = {"spare_settings"}, .kinds = {"MLeaderStyle"},
-     .reason = "its DWG sets the annotative flag and clears the property override, its R2000 DXF the other way "
-               "round (296 0, 295 1)",
+     .reason = "its DWG sets the annotative flag and clears the property override, its R2000 DXF the other "
+               "way round (296 0, 295 1)",
      .drawings = {"2000_PolyLine2D"}, .handles = {0x13B}},
 };
 // clang-format on
@@ -742,8 +757,8 @@ void follow_references(const ReadRecords& dwg, const ReadRecords& dxf, Pairing& 
 // which the saving program names by the address it held it at) as "address". `settled` tells whether
 // it names no record that is not paired yet: then later pairs do not change it.
 template <class LeftOut>
-std::string content_of(const TwinRecord& record, bool dwg_side, const Pairing& pairing, const LeftOut& left_out,
-                       bool& settled) {
+std::string content_of(const TwinRecord& record, bool dwg_side, const Pairing& pairing,
+                       const LeftOut& left_out, bool& settled) {
   std::string out = record.fields.kind;
   out += '\n';
   settled = true;
@@ -784,11 +799,12 @@ using SettledContents = std::map<const TwinRecord*, std::string>;
 // Pairs the records not yet paired whose content agrees, kind by kind; records of like content pair
 // in handle order. Returns whether it made a pair.
 template <class LeftOut>
-bool pair_by_content(const ReadRecords& dwg, const ReadRecords& dxf, Pairing& pairing, const LeftOut& left_out,
-                     SettledContents& settled_contents) {
+bool pair_by_content(const ReadRecords& dwg, const ReadRecords& dxf, Pairing& pairing,
+                     const LeftOut& left_out, SettledContents& settled_contents) {
   std::map<std::string, Unpaired> by_content;
   const auto content = [&](const TwinRecord& record, bool dwg_side) -> std::string {
-    if (const auto known = settled_contents.find(&record); known != settled_contents.end()) return known->second;
+    if (const auto known = settled_contents.find(&record); known != settled_contents.end())
+      return known->second;
     bool settled = false;
     std::string out = content_of(record, dwg_side, pairing, left_out, settled);
     if (settled) settled_contents.emplace(&record, out);
@@ -867,7 +883,8 @@ bool covers(const TwinRow& row, const TwinCase& c) {
   if (c.field == "(record)" && row.alone_in != HeldBy::either &&
       (row.alone_in == HeldBy::dwg) != (c.dwg != nullptr))
     return false;
-  if (row.where != nullptr && !((c.dwg != nullptr && row.where(*c.dwg)) || (c.dxf != nullptr && row.where(*c.dxf))))
+  if (row.where != nullptr &&
+      !((c.dwg != nullptr && row.where(*c.dwg)) || (c.dxf != nullptr && row.where(*c.dxf))))
     return false;
   if (row.bits != 0 && (c.values == nullptr || !only_bits_differ(row.bits, *c.values))) return false;
   return row.values.empty() ||
@@ -935,10 +952,11 @@ struct Figures {
 };
 
 void print_figures(const char* title, const Figures& figures) {
-  std::printf("[ twins  ] %-26s both: %zu entities (%zu differ), %zu objects (%zu differ), %zu table records "
-              "(%zu differ); numbered apart: %zu\n",
-              title, figures.entities, figures.differing_entities, figures.objects, figures.differing_objects,
-              figures.table_records, figures.differing_table_records, figures.numbered_apart);
+  std::printf(
+      "[ twins  ] %-26s both: %zu entities (%zu differ), %zu objects (%zu differ), %zu table records "
+      "(%zu differ); numbered apart: %zu\n",
+      title, figures.entities, figures.differing_entities, figures.objects, figures.differing_objects,
+      figures.table_records, figures.differing_table_records, figures.numbered_apart);
   for (const auto& [side, counts] :
        {std::pair{"DWG only", &figures.dwg_only}, std::pair{"DXF only", &figures.dxf_only}}) {
     if (counts->empty()) continue;
@@ -977,13 +995,14 @@ void print_rows(const char* title, const std::vector<TwinRow>& table, const RowU
     std::string fields;
     for (const std::string_view field : row.fields)
       fields += std::string(fields.empty() ? "" : ",") + std::string(field);
-    std::printf("[ twins  ] %6zu  %s (%s)%s\n", found == use.end() ? std::size_t{0} : found->second, fields.c_str(),
-                kinds.empty() ? "every kind" : kinds.c_str(), drawings.c_str());
+    std::printf("[ twins  ] %6zu  %s (%s)%s\n", found == use.end() ? std::size_t{0} : found->second,
+                fields.c_str(), kinds.empty() ? "every kind" : kinds.c_str(), drawings.c_str());
   }
 }
 
 void print_record(const char* side, const TwinRecord& record) {
-  for (const DumpField& f : record.fields.fields) std::printf("%s %s = %s\n", side, f.path.c_str(), f.value.c_str());
+  for (const DumpField& f : record.fields.fields)
+    std::printf("%s %s = %s\n", side, f.path.c_str(), f.value.c_str());
 }
 
 TEST(TwinReadsCorpus, DwgAndDxfReadsOfOneDrawingAgreeFieldByField) {
@@ -1020,8 +1039,8 @@ TEST(TwinReadsCorpus, DwgAndDxfReadsOfOneDrawingAgreeFieldByField) {
       if (const auto known = paths.find(path); known != paths.end()) return known->second;
       const auto [field, added] = left_out_fields.try_emplace({record.fields.kind, field_of(path)}, false);
       if (added) {
-        const TwinCase c{drawing, version, record.fields.kind, 0, 0, field->first.second, &record.fields, nullptr,
-                         nullptr};
+        const TwinCase c{drawing, version, record.fields.kind, 0, 0, field->first.second, &record.fields,
+                         nullptr, nullptr};
         field->second = std::any_of(kTwinExemptions.begin(), kTwinExemptions.end(), [&](const TwinRow& row) {
           return row.handles.empty() && row.where == nullptr && row.bits == 0 && row.values.empty() &&
                  covers(row, c);
@@ -1065,20 +1084,22 @@ TEST(TwinReadsCorpus, DwgAndDxfReadsOfOneDrawingAgreeFieldByField) {
       if (!found.empty()) ++counted(figures, record.sort, true);
       for (const RecordDifference& d : found) {
         const std::string field = field_of(d.path);
-        const TwinCase c{drawing, version, kind, dwg_key.second, dxf_key.second, field, &record.fields, &twin.fields,
-                         &d};
+        const TwinCase c{drawing,        version,      kind, dwg_key.second, dxf_key.second, field,
+                         &record.fields, &twin.fields, &d};
         if (const TwinRow* row = row_for(kTwinExemptions, c)) {
           ++use[row];
           if (print_cases)
-            std::printf("EXCUSED %zu %s %s %s %s | %s | %s\n", static_cast<std::size_t>(row - kTwinExemptions.data()),
-                        drawing.c_str(), kind.c_str(), format_handle_hex(dwg_key.second).c_str(), d.path.c_str(),
-                        shown(d.dwg).c_str(), shown(d.dxf).c_str());
+            std::printf("EXCUSED %zu %s %s %s %s | %s | %s\n",
+                        static_cast<std::size_t>(row - kTwinExemptions.data()), drawing.c_str(), kind.c_str(),
+                        format_handle_hex(dwg_key.second).c_str(), d.path.c_str(), shown(d.dwg).c_str(),
+                        shown(d.dxf).c_str());
           continue;
         }
         ++unexplained;
         ADD_FAILURE() << drawing << ": " << kind << " " << format_handle_hex(dwg_key.second)
-                      << (dxf_key.second == dwg_key.second ? std::string()
-                                                           : " (DXF " + format_handle_hex(dxf_key.second) + ")")
+                      << (dxf_key.second == dwg_key.second
+                              ? std::string()
+                              : " (DXF " + format_handle_hex(dxf_key.second) + ")")
                       << " field " << d.path << ": DWG " << shown(d.dwg) << ", DXF " << shown(d.dxf);
       }
     }
@@ -1089,8 +1110,14 @@ TEST(TwinReadsCorpus, DwgAndDxfReadsOfOneDrawingAgreeFieldByField) {
       for (const auto& [key, record] : read.records) {
         if (paired.contains(key)) continue;
         ++(dwg_side ? figures.dwg_only : figures.dxf_only)[key.first];
-        const TwinCase c{drawing,        version, key.first, dwg_side ? key.second : 0, dwg_side ? 0 : key.second,
-                         "(record)",     dwg_side ? &record.fields : nullptr, dwg_side ? nullptr : &record.fields,
+        const TwinCase c{drawing,
+                         version,
+                         key.first,
+                         dwg_side ? key.second : 0,
+                         dwg_side ? 0 : key.second,
+                         "(record)",
+                         dwg_side ? &record.fields : nullptr,
+                         dwg_side ? nullptr : &record.fields,
                          nullptr};
         if (const TwinRow* row = row_for(kTwinExemptions, c)) {
           ++use[row];
@@ -1105,8 +1132,9 @@ TEST(TwinReadsCorpus, DwgAndDxfReadsOfOneDrawingAgreeFieldByField) {
           print_record(side, record);
         }
         ++unexplained;
-        ADD_FAILURE() << drawing << ": " << key.first << " " << format_handle_hex(key.second) << " is held by the "
-                      << side << " read only" << held_as(other, key.second, dwg_side ? "DXF" : "DWG");
+        ADD_FAILURE() << drawing << ": " << key.first << " " << format_handle_hex(key.second)
+                      << " is held by the " << side << " read only"
+                      << held_as(other, key.second, dwg_side ? "DXF" : "DWG");
       }
     };
     held_alone(dwg_records, pairing.dwg_paired, true, dxf_records);
