@@ -899,15 +899,24 @@ const TwinRow* row_for(const std::vector<TwinRow>& table, const TwinCase& c) {
   return nullptr;
 }
 
-// Whether the field holds a name that the drawing compares without case, as it does the names of its
-// records: a member named "name" or "..._name", a layer, a linetype, a style, or the value of a
-// dictionary variable (a style's or a scale's name, or a number).
+// Whether the field holds the name of a record, which the drawing compares without case: a record's
+// own name, the layer, linetype, style, block or application it names, or the value of a dictionary
+// variable (a style's or a scale's name, or a number).
 bool is_name(std::string_view kind, std::string_view field) {
+  constexpr std::string_view kNames[] = {"name",
+                                         "layer",
+                                         "linetype",
+                                         "style_name",
+                                         "layer_name",
+                                         "block_name",
+                                         "text_style_name",
+                                         "dimblk_name",
+                                         "dimtxsty_name",
+                                         "dimension_style_name",
+                                         "application_name"};
   if (kind == "DictionaryVar" && field == "value") return true;
   const std::size_t dot = field.find_last_of('.');
-  const std::string_view member = dot == std::string_view::npos ? field : field.substr(dot + 1);
-  return member == "name" || member.ends_with("_name") || member == "layer" || member == "linetype" ||
-         member == "style";
+  return one_of(dot == std::string_view::npos ? field : field.substr(dot + 1), kNames);
 }
 
 // A value for a message: a long one cut short.
