@@ -64,9 +64,9 @@ using orvane::testing::twin_drawings;
 // kind), why the two reads differ there, and how far it reaches, each limit left out where the reason
 // holds everywhere: the drawings, the records (by their handle in either read), the records of those
 // kinds that it is about (`where`, tested on the record of either read), the versions of the DWG
-// file, for a field of flags the bits in which alone the two values may differ, and a value that one
-// of the two reads holds there ("none": one read holds no such value). The field "(record)" stands
-// for a record that only one read holds (`alone_in` that read, or either).
+// file, for a field of flags the bits in which alone the two values may differ, and the values of
+// which one read holds one there ("none": it holds no such value; "(absent)": it has no such field).
+// The field "(record)" stands for a record that only one read holds (`alone_in` that read, or either).
 using RecordTest = bool (*)(const RecordFields& record);
 
 enum class HeldBy : uint8_t { either, dwg, dxf };
