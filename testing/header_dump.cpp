@@ -157,7 +157,7 @@ class HeaderDumper {
 
  private:
   void put(std::string_view name, std::string value, std::optional<double> number = std::nullopt) {
-    fields.push_back(DumpField{std::string(name), std::move(value), number});
+    fields.push_back(DumpField{std::string(name), std::move(value), number, false});
   }
 };
 

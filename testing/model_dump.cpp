@@ -93,8 +93,9 @@ inline constexpr std::size_t kFieldCount<TableStyle> = 17;
 // --- The names of the members ---------------------------------------------------------------------
 
 struct RecordFieldNames {
-  std::string_view record;  // qualified, "korvidan::Line"
-  std::string_view fields;  // separated by single spaces
+  std::string_view record;   // qualified, "korvidan::Line"
+  std::string_view fields;   // separated by single spaces
+  std::string_view handles;  // the members whose type holds a Handle, separated by single spaces
 };
 
 #include "testing/model_dump_names.inc"
@@ -115,28 +116,43 @@ std::string_view short_type_name() {
   return last == std::string_view::npos ? name : name.substr(last + 2);
 }
 
-// The member names of R, or none when the table does not know R or names another member count
-// than the dump binds (the table is older than the record: tools/gen_model_dump_names.py).
+std::vector<std::string_view> words_of(std::string_view text) {
+  std::vector<std::string_view> out;
+  while (!text.empty()) {
+    const std::size_t space = text.find(' ');
+    out.push_back(text.substr(0, space));
+    text = space == std::string_view::npos ? std::string_view() : text.substr(space + 1);
+  }
+  return out;
+}
+
+// The members of one record: their names, and for each whether its type holds a Handle.
+struct MemberNames {
+  std::vector<std::string> names;
+  std::vector<bool> holds_handles;
+};
+
+// The members of R, or none when the table does not know R or names another member count than
+// the dump binds (the table is older than the record: tools/gen_model_dump_names.py).
 template <class R>
-const std::vector<std::string>& field_names() {
-  static const std::vector<std::string> names = [] {
-    std::vector<std::string> out;
+const MemberNames& field_names() {
+  static const MemberNames members = [] {
+    MemberNames out;
     const std::string_view record = qualified_type_name<R>();
     const auto* end = std::end(kRecordFieldNames);
     const auto* found = std::lower_bound(
         std::begin(kRecordFieldNames), end, record,
         [](const RecordFieldNames& entry, std::string_view key) { return entry.record < key; });
     if (found == end || found->record != record) return out;
-    std::string_view fields = found->fields;
-    while (!fields.empty()) {
-      const std::size_t space = fields.find(' ');
-      out.emplace_back(fields.substr(0, space));
-      fields = space == std::string_view::npos ? std::string_view() : fields.substr(space + 1);
+    const std::vector<std::string_view> handles = words_of(found->handles);
+    for (const std::string_view name : words_of(found->fields)) {
+      out.names.emplace_back(name);
+      out.holds_handles.push_back(std::find(handles.begin(), handles.end(), name) != handles.end());
     }
-    if (out.size() != kFieldCount<R>) out.clear();
+    if (out.names.size() != kFieldCount<R>) out = {};
     return out;
   }();
-  return names;
+  return members;
 }
 
 // --- The dump ------------------------------------------------------------------------------------
@@ -202,7 +218,7 @@ class Dumper {
       leaf(mark);
     } else if constexpr (std::is_integral_v<V>) {
       put_integer(value);
-      leaf(mark);
+      leaf(mark, std::nullopt, in_handle_ && std::is_same_v<V, Handle>);
     } else if constexpr (std::is_convertible_v<const V&, std::string_view>) {
       put_text(std::string_view(value));
       leaf(mark);
@@ -258,10 +274,21 @@ class Dumper {
 
  private:
   std::string path_;
+  // Whether the member being written holds handles: its 64-bit integers are handles.
+  bool in_handle_ = false;
 
   // The field of a value just written from `mark` on.
-  void leaf(std::size_t mark, std::optional<double> number = std::nullopt) {
-    if (fields != nullptr) fields->push_back({path_, out.substr(mark), number});
+  void leaf(std::size_t mark, std::optional<double> number = std::nullopt, bool handle = false) {
+    if (fields != nullptr) fields->push_back({path_, out.substr(mark), number, handle});
+  }
+
+  // Writes a part with `in_handle_` set as given, and restores it.
+  template <class F>
+  void with_handles(bool handle, F&& put_part) {
+    const bool outer = in_handle_;
+    in_handle_ = handle;
+    put_part();
+    in_handle_ = outer;
   }
 
   // A field that only says what holds the fields below it: a list's length, a variant's choice.
@@ -286,8 +313,9 @@ class Dumper {
     path_.resize(length);
   }
 
+  // A named member, which holds handles or not whatever the part around it holds.
   template <class F>
-  void named_step(std::string_view name, F&& put_part) {
+  void named_step(std::string_view name, bool holds_handles, F&& put_part) {
     if (fields == nullptr) {
       put_part();
       return;
@@ -295,7 +323,7 @@ class Dumper {
     const std::size_t length = path_.size();
     if (!path_.empty()) path_ += '.';
     path_ += name;
-    put_part();
+    with_handles(holds_handles, put_part);
     path_.resize(length);
   }
 
@@ -304,7 +332,16 @@ class Dumper {
     node("alternative " + std::to_string(index));
     put_integer(index);
     out += ':';
-    step("<", index, [&] { std::visit([&](const auto& alternative) { put(alternative); }, variant); });
+    // The model's variants hold a 64-bit integer only as a handle (an extended-data or an extension
+    // record value that names a record).
+    step("<", index, [&] {
+      std::visit(
+          [&](const auto& alternative) {
+            with_handles(in_handle_ || std::is_same_v<std::remove_cvref_t<decltype(alternative)>, Handle>,
+                         [&] { put(alternative); });
+          },
+          variant);
+    });
   }
 
   template <class I>
@@ -351,13 +388,13 @@ class Dumper {
     // A record that is no aggregate counts 0 members unless kFieldCount names its count.
     static_assert(kFieldCount<R> > 0 || std::is_empty_v<R>, "give the record's member count in kFieldCount");
     out += '{';
-    const std::vector<std::string>& names = fields != nullptr ? field_names<R>() : no_names();
+    const MemberNames& members = fields != nullptr ? field_names<R>() : no_names();
     std::size_t i = 0;
     for_each_field_of<kFieldCount<R>>(record, [&](const auto& field) {
-      if (names.empty()) {
-        step(".#", i, [&] { put(field); });
+      if (members.names.empty()) {
+        with_handles(false, [&] { step(".#", i, [&] { put(field); }); });
       } else {
-        named_step(names[i], [&] { put(field); });
+        named_step(members.names[i], members.holds_handles[i], [&] { put(field); });
       }
       ++i;
       out += ' ';
@@ -365,8 +402,8 @@ class Dumper {
     out += '}';
   }
 
-  static const std::vector<std::string>& no_names() {
-    static const std::vector<std::string> none;
+  static const MemberNames& no_names() {
+    static const MemberNames none;
     return none;
   }
 
@@ -376,19 +413,19 @@ class Dumper {
 
   // One named member: " name=" and its value in the text, the name in the field's path.
   template <class T>
-  void put_named(std::string_view name, const T& value, bool first = false) {
+  void put_named(std::string_view name, const T& value, bool first = false, bool holds_handles = false) {
     if (!first) out += ' ';
     out += name;
     out += '=';
-    named_step(name, [&] { put(value); });
+    named_step(name, holds_handles, [&] { put(value); });
   }
 
  public:
   // The common data in the order of its fields, whichever of them the model keeps in line.
   void put_record(const EntityCommon& c) {
     out += '{';
-    put_named("handle", c.handle, true);
-    put_named("owner", c.owner);
+    put_named("handle", c.handle, true, true);
+    put_named("owner", c.owner, false, true);
     put_named("layer", c.layer);
     put_named("linetype", c.linetype);
     put_named("linetype_scale", c.linetype_scale);
@@ -401,15 +438,15 @@ class Dumper {
     put_named("material_flags", c.material_flags);
     put_named("shadow_flags", c.shadow_flags);
     put_named("plot_style_flags", c.plot_style_flags);
-    put_named("linetype_handle", c.linetype_handle());
-    put_named("xdictionary", c.xdictionary());
-    put_named("color_handle", c.color_handle());
-    put_named("full_visual_style", c.full_visual_style());
-    put_named("face_visual_style", c.face_visual_style());
-    put_named("edge_visual_style", c.edge_visual_style());
-    put_named("material", c.material());
-    put_named("plot_style", c.plot_style());
-    put_named("reactors", c.reactors());
+    put_named("linetype_handle", c.linetype_handle(), false, true);
+    put_named("xdictionary", c.xdictionary(), false, true);
+    put_named("color_handle", c.color_handle(), false, true);
+    put_named("full_visual_style", c.full_visual_style(), false, true);
+    put_named("face_visual_style", c.face_visual_style(), false, true);
+    put_named("edge_visual_style", c.edge_visual_style(), false, true);
+    put_named("material", c.material(), false, true);
+    put_named("plot_style", c.plot_style(), false, true);
+    put_named("reactors", c.reactors(), false, true);
     put_named("extended_data", c.extended_data());
     put_named("raw_extended_data", c.raw_extended_data());
     put_named("color_name", c.color_name());
@@ -431,7 +468,7 @@ class Dumper {
   void put_values(const std::pair<std::string_view, const F*>&... values) {
     bool first = true;
     ((first ? void() : void(out += ' '), first = false,
-      named_step(values.first, [&] { put(*values.second); })),
+      named_step(values.first, false, [&] { put(*values.second); })),
      ...);
   }
 
@@ -560,15 +597,33 @@ RecordFields record_fields(const R& record) {
 
 }  // namespace
 
-RecordFields table_record_fields(const Layer& record) { return record_fields(record); }
-RecordFields table_record_fields(const LineType& record) { return record_fields(record); }
-RecordFields table_record_fields(const TextStyle& record) { return record_fields(record); }
-RecordFields table_record_fields(const BlockRecord& record) { return record_fields(record); }
-RecordFields table_record_fields(const DimStyle& record) { return record_fields(record); }
-RecordFields table_record_fields(const AppId& record) { return record_fields(record); }
-RecordFields table_record_fields(const View& record) { return record_fields(record); }
-RecordFields table_record_fields(const VPort& record) { return record_fields(record); }
-RecordFields table_record_fields(const Ucs& record) { return record_fields(record); }
+RecordFields table_record_fields(const Layer& record) {
+  return record_fields(record);
+}
+RecordFields table_record_fields(const LineType& record) {
+  return record_fields(record);
+}
+RecordFields table_record_fields(const TextStyle& record) {
+  return record_fields(record);
+}
+RecordFields table_record_fields(const BlockRecord& record) {
+  return record_fields(record);
+}
+RecordFields table_record_fields(const DimStyle& record) {
+  return record_fields(record);
+}
+RecordFields table_record_fields(const AppId& record) {
+  return record_fields(record);
+}
+RecordFields table_record_fields(const View& record) {
+  return record_fields(record);
+}
+RecordFields table_record_fields(const VPort& record) {
+  return record_fields(record);
+}
+RecordFields table_record_fields(const Ucs& record) {
+  return record_fields(record);
+}
 
 std::vector<TableRecordFields> table_record_fields(const Document& document) {
   std::vector<TableRecordFields> out;

@@ -26,12 +26,14 @@ std::string dump_document(const korvidan::Document& document);
 // One field of the dump: where it lies in the record ("common.layer", "vertices[2].location.x", "<1>"
 // for a variant's second alternative, ".#3" for the fourth member of a record whose names the table
 // of tools/gen_model_dump_names.py does not know), its value as the dump writes it, and the value
-// itself when it is a floating-point number. Lists, variants and dimension kinds also give a field
-// of their own ("3 items", "alternative 1"), before the fields they hold.
+// itself when it is a floating-point number, and whether it is a handle (an integer of a member
+// whose type holds a Handle, or the Handle of a variant). Lists, variants and dimension kinds also
+// give a field of their own ("3 items", "alternative 1"), before the fields they hold.
 struct DumpField {
   std::string path;
   std::string value;
   std::optional<double> number;
+  bool handle = false;
 };
 
 // The fields of one record, in dump order, with the name of its kind ("Line", "MultiLeader").

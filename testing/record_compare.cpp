@@ -1,10 +1,13 @@
 #include "testing/record_compare.h"
 
 #include <algorithm>
+#include <charconv>
 #include <cmath>
 #include <cstdint>
 #include <map>
+#include <optional>
 #include <set>
+#include <system_error>
 #include <utility>
 
 namespace orvane::testing {
@@ -51,22 +54,51 @@ std::string with_unicode_codes_decoded(std::string_view text) {
   return out;
 }
 
-// Numbers within 1e-6 of their size; texts as what they mean.
-bool same_value(const DumpField& a, const DumpField& b) {
+std::optional<uint64_t> handle_value(const std::string& text) {
+  uint64_t value = 0;
+  const auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), value);
+  if (ec != std::errc() || end != text.data() + text.size()) return std::nullopt;
+  return value;
+}
+
+// ASCII letters folded to lower case; every other byte as it is.
+std::string ascii_folded(std::string text) {
+  for (char& c : text) {
+    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+  }
+  return text;
+}
+
+// Numbers within 1e-6 of their size; handles through the pairs; texts as what they mean.
+bool same_value(const DumpField& a, const DumpField& b, const CompareRules& rules) {
   if (a.number && b.number) {
     const double x = *a.number;
     const double y = *b.number;
     if (std::isnan(x) || std::isnan(y)) return std::isnan(x) && std::isnan(y);
     return std::fabs(x - y) <= 1e-6 * std::max({1.0, std::fabs(x), std::fabs(y)});
   }
+  if (a.handle && b.handle && rules.handle_pairs != nullptr) {
+    const std::optional<uint64_t> x = handle_value(a.value);
+    const std::optional<uint64_t> y = handle_value(b.value);
+    if (x && y) {
+      const auto pair = rules.handle_pairs->find(*x);
+      if (pair != rules.handle_pairs->end()) return pair->second == *y;
+      return *x == *y && (rules.numbered_apart == nullptr || !rules.numbered_apart->contains(*y));
+    }
+  }
   if (a.value == b.value) return true;
-  return a.value.starts_with('"') &&
-         with_unicode_codes_decoded(a.value) == with_unicode_codes_decoded(b.value);
+  if (!a.value.starts_with('"')) return false;
+  std::string x = with_unicode_codes_decoded(a.value);
+  std::string y = with_unicode_codes_decoded(b.value);
+  if (x == y) return true;
+  return rules.is_name && rules.is_name(field_of(a.path)) &&
+         ascii_folded(std::move(x)) == ascii_folded(std::move(y));
 }
 
 }  // namespace
 
-std::vector<RecordDifference> record_differences(const RecordFields& dwg, const RecordFields& dxf) {
+std::vector<RecordDifference> record_differences(const RecordFields& dwg, const RecordFields& dxf,
+                                                 const CompareRules& rules) {
   std::vector<RecordDifference> found;
   // Mostly both reads give the same fields in the same order: then they pair up as they stand.
   const bool same_paths = dwg.fields.size() == dxf.fields.size() &&
@@ -76,7 +108,7 @@ std::vector<RecordDifference> record_differences(const RecordFields& dwg, const 
     std::set<std::string_view> differing;
     for (std::size_t i = 0; i < dwg.fields.size(); ++i) {
       const DumpField& a = dwg.fields[i];
-      if (same_value(a, dxf.fields[i])) continue;
+      if (same_value(a, dxf.fields[i], rules)) continue;
       differing.insert(a.path);
       bool below_another = false;
       for (std::string_view p = parent_of(a.path); !p.empty() && !below_another; p = parent_of(p)) {
@@ -95,7 +127,7 @@ std::vector<RecordDifference> record_differences(const RecordFields& dwg, const 
     const auto other = dxf_fields.find(path);
     if (other == dxf_fields.end()) {
       differing.emplace(path, std::pair{field, nullptr});
-    } else if (!same_value(*field, *other->second)) {
+    } else if (!same_value(*field, *other->second, rules)) {
       differing.emplace(path, std::pair{field, other->second});
     }
   }

@@ -2,8 +2,13 @@
 
 // Field-by-field comparison of two dumps of one record (testing/model_dump.h), as read from the DWG
 // and from the DXF of the same drawing: numbers agree within 1e-6 of their size, texts by what they
-// mean ("\U+XXXX" codes decoded), everything else exactly.
+// mean ("\U+XXXX" codes decoded; names without case where the caller says which fields are names),
+// handles through the pairs of records the caller found, everything else exactly.
 
+#include <cstdint>
+#include <functional>
+#include <map>
+#include <set>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -18,9 +23,24 @@ struct RecordDifference {
   std::string dxf;
 };
 
+// What the comparison knows beyond the fields themselves.
+struct CompareRules {
+  // The handle that the DXF read gives a record of the DWG read, for the records the saving program
+  // numbered apart in the two files: a handle field agrees when the DXF read holds the handle its
+  // DWG value stands for. A handle that is not listed agrees with itself, unless it is one that the
+  // list gives another record (`numbered_apart`, the values of `handle_pairs`).
+  const std::map<uint64_t, uint64_t>* handle_pairs = nullptr;
+  const std::set<uint64_t>* numbered_apart = nullptr;
+  // Whether the field (its path without list positions, testing's field_of) holds a name that the
+  // drawing compares without ASCII case, as it does the names of its records: such texts agree
+  // when they differ in the case of their letters only.
+  std::function<bool(std::string_view field)> is_name;
+};
+
 // The fields in which the two records differ; a list of another length, a value present in one
 // read only or another variant alternative is one difference, whatever lies below it.
-std::vector<RecordDifference> record_differences(const RecordFields& dwg, const RecordFields& dxf);
+std::vector<RecordDifference> record_differences(const RecordFields& dwg, const RecordFields& dxf,
+                                                 const CompareRules& rules = {});
 
 // The path without list positions: "vertices[3].location" becomes "vertices[].location".
 std::string field_of(std::string_view path);

@@ -20,6 +20,7 @@
 #include <gtest/gtest.h>
 
 #include "korvidan/document/document.h"
+#include "korvidan/support/dwg_version.h"
 #include "testing/corpus.h"
 #include "testing/header_dump.h"
 #include "testing/record_compare.h"
@@ -28,24 +29,26 @@
 namespace korvidan {
 namespace twin_header_corpus_test {
 
+using orvane::testing::kResavedDxf;
 using orvane::testing::RecordDifference;
 using orvane::testing::RecordFields;
 
 // One row of the table: the variables it covers (a name of testing/header_dump.h; "extmin" covers
-// "extmin.x" and the other coordinates), why the two reads differ there, and, for a row about
-// drawings whose two files were saved apart, those drawings (none: every drawing).
+// "extmin.x" and the other coordinates), why the two reads differ there, for a row about drawings
+// whose two files were saved apart those drawings (none: every drawing), and the last version of the
+// DWG file it holds for.
 struct HeaderRow {
   std::vector<std::string_view> variables;
   std::string_view reason;
   std::vector<std::string_view> drawings = {};
+  DwgVersion up_to = DwgVersion::AC1032;
 };
 
-// The drawings whose DXF file was saved again after their DWG file: their update dates differ, and
-// the DXF of the 2007 drawings names another user as the last to save it.
-const std::vector<std::string_view> kResavedDxf = {
-    "2007_Arc",    "2007_ConstructionLine", "2007_Donut",    "2007_Ellipse", "2007_Helix",
-    "2007_Line",   "2007_Polygon",          "2007_Polyline", "2007_RAY",     "2007_Text",
-    "2007_circle", "2000_PolyLine3D",       "example_2000",  "example_2018", "sample_2000"};
+// The variables that hold the name of a record (a style, a layer, a linetype, a block, a UCS, a scale),
+// which the drawing compares without case.
+constexpr std::string_view kNameVariables[] = {
+    "cmlstyle", "celtype", "clayer",    "textstyle", "dimstyle", "ctablestyle", "cmleaderstyle", "dimblk",
+    "dimblk1",  "dimblk2", "dimldrblk", "ucsname",   "pucsname", "ucsbase",     "cannoscale"};
 
 // What the project accepts as a difference between the DWG and the DXF header of one drawing.
 // clang-format off
@@ -55,16 +58,18 @@ const std::vector<HeaderRow> kHeaderExemptions = {
     {{"viewport_entity_header_control_handle", "viewport_entity_header_handle"},
      "the viewport entity headers, which only a DWG header of R13 to R2000 names (the DWG read of a later "
      "version holds 0); DXF has no such records, and its read keeps a new document's handles"},
-    {{"material_dictionary_handle", "color_dictionary_handle", "visualstyle_dictionary_handle"},
-     "a DWG header names the material and colour dictionaries from R2004 on and the visual style dictionary "
-     "from R2007 on; the DXF twin of an older DWG, written by a later release, holds them"},
+    {{"material_dictionary_handle", "color_dictionary_handle"},
+     "a DWG header names the material and colour dictionaries from R2004 on; the DXF twin of an R2000 DWG, "
+     "written by a later release, holds them",
+     {}, DwgVersion::AC1015},
+    {{"visualstyle_dictionary_handle"},
+     "a DWG header names the visual style dictionary from R2007 on; the DXF twin of an older DWG, written by "
+     "a later release, holds it",
+     {}, DwgVersion::AC1018},
     // Values that the saving program writes apart in the two files.
     {{"handseed"},
      "the next free handle: the saving program numbers the records of the DXF file apart (it holds records "
      "the DWG does not), and each read raises the seed past the handles it holds"},
-    {{"cmlstyle"},
-     "the current multiline style: the DWG read names it as its record does (\"STANDARD\"), the DXF header "
-     "writes \"Standard\"; names match without case"},
     {{"tdindwg", "tdusrtimer"},
      "the time spent in the drawing and the user timer, which grow between the two saves of one drawing"},
     // Drawings whose two files were saved apart.
@@ -80,11 +85,12 @@ bool names(std::string_view variable, std::string_view field) {
          (field.size() > variable.size() && field.starts_with(variable) && field[variable.size()] == '.');
 }
 
-const HeaderRow* row_for(std::string_view drawing, std::string_view field) {
+const HeaderRow* row_for(std::string_view drawing, DwgVersion version, std::string_view field) {
   for (const HeaderRow& row : kHeaderExemptions) {
     if (!row.drawings.empty() &&
         std::find(row.drawings.begin(), row.drawings.end(), drawing) == row.drawings.end())
       continue;
+    if (version > row.up_to) continue;
     for (const std::string_view variable : row.variables) {
       if (names(variable, field)) return &row;
     }
@@ -109,12 +115,18 @@ TEST(TwinHeaderCorpus, DwgAndDxfReadsOfOneDrawingHoldTheSameHeader) {
     ASSERT_TRUE(dwg && dxf) << "one of the twins does not read";
     const RecordFields dwg_fields = orvane::testing::header_fields(dwg->header);
     const RecordFields dxf_fields = orvane::testing::header_fields(dxf->header);
-    const std::vector<RecordDifference> found = orvane::testing::record_differences(dwg_fields, dxf_fields);
+    orvane::testing::CompareRules rules;
+    rules.is_name = [](std::string_view variable) {
+      return std::find(std::begin(kNameVariables), std::end(kNameVariables), variable) !=
+             std::end(kNameVariables);
+    };
+    const std::vector<RecordDifference> found =
+        orvane::testing::record_differences(dwg_fields, dxf_fields, rules);
     compared += dwg_fields.fields.size();
     differing += found.size();
     for (const RecordDifference& d : found) {
       ++differing_by_variable[d.path];
-      if (const HeaderRow* row = row_for(drawing, d.path)) {
+      if (const HeaderRow* row = row_for(drawing, dwg->version, d.path)) {
         ++use[row];
         continue;
       }

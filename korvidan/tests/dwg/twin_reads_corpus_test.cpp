@@ -1,33 +1,44 @@
 // The DWG and DXF reads of one drawing agree, field by field. Every drawing of the corpus saved both
 // as DWG and as DXF by the same program is read twice; each entity, object and symbol-table record
 // (layer, linetype, text style, block record, dimension style, application id, view, viewport, UCS)
-// of one read is matched with the record of the same kind and handle in the other, and the full field
-// lists of the two (testing/model_dump.h) are compared: numbers within 1e-6 of their size, everything
-// else exactly. A field may differ only where kTwinExemptions says why (that table is the whole list
-// of what the project accepts as a difference between the two formats). An entity or table record
-// that only one read holds needs a row too; objects that only one read holds are counted only, since
-// the saving program numbers many of them apart, and an R2000 DXF written by a later release holds
-// defaults (materials, visual styles, scales) that its DWG does not.
+// of one read is paired with the same record in the other and the full field lists of the two
+// (testing/model_dump.h) are compared: numbers within 1e-6 of their size, names of records without
+// case, handles through the pairs, everything else exactly. Records pair by kind and handle first;
+// the saving program numbers many records apart in the two files (extension dictionaries and their
+// records, round-trip data, schema records), and those pair by place (the record that two paired
+// records name in the same field, the entry of one name in two paired dictionaries) and by content
+// (every field but the handles of records not yet paired), round after round. Annotation context
+// data, which the DWG read holds in a form of its own, is compared in the DXF read's form. A field may
+// differ, and a record may be held by one read only, only where kTwinExemptions says why (that table
+// is the whole list of what the project accepts as a difference between the two formats).
 //
-// ORVANE_PRINT_TWIN_FIGURES=1 prints, per drawing and in all, the records both reads hold, those that
-// only one read holds (by kind) and how many differences each row excused; ORVANE_TWIN_RECORD=
-// <drawing>:<handle> (example_2000:8F) prints the fields of that record in both reads.
+// ORVANE_PRINT_TWIN_FIGURES=1 prints, per drawing and in all, the records both reads hold (and how
+// many of them were numbered apart), those that only one read holds (by kind) and how many
+// differences each row excused; ORVANE_TWIN_RECORD=<drawing>:<handle> (example_2000:8F, either
+// read's handle) prints the fields of that record in both reads; ORVANE_PRINT_TWIN_CASES=1 prints
+// each difference with the number of the row that excused it, each record held alone with its row,
+// and the fields of each record held alone that no row covers.
 
 #include <algorithm>
+#include <charconv>
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <map>
 #include <optional>
+#include <set>
 #include <span>
 #include <string>
 #include <string_view>
+#include <system_error>
 #include <utility>
 #include <vector>
 
 #include <gtest/gtest.h>
 
 #include "korvidan/document/document.h"
+#include "korvidan/support/dwg_version.h"
 #include "korvidan/support/hex_values.h"
 #include "testing/corpus.h"
 #include "testing/model_dump.h"
@@ -39,6 +50,7 @@ namespace twin_reads_corpus_test {
 
 using orvane::testing::DumpField;
 using orvane::testing::field_of;
+using orvane::testing::kResavedDxf;
 using orvane::testing::read_dwg_file;
 using orvane::testing::read_dxf_file;
 using orvane::testing::record_differences;
@@ -46,220 +58,458 @@ using orvane::testing::RecordDifference;
 using orvane::testing::RecordFields;
 using orvane::testing::twin_drawings;
 
-// One row of a table of differences: a field (a path of testing/model_dump.h with the list
-// positions left out, "vertices[].location"; the row covers the fields below it too; "*name" stands
-// for that field wherever it lies, "*" for every field), the kinds it applies to (none: every kind),
-// why the two reads differ there, and, for a row about the records of one drawing whose two files
-// were saved apart, that drawing and the record (0: every record of the drawing). The field
-// "(record)" stands for the record itself: an entity or table record of those kinds that only one
-// read holds.
+// One row of a table of differences: the fields it covers (paths of testing/model_dump.h with the
+// list positions left out, "vertices[].location"; a row covers the fields below them too; "*name"
+// stands for that field wherever it lies, "*" for every field), the kinds it applies to (none: every
+// kind), why the two reads differ there, and how far it reaches, each limit left out where the reason
+// holds everywhere: the drawings, the records (by their handle in either read), the records of those
+// kinds that it is about (`where`, tested on the record of either read), the versions of the DWG
+// file, for a field of flags the bits in which alone the two values may differ, and the values of
+// which one read holds one there ("none": it holds no such value; "(absent)": it has no such field).
+// The field "(record)" stands for a record that only one read holds (`alone_in` that read, or either).
+using RecordTest = bool (*)(const RecordFields& record);
+
+enum class HeldBy : uint8_t { either, dwg, dxf };
+
 struct TwinRow {
-  std::string_view field;
-  std::vector<std::string_view> kinds;
+  std::vector<std::string_view> fields;
+  std::vector<std::string_view> kinds = {};
   std::string_view reason;
-  std::string_view drawing = {};
-  Handle handle = 0;
+  std::vector<std::string_view> drawings = {};
+  std::vector<Handle> handles = {};
+  RecordTest where = nullptr;
+  DwgVersion since = DwgVersion::Unknown;
+  DwgVersion up_to = DwgVersion::AC1032;
+  uint64_t bits = 0;
+  std::vector<std::string_view> values = {};
+  HeldBy alone_in = HeldBy::either;
 };
+
+// The value of a field of the record ("" when it has no such field).
+std::string_view value_of(const RecordFields& record, std::string_view path) {
+  for (const DumpField& f : record.fields) {
+    if (f.path == path) return f.value;
+  }
+  return {};
+}
+
+// A quoted text of the dump without its quotes.
+std::string_view unquoted(std::string_view text) {
+  if (text.size() >= 2 && text.front() == '"' && text.back() == '"') return text.substr(1, text.size() - 2);
+  return text;
+}
+
+// The names of a dictionary's entries.
+std::vector<std::string_view> entry_names(const RecordFields& record) {
+  std::vector<std::string_view> names;
+  for (const DumpField& f : record.fields) {
+    if (f.path.starts_with("entries[") && f.path.ends_with("].name")) names.push_back(unquoted(f.value));
+  }
+  return names;
+}
+
+template <std::size_t N>
+bool one_of(std::string_view text, const std::string_view (&names)[N]) {
+  return std::find(std::begin(names), std::end(names), text) != std::end(names);
+}
+
+// A dictionary whose entries (one at least) all pass the test.
+template <class Test>
+bool dictionary_of(const RecordFields& record, const Test& test) {
+  if (record.kind != "Dictionary") return false;
+  const std::vector<std::string_view> names = entry_names(record);
+  return !names.empty() && std::all_of(names.begin(), names.end(), test);
+}
+
+// A number written out as a text: the address at which the saving program held a record.
+bool is_address(std::string_view text) {
+  return !text.empty() && std::all_of(text.begin(), text.end(), [](char c) { return c >= '0' && c <= '9'; });
+}
+
+// A record of the drawing's data storage: a schema, which a dictionary lists under its address, that
+// dictionary, and the dictionary of the storage's records and schemas.
+bool data_storage_record(const RecordFields& record) {
+  if (record.kind == "XRecord") return is_address(unquoted(value_of(record, "name")));
+  return dictionary_of(record, is_address) || dictionary_of(record, [](std::string_view name) {
+           return name == "AcDsRecords" || name == "AcDsSchemas";
+         });
+}
+
+// The names under which the saving program keeps, in records of their own, what one file's format
+// cannot hold in the record it belongs to: round-trip records of a later release's data in an older
+// file or of one format's data in the other, the list of records to rebuild from them, the header's
+// and a material map's values of a later release.
+constexpr std::string_view kRoundTripNames[] = {
+    "ACAD_XREC_ROUNDTRIP", "ACAD_ROUNDTRIP_2008_TABLESTYLE_CELLSTYLEMAP",
+    "ACDB_RECOMPOSE_DATA", "ACDBHEADERROUNDTRIPXREC",
+    "COLORDICT",           "MATERIALDICT",
+    "DIFFUSETILE",         "BUMPTILE",
+    "SPECULARTILE",        "REFLECTIONTILE",
+    "OPACITYTILE",         "REFRACTIONTILE"};
+
+// A record of the round trip: an extension record under one of those names, a dictionary of them,
+// or a table style's cell style map (the map of the round trip of 2008 table styles).
+bool round_trip_record(const RecordFields& record) {
+  if (record.kind == "XRecord") return one_of(unquoted(value_of(record, "name")), kRoundTripNames);
+  if (record.kind == "IndexObject")
+    return value_of(record, "record.value") == "alternative 6" ||
+           value_of(record, "dxf.data") == "alternative 2";
+  return dictionary_of(record, [](std::string_view name) { return one_of(name, kRoundTripNames); });
+}
+
+// A layout's thumbnail picture and the extension dictionary that holds it.
+bool layout_thumbnail(const RecordFields& record) {
+  constexpr std::string_view kThumbnail = "ADSK_XREC_LAYOUTTHUMBNAIL";
+  if (record.kind == "XRecord") return unquoted(value_of(record, "name")) == kThumbnail;
+  return dictionary_of(record, [&](std::string_view name) { return name == kThumbnail; });
+}
+
+// A dictionary without entries.
+bool empty_dictionary(const RecordFields& record) {
+  return record.kind == "Dictionary" && entry_names(record).empty();
+}
+
+// What the DWG of an R2000 or R2004 drawing keeps of a later release: the sun of a viewport, which its
+// round-trip record names, and the history of a body (its sweep, evaluation graph and history).
+bool later_release_record(const RecordFields& record) {
+  constexpr std::string_view kHistory[] = {"\"ACSH_SWEEP_CLASS\"", "\"ACAD_EVALUATION_GRAPH\"",
+                                           "\"ACSH_HISTORY_CLASS\""};
+  if (record.kind == "DynamicBlockObject") return one_of(value_of(record, "dxf_name"), kHistory);
+  return record.kind == "ExtendedObject" && !value_of(record, "record.value<7>.julian_day").empty();
+}
+
+// The drawing's properties (DWGPROPS).
+bool drawing_properties(const RecordFields& record) {
+  return unquoted(value_of(record, "name")) == "DWGPROPS";
+}
+
+// The record of the program that saved the file before (ACAD_CIP_PREVIOUS_PRODUCT_INFO).
+bool previous_product(const RecordFields& record) {
+  return unquoted(value_of(record, "name")) == "ACAD_CIP_PREVIOUS_PRODUCT_INFO";
+}
+
+// The viewport the drawing is shown in ("*Active").
+bool active_viewport(const RecordFields& record) {
+  return unquoted(value_of(record, "name")) == "*Active";
+}
+
+// A record of an anonymous block ("*Model_Space", "*D4") or a record that names one.
+bool anonymous_block(const RecordFields& record) {
+  return value_of(record, "name").starts_with("\"*") || value_of(record, "block_name").starts_with("\"*");
+}
+
+// The two built-in visual styles whose settings the saving program writes apart.
+bool realistic_or_shaded_with_edges(const RecordFields& record) {
+  const std::string_view name = unquoted(value_of(record, "description"));
+  return name == "Realistic" || name == "Shaded with edges";
+}
+
+// A table style whose every cell style has its fill off.
+bool fills_off(const RecordFields& record) {
+  bool any = false;
+  for (const DumpField& f : record.fields) {
+    if (!f.path.starts_with("cell_styles[") || !f.path.ends_with("].fill_enabled")) continue;
+    if (f.value != "false") return false;
+    any = true;
+  }
+  return any;
+}
+
+// A text or attribute aligned at its insertion point (no alignment of its own), whose alignment point
+// neither file uses.
+bool aligned_at_insertion(const RecordFields& record) {
+  for (const DumpField& f : record.fields) {
+    if ((f.path.ends_with("horizontal_alignment") || f.path.ends_with("vertical_alignment")) &&
+        f.value != "0")
+      return false;
+  }
+  return true;
+}
 
 // What the project accepts as a difference between the two formats.
 // clang-format off
 const std::vector<TwinRow> kTwinExemptions = {
     // Fields that only one format stores.
-    {"common.raw_extended_data", {},
+    {{"common.raw_extended_data"}, {},
      "only a DWG record keeps its extended data as raw blocks; both reads hold the decoded values"},
-    {"common.graphics_data", {},
+    {{"common.graphics_data"}, {},
      "proxy graphics, a picture the saving program draws afresh for each file: DXF files leave them out "
      "for most kinds, and the reals in them may differ in their last bits"},
-    {"*common.entity_mode", {},
+    {{"*common.entity_mode"}, {},
      "the space as a DWG record states it (0 when it names its owner) and as the DXF read derives it from "
      "the owner (1 paper space, 2 model space), which it does for the document's own entities only"},
-    {"common.linetype_handle", {}, "a DWG record names its linetype by handle; both reads hold the name"},
-    {"dimension_style_handle", {"Tolerance"},
+    {{"common.linetype_handle"}, {}, "a DWG record names its linetype by handle; both reads hold the name"},
+    {{"dimension_style_handle"}, {"Tolerance"},
      "a DWG record names its dimension style by handle; both reads hold the name"},
-    {"flags", {"Dimension"}, "the flags byte of a DWG dimension record, which DXF does not store"},
-    {"origin", {"Leader"},
+    {{"flags"}, {"Dimension"}, "the flags byte of a DWG dimension record, which DXF does not store"},
+    {{"origin"}, {"Leader"},
      "the origin a DWG leader record stores (its first vertex); DXF has no group for it"},
-    {"horizontal_width", {"MText"}, "a DWG record always stores the extents; a DXF record may leave out 42"},
-    {"vertical_height", {"MText"}, "a DWG record always stores the extents; a DXF record may leave out 43"},
-    {"x_axis_direction", {"MText"},
-     "a DWG record always stores the X direction; a DXF record without 11 has the default one"},
-    {"viewport_id", {"Viewport"}, "only a DXF record stores a viewport's id (69)"},
-    {"insert_count_bytes", {"BlockRecord"},
+    {{"horizontal_width", "vertical_height"}, {"MText"},
+     "a DWG record always stores the extents of its text; the DXF files leave out 42 and 43, which are "
+     "optional"},
+    {{"x_axis_direction"}, {"MText"},
+     "the X direction a DWG record stores; the DXF read turns 11/21 (which 24 of these DXF records hold) "
+     "into the rotation, which both reads hold, and keeps no direction"},
+    {{"viewport_id"}, {"Viewport"}, "only a DXF record stores a viewport's id (69)"},
+    {{"insert_count_bytes"}, {"BlockRecord"},
      "the byte a DWG block record stores per referring INSERT before its handles; DXF lists the handles "
      "alone ({BLKREFS 331)"},
-    {"referenced", {"VPort", "View", "Ucs"},
+    {{"referenced"}, {"VPort", "View", "Ucs"},
      "the referenced flag (DXF 70 bit 64): a DWG record before R2007 stores it set, one from R2007 on does "
      "not store it (read as set), and the DXF files leave the bit clear"},
-    {"flags", {"DimStyle"},
-     "the referenced bit (64) of a dimension style's flags, which a DWG record stores set (one from R2007 "
-     "on, read as set) and the DXF files leave clear"},
-    {"viewport_handle", {"Layout"},
-     "the model layout's last active viewport, which the DWG of some drawings leaves 0: their DXF names the "
-     "\"*Active\" viewport record there (2000_PolyLine2D, 2018 leader and constraints, sample_2000) or "
-     "leaves the group out (2000 entities); paper layouts agree"},
-    {"reference_point", {"Solid3D", "Region", "Body"},
+    {.fields = {"flags"}, .kinds = {"DimStyle"},
+     .reason = "the referenced bit (64) of a dimension style's flags, which a DWG record stores set (one "
+               "from R2007 on, read as set) and the DXF files leave clear",
+     .bits = 64},
+    {.fields = {"viewport_handle"}, .kinds = {"Layout"},
+     .reason = "the model layout's last active viewport, which the DWG of these drawings leaves 0 and their "
+               "DXF names (the \"*Active\" viewport record); paper layouts agree",
+     .drawings = {"2000_PolyLine2D", "2018_Constraints", "2018_Leader", "sample_2000"},
+     .values = {"0"}},
+    {{"reference_point"}, {"Solid3D", "Region", "Body"},
      "a DWG modeler record's point (or the centre of its ACIS points when it stores none); DXF has none"},
-    {"common.has_binary_data", {"Solid3D", "Region", "Body", "Surface"},
-     "a DWG record's flag that its ACIS data lies in the data store"},
-    {"guid", {"Solid3D"}, "only a DXF record of 2013 on stores a body's GUID"},
-    {"acis", {"Solid3D", "Region", "Body", "Surface"},
+    {.fields = {"common.has_binary_data"}, .kinds = {"Solid3D", "Region", "Body", "Surface"},
+     .reason = "a DWG record's flag that its ACIS data lies in the data store", .since = DwgVersion::AC1027},
+    {{"acis"}, {"Solid3D", "Region", "Body", "Surface"},
      "the ACIS model: a DWG record holds the modeler's own form (SAB from 2004 on, with wireframe, point "
      "and isoline data DXF does not store), and the model's header holds the time it was saved"},
-    {"lead_value", {"VisualStyle"},
-     "a DXF visual style of 2013 on writes 3 in group 177, the number of the layout whose typed property "
-     "list follows; its DWG record keeps 2"},
-    {"spare_values", {"TableStyle"},
-     "the leading byte, two numbers and handle that only a DWG table style of 2010 on stores"},
-    {"rows[].cells[].contents[].value.value_93", {"Table"},
-     "group 93 of a DXF value block as read, which the DXF read keeps beside the value flags it sets"},
-    {"rows[].style_id", {"Table"},
-     "a row's style id, which only the table content of a DWG table of 2010 on stores"},
-    {"value_flags", {"Table"},
-     "a table's value flags (DXF 90), which a DWG table of 2010 on does not store (its older records do)"},
-    {"shade_plot_dpi", {"Layout"},
-     "an R2000 DWG layout stores no shade-plot resolution; its DXF twin writes 300"},
-    {"*projection", {"Material"},
-     "a material map's projection, which most DXF files leave out whatever it is (1 in the DWG of the 2018 "
-     "drawings, 2 in the older ones), so that the DXF read has the default 2"},
-    {"rows[].cells[].override_flags", {"Table"},
-     "a cell's override flags: a DXF before 2007 writes them in the 16-bit group 177, which cannot hold bit "
-     "18 (0x40000) of its DWG; a DWG table of 2010 on stores none (its formats lie in the table content) "
-     "while its DXF writes them in group 91"},
-    {"rows[].cells[].table_content", {"Table"},
-     "the table-content part of a cell (state, tooltip, cell style, geometry), which only a DWG table "
-     "stores in the entity: from 2010 on its table content, before that a cell's override record; the DXF "
-     "entity has the older cell groups, and writes the table content as a TABLECONTENT object apart"},
-    {"rows[].cells[].contents", {"Table"},
-     "the contents of a table of 2010 on: its DWG stores them in the table content, with each content's "
-     "format and geometry and a value only where the cell holds one, its DXF the older value block in every "
-     "cell without formats; what each cell shows is compared as rows[].cells[].shown_text"},
+    {.fields = {"lead_value"}, .kinds = {"VisualStyle"},
+     .reason = "a DXF visual style of 2013 on writes 3 in group 177, the number of the layout whose typed "
+               "property list follows; its DWG record keeps 2",
+     .since = DwgVersion::AC1027},
+    {.fields = {"spare_values"}, .kinds = {"TableStyle"},
+     .reason = "the leading byte, two numbers and handle that only a DWG table style of 2010 on stores",
+     .since = DwgVersion::AC1024},
+    {.fields = {"rows[].cells[].contents[].value.value_93"}, .kinds = {"Table"},
+     .reason = "group 93 of a DXF value block as read, which the DXF read keeps beside the value flags it "
+               "sets; a DWG value has no such field",
+     .since = DwgVersion::AC1021},
+    {.fields = {"rows[].style_id"}, .kinds = {"Table"},
+     .reason = "a row's style id: a table of 2010 on keeps it in its table content, which the DWG read takes "
+               "into the table and the DXF read keeps apart as the TABLECONTENT object",
+     .since = DwgVersion::AC1024},
+    {.fields = {"value_flags"}, .kinds = {"Table"},
+     .reason = "a table's value flags (DXF 90), which a DWG table of 2010 on does not store (its older "
+               "records do)",
+     .since = DwgVersion::AC1024},
+    {.fields = {"shade_plot_dpi"}, .kinds = {"Layout"},
+     .reason = "an R2000 DWG layout stores no shade-plot resolution; its DXF twin writes 300",
+     .up_to = DwgVersion::AC1015},
+    {.fields = {"*projection"}, .kinds = {"Material"},
+     .reason = "a material map's projection, which the DXF files leave out whatever it is, so that the DXF "
+               "read has the default 2, and which the DWG of the 2018 drawings holds as 1",
+     .since = DwgVersion::AC1032},
+    {.fields = {"rows[].cells[].override_flags"}, .kinds = {"Table"},
+     .reason = "bit 18 (0x40000) of a cell's override flags: a DXF before 2007 writes them in the 16-bit "
+               "group 177, which cannot hold it; a DWG table of 2010 on stores no flags (its formats lie in "
+               "the table content) while its DXF writes them in group 91",
+     .bits = 0x40000},
+    {.fields = {"rows[].cells[].table_content"}, .kinds = {"Table"},
+     .reason = "the override record of a cell of a table before 2010, which only a DWG table stores in the "
+               "entity; the DXF has the cell's groups",
+     .up_to = DwgVersion::AC1021, .values = {"none"}},
+    {.fields = {"rows[].cells[].table_content"}, .kinds = {"Table"},
+     .reason = "the table-content part of a cell (state, tooltip, cell style, geometry) of a table of 2010 "
+               "on, which its DWG keeps in the entity and its DXF writes in a TABLECONTENT object apart",
+     .since = DwgVersion::AC1024, .values = {"none"}},
+    {.fields = {"rows[].cells[].contents"}, .kinds = {"Table"},
+     .reason = "the contents of a table of 2010 on: its DWG stores them in the table content, with each "
+               "content's format and geometry and a value only where the cell holds one, its DXF the older "
+               "value block in every cell without formats; what each cell shows is compared as "
+               "rows[].cells[].shown_text",
+     .since = DwgVersion::AC1024},
+    {.fields = {"rows[].cells[].table_content.custom_data[].value.value_93",
+                "rows[].cells[].contents[].value.value_93"},
+     .kinds = {"TableContent"},
+     .reason = "group 93 of a value block of a DXF table content as read, which the DXF read keeps beside "
+               "the value flags it sets; a DWG value has no such field",
+     .since = DwgVersion::AC1021},
+    {.fields = {"rows[].cells[].table_content.custom_data[].value.flags",
+                "rows[].cells[].contents[].value.flags"},
+     .kinds = {"TableContent"},
+     .reason = "a value's flags, which the DWG of this drawing holds 0 where its DXF writes 2, 5 or 6 (group "
+               "93); the DWGs of 2007 to 2013 hold the flags their DXF twins write",
+     .drawings = {"example_2018"}, .values = {"0"}},
+    {.fields = {"rows[].cells[].contents[].value.value_text"}, .kinds = {"TableContent"},
+     .reason = "a value's text as formatted (302), which the DXF of this drawing holds and its DWG holds "
+               "empty",
+     .drawings = {"example_2018"}, .values = {"\"\""}},
     // One curve, one block, one name in two forms.
-    {"control_points", {"Spline"},
-     "a fit spline: its DWG record keeps the fit points alone, its DXF record the control points too"},
-    {"knots", {"Spline"},
-     "a fit spline: its DWG record keeps the fit points alone, its DXF record the knots too"},
-    {"planar", {"Spline"}, "a fit spline: the planar flag is a bit of the control-point form only"},
-    {"spline_flags", {"Spline"}, "the flags word a DWG spline record stores from 2013 on"},
-    {"clip_boundary", {"RasterImage", "Wipeout"},
+    {.fields = {"control_points", "knots", "planar"}, .kinds = {"Spline"},
+     .reason = "a fit spline: its DWG record keeps the fit points alone, its DXF record the control points "
+               "and knots too (the planar flag is a bit of that form)"},
+    {.fields = {"spline_flags"}, .kinds = {"Spline"},
+     .reason = "the flags word a DWG spline record stores from 2013 on", .since = DwgVersion::AC1027},
+    {{"clip_boundary"}, {"RasterImage", "Wipeout"},
      "a polygonal clip boundary: the DXF record repeats its first point at its end, the DWG record does not"},
-    {"name", {"BlockRecord"},
-     "an anonymous block record (\"*Paper_Space\", \"*D\", \"*U\"...): its DWG record stores the name "
-     "without the number its DXF name carries, and the DWG read numbers the repeats from 0 in file order"},
-    {"block_name", {"Dimension", "Table"},
-     "an anonymous block: its DWG block record is named \"*D\" or \"*T\" without the number its DXF name "
-     "carries"},
-    {"name", {"Shape"}, "a shape: a DWG record names it by number and shape file, DXF by name"},
-    {"cell_styles[].text_style_handle", {"TableStyle"},
+    {.fields = {"name"}, .kinds = {"BlockRecord"},
+     .reason = "an anonymous block record (\"*Paper_Space\", \"*D\", \"*U\"...): its DWG record stores the "
+               "name without the number its DXF name carries, and the DWG read numbers the repeats from 0 in "
+               "file order",
+     .where = anonymous_block},
+    {.fields = {"block_name"}, .kinds = {"Dimension", "Table"},
+     .reason = "an anonymous block: its DWG block record is named \"*D\" or \"*T\" without the number its "
+               "DXF name carries",
+     .where = anonymous_block},
+    {{"name", "shape_number", "style_handle"}, {"Shape"},
+     "a shape: a DWG record names it by number and shape file, DXF by name"},
+    {{"cell_styles[].text_style_handle"}, {"TableStyle"},
      "a DWG table style names a row's text style by handle; both reads hold the name"},
-    {"shape_number", {"Shape"}, "a shape: a DWG record names it by number and shape file, DXF by name"},
-    {"style_handle", {"Shape"}, "a shape: a DWG record names it by number and shape file, DXF by name"},
-    {"*alignment_point", {"AttributeDefinition", "Insert"},
-     "the alignment point of an attribute aligned at its insertion point, which neither file stores: the "
-     "DWG read puts it at the elevation, the DXF read at 0"},
-    {"elements[].linetype", {"MLineStyle"},
-     "a linetype name, which DXF writes upper-cased; names match without case"},
-    // Handles and records that the saving program numbers apart in the two files.
-    {"*xdictionary", {},
-     "an extension dictionary: the saving program numbers it apart in the two files or leaves it out of an "
-     "R2000 or R2004 DXF, and the DWG read keeps an object's own in the document's index"},
-    {"owner", {"IndexObject", "TableContent"}, "an owner the saving program numbers apart in the two files"},
-    {"entries", {"Dictionary"},
-     "a dictionary lists the objects of its file, which the saving program numbers, orders and leaves out "
-     "(round-trip records) apart in DWG and DXF"},
-    {"hard_owned_names", {"Dictionary"},
-     "the names of the entries a dictionary owns hard, which differ as its entries do (the row above); "
-     "where the entries agree, so do these"},
-    {"entries[].value<0>", {"XRecord"}, "the name and release of the program that saved each file"},
-    {"(record)", {"AppId"},
-     "application ids that the saving program registers in the DWG and leaves out of the DXF, or numbers "
-     "apart in the two files"},
-    {"(record)", {"Block", "BlockEnd"},
-     "the DXF read keeps a block's BLOCK and ENDBLK records in its block record, not as entities"},
+    {.fields = {"*alignment_point.z"}, .kinds = {"AttributeDefinition", "Insert"},
+     .reason = "the alignment point of an attribute aligned at its insertion point: the DWG record stores "
+               "one elevation for both points, so that its alignment point lies at the elevation, while its "
+               "DXF record writes no 11/21/31 and the DXF read has 0",
+     .where = aligned_at_insertion},
+    // Records of a drawing that the saving program keeps in one file only or numbers apart.
+    {.fields = {"name"}, .kinds = {"XRecord"},
+     .reason = "a schema record of the drawing's data storage: the saving program names it by the address at "
+               "which it held the record, another at each save",
+     .where = data_storage_record},
+    {.fields = {"entries"}, .kinds = {"Dictionary"},
+     .reason = "the dictionary of the data storage's schema records, which lists them by address (above)",
+     .where = data_storage_record},
+    {.fields = {"*xdictionary"},
+     .reason = "an extension dictionary that one file keeps and the other does not: it holds round-trip "
+               "records, a layout's thumbnail or nothing (the records of the rows below)",
+     .values = {"none"}},
+    {.fields = {"entries"}, .kinds = {"Dictionary"},
+     .reason = "an entry without a name or a record (handle 0), which a DWG dictionary keeps and its DXF "
+               "leaves out",
+     .values = {"\"\"", "0"}},
+    {.fields = {"entries"}, .kinds = {"Dictionary"},
+     .reason = "an entry that one file's dictionary lists and the other's does not: the record it names is "
+               "one that only that file holds (the rows below)",
+     .values = {"(absent)"}},
+    {{"hard_owned_names"}, {"Dictionary"},
+     "the names of the entries a dictionary owns hard, which differ as its entries do (the row above)"},
+    {.fields = {"entries", "references"}, .kinds = {"XRecord"},
+     .reason = "a round-trip record: each file keeps what its own format cannot hold elsewhere, so that the "
+               "two hold other values (the DWG of an R2000 drawing names a viewport's sun, which its DXF "
+               "leaves out)",
+     .where = round_trip_record},
+    {.fields = {"entries[].value<1>"}, .kinds = {"XRecord"},
+     .reason = "the time spent in the drawing and the date of its last save, which the drawing's properties "
+               "hold and which grow between the two saves of one drawing",
+     .where = drawing_properties},
+    {.fields = {"entries[].value<0>"}, .kinds = {"XRecord"},
+     .reason = "the name and release of the program that saved each file: the DXF was saved apart",
+     .drawings = kResavedDxf, .where = previous_product},
+    {.fields = {"(record)"}, .kinds = {"XRecord", "Dictionary", "IndexObject"},
+     .reason = "a round-trip record (or its dictionary): the saving program keeps in each file what that "
+               "file's format cannot hold elsewhere, each file its own set",
+     .where = round_trip_record},
+    {.fields = {"(record)"}, .kinds = {"XRecord", "Dictionary"},
+     .reason = "the thumbnail picture of a layout, which the DWG keeps and its DXF leaves out",
+     .where = layout_thumbnail, .alone_in = HeldBy::dwg},
+    {.fields = {"(record)"}, .kinds = {"XRecord", "Dictionary"},
+     .reason = "a record of the drawing's data storage, which one file keeps and the other leaves out (an "
+               "R2000 DXF has none)",
+     .where = data_storage_record},
+    {.fields = {"(record)"}, .kinds = {"Dictionary"},
+     .reason = "an empty dictionary (the extension dictionary of a symbol table, a layer, a block record or "
+               "a layout, or the record list of the data storage) that the DWG keeps and its DXF leaves out",
+     .where = empty_dictionary, .alone_in = HeldBy::dwg},
+    {.fields = {"(record)"}, .kinds = {"ExtendedObject", "DynamicBlockObject"},
+     .reason = "what the DWG of an R2000 or R2004 drawing keeps of a later release (the sun its viewport's "
+               "round-trip record names, the history of a body), which the DXF of that version leaves out",
+     .where = later_release_record, .up_to = DwgVersion::AC1018, .alone_in = HeldBy::dwg},
+    {.fields = {"(record)"}, .kinds = {"AppId"},
+     .reason = "application ids that the DWG registers and its DXF leaves out", .alone_in = HeldBy::dwg},
+    {.fields = {"(record)"}, .kinds = {"Block", "BlockEnd"},
+     .reason = "the DXF read keeps a block's BLOCK and ENDBLK records in its block record, not as entities",
+     .alone_in = HeldBy::dwg},
+    {.fields = {"(record)"}, .kinds = {"DimStyle"},
+     .reason = "a dimension style its DWG keeps and its DXF, which lists \"ISO-25\" alone, leaves out",
+     .drawings = {"example_2000", "example_2004", "example_2007", "example_2010", "example_2013",
+                  "example_2018"},
+     .handles = {0x1B}, .alone_in = HeldBy::dwg},
+    {.fields = {"(record)"},
+     .kinds = {"AppId", "Dictionary", "DictionaryVar", "ExtendedObject", "IndexObject", "MLeaderStyle",
+               "Material", "Scale", "TableStyle", "VisualStyle", "XRecord"},
+     .reason = "an R2000 DXF written by a later release: it holds what that release puts in a new drawing "
+               "(scales, visual styles, materials, a multileader and a table style, their dictionaries, "
+               "variables and round-trip records), which the R2000 DWG does not",
+     .drawings = {"sample_2000"}, .alone_in = HeldBy::dxf},
     // Records whose two forms the model holds apart, each read filling its own.
-    {"dwg", {"AssociativeObject"}, "the DWG form of the record, which only the DWG read fills"},
-    {"record", {"AssociativeObject", "DynamicBlockObject", "ExtendedObject", "IndexObject"},
+    {{"dwg"}, {"AssociativeObject"}, "the DWG form of the record, which only the DWG read fills"},
+    {{"record"}, {"AssociativeObject", "DynamicBlockObject", "ExtendedObject", "IndexObject"},
      "the form of the record that only one read fills"},
-    {"dxf", {"IndexObject"}, "the DXF form of the record, which only the DXF read fills"},
-    {"data", {"ProxyObject"},
-     "a proxy object's data: its DWG record holds it as bits, its DXF record (70 1) as the object's own groups"},
-    {"text_bits", {"ProxyObject"}, "the bits of a DWG record's own text stream, which DXF does not have"},
-    {"text", {"ProxyObject"}, "the text a DWG proxy record of R2004 on holds before its format; DXF has none"},
-    {"dxf_normal", {"Material"}, "the DXF form of a material's normal map, which only the DXF read fills"},
-    {"render", {"ExtendedObject"}, "the DWG form of the record, which only the DWG read fills"},
-    {"dynamic_block", {"DynamicBlockObject"}, "the DXF form of the record, which only the DXF read fills"},
-    {"solid_history", {"DynamicBlockObject"}, "the DXF form of the record, which only the DXF read fills"},
-    {"class_name", {"DynamicBlockObject"}, "the DWG class name, which only the DWG read knows"},
-    {"dwg_record", {"UnknownObject"}, "the DWG form of the record, which only the DWG read fills"},
-    {"pairs", {"UnknownObject"}, "the DXF form of the record, which only the DXF read fills"},
-    {"plot_setting_groups", {"Layout"}, "the DXF groups of the plot settings, which only the DXF read keeps"},
-    {"groups", {"TableStyle"}, "the DXF groups of the record, which only the DXF read keeps"},
-    {"pairs", {"SortEntitiesTable"}, "the DXF groups of the record, which only the DXF read keeps"},
-    // Records whose two files were saved apart.
-    {"*", {"Leader"}, "its layer \"0 @ 1\" and its text size are those of its DXF file only: saved apart",
-     "2018_Leader", 0x72E},
-    {"*", {"Helix"},
-     "its DXF was written by a later release (its release numbers) with another fit of the same helix",
-     "2007_Helix", 0x1BF},
-    {"text", {"Dimension"}, "its user text is a space in the DWG and empty in the DXF: saved apart",
-     "2000_entities-2d", 0x45},
-    {"text", {"Dimension"}, "its user text is a space in the DWG and empty in the DXF: saved apart",
-     "2000_entities-3d", 0x45},
-    {"common.extended_data", {"LwPolyline"},
-     "its DWG keeps its material as ACAD extended data (\"RTMaterial\") for the round trip; the DXF does not",
-     "example_2000", 0x8F},
-    {"common.extended_data", {"LwPolyline"},
-     "its DWG keeps its material as ACAD extended data (\"RTMaterial\") for the round trip; the DXF does not",
-     "example_2004", 0x8F},
-    {"value", {"DictionaryVar"}, "the DWG names the style \"STANDARD\", the DXF \"Standard\": saved apart",
-     "2000_PolyLine3D", 0},
-    {"cell_styles[].fill_color", {"TableStyle"},
-     "the fill colour of a table style's row whose fill is off, which the saving program writes apart in "
-     "the two files (7 in one, ByEntity in the other)"},
-    {"summary_values", {"VisualStyle"},
-     "two settings of built-in visual styles that the saving program wrote apart in the two files of "
-     "many drawings: the second summary value of \"Realistic\" (2 in the DWG, 3 in the DXF) and the sixth "
-     "of \"Shaded with edges\" (10 and 2); from R2010 on the same values stand in the compared properties"},
-    {"properties", {"VisualStyle"},
-     "the second property of \"Realistic\" is 2 in the DWG and 3 in the DXF: saved apart", "example_2018",
-     0x28B},
-    {"view_height", {"VPort"},
-     "the *Active viewport's view, which the saving program takes from its window at each save: the DXF "
-     "of these drawings shows the same width and lower edge from a taller window"},
-    {"aspect_ratio", {"VPort"}, "the *Active viewport's view, taken from the window at each save (above)"},
-    {"view_center", {"VPort"}, "the *Active viewport's view, taken from the window at each save (above)"},
-    {"(record)", {"VPort"}, "its *Active viewport records are numbered apart in the two files",
-     "2000_entities-2d", 0},
-    {"(record)", {"VPort"}, "its *Active viewport records are numbered apart in the two files",
-     "2000_entities-3d", 0},
-    {"end_block_handle", {"BlockRecord"}, "the ENDBLK of its paper space is numbered apart in the two files",
-     "2000_entities-2d", 0x1B},
-    {"end_block_handle", {"BlockRecord"}, "the ENDBLK of its paper space is numbered apart in the two files",
-     "2000_entities-3d", 0x1B},
-    {"xref_path", {"BlockRecord"},
-     "its DXF writes each block's own name in the BLOCK's group 1, the path of an external reference; "
-     "the DWG holds none",
-     "2000_PolyLine2D", 0},
-    {"(record)", {"DimStyle"}, "a dimension style its DWG keeps and its DXF, which lists \"ISO-25\" alone, leaves out",
-     "example_2000", 0x1B},
-    {"(record)", {"DimStyle"}, "a dimension style its DWG keeps and its DXF, which lists \"ISO-25\" alone, leaves out",
-     "example_2004", 0x1B},
-    {"(record)", {"DimStyle"}, "a dimension style its DWG keeps and its DXF, which lists \"ISO-25\" alone, leaves out",
-     "example_2007", 0x1B},
-    {"(record)", {"DimStyle"}, "a dimension style its DWG keeps and its DXF, which lists \"ISO-25\" alone, leaves out",
-     "example_2010", 0x1B},
-    {"(record)", {"DimStyle"}, "a dimension style its DWG keeps and its DXF, which lists \"ISO-25\" alone, leaves out",
-     "example_2013", 0x1B},
-    {"(record)", {"DimStyle"}, "a dimension style its DWG keeps and its DXF, which lists \"ISO-25\" alone, leaves out",
-     "example_2018", 0x1B},
-    {"insert_handles", {"BlockRecord"}, "the two INSERTs of its block are listed in the other order in its DXF",
-     "example_2018", 0x17D},
-    {"(record)", {"Layer"}, "the layer \"0 @ 1\" is of its DXF file only: saved apart", "2018_Leader", 0x9EC},
-    {"spare_settings", {"MLeaderStyle"},
-     "its DWG sets the annotative flag and clears the property override, its R2000 DXF the other way round "
-     "(296 0, 295 1)",
-     "2000_PolyLine2D", 0x13B},
+    {{"dxf"}, {"IndexObject"}, "the DXF form of the record, which only the DXF read fills"},
+    {{"data"}, {"ProxyObject"},
+     "a proxy object's data: its DWG record holds it as bits, its DXF record (70 1) as the object's own "
+     "groups"},
+    {{"text_bits"}, {"ProxyObject"}, "the bits of a DWG record's own text stream, which DXF does not have"},
+    {{"text"}, {"ProxyObject"},
+     "the text a DWG proxy record of R2004 on holds before its format; DXF has none"},
+    {{"dxf_normal"}, {"Material"}, "the DXF form of a material's normal map, which only the DXF read fills"},
+    {{"render"}, {"ExtendedObject"}, "the DWG form of the record, which only the DWG read fills"},
+    {{"dynamic_block", "solid_history"}, {"DynamicBlockObject"},
+     "the DXF form of the record, which only the DXF read fills"},
+    {{"class_name"}, {"DynamicBlockObject"}, "the DWG class name, which only the DWG read knows"},
+    {{"dwg_record"}, {"UnknownObject"}, "the DWG form of the record, which only the DWG read fills"},
+    {{"pairs"}, {"UnknownObject", "SortEntitiesTable"},
+     "the DXF groups of the record, which only the DXF read keeps"},
+    {{"plot_setting_groups"}, {"Layout"},
+     "the DXF groups of the plot settings, which only the DXF read keeps"},
+    {{"groups"}, {"TableStyle"}, "the DXF groups of the record, which only the DXF read keeps"},
+    // A format gap of one version.
+    {.fields = {"text_height", "text_width"}, .kinds = {"Leader"},
+     .reason = "the text box of a leader, which a DWG record stores up to R2007 only: the DWG read of a "
+               "later record keeps the defaults where the DXF writes 40 and 41",
+     .since = DwgVersion::AC1024},
+    // Values that the saving program writes apart in the two files of a drawing, or records of drawings
+    // whose two files were saved apart.
+    {.fields = {"common.layer", "common.extended_data"}, .kinds = {"Leader"},
+     .reason = "its layer \"0 @ 1\" and the annotative data that go with it are of its DXF file only: saved "
+               "apart",
+     .drawings = {"2018_Leader"}, .handles = {0x72E}},
+    {.fields = {"(record)"}, .kinds = {"Layer", "Dictionary", "XRecord", "AppId"},
+     .reason = "the layer \"0 @ 1\", its extension dictionary and record (ASDK_XREC_ANNO_SCALE_INFO) and its "
+               "application id are of its DXF file only: saved apart",
+     .drawings = {"2018_Leader"}, .handles = {0x9EC, 0x9ED, 0x9EE, 0x9EF}, .alone_in = HeldBy::dxf},
+    {.fields = {"*"}, .kinds = {"Helix"},
+     .reason = "its DXF was written by a later release (its release numbers) with another fit of the same "
+               "helix",
+     .drawings = {"2007_Helix"}, .handles = {0x1BF}},
+    {.fields = {"text"}, .kinds = {"Dimension"},
+     .reason = "its user text is a space in the DWG and empty in the DXF: saved apart",
+     .drawings = {"2000_entities-2d", "2000_entities-3d"}, .handles = {0x45}},
+    {.fields = {"common.extended_data"}, .kinds = {"LwPolyline"},
+     .reason = "its DWG keeps its material as ACAD extended data (\"RTMaterial\") for the round trip; the "
+               "DXF does not",
+     .drawings = {"example_2000", "example_2004"}, .handles = {0x8F}},
+    {.fields = {"cell_styles[].fill_color"}, .kinds = {"TableStyle"},
+     .reason = "the fill colour of a table style whose fills are off, which the saving program writes apart "
+               "in the two files (7 in one, ByEntity in the other)",
+     .where = fills_off},
+    {.fields = {"summary_values"}, .kinds = {"VisualStyle"},
+     .reason = "two settings of built-in visual styles that the saving program wrote apart in the two files "
+               "of many drawings: the second summary value of \"Realistic\" (2 in the DWG, 3 in the DXF) and "
+               "the sixth of \"Shaded with edges\" (10 and 2); from R2010 on the same values stand in the "
+               "compared properties",
+     .where = realistic_or_shaded_with_edges},
+    {.fields = {"properties"}, .kinds = {"VisualStyle"},
+     .reason = "the second property of \"Realistic\" is 2 in the DWG and 3 in the DXF: saved apart",
+     .drawings = {"example_2018"}, .handles = {0x28B}},
+    {.fields = {"view_height", "aspect_ratio", "view_center"}, .kinds = {"VPort"},
+     .reason = "the *Active viewport's view, which the saving program takes from its window at each save: "
+               "the DXF of these drawings shows the same width and lower edge from a taller window",
+     .drawings = {"2007_Arc", "2007_ConstructionLine", "2007_Donut", "2007_Ellipse", "2007_Helix",
+                  "2007_Line", "2007_Polygon", "2007_Polyline", "2007_RAY", "2007_Text", "2007_circle",
+                  "example_2000", "example_2018", "sample_2000"},
+     .where = active_viewport},
+    {.fields = {"xref_path"}, .kinds = {"BlockRecord"},
+     .reason = "its DXF writes each block's own name in the BLOCK's group 1, the path of an external "
+               "reference; the DWG holds none",
+     .drawings = {"2000_PolyLine2D"}},
+    {.fields = {"insert_handles"}, .kinds = {"BlockRecord"},
+     .reason = "the two INSERTs of its block are listed in the other order in its DXF",
+     .drawings = {"example_2018"}, .handles = {0x17D}},
+    {.fields = {"spare_settings"}, .kinds = {"MLeaderStyle"},
+     .reason = "its DWG sets the annotative flag and clears the property override, its R2000 DXF the other "
+               "way round (296 0, 295 1)",
+     .drawings = {"2000_PolyLine2D"}, .handles = {0x13B}},
 };
-
 // clang-format on
 
 // The records of one read by kind and handle; records without a handle cannot be matched and are
@@ -271,6 +521,15 @@ enum class RecordSort { entity, object, table_record };
 struct TwinRecord {
   RecordFields fields;
   RecordSort sort = RecordSort::object;
+  Handle handle = 0;
+  // The handles it names, other than 0 and its own: the path of each field and the handle.
+  std::vector<std::pair<std::string, Handle>> references;
+};
+
+// The records of one read, and the record that holds each handle.
+struct ReadRecords {
+  std::map<RecordKey, TwinRecord> records;
+  std::map<Handle, RecordKey> by_handle;
 };
 
 // The text each cell of a table shows (the texts of its contents' values, in order, quoted as the
@@ -290,48 +549,299 @@ void add_shown_texts(const Table& table, RecordFields& fields) {
       fields.fields.push_back(
           DumpField{"rows[" + std::to_string(r) + "].cells[" + std::to_string(c) + "].shown_text",
                     std::move(shown),
-                    {}});
+                    {},
+                    false});
     }
   }
 }
 
-std::map<RecordKey, TwinRecord> records_of(const Document& document) {
-  std::map<RecordKey, TwinRecord> out;
-  for (const SharedEntity& entity : document.entities) {
-    if (!entity || entity->common().handle == 0) continue;
-    RecordFields fields = orvane::testing::entity_fields(*entity);
-    if (const Table* table = entity->get_if<Table>()) add_shown_texts(*table, fields);
-    RecordKey key{fields.kind, entity->common().handle};
-    out.insert_or_assign(std::move(key), TwinRecord{std::move(fields), RecordSort::entity});
-  }
-  for (const auto& [handle, object] : document.objects) {
-    if (handle == 0) continue;
-    RecordFields fields = orvane::testing::object_fields(object);
-    RecordKey key{fields.kind, handle};
-    out.insert_or_assign(std::move(key), TwinRecord{std::move(fields), RecordSort::object});
-  }
-  for (orvane::testing::TableRecordFields& record : orvane::testing::table_record_fields(document)) {
-    if (record.handle == 0) continue;
-    RecordKey key{record.fields.kind, record.handle};
-    out.insert_or_assign(std::move(key), TwinRecord{std::move(record.fields), RecordSort::table_record});
+// A name as a list position of a path: upper-cased (the drawing's names do not differ by case alone),
+// and the characters that would end the position or split the path replaced.
+std::string position_name(std::string_view name) {
+  std::string out;
+  for (const char c : name) {
+    if (c >= 'a' && c <= 'z') {
+      out += static_cast<char>(c - 'a' + 'A');
+    } else if (c == '[' || c == ']' || c == '.' || c == '<') {
+      out += '_';
+    } else {
+      out += c;
+    }
   }
   return out;
 }
 
-// A value for a message: a long one cut short.
-std::string shown(const std::string& value) {
-  constexpr std::size_t kShown = 160;
-  if (value.size() <= kShown) return value;
-  return value.substr(0, kShown) + "... (" + std::to_string(value.size()) + " characters)";
+// A dictionary maps names to records, and the two files list its entries in orders of their own: the
+// entries become positions named by their names ("entries[ACAD_GROUP].handle", which the table names
+// as "entries[].handle"), so that the comparison and the pairing take them by name, each entry that
+// one read holds alone a difference of its own (the list's length is left out), and the names of the
+// hard-owned entries are sorted.
+void key_entries_by_name(RecordFields& fields) {
+  std::erase_if(fields.fields, [](const DumpField& f) { return f.path == "entries"; });
+  std::map<std::string, std::size_t> seen;
+  std::map<std::string, std::string> renamed;  // "entries[3]" -> "entries[ACAD_GROUP]"
+  for (const DumpField& f : fields.fields) {
+    if (!f.path.starts_with("entries[") || !f.path.ends_with("].name")) continue;
+    std::string name = position_name(f.value.size() >= 2 ? f.value.substr(1, f.value.size() - 2) : f.value);
+    if (const std::size_t repeat = seen[name]++; repeat > 0) name += "#" + std::to_string(repeat + 1);
+    renamed.emplace(f.path.substr(0, f.path.size() - 5), "entries[" + name + "]");
+  }
+  std::vector<std::string> hard_owned;
+  for (DumpField& f : fields.fields) {
+    if (f.path.starts_with("hard_owned_names[")) hard_owned.push_back(f.value);
+    if (!f.path.starts_with("entries[")) continue;
+    const std::size_t close = f.path.find(']');
+    const auto found = renamed.find(f.path.substr(0, close + 1));
+    if (found != renamed.end()) f.path = found->second + f.path.substr(close + 1);
+  }
+  std::sort(hard_owned.begin(), hard_owned.end());
+  std::size_t next = 0;
+  for (DumpField& f : fields.fields) {
+    if (f.path.starts_with("hard_owned_names[")) f.value = hard_owned[next++];
+  }
 }
 
-bool covers(const TwinRow& row, std::string_view drawing, const std::string& kind, Handle handle,
-            std::string_view field) {
-  if (!row.drawing.empty() && (row.drawing != drawing || (row.handle != 0 && row.handle != handle)))
-    return false;
-  if (!row.kinds.empty() && std::find(row.kinds.begin(), row.kinds.end(), kind) == row.kinds.end())
-    return false;
-  std::string_view want = row.field;
+// A record of annotation context data as the DWG read holds it (DecodedContextData), in the form
+// the DXF read gives the same record (ObjectContextData), for the kinds whose two forms hold the same
+// fields; none for the others (multi-line text, attribute text, dimension and hatch data), which keep
+// their own kind.
+std::optional<ObjectContextData> in_dxf_form(const DecodedContextData& data) {
+  ObjectContextData out;
+  out.handle = data.handle;
+  out.owner = data.owner;
+  out.xdictionary = data.xdictionary;
+  out.reactors = data.reactors;
+  out.version = data.version;
+  out.is_default = data.is_default;
+  out.annotation_scale = data.scale;
+  const ContextDataFields& f = data.fields;
+  switch (data.kind) {
+    case ContextDataKind::AnnotationScale:
+      out.kind = ObjectContextKind::AnnotationScale;
+      return out;
+    case ContextDataKind::Text:
+      out.kind = ObjectContextKind::Text;
+      out.fields.emplace(TextContext{f.horizontal_mode, f.rotation, f.insertion_point, f.alignment_point});
+      return out;
+    case ContextDataKind::BlockReference:
+      out.kind = ObjectContextKind::BlockReference;
+      out.fields.emplace(BlockReferenceContext{f.rotation, f.first_point, f.second_point.x, f.second_point.y,
+                                               f.second_point.z});
+      return out;
+    case ContextDataKind::Tolerance:
+      out.kind = ObjectContextKind::ToleranceFrame;
+      out.fields.emplace(ToleranceFrameContext{f.first_point, f.second_point});
+      return out;
+    case ContextDataKind::Leader:
+      out.kind = ObjectContextKind::Leader;
+      out.fields.emplace(LeaderContext{f.vertices, f.first_point, f.second_point, f.third_point,
+                                       !f.flags.empty() && f.flags.front()});
+      return out;
+    case ContextDataKind::MultiLeader:
+      out.kind = ObjectContextKind::MLeader;
+      out.fields.emplace(data.multileader ? *data.multileader : MultiLeaderContext{});
+      return out;
+    case ContextDataKind::MText:
+    case ContextDataKind::AttributeText:
+    case ContextDataKind::Dimension:
+    case ContextDataKind::HatchScale:
+    case ContextDataKind::HatchView:
+      break;
+  }
+  return std::nullopt;
+}
+
+std::optional<Handle> handle_in(const DumpField& field) {
+  Handle value = 0;
+  if (!field.handle) return std::nullopt;
+  const auto [end, ec] = std::from_chars(field.value.data(), field.value.data() + field.value.size(), value);
+  if (ec != std::errc() || end != field.value.data() + field.value.size()) return std::nullopt;
+  return value;
+}
+
+TwinRecord twin_record(RecordFields fields, RecordSort sort, Handle handle) {
+  TwinRecord record{std::move(fields), sort, handle, {}};
+  for (const DumpField& f : record.fields.fields) {
+    const std::optional<Handle> value = handle_in(f);
+    if (value && *value != 0 && *value != handle) record.references.emplace_back(f.path, *value);
+  }
+  return record;
+}
+
+ReadRecords records_of(const Document& document) {
+  ReadRecords out;
+  const auto add = [&out](RecordFields fields, RecordSort sort, Handle handle) {
+    RecordKey key{fields.kind, handle};
+    out.by_handle.emplace(handle, key);
+    out.records.insert_or_assign(std::move(key), twin_record(std::move(fields), sort, handle));
+  };
+  for (const SharedEntity& entity : document.entities) {
+    if (!entity || entity->common().handle == 0) continue;
+    RecordFields fields = orvane::testing::entity_fields(*entity);
+    if (const Table* table = entity->get_if<Table>()) add_shown_texts(*table, fields);
+    add(std::move(fields), RecordSort::entity, entity->common().handle);
+  }
+  for (const auto& [handle, object] : document.objects) {
+    if (handle == 0) continue;
+    RecordFields fields = orvane::testing::object_fields(object);
+    if (const DecodedContextData* data = object.get_if<DecodedContextData>()) {
+      if (std::optional<ObjectContextData> in_dxf = in_dxf_form(*data))
+        fields = orvane::testing::object_fields(Object(std::move(*in_dxf)));
+    }
+    if (fields.kind == "Dictionary") key_entries_by_name(fields);
+    add(std::move(fields), RecordSort::object, handle);
+  }
+  for (orvane::testing::TableRecordFields& record : orvane::testing::table_record_fields(document)) {
+    if (record.handle == 0) continue;
+    add(std::move(record.fields), RecordSort::table_record, record.handle);
+  }
+  return out;
+}
+
+// The records of the two reads that are one record of the drawing: those of one kind under one
+// handle, then those that the saving program numbered apart in the two files, paired by content.
+struct Pairing {
+  std::vector<std::pair<RecordKey, RecordKey>> pairs;  // DWG, DXF
+  std::size_t same_handle = 0;                         // the first pairs, of one handle
+  // DWG handle -> DXF handle, of every pair, and of the handles that name no record of their read
+  // and that two paired records name at one place.
+  std::map<uint64_t, uint64_t> handles;
+  std::set<Handle> dxf_handles;  // the DXF handles of `handles`
+  std::set<RecordKey> dwg_paired;
+  std::set<RecordKey> dxf_paired;
+
+  void add(const RecordKey& dwg, const RecordKey& dxf) {
+    pairs.emplace_back(dwg, dxf);
+    add_handles(dwg.second, dxf.second);
+    dwg_paired.insert(dwg);
+    dxf_paired.insert(dxf);
+  }
+
+  void add_handles(Handle dwg, Handle dxf) {
+    if (handles.emplace(dwg, dxf).second) dxf_handles.insert(dxf);
+  }
+};
+
+// Pairs the records that the fields of two paired records name at one place (an extension
+// dictionary, an owner, the entry of one name in a dictionary), when neither is paired yet and both
+// are of one kind, and so on from each new pair; two handles that name no record of their read
+// become a pair of handles.
+void follow_references(const ReadRecords& dwg, const ReadRecords& dxf, Pairing& pairing, std::size_t from) {
+  for (std::size_t i = from; i < pairing.pairs.size(); ++i) {
+    const auto [dwg_key, dxf_key] = pairing.pairs[i];
+    const TwinRecord& a = dwg.records.at(dwg_key);
+    const TwinRecord& b = dxf.records.at(dxf_key);
+    if (a.references.empty() || b.references.empty()) continue;
+    std::map<std::string_view, Handle> theirs;
+    for (const auto& [path, handle] : b.references) theirs.emplace(path, handle);
+    for (const auto& [path, handle] : a.references) {
+      const auto other = theirs.find(path);
+      if (other == theirs.end()) continue;
+      const auto mine = dwg.by_handle.find(handle);
+      const auto twin = dxf.by_handle.find(other->second);
+      if (mine == dwg.by_handle.end() && twin == dxf.by_handle.end()) {
+        if (!pairing.dxf_handles.contains(other->second)) pairing.add_handles(handle, other->second);
+        continue;
+      }
+      if (mine == dwg.by_handle.end() || twin == dxf.by_handle.end()) continue;
+      if (mine->second.first != twin->second.first || pairing.dwg_paired.contains(mine->second) ||
+          pairing.dxf_paired.contains(twin->second))
+        continue;
+      pairing.add(mine->second, twin->second);
+    }
+  }
+}
+
+// The content of a record that the pairing compares: every field but those `left_out` names, its
+// handles as what they name (its own as "self", a paired record or handle as the DXF handle of the
+// pair, anything else as "?"), and a name that is an address (a schema record of the data storage,
+// which the saving program names by the address it held it at) as "address". `settled` tells whether
+// it names no record that is not paired yet: then later pairs do not change it.
+template <class LeftOut>
+std::string content_of(const TwinRecord& record, bool dwg_side, const Pairing& pairing,
+                       const LeftOut& left_out, bool& settled) {
+  std::string out = record.fields.kind;
+  out += '\n';
+  settled = true;
+  for (const DumpField& f : record.fields.fields) {
+    if (left_out(record, f.path)) continue;
+    out += f.path;
+    out += '=';
+    if (const std::optional<Handle> handle = handle_in(f)) {
+      if (*handle == record.handle) {
+        out += "self";
+      } else if (*handle == 0) {
+        out += '0';
+      } else if (dwg_side ? pairing.handles.contains(*handle) : pairing.dxf_handles.contains(*handle)) {
+        out += std::to_string(dwg_side ? pairing.handles.at(*handle) : *handle);
+      } else {
+        out += '?';
+        settled = false;
+      }
+    } else if (f.path == "name" && is_address(unquoted(f.value))) {
+      out += "address";
+    } else {
+      out += f.value;
+    }
+    out += '\n';
+  }
+  return out;
+}
+
+struct Unpaired {
+  std::vector<RecordKey> dwg;
+  std::vector<RecordKey> dxf;
+};
+
+// The contents of records that later pairs do not change, kept from one round of the pairing to the
+// next.
+using SettledContents = std::map<const TwinRecord*, std::string>;
+
+// Pairs the records not yet paired whose content agrees, kind by kind; records of like content pair
+// in handle order. Returns whether it made a pair.
+template <class LeftOut>
+bool pair_by_content(const ReadRecords& dwg, const ReadRecords& dxf, Pairing& pairing,
+                     const LeftOut& left_out, SettledContents& settled_contents) {
+  std::map<std::string, Unpaired> by_content;
+  const auto content = [&](const TwinRecord& record, bool dwg_side) -> std::string {
+    if (const auto known = settled_contents.find(&record); known != settled_contents.end())
+      return known->second;
+    bool settled = false;
+    std::string out = content_of(record, dwg_side, pairing, left_out, settled);
+    if (settled) settled_contents.emplace(&record, out);
+    return out;
+  };
+  for (const auto& [key, record] : dwg.records) {
+    if (!pairing.dwg_paired.contains(key)) by_content[content(record, true)].dwg.push_back(key);
+  }
+  for (const auto& [key, record] : dxf.records) {
+    if (!pairing.dxf_paired.contains(key)) by_content[content(record, false)].dxf.push_back(key);
+  }
+  bool paired = false;
+  for (const auto& [content, records] : by_content) {
+    for (std::size_t i = 0; i < std::min(records.dwg.size(), records.dxf.size()); ++i) {
+      pairing.add(records.dwg[i], records.dxf[i]);
+      paired = true;
+    }
+  }
+  return paired;
+}
+
+// What a row is asked to cover: a difference in a field of a pair of records, a field that the
+// pairing by content may leave out, or a record that one read holds alone ("(record)").
+struct TwinCase {
+  std::string_view drawing;
+  DwgVersion version = DwgVersion::Unknown;
+  std::string_view kind;
+  Handle dwg_handle = 0;  // 0 where the DWG read does not hold the record
+  Handle dxf_handle = 0;
+  std::string_view field;
+  const RecordFields* dwg = nullptr;
+  const RecordFields* dxf = nullptr;
+  const RecordDifference* values = nullptr;  // the two values, for a difference
+};
+
+bool field_covers(std::string_view want, std::string_view field) {
   if (want == "*") return field != "(record)";
   const auto boundary = [](char c) { return c == '.' || c == '[' || c == '<'; };
   if (want.starts_with('*')) {
@@ -347,21 +857,81 @@ bool covers(const TwinRow& row, std::string_view drawing, const std::string& kin
   return field.size() > want.size() && field.starts_with(want) && boundary(field[want.size()]);
 }
 
-// The row of the table that covers the difference, or none.
-const TwinRow* row_for(const std::vector<TwinRow>& table, std::string_view drawing, const std::string& kind,
-                       Handle handle, std::string_view field) {
+// Whether the two values differ in the row's bits alone.
+bool only_bits_differ(uint64_t bits, const RecordDifference& values) {
+  int64_t a = 0;
+  int64_t b = 0;
+  const auto parsed = [](const std::string& text, int64_t& value) {
+    const auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), value);
+    return ec == std::errc() && end == text.data() + text.size();
+  };
+  return parsed(values.dwg, a) && parsed(values.dxf, b) && ((static_cast<uint64_t>(a ^ b) & ~bits) == 0);
+}
+
+template <class T, class U>
+bool listed(const std::vector<T>& list, const U& item) {
+  return list.empty() || std::find(list.begin(), list.end(), item) != list.end();
+}
+
+bool covers(const TwinRow& row, const TwinCase& c) {
+  if (!listed(row.drawings, c.drawing) || !listed(row.kinds, c.kind)) return false;
+  if (!row.handles.empty() && !listed(row.handles, c.dwg_handle) && !listed(row.handles, c.dxf_handle))
+    return false;
+  if (c.version < row.since || c.version > row.up_to) return false;
+  if (std::none_of(row.fields.begin(), row.fields.end(),
+                   [&](std::string_view want) { return field_covers(want, c.field); }))
+    return false;
+  if (c.field == "(record)" && row.alone_in != HeldBy::either &&
+      (row.alone_in == HeldBy::dwg) != (c.dwg != nullptr))
+    return false;
+  if (row.where != nullptr &&
+      !((c.dwg != nullptr && row.where(*c.dwg)) || (c.dxf != nullptr && row.where(*c.dxf))))
+    return false;
+  if (row.bits != 0 && (c.values == nullptr || !only_bits_differ(row.bits, *c.values))) return false;
+  return row.values.empty() ||
+         (c.values != nullptr && (listed(row.values, c.values->dwg) || listed(row.values, c.values->dxf)));
+}
+
+// The row of the table that covers the case, or none.
+const TwinRow* row_for(const std::vector<TwinRow>& table, const TwinCase& c) {
   for (const TwinRow& row : table) {
-    if (covers(row, drawing, kind, handle, field)) return &row;
+    if (covers(row, c)) return &row;
   }
   return nullptr;
 }
 
-// ", which the DXF read holds as an Object of another kind", when the other read holds the handle.
-std::string held_as(const std::map<RecordKey, TwinRecord>& other, Handle handle, const char* side) {
-  for (const auto& [key, record] : other) {
-    if (key.second == handle) return std::string(" (the ") + side + " read holds it as " + key.first + ")";
-  }
-  return {};
+// Whether the field holds the name of a record, which the drawing compares without case: a record's
+// own name, the layer, linetype, style, block or application it names, or the value of a dictionary
+// variable (a style's or a scale's name, or a number).
+bool is_name(std::string_view kind, std::string_view field) {
+  constexpr std::string_view kNames[] = {"name",
+                                         "layer",
+                                         "linetype",
+                                         "style_name",
+                                         "layer_name",
+                                         "block_name",
+                                         "text_style_name",
+                                         "dimblk_name",
+                                         "dimtxsty_name",
+                                         "dimension_style_name",
+                                         "application_name"};
+  if (kind == "DictionaryVar" && field == "value") return true;
+  const std::size_t dot = field.find_last_of('.');
+  return one_of(dot == std::string_view::npos ? field : field.substr(dot + 1), kNames);
+}
+
+// A value for a message: a long one cut short.
+std::string shown(const std::string& value) {
+  constexpr std::size_t kShown = 160;
+  if (value.size() <= kShown) return value;
+  return value.substr(0, kShown) + "... (" + std::to_string(value.size()) + " characters)";
+}
+
+// " (the DXF read holds it as ...)", when the other read holds the handle.
+std::string held_as(const ReadRecords& other, Handle handle, const char* side) {
+  const auto found = other.by_handle.find(handle);
+  if (found == other.by_handle.end()) return {};
+  return std::string(" (the ") + side + " read holds it as " + found->second.first + ")";
 }
 
 struct Figures {
@@ -373,6 +943,8 @@ struct Figures {
   std::size_t differing_entities = 0;
   std::size_t differing_objects = 0;
   std::size_t differing_table_records = 0;
+  // Of the records both reads hold, those the saving program numbered apart (paired by content).
+  std::size_t numbered_apart = 0;
   std::map<std::string, std::size_t> dwg_only;
   std::map<std::string, std::size_t> dxf_only;
 
@@ -383,16 +955,18 @@ struct Figures {
     differing_entities += other.differing_entities;
     differing_objects += other.differing_objects;
     differing_table_records += other.differing_table_records;
+    numbered_apart += other.numbered_apart;
     for (const auto& [kind, count] : other.dwg_only) dwg_only[kind] += count;
     for (const auto& [kind, count] : other.dxf_only) dxf_only[kind] += count;
   }
 };
 
 void print_figures(const char* title, const Figures& figures) {
-  std::printf("[ twins  ] %-26s both: %zu entities (%zu differ), %zu objects (%zu differ), %zu table records "
-              "(%zu differ)\n",
-              title, figures.entities, figures.differing_entities, figures.objects, figures.differing_objects,
-              figures.table_records, figures.differing_table_records);
+  std::printf(
+      "[ twins  ] %-26s both: %zu entities (%zu differ), %zu objects (%zu differ), %zu table records "
+      "(%zu differ); numbered apart: %zu\n",
+      title, figures.entities, figures.differing_entities, figures.objects, figures.differing_objects,
+      figures.table_records, figures.differing_table_records, figures.numbered_apart);
   for (const auto& [side, counts] :
        {std::pair{"DWG only", &figures.dwg_only}, std::pair{"DXF only", &figures.dxf_only}}) {
     if (counts->empty()) continue;
@@ -418,15 +992,6 @@ std::size_t& counted(Figures& figures, RecordSort sort, bool differing) {
 // How many differences each row excused.
 using RowUse = std::map<const TwinRow*, std::size_t>;
 
-// Whether a row of the table covers the difference; a difference no row covers fails the test.
-bool excused(RowUse& use, std::string_view drawing, const std::string& kind, Handle handle,
-             std::string_view field) {
-  const TwinRow* row = row_for(kTwinExemptions, drawing, kind, handle, field);
-  if (row == nullptr) return false;
-  ++use[row];
-  return true;
-}
-
 void print_rows(const char* title, const std::vector<TwinRow>& table, const RowUse& use) {
   std::printf("[ twins  ] %s\n", title);
   for (const TwinRow& row : table) {
@@ -434,17 +999,28 @@ void print_rows(const char* title, const std::vector<TwinRow>& table, const RowU
     std::string kinds;
     for (const std::string_view kind : row.kinds)
       kinds += std::string(kinds.empty() ? "" : ",") + std::string(kind);
-    std::printf("[ twins  ] %6zu  %.*s (%s)%s%.*s\n", found == use.end() ? std::size_t{0} : found->second,
-                static_cast<int>(row.field.size()), row.field.data(),
-                kinds.empty() ? "every kind" : kinds.c_str(), row.drawing.empty() ? "" : " in ",
-                static_cast<int>(row.drawing.size()), row.drawing.data());
+    std::string drawings;
+    for (const std::string_view drawing : row.drawings)
+      drawings += std::string(drawings.empty() ? " in " : ",") + std::string(drawing);
+    std::string fields;
+    for (const std::string_view field : row.fields)
+      fields += std::string(fields.empty() ? "" : ",") + std::string(field);
+    std::printf("[ twins  ] %6zu  %s (%s)%s\n", found == use.end() ? std::size_t{0} : found->second,
+                fields.c_str(), kinds.empty() ? "every kind" : kinds.c_str(), drawings.c_str());
   }
+}
+
+void print_record(const char* side, const TwinRecord& record) {
+  for (const DumpField& f : record.fields.fields)
+    std::printf("%s %s = %s\n", side, f.path.c_str(), f.value.c_str());
 }
 
 TEST(TwinReadsCorpus, DwgAndDxfReadsOfOneDrawingAgreeFieldByField) {
   const auto twins = twin_drawings();
   if (twins.empty()) GTEST_SKIP() << orvane::testing::kCorpusMissing;
   const bool print = std::getenv("ORVANE_PRINT_TWIN_FIGURES") != nullptr;
+  const char* const wanted = std::getenv("ORVANE_TWIN_RECORD");
+  const bool print_cases = std::getenv("ORVANE_PRINT_TWIN_CASES") != nullptr;
   Figures total;
   RowUse use;
   std::size_t unexplained = 0;
@@ -454,45 +1030,125 @@ TEST(TwinReadsCorpus, DwgAndDxfReadsOfOneDrawingAgreeFieldByField) {
     std::optional<Document> dwg = read_dwg_file(dwg_path);
     std::optional<Document> dxf = read_dxf_file(dxf_path);
     ASSERT_TRUE(dwg && dxf) << "one of the twins does not read";
-    const std::map<RecordKey, TwinRecord> dwg_records = records_of(*dwg);
-    const std::map<RecordKey, TwinRecord> dxf_records = records_of(*dxf);
+    const DwgVersion version = dwg->version;
+    const ReadRecords dwg_records = records_of(*dwg);
+    const ReadRecords dxf_records = records_of(*dxf);
     Figures figures;
-    // A record that one read holds alone: objects are counted (the saving program numbers many of
-    // them apart in the two files), entities and table records must be accounted for.
-    const auto held_alone = [&](const RecordKey& key, const TwinRecord& record, const char* side,
-                                const std::map<RecordKey, TwinRecord>& other, const char* other_side) {
-      ++(side[1] == 'W' ? figures.dwg_only : figures.dxf_only)[key.first];
-      if (record.sort == RecordSort::object || excused(use, drawing, key.first, key.second, "(record)")) return;
-      ++unexplained;
-      ADD_FAILURE() << drawing << ": " << key.first << " " << format_handle_hex(key.second)
-                    << " is held by the " << side << " read only" << held_as(other, key.second, other_side);
+
+    Pairing pairing;
+    for (const auto& [key, record] : dwg_records.records) {
+      if (dxf_records.records.contains(key)) pairing.add(key, key);
+    }
+    pairing.same_handle = pairing.pairs.size();
+    // What the pairing by content leaves out: the fields in which a row lets every record of the kind
+    // differ (rows about some records or some values are left aside).
+    std::map<std::string, std::map<std::string, bool, std::less<>>, std::less<>> left_out_paths;  // by kind
+    std::map<std::pair<std::string, std::string>, bool> left_out_fields;
+    const auto left_out = [&](const TwinRecord& record, const std::string& path) {
+      std::map<std::string, bool, std::less<>>& paths = left_out_paths[record.fields.kind];
+      if (const auto known = paths.find(path); known != paths.end()) return known->second;
+      const auto [field, added] = left_out_fields.try_emplace({record.fields.kind, field_of(path)}, false);
+      if (added) {
+        const TwinCase c{drawing, version, record.fields.kind, 0, 0, field->first.second, &record.fields,
+                         nullptr, nullptr};
+        field->second = std::any_of(kTwinExemptions.begin(), kTwinExemptions.end(), [&](const TwinRow& row) {
+          return row.handles.empty() && row.where == nullptr && row.bits == 0 && row.values.empty() &&
+                 covers(row, c);
+        });
+      }
+      paths.emplace(path, field->second);
+      return field->second;
     };
-    for (const auto& [key, record] : dwg_records) {
-      const auto twin = dxf_records.find(key);
-      if (twin == dxf_records.end()) {
-        held_alone(key, record, "DWG", dxf_records, "DXF");
-        continue;
-      }
+    SettledContents settled_contents;
+    for (std::size_t from = 0;;) {
+      follow_references(dwg_records, dxf_records, pairing, from);
+      from = pairing.pairs.size();
+      if (!pair_by_content(dwg_records, dxf_records, pairing, left_out, settled_contents)) break;
+    }
+
+    // The handles of the DWG read that stand for other handles of the DXF read.
+    std::map<uint64_t, uint64_t> numbered_apart;
+    std::set<uint64_t> numbered_apart_in_dxf;
+    for (const auto& [dwg_handle, dxf_handle] : pairing.handles) {
+      if (dwg_handle == dxf_handle) continue;
+      numbered_apart.emplace(dwg_handle, dxf_handle);
+      numbered_apart_in_dxf.insert(dxf_handle);
+    }
+    for (std::size_t i = 0; i < pairing.pairs.size(); ++i) {
+      const auto& [dwg_key, dxf_key] = pairing.pairs[i];
+      const TwinRecord& record = dwg_records.records.at(dwg_key);
+      const TwinRecord& twin = dxf_records.records.at(dxf_key);
       ++counted(figures, record.sort, false);
-      if (const char* wanted = std::getenv("ORVANE_TWIN_RECORD");
-          wanted != nullptr && drawing + ":" + format_handle_hex(key.second) == wanted) {
-        for (const DumpField& f : record.fields.fields)
-          std::printf("DWG %s = %s\n", f.path.c_str(), f.value.c_str());
-        for (const DumpField& f : twin->second.fields.fields)
-          std::printf("DXF %s = %s\n", f.path.c_str(), f.value.c_str());
+      if (i >= pairing.same_handle) ++figures.numbered_apart;
+      if (wanted != nullptr && (drawing + ":" + format_handle_hex(dwg_key.second) == wanted ||
+                                drawing + ":" + format_handle_hex(dxf_key.second) == wanted)) {
+        print_record("DWG", record);
+        print_record("DXF", twin);
       }
-      const std::vector<RecordDifference> found = record_differences(record.fields, twin->second.fields);
+      const std::string& kind = dwg_key.first;
+      orvane::testing::CompareRules rules;
+      rules.handle_pairs = &numbered_apart;
+      rules.numbered_apart = &numbered_apart_in_dxf;
+      rules.is_name = [&kind](std::string_view field) { return is_name(kind, field); };
+      const std::vector<RecordDifference> found = record_differences(record.fields, twin.fields, rules);
       if (!found.empty()) ++counted(figures, record.sort, true);
       for (const RecordDifference& d : found) {
-        if (excused(use, drawing, key.first, key.second, field_of(d.path))) continue;
+        const std::string field = field_of(d.path);
+        const TwinCase c{drawing,        version,      kind, dwg_key.second, dxf_key.second, field,
+                         &record.fields, &twin.fields, &d};
+        if (const TwinRow* row = row_for(kTwinExemptions, c)) {
+          ++use[row];
+          if (print_cases)
+            std::printf("EXCUSED %zu %s %s %s %s | %s | %s\n",
+                        static_cast<std::size_t>(row - kTwinExemptions.data()), drawing.c_str(), kind.c_str(),
+                        format_handle_hex(dwg_key.second).c_str(), d.path.c_str(), shown(d.dwg).c_str(),
+                        shown(d.dxf).c_str());
+          continue;
+        }
         ++unexplained;
-        ADD_FAILURE() << drawing << ": " << key.first << " " << format_handle_hex(key.second) << " field "
-                      << d.path << ": DWG " << shown(d.dwg) << ", DXF " << shown(d.dxf);
+        ADD_FAILURE() << drawing << ": " << kind << " " << format_handle_hex(dwg_key.second)
+                      << (dxf_key.second == dwg_key.second
+                              ? std::string()
+                              : " (DXF " + format_handle_hex(dxf_key.second) + ")")
+                      << " field " << d.path << ": DWG " << shown(d.dwg) << ", DXF " << shown(d.dxf);
       }
     }
-    for (const auto& [key, record] : dxf_records) {
-      if (!dwg_records.contains(key)) held_alone(key, record, "DXF", dwg_records, "DWG");
-    }
+    // A record that one read holds alone needs a row.
+    const auto held_alone = [&](const ReadRecords& read, const std::set<RecordKey>& paired, bool dwg_side,
+                                const ReadRecords& other) {
+      const char* side = dwg_side ? "DWG" : "DXF";
+      for (const auto& [key, record] : read.records) {
+        if (paired.contains(key)) continue;
+        ++(dwg_side ? figures.dwg_only : figures.dxf_only)[key.first];
+        const TwinCase c{drawing,
+                         version,
+                         key.first,
+                         dwg_side ? key.second : 0,
+                         dwg_side ? 0 : key.second,
+                         "(record)",
+                         dwg_side ? &record.fields : nullptr,
+                         dwg_side ? nullptr : &record.fields,
+                         nullptr};
+        if (const TwinRow* row = row_for(kTwinExemptions, c)) {
+          ++use[row];
+          if (print_cases)
+            std::printf("ALONE %zu %s %s %s %s\n", static_cast<std::size_t>(row - kTwinExemptions.data()),
+                        drawing.c_str(), side, key.first.c_str(), format_handle_hex(key.second).c_str());
+          continue;
+        }
+        if (print_cases) {
+          std::printf("=== %s %s only: %s %s\n", drawing.c_str(), side, key.first.c_str(),
+                      format_handle_hex(key.second).c_str());
+          print_record(side, record);
+        }
+        ++unexplained;
+        ADD_FAILURE() << drawing << ": " << key.first << " " << format_handle_hex(key.second)
+                      << " is held by the " << side << " read only"
+                      << held_as(other, key.second, dwg_side ? "DXF" : "DWG");
+      }
+    };
+    held_alone(dwg_records, pairing.dwg_paired, true, dxf_records);
+    held_alone(dxf_records, pairing.dxf_paired, false, dwg_records);
     total.add(figures);
     if (print) print_figures(drawing.c_str(), figures);
   }
