@@ -446,7 +446,7 @@ class SceneEstimate {
                               uint64_t columns, SceneBox& box) {
     if (!(local.min_x <= local.max_x) || !(local.min_y <= local.max_y)) return;
     const korvidan::Matrix4 m = korvidan::insert_transform(insert);
-    const korvidan::Matrix3 ocs = korvidan::ocs_to_wcs_matrix(insert.normal);
+    const korvidan::Matrix3 ocs = korvidan::drawn_frame(insert.normal);  // as the cells are drawn
     for (const uint64_t row : {uint64_t{0}, rows - 1}) {
       for (const uint64_t column : {uint64_t{0}, columns - 1}) {
         const korvidan::Vector3 offset =
