@@ -233,6 +233,8 @@ TEST(DxfReaderTest, LegacyTextsDecodeAlikeInEveryForm) {
       {"ANSI_936", std::nullopt, "\xD6\xD0", "\xE4\xB8\xAD", "a double-byte East Asian code page"},
       {nullptr, "ANSI_1252", "\x80", "\xE2\x82\xAC", "the caller's code page"},
       {"ANSI_1252", std::nullopt, "Caf\xC3\xA9", "Caf\xC3\xA9", "valid UTF-8 is kept"},
+      {"MAC-ROMAN", std::nullopt, "Caf\x8E", "Caf\xC3\xA9", "Mac Roman"},
+      {"JOHAB", std::nullopt, "\x88\x61", "\xEA\xB0\x80", "Johab"},
   };
   for (const Case& c : cases) {
     DxfBuilder b;
