@@ -173,22 +173,75 @@ std::u32string resolve_format_codes(std::u32string_view s) {
   return out;
 }
 
-}  // namespace
-
-namespace {
+// A TEXT's or an attribute's value as it is drawn, its "%%" codes read: "%%c", "%%d" and "%%p" give
+// the diameter, degree and plus-minus signs, "%%%" a percent sign and "%%nnn" (three digits, not
+// 000) the character of that number; the underline and overline switches "%%u" and "%%o" are
+// dropped (the preview draws no lines over or under a text). Letters in either case. Any other "%%"
+// and the character after it stay as they are.
+std::string read_text_codes(std::string_view value) {
+  std::string out;
+  out.reserve(value.size());
+  std::size_t i = 0;
+  while (i < value.size()) {
+    const std::size_t at = value.find("%%", i);
+    if (at == std::string_view::npos || at + 2 >= value.size()) break;
+    out.append(value, i, at - i);
+    const char code = value[at + 2];
+    const auto digit = [&](std::size_t k) { return k < value.size() && value[k] >= '0' && value[k] <= '9'; };
+    switch (code) {
+      case 'c':
+      case 'C':
+        out += "\xC3\x98";  // U+00D8, the diameter sign
+        break;
+      case 'd':
+      case 'D':
+        out += "\xC2\xB0";  // U+00B0, degrees
+        break;
+      case 'p':
+      case 'P':
+        out += "\xC2\xB1";  // U+00B1, plus or minus
+        break;
+      case '%':
+        out += '%';
+        break;
+      case 'u':
+      case 'U':
+      case 'o':
+      case 'O':
+        break;  // underline and overline switches: the preview draws neither
+      default:
+        if (digit(at + 2) && digit(at + 3) && digit(at + 4)) {
+          const auto number = static_cast<char32_t>((value[at + 2] - '0') * 100 + (value[at + 3] - '0') * 10 +
+                                                    (value[at + 4] - '0'));
+          if (number != 0) {
+            korvidan::append_code_point(out, number);
+            i = at + 5;
+            continue;
+          }
+        }
+        out.append(value, at, 3);  // any other code stands as it is
+        break;
+    }
+    i = at + 3;
+  }
+  out.append(value, i);
+  return out;
+}
 
 // The UTF-16 units of a text: converted once for a text of a block entity (`record`: the text's
 // bytes are a record's, which the drawing holds), kept for its copies within ResolvedNames'
-// limit; else converted into `scratch`. The conversion is charged by the bytes converted.
+// limit; else converted into `scratch`. The conversion is charged by the bytes converted. A value
+// of a TEXT or an attribute (`codes`) has its "%%" codes read first (read_text_codes).
 std::u16string_view text_units(SceneBuilder& builder, std::string_view text, bool record,
-                               std::u16string& scratch) {
+                               std::u16string& scratch, bool codes = false) {
   ResolvedNames& names = builder.names;
   if (record && builder.drawing_copies) {
     if (const auto found = names.text_units.find(text.data()); found != names.text_units.end())
       return found->second;
   }
   builder.charge_work(text.size());
-  scratch = utf16_from_utf8(text);
+  scratch = codes && text.find("%%") != std::string_view::npos ? utf16_from_utf8(read_text_codes(text))
+                                                               : utf16_from_utf8(text);
   if (record && builder.drawing_copies && scratch.size() <= ResolvedNames::kMostHeldUnits - names.held_units) {
     names.held_units += scratch.size();
     return names.text_units.emplace(text.data(), std::move(scratch)).first->second;
@@ -208,15 +261,15 @@ bool run_touches(const ClipWindow& r, double x, double y, double half) {
 // not appended: the clip test would take it back; it widens the drawn extents as it would have,
 // and costs no more than its place.
 bool append_run(SceneBuilder& builder, double px, double py, double h, double angle, std::string_view text,
-                bool record = false, bool alone = false) {
+                bool record = false, bool alone = false, bool codes = false) {
   if (!builder.charge_work(1)) return false;
   if (text.empty()) return false;
   if (!(h > 0.0)) h = kLeastHeight;
   if (!std::isfinite(px) || !std::isfinite(py) || !std::isfinite(h) || !std::isfinite(angle)) return false;
 
   std::u16string scratch;
-  const std::u16string_view units = text_units(builder, text, record, scratch);
-  if (builder.primitives_exhausted) return false;
+  const std::u16string_view units = text_units(builder, text, record, scratch, codes);
+  if (builder.primitives_exhausted || units.empty()) return false;
   const auto len = static_cast<uint32_t>(std::min<uint64_t>(units.size(), UINT32_MAX));
   // The rough box of the line must stay finite too, or the scene's extents would not be.
   const double far_x = px + static_cast<double>(len) * kAdvancePerHeight * h;
@@ -294,9 +347,10 @@ double drawn_width_factor(double own, const korvidan::TextStyle* style) {
   return 1.0;
 }
 
-uint32_t utf16_length(SceneBuilder& builder, std::string_view text, bool record) {
+uint32_t utf16_length(SceneBuilder& builder, std::string_view text, bool record, bool codes) {
   std::u16string scratch;
-  return static_cast<uint32_t>(std::min<uint64_t>(text_units(builder, text, record, scratch).size(), UINT32_MAX));
+  return static_cast<uint32_t>(
+      std::min<uint64_t>(text_units(builder, text, record, scratch, codes).size(), UINT32_MAX));
 }
 
 // What TEXT, ATTRIB and ATTDEF share: a single line in the plane of its normal, anchored by its
@@ -317,6 +371,9 @@ struct LineText {
   // The value is a record's bytes, which the drawing holds for the whole build, so its conversion
   // may be kept by their address (text_units); false for a line cut out of a record's text.
   bool record_bytes = true;
+  // The value's "%%" codes are still to be read (read_text_codes); false for a line whose codes an
+  // MTEXT's reading resolved.
+  bool codes = true;
 };
 
 bool is_plain(const WebTextLayout& l) {
@@ -372,7 +429,9 @@ void emit_line_text(SceneBuilder& builder, const Placement& p, const LineText& t
     const double length = std::hypot(span->x, span->y);
     layout.anchor_x = korvidan::dot(glyphs->along, *span) > 0.0 ? 0.0 : 1.0;
     layout.anchor_y = 0.0;
-    const double natural = kAdvancePerHeight * std::max<uint32_t>(utf16_length(builder, text.value, text.record_bytes), 1);
+    const double natural =
+        kAdvancePerHeight *
+        std::max<uint32_t>(utf16_length(builder, text.value, text.record_bytes, text.codes), 1);
     const bool aligned = hz == 3;
     const double estimate = aligned ? length / (natural * std::fabs(layout.width_factor))
                                     : std::copysign(length / (natural * height), layout.width_factor);
@@ -388,7 +447,9 @@ void emit_line_text(SceneBuilder& builder, const Placement& p, const LineText& t
 
   const uint32_t key = key_now(builder);
   const korvidan::Vector2 at{l.map_x(anchor.x, anchor.y), l.map_y(anchor.x, anchor.y)};
-  if (!append_run(builder, at.x, at.y, height, glyphs->rotation, text.value, text.record_bytes, true)) return;
+  if (!append_run(builder, at.x, at.y, height, glyphs->rotation, text.value, text.record_bytes, true,
+                  text.codes))
+    return;
   if (plain_layout || !is_plain(layout)) builder.scene.text_layouts.insert_or_assign(key, layout);
   if (stretched && builder.take_primitives(0, kTextSpanFileBytes))
     builder.scene.text_spans.insert_or_assign(key, *stretched);
@@ -416,6 +477,7 @@ void emit_attribute_lines(SceneBuilder& builder, const Placement& p, const Attri
   const korvidan::Vector3 step{down * std::sin(a.rotation), -down * std::cos(a.rotation), 0};
   LineText line = line_text_of(a);
   line.record_bytes = false;  // each line lives only for this call
+  line.codes = false;         // mtext_lines read them
   for (std::size_t k = 0; k < lines.size(); ++k) {
     if (lines[k].empty()) continue;
     const double n = static_cast<double>(k);
