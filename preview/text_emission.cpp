@@ -171,10 +171,68 @@ std::u32string resolve_format_codes(std::u32string_view s) {
 
 namespace {
 
-// A text's UTF-16 units, converted now: a step a byte converted.
-std::u16string_view converted_units(SceneBuilder& builder, std::string_view text, std::u16string& scratch) {
+// A TEXT's or an attribute's value as it is drawn, its "%%" codes read: "%%c", "%%d" and "%%p" give
+// the diameter, degree and plus-minus signs, "%%%" a percent sign and "%%nnn" (three digits, not
+// 000) the character of that number; the underline and overline switches "%%u" and "%%o" are
+// dropped (the preview draws no lines over or under a text). Letters in either case. Any other "%%"
+// and the character after it stay as they are.
+std::string read_text_codes(std::string_view value) {
+  std::string out;
+  out.reserve(value.size());
+  std::size_t i = 0;
+  while (i < value.size()) {
+    const std::size_t at = value.find("%%", i);
+    if (at == std::string_view::npos || at + 2 >= value.size()) break;
+    out.append(value, i, at - i);
+    const char code = value[at + 2];
+    const auto digit = [&](std::size_t k) { return k < value.size() && value[k] >= '0' && value[k] <= '9'; };
+    switch (code) {
+      case 'c':
+      case 'C':
+        out += "\xC3\x98";  // U+00D8, the diameter sign
+        break;
+      case 'd':
+      case 'D':
+        out += "\xC2\xB0";  // U+00B0, degrees
+        break;
+      case 'p':
+      case 'P':
+        out += "\xC2\xB1";  // U+00B1, plus or minus
+        break;
+      case '%':
+        out += '%';
+        break;
+      case 'u':
+      case 'U':
+      case 'o':
+      case 'O':
+        break;  // underline and overline switches: the preview draws neither
+      default:
+        if (digit(at + 2) && digit(at + 3) && digit(at + 4)) {
+          const auto number = static_cast<char32_t>((value[at + 2] - '0') * 100 + (value[at + 3] - '0') * 10 +
+                                                    (value[at + 4] - '0'));
+          if (number != 0) {
+            korvidan::append_code_point(out, number);
+            i = at + 5;
+            continue;
+          }
+        }
+        out.append(value, at, 3);  // any other code stands as it is
+        break;
+    }
+    i = at + 3;
+  }
+  out.append(value, i);
+  return out;
+}
+
+// A text's UTF-16 units, converted now: a step a byte converted. A value of a TEXT or an attribute
+// (`codes`) has its "%%" codes read first (read_text_codes).
+std::u16string_view converted_units(SceneBuilder& builder, std::string_view text, std::u16string& scratch,
+                                    bool codes = false) {
   builder.charge_work(text.size());
-  scratch = utf16_from_utf8(text);
+  scratch = codes && text.find("%%") != std::string_view::npos ? utf16_from_utf8(read_text_codes(text))
+                                                               : utf16_from_utf8(text);
   return scratch;
 }
 
@@ -288,6 +346,9 @@ struct LineText {
   uint16_t generation_flags = 0;
   uint8_t horizontal_alignment = 0;
   uint8_t vertical_alignment = 0;
+  // The value's "%%" codes are still to be read (read_text_codes); false for a line whose codes an
+  // MTEXT's reading resolved.
+  bool codes = true;
 };
 
 bool is_plain(const WebTextLayout& l) {
@@ -303,7 +364,7 @@ TextRange compile_line(SceneBuilder& builder, const LineText& text, bool plain_l
   if (text.value.empty()) return range;
   const ResolvedStyle style = resolve_text_style(builder, text.style_name, builder.drawing_copies);
   std::u16string scratch;
-  const TextUnits units = out.pool.add(converted_units(builder, text.value, scratch));
+  const TextUnits units = out.pool.add(converted_units(builder, text.value, scratch, text.codes));
   if (builder.meter.spent) return range;
   out.lines.push_back(CompiledLine{text.insertion_point, text.alignment_point, text.height, text.rotation,
                                    drawn_width_factor(text.width_factor, style.style),
@@ -406,6 +467,7 @@ TextRange compile_attribute_lines(SceneBuilder& builder, const AttributeLike& a,
   const double down = (a.generation_flags & korvidan::kTextUpsideDown) != 0 ? -pitch : pitch;
   const korvidan::Vector3 step{down * std::sin(a.rotation), -down * std::cos(a.rotation), 0};
   LineText line = line_text_of(a);
+  line.codes = false;  // mtext_lines read them
   for (std::size_t k = 0; k < lines.size(); ++k) {
     if (lines[k].empty()) continue;
     const double n = static_cast<double>(k);

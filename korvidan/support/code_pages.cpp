@@ -11,13 +11,14 @@ struct NamedEncoding {
   EncodingKind kind;
 };
 
-constexpr std::array<NamedEncoding, 58> kNames{{
+constexpr std::array<NamedEncoding, 59> kNames{{
     {"big5", EncodingKind::Big5},
     {"ansi_950", EncodingKind::Big5},
     {"gb2312", EncodingKind::Gbk},
     {"ansi_936", EncodingKind::Gbk},
     {"korean", EncodingKind::EucKr},
-    {"johab", EncodingKind::EucKr},
+    // Johab places its Hangul syllables by their letters, nowhere near where EUC-KR has them.
+    {"johab", EncodingKind::Johab},
     {"ansi_949", EncodingKind::EucKr},
     {"ansi_932", EncodingKind::ShiftJis},
     {"ansi_874", EncodingKind::Windows874},
@@ -71,6 +72,7 @@ constexpr std::array<NamedEncoding, 58> kNames{{
     {"dos869", EncodingKind::Ibm869},
     {"koi8-r", EncodingKind::Koi8R},
     {"koi8-u", EncodingKind::Koi8U},
+    {"mac-roman", EncodingKind::MacRoman},
 }};
 
 constexpr std::array<std::string_view, 4> kNamesWithoutCodePage{"utf8", "utf-8", "ascii", "unicode"};
@@ -107,8 +109,12 @@ std::optional<TextEncoding> encoding_for_code_page_name(std::string_view name) {
 
 TextEncoding encoding_for_code_page_number(uint16_t number) {
   // Number 0 wraps to the last index and, like every number above 44, means "ANSI_1252".
-  const std::optional<TextEncoding> encoding = encoding_for_code_page_name(dwg_code_page_name(number));
-  return encoding ? *encoding : TextEncoding(EncodingKind::Windows1252);
+  const std::string_view name = dwg_code_page_name(number);
+  const std::optional<TextEncoding> encoding = encoding_for_code_page_name(name);
+  if (encoding) return *encoding;
+  // A drawing saved under the code page "UTF-8" holds UTF-8 bytes; "ASCII" is read as
+  // windows-1252, which keeps its ASCII and gives the other bytes the characters Windows would.
+  return TextEncoding(name == "UTF-8" ? EncodingKind::Utf8 : EncodingKind::Windows1252);
 }
 
 }  // namespace korvidan

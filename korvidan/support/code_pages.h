@@ -30,7 +30,8 @@ std::string_view dwg_code_page_name(uint16_t number);
 // other name, known or not, gives an encoding (windows-1252 when unknown or empty).
 std::optional<TextEncoding> encoding_for_code_page_name(std::string_view name);
 
-// The encoding of a DWG code page number; windows-1252 when its name gives none.
+// The encoding of a DWG code page number: that of its name; for the names that give none, UTF-8
+// for "UTF-8" (43) and windows-1252 for "ASCII" (1).
 TextEncoding encoding_for_code_page_number(uint16_t number);
 
 }  // namespace korvidan

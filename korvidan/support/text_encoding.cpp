@@ -13,13 +13,14 @@ namespace {
 
 constexpr char32_t kReplacement = 0xFFFD;
 
+// UTF-8 has neither table: it is decoded and encoded by rule.
 struct EncodingInfo {
   std::string_view name;
   const char16_t* single_byte_high;  // null for the double-byte encodings
   const encoding_tables::DoubleByteTable* double_byte;
 };
 
-constexpr std::array<EncodingInfo, 39> kEncodings{{
+constexpr std::array<EncodingInfo, 42> kEncodings{{
     {"windows-874", encoding_tables::kWindows874, nullptr},
     {"windows-1250", encoding_tables::kWindows1250, nullptr},
     {"windows-1251", encoding_tables::kWindows1251, nullptr},
@@ -59,6 +60,9 @@ constexpr std::array<EncodingInfo, 39> kEncodings{{
     {"IBM864", encoding_tables::kIbm864, nullptr},
     {"IBM865", encoding_tables::kIbm865, nullptr},
     {"IBM869", encoding_tables::kIbm869, nullptr},
+    {"macintosh", encoding_tables::kMacRoman, nullptr},
+    {"JOHAB", nullptr, &encoding_tables::kJohab},
+    {"UTF-8", nullptr, nullptr},
 }};
 
 const EncodingInfo& info(EncodingKind kind) {
@@ -223,6 +227,7 @@ void finish_reverse_table(ReverseTable& r) {
 ReverseTable build_reverse_table(EncodingKind kind) {
   ReverseTable r;
   const EncodingInfo& e = info(kind);
+  if (e.double_byte == nullptr && e.single_byte_high == nullptr) return r;  // UTF-8: by rule
   if (e.single_byte_high != nullptr) {
     for (uint32_t b = 0x80; b < 0x100; ++b) {
       const char16_t cp = e.single_byte_high[b - 0x80];
@@ -297,6 +302,25 @@ bool encode_gb_four_byte(char32_t cp, std::vector<uint8_t>& out) {
   return true;
 }
 
+// UTF-8 bytes appended as text, each ill-formed sequence (maximal subpart) as one U+FFFD.
+void decode_utf8_into(std::span<const uint8_t> bytes, std::string& out);
+
+// Well-formed UTF-8 is written as it is; each ill-formed sequence (maximal subpart) as "?".
+void encode_utf8(std::string_view text, std::vector<uint8_t>& out) {
+  out.reserve(out.size() + text.size());
+  std::size_t at = 0;
+  while (at < text.size()) {
+    const std::size_t from = at;
+    const char32_t cp = utf8_next_code_point(text, at);
+    if (cp == kReplacement && text.substr(from, at - from) != "\xEF\xBF\xBD") {
+      out.push_back('?');  // an ill-formed sequence; U+FFFD written out stays
+      continue;
+    }
+    out.insert(out.end(), text.begin() + static_cast<std::ptrdiff_t>(from),
+               text.begin() + static_cast<std::ptrdiff_t>(at));
+  }
+}
+
 void push_reverse_bytes(const ReverseMapping& m, bool single_byte, std::vector<uint8_t>& out) {
   if (!single_byte) out.push_back(static_cast<uint8_t>(m.bytes >> 8));
   out.push_back(static_cast<uint8_t>(m.bytes));
@@ -314,7 +338,9 @@ std::string_view TextEncoding::name() const {
 
 void TextEncoding::decode_append(std::span<const uint8_t> bytes, std::string& out) const {
   const EncodingInfo& e = info(kind_);
-  if (e.single_byte_high != nullptr) {
+  if (kind_ == EncodingKind::Utf8) {
+    decode_utf8_into(bytes, out);
+  } else if (e.single_byte_high != nullptr) {
     out.reserve(out.size() + bytes.size());
     decode_single_byte(e.single_byte_high, bytes, out);
   } else {
@@ -330,6 +356,10 @@ std::string TextEncoding::decode(std::span<const uint8_t> bytes) const {
 }
 
 void TextEncoding::encode_append(std::string_view text, std::vector<uint8_t>& out) const {
+  if (kind_ == EncodingKind::Utf8) {
+    encode_utf8(text, out);
+    return;
+  }
   const ReverseTable& r = reverse_table(kind_);
   const bool single_byte = info(kind_).single_byte_high != nullptr;
   out.reserve(out.size() + text.size());
@@ -404,7 +434,14 @@ void append_code_point(std::string& out, char32_t cp) {
 
 std::string utf8_lossy(std::span<const uint8_t> bytes) {
   std::string out;
-  out.reserve(bytes.size());
+  decode_utf8_into(bytes, out);
+  return out;
+}
+
+namespace {
+
+void decode_utf8_into(std::span<const uint8_t> bytes, std::string& out) {
+  out.reserve(out.size() + bytes.size());
   std::size_t i = 0;
   const std::size_t n = bytes.size();
   while (i < n) {
@@ -449,8 +486,9 @@ std::string utf8_lossy(std::span<const uint8_t> bytes) {
     }
     i = j;
   }
-  return out;
 }
+
+}  // namespace
 
 std::string utf16le_to_utf8(std::span<const uint8_t> bytes) {
   return utf16_to_utf8(bytes, true);

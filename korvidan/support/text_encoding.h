@@ -1,8 +1,9 @@
 #pragma once
 
-// Legacy text encodings of drawings (Windows, DOS, ISO, KOI8 and CJK code pages) decoded to UTF-8
-// by one portable decoder over generated tables, so every platform decodes texts identically, and
-// encoded back from the same tables; plus the UTF-8 and UTF-16 conversions the readers need.
+// Legacy text encodings of drawings (Windows, DOS, ISO, KOI8, Mac and CJK code pages, and UTF-8 as
+// the code page of a drawing that names it) decoded to UTF-8 by one portable decoder over generated
+// tables, so every platform decodes texts identically, and encoded back from the same tables; plus
+// the UTF-8 and UTF-16 conversions the readers need.
 
 #include <cstdint>
 #include <span>
@@ -13,7 +14,8 @@
 namespace korvidan {
 
 // The encodings a drawing can name, by their names in the WHATWG Encoding Standard (the DOS code
-// pages, which it does not name, by their IANA names).
+// pages, Mac Roman and Johab, which it does not name, by their IANA names). The numbers are kept
+// with the raw records of a read (an unknown record's text code page), so new kinds go at the end.
 enum class EncodingKind : uint8_t {
   Windows874,
   Windows1250,
@@ -54,6 +56,9 @@ enum class EncodingKind : uint8_t {
   Ibm864,
   Ibm865,
   Ibm869,
+  MacRoman,
+  Johab,
+  Utf8,
 };
 
 // A reference to one static encoding: copied freely, shared by all threads, never freed. Bytes
@@ -65,7 +70,8 @@ class TextEncoding {
   explicit TextEncoding(EncodingKind kind);
 
   EncodingKind kind() const { return kind_; }
-  // The WHATWG name, e.g. "windows-1252", "Shift_JIS"; the IANA name of a DOS page, e.g. "IBM437".
+  // The WHATWG name, e.g. "windows-1252", "Shift_JIS", "UTF-8"; the IANA name of a DOS page, e.g.
+  // "IBM437", of Mac Roman ("macintosh") and of Johab ("JOHAB").
   std::string_view name() const;
 
   // Appends the UTF-8 form of `bytes` to `out`.

@@ -44,6 +44,7 @@ extern const char16_t kIbm863[128];
 extern const char16_t kIbm864[128];
 extern const char16_t kIbm865[128];
 extern const char16_t kIbm869[128];
+extern const char16_t kMacRoman[128];
 
 // One cell per (lead, trail) pair of the rectangle lead_first..lead_last x trail_first..trail_last.
 // 0xFFFD: unmapped pair; 0xD800 + i: extras[i], a character outside the BMP or a pair of
@@ -62,6 +63,7 @@ extern const DoubleByteTable kGbk;
 extern const DoubleByteTable kBig5;
 extern const DoubleByteTable kEucKr;
 extern const DoubleByteTable kShiftJis;
+extern const DoubleByteTable kJohab;
 
 // Four-byte GBK sequences inside the BMP: runs of consecutive code points, each given by its
 // first linear pointer; code_point 0xFFFD marks an unmapped run.

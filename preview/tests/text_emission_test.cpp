@@ -14,6 +14,7 @@
 #include "korvidan/document/document.h"
 #include "korvidan/entities/texts.h"
 #include "preview/tests/test_support.h"
+#include "preview/utf16.h"
 
 namespace orvane::preview {
 namespace text_emission_test {
@@ -413,6 +414,71 @@ TEST(TextEmission, ATextSqueezedToNothingDrawsNothing) {
   emit_text_layout(across.builder, Affine2{1, 0, 0, 0, 0, 0}, text);
   ASSERT_EQ(across.builder.scene.texts.size(), 1u);
   EXPECT_EQ(across.builder.scene.texts[0].height, 1.0);
+}
+
+// The characters of run i, as UTF-8.
+std::string run_characters(const SceneBuilder& b, std::size_t i) {
+  const CadTqText& t = b.scene.texts.at(i);
+  const auto first = b.scene.text_chars.begin() + t.text_start;
+  return utf8_from_utf16(std::u16string(first, first + t.text_len));
+}
+
+// TEXT, ATTRIB and ATTDEF values are drawn with their "%%" codes read, as an MTEXT's are.
+TEST(TextEmission, TextAndAttributeValuesAreDrawnWithTheirCodesRead) {
+  struct Case {
+    std::string value;
+    std::string want;
+    const char* why;
+  };
+  const Case cases[] = {
+      {"%%c20",
+       "\xC3\x98"
+       "20",
+       "the diameter sign"},
+      {"45%%d", "45\xC2\xB0", "degrees"},
+      {"%%p0.1",
+       "\xC2\xB1"
+       "0.1",
+       "plus or minus"},
+      {"50%%%", "50%", "a percent sign"},
+      {"%%C%%D%%P", "\xC3\x98\xC2\xB0\xC2\xB1", "upper-case letters"},
+      {"%%uTitle%%U and %%otop%%O", "Title and top", "underline and overline switches are dropped"},
+      {"%%065%%0661", "AB1", "a character by its number of three digits"},
+      {"%%x %%12 %%000", "%%x %%12 %%000", "other codes stand as written"},
+      {"100%%", "100%%", "two percent signs at the end"},
+  };
+  for (const Case& c : cases) {
+    Fixture f;
+    korvidan::Text text = text_with(0, 0, false);
+    text.value = c.value;
+    emit_text_layout(f.builder, Affine2{}, text);
+    emit_attribute_text(f.builder, Affine2{}, korvidan::Attribute("T", c.value));
+    emit_attribute_text(f.builder, Affine2{}, korvidan::AttributeDefinition("T", "prompt", c.value));
+    ASSERT_EQ(f.builder.scene.texts.size(), 3u) << c.why;
+    for (std::size_t i = 0; i < 3; ++i) EXPECT_EQ(run_characters(f.builder, i), c.want) << c.why << " " << i;
+  }
+
+  Fixture f;
+  f.builder.drawing_copies = true;  // a block's text: converted once, kept for its copies
+  korvidan::Text switches = text_with(0, 0, false);
+  switches.value = "%%u%%o";
+  korvidan::Text aligned = text_with(3, 0, true);
+  aligned.value = "%%c20";
+  aligned.insertion_point = {0, 0, 0};
+  aligned.alignment_point = korvidan::Vector3{1.95, 0, 0};
+  for (int copy = 0; copy < 2; ++copy) {
+    emit_text_layout(f.builder, Affine2{}, switches);
+    emit_text_layout(f.builder, Affine2{}, aligned);
+  }
+  ASSERT_EQ(f.builder.scene.texts.size(), 2u) << "a value of switches alone draws nothing";
+  EXPECT_EQ(f.builder.scene.text_layouts.size(), 2u);
+  for (std::size_t i = 0; i < 2; ++i) {
+    EXPECT_EQ(run_characters(f.builder, i),
+              "\xC3\x98"
+              "20")
+        << "copy " << i;
+    EXPECT_NEAR(f.builder.scene.texts[i].height, 1.0, 1e-12) << "three characters span 3 x 0.65";
+  }
 }
 
 TEST(TextEmission, PushText) {

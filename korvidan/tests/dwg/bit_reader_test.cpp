@@ -148,6 +148,10 @@ TEST(BitReader, TextsBeforeR2007) {
       {text_bytes(0, {}), TextEncoding(), "", "a count of 0"},
       {text_bytes(-3, {'a'}), TextEncoding(), "", "a negative count"},
       {text_bytes(6, {'a', 'b'}), TextEncoding(), "ab", "bytes past the end read as NUL"},
+      {text_bytes(14, {'\\', 'U', '+', '5', '6', 'f', 'e', '\\', 'U', '+', '5', 'c', '4', '2'}),
+       TextEncoding(), "\xE5\x9B\xBE\xE5\xB1\x82", "escapes of characters outside the code page"},
+      {text_bytes(8, {'\\', 'M', '+', '1', '8', '2', 'A', '0'}), TextEncoding(), "\xE3\x81\x82",
+       "the escape of a Shift_JIS pair"},
   };
   for (const Case& c : cases) {
     BitReader r = reader(c.stream, DwgVersion::AC1018, c.encoding);
@@ -161,6 +165,10 @@ TEST(BitReader, TextsOfR2007InLineAndInTheStringStream) {
   BitWriter w;
   w.write_variable_text("in line", DwgVersion::AC1021);
   EXPECT_EQ(reader(w.bytes(), DwgVersion::AC1021).read_variable_text(), "in line");
+  BitWriter unicode;
+  unicode.write_variable_text("\\U+0041", DwgVersion::AC1021);
+  EXPECT_EQ(reader(unicode.bytes(), DwgVersion::AC1021).read_variable_text(), "\\U+0041")
+      << "a Unicode drawing writes no escapes";
 
   // A record: data bits, then the string data, its size, and the has-strings flag.
   BitWriter record;

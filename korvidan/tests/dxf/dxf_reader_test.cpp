@@ -219,7 +219,8 @@ TEST(DxfReaderTest, EncodingOverride) {
 }
 
 // Texts that are not UTF-8 in a drawing before AC1021 decode with the drawing's code page or the
-// caller's, in binary files as in text files.
+// caller's, in binary files as in text files; the escapes by which such a drawing writes the
+// characters its code page cannot hold are decoded.
 TEST(DxfReaderTest, LegacyTextsDecodeAlikeInEveryForm) {
   struct Case {
     const char* code_page;  // $DWGCODEPAGE, none when null
@@ -227,16 +228,27 @@ TEST(DxfReaderTest, LegacyTextsDecodeAlikeInEveryForm) {
     std::string layer;  // the bytes of the layer's name
     std::string want;
     const char* why;
+    const char* version = "AC1015";  // $ACADVER, none when null
   };
   const Case cases[] = {
       {"ANSI_1252", std::nullopt, "Caf\xE9", "Caf\xC3\xA9", "the drawing's Western code page"},
       {"ANSI_936", std::nullopt, "\xD6\xD0", "\xE4\xB8\xAD", "a double-byte East Asian code page"},
       {nullptr, "ANSI_1252", "\x80", "\xE2\x82\xAC", "the caller's code page"},
       {"ANSI_1252", std::nullopt, "Caf\xC3\xA9", "Caf\xC3\xA9", "valid UTF-8 is kept"},
+      {"MAC-ROMAN", std::nullopt, "Caf\x8E", "Caf\xC3\xA9", "Mac Roman"},
+      {"JOHAB", std::nullopt, "\x88\x61", "\xEA\xB0\x80", "Johab"},
+      {"ANSI_1252", std::nullopt, "\\U+56fe\\U+5c42", "\xE5\x9B\xBE\xE5\xB1\x82",
+       "escapes of characters outside the code page"},
+      {"ANSI_1252", std::nullopt, "\\M+3B0A1", "\xEA\xB0\x80", "the escape of a Korean pair"},
+      {nullptr, std::nullopt, "\\U+56fe", "\\U+56fe", "from AC1021 on a drawing is Unicode: no escapes",
+       "AC1021"},
+      {nullptr, std::nullopt, "\\U+56fe", "\\U+56fe", "without $ACADVER a drawing reads as the newest",
+       nullptr},
   };
   for (const Case& c : cases) {
     DxfBuilder b;
-    b.section("HEADER").variable("$ACADVER", 1, "AC1015");
+    b.section("HEADER");
+    if (c.version) b.variable("$ACADVER", 1, c.version);
     if (c.code_page) b.variable("$DWGCODEPAGE", 3, c.code_page);
     b.end_section();
     b.section("TABLES").table("LAYER").add(0, "LAYER").add(5, "10").add(2, c.layer).add(70, "0");
@@ -249,6 +261,36 @@ TEST(DxfReaderTest, LegacyTextsDecodeAlikeInEveryForm) {
       ASSERT_EQ(outcome->document.layers.size(), 1u);
       EXPECT_EQ(outcome->document.layers.at(0).name, c.want);
     }
+  }
+}
+
+// Only texts carry escapes: the ACIS lines of a modeler record are encoded characters, which a DWG
+// keeps as bytes, and stay as they are. An escape that the cut between the chunks of an MTEXT split
+// is read whole.
+TEST(DxfReaderTest, EscapesAreReadInTextsOnly) {
+  DxfBuilder b;
+  b.section("HEADER").variable("$ACADVER", 1, "AC1015").end_section();
+  b.section("ENTITIES");
+  b.add(0, "TEXT").add(5, "20").add(100, "AcDbText").add_point(10, 0, 0).add(40, "1");
+  b.add(1, "\\U+4e2d\\U+6587 %%c20").add(100, "AcDbText");
+  // An encoded SAT line whose characters read "\U+0041": the line "CJtookn".
+  b.add(0, "3DSOLID").add(5, "21").add(100, "AcDbModelerGeometry").add(70, "1").add(1, "\\U+0041");
+  b.add(0, "MTEXT").add(5, "22").add(100, "AcDbMText").add_point(10, 0, 0).add(40, "1");
+  b.add(3, "ab\\U+4e").add(1, "2d\\U+6587");
+  b.end_section().eof();
+  for (DxfForm form : orvane::testing::kAllDxfForms) {
+    SCOPED_TRACE(orvane::testing::dxf_form_name(form));
+    Result<DxfReadOutcome> outcome = orvane::testing::read_dxf_groups(b, form);
+    ASSERT_TRUE(outcome) << outcome.error().to_string();
+    const Text* text = outcome->document.entity(0x20)->get_if<Text>();
+    ASSERT_NE(text, nullptr);
+    EXPECT_EQ(text->value, "\xE4\xB8\xAD\xE6\x96\x87 %%c20");
+    const Solid3D* solid = outcome->document.entity(0x21)->get_if<kind_index(EntityKind::Solid3D)>();
+    ASSERT_NE(solid, nullptr);
+    EXPECT_EQ(solid->acis.sat_text, "CJtookn\n");
+    const MText* mtext = outcome->document.entity(0x22)->get_if<MText>();
+    ASSERT_NE(mtext, nullptr);
+    EXPECT_EQ(mtext->contents, "ab\xE4\xB8\xAD\xE6\x96\x87");
   }
 }
 

@@ -2,6 +2,7 @@
 
 #include <charconv>
 #include <string>
+#include <vector>
 
 #include <gtest/gtest.h>
 
@@ -58,6 +59,36 @@ TEST(DxfTextTest, TrimsUnicodeWhiteSpaceOnly) {
             "a");                                        // a byte-order mark is no space
   EXPECT_EQ(trim_value_text("a\xE2\x80"), "a\xE2\x80");  // a cut sequence stays
   EXPECT_EQ(trim_value_text("   "), "");
+}
+
+// The chunks of a text cut into several groups were decoded one by one; an escape that a cut split
+// is decoded once its halves meet, and nothing else changes.
+TEST(DxfTextTest, AppendedChunksJoinTheEscapesTheirCutsSplit) {
+  struct Case {
+    std::vector<std::string> chunks;
+    std::string want;
+    const char* why;
+  };
+  const Case cases[] = {
+      {{"a\\U+4e", "2d\xE6\x96\x87"}, "a\xE4\xB8\xAD\xE6\x96\x87", "cut inside the digits"},
+      {{"a\\", "U+4e2d"}, "a\xE4\xB8\xAD", "cut after the backslash"},
+      {{"\\U+D83D\\U+D", "E00"}, "\xF0\x9F\x98\x80", "cut inside the second half of a surrogate pair"},
+      {{"\\M+3B0", "A1"}, "\xEA\xB0\x80", "a double-byte escape"},
+      {{"\\U+4", "e", "2d"}, "\xE4\xB8\xAD", "three chunks"},
+      {{"a\\\\", "U+4e2d"}, "a\\\\U+4e2d", "an escaped backslash before the cut"},
+      {{"\\U+00", "zz"}, "\\U+00zz", "no escape once joined"},
+      {{"x\\P", "\\U+00"}, "x\\P\\U+00", "a format code before the cut; an escape cut at the end stays"},
+  };
+  for (const Case& c : cases) {
+    std::string text;
+    for (const std::string& chunk : c.chunks) append_text_chunk(text, chunk, true);
+    EXPECT_EQ(text, c.want) << c.why;
+    std::string plain;
+    for (const std::string& chunk : c.chunks) append_text_chunk(plain, chunk, false);
+    std::string joined;
+    for (const std::string& chunk : c.chunks) joined += chunk;
+    EXPECT_EQ(plain, joined) << c.why << ": a newer drawing joins its chunks as written";
+  }
 }
 
 }  // namespace

@@ -31,6 +31,7 @@ TEST(TextEncoding, SingleByteCodePages) {
       {EncodingKind::Iso8859_15, {0xA4}, "\xE2\x82\xAC", "the euro sign of Latin-9"},
       {EncodingKind::Ibm866, {0x80}, "\xD0\x90", "DOS Cyrillic A"},
       {EncodingKind::Koi8R, {0xC1}, "\xD0\xB0", "KOI8 a"},
+      {EncodingKind::MacRoman, {0x8E, 0xA5}, "\xC3\xA9\xE2\x80\xA2", "Mac Roman e acute and bullet"},
   };
   for (const Case& c : cases) EXPECT_EQ(decode(c.kind, c.bytes), c.want) << c.why;
 }
@@ -64,6 +65,13 @@ TEST(TextEncoding, DoubleByteCodePages) {
       {EncodingKind::ShiftJis, {0xB1}, "\xEF\xBD\xB1", "half-width katakana a"},
       {EncodingKind::ShiftJis, {0x81, 0x20}, kReplacement + " ", "an ASCII trail byte is read again"},
       {EncodingKind::ShiftJis, {0x82}, kReplacement, "a lead byte at the end"},
+      {EncodingKind::Johab, {0x88, 0x61}, "\xEA\xB0\x80", "ga, by its letters"},
+      {EncodingKind::Johab, {0xD9, 0x31}, "\xE3\x80\x80", "the first symbol pair: KS X 1001's first"},
+      {EncodingKind::Johab, {0x83, 0x61}, kReplacement + "a", "below the lead bytes"},
+      {EncodingKind::Utf8,
+       {0xC3, 0xA9, 0xE9, 'x'},
+       "\xC3\xA9" + kReplacement + "x",
+       "UTF-8 and a stray byte"},
   };
   for (const Case& c : cases) EXPECT_EQ(decode(c.kind, c.bytes), c.want) << c.why;
 }
@@ -73,6 +81,7 @@ TEST(TextEncoding, NamesAndDefault) {
   EXPECT_EQ(TextEncoding(EncodingKind::ShiftJis).name(), "Shift_JIS");
   EXPECT_EQ(TextEncoding(EncodingKind::Koi8U).name(), "KOI8-U");
   EXPECT_EQ(TextEncoding(EncodingKind::Ibm437).name(), "IBM437");
+  EXPECT_EQ(TextEncoding(EncodingKind::Utf8).name(), "UTF-8");
 }
 
 TEST(TextEncoding, Utf8Lossy) {
@@ -115,6 +124,7 @@ constexpr EncodingKind kAllEncodings[] = {
     EncodingKind::Ibm852,      EncodingKind::Ibm855,      EncodingKind::Ibm857,
     EncodingKind::Ibm860,      EncodingKind::Ibm861,      EncodingKind::Ibm863,
     EncodingKind::Ibm864,      EncodingKind::Ibm865,      EncodingKind::Ibm869,
+    EncodingKind::MacRoman,    EncodingKind::Johab,       EncodingKind::Utf8,
 };
 
 bool decodes_cleanly(const std::string& text) {
@@ -134,7 +144,7 @@ TEST(TextEncoding, EncodeRoundTripsEveryCleanSequence) {
       EXPECT_EQ(encoding.encode(text), bytes) << encoding.name() << " byte " << b;
     }
     if (kind != EncodingKind::Gbk && kind != EncodingKind::Big5 && kind != EncodingKind::EucKr &&
-        kind != EncodingKind::ShiftJis) {
+        kind != EncodingKind::ShiftJis && kind != EncodingKind::Johab && kind != EncodingKind::Utf8) {
       continue;
     }
     int first_sequences = 0;
@@ -173,6 +183,18 @@ TEST(TextEncoding, EncodeKnownTextsAndUnwritableCharacters) {
       {EncodingKind::Big5, "\xE4\xB8\xAD", {0xA4, 0xA4}, "a Big5 pair"},
       {EncodingKind::Big5, "\xC3\x8A\xCC\x84", {0x88, 0x62}, "one pair that decodes to two characters"},
       {EncodingKind::ShiftJis, "\xF0\x9F\x98\x80", {'?'}, "nothing holds an emoji"},
+      {EncodingKind::Johab, "\xED\x95\x9C", {0xD0, 0x65}, "a Hangul syllable by its letters"},
+      {EncodingKind::MacRoman, "\xC3\xA9", {0x8E}, "e acute"},
+      {EncodingKind::Utf8,
+       "\xF0\x9F\x98\x80\xEF\xBF\xBD",
+       {0xF0, 0x9F, 0x98, 0x80, 0xEF, 0xBF, 0xBD},
+       "UTF-8 holds every character, U+FFFD too"},
+      {EncodingKind::Utf8,
+       std::string("a\xF0\x9F\x98"
+                   "b",
+                   5),
+       {'a', '?', 'b'},
+       "a sequence cut short"},
       {EncodingKind::Windows1252,
        std::string("a\xFF"
                    "b",

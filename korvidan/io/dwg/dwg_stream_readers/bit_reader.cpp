@@ -7,6 +7,7 @@
 #include <initializer_list>
 
 #include "korvidan/support/byte_cursor.h"
+#include "korvidan/support/text_escapes.h"
 
 namespace korvidan {
 
@@ -300,10 +301,20 @@ void BitReader::read_raw_bytes(std::span<uint8_t> destination) {
 }
 
 std::string BitReader::decode_text_bytes(std::span<const uint8_t> bytes) const {
-  if (bytes.size() > 2 && starts_with_bytes(bytes, {0xEF, 0xBB, 0xBF})) return utf8_lossy(bytes.subspan(3));
-  if (bytes.size() >= 2 && starts_with_bytes(bytes, {0xFF, 0xFE})) return utf16le_to_utf8(bytes.subspan(2));
-  if (bytes.size() >= 2 && starts_with_bytes(bytes, {0xFE, 0xFF})) return utf16be_to_utf8(bytes.subspan(2));
-  return encoding_.decode(bytes);
+  std::string text;
+  if (bytes.size() > 2 && starts_with_bytes(bytes, {0xEF, 0xBB, 0xBF})) {
+    text = utf8_lossy(bytes.subspan(3));
+  } else if (bytes.size() >= 2 && starts_with_bytes(bytes, {0xFF, 0xFE})) {
+    text = utf16le_to_utf8(bytes.subspan(2));
+  } else if (bytes.size() >= 2 && starts_with_bytes(bytes, {0xFE, 0xFF})) {
+    text = utf16be_to_utf8(bytes.subspan(2));
+  } else {
+    text = encoding_.decode(bytes);
+  }
+  // Before R2007 a character that the code page cannot hold is written as an escape; the DXF of
+  // the same drawing holds the same escapes, and both reads give the character.
+  if (version_ < DwgVersion::AC1021) decode_text_escapes(text);
+  return text;
 }
 
 std::string BitReader::read_text_in_line() {

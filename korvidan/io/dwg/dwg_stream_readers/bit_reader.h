@@ -143,7 +143,8 @@ class BitReader {
   // ends at min(pos + n, len) with the bit offset unchanged.
   void read_raw_bytes(std::span<uint8_t> destination);
   // A byte run as text: a UTF-8 or UTF-16 byte-order mark selects that form, otherwise the
-  // stream's code page decodes it. Nothing is removed.
+  // stream's code page decodes it. Before R2007 the "\U+" and "\M+" escapes of characters outside
+  // the code page are decoded (support/text_escapes.h). Nothing else is changed or removed.
   std::string decode_text_bytes(std::span<const uint8_t> bytes) const;
 
   // Locates the R2007+ string data of a record from the position of its has-strings flag (one bit

@@ -166,6 +166,7 @@ Result<bool> DxfBinaryReader::read_pair(CodePair& pair, LocationState& location)
         }
         value = store_.keep(scratch_);
       }
+      if (text_escapes_) value = decode_value_escapes(code, value, location.record_type, store_);
       pair.parse_in_place(code, value);
       break;
     }

@@ -43,6 +43,9 @@ class DxfBinaryReader {
   // The legacy encoding of strings that are not valid UTF-8, decoded by the text reader's rule;
   // without one such strings keep U+FFFD for each malformed sequence.
   void set_encoding(TextEncoding encoding) { encoding_ = encoding; }
+  // Whether string values have their escapes decoded, as the text reader's set_text_escapes.
+  void set_text_escapes(bool decode) { text_escapes_ = decode; }
+  bool text_escapes() const { return text_escapes_; }
 
   bool one_byte_codes() const { return one_byte_codes_; }
 
@@ -56,6 +59,7 @@ class DxfBinaryReader {
   uint64_t pos_;  // never above bytes_.size()
   bool one_byte_codes_;
   std::optional<TextEncoding> encoding_;
+  bool text_escapes_ = false;
   TextStore store_;
   std::string scratch_;
 };

@@ -76,4 +76,12 @@ void DxfCodeReader::set_encoding(TextEncoding encoding) {
   std::visit([&](auto& source) { source.set_encoding(encoding); }, source_);
 }
 
+void DxfCodeReader::set_text_escapes(bool decode) {
+  std::visit([&](auto& source) { source.set_text_escapes(decode); }, source_);
+}
+
+bool DxfCodeReader::text_escapes() const {
+  return std::visit([](const auto& source) { return source.text_escapes(); }, source_);
+}
+
 }  // namespace korvidan

@@ -58,6 +58,11 @@ class DxfCodeReader {
 
   // The legacy encoding of text values that are not UTF-8, in text and binary files alike.
   void set_encoding(TextEncoding encoding);
+  // Whether string values have their "\U+" and "\M+" escapes decoded, as every text of a drawing
+  // before AC1021 is (decode_value_escapes in dxf_text.h); the HEADER reader sets it from
+  // "$ACADVER". Off at the start, kept by rewind.
+  void set_text_escapes(bool decode);
+  bool text_escapes() const;
 
   ReaderLocation location() const { return location_.snapshot(); }
   // The first byte of the latest pair alone: location() copies the record type, which a damaged

@@ -1,12 +1,16 @@
 #include "korvidan/io/dxf/reader/dxf_text.h"
 
+#include <algorithm>
 #include <bit>
 #include <charconv>
 #include <cstring>
 #include <limits>
 #include <system_error>
 
+#include "korvidan/io/dxf/reader/code_pair.h"
+#include "korvidan/io/dxf/reader/text_store.h"
 #include "korvidan/support/byte_cursor.h"
+#include "korvidan/support/text_escapes.h"
 
 namespace korvidan {
 
@@ -221,6 +225,62 @@ void append_legacy_value(std::span<const uint8_t> bytes, const TextEncoding& enc
   } else {
     encoding.decode_append(bytes, out);
   }
+}
+
+std::string_view decode_value_escapes(int32_t code, std::string_view value,
+                                      std::optional<std::string_view> record_type, TextStore& store) {
+  if (value.find('\\') == std::string_view::npos || for_code<ValueKind>(code) != ValueKind::String)
+    return value;
+  if ((code == 1 || code == 3) && record_type &&
+      (*record_type == "3DSOLID" || *record_type == "REGION" || *record_type == "BODY")) {
+    return value;
+  }
+  std::string decoded;
+  if (!decode_text_escapes(value, decoded)) return value;
+  return store.keep(decoded);
+}
+
+namespace {
+
+// Whether `tail`, which starts with a backslash, begins an escape that more text could finish: a
+// proper beginning of "\U+hhhh", of "\M+nhhhh", or of a surrogate pair whose first half is whole.
+bool opens_escape(std::string_view tail) {
+  const auto begins = [&](std::string_view pattern) {
+    if (tail.size() >= pattern.size()) return false;
+    for (std::size_t i = 0; i < tail.size(); ++i) {
+      const char want = pattern[i];
+      const char c = tail[i];
+      if (want == '#' ? hex_digit_value(c) < 0 : want == 'n' ? c < '1' || c > '5' : c != want) return false;
+    }
+    return true;
+  };
+  if (begins("\\U+####\\U+####")) {
+    // A whole first escape stays in a value only when it is the first half of a surrogate pair.
+    return tail.size() < 7 || (hex_digit_value(tail[3]) == 0xD && hex_digit_value(tail[4]) >= 8 &&
+                               hex_digit_value(tail[4]) <= 0xB);
+  }
+  return begins("\\M+n####");
+}
+
+}  // namespace
+
+void append_text_chunk(std::string& text, std::string_view chunk, bool escapes) {
+  constexpr std::size_t kLongestEscape = 14;  // a surrogate pair, "\U+D83D\U+DE00"
+  const std::size_t seam = text.size();
+  text += chunk;
+  if (!escapes || seam == 0 || chunk.empty()) return;
+  std::size_t at = text.find('\\', seam > kLongestEscape ? seam - kLongestEscape : 0);
+  // The earliest backslash before the seam whose escape the seam may have cut; one after another
+  // backslash is left alone (it may be the second of an escaped pair).
+  while (at < seam &&
+         !(opens_escape(std::string_view(text).substr(at, seam - at)) && (at == 0 || text[at - 1] != '\\'))) {
+    at = text.find('\\', at + 1);
+  }
+  if (at >= seam) return;
+  const std::size_t end = std::min(text.size(), seam + kLongestEscape);
+  std::string decoded;
+  if (decode_text_escapes(std::string_view(text).substr(at, end - at), decoded))
+    text.replace(at, end - at, decoded);
 }
 
 std::optional<int64_t> parse_decimal_i64(std::string_view text) {

@@ -1,7 +1,8 @@
 #pragma once
 
 // Small text primitives shared by the DXF readers: the byte-class table, Unicode white-space
-// trimming, UTF-8 validation and the locale-independent number and hexadecimal parsers.
+// trimming, UTF-8 validation, the decoding of legacy values and of their escapes, and the
+// locale-independent number and hexadecimal parsers.
 
 #include <array>
 #include <cstdint>
@@ -15,6 +16,8 @@
 #include "korvidan/support/text_trim.h"
 
 namespace korvidan {
+
+class TextStore;
 
 // Classes of one byte, as bits of one table entry.
 enum ByteClass : uint8_t {
@@ -65,6 +68,21 @@ void append_utf8_lossy(std::span<const uint8_t> bytes, std::string& out);
 // UTF-16 big-endian, the mark dropped; without a mark the encoding decodes it. Malformed sequences
 // become U+FFFD. The text and the binary reader share this rule.
 void append_legacy_value(std::span<const uint8_t> bytes, const TextEncoding& encoding, std::string& out);
+
+// The value of a group of a drawing before AC1021 with the escapes of characters outside its code
+// page decoded ("\U+XXXX", "\M+nXXXX"; support/text_escapes.h), the decoded text kept in `store`;
+// the value itself when it holds none. Only string groups are decoded: handles, binary chunks and
+// numbers are left alone, and so are the ACIS model lines (groups 1 and 3) of 3DSOLID, REGION and
+// BODY records, whose characters are encoded (a DWG keeps them as bytes). `record_type` is the
+// value of the latest group 0. The text and the binary reader share this rule.
+std::string_view decode_value_escapes(int32_t code, std::string_view value,
+                                      std::optional<std::string_view> record_type, TextStore& store);
+
+// Appends a chunk of a text that a record writes in several groups (an MTEXT's 3 and 1 groups, a
+// table cell's 2 and 1). With `escapes` (a drawing before AC1021, whose values had their escapes
+// decoded one by one), an escape that the cut between two groups split is decoded once its halves
+// meet; only the seam is looked at again.
+void append_text_chunk(std::string& text, std::string_view chunk, bool escapes);
 
 // An optional sign ("+" or "-") and one or more ASCII digits, nothing else, in the signed 64-bit
 // range. The text is taken as it is (callers trim).

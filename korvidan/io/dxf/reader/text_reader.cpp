@@ -164,6 +164,7 @@ Result<bool> DxfTextReader::read_pair(CodePair& pair, LocationState& location) {
   } else if (value_line.caret) {
     value = apply_caret_escapes(value);
   }
+  if (text_escapes_) value = decode_value_escapes(*code, value, location.record_type, store_);
   pair.parse_in_place(*code, value);
   note_record_context(location, pair, start, code_line_number);
   return true;

@@ -33,6 +33,10 @@ class DxfTextReader {
 
   // The legacy encoding of value lines that are not valid UTF-8.
   void set_encoding(TextEncoding encoding) { encoding_ = encoding; }
+  // Whether string values have their escapes of characters outside the code page decoded (a
+  // drawing before AC1021; decode_value_escapes). Off at the start; kept by rewind.
+  void set_text_escapes(bool decode) { text_escapes_ = decode; }
+  bool text_escapes() const { return text_escapes_; }
 
  private:
   struct Line {
@@ -48,6 +52,7 @@ class DxfTextReader {
   uint64_t pos_ = 0;  // bytes consumed, terminators included; never above bytes_.size()
   uint64_t lines_read_ = 0;
   std::optional<TextEncoding> encoding_;
+  bool text_escapes_ = false;
   TextStore store_;
   std::string scratch_;  // decoded value line
   std::string escaped_;  // value with caret escapes applied

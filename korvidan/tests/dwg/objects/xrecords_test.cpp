@@ -93,6 +93,13 @@ TEST(XRecordItems, Grammar) {
   const auto text = reader::parse_xrecord_items(code(1) + le(4, 2) + Bytes{30, 0xEF, 0xBB, 0xBF, 'A'},
                                                 DwgVersion::AC1018, complete);
   EXPECT_EQ(text[0].value, XRecordValue(std::string("A")));
+  const auto texts =
+      reader::parse_xrecord_items(code(1) + le(4, 2) + Bytes{23, 'C', 'a', 'f', 0x8E} + code(1) + le(7, 2) +
+                                      Bytes{30, '\\', 'U', '+', '0', '0', 'e', '9'},
+                                  DwgVersion::AC1018, complete);
+  ASSERT_EQ(texts.size(), 2u);
+  EXPECT_EQ(texts[0].value, XRecordValue(std::string("Caf\xC3\xA9"))) << "the item's code page, Mac Roman";
+  EXPECT_EQ(texts[1].value, XRecordValue(std::string("\xC3\xA9"))) << "the escape of a character";
 }
 
 RecordWriter xrecord_writer(DwgVersion version, int32_t byte_count, const Bytes& area) {

@@ -94,6 +94,8 @@ Result<void> apply_known_variable(DxfCodeReader& reader, Document& document, Hea
       break;
     case HeaderConversion::Version:
       document.version = from_code<DwgVersion>(value.value).value_or(DwgVersion::Unknown);
+      // Drawings before AC1021 write the characters their code page cannot hold as escapes.
+      reader.set_text_escapes(document.version < DwgVersion::AC1021);
       break;
     case HeaderConversion::CodePage:
       header.dwgcodepage = value.value;

@@ -89,6 +89,7 @@ struct MTextGroups {
   PointAccumulator x_axis;
   PointAccumulator extrusion;
   std::optional<double> rotation;
+  bool text_escapes = false;  // the reader's: a drawing before AC1021 (append_text_chunk)
 };
 
 // Takes one group of the MTEXT's own table (text, style, points, sizes, attachment, spacing and
@@ -99,7 +100,7 @@ bool take_mtext_group(const CodePair& pair, MTextGroups& groups) {
     case 1:
     case 3:
       // The text may be cut into chunks of 250 characters; they are joined as written.
-      text.contents += pair.value;
+      append_text_chunk(text.contents, pair.value, groups.text_escapes);
       return true;
     case 7:
       text.style_name = std::string(pair.value);
@@ -209,6 +210,7 @@ MText finish_mtext(MTextGroups groups) {
 
 Result<MText> read_mtext(DxfCodeReader& reader) {
   MTextGroups groups;
+  groups.text_escapes = reader.text_escapes();
   MText& text = groups.text;
   for (;;) {
     Result<std::optional<CodePair>> next = reader.next_pair();
@@ -248,6 +250,7 @@ Result<MText> read_mtext(DxfCodeReader& reader) {
 
 Result<MText> read_embedded_mtext(DxfCodeReader& reader) {
   MTextGroups groups;
+  groups.text_escapes = reader.text_escapes();
   for (;;) {
     Result<std::optional<CodePair>> next = reader.next_pair();
     if (!next) return std::unexpected(std::move(next.error()));

@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <string>
 
+#include "korvidan/io/dxf/reader/dxf_text.h"
 #include "korvidan/io/dxf/reader/section_reader/entity_groups.h"
 #include "korvidan/io/dxf/reader/section_reader/entity_readers.h"
 #include "korvidan/objects/object_records.h"
@@ -74,6 +75,7 @@ struct TableReadState {
   // The open cell's value text is its text, set by text groups outside a value block: further
   // chunks are appended to both rather than the whole text copied again for each.
   bool text_mirrored = false;
+  bool text_escapes = false;  // the reader's: a drawing before AC1021 (append_text_chunk)
   std::vector<double> row_heights;
   std::vector<double> column_widths;
   int64_t row_count = 0;
@@ -223,9 +225,9 @@ bool take_table_cell_group(TableReadState& state, const CodePair& pair) {
       if (pair.code == 1 && state.value_mode && state.value_locked()) return true;
       // The text is the cell's value, as a DWG record holds it; a cell of an older table (text
       // outside a value block) also shows it as its value text.
-      content.value.text += pair.value;
+      append_text_chunk(content.value.text, pair.value, state.text_escapes);
       if (!state.value_mode && state.text_mirrored) {
-        content.value.value_text += pair.value;
+        append_text_chunk(content.value.value_text, pair.value, state.text_escapes);
       } else if (!state.value_mode) {
         content.value.value_text = content.value.text;
         state.text_mirrored = true;
@@ -427,6 +429,7 @@ bool take_table_override_group(Table& table, const CodePair& pair) {
 Result<Table> read_table_entity(DxfCodeReader& reader, ReaderNotes& notes) {
   Table table = Table::with_size(Vector3{}, 0, 0);
   TableReadState state{table};
+  state.text_escapes = reader.text_escapes();
   Result<void> read = read_entity_groups(reader, table.common, [&](const CodePair& pair) -> Result<bool> {
     ++state.groups;
     const bool under_entity = state.subclass == "AcDbEntity";

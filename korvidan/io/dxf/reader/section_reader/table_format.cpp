@@ -262,7 +262,7 @@ Result<CellValue> read_table_value(DxfCodeReader& reader) {
     switch (pair.code) {
       case 1:
       case 2:
-        value.text += pair.value;
+        append_text_chunk(value.text, pair.value, reader.text_escapes());
         break;
       case 11:
         value.point.x = table_blocks::real_or(pair, 0.0);

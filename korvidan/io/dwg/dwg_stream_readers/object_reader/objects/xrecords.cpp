@@ -65,13 +65,11 @@ struct ItemCursor {
 };
 
 // A text of a byte area before R2007, decoded by its code page unless a byte order mark says
-// otherwise.
+// otherwise, with the escapes of characters outside the code page decoded as in every text of such
+// a drawing.
 std::string decode_xrecord_text(std::span<const uint8_t> text, uint8_t code_page) {
-  if (text.size() >= 3 && text[0] == 0xEF && text[1] == 0xBB && text[2] == 0xBF)
-    return utf8_lossy(text.subspan(3));
-  if (text.size() >= 2 && text[0] == 0xFF && text[1] == 0xFE) return utf16le_to_utf8(text.subspan(2));
-  if (text.size() >= 2 && text[0] == 0xFE && text[1] == 0xFF) return utf16be_to_utf8(text.subspan(2));
-  return encoding_for_code_page_number(code_page).decode(text);
+  return BitReader::borrowing({}, DwgVersion::AC1015, encoding_for_code_page_number(code_page))
+      .decode_text_bytes(text);
 }
 
 // One item's value, or none when it does not fit in the bytes left.
