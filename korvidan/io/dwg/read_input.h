@@ -64,10 +64,12 @@ class PhaseTimes {
 // decompressed or decoded, and each page's decoded or decompressed bytes that are not written
 // straight into their section) takes its size from one allowance of kDecodedBytesPerFileByte
 // bytes per byte of the file plus kDecodedBytesBase. The file's maps may announce sections of any
-// size that a few bytes of compressed data expand to, and every byte decoded costs again in the
-// records read from it; the allowance holds all of that to the file's size. No drawing comes near
-// it: the corpus drawings use at most a fortieth of theirs (R2007 drawings, whose pages are
-// Reed-Solomon coded and compressed, the most), so it stays well above anything a drawing needs.
+// size that a few bytes of compressed data expand to (R2007 pages up to 16,384 bytes a byte), and
+// every byte decoded costs again in the records read from it; the allowance holds all of that to
+// the file's size. No drawing comes near it: the corpus drawings take at most 5.6 % of theirs (the
+// small R2007 drawings, 3.6 bytes a byte of the file: their pages are copied out, de-interleaved
+// and decompressed), the large R2000 drawing 1.6 %. The constant serves the maps and sections of
+// the smallest files.
 inline constexpr uint64_t kDecodedBytesPerFileByte = 64;
 inline constexpr uint64_t kDecodedBytesBase = uint64_t{64} << 10;
 
