@@ -243,7 +243,8 @@ std::vector<uint8_t> lwpolyline_of_repeated_vertices(uint32_t vertices, uint64_t
   d.write_raw_double(0);
   // Every later vertex is two DDs equal to their default, the vertex before: 00 00.
   const uint64_t bits = 4 * (uint64_t{vertices} - 1);
-  for (uint64_t done = 0; done < bits; done += 64) d.write_bits(0, static_cast<unsigned>(std::min<uint64_t>(64, bits - done)));
+  for (uint64_t done = 0; done < bits; done += 64)
+    d.write_bits(0, static_cast<unsigned>(std::min<uint64_t>(64, bits - done)));
   ObjectsSectionWriter objects;
   objects.add(0x100, w.finish(kLwPolyline));
   orvane::testing::R2007Section handles;
@@ -270,8 +271,8 @@ std::vector<uint8_t> pages_listed_past_section_ends(uint64_t aliases) {
   }
   orvane::testing::R2007FileContents contents;
   contents.compact_maps = true;
-  contents.aliased_page = orvane::testing::R2007AliasedPage{orvane::testing::ac21_compressed_stream(page), kPageSize,
-                                                            aliases};
+  contents.aliased_page =
+      orvane::testing::R2007AliasedPage{orvane::testing::ac21_compressed_stream(page), kPageSize, aliases};
   for (const char* name : {"AcDb:Header", "AcDb:Classes", "AcDb:Handles", "AcDb:AcDbObjects",
                            "AcDb:AcDsPrototype_1b", "AcDb:SummaryInfo"}) {
     orvane::testing::R2007Section section;

@@ -33,7 +33,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size) {
       extracted += section->size();
       if (name == "AcDb:Handles") (void)read_object_map(*section);
     }
-    if (extracted > input.decoded_bytes || input.decoded_bytes > decoded_bytes_allowance(size)) __builtin_trap();
+    if (extracted > input.decoded_bytes || input.decoded_bytes > decoded_bytes_allowance(size))
+      __builtin_trap();
   }
   return 0;
 }

@@ -303,7 +303,8 @@ std::vector<uint8_t> ac21_compressed_stream(std::span<const uint8_t> data) {
   if (n == 0) return out;
   std::vector<int64_t> last(1 << 16, -1);
   const auto key = [&](uint64_t i) {
-    const uint32_t v = data[i] | (data[i + 1] << 8) | (data[i + 2] << 16) | (static_cast<uint32_t>(data[i + 3]) << 24);
+    const uint32_t v =
+        data[i] | (data[i + 1] << 8) | (data[i + 2] << 16) | (static_cast<uint32_t>(data[i + 3]) << 24);
     return (v * 2654435761u) >> 16;
   };
   std::optional<std::size_t> open_match;  // where the last match's literal count goes
@@ -705,12 +706,11 @@ R2007File write_r2007_file(const R2007FileContents& contents) {
       if (section.form == Ac21PageForm::Stored) {
         page.assign(chunk.begin(), chunk.end());
       } else {
-        const std::vector<uint8_t> stream = section.compressed_stream ? *section.compressed_stream
-                                            : section.form == Ac21PageForm::Literal
-                                                ? ac21_literal_stream(chunk)
-                                            : section.form == Ac21PageForm::Compressed
-                                                ? ac21_compressed_stream(chunk)
-                                                : std::vector<uint8_t>(chunk.begin(), chunk.end());
+        const std::vector<uint8_t> stream =
+            section.compressed_stream                  ? *section.compressed_stream
+            : section.form == Ac21PageForm::Literal    ? ac21_literal_stream(chunk)
+            : section.form == Ac21PageForm::Compressed ? ac21_compressed_stream(chunk)
+                                                       : std::vector<uint8_t>(chunk.begin(), chunk.end());
         compressed = stream.size();
         page = rs_interleave(stream, ceil_div(aligned_size(compressed), 251), 251);
       }

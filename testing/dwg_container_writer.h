@@ -132,8 +132,8 @@ void set_ac18_page_header_word(std::vector<uint8_t>& file, uint64_t page_offset,
 enum class Ac21PageForm : uint8_t {
   Literal,     // RS-coded (k = 251) and compressed with literal runs
   Compressed,  // RS-coded and compressed with back-references (ac21_compressed_stream)
-  Coded,    // RS-coded, compressed size equal to the uncompressed size (not compressed)
-  Stored,   // encoding 1: plain bytes in the page area
+  Coded,       // RS-coded, compressed size equal to the uncompressed size (not compressed)
+  Stored,      // encoding 1: plain bytes in the page area
 };
 
 struct R2007Section {

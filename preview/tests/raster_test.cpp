@@ -348,7 +348,8 @@ TEST(DecodeImageBytes, TheHeaderIsHeldToTheDecoderLimit) {
   };
   const Bytes one_row = deflated(zero_row(4096, false));
   const HeaderCase cases[] = {
-      {tiff_file({20000, 1, 65535, 8, 1, 1, 1, 0, 0, true}, {{static_cast<uint32_t>(one_row.size()), one_row}}),
+      {tiff_file({20000, 1, 65535, 8, 1, 1, 1, 0, 0, true},
+                 {{static_cast<uint32_t>(one_row.size()), one_row}}),
        "the image needs 1310700000 bytes to decode, beyond the limit of 268435456", 0, 0, 0,
        "20000 x 1 pixels of 65535 samples, deflated: 20000 * 65535 bytes"},
       {tiff_of_test_picture({20, 11, 3, 1, 1, 1, 4}), nullptr, 20, 11, 3, "RGB strips"},

@@ -920,13 +920,14 @@ TEST(SectionExtraction, SectionsShareTheReadsAllowanceOfDecodedBytes) {
   first_page_alone.resize(2000, 0);
   R2007Fixture expanding;
   const std::vector<uint8_t> four_mib(4 << 20, 0);
-  expanding.contents.sections[1] = r2007_section("AcDb:AcDbObjects", four_mib, Ac21PageForm::Compressed, 4 << 20);
+  expanding.contents.sections[1] =
+      r2007_section("AcDb:AcDbObjects", four_mib, Ac21PageForm::Compressed, 4 << 20);
   struct Case {
     std::vector<uint8_t> file;
-    std::vector<uint8_t> section;       // as written
-    std::optional<uint64_t> left;       // of the allowance when the extraction starts; none: all of it
+    std::vector<uint8_t> section;  // as written
+    std::optional<uint64_t> left;  // of the allowance when the extraction starts; none: all of it
     uint64_t kept;
-    std::string not_decoded;            // ", n of its pages not decoded", or empty
+    std::string not_decoded;  // ", n of its pages not decoded", or empty
     const char* why;
   };
   const Case cases[] = {
@@ -949,12 +950,13 @@ TEST(SectionExtraction, SectionsShareTheReadsAllowanceOfDecodedBytes) {
     if (c.left) o.input.decoded_bytes = allowance - *c.left;
     Result<std::vector<uint8_t>> got = extract(o, "AcDb:AcDbObjects");
     ASSERT_TRUE(got.has_value()) << got.error().to_string();
-    EXPECT_EQ(*got, std::vector<uint8_t>(c.section.begin(), c.section.begin() + static_cast<std::ptrdiff_t>(c.kept)));
+    EXPECT_EQ(*got, std::vector<uint8_t>(c.section.begin(),
+                                         c.section.begin() + static_cast<std::ptrdiff_t>(c.kept)));
     EXPECT_LE(o.input.decoded_bytes, allowance);
     EXPECT_EQ(cuts_reported(o),
-              std::vector<std::string>{"Section 'AcDb:AcDbObjects' keeps " + std::to_string(c.kept) + " of its " +
-                                       std::to_string(c.section.size()) + " bytes" + c.not_decoded +
-                                       ": the read's decoding has reached its allowance of " +
+              std::vector<std::string>{"Section 'AcDb:AcDbObjects' keeps " + std::to_string(c.kept) +
+                                       " of its " + std::to_string(c.section.size()) + " bytes" +
+                                       c.not_decoded + ": the read's decoding has reached its allowance of " +
                                        std::to_string(allowance) + " bytes for a file of " +
                                        std::to_string(c.file.size()) + " bytes"});
   }
@@ -993,10 +995,12 @@ TEST(SectionExtraction, R2007PagesListedAfterTheEndOfTheirSectionAreNotRead) {
     Result<std::vector<uint8_t>> bytes = extract(a, section.name);
     ASSERT_TRUE(bytes.has_value()) << bytes.error().to_string();
     EXPECT_EQ(*bytes, section.bytes);
-    EXPECT_EQ(a.input.notes.entries.back().text, "AC21: 40 of the 41 pages of section '" + section.name +
-                                                     "' are listed after its end (64 bytes) and are not decoded");
+    EXPECT_EQ(a.input.notes.entries.back().text,
+              "AC21: 40 of the 41 pages of section '" + section.name +
+                  "' are listed after its end (64 bytes) and are not decoded");
   }
-  EXPECT_LT(a.input.decoded_bytes - maps, shared.size()) << "not one listed copy of the shared page is decoded";
+  EXPECT_LT(a.input.decoded_bytes - maps, shared.size())
+      << "not one listed copy of the shared page is decoded";
 }
 
 }  // namespace

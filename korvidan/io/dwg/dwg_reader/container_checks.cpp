@@ -145,7 +145,8 @@ void note_allowance_cut(DwgReadInput& input, uint8_t stage, std::optional<std::s
   message += ": the read's decoding has reached its allowance of " +
              decimal(decoded_bytes_allowance(input.data.size())) + " bytes for a file of " +
              decimal(static_cast<uint64_t>(input.data.size())) + " bytes";
-  push_section_diagnostic(input.notes, input.diagnostics, "allowance-cut", stage, section, std::move(message));
+  push_section_diagnostic(input.notes, input.diagnostics, "allowance-cut", stage, section,
+                          std::move(message));
 }
 
 uint8_t section_stage(std::string_view section_name) {

@@ -62,14 +62,16 @@ Result<std::vector<uint8_t>> read_system_page(DwgReadInput& input, ByteCursor& c
     return kept;
   };
   if (compression_type != 2) {
-    return std::vector<uint8_t>(data->begin(), data->begin() + static_cast<std::ptrdiff_t>(keep(data->size())));
+    return std::vector<uint8_t>(data->begin(),
+                                data->begin() + static_cast<std::ptrdiff_t>(keep(data->size())));
   }
   // The decompressed size comes from the file: a negative or absurd one is damage, not a request.
   if (decompressed_size < 0 || decompressed_size > kAc18MaxSystemPageSize) {
     return std::unexpected(Error::invalid_format("Invalid AC18 " + std::string(which) +
                                                  " decompressed size: " + decimal(decompressed_size)));
   }
-  const uint64_t expanded = std::min(static_cast<uint64_t>(decompressed_size), ac18_expansion_bound(data->size()));
+  const uint64_t expanded =
+      std::min(static_cast<uint64_t>(decompressed_size), ac18_expansion_bound(data->size()));
   return decompress_ac18(*data, keep(expanded));
 }
 

@@ -78,9 +78,9 @@ Result<std::vector<uint8_t>> read_ac21_system_page(DwgReadInput& input, uint64_t
   // de-interleaved bytes and its decompressed bytes, each with the decompressor's slack when it is
   // compressed. A map that is not left room for cannot be read.
   const bool compressed = compressed_size != uncompressed_size;
-  const uint64_t cost = saturating_add(
-      saturating_add(geometry->encoded_size, geometry->padded_size),
-      compressed ? saturating_add(uncompressed_size, 2 * kSystemPageSlack) : 0);
+  const uint64_t cost =
+      saturating_add(saturating_add(geometry->encoded_size, geometry->padded_size),
+                     compressed ? saturating_add(uncompressed_size, 2 * kSystemPageSlack) : 0);
   if (!take_decoded_bytes(input, cost)) {
     return std::unexpected(Error::invalid_format(
         "Invalid AC1021 system page: its decoding takes " + decimal(cost) + " bytes, more than the " +

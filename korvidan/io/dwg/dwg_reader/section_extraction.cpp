@@ -51,8 +51,8 @@ void note_page_damage(DwgReadInput& input, std::string_view section_name, std::s
 // The section ends early, or some of its pages are not decoded, for want of allowance.
 void note_section_cut(DwgReadInput& input, std::string_view section_name, uint64_t kept, uint64_t size,
                       uint64_t pages) {
-  note_allowance_cut(input, section_stage(section_name), section_name, "Section " + quoted(section_name), kept,
-                     size, pages);
+  note_allowance_cut(input, section_stage(section_name), section_name, "Section " + quoted(section_name),
+                     kept, size, pages);
 }
 
 // fn(job) for every job, results in job order: on the pool, or inline for small batches.
@@ -407,9 +407,9 @@ Result<std::vector<uint8_t>> extract_ac18_section(DwgReadInput& input, std::stri
     return std::min(max_size, kept - plan.start_offset);
   };
   const auto decode = [&](const Ac18PagePlan& plan) {
-    return decompress_ac18_into(
-        page_bytes(plan), std::span<uint8_t>(out).subspan(static_cast<std::size_t>(plan.start_offset),
-                                                          static_cast<std::size_t>(expected(plan))));
+    return decompress_ac18_into(page_bytes(plan),
+                                std::span<uint8_t>(out).subspan(static_cast<std::size_t>(plan.start_offset),
+                                                                static_cast<std::size_t>(expected(plan))));
   };
   // A page that falls short is damaged: the zeros left in its range are not the section's content.
   const auto check_expansion = [&](const Ac18PagePlan& plan, std::size_t produced) -> Result<void> {
@@ -435,11 +435,7 @@ Result<std::vector<uint8_t>> extract_ac18_section(DwgReadInput& input, std::stri
       }
       if (Result<void> r = check_expansion(plan, decode(plan)); !r) return std::unexpected(r.error());
     }
-    if (not_decoded > cut_pages) {
-      note_section_cut(input, name, kept, size, not_decoded);
-    } else if (kept < size) {
-      note_section_cut(input, name, kept, size, cut_pages);
-    }
+    if (kept < size || not_decoded > 0) note_section_cut(input, name, kept, size, not_decoded);
     return out;
   }
   const auto cost = [&](const Ac18PagePlan& plan) {
@@ -495,7 +491,8 @@ constexpr uint64_t kAc21Slack = 64;
 // is copied out with its codewords (encoded size), de-interleaved (padded size, with the slack when
 // it is compressed) and, when it does not fill its place exactly and so cannot be decompressed
 // straight into it, decompressed into a buffer of its size and slack.
-uint64_t ac21_page_cost(const SectionPage& page, const Ac21PageGeometry& geometry, uint64_t length, bool stored) {
+uint64_t ac21_page_cost(const SectionPage& page, const Ac21PageGeometry& geometry, uint64_t length,
+                        bool stored) {
   if (stored) return saturating_add(page.uncompressed_size, length);
   uint64_t cost = saturating_add(saturating_add(geometry.encoded_size, geometry.padded_size), length);
   if (page.compressed_size != page.uncompressed_size) {
@@ -776,9 +773,9 @@ Result<std::vector<uint8_t>> extract_ac21_section(DwgReadInput& input, std::stri
   }
   if (past_end > 0) {
     note_page_damage(input, name,
-                     "AC21: " + decimal(past_end) + " of the " + decimal(static_cast<uint64_t>(pages.size())) +
-                         " pages of section " + quoted(name) + " are listed after its end (" + decimal(size) +
-                         " bytes) and are not decoded");
+                     "AC21: " + decimal(past_end) + " of the " +
+                         decimal(static_cast<uint64_t>(pages.size())) + " pages of section " + quoted(name) +
+                         " are listed after its end (" + decimal(size) + " bytes) and are not decoded");
   }
   if (cut > 0) note_section_cut(input, name, place, size, cut);
   return out;
