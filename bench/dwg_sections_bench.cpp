@@ -6,7 +6,7 @@
 // R2007 handles section of one block of 1,023 handles over and over (16 KB, 60 MB), an R2004
 // classes section of millions of records of one class (129 KB, 32 MB), an R2007 objects section of
 // one LWPOLYLINE of millions of points of 4 bits (2.7 KB, 6 MB), and R2007 sections that list the
-// same page thousands of times after their end (126 KB). Each reports the time of the process's
+// same page thousands of times after their end (117 KB). Each reports the time of the process's
 // first read and the growth of the resident peak over it (run the benchmark alone,
 // --benchmark_filter=<name>, for a fresh process), and what the read's decoding took of its
 // allowance.
@@ -311,7 +311,7 @@ BENCHMARK(BM_ReadLwPolylineOfRepeatedPointsInPages)
     ->UseRealTime();
 
 // Six sections of 64 bytes, each listing its own page and 2,600 page ids that the page map puts on
-// one page of 1.3 KB, which expands to 29,696 bytes: a file of 126 KB.
+// one page of 1.3 KB, which expands to 1 MiB: a file of 117 KB.
 void BM_ReadPagesListedPastSectionEnds(benchmark::State& state) {
   static const std::vector<uint8_t> file = orvane::fuzz::pages_listed_past_section_ends(2600);
   read_crafted(state, file);

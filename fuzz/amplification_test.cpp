@@ -82,8 +82,8 @@ TEST(AmplificationCheck, CostlyDrawingsStayWithinTheBound) {
        "an R2007 file of 8 KB whose objects section of 500 KB in pages of 29,696 bytes holds one LWPOLYLINE "
        "of 1,000,000 points of 4 bits"},
       {orvane::fuzz::pages_listed_past_section_ends(2600),
-       "an R2007 file of 126 KB whose six sections of 64 bytes each list 2,600 page ids that the page map "
-       "puts on one page of 1.3 KB, which expands to 29,696 bytes"},
+       "an R2007 file of 117 KB whose six sections of 64 bytes each list 2,600 page ids that the page map "
+       "puts on one page of 1.3 KB, which expands to 1 MiB"},
   };
   const orvane::fuzz::CostBound& bound = orvane::fuzz::kCostBound;
   for (const Case& c : cases) {

@@ -261,7 +261,7 @@ std::vector<uint8_t> lwpolyline_of_repeated_vertices(uint32_t vertices, uint64_t
 }
 
 std::vector<uint8_t> pages_listed_past_section_ends(uint64_t aliases) {
-  constexpr uint64_t kPageSize = 0x7400;
+  constexpr uint64_t kPageSize = uint64_t{1} << 20;
   // The shared page: 1,250 bytes that do not repeat, then zeros to the page's size.
   std::vector<uint8_t> page(kPageSize, 0);
   uint32_t x = 1;

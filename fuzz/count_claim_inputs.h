@@ -44,7 +44,7 @@ std::vector<uint8_t> lwpolyline_of_repeated_vertices(uint32_t vertices, uint64_t
 
 // An R2007 file of the six sections a read extracts, each of 64 bytes, each listing its own page
 // and then `aliases` page ids that the page map puts on one page of about 1.3 KB, which expands to
-// 29,696 bytes: with 2,600 of them, 6 x 2,600 pages of 29,696 bytes listed in a file of 126 KB.
+// 1 MiB: with 2,600 of them, 6 x 2,600 pages of 1 MiB listed in a file of 117 KB.
 std::vector<uint8_t> pages_listed_past_section_ends(uint64_t aliases);
 
 // Single records as dwg_convert_record_fuzz reads its input (its selector bytes, then the record
