@@ -37,8 +37,8 @@ DecodeFailure decoded_size_failure(uint64_t bytes, uint64_t limit);
 // - JPEG: at most kMaxJpegScans scans; the picture in its own format (a byte a sample) and, for a
 //   progressive picture or one of several scans, the two-byte coefficients of every block padded
 //   to whole MCUs, must fit in limits.max_bytes; and Huffman-coded data must hold at least one bit
-//   for each 8 x 8 block of every component, as whole data always does. Arithmetic-coded data may
-//   hold far less (a flat picture) and is held to the limit alone.
+//   for each 8 x 8 block of every component, as data not cut short always does. Arithmetic-coded
+//   data may hold far less (a flat picture) and is held to the limit alone.
 // A header that cannot be read whole passes: the decoder reports the damage in its own words.
 // Failure: a Decoder failure with the reason ("the image needs {n} bytes to decode, beyond the
 // limit of {n}" for a picture beyond the limit).
