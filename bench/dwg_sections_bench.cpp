@@ -3,10 +3,13 @@
 // an R2004 section of many pages whose headers each claim the rest of the file, and data store
 // sections of nested segments, of entry windows that go back and forth, or of many blobs of one
 // signature. And whole reads of small files whose sections expand to tens of MB of repeats: an
-// R2007 handles section of one block of 1,023 handles over and over (16 KB, 60 MB), and an R2004
-// classes section of millions of records of one class (129 KB, 32 MB). Each reports the time of
-// the process's first read and the growth of the resident peak over it (run the benchmark alone,
-// --benchmark_filter=<name>, for a fresh process).
+// R2007 handles section of one block of 1,023 handles over and over (16 KB, 60 MB), an R2004
+// classes section of millions of records of one class (129 KB, 32 MB), an R2007 objects section of
+// one LWPOLYLINE of millions of points of 4 bits (2.7 KB, 6 MB), and R2007 sections that list the
+// same page thousands of times after their end (117 KB). Each reports the time of the process's
+// first read and the growth of the resident peak over it (run the benchmark alone,
+// --benchmark_filter=<name>, for a fresh process), and what the read's decoding took of its
+// allowance.
 
 #include <benchmark/benchmark.h>
 #include <malloc.h>
@@ -234,30 +237,41 @@ BENCHMARK(BM_DataStoreScanOneSignature)
 // A whole read of a crafted file, in fail-safe mode as the loader's second read (both modes read
 // the handles and classes sections alike): the time per read, and the time of the first read with
 // the resident peak it added to what the process held before it (later reads run on memory the
-// allocator kept, so their peaks say more about the allocator than about the read).
+// allocator kept, so their peaks say more about the allocator than about the read). Also what the
+// read kept (the entries of the handle map, the records of the class list, the entities) and what
+// its decoding took of its allowance.
 void read_crafted(benchmark::State& state, const std::vector<uint8_t>& file) {
-  // The entries of the handle map and the records of the class list the read kept.
+  struct Kept {
+    uint64_t map_entries = 0;
+    uint64_t classes = 0;
+    uint64_t entities = 0;
+    uint64_t decoded_bytes = 0;
+  };
   const auto read = [&] {
     DwgReadInput input;
     input.data = file;
     input.fail_safe = true;
     Result<DwgReadResult> result = read_dwg(std::move(input));
-    return result ? std::pair<uint64_t, uint64_t>(result->summary.handle_count,
-                                                  result->document.classes.records.size())
-                  : std::pair<uint64_t, uint64_t>();
+    if (!result) return Kept{};
+    return Kept{result->summary.handle_count, result->document.classes.records.size(),
+                result->summary.entity_count, result->summary.decoded_bytes};
   };
   malloc_trim(0);
   orvane::bench::reset_peak_memory();
   const double before = orvane::bench::peak_memory_mib();
   const auto start = std::chrono::steady_clock::now();
-  std::pair<uint64_t, uint64_t> kept = read();
+  Kept kept = read();
   state.counters["first_read_ms"] =
       std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
   state.counters["first_read_peak_growth_MiB"] = orvane::bench::peak_memory_mib() - before;
   for (auto _ : state) kept = read();
   state.counters["file_KiB"] = static_cast<double>(file.size()) / 1024.0;
-  state.counters["map_entries"] = static_cast<double>(kept.first);
-  state.counters["classes"] = static_cast<double>(kept.second);
+  state.counters["map_entries"] = static_cast<double>(kept.map_entries);
+  state.counters["classes"] = static_cast<double>(kept.classes);
+  state.counters["entities"] = static_cast<double>(kept.entities);
+  state.counters["decoded_MiB"] = static_cast<double>(kept.decoded_bytes) / (1024.0 * 1024.0);
+  state.counters["allowance_MiB"] =
+      static_cast<double>(decoded_bytes_allowance(file.size())) / (1024.0 * 1024.0);
 }
 
 // 7,680 blocks of 2,050 bytes a page, 4 pages: a handles section of 62,976,000 bytes.
@@ -276,5 +290,32 @@ void BM_ReadRepeatedClassRecords(benchmark::State& state) {
   state.counters["section_MiB"] = (35.0 + 39.0 * kRecords) / 8 / (1024.0 * 1024.0);
 }
 BENCHMARK(BM_ReadRepeatedClassRecords)->Unit(benchmark::kMillisecond)->Iterations(3)->UseRealTime();
+
+// One LWPOLYLINE of 12,000,000 points of 4 bits each, in one page of 6 MB: a file of 2.7 KB.
+void BM_ReadLwPolylineOfRepeatedPoints(benchmark::State& state) {
+  static const std::vector<uint8_t> file =
+      orvane::fuzz::lwpolyline_of_repeated_vertices(12'000'000, 6'000'100);
+  read_crafted(state, file);
+}
+BENCHMARK(BM_ReadLwPolylineOfRepeatedPoints)->Unit(benchmark::kMillisecond)->Iterations(3)->UseRealTime();
+
+// The same shape in pages of 29,696 bytes, as many points as the allowance of its file of 8 KB lets
+// through: 1,000,000 of them, 500 KB of section.
+void BM_ReadLwPolylineOfRepeatedPointsInPages(benchmark::State& state) {
+  static const std::vector<uint8_t> file = orvane::fuzz::lwpolyline_of_repeated_vertices(1'000'000, 0x7400);
+  read_crafted(state, file);
+}
+BENCHMARK(BM_ReadLwPolylineOfRepeatedPointsInPages)
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(3)
+    ->UseRealTime();
+
+// Six sections of 64 bytes, each listing its own page and 2,600 page ids that the page map puts on
+// one page of 1.3 KB, which expands to 1 MiB: a file of 117 KB.
+void BM_ReadPagesListedPastSectionEnds(benchmark::State& state) {
+  static const std::vector<uint8_t> file = orvane::fuzz::pages_listed_past_section_ends(2600);
+  read_crafted(state, file);
+}
+BENCHMARK(BM_ReadPagesListedPastSectionEnds)->Unit(benchmark::kMillisecond)->Iterations(3)->UseRealTime();
 
 }  // namespace

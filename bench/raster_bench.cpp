@@ -1,7 +1,7 @@
 // Raster decoding: a large PNG (4096 x 4096 RGBA, a gradient that compresses like a photograph would
 // not, but is far from trivial), decoded bytes per second and the peak resident memory; and pictures
-// whose headers declare far more work or memory than their bytes hold, each decoded once, with its
-// time, peak memory and outcome. Run each of those rows in a fresh process
+// whose headers declare far more work or memory than their bytes hold or than the decoder may take,
+// each decoded once, with its time, peak memory and outcome. Run each of those rows in a fresh process
 // (--benchmark_filter=BM_Declared/<row>) so that its first decode is the one measured.
 
 #include <benchmark/benchmark.h>
@@ -176,7 +176,8 @@ void BM_Declared(benchmark::State& state) {
   state.counters["decoded"] = decoded ? 1 : 0;
 }
 // 0 TIFF samples, 1 TIFF planes, 2 TIFF tall tile, 3 JPEG repeated scans, 4 JPEG at the scan cap,
-// 5 and 6 the arithmetic-coded JPEGs the raster fuzz target found.
+// 5 and 6 arithmetic-coded JPEGs of 149 and 384 bytes that the raster fuzz target found, valid
+// pictures of 3.5 and 20 million pixels: they decode, held by the decoder's limit alone.
 BENCHMARK(BM_Declared)->DenseRange(0, 6)->Iterations(1)->Unit(benchmark::kMillisecond);
 
 }  // namespace

@@ -77,3 +77,8 @@ InputCost measure(std::size_t size, Run&& run, uint64_t reads) {
 // How many times the fuzz target reads each input whole: 1 unless the target defines its own
 // (amplification_entry.cpp holds the default).
 extern "C" uint64_t orvane_fuzz_reads_per_input();
+
+// The bound the target's inputs run under: kCostBound unless the target defines its own, for a
+// reader whose valid inputs may cost more than a multiple of their size (a picture decoder, whose
+// memory its stated limit holds).
+extern "C" const orvane::fuzz::CostBound* orvane_fuzz_cost_bound();

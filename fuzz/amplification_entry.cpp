@@ -17,13 +17,17 @@ extern "C" __attribute__((weak)) uint64_t orvane_fuzz_reads_per_input() {
   return 1;
 }
 
+extern "C" __attribute__((weak)) const orvane::fuzz::CostBound* orvane_fuzz_cost_bound() {
+  return &orvane::fuzz::kCostBound;
+}
+
 extern "C" int __wrap_LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size) {
   using namespace orvane::fuzz;
   static const bool log_every_input = std::getenv("ORVANE_FUZZ_COST") != nullptr;
   int result = 0;
   const InputCost cost =
       measure(size, [&] { result = __real_LLVMFuzzerTestOneInput(data, size); }, orvane_fuzz_reads_per_input());
-  const CostBound& bound = kCostBound;
+  const CostBound& bound = *orvane_fuzz_cost_bound();
   if (log_every_input) report("fuzz input cost", bound, cost);
   if (!allocation_within(bound, cost)) {
     report("==fuzz amplification== allocation beyond the bound", bound, cost);

@@ -2,8 +2,9 @@
 // with the bound, and inputs that cost far more than their size (block headers claiming 100,000
 // owned handles, thousands of handle-map entries on one record, tens of thousands of orphaned
 // dictionaries, thousands of constraint-group nodes naming one long class name, a handle map or a
-// class list that repeats itself through a compressed section) stay within the bound when they go
-// through the whole-file DWG target.
+// class list that repeats itself through a compressed section, a polyline of millions of points of
+// a few bits each, pages listed thousands of times after the end of their sections) stay within
+// the bound when they go through the whole-file DWG target.
 
 #include "fuzz/amplification.h"
 
@@ -74,6 +75,15 @@ TEST(AmplificationCheck, CostlyDrawingsStayWithinTheBound) {
        "an R2007 handles section of 2 MB from a few KB: one block of 1,023 handles a thousand times"},
       {orvane::fuzz::class_records_repeated(400000),
        "an R2004 classes section of 2 MB from a few KB: 400,000 records of class 500 with empty texts"},
+      {orvane::fuzz::lwpolyline_of_repeated_vertices(12'000'000, 6'000'100),
+       "an R2007 file of 2.7 KB whose one page expands to an objects section of 6 MB: one LWPOLYLINE of "
+       "12,000,000 points of 4 bits"},
+      {orvane::fuzz::lwpolyline_of_repeated_vertices(1'000'000, 0x7400),
+       "an R2007 file of 8 KB whose objects section of 500 KB in pages of 29,696 bytes holds one LWPOLYLINE "
+       "of 1,000,000 points of 4 bits"},
+      {orvane::fuzz::pages_listed_past_section_ends(2600),
+       "an R2007 file of 117 KB whose six sections of 64 bytes each list 2,600 page ids that the page map "
+       "puts on one page of 1.3 KB, which expands to 1 MiB"},
   };
   const orvane::fuzz::CostBound& bound = orvane::fuzz::kCostBound;
   for (const Case& c : cases) {

@@ -233,6 +233,56 @@ std::vector<uint8_t> class_records_repeated(uint64_t records) {
   return orvane::testing::write_paged_file("AC1018", 30, {classes}).bytes;
 }
 
+std::vector<uint8_t> lwpolyline_of_repeated_vertices(uint32_t vertices, uint64_t page_size) {
+  constexpr uint16_t kLwPolyline = 77;
+  RecordWriter w = orvane::testing::entity_writer(DwgVersion::AC1021);
+  BitWriter& d = w.data();
+  d.write_bit_short(0);  // flags: no widths, bulges or ids
+  d.write_bit_long(static_cast<int32_t>(vertices));
+  d.write_raw_double(0);
+  d.write_raw_double(0);
+  // Every later vertex is two DDs equal to their default, the vertex before: 00 00.
+  const uint64_t bits = 4 * (uint64_t{vertices} - 1);
+  for (uint64_t done = 0; done < bits; done += 64)
+    d.write_bits(0, static_cast<unsigned>(std::min<uint64_t>(64, bits - done)));
+  ObjectsSectionWriter objects;
+  objects.add(0x100, w.finish(kLwPolyline));
+  orvane::testing::R2007Section handles;
+  handles.name = "AcDb:Handles";
+  handles.bytes = orvane::testing::handles_section(objects.offsets());
+  orvane::testing::R2007Section records;
+  records.name = "AcDb:AcDbObjects";
+  records.bytes = objects.bytes();
+  records.form = orvane::testing::Ac21PageForm::Compressed;
+  records.page_size = page_size;
+  orvane::testing::R2007FileContents contents;
+  contents.sections = {std::move(handles), std::move(records)};
+  return orvane::testing::write_r2007_file(contents).bytes;
+}
+
+std::vector<uint8_t> pages_listed_past_section_ends(uint64_t aliases) {
+  constexpr uint64_t kPageSize = uint64_t{1} << 20;
+  // The shared page: 1,250 bytes that do not repeat, then zeros to the page's size.
+  std::vector<uint8_t> page(kPageSize, 0);
+  uint32_t x = 1;
+  for (std::size_t i = 0; i < 1250; ++i) {
+    x = x * 1103515245u + 12345u;
+    page[i] = static_cast<uint8_t>(x >> 16);
+  }
+  orvane::testing::R2007FileContents contents;
+  contents.compact_maps = true;
+  contents.aliased_page =
+      orvane::testing::R2007AliasedPage{orvane::testing::ac21_compressed_stream(page), kPageSize, aliases};
+  for (const char* name : {"AcDb:Header", "AcDb:Classes", "AcDb:Handles", "AcDb:AcDbObjects",
+                           "AcDb:AcDsPrototype_1b", "AcDb:SummaryInfo"}) {
+    orvane::testing::R2007Section section;
+    section.name = name;
+    section.bytes = zeros(64);
+    contents.sections.push_back(std::move(section));
+  }
+  return orvane::testing::write_r2007_file(contents).bytes;
+}
+
 std::vector<std::pair<std::string, std::vector<uint8_t>>> records_claiming_long_lists() {
   std::vector<std::pair<std::string, std::vector<uint8_t>>> out;
   const auto add = [&out](const char* name, uint16_t type, const std::function<void(RecordWriter&)>& body) {

@@ -36,6 +36,17 @@ std::vector<uint8_t> handle_blocks_repeated(uint64_t blocks_per_page, int pages)
 // bits each), compressed to about a 255th of its size.
 std::vector<uint8_t> class_records_repeated(uint64_t records);
 
+// An R2007 file whose objects section holds one LWPOLYLINE record of `vertices` vertices, every
+// one after the first coded as the one before (4 bits a vertex: 6 MB of section for 12 M of them),
+// in pages of `page_size` bytes compressed with back-references. In one page, 12 M vertices take
+// a file of 2.9 KB.
+std::vector<uint8_t> lwpolyline_of_repeated_vertices(uint32_t vertices, uint64_t page_size);
+
+// An R2007 file of the six sections a read extracts, each of 64 bytes, each listing its own page
+// and then `aliases` page ids that the page map puts on one page of about 1.3 KB, which expands to
+// 1 MiB: with 2,600 of them, 6 x 2,600 pages of 1 MiB listed in a file of 117 KB.
+std::vector<uint8_t> pages_listed_past_section_ends(uint64_t aliases);
+
 // Single records as dwg_convert_record_fuzz reads its input (its selector bytes, then the record
 // after its size prefix): GROUP, SORTENTSTABLE, SPATIAL_FILTER, MLINESTYLE, TABLECONTENT and
 // MATERIAL records whose counts claim tens of thousands of entries. Named for the seed files.

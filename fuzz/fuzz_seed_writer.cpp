@@ -44,6 +44,12 @@ int main(int argc, char** argv) {
                    orvane::fuzz::constraint_group_nodes_naming_one_long_class(2000));
   ok &= write_file(drawings / "handle_blocks_repeated.dwg", orvane::fuzz::handle_blocks_repeated(200, 2));
   ok &= write_file(drawings / "class_records_repeated.dwg", orvane::fuzz::class_records_repeated(50000));
+  ok &= write_file(drawings / "lwpolyline_of_repeated_vertices.dwg",
+                   orvane::fuzz::lwpolyline_of_repeated_vertices(12'000'000, 6'000'100));
+  ok &= write_file(drawings / "lwpolyline_of_repeated_vertices_paged.dwg",
+                   orvane::fuzz::lwpolyline_of_repeated_vertices(1'000'000, 0x7400));
+  ok &= write_file(drawings / "pages_listed_past_section_ends.dwg",
+                   orvane::fuzz::pages_listed_past_section_ends(300));
   ok &=
       write_file(scenes / "nested_copies_that_draw_nothing", orvane::fuzz::nested_copies_that_draw_nothing());
   ok &= write_file(scenes / "dash_walk_hatch", orvane::fuzz::dash_walk_hatch());

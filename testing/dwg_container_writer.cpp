@@ -125,10 +125,11 @@ uint64_t ceil_div(uint64_t a, uint64_t b) {
   return (a + b - 1) / b;
 }
 
-SystemPage ac21_system_page(std::span<const uint8_t> data, bool compressed, uint64_t factor) {
+SystemPage ac21_system_page(std::span<const uint8_t> data, bool compressed, uint64_t factor, bool compact) {
   SystemPage page;
-  const std::vector<uint8_t> stream =
-      compressed ? ac21_literal_stream(data) : std::vector<uint8_t>(data.begin(), data.end());
+  const std::vector<uint8_t> stream = !compressed ? std::vector<uint8_t>(data.begin(), data.end())
+                                      : compact   ? ac21_compressed_stream(data)
+                                                  : ac21_literal_stream(data);
   page.compressed_size = stream.size();
   const uint64_t padded = aligned_size(stream.size()) * factor;
   page.encoded = rs_interleave(stream, ceil_div(padded, 239), 239);
@@ -284,6 +285,100 @@ std::vector<uint8_t> ac21_repeat_stream(std::span<const uint8_t> pattern, uint64
     out.push_back(static_cast<uint8_t>((r / 2048) << 3));
     done += length;
   }
+  return out;
+}
+
+std::vector<uint8_t> ac21_compressed_stream(std::span<const uint8_t> data) {
+  // Greedy matching over a table of the last position of 4-byte prefixes (the first byte is never
+  // matched, so the stream opens with a literal run). A match of fewer
+  // than 256 bytes is the opcode 0x20 | (length & 7) with its distance in two bytes and the rest of
+  // its length in the high bits of the third; a longer one takes 0x28 | a and four bytes, up to
+  // 65,791 bytes a time. The low three bits of a match's last byte count the literal bytes after it
+  // (up to 7); a longer literal stretch follows a match as a literal run of its own, and the first
+  // bytes of the stream are always one.
+  constexpr uint64_t kMinMatch = 6;
+  constexpr uint64_t kMaxDistance = 65535;
+  std::vector<uint8_t> out;
+  const uint64_t n = data.size();
+  if (n == 0) return out;
+  std::vector<int64_t> last(1 << 16, -1);
+  const auto key = [&](uint64_t i) {
+    const uint32_t v =
+        data[i] | (data[i + 1] << 8) | (data[i + 2] << 16) | (static_cast<uint32_t>(data[i + 3]) << 24);
+    return (v * 2654435761u) >> 16;
+  };
+  std::optional<std::size_t> open_match;  // where the last match's literal count goes
+  uint64_t literal_start = 0;
+  const auto flush_literals = [&](uint64_t end) {
+    const uint64_t count = end - literal_start;
+    const std::span<const uint8_t> bytes = data.subspan(literal_start, count);
+    literal_start = end;
+    if (count == 0) return;
+    if (!open_match) {
+      append(out, ac21_literal_stream(bytes));  // the stream's first run
+      return;
+    }
+    if (count < 8) {
+      out[*open_match] = static_cast<uint8_t>(out[*open_match] | count);
+      append(out, shuffle_literal(bytes));
+      return;
+    }
+    if (count < 0x17) {
+      out.push_back(static_cast<uint8_t>(count - 8));
+    } else {
+      out.push_back(0x0F);
+      uint64_t rest = count - 0x17;
+      if (rest < 0xFF) {
+        out.push_back(static_cast<uint8_t>(rest));
+      } else {
+        out.push_back(0xFF);
+        rest -= 0xFF;
+        while (rest >= 0xFFFF) {
+          push(out, {0xFF, 0xFF});
+          rest -= 0xFFFF;
+        }
+        push(out, {static_cast<uint8_t>(rest), static_cast<uint8_t>(rest >> 8)});
+      }
+    }
+    append(out, shuffle_literal(bytes));
+  };
+  uint64_t i = 0;
+  while (i + 4 <= n) {
+    const uint32_t k = key(i);
+    const int64_t candidate = last[k];
+    last[k] = static_cast<int64_t>(i);
+    uint64_t length = 0;
+    if (candidate >= 0 && i - static_cast<uint64_t>(candidate) <= kMaxDistance && i > 0) {
+      const auto from = static_cast<uint64_t>(candidate);
+      while (i + length < n && data[from + length] == data[i + length]) ++length;
+    }
+    if (length < kMinMatch) {
+      ++i;
+      continue;
+    }
+    flush_literals(i);
+    const uint64_t distance = i - static_cast<uint64_t>(candidate);
+    for (uint64_t left = length; left > 0;) {
+      const uint64_t step = std::min<uint64_t>(left, 65791);
+      if (step < 0x100) {
+        push(out, {static_cast<uint8_t>(0x20 | (step & 7)), static_cast<uint8_t>(distance),
+                   static_cast<uint8_t>(distance >> 8), static_cast<uint8_t>(step & 0xF8)});
+      } else {
+        const uint64_t r = step - 0x100;
+        push(out, {static_cast<uint8_t>(0x28 | (r & 7)), static_cast<uint8_t>(distance - 1),
+                   static_cast<uint8_t>((distance - 1) >> 8), static_cast<uint8_t>((r % 2048) >> 3),
+                   static_cast<uint8_t>((r / 2048) << 3)});
+      }
+      open_match = out.size() - 1;
+      left -= step;
+    }
+    for (uint64_t j = i + 1; j < i + length && j + 4 <= n; j += 1 + (length > 64 ? length / 64 : 0)) {
+      last[key(j)] = static_cast<int64_t>(j);
+    }
+    i += length;
+    literal_start = i;
+  }
+  flush_literals(n);
   return out;
 }
 
@@ -577,6 +672,28 @@ R2007File write_r2007_file(const R2007FileContents& contents) {
   std::vector<PageRecord> page_records;
   int64_t next_id = 1;
   std::vector<uint8_t> section_map;
+  // The aliased page first, under all its ids; the section map lists them after each section's own.
+  std::vector<uint8_t> alias_records;
+  uint64_t alias_count = 0;
+  if (contents.aliased_page) {
+    const R2007AliasedPage& aliased = *contents.aliased_page;
+    const std::vector<uint8_t> page =
+        rs_interleave(aliased.stream, ceil_div(aligned_size(aliased.stream.size()), 251), 251);
+    append(area, page);
+    for (uint64_t k = 0; k < aliased.ids; ++k) {
+      const int64_t id = next_id++;
+      if (k > 0) page_records.push_back({0, 0 - static_cast<uint64_t>(page.size())});
+      page_records.push_back({id, page.size()});
+      append_u64(alias_records, 0);
+      append_u64(alias_records, page.size());
+      append_u64(alias_records, static_cast<uint64_t>(id));
+      append_u64(alias_records, aliased.uncompressed_size);
+      append_u64(alias_records, aliased.stream.size());
+      append_u64(alias_records, 0);
+      append_u64(alias_records, 0);
+    }
+    alias_count = aliased.ids;
+  }
   for (const R2007Section& section : contents.sections) {
     std::vector<int64_t>& ids = file.page_ids.emplace_back();
     std::vector<uint8_t> records;
@@ -589,10 +706,11 @@ R2007File write_r2007_file(const R2007FileContents& contents) {
       if (section.form == Ac21PageForm::Stored) {
         page.assign(chunk.begin(), chunk.end());
       } else {
-        const std::vector<uint8_t> stream = section.compressed_stream ? *section.compressed_stream
-                                            : section.form == Ac21PageForm::Literal
-                                                ? ac21_literal_stream(chunk)
-                                                : std::vector<uint8_t>(chunk.begin(), chunk.end());
+        const std::vector<uint8_t> stream =
+            section.compressed_stream                  ? *section.compressed_stream
+            : section.form == Ac21PageForm::Literal    ? ac21_literal_stream(chunk)
+            : section.form == Ac21PageForm::Compressed ? ac21_compressed_stream(chunk)
+                                                       : std::vector<uint8_t>(chunk.begin(), chunk.end());
         compressed = stream.size();
         page = rs_interleave(stream, ceil_div(aligned_size(compressed), 251), 251);
       }
@@ -616,13 +734,14 @@ R2007File write_r2007_file(const R2007FileContents& contents) {
     append_u64(section_map, 2 * section.name.size() + 2);
     append_u64(section_map, 0);
     append_u64(section_map, section.form == Ac21PageForm::Stored ? 1 : 4);
-    append_u64(section_map, page_count);
+    append_u64(section_map, page_count + alias_count);
     append_utf16(section_map, section.name);
     push(section_map, {0, 0});
     append(section_map, records);
+    append(section_map, alias_records);
   }
   const SystemPage section_map_page =
-      ac21_system_page(section_map, contents.compressed_maps, contents.map_factor);
+      ac21_system_page(section_map, contents.compressed_maps, contents.map_factor, contents.compact_maps);
   const int64_t section_map_id = next_id++;
   page_records.push_back({section_map_id, section_map_page.encoded.size()});
   append(area, section_map_page.encoded);
@@ -635,7 +754,8 @@ R2007File write_r2007_file(const R2007FileContents& contents) {
     append_u64(page_map, r.size);
     append_u64(page_map, missing ? 0 : static_cast<uint64_t>(r.id));  // id 0: no page of any section
   }
-  const SystemPage page_map_page = ac21_system_page(page_map, contents.compressed_maps, contents.map_factor);
+  const SystemPage page_map_page =
+      ac21_system_page(page_map, contents.compressed_maps, contents.map_factor, contents.compact_maps);
   const uint64_t page_map_offset = area.size();
   append(area, page_map_page.encoded);
 

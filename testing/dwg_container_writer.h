@@ -34,6 +34,10 @@ std::vector<uint8_t> ac21_literal_stream(std::span<const uint8_t> data);
 std::vector<uint8_t> ac18_repeat_stream(std::span<const uint8_t> data, uint64_t period);
 std::vector<uint8_t> ac21_repeat_stream(std::span<const uint8_t> pattern, uint64_t size);
 
+// An AC21 stream of any data, compressed with back-references (greedy, up to 65,535 bytes back):
+// runs of one byte and repeated records shrink to a few bytes each.
+std::vector<uint8_t> ac21_compressed_stream(std::span<const uint8_t> data);
+
 // The inverse of Reed-Solomon de-interleaving: `data` cut into codewords of k data bytes (the last
 // one zero-padded to fill `codeword_count` codewords), each given the parity of the format's code
 // for k (239: the header block and system pages, 251: data pages; zero parity for any other k),
@@ -126,9 +130,10 @@ void set_ac18_page_header_word(std::vector<uint8_t>& file, uint64_t page_offset,
 // --- R2007 -----------------------------------------------------------------------------------------
 
 enum class Ac21PageForm : uint8_t {
-  Literal,  // RS-coded (k = 251) and compressed with literal runs
-  Coded,    // RS-coded, compressed size equal to the uncompressed size (not compressed)
-  Stored,   // encoding 1: plain bytes in the page area
+  Literal,     // RS-coded (k = 251) and compressed with literal runs
+  Compressed,  // RS-coded and compressed with back-references (ac21_compressed_stream)
+  Coded,       // RS-coded, compressed size equal to the uncompressed size (not compressed)
+  Stored,      // encoding 1: plain bytes in the page area
 };
 
 struct R2007Section {
@@ -144,10 +149,22 @@ struct R2007Section {
   std::optional<uint64_t> declared_page_uncompressed_size;
 };
 
+// A page that the page map puts under many page ids, as a hostile file may: `stream`, the page's
+// compressed data of `uncompressed_size` bytes, is written once before the sections' pages, and
+// `ids` page ids are put on it (records of the negative page size between them step the page map's
+// running offset back). Every section lists all of them after its own pages.
+struct R2007AliasedPage {
+  std::vector<uint8_t> stream;
+  uint64_t uncompressed_size = 0;
+  uint64_t ids = 0;
+};
+
 struct R2007FileContents {
   std::vector<R2007Section> sections;
   bool compressed_header = true;  // the 272-byte record as a literal AC21 stream, else stored
   bool compressed_maps = true;    // the two system pages as literal AC21 streams, else stored
+  bool compact_maps = false;      // compressed maps with back-references (ac21_compressed_stream)
+  std::optional<R2007AliasedPage> aliased_page;
   uint64_t map_factor = 1;        // correction factor of the system pages
   // Page ids left out of the page map (their pages are still written).
   std::vector<int64_t> page_ids_missing_from_map;

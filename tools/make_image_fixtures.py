@@ -332,9 +332,9 @@ def jpeg_fixtures():
     shutil.copyfile(target, os.path.join(FIXTURES, "jpeg_named.png"))
     # Arithmetic-coded data may take far less than a bit for each 8 x 8 block: 512 x 512 pixels, the
     # left half grey 64 and the right half grey 192 (exact at quality 100), in about 300 bytes where
-    # Huffman-coded data would need 512 for its 4096 blocks; the decoders refuse such data, which
-    # cannot be told from a header over too little data. Sequential and progressive, and the
-    # sequential stream again as the one strip of a JPEG-compressed TIFF.
+    # Huffman-coded data would need 512 for its 4096 blocks; a valid picture that the decoders must
+    # decode however few bytes it takes. Sequential and progressive, and the sequential stream again
+    # as the one strip of a JPEG-compressed TIFF.
     greys = os.path.join(folder, "greys.pgm")
     write(greys, pgm(512, 512, lambda x, y: 64 if x < 256 else 192))
     for args, name in (([], "arith_greys_512.jpg"), (["-progressive"], "arith_progressive_greys_512.jpg")):

@@ -1,8 +1,8 @@
 // JPEG through libjpeg-turbo. Its errors arrive by longjmp, so the steps that may fail run in small
 // functions that own no C++ objects across their setjmp. The picture grows as libjpeg hands out its
 // rows, and no further than the file's data can back (JpegBlockBudget) when the data is
-// Huffman-coded. The scan count and the data behind the whole picture were checked before
-// (check_picture_header).
+// Huffman-coded. The scan count, what the picture takes to decode against the decoder's limit and
+// the Huffman-coded data behind the whole picture were checked before (check_picture_header).
 
 #include <algorithm>
 #include <csetjmp>
@@ -68,9 +68,9 @@ bool finish_jpeg(jpeg_decompress_struct* cinfo, JpegErrors* errors) {
 // two in sequential data (the DC difference and the end of block), one in the first DC scan of a
 // progressive file. Where the data ends early, libjpeg goes on with zeros to the end of the picture,
 // so each row handed out must be backed by the bytes read so far (the whole file's data was checked
-// against all the blocks before decoding, check_picture_header). Arithmetic-coded data is held to
-// that total alone: its coder spends a small fraction of a bit on a likely decision, so the rows of
-// a flat area may come from few bytes.
+// against all the blocks before decoding, check_picture_header). Arithmetic-coded data is not held
+// to its bytes at all: its coder spends a small fraction of a bit on a likely decision, so a flat
+// picture of millions of pixels may come from a few hundred bytes. The decoder's limit holds it.
 struct JpegBlockBudget {
   uint64_t total_blocks = 0;
   uint64_t blocks_per_imcu_row = 0;  // one row of MCUs, every component
@@ -136,8 +136,8 @@ CodecResult decode_jpeg(std::FILE* file, const DecoderLimits& limits, const Imag
   const size_t stride = size_t{width} * 4;
   const size_t total = stride * height;
   // Rows that no bytes of their own back (every row of a file of several scans comes from the
-  // coefficients read before the first, and arithmetic-coded rows are held to the whole file's
-  // data) take the picture at once, rather than through growth that allocates it twice over.
+  // coefficients read before the first, and arithmetic-coded rows are held to no bytes) take the
+  // picture at once, rather than through growth that allocates it twice over.
   if (!huffman || jpeg_has_multiple_scans(&cinfo)) out.rgba.reserve(total);
   while (cinfo.output_scanline < cinfo.output_height) {
     const uint32_t y = cinfo.output_scanline;

@@ -101,9 +101,17 @@ bool is_jpeg_frame_marker(uint8_t m) {
   return m >= 0xC0 && m <= 0xCF && m != 0xC4 && m != 0xC8 && m != 0xCC;
 }
 
-// The 8 x 8 blocks of every component that a frame header declares, as the decoder lays them
-// out: a component sampled h of the largest hmax times across covers width * h / hmax columns.
-std::optional<uint64_t> jpeg_frame_blocks(std::span<const uint8_t> frame) {
+// What a frame header declares: the 8 x 8 blocks of every component as the decoder lays them out
+// (a component sampled h of the largest hmax times across covers width * h / hmax columns), the
+// same blocks padded to whole MCUs as the decoder keeps them when it buffers a whole picture of
+// coefficients, and the picture's bytes in its own format (a byte a sample).
+struct JpegFrame {
+  uint64_t blocks = 0;
+  uint64_t buffered_blocks = 0;
+  uint64_t picture_bytes = 0;
+};
+
+std::optional<JpegFrame> jpeg_frame(std::span<const uint8_t> frame) {
   if (frame.size() < 6) return std::nullopt;
   const uint64_t height = (uint32_t{frame[1]} << 8) | frame[2];
   const uint64_t width = (uint32_t{frame[3]} << 8) | frame[4];
@@ -117,17 +125,35 @@ std::optional<uint64_t> jpeg_frame_blocks(std::span<const uint8_t> frame) {
     hmax = std::max<uint64_t>(hmax, sampling >> 4);
     vmax = std::max<uint64_t>(vmax, sampling & 15);
   }
-  uint64_t blocks = 0;
+  JpegFrame out;
   for (size_t c = 0; c < components; ++c) {
     const uint8_t sampling = frame[6 + 3 * c + 1];
-    blocks += whole_units(width * (sampling >> 4), hmax * 8) * whole_units(height * (sampling & 15), vmax * 8);
+    const uint64_t h = sampling >> 4;
+    const uint64_t v = sampling & 15;
+    const uint64_t across = whole_units(width * h, hmax * 8);
+    const uint64_t down = whole_units(height * v, vmax * 8);
+    out.blocks += across * down;
+    out.buffered_blocks += whole_units(across, h) * h * whole_units(down, v) * v;
   }
-  return blocks;
+  out.picture_bytes = width * height * components;
+  return out;
 }
 
-std::optional<DecodeFailure> check_jpeg_header(PictureReader& reader) {
+// Each buffered block holds 64 coefficients of two bytes.
+constexpr uint64_t kJpegBlockBytes = 128;
+
+bool is_arithmetic_frame(uint8_t m) {
+  return m >= 0xC9 && m <= 0xCF && m != 0xCC;
+}
+
+bool is_progressive_frame(uint8_t m) {
+  return m == 0xC2 || m == 0xC6 || m == 0xCA || m == 0xCE;
+}
+
+std::optional<DecodeFailure> check_jpeg_header(PictureReader& reader, const DecoderLimits& limits) {
   PictureWindow w(reader, 2);  // after the start-of-image marker
-  std::optional<uint64_t> blocks;
+  std::optional<JpegFrame> declared;
+  uint8_t frame_marker = 0;
   uint32_t scans = 0;
   uint64_t scan_bytes = 0;
   std::array<uint8_t, 2> length_bytes{};
@@ -143,10 +169,11 @@ std::optional<DecodeFailure> check_jpeg_header(PictureReader& reader) {
     const uint32_t length = (uint32_t{length_bytes[0]} << 8) | length_bytes[1];
     if (length < 2 && (is_jpeg_frame_marker(m) || m == 0xDA)) break;  // the decoder stops there
     const uint32_t payload = length < 2 ? 0 : length - 2;  // other segments: the decoder reads on
-    if (is_jpeg_frame_marker(m) && !blocks && frame.empty()) {
+    if (is_jpeg_frame_marker(m) && !declared && frame.empty()) {
       frame.resize(payload);
       if (!w.read(frame)) break;
-      blocks = jpeg_frame_blocks(frame);
+      declared = jpeg_frame(frame);
+      frame_marker = m;
     } else if (!w.skip(payload)) {
       break;
     }
@@ -160,11 +187,19 @@ std::optional<DecodeFailure> check_jpeg_header(PictureReader& reader) {
     }
     marker = skip_jpeg_scan_data(w, scan_bytes);
   }
-  // Huffman-coded data spends at least one bit on every block in the first scan that covers it.
-  // Arithmetic-coded data may spend less on a flat area, but its decoder fills with zeros where the
-  // data ends, by the format's own rule, so a header over a few bytes could size any picture: it is
-  // held to the same floor, and pictures flat enough to fall below it are refused with the rest.
-  if (blocks && scans > 0 && scan_bytes < *blocks / 8) {
+  if (!declared || scans == 0) return std::nullopt;
+  // The decoder holds the picture in its own format, and a picture of several scans also as the
+  // coefficients of every block, before the first row comes out: a header that declares more than
+  // the decoder may take fails here, whatever the data.
+  const bool buffered = is_progressive_frame(frame_marker) || scans > 1;
+  const uint64_t needed =
+      declared->picture_bytes + (buffered ? declared->buffered_blocks * kJpegBlockBytes : 0);
+  if (needed > limits.max_bytes) return decoded_size_failure(needed, limits.max_bytes);
+  // Huffman-coded data spends at least one bit on every block in the first scan that covers it, so
+  // less data than that is a file cut short. Arithmetic-coded data may spend a small fraction of a
+  // bit on a block (a flat picture of 2048 x 2048 pixels takes a few hundred bytes): it is held to
+  // nothing but the decoder's limit.
+  if (!is_arithmetic_frame(frame_marker) && scan_bytes < declared->blocks / 8) {
     return DecodeFailure{DecodeFailureKind::Decoder, "the JPEG data ends before the picture does"};
   }
   return std::nullopt;
@@ -262,6 +297,28 @@ std::optional<DecodeFailure> check_tiff_header(PictureReader& reader, const Deco
 
 }  // namespace
 
+bool jpeg_is_arithmetic(std::span<const uint8_t> stream) {
+  // Markers from the start of the stream, each segment skipped by its length, up to the first
+  // frame header or scan.
+  size_t i = 0;
+  while (i + 4 <= stream.size()) {
+    if (stream[i] != 0xFF) return false;
+    const uint8_t m = stream[i + 1];
+    if (m == 0xFF) {  // a fill byte
+      ++i;
+      continue;
+    }
+    if (m == 0xD8 || m == 0x01 || (m >= 0xD0 && m <= 0xD7)) {  // markers without a length
+      i += 2;
+      continue;
+    }
+    if (is_jpeg_frame_marker(m)) return is_arithmetic_frame(m);
+    if (m == 0xDA || m == 0xD9) return false;
+    i += 2 + ((size_t{stream[i + 2]} << 8) | stream[i + 3]);
+  }
+  return false;
+}
+
 DecodeFailure decoded_size_failure(uint64_t bytes, uint64_t limit) {
   return DecodeFailure{DecodeFailureKind::Decoder, "the image needs " + std::to_string(bytes) +
                                                        " bytes to decode, beyond the limit of " +
@@ -271,7 +328,7 @@ DecodeFailure decoded_size_failure(uint64_t bytes, uint64_t limit) {
 std::optional<DecodeFailure> check_picture_header(PictureReader& reader, const DecoderLimits& limits) {
   std::array<uint8_t, 4> head{};
   if (!reader.read_at(0, head)) return std::nullopt;
-  if (head[0] == 0xFF && head[1] == 0xD8 && head[2] == 0xFF) return check_jpeg_header(reader);
+  if (head[0] == 0xFF && head[1] == 0xD8 && head[2] == 0xFF) return check_jpeg_header(reader, limits);
   const bool intel = head[0] == 'I' && head[1] == 'I' && (head[2] == 42 || head[2] == 43) && head[3] == 0;
   const bool motorola = head[0] == 'M' && head[1] == 'M' && head[2] == 0 && (head[3] == 42 || head[3] == 43);
   if (intel || motorola) return check_tiff_header(reader, limits);

@@ -34,11 +34,18 @@ DecodeFailure decoded_size_failure(uint64_t bytes, uint64_t limit);
 // Checks a TIFF or JPEG picture (told by its first bytes; other formats pass) before it is decoded:
 // - TIFF, first directory: the samples of every pixel, in every plane, over the rows and columns the
 //   strips or whole tiles hold, at the declared bits per sample, must fit in limits.max_bytes.
-// - JPEG: at most kMaxJpegScans scans, and entropy-coded data of at least one bit for each 8 x 8
-//   block of every component, Huffman- and arithmetic-coded alike (so a flat arithmetic-coded
-//   picture in fewer bytes is refused).
+// - JPEG: at most kMaxJpegScans scans; the picture in its own format (a byte a sample) and, for a
+//   progressive picture or one of several scans, the two-byte coefficients of every block padded
+//   to whole MCUs, must fit in limits.max_bytes; and Huffman-coded data must hold at least one bit
+//   for each 8 x 8 block of every component, as data not cut short always does. Arithmetic-coded
+//   data may hold far less (a flat picture) and is held to the limit alone.
 // A header that cannot be read whole passes: the decoder reports the damage in its own words.
-// Failure: a Decoder failure with the reason.
+// Failure: a Decoder failure with the reason ("the image needs {n} bytes to decode, beyond the
+// limit of {n}" for a picture beyond the limit).
 [[nodiscard]] std::optional<DecodeFailure> check_picture_header(PictureReader& reader, const DecoderLimits& limits);
+
+// Whether the JPEG stream that starts in `stream` (at its start-of-image marker) codes its frame
+// arithmetically; false for a Huffman-coded frame, or when no frame header is found in the bytes.
+bool jpeg_is_arithmetic(std::span<const uint8_t> stream);
 
 }  // namespace orvane::preview

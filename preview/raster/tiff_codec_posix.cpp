@@ -5,6 +5,7 @@
 #include <tiffio.h>
 
 #include <algorithm>
+#include <array>
 #include <cstdarg>
 #include <cstdio>
 #include <cstring>
@@ -12,6 +13,7 @@
 #include <vector>
 
 #include "preview/raster/codecs_posix.h"
+#include "preview/raster/picture_headers.h"
 
 namespace orvane::preview::codecs {
 namespace {
@@ -53,6 +55,16 @@ toff_t tiff_size(thandle_t h) {
 int tiff_map(thandle_t, void**, toff_t*) { return 0; }
 void tiff_unmap(thandle_t, void*, toff_t) {}
 
+// Whether the JPEG stream of a strip or tile codes its frame arithmetically, told from the first
+// bytes of its data.
+bool arithmetic_strile(TIFF* tif, bool tiled, uint32_t strile, uint64_t bytes) {
+  std::array<uint8_t, 4096> head{};
+  const auto want = static_cast<tmsize_t>(std::min<uint64_t>(bytes, head.size()));
+  const tmsize_t got = tiled ? TIFFReadRawTile(tif, strile, head.data(), want)
+                             : TIFFReadRawStrip(tif, strile, head.data(), want);
+  return got > 0 && jpeg_is_arithmetic(std::span<const uint8_t>(head.data(), static_cast<size_t>(got)));
+}
+
 // Makes sure that one strip or tile holds its rows before anything of its size is taken. Stored
 // samples must be in the file. Compressed ones are decoded in portions that double, each from the
 // start, so that memory follows what the data has shown it holds: a portion is decoded only once
@@ -69,11 +81,13 @@ bool strile_holds_its_rows(TIFF* tif, bool tiled, uint32_t strile, uint32_t cols
            need <= file_size - offset;
   }
   if (compression == COMPRESSION_JPEG || compression == COMPRESSION_OJPEG) {
-    // libjpeg goes on with zeros where a strip's data ends, so a decode proves nothing: the data must
-    // hold at least one bit for each 8 x 8 block. Huffman-coded data always does; arithmetic-coded
-    // data below that would size rows that zeros fill (see check_picture_header).
+    // libjpeg goes on with zeros where a strip's data ends, so a decode proves nothing: Huffman-coded
+    // data holds at least one bit for each 8 x 8 block, and less is a strip cut short. Arithmetic-
+    // coded data may hold far less (a flat strip); the picture's size was held to the decoder's
+    // limit before (check_picture_header).
     const uint64_t blocks = (uint64_t{cols} + 7) / 8 * ((uint64_t{rows} + 7) / 8);
-    if (TIFFGetStrileByteCount(tif, strile) < blocks / 8) return false;
+    const uint64_t bytes = TIFFGetStrileByteCount(tif, strile);
+    if (bytes < blocks / 8 && !arithmetic_strile(tif, tiled, strile, bytes)) return false;
   }
   uint32_t portion = std::min<uint32_t>(rows, 8);
   for (;;) {

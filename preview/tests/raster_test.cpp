@@ -132,34 +132,46 @@ TEST(DecodeRasterFile, JpegColoursSurviveWithinTheirLoss) {
   }
 }
 
-// Arithmetic-coded data is held, like Huffman-coded data, to a bit for each 8 x 8 block: below that
-// it sizes a picture that zeros fill. An ordinary picture (128 x 64 pixels of flat blocks whose greys
-// vary, see tools/make_image_fixtures.py) decodes exactly; a flat one of 512 x 512 pixels in fewer
-// than 512 bytes is refused.
-TEST(DecodeRasterFile, ArithmeticCodedJpegsNeedABitPerBlock) {
-  std::vector<std::pair<const char*, const char*>> files = {
-      {"arith_blocks_128x64.jpg", "arith_greys_512.jpg"},
-      {"arith_progressive_blocks_128x64.jpg", "arith_progressive_greys_512.jpg"},
+// Arithmetic-coded data may hold far less than a bit for each 8 x 8 block, and a valid picture
+// decodes however little that is: an ordinary picture (128 x 64 pixels of flat blocks whose greys
+// vary, see tools/make_image_fixtures.py) and a flat one of 512 x 512 pixels, its left half grey 64
+// and its right half grey 192, in fewer than 512 bytes (the 4096 blocks of Huffman-coded data take
+// at least 512), sequential and progressive, and as the strip of a TIFF. Both are exact at quality
+// 100.
+TEST(DecodeRasterFile, ArithmeticCodedJpegsDecodeHoweverFewBytesTheyTake) {
+  struct ArithmeticCase {
+    const char* file;
+    uint32_t side_x;
+    uint32_t side_y;
+    uint8_t (*grey)(uint32_t x, uint32_t y);
+  };
+  const auto blocks = [](uint32_t x, uint32_t y) {
+    return static_cast<uint8_t>(((x / 8) * 37 + (y / 8) * 91) * 13 % 256);
+  };
+  const auto halves = [](uint32_t x, uint32_t) { return static_cast<uint8_t>(x < 256 ? 64 : 192); };
+  std::vector<ArithmeticCase> files = {
+      {"arith_blocks_128x64.jpg", 128, 64, blocks},
+      {"arith_progressive_blocks_128x64.jpg", 128, 64, blocks},
+      {"arith_greys_512.jpg", 512, 512, halves},
+      {"arith_progressive_greys_512.jpg", 512, 512, halves},
   };
 #ifndef _WIN32
   // libtiff reads JPEG data in TIFF strips through libjpeg; Wine's imaging component has no such codec.
-  files.push_back({"arith_blocks_128x64_jpeg.tif", "arith_greys_512_jpeg.tif"});
+  files.push_back({"arith_blocks_128x64_jpeg.tif", 128, 64, blocks});
+  files.push_back({"arith_greys_512_jpeg.tif", 512, 512, halves});
 #endif
-  for (const auto& [ordinary, flat] : files) {
-    TextResult<BgraRaster> r = decode_raster_file(fixture(ordinary));
-    ASSERT_TRUE(r) << ordinary << ": " << r.error();
-    ASSERT_EQ(r->width, 128u) << ordinary;
-    ASSERT_EQ(r->height, 64u) << ordinary;
-    for (uint32_t y = 0; y < 64; ++y) {
-      for (uint32_t x = 0; x < 128; ++x) {
-        const uint8_t grey = static_cast<uint8_t>(((x / 8) * 37 + (y / 8) * 91) * 13 % 256);
-        ASSERT_EQ(pixel_of(*r, x, y), (Rgba{grey, grey, grey, 255})) << ordinary << " at " << x << "," << y;
+  ASSERT_LT(std::filesystem::file_size(fixture("arith_greys_512.jpg")), 512u);
+  for (const ArithmeticCase& c : files) {
+    TextResult<BgraRaster> r = decode_raster_file(fixture(c.file));
+    ASSERT_TRUE(r) << c.file << ": " << r.error();
+    ASSERT_EQ(r->width, c.side_x) << c.file;
+    ASSERT_EQ(r->height, c.side_y) << c.file;
+    for (uint32_t y = 0; y < c.side_y; ++y) {
+      for (uint32_t x = 0; x < c.side_x; ++x) {
+        const uint8_t grey = c.grey(x, y);
+        ASSERT_EQ(pixel_of(*r, x, y), (Rgba{grey, grey, grey, 255})) << c.file << " at " << x << "," << y;
       }
     }
-    ASSERT_LT(std::filesystem::file_size(fixture(flat)), 512u) << flat;
-    TextResult<BgraRaster> refused = decode_raster_file(fixture(flat));
-    ASSERT_FALSE(refused) << flat;
-    EXPECT_EQ(refused.error().rfind("Unable to decode image: ", 0), 0u) << flat << ": " << refused.error();
   }
 }
 
@@ -323,8 +335,8 @@ Bytes tiff_sharing_one_strile(const TiffLayout& l, size_t striles, const Bytes& 
 // What a picture's header declares is held to the decoder's limit of 268435456 bytes before any
 // buffer is taken: every sample of every pixel, every plane, and the whole rows of a tile, however
 // far past the picture they reach; a progressive JPEG's scans (each a pass over the picture) to 100;
-// arithmetic-coded JPEG data, like Huffman-coded data, to a bit for each block it declares.
-// Ordinary pictures of each kind still decode.
+// a JPEG of several scans, which the decoder holds as the coefficients of every block (128 bytes a
+// block) beside the picture, whatever its coding. Ordinary pictures of each kind still decode.
 TEST(DecodeImageBytes, TheHeaderIsHeldToTheDecoderLimit) {
   struct HeaderCase {
     Bytes file;
@@ -334,10 +346,10 @@ TEST(DecodeImageBytes, TheHeaderIsHeldToTheDecoderLimit) {
     uint16_t samples = 0;  // of the test picture; 0: a mid-grey JPEG
     const char* why = "";
   };
-  const char* ends_early = "the JPEG data ends before the picture does";
   const Bytes one_row = deflated(zero_row(4096, false));
   const HeaderCase cases[] = {
-      {tiff_file({20000, 1, 65535, 8, 1, 1, 1, 0, 0, true}, {{static_cast<uint32_t>(one_row.size()), one_row}}),
+      {tiff_file({20000, 1, 65535, 8, 1, 1, 1, 0, 0, true},
+                 {{static_cast<uint32_t>(one_row.size()), one_row}}),
        "the image needs 1310700000 bytes to decode, beyond the limit of 268435456", 0, 0, 0,
        "20000 x 1 pixels of 65535 samples, deflated: 20000 * 65535 bytes"},
       {tiff_of_test_picture({20, 11, 3, 1, 1, 1, 4}), nullptr, 20, 11, 3, "RGB strips"},
@@ -356,10 +368,14 @@ TEST(DecodeImageBytes, TheHeaderIsHeldToTheDecoderLimit) {
       {progressive_jpeg_with_refinements(64, 64, 100), "the JPEG file holds more than 100 scans", 0, 0, 0,
        "a DC scan and 100 refinements of the AC coefficients"},
       {progressive_jpeg_with_refinements(64, 64, 99), nullptr, 64, 64, 0, "100 scans"},
-      {jpeg_file(0xC9, 5792, 5792, Bytes(16, 0), true), ends_early, 0, 0, 0,
-       "arithmetic-coded 5792 x 5792 pixels over 16 bytes"},
-      {jpeg_file(0xCA, 5792, 5792, Bytes(16, 0), true), ends_early, 0, 0, 0,
-       "progressive arithmetic-coded 5792 x 5792 pixels over 16 bytes"},
+      // 16384 x 16384 grey pixels: 268,435,456 bytes of picture and 2048 x 2048 blocks of
+      // coefficients, 536,870,912 bytes.
+      {jpeg_file(0xCA, 16384, 16384, Bytes(16, 0), true),
+       "the image needs 805306368 bytes to decode, beyond the limit of 268435456", 0, 0, 0,
+       "progressive arithmetic-coded 16384 x 16384 pixels over 16 bytes"},
+      {jpeg_file(0xC2, 16384, 16384, Bytes(16, 0), true),
+       "the image needs 805306368 bytes to decode, beyond the limit of 268435456", 0, 0, 0,
+       "progressive Huffman-coded 16384 x 16384 pixels over 16 bytes: the limit comes before its data"},
   };
   for (const HeaderCase& c : cases) {
     size_t largest = 0;

@@ -50,7 +50,9 @@ void Ac18Decoder::literal(std::size_t count) {
 void Ac18Decoder::match(std::size_t length, std::size_t distance) {
   const std::size_t n = std::min(length, limit_ - n_);
   if (n_ == 0) {
-    n_ += n;  // nothing to copy from yet: the bytes stay zero
+    // Nothing to copy from yet: the bytes are zeros, also over what a destination held before.
+    std::memset(out_.data(), 0, n);
+    n_ += n;
     return;
   }
   const std::size_t source = distance > n_ ? 0 : n_ - distance;

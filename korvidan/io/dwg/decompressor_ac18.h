@@ -19,8 +19,9 @@ namespace korvidan {
 std::vector<uint8_t> decompress_ac18(std::span<const uint8_t> input, uint64_t expected_size);
 
 // The same expansion into `destination`, whose size is the expected size: returns how many bytes
-// it produced at its start (at most the input's expansion bound); the bytes after them are left as
-// they were. For a page decoded straight into its place in a section.
+// it produced at its start (at most the input's expansion bound), which are those decompress_ac18
+// gives whatever the destination held before; the bytes after them are left as they were. For a
+// page decoded straight into its place in a section.
 std::size_t decompress_ac18_into(std::span<const uint8_t> input, std::span<uint8_t> destination);
 
 // The most bytes that `input_size` bytes of compressed data can expand to.

@@ -1,7 +1,9 @@
 #include "korvidan/io/dwg/read_input.h"
 
+#include <algorithm>
 #include <limits>
 
+#include "korvidan/support/saturating.h"
 #include "korvidan/support/work_pool.h"
 
 namespace korvidan {
@@ -41,6 +43,27 @@ void PhaseTimes::stop() {
 
 void PhaseTimes::report(std::string_view phase) const {
   if (timer_ != nullptr && *timer_) (*timer_)(phase, total_);
+}
+
+uint64_t decoded_bytes_allowance(uint64_t file_size) {
+  return saturating_add(saturating_mul(file_size, kDecodedBytesPerFileByte), kDecodedBytesBase);
+}
+
+uint64_t decoded_bytes_left(const DwgReadInput& input) {
+  const uint64_t allowance = decoded_bytes_allowance(input.data.size());
+  return allowance - std::min(allowance, input.decoded_bytes);
+}
+
+bool take_decoded_bytes(DwgReadInput& input, uint64_t bytes) {
+  if (bytes > decoded_bytes_left(input)) return false;
+  input.decoded_bytes += bytes;
+  return true;
+}
+
+uint64_t take_decoded_bytes_up_to(DwgReadInput& input, uint64_t bytes) {
+  const uint64_t taken = std::min(bytes, decoded_bytes_left(input));
+  input.decoded_bytes += taken;
+  return taken;
 }
 
 void merge_reader_notes(ReaderNotes& target, ReaderNotes&& source) {

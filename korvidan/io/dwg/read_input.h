@@ -59,6 +59,23 @@ class PhaseTimes {
   std::chrono::nanoseconds total_{0};
 };
 
+// What the container decoding of one read may produce, all of it together: every buffer that
+// extracting the read's sections and system pages fills (a section's bytes, whether copied,
+// decompressed or decoded, and each page's decoded or decompressed bytes that are not written
+// straight into their section) takes its size from one allowance of kDecodedBytesPerFileByte
+// bytes per byte of the file plus kDecodedBytesBase. The file's maps may announce sections of any
+// size that a few bytes of compressed data expand to (R2007 pages up to 16,384 bytes a byte), and
+// every byte decoded costs again in the records read from it; the allowance holds all of that to
+// the file's size. No drawing comes near it: the corpus drawings take at most 5.6 % of theirs (the
+// small R2007 drawings, 3.6 bytes a byte of the file: their pages are copied out, de-interleaved
+// and decompressed), the large R2000 drawing 1.6 %. The constant serves the maps and sections of
+// the smallest files.
+inline constexpr uint64_t kDecodedBytesPerFileByte = 64;
+inline constexpr uint64_t kDecodedBytesBase = uint64_t{64} << 10;
+
+// The allowance of a read of a file of `file_size` bytes (saturating).
+uint64_t decoded_bytes_allowance(uint64_t file_size);
+
 // The input of one read. The caller owns it and keeps `data` alive for the read; the read moves
 // `position` and collects its notes and diagnostics here. A step that reads outside `data` fails
 // with end_of_data_error() and leaves `position` at the end of the data.
@@ -73,7 +90,18 @@ struct DwgReadInput {
   std::shared_ptr<const ProgressCallback> progress;  // shared with the object reading
   std::shared_ptr<const PhaseTimer> phase_timer;      // shared with the object reading
   bool fail_safe = false;
+  // What the read's container decoding has taken of its allowance so far.
+  uint64_t decoded_bytes = 0;
 };
+
+// What is left of the read's allowance of decoded bytes.
+uint64_t decoded_bytes_left(const DwgReadInput& input);
+
+// Takes `bytes` of the allowance: true when that many are left; false, taking nothing, otherwise.
+[[nodiscard]] bool take_decoded_bytes(DwgReadInput& input, uint64_t bytes);
+
+// Takes as much of `bytes` as is left of the allowance and returns it.
+uint64_t take_decoded_bytes_up_to(DwgReadInput& input, uint64_t bytes);
 
 // A cursor over the input's data at its position; hand the position back with `input.position =
 // cursor.pos` when the step ends (also on failure).

@@ -103,5 +103,16 @@ TEST(DecompressAc18, HugeExpectedSizeAllocatesOnlyWhatTheInputCanProduce) {
   EXPECT_LE(out.capacity(), ac18_expansion_bound(input.size()));
 }
 
+// Decoded straight into a page's place in its section, a stream gives the bytes it gives in a
+// buffer of its own, whatever the place held: a match before any output writes zeros there.
+TEST(DecompressAc18, DecodedInPlaceItOverwritesWhatItsPlaceHeld) {
+  const std::vector<uint8_t> stream = {0x40, 0x00, 0x01, 'a', 'b', 'c', 'd', 0x11};
+  const std::vector<uint8_t> alone = decompress_ac18(stream, 7);
+  ASSERT_EQ(alone, (std::vector<uint8_t>{0, 0, 0, 'a', 'b', 'c', 'd'}));
+  std::vector<uint8_t> place(7, 0xEE);
+  EXPECT_EQ(decompress_ac18_into(stream, place), 7u);
+  EXPECT_EQ(place, alone);
+}
+
 }  // namespace
 }  // namespace korvidan

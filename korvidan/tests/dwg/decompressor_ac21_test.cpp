@@ -167,5 +167,31 @@ TEST(DecompressAc21, RepeatStreamsOfTheTestWriterRoundTrip) {
   }
 }
 
+// The test writer's compressed streams (back-references of both lengths and literal stretches of
+// every size between them) decode to their data: records that differ in one counter, a run of one
+// byte of 200,000, and bytes that do not repeat, one after the other.
+TEST(DecompressAc21, CompressedStreamsOfTheTestWriterRoundTrip) {
+  std::vector<uint8_t> data;
+  for (uint32_t record = 0; record < 500; ++record) {
+    const std::vector<uint8_t> head = iota_bytes(48, 7);
+    data.insert(data.end(), head.begin(), head.end());
+    for (int i = 0; i < 4; ++i) data.push_back(static_cast<uint8_t>(record >> (8 * i)));
+  }
+  data.insert(data.end(), 200000, 0x5A);
+  uint32_t x = 1;
+  for (int i = 0; i < 1000; ++i) {
+    x = x * 1103515245u + 12345u;
+    data.push_back(static_cast<uint8_t>(x >> 16));
+  }
+  for (const std::size_t n : {data.size(), std::size_t{3}, std::size_t{30}, std::size_t{26000}}) {
+    const std::vector<uint8_t> part(data.begin(), data.begin() + static_cast<std::ptrdiff_t>(n));
+    const std::vector<uint8_t> stream = orvane::testing::ac21_compressed_stream(part);
+    EXPECT_EQ(decode(stream, n), part) << n << " bytes";
+    if (n == data.size()) {
+      EXPECT_LT(stream.size(), n / 20) << "the repeats take a few bytes each";
+    }
+  }
+}
+
 }  // namespace
 }  // namespace korvidan

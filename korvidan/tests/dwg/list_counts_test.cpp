@@ -1960,5 +1960,40 @@ TEST(RecordReaderLists, OneElementPastTheOldCapIsKeptAndWhatFollowsReadsInStep) 
   }
 }
 
+// A read gives each record a share of what lists may keep: kListBytesPerFileByte for each byte of
+// the file behind it. An LWPOLYLINE of kCount repeated points (4 bits each), with a bulge and widths
+// for each, framed as from a file of 1,000 bytes keeps the first points that 128,000 bytes hold; the
+// bulges and widths after the points are still read in step, and the marker after them too. Framed
+// from a file of unknown size, every point is kept.
+TEST(RecordReaderLists, AListKeepsNoMoreThanTheRecordsShareOfTheFile) {
+  RecordWriter w(DwgVersion::AC1018);
+  orvane::testing::write_object_common(w, {});
+  write_lwpolyline(w.data(), kLwPolylineHasBulges | kLwPolylineHasWidths, kCount, 0, kCount);
+  w.data().write_bit_short(kDataMarker);
+  for (const uint64_t file_size : {uint64_t{0}, uint64_t{1000}}) {
+    SCOPED_TRACE(file_size == 0 ? "a file of unknown size" : "a file of 1,000 bytes");
+    FramedRecord f = orvane::testing::frame_after_common(w, 500);
+    f.reader.file_size = file_size;
+    auto opened = open_object_record(f.reader, 0);
+    ASSERT_TRUE(opened.has_value());
+    f.record = std::move(opened->second);
+    (void)read_object_common_data(f.reader, f.record, 500);
+    const LwPolylineData line = read_lwpolyline(f.record, f.reader.format_class, false);
+    EXPECT_EQ(f.record.data.read_bit_short(), kDataMarker) << "the lists after the points are read in step";
+    if (file_size == 0) {
+      EXPECT_EQ(line.vertices.size(), static_cast<std::size_t>(kCount));
+      EXPECT_EQ(last(line.vertices).bulge, 0.5);
+      EXPECT_FALSE(f.record.lists_cut);
+      continue;
+    }
+    EXPECT_TRUE(f.record.lists_cut);
+    ASSERT_FALSE(line.vertices.empty());
+    EXPECT_LE(line.vertices.size() * sizeof(object_reader::LwPolylineVertex), 128u * 1000u);
+    EXPECT_GT(line.vertices.size() * sizeof(object_reader::LwPolylineVertex), 120u * 1000u)
+        << "the record is nearly all of the section, so nearly all of the share is its own";
+    EXPECT_EQ(line.vertices.back().bulge, 0.0) << "a bulge of a kept point, not the last one's";
+  }
+}
+
 }  // namespace list_counts_test
 }  // namespace korvidan

@@ -4,6 +4,7 @@
 #include <cstdlib>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -878,6 +879,128 @@ TEST(SectionExtraction, FirstOfTwoEqualNamesIsUsed) {
   Opened b = open(r2007.write());
   EXPECT_EQ(extract(a, "AcDb:Header").value(), paged.sections[0].bytes);
   EXPECT_EQ(extract(b, "AcDb:Header").value(), r2007.contents.sections[0].bytes);
+}
+
+// The allowance-cut reports that one extraction left, in order.
+std::vector<std::string> cuts_reported(const Opened& o) {
+  std::vector<std::string> texts;
+  for (const Diagnostic& d : o.input.diagnostics.entries) {
+    if (d.code != "allowance-cut") continue;
+    EXPECT_EQ(d.category, DiagnosticCategory::Objects);
+    texts.push_back(d.message);
+  }
+  return texts;
+}
+
+// Every section of a read takes its bytes, and the buffers its pages are decoded through, from one
+// allowance: 64 bytes for each byte of the file plus 65,536. With only part of it left, a located
+// section keeps that many of its first bytes; an R2004 section too, and decodes only the pages that
+// start in them (pages that overlap take what they write again as well); an R2007 section ends
+// before the first page whose decoding is not left room for (a literal page of 29,696 bytes takes
+// about three times that: its encoded, its de-interleaved and its decompressed bytes). A file of a
+// few KB whose one page expands to 4 MB gets nothing of it. Each cut is a warning note and an
+// "allowance-cut" diagnostic.
+TEST(SectionExtraction, SectionsShareTheReadsAllowanceOfDecodedBytes) {
+  orvane::testing::LocatorFileContents locator;
+  locator.header = pattern(300, 80);
+  locator.classes = pattern(120, 81);
+  locator.objects = pattern(5000, 82);
+  locator.handles = pattern(700, 83);
+  const PagedFixture paged;
+  const R2007Fixture r2007;
+  orvane::testing::PagedRawSection overlapping;
+  overlapping.name = "AcDb:AcDbObjects";
+  overlapping.page_size = 1000;
+  overlapping.size = 2000;
+  const std::vector<uint8_t> first_page = pattern(1000, 84);
+  overlapping.pages = {orvane::testing::ac18_literal_stream(first_page),
+                       orvane::testing::ac18_literal_stream(pattern(1000, 85))};
+  overlapping.start_offsets = {0, 0};
+  std::vector<uint8_t> first_page_alone = first_page;
+  first_page_alone.resize(2000, 0);
+  R2007Fixture expanding;
+  const std::vector<uint8_t> four_mib(4 << 20, 0);
+  expanding.contents.sections[1] =
+      r2007_section("AcDb:AcDbObjects", four_mib, Ac21PageForm::Compressed, 4 << 20);
+  struct Case {
+    std::vector<uint8_t> file;
+    std::vector<uint8_t> section;  // as written
+    std::optional<uint64_t> left;  // of the allowance when the extraction starts; none: all of it
+    uint64_t kept;
+    std::string not_decoded;  // ", n of its pages not decoded", or empty
+    const char* why;
+  };
+  const Case cases[] = {
+      {orvane::testing::write_locator_file(locator).bytes, locator.objects, 1000, 1000, "",
+       "a located range is copied as far as the allowance goes"},
+      {paged.paged.bytes, paged.objects, 0x7400 + 10, 0x7400 + 10, ", 2 of its pages not decoded",
+       "R2004: the second page decodes its first 10 bytes, the last two pages start after them"},
+      {orvane::testing::write_paged_file("AC1018", 30, {overlapping}).bytes, first_page_alone, 3000, 2000,
+       ", 1 of its pages not decoded",
+       "R2004: the section and its first page fit; the second page would write the first's bytes again"},
+      {r2007.write(), r2007.objects, 4 * 0x7400, 0x7400, ", 2 of its pages not decoded",
+       "R2007: the first page fits, the second does not"},
+      {expanding.write(), four_mib, std::nullopt, 0, ", 1 of its pages not decoded",
+       "R2007: one page of 4 MB from a file of a few KB"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.why);
+    Opened o = open(c.file);
+    const uint64_t allowance = 64 * c.file.size() + 65536;
+    if (c.left) o.input.decoded_bytes = allowance - *c.left;
+    Result<std::vector<uint8_t>> got = extract(o, "AcDb:AcDbObjects");
+    ASSERT_TRUE(got.has_value()) << got.error().to_string();
+    EXPECT_EQ(*got, std::vector<uint8_t>(c.section.begin(),
+                                         c.section.begin() + static_cast<std::ptrdiff_t>(c.kept)));
+    EXPECT_LE(o.input.decoded_bytes, allowance);
+    EXPECT_EQ(cuts_reported(o),
+              std::vector<std::string>{"Section 'AcDb:AcDbObjects' keeps " + std::to_string(c.kept) +
+                                       " of its " + std::to_string(c.section.size()) + " bytes" +
+                                       c.not_decoded + ": the read's decoding has reached its allowance of " +
+                                       std::to_string(allowance) + " bytes for a file of " +
+                                       std::to_string(c.file.size()) + " bytes"});
+  }
+}
+
+// Pages that a section lists after its end hold none of its bytes: they are not looked up, read or
+// decoded, and one warning note counts them. A section of one page's size that lists three pages
+// gives its first page, also in normal mode with its last page missing from the page map; sections
+// that each list 40 more page ids, which the page map puts on one page of 29,696 bytes, decode none
+// of them.
+TEST(SectionExtraction, R2007PagesListedAfterTheEndOfTheirSectionAreNotRead) {
+  R2007Fixture f;
+  f.contents.sections[1].declared_size = 0x7400;
+  f.contents.page_ids_missing_from_map = {4};  // the objects' third page
+  Opened o = open(f.write());
+  const std::size_t notes_before = o.input.notes.entries.size();
+  Result<std::vector<uint8_t>> got = extract(o, "AcDb:AcDbObjects");
+  ASSERT_TRUE(got.has_value()) << got.error().to_string();
+  EXPECT_EQ(*got, std::vector<uint8_t>(f.objects.begin(), f.objects.begin() + 0x7400));
+  EXPECT_EQ(damage_reported(o, notes_before, "page-damaged", DiagnosticCategory::Objects),
+            std::vector<std::string>{"AC21: 2 of the 3 pages of section 'AcDb:AcDbObjects' are listed after "
+                                     "its end (29696 bytes) and are not decoded"});
+
+  std::vector<uint8_t> shared(0x7400, 0);
+  const std::vector<uint8_t> head = pattern(1000, 86);
+  std::copy(head.begin(), head.end(), shared.begin());
+  orvane::testing::R2007FileContents aliased;
+  aliased.aliased_page =
+      orvane::testing::R2007AliasedPage{orvane::testing::ac21_compressed_stream(shared), shared.size(), 40};
+  aliased.sections = {r2007_section("AcDb:Header", pattern(64, 87), Ac21PageForm::Literal),
+                      r2007_section("AcDb:Classes", pattern(64, 88), Ac21PageForm::Literal)};
+  Opened a = open(orvane::testing::write_r2007_file(aliased).bytes);
+  const uint64_t maps = a.input.decoded_bytes;
+  for (const auto& section : aliased.sections) {
+    SCOPED_TRACE(section.name);
+    Result<std::vector<uint8_t>> bytes = extract(a, section.name);
+    ASSERT_TRUE(bytes.has_value()) << bytes.error().to_string();
+    EXPECT_EQ(*bytes, section.bytes);
+    EXPECT_EQ(a.input.notes.entries.back().text,
+              "AC21: 40 of the 41 pages of section '" + section.name +
+                  "' are listed after its end (64 bytes) and are not decoded");
+  }
+  EXPECT_LT(a.input.decoded_bytes - maps, shared.size())
+      << "not one listed copy of the shared page is decoded";
 }
 
 }  // namespace

@@ -245,6 +245,14 @@ RecordChunkOutput read_records_parallel(const RecordJobContext& context,
            "record-decode-panicked", pending.handle, pending.offset, pending.internal_type});
       continue;
     }
+    // A record whose lists outgrew its share of the file is kept with what they hold, and says so.
+    if (record.lists_cut) {
+      batch.damaged.push_back({"Record " + record_label(pending.handle, pending.internal_type) +
+                                   ": its lists hold more than " + decimal(kListBytesPerFileByte) +
+                                   " bytes for each byte of the file behind the record; the elements past "
+                                   "that are dropped",
+                               "lists-cut", pending.handle, pending.offset, pending.internal_type});
+    }
     // A record read past its end is kept, with zeros for what it lacks, and says so; one whose
     // fields ran on past its data part says that.
     if (std::optional<std::string> note =

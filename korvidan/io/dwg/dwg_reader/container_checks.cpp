@@ -138,6 +138,17 @@ void note_reed_solomon_check(DwgReadInput& input, uint8_t stage, std::optional<s
   }
 }
 
+void note_allowance_cut(DwgReadInput& input, uint8_t stage, std::optional<std::string_view> section,
+                        const std::string& what, uint64_t kept, uint64_t size, uint64_t pages) {
+  std::string message = what + " keeps " + decimal(kept) + " of its " + decimal(size) + " bytes";
+  if (pages > 0) message += ", " + decimal(pages) + " of its pages not decoded";
+  message += ": the read's decoding has reached its allowance of " +
+             decimal(decoded_bytes_allowance(input.data.size())) + " bytes for a file of " +
+             decimal(static_cast<uint64_t>(input.data.size())) + " bytes";
+  push_section_diagnostic(input.notes, input.diagnostics, "allowance-cut", stage, section,
+                          std::move(message));
+}
+
 uint8_t section_stage(std::string_view section_name) {
   if (section_name == "AcDb:Classes") return 1;
   if (section_name == "AcDb:Header") return 2;

@@ -5,7 +5,8 @@
 // R2004 inner header, and the checksum of R2004-style system and data pages. A value that does not
 // match is damage the read survives: a warning note and a "checksum-mismatch" diagnostic, and the
 // read goes on with the bytes as they are. R2007 blocks and pages are checked by their
-// Reed-Solomon codes (reed_solomon.h); the notes of what those found are pushed here too.
+// Reed-Solomon codes (reed_solomon.h); the notes of what those found are pushed here too, and so
+// are those of sections and system pages cut by the read's allowance of decoded bytes.
 
 #include <cstdint>
 #include <optional>
@@ -44,6 +45,13 @@ void note_checksum_mismatch(DwgReadInput& input, uint8_t stage, std::optional<st
 // warning note and a "page-damaged" diagnostic (their bytes go on as read). Nothing for a clean one.
 void note_reed_solomon_check(DwgReadInput& input, uint8_t stage, std::optional<std::string_view> section,
                              const std::string& what, const ReedSolomonCheck& check);
+
+// The read's allowance of decoded bytes (read_input.h) is spent: `what` (a section, or a system
+// page) keeps `kept` of its `size` bytes, and `pages` of its pages are not decoded. A warning note
+// and an "allowance-cut" diagnostic: "{what} keeps {kept} of its {size} bytes[, {pages} of its pages
+// not decoded]: the read's decoding has reached its allowance of {n} bytes for a file of {n} bytes".
+void note_allowance_cut(DwgReadInput& input, uint8_t stage, std::optional<std::string_view> section,
+                        const std::string& what, uint64_t kept, uint64_t size, uint64_t pages);
 
 // The stage of a section's diagnostics: 1 classes, 2 header, 3 handles, 4 objects, 5 any other.
 uint8_t section_stage(std::string_view section_name);

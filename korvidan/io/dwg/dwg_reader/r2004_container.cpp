@@ -54,13 +54,25 @@ Result<std::vector<uint8_t>> read_system_page(DwgReadInput& input, ByteCursor& c
   const uint32_t computed = ac18_page_checksum(ac18_page_checksum(0, unchecked), *data);
   if (stored != computed)
     note_checksum_mismatch(input, 0, std::nullopt, "AC18 " + std::string(which), stored, computed);
-  if (compression_type != 2) return std::vector<uint8_t>(data->begin(), data->end());
+  // The page's bytes take their size from the read's allowance; past it the page ends early, and
+  // its map is read from the bytes it keeps.
+  const auto keep = [&](uint64_t size) {
+    const uint64_t kept = take_decoded_bytes_up_to(input, size);
+    if (kept < size) note_allowance_cut(input, 0, std::nullopt, "AC18 " + std::string(which), kept, size, 0);
+    return kept;
+  };
+  if (compression_type != 2) {
+    return std::vector<uint8_t>(data->begin(),
+                                data->begin() + static_cast<std::ptrdiff_t>(keep(data->size())));
+  }
   // The decompressed size comes from the file: a negative or absurd one is damage, not a request.
   if (decompressed_size < 0 || decompressed_size > kAc18MaxSystemPageSize) {
     return std::unexpected(Error::invalid_format("Invalid AC18 " + std::string(which) +
                                                  " decompressed size: " + decimal(decompressed_size)));
   }
-  return decompress_ac18(*data, static_cast<uint64_t>(decompressed_size));
+  const uint64_t expanded =
+      std::min(static_cast<uint64_t>(decompressed_size), ac18_expansion_bound(data->size()));
+  return decompress_ac18(*data, keep(expanded));
 }
 
 }  // namespace

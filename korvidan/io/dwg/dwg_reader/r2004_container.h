@@ -2,7 +2,9 @@
 
 // The paged container of "AC1018", "AC1024", "AC1027" and "AC1032" files: the scrambled inner
 // header at 0x80, the page map, the section map and the header of a data page. The inner header's
-// CRC and the system pages' checksums are compared; a mismatch is noted and the read goes on.
+// CRC and the system pages' checksums are compared; a mismatch is noted and the read goes on. A
+// system page's bytes take their size from the read's allowance of decoded bytes (read_input.h):
+// past it the page ends early, with an "allowance-cut" note, and its map is read from what it keeps.
 
 #include <cstdint>
 #include <span>

@@ -8,6 +8,7 @@
 #include "korvidan/io/dwg/dwg_reader/container_checks.h"
 #include "korvidan/io/dwg/note_text.h"
 #include "korvidan/io/dwg/reed_solomon.h"
+#include "korvidan/support/saturating.h"
 #include "korvidan/support/text_encoding.h"
 
 namespace korvidan {
@@ -20,6 +21,8 @@ constexpr uint64_t kHeaderDataStart = 32;
 constexpr uint64_t kSystemPageDataBytes = 239;
 constexpr uint64_t kSectionHeadSize = 64;
 constexpr uint64_t kSectionPageRecordSize = 56;
+// The decompressor may read and write this many bytes past a page's data (reed_solomon.h).
+constexpr uint64_t kSystemPageSlack = 64;
 
 bool negative(uint64_t value) {
   return static_cast<int64_t>(value) < 0;
@@ -70,6 +73,19 @@ Result<std::vector<uint8_t>> read_ac21_system_page(DwgReadInput& input, uint64_t
       (negative(uncompressed_size) || uncompressed_size > kAc21MaxSystemPageSize)) {
     return std::unexpected(Error::invalid_format("Invalid AC1021 system page size: " +
                                                  decimal(static_cast<int64_t>(uncompressed_size))));
+  }
+  // The page's buffers take their size from the read's allowance: its encoded bytes, its
+  // de-interleaved bytes and its decompressed bytes, each with the decompressor's slack when it is
+  // compressed. A map that is not left room for cannot be read.
+  const bool compressed = compressed_size != uncompressed_size;
+  const uint64_t cost =
+      saturating_add(saturating_add(geometry->encoded_size, geometry->padded_size),
+                     compressed ? saturating_add(uncompressed_size, 2 * kSystemPageSlack) : 0);
+  if (!take_decoded_bytes(input, cost)) {
+    return std::unexpected(Error::invalid_format(
+        "Invalid AC1021 system page: its decoding takes " + decimal(cost) + " bytes, more than the " +
+        decimal(decoded_bytes_left(input)) + " left of the read's allowance of " +
+        decimal(decoded_bytes_allowance(input.data.size())) + " bytes"));
   }
   const uint64_t size = input.data.size();
   const uint64_t start = size <= kAc21PageAreaOffset || page_offset > size - kAc21PageAreaOffset

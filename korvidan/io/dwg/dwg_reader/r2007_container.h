@@ -61,7 +61,9 @@ struct Ac21EncodedPage {
 // zeros, as read_ac21_encoded_page gives them. The page's codewords are checked and corrected;
 // what the code found is noted under `page_name` (note_reed_solomon_check). Besides the geometry
 // error, a negative or oversized uncompressed size, one above what the page's bytes in the file can
-// expand to, or a compressed stream that runs outside its buffers, is an invalid-format error.
+// expand to, a page whose buffers (encoded, de-interleaved and decompressed bytes) take more than
+// is left of the read's allowance of decoded bytes (read_input.h), or a compressed stream that
+// runs outside its buffers, is an invalid-format error.
 [[nodiscard]] Result<std::vector<uint8_t>> read_ac21_system_page(
     DwgReadInput& input, uint64_t page_offset, uint64_t compressed_size, uint64_t uncompressed_size,
     uint64_t factor, std::string_view page_name = "AC1021 system page");

@@ -143,6 +143,7 @@ Result<DwgReadResult> fail_safe_header_result(DwgReadInput& input, const Error& 
   DwgReadCounters counters;
   counters.fail_safe = true;
   result.summary = build_read_summary(result.document, counters, std::move(input.diagnostics));
+  result.summary.decoded_bytes = input.decoded_bytes;
   return result;
 }
 
@@ -288,6 +289,7 @@ Result<DwgReadResult> read_dwg(DwgReadInput input) {
       clock.lap("objects-section");
       Result<ObjectReader> reader =
           ObjectReader::create(std::move(*bytes), version, std::move(map), encoding);
+      if (reader) reader->file_size = input.data.size();
       if (!reader) {
         push_section_diagnostic(input.notes, diagnostics, "objects-init-failed", 4, "AcDb:AcDbObjects",
                                 "Failed to init object reader: " + reader.error().to_string());
@@ -334,6 +336,7 @@ Result<DwgReadResult> read_dwg(DwgReadInput input) {
   clock.lap("round-trip");
   report(input, 1000);
   result.summary = build_read_summary(document, counters, std::move(diagnostics));
+  result.summary.decoded_bytes = input.decoded_bytes;
   return result;
 }
 

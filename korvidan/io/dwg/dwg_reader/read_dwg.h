@@ -33,6 +33,9 @@ struct DwgReadSummary {
   bool header_read = false;
   bool objects_decoded = false;  // the object reader was created and the build ran
   uint8_t maintenance_version = 0;
+  // What the read's container decoding took of its allowance (decoded_bytes_allowance of the
+  // file's size, read_input.h).
+  uint64_t decoded_bytes = 0;
   // Set by the retry rule when this fail-safe read stands in for a normal read that failed or lost
   // the drawing's objects: that read's error text or warning. What the fail-safe read then shows
   // is what could be saved of a damaged file.

@@ -48,6 +48,13 @@ void note_page_damage(DwgReadInput& input, std::string_view section_name, std::s
                           section_name, std::move(message));
 }
 
+// The section ends early, or some of its pages are not decoded, for want of allowance.
+void note_section_cut(DwgReadInput& input, std::string_view section_name, uint64_t kept, uint64_t size,
+                      uint64_t pages) {
+  note_allowance_cut(input, section_stage(section_name), section_name, "Section " + quoted(section_name),
+                     kept, size, pages);
+}
+
 // fn(job) for every job, results in job order: on the pool, or inline for small batches.
 template <class T, class F>
 auto map_jobs(std::span<T> jobs, uint64_t work_bytes, F&& fn) {
@@ -188,7 +195,10 @@ Result<std::vector<uint8_t>> read_located_section(DwgReadInput& input, std::stri
   Result<std::span<const uint8_t>> bytes = at ? cursor.take(located->size) : std::unexpected(at.error());
   input.position = cursor.pos;
   if (!bytes) return std::unexpected(bytes.error());
-  return std::vector<uint8_t>(bytes->begin(), bytes->end());
+  // Located ranges may overlap, so even a copy is held to the read's allowance.
+  const uint64_t kept = take_decoded_bytes_up_to(input, bytes->size());
+  if (kept < bytes->size()) note_section_cut(input, name, kept, bytes->size(), 0);
+  return std::vector<uint8_t>(bytes->begin(), bytes->begin() + static_cast<std::ptrdiff_t>(kept));
 }
 
 // --- R2004 and R2010+: pages placed by their start offsets ---------------------------------------
@@ -363,40 +373,71 @@ Result<std::vector<uint8_t>> extract_ac18_section(DwgReadInput& input, std::stri
                                                  decimal(fillable) + ")"));
   }
 
+  // The section takes its bytes from the read's allowance; past it the section ends early, and
+  // the pages that start after that end are not decoded.
+  const uint64_t kept = take_decoded_bytes_up_to(input, size);
+  const auto past_cut = [&](const Ac18PagePlan& plan) { return plan.start_offset >= kept; };
+  const auto cut_pages = static_cast<uint64_t>(std::count_if(plans.begin(), plans.end(), past_cut));
+  std::erase_if(plans, past_cut);
+
   // The section is filled front to back once: asked for in huge pages, it costs a fault per 2 MiB.
   std::vector<uint8_t> out;
-  out.reserve(static_cast<std::size_t>(size));
+  out.reserve(static_cast<std::size_t>(kept));
   advise_huge_pages(out.data(), out.capacity());
-  out.resize(static_cast<std::size_t>(size));
-  const auto place = [&](uint64_t start_offset, std::span<const uint8_t> bytes) {
-    const uint64_t n = std::min<uint64_t>(size - start_offset, bytes.size());
-    std::copy_n(bytes.begin(), static_cast<std::size_t>(n),
-                out.begin() + static_cast<std::ptrdiff_t>(start_offset));
-  };
+  out.resize(static_cast<std::size_t>(kept));
   const auto page_bytes = [&](const Ac18PagePlan& plan) {
     return input.data.subspan(static_cast<std::size_t>(plan.data_offset), plan.data_size);
   };
   if (!compressed) {
-    (void)note_page_coverage(input, name, plans, size, [&](const Ac18PagePlan& plan) {
-      return std::min<uint64_t>(plan.data_size, size - plan.start_offset);
+    (void)note_page_coverage(input, name, plans, kept, [&](const Ac18PagePlan& plan) {
+      return std::min<uint64_t>(plan.data_size, kept - plan.start_offset);
     });
-    for (const Ac18PagePlan& plan : plans) place(plan.start_offset, page_bytes(plan));
+    for (const Ac18PagePlan& plan : plans) {
+      const uint64_t n = std::min<uint64_t>(kept - plan.start_offset, plan.data_size);
+      std::copy_n(page_bytes(plan).begin(), static_cast<std::size_t>(n),
+                  out.begin() + static_cast<std::ptrdiff_t>(plan.start_offset));
+    }
+    if (kept < size) note_section_cut(input, name, kept, size, cut_pages);
     return out;
   }
   // A page expands to the page size or to the end of the section, whichever comes first, and never
   // to more than its data can expand to.
   const uint64_t max_size = static_cast<uint64_t>(descriptor->max_size);
   const auto expected = [&](const Ac18PagePlan& plan) {
-    return std::min(max_size, size - plan.start_offset);
+    return std::min(max_size, kept - plan.start_offset);
   };
-  // Pages whose ranges are their own are decoded straight into them, in any order; where two
-  // pages share bytes the later one in the list must win, so then every page is decoded apart and
-  // placed in list order.
-  const bool apart = note_page_coverage(input, name, plans, size, expected);
-  struct Expanded {
-    std::vector<uint8_t> bytes;  // a page decoded apart
-    std::size_t produced = 0;
+  const auto decode = [&](const Ac18PagePlan& plan) {
+    return decompress_ac18_into(page_bytes(plan),
+                                std::span<uint8_t>(out).subspan(static_cast<std::size_t>(plan.start_offset),
+                                                                static_cast<std::size_t>(expected(plan))));
   };
+  // A page that falls short is damaged: the zeros left in its range are not the section's content.
+  const auto check_expansion = [&](const Ac18PagePlan& plan, std::size_t produced) -> Result<void> {
+    const uint64_t needed = expected(plan);
+    if (produced >= needed) return {};
+    const std::string shortfall = decimal(static_cast<int32_t>(plan.page_number)) + " of section " +
+                                  quoted(name) + " expands to " + decimal(static_cast<uint64_t>(produced)) +
+                                  " of " + decimal(needed) + " bytes";
+    if (!input.fail_safe) return std::unexpected(Error::decompression("AC18 page " + shortfall));
+    note_page_damage(input, name, "Failsafe: AC18 page " + shortfall + "; the rest of its range stays zero");
+    return {};
+  };
+  // Pages whose ranges are their own are decoded straight into them, in any order. Where two pages
+  // share bytes the later one in the list must win: then every page is decoded into its range in
+  // list order, one after another, and since bytes are written more than once, each page takes its
+  // bytes from the allowance as well; a page they are not left for is not decoded.
+  if (note_page_coverage(input, name, plans, kept, expected)) {
+    uint64_t not_decoded = cut_pages;
+    for (const Ac18PagePlan& plan : plans) {
+      if (!take_decoded_bytes(input, std::min(expected(plan), ac18_expansion_bound(plan.data_size)))) {
+        ++not_decoded;
+        continue;
+      }
+      if (Result<void> r = check_expansion(plan, decode(plan)); !r) return std::unexpected(r.error());
+    }
+    if (kept < size || not_decoded > 0) note_section_cut(input, name, kept, size, not_decoded);
+    return out;
+  }
   const auto cost = [&](const Ac18PagePlan& plan) {
     return std::min(expected(plan), ac18_expansion_bound(plan.data_size));
   };
@@ -407,34 +448,13 @@ Result<std::vector<uint8_t>> extract_ac18_section(DwgReadInput& input, std::stri
     const std::span<const Ac18PagePlan> batch(plans.data() + first, end - first);
     uint64_t work = 0;
     for (const Ac18PagePlan& plan : batch) work += cost(plan);
-    const std::vector<Expanded> pages = map_jobs(batch, work, [&](const Ac18PagePlan& plan) {
-      Expanded page;
-      if (apart) {
-        page.bytes = decompress_ac18(page_bytes(plan), expected(plan));
-        page.produced = page.bytes.size();
-      } else {
-        page.produced = decompress_ac18_into(
-            page_bytes(plan), std::span<uint8_t>(out).subspan(static_cast<std::size_t>(plan.start_offset),
-                                                              static_cast<std::size_t>(expected(plan))));
-      }
-      return page;
-    });
-    for (std::size_t k = 0; k < pages.size(); ++k) {
-      const Ac18PagePlan& plan = batch[k];
-      // A page that falls short is damaged: the zeros left in its range are not the section's content.
-      const uint64_t needed = expected(plan);
-      if (pages[k].produced < needed) {
-        const std::string shortfall =
-            decimal(static_cast<int32_t>(plan.page_number)) + " of section " + quoted(name) + " expands to " +
-            decimal(static_cast<uint64_t>(pages[k].produced)) + " of " + decimal(needed) + " bytes";
-        if (!input.fail_safe) return std::unexpected(Error::decompression("AC18 page " + shortfall));
-        note_page_damage(input, name,
-                         "Failsafe: AC18 page " + shortfall + "; the rest of its range stays zero");
-      }
-      if (apart) place(plan.start_offset, pages[k].bytes);
+    const std::vector<std::size_t> produced = map_jobs(batch, work, decode);
+    for (std::size_t k = 0; k < produced.size(); ++k) {
+      if (Result<void> r = check_expansion(batch[k], produced[k]); !r) return std::unexpected(r.error());
     }
     first = end;
   }
+  if (kept < size) note_section_cut(input, name, kept, size, cut_pages);
   return out;
 }
 
@@ -463,6 +483,36 @@ struct Ac21PageResult {
   std::optional<std::string> error;
 };
 
+// The decompressor may read and write this many bytes past a page's data (reed_solomon.h).
+constexpr uint64_t kAc21Slack = 64;
+
+// What decoding a page that fills `length` bytes of its section takes of the read's allowance: those
+// bytes, and every buffer of the page's own. A stored page is copied out of the file. A coded page
+// is copied out with its codewords (encoded size), de-interleaved (padded size, with the slack when
+// it is compressed) and, when it does not fill its place exactly and so cannot be decompressed
+// straight into it, decompressed into a buffer of its size and slack.
+uint64_t ac21_page_cost(const SectionPage& page, const Ac21PageGeometry& geometry, uint64_t length,
+                        bool stored) {
+  if (stored) return saturating_add(page.uncompressed_size, length);
+  uint64_t cost = saturating_add(saturating_add(geometry.encoded_size, geometry.padded_size), length);
+  if (page.compressed_size != page.uncompressed_size) {
+    cost = saturating_add(cost, kAc21Slack);
+    if (length != page.uncompressed_size) cost = saturating_add(cost, page.uncompressed_size + kAc21Slack);
+  }
+  return cost;
+}
+
+// A page of the section's plan: its entry, its place in the section, where it lies in the file,
+// and, for a page that fails in fail-safe mode, why.
+struct Ac21PagePlace {
+  const SectionPage* page = nullptr;
+  uint64_t offset = 0;
+  uint64_t length = 0;
+  uint64_t file_offset = 0;
+  Ac21PageGeometry geometry;
+  std::optional<std::string> failure;
+};
+
 Result<std::vector<uint8_t>> extract_ac21_section(DwgReadInput& input, std::string_view name,
                                                   const DwgContainerState& state) {
   const auto descriptor = std::find_if(state.sections.begin(), state.sections.end(),
@@ -475,7 +525,6 @@ Result<std::vector<uint8_t>> extract_ac21_section(DwgReadInput& input, std::stri
     return std::unexpected(Error::invalid_format("Invalid AC21 size " + decimal(static_cast<int64_t>(size)) +
                                                  " of section " + quoted(name)));
   }
-  uint64_t page_total = 0;
   for (const SectionPage& page : descriptor->pages) {
     if (negative_size(page.compressed_size) || page.compressed_size > kMaxPageSize ||
         negative_size(page.uncompressed_size) || page.uncompressed_size > kMaxPageSize) {
@@ -484,14 +533,14 @@ Result<std::vector<uint8_t>> extract_ac21_section(DwgReadInput& input, std::stri
           ": compressed=" + decimal(static_cast<int64_t>(page.compressed_size)) +
           ", uncompressed=" + decimal(static_cast<int64_t>(page.uncompressed_size))));
     }
-    page_total += page.uncompressed_size;
   }
   if (const std::optional<int64_t> repeated = repeated_page(*descriptor)) {
     return std::unexpected(Error::invalid_format("AC21 page " + decimal(*repeated) +
                                                  " is listed more than once in section " + quoted(name)));
   }
   // Skipped pages are zero-filled to their declared size, so the section's size, not its pages'
-  // output, is what the bytes its pages occupy must back.
+  // output, is what the bytes its pages occupy must back. These are the limits of what the format
+  // can express, not of what a read may cost: that is the read's allowance.
   const uint64_t fillable =
       ac21_expansion_bound(unclaimed_page_bytes(state, descriptor, kAc21PageAreaOffset, input.data.size()));
   if (size > fillable) {
@@ -500,16 +549,83 @@ Result<std::vector<uint8_t>> extract_ac21_section(DwgReadInput& input, std::stri
                                                  decimal(fillable) + ")"));
   }
   const bool stored = descriptor->encoding == 1;
+  const std::vector<SectionPage>& pages = descriptor->pages;
+
+  // Pages follow one another in the section. A page listed after the section's end holds none of
+  // its bytes and is not looked at. The others are checked, in list order, and take what their
+  // decoding fills from the read's allowance (a page that fails fills its place with zeros alone);
+  // the first page the allowance is not left for ends the section.
+  std::vector<Ac21PagePlace> plan;
+  plan.reserve(pages.size());
+  uint64_t place = 0;
+  uint64_t past_end = 0;
+  uint64_t cut = 0;  // pages not decoded for want of allowance
+  for (std::size_t i = 0; i < pages.size(); ++i) {
+    if (place >= size) {
+      past_end = pages.size() - i;
+      break;
+    }
+    const SectionPage& page = pages[i];
+    Ac21PagePlace planned;
+    planned.page = &page;
+    planned.offset = place;
+    planned.length = std::min<uint64_t>(page.uncompressed_size, size - place);
+    const auto fail_page = [&](const Error& e) -> std::optional<Error> {
+      if (!input.fail_safe) return e;
+      planned.failure = e.to_string();
+      return std::nullopt;
+    };
+    const auto location = state.page_map.find(page_key(page));
+    if (location == state.page_map.end()) {
+      if (!input.fail_safe) {
+        return std::unexpected(Error::parse("Page " + decimal(page.page_number) + " not found in page map"));
+      }
+      planned.failure = "page " + decimal(page.page_number) + " not found in page map";
+    } else {
+      const uint64_t offset = location->second.offset;
+      planned.file_offset = offset > std::numeric_limits<uint64_t>::max() - kAc21PageAreaOffset
+                                ? input.data.size()
+                                : kAc21PageAreaOffset + offset;
+    }
+    if (!planned.failure && !stored) {
+      Result<Ac21PageGeometry> geometry =
+          ac21_page_geometry(page.compressed_size, 1, kAc21DataBytesPerCodeword);
+      if (!geometry) {
+        if (auto e = fail_page(geometry.error())) return std::unexpected(*e);
+      } else {
+        planned.geometry = *geometry;
+      }
+    }
+    if (!planned.failure && !stored && page.compressed_size != page.uncompressed_size) {
+      // The page's compressed bytes are those it has in the file; a page cannot declare more
+      // than they can expand to.
+      const ByteRange held = page_bytes_in_file(state, page, kAc21PageAreaOffset, input.data.size());
+      const uint64_t compressed_held = std::min(page.compressed_size, held.end - held.begin);
+      if (page.uncompressed_size > ac21_expansion_bound(compressed_held)) {
+        const Error e = Error::invalid_format("AC21 page " + decimal(page.page_number) + " declares " +
+                                              decimal(page.uncompressed_size) + " bytes, more than its " +
+                                              decimal(compressed_held) + " compressed bytes can expand to");
+        if (auto failed = fail_page(e)) return std::unexpected(*failed);
+      }
+    }
+    const uint64_t cost =
+        planned.failure ? planned.length : ac21_page_cost(page, planned.geometry, planned.length, stored);
+    if (!take_decoded_bytes(input, cost)) {
+      cut = pages.size() - i;
+      break;
+    }
+    place += planned.length;
+    plan.push_back(std::move(planned));
+  }
 
   std::vector<uint8_t> out;
-  out.reserve(static_cast<std::size_t>(std::min(size, page_total)));
+  out.reserve(static_cast<std::size_t>(place));
   advise_huge_pages(out.data(), out.capacity());  // filled front to back, as the R2004 output
   uint32_t skipped = 0;
-  const std::vector<SectionPage>& pages = descriptor->pages;
-  const std::vector<std::size_t> ends = batch_ends(pages.size(), batch_page_limit(), [&](std::size_t i) {
+  const std::vector<std::size_t> ends = batch_ends(plan.size(), batch_page_limit(), [&](std::size_t i) {
     // The encoded bytes, the decoded bytes and the output of one page.
-    return stored ? pages[i].uncompressed_size
-                  : 3 * std::max(pages[i].compressed_size, pages[i].uncompressed_size);
+    const SectionPage& page = *plan[i].page;
+    return stored ? page.uncompressed_size : 3 * std::max(page.compressed_size, page.uncompressed_size);
   });
   std::size_t first = 0;
   for (const std::size_t end : ends) {
@@ -517,35 +633,29 @@ Result<std::vector<uint8_t>> extract_ac21_section(DwgReadInput& input, std::stri
     uint64_t work = 0;
     jobs.reserve(end - first);
     for (std::size_t i = first; i < end; ++i) {
-      const SectionPage& page = pages[i];
+      Ac21PagePlace& planned = plan[i];
+      const SectionPage& page = *planned.page;
       Ac21PageJob& job = jobs.emplace_back();
       job.page_number = page.page_number;
       job.uncompressed_size = page.uncompressed_size;
       job.compressed_size = page.compressed_size;
+      job.offset = planned.offset;
+      job.length = planned.length;
       work += page.uncompressed_size;
-      const auto fail_page = [&](Error e) -> std::optional<Error> {
+      const auto fail_page = [&](const Error& e) -> std::optional<Error> {
         if (!input.fail_safe) return e;
         job.kind = Ac21PageJob::Kind::Failed;
         job.error = e.to_string();
         return std::nullopt;
       };
-      const auto location = state.page_map.find(page_key(page));
-      if (location == state.page_map.end()) {
-        if (input.fail_safe) {
-          job.kind = Ac21PageJob::Kind::Failed;
-          job.error = "page " + decimal(page.page_number) + " not found in page map";
-          continue;
-        }
-        return std::unexpected(Error::parse("Page " + decimal(page.page_number) + " not found in page map"));
+      if (planned.failure) {
+        job.kind = Ac21PageJob::Kind::Failed;
+        job.error = std::move(*planned.failure);
+        continue;
       }
-      const uint64_t data_size = input.data.size();
-      const uint64_t offset = location->second.offset;
-      const uint64_t file_offset = offset > std::numeric_limits<uint64_t>::max() - kAc21PageAreaOffset
-                                       ? data_size
-                                       : kAc21PageAreaOffset + offset;
       if (stored) {
         ByteCursor cursor = input_cursor(input);
-        Result<void> at = cursor.seek(file_offset);
+        Result<void> at = cursor.seek(planned.file_offset);
         Result<std::span<const uint8_t>> bytes =
             at ? cursor.take(page.uncompressed_size) : std::unexpected(at.error());
         input.position = cursor.pos;
@@ -556,27 +666,9 @@ Result<std::vector<uint8_t>> extract_ac21_section(DwgReadInput& input, std::stri
         job.bytes.assign(bytes->begin(), bytes->end());
         continue;
       }
-      Result<Ac21PageGeometry> geometry =
-          ac21_page_geometry(page.compressed_size, 1, kAc21DataBytesPerCodeword);
-      if (!geometry) {
-        if (auto e = fail_page(geometry.error())) return std::unexpected(*e);
-        continue;
-      }
-      if (page.compressed_size != page.uncompressed_size) {
-        // The page's compressed bytes are those it has in the file; a page cannot declare more
-        // than they can expand to (the allocation follows the declared size).
-        const ByteRange held = page_bytes_in_file(state, page, kAc21PageAreaOffset, data_size);
-        const uint64_t compressed_held = std::min(page.compressed_size, held.end - held.begin);
-        if (page.uncompressed_size > ac21_expansion_bound(compressed_held)) {
-          const Error e = Error::invalid_format("AC21 page " + decimal(page.page_number) + " declares " +
-                                                decimal(page.uncompressed_size) + " bytes, more than its " +
-                                                decimal(compressed_held) + " compressed bytes can expand to");
-          if (auto failed = fail_page(e)) return std::unexpected(*failed);
-          continue;
-        }
-      }
       // A page cut short by the end of the file is completed with zeros.
-      Result<Ac21EncodedPage> encoded = read_ac21_encoded_page(input, file_offset, geometry->encoded_size);
+      Result<Ac21EncodedPage> encoded =
+          read_ac21_encoded_page(input, planned.file_offset, planned.geometry.encoded_size);
       if (!encoded) {
         const Error e =
             Error::invalid_format("AC21 page " + decimal(page.page_number) + ": " + encoded.error().text);
@@ -584,20 +676,14 @@ Result<std::vector<uint8_t>> extract_ac21_section(DwgReadInput& input, std::stri
         continue;
       }
       job.kind = Ac21PageJob::Kind::Encoded;
-      job.geometry = *geometry;
+      job.geometry = planned.geometry;
       job.bytes = std::move(encoded->bytes);
     }
 
     // Every page's place in the section is known before its bytes are: the section grows by the
     // batch at once (zeros, which a skipped page keeps), and a page that fills its place exactly is
     // decoded straight into it, so a large page needs no buffer of its own beside the section.
-    uint64_t place = out.size();
-    for (Ac21PageJob& job : jobs) {
-      job.offset = place;
-      job.length = std::min<uint64_t>(job.uncompressed_size, size - std::min<uint64_t>(size, place));
-      place += job.length;
-    }
-    out.resize(static_cast<std::size_t>(place));
+    out.resize(static_cast<std::size_t>(jobs.back().offset + jobs.back().length));
     uint8_t* const section = out.data();
     std::vector<Ac21PageResult> results =
         map_jobs(std::span<Ac21PageJob>(jobs), work, [section](Ac21PageJob& job) {
@@ -685,7 +771,13 @@ Result<std::vector<uint8_t>> extract_ac21_section(DwgReadInput& input, std::stri
                      "Failsafe: " + decimal(skipped) + " of " + decimal(static_cast<uint64_t>(pages.size())) +
                          " pages skipped in section " + quoted(name));
   }
-  if (out.size() > size) out.resize(static_cast<std::size_t>(size));
+  if (past_end > 0) {
+    note_page_damage(input, name,
+                     "AC21: " + decimal(past_end) + " of the " +
+                         decimal(static_cast<uint64_t>(pages.size())) + " pages of section " + quoted(name) +
+                         " are listed after its end (" + decimal(size) + " bytes) and are not decoded");
+  }
+  if (cut > 0) note_section_cut(input, name, place, size, cut);
   return out;
 }
 

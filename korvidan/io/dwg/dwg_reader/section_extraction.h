@@ -22,6 +22,13 @@ inline constexpr uint64_t kMaxPageSize = 16ull * 1024 * 1024;
 // The section's complete bytes. The path follows the state: the section directory when it has
 // entries, the R2004 pages when r2004_layout is set, the R2007 pages otherwise.
 //
+// Whatever the path, the section's bytes and every buffer a page is decoded into apart from them
+// take their size from the read's allowance of decoded bytes (read_input.h). Where it is spent the
+// section ends early, with an "allowance-cut" warning: the located range is copied up to there; an
+// R2004 section keeps its first bytes and decodes only the pages that start in them (when pages
+// overlap, each also takes the bytes it writes again, and one not left them is not decoded); an
+// R2007 section ends before the first page not left what its decoding fills.
+//
 // Errors (the state is only read; the input's position moves, and notes and diagnostics are
 // pushed into the input):
 // - locator: "Section '{}' not found in AC15 locator records", "Section '{}' has zero size", end of
@@ -35,9 +42,11 @@ inline constexpr uint64_t kMaxPageSize = 16ull * 1024 * 1024;
 //   section's size; a page whose data size reaches past its page is cut to it, with the same
 //   report. A header or data checksum that does not match gives a warning note and a
 //   "checksum-mismatch" diagnostic, and the page is read as it is;
-// - R2007: "Section '{}' not found in file", "Page {} not found in page map", end of data for a
-//   stored page cut short, the page geometry error, a compressed page that runs past its buffers
-//   (Decompression error), negative or oversized sizes (invalid format), and a compressed page
+// - R2007: pages follow one another; those listed after the section's end are not read, and one
+//   warning note and "page-damaged" diagnostic counts them. Errors: "Section '{}' not found in
+//   file", "Page {} not found in page map", end of data for a stored page cut short, the page
+//   geometry error, a compressed page that runs past its buffers (Decompression error), negative
+//   or oversized sizes (invalid format), and a compressed page
 //   that declares more than the compressed bytes it has in the file can expand to (invalid
 //   format). In fail-safe mode a page that fails is skipped instead: its place is filled with
 //   zeros and notes say so. Every coded page is checked and corrected by its Reed-Solomon code:

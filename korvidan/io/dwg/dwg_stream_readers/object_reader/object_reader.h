@@ -22,6 +22,15 @@
 
 namespace korvidan {
 
+// What the lists read from one record may keep (read_list in entities/entity_reading.h), per byte
+// of the file behind the record: the record's part of the objects section, of the file's size. An
+// element of a list can take a few bits of a decoded section and a hundred bytes of memory, and a
+// section may be decoded from a file a thousand times smaller, so a list held only to the bits of
+// its record could make a read cost far more than its file. A drawing's records keep a small
+// fraction of this (a polyline vertex of a compressed drawing takes a few bytes of the file and 48
+// of memory).
+inline constexpr uint64_t kListBytesPerFileByte = 128;
+
 // The object reader of one read: the decompressed objects section, the handle map into it, the
 // drawing's code page and version. Created once and then only read, by every record job at once.
 struct ObjectReader {
@@ -30,6 +39,9 @@ struct ObjectReader {
   TextEncoding encoding;
   DwgFormatClass format_class = DwgFormatClass::R2000;
   DwgVersion version = DwgVersion::AC1015;
+  // The size of the file the section was decoded from, which holds what the records' lists keep
+  // (kListBytesPerFileByte); 0 when it is not known, and their lists are then not held.
+  uint64_t file_size = 0;
 
   // Takes the bytes and the map. An unknown version fails with "Unsupported CAD version: Unknown".
   [[nodiscard]] static Result<ObjectReader> create(std::vector<uint8_t> objects, DwgVersion version,
@@ -51,6 +63,21 @@ struct ObjectRecordReader {
   int64_t data_end = 0;              // where the data part ends (string data or handles)
   bool has_text_stream = false;
   DwgVersion version = DwgVersion::AC1015;
+  // What the record's lists may still keep, in bytes of their elements, and whether a list has
+  // dropped elements for want of it.
+  uint64_t list_bytes_left = UINT64_MAX;
+  bool lists_cut = false;
+
+  // Takes `bytes` for an element a list keeps: false, taking nothing and marking the lists cut,
+  // when fewer are left.
+  bool keep_list_element(uint64_t bytes) {
+    if (bytes > list_bytes_left) {
+      lists_cut = true;
+      return false;
+    }
+    list_bytes_left -= bytes;
+    return true;
+  }
 
   // A reader over a copy of a whole R2007+ section: the data stream from bit 0, no text or handle
   // stream until attach_section_streams.
@@ -113,7 +140,9 @@ RecordCatalogEntry read_catalog_entry(const ObjectReader& reader, const ClassTyp
                                       const ObjectMap::value_type& located);
 
 // Frames the record at `offset`: its type code and its reader, the streams placed as the version
-// lays them out. A handle-stream start that lies outside the record is clamped into it. The streams
+// lays them out, and the record's share of what lists may keep (list_bytes_left: its size times
+// kListBytesPerFileByte times the file's size over the section's, when the file's size is known).
+// A handle-stream start that lies outside the record is clamped into it. The streams
 // borrow the record's bytes from `reader.objects`, which must stay as it is (it may be moved) while
 // the record is read; hence no temporary reader. Errors: "Object offset {} out of range (data len
 // {})" and "Object record extends past data: offset={}, size={}, data_len={}" (parse errors).

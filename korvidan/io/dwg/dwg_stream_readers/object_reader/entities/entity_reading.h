@@ -4,6 +4,8 @@
 // with their names from the text stream): counted lists that stop where the data stream ends. Used
 // by the entity reader files of this folder and the record conversion helpers.
 
+#include <algorithm>
+#include <cstddef>
 #include <cstdint>
 #include <utility>
 #include <vector>
@@ -16,19 +18,29 @@ namespace korvidan::object_reader {
 // Reads up to `count` elements with `read_one()`, stopping where the data stream ends: an element
 // read wholly past the end (the stream did not move on) is dropped, and so is every one after it,
 // since all of them would be zeros. Storage is reserved once, no more than the bits left can back
-// at `min_bits` an element.
+// at `min_bits` an element. Each element kept takes its size from what the record's lists may
+// keep (ObjectRecordReader::keep_list_element); once that is spent the elements are still read, so
+// that the fields after the list are read where they lie, but dropped. `elements_read`, when given,
+// receives how many were read, kept or dropped.
 template <class T, class ReadOne>
-std::vector<T> read_list(ObjectRecordReader& record, uint32_t count, uint32_t min_bits, ReadOne&& read_one) {
+std::vector<T> read_list(ObjectRecordReader& record, uint32_t count, uint32_t min_bits, ReadOne&& read_one,
+                         uint32_t* elements_read = nullptr) {
   BitReader& data = record.data;
   std::vector<T> out;
-  reserve_claimed(out, reserve_bound(count, record, min_bits));
-  for (uint32_t i = 0; i < count; ++i) {
+  reserve_claimed(out, std::min<std::size_t>(reserve_bound(count, record, min_bits),
+                                             static_cast<std::size_t>(std::min<uint64_t>(
+                                                 record.list_bytes_left / sizeof(T), SIZE_MAX))));
+  bool keep = true;
+  uint32_t read = 0;
+  for (; read < count; ++read) {
     const uint64_t before = data.bit_position();
     if (data.bits_remaining() == 0) break;
     T element = read_one();
     if (data.bit_position() <= before) break;
-    out.push_back(std::move(element));
+    keep = keep && record.keep_list_element(sizeof(T));
+    if (keep) out.push_back(std::move(element));
   }
+  if (elements_read != nullptr) *elements_read = read;
   return out;
 }
 
