@@ -84,6 +84,9 @@ TEST(AmplificationCheck, CostlyDrawingsStayWithinTheBound) {
       {orvane::fuzz::pages_listed_past_section_ends(2600),
        "an R2007 file of 117 KB whose six sections of 64 bytes each list 2,600 page ids that the page map "
        "puts on one page of 1.3 KB, which expands to 1 MiB"},
+      {orvane::fuzz::long_section_name_listing_many_pages(20000, 3000),
+       "an R2007 file whose section map lists a section named by 20,000 characters with 3,000 pages, a note "
+       "each"},
   };
   const orvane::fuzz::CostBound& bound = orvane::fuzz::kCostBound;
   for (const Case& c : cases) {

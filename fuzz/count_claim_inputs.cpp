@@ -283,6 +283,26 @@ std::vector<uint8_t> pages_listed_past_section_ends(uint64_t aliases) {
   return orvane::testing::write_r2007_file(contents).bytes;
 }
 
+std::vector<uint8_t> long_section_name_listing_many_pages(std::size_t name_chars, uint64_t aliases) {
+  constexpr uint64_t kPageSize = 1024;
+  orvane::testing::R2007FileContents contents;
+  contents.compact_maps = true;
+  contents.aliased_page = orvane::testing::R2007AliasedPage{
+      orvane::testing::ac21_compressed_stream(zeros(kPageSize)), kPageSize, aliases};
+  for (const char* name : {"AcDb:Header", "AcDb:Classes", "AcDb:Handles", "AcDb:AcDbObjects",
+                           "AcDb:AcDsPrototype_1b", "AcDb:SummaryInfo"}) {
+    orvane::testing::R2007Section section;
+    section.name = name;
+    section.bytes = zeros(64);
+    contents.sections.push_back(std::move(section));
+  }
+  orvane::testing::R2007Section named;
+  named.name = "AcDb:" + std::string(name_chars, 'N');
+  named.bytes = zeros(64);
+  contents.sections.push_back(std::move(named));
+  return orvane::testing::write_r2007_file(contents).bytes;
+}
+
 std::vector<std::pair<std::string, std::vector<uint8_t>>> records_claiming_long_lists() {
   std::vector<std::pair<std::string, std::vector<uint8_t>>> out;
   const auto add = [&out](const char* name, uint16_t type, const std::function<void(RecordWriter&)>& body) {

@@ -47,6 +47,11 @@ std::vector<uint8_t> lwpolyline_of_repeated_vertices(uint32_t vertices, uint64_t
 // 1 MiB: with 2,600 of them, 6 x 2,600 pages of 1 MiB listed in a file of 117 KB.
 std::vector<uint8_t> pages_listed_past_section_ends(uint64_t aliases);
 
+// An R2007 file of the six sections a read extracts and a seventh whose name is `name_chars`
+// characters long, each listing `aliases` page ids that the page map puts on one small page: the
+// section map gives a note a page, each of which shows the long name.
+std::vector<uint8_t> long_section_name_listing_many_pages(std::size_t name_chars, uint64_t aliases);
+
 // Single records as dwg_convert_record_fuzz reads its input (its selector bytes, then the record
 // after its size prefix): GROUP, SORTENTSTABLE, SPATIAL_FILTER, MLINESTYLE, TABLECONTENT and
 // MATERIAL records whose counts claim tens of thousands of entries. Named for the seed files.

@@ -76,6 +76,8 @@ void merge_reader_notes(ReaderNotes& target, ReaderNotes&& source) {
 void push_section_diagnostic(ReaderNotes& notes, Diagnostics& diagnostics, std::string_view code,
                              uint8_t stage, std::optional<std::string_view> section, std::string message) {
   push_reader_note(notes, kNoteLevelFailure, message);
+  // A full list keeps no more: the diagnostic is not made, nor its section name copied.
+  if (diagnostics.size() >= Diagnostics::kMaxEntries) return;
   Diagnostic diagnostic =
       make_diagnostic(std::string(code), static_cast<DiagnosticCategory>(stage), std::move(message));
   if (section) diagnostic.section = std::string(*section);

@@ -13,6 +13,7 @@
 #include "korvidan/io/dwg/decompressor_ac18.h"
 #include "korvidan/io/dwg/dwg_reader/container_checks.h"
 #include "korvidan/io/dwg/dwg_reader/file_header.h"
+#include "korvidan/io/dwg/note_text.h"
 #include "korvidan/support/work_pool.h"
 #include "testing/dwg_container_writer.h"
 
@@ -551,6 +552,33 @@ TEST(SectionExtraction, R2007MissingPageIsSkippedOnlyInFailSafeMode) {
   EXPECT_EQ(notes[notes.size() - 2].kind, kNoteLevelFailure);
   EXPECT_EQ(notes.back().text, "Failsafe: 1 of 3 pages skipped in section 'AcDb:AcDbObjects'");
   EXPECT_EQ(notes.back().kind, kNoteLevelInfo);
+}
+
+// Notes show a name of any length cut to a few hundred bytes, at a character's start; the
+// diagnostic's section keeps the whole name.
+TEST(SectionExtraction, NotesShowALongSectionNameCut) {
+  const std::string long_name(600, 'x');
+  std::string e_acute;
+  for (int i = 0; i < 300; ++i) e_acute += "\xC3\xA9";
+  EXPECT_EQ(quoted_name("AcDb:Header"), "'AcDb:Header'");
+  EXPECT_EQ(quoted_name(std::string(256, 'x')), "'" + std::string(256, 'x') + "'");
+  EXPECT_EQ(quoted_name(long_name), "'" + std::string(256, 'x') + "\xE2\x80\xA6'");
+  // "A" and 127 two-byte characters fill 255 bytes; the 128th would cross byte 256.
+  EXPECT_EQ(quoted_name("A" + e_acute), "'A" + e_acute.substr(0, 254) + "\xE2\x80\xA6'");
+
+  R2007Fixture f;
+  const std::string name = "AcDb:" + long_name;
+  f.contents.sections[1].name = name;
+  f.contents.page_ids_missing_from_map = {3};  // the long-named section's second page
+  Opened safe = open(f.write(), true);
+  ASSERT_TRUE(extract(safe, name).has_value());
+  const std::string shown = "'AcDb:" + std::string(251, 'x') + "\xE2\x80\xA6'";
+  const auto& notes = safe.input.notes.entries;
+  ASSERT_GE(notes.size(), 2u);
+  EXPECT_EQ(notes[notes.size() - 2].text,
+            "Failsafe: skipped corrupt page 3 in section " + shown + ": page 3 not found in page map");
+  ASSERT_FALSE(safe.input.diagnostics.empty());
+  EXPECT_EQ(safe.input.diagnostics.entries.back().section, name);
 }
 
 TEST(SectionExtraction, R2007PageFailures) {

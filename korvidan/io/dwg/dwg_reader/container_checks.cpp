@@ -57,7 +57,7 @@ constexpr const std::array<uint16_t, 256>& kCrc16Table = kCrc16Slices[0];
 constexpr std::array<uint32_t, 256> kCrc32Table = make_crc32_table();
 
 std::string quoted_section(std::string_view name) {
-  return "Section '" + std::string(name) + "'";
+  return "Section " + quoted_name(name);
 }
 
 }  // namespace

@@ -216,6 +216,7 @@ Result<void> read_ac21_section_map(DwgReadInput& input, DwgContainerState& state
       descriptor.name = std::move(name);
       c += static_cast<uint64_t>(name_length);
     }
+    const std::string shown = "  Section " + quoted_name(descriptor.name) + " page ";
     const auto page_count = static_cast<uint64_t>(descriptor.page_count);
     descriptor.pages.reserve(
         static_cast<std::size_t>(std::min(page_count, (map.size() - c) / kSectionPageRecordSize)));
@@ -229,9 +230,9 @@ Result<void> read_ac21_section_map(DwgReadInput& input, DwgContainerState& state
       page.checksum = load_le64(map, c + 40);
       page.crc = load_le64(map, c + 48);
       push_reader_note(input.notes, kNoteLevelInfo,
-                       "  Section '" + descriptor.name + "' page " + decimal(page.page_number) +
-                           ": CRC=" + hex16(page.crc) + ", Checksum=" + hex16(page.checksum) + ", CompSize=" +
-                           decimal(page.compressed_size) + ", DecompSize=" + decimal(page.uncompressed_size));
+                       shown + decimal(page.page_number) + ": CRC=" + hex16(page.crc) + ", Checksum=" +
+                           hex16(page.checksum) + ", CompSize=" + decimal(page.compressed_size) +
+                           ", DecompSize=" + decimal(page.uncompressed_size));
       descriptor.pages.push_back(page);
       c += kSectionPageRecordSize;
     }

@@ -32,15 +32,6 @@ bool negative_size(uint64_t value) {
   return static_cast<int64_t>(value) < 0;
 }
 
-std::string quoted(std::string_view name) {
-  std::string out;
-  out.reserve(name.size() + 2);
-  out += '\'';
-  out.append(name);
-  out += '\'';
-  return out;
-}
-
 // A page that cannot be read as written: a warning note and a "page-damaged" diagnostic, in the
 // section's stage.
 void note_page_damage(DwgReadInput& input, std::string_view section_name, std::string message) {
@@ -51,7 +42,7 @@ void note_page_damage(DwgReadInput& input, std::string_view section_name, std::s
 // The section ends early, or some of its pages are not decoded, for want of allowance.
 void note_section_cut(DwgReadInput& input, std::string_view section_name, uint64_t kept, uint64_t size,
                       uint64_t pages) {
-  note_allowance_cut(input, section_stage(section_name), section_name, "Section " + quoted(section_name),
+  note_allowance_cut(input, section_stage(section_name), section_name, "Section " + quoted_name(section_name),
                      kept, size, pages);
 }
 
@@ -182,13 +173,14 @@ Result<std::vector<uint8_t>> read_located_section(DwgReadInput& input, std::stri
   const std::optional<SectionLocation> located = find_section_locator(state.section_directory, name);
   if (!located) {
     if (name == "AcDb:AcDbObjects" && !state.objects_placement_failure.empty()) {
-      return std::unexpected(
-          Error::parse("Section " + quoted(name) + " cannot be placed: " + state.objects_placement_failure));
+      return std::unexpected(Error::parse("Section " + quoted_name(name) +
+                                          " cannot be placed: " + state.objects_placement_failure));
     }
-    return std::unexpected(Error::parse("Section " + quoted(name) + " not found in AC15 locator records"));
+    return std::unexpected(
+        Error::parse("Section " + quoted_name(name) + " not found in AC15 locator records"));
   }
   if (static_cast<int64_t>(located->size) <= 0) {
-    return std::unexpected(Error::parse("Section " + quoted(name) + " has zero size"));
+    return std::unexpected(Error::parse("Section " + quoted_name(name) + " has zero size"));
   }
   ByteCursor cursor = input_cursor(input);
   Result<void> at = cursor.seek(located->offset);
@@ -230,7 +222,7 @@ bool note_page_coverage(DwgReadInput& input, std::string_view name, std::span<co
     return plans[a].start_offset != plans[b].start_offset ? plans[a].start_offset < plans[b].start_offset
                                                           : a < b;
   });
-  const std::string in_section = " of section " + quoted(name);
+  const std::string in_section = " of section " + quoted_name(name);
   const auto note_gap = [&](uint64_t begin, uint64_t end) {
     if (end - begin <= kMaxUnbackedBytes) return;
     note_page_damage(input, name,
@@ -271,23 +263,24 @@ Result<std::vector<uint8_t>> extract_ac18_section(DwgReadInput& input, std::stri
   const auto descriptor = std::find_if(state.sections.begin(), state.sections.end(),
                                        [&](const SectionDescriptor& d) { return d.name == name; });
   if (descriptor == state.sections.end()) {
-    return std::unexpected(Error::parse("Section " + quoted(name) + " not found in AC18 file"));
+    return std::unexpected(Error::parse("Section " + quoted_name(name) + " not found in AC18 file"));
   }
   const bool compressed = descriptor->encoding == 2;
   const uint64_t size = descriptor->size;
   // Sizes come from the file: refuse the impossible ones before anything is allocated for them.
   if (negative_size(size) || size > kMaxSectionSize) {
     return std::unexpected(Error::invalid_format("Invalid AC18 size " + decimal(static_cast<int64_t>(size)) +
-                                                 " of section " + quoted(name)));
+                                                 " of section " + quoted_name(name)));
   }
   if (compressed &&
       (descriptor->max_size < 0 || static_cast<uint64_t>(descriptor->max_size) > kMaxPageSize)) {
     return std::unexpected(Error::invalid_format("Invalid AC18 page size " + decimal(descriptor->max_size) +
-                                                 " of section " + quoted(name)));
+                                                 " of section " + quoted_name(name)));
   }
   if (const std::optional<int64_t> repeated = repeated_page(*descriptor)) {
     return std::unexpected(Error::invalid_format("AC18 page " + decimal(static_cast<int32_t>(*repeated)) +
-                                                 " is listed more than once in section " + quoted(name)));
+                                                 " is listed more than once in section " +
+                                                 quoted_name(name)));
   }
 
   // Every page header is read first, so that the file positions are checked before the section
@@ -303,7 +296,7 @@ Result<std::vector<uint8_t>> extract_ac18_section(DwgReadInput& input, std::stri
     if (location == state.page_map.end()) {
       input.position = cursor.pos;
       return std::unexpected(Error::parse("AC18 page " + page_number +
-                                          " not found in page records for section " + quoted(name)));
+                                          " not found in page records for section " + quoted_name(name)));
     }
     const uint64_t file_offset = location->second.offset;
     Result<void> at = cursor.seek(file_offset);
@@ -314,7 +307,7 @@ Result<std::vector<uint8_t>> extract_ac18_section(DwgReadInput& input, std::stri
       return std::unexpected(header.error());
     }
     const Ac18DataPageHeader decoded = decode_ac18_data_page_header(*header, file_offset);
-    const std::string in_section = " in section " + quoted(name);
+    const std::string in_section = " in section " + quoted_name(name);
     if (decoded.computed_header_checksum != decoded.header_checksum) {
       note_checksum_mismatch(input, stage, name, "Header of AC18 page " + page_number + in_section,
                              decoded.header_checksum, decoded.computed_header_checksum);
@@ -368,7 +361,7 @@ Result<std::vector<uint8_t>> extract_ac18_section(DwgReadInput& input, std::stri
                                                               static_cast<uint64_t>(descriptor->max_size)))
                                 : unclaimed;
   if (size > fillable && size - fillable > kMaxUnbackedBytes) {
-    return std::unexpected(Error::invalid_format("AC18 section " + quoted(name) + " of size " +
+    return std::unexpected(Error::invalid_format("AC18 section " + quoted_name(name) + " of size " +
                                                  decimal(size) + " is larger than its pages can fill (" +
                                                  decimal(fillable) + ")"));
   }
@@ -415,9 +408,9 @@ Result<std::vector<uint8_t>> extract_ac18_section(DwgReadInput& input, std::stri
   const auto check_expansion = [&](const Ac18PagePlan& plan, std::size_t produced) -> Result<void> {
     const uint64_t needed = expected(plan);
     if (produced >= needed) return {};
-    const std::string shortfall = decimal(static_cast<int32_t>(plan.page_number)) + " of section " +
-                                  quoted(name) + " expands to " + decimal(static_cast<uint64_t>(produced)) +
-                                  " of " + decimal(needed) + " bytes";
+    const std::string shortfall =
+        decimal(static_cast<int32_t>(plan.page_number)) + " of section " + quoted_name(name) +
+        " expands to " + decimal(static_cast<uint64_t>(produced)) + " of " + decimal(needed) + " bytes";
     if (!input.fail_safe) return std::unexpected(Error::decompression("AC18 page " + shortfall));
     note_page_damage(input, name, "Failsafe: AC18 page " + shortfall + "; the rest of its range stays zero");
     return {};
@@ -518,25 +511,25 @@ Result<std::vector<uint8_t>> extract_ac21_section(DwgReadInput& input, std::stri
   const auto descriptor = std::find_if(state.sections.begin(), state.sections.end(),
                                        [&](const SectionDescriptor& d) { return d.name == name; });
   if (descriptor == state.sections.end()) {
-    return std::unexpected(Error::parse("Section " + quoted(name) + " not found in file"));
+    return std::unexpected(Error::parse("Section " + quoted_name(name) + " not found in file"));
   }
   const uint64_t size = descriptor->size;
   if (negative_size(size) || size > kMaxSectionSize) {
     return std::unexpected(Error::invalid_format("Invalid AC21 size " + decimal(static_cast<int64_t>(size)) +
-                                                 " of section " + quoted(name)));
+                                                 " of section " + quoted_name(name)));
   }
   for (const SectionPage& page : descriptor->pages) {
     if (negative_size(page.compressed_size) || page.compressed_size > kMaxPageSize ||
         negative_size(page.uncompressed_size) || page.uncompressed_size > kMaxPageSize) {
       return std::unexpected(Error::invalid_format(
-          "Invalid AC21 sizes of page " + decimal(page.page_number) + " in section " + quoted(name) +
+          "Invalid AC21 sizes of page " + decimal(page.page_number) + " in section " + quoted_name(name) +
           ": compressed=" + decimal(static_cast<int64_t>(page.compressed_size)) +
           ", uncompressed=" + decimal(static_cast<int64_t>(page.uncompressed_size))));
     }
   }
   if (const std::optional<int64_t> repeated = repeated_page(*descriptor)) {
-    return std::unexpected(Error::invalid_format("AC21 page " + decimal(*repeated) +
-                                                 " is listed more than once in section " + quoted(name)));
+    return std::unexpected(Error::invalid_format(
+        "AC21 page " + decimal(*repeated) + " is listed more than once in section " + quoted_name(name)));
   }
   // Skipped pages are zero-filled to their declared size, so the section's size, not its pages'
   // output, is what the bytes its pages occupy must back. These are the limits of what the format
@@ -544,7 +537,7 @@ Result<std::vector<uint8_t>> extract_ac21_section(DwgReadInput& input, std::stri
   const uint64_t fillable =
       ac21_expansion_bound(unclaimed_page_bytes(state, descriptor, kAc21PageAreaOffset, input.data.size()));
   if (size > fillable) {
-    return std::unexpected(Error::invalid_format("AC21 section " + quoted(name) + " of size " +
+    return std::unexpected(Error::invalid_format("AC21 section " + quoted_name(name) + " of size " +
                                                  decimal(size) + " is larger than its pages can fill (" +
                                                  decimal(fillable) + ")"));
   }
@@ -728,9 +721,9 @@ Result<std::vector<uint8_t>> extract_ac21_section(DwgReadInput& input, std::stri
         });
 
     for (std::size_t k = 0; k < results.size(); ++k) {
-      note_reed_solomon_check(input, section_stage(name), name,
-                              "AC21 page " + decimal(jobs[k].page_number) + " of section " + quoted(name),
-                              results[k].check);
+      note_reed_solomon_check(
+          input, section_stage(name), name,
+          "AC21 page " + decimal(jobs[k].page_number) + " of section " + quoted_name(name), results[k].check);
       const Ac21PageJob& job = jobs[k];
       const auto at = out.begin() + static_cast<std::ptrdiff_t>(job.offset);
       if (!results[k].error) {
@@ -738,7 +731,7 @@ Result<std::vector<uint8_t>> extract_ac21_section(DwgReadInput& input, std::stri
         // one that falls short is damaged, and the zeros after its output are not the section's.
         const uint64_t needed = job.length;
         if (job.kind == Ac21PageJob::Kind::Encoded && results[k].expanded < needed) {
-          const std::string shortfall = decimal(job.page_number) + " of section " + quoted(name) +
+          const std::string shortfall = decimal(job.page_number) + " of section " + quoted_name(name) +
                                         " expands to " + decimal(results[k].expanded) + " of " +
                                         decimal(needed) + " bytes";
           if (!input.fail_safe) return std::unexpected(Error::decompression("AC21 page " + shortfall));
@@ -754,13 +747,13 @@ Result<std::vector<uint8_t>> extract_ac21_section(DwgReadInput& input, std::stri
       }
       if (!input.fail_safe) {
         return std::unexpected(Error::decompression("AC21 page " + decimal(jobs[k].page_number) +
-                                                    " of section " + quoted(name) +
+                                                    " of section " + quoted_name(name) +
                                                     ": compressed data runs past its buffers"));
       }
       ++skipped;
       note_page_damage(input, name,
                        "Failsafe: skipped corrupt page " + decimal(jobs[k].page_number) + " in section " +
-                           quoted(name) + ": " + *results[k].error);
+                           quoted_name(name) + ": " + *results[k].error);
       // A page that failed in its place may have written part of it: its place is zeros.
       std::fill_n(at, static_cast<std::size_t>(job.length), uint8_t{0});
     }
@@ -769,13 +762,14 @@ Result<std::vector<uint8_t>> extract_ac21_section(DwgReadInput& input, std::stri
   if (skipped > 0) {
     push_reader_note(input.notes, kNoteLevelInfo,
                      "Failsafe: " + decimal(skipped) + " of " + decimal(static_cast<uint64_t>(pages.size())) +
-                         " pages skipped in section " + quoted(name));
+                         " pages skipped in section " + quoted_name(name));
   }
   if (past_end > 0) {
     note_page_damage(input, name,
                      "AC21: " + decimal(past_end) + " of the " +
-                         decimal(static_cast<uint64_t>(pages.size())) + " pages of section " + quoted(name) +
-                         " are listed after its end (" + decimal(size) + " bytes) and are not decoded");
+                         decimal(static_cast<uint64_t>(pages.size())) + " pages of section " +
+                         quoted_name(name) + " are listed after its end (" + decimal(size) +
+                         " bytes) and are not decoded");
   }
   if (cut > 0) note_section_cut(input, name, place, size, cut);
   return out;
