@@ -260,6 +260,28 @@ std::vector<uint8_t> lwpolyline_of_repeated_vertices(uint32_t vertices, uint64_t
   return orvane::testing::write_r2007_file(contents).bytes;
 }
 
+namespace {
+
+// The six sections a read extracts, each of 64 bytes, in compact maps, each listing after its own page
+// `aliases` page ids that the page map puts on one page of `page`'s bytes.
+orvane::testing::R2007FileContents sections_listing_one_page(const std::vector<uint8_t>& page,
+                                                             uint64_t aliases) {
+  orvane::testing::R2007FileContents contents;
+  contents.compact_maps = true;
+  contents.aliased_page =
+      orvane::testing::R2007AliasedPage{orvane::testing::ac21_compressed_stream(page), page.size(), aliases};
+  for (const char* name : {"AcDb:Header", "AcDb:Classes", "AcDb:Handles", "AcDb:AcDbObjects",
+                           "AcDb:AcDsPrototype_1b", "AcDb:SummaryInfo"}) {
+    orvane::testing::R2007Section section;
+    section.name = name;
+    section.bytes = zeros(64);
+    contents.sections.push_back(std::move(section));
+  }
+  return contents;
+}
+
+}  // namespace
+
 std::vector<uint8_t> pages_listed_past_section_ends(uint64_t aliases) {
   constexpr uint64_t kPageSize = uint64_t{1} << 20;
   // The shared page: 1,250 bytes that do not repeat, then zeros to the page's size.
@@ -269,33 +291,12 @@ std::vector<uint8_t> pages_listed_past_section_ends(uint64_t aliases) {
     x = x * 1103515245u + 12345u;
     page[i] = static_cast<uint8_t>(x >> 16);
   }
-  orvane::testing::R2007FileContents contents;
-  contents.compact_maps = true;
-  contents.aliased_page =
-      orvane::testing::R2007AliasedPage{orvane::testing::ac21_compressed_stream(page), kPageSize, aliases};
-  for (const char* name : {"AcDb:Header", "AcDb:Classes", "AcDb:Handles", "AcDb:AcDbObjects",
-                           "AcDb:AcDsPrototype_1b", "AcDb:SummaryInfo"}) {
-    orvane::testing::R2007Section section;
-    section.name = name;
-    section.bytes = zeros(64);
-    contents.sections.push_back(std::move(section));
-  }
-  return orvane::testing::write_r2007_file(contents).bytes;
+  return orvane::testing::write_r2007_file(sections_listing_one_page(page, aliases)).bytes;
 }
 
 std::vector<uint8_t> long_section_name_listing_many_pages(std::size_t name_chars, uint64_t aliases) {
   constexpr uint64_t kPageSize = 1024;
-  orvane::testing::R2007FileContents contents;
-  contents.compact_maps = true;
-  contents.aliased_page = orvane::testing::R2007AliasedPage{
-      orvane::testing::ac21_compressed_stream(zeros(kPageSize)), kPageSize, aliases};
-  for (const char* name : {"AcDb:Header", "AcDb:Classes", "AcDb:Handles", "AcDb:AcDbObjects",
-                           "AcDb:AcDsPrototype_1b", "AcDb:SummaryInfo"}) {
-    orvane::testing::R2007Section section;
-    section.name = name;
-    section.bytes = zeros(64);
-    contents.sections.push_back(std::move(section));
-  }
+  orvane::testing::R2007FileContents contents = sections_listing_one_page(zeros(kPageSize), aliases);
   orvane::testing::R2007Section named;
   named.name = "AcDb:" + std::string(name_chars, 'N');
   named.bytes = zeros(64);
