@@ -2,15 +2,20 @@
 // as DWG and as DXF by the same program is read twice; each entity, object and symbol-table record
 // (layer, linetype, text style, block record, dimension style, application id, view, viewport, UCS)
 // of one read is paired with the same record in the other and the full field lists of the two
-// (testing/model_dump.h) are compared: numbers within 1e-6 of their size, names of records without
-// case, handles through the pairs, everything else exactly. Records pair by kind and handle first;
-// the saving program numbers many records apart in the two files (extension dictionaries and their
-// records, round-trip data, schema records), and those pair by place (the record that two paired
-// records name in the same field, the entry of one name in two paired dictionaries) and by content
-// (every field but the handles of records not yet paired), round after round. Annotation context
-// data, which the DWG read holds in a form of its own, is compared in the DXF read's form. A field may
-// differ, and a record may be held by one read only, only where kTwinExemptions says why (that table
-// is the whole list of what the project accepts as a difference between the two formats).
+// (testing/model_dump.h) are compared: numbers within 1e-6 of their size, the dates of the drawing's
+// properties to the precision its DXF writes, names of records without case, handles through the
+// pairs, everything else exactly. Records pair by kind and handle first; the saving program numbers
+// many records apart in the two files (extension dictionaries and their records, round-trip data,
+// schema records), and those pair by place (the record that two paired records name in the same
+// field, the entry of one name in two paired dictionaries) and by content (every field but the handles
+// of records not yet paired), round after round. The objects that the DWG read holds in forms of its
+// own (the associative framework, class-based objects, index objects, solid histories, annotation
+// context data) are compared in the DXF read's form (testing/twin_forms.h); the BLOCK and ENDBLK that
+// the DXF read keeps in its block records are compared as what those records keep of them; a table
+// of 2010 on of the DXF read takes its cells' contents from its TABLECONTENT object, as the DWG read
+// keeps them in the table. A field may differ, and a record may be held by one read only, only where
+// kTwinExemptions says why (that table is the whole list of what the project accepts as a difference
+// between the two formats); a row whose reason states a condition tests it.
 //
 // ORVANE_PRINT_TWIN_FIGURES=1 prints, per drawing and in all, the records both reads hold (and how
 // many of them were numbered apart), those that only one read holds (by kind) and how many
@@ -84,6 +89,9 @@ struct TwinCase {
   const RecordFields* dwg = nullptr;
   const RecordFields* dxf = nullptr;
   const RecordDifference* values = nullptr;  // the two values, for a difference
+  // The handles of the records that each read holds alone, once the records are paired.
+  const std::set<Handle>* dwg_alone = nullptr;
+  const std::set<Handle>* dxf_alone = nullptr;
 };
 
 // A row whose reason states a condition on the case (the two values, or the records they lie in)
@@ -302,18 +310,155 @@ bool made_up_application(const RecordFields& record) {
   return name == "AcadAnnotative" || name == "AcCmTransparency";
 }
 
+// A field that the DXF read holds empty: 0, none or no items.
+bool dxf_holds_nothing(const TwinCase& c) {
+  return holds_dxf(c, "0") || holds_dxf(c, "none") || holds_dxf(c, "0 items");
+}
+
+// A field of the first cell of the table's eighth row.
+bool eighth_row_first_cell(const TwinCase& c) {
+  return c.values != nullptr && c.values->path.starts_with("rows[7].cells[0].");
+}
+
+// The bytes of a dumped byte list ("[88 2 0 0 ]").
+std::vector<int> dumped_bytes(std::string_view text) {
+  std::vector<int> out;
+  int value = -1;
+  for (const char ch : text) {
+    if (ch >= '0' && ch <= '9') {
+      value = (value < 0 ? 0 : value * 10) + (ch - '0');
+    } else if (value >= 0) {
+      out.push_back(value);
+      value = -1;
+    }
+  }
+  return out;
+}
+
+// Two byte lists of one length that differ only in bytes that follow a NUL in their four-byte word:
+// the padding after a text that ends with NUL, which proxy graphics align to four bytes.
+bool differs_in_text_padding_only(const TwinCase& c) {
+  if (c.values == nullptr) return false;
+  const std::vector<int> a = dumped_bytes(c.values->dwg);
+  const std::vector<int> b = dumped_bytes(c.values->dxf);
+  if (a.empty() || a.size() != b.size()) return false;
+  for (std::size_t i = 0; i < a.size(); ++i) {
+    if (a[i] == b[i]) continue;
+    bool after_nul = false;
+    for (std::size_t k = i - i % 4; k < i && !after_nul; ++k) after_nul = a[k] == 0 && b[k] == 0;
+    if (!after_nul) return false;
+  }
+  return true;
+}
+
+// The space as a DWG record states it when it names its owner (0), and as the DXF read derives it:
+// from the owner for an entity of the document (1 or 2), none for one that a record holds.
+bool derived_entity_mode(const TwinCase& c) {
+  if (c.values == nullptr || c.values->dwg != "0") return false;
+  if (c.values->path == "common.entity_mode") return c.values->dxf == "1" || c.values->dxf == "2";
+  return c.values->dxf == "none";
+}
+
+// A spline whose DWG record holds fit points and no control points.
+bool fit_points_alone(const TwinCase& c) {
+  if (c.dwg == nullptr) return false;
+  const std::string_view fit = value_of(*c.dwg, "fit_points");
+  return value_of(*c.dwg, "control_points") == "0 items" && fit.ends_with(" items") && fit != "0 items";
+}
+
+// The points of a record's clip boundary, in order.
+std::vector<std::pair<double, double>> clip_points(const RecordFields& record) {
+  std::vector<std::pair<double, double>> out;
+  for (const DumpField& f : record.fields) {
+    if (!f.path.starts_with("clip_boundary[") || !f.number) continue;
+    const std::size_t close = f.path.find(']');
+    std::size_t index = 0;
+    std::from_chars(f.path.data() + 14, f.path.data() + close, index);
+    if (out.size() <= index) out.resize(index + 1);
+    (f.path.ends_with(".y") ? out[index].second : out[index].first) = *f.number;
+  }
+  return out;
+}
+
+// Numbers that agree as the comparison takes them: within 1e-6 of their size.
+bool same_number(double x, double y) {
+  return std::fabs(x - y) <= 1e-6 * std::max({1.0, std::fabs(x), std::fabs(y)});
+}
+
+// The DXF record's clip boundary is the DWG record's with its first point again at the end.
+bool first_point_again(const TwinCase& c) {
+  if (c.dwg == nullptr || c.dxf == nullptr) return false;
+  const std::vector<std::pair<double, double>> dwg = clip_points(*c.dwg);
+  const std::vector<std::pair<double, double>> dxf = clip_points(*c.dxf);
+  const auto same_point = [](const std::pair<double, double>& a, const std::pair<double, double>& b) {
+    return same_number(a.first, b.first) && same_number(a.second, b.second);
+  };
+  if (dwg.empty() || dxf.size() != dwg.size() + 1 || !same_point(dxf.back(), dxf.front())) return false;
+  return std::equal(dwg.begin(), dwg.end(), dxf.begin(), same_point);
+}
+
+// A dictionary entry that one read lists alone names a record that that read holds alone.
+bool names_a_record_held_alone(const TwinCase& c) {
+  if (c.values == nullptr) return false;
+  const bool in_dwg = c.values->dxf == "(absent)";
+  const RecordFields* record = in_dwg ? c.dwg : c.dxf;
+  const std::set<Handle>* alone = in_dwg ? c.dwg_alone : c.dxf_alone;
+  if (record == nullptr || alone == nullptr) return false;
+  const std::string_view path = c.values->path;
+  const std::string_view text =
+      value_of(*record, std::string(path.substr(0, path.find(']') + 1)) + ".handle");
+  Handle handle = 0;
+  const auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), handle);
+  return ec == std::errc() && end == text.data() + text.size() && alone->contains(handle);
+}
+
+// The same view of the *Active viewport in a window of another shape: the same width and lower edge
+// (a taller window), or the same height and left edge (a narrower one).
+bool same_view_another_window(const TwinCase& c) {
+  if (c.dwg == nullptr || c.dxf == nullptr) return false;
+  struct View {
+    double height, width, left, bottom;
+  };
+  const auto view_of = [](const RecordFields& r) {
+    const auto number = [&r](std::string_view path) {
+      for (const DumpField& f : r.fields) {
+        if (f.path == path && f.number) return *f.number;
+      }
+      return 0.0;
+    };
+    const double height = number("view_height");
+    const double width = height * number("aspect_ratio");
+    return View{height, width, number("view_center.x") - width / 2, number("view_center.y") - height / 2};
+  };
+  const View a = view_of(*c.dwg);
+  const View b = view_of(*c.dxf);
+  return (same_number(a.width, b.width) && same_number(a.bottom, b.bottom)) ||
+         (same_number(a.height, b.height) && same_number(a.left, b.left));
+}
+
 // What the project accepts as a difference between the two formats.
 // clang-format off
 const std::vector<TwinRow> kTwinExemptions = {
     // Fields that only one format stores.
     {{"common.raw_extended_data"}, {},
      "only a DWG record keeps its extended data as raw blocks; both reads hold the decoded values"},
-    {{"common.graphics_data"}, {},
-     "proxy graphics, a picture the saving program draws afresh for each file: DXF files leave them out "
-     "for most kinds, and the reals in them may differ in their last bits"},
-    {{"*common.entity_mode"}, {},
-     "the space as a DWG record states it (0 when it names its owner) and as the DXF read derives it from "
-     "the owner (1 paper space, 2 model space), which it does for the document's own entities only"},
+    {.fields = {"common.graphics_data"},
+     .reason = "proxy graphics, which the DXF files leave out for most kinds",
+     .when = [](const TwinCase& c) { return holds_dxf(c, "none"); }},
+    {.fields = {"common.graphics_data"},
+     .reason = "proxy graphics that the saving program writes afresh for each file: the same picture, but for "
+               "the bytes after the NUL that ends a text, up to the next four-byte boundary, which it leaves as "
+               "they lay",
+     .when = differs_in_text_padding_only},
+    {.fields = {"*common.entity_mode"},
+     .reason = "the space as a DWG record states it (0 when it names its owner) and as the DXF read derives it "
+               "from the owner (1 paper space, 2 model space), which it does for the document's own entities "
+               "only (none for the vertices, faces and attributes a record holds)",
+     .when = derived_entity_mode},
+    {.fields = {"common.entity_mode"}, .kinds = {"Block", "BlockEnd"},
+     .reason = "the space of a BLOCK or ENDBLK as its DWG record states it, which the DXF read does not keep in "
+               "the block record",
+     .when = [](const TwinCase& c) { return holds_dxf(c, "none"); }},
     {{"common.linetype_handle"}, {}, "a DWG record names its linetype by handle; both reads hold the name"},
     {{"dimension_style_handle"}, {"Tolerance"},
      "a DWG record names its dimension style by handle; both reads hold the name"},
@@ -342,8 +487,10 @@ const std::vector<TwinRow> kTwinExemptions = {
                "DXF names (the \"*Active\" viewport record); paper layouts agree",
      .drawings = {"2000_PolyLine2D", "2018_Constraints", "2018_Leader", "sample_2000"},
      .values = {"0"}},
-    {{"reference_point"}, {"Solid3D", "Region", "Body"},
-     "a DWG modeler record's point (or the centre of its ACIS points when it stores none); DXF has none"},
+    {.fields = {"reference_point"}, .kinds = {"Solid3D", "Region", "Body"},
+     .reason = "the point that the DWG read gives a modeler record of R2000 to R2010, which stores none, from "
+               "its ACIS data (the centre of its points); DXF has no such point, and the DXF read holds 0",
+     .up_to = DwgVersion::AC1024, .when = [](const TwinCase& c) { return holds_dxf(c, "0"); }},
     {.fields = {"common.has_binary_data"}, .kinds = {"Solid3D", "Region", "Body", "Surface"},
      .reason = "a DWG record's flag that its ACIS data lies in the data store", .since = DwgVersion::AC1027},
     {{"acis"}, {"Solid3D", "Region", "Body", "Surface"},
@@ -360,17 +507,14 @@ const std::vector<TwinRow> kTwinExemptions = {
      .reason = "group 93 of a DXF value block as read, which the DXF read keeps beside the value flags it "
                "sets; a DWG value has no such field",
      .since = DwgVersion::AC1021},
-    {.fields = {"rows[].style_id"}, .kinds = {"Table"},
-     .reason = "a row's style id: a table of 2010 on keeps it in its table content, which the DWG read takes "
-               "into the table and the DXF read keeps apart as the TABLECONTENT object",
-     .since = DwgVersion::AC1024},
     {.fields = {"value_flags"}, .kinds = {"Table"},
      .reason = "a table's value flags (DXF 90), which a DWG table of 2010 on does not store (its older "
                "records do)",
      .since = DwgVersion::AC1024},
     {.fields = {"shade_plot_dpi"}, .kinds = {"Layout"},
-     .reason = "an R2000 DWG layout stores no shade-plot resolution; its DXF twin writes 300",
-     .up_to = DwgVersion::AC1015},
+     .reason = "the shade-plot resolution of an R2000 layout, which neither file holds: the DWG read keeps 0, "
+               "the DXF read its default 300",
+     .up_to = DwgVersion::AC1015, .when = [](const TwinCase& c) { return holds(c, "0", "300"); }},
     {.fields = {"*projection"}, .kinds = {"Material"},
      .reason = "a material map's projection, which the DXF files leave out whatever it is, so that the DXF "
                "read has the default 2, and which the DWG of the 2018 drawings holds as 1",
@@ -384,40 +528,62 @@ const std::vector<TwinRow> kTwinExemptions = {
      .reason = "the override record of a cell of a table before 2010, which only a DWG table stores in the "
                "entity; the DXF has the cell's groups",
      .up_to = DwgVersion::AC1021, .values = {"none"}},
-    {.fields = {"rows[].cells[].table_content"}, .kinds = {"Table"},
-     .reason = "the table-content part of a cell (state, tooltip, cell style, geometry) of a table of 2010 "
-               "on, which its DWG keeps in the entity and its DXF writes in a TABLECONTENT object apart",
-     .since = DwgVersion::AC1024, .values = {"none"}},
-    {.fields = {"rows[].cells[].contents"}, .kinds = {"Table"},
-     .reason = "the contents of a table of 2010 on: its DWG stores them in the table content, with each "
-               "content's format and geometry and a value only where the cell holds one, its DXF the older "
-               "value block in every cell without formats; what each cell shows is compared as "
-               "rows[].cells[].shown_text",
-     .since = DwgVersion::AC1024},
     {.fields = {"rows[].cells[].table_content.custom_data[].value.value_93",
                 "rows[].cells[].contents[].value.value_93"},
-     .kinds = {"TableContent"},
+     .kinds = {"TableContent", "Table"},
      .reason = "group 93 of a value block of a DXF table content as read, which the DXF read keeps beside "
                "the value flags it sets; a DWG value has no such field",
      .since = DwgVersion::AC1021},
     {.fields = {"rows[].cells[].table_content.custom_data[].value.flags",
                 "rows[].cells[].contents[].value.flags"},
-     .kinds = {"TableContent"},
+     .kinds = {"TableContent", "Table"},
      .reason = "a value's flags, which the DWG of this drawing holds 0 where its DXF writes 2, 5 or 6 (group "
                "93); the DWGs of 2007 to 2013 hold the flags their DXF twins write",
      .drawings = {"example_2018"}, .values = {"0"}},
-    {.fields = {"rows[].cells[].contents[].value.value_text"}, .kinds = {"TableContent"},
+    {.fields = {"rows[].cells[].contents[].value.value_text"}, .kinds = {"TableContent", "Table"},
      .reason = "a value's text as formatted (302), which the DXF of this drawing holds and its DWG holds "
                "empty",
      .drawings = {"example_2018"}, .values = {"\"\""}},
+    // A table of 2010 on: its DXF keeps the table content and geometry in objects apart, which the
+    // table of the DXF read takes its content from (rows[].cells[].shown_text compares what each cell
+    // shows of the older value block its DXF also writes).
+    {.fields = {"rows[].cells[].table_content.geometry_flags", "rows[].cells[].table_content.width_with_gap",
+                "rows[].cells[].table_content.height_with_gap", "rows[].cells[].table_content.geometry_count",
+                "rows[].cells[].table_content.geometry", "rows[].cells[].table_content.geometries",
+                "rows[].cells[].contents[].geometry"},
+     .kinds = {"Table"},
+     .reason = "the geometry of the cells of a table of 2010 on, which its DWG record holds and its DXF writes "
+               "in a TABLEGEOMETRY object apart (compared as that object)",
+     .since = DwgVersion::AC1024, .when = dxf_holds_nothing},
+    {.fields = {"rows[].cells[].table_content.custom_data"}, .kinds = {"Table"},
+     .reason = "the custom data of each cell (its round-trip checksum), which the DWG read of these tables "
+               "does not hold, while their TABLECONTENT, which both reads hold alike, does; open: whether the "
+               "table record stores it",
+     .drawings = {"example_2010", "example_2013"}, .when = [](const TwinCase& c) { return holds(c, "0 items", "1 items"); }},
+    {.fields = {"rows[].cells[].contents[].value.flags", "rows[].cells[].contents[].value.data_type",
+                "rows[].cells[].contents[].value.value_kind", "rows[].cells[].contents[].data_type",
+                "rows[].cells[].contents[].alignment"},
+     .kinds = {"Table"},
+     .reason = "the content of one cell (row 8, column 1) of this table: the DWG read holds flags 7, data "
+               "types 0 and alignment 0, where the TABLECONTENT of both files holds 5, 512 and 1; open: "
+               "which field of the table record the DWG read takes them from",
+     .drawings = {"example_2010", "example_2013"}, .handles = {0x4F2}, .when = eighth_row_first_cell},
+    {.fields = {"rows[].cells[].contents"}, .kinds = {"Table"},
+     .reason = "the empty cells of this table, which the DWG read holds with one empty content each, while "
+               "the TABLECONTENT of both files holds none; open: whether the table record stores them",
+     .drawings = {"example_2018"}, .handles = {0x4F2},
+     .when = [](const TwinCase& c) { return holds(c, "1 items", "0 items"); }},
     // One curve, one block, one name in two forms.
     {.fields = {"control_points", "knots", "planar"}, .kinds = {"Spline"},
      .reason = "a fit spline: its DWG record keeps the fit points alone, its DXF record the control points "
-               "and knots too (the planar flag is a bit of that form)"},
+               "and knots too (the planar flag is a bit of that form)",
+     .when = fit_points_alone},
     {.fields = {"spline_flags"}, .kinds = {"Spline"},
      .reason = "the flags word a DWG spline record stores from 2013 on", .since = DwgVersion::AC1027},
-    {{"clip_boundary"}, {"RasterImage", "Wipeout"},
-     "a polygonal clip boundary: the DXF record repeats its first point at its end, the DWG record does not"},
+    {.fields = {"clip_boundary"}, .kinds = {"RasterImage", "Wipeout"},
+     .reason = "a polygonal clip boundary: the DXF record repeats its first point at its end, the DWG record "
+               "does not",
+     .when = first_point_again},
     {.fields = {"name"}, .kinds = {"BlockRecord", "Block"},
      .reason = "an anonymous block (\"*Paper_Space\", \"*D\", \"*U\"...), its record and its BLOCK: its DWG "
                "record stores the name without the number its DXF name carries, and the DWG read numbers the "
@@ -455,7 +621,7 @@ const std::vector<TwinRow> kTwinExemptions = {
     {.fields = {"entries"}, .kinds = {"Dictionary"},
      .reason = "an entry that one file's dictionary lists and the other's does not: the record it names is "
                "one that only that file holds (the rows below)",
-     .values = {"(absent)"}},
+     .values = {"(absent)"}, .when = names_a_record_held_alone},
     {{"hard_owned_names"}, {"Dictionary"},
      "the names of the entries a dictionary owns hard, which differ as its entries do (the row above)"},
     {.fields = {"entries", "references"}, .kinds = {"XRecord"},
@@ -621,11 +787,12 @@ const std::vector<TwinRow> kTwinExemptions = {
      .drawings = {"example_2018"}, .handles = {0x28B}},
     {.fields = {"view_height", "aspect_ratio", "view_center"}, .kinds = {"VPort"},
      .reason = "the *Active viewport's view, which the saving program takes from its window at each save: "
-               "the DXF of these drawings shows the same width and lower edge from a taller window",
+               "the DXF of these drawings shows the same view from a window of another shape (the same width "
+               "and lower edge, or the same height and left edge)",
      .drawings = {"2007_Arc", "2007_ConstructionLine", "2007_Donut", "2007_Ellipse", "2007_Helix",
                   "2007_Line", "2007_Polygon", "2007_Polyline", "2007_RAY", "2007_Text", "2007_circle",
                   "example_2000", "example_2018", "sample_2000"},
-     .where = active_viewport},
+     .where = active_viewport, .when = same_view_another_window},
     {.fields = {"xref_path"}, .kinds = {"BlockRecord", "Block"},
      .reason = "its DXF writes each block's own name in the BLOCK's group 1, the path of an external "
                "reference; the DWG holds none",
@@ -751,7 +918,55 @@ TwinRecord twin_record(RecordFields fields, RecordSort sort, Handle handle) {
   return record;
 }
 
-ReadRecords records_of(const Document& document, bool blocks_in_records) {
+// The table content of a table of 2010 on, which its DXF keeps apart as a TABLECONTENT object: the
+// object that the round-trip record of the table's extension dictionary names (360).
+const TableContent* table_content_of(const Document& document, const Table& table) {
+  const auto object = [&document](std::optional<Handle> handle) -> const Object* {
+    if (!handle) return nullptr;
+    const auto found = document.objects.find(*handle);
+    return found == document.objects.end() ? nullptr : &found->second;
+  };
+  const Object* dictionary = object(table.common.xdictionary());
+  const Dictionary* entries = dictionary ? dictionary->get_if<Dictionary>() : nullptr;
+  if (entries == nullptr) return nullptr;
+  for (const DictionaryEntry& entry : entries->entries) {
+    if (entry.name != "ACAD_XREC_ROUNDTRIP") continue;
+    const Object* round_trip = object(entry.handle);
+    const XRecord* record = round_trip ? round_trip->get_if<XRecord>() : nullptr;
+    if (record == nullptr) return nullptr;
+    for (const XRecordEntry& item : record->entries) {
+      const Handle* handle = std::get_if<Handle>(&item.value);
+      if (item.code != 360 || handle == nullptr) continue;
+      const Object* content = object(*handle);
+      return content ? content->get_if<TableContent>() : nullptr;
+    }
+  }
+  return nullptr;
+}
+
+// The parts of a table's fields that a table of 2010 on keeps in its table content: each row's style
+// id, and each cell's contents and table-content part.
+bool table_content_part(std::string_view path) {
+  if (!path.starts_with("rows[")) return false;
+  std::string_view rest = path.substr(path.find(']') + 1);
+  if (rest == ".style_id") return true;
+  if (!rest.starts_with(".cells[")) return false;
+  rest = rest.substr(rest.find(']') + 1);
+  return rest == ".contents" || rest.starts_with(".contents[") || rest == ".table_content" ||
+         rest.starts_with(".table_content.");
+}
+
+// A table of 2010 on of the DXF read, whose table content is kept apart, takes those parts from it, as
+// the DWG read keeps them in the table: its cells compare by their contents and formats, not by the older
+// value block that its DXF also writes in each cell (which the text each cell shows still compares).
+void take_table_content(RecordFields& table, const TableContent& content) {
+  std::erase_if(table.fields, [](const DumpField& f) { return table_content_part(f.path); });
+  for (DumpField& f : orvane::testing::object_fields(Object(content)).fields) {
+    if (table_content_part(f.path)) table.fields.push_back(std::move(f));
+  }
+}
+
+ReadRecords records_of(const Document& document, bool dxf_read, DwgVersion version) {
   ReadRecords out;
   const auto add = [&out](RecordFields fields, RecordSort sort, Handle handle) {
     RecordKey key{fields.kind, handle};
@@ -761,7 +976,13 @@ ReadRecords records_of(const Document& document, bool blocks_in_records) {
   for (const SharedEntity& entity : document.entities) {
     if (!entity || entity->common().handle == 0) continue;
     RecordFields fields = orvane::testing::entity_fields(*entity);
-    if (const Table* table = entity->get_if<Table>()) add_shown_texts(*table, fields);
+    if (const Table* table = entity->get_if<Table>()) {
+      add_shown_texts(*table, fields);
+      if (dxf_read && version >= DwgVersion::AC1024) {
+        if (const TableContent* content = table_content_of(document, *table))
+          take_table_content(fields, *content);
+      }
+    }
     add(std::move(fields), RecordSort::entity, entity->common().handle);
   }
   for (const auto& [handle, object] : document.objects) {
@@ -778,7 +999,7 @@ ReadRecords records_of(const Document& document, bool blocks_in_records) {
   // them as what the block record keeps of them (their handles, the block's name, description, path and
   // base point, its record as their owner), so that they pair with the DWG read's entities and compare
   // by those fields.
-  if (!blocks_in_records) return out;
+  if (!dxf_read) return out;
   for (const BlockRecord& block : document.block_records) {
     if (block.block_entity_handle != 0 && !out.by_handle.contains(block.block_entity_handle)) {
       Block begin(block.name, block.base_point);
@@ -1119,8 +1340,8 @@ TEST(TwinReadsCorpus, DwgAndDxfReadsOfOneDrawingAgreeFieldByField) {
     std::optional<Document> dxf = read_dxf_file(dxf_path);
     ASSERT_TRUE(dwg && dxf) << "one of the twins does not read";
     const DwgVersion version = dwg->version;
-    const ReadRecords dwg_records = records_of(*dwg, false);
-    const ReadRecords dxf_records = records_of(*dxf, true);
+    const ReadRecords dwg_records = records_of(*dwg, false, version);
+    const ReadRecords dxf_records = records_of(*dxf, true, version);
     Figures figures;
 
     Pairing pairing;
@@ -1162,6 +1383,15 @@ TEST(TwinReadsCorpus, DwgAndDxfReadsOfOneDrawingAgreeFieldByField) {
       numbered_apart.emplace(dwg_handle, dxf_handle);
       numbered_apart_in_dxf.insert(dxf_handle);
     }
+    // The handles of the records that each read holds alone.
+    std::set<Handle> dwg_alone;
+    std::set<Handle> dxf_alone;
+    for (const auto& [key, record] : dwg_records.records) {
+      if (!pairing.dwg_paired.contains(key)) dwg_alone.insert(key.second);
+    }
+    for (const auto& [key, record] : dxf_records.records) {
+      if (!pairing.dxf_paired.contains(key)) dxf_alone.insert(key.second);
+    }
     for (std::size_t i = 0; i < pairing.pairs.size(); ++i) {
       const auto& [dwg_key, dxf_key] = pairing.pairs[i];
       const TwinRecord& record = dwg_records.records.at(dwg_key);
@@ -1188,7 +1418,7 @@ TEST(TwinReadsCorpus, DwgAndDxfReadsOfOneDrawingAgreeFieldByField) {
       for (const RecordDifference& d : found) {
         const std::string field = field_of(d.path);
         const TwinCase c{drawing,        version,      kind, dwg_key.second, dxf_key.second, field,
-                         &record.fields, &twin.fields, &d};
+                         &record.fields, &twin.fields, &d,   &dwg_alone,     &dxf_alone};
         if (const TwinRow* row = row_for(kTwinExemptions, c)) {
           ++use[row];
           if (print_cases)

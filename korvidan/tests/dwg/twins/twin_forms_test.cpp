@@ -1,0 +1,98 @@
+// The helpers the twin tests compare with: an object that the DWG read holds in a form of its own is
+// compared in the DXF read's form, with what that form has no member for kept as fields of its own;
+// dates compare to the precision the files hold them to.
+
+#include <optional>
+#include <string>
+#include <string_view>
+#include <utility>
+
+#include <gtest/gtest.h>
+
+#include "korvidan/document/document.h"
+#include "testing/model_dump.h"
+#include "testing/record_compare.h"
+#include "testing/twin_forms.h"
+
+namespace korvidan {
+namespace twin_forms_test {
+
+using orvane::testing::RecordFields;
+
+// The value of the field at `path`, or none.
+std::optional<std::string> value_at(const RecordFields& fields, std::string_view path) {
+  for (const orvane::testing::DumpField& f : fields.fields) {
+    if (f.path == path) return f.value;
+  }
+  return std::nullopt;
+}
+
+// A dependency of the associative framework as the DWG read holds it: its number, its handle and
+// the file's version, which the DXF form of the record has no member for.
+TEST(TwinForms, DwgFormTurnsIntoTheDxfFormAndKeepsWhatHasNoPlace) {
+  dwg_class::assoc::Dependency dependency;
+  dependency.header.version = 2;
+  dependency.header.int_a = 7;
+  dependency.header.handle_a = 0x1F;
+  dwg_class::DwgAssocObject dwg;
+  dwg.owner = 0x3F;
+  dwg.dxf_name = "ACDBASSOCDEPENDENCY";
+  dwg.version = DwgVersion::AC1032;
+  dwg.record.value = dependency;
+  AssociativeObject object{.handle = 0x40};
+  object.dwg.emplace(std::move(dwg));
+  const RecordFields fields = orvane::testing::twin_object_fields(Object(object));
+  EXPECT_EQ(value_at(fields, "record.data"), "alternative 1");
+  EXPECT_EQ(value_at(fields, "record.data<1>.dependency.version"), "2");
+  EXPECT_EQ(value_at(fields, "record.data<1>.dependency.int90_b"), "7");
+  EXPECT_EQ(value_at(fields, "record.data<1>.dependency.handle330_a"), "31");
+  EXPECT_EQ(value_at(fields, "record.object_name"), "\"ACDBASSOCDEPENDENCY\"");
+  EXPECT_EQ(value_at(fields, "record.owner"), "63");
+  EXPECT_EQ(value_at(fields, "record.handle"), "64") << "the DXF form repeats the object's handle";
+  EXPECT_EQ(value_at(fields, "dwg"), "none");
+  EXPECT_EQ(value_at(fields, "dwg.version"), "8") << "AC1032, which the DXF form has no member for";
+  EXPECT_EQ(value_at(fields, "dwg.record.value<0>.header.int_a"), std::nullopt) << "turned into int90_b";
+
+  // A kind that has no DXF form here stays in its DWG form, where it differs from the other read's.
+  dwg_class::assoc::ArrayParameters parameters;
+  parameters.int_a = 3;
+  dwg_class::DwgAssocObject array_dwg;
+  array_dwg.record.value = parameters;
+  AssociativeObject array{.handle = 0x41};
+  array.dwg.emplace(std::move(array_dwg));
+  const RecordFields kept = orvane::testing::twin_object_fields(Object(array));
+  EXPECT_EQ(value_at(kept, "record"), "none");
+  EXPECT_EQ(value_at(kept, "dwg.record.value<21>.int_a"), "3");
+}
+
+// Dates and times in days compare to their precision, not within a millionth of their size (2.4
+// days for a date of 2.4 million days); other numbers as before.
+TEST(TwinForms, DatesCompareToTheirPrecision) {
+  constexpr double kMillisecond = 1.0 / 86400000;
+  struct Case {
+    double dwg;
+    double dxf;
+    double precision;  // 0: not a date
+    bool agree;
+    const char* why;
+  } cases[] = {
+      {2456795.385561343, 2456795.156394676, kMillisecond, false, "five and a half hours apart"},
+      {2456795.385561343, 2456795.385561343 + 0.4 * kMillisecond, kMillisecond, true,
+       "within half a millisecond"},
+      {2456795.385561343, 2456795.385561343 + 0.6 * kMillisecond, kMillisecond, false,
+       "beyond half a millisecond"},
+      {2454082.908383380, 2454082.908383, 1e-6, true, "a DXF that writes six decimals"},
+      {2456795.385561343, 2456795.156394676, 0.0, true, "not a date: within a millionth of its size"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.why);
+    const RecordFields dwg{"XRecord", {{"value", "a", c.dwg, false}}};
+    const RecordFields dxf{"XRecord", {{"value", "b", c.dxf, false}}};
+    orvane::testing::CompareRules rules;
+    rules.date_precision = [&c](std::string_view) { return c.precision; };
+    EXPECT_EQ(orvane::testing::record_differences(dwg, dxf, rules).empty(), c.agree);
+  }
+}
+
+}  // namespace twin_forms_test
+}  // namespace korvidan
