@@ -27,6 +27,13 @@ std::optional<std::string> value_at(const RecordFields& fields, std::string_view
   return std::nullopt;
 }
 
+// The fields the twin tests compare of an associative object that the DWG read holds as `dwg`.
+RecordFields twin_fields_of(Handle handle, dwg_class::DwgAssocObject dwg) {
+  AssociativeObject object{.handle = handle};
+  object.dwg.emplace(std::move(dwg));
+  return orvane::testing::twin_object_fields(Object(object));
+}
+
 // A dependency of the associative framework as the DWG read holds it: its number, its handle and
 // the file's version, which the DXF form of the record has no member for.
 TEST(TwinForms, DwgFormTurnsIntoTheDxfFormAndKeepsWhatHasNoPlace) {
@@ -39,9 +46,7 @@ TEST(TwinForms, DwgFormTurnsIntoTheDxfFormAndKeepsWhatHasNoPlace) {
   dwg.dxf_name = "ACDBASSOCDEPENDENCY";
   dwg.version = DwgVersion::AC1032;
   dwg.record.value = dependency;
-  AssociativeObject object{.handle = 0x40};
-  object.dwg.emplace(std::move(dwg));
-  const RecordFields fields = orvane::testing::twin_object_fields(Object(object));
+  const RecordFields fields = twin_fields_of(0x40, std::move(dwg));
   EXPECT_EQ(value_at(fields, "record.data"), "alternative 1");
   EXPECT_EQ(value_at(fields, "record.data<1>.dependency.version"), "2");
   EXPECT_EQ(value_at(fields, "record.data<1>.dependency.int90_b"), "7");
@@ -58,9 +63,7 @@ TEST(TwinForms, DwgFormTurnsIntoTheDxfFormAndKeepsWhatHasNoPlace) {
   parameters.int_a = 3;
   dwg_class::DwgAssocObject array_dwg;
   array_dwg.record.value = parameters;
-  AssociativeObject array{.handle = 0x41};
-  array.dwg.emplace(std::move(array_dwg));
-  const RecordFields kept = orvane::testing::twin_object_fields(Object(array));
+  const RecordFields kept = twin_fields_of(0x41, std::move(array_dwg));
   EXPECT_EQ(value_at(kept, "record"), "none");
   EXPECT_EQ(value_at(kept, "dwg.record.value<21>.int_a"), "3");
 }
