@@ -70,9 +70,10 @@ using orvane::testing::twin_drawings;
 // kind), why the two reads differ there, and how far it reaches, each limit left out where the reason
 // holds everywhere: the drawings, the records (by their handle in either read), the records of those
 // kinds that it is about (`where`, tested on the record of either read), the versions of the DWG
-// file, for a field of flags the bits in which alone the two values may differ, and the values of
-// which one read holds one there ("none": it holds no such value; "(absent)": it has no such field).
-// The field "(record)" stands for a record that only one read holds (`alone_in` that read, or either).
+// file, for a field of flags the bits in which alone the two values may differ, the values of which
+// one read holds one there ("none": it holds no such value; "(absent)": it has no such field), and a
+// test of the condition its reason states on the two values or records (`when`). The field
+// "(record)" stands for a record that only one read holds (`alone_in` that read, or either).
 using RecordTest = bool (*)(const RecordFields& record);
 
 enum class HeldBy : uint8_t { either, dwg, dxf };
@@ -446,18 +447,18 @@ const std::vector<TwinRow> kTwinExemptions = {
      .reason = "proxy graphics, which the DXF files leave out for most kinds",
      .when = [](const TwinCase& c) { return holds_dxf(c, "none"); }},
     {.fields = {"common.graphics_data"},
-     .reason = "proxy graphics that the saving program writes afresh for each file: the same picture, but for "
-               "the bytes after the NUL that ends a text, up to the next four-byte boundary, which it leaves as "
-               "they lay",
+     .reason = "proxy graphics that the saving program writes afresh for each file: the same picture, but "
+               "for the bytes after the NUL that ends a text, up to the next four-byte boundary, which it "
+               "leaves as they lay",
      .when = differs_in_text_padding_only},
     {.fields = {"*common.entity_mode"},
-     .reason = "the space as a DWG record states it (0 when it names its owner) and as the DXF read derives it "
-               "from the owner (1 paper space, 2 model space), which it does for the document's own entities "
-               "only (none for the vertices, faces and attributes a record holds)",
+     .reason = "the space as a DWG record states it (0 when it names its owner) and as the DXF read "
+               "derives it from the owner (1 paper space, 2 model space), which it does for the document's "
+               "own entities only (none for the vertices, faces and attributes a record holds)",
      .when = derived_entity_mode},
     {.fields = {"common.entity_mode"}, .kinds = {"Block", "BlockEnd"},
-     .reason = "the space of a BLOCK or ENDBLK as its DWG record states it, which the DXF read does not keep in "
-               "the block record",
+     .reason = "the space of a BLOCK or ENDBLK as its DWG record states it, which the DXF read does not "
+               "keep in the block record",
      .when = [](const TwinCase& c) { return holds_dxf(c, "none"); }},
     {{"common.linetype_handle"}, {}, "a DWG record names its linetype by handle; both reads hold the name"},
     {{"dimension_style_handle"}, {"Tolerance"},
@@ -488,8 +489,9 @@ const std::vector<TwinRow> kTwinExemptions = {
      .drawings = {"2000_PolyLine2D", "2018_Constraints", "2018_Leader", "sample_2000"},
      .values = {"0"}},
     {.fields = {"reference_point"}, .kinds = {"Solid3D", "Region", "Body"},
-     .reason = "the point that the DWG read gives a modeler record of R2000 to R2010, which stores none, from "
-               "its ACIS data (the centre of its points); DXF has no such point, and the DXF read holds 0",
+     .reason = "the point that the DWG read gives a modeler record of R2000 to R2010, which stores none, "
+               "from its ACIS data (the centre of its points); DXF has no such point, and the DXF read "
+               "holds 0",
      .up_to = DwgVersion::AC1024, .when = [](const TwinCase& c) { return holds_dxf(c, "0"); }},
     {.fields = {"common.has_binary_data"}, .kinds = {"Solid3D", "Region", "Body", "Surface"},
      .reason = "a DWG record's flag that its ACIS data lies in the data store", .since = DwgVersion::AC1027},
@@ -512,8 +514,8 @@ const std::vector<TwinRow> kTwinExemptions = {
                "records do)",
      .since = DwgVersion::AC1024},
     {.fields = {"shade_plot_dpi"}, .kinds = {"Layout"},
-     .reason = "the shade-plot resolution of an R2000 layout, which neither file holds: the DWG read keeps 0, "
-               "the DXF read its default 300",
+     .reason = "the shade-plot resolution of an R2000 layout, which neither file holds: the DWG read keeps "
+               "0, the DXF read its default 300",
      .up_to = DwgVersion::AC1015, .when = [](const TwinCase& c) { return holds(c, "0", "300"); }},
     {.fields = {"*projection"}, .kinds = {"Material"},
      .reason = "a material map's projection, which the DXF files leave out whatever it is, so that the DXF "
@@ -552,14 +554,15 @@ const std::vector<TwinRow> kTwinExemptions = {
                 "rows[].cells[].table_content.geometry", "rows[].cells[].table_content.geometries",
                 "rows[].cells[].contents[].geometry"},
      .kinds = {"Table"},
-     .reason = "the geometry of the cells of a table of 2010 on, which its DWG record holds and its DXF writes "
-               "in a TABLEGEOMETRY object apart (compared as that object)",
+     .reason = "the geometry of the cells of a table of 2010 on, which its DWG record holds and its DXF "
+               "writes in a TABLEGEOMETRY object apart (compared as that object)",
      .since = DwgVersion::AC1024, .when = dxf_holds_nothing},
     {.fields = {"rows[].cells[].table_content.custom_data"}, .kinds = {"Table"},
      .reason = "the custom data of each cell (its round-trip checksum), which the DWG read of these tables "
-               "does not hold, while their TABLECONTENT, which both reads hold alike, does; open: whether the "
-               "table record stores it",
-     .drawings = {"example_2010", "example_2013"}, .when = [](const TwinCase& c) { return holds(c, "0 items", "1 items"); }},
+               "does not hold, while their TABLECONTENT, which both reads hold alike, does; open: whether "
+               "the table record stores it",
+     .drawings = {"example_2010", "example_2013"},
+     .when = [](const TwinCase& c) { return holds(c, "0 items", "1 items"); }},
     {.fields = {"rows[].cells[].contents[].value.flags", "rows[].cells[].contents[].value.data_type",
                 "rows[].cells[].contents[].value.value_kind", "rows[].cells[].contents[].data_type",
                 "rows[].cells[].contents[].alignment"},
@@ -634,8 +637,8 @@ const std::vector<TwinRow> kTwinExemptions = {
                "properties hold and which grow between the two saves of one drawing",
      .when = time_spent_or_last_save},
     {.fields = {"entries[].value<1>"}, .kinds = {"XRecord"},
-     .reason = "the date the drawing was created (41), among its properties: its DXF, saved apart, holds it in "
-               "universal time, five and a half hours before the local time its DWG holds",
+     .reason = "the date the drawing was created (41), among its properties: its DXF, saved apart, holds "
+               "it in universal time, five and a half hours before the local time its DWG holds",
      .drawings = {"2000_PolyLine3D"}, .where = drawing_properties},
     {.fields = {"entries[].value<0>"}, .kinds = {"XRecord"},
      .reason = "the name and release of the program that saved each file: the DXF was saved apart",
@@ -695,7 +698,9 @@ const std::vector<TwinRow> kTwinExemptions = {
      .when = proxy_groups_dropped},
     {.fields = {"text_bits"}, .kinds = {"ProxyObject"},
      .reason = "the bits of a DWG proxy record's own text stream, which DXF does not have",
-     .when = [](const TwinCase& c) { return c.dxf != nullptr && value_of(*c.dxf, "text_bits.bit_count") == "0"; }},
+     .when = [](const TwinCase& c) {
+       return c.dxf != nullptr && value_of(*c.dxf, "text_bits.bit_count") == "0";
+     }},
     {.fields = {"text"}, .kinds = {"ProxyObject"},
      .reason = "the text a DWG proxy record of R2004 on holds before its format (\"cn:\" and the class "
                "name); DXF has none",
@@ -714,11 +719,12 @@ const std::vector<TwinRow> kTwinExemptions = {
                "hold other cells, and its DWG form is not turned into the DXF form until they read them by "
                "type",
      .where = data_table},
-    {.fields = {"record.data<3>.subent_text", "record.data<3>.subent_flag290"}, .kinds = {"AssociativeObject"},
-     .reason = "a geometry dependency's persistent subentity: the DWG reader takes the last flag from the first "
-               "of the three numbers that a simple or ASM-based subentity stores (and from R2013 reads no name "
-               "where a flag and a number stand), and the DXF reader looks for the name (1) under markers "
-               "that files do not write"},
+    {.fields = {"record.data<3>.subent_text", "record.data<3>.subent_flag290"},
+     .kinds = {"AssociativeObject"},
+     .reason = "a geometry dependency's persistent subentity: the DWG reader takes the last flag from the "
+               "first of the three numbers that a simple or ASM-based subentity stores (and from R2013 "
+               "reads no name where a flag and a number stand), and the DXF reader looks for the name (1) "
+               "under markers that files do not write"},
     {.fields = {"record.data<7>"}, .kinds = {"AssociativeObject"},
      .reason = "a dimension action body of R2010, which keeps the layout of R2007 (its DXF writes the "
                "parameter-based body): the DWG reader reads it in the layout of R2013",
