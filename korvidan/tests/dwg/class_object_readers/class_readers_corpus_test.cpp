@@ -142,10 +142,22 @@ TEST(ClassReadersCorpus, AssociativeFiguresOfTheDxfTwins) {
       const auto bodies = assoc_of<assoc::DimActionBody>(drawing.document);
       ASSERT_EQ(bodies.size(), 1u);
       EXPECT_EQ(bodies[0]->body_kind, 2) << "an aligned dimension body";
+      const bool newer = drawing.name == "example_2013.dwg" || drawing.name == "example_2018.dwg";
+      const auto geometry = assoc_of<assoc::GeomDependency>(drawing.document);
+      ASSERT_EQ(geometry.size(), 1u);
+      EXPECT_EQ(geometry[0]->name, newer ? "" : "AcDbAssocSimplePersSubentId");
+      const std::vector<int32_t> values =
+          newer ? std::vector<int32_t>{0, 3, 3} : std::vector<int32_t>{0, -1003, 3};
+      EXPECT_EQ(geometry[0]->subent_values, values);
+      EXPECT_FALSE(geometry[0]->flag_b);
     }
     if (constraints.contains(drawing.name)) {
       ++constraints_seen;
       EXPECT_EQ(count(2), 2) << "geometric dependencies";
+      for (const assoc::GeomDependency* geometry : assoc_of<assoc::GeomDependency>(drawing.document)) {
+        EXPECT_EQ(geometry->name, "AcDbAssocSingleEdgePersSubentId");
+        EXPECT_TRUE(geometry->subent_values.empty());
+      }
       EXPECT_EQ(count(5), 2) << "networks";
       const auto groups = assoc_of<assoc::ConstraintGroup>(drawing.document);
       ASSERT_EQ(groups.size(), 1u);
