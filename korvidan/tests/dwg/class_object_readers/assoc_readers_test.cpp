@@ -1033,14 +1033,15 @@ TEST(AssocBodies, SurfaceAndDimensionBodies) {
     f.expect_used_up();
   }
 
-  // The dimension bodies: a BL and a param-based body before R2010, a BS and a handle from it; a
-  // BS int_b for the rotated and three-point bodies.
-  for (DwgVersion version : {DwgVersion::AC1021, DwgVersion::AC1024}) {
+  // The dimension bodies: a BL and a param-based body up to R2010 (whose drawings keep the layout of
+  // R2007), a BS, a BL and a handle from R2013 on; a BS int_b for the rotated and three-point bodies.
+  for (DwgVersion version : {DwgVersion::AC1021, DwgVersion::AC1024, DwgVersion::AC1027}) {
     for (const char* name : {"ASSOCROTATEDDIMACTIONBODY", "ASSOCALIGNEDDIMACTIONBODY"}) {
       SCOPED_TRACE(testing::Message() << name << static_cast<int>(version));
       const bool rotated = std::string_view(name) == "ASSOCROTATEDDIMACTIONBODY";
       RecordWriter w = t::object_writer(version);
-      if (version < DwgVersion::AC1024) {
+      const bool older = version < DwgVersion::AC1027;
+      if (older) {
         w.data().write_bit_long(1);
         w.data().write_bit_long(0);
         w.data().write_bit_long(0);
@@ -1051,6 +1052,7 @@ TEST(AssocBodies, SurfaceAndDimensionBodies) {
         w.handle(5, 0);
       } else {
         w.data().write_bit_short(2);
+        w.data().write_bit_long(7);
         w.handle(5, 0xA1);
       }
       if (rotated) {
@@ -1064,8 +1066,9 @@ TEST(AssocBodies, SurfaceAndDimensionBodies) {
       const auto result = t::read_assoc(f, name, version);
       ASSERT_TRUE(result && result->get_if<assoc::DimActionBody>());
       const auto* b = result->get_if<assoc::DimActionBody>();
-      EXPECT_EQ(b->int_a, version < DwgVersion::AC1024 ? 1 : 0);
-      EXPECT_EQ(b->handle_a, version < DwgVersion::AC1024 ? 0u : 0xA1u);
+      EXPECT_EQ(b->int_a, older ? 1 : 7);
+      EXPECT_EQ(b->short_a, older ? 0 : 2);
+      EXPECT_EQ(b->handle_a, older ? 0u : 0xA1u);
       EXPECT_EQ(b->int_b, -1);
       EXPECT_EQ(b->handle_c, 0xA3u);
       f.expect_used_up();
