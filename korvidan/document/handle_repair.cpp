@@ -166,9 +166,9 @@ struct ObjectRemap {
   // A DXF field: its owner, the fields and objects it refers to and the objects that its value and
   // data sets name follow their objects.
   void operator()(Field& r) const {
+    owner(r.handle, r.owner);
     dxf_objects::FieldRecord* data = r.dxf.get();
     if (data == nullptr) return;
-    owner(r.handle, data->owner);
     remap_all(map, data->child_fields);
     remap_all(map, data->objects);
     remap_handle(map, data->value.object_handle);

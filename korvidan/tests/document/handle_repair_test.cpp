@@ -347,7 +347,8 @@ TEST(HandleRepair, ReferencesFollowTheMovedObjectOnly) {
   generic_data.object_references = {{0x900, 3}};
   proxy.data = generic_data;
   ASSERT_TRUE(doc.add_entity(Entity{proxy}));
-  // A data table whose handle column names the dictionary and an entity.
+  // A data table whose handle column names the dictionary and an entity, and a field the dictionary
+  // owns.
   ExtendedObject data_table;
   data_table.handle = 0x9A0;
   dxf_objects::DataTable table;
@@ -356,6 +357,10 @@ TEST(HandleRepair, ReferencesFollowTheMovedObjectOnly) {
   render.kind = table;
   data_table.render.emplace(std::move(render));
   put(doc, data_table);
+  Field field;
+  field.handle = 0x9B0;
+  field.owner = 0x900;
+  put(doc, field);
   doc.extended_data_index[0x930] = {xdata};
   doc.record_xdictionaries[0x950] = 0x900;
   doc.header.group_dictionary_handle = 0x900;
@@ -394,6 +399,7 @@ TEST(HandleRepair, ReferencesFollowTheMovedObjectOnly) {
           .columns.at(0)
           .cells;
   EXPECT_EQ(cells, (std::vector<DataTableCell>{{moved}, {Handle{0x920}}})) << "an entity keeps its handle";
+  EXPECT_EQ(std::get<Field>(*doc.object(0x9B0)).owner, moved);
   for (const Handle handle : {Handle{0x980}, Handle{0x990}}) {
     const ExtendedEntity* extended = doc.entity(handle)->get_if<ExtendedEntity>();
     ASSERT_NE(extended, nullptr);

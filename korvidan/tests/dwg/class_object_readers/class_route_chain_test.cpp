@@ -291,6 +291,7 @@ TEST(ClassRouteChain, FieldListsGoByTheirCode) {
   const RecordChunkOutput out = convert(list, "FIELDLIST", "AcDbFieldList", 139);
   const auto* field_list = the_object(out)->get_if<FieldList>();
   ASSERT_TRUE(field_list && field_list->dwg_record);
+  EXPECT_EQ(field_list->owner, 0x30u);
   EXPECT_EQ(field_list->dwg_record->fields, std::vector<Handle>{0x88});
   EXPECT_TRUE(field_list->dwg_record->list_flag);
 }
