@@ -111,7 +111,9 @@ class BoundEntityOps {
   [[nodiscard]] Result<void> rotate(Vector3 axis, double angle) const requires kMutable {
     return table().rotate(*entity_, axis, angle);
   }
-  [[nodiscard]] Result<void> scale(double factor) const requires kMutable { return table().scale(*entity_, factor); }
+  [[nodiscard]] Result<void> scale(double factor) const requires kMutable {
+    return table().scale(*entity_, factor);
+  }
   [[nodiscard]] Result<void> scale_xyz(Vector3 factors) const requires kMutable {
     return table().scale_xyz(*entity_, factors);
   }

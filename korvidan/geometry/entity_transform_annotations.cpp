@@ -390,7 +390,8 @@ void apply_matrix(MultiLeader& r, const Matrix4& m) {
   const Vector3 block_normal = c.block_content_normal;
   const Vector3 block_normal2 = transform_plane_normal(m, drawn_normal(block_normal));
   auto place_block = [&](double& rotation, Vector3& scale) {
-    const InsertPlacement placed = transform_block_placement(m, block_normal, block_normal2, {{}, rotation, scale});
+    const InsertPlacement placed =
+        transform_block_placement(m, block_normal, block_normal2, {{}, rotation, scale});
     rotation = placed.rotation;
     scale = placed.scale;
   };

@@ -260,7 +260,7 @@ std::vector<BoxCase> other_cases() {
       {Entity(Dimension(linear)), {{1, -1, 0}, {5, 2, 0}}, "linear dimension: its own points only"},
       {Entity(Dimension(angular)), {{-1, 0, 0}, {1, 2, 1}}, "angular dimension: no arc point"},
       {Entity(Insert("B", {1, 2, 3})), {{1, 2, 3}, {1, 2, 3}}, "insert: the insertion point"},
-      {Entity(seen_from_below), {{-5, 0, 0}, {-5, 0, 0}}, "insert seen from below: its point in world coordinates"},
+      {Entity(seen_from_below), {{-5, 0, 0}, {-5, 0, 0}}, "insert seen from below: its point in the world"},
       {Entity(BlockEnd{}), {}, "end of block: zero box"},
       {Entity(UnknownEntity("X")), {}, "unknown: zero box"},
   };

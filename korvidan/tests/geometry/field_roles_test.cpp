@@ -8,6 +8,7 @@
 // values are the map applied to the fields, worked out here from what each role means.
 #include <algorithm>
 #include <array>
+#include <cctype>
 #include <cmath>
 #include <functional>
 #include <map>
