@@ -808,8 +808,10 @@ class Checker {
     expect_near(after.along, lin(m_, before.along), r.chain.back() + " glyphs along the baseline");
     expect_near(after.up, lin(m_, before.up), r.chain.back() + " glyphs up");
     const std::string flags = join(r.chain.back(), "generation_flags");
-    if (was_.has(flags))
-      EXPECT_EQ(std::stoi(is_.at(flags)->value) & ~6, std::stoi(was_.at(flags)->value) & ~6);
+    if (was_.has(flags)) {
+      EXPECT_EQ(std::stoi(is_.at(flags)->value) & ~6, std::stoi(was_.at(flags)->value) & ~6)
+          << what_ << ": the generation flags other than the mirrors stay";
+    }
   }
 
   // The points of an ELLIPSE at its ends and half way: where the map puts them (the ends the other
