@@ -737,7 +737,7 @@ std::vector<Kind> kinds() {
 }
 
 // The kinds the preview draws nothing of: their scenes stay empty whatever the map (their fields
-// are held to the law by korvidan/tests/geometry/geometry_law_test.cpp).
+// are held to the law by their roles, korvidan/tests/geometry/field_roles_test.cpp).
 std::vector<Entity> undrawn_kinds() {
   std::vector<Entity> all;
   korvidan::Point point;
