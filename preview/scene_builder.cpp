@@ -520,8 +520,10 @@ WorkMeter fresh_meter(const BuildLimits& limits) {
 ResolvedLayer& resolve_layer(SceneBuilder& builder, const korvidan::Name& name, bool repeated) {
   const std::string_view text = name.view();
   ResolvedLayer* last = builder.last_layer;
-  if (last != nullptr && last->name.data() == text.data()) return *last;
   if (repeated) {
+    // A compiled block keeps what this returns for the whole build: the name's own slot, never the
+    // one that the next entity outside blocks fills again.
+    if (last != nullptr && last != &builder.loose_layer && last->name.data() == text.data()) return *last;
     const auto [at, added] = builder.names.layers.try_emplace(text.data());
     if (added) {
       builder.charge_work(text.size());
@@ -532,6 +534,7 @@ ResolvedLayer& resolve_layer(SceneBuilder& builder, const korvidan::Name& name, 
   }
   // Entities outside blocks are drawn once a build: their names are compared with the last one,
   // which a run of entities shares, and looked up when they differ.
+  if (last != nullptr && last->name.data() == text.data()) return *last;
   builder.charge_work(text.size());
   if (last != nullptr && last->name == text) return *last;
   builder.loose_layer = ResolvedLayer{text, builder.document->layer(text), std::nullopt};

@@ -497,8 +497,9 @@ WorkMeter fresh_meter(const BuildLimits& limits);
 uint32_t intern_layer(SceneBuilder& builder, std::string_view name, uint32_t color, uint32_t flags);
 
 // Name resolution, charged to the work meter by the bytes of a name hashed. Names of block entities
-// and block references (`repeated`) are resolved once and kept (ResolvedNames); others are compared
-// with the last layer's name, which runs of entities share.
+// and block references (`repeated`) are resolved once and kept (ResolvedNames) for the whole build,
+// so that a compiled block may hold what this returns; others are compared with the last layer's
+// name, which runs of entities share, and what this returns for them holds until the next such call.
 ResolvedLayer& resolve_layer(SceneBuilder& builder, const korvidan::Name& name, bool repeated);
 // The text style of the name and its CJK mark, charged by the bytes looked up and searched; `repeated`
 // as above.

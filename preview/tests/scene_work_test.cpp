@@ -55,6 +55,50 @@ std::vector<std::string> layer_names(const CadTqDocument& scene) {
   return names;
 }
 
+// A compiled block keeps the layers its entities name, whatever reference first drew it: block "B"
+// holds a LINE on layer "A" (red) and a reference of block "X" (empty) carrying an ATTRIB on layer
+// "A"; the model space draws "B" through two references on the layers of the row, in order. Every
+// copy of the line and of the attribute is on layer "A", red.
+TEST(SceneWork, ACopyDrawsOnTheLayerItsEntityNames) {
+  const struct {
+    const char* first;
+    const char* second;
+  } cases[] = {{"A", "C"}, {"A", "0"}, {"0", "C"}};
+  for (const auto& c : cases) {
+    orvane::testing::DxfBuilder dxf;
+    dxf.section("TABLES").table("LAYER");
+    dxf.add(0, "LAYER").add(2, "A").add_int(70, 0).add_int(62, 1);
+    dxf.add(0, "LAYER").add(2, "C").add_int(70, 0).add_int(62, 5);
+    dxf.end_table().end_section();
+    dxf.section("BLOCKS");
+    dxf.add(0, "BLOCK").add(8, "0").add(2, "X").add_int(70, 0).add_point(10, 0, 0).add(3, "X");
+    dxf.add(0, "ENDBLK").add(8, "0");
+    dxf.add(0, "BLOCK").add(8, "0").add(2, "B").add_int(70, 0).add_point(10, 0, 0).add(3, "B");
+    dxf.add(0, "LINE").add(8, "A").add_point(10, 0, 0).add_point(11, 1, 0);
+    dxf.add(0, "INSERT").add(8, "0").add(2, "X").add_point(10, 0, 0).add_int(66, 1);
+    dxf.add(0, "ATTRIB").add(8, "A").add_point(10, 0, 1).add_real(40, 1).add(1, "v").add(2, "T").add_int(70, 0);
+    dxf.add(0, "SEQEND").add(8, "0");
+    dxf.add(0, "ENDBLK").add(8, "0").end_section();
+    dxf.section("ENTITIES");
+    dxf.add(0, "INSERT").add(8, c.first).add(2, "B").add_point(10, 0, 0);
+    dxf.add(0, "INSERT").add(8, c.second).add(2, "B").add_point(10, 5, 0);
+    dxf.end_section().eof();
+    const BuiltScene built = load(dxf.text());
+    const std::string row = std::string(c.first) + " then " + c.second;
+    const std::vector<std::string> names = layer_names(built.scene);
+    const auto a = static_cast<uint32_t>(std::find(names.begin(), names.end(), "A") - names.begin());
+    ASSERT_LT(a, names.size()) << row;
+    ASSERT_EQ(built.scene.segments.size(), 2u) << row;
+    ASSERT_EQ(built.scene.texts.size(), 2u) << row;
+    for (std::size_t i = 0; i < 2; ++i) {
+      EXPECT_EQ(built.scene.segments[i].layer, a) << row << ", line " << i;
+      EXPECT_EQ(built.scene.segments[i].color, 0x000000FFu) << row << ", line " << i;
+      EXPECT_EQ(built.scene.texts[i].layer, a) << row << ", attribute " << i;
+      EXPECT_EQ(built.scene.texts[i].color, 0x000000FFu) << row << ", attribute " << i;
+    }
+  }
+}
+
 // Drawing an entity costs the meter 32 steps whatever it draws; a reference whose cell or placement
 // is not finite adds a few more (its block's handles gathered, the cell), a copy outside the window
 // a few for its place. Cut or converted per copy, the drawings below would cost the many times more
