@@ -110,6 +110,7 @@ void add_embedded_image(SceneBuilder& b, const korvidan::Ole2Frame& frame, const
   b.scene.images.placements.push_back(
       CadTqImage{o.x, o.y, u.x, u.y, v.x, v.y, asset.width, asset.height, asset.stride, layer});
   b.scene.images.asset_indexes.push_back(*outcome.asset);
+  b.memory += kOutputMemory.placement;
 }
 
 void emit_image_entity(SceneBuilder& b, const Placement& p, const korvidan::Ole2Frame& frame) {

@@ -244,14 +244,16 @@ uint64_t curve_pieces(const SceneBuilder& builder, double radius, double sweep, 
 
 void push_segment(SceneBuilder& builder, const Affine2& t, double x1, double y1, double x2, double y2,
                   double width) {
-  // Every segment mapped is charged its work, kept or not, and a kept one its room: no path draws
-  // for free.
-  if (!builder.charge_work(kOutputWork.segment)) return;
+  // Every segment mapped is charged its work, kept or not, and a kept one its room too: no path
+  // draws for free.
   const double px1 = t.map_x(x1, y1);
   const double py1 = t.map_y(x1, y1);
   const double px2 = t.map_x(x2, y2);
   const double py2 = t.map_y(x2, y2);
-  if (!std::isfinite(px1) || !std::isfinite(py1) || !std::isfinite(px2) || !std::isfinite(py2)) return;
+  if (!std::isfinite(px1) || !std::isfinite(py1) || !std::isfinite(px2) || !std::isfinite(py2)) {
+    builder.charge_work(kOutputWork.segment);
+    return;
+  }
   if (!builder.take_segment()) return;
   builder.widen_by_ends(px1, py1, px2, py2);
   double w = width == 0.0 ? 0.0 : std::fabs(width) * t.width_scale(x2 - x1, y2 - y1);

@@ -177,16 +177,20 @@ struct WorkMeter {
   // What work may use while the scene holds `room` steps.
   uint64_t limit(uint64_t room) const { return allowance - std::min(allowance, room); }
   // Charges n steps of work while the scene holds `room`; false (and the meter spent, its work
-  // counted up to what the room leaves) when the allowance does not hold them.
-  bool charge(uint64_t n, uint64_t room = 0) {
+  // counted up to what the room leaves) when the allowance does not hold them. Inlined: every
+  // segment drawn takes it.
+  [[gnu::always_inline]] bool charge(uint64_t n, uint64_t room = 0) {
     const uint64_t most = limit(room);
-    if (spent || used > most || n > most - used) {
-      used = std::max(used, most);
-      spent = true;
-      return false;
+    if (!spent && used <= most && n <= most - used) [[likely]] {
+      used += n;
+      return true;
     }
-    used += n;
-    return true;
+    return refuse(most);
+  }
+  [[gnu::cold]] bool refuse(uint64_t most) {
+    used = std::max(used, most);
+    spent = true;
+    return false;
   }
 };
 
@@ -401,8 +405,9 @@ struct SceneBuilder {
   // Set when curves are cut by their size: the chord error a piece may have, in scene units.
   std::optional<double> coarse_tolerance;
   FitPointCurves* fit_point_curves = nullptr;  // the build's, shared by its passes
-  // The snapshot bytes counted against the budget so far, and the memory the scene holds for them
-  // (kOutputMemory); a clip rollback sets both to what the scene then holds.
+  // The snapshot bytes counted against the budget so far, and the memory the scene holds
+  // (kOutputMemory, and its pictures' pixels); a clip rollback sets both to what the scene then
+  // holds.
   uint64_t bytes = 0;
   uint64_t memory = 0;
   uint64_t clip_rollbacks = 0;        // entities whose output the clip test took back
@@ -421,11 +426,7 @@ struct SceneBuilder {
   }
   // The room the scene holds, in the meter's steps: the memory of what it holds, its pictures'
   // pixels and placements included.
-  uint64_t room() const { return room_of(memory); }
-  uint64_t room_of(uint64_t scene_memory) const {
-    return (scene_memory + image_bytes_used + kOutputMemory.placement * scene.images.placements.size()) *
-           kRoomStepsPerByte;
-  }
+  uint64_t room() const { return memory * kRoomStepsPerByte; }
   // What is left of the meter, as a share for a computation that cannot see the builder; and the
   // charge of what such a share took (false, and the build stopped, when it was overdrawn). A share
   // counts its steps kShareWork times over.
@@ -451,7 +452,8 @@ struct SceneBuilder {
   // of the model space that drew something gives it content, wherever it lies.
   uint64_t hatch_output = 0;
 
-  // Takes room for one segment; false (and the build stopped) when there is none.
+  // Takes the work and the room of one segment mapped and kept; false (and the build stopped) when
+  // the scene budget or the meter does not hold them.
   bool take_segment() {
     if (scene.segments.size() >= limits.budget.segments) {
       segment_budget_spent = true;
@@ -460,7 +462,7 @@ struct SceneBuilder {
     }
     if (scene.segments.size() >= segments_prepared) prepare_segment_room();
     return charge_growth(scene.segments, 1, sizeof(SegmentEnds)) &&
-           take_bytes(kSegmentFileBytes, kOutputMemory.segment);
+           take_output(kOutputWork.segment, kSegmentFileBytes, kOutputMemory.segment);
   }
   // The segment list's room is prepared for filling a few MiB ahead of the segments
   // (korvidan::advise_huge_pages), never all at once: a reservation may stay partly unused, and
@@ -489,10 +491,10 @@ struct SceneBuilder {
     return charge_growth(scene.fill_points, n, sizeof(CadTqPoint)) &&
            take_bytes(kFillPointFileBytes * n + kFillFileBytes, kOutputMemory.fill_point * n);
   }
-  // Takes the snapshot bytes of output from the scene budget and the room of its memory from the
-  // meter; false (and the build stopped) when either does not hold them.
-  bool take_bytes(uint64_t file_bytes, uint64_t output_memory) {
-    if (!room_for_bytes(file_bytes) || !meter.charge(0, room_of(memory + output_memory))) {
+  // Takes the snapshot bytes of output from the scene budget, and its work and the room of its
+  // memory from the meter; false (and the build stopped) when either does not hold them.
+  bool take_output(uint64_t work, uint64_t file_bytes, uint64_t output_memory) {
+    if (!room_for_bytes(file_bytes) || !meter.charge(work, (memory + output_memory) * kRoomStepsPerByte)) {
       cut = true;
       return false;
     }
@@ -500,27 +502,32 @@ struct SceneBuilder {
     memory += output_memory;
     return true;
   }
+  bool take_bytes(uint64_t file_bytes, uint64_t output_memory) {
+    return take_output(0, file_bytes, output_memory);
+  }
   // Takes the work and the room of a picture's decoded pixels from the meter (pictures have caps of
   // their own beside the scene budget's bytes); false (and the build stopped) when it does not hold
   // them.
   bool take_pixel_bytes(uint64_t pixel_bytes) {
     if (!meter.charge(pixel_bytes / kOutputWork.pixel_bytes_per_step,
-                      room() + pixel_bytes * kRoomStepsPerByte)) {
+                      (memory + pixel_bytes) * kRoomStepsPerByte)) {
       cut = true;
       return false;
     }
     image_bytes_used += pixel_bytes;
+    memory += pixel_bytes;
     return true;
   }
   bool room_for_bytes(uint64_t file_bytes) const {
     return bytes <= limits.budget.bytes && file_bytes <= limits.budget.bytes - bytes;
   }
-  // The memory the scene holds, counted as kOutputMemory counts it.
+  // The memory the scene holds, counted as kOutputMemory counts it, and its pictures' pixels.
   uint64_t held_memory() const {
     return kOutputMemory.segment * scene.segments.size() + kOutputMemory.text * scene.texts.size() +
            kOutputMemory.unit * (scene.text_chars.size() + scene.layer_name_chars.size()) +
            kOutputMemory.span * scene.text_spans.size() +
-           kOutputMemory.fill_point * scene.fill_points.size() + kOutputMemory.layer * scene.layers.size();
+           kOutputMemory.fill_point * scene.fill_points.size() + kOutputMemory.layer * scene.layers.size() +
+           kOutputMemory.placement * scene.images.placements.size() + image_bytes_used;
   }
   // The snapshot bytes of what the scene holds, counted as the budget counts them.
   uint64_t held_bytes() const {
