@@ -48,14 +48,17 @@
 // corpus: the largest share, and the most work per byte of file), and `ns_per_step`, the processor
 // time over the steps. Run one filter per process for the first build in a fresh process.
 //
-// The allowance (preview/scene_builder.h) is calibrated here, on the first load in a fresh process:
-// every row's processor time over its steps stays at about 6 nanoseconds or below, so that the
-// fixed part of the allowance, 850 million steps, is under five seconds of the costliest loop and,
-// held as room, 850 MB of scene (the rows that spend it, the arcs, the long texts and the mixed
-// arrays, open in under 5 s and 1 GB); and the part in proportion to the file, 256 steps a byte,
-// keeps the large drawing's DWG twin (13.5 MB, 8.5 million segments) under a tenth of its
-// allowance, as every corpus drawing and the rows of honest drawings are (the array past its
-// extents, the filled holes, the references of a block of lines).
+// The allowance (preview/scene_builder.h) is calibrated here, on the first build in a fresh process
+// (on a machine shared with other builds): the prices of the meter's charges make every row that
+// spends the allowance take no more than about 5 nanoseconds of processor time a step (the rows
+// above at the sizes of their names, and the same drawings grown until the allowance stops them:
+// the arcs at equal scales, the costliest, 4.1 s), so that the fixed part of the allowance, 850
+// million steps, is under five seconds of the costliest loop, and, held as room, 850 MB of scene
+// (the mixed arrays stop at 434 MB resident, in about 2 s); the small rows, whose fixed costs of a
+// build dwarf their steps, show more nanoseconds a step. The part in proportion to the file, 256
+// steps a byte, keeps the large drawing's DWG twin (13.5 MB, 8.5 million segments) at 8 percent of
+// its allowance; every corpus drawing stays under 1 percent, and the rows of honest drawings under
+// 9 (the array past its extents, the filled holes, the references of a block of lines).
 #include <unistd.h>
 
 #include <algorithm>

@@ -33,10 +33,10 @@ constexpr int32_t kDefaultLineweight = 25;
 constexpr uint64_t kEntityWork = 4;
 // The steps of expanding a reference (its block's program found, its placement made) and of
 // placing one cell of an array (its matrix composed with the reference's).
-constexpr uint64_t kReferenceWork = 8;
+constexpr uint64_t kReferenceWork = 48;
 constexpr uint64_t kCellWork = 16;
 // The steps of taking an entity's output back from the scene's lists.
-constexpr uint64_t kTakeBackWork = 16;
+constexpr uint64_t kTakeBackWork = 32;
 
 PaletteEntry rgb_of(const korvidan::EntityColor& color, PaletteEntry fallback) {
   if (color.kind == korvidan::EntityColorKind::Rgb) return {color.r, color.g, color.b};

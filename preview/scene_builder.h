@@ -204,7 +204,7 @@ struct SceneOutputWork {
   uint64_t text_unit;
   uint64_t pixel_bytes_per_step;  // a step of decoding for so many pixel bytes
 };
-inline constexpr SceneOutputWork kOutputWork{4, 2, 4, 100, 1, 2};
+inline constexpr SceneOutputWork kOutputWork{5, 2, 100, 100, 1, 2};
 
 // The memory the scene takes for what it holds, in bytes: its records and the room its lists keep
 // beyond them as they grow (the segment list is reserved for the count the build expects; the
@@ -228,7 +228,9 @@ inline constexpr uint64_t kShareWork = 4;
 
 // The allowance of a load: kSceneAllowance, and kWorkPerInputByte steps a byte of the file, so that
 // the scene of a large drawing may take time and room in proportion to its reading. Calibrated on
-// the drawings of bench/scene_work_bench.cpp (see there).
+// the drawings of bench/scene_work_bench.cpp (see there): the fixed part is under five seconds of
+// the costliest loop and under a gigabyte of memory, and an honest drawing, however large, takes
+// under a tenth of its allowance.
 inline constexpr uint64_t kSceneAllowance = 850'000'000;
 inline constexpr uint64_t kWorkPerInputByte = 256;
 uint64_t work_allowance(uint64_t input_bytes);
@@ -437,12 +439,13 @@ struct SceneBuilder {
   bool charge_work(const nurbs::WorkBudget& share) {
     return charge_work(share.taken > UINT64_MAX / kShareWork ? UINT64_MAX : share.taken * kShareWork);
   }
-  // A list that must grow copies what it holds into fresh memory: the copy is charged as work, a
-  // step for each byte copied, where the growth happens. Lists reserved for their count do not.
+  // A list that must grow copies what it holds into fresh memory: the copy is charged as work where
+  // the growth happens, two steps a byte (read, and written where every page is new). Lists
+  // reserved for their count do not grow.
   template <class List>
   bool charge_growth(const List& list, std::size_t adding, uint64_t element_bytes) {
     if (adding <= list.capacity() - list.size()) return true;
-    return charge_work(list.size() * element_bytes * kRoomStepsPerByte);
+    return charge_work(2 * list.size() * element_bytes * kRoomStepsPerByte);
   }
   // Whether the entity being drawn lies in a block (or is an attribute of a reference that does),
   // and is drawn for each copy of it: work that does not depend on the copy is then kept for them.

@@ -105,10 +105,12 @@ TEST(SceneWork, ACopyDrawsOnTheLayerItsEntityNames) {
   }
 }
 
-// Drawing an entity costs the meter 32 steps whatever it draws; a cell placed, a reference whose
-// placement is not finite and a copy outside the window a few more. Cut or converted per copy, the
-// drawings below would cost the many times more that each case names.
-constexpr uint64_t kPerCopy = 48;
+// Drawing an entity costs the meter a few steps whatever it draws; expanding a reference and placing
+// a cell some dozens, a copy outside the window a few more for its place; a text's place about a
+// hundred. Cut or converted per copy, the drawings below would cost the many times more that each
+// case names.
+constexpr uint64_t kPerCopy = 80;
+constexpr uint64_t kPerTextCopy = 160;
 
 TEST(SceneWork, CopiesCostWhatTheyDrawAndNamesAndTextsAreResolvedOnce) {
   const struct {
@@ -139,11 +141,11 @@ TEST(SceneWork, CopiesCostWhatTheyDrawAndNamesAndTextsAreResolvedOnce) {
       // A TEXT of 6,000 characters in 20 x 20 copies far outside the window: converted once in each
       // of the two builds, each copy its place; not 2,400,000 steps a build.
       {"long text copies outside the window", work_drawings::long_text_copies(6000, 20, 20), false, 12'000,
-       2 * (6'000 + 400 * kPerCopy) + 10'000},
+       2 * (6'000 + 400 * kPerTextCopy) + 10'000},
       // An MTEXT of 1,500 height codes (6,001 bytes) and one letter in the same copies: its codes resolved
       // once in each build, each copy its one line; not 2,400,000 steps a build.
       {"code-heavy MTEXT copies outside the window", work_drawings::code_heavy_mtext_copies(1500, 20, 20), false,
-       12'000, 2 * (6'001 + 400 * kPerCopy) + 10'000},
+       12'000, 2 * (6'001 + 400 * kPerTextCopy) + 10'000},
   };
   for (const auto& c : cases) {
     const BuiltScene built = load(c.drawing);
@@ -279,8 +281,8 @@ Charged charged(const std::string& drawing) {
   return {built.work_used,
           kOutputWork.segment * s.segments.size() + kOutputWork.fill_point * s.fill_points.size() +
               kOutputWork.text_run * s.texts.size() + kOutputWork.text_unit * s.text_chars.size(),
-          // A list that doubles has copied less than twice what it holds.
-          2 * (32 * s.segments.size() + 16 * s.fill_points.size() + 48 * s.texts.size() +
+          // A list that doubles has copied less than twice what it holds, at two steps a byte.
+          4 * (32 * s.segments.size() + 16 * s.fill_points.size() + 48 * s.texts.size() +
                2 * s.text_chars.size()),
           allocations};
 }
