@@ -106,7 +106,6 @@ inline constexpr uint64_t kFillPointFileBytes = 16;
 inline constexpr uint64_t kFillFileBytes = 20;
 inline constexpr uint64_t kLayerFileBytes = 16;
 inline constexpr uint64_t kUnitFileBytes = 2;
-inline constexpr uint64_t kPlacementFileBytes = 64 + 4;  // a picture's placement and its asset index
 
 // The budget of a 64-bit build, which makes the scenes that the parser service writes as snapshots
 // for the control: what the control's snapshot reader accepts, 10,000,000 segments, 2,000,000 texts
@@ -154,16 +153,17 @@ struct BuildLimits {
 // Work is a pass of a loop that the drawing drives, charged by the work it pays for: a byte of a
 // name hashed or a text converted, a point or edge of a hatch boundary, an edge of a pattern line's
 // sweep, a class of the curve tally, an element sorted (log2 n steps each), a block entity compiled,
-// an entity or block copy drawn (kEntityWork), a cell of an array placed, a primitive read by the
-// clip test, a visit of the OLE frame pass, kUnitsPerStep units of curve arithmetic
-// (nurbs/work_budget.h). What enters the scene is charged where it enters, whichever path made it,
-// by its work and by its room: the work of a segment mapped (kept, dropped as not finite, or taken
-// back by the clip test later), of a fill point mapped, of a text run and each of its UTF-16 units
-// copied, of a picture's pixels decoded (kOutputWork); and the room it holds while the scene holds
-// it, kRoomStepsPerByte a byte of the memory it takes (kOutputMemory), a picture by its pixels. Work
-// once done stays charged; room is given back when the scene gives the output back: what the clip
-// test takes back, and a scene that the clip rules drop before their next build. So no output
-// refills the allowance, and no output taken back spends what a later build needs.
+// an entity or block copy drawn (kEntityWork), a reference expanded and a cell of an array placed, a
+// primitive read by the clip test and output taken back, a visit of the OLE frame pass,
+// kUnitsPerStep units of curve arithmetic (nurbs/work_budget.h, kShareWork times over), the copy a
+// growing list makes of what it holds. What enters the scene is charged where it enters, whichever path made
+// it, by its work and by its room: the work of a segment mapped (kept, dropped as not finite, or taken back
+// by the clip test later), of a fill point mapped, of a text run and each of its UTF-16 units copied, of a
+// picture's pixels decoded (kOutputWork); and the room it holds while the scene holds it, kRoomStepsPerByte a
+// byte of the memory it takes (kOutputMemory), a picture by its pixels. Work once done stays charged; room is
+// given back when the scene gives the output back: what the clip test takes back, and a scene that the clip
+// rules drop before their next build. So no output refills the allowance, and no output taken back spends
+// what a later build needs.
 //
 // A step of work stands for a few nanoseconds of the slowest loop, a step of room for a byte of
 // memory, which costs about as much time again the first time it is touched: so the allowance holds

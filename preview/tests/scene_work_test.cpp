@@ -122,14 +122,14 @@ TEST(SceneWork, CopiesCostWhatTheyDrawAndNamesAndTextsAreResolvedOnce) {
   } cases[] = {
       // 2,500 references of a polyline of 40 bulged vertices (24 pieces each, 960 a copy) under a
       // placement that overflows: skipped, they draw nothing, not even their layer.
-      {"bulged polyline under an overflowing placement", work_drawings::overflowing_bulge_copies(40, 2500), true,
-       2500, 2500 * kPerCopy + 10'000},
+      {"bulged polyline under an overflowing placement", work_drawings::overflowing_bulge_copies(40, 2500),
+       true, 2500, 2500 * kPerCopy + 10'000},
       // 400 references of 20 ellipses of 192 pieces (3,840 a copy).
-      {"ellipses under an overflowing placement", work_drawings::overflowing_ellipse_copies(20, 400), true, 400,
-       400 * kPerCopy + 10'000},
-      // 400 references of an insert with 300 attributes (300 texts placed a copy).
-      {"attributes under an overflowing placement", work_drawings::overflowing_attribute_copies(300, 400), true,
+      {"ellipses under an overflowing placement", work_drawings::overflowing_ellipse_copies(20, 400), true,
        400, 400 * kPerCopy + 10'000},
+      // 400 references of an insert with 300 attributes (300 texts placed a copy).
+      {"attributes under an overflowing placement", work_drawings::overflowing_attribute_copies(300, 400),
+       true, 400, 400 * kPerCopy + 10'000},
       // Two layer names of 6,000 bytes on 2 x 15 x 15 copies: hashed once each for the count before
       // the build and once in it (24,000 steps), not for each copy (2,700,000).
       {"long layer names", work_drawings::long_layer_copies(6000, 15), false, 24'000,
@@ -144,8 +144,8 @@ TEST(SceneWork, CopiesCostWhatTheyDrawAndNamesAndTextsAreResolvedOnce) {
        2 * (6'000 + 400 * kPerTextCopy) + 10'000},
       // An MTEXT of 1,500 height codes (6,001 bytes) and one letter in the same copies: its codes resolved
       // once in each build, each copy its one line; not 2,400,000 steps a build.
-      {"code-heavy MTEXT copies outside the window", work_drawings::code_heavy_mtext_copies(1500, 20, 20), false,
-       12'000, 2 * (6'001 + 400 * kPerTextCopy) + 10'000},
+      {"code-heavy MTEXT copies outside the window", work_drawings::code_heavy_mtext_copies(1500, 20, 20),
+       false, 12'000, 2 * (6'001 + 400 * kPerTextCopy) + 10'000},
   };
   for (const auto& c : cases) {
     const BuiltScene built = load(c.drawing);
@@ -265,7 +265,7 @@ std::string cjk_name(uint32_t characters) {
 struct Charged {
   uint64_t steps = 0;   // its work
   uint64_t output = 0;  // the work of what it drew, at the prices of kOutputWork
-  uint64_t growth = 0;  // the most the copies of its growing lists can cost: a step a byte copied
+  uint64_t growth = 0;  // the most the copies of its growing lists can cost: two steps a byte copied
   uint64_t allocations = 0;
 };
 
@@ -290,7 +290,7 @@ Charged charged(const std::string& drawing) {
 TEST(SceneWork, ACopyIsChargedAConstantPlusWhatItDraws) {
   // For each kind a block may hold: the steps that four more copies of the block add (the build of 5
   // copies less the build of 1) are the work of what they draw (at the prices of kOutputWork), the
-  // copies of the lists they grow (a step a byte those hold, at most), and at most a constant a copy
+  // copies of the lists they grow (four steps a byte those hold, at most), and at most a constant a copy
   // beyond it: the steps of an entity drawn and of a copy walked and its cell placed, for the entity
   // and for the entities of a reference it nests, and the visits of the OLE frame pass. Where a
   // field of the block does not show in what a copy draws (a long layer or style
@@ -535,7 +535,7 @@ TEST(SceneWork, ArraysAndReferencesDrawWholeWithinATenthOfTheirAllowance) {
     EXPECT_FALSE(built.cut) << row.what;
     EXPECT_FALSE(built.scene.budget_cut) << row.what;
     EXPECT_EQ(built.scene.images.omitted_count, 0u) << row.what;
-    EXPECT_LT(built.work_used, limits.work / 10) << row.what;
+    EXPECT_LT(built.work_used + built.room, limits.work / 10) << row.what;
   }
 }
 
@@ -553,9 +553,10 @@ TEST(SceneWork, OutputTakenBackHoldsNoRoom) {
 }
 
 // A drawing of 2.5 KB that asks for far more than any allowance (arrays of a 100-vertex polyline, a
-// 100-line MTEXT and a filled circle past its extents: 9.9 million segments, 2 million texts and 14.7
-// million fill points in each of three builds): its load stops where the allowance is spent, no
-// build follows, and the scene says it was cut. Here at an allowance of 20 million steps.
+// 100-line MTEXT and a filled circle reaching past its extents: 9.9 million segments, 2 million
+// texts and 14.7 million fill points in each of the two builds of the clip rules): its load stops
+// where the allowance is spent, no build follows, and the scene says it was cut. Here at an
+// allowance of 20 million steps.
 TEST(SceneWork, ALoadThatSpendsItsAllowanceStopsAndSaysSo) {
   BuildLimits limits;
   limits.work = 20'000'000;
