@@ -318,6 +318,7 @@ std::optional<da::AssocObjectData> assoc_data(dc::AssocObjectKinds& kinds) {
                                   .geom_int90 = take(d->short_a),
                                   .geom_flag290 = take(d->flag_a),
                                   .subent_text = take(d->name),
+                                  .subent_values = take(d->subent_values),
                                   .subent_flag290 = take(d->flag_b)};
   }
   if (auto* a = std::get_if<k::Action>(&kinds)) return action(a->header);
@@ -458,6 +459,19 @@ dob::DetailViewStyle detail_view_style(dc::DetailViewStyle& s) {
           .model_edge = take(s.model_edge)};
 }
 
+// A data table: the DWG form names the table's leading 16-bit value its flags and a column's type its
+// value type; the DXF form holds them as the version (70) and the column type (92).
+dob::DataTable data_table(dc::DataTable& t) {
+  dob::DataTable out{
+      .version = take(t.flags), .row_count = take(t.row_count), .name = take(t.name), .columns = {}};
+  for (dc::DataTableColumn& column : t.columns) {
+    out.columns.push_back(
+        {.column_type = take(column.value_type), .name = take(column.name), .cells = take(column.cells)});
+  }
+  t.columns.clear();
+  return out;
+}
+
 std::optional<dob::RenderViewKind> render_kind(dc::MiscObjectKinds& kinds) {
   if (auto* s = std::get_if<dc::Sun>(&kinds)) {
     return dob::Sun{.version = take(s->class_version),
@@ -475,6 +489,7 @@ std::optional<dob::RenderViewKind> render_kind(dc::MiscObjectKinds& kinds) {
   if (auto* s = std::get_if<dc::SectionViewStyle>(&kinds)) return section_view_style(*s);
   if (auto* s = std::get_if<dc::DetailViewStyle>(&kinds)) return detail_view_style(*s);
   if (std::holds_alternative<dc::CsacDocumentOptions>(kinds)) return dob::CsAcDocumentOptions{};
+  if (auto* t = std::get_if<dc::DataTable>(&kinds)) return data_table(*t);
   return std::nullopt;
 }
 

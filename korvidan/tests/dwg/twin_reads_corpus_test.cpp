@@ -299,16 +299,18 @@ bool proxy_groups_dropped(const TwinCase& c) {
          value_of(*c.dxf, "data.bit_count") == "0";
 }
 
-// A data table (its DWG form, or its DXF form).
-bool data_table(const RecordFields& record) {
-  return value_of(record, "record.value") == "alternative 32" ||
-         value_of(record, "render.kind") == "alternative 28";
+// A sun whose DWG record holds a true colour (kind 4) where the DXF read holds a colour index (3).
+bool sun_colour_index_alone(const TwinCase& c) {
+  constexpr std::string_view kKind = "render.kind<19>.color.kind";
+  return c.dwg != nullptr && c.dxf != nullptr && value_of(*c.dwg, kKind) == "4" &&
+         value_of(*c.dxf, kKind) == "3";
 }
 
-// An application id that a new document registers.
-bool made_up_application(const RecordFields& record) {
-  const std::string_view name = unquoted(value_of(record, "name"));
-  return name == "AcadAnnotative" || name == "AcCmTransparency";
+// A geometry dependency whose ASM-based subentity the DXF names and the DWG read does not.
+bool asm_subentity_named_in_dxf_alone(const TwinCase& c) {
+  constexpr std::string_view kName = "record.data<3>.subent_text";
+  return c.dwg != nullptr && c.dxf != nullptr && value_of(*c.dwg, kName) == "\"\"" &&
+         value_of(*c.dxf, kName) == "\"AcDbAssocAsmBasedEntityPersSubentId\"";
 }
 
 // A field that the DXF read holds empty: 0, none or no items.
@@ -663,7 +665,8 @@ const std::vector<TwinRow> kTwinExemptions = {
                "round-trip record names, the history of a body), which the DXF of that version leaves out",
      .where = later_release_record, .up_to = DwgVersion::AC1018, .alone_in = HeldBy::dwg},
     {.fields = {"(record)"}, .kinds = {"AppId"},
-     .reason = "application ids that the DWG of this drawing registers and its DXF leaves out "
+     .reason = "application ids that the DWG of this drawing registers and nothing uses (no record names "
+               "them, and its DXF holds no extended data of theirs), which its DXF leaves out "
                "(\"ACAD_MLEADERVER\", \"ACAD_OBJECT_CHANGE_GUID\", \"AcAecLayerStandard\")",
      .drawings = {"example_2018"}, .handles = {0x8E8, 0x8F1, 0x9A9}, .alone_in = HeldBy::dwg},
     {.fields = {"(record)"},
@@ -682,6 +685,11 @@ const std::vector<TwinRow> kTwinExemptions = {
     {{"record.value<41>.class_version"}, {"ExtendedObject"},
      "the class version of the document options object (CSACDOCUMENTOPTIONS), which its DWG record stores "
      "and its DXF object, which has no groups of its own, does not"},
+    {.fields = {"record.data<3>.subent_text", "dwg.record.value<2>.int_a"}, .kinds = {"AssociativeObject"},
+     .reason = "the class of a geometry dependency's ASM-based subentity, which a DWG record of 2013 on "
+               "stores as a bit and a number (5) where an older record and the DXF hold its name (1 "
+               "\"AcDbAssocAsmBasedEntityPersSubentId\"): the DWG read holds the number and no name",
+     .since = DwgVersion::AC1027, .when = asm_subentity_named_in_dxf_alone},
     {{"*expr.dwg_only_number"}, {"DynamicBlockObject"},
      "the first number of an evaluation expression, which its DWG record stores and DXF has no group for"},
     {.fields = {"*expr.value_code"}, .kinds = {"DynamicBlockObject"},
@@ -692,10 +700,6 @@ const std::vector<TwinRow> kTwinExemptions = {
      .reason = "the colours of a section or detail view style, which an R2000 DXF does not write (62): the "
                "DXF read holds its default, ByBlock",
      .up_to = DwgVersion::AC1015, .when = dxf_holds_by_block},
-    {.fields = {"data"}, .kinds = {"ProxyObject"},
-     .reason = "a proxy object whose DXF writes its data as the object's own groups (70 1), where its DWG "
-               "record holds bits: the DXF reader keeps none of those groups, and the DXF read holds no data",
-     .when = proxy_groups_dropped},
     {.fields = {"text_bits"}, .kinds = {"ProxyObject"},
      .reason = "the bits of a DWG proxy record's own text stream, which DXF does not have",
      .when = [](const TwinCase& c) {
@@ -713,36 +717,14 @@ const std::vector<TwinRow> kTwinExemptions = {
     {{"pairs"}, {"SortEntitiesTable"}, "the DXF groups of the record, which only the DXF read keeps"},
     // Faults of the readers that are mended apart: each row goes when both reads hold the record as its
     // file does.
-    {.fields = {"record", "render"}, .kinds = {"ExtendedObject"},
-     .reason = "a data table: both readers read every cell as a type, a real and a text whatever the "
-               "column's type (DWG: BD, BL or a handle by column; DXF: 40, 93 or 360), so that the two reads "
-               "hold other cells, and its DWG form is not turned into the DXF form until they read them by "
-               "type",
-     .where = data_table},
-    {.fields = {"record.data<3>.subent_text", "record.data<3>.subent_flag290"},
-     .kinds = {"AssociativeObject"},
-     .reason = "a geometry dependency's persistent subentity: the DWG reader takes the last flag from the "
-               "first of the three numbers that a simple or ASM-based subentity stores (and from R2013 "
-               "reads no name where a flag and a number stand), and the DXF reader looks for the name (1) "
-               "under markers that files do not write"},
-    {.fields = {"record.data<7>"}, .kinds = {"AssociativeObject"},
-     .reason = "a dimension action body of R2010, which keeps the layout of R2007 (its DXF writes the "
-               "parameter-based body): the DWG reader reads it in the layout of R2013",
-     .drawings = {"example_2010"}},
-    {{"render.kind<19>.color"}, {"ExtendedObject"},
-     "a sun's colour: the DXF reader keeps the index of group 63 and drops the true colour of group 421 "
-     "beside it, which the DWG read keeps"},
-    {.fields = {"(record)"}, .kinds = {"AppId"},
-     .reason = "the application ids \"AcadAnnotative\" and \"AcCmTransparency\", which the DWG read takes "
-               "from a new document's defaults and keeps beside the file's records, which do not hold them",
-     .where = made_up_application, .alone_in = HeldBy::dwg},
-    {.fields = {"(record)"}, .kinds = {"DimStyle"},
-     .reason = "the dimension style \"Standard\" (1B), which the DWG read takes from a new document's "
-               "defaults and keeps beside the file's records, whose dimension style control lists only "
-               "\"ISO-25\"",
-     .drawings = {"example_2000", "example_2004", "example_2007", "example_2010", "example_2013",
-                  "example_2018"},
-     .handles = {0x1B}, .alone_in = HeldBy::dwg},
+    {.fields = {"render.kind<19>.color"}, .kinds = {"ExtendedObject"},
+     .reason = "a sun's true colour, which the DWG read keeps: the DXF reader keeps the index of group 63 "
+               "and drops the true colour of group 421 beside it",
+     .when = sun_colour_index_alone},
+    {.fields = {"data"}, .kinds = {"ProxyObject"},
+     .reason = "a proxy object whose DXF writes its data as the object's own groups (70 1), where its DWG "
+               "record holds bits: the DXF reader keeps none of those groups, and the DXF read holds no data",
+     .when = proxy_groups_dropped},
     // A fault whose cause is not settled.
     {.fields = {"record.data<13>.flag_296"}, .kinds = {"DynamicBlockObject"},
      .reason = "the last option flag of the sweep of these drawings' solid history: its DWG record reads 0 "
@@ -803,11 +785,6 @@ const std::vector<TwinRow> kTwinExemptions = {
      .reason = "its DXF writes each block's own name in the BLOCK's group 1, the path of an external "
                "reference; the DWG holds none",
      .drawings = {"2000_PolyLine2D"}},
-    {.fields = {"end_block_handle"}, .kinds = {"BlockRecord"},
-     .reason = "the paper space's block record of these DWGs names as its ENDBLK a handle the file holds no "
-               "record of (53, 54), while the ENDBLK that both files hold for it (1D) names the record as "
-               "its owner",
-     .drawings = {"2000_entities-2d", "2000_entities-3d"}, .handles = {0x1B}},
     {.fields = {"insert_handles"}, .kinds = {"BlockRecord"},
      .reason = "the two INSERTs of its block are listed in the other order in its DXF",
      .drawings = {"example_2018"}, .handles = {0x17D}},

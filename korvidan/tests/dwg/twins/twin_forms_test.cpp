@@ -6,6 +6,7 @@
 #include <string>
 #include <string_view>
 #include <utility>
+#include <vector>
 
 #include <gtest/gtest.h>
 
@@ -66,6 +67,47 @@ TEST(TwinForms, DwgFormTurnsIntoTheDxfFormAndKeepsWhatHasNoPlace) {
   const RecordFields kept = twin_fields_of(0x41, std::move(array_dwg));
   EXPECT_EQ(value_at(kept, "record"), "none");
   EXPECT_EQ(value_at(kept, "dwg.record.value<21>.int_a"), "3");
+}
+
+// A data table of a real, an integer and a handle column, in the DWG form and in the DXF form that a
+// DXF of the same table reads into: the two compare alike, cell by cell, and a cell that differs is a
+// difference of that cell.
+TEST(TwinForms, DataTableComparesInTheDxfFormCellByCell) {
+  const auto cells = [](DataTableCell a, DataTableCell b) { return std::vector<DataTableCell>{a, b}; };
+  dwg_class::DataTable dwg_table{.flags = 2, .row_count = 2, .name = "T", .columns = {}};
+  dwg_table.columns.push_back({.value_type = 2, .name = "R", .cells = cells({1.5}, {2.5})});
+  dwg_table.columns.push_back({.value_type = 1, .name = "I", .cells = cells({int32_t{7}}, {int32_t{8}})});
+  dwg_table.columns.push_back({.value_type = 6, .name = "H", .cells = cells({Handle{0x49}}, {Handle{0x4A}})});
+  ExtendedObject dwg;
+  dwg.handle = 0x50;
+  dwg.owner = 0x4F;
+  dwg.record.emplace(dwg_class::MiscObjectRecord{.value = dwg_table});
+
+  dxf_objects::DataTable dxf_table{.version = 2, .row_count = 2, .name = "T", .columns = {}};
+  dxf_table.columns.push_back({.column_type = 2, .name = "R", .cells = cells({1.5}, {2.5})});
+  dxf_table.columns.push_back({.column_type = 1, .name = "I", .cells = cells({int32_t{7}}, {int32_t{8}})});
+  dxf_table.columns.push_back(
+      {.column_type = 6, .name = "H", .cells = cells({Handle{0x49}}, {Handle{0x4A}})});
+  ExtendedObject dxf;
+  dxf.handle = 0x50;
+  dxf.owner = 0x4F;
+  dxf_objects::RenderViewObject render;
+  render.kind = dxf_table;
+  render.handle = 0x50;
+  render.owner_handle = 0x4F;
+  dxf.render.emplace(std::move(render));
+
+  const RecordFields dwg_fields = orvane::testing::twin_object_fields(Object(dwg));
+  EXPECT_EQ(value_at(dwg_fields, "render.kind<28>.columns[2].cells[1].value<2>"), "74");
+  EXPECT_TRUE(
+      orvane::testing::record_differences(dwg_fields, orvane::testing::twin_object_fields(Object(dxf)))
+          .empty());
+
+  std::get<dxf_objects::DataTable>(dxf.render->kind).columns[1].cells[1] = {int32_t{9}};
+  const auto found =
+      orvane::testing::record_differences(dwg_fields, orvane::testing::twin_object_fields(Object(dxf)));
+  ASSERT_EQ(found.size(), 1u);
+  EXPECT_EQ(found[0].path, "render.kind<28>.columns[1].cells[1].value<0>");
 }
 
 // Dates and times in days compare to their precision, not within a millionth of their size (2.4
