@@ -69,12 +69,18 @@ std::string ascii_folded(std::string text) {
   return text;
 }
 
-// Numbers within 1e-6 of their size; handles through the pairs; texts as what they mean.
+// Numbers within 1e-6 of their size, dates and times to their precision; handles through the pairs;
+// texts as what they mean.
 bool same_value(const DumpField& a, const DumpField& b, const CompareRules& rules) {
   if (a.number && b.number) {
     const double x = *a.number;
     const double y = *b.number;
     if (std::isnan(x) || std::isnan(y)) return std::isnan(x) && std::isnan(y);
+    if (const double precision = rules.date_precision ? rules.date_precision(a.path) : 0.0; precision > 0) {
+      // The last bit of a date of millions of days is about 5e-10 of a day.
+      constexpr double kRounding = 1e-9;
+      return std::fabs(x - y) <= precision / 2 + kRounding;
+    }
     return std::fabs(x - y) <= 1e-6 * std::max({1.0, std::fabs(x), std::fabs(y)});
   }
   if (a.handle && b.handle && rules.handle_pairs != nullptr) {

@@ -1,9 +1,10 @@
 #pragma once
 
 // Field-by-field comparison of two dumps of one record (testing/model_dump.h), as read from the DWG
-// and from the DXF of the same drawing: numbers agree within 1e-6 of their size, texts by what they
-// mean ("\U+XXXX" codes decoded; names without case where the caller says which fields are names),
-// handles through the pairs of records the caller found, everything else exactly.
+// and from the DXF of the same drawing: numbers agree within 1e-6 of their size, dates and times (a
+// number of days) to the precision the files hold them to, texts by what they mean ("\U+XXXX" codes decoded;
+// names without case where the caller says which fields are names), handles through the pairs of
+// records the caller found, everything else exactly.
 
 #include <cstdint>
 #include <functional>
@@ -35,6 +36,12 @@ struct CompareRules {
   // drawing compares without ASCII case, as it does the names of its records: such texts agree
   // when they differ in the case of their letters only.
   std::function<bool(std::string_view field)> is_name;
+  // For a field (its path with list positions) that holds a date or a time as a number of days (a
+  // Julian date, or a time spent), the precision in days to which both files hold it (a millisecond
+  // for a date stored as a day and its milliseconds); 0 for any other field. Such numbers agree when
+  // they lie within half of it, which a tolerance relative to their size (a date of 2.4 million days)
+  // would not tell.
+  std::function<double(std::string_view path)> date_precision;
 };
 
 // The fields in which the two records differ; a list of another length, a value present in one

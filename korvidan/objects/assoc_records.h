@@ -322,6 +322,7 @@ struct AnnotationActionBodyData {
   Handle body_handle = 0;
   int32_t body_int90 = 0;
   int16_t body_int90_b = 0;
+  ParamBasedBodyData param_based{};  // sub-kinds 1 to 5; what files of R2010 and before write
   Handle restore_handle = 0;
   std::array<Handle, 3> dim_handles{};
   int32_t restore_body_int90 = 0;

@@ -1,14 +1,15 @@
 // The DWG and DXF reads of one drawing hold the same header. Every drawing of the corpus saved both
 // as DWG and as DXF by the same program (testing/twin_corpus.h) is read twice, and every variable of
-// the two headers (testing/header_dump.h) is compared: numbers within 1e-6 of their size, everything
-// else exactly. A variable may differ only where kHeaderExemptions says why (that table is the whole
-// list of what the project accepts as a difference between the two headers); a failure names the
-// drawing, the variable and both values.
+// the two headers (testing/header_dump.h) is compared: numbers within 1e-6 of their size, dates and
+// times to the millisecond, everything else exactly. A variable may differ only where
+// kHeaderExemptions says why (that table is the whole list of what the project accepts as a
+// difference between the two headers); a failure names the drawing, the variable and both values.
 //
 // ORVANE_PRINT_TWIN_FIGURES=1 prints the figures: variables compared, those that differ (per
 // drawing and in all), and how many differences each row of the table excused.
 
 #include <algorithm>
+#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <map>
@@ -42,13 +43,28 @@ struct HeaderRow {
   std::string_view reason;
   std::vector<std::string_view> drawings = {};
   DwgVersion up_to = DwgVersion::AC1032;
+  // A condition on the two headers that the reason states, where it states one.
+  bool (*when)(const HeaderVariables& dwg, const HeaderVariables& dxf) = nullptr;
 };
+
+// The creation dates lie a time zone apart: a whole number of quarter hours, at most 14 hours, give or
+// take the second to which the saving program rounds the one it works out from the other.
+bool created_a_zone_apart(const HeaderVariables& dwg, const HeaderVariables& dxf) {
+  const double hours = (dxf.tdcreate - dwg.tdcreate) * 24;
+  const double quarters = hours * 4;
+  return std::fabs(hours) <= 14 && std::fabs(quarters - std::round(quarters)) / 4 <= 1.0 / 3600;
+}
 
 // The variables that hold the name of a record (a style, a layer, a linetype, a block, a UCS, a scale),
 // which the drawing compares without case.
 constexpr std::string_view kNameVariables[] = {
     "cmlstyle", "celtype", "clayer",    "textstyle", "dimstyle", "ctablestyle", "cmleaderstyle", "dimblk",
     "dimblk1",  "dimblk2", "dimldrblk", "ucsname",   "pucsname", "ucsbase",     "cannoscale"};
+
+// The variables that hold a date or a time in days (the dates the drawing was created and last saved,
+// the time spent in it and the user timer): a DWG header stores each as a day and its milliseconds, a
+// DXF header writes nine decimals, so they compare to the millisecond.
+constexpr std::string_view kDateVariables[] = {"tdcreate", "tdupdate", "tdindwg", "tdusrtimer"};
 
 // What the project accepts as a difference between the DWG and the DXF header of one drawing.
 // clang-format off
@@ -72,8 +88,15 @@ const std::vector<HeaderRow> kHeaderExemptions = {
      "the DWG does not), and each read raises the seed past the handles it holds"},
     {{"tdindwg", "tdusrtimer"},
      "the time spent in the drawing and the user timer, which grow between the two saves of one drawing"},
+    {.variables = {"tdcreate"},
+     .reason = "the date the drawing was created: a DWG header holds it in universal time, a DXF header in "
+               "the local time of the machine that saved it ($TDCREATE; the DXF read drops the universal "
+               "$TDUCREATE beside it, which holds the DWG's date)",
+     .when = created_a_zone_apart},
+    {{"tdupdate"},
+     "the date of the last save, which each of the two saves of one drawing sets (and which, as the "
+     "creation date, a DWG header holds in universal time and a DXF header in local time)"},
     // Drawings whose two files were saved apart.
-    {{"tdupdate"}, "the date of the last save: the DXF was saved apart", kResavedDxf},
     {{"extmin", "extmax"},
      "the extents that the program that saved each file computed: the DXF was saved apart", kResavedDxf},
     {{"lastsavedby"}, "the user who saved each file: the DXF was saved apart", kResavedDxf},
@@ -85,12 +108,14 @@ bool names(std::string_view variable, std::string_view field) {
          (field.size() > variable.size() && field.starts_with(variable) && field[variable.size()] == '.');
 }
 
-const HeaderRow* row_for(std::string_view drawing, DwgVersion version, std::string_view field) {
+const HeaderRow* row_for(std::string_view drawing, DwgVersion version, std::string_view field,
+                         const HeaderVariables& dwg, const HeaderVariables& dxf) {
   for (const HeaderRow& row : kHeaderExemptions) {
     if (!row.drawings.empty() &&
         std::find(row.drawings.begin(), row.drawings.end(), drawing) == row.drawings.end())
       continue;
     if (version > row.up_to) continue;
+    if (row.when != nullptr && !row.when(dwg, dxf)) continue;
     for (const std::string_view variable : row.variables) {
       if (names(variable, field)) return &row;
     }
@@ -120,13 +145,19 @@ TEST(TwinHeaderCorpus, DwgAndDxfReadsOfOneDrawingHoldTheSameHeader) {
       return std::find(std::begin(kNameVariables), std::end(kNameVariables), variable) !=
              std::end(kNameVariables);
     };
+    rules.date_precision = [](std::string_view variable) {
+      constexpr double kMillisecond = 1.0 / 86400000;
+      const bool date = std::find(std::begin(kDateVariables), std::end(kDateVariables), variable) !=
+                        std::end(kDateVariables);
+      return date ? kMillisecond : 0.0;
+    };
     const std::vector<RecordDifference> found =
         orvane::testing::record_differences(dwg_fields, dxf_fields, rules);
     compared += dwg_fields.fields.size();
     differing += found.size();
     for (const RecordDifference& d : found) {
       ++differing_by_variable[d.path];
-      if (const HeaderRow* row = row_for(drawing, dwg->version, d.path)) {
+      if (const HeaderRow* row = row_for(drawing, dwg->version, d.path, dwg->header, dxf->header)) {
         ++use[row];
         continue;
       }

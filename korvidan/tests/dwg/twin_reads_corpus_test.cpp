@@ -2,15 +2,20 @@
 // as DWG and as DXF by the same program is read twice; each entity, object and symbol-table record
 // (layer, linetype, text style, block record, dimension style, application id, view, viewport, UCS)
 // of one read is paired with the same record in the other and the full field lists of the two
-// (testing/model_dump.h) are compared: numbers within 1e-6 of their size, names of records without
-// case, handles through the pairs, everything else exactly. Records pair by kind and handle first;
-// the saving program numbers many records apart in the two files (extension dictionaries and their
-// records, round-trip data, schema records), and those pair by place (the record that two paired
-// records name in the same field, the entry of one name in two paired dictionaries) and by content
-// (every field but the handles of records not yet paired), round after round. Annotation context
-// data, which the DWG read holds in a form of its own, is compared in the DXF read's form. A field may
-// differ, and a record may be held by one read only, only where kTwinExemptions says why (that table
-// is the whole list of what the project accepts as a difference between the two formats).
+// (testing/model_dump.h) are compared: numbers within 1e-6 of their size, the dates of the drawing's
+// properties to the precision its DXF writes, names of records without case, handles through the
+// pairs, everything else exactly. Records pair by kind and handle first; the saving program numbers
+// many records apart in the two files (extension dictionaries and their records, round-trip data,
+// schema records), and those pair by place (the record that two paired records name in the same
+// field, the entry of one name in two paired dictionaries) and by content (every field but the handles
+// of records not yet paired), round after round. The objects that the DWG read holds in forms of its
+// own (the associative framework, class-based objects, index objects, solid histories, annotation
+// context data) are compared in the DXF read's form (testing/twin_forms.h); the BLOCK and ENDBLK that
+// the DXF read keeps in its block records are compared as what those records keep of them; a table
+// of 2010 on of the DXF read takes its cells' contents from its TABLECONTENT object, as the DWG read
+// keeps them in the table. A field may differ, and a record may be held by one read only, only where
+// kTwinExemptions says why (that table is the whole list of what the project accepts as a difference
+// between the two formats); a row whose reason states a condition tests it.
 //
 // ORVANE_PRINT_TWIN_FIGURES=1 prints, per drawing and in all, the records both reads hold (and how
 // many of them were numbered apart), those that only one read holds (by kind) and how many
@@ -44,6 +49,7 @@
 #include "testing/model_dump.h"
 #include "testing/record_compare.h"
 #include "testing/twin_corpus.h"
+#include "testing/twin_forms.h"
 
 namespace korvidan {
 namespace twin_reads_corpus_test {
@@ -64,12 +70,34 @@ using orvane::testing::twin_drawings;
 // kind), why the two reads differ there, and how far it reaches, each limit left out where the reason
 // holds everywhere: the drawings, the records (by their handle in either read), the records of those
 // kinds that it is about (`where`, tested on the record of either read), the versions of the DWG
-// file, for a field of flags the bits in which alone the two values may differ, and the values of
-// which one read holds one there ("none": it holds no such value; "(absent)": it has no such field).
-// The field "(record)" stands for a record that only one read holds (`alone_in` that read, or either).
+// file, for a field of flags the bits in which alone the two values may differ, the values of which
+// one read holds one there ("none": it holds no such value; "(absent)": it has no such field), and a
+// test of the condition its reason states on the two values or records (`when`). The field
+// "(record)" stands for a record that only one read holds (`alone_in` that read, or either).
 using RecordTest = bool (*)(const RecordFields& record);
 
 enum class HeldBy : uint8_t { either, dwg, dxf };
+
+// What a row is asked to cover: a difference in a field of a pair of records, a field that the
+// pairing by content may leave out, or a record that one read holds alone ("(record)").
+struct TwinCase {
+  std::string_view drawing;
+  DwgVersion version = DwgVersion::Unknown;
+  std::string_view kind;
+  Handle dwg_handle = 0;  // 0 where the DWG read does not hold the record
+  Handle dxf_handle = 0;
+  std::string_view field;
+  const RecordFields* dwg = nullptr;
+  const RecordFields* dxf = nullptr;
+  const RecordDifference* values = nullptr;  // the two values, for a difference
+  // The handles of the records that each read holds alone, once the records are paired.
+  const std::set<Handle>* dwg_alone = nullptr;
+  const std::set<Handle>* dxf_alone = nullptr;
+};
+
+// A row whose reason states a condition on the case (the two values, or the records they lie in)
+// tests it here (`when`).
+using CaseTest = bool (*)(const TwinCase& c);
 
 struct TwinRow {
   std::vector<std::string_view> fields;
@@ -83,6 +111,7 @@ struct TwinRow {
   uint64_t bits = 0;
   std::vector<std::string_view> values = {};
   HeldBy alone_in = HeldBy::either;
+  CaseTest when = nullptr;
 };
 
 // The value of a field of the record ("" when it has no such field).
@@ -175,12 +204,37 @@ bool later_release_record(const RecordFields& record) {
   constexpr std::string_view kHistory[] = {"\"ACSH_SWEEP_CLASS\"", "\"ACAD_EVALUATION_GRAPH\"",
                                            "\"ACSH_HISTORY_CLASS\""};
   if (record.kind == "DynamicBlockObject") return one_of(value_of(record, "dxf_name"), kHistory);
-  return record.kind == "ExtendedObject" && !value_of(record, "record.value<7>.julian_day").empty();
+  return record.kind == "ExtendedObject" && !value_of(record, "render.kind<19>.julian_day").empty();
 }
 
 // The drawing's properties (DWGPROPS).
 bool drawing_properties(const RecordFields& record) {
   return unquoted(value_of(record, "name")) == "DWGPROPS";
+}
+
+// The group code of the extension record's entry that holds the field (for "entries[20].value<1>" the
+// code of entries[20]); "" when the field lies in no entry.
+std::string_view entry_code(const RecordFields& record, std::string_view path) {
+  if (!path.starts_with("entries[")) return {};
+  return value_of(record, std::string(path.substr(0, path.find(']') + 1)) + ".code");
+}
+
+// The dates of the drawing's properties (`record`), in days: the time spent in the drawing (40), the date
+// it was created (41) and the date of its last save (42).
+bool drawing_property_date(const RecordFields& record, std::string_view path) {
+  const std::string_view code = entry_code(record, path);
+  return code == "40" || code == "41" || code == "42";
+}
+
+// The precision of those dates, in days: a DXF writes the reals of an extension record with six
+// decimals (86.4 milliseconds), its DWG as bit doubles.
+constexpr double kPropertyDatePrecision = 1e-6;
+
+// The time spent in the drawing or the date of its last save, among the drawing's properties.
+bool time_spent_or_last_save(const TwinCase& c) {
+  if (c.dwg == nullptr || c.values == nullptr || !drawing_properties(*c.dwg)) return false;
+  const std::string_view code = entry_code(*c.dwg, c.values->path);
+  return code == "40" || code == "42";
 }
 
 // The record of the program that saved the file before (ACAD_CIP_PREVIOUS_PRODUCT_INFO).
@@ -226,18 +280,188 @@ bool aligned_at_insertion(const RecordFields& record) {
   return true;
 }
 
+// Whether the difference is between these two values (DWG, DXF), or the DXF read holds this one.
+bool holds(const TwinCase& c, std::string_view dwg, std::string_view dxf) {
+  return c.values != nullptr && c.values->dwg == dwg && c.values->dxf == dxf;
+}
+bool holds_dxf(const TwinCase& c, std::string_view dxf) {
+  return c.values != nullptr && c.values->dxf == dxf;
+}
+
+// A colour's kind that the DXF read holds as its default, ByBlock.
+bool dxf_holds_by_block(const TwinCase& c) {
+  return c.field.ends_with(".kind") && holds_dxf(c, "2");
+}
+
+// A proxy object whose DXF writes its data as groups (70 1) and whose DXF read holds no data.
+bool proxy_groups_dropped(const TwinCase& c) {
+  return c.dxf != nullptr && value_of(*c.dxf, "dxf_data_flag") == "true" &&
+         value_of(*c.dxf, "data.bit_count") == "0";
+}
+
+// A sun whose DWG record holds a true colour (kind 4) where the DXF read holds a colour index (3).
+bool sun_colour_index_alone(const TwinCase& c) {
+  constexpr std::string_view kKind = "render.kind<19>.color.kind";
+  return c.dwg != nullptr && c.dxf != nullptr && value_of(*c.dwg, kKind) == "4" &&
+         value_of(*c.dxf, kKind) == "3";
+}
+
+// A geometry dependency whose ASM-based subentity the DXF names and the DWG read does not.
+bool asm_subentity_named_in_dxf_alone(const TwinCase& c) {
+  constexpr std::string_view kName = "record.data<3>.subent_text";
+  return c.dwg != nullptr && c.dxf != nullptr && value_of(*c.dwg, kName) == "\"\"" &&
+         value_of(*c.dxf, kName) == "\"AcDbAssocAsmBasedEntityPersSubentId\"";
+}
+
+// A field that the DXF read holds empty: 0, none or no items.
+bool dxf_holds_nothing(const TwinCase& c) {
+  return holds_dxf(c, "0") || holds_dxf(c, "none") || holds_dxf(c, "0 items");
+}
+
+// A field of the first cell of the table's eighth row.
+bool eighth_row_first_cell(const TwinCase& c) {
+  return c.values != nullptr && c.values->path.starts_with("rows[7].cells[0].");
+}
+
+// The bytes of a dumped byte list ("[88 2 0 0 ]").
+std::vector<int> dumped_bytes(std::string_view text) {
+  std::vector<int> out;
+  int value = -1;
+  for (const char ch : text) {
+    if (ch >= '0' && ch <= '9') {
+      value = (value < 0 ? 0 : value * 10) + (ch - '0');
+    } else if (value >= 0) {
+      out.push_back(value);
+      value = -1;
+    }
+  }
+  return out;
+}
+
+// Two byte lists of one length that differ only in bytes that follow a NUL in their four-byte word:
+// the padding after a text that ends with NUL, which proxy graphics align to four bytes.
+bool differs_in_text_padding_only(const TwinCase& c) {
+  if (c.values == nullptr) return false;
+  const std::vector<int> a = dumped_bytes(c.values->dwg);
+  const std::vector<int> b = dumped_bytes(c.values->dxf);
+  if (a.empty() || a.size() != b.size()) return false;
+  for (std::size_t i = 0; i < a.size(); ++i) {
+    if (a[i] == b[i]) continue;
+    bool after_nul = false;
+    for (std::size_t k = i - i % 4; k < i && !after_nul; ++k) after_nul = a[k] == 0 && b[k] == 0;
+    if (!after_nul) return false;
+  }
+  return true;
+}
+
+// The space as a DWG record states it when it names its owner (0), and as the DXF read derives it:
+// from the owner for an entity of the document (1 or 2), none for one that a record holds.
+bool derived_entity_mode(const TwinCase& c) {
+  if (c.values == nullptr || c.values->dwg != "0") return false;
+  if (c.values->path == "common.entity_mode") return c.values->dxf == "1" || c.values->dxf == "2";
+  return c.values->dxf == "none";
+}
+
+// A spline whose DWG record holds fit points and no control points.
+bool fit_points_alone(const TwinCase& c) {
+  if (c.dwg == nullptr) return false;
+  const std::string_view fit = value_of(*c.dwg, "fit_points");
+  return value_of(*c.dwg, "control_points") == "0 items" && fit.ends_with(" items") && fit != "0 items";
+}
+
+// The points of a record's clip boundary, in order.
+std::vector<std::pair<double, double>> clip_points(const RecordFields& record) {
+  std::vector<std::pair<double, double>> out;
+  for (const DumpField& f : record.fields) {
+    if (!f.path.starts_with("clip_boundary[") || !f.number) continue;
+    const std::size_t close = f.path.find(']');
+    std::size_t index = 0;
+    std::from_chars(f.path.data() + 14, f.path.data() + close, index);
+    if (out.size() <= index) out.resize(index + 1);
+    (f.path.ends_with(".y") ? out[index].second : out[index].first) = *f.number;
+  }
+  return out;
+}
+
+// Numbers that agree as the comparison takes them: within 1e-6 of their size.
+bool same_number(double x, double y) {
+  return std::fabs(x - y) <= 1e-6 * std::max({1.0, std::fabs(x), std::fabs(y)});
+}
+
+// The DXF record's clip boundary is the DWG record's with its first point again at the end.
+bool first_point_again(const TwinCase& c) {
+  if (c.dwg == nullptr || c.dxf == nullptr) return false;
+  const std::vector<std::pair<double, double>> dwg = clip_points(*c.dwg);
+  const std::vector<std::pair<double, double>> dxf = clip_points(*c.dxf);
+  const auto same_point = [](const std::pair<double, double>& a, const std::pair<double, double>& b) {
+    return same_number(a.first, b.first) && same_number(a.second, b.second);
+  };
+  if (dwg.empty() || dxf.size() != dwg.size() + 1 || !same_point(dxf.back(), dxf.front())) return false;
+  return std::equal(dwg.begin(), dwg.end(), dxf.begin(), same_point);
+}
+
+// A dictionary entry that one read lists alone names a record that that read holds alone.
+bool names_a_record_held_alone(const TwinCase& c) {
+  if (c.values == nullptr) return false;
+  const bool in_dwg = c.values->dxf == "(absent)";
+  const RecordFields* record = in_dwg ? c.dwg : c.dxf;
+  const std::set<Handle>* alone = in_dwg ? c.dwg_alone : c.dxf_alone;
+  if (record == nullptr || alone == nullptr) return false;
+  const std::string_view path = c.values->path;
+  const std::string_view text =
+      value_of(*record, std::string(path.substr(0, path.find(']') + 1)) + ".handle");
+  Handle handle = 0;
+  const auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), handle);
+  return ec == std::errc() && end == text.data() + text.size() && alone->contains(handle);
+}
+
+// The same view of the *Active viewport in a window of another shape: the same width and lower edge
+// (a taller window), or the same height and left edge (a narrower one).
+bool same_view_another_window(const TwinCase& c) {
+  if (c.dwg == nullptr || c.dxf == nullptr) return false;
+  struct View {
+    double height, width, left, bottom;
+  };
+  const auto view_of = [](const RecordFields& r) {
+    const auto number = [&r](std::string_view path) {
+      for (const DumpField& f : r.fields) {
+        if (f.path == path && f.number) return *f.number;
+      }
+      return 0.0;
+    };
+    const double height = number("view_height");
+    const double width = height * number("aspect_ratio");
+    return View{height, width, number("view_center.x") - width / 2, number("view_center.y") - height / 2};
+  };
+  const View a = view_of(*c.dwg);
+  const View b = view_of(*c.dxf);
+  return (same_number(a.width, b.width) && same_number(a.bottom, b.bottom)) ||
+         (same_number(a.height, b.height) && same_number(a.left, b.left));
+}
+
 // What the project accepts as a difference between the two formats.
 // clang-format off
 const std::vector<TwinRow> kTwinExemptions = {
     // Fields that only one format stores.
     {{"common.raw_extended_data"}, {},
      "only a DWG record keeps its extended data as raw blocks; both reads hold the decoded values"},
-    {{"common.graphics_data"}, {},
-     "proxy graphics, a picture the saving program draws afresh for each file: DXF files leave them out "
-     "for most kinds, and the reals in them may differ in their last bits"},
-    {{"*common.entity_mode"}, {},
-     "the space as a DWG record states it (0 when it names its owner) and as the DXF read derives it from "
-     "the owner (1 paper space, 2 model space), which it does for the document's own entities only"},
+    {.fields = {"common.graphics_data"},
+     .reason = "proxy graphics, which the DXF files leave out for most kinds",
+     .when = [](const TwinCase& c) { return holds_dxf(c, "none"); }},
+    {.fields = {"common.graphics_data"},
+     .reason = "proxy graphics that the saving program writes afresh for each file: the same picture, but "
+               "for the bytes after the NUL that ends a text, up to the next four-byte boundary, which it "
+               "leaves as they lay",
+     .when = differs_in_text_padding_only},
+    {.fields = {"*common.entity_mode"},
+     .reason = "the space as a DWG record states it (0 when it names its owner) and as the DXF read "
+               "derives it from the owner (1 paper space, 2 model space), which it does for the document's "
+               "own entities only (none for the vertices, faces and attributes a record holds)",
+     .when = derived_entity_mode},
+    {.fields = {"common.entity_mode"}, .kinds = {"Block", "BlockEnd"},
+     .reason = "the space of a BLOCK or ENDBLK as its DWG record states it, which the DXF read does not "
+               "keep in the block record",
+     .when = [](const TwinCase& c) { return holds_dxf(c, "none"); }},
     {{"common.linetype_handle"}, {}, "a DWG record names its linetype by handle; both reads hold the name"},
     {{"dimension_style_handle"}, {"Tolerance"},
      "a DWG record names its dimension style by handle; both reads hold the name"},
@@ -266,8 +490,11 @@ const std::vector<TwinRow> kTwinExemptions = {
                "DXF names (the \"*Active\" viewport record); paper layouts agree",
      .drawings = {"2000_PolyLine2D", "2018_Constraints", "2018_Leader", "sample_2000"},
      .values = {"0"}},
-    {{"reference_point"}, {"Solid3D", "Region", "Body"},
-     "a DWG modeler record's point (or the centre of its ACIS points when it stores none); DXF has none"},
+    {.fields = {"reference_point"}, .kinds = {"Solid3D", "Region", "Body"},
+     .reason = "the point that the DWG read gives a modeler record of R2000 to R2010, which stores none, "
+               "from its ACIS data (the centre of its points); DXF has no such point, and the DXF read "
+               "holds 0",
+     .up_to = DwgVersion::AC1024, .when = [](const TwinCase& c) { return holds_dxf(c, "0"); }},
     {.fields = {"common.has_binary_data"}, .kinds = {"Solid3D", "Region", "Body", "Surface"},
      .reason = "a DWG record's flag that its ACIS data lies in the data store", .since = DwgVersion::AC1027},
     {{"acis"}, {"Solid3D", "Region", "Body", "Surface"},
@@ -284,17 +511,14 @@ const std::vector<TwinRow> kTwinExemptions = {
      .reason = "group 93 of a DXF value block as read, which the DXF read keeps beside the value flags it "
                "sets; a DWG value has no such field",
      .since = DwgVersion::AC1021},
-    {.fields = {"rows[].style_id"}, .kinds = {"Table"},
-     .reason = "a row's style id: a table of 2010 on keeps it in its table content, which the DWG read takes "
-               "into the table and the DXF read keeps apart as the TABLECONTENT object",
-     .since = DwgVersion::AC1024},
     {.fields = {"value_flags"}, .kinds = {"Table"},
      .reason = "a table's value flags (DXF 90), which a DWG table of 2010 on does not store (its older "
                "records do)",
      .since = DwgVersion::AC1024},
     {.fields = {"shade_plot_dpi"}, .kinds = {"Layout"},
-     .reason = "an R2000 DWG layout stores no shade-plot resolution; its DXF twin writes 300",
-     .up_to = DwgVersion::AC1015},
+     .reason = "the shade-plot resolution of an R2000 layout, which neither file holds: the DWG read keeps "
+               "0, the DXF read its default 300",
+     .up_to = DwgVersion::AC1015, .when = [](const TwinCase& c) { return holds(c, "0", "300"); }},
     {.fields = {"*projection"}, .kinds = {"Material"},
      .reason = "a material map's projection, which the DXF files leave out whatever it is, so that the DXF "
                "read has the default 2, and which the DWG of the 2018 drawings holds as 1",
@@ -308,44 +532,67 @@ const std::vector<TwinRow> kTwinExemptions = {
      .reason = "the override record of a cell of a table before 2010, which only a DWG table stores in the "
                "entity; the DXF has the cell's groups",
      .up_to = DwgVersion::AC1021, .values = {"none"}},
-    {.fields = {"rows[].cells[].table_content"}, .kinds = {"Table"},
-     .reason = "the table-content part of a cell (state, tooltip, cell style, geometry) of a table of 2010 "
-               "on, which its DWG keeps in the entity and its DXF writes in a TABLECONTENT object apart",
-     .since = DwgVersion::AC1024, .values = {"none"}},
-    {.fields = {"rows[].cells[].contents"}, .kinds = {"Table"},
-     .reason = "the contents of a table of 2010 on: its DWG stores them in the table content, with each "
-               "content's format and geometry and a value only where the cell holds one, its DXF the older "
-               "value block in every cell without formats; what each cell shows is compared as "
-               "rows[].cells[].shown_text",
-     .since = DwgVersion::AC1024},
     {.fields = {"rows[].cells[].table_content.custom_data[].value.value_93",
                 "rows[].cells[].contents[].value.value_93"},
-     .kinds = {"TableContent"},
+     .kinds = {"TableContent", "Table"},
      .reason = "group 93 of a value block of a DXF table content as read, which the DXF read keeps beside "
                "the value flags it sets; a DWG value has no such field",
      .since = DwgVersion::AC1021},
     {.fields = {"rows[].cells[].table_content.custom_data[].value.flags",
                 "rows[].cells[].contents[].value.flags"},
-     .kinds = {"TableContent"},
+     .kinds = {"TableContent", "Table"},
      .reason = "a value's flags, which the DWG of this drawing holds 0 where its DXF writes 2, 5 or 6 (group "
                "93); the DWGs of 2007 to 2013 hold the flags their DXF twins write",
      .drawings = {"example_2018"}, .values = {"0"}},
-    {.fields = {"rows[].cells[].contents[].value.value_text"}, .kinds = {"TableContent"},
+    {.fields = {"rows[].cells[].contents[].value.value_text"}, .kinds = {"TableContent", "Table"},
      .reason = "a value's text as formatted (302), which the DXF of this drawing holds and its DWG holds "
                "empty",
      .drawings = {"example_2018"}, .values = {"\"\""}},
+    // A table of 2010 on: its DXF keeps the table content and geometry in objects apart, which the
+    // table of the DXF read takes its content from (rows[].cells[].shown_text compares what each cell
+    // shows of the older value block its DXF also writes).
+    {.fields = {"rows[].cells[].table_content.geometry_flags", "rows[].cells[].table_content.width_with_gap",
+                "rows[].cells[].table_content.height_with_gap", "rows[].cells[].table_content.geometry_count",
+                "rows[].cells[].table_content.geometry", "rows[].cells[].table_content.geometries",
+                "rows[].cells[].contents[].geometry"},
+     .kinds = {"Table"},
+     .reason = "the geometry of the cells of a table of 2010 on, which its DWG record holds and its DXF "
+               "writes in a TABLEGEOMETRY object apart (compared as that object)",
+     .since = DwgVersion::AC1024, .when = dxf_holds_nothing},
+    {.fields = {"rows[].cells[].table_content.custom_data"}, .kinds = {"Table"},
+     .reason = "the custom data of each cell (its round-trip checksum), which the DWG read of these tables "
+               "does not hold, while their TABLECONTENT, which both reads hold alike, does; open: whether "
+               "the table record stores it",
+     .drawings = {"example_2010", "example_2013"},
+     .when = [](const TwinCase& c) { return holds(c, "0 items", "1 items"); }},
+    {.fields = {"rows[].cells[].contents[].value.flags", "rows[].cells[].contents[].value.data_type",
+                "rows[].cells[].contents[].value.value_kind", "rows[].cells[].contents[].data_type",
+                "rows[].cells[].contents[].alignment"},
+     .kinds = {"Table"},
+     .reason = "the content of one cell (row 8, column 1) of this table: the DWG read holds flags 7, data "
+               "types 0 and alignment 0, where the TABLECONTENT of both files holds 5, 512 and 1; open: "
+               "which field of the table record the DWG read takes them from",
+     .drawings = {"example_2010", "example_2013"}, .handles = {0x4F2}, .when = eighth_row_first_cell},
+    {.fields = {"rows[].cells[].contents"}, .kinds = {"Table"},
+     .reason = "the empty cells of this table, which the DWG read holds with one empty content each, while "
+               "the TABLECONTENT of both files holds none; open: whether the table record stores them",
+     .drawings = {"example_2018"}, .handles = {0x4F2},
+     .when = [](const TwinCase& c) { return holds(c, "1 items", "0 items"); }},
     // One curve, one block, one name in two forms.
     {.fields = {"control_points", "knots", "planar"}, .kinds = {"Spline"},
      .reason = "a fit spline: its DWG record keeps the fit points alone, its DXF record the control points "
-               "and knots too (the planar flag is a bit of that form)"},
+               "and knots too (the planar flag is a bit of that form)",
+     .when = fit_points_alone},
     {.fields = {"spline_flags"}, .kinds = {"Spline"},
      .reason = "the flags word a DWG spline record stores from 2013 on", .since = DwgVersion::AC1027},
-    {{"clip_boundary"}, {"RasterImage", "Wipeout"},
-     "a polygonal clip boundary: the DXF record repeats its first point at its end, the DWG record does not"},
-    {.fields = {"name"}, .kinds = {"BlockRecord"},
-     .reason = "an anonymous block record (\"*Paper_Space\", \"*D\", \"*U\"...): its DWG record stores the "
-               "name without the number its DXF name carries, and the DWG read numbers the repeats from 0 in "
-               "file order",
+    {.fields = {"clip_boundary"}, .kinds = {"RasterImage", "Wipeout"},
+     .reason = "a polygonal clip boundary: the DXF record repeats its first point at its end, the DWG record "
+               "does not",
+     .when = first_point_again},
+    {.fields = {"name"}, .kinds = {"BlockRecord", "Block"},
+     .reason = "an anonymous block (\"*Paper_Space\", \"*D\", \"*U\"...), its record and its BLOCK: its DWG "
+               "record stores the name without the number its DXF name carries, and the DWG read numbers the "
+               "repeats from 0 in file order",
      .where = anonymous_block},
     {.fields = {"block_name"}, .kinds = {"Dimension", "Table"},
      .reason = "an anonymous block: its DWG block record is named \"*D\" or \"*T\" without the number its "
@@ -368,7 +615,7 @@ const std::vector<TwinRow> kTwinExemptions = {
     {.fields = {"entries"}, .kinds = {"Dictionary"},
      .reason = "the dictionary of the data storage's schema records, which lists them by address (above)",
      .where = data_storage_record},
-    {.fields = {"*xdictionary"},
+    {.fields = {"*xdictionary", "render.xdictionary_handle"},
      .reason = "an extension dictionary that one file keeps and the other does not: it holds round-trip "
                "records, a layout's thumbnail or nothing (the records of the rows below)",
      .values = {"none"}},
@@ -379,7 +626,7 @@ const std::vector<TwinRow> kTwinExemptions = {
     {.fields = {"entries"}, .kinds = {"Dictionary"},
      .reason = "an entry that one file's dictionary lists and the other's does not: the record it names is "
                "one that only that file holds (the rows below)",
-     .values = {"(absent)"}},
+     .values = {"(absent)"}, .when = names_a_record_held_alone},
     {{"hard_owned_names"}, {"Dictionary"},
      "the names of the entries a dictionary owns hard, which differ as its entries do (the row above)"},
     {.fields = {"entries", "references"}, .kinds = {"XRecord"},
@@ -388,9 +635,13 @@ const std::vector<TwinRow> kTwinExemptions = {
                "leaves out)",
      .where = round_trip_record},
     {.fields = {"entries[].value<1>"}, .kinds = {"XRecord"},
-     .reason = "the time spent in the drawing and the date of its last save, which the drawing's properties "
-               "hold and which grow between the two saves of one drawing",
-     .where = drawing_properties},
+     .reason = "the time spent in the drawing (40) and the date of its last save (42), which the drawing's "
+               "properties hold and which grow between the two saves of one drawing",
+     .when = time_spent_or_last_save},
+    {.fields = {"entries[].value<1>"}, .kinds = {"XRecord"},
+     .reason = "the date the drawing was created (41), among its properties: its DXF, saved apart, holds "
+               "it in universal time, five and a half hours before the local time its DWG holds",
+     .drawings = {"2000_PolyLine3D"}, .where = drawing_properties},
     {.fields = {"entries[].value<0>"}, .kinds = {"XRecord"},
      .reason = "the name and release of the program that saved each file: the DXF was saved apart",
      .drawings = kResavedDxf, .where = previous_product},
@@ -414,15 +665,10 @@ const std::vector<TwinRow> kTwinExemptions = {
                "round-trip record names, the history of a body), which the DXF of that version leaves out",
      .where = later_release_record, .up_to = DwgVersion::AC1018, .alone_in = HeldBy::dwg},
     {.fields = {"(record)"}, .kinds = {"AppId"},
-     .reason = "application ids that the DWG registers and its DXF leaves out", .alone_in = HeldBy::dwg},
-    {.fields = {"(record)"}, .kinds = {"Block", "BlockEnd"},
-     .reason = "the DXF read keeps a block's BLOCK and ENDBLK records in its block record, not as entities",
-     .alone_in = HeldBy::dwg},
-    {.fields = {"(record)"}, .kinds = {"DimStyle"},
-     .reason = "a dimension style its DWG keeps and its DXF, which lists \"ISO-25\" alone, leaves out",
-     .drawings = {"example_2000", "example_2004", "example_2007", "example_2010", "example_2013",
-                  "example_2018"},
-     .handles = {0x1B}, .alone_in = HeldBy::dwg},
+     .reason = "application ids that the DWG of this drawing registers and nothing uses (no record names "
+               "them, and its DXF holds no extended data of theirs), which its DXF leaves out "
+               "(\"ACAD_MLEADERVER\", \"ACAD_OBJECT_CHANGE_GUID\", \"AcAecLayerStandard\")",
+     .drawings = {"example_2018"}, .handles = {0x8E8, 0x8F1, 0x9A9}, .alone_in = HeldBy::dwg},
     {.fields = {"(record)"},
      .kinds = {"AppId", "Dictionary", "DictionaryVar", "ExtendedObject", "IndexObject", "MLeaderStyle",
                "Material", "Scale", "TableStyle", "VisualStyle", "XRecord"},
@@ -430,25 +676,61 @@ const std::vector<TwinRow> kTwinExemptions = {
                "(scales, visual styles, materials, a multileader and a table style, their dictionaries, "
                "variables and round-trip records), which the R2000 DWG does not",
      .drawings = {"sample_2000"}, .alone_in = HeldBy::dxf},
-    // Records whose two forms the model holds apart, each read filling its own.
-    {{"dwg"}, {"AssociativeObject"}, "the DWG form of the record, which only the DWG read fills"},
-    {{"record"}, {"AssociativeObject", "DynamicBlockObject", "ExtendedObject", "IndexObject"},
-     "the form of the record that only one read fills"},
-    {{"dxf"}, {"IndexObject"}, "the DXF form of the record, which only the DXF read fills"},
-    {{"data"}, {"ProxyObject"},
-     "a proxy object's data: its DWG record holds it as bits, its DXF record (70 1) as the object's own "
-     "groups"},
-    {{"text_bits"}, {"ProxyObject"}, "the bits of a DWG record's own text stream, which DXF does not have"},
-    {{"text"}, {"ProxyObject"},
-     "the text a DWG proxy record of R2004 on holds before its format; DXF has none"},
+    // Records that the DWG read holds in forms of their own, compared in the DXF read's form
+    // (testing/twin_forms.h): what a DWG form holds that the DXF form has no member for, and what the two
+    // forms of a record hold apart.
+    {{"dwg.version"}, {"AssociativeObject"},
+     "the version of the file, which the DWG form of a record of the associative framework keeps in each "
+     "record; the DXF read keeps it for the document alone"},
+    {{"record.value<41>.class_version"}, {"ExtendedObject"},
+     "the class version of the document options object (CSACDOCUMENTOPTIONS), which its DWG record stores "
+     "and its DXF object, which has no groups of its own, does not"},
+    {.fields = {"record.data<3>.subent_text", "dwg.record.value<2>.int_a"}, .kinds = {"AssociativeObject"},
+     .reason = "the class of a geometry dependency's ASM-based subentity, which a DWG record of 2013 on "
+               "stores as a bit and a number (5) where an older record and the DXF hold its name (1 "
+               "\"AcDbAssocAsmBasedEntityPersSubentId\"): the DWG read holds the number and no name",
+     .since = DwgVersion::AC1027, .when = asm_subentity_named_in_dxf_alone},
+    {{"*expr.dwg_only_number"}, {"DynamicBlockObject"},
+     "the first number of an evaluation expression, which its DWG record stores and DXF has no group for"},
+    {.fields = {"*expr.value_code"}, .kinds = {"DynamicBlockObject"},
+     .reason = "an expression without a value: its DWG record stores the value type -9999 and no value, its "
+               "DXF writes neither, and the DXF read holds 0",
+     .when = [](const TwinCase& c) { return holds(c, "-9999", "0"); }},
+    {.fields = {"render.kind<33>", "render.kind<34>.colors"}, .kinds = {"ExtendedObject"},
+     .reason = "the colours of a section or detail view style, which an R2000 DXF does not write (62): the "
+               "DXF read holds its default, ByBlock",
+     .up_to = DwgVersion::AC1015, .when = dxf_holds_by_block},
+    {.fields = {"text_bits"}, .kinds = {"ProxyObject"},
+     .reason = "the bits of a DWG proxy record's own text stream, which DXF does not have",
+     .when = [](const TwinCase& c) {
+       return c.dxf != nullptr && value_of(*c.dxf, "text_bits.bit_count") == "0";
+     }},
+    {.fields = {"text"}, .kinds = {"ProxyObject"},
+     .reason = "the text a DWG proxy record of R2004 on holds before its format (\"cn:\" and the class "
+               "name); DXF has none",
+     .since = DwgVersion::AC1018, .when = [](const TwinCase& c) { return holds_dxf(c, "\"\""); }},
     {{"dxf_normal"}, {"Material"}, "the DXF form of a material's normal map, which only the DXF read fills"},
-    {{"render"}, {"ExtendedObject"}, "the DWG form of the record, which only the DWG read fills"},
-    {{"dynamic_block", "solid_history"}, {"DynamicBlockObject"},
-     "the DXF form of the record, which only the DXF read fills"},
-    {{"class_name"}, {"DynamicBlockObject"}, "the DWG class name, which only the DWG read knows"},
-    {{"dwg_record"}, {"UnknownObject"}, "the DWG form of the record, which only the DWG read fills"},
-    {{"pairs"}, {"UnknownObject", "SortEntitiesTable"},
-     "the DXF groups of the record, which only the DXF read keeps"},
+    {.fields = {"dwg_record", "pairs"}, .kinds = {"UnknownObject"},
+     .reason = "an object of a class that no reader decodes: the DWG read keeps its record's bytes, the DXF "
+               "read its groups, and each holds none of the other's",
+     .values = {"none"}},
+    {{"pairs"}, {"SortEntitiesTable"}, "the DXF groups of the record, which only the DXF read keeps"},
+    // Faults of the readers that are mended apart: each row goes when both reads hold the record as its
+    // file does.
+    {.fields = {"render.kind<19>.color"}, .kinds = {"ExtendedObject"},
+     .reason = "a sun's true colour, which the DWG read keeps: the DXF reader keeps the index of group 63 "
+               "and drops the true colour of group 421 beside it",
+     .when = sun_colour_index_alone},
+    {.fields = {"data"}, .kinds = {"ProxyObject"},
+     .reason = "a proxy object whose DXF writes its data as the object's own groups (70 1), where its DWG "
+               "record holds bits: the DXF reader keeps none of those groups, and the DXF read holds no data",
+     .when = proxy_groups_dropped},
+    // A fault whose cause is not settled.
+    {.fields = {"record.data<13>.flag_296"}, .kinds = {"DynamicBlockObject"},
+     .reason = "the last option flag of the sweep of these drawings' solid history: its DWG record reads 0 "
+               "where the DXF writes 296 = 1, while the record otherwise reads to its last bit; which bit "
+               "holds it is not settled",
+     .drawings = {"example_2007", "example_2010", "example_2013", "example_2018"}, .handles = {0x2E2}},
     {{"plot_setting_groups"}, {"Layout"},
      "the DXF groups of the plot settings, which only the DXF read keeps"},
     {{"groups"}, {"TableStyle"}, "the DXF groups of the record, which only the DXF read keeps"},
@@ -493,12 +775,13 @@ const std::vector<TwinRow> kTwinExemptions = {
      .drawings = {"example_2018"}, .handles = {0x28B}},
     {.fields = {"view_height", "aspect_ratio", "view_center"}, .kinds = {"VPort"},
      .reason = "the *Active viewport's view, which the saving program takes from its window at each save: "
-               "the DXF of these drawings shows the same width and lower edge from a taller window",
+               "the DXF of these drawings shows the same view from a window of another shape (the same width "
+               "and lower edge, or the same height and left edge)",
      .drawings = {"2007_Arc", "2007_ConstructionLine", "2007_Donut", "2007_Ellipse", "2007_Helix",
                   "2007_Line", "2007_Polygon", "2007_Polyline", "2007_RAY", "2007_Text", "2007_circle",
                   "example_2000", "example_2018", "sample_2000"},
-     .where = active_viewport},
-    {.fields = {"xref_path"}, .kinds = {"BlockRecord"},
+     .where = active_viewport, .when = same_view_another_window},
+    {.fields = {"xref_path"}, .kinds = {"BlockRecord", "Block"},
      .reason = "its DXF writes each block's own name in the BLOCK's group 1, the path of an external "
                "reference; the DWG holds none",
      .drawings = {"2000_PolyLine2D"}},
@@ -601,56 +884,6 @@ void key_entries_by_name(RecordFields& fields) {
   }
 }
 
-// A record of annotation context data as the DWG read holds it (DecodedContextData), in the form
-// the DXF read gives the same record (ObjectContextData), for the kinds whose two forms hold the same
-// fields; none for the others (multi-line text, attribute text, dimension and hatch data), which keep
-// their own kind.
-std::optional<ObjectContextData> in_dxf_form(const DecodedContextData& data) {
-  ObjectContextData out;
-  out.handle = data.handle;
-  out.owner = data.owner;
-  out.xdictionary = data.xdictionary;
-  out.reactors = data.reactors;
-  out.version = data.version;
-  out.is_default = data.is_default;
-  out.annotation_scale = data.scale;
-  const ContextDataFields& f = data.fields;
-  switch (data.kind) {
-    case ContextDataKind::AnnotationScale:
-      out.kind = ObjectContextKind::AnnotationScale;
-      return out;
-    case ContextDataKind::Text:
-      out.kind = ObjectContextKind::Text;
-      out.fields.emplace(TextContext{f.horizontal_mode, f.rotation, f.insertion_point, f.alignment_point});
-      return out;
-    case ContextDataKind::BlockReference:
-      out.kind = ObjectContextKind::BlockReference;
-      out.fields.emplace(BlockReferenceContext{f.rotation, f.first_point, f.second_point.x, f.second_point.y,
-                                               f.second_point.z});
-      return out;
-    case ContextDataKind::Tolerance:
-      out.kind = ObjectContextKind::ToleranceFrame;
-      out.fields.emplace(ToleranceFrameContext{f.first_point, f.second_point});
-      return out;
-    case ContextDataKind::Leader:
-      out.kind = ObjectContextKind::Leader;
-      out.fields.emplace(LeaderContext{f.vertices, f.first_point, f.second_point, f.third_point,
-                                       !f.flags.empty() && f.flags.front()});
-      return out;
-    case ContextDataKind::MultiLeader:
-      out.kind = ObjectContextKind::MLeader;
-      out.fields.emplace(data.multileader ? *data.multileader : MultiLeaderContext{});
-      return out;
-    case ContextDataKind::MText:
-    case ContextDataKind::AttributeText:
-    case ContextDataKind::Dimension:
-    case ContextDataKind::HatchScale:
-    case ContextDataKind::HatchView:
-      break;
-  }
-  return std::nullopt;
-}
-
 std::optional<Handle> handle_in(const DumpField& field) {
   Handle value = 0;
   if (!field.handle) return std::nullopt;
@@ -668,7 +901,55 @@ TwinRecord twin_record(RecordFields fields, RecordSort sort, Handle handle) {
   return record;
 }
 
-ReadRecords records_of(const Document& document) {
+// The table content of a table of 2010 on, which its DXF keeps apart as a TABLECONTENT object: the
+// object that the round-trip record of the table's extension dictionary names (360).
+const TableContent* table_content_of(const Document& document, const Table& table) {
+  const auto object = [&document](std::optional<Handle> handle) -> const Object* {
+    if (!handle) return nullptr;
+    const auto found = document.objects.find(*handle);
+    return found == document.objects.end() ? nullptr : &found->second;
+  };
+  const Object* dictionary = object(table.common.xdictionary());
+  const Dictionary* entries = dictionary ? dictionary->get_if<Dictionary>() : nullptr;
+  if (entries == nullptr) return nullptr;
+  for (const DictionaryEntry& entry : entries->entries) {
+    if (entry.name != "ACAD_XREC_ROUNDTRIP") continue;
+    const Object* round_trip = object(entry.handle);
+    const XRecord* record = round_trip ? round_trip->get_if<XRecord>() : nullptr;
+    if (record == nullptr) return nullptr;
+    for (const XRecordEntry& item : record->entries) {
+      const Handle* handle = std::get_if<Handle>(&item.value);
+      if (item.code != 360 || handle == nullptr) continue;
+      const Object* content = object(*handle);
+      return content ? content->get_if<TableContent>() : nullptr;
+    }
+  }
+  return nullptr;
+}
+
+// The parts of a table's fields that a table of 2010 on keeps in its table content: each row's style
+// id, and each cell's contents and table-content part.
+bool table_content_part(std::string_view path) {
+  if (!path.starts_with("rows[")) return false;
+  std::string_view rest = path.substr(path.find(']') + 1);
+  if (rest == ".style_id") return true;
+  if (!rest.starts_with(".cells[")) return false;
+  rest = rest.substr(rest.find(']') + 1);
+  return rest == ".contents" || rest.starts_with(".contents[") || rest == ".table_content" ||
+         rest.starts_with(".table_content.");
+}
+
+// A table of 2010 on of the DXF read, whose table content is kept apart, takes those parts from it, as
+// the DWG read keeps them in the table: its cells compare by their contents and formats, not by the older
+// value block that its DXF also writes in each cell (which the text each cell shows still compares).
+void take_table_content(RecordFields& table, const TableContent& content) {
+  std::erase_if(table.fields, [](const DumpField& f) { return table_content_part(f.path); });
+  for (DumpField& f : orvane::testing::object_fields(Object(content)).fields) {
+    if (table_content_part(f.path)) table.fields.push_back(std::move(f));
+  }
+}
+
+ReadRecords records_of(const Document& document, bool dxf_read, DwgVersion version) {
   ReadRecords out;
   const auto add = [&out](RecordFields fields, RecordSort sort, Handle handle) {
     RecordKey key{fields.kind, handle};
@@ -678,22 +959,46 @@ ReadRecords records_of(const Document& document) {
   for (const SharedEntity& entity : document.entities) {
     if (!entity || entity->common().handle == 0) continue;
     RecordFields fields = orvane::testing::entity_fields(*entity);
-    if (const Table* table = entity->get_if<Table>()) add_shown_texts(*table, fields);
+    if (const Table* table = entity->get_if<Table>()) {
+      add_shown_texts(*table, fields);
+      if (dxf_read && version >= DwgVersion::AC1024) {
+        if (const TableContent* content = table_content_of(document, *table))
+          take_table_content(fields, *content);
+      }
+    }
     add(std::move(fields), RecordSort::entity, entity->common().handle);
   }
   for (const auto& [handle, object] : document.objects) {
     if (handle == 0) continue;
-    RecordFields fields = orvane::testing::object_fields(object);
-    if (const DecodedContextData* data = object.get_if<DecodedContextData>()) {
-      if (std::optional<ObjectContextData> in_dxf = in_dxf_form(*data))
-        fields = orvane::testing::object_fields(Object(std::move(*in_dxf)));
-    }
+    RecordFields fields = orvane::testing::twin_object_fields(object);
     if (fields.kind == "Dictionary") key_entries_by_name(fields);
     add(std::move(fields), RecordSort::object, handle);
   }
   for (orvane::testing::TableRecordFields& record : orvane::testing::table_record_fields(document)) {
     if (record.handle == 0) continue;
     add(std::move(record.fields), RecordSort::table_record, record.handle);
+  }
+  // The DXF read keeps a block's BLOCK and ENDBLK in its block record rather than as entities: it holds
+  // them as what the block record keeps of them (their handles, the block's name, description, path and
+  // base point, its record as their owner), so that they pair with the DWG read's entities and compare
+  // by those fields.
+  if (!dxf_read) return out;
+  for (const BlockRecord& block : document.block_records) {
+    if (block.block_entity_handle != 0 && !out.by_handle.contains(block.block_entity_handle)) {
+      Block begin(block.name, block.base_point);
+      begin.common.handle = block.block_entity_handle;
+      begin.common.owner = block.handle;
+      begin.description = block.description;
+      begin.xref_path = block.xref_path;
+      add(orvane::testing::entity_fields(Entity(std::move(begin))), RecordSort::entity,
+          block.block_entity_handle);
+    }
+    if (block.end_block_handle != 0 && !out.by_handle.contains(block.end_block_handle)) {
+      BlockEnd end;
+      end.common.handle = block.end_block_handle;
+      end.common.owner = block.handle;
+      add(orvane::testing::entity_fields(Entity(std::move(end))), RecordSort::entity, block.end_block_handle);
+    }
   }
   return out;
 }
@@ -827,20 +1132,6 @@ bool pair_by_content(const ReadRecords& dwg, const ReadRecords& dxf, Pairing& pa
   return paired;
 }
 
-// What a row is asked to cover: a difference in a field of a pair of records, a field that the
-// pairing by content may leave out, or a record that one read holds alone ("(record)").
-struct TwinCase {
-  std::string_view drawing;
-  DwgVersion version = DwgVersion::Unknown;
-  std::string_view kind;
-  Handle dwg_handle = 0;  // 0 where the DWG read does not hold the record
-  Handle dxf_handle = 0;
-  std::string_view field;
-  const RecordFields* dwg = nullptr;
-  const RecordFields* dxf = nullptr;
-  const RecordDifference* values = nullptr;  // the two values, for a difference
-};
-
 bool field_covers(std::string_view want, std::string_view field) {
   if (want == "*") return field != "(record)";
   const auto boundary = [](char c) { return c == '.' || c == '[' || c == '<'; };
@@ -888,6 +1179,7 @@ bool covers(const TwinRow& row, const TwinCase& c) {
       !((c.dwg != nullptr && row.where(*c.dwg)) || (c.dxf != nullptr && row.where(*c.dxf))))
     return false;
   if (row.bits != 0 && (c.values == nullptr || !only_bits_differ(row.bits, *c.values))) return false;
+  if (row.when != nullptr && !row.when(c)) return false;
   return row.values.empty() ||
          (c.values != nullptr && (listed(row.values, c.values->dwg) || listed(row.values, c.values->dxf)));
 }
@@ -1031,8 +1323,8 @@ TEST(TwinReadsCorpus, DwgAndDxfReadsOfOneDrawingAgreeFieldByField) {
     std::optional<Document> dxf = read_dxf_file(dxf_path);
     ASSERT_TRUE(dwg && dxf) << "one of the twins does not read";
     const DwgVersion version = dwg->version;
-    const ReadRecords dwg_records = records_of(*dwg);
-    const ReadRecords dxf_records = records_of(*dxf);
+    const ReadRecords dwg_records = records_of(*dwg, false, version);
+    const ReadRecords dxf_records = records_of(*dxf, true, version);
     Figures figures;
 
     Pairing pairing;
@@ -1053,7 +1345,7 @@ TEST(TwinReadsCorpus, DwgAndDxfReadsOfOneDrawingAgreeFieldByField) {
                          nullptr, nullptr};
         field->second = std::any_of(kTwinExemptions.begin(), kTwinExemptions.end(), [&](const TwinRow& row) {
           return row.handles.empty() && row.where == nullptr && row.bits == 0 && row.values.empty() &&
-                 covers(row, c);
+                 row.when == nullptr && covers(row, c);
         });
       }
       paths.emplace(path, field->second);
@@ -1074,6 +1366,15 @@ TEST(TwinReadsCorpus, DwgAndDxfReadsOfOneDrawingAgreeFieldByField) {
       numbered_apart.emplace(dwg_handle, dxf_handle);
       numbered_apart_in_dxf.insert(dxf_handle);
     }
+    // The handles of the records that each read holds alone.
+    std::set<Handle> dwg_alone;
+    std::set<Handle> dxf_alone;
+    for (const auto& [key, record] : dwg_records.records) {
+      if (!pairing.dwg_paired.contains(key)) dwg_alone.insert(key.second);
+    }
+    for (const auto& [key, record] : dxf_records.records) {
+      if (!pairing.dxf_paired.contains(key)) dxf_alone.insert(key.second);
+    }
     for (std::size_t i = 0; i < pairing.pairs.size(); ++i) {
       const auto& [dwg_key, dxf_key] = pairing.pairs[i];
       const TwinRecord& record = dwg_records.records.at(dwg_key);
@@ -1090,12 +1391,17 @@ TEST(TwinReadsCorpus, DwgAndDxfReadsOfOneDrawingAgreeFieldByField) {
       rules.handle_pairs = &numbered_apart;
       rules.numbered_apart = &numbered_apart_in_dxf;
       rules.is_name = [&kind](std::string_view field) { return is_name(kind, field); };
+      if (drawing_properties(record.fields)) {
+        rules.date_precision = [&record](std::string_view path) {
+          return drawing_property_date(record.fields, path) ? kPropertyDatePrecision : 0.0;
+        };
+      }
       const std::vector<RecordDifference> found = record_differences(record.fields, twin.fields, rules);
       if (!found.empty()) ++counted(figures, record.sort, true);
       for (const RecordDifference& d : found) {
         const std::string field = field_of(d.path);
         const TwinCase c{drawing,        version,      kind, dwg_key.second, dxf_key.second, field,
-                         &record.fields, &twin.fields, &d};
+                         &record.fields, &twin.fields, &d,   &dwg_alone,     &dxf_alone};
         if (const TwinRow* row = row_for(kTwinExemptions, c)) {
           ++use[row];
           if (print_cases)

@@ -166,7 +166,7 @@ TEST(AssocDynamicBlockCorpus, SolidHistoryAndEvaluationGraph) {
       ASSERT_TRUE(sweep->second_entity.has_value());
       EXPECT_EQ(sweep->first_entity->index(), kLwPolyline) << "the profile, 744 bits";
       EXPECT_EQ(sweep->second_entity->index(), kLwPolyline) << "the path, 480 bits";
-      EXPECT_EQ(sweep->number_90, 480);
+      EXPECT_EQ(sweep->number_90, 33) << "the node's class number, the first 90 (the others are the sizes)";
     }
   }
 }

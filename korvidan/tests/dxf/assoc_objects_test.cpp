@@ -1,5 +1,6 @@
 // The associative-framework objects of the OBJECTS section: the pair lookups and number rules they
 // stand on, the pair cursor, the payload of each family and the bounds on counted lists.
+#include <array>
 #include <cmath>
 #include <limits>
 #include <optional>
@@ -631,6 +632,29 @@ TEST(AssociativeParams, CompoundTailAndBodyText) {
   const auto* param = std::get_if<21>(&asm_body.data);
   ASSERT_NE(param, nullptr);
   EXPECT_EQ(param->data.acis_text, "A1A2\nC\n") << "a 3 continues the line before it; cut at the end line";
+}
+
+// A dimension action body of a file of R2010 or before holds the parameter-based body between the
+// action body and its own marker, as the bodies of surfaces and arrays do; the body keeps it.
+TEST(AssociativeBodies, DimensionBodyKeepsItsParameterBasedBody) {
+  DxfBuilder body;
+  body.add(100, "AcDbAssocActionBody").add(90, "1");
+  body.add(100, "AcDbAssocParamBasedActionBody").add(90, "4").add(90, "5").add(90, "1").add(360, "393");
+  body.add(90, "6").add(90, "0").add(90, "7").add(330, "397");
+  body.add(100, "ACDBASSOCALIGNEDDIMACTIONBODY").add(90, "8").add(330, "0").add(330, "393");
+  const auto data =
+      payload<dxf_assoc::AnnotationActionBodyData>(read_object("ASSOCALIGNEDDIMACTIONBODY", body));
+  EXPECT_EQ(data.body_int90, 1);
+  EXPECT_EQ(data.body_handle, 0u) << "the 330 lies under the parameter-based body";
+  EXPECT_EQ(data.param_based.int90_a, 4);
+  EXPECT_EQ(data.param_based.int90_b, 5);
+  EXPECT_EQ(data.param_based.handles360, (std::vector<Handle>{0x393}));
+  EXPECT_EQ(data.param_based.int90_c, 6);
+  EXPECT_TRUE(data.param_based.value_params.empty());
+  EXPECT_EQ(data.param_based.int90_d, 7);
+  EXPECT_EQ(data.param_based.handle330, 0x397u);
+  EXPECT_EQ(data.own_int90, 8);
+  EXPECT_EQ(data.dim_handles, (std::array<Handle, 3>{0, 0x393, 0}));
 }
 
 // Counts of a few pairs that, multiplied through nested lists, would ask for billions of entries

@@ -53,11 +53,11 @@ std::string hex_of(const std::vector<uint8_t>& bytes) {
   return text;
 }
 
-// A LINE from (1, 2, 3) to (4, 5, 6) in the R2010+ layout.
-BitWriter line_bits() {
+// A LINE from `start` to `end` in the R2010+ layout.
+BitWriter line_bits(Vector3 start = {1, 2, 3}, Vector3 end = {4, 5, 6}) {
   BitWriter bits;
-  bits.write_3bd(1, 2, 3);
-  bits.write_3bd(4, 5, 6);
+  bits.write_3bd(start.x, start.y, start.z);
+  bits.write_3bd(end.x, end.y, end.z);
   bits.write_bit(false);
   bits.write_bit_double(0.0);
   bits.write_bit_extrusion(0, 0, 1, DwgVersion::AC1032);
@@ -549,6 +549,35 @@ TEST(DynamicBlockSolidHistory, SweepSizesAreBoundedByTheData) {
     EXPECT_EQ(data.second_entity.has_value(), c.second_present);
     EXPECT_EQ(data.byte_70, 255);
   }
+}
+
+// A sweep as files write it: the history node's matrix one value a code from 40 to 55 (codes 50 to 55
+// in degrees, as every value of those codes), the node's class number in the first 90, and each
+// entity's bytes after its own type code and size, a byte more than its bits fill.
+TEST(DynamicBlockSolidHistory, SweepAsFilesWriteIt) {
+  const BitWriter profile = line_bits({1, 2, 3}, {4, 5, 6});
+  const BitWriter path = line_bits({7, 8, 9}, {10, 11, 12});
+  DxfBuilder sweep;
+  sweep.add(100, "AcDbShHistoryNode");
+  for (int code = 40; code <= 55; ++code) {
+    const bool diagonal = (code - 40) % 5 == 0;
+    sweep.add(code, !diagonal ? "0.0" : code >= 50 ? "57.29577951308232" : "1.0");
+  }
+  sweep.add(100, "AcDbShSweepBase").add(90, "33").add(91, "29");
+  sweep.add(92, "19").add(90, std::to_string(profile.bit_count())).add(310, hex_of(profile.bytes()) + "CC");
+  sweep.add(93, "19").add(90, std::to_string(path.bit_count())).add(310, hex_of(path.bytes()) + "CC");
+  const auto& data = data_of<dxf_dynblock::ShSweepBaseData>(read_record("ACSH_SWEEP_CLASS", sweep));
+  for (std::size_t i = 0; i < data.history.transform.size(); ++i)
+    EXPECT_NEAR(data.history.transform[i], i % 5 == 0 ? 1.0 : 0.0, 1e-15) << "matrix value " << i;
+  EXPECT_EQ(data.number_90, 33);
+  EXPECT_EQ(data.number_91, 29);
+  const Line* first = line_of(data.first_entity);
+  const Line* second = line_of(data.second_entity);
+  ASSERT_NE(first, nullptr);
+  ASSERT_NE(second, nullptr);
+  EXPECT_EQ(first->start, (Vector3{1, 2, 3}));
+  EXPECT_EQ(second->start, (Vector3{7, 8, 9}));
+  EXPECT_EQ(second->end, (Vector3{10, 11, 12}));
 }
 
 TEST(DynamicBlockSolidHistory, PrimitivesAndBrep) {

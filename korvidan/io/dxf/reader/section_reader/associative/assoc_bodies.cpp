@@ -98,6 +98,7 @@ AnnotationActionBodyData read_annotation_action_body(const SubclassPairs& pairs,
   body.body_handle = pairs.group_nth_handle(kActionBody, 330, 0);
   body.body_int90 = pairs.group_nth_i32(kActionBody, 90, 0);
   body.body_int90_b = static_cast<int16_t>(pairs.group_nth_i32(kActionBody, 90, 1));
+  body.param_based = read_param_based_body_data(pairs);
   if (sub_kind == 1) {
     const uint32_t count = bounded_pair_count(pairs.group_nth_i32(own, 90, 1));
     const std::vector<std::string_view> texts90 = pairs_values(pairs, own, 90);

@@ -2,8 +2,10 @@
 // block element, the parameter bases and value sets, the grip and action bases, the history node
 // and sweep base, and the collectors of parallel value lists.
 #include <algorithm>
+#include <numbers>
 #include <string>
 #include <utility>
+#include <vector>
 
 #include "korvidan/io/dwg/embedded_entity.h"
 #include "korvidan/io/dxf/reader/section_reader/dynamic_block/db_readers.h"
@@ -229,10 +231,26 @@ std::vector<BlockConnection> read_action_connections(const SubclassPairs& pairs,
   return list;
 }
 
+// The history node's matrix. Files write it as one value each of codes 40 to 55, and as they write
+// every value of codes 50 to 58, those six in degrees; a node that repeats code 40 holds the matrix
+// in its first sixteen values.
+std::array<double, 16> read_history_transform(const SubclassPairs& pairs, std::string_view marker) {
+  if (pairs_values(pairs, marker, 40).size() > 1) return read_matrix16(pairs, marker, 40);
+  std::array<double, 16> matrix{};
+  for (std::size_t i = 0; i < matrix.size(); ++i) {
+    const int32_t code = 40 + static_cast<int32_t>(i);
+    const std::vector<std::string_view> texts = pairs_values(pairs, marker, code);
+    if (texts.empty()) continue;
+    const double value = text_f64(texts.front());
+    matrix[i] = code >= 50 ? value * (std::numbers::pi / 180.0) : value;
+  }
+  return matrix;
+}
+
 ShHistoryNodeData read_sh_history_node(const SubclassPairs& pairs) {
   constexpr std::string_view kMarker = "AcDbShHistoryNode";
   ShHistoryNodeData node;
-  node.transform = read_matrix16(pairs, kMarker, 40);
+  node.transform = read_history_transform(pairs, kMarker);
   if (!pairs_values(pairs, kMarker, 420).empty()) {
     const auto bits = static_cast<uint32_t>(pairs_i32(pairs, kMarker, 420));
     node.color = EntityColor::from_rgb(static_cast<uint8_t>(bits >> 16), static_cast<uint8_t>(bits >> 8),
@@ -259,28 +277,59 @@ DwgFormatClass embedded_format_class(DwgVersion version) {
   return format ? *format : DwgFormatClass::R2010Plus;
 }
 
+// The code-310 texts of the marker, in file order, split where the code-93 pair stands when texts lie
+// on both sides of it: files write each embedded entity's bytes after its own type code and size, a
+// byte more than its bits fill, so that the second begins after the first one's texts, not where the
+// first one's bits end.
+std::pair<std::vector<std::string_view>, std::vector<std::string_view>> sweep_entity_texts(
+    const SubclassPairs& pairs, std::string_view marker) {
+  std::vector<std::string_view> first;
+  std::vector<std::string_view> second;
+  const auto found = pairs.by_marker.find(marker);
+  if (found == pairs.by_marker.end()) return {};
+  bool after_93 = false;
+  for (const SubclassPair& pair : found->second) {
+    if (pair.code == 93) after_93 = true;
+    if (pair.code == 310) (after_93 ? second : first).push_back(pair.text);
+  }
+  if (first.empty() || second.empty()) {
+    first.insert(first.end(), second.begin(), second.end());
+    second.clear();
+  }
+  return {std::move(first), std::move(second)};
+}
+
 ShSweepBaseData read_sh_sweep_base(const SubclassPairs& pairs, DwgVersion version) {
   constexpr std::string_view kMarker = "AcDbShSweepBase";
   ShSweepBaseData data;
   data.matrix_46 = read_matrix16(pairs, kMarker, 46);
   data.matrix_47 = read_matrix16(pairs, kMarker, 47);
-  const std::vector<uint8_t> bytes = hex_chunks_to_bytes(pairs_values(pairs, kMarker, 310));
+  const auto [first_texts, second_texts] = sweep_entity_texts(pairs, kMarker);
+  const std::vector<uint8_t> bytes = hex_chunks_to_bytes(first_texts);
+  const std::vector<uint8_t> second_bytes = hex_chunks_to_bytes(second_texts);
   const std::vector<std::string_view> texts90 = pairs_values(pairs, kMarker, 90);
   const uint64_t bits_1 = texts90.size() > 1 ? parse_pair_u64(texts90[1]).value_or(0) : 0;
   const uint64_t bits_2 = texts90.size() > 2 ? parse_pair_u64(texts90[2]).value_or(0) : 0;
-  // Sizes are bounded by the data before anything is copied or narrowed.
+  // Sizes are bounded by the data before anything is copied or narrowed. With the entities' bytes in
+  // one run, the second begins where the first one's bits end.
   const uint64_t bytes_1 = std::min<uint64_t>(bytes_for_bits(bits_1), bytes.size());
-  const uint64_t end_2 =
-      std::min<uint64_t>(saturating_add(bytes_1, bytes_for_bits(bits_2)), bytes.size());
   const DwgFormatClass format = embedded_format_class(version);
   const auto first_end = bytes.begin() + static_cast<std::ptrdiff_t>(bytes_1);
   data.first_entity = decode_embedded_entity(static_cast<uint16_t>(pairs_i32(pairs, kMarker, 92)), bits_1,
                                              std::vector<uint8_t>(bytes.begin(), first_end), format, version);
-  data.second_entity = decode_embedded_entity(
-      static_cast<uint16_t>(pairs_i32(pairs, kMarker, 93)), bits_2,
-      std::vector<uint8_t>(first_end, bytes.begin() + static_cast<std::ptrdiff_t>(end_2)), format, version);
+  std::vector<uint8_t> second;
+  if (!second_bytes.empty()) {
+    const uint64_t end_2 = std::min<uint64_t>(bytes_for_bits(bits_2), second_bytes.size());
+    second.assign(second_bytes.begin(), second_bytes.begin() + static_cast<std::ptrdiff_t>(end_2));
+  } else {
+    const uint64_t end_2 = std::min<uint64_t>(saturating_add(bytes_1, bytes_for_bits(bits_2)), bytes.size());
+    second.assign(first_end, bytes.begin() + static_cast<std::ptrdiff_t>(end_2));
+  }
+  data.second_entity = decode_embedded_entity(static_cast<uint16_t>(pairs_i32(pairs, kMarker, 93)), bits_2,
+                                              std::move(second), format, version);
   data.history = read_sh_history_node(pairs);
-  data.number_90 = pairs_i32(pairs, kMarker, 90);
+  // The first code-90 value is the node's class number; the next two are the entities' sizes.
+  data.number_90 = texts90.empty() ? 0 : text_i32(texts90.front());
   data.number_91 = pairs_i32(pairs, kMarker, 91);
   data.point_10 = pairs_point3(pairs, kMarker, 10);
   data.real_42 = pairs_f64(pairs, kMarker, 42);

@@ -1,0 +1,143 @@
+// The helpers the twin tests compare with: an object that the DWG read holds in a form of its own is
+// compared in the DXF read's form, with what that form has no member for kept as fields of its own;
+// dates compare to the precision the files hold them to.
+
+#include <optional>
+#include <string>
+#include <string_view>
+#include <utility>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "korvidan/document/document.h"
+#include "testing/model_dump.h"
+#include "testing/record_compare.h"
+#include "testing/twin_forms.h"
+
+namespace korvidan {
+namespace twin_forms_test {
+
+using orvane::testing::RecordFields;
+
+// The value of the field at `path`, or none.
+std::optional<std::string> value_at(const RecordFields& fields, std::string_view path) {
+  for (const orvane::testing::DumpField& f : fields.fields) {
+    if (f.path == path) return f.value;
+  }
+  return std::nullopt;
+}
+
+// The fields the twin tests compare of an associative object that the DWG read holds as `dwg`.
+RecordFields twin_fields_of(Handle handle, dwg_class::DwgAssocObject dwg) {
+  AssociativeObject object{.handle = handle};
+  object.dwg.emplace(std::move(dwg));
+  return orvane::testing::twin_object_fields(Object(object));
+}
+
+// A dependency of the associative framework as the DWG read holds it: its number, its handle and
+// the file's version, which the DXF form of the record has no member for.
+TEST(TwinForms, DwgFormTurnsIntoTheDxfFormAndKeepsWhatHasNoPlace) {
+  dwg_class::assoc::Dependency dependency;
+  dependency.header.version = 2;
+  dependency.header.int_a = 7;
+  dependency.header.handle_a = 0x1F;
+  dwg_class::DwgAssocObject dwg;
+  dwg.owner = 0x3F;
+  dwg.dxf_name = "ACDBASSOCDEPENDENCY";
+  dwg.version = DwgVersion::AC1032;
+  dwg.record.value = dependency;
+  const RecordFields fields = twin_fields_of(0x40, std::move(dwg));
+  EXPECT_EQ(value_at(fields, "record.data"), "alternative 1");
+  EXPECT_EQ(value_at(fields, "record.data<1>.dependency.version"), "2");
+  EXPECT_EQ(value_at(fields, "record.data<1>.dependency.int90_b"), "7");
+  EXPECT_EQ(value_at(fields, "record.data<1>.dependency.handle330_a"), "31");
+  EXPECT_EQ(value_at(fields, "record.object_name"), "\"ACDBASSOCDEPENDENCY\"");
+  EXPECT_EQ(value_at(fields, "record.owner"), "63");
+  EXPECT_EQ(value_at(fields, "record.handle"), "64") << "the DXF form repeats the object's handle";
+  EXPECT_EQ(value_at(fields, "dwg"), "none");
+  EXPECT_EQ(value_at(fields, "dwg.version"), "8") << "AC1032, which the DXF form has no member for";
+  EXPECT_EQ(value_at(fields, "dwg.record.value<0>.header.int_a"), std::nullopt) << "turned into int90_b";
+
+  // A kind that has no DXF form here stays in its DWG form, where it differs from the other read's.
+  dwg_class::assoc::ArrayParameters parameters;
+  parameters.int_a = 3;
+  dwg_class::DwgAssocObject array_dwg;
+  array_dwg.record.value = parameters;
+  const RecordFields kept = twin_fields_of(0x41, std::move(array_dwg));
+  EXPECT_EQ(value_at(kept, "record"), "none");
+  EXPECT_EQ(value_at(kept, "dwg.record.value<21>.int_a"), "3");
+}
+
+// A data table of a real, an integer and a handle column, in the DWG form and in the DXF form that a
+// DXF of the same table reads into: the two compare alike, cell by cell, and a cell that differs is a
+// difference of that cell.
+TEST(TwinForms, DataTableComparesInTheDxfFormCellByCell) {
+  const auto cells = [](DataTableCell a, DataTableCell b) { return std::vector<DataTableCell>{a, b}; };
+  dwg_class::DataTable dwg_table{.flags = 2, .row_count = 2, .name = "T", .columns = {}};
+  dwg_table.columns.push_back({.value_type = 2, .name = "R", .cells = cells({1.5}, {2.5})});
+  dwg_table.columns.push_back({.value_type = 1, .name = "I", .cells = cells({int32_t{7}}, {int32_t{8}})});
+  dwg_table.columns.push_back({.value_type = 6, .name = "H", .cells = cells({Handle{0x49}}, {Handle{0x4A}})});
+  ExtendedObject dwg;
+  dwg.handle = 0x50;
+  dwg.owner = 0x4F;
+  dwg.record.emplace(dwg_class::MiscObjectRecord{.value = dwg_table});
+
+  dxf_objects::DataTable dxf_table{.version = 2, .row_count = 2, .name = "T", .columns = {}};
+  dxf_table.columns.push_back({.column_type = 2, .name = "R", .cells = cells({1.5}, {2.5})});
+  dxf_table.columns.push_back({.column_type = 1, .name = "I", .cells = cells({int32_t{7}}, {int32_t{8}})});
+  dxf_table.columns.push_back(
+      {.column_type = 6, .name = "H", .cells = cells({Handle{0x49}}, {Handle{0x4A}})});
+  ExtendedObject dxf;
+  dxf.handle = 0x50;
+  dxf.owner = 0x4F;
+  dxf_objects::RenderViewObject render;
+  render.kind = dxf_table;
+  render.handle = 0x50;
+  render.owner_handle = 0x4F;
+  dxf.render.emplace(std::move(render));
+
+  const RecordFields dwg_fields = orvane::testing::twin_object_fields(Object(dwg));
+  EXPECT_EQ(value_at(dwg_fields, "render.kind<28>.columns[2].cells[1].value<2>"), "74");
+  EXPECT_TRUE(
+      orvane::testing::record_differences(dwg_fields, orvane::testing::twin_object_fields(Object(dxf)))
+          .empty());
+
+  std::get<dxf_objects::DataTable>(dxf.render->kind).columns[1].cells[1] = {int32_t{9}};
+  const auto found =
+      orvane::testing::record_differences(dwg_fields, orvane::testing::twin_object_fields(Object(dxf)));
+  ASSERT_EQ(found.size(), 1u);
+  EXPECT_EQ(found[0].path, "render.kind<28>.columns[1].cells[1].value<0>");
+}
+
+// Dates and times in days compare to their precision, not within a millionth of their size (2.4
+// days for a date of 2.4 million days); other numbers as before.
+TEST(TwinForms, DatesCompareToTheirPrecision) {
+  constexpr double kMillisecond = 1.0 / 86400000;
+  struct Case {
+    double dwg;
+    double dxf;
+    double precision;  // 0: not a date
+    bool agree;
+    const char* why;
+  } cases[] = {
+      {2456795.385561343, 2456795.156394676, kMillisecond, false, "five and a half hours apart"},
+      {2456795.385561343, 2456795.385561343 + 0.4 * kMillisecond, kMillisecond, true,
+       "within half a millisecond"},
+      {2456795.385561343, 2456795.385561343 + 0.6 * kMillisecond, kMillisecond, false,
+       "beyond half a millisecond"},
+      {2454082.908383380, 2454082.908383, 1e-6, true, "a DXF that writes six decimals"},
+      {2456795.385561343, 2456795.156394676, 0.0, true, "not a date: within a millionth of its size"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.why);
+    const RecordFields dwg{"XRecord", {{"value", "a", c.dwg, false}}};
+    const RecordFields dxf{"XRecord", {{"value", "b", c.dxf, false}}};
+    orvane::testing::CompareRules rules;
+    rules.date_precision = [&c](std::string_view) { return c.precision; };
+    EXPECT_EQ(orvane::testing::record_differences(dwg, dxf, rules).empty(), c.agree);
+  }
+}
+
+}  // namespace twin_forms_test
+}  // namespace korvidan
