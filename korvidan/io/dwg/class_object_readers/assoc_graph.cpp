@@ -32,7 +32,7 @@ bool read_named_constraint_nodes(ClassFields& f, assoc::ConstraintGroup& out) {
   if (t.count() != out.node_count) return false;
   std::vector<ConstraintGroupNode> nodes;
   constexpr uint8_t kAll = kDataStream | kTextStream | kHandleStream;
-  for (ClassEntries e = t.entries(out.node_count, kAll); e.next();) {
+  for (ClassEntries e = t.entries(out.node_count, kAll, nodes); e.next();) {
     std::string name = t.t();
     if (!is_constraint_node_name(name)) return false;
     ConstraintGroupNode node = constraint_node_header(t, t.version());
@@ -109,10 +109,11 @@ AssocObjectKinds read_assoc_pers_subent_manager(ClassFields& f) {
   out.int_b = f.bl();
   out.int_c = f.bl();
   out.int_d = f.bl();
-  for (ClassEntries e = f.entries(f.count(), kDataStream); e.next();) out.ints.push_back(f.bl());
+  for (ClassEntries e = f.entries(f.count(), kDataStream, out.ints); e.next();) out.ints.push_back(f.bl());
   out.int_e = f.bl();
   // Every BL takes at least two bits, so this ends with the data part.
-  while (two_data_bits_left(f)) out.trailing_ints.push_back(f.bl());
+  for (ClassEntries e = f.entries(UINT32_MAX, kDataStream, out.trailing_ints); two_data_bits_left(f) && e.next();)
+    out.trailing_ints.push_back(f.bl());
   out.flag = f.b();
   return out;
 }
@@ -133,13 +134,13 @@ AssocObjectKinds read_assoc_constraint_group(ClassFields& f) {
 
   ConstraintGroupNode first;
   first.id = static_cast<uint32_t>(f.bl());
-  for (ClassEntries e = f.entries(f.count(), kDataStream); e.next();) {
+  for (ClassEntries e = f.entries(f.count(), kDataStream, first.link_ids); e.next();) {
     first.link_ids.push_back(static_cast<uint32_t>(f.bl()));
   }
   first.status = f.b() ? 1 : 0;
   out.nodes.push_back(std::move(first));
 
-  for (ClassEntries e = f.entries(f.count(), kTextStream); e.next();) {
+  for (ClassEntries e = f.entries(f.count(), kTextStream, out.class_names); e.next();) {
     out.class_names.emplace_back(f.t());
   }
 
@@ -150,7 +151,7 @@ AssocObjectKinds read_assoc_constraint_group(ClassFields& f) {
   };
   std::vector<NodeEntry> entries;
   const uint32_t entry_count = std::min(f.count(), out.node_count - 1);
-  for (ClassEntries e = f.entries(entry_count, kDataStream); e.next();) {
+  for (ClassEntries e = f.entries(entry_count, kDataStream, entries); e.next();) {
     NodeEntry entry;
     entry.flag = f.b();
     entry.name_index = f.bl();
@@ -161,9 +162,9 @@ AssocObjectKinds read_assoc_constraint_group(ClassFields& f) {
   // Each node reads at least its header from the data stream; a node past the end of every stream
   // would read as all zeros, so the nodes stop where the streams do.
   constexpr uint8_t kAll = kDataStream | kTextStream | kHandleStream;
-  ClassEntries nodes = f.entries(static_cast<uint32_t>(entries.size()), kAll);
-  for (const NodeEntry& entry : entries) {
-    if (!nodes.next()) break;
+  std::size_t at = 0;
+  for (ClassEntries nodes = f.entries(static_cast<uint32_t>(entries.size()), kAll, out.nodes); nodes.next();) {
+    const NodeEntry& entry = entries[at++];
     ConstraintGroupNode node = constraint_node_header(f, f.version());
     if (node.id == 0) node.id = entry.id;
     // The node shares the table's text: a name of 32,767 bytes named by every entry is held once.

@@ -39,7 +39,7 @@ StrokePattern stroke_pattern(ClassFields& f) {
   const bool high = f.b();
   const bool low = f.b();
   out.mode = static_cast<uint8_t>((high ? 2 : 0) | (low ? 1 : 0));
-  for (ClassEntries e = f.entries(f.count(), kDataStream); e.next();) {
+  for (ClassEntries e = f.entries(f.count(), kDataStream, out.strokes); e.next();) {
     LinestyleStroke stroke;
     for (bool& flag : stroke.flags) flag = f.b();
     for (double& value : stroke.values) value = f.bd();
@@ -64,7 +64,7 @@ std::optional<LinestyleComponentKind> linestyle_component_kind(ClassFields& f, u
     case 2: {
       ls::CompoundComponent out;
       std::vector<double> values;
-      for (ClassEntries e = f.entries(f.count(), kDataStream); e.next();) {
+      for (ClassEntries e = f.entries(f.count(), kDataStream, values); e.next();) {
         values.push_back(f.bd());
       }
       out.members.reserve(values.size());
@@ -75,7 +75,7 @@ std::optional<LinestyleComponentKind> linestyle_component_kind(ClassFields& f, u
       return ls::StrokePatternComponent{stroke_pattern(f)};
     case 4: {
       ls::PointComponent out;
-      for (ClassEntries e = f.entries(f.count(), kDataStream); e.next();) {
+      for (ClassEntries e = f.entries(f.count(), kDataStream, out.placements); e.next();) {
         PointPlacement placement;
         for (bool& flag : placement.flags) flag = f.b();
         for (uint32_t& value : placement.longs) value = static_cast<uint32_t>(f.bl());

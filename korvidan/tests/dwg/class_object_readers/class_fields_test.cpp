@@ -1,7 +1,8 @@
 // The list rule of the class-object readers (class_fields.h): every list, read with one entry more
 // than the limit lists used to be cut at (100,000, and 20,000, 10,000 or 4 where those applied),
 // keeps every entry the record holds, its last one as written, and the fields after it are read
-// from their own bits. Each record ends with a marker in its data stream and one in its handle
+// from their own bits; held to a small share of the file, it keeps what the share holds and the
+// fields after it are still read from their own bits. Each record ends with a marker in its data stream and one in its handle
 // stream, read back after the reader returns.
 
 #include "korvidan/io/dwg/class_object_readers/class_fields.h"
@@ -193,9 +194,10 @@ struct ListCase {
   std::size_t expected = kCount;  // the list's length as written
 };
 
-TEST(ClassReaderLists, OneEntryPastTheOldLimitIsKeptAndWhatFollowsReadsInStep) {
+// Every list of the class readers, as a row.
+std::vector<ListCase> list_cases() {
   const auto d = [](RecordWriter& w) -> BitWriter& { return w.data(); };
-  const ListCase cases[] = {
+  return {
       // --- Associative framework ---
       {"action flagged handles", Family::Assoc, "ASSOCACTION",
        [d](RecordWriter& w) {
@@ -1523,13 +1525,21 @@ TEST(ClassReaderLists, OneEntryPastTheOldLimitIsKeptAndWhatFollowsReadsInStep) {
          return manager.first_ids.size();
        }},
   };
-  for (const ListCase& c : cases) {
+}
+
+// The record of a row, framed after its common data, with the markers after its fields.
+FramedRecord framed_case(const ListCase& c) {
+  RecordWriter w = orvane::testing::object_writer(DwgVersion::AC1018, 0x400);
+  c.write(w);
+  if (c.data_marker) w.data().write_bit_short(kDataMarker);
+  w.handle(5, kHandleMarker);
+  return orvane::testing::frame_after_common(w, 500);
+}
+
+TEST(ClassReaderLists, OneEntryPastTheOldLimitIsKeptAndWhatFollowsReadsInStep) {
+  for (const ListCase& c : list_cases()) {
     SCOPED_TRACE(std::string(c.list) + " (" + c.name + ")");
-    RecordWriter w = orvane::testing::object_writer(DwgVersion::AC1018, 0x400);
-    c.write(w);
-    if (c.data_marker) w.data().write_bit_short(kDataMarker);
-    w.handle(5, kHandleMarker);
-    FramedRecord f = orvane::testing::frame_after_common(w, 500);
+    FramedRecord f = framed_case(c);
     const Read result = read(c.family, c.name, f);
     std::size_t kept = 0;
     try {
@@ -1539,6 +1549,26 @@ TEST(ClassReaderLists, OneEntryPastTheOldLimitIsKeptAndWhatFollowsReadsInStep) {
       continue;
     }
     EXPECT_EQ(kept, c.expected);
+    if (c.data_marker) {
+      EXPECT_EQ(f.record.data.read_bit_short(), kDataMarker)
+          << "the data stream stands after the record's fields";
+    }
+    EXPECT_EQ(f.record.read_handle().value, kHandleMarker) << "the handle stream stands after its handles";
+    EXPECT_FALSE(f.record.lists_cut);
+  }
+}
+
+// The same lists in a record whose share of the file is 4 KiB, as a record of a few bytes of a
+// file whose section expands far beyond it would have: each list keeps what the share holds and
+// drops the rest, which is still read, so that the fields after the list are read from their own
+// bits; the record says that its lists were cut.
+TEST(ClassReaderLists, AListPastTheRecordsShareIsCutAndWhatFollowsReadsInStep) {
+  for (const ListCase& c : list_cases()) {
+    SCOPED_TRACE(std::string(c.list) + " (" + c.name + ")");
+    FramedRecord f = framed_case(c);
+    f.record.list_bytes_left = 4096;
+    (void)read(c.family, c.name, f);
+    EXPECT_TRUE(f.record.lists_cut);
     if (c.data_marker) {
       EXPECT_EQ(f.record.data.read_bit_short(), kDataMarker)
           << "the data stream stands after the record's fields";

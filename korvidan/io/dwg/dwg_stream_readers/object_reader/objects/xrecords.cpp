@@ -192,9 +192,11 @@ XRecordData read_xrecord(ObjectRecordReader& record) {
   if (version >= DwgVersion::AC1015) out.cloning_flag = data.read_bit_short();
   out.items = parse_xrecord_items(out.raw_data, version, out.complete);
   BitReader& handles = record.handle_stream();
+  // The list ends at a null handle; what it keeps is held to the record's share, as every list is.
   while (handles.bits_remaining() >= 8) {
     const HandleReference reference = record.read_handle();
     if (reference.value == 0) break;
+    if (!record.keep_list_element(sizeof(XRecordObjectHandle))) break;
     out.object_handles.push_back({reference.value, handle_kind_of_code(reference.code)});
   }
   // The items of groups 330 to 369 stand for the object handles, in order. An item past the end
