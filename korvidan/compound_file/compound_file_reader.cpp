@@ -133,10 +133,12 @@ std::vector<DirectoryEntry> parse_entries(std::span<const uint8_t> directory, bo
 }
 
 // The ids of a storage's children in sibling-tree order (left subtree, node, right subtree). An id
-// met again or outside the directory ends the level it stands on; the levels above go on.
+// met again or outside the directory ends the level it stands on; the levels above go on. `visited`
+// is shared by every storage of the file: in a sound tree each entry is the child of one storage,
+// and an entry walked once is not walked again, so that storages naming one sibling chain of
+// many entries cost its length once, not once a storage.
 std::vector<uint32_t> collect_directory_ids(const std::vector<DirectoryEntry>& entries, uint32_t child,
                                             StampedSet& visited) {
-  visited.clear();
   std::vector<uint32_t> ids;
   std::vector<uint32_t> pending;  // nodes whose left subtree is being walked
   uint32_t id = child;
@@ -282,7 +284,7 @@ std::optional<CompoundStorage> read_directory_tree(const ReadTables& t, const Se
                                                    uint32_t root_id) {
   const std::vector<DirectoryEntry>& entries = t.entries;
   std::vector<uint8_t> storage_seen(entries.size(), 0);
-  StampedSet sibling_visited(entries.size());
+  StampedSet sibling_visited(entries.size());  // every entry of every sibling walk, walked once
   uint64_t nodes_left = entries.size();
   uint64_t bytes_left = t.data.size();
   DecodedBudget decoded(t.data.size());

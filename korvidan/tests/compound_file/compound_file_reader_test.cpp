@@ -226,6 +226,40 @@ TEST(CompoundFileReader, DeepSiblingChainsAreWalkedWithoutRecursion) {
   EXPECT_EQ(names.back(), "s0");
 }
 
+// Storages whose children name one sibling chain: an entry is walked once, by the first storage
+// that names it, so k storages naming a chain of n entries cost k + n steps, not k x n. The chain's
+// stream belongs to the first storage only; the unallocated entries belong to none.
+TEST(CompoundFileReader, ASiblingChainNamedByManyStoragesIsWalkedOnce) {
+  std::vector<CompoundNode> children;
+  for (const char* name : {"S0", "S1", "S2"}) {
+    CompoundStorage storage;
+    storage.name = name;
+    children.push_back(CompoundNode{storage});
+  }
+  children.push_back(stream_node("x", pattern(10, 1)));
+  children.push_back(stream_node("free", {}));
+  std::vector<uint8_t> file = written(std::move(children));
+  // Entries: 0 root, 1 to 3 the storages, 4 "x", 5 "free". The storages form a left chain under the
+  // root; each names entry 4 as its child, whose left sibling is the unallocated entry 5.
+  set_u32(file, entry_at(file, 0) + 76, 1);
+  for (uint32_t id = 1; id <= 3; ++id) {
+    set_u32(file, entry_at(file, id) + 68, id < 3 ? id + 1 : kNoStream);
+    set_u32(file, entry_at(file, id) + 72, kNoStream);
+    set_u32(file, entry_at(file, id) + 76, 4);
+  }
+  set_u32(file, entry_at(file, 4) + 68, 5);
+  set_u32(file, entry_at(file, 4) + 72, kNoStream);
+  file[entry_at(file, 5) + 66] = 0;  // unallocated
+  const CompoundFile parsed = CompoundFile::parse(file);
+  ASSERT_TRUE(parsed.contents.has_value());
+  const CompoundStorage& root = root_of(parsed);
+  ASSERT_EQ(child_names(root), (std::vector<std::string>{"S2", "S1", "S0"}));
+  EXPECT_EQ(child_names(std::get<CompoundStorage>(root.children[0].value)), (std::vector<std::string>{"x"}));
+  EXPECT_EQ(stream_bytes(std::get<CompoundStorage>(root.children[0].value).children.at(0)), pattern(10, 1));
+  EXPECT_TRUE(std::get<CompoundStorage>(root.children[1].value).children.empty());
+  EXPECT_TRUE(std::get<CompoundStorage>(root.children[2].value).children.empty());
+}
+
 TEST(CompoundFileReader, TreesThatNoWriterMakesAreKeptWhole) {
   // Storages nested 300 deep: kept raw, so nothing is lost and nothing recurses that deep later.
   auto nested = [](int depth) {
