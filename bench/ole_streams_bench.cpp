@@ -198,12 +198,14 @@ std::vector<uint8_t> storages_sharing_one_chain(uint32_t k) {
 
 void BM_CompoundFileStoragesSharingOneChain(benchmark::State& state) {
   const std::vector<uint8_t> file = storages_sharing_one_chain(static_cast<uint32_t>(state.range(0)));
+  bool kept_whole = false;
   for (auto _ : state) {
     korvidan::CompoundFile parsed = korvidan::CompoundFile::parse(file);
-    if (!parsed.contents) state.SkipWithError("file refused");
+    kept_whole = !parsed.contents;  // no sound tree: such a file is kept as its bytes
     benchmark::DoNotOptimize(parsed);
   }
   state.counters["file_MB"] = static_cast<double>(file.size()) / 1e6;
+  state.counters["kept_whole"] = kept_whole ? 1 : 0;
 }
 BENCHMARK(BM_CompoundFileStoragesSharingOneChain)
     ->Name("CompoundFileStoragesSharingOneChain/once")

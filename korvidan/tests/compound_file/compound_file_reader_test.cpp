@@ -226,38 +226,40 @@ TEST(CompoundFileReader, DeepSiblingChainsAreWalkedWithoutRecursion) {
   EXPECT_EQ(names.back(), "s0");
 }
 
-// Storages whose children name one sibling chain: an entry is walked once, by the first storage
-// that names it, so k storages naming a chain of n entries cost k + n steps, not k x n. The chain's
-// stream belongs to the first storage only; the unallocated entries belong to none.
-TEST(CompoundFileReader, ASiblingChainNamedByManyStoragesIsWalkedOnce) {
-  std::vector<CompoundNode> children;
-  for (const char* name : {"S0", "S1", "S2"}) {
-    CompoundStorage storage;
-    storage.name = name;
-    children.push_back(CompoundNode{storage});
-  }
-  children.push_back(stream_node("x", pattern(10, 1)));
-  children.push_back(stream_node("free", {}));
-  std::vector<uint8_t> file = written(std::move(children));
-  // Entries: 0 root, 1 to 3 the storages, 4 "x", 5 "free". The storages form a left chain under the
-  // root; each names entry 4 as its child, whose left sibling is the unallocated entry 5.
-  set_u32(file, entry_at(file, 0) + 76, 1);
-  for (uint32_t id = 1; id <= 3; ++id) {
-    set_u32(file, entry_at(file, id) + 68, id < 3 ? id + 1 : kNoStream);
-    set_u32(file, entry_at(file, id) + 72, kNoStream);
-    set_u32(file, entry_at(file, id) + 76, 4);
-  }
-  set_u32(file, entry_at(file, 4) + 68, 5);
-  set_u32(file, entry_at(file, 4) + 72, kNoStream);
-  file[entry_at(file, 5) + 66] = 0;  // unallocated
-  const CompoundFile parsed = CompoundFile::parse(file);
-  ASSERT_TRUE(parsed.contents.has_value());
-  const CompoundStorage& root = root_of(parsed);
-  ASSERT_EQ(child_names(root), (std::vector<std::string>{"S2", "S1", "S0"}));
-  EXPECT_EQ(child_names(std::get<CompoundStorage>(root.children[0].value)), (std::vector<std::string>{"x"}));
-  EXPECT_EQ(stream_bytes(std::get<CompoundStorage>(root.children[0].value).children.at(0)), pattern(10, 1));
-  EXPECT_TRUE(std::get<CompoundStorage>(root.children[1].value).children.empty());
-  EXPECT_TRUE(std::get<CompoundStorage>(root.children[2].value).children.empty());
+// Storages whose children all name one sibling chain: each entry walked counts against twice the
+// entries, so k storages naming a chain of n entries cost no more than that, not k x n walks. A file
+// whose walks would go past it is no sound tree and is kept whole. Entries: 0 root, 1 to 4 the
+// storages in a left chain under the root, 5 to 8 a left chain of unallocated entries that each
+// storage names as its child: 4 + 4 x 4 = 20 walks of 9 entries.
+TEST(CompoundFileReader, SiblingChainsNamedByManyStoragesAreWalkedWithinABound) {
+  const auto file_of = [](uint32_t storages) {
+    std::vector<CompoundNode> children;
+    for (uint32_t i = 0; i < storages; ++i) {
+      CompoundStorage storage;
+      storage.name = "S" + std::to_string(i);
+      children.push_back(CompoundNode{storage});
+    }
+    for (uint32_t i = 0; i < 4; ++i) children.push_back(stream_node("c" + std::to_string(i), {}));
+    std::vector<uint8_t> file = written(std::move(children));
+    set_u32(file, entry_at(file, 0) + 76, 1);
+    for (uint32_t id = 1; id <= storages + 4; ++id) {
+      const bool storage = id <= storages;
+      const bool last = id == storages || id == storages + 4;
+      set_u32(file, entry_at(file, id) + 68, last ? kNoStream : id + 1);
+      set_u32(file, entry_at(file, id) + 72, kNoStream);
+      if (storage) set_u32(file, entry_at(file, id) + 76, storages + 1);
+      if (!storage) file[entry_at(file, id) + 66] = 0;  // unallocated
+    }
+    return file;
+  };
+  // Two storages: 2 + 2 x 4 = 10 walks of 7 entries, within 14.
+  const CompoundFile two = CompoundFile::parse(file_of(2));
+  ASSERT_TRUE(two.contents.has_value());
+  EXPECT_EQ(child_names(root_of(two)), (std::vector<std::string>{"S1", "S0"}));
+  const std::vector<uint8_t> four = file_of(4);
+  const CompoundFile parsed = CompoundFile::parse(four);
+  EXPECT_FALSE(parsed.contents.has_value()) << "20 walks of 9 entries: past 18";
+  EXPECT_EQ(parsed.to_bytes(), four) << "kept whole";
 }
 
 TEST(CompoundFileReader, TreesThatNoWriterMakesAreKeptWhole) {

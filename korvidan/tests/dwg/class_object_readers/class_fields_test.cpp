@@ -12,6 +12,7 @@
 #include <exception>
 #include <functional>
 #include <optional>
+#include <set>
 #include <string>
 #include <string_view>
 #include <variant>
@@ -1563,7 +1564,15 @@ TEST(ClassReaderLists, OneEntryPastTheOldLimitIsKeptAndWhatFollowsReadsInStep) {
 // drops the rest, which is still read, so that the fields after the list are read from their own
 // bits; the record says that its lists were cut.
 TEST(ClassReaderLists, AListPastTheRecordsShareIsCutAndWhatFollowsReadsInStep) {
+  // Runs of bytes, stepped over or kept as they lie (held to the record's bytes), and the lists
+  // that are read in a trial layout or not through the entries of a list loop.
+  const std::set<std::string_view> not_cut = {
+      "SPATIAL_INDEX bytes",     "entity bytes",        "entity bits",
+      "compound members",        "point placements",    "section settings types (once cut at 4)",
+      "constraint group nodes",
+  };
   for (const ListCase& c : list_cases()) {
+    if (not_cut.contains(c.list)) continue;
     SCOPED_TRACE(std::string(c.list) + " (" + c.name + ")");
     FramedRecord f = framed_case(c);
     f.record.list_bytes_left = 4096;
