@@ -228,9 +228,9 @@ TEST(CompoundFileReader, DeepSiblingChainsAreWalkedWithoutRecursion) {
 
 // Storages whose children all name one sibling chain: each entry walked counts against twice the
 // entries, so k storages naming a chain of n entries cost no more than that, not k x n walks. A file
-// whose walks would go past it is no sound tree and is kept whole. Entries: 0 root, 1 to 4 the
-// storages in a left chain under the root, 5 to 8 a left chain of unallocated entries that each
-// storage names as its child: 4 + 4 x 4 = 20 walks of 9 entries.
+// whose walks would go past it is no sound tree and is kept whole. Entries: 0 root, then the
+// storages in a left chain under the root, then a left chain of four unallocated entries that each
+// storage names as its child; the directory's sectors hold four entries each.
 TEST(CompoundFileReader, SiblingChainsNamedByManyStoragesAreWalkedWithinABound) {
   const auto file_of = [](uint32_t storages) {
     std::vector<CompoundNode> children;
@@ -252,14 +252,14 @@ TEST(CompoundFileReader, SiblingChainsNamedByManyStoragesAreWalkedWithinABound) 
     }
     return file;
   };
-  // Two storages: 2 + 2 x 4 = 10 walks of 7 entries, within 14.
+  // Two storages: 2 + 2 x 4 = 10 walks of 8 entries (two sectors), within 16.
   const CompoundFile two = CompoundFile::parse(file_of(2));
   ASSERT_TRUE(two.contents.has_value());
   EXPECT_EQ(child_names(root_of(two)), (std::vector<std::string>{"S1", "S0"}));
-  const std::vector<uint8_t> four = file_of(4);
-  const CompoundFile parsed = CompoundFile::parse(four);
-  EXPECT_FALSE(parsed.contents.has_value()) << "20 walks of 9 entries: past 18";
-  EXPECT_EQ(parsed.to_bytes(), four) << "kept whole";
+  const std::vector<uint8_t> six = file_of(6);
+  const CompoundFile parsed = CompoundFile::parse(six);
+  EXPECT_FALSE(parsed.contents.has_value()) << "6 + 6 x 4 = 30 walks of 12 entries: past 24";
+  EXPECT_EQ(parsed.to_bytes(), six) << "kept whole";
 }
 
 TEST(CompoundFileReader, TreesThatNoWriterMakesAreKeptWhole) {
