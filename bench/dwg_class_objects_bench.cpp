@@ -146,7 +146,7 @@ void BM_ViewRepOfRepeatedEdges(benchmark::State& state) {
     korvidan::ObjectRecordReader record = framed.record;
     record.list_bytes_left = share;
     const uint64_t before = orvane::bench::allocated_bytes_so_far();
-    korvidan::ViewRepRecord read = korvidan::dwg_class::read_view_rep(record);
+    korvidan::dwg_class::ViewRepRecord read = korvidan::dwg_class::read_view_rep(record);
     allocated = orvane::bench::allocated_bytes_so_far() - before;
     kept = read.edges.size();
     benchmark::DoNotOptimize(read);
