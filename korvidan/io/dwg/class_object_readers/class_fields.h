@@ -79,6 +79,9 @@ class ClassFields {
   // (see ClassEntries).
   template <class T>
   ClassEntries entries(uint32_t count, uint8_t streams, std::vector<T>& list);
+  // The entries of a list of `count` that read from `streams` and that the loop keeps nowhere: a
+  // table stepped over here and read again, in step, where its entries are used.
+  ClassEntries entries_read_past(uint32_t count, uint8_t streams);
   // How many of `count` entries of at least `min_bits` each the bits left in `streams` can back;
   // the bound for a reserve.
   std::size_t reserve_bound(uint32_t count, uint8_t streams, uint32_t min_bits);
@@ -100,6 +103,8 @@ class ClassFields {
 // loop ends, each entry the list gained is charged with its size; the first one the share cannot
 // take, and every one after it, is taken off the list again. Those entries are still read, so that
 // the fields after the list are read where they lie, and the record says that its lists were cut.
+// What a record stores after the list for each of its entries (a handle each, say) is read for
+// every entry read(), and kept for the entries the list kept.
 class ClassEntries {
  public:
   template <class T>
@@ -112,6 +117,9 @@ class ClassEntries {
         shrink_list_(&shrink_vector<T>),
         element_bytes_(sizeof(T)),
         charged_(list.size()) {}
+  // Entries kept nowhere.
+  ClassEntries(ClassFields& fields, uint32_t count, uint8_t streams)
+      : fields_(fields), left_(count), streams_(streams) {}
   ClassEntries(const ClassEntries&) = delete;
   ClassEntries& operator=(const ClassEntries&) = delete;
   ~ClassEntries() { charge(); }
@@ -125,8 +133,12 @@ class ClassEntries {
     started_ = true;
     last_ = now;
     --left_;
+    ++read_;
     return true;
   }
+
+  // How many entries the loop has read, kept or dropped.
+  uint32_t read() const { return read_; }
 
  private:
   template <class T>
@@ -140,6 +152,7 @@ class ClassEntries {
   }
 
   void charge() {
+    if (list_ == nullptr) return;
     const std::size_t size = list_size_(list_);
     if (size <= charged_) return;
     if (!cut_) {
@@ -153,11 +166,12 @@ class ClassEntries {
   ClassFields& fields_;
   uint32_t left_;
   uint8_t streams_;
-  void* list_;
-  std::size_t (*list_size_)(const void*);
-  void (*shrink_list_)(void*, std::size_t);
-  std::size_t element_bytes_;
-  std::size_t charged_;
+  void* list_ = nullptr;
+  std::size_t (*list_size_)(const void*) = nullptr;
+  void (*shrink_list_)(void*, std::size_t) = nullptr;
+  std::size_t element_bytes_ = 0;
+  std::size_t charged_ = 0;
+  uint32_t read_ = 0;
   bool started_ = false;
   bool cut_ = false;
   uint64_t last_ = 0;
@@ -166,6 +180,10 @@ class ClassEntries {
 template <class T>
 ClassEntries ClassFields::entries(uint32_t count, uint8_t streams, std::vector<T>& list) {
   return ClassEntries(*this, count, streams, list);
+}
+
+inline ClassEntries ClassFields::entries_read_past(uint32_t count, uint8_t streams) {
+  return ClassEntries(*this, count, streams);
 }
 
 }  // namespace korvidan::dwg_class

@@ -2,8 +2,8 @@
 // than the limit lists used to be cut at (100,000, and 20,000, 10,000 or 4 where those applied),
 // keeps every entry the record holds, its last one as written, and the fields after it are read
 // from their own bits; held to a small share of the file, it keeps what the share holds and the
-// fields after it are still read from their own bits. Each record ends with a marker in its data stream and one in its handle
-// stream, read back after the reader returns.
+// fields after it are still read from their own bits. Each record ends with a marker in its data
+// stream and one in its handle stream, read back after the reader returns.
 
 #include "korvidan/io/dwg/class_object_readers/class_fields.h"
 
@@ -192,7 +192,6 @@ struct ListCase {
   std::function<std::size_t(const Read&)> check;
   // False for a layout that must end on the last bit of the data part, or that reads to its end.
   bool data_marker = true;
-  std::size_t expected = kCount;  // the list's length as written
 };
 
 // Every list of the class readers, as a row.
@@ -410,6 +409,31 @@ std::vector<ListCase> list_cases() {
          EXPECT_EQ(last(group.nodes).id, 9u);
          return group.nodes.size() - 1;  // after the first node, read in place
        }},
+      {"constraint group named nodes", Family::Assoc, "ASSOC2DCONSTRAINTGROUP",
+       [d](RecordWriter& w) {
+         fields(w, kActionHeader);
+         fields(w, "z b zzzzzzzzz h z");
+         d(w).write_bit_long(kCount);
+         d(w).write_bit_long(kCount);  // the count again: each node names its class
+         entries(
+             kCount,
+             [&] {
+               w.text("AcFixedConstraint");
+               fields(w, "zrz zbb");
+             },
+             [&] {
+               w.text("AcFixedConstraint");
+               d(w).write_bit_long(9);
+               fields(w, "rz zbb");
+             });
+       },
+       [](const Read& r) {
+         const auto& group = kind<assoc::ConstraintGroup>(r.assoc);
+         EXPECT_TRUE(group.class_names.empty()) << "the layout whose nodes name their classes";
+         EXPECT_EQ(last(group.nodes).id, 9u);
+         return group.nodes.size();
+       },
+       false},
       {"constraint node link ids", Family::Assoc, "ASSOC2DCONSTRAINTGROUP",
        [d](RecordWriter& w) {
          fields(w, kActionHeader);
@@ -1148,17 +1172,19 @@ std::vector<ListCase> list_cases() {
       {"section settings types (once cut at 4)", Family::Misc, "SECTION_SETTINGS",
        [d](RecordWriter& w) {
          fields(w, "z");
-         d(w).write_bit_long(5);
-         for (int i = 0; i < 4; ++i) fields(w, "zz z h t z");
-         d(w).write_bit_long(8);
-         fields(w, "z z h t z");
+         d(w).write_bit_long(kCount);
+         entries(
+             kCount, [&] { fields(w, "zz z h t z"); },
+             [&] {
+               d(w).write_bit_long(8);
+               fields(w, "z z h t z");
+             });
        },
        [](const Read& r) {
          const auto& settings = kind<SectionSettings>(r.misc);
          EXPECT_EQ(last(settings.type_settings).section_type, 8);
          return settings.type_settings.size();
-       },
-       true, 5},
+       }},
       {"section settings sources", Family::Misc, "SECTION_SETTINGS",
        [d](RecordWriter& w) {
          fields(w, "z");
@@ -1549,7 +1575,7 @@ TEST(ClassReaderLists, OneEntryPastTheOldLimitIsKeptAndWhatFollowsReadsInStep) {
       ADD_FAILURE() << e.what();
       continue;
     }
-    EXPECT_EQ(kept, c.expected);
+    EXPECT_EQ(kept, static_cast<std::size_t>(kCount));
     if (c.data_marker) {
       EXPECT_EQ(f.record.data.read_bit_short(), kDataMarker)
           << "the data stream stands after the record's fields";
@@ -1564,15 +1590,11 @@ TEST(ClassReaderLists, OneEntryPastTheOldLimitIsKeptAndWhatFollowsReadsInStep) {
 // drops the rest, which is still read, so that the fields after the list are read from their own
 // bits; the record says that its lists were cut.
 TEST(ClassReaderLists, AListPastTheRecordsShareIsCutAndWhatFollowsReadsInStep) {
-  // Runs of bytes, stepped over or kept as they lie (held to the record's bytes), and the lists
-  // that are read in a trial layout or not through the entries of a list loop.
-  const std::set<std::string_view> not_cut = {
-      "SPATIAL_INDEX bytes",     "entity bytes",        "entity bits",
-      "compound members",        "point placements",    "section settings types (once cut at 4)",
-      "constraint group nodes",
-  };
+  // Runs of bytes, which no share holds: SPATIAL_INDEX bytes are stepped over and kept nowhere, and
+  // an entity stored as bytes or bits is read from a copy of no more bytes than the record holds.
+  const std::set<std::string_view> byte_runs = {"SPATIAL_INDEX bytes", "entity bytes", "entity bits"};
   for (const ListCase& c : list_cases()) {
-    if (not_cut.contains(c.list)) continue;
+    if (byte_runs.contains(c.list)) continue;
     SCOPED_TRACE(std::string(c.list) + " (" + c.name + ")");
     FramedRecord f = framed_case(c);
     f.record.list_bytes_left = 4096;
