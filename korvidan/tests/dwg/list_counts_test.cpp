@@ -1995,5 +1995,26 @@ TEST(RecordReaderLists, AListKeepsNoMoreThanTheRecordsShareOfTheFile) {
   }
 }
 
+// A list whose elements each have a partner stored after it: a SORTENTSTABLE whose share of the
+// file keeps 10 of its 1,000 sort handles keeps 10 entries, and still reads the entity handle of
+// every sort handle, so that the handle stream stands after them.
+TEST(RecordReaderLists, PartnersOfTheElementsAListDropsAreReadInStep) {
+  RecordWriter w(DwgVersion::AC1018);
+  orvane::testing::write_object_common(w, {});
+  w.data().write_bit_long(1000);
+  for (int i = 0; i < 1000; ++i) w.data().write_handle_reference(0, 0x30 + static_cast<uint64_t>(i));
+  w.handle(4, 0x1F);
+  for (int i = 0; i < 1000; ++i) w.handle(4, 0x2000 + static_cast<uint64_t>(i));
+  w.handle(5, kHandleMarker);
+  FramedRecord f = orvane::testing::frame_after_common(w, 500);
+  f.record.list_bytes_left = 10 * sizeof(Handle);
+  const SortEntsTableData table = read_sort_ents_table(f.record);
+  EXPECT_EQ(table.block_owner, 0x1Fu);
+  ASSERT_EQ(table.entries.size(), 10u);
+  EXPECT_EQ(table.entries.back(), (std::pair<Handle, Handle>{0x39, 0x2009}));
+  EXPECT_TRUE(f.record.lists_cut);
+  EXPECT_EQ(f.record.read_handle().value, kHandleMarker) << "the handle stream stands after the entries";
+}
+
 }  // namespace list_counts_test
 }  // namespace korvidan
