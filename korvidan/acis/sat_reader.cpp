@@ -92,8 +92,9 @@ std::optional<std::string> read_counted_text(std::string_view text, std::size_t&
   }
   p = after_count_blank(text.substr(0, line_end), p);
   const bool fits_line = *count <= line_end - p;
-  const bool runs_on = !fits_line && *count <= text.size() - p &&
-                       (*count == text.size() - p || is_token_space(text[p + static_cast<std::size_t>(*count)]));
+  const bool runs_on =
+      !fits_line && *count <= text.size() - p &&
+      (*count == text.size() - p || is_token_space(text[p + static_cast<std::size_t>(*count)]));
   if (!fits_line && !runs_on) {
     // The writer's count runs past the line: keep what is there.
     pos = line_end;
@@ -173,19 +174,9 @@ std::size_t find_record_end(std::string_view body, std::size_t pos, bool counted
       continue;
     }
     if (c == '@' && token_start && counted_strings) {
-      std::size_t p = pos + 1;
-      skip_token_space(body, p);
-      const std::size_t digits = p;
-      while (p < body.size() && is_ascii_digit(body[p])) ++p;
-      const std::optional<uint64_t> count = acis_text::parse_u64(body.substr(digits, p - digits));
-      if (count && p < body.size() && is_token_space(body[p])) {
-        p = after_count_blank(body, p);
-        if (*count <= body.size() - p) {
-          // As next_sat_token reads it: a count that ends inside a multi-byte character takes it whole.
-          p += static_cast<std::size_t>(*count);
-          while (p < body.size() && (static_cast<uint8_t>(body[p]) & 0xC0) == 0x80) ++p;
-        }
-        pos = p;
+      if (const std::optional<acis_text::CountedString> counted = acis_text::counted_string_at(body, pos)) {
+        pos = counted->end != std::string_view::npos ? counted->end : counted->text;
+        token_start = false;
         continue;
       }
     }
@@ -216,30 +207,23 @@ std::string sat_body(std::string_view text, bool counted_strings) {
       ++pos;
       continue;
     }
-    // "@", blanks, the count's digits and the one blank after them, line breaks dropped as elsewhere.
-    std::size_t p = pos + 1;
-    body.push_back('@');
-    while (p < text.size() && is_token_space(text[p])) {
-      if (text[p] != '\n' && text[p] != '\r') body.push_back(text[p]);
-      ++p;
+    const std::optional<acis_text::CountedString> counted = acis_text::counted_string_at(text, pos);
+    if (!counted) {
+      body.push_back(c);
+      token_start = false;
+      ++pos;
+      continue;
     }
-    const std::size_t digits = p;
-    while (p < text.size() && is_ascii_digit(text[p])) ++p;
-    body.append(text.substr(digits, p - digits));
-    const std::optional<uint64_t> count = acis_text::parse_u64(text.substr(digits, p - digits));
-    const std::size_t after = after_count_blank(text, p);
-    if (count && after > p) {
-      body.push_back(text[p]);
-      p = after;
-      if (*count <= text.size() - p) {
-        std::size_t end = p + static_cast<std::size_t>(*count);
-        while (end < text.size() && (static_cast<uint8_t>(text[end]) & 0xC0) == 0x80) ++end;
-        body.append(text.substr(p, end - p));
-        p = end;
-      }
+    // "@", blanks, the count's digits and the blank after them, line breaks dropped as elsewhere.
+    for (std::size_t p = pos; p < counted->text; ++p) {
+      if (text[p] != '\n' && text[p] != '\r') body.push_back(text[p]);
+    }
+    pos = counted->text;
+    if (counted->end != std::string_view::npos) {
+      body.append(text.substr(pos, counted->end - pos));
+      pos = counted->end;
     }
     token_start = false;
-    pos = p;
   }
   return body;
 }

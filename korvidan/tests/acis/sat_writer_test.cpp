@@ -183,15 +183,17 @@ TEST(WriteSat, SabTokensAsText) {
             "point $-1 -1 $-1 1 2.5 0 @3 abc 7 0.25 { } -5 <sab:09:6> #");
 }
 
-// A SAB solid moved once becomes SAT text, which reads back as the same model whatever its texts
-// hold: line breaks, blanks of their own, "$", "#" and "@" that would open a pointer, end a record or
-// start a counted string, or nothing at all. The body's lump pointer still names the lump.
+// A SAB solid moved once becomes SAT text, kept as the readers keep it (normalize_sat_text), which
+// reads back as the same model whatever its texts hold: line breaks, "\r\n" too, blanks of their
+// own, "$", "#" and "@" that would open a pointer, end a record or start a counted string, or
+// nothing at all. The body's lump pointer still names the lump.
 TEST(WriteSat, AwkwardTextsReadBackAsWritten) {
   const std::vector<std::string> texts = {
       "two\nlines", " ", "  ", "$1", "#", "@3 abc", "", " x ", "ends with a break\n", "a # b $2 @1",
+      "crlf\r\ninside", "ends with crlf\r\n", "\r",
   };
   const std::string product = "Maker $1 # of\nsolids";
-  const std::string acis_version = "ACIS\n7.0";
+  const std::string acis_version = "ACIS\r\n7.0";
   const std::string date = " ";
   testing::SabBuilder b;
   b.str("ACIS BinaryFile").u32(21800).u32(0).u32(1).u32(0);
@@ -273,6 +275,9 @@ TEST(NormalizeSatText, LineEndsAndMarker) {
       {"a\nEnd-of-ASM-data", "a\n", "ASM marker"},
       {"a\n  End-of-ACIS-data\n", "a\n  End-of-ACIS-data\n", "a marker after blanks is kept"},
       {"", "", "empty"},
+      {"700 0 1 0\r\n@4 a\r\nb @2  \r\r\n", "700 0 1 0\n@4 a\r\nb @2  \r\n",
+       "a counted string keeps its line breaks, and a carriage return that ends it"},
+      {"400 0 1 0\n@4 a\r\nb\r\n", "400 0 1 0\n@4 a\nb\n", "no counted strings before version 7"},
   };
   for (const NormalizeCase& c : cases) EXPECT_EQ(normalize_sat_text(c.text), c.want) << c.why;
 }
