@@ -173,10 +173,11 @@ std::vector<uint8_t> storages_sharing_one_chain(uint32_t k) {
   contents.root.name = "Root Entry";
   for (uint32_t i = 0; i < 2 * k; ++i) {
     if (i < k) {
-      contents.root.children.push_back(korvidan::CompoundNode{korvidan::CompoundStorage{"S" + std::to_string(i), {}}});
+      contents.root.children.push_back(
+          korvidan::CompoundNode{korvidan::CompoundStorage{"S" + std::to_string(i), {}}});
     } else {
-      contents.root.children.push_back(korvidan::CompoundNode{korvidan::CompoundStream{
-          "c" + std::to_string(i), korvidan::RawStream{}}});
+      contents.root.children.push_back(
+          korvidan::CompoundNode{korvidan::CompoundStream{"c" + std::to_string(i), korvidan::RawStream{}}});
     }
   }
   std::vector<uint8_t> file = korvidan::write_compound_file(contents);
@@ -214,7 +215,11 @@ BENCHMARK(BM_CompoundFileStoragesSharingOneChain)
     ->Arg(24600)
     ->Iterations(1)
     ->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_CompoundFileStoragesSharingOneChain)->Arg(6200)->Arg(12400)->Arg(24600)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_CompoundFileStoragesSharingOneChain)
+    ->Arg(6200)
+    ->Arg(12400)
+    ->Arg(24600)
+    ->Unit(benchmark::kMillisecond);
 
 void BM_CompoundFileRepeatedDifat(benchmark::State& state) {
   static const std::vector<uint8_t> file = repeated_difat_file();

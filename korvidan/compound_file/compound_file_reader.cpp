@@ -316,7 +316,8 @@ std::optional<CompoundStorage> read_directory_tree(const ReadTables& t, const Se
     f.storage.creation_time = e.creation_time;
     f.storage.modified_time = e.modified_time;
     f.storage.state_bits = e.state_bits;
-    std::optional<std::vector<uint32_t>> ids = collect_directory_ids(entries, e.child, sibling_visited, walk_left);
+    std::optional<std::vector<uint32_t>> ids =
+        collect_directory_ids(entries, e.child, sibling_visited, walk_left);
     if (!ids) return std::optional<Frame>();
     f.child_ids = std::move(*ids);
     if (cfb_name_iequal(f.storage.name, "VBA")) {

@@ -321,8 +321,12 @@ TEST(RenderObjectReadingOrder, ASunTrueColourReplacesTheIndex) {
   };
   const Case cases[] = {
       {{{63, "30"}}, EntityColor::from_aci(30), "an index alone"},
-      {{{63, "30"}, {421, "16744448"}}, EntityColor::from_rgb(255, 128, 0), "the true colour after the index"},
-      {{{421, "16744448"}, {63, "30"}}, EntityColor::from_rgb(255, 128, 0), "the true colour before the index"},
+      {{{63, "30"}, {421, "16744448"}},
+       EntityColor::from_rgb(255, 128, 0),
+       "the true colour after the index"},
+      {{{421, "16744448"}, {63, "30"}},
+       EntityColor::from_rgb(255, 128, 0),
+       "the true colour before the index"},
   };
   for (const Case& c : cases) {
     DxfBuilder sun;

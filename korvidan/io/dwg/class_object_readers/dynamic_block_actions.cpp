@@ -28,7 +28,8 @@ std::vector<Vector2> dyn_frame_points(ClassFields& f) {
 std::vector<int32_t> dyn_stretch_indexes(ClassFields& f) {
   const int16_t count = f.bs();
   std::vector<int32_t> out;
-  for (ClassEntries e = f.entries(count < 1 ? 0u : static_cast<uint32_t>(count), kDataStream, out); e.next();) {
+  for (ClassEntries e = f.entries(count < 1 ? 0u : static_cast<uint32_t>(count), kDataStream, out);
+       e.next();) {
     out.push_back(f.bl());
   }
   return out;
@@ -87,9 +88,11 @@ db::BlockPolarStretchAction dyn_polar_stretch_action(ClassFields& f) {
   out.connections = dyn_connections<6>(f);
   out.frame_points = dyn_frame_points(f);
   const uint32_t handles = f.count();
-  for (ClassEntries e = f.entries(handles, kHandleStream, out.handles); e.next();) out.handles.push_back(f.h());
+  for (ClassEntries e = f.entries(handles, kHandleStream, out.handles); e.next();)
+    out.handles.push_back(f.h());
   // One code per handle kept; past the end of the data part the codes would all be zeros.
-  for (ClassEntries e = f.entries(handles, kDataStream, out.handle_codes); e.next();) out.handle_codes.push_back(f.bs());
+  for (ClassEntries e = f.entries(handles, kDataStream, out.handle_codes); e.next();)
+    out.handle_codes.push_back(f.bs());
   for (ClassEntries e = f.entries(f.count(), kDataStream, out.codes); e.next();) {
     out.codes.push_back(f.bl());
   }

@@ -77,7 +77,8 @@ ParameterValueSet dyn_value_set(ClassFields& f) {
   out.maximum = f.bd();
   out.increment = f.bd();
   const int16_t count = f.bs();
-  for (ClassEntries e = f.entries(count < 1 ? 0u : static_cast<uint32_t>(count), kDataStream, out.values); e.next();) {
+  for (ClassEntries e = f.entries(count < 1 ? 0u : static_cast<uint32_t>(count), kDataStream, out.values);
+       e.next();) {
     out.values.push_back(f.bd());
   }
   return out;

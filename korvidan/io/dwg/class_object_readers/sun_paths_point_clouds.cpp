@@ -70,7 +70,8 @@ SunStudy read_sun_study_record(ClassFields& f) {
   }
   const uint32_t hour_count = f.count();
   reserve_claimed(study.hours, f.reserve_bound(hour_count, kDataStream, 1));
-  for (ClassEntries more_i = f.entries(hour_count, kDataStream, study.hours); more_i.next();) study.hours.push_back(f.b());
+  for (ClassEntries more_i = f.entries(hour_count, kDataStream, study.hours); more_i.next();)
+    study.hours.push_back(f.b());
   study.shade_plot_type = f.bl();
   study.viewports_per_page = f.bl();
   study.viewport_rows = f.bl();

@@ -24,7 +24,8 @@ void read_nurbs_list(ClassFields& f, int32_t& stored, std::array<int32_t, 2>& va
   values[1] = f.bl();
   const uint32_t count = object_reader::clamp_count(stored);
   reserve_claimed(items, f.reserve_bound(count, kDataStream, min_bits));
-  for (ClassEntries more_i = f.entries(count, kDataStream, items); more_i.next();) items.push_back(read_item());
+  for (ClassEntries more_i = f.entries(count, kDataStream, items); more_i.next();)
+    items.push_back(read_item());
 }
 
 ViewRepCurve read_view_rep_curve(ClassFields& f, int32_t code) {
@@ -86,7 +87,8 @@ NamedHandleList read_named_handle_list(ClassFields& f) {
   const int16_t stored = f.bs();
   const uint32_t count = (stored > 0 ? static_cast<uint32_t>(stored) : 0) + 1;
   reserve_claimed(list.handles, f.reserve_bound(count, kHandleStream, 8));
-  for (ClassEntries more_i = f.entries(count, kHandleStream, list.handles); more_i.next();) list.handles.push_back(f.h());
+  for (ClassEntries more_i = f.entries(count, kHandleStream, list.handles); more_i.next();)
+    list.handles.push_back(f.h());
   return list;
 }
 

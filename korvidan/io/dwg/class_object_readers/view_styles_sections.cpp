@@ -153,7 +153,8 @@ SectionSettings read_section_settings_record(ClassFields& f) {
     type.destination_file = f.t();
     const uint32_t geometry_count = f.count();
     reserve_claimed(type.geometry_settings, f.reserve_bound(geometry_count, kDataStream, 32));
-    for (ClassEntries more_i = f.entries(geometry_count, kDataStream | kTextStream, type.geometry_settings); more_i.next();) {
+    for (ClassEntries more_i = f.entries(geometry_count, kDataStream | kTextStream, type.geometry_settings);
+         more_i.next();) {
       type.geometry_settings.push_back(read_section_geometry_settings(f));
     }
     settings.type_settings.push_back(std::move(type));

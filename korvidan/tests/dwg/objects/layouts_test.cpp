@@ -168,7 +168,8 @@ korvidan::RecordChunkOutput convert(const RecordWriter& w, int16_t code,
 }
 
 // PLOTSETTINGS orders its window and holds its enumerations to their ranges (every standard scale
-// type the files define among them); a LAYOUT keeps them as read. Both take the plot view's name from the view its handle names when none was read.
+// type the files define among them); a LAYOUT keeps them as read. Both take the plot view's name from the
+// view its handle names when none was read.
 TEST(LayoutConversion, PlotSettingsNormalisedLayoutAsRead) {
   korvidan::DwgBuildContext context;
   context.view_names.emplace(0x70, korvidan::Name("Top view"));

@@ -32,7 +32,8 @@ std::vector<Handle> read_reactors(ObjectRecordReader& record) {
   std::vector<Handle> reactors;
   BitReader& handles = record.handle_stream();
   // A handle takes at least 8 bits.
-  reserve_claimed(reactors, static_cast<std::size_t>(std::min<uint64_t>(count, handles.bits_remaining() / 8 + 1)));
+  reserve_claimed(reactors,
+                  static_cast<std::size_t>(std::min<uint64_t>(count, handles.bits_remaining() / 8 + 1)));
   bool keep = true;
   for (uint32_t i = 0; i < count; ++i) {
     // Past the end a read no longer moves the position (which may stay inside the last byte).

@@ -156,7 +156,8 @@ Result<void> read_proxy_object(DxfCodeReader& reader, std::string_view name, Doc
   if (!proxy) return std::unexpected(std::move(proxy.error()));
   if (data_groups > 0) {
     push_reader_note(document.notes, kNoteUnsupported,
-                     "Proxy object " + format_handle_hex(proxy->handle) + ": the " + std::to_string(data_groups) +
+                     "Proxy object " + format_handle_hex(proxy->handle) + ": the " +
+                         std::to_string(data_groups) +
                          " groups of its data, written as its own classes, were not kept");
   }
   if (std::optional<RegisteredClassPayload> payload = decode_registered_class_payload(proxy->data)) {
