@@ -11,6 +11,7 @@
 #include <benchmark/benchmark.h>
 
 #include "bench/allocated_bytes.h"
+#include "fuzz/count_claim_inputs.h"
 #include "korvidan/io/dwg/class_object_readers/misc_class_object.h"
 #include "testing/dwg_build_fixture.h"
 
@@ -105,32 +106,12 @@ BENCHMARK(BM_MiscClassRecords);
 
 constexpr uint32_t kViewRepEdges = 4194304;
 
-// An R2004 view representation whose fields are zeros and whose edges take 12 bits each (four BL 0,
-// a bit, a BL 0 curve code that names no curve, a bit): 6.3 MB of record.
+// An R2004 view representation whose fields are zeros and whose edges take 12 bits each: 6.3 MB of
+// record.
 FramedRecord view_rep_of_repeated_edges() {
   RecordWriter w(korvidan::DwgVersion::AC1018);
   orvane::testing::write_object_common(w, {});
-  orvane::testing::BitWriter& d = w.data();
-  for (int i = 0; i < 5; ++i) d.write_bit_long(0);
-  w.text("");
-  d.write_bit_long(0);
-  d.write_bit_long(0);
-  w.text("");
-  d.write_bit_long_long(0);
-  d.write_bit(false);
-  d.write_bit_long(0);
-  d.write_bit_long_long(0);
-  d.write_bit_long(0);  // the GUID
-  d.write_bit_short(0);
-  d.write_bit_short(0);
-  for (int i = 0; i < 8; ++i) d.write_raw_char(0);
-  d.write_raw_char(0);
-  for (int i = 0; i < 16; ++i) d.write_bit_double(0);
-  for (int i = 0; i < 4; ++i) d.write_bit_long(0);
-  d.write_bit_long(static_cast<int32_t>(kViewRepEdges));
-  for (uint32_t i = 0; i < kViewRepEdges; ++i) d.write_bits(0b1010'1010'0100, 12);
-  for (int i = 0; i < 64; ++i) d.write_bit_long(0);
-  for (int i = 0; i < 16; ++i) w.handle(5, 0);
+  orvane::fuzz::write_view_rep_of_repeated_edges(w, kViewRepEdges);
   return orvane::testing::frame_after_common(w, 500);
 }
 
