@@ -9,6 +9,7 @@
 #include <bit>
 #include <cstdint>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include <benchmark/benchmark.h>
@@ -172,12 +173,16 @@ std::vector<uint8_t> storages_sharing_one_chain(uint32_t k) {
   korvidan::CompoundContents contents;
   contents.root.name = "Root Entry";
   for (uint32_t i = 0; i < 2 * k; ++i) {
+    // The number after a letter, appended: GCC 12 at -O3 misreports a literal put before a string
+    // (-Wrestrict).
+    std::string name(1, i < k ? 'S' : 'c');
+    name += std::to_string(i);
     if (i < k) {
       contents.root.children.push_back(
-          korvidan::CompoundNode{korvidan::CompoundStorage{"S" + std::to_string(i), {}}});
+          korvidan::CompoundNode{korvidan::CompoundStorage{std::move(name), {}}});
     } else {
       contents.root.children.push_back(
-          korvidan::CompoundNode{korvidan::CompoundStream{"c" + std::to_string(i), korvidan::RawStream{}}});
+          korvidan::CompoundNode{korvidan::CompoundStream{std::move(name), korvidan::RawStream{}}});
     }
   }
   std::vector<uint8_t> file = korvidan::write_compound_file(contents);
