@@ -77,7 +77,7 @@ void BM_TransformLwPolyline(benchmark::State& state) {
   korvidan::Entity entity(polyline);
   const std::size_t before = g_allocations;
   for (auto _ : state) {
-    entity.as_ops().transform(m);
+    benchmark::DoNotOptimize(entity.as_ops().transform(m));
     benchmark::DoNotOptimize(entity);
   }
   const std::size_t allocations = g_allocations - before;
@@ -114,7 +114,7 @@ void BM_TransformHatch(benchmark::State& state) {
   korvidan::Entity entity(hatch);
   const std::size_t before = g_allocations;
   for (auto _ : state) {
-    entity.as_ops().transform(m);
+    benchmark::DoNotOptimize(entity.as_ops().transform(m));
     benchmark::DoNotOptimize(entity);
   }
   const std::size_t allocations = g_allocations - before;

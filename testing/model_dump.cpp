@@ -202,6 +202,8 @@ class Dumper {
   std::string out;
   // When set, every value also lands here as one field under its path.
   std::vector<DumpField>* fields = nullptr;
+  // When set (with `fields`), every double also lands here with its path and place.
+  std::vector<NumberField>* numbers = nullptr;
 
   template <class T>
   void put(const T& value) {
@@ -213,6 +215,9 @@ class Dumper {
     } else if constexpr (std::is_floating_point_v<V>) {
       put_double(static_cast<double>(value));
       leaf(mark, static_cast<double>(value));
+      // The walk only reads; the place is written by the caller that handed its record over mutable.
+      if constexpr (std::is_same_v<V, double>)
+        if (numbers != nullptr) numbers->push_back({path_, const_cast<double*>(&value)});
     } else if constexpr (std::is_enum_v<V>) {
       put_integer(static_cast<std::underlying_type_t<V>>(value));
       leaf(mark);
@@ -581,6 +586,16 @@ RecordFields entity_fields(const Entity& entity) {
 
 RecordFields object_fields(const Object& object) {
   return variant_fields(static_cast<const ObjectVariant&>(object));
+}
+
+std::vector<NumberField> entity_numbers(Entity& entity) {
+  std::vector<DumpField> fields;
+  std::vector<NumberField> numbers;
+  Dumper dumper;
+  dumper.fields = &fields;
+  dumper.numbers = &numbers;
+  std::visit([&](const auto& slot) { dumper.put(slot); }, static_cast<const EntityVariant&>(entity));
+  return numbers;
 }
 
 namespace {

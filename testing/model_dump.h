@@ -45,6 +45,14 @@ struct RecordFields {
 RecordFields entity_fields(const korvidan::Entity& entity);
 RecordFields object_fields(const korvidan::Object& object);
 
+// Every double of one entity's record with its path as entity_fields gives it, in dump order, and
+// where it lies, so that a test can write each field the dump knows.
+struct NumberField {
+  std::string path;
+  double* value = nullptr;
+};
+std::vector<NumberField> entity_numbers(korvidan::Entity& entity);
+
 // One record of a symbol table, with the name of its kind as the model names it ("Layer", "LineType",
 // "TextStyle", "BlockRecord", "DimStyle", "AppId", "View", "VPort", "Ucs").
 RecordFields table_record_fields(const korvidan::Layer& record);

@@ -1,5 +1,6 @@
 #include "control/view/paint_math.h"
 
+#include <algorithm>
 #include <climits>
 #include <cmath>
 #include <vector>
@@ -32,6 +33,9 @@ TEST(PaintClip, ClipSegmentTable) {
       {-10, 60, 60, -10, 1, true, 0.5, 49.5, 50.5, -0.5, "a diagonal cut on two sides"},
       {-1e308, 25, 1.7e308, 25, 1, true, -0.5, 25, 99.5, 25, "the difference overflows"},
       {-1e308, -1e308, 1.7e308, 1.7e308, 1, true, -0.5, -0.5, 49.5, 49.5, "overflowing diagonal"},
+      {-9.66e306, 0, 1.797e308, 0, 0, true, -0.5, 0, 99.5, 0,
+       "the difference overflows: the clipped ends land on the edges, not a rounding past them"},
+      {0, 1.797e308, 0, -9.66e306, 1, true, 0, 49.5, 0, -0.5, "the same upright and reversed"},
       {500, 500, 500, 500, 1, false, 0, 0, 0, 0, "a point outside"},
       {NAN, 0, 10, 10, 1, false, 0, 0, 0, 0, "not finite"},
   };
@@ -39,6 +43,10 @@ TEST(PaintClip, ClipSegmentTable) {
     double x1 = c.x1, y1 = c.y1, x2 = c.x2, y2 = c.y2;
     ASSERT_EQ(clip.ClipSegment(x1, y1, x2, y2, c.pen), c.kept) << c.why;
     if (!c.kept) continue;
+    // Every coordinate lies within half the pen (at least half a pixel) of the box.
+    const double d = std::max(c.pen, 1) * 0.5;
+    for (const double x : {x1, x2}) EXPECT_TRUE(x >= -d && x <= 99 + d) << c.why << ": x " << x;
+    for (const double y : {y1, y2}) EXPECT_TRUE(y >= -d && y <= 49 + d) << c.why << ": y " << y;
     EXPECT_NEAR(x1, c.wx1, 1e-9) << c.why;
     EXPECT_NEAR(y1, c.wy1, 1e-9) << c.why;
     EXPECT_NEAR(x2, c.wx2, 1e-9) << c.why;

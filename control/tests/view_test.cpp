@@ -457,7 +457,8 @@ TEST_F(ControlView, PrevScaleAfterResetViewBringsTheRotationBack) {
   ASSERT_EQ(Call(dispatch_.Get(), 232, DISPATCH_METHOD), S_OK);  // PrevScale
   EXPECT_EQ(control_->view().rotation, 90.0);
   EXPECT_EQ(control_->view().relative_zoom, before.relative_zoom);
-  EXPECT_EQ(control_->view().pan_x, before.pan_x);
+  EXPECT_EQ(control_->view().centre_x, before.centre_x);
+  EXPECT_EQ(control_->view().centre_y, before.centre_y);
 }
 
 // WM_PRINTCLIENT draws into the device context it names; without one there is nothing to do, and the
@@ -609,11 +610,12 @@ TEST_F(ControlView, CopyBitmapButtonLeavesAClientSizedBitmap) {
 TEST_F(ControlView, DragWheelKeysAndDoubleClick) {
   LoadScene(VectorScene());
   Sink sink(dispatch_.Get());
-  const double pan_before = control_->view().pan_x;
+  const POINT centre_before = Pixel(50, 50);
   SendMessageW(window_, WM_LBUTTONDOWN, MK_LBUTTON, MAKELPARAM(100, 100));
   SendMessageW(window_, WM_MOUSEMOVE, MK_LBUTTON, MAKELPARAM(110, 100));
   SendMessageW(window_, WM_LBUTTONUP, 0, MAKELPARAM(110, 100));
-  EXPECT_EQ(control_->view().pan_x, pan_before + 10) << "a 10-pixel drag";
+  EXPECT_EQ(Pixel(50, 50).x, centre_before.x + 10) << "a 10-pixel drag";
+  EXPECT_EQ(Pixel(50, 50).y, centre_before.y);
   EXPECT_EQ(control_->view_history().size(), 1u);
   EXPECT_EQ(sink->ids(), (std::vector<DISPID>{202, 213, 215, 214}));  // click, down, move, up
 
@@ -635,10 +637,11 @@ TEST_F(ControlView, DragWheelKeysAndDoubleClick) {
   sink->short_write_back = 0;  // the host swallows the key
   SendMessageW(window_, WM_KEYDOWN, VK_HOME, 0);
   EXPECT_EQ(control_->view_history().size(), history);
-  EXPECT_NE(control_->view().pan_x, 0.0);
+  EXPECT_NE(control_->view().centre_x, 50.0);
   sink->short_write_back.reset();
   SendMessageW(window_, WM_KEYDOWN, VK_HOME, 0);
-  EXPECT_EQ(control_->view().pan_x, 0.0) << "Home fits the drawing";
+  EXPECT_EQ(control_->view().centre_x, 50.0) << "Home fits the drawing";
+  EXPECT_EQ(control_->view().centre_y, 50.0);
   EXPECT_EQ(sink->ids().back(), 220) << "OnKeyDown";
 
   SendMessageW(window_, WM_MOUSEMOVE, 0, MAKELPARAM(30, 40));
@@ -738,6 +741,48 @@ TEST_F(ControlView, ADrawingBeyondHalfTheLargestDoubleOpensAndPaints) {
             S_OK);
   EXPECT_EQ(framed->boolVal, VARIANT_TRUE) << "ZoomWindow";
   EXPECT_NEAR(control_->view().relative_zoom, 2.0, 1e-6);
+}
+
+// A 10 x 10 grid near the origin and one stray line far out along x, framed with ZoomWindow
+// (0, 0)-(10, 10): the view maps about its own centre, so the grid's lines land where the exact map
+// puts them, in CADToScreen and in the picture, however far the stray line lies. In 320 x 200 pixels
+// the grid is drawn at 200 * 0.92 / 10 = 18.4 pixels a unit about (160, 100), the line x = i at
+// column 160 + (i - 5) * 18.4 and the line y = i at row 100 + (5 - i) * 18.4. Mapped about the
+// extents' centre and shifted back by a pan of 9.2e16 pixels, the lines stood up to 10 pixels off;
+// with the line at 1e300 the whole grid fell on one point.
+TEST_F(ControlView, AStrayLineFarOutLeavesTheGridWhereItBelongs) {
+  for (const double stray : {1e16, 1e300}) {
+    CadTqDocument scene;
+    scene.layers = {{0, 1, kSceneWhite, 0}};
+    scene.layer_name_chars = {'0'};
+    for (int i = 0; i <= 10; ++i) {
+      scene.segments.push_back({i * 1.0, 0, i * 1.0, 10, Rgb(255, 255, 255), 0, 0, 0.0});
+      scene.segments.push_back({0, i * 1.0, 10, i * 1.0, Rgb(255, 255, 255), 0, 0, 0.0});
+    }
+    scene.segments.push_back({stray, 0, stray, 10, Rgb(255, 255, 255), 0, 0, 0.0});
+    scene.extents = {0, 0, stray, 10};
+    LoadScene(scene);
+    Variant framed;
+    ASSERT_EQ(Call(dispatch_.Get(), 336, DISPATCH_METHOD,
+                   {Variant::Double(0), Variant::Double(0), Variant::Double(10), Variant::Double(10)},
+                   framed.get()),
+              S_OK);
+    ASSERT_EQ(framed->boolVal, VARIANT_TRUE) << "ZoomWindow";
+    const std::vector<uint32_t> pixels = PrintClient();
+    for (int i = 0; i <= 10; ++i) {
+      const long column = std::lround(160 + (i - 5) * 18.4);
+      const long row = std::lround(100 + (5 - i) * 18.4);
+      EXPECT_EQ(Pixel(i, 0).x, column) << stray << ": CADToScreenX of the line x = " << i;
+      EXPECT_EQ(Pixel(i, 10).x, column) << stray << ": CADToScreenX of the line x = " << i;
+      EXPECT_EQ(Pixel(0, i).y, row) << stray << ": CADToScreenY of the line y = " << i;
+      EXPECT_EQ(Pixel(10, i).y, row) << stray << ": CADToScreenY of the line y = " << i;
+      // Between the rows and columns of the other lines: y = 4.5 is row 109, x = 5.5 column 169.
+      EXPECT_NE(AsColorref(At(pixels, {column, 109})), 0u) << stray << ": the line x = " << i << " is drawn";
+      EXPECT_NE(AsColorref(At(pixels, {169, row})), 0u) << stray << ": the line y = " << i << " is drawn";
+      EXPECT_EQ(AsColorref(At(pixels, {column + 2, 109})), 0u) << stray << ": right of the line x = " << i;
+      EXPECT_EQ(AsColorref(At(pixels, {169, row + 2})), 0u) << stray << ": below the line y = " << i;
+    }
+  }
 }
 
 // Answers the next popup menu of this thread from a timer, inside the menu's own message loop: it

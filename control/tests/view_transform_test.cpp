@@ -31,8 +31,8 @@ TEST(ViewTransform, ScreenToCadInvertsCadToScreenAtAnyRotation) {
     view.max_x = view.min_x + 500;
     view.max_y = view.min_y + 300;
     view.scale = std::ldexp(1.0, static_cast<int>(round % 40) - 20);
-    view.pan_x = coordinate(random) * 1e-3;
-    view.pan_y = coordinate(random) * 1e-3;
+    view.centre_x = view.min_x + coordinate(random) * 1e-3;
+    view.centre_y = view.min_y + coordinate(random) * 1e-3;
     view.rotation = round < 8 ? round * 45.0 : angle(random);
     const double x = view.min_x + coordinate(random) * 1e-3;
     const double y = view.min_y + coordinate(random) * 1e-3;
@@ -137,8 +137,8 @@ TEST(ViewTransform, RejectedOperationsLeaveViewAndHistoryAlone) {
     EXPECT_FALSE(navigator.ZoomWindow(w.x1, w.y1, w.x2, w.y2, kClient)) << w.why;
     EXPECT_TRUE(navigator.history().empty()) << w.why;
     EXPECT_EQ(navigator.state().scale, before.scale) << w.why;
-    EXPECT_EQ(navigator.state().pan_x, before.pan_x) << w.why;
-    EXPECT_EQ(navigator.state().pan_y, before.pan_y) << w.why;
+    EXPECT_EQ(navigator.state().centre_x, before.centre_x) << w.why;
+    EXPECT_EQ(navigator.state().centre_y, before.centre_y) << w.why;
     EXPECT_EQ(navigator.state().relative_zoom, before.relative_zoom) << w.why;
   }
   ASSERT_TRUE(navigator.ZoomAt(2, -1, -1, kClient)) << "the view can still be zoomed";
@@ -173,16 +173,17 @@ TEST(ViewTransform, AnglesAreNormalisedAndZoomHasAFloor) {
 }
 
 // A relative zoom whose product with the fit scale leaves the scale bounds is held to them like
-// every other scale; a centre that gives no finite pan leaves the view as it was. Either way the
+// every other scale; a centre or angle that is not finite leaves the view as it was. Either way the
 // view stays one that later zooms can change.
-TEST(ViewTransform, SetViewKeepsTheScaleInBoundsAndThePanFinite) {
+TEST(ViewTransform, SetViewKeepsTheScaleInBoundsAndTheCentreFinite) {
   ViewNavigator navigator = NavigatorWithScene();
   const double fit = navigator.state().scale;
   ASSERT_TRUE(navigator.SetView(10, 10, 1e308, 0, true, kClient));
   EXPECT_EQ(navigator.state().scale, kMaxScale);
   EXPECT_EQ(navigator.state().relative_zoom, kMaxScale / fit);
-  EXPECT_TRUE(std::isfinite(navigator.state().pan_x));
-  EXPECT_TRUE(std::isfinite(navigator.state().pan_y));
+  const ViewPoint centre = navigator.state().CADToScreen(10, 10, kClient);
+  EXPECT_EQ(centre.x, 320);
+  EXPECT_EQ(centre.y, 240);
   ASSERT_TRUE(navigator.ZoomAt(0.5, -1, -1, kClient)) << "the view can still be zoomed";
   EXPECT_EQ(navigator.state().scale, kMaxScale * 0.5);
 
@@ -194,14 +195,20 @@ TEST(ViewTransform, SetViewKeepsTheScaleInBoundsAndThePanFinite) {
   } refused[] = {
       {NAN, 10, 0, "a centre that is no number"},
       {10, 10, INFINITY, "an angle that is not finite"},
-      {1e300, 10, 0, "a centre too far out for the scale"},
+      {10, -INFINITY, 0, "a centre at infinity"},
   };
   for (const auto& row : refused) {
     EXPECT_FALSE(navigator.SetView(row.x, row.y, 1e308, row.rotation, true, kClient)) << row.why;
     EXPECT_EQ(navigator.history().size(), history) << row.why;
     EXPECT_EQ(navigator.state().scale, before.scale) << row.why;
-    EXPECT_EQ(navigator.state().pan_x, before.pan_x) << row.why;
+    EXPECT_EQ(navigator.state().centre_x, before.centre_x) << row.why;
+    EXPECT_EQ(navigator.state().centre_y, before.centre_y) << row.why;
   }
+  // A centre far out is a view like any other, at the largest scale too.
+  ASSERT_TRUE(navigator.SetView(1e300, 10, 1e308, 0, true, kClient));
+  const ViewPoint far = navigator.state().CADToScreen(1e300, 10, kClient);
+  EXPECT_EQ(far.x, 320);
+  EXPECT_EQ(far.y, 240);
 }
 
 TEST(ViewTransform, AViewFittedWithoutAWindowIsFittedAgainAtTheFirstRealSize) {
@@ -281,11 +288,110 @@ TEST(ViewTransform, ADrawingBeyondHalfTheLargestDoubleIsShown) {
   EXPECT_NEAR(middle.y, 240, 1e-3);
 }
 
-// A pan or a turn that is not finite is refused as SetView refuses one: it would leave the picture
-// blank and every later zoom refused.
+// The 10 x 10 grid near the origin framed with ZoomWindow (0, 0)-(10, 10) in 640 x 480 pixels: at
+// 480 * 0.92 / 10 = 44.16 pixels a unit about (5, 5).
+ViewPoint Framed(double x, double y) {
+  return {320 + (x - 5) * 44.16, 240 - (y - 5) * 44.16};
+}
+
+// Where a view looks, its points land where the exact map puts them however far the extents reach:
+// the grid and one stray line far out along x. Mapped about the extents' centre and shifted back by a
+// pan of some 2.2e17 pixels, two huge terms that cancel, the grid's ends landed up to 24 pixels off
+// with the line at 1e16, and all on one point with the line at 1e300. Each row's map is worked out by
+// hand from the steps; the painter's map must agree with it as CADToScreen does, and ScreenToCAD take
+// it back.
+TEST(ViewTransform, PointsLandWhereTheExactMapPutsThemWhereverTheExtentsReach) {
+  using Steps = void (*)(ViewNavigator&);
+  using Map = ViewPoint (*)(double x, double y);
+  const struct {
+    double max_x, max_y;  // the extents run from (0, 0); max_x is the stray line's
+    Steps steps;
+    Map want;
+    const char* why;
+  } rows[] = {
+      {1e16, 10, [](ViewNavigator& n) { n.ZoomWindow(0, 0, 10, 10, kClient); }, Framed,
+       "a stray line at 1e16"},
+      {1e6, 10, [](ViewNavigator& n) { n.ZoomWindow(0, 0, 10, 10, kClient); }, Framed, "a stray line at 1e6"},
+      {1e300, 10, [](ViewNavigator& n) { n.ZoomWindow(0, 0, 10, 10, kClient); }, Framed,
+       "a stray line at 1e300"},
+      {1e16, 10,
+       [](ViewNavigator& n) {
+         n.ZoomWindow(0, 0, 10, 10, kClient);
+         n.PanBy(7, -3);
+         n.ZoomAt(2, -1, -1, kClient);
+       },
+       [](double x, double y) {
+         return ViewPoint{320 + ((x - 5) * 44.16 + 7) * 2, 240 + (-(y - 5) * 44.16 - 3) * 2};
+       },
+       "panned 7 pixels right and 3 up, then zoomed twice about the window centre"},
+      {1e16, 10,
+       [](ViewNavigator& n) {
+         n.ZoomWindow(0, 0, 10, 10, kClient);
+         n.ZoomAt(2, 100, 400, kClient);
+       },
+       [](double x, double y) {
+         return ViewPoint{100 + (220 + (x - 5) * 44.16) * 2, 400 + (-160 - (y - 5) * 44.16) * 2};
+       },
+       "zoomed twice about the pixel (100, 400), which keeps its point"},
+      {1e16, 10,
+       [](ViewNavigator& n) {
+         n.RotateView(90);
+         n.ZoomWindow(0, 0, 10, 10, kClient);
+       },
+       [](double x, double y) {
+         return ViewPoint{320 + (y - 5) * 44.16, 240 + (x - 5) * 44.16};
+       },
+       "turned a quarter clockwise: up on the drawing is right on the screen"},
+      {1e16, 10,
+       [](ViewNavigator& n) {
+         n.ZoomWindow(0, 0, 10, 10, kClient);
+         n.RotateView(-90);
+         n.RotateView(90);
+       },
+       Framed, "turned a quarter about the extents' centre, 5e15 units away, and back"},
+      {100, 50,
+       [](ViewNavigator& n) {
+         n.PanBy(40, -20);
+         n.RotateView(90);
+       },
+       // Fitted at 640 * 0.92 / 100 = 5.888 pixels a unit; the extents' centre (50, 25), drawn at
+       // (360, 220) after the pan, stays there while the picture turns.
+       [](double x, double y) {
+         return ViewPoint{360 + (y - 25) * 5.888, 220 + (x - 50) * 5.888};
+       },
+       "panned, then turned a quarter about where the extents' centre is drawn"},
+  };
+  for (const auto& row : rows) {
+    ViewNavigator navigator = NavigatorWithScene(0, 0, row.max_x, row.max_y);
+    row.steps(navigator);
+    const ScreenMapping painter = ScreenMapping::Of(navigator.state(), kClient);
+    for (int i = 0; i <= 10; ++i) {
+      // The ends of the grid's lines x = i and y = i.
+      for (const ViewPoint p :
+           {ViewPoint{i * 1.0, 0}, ViewPoint{i * 1.0, 10}, ViewPoint{0, i * 1.0}, ViewPoint{10, i * 1.0}}) {
+        const ViewPoint want = row.want(p.x, p.y);
+        const ViewPoint got = navigator.state().CADToScreen(p.x, p.y, kClient);
+        EXPECT_NEAR(got.x, want.x, 1e-6) << row.why << " at " << p.x << ", " << p.y;
+        EXPECT_NEAR(got.y, want.y, 1e-6) << row.why << " at " << p.x << ", " << p.y;
+        const ViewPoint painted = painter(p.x, p.y);
+        EXPECT_NEAR(painted.x, want.x, 1e-6) << row.why << ": the painter at " << p.x << ", " << p.y;
+        EXPECT_NEAR(painted.y, want.y, 1e-6) << row.why << ": the painter at " << p.x << ", " << p.y;
+        const ViewPoint back = navigator.state().ScreenToCAD(want.x, want.y, kClient);
+        EXPECT_NEAR(back.x, p.x, 1e-9) << row.why << ": ScreenToCAD at " << p.x << ", " << p.y;
+        EXPECT_NEAR(back.y, p.y, 1e-9) << row.why << ": ScreenToCAD at " << p.x << ", " << p.y;
+      }
+    }
+  }
+}
+
+// A pan or a turn that is not finite, or that would take the view's centre past the largest double,
+// is refused as SetView refuses one: it would leave the picture blank and every later zoom refused.
+// The drawing spans (1e308, 1e308)-(1.7e308, 1.7e308), fitted at the lower scale bound of 2^-1006
+// pixels a unit, and the view is centred on (-1e308, 1.35e308): a pan of a million pixels moves the
+// centre some 6.9e308 units, and half a turn about the extents' centre would put it at x = 3.7e308.
 TEST(ViewTransform, PansAndTurnsThatAreNotFiniteAreRefused) {
-  ViewNavigator navigator = NavigatorWithScene();
-  ASSERT_TRUE(navigator.PanBy(1e307, 0));
+  ViewNavigator navigator = NavigatorWithScene(1e308, 1e308, 1.7e308, 1.7e308);
+  ASSERT_TRUE(navigator.SetView(-1e308, 1.35e308, 1, 0, true, kClient));
   const ViewState before = navigator.state();
   const size_t history = navigator.history().size();
   const struct {
@@ -295,9 +401,10 @@ TEST(ViewTransform, PansAndTurnsThatAreNotFiniteAreRefused) {
       {INFINITY, 0, 0, "a pan to infinity"},
       {0, -INFINITY, 0, "a pan to minus infinity"},
       {NAN, 0, 0, "a pan that is no number"},
-      {1.79e308, 0, 0, "a pan whose sum with the pan so far is not finite"},
+      {1e6, 0, 0, "a pan that takes the centre past the largest double"},
       {0, 0, INFINITY, "a turn by infinity"},
       {0, 0, NAN, "a turn that is no number"},
+      {0, 0, 180, "a turn that takes the centre past the largest double"},
   };
   for (const auto& row : rows) {
     if (row.degrees == 0) {
@@ -307,13 +414,16 @@ TEST(ViewTransform, PansAndTurnsThatAreNotFiniteAreRefused) {
       EXPECT_FALSE(navigator.RotateView(row.degrees)) << row.why;
     }
     EXPECT_EQ(navigator.history().size(), history) << row.why;
-    EXPECT_EQ(navigator.state().pan_x, before.pan_x) << row.why;
-    EXPECT_EQ(navigator.state().pan_y, before.pan_y) << row.why;
+    EXPECT_EQ(navigator.state().centre_x, before.centre_x) << row.why;
+    EXPECT_EQ(navigator.state().centre_y, before.centre_y) << row.why;
     EXPECT_EQ(navigator.state().rotation, before.rotation) << row.why;
   }
   ASSERT_TRUE(navigator.ZoomAt(2, -1, -1, kClient)) << "the view can still be zoomed";
-  EXPECT_TRUE(navigator.RotateView(1e308)) << "a large finite turn is a turn";
-  EXPECT_TRUE(std::isfinite(navigator.state().rotation));
+  ASSERT_TRUE(navigator.PanBy(1e3, 0)) << "and panned";
+
+  ViewNavigator plain = NavigatorWithScene();
+  EXPECT_TRUE(plain.RotateView(1e308)) << "a large finite turn is a turn";
+  EXPECT_TRUE(std::isfinite(plain.state().rotation));
 }
 
 TEST(ViewTransform, HistoryKeepsTheLast32Views) {
@@ -321,7 +431,8 @@ TEST(ViewTransform, HistoryKeepsTheLast32Views) {
   for (int i = 0; i < 40; ++i) navigator.PanBy(1, 0);
   ASSERT_EQ(navigator.history().size(), kMaxViewHistory);
   for (size_t i = 0; i < kMaxViewHistory; ++i) ASSERT_TRUE(navigator.PrevScale());
-  EXPECT_EQ(navigator.state().pan_x, 8) << "the oldest kept view is the one before the ninth pan";
+  EXPECT_NEAR(navigator.state().CADToScreen(50, 25, kClient).x, 328, 1e-9)
+      << "the oldest kept view is the one before the ninth pan";
   EXPECT_FALSE(navigator.PrevScale());
 }
 

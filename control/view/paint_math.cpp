@@ -43,11 +43,13 @@ bool PaintClip::ClipSegment(double& x1, double& y1, double& x2, double& y2, int3
   double ax = x1, ay = y1, bx = x2, by = y2;
   double unit = 1.0;
   if (!std::isfinite(bx - ax) || !std::isfinite(by - ay)) {
-    // Work on coordinates divided by the largest magnitude so the differences stay finite.
-    unit = std::max({std::fabs(ax), std::fabs(ay), std::fabs(bx), std::fabs(by)});
-    if (!std::isfinite(unit)) return false;
-    ax /= unit, ay /= unit, bx /= unit, by /= unit;
-    xlo /= unit, xhi /= unit, ylo /= unit, yhi /= unit;
+    // Work on halves, whose differences are finite. Halving is exact for the box's bounds, so an end
+    // clipped to an edge lands on it; divided by the largest magnitude, the bounds fell among the
+    // subnormal numbers and came back a rounding past the edge.
+    if (!std::isfinite(ax) || !std::isfinite(ay) || !std::isfinite(bx) || !std::isfinite(by)) return false;
+    unit = 2.0;
+    ax *= 0.5, ay *= 0.5, bx *= 0.5, by *= 0.5;
+    xlo *= 0.5, xhi *= 0.5, ylo *= 0.5, yhi *= 0.5;
   }
   const double dx = bx - ax;
   const double dy = by - ay;

@@ -131,14 +131,9 @@ class LineWriter {
 }  // namespace
 
 ScreenMapping ScreenMapping::Of(const ViewState& view, ViewClient client) {
-  const double theta = view.rotation * 3.14159265358979323846 / 180.0;
-  return ScreenMapping{Midpoint(view.min_x, view.max_x),
-                       Midpoint(view.min_y, view.max_y),
-                       view.scale,
-                       std::cos(theta),
-                       std::sin(theta),
-                       client.width * 0.5 + view.pan_x,
-                       client.height * 0.5 + view.pan_y};
+  const ViewTurn turn = TurnOf(view.rotation);
+  const double ox = client.width * 0.5, oy = client.height * 0.5;
+  return ScreenMapping{view.centre_x, view.centre_y, view.scale, turn.cos, turn.sin, ox, oy};
 }
 
 const PenStamp& PenStamps::Get(int32_t width, int32_t dx, int32_t dy) {

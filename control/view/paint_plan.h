@@ -32,7 +32,8 @@ struct PlanPoint {
   friend bool operator==(const PlanPoint&, const PlanPoint&) = default;
 };
 
-// The drawing-to-screen formula of the view with its trigonometry taken once per paint.
+// The drawing-to-screen formula of the view with its trigonometry taken once per paint: (cx, cy) is
+// the drawing point drawn at the pixel (ox, oy).
 struct ScreenMapping {
   double cx = 0.0, cy = 0.0, scale = 1.0, cos_t = 1.0, sin_t = 0.0, ox = 0.0, oy = 0.0;
 

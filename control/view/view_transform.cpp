@@ -31,37 +31,51 @@ bool IsRealClient(ViewClient client) {
   return client.width > 1 && client.height > 1;
 }
 
-// Pans the view so that the drawing point (x, y) lands at the window centre.
-void CentreOn(ViewState& view, double x, double y, ViewClient client) {
-  view.pan_x = 0.0;
-  view.pan_y = 0.0;
-  const ViewPoint at = view.CADToScreen(x, y, client);
-  view.pan_x = client.width * 0.5 - at.x;
-  view.pan_y = client.height * 0.5 - at.y;
+// A move of (gx, gy) pixels on the screen (y down) turned back into the drawing's axes (y up), still
+// in pixels: divided by the scale it is the move in drawing units.
+ViewPoint TurnedBack(ViewTurn turn, double gx, double gy) {
+  return {gx * turn.cos + gy * turn.sin, gx * turn.sin - gy * turn.cos};
+}
+
+// The view with its centre moved by `along` pixels (drawing axes) times `per_pixel`; false, with the
+// view unchanged, when the centre would not be finite.
+bool MoveCentre(ViewState& view, ViewPoint along, double per_pixel) {
+  const double x = view.centre_x + along.x * per_pixel;
+  const double y = view.centre_y + along.y * per_pixel;
+  if (!std::isfinite(x) || !std::isfinite(y)) return false;
+  view.centre_x = x;
+  view.centre_y = y;
+  return true;
+}
+
+// The view with its picture moved by (dx, dy) pixels: its centre moves the other way.
+bool MovePicture(ViewState& view, double dx, double dy) {
+  return MoveCentre(view, TurnedBack(TurnOf(view.rotation), dx, dy), -1 / view.scale);
 }
 
 }  // namespace
 
+ViewTurn TurnOf(double degrees) {
+  const double r = NormaliseDegrees(degrees);
+  if (r == 0) return {1.0, 0.0};
+  if (r == 90) return {0.0, 1.0};
+  if (r == 180) return {-1.0, 0.0};
+  if (r == 270) return {0.0, -1.0};
+  const double theta = Radians(degrees);
+  return {std::cos(theta), std::sin(theta)};
+}
+
 ViewPoint ViewState::CADToScreen(double x, double y, ViewClient client) const {
-  const double cx = Midpoint(min_x, max_x);
-  const double cy = Midpoint(min_y, max_y);
-  const double theta = Radians(rotation);
-  const double c = std::cos(theta);
-  const double s = std::sin(theta);
-  const double dx = (x - cx) * scale;
-  const double dy = -(y - cy) * scale;
-  return {client.width * 0.5 + pan_x + dx * c - dy * s, client.height * 0.5 + pan_y + dx * s + dy * c};
+  const ViewTurn turn = TurnOf(rotation);
+  const double dx = (x - centre_x) * scale;
+  const double dy = -(y - centre_y) * scale;
+  return {client.width * 0.5 + dx * turn.cos - dy * turn.sin,
+          client.height * 0.5 + dx * turn.sin + dy * turn.cos};
 }
 
 ViewPoint ViewState::ScreenToCAD(double sx, double sy, ViewClient client) const {
-  const double cx = Midpoint(min_x, max_x);
-  const double cy = Midpoint(min_y, max_y);
-  const double gx = sx - client.width * 0.5 - pan_x;
-  const double gy = sy - client.height * 0.5 - pan_y;
-  const double phi = -Radians(rotation);
-  const double c = std::cos(phi);
-  const double s = std::sin(phi);
-  return {(gx * c - gy * s) / scale + cx, cy - (gx * s + gy * c) / scale};
+  const ViewPoint along = TurnedBack(TurnOf(rotation), sx - client.width * 0.5, sy - client.height * 0.5);
+  return {along.x / scale + centre_x, centre_y + along.y / scale};
 }
 
 double ClampScale(double s) {
@@ -95,7 +109,7 @@ double ViewNavigator::ComputeFitScale(ViewClient client) const {
 
 void ViewNavigator::PushViewHistory() {
   if (!has_scene_) return;
-  history_.push_back({view_.scale, view_.pan_x, view_.pan_y, view_.rotation, view_.relative_zoom});
+  history_.push_back({view_.scale, view_.centre_x, view_.centre_y, view_.rotation, view_.relative_zoom});
   if (history_.size() > kMaxViewHistory) history_.erase(history_.begin());
 }
 
@@ -103,8 +117,8 @@ void ViewNavigator::ZoomExtents(bool push, ViewClient client) {
   if (push) PushViewHistory();
   view_.scale = ComputeFitScale(client);
   view_.relative_zoom = 1.0;
-  view_.pan_x = 0.0;
-  view_.pan_y = 0.0;
+  view_.centre_x = Midpoint(view_.min_x, view_.max_x);
+  view_.centre_y = Midpoint(view_.min_y, view_.max_y);
   fitted_to_empty_client_ = !IsRealClient(client);
 }
 
@@ -135,8 +149,21 @@ bool ViewNavigator::RotateView(double degrees) {
   // An angle that is not finite would leave the picture blank and every later zoom refused.
   const double rotation = NormaliseDegrees(view_.rotation + degrees);
   if (!std::isfinite(rotation)) return false;
+  // The picture turns about the point where the extents' centre is drawn, so the view's centre turns
+  // about the extents' centre by the same angle, counterclockwise in the drawing as the picture turns
+  // clockwise on the screen. Worked in halves, whose differences are always finite.
+  const ViewTurn turn = TurnOf(rotation - view_.rotation);
+  const double half_x = 0.5 * Midpoint(view_.min_x, view_.max_x);
+  const double half_y = 0.5 * Midpoint(view_.min_y, view_.max_y);
+  const double dx = 0.5 * view_.centre_x - half_x;
+  const double dy = 0.5 * view_.centre_y - half_y;
+  const double centre_x = (half_x + (dx * turn.cos - dy * turn.sin)) * 2.0;
+  const double centre_y = (half_y + (dx * turn.sin + dy * turn.cos)) * 2.0;
+  if (!std::isfinite(centre_x) || !std::isfinite(centre_y)) return false;
   PushViewHistory();
   view_.rotation = rotation;
+  view_.centre_x = centre_x;
+  view_.centre_y = centre_y;
   fitted_to_empty_client_ = false;
   return true;
 }
@@ -155,10 +182,11 @@ bool ViewNavigator::SetView(double x, double y, double relative_zoom, double rot
   next.scale = ClampScale(wanted);
   // A zoom beyond the scale bounds keeps the relative zoom true to the scale it got.
   if (next.scale != wanted) next.relative_zoom = next.scale / fit;
-  CentreOn(next, x, y, client);
-  // A centre or angle that is not finite, or a centre too far out for this scale, would leave the
-  // picture blank and every later zoom refused: the view stays as it was.
-  if (!std::isfinite(next.rotation) || !std::isfinite(next.pan_x) || !std::isfinite(next.pan_y)) return false;
+  next.centre_x = x;
+  next.centre_y = y;
+  // A centre or angle that is not finite would leave the picture blank and every later zoom refused:
+  // the view stays as it was.
+  if (!std::isfinite(next.rotation) || !std::isfinite(x) || !std::isfinite(y)) return false;
   if (push) PushViewHistory();
   view_ = next;
   fitted_to_empty_client_ = false;
@@ -172,13 +200,15 @@ bool ViewNavigator::ZoomAt(double factor, int32_t px, int32_t py, ViewClient cli
   const double new_scale = ClampScale(view_.scale * factor);
   const double k = new_scale / view_.scale;
   if (!std::isfinite(k)) return false;
-  const double pan_x = px - (px - (client.width * 0.5 + view_.pan_x)) * k - client.width * 0.5;
-  if (!std::isfinite(pan_x)) return false;
-  const double pan_y = py - (py - (client.height * 0.5 + view_.pan_y)) * k - client.height * 0.5;
-  if (!std::isfinite(pan_y)) return false;
+  // The point under the pixel stays where it is: the centre moves towards it by 1 - 1 / k of the way,
+  // which is nothing at the scale bounds, where k is 1.
+  ViewState next = view_;
+  const ViewPoint along =
+      TurnedBack(TurnOf(view_.rotation), px - client.width * 0.5, py - client.height * 0.5);
+  if (!MoveCentre(next, along, (1 - 1 / k) / view_.scale)) return false;
   PushViewHistory();
-  view_.pan_x = pan_x;
-  view_.pan_y = pan_y;
+  view_.centre_x = next.centre_x;
+  view_.centre_y = next.centre_y;
   view_.scale = new_scale;
   view_.relative_zoom = ClampScale(view_.relative_zoom * k);
   fitted_to_empty_client_ = false;
@@ -196,10 +226,8 @@ bool ViewNavigator::ZoomWindow(double x1, double y1, double x2, double y2, ViewC
   ViewState next = view_;
   next.scale = *fit;
   next.relative_zoom = *fit / ComputeFitScale(client);
-  CentreOn(next, Midpoint(x1, x2), Midpoint(y1, y2), client);
-  // A centre that gives no finite pan would leave the picture blank and every later zoom refused: the
-  // view and its history stay as they were, as with SetView.
-  if (!std::isfinite(next.pan_x) || !std::isfinite(next.pan_y)) return false;
+  next.centre_x = Midpoint(x1, x2);
+  next.centre_y = Midpoint(y1, y2);
   PushViewHistory();
   view_ = next;
   fitted_to_empty_client_ = false;
@@ -207,18 +235,18 @@ bool ViewNavigator::ZoomWindow(double x1, double y1, double x2, double y2, ViewC
 }
 
 bool ViewNavigator::PanBy(double dx, double dy) {
-  if (!has_scene_ || !std::isfinite(view_.pan_x + dx) || !std::isfinite(view_.pan_y + dy)) return false;
+  if (!has_scene_) return false;
+  ViewState next = view_;
+  if (!MovePicture(next, dx, dy)) return false;
   PushViewHistory();
-  return DragBy(dx, dy);
+  view_ = next;
+  fitted_to_empty_client_ = false;
+  return true;
 }
 
 bool ViewNavigator::DragBy(double dx, double dy) {
-  // A pan that is not finite would leave the picture blank and every later zoom refused.
-  const double pan_x = view_.pan_x + dx;
-  const double pan_y = view_.pan_y + dy;
-  if (!std::isfinite(pan_x) || !std::isfinite(pan_y)) return false;
-  view_.pan_x = pan_x;
-  view_.pan_y = pan_y;
+  // A centre that is not finite would leave the picture blank and every later zoom refused.
+  if (!MovePicture(view_, dx, dy)) return false;
   fitted_to_empty_client_ = false;
   return true;
 }
@@ -228,8 +256,8 @@ bool ViewNavigator::PrevScale() {
   const ViewHistoryEntry entry = history_.back();
   history_.pop_back();
   view_.scale = entry.scale;
-  view_.pan_x = entry.pan_x;
-  view_.pan_y = entry.pan_y;
+  view_.centre_x = entry.centre_x;
+  view_.centre_y = entry.centre_y;
   view_.rotation = entry.rotation;
   view_.relative_zoom = entry.relative_zoom;
   fitted_to_empty_client_ = false;

@@ -24,8 +24,8 @@ inline constexpr size_t kMaxViewHistory = 32;
 // A remembered view, restored by PrevScale.
 struct ViewHistoryEntry {
   double scale = 1.0;
-  double pan_x = 0.0;
-  double pan_y = 0.0;
+  double centre_x = 0.5;
+  double centre_y = 0.5;
   double rotation = 0.0;
   double relative_zoom = 1.0;
 };
@@ -41,6 +41,14 @@ inline double Midpoint(double low, double high) {
   return low * 0.5 + high * 0.5;
 }
 
+// The cosine and sine of an angle in degrees. Whole quarter turns, where the view mostly stands,
+// give exactly 0 and 1, so a turn of the view about a point far away comes back to where it was.
+struct ViewTurn {
+  double cos = 1.0;
+  double sin = 0.0;
+};
+ViewTurn TurnOf(double degrees);
+
 // The window's client area: left and top are 0, so the size is its right and bottom edge. All zero
 // without a window.
 struct ViewClient {
@@ -48,16 +56,21 @@ struct ViewClient {
   int32_t height = 0;
 };
 
-// The view: drawing extents, pixels per drawing unit, pan offset in pixels, rotation in degrees
-// ([0, 360); positive turns the picture clockwise on the screen) and the zoom relative to the fit.
+// The view: drawing extents, pixels per drawing unit, the drawing point shown at the window centre,
+// rotation in degrees ([0, 360); positive turns the picture clockwise on the screen) and the zoom
+// relative to the fit. The view maps about its own centre, so its precision follows what it shows: a
+// point near the centre lands where it belongs however far the extents reach, where a map about the
+// extents' centre and a pan in pixels would take the difference of two huge numbers for every point
+// of a drawing with one stray entity far out. The pan that hosts see (PanView moves it, RotateView
+// turns about it) is this centre's offset from the extents' centre, mapped to the screen.
 struct ViewState {
   double min_x = 0.0;
   double min_y = 0.0;
   double max_x = 1.0;
   double max_y = 1.0;
   double scale = 1.0;
-  double pan_x = 0.0;
-  double pan_y = 0.0;
+  double centre_x = 0.5;
+  double centre_y = 0.5;
   double rotation = 0.0;
   double relative_zoom = 1.0;
 
@@ -99,22 +112,25 @@ class ViewNavigator {
   bool RefitForClient(ViewClient client);
   // After a load: new extents, rotation 0, empty history, fitted.
   void ResetForScene(double min_x, double min_y, double max_x, double max_y, ViewClient client);
-  // Turns the view by `degrees`; false, with nothing changed, without a scene or for an angle that is
-  // not finite.
+  // Turns the view by `degrees` about the point where the extents' centre is drawn, which stays in
+  // place; false, with nothing changed, without a scene, for an angle that is not finite, or when the
+  // view's centre would leave the range of doubles.
   bool RotateView(double degrees);
   // Centres (x, y) at `relative_zoom` times the fit scale; the product goes through ClampScale like
-  // every other scale. False, with nothing changed, when the view it would give is not finite.
+  // every other scale. False, with nothing changed, for a centre or angle that is not finite.
   bool SetView(double x, double y, double relative_zoom, double rotation, bool push, ViewClient client);
   // Keeps the drawing point under pixel (px, py) in place; -1 on an axis means the window centre.
+  // False, with nothing changed, for a factor that is not finite and positive or a view whose centre
+  // would leave the range of doubles.
   bool ZoomAt(double factor, int32_t px, int32_t py, ViewClient client);
   // Frames the rectangle with these corners. False, with nothing changed and no history entry, for a
-  // rectangle without a finite, positive width and height or one that gives no finite view.
+  // rectangle without a finite, positive width and height.
   bool ZoomWindow(double x1, double y1, double x2, double y2, ViewClient client);
-  // Pans by whole pixels with a history entry (PanView); false, with nothing changed, without a scene
-  // or for a pan that is not finite.
+  // Moves the picture by (dx, dy) pixels with a history entry (PanView); false, with nothing changed,
+  // without a scene or when the view's centre would not be finite.
   bool PanBy(double dx, double dy);
-  // Pans by a mouse movement of a drag, whose history entry was taken when the drag began; false,
-  // with nothing changed, for a pan that is not finite.
+  // Moves the picture by a mouse movement of a drag, whose history entry was taken when the drag
+  // began; false, with nothing changed, when the view's centre would not be finite.
   bool DragBy(double dx, double dy);
   // Restores the last history entry; false when the history is empty.
   bool PrevScale();

@@ -235,6 +235,14 @@ class Document {
   // definition's, and the two object passes run. When no handle is left a collision stays.
   void resolve_references();
 
+  // After a DWG read, whose tables hold the file's records alone: adds, each under a new handle, the
+  // records of a new document that a drawing needs and the file lacks. Those are the layer "0" and
+  // the linetypes "ByBlock", "ByLayer" and "Continuous", which every drawing holds and the header
+  // names, and the text style and dimension style "Standard" when the header's current style is not
+  // in its table. A header handle of one of these records that names no record of its table takes
+  // the new record's handle; nothing else changes, and no other default comes back.
+  void add_required_records();
+
  private:
   // Fills a new document with its default records; called once, by the constructor.
   void add_defaults();

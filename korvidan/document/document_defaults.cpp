@@ -1,5 +1,8 @@
-// The records every new document holds before a reader adds to it.
+// The records every new document holds before a reader adds to it, and those of them a drawing
+// needs, which a DWG read adds back where the file lacks them.
 
+#include <algorithm>
+#include <initializer_list>
 #include <utility>
 
 #include "korvidan/document/document.h"
@@ -20,6 +23,29 @@ constexpr Handle kAppidControl = 9;
 constexpr Handle kDimstyleControl = 10;
 constexpr Handle kVportEntityHeaderControl = 11;
 constexpr Handle kNamedObjectsDictionary = 12;
+
+template <class Record>
+bool holds_handle(const SymbolTable<Record>& table, Handle handle) {
+  return handle != 0 && std::any_of(table.begin(), table.end(),
+                                    [handle](const Record& record) { return record.handle == handle; });
+}
+
+// Adds `record` under a new handle unless its table holds one of its name; each follower that names
+// no record of the table then names the record of that name.
+template <class Record>
+void add_required(Document& document, SymbolTable<Record>& table, Record record,
+                  std::initializer_list<Handle*> followers) {
+  if (!table.contains(record.name)) {
+    const Result<Handle> handle = document.allocate_handle();
+    if (!handle) return;
+    record.handle = *handle;
+    static_cast<void>(table.add(record));
+  }
+  const Handle held = table.get(record.name)->handle;
+  for (Handle* follower : followers) {
+    if (!holds_handle(table, *follower)) *follower = held;
+  }
+}
 
 Dictionary make_dictionary(Handle handle, Handle owner, std::vector<DictionaryEntry> entries = {}) {
   Dictionary dictionary;
@@ -223,6 +249,25 @@ void Document::add_defaults() {
   };
   for (const auto& [dxf_name, class_name] : kDocumentClasses) classes.add(ClassRecord(dxf_name, class_name));
   classes.add_defaults();
+}
+
+void Document::add_required_records() {
+  HeaderVariables& h = header;
+  add_required(*this, layers, Layer::layer_zero(), {&h.clayer_handle});
+  LineType by_block;
+  by_block.name = "ByBlock";
+  add_required(*this, line_types, std::move(by_block), {&h.byblock_linetype_handle});
+  LineType by_layer;
+  by_layer.name = "ByLayer";
+  add_required(*this, line_types, std::move(by_layer), {&h.bylayer_linetype_handle, &h.celtype_handle});
+  add_required(*this, line_types, LineType::continuous(), {&h.continuous_linetype_handle});
+  if (!holds_handle(text_styles, h.textstyle_handle))
+    add_required(*this, text_styles, TextStyle::standard(), {&h.textstyle_handle});
+  if (!holds_handle(dim_styles, h.dimstyle_handle)) {
+    DimStyle standard = DimStyle::standard();
+    if (const TextStyle* text = text_styles.get("Standard")) standard.dimtxsty_handle = text->handle;
+    add_required(*this, dim_styles, std::move(standard), {&h.dimstyle_handle});
+  }
 }
 
 }  // namespace korvidan

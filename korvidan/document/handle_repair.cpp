@@ -23,6 +23,7 @@
 #include <unordered_map>
 #include <unordered_set>
 #include <utility>
+#include <variant>
 #include <vector>
 
 #include "korvidan/document/document.h"
@@ -74,9 +75,9 @@ struct ObjectRemap {
   }
 
   // The object kinds whose records do not hold their handle fields yet (dynamic-block, associative,
-  // extended, index, geodata, wrapper, linetype component and proxy objects, block visibility
-  // parameters) are extended here when their readers add those fields; a record without such fields
-  // has nothing to rewrite.
+  // index, geodata, wrapper, linetype component and proxy objects, block visibility parameters, the
+  // extended objects other than data tables) are extended here when their readers add those fields;
+  // a record without such fields has nothing to rewrite.
   void operator()(Dictionary& r) const {
     owner(r.handle, r.owner);
     remap_handle(map, r.spare_handle);  // its extension dictionary
@@ -165,13 +166,24 @@ struct ObjectRemap {
   // A DXF field: its owner, the fields and objects it refers to and the objects that its value and
   // data sets name follow their objects.
   void operator()(Field& r) const {
+    owner(r.handle, r.owner);
     dxf_objects::FieldRecord* data = r.dxf.get();
     if (data == nullptr) return;
-    owner(r.handle, data->owner);
     remap_all(map, data->child_fields);
     remap_all(map, data->objects);
     remap_handle(map, data->value.object_handle);
     for (dxf_objects::FieldDataSet& set : data->data_sets) remap_handle(map, set.value.object_handle);
+  }
+  // The handle cells of a DXF data table name objects, which follow theirs.
+  void operator()(ExtendedObject& r) const {
+    if (r.render.get() == nullptr) return;
+    if (auto* table = std::get_if<dxf_objects::DataTable>(&r.render->kind)) {
+      for (dxf_objects::DataTableColumn& column : table->columns) {
+        for (DataTableCell& cell : column.cells) {
+          if (Handle* h = std::get_if<Handle>(&cell.value)) remap_handle(map, *h);
+        }
+      }
+    }
   }
   void operator()(FieldList& r) const {
     owner(r.handle, r.owner);

@@ -3,14 +3,11 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
-#include <type_traits>
 #include <utility>
 
 #include "korvidan/document/document.h"
 #include "korvidan/entities/entity_ops.h"
-#include "korvidan/geometry/angles.h"
 #include "korvidan/geometry/entity_geometry.h"
-#include "korvidan/geometry/transform_rules.h"
 
 namespace korvidan {
 namespace {
@@ -39,35 +36,6 @@ bool emits_nothing(EntityKind kind) {
   return kind == EntityKind::Block || kind == EntityKind::BlockEnd || kind == EntityKind::AttributeDefinition;
 }
 
-// An arc under a matrix conformal on its plane: still an arc, measured in the frame of its mapped
-// normal (reversed under a reflection, so that the image still runs counter-clockwise from the image
-// of its start). The normal follows the plane-normal rule, which holds at any scale. Its start is
-// measured afresh and its end is the start plus the sweep it was drawn with: measuring the end afresh
-// too would lose a whole turn, whose two ends are one point.
-Arc arc_under(const Arc& arc, const Matrix4& m) {
-  Vector3 normal = transform_plane_normal(m, drawn_normal(arc.normal));
-  if (m.determinant3() < 0.0) normal = -normal;
-  const Matrix3 old_frame = drawn_frame(arc.normal);
-  const Matrix3 new_frame = drawn_frame(normal);
-  const Vector3 c = arc.center;
-  const double r = arc.radius;
-  const Vector3 center = m.transform_point(old_frame.to_world(c));
-  const Vector3 start = m.transform_point(
-      old_frame.to_world({c.x + r * std::cos(arc.start_angle), c.y + r * std::sin(arc.start_angle), c.z}));
-  const Vector3 s = start - center;
-  const Vector3 ax = new_frame.column(0);
-  const Vector3 ay = new_frame.column(1);
-
-  Arc out = arc;
-  out.center = new_frame.to_object(center);
-  out.radius = length(s);
-  out.start_angle = std::atan2(dot(s, ay), dot(s, ax));
-  out.end_angle = arc_end(out.start_angle, arc_sweep(arc.start_angle, arc.end_angle));
-  out.thickness = 0.0;
-  out.normal = normal;
-  return out;
-}
-
 // `to` becomes a copy of `from`. Records of the same kind are assigned member by member, so the
 // lists of `to` keep their storage; a record of another kind is replaced whole.
 template <std::size_t... I>
@@ -81,16 +49,6 @@ void assign_entity(Entity& to, const Entity& from) {
     assign_record(to, from, std::make_index_sequence<kEntityKindCount>{});
   } else {
     to = from;
-  }
-}
-
-template <class R>
-void assign_entity(Entity& to, R&& record) {
-  using Record = std::remove_cvref_t<R>;
-  if (Record* held = to.get_if<Record>()) {
-    *held = std::forward<R>(record);
-  } else {
-    to = Entity{std::forward<R>(record)};
   }
 }
 
@@ -145,12 +103,15 @@ InsertExplosion explode_block(const Insert& insert, std::span<const Entity* cons
   for (uint64_t i = 0; i < rows; ++i) {
     for (uint64_t j = 0; j < columns; ++j) {
       const Matrix4 m = placement.cell_matrix(i, j);
+      // A cell whose placement is not finite gives no copies, as the preview draws none there: no
+      // entity could hold its image.
+      if (!all_finite(m)) continue;
       for (const Entity* source : block) {
         if (out.entities.size() >= max_copies) {
           out.cut = true;
           return out;
         }
-        placement.place(*source, m, out.entities.emplace_back());
+        static_cast<void>(placement.place(*source, m, out.entities.emplace_back()));
       }
     }
   }
@@ -199,25 +160,17 @@ Matrix4 BlockPlacement::cell_matrix(uint64_t row, uint64_t column) const {
                           is_array_ ? array_cell_point(insert_, row, column) : insert_.insertion_point);
 }
 
-void BlockPlacement::place(const Entity& source, const Matrix4& m, Entity& copy) const {
-  if (const Circle* circle = source.get_if<kind_index(EntityKind::Circle)>()) {
-    Ellipse e = ellipse_of(*circle);
-    transform_ellipse(e, m);
-    assign_entity(copy, std::move(e));
-  } else if (const Arc* arc = source.get_if<kind_index(EntityKind::Arc)>()) {
-    if (stays_circular(*arc, m)) {
-      assign_entity(copy, arc_under(*arc, m));
-    } else {
-      Ellipse e = ellipse_of(*arc);
-      transform_ellipse(e, m);
-      assign_entity(copy, std::move(e));
-    }
-  } else {
-    assign_entity(copy, source);
-    if (styles_ != nullptr) resolve_style_widths(*styles_, copy);
-    copy.as_ops().transform(m);
-  }
+Result<void> BlockPlacement::place(const Entity& source, const Matrix4& m, Entity& copy) const {
+  if (!all_finite(m)) return refused_map();
+  // Every kind follows the cell's matrix by its own transform, CIRCLE and ARC included: they stay
+  // what they are where the map keeps them round, with their thickness, and become the ELLIPSE of
+  // their curve where it does not.
+  assign_entity(copy, source);
+  if (styles_ != nullptr) resolve_style_widths(*styles_, copy);
+  Result<void> mapped = copy.as_ops().transform(m);
+  if (!mapped) return mapped;
   inherit_from(insert_, copy);
+  return {};
 }
 
 InsertExplosion explode_insert(const Document& document, const Insert& insert, std::size_t max_copies) {

@@ -12,6 +12,7 @@
 
 #include "korvidan/entities/entity.h"
 #include "korvidan/geometry/matrix.h"
+#include "korvidan/support/error.h"
 
 namespace korvidan {
 
@@ -45,10 +46,10 @@ Vector3 array_cell_point(const Insert& insert, uint64_t row, uint64_t column);
 InsertExplosion explode_insert(const Document& document, const Insert& insert,
                                std::size_t max_copies = kDefaultExplodeLimit);
 
-// The per-cell work behind explode_insert. BLOCK, ENDBLK and ATTDEF give nothing; a CIRCLE becomes
-// an ELLIPSE; an ARC stays an ARC when the cell's matrix is conformal on the arc's plane
-// (stays_circular), and otherwise becomes an ELLIPSE; every other kind is moved by its own
-// transform. Each copy then takes the insert's layer when on layer "0", and its colour and line
+// The per-cell work behind explode_insert. BLOCK, ENDBLK and ATTDEF give nothing; every other kind
+// is moved by its own transform (a CIRCLE or ARC stays one where the cell's matrix keeps it round,
+// and becomes the ELLIPSE of its curve where it does not). A cell whose matrix is not finite gives
+// nothing. Each copy then takes the insert's layer when on layer "0", and its colour and line
 // weight where they are ByBlock.
 InsertExplosion transform_block_entities(const Insert& insert, std::span<const Entity> block_entities,
                                          std::size_t max_copies = kDefaultExplodeLimit);
@@ -76,8 +77,9 @@ class BlockPlacement {
   // Makes `copy` the copy of a block entity (not BLOCK, ENDBLK or ATTDEF) for the cell of that matrix,
   // as transform_block_entities makes it. Where `copy` already holds a record of the kind it becomes,
   // that record is overwritten, so its lists keep their storage: copying the same block entity into
-  // cell after cell allocates nothing once the first copy is made.
-  void place(const Entity& source, const Matrix4& cell, Entity& copy) const;
+  // cell after cell allocates nothing once the first copy is made. A matrix that is not finite is
+  // refused, and `copy` left as it was.
+  [[nodiscard]] Result<void> place(const Entity& source, const Matrix4& cell, Entity& copy) const;
 
  private:
   const Insert& insert_;

@@ -260,8 +260,9 @@ struct Entity : EntityVariant {
   EntityCommon& common_mut();
 
   // Moves the entity by a world offset, in place. Block geometry is made relative to its base
-  // point with it; section lines and drawing views stay (their translate slot moves them).
-  void translate(Vector3 offset);
+  // point with it; section lines and drawing views stay (their translate slot moves them). An
+  // offset that is not finite is refused: the entity stays as it was.
+  Result<void> translate(Vector3 offset);
 
   // The operation table of this entity's kind, bound to it (include entity_ops.h to call it).
   BoundEntityOps<const Entity> as_ops() const;

@@ -15,6 +15,7 @@
 #include "korvidan/geometry/bounding_box.h"
 #include "korvidan/geometry/matrix.h"
 #include "korvidan/geometry/vector.h"
+#include "korvidan/support/error.h"
 
 namespace korvidan {
 
@@ -31,7 +32,9 @@ inline EntityCommon& common_of(Dimension& dimension) {
 }
 
 // Each operation receives the entity whose kind the table belongs to; handing it an entity of
-// another kind is an internal failure. None reports anything else.
+// another kind is an internal failure. The operations that take a map (an offset, a matrix, or the
+// values a matrix is built from) refuse one that holds a value that is not finite: they return an
+// error and leave the entity as it was. Nothing else is reported.
 struct EntityOps {
   Handle (*handle)(const Entity&);                 // slot 0
   void (*set_handle)(Entity&, Handle);             // slot 1
@@ -46,19 +49,19 @@ struct EntityOps {
   bool (*is_invisible)(const Entity&);             // slot 10
   void (*set_invisible)(Entity&, bool);            // slot 11
   BoundingBox (*bounding_box)(const Entity&);      // slot 12
-  void (*translate)(Entity&, Vector3);             // slot 13: by a world offset
+  Result<void> (*translate)(Entity&, Vector3);     // slot 13: by a world offset
   std::string_view (*entity_type)(const Entity&);  // slot 14: a text that lives as long as the program
-  void (*transform)(Entity&, const Matrix4&);      // slot 15
-  void (*rotate)(Entity&, Vector3 axis, double angle);           // slot 16: radians
-  void (*scale)(Entity&, double factor);                         // slot 17
-  void (*scale_xyz)(Entity&, Vector3 factors);                   // slot 18
-  void (*scale_about)(Entity&, Vector3 factors, Vector3 base);   // slot 19
-  void (*transform_mirrored)(Entity&, const Matrix4&);           // slot 20
-  void (*mirror_x)(Entity&);                                     // slot 21
-  void (*mirror_y)(Entity&);                                     // slot 22
-  void (*mirror_z)(Entity&);                                     // slot 23
-  void (*mirror_about_line)(Entity&, Vector3 first, Vector3 second);  // slot 24
-  void (*mirror_about_plane)(Entity&, Vector3 point, Vector3 normal);  // slot 25
+  Result<void> (*transform)(Entity&, const Matrix4&);                     // slot 15
+  Result<void> (*rotate)(Entity&, Vector3 axis, double angle);            // slot 16: radians
+  Result<void> (*scale)(Entity&, double factor);                          // slot 17
+  Result<void> (*scale_xyz)(Entity&, Vector3 factors);                    // slot 18
+  Result<void> (*scale_about)(Entity&, Vector3 factors, Vector3 base);    // slot 19
+  Result<void> (*transform_mirrored)(Entity&, const Matrix4&);            // slot 20
+  void (*mirror_x)(Entity&);                                              // slot 21
+  void (*mirror_y)(Entity&);                                              // slot 22
+  void (*mirror_z)(Entity&);                                              // slot 23
+  Result<void> (*mirror_about_line)(Entity&, Vector3 first, Vector3 second);   // slot 24
+  Result<void> (*mirror_about_plane)(Entity&, Vector3 point, Vector3 normal);  // slot 25
 };
 
 // The operation table of a kind.
@@ -99,25 +102,35 @@ class BoundEntityOps {
   void set_line_weight(LineWeight w) const requires kMutable { table().set_line_weight(*entity_, w); }
   void set_transparency(uint8_t t) const requires kMutable { table().set_transparency(*entity_, t); }
   void set_invisible(bool v) const requires kMutable { table().set_invisible(*entity_, v); }
-  void translate(Vector3 offset) const requires kMutable { table().translate(*entity_, offset); }
-  void transform(const Matrix4& m) const requires kMutable { table().transform(*entity_, m); }
-  void rotate(Vector3 axis, double angle) const requires kMutable { table().rotate(*entity_, axis, angle); }
-  void scale(double factor) const requires kMutable { table().scale(*entity_, factor); }
-  void scale_xyz(Vector3 factors) const requires kMutable { table().scale_xyz(*entity_, factors); }
-  void scale_about(Vector3 factors, Vector3 base) const requires kMutable {
-    table().scale_about(*entity_, factors, base);
+  [[nodiscard]] Result<void> translate(Vector3 offset) const requires kMutable {
+    return table().translate(*entity_, offset);
   }
-  void transform_mirrored(const Matrix4& m) const requires kMutable {
-    table().transform_mirrored(*entity_, m);
+  [[nodiscard]] Result<void> transform(const Matrix4& m) const requires kMutable {
+    return table().transform(*entity_, m);
+  }
+  [[nodiscard]] Result<void> rotate(Vector3 axis, double angle) const requires kMutable {
+    return table().rotate(*entity_, axis, angle);
+  }
+  [[nodiscard]] Result<void> scale(double factor) const requires kMutable {
+    return table().scale(*entity_, factor);
+  }
+  [[nodiscard]] Result<void> scale_xyz(Vector3 factors) const requires kMutable {
+    return table().scale_xyz(*entity_, factors);
+  }
+  [[nodiscard]] Result<void> scale_about(Vector3 factors, Vector3 base) const requires kMutable {
+    return table().scale_about(*entity_, factors, base);
+  }
+  [[nodiscard]] Result<void> transform_mirrored(const Matrix4& m) const requires kMutable {
+    return table().transform_mirrored(*entity_, m);
   }
   void mirror_x() const requires kMutable { table().mirror_x(*entity_); }
   void mirror_y() const requires kMutable { table().mirror_y(*entity_); }
   void mirror_z() const requires kMutable { table().mirror_z(*entity_); }
-  void mirror_about_line(Vector3 first, Vector3 second) const requires kMutable {
-    table().mirror_about_line(*entity_, first, second);
+  [[nodiscard]] Result<void> mirror_about_line(Vector3 first, Vector3 second) const requires kMutable {
+    return table().mirror_about_line(*entity_, first, second);
   }
-  void mirror_about_plane(Vector3 point, Vector3 normal) const requires kMutable {
-    table().mirror_about_plane(*entity_, point, normal);
+  [[nodiscard]] Result<void> mirror_about_plane(Vector3 point, Vector3 normal) const requires kMutable {
+    return table().mirror_about_plane(*entity_, point, normal);
   }
 
  private:

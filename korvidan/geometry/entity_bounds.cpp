@@ -243,7 +243,9 @@ BoundingBox bounding_box(const Face3D& r) {
 }
 
 BoundingBox bounding_box(const Insert& r) {
-  return BoundingBox::of_point(r.insertion_point);
+  // The insertion point lies in the object coordinate system of the normal, where the reference
+  // is drawn.
+  return ocs_box_to_world(BoundingBox::of_point(r.insertion_point), r.normal);
 }
 BoundingBox bounding_box(const Block& r) {
   return BoundingBox::of_point(r.base_point);

@@ -4,14 +4,20 @@
 // The operation table of each kind reaches them through entity_geometry_slots.h; these overloads
 // are the bodies.
 
+#include <expected>
 #include <vector>
 
 #include "korvidan/entities/entity.h"
 #include "korvidan/geometry/bounding_box.h"
 #include "korvidan/geometry/matrix.h"
 #include "korvidan/geometry/vector.h"
+#include "korvidan/support/error.h"
 
 namespace korvidan {
+
+// The error of an operation handed a map (an offset, a matrix or the values it is built from) with a
+// value that is not finite: the operation writes nothing, so no record ever holds such a map's image.
+std::unexpected<Error> refused_map();
 
 // --- Outlines and boxes of single records ---------------------------------------------------
 
@@ -197,6 +203,13 @@ void apply_matrix(AcisData& acis, const Matrix4& m);
 
 // MESH under a reflection: the vertices through the matrix, then every face's index list reversed.
 void apply_reflection(Mesh& mesh, const Matrix4& m);
+
+// The extended data of a record's common data: world positions, displacements and directions,
+// distances and scale factors follow the map (or the move) by their kinds; every other value stays.
+// The operation table runs them on the entity's own common data; a body runs them on the common
+// data of the records it holds (an INSERT's attributes, a multi-line attribute's MTEXT, ...).
+void map_extended_data(EntityCommon& common, const Matrix4& m);
+void move_extended_data(EntityCommon& common, Vector3 offset);
 
 // --- Mirrored transformation ----------------------------------------------------------------
 

@@ -10,8 +10,10 @@
 #include <variant>
 
 #include "korvidan/entities/entity.h"
+#include "korvidan/entities/entity_ops.h"
 #include "korvidan/geometry/entity_geometry.h"
 #include "korvidan/geometry/entity_matrices.h"
+#include "korvidan/support/error.h"
 #include "korvidan/support/internal_failure.h"
 
 namespace korvidan {
@@ -44,55 +46,77 @@ struct EntityGeometrySlots {
   }
 
   // Slot 13.
-  static void translate(Entity& e, Vector3 offset) { apply_offset(record(e), offset); }
+  static Result<void> translate(Entity& e, Vector3 offset) {
+    if (!all_finite(offset)) return refused_map();
+    apply_offset(record(e), offset);
+    move_extended_data(common_of(record(e)), offset);
+    return {};
+  }
 
-  // Slot 15. A CIRCLE or ARC under a map that is not conformal on its plane becomes the ELLIPSE of
-  // its curve: the entity changes kind.
-  static void transform(Entity& e, const Matrix4& m) {
+  // Slot 15. A map that holds a value that is not finite is refused here, where every operation
+  // that builds a matrix ends, before anything is written. A CIRCLE or ARC under a map that is not
+  // conformal on its plane becomes the ELLIPSE of its curve: the entity changes kind.
+  static Result<void> transform(Entity& e, const Matrix4& m) {
+    if (!all_finite(m)) return refused_map();
     if constexpr (requires(const Record& r) { stays_circular(r, m); }) {
       if (!stays_circular(record(e), m)) {
         Ellipse ellipse = ellipse_of(record(e));
         apply_matrix(ellipse, m);
+        map_extended_data(ellipse.common, m);
         e = Entity(std::move(ellipse));
-        return;
+        return {};
       }
     }
     apply_matrix(record(e), m);
+    map_extended_data(common_of(record(e)), m);
+    return {};
   }
 
   // Slot 16.
-  static void rotate(Entity& e, Vector3 axis, double angle) { transform(e, rotation_matrix(axis, angle)); }
+  static Result<void> rotate(Entity& e, Vector3 axis, double angle) {
+    return transform(e, rotation_matrix(axis, angle));
+  }
   // Slot 17.
-  static void scale(Entity& e, double factor) { transform(e, Matrix4::scaling({factor, factor, factor})); }
+  static Result<void> scale(Entity& e, double factor) {
+    return transform(e, Matrix4::scaling({factor, factor, factor}));
+  }
   // Slot 18.
-  static void scale_xyz(Entity& e, Vector3 factors) { transform(e, Matrix4::scaling(factors)); }
+  static Result<void> scale_xyz(Entity& e, Vector3 factors) {
+    return transform(e, Matrix4::scaling(factors));
+  }
   // Slot 19.
-  static void scale_about(Entity& e, Vector3 factors, Vector3 base) {
-    transform(e, scale_about_matrix(factors, base));
+  static Result<void> scale_about(Entity& e, Vector3 factors, Vector3 base) {
+    return transform(e, scale_about_matrix(factors, base));
   }
 
   // Slot 20.
-  static void transform_mirrored(Entity& e, const Matrix4& m) {
+  static Result<void> transform_mirrored(Entity& e, const Matrix4& m) {
     if constexpr (requires(Record & r, const Matrix4& n) { apply_matrix_mirrored(r, n); }) {
+      if (!all_finite(m)) return refused_map();
       apply_matrix_mirrored(record(e), m);
+      map_extended_data(common_of(record(e)), m);
+      return {};
     } else {
-      transform(e, m);
+      return transform(e, m);
     }
   }
 
   // Slots 21 to 25. A matrix that is no reflection (the degenerate line and plane give the
   // identity) changes nothing.
-  static void mirror(Entity& e, const Matrix4& m) {
-    if (m.determinant3() < 0.0) transform_mirrored(e, m);
+  static Result<void> mirror(Entity& e, const Matrix4& m) {
+    if (!all_finite(m)) return refused_map();
+    if (m.determinant3() < 0.0) return transform_mirrored(e, m);
+    return {};
   }
-  static void mirror_x(Entity& e) { mirror(e, Matrix4::scaling({-1, 1, 1})); }
-  static void mirror_y(Entity& e) { mirror(e, Matrix4::scaling({1, -1, 1})); }
-  static void mirror_z(Entity& e) { mirror(e, Matrix4::scaling({1, 1, -1})); }
-  static void mirror_about_line(Entity& e, Vector3 first, Vector3 second) {
-    mirror(e, reflection_about_line(first, second));
+  // The fixed mirrors cannot fail: their matrices are finite.
+  static void mirror_x(Entity& e) { static_cast<void>(mirror(e, Matrix4::scaling({-1, 1, 1}))); }
+  static void mirror_y(Entity& e) { static_cast<void>(mirror(e, Matrix4::scaling({1, -1, 1}))); }
+  static void mirror_z(Entity& e) { static_cast<void>(mirror(e, Matrix4::scaling({1, 1, -1}))); }
+  static Result<void> mirror_about_line(Entity& e, Vector3 first, Vector3 second) {
+    return mirror(e, reflection_about_line(first, second));
   }
-  static void mirror_about_plane(Entity& e, Vector3 point, Vector3 normal) {
-    mirror(e, reflection_about_plane(point, normal));
+  static Result<void> mirror_about_plane(Entity& e, Vector3 point, Vector3 normal) {
+    return mirror(e, reflection_about_plane(point, normal));
   }
 };
 

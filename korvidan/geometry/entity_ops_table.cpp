@@ -140,6 +140,11 @@ constexpr std::array<EntityOps, kEntityKindCount> kEntityOps =
 
 }  // namespace
 
+std::unexpected<Error> refused_map() {
+  return std::unexpected(
+      Error::other("the map holds a value that is not finite; the entity is left as it was"));
+}
+
 const EntityOps& entity_ops(EntityKind kind) {
   const std::size_t index = kind_index(kind);
   check_internal(index < kEntityOps.size(), "entity kind out of range");

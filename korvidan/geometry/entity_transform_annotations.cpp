@@ -99,6 +99,63 @@ void map_text_like(TextLike& r, const OcsPointMap& ocs, const std::optional<Vect
 
 constexpr double kMinimumInsertScale = 1e-12;
 
+// The sizes of an ACAD_TABLE's styles and cells, in the frame of the table: widths and horizontal
+// margins along its x axis, heights, text heights and vertical margins up its up axis, a border's
+// gap and a block's scale by the mean of the two. Angles of contents are measured from the table's
+// own axes, which the frame carries, and stay; values of cells are data, and stay.
+void map_cell_style(const FrameImage& f, TableCellStyleOverride& style) {
+  style.text_height *= f.up_stretch;
+  style.horizontal_margin *= f.x_stretch;
+  style.vertical_margin *= f.up_stretch;
+}
+
+void map_table_style(const FrameImage& f, TableStyleOverride& style) {
+  style.horizontal_cell_margin *= f.x_stretch;
+  style.vertical_cell_margin *= f.up_stretch;
+  for (double& height : style.text_heights) height *= f.up_stretch;
+}
+
+void map_content_format(const FrameImage& f, ContentFormat& format) {
+  format.text_height *= f.up_stretch;
+  format.block_scale *= f.plane_stretch();
+}
+
+void map_table_format(const FrameImage& f, TableFormat& format) {
+  map_content_format(f, format.content_format);
+  // Vertical, horizontal, bottom and right margin, horizontal and vertical spacing.
+  const double along[6] = {f.up_stretch, f.x_stretch, f.up_stretch, f.x_stretch, f.x_stretch, f.up_stretch};
+  for (std::size_t i = 0; i < format.margins.size(); ++i) format.margins[i] *= along[i];
+  for (GridFormat& border : format.borders) border.spacing *= f.plane_stretch();
+  for (auto& [edges, border] : format.inside_borders) border.spacing *= f.plane_stretch();
+}
+
+void map_cell_geometry(const FrameImage& f, CellGeometry& g) {
+  g.top_left_offset = f.frame_vector(g.top_left_offset);
+  g.center_offset = f.frame_vector(g.center_offset);
+  g.content_width *= f.x_stretch;
+  g.width *= f.x_stretch;
+  g.content_height *= f.up_stretch;
+  g.height *= f.up_stretch;
+}
+
+void map_table_cell(const FrameImage& f, TableCell& cell) {
+  cell.block_scale *= f.plane_stretch();
+  if (cell.style_override) map_cell_style(f, *cell.style_override);
+  for (TableCellContent& content : cell.contents) {
+    content.block_scale *= f.plane_stretch();
+    content.text_height *= f.up_stretch;
+    if (content.geometry) map_cell_geometry(f, *content.geometry);
+  }
+  if (cell.table_content) {
+    TableContentCellData& data = *cell.table_content;
+    if (data.style) map_table_format(f, *data.style);
+    data.width_with_gap *= f.x_stretch;
+    data.height_with_gap *= f.up_stretch;
+    for (CellGeometry& g : data.geometries) map_cell_geometry(f, g);
+    if (data.geometry) map_cell_geometry(f, *data.geometry);
+  }
+}
+
 }  // namespace
 
 void apply_matrix(Text& r, const Matrix4& m) {
@@ -107,6 +164,7 @@ void apply_matrix(Text& r, const Matrix4& m) {
       drawn_chord(r.horizontal_alignment, r.insertion_point, r.alignment_point);
   if (r.alignment_point) *r.alignment_point = ocs(*r.alignment_point);
   map_text_like(r, ocs, chord);
+  scale_thickness(ocs, r.thickness);
 }
 
 // The MTEXT of a multi-line attribute is what is drawn of it: it follows the attribute.
@@ -116,7 +174,10 @@ void apply_matrix(Attribute& r, const Matrix4& m) {
       drawn_chord(r.horizontal_alignment, r.insertion_point, r.alignment_point);
   r.alignment_point = ocs(r.alignment_point);
   map_text_like(r, ocs, chord);
-  if (r.mtext) apply_matrix(*r.mtext, m);
+  if (r.mtext) {
+    apply_matrix(*r.mtext, m);
+    map_extended_data(r.mtext->common, m);
+  }
 }
 
 void apply_matrix(AttributeDefinition& r, const Matrix4& m) {
@@ -125,7 +186,10 @@ void apply_matrix(AttributeDefinition& r, const Matrix4& m) {
       drawn_chord(r.horizontal_alignment, r.insertion_point, r.alignment_point);
   r.alignment_point = ocs(r.alignment_point);
   map_text_like(r, ocs, chord);
-  if (r.mtext) apply_matrix(*r.mtext, m);
+  if (r.mtext) {
+    apply_matrix(*r.mtext, m);
+    map_extended_data(r.mtext->common, m);
+  }
 }
 
 void apply_matrix(Shape& r, const Matrix4& m) {
@@ -146,19 +210,26 @@ void apply_matrix(Shape& r, const Matrix4& m) {
       r.rotation = ocs.angle(r.rotation);
     }
   }
+  scale_thickness(ocs, r.thickness);
   r.normal = ocs.new_normal();
 }
 
 void apply_matrix(MText& r, const Matrix4& m) {
   // The insertion point is a world point. The x axis is kept as its angle seen from above; its
   // image in the new plane is kept the same way, and the up axis follows with it (a reflection
-  // turns the plane over). The height and the rectangle's height follow the stretch of the up
-  // axis, the width that of the x axis.
+  // turns the plane over). The heights (of the text, its rectangle, its extents and its columns)
+  // follow the stretch of the up axis, the widths (of the rectangle, the extents, the columns and
+  // the gutter between them) that of the x axis.
   const FrameImage f = transform_frame(m, mtext_x_axis(r.normal, r.rotation), r.normal);
   map_point(m, r.insertion_point);
   r.height *= f.up_stretch;
   r.rect_width *= f.x_stretch;
   if (r.rect_height) *r.rect_height *= f.up_stretch;
+  r.horizontal_width *= f.x_stretch;
+  r.vertical_height *= f.up_stretch;
+  r.column_width *= f.x_stretch;
+  r.column_gutter *= f.x_stretch;
+  for (double& height : r.column_heights) height *= f.up_stretch;
   if (r.x_axis_direction) map_unit(m, *r.x_axis_direction);
   r.rotation = mtext_rotation(f.normal, f.x_axis, r.rotation);
   r.normal = f.normal;
@@ -177,6 +248,7 @@ void apply_matrix(Solid& r, const Matrix4& m) {
   r.second_corner = ocs(r.second_corner);
   r.third_corner = ocs(r.third_corner);
   r.fourth_corner = ocs(r.fourth_corner);
+  scale_thickness(ocs, r.thickness);
   r.normal = ocs.new_normal();
 }
 
@@ -235,7 +307,13 @@ void apply_matrix(Tolerance& r, const Matrix4& m) {
 }
 
 void apply_matrix(Leader& r, const Matrix4& m) {
+  // The size of the annotation lies in the leader's frame: its width along the horizontal direction,
+  // its height up the axis at right angles to it in the leader's plane.
+  const FrameImage f = transform_frame(m, r.horizontal_direction, r.normal);
+  r.text_width *= f.x_stretch;
+  r.text_height *= f.up_stretch;
   for (Vector3& p : r.vertices) map_point(m, p);
+  map_point(m, r.origin);
   // The offsets are vectors between points: they follow the 3x3 part alone.
   r.block_offset = m.transform_direction(r.block_offset);
   r.annotation_offset = m.transform_direction(r.annotation_offset);
@@ -244,14 +322,25 @@ void apply_matrix(Leader& r, const Matrix4& m) {
 }
 
 void apply_matrix(Table& r, const Matrix4& m) {
-  // Columns run along the horizontal direction, rows down the up axis: each follows the stretch of
-  // its own axis.
+  // Columns run along the horizontal direction, rows down the up axis: each length of the grid, of
+  // its cells and of their styles follows the stretch of its own axis.
   const FrameImage f = transform_frame(m, r.horizontal_direction, r.normal);
   map_point(m, r.insertion_point);
   r.horizontal_direction = f.x_axis;
   r.normal = f.normal;
-  for (TableRow& row : r.rows) row.height *= f.up_stretch;
-  for (TableColumn& column : r.columns) column.width *= f.x_stretch;
+  if (r.style_override) map_table_style(f, *r.style_override);
+  if (r.cell_style_override) map_cell_style(f, *r.cell_style_override);
+  for (TableRow& row : r.rows) {
+    row.height *= f.up_stretch;
+    if (row.style_override) map_cell_style(f, *row.style_override);
+    if (row.style) map_table_format(f, *row.style);
+    for (TableCell& cell : row.cells) map_table_cell(f, cell);
+  }
+  for (TableColumn& column : r.columns) {
+    column.width *= f.x_stretch;
+    if (column.style_override) map_cell_style(f, *column.style_override);
+    if (column.style) map_table_format(f, *column.style);
+  }
 }
 
 void apply_matrix(MLine& r, const Matrix4& m) {
@@ -276,36 +365,67 @@ void apply_matrix(MLine& r, const Matrix4& m) {
   r.scale *= s;
 }
 
+// The frame of a multileader's text is an MTEXT's: its x axis and up axis follow the matrix and its
+// normal is the cross product of their images, so that a mirrored text reads from its back instead of
+// upside down. Its block content is placed as an INSERT is: the location where the map puts it, the
+// normal by the plane-normal rule, the rotation and scales as the block's axes land, and the block's
+// matrix the map times it. Arrowheads, gaps and the other sizes drawn in the leader's plane (the plane
+// of its x and y axes) follow the scale of that plane.
 void apply_matrix(MultiLeader& r, const Matrix4& m) {
-  const double s = length_scale(m);
   MultiLeaderContext& c = r.context;
+  const double leader_scale = OcsPointMap(m, cross(c.plane_x_axis, c.plane_y_axis)).length_scale();
+
+  const Vector3 text_normal = c.text_normal;
+  const FrameImage text = transform_frame(m, c.text_direction, c.text_normal);
+  c.text_rotation = plane_angle(m, text_normal, text.normal, c.text_rotation);
+  c.text_direction = text.x_axis;
+  c.text_normal = text.normal;
+  c.text_height *= text.up_stretch;
+  c.text_defined_height *= text.up_stretch;
+  c.text_width *= text.x_stretch;
+  c.column_width *= text.x_stretch;
+  c.column_gutter *= text.x_stretch;
+  for (double& size : c.column_sizes) size *= text.x_stretch;
+
+  const Vector3 block_normal = c.block_content_normal;
+  const Vector3 block_normal2 = transform_plane_normal(m, drawn_normal(block_normal));
+  auto place_block = [&](double& rotation, Vector3& scale) {
+    const InsertPlacement placed =
+        transform_block_placement(m, block_normal, block_normal2, {{}, rotation, scale});
+    rotation = placed.rotation;
+    scale = placed.scale;
+  };
+  place_block(c.block_rotation, c.block_content_scale);
+  place_block(r.block_content_rotation, r.block_content_scale);
+  c.block_content_normal = block_normal2;
+  compose_placement(m, c.block_transform);
+
   map_point(m, c.content_base_point);
   map_point(m, c.text_location);
   map_point(m, c.block_content_location);
   map_point(m, c.plane_origin);
-  map_normal(m, c.text_normal);
-  map_unit(m, c.text_direction);
   map_unit(m, c.plane_x_axis);
   map_unit(m, c.plane_y_axis);
-  c.text_height *= s;
-  c.arrow_head_size *= s;
-  c.landing_gap *= s;
+  c.arrow_head_size *= leader_scale;
+  c.landing_gap *= leader_scale;
   for (MultiLeaderRoot& root : c.roots) {
     map_point(m, root.connection_point);
     // The dogleg runs from the connection point along its direction for its length: the direction
     // follows the map, and the length the stretch along it.
-    const Vector3 dogleg = m.transform_direction(normalized_or_same(root.dogleg_vector));
-    root.dogleg_length *= length_squared(root.dogleg_vector) > 0.0 ? length(dogleg) : s;
-    root.dogleg_vector = normalized_or_same(dogleg);
+    root.dogleg_length *= stretch_along(m, root.dogleg_vector, leader_scale);
+    map_unit(m, root.dogleg_vector);
     map_breaks(m, root.breaks);
     for (MultiLeaderLine& line : root.lines) {
       for (Vector3& p : line.vertices) map_point(m, p);
       map_breaks(m, line.breaks);
+      for (MultiLeaderBreakGroup& group : line.break_groups) map_breaks(m, group.breaks);
+      line.arrow_size *= leader_scale;
     }
   }
-  r.dogleg_length *= s;
-  r.arrow_size *= s;
-  r.attribute_width *= s;
+  r.dogleg_length *= leader_scale;
+  r.arrow_size *= leader_scale;
+  r.attribute_width *= leader_scale;
+  for (MultiLeaderBlockAttribute& attribute : r.block_attributes) attribute.width *= leader_scale;
 }
 
 void apply_matrix(Insert& r, const Matrix4& m) {
@@ -342,7 +462,10 @@ void apply_matrix(Insert& r, const Matrix4& m) {
     r.column_spacing = dot(m.transform_direction(x * r.column_spacing), x2);
     r.row_spacing = dot(m.transform_direction(y * r.row_spacing), y2);
   }
-  for (Attribute& a : r.attributes) apply_matrix(a, m);
+  for (Attribute& a : r.attributes) {
+    apply_matrix(a, m);
+    map_extended_data(a.common, m);
+  }
 }
 
 }  // namespace korvidan

@@ -37,15 +37,21 @@ Ellipse ellipse_of_curve(const EntityCommon& common, Vector3 center, double radi
 
 }  // namespace
 
+// A thickness extrudes along the normal: it follows the stretch of the normal (normal_stretch).
 void apply_matrix(Point& r, const Matrix4& m) {
+  const Vector3 normal = r.normal;
   map_point(m, r.location);
   map_normal(m, r.normal);
+  scale_thickness(m, normal, r.normal, r.thickness);
+  r.x_axis_angle = plane_angle(m, normal, r.normal, r.x_axis_angle);
 }
 
 void apply_matrix(Line& r, const Matrix4& m) {
+  const Vector3 normal = r.normal;
   map_point(m, r.start);
   map_point(m, r.end);
   map_normal(m, r.normal);
+  scale_thickness(m, normal, r.normal, r.thickness);
 }
 
 void apply_matrix(Ray& r, const Matrix4& m) {
@@ -78,27 +84,26 @@ void apply_matrix(Circle& r, const Matrix4& m) {
   const OcsPointMap ocs(m, r.normal);
   r.center = ocs(r.center);
   r.radius *= ocs.length_scale();
+  scale_thickness(ocs, r.thickness);
   r.normal = ocs.new_normal();
 }
 
 void apply_matrix(Arc& r, const Matrix4& m) {
-  // The arc's image under a map conformal on its plane is an arc of the same sweep: its start is
-  // measured afresh and its end is the start plus the sweep it was drawn with (arc_end). Measuring
-  // the end afresh too would lose a whole turn (its two ends are one point). A reflection reverses
-  // the run of the arc: it then starts at the image of its end, so that it still runs
+  // The arc's image under a map conformal on its plane is an arc of the same sweep. Its angles are
+  // directions of the plane: the start is the image of its direction, measured in the new plane,
+  // and the end is the start plus the sweep it was drawn with (arc_end). Measuring the end afresh
+  // too would lose a whole turn (its two ends are one point). A radius that a file gives negative
+  // is drawn across the centre, and stays so: the radius is a length of the plane, scaled with its
+  // sign, so measuring the angle from the mapped point would turn the arc half round. A reflection
+  // reverses the run of the arc: it then starts at the image of its end, so that it still runs
   // counter-clockwise.
   const OcsPointMap ocs(m, r.normal);
-  const Vector3 c = r.center;
-  auto on_arc = [&](double a) {
-    return Vector3{c.x + r.radius * std::cos(a), c.y + r.radius * std::sin(a), c.z};
-  };
   const double sweep = arc_sweep(r.start_angle, r.end_angle);
-  const Vector3 c2 = ocs(c);
-  const Vector3 first = ocs(on_arc(reflects(m) ? r.end_angle : r.start_angle));
-  r.start_angle = std::atan2(first.y - c2.y, first.x - c2.x);
+  r.start_angle = ocs.angle(reflects(m) ? r.end_angle : r.start_angle);
   r.end_angle = arc_end(r.start_angle, sweep);
-  r.center = c2;
+  r.center = ocs(r.center);
   r.radius *= ocs.length_scale();
+  scale_thickness(ocs, r.thickness);
   r.normal = ocs.new_normal();
 }
 
@@ -148,12 +153,24 @@ void apply_matrix(Spline& r, const Matrix4& m) {
   map_unit(m, r.start_tangent);
   map_unit(m, r.end_tangent);
   map_normal(m, r.normal);
+  // Tolerances of space: distances with no direction of their own. The knot tolerance is one of the
+  // curve's parameter, which no map changes.
+  const double space = space_scale(m);
+  r.control_point_tolerance *= space;
+  r.fit_tolerance *= space;
 }
 
+// The helix winds about its axis: its radius is a length of the plane across the axis, its turn
+// height a length along the axis, and a reflection turns a right-handed winding into a left-handed
+// one.
 void apply_matrix(Helix& r, const Matrix4& m) {
   apply_matrix(r.spline, m);
+  map_extended_data(r.spline.common, m);
   map_point(m, r.axis_base_point);
   map_point(m, r.start_point);
+  r.radius *= OcsPointMap(m, r.axis_vector).length_scale();
+  r.turn_height *= stretch_along(m, r.axis_vector, space_scale(m));
+  if (reflects(m)) r.right_handed = !r.right_handed;
   map_unit(m, r.axis_vector);
 }
 
@@ -172,6 +189,7 @@ void apply_matrix(LwPolyline& r, const Matrix4& m) {
   }
   r.constant_width *= s;
   r.elevation = ocs({0, 0, r.elevation}).z;
+  scale_thickness(ocs, r.thickness);
   r.normal = ocs.new_normal();
 }
 
@@ -184,15 +202,21 @@ void apply_matrix(Polyline2D& r, const Matrix4& m) {
   for (Polyline2DVertex& v : r.vertices) {
     v.location = ocs({v.location.x, v.location.y, r.elevation});
     v.bulge = transform_bulge(v.bulge, mirrored);
+    v.tangent_direction = ocs.angle(v.tangent_direction);
     scale_widths(s, v.start_width, v.end_width);
   }
   scale_widths(s, r.default_start_width, r.default_end_width);
   r.elevation = ocs({0, 0, r.elevation}).z;
+  scale_thickness(ocs, r.thickness);
   r.normal = ocs.new_normal();
 }
 
 void apply_matrix(PolyfaceMesh& r, const Matrix4& m) {
-  for (PolyfaceVertex& v : r.vertices) map_point(m, v.location);
+  for (PolyfaceVertex& v : r.vertices) {
+    map_point(m, v.location);
+    map_extended_data(v.common, m);
+  }
+  for (PolyfaceFace& f : r.faces) map_extended_data(f.common, m);
   map_normal(m, r.normal);
 }
 
@@ -211,10 +235,15 @@ void apply_matrix(Polyline& r, const Matrix4& m) {
 
 void apply_matrix(Polyline3D& r, const Matrix4& m) {
   for (Polyline3DVertex& v : r.vertices) map_point(m, v.location);
+  map_normal(m, r.normal);
 }
 
 void apply_matrix(PolygonMesh& r, const Matrix4& m) {
-  for (PolygonMeshVertex& v : r.vertices) map_point(m, v.location);
+  for (PolygonMeshVertex& v : r.vertices) {
+    map_point(m, v.location);
+    map_extended_data(v.common, m);
+  }
+  map_normal(m, r.normal);
 }
 
 void apply_matrix(Block& r, const Matrix4& m) {
@@ -227,6 +256,11 @@ void apply_matrix(UnknownEntity&, const Matrix4&) {}
 void apply_matrix(Light& r, const Matrix4& m) {
   map_point(m, r.position);
   map_point(m, r.target);
+  // The attenuation runs out from the light in every direction: its distances follow the scale of
+  // space.
+  const double space = space_scale(m);
+  r.attenuation_start *= space;
+  r.attenuation_end *= space;
 }
 
 void apply_matrix(SectionLine& r, const Matrix4& m) {

@@ -39,7 +39,7 @@ void map_extents(const Matrix4& m, Vector3& lo, Vector3& hi) {
 }
 
 // The fields of the kind records beyond their world points, which for_each_kind_point maps.
-void map_kind_fields(DimensionRecord& record, const Matrix4& m, const OcsPointMap& plane, bool mirrored) {
+void map_kind_fields(DimensionRecord& record, const OcsPointMap& plane, bool mirrored) {
   std::visit(
       [&](auto& k) {
         using K = std::remove_cvref_t<decltype(k)>;
@@ -48,8 +48,6 @@ void map_kind_fields(DimensionRecord& record, const Matrix4& m, const OcsPointMa
           k.extension_line_rotation = relative_angle(k.extension_line_rotation, mirrored);
         } else if constexpr (std::is_same_v<K, AlignedDimension>) {
           k.extension_line_rotation = relative_angle(k.extension_line_rotation, mirrored);
-        } else if constexpr (std::is_same_v<K, RadiusDimension> || std::is_same_v<K, DiameterDimension>) {
-          k.leader_length *= length_scale(m);
         } else if constexpr (std::is_same_v<K, Angular2LineDimension>) {
           k.arc_point = plane(k.arc_point);  // the one kind point kept in object coordinates
         } else if constexpr (std::is_same_v<K, ArcDimension>) {
@@ -73,6 +71,17 @@ void apply_matrix(Dimension& r, const Matrix4& m) {
   const OcsPointMap plane(m, b.normal);
   const bool mirrored = reflects(m);
 
+  // The leader of a radius or diameter dimension runs along its chord, from the centre to the chord
+  // point: its length follows the stretch of that direction, taken before the points move.
+  std::visit(
+      [&](auto& k) {
+        using K = std::remove_cvref_t<decltype(k)>;
+        if constexpr (std::is_same_v<K, RadiusDimension> || std::is_same_v<K, DiameterDimension>) {
+          k.leader_length *= stretch_along(m, k.chord_point - k.center, plane.length_scale());
+        }
+      },
+      r.record);
+
   map_point(m, b.definition_point);
   for_each_kind_point(r, [&](Vector3& p) { map_point(m, p); });
   b.text_midpoint = plane(b.text_midpoint);
@@ -88,58 +97,72 @@ void apply_matrix(Dimension& r, const Matrix4& m) {
   b.text_rotation = relative_angle(b.text_rotation, mirrored);
   // The horizontal direction is the negated angle of the horizontal axis in the dimension's plane.
   b.horizontal_direction = -plane.angle(-b.horizontal_direction);
-  map_kind_fields(r.record, m, plane, mirrored);
+  map_kind_fields(r.record, plane, mirrored);
   b.normal = plane.new_normal();
   // The measurement is the value the dimension shows; the block's scale does not change the text.
 }
 
 void apply_matrix(ExtendedEntity& r, const Matrix4& m) {
-  // By kind, the geometry each stores. Angles that the readers keep in the file's own unit (the
-  // arc-aligned and remote texts) cannot be turned and keep their values; the coordination
-  // model's matrix and the point-cloud groups' clip data stay as they are, as under translation.
-  const double s = length_scale(m);
-  auto* section = std::get_if<SectionObjectData>(&r.data);
-  auto* arc_text = std::get_if<ArcAlignedTextData>(&r.data);
-  auto* rtext = std::get_if<RTextData>(&r.data);
-  auto* marker = std::get_if<GeoPositionMarkerData>(&r.data);
-  auto* cloud = std::get_if<PointCloudData>(&r.data);
-  auto* cloud_ex = std::get_if<PointCloudExData>(&r.data);
-  if (r.kind == ExtendedEntityKind::SectionObject && section) {
-    for (Vector3& p : section->vertices) map_point(m, p);
-    for (Vector3& p : section->back_line_vertices) map_point(m, p);
-    map_unit(m, section->vertical_direction);
-    section->top_height *= s;
-    section->bottom_height *= s;
-  } else if (r.kind == ExtendedEntityKind::ArcAlignedText && arc_text) {
-    map_point(m, arc_text->center);
-    map_normal(m, arc_text->normal);
-    arc_text->radius *= s;
-    arc_text->text_height *= s;
-    arc_text->character_spacing *= s;
-    arc_text->offset_from_arc *= s;
-    arc_text->right_offset *= s;
-    arc_text->left_offset *= s;
-  } else if (r.kind == ExtendedEntityKind::RText && rtext) {
-    map_point(m, rtext->insertion_point);
-    map_normal(m, rtext->normal);
-    rtext->height *= s;
-  } else if (r.kind == ExtendedEntityKind::GeoPositionMarker && marker) {
-    map_point(m, marker->position);
-    if (marker->notes) apply_matrix(*marker->notes, m);
-  } else if (r.kind == ExtendedEntityKind::PointCloud && cloud) {
-    map_point(m, cloud->points[0]);
-    map_extents(m, cloud->points[1], cloud->points[2]);
-    map_point(m, cloud->points[3]);
-    map_unit(m, cloud->x_axis);
-    map_unit(m, cloud->y_axis);
-    map_unit(m, cloud->z_axis);
-  } else if (r.kind == ExtendedEntityKind::PointCloudEx && cloud_ex) {
-    map_point(m, cloud_ex->points[0]);
-    map_extents(m, cloud_ex->points[1], cloud_ex->points[2]);
-    map_unit(m, cloud_ex->x_axis);
-    map_unit(m, cloud_ex->y_axis);
-    map_unit(m, cloud_ex->z_axis);
-  }
+  // By the data it holds, the geometry of each kind. The angles of an arc-aligned text are kept in
+  // the unit of the file that gave them (degrees from DXF, radians from DWG): no map can turn them.
+  // A point cloud's clip data lies in the cloud's own axes, which the map moves.
+  std::visit(
+      [&](auto& data) {
+        using D = std::remove_cvref_t<decltype(data)>;
+        if constexpr (std::is_same_v<D, SectionObjectData>) {
+          for (Vector3& p : data.vertices) map_point(m, p);
+          for (Vector3& p : data.back_line_vertices) map_point(m, p);
+          // The heights run along the vertical direction: they follow its stretch.
+          const double along = stretch_along(m, data.vertical_direction, space_scale(m));
+          data.top_height *= along;
+          data.bottom_height *= along;
+          map_unit(m, data.vertical_direction);
+        } else if constexpr (std::is_same_v<D, ArcAlignedTextData>) {
+          const double s = OcsPointMap(m, data.normal).length_scale();
+          map_point(m, data.center);
+          map_normal(m, data.normal);
+          data.radius *= s;
+          data.text_height *= s;
+          data.character_spacing *= s;
+          data.offset_from_arc *= s;
+          data.right_offset *= s;
+          data.left_offset *= s;
+        } else if constexpr (std::is_same_v<D, RTextData>) {
+          const OcsPointMap plane(m, data.normal);
+          map_point(m, data.insertion_point);
+          data.rotation = plane.angle(data.rotation);
+          data.height *= plane.length_scale();
+          data.normal = plane.new_normal();
+        } else if constexpr (std::is_same_v<D, GeoPositionMarkerData>) {
+          map_point(m, data.position);
+          if (data.notes) {
+            apply_matrix(*data.notes, m);
+            map_extended_data(data.notes->common, m);
+          }
+        } else if constexpr (std::is_same_v<D, CoordinationModelData>) {
+          compose_placement(m, data.transform);
+        } else if constexpr (std::is_same_v<D, PointCloudData>) {
+          map_point(m, data.points[0]);
+          map_extents(m, data.points[1], data.points[2]);
+          map_point(m, data.points[3]);
+          map_unit(m, data.x_axis);
+          map_unit(m, data.y_axis);
+          map_unit(m, data.z_axis);
+        } else if constexpr (std::is_same_v<D, PointCloudExData>) {
+          map_point(m, data.points[0]);
+          map_extents(m, data.points[1], data.points[2]);
+          map_unit(m, data.x_axis);
+          map_unit(m, data.y_axis);
+          map_unit(m, data.z_axis);
+        } else if constexpr (std::is_same_v<D, AngularConstraintParameterData>) {
+          map_point(m, data.first_point);
+          map_point(m, data.second_point);
+          for (Vector3& p : data.points) map_point(m, p);
+        }
+        // The other kinds hold no geometry the library knows: records of other applications and
+        // proxies kept as read, handles, numbers and formats.
+      },
+      r.data);
 }
 
 }  // namespace korvidan

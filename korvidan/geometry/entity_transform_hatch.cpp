@@ -23,6 +23,11 @@ double length2(Vector2 v) {
   return std::hypot(v.x, v.y);
 }
 
+Vector2 unit_in_plane(Vector2 v) {
+  const double l = length2(v);
+  return l > 0 ? v * (1.0 / l) : v;
+}
+
 // What the whole hatch shares: the map of its plane (the object coordinate rule at the height of
 // its elevation, the new normal at right angles to the image of the plane), the length of the image
 // of the plane's X axis, and whether the map is conformal in the plane and whether it reflects it.
@@ -47,6 +52,7 @@ class HatchPlaneMap {
 
   Vector3 new_normal() const { return ocs_.new_normal(); }
   double s_u() const { return s_u_; }
+  double length_scale() const { return ocs_.length_scale(); }
   bool conformal() const { return ocs_.conformal(); }
   bool mirrored() const { return mirrored_; }
 
@@ -147,7 +153,8 @@ void apply_matrix(Hatch& r, const Matrix4& m) {
   }
   for (Vector2& p : r.seed_points) p = map.point(p);
   r.pattern_angle = map.angle(r.pattern_angle);
-  r.pattern_scale *= map.s_u();
+  r.pattern_scale *= map.length_scale();
+  r.pixel_size *= map.length_scale();
   for (HatchPatternLine& line : r.pattern_lines) {
     line.base_point = map.point(line.base_point);
     // A dash runs along its own line: it follows the stretch of the plane along that line.
@@ -156,7 +163,8 @@ void apply_matrix(Hatch& r, const Matrix4& m) {
     line.offset = map.direction(line.offset);
     for (double& dash : line.dash_lengths) dash *= along;
   }
-  if (r.is_gradient) r.gradient_angle = map.angle(r.gradient_angle);
+  r.gradient_angle = map.angle(r.gradient_angle);
+  r.x_direction = unit_in_plane(map.direction(r.x_direction));
   r.elevation = map.elevation();
   r.normal = map.new_normal();
 }

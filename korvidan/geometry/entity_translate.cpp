@@ -1,8 +1,12 @@
 // Translation of entity records by a world offset. World points move by the offset; points stored
 // in the object coordinate system of a normal move by the offset expressed in that system (and the
 // planar kinds raise their elevation by its normal part); directions, sizes and angles stay.
+#include <type_traits>
+#include <variant>
+
 #include "korvidan/geometry/entity_geometry.h"
 #include "korvidan/geometry/matrix.h"
+#include "korvidan/geometry/transform_rules.h"
 
 namespace korvidan {
 
@@ -46,6 +50,64 @@ void move_breaks(std::vector<MultiLeaderBreak>& breaks, Vector3 d) {
   }
 }
 
+// A curve a surface was made from moves as an entity of its kind does.
+void move_embedded(EmbeddedEntity& embedded, Vector3 d) {
+  std::visit(
+      [&](auto& curve) {
+        if constexpr (!std::is_same_v<std::remove_cvref_t<decltype(curve)>, UndecodedEntity>) {
+          apply_offset(curve, d);
+          move_extended_data(curve.common, d);
+        }
+      },
+      embedded);
+}
+
+void move_embedded(Box<EmbeddedEntity>& embedded, Vector3 d) {
+  if (embedded) move_embedded(*embedded, d);
+}
+
+void move_placement(Matrix4& placement, Vector3 d) {
+  placement = matrix4_multiply(Matrix4::translation(d), placement);
+}
+
+// The points, placement matrices and curves of the parameters a surface was made with; its vectors,
+// directions, angles and distances stay.
+void move_surface_parameters(SurfaceParameters& parameters, Vector3 d) {
+  std::visit(
+      [&](auto& p) {
+        using P = std::remove_cvref_t<decltype(p)>;
+        if constexpr (std::is_same_v<P, ExtrudedSurfaceData>) {
+          move_placement(p.sweep_options.sweep_transform, d);
+          move_placement(p.sweep_options.path_transform, d);
+          move_placement(p.transform, d);
+          move_embedded(p.profile, d);
+        } else if constexpr (std::is_same_v<P, LoftedSurfaceData>) {
+          move_placement(p.transform, d);
+          for (EmbeddedEntity& e : p.cross_section_entities) move_embedded(e, d);
+          for (EmbeddedEntity& e : p.guide_entities) move_embedded(e, d);
+          move_embedded(p.path_entity, d);
+        } else if constexpr (std::is_same_v<P, RevolvedSurfaceData>) {
+          move(p.axis_point, d);
+          move_placement(p.transform, d);
+          move_embedded(p.profile, d);
+        } else if constexpr (std::is_same_v<P, SweptSurfaceData>) {
+          move_embedded(p.profile, d);
+          move_embedded(p.path, d);
+          move_placement(p.sweep_options.sweep_transform, d);
+          move_placement(p.sweep_options.path_transform, d);
+          move_placement(p.profile_transform, d);
+          move_placement(p.path_transform, d);
+        } else if constexpr (std::is_same_v<P, NurbSurfaceData>) {
+          for (std::size_t i = 0; i + 2 < p.values.size(); i += 3) {
+            p.values[i] += d.x;
+            p.values[i + 1] += d.y;
+            p.values[i + 2] += d.z;
+          }
+        }
+      },
+      parameters);
+}
+
 }  // namespace
 
 void apply_offset(Point& r, Vector3 d) {
@@ -72,11 +134,11 @@ void apply_offset(Polyline& r, Vector3 d) {
 }
 
 void apply_offset(Polyline2D& r, Vector3 d) {
-  // Every vertex holds its own OCS z, and the elevation, which places the drawn plane, moves with
-  // them.
+  // The polyline is drawn in the plane of its elevation, whatever height its vertices hold: the
+  // elevation moves, and each vertex takes it, as under any map.
   const Vector3 o = ocs_offset(r.normal, d);
-  for (Polyline2DVertex& v : r.vertices) move(v.location, o);
   r.elevation += o.z;
+  for (Polyline2DVertex& v : r.vertices) v.location = {v.location.x + o.x, v.location.y + o.y, r.elevation};
 }
 
 void apply_offset(Polyline3D& r, Vector3 d) {
@@ -106,6 +168,7 @@ void apply_offset(Spline& r, Vector3 d) {
 
 void apply_offset(Helix& r, Vector3 d) {
   apply_offset(r.spline, d);
+  move_extended_data(r.spline.common, d);
   move(r.axis_base_point, d);
   move(r.start_point, d);
 }
@@ -175,7 +238,10 @@ void apply_offset(Insert& r, Vector3 d) {
   // By way of world coordinates: to world, add the offset, back by the dot products.
   const Matrix3 frame = drawn_frame(r.normal);
   r.insertion_point = frame.to_object(frame.to_world(r.insertion_point) + d);
-  for (Attribute& a : r.attributes) apply_offset(a, d);
+  for (Attribute& a : r.attributes) {
+    apply_offset(a, d);
+    move_extended_data(a.common, d);
+  }
 }
 
 void apply_offset(Block& r, Vector3 d) {
@@ -194,19 +260,26 @@ void apply_offset(AttributeDefinition& r, Vector3 d) {
   const Vector3 o = ocs_offset(r.normal, d);
   move(r.insertion_point, o);
   move(r.alignment_point, o);
-  if (r.mtext) apply_offset(*r.mtext, d);
+  if (r.mtext) {
+    apply_offset(*r.mtext, d);
+    move_extended_data(r.mtext->common, d);
+  }
 }
 
 void apply_offset(Attribute& r, Vector3 d) {
   const Vector3 o = ocs_offset(r.normal, d);
   move(r.insertion_point, o);
   move(r.alignment_point, o);
-  if (r.mtext) apply_offset(*r.mtext, d);
+  if (r.mtext) {
+    apply_offset(*r.mtext, d);
+    move_extended_data(r.mtext->common, d);
+  }
 }
 
 void apply_offset(Leader& r, Vector3 d) {
   // The block and annotation offsets are vectors between points, which a move leaves as they are.
   for (Vector3& p : r.vertices) move(p, d);
+  move(r.origin, d);
 }
 
 void apply_offset(MultiLeader& r, Vector3 d) {
@@ -215,12 +288,14 @@ void apply_offset(MultiLeader& r, Vector3 d) {
   move(c.text_location, d);
   move(c.block_content_location, d);
   move(c.plane_origin, d);
+  compose_placement(Matrix4::translation(d), c.block_transform);
   for (MultiLeaderRoot& root : c.roots) {
     move(root.connection_point, d);
     move_breaks(root.breaks, d);
     for (MultiLeaderLine& line : root.lines) {
       for (Vector3& p : line.vertices) move(p, d);
       move_breaks(line.breaks, d);
+      for (MultiLeaderBreakGroup& group : line.break_groups) move_breaks(group.breaks, d);
     }
   }
 }
@@ -243,6 +318,7 @@ void apply_offset(Solid3D& r, Vector3 d) {
 }
 void apply_offset(Surface& r, Vector3 d) {
   move_modeler(r.acis, r.wires, r.silhouettes, r.reference_point, d);
+  move_surface_parameters(r.parameters, d);
 }
 
 void apply_offset(Table& r, Vector3 d) {
@@ -253,7 +329,11 @@ void apply_offset(Tolerance& r, Vector3 d) {
 }
 
 void apply_offset(PolyfaceMesh& r, Vector3 d) {
-  for (PolyfaceVertex& v : r.vertices) move(v.location, d);
+  for (PolyfaceVertex& v : r.vertices) {
+    move(v.location, d);
+    move_extended_data(v.common, d);
+  }
+  for (PolyfaceFace& f : r.faces) move_extended_data(f.common, d);
 }
 
 void apply_offset(Wipeout& r, Vector3 d) {
@@ -273,7 +353,10 @@ void apply_offset(Ole2Frame& r, Vector3 d) {
 }
 
 void apply_offset(PolygonMesh& r, Vector3 d) {
-  for (PolygonMeshVertex& v : r.vertices) move(v.location, d);
+  for (PolygonMeshVertex& v : r.vertices) {
+    move(v.location, d);
+    move_extended_data(v.common, d);
+  }
 }
 
 void apply_offset(Light& r, Vector3 d) {
@@ -298,37 +381,46 @@ void apply_offset(DrawingView& r, Vector3 d) {
 }
 
 void apply_offset(ExtendedEntity& r, Vector3 d) {
-  // By kind: the points each kind stores; the point clouds all their placement points.
-  auto* section = std::get_if<SectionObjectData>(&r.data);
-  auto* arc_text = std::get_if<ArcAlignedTextData>(&r.data);
-  auto* rtext = std::get_if<RTextData>(&r.data);
-  auto* marker = std::get_if<GeoPositionMarkerData>(&r.data);
-  auto* cloud = std::get_if<PointCloudData>(&r.data);
-  auto* cloud_ex = std::get_if<PointCloudExData>(&r.data);
-  if (r.kind == ExtendedEntityKind::SectionObject && section) {
-    for (Vector3& p : section->vertices) move(p, d);
-    for (Vector3& p : section->back_line_vertices) move(p, d);
-  } else if (r.kind == ExtendedEntityKind::ArcAlignedText && arc_text) {
-    move(arc_text->center, d);
-  } else if (r.kind == ExtendedEntityKind::RText && rtext) {
-    move(rtext->insertion_point, d);
-  } else if (r.kind == ExtendedEntityKind::GeoPositionMarker && marker) {
-    move(marker->position, d);
-    if (marker->notes) apply_offset(*marker->notes, d);  // the embedded text moves with its marker
-  } else if (r.kind == ExtendedEntityKind::PointCloud && cloud) {
-    for (Vector3& p : cloud->points) move(p, d);
-  } else if (r.kind == ExtendedEntityKind::PointCloudEx && cloud_ex) {
-    for (Vector3& p : cloud_ex->points) move(p, d);
-  }
+  // By the data it holds: the points each kind stores; the point clouds all their placement points.
+  std::visit(
+      [&](auto& data) {
+        using D = std::remove_cvref_t<decltype(data)>;
+        if constexpr (std::is_same_v<D, SectionObjectData>) {
+          for (Vector3& p : data.vertices) move(p, d);
+          for (Vector3& p : data.back_line_vertices) move(p, d);
+        } else if constexpr (std::is_same_v<D, ArcAlignedTextData>) {
+          move(data.center, d);
+        } else if constexpr (std::is_same_v<D, RTextData>) {
+          move(data.insertion_point, d);
+        } else if constexpr (std::is_same_v<D, GeoPositionMarkerData>) {
+          move(data.position, d);
+          if (data.notes) {  // the embedded text moves with its marker
+            apply_offset(*data.notes, d);
+            move_extended_data(data.notes->common, d);
+          }
+        } else if constexpr (std::is_same_v<D, CoordinationModelData>) {
+          compose_placement(Matrix4::translation(d), data.transform);
+        } else if constexpr (std::is_same_v<D, PointCloudData> || std::is_same_v<D, PointCloudExData>) {
+          for (Vector3& p : data.points) move(p, d);
+        } else if constexpr (std::is_same_v<D, AngularConstraintParameterData>) {
+          move(data.first_point, d);
+          move(data.second_point, d);
+          for (Vector3& p : data.points) move(p, d);
+        }
+      },
+      r.data);
 }
 
 void apply_offset(UnknownEntity&, Vector3) {}
 
-void Entity::translate(Vector3 offset) {
+Result<void> Entity::translate(Vector3 offset) {
+  if (!all_finite(offset)) return refused_map();
   // The document's pass that makes block geometry relative to its base point leaves section lines
   // and drawing views where they are; their own translate operation moves them.
-  if (kind() == EntityKind::SectionLine || kind() == EntityKind::DrawingView) return;
+  if (kind() == EntityKind::SectionLine || kind() == EntityKind::DrawingView) return {};
   std::visit([&](auto& slot) { apply_offset(unbox(slot), offset); }, static_cast<EntityVariant&>(*this));
+  move_extended_data(common_mut(), offset);
+  return {};
 }
 
 }  // namespace korvidan

@@ -17,6 +17,12 @@ Vector3 Matrix4::transform_point(Vector3 p) const {
           (m[8] * p.x + m[9] * p.y + m[10] * p.z + m[11]) / w};
 }
 
+bool all_finite(const Matrix4& m) {
+  for (const double v : m.m)
+    if (!std::isfinite(v)) return false;
+  return true;
+}
+
 double Matrix4::determinant3() const {
   const auto& a = m;
   return a[0] * (a[5] * a[10] - a[6] * a[9]) - a[1] * (a[4] * a[10] - a[6] * a[8]) +

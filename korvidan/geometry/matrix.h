@@ -51,6 +51,9 @@ struct Matrix4 {
   friend constexpr bool operator==(const Matrix4&, const Matrix4&) = default;
 };
 
+// Whether all sixteen values are finite numbers: a map that the entity operations accept.
+bool all_finite(const Matrix4& m);
+
 // Nine doubles, row-major. From ocs_to_wcs_matrix its columns are the object X axis, the object Y
 // axis and the unit normal in world coordinates.
 struct Matrix3 {

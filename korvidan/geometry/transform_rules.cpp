@@ -29,6 +29,11 @@ Vector3 transform_plane_normal(const Matrix4& m, Vector3 normal) {
   return plane_normal_from(m, normal, cofactor_transform(m, normalized_or_same(normal)));
 }
 
+double normal_stretch(const Matrix4& m, Vector3 old_normal, Vector3 new_normal) {
+  const Vector3 image = m.transform_direction(normalized_or_same(drawn_normal(old_normal)));
+  return dot(image, normalized_or_same(drawn_normal(new_normal)));
+}
+
 bool conformal_pair(Vector3 u, Vector3 v) {
   const double su = length(u);
   const double sv = length(v);
@@ -54,6 +59,7 @@ OcsPointMap::OcsPointMap(const Matrix4& m, Vector3 stored_normal) : m_(m) {
   new_normal_ = plane_normal_from(m, normal, area);
   const double area_scale = length(area);
   length_scale_ = area_scale > 0.0 ? std::sqrt(area_scale) : korvidan::length_scale(m);
+  normal_stretch_ = korvidan::normal_stretch(m, normal, new_normal_);
   frames_ = ocs_after_transform(normal, new_normal_);
 }
 
@@ -70,16 +76,21 @@ Vector2 OcsPointMap::plane_direction(Vector2 d) const {
 
 FrameImage transform_frame(const Matrix4& m, Vector3 x_axis, Vector3 normal) {
   const Vector3 n = normalized_or_same(drawn_normal(normal));
-  const Vector3 x = normalized_or_same(x_axis);
+  // The frame's axes lie in its plane: an x axis that a file gives leaning out of the plane counts by
+  // its part in the plane (the plane's own x axis when it has none), so that a map that moves
+  // nothing changes nothing. The x axis itself follows the map as it is stored.
+  Vector3 x = normalized_or_same(x_axis - n * dot(x_axis, n));
+  if (!(length_squared(x) > 0.0)) x = ocs_to_wcs_matrix(n).column(0);
   const Vector3 x2 = m.transform_direction(x);
   const Vector3 up2 = m.transform_direction(cross(n, x));
   FrameImage out;
-  out.x_axis = normalized_or_same(x2);
+  out.x_axis = normalized_or_same(m.transform_direction(x_axis));
   out.x_stretch = length(x2);
   out.up_stretch = length(up2);
   const Vector3 n2 = normalized_or_same(cross(x2, up2));
   // A frame flattened to a line has no plane: the plane-normal rule stands in.
   out.normal = length_squared(n2) > 0.0 ? n2 : transform_plane_normal(m, n);
+  out.normal_stretch = dot(m.transform_direction(n), out.normal);
   return out;
 }
 
@@ -119,6 +130,23 @@ double mtext_rotation_of_plane_angle(Vector3 normal, double angle) {
   const Matrix3 frame = drawn_frame(normal);
   if (frame.column(2) == Vector3{0, 0, 1}) return angle;
   return mtext_rotation(normal, std::cos(angle) * frame.column(0) + std::sin(angle) * frame.column(1), angle);
+}
+
+double plane_angle(const Matrix4& m, Vector3 old_normal, Vector3 new_normal, double angle) {
+  const Matrix3 before = drawn_frame(old_normal);
+  const Matrix3 after = drawn_frame(new_normal);
+  const Vector3 image =
+      m.transform_direction(std::cos(angle) * before.column(0) + std::sin(angle) * before.column(1));
+  const double x = dot(image, after.column(0));
+  const double y = dot(image, after.column(1));
+  if (x != 0.0 || y != 0.0) return std::atan2(y, x);
+  return angle;
+}
+
+void compose_placement(const Matrix4& m, std::array<double, 16>& rows) {
+  Matrix4 placement;
+  placement.m = rows;
+  rows = matrix4_multiply(m, placement).m;
 }
 
 InsertPlacement transform_block_placement(const Matrix4& m, Vector3 old_normal, Vector3 new_normal,

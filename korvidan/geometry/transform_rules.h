@@ -4,6 +4,7 @@
 // the image of the world X axis or by the scale of the entity's own plane, points in an object
 // coordinate system carried from the old normal's frame to the new one, text angles and bulges.
 
+#include <array>
 #include <cmath>
 
 #include "korvidan/geometry/matrix.h"
@@ -26,7 +27,8 @@ inline Vector3 transform_unit_direction(const Matrix4& m, Vector3 v) {
 Vector3 transform_plane_normal(const Matrix4& m, Vector3 normal);
 
 // In-place forms used by the per-kind transforms: a point follows the whole matrix, a unit
-// direction the unit-direction rule, a normal the plane-normal rule.
+// direction the unit-direction rule, a normal the plane-normal rule (a normal without a direction
+// stands for the world's plane's, as the preview draws it, and gets that plane's image).
 inline void map_point(const Matrix4& m, Vector3& p) {
   p = m.transform_point(p);
 }
@@ -34,7 +36,7 @@ inline void map_unit(const Matrix4& m, Vector3& v) {
   v = transform_unit_direction(m, v);
 }
 inline void map_normal(const Matrix4& m, Vector3& n) {
-  n = transform_plane_normal(m, n);
+  n = transform_plane_normal(m, drawn_normal(n));
 }
 
 // The factor for the radii, heights and widths of kinds that keep no plane of their own: the length
@@ -42,6 +44,31 @@ inline void map_normal(const Matrix4& m, Vector3& n) {
 // plane of a normal take the scale of that plane instead (OcsPointMap::length_scale).
 inline double length_scale(const Matrix4& m) {
   return std::sqrt(m(0, 0) * m(0, 0) + m(1, 0) * m(1, 0) + m(2, 0) * m(2, 0));
+}
+
+// The factor of a length along a plane's normal (a thickness, which extrudes the plane's shape
+// along its normal): the image of the old unit normal (drawn_normal of it) measured along the new
+// unit normal, so that the far face of the extrusion lies where the map puts the old one's plane.
+double normal_stretch(const Matrix4& m, Vector3 old_normal, Vector3 new_normal);
+
+// A thickness after a matrix, given the normal before and after.
+inline void scale_thickness(const Matrix4& m, Vector3 old_normal, Vector3 new_normal, double& thickness) {
+  thickness *= normal_stretch(m, old_normal, new_normal);
+}
+
+// The factor of a length that has no direction of its own (a distance, a tolerance of space): the
+// cube root of the factor of volumes, the geometric mean of the map's stretches. It is the factor of
+// every length under a map that keeps shapes.
+inline double space_scale(const Matrix4& m) {
+  return std::cbrt(std::fabs(m.determinant3()));
+}
+
+// The factor of a length along a direction (a height along a section's vertical direction, a
+// leader along its chord, a dogleg): the length of the image of the unit direction. A direction
+// without a length has no stretch of its own: `otherwise` stands in.
+inline double stretch_along(const Matrix4& m, Vector3 direction, double otherwise) {
+  if (!(length_squared(direction) > 0.0)) return otherwise;
+  return length(m.transform_direction(normalized_or_same(direction)));
 }
 
 // Whether the images u and v of two perpendicular axes of one length are still of one length and
@@ -97,14 +124,33 @@ class OcsPointMap {
   // Whether the map is conformal on the plane (conformal_pair of the images of its axes).
   bool conformal() const { return conformal_pair(u_, v_); }
 
+  // The factor of lengths along the plane's normal (normal_stretch).
+  double normal_stretch() const { return normal_stretch_; }
+
  private:
   const Matrix4& m_;
   Vector3 u_;  // the images of the old plane's X and Y axes
   Vector3 v_;
   Vector3 new_normal_;
   double length_scale_ = 1.0;
+  double normal_stretch_ = 1.0;
   OcsFramePair frames_;
 };
+
+// A thickness of an entity in the plane of an OcsPointMap.
+inline void scale_thickness(const OcsPointMap& ocs, double& thickness) {
+  thickness *= ocs.normal_stretch();
+}
+
+// An angle of the plane of `old_normal`, measured from the X axis of its object coordinate system:
+// the image of its direction, measured from the X axis of the frame of `new_normal` (both normals
+// as drawn_normal gives them). Unchanged when the image has no part in the new plane. For the
+// frames whose normal is not the plane-normal rule's (a text frame that a reflection turns over).
+double plane_angle(const Matrix4& m, Vector3 old_normal, Vector3 new_normal, double angle);
+
+// Composes a placement matrix kept row by row (a block content's, a coordination model's) with the
+// map: it becomes the map times it, so that what it places lands where the map puts it.
+void compose_placement(const Matrix4& m, std::array<double, 16>& rows);
 
 // A block placed in the object coordinate system of a normal: insertion point (object
 // coordinates), rotation about the normal and scale factors along the block's axes.
@@ -126,12 +172,21 @@ InsertPlacement transform_block_placement(const Matrix4& m, Vector3 old_normal, 
 // matrix. The new normal is the cross product of their images, so a reflection turns the frame
 // over instead of mirroring it within the plane: the text or table is then seen from its back,
 // which is its mirror image. Lengths along each axis follow the stretch of that axis; only a map
-// that keeps the two images of one length and at right angles is held whole.
+// that keeps the two images of one length and at right angles is held whole. The axes are taken in
+// the plane of the normal (an x axis leaning out of it by its part in it), so that a map that moves
+// nothing changes nothing; the x axis given is mapped as it is.
 struct FrameImage {
   Vector3 x_axis;   // unit
   Vector3 normal;   // unit
   double x_stretch = 1.0;
   double up_stretch = 1.0;
+  double normal_stretch = 1.0;  // the image of the unit normal measured along the new one
+
+  // The factor of a length of the frame's plane that has no direction of its own (a border's gap,
+  // a block's scale in a cell): the geometric mean of the stretches of the two axes.
+  double plane_stretch() const { return std::sqrt(std::fabs(x_stretch * up_stretch)); }
+  // A vector measured along the frame's own axes (x, up, normal): each part by its axis's stretch.
+  Vector3 frame_vector(Vector3 v) const { return {v.x * x_stretch, v.y * up_stretch, v.z * normal_stretch}; }
 };
 FrameImage transform_frame(const Matrix4& m, Vector3 x_axis, Vector3 normal);
 

@@ -44,6 +44,11 @@ constexpr Vector3 cross(Vector3 a, Vector3 b) {
 constexpr double length_squared(Vector3 v) { return dot(v, v); }
 inline double length(Vector3 v) { return std::sqrt(length_squared(v)); }
 
+// Whether every coordinate is a finite number (neither infinite nor NaN).
+inline bool all_finite(Vector3 v) {
+  return std::isfinite(v.x) && std::isfinite(v.y) && std::isfinite(v.z);
+}
+
 // The vector divided by its length when its squared length is positive; a zero vector (and one
 // with a NaN coordinate) is returned as it is.
 inline Vector3 normalized_or_same(Vector3 v) {

@@ -408,11 +408,17 @@ struct ValueDependency {
   friend bool operator==(const ValueDependency&, const ValueDependency&) = default;
 };
 
+// `name` is the class name of the persistent subentity the dependency follows; from R2013 on a bit
+// and a number stand in its place and the name stays empty. The subentity's own numbers follow
+// (none for a single edge; three for a simple or ASM-based subentity), then the last bit.
 struct GeomDependency {
   AssocDependencyHeader header;
   int16_t short_a = 0;
   bool flag_a = false;
   std::string name;
+  bool flag_c = false;  // from R2013 on
+  int32_t int_a = 0;    // from R2013 on
+  std::vector<int32_t> subent_values;
   bool flag_b = false;
 
   friend bool operator==(const GeomDependency&, const GeomDependency&) = default;

@@ -133,11 +133,14 @@ struct ValueDependencyData {
   friend bool operator==(const ValueDependencyData&, const ValueDependencyData&) = default;
 };
 
+// `subent_text` is the class name of the persistent subentity (group 1), `subent_values` its
+// numbers (the 90 groups after the name), `subent_flag290` the last 290.
 struct GeomDependencyData {
   DependencyData dependency{};
   int16_t geom_int90 = 0;
   bool geom_flag290 = false;
   std::string subent_text{};
+  std::vector<int32_t> subent_values{};
   bool subent_flag290 = false;
 
   friend bool operator==(const GeomDependencyData&, const GeomDependencyData&) = default;

@@ -22,7 +22,6 @@ struct FieldDataSet {
 };
 
 struct FieldRecord {
-  Handle owner = 0;
   std::string evaluator_id;
   std::string field_code;
   std::string format;  // drawings before AC1021 only

@@ -22,6 +22,7 @@
 #include "korvidan/compound_file/compound_file.h"
 #include "korvidan/entities/entity_common.h"
 #include "korvidan/geometry/vector.h"
+#include "korvidan/objects/data_table_cell.h"
 #include "korvidan/support/error.h"
 
 namespace korvidan::dwg_class {
@@ -717,14 +718,8 @@ struct SectionSettings {
 
 // --- Data tables and data links ------------------------------------------------------------------
 
-struct DataTableCell {
-  int32_t value_type = 0;
-  double number = 0.0;
-  std::string text;
-
-  friend bool operator==(const DataTableCell&, const DataTableCell&) = default;
-};
-
+// A column's cells are of its type (data_table_cell.h); a column of a type the reader does not know
+// keeps no cells.
 struct DataTableColumn {
   int32_t value_type = 0;
   std::string name;

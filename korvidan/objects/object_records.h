@@ -409,9 +409,10 @@ struct IndexObject {
 // A field (FIELD).
 struct Field {
   Handle handle = 0;
+  Handle owner = 0;
   // DWG: the decoded field.
   Box<dwg_class::FieldData> dwg_record{};
-  // DXF: the field as read, with its owner, cached value and data sets.
+  // DXF: the field as read, with its cached value and data sets.
   Box<dxf_objects::FieldRecord> dxf{};
 
   friend bool operator==(const Field&, const Field&) = default;
@@ -420,7 +421,7 @@ struct Field {
 // A list of fields (FIELDLIST).
 struct FieldList {
   Handle handle = 0;
-  Handle owner = 0;  // DXF only
+  Handle owner = 0;
   // DWG: the decoded list.
   Box<dwg_class::FieldListData> dwg_record{};
   // DXF: the field handles and the flag as read.

@@ -17,6 +17,7 @@
 #include "korvidan/compound_file/compound_file.h"
 #include "korvidan/entities/entity_common.h"
 #include "korvidan/geometry/vector.h"
+#include "korvidan/objects/data_table_cell.h"
 #include "korvidan/support/error.h"
 
 namespace korvidan::dxf_objects {
@@ -398,13 +399,8 @@ struct SectionSettings {
 
 // --- Data table and data link --------------------------------------------------------------------
 
-struct DataTableCell {
-  int32_t cell_type = 0;
-  double real_value = 0.0;
-  std::string text_value;
-  KORVIDAN_RECORD_EQ(DataTableCell);
-};
-
+// A column's cells are of its type (data_table_cell.h); a column of a type the reader does not know
+// keeps no cells.
 struct DataTableColumn {
   int32_t column_type = 0;
   std::string name;

@@ -29,6 +29,7 @@
 #include "korvidan/entities/entity_ops.h"
 #include "korvidan/geometry/entity_matrices.h"
 #include "korvidan/io/dxf/reader/section_reader/mtext.h"
+#include "korvidan/tests/geometry/law_maps.h"
 #include "preview/scene_builder.h"
 #include "preview/tests/geometry_law_scene.h"
 #include "preview/tests/scene_fixture.h"
@@ -48,43 +49,12 @@ using korvidan::Vector2;
 constexpr double kPi = std::numbers::pi;
 constexpr double kDegree = kPi / 180;
 
-Matrix4 with_rows(std::array<double, 12> rows) {
-  Matrix4 m;
-  for (std::size_t i = 0; i < 12; ++i) m.m[i] = rows[i];
-  return m;
-}
-
 Matrix4 times(const Matrix4& a, const Matrix4& b) {
   return korvidan::matrix4_multiply(a, b);
 }
 
-struct NamedMap {
-  std::string name;
-  Matrix4 m;
-};
-
-// The maps of the law: turns, scales and mirrors in and out of the planes, uneven maps, and the
-// small scales of drawings held in metres and shown in millimetres.
-std::vector<NamedMap> maps() {
-  constexpr double s = 1.0 / 2500;
-  return {
-      {"move", Matrix4::translation({3, -2, 1.5})},
-      {"turn about a tilted axis", korvidan::rotation_matrix({1, 2, 2}, 0.9)},
-      {"even scale with a turn",
-       times(Matrix4::translation({1, 2, -1}),
-             times(korvidan::rotation_matrix({-1, 1, 3}, 2.2), Matrix4::scaling({2.5, 2.5, 2.5})))},
-      {"mirror in a tilted plane", korvidan::reflection_about_plane({1, 0, 2}, {2, 1, -1})},
-      {"uneven scale with one negative factor", Matrix4::scaling({2, -1.5, 0.5})},
-      {"shear", with_rows({1, 0, 0.5, 0, 0.3, 1, 0, 0, 0, 0, 1, 0})},
-      {"general affine", with_rows({1.2, 0.4, -0.3, 2, -0.2, 0.9, 0.5, -1, 0.3, -0.6, 1.4, 0.5})},
-      {"quarter turn about z", korvidan::rotation_matrix({0, 0, 1}, kPi / 2)},
-      {"mirror in x", Matrix4::scaling({-1, 1, 1})},
-      {"mirror in z", Matrix4::scaling({1, 1, -1})},
-      {"1:2500 with a quarter turn about x",
-       times(Matrix4::scaling({s, s, s}), korvidan::rotation_matrix({1, 0, 0}, kPi / 2))},
-      {"(s, s, -s) at 1:2500", Matrix4::scaling({s, s, -s})},
-  };
-}
+using korvidan::testing::law_maps;
+using korvidan::testing::LawMap;
 
 struct Plane {
   const char* name;
@@ -369,6 +339,13 @@ std::vector<Kind> kinds() {
   });
   add("ARC across the zero angle", [](Document&, Vector3 n) { return arc_sample(n, 5.5, 1.0); });
   add("ARC", [](Document&, Vector3 n) { return arc_sample(n, 0.3, 2.0); });
+  // A file may give a negative radius: the arc is drawn across its centre.
+  add("ARC of a negative radius", [](Document&, Vector3 n) {
+    korvidan::Arc a = arc_of(n, 0.3, 2.0);
+    a.radius = -1.5;
+    const Frame f = drawn_frame_of(n);
+    return Sample{Entity(a), {arc_point(f, a.center, a.radius, 0.3), arc_point(f, a.center, a.radius, 2.0)}};
+  });
   // Closed: no point of it is its start once a map has mirrored it.
   add("ARC of a whole turn", [](Document&, Vector3 n) { return Sample{Entity(arc_of(n, 0, 2 * kPi)), {}}; });
   add("ARC whose end lies past a full turn",
@@ -507,7 +484,7 @@ std::vector<Kind> kinds() {
         korvidan::Text t = *before.get_if<korvidan::kind_index(EntityKind::Text)>();
         t.width_factor = 1;
         Entity kept(t);
-        kept.as_ops().transform(m);
+        EXPECT_TRUE(kept.as_ops().transform(m));
         return kept;
       });
   out.back().explosion_holds = true;
@@ -760,7 +737,7 @@ std::vector<Kind> kinds() {
 }
 
 // The kinds the preview draws nothing of: their scenes stay empty whatever the map (their fields
-// are held to the law by korvidan/tests/geometry/geometry_law_test.cpp).
+// are held to the law by their roles, korvidan/tests/geometry/field_roles_test.cpp).
 std::vector<Entity> undrawn_kinds() {
   std::vector<Entity> all;
   korvidan::Point point;
@@ -883,7 +860,7 @@ std::string trace(const Kind& kind, const Plane& plane, const std::string& what)
 
 // The oracle's references multiply into the map they stand for.
 TEST(GeometryLawScene, TheOraclesReferencesMultiplyIntoTheirMap) {
-  for (const NamedMap& map : maps()) {
+  for (const LawMap& map : law_maps()) {
     const ReferencesThrough r = references_through("B", map.m);
     const Matrix4 got = times(korvidan::insert_transform(r.outer), korvidan::insert_transform(r.inner));
     for (int row = 0; row < 3; ++row) {
@@ -899,7 +876,7 @@ TEST(GeometryLawScene, TheOraclesReferencesMultiplyIntoTheirMap) {
 // map applied to the drawing before; a zero normal is drawn as the world's.
 TEST(GeometryLawScene, WhatThePreviewDrawsOfAResultIsTheMapAppliedToWhatItDrewBefore) {
   const std::vector<Kind> all = kinds();
-  const std::vector<NamedMap> law_maps = maps();
+  const std::vector<LawMap> maps_of_the_law = law_maps();
   Stage stage;
   for (const Plane& plane : kPlanes) {
     for (const Kind& kind : all) {
@@ -912,10 +889,10 @@ TEST(GeometryLawScene, WhatThePreviewDrawsOfAResultIsTheMapAppliedToWhatItDrewBe
         EXPECT_TRUE(same_drawing(drawn_before, stage.draw({kind.make(probe, {0, 0, 1}).entity})))
             << trace(kind, plane, "drawn as the world's plane");
       }
-      for (const NamedMap& map : law_maps) {
+      for (const LawMap& map : maps_of_the_law) {
         SCOPED_TRACE(trace(kind, plane, map.name));
         Entity after = before.entity;
-        after.as_ops().transform(map.m);
+        EXPECT_TRUE(after.as_ops().transform(map.m));
         const Drawing got = stage.draw({after});
         const std::vector<P2> held = held_in_scene(before.held, map.m);
         if (kind.cannot_hold && kind.cannot_hold(map.m, plane.normal)) {
@@ -948,18 +925,22 @@ TEST(GeometryLawScene, EveryOperationIsDrawnAsTransformByItsMatrix) {
     Matrix4 m;
   };
   const Operation operations[] = {
-      {"translate", [&](Entity& e) { e.as_ops().translate(offset); }, Matrix4::translation(offset)},
-      {"rotate", [&](Entity& e) { e.as_ops().rotate(axis, 0.9); }, korvidan::rotation_matrix(axis, 0.9)},
-      {"scale", [](Entity& e) { e.as_ops().scale(-2); }, Matrix4::scaling({-2, -2, -2})},
-      {"scale_xyz", [&](Entity& e) { e.as_ops().scale_xyz(factors); }, Matrix4::scaling(factors)},
-      {"scale_about", [&](Entity& e) { e.as_ops().scale_about(factors, base); },
+      {"translate", [&](Entity& e) { EXPECT_TRUE(e.as_ops().translate(offset)); },
+       Matrix4::translation(offset)},
+      {"rotate", [&](Entity& e) { EXPECT_TRUE(e.as_ops().rotate(axis, 0.9)); },
+       korvidan::rotation_matrix(axis, 0.9)},
+      {"scale", [](Entity& e) { EXPECT_TRUE(e.as_ops().scale(-2)); }, Matrix4::scaling({-2, -2, -2})},
+      {"scale_xyz", [&](Entity& e) { EXPECT_TRUE(e.as_ops().scale_xyz(factors)); },
+       Matrix4::scaling(factors)},
+      {"scale_about", [&](Entity& e) { EXPECT_TRUE(e.as_ops().scale_about(factors, base)); },
        korvidan::scale_about_matrix(factors, base)},
       {"mirror_x", [](Entity& e) { e.as_ops().mirror_x(); }, Matrix4::scaling({-1, 1, 1})},
       {"mirror_y", [](Entity& e) { e.as_ops().mirror_y(); }, Matrix4::scaling({1, -1, 1})},
       {"mirror_z", [](Entity& e) { e.as_ops().mirror_z(); }, Matrix4::scaling({1, 1, -1})},
-      {"mirror_about_line", [&](Entity& e) { e.as_ops().mirror_about_line(p1, p2); },
+      {"mirror_about_line", [&](Entity& e) { EXPECT_TRUE(e.as_ops().mirror_about_line(p1, p2)); },
        korvidan::reflection_about_line(p1, p2)},
-      {"mirror_about_plane", [&](Entity& e) { e.as_ops().mirror_about_plane(plane_point, plane_normal); },
+      {"mirror_about_plane",
+       [&](Entity& e) { EXPECT_TRUE(e.as_ops().mirror_about_plane(plane_point, plane_normal)); },
        korvidan::reflection_about_plane(plane_point, plane_normal)},
   };
   const Plane planes[] = {kPlanes[0], kPlanes[1], kPlanes[3]};
@@ -972,7 +953,7 @@ TEST(GeometryLawScene, EveryOperationIsDrawnAsTransformByItsMatrix) {
         Entity by_operation = sample.entity;
         op.apply(by_operation);
         Entity by_matrix = sample.entity;
-        by_matrix.as_ops().transform(op.m);
+        EXPECT_TRUE(by_matrix.as_ops().transform(op.m));
         EXPECT_TRUE(same_drawing(stage.draw({by_operation}), stage.draw({by_matrix}),
                                  held_in_scene(sample.held, op.m), comparison(kind, plane.normal, op.m)));
       }
@@ -994,9 +975,9 @@ TEST(GeometryLawScene, KindsThePreviewDoesNotDrawStayUndrawn) {
   for (const Entity& e : undrawn_kinds()) {
     seen_kind[e.index()] = true;
     EXPECT_TRUE(stage.draw({e}).empty()) << e.as_ops().entity_type();
-    for (const NamedMap& map : maps()) {
+    for (const LawMap& map : law_maps()) {
       Entity after = e;
-      after.as_ops().transform(map.m);
+      EXPECT_TRUE(after.as_ops().transform(map.m));
       EXPECT_TRUE(stage.draw({after}).empty()) << e.as_ops().entity_type() << ", " << map.name;
     }
   }
@@ -1158,7 +1139,7 @@ TEST(GeometryLawScene, AReferenceIsDrawnAsItsExplosion) {
         std::vector<Entity> kept;
         for (const Matrix4& m : maps_of_cells) {
           Entity after = sample.entity;
-          after.as_ops().transform(m);
+          EXPECT_TRUE(after.as_ops().transform(m));
           kept.push_back(kind.kept(sample.entity, after, m));
         }
         EXPECT_TRUE(same_drawing(exploded, stage.draw(kept), held, how))
@@ -1235,7 +1216,7 @@ TEST(GeometryLawScene, ArcsKeepTheirSweepAtEveryTurn) {
       const std::vector<P2> held = held_in_scene(sample.held, m);
       EXPECT_TRUE(same_drawing(draw_exploded(placed.stage, placing.reference), reference, held));
       Entity after = sample.entity;
-      after.as_ops().transform(m);
+      EXPECT_TRUE(after.as_ops().transform(m));
       EXPECT_TRUE(same_drawing(placed.stage.draw({after}), mapped(before, flat_part(m)), held));
     }
   }

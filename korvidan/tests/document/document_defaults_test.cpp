@@ -281,5 +281,81 @@ TEST(DocumentDefaults, ClassesAreTheSixDocumentClassesThenTheDefaults) {
   EXPECT_TRUE(doc.classes.contains("mesh"));
 }
 
+// After a DWG read the tables hold the file's records; the records a drawing needs that the file
+// lacks come back under new handles, and the header's handles that name nothing follow them.
+TEST(DocumentDefaults, RequiredRecordsFillOnlyWhatTheTablesLack) {
+  struct Case {
+    bool file_has_standard_records;  // layer "0" and the three linetypes
+    bool current_styles_held;        // the header's text and dimension styles are records of the file
+    Named layers, line_types, text_styles, dim_styles;
+    const char* why;
+  };
+  // clang-format off
+  const Case cases[] = {
+      {true, true, {{"0", 0x10}}, {{"ByBlock", 0x14}, {"ByLayer", 0x15}, {"Continuous", 0x16}},
+       {{"Notes", 0x11}}, {{"ISO-25", 0x27}}, "a file with every needed record gets none"},
+      {true, false, {{"0", 0x10}}, {{"ByBlock", 0x14}, {"ByLayer", 0x15}, {"Continuous", 0x16}},
+       {{"Notes", 0x11}, {"Standard", 0x100}}, {{"ISO-25", 0x27}, {"Standard", 0x101}},
+       "current styles the file lacks: the two standard styles"},
+      {false, true, {{"0", 0x100}}, {{"ByBlock", 0x101}, {"ByLayer", 0x102}, {"Continuous", 0x103}},
+       {{"Notes", 0x11}}, {{"ISO-25", 0x27}}, "no layer or linetype: the four that every drawing holds"},
+  };
+  // clang-format on
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.why);
+    Document doc;
+    doc.layers.clear();
+    doc.line_types.clear();
+    doc.text_styles.clear();
+    doc.dim_styles.clear();
+    doc.app_ids.clear();
+    doc.vports.clear();
+    doc.next_handle = 0x100;
+    doc.header.handseed = 0x100;
+    HeaderVariables& h = doc.header;
+    h.clayer_handle = h.celtype_handle = h.bylayer_linetype_handle = h.byblock_linetype_handle = 0;
+    h.continuous_linetype_handle = 0;
+    if (c.file_has_standard_records) {
+      Layer zero = Layer::layer_zero();
+      zero.handle = h.clayer_handle = 0x10;
+      static_cast<void>(doc.layers.add(zero));
+      for (const auto& [name, handle] : c.line_types) {
+        LineType type;
+        type.name = name;
+        type.handle = handle;
+        static_cast<void>(doc.line_types.add(type));
+      }
+      h.byblock_linetype_handle = 0x14;
+      h.celtype_handle = h.bylayer_linetype_handle = 0x15;
+      h.continuous_linetype_handle = 0x16;
+    }
+    TextStyle notes;
+    notes.name = "Notes";
+    notes.handle = 0x11;
+    static_cast<void>(doc.text_styles.add(notes));
+    DimStyle iso;
+    iso.name = "ISO-25";
+    iso.handle = 0x27;
+    static_cast<void>(doc.dim_styles.add(iso));
+    h.textstyle_handle = c.current_styles_held ? 0x11 : 0x99;
+    h.dimstyle_handle = c.current_styles_held ? 0x27 : 0x98;
+
+    doc.add_required_records();
+    EXPECT_EQ(names_and_handles(doc.layers), c.layers);
+    EXPECT_EQ(names_and_handles(doc.line_types), c.line_types);
+    EXPECT_EQ(names_and_handles(doc.text_styles), c.text_styles);
+    EXPECT_EQ(names_and_handles(doc.dim_styles), c.dim_styles);
+    EXPECT_TRUE(doc.app_ids.empty()) << "no application id is needed";
+    EXPECT_TRUE(doc.vports.empty()) << "no viewport is needed";
+    EXPECT_EQ(h.clayer_handle, doc.layers.get("0")->handle);
+    EXPECT_EQ(h.celtype_handle, doc.line_types.get("ByLayer")->handle);
+    EXPECT_EQ(h.bylayer_linetype_handle, doc.line_types.get("ByLayer")->handle);
+    EXPECT_EQ(h.byblock_linetype_handle, doc.line_types.get("ByBlock")->handle);
+    EXPECT_EQ(h.continuous_linetype_handle, doc.line_types.get("Continuous")->handle);
+    EXPECT_EQ(h.textstyle_handle, c.current_styles_held ? 0x11u : 0x100u);
+    EXPECT_EQ(h.dimstyle_handle, c.current_styles_held ? 0x27u : 0x101u);
+  }
+}
+
 }  // namespace
 }  // namespace korvidan

@@ -347,6 +347,20 @@ TEST(HandleRepair, ReferencesFollowTheMovedObjectOnly) {
   generic_data.object_references = {{0x900, 3}};
   proxy.data = generic_data;
   ASSERT_TRUE(doc.add_entity(Entity{proxy}));
+  // A data table whose handle column names the dictionary and an entity, and a field the dictionary
+  // owns.
+  ExtendedObject data_table;
+  data_table.handle = 0x9A0;
+  dxf_objects::DataTable table;
+  table.columns.push_back({6, "handles", {{Handle{0x900}}, {Handle{0x920}}}});
+  dxf_objects::RenderViewObject render;
+  render.kind = table;
+  data_table.render.emplace(std::move(render));
+  put(doc, data_table);
+  Field field;
+  field.handle = 0x9B0;
+  field.owner = 0x900;
+  put(doc, field);
   doc.extended_data_index[0x930] = {xdata};
   doc.record_xdictionaries[0x950] = 0x900;
   doc.header.group_dictionary_handle = 0x900;
@@ -380,6 +394,12 @@ TEST(HandleRepair, ReferencesFollowTheMovedObjectOnly) {
   EXPECT_EQ((*doc.object(0x940)).get<Layout>().block_record_handle, model);
   EXPECT_EQ(std::get<DictionaryVar>(*doc.object(0x960)).owner_handle, moved);
   EXPECT_EQ(std::get<UnknownObject>(*doc.object(0x970)).owner, moved);
+  const auto& cells =
+      std::get<dxf_objects::DataTable>(std::get<ExtendedObject>(*doc.object(0x9A0)).render->kind)
+          .columns.at(0)
+          .cells;
+  EXPECT_EQ(cells, (std::vector<DataTableCell>{{moved}, {Handle{0x920}}})) << "an entity keeps its handle";
+  EXPECT_EQ(std::get<Field>(*doc.object(0x9B0)).owner, moved);
   for (const Handle handle : {Handle{0x980}, Handle{0x990}}) {
     const ExtendedEntity* extended = doc.entity(handle)->get_if<ExtendedEntity>();
     ASSERT_NE(extended, nullptr);

@@ -189,7 +189,9 @@ TEST(ExplodeInsert, CellsWalkOnlyWhatTheyCopy) {
   expect_near(std::get<Line>(out.entities.back()).start, {99, 199, 0}, "the last cell");
 }
 
-TEST(TransformBlockEntities, CirclesBecomeEllipses) {
+// A circle stays a circle where the cell keeps its plane's shapes, with its thickness along the
+// stretched normal; elsewhere it becomes the ellipse of its curve.
+TEST(TransformBlockEntities, CirclesBecomeEllipsesWhereTheCellDoesNotKeepThemRound) {
   const Entity block[] = {circle(2)};
   struct Case {
     Vector3 scale;
@@ -206,7 +208,6 @@ TEST(TransformBlockEntities, CirclesBecomeEllipses) {
        3 * kPi / 2,
        {0, 0, 1},
        "the mapped minor axis is longer: swapped, the normal kept, so that (0, 6) lies a quarter on"},
-      {{2, 2, 2}, {4, 0, 0}, 0, 2 * kPi, {0, 0, 1}, "a uniform scale still gives an ellipse"},
   };
   for (const Case& c : cases) {
     const InsertExplosion out =
@@ -214,11 +215,16 @@ TEST(TransformBlockEntities, CirclesBecomeEllipses) {
     ASSERT_EQ(out.entities.size(), 1u);
     const Ellipse& e = std::get<Ellipse>(out.entities[0]);
     expect_near(e.major_axis, c.major, c.why);
-    EXPECT_NEAR(e.ratio, c.scale.x == c.scale.y ? 1.0 : 1.0 / 3.0, 1e-12) << c.why;
+    EXPECT_NEAR(e.ratio, 1.0 / 3.0, 1e-12) << c.why;
     EXPECT_NEAR(e.start_parameter, c.start, 1e-12) << c.why;
     EXPECT_NEAR(e.end_parameter, c.end, 1e-12) << c.why;
     expect_near(e.normal, c.normal, c.why);
   }
+
+  const InsertExplosion even = transform_block_entities(insert_scaled(2, 2, 3), block);
+  const Circle& kept = std::get<Circle>(even.entities.at(0));
+  EXPECT_DOUBLE_EQ(kept.radius, 4.0);
+  EXPECT_DOUBLE_EQ(kept.thickness, 15.0) << "along the normal, stretched three times";
 }
 
 TEST(TransformBlockEntities, ArcsStayArcsUnderEqualXyScales) {
@@ -229,15 +235,15 @@ TEST(TransformBlockEntities, ArcsStayArcsUnderEqualXyScales) {
   EXPECT_DOUBLE_EQ(a.radius, 2.0);
   EXPECT_NEAR(a.start_angle, 0.0, 1e-12);
   EXPECT_NEAR(a.end_angle, kPi / 2, 1e-12);
-  EXPECT_EQ(a.thickness, 0.0);
+  EXPECT_EQ(a.thickness, 2.0) << "the normal is not stretched";
 
-  // A mirror reverses the normal; the angles are measured again in the reversed frame, whose X
-  // axis is world -X, so the arc still runs from world (-1, 0) to (0, 1).
+  // A mirror keeps the normal of the plane it maps onto itself; the arc, which still runs
+  // counter-clockwise, now starts at the image of its end: from world (0, 1) to (-1, 0).
   const InsertExplosion mirrored = transform_block_entities(insert_scaled(-1, 1), block);
   const Arc& m = std::get<Arc>(mirrored.entities.at(0));
-  expect_near(m.normal, {0, 0, -1});
-  EXPECT_NEAR(m.start_angle, 0.0, 1e-12);
-  EXPECT_NEAR(m.end_angle, kPi / 2, 1e-12);
+  expect_near(m.normal, {0, 0, 1});
+  EXPECT_NEAR(m.start_angle, kPi / 2, 1e-12);
+  EXPECT_NEAR(m.end_angle, kPi, 1e-12);
 
   const InsertExplosion stretched = transform_block_entities(insert_scaled(2, 1), block);
   const Ellipse& e = std::get<Ellipse>(stretched.entities.at(0));

@@ -1,9 +1,11 @@
 // The builder over the drawing corpus: the layers and block records of every DWG drawing match its
-// DXF twin and the README's figures, no two records share a handle, $HANDSEED lies above every
-// handle of the file, and one worker and sixteen build the same document.
+// DXF twin and the README's figures, every table record is one the file holds, no two records share
+// a handle, $HANDSEED lies above every handle of the file, and one worker and sixteen build the
+// same document.
 
 #include <algorithm>
 #include <filesystem>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -43,17 +45,36 @@ Result<DwgReadResult> read_dwg_file(const std::vector<unsigned char>& bytes) {
   return read_dwg(std::move(input));
 }
 
-// The largest key of the file's handle map.
-Handle largest_file_handle(const std::vector<unsigned char>& bytes) {
+// The keys of the file's handle map, in ascending order.
+std::vector<Handle> file_handles(const std::vector<unsigned char>& bytes) {
   DwgReadInput input;
   input.data = bytes;
   Result<DwgContainerState> state = read_dwg_file_header(input);
-  if (!state) return 0;
+  if (!state) return {};
   Result<std::vector<uint8_t>> handles = read_sections_parallel(input, "AcDb:Handles", *state);
-  if (!handles) return 0;
-  Handle largest = 0;
-  for (const auto& [handle, offset] : read_object_map(*handles)) largest = std::max(largest, handle);
-  return largest;
+  if (!handles) return {};
+  std::vector<Handle> keys;
+  for (const auto& [handle, offset] : read_object_map(*handles)) keys.push_back(handle);
+  return keys;
+}
+
+// The handles of a table's records.
+template <class Record>
+std::vector<Handle> handles_of(const SymbolTable<Record>& table) {
+  std::vector<Handle> out;
+  for (const Record& record : table) out.push_back(record.handle);
+  return out;
+}
+
+// The application ids and dimension styles that the control objects of these drawings list, read
+// from their bytes: the read holds these and no record of a new document's beside them.
+const std::map<std::string, std::vector<Handle>>& listed_app_ids() {
+  static const std::map<std::string, std::vector<Handle>> listed = {
+      {"example_2000", {0x12, 0x2C6, 0x2D8, 0x395, 0x762, 0x763, 0xA0C, 0xA15, 0xACD}}};
+  return listed;
+}
+bool lists_iso25_alone(const std::string& stem) {
+  return stem.starts_with("example_2");
 }
 
 std::vector<std::string> sorted_names(const auto& table) {
@@ -115,7 +136,7 @@ std::vector<Handle> record_handles(const Document& doc) {
   return all;
 }
 
-TEST(BuildDocumentCorpus, LayersAndBlocksMatchTheDxfTwin) {
+TEST(BuildDocumentCorpus, TableRecordsAreTheFilesAndMatchTheDxfTwin) {
   const auto drawings = drawings_with_twins();
   if (drawings.empty()) GTEST_SKIP() << orvane::testing::kCorpusMissing;
   for (const auto& [dwg_path, dxf_path] : drawings) {
@@ -150,9 +171,33 @@ TEST(BuildDocumentCorpus, LayersAndBlocksMatchTheDxfTwin) {
       EXPECT_EQ(doc.block_records.size(), *blocks);
     }
 
+    // A read holds what the file holds: every table record is one of the file's records.
+    const std::vector<Handle> in_file = file_handles(*dwg_bytes);
+    ASSERT_FALSE(in_file.empty());
+    const auto expect_in_file = [&](const std::vector<Handle>& records, const char* table) {
+      for (const Handle h : records) {
+        EXPECT_TRUE(std::binary_search(in_file.begin(), in_file.end(), h))
+            << table << " record " << std::hex << h << " is not in the file";
+      }
+    };
+    expect_in_file(handles_of(doc.layers), "layer");
+    expect_in_file(handles_of(doc.line_types), "linetype");
+    expect_in_file(handles_of(doc.text_styles), "text style");
+    expect_in_file(handles_of(doc.dim_styles), "dimension style");
+    expect_in_file(handles_of(doc.app_ids), "application id");
+    expect_in_file(handles_of(doc.vports), "viewport");
+    expect_in_file(handles_of(doc.block_records), "block");
+    if (const auto listed = listed_app_ids().find(stem); listed != listed_app_ids().end()) {
+      std::vector<Handle> held = handles_of(doc.app_ids);
+      std::sort(held.begin(), held.end());
+      EXPECT_EQ(held, listed->second);
+    }
+    if (lists_iso25_alone(stem)) {
+      EXPECT_EQ(sorted_names(doc.dim_styles), std::vector<std::string>{"ISO-25"});
+    }
+
     std::vector<Handle> handles = record_handles(doc);
-    const Handle highest =
-        std::max(largest_file_handle(*dwg_bytes), *std::max_element(handles.begin(), handles.end()));
+    const Handle highest = std::max(in_file.back(), *std::max_element(handles.begin(), handles.end()));
     EXPECT_GT(doc.header.handseed, highest);
     std::sort(handles.begin(), handles.end());
     const auto repeated = std::adjacent_find(handles.begin(), handles.end());

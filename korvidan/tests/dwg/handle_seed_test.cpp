@@ -55,9 +55,11 @@ TEST(HandleSeed, TheSeedRisesAboveEveryHandleOfTheMap) {
   SectionFixture section(DwgVersion::AC1018);
   for (const Handle h : {Handle{0x10}, Handle{0x2A}, Handle{0x7F}}) add_line(section, h);
   const auto built = orvane::testing::build_for_tests(section, bare);
-  // The new root dictionary is the first handle handed out after the seed.
+  // The new root dictionary is the first handle handed out after the seed; the repair phase then
+  // gives the six records a drawing needs, which the file lacks, the next six (layer "0", the three
+  // linetypes, the text and the dimension style "Standard").
   EXPECT_EQ(built.document.header.named_objects_dictionary_handle, 0x80u);
-  EXPECT_EQ(built.document.header.handseed, 0x81u);
+  EXPECT_EQ(built.document.header.handseed, 0x87u);
 }
 
 TEST(HandleSeed, BlockRecordsGetBlockAndEndHandlesOfTheirOwn) {

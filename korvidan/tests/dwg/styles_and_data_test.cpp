@@ -53,10 +53,10 @@ TEST(AnnotativeStyles, TheLastFlagOfTheFirstBlockDecides) {
     common.extended_data = {{0x30, c.block}, {0x30, concat({{70, 1, 0}})}};
     section.add_object(
         0x40, 53, [](RecordWriter& w) { orvane::testing::write_text_style(w, "Notes"); }, common);
-    const auto built = orvane::testing::build_for_tests(
-        section, [](Document& d) { d.text_styles.get_mut("Standard")->annotative = true; });
+    section.add_object(0x41, 53, [](RecordWriter& w) { orvane::testing::write_text_style(w, "Plain"); });
+    const auto built = orvane::testing::build_for_tests(section);
     EXPECT_EQ(built.document.text_styles.get("Notes")->annotative, c.want.value_or(false));
-    EXPECT_TRUE(built.document.text_styles.get("Standard")->annotative) << "no extended data: unchanged";
+    EXPECT_FALSE(built.document.text_styles.get("Plain")->annotative) << "no extended data: not annotative";
   }
 }
 

@@ -146,16 +146,16 @@ TEST(TablePass, ARepeatedNameKeepsItsLastRecordInTheLastPlace) {
   }
   const Document doc = build(section);
   ASSERT_EQ(doc.layers.size(), kNames + 3);
-  EXPECT_EQ(doc.layers.at(0).name, "0") << "a default that no record names keeps its place";
-  EXPECT_EQ(doc.layers.at(1).name, "B");
-  EXPECT_EQ(doc.layers.at(2).name, "a");
-  EXPECT_EQ(doc.layers.at(2).handle, 0x22u);
+  EXPECT_EQ(doc.layers.at(0).name, "B");
+  EXPECT_EQ(doc.layers.at(1).name, "a");
+  EXPECT_EQ(doc.layers.at(1).handle, 0x22u);
   for (Handle i = 0; i < kNames; ++i) {
-    const Layer& got = doc.layers.at(3 + i);
+    const Layer& got = doc.layers.at(2 + i);
     ASSERT_EQ(got.name, "L" + std::to_string(i));
     ASSERT_EQ(got.handle, 0x1000 + kNames + i) << "the last record of the name";
     ASSERT_EQ(got.color, EntityColor::from_index(2));
   }
+  EXPECT_EQ(doc.layers.at(kNames + 2).name, "0") << "the layer a drawing needs comes after the file's";
 }
 
 TEST(TablePass, ViewportsAndUnnamedTextStylesKeepEveryRecord) {
@@ -179,11 +179,11 @@ TEST(TablePass, ViewportsAndUnnamedTextStylesKeepEveryRecord) {
                                                                "51",
                                                                3)}));
 
-  // Without VPORT records the document's own viewports stay.
+  // Without VPORT records the drawing has no viewport: none is made up.
   SectionFixture none(DwgVersion::AC1018);
   none.add_object(0x50, 53, [](RecordWriter& w) { orvane::testing::write_text_style(w, "Notes"); });
   const Document kept = build(none);
-  EXPECT_NE(kept.vports.get("*Active"), nullptr);
+  EXPECT_TRUE(kept.vports.empty());
   EXPECT_NE(kept.text_styles.get("Notes"), nullptr);
 }
 

@@ -352,6 +352,38 @@ TEST(AssociativeDependencies, NameFlagDecidesTheName) {
   EXPECT_EQ(without.handle360, 0xDu);
 }
 
+// A geometry dependency as the corpus writes it: under its own subclass marker its 90 and 290, then
+// the persistent subentity's class name (1), its numbers (90s) and a last 290.
+TEST(AssociativeDependencies, GeometryDependencyKeepsItsSubentity) {
+  struct Case {
+    const char* name;
+    std::vector<int32_t> values;
+  };
+  const Case cases[] = {
+      {"AcDbAssocSingleEdgePersSubentId", {}},
+      {"AcDbAssocSimplePersSubentId", {0, -1003, 3}},
+      {"AcDbAssocAsmBasedEntityPersSubentId", {0, 3, 3}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    DxfBuilder body;
+    body.add(100, "AcDbAssocDependency").add(90, "2").add(90, "0");
+    for (const char* flag : {"1", "0", "1", "1"}) body.add(290, flag);
+    body.add(90, "2147483647").add(330, "37D").add(290, "0").add(330, "0").add(330, "0").add(360, "0");
+    body.add(90, "1");
+    body.add(100, "AcDbAssocGeomDependency").add(90, "0").add(290, "1").add(1, c.name);
+    for (const int32_t v : c.values) body.add(90, std::to_string(v));
+    body.add(290, "0");
+    const auto data = payload<dxf_assoc::GeomDependencyData>(read_object("ACDBASSOCGEOMDEPENDENCY", body));
+    EXPECT_EQ(data.dependency.handle330_a, 0x37Du);
+    EXPECT_EQ(data.geom_int90, 0);
+    EXPECT_TRUE(data.geom_flag290);
+    EXPECT_EQ(data.subent_text, c.name);
+    EXPECT_EQ(data.subent_values, c.values);
+    EXPECT_FALSE(data.subent_flag290) << "the second 290 of the subclass";
+  }
+}
+
 // A constraint group with a circle, a bounded line and one constraint, in the layout that names its
 // nodes; the node flag comes before or after the connections by version.
 DxfBuilder constraint_group(bool flag_first, bool own_marker = true) {

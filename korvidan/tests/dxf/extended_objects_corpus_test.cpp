@@ -5,6 +5,7 @@
 #include <map>
 #include <set>
 #include <string>
+#include <variant>
 #include <vector>
 
 #include <gtest/gtest.h>
@@ -19,6 +20,7 @@ namespace extended_objects_corpus_test {
 struct DrawingObjects {
   std::vector<dxf_objects::Sun> suns;
   std::vector<dxf_objects::DataTable> data_tables;
+  std::size_t table_owned_records = 0;   // handle cells that name an XRECORD the table owns
   std::vector<int32_t> proxy_class_ids;  // the application's class numbers
   std::size_t proxy_classes_499 = 0;
   std::size_t section_view_styles = 0;
@@ -53,8 +55,17 @@ const std::map<std::string, DrawingObjects>& corpus_objects() {
         } else if (const auto* extended = object.get_if<ExtendedObject>(); extended && extended->render) {
           const dxf_objects::RenderViewKind& kind = extended->render->kind;
           if (const auto* sun = std::get_if<dxf_objects::Sun>(&kind)) drawing.suns.push_back(*sun);
-          if (const auto* table = std::get_if<dxf_objects::DataTable>(&kind))
+          if (const auto* table = std::get_if<dxf_objects::DataTable>(&kind)) {
             drawing.data_tables.push_back(*table);
+            for (const dxf_objects::DataTableColumn& column : table->columns) {
+              for (const DataTableCell& cell : column.cells) {
+                const Handle* named = std::get_if<Handle>(&cell.value);
+                const Object* record = named ? outcome->document.object(*named) : nullptr;
+                const XRecord* xrecord = record ? record->get_if<XRecord>() : nullptr;
+                drawing.table_owned_records += xrecord != nullptr && xrecord->owner == handle;
+              }
+            }
+          }
           drawing.section_view_styles += std::holds_alternative<dxf_objects::SectionViewStyle>(kind);
           drawing.detail_view_styles += std::holds_alternative<dxf_objects::DetailViewStyle>(kind);
           drawing.document_options += std::holds_alternative<dxf_objects::CsAcDocumentOptions>(kind);
@@ -108,8 +119,18 @@ TEST(ExtendedObjectsCorpus, SunDataTableOptionsAndProxies) {
     const DrawingObjects* objects = drawing(stem);
     ASSERT_NE(objects, nullptr);
     ASSERT_EQ(objects->data_tables.size(), 1u);
-    EXPECT_EQ(objects->data_tables[0].columns.size(), 4u);
-    EXPECT_EQ(objects->data_tables[0].row_count, 180);
+    const dxf_objects::DataTable& table = objects->data_tables[0];
+    EXPECT_EQ(table.row_count, 180);
+    // A column of reals (40), two of integers (93) and one of handles (360), 180 cells each.
+    ASSERT_EQ(table.columns.size(), 4u);
+    const int32_t types[] = {2, 1, 1, 6};
+    for (std::size_t c = 0; c < 4; ++c) {
+      EXPECT_EQ(table.columns[c].column_type, types[c]);
+      EXPECT_EQ(table.columns[c].cells.size(), 180u);
+    }
+    EXPECT_EQ(table.columns[0].cells.at(0).value, DataTableCell{1127.0}.value);
+    EXPECT_EQ(table.columns[0].cells.at(9).value, DataTableCell{1127.0}.value);
+    EXPECT_EQ(objects->table_owned_records, 180u) << "each handle names an XRECORD the table owns";
   }
   ASSERT_NE(drawing("2000_PolyLine2D"), nullptr);
   EXPECT_EQ(drawing("2000_PolyLine2D")->document_options, 1u);

@@ -109,7 +109,7 @@ TEST(FieldReader, ValuesInBothVersionBranches) {
       const Field field = field_of(older_date_field(), DwgVersion::AC1018, form);
       const dxf_objects::FieldRecord& r = record_of(field);
       EXPECT_EQ(field.handle, 0x2Cu);
-      EXPECT_EQ(r.owner, 0x2Bu);
+      EXPECT_EQ(field.owner, 0x2Bu);
       EXPECT_EQ(r.evaluator_id, "AcVar");
       EXPECT_EQ(r.field_code, "\\AcVar Date");
       EXPECT_EQ(r.format, "%tc1");
@@ -132,7 +132,7 @@ TEST(FieldReader, ValuesInBothVersionBranches) {
       const Field field = field_of(newer_number_field(), DwgVersion::AC1032, form);
       const dxf_objects::FieldRecord& r = record_of(field);
       EXPECT_EQ(field.handle, 0x3Au);
-      EXPECT_EQ(r.owner, 0x3Bu) << "an owner of 0 is no owner";
+      EXPECT_EQ(field.owner, 0x3Bu) << "an owner of 0 is no owner";
       EXPECT_EQ(r.evaluator_id, "AcExpr");
       EXPECT_EQ(r.field_code, "(1+1.5)");
       EXPECT_EQ(r.format, "") << "group 4 is no format from AC1021 on";
@@ -558,11 +558,11 @@ TEST(FieldObjectsHandleRepair, ReferencesAndIndexEntriesFollowRenumberedObjects)
     EXPECT_NE(list, 0x121u);
     EXPECT_EQ(document.entity(0x120)->kind(), EntityKind::Line);
 
-    EXPECT_EQ(object_at<Field>(document, field)->dxf->owner, list);
+    EXPECT_EQ(object_at<Field>(document, field)->owner, list);
     EXPECT_EQ(object_at<FieldList>(document, list)->dxf_record->fields, std::vector<Handle>{field});
     const Field* referring = object_at<Field>(document, 0x130);
     ASSERT_TRUE(referring && referring->dxf);
-    EXPECT_EQ(referring->dxf->owner, list);
+    EXPECT_EQ(referring->owner, list);
     EXPECT_EQ(referring->dxf->child_fields, std::vector<Handle>{field});
     EXPECT_EQ(referring->dxf->objects, std::vector<Handle>{list});
     EXPECT_EQ(referring->dxf->value.object_handle, std::optional<Handle>(field));

@@ -339,6 +339,27 @@ TEST(RenderObjectReadingOrder, ASunTrueColourReplacesTheIndex) {
   }
 }
 
+// A data table's cells are written by their column's type: reals in 40, integers in 93, handles in
+// 360 (the handles that the DATATABLE of the corpus holds there). A column of another type keeps no
+// cells, and the columns after it keep theirs.
+TEST(RenderObjectReadingOrder, DataTableCellsTakeTheCodeOfTheirColumnsType) {
+  DxfBuilder b;
+  b.add(100, "AcDbDataTable").add(70, "2").add(90, "4").add(91, "2").add(1, "");
+  b.add(92, "2").add(2, "reals").add(40, "1.5").add(40, "2.5");
+  b.add(92, "1").add(2, "integers").add(93, "7").add(93, "8");
+  b.add(92, "3").add(2, "other").add(3, "x").add(3, "y");
+  b.add(92, "6").add(2, "handles").add(360, "49").add(360, "4A");
+  const auto table = payload<dxf_objects::DataTable>("DATATABLE", b);
+  EXPECT_EQ(table.row_count, 2);
+  ASSERT_EQ(table.columns.size(), 4u);
+  EXPECT_EQ(table.columns[0].cells, (std::vector<DataTableCell>{{1.5}, {2.5}}));
+  EXPECT_EQ(table.columns[1].cells, (std::vector<DataTableCell>{{int32_t{7}}, {int32_t{8}}}));
+  EXPECT_EQ(table.columns[2].column_type, 3);
+  EXPECT_TRUE(table.columns[2].cells.empty());
+  EXPECT_EQ(table.columns[3].name, "handles");
+  EXPECT_EQ(table.columns[3].cells, (std::vector<DataTableCell>{{Handle{0x49}}, {Handle{0x4A}}}));
+}
+
 TEST(RenderObjectReadingOrder, SectionViewStyleFieldsByTheirNthValue) {
   DxfBuilder b;
   b.add(100, "AcDbModelDocViewStyle").add(70, "0").add(3, "").add(290, "0").add(300, "").add(90, "0");
@@ -416,13 +437,13 @@ TEST(RenderObjectCounts, ListsEndWithTheData) {
   EXPECT_TRUE(table.columns.empty()) << "two pairs ask for no cells";
 
   DxfBuilder cells;
-  cells.add(100, "AcDbDataTable").add(90, "2").add(91, "3").add(92, "1").add(2, "A");
+  cells.add(100, "AcDbDataTable").add(90, "2").add(91, "3").add(92, "2").add(2, "A");
   repeat(cells, 40, {"1", "2", "3"});
-  cells.add(92, "1").add(2, "B").add(40, "4").add(3, "");
+  cells.add(92, "2").add(2, "B").add(40, "4");
   const auto filled = payload<dxf_objects::DataTable>("DATATABLE", cells);
   ASSERT_EQ(filled.columns.size(), 2u);
   EXPECT_EQ(filled.columns[0].cells.size(), 3u);
-  EXPECT_EQ(filled.columns[0].cells[2].real_value, 3.0);
+  EXPECT_EQ(filled.columns[0].cells[2].value, DataTableCell{3.0}.value);
   EXPECT_EQ(filled.columns[1].cells.size(), 1u) << "the second column's cells end with the values";
 
   const auto capitals = payload<dxf_objects::DataTable>(

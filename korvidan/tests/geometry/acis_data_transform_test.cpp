@@ -110,7 +110,7 @@ TEST(ModelerEntities, TransformedSolidCarriesValidSat) {
     Entity e = kind == EntityKind::Solid3D  ? make_entity<EntityKind::Solid3D>(solid)
                : kind == EntityKind::Region ? make_entity<EntityKind::Region>(solid)
                                             : make_entity<EntityKind::Body>(solid);
-    e.as_ops().rotate({0, 0, 1}, std::numbers::pi / 2);
+    EXPECT_TRUE(e.as_ops().rotate({0, 0, 1}, std::numbers::pi / 2));
     const Solid3D& got = testing::record_of<Solid3D>(e);
     const auto model = parse_sat(got.acis.sat_text);
     ASSERT_TRUE(model.has_value());

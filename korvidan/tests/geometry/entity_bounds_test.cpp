@@ -237,6 +237,8 @@ std::vector<BoxCase> other_cases() {
   linear.first_extension_point = {1, 0, 0};
   linear.second_extension_point = {5, 2, 0};
   linear.dimension_line_point = {3, -1, 0};
+  Insert seen_from_below("B", {5, 0, 0});
+  seen_from_below.normal = {0, 0, -1};
   Angular2LineDimension angular;
   angular.arc_point = {50, 50, 50};
   angular.first_line_start = {1, 1, 1};
@@ -258,6 +260,7 @@ std::vector<BoxCase> other_cases() {
       {Entity(Dimension(linear)), {{1, -1, 0}, {5, 2, 0}}, "linear dimension: its own points only"},
       {Entity(Dimension(angular)), {{-1, 0, 0}, {1, 2, 1}}, "angular dimension: no arc point"},
       {Entity(Insert("B", {1, 2, 3})), {{1, 2, 3}, {1, 2, 3}}, "insert: the insertion point"},
+      {Entity(seen_from_below), {{-5, 0, 0}, {-5, 0, 0}}, "insert seen from below: its point in the world"},
       {Entity(BlockEnd{}), {}, "end of block: zero box"},
       {Entity(UnknownEntity("X")), {}, "unknown: zero box"},
   };

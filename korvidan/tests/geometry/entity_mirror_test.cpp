@@ -45,38 +45,38 @@ TEST(EntityMirror, MatricesReachTheLine) {
       {[](Entity& e) { e.as_ops().mirror_y(); }, {1, -2, 3}, {4, -5, 6}, "mirror y"},
       {[](Entity& e) { e.as_ops().mirror_z(); }, {1, 2, -3}, {4, 5, -6}, "mirror z"},
       {[](Entity& e) {
-         e.as_ops().mirror_about_line({0, 0, 0}, {1, 1, 7});
+         EXPECT_TRUE(e.as_ops().mirror_about_line({0, 0, 0}, {1, 1, 7}));
        },
        {2, 1, 3},
        {5, 4, 6},
        "plan-view line"},
       {[](Entity& e) {
-         e.as_ops().mirror_about_plane({0, 0, 1}, {0, 0, 2});
+         EXPECT_TRUE(e.as_ops().mirror_about_plane({0, 0, 1}, {0, 0, 2}));
        },
        {1, 2, -1},
        {4, 5, -4},
        "plane z = 1"},
       {[](Entity& e) {
-         e.as_ops().rotate({0, 0, 5}, kPi / 2);
+         EXPECT_TRUE(e.as_ops().rotate({0, 0, 5}, kPi / 2));
        },
        {-2, 1, 3},
        {-5, 4, 6},
        "rotation, axis normalised"},
       {[](Entity& e) {
-         e.as_ops().rotate({0, 0, 0}, kPi);
+         EXPECT_TRUE(e.as_ops().rotate({0, 0, 0}, kPi));
        },
        {-1, -2, -3},
        {-4, -5, -6},
        "zero axis scales by cos"},
-      {[](Entity& e) { e.as_ops().scale(2); }, {2, 4, 6}, {8, 10, 12}, "uniform scale"},
+      {[](Entity& e) { EXPECT_TRUE(e.as_ops().scale(2)); }, {2, 4, 6}, {8, 10, 12}, "uniform scale"},
       {[](Entity& e) {
-         e.as_ops().scale_xyz({1, 0, -1});
+         EXPECT_TRUE(e.as_ops().scale_xyz({1, 0, -1}));
        },
        {1, 0, -3},
        {4, 0, -6},
        "per-axis scale"},
       {[](Entity& e) {
-         e.as_ops().scale_about({2, 2, 2}, {1, 2, 3});
+         EXPECT_TRUE(e.as_ops().scale_about({2, 2, 2}, {1, 2, 3}));
        },
        {1, 2, 3},
        {7, 8, 9},
@@ -190,8 +190,8 @@ TEST(EntityMirror, ReflectionsRepairOrientation) {
     e.as_ops().mirror_x();
     EXPECT_EQ(entities[i].orientation(e), after_mirror_x[i]) << entities[i].name;
     Entity twice = entities[i].entity;
-    twice.as_ops().mirror_about_line({0, 0, 0}, {0, 1, 0});
-    twice.as_ops().mirror_about_line({0, 0, 0}, {0, 1, 0});
+    EXPECT_TRUE(twice.as_ops().mirror_about_line({0, 0, 0}, {0, 1, 0}));
+    EXPECT_TRUE(twice.as_ops().mirror_about_line({0, 0, 0}, {0, 1, 0}));
     EXPECT_EQ(entities[i].orientation(twice), entities[i].orientation(entities[i].entity))
         << "mirroring twice restores " << entities[i].name;
   }
@@ -202,21 +202,21 @@ TEST(EntityMirror, NoReflectionNoRepair) {
   // a mirrored transform with a matrix that does not reflect needs no repair.
   const std::function<void(Entity&)> operations[] = {
       [](Entity& e) {
-        e.as_ops().mirror_about_line({1, 2, 3}, {1, 2, 3});
+        EXPECT_TRUE(e.as_ops().mirror_about_line({1, 2, 3}, {1, 2, 3}));
       },
       [](Entity& e) {
-        e.as_ops().mirror_about_line({1, 2, 0}, {1, 2, 9});
+        EXPECT_TRUE(e.as_ops().mirror_about_line({1, 2, 0}, {1, 2, 9}));
       },
       [](Entity& e) {
-        e.as_ops().mirror_about_plane({1, 2, 3}, {0, 0, 0});
+        EXPECT_TRUE(e.as_ops().mirror_about_plane({1, 2, 3}, {0, 0, 0}));
       },
-      [](Entity& e) { e.as_ops().transform_mirrored(Matrix4::identity()); },
+      [](Entity& e) { EXPECT_TRUE(e.as_ops().transform_mirrored(Matrix4::identity())); },
       [](Entity& e) {
-        e.as_ops().transform_mirrored(Matrix4::translation({0, 0, 0}));
+        EXPECT_TRUE(e.as_ops().transform_mirrored(Matrix4::translation({0, 0, 0})));
       },
-      [](Entity& e) { e.as_ops().scale(-1); },
+      [](Entity& e) { EXPECT_TRUE(e.as_ops().scale(-1)); },
       [](Entity& e) {
-        e.as_ops().scale_xyz({-1, 1, 1});
+        EXPECT_TRUE(e.as_ops().scale_xyz({-1, 1, 1}));
       },
   };
   for (const Oriented& o : oriented_entities()) {
@@ -279,19 +279,19 @@ TEST(EntityMirror, DimensionsTurnWithTheOperations) {
   } cases[] = {
       {[](Entity& e) { e.as_ops().mirror_y(); }, {2, -1, 1}, -0.5, "mirrored in y"},
       {[](Entity& e) {
-         e.as_ops().mirror_about_plane({1, 0, 0}, {1, 0, 0});
+         EXPECT_TRUE(e.as_ops().mirror_about_plane({1, 0, 0}, {1, 0, 0}));
        },
        {0, 1, 1},
        -0.5,
        "mirrored in the plane x = 1"},
       {[](Entity& e) {
-         e.as_ops().rotate({0, 0, 1}, 1.0);
+         EXPECT_TRUE(e.as_ops().rotate({0, 0, 1}, 1.0));
        },
        {2 * std::cos(1.0) - std::sin(1.0), 2 * std::sin(1.0) + std::cos(1.0), 1},
        0.5,
        "turned about z"},
       {[](Entity& e) {
-         e.as_ops().scale_about({2, 2, 2}, {1, 1, 1});
+         EXPECT_TRUE(e.as_ops().scale_about({2, 2, 2}, {1, 1, 1}));
        },
        {3, 1, 1},
        0.5,
@@ -310,10 +310,10 @@ TEST(EntityMirror, RecordsWithoutGeometryIgnoreEveryOperation) {
   for (Entity e : {Entity(BlockEnd{}), Entity(SequenceEnd{}), Entity(UnknownEntity("X"))}) {
     const auto ops = e.as_ops();
     ops.mirror_x();
-    ops.mirror_about_plane({1, 1, 1}, {1, 0, 0});
-    ops.rotate({0, 0, 1}, 1);
-    ops.scale_about({2, 2, 2}, {1, 1, 1});
-    ops.transform_mirrored(Matrix4::scaling({-1, 1, 1}));
+    EXPECT_TRUE(ops.mirror_about_plane({1, 1, 1}, {1, 0, 0}));
+    EXPECT_TRUE(ops.rotate({0, 0, 1}, 1));
+    EXPECT_TRUE(ops.scale_about({2, 2, 2}, {1, 1, 1}));
+    EXPECT_TRUE(ops.transform_mirrored(Matrix4::scaling({-1, 1, 1})));
     EXPECT_EQ(ops.bounding_box(), BoundingBox{});
   }
 }
@@ -366,20 +366,20 @@ TEST(EntityGeometrySlots, EveryKindAnswersEverySlot) {
   for (Entity e : one_of_each_kind(std::make_index_sequence<kEntityKindCount>{})) {
     const auto ops = e.as_ops();
     const BoundingBox box = ops.bounding_box();
-    ops.translate({1, 2, 3});
-    ops.transform(Matrix4::translation({-1, -2, -3}));
+    EXPECT_TRUE(ops.translate({1, 2, 3}));
+    EXPECT_TRUE(ops.transform(Matrix4::translation({-1, -2, -3})));
     EXPECT_TRUE(near(ops.bounding_box(), box, 1e-9))
         << "a move there and back, kind " << static_cast<int>(e.kind());
-    ops.rotate({0, 0, 1}, 0.5);
-    ops.scale(2);
-    ops.scale_xyz({1, 2, 3});
-    ops.scale_about({2, 2, 2}, {1, 1, 1});
-    ops.transform_mirrored(Matrix4::scaling({-1, 1, 1}));
+    EXPECT_TRUE(ops.rotate({0, 0, 1}, 0.5));
+    EXPECT_TRUE(ops.scale(2));
+    EXPECT_TRUE(ops.scale_xyz({1, 2, 3}));
+    EXPECT_TRUE(ops.scale_about({2, 2, 2}, {1, 1, 1}));
+    EXPECT_TRUE(ops.transform_mirrored(Matrix4::scaling({-1, 1, 1})));
     ops.mirror_x();
     ops.mirror_y();
     ops.mirror_z();
-    ops.mirror_about_line({0, 0, 0}, {1, 2, 0});
-    ops.mirror_about_plane({1, 0, 0}, {1, 1, 1});
+    EXPECT_TRUE(ops.mirror_about_line({0, 0, 0}, {1, 2, 0}));
+    EXPECT_TRUE(ops.mirror_about_plane({1, 0, 0}, {1, 1, 1}));
   }
 }
 

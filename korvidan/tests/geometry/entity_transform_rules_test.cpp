@@ -80,7 +80,7 @@ TEST(EntityTransformRules, DefiningPointsFollowThePointRule) {
   };
   for (const FieldCase& c : cases) {
     Entity e = c.entity;
-    e.as_ops().transform(stretch_and_move());
+    EXPECT_TRUE(e.as_ops().transform(stretch_and_move()));
     EXPECT_TRUE(near(c.field(e), {3, 5, 7})) << c.why;
   }
 }
@@ -111,7 +111,7 @@ TEST(EntityTransformRules, DirectionsStayUnitVectors) {
   };
   for (const FieldCase& c : cases) {
     Entity e = c.entity;
-    e.as_ops().transform(stretch_and_move());
+    EXPECT_TRUE(e.as_ops().transform(stretch_and_move()));
     EXPECT_TRUE(near(c.field(e), {2 * k, 3 * k, 0})) << c.why;
   }
 }
@@ -137,7 +137,7 @@ TEST(EntityTransformRules, NormalsFollowTheInverseTranspose) {
   };
   for (const FieldCase& c : cases) {
     Entity e = c.entity;
-    e.as_ops().transform(stretch_and_move());
+    EXPECT_TRUE(e.as_ops().transform(stretch_and_move()));
     EXPECT_TRUE(near(c.field(e), {3 * k, 2 * k, 0})) << c.why;
   }
 }
@@ -169,7 +169,7 @@ TEST(EntityTransformRules, SizesFollowTheStretchOfTheirOwnAxis) {
   };
   for (const SizeCase& c : cases) {
     Entity e = c.entity;
-    e.as_ops().transform(stretch_and_move());
+    EXPECT_TRUE(e.as_ops().transform(stretch_and_move()));
     EXPECT_DOUBLE_EQ(c.size(e), c.after) << c.why;
   }
 }

@@ -36,7 +36,7 @@ struct TransformCase {
 void run(std::vector<TransformCase> cases) {
   for (TransformCase& c : cases) {
     Entity e = c.entity;
-    e.as_ops().transform(c.m);
+    EXPECT_TRUE(e.as_ops().transform(c.m));
     SCOPED_TRACE(c.why);
     c.check(e);
   }
@@ -235,7 +235,7 @@ TEST(EntityTransform, TextsAndAreas) {
          EXPECT_DOUBLE_EQ(l.dogleg_length, 0.72);
          EXPECT_DOUBLE_EQ(l.arrow_size, 0.36);
          EXPECT_DOUBLE_EQ(l.attribute_width, 0.36);
-         EXPECT_TRUE(near(l.block_content_scale, {1, 1, 1}));
+         EXPECT_TRUE(near(l.block_content_scale, {2, 2, 2}));
        },
        "multileader sizes"},
   });
@@ -287,7 +287,7 @@ TEST(EntityTransform, InsertKeepsItsPlacementAsRotationAndScale) {
     Insert insert("B", {1, 0, 0});
     insert.attributes.emplace_back("T", "V").insertion_point = {1, 2, 0};
     Entity e(insert);
-    e.as_ops().transform(c.m);
+    EXPECT_TRUE(e.as_ops().transform(c.m));
     const Insert& got = record_of<Insert>(e);
     EXPECT_NEAR(got.rotation, c.rotation, 1e-12) << c.why;
     EXPECT_TRUE(near({got.x_scale, got.y_scale, got.z_scale}, c.scales)) << c.why;
@@ -321,7 +321,7 @@ TEST(EntityTransform, ArrayStepsFollowTheMatrix) {
   };
   for (const Case& c : cases) {
     Entity e(array);
-    e.as_ops().transform(c.m);
+    EXPECT_TRUE(e.as_ops().transform(c.m));
     const Insert& got = record_of<Insert>(e);
     EXPECT_NEAR(got.rotation, c.rotation, 1e-12) << c.why;
     EXPECT_NEAR(got.column_spacing, c.column_spacing, 1e-12) << c.why;
@@ -338,14 +338,14 @@ TEST(EntityTransform, MultilineElementsFollowTheMatrix) {
   v.miter = {0, 1, 0};
   v.element_params = {{{0.5, 1}, {2}}, {{-0.5}, {}}};
   Entity doubled(mline);
-  doubled.as_ops().scale(2);
+  EXPECT_TRUE(doubled.as_ops().scale(2));
   const MLine& d = record_of<MLine>(doubled);
   EXPECT_EQ(d.vertices[0].element_params[0].params, (std::vector<double>{1, 2})) << "2 wide, not 1";
   EXPECT_EQ(d.vertices[0].element_params[0].fill_params, (std::vector<double>{4}));
   EXPECT_EQ(d.vertices[0].element_params[1].params, (std::vector<double>{-1}));
   EXPECT_EQ(d.scale, 2);
   Entity stretched(mline);
-  stretched.as_ops().scale_xyz({1, 3, 1});
+  EXPECT_TRUE(stretched.as_ops().scale_xyz({1, 3, 1}));
   const MLine& s = record_of<MLine>(stretched);
   EXPECT_EQ(s.vertices[0].element_params[0].params, (std::vector<double>{1.5, 1})) << "across 3, along 1";
   EXPECT_TRUE(near(s.vertices[0].miter, {0, 1, 0}));
@@ -624,7 +624,7 @@ TEST(EntityTransform, SectionLineAndDrawingView) {
   s.values = {1, 0, 0};
   section.end_point = {2, 0};
   Entity line(section);
-  line.as_ops().transform(rotation_matrix({0, 0, 1}, kPi / 2));
+  EXPECT_TRUE(line.as_ops().transform(rotation_matrix({0, 0, 1}, kPi / 2)));
   const SectionLine& got = record_of<SectionLine>(line);
   EXPECT_TRUE(near(got.segments[0].first_point, {0, 1}));
   EXPECT_NEAR(got.segments[0].values[1], 1, 1e-12) << "the direction turns";
@@ -636,7 +636,7 @@ TEST(EntityTransform, SectionLineAndDrawingView) {
   view.second_corner = {2, 1};
   view.base_point = {1, 1};
   Entity border(view);
-  border.as_ops().transform(rotation_matrix({0, 0, 1}, kPi / 2));
+  EXPECT_TRUE(border.as_ops().transform(rotation_matrix({0, 0, 1}, kPi / 2)));
   const DrawingView& v = record_of<DrawingView>(border);
   EXPECT_TRUE(near(v.first_corner, {-1, 0}));
   EXPECT_TRUE(near(v.second_corner, {0, 2}));
@@ -654,16 +654,16 @@ TEST(EntityTransform, CirclesAndArcsStayOnlyUnderMapsConformalOnTheirPlane) {
   arc.radius = 1;
   arc.end_angle = kPi / 2;
   Entity doubled(circle);
-  doubled.as_ops().transform(Matrix4::scaling({1, 2, 2}));
+  EXPECT_TRUE(doubled.as_ops().transform(Matrix4::scaling({1, 2, 2})));
   EXPECT_EQ(record_of<Circle>(doubled).radius, 2);
   Entity stretched(arc);
-  stretched.as_ops().scale_xyz({1, 1, 3});
+  EXPECT_TRUE(stretched.as_ops().scale_xyz({1, 1, 3}));
   ASSERT_EQ(stretched.kind(), EntityKind::Ellipse);
   EXPECT_NEAR(length(record_of<Ellipse>(stretched).major_axis), 3, 1e-12);
   EXPECT_NEAR(record_of<Ellipse>(stretched).ratio, 1.0 / 3, 1e-12);
   EXPECT_EQ(stretched.as_ops().entity_type(), "ELLIPSE") << "the bound table follows the new kind";
   Entity flat(circle);
-  flat.as_ops().scale_xyz({5, 1, 1});
+  EXPECT_TRUE(flat.as_ops().scale_xyz({5, 1, 1}));
   EXPECT_EQ(flat.kind(), EntityKind::Circle) << "a stretch along the normal leaves the plane's shapes";
   EXPECT_EQ(record_of<Circle>(flat).radius, 1);
 }
@@ -686,16 +686,16 @@ TEST(EntityTransform, WidthsFollowTheScaleOfTheirPlane) {
     double factor;
     const char* why;
   } cases[] = {
-      {Entity(lw), [](Entity& e) { e.as_ops().scale(2); }, 2, "lwpolyline scaled"},
+      {Entity(lw), [](Entity& e) { EXPECT_TRUE(e.as_ops().scale(2)); }, 2, "lwpolyline scaled"},
       {Entity(lw),
        [](Entity& e) {
-         e.as_ops().scale_about({3, 3, 3}, {1, 1, 1});
+         EXPECT_TRUE(e.as_ops().scale_about({3, 3, 3}, {1, 1, 1}));
        },
        3, "lwpolyline about a base"},
-      {Entity(p2d), [](Entity& e) { e.as_ops().scale(2); }, 2, "2D polyline scaled"},
+      {Entity(p2d), [](Entity& e) { EXPECT_TRUE(e.as_ops().scale(2)); }, 2, "2D polyline scaled"},
       {Entity(side),
        [](Entity& e) {
-         e.as_ops().scale_xyz({1, 2, 2});
+         EXPECT_TRUE(e.as_ops().scale_xyz({1, 2, 2}));
        },
        2, "in the plane x = 0: the scale of its own plane, not of world x"},
   };
@@ -722,8 +722,8 @@ TEST(EntityTransform, LeaderOffsetsMapAsDirections) {
   leader.block_offset = {1, 2, 3};
   leader.annotation_offset = {-1, 0, 2};
   Entity placed(leader);
-  placed.as_ops().transform(
-      matrix4_multiply(Matrix4::translation({10, 20, 30}), Matrix4::scaling({2, 3, 1})));
+  EXPECT_TRUE(placed.as_ops().transform(
+      matrix4_multiply(Matrix4::translation({10, 20, 30}), Matrix4::scaling({2, 3, 1}))));
   EXPECT_TRUE(near(record_of<Leader>(placed).block_offset, {2, 6, 3})) << "a direction: no translation";
   EXPECT_TRUE(near(record_of<Leader>(placed).annotation_offset, {-2, 0, 2}));
 }

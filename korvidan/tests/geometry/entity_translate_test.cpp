@@ -82,10 +82,10 @@ std::vector<MoveCase> world_and_object_cases() {
       {Entity(p2d),
        {1, 2, 3},
        [](const Entity& e) {
-         EXPECT_TRUE(near(as<Polyline2D>(e).vertices[0].location, {2, 3, 8}));
+         EXPECT_TRUE(near(as<Polyline2D>(e).vertices[0].location, {2, 3, 13}));
          EXPECT_EQ(as<Polyline2D>(e).elevation, 13);
        },
-       "2D polyline: every vertex, and the elevation with them"},
+       "2D polyline: every vertex in the plane of the elevation, which moves"},
       {Entity(bare),
        {1, 0, 0},
        [](const Entity& e) { EXPECT_FALSE(as<Text>(e).alignment_point.has_value()); },
@@ -220,7 +220,7 @@ TEST(EntityTranslate, ByKind) {
   for (auto cases : {world_and_object_cases(), composite_cases()}) {
     for (MoveCase& c : cases) {
       Entity e = c.entity;
-      e.as_ops().translate(c.offset);
+      EXPECT_TRUE(e.as_ops().translate(c.offset));
       SCOPED_TRACE(c.why);
       c.check(e);
     }
@@ -262,10 +262,10 @@ TEST(EntityTranslate, SectionLinesAndDrawingViewsMoveOnlyThroughTheirOwnOperatio
     EXPECT_EQ(through_entity.as_ops().bounding_box(), original.as_ops().bounding_box());
   }
   Entity moved_view(view);
-  moved_view.as_ops().translate({5, 5, 5});
+  EXPECT_TRUE(moved_view.as_ops().translate({5, 5, 5}));
   EXPECT_EQ(moved_view.as_ops().bounding_box(), (BoundingBox{{5, 5, 0}, {7, 7, 0}})) << "corners by (dx, dy)";
   Entity moved(section);
-  moved.as_ops().translate({1, 2, 3});
+  EXPECT_TRUE(moved.as_ops().translate({1, 2, 3}));
   const SectionLine& s = as<SectionLine>(moved);
   EXPECT_TRUE(near(s.segments[0].first_point, {2, 3}));
   EXPECT_EQ(s.segments[0].second_point.x, 3) << "the segment point's z is its third real";
@@ -277,7 +277,7 @@ TEST(EntityTranslate, RecordsWithoutPointsStay) {
   for (Entity e : {Entity(BlockEnd{}), Entity(SequenceEnd{}), Entity(UnknownEntity("ACAD_X"))}) {
     const Entity before = e;
     e.translate({1, 2, 3});
-    e.as_ops().translate({1, 2, 3});
+    EXPECT_TRUE(e.as_ops().translate({1, 2, 3}));
     EXPECT_EQ(e.index(), before.index());
     EXPECT_EQ(e.as_ops().bounding_box(), BoundingBox{});
   }

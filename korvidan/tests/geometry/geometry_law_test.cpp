@@ -1,416 +1,354 @@
-// The law of the geometry operations for what the preview does not draw: for the kinds it draws
-// nothing of and the fields no scene shows (a viewport's camera, a multileader's dogleg), the points
-// sampled on the result of `transform` are the map applied to the points sampled on the entity
-// before (entity_samples.h works them out from the records by hand), for a fixed set of maps and
-// four planes. What the preview draws takes its verdict from the scene itself
-// (preview/tests/geometry_law_scene_test.cpp). Where a record cannot hold the image,
-// docs/geometry-limits.md names what it keeps, and the samples say so. The operations that build a
-// matrix (translate, rotate, scale_about, the mirrors) and the explosion of an INSERT must agree
-// with `transform` by their matrices, and no box may come out inside out.
-#include <array>
+// The law of the geometry operations, by hand-worked images of the fields that no scene shows: each
+// case is one record, one operation as a host calls it (or the explosion of a reference holding the
+// record), and the values the map makes of its fields, worked out here. Every field of every kind under
+// every map is held to its role by field_roles_test.cpp; what the preview draws by
+// preview/tests/geometry_law_scene_test.cpp. A map with a value that is not finite is refused by every
+// operation, which leaves the entity as it was.
 #include <cmath>
 #include <functional>
+#include <limits>
 #include <numbers>
 #include <string>
 #include <vector>
 
 #include <gtest/gtest.h>
 
+#include "korvidan/acis/sat_reader.h"
 #include "korvidan/document/insert_explode.h"
 #include "korvidan/entities/entity_ops.h"
 #include "korvidan/geometry/entity_matrices.h"
-#include "korvidan/tests/geometry/entity_samples.h"
 #include "korvidan/tests/geometry/geometry_test_support.h"
+#include "testing/model_dump.h"
 
 namespace korvidan {
 namespace geometry_law_test {
 
-using testing::SampleFrame;
+using testing::near;
+using testing::record_of;
 
 constexpr double kPi = std::numbers::pi;
+constexpr double kNaN = std::numeric_limits<double>::quiet_NaN();
+constexpr double kInf = std::numeric_limits<double>::infinity();
 
-Matrix4 with_rows(std::array<double, 12> rows) {
-  Matrix4 m;
-  for (std::size_t i = 0; i < 12; ++i) m.m[i] = rows[i];
-  return m;
+// The one copy that a reference holding only `e` makes.
+Entity exploded(const Entity& e, const Insert& reference) {
+  const Entity block[] = {e};
+  InsertExplosion out = transform_block_entities(reference, block);
+  EXPECT_EQ(out.entities.size(), 1u);
+  return out.entities.empty() ? e : out.entities[0];
 }
 
-struct NamedMap {
-  const char* name;
-  Matrix4 m;
-};
-
-// The fixed set of maps, and the two plain maps in which the faults were first measured.
-std::vector<NamedMap> maps() {
-  return {
-      {"move", Matrix4::translation({3, -2, 1.5})},
-      {"turn about a tilted axis", rotation_matrix({1, 2, 2}, 0.9)},
-      {"even scale with a turn", matrix4_multiply(Matrix4::translation({1, 2, -1}),
-                                                  matrix4_multiply(rotation_matrix({-1, 1, 3}, 2.2),
-                                                                   Matrix4::scaling({2.5, 2.5, 2.5})))},
-      {"mirror in a tilted plane", reflection_about_plane({1, 0, 2}, {2, 1, -1})},
-      {"uneven scale with one negative factor", Matrix4::scaling({2, -1.5, 0.5})},
-      {"shear", with_rows({1, 0, 0.5, 0, 0.3, 1, 0, 0, 0, 0, 1, 0})},
-      {"general affine", with_rows({1.2, 0.4, -0.3, 2, -0.2, 0.9, 0.5, -1, 0.3, -0.6, 1.4, 0.5})},
-      {"quarter turn about z", rotation_matrix({0, 0, 1}, kPi / 2)},
-      {"mirror in x", Matrix4::scaling({-1, 1, 1})},
-      {"1:2500 with a quarter turn about x",
-       matrix4_multiply(Matrix4::scaling({1.0 / 2500, 1.0 / 2500, 1.0 / 2500}),
-                        rotation_matrix({1, 0, 0}, kPi / 2))},
-      {"(s, s, -s) at 1:2500", Matrix4::scaling({1.0 / 2500, 1.0 / 2500, -1.0 / 2500})},
-  };
+Insert reference_at(Vector3 at, double rotation = 0, Vector3 scales = {1, 1, 1}) {
+  Insert i("B", at);
+  i.rotation = rotation;
+  i.x_scale = scales.x;
+  i.y_scale = scales.y;
+  i.z_scale = scales.z;
+  return i;
 }
 
-struct Plane {
-  const char* name;
-  Vector3 normal;
-};
+// A thickness extrudes along the normal and follows its stretch; a reference that only moves a
+// circle or an arc gives a copy of the same kind, with its thickness.
+TEST(GeometryLaw, AThicknessFollowsTheStretchOfItsNormal) {
+  Line line;
+  line.end = {1, 0, 0};
+  line.thickness = 2;
+  Circle circle;
+  circle.thickness = 2;
+  LwPolyline polyline;
+  polyline.vertices = {{{0, 0}}, {{1, 0}}};
+  polyline.thickness = 2;
+  for (Entity e : {Entity(line), Entity(circle), Entity(polyline)}) {
+    SCOPED_TRACE(std::string(e.as_ops().entity_type()));
+    ASSERT_TRUE(e.as_ops().scale(3));
+    const double thickness = e.kind() == EntityKind::Line     ? record_of<Line>(e).thickness
+                             : e.kind() == EntityKind::Circle ? record_of<Circle>(e).thickness
+                                                              : record_of<LwPolyline>(e).thickness;
+    EXPECT_NEAR(thickness, 6, 1e-12);
+  }
 
-constexpr Plane kPlanes[] = {
-    {"the XY plane", {0, 0, 1}},
-    {"a tilted plane", {1.0 / 3, -2.0 / 3, 2.0 / 3}},
-    {"the plane seen from below", {0, 0, -1}},
-    {"a zero normal", {0, 0, 0}},
-};
+  // Along the normal (0, 0, 1): a stretch along x leaves it, a mirror in z keeps it pointing along the
+  // mirrored normal.
+  Entity stretched(line);
+  ASSERT_TRUE(stretched.as_ops().scale_xyz({5, 1, 1}));
+  EXPECT_NEAR(record_of<Line>(stretched).thickness, 2, 1e-12);
+  Entity mirrored(circle);
+  mirrored.as_ops().mirror_z();
+  EXPECT_NEAR(record_of<Circle>(mirrored).thickness, 2, 1e-12);
+  EXPECT_TRUE(near(record_of<Circle>(mirrored).normal, {0, 0, -1}));
 
-// One entity of every kind the preview does not draw, laid in the plane of `normal`: the kinds with
-// a normal take it, the others get their points from the plane's frame (a zero normal stands for the
-// world's plane).
-std::vector<Entity> entities_in(Vector3 normal) {
-  const SampleFrame f = testing::sample_frame(normal);
-  auto at = [&](double x, double y, double z = 0.7) { return f.world({x, y, z}); };
-  std::vector<Entity> all;
+  Arc arc;
+  arc.thickness = 2;
+  const Insert moving = reference_at({10, 0, 0});
+  const Entity arc_copy = exploded(Entity(arc), moving);
+  ASSERT_EQ(arc_copy.kind(), EntityKind::Arc);
+  EXPECT_EQ(record_of<Arc>(arc_copy).thickness, 2);
+  const Entity circle_copy = exploded(Entity(circle), moving);
+  ASSERT_EQ(circle_copy.kind(), EntityKind::Circle);
+  EXPECT_EQ(record_of<Circle>(circle_copy).thickness, 2);
+  EXPECT_TRUE(near(record_of<Circle>(circle_copy).center, {10, 0, 0}));
+}
 
-  Point point;
-  point.location = at(1, 2);
-  point.normal = normal;
-  all.emplace_back(point);
-
-  Spline control;  // a cubic by its control points
-  control.degree = 3;
-  control.control_points = {at(0, 0), at(1, 2), at(3, 2), at(4, 0)};
-  control.knots = {0, 0, 0, 0, 1, 1, 1, 1};
-  control.normal = normal;
+// A helix's radius lies across its axis and its turn height along it; a reflection turns its hand.
+TEST(GeometryLaw, AHelixKeepsItsRadiusTurnHeightAndHandAsTheMapMakesThem) {
   Helix helix;
-  helix.spline = control;
-  helix.axis_base_point = at(0, 0);
-  helix.start_point = at(1, 0);
-  helix.axis_vector = f.n;
-  all.emplace_back(helix);
-
-  LinearDimension dimension;
-  dimension.first_extension_point = at(1, 0, 0);
-  dimension.second_extension_point = at(3, 0, 0);
-  dimension.dimension_line_point = at(3, 2, 0);
-  dimension.definition_point = at(3, 2, 0);
-  dimension.text_midpoint = {2, 2, 0};
-  dimension.normal = normal;
-  all.emplace_back(Dimension(dimension));
-
-  all.emplace_back(Block("B", at(1, 1)));
-  all.emplace_back(BlockEnd{});
-  all.push_back(make_entity<EntityKind::Ray>(at(1, 1), f.x * 0.6 + f.y * 0.8));
-  all.push_back(make_entity<EntityKind::XLine>(at(1, 1), f.x * 0.8 - f.y * 0.6));
-
-  // Its camera looks at model space from a direction of its own, with a UCS of its own.
-  Viewport viewport;
-  viewport.center = at(5, 5, 0);
-  viewport.width = 4;
-  viewport.height = 2;
-  viewport.view_target = {1, 2, 3};
-  viewport.view_direction = {0, 0.6, 0.8};
-  viewport.ucs_origin = {4, 5, 6};
-  viewport.ucs_x_axis = {0, 1, 0};
-  viewport.ucs_y_axis = {-1, 0, 0};
-  all.emplace_back(viewport);
-
-  Leader leader;
-  leader.vertices = {at(0, 0), at(2, 1), at(3, 1)};
-  leader.block_offset = f.x * 0.5;
-  leader.annotation_offset = f.y * 0.25;
-  leader.horizontal_direction = f.x;
-  leader.normal = normal;
-  all.emplace_back(leader);
-
-  MultiLeader multileader;
-  multileader.context.content_base_point = at(3, 1);
-  multileader.context.text_location = at(3.5, 1);
-  multileader.context.text_direction = f.x;
-  multileader.context.text_normal = normal;
-  MultiLeaderRoot& root = multileader.context.roots.emplace_back();
-  root.connection_point = at(3, 1);
-  root.dogleg_vector = f.x;
-  root.dogleg_length = 0.36;
-  root.has_dogleg_vector = true;
-  root.lines.emplace_back().vertices = {at(0, 0), at(1, 1)};
-  all.emplace_back(multileader);
-
-  // Two elements, 0.5 either side of the vertices, along the miters.
-  MLine mline;
-  mline.start_point = at(0, 0);
-  mline.normal = normal;
-  for (Vector2 p : {Vector2{0, 0}, Vector2{4, 0}, Vector2{4, 3}}) {
-    MLineVertex& v = mline.vertices.emplace_back();
-    v.position = at(p.x, p.y);
-    v.direction = p.y == 3 ? f.y : f.x;
-    v.miter = p.x == 4 ? (f.y - f.x) * (1 / std::numbers::sqrt2) : f.y;
-    const double across = p.x == 4 ? std::numbers::sqrt2 : 1.0;
-    v.element_params = {{{0.5 * across, 1.0}, {}}, {{-0.5 * across}, {0.25}}};
-  }
-  all.emplace_back(mline);
-
-  Mesh mesh;
-  mesh.vertices = {at(0, 0), at(1, 0), at(1, 1, 1)};
-  mesh.faces = {{0, 1, 2}};
-  all.emplace_back(mesh);
-
-  RasterImage image("i.png", at(1, 1), 640, 480);
-  image.u_vector = f.x * 0.01;
-  image.v_vector = f.y * 0.01;
-  all.emplace_back(image);
-
-  Solid3D solid3d;
-  solid3d.reference_point = at(1, 1);
-  solid3d.wires.emplace_back().points = {at(0, 0), at(2, 0, 1)};
-  all.push_back(make_entity<EntityKind::Solid3D>(solid3d));
-  all.push_back(make_entity<EntityKind::Region>(solid3d));
-  all.push_back(make_entity<EntityKind::Body>(solid3d));
-  Surface surface(SurfaceKind::Generic);
-  surface.reference_point = at(1, 1);
-  surface.wires.emplace_back().points = {at(0, 1), at(1, 2)};
-  all.emplace_back(surface);
-
-  Table table = Table::with_size(at(1, 2), 2, 3);
-  for (TableRow& row : table.rows) row.height = 0.75;
-  for (TableColumn& column : table.columns) column.width = 2;
-  table.horizontal_direction = f.x * 0.8 + f.y * 0.6;
-  table.normal = normal;
-  all.emplace_back(table);
-
-  Tolerance tolerance;
-  tolerance.insertion_point = at(1, 1);
-  tolerance.direction = f.x * 0.6 - f.y * 0.8;
-  tolerance.normal = normal;
-  tolerance.text_height = 0.5;
-  all.emplace_back(tolerance);
-
-  PolyfaceMesh polyface;
-  for (Vector3 p : {at(0, 0), at(1, 0), at(1, 1, 1)}) polyface.vertices.emplace_back().location = p;
-  polyface.faces.emplace_back().vertex_indices = {1, 2, 3, 0};
-  polyface.normal = normal;
-  all.emplace_back(polyface);
-
-  Wipeout wipeout;
-  wipeout.insertion_point = at(1, 1);
-  wipeout.u_vector = f.x * 2;
-  wipeout.v_vector = f.y;
-  all.emplace_back(wipeout);
-
-  Shape shape;
-  shape.insertion_point = {1, 2, 0.7};
-  shape.size = 0.8;
-  shape.rotation = 0.4;
-  shape.width_factor = 0.9;
-  shape.oblique_angle = 0.2;
-  shape.normal = normal;
-  all.emplace_back(shape);
-
-  // Its clip lies in the horizontal plane of its insertion point.
-  Underlay underlay(UnderlayKind::Pdf);
-  underlay.insertion_point = at(10, 0);
-  underlay.rotation = 0.3;
-  underlay.x_scale = 2;
-  underlay.y_scale = 3;
-  underlay.clip_boundary = {{0, 0}, {5, 0}, {5, 4}, {0, 4}};
-  all.emplace_back(underlay);
-
-  all.emplace_back(SequenceEnd{});
-
-  PolygonMesh polygon_mesh;
-  for (Vector3 p : {at(0, 0), at(1, 0), at(0, 1), at(1, 1, 1)}) polygon_mesh.vertices.emplace_back().location = p;
-  all.emplace_back(polygon_mesh);
-
-  Light light;
-  light.position = at(0, 0, 5);
-  light.target = at(1, 1);
-  all.emplace_back(light);
-
-  SectionLine section;
-  SectionLineSegment& segment = section.segments.emplace_back();
-  const Vector3 q = at(1, 0);
-  segment.first_point = {q.x, q.y};
-  segment.second_point = {q.z, 42};
-  const Vector3 d = f.y * 2;
-  segment.values = {d.x, d.y, d.z};
-  section.start_point = {q.x, q.y};
-  section.end_point = {q.x + 3, q.y + 1};
-  all.emplace_back(section);
-
-  DrawingView view;
-  view.first_corner = {0, 0};
-  view.second_corner = {2, 1};
-  view.base_point = {1, 1};
-  all.emplace_back(view);
-
-  ExtendedEntity extended;
-  extended.kind = ExtendedEntityKind::SectionObject;
-  SectionObjectData& data = extended.data.emplace<SectionObjectData>();
-  data.vertices = {at(0, 0), at(2, 0)};
-  data.back_line_vertices = {at(1, 1)};
-  all.emplace_back(extended);
-
-  all.push_back(make_entity<EntityKind::UnknownEntity>("ACME_WIDGET"));
-  return all;
-}
-
-std::string what(const NamedMap& map, const Plane& plane, const Entity& e) {
-  return std::string(e.as_ops().entity_type()) + " in " + plane.name + ", " + map.name;
-}
-
-::testing::AssertionResult not_inside_out(const Entity& e) {
-  const BoundingBox b = e.as_ops().bounding_box();
-  if (b.min.x > b.max.x || b.min.y > b.max.y || b.min.z > b.max.z) {
-    return ::testing::AssertionFailure() << "an inside-out box: (" << b.min.x << ", " << b.min.y << ", "
-                                         << b.min.z << ") to (" << b.max.x << ", " << b.max.y << ", "
-                                         << b.max.z << ")";
-  }
-  return ::testing::AssertionSuccess();
-}
-
-// Planes and maps met in earlier rounds: planes at right angles to the world's, maps that keep the
-// shapes of one plane and stretch another, a shear with a move.
-struct PlaneAndMap {
-  Vector3 normal;
-  Matrix4 m;
-  const char* why;
-};
-
-std::vector<PlaneAndMap> earlier_pairs() {
-  return {
-      {{0, 0, 1}, Matrix4::scaling({2, 1, 1}), "stretched along x in its own plane"},
-      {{0, 0, 1}, Matrix4::scaling({-1, 1, 1}), "a negative scale through the plain transform"},
-      {{1, 0, 0}, Matrix4::scaling({1, 2, 2}), "the plane x = 0, its shapes kept: radii double"},
-      {{1, 0, 0}, Matrix4::scaling({1, 1, 3}), "the plane x = 0 stretched along z: its shapes not kept"},
-      {{1, 0, 1}, Matrix4::scaling({2, 1, 1}), "a tilted plane stretched across its normal"},
-      {{0, 0, -1}, reflection_about_plane({1, 2, 3}, {1, 1, 0}), "seen from below, mirrored"},
-      {{0.2, -0.5, 0.8}, with_rows({1, 0.5, 0, 3, 0, 1, 0.25, -1, 0.3, 0, 2, 2}), "a shear with a move"},
-      {{0, 0.6, 0.8},
-       matrix4_multiply(Matrix4::translation({4, -2, 1}),
-                        matrix4_multiply(rotation_matrix({1, 1, 1}, 0.7), Matrix4::scaling({3, 3, 3}))),
-       "turned, scaled and moved"},
+  helix.radius = 2;
+  helix.turn_height = 1;
+  helix.right_handed = true;
+  struct Case {
+    const char* what;
+    std::function<Entity(Entity)> apply;
+    double radius, turn_height;
+    bool right_handed;
+  } cases[] = {
+      {"scaled by 3",
+       [](Entity e) {
+         EXPECT_TRUE(e.as_ops().scale(3));
+         return e;
+       },
+       6, 3, true},
+      {"mirrored in x",
+       [](Entity e) {
+         e.as_ops().mirror_x();
+         return e;
+       },
+       2, 1, false},
+      {"in a reference scaled by 3",
+       [](Entity e) {
+         return exploded(e, reference_at({}, 0, {3, 3, 3}));
+       },
+       6, 3, true},
+      {"stretched along its axis",
+       [](Entity e) {
+         EXPECT_TRUE(e.as_ops().scale_xyz({1, 1, 4}));
+         return e;
+       },
+       2, 4, true},
   };
-}
-
-// Two records the same: the samples of one are those of the other. Mirrors may hand the
-// corners of a face round the other way, so points are matched in any order where `any_order`.
-void expect_same_drawing(const Entity& a, const Entity& b, bool any_order) {
-  const testing::EntitySamples x = testing::entity_samples(a);
-  const testing::EntitySamples y = testing::entity_samples(b);
-  ASSERT_EQ(x.points.size(), y.points.size());
-  for (std::size_t i = 0; i < x.points.size(); ++i) {
-    bool found = false;
-    for (std::size_t j = 0; j < y.points.size() && !found; ++j) {
-      if ((any_order || i == j) && testing::near(x.points[i].v, y.points[j].v, 1e-9)) found = true;
-    }
-    EXPECT_TRUE(found) << "point " << i;
-  }
-  ASSERT_EQ(x.directions.size(), y.directions.size());
-  for (std::size_t i = 0; i < x.directions.size(); ++i)
-    EXPECT_TRUE(testing::near(x.directions[i].v, y.directions[i].v, 1e-9)) << "direction " << i;
-  ASSERT_EQ(x.vectors.size(), y.vectors.size());
-  for (std::size_t i = 0; i < x.vectors.size(); ++i)
-    EXPECT_TRUE(testing::near(x.vectors[i].v, y.vectors[i].v, 1e-9)) << "vector " << i;
-  ASSERT_EQ(x.xy_points.size(), y.xy_points.size());
-  for (std::size_t i = 0; i < x.xy_points.size(); ++i)
-    EXPECT_TRUE(testing::near(x.xy_points[i].v, y.xy_points[i].v, 1e-9)) << "xy point " << i;
-  ASSERT_EQ(x.fixed.size(), y.fixed.size());
-  for (std::size_t i = 0; i < x.fixed.size(); ++i) EXPECT_EQ(x.fixed[i], y.fixed[i]) << "fixed value " << i;
-}
-
-// The table: every kind the preview does not draw, in every plane, under every map; and the copy that
-// the explosion of an INSERT (a turned, unevenly scaled and mirrored one in a tilted plane) makes of
-// each is the kind's own transform by the insert's matrix.
-TEST(GeometryLaw, TransformLandsEveryKindWhereTheMapPutsIt) {
-  Insert insert("B", {1, 2, 3});
-  insert.normal = {1.0 / 3, -2.0 / 3, 2.0 / 3};
-  insert.rotation = 0.7;
-  insert.x_scale = 1.5;
-  insert.y_scale = -0.8;
-  insert.z_scale = 2;
-  for (const Plane& plane : kPlanes) {
-    const std::vector<Entity> before = entities_in(plane.normal);
-    for (const Entity& e : before) {
-      for (const NamedMap& map : maps()) {
-        SCOPED_TRACE(what(map, plane, e));
-        Entity after = e;
-        after.as_ops().transform(map.m);
-        testing::expect_mapped_samples(e, after, map.m);
-        EXPECT_TRUE(not_inside_out(after));
-      }
-      const EntityKind kind = e.kind();
-      if (kind == EntityKind::Block || kind == EntityKind::BlockEnd || kind == EntityKind::AttributeDefinition)
-        continue;  // a block's definitions give no copy
-      SCOPED_TRACE(std::string(e.as_ops().entity_type()) + " in " + plane.name + ", exploded");
-      const Entity block[] = {e};
-      const InsertExplosion out = transform_block_entities(insert, block);
-      ASSERT_EQ(out.entities.size(), 1u);
-      Entity transformed = e;
-      transformed.as_ops().transform(insert_transform(insert));
-      expect_same_drawing(out.entities[0], transformed, false);
-    }
-  }
-  for (const PlaneAndMap& pair : earlier_pairs()) {
-    for (const Entity& e : entities_in(pair.normal)) {
-      SCOPED_TRACE(std::string(e.as_ops().entity_type()) + ", " + pair.why);
-      Entity after = e;
-      after.as_ops().transform(pair.m);
-      testing::expect_mapped_samples(e, after, pair.m);
-      EXPECT_TRUE(not_inside_out(after));
-    }
+  for (const Case& c : cases) {
+    const Entity after = c.apply(Entity(helix));
+    const Helix& h = record_of<Helix>(after);
+    EXPECT_NEAR(h.radius, c.radius, 1e-12) << c.what;
+    EXPECT_NEAR(h.turn_height, c.turn_height, 1e-12) << c.what;
+    EXPECT_EQ(h.right_handed, c.right_handed) << c.what;
   }
 }
 
-TEST(GeometryLaw, OperationsAgreeWithTransformByTheirMatrices) {
-  const Vector3 offset{3, -2, 1.5};
-  const Vector3 axis{1, 2, 2};
-  const Vector3 factors{2, -1.5, 0.5};
-  const Vector3 base{1, 2, 3};
-  const Vector3 p1{1, 0, 5}, p2{3, 2, 7};
-  const Vector3 plane_point{1, 0, 2}, plane_normal{2, 1, -1};
+// A multileader's block content is placed where the leader goes: its matrix becomes the map times
+// it, its rotation and normal follow. Its text frame turns over under a reflection, as an MTEXT's,
+// so that the text reads from its back instead of upside down.
+TEST(GeometryLaw, AMultileadersBlockAndTextFrameFollowTheMap) {
+  MultiLeader leader;
+  MultiLeaderContext& c = leader.context;
+  c.block_content_location = {1, 2, 0};
+  c.block_transform = {1, 0, 0, 1, 0, 1, 0, 2, 0, 0, 1, 0, 0, 0, 0, 1};
+  c.text_direction = {1, 0, 0};
+  c.text_normal = {0, 0, 1};
+  struct Case {
+    const char* what;
+    std::function<Entity(Entity)> apply;
+    std::array<double, 16> block_transform;
+    double block_rotation;
+    Vector3 text_direction, text_normal;
+  } cases[] = {
+      {"moved by (10, 0, 0)",
+       [](Entity e) {
+         EXPECT_TRUE(e.as_ops().translate({10, 0, 0}));
+         return e;
+       },
+       {1, 0, 0, 11, 0, 1, 0, 2, 0, 0, 1, 0, 0, 0, 0, 1},
+       0,
+       {1, 0, 0},
+       {0, 0, 1}},
+      {"turned a quarter about z",
+       [](Entity e) {
+         EXPECT_TRUE(e.as_ops().rotate({0, 0, 1}, kPi / 2));
+         return e;
+       },
+       {0, -1, 0, -2, 1, 0, 0, 1, 0, 0, 1, 0, 0, 0, 0, 1},
+       kPi / 2,
+       {0, 1, 0},
+       {0, 0, 1}},
+      {"in a reference turned a quarter at (5, 0, 0)",
+       [](Entity e) {
+         return exploded(e, reference_at({5, 0, 0}, kPi / 2));
+       },
+       {0, -1, 0, 3, 1, 0, 0, 1, 0, 0, 1, 0, 0, 0, 0, 1},
+       kPi / 2,
+       {0, 1, 0},
+       {0, 0, 1}},
+      {"mirrored in x",
+       [](Entity e) {
+         e.as_ops().mirror_x();
+         return e;
+       },
+       {-1, 0, 0, -1, 0, 1, 0, 2, 0, 0, 1, 0, 0, 0, 0, 1},
+       kPi,
+       {-1, 0, 0},
+       {0, 0, -1}},
+      {"in a reference of x scale -1",
+       [](Entity e) {
+         return exploded(e, reference_at({}, 0, {-1, 1, 1}));
+       },
+       {-1, 0, 0, -1, 0, 1, 0, 2, 0, 0, 1, 0, 0, 0, 0, 1},
+       kPi,
+       {-1, 0, 0},
+       {0, 0, -1}},
+  };
+  for (const Case& k : cases) {
+    SCOPED_TRACE(k.what);
+    const Entity after = k.apply(Entity(leader));
+    const MultiLeaderContext& got = record_of<MultiLeader>(after).context;
+    for (std::size_t i = 0; i < 16; ++i)
+      EXPECT_NEAR(got.block_transform[i], k.block_transform[i], 1e-12) << i;
+    EXPECT_NEAR(std::cos(got.block_rotation), std::cos(k.block_rotation), 1e-12);
+    EXPECT_NEAR(std::sin(got.block_rotation), std::sin(k.block_rotation), 1e-12);
+    EXPECT_TRUE(near(got.block_content_location, {k.block_transform[3], k.block_transform[7], 0}));
+    EXPECT_TRUE(near(got.text_direction, k.text_direction));
+    EXPECT_TRUE(near(got.text_normal, k.text_normal));
+  }
+}
+
+// A length that runs along a direction of its own follows the stretch of that direction: a section's
+// heights along its vertical direction, a radius dimension's leader along its chord.
+TEST(GeometryLaw, ALengthFollowsTheStretchOfItsOwnDirection) {
+  ExtendedEntity section;
+  section.kind = ExtendedEntityKind::SectionObject;
+  SectionObjectData& data = section.data.emplace<SectionObjectData>();
+  data.vertical_direction = {0, 0, 1};
+  data.top_height = 2;
+  data.bottom_height = 1;
+  // In the plane x = 0, with its chord along y.
+  RadiusDimension radius;
+  radius.normal = {1, 0, 0};
+  radius.center = {0, 0, 0};
+  radius.chord_point = {0, 1.5, 0};
+  radius.leader_length = 1.5;
+  struct Case {
+    Vector3 factors;
+    double top, bottom, leader;
+  } cases[] = {
+      {{1, 1, 3}, 6, 3, 1.5},
+      {{3, 1, 1}, 2, 1, 1.5},
+      {{2, 1, 1}, 2, 1, 1.5},
+      {{1, 3, 3}, 6, 3, 4.5},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::to_string(c.factors.x) + ", " + std::to_string(c.factors.y) + ", " +
+                 std::to_string(c.factors.z));
+    Entity s(section);
+    ASSERT_TRUE(s.as_ops().scale_xyz(c.factors));
+    const auto& got = std::get<SectionObjectData>(record_of<ExtendedEntity>(s).data);
+    EXPECT_NEAR(got.top_height, c.top, 1e-12);
+    EXPECT_NEAR(got.bottom_height, c.bottom, 1e-12);
+    Entity d{Dimension(radius)};
+    ASSERT_TRUE(d.as_ops().scale_xyz(c.factors));
+    EXPECT_NEAR(std::get<RadiusDimension>(record_of<Dimension>(d).record).leader_length, c.leader, 1e-12);
+  }
+}
+
+// An arc that a file gives a negative radius is drawn across its centre: it stays where the map puts
+// what was drawn, with its radius, whatever the turn.
+TEST(GeometryLaw, AnArcOfANegativeRadiusStaysWhereItWasDrawn) {
+  Arc arc;
+  arc.center = {1, 2, 0};
+  arc.radius = -1.5;
+  arc.start_angle = 0.3;
+  arc.end_angle = 2.0;
+  auto drawn = [](const Arc& a, double angle) {
+    return a.center + Vector3{std::cos(angle), std::sin(angle), 0} * a.radius;
+  };
+  for (const double turn : {0.0, kPi / 2, 2.5}) {
+    SCOPED_TRACE(turn);
+    Entity e(arc);
+    ASSERT_TRUE(e.as_ops().rotate({0, 0, 1}, turn));
+    const Arc& got = record_of<Arc>(e);
+    const Matrix4 m = rotation_matrix({0, 0, 1}, turn);
+    EXPECT_EQ(got.radius, -1.5);
+    EXPECT_TRUE(near(drawn(got, got.start_angle), m.transform_point(drawn(arc, 0.3)), 1e-12));
+    EXPECT_TRUE(near(drawn(got, got.end_angle), m.transform_point(drawn(arc, 2.0)), 1e-12));
+    EXPECT_TRUE(near(drawn(got, got.start_angle + 0.85), m.transform_point(drawn(arc, 1.15)), 1e-12))
+        << "the same side of the centre";
+  }
+}
+
+// A map with a value that is not finite (an angle, a factor, a point, an axis or an entry of the
+// matrix) is refused by every operation that takes it: an error, and the entity as it was, the ACIS
+// model of a solid included. A reference whose placement is not finite gives no copies.
+TEST(GeometryLaw, AMapThatIsNotFiniteIsRefusedAndTheEntityStays) {
+  Line line;
+  line.end = {1, 2, 3};
+  Insert insert("B", {5, 0, 0});
+  Solid3D solid;
+  solid.acis.sat_text =
+      "700 0 1 0\n@1 a @1 b @1 c\n1 1e-06 1e-10\nbody $-1 -1 $-1 $1 $-1 $2 #\nlump $-1 -1 $-1 $-1 $-1 $0 #\n"
+      "transform $-1 -1 1 0 0 0 1 0 0 0 1 10 0 0 1 rotate no_reflect no_shear #\n";
+  ASSERT_TRUE(parse_sat(solid.acis.sat_text).has_value());
+  Matrix4 with_nan;
+  with_nan(1, 2) = kNaN;
   struct Operation {
     const char* name;
-    std::function<void(Entity&)> apply;
-    Matrix4 m;
-    bool mirror;
+    std::function<Result<void>(Entity&)> apply;
+  } operations[] = {
+      {"rotate(z, NaN)",
+       [](Entity& e) {
+         return e.as_ops().rotate({0, 0, 1}, kNaN);
+       }},
+      {"rotate about an axis of NaN",
+       [](Entity& e) {
+         return e.as_ops().rotate({kNaN, 0, 1}, 1);
+       }},
+      {"scale(inf)", [](Entity& e) { return e.as_ops().scale(kInf); }},
+      {"scale_xyz with an infinite factor",
+       [](Entity& e) {
+         return e.as_ops().scale_xyz({1, -kInf, 1});
+       }},
+      {"scale_about a point of NaN",
+       [](Entity& e) {
+         return e.as_ops().scale_about({2, 2, 2}, {0, kNaN, 0});
+       }},
+      {"transform with a NaN entry", [&](Entity& e) { return e.as_ops().transform(with_nan); }},
+      {"transform_mirrored with a NaN entry",
+       [&](Entity& e) { return e.as_ops().transform_mirrored(with_nan); }},
+      {"mirror_about_line through a point of NaN",
+       [](Entity& e) {
+         return e.as_ops().mirror_about_line({0, 0, 0}, {kNaN, 1, 0});
+       }},
+      {"mirror_about_plane of an infinite normal",
+       [](Entity& e) {
+         return e.as_ops().mirror_about_plane({0, 0, 0}, {kInf, 0, 0});
+       }},
+      {"translate by an infinite offset",
+       [](Entity& e) {
+         return e.as_ops().translate({kInf, 0, 0});
+       }},
+      {"Entity::translate by NaN",
+       [](Entity& e) {
+         return e.translate({0, 0, kNaN});
+       }},
   };
-  const Operation operations[] = {
-      {"translate", [&](Entity& e) { e.as_ops().translate(offset); }, Matrix4::translation(offset), false},
-      {"rotate", [&](Entity& e) { e.as_ops().rotate(axis, 0.9); }, rotation_matrix(axis, 0.9), false},
-      {"scale", [](Entity& e) { e.as_ops().scale(-2); }, Matrix4::scaling({-2, -2, -2}), false},
-      {"scale_xyz", [&](Entity& e) { e.as_ops().scale_xyz(factors); }, Matrix4::scaling(factors), false},
-      {"scale_about", [&](Entity& e) { e.as_ops().scale_about(factors, base); },
-       scale_about_matrix(factors, base), false},
-      {"mirror_x", [](Entity& e) { e.as_ops().mirror_x(); }, Matrix4::scaling({-1, 1, 1}), true},
-      {"mirror_y", [](Entity& e) { e.as_ops().mirror_y(); }, Matrix4::scaling({1, -1, 1}), true},
-      {"mirror_z", [](Entity& e) { e.as_ops().mirror_z(); }, Matrix4::scaling({1, 1, -1}), true},
-      {"mirror_about_line", [&](Entity& e) { e.as_ops().mirror_about_line(p1, p2); },
-       reflection_about_line(p1, p2), true},
-      {"mirror_about_plane", [&](Entity& e) { e.as_ops().mirror_about_plane(plane_point, plane_normal); },
-       reflection_about_plane(plane_point, plane_normal), true},
-  };
-  for (const Plane& plane : kPlanes) {
-    for (const Entity& e : entities_in(plane.normal)) {
-      for (const Operation& op : operations) {
-        SCOPED_TRACE(std::string(e.as_ops().entity_type()) + " in " + plane.name + ", " + op.name);
-        Entity by_operation = e;
-        op.apply(by_operation);
-        Entity by_matrix = e;
-        by_matrix.as_ops().transform(op.m);
-        expect_same_drawing(by_operation, by_matrix, op.mirror);
-        EXPECT_TRUE(not_inside_out(by_operation));
-      }
+  for (const Entity& before : {Entity(line), Entity(insert), make_entity<EntityKind::Solid3D>(solid),
+                               make_entity<EntityKind::Arc>()}) {
+    for (const Operation& op : operations) {
+      SCOPED_TRACE(std::string(before.as_ops().entity_type()) + ", " + op.name);
+      Entity e = before;
+      const Result<void> result = op.apply(e);
+      ASSERT_FALSE(result.has_value());
+      EXPECT_EQ(result.error().kind, ErrorKind::Other);
+      EXPECT_EQ(orvane::testing::dump_entity(e), orvane::testing::dump_entity(before));
     }
   }
+
+  Insert not_finite = reference_at({1, 2, 3}, 0, {kNaN, 1, 1});
+  const Entity block[] = {Entity(line)};
+  EXPECT_TRUE(transform_block_entities(not_finite, block).entities.empty());
+  not_finite = reference_at({1, 2, 3});
+  not_finite.column_count = 3;
+  not_finite.column_spacing = 1.5e308;
+  EXPECT_EQ(transform_block_entities(not_finite, block).entities.size(), 2u)
+      << "the third column lies beyond the largest double";
+  Entity copy;
+  EXPECT_FALSE(BlockPlacement(insert).place(Entity(line), with_nan, copy));
 }
 
 }  // namespace geometry_law_test

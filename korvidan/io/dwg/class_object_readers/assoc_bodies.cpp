@@ -89,11 +89,14 @@ AssocObjectKinds read_assoc_dim_action_body(ClassFields& f, uint8_t body_kind) {
     out.handle_a = f.h();
     return out;
   }
-  if (f.format_class() < DwgFormatClass::R2010Plus) {
+  // R2010 drawings keep the layout of R2007 (a number and the parameter-based body); from R2013 on
+  // a short, a number and a handle stand in their place.
+  if (f.version() < DwgVersion::AC1027) {
     out.int_a = f.bl();
     out.body = assoc_param_based_body(f);
   } else {
     out.short_a = f.bs();
+    out.int_a = f.bl();
     out.handle_a = f.h();
   }
   out.int_b = (body_kind == 3 || body_kind == 5) ? int32_t{f.bs()} : f.bl();

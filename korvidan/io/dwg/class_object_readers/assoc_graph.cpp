@@ -82,7 +82,14 @@ AssocObjectKinds read_assoc_geom_dependency(ClassFields& f) {
   out.header = assoc_dependency_header(f);
   out.short_a = f.bs();
   out.flag_a = f.b();
-  out.name = f.t();
+  if (f.version() >= DwgVersion::AC1027) {
+    out.flag_c = f.b();
+    out.int_a = f.bl();
+  } else {
+    out.name = f.t();
+  }
+  // The subentity's numbers fill the data part up to its last bit, which every BL leaves.
+  while (two_data_bits_left(f)) out.subent_values.push_back(f.bl());
   out.flag_b = f.b();
   return out;
 }

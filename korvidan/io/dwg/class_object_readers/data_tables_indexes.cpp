@@ -2,7 +2,9 @@
 // properties, coordination-model definitions, map images and the context data and persistent
 // sub-entity managers.
 
+#include <cstddef>
 #include <cstdint>
+#include <optional>
 #include <utility>
 #include <vector>
 
@@ -14,8 +16,11 @@ namespace korvidan::dwg_class {
 
 namespace {
 
-// Every column holds one cell per row. Filling stops where the record's data and text are used up,
-// so a small record that claims 100,000 columns of 100,000 rows costs what it holds.
+// Every column holds one cell per row, stored by the column's type: an integer as BL, a real as BD,
+// a handle in the handle stream. The cells of a type the reader does not know have no known width,
+// so the table is kept up to that column, which keeps its type and name and no cells. Filling stops
+// where the record's streams are used up, so a small record that claims 100,000 columns of 100,000
+// rows costs what it holds.
 DataTable read_data_table_record(ClassFields& f) {
   DataTable table;
   table.flags = f.bs();
@@ -23,21 +28,26 @@ DataTable read_data_table_record(ClassFields& f) {
   table.row_count = f.bl();
   table.name = f.t();
   const uint32_t rows = object_reader::clamp_count(table.row_count);
-  constexpr uint8_t streams = kDataStream | kTextStream;
   reserve_claimed(table.columns, f.reserve_bound(column_count, kDataStream, 4));
-  for (ClassEntries more_c = f.entries(column_count, streams, table.columns); more_c.next();) {
-    DataTableColumn column;
+  for (ClassEntries more_c = f.entries(column_count, kDataStream | kTextStream, table.columns); more_c.next();) {
+    DataTableColumn& column = table.columns.emplace_back();
     column.value_type = f.bl();
     column.name = f.t();
-    reserve_claimed(column.cells, f.reserve_bound(rows, kDataStream, 6));
+    if (rows == 0) continue;
+    const std::optional<std::size_t> kind = data_table_cell_alternative(column.value_type);
+    if (!kind) break;
+    const uint8_t streams = *kind == 2 ? kHandleStream : kDataStream;
+    reserve_claimed(column.cells, f.reserve_bound(rows, streams, *kind == 2 ? 8 : 2));
     for (ClassEntries more_r = f.entries(rows, streams, column.cells); more_r.next();) {
-      DataTableCell cell;
-      cell.value_type = f.bl();
-      cell.number = f.bd();
-      cell.text = f.t();
-      column.cells.push_back(std::move(cell));
+      DataTableCell& cell = column.cells.emplace_back();
+      if (*kind == 0) {
+        cell.value = f.bl();
+      } else if (*kind == 1) {
+        cell.value = f.bd();
+      } else {
+        cell.value = f.h();
+      }
     }
-    table.columns.push_back(std::move(column));
   }
   return table;
 }

@@ -1,5 +1,6 @@
 // The build summary and the repair phase: table entries that hold another record's handle get fresh
-// ones, missing model-space and paper-space block records are recreated, the current annotation
+// ones, missing model-space and paper-space block records are recreated, as are the records a
+// drawing needs that the file lacks (Document::add_required_records), the current annotation
 // scale is taken from the drawing's dictionary variable, and the header names the current records
 // whose handles it holds.
 
@@ -184,6 +185,7 @@ void run_repair(BuildState& state) {
   const bool paper = recreate_space(doc, hv.paper_space_block_handle, "*Paper_Space");
   if (model || paper) assign_block_ownership(doc, state.owned_entities, nullptr, nullptr);
 
+  doc.add_required_records();
   set_current_annotation_scale(doc);
   name_header_records(doc);
 }

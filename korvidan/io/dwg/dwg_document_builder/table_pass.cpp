@@ -218,7 +218,6 @@ class TablePass {
   BuildState& s_;
   Document& doc_;
   NamePool& names_;
-  bool vports_cleared_ = false;
 };
 
 void TablePass::read_one(ObjectRecordReader& record, InternalTypeCode t, Handle own, DwgFormatClass format_class) {
@@ -357,9 +356,15 @@ void TablePass::resolve_duplicate_block_names() {
 }
 
 void TablePass::convert_records() {
-  // The defaults of a new document; the file's own space block records take their place.
-  doc_.block_records.remove("*Model_Space");
-  doc_.block_records.remove("*Paper_Space");
+  // The tables hold the file's records: those of a new document give way, and the repair phase adds
+  // back the ones a drawing needs where the file lacks them (Document::add_required_records).
+  doc_.layers.clear();
+  doc_.line_types.clear();
+  doc_.text_styles.clear();
+  doc_.block_records.clear();
+  doc_.dim_styles.clear();
+  doc_.app_ids.clear();
+  doc_.vports.clear();
   std::optional<Handle> transparency_app;
   for (const TableRecord& record : s_.table_records) {
     if (const auto* app = std::get_if<object_reader::AppIdData>(&record);
@@ -678,11 +683,6 @@ void TablePass::convert(const object_reader::UcsData& data) {
 }
 
 void TablePass::convert(const object_reader::VPortData& data) {
-  if (!vports_cleared_) {
-    // The file's viewports replace those of a new document.
-    doc_.vports.clear();
-    vports_cleared_ = true;
-  }
   VPort vport;
   vport.name = data.name;
   vport.handle = data.handle;

@@ -703,6 +703,61 @@ TEST(AssocDependency, NameAbsentWhenItsFlagIsClear) {
   }
 }
 
+// A geometry dependency names the persistent subentity it follows (by its class name before R2013,
+// by a bit and a number from R2013 on), then stores the subentity's numbers up to its last bit: none
+// for a single edge, three for a simple or ASM-based subentity (the values of the corpus).
+TEST(AssocGeomDependency, TheSubentitysNumbersStandBeforeTheLastBit) {
+  namespace t = assoc_readers_test;
+  struct Case {
+    DwgVersion version;
+    const char* name;  // written before R2013
+    std::vector<int32_t> values;
+    const char* why;
+  };
+  const Case cases[] = {
+      {DwgVersion::AC1021, "AcDbAssocSingleEdgePersSubentId", {}, "a single edge has no numbers"},
+      {DwgVersion::AC1021, "AcDbAssocSimplePersSubentId", {0, -1003, 3}, "a simple subentity has three"},
+      {DwgVersion::AC1024, "AcDbAssocSimplePersSubentId", {0, -1003, 3}, "R2010 keeps the name"},
+      {DwgVersion::AC1027, "", {0, 3, 3}, "from R2013 on a bit and a number stand for the name"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.why);
+    RecordWriter w = t::object_writer(c.version);
+    w.data().write_bit_short(2);
+    w.data().write_bit_long(0);
+    for (bool flag : {true, false, true, true}) w.data().write_bit(flag);
+    w.data().write_bit_long(0x7FFFFFFF);
+    w.handle(5, 0x37D);
+    w.data().write_bit(false);  // no dependency name
+    w.handle(5, 0);
+    w.handle(5, 0);
+    w.handle(3, 0);
+    w.data().write_bit_long(1);
+    w.data().write_bit_short(0);
+    w.data().write_bit(true);
+    const bool newer = c.version >= DwgVersion::AC1027;
+    if (newer) {
+      w.data().write_bit(false);
+      w.data().write_bit_long(5);
+    } else {
+      w.text(c.name);
+    }
+    for (const int32_t v : c.values) w.data().write_bit_long(v);
+    w.data().write_bit(false);
+    t::Framed f(w);
+    const auto result = t::read_assoc(f, "ASSOCGEOMDEPENDENCY", c.version);
+    ASSERT_TRUE(result && result->get_if<assoc::GeomDependency>());
+    const auto* g = result->get_if<assoc::GeomDependency>();
+    EXPECT_EQ(g->header.handle_a, 0x37Du);
+    EXPECT_TRUE(g->flag_a);
+    EXPECT_EQ(g->name, c.name);
+    EXPECT_EQ(g->int_a, newer ? 5 : 0);
+    EXPECT_EQ(g->subent_values, c.values);
+    EXPECT_FALSE(g->flag_b) << "the last bit, not the first of the numbers";
+    f.expect_used_up();
+  }
+}
+
 TEST(AssocVariable, TrailingValueOnlyWhenTheDataHoldsIt) {
   namespace t = assoc_readers_test;
   for (bool with_int_b : {false, true}) {
@@ -978,14 +1033,15 @@ TEST(AssocBodies, SurfaceAndDimensionBodies) {
     f.expect_used_up();
   }
 
-  // The dimension bodies: a BL and a param-based body before R2010, a BS and a handle from it; a
-  // BS int_b for the rotated and three-point bodies.
-  for (DwgVersion version : {DwgVersion::AC1021, DwgVersion::AC1024}) {
+  // The dimension bodies: a BL and a param-based body up to R2010 (whose drawings keep the layout of
+  // R2007), a BS, a BL and a handle from R2013 on; a BS int_b for the rotated and three-point bodies.
+  for (DwgVersion version : {DwgVersion::AC1021, DwgVersion::AC1024, DwgVersion::AC1027}) {
     for (const char* name : {"ASSOCROTATEDDIMACTIONBODY", "ASSOCALIGNEDDIMACTIONBODY"}) {
       SCOPED_TRACE(testing::Message() << name << static_cast<int>(version));
       const bool rotated = std::string_view(name) == "ASSOCROTATEDDIMACTIONBODY";
       RecordWriter w = t::object_writer(version);
-      if (version < DwgVersion::AC1024) {
+      const bool older = version < DwgVersion::AC1027;
+      if (older) {
         w.data().write_bit_long(1);
         w.data().write_bit_long(0);
         w.data().write_bit_long(0);
@@ -996,6 +1052,7 @@ TEST(AssocBodies, SurfaceAndDimensionBodies) {
         w.handle(5, 0);
       } else {
         w.data().write_bit_short(2);
+        w.data().write_bit_long(7);
         w.handle(5, 0xA1);
       }
       if (rotated) {
@@ -1009,8 +1066,9 @@ TEST(AssocBodies, SurfaceAndDimensionBodies) {
       const auto result = t::read_assoc(f, name, version);
       ASSERT_TRUE(result && result->get_if<assoc::DimActionBody>());
       const auto* b = result->get_if<assoc::DimActionBody>();
-      EXPECT_EQ(b->int_a, version < DwgVersion::AC1024 ? 1 : 0);
-      EXPECT_EQ(b->handle_a, version < DwgVersion::AC1024 ? 0u : 0xA1u);
+      EXPECT_EQ(b->int_a, older ? 1 : 7);
+      EXPECT_EQ(b->short_a, older ? 0 : 2);
+      EXPECT_EQ(b->handle_a, older ? 0u : 0xA1u);
       EXPECT_EQ(b->int_b, -1);
       EXPECT_EQ(b->handle_c, 0xA3u);
       f.expect_used_up();

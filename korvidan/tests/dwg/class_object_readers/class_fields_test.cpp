@@ -1409,22 +1409,19 @@ std::vector<ListCase> list_cases() {
          fields(w, "z");
          d(w).write_bit_long(2);
          d(w).write_bit_long(kCount);
-         fields(w, "t zt");
+         fields(w, "t");
+         d(w).write_bit_long(2);  // a column of reals
+         w.text("");
          entries(
-             kCount, [&] { fields(w, "zzt"); },
-             [&] {
-               fields(w, "z");
-               d(w).write_bit_double(0.5);
-               w.text("last");
-             });
-         d(w).write_bit_long(9);
+             kCount, [&] { fields(w, "z"); }, [&] { d(w).write_bit_double(0.5); });
+         d(w).write_bit_long(1);  // a column of integers
          w.text("second");
          entries(
-             kCount, [&] { fields(w, "zzt"); }, [&] { fields(w, "zzt"); });
+             kCount, [&] { fields(w, "z"); }, [&] { fields(w, "z"); });
        },
        [](const Read& r) {
          const auto& table = kind<DataTable>(r.misc);
-         EXPECT_EQ(last(table.columns.at(0).cells).number, 0.5);
+         EXPECT_EQ(last(table.columns.at(0).cells).value, DataTableCell{0.5}.value);
          EXPECT_EQ(table.columns.at(1).name, "second");
          EXPECT_EQ(table.columns.at(1).cells.size(), static_cast<std::size_t>(kCount));
          return table.columns.at(0).cells.size();

@@ -142,10 +142,29 @@ TEST(ClassReadersCorpus, AssociativeFiguresOfTheDxfTwins) {
       const auto bodies = assoc_of<assoc::DimActionBody>(drawing.document);
       ASSERT_EQ(bodies.size(), 1u);
       EXPECT_EQ(bodies[0]->body_kind, 2) << "an aligned dimension body";
+      // As the DXF twins write them: the R2010 drawing keeps the layout of R2007 (its version 1 and
+      // the parameter-based body); from R2013 on the version is 2 and the action's handle follows.
+      const bool newer = drawing.name == "example_2013.dwg" || drawing.name == "example_2018.dwg";
+      EXPECT_EQ(bodies[0]->int_a, newer ? 0 : 1);
+      EXPECT_EQ(bodies[0]->short_a, newer ? 2 : 0);
+      EXPECT_EQ(bodies[0]->handle_a, newer ? 0x397u : 0u);
+      EXPECT_EQ(bodies[0]->handle_b, 0u);
+      EXPECT_EQ(bodies[0]->handle_c, 0x393u);
+      const auto geometry = assoc_of<assoc::GeomDependency>(drawing.document);
+      ASSERT_EQ(geometry.size(), 1u);
+      EXPECT_EQ(geometry[0]->name, newer ? "" : "AcDbAssocSimplePersSubentId");
+      const std::vector<int32_t> values =
+          newer ? std::vector<int32_t>{0, 3, 3} : std::vector<int32_t>{0, -1003, 3};
+      EXPECT_EQ(geometry[0]->subent_values, values);
+      EXPECT_FALSE(geometry[0]->flag_b);
     }
     if (constraints.contains(drawing.name)) {
       ++constraints_seen;
       EXPECT_EQ(count(2), 2) << "geometric dependencies";
+      for (const assoc::GeomDependency* geometry : assoc_of<assoc::GeomDependency>(drawing.document)) {
+        EXPECT_EQ(geometry->name, "AcDbAssocSingleEdgePersSubentId");
+        EXPECT_TRUE(geometry->subent_values.empty());
+      }
       EXPECT_EQ(count(5), 2) << "networks";
       const auto groups = assoc_of<assoc::ConstraintGroup>(drawing.document);
       ASSERT_EQ(groups.size(), 1u);

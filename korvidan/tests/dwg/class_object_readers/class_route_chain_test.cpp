@@ -291,8 +291,35 @@ TEST(ClassRouteChain, FieldListsGoByTheirCode) {
   const RecordChunkOutput out = convert(list, "FIELDLIST", "AcDbFieldList", 139);
   const auto* field_list = the_object(out)->get_if<FieldList>();
   ASSERT_TRUE(field_list && field_list->dwg_record);
+  EXPECT_EQ(field_list->owner, 0x30u);
   EXPECT_EQ(field_list->dwg_record->fields, std::vector<Handle>{0x88});
   EXPECT_TRUE(field_list->dwg_record->list_flag);
+}
+
+// A data table read up to a column of a type whose cells have no known width says that the rest
+// was left out; a table read whole says nothing.
+TEST(ClassRouteChain, ADataTableCutAtAColumnOfUnknownTypeSaysSo) {
+  for (const int32_t type : {2, 9}) {
+    SCOPED_TRACE(type);
+    RecordWriter table = object_record(DwgVersion::AC1018);
+    table.data().write_bit_short(0);
+    table.data().write_bit_long(1);
+    table.data().write_bit_long(1);
+    table.text("");
+    table.data().write_bit_long(type);
+    table.text("c");
+    table.data().write_bit_double(0.5);
+    const RecordChunkOutput out = convert(table, "DATATABLE", "AcDbDataTable");
+    ASSERT_NE(the_object(out), nullptr);
+    if (type == 2) {
+      EXPECT_TRUE(out.misread.empty());
+    } else {
+      ASSERT_EQ(out.misread.size(), 1u);
+      EXPECT_EQ(out.misread[0],
+                "Data table 200: its column 1 holds cells of type 9, which are not read; that column's cells "
+                "and the columns after it are left out");
+    }
+  }
 }
 
 }  // namespace class_route_chain_test

@@ -185,12 +185,20 @@ TEST(Field, CountsBeyondTheRecordStaySmall) {
   }
 }
 
+// The conversion keeps the field with its owner and lists it, with its child fields, in the field
+// index, as the DXF read does.
 TEST(Field, RecordsOfCode138BecomeFieldObjects) {
   constexpr uint16_t kClassNumber = 600;
-  RecordWriter w = object_writer(DwgVersion::AC1024);
+  RecordWriter w(DwgVersion::AC1024);
+  orvane::testing::ObjectCommonSpec common;
+  common.handle = 0x400;
+  common.owner = 0x3F;
+  orvane::testing::write_object_common(w, common);
   FieldSpec spec;
+  spec.child_field_count = 1;
   spec.object_count = 1;
   write_field(w, spec);
+  w.handle(3, 0x60);
   w.handle(5, 0x61);
   for (const char* name : {"FIELD", "ACDBFIELD"}) {
     SCOPED_TRACE(name);
@@ -207,8 +215,12 @@ TEST(Field, RecordsOfCode138BecomeFieldObjects) {
     ASSERT_NE(found, out.objects.end());
     const auto* field = found->second.get_if<Field>();
     ASSERT_TRUE(field && field->dwg_record);
+    EXPECT_EQ(field->owner, 0x3Fu);
     EXPECT_EQ(field->dwg_record->field_code, "\\AcVar Date");
     EXPECT_EQ(field->dwg_record->objects, std::vector<Handle>{0x61});
+    ASSERT_TRUE(out.fields.contains(0x400));
+    EXPECT_EQ(out.fields.at(0x400).handle, 0x400u);
+    EXPECT_EQ(out.fields.at(0x400).child_handles, std::vector<Handle>{0x60});
   }
 }
 

@@ -6,6 +6,7 @@
 #include <optional>
 #include <set>
 #include <string>
+#include <variant>
 #include <vector>
 
 #include <gtest/gtest.h>
@@ -94,14 +95,36 @@ TEST(MiscClassCorpus, FiguresOfTheDxfTwins) {
       ++suns_seen;
     }
     if (table_drawings.contains(drawing.name)) {
+      // As the DXF twins write it: a column of reals, two of integers and one of handles, each of 180
+      // cells; the handles name the XRECORDs that the table owns.
       const auto tables = t::records_of<dwg_class::DataTable>(document);
       ASSERT_EQ(tables.size(), 1u);
-      EXPECT_EQ(tables[0]->row_count, 180);
-      // The twin has 4 columns of 180 cells. The cells of these files hold more than the value type,
-      // number and text read here, so the record's data is used up within the first column and the
-      // columns stop there; the list stays within what the record holds.
-      EXPECT_GE(tables[0]->columns.size(), 1u);
-      EXPECT_LE(tables[0]->columns.size(), 4u);
+      const dwg_class::DataTable& table = *tables[0];
+      EXPECT_EQ(table.row_count, 180);
+      ASSERT_EQ(table.columns.size(), 4u);
+      const int32_t types[] = {2, 1, 1, 6};
+      for (std::size_t c = 0; c < 4; ++c) {
+        EXPECT_EQ(table.columns[c].value_type, types[c]);
+        ASSERT_EQ(table.columns[c].cells.size(), 180u);
+      }
+      EXPECT_EQ(table.columns[0].cells[0].value, DataTableCell{1127.0}.value);
+      EXPECT_EQ(table.columns[0].cells[9].value, DataTableCell{1127.0}.value);
+      EXPECT_EQ(table.columns[1].cells[0].value, DataTableCell{int32_t{0}}.value);
+      Handle table_handle = 0;
+      for (const auto& [handle, object] : document.objects) {
+        const ExtendedObject* extended = object.get_if<ExtendedObject>();
+        if (extended && extended->record && extended->record->get_if<dwg_class::DataTable>())
+          table_handle = handle;
+      }
+      for (const DataTableCell& cell : table.columns[3].cells) {
+        const Handle* named = std::get_if<Handle>(&cell.value);
+        ASSERT_NE(named, nullptr);
+        const auto object = document.objects.find(*named);
+        ASSERT_NE(object, document.objects.end()) << std::hex << *named;
+        const XRecord* record = object->second.get_if<XRecord>();
+        ASSERT_NE(record, nullptr) << std::hex << *named;
+        EXPECT_EQ(record->owner, table_handle);
+      }
       ++tables_seen;
     }
     if (drawing.name == "2000_PolyLine2D.dwg") {

@@ -567,15 +567,12 @@ std::vector<KindCase> kind_cases() {
          d.write_bit_long(2);  // columns
          d.write_bit_long(3);  // rows
          w.text("table");
-         for (int c = 0; c < 2; ++c) {
-           d.write_bit_long(1);
-           w.text("column");
-           for (int r = 0; r < 3; ++r) {
-             d.write_bit_long(2);
-             d.write_bit_double(r + 0.5);
-             w.text("cell");
-           }
-         }
+         d.write_bit_long(2);  // reals
+         w.text("column");
+         for (int r = 0; r < 3; ++r) d.write_bit_double(r + 0.5);
+         d.write_bit_long(6);  // handles
+         w.text("column");
+         for (uint64_t h = 0x60; h < 0x63; ++h) w.handle(3, h);
        }},
       {"DATALINK", 33,
        [](RecordWriter& w) {
@@ -1246,6 +1243,46 @@ TEST(ViewRep, ModelSpaceSourceReadsItsFirstHandleFromTheDataStream) {
 
 // --- Data tables ----------------------------------------------------------------------------------
 
+// Each column's cells are stored by the column's type: a real as BD, an integer as BL, a handle in
+// the handle stream.
+TEST(DataTable, CellsAreReadByTheirColumnsType) {
+  for (const DwgVersion version : {DwgVersion::AC1018, DwgVersion::AC1024}) {
+    SCOPED_TRACE(std::string(version_code_text(version)));
+    RecordWriter w = object_writer(version, kOwnHandle);
+    BitWriter& d = w.data();
+    d.write_bit_short(2);
+    d.write_bit_long(3);
+    d.write_bit_long(2);
+    w.text("");
+    d.write_bit_long(2);
+    w.text("reals");
+    d.write_bit_double(1.5);
+    d.write_bit_double(2.5);
+    d.write_bit_long(1);
+    w.text("integers");
+    d.write_bit_long(7);
+    d.write_bit_long(8);
+    d.write_bit_long(6);
+    w.text("handles");
+    w.handle(3, 0x49);
+    w.handle(3, 0x4A);
+    Read r = read(w, "DATATABLE");
+    const auto* table = r.as<dwg_class::DataTable>();
+    ASSERT_NE(table, nullptr);
+    ASSERT_EQ(table->columns.size(), 3u);
+    const std::vector<DataTableCell> reals = {{1.5}, {2.5}};
+    const std::vector<DataTableCell> integers = {{int32_t{7}}, {int32_t{8}}};
+    const std::vector<DataTableCell> handles = {{Handle{0x49}}, {Handle{0x4A}}};
+    EXPECT_EQ(table->columns[0].name, "reals");
+    EXPECT_EQ(table->columns[0].cells, reals);
+    EXPECT_EQ(table->columns[1].name, "integers");
+    EXPECT_EQ(table->columns[1].cells, integers);
+    EXPECT_EQ(table->columns[2].name, "handles");
+    EXPECT_EQ(table->columns[2].cells, handles);
+    r.expect_streams_used_up();
+  }
+}
+
 TEST(DataTable, RowAndColumnCounts) {
   // Three columns and a row count of -1: the count is kept, the columns have no cells.
   RecordWriter w = object_writer(DwgVersion::AC1024, kOwnHandle);
@@ -1278,6 +1315,34 @@ TEST(DataTable, RowAndColumnCounts) {
   EXPECT_LT(n.framed.record.data.bit_position(), n.data_part_end());
 }
 
+// The cells of a column whose type says nothing of their width cannot be found, nor anything after
+// them: the table keeps that column's type and name, no cells, and no later column.
+TEST(DataTable, AColumnOfAnUnknownTypeEndsTheTable) {
+  RecordWriter w = object_writer(DwgVersion::AC1018, kOwnHandle);
+  BitWriter& d = w.data();
+  d.write_bit_short(0);
+  d.write_bit_long(3);
+  d.write_bit_long(1);
+  w.text("");
+  d.write_bit_long(1);
+  w.text("first");
+  d.write_bit_long(5);
+  d.write_bit_long(3);
+  w.text("second");
+  d.write_bit_long(12345);  // a cell of the unknown type
+  d.write_bit_long(2);
+  w.text("third");
+  d.write_bit_double(0.25);
+  Read r = read(w, "DATATABLE");
+  const auto* table = r.as<dwg_class::DataTable>();
+  ASSERT_NE(table, nullptr);
+  ASSERT_EQ(table->columns.size(), 2u);
+  EXPECT_EQ(table->columns[0].cells, std::vector<DataTableCell>{{int32_t{5}}});
+  EXPECT_EQ(table->columns[1].value_type, 3);
+  EXPECT_EQ(table->columns[1].name, "second");
+  EXPECT_TRUE(table->columns[1].cells.empty());
+}
+
 // Eleven columns of 100,000 rows, every cell stored: every cell is kept, the last column's too.
 TEST(DataTable, EveryCellTheRecordHoldsIsKept) {
   RecordWriter w = object_writer(DwgVersion::AC1018, kOwnHandle);
@@ -1287,13 +1352,9 @@ TEST(DataTable, EveryCellTheRecordHoldsIsKept) {
   d.write_bit_long(100000);
   w.text("");
   for (int c = 0; c < 11; ++c) {
-    d.write_bit_long(0);
+    d.write_bit_long(1);
     w.text("");
-    for (int row = 0; row < 100000; ++row) {
-      d.write_bit_long(0);
-      d.write_bit_double(0);
-      d.write_bit_short(0);  // an empty text
-    }
+    for (int row = 0; row < 100000; ++row) d.write_bit_long(0);
   }
   Read r = read(w, "DATATABLE");
   const auto* table = r.as<dwg_class::DataTable>();

@@ -16,7 +16,9 @@
 #include "korvidan/io/dwg/dwg_document_builder/conversion/object_arms.h"
 #include "korvidan/io/dwg/dwg_document_builder/conversion/record_payload.h"
 #include "korvidan/io/dwg/dwg_document_builder/conversion_helpers.h"
+#include "korvidan/io/dwg/note_text.h"
 #include "korvidan/io/dwg/record_conversion_helpers.h"
+#include "korvidan/support/hex_values.h"
 #include "korvidan/support/unicode_case.h"
 
 namespace korvidan {
@@ -149,6 +151,18 @@ std::optional<Object> convert_context_data(RecordConversion& c, const ObjectComm
   context.xdictionary = data.xdictionary;
   if (context.scale != 0) c.out.annotation_scales.insert_or_assign(c.handle, context.scale);
   return Object(std::move(context));
+}
+
+// A data table whose last column is of a type that says nothing of its cells' width was read up to
+// that column: its cells, and any column after it, are left out, and the read says so.
+void note_unread_table_cells(RecordConversion& c, const dwg_class::DataTable& table) {
+  if (table.row_count < 1 || table.columns.empty()) return;
+  const int32_t type = table.columns.back().value_type;
+  if (data_table_cell_alternative(type)) return;
+  c.out.misread.push_back("Data table " + format_handle_hex(c.handle) + ": its column " +
+                          decimal(static_cast<uint64_t>(table.columns.size())) + " holds cells of type " +
+                          decimal(type) +
+                          ", which are not read; that column's cells and the columns after it are left out");
 }
 
 }  // namespace
@@ -334,6 +348,8 @@ std::optional<Object> convert_by_class_name(RecordConversion& c, const ObjectCom
       leave_traces(c, data, upper, *view_rep_handles);
     } else if (upper == "ACDBVIEWREPSECTIONDEFINITION") {
       leave_traces(c, data, upper, c.record.handle_stream());
+    } else if (const auto* table = misc->get_if<dwg_class::DataTable>()) {
+      note_unread_table_cells(c, *table);
     }
     return make_misc_class_object(c, data, std::move(*misc));
   }

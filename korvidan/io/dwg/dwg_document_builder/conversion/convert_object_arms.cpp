@@ -174,15 +174,18 @@ std::optional<ObjectArmResult> convert_object_arm(RecordConversion& c, const Obj
       return ObjectArmResult{underlay_definition(c, data, 1)};
     case type_code::kDgnDefinition:
       return ObjectArmResult{underlay_definition(c, data, 2)};
-    case type_code::kField: {
+    case type_code::kField: {  // also listed in the field index, with its child fields
       Field field;
       field.handle = c.handle;
+      field.owner = data.owner;
       field.dwg_record = Box<dwg_class::FieldData>(dwg_class::read_field(c.record, c.format_class()));
+      c.out.fields.insert_or_assign(c.handle, FieldIndexEntry{c.handle, field.dwg_record->child_fields});
       return ObjectArmResult{std::move(field)};
     }
     case type_code::kFieldList: {
       FieldList list;
       list.handle = c.handle;
+      list.owner = data.owner;
       list.dwg_record = Box<dwg_class::FieldListData>(dwg_class::read_field_list(c.record));
       return ObjectArmResult{std::move(list)};
     }

@@ -148,7 +148,6 @@ dxf_objects::FieldRecord parse_field_record(const FieldRecordPairs& pairs, DwgVe
 
 Result<Field> read_field_record(DxfCodeReader& reader, DwgVersion version) {
   Field field;
-  Handle owner = 0;
   FieldRecordPairs pairs;
   for (;;) {
     Result<std::optional<CodePair>> next = reader.next_pair();
@@ -163,14 +162,13 @@ Result<Field> read_field_record(DxfCodeReader& reader, DwgVersion version) {
       field.handle = parse_handle_hex(pair.value);
     } else if (pair.code == 100) {
       continue;
-    } else if (pair.code == 330 && owner == 0) {
-      owner = parse_handle_hex(pair.value);
+    } else if (pair.code == 330 && field.owner == 0) {
+      field.owner = parse_handle_hex(pair.value);
     } else {
       pairs.emplace_back(pair.code, std::string(pair.value));
     }
   }
-  dxf_objects::FieldRecord& record = field.dxf.emplace(parse_field_record(pairs, version));
-  record.owner = owner;
+  field.dxf.emplace(parse_field_record(pairs, version));
   return field;
 }
 

@@ -3,6 +3,9 @@
 // styles, point-cloud reactors, coordination models, partial viewing index and subentity manager.
 #include "korvidan/io/dxf/reader/section_reader/render_groups.h"
 
+#include <cstddef>
+#include <optional>
+
 namespace korvidan {
 namespace {
 
@@ -66,10 +69,12 @@ dxf_objects::SectionSettings read_section_settings(RenderGroups& g) {
 }
 
 dxf_objects::DataTable read_data_table(RenderGroups& g) {
+  // The group code of the cells of a column of each kind (data_table_cell.h).
+  static constexpr int32_t kCellCodes[] = {93, 40, 360};
   // Some writers spell the data table's subclass marker in capitals; a table without the marker as
   // written reads its values from that spelling.
   const auto holds_table = [&g](std::string_view marker) {
-    return g.any(marker, {70, 90, 91, 1, 92, 2, 93, 40, 3});
+    return g.any(marker, {70, 90, 91, 1, 92, 2, 93, 40, 360});
   };
   const std::string_view m =
       !holds_table("AcDbDataTable") && holds_table("ACDBDATATABLE") ? "ACDBDATATABLE" : "AcDbDataTable";
@@ -80,18 +85,25 @@ dxf_objects::DataTable read_data_table(RenderGroups& g) {
   t.name = g.text(m, 1);
   const std::size_t columns = render_list_limit(column_count);
   const std::size_t rows = render_list_limit(t.row_count);
-  // The cells are written column by column; a column or a cell with nothing left to read ends its
-  // list, so two counts cannot ask for more cells than the object holds. Cell values continue a
-  // column only when it has rows to take them.
-  for (std::size_t c = 0; c < columns && (g.any(m, {92, 2}) || (rows > 0 && g.any(m, {93, 40, 3}))); ++c) {
+  // The cells are written column by column, each in the group code of its column's type, so each
+  // column takes the next row-count values of its code. A column or a cell with nothing left to
+  // read ends its list, so two counts cannot ask for more cells than the object holds.
+  for (std::size_t c = 0; c < columns && g.any(m, {92, 2}); ++c) {
     dxf_objects::DataTableColumn& column = t.columns.emplace_back();
     column.column_type = g.i32(m, 92);
     column.name = g.text(m, 2);
-    for (std::size_t r = 0; r < rows && g.any(m, {93, 40, 3}); ++r) {
-      dxf_objects::DataTableCell& cell = column.cells.emplace_back();
-      cell.cell_type = g.i32(m, 93);
-      cell.real_value = g.f64(m, 40);
-      cell.text_value = g.text(m, 3);
+    const std::optional<std::size_t> kind = data_table_cell_alternative(column.column_type);
+    if (!kind) continue;
+    const int32_t code = kCellCodes[*kind];
+    for (std::size_t r = 0; r < rows && g.has(m, code); ++r) {
+      DataTableCell& cell = column.cells.emplace_back();
+      if (*kind == 0) {
+        cell.value = g.i32(m, code);
+      } else if (*kind == 1) {
+        cell.value = g.f64(m, code);
+      } else {
+        cell.value = g.handle(m, code);
+      }
     }
   }
   return t;

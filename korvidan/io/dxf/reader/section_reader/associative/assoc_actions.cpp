@@ -176,16 +176,19 @@ ValueDependencyData read_value_dependency(const SubclassPairs& pairs) {
   return data;
 }
 
+// The geometry dependency's subclass holds its own 90 and 290, then the persistent subentity it
+// follows: the subentity's class name (1), its numbers (a 90 each: none for a single edge, three for
+// a simple or ASM-based subentity) and a last 290. The subentity has no subclass marker of its own.
 GeomDependencyData read_geom_dependency(const SubclassPairs& pairs) {
+  constexpr std::string_view kMarker = "AcDbAssocGeomDependency";
   GeomDependencyData data;
   data.dependency = read_dependency_data(pairs);
-  data.geom_int90 = static_cast<int16_t>(pairs.group_nth_i32("AcDbAssocGeomDependency", 90, 0));
-  data.geom_flag290 = pairs.group_nth_i32("AcDbAssocGeomDependency", 290, 0) != 0;
-  data.subent_text = pairs.group_first_text("AcDbAssocPersSubentId");
-  if (data.subent_text.empty())
-    data.subent_text = pairs.group_first_text("AcDbAssocAsmBasedEntityPersSubentId");
-  data.subent_flag290 = pairs.group_nth_i32("AcDbAssocPersSubentId", 290, 0) != 0 ||
-                        pairs.group_nth_i32("AcDbAssocAsmBasedEntityPersSubentId", 290, 0) != 0;
+  data.geom_int90 = static_cast<int16_t>(pairs.group_nth_i32(kMarker, 90, 0));
+  data.geom_flag290 = pairs.group_nth_i32(kMarker, 290, 0) != 0;
+  data.subent_text = pairs.group_first_text(kMarker);
+  const std::size_t numbers = pairs.group_values(kMarker, 90).size();
+  for (std::size_t n = 1; n < numbers; ++n) data.subent_values.push_back(pairs.group_nth_i32(kMarker, 90, n));
+  data.subent_flag290 = pairs.group_nth_i32(kMarker, 290, 1) != 0;
   return data;
 }
 
