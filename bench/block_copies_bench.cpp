@@ -7,10 +7,10 @@
 //   (form 0) or by the control points of the curve through them (form 1), in a MINSERT of `copies`
 //   cells.
 // - BM_CopiesThatDrawNothing: a block of a hatch whose boundary the fill passes over and a polyline
-//   of points that are not finite, in a 4 x 4 MINSERT nested in a 255 x 255 one, at the build's
-//   limits (1,000,000 block copies), none of which draws anything.
-// Each runs once per process call by default; run one filter at a time for the first build in a
-// fresh process.
+//   of points that are not finite, in a 4 x 4 MINSERT nested in a 255 x 255 one (2,080,800
+//   copies), none of which draws anything.
+// Each build is metered with the allowance of a small file, as a load of one is. Each runs once per
+// process call by default; run one filter at a time for the first build in a fresh process.
 #include <cmath>
 #include <cstdint>
 #include <ctime>
@@ -65,12 +65,14 @@ void build(benchmark::State& state, const Document& doc) {
     const uint64_t count_before = orvane::bench::allocations_so_far();
     const uint64_t bytes_before = orvane::bench::allocated_bytes_so_far();
     const std::clock_t start = std::clock();
-    orvane::preview::BuiltScene built = orvane::preview::build_scene(doc, std::nullopt);
+    orvane::preview::BuildLimits limits;
+    limits.work = orvane::preview::work_allowance(0);
+    orvane::preview::BuiltScene built = orvane::preview::build_scene(doc, std::nullopt, limits);
     cpu_ms += 1000.0 * static_cast<double>(std::clock() - start) / CLOCKS_PER_SEC;
     allocations += orvane::bench::allocations_so_far() - count_before;
     bytes += orvane::bench::allocated_bytes_so_far() - bytes_before;
     segments = built.scene.segments.size();
-    cut = built.block_copies_exhausted || built.primitives_exhausted;
+    cut = built.cut;
     benchmark::DoNotOptimize(built);
   }
   const double n = static_cast<double>(state.iterations());

@@ -107,7 +107,7 @@ void big_scene(benchmark::State& state, const std::filesystem::path& drawing) {
     build_cpu_ms = cpu_ms_since(c);
     segments = static_cast<double>(built.scene.segments.size());
     circle_pieces = fewest_pieces_of_radius_3(built.scene);
-    cut = built.block_copies_exhausted || built.primitives_exhausted;
+    cut = built.cut;
     coarse = built.coarse;
     t = std::chrono::steady_clock::now();
     c = std::clock();

@@ -9,8 +9,8 @@
 // - BM_CollapsedSplines: 24 degree-31 SPLINEs of 32 coinciding control points.
 // - BM_HatchCopies: an ordinary drawing whose work follows its scene rather than its file: a block
 //   holding a circle of radius 1 hatched with dashed lines at 45 degrees, 0.125 apart, placed by a
-//   MINSERT of 300 x 300 cells (the pattern is made once and mapped by every copy). Its work per
-//   segment is what the allowance's share per segment must hold.
+//   MINSERT of 300 x 300 cells (the pattern is made once and mapped by every copy): its 3.9 million
+//   segments outgrow the list reserved for what the count foresaw, whose growth is charged.
 // - BM_WorkRow/*: the drawings of preview/tests/work_drawings.h at full size, whose loops once cost
 //   far more than the work meter saw: a TEXT of 20,000 characters in 1,000 x 1,000 copies outside
 //   the window; 100,000 copies of a 200-vertex bulged polyline, 10,000 of 90 ellipses and 100,000 of
@@ -24,24 +24,51 @@
 //   copies; a reference of two cells carrying 2,000 hidden attributes, its block holding a hidden
 //   OLE2FRAME, in 1,000 x 1,000 copies; a reference carrying 6,000 invisible attributes in 900 x
 //   1,000 copies; a SPLINE of degree 31 through 200 (and 2,000) fit points in 10 copies, which
-//   must draw. Each must build in under a second and 300 MB; `ns_per_step` is the build's time over
-//   the steps its meter counted.
+//   must draw.
+// - BM_BudgetRow/*: the drawings of preview/tests/work_drawings.h that the scene's one budget is
+//   weighed by, at full size, each written to a file and opened as the control opens it
+//   (load_input: the read, the blocks' base points, the clip rules' builds): a MINSERT of 100 x 100
+//   copies of a block of 10 LINEs past the header extents, which the clipped builds take back; a
+//   filled hole in 120 x 120 copies; 10,000 references of a block of 200 LINEs; arrays of a
+//   100-vertex polyline (316 x 316), a 100-line MTEXT (141 x 141) and a filled circle (472 x 472)
+//   past the header extents, and the same inside them (one build). Each reports the open's wall
+//   and processor time, first in the process (`open_first_ms`, the figure of a fresh process when
+//   the row runs alone) and again (`open_warm_ms`), the peak resident memory of the first open, and
+//   the load's work and its share of the allowance from a build of the same drawing.
 // - BM_CorpusScenes: every drawing of ../shared/corpus/dwg and /dxf read, then its scene built; the
 //   figures are those of the builds alone, summed. Each drawing's work and allowance are written to
 //   standard error.
-// - BM_BigScene/0 and /1: the large drawing, big200k.dxf and its DWG twin.
-// Each load is metered as a drawing loaded from a file is, with the work allowance of the file's
-// size and of the segments its scene holds, one meter for all the builds of the clip rules. Each reports the
-// input's size, the build's processor time, the peak resident memory of the process (which holds the read
-// document too), the scene's segments and fills, whether a limit cut it, and the work meter's use, its
-// allowance and the share of the allowance used (for the corpus: the largest share, and the most work per
-// byte of file). Run one filter per process for the first build in a fresh process.
+// - BM_BigScene/0 and /1: the large drawing, big200k.dxf and its DWG twin, opened twice as the rows
+//   above are, then read and built for the figures of its build.
+// Each load is metered as a drawing loaded from a file is, with the allowance of the file's size
+// (work_allowance), one meter for all the builds of the clip rules. Each reports the input's size,
+// the build's processor time, the peak resident memory of the process (which holds the read
+// document too), the scene's segments and fills, whether a limit cut it, the load's work and the
+// room of its scene, the allowance and the share of the allowance they take together (for the
+// corpus: the largest share, and the most work per byte of file), and `ns_per_step`, the processor
+// time over the steps. Run one filter per process for the first build in a fresh process.
+//
+// The allowance (preview/scene_builder.h) is calibrated here, on the first build in a fresh process
+// (on a machine shared with other builds): the prices of the meter's charges make every row that
+// spends the allowance take no more than about 5 nanoseconds of processor time a step (the rows
+// above at the sizes of their names, and the same drawings grown until the allowance stops them:
+// the arcs at equal scales, the costliest, 4.1 s), so that the fixed part of the allowance, 850
+// million steps, is under five seconds of the costliest loop, and, held as room, 850 MB of scene
+// (the mixed arrays stop at 434 MB resident, in about 2 s); the small rows, whose fixed costs of a
+// build dwarf their steps, show more nanoseconds a step. The part in proportion to the file, 256
+// steps a byte, keeps the large drawing's DWG twin (13.5 MB, 8.5 million segments) at 8 percent of
+// its allowance; every corpus drawing stays under 1 percent, and the rows of honest drawings under
+// 9 (the array past its extents, the filled holes, the references of a block of lines).
+#include <unistd.h>
+
 #include <algorithm>
+#include <chrono>
 #include <cinttypes>
 #include <cstdint>
 #include <cstdio>
 #include <ctime>
 #include <filesystem>
+#include <fstream>
 #include <string>
 #include <vector>
 
@@ -72,8 +99,12 @@ struct Figures {
   uint64_t segments = 0;
   uint64_t fills = 0;
   bool cut = false;
-  uint64_t work = 0;       // the steps the meter counted over the load's builds
-  uint64_t allowance = 0;  // the load's, by its size and by the segments of its scene
+  uint64_t work = 0;       // the steps of work the meter counted over the load's builds
+  uint64_t room = 0;       // the steps of room of the scene kept
+  uint64_t allowance = 0;  // the load's, by its size
+
+  // The work and the room together, against the allowance.
+  double share() const { return static_cast<double>(work + room) / static_cast<double>(allowance); }
 };
 
 Figures build(korvidan::Document& document, uint64_t input_bytes) {
@@ -81,14 +112,14 @@ Figures build(korvidan::Document& document, uint64_t input_bytes) {
   document.apply_block_base_points();
   orvane::preview::BuildLimits limits;
   limits.work = orvane::preview::work_allowance(input_bytes);
-  limits.work_per_segment = orvane::preview::kWorkPerSegment;
   const orvane::preview::BuiltScene built = orvane::preview::build_scene_with_clip_rules(document, limits);
   Figures f;
   f.cpu_ms = cpu_ms_since(start);
   f.segments = built.scene.segments.size();
   f.fills = built.scene.fills.size();
-  f.cut = built.block_copies_exhausted || built.primitives_exhausted;
+  f.cut = built.cut;
   f.work = built.work_used;
+  f.room = built.room;
   f.allowance = built.work_limit;
   return f;
 }
@@ -101,8 +132,24 @@ void report(benchmark::State& state, const Figures& f, uint64_t input_bytes) {
   state.counters["fills"] = static_cast<double>(f.fills);
   state.counters["cut"] = f.cut ? 1 : 0;
   state.counters["work"] = static_cast<double>(f.work);
+  state.counters["room"] = static_cast<double>(f.room);
   state.counters["allowance"] = static_cast<double>(f.allowance);
-  state.counters["allowance_share"] = static_cast<double>(f.work) / static_cast<double>(f.allowance);
+  state.counters["allowance_share"] = f.share();
+  if (f.work + f.room > 0)
+    state.counters["ns_per_step"] = f.cpu_ms * 1e6 / static_cast<double>(f.work + f.room);
+}
+
+// Reads the DXF text and builds its scene; false (the benchmark skipped) when it does not read.
+bool read_and_build(benchmark::State& state, const std::string& text, Figures& f) {
+  const std::span<const uint8_t> bytes(reinterpret_cast<const uint8_t*>(text.data()), text.size());
+  korvidan::Result<korvidan::DxfReadOutcome> outcome = korvidan::read_dxf(
+      korvidan::DxfReadRequest{std::nullopt, false, korvidan::DxfCodeReader::text(bytes), 16});
+  if (!outcome) {
+    state.SkipWithError(outcome.error().to_string().c_str());
+    return false;
+  }
+  f = build(outcome->document, text.size());
+  return true;
 }
 
 // Reads the DXF text and builds its scene once per iteration.
@@ -110,16 +157,59 @@ void run(benchmark::State& state, const std::string& text) {
   Figures f;
   orvane::bench::reset_peak_memory();
   for (auto _ : state) {
-    const std::span<const uint8_t> bytes(reinterpret_cast<const uint8_t*>(text.data()), text.size());
-    korvidan::Result<korvidan::DxfReadOutcome> outcome = korvidan::read_dxf(
-        korvidan::DxfReadRequest{std::nullopt, false, korvidan::DxfCodeReader::text(bytes), 16});
-    if (!outcome) {
-      state.SkipWithError(outcome.error().to_string().c_str());
-      return;
-    }
-    f = build(outcome->document, text.size());
+    if (!read_and_build(state, text, f)) return;
   }
   report(state, f, text.size());
+}
+
+// One open of a drawing file as the control's direct load makes it: its wall and processor time,
+// and what the scene holds.
+struct Opened {
+  double wall_ms = 0;
+  double cpu_ms = 0;
+  uint64_t segments = 0;
+  uint64_t texts = 0;
+  uint64_t fill_points = 0;
+  uint32_t omitted = 0;
+  bool ok = false;
+};
+
+Opened open_file(const std::filesystem::path& path) {
+  const auto wall = std::chrono::steady_clock::now();
+  const std::clock_t cpu = std::clock();
+  orvane::preview::TextResult<CadTqDocument> scene = orvane::preview::load_input(path, nullptr);
+  Opened o;
+  o.cpu_ms = cpu_ms_since(cpu);
+  o.wall_ms = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - wall).count();
+  if (!scene) return o;
+  o.ok = true;
+  o.segments = scene->segments.size();
+  o.texts = scene->texts.size();
+  o.fill_points = scene->fill_points.size();
+  o.omitted = scene->images.omitted_count;
+  return o;
+}
+
+// Opens the file twice (the first open is a fresh process's when the benchmark runs alone) and
+// reports both, with the peak resident memory of the first.
+bool report_opens(benchmark::State& state, const std::filesystem::path& path) {
+  orvane::bench::reset_peak_memory();
+  const Opened first = open_file(path);
+  const double peak = orvane::bench::peak_memory_mib();
+  const Opened warm = open_file(path);
+  if (!first.ok || !warm.ok) {
+    state.SkipWithError("the drawing did not open");
+    return false;
+  }
+  state.counters["open_first_ms"] = first.wall_ms;
+  state.counters["open_first_cpu_ms"] = first.cpu_ms;
+  state.counters["open_warm_ms"] = warm.wall_ms;
+  state.counters["open_peak_MiB"] = peak;
+  state.counters["open_segments"] = static_cast<double>(first.segments);
+  state.counters["open_texts"] = static_cast<double>(first.texts);
+  state.counters["open_fill_points"] = static_cast<double>(first.fill_points);
+  state.counters["open_omitted"] = static_cast<double>(first.omitted);
+  return true;
 }
 
 // Reads a drawing file, DWG or DXF by its extension.
@@ -207,8 +297,6 @@ BENCHMARK(BM_HatchCopies)->Unit(benchmark::kMillisecond)->Iterations(1);
 // One row: a drawing read and built through the clip rules.
 void BM_WorkRow(benchmark::State& state, std::string (*make)()) {
   run(state, make());
-  if (state.counters["work"] > 0)
-    state.counters["ns_per_step"] = state.counters["scene_cpu_ms"] * 1e6 / state.counters["work"];
 }
 // The rows, registered by name.
 const bool kWorkRows = [] {
@@ -245,6 +333,48 @@ const bool kWorkRows = [] {
   for (const auto& row : rows) {
     const std::string name = std::string("BM_WorkRow/") + row.name;
     benchmark::RegisterBenchmark(name.c_str(), BM_WorkRow, row.make)->Unit(benchmark::kMillisecond)->Iterations(1);
+  }
+  return true;
+}();
+
+// One row of the scene budget: the drawing written to a file and opened twice, then built once
+// more for the work it takes.
+void BM_BudgetRow(benchmark::State& state, std::string (*make)()) {
+  const std::string text = make();
+  const std::filesystem::path path =
+      std::filesystem::temp_directory_path() / ("orvane_budget_row_" + std::to_string(::getpid()) + ".dxf");
+  {
+    std::ofstream out(path, std::ios::binary);
+    out << text;
+  }
+  const bool opened = report_opens(state, path);
+  std::filesystem::remove(path);
+  if (!opened) return;
+  for (auto _ : state) {
+    Figures f;
+    if (!read_and_build(state, text, f)) return;
+    report(state, f, text.size());
+    // The first open's processor time over the steps of the load.
+    state.counters["ns_per_step"] = state.counters["open_first_cpu_ms"] * 1e6 /
+                                    static_cast<double>(std::max<uint64_t>(1, f.work + f.room));
+  }
+}
+const bool kBudgetRows = [] {
+  const struct {
+    const char* name;
+    std::string (*make)();
+  } rows[] = {
+      {"ArrayBeyondExtents", [] { return work_drawings::array_beyond_extents(10, 100); }},
+      {"FilledHoleArray", [] { return work_drawings::filled_hole_array(120); }},
+      {"LineBlockReferences", [] { return work_drawings::line_block_references(200, 10'000); }},
+      {"MixedArrays", [] { return work_drawings::mixed_arrays({}); }},
+      {"MixedArraysInside", [] { return work_drawings::mixed_arrays({.inside = true}); }},
+  };
+  for (const auto& row : rows) {
+    const std::string name = std::string("BM_BudgetRow/") + row.name;
+    benchmark::RegisterBenchmark(name.c_str(), BM_BudgetRow, row.make)
+        ->Unit(benchmark::kMillisecond)
+        ->Iterations(1);
   }
   return true;
 }();
@@ -286,7 +416,7 @@ void BM_CorpusScenes(benchmark::State& state) {
       segments += f.segments;
       cut += f.cut ? 1 : 0;
       ++built;
-      const double share = static_cast<double>(f.work) / static_cast<double>(f.allowance);
+      const double share = f.share();
       if (share > largest_share) {
         largest_share = share;
         largest = path.filename().string();
@@ -294,9 +424,10 @@ void BM_CorpusScenes(benchmark::State& state) {
       most_per_byte = std::max(most_per_byte, static_cast<double>(f.work) / static_cast<double>(bytes));
       if (!listed)
         std::fprintf(stderr,
-                     "%s: %" PRIu64 " bytes, work %" PRIu64 " (%.2f per byte), allowance %" PRIu64 "\n",
+                     "%s: %" PRIu64 " bytes, work %" PRIu64 " (%.2f per byte), room %" PRIu64
+                     ", allowance %" PRIu64 "\n",
                      path.filename().string().c_str(), bytes, f.work,
-                     static_cast<double>(f.work) / static_cast<double>(bytes), f.allowance);
+                     static_cast<double>(f.work) / static_cast<double>(bytes), f.room, f.allowance);
     }
     listed = true;
   }
@@ -319,6 +450,7 @@ void BM_BigScene(benchmark::State& state) {
     return;
   }
   const uint64_t bytes = std::filesystem::file_size(path);
+  if (!report_opens(state, path)) return;
   Figures f;
   orvane::bench::reset_peak_memory();
   for (auto _ : state) {

@@ -143,6 +143,13 @@ bool OrvaneControl::LoadDirect(const std::wstring& path, OwnedScene& scene, std:
       error = Widen(valid.error());
       return false;
     }
+    // A scene that its build cut short at its budget holds less than the drawing draws; the parser
+    // service builds the drawing in a process of its own, to the budget of what the control accepts
+    // from a snapshot, and is asked instead.
+    if (document->budget_cut) {
+      error = L"Direct preview scene was cut by its budget";
+      return false;
+    }
     scene = std::move(document);
     return true;
   }

@@ -60,5 +60,6 @@ int main(int argc, char** argv) {
   ok &= write_file(scenes / "dash_walk_hatch_dxf", orvane::fuzz::dash_walk_hatch_dxf());
   ok &= write_file(scenes / "degenerate_spline_hatch", orvane::fuzz::degenerate_spline_hatch());
   ok &= write_file(scenes / "collapsed_splines", orvane::fuzz::collapsed_splines());
+  ok &= write_file(scenes / "mixed_arrays_dxf", orvane::fuzz::mixed_arrays_dxf());
   return ok ? 0 : 1;
 }

@@ -1,6 +1,6 @@
 // Scene builds that cost far more than their input through the scene target (scene_fuzzer.cpp): each
-// stays within the bound of every target, and within the work allowance of its size (the target
-// aborts when a build spends it).
+// stays within the bound of every target, its builds within their allowance (the target aborts when
+// a build overdraws it, or is stopped by it without saying so).
 
 #include <cstddef>
 #include <cstdint>
@@ -25,6 +25,8 @@ TEST(SceneAmplification, CostlyScenesStayWithinTheBound) {
       {orvane::fuzz::dash_walk_hatch_dxf(), "a dash list of one tiny gap, read from DXF"},
       {orvane::fuzz::degenerate_spline_hatch(), "spline edges whose control points coincide"},
       {orvane::fuzz::collapsed_splines(), "splines whose control points coincide"},
+      {orvane::fuzz::mixed_arrays_dxf(),
+       "arrays of polylines, texts and fills past the extents, read from DXF"},
   };
   for (const auto& c : cases) {
     const orvane::fuzz::CostBound& bound = orvane::fuzz::kCostBound;

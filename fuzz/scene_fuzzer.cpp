@@ -2,10 +2,12 @@
 // bytes (text form), or a drawing made in memory from them, whose hatches, splines and nested
 // MINSERTs take their numbers from the bytes. Every scene built must pass the validation that the
 // snapshot writer makes, and the build stays within its limits (lowered here to keep runs short).
-// Each build is metered with the work allowance of the input's size, as a drawing read from a file
-// is, and must not spend it: the meter counts the steps of every loop that the drawing drives, so a
-// loop that costs far more per input byte than any drawing needs shows up here, deterministically,
-// as the amplification check shows allocations.
+// Each build is metered as a drawing read from a file is, by the allowance of the input's size
+// (work_allowance), its fixed part lowered as the scene budget's caps are: the meter charges every
+// loop that the drawing drives and everything that enters the scene, so a build that spends it
+// stops there, and its scene must say so. Whatever the bytes ask for (arrays of billions of cells
+// among them), an input then costs no more than that allowance: work that escapes the meter shows
+// up in the amplification check's time and allocations.
 #include <cinttypes>
 #include <cmath>
 #include <cstddef>
@@ -200,13 +202,22 @@ korvidan::Document document_of(Bytes& in) {
   return doc;
 }
 
-void check(const orvane::preview::BuiltScene& built, std::size_t size) {
+// The fixed part of the allowance here: a four-hundredth of the product's, some milliseconds of
+// work, as the caps of the scene budget are lowered too.
+constexpr uint64_t kFuzzAllowance = orvane::preview::kSceneAllowance / 400;
+
+void check(const orvane::preview::BuiltScene& built, uint64_t allowance) {
   if (!orvane::preview::validate_preview_document(built.scene)) std::abort();
-  if (built.work_spent) {
+  // The meter is never overdrawn, and a build it stopped says so.
+  if (built.work_used > allowance || built.room > allowance - built.work_used) {
     std::fprintf(stderr,
-                 "==fuzz amplification== scene work beyond the allowance: %" PRIu64
-                 " steps for an input of %zu bytes\n",
-                 built.work_used, size);
+                 "==fuzz budget== %" PRIu64 " steps of work and %" PRIu64
+                 " of room used of an allowance of %" PRIu64 "\n",
+                 built.work_used, built.room, allowance);
+    std::abort();
+  }
+  if (built.work_spent && !(built.cut && built.scene.budget_cut && built.scene.images.omitted_count > 0)) {
+    std::fprintf(stderr, "==fuzz budget== a build that spent its allowance does not say so\n");
     std::abort();
   }
 }
@@ -216,24 +227,24 @@ void check(const orvane::preview::BuiltScene& built, std::size_t size) {
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size) {
   if (size == 0) return 0;
   orvane::preview::BuildLimits limits;
-  limits.block_copies = 2'000;
-  limits.primitives = 5'000;
-  // A budget below the primitives, so that curves are cut by size as often as by the fixed counts.
+  // A small segment budget half of the time, so that curves are cut by size as often as by the fixed
+  // counts.
   limits.budget.segments = (data[0] & 2) != 0 ? 500 : 5'000;
-  limits.work = orvane::preview::work_allowance(size);
-  limits.work_per_segment = orvane::preview::kWorkPerSegment;
+  limits.budget.texts = 5'000;
+  limits.budget.fill_points = 5'000;
+  limits.work = kFuzzAllowance + orvane::preview::kWorkPerInputByte * size;
   const std::span<const uint8_t> rest(data + 1, size - 1);
   if ((data[0] & 1) == 0) {
     korvidan::Result<korvidan::DxfReadOutcome> outcome = korvidan::read_dxf(
         korvidan::DxfReadRequest{std::nullopt, true, korvidan::DxfCodeReader::text(rest), 16});
     if (!outcome) return 0;
     outcome->document.apply_block_base_points();
-    check(orvane::preview::build_scene_with_clip_rules(outcome->document, limits), size);
+    check(orvane::preview::build_scene_with_clip_rules(outcome->document, limits), limits.work);
     return 0;
   }
   Bytes in(rest);
   korvidan::Document doc = document_of(in);
-  check(orvane::preview::build_scene(doc, std::nullopt, limits), size);
-  check(orvane::preview::build_scene_with_clip_rules(doc, limits), size);
+  check(orvane::preview::build_scene(doc, std::nullopt, limits), limits.work);
+  check(orvane::preview::build_scene_with_clip_rules(doc, limits), limits.work);
   return 0;
 }

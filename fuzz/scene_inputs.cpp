@@ -2,6 +2,7 @@
 
 #include <cstdint>
 #include <cstring>
+#include <string>
 #include <string_view>
 #include <utility>
 #include <vector>
@@ -149,6 +150,42 @@ std::vector<uint8_t> collapsed_splines() {
     w.u8(0);  // owner: the model space
   }
   return w.take();
+}
+
+std::vector<uint8_t> mixed_arrays_dxf() {
+  std::string dxf =
+      "0\nSECTION\n2\nHEADER\n9\n$EXTMIN\n10\n0\n20\n0\n9\n$EXTMAX\n10\n100\n20\n100\n0\nENDSEC\n";
+  dxf += "0\nSECTION\n2\nBLOCKS\n";
+  const auto block = [&](std::string_view name) {
+    dxf += "0\nBLOCK\n8\n0\n2\n";
+    dxf += name;
+    dxf += "\n70\n0\n10\n0\n20\n0\n";
+  };
+  block("P");
+  dxf += "0\nLWPOLYLINE\n8\n0\n90\n100\n70\n0\n";
+  for (int i = 0; i < 100; ++i) {
+    dxf += "10\n" + std::to_string(i) + "e-2\n20\n" + std::to_string(i % 2) + "e-2\n";
+  }
+  dxf += "0\nENDBLK\n8\n0\n";
+  block("T");
+  dxf += "0\nMTEXT\n8\n0\n10\n0\n20\n0\n40\n1e-3\n1\nab";
+  for (int i = 1; i < 100; ++i) dxf += "\\Pab";
+  dxf += "\n0\nENDBLK\n8\n0\n";
+  block("F");
+  dxf +=
+      "0\nHATCH\n8\n0\n10\n0\n20\n0\n30\n0\n210\n0\n220\n0\n230\n1\n2\nSOLID\n70\n1\n71\n0\n91\n1\n"
+      "92\n1\n93\n1\n72\n2\n10\n0\n20\n0\n40\n0.3\n50\n0\n51\n360\n73\n1\n97\n0\n75\n0\n76\n1\n98\n0\n";
+  dxf += "0\nENDBLK\n8\n0\n0\nENDSEC\n0\nSECTION\n2\nENTITIES\n";
+  for (const auto& [name, side] : {std::pair{"P", 316}, {"T", 141}, {"F", 472}}) {
+    const std::string n = std::to_string(side);
+    dxf += "0\nINSERT\n8\n0\n2\n";
+    dxf += name;
+    dxf += "\n10\n1000\n20\n1000\n30\n0\n70\n" + n + "\n71\n" + n + "\n44\n1\n45\n1\n";
+  }
+  dxf += "0\nENDSEC\n0\nEOF\n";
+  std::vector<uint8_t> bytes = {0};  // a DXF drawing; the larger segment budget
+  bytes.insert(bytes.end(), dxf.begin(), dxf.end());
+  return bytes;
 }
 
 std::vector<uint8_t> nested_copies_that_draw_nothing() {

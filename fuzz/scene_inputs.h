@@ -12,8 +12,14 @@ namespace orvane::fuzz {
 // A drawing made in memory (first byte 1) of three entities in 1.2 KB: block B0 holds a hatch whose
 // one boundary path the fill passes over, of 23 polyline edges of 15 points that are not finite;
 // block B1 a 4 x 4 MINSERT of B0; the model space a 255 x 255 MINSERT of B1. No copy draws anything,
-// and every build makes as many copies as its budget allows, most of them copies of the hatch.
+// and every build makes as many copies as its allowance holds, most of them copies of the hatch.
 std::vector<uint8_t> nested_copies_that_draw_nothing();
+
+// The DXF text (after a first byte 0) of a 2.5 KB drawing that asks for tens of seconds and more
+// than a gigabyte: arrays of a 100-vertex polyline (316 x 316 cells), a 100-line MTEXT of two-letter
+// lines (141 x 141) and a filled circle (472 x 472), every copy past the header extents, so that
+// the clip rules build it three times.
+std::vector<uint8_t> mixed_arrays_dxf();
 
 // A pattern hatch over a 10 x 10 square whose one pattern line, 1e-6 apart, has the dash list
 // {-1e-9}: a single tiny gap, nothing to draw on any of its 8,192 lines. Made in memory, and as

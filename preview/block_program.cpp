@@ -59,6 +59,7 @@ ProgramInsert compile_insert(SceneBuilder& builder, const korvidan::Insert& inse
     if (!attribute.invisible) a.texts = compile_attribute(builder, attribute, texts);
     a.draws = !a.texts.empty();
     compiled.draws = compiled.draws || a.draws;
+    if (a.draws) compiled.drawing.push_back(static_cast<uint32_t>(compiled.attributes.size()));
     compiled.attributes.push_back(a);
   }
   return compiled;
@@ -128,8 +129,7 @@ bool can_draw(const BlockProgram& program, const ProgramEntity& e, bool ole_fram
 
 void compile_program(SceneBuilder& builder, const korvidan::BlockRecord& record, BlockProgram& program) {
   std::vector<const korvidan::Entity*> sources;
-  program.skipped = korvidan::gather_block_entities(*builder.document, record, sources);
-  program.copies = sources.size();
+  korvidan::gather_block_entities(*builder.document, record, sources);
   if (!builder.charge_work(record.entity_handles.size())) return;
   // Names and texts of block entities are kept by their records' addresses (ResolvedNames).
   const bool saved = builder.drawing_copies;
@@ -140,7 +140,6 @@ void compile_program(SceneBuilder& builder, const korvidan::BlockRecord& record,
     if (common.invisible) continue;
     ProgramEntity e;
     e.entity = &entity;
-    e.source = static_cast<uint32_t>(i);
     e.pen = pen_of(builder, common);
     if (hidden_layer(e.pen.layer)) continue;
     switch (entity.kind()) {

@@ -54,13 +54,13 @@ struct ProgramInsert {
   const korvidan::Insert* insert = nullptr;
   const korvidan::BlockRecord* record = nullptr;
   std::vector<ProgramAttribute> attributes;
+  std::vector<uint32_t> drawing;  // the attributes that draw, which the copies after the first walk
   bool draws = false;         // a block to expand, or an attribute that draws
   bool first_walked = false;  // a copy has met every attribute
 };
 
 struct ProgramEntity {
   const korvidan::Entity* entity = nullptr;  // its geometry, which every copy maps
-  uint32_t source = 0;                       // its place among the block's entities that give a copy
   PenSource pen;
   TextRange texts;            // a TEXT's, an MTEXT's, an attribute's
   uint32_t insert = 0;        // a reference's, in BlockProgram::inserts
@@ -73,8 +73,6 @@ struct BlockProgram {
   // Every entity that can show, in block order; and of them, the ones that can draw something.
   std::vector<ProgramEntity> entities;
   std::vector<uint32_t> drawing;
-  uint64_t copies = 0;   // the block's entities that give a copy, shown or not
-  uint64_t skipped = 0;  // its handles that give none (BLOCK, ENDBLK, ATTDEF, naming no entity)
   CompiledTexts texts;
   std::vector<ProgramInsert> inserts;
   std::vector<uint32_t> vertices;  // the vertices of fitted polylines that are drawn, by index

@@ -49,15 +49,18 @@ ImageOutcome decode_frame(SceneBuilder& b, const korvidan::Ole2Frame& frame, uin
   if (!pixels) {
     // A picture that fails once its decoding has begun cost that work all the same: its own meter
     // takes it, so damaged pictures cannot decode without end, and the pixel budget stays whole
-    // for the sound pictures after them.
+    // for the sound pictures after them; the build's meter takes the work too.
     b.image_decode_bytes_failed += granted;
+    b.charge_work(granted / kOutputWork.pixel_bytes_per_step);
     return failed(pixels.error());
   }
   const std::size_t index = b.scene.images.assets.size();
   if (index > UINT32_MAX) return failed("Too many embedded image assets");
   const uint64_t bytes = pixels->pixels.size();
   if (bytes > UINT64_MAX - b.image_bytes_used) return failed("Embedded image byte count overflow");
-  b.image_bytes_used += bytes;
+  // The pixels enter the scene here: their decoding and their room are charged to the meter. A
+  // picture it does not hold is left out with the rest of the cut build, which says so once.
+  if (!b.take_pixel_bytes(bytes)) return ImageOutcome{};
   b.scene.images.assets.push_back(std::move(*pixels));
   return ImageOutcome{static_cast<uint32_t>(index), {}};
 }
@@ -96,6 +99,7 @@ void add_embedded_image(SceneBuilder& b, const korvidan::Ole2Frame& frame, const
     if (handle != 0) b.image_outcomes.emplace(handle, outcome);
   }
   if (!outcome.asset) {
+    if (outcome.message.empty()) return;  // the build was cut
     count_omitted(b);
     const std::string line = "Embedded image " + hex_upper(handle) + ": " + outcome.message + "\n";
     std::fputs(line.c_str(), stderr);
@@ -106,6 +110,7 @@ void add_embedded_image(SceneBuilder& b, const korvidan::Ole2Frame& frame, const
   b.scene.images.placements.push_back(
       CadTqImage{o.x, o.y, u.x, u.y, v.x, v.y, asset.width, asset.height, asset.stride, layer});
   b.scene.images.asset_indexes.push_back(*outcome.asset);
+  b.memory += kOutputMemory.placement;
 }
 
 void emit_image_entity(SceneBuilder& b, const Placement& p, const korvidan::Ole2Frame& frame) {

@@ -30,7 +30,13 @@ using korvidan::Vector3;
 constexpr double kPiOver16 = 0.19634954084936207;
 constexpr int32_t kDefaultLineweight = 25;
 // The work meter's steps for drawing one entity (or copy), whatever it draws.
-constexpr uint64_t kEntityWork = 32;
+constexpr uint64_t kEntityWork = 4;
+// The steps of expanding a reference (its block's program found, its placement made) and of
+// placing one cell of an array (its matrix composed with the reference's).
+constexpr uint64_t kReferenceWork = 48;
+constexpr uint64_t kCellWork = 16;
+// The steps of taking an entity's output back from the scene's lists.
+constexpr uint64_t kTakeBackWork = 32;
 
 PaletteEntry rgb_of(const korvidan::EntityColor& color, PaletteEntry fallback) {
   if (color.kind == korvidan::EntityColorKind::Rgb) return {color.r, color.g, color.b};
@@ -133,6 +139,7 @@ void take_back(SceneBuilder& b, const Marks& m) {
   if (s.text_layouts.size() > m.text_layouts) retain_text_layouts(s.text_layouts, m.text_chars);
   if (s.text_spans.size() > m.text_spans) retain_keys_below(s.text_spans, m.text_chars);
   b.bytes = b.held_bytes();
+  b.memory = b.held_memory();
 }
 
 // A segment between each two vertices that `visit` hands over, in order, and from the last of them
@@ -143,7 +150,7 @@ void emit_polyline_points(SceneBuilder& b, const Placement& t, Visit visit, bool
   const Vector3* first = nullptr;
   const Vector3* previous = nullptr;
   visit([&](const auto& v) {
-    if (b.primitives_exhausted) return;  // a cut scene takes no more
+    if (b.cut) return;  // a cut scene takes no more
     const Vector3& p = v.location;
     if (previous != nullptr) {
       push_placed_segment(b, t, *previous, p);
@@ -173,7 +180,7 @@ void emit_bulge_polyline(SceneBuilder& b, const Placement& t, Visit visit, bool 
   const Vertex* first = nullptr;
   const Vertex* previous = nullptr;
   visit([&](const Vertex& v) {
-    if (b.primitives_exhausted) return;  // a cut scene takes no more
+    if (b.cut) return;  // a cut scene takes no more
     if (previous != nullptr) {
       segment(*previous, v);
     } else {
@@ -280,15 +287,19 @@ void draw_with_pen(SceneBuilder& builder, const Inherited& drawn, bool repeated,
   builder.charge_work((s.segments.size() - marks.segments) + (s.texts.size() - marks.texts) +
                       (s.fill_points.size() - marks.fill_points));
   if (!output_touches(builder, marks, *builder.clip_window)) {
-    if (!(marks_of(builder) == marks)) ++builder.clip_rollbacks;
+    // Taking output back costs its steps; the room the output held is given back.
+    if (!(marks_of(builder) == marks)) {
+      ++builder.clip_rollbacks;
+      builder.charge_work(kTakeBackWork);
+    }
     take_back(builder, marks);
   }
 }
 
-// What drawing any entity costs beyond its own loops (its pen, the marks of the clip test and the
-// test itself, the copy's place): some hundreds of nanoseconds. False when the entity is not drawn.
+// What drawing any entity costs beyond its own loops and its output (its pen, the marks of the clip
+// test and the test itself): some tens of nanoseconds. False when the entity is not drawn.
 bool take_entity(SceneBuilder& builder, uint64_t depth) {
-  return depth <= kMaxBlockDepth && !builder.primitives_exhausted && builder.charge_work(kEntityWork);
+  return depth <= kMaxBlockDepth && !builder.cut && builder.charge_work(kEntityWork);
 }
 
 void emit_one(SceneBuilder& builder, const korvidan::Entity& entity, const Placement& t, uint64_t depth);
@@ -318,15 +329,14 @@ void BlockExpansionsDeleter::operator()(BlockExpansions* expansions) const {
 
 namespace {
 
-// Draws the block's program in every cell of the placement, cell after cell, within the budget of
-// block copies: each entity is drawn from its compiled form through the placement `t` of the
-// reference composed with the cell's matrix, so that the maps of nested references multiply into
-// one and a shear or a tilt they make together reaches every kind. The handles of the block that
-// give no copy count against the budget once per reference, however many cells it has; each entity
-// that gives a copy counts once per cell, shown or not. The copies stop when the budget is spent
-// (the last cell then copies what the budget leaves), and when the primitive budget is, since no
-// copy could draw anything after that. Each copy walked, and each reference, costs the work meter a
-// step; what the entity draws is charged where it enters the scene.
+// Draws the block's program in every cell of the placement, cell after cell: each entity is drawn
+// from its compiled form through the placement `t` of the reference composed with the cell's
+// matrix, so that the maps of nested references multiply into one and a shear or a tilt they make
+// together reaches every kind. No count of copies bounds them: the reference, each cell placed and
+// each copy walked cost the work meter their steps, and what an entity draws is charged where it
+// enters the scene, so that the copies stop where the meter or a cap of the scene budget stops the
+// build. A block that draws nothing once its first copy has met every entity (and given their
+// layers their places) has nothing to copy in the other cells.
 //
 // Every copy is drawn, also of an entity whose copy in another cell drew nothing: the copies differ
 // by a translation, and one can bring into range what another could not hold (a line to x = 1e308
@@ -335,32 +345,17 @@ namespace {
 void expand_block(SceneBuilder& b, const korvidan::BlockRecord& record, BlockProgram& program,
                   const korvidan::BlockPlacement& placement, const Placement& t, uint64_t depth,
                   const Inherited& inherited) {
-  if (!b.charge_work(1)) return;
-  const uint64_t left = b.limits.block_copies - b.block_copies;
-  if (program.skipped > left) {
-    b.block_copies = b.limits.block_copies;
-    b.block_copies_exhausted = true;
-    return;
-  }
-  b.block_copies += program.skipped;
-  if (program.copies == 0) return;
-
+  if (!b.charge_work(kReferenceWork)) return;
+  const auto copies_left = [&] { return !b.cut && !(program.first_walked && program.drawing.empty()); };
   b.block_stack.push_back(record.handle);
-  for (uint64_t r = 0; r < placement.rows() && !b.block_copies_exhausted && !b.primitives_exhausted; ++r) {
-    for (uint64_t c = 0; c < placement.columns() && !b.block_copies_exhausted && !b.primitives_exhausted;
-         ++c) {
-      const uint64_t room = b.limits.block_copies - b.block_copies;
-      const uint64_t n = std::min<uint64_t>(program.copies, room);
-      b.block_copies += n;
-      if (n < program.copies) b.block_copies_exhausted = true;
+  for (uint64_t r = 0; r < placement.rows() && copies_left(); ++r) {
+    for (uint64_t c = 0; c < placement.columns() && copies_left(); ++c) {
+      if (!b.charge_work(kCellWork)) break;
       const Placement cell = t.after(placement.cell_matrix(r, c));
-      // A cell whose placement is not finite draws nothing: its copies count, and cost a step.
-      if (!cell.finite()) {
-        if (!b.charge_work(1)) break;
-        continue;
-      }
+      // A cell whose placement is not finite draws nothing.
+      if (!cell.finite()) continue;
       walk_program(program, [&](const ProgramEntity& e) {
-        if (e.source >= n || !b.charge_work(1)) return false;
+        if (!b.charge_work(1)) return false;
         emit_program_entity(b, program, e, cell, depth + 1, inherited);
         return true;
       });
@@ -375,9 +370,7 @@ void expand_reference(SceneBuilder& b, const korvidan::Insert& insert, const kor
                       const Placement& t, uint64_t depth, const Inherited& own) {
   const bool inside_itself = record != nullptr && std::find(b.block_stack.begin(), b.block_stack.end(),
                                                             record->handle) != b.block_stack.end();
-  if (record == nullptr || inside_itself || depth >= kMaxBlockDepth || b.block_copies_exhausted ||
-      b.primitives_exhausted)
-    return;
+  if (record == nullptr || inside_itself || depth >= kMaxBlockDepth || b.cut) return;
   const korvidan::BlockPlacement placement(insert);
   if (placement.rows() > 0 && placement.columns() > 0)
     expand_block(b, *record, block_program(b, *record), placement, t, depth, own);
@@ -409,14 +402,18 @@ void emit_program_insert(SceneBuilder& b, BlockProgram& program, ProgramInsert& 
                          uint64_t depth, const Inherited& own) {
   if (!t.finite()) return;
   expand_reference(b, *compiled.insert, compiled.record, t, depth, own);
-  const bool first = !compiled.first_walked;
-  compiled.first_walked = true;
-  for (const ProgramAttribute& attribute : compiled.attributes) {
-    if (!(attribute.draws || first)) continue;
-    if (!take_entity(b, depth + 1)) continue;
+  const auto draw = [&](const ProgramAttribute& attribute) {
+    if (!take_entity(b, depth + 1)) return;
     const Inherited pen{attribute.pen.layer, attribute.pen.common->color, attribute.pen.common->line_weight};
     draw_with_pen(b, pen, true, [&] { place_texts(b, t, program.texts, attribute.texts); });
+  };
+  // The copies after the first walk the attributes that draw alone, however many others there are.
+  if (!compiled.first_walked) {
+    compiled.first_walked = true;
+    for (const ProgramAttribute& attribute : compiled.attributes) draw(attribute);
+    return;
   }
+  for (const uint32_t i : compiled.drawing) draw(compiled.attributes[i]);
 }
 
 void emit_block_spline(SceneBuilder& b, const Placement& t, const korvidan::Spline& spline);
@@ -639,12 +636,10 @@ void emit_entity(SceneBuilder& builder, const korvidan::Entity& entity, const Af
 
 namespace {
 
-// The samples of a curve become segments: no more of them than the build's budgets still allow.
+// The samples of a curve become segments: no more of them than the scene budget still allows.
 std::size_t sample_budget(const SceneBuilder& builder) {
   const uint64_t held = builder.scene.segments.size();
-  const uint64_t segments_left =
-      builder.limits.budget.segments - std::min(held, builder.limits.budget.segments);
-  const uint64_t left = std::min(builder.limits.primitives - builder.primitives, segments_left);
+  const uint64_t left = builder.limits.budget.segments - std::min(held, builder.limits.budget.segments);
   return static_cast<std::size_t>(std::min<uint64_t>(left, SIZE_MAX - 1) + 1);
 }
 
@@ -713,7 +708,7 @@ std::vector<Vector3> straight_pieces(const korvidan::Spline& spline) {
 // first of a closed or periodic spline whose points do not end where they begin in the scene.
 void push_spline_points(SceneBuilder& builder, const Placement& t, const korvidan::Spline& spline,
                         const std::vector<Vector3>& points) {
-  for (std::size_t i = 0; i + 1 < points.size() && !builder.primitives_exhausted; ++i)
+  for (std::size_t i = 0; i + 1 < points.size() && !builder.cut; ++i)
     push_placed_segment(builder, t, points[i], points[i + 1]);
   if (!(spline.closed || spline.periodic) || points.size() <= 2) return;
   const korvidan::Vector2 first = t.point(points.front());

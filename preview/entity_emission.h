@@ -6,18 +6,16 @@
 // everything it produced is taken back again when none of it touches the window.
 //
 // Block references are expanded one MINSERT cell at a time, at most 32 levels deep, never a block
-// inside itself, and within the build's budget of block copies. No copy of a block entity is made:
-// a block is compiled once (block_program.h), and each copy walks its compiled entities through the
-// product of the matrices of the references that place it (Placement), whatever their kind, taking
-// the reference's layer where they are on layer "0" and its colour and line weight where they are
-// ByBlock. Each handle of the block that gives no copy (BLOCK, ENDBLK, ATTDEF, a handle naming no
-// entity) counts once per reference against the budget, and each entity that gives a copy counts
-// one in each cell. Every cell draws every copy (a translation can bring into range a copy that drew
-// nothing in another cell), and no further copy is made once the primitive budget or the work meter
-// is spent. A spline of a block is cut once per tolerance class and its points mapped by each copy;
-// a hatch's boundary, rings and pattern are made once; what else a copy draws is mapped from its
-// record. A cell or a reference whose placement is not finite draws nothing and costs a step, its
-// attributes included.
+// inside itself. No copy of a block entity is made: a block is compiled once (block_program.h), and
+// each copy walks its compiled entities through the product of the matrices of the references that
+// place it (Placement), whatever their kind, taking the reference's layer where they are on layer
+// "0" and its colour and line weight where they are ByBlock. Every cell draws every copy (a
+// translation can bring into range a copy that drew nothing in another cell), each charged to the
+// work meter as it is walked and drawn, and no further copy is made once the build is cut (the
+// meter spent, or a cap of the scene budget reached). A spline of a block is cut once per tolerance
+// class and its points mapped by each copy; a hatch's boundary, rings and pattern are made once; what
+// else a copy draws is mapped from its record. A cell or a reference whose placement is not finite
+// draws nothing and costs a few steps, its attributes included.
 #include <cstdint>
 #include <optional>
 #include <unordered_map>

@@ -40,17 +40,19 @@ int64_t saturating_i64(double v) {
 }
 
 // `simplify`: rings of more than 1024 points are simplified once mapped; the loops of a hatch of a
-// block come simplified already (KeptHatch), so that a copy only maps them.
+// block come simplified already (KeptHatch), so that a copy only maps them. `ring` is scratch that
+// the hatches of a build share, so that a copy allocates nothing.
 void solid_fill(SceneBuilder& b, const Affine2& p, const korvidan::Hatch& hatch,
-                const std::vector<HatchLoop>& loops, bool simplify) {
+                const std::vector<HatchLoop>& loops, bool simplify, std::vector<Vector2>& ring) {
   const uint32_t kind = hatch.boundary_paths.size() < 2 || hatch.hatch_style == 2 ? 1 : 0;
   std::vector<CadTqPoint>& points = b.scene.fill_points;
   const std::size_t start = points.size();
   uint64_t stored = 0;
   const double nan = std::numeric_limits<double>::quiet_NaN();
-  std::vector<Vector2> ring;  // the loop mapped, its points that are not finite left out
+  // `ring`: the loop mapped, its points that are not finite left out.
   for (const HatchLoop& loop : loops) {
-    if (!b.charge_work(loop.size())) break;
+    // Each point mapped is charged its work, and each kept its room below.
+    if (!b.charge_work(loop.size() * kOutputWork.fill_point)) break;
     ring.clear();
     for (const Vector2 q : loop) {
       const double x = p.map_x(q.x, q.y);
@@ -299,7 +301,7 @@ void pattern_lines(SceneBuilder& b, const korvidan::Hatch& hatch, const std::vec
         }
       }
       // A scene cut short takes no more pieces: the lines left would be walked for nothing.
-      if (!b.charge_work(walked) || emitted >= kMaxPatternPieces || (until_cut && b.primitives_exhausted)) return;
+      if (!b.charge_work(walked) || emitted >= kMaxPatternPieces || (until_cut && b.cut)) return;
     }
   }
 }
@@ -370,7 +372,7 @@ std::vector<Vector2> simplify_ring(const std::vector<Vector2>& ring, nurbs::Work
   }
 }
 
-// The boundary loops of a hatch, and the primitives their points took from the budget.
+// The boundary loops of a hatch, and the points they were cut into.
 struct HatchBoundary {
   std::vector<HatchLoop> loops;
   uint64_t points = 0;
@@ -379,15 +381,17 @@ struct HatchBoundary {
 namespace {
 
 HatchBoundary boundary_of(SceneBuilder& builder, const korvidan::Hatch& hatch) {
-  // The points the boundary is cut into come out of the build's budget, like the primitives, and
-  // the work of cutting and joining them out of its work meter.
-  const uint64_t allowed = builder.limits.primitives - builder.primitives;
-  uint64_t allowance = allowed;
+  // The points the boundary is cut into are held while the hatch is drawn (a hatch of a block's for
+  // the whole build): each is charged the room of a fill point, as work, and no more are made than
+  // the meter holds; the work of cutting and joining them comes out of the meter too.
+  constexpr uint64_t kPointRoom = kOutputMemory.fill_point * kRoomStepsPerByte;
   nurbs::WorkBudget work = builder.work_budget();
+  const uint64_t allowed = work.allowed * kShareWork / kPointRoom;
+  uint64_t allowance = allowed;
   HatchBoundary boundary{hatch_boundary_loops(hatch.boundary_paths, &allowance, &work), allowed - allowance};
-  builder.primitives += boundary.points;
-  if (allowance == 0 && boundary.points > 0) builder.primitives_exhausted = true;
-  builder.charge_work(work);
+  // Points cut short by what the meter holds spend it.
+  if (allowance == 0 && boundary.points > 0) builder.charge_work(UINT64_MAX);
+  if (builder.charge_work(work)) builder.charge_work(boundary.points * kPointRoom);
   return boundary;
 }
 
@@ -409,9 +413,16 @@ struct BlockHatches {
   // unkeyed-hash: keyed by address
   std::unordered_map<const korvidan::Hatch*, KeptHatch> by_hatch;
   uint64_t held_pieces = 0;
+  std::vector<Vector2> ring;  // the scratch of solid_fill
 };
 
 namespace {
+
+// The hatches' state of the build, made on first use.
+BlockHatches& hatches(SceneBuilder& builder) {
+  if (!builder.block_hatches) builder.block_hatches.reset(new BlockHatches);
+  return *builder.block_hatches;
+}
 
 // The rings of a solid hatch of a block in its plane: each loop's finite points (a point that is not
 // finite maps to none), simplified when there are more than 1024. Simplifying in the plane keeps
@@ -451,28 +462,19 @@ void hatch_fill(SceneBuilder& builder, const Placement& p, const korvidan::Hatch
     const HatchBoundary boundary = boundary_of(builder, hatch);
     if (builder.meter.spent) return;
     if (hatch.solid_fill) {
-      solid_fill(builder, placement, hatch, boundary.loops, true);
+      solid_fill(builder, placement, hatch, boundary.loops, true, hatches(builder).ring);
     } else {
       pattern_lines(builder, hatch, boundary.loops, store, true);
     }
   } else {
-    if (!builder.block_hatches) builder.block_hatches.reset(new BlockHatches);
-    BlockHatches& kept = *builder.block_hatches;
+    BlockHatches& kept = hatches(builder);
     const auto [at, added] = kept.by_hatch.try_emplace(&hatch);
     KeptHatch& copy = at->second;
-    if (added) {
-      copy.boundary = boundary_of(builder, hatch);
-    } else if (!builder.charge_work(1) ||
-               builder.limits.primitives - builder.primitives < copy.boundary.points) {
-      // The copy's boundary takes its points from the budget as the first did.
-      builder.primitives_exhausted = true;
-    } else {
-      builder.primitives += copy.boundary.points;
-    }
-    if (builder.primitives_exhausted) return;
+    if (added) copy.boundary = boundary_of(builder, hatch);
+    if (builder.cut) return;
     if (hatch.solid_fill) {
       if (!copy.rings) copy.rings = plane_rings(builder, copy.boundary.loops);
-      solid_fill(builder, placement, hatch, *copy.rings, false);
+      solid_fill(builder, placement, hatch, *copy.rings, false, kept.ring);
     } else {
       if (!copy.pieces) {
         std::vector<std::pair<Vector2, Vector2>> pieces;
@@ -489,7 +491,7 @@ void hatch_fill(SceneBuilder& builder, const Placement& p, const korvidan::Hatch
       }
       // Each copy maps the pieces: a step a piece, kept or dropped, where it is stored.
       for (const auto& [from, to] : *copy.pieces) {
-        if (builder.primitives_exhausted) break;
+        if (builder.cut) break;
         store(from, to);
       }
     }

@@ -39,11 +39,10 @@ std::string io_failure(std::string system_text) {
 // picture left out is; the scene itself carries the omission in its count.
 void report_cut(const BuiltScene& built) {
   std::string limits;
-  for (const auto& [hit, name] : {std::pair{built.block_copies_exhausted, "block copies"},
-                                  std::pair{built.primitives_exhausted && !built.work_spent, "primitives"},
-                                  std::pair{built.work_spent, "work"},
-                                  std::pair{built.text_pool_full, "text characters"},
-                                  std::pair{built.layer_pool_full, "layer names"}}) {
+  for (const auto& [hit, name] :
+       {std::pair{built.cut && !built.work_spent, "primitives"}, std::pair{built.work_spent, "work"},
+        std::pair{built.text_pool_full, "text characters"},
+        std::pair{built.layer_pool_full, "layer names"}}) {
     if (!hit) continue;
     if (!limits.empty()) limits += ", ";
     limits += name;
@@ -54,11 +53,19 @@ void report_cut(const BuiltScene& built) {
 }
 
 // The size of the file just read, for the work meter's allowance; 0 when it cannot be had (the
-// allowance is then the least one, and what the scene draws).
+// allowance is then the least one).
 uint64_t drawing_file_size(const std::filesystem::path& path) {
   std::error_code error;
   const uintmax_t size = std::filesystem::file_size(path, error);
   return error ? 0 : static_cast<uint64_t>(size);
+}
+
+// Drops the scene of a build and gives back its segment list, emptied, for the next build to fill.
+SegmentStore release_scene(BuiltScene& built) {
+  SegmentStore storage = std::move(built.scene.segments);
+  storage.clear();
+  built.scene = CadTqDocument{};
+  return storage;
 }
 
 bool draws_something(const CadTqDocument& s) {
@@ -117,7 +124,6 @@ TextResult<CadTqDocument> drawing_scene(korvidan::Document document,
   document.apply_block_base_points();
   BuildLimits limits;
   limits.work = work_allowance(input_bytes);
-  limits.work_per_segment = kWorkPerSegment;
   BuiltScene built = build_scene_with_clip_rules(document, limits);
   const std::chrono::steady_clock::time_point built_end = std::chrono::steady_clock::now();
   // A drawing that lost its objects may still draw what its header and tables give; one that draws
@@ -320,17 +326,22 @@ BuiltScene build_scene_with_clip_rules(const korvidan::Document& document, const
     w1.max_y = d.max_y - box->max_y > my ? box->max_y : w0.max_y;
   }
   const SceneBox model = kept.model_drawn_extents;
-  // A build again fills the segment list of the one before, whose memory the process already has.
   // Once the meter is spent another build would draw nothing: the scene that spent it is kept.
-  if (!(w1 == w0) && !meter.spent) kept = build_scene(document, w1, limits, std::move(kept.scene.segments), &meter);
-
+  // Otherwise the scene before is dropped before the next build begins, so that the two never hold
+  // memory at once (the meter charges a scene's room while it lives): the next build fills its
+  // segment list again, whose memory the process already has.
+  if (!(w1 == w0) && !meter.spent) {
+    SegmentStore storage = release_scene(kept);
+    kept = build_scene(document, w1, limits, std::move(storage), &meter);
+  }
+  // A scene that draws nothing holds little more than its layers: it stays while the unclipped
+  // build runs, and is kept when that one draws nothing either.
   if (!draws_something(kept.scene) && model.all_finite() && !meter.spent) {
     BuiltScene unclipped = build_scene(document, std::nullopt, limits, std::move(kept.scene.segments), &meter);
     kept.scene.segments.clear();  // it held none
     if (draws_something(unclipped.scene)) kept = std::move(unclipped);
   }
   kept.work_used = meter.used;  // the load's, over every build
-  kept.work_limit = meter.limit(0);
   SceneExtents& e = kept.scene.extents;
   if (!std::isfinite(e.min_x) || !std::isfinite(e.min_y) || !std::isfinite(e.max_x) ||
       !std::isfinite(e.max_y)) {

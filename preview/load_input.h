@@ -112,8 +112,9 @@ std::string objects_lost_failure(std::string_view warning);
 // where the drawing reaches far beyond its extents, and once more without a window when the clipped
 // scene is empty but the model space drew something. A drawing without usable extents is built once
 // without a window. The builds share one work meter of the limits' allowance (the result's
-// work_used is theirs together); once a build has spent it, no other is made and that build's scene
-// is kept.
+// work_used is their work together and the kept scene's room); once a build has spent it, no other
+// is made and that build's scene is kept. The first scene is dropped before the second build
+// begins, so that its room is the second's to use.
 BuiltScene build_scene_with_clip_rules(const korvidan::Document& document, const BuildLimits& limits = {});
 
 // Appends "core stage=<stage> ms=<whole milliseconds> pid=<process id>" and a line feed to the file

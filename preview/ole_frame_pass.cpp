@@ -19,8 +19,9 @@ namespace {
 using korvidan::EntityKind;
 using korvidan::kind_index;
 
-constexpr uint64_t kMaxVisits = 1'000'000;
 constexpr uint64_t kMaxFrames = 100'000;
+// The steps of one visit: an entity looked up, or a cell's matrix made and composed.
+constexpr uint64_t kVisitWork = 16;
 constexpr uint64_t kMaxDepth = 32;
 
 const korvidan::SortEntitiesTable* sort_table(const korvidan::Document& document, uint64_t handle) {
@@ -28,13 +29,13 @@ const korvidan::SortEntitiesTable* sort_table(const korvidan::Document& document
   return object != nullptr ? object->get_if<korvidan::SortEntitiesTable>() : nullptr;
 }
 
-// A visit, counted and charged to the work meter; false (and the pass stopped) at either limit.
+// A visit, charged to the work meter; false (and the pass stopped) once it is spent. No count of
+// visits bounds the pass: a drawing of many references shows every picture its allowance holds.
 bool take_visit(SceneBuilder& builder, OleFramePass& pass) {
-  if (pass.visited > kMaxVisits - 1 || !builder.charge_work(1)) {
+  if (!builder.charge_work(kVisitWork)) {
     pass.stopped = true;
     return false;
   }
-  ++pass.visited;
   return true;
 }
 

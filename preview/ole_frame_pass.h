@@ -3,8 +3,8 @@
 // The OLE frame pass: before the model space is drawn, the pictures of every OLE2FRAME that it
 // shows, directly or through block references nested up to 32 levels and every cell of a MINSERT,
 // are placed in draw order with the accumulated block transform. The draw order of a block comes
-// from its draw-order table (SORTENTSTABLE). The pass ends at 1,000,000 visits or 100,000 frames, or
-// when the work meter is spent.
+// from its draw-order table (SORTENTSTABLE). The pass ends at 100,000 frames, or when the work meter
+// is spent: every visit (an INSERT or OLE2FRAME handle, a MINSERT cell) is charged to it.
 
 #include <cstdint>
 #include <optional>
@@ -31,7 +31,6 @@ struct OleFramePass {
   // The draw-order table of each block record that has one.
   korvidan::KeyedHashMap<uint64_t, const korvidan::SortEntitiesTable*> sort_tables;
   std::vector<uint64_t> block_stack;  // block records being walked, outermost first
-  uint64_t visited = 0;               // INSERT and OLE2FRAME handles and MINSERT cells taken up
   uint64_t frames_seen = 0;
   bool stopped = false;  // a limit was reached; the whole pass ends
   // The block records that show an OLE2FRAME, directly or through their block references, found
@@ -52,7 +51,7 @@ std::vector<uint64_t> order_block_references(const OleFramePass& pass, std::span
 
 // Walks handles already in draw order, placing pictures with the matrix `m`; `inherited` (when not
 // null) replaces the layer "0" of the entities walked. Every visit, name looked up and sort is
-// charged to the builder's work meter; the pass stops when it is spent, as at its own limits.
+// charged to the builder's work meter; the pass stops when it is spent, as at its frame limit.
 void place_ole_frames(SceneBuilder& builder, OleFramePass& pass, std::span<const uint64_t> handles,
                       const korvidan::Matrix4& m, const korvidan::Name* inherited, uint64_t depth);
 

@@ -244,13 +244,16 @@ uint64_t curve_pieces(const SceneBuilder& builder, double radius, double sweep, 
 
 void push_segment(SceneBuilder& builder, const Affine2& t, double x1, double y1, double x2, double y2,
                   double width) {
-  // Every segment mapped is a step of the work meter, kept or not: no path draws for free.
-  if (!builder.charge_work(1)) return;
+  // Every segment mapped is charged its work, kept or not, and a kept one its room too: no path
+  // draws for free.
   const double px1 = t.map_x(x1, y1);
   const double py1 = t.map_y(x1, y1);
   const double px2 = t.map_x(x2, y2);
   const double py2 = t.map_y(x2, y2);
-  if (!std::isfinite(px1) || !std::isfinite(py1) || !std::isfinite(px2) || !std::isfinite(py2)) return;
+  if (!std::isfinite(px1) || !std::isfinite(py1) || !std::isfinite(px2) || !std::isfinite(py2)) {
+    builder.charge_work(kOutputWork.segment);
+    return;
+  }
   if (!builder.take_segment()) return;
   builder.widen_by_ends(px1, py1, px2, py2);
   double w = width == 0.0 ? 0.0 : std::fabs(width) * t.width_scale(x2 - x1, y2 - y1);
@@ -278,7 +281,7 @@ void push_bulge_segment(SceneBuilder& builder, const Affine2& t, double x1, doub
   const uint64_t n =
       curve_pieces(builder, radius, sweep,
                    std::clamp<uint64_t>(piece_count(std::fabs(sweep) / kPiOver24), 4, kMaxBulgePieces));
-  if (builder.primitives_exhausted) return;
+  if (builder.cut) return;
   // The pieces in terms of the chord, cut once for the bulges of block entities (curve_steps).
   const std::vector<std::array<double, 2>>& steps = curve_steps(builder, kBulgeSteps, arc->bulge, 0.0, n);
   const korvidan::Vector2 start = arc->start;
@@ -297,7 +300,7 @@ void push_arc(SceneBuilder& builder, const Affine2& t, double start_angle, doubl
               double center_x, double center_y, double radius) {
   const uint64_t n = curve_pieces(builder, radius * t.stretch(), sweep,
                                   std::min<uint64_t>(std::max<uint64_t>(count, 4), kMaxArcPieces));
-  if (builder.primitives_exhausted) return;
+  if (builder.cut) return;
   double px = center_x + radius * std::cos(start_angle);
   double py = center_y + radius * std::sin(start_angle);
   const std::vector<std::array<double, 2>>& steps = angle_steps(builder, start_angle, sweep, n);
@@ -317,7 +320,7 @@ void push_ellipse_arc(SceneBuilder& builder, const Affine2& t, double start_para
       std::max(std::hypot(major_axis.x, major_axis.y), std::hypot(minor_axis.x, minor_axis.y));
   const uint64_t n = curve_pieces(builder, radius * t.stretch(), sweep,
                                   std::min<uint64_t>(std::max<uint64_t>(count, 4), kMaxArcPieces));
-  if (builder.primitives_exhausted) return;
+  if (builder.cut) return;
   auto at = [&](double c, double s) {
     return korvidan::Vector2{center.x + c * major_axis.x + s * minor_axis.x,
                              center.y + c * major_axis.y + s * minor_axis.y};
@@ -335,7 +338,7 @@ void push_circle(SceneBuilder& builder, const Affine2& t, double center_x, doubl
   double py = center_y;
   // (i * 2 pi) / 96 + 0 is (i * 2 pi) / 96: the angles of an arc from 0 through a full turn.
   const uint64_t n = curve_pieces(builder, radius * t.stretch(), kTwoPi, kCirclePieces);
-  if (builder.primitives_exhausted) return;
+  if (builder.cut) return;
   for (const auto& [c, s] : angle_steps(builder, 0.0, kTwoPi, n)) {
     const double x = center_x + radius * c;
     const double y = center_y + radius * s;

@@ -125,4 +125,8 @@ struct CadTqDocument {
   // The spans of aligned and fit texts, keyed by the text's text_start. The snapshot carries them
   // after the extents, where readers that do not know them stop reading.
   std::map<uint32_t, TextSpan> text_spans;
+  // In memory only, never in a snapshot: the build that made the scene stopped at its budget, so
+  // that it holds less than the drawing draws (the omitted_count of its images counts the cut too,
+  // and travels with a snapshot). A direct load does not adopt such a scene.
+  bool budget_cut = false;
 };

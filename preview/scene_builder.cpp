@@ -107,8 +107,8 @@ using KeyedHashPairMap = std::unordered_map<std::pair<uint64_t, uint64_t>, std::
 // found before the build: the count decides whether the scene fits its budget and reserves the
 // segment list once (a list of tens of millions that grows by doubling copies itself again and
 // again and touches twice the memory it keeps); the box gives the size by which curves are cut when
-// it does not fit. Block references count their block once per cell, within the build's budget of
-// block copies, and place its box (found once per block) by their matrix; kinds whose count is hard
+// it does not fit. Block references count their block once per cell and place its box (found once
+// per block) by their matrix; kinds whose count is hard
 // to foresee (hatches, texts) count nothing. When asked, it also tallies the curves that are cut by
 // their size when the scene does not fit (CurveTally), block contents once per block, and the
 // references of one block at one scale once, however many there are. Both walk block references,
@@ -120,9 +120,9 @@ class SceneEstimate {
 
   // Without `fit_point_curves` no curves are tallied; with them, the curves through fit points
   // that the tally needs are interpolated into them, once for the estimate and the build.
-  SceneEstimate(const korvidan::Document& document, const BuildLimits& limits, WorkMeter& meter,
+  SceneEstimate(const korvidan::Document& document, WorkMeter& meter,
                 FitPointCurves* fit_point_curves = nullptr)
-      : document_(document), meter_(meter), copies_left_(limits.block_copies), fit_point_curves_(fit_point_curves) {}
+      : document_(document), meter_(meter), fit_point_curves_(fit_point_curves) {}
 
   struct Figures {
     uint64_t segments = 0;  // with the fixed piece counts
@@ -163,8 +163,6 @@ class SceneEstimate {
  private:
   struct Block {
     Figures figures;
-    uint64_t copied = 0;   // entities copied into each cell
-    uint64_t skipped = 0;  // handles that give no copy, charged once per reference
   };
 
   static uint64_t arc_pieces(double sweep) {
@@ -206,9 +204,9 @@ class SceneEstimate {
   // The curve through a spline's fit points, its solve charged.
   const nurbs::NurbsCurve* fit_curve(const korvidan::Spline& r) {
     const uint64_t most = meter_.limit(0);
-    nurbs::WorkBudget work{most - std::min(most, meter_.used), 0};
+    nurbs::WorkBudget work{(most - std::min(most, meter_.used)) / kShareWork, 0};
     const nurbs::NurbsCurve* curve = fit_point_curves_->of(r, work);
-    return charge(work.taken) ? curve : nullptr;
+    return charge(korvidan::saturating_mul(work.taken, kShareWork)) ? curve : nullptr;
   }
 
   // Whether the emission passes the entity over: invisible, or on a layer that is off or frozen (a
@@ -391,7 +389,7 @@ class SceneEstimate {
   void of_insert(const korvidan::Insert& insert, uint64_t depth, Figures& total) {
     if (!charge(insert.block_name.size())) return;
     const korvidan::BlockRecord* record = document_.block_record(insert.block_name);
-    if (record == nullptr || depth >= kMaxBlockDepth || copies_left_ == 0) return;
+    if (record == nullptr || depth >= kMaxBlockDepth) return;
     auto known = blocks_.find(record->handle);
     if (known == blocks_.end()) {
       // Placeholder first: a block inside itself counts nothing.
@@ -400,10 +398,7 @@ class SceneEstimate {
       const uint64_t before = figures.curves.steps();
       figures.curves.merge();  // each reference adds every class of the block
       charge(figures.curves.steps() - before + record->entity_handles.size());
-      std::vector<const korvidan::Entity*> copied;
-      const std::size_t skipped = korvidan::gather_block_entities(document_, *record, copied);
-      known =
-          blocks_.insert_or_assign(record->handle, Block{std::move(figures), copied.size(), skipped}).first;
+      known = blocks_.insert_or_assign(record->handle, Block{std::move(figures)}).first;
     }
     const Block& block = known->second;
     const korvidan::BlockPlacement placement(insert);
@@ -411,16 +406,7 @@ class SceneEstimate {
     const uint64_t columns = placement.columns();
     if (rows == 0 || columns == 0) return;
     place_block_box(insert, block.figures.box, rows, columns, total.box);
-    // Charged as the emission charges a reference: the handles that give no copy once, the copies
-    // once per cell.
-    if (block.skipped > copies_left_) {
-      copies_left_ = 0;
-      return;
-    }
-    copies_left_ -= block.skipped;
-    if (block.copied == 0) return;
-    const uint64_t cells = std::min(rows * columns, copies_left_ / block.copied);
-    copies_left_ -= cells * block.copied;
+    const uint64_t cells = rows * columns;  // at most 65535 x 65535
     total.segments =
         korvidan::saturating_add(total.segments, korvidan::saturating_mul(cells, block.figures.segments));
     total.straight =
@@ -463,7 +449,6 @@ class SceneEstimate {
 
   const korvidan::Document& document_;
   WorkMeter& meter_;
-  uint64_t copies_left_;
   FitPointCurves* fit_point_curves_;
   korvidan::KeyedHashMap<uint64_t, Block> blocks_;
 };
@@ -502,26 +487,22 @@ uint32_t layer_flags(const korvidan::Layer& layer) {
 }
 
 uint64_t work_allowance(uint64_t input_bytes) {
-  return std::max(kLeastWorkAllowance, korvidan::saturating_mul(input_bytes, kWorkPerInputByte));
-}
-
-uint64_t WorkMeter::limit(uint64_t held) const {
-  return korvidan::saturating_add(
-      allowance, korvidan::saturating_mul(per_segment, korvidan::saturating_add(segments, held)));
+  return korvidan::saturating_add(kSceneAllowance, korvidan::saturating_mul(input_bytes, kWorkPerInputByte));
 }
 
 WorkMeter fresh_meter(const BuildLimits& limits) {
   WorkMeter meter;
   meter.allowance = limits.work;
-  meter.per_segment = limits.work_per_segment;
   return meter;
 }
 
 ResolvedLayer& resolve_layer(SceneBuilder& builder, const korvidan::Name& name, bool repeated) {
   const std::string_view text = name.view();
   ResolvedLayer* last = builder.last_layer;
-  if (last != nullptr && last->name.data() == text.data()) return *last;
   if (repeated) {
+    // A compiled block keeps what this returns for the whole build: the name's own slot, never the
+    // one that the next entity outside blocks fills again.
+    if (last != nullptr && last != &builder.loose_layer && last->name.data() == text.data()) return *last;
     const auto [at, added] = builder.names.layers.try_emplace(text.data());
     if (added) {
       builder.charge_work(text.size());
@@ -532,6 +513,7 @@ ResolvedLayer& resolve_layer(SceneBuilder& builder, const korvidan::Name& name, 
   }
   // Entities outside blocks are drawn once a build: their names are compared with the last one,
   // which a run of entities shares, and looked up when they differ.
+  if (last != nullptr && last->name.data() == text.data()) return *last;
   builder.charge_work(text.size());
   if (last != nullptr && last->name == text) return *last;
   builder.loose_layer = ResolvedLayer{text, builder.document->layer(text), std::nullopt};
@@ -580,6 +562,7 @@ uint32_t intern_layer(SceneBuilder& builder, std::string_view name, uint32_t col
     return 0;
   }
   builder.bytes += file_bytes;
+  builder.memory += kOutputMemory.layer + kOutputMemory.unit * static_cast<uint64_t>(units.size());
   const auto start = static_cast<uint32_t>(pool.size());
   pool.insert(pool.end(), units.begin(), units.end());
   const auto index = static_cast<uint32_t>(builder.scene.layers.size());
@@ -653,6 +636,7 @@ BuiltScene build_once(const korvidan::Document& document, std::optional<ClipWind
   BuiltScene built;
   const korvidan::BlockRecord* model = document.block_record("*Model_Space");
   bool content = false;
+  bool pass_cut = false;  // the OLE frame pass stopped at its frame limit or the allowance
   if (model != nullptr) {
     OleFramePass pass;
     pass.document = &document;
@@ -661,8 +645,10 @@ BuiltScene build_once(const korvidan::Document& document, std::optional<ClipWind
     const std::size_t n = model->entity_handles.size();
     if (builder.charge_work(korvidan::saturating_mul(n, std::bit_width(n))))
       place_ole_frames(builder, pass, ordered, korvidan::Matrix4::identity(), nullptr, 0);
-    if ((pass.stopped || builder.meter.spent) && builder.scene.images.omitted_count != UINT32_MAX)
-      ++builder.scene.images.omitted_count;
+    if (pass.stopped || builder.meter.spent) {
+      pass_cut = true;
+      if (builder.scene.images.omitted_count != UINT32_MAX) ++builder.scene.images.omitted_count;
+    }
     builder.ole_frames_collected = true;
     reserve_segments(builder.scene.segments, expected_segments);
     content = emit_handles(builder, model->entity_handles);
@@ -684,23 +670,22 @@ BuiltScene build_once(const korvidan::Document& document, std::optional<ClipWind
   scene.extents =
       empty ? SceneExtents{0, 0, 1, 1} : SceneExtents{kept.min_x, kept.min_y, kept.max_x, kept.max_y};
   built.drawn_extents = builder.drawn_extents;
-  // A scene that a limit cut short says so where callers learn of every omission (the count that
-  // omitted pictures raise too): one more, whatever was left out.
-  if (builder.block_copies_exhausted || builder.primitives_exhausted || builder.text_pool_full ||
-      builder.layer_pool_full) {
+  // A scene that a limit cut short says so, to the caller in memory and where callers learn of every
+  // omission (the count that omitted pictures raise too): one more, whatever was left out.
+  if (builder.cut || builder.text_pool_full || builder.layer_pool_full) {
     if (scene.images.omitted_count != UINT32_MAX) ++scene.images.omitted_count;
   }
-  built.block_copies_exhausted = builder.block_copies_exhausted;
-  built.primitives_exhausted = builder.primitives_exhausted;
+  scene.budget_cut = builder.cut || builder.text_pool_full || builder.layer_pool_full || pass_cut;
+  built.cut = builder.cut;
   built.text_pool_full = builder.text_pool_full;
   built.layer_pool_full = builder.layer_pool_full;
   built.coarse = coarse_tolerance.has_value();
   built.segment_budget_spent = builder.segment_budget_spent;
   built.work_spent = builder.meter.spent;
   built.work_used = builder.meter.used;
+  built.work_limit = builder.meter.allowance;
+  built.room = builder.room();
   meter = builder.meter;
-  meter.segments = korvidan::saturating_add(meter.segments, scene.segments.size() + scene.texts.size());
-  built.work_limit = meter.limit(0);
   built.scene = std::move(scene);
   return built;
 }
@@ -715,7 +700,7 @@ BuiltScene build_scene(const korvidan::Document& document, std::optional<ClipWin
   // there is one: it is what a view of the scene shows).
   SceneEstimate::Figures estimate;
   if (const korvidan::BlockRecord* model = document.block_record("*Model_Space")) {
-    estimate = SceneEstimate(document, limits, meter).of_list(model->entity_handles, false, 0);
+    estimate = SceneEstimate(document, meter).of_list(model->entity_handles, false, 0);
   }
   SceneBox extents = estimate.box;
   if (clip_window)
@@ -748,7 +733,7 @@ BuiltScene build_scene(const korvidan::Document& document, std::optional<ClipWin
   double tolerance = coarsest;
   if (const korvidan::BlockRecord* model = document.block_record("*Model_Space")) {
     SceneEstimate::Figures tally =
-        SceneEstimate(document, limits, meter, &fit_point_curves).of_list(model->entity_handles, false, 0);
+        SceneEstimate(document, meter, &fit_point_curves).of_list(model->entity_handles, false, 0);
     const uint64_t share = budget / kCoarseShareDivisor * kCoarseShareParts;
     // A tally cut short by the meter knows too little: the coarsest rule stands (the build that
     // follows draws nothing more anyway).

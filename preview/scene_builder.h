@@ -6,11 +6,13 @@
 // construction and the working state that every producer of primitives shares: the clip window,
 // the two extents boxes, the pen and the picture state.
 //
-// A build is bounded whatever the drawing holds: at most 1,000,000 block copies (block references
-// nested to 32 levels, MINSERT arrays cell by cell, no block inside itself; each copy of a block
-// entity counts one, and each handle of a block that gives no copy counts one per reference), at
-// most 64 million primitives (segments, texts and fill points), text and layer-name pools below 2^32
-// UTF-16 units, and the scene budget (SceneBudget). What a limit leaves out is said in BuiltScene.
+// A build is bounded whatever the drawing holds by one budget, the work meter's allowance
+// (WorkMeter), which every loop the drawing drives and every output that enters the scene are
+// charged from, and which nothing the scene holds refills. Inside it stay the caps of what the
+// scene's readers take (SceneBudget), and text and layer-name pools below 2^32 UTF-16 units. Block
+// references nest to 32 levels, MINSERT arrays are drawn cell by cell, and no block is drawn inside
+// itself; no count of copies bounds them: each copy is charged what it costs. What a limit leaves
+// out is said in BuiltScene and in the scene (CadTqDocument::budget_cut).
 //
 // The scene budget is what the scene's reader can take. Before it draws, the builder counts the
 // segments that the fixed piece counts of circles, arcs, ellipses, bulges and splines would give
@@ -81,8 +83,8 @@ struct ClipWindow {
   friend bool operator==(const ClipWindow&, const ClipWindow&) = default;
 };
 
-// No build makes more segments, texts and fill points together than this; a snapshot that counts
-// more of any of them comes from no build.
+// No build makes more segments, texts and fill points together than this (the snapshot budget's
+// caps add up to half of it); a snapshot that counts more of any of them comes from no build.
 inline constexpr uint64_t kDefaultPrimitiveBudget = 64'000'000;
 
 // What one scene may hold: its segments, texts and fill points, and the bytes that its primitives,
@@ -136,90 +138,125 @@ inline constexpr uint64_t kCoarseShareDivisor = 20;
 
 // The limits of one build.
 struct BuildLimits {
-  // Block copies: block entities copied into the scene through block references, and the handles
-  // of the blocks that give no copy, once per reference.
-  uint64_t block_copies = 1'000'000;
-  uint64_t primitives = kDefaultPrimitiveBudget;  // segments, texts and fill points together
-  uint64_t pool_units = uint64_t{1} << 32;        // UTF-16 units of the text pool and of the layer-name pool
+  uint64_t pool_units = uint64_t{1} << 32;  // UTF-16 units of the text pool and of the layer-name pool
   SceneBudget budget = kDefaultSceneBudget;
-  // The work meter's allowance (WorkMeter): work_allowance() of the drawing's size for a drawing
-  // read from a file; without one the build is not metered. The meter also allows so many steps
-  // per segment the scene holds.
+  // The load's allowance (WorkMeter): work_allowance() of the drawing's size for a drawing read from
+  // a file; without one the build is not metered.
   uint64_t work = UINT64_MAX;
-  uint64_t work_per_segment = 0;
 };
 
-// The work meter of one load: every build that the clip rules make of the drawing, and every pass
-// of each build (the count and the curve tally before it, the OLE frame pass, the emission), charge
-// the one meter, so that a load cannot take more than its allowance however many builds it makes. A
-// step is one pass of a loop that the drawing drives, charged by the work it pays for: a byte of a
+// The scene's one budget: the work meter of one load, in steps. Every build that the clip rules
+// make of the drawing, and every pass of each build (the count and the curve tally before it, the
+// OLE frame pass, the emission), charge the one meter, so that a load cannot take more than its
+// allowance however many builds it makes.
+//
+// Work is a pass of a loop that the drawing drives, charged by the work it pays for: a byte of a
 // name hashed or a text converted, a point or edge of a hatch boundary, an edge of a pattern line's
 // sweep, a class of the curve tally, an element sorted (log2 n steps each), a block entity compiled,
-// an entity or block copy drawn (32 steps), a primitive read by the clip test, a visit of the OLE
-// frame pass, kUnitsPerStep units of curve arithmetic (nurbs/work_budget.h). What enters the scene
-// is charged where it enters, whichever path made it: a step a segment mapped (kept, dropped as not
-// finite, or taken back by the clip test later), a fill point mapped, a text run and each of its
-// UTF-16 units copied into the scene.
+// an entity or block copy drawn (kEntityWork), a reference expanded and a cell of an array placed, a
+// primitive read by the clip test and output taken back, a visit of the OLE frame pass,
+// kUnitsPerStep units of curve arithmetic (nurbs/work_budget.h, kShareWork times over), the copy a
+// growing list makes of what it holds. What enters the scene is charged where it enters, whichever path made
+// it, by its work and by its room: the work of a segment mapped (kept, dropped as not finite, or taken back
+// by the clip test later), of a fill point mapped, of a text run and each of its UTF-16 units copied, of a
+// picture's pixels decoded (kOutputWork); and the room it holds while the scene holds it, kRoomStepsPerByte a
+// byte of the memory it takes (kOutputMemory), a picture by its pixels. Work once done stays charged; room is
+// given back when the scene gives the output back: what the clip test takes back, and a scene that the clip
+// rules drop before their next build. So no output refills the allowance, and no output taken back spends
+// what a later build needs.
 //
-// The allowance is so many steps per byte of the file (kWorkPerInputByte) and so many per segment
-// or text that the scene holds (kWorkPerSegment; those of the builds that ended count too). A build
-// whose loops cost more than its file and its scene stops where the meter runs out, as it stops at
-// the primitive budget: the scene is cut, and says so.
+// A step of work stands for a few nanoseconds of the slowest loop, a step of room for a byte of
+// memory, which costs about as much time again the first time it is touched: so the allowance holds
+// both the time a load may take and the memory it may hold. A build whose work and room together
+// would pass it stops there, as at the caps of the scene budget: the scene is cut, and says so.
 struct WorkMeter {
-  uint64_t allowance = UINT64_MAX;  // by the file's size
-  uint64_t per_segment = 0;
-  uint64_t segments = 0;  // the segments and texts of the scenes of the builds that ended
-  uint64_t used = 0;
+  uint64_t allowance = UINT64_MAX;
+  uint64_t used = 0;  // work, never given back
   bool spent = false;
 
-  // What may be used while a build holds `held` segments and texts.
-  uint64_t limit(uint64_t held) const;
-  // Charges n steps; false (and the meter spent) when the limit does not hold them.
-  bool charge(uint64_t n, uint64_t held = 0) {
-    const uint64_t most = limit(held);
-    if (spent || used > most || n > most - used) {
-      used = std::max(used, most);
-      spent = true;
-      return false;
+  // What work may use while the scene holds `room` steps.
+  uint64_t limit(uint64_t room) const { return allowance - std::min(allowance, room); }
+  // Charges n steps of work while the scene holds `room`; false (and the meter spent, its work
+  // counted up to what the room leaves) when the allowance does not hold them. Inlined: every
+  // segment drawn takes it.
+  [[gnu::always_inline]] bool charge(uint64_t n, uint64_t room = 0) {
+    const uint64_t most = limit(room);
+    if (!spent && used <= most && n <= most - used) [[likely]] {
+      used += n;
+      return true;
     }
-    used += n;
-    return true;
+    return refuse(most);
+  }
+  [[gnu::cold]] bool refuse(uint64_t most) {
+    used = std::max(used, most);
+    spent = true;
+    return false;
   }
 };
 
-// The allowance: 384 steps a byte of the file (a million at least, however small the file or when
-// its size is not known) and 40 a segment or text of the scene. Calibrated on the drawings of
-// bench/scene_work_bench.cpp, whose steps take 4 to 23 nanoseconds each: a file of 100 KB that
-// draws little may take 38 million steps, under a second of the slowest ones. A scene earns its
-// share by what it keeps, a segment or text costing at least the 32 steps of an entity drawn when it
-// is that entity's only one (a block copy of a single line). No corpus drawing uses half a percent
-// of its allowance, nor the large benchmark drawing more than 1.1 percent (its DWG twin).
-inline constexpr uint64_t kWorkPerInputByte = 384;
-inline constexpr uint64_t kWorkPerSegment = 40;
-inline constexpr uint64_t kLeastWorkAllowance = 1'000'000;
+// What a segment, a fill point, a text run and its units, and a picture's pixel bytes cost in work
+// where they enter the scene.
+struct SceneOutputWork {
+  uint64_t segment;     // mapped, kept or not
+  uint64_t fill_point;  // mapped, kept or not
+  uint64_t text_place;  // a run's place mapped, kept or not
+  uint64_t text_run;    // a run appended, with its layout
+  uint64_t text_unit;
+  uint64_t pixel_bytes_per_step;  // a step of decoding for so many pixel bytes
+};
+inline constexpr SceneOutputWork kOutputWork{5, 2, 100, 100, 1, 2};
+
+// The memory the scene takes for what it holds, in bytes: its records and the room its lists keep
+// beyond them as they grow (the segment list is reserved for the count the build expects; the
+// others grow by doubling), and a text's layout in its map.
+struct SceneOutputMemory {
+  uint64_t segment;
+  uint64_t fill_point;  // a ring's separator counts as a point, and the ring's fill record with them
+  uint64_t text;        // with its layout
+  uint64_t unit;        // of a text or a layer name
+  uint64_t span;
+  uint64_t layer;
+  uint64_t placement;  // a picture's; its pixels take a byte each
+};
+inline constexpr SceneOutputMemory kOutputMemory{32, 32, 192, 4, 64, 32, 128};
+// The room a byte of the scene's memory holds, in steps.
+inline constexpr uint64_t kRoomStepsPerByte = 1;
+// The steps a computation that cannot see the builder counts (nurbs::WorkBudget: the sampling and
+// solving of curves, a hatch's boundary) are charged so many times over: measured, theirs take four
+// times as long as the meter's.
+inline constexpr uint64_t kShareWork = 4;
+
+// The allowance of a load: kSceneAllowance, and kWorkPerInputByte steps a byte of the file, so that
+// the scene of a large drawing may take time and room in proportion to its reading. Calibrated on
+// the drawings of bench/scene_work_bench.cpp (see there): the fixed part is under five seconds of
+// the costliest loop and under a gigabyte of memory, and an honest drawing, however large, takes
+// under a tenth of its allowance.
+inline constexpr uint64_t kSceneAllowance = 850'000'000;
+inline constexpr uint64_t kWorkPerInputByte = 256;
 uint64_t work_allowance(uint64_t input_bytes);
 
 struct BuiltScene {
   CadTqDocument scene;
   SceneBox drawn_extents;        // every primitive produced, culled or not
   SceneBox model_drawn_extents;  // the same, taken after the model space was drawn
-  // What the limits left out: block references not expanded further once the copy budget was used
-  // up; primitives dropped once the primitive budget was used up; texts and layers not added
-  // because their pool would pass its limit (entities on such a layer are drawn on layer index 0).
-  // A scene cut by any of them also counts one more in its images' omitted_count, which travels
+  // What the limits left out: the build stopped at the allowance or at a cap of the scene budget
+  // (`cut`); texts and layers not added because their pool would pass its limit (entities on such a
+  // layer are drawn on layer index 0). A scene left short by any of them says so in the scene
+  // (CadTqDocument::budget_cut), and counts one more in its images' omitted_count, which travels
   // with the scene to every caller and into the snapshot.
-  bool block_copies_exhausted = false;
-  bool primitives_exhausted = false;  // the primitive budget or the scene budget
+  bool cut = false;
   bool text_pool_full = false;
   bool layer_pool_full = false;
   // The curves were cut by their size, because the fixed piece counts would not fit the budget.
   bool coarse = false;
   bool segment_budget_spent = false;  // the scene holds as many segments as the budget allows
-  // The work meter was spent; the steps it counted, in this build and the builds of the load before
-  // it.
+  // The allowance was spent; the load's work in this build and the builds before it, the room of
+  // this scene, and the allowance, in steps (the work and the room together are at most the
+  // allowance).
   bool work_spent = false;
   uint64_t work_used = 0;
-  uint64_t work_limit = 0;  // what the meter allowed once the build ended
+  uint64_t work_limit = 0;
+  uint64_t room = 0;  // of the scene, in steps
 };
 
 // The current attributes that every primitive copies.
@@ -350,17 +387,16 @@ struct SceneBuilder {
   SceneBox drawn_extents;
   Pen pen;
 
-  // Block references: the block records being expanded (outermost first), the copies so far (the
-  // handles that gave no copy included) and the storage of the copies.
+  // Block references: the block records being expanded (outermost first) and the storage of the
+  // copies.
   std::vector<uint64_t> block_stack;
-  uint64_t block_copies = 0;
   std::unique_ptr<BlockExpansions, BlockExpansionsDeleter> block_expansions;
   std::unique_ptr<BlockHatches, BlockHatchesDeleter> block_hatches;
   std::unique_ptr<BlockPrograms, BlockProgramsDeleter> block_programs;
   std::unique_ptr<CompiledTexts, CompiledTextsDeleter> scratch_texts;
-  uint64_t primitives = 0;
-  bool block_copies_exhausted = false;
-  bool primitives_exhausted = false;
+  // The build stopped: its allowance or a cap of the scene budget was reached. Nothing is drawn
+  // after that.
+  bool cut = false;
   bool text_pool_full = false;
   bool layer_pool_full = false;
 
@@ -371,30 +407,46 @@ struct SceneBuilder {
   // Set when curves are cut by their size: the chord error a piece may have, in scene units.
   std::optional<double> coarse_tolerance;
   FitPointCurves* fit_point_curves = nullptr;  // the build's, shared by its passes
-  // The snapshot bytes counted against the budget so far; a clip rollback sets them to what the
-  // scene then holds.
+  // The snapshot bytes counted against the budget so far, and the memory the scene holds
+  // (kOutputMemory, and its pictures' pixels); a clip rollback sets both to what the scene then
+  // holds.
   uint64_t bytes = 0;
+  uint64_t memory = 0;
   uint64_t clip_rollbacks = 0;        // entities whose output the clip test took back
   bool segment_budget_spent = false;  // the scene holds as many segments as the budget allows
 
   // The work meter (WorkMeter), charged by every loop whose trip count the drawing decides, whether
   // or not it makes a primitive, so that a build's time follows what it is given even where a loop
-  // allocates nothing. When it is spent the build stops as it does when the primitive budget is
-  // spent: the scene is cut, and says so.
+  // allocates nothing, and by the room of what the scene holds. When it is spent the build stops as
+  // it does at a cap of the scene budget: the scene is cut, and says so.
   WorkMeter meter;
-  // Charges n steps; false (and the build stopped) when the meter does not hold them.
+  // Charges n steps of work; false (and the build stopped) when the meter does not hold them.
   bool charge_work(uint64_t n) {
-    if (meter.charge(n, scene.segments.size() + scene.texts.size())) return true;
-    primitives_exhausted = true;
+    if (meter.charge(n, room())) return true;
+    cut = true;
     return false;
   }
+  // The room the scene holds, in the meter's steps: the memory of what it holds, its pictures'
+  // pixels and placements included.
+  uint64_t room() const { return memory * kRoomStepsPerByte; }
   // What is left of the meter, as a share for a computation that cannot see the builder; and the
-  // charge of what such a share took (false, and the build stopped, when it was overdrawn).
+  // charge of what such a share took (false, and the build stopped, when it was overdrawn). A share
+  // counts its steps kShareWork times over.
   nurbs::WorkBudget work_budget() const {
-    const uint64_t most = meter.limit(scene.segments.size() + scene.texts.size());
-    return {most - std::min(most, meter.used), 0};
+    const uint64_t most = meter.limit(room());
+    return {(most - std::min(most, meter.used)) / kShareWork, 0};
   }
-  bool charge_work(const nurbs::WorkBudget& share) { return charge_work(share.taken); }
+  bool charge_work(const nurbs::WorkBudget& share) {
+    return charge_work(share.taken > UINT64_MAX / kShareWork ? UINT64_MAX : share.taken * kShareWork);
+  }
+  // A list that must grow copies what it holds into fresh memory: the copy is charged as work where
+  // the growth happens, two steps a byte (read, and written where every page is new). Lists
+  // reserved for their count do not grow.
+  template <class List>
+  bool charge_growth(const List& list, std::size_t adding, uint64_t element_bytes) {
+    if (adding <= list.capacity() - list.size()) return true;
+    return charge_work(2 * list.size() * element_bytes * kRoomStepsPerByte);
+  }
   // Whether the entity being drawn lies in a block (or is an attribute of a reference that does),
   // and is drawn for each copy of it: work that does not depend on the copy is then kept for them.
   bool drawing_copies = false;
@@ -403,15 +455,17 @@ struct SceneBuilder {
   // of the model space that drew something gives it content, wherever it lies.
   uint64_t hatch_output = 0;
 
-  // Takes room for one segment; false (and the budget marked used up) when there is none.
+  // Takes the work and the room of one segment mapped and kept; false (and the build stopped) when
+  // the scene budget or the meter does not hold them.
   bool take_segment() {
     if (scene.segments.size() >= limits.budget.segments) {
       segment_budget_spent = true;
-      primitives_exhausted = true;
+      cut = true;
       return false;
     }
     if (scene.segments.size() >= segments_prepared) prepare_segment_room();
-    return take_primitives(1, kSegmentFileBytes);
+    return charge_growth(scene.segments, 1, sizeof(SegmentEnds)) &&
+           take_output(kOutputWork.segment, kSegmentFileBytes, kOutputMemory.segment);
   }
   // The segment list's room is prepared for filling a few MiB ahead of the segments
   // (korvidan::advise_huge_pages), never all at once: a reservation may stay partly unused, and
@@ -423,32 +477,60 @@ struct SceneBuilder {
   // Room for one text of so many UTF-16 units.
   bool take_text(uint64_t units) {
     if (scene.texts.size() >= limits.budget.texts || units > limits.budget.bytes / kUnitFileBytes) {
-      primitives_exhausted = true;
+      cut = true;
       return false;
     }
-    return take_primitives(1, kTextRecordFileBytes + kTextLayoutFileBytes + kUnitFileBytes * units);
+    return charge_growth(scene.texts, 1, sizeof(CadTqText)) &&
+           charge_growth(scene.text_chars, units, sizeof(uint16_t)) &&
+           take_bytes(kTextRecordFileBytes + kTextLayoutFileBytes + kUnitFileBytes * units,
+                      kOutputMemory.text + kOutputMemory.unit * units);
   }
   // Room for n fill points (one ring and its separator).
   bool take_fill_points(uint64_t n) {
     if (n > limits.budget.fill_points || scene.fill_points.size() > limits.budget.fill_points - n) {
-      primitives_exhausted = true;
+      cut = true;
       return false;
     }
-    return take_primitives(n, kFillPointFileBytes * n + kFillFileBytes);
+    return charge_growth(scene.fill_points, n, sizeof(CadTqPoint)) &&
+           take_bytes(kFillPointFileBytes * n + kFillFileBytes, kOutputMemory.fill_point * n);
   }
-  // Takes n primitives and their bytes from the budgets; false (and the budget marked used up) when
-  // they are not there.
-  bool take_primitives(uint64_t n, uint64_t file_bytes) {
-    if (n > limits.primitives - primitives || !room_for_bytes(file_bytes)) {
-      primitives_exhausted = true;
+  // Takes the snapshot bytes of output from the scene budget, and its work and the room of its
+  // memory from the meter; false (and the build stopped) when either does not hold them.
+  bool take_output(uint64_t work, uint64_t file_bytes, uint64_t output_memory) {
+    if (!room_for_bytes(file_bytes) || !meter.charge(work, (memory + output_memory) * kRoomStepsPerByte)) {
+      cut = true;
       return false;
     }
-    primitives += n;
     bytes += file_bytes;
+    memory += output_memory;
+    return true;
+  }
+  bool take_bytes(uint64_t file_bytes, uint64_t output_memory) {
+    return take_output(0, file_bytes, output_memory);
+  }
+  // Takes the work and the room of a picture's decoded pixels from the meter (pictures have caps of
+  // their own beside the scene budget's bytes); false (and the build stopped) when it does not hold
+  // them.
+  bool take_pixel_bytes(uint64_t pixel_bytes) {
+    if (!meter.charge(pixel_bytes / kOutputWork.pixel_bytes_per_step,
+                      (memory + pixel_bytes) * kRoomStepsPerByte)) {
+      cut = true;
+      return false;
+    }
+    image_bytes_used += pixel_bytes;
+    memory += pixel_bytes;
     return true;
   }
   bool room_for_bytes(uint64_t file_bytes) const {
     return bytes <= limits.budget.bytes && file_bytes <= limits.budget.bytes - bytes;
+  }
+  // The memory the scene holds, counted as kOutputMemory counts it, and its pictures' pixels.
+  uint64_t held_memory() const {
+    return kOutputMemory.segment * scene.segments.size() + kOutputMemory.text * scene.texts.size() +
+           kOutputMemory.unit * (scene.text_chars.size() + scene.layer_name_chars.size()) +
+           kOutputMemory.span * scene.text_spans.size() +
+           kOutputMemory.fill_point * scene.fill_points.size() + kOutputMemory.layer * scene.layers.size() +
+           kOutputMemory.placement * scene.images.placements.size() + image_bytes_used;
   }
   // The snapshot bytes of what the scene holds, counted as the budget counts them.
   uint64_t held_bytes() const {
@@ -497,8 +579,9 @@ WorkMeter fresh_meter(const BuildLimits& limits);
 uint32_t intern_layer(SceneBuilder& builder, std::string_view name, uint32_t color, uint32_t flags);
 
 // Name resolution, charged to the work meter by the bytes of a name hashed. Names of block entities
-// and block references (`repeated`) are resolved once and kept (ResolvedNames); others are compared
-// with the last layer's name, which runs of entities share.
+// and block references (`repeated`) are resolved once and kept (ResolvedNames) for the whole build,
+// so that a compiled block may hold what this returns; others are compared with the last layer's
+// name, which runs of entities share, and what this returns for them holds until the next such call.
 ResolvedLayer& resolve_layer(SceneBuilder& builder, const korvidan::Name& name, bool repeated);
 // The text style of the name and its CJK mark, charged by the bytes looked up and searched; `repeated`
 // as above.

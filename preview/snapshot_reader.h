@@ -49,8 +49,8 @@ inline constexpr char kSafetyLimitMessage[] = "Preview snapshot exceeds safety l
 
 // Reads a whole snapshot held in memory, with the same checks as preview_load_snapshot after the
 // file has been opened: magic, body within a budget of the bytes after the magic, safety limits,
-// validation. A count of segments, texts or fill points above `most_primitives` (by default the
-// primitive budget of a scene build, which no build exceeds) is refused as soon as it is read, and
+// validation. A count of segments, texts or fill points above `most_primitives` (by default
+// kDefaultPrimitiveBudget, which no build reaches) is refused as soon as it is read, and
 // so are text layouts beyond the text limit (or `most_primitives`) as soon as they arrive.
 [[nodiscard]] TextResult<CadTqDocument> read_snapshot_bytes(std::span<const uint8_t> bytes,
                                                             uint64_t most_primitives = 64'000'000);

@@ -242,14 +242,14 @@ bool run_touches(const ClipWindow& r, double x, double y, double half) {
 }
 
 // Appends one run at a scene position; false when nothing was appended. A text the scene validation
-// would refuse is dropped here, as push_segment drops a segment. Each run is one step of the work
-// meter, drawn or not, and each unit it copies into the scene one more, where it is copied. A run
-// that is all its entity draws (`alone`) and lies outside the clip window is not appended: the clip
-// test would take it back; it widens the drawn extents as it would have, and costs no more than its
-// place.
+// would refuse is dropped here, as push_segment drops a segment. Each run is charged the work of its
+// place, drawn or not; a run appended, the work of a run and of each unit it copies into the scene,
+// where it is copied, and the room they hold (take_text). A run that is all its entity draws
+// (`alone`) and lies outside the clip window is not appended: the clip test would take it back; it
+// widens the drawn extents as it would have, and costs no more than its place.
 bool append_run(SceneBuilder& builder, double px, double py, double h, double angle,
                 std::u16string_view units, bool alone = false) {
-  if (!builder.charge_work(1)) return false;
+  if (!builder.charge_work(kOutputWork.text_place)) return false;
   if (units.empty()) return false;
   if (!(h > 0.0)) h = kLeastHeight;
   if (!std::isfinite(px) || !std::isfinite(py) || !std::isfinite(h) || !std::isfinite(angle)) return false;
@@ -270,7 +270,9 @@ bool append_run(SceneBuilder& builder, double px, double py, double h, double an
     builder.text_pool_full = true;
     return false;
   }
-  if (!builder.take_text(units.size()) || !builder.charge_work(units.size())) return false;
+  if (!builder.take_text(units.size()) ||
+      !builder.charge_work(kOutputWork.text_run + units.size() * kOutputWork.text_unit))
+    return false;
   const auto start = static_cast<uint32_t>(pool.size());
   for (const char16_t u : units) pool.push_back(u == u'\n' || u == u'\r' ? u' ' : static_cast<uint16_t>(u));
   builder.scene.texts.push_back(
@@ -440,7 +442,7 @@ void emit_line_text(SceneBuilder& builder, const Placement& p, const CompiledLin
   const korvidan::Vector2 at{l.map_x(anchor.x, anchor.y), l.map_y(anchor.x, anchor.y)};
   if (!append_run(builder, at.x, at.y, height, glyphs->rotation, units, true)) return;
   if (text.plain_layout || !is_plain(layout)) builder.scene.text_layouts.insert_or_assign(key, layout);
-  if (stretched && builder.take_primitives(0, kTextSpanFileBytes))
+  if (stretched && builder.take_bytes(kTextSpanFileBytes, kOutputMemory.span))
     builder.scene.text_spans.insert_or_assign(key, *stretched);
 }
 
@@ -622,15 +624,18 @@ void place_mtext(SceneBuilder& builder, const Placement& p, const CompiledMText&
   const double pitch =
       h * kPitchPerHeight * (std::isnan(factor) ? factor : std::min(4.0, std::max(0.25, factor)));
   const double top = (h + pitch * static_cast<double>(mtext.line_count - 1)) * (row * 0.5) - h;
-  // The lines stack down the text's own up axis, which the map carries with the rest.
+  // The lines stack down the text's own up axis, which the map carries with the rest. A single line
+  // is all its MTEXT draws.
+  const bool alone = mtext.lines.size() == 1;
   for (const auto& [k, units] : mtext.lines) {
     const double offset = top - static_cast<double>(k) * pitch;
     const double x = mtext.insertion.x - offset * std::sin(theta);
     const double y = mtext.insertion.y + offset * std::cos(theta);
     const uint32_t key = key_now(builder);
-    if (append_run(builder, l.map_x(x, y), l.map_y(x, y), glyphs->height, glyphs->rotation, pool.view(units)))
+    if (append_run(builder, l.map_x(x, y), l.map_y(x, y), glyphs->height, glyphs->rotation, pool.view(units),
+                   alone))
       builder.scene.text_layouts.insert_or_assign(key, layout);
-    if (builder.primitives_exhausted) return;
+    if (builder.cut) return;
   }
 }
 
@@ -670,11 +675,11 @@ TextRange compile_mtext(SceneBuilder& builder, const korvidan::MText& mtext, Com
 
 void place_texts(SceneBuilder& builder, const Placement& p, const CompiledTexts& texts,
                  const TextRange& range) {
-  for (uint32_t i = 0; i < range.line_count && !builder.primitives_exhausted; ++i) {
+  for (uint32_t i = 0; i < range.line_count && !builder.cut; ++i) {
     const CompiledLine& line = texts.lines[range.first_line + i];
     emit_line_text(builder, p, line, texts.pool.view(line.units));
   }
-  for (uint32_t i = 0; i < range.mtext_count && !builder.primitives_exhausted; ++i)
+  for (uint32_t i = 0; i < range.mtext_count && !builder.cut; ++i)
     place_mtext(builder, p, texts.mtexts[range.first_mtext + i], texts.pool);
 }
 

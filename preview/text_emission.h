@@ -26,7 +26,7 @@ struct AttributeDefinition;
 namespace orvane::preview {
 
 // Appends at most one text run: none for an empty text, for a position, height or rotation that is
-// not finite once mapped, for an exhausted primitive budget, or when the characters would carry the
+// not finite once mapped, for a build that is cut, or when the characters would carry the
 // text pool past its limit. Line feeds and carriage returns become spaces; format codes are stored
 // as they stand. A height that is not above 0 becomes 1e-6.
 void push_text(SceneBuilder& builder, const Affine2& t, double x, double y, double height, double rotation,

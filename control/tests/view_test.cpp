@@ -1087,6 +1087,29 @@ TEST_F(ControlLoadFailures, DirectFailureFallsBackAndJoinsBothTexts) {
   ASSERT_EQ(Open(Input()), S_OK);
   ExpectError(L"Preview snapshot contains invalid geometry or out-of-range references; parser fallback",
               L"DirectFallbackIsolated");
+  // A scene that its build cut at its budget is not adopted either.
+  g_next_scene = VectorScene();
+  g_next_scene.budget_cut = true;
+  ASSERT_EQ(Open(Input()), S_OK);
+  ExpectError(L"Direct preview scene was cut by its budget; parser fallback: OrvaneTqParser.exe not found",
+              L"DirectFallbackIsolated");
+}
+
+// A direct load whose scene its build cut at the direct load's budget holds less than the drawing
+// draws: the control loads the drawing through the parser service instead, and shows what that
+// draws (here the drawing's one line, where the cut scene held four).
+TEST_F(ControlLoadFailures, ADirectSceneCutByItsBudgetIsLoadedThroughTheParser) {
+  g_next_scene = VectorScene();
+  g_next_scene.budget_cut = true;
+  calls_.parser_directory = ORVANE_PARSER_DIR;
+  control_->SetLoaderCalls(calls_);
+  const std::wstring path = files_.Path(L"line.dxf");
+  ASSERT_TRUE(testing::WriteWholeFile(
+      path, "0\nSECTION\n2\nENTITIES\n0\nLINE\n8\n0\n10\n0\n20\n0\n11\n1\n21\n1\n0\nENDSEC\n0\nEOF\n"));
+  ASSERT_EQ(Open(path), S_OK);
+  EXPECT_EQ(Text(349), L"") << "LastLoadError";
+  EXPECT_EQ(Text(350).rfind(L"DirectFallbackIsolated", 0), 0u) << "LastLoadMode";
+  EXPECT_EQ(Integer(323), 1) << "SegmentCount: the parser's scene";
 }
 
 // Damaged copies of corpus drawings through the library and the real parser, on the direct road

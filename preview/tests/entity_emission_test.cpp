@@ -288,6 +288,15 @@ korvidan::Entity hatch_drawing_nothing() {
   return korvidan::Entity(h);
 }
 
+// A solid hatch of a circle of radius 1: a ring of 65 points.
+korvidan::Entity filled_circle() {
+  korvidan::Hatch h;
+  h.solid_fill = true;
+  h.boundary_paths.emplace_back().edges.push_back(
+      korvidan::HatchCircularArcEdge{{0, 0}, 1, 0, 6.283185307179586, true});
+  return korvidan::Entity(h);
+}
+
 // A polyline of points that are not finite: none of its segments is kept.
 korvidan::Entity polyline_drawing_nothing() {
   korvidan::LwPolyline p;
@@ -295,21 +304,22 @@ korvidan::Entity polyline_drawing_nothing() {
   return korvidan::Entity(p);
 }
 
-// How many memory blocks a build asks for, with the budget of block copies given.
-std::size_t blocks_asked_for(const korvidan::Document& doc, uint64_t block_copies, bool& copies_spent) {
+// How many memory blocks a build asks for, with the allowance given.
+std::size_t blocks_asked_for(const korvidan::Document& doc, uint64_t allowance, bool& spent) {
   BuildLimits limits;
-  limits.block_copies = block_copies;
+  limits.work = allowance;
   AllocationCount count;
   const BuiltScene built = build_scene(doc, std::nullopt, limits);
-  copies_spent = built.block_copies_exhausted;
+  spent = built.work_spent;
   return count.blocks();
 }
 
-// Block copies do not allocate, whether they draw or not: a build whose budget lets it make a
-// hundred times more copies of the same blocks asks for no more memory blocks than the scene's list
-// of style runs takes growing by doubling (a run for each copy's line and polyline: seven doublings
-// for a hundred times the runs). The copies that draw nothing (a hatch whose boundary is passed over,
-// a polyline of points that are not finite, an array of a block of such) cost some 5 KB each before.
+// Block copies do not allocate, whether they draw or not: a build whose allowance lets it make a
+// hundred times more copies of the same blocks asks for no more memory blocks than the scene's lists
+// take growing by doubling (style runs for each copy's line and polyline, fill points and fills for
+// its filled circle: seven doublings each for a hundred times as many). The copies that draw
+// nothing (a hatch whose boundary is passed over, a polyline of points that are not finite, an
+// array of a block of such) cost some 5 KB each before, and a filled circle the 4 KB of its ring.
 TEST(EntityEmission, BlockCopiesAllocateNothing) {
   if (!AllocationCount::available()) GTEST_SKIP() << "allocations are counted under the address sanitizer";
   korvidan::Document blank;
@@ -330,6 +340,7 @@ TEST(EntityEmission, BlockCopiesAllocateNothing) {
   add(drawn, line(0, 0, 1, 0), shape);
   add(drawn, lwpolyline(3, true, 0.5), shape);
   add(drawn, hatch_drawing_nothing(), shape);
+  add(drawn, filled_circle(), shape);
 
   struct Case {
     const korvidan::Document* doc;
@@ -348,18 +359,18 @@ TEST(EntityEmission, BlockCopiesAllocateNothing) {
     add(doc, line(0, 0, 5, 5));
     bool spent_small = false;
     bool spent_large = false;
-    const std::size_t small = blocks_asked_for(doc, 1'000, spent_small);
-    const std::size_t large = blocks_asked_for(doc, 100'000, spent_large);
+    const std::size_t small = blocks_asked_for(doc, 100'000, spent_small);
+    const std::size_t large = blocks_asked_for(doc, 10'000'000, spent_large);
     EXPECT_TRUE(spent_small && spent_large) << c.why << ": both builds make all the copies they may";
-    EXPECT_LE(large, small + 7) << c.why;
+    EXPECT_LE(large, small + 3 * 7) << c.why;
   }
 }
 
-// Copies that draw nothing count against the budget of block copies as though they were drawn: a
-// 10 x 10 array of a block holding a 4 x 4 array of a block that draws nothing takes 100 x (1 + 16)
-// = 1,700 copies, whichever of them are made, and a 100-cell array of a line after it gets what is
-// left.
-TEST(EntityEmission, CopiesThatDrawNothingCountAsMade) {
+// Copies that draw nothing are charged as they are walked, as copies that draw are: a 10 x 10 array
+// of a block holding a 4 x 4 array of a block that draws nothing, then a 100-cell array of a line.
+// An allowance of what the copies that draw nothing take alone leaves nothing for the lines; one of
+// what the lines take too draws them all.
+TEST(EntityEmission, CopiesThatDrawNothingAreCharged) {
   korvidan::Document doc;
   add(doc, polyline_drawing_nothing(), add_block(doc, "Inner"));
   korvidan::Insert inner("Inner", {0, 0, 0});
@@ -372,25 +383,32 @@ TEST(EntityEmission, CopiesThatDrawNothingCountAsMade) {
   outer.column_count = 10;
   outer.row_count = 10;
   add(doc, korvidan::Entity(outer));
+  const auto spent = [&] {
+    const BuiltScene built = build_scene(doc, std::nullopt);
+    return built.work_used + built.room;
+  };
+  const uint64_t nothing = spent();
+  EXPECT_GT(nothing, 1'700u) << "100 x (1 + 16) copies walked, a step at least each";
   add(doc, line(0, 0, 1, 0), add_block(doc, "Line"));
   korvidan::Insert lines("Line", {0, 0, 0});
   lines.is_minsert = true;
   lines.column_count = 100;
   lines.column_spacing = 2;
   add(doc, korvidan::Entity(lines));
+  const uint64_t everything = spent();
 
   struct Case {
-    uint64_t budget;
+    uint64_t allowance;
     std::size_t lines;
     bool cut;
   };
-  const Case cases[] = {{1'000, 0, true}, {1'750, 50, true}, {1'800, 100, false}};
+  const Case cases[] = {{nothing, 0, true}, {everything, 100, false}};
   for (const Case& c : cases) {
     BuildLimits limits;
-    limits.block_copies = c.budget;
+    limits.work = c.allowance;
     const BuiltScene built = build_scene(doc, std::nullopt, limits);
-    EXPECT_EQ(built.scene.segments.size(), c.lines) << c.budget;
-    EXPECT_EQ(built.block_copies_exhausted, c.cut) << c.budget;
+    EXPECT_EQ(built.scene.segments.size(), c.lines) << c.allowance;
+    EXPECT_EQ(built.cut, c.cut) << c.allowance;
   }
 }
 

@@ -160,11 +160,11 @@ TEST(HatchFill, PatternLines) {
   EXPECT_EQ(diamond.builder.scene.segments[1].x2, 1.0);
 
   // A dash list of one tiny gap can draw nothing: its 8,192 lines are not walked at all, and cost
-  // the steps of the boundary and of the line alone.
+  // the steps of the boundary and of the line alone, far fewer than a step a line.
   Fixture gap;
   hatch_fill(gap.builder, Affine2{}, pattern({rect(0, 0, 10, 10)}, {-1e-9}, 1e-6));
   EXPECT_TRUE(gap.builder.scene.segments.empty());
-  EXPECT_LT(gap.builder.meter.used, 100u);
+  EXPECT_LT(gap.builder.meter.used, 1'000u);
 
   // Runs of elements that cannot draw are stepped over whole: 100,000 gaps of 1e-9 and a dash of 1,
   // a period of 1.0001, give ten dashes over the span of 10, the first from 1e-4 to 1.0001, the last
@@ -185,7 +185,7 @@ TEST(HatchFill, PatternLines) {
   metered.builder.meter.allowance = 200;
   hatch_fill(metered.builder, Affine2{}, pattern({rect(0, 0, 10, 100)}, {1, -1}));
   EXPECT_TRUE(metered.builder.meter.spent);
-  EXPECT_TRUE(metered.builder.primitives_exhausted);
+  EXPECT_TRUE(metered.builder.cut);
   EXPECT_LT(metered.builder.scene.segments.size(), 500u) << "100 lines of 5 dashes, had it not stopped";
 
   // The 32769th piece of a hatch is not made.

@@ -257,9 +257,12 @@ TEST(ClipRules, WindowsFromTheHeaderExtents) {
   // Unset extents: one build without a window.
   EXPECT_EQ(build_scene_with_clip_rules(drawing(true, false)).scene.segments.size(), 4u);
   // A scene that a limit cut reaches the caller saying so, once, whichever build was kept.
-  const BuiltScene cut = build_scene_with_clip_rules(drawing(true, true), BuildLimits{1'000'000, 1});
+  BuildLimits one_segment;
+  one_segment.budget.segments = 1;
+  const BuiltScene cut = build_scene_with_clip_rules(drawing(true, true), one_segment);
   EXPECT_EQ(cut.scene.segments.size(), 1u);
   EXPECT_EQ(cut.scene.images.omitted_count, 1u);
+  EXPECT_TRUE(cut.scene.budget_cut);
 
   // Everything beyond the extents: the clipped scene is empty, so it is built once more unclipped.
   korvidan::Document outside;

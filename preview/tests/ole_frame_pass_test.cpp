@@ -144,8 +144,8 @@ TEST(OleFramePass, TheFrameLimitEndsThePass) {
   EXPECT_EQ(s.images.omitted_count, 1u) << "the cut pass counts once";
 }
 
-// Block references that can show no picture are not walked: a million of them used to end the pass
-// before the frames that follow them.
+// Block references that can show no picture are not walked: each visit costs its steps, and a
+// million of them used to end the pass before the frames that follow them.
 TEST(OleFramePass, BlocksWithoutFramesUseNoVisits) {
   korvidan::Document doc;
   add(doc, insert("Missing", 0, 0), add_block(doc, "Plain"));
@@ -155,12 +155,14 @@ TEST(OleFramePass, BlocksWithoutFramesUseNoVisits) {
   cells.row_count = 501;  // two visits a cell: over a million
   add(doc, korvidan::Entity(cells));
   add(doc, ole_frame(picture(), 7, 3, 5, 3));
-  BuildLimits few_copies;  // the drawing of the cells is not what is tested
-  few_copies.block_copies = 10;
-  const CadTqDocument s = build_scene(doc, std::nullopt, few_copies).scene;
+  BuildLimits limits;
+  limits.work = work_allowance(0);
+  const BuiltScene built = build_scene(doc, std::nullopt, limits);
+  const CadTqDocument& s = built.scene;
   ASSERT_EQ(s.images.placements.size(), 1u);
   EXPECT_EQ(s.images.placements[0].origin_x, 7.0);
-  EXPECT_EQ(s.images.omitted_count, 1u) << "the cells left undrawn count once; the pass left nothing out";
+  EXPECT_EQ(s.images.omitted_count, 0u) << "the pass left nothing out";
+  EXPECT_LT(built.work_used, 1'000'000u) << "the cells were not visited";
 }
 
 // Each block's draw-order table is found with one walk over the objects: the blocks that keep no
@@ -205,9 +207,9 @@ TEST(OleFramePass, ManyReferencesToALargeBlock) {
   for (int i = 0; i < kLines; ++i) add(doc, line(0, i, 1, i), block);
   add(doc, ole_frame(picture(), 0, 3, 5, 3), block);
   for (int i = 0; i < kReferences; ++i) add(doc, insert("Pic", 10.0 * i, 0));
-  BuildLimits few_copies;  // the drawing of the lines is not what is tested
-  few_copies.block_copies = 10;
-  const CadTqDocument s = build_scene(doc, std::nullopt, few_copies).scene;
+  BuildLimits few_segments;  // the drawing of the lines is not what is tested
+  few_segments.budget.segments = 10;
+  const CadTqDocument s = build_scene(doc, std::nullopt, few_segments).scene;
   ASSERT_EQ(s.images.placements.size(), static_cast<std::size_t>(kReferences));
   EXPECT_EQ(s.images.placements.back().origin_x, 10.0 * (kReferences - 1));
   EXPECT_EQ(s.images.assets.size(), 1u);

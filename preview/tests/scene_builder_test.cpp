@@ -140,11 +140,12 @@ TEST(SceneBuilder, BlockReferencesAreBoundedByOneBudget) {
   add(self, insert("Loop", 0, 0));
   const BuiltScene looped = build_scene(self, std::nullopt);
   EXPECT_EQ(looped.scene.segments.size(), 1u);
-  EXPECT_FALSE(looped.block_copies_exhausted);
+  EXPECT_FALSE(looped.cut);
+  EXPECT_FALSE(looped.scene.budget_cut);
   EXPECT_EQ(looped.scene.images.omitted_count, 0u) << "a scene drawn whole leaves nothing out";
 
-  // A block holding two references to a block holding two references ..., 40 levels: without a
-  // budget 2^32 expansions.
+  // A block holding two references to a block holding two references ..., 40 levels: 2^32
+  // expansions, which the allowance stops.
   korvidan::Document nested;
   for (int level = 0; level < 40; ++level) {
     const korvidan::Handle h = add_block(nested, "L" + std::to_string(level));
@@ -155,12 +156,18 @@ TEST(SceneBuilder, BlockReferencesAreBoundedByOneBudget) {
     }
   }
   add(nested, insert("L0", 0, 0));
-  const BuiltScene deep = build_scene(nested, std::nullopt, BuildLimits{10'000});
-  EXPECT_TRUE(deep.block_copies_exhausted);
-  EXPECT_LE(deep.scene.segments.size(), 10'000u);
-  EXPECT_EQ(deep.scene.images.omitted_count, 1u) << "the cut scene tells its callers";
+  BuildLimits limits;
+  limits.work = 1'000'000;
+  const BuiltScene deep = build_scene(nested, std::nullopt, limits);
+  EXPECT_TRUE(deep.work_spent);
+  EXPECT_TRUE(deep.cut);
+  EXPECT_EQ(deep.work_used + deep.room, 1'000'000u);
+  EXPECT_GT(deep.scene.segments.size(), 0u);
+  EXPECT_LT(deep.scene.segments.size(), 1'000'000u);
+  EXPECT_TRUE(deep.scene.budget_cut) << "the cut scene tells its callers";
+  EXPECT_EQ(deep.scene.images.omitted_count, 1u);
 
-  // A MINSERT of 65535 x 65535 cells is exploded cell by cell until the budget is used up.
+  // A MINSERT of 65535 x 65535 cells is drawn cell by cell until the allowance is spent.
   korvidan::Document array;
   add(array, line(0, 0, 1, 0), add_block(array, "Cell"));
   korvidan::Insert minsert("Cell", {0, 0, 0});
@@ -170,81 +177,39 @@ TEST(SceneBuilder, BlockReferencesAreBoundedByOneBudget) {
   minsert.column_spacing = 2;
   minsert.row_spacing = 2;
   add(array, korvidan::Entity(minsert));
-  const BuiltScene cells = build_scene(array, std::nullopt, BuildLimits{2'000});
-  EXPECT_TRUE(cells.block_copies_exhausted);
-  ASSERT_EQ(cells.scene.segments.size(), 2'000u);
-  EXPECT_EQ(cells.scene.segments[1999].x1, 2 * 1999.0) << "the cells of row 0, one at a time";
+  limits.work = 100'000;
+  const BuiltScene cells = build_scene(array, std::nullopt, limits);
+  EXPECT_TRUE(cells.work_spent);
+  ASSERT_GT(cells.scene.segments.size(), 2u);
+  EXPECT_EQ(cells.scene.segments[1].x1, 2.0) << "the cells of row 0, one at a time";
 
-  // The same array of a block that copies nothing visits no cell.
+  // The same array of a block that draws nothing has nothing to copy after its first cell: built
+  // without an allowance, it ends.
   korvidan::Document hollow;
-  add_block(hollow, "Nothing");
+  add(hollow, point(0, 0), add_block(hollow, "Nothing"));
   minsert.block_name = "Nothing";
   add(hollow, korvidan::Entity(minsert));
-  EXPECT_FALSE(build_scene(hollow, std::nullopt).block_copies_exhausted);
+  const BuiltScene none = build_scene(hollow, std::nullopt);
+  EXPECT_FALSE(none.cut);
+  EXPECT_TRUE(none.scene.segments.empty());
 }
 
-// The handles of a block that give no copy (here 999 attribute definitions beside one line) count
-// against the budget of block copies once per reference, the line once per cell: the walk over the
-// definitions is made once per reference, and a drawing cannot make it without bound by referring to
-// such a block many times.
-TEST(SceneBuilder, HandlesThatGiveNoCopyCountOncePerReference) {
-  korvidan::Document doc;
-  const korvidan::Handle tags = add_block(doc, "Tags");
-  for (int i = 0; i < 999; ++i)
-    add(doc, korvidan::Entity(korvidan::AttributeDefinition("T", "Prompt", "")), tags);
-  add(doc, line(0, 0, 1, 0), tags);
-  korvidan::Insert array("Tags", {0, 0, 0});
-  array.is_minsert = true;
-  array.column_count = 10;
-  array.row_count = 10;
-  array.column_spacing = 2;
-  array.row_spacing = 2;
-
-  struct Case {
-    int references;  // single references, or one 10 x 10 array when 0
-    uint64_t budget;
-    std::size_t lines;
-    bool cut;
-    const char* why;
-  };
-  const Case cases[] = {
-      {15, 10'000, 10, true, "each reference takes 999 + 1: the tenth spends the budget"},
-      {0, 1'050, 51, true, "999 once, then one a cell: 51 cells"},
-      {0, 1'099, 100, false, "999 + 100 cells: exactly the budget"},
-  };
-  for (const Case& c : cases) {
-    korvidan::Document d = doc;
-    if (c.references == 0) add(d, korvidan::Entity(array));
-    for (int i = 0; i < c.references; ++i) add(d, insert("Tags", 2.0 * i, 0));
-    BuildLimits limits;
-    limits.block_copies = c.budget;
-    const BuiltScene built = build_scene(d, std::nullopt, limits);
-    EXPECT_EQ(built.scene.segments.size(), c.lines) << c.why;
-    EXPECT_EQ(built.block_copies_exhausted, c.cut) << c.why;
-  }
-}
-
-TEST(SceneBuilder, PrimitivesAndPoolsAreBounded) {
-  korvidan::Document doc;
-  for (int i = 0; i < 10; ++i) add(doc, circle(i * 3, 0, 1));  // 96 segments each
-  add(doc, text("0123456789", 0, 0, 1));
-  const BuiltScene cut = build_scene(doc, std::nullopt, BuildLimits{1'000'000, 500});
-  EXPECT_TRUE(cut.primitives_exhausted);
-  EXPECT_EQ(cut.scene.segments.size(), 500u);
-  EXPECT_EQ(cut.scene.images.omitted_count, 1u) << "once, however much was left out";
-  EXPECT_TRUE(cut.scene.texts.empty());
-  EXPECT_TRUE(validate_preview_document(cut.scene).has_value());
-
+// The points a hatch's boundary is cut into are charged to the allowance, and the pools hold their
+// limits.
+TEST(SceneBuilder, HatchBoundariesAndPoolsAreBounded) {
   // A small hatch of many boundary edges (200 full circles of 65 points each): the points its
-  // boundary is cut into come out of the same budget.
+  // boundary is cut into come out of the allowance.
   korvidan::Document circles;
   korvidan::Hatch hatch;
   korvidan::HatchBoundaryPath path;
   for (int i = 0; i < 200; ++i) path.edges.push_back(korvidan::HatchCircularArcEdge{{0, 0}, 1, 0, 7, true});
   hatch.boundary_paths.push_back(path);
   add(circles, korvidan::Entity(hatch));
-  const BuiltScene spent = build_scene(circles, std::nullopt, BuildLimits{1'000'000, 10'000});
-  EXPECT_TRUE(spent.primitives_exhausted);
+  BuildLimits limits;
+  limits.work = 10'000;
+  const BuiltScene spent = build_scene(circles, std::nullopt, limits);
+  EXPECT_TRUE(spent.cut);
+  EXPECT_TRUE(spent.work_spent);
   EXPECT_TRUE(validate_preview_document(spent.scene).has_value());
 
   // Pools: a text whose units would carry the pool past its limit is left out, and so is a layer
@@ -258,6 +223,7 @@ TEST(SceneBuilder, PrimitivesAndPoolsAreBounded) {
   const BuiltScene full = build_scene(pools, std::nullopt, small);
   EXPECT_TRUE(full.text_pool_full);
   EXPECT_TRUE(full.layer_pool_full);
+  EXPECT_TRUE(full.scene.budget_cut);
   EXPECT_EQ(full.scene.images.omitted_count, 1u);
   ASSERT_EQ(full.scene.texts.size(), 1u);
   EXPECT_EQ(full.scene.text_chars.size(), 6u);
@@ -267,8 +233,8 @@ TEST(SceneBuilder, PrimitivesAndPoolsAreBounded) {
 }
 
 // The work meter: a build whose loops take more steps than its allowance stops where the allowance
-// ran out, as it stops at the primitive budget, and says so; the allowance of a small file holds
-// the same build whole.
+// ran out, as it stops at the caps of the scene budget, and says so; the allowance of a small file
+// holds the same build whole.
 TEST(SceneBuilder, TheWorkMeterStopsABuildAndSaysSo) {
   korvidan::Document doc;
   korvidan::HatchPolylineEdge rectangle;
@@ -285,8 +251,8 @@ TEST(SceneBuilder, TheWorkMeterStopsABuildAndSaysSo) {
   limits.work = 100;
   const BuiltScene cut = build_scene(doc, std::nullopt, limits);
   EXPECT_TRUE(cut.work_spent);
-  EXPECT_TRUE(cut.primitives_exhausted);
-  EXPECT_EQ(cut.work_used, 100u);
+  EXPECT_TRUE(cut.cut);
+  EXPECT_EQ(cut.work_used + cut.room, 100u);
   EXPECT_LT(cut.scene.segments.size(), 100u) << "neither all the dashes nor the line after the hatch";
   EXPECT_EQ(cut.scene.images.omitted_count, 1u);
   EXPECT_TRUE(validate_preview_document(cut.scene).has_value());
@@ -453,7 +419,7 @@ TEST(SceneBudget, CurvesAreCutBySizeWhenTheFixedCountsWouldNotFit) {
   const BuiltScene cut = build_scene(doc, std::nullopt, with_segment_budget(10'000));
   EXPECT_TRUE(cut.coarse);
   EXPECT_EQ(cut.scene.segments.size(), 10'000u);
-  EXPECT_TRUE(cut.primitives_exhausted);
+  EXPECT_TRUE(cut.cut);
   EXPECT_EQ(cut.scene.images.omitted_count, 1u);
 }
 
@@ -515,7 +481,7 @@ TEST(SceneBudget, TextsFillPointsAndBytes) {
   one_text.budget.texts = 1;
   const BuiltScene texts = build_scene(doc, std::nullopt, one_text);
   EXPECT_EQ(texts.scene.texts.size(), 1u);
-  EXPECT_TRUE(texts.primitives_exhausted);
+  EXPECT_TRUE(texts.cut);
   EXPECT_EQ(texts.scene.images.omitted_count, 1u);
 
   BuildLimits one_ring;
@@ -524,13 +490,13 @@ TEST(SceneBudget, TextsFillPointsAndBytes) {
   ASSERT_EQ(fills.scene.texts.size(), 2u);
   EXPECT_EQ(fills.scene.fill_points.size(), 6u) << "the first ring";
   EXPECT_EQ(fills.scene.fills.size(), 1u);
-  EXPECT_TRUE(fills.primitives_exhausted) << "the second did not fit";
+  EXPECT_TRUE(fills.cut) << "the second did not fit";
   EXPECT_TRUE(fills.scene.segments.empty()) << "and nothing after it was drawn";
 
   BuildLimits few_bytes;
   few_bytes.budget.bytes = 2000;
   const BuiltScene bytes = build_scene(doc, std::nullopt, few_bytes);
-  EXPECT_TRUE(bytes.primitives_exhausted);
+  EXPECT_TRUE(bytes.cut);
   const CadTqDocument& s = bytes.scene;
   const uint64_t held = 52 * s.segments.size() + (48 + 37) * s.texts.size() + 2 * s.text_chars.size() +
                         16 * s.fill_points.size() + 20 * s.fills.size() + 16 * s.layers.size() +

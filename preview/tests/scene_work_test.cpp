@@ -55,11 +55,62 @@ std::vector<std::string> layer_names(const CadTqDocument& scene) {
   return names;
 }
 
-// Drawing an entity costs the meter 32 steps whatever it draws; a reference whose cell or placement
-// is not finite adds a few more (its block's handles gathered, the cell), a copy outside the window
-// a few for its place. Cut or converted per copy, the drawings below would cost the many times more
-// that each case names.
-constexpr uint64_t kPerCopy = 48;
+// A compiled block keeps the layers its entities name, whatever reference first drew it: block "B"
+// holds a LINE on layer "A" (red) and a reference of block "X" (empty) carrying an ATTRIB on layer
+// "A"; the model space draws "B" through two references on the layers of the row, in order. Every
+// copy of the line and of the attribute is on layer "A", red.
+TEST(SceneWork, ACopyDrawsOnTheLayerItsEntityNames) {
+  const struct {
+    const char* first;
+    const char* second;
+  } cases[] = {{"A", "C"}, {"A", "0"}, {"0", "C"}};
+  for (const auto& c : cases) {
+    orvane::testing::DxfBuilder dxf;
+    dxf.section("TABLES").table("LAYER");
+    dxf.add(0, "LAYER").add(2, "A").add_int(70, 0).add_int(62, 1);
+    dxf.add(0, "LAYER").add(2, "C").add_int(70, 0).add_int(62, 5);
+    dxf.end_table().end_section();
+    dxf.section("BLOCKS");
+    dxf.add(0, "BLOCK").add(8, "0").add(2, "X").add_int(70, 0).add_point(10, 0, 0).add(3, "X");
+    dxf.add(0, "ENDBLK").add(8, "0");
+    dxf.add(0, "BLOCK").add(8, "0").add(2, "B").add_int(70, 0).add_point(10, 0, 0).add(3, "B");
+    dxf.add(0, "LINE").add(8, "A").add_point(10, 0, 0).add_point(11, 1, 0);
+    dxf.add(0, "INSERT").add(8, "0").add(2, "X").add_point(10, 0, 0).add_int(66, 1);
+    dxf.add(0, "ATTRIB")
+        .add(8, "A")
+        .add_point(10, 0, 1)
+        .add_real(40, 1)
+        .add(1, "v")
+        .add(2, "T")
+        .add_int(70, 0);
+    dxf.add(0, "SEQEND").add(8, "0");
+    dxf.add(0, "ENDBLK").add(8, "0").end_section();
+    dxf.section("ENTITIES");
+    dxf.add(0, "INSERT").add(8, c.first).add(2, "B").add_point(10, 0, 0);
+    dxf.add(0, "INSERT").add(8, c.second).add(2, "B").add_point(10, 5, 0);
+    dxf.end_section().eof();
+    const BuiltScene built = load(dxf.text());
+    const std::string row = std::string(c.first) + " then " + c.second;
+    const std::vector<std::string> names = layer_names(built.scene);
+    const auto a = static_cast<uint32_t>(std::find(names.begin(), names.end(), "A") - names.begin());
+    ASSERT_LT(a, names.size()) << row;
+    ASSERT_EQ(built.scene.segments.size(), 2u) << row;
+    ASSERT_EQ(built.scene.texts.size(), 2u) << row;
+    for (std::size_t i = 0; i < 2; ++i) {
+      EXPECT_EQ(built.scene.segments[i].layer, a) << row << ", line " << i;
+      EXPECT_EQ(built.scene.segments[i].color, 0x000000FFu) << row << ", line " << i;
+      EXPECT_EQ(built.scene.texts[i].layer, a) << row << ", attribute " << i;
+      EXPECT_EQ(built.scene.texts[i].color, 0x000000FFu) << row << ", attribute " << i;
+    }
+  }
+}
+
+// Drawing an entity costs the meter a few steps whatever it draws; expanding a reference and placing
+// a cell some dozens, a copy outside the window a few more for its place; a text's place about a
+// hundred. Cut or converted per copy, the drawings below would cost the many times more that each
+// case names.
+constexpr uint64_t kPerCopy = 80;
+constexpr uint64_t kPerTextCopy = 160;
 
 TEST(SceneWork, CopiesCostWhatTheyDrawAndNamesAndTextsAreResolvedOnce) {
   const struct {
@@ -71,14 +122,14 @@ TEST(SceneWork, CopiesCostWhatTheyDrawAndNamesAndTextsAreResolvedOnce) {
   } cases[] = {
       // 2,500 references of a polyline of 40 bulged vertices (24 pieces each, 960 a copy) under a
       // placement that overflows: skipped, they draw nothing, not even their layer.
-      {"bulged polyline under an overflowing placement", work_drawings::overflowing_bulge_copies(40, 2500), true,
-       2500, 2500 * kPerCopy + 10'000},
+      {"bulged polyline under an overflowing placement", work_drawings::overflowing_bulge_copies(40, 2500),
+       true, 2500, 2500 * kPerCopy + 10'000},
       // 400 references of 20 ellipses of 192 pieces (3,840 a copy).
-      {"ellipses under an overflowing placement", work_drawings::overflowing_ellipse_copies(20, 400), true, 400,
-       400 * kPerCopy + 10'000},
-      // 400 references of an insert with 300 attributes (300 texts placed a copy).
-      {"attributes under an overflowing placement", work_drawings::overflowing_attribute_copies(300, 400), true,
+      {"ellipses under an overflowing placement", work_drawings::overflowing_ellipse_copies(20, 400), true,
        400, 400 * kPerCopy + 10'000},
+      // 400 references of an insert with 300 attributes (300 texts placed a copy).
+      {"attributes under an overflowing placement", work_drawings::overflowing_attribute_copies(300, 400),
+       true, 400, 400 * kPerCopy + 10'000},
       // Two layer names of 6,000 bytes on 2 x 15 x 15 copies: hashed once each for the count before
       // the build and once in it (24,000 steps), not for each copy (2,700,000).
       {"long layer names", work_drawings::long_layer_copies(6000, 15), false, 24'000,
@@ -90,11 +141,11 @@ TEST(SceneWork, CopiesCostWhatTheyDrawAndNamesAndTextsAreResolvedOnce) {
       // A TEXT of 6,000 characters in 20 x 20 copies far outside the window: converted once in each
       // of the two builds, each copy its place; not 2,400,000 steps a build.
       {"long text copies outside the window", work_drawings::long_text_copies(6000, 20, 20), false, 12'000,
-       2 * (6'000 + 400 * kPerCopy) + 10'000},
+       2 * (6'000 + 400 * kPerTextCopy) + 10'000},
       // An MTEXT of 1,500 height codes (6,001 bytes) and one letter in the same copies: its codes resolved
       // once in each build, each copy its one line; not 2,400,000 steps a build.
-      {"code-heavy MTEXT copies outside the window", work_drawings::code_heavy_mtext_copies(1500, 20, 20), false,
-       12'000, 2 * (6'001 + 400 * kPerCopy) + 10'000},
+      {"code-heavy MTEXT copies outside the window", work_drawings::code_heavy_mtext_copies(1500, 20, 20),
+       false, 12'000, 2 * (6'001 + 400 * kPerTextCopy) + 10'000},
   };
   for (const auto& c : cases) {
     const BuiltScene built = load(c.drawing);
@@ -126,27 +177,25 @@ TEST(SceneWork, ALongRunIsChargedByItsLength) {
 }
 
 TEST(SceneWork, TheCurveTallyAndTheOleFramePassChargeTheMeter) {
-  // A budget of 100 segments makes the build cut curves by size, after the tally of 30 references
-  // of a block of 40 placements (at 40 scales) of 50 arcs: 2,000 classes, added once for the 30
-  // references of one scale. A primitive budget of 0 stops the emission at the model's LINE, so
-  // what the meter counts is the tally's, in each of the builds.
+  // A segment budget of 0 makes the build cut curves by size, after the tally of 30 references of
+  // a block of 40 placements (at 40 scales) of 50 arcs: 2,000 classes, added once for the 30
+  // references of one scale; and it stops the emission at the model's LINE (the one build of the
+  // clip rules), so what the meter counts is the tally's.
   BuildLimits limits;
-  limits.budget.segments = 100;
-  limits.primitives = 0;
+  limits.budget.segments = 0;
   const BuiltScene tallied = load(work_drawings::scaled_arc_blocks(50, 40, 30, false), limits);
-  // Each of the two builds adds the 2,000 classes, sorts them (11 steps each) and weighs them at the
-  // 46 tolerances of the search; the classes added once per reference would be 60,000 a build.
+  // The build adds the 2,000 classes, sorts them (11 steps each) and weighs them at the 46
+  // tolerances of the search; the classes added once per reference would be 60,000.
   EXPECT_GE(tallied.work_used, 2'000u);
-  EXPECT_LE(tallied.work_used, 2 * 2'000u * 100) << "not the block's classes once per reference";
+  EXPECT_LE(tallied.work_used, 2'000u * 100) << "not the block's classes once per reference";
 
   // The OLE frame pass over 10 x 10 cells of a block holding an invisible frame and 10 INSERTs of
-  // itself: 1 + 100 x 12 visits, and the 3,000 bytes of the layer name looked up once. The emission
-  // stops at the LINE as above.
-  limits = {};
-  limits.primitives = 0;
+  // itself: 1 + 100 x 12 visits of some steps each, and the 3,000 bytes of the layer name looked up
+  // once by the pass and once by each of the two counts before the build; not the name once per
+  // visit (3,603,000). The emission stops at the LINE as above.
   const BuiltScene walked = load(work_drawings::self_nesting_frame_copies(3000, 10, 10), limits);
-  EXPECT_GE(walked.work_used, 1'201u + 3'000u);
-  EXPECT_LE(walked.work_used, 3 * (1'201u + 2 * 3'000u + 1'000u)) << "not the name once per visit";
+  EXPECT_GE(walked.work_used, 1'201u + 3 * 3'000u);
+  EXPECT_LE(walked.work_used, 100 * 1'201u + 3 * 3'000u) << "not the name once per visit";
 }
 
 TEST(SceneWork, TheClipBuildsOfOneLoadShareOneAllowance) {
@@ -159,14 +208,15 @@ TEST(SceneWork, TheClipBuildsOfOneLoadShareOneAllowance) {
   const korvidan::Document document = read(drawing);
   const orvane::preview::ClipWindow grown{-0.3, -0.3, 10.3, 10.3};
   const orvane::preview::ClipWindow given_up{-0.3, -0.3, 10, 10};
-  const uint64_t one_build = std::max(orvane::preview::build_scene(document, grown).work_used,
-                                      orvane::preview::build_scene(document, given_up).work_used);
+  const auto spent = [](const BuiltScene& built) { return built.work_used + built.room; };
+  const uint64_t one_build = std::max(spent(orvane::preview::build_scene(document, grown)),
+                                      spent(orvane::preview::build_scene(document, given_up)));
   ASSERT_GT(one_build, 0u);
   BuildLimits limits;
   limits.work = one_build * 3 / 2;
   const BuiltScene shared = orvane::preview::build_scene_with_clip_rules(document, limits);
   EXPECT_TRUE(shared.work_spent);
-  EXPECT_EQ(shared.work_used, limits.work);
+  EXPECT_EQ(spent(shared), limits.work);
   EXPECT_EQ(shared.scene.images.omitted_count, 1u) << "the cut scene says so";
 }
 
@@ -213,8 +263,9 @@ std::string cjk_name(uint32_t characters) {
 
 // What a build of the drawing charged and drew, and the blocks it allocated.
 struct Charged {
-  uint64_t steps = 0;
-  uint64_t output = 0;  // segments, fill points and text units
+  uint64_t steps = 0;   // its work
+  uint64_t output = 0;  // the work of what it drew, at the prices of kOutputWork
+  uint64_t growth = 0;  // the most the copies of its growing lists can cost: two steps a byte copied
   uint64_t allocations = 0;
 };
 
@@ -224,18 +275,25 @@ Charged charged(const std::string& drawing) {
   const BuiltScene built = orvane::preview::build_scene(document, std::nullopt);
   const uint64_t allocations = probe.blocks();
   EXPECT_TRUE(orvane::preview::validate_preview_document(built.scene).has_value());
-  EXPECT_FALSE(built.primitives_exhausted || built.block_copies_exhausted);
+  EXPECT_FALSE(built.cut);
+  using orvane::preview::kOutputWork;
+  const CadTqDocument& s = built.scene;
   return {built.work_used,
-          built.scene.segments.size() + built.scene.fill_points.size() + built.scene.text_chars.size(),
+          kOutputWork.segment * s.segments.size() + kOutputWork.fill_point * s.fill_points.size() +
+              kOutputWork.text_run * s.texts.size() + kOutputWork.text_unit * s.text_chars.size(),
+          // A list that doubles has copied less than twice what it holds, at two steps a byte.
+          4 * (32 * s.segments.size() + 16 * s.fill_points.size() + 48 * s.texts.size() +
+               2 * s.text_chars.size()),
           allocations};
 }
 
 TEST(SceneWork, ACopyIsChargedAConstantPlusWhatItDraws) {
-  // For each kind a block may hold: the steps that one more copy of the block adds (the build of 5
-  // copies less the build of 1, over 4) are what that copy draws (a step a segment, fill point and
-  // text unit) and at most a constant beyond it: the steps of an entity drawn (32) and of a copy
-  // walked, for the entity and for the entities of a reference it nests, and the visits of the OLE
-  // frame pass. Where a field of the block does not show in what a copy draws (a long layer or style
+  // For each kind a block may hold: the steps that four more copies of the block add (the build of 5
+  // copies less the build of 1) are the work of what they draw (at the prices of kOutputWork), the
+  // copies of the lists they grow (four steps a byte those hold, at most), and at most a constant a copy
+  // beyond it: the steps of an entity drawn and of a copy walked and its cell placed, for the entity
+  // and for the entities of a reference it nests, and the visits of the OLE frame pass. Where a
+  // field of the block does not show in what a copy draws (a long layer or style
   // name, many hidden attributes, the attributes of an array reference that the OLE frame pass
   // walks), four more copies cost the same steps and make the same allocations whatever its size:
   // what does not depend on the copy is done once per block, and charged there, a step at least for
@@ -284,6 +342,15 @@ TEST(SceneWork, ACopyIsChargedAConstantPlusWhatItDraws) {
          d.add(0, "TEXT").add(8, "0").add_point(10, 0, 0).add_real(40, 1).add(1, std::string(n + 1, 'x'));
        },
        kShows},
+      {"a LINE beside many attribute definitions, which give no copy",
+       [](auto& d, uint32_t n) {
+         for (uint32_t i = 0; i < n; ++i) {
+           d.add(0, "ATTDEF").add(8, "0").add_point(10, 0, 0).add_real(40, 1).add(1, "v").add(3, "P");
+           d.add(2, "T" + std::to_string(i)).add_int(70, 0);
+         }
+         d.add(0, "LINE").add(8, "0").add_point(10, 0, 0).add_point(11, 1, 0);
+       },
+       kHidden},
       {"a reference carrying attributes hidden by the entity flag",
        [](auto& d, uint32_t n) {
          d.add(0, "INSERT").add(8, "0").add(2, "X").add_point(10, 0, 0).add_int(66, 1);
@@ -414,7 +481,7 @@ TEST(SceneWork, ACopyIsChargedAConstantPlusWhatItDraws) {
       const uint64_t steps = five.steps - one.steps;
       const uint64_t output = five.output - one.output;
       EXPECT_GE(steps, output) << c.what << ", " << size << ": what the copies draw is charged";
-      EXPECT_LE(steps, output + 4 * kPerCopy) << c.what << ", " << size;
+      EXPECT_LE(steps, output + five.growth + 4 * kPerCopy) << c.what << ", " << size;
       if (c.field != kHidden) continue;
       const uint64_t allocations = five.allocations - one.allocations;
       if (size == 10) {
@@ -434,6 +501,92 @@ TEST(SceneWork, ACopyIsChargedAConstantPlusWhatItDraws) {
   }
 }
 
+// Drawings as users draw them, loaded as a file of their size is (work_allowance): each draws
+// whole, says it is whole, and takes less than a tenth of its allowance. The counts are the
+// drawings' own: copies times what a copy draws.
+TEST(SceneWork, ArraysAndReferencesDrawWholeWithinATenthOfTheirAllowance) {
+  const struct {
+    const char* what;
+    std::string drawing;
+    std::size_t segments;
+    std::size_t fills;
+    std::size_t fill_points;
+    double min_x;  // of the scene's extents
+  } rows[] = {
+      // 100 x 100 copies of a block of 10 LINEs at x >= 5,001, past header extents (0, 0) to (100,
+      // 100): the two clipped builds take every copy back, and the third, without a window, draws
+      // them all; what the first two made and took back holds no room the third needs.
+      {"an array past its extents", work_drawings::array_beyond_extents(10, 100), 100'000, 0, 0, 5001},
+      // 120 x 120 copies of a filled hole: a circle of 64 pieces, a ring of 65 points and its
+      // separator. Fill points are charged like segments, and draw like them.
+      {"an array of filled holes", work_drawings::filled_hole_array(120), 0, 14'400, 14'400 * 66, -0.4},
+      // 10,000 references of a block of 200 LINEs: 2,000,000 copies, no count of them cuts.
+      {"references of a block of lines", work_drawings::line_block_references(200, 10'000), 2'000'000, 0, 0,
+       0},
+  };
+  for (const auto& row : rows) {
+    BuildLimits limits;
+    limits.work = orvane::preview::work_allowance(row.drawing.size());
+    const BuiltScene built = load(row.drawing, limits);
+    EXPECT_EQ(built.scene.segments.size(), row.segments) << row.what;
+    EXPECT_EQ(built.scene.fills.size(), row.fills) << row.what;
+    EXPECT_EQ(built.scene.fill_points.size(), row.fill_points) << row.what;
+    EXPECT_NEAR(built.scene.extents.min_x, row.min_x, 1e-12) << row.what;
+    EXPECT_FALSE(built.cut) << row.what;
+    EXPECT_FALSE(built.scene.budget_cut) << row.what;
+    EXPECT_EQ(built.scene.images.omitted_count, 0u) << row.what;
+    EXPECT_LT(built.work_used + built.room, limits.work / 10) << row.what;
+  }
+}
+
+// What a clipped build takes back holds no room: the first build of the array past its extents,
+// clipped to the extents grown by 3 %, keeps nothing but its layer "0", and holds the room of that
+// layer and the one unit of its name alone, whatever the 100,000 copies it made and took back.
+TEST(SceneWork, OutputTakenBackHoldsNoRoom) {
+  const korvidan::Document document = read(work_drawings::array_beyond_extents(10, 100));
+  const BuiltScene clipped =
+      orvane::preview::build_scene(document, orvane::preview::ClipWindow{-3, -3, 103, 103});
+  EXPECT_TRUE(clipped.scene.segments.empty());
+  EXPECT_GT(clipped.drawn_extents.max_x, 5100.0) << "the copies were made";
+  using orvane::preview::kOutputMemory;
+  EXPECT_EQ(clipped.room, (kOutputMemory.layer + kOutputMemory.unit) * orvane::preview::kRoomStepsPerByte);
+}
+
+// A drawing of 2.5 KB that asks for far more than any allowance (arrays of a 100-vertex polyline, a
+// 100-line MTEXT and a filled circle reaching past its extents: 9.9 million segments, 2 million
+// texts and 14.7 million fill points in each of the two builds of the clip rules): its load stops
+// where the allowance is spent, no build follows, and the scene says it was cut. Here at an
+// allowance of 20 million steps.
+TEST(SceneWork, ALoadThatSpendsItsAllowanceStopsAndSaysSo) {
+  BuildLimits limits;
+  limits.work = 20'000'000;
+  const BuiltScene built = load(work_drawings::mixed_arrays({}), limits);
+  EXPECT_TRUE(built.work_spent);
+  EXPECT_TRUE(built.cut);
+  EXPECT_EQ(built.work_used + built.room, limits.work);
+  EXPECT_TRUE(built.scene.budget_cut);
+  EXPECT_EQ(built.scene.images.omitted_count, 1u);
+}
+
+// The direct load's budget (the 32-bit build's) cuts a drawing of 1,200,000 segments (6,000
+// references of a block of 20 closed polylines of 10 segments) at its 1,000,000, and the scene says
+// so; the snapshot budget, which the parser service builds to, draws it whole.
+TEST(SceneWork, TheDirectLoadsBudgetCutsAndSaysSo) {
+  const std::string drawing = work_drawings::polyline_block_references(20, 6'000);
+  BuildLimits limits;
+  limits.work = orvane::preview::work_allowance(drawing.size());
+  limits.budget = orvane::preview::kDirectLoadSceneBudget;
+  const BuiltScene direct = load(drawing, limits);
+  EXPECT_EQ(direct.scene.segments.size(), 1'000'000u);
+  EXPECT_TRUE(direct.cut);
+  EXPECT_TRUE(direct.scene.budget_cut);
+  EXPECT_EQ(direct.scene.images.omitted_count, 1u);
+  limits.budget = orvane::preview::kSnapshotSceneBudget;
+  const BuiltScene whole = load(drawing, limits);
+  EXPECT_EQ(whole.scene.segments.size(), 1'200'000u);
+  EXPECT_FALSE(whole.scene.budget_cut);
+}
+
 TEST(SceneWork, AHighDegreeSplineThroughFitPointsDrawsWithinItsAllowance) {
   // A SPLINE of degree 31 through 200 fit points in 10 copies, loaded with the least allowance, a
   // million steps, that of a file of 2.5 KB (the size such a drawing can take): the solve (a band of
@@ -443,7 +596,6 @@ TEST(SceneWork, AHighDegreeSplineThroughFitPointsDrawsWithinItsAllowance) {
   const std::string drawing = work_drawings::high_degree_fit_spline_copies(200, 10);
   BuildLimits limits;
   limits.work = orvane::preview::work_allowance(2'500);
-  limits.work_per_segment = orvane::preview::kWorkPerSegment;
   const BuiltScene built = load(drawing, limits);
   EXPECT_FALSE(built.work_spent);
   EXPECT_EQ(built.scene.images.omitted_count, 0u);

@@ -315,4 +315,110 @@ std::string high_degree_fit_spline_copies(uint32_t points, uint32_t copies) {
   return finish(dxf, [&](DxfBuilder& d) { insert(d, "0", "S", 1, 1, scale, copies, 1, 8.0 / copies); });
 }
 
+namespace {
+
+// Header extents of (min, min) to (max, max).
+DxfBuilder with_extents(double min, double max) {
+  DxfBuilder dxf;
+  dxf.section("HEADER");
+  dxf.add(9, "$EXTMIN").add_point(10, min, min, 0);
+  dxf.add(9, "$EXTMAX").add_point(10, max, max, 0);
+  return dxf.end_section();
+}
+
+// A solid HATCH of one boundary path: a full circle edge of the radius about (x, y).
+DxfBuilder& filled_circle(DxfBuilder& dxf, double x, double y, double radius) {
+  dxf.add(0, "HATCH").add(8, "0").add_point(10, 0, 0, 0).add_point(210, 0, 0, 1).add(2, "SOLID");
+  dxf.add_int(70, 1).add_int(71, 0).add_int(91, 1).add_int(92, 1).add_int(93, 1);
+  dxf.add_int(72, 2).add_point(10, x, y, 0, true).add_real(40, radius).add_real(50, 0).add_real(51, 360);
+  dxf.add_int(73, 1);
+  return dxf.add_int(97, 0).add_int(75, 0).add_int(76, 1).add_int(98, 0);
+}
+
+}  // namespace
+
+std::string array_beyond_extents(uint32_t lines, uint32_t side) {
+  DxfBuilder dxf = with_extents(0, 100);
+  dxf.section("BLOCKS");
+  begin_block(dxf, "B");
+  for (uint32_t i = 0; i < lines; ++i) line(dxf, "0", 5000 + 0.1 * i, 0, 5000 + 0.1 * i, 0.5);
+  end_block(dxf).end_section();
+  dxf.section("ENTITIES");
+  insert(dxf, "0", "B", 1, 1, 1, side, side, 1);
+  dxf.end_section().eof();
+  return dxf.text();
+}
+
+std::string filled_hole_array(uint32_t side) {
+  DxfBuilder dxf;
+  dxf.section("BLOCKS");
+  begin_block(dxf, "H");
+  filled_circle(dxf, 0, 0, 0.4);
+  end_block(dxf).end_section();
+  dxf.section("ENTITIES");
+  insert(dxf, "0", "H", 0, 0, 1, side, side, 1);
+  dxf.end_section().eof();
+  return dxf.text();
+}
+
+namespace {
+
+// A block "B" that `content` fills, `height` high, and `references` INSERTs of it, each an entity of
+// its own, 100 to a row.
+template <class Content>
+std::string block_references(uint32_t references, double height, Content content) {
+  DxfBuilder dxf;
+  dxf.section("BLOCKS");
+  begin_block(dxf, "B");
+  content(dxf);
+  end_block(dxf).end_section();
+  dxf.section("ENTITIES");
+  for (uint32_t i = 0; i < references; ++i) insert(dxf, "0", "B", 2.0 * (i % 100), height * (i / 100));
+  dxf.end_section().eof();
+  return dxf.text();
+}
+
+}  // namespace
+
+std::string line_block_references(uint32_t lines, uint32_t references) {
+  return block_references(references, lines, [&](DxfBuilder& dxf) {
+    for (uint32_t i = 0; i < lines; ++i) line(dxf, "0", 0, i, 1, i);
+  });
+}
+
+std::string mixed_arrays(const MixedArrays& sizes) {
+  // Inside: extents beyond the polylines' reach (10 (vertices - 1) + 0.3 side) and the texts' (5/3
+  // of a height a line below their cells).
+  const double reach = 10.0 * sizes.vertices + 0.3 * sizes.side + 2.0 * sizes.lines;
+  DxfBuilder dxf = sizes.inside ? with_extents(-reach, reach) : with_extents(0, 100);
+  dxf.section("BLOCKS");
+  begin_block(dxf, "P");
+  dxf.add(0, "LWPOLYLINE").add(8, "0").add_int(90, sizes.vertices).add_int(70, 0);
+  for (uint32_t i = 0; i < sizes.vertices; ++i) dxf.add_point(10, 10.0 * i, 0.5 * (i % 2), 0, true);
+  end_block(dxf);
+  begin_block(dxf, "T");
+  std::string contents;
+  for (uint32_t i = 0; i < sizes.lines; ++i) contents += i == 0 ? "ab" : "\\Pab";
+  dxf.add(0, "MTEXT").add(8, "0").add_point(10, 0, 0).add_real(40, 1).add(1, contents);
+  end_block(dxf);
+  begin_block(dxf, "F");
+  filled_circle(dxf, 0, 0, 0.3);
+  end_block(dxf).end_section();
+  dxf.section("ENTITIES");
+  insert(dxf, "0", "P", 0, 0, 1, sizes.side, sizes.side, 0.3);
+  insert(dxf, "0", "T", 0, 0, 1, sizes.text_side, sizes.text_side, 0.7);
+  insert(dxf, "0", "F", 0, 0, 1, sizes.fill_side, sizes.fill_side, 0.2);
+  dxf.end_section().eof();
+  return dxf.text();
+}
+
+std::string polyline_block_references(uint32_t polylines, uint32_t references) {
+  return block_references(references, polylines, [&](DxfBuilder& dxf) {
+    for (uint32_t p = 0; p < polylines; ++p) {
+      dxf.add(0, "LWPOLYLINE").add(8, "0").add_int(90, 10).add_int(70, 1);
+      for (int i = 0; i < 10; ++i) dxf.add_point(10, 0.1 * i, p + 0.5 * (i % 2), 0, true);
+    }
+  });
+}
+
 }  // namespace work_drawings

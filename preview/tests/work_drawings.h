@@ -80,4 +80,35 @@ std::string hidden_attribute_copies(uint32_t attributes, uint32_t rows, uint32_t
 // `copies` cells in one row inside the header extents.
 std::string high_degree_fit_spline_copies(uint32_t points, uint32_t copies);
 
+// The drawings of the scene budget's rows, each as a user might draw it, at sizes of the caller's
+// choice (the benchmark's at full size). None has a LINE inside its extents unless it says so.
+//
+// A block of `lines` LINEs lying at x > 5,000, placed by a MINSERT of side x side cells 1 apart,
+// with header extents (0, 0) to (100, 100): the two clipped builds draw nothing, and the third,
+// without a window, draws every copy.
+std::string array_beyond_extents(uint32_t lines, uint32_t side);
+// A block holding one solid HATCH of a circle of radius 0.4 (a hole: 64 arc pieces, 65 ring points
+// and a separator), placed by a MINSERT of side x side cells 1 apart; no header extents.
+std::string filled_hole_array(uint32_t side);
+// `references` INSERTs, each an entity of its own, of a block of `lines` LINEs; no header extents.
+std::string line_block_references(uint32_t lines, uint32_t references);
+// Arrays of a block of an open LWPOLYLINE of `vertices` vertices 10 apart along x (side x side
+// cells 0.3 apart), of a block of an MTEXT of `lines` lines of two letters of height 1 (text_side x
+// text_side, 0.7 apart), and of a block of a filled circle of radius 0.3 (fill_side x fill_side,
+// 0.2 apart), all from the origin; header extents (0, 0) to (100, 100), which every copy touches and
+// the polylines and texts reach far past (so that the clip rules build it twice), or, when
+// `inside`, extents that hold them all (one build).
+struct MixedArrays {
+  uint32_t vertices = 100;
+  uint32_t side = 316;
+  uint32_t lines = 100;
+  uint32_t text_side = 141;
+  uint32_t fill_side = 472;
+  bool inside = false;
+};
+std::string mixed_arrays(const MixedArrays& sizes);
+// `references` INSERTs of a block of `polylines` closed LWPOLYLINEs of 10 vertices each (10
+// segments); no header extents.
+std::string polyline_block_references(uint32_t polylines, uint32_t references);
+
 }  // namespace work_drawings
