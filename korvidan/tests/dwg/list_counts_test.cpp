@@ -8,10 +8,13 @@
 #include <cstdint>
 #include <exception>
 #include <functional>
+#include <set>
 #include <string>
+#include <string_view>
 #include <variant>
 #include <vector>
 
+#include <gtest/gtest-spi.h>
 #include <gtest/gtest.h>
 
 #include "korvidan/io/dwg/dwg_stream_readers/object_reader/common_data.h"
@@ -468,9 +471,9 @@ struct ListCase {
   ObjectCommonSpec common = {};
 };
 
-TEST(RecordReaderLists, OneElementPastTheOldCapIsKeptAndWhatFollowsReadsInStep) {
+std::vector<ListCase> list_cases() {
   const auto d = [](RecordWriter& w) -> BitWriter& { return w.data(); };
-  const ListCase cases[] = {
+  return {
       // Common data and objects.
       {"object reactors", DwgVersion::AC1018, [](RecordWriter&) {},
        [](FramedRecord& f) {
@@ -1938,14 +1941,22 @@ TEST(RecordReaderLists, OneElementPastTheOldCapIsKeptAndWhatFollowsReadsInStep) 
          return section.back_line_vertices.size();
        }},
   };
-  for (const ListCase& c : cases) {
+}
+
+// The record of a row, framed after its common data, with the markers after its fields.
+FramedRecord framed_case(const ListCase& c) {
+  RecordWriter w(c.version);
+  orvane::testing::write_object_common(w, c.common);
+  c.write(w);
+  w.data().write_bit_short(kDataMarker);
+  w.handle(5, kHandleMarker);
+  return orvane::testing::frame_after_common(w, 500);
+}
+
+TEST(RecordReaderLists, OneElementPastTheOldCapIsKeptAndWhatFollowsReadsInStep) {
+  for (const ListCase& c : list_cases()) {
     SCOPED_TRACE(std::string(c.list) + " (" + orvane::testing::version_name(c.version) + ")");
-    RecordWriter w(c.version);
-    orvane::testing::write_object_common(w, c.common);
-    c.write(w);
-    w.data().write_bit_short(kDataMarker);
-    w.handle(5, kHandleMarker);
-    FramedRecord f = orvane::testing::frame_after_common(w, 500);
+    FramedRecord f = framed_case(c);
     std::size_t kept = 0;
     try {
       kept = c.read(f);
@@ -1956,6 +1967,44 @@ TEST(RecordReaderLists, OneElementPastTheOldCapIsKeptAndWhatFollowsReadsInStep) 
     EXPECT_EQ(kept, static_cast<std::size_t>(kCount));
     EXPECT_EQ(f.record.data.read_bit_short(), kDataMarker)
         << "the data stream stands after the record's fields";
+    EXPECT_EQ(f.record.read_handle().value, kHandleMarker) << "the handle stream stands after its handles";
+    EXPECT_FALSE(f.record.lists_cut);
+  }
+}
+
+// The same lists in a record whose share of the file is 4 KiB, as a record of a few bytes of a file
+// whose section expands far beyond it would have: each list keeps what the share holds and drops
+// the rest, which is still read, so that the fields after the list are read from their own bits;
+// the record says that its lists were cut. The rows' checks of the last element are for a whole
+// list and are set aside here.
+TEST(RecordReaderLists, AListPastTheRecordsShareIsCutAndWhatFollowsReadsInStep) {
+  // Runs of bytes, which no share holds: they are copied from no more bytes than the record holds.
+  // The reactors row reads a record of its own, and the cell style keeps one of its borders.
+  const std::set<std::string_view> not_cut = {"BLOCK_HEADER preview bytes", "cell value text bytes",
+                                              "OLEFRAME payload bytes", "surface embedded entity bits",
+                                              "object reactors", "table cell style borders"};
+  // Table content whose lists are cut ends there, and the record with it: its nested lists are not
+  // read on without keeping, so the fields after them would be read from the bits of the elements.
+  const auto ends_record = [](std::string_view list) {
+    return list.starts_with("TABLECONTENT") && list != "TABLECONTENT field handles";
+  };
+  for (const ListCase& c : list_cases()) {
+    if (not_cut.contains(c.list)) continue;
+    SCOPED_TRACE(std::string(c.list) + " (" + orvane::testing::version_name(c.version) + ")");
+    FramedRecord f = framed_case(c);
+    f.record.list_bytes_left = 4096;
+    {
+      ::testing::TestPartResultArray whole_list_checks;
+      const ::testing::ScopedFakeTestPartResultReporter set_aside(
+          ::testing::ScopedFakeTestPartResultReporter::INTERCEPT_ONLY_CURRENT_THREAD, &whole_list_checks);
+      try {
+        (void)c.read(f);
+      } catch (const std::exception&) {  // a check that takes an element past those kept
+      }
+    }
+    EXPECT_TRUE(f.record.lists_cut);
+    if (ends_record(c.list)) continue;
+    EXPECT_EQ(f.record.data.read_bit_short(), kDataMarker) << "the data stream stands after the record's fields";
     EXPECT_EQ(f.record.read_handle().value, kHandleMarker) << "the handle stream stands after its handles";
   }
 }

@@ -12,7 +12,8 @@ namespace {
 
 // The entries of a dictionary: names and handles alternate, each from its own stream. Every entry
 // has a handle, so the entries stop where the handle stream ends: a damaged count then yields no
-// run of entries that point nowhere (as many as the count claims otherwise).
+// run of entries that point nowhere (as many as the count claims otherwise). The entries kept are
+// held to the record's share; the rest are read, so the default entry's handle is read in step.
 std::vector<DictionaryEntry> read_entries(ObjectRecordReader& record, uint32_t count) {
   std::vector<DictionaryEntry> entries;
   reserve_claimed(entries, handle_reserve_bound(count, record));
@@ -22,7 +23,7 @@ std::vector<DictionaryEntry> read_entries(ObjectRecordReader& record, uint32_t c
     const HandleReference reference = record.read_handle();
     entry.handle = reference.value;
     entry.hard_owned = reference.code == 3;
-    entries.push_back(std::move(entry));
+    record.keep_in(entries, std::move(entry));
   }
   return entries;
 }
