@@ -159,22 +159,22 @@ bool starts_record(std::string_view piece) {
   return second.front() == '$' || acis_text::parse_i64(second).has_value();
 }
 
-// The position of the "#" that ends the record text starting at `pos` (a token boundary), or npos:
-// the first "#" outside the counted strings of version 7 and later ("@", the length, a blank, then
-// that many bytes, which may hold "#"). A count that runs past the text counts nothing: that string
-// ends at the next "#", as its record does.
-std::size_t find_record_end(std::string_view body, std::size_t pos, bool counted_strings) {
+// The first position from `pos` on, outside the counted strings of version 7 and later ("@", the
+// length, a blank, then that many bytes, which may hold anything), at which `stop` holds, or npos.
+// A count that runs past the text counts nothing: that string is searched as other text.
+template <class Stop>
+std::size_t find_outside_counted_strings(std::string_view text, std::size_t pos, bool counted_strings, Stop stop) {
   bool token_start = true;
-  while (pos < body.size()) {
-    const char c = body[pos];
-    if (c == '#') return pos;
+  while (pos < text.size()) {
+    if (stop(text.substr(pos))) return pos;
+    const char c = text[pos];
     if (is_token_space(c)) {
       token_start = true;
       ++pos;
       continue;
     }
     if (c == '@' && token_start && counted_strings) {
-      if (const std::optional<acis_text::CountedString> counted = acis_text::counted_string_at(body, pos)) {
+      if (const std::optional<acis_text::CountedString> counted = acis_text::counted_string_at(text, pos)) {
         pos = counted->end != std::string_view::npos ? counted->end : counted->text;
         token_start = false;
         continue;
@@ -184,6 +184,14 @@ std::size_t find_record_end(std::string_view body, std::size_t pos, bool counted
     ++pos;
   }
   return std::string_view::npos;
+}
+
+// The position of the "#" that ends the record text starting at `pos` (a token boundary), or npos:
+// the first "#" outside the counted strings, whose texts may hold "#"; a string whose count runs
+// past the text ends at the next "#", as its record does.
+std::size_t find_record_end(std::string_view body, std::size_t pos, bool counted_strings) {
+  return find_outside_counted_strings(body, pos, counted_strings,
+                                      [](std::string_view rest) { return rest.front() == '#'; });
 }
 
 // The records' part of a SAT text with its line breaks removed: they carry no meaning between
@@ -228,11 +236,12 @@ std::string sat_body(std::string_view text, bool counted_strings) {
   return body;
 }
 
-// The position of the first end marker inside a record text, or npos.
-std::size_t find_end_marker(std::string_view text) {
-  const std::size_t a = text.find(kEndAcis);
-  const std::size_t b = text.find(kEndAsm);
-  return a < b ? a : b;
+// The position of the first end marker inside a record text, or npos. A counted string is taken
+// whole by its count first: a text that holds a marker does not end the model.
+std::size_t find_end_marker(std::string_view text, bool counted_strings) {
+  return find_outside_counted_strings(text, 0, counted_strings, [](std::string_view rest) {
+    return rest.starts_with(kEndAcis) || rest.starts_with(kEndAsm);
+  });
 }
 
 }  // namespace
@@ -407,8 +416,8 @@ std::expected<AcisModel, SatError> parse_sat(std::string_view input) {
     if (acis_text::trim(t).empty()) return true;
     if (t.starts_with(kEndAcis) || t.starts_with(kEndAsm)) return false;
     bool last = false;
-    if (find_end_marker(t) != std::string_view::npos) {
-      t = acis_text::trim(t.substr(0, t.find("End-of-")));
+    if (const std::size_t marker = find_end_marker(t, model.major >= 7); marker != std::string_view::npos) {
+      t = acis_text::trim(t.substr(0, marker));
       last = true;
       if (t.empty()) return false;
     }

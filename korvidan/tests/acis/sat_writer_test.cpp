@@ -185,12 +185,13 @@ TEST(WriteSat, SabTokensAsText) {
 
 // A SAB solid moved once becomes SAT text, kept as the readers keep it (normalize_sat_text), which
 // reads back as the same model whatever its texts hold: line breaks, "\r\n" too, blanks of their
-// own, "$", "#" and "@" that would open a pointer, end a record or start a counted string, or
-// nothing at all. The body's lump pointer still names the lump.
+// own, "$", "#" and "@" that would open a pointer, end a record or start a counted string, an end
+// marker that would end the model, or nothing at all. The body's lump pointer still names the lump.
 TEST(WriteSat, AwkwardTextsReadBackAsWritten) {
   const std::vector<std::string> texts = {
       "two\nlines", " ", "  ", "$1", "#", "@3 abc", "", " x ", "ends with a break\n", "a # b $2 @1",
-      "crlf\r\ninside", "ends with crlf\r\n", "\r",
+      "crlf\r\ninside", "ends with crlf\r\n", "\r", "End-of-ACIS-data", "x End-of-ASM-data\n",
+      "\nEnd-of-ACIS-data\n",
   };
   const std::string product = "Maker $1 # of\nsolids";
   const std::string acis_version = "ACIS\r\n7.0";
