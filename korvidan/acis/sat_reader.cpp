@@ -163,7 +163,8 @@ bool starts_record(std::string_view piece) {
 // length, a blank, then that many bytes, which may hold anything), at which `stop` holds, or npos.
 // A count that runs past the text counts nothing: that string is searched as other text.
 template <class Stop>
-std::size_t find_outside_counted_strings(std::string_view text, std::size_t pos, bool counted_strings, Stop stop) {
+std::size_t find_outside_counted_strings(std::string_view text, std::size_t pos, bool counted_strings,
+                                         Stop stop) {
   bool token_start = true;
   while (pos < text.size()) {
     if (stop(text.substr(pos))) return pos;

@@ -35,6 +35,7 @@
 #include "korvidan/io/dwg/dwg_stream_readers/object_reader/objects/layouts.h"
 #include "korvidan/io/dwg/dwg_stream_readers/object_reader/objects/table_cells.h"
 #include "korvidan/io/dwg/dwg_stream_readers/object_reader/objects/table_content.h"
+#include "korvidan/io/dwg/dwg_stream_readers/object_reader/objects/xrecords.h"
 #include "korvidan/io/dwg/dwg_stream_readers/object_reader/tables.h"
 #include "korvidan/tests/acis/acis_test_support.h"
 #include "testing/dwg_build_fixture.h"
@@ -547,6 +548,26 @@ std::vector<ListCase> list_cases() {
          const GroupData group = read_group(f.record);
          EXPECT_EQ(last(group.entities), 0x99u);
          return group.entities.size();
+       }},
+      {"XRECORD items", DwgVersion::AC1018,
+       [d](RecordWriter& w) {
+         // Items of group 280, a byte each: the code's two bytes, then the value.
+         d(w).write_bit_long(3 * kCount);
+         const auto item = [&](uint8_t value) {
+           d(w).write_raw_char(280 & 0xFF);
+           d(w).write_raw_char(280 >> 8);
+           d(w).write_raw_char(value);
+         };
+         elements(
+             kCount, [&] { item(1); }, [&] { item(9); });
+         zeros(d(w), 1);  // cloning flag
+         w.handle(4, 0);  // ends the object handles
+       },
+       [](FramedRecord& f) {
+         const XRecordData xrecord = read_xrecord(f.record);
+         EXPECT_TRUE(xrecord.complete);
+         EXPECT_EQ(last(xrecord.items).value, XRecordValue(std::in_place_index<5>, uint8_t{9}));
+         return xrecord.items.size();
        }},
       {"SORTENTSTABLE entries", DwgVersion::AC1018,
        [d](RecordWriter& w) {
@@ -1980,9 +2001,9 @@ TEST(RecordReaderLists, OneElementPastTheOldCapIsKeptAndWhatFollowsReadsInStep) 
 TEST(RecordReaderLists, AListPastTheRecordsShareIsCutAndWhatFollowsReadsInStep) {
   // Runs of bytes, which no share holds: they are copied from no more bytes than the record holds.
   // The reactors row reads a record of its own, and the cell style keeps one of its borders.
-  const std::set<std::string_view> not_cut = {"BLOCK_HEADER preview bytes", "cell value text bytes",
-                                              "OLEFRAME payload bytes", "surface embedded entity bits",
-                                              "object reactors", "table cell style borders"};
+  const std::set<std::string_view> not_cut = {
+      "BLOCK_HEADER preview bytes",   "cell value text bytes", "OLEFRAME payload bytes",
+      "surface embedded entity bits", "object reactors",       "table cell style borders"};
   // Table content whose lists are cut ends there, and the record with it: its nested lists are not
   // read on without keeping, so the fields after them would be read from the bits of the elements.
   const auto ends_record = [](std::string_view list) {
@@ -2004,7 +2025,8 @@ TEST(RecordReaderLists, AListPastTheRecordsShareIsCutAndWhatFollowsReadsInStep) 
     }
     EXPECT_TRUE(f.record.lists_cut);
     if (ends_record(c.list)) continue;
-    EXPECT_EQ(f.record.data.read_bit_short(), kDataMarker) << "the data stream stands after the record's fields";
+    EXPECT_EQ(f.record.data.read_bit_short(), kDataMarker)
+        << "the data stream stands after the record's fields";
     EXPECT_EQ(f.record.read_handle().value, kHandleMarker) << "the handle stream stands after its handles";
   }
 }

@@ -295,18 +295,21 @@ LineTypeData read_linetype(ObjectRecordReader& record, DwgFormatClass format_cla
   const uint8_t dash_count = d.read_raw_char();
   bool any_text = false;
   uint32_t dashes_read = 0;
-  out.dashes = read_list<LineTypeDashData>(record, dash_count, kMinDashBits, [&] {
-    LineTypeDashData dash;
-    dash.length = d.read_bit_double();
-    dash.complex_shape_code = static_cast<uint16_t>(d.read_bit_short());
-    dash.x_offset = d.read_raw_double();
-    dash.y_offset = d.read_raw_double();
-    dash.scale = d.read_bit_double();
-    dash.rotation = d.read_bit_double();
-    dash.shape_flags = static_cast<uint16_t>(d.read_bit_short());
-    any_text = any_text || (dash.shape_flags & 0x02) != 0;
-    return dash;
-  }, &dashes_read);
+  out.dashes = read_list<LineTypeDashData>(
+      record, dash_count, kMinDashBits,
+      [&] {
+        LineTypeDashData dash;
+        dash.length = d.read_bit_double();
+        dash.complex_shape_code = static_cast<uint16_t>(d.read_bit_short());
+        dash.x_offset = d.read_raw_double();
+        dash.y_offset = d.read_raw_double();
+        dash.scale = d.read_bit_double();
+        dash.rotation = d.read_bit_double();
+        dash.shape_flags = static_cast<uint16_t>(d.read_bit_short());
+        any_text = any_text || (dash.shape_flags & 0x02) != 0;
+        return dash;
+      },
+      &dashes_read);
   if (!at_least(format_class, DwgFormatClass::R2007)) {
     std::array<uint8_t, 256> area{};
     d.read_raw_bytes(area);

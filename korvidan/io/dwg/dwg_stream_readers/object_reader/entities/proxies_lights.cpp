@@ -131,7 +131,8 @@ ProxyEntityResult read_proxy_entity(ObjectRecordReader& record, DwgFormatClass f
   BitReader& handle_stream = record.handle_stream();
   while (handle_stream.bits_remaining() >= 8) {
     const HandleReference reference = handle_stream.read_handle_reference(own_handle);
-    if (!record.keep_in(handles, ProxyHandleReference{reference.value, proxy_reference_kind(reference.code)})) break;
+    if (!record.keep_in(handles, ProxyHandleReference{reference.value, proxy_reference_kind(reference.code)}))
+      break;
   }
 
   proxy.data = split_binary_chunks(data_bytes, data_bits, true);

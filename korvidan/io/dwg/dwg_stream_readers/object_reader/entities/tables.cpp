@@ -214,7 +214,8 @@ void read_legacy_grid(ObjectRecordReader& record, DwgFormatClass format_class, D
       TableCell cell = read_legacy_cell(record, format_class, version);
       // A cell kept takes its contents from the share too.
       const uint64_t bytes = sizeof(TableCell) + cell.contents.size() * sizeof(TableCellContent);
-      if (cells && j < out.columns.size() && record.keep_list_element(bytes)) cells->push_back(std::move(cell));
+      if (cells && j < out.columns.size() && record.keep_list_element(bytes))
+        cells->push_back(std::move(cell));
     }
   }
   if (data.read_bit()) out.overrides = read_table_overrides(record);
