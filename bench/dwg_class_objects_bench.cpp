@@ -1,5 +1,8 @@
 // The miscellaneous DWG class readers: records decoded per second on one core over a synthetic batch
-// holding one record of every kind (lists of one entry), each read from its framed position.
+// holding one record of every kind (lists of one entry), each read from its framed position. Then a
+// view representation of 4,194,304 edges of 12 bits each, framed as a record of a 123 KB file whose
+// compressed objects section is 50 times the file: the time, the bytes allocated and the edges kept
+// (the "/once" figure is the first read of a process when run alone with --benchmark_filter).
 #include <cstdint>
 #include <string>
 #include <string_view>
@@ -7,6 +10,8 @@
 
 #include <benchmark/benchmark.h>
 
+#include "bench/allocated_bytes.h"
+#include "fuzz/count_claim_inputs.h"
 #include "korvidan/io/dwg/class_object_readers/misc_class_object.h"
 #include "testing/dwg_build_fixture.h"
 
@@ -98,5 +103,43 @@ void BM_MiscClassRecords(benchmark::State& state) {
       benchmark::Counter(static_cast<double>(records), benchmark::Counter::kIsRate);
 }
 BENCHMARK(BM_MiscClassRecords);
+
+constexpr uint32_t kViewRepEdges = 4194304;
+
+// An R2004 view representation whose fields are zeros and whose edges take 12 bits each: 6.3 MB of
+// record.
+FramedRecord view_rep_of_repeated_edges() {
+  RecordWriter w(korvidan::DwgVersion::AC1018);
+  orvane::testing::write_object_common(w, {});
+  orvane::fuzz::write_view_rep_of_repeated_edges(w, kViewRepEdges);
+  return orvane::testing::frame_after_common(w, 500);
+}
+
+void BM_ViewRepOfRepeatedEdges(benchmark::State& state) {
+  static const FramedRecord framed = view_rep_of_repeated_edges();
+  // As the read driver frames a record: a share of 128 bytes of lists for each byte of the file
+  // behind it, here a 50th of the record's bytes.
+  const uint64_t record_bytes = framed.record.data.size_in_bits() / 8;
+  const uint64_t share = record_bytes * 128 / 50;
+  std::size_t kept = 0;
+  uint64_t allocated = 0;
+  for (auto _ : state) {
+    korvidan::ObjectRecordReader record = framed.record;
+    record.list_bytes_left = share;
+    const uint64_t before = orvane::bench::allocated_bytes_so_far();
+    korvidan::dwg_class::ViewRepRecord read = korvidan::dwg_class::read_view_rep(record);
+    allocated = orvane::bench::allocated_bytes_so_far() - before;
+    kept = read.edges.size();
+    benchmark::DoNotOptimize(read);
+  }
+  state.counters["record_MB"] = static_cast<double>(record_bytes) / 1e6;
+  state.counters["allocated_MB"] = static_cast<double>(allocated) / 1e6;
+  state.counters["edges_kept"] = static_cast<double>(kept);
+}
+BENCHMARK(BM_ViewRepOfRepeatedEdges)
+    ->Name("ViewRepOfRepeatedEdges/once")
+    ->Iterations(1)
+    ->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ViewRepOfRepeatedEdges)->Unit(benchmark::kMillisecond);
 
 }  // namespace

@@ -3,11 +3,13 @@
 // under 10 ms). Then compound files crafted at the sizes that once cost seconds, each read once
 // (the "/once" figure: run it alone with --benchmark_filter for the first read of a process) and
 // warm: a DIFAT that lists one FAT sector a million times (8 MB), a VBA project of 20,000 modules,
-// and a property set whose 64 section entries all name one section of 100,000 properties.
+// a property set whose 64 section entries all name one section of 100,000 properties, and k
+// storages that all name one sibling chain of k unallocated entries (files of 1.6, 3.2 and 6.3 MB).
 #include <algorithm>
 #include <bit>
 #include <cstdint>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include <benchmark/benchmark.h>
@@ -164,6 +166,65 @@ std::vector<uint8_t> shared_section_stream() {
   }
   return stream;
 }
+
+// `k` empty storages in a left chain under the root, each naming as its child the first of `k`
+// unallocated entries that form one left chain: 256 bytes of directory per storage.
+std::vector<uint8_t> storages_sharing_one_chain(uint32_t k) {
+  korvidan::CompoundContents contents;
+  contents.root.name = "Root Entry";
+  for (uint32_t i = 0; i < 2 * k; ++i) {
+    // The number after a letter, appended: GCC 12 at -O3 misreports a literal put before a string
+    // (-Wrestrict).
+    std::string name(1, i < k ? 'S' : 'c');
+    name += std::to_string(i);
+    if (i < k) {
+      contents.root.children.push_back(
+          korvidan::CompoundNode{korvidan::CompoundStorage{std::move(name), {}}});
+    } else {
+      contents.root.children.push_back(
+          korvidan::CompoundNode{korvidan::CompoundStream{std::move(name), korvidan::RawStream{}}});
+    }
+  }
+  std::vector<uint8_t> file = korvidan::write_compound_file(contents);
+  // The directory's sectors follow one another in a file the library wrote.
+  const std::size_t directory = 512 * (std::size_t{file[48]} + (std::size_t{file[49]} << 8) +
+                                       (std::size_t{file[50]} << 16) + (std::size_t{file[51]} << 24) + 1);
+  const auto entry = [&](uint32_t id) { return directory + 128 * std::size_t{id}; };
+  put_u32(file, entry(0) + 76, 1);
+  for (uint32_t id = 1; id <= 2 * k; ++id) {
+    const bool storage = id <= k;
+    const bool last = id == k || id == 2 * k;
+    put_u32(file, entry(id) + 68, last ? korvidan::kNoStream : id + 1);
+    put_u32(file, entry(id) + 72, korvidan::kNoStream);
+    if (storage) put_u32(file, entry(id) + 76, k + 1);
+    if (!storage) file[entry(id) + 66] = 0;  // unallocated
+  }
+  return file;
+}
+
+void BM_CompoundFileStoragesSharingOneChain(benchmark::State& state) {
+  const std::vector<uint8_t> file = storages_sharing_one_chain(static_cast<uint32_t>(state.range(0)));
+  bool kept_whole = false;
+  for (auto _ : state) {
+    korvidan::CompoundFile parsed = korvidan::CompoundFile::parse(file);
+    kept_whole = !parsed.contents;  // no sound tree: such a file is kept as its bytes
+    benchmark::DoNotOptimize(parsed);
+  }
+  state.counters["file_MB"] = static_cast<double>(file.size()) / 1e6;
+  state.counters["kept_whole"] = kept_whole ? 1 : 0;
+}
+BENCHMARK(BM_CompoundFileStoragesSharingOneChain)
+    ->Name("CompoundFileStoragesSharingOneChain/once")
+    ->Arg(6200)
+    ->Arg(12400)
+    ->Arg(24600)
+    ->Iterations(1)
+    ->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_CompoundFileStoragesSharingOneChain)
+    ->Arg(6200)
+    ->Arg(12400)
+    ->Arg(24600)
+    ->Unit(benchmark::kMillisecond);
 
 void BM_CompoundFileRepeatedDifat(benchmark::State& state) {
   static const std::vector<uint8_t> file = repeated_difat_file();

@@ -3,8 +3,9 @@
 // owned handles, thousands of handle-map entries on one record, tens of thousands of orphaned
 // dictionaries, thousands of constraint-group nodes naming one long class name, a handle map or a
 // class list that repeats itself through a compressed section, a polyline of millions of points of
-// a few bits each, pages listed thousands of times after the end of their sections) stay within
-// the bound when they go through the whole-file DWG target.
+// a few bits each, a view representation of millions of edges of a few bits each, pages listed
+// thousands of times after the end of their sections) stay within the bound when they go through
+// the whole-file DWG target.
 
 #include "fuzz/amplification.h"
 
@@ -87,6 +88,9 @@ TEST(AmplificationCheck, CostlyDrawingsStayWithinTheBound) {
       {orvane::fuzz::long_section_name_listing_many_pages(20000, 3000),
        "an R2007 file whose section map lists a section named by 20,000 characters with 3,000 pages, a note "
        "each"},
+      {orvane::fuzz::view_rep_of_repeated_edges(1'000'000, 20'000),
+       "an R2004 file of 27 KB whose objects section of 1.5 MB holds one ACDBVIEWREP record of 1,000,000 "
+       "edges of 12 bits"},
   };
   const orvane::fuzz::CostBound& bound = orvane::fuzz::kCostBound;
   for (const Case& c : cases) {

@@ -6,6 +6,8 @@
 #include <map>
 #include <span>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "testing/dwg_container_writer.h"
 #include "testing/record_writer.h"
@@ -20,6 +22,17 @@ using orvane::testing::ObjectsSectionWriter;
 using orvane::testing::RecordWriter;
 
 std::vector<uint8_t> zeros(std::size_t n) { return std::vector<uint8_t>(n, 0); }
+
+// `n` bytes of a linear congruential sequence: no stretch of them repeats the bytes before it.
+std::vector<uint8_t> bytes_that_do_not_repeat(std::size_t n) {
+  std::vector<uint8_t> out(n);
+  uint32_t x = 1;
+  for (uint8_t& byte : out) {
+    x = x * 1103515245u + 12345u;
+    byte = static_cast<uint8_t>(x >> 16);
+  }
+  return out;
+}
 
 RecordWriter object_record(DwgVersion version, uint64_t handle) {
   RecordWriter w(version);
@@ -193,6 +206,26 @@ std::vector<uint8_t> handle_blocks_repeated(uint64_t blocks_per_page, int pages)
   return orvane::testing::write_r2007_file(contents).bytes;
 }
 
+namespace {
+
+// A section of a paged file cut into pages of 8 MB, each an AC18 stream in which every stretch that
+// repeats the bytes `period` before it is one back-reference.
+orvane::testing::PagedRawSection repeat_paged_section(std::string name, std::span<const uint8_t> section,
+                                                      uint64_t period) {
+  orvane::testing::PagedRawSection out;
+  out.name = std::move(name);
+  out.page_size = 8 << 20;
+  out.size = section.size();
+  for (uint64_t start = 0; start < section.size(); start += out.page_size) {
+    const auto chunk = section.subspan(start, std::min<uint64_t>(out.page_size, section.size() - start));
+    out.pages.push_back(orvane::testing::ac18_repeat_stream(chunk, period));
+    out.start_offsets.push_back(start);
+  }
+  return out;
+}
+
+}  // namespace
+
 std::vector<uint8_t> class_records_repeated(uint64_t records) {
   // The class data: the maximum class number, two bytes and a bit (35 bits), then the records. Eight
   // records take 39 bytes, so from byte 5 on the data repeats every 39 bytes: the first 16 records
@@ -219,18 +252,98 @@ std::vector<uint8_t> class_records_repeated(uint64_t records) {
   std::copy_n(written.begin(), std::min(whole, data.size()), data.begin());
   for (std::size_t i = whole; i < data.size(); ++i) data[i] = data[i - kPeriod];
   const std::vector<uint8_t> section = orvane::testing::framed_section(true, data, false);
+  return orvane::testing::write_paged_file("AC1018", 30,
+                                           {repeat_paged_section("AcDb:Classes", section, kPeriod)})
+      .bytes;
+}
 
-  orvane::testing::PagedRawSection classes;
-  classes.name = "AcDb:Classes";
-  classes.page_size = 8 << 20;
-  classes.size = section.size();
-  for (uint64_t start = 0; start < section.size(); start += classes.page_size) {
-    const auto chunk = std::span<const uint8_t>(section).subspan(
-        start, std::min<uint64_t>(classes.page_size, section.size() - start));
-    classes.pages.push_back(orvane::testing::ac18_repeat_stream(chunk, kPeriod));
-    classes.start_offsets.push_back(start);
-  }
-  return orvane::testing::write_paged_file("AC1018", 30, {classes}).bytes;
+void write_view_rep_of_repeated_edges(RecordWriter& w, uint32_t edges) {
+  BitWriter& d = w.data();
+  for (int i = 0; i < 5; ++i) d.write_bit_long(0);
+  w.text("");
+  d.write_bit_long(0);
+  d.write_bit_long(0);
+  w.text("");
+  d.write_bit_long_long(0);
+  d.write_bit(false);
+  d.write_bit_long(0);
+  d.write_bit_long_long(0);
+  d.write_bit_long(0);  // the GUID
+  d.write_bit_short(0);
+  d.write_bit_short(0);
+  for (int i = 0; i < 8; ++i) d.write_raw_char(0);
+  d.write_raw_char(0);  // the kind
+  for (int i = 0; i < 16; ++i) d.write_bit_double(0);
+  d.write_bit_long(0);
+  d.write_bit_long_long(0);
+  d.write_bit_long(0);
+  d.write_bit_long(0);
+  d.write_bit_long(static_cast<int32_t>(edges));
+  for (uint32_t i = 0; i < edges; ++i) d.write_bits(0b1010'1010'0100, 12);
+  for (int i = 0; i < 7; ++i) w.handle(5, 0);
+  d.write_raw_double(0);
+  d.write_raw_double(0);
+  d.write_bit_double(0);
+  w.handle(5, 0);
+  d.write_bit(false);
+  d.write_bit_short(0);
+  w.handle(5, 0);
+  w.handle(5, 0);
+  d.write_bit_long(0);  // no named handle lists
+  d.write_bit_long(0);  // no reference
+  d.write_bit(false);
+  w.handle(5, 0);
+  d.write_bit_long(0);
+  d.write_bit_long(0);
+  d.write_bit_long_long(0);
+  d.write_bit_long(0);
+  d.write_bit_long(0);
+  d.write_bit_long_long(0);
+  d.write_bit(false);  // no extra part
+  w.handle(5, 0);
+}
+
+std::vector<uint8_t> view_rep_of_repeated_edges(uint32_t edges, std::size_t padding) {
+  constexpr int16_t kClassNumber = 500;
+  constexpr DwgVersion kVersion = DwgVersion::AC1018;
+  BitWriter classes;
+  classes.write_bit_short(kClassNumber);  // the highest class number
+  classes.write_raw_char(0);
+  classes.write_raw_char(0);
+  classes.write_bit(false);
+  classes.write_bit_short(kClassNumber);
+  classes.write_bit_short(0);  // proxy flags
+  classes.write_variable_text("ObjectDBX Classes", kVersion);
+  classes.write_variable_text("AcDbViewRep", kVersion);
+  classes.write_variable_text("ACDBVIEWREP", kVersion);
+  classes.write_bit(false);
+  classes.write_bit_short(0x1F3);  // an object class
+  for (int i = 0; i < 5; ++i) classes.write_bit_long(0);
+
+  ObjectsSectionWriter objects;
+  RecordWriter w = object_record(kVersion, 0x40);
+  write_view_rep_of_repeated_edges(w, edges);
+  objects.add(0x40, w.finish(kClassNumber));
+
+  std::vector<uint8_t> filler = bytes_that_do_not_repeat(padding);
+  orvane::testing::PagedRawSection stored;  // kept as it is
+  stored.name = "AcDb:RevHistory";
+  stored.compressed = false;
+  stored.size = filler.size();
+  stored.pages.push_back(std::move(filler));
+  stored.start_offsets.push_back(0);
+  stored.page_size = static_cast<uint32_t>(std::max<std::size_t>(padding, 1));
+
+  const std::vector<uint8_t> header = orvane::testing::framed_section(false, zeros(64), false);
+  const std::vector<uint8_t> class_section = orvane::testing::framed_section(true, classes.bytes(), false);
+  const std::vector<uint8_t> handles = orvane::testing::handles_section(objects.offsets());
+  return orvane::testing::write_paged_file(
+             "AC1018", 30,
+             {repeat_paged_section("AcDb:Header", header, 1),
+              repeat_paged_section("AcDb:Classes", class_section, 1),
+              repeat_paged_section("AcDb:Handles", handles, 1),
+              repeat_paged_section("AcDb:AcDbObjects", objects.bytes(), 3), stored})
+      .bytes;
 }
 
 std::vector<uint8_t> lwpolyline_of_repeated_vertices(uint32_t vertices, uint64_t page_size) {
@@ -285,12 +398,8 @@ orvane::testing::R2007FileContents sections_listing_one_page(const std::vector<u
 std::vector<uint8_t> pages_listed_past_section_ends(uint64_t aliases) {
   constexpr uint64_t kPageSize = uint64_t{1} << 20;
   // The shared page: 1,250 bytes that do not repeat, then zeros to the page's size.
-  std::vector<uint8_t> page(kPageSize, 0);
-  uint32_t x = 1;
-  for (std::size_t i = 0; i < 1250; ++i) {
-    x = x * 1103515245u + 12345u;
-    page[i] = static_cast<uint8_t>(x >> 16);
-  }
+  std::vector<uint8_t> page = bytes_that_do_not_repeat(1250);
+  page.resize(kPageSize, 0);
   return orvane::testing::write_r2007_file(sections_listing_one_page(page, aliases)).bytes;
 }
 

@@ -5,9 +5,14 @@
 // of the amplification check shows that it catches such claims. Built with the testing writers.
 
 #include <cstddef>
+#include <cstdint>
 #include <string>
 #include <utility>
 #include <vector>
+
+namespace orvane::testing {
+class RecordWriter;
+}
 
 namespace orvane::fuzz {
 
@@ -22,6 +27,16 @@ std::vector<uint8_t> handles_sharing_one_record(int handles, std::size_t graphic
 // An R2000 file with one ASSOC2DCONSTRAINTGROUP record whose table holds one class name of 32,767
 // bytes and `nodes` node entries that all name it, each node taking about three bytes.
 std::vector<uint8_t> constraint_group_nodes_naming_one_long_class(int nodes);
+
+// The fields of an R2004 ACDBVIEWREP record after its common data: zeros, and `edges` edges of 12
+// bits each (four BL 0, a bit, a BL 0 curve code that names no curve, a bit), which repeat every
+// three bytes.
+void write_view_rep_of_repeated_edges(orvane::testing::RecordWriter& w, uint32_t edges);
+
+// An R2004 file whose objects section holds one such record, compressed to about a 255th of its
+// size, beside `padding` bytes of a section the read does not take, which make the file large
+// enough for the section to be decoded whole.
+std::vector<uint8_t> view_rep_of_repeated_edges(uint32_t edges, std::size_t padding);
 
 // An R2000 file without a root dictionary whose `dictionaries` DICTIONARY records all name as owner
 // and reactor a handle that holds no dictionary: every one of them is an orphan that the recovery

@@ -52,6 +52,8 @@ int main(int argc, char** argv) {
                    orvane::fuzz::pages_listed_past_section_ends(300));
   ok &= write_file(drawings / "long_section_name_listing_many_pages.dwg",
                    orvane::fuzz::long_section_name_listing_many_pages(2000, 300));
+  ok &= write_file(drawings / "view_rep_of_repeated_edges.dwg",
+                   orvane::fuzz::view_rep_of_repeated_edges(1'000'000, 20'000));
   ok &=
       write_file(scenes / "nested_copies_that_draw_nothing", orvane::fuzz::nested_copies_that_draw_nothing());
   ok &= write_file(scenes / "dash_walk_hatch", orvane::fuzz::dash_walk_hatch());

@@ -171,6 +171,25 @@ std::optional<double> parse_f64(std::string_view s) {
   return negative ? -value : value;
 }
 
+std::optional<CountedString> counted_string_at(std::string_view s, std::size_t pos) {
+  if (pos >= s.size() || s[pos] != '@') return std::nullopt;
+  std::size_t p = pos + 1;
+  while (p < s.size() && is_token_space(s[p])) ++p;
+  const std::size_t digits = p;
+  while (p < s.size() && s[p] >= '0' && s[p] <= '9') ++p;
+  const std::optional<uint64_t> count = parse_u64(s.substr(digits, p - digits));
+  if (!count || p >= s.size() || (s[p] != ' ' && s[p] != '\t')) return std::nullopt;
+  CountedString out;
+  out.text = p + 1;
+  if (*count > s.size() - out.text) {
+    out.end = std::string_view::npos;
+    return out;
+  }
+  out.end = out.text + static_cast<std::size_t>(*count);
+  while (out.end < s.size() && (static_cast<uint8_t>(s[out.end]) & 0xC0) == 0x80) ++out.end;
+  return out;
+}
+
 bool is_valid_utf8(std::span<const uint8_t> bytes) {
   return korvidan::is_valid_utf8(bytes);
 }

@@ -40,6 +40,16 @@ std::optional<uint32_t> parse_u32(std::string_view s);
 // inf, infinity, nan in any case. Values beyond the range become infinity or zero.
 std::optional<double> parse_f64(std::string_view s);
 
+// A counted string of version 7 and later, opened by the "@" at `pos`: "@", blanks, the count's
+// digits and one space or tab, then that many bytes, as the writer puts them; a count that ends
+// inside a multi-byte character takes it whole. Blanks after that one are the text's own.
+struct CountedString {
+  std::size_t text = 0;  // where its bytes begin
+  std::size_t end = 0;   // where they end, or npos when the count runs past `s`
+};
+// None when no count and blank follow the "@" at `pos`.
+std::optional<CountedString> counted_string_at(std::string_view s, std::size_t pos);
+
 bool is_valid_utf8(std::span<const uint8_t> bytes);
 bool is_valid_utf8(std::string_view s);
 

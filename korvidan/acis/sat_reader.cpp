@@ -55,50 +55,75 @@ int32_t low_32_bits(int64_t value) {
   return static_cast<int32_t>(static_cast<uint32_t>(static_cast<uint64_t>(value)));
 }
 
-// The product line's counted texts. `pos` stays where the reading stopped when a text cannot be read.
-std::optional<std::string> read_counted_text(std::string_view line, std::size_t& pos, bool with_at) {
+// The blank that ends a count: exactly one space or tab, which the writer puts between a count and
+// its text; any further blank is the text's own.
+std::size_t after_count_blank(std::string_view text, std::size_t p) {
+  return p < text.size() && (text[p] == ' ' || text[p] == '\t') ? p + 1 : p;
+}
+
+// The end of the line that holds `pos`: the position of its line feed, or the end of the text.
+std::size_t line_end_at(std::string_view text, std::size_t pos) {
+  const std::size_t end = text.find('\n', pos);
+  return end == std::string_view::npos ? text.size() : end;
+}
+
+// One counted text of the product line, from `pos` in `text` (the text from the product line on).
+// The count is taken as written: a text that holds a line break runs on over it, as the writer
+// wrote it, when the count fits the text and ends where a blank or a line end follows. A count that
+// runs past its line otherwise keeps the rest of the line. `pos` stays where the reading stopped
+// when a text cannot be read.
+std::optional<std::string> read_counted_text(std::string_view text, std::size_t& pos, bool with_at) {
+  const std::size_t line_end = line_end_at(text, pos);
   std::size_t p = pos;
-  while (p < line.size() && (line[p] == '\t' || line[p] == ' ')) ++p;
+  while (p < line_end && (text[p] == '\t' || text[p] == ' ')) ++p;
   if (with_at) {
-    if (p >= line.size() || line[p] != '@') {
+    if (p >= line_end || text[p] != '@') {
       pos = p;
       return std::nullopt;
     }
     ++p;
   }
   const std::size_t digits_start = p;
-  while (p < line.size() && is_ascii_digit(line[p])) ++p;
-  const std::optional<uint64_t> count = acis_text::parse_u64(line.substr(digits_start, p - digits_start));
+  while (p < line_end && is_ascii_digit(text[p])) ++p;
+  const std::optional<uint64_t> count = acis_text::parse_u64(text.substr(digits_start, p - digits_start));
   if (!count) {
     pos = p;
     return std::nullopt;
   }
-  if (p < line.size() && line[p] == ' ') ++p;
-  if (*count > line.size() - p) {
+  p = after_count_blank(text.substr(0, line_end), p);
+  const bool fits_line = *count <= line_end - p;
+  const bool runs_on =
+      !fits_line && *count <= text.size() - p &&
+      (*count == text.size() - p || is_token_space(text[p + static_cast<std::size_t>(*count)]));
+  if (!fits_line && !runs_on) {
     // The writer's count runs past the line: keep what is there.
-    pos = line.size();
-    return std::string(acis_text::trim(line.substr(p)));
+    pos = line_end;
+    return std::string(acis_text::trim(text.substr(p, line_end - p)));
   }
-  const std::string_view text = line.substr(p, static_cast<std::size_t>(*count));
-  if (!acis_text::is_valid_utf8(text)) {
+  const std::string_view counted = text.substr(p, static_cast<std::size_t>(*count));
+  if (!acis_text::is_valid_utf8(counted)) {
     pos = p;
     return std::nullopt;
   }
-  pos = p + text.size();
-  return std::string(text);
+  pos = p + counted.size();
+  return std::string(counted);
 }
 
-void read_product_line(std::string_view line, AcisModel& model) {
-  const bool with_at = acis_text::trim_start(line).starts_with('@');
-  std::size_t pos = 0;
-  if (std::optional<std::string> t = read_counted_text(line, pos, with_at)) model.product = std::move(*t);
-  if (std::optional<std::string> t = read_counted_text(line, pos, with_at))
+// Reads the product line from `pos` (its start) and moves `pos` past its line end.
+void read_product_line(std::string_view text, std::size_t& pos, AcisModel& model) {
+  const bool with_at = acis_text::trim_start(text.substr(pos, line_end_at(text, pos) - pos)).starts_with('@');
+  if (std::optional<std::string> t = read_counted_text(text, pos, with_at)) model.product = std::move(*t);
+  if (std::optional<std::string> t = read_counted_text(text, pos, with_at))
     model.acis_version = std::move(*t);
-  if (std::optional<std::string> t = read_counted_text(line, pos, with_at)) {
+  if (std::optional<std::string> t = read_counted_text(text, pos, with_at)) {
     model.date = std::move(*t);
   } else {
-    model.date = std::string(acis_text::trim(line.substr(pos)));
+    std::string_view rest = text.substr(pos, line_end_at(text, pos) - pos);
+    while (!rest.empty() && rest.back() == '\r') rest.remove_suffix(1);
+    model.date = std::string(acis_text::trim(rest));
   }
+  const std::size_t end = line_end_at(text, pos);
+  pos = end < text.size() ? end + 1 : end;
 }
 
 void read_units_line(std::string_view line, AcisModel& model) {
@@ -134,34 +159,25 @@ bool starts_record(std::string_view piece) {
   return second.front() == '$' || acis_text::parse_i64(second).has_value();
 }
 
-// The position of the "#" that ends the record text starting at `pos` (a token boundary), or npos:
-// the first "#" outside the counted strings of version 7 and later ("@", the length, a blank, then
-// that many bytes, which may hold "#"). A count that runs past the text counts nothing: that string
-// ends at the next "#", as its record does.
-std::size_t find_record_end(std::string_view body, std::size_t pos, bool counted_strings) {
+// The first position from `pos` on, outside the counted strings of version 7 and later ("@", the
+// length, a blank, then that many bytes, which may hold anything), at which `stop` holds, or npos.
+// A count that runs past the text counts nothing: that string is searched as other text.
+template <class Stop>
+std::size_t find_outside_counted_strings(std::string_view text, std::size_t pos, bool counted_strings,
+                                         Stop stop) {
   bool token_start = true;
-  while (pos < body.size()) {
-    const char c = body[pos];
-    if (c == '#') return pos;
+  while (pos < text.size()) {
+    if (stop(text.substr(pos))) return pos;
+    const char c = text[pos];
     if (is_token_space(c)) {
       token_start = true;
       ++pos;
       continue;
     }
     if (c == '@' && token_start && counted_strings) {
-      std::size_t p = pos + 1;
-      skip_token_space(body, p);
-      const std::size_t digits = p;
-      while (p < body.size() && is_ascii_digit(body[p])) ++p;
-      const std::optional<uint64_t> count = acis_text::parse_u64(body.substr(digits, p - digits));
-      if (count && p < body.size() && is_token_space(body[p])) {
-        skip_token_space(body, p);
-        if (*count <= body.size() - p) {
-          // As next_sat_token reads it: a count that ends inside a multi-byte character takes it whole.
-          p += static_cast<std::size_t>(*count);
-          while (p < body.size() && (static_cast<uint8_t>(body[p]) & 0xC0) == 0x80) ++p;
-        }
-        pos = p;
+      if (const std::optional<acis_text::CountedString> counted = acis_text::counted_string_at(text, pos)) {
+        pos = counted->end != std::string_view::npos ? counted->end : counted->text;
+        token_start = false;
         continue;
       }
     }
@@ -171,11 +187,62 @@ std::size_t find_record_end(std::string_view body, std::size_t pos, bool counted
   return std::string_view::npos;
 }
 
-// The position of the first end marker inside a record text, or npos.
-std::size_t find_end_marker(std::string_view text) {
-  const std::size_t a = text.find(kEndAcis);
-  const std::size_t b = text.find(kEndAsm);
-  return a < b ? a : b;
+// The position of the "#" that ends the record text starting at `pos` (a token boundary), or npos:
+// the first "#" outside the counted strings, whose texts may hold "#"; a string whose count runs
+// past the text ends at the next "#", as its record does.
+std::size_t find_record_end(std::string_view body, std::size_t pos, bool counted_strings) {
+  return find_outside_counted_strings(body, pos, counted_strings,
+                                      [](std::string_view rest) { return rest.front() == '#'; });
+}
+
+// The records' part of a SAT text with its line breaks removed: they carry no meaning between
+// tokens, and a record may run over several lines. The counted strings of version 7 and later ("@",
+// the count, one blank, then that many bytes) are kept as written, line breaks and all, so that a
+// text holding one reads back whole.
+std::string sat_body(std::string_view text, bool counted_strings) {
+  std::string body;
+  body.reserve(text.size());
+  bool token_start = true;
+  std::size_t pos = 0;
+  while (pos < text.size()) {
+    const char c = text[pos];
+    if (c == '\n' || c == '\r') {
+      ++pos;
+      continue;
+    }
+    if (c != '@' || !token_start || !counted_strings) {
+      token_start = is_token_space(c) || c == '#';
+      body.push_back(c);
+      ++pos;
+      continue;
+    }
+    const std::optional<acis_text::CountedString> counted = acis_text::counted_string_at(text, pos);
+    if (!counted) {
+      body.push_back(c);
+      token_start = false;
+      ++pos;
+      continue;
+    }
+    // "@", blanks, the count's digits and the blank after them, line breaks dropped as elsewhere.
+    for (std::size_t p = pos; p < counted->text; ++p) {
+      if (text[p] != '\n' && text[p] != '\r') body.push_back(text[p]);
+    }
+    pos = counted->text;
+    if (counted->end != std::string_view::npos) {
+      body.append(text.substr(pos, counted->end - pos));
+      pos = counted->end;
+    }
+    token_start = false;
+  }
+  return body;
+}
+
+// The position of the first end marker inside a record text, or npos. A counted string is taken
+// whole by its count first: a text that holds a marker does not end the model.
+std::size_t find_end_marker(std::string_view text, bool counted_strings) {
+  return find_outside_counted_strings(text, 0, counted_strings, [](std::string_view rest) {
+    return rest.starts_with(kEndAcis) || rest.starts_with(kEndAsm);
+  });
 }
 
 }  // namespace
@@ -190,7 +257,8 @@ std::optional<AcisToken> next_sat_token(SatTokenCursor& cursor) {
     ++pos;
     skip_token_space(text, pos);
     const uint64_t count = acis_text::parse_u64(token_word(text, pos)).value_or(0);
-    skip_token_space(text, pos);
+    // One blank ends the count; the text may begin with blanks of its own.
+    pos = after_count_blank(text, pos);
     if (count > text.size() - pos) {
       const std::string_view rest = acis_text::trim(text.substr(pos));
       pos = text.size();
@@ -324,34 +392,33 @@ std::expected<AcisModel, SatError> parse_sat(std::string_view input) {
   model.body_count = acis_text::parse_u64(acis_text::next_word(header, word_pos)).value_or(0);
   model.header_flag = acis_text::parse_u32(acis_text::next_word(header, word_pos)).value_or(0) != 0;
 
-  // A line holding "$" is already a record: such files have no product or units line.
+  // A line holding "$" that opens a record is already a record: such files have no product or
+  // units line. A product line begins with a count, so a "$" in one of its texts leaves it one.
   std::size_t peek = pos;
+  const std::string_view next_line = pos < text.size() ? take_line(text, peek) : std::string_view{};
   const bool has_product_line =
-      pos < text.size() && take_line(text, peek).find('$') == std::string_view::npos;
+      pos < text.size() && (next_line.find('$') == std::string_view::npos || !starts_record(next_line));
   if (has_product_line) {
-    read_product_line(take_line(text, pos), model);
+    read_product_line(text, pos, model);
     if (pos >= text.size()) return std::unexpected(SatError{SatError::Kind::UnitsLine, "missing"});
     read_units_line(take_line(text, pos), model);
   } else {
     model.unit_values = AcisUnitValues{1e-6, 1e-10, std::nullopt};
   }
 
-  // Line breaks inside the body carry no meaning: records end at "#".
-  std::string body;
-  body.reserve(text.size() - pos);
-  for (std::size_t i = pos; i < text.size(); ++i)
-    if (text[i] != '\n' && text[i] != '\r') body.push_back(text[i]);
+  const std::string body = sat_body(text.substr(pos), model.major >= 7);
 
   uint32_t counter = 0;
   bool ended = false;
   // Returns false once an end marker has ended the model.
   auto read_record_text = [&](std::string_view record_text) {
-    std::string_view t = acis_text::trim(record_text);
-    if (t.empty()) return true;
+    // Trimmed at its start only: a counted string at its end may close with blanks of its own.
+    std::string_view t = acis_text::trim_start(record_text);
+    if (acis_text::trim(t).empty()) return true;
     if (t.starts_with(kEndAcis) || t.starts_with(kEndAsm)) return false;
     bool last = false;
-    if (find_end_marker(t) != std::string_view::npos) {
-      t = acis_text::trim(t.substr(0, t.find("End-of-")));
+    if (const std::size_t marker = find_end_marker(t, model.major >= 7); marker != std::string_view::npos) {
+      t = acis_text::trim(t.substr(0, marker));
       last = true;
       if (t.empty()) return false;
     }

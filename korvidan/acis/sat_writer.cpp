@@ -3,6 +3,7 @@
 #include <array>
 #include <charconv>
 #include <cmath>
+#include <optional>
 
 #include "korvidan/acis/acis_numbers.h"
 #include "korvidan/acis/acis_text.h"
@@ -303,19 +304,37 @@ std::string write_sat(const AcisModel& model) {
 }
 
 std::string normalize_sat_text(std::string_view text) {
+  std::size_t word_pos = 0;
+  const std::optional<uint32_t> version = acis_text::parse_u32(acis_text::next_word(text, word_pos));
+  const bool counted_strings = version && *version / 100 >= 7;
   std::string out;
   out.reserve(text.size() + 1);
   std::size_t pos = 0;
   while (pos < text.size()) {
-    std::size_t end = text.find('\n', pos);
-    const std::size_t next = end == std::string_view::npos ? text.size() : end + 1;
-    if (end == std::string_view::npos) end = text.size();
+    const std::string_view rest = text.substr(pos);
+    if (rest.starts_with("End-of-ACIS-data") || rest.starts_with("End-of-ASM-data")) break;
+    // The line runs to the first line feed outside its counted strings: a text may hold line
+    // breaks, "\r\n" too, which its count takes in.
+    std::size_t end = pos;
+    std::size_t counted_end = pos;
+    bool token_start = true;
+    while (end < text.size() && text[end] != '\n') {
+      if (counted_strings && token_start && text[end] == '@') {
+        const std::optional<acis_text::CountedString> counted = acis_text::counted_string_at(text, end);
+        if (counted && counted->end != std::string_view::npos) {
+          end = counted_end = counted->end;
+          token_start = false;
+          continue;
+        }
+      }
+      token_start = acis_text::is_token_space(text[end]) || text[end] == '#';
+      ++end;
+    }
     std::string_view line = text.substr(pos, end - pos);
-    if (end < text.size() && line.ends_with('\r')) line.remove_suffix(1);
-    if (line.starts_with("End-of-ACIS-data") || line.starts_with("End-of-ASM-data")) break;
+    if (end < text.size() && end > counted_end && line.ends_with('\r')) line.remove_suffix(1);
     out.append(line);
     out += '\n';
-    pos = next;
+    pos = end < text.size() ? end + 1 : end;
   }
   return out;
 }

@@ -32,7 +32,9 @@ void fmt_sat_value(const AcisToken& token, std::string& out);
 std::optional<std::span<const uint8_t>> sab_text_payload(uint8_t tag, std::span<const uint8_t> bytes);
 
 // The lines of a text up to, not including, the first line that begins with "End-of-ACIS-data" or
-// "End-of-ASM-data"; every kept line ends with "\n" ("\r\n" becomes "\n").
+// "End-of-ASM-data"; every kept line ends with "\n" ("\r\n" becomes "\n"). The counted strings
+// of version 7 and later are kept as written, with the line breaks they hold, so that each keeps
+// its count.
 std::string normalize_sat_text(std::string_view text);
 
 }  // namespace korvidan

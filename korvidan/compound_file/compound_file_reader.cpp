@@ -133,15 +133,20 @@ std::vector<DirectoryEntry> parse_entries(std::span<const uint8_t> directory, bo
 }
 
 // The ids of a storage's children in sibling-tree order (left subtree, node, right subtree). An id
-// met again or outside the directory ends the level it stands on; the levels above go on.
-std::vector<uint32_t> collect_directory_ids(const std::vector<DirectoryEntry>& entries, uint32_t child,
-                                            StampedSet& visited) {
+// met again or outside the directory ends the level it stands on; the levels above go on. Each
+// entry walked takes one of `walk_left`, the walks one file may make: none (the tree is no sound
+// one) once they are spent.
+std::optional<std::vector<uint32_t>> collect_directory_ids(const std::vector<DirectoryEntry>& entries,
+                                                           uint32_t child, StampedSet& visited,
+                                                           uint64_t& walk_left) {
   visited.clear();
   std::vector<uint32_t> ids;
   std::vector<uint32_t> pending;  // nodes whose left subtree is being walked
   uint32_t id = child;
   for (;;) {
     while (id != kNoStream && id < entries.size() && visited.insert(id)) {
+      if (walk_left == 0) return std::nullopt;
+      --walk_left;
       pending.push_back(id);
       id = entries[id].left;
     }
@@ -275,7 +280,8 @@ std::vector<uint8_t> read_stream_data(const ReadTables& t, const SectorArea& are
 }
 
 // The tree of storages from the root, walked without recursion. Fails (none) when the tree is no
-// sound one: storages nested beyond kMaxStorageDepth, more nodes than directory entries, or more
+// sound one: storages nested beyond kMaxStorageDepth, more nodes than directory entries, sibling
+// walks of more than twice the entries, or more
 // stream bytes than the data holds (entries shared between storages). Decoded VBA streams are held
 // to a budget of their own (see kDecodedFloor); one beyond it stays raw.
 std::optional<CompoundStorage> read_directory_tree(const ReadTables& t, const SectorArea& area,
@@ -283,6 +289,10 @@ std::optional<CompoundStorage> read_directory_tree(const ReadTables& t, const Se
   const std::vector<DirectoryEntry>& entries = t.entries;
   std::vector<uint8_t> storage_seen(entries.size(), 0);
   StampedSet sibling_visited(entries.size());
+  // In a sound tree each entry is the child of one storage and is walked once; twice the entries
+  // leaves room for the loops that the walks end, while storages that all name one chain of many
+  // entries stop after a few of them instead of walking it once a storage.
+  uint64_t walk_left = 2 * uint64_t{entries.size()};
   uint64_t nodes_left = entries.size();
   uint64_t bytes_left = t.data.size();
   DecodedBudget decoded(t.data.size());
@@ -306,7 +316,10 @@ std::optional<CompoundStorage> read_directory_tree(const ReadTables& t, const Se
     f.storage.creation_time = e.creation_time;
     f.storage.modified_time = e.modified_time;
     f.storage.state_bits = e.state_bits;
-    f.child_ids = collect_directory_ids(entries, e.child, sibling_visited);
+    std::optional<std::vector<uint32_t>> ids =
+        collect_directory_ids(entries, e.child, sibling_visited, walk_left);
+    if (!ids) return std::optional<Frame>();
+    f.child_ids = std::move(*ids);
     if (cfb_name_iequal(f.storage.name, "VBA")) {
       // Only the first "dir" stream is tried; the module table comes from it.
       const auto dir = std::find_if(f.child_ids.begin(), f.child_ids.end(), [&](uint32_t c) {
@@ -326,11 +339,13 @@ std::optional<CompoundStorage> read_directory_tree(const ReadTables& t, const Se
         }
       }
     }
-    return f;
+    return std::optional<Frame>(std::move(f));
   };
 
   std::vector<Frame> stack;
-  stack.push_back(open(root_id, true));
+  std::optional<Frame> root = open(root_id, true);
+  if (!root) return std::nullopt;
+  stack.push_back(std::move(*root));
   for (;;) {
     if (stack.back().next == stack.back().child_ids.size()) {
       CompoundStorage done = std::move(stack.back().storage);
@@ -377,7 +392,9 @@ std::optional<CompoundStorage> read_directory_tree(const ReadTables& t, const Se
     if (storage_seen[id] != 0) continue;
     if (nodes_left == 0 || stack.size() >= kMaxStorageDepth) return std::nullopt;
     --nodes_left;
-    stack.push_back(open(id, false));
+    std::optional<Frame> frame = open(id, false);
+    if (!frame) return std::nullopt;
+    stack.push_back(std::move(*frame));
   }
 }
 

@@ -36,6 +36,10 @@ double pick(double a, double b, bool smaller) {
 
 }  // namespace
 
+uint8_t plot_standard_scale_type(int64_t value) {
+  return value >= 0 && value <= 32 ? static_cast<uint8_t>(value) : 1;
+}
+
 void apply_dwg_plot_values(PlotSettings& settings, const DwgPlotValues& values) {
   settings.paper_units = values.paper_units <= 2 ? static_cast<uint8_t>(values.paper_units) : 0;
   settings.plot_rotation = values.plot_rotation <= 3 ? static_cast<uint8_t>(values.plot_rotation) : 0;
@@ -43,10 +47,7 @@ void apply_dwg_plot_values(PlotSettings& settings, const DwgPlotValues& values) 
   settings.plot_type = values.plot_type <= 5 ? static_cast<uint8_t>(values.plot_type) : 4;
   settings.shade_plot_resolution =
       values.shade_plot_resolution <= 5 ? static_cast<uint8_t>(values.shade_plot_resolution) : 2;
-  const uint32_t scale = values.standard_scale_type;
-  settings.standard_scale_type = scale == 0                     ? 0
-                                 : (scale >= 16 && scale <= 31) ? static_cast<uint8_t>(scale)
-                                                                : 1;
+  settings.standard_scale_type = plot_standard_scale_type(values.standard_scale_type);
   const Vector2 a = values.window_corner1;
   const Vector2 b = values.window_corner2;
   settings.window_min = {pick(a.x, b.x, true), pick(a.y, b.y, true)};

@@ -150,10 +150,15 @@ struct DwgPlotValues {
   Vector2 window_corner2;
 };
 
+// The standard scale type a page setup keeps, read from either format: every type the files
+// define (0 scaled to fit, 1 to 32 the standard scales) is kept as stored, as a layout keeps it;
+// any other value becomes 1.
+uint8_t plot_standard_scale_type(int64_t value);
+
 // Stores the DWG values into `settings`: paper units 0 to 2 (else 0); rotation and shade-plot mode
 // up to 3 (else 0); plot type up to 5 (else 4); shade-plot resolution up to 5 (else 2); standard
-// scale type 0 stays 0, 16 to 31 are kept and anything else becomes 1; the window as the
-// component-wise minimum and maximum of the two corners, a NaN component taking the other corner's.
+// scale type by plot_standard_scale_type; the window as the component-wise minimum and maximum of
+// the two corners, a NaN component taking the other corner's.
 void apply_dwg_plot_values(PlotSettings& settings, const DwgPlotValues& values);
 
 }  // namespace korvidan

@@ -160,11 +160,11 @@ bool is_decoded_type(uint16_t code) {
   }
 }
 
-}  // namespace
-
-std::optional<EmbeddedEntity> decode_embedded_entity(uint16_t type_code, uint64_t bit_count,
-                                                     std::vector<uint8_t> bytes, DwgFormatClass format_class,
-                                                     DwgVersion version) {
+// As decode_embedded_entity; the lists of an entity that a record carries take their elements from
+// that record's share of the file, as the record's own lists do.
+std::optional<EmbeddedEntity> decode_carried(uint16_t type_code, uint64_t bit_count,
+                                             std::vector<uint8_t> bytes, DwgFormatClass format_class,
+                                             DwgVersion version, ObjectRecordReader* carrier) {
   if (type_code == 0 || bit_count == 0) return std::nullopt;
   const uint64_t needed = bit_count / 8 + (bit_count % 8 != 0 ? 1 : 0);
   if (bytes.size() > needed) bytes.resize(static_cast<std::size_t>(needed));
@@ -172,7 +172,21 @@ std::optional<EmbeddedEntity> decode_embedded_entity(uint16_t type_code, uint64_
     return make<EmbeddedEntityKind::Undecoded>(UndecodedEntity{type_code, bit_count, std::move(bytes)});
   }
   ObjectRecordReader record = bare_reader(std::move(bytes), version);
-  return decode(type_code, record, format_class, version);
+  if (carrier != nullptr) record.list_bytes_left = carrier->list_bytes_left;
+  std::optional<EmbeddedEntity> entity = decode(type_code, record, format_class, version);
+  if (carrier != nullptr) {
+    carrier->list_bytes_left = record.list_bytes_left;
+    carrier->lists_cut = carrier->lists_cut || record.lists_cut;
+  }
+  return entity;
+}
+
+}  // namespace
+
+std::optional<EmbeddedEntity> decode_embedded_entity(uint16_t type_code, uint64_t bit_count,
+                                                     std::vector<uint8_t> bytes, DwgFormatClass format_class,
+                                                     DwgVersion version) {
+  return decode_carried(type_code, bit_count, std::move(bytes), format_class, version, nullptr);
 }
 
 std::optional<EmbeddedEntity> read_embedded_entity(ObjectRecordReader& record, uint16_t type_code,
@@ -183,7 +197,7 @@ std::optional<EmbeddedEntity> read_embedded_entity(ObjectRecordReader& record, u
   std::vector<uint8_t> bytes(static_cast<std::size_t>(held));
   data.read_raw_bytes(bytes);
   if (byte_count > held) data.seek_bit(data.size_in_bits());
-  return decode_embedded_entity(type_code, 8 * byte_count, std::move(bytes), format_class, version);
+  return decode_carried(type_code, 8 * byte_count, std::move(bytes), format_class, version, &record);
 }
 
 std::optional<EmbeddedEntity> read_embedded_entity_bits(ObjectRecordReader& record, uint16_t type_code,
@@ -197,7 +211,7 @@ std::optional<EmbeddedEntity> read_embedded_entity_bits(ObjectRecordReader& reco
     bytes.back() = static_cast<uint8_t>(data.read_bits(rest) << (8 - rest));
   }
   if (bit_count > held) data.seek_bit(data.size_in_bits());
-  return decode_embedded_entity(type_code, bit_count, std::move(bytes), format_class, version);
+  return decode_carried(type_code, bit_count, std::move(bytes), format_class, version, &record);
 }
 
 }  // namespace korvidan

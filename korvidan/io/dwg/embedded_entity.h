@@ -36,14 +36,16 @@ std::optional<EmbeddedEntity> decode_embedded_entity(uint16_t type_code, uint64_
 // Takes `byte_count` bytes from the record's data stream at its bit position and decodes them with
 // a bit count of 8 x byte_count. The stream moves on by those bytes; only the bytes it still holds
 // are copied (the rest would read as zeros), so a damaged count never allocates more than the
-// record.
+// record. The entity's lists are the record's: they keep what the record's share of the file still
+// holds (ObjectRecordReader::keep_list_element).
 std::optional<EmbeddedEntity> read_embedded_entity(ObjectRecordReader& record, uint16_t type_code,
                                                    uint64_t byte_count, DwgFormatClass format_class,
                                                    DwgVersion version);
 
 // Takes `bit_count` bits from the record's data stream, the first into the most significant bit
 // of the first byte, and decodes them with that bit count. As above, only the bits the stream
-// still holds are copied; the stream then stands at its end.
+// still holds are copied, and the entity's lists are the record's; the stream then stands at its
+// end.
 std::optional<EmbeddedEntity> read_embedded_entity_bits(ObjectRecordReader& record, uint16_t type_code,
                                                         uint64_t bit_count, DwgFormatClass format_class,
                                                         DwgVersion version);

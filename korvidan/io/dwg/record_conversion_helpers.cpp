@@ -148,7 +148,7 @@ RawObjectPayload read_raw_object_payload(ObjectRecordReader& record, Handle own_
     if (reference.value == 0) break;
     const uint8_t kind =
         reference.code >= 2 && reference.code <= 5 ? static_cast<uint8_t>(reference.code - 1) : 0;
-    out.handles.push_back({reference.value, kind});
+    if (!record.keep_in(out.handles, RawHandleReference{reference.value, kind})) break;
   }
   const auto bit_count =
       static_cast<uint32_t>(std::min<uint64_t>(bits, std::numeric_limits<uint32_t>::max()));

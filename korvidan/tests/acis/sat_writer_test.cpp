@@ -183,6 +183,54 @@ TEST(WriteSat, SabTokensAsText) {
             "point $-1 -1 $-1 1 2.5 0 @3 abc 7 0.25 { } -5 <sab:09:6> #");
 }
 
+// A SAB solid moved once becomes SAT text, kept as the readers keep it (normalize_sat_text), which
+// reads back as the same model whatever its texts hold: line breaks, "\r\n" too, blanks of their
+// own, "$", "#" and "@" that would open a pointer, end a record or start a counted string, an end
+// marker that would end the model, or nothing at all. The body's lump pointer still names the lump.
+TEST(WriteSat, AwkwardTextsReadBackAsWritten) {
+  const std::vector<std::string> texts = {
+      "two\nlines", " ", "  ", "$1", "#", "@3 abc", "", " x ", "ends with a break\n", "a # b $2 @1",
+      "crlf\r\ninside", "ends with crlf\r\n", "\r", "End-of-ACIS-data", "x End-of-ASM-data\n",
+      "\nEnd-of-ACIS-data\n",
+  };
+  const std::string product = "Maker $1 # of\nsolids";
+  const std::string acis_version = "ACIS\r\n7.0";
+  const std::string date = " ";
+  testing::SabBuilder b;
+  b.str("ACIS BinaryFile").u32(21800).u32(0).u32(1).u32(0);
+  b.short_text(7, product).short_text(7, acis_version).short_text(7, date).dbl(1.0).dbl(1e-6);
+  b.name("body").ptr(-1).i32(-1).ptr(-1).ptr(1).ptr(-1).ptr(-1).end_record();
+  b.name("lump").ptr(-1).i32(-1).ptr(-1).ptr(-1).ptr(-1).ptr(0).end_record();
+  for (const std::string& text : texts) {
+    b.name("string_attrib-name_attrib-gen-attrib").ptr(-1).i32(-1).ptr(-1).short_text(7, text).i32(5);
+    b.end_record();
+  }
+  const auto sab = parse_sab(b.bytes);
+  ASSERT_TRUE(sab.has_value());
+  AcisModel moved = sab->model;
+  moved.set_transform({1, 0, 0, 0, 1, 0, 0, 0, 1}, {10, 0, 0}, 1.0);
+
+  const AcisModel once = parse_ok(normalize_sat_text(write_sat(moved)));
+  EXPECT_EQ(once.product, product);
+  EXPECT_EQ(once.acis_version, acis_version);
+  EXPECT_EQ(once.date, date);
+  ASSERT_EQ(once.records.size(), texts.size() + 3) << "the body, the lump, the texts and the transform";
+  EXPECT_EQ(once.records[0].name, "body");
+  EXPECT_EQ(once.records[0].tokens.at(1), (T{T::Pointer{1}})) << "the body's lump";
+  EXPECT_EQ(once.records[1].name, "lump");
+  for (std::size_t i = 0; i < texts.size(); ++i) {
+    SCOPED_TRACE(texts[i]);
+    const AcisRecord& record = once.records[2 + i];
+    EXPECT_EQ(record.name, "string_attrib-name_attrib-gen-attrib");
+    ASSERT_EQ(record.tokens.size(), 3u);
+    EXPECT_EQ(record.tokens[1], (T{T::Text{texts[i]}}));
+    EXPECT_EQ(record.tokens[2], (T{T::Integer{5}})) << "the token after the text";
+  }
+  EXPECT_EQ(once.transform_record().translation, (std::array<double, 3>{10, 0, 0}));
+  // Written again from the SAT model, it reads back the same.
+  EXPECT_EQ(parse_ok(normalize_sat_text(write_sat(once))), once);
+}
+
 TEST(TransformRecord, ReadsThirteenNumbers) {
   const AcisModel full = parse_ok(
       "700 0 1 0\ntransform $-1 -1 $-1 0 1 0 -1 0 0 0 0 1 10 20 30 2 rotate no_reflect no_shear #\n");
@@ -228,6 +276,9 @@ TEST(NormalizeSatText, LineEndsAndMarker) {
       {"a\nEnd-of-ASM-data", "a\n", "ASM marker"},
       {"a\n  End-of-ACIS-data\n", "a\n  End-of-ACIS-data\n", "a marker after blanks is kept"},
       {"", "", "empty"},
+      {"700 0 1 0\r\n@4 a\r\nb @2  \r\r\n", "700 0 1 0\n@4 a\r\nb @2  \r\n",
+       "a counted string keeps its line breaks, and a carriage return that ends it"},
+      {"400 0 1 0\n@4 a\r\nb\r\n", "400 0 1 0\n@4 a\nb\n", "no counted strings before version 7"},
   };
   for (const NormalizeCase& c : cases) EXPECT_EQ(normalize_sat_text(c.text), c.want) << c.why;
 }

@@ -226,6 +226,42 @@ TEST(CompoundFileReader, DeepSiblingChainsAreWalkedWithoutRecursion) {
   EXPECT_EQ(names.back(), "s0");
 }
 
+// Storages whose children all name one sibling chain: each entry walked counts against twice the
+// entries, so k storages naming a chain of n entries cost no more than that, not k x n walks. A file
+// whose walks would go past it is no sound tree and is kept whole. Entries: 0 root, then the
+// storages in a left chain under the root, then a left chain of four unallocated entries that each
+// storage names as its child; the directory's sectors hold four entries each.
+TEST(CompoundFileReader, SiblingChainsNamedByManyStoragesAreWalkedWithinABound) {
+  const auto file_of = [](uint32_t storages) {
+    std::vector<CompoundNode> children;
+    for (uint32_t i = 0; i < storages; ++i) {
+      CompoundStorage storage;
+      storage.name = "S" + std::to_string(i);
+      children.push_back(CompoundNode{storage});
+    }
+    for (uint32_t i = 0; i < 4; ++i) children.push_back(stream_node("c" + std::to_string(i), {}));
+    std::vector<uint8_t> file = written(std::move(children));
+    set_u32(file, entry_at(file, 0) + 76, 1);
+    for (uint32_t id = 1; id <= storages + 4; ++id) {
+      const bool storage = id <= storages;
+      const bool last = id == storages || id == storages + 4;
+      set_u32(file, entry_at(file, id) + 68, last ? kNoStream : id + 1);
+      set_u32(file, entry_at(file, id) + 72, kNoStream);
+      if (storage) set_u32(file, entry_at(file, id) + 76, storages + 1);
+      if (!storage) file[entry_at(file, id) + 66] = 0;  // unallocated
+    }
+    return file;
+  };
+  // Two storages: 2 + 2 x 4 = 10 walks of 8 entries (two sectors), within 16.
+  const CompoundFile two = CompoundFile::parse(file_of(2));
+  ASSERT_TRUE(two.contents.has_value());
+  EXPECT_EQ(child_names(root_of(two)), (std::vector<std::string>{"S1", "S0"}));
+  const std::vector<uint8_t> six = file_of(6);
+  const CompoundFile parsed = CompoundFile::parse(six);
+  EXPECT_FALSE(parsed.contents.has_value()) << "6 + 6 x 4 = 30 walks of 12 entries: past 24";
+  EXPECT_EQ(parsed.to_bytes(), six) << "kept whole";
+}
+
 TEST(CompoundFileReader, TreesThatNoWriterMakesAreKeptWhole) {
   // Storages nested 300 deep: kept raw, so nothing is lost and nothing recurses that deep later.
   auto nested = [](int depth) {

@@ -1,5 +1,6 @@
 // Entities embedded in other records as bare bit strings: the nine decoded kinds, the undecoded
-// rest, the cut of the input to its bit count, and the bounded copies out of a caller's stream.
+// rest, the cut of the input to its bit count, and the bounded copies out of a caller's stream,
+// whose lists take the caller's share of the file.
 
 #include "korvidan/io/dwg/embedded_entity.h"
 
@@ -190,6 +191,36 @@ TEST(EmbeddedEntity, CopiesOutOfAStreamAreBoundedByIt) {
   EXPECT_EQ(cut->bit_count, uint64_t{1} << 40);
   EXPECT_EQ(cut->bytes, (std::vector<uint8_t>{0xFF}));
   EXPECT_EQ(short_stream.data.bits_remaining(), 0u);
+}
+
+// The lists of an entity that a record carries are the record's own: a spline of 1,000 knots read
+// out of a record whose share of the file holds 100 of them keeps those 100 and no control point,
+// and the record says that its lists were cut.
+TEST(EmbeddedEntity, CarriedListsKeepWhatTheRecordsShareHolds) {
+  BitWriter s;
+  s.write_bit_long(1);  // scenario
+  s.write_bit_long(0);  // spline flags
+  s.write_bit_long(0);  // knot parameter
+  s.write_bit_long(3);  // degree
+  for (int i = 0; i < 3; ++i) s.write_bit(false);
+  s.write_bit_double(1e-7);
+  s.write_bit_double(1e-8);
+  s.write_bit_long(1000);
+  s.write_bit_long(1);
+  s.write_bit(false);
+  for (int i = 0; i < 1000; ++i) s.write_bit_double(i);
+  s.write_3bd(1, 1, 1);
+  korvidan::ObjectRecordReader record = orvane::testing::bare_record(s, DwgVersion::AC1027);
+  record.list_bytes_left = 100 * sizeof(double);
+  const auto entity = korvidan::read_embedded_entity(record, 36, s.bytes().size(), DwgFormatClass::R2010Plus,
+                                                     DwgVersion::AC1027);
+  const auto* spline = get<EmbeddedEntityKind::Spline>(entity);
+  ASSERT_NE(spline, nullptr);
+  ASSERT_EQ(spline->knots.size(), 100u);
+  EXPECT_EQ(spline->knots.back(), 99.0);
+  EXPECT_TRUE(spline->control_points.empty());
+  EXPECT_TRUE(record.lists_cut);
+  EXPECT_EQ(record.list_bytes_left, 0u);
 }
 
 }  // namespace embedded_entity_test

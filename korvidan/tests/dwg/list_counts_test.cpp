@@ -8,10 +8,13 @@
 #include <cstdint>
 #include <exception>
 #include <functional>
+#include <set>
 #include <string>
+#include <string_view>
 #include <variant>
 #include <vector>
 
+#include <gtest/gtest-spi.h>
 #include <gtest/gtest.h>
 
 #include "korvidan/io/dwg/dwg_stream_readers/object_reader/common_data.h"
@@ -32,6 +35,7 @@
 #include "korvidan/io/dwg/dwg_stream_readers/object_reader/objects/layouts.h"
 #include "korvidan/io/dwg/dwg_stream_readers/object_reader/objects/table_cells.h"
 #include "korvidan/io/dwg/dwg_stream_readers/object_reader/objects/table_content.h"
+#include "korvidan/io/dwg/dwg_stream_readers/object_reader/objects/xrecords.h"
 #include "korvidan/io/dwg/dwg_stream_readers/object_reader/tables.h"
 #include "korvidan/tests/acis/acis_test_support.h"
 #include "testing/dwg_build_fixture.h"
@@ -468,9 +472,9 @@ struct ListCase {
   ObjectCommonSpec common = {};
 };
 
-TEST(RecordReaderLists, OneElementPastTheOldCapIsKeptAndWhatFollowsReadsInStep) {
+std::vector<ListCase> list_cases() {
   const auto d = [](RecordWriter& w) -> BitWriter& { return w.data(); };
-  const ListCase cases[] = {
+  return {
       // Common data and objects.
       {"object reactors", DwgVersion::AC1018, [](RecordWriter&) {},
        [](FramedRecord& f) {
@@ -544,6 +548,26 @@ TEST(RecordReaderLists, OneElementPastTheOldCapIsKeptAndWhatFollowsReadsInStep) 
          const GroupData group = read_group(f.record);
          EXPECT_EQ(last(group.entities), 0x99u);
          return group.entities.size();
+       }},
+      {"XRECORD items", DwgVersion::AC1018,
+       [d](RecordWriter& w) {
+         // Items of group 280, a byte each: the code's two bytes, then the value.
+         d(w).write_bit_long(3 * kCount);
+         const auto item = [&](uint8_t value) {
+           d(w).write_raw_char(280 & 0xFF);
+           d(w).write_raw_char(280 >> 8);
+           d(w).write_raw_char(value);
+         };
+         elements(
+             kCount, [&] { item(1); }, [&] { item(9); });
+         zeros(d(w), 1);  // cloning flag
+         w.handle(4, 0);  // ends the object handles
+       },
+       [](FramedRecord& f) {
+         const XRecordData xrecord = read_xrecord(f.record);
+         EXPECT_TRUE(xrecord.complete);
+         EXPECT_EQ(last(xrecord.items).value, XRecordValue(std::in_place_index<5>, uint8_t{9}));
+         return xrecord.items.size();
        }},
       {"SORTENTSTABLE entries", DwgVersion::AC1018,
        [d](RecordWriter& w) {
@@ -1938,14 +1962,22 @@ TEST(RecordReaderLists, OneElementPastTheOldCapIsKeptAndWhatFollowsReadsInStep) 
          return section.back_line_vertices.size();
        }},
   };
-  for (const ListCase& c : cases) {
+}
+
+// The record of a row, framed after its common data, with the markers after its fields.
+FramedRecord framed_case(const ListCase& c) {
+  RecordWriter w(c.version);
+  orvane::testing::write_object_common(w, c.common);
+  c.write(w);
+  w.data().write_bit_short(kDataMarker);
+  w.handle(5, kHandleMarker);
+  return orvane::testing::frame_after_common(w, 500);
+}
+
+TEST(RecordReaderLists, OneElementPastTheOldCapIsKeptAndWhatFollowsReadsInStep) {
+  for (const ListCase& c : list_cases()) {
     SCOPED_TRACE(std::string(c.list) + " (" + orvane::testing::version_name(c.version) + ")");
-    RecordWriter w(c.version);
-    orvane::testing::write_object_common(w, c.common);
-    c.write(w);
-    w.data().write_bit_short(kDataMarker);
-    w.handle(5, kHandleMarker);
-    FramedRecord f = orvane::testing::frame_after_common(w, 500);
+    FramedRecord f = framed_case(c);
     std::size_t kept = 0;
     try {
       kept = c.read(f);
@@ -1954,6 +1986,45 @@ TEST(RecordReaderLists, OneElementPastTheOldCapIsKeptAndWhatFollowsReadsInStep) 
       continue;
     }
     EXPECT_EQ(kept, static_cast<std::size_t>(kCount));
+    EXPECT_EQ(f.record.data.read_bit_short(), kDataMarker)
+        << "the data stream stands after the record's fields";
+    EXPECT_EQ(f.record.read_handle().value, kHandleMarker) << "the handle stream stands after its handles";
+    EXPECT_FALSE(f.record.lists_cut);
+  }
+}
+
+// The same lists in a record whose share of the file is 4 KiB, as a record of a few bytes of a file
+// whose section expands far beyond it would have: each list keeps what the share holds and drops
+// the rest, which is still read, so that the fields after the list are read from their own bits;
+// the record says that its lists were cut. The rows' checks of the last element are for a whole
+// list and are set aside here.
+TEST(RecordReaderLists, AListPastTheRecordsShareIsCutAndWhatFollowsReadsInStep) {
+  // Runs of bytes, which no share holds: they are copied from no more bytes than the record holds.
+  // The reactors row reads a record of its own, and the cell style keeps one of its borders.
+  const std::set<std::string_view> not_cut = {
+      "BLOCK_HEADER preview bytes",   "cell value text bytes", "OLEFRAME payload bytes",
+      "surface embedded entity bits", "object reactors",       "table cell style borders"};
+  // Table content whose lists are cut ends there, and the record with it: its nested lists are not
+  // read on without keeping, so the fields after them would be read from the bits of the elements.
+  const auto ends_record = [](std::string_view list) {
+    return list.starts_with("TABLECONTENT") && list != "TABLECONTENT field handles";
+  };
+  for (const ListCase& c : list_cases()) {
+    if (not_cut.contains(c.list)) continue;
+    SCOPED_TRACE(std::string(c.list) + " (" + orvane::testing::version_name(c.version) + ")");
+    FramedRecord f = framed_case(c);
+    f.record.list_bytes_left = 4096;
+    {
+      ::testing::TestPartResultArray whole_list_checks;
+      const ::testing::ScopedFakeTestPartResultReporter set_aside(
+          ::testing::ScopedFakeTestPartResultReporter::INTERCEPT_ONLY_CURRENT_THREAD, &whole_list_checks);
+      try {
+        (void)c.read(f);
+      } catch (const std::exception&) {  // a check that takes an element past those kept
+      }
+    }
+    EXPECT_TRUE(f.record.lists_cut);
+    if (ends_record(c.list)) continue;
     EXPECT_EQ(f.record.data.read_bit_short(), kDataMarker)
         << "the data stream stands after the record's fields";
     EXPECT_EQ(f.record.read_handle().value, kHandleMarker) << "the handle stream stands after its handles";
@@ -1993,6 +2064,27 @@ TEST(RecordReaderLists, AListKeepsNoMoreThanTheRecordsShareOfTheFile) {
         << "the record is nearly all of the section, so nearly all of the share is its own";
     EXPECT_EQ(line.vertices.back().bulge, 0.0) << "a bulge of a kept point, not the last one's";
   }
+}
+
+// A list whose elements each have a partner stored after it: a SORTENTSTABLE whose share of the
+// file keeps 10 of its 1,000 sort handles keeps 10 entries, and still reads the entity handle of
+// every sort handle, so that the handle stream stands after them.
+TEST(RecordReaderLists, PartnersOfTheElementsAListDropsAreReadInStep) {
+  RecordWriter w(DwgVersion::AC1018);
+  orvane::testing::write_object_common(w, {});
+  w.data().write_bit_long(1000);
+  for (int i = 0; i < 1000; ++i) w.data().write_handle_reference(0, 0x30 + static_cast<uint64_t>(i));
+  w.handle(4, 0x1F);
+  for (int i = 0; i < 1000; ++i) w.handle(4, 0x2000 + static_cast<uint64_t>(i));
+  w.handle(5, kHandleMarker);
+  FramedRecord f = orvane::testing::frame_after_common(w, 500);
+  f.record.list_bytes_left = 10 * sizeof(Handle);
+  const SortEntsTableData table = read_sort_ents_table(f.record);
+  EXPECT_EQ(table.block_owner, 0x1Fu);
+  ASSERT_EQ(table.entries.size(), 10u);
+  EXPECT_EQ(table.entries.back(), (std::pair<Handle, Handle>{0x39, 0x2009}));
+  EXPECT_TRUE(f.record.lists_cut);
+  EXPECT_EQ(f.record.read_handle().value, kHandleMarker) << "the handle stream stands after the entries";
 }
 
 }  // namespace list_counts_test

@@ -299,13 +299,6 @@ bool proxy_groups_dropped(const TwinCase& c) {
          value_of(*c.dxf, "data.bit_count") == "0";
 }
 
-// A sun whose DWG record holds a true colour (kind 4) where the DXF read holds a colour index (3).
-bool sun_colour_index_alone(const TwinCase& c) {
-  constexpr std::string_view kKind = "render.kind<19>.color.kind";
-  return c.dwg != nullptr && c.dxf != nullptr && value_of(*c.dwg, kKind) == "4" &&
-         value_of(*c.dxf, kKind) == "3";
-}
-
 // A geometry dependency whose ASM-based subentity the DXF names and the DWG read does not.
 bool asm_subentity_named_in_dxf_alone(const TwinCase& c) {
   constexpr std::string_view kName = "record.data<3>.subent_text";
@@ -715,15 +708,10 @@ const std::vector<TwinRow> kTwinExemptions = {
                "read its groups, and each holds none of the other's",
      .values = {"none"}},
     {{"pairs"}, {"SortEntitiesTable"}, "the DXF groups of the record, which only the DXF read keeps"},
-    // Faults of the readers that are mended apart: each row goes when both reads hold the record as its
-    // file does.
-    {.fields = {"render.kind<19>.color"}, .kinds = {"ExtendedObject"},
-     .reason = "a sun's true colour, which the DWG read keeps: the DXF reader keeps the index of group 63 "
-               "and drops the true colour of group 421 beside it",
-     .when = sun_colour_index_alone},
     {.fields = {"data"}, .kinds = {"ProxyObject"},
      .reason = "a proxy object whose DXF writes its data as the object's own groups (70 1), where its DWG "
-               "record holds bits: the DXF reader keeps none of those groups, and the DXF read holds no data",
+               "record holds bits: the DXF reader does not turn those groups into bits and says so in a "
+               "note, and the DXF read holds no data",
      .when = proxy_groups_dropped},
     // A fault whose cause is not settled.
     {.fields = {"record.data<13>.flag_296"}, .kinds = {"DynamicBlockObject"},

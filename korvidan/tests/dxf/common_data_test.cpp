@@ -1,6 +1,7 @@
 #include "korvidan/io/dxf/reader/section_reader/common_data.h"
 
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include <gtest/gtest.h>
@@ -289,6 +290,40 @@ TEST(ExtendedDataTest, ApplicationsValuesAndTheFollowingGroup) {
         ExtendedDataValue(std::in_place_index<extended_data_index(K::ControlString)>, "}"),
     };
     EXPECT_EQ(y.values, want);
+  }
+}
+
+// An extended-data chunk (1004) is read from its text unchanged, two characters at a time from its
+// start: two digits, "+" and a digit, or a last digit alone each give a byte; other pieces are
+// skipped and the pieces after them keep their places.
+TEST(ExtendedDataTest, ChunkTextsGiveTheBytesTheyMean) {
+  struct Case {
+    std::string_view text;
+    std::vector<uint8_t> want;
+    const char* why;
+  };
+  const Case cases[] = {
+      {"0AFF1", {0x0A, 0xFF, 0x01}, "a last digit alone"},
+      {"+A0B", {0x0A, 0x0B}, "\"+A\" is the number 0A"},
+      {"0A+B", {0x0A, 0x0B}, "a signed piece after a pair"},
+      {"+A", {0x0A}, "a signed piece alone"},
+      {"-A0B", {0x0B}, "a minus is no digit"},
+      {"+", {}, "a plus alone"},
+      {" A01", {0x01}, "the text is not trimmed: the piece \" A\" is bad"},
+      {"ZZ01", {0x01}, "a bad piece keeps the next in its place"},
+      {"", {}, "an empty text"},
+  };
+  using K = ExtendedDataKind;
+  for (const Case& c : cases) {
+    DxfCodeReader reader =
+        orvane::testing::dxf_code_reader(DxfBuilder().add(1001, "APP").add(1004, c.text).add(0, "LINE"));
+    Result<ExtendedDataRun> run = read_extended_data(reader);
+    ASSERT_TRUE(run) << c.why;
+    ASSERT_EQ(run->applications.size(), 1u) << c.why;
+    EXPECT_EQ(run->applications[0].values,
+              (std::vector<ExtendedDataValue>{
+                  ExtendedDataValue(std::in_place_index<extended_data_index(K::BinaryChunk)>, c.want)}))
+        << c.why;
   }
 }
 

@@ -111,7 +111,7 @@ TEST(ExtendedObjectsCorpus, SunDataTableOptionsAndProxies) {
     EXPECT_EQ(sun.julian_day, 2458383);
     EXPECT_EQ(sun.seconds_past_midnight, 54000000);
     EXPECT_EQ(sun.intensity, 1.0);
-    EXPECT_EQ(sun.color, EntityColor::from_aci(7));
+    EXPECT_EQ(sun.color, EntityColor::from_rgb(255, 255, 255)) << "421 16777215 replaces 63 7";
     EXPECT_EQ(sun.shadow_map_size, 256);
   }
   for (const char* stem : {"example_2000", "example_2000_binary", "example_2004"}) {

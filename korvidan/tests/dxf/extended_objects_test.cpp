@@ -374,6 +374,37 @@ TEST(ProxyObjectReader, TheDispatcherKeepsProxiesAndDecodesRegisteredPayloads) {
   EXPECT_EQ(wrapper->class_name, "THING");
   EXPECT_EQ(wrapper->owner, 0xCu);
   EXPECT_EQ(wrapper->payload.references, (std::vector<ProxyObjectReference>{{0x2F, 4}}));
+  EXPECT_TRUE(document.notes.entries.empty()) << "data in 310 groups is kept whole";
+}
+
+// A proxy whose data is written as the groups of its own classes (70 = 1) keeps its class fields
+// and references; the values of those groups are not kept, and a note says how many there were.
+TEST(ProxyObjectReader, DataWrittenAsGroupsIsNoted) {
+  const Document document = read_objects(DxfBuilder()
+                                             .add(0, "ACAD_PROXY_OBJECT")
+                                             .add(5, "3E2")
+                                             .add(330, "3E1")
+                                             .add(100, "AcDbProxyObject")
+                                             .add(90, "499")
+                                             .add(91, "515")
+                                             .add(71, "31")
+                                             .add(97, "125")
+                                             .add(70, "1")
+                                             .add(100, "AcDbAssocAction")  // 1
+                                             .add(90, "2")                 // 2: no class field
+                                             .add(330, "3E5")              // 3: a reference
+                                             .add(40, "1.5")               // 4
+                                             .add(0, "ENDSEC"));
+  const ProxyObject* proxy = document.objects.at(0x3E2).get_if<ProxyObject>();
+  ASSERT_NE(proxy, nullptr);
+  EXPECT_EQ(proxy->class_id, 499);
+  EXPECT_EQ(proxy->application_class_id, 515);
+  EXPECT_TRUE(proxy->dxf_data_flag);
+  EXPECT_EQ(proxy->references, (std::vector<ProxyObjectReference>{{0x3E5, 3}}));
+  ASSERT_EQ(document.notes.entries.size(), 1u);
+  EXPECT_EQ(document.notes.entries[0].text,
+            "Proxy object 3E2: the 4 groups of its data, written as its own classes, were not kept");
+  EXPECT_EQ(document.notes.entries[0].kind, kNoteUnsupported);
 }
 
 TEST(ExtendedObjectsDispatch, WrapperAndLinetypeNamesReachTheirReaders) {

@@ -3,6 +3,7 @@
 #include <cctype>
 #include <cmath>
 #include <string>
+#include <string_view>
 #include <utility>
 #include <vector>
 
@@ -308,6 +309,34 @@ TEST(RenderObjectReadingOrder, EachKindTakesItsValuesInFileOrder) {
                 .integer,
             0)
       << "values under another marker are not read";
+}
+
+// A SUN's true colour (421) replaces its index (63), in either order, as for every entity; 255,128,0
+// is 0xFF8000.
+TEST(RenderObjectReadingOrder, ASunTrueColourReplacesTheIndex) {
+  struct Case {
+    std::vector<std::pair<int32_t, std::string_view>> groups;
+    EntityColor want;
+    const char* why;
+  };
+  const Case cases[] = {
+      {{{63, "30"}}, EntityColor::from_aci(30), "an index alone"},
+      {{{63, "30"}, {421, "16744448"}},
+       EntityColor::from_rgb(255, 128, 0),
+       "the true colour after the index"},
+      {{{421, "16744448"}, {63, "30"}},
+       EntityColor::from_rgb(255, 128, 0),
+       "the true colour before the index"},
+  };
+  for (const Case& c : cases) {
+    DxfBuilder sun;
+    sun.add(100, "AcDbSun").add(90, "1").add(290, "1");
+    for (const auto& [code, value] : c.groups) sun.add(code, value);
+    sun.add(40, "1.5");
+    const auto read = payload<dxf_objects::Sun>("SUN", sun);
+    EXPECT_EQ(read.color, c.want) << c.why;
+    EXPECT_EQ(read.intensity, 1.5) << c.why;
+  }
 }
 
 // A data table's cells are written by their column's type: reals in 40, integers in 93, handles in

@@ -119,10 +119,13 @@ TEST(Objects, DwgPlotValuesAreChecked) {
   };
   const Case cases[] = {
       {{2, 3, 3, 5, 5, 0, {}, {}}, 2, 3, 3, 5, 5, 0, "largest kept values"},
-      {{3, 4, 4, 6, 6, 7, {}, {}}, 0, 0, 0, 4, 2, 1, "past the range"},
+      {{3, 4, 4, 6, 6, 33, {}, {}}, 0, 0, 0, 4, 2, 1, "past the range"},
       {{0, 0, 0, 0, 0, 20, {}, {}}, 0, 0, 0, 0, 0, 20, "scale type 20 is kept"},
-      {{0, 0, 0, 0, 0, 40, {}, {}}, 0, 0, 0, 0, 0, 1, "scale type 40 becomes 1"},
-      {{0, 0, 0, 0, 0, 15, {}, {}}, 0, 0, 0, 0, 0, 1, "scale type 15 becomes 1"},
+      {{0, 0, 0, 0, 0, 40, {}, {}}, 0, 0, 0, 0, 0, 1, "scale type 40 is no standard scale: 1"},
+      {{0, 0, 0, 0, 0, 1, {}, {}}, 0, 0, 0, 0, 0, 1, "scale type 1 is kept"},
+      {{0, 0, 0, 0, 0, 8, {}, {}}, 0, 0, 0, 0, 0, 8, "scale type 8 is kept, as a layout keeps it"},
+      {{0, 0, 0, 0, 0, 15, {}, {}}, 0, 0, 0, 0, 0, 15, "scale type 15 is kept"},
+      {{0, 0, 0, 0, 0, 32, {}, {}}, 0, 0, 0, 0, 0, 32, "scale type 32, the last standard scale, is kept"},
   };
   for (const Case& c : cases) {
     PlotSettings s;

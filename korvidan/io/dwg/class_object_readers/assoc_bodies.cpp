@@ -101,7 +101,7 @@ AssocObjectKinds read_assoc_dim_action_body(ClassFields& f, uint8_t body_kind) {
   }
   out.int_b = (body_kind == 3 || body_kind == 5) ? int32_t{f.bs()} : f.bl();
   if (body_kind == 1) {
-    for (ClassEntries e = f.entries(f.count(), kDataStream | kHandleStream); e.next();) {
+    for (ClassEntries e = f.entries(f.count(), kDataStream | kHandleStream, out.leader_entries); e.next();) {
       DimLeaderEntry entry;
       entry.value = f.bl();
       entry.handle = f.h();
@@ -123,7 +123,7 @@ AssocObjectKinds read_assoc_array_modify_action_body(ClassFields& f) {
   assoc::ArrayModifyActionBody out;
   out.array = array_action_body(f);
   out.short_a = f.bs();
-  for (ClassEntries e = f.entries(f.count(), kDataStream); e.next();) {
+  for (ClassEntries e = f.entries(f.count(), kDataStream, out.modify_entries); e.next();) {
     std::array<int32_t, 3> entry{};
     for (int32_t& v : entry) v = f.bl();
     out.modify_entries.push_back(entry);
@@ -133,7 +133,7 @@ AssocObjectKinds read_assoc_array_modify_action_body(ClassFields& f) {
 
 std::vector<AssocArrayItem> assoc_array_items(ClassFields& f, uint32_t count) {
   std::vector<AssocArrayItem> out;
-  for (ClassEntries e = f.entries(count, kDataStream | kHandleStream); e.next();) {
+  for (ClassEntries e = f.entries(count, kDataStream | kHandleStream, out); e.next();) {
     AssocArrayItem item;
     item.int_a = f.bl();
     item.int_b = f.bl();

@@ -32,7 +32,9 @@ bool read_named_constraint_nodes(ClassFields& f, assoc::ConstraintGroup& out) {
   if (t.count() != out.node_count) return false;
   std::vector<ConstraintGroupNode> nodes;
   constexpr uint8_t kAll = kDataStream | kTextStream | kHandleStream;
-  for (ClassEntries e = t.entries(out.node_count, kAll); e.next();) {
+  // Every node is read, whether or not the record's share keeps it.
+  ClassEntries e = t.entries(out.node_count, kAll, nodes);
+  while (e.next()) {
     std::string name = t.t();
     if (!is_constraint_node_name(name)) return false;
     ConstraintGroupNode node = constraint_node_header(t, t.version());
@@ -40,12 +42,19 @@ bool read_named_constraint_nodes(ClassFields& f, assoc::ConstraintGroup& out) {
     node.class_name = std::move(name);
     nodes.push_back(std::move(node));
   }
-  if (nodes.size() != out.node_count) return false;
+  if (e.read() != out.node_count) return false;
   if (!t.at_data_part_end()) return false;
   f.record() = std::move(trial);
   out.nodes = std::move(nodes);
   return true;
 }
+
+// An entry of a constraint group's node table.
+struct NodeEntry {
+  bool flag = false;
+  int32_t name_index = 0;
+  uint32_t id = 0;
+};
 
 }  // namespace
 
@@ -116,10 +125,12 @@ AssocObjectKinds read_assoc_pers_subent_manager(ClassFields& f) {
   out.int_b = f.bl();
   out.int_c = f.bl();
   out.int_d = f.bl();
-  for (ClassEntries e = f.entries(f.count(), kDataStream); e.next();) out.ints.push_back(f.bl());
+  for (ClassEntries e = f.entries(f.count(), kDataStream, out.ints); e.next();) out.ints.push_back(f.bl());
   out.int_e = f.bl();
   // Every BL takes at least two bits, so this ends with the data part.
-  while (two_data_bits_left(f)) out.trailing_ints.push_back(f.bl());
+  for (ClassEntries e = f.entries(UINT32_MAX, kDataStream, out.trailing_ints);
+       two_data_bits_left(f) && e.next();)
+    out.trailing_ints.push_back(f.bl());
   out.flag = f.b();
   return out;
 }
@@ -140,37 +151,37 @@ AssocObjectKinds read_assoc_constraint_group(ClassFields& f) {
 
   ConstraintGroupNode first;
   first.id = static_cast<uint32_t>(f.bl());
-  for (ClassEntries e = f.entries(f.count(), kDataStream); e.next();) {
+  for (ClassEntries e = f.entries(f.count(), kDataStream, first.link_ids); e.next();) {
     first.link_ids.push_back(static_cast<uint32_t>(f.bl()));
   }
   first.status = f.b() ? 1 : 0;
   out.nodes.push_back(std::move(first));
 
-  for (ClassEntries e = f.entries(f.count(), kTextStream); e.next();) {
+  for (ClassEntries e = f.entries(f.count(), kTextStream, out.class_names); e.next();) {
     out.class_names.emplace_back(f.t());
   }
 
-  struct NodeEntry {
-    bool flag = false;
-    int32_t name_index = 0;
-    uint32_t id = 0;
-  };
-  std::vector<NodeEntry> entries;
+  // The table of the nodes after the first, an entry each; its class name decides how a node's body
+  // is laid out. It is stepped over here and read again, entry by entry, as the nodes are read, so
+  // that it is held nowhere: the nodes the record's share drops are read in step all the same.
   const uint32_t entry_count = std::min(f.count(), out.node_count - 1);
-  for (ClassEntries e = f.entries(entry_count, kDataStream); e.next();) {
+  ObjectRecordReader table_record = f.record();
+  ClassFields table(table_record, f.version(), f.format_class());
+  const auto node_entry = [](ClassFields& from) {
     NodeEntry entry;
-    entry.flag = f.b();
-    entry.name_index = f.bl();
-    entry.id = static_cast<uint32_t>(f.bl());
-    entries.push_back(entry);
-  }
+    entry.flag = from.b();
+    entry.name_index = from.bl();
+    entry.id = static_cast<uint32_t>(from.bl());
+    return entry;
+  };
+  ClassEntries table_entries = f.entries_read_past(entry_count, kDataStream);
+  while (table_entries.next()) (void)node_entry(f);
 
   // Each node reads at least its header from the data stream; a node past the end of every stream
   // would read as all zeros, so the nodes stop where the streams do.
   constexpr uint8_t kAll = kDataStream | kTextStream | kHandleStream;
-  ClassEntries nodes = f.entries(static_cast<uint32_t>(entries.size()), kAll);
-  for (const NodeEntry& entry : entries) {
-    if (!nodes.next()) break;
+  for (ClassEntries nodes = f.entries(table_entries.read(), kAll, out.nodes); nodes.next();) {
+    const NodeEntry entry = node_entry(table);
     ConstraintGroupNode node = constraint_node_header(f, f.version());
     if (node.id == 0) node.id = entry.id;
     // The node shares the table's text: a name of 32,767 bytes named by every entry is held once.

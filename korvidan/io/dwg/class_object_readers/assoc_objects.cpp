@@ -17,14 +17,14 @@ namespace korvidan::dwg_class {
 
 std::vector<Handle> assoc_handle_list(ClassFields& f, int32_t count) {
   std::vector<Handle> out;
-  for (ClassEntries e = f.entries(object_reader::clamp_count(count), kHandleStream); e.next();)
+  for (ClassEntries e = f.entries(object_reader::clamp_count(count), kHandleStream, out); e.next();)
     out.push_back(f.h());
   return out;
 }
 
 std::vector<FlaggedHandle> assoc_flagged_handles(ClassFields& f) {
   std::vector<FlaggedHandle> out;
-  for (ClassEntries e = f.entries(f.count(), kDataStream | kHandleStream); e.next();) {
+  for (ClassEntries e = f.entries(f.count(), kDataStream | kHandleStream, out); e.next();) {
     FlaggedHandle entry;
     entry.flag = f.b();
     entry.handle = f.h();
@@ -106,12 +106,12 @@ AssocTypedValue assoc_typed_value(ClassFields& f) {
 std::vector<AssocValueParam> assoc_value_params(ClassFields& f, int32_t count) {
   constexpr uint8_t kAll = kDataStream | kTextStream | kHandleStream;
   std::vector<AssocValueParam> out;
-  for (ClassEntries e = f.entries(object_reader::clamp_count(count), kAll); e.next();) {
+  for (ClassEntries e = f.entries(object_reader::clamp_count(count), kAll, out); e.next();) {
     AssocValueParam param;
     param.int_a = f.bl();
     param.name = f.t();
     param.int_b = f.bl();
-    for (ClassEntries v = f.entries(f.count(), kAll); v.next();) {
+    for (ClassEntries v = f.entries(f.count(), kAll, param.values); v.next();) {
       AssocValueEntry entry;
       entry.value = assoc_typed_value(f);
       entry.handle = f.h();

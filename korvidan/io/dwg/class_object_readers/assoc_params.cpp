@@ -95,7 +95,7 @@ AssocObjectKinds read_assoc_view_rep_hatch_manager(ClassFields& f) {
   assoc::ViewRepHatchManager out;
   out.param = assoc_compound_param(f, false);
   out.value_short = f.bs();
-  for (ClassEntries e = f.entries(f.count(), kDataStream | kHandleStream); e.next();) {
+  for (ClassEntries e = f.entries(f.count(), kDataStream | kHandleStream, out.hatch_entries); e.next();) {
     HatchManagerEntry entry;
     entry.long_a = f.bll();
     entry.long_b = f.bll();

@@ -1,11 +1,13 @@
 #pragma once
 
-// The field primitives of the miscellaneous class readers over one framed record, and the rule that
-// bounds every list they read: an entry is read only while a stream it reads from still has bits
-// left. Entries past the end of every stream they read would all be zeros, so stopping there loses
-// nothing, and a record that claims millions of entries in a few bytes costs a few entries. No list
-// is cut at a fixed count: that would drop entries the record holds and read the fields after the
-// list from the bits of the first one dropped.
+// The field primitives of the miscellaneous class readers over one framed record, and the rules
+// that bound every list they read: an entry is read only while a stream it reads from still has
+// bits left, and the entries a list keeps take their size from the record's share of the file, as
+// every list of the record readers does (ObjectRecordReader::keep_list_element). Entries past the
+// end of every stream they read would all be zeros, so stopping there loses nothing, and a record
+// that claims millions of entries in a few bytes costs a few entries. No list is cut at a fixed
+// count: that would drop entries the record holds and read the fields after the list from the bits
+// of the first one dropped.
 
 #include <algorithm>
 #include <cstddef>
@@ -73,8 +75,13 @@ class ClassFields {
   bool any_left(uint8_t streams);
   // The bits read so far from every stream together; it grows with every read that takes input.
   uint64_t progress() const;
-  // The entries of a list of `count` that read from `streams` (see ClassEntries).
-  ClassEntries entries(uint32_t count, uint8_t streams);
+  // The entries of a list of `count` that read from `streams` and that the loop adds to `list`
+  // (see ClassEntries).
+  template <class T>
+  ClassEntries entries(uint32_t count, uint8_t streams, std::vector<T>& list);
+  // The entries of a list of `count` that read from `streams` and that the loop keeps nowhere: a
+  // table stepped over here and read again, in step, where its entries are used.
+  ClassEntries entries_read_past(uint32_t count, uint8_t streams);
   // How many of `count` entries of at least `min_bits` each the bits left in `streams` can back;
   // the bound for a reserve.
   std::size_t reserve_bound(uint32_t count, uint8_t streams, uint32_t min_bits);
@@ -91,12 +98,34 @@ class ClassFields {
 // has bits left, and the entry before it took some input. A read at the very end of a stream can
 // leave its position where it was (the last partial byte is read again as zeros), and an entry that
 // takes nothing would be followed by copies of itself; stopping there loses nothing.
+//
+// The list the loop fills is held to the record's share of the file: at every step, and when the
+// loop ends, each entry the list gained is charged with its size; the first one the share cannot
+// take, and every one after it, is taken off the list again. Those entries are still read, so that
+// the fields after the list are read where they lie, and the record says that its lists were cut.
+// What a record stores after the list for each of its entries (a handle each, say) is read for
+// every entry read(), and kept for the entries the list kept.
 class ClassEntries {
  public:
+  template <class T>
+  ClassEntries(ClassFields& fields, uint32_t count, uint8_t streams, std::vector<T>& list)
+      : fields_(fields),
+        left_(count),
+        streams_(streams),
+        list_(&list),
+        list_size_(&vector_size<T>),
+        shrink_list_(&shrink_vector<T>),
+        element_bytes_(sizeof(T)),
+        charged_(list.size()) {}
+  // Entries kept nowhere.
   ClassEntries(ClassFields& fields, uint32_t count, uint8_t streams)
       : fields_(fields), left_(count), streams_(streams) {}
+  ClassEntries(const ClassEntries&) = delete;
+  ClassEntries& operator=(const ClassEntries&) = delete;
+  ~ClassEntries() { charge(); }
 
   bool next() {
+    charge();
     if (left_ == 0) return false;
     const uint64_t now = fields_.progress();
     if (started_ && now <= last_) return false;
@@ -104,18 +133,56 @@ class ClassEntries {
     started_ = true;
     last_ = now;
     --left_;
+    ++read_;
     return true;
   }
 
+  // How many entries the loop has read, kept or dropped.
+  uint32_t read() const { return read_; }
+
  private:
+  template <class T>
+  static std::size_t vector_size(const void* list) {
+    return static_cast<const std::vector<T>*>(list)->size();
+  }
+  template <class T>
+  static void shrink_vector(void* list, std::size_t size) {
+    auto& vector = *static_cast<std::vector<T>*>(list);
+    vector.erase(vector.begin() + static_cast<std::ptrdiff_t>(size), vector.end());
+  }
+
+  void charge() {
+    if (list_ == nullptr) return;
+    const std::size_t size = list_size_(list_);
+    if (size <= charged_) return;
+    if (!cut_) {
+      ObjectRecordReader& record = fields_.record();
+      while (charged_ < size && record.keep_list_element(element_bytes_)) ++charged_;
+      cut_ = charged_ < size;
+    }
+    if (cut_) shrink_list_(list_, charged_);
+  }
+
   ClassFields& fields_;
   uint32_t left_;
   uint8_t streams_;
+  void* list_ = nullptr;
+  std::size_t (*list_size_)(const void*) = nullptr;
+  void (*shrink_list_)(void*, std::size_t) = nullptr;
+  std::size_t element_bytes_ = 0;
+  std::size_t charged_ = 0;
+  uint32_t read_ = 0;
   bool started_ = false;
+  bool cut_ = false;
   uint64_t last_ = 0;
 };
 
-inline ClassEntries ClassFields::entries(uint32_t count, uint8_t streams) {
+template <class T>
+ClassEntries ClassFields::entries(uint32_t count, uint8_t streams, std::vector<T>& list) {
+  return ClassEntries(*this, count, streams, list);
+}
+
+inline ClassEntries ClassFields::entries_read_past(uint32_t count, uint8_t streams) {
   return ClassEntries(*this, count, streams);
 }
 

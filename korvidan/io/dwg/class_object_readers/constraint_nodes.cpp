@@ -119,7 +119,7 @@ ConstraintGroupNode constraint_node_header(ClassFields& f, DwgVersion version) {
   ConstraintGroupNode node;
   node.id = static_cast<uint32_t>(f.bl());
   if (version <= DwgVersion::AC1024) node.status = f.rc();
-  for (ClassEntries e = f.entries(f.count(), kDataStream); e.next();) {
+  for (ClassEntries e = f.entries(f.count(), kDataStream, node.link_ids); e.next();) {
     node.link_ids.push_back(static_cast<uint32_t>(f.bl()));
   }
   if (version >= DwgVersion::AC1027) node.status = f.rc();

@@ -29,7 +29,7 @@ DataTable read_data_table_record(ClassFields& f) {
   table.name = f.t();
   const uint32_t rows = object_reader::clamp_count(table.row_count);
   reserve_claimed(table.columns, f.reserve_bound(column_count, kDataStream, 4));
-  for (ClassEntries more_c = f.entries(column_count, kDataStream | kTextStream); more_c.next();) {
+  for (ClassEntries more_c = f.entries(column_count, kDataStream | kTextStream, table.columns); more_c.next();) {
     DataTableColumn& column = table.columns.emplace_back();
     column.value_type = f.bl();
     column.name = f.t();
@@ -38,7 +38,7 @@ DataTable read_data_table_record(ClassFields& f) {
     if (!kind) break;
     const uint8_t streams = *kind == 2 ? kHandleStream : kDataStream;
     reserve_claimed(column.cells, f.reserve_bound(rows, streams, *kind == 2 ? 8 : 2));
-    for (ClassEntries more_r = f.entries(rows, streams); more_r.next();) {
+    for (ClassEntries more_r = f.entries(rows, streams, column.cells); more_r.next();) {
       DataTableCell& cell = column.cells.emplace_back();
       if (*kind == 0) {
         cell.value = f.bl();
@@ -76,7 +76,7 @@ DataLink read_data_link_record(ClassFields& f) {
   const uint32_t count = f.count();
   constexpr uint8_t streams = kHandleStream | kTextStream;
   reserve_claimed(link.custom_data, f.reserve_bound(count, kHandleStream, 8));
-  for (ClassEntries more_i = f.entries(count, streams); more_i.next();) {
+  for (ClassEntries more_i = f.entries(count, streams, link.custom_data); more_i.next();) {
     DataLinkCustomData entry;
     entry.target = f.h();
     entry.text = f.t();
@@ -94,7 +94,7 @@ SpatialIndex read_spatial_index_record(ClassFields& f) {
   const uint32_t count = f.count();
   reserve_claimed(index.entries, f.reserve_bound(count, kDataStream, 8));
   // These handles are stored in the data stream even in records that have a handle stream.
-  for (ClassEntries more_i = f.entries(count, kDataStream); more_i.next();)
+  for (ClassEntries more_i = f.entries(count, kDataStream, index.entries); more_i.next();)
     index.entries.push_back(f.h_data());
   // A trailing run of bytes, read past and not kept; only what the data part holds is stepped over.
   const uint32_t byte_count = f.count();
@@ -111,7 +111,7 @@ PartialViewingIndex read_partial_viewing_index_record(ClassFields& f) {
   const auto count = static_cast<uint32_t>(stored);
   constexpr uint8_t streams = kDataStream | kHandleStream;
   reserve_claimed(index.entries, f.reserve_bound(count, kDataStream, 12));
-  for (ClassEntries more_i = f.entries(count, streams); more_i.next();) {
+  for (ClassEntries more_i = f.entries(count, streams, index.entries); more_i.next();) {
     PartialViewingEntry entry;
     for (double& value : entry.extents) value = f.bd();
     entry.handle = f.h();
@@ -124,7 +124,7 @@ LayerFilter read_layer_filter_record(ClassFields& f) {
   LayerFilter filter;
   const uint32_t count = f.count();
   reserve_claimed(filter.layer_names, f.reserve_bound(count, kTextStream, 2));
-  for (ClassEntries more_i = f.entries(count, kTextStream); more_i.next();)
+  for (ClassEntries more_i = f.entries(count, kTextStream, filter.layer_names); more_i.next();)
     filter.layer_names.push_back(f.t());
   return filter;
 }
@@ -177,13 +177,13 @@ ContextDataManager read_context_data_manager_record(ClassFields& f) {
   const uint32_t count = f.count();
   constexpr uint8_t streams = kDataStream | kTextStream | kHandleStream;
   reserve_claimed(manager.sub_managers, f.reserve_bound(count, kHandleStream, 8));
-  for (ClassEntries more_i = f.entries(count, streams); more_i.next();) {
+  for (ClassEntries more_i = f.entries(count, streams, manager.sub_managers); more_i.next();) {
     ContextDataSubManager sub;
     sub.handle = f.h();
     const uint32_t entry_count = f.count();
     constexpr uint8_t entry_streams = kHandleStream | kTextStream;
     reserve_claimed(sub.entries, f.reserve_bound(entry_count, kHandleStream, 8));
-    for (ClassEntries more_e = f.entries(entry_count, entry_streams); more_e.next();) {
+    for (ClassEntries more_e = f.entries(entry_count, entry_streams, sub.entries); more_e.next();) {
       ContextDataEntry entry;
       entry.handle = f.h();
       entry.name = f.t();
@@ -198,7 +198,7 @@ std::vector<int32_t> read_pers_subent_id_list(ClassFields& f) {
   const uint32_t count = f.count();
   std::vector<int32_t> ids;
   reserve_claimed(ids, f.reserve_bound(count, kDataStream, 2));
-  for (ClassEntries more_i = f.entries(count, kDataStream); more_i.next();) ids.push_back(f.bl());
+  for (ClassEntries more_i = f.entries(count, kDataStream, ids); more_i.next();) ids.push_back(f.bl());
   return ids;
 }
 

@@ -13,13 +13,13 @@ constexpr int kDimAssocReferenceLimit = 6;
 
 std::vector<Handle> dim_assoc_handles(ClassFields& f) {
   std::vector<Handle> out;
-  for (ClassEntries e = f.entries(f.count(), kHandleStream); e.next();) out.push_back(f.h());
+  for (ClassEntries e = f.entries(f.count(), kHandleStream, out); e.next();) out.push_back(f.h());
   return out;
 }
 
 std::vector<std::string> dim_assoc_texts(ClassFields& f) {
   std::vector<std::string> out;
-  for (ClassEntries e = f.entries(f.count(), kTextStream); e.next();) out.push_back(f.t());
+  for (ClassEntries e = f.entries(f.count(), kTextStream, out); e.next();) out.push_back(f.t());
   return out;
 }
 
@@ -47,7 +47,7 @@ DimAssocPointRef dim_assoc_point_ref(ClassFields& f) {
 
 std::vector<int32_t> pers_subent_ids(ClassFields& f) {
   std::vector<int32_t> out;
-  for (ClassEntries e = f.entries(f.count(), kDataStream); e.next();) out.push_back(f.bl());
+  for (ClassEntries e = f.entries(f.count(), kDataStream, out); e.next();) out.push_back(f.bl());
   return out;
 }
 

@@ -20,7 +20,7 @@ std::array<BlockConnection, N> dyn_connections(ClassFields& f) {
 
 std::vector<Vector2> dyn_frame_points(ClassFields& f) {
   std::vector<Vector2> out;
-  for (ClassEntries e = f.entries(f.count(), kDataStream); e.next();) out.push_back(f.rd2());
+  for (ClassEntries e = f.entries(f.count(), kDataStream, out); e.next();) out.push_back(f.rd2());
   return out;
 }
 
@@ -28,7 +28,8 @@ std::vector<Vector2> dyn_frame_points(ClassFields& f) {
 std::vector<int32_t> dyn_stretch_indexes(ClassFields& f) {
   const int16_t count = f.bs();
   std::vector<int32_t> out;
-  for (ClassEntries e = f.entries(count < 1 ? 0u : static_cast<uint32_t>(count), kDataStream); e.next();) {
+  for (ClassEntries e = f.entries(count < 1 ? 0u : static_cast<uint32_t>(count), kDataStream, out);
+       e.next();) {
     out.push_back(f.bl());
   }
   return out;
@@ -48,8 +49,8 @@ db::BlockLookupAction dyn_lookup_action(ClassFields& f) {
   out.row_count = f.bl();
   out.column_count = f.bl();
   const uint32_t n = lookup_entry_count(out.row_count, out.column_count);
-  for (ClassEntries e = f.entries(n, kTextStream); e.next();) out.cell_texts.push_back(f.t());
-  for (ClassEntries e = f.entries(n, kDataStream | kTextStream); e.next();) {
+  for (ClassEntries e = f.entries(n, kTextStream, out.cell_texts); e.next();) out.cell_texts.push_back(f.t());
+  for (ClassEntries e = f.entries(n, kDataStream | kTextStream, out.entries); e.next();) {
     LookupActionEntry entry;
     entry.connections = dyn_connections<3>(f);
     entry.flag_1 = f.b();
@@ -65,13 +66,13 @@ db::BlockStretchAction dyn_stretch_action(ClassFields& f) {
   out.action = dyn_action_base(f);
   out.connections = dyn_connections<2>(f);
   out.frame_points = dyn_frame_points(f);
-  for (ClassEntries e = f.entries(f.count(), kDataStream | kHandleStream); e.next();) {
+  for (ClassEntries e = f.entries(f.count(), kDataStream | kHandleStream, out.handle_entries); e.next();) {
     StretchHandleEntry entry;
     entry.handle = f.h();
     entry.indexes = dyn_stretch_indexes(f);
     out.handle_entries.push_back(std::move(entry));
   }
-  for (ClassEntries e = f.entries(f.count(), kDataStream); e.next();) {
+  for (ClassEntries e = f.entries(f.count(), kDataStream, out.code_entries); e.next();) {
     StretchCodeEntry entry;
     entry.code = f.bl();
     entry.indexes = dyn_stretch_indexes(f);
@@ -87,10 +88,12 @@ db::BlockPolarStretchAction dyn_polar_stretch_action(ClassFields& f) {
   out.connections = dyn_connections<6>(f);
   out.frame_points = dyn_frame_points(f);
   const uint32_t handles = f.count();
-  for (ClassEntries e = f.entries(handles, kHandleStream); e.next();) out.handles.push_back(f.h());
+  for (ClassEntries e = f.entries(handles, kHandleStream, out.handles); e.next();)
+    out.handles.push_back(f.h());
   // One code per handle kept; past the end of the data part the codes would all be zeros.
-  for (ClassEntries e = f.entries(handles, kDataStream); e.next();) out.handle_codes.push_back(f.bs());
-  for (ClassEntries e = f.entries(f.count(), kDataStream); e.next();) {
+  for (ClassEntries e = f.entries(handles, kDataStream, out.handle_codes); e.next();)
+    out.handle_codes.push_back(f.bs());
+  for (ClassEntries e = f.entries(f.count(), kDataStream, out.codes); e.next();) {
     out.codes.push_back(f.bl());
   }
   return out;

@@ -64,7 +64,7 @@ BlockConnection dyn_connection(ClassFields& f) {
 
 std::vector<BlockConnection> dyn_connection_list(ClassFields& f) {
   std::vector<BlockConnection> out;
-  for (ClassEntries e = f.entries(f.count(), kDataStream | kTextStream); e.next();) {
+  for (ClassEntries e = f.entries(f.count(), kDataStream | kTextStream, out); e.next();) {
     out.push_back(dyn_connection(f));
   }
   return out;
@@ -77,7 +77,8 @@ ParameterValueSet dyn_value_set(ClassFields& f) {
   out.maximum = f.bd();
   out.increment = f.bd();
   const int16_t count = f.bs();
-  for (ClassEntries e = f.entries(count < 1 ? 0u : static_cast<uint32_t>(count), kDataStream); e.next();) {
+  for (ClassEntries e = f.entries(count < 1 ? 0u : static_cast<uint32_t>(count), kDataStream, out.values);
+       e.next();) {
     out.values.push_back(f.bd());
   }
   return out;
@@ -123,10 +124,10 @@ BlockAction dyn_action_base(ClassFields& f) {
   BlockAction out;
   out.element = dyn_block_element(f);
   out.display_location = f.bd3();
-  for (ClassEntries e = f.entries(f.count(), kHandleStream); e.next();) {
+  for (ClassEntries e = f.entries(f.count(), kHandleStream, out.dependencies); e.next();) {
     out.dependencies.push_back(f.h());
   }
-  for (ClassEntries e = f.entries(f.count(), kDataStream); e.next();) {
+  for (ClassEntries e = f.entries(f.count(), kDataStream, out.member_ids); e.next();) {
     out.member_ids.push_back(f.bl());
   }
   return out;

@@ -14,7 +14,7 @@ db::EvaluationGraph dyn_evaluation_graph(ClassFields& f) {
   db::EvaluationGraph out;
   out.graph_value_1 = f.bl();
   out.graph_value_2 = f.bl();
-  for (ClassEntries e = f.entries(f.count(), kDataStream | kHandleStream); e.next();) {
+  for (ClassEntries e = f.entries(f.count(), kDataStream | kHandleStream, out.nodes); e.next();) {
     EvaluationNode node;
     node.node_id = f.bl();
     node.node_value_1 = f.bl();
@@ -23,7 +23,7 @@ db::EvaluationGraph dyn_evaluation_graph(ClassFields& f) {
     for (int32_t& ref : node.edge_refs) ref = f.bl();
     out.nodes.push_back(node);
   }
-  for (ClassEntries e = f.entries(f.count(), kDataStream); e.next();) {
+  for (ClassEntries e = f.entries(f.count(), kDataStream, out.edges); e.next();) {
     EvaluationEdge edge;
     for (int32_t& value : edge.edge_values) value = f.bl();
     out.edges.push_back(edge);

@@ -28,16 +28,18 @@ FieldData read_field(ObjectRecordReader& record, DwgFormatClass format_class) {
   out.value_text = f.t();
   out.value_text_length = static_cast<uint32_t>(f.bl());
   const uint32_t child_value_count = f.count();
-  for (ClassEntries e = f.entries(child_value_count, kDataStream | kTextStream); e.next();) {
+  for (ClassEntries e = f.entries(child_value_count, kDataStream | kTextStream, out.child_values);
+       e.next();) {
     FieldChildValue child;
     child.key = f.t();
     child.value = object_reader::read_cell_value(record, format_class, newer);
     out.child_values.push_back(std::move(child));
   }
-  for (ClassEntries e = f.entries(child_field_count, kHandleStream); e.next();) {
+  for (ClassEntries e = f.entries(child_field_count, kHandleStream, out.child_fields); e.next();) {
     out.child_fields.push_back(f.h());
   }
-  for (ClassEntries e = f.entries(object_count, kHandleStream); e.next();) out.objects.push_back(f.h());
+  for (ClassEntries e = f.entries(object_count, kHandleStream, out.objects); e.next();)
+    out.objects.push_back(f.h());
   return out;
 }
 
@@ -46,7 +48,8 @@ FieldListData read_field_list(ObjectRecordReader& record) {
   FieldListData out;
   const uint32_t field_count = f.count();
   out.list_flag = f.b();
-  for (ClassEntries e = f.entries(field_count, kHandleStream); e.next();) out.fields.push_back(f.h());
+  for (ClassEntries e = f.entries(field_count, kHandleStream, out.fields); e.next();)
+    out.fields.push_back(f.h());
   return out;
 }
 

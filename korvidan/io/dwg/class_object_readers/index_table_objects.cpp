@@ -76,7 +76,7 @@ std::optional<IndexTableKind> index_table_kind_of_name(std::string_view name) {
 it::IdBuffer read_id_buffer(ClassFields& f) {
   it::IdBuffer out;
   out.class_version = f.rc();
-  for (ClassEntries e = f.entries(f.count(), kHandleStream); e.next();) {
+  for (ClassEntries e = f.entries(f.count(), kHandleStream, out.object_handles); e.next();) {
     out.object_handles.push_back(f.h());
   }
   return out;
@@ -85,7 +85,7 @@ it::IdBuffer read_id_buffer(ClassFields& f) {
 it::BreakData read_break_data(ClassFields& f) {
   it::BreakData out;
   out.header_value = static_cast<uint16_t>(f.bs());
-  for (ClassEntries e = f.entries(f.count(), kDataStream); e.next();) {
+  for (ClassEntries e = f.entries(f.count(), kDataStream, out.entries); e.next();) {
     it::BreakDataEntry entry;
     entry.short_1 = static_cast<uint16_t>(f.bs());
     entry.flag = f.b();
@@ -106,7 +106,7 @@ it::LayerIndex read_layer_index(ClassFields& f) {
   out.time_stamp_day = static_cast<uint32_t>(f.bl());
   out.time_stamp_ms = static_cast<uint32_t>(f.bl());
   constexpr uint8_t kAll = kDataStream | kTextStream | kHandleStream;
-  for (ClassEntries e = f.entries(f.count(), kAll); e.next();) {
+  for (ClassEntries e = f.entries(f.count(), kAll, out.entries); e.next();) {
     it::LayerIndexEntry entry;
     entry.index_value = static_cast<uint32_t>(f.bl());
     entry.layer_name = f.t();
@@ -120,7 +120,7 @@ it::LayerIndex read_layer_index(ClassFields& f) {
 // bits left.
 it::CellStyleMap read_cell_style_map(ClassFields& f) {
   it::CellStyleMap out;
-  for (ClassEntries e = f.entries(f.count(), kDataStream); e.next();) {
+  for (ClassEntries e = f.entries(f.count(), kDataStream, out.cell_styles); e.next();) {
     out.cell_styles.push_back(object_reader::read_cell_style(f.record()));
   }
   return out;
@@ -130,13 +130,13 @@ it::TableGeometry read_table_geometry(ClassFields& f) {
   it::TableGeometry out;
   out.row_count = static_cast<uint32_t>(f.bl());
   out.column_count = static_cast<uint32_t>(f.bl());
-  for (ClassEntries e = f.entries(f.count(), kDataStream | kHandleStream); e.next();) {
+  for (ClassEntries e = f.entries(f.count(), kDataStream | kHandleStream, out.cells); e.next();) {
     it::TableGeometryCell cell;
     cell.flags = static_cast<uint32_t>(f.bl());
     cell.width = f.bd();
     cell.height = f.bd();
     cell.handle = f.h();
-    for (ClassEntries c = f.entries(f.count(), kDataStream); c.next();) {
+    for (ClassEntries c = f.entries(f.count(), kDataStream, cell.contents); c.next();) {
       it::TableGeometryContent content;
       content.distance_to_top_left = f.bd3();
       content.content_top_left = f.bd3();

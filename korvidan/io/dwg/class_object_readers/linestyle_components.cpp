@@ -2,7 +2,9 @@
 
 #include "korvidan/io/dwg/class_object_readers/linestyle_components.h"
 
+#include <cstdint>
 #include <utility>
+#include <vector>
 
 #include "korvidan/io/dwg/class_object_readers/class_fields.h"
 #include "korvidan/support/unicode_case.h"
@@ -18,6 +20,16 @@ bool is_linestyle_definition(std::string_view name) {
     if (ascii_upper(name[i]) != kDefinition[i]) return false;
   }
   return true;
+}
+
+// The handles a component stores after a list, one for each entry read: those of the entries the
+// list kept go to them, the others are read and dropped.
+template <class Entry>
+void read_entry_handles(ClassFields& f, uint32_t read, std::vector<Entry>& list) {
+  for (uint32_t i = 0; i < read; ++i) {
+    const Handle handle = f.h();
+    if (i < list.size()) list[i].handle = handle;
+  }
 }
 
 LinestyleHeader linestyle_header(ClassFields& f) {
@@ -39,7 +51,7 @@ StrokePattern stroke_pattern(ClassFields& f) {
   const bool high = f.b();
   const bool low = f.b();
   out.mode = static_cast<uint8_t>((high ? 2 : 0) | (low ? 1 : 0));
-  for (ClassEntries e = f.entries(f.count(), kDataStream); e.next();) {
+  for (ClassEntries e = f.entries(f.count(), kDataStream, out.strokes); e.next();) {
     LinestyleStroke stroke;
     for (bool& flag : stroke.flags) flag = f.b();
     for (double& value : stroke.values) value = f.bd();
@@ -63,19 +75,17 @@ std::optional<LinestyleComponentKind> linestyle_component_kind(ClassFields& f, u
     }
     case 2: {
       ls::CompoundComponent out;
-      std::vector<double> values;
-      for (ClassEntries e = f.entries(f.count(), kDataStream); e.next();) {
-        values.push_back(f.bd());
-      }
-      out.members.reserve(values.size());
-      for (double value : values) out.members.push_back({f.h(), value});
+      ClassEntries e = f.entries(f.count(), kDataStream, out.members);
+      while (e.next()) out.members.push_back({0, f.bd()});
+      read_entry_handles(f, e.read(), out.members);
       return out;
     }
     case 3:
       return ls::StrokePatternComponent{stroke_pattern(f)};
     case 4: {
       ls::PointComponent out;
-      for (ClassEntries e = f.entries(f.count(), kDataStream); e.next();) {
+      ClassEntries e = f.entries(f.count(), kDataStream, out.placements);
+      while (e.next()) {
         PointPlacement placement;
         for (bool& flag : placement.flags) flag = f.b();
         for (uint32_t& value : placement.longs) value = static_cast<uint32_t>(f.bl());
@@ -84,7 +94,7 @@ std::optional<LinestyleComponentKind> linestyle_component_kind(ClassFields& f, u
         out.placements.push_back(placement);
       }
       out.point_handle = f.h();
-      for (PointPlacement& placement : out.placements) placement.handle = f.h();
+      read_entry_handles(f, e.read(), out.placements);
       return out;
     }
     case 6: {

@@ -111,7 +111,7 @@ std::optional<HistoryEntity> history_entity(ClassFields& f) {
 
 std::vector<HistoryEntity> history_entity_list(ClassFields& f) {
   std::vector<HistoryEntity> out;
-  for (ClassEntries e = f.entries(f.count(), kDataStream); e.next();) {
+  for (ClassEntries e = f.entries(f.count(), kDataStream, out); e.next();) {
     if (std::optional<HistoryEntity> entity = history_entity(f)) out.push_back(std::move(*entity));
   }
   return out;
@@ -119,7 +119,7 @@ std::vector<HistoryEntity> history_entity_list(ClassFields& f) {
 
 std::vector<uint32_t> history_ids(ClassFields& f) {
   std::vector<uint32_t> out;
-  for (ClassEntries e = f.entries(f.count(), kDataStream); e.next();) {
+  for (ClassEntries e = f.entries(f.count(), kDataStream, out); e.next();) {
     out.push_back(static_cast<uint32_t>(f.bl()));
   }
   return out;
@@ -127,7 +127,7 @@ std::vector<uint32_t> history_ids(ClassFields& f) {
 
 std::vector<double> history_values(ClassFields& f, uint32_t count) {
   std::vector<double> out;
-  for (ClassEntries e = f.entries(count, kDataStream); e.next();) out.push_back(f.bd());
+  for (ClassEntries e = f.entries(count, kDataStream, out); e.next();) out.push_back(f.bd());
   return out;
 }
 

@@ -33,7 +33,7 @@ LightList read_light_list_record(ClassFields& f) {
   const uint32_t count = f.count();
   constexpr uint8_t streams = kHandleStream | kTextStream;
   reserve_claimed(list.lights, f.reserve_bound(count, streams, 8));
-  for (ClassEntries more_i = f.entries(count, streams); more_i.next();) {
+  for (ClassEntries more_i = f.entries(count, streams, list.lights); more_i.next();) {
     LightListEntry entry;
     entry.light = f.h();
     entry.name = f.t();
@@ -56,7 +56,7 @@ SunStudy read_sun_study_record(ClassFields& f) {
   study.select_dates_from_calendar = f.b();
   const uint32_t date_count = f.count();
   reserve_claimed(study.dates, f.reserve_bound(date_count, kDataStream, 4));
-  for (ClassEntries more_i = f.entries(date_count, kDataStream); more_i.next();) {
+  for (ClassEntries more_i = f.entries(date_count, kDataStream, study.dates); more_i.next();) {
     SunStudyDate date;
     date.julian_day = f.bl();
     date.time = f.bl();
@@ -70,7 +70,8 @@ SunStudy read_sun_study_record(ClassFields& f) {
   }
   const uint32_t hour_count = f.count();
   reserve_claimed(study.hours, f.reserve_bound(hour_count, kDataStream, 1));
-  for (ClassEntries more_i = f.entries(hour_count, kDataStream); more_i.next();) study.hours.push_back(f.b());
+  for (ClassEntries more_i = f.entries(hour_count, kDataStream, study.hours); more_i.next();)
+    study.hours.push_back(f.b());
   study.shade_plot_type = f.bl();
   study.viewports_per_page = f.bl();
   study.viewport_rows = f.bl();
@@ -132,12 +133,12 @@ std::vector<PointCloudColorRamp> read_point_cloud_color_ramps(ObjectRecordReader
   constexpr uint8_t streams = kDataStream | kTextStream;
   std::vector<PointCloudColorRamp> ramps;
   reserve_claimed(ramps, f.reserve_bound(ramp_count, kDataStream, 4));
-  for (ClassEntries more_i = f.entries(ramp_count, streams); more_i.next();) {
+  for (ClassEntries more_i = f.entries(ramp_count, streams, ramps); more_i.next();) {
     PointCloudColorRamp ramp;
     ramp.class_version = f.bs();
     const uint32_t name_count = f.count();
     reserve_claimed(ramp.scheme_names, f.reserve_bound(name_count, kTextStream, 2));
-    for (ClassEntries more_n = f.entries(name_count, kTextStream); more_n.next();)
+    for (ClassEntries more_n = f.entries(name_count, kTextStream, ramp.scheme_names); more_n.next();)
       ramp.scheme_names.push_back(f.t());
     ramps.push_back(std::move(ramp));
   }

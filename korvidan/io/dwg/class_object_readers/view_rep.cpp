@@ -24,7 +24,8 @@ void read_nurbs_list(ClassFields& f, int32_t& stored, std::array<int32_t, 2>& va
   values[1] = f.bl();
   const uint32_t count = object_reader::clamp_count(stored);
   reserve_claimed(items, f.reserve_bound(count, kDataStream, min_bits));
-  for (ClassEntries more_i = f.entries(count, kDataStream); more_i.next();) items.push_back(read_item());
+  for (ClassEntries more_i = f.entries(count, kDataStream, items); more_i.next();)
+    items.push_back(read_item());
 }
 
 ViewRepCurve read_view_rep_curve(ClassFields& f, int32_t code) {
@@ -66,7 +67,7 @@ ViewRepEdge read_view_rep_edge(ClassFields& f) {
   const uint32_t source_count = f.count();
   constexpr uint8_t source_streams = kHandleStream | kDataStream;
   reserve_claimed(edge.sources, f.reserve_bound(source_count, kHandleStream, 8));
-  for (ClassEntries more_i = f.entries(source_count, source_streams); more_i.next();) {
+  for (ClassEntries more_i = f.entries(source_count, source_streams, edge.sources); more_i.next();) {
     const Handle handle = f.h();
     const bool flag = f.b();
     edge.sources.emplace_back(handle, flag);
@@ -86,7 +87,8 @@ NamedHandleList read_named_handle_list(ClassFields& f) {
   const int16_t stored = f.bs();
   const uint32_t count = (stored > 0 ? static_cast<uint32_t>(stored) : 0) + 1;
   reserve_claimed(list.handles, f.reserve_bound(count, kHandleStream, 8));
-  for (ClassEntries more_i = f.entries(count, kHandleStream); more_i.next();) list.handles.push_back(f.h());
+  for (ClassEntries more_i = f.entries(count, kHandleStream, list.handles); more_i.next();)
+    list.handles.push_back(f.h());
   return list;
 }
 
@@ -97,7 +99,7 @@ ViewRepExtra read_view_rep_extra(ClassFields& f) {
   const uint32_t count = f.count();
   constexpr uint8_t streams = kDataStream | kHandleStream;
   reserve_claimed(extra.entries, f.reserve_bound(count, kDataStream, 16));
-  for (ClassEntries more_i = f.entries(count, streams); more_i.next();) {
+  for (ClassEntries more_i = f.entries(count, streams, extra.entries); more_i.next();) {
     const uint8_t first = f.rc();
     const uint8_t second = f.rc();
     const Handle handle = f.h();
@@ -157,7 +159,7 @@ ViewRepRecord read_view_rep(ObjectRecordReader& record) {
   const uint32_t edge_count = f.count();
   constexpr uint8_t all_streams = kDataStream | kHandleStream;
   reserve_claimed(r.edges, f.reserve_bound(edge_count, kDataStream, 16));
-  for (ClassEntries more_i = f.entries(edge_count, all_streams); more_i.next();)
+  for (ClassEntries more_i = f.entries(edge_count, all_streams, r.edges); more_i.next();)
     r.edges.push_back(read_view_rep_edge(f));
   for (Handle& handle : r.handles) handle = f.h();
   r.raw_a = f.rd();
@@ -171,7 +173,7 @@ ViewRepRecord read_view_rep(ObjectRecordReader& record) {
   const uint32_t list_count = f.count();
   constexpr uint8_t list_streams = kTextStream | kDataStream | kHandleStream;
   reserve_claimed(r.named_handle_lists, f.reserve_bound(list_count, kDataStream, 4));
-  for (ClassEntries more_i = f.entries(list_count, list_streams); more_i.next();) {
+  for (ClassEntries more_i = f.entries(list_count, list_streams, r.named_handle_lists); more_i.next();) {
     r.named_handle_lists.push_back(read_named_handle_list(f));
   }
   r.reference_flag = f.bl();
@@ -226,7 +228,7 @@ MiscObjectKinds read_view_rep_family(MiscKind kind, ClassFields& f) {
       set.int_a = f.bl();
       const uint32_t count = f.count();
       reserve_claimed(set.entities, f.reserve_bound(count, kHandleStream, 8));
-      for (ClassEntries more_i = f.entries(count, kHandleStream); more_i.next();)
+      for (ClassEntries more_i = f.entries(count, kHandleStream, set.entities); more_i.next();)
         set.entities.push_back(f.h());
       return set;
     }

@@ -65,7 +65,7 @@ SectionViewStyle read_section_view_style_record(ClassFields& f) {
   s.double_b = f.bd();
   const uint32_t angle_count = f.count();
   reserve_claimed(s.hatch_angles, f.reserve_bound(angle_count, kDataStream, 2));
-  for (ClassEntries more_i = f.entries(angle_count, kDataStream); more_i.next();)
+  for (ClassEntries more_i = f.entries(angle_count, kDataStream, s.hatch_angles); more_i.next();)
     s.hatch_angles.push_back(f.bd());
   return s;
 }
@@ -110,7 +110,7 @@ SectionManager read_section_manager_record(ClassFields& f) {
   const int16_t stored = f.bs();
   const uint32_t count = stored > 0 ? static_cast<uint32_t>(stored) : 0;
   reserve_claimed(manager.sections, f.reserve_bound(count, kHandleStream, 8));
-  for (ClassEntries more_i = f.entries(count, kHandleStream); more_i.next();)
+  for (ClassEntries more_i = f.entries(count, kHandleStream, manager.sections); more_i.next();)
     manager.sections.push_back(f.h());
   return manager;
 }
@@ -141,19 +141,20 @@ SectionSettings read_section_settings_record(ClassFields& f) {
   settings.current_type = f.bl();
   const uint32_t type_count = f.count();
   constexpr uint8_t all_streams = kDataStream | kTextStream | kHandleStream;
-  for (ClassEntries more_t = f.entries(type_count, all_streams); more_t.next();) {
+  for (ClassEntries more_t = f.entries(type_count, all_streams, settings.type_settings); more_t.next();) {
     SectionTypeSettings type;
     type.section_type = f.bl();
     type.generation_flags = f.bl();
     const uint32_t source_count = f.count();
     reserve_claimed(type.sources, f.reserve_bound(source_count, kHandleStream, 8));
-    for (ClassEntries more_i = f.entries(source_count, kHandleStream); more_i.next();)
+    for (ClassEntries more_i = f.entries(source_count, kHandleStream, type.sources); more_i.next();)
       type.sources.push_back(f.h());
     type.destination_block = f.h();
     type.destination_file = f.t();
     const uint32_t geometry_count = f.count();
     reserve_claimed(type.geometry_settings, f.reserve_bound(geometry_count, kDataStream, 32));
-    for (ClassEntries more_i = f.entries(geometry_count, kDataStream | kTextStream); more_i.next();) {
+    for (ClassEntries more_i = f.entries(geometry_count, kDataStream | kTextStream, type.geometry_settings);
+         more_i.next();) {
       type.geometry_settings.push_back(read_section_geometry_settings(f));
     }
     settings.type_settings.push_back(std::move(type));

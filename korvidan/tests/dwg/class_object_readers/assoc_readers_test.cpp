@@ -1184,7 +1184,8 @@ TEST(AssocConstraintGroup, NodesTakeTheirNamesIdsAndFlagsFromTheTables) {
 
 // The layout some drawings store: after the node count a second count, then per node its class
 // name, header and body (a circle with three doubles). Read only when it ends on the data part's
-// last bit; one bit more and the group's table layout applies.
+// last bit; one bit more and the group's table layout applies. A record whose share of the file
+// keeps fewer nodes than it holds is still read in this layout.
 TEST(AssocConstraintGroup, NodesNamedOneByOneWhenTheRecordEndsWithThem) {
   namespace t = assoc_readers_test;
   for (DwgVersion version : {DwgVersion::AC1015, DwgVersion::AC1021, DwgVersion::AC1032}) {
@@ -1253,6 +1254,19 @@ TEST(AssocConstraintGroup, NodesNamedOneByOneWhenTheRecordEndsWithThem) {
       EXPECT_EQ(g->nodes[2].link_ids, (std::vector<uint32_t>{2, 1}));
       EXPECT_TRUE(std::get<cn::GeometricConstraint>(g->nodes[2].data).ids.flag_b);
       f.expect_used_up();
+
+      // Held to a share of the file that keeps the first node alone, the record is read in the
+      // same layout: the nodes it drops are read all the same.
+      t::Framed small(w);
+      small.record().list_bytes_left =
+          8 + 4 + sizeof(dwg_class::ConstraintGroupNode);  // the handle, a link, a node
+      const auto cut = t::read_assoc(small, "ACDBASSOC2DCONSTRAINTGROUP", version);
+      ASSERT_TRUE(cut && cut->get_if<assoc::ConstraintGroup>());
+      const auto* kept = cut->get_if<assoc::ConstraintGroup>();
+      ASSERT_EQ(kept->nodes.size(), 1u);
+      EXPECT_EQ(kept->nodes[0].class_name, "AcConstrainedCircle");
+      EXPECT_TRUE(small.record().lists_cut);
+      small.expect_used_up();
     }
   }
 }

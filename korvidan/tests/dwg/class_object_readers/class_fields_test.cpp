@@ -1,8 +1,9 @@
 // The list rule of the class-object readers (class_fields.h): every list, read with one entry more
 // than the limit lists used to be cut at (100,000, and 20,000, 10,000 or 4 where those applied),
 // keeps every entry the record holds, its last one as written, and the fields after it are read
-// from their own bits. Each record ends with a marker in its data stream and one in its handle
-// stream, read back after the reader returns.
+// from their own bits; held to a small share of the file, it keeps what the share holds and the
+// fields after it are still read from their own bits. Each record ends with a marker in its data
+// stream and one in its handle stream, read back after the reader returns.
 
 #include "korvidan/io/dwg/class_object_readers/class_fields.h"
 
@@ -11,6 +12,7 @@
 #include <exception>
 #include <functional>
 #include <optional>
+#include <set>
 #include <string>
 #include <string_view>
 #include <variant>
@@ -190,12 +192,12 @@ struct ListCase {
   std::function<std::size_t(const Read&)> check;
   // False for a layout that must end on the last bit of the data part, or that reads to its end.
   bool data_marker = true;
-  std::size_t expected = kCount;  // the list's length as written
 };
 
-TEST(ClassReaderLists, OneEntryPastTheOldLimitIsKeptAndWhatFollowsReadsInStep) {
+// Every list of the class readers, as a row.
+std::vector<ListCase> list_cases() {
   const auto d = [](RecordWriter& w) -> BitWriter& { return w.data(); };
-  const ListCase cases[] = {
+  return {
       // --- Associative framework ---
       {"action flagged handles", Family::Assoc, "ASSOCACTION",
        [d](RecordWriter& w) {
@@ -407,6 +409,31 @@ TEST(ClassReaderLists, OneEntryPastTheOldLimitIsKeptAndWhatFollowsReadsInStep) {
          EXPECT_EQ(last(group.nodes).id, 9u);
          return group.nodes.size() - 1;  // after the first node, read in place
        }},
+      {"constraint group named nodes", Family::Assoc, "ASSOC2DCONSTRAINTGROUP",
+       [d](RecordWriter& w) {
+         fields(w, kActionHeader);
+         fields(w, "z b zzzzzzzzz h z");
+         d(w).write_bit_long(kCount);
+         d(w).write_bit_long(kCount);  // the count again: each node names its class
+         entries(
+             kCount,
+             [&] {
+               w.text("AcFixedConstraint");
+               fields(w, "zrz zbb");
+             },
+             [&] {
+               w.text("AcFixedConstraint");
+               d(w).write_bit_long(9);
+               fields(w, "rz zbb");
+             });
+       },
+       [](const Read& r) {
+         const auto& group = kind<assoc::ConstraintGroup>(r.assoc);
+         EXPECT_TRUE(group.class_names.empty()) << "the layout whose nodes name their classes";
+         EXPECT_EQ(last(group.nodes).id, 9u);
+         return group.nodes.size();
+       },
+       false},
       {"constraint node link ids", Family::Assoc, "ASSOC2DCONSTRAINTGROUP",
        [d](RecordWriter& w) {
          fields(w, kActionHeader);
@@ -1145,17 +1172,19 @@ TEST(ClassReaderLists, OneEntryPastTheOldLimitIsKeptAndWhatFollowsReadsInStep) {
       {"section settings types (once cut at 4)", Family::Misc, "SECTION_SETTINGS",
        [d](RecordWriter& w) {
          fields(w, "z");
-         d(w).write_bit_long(5);
-         for (int i = 0; i < 4; ++i) fields(w, "zz z h t z");
-         d(w).write_bit_long(8);
-         fields(w, "z z h t z");
+         d(w).write_bit_long(kCount);
+         entries(
+             kCount, [&] { fields(w, "zz z h t z"); },
+             [&] {
+               d(w).write_bit_long(8);
+               fields(w, "z z h t z");
+             });
        },
        [](const Read& r) {
          const auto& settings = kind<SectionSettings>(r.misc);
          EXPECT_EQ(last(settings.type_settings).section_type, 8);
          return settings.type_settings.size();
-       },
-       true, 5},
+       }},
       {"section settings sources", Family::Misc, "SECTION_SETTINGS",
        [d](RecordWriter& w) {
          fields(w, "z");
@@ -1520,13 +1549,21 @@ TEST(ClassReaderLists, OneEntryPastTheOldLimitIsKeptAndWhatFollowsReadsInStep) {
          return manager.first_ids.size();
        }},
   };
-  for (const ListCase& c : cases) {
+}
+
+// The record of a row, framed after its common data, with the markers after its fields.
+FramedRecord framed_case(const ListCase& c) {
+  RecordWriter w = orvane::testing::object_writer(DwgVersion::AC1018, 0x400);
+  c.write(w);
+  if (c.data_marker) w.data().write_bit_short(kDataMarker);
+  w.handle(5, kHandleMarker);
+  return orvane::testing::frame_after_common(w, 500);
+}
+
+TEST(ClassReaderLists, OneEntryPastTheOldLimitIsKeptAndWhatFollowsReadsInStep) {
+  for (const ListCase& c : list_cases()) {
     SCOPED_TRACE(std::string(c.list) + " (" + c.name + ")");
-    RecordWriter w = orvane::testing::object_writer(DwgVersion::AC1018, 0x400);
-    c.write(w);
-    if (c.data_marker) w.data().write_bit_short(kDataMarker);
-    w.handle(5, kHandleMarker);
-    FramedRecord f = orvane::testing::frame_after_common(w, 500);
+    FramedRecord f = framed_case(c);
     const Read result = read(c.family, c.name, f);
     std::size_t kept = 0;
     try {
@@ -1535,7 +1572,31 @@ TEST(ClassReaderLists, OneEntryPastTheOldLimitIsKeptAndWhatFollowsReadsInStep) {
       ADD_FAILURE() << e.what();
       continue;
     }
-    EXPECT_EQ(kept, c.expected);
+    EXPECT_EQ(kept, static_cast<std::size_t>(kCount));
+    if (c.data_marker) {
+      EXPECT_EQ(f.record.data.read_bit_short(), kDataMarker)
+          << "the data stream stands after the record's fields";
+    }
+    EXPECT_EQ(f.record.read_handle().value, kHandleMarker) << "the handle stream stands after its handles";
+    EXPECT_FALSE(f.record.lists_cut);
+  }
+}
+
+// The same lists in a record whose share of the file is 4 KiB, as a record of a few bytes of a
+// file whose section expands far beyond it would have: each list keeps what the share holds and
+// drops the rest, which is still read, so that the fields after the list are read from their own
+// bits; the record says that its lists were cut.
+TEST(ClassReaderLists, AListPastTheRecordsShareIsCutAndWhatFollowsReadsInStep) {
+  // Runs of bytes, which no share holds: SPATIAL_INDEX bytes are stepped over and kept nowhere, and
+  // an entity stored as bytes or bits is read from a copy of no more bytes than the record holds.
+  const std::set<std::string_view> byte_runs = {"SPATIAL_INDEX bytes", "entity bytes", "entity bits"};
+  for (const ListCase& c : list_cases()) {
+    if (byte_runs.contains(c.list)) continue;
+    SCOPED_TRACE(std::string(c.list) + " (" + c.name + ")");
+    FramedRecord f = framed_case(c);
+    f.record.list_bytes_left = 4096;
+    (void)read(c.family, c.name, f);
+    EXPECT_TRUE(f.record.lists_cut);
     if (c.data_marker) {
       EXPECT_EQ(f.record.data.read_bit_short(), kDataMarker)
           << "the data stream stands after the record's fields";

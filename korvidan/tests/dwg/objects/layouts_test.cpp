@@ -167,8 +167,9 @@ korvidan::RecordChunkOutput convert(const RecordWriter& w, int16_t code,
   return out;
 }
 
-// PLOTSETTINGS orders its window and holds its enumerations to their ranges; a LAYOUT keeps them
-// as read. Both take the plot view's name from the view its handle names when none was read.
+// PLOTSETTINGS orders its window and holds its enumerations to their ranges (every standard scale
+// type the files define among them); a LAYOUT keeps them as read. Both take the plot view's name from the
+// view its handle names when none was read.
 TEST(LayoutConversion, PlotSettingsNormalisedLayoutAsRead) {
   korvidan::DwgBuildContext context;
   context.view_names.emplace(0x70, korvidan::Name("Top view"));
@@ -183,7 +184,7 @@ TEST(LayoutConversion, PlotSettingsNormalisedLayoutAsRead) {
     EXPECT_EQ(p->window_max, (Vector2{10, 8}));
     EXPECT_EQ(p->paper_units, 0);
     EXPECT_EQ(p->plot_type, 4);
-    EXPECT_EQ(p->standard_scale_type, 1);
+    EXPECT_EQ(p->standard_scale_type, 7) << "a standard scale type is kept as stored, as a layout keeps it";
     EXPECT_EQ(p->plot_view_name, "Top view");
     EXPECT_EQ(p->print_scale_numerator, 2);
     EXPECT_EQ(p->print_scale_denominator, 3);

@@ -90,13 +90,13 @@ void read_hatch_fields(ObjectRecordReader& record, ContextDataFields& fields) {
     line.offset.y = data.read_bit_double();
     const uint32_t dashes = bounded_data_count(record, data.read_bit_short(), kMaxShortCount, kBitDoubleBits);
     line.dashes.reserve(dashes);
-    for (uint32_t d = 0; d < dashes; ++d) line.dashes.push_back(data.read_bit_double());
-    fields.pattern_lines.push_back(std::move(line));
+    for (uint32_t d = 0; d < dashes; ++d) record.keep_in(line.dashes, data.read_bit_double());
+    record.keep_in(fields.pattern_lines, std::move(line));
   }
   for (int i = 0; i < 4; ++i) fields.reals[static_cast<std::size_t>(i)] = data.read_bit_double();
   const uint32_t longs = bounded_data_count(record, data.read_bit_long(), kMaxLongCount, 2);
   fields.longs.reserve(longs);
-  for (uint32_t i = 0; i < longs; ++i) fields.longs.push_back(data.read_bit_long());
+  for (uint32_t i = 0; i < longs; ++i) record.keep_in(fields.longs, data.read_bit_long());
   fields.flags.push_back(data.read_bit());
 }
 
@@ -114,7 +114,7 @@ std::vector<double> read_bitdouble_list(ObjectRecordReader& record, int32_t a, i
   const int64_t count = static_cast<int64_t>(b) - a;
   const uint32_t kept = bounded_data_count(record, count, UINT32_MAX, kBitDoubleBits);
   values.reserve(kept);
-  for (uint32_t i = 0; i < kept; ++i) values.push_back(record.data.read_bit_double());
+  for (uint32_t i = 0; i < kept; ++i) record.keep_in(values, record.data.read_bit_double());
   return values;
 }
 
@@ -179,7 +179,7 @@ DecodedContextData read_context_data(ObjectRecordReader& record, ContextDataKind
       const uint32_t count =
           bounded_data_count(record, data.read_bit_long(), kMaxLongCount, 3 * kBitDoubleBits);
       fields.vertices.reserve(count);
-      for (uint32_t i = 0; i < count; ++i) fields.vertices.push_back(data.read_3bd_point());
+      for (uint32_t i = 0; i < count; ++i) record.keep_in(fields.vertices, data.read_3bd_point());
       fields.first_point = data.read_3bd_point();
       fields.flags.push_back(data.read_bit());
       fields.second_point = data.read_3bd_point();

@@ -32,13 +32,17 @@ std::vector<Handle> read_reactors(ObjectRecordReader& record) {
   std::vector<Handle> reactors;
   BitReader& handles = record.handle_stream();
   // A handle takes at least 8 bits.
-  reactors.reserve(std::min<uint64_t>(count, handles.bits_remaining() / 8 + 1));
+  reserve_claimed(reactors,
+                  static_cast<std::size_t>(std::min<uint64_t>(count, handles.bits_remaining() / 8 + 1)));
+  bool keep = true;
   for (uint32_t i = 0; i < count; ++i) {
     // Past the end a read no longer moves the position (which may stay inside the last byte).
     const uint64_t before = handles.bit_position();
     const Handle reactor = record.read_handle().value;
     if (handles.bit_position() == before) break;
-    reactors.push_back(reactor);
+    // Kept within the record's share, as every list is; the rest are read and dropped.
+    keep = keep && record.keep_list_element(sizeof(Handle));
+    if (keep) reactors.push_back(reactor);
   }
   return reactors;
 }

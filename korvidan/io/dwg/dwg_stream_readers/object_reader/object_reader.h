@@ -78,6 +78,15 @@ struct ObjectRecordReader {
     list_bytes_left -= bytes;
     return true;
   }
+  // Adds an element made of `args` to `list` when the record's share can take its size
+  // (keep_list_element); false, the list unchanged, when it cannot. A reader goes on reading the
+  // elements it does not keep, so that the fields after the list are read where they lie.
+  template <class T, class... Args>
+  bool keep_in(std::vector<T>& list, Args&&... args) {
+    if (!keep_list_element(sizeof(T))) return false;
+    list.emplace_back(std::forward<Args>(args)...);
+    return true;
+  }
 
   // A reader over a copy of a whole R2007+ section: the data stream from bit 0, no text or handle
   // stream until attach_section_streams.

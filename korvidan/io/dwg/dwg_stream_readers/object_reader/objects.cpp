@@ -12,7 +12,8 @@ namespace {
 
 // The entries of a dictionary: names and handles alternate, each from its own stream. Every entry
 // has a handle, so the entries stop where the handle stream ends: a damaged count then yields no
-// run of entries that point nowhere (as many as the count claims otherwise).
+// run of entries that point nowhere (as many as the count claims otherwise). The entries kept are
+// held to the record's share; the rest are read, so the default entry's handle is read in step.
 std::vector<DictionaryEntry> read_entries(ObjectRecordReader& record, uint32_t count) {
   std::vector<DictionaryEntry> entries;
   reserve_claimed(entries, handle_reserve_bound(count, record));
@@ -22,7 +23,7 @@ std::vector<DictionaryEntry> read_entries(ObjectRecordReader& record, uint32_t c
     const HandleReference reference = record.read_handle();
     entry.handle = reference.value;
     entry.hard_owned = reference.code == 3;
-    entries.push_back(std::move(entry));
+    record.keep_in(entries, std::move(entry));
   }
   return entries;
 }
@@ -112,13 +113,16 @@ SortEntsTableData read_sort_ents_table(ObjectRecordReader& record) {
   BitReader& d = record.data;
   const uint32_t count = read_count(record);
   // The sort handles lie in the data stream itself, a byte at least each; they end with it, and an
-  // entity handle is read for each of them.
-  const std::vector<Handle> sort_handles =
-      read_list<Handle>(record, count, 8, [&] { return d.read_handle_reference(record.own_handle).value; });
+  // entity handle is read for each of them, kept with the sort handles the record's share kept.
+  uint32_t read = 0;
+  const std::vector<Handle> sort_handles = read_list<Handle>(
+      record, count, 8, [&] { return d.read_handle_reference(record.own_handle).value; }, &read);
   out.block_owner = read_handle_ref(record);
   out.entries.reserve(sort_handles.size());
-  for (const Handle sort_handle : sort_handles)
-    out.entries.emplace_back(sort_handle, read_handle_ref(record));
+  for (uint32_t i = 0; i < read; ++i) {
+    const Handle entity = read_handle_ref(record);
+    if (i < sort_handles.size()) out.entries.emplace_back(sort_handles[i], entity);
+  }
   return out;
 }
 

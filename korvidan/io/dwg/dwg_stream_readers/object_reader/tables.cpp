@@ -294,18 +294,22 @@ LineTypeData read_linetype(ObjectRecordReader& record, DwgFormatClass format_cla
   // the end would all be zeros.
   const uint8_t dash_count = d.read_raw_char();
   bool any_text = false;
-  out.dashes = read_list<LineTypeDashData>(record, dash_count, kMinDashBits, [&] {
-    LineTypeDashData dash;
-    dash.length = d.read_bit_double();
-    dash.complex_shape_code = static_cast<uint16_t>(d.read_bit_short());
-    dash.x_offset = d.read_raw_double();
-    dash.y_offset = d.read_raw_double();
-    dash.scale = d.read_bit_double();
-    dash.rotation = d.read_bit_double();
-    dash.shape_flags = static_cast<uint16_t>(d.read_bit_short());
-    any_text = any_text || (dash.shape_flags & 0x02) != 0;
-    return dash;
-  });
+  uint32_t dashes_read = 0;
+  out.dashes = read_list<LineTypeDashData>(
+      record, dash_count, kMinDashBits,
+      [&] {
+        LineTypeDashData dash;
+        dash.length = d.read_bit_double();
+        dash.complex_shape_code = static_cast<uint16_t>(d.read_bit_short());
+        dash.x_offset = d.read_raw_double();
+        dash.y_offset = d.read_raw_double();
+        dash.scale = d.read_bit_double();
+        dash.rotation = d.read_bit_double();
+        dash.shape_flags = static_cast<uint16_t>(d.read_bit_short());
+        any_text = any_text || (dash.shape_flags & 0x02) != 0;
+        return dash;
+      },
+      &dashes_read);
   if (!at_least(format_class, DwgFormatClass::R2007)) {
     std::array<uint8_t, 256> area{};
     d.read_raw_bytes(area);
@@ -320,9 +324,13 @@ LineTypeData read_linetype(ObjectRecordReader& record, DwgFormatClass format_cla
     }
   }
   out.xref_block = read_handle_ref(record);
-  // One shape file handle per dash that was read; the conversion pairs them by position.
+  // One shape file handle per dash that was read, kept for the dashes kept; the conversion pairs
+  // them by position.
   out.shape_files.reserve(out.dashes.size());
-  for (std::size_t i = 0; i < out.dashes.size(); ++i) out.shape_files.push_back(read_handle_ref(record));
+  for (uint32_t i = 0; i < dashes_read; ++i) {
+    const Handle shape_file = read_handle_ref(record);
+    if (i < out.dashes.size()) out.shape_files.push_back(shape_file);
+  }
   return out;
 }
 
@@ -353,6 +361,7 @@ BlockHeaderData read_block_header(ObjectRecordReader& record, DwgFormatClass for
   out.name = read_name_and_flags(record, format_class, flags);
   BitReader& d = record.data;
   const bool r2000 = at_least(format_class, DwgFormatClass::R2000);
+  std::size_t inserts_read = 0;  // the referencing INSERTs the block names, kept or not
   out.anonymous = d.read_bit();
   out.has_attributes = d.read_bit();
   out.is_xref = d.read_bit();
@@ -367,11 +376,13 @@ BlockHeaderData read_block_header(ObjectRecordReader& record, DwgFormatClass for
   out.xref_path = read_text(record);
   if (r2000) {
     out.r2000_part_read = true;
-    // One byte per referencing INSERT, ended by a zero byte; the end of the data ends it too.
+    // One byte per referencing INSERT, ended by a zero byte; the end of the data ends it too. The
+    // bytes kept, and their handles, are held to the record's share; every handle is read.
     while (d.bits_remaining() >= 8) {
       const uint8_t byte = d.read_raw_char();
       if (byte == 0) break;
-      out.insert_count_bytes.push_back(byte);
+      ++inserts_read;
+      record.keep_in(out.insert_count_bytes, byte);
     }
     out.description = read_text(record);
     out.preview_size = read_count(record);
@@ -396,7 +407,10 @@ BlockHeaderData read_block_header(ObjectRecordReader& record, DwgFormatClass for
   out.end_block_entity = read_handle_ref(record);
   if (r2000) {
     out.insert_handles.reserve(out.insert_count_bytes.size());
-    for (std::size_t i = 0; i < out.insert_count_bytes.size(); ++i) out.insert_handles.push_back(read_handle_ref(record));
+    for (std::size_t i = 0; i < inserts_read; ++i) {
+      const Handle insert = read_handle_ref(record);
+      if (i < out.insert_count_bytes.size()) out.insert_handles.push_back(insert);
+    }
     out.layout = read_handle_ref(record);
   }
   return out;

@@ -63,7 +63,8 @@ Result<void> skip_application_group(DxfCodeReader& reader) {
 namespace {
 
 // The bytes of an extended-data chunk: the untrimmed text cut into two-character pieces from its
-// start (the last may have one); each piece that reads as hexadecimal gives one byte.
+// start (the last may have one); each piece that reads as a hexadecimal number gives one byte: two
+// digits, "+" and one digit (that digit's value), or a last digit alone. Other pieces are skipped.
 std::vector<uint8_t> chunk_bytes(std::string_view text) {
   std::vector<uint8_t> bytes;
   bytes.reserve(text.size() / 2 + 1);
@@ -75,7 +76,11 @@ std::vector<uint8_t> chunk_bytes(std::string_view text) {
       continue;
     }
     const int lo = hex_digit_value(piece[1]);
-    if (hi >= 0 && lo >= 0) bytes.push_back(static_cast<uint8_t>((hi << 4) | lo));
+    if (piece[0] == '+' && lo >= 0) {
+      bytes.push_back(static_cast<uint8_t>(lo));
+    } else if (hi >= 0 && lo >= 0) {
+      bytes.push_back(static_cast<uint8_t>((hi << 4) | lo));
+    }
   }
   return bytes;
 }

@@ -66,8 +66,11 @@ dxf_objects::LinetypeStrokeData read_linetype_stroke_data(std::vector<TypedPair>
 // ACAD_PROXY_OBJECT: class numbers, format fields, the 310 data joined and cut into chunks with the
 // bit count of 93, and the references of 330 (after the owner), 340, 350 and 360 outside the 102
 // groups, each with its reference kind (ProxyObjectReference: 1 soft owner 350, 2 hard owner 360,
-// 3 soft pointer 330, 4 hard pointer 340).
-[[nodiscard]] Result<ProxyObject> read_id_list_object(DxfCodeReader& reader);
+// 3 soft pointer 330, 4 hard pointer 340). An object whose data is written as the groups of its own
+// classes (70 = 1) lists them after a subclass marker other than "AcDbProxyObject"; the record keeps
+// their references, not their values, and `data_groups`, when given, receives how many groups they
+// took (their markers included), so that the caller can say what was not kept.
+[[nodiscard]] Result<ProxyObject> read_id_list_object(DxfCodeReader& reader, uint32_t* data_groups = nullptr);
 
 // --- Field values ---------------------------------------------------------------------------------
 

@@ -9,6 +9,7 @@
 #include "korvidan/io/dxf/reader/section_reader/group_values.h"
 #include "korvidan/io/dxf/reader/section_reader/layout_style_objects.h"
 #include "korvidan/io/dxf/reader/section_reader/tables.h"
+#include "korvidan/objects/layout.h"
 #include "korvidan/support/hex_values.h"
 
 namespace korvidan {
@@ -276,13 +277,6 @@ void apply_layout_data_pair(Layout& layout, const CodePair& pair) {
 // The enumerations of a page setup keep the values they define; anything else takes `fallback`.
 uint8_t plot_enum_in_range(int16_t value, int16_t low, int16_t high, uint8_t fallback) {
   return value >= low && value <= high ? static_cast<uint8_t>(value) : fallback;
-}
-
-// Standard scale type: 0 stays 0, 16 to 31 are kept, every other value stands for a custom scale (1).
-uint8_t plot_standard_scale_type(int16_t value) {
-  if (value == 0) return 0;
-  if (value >= 16 && value <= 31) return static_cast<uint8_t>(value);
-  return 1;
 }
 
 }  // namespace

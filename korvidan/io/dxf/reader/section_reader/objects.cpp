@@ -147,10 +147,19 @@ Result<void> read_render_object(DxfCodeReader& reader, std::string_view name, Do
 }
 
 // A proxy object; one that carries the library's registered-class payload becomes the object the
-// payload describes.
-Result<void> read_proxy_object(DxfCodeReader& reader, std::string_view name, ObjectStore& store) {
-  Result<ProxyObject> proxy = read_id_list_object(reader);
+// payload describes. Data written as the groups of the object's own classes is not kept, and a
+// note says so: the record keeps data only as the bytes of 310 groups.
+Result<void> read_proxy_object(DxfCodeReader& reader, std::string_view name, Document& document,
+                               ObjectStore& store) {
+  uint32_t data_groups = 0;
+  Result<ProxyObject> proxy = read_id_list_object(reader, &data_groups);
   if (!proxy) return std::unexpected(std::move(proxy.error()));
+  if (data_groups > 0) {
+    push_reader_note(document.notes, kNoteUnsupported,
+                     "Proxy object " + format_handle_hex(proxy->handle) + ": the " +
+                         std::to_string(data_groups) +
+                         " groups of its data, written as its own classes, were not kept");
+  }
   if (std::optional<RegisteredClassPayload> payload = decode_registered_class_payload(proxy->data)) {
     WrapperObject wrapper;
     wrapper.handle = proxy->handle;
@@ -270,7 +279,7 @@ Result<void> read_object(DxfCodeReader& reader, std::string name, Document& docu
       return {};
     }
     case ObjectReaderKind::ProxyObject:
-      return read_proxy_object(reader, name, store);
+      return read_proxy_object(reader, name, document, store);
     case ObjectReaderKind::Generic: {
       Result<dxf_objects::GenericObject> record = read_generic_object(reader, name);
       if (!record) return std::unexpected(std::move(record.error()));

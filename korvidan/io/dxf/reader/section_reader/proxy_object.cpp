@@ -1,5 +1,6 @@
 // ACAD_PROXY_OBJECT: an object of a class the writing program lacked, kept with its class numbers,
 // its format, its data bytes and the handles it refers to.
+#include <cstdint>
 #include <utility>
 
 #include "korvidan/io/dxf/reader/section_reader/extended_objects.h"
@@ -31,7 +32,7 @@ bool is_proxy_header_code(int32_t code) {
 
 }  // namespace
 
-Result<ProxyObject> read_id_list_object(DxfCodeReader& reader) {
+Result<ProxyObject> read_id_list_object(DxfCodeReader& reader, uint32_t* data_groups) {
   ProxyObject proxy;
   proxy.code = 499;
   std::vector<uint8_t> bytes;
@@ -43,6 +44,7 @@ Result<ProxyObject> read_id_list_object(DxfCodeReader& reader) {
   // After the proxy's own part, writers list the object's data as groups of its own classes; their
   // numbers are no class or format fields of the proxy and must not replace them.
   bool in_object_data = false;
+  uint32_t object_data_groups = 0;
   for (;;) {
     Result<std::optional<CodePair>> next = reader.next_pair();
     if (!next) return std::unexpected(std::move(next.error()));
@@ -54,6 +56,7 @@ Result<ProxyObject> read_id_list_object(DxfCodeReader& reader) {
     }
     const bool outside = group.empty();
     if (pair.code == 100) in_object_data = pair.value != "AcDbProxyObject";
+    if (in_object_data && object_data_groups < UINT32_MAX) ++object_data_groups;
     if (in_object_data && is_proxy_header_code(pair.code)) continue;
     switch (pair.code) {
       case 5:
@@ -118,6 +121,7 @@ Result<ProxyObject> read_id_list_object(DxfCodeReader& reader) {
         break;
     }
   }
+  if (data_groups != nullptr) *data_groups = object_data_groups;
   proxy.data = split_binary_chunks(bytes, bit_count, true);
   // The format is written either whole (95) or as its two halves (71 and 97); make them agree.
   if (drawing_version == 0 && maintenance_version == 0) {

@@ -4,6 +4,7 @@
 #include <cmath>
 #include <limits>
 
+#include "korvidan/io/dxf/reader/section_reader/group_values.h"
 #include "korvidan/io/dxf/reader/section_reader/render_groups.h"
 #include "korvidan/support/hex_values.h"
 
@@ -235,6 +236,8 @@ dxf_objects::Sun read_sun(RenderGroups& g) {
   s.version = g.i32(m, 90);
   s.is_on = g.flag(m, 290);
   s.color = g.color(m, 63);
+  // A true colour replaces the index, as it does for every entity, wherever it stands.
+  if (g.has(m, 421)) s.color = true_color_of(g.i32(m, 421));
   s.intensity = g.f64(m, 40);
   s.has_shadows = g.flag(m, 291);
   s.julian_day = g.i32(m, 91);

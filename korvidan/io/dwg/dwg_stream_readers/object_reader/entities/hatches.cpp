@@ -108,7 +108,8 @@ HatchBoundaryPath read_hatch_boundary_paths(ObjectRecordReader& record, DwgForma
       if (data.bits_remaining() == 0) break;
       std::optional<HatchEdge> edge = read_edge(record, format_class);
       if (data.bit_position() <= before) break;
-      if (edge) path.edges.push_back(std::move(*edge));
+      // The edges kept are held to the record's share; the rest are read all the same.
+      if (edge) record.keep_in(path.edges, std::move(*edge));
     }
   } else {
     const bool has_bulges = data.read_bit();

@@ -232,11 +232,11 @@ LoftedSurfaceData read_lofted(ObjectRecordReader& record, DwgFormatClass format_
   loft.normal_mode = data.read_bit_long();
   for (uint32_t i = 0; i < sections && data.bits_remaining() > 0; ++i) {
     if (auto e = read_surface_entity(record, format_class, version))
-      loft.cross_section_entities.push_back(std::move(*e));
+      record.keep_in(loft.cross_section_entities, std::move(*e));
   }
   for (uint32_t i = 0; i < guides && data.bits_remaining() > 0; ++i) {
     if (auto e = read_surface_entity(record, format_class, version))
-      loft.guide_entities.push_back(std::move(*e));
+      record.keep_in(loft.guide_entities, std::move(*e));
   }
   if (has_path) loft.path_entity = boxed_entity(read_surface_entity(record, format_class, version));
   return loft;

@@ -60,7 +60,7 @@ std::vector<std::string> read_text_list(ObjectRecordReader& record, uint32_t cou
   const auto n = static_cast<uint32_t>(std::min<uint64_t>(count, held));
   std::vector<std::string> texts;
   texts.reserve(n);
-  for (uint32_t i = 0; i < n; ++i) texts.push_back(record.read_text());
+  for (uint32_t i = 0; i < n; ++i) record.keep_in(texts, record.read_text());
   return texts;
 }
 
@@ -131,7 +131,8 @@ ProxyEntityResult read_proxy_entity(ObjectRecordReader& record, DwgFormatClass f
   BitReader& handle_stream = record.handle_stream();
   while (handle_stream.bits_remaining() >= 8) {
     const HandleReference reference = handle_stream.read_handle_reference(own_handle);
-    handles.push_back({reference.value, proxy_reference_kind(reference.code)});
+    if (!record.keep_in(handles, ProxyHandleReference{reference.value, proxy_reference_kind(reference.code)}))
+      break;
   }
 
   proxy.data = split_binary_chunks(data_bytes, data_bits, true);

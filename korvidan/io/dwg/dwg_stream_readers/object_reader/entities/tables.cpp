@@ -170,14 +170,24 @@ void read_legacy_grid(ObjectRecordReader& record, DwgFormatClass format_class, D
   out.horizontal_direction = data.read_3bd_point();
   const uint32_t column_count = read_count(record);
   const uint32_t row_count = read_count(record);
-  // Every width and height takes at least the two bits of a BD.
+  // Every width and height takes at least the two bits of a BD. Each is read; the columns and rows
+  // kept, and the cells below, are held to the record's share.
   const std::size_t columns = reserve_bound(column_count, record, 2);
-  out.columns.resize(columns);
-  for (TableColumn& column : out.columns) column.width = data.read_bit_double();
+  reserve_claimed(out.columns, columns);
+  for (std::size_t i = 0; i < columns; ++i) {
+    TableColumn column;
+    column.width = data.read_bit_double();
+    record.keep_in(out.columns, std::move(column));
+  }
   const std::size_t rows = reserve_bound(row_count, record, 2);
-  out.rows.resize(rows);
-  for (TableRow& row : out.rows) row.height = data.read_bit_double();
-  out.grid_clamped = columns < column_count || rows < row_count;
+  reserve_claimed(out.rows, rows);
+  for (std::size_t i = 0; i < rows; ++i) {
+    TableRow row;
+    row.height = data.read_bit_double();
+    record.keep_in(out.rows, std::move(row));
+  }
+  out.grid_clamped =
+      columns < column_count || rows < row_count || out.columns.size() < columns || out.rows.size() < rows;
   out.table_style = read_handle_ref(record);
 
   // The cells are stored row by row, each row column by column. A grid with more cells than the
@@ -195,14 +205,17 @@ void read_legacy_grid(ObjectRecordReader& record, DwgFormatClass format_class, D
   // drops are read all the same and let go, so what follows the cells is read from its own bits.
   const TableGridSize kept = bound_table_grid(stored_rows, stored_columns);
   if (kept.clamped) out.grid_clamped = true;
-  out.columns.resize(static_cast<std::size_t>(kept.columns));
-  out.rows.resize(static_cast<std::size_t>(kept.rows));
+  out.columns.resize(std::min(out.columns.size(), static_cast<std::size_t>(kept.columns)));
+  out.rows.resize(std::min(out.rows.size(), static_cast<std::size_t>(kept.rows)));
   for (std::size_t i = 0; i < stored_rows && data.bits_remaining() != 0; ++i) {
     std::vector<TableCell>* cells = i < out.rows.size() ? &out.rows[i].cells : nullptr;
     if (cells) reserve_claimed(*cells, out.columns.size());
     for (std::size_t j = 0; j < stored_columns && data.bits_remaining() != 0; ++j) {
       TableCell cell = read_legacy_cell(record, format_class, version);
-      if (cells && j < out.columns.size()) cells->push_back(std::move(cell));
+      // A cell kept takes its contents from the share too.
+      const uint64_t bytes = sizeof(TableCell) + cell.contents.size() * sizeof(TableCellContent);
+      if (cells && j < out.columns.size() && record.keep_list_element(bytes))
+        cells->push_back(std::move(cell));
     }
   }
   if (data.read_bit()) out.overrides = read_table_overrides(record);
@@ -241,23 +254,23 @@ void read_content_grid(ObjectRecordReader& record, DwgVersion version, TableEnti
     (void)data.read_bit_long();
     (void)data.read_bit_long();
     const std::size_t heights = reserve_bound(read_count(record), record, kBreakEntryBits);
-    out.break_heights.reserve(heights);
+    reserve_claimed(out.break_heights, heights);
     for (std::size_t i = 0; i < heights; ++i) {
       TableBreakHeight height;
       height.position = data.read_3bd_point();
       height.height = data.read_bit_double();
       height.flags = static_cast<uint32_t>(data.read_bit_long());
-      out.break_heights.push_back(height);
+      record.keep_in(out.break_heights, height);
     }
   }
   const std::size_t ranges = reserve_bound(read_count(record), record, kBreakEntryBits);
-  out.break_row_ranges.reserve(ranges);
+  reserve_claimed(out.break_row_ranges, ranges);
   for (std::size_t i = 0; i < ranges; ++i) {
     TableBreakRowRange range;
     range.position = data.read_3bd_point();
     range.start_row = static_cast<uint32_t>(data.read_bit_long());
     range.end_row = static_cast<uint32_t>(data.read_bit_long());
-    out.break_row_ranges.push_back(range);
+    record.keep_in(out.break_row_ranges, range);
   }
 }
 

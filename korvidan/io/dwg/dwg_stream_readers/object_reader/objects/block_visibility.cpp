@@ -49,14 +49,15 @@ std::vector<BlockParameterConnection> read_parameter_connections(ObjectRecordRea
 }
 
 // A counted list of handles from the handle stream: held to what that stream still holds (a
-// reference takes at least a byte) and ended with it.
+// reference takes at least a byte) and ended with it; the handles kept are held to the record's
+// share, and the rest read so that the lists after it start where they lie.
 std::vector<Handle> read_visibility_handles(ObjectRecordReader& record) {
   const uint32_t count = read_count(record);
   BitReader& stream = record.handle_stream();
   std::vector<Handle> handles;
-  handles.reserve(handle_reserve_bound(count, record));
+  reserve_claimed(handles, handle_reserve_bound(count, record));
   for (uint32_t i = 0; i < count && stream.bits_remaining() >= 8; ++i)
-    handles.push_back(record.read_handle().value);
+    record.keep_in(handles, record.read_handle().value);
   return handles;
 }
 

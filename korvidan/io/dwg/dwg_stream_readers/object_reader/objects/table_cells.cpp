@@ -251,7 +251,7 @@ std::optional<TableFormat> read_table_cell_style(ObjectRecordReader& record) {
         out.borders[3] = std::move(border);
         break;
       default:
-        out.inside_borders.emplace_back(edge, std::move(border));
+        record.keep_in(out.inside_borders, edge, std::move(border));
         break;
     }
   }

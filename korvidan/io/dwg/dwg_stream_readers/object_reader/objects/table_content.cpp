@@ -283,8 +283,8 @@ TableContent read_table_content(ObjectRecordReader& record, DwgFormatClass forma
   if (r.cut) return finish();
 
   const std::size_t fields = handle_reserve_bound(read_count(record), record);
-  out.field_handles.reserve(fields);
-  for (std::size_t i = 0; i < fields; ++i) out.field_handles.push_back(read_handle_ref(record));
+  reserve_claimed(out.field_handles, fields);
+  for (std::size_t i = 0; i < fields; ++i) record.keep_in(out.field_handles, read_handle_ref(record));
 
   out.table_cell_style = read_table_cell_style(record);
 

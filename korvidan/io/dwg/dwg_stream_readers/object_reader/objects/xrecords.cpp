@@ -158,7 +158,7 @@ XRecordHandleKind handle_kind_of_group(int16_t code) {
 }  // namespace
 
 std::vector<XRecordItem> parse_xrecord_items(std::span<const uint8_t> bytes, DwgVersion version,
-                                             bool& complete) {
+                                             bool& complete, ObjectRecordReader* record) {
   std::vector<XRecordItem> items;
   ItemCursor in{bytes};
   const bool utf16 = version >= DwgVersion::AC1021;
@@ -169,7 +169,11 @@ std::vector<XRecordItem> parse_xrecord_items(std::span<const uint8_t> bytes, Dwg
     if (kind == ItemKind::End) return items;
     std::optional<XRecordValue> value = read_item_value(in, kind, utf16);
     if (!value) return items;
-    items.push_back(XRecordItem{code, std::move(*value)});
+    if (record == nullptr) {
+      items.push_back(XRecordItem{code, std::move(*value)});
+    } else if (!record->keep_in(items, XRecordItem{code, std::move(*value)})) {
+      return items;
+    }
   }
   complete = in.pos == bytes.size();
   return items;
@@ -190,11 +194,13 @@ XRecordData read_xrecord(ObjectRecordReader& record) {
   out.byte_count = static_cast<uint32_t>(take);
   const DwgVersion version = record.version;
   if (version >= DwgVersion::AC1015) out.cloning_flag = data.read_bit_short();
-  out.items = parse_xrecord_items(out.raw_data, version, out.complete);
+  out.items = parse_xrecord_items(out.raw_data, version, out.complete, &record);
   BitReader& handles = record.handle_stream();
+  // The list ends at a null handle; what it keeps is held to the record's share, as every list is.
   while (handles.bits_remaining() >= 8) {
     const HandleReference reference = record.read_handle();
     if (reference.value == 0) break;
+    if (!record.keep_list_element(sizeof(XRecordObjectHandle))) break;
     out.object_handles.push_back({reference.value, handle_kind_of_code(reference.code)});
   }
   // The items of groups 330 to 369 stand for the object handles, in order. An item past the end
