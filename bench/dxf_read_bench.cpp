@@ -390,9 +390,9 @@ void BM_ReadGeomDependencyNumbers(benchmark::State& state) {
   }
   state.counters["numbers"] = static_cast<double>(n);
   state.counters["file_KB"] = static_cast<double>(bytes.size()) / 1000.0;
-  state.counters["ns_per_number"] =
-      benchmark::Counter(static_cast<double>(n) * 1e-9,
-                         benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
+  // The read's time divided by the numbers (shown as a time).
+  state.counters["per_number"] = benchmark::Counter(
+      static_cast<double>(n), benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
 }
 BENCHMARK(BM_ReadGeomDependencyNumbers)
     ->Arg(10000)
