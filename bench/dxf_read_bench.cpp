@@ -23,6 +23,12 @@
 //   SORTENTSTABLE of n entities, whose handles are all multiples of the bucket count that a standard
 //   hash map reaches with n keys: hashed by their value, they would all share one bucket (the maps of
 //   a read hash with the keyed hash instead). Each runs once per repetition.
+// - BM_ReadGeomDependencyNumbers/n: one geometry dependency whose subentity holds n numbers (groups
+//   90 under the dependency's own subclass marker), 5 bytes a number, as text DXF writes them. Its
+//   time must grow with n: 100,000 numbers once took seconds, each fetched by walking the marker's
+//   pairs from the start. Three repetitions of one read each: run one size alone
+//   (--benchmark_filter='GeomDependencyNumbers/10000$') for the first read of a fresh process, the
+//   later repetitions are warm.
 #include <malloc.h>
 
 #include <algorithm>
@@ -41,6 +47,8 @@
 
 #include "bench/peak_memory.h"
 #include "korvidan/io/dxf/reader/dxf_reader.h"
+#include "korvidan/objects/assoc_records.h"
+#include "korvidan/objects/object_records.h"
 
 namespace {
 
@@ -340,6 +348,58 @@ std::vector<uint8_t> crafted_sort_table_drawing(uint64_t n) {
   t.add(0, "ENDSEC").add(0, "EOF");
   return t.bytes();
 }
+
+// One ASSOCGEOMDEPENDENCY (handle A00) whose persistent subentity holds n numbers of one digit each,
+// between the dependency's own 90 and 290 and its last 290.
+constexpr korvidan::Handle kGeomDependencyHandle = 0xA00;
+std::vector<uint8_t> geom_dependency_drawing(uint64_t n) {
+  DxfText t;
+  t.add(0, "SECTION").add(2, "OBJECTS");
+  t.add(0, "ACDBASSOCGEOMDEPENDENCY").add_hex(5, kGeomDependencyHandle).add(330, "1F");
+  t.add(100, "AcDbAssocDependency").add(90, "2").add(90, "0");
+  for (int i = 0; i < 4; ++i) t.add(290, "1");
+  t.add(90, "1").add(330, "1FE").add(290, "0").add(330, "0").add(330, "0").add(360, "0").add(90, "2");
+  t.add(100, "AcDbAssocGeomDependency").add(90, "0").add(290, "1").add(1, "AcDbAssocSimplePersSubentId");
+  for (uint64_t i = 0; i < n; ++i) t.add(90, i % 10);
+  t.add(290, "0");
+  t.add(0, "ENDSEC").add(0, "EOF");
+  return t.bytes();
+}
+
+// The numbers the geometry dependency of geom_dependency_drawing kept.
+std::size_t kept_subentity_numbers(const korvidan::Document& document) {
+  const korvidan::Object* object = document.object(kGeomDependencyHandle);
+  const auto* associative = object ? object->get_if<korvidan::AssociativeObject>() : nullptr;
+  if (associative == nullptr || !associative->record) return 0;
+  const auto* data = std::get_if<korvidan::dxf_assoc::GeomDependencyData>(&associative->record->data);
+  return data ? data->subent_values.size() : 0;
+}
+
+void BM_ReadGeomDependencyNumbers(benchmark::State& state) {
+  const auto n = static_cast<uint64_t>(state.range(0));
+  const std::vector<uint8_t> bytes = geom_dependency_drawing(n);
+  for (auto _ : state) {
+    std::optional<korvidan::Result<korvidan::DxfReadOutcome>> outcome(read_document(bytes));
+    state.PauseTiming();
+    if (!*outcome || kept_subentity_numbers((*outcome)->document) != n) {
+      state.SkipWithError("the dependency did not keep its numbers");
+      return;
+    }
+    outcome.reset();
+    state.ResumeTiming();
+  }
+  state.counters["numbers"] = static_cast<double>(n);
+  state.counters["file_KB"] = static_cast<double>(bytes.size()) / 1000.0;
+  // The read's time divided by the numbers (shown as a time).
+  state.counters["per_number"] = benchmark::Counter(
+      static_cast<double>(n), benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
+}
+BENCHMARK(BM_ReadGeomDependencyNumbers)
+    ->Arg(10000)
+    ->Arg(100000)
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(1)
+    ->Repetitions(3);
 
 void read_made_drawing(benchmark::State& state, const std::vector<uint8_t>& bytes) {
   std::size_t entities = 0;

@@ -353,27 +353,57 @@ TEST(AssociativeDependencies, NameFlagDecidesTheName) {
   EXPECT_EQ(without.handle360, 0xDu);
 }
 
+// Many numbers of a subentity as text DXF writes them, each with the value it reads as: right-aligned
+// in nine places, every other one; one beyond 32 bits and one that is no number read as 0.
+struct WrittenNumbers {
+  std::vector<std::string> texts;
+  std::vector<int32_t> values;
+};
+WrittenNumbers many_written_numbers() {
+  WrittenNumbers numbers;
+  for (int32_t i = 0; i < 1000; ++i) {
+    const int32_t value = (i * 7919) % 20011 - 10005;
+    std::string text = std::to_string(value);
+    if (i % 2 == 0) text.insert(0, 9 - text.size(), ' ');
+    numbers.texts.push_back(std::move(text));
+    numbers.values.push_back(value);
+  }
+  for (const char* unreadable : {"2147483648", "12x"}) {
+    numbers.texts.emplace_back(unreadable);
+    numbers.values.push_back(0);
+  }
+  return numbers;
+}
+
 // A geometry dependency as the corpus writes it: under its own subclass marker its 90 and 290, then
 // the persistent subentity's class name (1), its numbers (90s) and a last 290.
 TEST(AssociativeDependencies, GeometryDependencyKeepsItsSubentity) {
   struct Case {
     const char* name;
     std::vector<int32_t> values;
+    std::vector<std::string> texts = {};  // as written; the values in decimal when empty
   };
+  const WrittenNumbers many = many_written_numbers();
   const Case cases[] = {
       {"AcDbAssocSingleEdgePersSubentId", {}},
       {"AcDbAssocSimplePersSubentId", {0, -1003, 3}},
       {"AcDbAssocAsmBasedEntityPersSubentId", {0, 3, 3}},
+      {"AcDbAssocSimplePersSubentId", many.values, many.texts},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
+    SCOPED_TRACE(c.values.size());
     DxfBuilder body;
     body.add(100, "AcDbAssocDependency").add(90, "2").add(90, "0");
     for (const char* flag : {"1", "0", "1", "1"}) body.add(290, flag);
     body.add(90, "2147483647").add(330, "37D").add(290, "0").add(330, "0").add(330, "0").add(360, "0");
     body.add(90, "1");
     body.add(100, "AcDbAssocGeomDependency").add(90, "0").add(290, "1").add(1, c.name);
-    for (const int32_t v : c.values) body.add(90, std::to_string(v));
+    if (c.texts.empty()) {
+      for (const int32_t v : c.values) body.add(90, std::to_string(v));
+    } else {
+      for (const std::string& text : c.texts) body.add(90, text);
+    }
     body.add(290, "0");
     const auto data = payload<dxf_assoc::GeomDependencyData>(read_object("ACDBASSOCGEOMDEPENDENCY", body));
     EXPECT_EQ(data.dependency.handle330_a, 0x37Du);

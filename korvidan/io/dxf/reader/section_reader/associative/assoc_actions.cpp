@@ -179,15 +179,17 @@ ValueDependencyData read_value_dependency(const SubclassPairs& pairs) {
 // The geometry dependency's subclass holds its own 90 and 290, then the persistent subentity it
 // follows: the subentity's class name (1), its numbers (a 90 each: none for a single edge, three for
 // a simple or ASM-based subentity) and a last 290. The subentity has no subclass marker of its own.
+// Its numbers are taken in one pass over the marker's 90s: fetching each by its position walked the
+// pairs from the start every time, and a record of many numbers cost their square.
 GeomDependencyData read_geom_dependency(const SubclassPairs& pairs) {
   constexpr std::string_view kMarker = "AcDbAssocGeomDependency";
   GeomDependencyData data;
   data.dependency = read_dependency_data(pairs);
+  const std::vector<std::string_view> numbers = pairs.group_values(kMarker, 90);
   data.geom_int90 = static_cast<int16_t>(pairs.group_nth_i32(kMarker, 90, 0));
   data.geom_flag290 = pairs.group_nth_i32(kMarker, 290, 0) != 0;
   data.subent_text = pairs.group_first_text(kMarker);
-  const std::size_t numbers = pairs.group_values(kMarker, 90).size();
-  for (std::size_t n = 1; n < numbers; ++n) data.subent_values.push_back(pairs.group_nth_i32(kMarker, 90, n));
+  if (numbers.size() > 1) data.subent_values = collect_parsed_i32_list(std::span(numbers).subspan(1));
   data.subent_flag290 = pairs.group_nth_i32(kMarker, 290, 1) != 0;
   return data;
 }
