@@ -296,8 +296,8 @@ struct AngleSteps {
 };
 
 // The angle steps of the curves of block entities, kept for every copy: by the exact bits of the
-// start and sweep and the count; at most kMostHeld steps in all (16 MiB), beyond which a curve's
-// steps are computed per copy.
+// start and sweep and the count. Each set kept is charged the room it takes, as work, when it is
+// made: the work meter bounds what is kept.
 struct AngleKey {
   uint64_t kind = kArcSteps;
   uint64_t start_bits = 0;
@@ -311,9 +311,7 @@ struct AngleKeyHash : korvidan::KeyedHash {
   }
 };
 struct BlockAngleSteps {
-  static constexpr uint64_t kMostHeld = uint64_t{1} << 20;
   std::unordered_map<AngleKey, std::vector<std::array<double, 2>>, AngleKeyHash> by_key;
-  uint64_t held = 0;
 };
 
 // The block expansions of the emission (entity_emission.cpp): storage that block copies reuse from
