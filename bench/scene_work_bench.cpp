@@ -31,7 +31,11 @@
 //   copies of a block of 10 LINEs past the header extents, which the clipped builds take back; a
 //   filled hole in 120 x 120 copies; 10,000 references of a block of 200 LINEs; arrays of a
 //   100-vertex polyline (316 x 316), a 100-line MTEXT (141 x 141) and a filled circle (472 x 472)
-//   past the header extents, and the same inside them (one build). Each reports the open's wall
+//   past the header extents, and the same inside them (one build); a floor of 5,000 x 5,000 under a
+//   hatch of dashes of 10 and gaps of 10 on lines 10 apart (125,000 pieces of one hatch); a slab of
+//   30,000 x 30,000 under continuous lines at 45 degrees, 3.175 apart (13,363 lines of one family);
+//   an OLE2FRAME without a cached picture in 316 x 316 copies (one message for 99,856 pictures left
+//   out). Each reports the open's wall
 //   and processor time, first in the process (`open_first_ms`, the figure of a fresh process when
 //   the row runs alone) and again (`open_warm_ms`), the peak resident memory of the first open, and
 //   the load's work and its share of the allowance from a build of the same drawing.
@@ -369,6 +373,9 @@ const bool kBudgetRows = [] {
       {"LineBlockReferences", [] { return work_drawings::line_block_references(200, 10'000); }},
       {"MixedArrays", [] { return work_drawings::mixed_arrays({}); }},
       {"MixedArraysInside", [] { return work_drawings::mixed_arrays({.inside = true}); }},
+      {"DashedHatchFloor", [] { return work_drawings::dashed_hatch_floor(5000, 10, 10); }},
+      {"DiagonalHatchSlab", [] { return work_drawings::diagonal_hatch_slab(30'000, 3.175); }},
+      {"FrameArray", [] { return work_drawings::frame_array(316); }},
   };
   for (const auto& row : rows) {
     const std::string name = std::string("BM_BudgetRow/") + row.name;

@@ -61,5 +61,7 @@ int main(int argc, char** argv) {
   ok &= write_file(scenes / "degenerate_spline_hatch", orvane::fuzz::degenerate_spline_hatch());
   ok &= write_file(scenes / "collapsed_splines", orvane::fuzz::collapsed_splines());
   ok &= write_file(scenes / "mixed_arrays_dxf", orvane::fuzz::mixed_arrays_dxf());
+  ok &= write_file(scenes / "frame_array_dxf", orvane::fuzz::frame_array_dxf());
+  ok &= write_file(scenes / "endless_dash_hatch_copies_dxf", orvane::fuzz::endless_dash_hatch_copies_dxf());
   return ok ? 0 : 1;
 }

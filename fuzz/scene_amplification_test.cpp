@@ -27,6 +27,8 @@ TEST(SceneAmplification, CostlyScenesStayWithinTheBound) {
       {orvane::fuzz::collapsed_splines(), "splines whose control points coincide"},
       {orvane::fuzz::mixed_arrays_dxf(),
        "arrays of polylines, texts and fills past the extents, read from DXF"},
+      {orvane::fuzz::frame_array_dxf(), "an array of a picture that cannot be shown, read from DXF"},
+      {orvane::fuzz::endless_dash_hatch_copies_dxf(), "copies of a hatch of endless dashes, read from DXF"},
   };
   for (const auto& c : cases) {
     const orvane::fuzz::CostBound& bound = orvane::fuzz::kCostBound;

@@ -188,6 +188,41 @@ std::vector<uint8_t> mixed_arrays_dxf() {
   return bytes;
 }
 
+namespace {
+
+// The DXF text of a drawing with header extents (0, 0) to (100, 100), a block "B" holding `content`
+// and a MINSERT of it of side x side cells 1 apart from (1, 1), after a first byte 0 (a DXF drawing;
+// the larger segment budget).
+std::vector<uint8_t> block_array_dxf(std::string_view content, int side) {
+  std::string dxf =
+      "0\nSECTION\n2\nHEADER\n9\n$EXTMIN\n10\n0\n20\n0\n9\n$EXTMAX\n10\n100\n20\n100\n0\nENDSEC\n";
+  dxf += "0\nSECTION\n2\nBLOCKS\n0\nBLOCK\n8\n0\n2\nB\n70\n0\n10\n0\n20\n0\n";
+  dxf += content;
+  const std::string n = std::to_string(side);
+  dxf += "0\nENDBLK\n8\n0\n0\nENDSEC\n0\nSECTION\n2\nENTITIES\n";
+  dxf += "0\nINSERT\n8\n0\n2\nB\n10\n1\n20\n1\n30\n0\n70\n" + n + "\n71\n" + n + "\n44\n1\n45\n1\n";
+  dxf += "0\nENDSEC\n0\nEOF\n";
+  std::vector<uint8_t> bytes = {0};
+  bytes.insert(bytes.end(), dxf.begin(), dxf.end());
+  return bytes;
+}
+
+}  // namespace
+
+std::vector<uint8_t> frame_array_dxf() {
+  return block_array_dxf("0\nOLE2FRAME\n8\n0\n70\n2\n3\nPicture\n10\n0\n20\n1\n30\n0\n11\n1\n21\n0\n31\n0\n",
+                         316);
+}
+
+std::vector<uint8_t> endless_dash_hatch_copies_dxf() {
+  return block_array_dxf(
+      "0\nHATCH\n8\n0\n10\n0\n20\n0\n30\n0\n210\n0\n220\n0\n230\n1\n2\nDASH\n70\n0\n71\n0\n91\n1\n"
+      "92\n2\n72\n0\n73\n1\n93\n4\n10\n0\n20\n0\n10\n1e9\n20\n0\n10\n1e9\n20\n0.5\n10\n0\n20\n0.5\n"
+      "97\n0\n75\n0\n76\n1\n52\n0\n41\n1\n77\n0\n78\n1\n53\n0\n43\n0\n44\n0.25\n45\n0\n46\n1\n"
+      "79\n2\n49\n1\n49\n-1\n98\n0\n",
+      10);
+}
+
 std::vector<uint8_t> nested_copies_that_draw_nothing() {
   Writer w;
   w.u8(1);  // a drawing made in memory; the larger segment budget

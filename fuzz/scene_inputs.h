@@ -34,4 +34,15 @@ std::vector<uint8_t> degenerate_spline_hatch();
 // Eight degree-7 splines of fifteen coinciding control points.
 std::vector<uint8_t> collapsed_splines();
 
+// The DXF text (after a first byte 0) of a drawing whose block holds one OLE2FRAME without a cached
+// presentation, placed by a MINSERT of 316 x 316 cells past the header extents: 99,856 occurrences
+// of a picture that cannot be shown in each build of the clip rules, one record.
+std::vector<uint8_t> frame_array_dxf();
+
+// The DXF text (after a first byte 0) of a drawing whose block holds a pattern hatch over a strip
+// 1e9 long and 0.5 high, crossed by one line of dashes of 1 and gaps of 1 (500 million dashes),
+// placed by a MINSERT of 10 x 10 cells: the pieces kept for the copies are bounded by nothing but
+// the allowance.
+std::vector<uint8_t> endless_dash_hatch_copies_dxf();
+
 }  // namespace orvane::fuzz

@@ -3,8 +3,8 @@
 #include <algorithm>
 #include <charconv>
 #include <cmath>
-#include <cstdio>
 #include <optional>
+#include <string>
 #include <utility>
 
 #include "korvidan/entities/ole2frame.h"
@@ -65,6 +65,19 @@ ImageOutcome decode_frame(SceneBuilder& b, const korvidan::Ole2Frame& frame, uin
   return ImageOutcome{static_cast<uint32_t>(index), {}};
 }
 
+// Keeps the line "Embedded image {handle}: {message}" among the build's messages, charged as output
+// is: the work of making it and the room it takes while the scene holds it. A line the meter does
+// not hold is not kept, and the build, stopped there, says it was cut.
+void say(SceneBuilder& b, uint64_t handle, const std::string& message) {
+  std::string line = "Embedded image " + hex_upper(handle) + ": " + message;
+  const uint64_t memory = kOutputMemory.message + line.size();
+  if (!b.charge_growth(b.image_messages, 1, sizeof(std::string)) ||
+      !b.take_output(kOutputWork.message + kOutputWork.message_byte * line.size(), 0, memory))
+    return;
+  b.message_memory += memory;
+  b.image_messages.push_back(std::move(line));
+}
+
 }  // namespace
 
 void add_embedded_image(SceneBuilder& b, const korvidan::Ole2Frame& frame, const PlacementCorners& corners,
@@ -89,27 +102,33 @@ void add_embedded_image(SceneBuilder& b, const korvidan::Ole2Frame& frame, const
     if (!(w.min_x <= hi_x && w.min_y <= hi_y && w.max_x >= lo_x && w.max_y >= lo_y)) return;
   }
 
+  // The outcome of the handle, decoded at its first occurrence and reused, not copied, by every later
+  // one; a frame of handle 0 is decoded at each.
   const uint64_t handle = frame.common.handle;
-  ImageOutcome outcome;
-  const auto known = handle != 0 ? b.image_outcomes.find(handle) : b.image_outcomes.end();
-  if (known != b.image_outcomes.end()) {
-    outcome = known->second;
+  ImageOutcome unnamed;
+  ImageOutcome* outcome = &unnamed;
+  if (handle != 0) {
+    const auto [at, added] = b.image_outcomes.try_emplace(handle);
+    if (added) at->second = decode_frame(b, frame, handle);
+    outcome = &at->second;
   } else {
-    outcome = decode_frame(b, frame, handle);
-    if (handle != 0) b.image_outcomes.emplace(handle, outcome);
+    unnamed = decode_frame(b, frame, handle);
   }
-  if (!outcome.asset) {
-    if (outcome.message.empty()) return;  // the build was cut
+  if (!outcome->asset) {
+    if (outcome->message.empty()) return;  // the build was cut
     count_omitted(b);
-    const std::string line = "Embedded image " + hex_upper(handle) + ": " + outcome.message + "\n";
-    std::fputs(line.c_str(), stderr);
+    // Every occurrence is counted; the message is said once per record, however many copies show it.
+    const bool first =
+        handle != 0 ? !std::exchange(outcome->said, true) : b.unnamed_frames_said.insert(&frame).second;
+    if (first) say(b, handle, outcome->message);
     return;
   }
-  const EmbeddedImagePixels& asset = b.scene.images.assets[*outcome.asset];
+  const uint32_t index = *outcome->asset;
+  const EmbeddedImagePixels& asset = b.scene.images.assets[index];
   for (const korvidan::Vector2 p : {o, u, v, fourth}) b.kept_extents.widen(p.x, p.y);
   b.scene.images.placements.push_back(
       CadTqImage{o.x, o.y, u.x, u.y, v.x, v.y, asset.width, asset.height, asset.stride, layer});
-  b.scene.images.asset_indexes.push_back(*outcome.asset);
+  b.scene.images.asset_indexes.push_back(index);
   b.memory += kOutputMemory.placement;
 }
 

@@ -3,9 +3,10 @@
 // The cached pictures of OLE2FRAME entities as image placements and pixel assets of the scene. Each
 // OLE object is decoded at most once per build and its outcome reused by handle; all assets of a
 // scene stay within 134,217,728 pixel bytes, the pictures whose decoding failed after their size
-// checks within twice as many, and at most 100,000 pictures are placed. A picture that cannot be
-// shown is left out and counted; when its data could not be obtained or decoded, one line
-// "Embedded image {handle}: ..." goes to the standard error stream.
+// checks within twice as many, and at most 100,000 pictures are placed. Every occurrence of a
+// picture that cannot be shown is left out and counted; when its data could not be obtained or
+// decoded, the build keeps one line "Embedded image {handle}: ..." for the record, however many
+// copies show it (SceneBuilder::image_messages), which the load writes to the standard error stream.
 
 #include <cstdint>
 #include <string>

@@ -311,11 +311,10 @@ void emit_program_entity(SceneBuilder& b, BlockProgram& program, const ProgramEn
 // The points of a block's spline in block coordinates, cut once per tolerance class (see
 // tolerance_class) and mapped by each copy's placement, instead of the curve being built and cut for
 // every copy. The splines are keyed by their records, which the drawing holds for the whole build.
-// What is kept stays within a quarter of the scene's segment budget in points (6 MiB in a direct
-// load); beyond it, a copy's points are cut into `scratch` and not kept.
+// What is kept is charged the room it takes, as work, when it is kept; points that are not kept are
+// cut into `scratch`.
 struct BlockSplinePoints {
   std::map<std::pair<const korvidan::Spline*, int32_t>, std::vector<korvidan::Vector3>> by_class;
-  uint64_t held = 0;
   std::vector<korvidan::Vector3> scratch;
 };
 
@@ -787,9 +786,10 @@ void emit_block_spline(SceneBuilder& b, const Placement& t, const korvidan::Spli
   }
   const std::size_t room = sample_budget(b);
   std::vector<Vector3> points = spline_points(b, c.stretch, spline);
-  const uint64_t keep_at_most = b.limits.budget.segments / 4;
-  if (points.size() < room && points.size() <= keep_at_most - std::min(kept.held, keep_at_most)) {
-    kept.held += points.size();
+  // Held for the whole build: charged the room of the points and of their entry in the map, as work.
+  constexpr uint64_t kEntryBytes = 96;
+  if (points.size() < room &&
+      b.charge_work((kEntryBytes + points.size() * sizeof(Vector3)) * kRoomStepsPerByte)) {
     const std::vector<Vector3>& held = kept.by_class.emplace(key, std::move(points)).first->second;
     push_spline_points(b, t, spline, held);
     return;

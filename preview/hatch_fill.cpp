@@ -17,7 +17,6 @@ namespace {
 using korvidan::Vector2;
 
 constexpr std::size_t kRingLimit = 1024;
-constexpr int64_t kMaxFamilyLines = 8192;
 constexpr double kTiny = 1e-10;
 constexpr double kDot = 1e-12;  // a dash element shorter than this is a dot, which draws nothing
 
@@ -161,11 +160,13 @@ uint64_t walk_dashes(const std::vector<double>& dashes, const DashPeriod& period
 }
 
 // The pattern pieces of a hatch, in its plane, each handed to `store` (from, to) as it is made, in
-// the order of the output. `until_cut`: the walk stops once the scene is cut (the pieces are stored
-// as they come); otherwise it makes every piece, for a list kept for copies.
+// the order of the output; `store` says whether more may follow (false once the build is cut, or
+// once what keeps the pieces is refused its room). Every line of every family is drawn and every
+// dash of every span: nothing but the work meter bounds them, which every line, edge, crossing and
+// dash visited is charged to, and every piece where it is stored.
 template <class Store>
 void pattern_lines(SceneBuilder& b, const korvidan::Hatch& hatch, const std::vector<HatchLoop>& loops,
-                   Store store, bool until_cut) {
+                   Store store) {
   if (loops.empty() || hatch.pattern_lines.empty()) return;
   double lo_x = std::numeric_limits<double>::infinity();
   double lo_y = lo_x;
@@ -185,7 +186,6 @@ void pattern_lines(SceneBuilder& b, const korvidan::Hatch& hatch, const std::vec
   if (!std::isfinite(lo_x) || !std::isfinite(lo_y) || !std::isfinite(hi_x) || !std::isfinite(hi_y)) return;
   const Vector2 corners[4] = {{lo_x, lo_y}, {hi_x, lo_y}, {lo_x, hi_y}, {hi_x, hi_y}};
 
-  uint64_t emitted = 0;
   std::vector<double> positions;
   std::vector<SweepEdge> edges;
   std::vector<std::size_t> active;
@@ -214,13 +214,9 @@ void pattern_lines(SceneBuilder& b, const korvidan::Hatch& hatch, const std::vec
     const int64_t kmin = saturating_i64(std::floor(std::min(t1, t2)));
     const int64_t kmax = saturating_i64(std::ceil(std::max(t1, t2)));
     if (kmin == std::numeric_limits<int64_t>::min() || kmax == std::numeric_limits<int64_t>::max()) continue;
-    // kmin - 1 .. kmax + 1, thinned to at most 8192 lines: the count fits in unsigned 64 bits.
+    // kmin - 1 .. kmax + 1, every one of them: the count fits in unsigned 64 bits.
     const uint64_t span = static_cast<uint64_t>(kmax) - static_cast<uint64_t>(kmin);
-    const uint64_t count = span > UINT64_MAX - 3 ? UINT64_MAX : span + 3;
-    // ceil(count / 8192) without the sum that wraps for counts near 2^64, and the number of lines
-    // visited without the product that would.
-    const uint64_t step = std::max<uint64_t>(1, count / kMaxFamilyLines + (count % kMaxFamilyLines != 0));
-    const uint64_t lines = (count - 1) / step + 1;
+    const uint64_t lines = span > UINT64_MAX - 3 ? UINT64_MAX : span + 3;
     // The edges that a line can cross are found by a sweep over the lines, which come in the order
     // of their offset along n: an edge joins once its lower end is near the line and leaves once its
     // upper end is well behind. The crossing test itself is the exact one; the margin only keeps
@@ -247,7 +243,7 @@ void pattern_lines(SceneBuilder& b, const korvidan::Hatch& hatch, const std::vec
     std::size_t next_edge = 0;
     active.clear();
     for (uint64_t visited = 0; visited < lines; ++visited) {
-      const int64_t k = static_cast<int64_t>(static_cast<uint64_t>(kmin - 1) + visited * step);
+      const int64_t k = static_cast<int64_t>(static_cast<uint64_t>(kmin - 1) + visited);
       const Vector2 origin = line.base_point + line.offset * static_cast<double>(k);
       const double cn = dot2(n, origin);
       const double cd = dot2(d, origin);
@@ -283,13 +279,13 @@ void pattern_lines(SceneBuilder& b, const korvidan::Hatch& hatch, const std::vec
       }
       if (kept % 2 == 1) --kept;
 
+      bool more = true;
       auto piece = [&](double from, double to) {
-        ++emitted;
-        store(origin + d * from, origin + d * to);
-        return emitted < kMaxPatternPieces;
+        more = store(origin + d * from, origin + d * to);
+        return more;
       };
       uint64_t walked = 0;  // the spans and their dashes
-      for (std::size_t i = 0; i + 1 < kept && emitted < kMaxPatternPieces; i += 2) {
+      for (std::size_t i = 0; i + 1 < kept && more; i += 2) {
         const double s0 = positions[i];
         const double s1 = positions[i + 1];
         ++walked;
@@ -301,7 +297,7 @@ void pattern_lines(SceneBuilder& b, const korvidan::Hatch& hatch, const std::vec
         }
       }
       // A scene cut short takes no more pieces: the lines left would be walked for nothing.
-      if (!b.charge_work(walked) || emitted >= kMaxPatternPieces || (until_cut && b.cut)) return;
+      if (!b.charge_work(walked) || !more) return;
     }
   }
 }
@@ -408,11 +404,8 @@ struct KeptHatch {
 };
 
 struct BlockHatches {
-  // At most this many pattern pieces are kept in all (16 MiB); beyond, a copy makes its own.
-  static constexpr uint64_t kMostHeldPieces = uint64_t{1} << 19;
   // unkeyed-hash: keyed by address
   std::unordered_map<const korvidan::Hatch*, KeptHatch> by_hatch;
-  uint64_t held_pieces = 0;
   std::vector<Vector2> ring;  // the scratch of solid_fill
 };
 
@@ -457,14 +450,18 @@ void hatch_fill(SceneBuilder& builder, const Placement& p, const korvidan::Hatch
   const Affine2 placement = p.plane(hatch.normal, hatch.elevation);
   const std::size_t segments = builder.scene.segments.size();
   const std::size_t fills = builder.scene.fills.size();
-  auto store = [&](Vector2 from, Vector2 to) { pattern_piece(builder, placement, from, to); };
+  // A piece stored, charged where it enters the scene; none follows once the build is cut.
+  auto store = [&](Vector2 from, Vector2 to) {
+    pattern_piece(builder, placement, from, to);
+    return !builder.cut;
+  };
   if (!builder.drawing_copies) {
     const HatchBoundary boundary = boundary_of(builder, hatch);
     if (builder.meter.spent) return;
     if (hatch.solid_fill) {
       solid_fill(builder, placement, hatch, boundary.loops, true, hatches(builder).ring);
     } else {
-      pattern_lines(builder, hatch, boundary.loops, store, true);
+      pattern_lines(builder, hatch, boundary.loops, store);
     }
   } else {
     BlockHatches& kept = hatches(builder);
@@ -477,22 +474,24 @@ void hatch_fill(SceneBuilder& builder, const Placement& p, const korvidan::Hatch
       solid_fill(builder, placement, hatch, *copy.rings, false, kept.ring);
     } else {
       if (!copy.pieces) {
-        std::vector<std::pair<Vector2, Vector2>> pieces;
-        pattern_lines(builder, hatch, copy.boundary.loops,
-                      [&](Vector2 from, Vector2 to) { pieces.emplace_back(from, to); }, false);
-        if (builder.meter.spent || pieces.size() > BlockHatches::kMostHeldPieces - kept.held_pieces) {
-          // Cut short by the meter, or beyond what is kept: drawn for this copy alone.
-          for (const auto& [from, to] : pieces) store(from, to);
-          builder.hatch_output += (builder.scene.segments.size() - segments);
-          return;
-        }
-        kept.held_pieces += pieces.size();
+        // The pieces are held for the whole build: each is charged the room it takes, as work, and
+        // the copies its list makes as it grows, so that no more are made than the meter holds.
+        using Piece = std::pair<Vector2, Vector2>;
+        constexpr uint64_t kPieceRoom = sizeof(Piece) * kRoomStepsPerByte;
+        std::vector<Piece> pieces;
+        pattern_lines(builder, hatch, copy.boundary.loops, [&](Vector2 from, Vector2 to) {
+          if (!builder.charge_growth(pieces, 1, sizeof(Piece)) || !builder.charge_work(kPieceRoom))
+            return false;
+          pieces.emplace_back(from, to);
+          return true;
+        });
+        // Cut short by the meter: nothing more can be drawn.
+        if (builder.meter.spent) return;
         copy.pieces = std::move(pieces);
       }
       // Each copy maps the pieces: a step a piece, kept or dropped, where it is stored.
       for (const auto& [from, to] : *copy.pieces) {
-        if (builder.cut) break;
-        store(from, to);
+        if (!store(from, to)) break;
       }
     }
   }

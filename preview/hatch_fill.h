@@ -2,11 +2,12 @@
 
 // A HATCH as preview primitives: a solid hatch becomes one fill whose rings are its boundary loops
 // (rings of 1025 points or more simplified first); a pattern hatch becomes its pattern lines,
-// clipped to the loops by the even-odd rule and broken into dashes, at most 8192 lines per pattern
-// line and 32768 pieces per hatch. No outline is drawn. A dashed pattern line none of whose dashes
-// can draw is passed over; the dashes of a line are walked by their drawable dashes alone, so that
-// the walk costs what it draws. The boundary, the lines, their crossings and their dashes are
-// charged to the build's work meter; once it is spent the hatch stops where it is.
+// clipped to the loops by the even-odd rule and broken into dashes: every line of every family and
+// every dash of every span, however many. No outline is drawn. A dashed pattern line none of whose
+// dashes can draw is passed over; the dashes of a line are walked by their drawable dashes alone,
+// so that the walk costs what it draws. The boundary, the lines, their crossings and their dashes
+// are charged to the build's work meter, and every piece where it enters the scene as any segment
+// is; once the meter is spent the hatch stops where it is, and the scene says it was cut.
 
 #include <vector>
 
@@ -20,8 +21,6 @@ struct Hatch;
 }
 
 namespace orvane::preview {
-
-inline constexpr std::size_t kMaxPatternPieces = 32768;
 
 // The loops and the pattern lie in the plane of the hatch's normal at its elevation, drawn through
 // the placement's map of that plane.

@@ -52,6 +52,14 @@ void report_cut(const BuiltScene& built) {
   std::fputs(line.c_str(), stderr);
 }
 
+// The lines of the pictures that the scene left out for their data, one per record.
+void report_image_messages(const BuiltScene& built) {
+  for (const std::string& line : built.image_messages) {
+    std::fputs(line.c_str(), stderr);
+    std::fputc('\n', stderr);
+  }
+}
+
 // The size of the file just read, for the work meter's allowance; 0 when it cannot be had (the
 // allowance is then the least one).
 uint64_t drawing_file_size(const std::filesystem::path& path) {
@@ -126,6 +134,7 @@ TextResult<CadTqDocument> drawing_scene(korvidan::Document document,
   limits.work = work_allowance(input_bytes);
   BuiltScene built = build_scene_with_clip_rules(document, limits);
   const std::chrono::steady_clock::time_point built_end = std::chrono::steady_clock::now();
+  report_image_messages(built);
   // A drawing that lost its objects may still draw what its header and tables give; one that draws
   // nothing is refused, where an empty window would pass the damage off as a drawing.
   if (objects_lost && !draws_something(built.scene))

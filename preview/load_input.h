@@ -96,7 +96,9 @@ std::string objects_lost_failure(std::string_view warning);
 
 // The scene of a drawing read into its document (`started`: when the read began) from a file of
 // `input_bytes` bytes: progress (4, 4294967295), blocks moved to their base points, the scene built
-// by the clip rules with the work meter's allowance of that size (work_allowance), then (5, 1000).
+// by the clip rules with the work meter's allowance of that size (work_allowance), the kept scene's
+// lines of the pictures it left out (BuiltScene::image_messages) written to the standard error
+// stream, one per record, then (5, 1000).
 // A read that lost the drawing's objects (`objects_lost`, the reader's warning) fails with
 // objects_lost_failure when its scene draws nothing (no segment, text, fill, picture or raster); a
 // drawing that is merely empty gives its empty scene. The stages "read", "retain_model" and

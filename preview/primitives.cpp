@@ -70,8 +70,9 @@ const std::vector<std::array<double, 2>>& curve_steps(SceneBuilder& b, uint64_t 
     BlockAngleSteps& kept = b.block_angle_steps;
     const AngleKey key{kind, start_bits, sweep_bits, n};
     if (const auto found = kept.by_key.find(key); found != kept.by_key.end()) return found->second;
-    if (n <= BlockAngleSteps::kMostHeld - kept.held) {
-      kept.held += n;
+    // Held for the whole build: charged the room of its steps and of its entry in the map, as work.
+    constexpr uint64_t kEntryBytes = 96;
+    if (b.charge_work((kEntryBytes + n * sizeof(std::array<double, 2>)) * kRoomStepsPerByte)) {
       std::vector<std::array<double, 2>>& steps = kept.by_key[key];
       compute(steps);
       return steps;

@@ -685,6 +685,7 @@ BuiltScene build_once(const korvidan::Document& document, std::optional<ClipWind
   built.work_used = builder.meter.used;
   built.work_limit = builder.meter.allowance;
   built.room = builder.room();
+  built.image_messages = std::move(builder.image_messages);
   meter = builder.meter;
   built.scene = std::move(scene);
   return built;

@@ -38,6 +38,7 @@
 #include <string>
 #include <string_view>
 #include <unordered_map>
+#include <unordered_set>
 #include <vector>
 
 #include "korvidan/entities/entity_common.h"
@@ -159,11 +160,11 @@ struct BuildLimits {
 // growing list makes of what it holds. What enters the scene is charged where it enters, whichever path made
 // it, by its work and by its room: the work of a segment mapped (kept, dropped as not finite, or taken back
 // by the clip test later), of a fill point mapped, of a text run and each of its UTF-16 units copied, of a
-// picture's pixels decoded (kOutputWork); and the room it holds while the scene holds it, kRoomStepsPerByte a
-// byte of the memory it takes (kOutputMemory), a picture by its pixels. Work once done stays charged; room is
-// given back when the scene gives the output back: what the clip test takes back, and a scene that the clip
-// rules drop before their next build. So no output refills the allowance, and no output taken back spends
-// what a later build needs.
+// picture's pixels decoded, of a line of the load's messages (kOutputWork); and the room it holds while the
+// scene holds it, kRoomStepsPerByte a byte of the memory it takes (kOutputMemory), a picture by its pixels.
+// Work once done stays charged; room is given back when the scene gives the output back: what the clip test
+// takes back, and a scene that the clip rules drop before their next build. So no output refills the
+// allowance, and no output taken back spends what a later build needs.
 //
 // A step of work stands for a few nanoseconds of the slowest loop, a step of room for a byte of
 // memory, which costs about as much time again the first time it is touched: so the allowance holds
@@ -194,8 +195,8 @@ struct WorkMeter {
   }
 };
 
-// What a segment, a fill point, a text run and its units, and a picture's pixel bytes cost in work
-// where they enter the scene.
+// What a segment, a fill point, a text run and its units, a picture's pixel bytes and a message of
+// the load and its bytes cost in work where they enter the scene (or the load's messages).
 struct SceneOutputWork {
   uint64_t segment;     // mapped, kept or not
   uint64_t fill_point;  // mapped, kept or not
@@ -203,8 +204,10 @@ struct SceneOutputWork {
   uint64_t text_run;    // a run appended, with its layout
   uint64_t text_unit;
   uint64_t pixel_bytes_per_step;  // a step of decoding for so many pixel bytes
+  uint64_t message;               // a line made and kept
+  uint64_t message_byte;
 };
-inline constexpr SceneOutputWork kOutputWork{5, 2, 100, 100, 1, 2};
+inline constexpr SceneOutputWork kOutputWork{5, 2, 100, 100, 1, 2, 100, 1};
 
 // The memory the scene takes for what it holds, in bytes: its records and the room its lists keep
 // beyond them as they grow (the segment list is reserved for the count the build expects; the
@@ -217,8 +220,9 @@ struct SceneOutputMemory {
   uint64_t span;
   uint64_t layer;
   uint64_t placement;  // a picture's; its pixels take a byte each
+  uint64_t message;    // a line of the load's messages; its text takes a byte a character
 };
-inline constexpr SceneOutputMemory kOutputMemory{32, 32, 192, 4, 64, 32, 128};
+inline constexpr SceneOutputMemory kOutputMemory{32, 32, 192, 4, 64, 32, 128, 64};
 // The room a byte of the scene's memory holds, in steps.
 inline constexpr uint64_t kRoomStepsPerByte = 1;
 // The steps a computation that cannot see the builder counts (nurbs::WorkBudget: the sampling and
@@ -256,7 +260,11 @@ struct BuiltScene {
   bool work_spent = false;
   uint64_t work_used = 0;
   uint64_t work_limit = 0;
-  uint64_t room = 0;  // of the scene, in steps
+  uint64_t room = 0;  // of the scene, in steps, its messages' included
+  // The lines "Embedded image {handle}: ..." of the pictures the scene leaves out because their data
+  // could not be obtained or decoded, one per record however many copies show it, in the order
+  // first met, without line feeds: the load writes them to the standard error stream.
+  std::vector<std::string> image_messages;
 };
 
 // The current attributes that every primitive copies.
@@ -273,10 +281,12 @@ struct SegmentRoom {
   std::size_t prepared = 0;     // elements from its start
 };
 
-// What one OLE2FRAME handle came to when it was first decoded: an asset index or a failure message.
+// What one OLE2FRAME handle came to when it was first decoded: an asset index or a failure message,
+// and whether that message is among the build's messages yet.
 struct ImageOutcome {
   std::optional<uint32_t> asset;
   std::string message;
+  bool said = false;
 };
 
 // The cosines and sines of the angles start + (i * sweep) / n for i = 1 .. n, as the arc, elliptic
@@ -296,8 +306,8 @@ struct AngleSteps {
 };
 
 // The angle steps of the curves of block entities, kept for every copy: by the exact bits of the
-// start and sweep and the count; at most kMostHeld steps in all (16 MiB), beyond which a curve's
-// steps are computed per copy.
+// start and sweep and the count. Each set kept is charged the room it takes, as work, when it is
+// made: the work meter bounds what is kept.
 struct AngleKey {
   uint64_t kind = kArcSteps;
   uint64_t start_bits = 0;
@@ -311,9 +321,7 @@ struct AngleKeyHash : korvidan::KeyedHash {
   }
 };
 struct BlockAngleSteps {
-  static constexpr uint64_t kMostHeld = uint64_t{1} << 20;
   std::unordered_map<AngleKey, std::vector<std::array<double, 2>>, AngleKeyHash> by_key;
-  uint64_t held = 0;
 };
 
 // The block expansions of the emission (entity_emission.cpp): storage that block copies reuse from
@@ -380,6 +388,12 @@ struct SceneBuilder {
   ResolvedLayer loose_layer;  // the last layer, when it is not one resolved once
   ResolvedNames names;
   korvidan::KeyedHashMap<uint64_t, ImageOutcome> image_outcomes;
+  // The build's messages (BuiltScene::image_messages), the memory they take (kOutputMemory), and the
+  // frames of handle 0 that have said theirs (each is decoded anew at every occurrence).
+  std::vector<std::string> image_messages;
+  uint64_t message_memory = 0;
+  // unkeyed-hash: keyed by address
+  std::unordered_set<const void*> unnamed_frames_said;
   uint64_t image_bytes_used = 0;
   uint64_t image_decode_bytes_failed = 0;  // pixel bytes of pictures that failed once decoding began
   bool ole_frames_collected = false;
@@ -524,13 +538,14 @@ struct SceneBuilder {
   bool room_for_bytes(uint64_t file_bytes) const {
     return bytes <= limits.budget.bytes && file_bytes <= limits.budget.bytes - bytes;
   }
-  // The memory the scene holds, counted as kOutputMemory counts it, and its pictures' pixels.
+  // The memory the scene holds, counted as kOutputMemory counts it, its pictures' pixels and its
+  // messages (which the clip test does not take back).
   uint64_t held_memory() const {
     return kOutputMemory.segment * scene.segments.size() + kOutputMemory.text * scene.texts.size() +
            kOutputMemory.unit * (scene.text_chars.size() + scene.layer_name_chars.size()) +
            kOutputMemory.span * scene.text_spans.size() +
            kOutputMemory.fill_point * scene.fill_points.size() + kOutputMemory.layer * scene.layers.size() +
-           kOutputMemory.placement * scene.images.placements.size() + image_bytes_used;
+           kOutputMemory.placement * scene.images.placements.size() + image_bytes_used + message_memory;
   }
   // The snapshot bytes of what the scene holds, counted as the budget counts them.
   uint64_t held_bytes() const {

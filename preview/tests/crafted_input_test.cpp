@@ -30,8 +30,10 @@ korvidan::HatchBoundaryPath square(double x, double y, double side) {
 }
 
 // Two small islands 2^64 apart under a pattern line of spacing 1: the count of candidate lines,
-// near 2^64, once wrapped when it was rounded up, and every one of them was visited. At most 8192
-// lines of the family are drawn, each through neither island but the two on their edges.
+// near 2^64, once wrapped when it was rounded up, and every one of them was visited for nothing.
+// Every line is visited now, in order from the lower island up, each charged to the work meter,
+// until the allowance stops the hatch: what it drew lies on the lower island, and the build says it
+// was cut.
 TEST(CraftedInputs, PatternLinesBetweenFarIslands) {
   const double distant = 9223372036854774784.0;  // 2^63 - 1024
   korvidan::Hatch hatch;
@@ -41,8 +43,15 @@ TEST(CraftedInputs, PatternLinesBetweenFarIslands) {
   korvidan::Document document;
   SceneBuilder builder;
   builder.document = &document;
+  builder.meter.allowance = 2'000'000;
   hatch_fill(builder, Affine2{}, hatch);
-  EXPECT_LE(builder.scene.segments.size(), 8192u);
+  EXPECT_TRUE(builder.meter.spent);
+  EXPECT_TRUE(builder.cut);
+  ASSERT_GT(builder.scene.segments.size(), 0u);
+  for (std::size_t i = 0; i < builder.scene.segments.size(); ++i) {
+    ASSERT_GE(builder.scene.segments[i].y1, -distant) << i;
+    ASSERT_LE(builder.scene.segments[i].y1, -distant + 2048) << i;
+  }
 }
 
 // One boundary path of 40,000 line edges and one edge with a NaN end: the NaN once made both joins

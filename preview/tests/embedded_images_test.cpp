@@ -1,5 +1,5 @@
 // Embedded images: the placement of an OLE2FRAME occurrence, the reuse of its decoded picture, the
-// pixel budget, and the standard-error line of every picture that cannot be shown.
+// pixel budget, and the line of every picture that cannot be shown.
 #include "preview/embedded_images.h"
 
 #include <cmath>
@@ -95,29 +95,30 @@ TEST(EmbeddedImages, InputLimit) {
   EXPECT_EQ(over.error(), "OLE presentation exceeds the 134217728 byte input limit");
 }
 
-TEST(EmbeddedImages, StandardErrorLines) {
+// The lines of the pictures that cannot be shown, as the build keeps them for the load to write: none
+// goes to the standard error stream while the scene is built.
+TEST(EmbeddedImages, MessageLines) {
   const std::vector<uint8_t> png = read_file(fixture("rgba_5x3.png"));
   struct Case {
     std::vector<uint8_t> payload;
     korvidan::Handle handle;
     std::string line;
   } cases[] = {
-      {{1, 2, 3},
-       0x2A,
-       "Embedded image 2A: OLE2FRAME 0x2A: No supported cached OLE presentation was found\n"},
+      {{1, 2, 3}, 0x2A, "Embedded image 2A: OLE2FRAME 0x2A: No supported cached OLE presentation was found"},
       {contents_payload(windows_metafile()), 0,
-       "Embedded image 0: OLE2FRAME 0x0: WMF OLE presentations are not supported by this bitmap renderer\n"},
+       "Embedded image 0: OLE2FRAME 0x0: WMF OLE presentations are not supported by this bitmap renderer"},
       {contents_payload(read_file(fixture("wide_40000x10.png"))), 0xABC,
-       "Embedded image ABC: OLE2FRAME 0xABC: Image dimensions must be 1..=32768 pixels\n"},
+       "Embedded image ABC: OLE2FRAME 0xABC: Image dimensions must be 1..=32768 pixels"},
       {contents_payload(read_file(fixture("big_32768x1025.png"))), 7,
-       "Embedded image 7: OLE2FRAME 0x7: Image exceeds the 33554432 pixel limit\n"},
+       "Embedded image 7: OLE2FRAME 0x7: Image exceeds the 33554432 pixel limit"},
   };
   for (const Case& c : cases) {
     Fixture f;
     const korvidan::Entity frame = ole_frame(c.payload, 0, 10, 5, 3, c.handle);
     ::testing::internal::CaptureStderr();
     add_embedded_image(f.builder, frame_of(frame), kCorners, 0);
-    EXPECT_EQ(::testing::internal::GetCapturedStderr(), c.line);
+    EXPECT_EQ(::testing::internal::GetCapturedStderr(), "") << c.line;
+    EXPECT_EQ(f.builder.image_messages, std::vector<std::string>{c.line});
     EXPECT_EQ(f.builder.scene.images.omitted_count, 1u) << c.line;
     EXPECT_TRUE(f.builder.scene.images.placements.empty()) << c.line;
   }
@@ -125,12 +126,40 @@ TEST(EmbeddedImages, StandardErrorLines) {
   // The budget spent: the next picture is refused with what is left.
   Fixture spent;
   spent.builder.image_bytes_used = kDocumentPixelBudget;
-  ::testing::internal::CaptureStderr();
   add_embedded_image(spent.builder, frame_of(ole_frame(contents_payload(png), 0, 10, 5, 3, 9)), kCorners, 0);
   EXPECT_EQ(
-      ::testing::internal::GetCapturedStderr(),
-      "Embedded image 9: OLE2FRAME 0x9: Embedded images exceed the 134217728 byte document budget: need 60, "
-      "remaining 0\n");
+      spent.builder.image_messages,
+      std::vector<std::string>{"Embedded image 9: OLE2FRAME 0x9: Embedded images exceed the 134217728 byte "
+                               "document budget: need 60, remaining 0"});
+}
+
+// A record's message is said once, however many copies show it, and every copy is counted: a frame
+// of handle 0x2A with a metafile, three times (decoded once), and a frame of handle 0, twice
+// (decoded at each occurrence), leave five pictures out and two lines. The lines are charged as
+// output: their work, and their room while the scene holds them.
+TEST(EmbeddedImages, AMessageOncePerRecord) {
+  Fixture f;
+  const korvidan::Entity named = ole_frame(contents_payload(windows_metafile()), 0, 10, 5, 3, 0x2A);
+  const korvidan::Entity unnamed = ole_frame({1, 2, 3}, 0, 10, 5, 3);
+  for (int i = 0; i < 3; ++i) add_embedded_image(f.builder, frame_of(named), kCorners, 0);
+  for (int i = 0; i < 2; ++i) add_embedded_image(f.builder, frame_of(unnamed), kCorners, 0);
+  const std::vector<std::string> lines = {
+      "Embedded image 2A: OLE2FRAME 0x2A: WMF OLE presentations are not supported by this bitmap renderer",
+      "Embedded image 0: OLE2FRAME 0x0: No supported cached OLE presentation was found"};
+  EXPECT_EQ(f.builder.image_messages, lines);
+  EXPECT_EQ(f.builder.scene.images.omitted_count, 5u);
+  const uint64_t bytes = lines[0].size() + lines[1].size();
+  EXPECT_EQ(f.builder.memory, 2 * kOutputMemory.message + bytes);
+  EXPECT_GE(f.builder.meter.used, 2 * kOutputWork.message + bytes);
+
+  // A meter that does not hold the line keeps none, and the build says it was cut; the picture is
+  // still counted.
+  Fixture small;
+  small.builder.meter.allowance = 100;
+  add_embedded_image(small.builder, frame_of(named), kCorners, 0);
+  EXPECT_TRUE(small.builder.image_messages.empty());
+  EXPECT_TRUE(small.builder.cut);
+  EXPECT_EQ(small.builder.scene.images.omitted_count, 1u);
 }
 
 // A 24-bit BMP file header that promises a picture and holds none of its pixels.
@@ -159,12 +188,12 @@ TEST(EmbeddedImages, AFailedDecodeSpendsItsOwnMeterNotThePixelBudget) {
   const std::vector<uint8_t> promise = contents_payload(bmp_without_pixels(8192, 4096));
   const std::vector<uint8_t> smaller = contents_payload(bmp_without_pixels(8192, 4095));
   const std::vector<uint8_t> sound = contents_payload(read_file(fixture("rgba_5x3.png")));
-  ::testing::internal::CaptureStderr();
   add_embedded_image(f.builder, frame_of(ole_frame(promise, 0, 10, 5, 3, 0xA)), kCorners, 0);
   add_embedded_image(f.builder, frame_of(ole_frame(sound, 0, 10, 5, 3, 0xB)), kCorners, 0);
   add_embedded_image(f.builder, frame_of(ole_frame(smaller, 0, 10, 5, 3, 0xC)), kCorners, 0);
   add_embedded_image(f.builder, frame_of(ole_frame(smaller, 0, 10, 5, 3, 0xD)), kCorners, 0);
-  const std::string lines = ::testing::internal::GetCapturedStderr();
+  std::string lines;
+  for (const std::string& line : f.builder.image_messages) lines += line + "\n";
   EXPECT_EQ(f.builder.image_bytes_used, 60u);
   EXPECT_EQ(f.builder.scene.images.assets.size(), 1u);
   EXPECT_EQ(f.builder.scene.images.placements.size(), 1u);

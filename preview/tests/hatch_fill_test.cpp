@@ -142,15 +142,16 @@ TEST(HatchFill, PatternLines) {
     EXPECT_TRUE(f.builder.scene.fills.empty()) << c.why;
   }
 
-  // A family of 20,003 candidate lines is thinned to every third: 6,668 lines are visited, from
-  // line -1 (below the box) to line 20000 (on its top edge, where no edge crosses it).
+  // A family of 20,000 lines draws every one of them: lines 0 to 19,999 of the tall rectangle (line -1
+  // lies below it, and line 20,000 on its top edge, where no edge crosses it).
   Fixture dense;
-  korvidan::Hatch thin = pattern({rect(0, 0, 1, 20000)}, {}, 1);
-  thin.pattern_lines[0].base_point = {0, 0};
-  hatch_fill(dense.builder, Affine2{}, thin);
-  ASSERT_EQ(dense.builder.scene.segments.size(), 6666u);
-  EXPECT_EQ(dense.builder.scene.segments[0].y1, 2.0);
-  EXPECT_EQ(dense.builder.scene.segments[1].y1, 5.0);
+  korvidan::Hatch tall = pattern({rect(0, 0, 1, 20000)}, {}, 1);
+  tall.pattern_lines[0].base_point = {0, 0};
+  hatch_fill(dense.builder, Affine2{}, tall);
+  ASSERT_EQ(dense.builder.scene.segments.size(), 20000u);
+  EXPECT_EQ(dense.builder.scene.segments[0].y1, 0.0);
+  EXPECT_EQ(dense.builder.scene.segments[1].y1, 1.0);
+  EXPECT_EQ(dense.builder.scene.segments[19999].y1, 19999.0);
 
   // A line through a vertex from one side to the other crosses once there.
   Fixture diamond;
@@ -188,11 +189,30 @@ TEST(HatchFill, PatternLines) {
   EXPECT_TRUE(metered.builder.cut);
   EXPECT_LT(metered.builder.scene.segments.size(), 500u) << "100 lines of 5 dashes, had it not stopped";
 
-  // The 32769th piece of a hatch is not made.
+  // A hatch draws every piece, however many: 80 lines of 500 dashes each, 40,000 pieces, the last
+  // from 998 to 999 on the line at 79.5.
   Fixture many;
-  korvidan::Hatch crowded = pattern({rect(0, 0, 100000, 8000)}, {1, -1});
-  hatch_fill(many.builder, Affine2{}, crowded);
-  EXPECT_EQ(many.builder.scene.segments.size(), kMaxPatternPieces);
+  hatch_fill(many.builder, Affine2{}, pattern({rect(0, 0, 1000, 80)}, {1, -1}));
+  ASSERT_EQ(many.builder.scene.segments.size(), 40'000u);
+  EXPECT_EQ(many.builder.scene.segments[39'999].x1, 998.0);
+  EXPECT_EQ(many.builder.scene.segments[39'999].x2, 999.0);
+  EXPECT_EQ(many.builder.scene.segments[39'999].y1, 79.5);
+  EXPECT_FALSE(many.builder.cut);
+}
+
+// Nothing but the allowance bounds a hatch's pieces: one line of 500 million dashes stops where the
+// allowance of a million steps is spent, whether its pieces are stored as they come or kept for the
+// copies of a block (each held piece charged the room it takes), and the build says it was cut.
+TEST(HatchFill, TheAllowanceStopsAHatchOfEndlessDashes) {
+  for (const bool copies : {false, true}) {
+    Fixture f;
+    f.builder.meter.allowance = 1'000'000;
+    f.builder.drawing_copies = copies;
+    hatch_fill(f.builder, Affine2{}, pattern({rect(0, 0, 1e9, 1)}, {1, -1}));
+    EXPECT_TRUE(f.builder.meter.spent) << copies;
+    EXPECT_TRUE(f.builder.cut) << copies;
+    EXPECT_LT(f.builder.scene.segments.size(), 200'000u) << copies << ": five steps a piece at least";
+  }
 }
 
 }  // namespace hatch_fill_test

@@ -504,14 +504,16 @@ TEST(SceneWork, ACopyIsChargedAConstantPlusWhatItDraws) {
 // Drawings as users draw them, loaded as a file of their size is (work_allowance): each draws
 // whole, says it is whole, and takes less than a tenth of its allowance. The counts are the
 // drawings' own: copies times what a copy draws.
-TEST(SceneWork, ArraysAndReferencesDrawWholeWithinATenthOfTheirAllowance) {
+TEST(SceneWork, HonestDrawingsDrawWholeWithinATenthOfTheirAllowance) {
   const struct {
     const char* what;
     std::string drawing;
     std::size_t segments;
     std::size_t fills;
     std::size_t fill_points;
-    double min_x;  // of the scene's extents
+    double min_x;          // of the scene's extents
+    uint32_t omitted = 0;  // pictures left out
+    std::size_t messages = 0;
   } rows[] = {
       // 100 x 100 copies of a block of 10 LINEs at x >= 5,001, past header extents (0, 0) to (100,
       // 100): the two clipped builds take every copy back, and the third, without a window, draws
@@ -523,6 +525,18 @@ TEST(SceneWork, ArraysAndReferencesDrawWholeWithinATenthOfTheirAllowance) {
       // 10,000 references of a block of 200 LINEs: 2,000,000 copies, no count of them cuts.
       {"references of a block of lines", work_drawings::line_block_references(200, 10'000), 2'000'000, 0, 0,
        0},
+      // A floor of 5,000 x 5,000 under dashes of 10 and gaps of 10 on lines 10 apart: 500 lines (at 5,
+      // 15, ..., 4,995) of 250 dashes (from 0, 20, ..., 4,980), 125,000 pieces of one hatch, where
+      // the first 32,768 once stood for them all.
+      {"a dashed hatch over a floor", work_drawings::dashed_hatch_floor(5000, 10, 10), 125'000, 0, 0, 0},
+      // A slab of 30,000 x 30,000 under continuous lines at 45 degrees, 3.175 apart, one through the
+      // corner at the origin: the lines k from -6,681 to 6,681 lie within the half diagonal, 21,213.2
+      // (6,681 x 3.175 = 21,212.175; 6,682 x 3.175 = 21,215.35), 13,363 of one family, where every
+      // second one once stood for them.
+      {"a line hatch over a slab", work_drawings::diagonal_hatch_slab(30'000, 3.175), 13'363, 0, 0, 0},
+      // 316 x 316 copies of a picture that cannot be shown, one record: every copy is left out and
+      // counted, and the record's line is said once.
+      {"an array of a picture that cannot be shown", work_drawings::frame_array(316), 0, 0, 0, 0, 99'856, 1},
   };
   for (const auto& row : rows) {
     BuildLimits limits;
@@ -531,10 +545,11 @@ TEST(SceneWork, ArraysAndReferencesDrawWholeWithinATenthOfTheirAllowance) {
     EXPECT_EQ(built.scene.segments.size(), row.segments) << row.what;
     EXPECT_EQ(built.scene.fills.size(), row.fills) << row.what;
     EXPECT_EQ(built.scene.fill_points.size(), row.fill_points) << row.what;
-    EXPECT_NEAR(built.scene.extents.min_x, row.min_x, 1e-12) << row.what;
+    if (row.segments + row.fills > 0) EXPECT_NEAR(built.scene.extents.min_x, row.min_x, 1e-9) << row.what;
     EXPECT_FALSE(built.cut) << row.what;
     EXPECT_FALSE(built.scene.budget_cut) << row.what;
-    EXPECT_EQ(built.scene.images.omitted_count, 0u) << row.what;
+    EXPECT_EQ(built.scene.images.omitted_count, row.omitted) << row.what;
+    EXPECT_EQ(built.image_messages.size(), row.messages) << row.what;
     EXPECT_LT(built.work_used + built.room, limits.work / 10) << row.what;
   }
 }

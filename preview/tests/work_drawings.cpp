@@ -4,6 +4,7 @@
 #include <cmath>
 #include <string_view>
 
+#include "korvidan/geometry/vector.h"
 #include "testing/dxf_builder.h"
 
 namespace work_drawings {
@@ -419,6 +420,57 @@ std::string polyline_block_references(uint32_t polylines, uint32_t references) {
       for (int i = 0; i < 10; ++i) dxf.add_point(10, 0.1 * i, p + 0.5 * (i % 2), 0, true);
     }
   });
+}
+
+namespace {
+
+// A pattern HATCH of one family over the square of `side` from the origin: its lines at `degrees`
+// through `base`, `spacing` apart, with the dash list (none: continuous).
+std::string square_pattern_hatch(double side, double degrees, korvidan::Vector2 base, double spacing,
+                                 std::initializer_list<double> dashes) {
+  DxfBuilder dxf = with_extents(0, side);
+  dxf.section("ENTITIES");
+  dxf.add(0, "HATCH").add(8, "0").add_point(10, 0, 0, 0).add_point(210, 0, 0, 1).add(2, "FLOOR");
+  dxf.add_int(70, 0).add_int(71, 0).add_int(91, 1).add_int(92, 2).add_int(72, 0).add_int(73, 1);
+  dxf.add_int(93, 4);
+  for (const auto& [x, y] : {std::pair{0.0, 0.0}, {side, 0.0}, {side, side}, {0.0, side}})
+    dxf.add_point(10, x, y, 0, true);
+  dxf.add_int(97, 0).add_int(75, 0).add_int(76, 1).add_real(52, 0).add_real(41, 1).add_int(77, 0);
+  const double r = degrees * 3.141592653589793 / 180;
+  dxf.add_int(78, 1).add_real(53, degrees).add_real(43, base.x).add_real(44, base.y);
+  dxf.add_real(45, -spacing * std::sin(r)).add_real(46, spacing * std::cos(r));
+  dxf.add_int(79, static_cast<int>(dashes.size()));
+  for (const double dash : dashes) dxf.add_real(49, dash);
+  dxf.add_int(98, 0);
+  dxf.end_section().eof();
+  return dxf.text();
+}
+
+}  // namespace
+
+std::string dashed_hatch_floor(double side, double spacing, double dash) {
+  return square_pattern_hatch(side, 0, {0, spacing / 2}, spacing, {dash, -dash});
+}
+
+std::string diagonal_hatch_slab(double side, double spacing) {
+  return square_pattern_hatch(side, 45, {0, 0}, spacing, {});
+}
+
+std::string frame_array(uint32_t side) {
+  DxfBuilder dxf;
+  dxf.section("BLOCKS");
+  begin_block(dxf, "F");
+  dxf.add(0, "OLE2FRAME")
+      .add(8, "0")
+      .add_int(70, 2)
+      .add(3, "Picture")
+      .add_point(10, 0, 1)
+      .add_point(11, 1, 0);
+  end_block(dxf).end_section();
+  dxf.section("ENTITIES");
+  insert(dxf, "0", "F", 0, 0, 1, side, side, 1);
+  dxf.end_section().eof();
+  return dxf.text();
 }
 
 }  // namespace work_drawings

@@ -110,5 +110,15 @@ std::string mixed_arrays(const MixedArrays& sizes);
 // `references` INSERTs of a block of `polylines` closed LWPOLYLINEs of 10 vertices each (10
 // segments); no header extents.
 std::string polyline_block_references(uint32_t polylines, uint32_t references);
+// A floor of side x side from the origin (header extents the same) under a pattern HATCH of one
+// family of horizontal lines `spacing` apart, the first at half a spacing up, each a run of dashes
+// `dash` long with gaps as long, the dashes beginning at x = 0.
+std::string dashed_hatch_floor(double side, double spacing, double dash);
+// A slab of side x side from the origin (header extents the same) under a pattern HATCH of one
+// family of continuous lines at 45 degrees, `spacing` apart, one of them through the origin.
+std::string diagonal_hatch_slab(double side, double spacing);
+// A block holding one OLE2FRAME without a cached presentation (its picture cannot be shown), placed
+// by a MINSERT of side x side cells 1 apart; no header extents.
+std::string frame_array(uint32_t side);
 
 }  // namespace work_drawings
