@@ -352,26 +352,54 @@ Result<HatchPolylineEdge> read_hatch_polyline_path(DxfCodeReader& reader) {
     }
     polyline.vertices.push_back(vertex);
   }
+  // Some files give more vertices than the count says; each 10 that follows the last one opens
+  // another, so the path is filled with every vertex the file gives. A 10 without its 20 is no
+  // vertex and is passed over, as the main loop would pass it over.
+  for (;;) {
+    Result<std::optional<CodePair>> next = reader.next_pair();
+    if (!next) return std::unexpected(std::move(next.error()));
+    if (!*next) break;
+    if ((*next)->code != 10) {
+      reader.push_back(**next);
+      break;
+    }
+    HatchPolylineVertex vertex;
+    vertex.x = hatch_real_or(**next, 0);
+    Result<std::optional<CodePair>> y = reader.next_pair();
+    if (!y) return std::unexpected(std::move(y.error()));
+    if (!*y) break;
+    if ((*y)->code != 20) {
+      reader.push_back(**y);
+      break;
+    }
+    vertex.y = hatch_real_or(**y, 0);
+    if (has_bulge) {
+      Result<void> bulge = read_hatch_run(reader, 1, [&](const CodePair& pair) {
+        if (pair.code != 42) return false;
+        vertex.bulge = hatch_real_or(pair, 0);
+        return true;
+      });
+      if (!bulge) return std::unexpected(std::move(bulge.error()));
+    }
+    polyline.vertices.push_back(vertex);
+  }
   return polyline;
 }
 
 // The lines of a pattern definition after its 78 group. A line that finds none of its groups ends
 // the list: every line after it would be as empty, and a large count must not make a run of empty
-// lines out of nothing.
+// lines out of nothing. A line's dashes are the 49 groups that follow its header.
 Result<void> read_hatch_pattern_lines(DxfCodeReader& reader, int16_t count,
                                       std::vector<HatchPatternLine>& lines) {
   for (int16_t i = 0; i < count; ++i) {
     HatchPatternLine line;
     bool took_any = false;
-    int16_t dash_count = 0;
     for (;;) {
       Result<std::optional<CodePair>> next = reader.next_pair();
       if (!next) return std::unexpected(std::move(next.error()));
       if (!*next) break;
       const CodePair& pair = **next;
-      if (pair.code == 79) {
-        const std::optional<int16_t> v = pair.int16_value();
-        dash_count = v && *v > 0 ? *v : 0;
+      if (pair.code == 79) {  // the dash count, which ends the line's header
         took_any = true;
         break;
       }
@@ -392,12 +420,18 @@ Result<void> read_hatch_pattern_lines(DxfCodeReader& reader, int16_t count,
       took_any = true;
     }
     if (!took_any) return {};
-    Result<void> dashes = read_hatch_run(reader, dash_count, [&](const CodePair& pair) {
-      if (pair.code != 49) return false;
-      line.dash_lengths.push_back(hatch_real_or(pair, 0));
-      return true;
-    });
-    if (!dashes) return std::unexpected(std::move(dashes.error()));
+    // The dashes are every 49 that follows, whatever the count says: a count below the dashes given
+    // would leave the rest to end the pattern, and the lines after them would be lost.
+    for (;;) {
+      Result<std::optional<CodePair>> next = reader.next_pair();
+      if (!next) return std::unexpected(std::move(next.error()));
+      if (!*next) break;
+      if ((*next)->code != 49) {
+        reader.push_back(**next);
+        break;
+      }
+      line.dash_lengths.push_back(hatch_real_or(**next, 0));
+    }
     lines.push_back(std::move(line));
   }
   return {};
@@ -517,11 +551,20 @@ Result<Hatch> read_hatch(DxfCodeReader& reader, bool multi_polygon) {
           (in_polygon_data() ? hatch.fill_color : color) = EntityColor::from_aci(*v);
         }
         return true;
+      case 63:  // an MPOLYGON's fill colour, written after its pattern data
+        if (!in_polygon_data()) return false;
+        if (const std::optional<int16_t> v = pair.int16_value()) hatch.fill_color = EntityColor::from_aci(*v);
+        return true;
+      // A HATCH writes its solid-fill flag in 70 and its associativity in 71; an MPOLYGON writes the
+      // version of its record (always 1) in 70 and its solid-fill flag in 71.
       case 70:
+        if (multi_polygon) return true;
         if (const std::optional<int16_t> v = pair.int16_value()) hatch.solid_fill = *v != 0;
         return true;
       case 71:
-        if (const std::optional<int16_t> v = pair.int16_value()) hatch.associative = *v != 0;
+        if (const std::optional<int16_t> v = pair.int16_value()) {
+          (multi_polygon ? hatch.solid_fill : hatch.associative) = *v != 0;
+        }
         return true;
       case 72: {
         const std::optional<int16_t> type = pair.int16_value();
