@@ -124,22 +124,32 @@ Result<Handle> Document::allocate_handle() {
   std::optional<HandleRun> single;
   if (run_.depth == 0) single.emplace(*this);
   const std::vector<Handle>& table_side = run_table_side();
-  Handle h = std::max(header.handseed, next_handle);
-  if (h == 0) h = 1;  // 0 means "no handle"
-  auto next_table = std::lower_bound(table_side.begin(), table_side.end(), h);
-  for (;;) {
-    if (h == kLargestHandle) {
-      return std::unexpected(Error::other("No free handle is left in the drawing"));
+  // The lowest free handle from `from` up to (not including) `end`, or none.
+  const auto lowest_free = [&](Handle from, Handle end) -> std::optional<Handle> {
+    auto next_table = std::lower_bound(table_side.begin(), table_side.end(), from);
+    for (Handle h = from; h < end; ++h) {
+      while (next_table != table_side.end() && *next_table < h) ++next_table;
+      const bool taken = (next_table != table_side.end() && *next_table == h) || entity_index.contains(h) ||
+                         objects.contains(h);
+      if (!taken) return h;
     }
-    while (next_table != table_side.end() && *next_table < h) ++next_table;
-    const bool taken = (next_table != table_side.end() && *next_table == h) || entity_index.contains(h) ||
-                       objects.contains(h);
-    if (!taken) break;
-    ++h;
+    return std::nullopt;
+  };
+  const Handle start = std::max({header.handseed, next_handle, Handle{1}});  // 0 means "no handle"
+  if (const std::optional<Handle> h = lowest_free(start, kLargestHandle)) {
+    next_handle = *h + 1;
+    header.handseed = *h + 1;
+    return *h;
   }
-  next_handle = h + 1;
-  header.handseed = h + 1;
-  return h;
+  // A file may set $HANDSEED to the very top, though nearly every handle below it is free. The
+  // handles below the seed from next_handle on are then handed out instead: next_handle stands past
+  // every handle the readers have counted, and the seed already lies above whatever is handed out.
+  const Handle below = std::max(next_handle, Handle{1});
+  if (const std::optional<Handle> h = lowest_free(below, start)) {
+    next_handle = *h + 1;
+    return *h;
+  }
+  return std::unexpected(Error::other("No free handle is left in the drawing"));
 }
 
 BlockRecord* Document::block_record_with_handle(Handle handle) {

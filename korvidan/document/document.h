@@ -171,8 +171,11 @@ class Document {
 
   // Hands out the lowest handle that is not below next_handle and $HANDSEED and is not in use
   // (is_handle_in_use); both counters then stand one past it. The largest handle, 2^64 - 1, is
-  // never handed out; when no handle is left the result is an error and nothing changes. Outside a
-  // HandleRun each call gathers the handles of the tables; inside one it looks them up.
+  // never handed out. When no handle is free from $HANDSEED up (a file's seed at the very top), the
+  // lowest free handle from next_handle up to the seed is handed out; next_handle then stands one
+  // past it and the seed stays. When no handle is left at all the result is an error and nothing
+  // changes. Outside a HandleRun each call gathers the handles of the tables; inside one it looks
+  // them up.
   [[nodiscard]] Result<Handle> allocate_handle();
 
   // True when an entity, an object, a table record, a block record (or its BLOCK or ENDBLK handle)

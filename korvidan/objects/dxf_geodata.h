@@ -42,7 +42,7 @@ struct DxfGeoData {
   double vertical_unit_scale = 1;               // 41
   std::array<double, 3> scales{1.0, 0.0, 0.0};  // 141, 142, 143
   bool value_294 = false;
-  // 301, followed by each 303 unless the version is 1.
+  // The 301 and 303 pieces joined in file order (303 only unless the version is 1).
   std::string coordinate_system_definition{};
   std::string text_303{};              // version 1 only
   std::array<std::string, 5> texts{};  // 302, 304, 305, 306, 307

@@ -209,6 +209,19 @@ TEST(Document, AllocationFailsWhenNoHandleIsLeft) {
   EXPECT_FALSE(near_end.allocate_handle()) << "2^64 - 1 itself is never handed out";
 }
 
+// A file's $HANDSEED at the very top leaves the handles below it: those from next_handle on are handed
+// out, and the seed stays above them.
+TEST(Document, ASeedAtTheTopHandsOutTheHandlesBelowIt) {
+  Document doc = with_counters(kMax, 100);
+  ASSERT_TRUE(doc.add_entity(line(100)));
+  const Result<Handle> h = doc.allocate_handle();
+  ASSERT_TRUE(h);
+  EXPECT_EQ(*h, 101u) << "past the handle just added";
+  EXPECT_EQ(doc.next_handle, 102u);
+  EXPECT_EQ(doc.header.handseed, kMax);
+  EXPECT_EQ(doc.add_entity(line(0)).value_or(0), 102u);
+}
+
 TEST(Document, OwnersAndBlockListing) {
   Document doc;
   const Handle model = doc.header.model_space_block_handle;

@@ -313,6 +313,45 @@ TEST(TextReadersTest, AttributeMarkerSwitchesGroup71) {
   }
 }
 
+// Some R2018 writers put "71 1 / 72 0" in the attribute's own part: that 72 is not the alignment of
+// the text part, which a centred attribute keeps.
+TEST(TextReadersTest, A72AfterTheAttributeMarkerLeavesTheTextAlignment) {
+  struct Case {
+    const char* why;
+    const char* text_part_72;  // nullptr: none
+    const char* attribute_part_72;
+    uint8_t horizontal;
+  };
+  const Case cases[] = {
+      {"centred, then 71 1 / 72 0 in the attribute part", "1", "0", 1},
+      {"fitted, then 72 0 in the attribute part", "5", "0", 5},
+      {"no 72 in the text part: the only one the record gives counts", nullptr, "4", 4},
+  };
+  for (const Case& c : cases) {
+    for (const bool definition : {false, true}) {
+      SCOPED_TRACE(std::string(c.why) + (definition ? " / ATTDEF" : " / ATTRIB"));
+      DxfBuilder groups;
+      groups.add(100, "AcDbEntity").add(8, "0").add(100, "AcDbText").add_point(10, 1, 2).add(40, "2.5");
+      groups.add(1, "V");
+      if (c.text_part_72) groups.add(72, c.text_part_72);
+      groups.add_point(11, 3, 2);
+      groups.add(100, definition ? "AcDbAttributeDefinition" : "AcDbAttribute").add(280, "0");
+      if (definition) groups.add(3, "Prompt");
+      groups.add(2, "TAG").add(70, "0").add(74, "0").add(280, "0");
+      groups.add(71, "1").add(72, c.attribute_part_72);
+      if (definition) {
+        const AttributeDefinition record = read_record(groups, read_attdef);
+        EXPECT_EQ(record.horizontal_alignment, c.horizontal);
+        EXPECT_FALSE(record.is_multiline);
+      } else {
+        const Attribute record = read_record(groups, read_attrib);
+        EXPECT_EQ(record.horizontal_alignment, c.horizontal);
+        EXPECT_FALSE(record.is_multiline);
+      }
+    }
+  }
+}
+
 // A 280 right after the attribute's subclass marker is its version; one after the flags is the
 // lock-position flag. AC1021 files write only the second.
 TEST(TextReadersTest, LockPositionIsThe280AfterTheFlags) {

@@ -617,6 +617,27 @@ TEST(BlocksSectionTest, HandlesReadInBlocksAreNeverHandedOutAgain) {
   EXPECT_GT(outcome.document.header.handseed, model->entity_handles.back());
 }
 
+// A $HANDSEED at the very top leaves no handle above it, but nearly every one below: the records
+// without a handle get the free ones past the handles read, and none is dropped.
+TEST(BlocksSectionTest, ASeedAtTheTopLeavesTheHandlesBelowIt) {
+  DxfBuilder b;
+  b.section("HEADER").variable("$HANDSEED", 5, "FFFFFFFFFFFFFFFF").end_section();
+  b.section("BLOCKS");
+  b.add(0, "BLOCK").add(2, "B").add(5, "900").add(0, "LINE").add(0, "ENDBLK").add(5, "901");
+  b.end_section().section("ENTITIES");
+  b.add(0, "CIRCLE").add(0, "LINE").add(5, "4A0").add(0, "ARC");
+  b.end_section().eof();
+  const DxfReadOutcome outcome = read_groups(b);
+  EXPECT_FALSE(has_note_starting(outcome, "Entity")) << ::testing::PrintToString(notes_of(outcome));
+  const BlockRecord* block = outcome.document.block_record("B");
+  const BlockRecord* model = outcome.document.block_record("*Model_Space");
+  ASSERT_TRUE(block && model);
+  EXPECT_EQ(block->entity_handles, std::vector<Handle>{0x902}) << "past the block's own handles";
+  EXPECT_EQ(block->handle, 0x903u) << "the block's new record";
+  EXPECT_EQ(model->entity_handles, (std::vector<Handle>{0x904, 0x4A0, 0x905}));
+  EXPECT_EQ(outcome.document.header.handseed, ~Handle{0}) << "the seed stays as the file gives it";
+}
+
 TEST(BlocksSectionTest, ADamagedRecordInABlockIsSkipped) {
   DxfBuilder groups;
   groups.section("BLOCKS")

@@ -575,6 +575,37 @@ TEST(ArcAlignedTextTest, ValuesFlagsAndFallbacks) {
   EXPECT_DOUBLE_EQ(wrong.radius, 0);
 }
 
+// The 330 written ahead of "AcDbEntity" is the owner; the record's own 330 names its arc.
+TEST(ArcAlignedTextTest, TheOwnerIsNotTheArc) {
+  struct Case {
+    const char* why;
+    DxfBuilder groups;
+    Handle owner;
+    Handle arc;
+  };
+  const Case cases[] = {
+      {"owner, then the arc in the record's part",
+       DxfBuilder()
+           .add(330, "1F")
+           .add(100, "AcDbEntity")
+           .add(8, "0")
+           .add(100, "AcDbArcAlignedText")
+           .add(1, "T")
+           .add(330, "AB"),
+       0x1F, 0xAB},
+      {"an owner and no arc", DxfBuilder().add(330, "1F").add(100, "AcDbEntity").add(8, "0"), 0x1F, 0},
+      {"no markers: the 330 is the arc", DxfBuilder().add(1, "T").add(330, "AB"), 0, 0xAB},
+  };
+  for (const Case& c : cases) {
+    for (const DxfForm form : {DxfForm::Text, DxfForm::Binary}) {
+      SCOPED_TRACE(std::string(c.why) + " / " + orvane::testing::dxf_form_name(form));
+      const ExtendedEntity entity = extended("ARCALIGNEDTEXT", c.groups, form);
+      EXPECT_EQ(entity.common.owner, c.owner);
+      EXPECT_EQ(data_of<ArcAlignedTextData>(entity).arc_handle, c.arc);
+    }
+  }
+}
+
 TEST(PositionMarkerTest, MarkerPartAndEmbeddedText) {
   const GeoPositionMarkerData marker =
       data_of<GeoPositionMarkerData>(extended("GEOPOSITIONMARKER", DxfBuilder()

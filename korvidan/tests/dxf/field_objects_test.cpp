@@ -236,6 +236,152 @@ TEST(FieldReader, CountedLoopsFillOnlyAsFarAsTheRecordHolds) {
   }
 }
 
+// Saved files write the data sets after the error message and the field's own value after them,
+// under its key 7; the value is the one of that key, and the format string follows it.
+TEST(FieldReader, SavedFilesWriteTheDataSetsBeforeTheValue) {
+  const auto head = [] {
+    return DxfBuilder()
+        .add(5, "70")
+        .add(100, "AcDbField")
+        .add(1, "AcVar")
+        .add(2, "\\AcVar Date \\f \"%tc1\"")
+        .add(90, "0")
+        .add(97, "0")
+        .add(91, "63")
+        .add(92, "0")
+        .add(94, "59")
+        .add(95, "2")
+        .add(96, "0")
+        .add(300, "");
+  };
+  // A value as AC1021 and later write it: flags, type, the value's own groups, units, format, text
+  // and the end marker.
+  const auto newer_value = [](const char* flags, const char* type, int32_t code, const char* value,
+                              const char* format) {
+    return DxfBuilder()
+        .add(93, flags)
+        .add(90, type)
+        .add(code, value)
+        .add(94, "0")
+        .add(300, format)
+        .add(302, value)
+        .add(304, "ACVALUE_END");
+  };
+  struct Case {
+    const char* why;
+    DwgVersion version;
+    DxfBuilder tail;  // after the error message
+    int32_t flags;
+    uint32_t type;
+    std::string text;
+    double number;
+    std::vector<std::string> keys;
+    uint32_t first_set_type;
+    double first_set_number;
+    std::string format_string;
+    int32_t format_length;
+  };
+  const Case cases[] = {
+      {"a date field from AC1021 on, with its checksum set",
+       DwgVersion::AC1032,
+       DxfBuilder()
+           .add(93, "1")
+           .add(6, "ACFD_FIELDTEXT_CHECKSUM")
+           .append(newer_value("0", "1", 91, "7", ""))
+           .add(7, "ACFD_FIELD_VALUE")
+           .append(newer_value("0", "4", 1, "3/4/2020", "%tc1"))
+           .add(301, "%tc1")
+           .add(98, "4"),
+       0,
+       4,
+       "3/4/2020",
+       0.0,
+       {"ACFD_FIELDTEXT_CHECKSUM"},
+       1,
+       7.0,
+       "%tc1",
+       4},
+      {"the same field before AC1021: values without flags, units or texts",
+       DwgVersion::AC1018,
+       DxfBuilder()
+           .add(93, "1")
+           .add(6, "ACFD_FIELDTEXT_CHECKSUM")
+           .add(90, "1")
+           .add(91, "7")
+           .add(7, "ACFD_FIELD_VALUE")
+           .add(90, "4")
+           .add(1, "3/4/2020")
+           .add(301, "%tc1")
+           .add(98, "4"),
+       0,
+       4,
+       "3/4/2020",
+       0.0,
+       {"ACFD_FIELDTEXT_CHECKSUM"},
+       1,
+       7.0,
+       "%tc1",
+       4},
+      {"no data sets: the count 0, then the value's key",
+       DwgVersion::AC1032,
+       DxfBuilder()
+           .add(93, "0")
+           .add(7, "ACFD_FIELD_VALUE")
+           .append(newer_value("0", "2", 140, "2.5", "%lu2"))
+           .add(301, "2.50")
+           .add(98, "4"),
+       0,
+       2,
+       "",
+       2.5,
+       {},
+       0,
+       0.0,
+       "2.50",
+       4},
+      {"a set's value without its type ends at the next key; the field's flags are its own",
+       DwgVersion::AC1032,
+       DxfBuilder()
+           .add(93, "1")
+           .add(6, "broken")
+           .add(93, "0")
+           .add(304, "ACVALUE_END")
+           .add(7, "ACFD_FIELD_VALUE")
+           .append(newer_value("2", "4", 1, "x", ""))
+           .add(301, "f")
+           .add(98, "1"),
+       2,
+       4,
+       "",
+       0.0,
+       {"broken"},
+       0,
+       0.0,
+       "f",
+       1},
+  };
+  for (const Case& c : cases) {
+    for (const DxfForm form : kBodyForms) {
+      SCOPED_TRACE(std::string(c.why) + " / " + orvane::testing::dxf_form_name(form));
+      const dxf_objects::FieldRecord r = record_of(field_of(head().append(c.tail), c.version, form));
+      EXPECT_EQ(r.field_state_flags, 59);
+      EXPECT_EQ(r.value.flags, c.flags);
+      EXPECT_EQ(r.value.data_type, c.type);
+      EXPECT_EQ(r.value.text, c.text);
+      EXPECT_EQ(r.value.number, c.number);
+      std::vector<std::string> keys;
+      for (const dxf_objects::FieldDataSet& set : r.data_sets) keys.push_back(set.key);
+      EXPECT_EQ(keys, c.keys);
+      if (!r.data_sets.empty()) {
+        EXPECT_EQ(r.data_sets[0].value.data_type, c.first_set_type);
+        EXPECT_EQ(r.data_sets[0].value.number, c.first_set_number);
+      }
+      EXPECT_EQ(r.format_string, c.format_string);
+      EXPECT_EQ(r.format_string_length, c.format_length);
+    }
+  }
+}
+
 // Every handle a record holds is kept: each is a group of the record, so the lists grow no faster than
 // the file does, whatever the counts say.
 TEST(FieldReader, EveryChildFieldAndObjectIsKept) {

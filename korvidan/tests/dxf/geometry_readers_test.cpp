@@ -266,6 +266,46 @@ TEST(DimensionReadersTest, ArcAndLargeRadialBySection) {
   }
 }
 
+// Files write the text line spacing factor as 41 under the dimension's own marker, on every kind.
+TEST(DimensionReadersTest, TheLineSpacingFactorIs41) {
+  using Read = Result<Dimension> (*)(DxfCodeReader&);
+  const Read dimension = [](DxfCodeReader& r) { return read_dimension(r); };
+  const Read arc = [](DxfCodeReader& r) { return read_arc_dimension(r, "ARC_DIMENSION"); };
+  const Read large = [](DxfCodeReader& r) { return read_arc_dimension(r, "LARGE_RADIAL_DIMENSION"); };
+  const auto dimension_part = [](const char* spacing) {
+    DxfBuilder b;
+    b.add(100, "AcDbEntity").add(8, "0").add(100, "AcDbDimension").add(2, "*D1").add_point(10, 1, 1);
+    if (spacing) b.add(41, spacing);
+    return b.add(42, "10").add(72, "1");
+  };
+  struct Case {
+    const char* why;
+    Read read;
+    DxfBuilder groups;
+    double spacing;
+  };
+  const Case cases[] = {
+      {"an aligned dimension", dimension,
+       dimension_part("1.5").add(70, "33").add(100, "AcDbAlignedDimension").add_point(13, 0, 0), 1.5},
+      {"a dimension without 41", dimension, dimension_part(nullptr).add(70, "33"), 1.0},
+      {"an arc dimension: the 41 of the arc part is its end angle", arc,
+       dimension_part("1.5").add(100, "AcDbArcDimension").add(40, "0.5").add(41, "2"), 1.5},
+      {"a large radial dimension", large,
+       dimension_part("0.75").add(100, "AcDbRadialDimensionLarge").add(40, "1"), 0.75},
+  };
+  for (const Case& c : cases) {
+    for (DxfForm form : kForms) {
+      SCOPED_TRACE(std::string(c.why) + " / " + orvane::testing::dxf_form_name(form));
+      const Dimension read = read_groups(c.groups, c.read, form);
+      EXPECT_DOUBLE_EQ(read.base().line_spacing_factor, c.spacing);
+      EXPECT_DOUBLE_EQ(read.base().actual_measurement, 10);
+      if (const auto* arc_kind = std::get_if<ArcDimension>(&read.record)) {
+        EXPECT_DOUBLE_EQ(arc_kind->end_angle, 2);
+      }
+    }
+  }
+}
+
 TEST(LeaderReadersTest, ToleranceAndLeader) {
   for (DxfForm form : kForms) {
     SCOPED_TRACE(orvane::testing::dxf_form_name(form));

@@ -4,6 +4,7 @@
 #include <cmath>
 #include <numbers>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include <gtest/gtest.h>
@@ -307,6 +308,160 @@ TEST(HatchReaderTest, MultiPolygonTakesItsOwnGroupsAfterItsMarker) {
     const Hatch hatch = read_hatch_groups(groups, form, false);
     EXPECT_EQ(hatch.common.color, EntityColor::from_index(4)) << "a HATCH has no fill colour";
     EXPECT_EQ(hatch.x_direction, (Vector2{1, 0}));
+  }
+}
+
+// A list whose count says fewer items than the file gives keeps every item given, and what follows
+// the list is still read where it stands.
+TEST(HatchReaderTest, ListsKeepWhatTheFileGivesWhateverTheirCounts) {
+  struct Case {
+    const char* why;
+    DxfBuilder groups;
+    std::vector<Vector2> vertices;
+    std::vector<double> bulges;
+    std::vector<Handle> source_handles;
+    std::vector<std::vector<double>> dashes;
+    double second_line_angle;
+  };
+  const Case cases[] = {
+      {"a polyline path that says 3 vertices and gives 4 is a square",
+       DxfBuilder()
+           .add(92, "2")
+           .add(72, "0")
+           .add(73, "1")
+           .add(93, "3")
+           .add(10, "0")
+           .add(20, "0")
+           .add(10, "4")
+           .add(20, "0")
+           .add(10, "4")
+           .add(20, "4")
+           .add(10, "0")
+           .add(20, "4")
+           .add(97, "1")
+           .add(330, "2A"),
+       {{0, 0}, {4, 0}, {4, 4}, {0, 4}},
+       {0, 0, 0, 0},
+       {0x2A},
+       {},
+       0},
+      {"the vertices past the count keep their bulges",
+       DxfBuilder()
+           .add(92, "2")
+           .add(72, "1")
+           .add(73, "1")
+           .add(93, "1")
+           .add(10, "0")
+           .add(20, "0")
+           .add(42, "0.5")
+           .add(10, "2")
+           .add(20, "0")
+           .add(10, "2")
+           .add(20, "2")
+           .add(42, "-1"),
+       {{0, 0}, {2, 0}, {2, 2}},
+       {0.5, 0, -1},
+       {},
+       {},
+       0},
+      {"a pattern line that says 1 dash and gives 2 keeps both, and the next line is read",
+       DxfBuilder()
+           .add(78, "2")
+           .add(53, "0")
+           .add(43, "0")
+           .add(44, "0")
+           .add(45, "0")
+           .add(46, "1")
+           .add(79, "1")
+           .add(49, "1")
+           .add(49, "-0.5")
+           .add(53, "90")
+           .add(43, "0")
+           .add(44, "0")
+           .add(45, "-1")
+           .add(46, "0")
+           .add(79, "0")
+           .add(47, "0.5"),
+       {},
+       {},
+       {},
+       {{1, -0.5}, {}},
+       std::numbers::pi / 2},
+  };
+  for (const Case& c : cases) {
+    for (DxfForm form : kForms) {
+      SCOPED_TRACE(std::string(c.why) + " / " + orvane::testing::dxf_form_name(form));
+      const Hatch hatch = read_hatch_groups(c.groups, form);
+      std::vector<Vector2> vertices;
+      std::vector<double> bulges;
+      std::vector<Handle> source_handles;
+      for (const HatchBoundaryPath& path : hatch.boundary_paths) {
+        source_handles.insert(source_handles.end(), path.source_handles.begin(), path.source_handles.end());
+        for (const HatchEdge& edge : path.edges) {
+          if (const auto* polyline = std::get_if<HatchPolylineEdge>(&edge)) {
+            for (const HatchPolylineVertex& v : polyline->vertices) {
+              vertices.push_back({v.x, v.y});
+              bulges.push_back(v.bulge);
+            }
+          }
+        }
+      }
+      EXPECT_EQ(vertices, c.vertices);
+      EXPECT_EQ(bulges, c.bulges);
+      EXPECT_EQ(source_handles, c.source_handles);
+      std::vector<std::vector<double>> dashes;
+      for (const HatchPatternLine& line : hatch.pattern_lines) dashes.push_back(line.dash_lengths);
+      EXPECT_EQ(dashes, c.dashes);
+      if (hatch.pattern_lines.size() > 1) {
+        EXPECT_DOUBLE_EQ(hatch.pattern_lines[1].angle, c.second_line_angle);
+        EXPECT_DOUBLE_EQ(hatch.pixel_size, 0.5) << "the group after the pattern reaches the main loop";
+      }
+    }
+  }
+}
+
+// An MPOLYGON writes the version of its record in 70 and its solid-fill flag in 71, and its fill
+// colour in 63 after the pattern data; the same groups of a HATCH keep their own meanings.
+TEST(HatchReaderTest, MultiPolygonVersionFillFlagAndFillColour) {
+  const auto polygon = [](const char* pattern, const char* solid_fill) {
+    DxfBuilder b;
+    b.add(100, "AcDbEntity").add(8, "0").add(100, "AcDbMPolygon").add(70, "1");
+    b.add_point(10, 0, 0, 0).add_point(210, 0, 0, 1).add(2, pattern).add(71, solid_fill).add(91, "1");
+    b.add(92, "2").add(72, "0").add(73, "1").add(93, "4");
+    b.add(10, "0").add(20, "0").add(10, "1").add(20, "0").add(10, "1").add(20, "1").add(10, "0").add(20, "1");
+    b.add(76, "1").add(52, "0").add(41, "1").add(77, "0");
+    if (std::string_view(solid_fill) == "0") {
+      b.add(78, "1").add(53, "45").add(43, "0").add(44, "0").add(45, "-0.09").add(46, "0.09").add(79, "0");
+    }
+    return b.add(63, "5").add(11, "1").add(21, "0").add(99, "0");
+  };
+  struct Case {
+    const char* why;
+    DxfBuilder groups;
+    bool multi_polygon;
+    bool solid_fill;
+    bool associative;
+    std::size_t pattern_lines;
+    EntityColor fill_color;
+  };
+  const Case cases[] = {
+      {"an ANSI31 square is drawn with its pattern", polygon("ANSI31", "0"), true, false, false, 1,
+       EntityColor::from_index(5)},
+      {"a solid one is filled", polygon("SOLID", "1"), true, true, false, 0, EntityColor::from_index(5)},
+      {"a HATCH: 70 is the solid fill, 71 the associativity, and it has no fill colour",
+       DxfBuilder().add(100, "AcDbHatch").add(70, "0").add(71, "1").add(63, "5"), false, false, true, 0,
+       EntityColor::by_layer()},
+  };
+  for (const Case& c : cases) {
+    for (DxfForm form : kForms) {
+      SCOPED_TRACE(std::string(c.why) + " / " + orvane::testing::dxf_form_name(form));
+      const Hatch hatch = read_hatch_groups(c.groups, form, c.multi_polygon);
+      EXPECT_EQ(hatch.solid_fill, c.solid_fill);
+      EXPECT_EQ(hatch.associative, c.associative);
+      EXPECT_EQ(hatch.pattern_lines.size(), c.pattern_lines);
+      EXPECT_EQ(hatch.fill_color, c.fill_color);
+      ASSERT_EQ(hatch.boundary_paths.size(), c.multi_polygon ? 1u : 0u);
+    }
   }
 }
 

@@ -283,6 +283,9 @@ TEST(GeoDataReader, HandlesTextsAndVersions) {
   } cases[] = {
       {"version 1 keeps 303 apart", DxfBuilder().add(90, "1").add(301, "A").add(303, "B"), "A", "B"},
       {"version 2 appends 303", DxfBuilder().add(90, "2").add(301, "A").add(303, "B"), "AB", ""},
+      {"a long definition: 303 pieces, then its last piece in 301",
+       DxfBuilder().add(90, "2").add(303, "<Dict").add(303, "ionary>").add(301, "</Dictionary>"),
+       "<Dictionary></Dictionary>", ""},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.why);

@@ -82,6 +82,7 @@ Result<Dimension> read_dimension(DxfCodeReader& reader) {
       case 42:
         set_real(pair, measurement);
         return true;
+      case 41:  // the text line spacing factor, as files write it; no other part of the record has a 41
       case 44:
         set_real(pair, spacing_factor);
         return true;
@@ -228,6 +229,12 @@ Result<Dimension> read_arc_dimension(DxfCodeReader& reader, std::string_view nam
         value40 = pair.real_value().value_or(0.0);
         return true;
       case 41:
+        // Under the dimension's own marker 41 is the text line spacing factor; under the arc's, the
+        // end angle.
+        if (in_dimension) {
+          spacing_factor = pair.real_value().value_or(1.0);
+          return true;
+        }
         if (!in_arc) return false;
         value41 = pair.real_value().value_or(0.0);
         return true;

@@ -1,5 +1,6 @@
 // Section objects, point clouds, arc-aligned texts and position markers: extended records whose
 // groups partly count only under their own subclass marker.
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -367,6 +368,15 @@ Result<ExtendedEntity> read_arc_aligned_text(DxfCodeReader& reader) {
   ArcAlignedTextData data;
   PointAccumulator center;
   PointAccumulator normal;
+  // The 330 in the record's own part names its arc; the one written ahead of "AcDbEntity" is the
+  // owner. A 330 before the first subclass marker is therefore held until a marker follows it; a
+  // record written without markers keeps it as its arc.
+  bool marker_seen = false;
+  struct EarlyHandle {
+    std::optional<Handle> owner;
+    Handle arc = 0;
+  };
+  std::optional<EarlyHandle> early;
   Result<RecordEnd> read = read_extended_groups(reader, entity.common, [&](const CodePair& pair) {
     switch (pair.code) {
       case 1:
@@ -447,6 +457,9 @@ Result<ExtendedEntity> read_arc_aligned_text(DxfCodeReader& reader) {
         data.color = extended_int32(pair);
         return true;
       case 100:
+        if (early && early->owner) entity.common.owner = *early->owner;
+        early.reset();
+        marker_seen = true;
         return true;
       case 210:
       case 220:
@@ -457,6 +470,10 @@ Result<ExtendedEntity> read_arc_aligned_text(DxfCodeReader& reader) {
         data.wizard_flag = extended_int_flag(pair);
         return true;
       case 330:
+        if (!marker_seen) {
+          early = EarlyHandle{pair.handle_value(), extended_handle(pair)};
+          return true;
+        }
         data.arc_handle = extended_handle(pair);
         return true;
       default:
@@ -464,6 +481,7 @@ Result<ExtendedEntity> read_arc_aligned_text(DxfCodeReader& reader) {
     }
   });
   if (!read) return std::unexpected(std::move(read.error()));
+  if (early) data.arc_handle = early->arc;
   data.center = extended_point_or(center, {});
   data.normal = extended_point_or(normal, {0, 0, 1});
   entity.data = std::move(data);

@@ -73,6 +73,32 @@ class FieldRecordCursor {
     return read_field_value(pairs_, pairs_.size(), position_, version);
   }
 
+  // A value whose groups all lie before `end`.
+  dxf_objects::FieldValue value_before(std::size_t end, DwgVersion version) {
+    return read_field_value(pairs_, end, position_, version);
+  }
+
+  // Whether the element `ahead` places past the cursor has `code`.
+  bool at(int32_t code, std::size_t ahead = 0) const {
+    return ahead < pairs_.size() - position_ && pairs_[position_ + ahead].first == code;
+  }
+
+  // The place of the first element from the cursor on with either code; the list's size when none.
+  std::size_t next_of(int32_t first, int32_t second) const {
+    for (std::size_t i = position_; i < pairs_.size(); ++i) {
+      if (pairs_[i].first == first || pairs_[i].first == second) return i;
+    }
+    return pairs_.size();
+  }
+
+  // Moves the cursor to the first element with either code; it stays where it is when none follows.
+  bool seek(int32_t first, int32_t second) {
+    const std::size_t found = next_of(first, second);
+    if (found == pairs_.size()) return false;
+    position_ = found;
+    return true;
+  }
+
   std::size_t position() const { return position_; }
   void set_position(std::size_t position) { position_ = position; }
 
@@ -90,6 +116,28 @@ void take_field_record_handles(FieldRecordCursor& cursor, uint64_t count, int32_
     if (text == nullptr) break;
     handles.push_back(parse_handle_hex(*text));
   }
+}
+
+// The groups after the error message as saved files write them: the data sets, the field's value
+// under its key 7, then the format string 301 and its length 98. A value ends where the next key
+// starts, so a damaged value never takes the groups of the next one; the "ACVALUE_END" 304 that
+// closes each value is passed over.
+void parse_saved_field_tail(FieldRecordCursor& cursor, DwgVersion version, dxf_objects::FieldRecord& field) {
+  if (const std::string* text = cursor.take(93)) {
+    const uint64_t limit = field_record_count(*text);
+    while (field.data_sets.size() < limit && cursor.seek(6, 7) && cursor.at(6)) {
+      dxf_objects::FieldDataSet set;
+      set.key = *cursor.take(6);
+      set.value = cursor.value_before(cursor.next_of(6, 7), version);
+      field.data_sets.push_back(std::move(set));
+    }
+  }
+  if (cursor.seek(7, 301) && cursor.take(7) != nullptr) {
+    field.value = cursor.value_before(cursor.next_of(301, 98), version);
+  }
+  if (!cursor.seek(301, 98)) return;
+  if (const std::string* text = cursor.take(301)) field.format_string = *text;
+  if (const std::string* text = cursor.take(98)) field.format_string_length = field_record_i32(*text);
 }
 
 dxf_objects::FieldRecord parse_field_record(const FieldRecordPairs& pairs, DwgVersion version) {
@@ -119,6 +167,15 @@ dxf_objects::FieldRecord parse_field_record(const FieldRecordPairs& pairs, DwgVe
     if (const std::string* text = cursor.search(code)) *target = field_record_i32(*text);
   }
   if (const std::string* text = cursor.search(300)) field.evaluation_error_message = *text;
+
+  // Saved files write the data sets first (their count 93, each a key 6 and a value) and then the
+  // field's own value under the key 7 "ACFD_FIELD_VALUE". A value of its own starts with its type
+  // (90), or from AC1021 on with its flags (93) and then the type, so a 93 followed by a key, or a
+  // key right at the cursor, can only be that layout.
+  if (cursor.at(7) || (cursor.at(93) && (cursor.at(6, 1) || cursor.at(7, 1)))) {
+    parse_saved_field_tail(cursor, version, field);
+    return field;
+  }
 
   field.value = cursor.value(version);
 

@@ -15,8 +15,10 @@ namespace korvidan {
 
 // FIELD and ACDBFIELD: the record's groups are collected (handle 5 and the first non-zero owner 330
 // taken out, 100 dropped) and then parsed in file order; the drawing's version decides whether
-// group 4 is the format and how the values are laid out. Counts fill a list only as far as the record
-// holds its entries, so every entry it holds is kept.
+// group 4 is the format and how the values are laid out. The field's value is read where the record
+// puts it: under its key 7 after the data sets, as saved files write it, or right after the error
+// message with the data sets behind it. Counts fill a list only as far as the record holds its
+// entries, so every entry it holds is kept.
 [[nodiscard]] Result<Field> read_field_record(DxfCodeReader& reader, DwgVersion version);
 
 // The entry of the document's field index for a field read from DXF: its handle and child fields.

@@ -193,7 +193,9 @@ struct GeoDataState {
         if (last_102 == "{ACAD_XDICTIONARY") data.xdictionary = parse_handle_hex(pair.value);
         break;
       case 301:
-        data.coordinate_system_definition.assign(pair.value);
+        // A long definition is written as 303 pieces with its last piece in 301: every piece joins
+        // the definition in file order.
+        data.coordinate_system_definition.append(pair.value);
         break;
       case 303:
         if (data.version == 1)

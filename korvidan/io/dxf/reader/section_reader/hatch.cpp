@@ -45,6 +45,20 @@ Result<CodePair> expect_hatch_group(DxfCodeReader& reader, int32_t code) {
   return std::move(**next);
 }
 
+// The next pair when it has `code`: its real (0 when it is none) goes to `value`. Any other pair is
+// given back and the result is false; so is the end of the input.
+Result<bool> take_hatch_real(DxfCodeReader& reader, int32_t code, double& value) {
+  Result<std::optional<CodePair>> next = reader.next_pair();
+  if (!next) return std::unexpected(std::move(next.error()));
+  if (!*next) return false;
+  if ((*next)->code != code) {
+    reader.push_back(**next);
+    return false;
+  }
+  value = hatch_real_or(**next, 0);
+  return true;
+}
+
 // The count of `what` that a group states (`value` as parsed, `text` as written).
 Result<int64_t> hatch_count_of(std::optional<int64_t> value, std::string_view text, std::string_view what) {
   if (value && *value >= 0 && *value <= 2147483647) return *value;
@@ -334,21 +348,31 @@ Result<HatchPolylineEdge> read_hatch_polyline_path(DxfCodeReader& reader) {
   if (count_error) return std::unexpected(std::move(*count_error));
 
   polyline.vertices.reserve(hatch_reserve_bound(vertex_count));
-  for (int64_t i = 0; i < vertex_count; ++i) {
+  // The counted vertices must all be there. Some files give more than the count says: each 10 that
+  // follows the last counted vertex opens another, so the path is filled with every vertex the file
+  // gives. Past the count a 10 without its 20 is no vertex and is passed over, as the main loop
+  // would pass it over.
+  for (int64_t i = 0;; ++i) {
     HatchPolylineVertex vertex;
-    Result<CodePair> x = expect_hatch_group(reader, 10);
-    if (!x) return std::unexpected(std::move(x.error()));
-    vertex.x = hatch_real_or(*x, 0);
-    Result<CodePair> y = expect_hatch_group(reader, 20);
-    if (!y) return std::unexpected(std::move(y.error()));
-    vertex.y = hatch_real_or(*y, 0);
+    if (i < vertex_count) {
+      Result<CodePair> x = expect_hatch_group(reader, 10);
+      if (!x) return std::unexpected(std::move(x.error()));
+      vertex.x = hatch_real_or(*x, 0);
+      Result<CodePair> y = expect_hatch_group(reader, 20);
+      if (!y) return std::unexpected(std::move(y.error()));
+      vertex.y = hatch_real_or(*y, 0);
+    } else {
+      Result<bool> x = take_hatch_real(reader, 10, vertex.x);
+      if (!x) return std::unexpected(std::move(x.error()));
+      if (!*x) break;
+      Result<bool> y = take_hatch_real(reader, 20, vertex.y);
+      if (!y) return std::unexpected(std::move(y.error()));
+      if (!*y) break;
+    }
     if (has_bulge) {
-      Result<void> bulge = read_hatch_run(reader, 1, [&](const CodePair& pair) {
-        if (pair.code != 42) return false;
-        vertex.bulge = hatch_real_or(pair, 0);
-        return true;
-      });
-      if (!bulge) return std::unexpected(std::move(bulge.error()));
+      if (Result<bool> bulge = take_hatch_real(reader, 42, vertex.bulge); !bulge) {
+        return std::unexpected(std::move(bulge.error()));
+      }
     }
     polyline.vertices.push_back(vertex);
   }
@@ -357,21 +381,18 @@ Result<HatchPolylineEdge> read_hatch_polyline_path(DxfCodeReader& reader) {
 
 // The lines of a pattern definition after its 78 group. A line that finds none of its groups ends
 // the list: every line after it would be as empty, and a large count must not make a run of empty
-// lines out of nothing.
+// lines out of nothing. A line's dashes are the 49 groups that follow its header.
 Result<void> read_hatch_pattern_lines(DxfCodeReader& reader, int16_t count,
                                       std::vector<HatchPatternLine>& lines) {
   for (int16_t i = 0; i < count; ++i) {
     HatchPatternLine line;
     bool took_any = false;
-    int16_t dash_count = 0;
     for (;;) {
       Result<std::optional<CodePair>> next = reader.next_pair();
       if (!next) return std::unexpected(std::move(next.error()));
       if (!*next) break;
       const CodePair& pair = **next;
-      if (pair.code == 79) {
-        const std::optional<int16_t> v = pair.int16_value();
-        dash_count = v && *v > 0 ? *v : 0;
+      if (pair.code == 79) {  // the dash count, which ends the line's header
         took_any = true;
         break;
       }
@@ -392,12 +413,15 @@ Result<void> read_hatch_pattern_lines(DxfCodeReader& reader, int16_t count,
       took_any = true;
     }
     if (!took_any) return {};
-    Result<void> dashes = read_hatch_run(reader, dash_count, [&](const CodePair& pair) {
-      if (pair.code != 49) return false;
-      line.dash_lengths.push_back(hatch_real_or(pair, 0));
-      return true;
-    });
-    if (!dashes) return std::unexpected(std::move(dashes.error()));
+    // The dashes are every 49 that follows, whatever the count says: a count below the dashes given
+    // would leave the rest to end the pattern, and the lines after them would be lost.
+    for (;;) {
+      double dash = 0;
+      Result<bool> taken = take_hatch_real(reader, 49, dash);
+      if (!taken) return std::unexpected(std::move(taken.error()));
+      if (!*taken) break;
+      line.dash_lengths.push_back(dash);
+    }
     lines.push_back(std::move(line));
   }
   return {};
@@ -517,11 +541,20 @@ Result<Hatch> read_hatch(DxfCodeReader& reader, bool multi_polygon) {
           (in_polygon_data() ? hatch.fill_color : color) = EntityColor::from_aci(*v);
         }
         return true;
+      case 63:  // an MPOLYGON's fill colour, written after its pattern data
+        if (!in_polygon_data()) return false;
+        if (const std::optional<int16_t> v = pair.int16_value()) hatch.fill_color = EntityColor::from_aci(*v);
+        return true;
+      // A HATCH writes its solid-fill flag in 70 and its associativity in 71; an MPOLYGON writes the
+      // version of its record (always 1) in 70 and its solid-fill flag in 71.
       case 70:
+        if (multi_polygon) return true;
         if (const std::optional<int16_t> v = pair.int16_value()) hatch.solid_fill = *v != 0;
         return true;
       case 71:
-        if (const std::optional<int16_t> v = pair.int16_value()) hatch.associative = *v != 0;
+        if (const std::optional<int16_t> v = pair.int16_value()) {
+          (multi_polygon ? hatch.solid_fill : hatch.associative) = *v != 0;
+        }
         return true;
       case 72: {
         const std::optional<int16_t> type = pair.int16_value();

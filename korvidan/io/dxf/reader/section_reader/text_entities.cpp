@@ -44,6 +44,19 @@ void set_generation_flags_or_kind(const CodePair& pair, bool marker_seen, Record
   }
 }
 
+// 72 of an attribute: the horizontal alignment of the text part. Some writers also put a 72 (with a
+// 71) after the attribute's own subclass marker, where it is no alignment; it is taken there only
+// when the text part gave none, so that it never overwrites the text part's alignment.
+struct HorizontalAlignment {
+  bool from_text_part = false;
+
+  void see(const CodePair& pair, bool marker_seen, uint8_t& field) {
+    if (!pair.int16_value() || (marker_seen && from_text_part)) return;
+    from_text_part = from_text_part || !marker_seen;
+    set_horizontal_alignment(pair, field);
+  }
+};
+
 // The attribute flags of group 70: bits 0 to 4 and 7, each its own flag.
 template <class Record>
 void set_attribute_flags(const CodePair& pair, Record& record) {
@@ -165,7 +178,8 @@ Result<AttributeDefinition> read_attdef(DxfCodeReader& reader) {
   PointAccumulator alignment;
   PointAccumulator normal;
   LockPosition lock;
-  bool definition_marker_seen = false;  // switches the meaning of 71
+  HorizontalAlignment horizontal;
+  bool definition_marker_seen = false;  // switches the meaning of 71 and 72
   Result<void> read = read_entity_groups(reader, common, [&](const CodePair& pair) -> Result<bool> {
     lock.see(pair, shared.lock_position);
     switch (pair.code) {
@@ -210,7 +224,7 @@ Result<AttributeDefinition> read_attdef(DxfCodeReader& reader) {
         set_generation_flags_or_kind(pair, definition_marker_seen, shared);
         return true;
       case 72:
-        set_horizontal_alignment(pair, shared.horizontal_alignment);
+        horizontal.see(pair, definition_marker_seen, shared.horizontal_alignment);
         return true;
       case 73:
         set_unsigned_short(pair, shared.field_length);
@@ -273,7 +287,8 @@ Result<Attribute> read_attrib(DxfCodeReader& reader) {
   PointAccumulator alignment;
   PointAccumulator normal;
   LockPosition lock;
-  bool attribute_marker_seen = false;  // switches the meaning of 71
+  HorizontalAlignment horizontal;
+  bool attribute_marker_seen = false;  // switches the meaning of 71 and 72
   Result<void> read = read_entity_groups(reader, attribute.common, [&](const CodePair& pair) -> Result<bool> {
     lock.see(pair, attribute.lock_position);
     switch (pair.code) {
@@ -315,7 +330,7 @@ Result<Attribute> read_attrib(DxfCodeReader& reader) {
         set_generation_flags_or_kind(pair, attribute_marker_seen, attribute);
         return true;
       case 72:
-        set_horizontal_alignment(pair, attribute.horizontal_alignment);
+        horizontal.see(pair, attribute_marker_seen, attribute.horizontal_alignment);
         return true;
       case 73:
         set_unsigned_short(pair, attribute.field_length);
