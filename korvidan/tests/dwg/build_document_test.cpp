@@ -341,6 +341,19 @@ TEST(BuildDocument, EntitiesWithoutAHandleTakeOnesNoRecordHolds) {
     EXPECT_NE(record.block_entity_handle, 0x20u);
     EXPECT_LT(record.block_entity_handle, UINT64_MAX);
   }
+
+  // A seed at the very top, the records low: the handle-0 entity takes the first handle past them,
+  // and the seed stays where the header put it.
+  SectionFixture seed(DwgVersion::AC1018);
+  add_line(seed, 0x20, 0);
+  add_line(seed, 0x30, 0x30);
+  const Built s = build(seed, 1, [](Document& d) { d.header.handseed = UINT64_MAX; });
+  ASSERT_EQ(s.document.entities.size(), 2u);
+  const Handle below = s.document.entities[0]->common().handle;
+  EXPECT_GT(below, 0x30u);
+  EXPECT_LT(below, UINT64_MAX);
+  EXPECT_TRUE(s.document.entity_index.contains(below));
+  EXPECT_EQ(s.document.header.handseed, UINT64_MAX);
 }
 
 // Two records of block B hold the handle 0x40 (the map names the second 0x41): the later line takes

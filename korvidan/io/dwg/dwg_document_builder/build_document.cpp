@@ -85,20 +85,32 @@ HandleAllocator::HandleAllocator(Document& document) : document_(document) {
 }
 
 std::optional<Handle> HandleAllocator::next() {
-  Handle h = std::max(document_.header.handseed, document_.next_handle);
-  if (h == 0) h = 1;
-  cursor_ = static_cast<std::size_t>(std::lower_bound(table_side_.begin(), table_side_.end(), h) -
-                                     table_side_.begin());
-  for (;; ++h) {
-    if (h == UINT64_MAX) return std::nullopt;
-    while (cursor_ < table_side_.size() && table_side_[cursor_] < h) ++cursor_;
-    const bool taken = (cursor_ < table_side_.size() && table_side_[cursor_] == h) ||
-                       document_.entity_index.contains(h) || document_.objects.contains(h);
-    if (!taken) break;
+  // The lowest free handle from `from` up to (not including) `end`, or none.
+  const auto lowest_free = [&](Handle from, Handle end) -> std::optional<Handle> {
+    cursor_ = static_cast<std::size_t>(std::lower_bound(table_side_.begin(), table_side_.end(), from) -
+                                       table_side_.begin());
+    for (Handle h = from; h < end; ++h) {
+      while (cursor_ < table_side_.size() && table_side_[cursor_] < h) ++cursor_;
+      const bool taken = (cursor_ < table_side_.size() && table_side_[cursor_] == h) ||
+                         document_.entity_index.contains(h) || document_.objects.contains(h);
+      if (!taken) return h;
+    }
+    return std::nullopt;
+  };
+  const Handle start = std::max({document_.header.handseed, document_.next_handle, Handle{1}});  // 0: none
+  if (const std::optional<Handle> h = lowest_free(start, kLargestHandle)) {
+    document_.next_handle = *h + 1;
+    document_.header.handseed = *h + 1;
+    return h;
   }
-  document_.next_handle = h + 1;
-  document_.header.handseed = h + 1;
-  return h;
+  // A header may set the seed to the very top though nearly every handle below it is free: the
+  // handles below the seed from the next-handle counter on, which stands past every record's
+  // handle, are handed out instead.
+  if (const std::optional<Handle> h = lowest_free(std::max(document_.next_handle, Handle{1}), start)) {
+    document_.next_handle = *h + 1;
+    return h;
+  }
+  return std::nullopt;
 }
 
 void BuildState::report(uint16_t value) const {

@@ -64,7 +64,8 @@ struct BuildState {
 // Hands out new handles as Document::allocate_handle does: the lowest handle from the larger of
 // the next-handle counter and $HANDSEED on that no entity, object, table entry, block record (with
 // its BLOCK and ENDBLK handles) or table holds; both counters then stand one past it, and the largest
-// handle is never handed out. The table side is gathered once, so a phase that hands out many
+// handle is never handed out. With the seed at the very top, the free handles below it from the
+// next-handle counter on are handed out, and only that counter moves. The table side is gathered once, so a phase that hands out many
 // handles stays linear; it must not add table records while the allocator lives.
 class HandleAllocator {
  public:

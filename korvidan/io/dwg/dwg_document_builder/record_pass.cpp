@@ -128,7 +128,7 @@ class RecordMerge {
   // lies above every handle committed before it. The counters end above all of them.
   void commit_entities(std::vector<SharedEntity>& entities) {
     if (entities.empty()) return;
-    Handle next = std::max(doc_.next_handle, doc_.header.handseed);
+    Handle next = doc_.next_handle;  // the allocator starts from the seed itself when it lies higher
     for (SharedEntity& entity : entities) {
       const Handle h = entity->common().handle;
       if (h != 0) {
