@@ -675,9 +675,9 @@ const std::vector<TwinRow> kTwinExemptions = {
     {{"dwg.version"}, {"AssociativeObject"},
      "the version of the file, which the DWG form of a record of the associative framework keeps in each "
      "record; the DXF read keeps it for the document alone"},
-    {{"record.value<41>.class_version"}, {"ExtendedObject"},
-     "the class version of the document options object (CSACDOCUMENTOPTIONS), which its DWG record stores "
-     "and its DXF object, which has no groups of its own, does not"},
+    {{"record.value<41>.settings_size", "record.value<41>.settings"}, {"ExtendedObject"},
+     "the named settings of another application's document options (CSACDOCUMENTOPTIONS) and their size, "
+     "which its DWG record stores and its DXF object, which has no groups of its own, does not"},
     {.fields = {"record.data<3>.subent_text", "dwg.record.value<2>.int_a"}, .kinds = {"AssociativeObject"},
      .reason = "the class of a geometry dependency's ASM-based subentity, which a DWG record of 2013 on "
                "stores as a bit and a number (5) where an older record and the DXF hold its name (1 "
