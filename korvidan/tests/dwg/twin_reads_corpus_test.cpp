@@ -10,7 +10,8 @@
 // field, the entry of one name in two paired dictionaries) and by content (every field but the handles
 // of records not yet paired), round after round. The objects that the DWG read holds in forms of its
 // own (the associative framework, class-based objects, index objects, solid histories, annotation
-// context data) are compared in the DXF read's form (testing/twin_forms.h); the BLOCK and ENDBLK that
+// context data, and a dictionary's print configuration, which the DWG read keeps as its record's
+// bytes) are compared in the DXF read's form (testing/twin_forms.h); the BLOCK and ENDBLK that
 // the DXF read keeps in its block records are compared as what those records keep of them; a table
 // of 2010 on of the DXF read takes its cells' contents from its TABLECONTENT object, as the DWG read
 // keeps them in the table. A field may differ, and a record may be held by one read only, only where
@@ -703,10 +704,11 @@ const std::vector<TwinRow> kTwinExemptions = {
                "name); DXF has none",
      .since = DwgVersion::AC1018, .when = [](const TwinCase& c) { return holds_dxf(c, "\"\""); }},
     {{"dxf_normal"}, {"Material"}, "the DXF form of a material's normal map, which only the DXF read fills"},
-    {.fields = {"dwg_record", "pairs"}, .kinds = {"UnknownObject"},
-     .reason = "an object of a class that no reader decodes: the DWG read keeps its record's bytes, the DXF "
-               "read its groups, and each holds none of the other's",
-     .values = {"none"}},
+    {.fields = {"dwg.first_number", "dwg.rest"}, .kinds = {"UnknownObject"},
+     .reason = "the first number of a print configuration that a dictionary owns (LAYOUTPRINTCONFIG) and the "
+               "bits of its record after its two numbers (a count and that many bytes), which its DWG record "
+               "holds and its DXF does not write (it writes the second number alone, 93)",
+     .values = {"(absent)"}},
     {{"pairs"}, {"SortEntitiesTable"}, "the DXF groups of the record, which only the DXF read keeps"},
     {.fields = {"data"}, .kinds = {"ProxyObject"},
      .reason = "a proxy object whose DXF writes its data as the object's own groups (70 1), where its DWG "
@@ -958,7 +960,7 @@ ReadRecords records_of(const Document& document, bool dxf_read, DwgVersion versi
   }
   for (const auto& [handle, object] : document.objects) {
     if (handle == 0) continue;
-    RecordFields fields = orvane::testing::twin_object_fields(object);
+    RecordFields fields = orvane::testing::twin_object_fields(object, &document);
     if (fields.kind == "Dictionary") key_entries_by_name(fields);
     add(std::move(fields), RecordSort::object, handle);
   }
