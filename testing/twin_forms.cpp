@@ -1,7 +1,9 @@
 #include "testing/twin_forms.h"
 
+#include <algorithm>
 #include <array>
 #include <cstddef>
+#include <cstdint>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -11,6 +13,9 @@
 #include <vector>
 
 #include "korvidan/document/document.h"
+#include "korvidan/io/dwg/dwg_stream_readers/object_reader/common_data.h"
+#include "korvidan/support/hex_values.h"
+#include "testing/bit_writer.h"
 
 namespace orvane::testing {
 
@@ -716,6 +721,111 @@ std::optional<korvidan::ObjectContextData> context_data(const korvidan::DecodedC
   return std::nullopt;
 }
 
+// --- A print configuration that a dictionary owns -------------------------------------------------
+
+// A print configuration (LAYOUTPRINTCONFIG) is of an entity class; one that a dictionary owns is an
+// object that both reads keep unknown, the DWG read as its record's bytes, the DXF read as its
+// groups. The two compare as the groups its DXF writes: the DWG record is read with the library's
+// readers of the entity data and of the class's two numbers, and turned into those groups (the
+// reactors, the extension dictionary, the layer, the graphics and the second number, 93); the first
+// number and the bits of the record after the numbers, which the DXF does not write, stay fields of
+// their own.
+constexpr std::string_view kPrintConfiguration = "LAYOUTPRINTCONFIG";
+
+using Groups = std::vector<std::pair<int32_t, std::string>>;
+
+struct PrintConfiguration {
+  Groups groups;
+  std::vector<DumpField> dwg_only;
+};
+
+std::string hex_bytes(const std::vector<uint8_t>& bytes) {
+  constexpr char kDigits[] = "0123456789ABCDEF";
+  std::string out;
+  for (const uint8_t b : bytes) {
+    out += kDigits[b >> 4];
+    out += kDigits[b & 15];
+  }
+  return out;
+}
+
+// The record of a DWG read, framed again from its bytes. A record from R2010 on keeps the size of
+// its handle stream in its size prefix, not in its bytes: it cannot be framed again.
+std::optional<PrintConfiguration> dwg_print_configuration(const korvidan::DwgRecordBytes& kept,
+                                                          const korvidan::Document& document) {
+  const auto version = static_cast<korvidan::DwgVersion>(kept.version);
+  if (version >= korvidan::DwgVersion::AC1024) return std::nullopt;
+  std::vector<uint8_t> section;
+  append_modular_short(section, kept.bytes.size());
+  section.insert(section.end(), kept.bytes.begin(), kept.bytes.end());
+  korvidan::Result<korvidan::ObjectReader> reader =
+      korvidan::ObjectReader::create(std::move(section), version, {}, korvidan::TextEncoding());
+  if (!reader) return std::nullopt;
+  auto framed = korvidan::open_object_record(*reader, 0);
+  if (!framed) return std::nullopt;
+  korvidan::ObjectRecordReader& record = framed->second;
+  const korvidan::EntityCommonData common = korvidan::read_entity_common_data(*reader, record, framed->first);
+  const int16_t first = record.data.read_bit_short();
+  const int16_t second = record.data.read_bit_short();
+
+  PrintConfiguration out;
+  Groups& g = out.groups;
+  if (!common.reactors.empty()) {
+    g.emplace_back(102, "{ACAD_REACTORS");
+    for (const Handle reactor : common.reactors) g.emplace_back(330, korvidan::format_handle_hex(reactor));
+    g.emplace_back(102, "}");
+  }
+  if (common.xdictionary) {
+    g.emplace_back(102, "{ACAD_XDICTIONARY");
+    g.emplace_back(360, korvidan::format_handle_hex(*common.xdictionary));
+    g.emplace_back(102, "}");
+  }
+  g.emplace_back(100, "AcDbEntity");
+  for (const korvidan::Layer& layer : document.layers) {
+    if (layer.handle != common.layer) continue;
+    g.emplace_back(8, layer.name);
+    break;
+  }
+  if (common.graphic_data) {
+    g.emplace_back(92, std::to_string(common.graphic_data->size()));
+    g.emplace_back(310, hex_bytes(*common.graphic_data));
+  }
+  g.emplace_back(100, "CAcLayoutPrintConfig");
+  g.emplace_back(93, std::to_string(second));
+
+  out.dwg_only.push_back(DumpField{"dwg.first_number", std::to_string(first), first, false});
+  // The bits after the numbers, to the end of the data part: as bytes (the last one filled from its
+  // high bit) and their number.
+  const auto end = static_cast<uint64_t>(std::max<int64_t>(record.data_end, 0));
+  const uint64_t bits = end > record.data.bit_position() ? end - record.data.bit_position() : 0;
+  std::vector<uint8_t> rest((bits + 7) / 8);
+  for (uint64_t i = 0; i < bits; ++i) {
+    if (record.data.read_bit()) rest[i / 8] = static_cast<uint8_t>(rest[i / 8] | (0x80u >> (i % 8)));
+  }
+  out.dwg_only.push_back(
+      DumpField{"dwg.rest", hex_bytes(rest) + " (" + std::to_string(bits) + " bits)", std::nullopt, false});
+  return out;
+}
+
+// The groups of the DXF read as they compare: the numbers of the integer groups without the spaces
+// that right-align them, and the graphics in one group.
+Groups dxf_print_configuration(const Groups& groups) {
+  Groups out;
+  for (const auto& [code, value] : groups) {
+    if (code == 310 && !out.empty() && out.back().first == 310) {
+      out.back().second += value;
+      continue;
+    }
+    std::string text = value;
+    if (code >= 90 && code <= 99) {
+      const auto first = text.find_first_not_of(' ');
+      text = first == std::string::npos ? std::string() : text.substr(first);
+    }
+    out.emplace_back(code, std::move(text));
+  }
+  return out;
+}
+
 // --- The remainder -------------------------------------------------------------------------------
 
 // Whether a field of the dump holds a value: not a list's length or a variant's choice, and not 0,
@@ -750,8 +860,26 @@ RecordFields with_remainder(const korvidan::Object& converted, const korvidan::O
 
 }  // namespace twin_forms_detail
 
-RecordFields twin_object_fields(const korvidan::Object& object) {
+RecordFields twin_object_fields(const korvidan::Object& object, const korvidan::Document* document) {
   using namespace twin_forms_detail;  // NOLINT(google-build-using-namespace): this function's own helpers
+  if (const auto* u = object.get_if<korvidan::UnknownObject>(); u && u->name == kPrintConfiguration) {
+    korvidan::UnknownObject form;
+    form.name = u->name;
+    form.handle = u->handle;
+    form.owner = u->owner;
+    if (u->pairs) {
+      form.pairs = dxf_print_configuration(*u->pairs);
+      return object_fields(korvidan::Object(std::move(form)));
+    }
+    if (u->dwg_record && document != nullptr) {
+      if (std::optional<PrintConfiguration> read = dwg_print_configuration(*u->dwg_record, *document)) {
+        form.pairs = std::move(read->groups);
+        RecordFields out = object_fields(korvidan::Object(std::move(form)));
+        for (DumpField& field : read->dwg_only) out.fields.push_back(std::move(field));
+        return out;
+      }
+    }
+  }
   if (const auto* a = object.get_if<korvidan::AssociativeObject>(); a && a->dwg && !a->record) {
     korvidan::AssociativeObject rest = *a;
     if (std::optional<da::AssocObjectRecord> record = assoc_record(rest.handle, *rest.dwg)) {

@@ -7,6 +7,7 @@
 // member, and whatever the DWG form holds that has no member there stays a field of its own, so that
 // nothing the DWG read holds goes uncompared.
 
+#include "korvidan/document/document.h"
 #include "korvidan/objects/object.h"
 #include "testing/model_dump.h"
 
@@ -15,7 +16,8 @@ namespace orvane::testing {
 // The fields of an object as the twin tests compare it. A record in a DWG form that has a DXF form
 // here: the fields of its DXF form, followed by the fields of its DWG form that were not turned into
 // a member of the DXF form and hold a value (not 0, false, an empty text or none), under their own
-// paths ("dwg.version"). Any other record: object_fields().
-RecordFields twin_object_fields(const korvidan::Object& object);
+// paths ("dwg.version"). Any other record: object_fields(). The document the object was read into
+// gives the names of the layers that a DWG record names by handle, where a form needs them.
+RecordFields twin_object_fields(const korvidan::Object& object, const korvidan::Document* document = nullptr);
 
 }  // namespace orvane::testing

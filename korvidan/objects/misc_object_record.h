@@ -884,7 +884,7 @@ struct PersSubentManager {
   friend bool operator==(const PersSubentManager&, const PersSubentManager&) = default;
 };
 
-// --- Markers and the VBA project -----------------------------------------------------------------
+// --- Markers, document options and the VBA project -----------------------------------------------
 
 struct AcmeCommandHistory {
   int16_t class_version = 0;
@@ -904,8 +904,11 @@ struct AcmeStateMgr {
   friend bool operator==(const AcmeStateMgr&, const AcmeStateMgr&) = default;
 };
 
+// Another application's document options: its named settings (each name ends in NUL and is
+// followed by a typed value), kept as the record holds them, and the byte count the record gives.
 struct CsacDocumentOptions {
-  int16_t class_version = 0;
+  uint16_t settings_size = 0;
+  std::vector<uint8_t> settings;
 
   friend bool operator==(const CsacDocumentOptions&, const CsacDocumentOptions&) = default;
 };

@@ -10,12 +10,14 @@
 // field, the entry of one name in two paired dictionaries) and by content (every field but the handles
 // of records not yet paired), round after round. The objects that the DWG read holds in forms of its
 // own (the associative framework, class-based objects, index objects, solid histories, annotation
-// context data) are compared in the DXF read's form (testing/twin_forms.h); the BLOCK and ENDBLK that
+// context data, and a dictionary's print configuration, which the DWG read keeps as its record's
+// bytes) are compared in the DXF read's form (testing/twin_forms.h); the BLOCK and ENDBLK that
 // the DXF read keeps in its block records are compared as what those records keep of them; a table
-// of 2010 on of the DXF read takes its cells' contents from its TABLECONTENT object, as the DWG read
-// keeps them in the table. A field may differ, and a record may be held by one read only, only where
-// kTwinExemptions says why (that table is the whole list of what the project accepts as a difference
-// between the two formats); a row whose reason states a condition tests it.
+// of 2010 on of the DXF read takes its cells' contents from its TABLECONTENT object and their geometry
+// from its TABLEGEOMETRY object, as the DWG read keeps both in the table. A field may differ, and a
+// record may be held by one read only, only where kTwinExemptions says why (that table is the whole
+// list of what the project accepts as a difference between the two formats); a row whose reason
+// states a condition tests it.
 //
 // ORVANE_PRINT_TWIN_FIGURES=1 prints, per drawing and in all, the records both reads hold (and how
 // many of them were numbered apart), those that only one read holds (by kind) and how many
@@ -306,11 +308,6 @@ bool asm_subentity_named_in_dxf_alone(const TwinCase& c) {
          value_of(*c.dxf, kName) == "\"AcDbAssocAsmBasedEntityPersSubentId\"";
 }
 
-// A field that the DXF read holds empty: 0, none or no items.
-bool dxf_holds_nothing(const TwinCase& c) {
-  return holds_dxf(c, "0") || holds_dxf(c, "none") || holds_dxf(c, "0 items");
-}
-
 // A field of the first cell of the table's eighth row.
 bool eighth_row_first_cell(const TwinCase& c) {
   return c.values != nullptr && c.values->path.starts_with("rows[7].cells[0].");
@@ -541,21 +538,24 @@ const std::vector<TwinRow> kTwinExemptions = {
      .reason = "a value's text as formatted (302), which the DXF of this drawing holds and its DWG holds "
                "empty",
      .drawings = {"example_2018"}, .values = {"\"\""}},
-    // A table of 2010 on: its DXF keeps the table content and geometry in objects apart, which the
-    // table of the DXF read takes its content from (rows[].cells[].shown_text compares what each cell
-    // shows of the older value block its DXF also writes).
+    // A table of 2010 on: its DXF keeps the table content and the geometry of its cells in objects
+    // apart, which the table of the DXF read takes its content and geometry from (rows[].cells[].shown_text
+    // compares what each cell shows of the older value block its DXF also writes).
     {.fields = {"rows[].cells[].table_content.geometry_flags", "rows[].cells[].table_content.width_with_gap",
-                "rows[].cells[].table_content.height_with_gap", "rows[].cells[].table_content.geometry_count",
-                "rows[].cells[].table_content.geometry", "rows[].cells[].table_content.geometries",
-                "rows[].cells[].contents[].geometry"},
+                "rows[].cells[].table_content.height_with_gap", "rows[].cells[].table_content.geometry",
+                "rows[].cells[].table_content.geometries", "rows[].cells[].contents[].geometry"},
      .kinds = {"Table"},
-     .reason = "the geometry of the cells of a table of 2010 on, which its DWG record holds and its DXF "
-               "writes in a TABLEGEOMETRY object apart (compared as that object)",
-     .since = DwgVersion::AC1024, .when = dxf_holds_nothing},
+     .reason = "the geometry of 165 of the 180 cells of this table (all but its first row and the first cell "
+               "of the six rows after it), which its DWG record does not hold: each has a geometry value of "
+               "0, but for the first cell of the eighth row, whose one geometry has no flags, sizes or "
+               "top-left offset; the TABLEGEOMETRY of both files holds the geometry of every cell, as the "
+               "DWG records of the drawing's older saves do in their cells",
+     .drawings = {"example_2018"}, .handles = {0x4F2},
+     .when = [](const TwinCase& c) { return c.values != nullptr && c.values->dwg == "0"; }},
     {.fields = {"rows[].cells[].table_content.custom_data"}, .kinds = {"Table"},
-     .reason = "the custom data of each cell (its round-trip checksum), which the DWG read of these tables "
-               "does not hold, while their TABLECONTENT, which both reads hold alike, does; open: whether "
-               "the table record stores it",
+     .reason = "the custom data of each cell (its round-trip checksum), which the table records of these "
+               "drawings do not store (each cell's count is 0, and the record reads to its last bit), while "
+               "their TABLECONTENT, which both reads hold alike, does",
      .drawings = {"example_2010", "example_2013"},
      .when = [](const TwinCase& c) { return holds(c, "0 items", "1 items"); }},
     {.fields = {"rows[].cells[].contents[].value.flags", "rows[].cells[].contents[].value.data_type",
@@ -675,9 +675,9 @@ const std::vector<TwinRow> kTwinExemptions = {
     {{"dwg.version"}, {"AssociativeObject"},
      "the version of the file, which the DWG form of a record of the associative framework keeps in each "
      "record; the DXF read keeps it for the document alone"},
-    {{"record.value<41>.class_version"}, {"ExtendedObject"},
-     "the class version of the document options object (CSACDOCUMENTOPTIONS), which its DWG record stores "
-     "and its DXF object, which has no groups of its own, does not"},
+    {{"record.value<41>.settings_size", "record.value<41>.settings"}, {"ExtendedObject"},
+     "the named settings of another application's document options (CSACDOCUMENTOPTIONS) and their size, "
+     "which its DWG record stores and its DXF object, which has no groups of its own, does not"},
     {.fields = {"record.data<3>.subent_text", "dwg.record.value<2>.int_a"}, .kinds = {"AssociativeObject"},
      .reason = "the class of a geometry dependency's ASM-based subentity, which a DWG record of 2013 on "
                "stores as a bit and a number (5) where an older record and the DXF hold its name (1 "
@@ -703,10 +703,11 @@ const std::vector<TwinRow> kTwinExemptions = {
                "name); DXF has none",
      .since = DwgVersion::AC1018, .when = [](const TwinCase& c) { return holds_dxf(c, "\"\""); }},
     {{"dxf_normal"}, {"Material"}, "the DXF form of a material's normal map, which only the DXF read fills"},
-    {.fields = {"dwg_record", "pairs"}, .kinds = {"UnknownObject"},
-     .reason = "an object of a class that no reader decodes: the DWG read keeps its record's bytes, the DXF "
-               "read its groups, and each holds none of the other's",
-     .values = {"none"}},
+    {.fields = {"dwg.first_number", "dwg.rest"}, .kinds = {"UnknownObject"},
+     .reason = "the first number of a print configuration that a dictionary owns (LAYOUTPRINTCONFIG) and the "
+               "bits of its record after its two numbers (a count and that many bytes), which its DWG record "
+               "holds and its DXF does not write (it writes the second number alone, 93)",
+     .values = {"(absent)"}},
     {{"pairs"}, {"SortEntitiesTable"}, "the DXF groups of the record, which only the DXF read keeps"},
     {.fields = {"data"}, .kinds = {"ProxyObject"},
      .reason = "a proxy object whose DXF writes its data as the object's own groups (70 1), where its DWG "
@@ -889,9 +890,9 @@ TwinRecord twin_record(RecordFields fields, RecordSort sort, Handle handle) {
   return record;
 }
 
-// The table content of a table of 2010 on, which its DXF keeps apart as a TABLECONTENT object: the
-// object that the round-trip record of the table's extension dictionary names (360).
-const TableContent* table_content_of(const Document& document, const Table& table) {
+// The object that the round-trip record of a table's extension dictionary names under the code: a
+// table of 2010 on, whose DXF keeps its table content (360) and its geometry (361) in objects apart.
+const Object* round_trip_object(const Document& document, const Table& table, int32_t code) {
   const auto object = [&document](std::optional<Handle> handle) -> const Object* {
     if (!handle) return nullptr;
     const auto found = document.objects.find(*handle);
@@ -907,12 +908,60 @@ const TableContent* table_content_of(const Document& document, const Table& tabl
     if (record == nullptr) return nullptr;
     for (const XRecordEntry& item : record->entries) {
       const Handle* handle = std::get_if<Handle>(&item.value);
-      if (item.code != 360 || handle == nullptr) continue;
-      const Object* content = object(*handle);
-      return content ? content->get_if<TableContent>() : nullptr;
+      if (item.code == code && handle != nullptr) return object(*handle);
     }
   }
   return nullptr;
+}
+
+// The table content of a table of 2010 on (TABLECONTENT).
+const TableContent* table_content_of(const Document& document, const Table& table) {
+  const Object* content = round_trip_object(document, table, 360);
+  return content ? content->get_if<TableContent>() : nullptr;
+}
+
+// The geometry of the cells of a table of 2010 on (TABLEGEOMETRY).
+const dxf_objects::TableGeometry* table_geometry_of(const Document& document, const Table& table) {
+  const Object* object = round_trip_object(document, table, 361);
+  const IndexObject* index = object ? object->get_if<IndexObject>() : nullptr;
+  return index && index->dxf ? index->dxf->get_if<dxf_objects::TableGeometry>() : nullptr;
+}
+
+// The table content with the geometry of its cells, as a DWG table keeps both in its cells: the cells
+// of the geometry lie row by row, each with its flags (93), its width and height with their gaps (40,
+// 41), its handle (330) and the geometry of each content (10 to 31, 43 to 46 and 95), which the cell
+// keeps, the first as its own geometry, and each content of the cell with its own.
+TableContent with_geometry(TableContent content, const dxf_objects::TableGeometry& geometry) {
+  if (geometry.column_count < 1) return content;
+  const auto columns = static_cast<std::size_t>(geometry.column_count);
+  for (std::size_t r = 0; r < content.rows.size(); ++r) {
+    std::vector<TableCell>& cells = content.rows[r].cells;
+    for (std::size_t c = 0; c < cells.size() && c < columns; ++c) {
+      const std::size_t at = r * columns + c;
+      if (at >= geometry.cells.size()) return content;
+      const dxf_objects::TableGeometryCell& from = geometry.cells[at];
+      TableContentCellData& to = cells[c].table_content_data();
+      to.geometry_flags = static_cast<uint32_t>(from.value_93);
+      to.width_with_gap = from.value_40;
+      to.height_with_gap = from.value_41;
+      to.geometry_handle = from.handle == 0 ? std::nullopt : std::optional<Handle>(from.handle);
+      to.geometry_count = static_cast<uint32_t>(from.contents.size());
+      to.geometries.clear();
+      for (const dxf_objects::TableGeometryContent& g : from.contents) {
+        to.geometries.push_back(CellGeometry{.top_left_offset = g.first,
+                                             .center_offset = g.second,
+                                             .content_width = g.reals[0],
+                                             .content_height = g.reals[1],
+                                             .width = g.reals[2],
+                                             .height = g.reals[3],
+                                             .flags = static_cast<uint32_t>(g.count)});
+      }
+      if (!to.geometries.empty()) to.geometry.emplace(to.geometries.front());
+      for (std::size_t i = 0; i < cells[c].contents.size() && i < to.geometries.size(); ++i)
+        cells[c].contents[i].geometry = to.geometries[i];
+    }
+  }
+  return content;
 }
 
 // The parts of a table's fields that a table of 2010 on keeps in its table content: each row's style
@@ -950,15 +999,17 @@ ReadRecords records_of(const Document& document, bool dxf_read, DwgVersion versi
     if (const Table* table = entity->get_if<Table>()) {
       add_shown_texts(*table, fields);
       if (dxf_read && version >= DwgVersion::AC1024) {
-        if (const TableContent* content = table_content_of(document, *table))
-          take_table_content(fields, *content);
+        if (const TableContent* content = table_content_of(document, *table)) {
+          const dxf_objects::TableGeometry* geometry = table_geometry_of(document, *table);
+          take_table_content(fields, geometry ? with_geometry(*content, *geometry) : *content);
+        }
       }
     }
     add(std::move(fields), RecordSort::entity, entity->common().handle);
   }
   for (const auto& [handle, object] : document.objects) {
     if (handle == 0) continue;
-    RecordFields fields = orvane::testing::twin_object_fields(object);
+    RecordFields fields = orvane::testing::twin_object_fields(object, &document);
     if (fields.kind == "Dictionary") key_entries_by_name(fields);
     add(std::move(fields), RecordSort::object, handle);
   }

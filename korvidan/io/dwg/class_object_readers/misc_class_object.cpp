@@ -222,6 +222,18 @@ VbaProject read_vba_project_record(ClassFields& f) {
   return project;
 }
 
+// The document options hold a byte count (BS) and that many bytes of named settings. The count is
+// held to the bytes left in the record's data part, so a damaged count copies nothing that is not
+// there.
+CsacDocumentOptions read_document_options(ClassFields& f) {
+  CsacDocumentOptions options;
+  options.settings_size = static_cast<uint16_t>(f.bs());
+  const uint64_t available = f.reserve_bound(std::numeric_limits<uint32_t>::max(), kDataStream, 8);
+  options.settings = read_byte_vec(
+      f.record(), static_cast<std::size_t>(std::min<uint64_t>(options.settings_size, available)));
+  return options;
+}
+
 template <class Marker>
 Marker read_marker_record(ClassFields& f) {
   Marker marker;
@@ -238,7 +250,7 @@ MiscObjectKinds read_misc_kind(MiscKind kind, ClassFields& f) {
     case MiscKind::AcmeStateMgr:
       return read_marker_record<AcmeStateMgr>(f);
     case MiscKind::CsacDocumentOptions:
-      return read_marker_record<CsacDocumentOptions>(f);
+      return read_document_options(f);
     case MiscKind::VbaProject:
       return read_vba_project_record(f);
     case MiscKind::RenderSettings:

@@ -3,8 +3,8 @@
 // The last reader of the DWG class-name route: render settings and objects, backgrounds, sun, sun
 // studies and light lists, paths, point clouds, section and detail view styles, section managers
 // and settings, view representations, data tables and links, indexes, layer filters, device,
-// coordination-model and map-image objects, managers, four marker classes and the VBA project
-// (fixed type 81, offered under the name "VBA_PROJECT").
+// coordination-model and map-image objects, managers, three marker classes, another application's
+// document options and the VBA project (fixed type 81, offered under the name "VBA_PROJECT").
 //
 // Every reader here takes the record positioned after its common object data and never fails: a
 // record shorter than its fields reads zeros, false, empty texts and null handles in its later

@@ -697,7 +697,11 @@ std::vector<KindCase> kind_cases() {
       {"ACMECOMMANDHISTORY", 38, [](RecordWriter& w) { w.data().write_bit_short(1); }},
       {"ACMESCOPE", 39, [](RecordWriter& w) { w.data().write_bit_short(2); }},
       {"ACMESTATEMGR", 40, [](RecordWriter& w) { w.data().write_bit_short(3); }},
-      {"CSACDOCUMENTOPTIONS", 41, [](RecordWriter& w) { w.data().write_bit_short(4); }},
+      {"CSACDOCUMENTOPTIONS", 41,
+       [](RecordWriter& w) {
+         w.data().write_bit_short(4);
+         for (const uint8_t b : {0x41, 0, 6, 0}) w.data().write_raw_char(b);
+       }},
       {"ACDBVIEWREPSOURCEMGR", 42,
        [](RecordWriter& w) {
          w.data().write_bit(true);
@@ -1527,6 +1531,30 @@ TEST(VbaProject, CompoundFileOfTheRecordsBytes) {
     ASSERT_TRUE(project->project.contents) << "the bytes parse as a compound file";
     EXPECT_EQ(stream_bytes(project->project).size(), c.stream_size);
     EXPECT_TRUE(project->project.trailing_pieces.empty()) << "nothing of the handle stream is taken";
+  }
+}
+
+// The named settings of the document options are kept as the record holds them; a byte count past
+// the record's data takes only the bytes the data holds, and none of the handle stream.
+TEST(DocumentOptions, SettingsKeptAsTheRecordHoldsThem) {
+  const std::vector<uint8_t> settings = {'M', 'a', 'x', 0, 8, 0, 0, 0, 0, 0, 0, 0, 0, 0x40};  // "Max": 2.0
+  struct Case {
+    int16_t count;
+    std::size_t kept;
+  };
+  for (const Case c : {Case{14, 14}, Case{5, 5}, Case{300, 14}}) {
+    SCOPED_TRACE(c.count);
+    for (const DwgVersion version : {DwgVersion::AC1015, DwgVersion::AC1032}) {
+      RecordWriter w = object_writer(version, kOwnHandle);
+      w.data().write_bit_short(c.count);
+      for (const uint8_t b : settings) w.data().write_raw_char(b);
+      w.handle(4, 0x99);
+      Read r = read(w, "CSACDOCUMENTOPTIONS");
+      const auto* options = r.as<dwg_class::CsacDocumentOptions>();
+      ASSERT_NE(options, nullptr);
+      EXPECT_EQ(options->settings_size, c.count);
+      EXPECT_EQ(options->settings, std::vector<uint8_t>(settings.begin(), settings.begin() + c.kept));
+    }
   }
 }
 

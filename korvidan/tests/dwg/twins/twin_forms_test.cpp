@@ -13,6 +13,7 @@
 #include "korvidan/document/document.h"
 #include "testing/model_dump.h"
 #include "testing/record_compare.h"
+#include "testing/record_writer.h"
 #include "testing/twin_forms.h"
 
 namespace korvidan {
@@ -108,6 +109,61 @@ TEST(TwinForms, DataTableComparesInTheDxfFormCellByCell) {
       orvane::testing::record_differences(dwg_fields, orvane::testing::twin_object_fields(Object(dxf)));
   ASSERT_EQ(found.size(), 1u);
   EXPECT_EQ(found[0].path, "render.kind<28>.columns[1].cells[1].value<0>");
+}
+
+// A print configuration that a dictionary owns, as the DWG read keeps it (the record's bytes) and as the
+// DXF read keeps it (its groups, the numbers right-aligned and the graphics in two groups): the DWG
+// record turns into the same groups, and what its DXF does not write (the first number and the bits
+// after the two numbers) stays apart.
+TEST(TwinForms, PrintConfigurationRecordTurnsIntoItsGroups) {
+  Document document = Document::with_version(DwgVersion::AC1018);
+  Layer walls;
+  walls.name = "Walls";
+  walls.handle = 0x11;
+  document.layers.add_unique(walls);
+  for (const DwgVersion version : {DwgVersion::AC1015, DwgVersion::AC1018, DwgVersion::AC1021}) {
+    SCOPED_TRACE(orvane::testing::version_name(version));
+    orvane::testing::EntityCommonSpec spec;
+    spec.handle = 0x359;
+    spec.entity_mode = 0;
+    spec.owner = 0x358;
+    spec.reactors = {0x358};
+    spec.layer = 0x11;
+    spec.graphics = std::vector<uint8_t>{8, 0, 0, 0, 0, 0, 0, 0x2A};
+    orvane::testing::RecordWriter writer(version);
+    orvane::testing::write_entity_common(writer, spec);
+    writer.data().write_bit_short(2);
+    writer.data().write_bit_short(0);
+    writer.data().write_bit_short(2);  // the rest: 01 00000010, then AB CD
+    writer.data().write_raw_char(0xAB);
+    writer.data().write_raw_char(0xCD);
+    UnknownObject dwg;
+    dwg.name = Name("LAYOUTPRINTCONFIG");
+    dwg.handle = 0x359;
+    dwg.owner = 0x358;
+    dwg.dwg_record.emplace();
+    dwg.dwg_record->bytes = writer.body(520).first;
+    dwg.dwg_record->version = static_cast<uint8_t>(version);
+
+    UnknownObject dxf;
+    dxf.name = Name("LAYOUTPRINTCONFIG");
+    dxf.handle = 0x359;
+    dxf.owner = 0x358;
+    dxf.pairs = std::vector<std::pair<int32_t, std::string>>{
+        {102, "{ACAD_REACTORS"}, {330, "358"},      {102, "}"},
+        {100, "AcDbEntity"},     {8, "Walls"},      {92, "        8"},
+        {310, "08000000"},       {310, "0000002A"}, {100, "CAcLayoutPrintConfig"},
+        {93, "        0"}};
+
+    const auto found =
+        orvane::testing::record_differences(orvane::testing::twin_object_fields(Object(dwg), &document),
+                                            orvane::testing::twin_object_fields(Object(dxf), &document));
+    ASSERT_EQ(found.size(), 2u);
+    EXPECT_EQ(found[0].path, "dwg.first_number");
+    EXPECT_EQ(found[0].dwg, "2");
+    EXPECT_EQ(found[1].path, "dwg.rest");
+    EXPECT_EQ(found[1].dwg, "40AAF340 (26 bits)");
+  }
 }
 
 // Dates and times in days compare to their precision, not within a millionth of their size (2.4

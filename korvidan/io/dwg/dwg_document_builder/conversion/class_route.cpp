@@ -244,9 +244,12 @@ std::optional<Object> convert_proxy_object(RecordConversion& c, const ObjectComm
 
   const uint64_t data_end = d.bit_position() + data_bits_left(c.record);
   proxy.data = pack_bits(d, data_end);
-  if (c.record.text)
-    proxy.text_bits =
-        pack_bits(*c.record.text, static_cast<uint64_t>(std::max<int64_t>(c.record.handle_start, 0)));
+  if (c.record.text) {
+    BitReader& text = *c.record.text;
+    proxy.text_bits = pack_bits(text, static_cast<uint64_t>(std::max<int64_t>(c.record.handle_start, 0)));
+    // The texts of the string data are among those bits: the string data has been read to its end.
+    if (text.string_pos() >= 0) text.set_string_pos(text.string_end());
+  }
   BitReader& handles = c.record.handle_stream();
   while (handles.bits_remaining() >= 8) {
     const HandleReference reference = handles.read_handle_reference(c.handle);
