@@ -6,6 +6,7 @@
 
 #include <array>
 #include <cmath>
+#include <optional>
 
 #include "korvidan/geometry/matrix.h"
 #include "korvidan/geometry/vector.h"
@@ -165,7 +166,7 @@ struct InsertPlacement {
 // scale as the image of its scaled block axis measured along the new block axis. A reflection thus
 // becomes a rotation with a negative scale. Scales are not bounded away from zero here.
 InsertPlacement transform_block_placement(const Matrix4& m, Vector3 old_normal, Vector3 new_normal,
-                                         const InsertPlacement& placement);
+                                          const InsertPlacement& placement);
 
 // A frame of the kinds that keep their plane as an x direction and a normal (MTEXT, TOLERANCE,
 // ACAD_TABLE): the x axis and the up axis (the normal crossed with the x axis) both follow the
@@ -176,8 +177,8 @@ InsertPlacement transform_block_placement(const Matrix4& m, Vector3 old_normal, 
 // the plane of the normal (an x axis leaning out of it by its part in it), so that a map that moves
 // nothing changes nothing; the x axis given is mapped as it is.
 struct FrameImage {
-  Vector3 x_axis;   // unit
-  Vector3 normal;   // unit
+  Vector3 x_axis;  // unit
+  Vector3 normal;  // unit
   double x_stretch = 1.0;
   double up_stretch = 1.0;
   double normal_stretch = 1.0;  // the image of the unit normal measured along the new one
@@ -202,6 +203,12 @@ double mtext_rotation(Vector3 normal, Vector3 x_axis, double previous);
 // plane's X axis by the arbitrary-axis rule (as a DXF file gives it when it gives no direction):
 // the angle itself in the world's plane.
 double mtext_rotation_of_plane_angle(Vector3 normal, double angle);
+// The rotation an MTEXT keeps for the x axis its file gives: the direction `x_axis` (world
+// coordinates) where it shows an angle in the plane of `normal`, as mtext_rotation takes it (seen
+// from above, or in the plane's own coordinates where the plane is seen on edge); otherwise the
+// angle `plane_angle` in the plane, from its X axis (mtext_rotation_of_plane_angle). A text whose
+// file gives neither lies along its plane's own X axis.
+double mtext_rotation_of(Vector3 normal, std::optional<Vector3> x_axis, double plane_angle);
 
 // Whether a matrix reflects: the determinant of its 3x3 part is negative. Bulges then change sign.
 inline bool reflects(const Matrix4& m) {
