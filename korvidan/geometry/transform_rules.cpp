@@ -167,7 +167,7 @@ void compose_placement(const Matrix4& m, std::array<double, 16>& rows) {
 }
 
 InsertPlacement transform_block_placement(const Matrix4& m, Vector3 old_normal, Vector3 new_normal,
-                                          const InsertPlacement& placement) {
+                                         const InsertPlacement& placement) {
   const Matrix3 old_frame = drawn_frame(old_normal);
   const Matrix3 new_frame = drawn_frame(new_normal);
   const Vector3 ax = old_frame.column(0), ay = old_frame.column(1), z = old_frame.column(2);

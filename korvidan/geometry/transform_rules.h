@@ -166,7 +166,7 @@ struct InsertPlacement {
 // scale as the image of its scaled block axis measured along the new block axis. A reflection thus
 // becomes a rotation with a negative scale. Scales are not bounded away from zero here.
 InsertPlacement transform_block_placement(const Matrix4& m, Vector3 old_normal, Vector3 new_normal,
-                                          const InsertPlacement& placement);
+                                         const InsertPlacement& placement);
 
 // A frame of the kinds that keep their plane as an x direction and a normal (MTEXT, TOLERANCE,
 // ACAD_TABLE): the x axis and the up axis (the normal crossed with the x axis) both follow the
@@ -177,8 +177,8 @@ InsertPlacement transform_block_placement(const Matrix4& m, Vector3 old_normal, 
 // the plane of the normal (an x axis leaning out of it by its part in it), so that a map that moves
 // nothing changes nothing; the x axis given is mapped as it is.
 struct FrameImage {
-  Vector3 x_axis;  // unit
-  Vector3 normal;  // unit
+  Vector3 x_axis;   // unit
+  Vector3 normal;   // unit
   double x_stretch = 1.0;
   double up_stretch = 1.0;
   double normal_stretch = 1.0;  // the image of the unit normal measured along the new one

@@ -200,21 +200,8 @@ TEST(WriteSat, SabTokensAsText) {
 // marker that would end the model, or nothing at all. The body's lump pointer still names the lump.
 TEST(WriteSat, AwkwardTextsReadBackAsWritten) {
   const std::vector<std::string> texts = {
-      "two\nlines",
-      " ",
-      "  ",
-      "$1",
-      "#",
-      "@3 abc",
-      "",
-      " x ",
-      "ends with a break\n",
-      "a # b $2 @1",
-      "crlf\r\ninside",
-      "ends with crlf\r\n",
-      "\r",
-      "End-of-ACIS-data",
-      "x End-of-ASM-data\n",
+      "two\nlines", " ", "  ", "$1", "#", "@3 abc", "", " x ", "ends with a break\n", "a # b $2 @1",
+      "crlf\r\ninside", "ends with crlf\r\n", "\r", "End-of-ACIS-data", "x End-of-ASM-data\n",
       "\nEnd-of-ACIS-data\n",
   };
   const std::string product = "Maker $1 # of\nsolids";
@@ -311,5 +298,5 @@ TEST(NormalizeSatText, LineEndsAndMarker) {
   for (const NormalizeCase& c : cases) EXPECT_EQ(normalize_sat_text(c.text), c.want) << c.why;
 }
 
-}  // namespace sat_writer_test
+}  // namespace
 }  // namespace korvidan

@@ -179,7 +179,7 @@ struct MTextSpec {
   std::string value = "{\\fArial|b1;Twin}\\Pnext line";
   Vector3 insertion{5.0, 6.5, -1.5};
   Vector3 normal{0.0, 0.6, 0.8};
-  Vector3 x_axis{-0.5, 0.0, 0.0};     // points along -x: rotation 180 degrees
+  Vector3 x_axis{-0.5, 0.0, 0.0};  // points along -x: rotation 180 degrees
   double dxf_rotation_degrees = 0.0;  // when not 0, the DXF gives the rotation as 50 instead of 11
   bool dxf_direction = true;          // false: the DXF gives neither 11 nor 50
   double rect_width = 45.0;
@@ -243,8 +243,7 @@ void write_mtext(RecordWriter& w, const MTextSpec& m, bool embedded = false) {
   }
   if (embedded || w.format_class() >= DwgFormatClass::R2004) {
     d.write_bit_long(static_cast<int32_t>(m.background_flags));
-    if ((m.background_flags & 1) != 0 ||
-        ((m.background_flags & 0x10) != 0 && version >= DwgVersion::AC1032)) {
+    if ((m.background_flags & 1) != 0 || ((m.background_flags & 0x10) != 0 && version >= DwgVersion::AC1032)) {
       d.write_bit_double(m.background_scale);
       if (m.background_rgb != 0) {
         d.write_cmc_color(0xC2000000u | m.background_rgb, 0, "", "", version);
@@ -286,12 +285,16 @@ void add_mtext_groups(DxfBuilder& g, const MTextSpec& m, DwgVersion version) {
   } else if (m.dxf_direction) {
     g.add_point(11, m.x_axis.x, m.x_axis.y, m.x_axis.z);
   }
-  g.add_real(42, m.extents_width).add_real(43, m.extents_height);
+  g.add_real(42, m.extents_width)
+      .add_real(43, m.extents_height);
   if (version >= DwgVersion::AC1015) g.add_int(73, m.spacing_style).add_real(44, m.spacing_factor);
   if (m.background_flags != 0) {
-    g.add_int(90, m.background_flags).add_int(63, m.background_color).add_real(45, m.background_scale);
+    g.add_int(90, m.background_flags)
+        .add_int(63, m.background_color)
+        .add_real(45, m.background_scale);
     if (m.background_rgb != 0) g.add_int(421, m.background_rgb);
-    g.add_int(441, m.background_transparency);
+    g
+        .add_int(441, m.background_transparency);
   }
   if (m.column_type != 0) {
     g.add(101, "Embedded Object")
@@ -372,12 +375,9 @@ TEST(TextsInsertsTwin, AttributeDefinitionsReadAlikeFromBothFormats) {
     bool multiline;
   };
   const Case cases[] = {
-      {DwgVersion::AC1014, 1 | 4, false},
-      {DwgVersion::AC1015, 2 | 8, false},
-      {DwgVersion::AC1021, 1 | 2 | 4 | 8, false},
-      {DwgVersion::AC1024, 8, false},
-      {DwgVersion::AC1032, 4, false},
-      {DwgVersion::AC1032, 1 | 8, true},
+      {DwgVersion::AC1014, 1 | 4, false}, {DwgVersion::AC1015, 2 | 8, false},
+      {DwgVersion::AC1021, 1 | 2 | 4 | 8, false}, {DwgVersion::AC1024, 8, false},
+      {DwgVersion::AC1032, 4, false}, {DwgVersion::AC1032, 1 | 8, true},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(trace(c.version, "flags " + std::to_string(c.flags) + (c.multiline ? " multi-line" : "")));
@@ -394,8 +394,7 @@ TEST(TextsInsertsTwin, AttributeDefinitionsReadAlikeFromBothFormats) {
     add_attribute_groups(attdef, a, true, c.version);
 
     // The x-axis direction of the held MTEXT: a DWG record stores it, DXF turns it into the rotation.
-    const auto twins =
-        orvane::testing::compare_twins(section, attdef, 0x2A, {"common", "mtext.x_axis_direction"});
+    const auto twins = orvane::testing::compare_twins(section, attdef, 0x2A, {"common", "mtext.x_axis_direction"});
     EXPECT_TRUE(twins.message.empty()) << twins.message;
   }
 }
@@ -490,8 +489,8 @@ TEST(TextsInsertsTwin, InsertsAndArraysReadAlikeFromBothFormats) {
   uniform.scale_code = 2;
   const Case cases[] = {
       {DwgVersion::AC1014, InsertSpec{}}, {DwgVersion::AC1015, InsertSpec{}}, {DwgVersion::AC1015, mirrored},
-      {DwgVersion::AC1015, unit_x},       {DwgVersion::AC1015, uniform},      {DwgVersion::AC1015, array},
-      {DwgVersion::AC1018, array},        {DwgVersion::AC1032, array},
+      {DwgVersion::AC1015, unit_x},       {DwgVersion::AC1015, uniform},
+      {DwgVersion::AC1015, array},        {DwgVersion::AC1018, array},       {DwgVersion::AC1032, array},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(trace(c.version, c.insert.columns != 0 ? "MINSERT" : "INSERT"));
@@ -506,8 +505,7 @@ TEST(TextsInsertsTwin, InsertsAndArraysReadAlikeFromBothFormats) {
 
     // DXF has no name of its own for an array: an INSERT with counts is one, so only the DWG read
     // knows that the record was a MINSERT.
-    const auto twins =
-        orvane::testing::compare_twins(section, insert, 0x2A, {"common", "block_name", "is_minsert"});
+    const auto twins = orvane::testing::compare_twins(section, insert, 0x2A, {"common", "block_name", "is_minsert"});
     EXPECT_TRUE(twins.message.empty()) << twins.message;
   }
 }
@@ -557,8 +555,7 @@ TEST(TextsInsertsTwin, AnInsertWithItsAttributesReadsAlikeFromBothFormats) {
     RecordWriter a2 = orvane::testing::entity_writer(version, common_of(0x2C, 0x2A));
     write_attribute(a2, second, false);
     section.add_raw(0x2C, a2.finish(type_code::kAttrib));
-    section.add_raw(
-        0x2D, orvane::testing::entity_writer(version, common_of(0x2D, 0x2A)).finish(type_code::kSeqend));
+    section.add_raw(0x2D, orvane::testing::entity_writer(version, common_of(0x2D, 0x2A)).finish(type_code::kSeqend));
 
     DxfBuilder insert;
     add_entity_head(insert, "INSERT", 0x2A);
@@ -691,8 +688,8 @@ TEST(TextsInsertsTwin, AShapeReadsAlikeFromBothFormats) {
         .add_point(210, 0.0, -0.8, 0.6);
 
     // DWG names the shape by number and shape file, DXF by name.
-    const auto twins = orvane::testing::compare_twins(section, shape, 0x2A,
-                                                      {"common", "name", "shape_number", "style_handle"});
+    const auto twins =
+        orvane::testing::compare_twins(section, shape, 0x2A, {"common", "name", "shape_number", "style_handle"});
     EXPECT_TRUE(twins.message.empty()) << twins.message;
   }
 }
