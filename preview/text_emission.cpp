@@ -321,8 +321,12 @@ std::optional<PlacedGlyphs> place_glyphs(const Affine2& l, double height, double
   }
   if (std::hypot(g.along.x, g.along.y) > 0.0 && !(std::hypot(mapped.along.x, mapped.along.y) > 0.0))
     return std::nullopt;
-  // A text flattened to a line: its size and direction as the map's first column gives them.
-  return PlacedGlyphs{std::fabs(height) * l.scale(), reference, width_factor, oblique_angle, mapped.along};
+  // A text flattened to a line (its plane seen on edge): its size as the map's first column gives it,
+  // running along the image of its baseline where that has a direction.
+  const double baseline = std::hypot(mapped.along.x, mapped.along.y) > 0.0
+                              ? korvidan::continued_angle(reference, mapped.along)
+                              : reference;
+  return PlacedGlyphs{std::fabs(height) * l.scale(), baseline, width_factor, oblique_angle, mapped.along};
 }
 
 // The width factor a text is drawn with: its own, else its style's, else 1. A layout holds finite

@@ -162,6 +162,8 @@ TEST(ViewTransform, AnglesAreNormalisedAndZoomHasAFloor) {
   navigator.SetView(10, 10, 0, -30, true, kClient);
   EXPECT_EQ(navigator.state().rotation, 330);
   EXPECT_EQ(navigator.state().relative_zoom, kMinRelativeZoom);
+  navigator.SetView(10, 10, 0, -1e-20, true, kClient);
+  EXPECT_EQ(navigator.state().rotation, 0) << "a turn a little short of 0 rounds to a whole turn: 0, not 360";
   const ViewPoint centre = navigator.state().CADToScreen(10, 10, kClient);
   EXPECT_NEAR(centre.x, 320, 1e-6);
   EXPECT_NEAR(centre.y, 240, 1e-6);
@@ -196,6 +198,7 @@ TEST(ViewTransform, SetViewKeepsTheScaleInBoundsAndTheCentreFinite) {
       {NAN, 10, 0, "a centre that is no number"},
       {10, 10, INFINITY, "an angle that is not finite"},
       {10, -INFINITY, 0, "a centre at infinity"},
+      {1e300, 10, 0, "a centre so far out that the drawing is drawn past the largest double"},
   };
   for (const auto& row : refused) {
     EXPECT_FALSE(navigator.SetView(row.x, row.y, 1e308, row.rotation, true, kClient)) << row.why;
@@ -204,8 +207,8 @@ TEST(ViewTransform, SetViewKeepsTheScaleInBoundsAndTheCentreFinite) {
     EXPECT_EQ(navigator.state().centre_x, before.centre_x) << row.why;
     EXPECT_EQ(navigator.state().centre_y, before.centre_y) << row.why;
   }
-  // A centre far out is a view like any other, at the largest scale too.
-  ASSERT_TRUE(navigator.SetView(1e300, 10, 1e308, 0, true, kClient));
+  // A centre far out is a view like any other while the drawing is drawn within the doubles' reach.
+  ASSERT_TRUE(navigator.SetView(1e300, 10, 1e6, 0, true, kClient));
   const ViewPoint far = navigator.state().CADToScreen(1e300, 10, kClient);
   EXPECT_EQ(far.x, 320);
   EXPECT_EQ(far.y, 240);
@@ -349,6 +352,18 @@ TEST(ViewTransform, PointsLandWhereTheExactMapPutsThemWhereverTheExtentsReach) {
          n.RotateView(90);
        },
        Framed, "turned a quarter about the extents' centre, 5e15 units away, and back"},
+      {1e16, 10,
+       [](ViewNavigator& n) {
+         n.ZoomWindow(0, 0, 10, 10, kClient);
+         n.PanBy(7, -3);
+         n.RotateView(90);
+         n.RotateView(-90);
+       },
+       [](double x, double y) {
+         return ViewPoint{320 + (x - 5) * 44.16 + 7, 240 - (y - 5) * 44.16 - 3};
+       },
+       "panned, then turned a quarter and back: the turned centre, near (5e15, -5e15), lies between "
+       "two doubles"},
       {100, 50,
        [](ViewNavigator& n) {
          n.PanBy(40, -20);
@@ -384,42 +399,69 @@ TEST(ViewTransform, PointsLandWhereTheExactMapPutsThemWhereverTheExtentsReach) {
   }
 }
 
-// A pan or a turn that is not finite, or that would take the view's centre past the largest double,
-// is refused as SetView refuses one: it would leave the picture blank and every later zoom refused.
-// The drawing spans (1e308, 1e308)-(1.7e308, 1.7e308), fitted at the lower scale bound of 2^-1006
-// pixels a unit, and the view is centred on (-1e308, 1.35e308): a pan of a million pixels moves the
-// centre some 6.9e308 units, and half a turn about the extents' centre would put it at x = 3.7e308.
-TEST(ViewTransform, PansAndTurnsThatAreNotFiniteAreRefused) {
-  ViewNavigator navigator = NavigatorWithScene(1e308, 1e308, 1.7e308, 1.7e308);
-  ASSERT_TRUE(navigator.SetView(-1e308, 1.35e308, 1, 0, true, kClient));
-  const ViewState before = navigator.state();
-  const size_t history = navigator.history().size();
+// A request that would leave the view without a finite map is refused as SetView refuses one, with
+// nothing changed and no history entry: such a view paints nothing, or every point at (-inf, NaN),
+// and makes every later zoom refuse. Two views to start from. Far: the drawing (1e308, 1e308)-(1.7e308,
+// 1.7e308), fitted at the lower scale bound of 2^-1006 pixels a unit and centred on (-1e308, 1.35e308),
+// where a pan of a million pixels moves the centre some 6.9e308 units and half a turn about the
+// extents' centre would put it at x = 3.7e308. Near: the drawing (0, 0)-(100, 50) at 5.888 pixels a
+// unit, panned once by 1e308 pixels, which draws it 1e308 pixels left of the window centre with a
+// finite centre near x = 1.7e307: one more such pan, or a zoom in by 2 about the window centre,
+// would draw it 2e308 pixels away, and a centre at 1.3e308 7.7e308 pixels away.
+TEST(ViewTransform, RequestsWithoutAFiniteMapAreRefused) {
+  ViewNavigator far = NavigatorWithScene(1e308, 1e308, 1.7e308, 1.7e308);
+  ASSERT_TRUE(far.SetView(-1e308, 1.35e308, 1, 0, true, kClient));
+  ViewNavigator near = NavigatorWithScene();
+  ASSERT_TRUE(near.PanBy(-1e308, 0)) << "a picture 1e308 pixels away is still drawn somewhere";
+  enum class Request { Move, Turn, Zoom, Centre };  // a move is tried as a pan and as a drag
   const struct {
-    double dx, dy, degrees;
+    bool far;
+    Request request;
+    double a, b;
     const char* why;
   } rows[] = {
-      {INFINITY, 0, 0, "a pan to infinity"},
-      {0, -INFINITY, 0, "a pan to minus infinity"},
-      {NAN, 0, 0, "a pan that is no number"},
-      {1e6, 0, 0, "a pan that takes the centre past the largest double"},
-      {0, 0, INFINITY, "a turn by infinity"},
-      {0, 0, NAN, "a turn that is no number"},
-      {0, 0, 180, "a turn that takes the centre past the largest double"},
+      {true, Request::Move, INFINITY, 0, "a pan to infinity"},
+      {true, Request::Move, 0, -INFINITY, "a pan to minus infinity"},
+      {true, Request::Move, NAN, 0, "a pan that is no number"},
+      {true, Request::Move, 1e6, 0, "a pan that takes the centre past the largest double"},
+      {true, Request::Turn, INFINITY, 0, "a turn by infinity"},
+      {true, Request::Turn, NAN, 0, "a turn that is no number"},
+      {true, Request::Turn, 180, 0, "a turn that takes the centre past the largest double"},
+      {false, Request::Move, -1e308, 0, "a pan that draws the picture past the largest double"},
+      {false, Request::Zoom, 2, 0, "a zoom that does"},
+      {false, Request::Centre, 1.3e308, 0, "a finite centre that does"},
   };
   for (const auto& row : rows) {
-    if (row.degrees == 0) {
-      EXPECT_FALSE(navigator.PanBy(row.dx, row.dy)) << row.why;
-      EXPECT_FALSE(navigator.DragBy(row.dx, row.dy)) << row.why;
-    } else {
-      EXPECT_FALSE(navigator.RotateView(row.degrees)) << row.why;
+    ViewNavigator& navigator = row.far ? far : near;
+    const ViewState before = navigator.state();
+    const size_t history = navigator.history().size();
+    switch (row.request) {
+      case Request::Move:
+        EXPECT_FALSE(navigator.PanBy(row.a, row.b)) << row.why;
+        EXPECT_FALSE(navigator.DragBy(row.a, row.b)) << row.why << ", as a drag";
+        break;
+      case Request::Turn:
+        EXPECT_FALSE(navigator.RotateView(row.a)) << row.why;
+        break;
+      case Request::Zoom:
+        EXPECT_FALSE(navigator.ZoomAt(row.a, -1, -1, kClient)) << row.why;
+        break;
+      case Request::Centre:
+        EXPECT_FALSE(navigator.SetView(row.a, row.b, 1, 0, true, kClient)) << row.why;
+        break;
     }
     EXPECT_EQ(navigator.history().size(), history) << row.why;
     EXPECT_EQ(navigator.state().centre_x, before.centre_x) << row.why;
     EXPECT_EQ(navigator.state().centre_y, before.centre_y) << row.why;
+    EXPECT_EQ(navigator.state().scale, before.scale) << row.why;
     EXPECT_EQ(navigator.state().rotation, before.rotation) << row.why;
   }
-  ASSERT_TRUE(navigator.ZoomAt(2, -1, -1, kClient)) << "the view can still be zoomed";
-  ASSERT_TRUE(navigator.PanBy(1e3, 0)) << "and panned";
+  ASSERT_TRUE(far.ZoomAt(2, -1, -1, kClient)) << "the view can still be zoomed";
+  ASSERT_TRUE(far.PanBy(1e3, 0)) << "and panned";
+  ASSERT_TRUE(near.ZoomAt(0.5, -1, -1, kClient)) << "the picture can be brought nearer";
+  const ViewPoint drawn = near.state().CADToScreen(50, 25, kClient);
+  EXPECT_NEAR(drawn.x, 320 - 0.5e308, 1e293);
+  EXPECT_NEAR(drawn.y, 240, 1e-6);
 
   ViewNavigator plain = NavigatorWithScene();
   EXPECT_TRUE(plain.RotateView(1e308)) << "a large finite turn is a turn";

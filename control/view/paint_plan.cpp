@@ -133,7 +133,8 @@ class LineWriter {
 ScreenMapping ScreenMapping::Of(const ViewState& view, ViewClient client) {
   const ViewTurn turn = TurnOf(view.rotation);
   const double ox = client.width * 0.5, oy = client.height * 0.5;
-  return ScreenMapping{view.centre_x, view.centre_y, view.scale, turn.cos, turn.sin, ox, oy};
+  return ScreenMapping{view.centre_x,      view.centre_y,     view.scale, turn.cos, turn.sin, ox, oy,
+                       view.centre_rest_x, view.centre_rest_y};
 }
 
 const PenStamp& PenStamps::Get(int32_t width, int32_t dx, int32_t dy) {

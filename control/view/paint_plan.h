@@ -36,18 +36,20 @@ struct PlanPoint {
 // the drawing point drawn at the pixel (ox, oy).
 struct ScreenMapping {
   double cx = 0.0, cy = 0.0, scale = 1.0, cos_t = 1.0, sin_t = 0.0, ox = 0.0, oy = 0.0;
+  // What the view's centre holds beyond cx and cy (ViewState::centre_rest_x and _y).
+  double rest_x = 0.0, rest_y = 0.0;
 
   static ScreenMapping Of(const ViewState& view, ViewClient client);
   ViewPoint operator()(double x, double y) const {
-    const double dx = (x - cx) * scale;
-    const double dy = -(y - cy) * scale;
+    const double dx = ((x - cx) - rest_x) * scale;
+    const double dy = -((y - cy) - rest_y) * scale;
     return {ox + dx * cos_t - dy * sin_t, oy + dx * sin_t + dy * cos_t};
   }
   // The same for the point (2 hx, 2 hy), given halved: a cell of a band whose frame is wider than the
   // largest double lies farther than that from the frame's edge, and its centre may lie beyond it.
   ViewPoint Halved(double hx, double hy) const {
-    const double dx = (hx - 0.5 * cx) * scale * 2.0;
-    const double dy = -(hy - 0.5 * cy) * scale * 2.0;
+    const double dx = ((hx - 0.5 * cx) - 0.5 * rest_x) * scale * 2.0;
+    const double dy = -((hy - 0.5 * cy) - 0.5 * rest_y) * scale * 2.0;
     return {ox + dx * cos_t - dy * sin_t, oy + dx * sin_t + dy * cos_t};
   }
 };

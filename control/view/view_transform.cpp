@@ -12,11 +12,11 @@ double Radians(double degrees) {
   return degrees * std::numbers::pi / 180.0;
 }
 
-// fmod into [0, 360).
+// fmod into [0, 360). A turn a little short of 0, such as -1e-20, is a whole turn once rounded.
 double NormaliseDegrees(double degrees) {
   double r = std::fmod(degrees, 360.0);
   if (r < 0) r += 360.0;
-  return r;
+  return r >= 360.0 ? 0.0 : r;  // NaN stays NaN
 }
 
 // Fit scale of the view's extents at its rotation; 1.0 when the fit fails.
@@ -31,20 +31,46 @@ bool IsRealClient(ViewClient client) {
   return client.width > 1 && client.height > 1;
 }
 
+// a + b as the double nearest it and the rest that double leaves out, exactly, as long as the sum is
+// finite.
+struct Split {
+  double high = 0.0;
+  double low = 0.0;
+};
+Split TwoSum(double a, double b) {
+  const double sum = a + b;
+  const double b_part = sum - a;
+  const double a_part = sum - b_part;
+  return {sum, (a - a_part) + (b - b_part)};
+}
+
+// A value held as a split, plus `add`: the sum split again.
+Split Plus(Split value, double add) {
+  const Split sum = TwoSum(value.high, add);
+  return TwoSum(sum.high, sum.low + value.low);
+}
+
 // A move of (gx, gy) pixels on the screen (y down) turned back into the drawing's axes (y up), still
 // in pixels: divided by the scale it is the move in drawing units.
 ViewPoint TurnedBack(ViewTurn turn, double gx, double gy) {
   return {gx * turn.cos + gy * turn.sin, gx * turn.sin - gy * turn.cos};
 }
 
+void SetCentre(ViewState& view, Split x, Split y) {
+  view.centre_x = x.high;
+  view.centre_rest_x = x.low;
+  view.centre_y = y.high;
+  view.centre_rest_y = y.low;
+}
+
 // The view with its centre moved by `along` pixels (drawing axes) times `per_pixel`; false, with the
-// view unchanged, when the centre would not be finite.
+// view unchanged, when it would not map finitely.
 bool MoveCentre(ViewState& view, ViewPoint along, double per_pixel) {
-  const double x = view.centre_x + along.x * per_pixel;
-  const double y = view.centre_y + along.y * per_pixel;
-  if (!std::isfinite(x) || !std::isfinite(y)) return false;
-  view.centre_x = x;
-  view.centre_y = y;
+  ViewState next = view;
+  SetCentre(next, Plus({view.centre_x, view.centre_rest_x}, along.x * per_pixel),
+            Plus({view.centre_y, view.centre_rest_y}, along.y * per_pixel));
+  if (!ViewNavigator::MapsFinitely(next)) return false;
+  view = next;
   return true;
 }
 
@@ -67,15 +93,15 @@ ViewTurn TurnOf(double degrees) {
 
 ViewPoint ViewState::CADToScreen(double x, double y, ViewClient client) const {
   const ViewTurn turn = TurnOf(rotation);
-  const double dx = (x - centre_x) * scale;
-  const double dy = -(y - centre_y) * scale;
+  const double dx = ((x - centre_x) - centre_rest_x) * scale;
+  const double dy = -((y - centre_y) - centre_rest_y) * scale;
   return {client.width * 0.5 + dx * turn.cos - dy * turn.sin,
           client.height * 0.5 + dx * turn.sin + dy * turn.cos};
 }
 
 ViewPoint ViewState::ScreenToCAD(double sx, double sy, ViewClient client) const {
   const ViewPoint along = TurnedBack(TurnOf(rotation), sx - client.width * 0.5, sy - client.height * 0.5);
-  return {along.x / scale + centre_x, centre_y + along.y / scale};
+  return {(along.x / scale + centre_rest_x) + centre_x, centre_y + (along.y / scale + centre_rest_y)};
 }
 
 double ClampScale(double s) {
@@ -109,7 +135,8 @@ double ViewNavigator::ComputeFitScale(ViewClient client) const {
 
 void ViewNavigator::PushViewHistory() {
   if (!has_scene_) return;
-  history_.push_back({view_.scale, view_.centre_x, view_.centre_y, view_.rotation, view_.relative_zoom});
+  history_.push_back({view_.scale, view_.centre_x, view_.centre_y, view_.rotation, view_.relative_zoom,
+                      view_.centre_rest_x, view_.centre_rest_y});
   if (history_.size() > kMaxViewHistory) history_.erase(history_.begin());
 }
 
@@ -117,8 +144,7 @@ void ViewNavigator::ZoomExtents(bool push, ViewClient client) {
   if (push) PushViewHistory();
   view_.scale = ComputeFitScale(client);
   view_.relative_zoom = 1.0;
-  view_.centre_x = Midpoint(view_.min_x, view_.max_x);
-  view_.centre_y = Midpoint(view_.min_y, view_.max_y);
+  SetCentre(view_, {Midpoint(view_.min_x, view_.max_x)}, {Midpoint(view_.min_y, view_.max_y)});
   fitted_to_empty_client_ = !IsRealClient(client);
 }
 
@@ -151,19 +177,23 @@ bool ViewNavigator::RotateView(double degrees) {
   if (!std::isfinite(rotation)) return false;
   // The picture turns about the point where the extents' centre is drawn, so the view's centre turns
   // about the extents' centre by the same angle, counterclockwise in the drawing as the picture turns
-  // clockwise on the screen. Worked in halves, whose differences are always finite.
+  // clockwise on the screen. Worked in halves, whose differences are always finite, and in splits,
+  // which a quarter turn moves exactly: its inverse gives the centre back however far out it lies.
   const ViewTurn turn = TurnOf(rotation - view_.rotation);
   const double half_x = 0.5 * Midpoint(view_.min_x, view_.max_x);
   const double half_y = 0.5 * Midpoint(view_.min_y, view_.max_y);
-  const double dx = 0.5 * view_.centre_x - half_x;
-  const double dy = 0.5 * view_.centre_y - half_y;
-  const double centre_x = (half_x + (dx * turn.cos - dy * turn.sin)) * 2.0;
-  const double centre_y = (half_y + (dx * turn.sin + dy * turn.cos)) * 2.0;
-  if (!std::isfinite(centre_x) || !std::isfinite(centre_y)) return false;
+  const Split dx = Plus({0.5 * view_.centre_x, 0.5 * view_.centre_rest_x}, -half_x);
+  const Split dy = Plus({0.5 * view_.centre_y, 0.5 * view_.centre_rest_y}, -half_y);
+  const Split turned_x{dx.high * turn.cos - dy.high * turn.sin, dx.low * turn.cos - dy.low * turn.sin};
+  const Split turned_y{dx.high * turn.sin + dy.high * turn.cos, dx.low * turn.sin + dy.low * turn.cos};
+  const Split centre_x = Plus(Plus({half_x}, turned_x.high), turned_x.low);
+  const Split centre_y = Plus(Plus({half_y}, turned_y.high), turned_y.low);
+  ViewState next = view_;
+  next.rotation = rotation;
+  SetCentre(next, {centre_x.high * 2.0, centre_x.low * 2.0}, {centre_y.high * 2.0, centre_y.low * 2.0});
+  if (!MapsFinitely(next)) return false;
   PushViewHistory();
-  view_.rotation = rotation;
-  view_.centre_x = centre_x;
-  view_.centre_y = centre_y;
+  view_ = next;
   fitted_to_empty_client_ = false;
   return true;
 }
@@ -182,11 +212,10 @@ bool ViewNavigator::SetView(double x, double y, double relative_zoom, double rot
   next.scale = ClampScale(wanted);
   // A zoom beyond the scale bounds keeps the relative zoom true to the scale it got.
   if (next.scale != wanted) next.relative_zoom = next.scale / fit;
-  next.centre_x = x;
-  next.centre_y = y;
+  SetCentre(next, {x}, {y});
   // A centre or angle that is not finite would leave the picture blank and every later zoom refused:
   // the view stays as it was.
-  if (!std::isfinite(next.rotation) || !std::isfinite(x) || !std::isfinite(y)) return false;
+  if (!std::isfinite(next.rotation) || !MapsFinitely(next)) return false;
   if (push) PushViewHistory();
   view_ = next;
   fitted_to_empty_client_ = false;
@@ -203,14 +232,13 @@ bool ViewNavigator::ZoomAt(double factor, int32_t px, int32_t py, ViewClient cli
   // The point under the pixel stays where it is: the centre moves towards it by 1 - 1 / k of the way,
   // which is nothing at the scale bounds, where k is 1.
   ViewState next = view_;
+  next.scale = new_scale;
+  next.relative_zoom = ClampScale(view_.relative_zoom * k);
   const ViewPoint along =
       TurnedBack(TurnOf(view_.rotation), px - client.width * 0.5, py - client.height * 0.5);
   if (!MoveCentre(next, along, (1 - 1 / k) / view_.scale)) return false;
   PushViewHistory();
-  view_.centre_x = next.centre_x;
-  view_.centre_y = next.centre_y;
-  view_.scale = new_scale;
-  view_.relative_zoom = ClampScale(view_.relative_zoom * k);
+  view_ = next;
   fitted_to_empty_client_ = false;
   return true;
 }
@@ -226,8 +254,8 @@ bool ViewNavigator::ZoomWindow(double x1, double y1, double x2, double y2, ViewC
   ViewState next = view_;
   next.scale = *fit;
   next.relative_zoom = *fit / ComputeFitScale(client);
-  next.centre_x = Midpoint(x1, x2);
-  next.centre_y = Midpoint(y1, y2);
+  SetCentre(next, {Midpoint(x1, x2)}, {Midpoint(y1, y2)});
+  if (!MapsFinitely(next)) return false;
   PushViewHistory();
   view_ = next;
   fitted_to_empty_client_ = false;
@@ -245,10 +273,26 @@ bool ViewNavigator::PanBy(double dx, double dy) {
 }
 
 bool ViewNavigator::DragBy(double dx, double dy) {
-  // A centre that is not finite would leave the picture blank and every later zoom refused.
+  // A view that does not map finitely would leave the picture blank and every later zoom refused.
   if (!MovePicture(view_, dx, dy)) return false;
   fitted_to_empty_client_ = false;
   return true;
+}
+
+bool ViewNavigator::MapsFinitely(const ViewState& view) {
+  for (const double v : {view.centre_x, view.centre_y, view.centre_rest_x, view.centre_rest_y, view.scale}) {
+    if (!std::isfinite(v)) return false;
+  }
+  // Where the extents' centre is drawn, relative to the window centre, worked in halves: a finite
+  // centre and extents always have a finite half difference.
+  const ViewTurn turn = TurnOf(view.rotation);
+  const double half_x =
+      (0.5 * Midpoint(view.min_x, view.max_x) - 0.5 * view.centre_x) - 0.5 * view.centre_rest_x;
+  const double half_y =
+      (0.5 * Midpoint(view.min_y, view.max_y) - 0.5 * view.centre_y) - 0.5 * view.centre_rest_y;
+  const double dx = half_x * view.scale * 2.0;
+  const double dy = -half_y * view.scale * 2.0;
+  return std::isfinite(dx * turn.cos - dy * turn.sin) && std::isfinite(dx * turn.sin + dy * turn.cos);
 }
 
 bool ViewNavigator::PrevScale() {
@@ -256,8 +300,7 @@ bool ViewNavigator::PrevScale() {
   const ViewHistoryEntry entry = history_.back();
   history_.pop_back();
   view_.scale = entry.scale;
-  view_.centre_x = entry.centre_x;
-  view_.centre_y = entry.centre_y;
+  SetCentre(view_, {entry.centre_x, entry.centre_rest_x}, {entry.centre_y, entry.centre_rest_y});
   view_.rotation = entry.rotation;
   view_.relative_zoom = entry.relative_zoom;
   fitted_to_empty_client_ = false;

@@ -28,6 +28,8 @@ struct ViewHistoryEntry {
   double centre_y = 0.5;
   double rotation = 0.0;
   double relative_zoom = 1.0;
+  double centre_rest_x = 0.0;
+  double centre_rest_y = 0.0;
 };
 
 struct ViewPoint {
@@ -62,7 +64,9 @@ struct ViewClient {
 // point near the centre lands where it belongs however far the extents reach, where a map about the
 // extents' centre and a pan in pixels would take the difference of two huge numbers for every point
 // of a drawing with one stray entity far out. The pan that hosts see (PanView moves it, RotateView
-// turns about it) is this centre's offset from the extents' centre, mapped to the screen.
+// turns about it) is this centre's offset from the extents' centre, mapped to the screen. The
+// centre is held to twice the precision of a double, centre_x + centre_rest_x: a centre turned about
+// a point far away keeps what its double could not, so that the inverse turn gives the view back.
 struct ViewState {
   double min_x = 0.0;
   double min_y = 0.0;
@@ -73,6 +77,9 @@ struct ViewState {
   double centre_y = 0.5;
   double rotation = 0.0;
   double relative_zoom = 1.0;
+  // What the centre holds beyond centre_x and centre_y: at most half their last place.
+  double centre_rest_x = 0.0;
+  double centre_rest_y = 0.0;
 
   ViewPoint CADToScreen(double x, double y, ViewClient client) const;
   // The exact inverse of CADToScreen.
@@ -113,25 +120,31 @@ class ViewNavigator {
   // After a load: new extents, rotation 0, empty history, fitted.
   void ResetForScene(double min_x, double min_y, double max_x, double max_y, ViewClient client);
   // Turns the view by `degrees` about the point where the extents' centre is drawn, which stays in
-  // place; false, with nothing changed, without a scene, for an angle that is not finite, or when the
-  // view's centre would leave the range of doubles.
+  // place; false, with nothing changed, without a scene, for an angle that is not finite, or for a
+  // view that would not map finitely (below).
   bool RotateView(double degrees);
   // Centres (x, y) at `relative_zoom` times the fit scale; the product goes through ClampScale like
-  // every other scale. False, with nothing changed, for a centre or angle that is not finite.
+  // every other scale. False, with nothing changed, for a centre or angle that is not finite or a
+  // view that would not map finitely.
   bool SetView(double x, double y, double relative_zoom, double rotation, bool push, ViewClient client);
   // Keeps the drawing point under pixel (px, py) in place; -1 on an axis means the window centre.
-  // False, with nothing changed, for a factor that is not finite and positive or a view whose centre
-  // would leave the range of doubles.
+  // False, with nothing changed, for a factor that is not finite and positive or a view that would
+  // not map finitely.
   bool ZoomAt(double factor, int32_t px, int32_t py, ViewClient client);
   // Frames the rectangle with these corners. False, with nothing changed and no history entry, for a
-  // rectangle without a finite, positive width and height.
+  // rectangle without a finite, positive width and height or a view that would not map finitely.
   bool ZoomWindow(double x1, double y1, double x2, double y2, ViewClient client);
   // Moves the picture by (dx, dy) pixels with a history entry (PanView); false, with nothing changed,
-  // without a scene or when the view's centre would not be finite.
+  // without a scene or for a view that would not map finitely.
   bool PanBy(double dx, double dy);
   // Moves the picture by a mouse movement of a drag, whose history entry was taken when the drag
-  // began; false, with nothing changed, when the view's centre would not be finite.
+  // began; false, with nothing changed, for a view that would not map finitely.
   bool DragBy(double dx, double dy);
+  // Whether a view maps the drawing to the screen finitely: its centre is finite and the extents'
+  // centre is drawn at a finite place (the pan that hosts see is finite). Every operation keeps its
+  // view so: one that does not would paint nothing, or every point at (-inf, NaN), and make every
+  // later zoom refuse.
+  static bool MapsFinitely(const ViewState& view);
   // Restores the last history entry; false when the history is empty.
   bool PrevScale();
 

@@ -50,6 +50,30 @@ struct CountedString {
 // None when no count and blank follow the "@" at `pos`.
 std::optional<CountedString> counted_string_at(std::string_view s, std::size_t pos);
 
+// Finds the counted strings of the records of a SAT text of version 7 and later as the reader
+// takes them: an "@" opens one where it starts a token (at the start, or after a blank or a "#"),
+// and a count and its blank follow it. Line breaks start no token: the reader removes them before
+// it cuts the records into tokens. Fed every byte outside the counted strings in order, from the
+// start of the records or of a record.
+class CountedStringScan {
+ public:
+  // The counted string that opens at `pos` of `s`, or none (and the byte is taken in).
+  std::optional<CountedString> at(std::string_view s, std::size_t pos) {
+    const char c = s[pos];
+    if (c == '@' && token_start_) {
+      if (std::optional<CountedString> counted = counted_string_at(s, pos)) {
+        token_start_ = false;
+        return counted;
+      }
+    }
+    if (c != '\n' && c != '\r') token_start_ = is_token_space(c) || c == '#';
+    return std::nullopt;
+  }
+
+ private:
+  bool token_start_ = true;
+};
+
 bool is_valid_utf8(std::span<const uint8_t> bytes);
 bool is_valid_utf8(std::string_view s);
 

@@ -109,8 +109,10 @@ std::optional<std::string> read_counted_text(std::string_view text, std::size_t&
   return std::string(counted);
 }
 
-// Reads the product line from `pos` (its start) and moves `pos` past its line end.
-void read_product_line(std::string_view text, std::size_t& pos, AcisModel& model) {
+// Reads the product line from `pos` (its start) and moves `pos` past its line end. Returns where
+// the reading of its texts stopped: up to there the line is read by counts, so a line break or an
+// end marker there may be text.
+std::size_t read_product_line(std::string_view text, std::size_t& pos, AcisModel& model) {
   const bool with_at = acis_text::trim_start(text.substr(pos, line_end_at(text, pos) - pos)).starts_with('@');
   if (std::optional<std::string> t = read_counted_text(text, pos, with_at)) model.product = std::move(*t);
   if (std::optional<std::string> t = read_counted_text(text, pos, with_at))
@@ -122,8 +124,10 @@ void read_product_line(std::string_view text, std::size_t& pos, AcisModel& model
     while (!rest.empty() && rest.back() == '\r') rest.remove_suffix(1);
     model.date = std::string(acis_text::trim(rest));
   }
+  const std::size_t texts_end = pos;
   const std::size_t end = line_end_at(text, pos);
   pos = end < text.size() ? end + 1 : end;
+  return texts_end;
 }
 
 void read_units_line(std::string_view line, AcisModel& model) {
@@ -165,23 +169,15 @@ bool starts_record(std::string_view piece) {
 template <class Stop>
 std::size_t find_outside_counted_strings(std::string_view text, std::size_t pos, bool counted_strings,
                                          Stop stop) {
-  bool token_start = true;
+  acis_text::CountedStringScan scan;
   while (pos < text.size()) {
     if (stop(text.substr(pos))) return pos;
-    const char c = text[pos];
-    if (is_token_space(c)) {
-      token_start = true;
-      ++pos;
-      continue;
-    }
-    if (c == '@' && token_start && counted_strings) {
-      if (const std::optional<acis_text::CountedString> counted = acis_text::counted_string_at(text, pos)) {
+    if (counted_strings) {
+      if (const std::optional<acis_text::CountedString> counted = scan.at(text, pos)) {
         pos = counted->end != std::string_view::npos ? counted->end : counted->text;
-        token_start = false;
         continue;
       }
     }
-    token_start = false;
     ++pos;
   }
   return std::string_view::npos;
@@ -202,37 +198,28 @@ std::size_t find_record_end(std::string_view body, std::size_t pos, bool counted
 std::string sat_body(std::string_view text, bool counted_strings) {
   std::string body;
   body.reserve(text.size());
-  bool token_start = true;
+  acis_text::CountedStringScan scan;
+  const auto without_line_breaks = [&](std::size_t from, std::size_t to) {
+    for (std::size_t p = from; p < to; ++p) {
+      if (text[p] != '\n' && text[p] != '\r') body.push_back(text[p]);
+    }
+  };
   std::size_t pos = 0;
   while (pos < text.size()) {
-    const char c = text[pos];
-    if (c == '\n' || c == '\r') {
-      ++pos;
-      continue;
-    }
-    if (c != '@' || !token_start || !counted_strings) {
-      token_start = is_token_space(c) || c == '#';
-      body.push_back(c);
-      ++pos;
-      continue;
-    }
-    const std::optional<acis_text::CountedString> counted = acis_text::counted_string_at(text, pos);
+    const std::optional<acis_text::CountedString> counted =
+        counted_strings ? scan.at(text, pos) : std::nullopt;
     if (!counted) {
-      body.push_back(c);
-      token_start = false;
+      without_line_breaks(pos, pos + 1);
       ++pos;
       continue;
     }
     // "@", blanks, the count's digits and the blank after them, line breaks dropped as elsewhere.
-    for (std::size_t p = pos; p < counted->text; ++p) {
-      if (text[p] != '\n' && text[p] != '\r') body.push_back(text[p]);
-    }
+    without_line_breaks(pos, counted->text);
     pos = counted->text;
     if (counted->end != std::string_view::npos) {
       body.append(text.substr(pos, counted->end - pos));
       pos = counted->end;
     }
-    token_start = false;
   }
   return body;
 }
@@ -373,19 +360,31 @@ std::expected<AcisRecord, SatError> parse_sat_record(std::string_view text, uint
   return record;
 }
 
-std::expected<AcisModel, SatError> parse_sat(std::string_view input) {
-  const std::string_view text = acis_text::trim(input);
-  if (text.empty()) return std::unexpected(SatError{SatError::Kind::EmptyInput, {}});
+namespace {
 
-  AcisModel model;
+// Where the lines before the records lie in a text trimmed at both ends, as they were read.
+struct Preamble {
+  std::size_t product_begin = 0;  // the product line's texts (an empty range without that line)
+  std::size_t product_texts_end = 0;
+  std::size_t records = 0;  // where the records begin
+  std::optional<SatError> error;
+};
+
+// Reads the header, product and units lines of `text`, trimmed at both ends, into `model`.
+Preamble read_preamble(std::string_view text, AcisModel& model) {
+  Preamble out;
   std::size_t pos = 0;
   const std::string_view header = take_line(text, pos);
   std::size_t word_pos = 0;
   const std::string_view version_word = acis_text::next_word(header, word_pos);
-  if (version_word.empty()) return std::unexpected(SatError{SatError::Kind::Header, "empty header line"});
+  if (version_word.empty()) {
+    out.error = SatError{SatError::Kind::Header, "empty header line"};
+    return out;
+  }
   const std::optional<uint32_t> version = acis_text::parse_u32(version_word);
   if (!version) {
-    return std::unexpected(SatError{SatError::Kind::Header, "invalid version: " + std::string(version_word)});
+    out.error = SatError{SatError::Kind::Header, "invalid version: " + std::string(version_word)};
+    return out;
   }
   set_acis_version(model, *version);
   acis_text::next_word(header, word_pos);  // the record count the writer states is not kept
@@ -398,13 +397,42 @@ std::expected<AcisModel, SatError> parse_sat(std::string_view input) {
   const std::string_view next_line = pos < text.size() ? take_line(text, peek) : std::string_view{};
   const bool has_product_line =
       pos < text.size() && (next_line.find('$') == std::string_view::npos || !starts_record(next_line));
+  out.product_begin = out.product_texts_end = pos;
   if (has_product_line) {
-    read_product_line(text, pos, model);
-    if (pos >= text.size()) return std::unexpected(SatError{SatError::Kind::UnitsLine, "missing"});
-    read_units_line(take_line(text, pos), model);
+    out.product_texts_end = read_product_line(text, pos, model);
+    if (pos >= text.size()) {
+      out.error = SatError{SatError::Kind::UnitsLine, "missing"};
+    } else {
+      read_units_line(take_line(text, pos), model);
+    }
   } else {
     model.unit_values = AcisUnitValues{1e-6, 1e-10, std::nullopt};
   }
+  out.records = pos;
+  return out;
+}
+
+}  // namespace
+
+std::optional<SatLayout> sat_layout(std::string_view input) {
+  const std::string_view text = acis_text::trim(input);
+  if (text.empty()) return std::nullopt;
+  AcisModel model;
+  const Preamble preamble = read_preamble(text, model);
+  if (preamble.error && preamble.error->kind == SatError::Kind::Header) return std::nullopt;
+  const auto lead = static_cast<std::size_t>(text.data() - input.data());
+  return SatLayout{lead + preamble.product_begin, lead + preamble.product_texts_end, lead + preamble.records,
+                   lead + text.size(), model.major >= 7};
+}
+
+std::expected<AcisModel, SatError> parse_sat(std::string_view input) {
+  const std::string_view text = acis_text::trim(input);
+  if (text.empty()) return std::unexpected(SatError{SatError::Kind::EmptyInput, {}});
+
+  AcisModel model;
+  Preamble preamble = read_preamble(text, model);
+  if (preamble.error) return std::unexpected(std::move(*preamble.error));
+  const std::size_t pos = preamble.records;
 
   const std::string body = sat_body(text.substr(pos), model.major >= 7);
 

@@ -39,6 +39,20 @@ struct SatError {
 // recurses.
 [[nodiscard]] std::expected<AcisModel, SatError> parse_sat(std::string_view text);
 
+// Where parse_sat finds the parts of a SAT text, as offsets into the text given. The texts of the
+// product line are read by their counts, so they may hold line breaks and end markers: everything
+// up to `product_texts_end` is read so. The records begin at `records`. None when the first line
+// is unusable (parse_sat fails there, as it does for an empty text); a product line without a
+// units line gives a layout whose records begin at the end.
+struct SatLayout {
+  std::size_t product_begin = 0;  // equal to product_texts_end when there is no product line
+  std::size_t product_texts_end = 0;
+  std::size_t records = 0;
+  std::size_t end = 0;           // the end of what is read: trailing white space is not
+  bool counted_strings = false;  // version 7 and later: the records hold "@" counted strings
+};
+[[nodiscard]] std::optional<SatLayout> sat_layout(std::string_view text);
+
 // Reads one record text (without its terminating "#") of a model of the given major version;
 // `counter` is the running record number, read and advanced.
 [[nodiscard]] std::expected<AcisRecord, SatError> parse_sat_record(std::string_view text, uint32_t major,

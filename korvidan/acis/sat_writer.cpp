@@ -7,6 +7,7 @@
 
 #include "korvidan/acis/acis_numbers.h"
 #include "korvidan/acis/acis_text.h"
+#include "korvidan/acis/sat_reader.h"
 #include "korvidan/support/hex_values.h"
 
 namespace korvidan {
@@ -304,30 +305,32 @@ std::string write_sat(const AcisModel& model) {
 }
 
 std::string normalize_sat_text(std::string_view text) {
-  std::size_t word_pos = 0;
-  const std::optional<uint32_t> version = acis_text::parse_u32(acis_text::next_word(text, word_pos));
-  const bool counted_strings = version && *version / 100 >= 7;
   std::string out;
   out.reserve(text.size() + 1);
+  // The texts of the product line, whatever the version, are read by their counts: line breaks and
+  // end markers in them are text, and they are kept byte for byte. So are the counted strings of
+  // the records of version 7 and later, found as the reader finds them.
+  const std::optional<SatLayout> layout = sat_layout(text);
+  const bool counted_strings = layout && layout->counted_strings;
+  const std::size_t records = layout ? layout->records : text.size();
+  const std::string_view read = text.substr(0, layout ? layout->end : text.size());
+  acis_text::CountedStringScan scan;
   std::size_t pos = 0;
   while (pos < text.size()) {
     const std::string_view rest = text.substr(pos);
-    if (rest.starts_with("End-of-ACIS-data") || rest.starts_with("End-of-ASM-data")) break;
-    // The line runs to the first line feed outside its counted strings: a text may hold line
-    // breaks, "\r\n" too, which its count takes in.
+    if (rest.starts_with(kEndAcis) || rest.starts_with(kEndAsm)) break;
+    // The line runs to the first line feed outside the texts it holds.
     std::size_t end = pos;
     std::size_t counted_end = pos;
-    bool token_start = true;
+    if (layout && pos == layout->product_begin) end = counted_end = layout->product_texts_end;
     while (end < text.size() && text[end] != '\n') {
-      if (counted_strings && token_start && text[end] == '@') {
-        const std::optional<acis_text::CountedString> counted = acis_text::counted_string_at(text, end);
-        if (counted && counted->end != std::string_view::npos) {
-          end = counted_end = counted->end;
-          token_start = false;
+      if (counted_strings && end >= records && end < read.size()) {
+        if (const std::optional<acis_text::CountedString> counted = scan.at(read, end)) {
+          end = counted->end != std::string_view::npos ? counted->end : counted->text;
+          counted_end = counted->end != std::string_view::npos ? end : counted_end;
           continue;
         }
       }
-      token_start = acis_text::is_token_space(text[end]) || text[end] == '#';
       ++end;
     }
     std::string_view line = text.substr(pos, end - pos);

@@ -32,9 +32,10 @@ void fmt_sat_value(const AcisToken& token, std::string& out);
 std::optional<std::span<const uint8_t>> sab_text_payload(uint8_t tag, std::span<const uint8_t> bytes);
 
 // The lines of a text up to, not including, the first line that begins with "End-of-ACIS-data" or
-// "End-of-ASM-data"; every kept line ends with "\n" ("\r\n" becomes "\n"). The counted strings
-// of version 7 and later are kept as written, with the line breaks they hold, so that each keeps
-// its count.
+// "End-of-ASM-data"; every kept line ends with "\n" ("\r\n" becomes "\n"). What the reader reads by
+// counts is kept as written, with the line breaks and markers it holds, so that each text keeps its
+// count: the texts of the product line, whatever the version (sat_layout), and the counted strings
+// of the records of version 7 and later.
 std::string normalize_sat_text(std::string_view text);
 
 }  // namespace korvidan

@@ -132,6 +132,23 @@ double mtext_rotation_of_plane_angle(Vector3 normal, double angle) {
   return mtext_rotation(normal, std::cos(angle) * frame.column(0) + std::sin(angle) * frame.column(1), angle);
 }
 
+double mtext_rotation_of(Vector3 normal, std::optional<Vector3> x_axis, double plane_angle) {
+  if (x_axis) {
+    // The direction's angle as mtext_rotation reads it; none when both its parts are 0 (a NaN part
+    // counts as one that is not).
+    double along_x = x_axis->x;
+    double along_y = x_axis->y;
+    const Vector3 n = normalized_or_same(drawn_normal(normal));
+    if (!is_world_plane(normal) && !(std::fabs(n.z) > kSeenOnEdge)) {
+      const Matrix3 frame = ocs_to_wcs_matrix(n);
+      along_x = dot(*x_axis, frame.column(0));
+      along_y = dot(*x_axis, frame.column(1));
+    }
+    if (!(along_x == 0.0 && along_y == 0.0)) return std::atan2(along_y, along_x);
+  }
+  return mtext_rotation_of_plane_angle(normal, plane_angle);
+}
+
 double plane_angle(const Matrix4& m, Vector3 old_normal, Vector3 new_normal, double angle) {
   const Matrix3 before = drawn_frame(old_normal);
   const Matrix3 after = drawn_frame(new_normal);

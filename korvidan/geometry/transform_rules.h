@@ -6,6 +6,7 @@
 
 #include <array>
 #include <cmath>
+#include <optional>
 
 #include "korvidan/geometry/matrix.h"
 #include "korvidan/geometry/vector.h"
@@ -202,6 +203,12 @@ double mtext_rotation(Vector3 normal, Vector3 x_axis, double previous);
 // plane's X axis by the arbitrary-axis rule (as a DXF file gives it when it gives no direction):
 // the angle itself in the world's plane.
 double mtext_rotation_of_plane_angle(Vector3 normal, double angle);
+// The rotation an MTEXT keeps for the x axis its file gives: the direction `x_axis` (world
+// coordinates) where it shows an angle in the plane of `normal`, as mtext_rotation takes it (seen
+// from above, or in the plane's own coordinates where the plane is seen on edge); otherwise the
+// angle `plane_angle` in the plane, from its X axis (mtext_rotation_of_plane_angle). A text whose
+// file gives neither lies along its plane's own X axis.
+double mtext_rotation_of(Vector3 normal, std::optional<Vector3> x_axis, double plane_angle);
 
 // Whether a matrix reflects: the determinant of its 3x3 part is negative. Bulges then change sign.
 inline bool reflects(const Matrix4& m) {

@@ -69,6 +69,12 @@ constexpr Plane kPlanes[] = {
     {"the plane x = 0, seen on edge", {1, 0, 0}},
 };
 
+// MTEXT, whose x axis each plane gives by its own arbitrary axis, is held to the law in two more.
+constexpr Plane kMTextPlanes[] = {
+    {"a plane tilted about y", {0.6, 0, 0.8}},
+    {"a plane tilted about x and y", {-0.48, 0.6, 0.64}},
+};
+
 // The plane an entity of that normal is drawn in: a zero normal stands for the world's.
 Frame drawn_frame_of(Vector3 normal) {
   return frame_of(dot(normal, normal) > 0 ? normal : Vector3{0, 0, 1});
@@ -256,17 +262,14 @@ korvidan::MText mtext_record(Vector3 normal) {
   return t;
 }
 
-// An MTEXT as a DXF file gives it, turned by group 50 alone.
-korvidan::MText mtext_turned_by_angle(Vector3 normal, double degrees) {
+// An MTEXT as a DXF file gives it, turned by group 50 alone, or by neither 50 nor a direction.
+korvidan::MText mtext_turned_by_angle(Vector3 normal, std::optional<double> degrees) {
   const Frame f = drawn_frame_of(normal);
   const Vector3 p = f.world({1, 2, 0.7});
-  const orvane::testing::DxfBuilder body = orvane::testing::DxfBuilder()
-                                               .add_point(10, p.x, p.y, p.z)
-                                               .add_real(40, 0.5)
-                                               .add_real(50, degrees)
-                                               .add_int(71, 4)
-                                               .add(1, "One\\PTwo")
-                                               .add_point(210, normal.x, normal.y, normal.z);
+  orvane::testing::DxfBuilder body;
+  body.add_point(10, p.x, p.y, p.z).add_real(40, 0.5);
+  if (degrees) body.add_real(50, *degrees);
+  body.add_int(71, 4).add(1, "One\\PTwo").add_point(210, normal.x, normal.y, normal.z);
   return orvane::testing::read_body(body, [](korvidan::DxfCodeReader& r) { return korvidan::read_mtext(r); });
 }
 
@@ -501,6 +504,15 @@ std::vector<Kind> kinds() {
       "MTEXT turned by group 50 alone",
       [](Document&, Vector3 n) {
         return Sample{Entity(mtext_turned_by_angle(n, 35)), {}};
+      },
+      not_conformal,
+      [](const Entity& before, const Entity&, const Matrix4& m) {
+        return Entity(kept_mtext(*before.get_if<korvidan::kind_index(EntityKind::MText)>(), m));
+      });
+  add(
+      "MTEXT with neither a direction nor an angle",
+      [](Document&, Vector3 n) {
+        return Sample{Entity(mtext_turned_by_angle(n, std::nullopt)), {}};
       },
       not_conformal,
       [](const Entity& before, const Entity&, const Matrix4& m) {
@@ -872,14 +884,18 @@ TEST(GeometryLawScene, TheOraclesReferencesMultiplyIntoTheirMap) {
   }
 }
 
-// The table: every kind, in every plane, under every map. The result of `transform` is drawn as the
-// map applied to the drawing before; a zero normal is drawn as the world's.
+// The table: every kind, in every plane (MTEXT in two more), under every map. The result of
+// `transform` is drawn as the map applied to the drawing before; a zero normal is drawn as the
+// world's.
 TEST(GeometryLawScene, WhatThePreviewDrawsOfAResultIsTheMapAppliedToWhatItDrewBefore) {
   const std::vector<Kind> all = kinds();
   const std::vector<LawMap> maps_of_the_law = law_maps();
   Stage stage;
-  for (const Plane& plane : kPlanes) {
-    for (const Kind& kind : all) {
+  for (const Kind& kind : all) {
+    std::vector<Plane> planes(std::begin(kPlanes), std::end(kPlanes));
+    if (kind.name.starts_with("MTEXT"))
+      planes.insert(planes.end(), std::begin(kMTextPlanes), std::end(kMTextPlanes));
+    for (const Plane& plane : planes) {
       const Sample before = kind.make(stage.document(), plane.normal);
       stage.set_block("LAW", {block_stand_in(before.entity)});
       const Drawing drawn_before = stage.draw({before.entity});
@@ -1240,18 +1256,24 @@ TEST(GeometryLawScene, AnArcPastAFullTurnIsDrawnAndCountedModuloATurn) {
 }
 
 // An MTEXT turned by group 50 alone lies in its own plane, turned by that angle from the plane's X
-// axis by the arbitrary-axis rule: it is drawn as the MTEXT whose file gives that direction (group 11,
-// in world coordinates), its lines reading along the direction seen from above.
+// axis by the arbitrary-axis rule, and one that gives neither an angle nor a direction lies along that
+// axis: it is drawn as the MTEXT whose file gives that direction (group 11, in world coordinates), its
+// lines reading along the direction seen from above. In a plane seen on edge too, where the direction
+// is read in the plane's own axes.
 TEST(GeometryLawScene, AnMTextTurnedByItsAngleAloneIsTurnedInItsOwnPlane) {
-  const Vector3 normals[] = {
-      {0, 0, 1}, {0.6, 0, 0.8}, {1.0 / 3, -2.0 / 3, 2.0 / 3}, {0, 0, -1}, {0, -0.6, 0.8}};
+  const Vector3 normals[] = {{0, 0, 1},  {0.6, 0, 0.8},  {1.0 / 3, -2.0 / 3, 2.0 / 3},
+                             {0, 0, -1}, {0, -0.6, 0.8}, {-0.48, 0.6, 0.64},
+                             {1, 0, 0}};
   Stage stage;
   for (const Vector3 n : normals) {
-    for (const double degrees : {35.0, 200.0}) {
+    for (const std::optional<double> degrees : {std::optional<double>(35.0), std::optional<double>(200.0),
+                                                std::optional<double>(0.0), std::optional<double>()}) {
       SCOPED_TRACE("normal (" + std::to_string(n.x) + ", " + std::to_string(n.y) + ", " +
-                   std::to_string(n.z) + "), " + std::to_string(degrees) + " degrees");
+                   std::to_string(n.z) + "), " +
+                   (degrees ? std::to_string(*degrees) + " degrees" : "no angle"));
       const Frame f = frame_of(n);
-      const Vector3 direction = f.x * std::cos(degrees * kDegree) + f.y * std::sin(degrees * kDegree);
+      const double angle = degrees.value_or(0.0) * kDegree;
+      const Vector3 direction = f.x * std::cos(angle) + f.y * std::sin(angle);
       const Vector3 p = f.world({1, 2, 0.7});
       const orvane::testing::DxfBuilder by_direction =
           orvane::testing::DxfBuilder()

@@ -5,6 +5,7 @@
 #include <limits>
 #include <utility>
 
+#include "korvidan/geometry/transform_rules.h"
 #include "korvidan/io/dwg/dwg_document_builder/build_context.h"
 #include "korvidan/io/dwg/dwg_document_builder/conversion_helpers.h"
 #include "korvidan/io/dwg/dwg_stream_readers/object_reader/entities/entity_reading.h"
@@ -49,7 +50,9 @@ MText convert_mtext_record(object_reader::MTextData data, EntityCommon common,
   // Only a height that is not exactly zero is kept (NaN counts as one).
   if (!(data.rect_height == 0.0)) out.rect_height = data.rect_height;
   out.x_axis_direction = data.x_axis_direction;
-  out.rotation = std::atan2(data.x_axis_direction.y, data.x_axis_direction.x);
+  // The direction's angle seen from above (in a plane seen on edge, in the plane's own axes); a
+  // record without a direction lies along its plane's X axis.
+  out.rotation = mtext_rotation_of(out.normal, data.x_axis_direction, 0.0);
   out.attachment_point = data.attachment_point >= 1 && data.attachment_point <= 9
                              ? static_cast<uint8_t>(data.attachment_point)
                              : 1;

@@ -118,8 +118,9 @@ bool same_values(const std::vector<AcisToken>& a, const std::vector<AcisToken>& 
   return true;
 }
 
+// The model written and kept as the readers keep SAT text (normalize_sat_text), then read again.
 void expect_round_trip(const AcisModel& m) {
-  const AcisModel again = parse_ok(write_sat(m));
+  const AcisModel again = parse_ok(normalize_sat_text(write_sat(m)));
   EXPECT_EQ(again.version_number(), m.version_number());
   EXPECT_EQ(again.body_count, m.body_count);
   EXPECT_EQ(again.header_flag, m.header_flag);
@@ -150,6 +151,16 @@ TEST(WriteSat, ParsesBackToTheSameModel) {
       parse_ok("400 6 1 0\n6 Orvane 7 ACIS 40 0\n1 1e-06 1e-10\n"
                "body $-1 $1 $-1 $-1 #\nlump $-1 $-1 $2 $0 #\nshell $-1 $-1 $-1 $3 $-1 $1 #\n"
                "edge $-1 $13 $14 $6 $15 forward #\nedge $-1 $13 $14 #\nvertex $-1 $9 $21 #\n"));
+  // Before version 7 the texts of the product line are counted without "@": one that holds carriage
+  // returns, line breaks and a line that is an end marker is still text, and the units line after it
+  // is still there.
+  const std::string product = "a\r\r\n\nEnd-of-ACIS-data r\n x";
+  const std::string acis_version = "\r";
+  const std::string date = "End-of-ASM-data";
+  expect_round_trip(parse_ok("400 2 1 0\n" + std::to_string(product.size()) + " " + product + " " +
+                             std::to_string(acis_version.size()) + " " + acis_version + " " +
+                             std::to_string(date.size()) + " " + date + "\n1 1e-06 1e-10\n" +
+                             "body $-1 $1 $-1 $-1 #\nlump $-1 $-1 $2 $0 #\n"));
 }
 
 // A transformed model is written back with its counted strings whole, and reads back the same.
@@ -278,7 +289,11 @@ TEST(NormalizeSatText, LineEndsAndMarker) {
       {"", "", "empty"},
       {"700 0 1 0\r\n@4 a\r\nb @2  \r\r\n", "700 0 1 0\n@4 a\r\nb @2  \r\n",
        "a counted string keeps its line breaks, and a carriage return that ends it"},
-      {"400 0 1 0\n@4 a\r\nb\r\n", "400 0 1 0\n@4 a\nb\n", "no counted strings before version 7"},
+      {"400 0 1 0\n1 a 1 b 1 c\n1 1\nx $1 @4 a\r\nb\r\n", "400 0 1 0\n1 a 1 b 1 c\n1 1\nx $1 @4 a\nb\n",
+       "no counted strings among the records before version 7"},
+      {"400 0 1 0\r\n5 a\r\nEn 0  17 End-of-ACIS-data\r\r\n1 1\r\nbody $1 #\r\nEnd-of-ACIS-data\r\nx\r\n",
+       "400 0 1 0\n5 a\r\nEn 0  17 End-of-ACIS-data\r\n1 1\nbody $1 #\n",
+       "the texts of the product line are kept as they are read, by their counts, at every version"},
   };
   for (const NormalizeCase& c : cases) EXPECT_EQ(normalize_sat_text(c.text), c.want) << c.why;
 }

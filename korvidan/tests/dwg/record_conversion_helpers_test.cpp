@@ -240,6 +240,7 @@ TEST(ConvertMText, KeptValuesAndTheirDefaults) {
     std::optional<double> want_rect_height;
     const char* want_style;
     const char* why;
+    korvidan::Vector3 normal{0, 0, 1};
   };
   const double nan = std::nan("");
   const Case cases[] = {
@@ -270,6 +271,34 @@ TEST(ConvertMText, KeptValuesAndTheirDefaults) {
        std::nullopt,
        "Standard",
        "attachment 10; -0.0 is zero too; an unknown style handle"},
+      {1,
+       1,
+       1,
+       {0, 0, 0},
+       0.0,
+       0,
+       1,
+       1,
+       1,
+       std::numbers::pi,
+       std::nullopt,
+       "Standard",
+       "no direction in the plane seen from below: along the plane's X axis, world -x",
+       {0, 0, -1}},
+      {1,
+       1,
+       1,
+       {0, 0.6, 0.8},
+       0.0,
+       0,
+       1,
+       1,
+       1,
+       std::atan2(0.8, 0.6),
+       std::nullopt,
+       "Standard",
+       "in the plane x = 0, seen on edge: the direction's angle in the plane's own axes",
+       {1, 0, 0}},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.why);
@@ -279,6 +308,7 @@ TEST(ConvertMText, KeptValuesAndTheirDefaults) {
     data.drawing_direction = c.direction;
     data.line_spacing_style = c.spacing_style;
     data.x_axis_direction = c.x_direction;
+    data.extrusion = c.normal;
     data.rect_height = c.rect_height;
     data.style_handle = c.style;
     data.extents_height = 3.0;

@@ -12,6 +12,7 @@
 #include <cmath>
 #include <cstdint>
 #include <cstdio>
+#include <numbers>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -180,6 +181,7 @@ struct MTextSpec {
   Vector3 normal{0.0, 0.6, 0.8};
   Vector3 x_axis{-0.5, 0.0, 0.0};  // points along -x: rotation 180 degrees
   double dxf_rotation_degrees = 0.0;  // when not 0, the DXF gives the rotation as 50 instead of 11
+  bool dxf_direction = true;          // false: the DXF gives neither 11 nor 50
   double rect_width = 45.0;
   double rect_height = 18.0;
   double height = 3.5;
@@ -280,7 +282,7 @@ void add_mtext_groups(DxfBuilder& g, const MTextSpec& m, DwgVersion version) {
   g.add_point(210, m.normal.x, m.normal.y, m.normal.z);
   if (m.dxf_rotation_degrees != 0.0) {
     g.add_real(50, m.dxf_rotation_degrees);
-  } else {
+  } else if (m.dxf_direction) {
     g.add_point(11, m.x_axis.x, m.x_axis.y, m.x_axis.z);
   }
   g.add_real(42, m.extents_width)
@@ -591,6 +593,19 @@ TEST(TextsInsertsTwin, MTextsReadAlikeFromBothFormats) {
   MTextSpec by_large_angle = by_angle;
   by_large_angle.x_axis = {-0.8660254037844386, -0.5, 0.0};
   by_large_angle.dxf_rotation_degrees = 210.0;
+  // Without a direction (a zero one in DWG, neither 11 nor 50 in DXF), along the plane's X axis.
+  MTextSpec undirected_below;
+  undirected_below.normal = {0.0, 0.0, -1.0};
+  undirected_below.x_axis = {0.0, 0.0, 0.0};
+  undirected_below.dxf_direction = false;
+  MTextSpec undirected_tilted = undirected_below;
+  undirected_tilted.normal = {-0.48, 0.6, 0.64};
+  // In the plane x = 0, seen on edge: the DWG record's direction, and the angle in the plane that
+  // gives it.
+  MTextSpec on_edge_by_angle;
+  on_edge_by_angle.normal = {1.0, 0.0, 0.0};
+  on_edge_by_angle.x_axis = {0.0, 0.6, 0.8};
+  on_edge_by_angle.dxf_rotation_degrees = std::atan2(0.8, 0.6) * 180 / std::numbers::pi;
   MTextSpec filled;
   filled.background_flags = 1;
   MTextSpec true_colour = filled;
@@ -612,6 +627,9 @@ TEST(TextsInsertsTwin, MTextsReadAlikeFromBothFormats) {
       {DwgVersion::AC1015, tilted, "tilted"},
       {DwgVersion::AC1015, by_angle, "rotation by angle"},
       {DwgVersion::AC1015, by_large_angle, "rotation by an angle past a half turn"},
+      {DwgVersion::AC1015, undirected_below, "no direction, in the plane seen from below"},
+      {DwgVersion::AC1015, undirected_tilted, "no direction, in a tilted plane"},
+      {DwgVersion::AC1015, on_edge_by_angle, "rotation by angle in a plane seen on edge"},
       {DwgVersion::AC1018, filled, "background fill"},
       {DwgVersion::AC1021, filled, "background fill, rectangle height"},
       {DwgVersion::AC1032, filled, "background fill"},

@@ -189,20 +189,18 @@ MText finish_mtext(MTextGroups groups) {
   MText& text = groups.text;
   text.insertion_point = point_or(groups.insertion, text.insertion_point);
   text.normal = point_or(groups.extrusion, text.normal);
-  // A direction of the x axis decides the rotation whatever the order of the groups; its Z is not
-  // used. A NaN coordinate counts as not zero.
+  // A direction of the x axis decides the rotation whatever the order of the groups, where it shows
+  // an angle in the text's plane; a NaN coordinate counts as not zero. An angle alone is an angle in
+  // the text's own plane, from the plane's X axis, and no angle is 0: the record keeps the angle at
+  // which that direction is seen from above, as it does for a direction read from a file. The angle
+  // is first brought into the range the direction gives (a half turn either way), so that a text
+  // turned past a half turn holds the rotation its DWG record, which stores the direction, gives it.
   const PointAccumulator& x_axis = groups.x_axis;
-  if (x_axis.has_xy() && !(*x_axis.x == 0.0 && *x_axis.y == 0.0)) {
-    text.rotation = std::atan2(*x_axis.y, *x_axis.x);
-  } else if (groups.rotation) {
-    // An angle alone is brought into the range the direction gives (a half turn either way), so that
-    // a text turned past a half turn holds the rotation its DWG record, which stores the direction,
-    // gives it. It is an angle in the text's own plane, from the plane's X axis; the record keeps
-    // the angle at which that direction is seen from above, as a direction read from a file gives.
-    const double angle = *groups.rotation;
-    const double in_range = std::isfinite(angle) ? std::remainder(angle, 2.0 * std::numbers::pi) : angle;
-    text.rotation = mtext_rotation_of_plane_angle(text.normal, in_range);
-  }
+  const std::optional<Vector3> direction =
+      x_axis.has_xy() ? std::optional<Vector3>(point_or(x_axis, Vector3{})) : std::nullopt;
+  const double angle = groups.rotation.value_or(0.0);
+  const double in_range = std::isfinite(angle) ? std::remainder(angle, 2.0 * std::numbers::pi) : angle;
+  text.rotation = mtext_rotation_of(text.normal, direction, in_range);
   return std::move(text);
 }
 
