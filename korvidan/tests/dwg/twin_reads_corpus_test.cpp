@@ -439,9 +439,6 @@ const std::vector<TwinRow> kTwinExemptions = {
     {{"common.raw_extended_data"}, {},
      "only a DWG record keeps its extended data as raw blocks; both reads hold the decoded values"},
     {.fields = {"common.graphics_data"},
-     .reason = "proxy graphics, which the DXF files leave out for most kinds",
-     .when = [](const TwinCase& c) { return holds_dxf(c, "none"); }},
-    {.fields = {"common.graphics_data"},
      .reason = "proxy graphics that the saving program writes afresh for each file: the same picture, but "
                "for the bytes after the NUL that ends a text, up to the next four-byte boundary, which it "
                "leaves as they lay",
