@@ -139,5 +139,41 @@ TEST(TwinForms, DatesCompareToTheirPrecision) {
   }
 }
 
+// Annotation context data that the DWG read decodes is compared in the DXF form; what that form has no
+// member for (a leader's fourth point, its flags after the first) stays a field of its own.
+TEST(TwinForms, ContextDataKeepsWhatItsDxfFormHasNoMemberFor) {
+  DecodedContextData leader;
+  leader.handle = 0x783;
+  leader.owner = 0x782;
+  leader.kind = ContextDataKind::Leader;
+  leader.version = 4;
+  leader.is_default = true;
+  leader.scale = 0xB7;
+  leader.fields.vertices = {{1, 2, 0}, {3, 4, 0}};
+  leader.fields.first_point = {1, 0, 0};
+  leader.fields.third_point = {0, -0.09, 0};
+  leader.fields.flags = {true, true};
+  leader.fields.fourth_point = {5, 6, 7};
+  const RecordFields fields = orvane::testing::twin_object_fields(Object(leader));
+  EXPECT_EQ(fields.kind, "ObjectContextData");
+  EXPECT_EQ(value_at(fields, "version"), "4");
+  EXPECT_EQ(value_at(fields, "annotation_scale"), "183");
+  EXPECT_EQ(value_at(fields, "fields<7>.points[1].x"), "3");
+  EXPECT_EQ(value_at(fields, "fields<7>.point_13.y"), "-0.09");
+  EXPECT_EQ(value_at(fields, "fields<7>.flag_290"), "true");
+  EXPECT_EQ(value_at(fields, "fields.fourth_point.z"), "7") << "no member of the DXF form";
+  EXPECT_EQ(value_at(fields, "fields.flags[0]"), "true") << "the second flag, which the DXF form has not";
+  EXPECT_EQ(value_at(fields, "fields.vertices[1].x"), std::nullopt) << "turned into the points";
+  EXPECT_EQ(value_at(fields, "scale"), std::nullopt) << "turned into the annotation scale";
+
+  // Every field of a text's context data has its member: nothing is left.
+  DecodedContextData text;
+  text.kind = ContextDataKind::Text;
+  text.fields.rotation = 0.5;
+  text.fields.insertion_point = {1, 2};
+  for (const orvane::testing::DumpField& f : orvane::testing::twin_object_fields(Object(text)).fields)
+    EXPECT_FALSE(f.path.starts_with("fields.")) << f.path << " = " << f.value;
+}
+
 }  // namespace twin_forms_test
 }  // namespace korvidan
