@@ -42,6 +42,9 @@
 
 #include <gtest/gtest.h>
 
+#include "korvidan/acis/sab_reader.h"
+#include "korvidan/acis/sat_reader.h"
+#include "korvidan/acis/sat_writer.h"
 #include "korvidan/document/document.h"
 #include "korvidan/support/dwg_version.h"
 #include "korvidan/support/hex_values.h"
@@ -347,6 +350,105 @@ bool differs_in_text_padding_only(const TwinCase& c) {
   return true;
 }
 
+// A field of the DWG record's own that the DXF read holds at its default: false or 0.
+bool dxf_holds_default(const TwinCase& c) {
+  return holds_dxf(c, "false") || holds_dxf(c, "0");
+}
+
+// A text as the dump writes it, without its quotes and with its escapes (\x0a for a line feed, \" for
+// a quote) read back.
+std::string dumped_text(std::string_view value) {
+  const std::string_view text = unquoted(value);
+  std::string out;
+  for (std::size_t i = 0; i < text.size(); ++i) {
+    if (text[i] != '\\' || i + 1 == text.size()) {
+      out += text[i];
+    } else if (unsigned code = 0; text[i + 1] == 'x' && i + 3 < text.size() &&
+                                  std::from_chars(text.data() + i + 2, text.data() + i + 4, code, 16).ptr ==
+                                      text.data() + i + 4) {
+      out += static_cast<char>(code);
+      i += 3;
+    } else {
+      out += text[++i];
+    }
+  }
+  return out;
+}
+
+// The ACIS model of a modeler record (its SAT text or its SAB bytes) written as SAT text without the
+// date of its save, line by line, each line cut into its tokens; none when it does not read.
+std::optional<std::vector<std::vector<std::string>>> model_lines(const RecordFields& record) {
+  std::optional<AcisModel> model;
+  if (value_of(record, "acis.is_binary") == "true") {
+    std::vector<uint8_t> bytes;
+    for (const int byte : dumped_bytes(value_of(record, "acis.sab_bytes")))
+      bytes.push_back(static_cast<uint8_t>(byte));
+    if (auto read = parse_sab(bytes)) model = std::move(read->model);
+  } else if (auto read = parse_sat(dumped_text(value_of(record, "acis.sat_text")))) {
+    model = std::move(*read);
+  }
+  if (!model || model->records.empty()) return std::nullopt;
+  model->date.clear();
+  std::vector<std::vector<std::string>> lines(1);
+  for (const char c : write_sat(*model)) {
+    if (c == '\n') {
+      lines.emplace_back();
+    } else if (c == ' ') {
+      lines.back().emplace_back();
+    } else {
+      if (lines.back().empty()) lines.back().emplace_back();
+      lines.back().back() += c;
+    }
+  }
+  return lines;
+}
+
+// Two tokens of a model alike: the same text; the same number, which a model read from SAB and one
+// read from SAT text write in forms of their own (1.1102230246251565e-015,
+// 0.0000000000000011102230246251565); or the mark of a finite end of a curve's range, which SAB holds as a
+// logical that its reader names "F" and SAT text as the logical "F" that a model writes "FALSE".
+bool same_token(const std::string& a, const std::string& b) {
+  if (a == b) return true;
+  if ((a == "F" && b == "FALSE") || (a == "FALSE" && b == "F")) return true;
+  double x = 0;
+  double y = 0;
+  const auto number = [](const std::string& text, double& value) {
+    const auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), value);
+    return ec == std::errc() && end == text.data() + text.size();
+  };
+  return number(a, x) && number(b, y) && x == y;
+}
+
+// Whether the two records hold one ACIS model, but for the date of its save and the tokens that
+// `may_differ(line, index)` lets differ.
+template <class MayDiffer>
+bool one_model_but(const TwinCase& c, const MayDiffer& may_differ) {
+  if (c.dwg == nullptr || c.dxf == nullptr) return false;
+  const auto a = model_lines(*c.dwg);
+  const auto b = model_lines(*c.dxf);
+  if (!a || !b || a->size() != b->size()) return false;
+  for (std::size_t i = 0; i < a->size(); ++i) {
+    const std::vector<std::string>& x = (*a)[i];
+    const std::vector<std::string>& y = (*b)[i];
+    if (x.size() != y.size()) return false;
+    for (std::size_t k = 0; k < x.size(); ++k) {
+      if (!same_token(x[k], y[k]) && !may_differ(x, k)) return false;
+    }
+  }
+  return true;
+}
+
+bool one_model_but_its_date(const TwinCase& c) {
+  return one_model_but(c, [](const std::vector<std::string>&, std::size_t) { return false; });
+}
+
+// The number that a vertex record of a later modeler holds after its edge ("vertex $-1 -1 $-1 $70 2 $71").
+bool one_model_but_vertex_numbers(const TwinCase& c) {
+  return one_model_but(c, [](const std::vector<std::string>& line, std::size_t k) {
+    return k == 5 && line.size() == 8 && line[0] == "vertex";
+  });
+}
+
 // The space as a DWG record states it when it names its owner (0), and as the DXF read derives it:
 // from the owner for an entity of the document (1 or 2), none for one that a record holds.
 bool derived_entity_mode(const TwinCase& c) {
@@ -487,9 +589,22 @@ const std::vector<TwinRow> kTwinExemptions = {
      .up_to = DwgVersion::AC1024, .when = [](const TwinCase& c) { return holds_dxf(c, "0"); }},
     {.fields = {"common.has_binary_data"}, .kinds = {"Solid3D", "Region", "Body", "Surface"},
      .reason = "a DWG record's flag that its ACIS data lies in the data store", .since = DwgVersion::AC1027},
-    {{"acis"}, {"Solid3D", "Region", "Body", "Surface"},
-     "the ACIS model: a DWG record holds the modeler's own form (SAB from 2004 on, with wireframe, point "
-     "and isoline data DXF does not store), and the model's header holds the time it was saved"},
+    {.fields = {"acis.wireframe_present", "acis.point_present", "acis.isoline_count", "acis.end_flag"},
+     .kinds = {"Solid3D", "Region", "Body", "Surface"},
+     .reason = "the wireframe, point and isoline data that a DWG modeler record stores after its model; "
+               "DXF has no groups for them, and the DXF read holds none",
+     .when = dxf_holds_default},
+    {.fields = {"acis.sat_text", "acis.sab_bytes", "acis.format_version", "acis.is_binary"},
+     .kinds = {"Solid3D", "Region", "Body", "Surface"},
+     .reason = "one ACIS model in two forms: a DWG record of 2004 to 2010 holds SAB where its DXF writes SAT "
+               "text, and the model's header holds the date of its save, which each file holds its own (an "
+               "R2000 DXF writes none); written as SAT text without that date, the two models are one",
+     .when = one_model_but_its_date},
+    {.fields = {"acis.sab_bytes"}, .kinds = {"Solid3D"},
+     .reason = "the model of these solids, which the two files hold alike but for the date of its save and "
+               "the number that some vertex records hold after their edge (2 in the DWG, 0 or 1 in the "
+               "DXF, saved apart); open: what that number counts",
+     .drawings = {"example_2018"}, .handles = {0x2E1, 0x37D}, .when = one_model_but_vertex_numbers},
     {.fields = {"lead_value"}, .kinds = {"VisualStyle"},
      .reason = "a DXF visual style of 2013 on writes 3 in group 177, the number of the layout whose typed "
                "property list follows; its DWG record keeps 2",
@@ -643,9 +758,14 @@ const std::vector<TwinRow> kTwinExemptions = {
      .reason = "the thumbnail picture of a layout, which the DWG keeps and its DXF leaves out",
      .where = layout_thumbnail, .alone_in = HeldBy::dwg},
     {.fields = {"(record)"}, .kinds = {"XRecord", "Dictionary"},
-     .reason = "a record of the drawing's data storage, which one file keeps and the other leaves out (an "
-               "R2000 DXF has none)",
-     .where = data_storage_record},
+     .reason = "the drawing's data storage (its schema records and their dictionaries), which its DWG keeps "
+               "and its DXF, saved apart, leaves out",
+     .drawings = {"example_2000"}, .where = data_storage_record, .alone_in = HeldBy::dwg},
+    {.fields = {"(record)"}, .kinds = {"XRecord"},
+     .reason = "a schema of the drawing's data storage (\"AcDb3DSolid_ASM_Data\") that its DXF, saved apart, "
+               "holds beside the five its DWG holds too",
+     .drawings = {"2000_PolyLine3D"}, .handles = {0x2A6}, .where = data_storage_record,
+     .alone_in = HeldBy::dxf},
     {.fields = {"(record)"}, .kinds = {"Dictionary"},
      .reason = "an empty dictionary (the extension dictionary of a symbol table, a layer, a block record or "
                "a layout, or the record list of the data storage) that the DWG keeps and its DXF leaves out",
