@@ -2,10 +2,10 @@
 // as DWG and as DXF by the same program is read twice; each entity, object and symbol-table record
 // (layer, linetype, text style, block record, dimension style, application id, view, viewport, UCS)
 // of one read is paired with the same record in the other and the full field lists of the two
-// (testing/model_dump.h) are compared: numbers within 1e-6 of their size, the dates of the drawing's
-// properties to the precision its DXF writes, names of records without case, handles through the
-// pairs, everything else exactly. Records pair by kind and handle first; the saving program numbers
-// many records apart in the two files (extension dictionaries and their records, round-trip data,
+// (testing/model_dump.h) are compared: numbers (the dates of the drawing's properties among them) at
+// the precision a DXF writes them to, 16 significant digits, names of records without case, handles
+// through the pairs, everything else exactly. Records pair by kind and handle first; the saving program
+// numbers many records apart in the two files (extension dictionaries and their records, round-trip data,
 // schema records), and those pair by place (the record that two paired records name in the same
 // field, the entry of one name in two paired dictionaries) and by content (every field but the handles
 // of records not yet paired), round after round. The objects that the DWG read holds in forms of its
@@ -26,6 +26,7 @@
 
 #include <algorithm>
 #include <charconv>
+#include <cmath>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
@@ -65,6 +66,7 @@ using orvane::testing::read_dxf_file;
 using orvane::testing::record_differences;
 using orvane::testing::RecordDifference;
 using orvane::testing::RecordFields;
+using orvane::testing::same_number_as_written;
 using orvane::testing::twin_drawings;
 
 // One row of a table of differences: the fields it covers (paths of testing/model_dump.h with the
@@ -221,17 +223,6 @@ std::string_view entry_code(const RecordFields& record, std::string_view path) {
   if (!path.starts_with("entries[")) return {};
   return value_of(record, std::string(path.substr(0, path.find(']') + 1)) + ".code");
 }
-
-// The dates of the drawing's properties (`record`), in days: the time spent in the drawing (40), the date
-// it was created (41) and the date of its last save (42).
-bool drawing_property_date(const RecordFields& record, std::string_view path) {
-  const std::string_view code = entry_code(record, path);
-  return code == "40" || code == "41" || code == "42";
-}
-
-// The precision of those dates, in days: a DXF writes the reals of an extension record with six
-// decimals (86.4 milliseconds), its DWG as bit doubles.
-constexpr double kPropertyDatePrecision = 1e-6;
 
 // The time spent in the drawing or the date of its last save, among the drawing's properties.
 bool time_spent_or_last_save(const TwinCase& c) {
@@ -478,18 +469,13 @@ std::vector<std::pair<double, double>> clip_points(const RecordFields& record) {
   return out;
 }
 
-// Numbers that agree as the comparison takes them: within 1e-6 of their size.
-bool same_number(double x, double y) {
-  return std::fabs(x - y) <= 1e-6 * std::max({1.0, std::fabs(x), std::fabs(y)});
-}
-
 // The DXF record's clip boundary is the DWG record's with its first point again at the end.
 bool first_point_again(const TwinCase& c) {
   if (c.dwg == nullptr || c.dxf == nullptr) return false;
   const std::vector<std::pair<double, double>> dwg = clip_points(*c.dwg);
   const std::vector<std::pair<double, double>> dxf = clip_points(*c.dxf);
   const auto same_point = [](const std::pair<double, double>& a, const std::pair<double, double>& b) {
-    return same_number(a.first, b.first) && same_number(a.second, b.second);
+    return same_number_as_written(a.first, b.first) && same_number_as_written(a.second, b.second);
   };
   if (dwg.empty() || dxf.size() != dwg.size() + 1 || !same_point(dxf.back(), dxf.front())) return false;
   return std::equal(dwg.begin(), dwg.end(), dxf.begin(), same_point);
@@ -530,8 +516,42 @@ bool same_view_another_window(const TwinCase& c) {
   };
   const View a = view_of(*c.dwg);
   const View b = view_of(*c.dxf);
-  return (same_number(a.width, b.width) && same_number(a.bottom, b.bottom)) ||
-         (same_number(a.height, b.height) && same_number(a.left, b.left));
+  // Worked out from numbers that the files hold to 1e-15 of their size, a width or an edge lies as
+  // close as a few of those shares of the view's size.
+  const double size =
+      std::max({a.height, a.width, b.height, b.width, std::fabs(a.left), std::fabs(a.bottom)});
+  const auto same = [size](double x, double y) { return std::fabs(x - y) <= 4e-15 * size; };
+  return (same(a.width, b.width) && same(a.bottom, b.bottom)) ||
+         (same(a.height, b.height) && same(a.left, b.left));
+}
+
+// The two numbers of the difference, as the two records hold them.
+std::optional<std::pair<double, double>> numbers_of(const TwinCase& c) {
+  if (c.dwg == nullptr || c.dxf == nullptr || c.values == nullptr) return std::nullopt;
+  const auto number = [&c](const RecordFields& record) -> std::optional<double> {
+    for (const DumpField& f : record.fields) {
+      if (f.path == c.values->path) return f.number;
+    }
+    return std::nullopt;
+  };
+  const std::optional<double> dwg = number(*c.dwg);
+  const std::optional<double> dxf = number(*c.dxf);
+  if (!dwg || !dxf) return std::nullopt;
+  return std::pair{*dwg, *dxf};
+}
+
+// The DXF holds the DWG's number rounded to six decimals.
+bool dxf_holds_six_decimals(const TwinCase& c) {
+  const auto numbers = numbers_of(c);
+  return numbers && same_number_as_written(std::round(numbers->first * 1e6) / 1e6, numbers->second);
+}
+
+// Two points of a coordinate that are one point worked out apart: within 1e-14 of its size, a few units
+// of the 16th digit.
+bool same_point_worked_out_apart(const TwinCase& c) {
+  const auto numbers = numbers_of(c);
+  return numbers && std::fabs(numbers->first - numbers->second) <=
+                        1e-14 * std::max(std::fabs(numbers->first), std::fabs(numbers->second));
 }
 
 // What the project accepts as a difference between the two formats.
@@ -587,6 +607,11 @@ const std::vector<TwinRow> kTwinExemptions = {
                "from its ACIS data (the centre of its points); DXF has no such point, and the DXF read "
                "holds 0",
      .up_to = DwgVersion::AC1024, .when = [](const TwinCase& c) { return holds_dxf(c, "0"); }},
+    {.fields = {"reference_point"}, .kinds = {"Solid3D", "Region", "Body"},
+     .reason = "the point that a DWG modeler record of 2013 on stores, the centre of its model's points as "
+               "the saving program works it out; DXF has no such point, and the DXF read works the centre "
+               "out itself, which lies within the last digits of the working out (1e-14 of its size)",
+     .since = DwgVersion::AC1027, .when = same_point_worked_out_apart},
     {.fields = {"common.has_binary_data"}, .kinds = {"Solid3D", "Region", "Body", "Surface"},
      .reason = "a DWG record's flag that its ACIS data lies in the data store", .since = DwgVersion::AC1027},
     {.fields = {"acis.wireframe_present", "acis.point_present", "acis.isoline_count", "acis.end_flag"},
@@ -684,9 +709,10 @@ const std::vector<TwinRow> kTwinExemptions = {
      .drawings = {"example_2018"}, .handles = {0x4F2},
      .when = [](const TwinCase& c) { return holds(c, "1 items", "0 items"); }},
     // One curve, one block, one name in two forms.
-    {.fields = {"control_points", "knots", "planar"}, .kinds = {"Spline"},
+    {.fields = {"control_points", "knots", "planar", "knot_tolerance", "control_point_tolerance"},
+     .kinds = {"Spline"},
      .reason = "a fit spline: its DWG record keeps the fit points alone, its DXF record the control points "
-               "and knots too (the planar flag is a bit of that form)",
+               "and knots too, with their tolerances (the planar flag is a bit of that form)",
      .when = fit_points_alone},
     {.fields = {"spline_flags"}, .kinds = {"Spline"},
      .reason = "the flags word a DWG spline record stores from 2013 on", .since = DwgVersion::AC1027},
@@ -893,6 +919,10 @@ const std::vector<TwinRow> kTwinExemptions = {
     {.fields = {"insert_handles"}, .kinds = {"BlockRecord"},
      .reason = "the two INSERTs of its block are listed in the other order in its DXF",
      .drawings = {"example_2018"}, .handles = {0x17D}},
+    {.fields = {"*"},
+     .reason = "a number that the DXF of this drawing writes with six decimals (25.4 for the 25.3999996185 "
+               "its DWG holds): the DWG's number so rounded",
+     .drawings = {"2000_PolyLine2D"}, .when = dxf_holds_six_decimals},
     {.fields = {"spare_settings"}, .kinds = {"MLeaderStyle"},
      .reason = "its DWG sets the annotative flag and clears the property override, its R2000 DXF the other "
                "way round (296 0, 295 1)",
@@ -1496,11 +1526,6 @@ TEST(TwinReadsCorpus, DwgAndDxfReadsOfOneDrawingAgreeFieldByField) {
       rules.handle_pairs = &numbered_apart;
       rules.numbered_apart = &numbered_apart_in_dxf;
       rules.is_name = [&kind](std::string_view field) { return is_name(kind, field); };
-      if (drawing_properties(record.fields)) {
-        rules.date_precision = [&record](std::string_view path) {
-          return drawing_property_date(record.fields, path) ? kPropertyDatePrecision : 0.0;
-        };
-      }
       const std::vector<RecordDifference> found = record_differences(record.fields, twin.fields, rules);
       if (!found.empty()) ++counted(figures, record.sort, true);
       for (const RecordDifference& d : found) {

@@ -2,6 +2,7 @@
 // compared in the DXF read's form, with what that form has no member for kept as fields of its own;
 // dates compare to the precision the files hold them to.
 
+#include <numbers>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -110,8 +111,8 @@ TEST(TwinForms, DataTableComparesInTheDxfFormCellByCell) {
   EXPECT_EQ(found[0].path, "render.kind<28>.columns[1].cells[1].value<0>");
 }
 
-// Dates and times in days compare to their precision, not within a millionth of their size (2.4
-// days for a date of 2.4 million days); other numbers as before.
+// Dates and times in days that a file holds to a coarser precision compare to it; other numbers at the
+// 16 significant digits a DXF writes.
 TEST(TwinForms, DatesCompareToTheirPrecision) {
   constexpr double kMillisecond = 1.0 / 86400000;
   struct Case {
@@ -127,7 +128,8 @@ TEST(TwinForms, DatesCompareToTheirPrecision) {
       {2456795.385561343, 2456795.385561343 + 0.6 * kMillisecond, kMillisecond, false,
        "beyond half a millisecond"},
       {2454082.908383380, 2454082.908383, 1e-6, true, "a DXF that writes six decimals"},
-      {2456795.385561343, 2456795.156394676, 0.0, true, "not a date: within a millionth of its size"},
+      {2456795.385561343, 2456795.385561343 + 0.4 * kMillisecond, 0.0, false,
+       "not a date: at the 16 significant digits a DXF writes"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.why);
@@ -136,6 +138,40 @@ TEST(TwinForms, DatesCompareToTheirPrecision) {
     orvane::testing::CompareRules rules;
     rules.date_precision = [&c](std::string_view) { return c.precision; };
     EXPECT_EQ(orvane::testing::record_differences(dwg, dxf, rules).empty(), c.agree);
+  }
+}
+
+// Numbers agree when a DXF that writes one with 16 significant digits, and at most 16 decimals, could
+// give the other: within a unit of that last digit, in the unit it was written in (and the last bit of
+// the double read back).
+TEST(TwinForms, NumbersCompareAtTheDigitsADxfWrites) {
+  struct Case {
+    double dwg;
+    double dxf;
+    bool agree;
+    const char* why;
+  } cases[] = {
+      {0.0, 1e-9, false, "a knot tolerance of 0 and of 1e-9"},
+      {0.0, 1e-10, false, "a control tolerance of 0 and of 1e-10"},
+      {0.1 + 0.2, 0.3, true, "0.30000000000000004 is written 0.3000000000000000"},
+      {1.0, 1.0000000000000004, true, "1.0000000000000004 is written 1.000000000000000"},
+      {1.0, 1.000000000000002, false, "two units of the 16th digit apart"},
+      {487.19489088771149, 487.1948908877114, true, "a radius cut after its 16th digit"},
+      {2.0024208265916279, 114.7302621727979 * std::numbers::pi / 180, true, "an angle written in degrees"},
+      {2456795.1563936691, 2456795.156393669, true, "a date written with nine decimals"},
+      {2456795.156393669, 2456795.156393674, false, "a date five units of its 16th digit apart"},
+      {-1000.0, -1000.0000000000004, true, "a power of ten, whose 16th digit is the 12th decimal"},
+      {1000.0, 1000.000000000002, false, "two units of the 16th digit of 1000"},
+      {-0.00027463724868679, -0.0002746372486868, true, "a number below 1 written with 16 decimals"},
+      {0.0, 2e-16, false, "two units of the 16th decimal"},
+      {1e-300, 0.0, true, "a tiny number, whose 16 decimals are all 0"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.why);
+    EXPECT_EQ(orvane::testing::same_number_as_written(c.dwg, c.dxf), c.agree);
+    const RecordFields dwg{"Spline", {{"knot_tolerance", "a", c.dwg, false}}};
+    const RecordFields dxf{"Spline", {{"knot_tolerance", "b", c.dxf, false}}};
+    EXPECT_EQ(orvane::testing::record_differences(dwg, dxf).empty(), c.agree);
   }
 }
 
