@@ -4,6 +4,7 @@
 #include <charconv>
 #include <cmath>
 #include <cstdint>
+#include <limits>
 #include <map>
 #include <optional>
 #include <set>
@@ -69,7 +70,24 @@ std::string ascii_folded(std::string text) {
   return text;
 }
 
-// Numbers within 1e-6 of their size, dates and times to their precision; handles through the pairs;
+}  // namespace
+
+bool same_number_as_written(double x, double y) {
+  if (x == y) return true;
+  const double larger = std::max(std::fabs(x), std::fabs(y));
+  if (!std::isfinite(larger)) return false;
+  // The digits a DXF writes, cut after the 16th significant one (or the 16th decimal), lie within a
+  // unit of that digit of the number, which is at most 1e-15 of its size (when its first digit is a
+  // 1), or 1e-16 for a number below 1. A number written in another unit than the record's (an angle
+  // in degrees) lies as close, in shares of its size. Reading the digits back gives the nearest
+  // double (half its last bit); the other half covers a conversion of the unit.
+  const double last_bit = std::nextafter(larger, std::numeric_limits<double>::infinity()) - larger;
+  return std::fabs(x - y) <= std::max(1e-15 * larger, 1e-16) + last_bit;
+}
+
+namespace {
+
+// Numbers as the files hold them, dates and times to their precision; handles through the pairs;
 // texts as what they mean.
 bool same_value(const DumpField& a, const DumpField& b, const CompareRules& rules) {
   if (a.number && b.number) {
@@ -81,7 +99,7 @@ bool same_value(const DumpField& a, const DumpField& b, const CompareRules& rule
       constexpr double kRounding = 1e-9;
       return std::fabs(x - y) <= precision / 2 + kRounding;
     }
-    return std::fabs(x - y) <= 1e-6 * std::max({1.0, std::fabs(x), std::fabs(y)});
+    return same_number_as_written(x, y);
   }
   if (a.handle && b.handle && rules.handle_pairs != nullptr) {
     const std::optional<uint64_t> x = handle_value(a.value);

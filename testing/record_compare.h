@@ -1,10 +1,10 @@
 #pragma once
 
 // Field-by-field comparison of two dumps of one record (testing/model_dump.h), as read from the DWG
-// and from the DXF of the same drawing: numbers agree within 1e-6 of their size, dates and times (a
-// number of days) to the precision the files hold them to, texts by what they mean ("\U+XXXX" codes decoded;
-// names without case where the caller says which fields are names), handles through the pairs of
-// records the caller found, everything else exactly.
+// and from the DXF of the same drawing: numbers agree at the precision a DXF writes them to (16
+// significant digits, at most 16 decimals), dates and times (a number of days) to the precision the files
+// hold them to, texts by what they mean ("\U+XXXX" codes decoded; names without case where the caller says
+// which fields are names), handles through the pairs of records the caller found, everything else exactly.
 
 #include <cstdint>
 #include <functional>
@@ -48,6 +48,12 @@ struct CompareRules {
 // read only or another variant alternative is one difference, whatever lies below it.
 std::vector<RecordDifference> record_differences(const RecordFields& dwg, const RecordFields& dxf,
                                                  const CompareRules& rules = {});
+
+// Whether two numbers agree as a DXF holds them: a DXF writes a double with 16 significant digits, and
+// at most 16 decimals (0.0002746372486868), cutting the rest, so a number and the same number written
+// and read back lie within a unit of that last digit, at most 1e-15 of their size (1e-16 below 1), and
+// the last bit of the double read back. NaN agrees with nothing.
+bool same_number_as_written(double x, double y);
 
 // The path without list positions: "vertices[3].location" becomes "vertices[].location".
 std::string field_of(std::string_view path);

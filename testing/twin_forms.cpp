@@ -671,54 +671,62 @@ std::optional<DynamicBlockForm> dynamic_block_form(dc::DynamicBlockKinds& kinds)
 
 // The DXF form of DWG annotation context data, for the kinds whose two forms hold the same fields;
 // none for the others (multi-line text, attribute text, dimension and hatch data), which keep their own
-// kind.
-std::optional<korvidan::ObjectContextData> context_data(const korvidan::DecodedContextData& data) {
+// kind. What it turns into a member of the DXF form is taken out of `data`.
+std::optional<korvidan::ObjectContextData> context_data(korvidan::DecodedContextData& data) {
   using korvidan::ContextDataKind;
   using korvidan::ObjectContextKind;
   korvidan::ObjectContextData out;
-  out.handle = data.handle;
-  out.owner = data.owner;
-  out.xdictionary = data.xdictionary;
-  out.reactors = data.reactors;
-  out.version = data.version;
-  out.is_default = data.is_default;
-  out.annotation_scale = data.scale;
-  const korvidan::ContextDataFields& f = data.fields;
+  korvidan::ContextDataFields& f = data.fields;
   switch (data.kind) {
     case ContextDataKind::AnnotationScale:
       out.kind = ObjectContextKind::AnnotationScale;
-      return out;
+      break;
     case ContextDataKind::Text:
       out.kind = ObjectContextKind::Text;
-      out.fields.emplace(
-          korvidan::TextContext{f.horizontal_mode, f.rotation, f.insertion_point, f.alignment_point});
-      return out;
-    case ContextDataKind::BlockReference:
+      out.fields.emplace(korvidan::TextContext{take(f.horizontal_mode), take(f.rotation),
+                                               take(f.insertion_point), take(f.alignment_point)});
+      break;
+    case ContextDataKind::BlockReference: {
       out.kind = ObjectContextKind::BlockReference;
-      out.fields.emplace(korvidan::BlockReferenceContext{f.rotation, f.first_point, f.second_point.x,
-                                                         f.second_point.y, f.second_point.z});
-      return out;
+      const korvidan::Vector3 scale = take(f.second_point);
+      out.fields.emplace(
+          korvidan::BlockReferenceContext{take(f.rotation), take(f.first_point), scale.x, scale.y, scale.z});
+      break;
+    }
     case ContextDataKind::Tolerance:
       out.kind = ObjectContextKind::ToleranceFrame;
-      out.fields.emplace(korvidan::ToleranceFrameContext{f.first_point, f.second_point});
-      return out;
-    case ContextDataKind::Leader:
+      out.fields.emplace(korvidan::ToleranceFrameContext{take(f.first_point), take(f.second_point)});
+      break;
+    case ContextDataKind::Leader: {
       out.kind = ObjectContextKind::Leader;
-      out.fields.emplace(korvidan::LeaderContext{f.vertices, f.first_point, f.second_point, f.third_point,
-                                                 !f.flags.empty() && f.flags.front()});
-      return out;
-    case ContextDataKind::MultiLeader:
+      // The first of the record's flags is the DXF form's 290; any further one stays.
+      const bool flag = !f.flags.empty() && f.flags.front();
+      if (!f.flags.empty()) f.flags.erase(f.flags.begin());
+      out.fields.emplace(korvidan::LeaderContext{take(f.vertices), take(f.first_point), take(f.second_point),
+                                                 take(f.third_point), flag});
+      break;
+    }
+    case ContextDataKind::MultiLeader: {
       out.kind = ObjectContextKind::MLeader;
-      out.fields.emplace(data.multileader ? *data.multileader : korvidan::MultiLeaderContext{});
-      return out;
+      korvidan::Box<korvidan::MultiLeaderContext> context = take(data.multileader);
+      out.fields.emplace(context ? std::move(*context) : korvidan::MultiLeaderContext{});
+      break;
+    }
     case ContextDataKind::MText:
     case ContextDataKind::AttributeText:
     case ContextDataKind::Dimension:
     case ContextDataKind::HatchScale:
     case ContextDataKind::HatchView:
-      break;
+      return std::nullopt;
   }
-  return std::nullopt;
+  out.handle = data.handle;
+  out.owner = data.owner;
+  out.xdictionary = data.xdictionary;
+  out.reactors = data.reactors;
+  out.version = take(data.version);
+  out.is_default = take(data.is_default);
+  out.annotation_scale = take(data.scale);
+  return out;
 }
 
 // --- A print configuration that a dictionary owns -------------------------------------------------
@@ -940,8 +948,11 @@ RecordFields twin_object_fields(const korvidan::Object& object, const korvidan::
     }
   }
   if (const auto* c = object.get_if<korvidan::DecodedContextData>()) {
-    if (std::optional<korvidan::ObjectContextData> in_dxf = context_data(*c))
-      return object_fields(korvidan::Object(std::move(*in_dxf)));
+    korvidan::DecodedContextData rest = *c;
+    if (std::optional<korvidan::ObjectContextData> in_dxf = context_data(rest)) {
+      return with_remainder(korvidan::Object(std::move(*in_dxf)), korvidan::Object(std::move(rest)),
+                            {"version", "is_default", "scale", "fields", "multileader"});
+    }
   }
   return object_fields(object);
 }

@@ -316,8 +316,16 @@ void convert_sab_logicals(std::string_view name, std::vector<AcisToken>& tokens)
     return;
   }
   if (base == "face" && tokens.size() >= 2) {
-    AcisToken& sense = tokens[tokens.size() - 2];
-    AcisToken& sides = tokens[tokens.size() - 1];
+    // A face ends with its sense and its sides; a double-sided face (sides false) then says whether
+    // its outside lies out or in, a third logical.
+    std::size_t last = tokens.size() - 1;
+    if (tokens.size() >= 3 && is_logical(tokens[last - 2]) && tokens[last - 1].is<AcisToken::False>() &&
+        is_logical(tokens[last])) {
+      to_keyword(tokens[last], "out", "in");
+      --last;
+    }
+    AcisToken& sense = tokens[last - 1];
+    AcisToken& sides = tokens[last];
     if (is_logical(sense)) to_keyword(sense, "forward", "reversed");
     if (is_logical(sides)) to_keyword(sides, "single", "double");
     return;

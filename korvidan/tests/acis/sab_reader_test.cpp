@@ -138,6 +138,12 @@ TEST(ConvertSabLogicals, SenseAndSideWords) {
        {"I", "F", "forward", "F", "I"},
        "third is the sense"},
       {"face", {true, false}, {"forward", "double"}, "last two of a face"},
+      {"face", {true, false, true}, {"forward", "double", "out"}, "a double-sided face with its outside out"},
+      {"face",
+       {false, false, false},
+       {"reversed", "double", "in"},
+       "a double-sided face with its outside in"},
+      {"face", {true, true, true}, {"1", "forward", "single"}, "a single-sided face ends with its sides"},
       {"coedge", {false, true}, {"reversed", "1"}, "only the first"},
       {"edge", {true}, {"forward"}, "edge sense"},
       {"plane-surface", {true, true, false}, {"forward_v", "I", "F"}, "surfaces"},
@@ -173,5 +179,5 @@ TEST(ParseSab, OldVersionGetsTheFixUpBeforeTheLogicals) {
   EXPECT_EQ(edge.inserted_edge_parameters, 2);
 }
 
-}  // namespace
+}  // namespace sab_reader_test
 }  // namespace korvidan

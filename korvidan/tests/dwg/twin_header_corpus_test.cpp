@@ -1,8 +1,8 @@
 // The DWG and DXF reads of one drawing hold the same header. Every drawing of the corpus saved both
 // as DWG and as DXF by the same program (testing/twin_corpus.h) is read twice, and every variable of
-// the two headers (testing/header_dump.h) is compared: numbers within 1e-6 of their size, dates and
-// times to the millisecond, everything else exactly. A variable may differ only where
-// kHeaderExemptions says why (that table is the whole list of what the project accepts as a
+// the two headers (testing/header_dump.h) is compared: numbers at the precision a DXF writes them to
+// (16 significant digits), dates and times to the millisecond, everything else exactly. A variable may differ
+// only where kHeaderExemptions says why (that table is the whole list of what the project accepts as a
 // difference between the two headers); a failure names the drawing, the variable and both values.
 //
 // ORVANE_PRINT_TWIN_FIGURES=1 prints the figures: variables compared, those that differ (per
@@ -96,6 +96,13 @@ const std::vector<HeaderRow> kHeaderExemptions = {
     {{"tdupdate"},
      "the date of the last save, which each of the two saves of one drawing sets (and which, as the "
      "creation date, a DWG header holds in universal time and a DXF header in local time)"},
+    {.variables = {"dimaltf"},
+     .reason = "the DXF of this drawing writes its numbers with six decimals: 25.4 for the 25.3999996185 its "
+               "DWG holds",
+     .drawings = {"2000_PolyLine2D"},
+     .when = [](const HeaderVariables& dwg, const HeaderVariables& dxf) {
+       return orvane::testing::same_number_as_written(std::round(dwg.dimaltf * 1e6) / 1e6, dxf.dimaltf);
+     }},
     // Drawings whose two files were saved apart.
     {{"extmin", "extmax"},
      "the extents that the program that saved each file computed: the DXF was saved apart", kResavedDxf},

@@ -2,10 +2,10 @@
 // as DWG and as DXF by the same program is read twice; each entity, object and symbol-table record
 // (layer, linetype, text style, block record, dimension style, application id, view, viewport, UCS)
 // of one read is paired with the same record in the other and the full field lists of the two
-// (testing/model_dump.h) are compared: numbers within 1e-6 of their size, the dates of the drawing's
-// properties to the precision its DXF writes, names of records without case, handles through the
-// pairs, everything else exactly. Records pair by kind and handle first; the saving program numbers
-// many records apart in the two files (extension dictionaries and their records, round-trip data,
+// (testing/model_dump.h) are compared: numbers (the dates of the drawing's properties among them) at
+// the precision a DXF writes them to, 16 significant digits, names of records without case, handles
+// through the pairs, everything else exactly. Records pair by kind and handle first; the saving program
+// numbers many records apart in the two files (extension dictionaries and their records, round-trip data,
 // schema records), and those pair by place (the record that two paired records name in the same
 // field, the entry of one name in two paired dictionaries) and by content (every field but the handles
 // of records not yet paired), round after round. The objects that the DWG read holds in forms of its
@@ -28,6 +28,7 @@
 
 #include <algorithm>
 #include <charconv>
+#include <cmath>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
@@ -44,6 +45,9 @@
 
 #include <gtest/gtest.h>
 
+#include "korvidan/acis/sab_reader.h"
+#include "korvidan/acis/sat_reader.h"
+#include "korvidan/acis/sat_writer.h"
 #include "korvidan/document/document.h"
 #include "korvidan/support/dwg_version.h"
 #include "korvidan/support/hex_values.h"
@@ -64,6 +68,7 @@ using orvane::testing::read_dxf_file;
 using orvane::testing::record_differences;
 using orvane::testing::RecordDifference;
 using orvane::testing::RecordFields;
+using orvane::testing::same_number_as_written;
 using orvane::testing::twin_drawings;
 
 // One row of a table of differences: the fields it covers (paths of testing/model_dump.h with the
@@ -221,17 +226,6 @@ std::string_view entry_code(const RecordFields& record, std::string_view path) {
   return value_of(record, std::string(path.substr(0, path.find(']') + 1)) + ".code");
 }
 
-// The dates of the drawing's properties (`record`), in days: the time spent in the drawing (40), the date
-// it was created (41) and the date of its last save (42).
-bool drawing_property_date(const RecordFields& record, std::string_view path) {
-  const std::string_view code = entry_code(record, path);
-  return code == "40" || code == "41" || code == "42";
-}
-
-// The precision of those dates, in days: a DXF writes the reals of an extension record with six
-// decimals (86.4 milliseconds), its DWG as bit doubles.
-constexpr double kPropertyDatePrecision = 1e-6;
-
 // The time spent in the drawing or the date of its last save, among the drawing's properties.
 bool time_spent_or_last_save(const TwinCase& c) {
   if (c.dwg == nullptr || c.values == nullptr || !drawing_properties(*c.dwg)) return false;
@@ -344,6 +338,105 @@ bool differs_in_text_padding_only(const TwinCase& c) {
   return true;
 }
 
+// A field of the DWG record's own that the DXF read holds at its default: false or 0.
+bool dxf_holds_default(const TwinCase& c) {
+  return holds_dxf(c, "false") || holds_dxf(c, "0");
+}
+
+// A text as the dump writes it, without its quotes and with its escapes (\x0a for a line feed, \" for
+// a quote) read back.
+std::string dumped_text(std::string_view value) {
+  const std::string_view text = unquoted(value);
+  std::string out;
+  for (std::size_t i = 0; i < text.size(); ++i) {
+    if (text[i] != '\\' || i + 1 == text.size()) {
+      out += text[i];
+    } else if (unsigned code = 0; text[i + 1] == 'x' && i + 3 < text.size() &&
+                                  std::from_chars(text.data() + i + 2, text.data() + i + 4, code, 16).ptr ==
+                                      text.data() + i + 4) {
+      out += static_cast<char>(code);
+      i += 3;
+    } else {
+      out += text[++i];
+    }
+  }
+  return out;
+}
+
+// The ACIS model of a modeler record (its SAT text or its SAB bytes) written as SAT text without the
+// date of its save, line by line, each line cut into its tokens; none when it does not read.
+std::optional<std::vector<std::vector<std::string>>> model_lines(const RecordFields& record) {
+  std::optional<AcisModel> model;
+  if (value_of(record, "acis.is_binary") == "true") {
+    std::vector<uint8_t> bytes;
+    for (const int byte : dumped_bytes(value_of(record, "acis.sab_bytes")))
+      bytes.push_back(static_cast<uint8_t>(byte));
+    if (auto read = parse_sab(bytes)) model = std::move(read->model);
+  } else if (auto read = parse_sat(dumped_text(value_of(record, "acis.sat_text")))) {
+    model = std::move(*read);
+  }
+  if (!model || model->records.empty()) return std::nullopt;
+  model->date.clear();
+  std::vector<std::vector<std::string>> lines(1);
+  for (const char c : write_sat(*model)) {
+    if (c == '\n') {
+      lines.emplace_back();
+    } else if (c == ' ') {
+      lines.back().emplace_back();
+    } else {
+      if (lines.back().empty()) lines.back().emplace_back();
+      lines.back().back() += c;
+    }
+  }
+  return lines;
+}
+
+// Two tokens of a model alike: the same text; the same number, which a model read from SAB and one
+// read from SAT text write in forms of their own (1.1102230246251565e-015,
+// 0.0000000000000011102230246251565); or the mark of a finite end of a curve's range, which SAB holds as a
+// logical that its reader names "F" and SAT text as the logical "F" that a model writes "FALSE".
+bool same_token(const std::string& a, const std::string& b) {
+  if (a == b) return true;
+  if ((a == "F" && b == "FALSE") || (a == "FALSE" && b == "F")) return true;
+  double x = 0;
+  double y = 0;
+  const auto number = [](const std::string& text, double& value) {
+    const auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), value);
+    return ec == std::errc() && end == text.data() + text.size();
+  };
+  return number(a, x) && number(b, y) && x == y;
+}
+
+// Whether the two records hold one ACIS model, but for the date of its save and the tokens that
+// `may_differ(line, index)` lets differ.
+template <class MayDiffer>
+bool one_model_but(const TwinCase& c, const MayDiffer& may_differ) {
+  if (c.dwg == nullptr || c.dxf == nullptr) return false;
+  const auto a = model_lines(*c.dwg);
+  const auto b = model_lines(*c.dxf);
+  if (!a || !b || a->size() != b->size()) return false;
+  for (std::size_t i = 0; i < a->size(); ++i) {
+    const std::vector<std::string>& x = (*a)[i];
+    const std::vector<std::string>& y = (*b)[i];
+    if (x.size() != y.size()) return false;
+    for (std::size_t k = 0; k < x.size(); ++k) {
+      if (!same_token(x[k], y[k]) && !may_differ(x, k)) return false;
+    }
+  }
+  return true;
+}
+
+bool one_model_but_its_date(const TwinCase& c) {
+  return one_model_but(c, [](const std::vector<std::string>&, std::size_t) { return false; });
+}
+
+// The number that a vertex record of a later modeler holds after its edge ("vertex $-1 -1 $-1 $70 2 $71").
+bool one_model_but_vertex_numbers(const TwinCase& c) {
+  return one_model_but(c, [](const std::vector<std::string>& line, std::size_t k) {
+    return k == 5 && line.size() == 8 && line[0] == "vertex";
+  });
+}
+
 // The space as a DWG record states it when it names its owner (0), and as the DXF read derives it:
 // from the owner for an entity of the document (1 or 2), none for one that a record holds.
 bool derived_entity_mode(const TwinCase& c) {
@@ -373,18 +466,13 @@ std::vector<std::pair<double, double>> clip_points(const RecordFields& record) {
   return out;
 }
 
-// Numbers that agree as the comparison takes them: within 1e-6 of their size.
-bool same_number(double x, double y) {
-  return std::fabs(x - y) <= 1e-6 * std::max({1.0, std::fabs(x), std::fabs(y)});
-}
-
 // The DXF record's clip boundary is the DWG record's with its first point again at the end.
 bool first_point_again(const TwinCase& c) {
   if (c.dwg == nullptr || c.dxf == nullptr) return false;
   const std::vector<std::pair<double, double>> dwg = clip_points(*c.dwg);
   const std::vector<std::pair<double, double>> dxf = clip_points(*c.dxf);
   const auto same_point = [](const std::pair<double, double>& a, const std::pair<double, double>& b) {
-    return same_number(a.first, b.first) && same_number(a.second, b.second);
+    return same_number_as_written(a.first, b.first) && same_number_as_written(a.second, b.second);
   };
   if (dwg.empty() || dxf.size() != dwg.size() + 1 || !same_point(dxf.back(), dxf.front())) return false;
   return std::equal(dwg.begin(), dwg.end(), dxf.begin(), same_point);
@@ -425,8 +513,42 @@ bool same_view_another_window(const TwinCase& c) {
   };
   const View a = view_of(*c.dwg);
   const View b = view_of(*c.dxf);
-  return (same_number(a.width, b.width) && same_number(a.bottom, b.bottom)) ||
-         (same_number(a.height, b.height) && same_number(a.left, b.left));
+  // Worked out from numbers that the files hold to 1e-15 of their size, a width or an edge lies as
+  // close as a few of those shares of the view's size.
+  const double size =
+      std::max({a.height, a.width, b.height, b.width, std::fabs(a.left), std::fabs(a.bottom)});
+  const auto same = [size](double x, double y) { return std::fabs(x - y) <= 4e-15 * size; };
+  return (same(a.width, b.width) && same(a.bottom, b.bottom)) ||
+         (same(a.height, b.height) && same(a.left, b.left));
+}
+
+// The two numbers of the difference, as the two records hold them.
+std::optional<std::pair<double, double>> numbers_of(const TwinCase& c) {
+  if (c.dwg == nullptr || c.dxf == nullptr || c.values == nullptr) return std::nullopt;
+  const auto number = [&c](const RecordFields& record) -> std::optional<double> {
+    for (const DumpField& f : record.fields) {
+      if (f.path == c.values->path) return f.number;
+    }
+    return std::nullopt;
+  };
+  const std::optional<double> dwg = number(*c.dwg);
+  const std::optional<double> dxf = number(*c.dxf);
+  if (!dwg || !dxf) return std::nullopt;
+  return std::pair{*dwg, *dxf};
+}
+
+// The DXF holds the DWG's number rounded to six decimals.
+bool dxf_holds_six_decimals(const TwinCase& c) {
+  const auto numbers = numbers_of(c);
+  return numbers && same_number_as_written(std::round(numbers->first * 1e6) / 1e6, numbers->second);
+}
+
+// Two points of a coordinate that are one point worked out apart: within 1e-14 of its size, a few units
+// of the 16th digit.
+bool same_point_worked_out_apart(const TwinCase& c) {
+  const auto numbers = numbers_of(c);
+  return numbers && std::fabs(numbers->first - numbers->second) <=
+                        1e-14 * std::max(std::fabs(numbers->first), std::fabs(numbers->second));
 }
 
 // What the project accepts as a difference between the two formats.
@@ -435,9 +557,6 @@ const std::vector<TwinRow> kTwinExemptions = {
     // Fields that only one format stores.
     {{"common.raw_extended_data"}, {},
      "only a DWG record keeps its extended data as raw blocks; both reads hold the decoded values"},
-    {.fields = {"common.graphics_data"},
-     .reason = "proxy graphics, which the DXF files leave out for most kinds",
-     .when = [](const TwinCase& c) { return holds_dxf(c, "none"); }},
     {.fields = {"common.graphics_data"},
      .reason = "proxy graphics that the saving program writes afresh for each file: the same picture, but "
                "for the bytes after the NUL that ends a text, up to the next four-byte boundary, which it "
@@ -485,11 +604,29 @@ const std::vector<TwinRow> kTwinExemptions = {
                "from its ACIS data (the centre of its points); DXF has no such point, and the DXF read "
                "holds 0",
      .up_to = DwgVersion::AC1024, .when = [](const TwinCase& c) { return holds_dxf(c, "0"); }},
+    {.fields = {"reference_point"}, .kinds = {"Solid3D", "Region", "Body"},
+     .reason = "the point that a DWG modeler record of 2013 on stores, the centre of its model's points as "
+               "the saving program works it out; DXF has no such point, and the DXF read works the centre "
+               "out itself, which lies within the last digits of the working out (1e-14 of its size)",
+     .since = DwgVersion::AC1027, .when = same_point_worked_out_apart},
     {.fields = {"common.has_binary_data"}, .kinds = {"Solid3D", "Region", "Body", "Surface"},
      .reason = "a DWG record's flag that its ACIS data lies in the data store", .since = DwgVersion::AC1027},
-    {{"acis"}, {"Solid3D", "Region", "Body", "Surface"},
-     "the ACIS model: a DWG record holds the modeler's own form (SAB from 2004 on, with wireframe, point "
-     "and isoline data DXF does not store), and the model's header holds the time it was saved"},
+    {.fields = {"acis.wireframe_present", "acis.point_present", "acis.isoline_count", "acis.end_flag"},
+     .kinds = {"Solid3D", "Region", "Body", "Surface"},
+     .reason = "the wireframe, point and isoline data that a DWG modeler record stores after its model; "
+               "DXF has no groups for them, and the DXF read holds none",
+     .when = dxf_holds_default},
+    {.fields = {"acis.sat_text", "acis.sab_bytes", "acis.format_version", "acis.is_binary"},
+     .kinds = {"Solid3D", "Region", "Body", "Surface"},
+     .reason = "one ACIS model in two forms: a DWG record of 2004 to 2010 holds SAB where its DXF writes SAT "
+               "text, and the model's header holds the date of its save, which each file holds its own (an "
+               "R2000 DXF writes none); written as SAT text without that date, the two models are one",
+     .when = one_model_but_its_date},
+    {.fields = {"acis.sab_bytes"}, .kinds = {"Solid3D"},
+     .reason = "the model of these solids, which the two files hold alike but for the date of its save and "
+               "the number that some vertex records hold after their edge (2 in the DWG, 0 or 1 in the "
+               "DXF, saved apart); open: what that number counts",
+     .drawings = {"example_2018"}, .handles = {0x2E1, 0x37D}, .when = one_model_but_vertex_numbers},
     {.fields = {"lead_value"}, .kinds = {"VisualStyle"},
      .reason = "a DXF visual style of 2013 on writes 3 in group 177, the number of the layout whose typed "
                "property list follows; its DWG record keeps 2",
@@ -572,9 +709,10 @@ const std::vector<TwinRow> kTwinExemptions = {
      .drawings = {"example_2018"}, .handles = {0x4F2},
      .when = [](const TwinCase& c) { return holds(c, "1 items", "0 items"); }},
     // One curve, one block, one name in two forms.
-    {.fields = {"control_points", "knots", "planar"}, .kinds = {"Spline"},
+    {.fields = {"control_points", "knots", "planar", "knot_tolerance", "control_point_tolerance"},
+     .kinds = {"Spline"},
      .reason = "a fit spline: its DWG record keeps the fit points alone, its DXF record the control points "
-               "and knots too (the planar flag is a bit of that form)",
+               "and knots too, with their tolerances (the planar flag is a bit of that form)",
      .when = fit_points_alone},
     {.fields = {"spline_flags"}, .kinds = {"Spline"},
      .reason = "the flags word a DWG spline record stores from 2013 on", .since = DwgVersion::AC1027},
@@ -646,9 +784,14 @@ const std::vector<TwinRow> kTwinExemptions = {
      .reason = "the thumbnail picture of a layout, which the DWG keeps and its DXF leaves out",
      .where = layout_thumbnail, .alone_in = HeldBy::dwg},
     {.fields = {"(record)"}, .kinds = {"XRecord", "Dictionary"},
-     .reason = "a record of the drawing's data storage, which one file keeps and the other leaves out (an "
-               "R2000 DXF has none)",
-     .where = data_storage_record},
+     .reason = "the drawing's data storage (its schema records and their dictionaries), which its DWG keeps "
+               "and its DXF, saved apart, leaves out",
+     .drawings = {"example_2000"}, .where = data_storage_record, .alone_in = HeldBy::dwg},
+    {.fields = {"(record)"}, .kinds = {"XRecord"},
+     .reason = "a schema of the drawing's data storage (\"AcDb3DSolid_ASM_Data\") that its DXF, saved apart, "
+               "holds beside the five its DWG holds too",
+     .drawings = {"2000_PolyLine3D"}, .handles = {0x2A6}, .where = data_storage_record,
+     .alone_in = HeldBy::dxf},
     {.fields = {"(record)"}, .kinds = {"Dictionary"},
      .reason = "an empty dictionary (the extension dictionary of a symbol table, a layer, a block record or "
                "a layout, or the record list of the data storage) that the DWG keeps and its DXF leaves out",
@@ -777,6 +920,10 @@ const std::vector<TwinRow> kTwinExemptions = {
     {.fields = {"insert_handles"}, .kinds = {"BlockRecord"},
      .reason = "the two INSERTs of its block are listed in the other order in its DXF",
      .drawings = {"example_2018"}, .handles = {0x17D}},
+    {.fields = {"*"},
+     .reason = "a number that the DXF of this drawing writes with six decimals (25.4 for the 25.3999996185 "
+               "its DWG holds): the DWG's number so rounded",
+     .drawings = {"2000_PolyLine2D"}, .when = dxf_holds_six_decimals},
     {.fields = {"spare_settings"}, .kinds = {"MLeaderStyle"},
      .reason = "its DWG sets the annotative flag and clears the property override, its R2000 DXF the other "
                "way round (296 0, 295 1)",
@@ -1430,11 +1577,6 @@ TEST(TwinReadsCorpus, DwgAndDxfReadsOfOneDrawingAgreeFieldByField) {
       rules.handle_pairs = &numbered_apart;
       rules.numbered_apart = &numbered_apart_in_dxf;
       rules.is_name = [&kind](std::string_view field) { return is_name(kind, field); };
-      if (drawing_properties(record.fields)) {
-        rules.date_precision = [&record](std::string_view path) {
-          return drawing_property_date(record.fields, path) ? kPropertyDatePrecision : 0.0;
-        };
-      }
       const std::vector<RecordDifference> found = record_differences(record.fields, twin.fields, rules);
       if (!found.empty()) ++counted(figures, record.sort, true);
       for (const RecordDifference& d : found) {

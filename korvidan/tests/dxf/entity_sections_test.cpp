@@ -2,6 +2,7 @@
 // unsupported names, damaged records that are passed over, and block definitions with their block
 // records, handles and base points.
 #include <algorithm>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -175,6 +176,64 @@ TEST(EntitiesSectionTest, StrayGroupsAndSeqendAddNothing) {
   EXPECT_TRUE(notes_of(outcome).empty());
 }
 
+// The proxy graphics under "AcDbEntity" (a count in 92 or 160, the bytes in 310) are the entity's
+// graphics bytes whatever its kind, as a DWG record keeps them; under the kind's own markers those codes
+// stay its own (a hatch's path, a mesh's vertex count, a section's vertex count).
+TEST(EntitiesSectionTest, ProxyGraphicsAreKeptForEveryKind) {
+  const std::vector<uint8_t> three = {0x0A, 0x0B, 0x0C};
+  struct Case {
+    const char* name;
+    DxfBuilder graphics;  // the groups under AcDbEntity
+    DxfBuilder own;       // the record's own groups after them
+    std::optional<std::vector<uint8_t>> want;
+  };
+  const DxfBuilder counted = DxfBuilder().add(92, "3").add(310, "0A0B0C0D");
+  const Case cases[] = {
+      {"WIPEOUT", counted, DxfBuilder().add(100, "AcDbWipeout").add(10, "1").add(20, "2"), three},
+      {"IMAGE", DxfBuilder().add(160, "3").add(310, "0A0B").add(310, "0C0D"),
+       DxfBuilder().add(100, "AcDbRasterImage").add(10, "1").add(20, "2"), three},
+      {"ARC_DIMENSION", counted, DxfBuilder().add(100, "AcDbDimension").add(2, "*D1"), three},
+      {"HELIX", counted, DxfBuilder().add(100, "AcDbSpline").add(70, "0").add(100, "AcDbHelix"), three},
+      {"HATCH", counted,
+       DxfBuilder()
+           .add(100, "AcDbHatch")
+           .add(2, "SOLID")
+           .add(70, "1")
+           .add(91, "1")
+           .add(92, "1")
+           .add(93, "1")
+           .add(72, "1")
+           .add_point(10, 0, 0, 0, true)
+           .add_point(11, 1, 1, 0, true),
+       three},
+      {"MESH", counted,
+       DxfBuilder().add(100, "AcDbSubDMesh").add(71, "2").add(92, "1").add(10, "1").add(20, "2").add(30, "3"),
+       three},
+      {"MTEXT", counted, DxfBuilder().add(100, "AcDbMText").add(1, "text"), three},
+      {"SECTIONOBJECT", counted, DxfBuilder().add(100, "AcDbSection").add(92, "0").add(1, "A"), three},
+      {"LINE", DxfBuilder().add(310, "0A0B"), DxfBuilder().add(100, "AcDbLine"), std::vector<uint8_t>{}},
+      {"LINE", DxfBuilder(), DxfBuilder().add(100, "AcDbLine").add(92, "3").add(310, "0A0B0C"), std::nullopt},
+  };
+  DxfBuilder body;
+  for (const Case& c : cases) {
+    body.add(0, c.name).add(100, "AcDbEntity").add(8, "L").append(c.graphics).append(c.own);
+  }
+  const DxfReadOutcome outcome = read_entities(body);
+  const std::vector<const Entity*> entities = added_entities(outcome);
+  ASSERT_EQ(entities.size(), std::size(cases));
+  for (std::size_t i = 0; i < entities.size(); ++i) {
+    SCOPED_TRACE(cases[i].name);
+    EXPECT_EQ(entities[i]->common().graphics_data(), cases[i].want);
+    EXPECT_EQ(entities[i]->common().layer, "L");
+  }
+  const Hatch* hatch = entities[4]->get_if<Hatch>();
+  ASSERT_NE(hatch, nullptr);
+  EXPECT_EQ(hatch->boundary_paths.size(), 1u) << "the 92 under AcDbEntity starts no path";
+  const Mesh* mesh = entities[5]->get_if<Mesh>();
+  ASSERT_NE(mesh, nullptr);
+  EXPECT_EQ(mesh->vertices.size(), 1u);
+}
+
 TEST(EntitiesSectionTest, EntitiesGetHandlesAndModelSpace) {
   const DxfReadOutcome outcome = read_entities(DxfBuilder()
                                                    .add(0, "LINE")
@@ -242,7 +301,10 @@ TEST(EntitiesSectionTest, EntitiesOfTheLastOfManyBlockRecords) {
   groups.end_table().end_section().section("ENTITIES");
   const std::string last = format_handle_hex(kFirst + kManyRecords - 1);
   for (int i = 0; i < kManyRecords; ++i) {
-    groups.add(0, "LINE").add(5, format_handle_hex(kFirst + kManyRecords + i)).add(330, last).add_point(11, i, 1);
+    groups.add(0, "LINE")
+        .add(5, format_handle_hex(kFirst + kManyRecords + i))
+        .add(330, last)
+        .add_point(11, i, 1);
   }
   groups.end_section().eof();
   const DxfReadOutcome outcome = read_groups(groups);
@@ -659,5 +721,5 @@ TEST(BlocksSectionTest, ADamagedRecordInABlockIsSkipped) {
   EXPECT_TRUE(has_note_starting(*outcome, "Entity record ARC skipped: "));
 }
 
-}  // namespace
+}  // namespace entity_sections_test
 }  // namespace korvidan

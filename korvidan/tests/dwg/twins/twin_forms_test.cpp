@@ -2,6 +2,7 @@
 // compared in the DXF read's form, with what that form has no member for kept as fields of its own;
 // dates compare to the precision the files hold them to.
 
+#include <numbers>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -166,8 +167,8 @@ TEST(TwinForms, PrintConfigurationRecordTurnsIntoItsGroups) {
   }
 }
 
-// Dates and times in days compare to their precision, not within a millionth of their size (2.4
-// days for a date of 2.4 million days); other numbers as before.
+// Dates and times in days that a file holds to a coarser precision compare to it; other numbers at the
+// 16 significant digits a DXF writes.
 TEST(TwinForms, DatesCompareToTheirPrecision) {
   constexpr double kMillisecond = 1.0 / 86400000;
   struct Case {
@@ -183,7 +184,8 @@ TEST(TwinForms, DatesCompareToTheirPrecision) {
       {2456795.385561343, 2456795.385561343 + 0.6 * kMillisecond, kMillisecond, false,
        "beyond half a millisecond"},
       {2454082.908383380, 2454082.908383, 1e-6, true, "a DXF that writes six decimals"},
-      {2456795.385561343, 2456795.156394676, 0.0, true, "not a date: within a millionth of its size"},
+      {2456795.385561343, 2456795.385561343 + 0.4 * kMillisecond, 0.0, false,
+       "not a date: at the 16 significant digits a DXF writes"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.why);
@@ -193,6 +195,76 @@ TEST(TwinForms, DatesCompareToTheirPrecision) {
     rules.date_precision = [&c](std::string_view) { return c.precision; };
     EXPECT_EQ(orvane::testing::record_differences(dwg, dxf, rules).empty(), c.agree);
   }
+}
+
+// Numbers agree when a DXF that writes one with 16 significant digits, and at most 16 decimals, could
+// give the other: within a unit of that last digit, in the unit it was written in (and the last bit of
+// the double read back).
+TEST(TwinForms, NumbersCompareAtTheDigitsADxfWrites) {
+  struct Case {
+    double dwg;
+    double dxf;
+    bool agree;
+    const char* why;
+  } cases[] = {
+      {0.0, 1e-9, false, "a knot tolerance of 0 and of 1e-9"},
+      {0.0, 1e-10, false, "a control tolerance of 0 and of 1e-10"},
+      {0.1 + 0.2, 0.3, true, "0.30000000000000004 is written 0.3000000000000000"},
+      {1.0, 1.0000000000000004, true, "1.0000000000000004 is written 1.000000000000000"},
+      {1.0, 1.000000000000002, false, "two units of the 16th digit apart"},
+      {487.19489088771149, 487.1948908877114, true, "a radius cut after its 16th digit"},
+      {2.0024208265916279, 114.7302621727979 * std::numbers::pi / 180, true, "an angle written in degrees"},
+      {2456795.1563936691, 2456795.156393669, true, "a date written with nine decimals"},
+      {2456795.156393669, 2456795.156393674, false, "a date five units of its 16th digit apart"},
+      {-1000.0, -1000.0000000000004, true, "a power of ten, whose 16th digit is the 12th decimal"},
+      {1000.0, 1000.000000000002, false, "two units of the 16th digit of 1000"},
+      {-0.00027463724868679, -0.0002746372486868, true, "a number below 1 written with 16 decimals"},
+      {0.0, 2e-16, false, "two units of the 16th decimal"},
+      {1e-300, 0.0, true, "a tiny number, whose 16 decimals are all 0"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.why);
+    EXPECT_EQ(orvane::testing::same_number_as_written(c.dwg, c.dxf), c.agree);
+    const RecordFields dwg{"Spline", {{"knot_tolerance", "a", c.dwg, false}}};
+    const RecordFields dxf{"Spline", {{"knot_tolerance", "b", c.dxf, false}}};
+    EXPECT_EQ(orvane::testing::record_differences(dwg, dxf).empty(), c.agree);
+  }
+}
+
+// Annotation context data that the DWG read decodes is compared in the DXF form; what that form has no
+// member for (a leader's fourth point, its flags after the first) stays a field of its own.
+TEST(TwinForms, ContextDataKeepsWhatItsDxfFormHasNoMemberFor) {
+  DecodedContextData leader;
+  leader.handle = 0x783;
+  leader.owner = 0x782;
+  leader.kind = ContextDataKind::Leader;
+  leader.version = 4;
+  leader.is_default = true;
+  leader.scale = 0xB7;
+  leader.fields.vertices = {{1, 2, 0}, {3, 4, 0}};
+  leader.fields.first_point = {1, 0, 0};
+  leader.fields.third_point = {0, -0.09, 0};
+  leader.fields.flags = {true, true};
+  leader.fields.fourth_point = {5, 6, 7};
+  const RecordFields fields = orvane::testing::twin_object_fields(Object(leader));
+  EXPECT_EQ(fields.kind, "ObjectContextData");
+  EXPECT_EQ(value_at(fields, "version"), "4");
+  EXPECT_EQ(value_at(fields, "annotation_scale"), "183");
+  EXPECT_EQ(value_at(fields, "fields<7>.points[1].x"), "3");
+  EXPECT_EQ(value_at(fields, "fields<7>.point_13.y"), "-0.09");
+  EXPECT_EQ(value_at(fields, "fields<7>.flag_290"), "true");
+  EXPECT_EQ(value_at(fields, "fields.fourth_point.z"), "7") << "no member of the DXF form";
+  EXPECT_EQ(value_at(fields, "fields.flags[0]"), "true") << "the second flag, which the DXF form has not";
+  EXPECT_EQ(value_at(fields, "fields.vertices[1].x"), std::nullopt) << "turned into the points";
+  EXPECT_EQ(value_at(fields, "scale"), std::nullopt) << "turned into the annotation scale";
+
+  // Every field of a text's context data has its member: nothing is left.
+  DecodedContextData text;
+  text.kind = ContextDataKind::Text;
+  text.fields.rotation = 0.5;
+  text.fields.insertion_point = {1, 2};
+  for (const orvane::testing::DumpField& f : orvane::testing::twin_object_fields(Object(text)).fields)
+    EXPECT_FALSE(f.path.starts_with("fields.")) << f.path << " = " << f.value;
 }
 
 }  // namespace twin_forms_test

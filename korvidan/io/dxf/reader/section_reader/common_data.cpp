@@ -1,5 +1,7 @@
 #include "korvidan/io/dxf/reader/section_reader/common_data.h"
 
+#include <algorithm>
+
 #include "korvidan/io/dxf/reader/dxf_text.h"
 #include "korvidan/support/hex_values.h"
 
@@ -299,6 +301,34 @@ Result<bool> apply_common_entity_code(DxfCodeReader& reader, const CodePair& pai
     default:
       return false;
   }
+}
+
+bool ProxyGraphicsGroups::take(const CodePair& pair) {
+  if (pair.code == 100) {
+    under_entity_ = pair.value == "AcDbEntity";
+    return false;
+  }
+  if (!under_entity_) return false;
+  switch (pair.code) {
+    case 92:
+    case 160:
+      count_ = static_cast<uint64_t>(std::max<int64_t>(pair.int64_value().value_or(0), 0));
+      given_ = true;
+      return true;
+    case 310:
+      hex_text_to_bytes(bytes_, pair.value);
+      given_ = true;
+      return true;
+    default:
+      return false;
+  }
+}
+
+void ProxyGraphicsGroups::apply(EntityCommon& common) {
+  if (!given_) return;
+  if (bytes_.size() > count_) bytes_.resize(static_cast<std::size_t>(count_));
+  common.set_graphics_data(std::move(bytes_));
+  given_ = false;
 }
 
 }  // namespace korvidan

@@ -7,6 +7,7 @@
 // A 102 group that is never closed ends at the next group 0, which is given back: a damaged
 // group never swallows the records after it.
 
+#include <cstdint>
 #include <optional>
 #include <vector>
 
@@ -48,5 +49,25 @@ struct ExtendedDataRun {
 // reads of 102 groups and extended data fail only when the code reader fails.
 [[nodiscard]] Result<bool> apply_common_entity_code(DxfCodeReader& reader, const CodePair& pair,
                                                     EntityCommon& common);
+
+// The proxy graphics of an entity record: under its subclass marker "AcDbEntity", the byte count (92,
+// or 160 where the file writes it in 64 bits) and the bytes as hexadecimal chunks (310). The readers
+// hand every pair of the record to take() before their own groups, since the record's own subclasses
+// use those codes for other things, and call apply() once the record has ended.
+class ProxyGraphicsGroups {
+ public:
+  // Notes a subclass marker (100), which it leaves to the caller; takes 92, 160 and 310 under
+  // "AcDbEntity" and says so.
+  bool take(const CodePair& pair);
+  // When the record gave a count or bytes: the bytes become its graphics bytes, cut to the count (a
+  // count left out or below 1 counts 0, so bytes without a count give an empty list).
+  void apply(EntityCommon& common);
+
+ private:
+  bool under_entity_ = false;
+  bool given_ = false;
+  uint64_t count_ = 0;
+  std::vector<uint8_t> bytes_;
+};
 
 }  // namespace korvidan

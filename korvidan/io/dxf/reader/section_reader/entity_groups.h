@@ -75,21 +75,28 @@ inline std::optional<Vector3> point_of(const PointAccumulator& accumulator) {
   return Vector3{*accumulator.x, *accumulator.y, accumulator.z.value_or(0.0)};
 }
 
-// The groups of one record up to the next group 0 (given back) or the end of the stream. Each pair
-// goes to `own(pair)` first; the pairs it does not take (false) go to apply_common_entity_code, which
+// The groups of one record up to the next group 0 (given back) or the end of the stream. The proxy
+// graphics under "AcDbEntity" go to the common data (ProxyGraphicsGroups); each other pair goes to
+// `own(pair)` first, and the pairs it does not take (false) go to apply_common_entity_code, which
 // ignores the codes it does not know. `own` returns bool, or Result<bool> when it reads nested
 // groups itself. Errors of the code reader, of `own` and of the common code end the loop.
 template <class Own>
 [[nodiscard]] Result<void> read_entity_groups(DxfCodeReader& reader, EntityCommon& common, Own&& own) {
+  ProxyGraphicsGroups graphics;
   for (;;) {
     Result<std::optional<CodePair>> next = reader.next_pair();
     if (!next) return std::unexpected(std::move(next.error()));
-    if (!*next) return {};
+    if (!*next) {
+      graphics.apply(common);
+      return {};
+    }
     const CodePair& pair = **next;
     if (pair.code == 0) {
       reader.push_back(pair);
+      graphics.apply(common);
       return {};
     }
+    if (graphics.take(pair)) continue;
     if constexpr (std::is_same_v<std::invoke_result_t<Own&, const CodePair&>, bool>) {
       if (own(pair)) continue;
     } else {

@@ -69,20 +69,32 @@ inline bool take_extended_axis(const CodePair& pair, int32_t x_code, PointAccumu
 // input; some readers finish pending items only in the first case.
 enum class RecordEnd : uint8_t { NextRecord, EndOfInput };
 
-// The record loop of the extended readers: each pair goes to `own(pair)` first (bool, or
-// Result<bool> when it reads nested groups); the pairs it does not take go to
+// Who reads the proxy graphics under "AcDbEntity": the record loop, into the common data
+// (ProxyGraphicsGroups), or the record's reader (the proxy entity, whose rules for them are its own).
+enum class ProxyGraphicsBy : uint8_t { loop, reader };
+
+// The record loop of the extended readers: the proxy graphics under "AcDbEntity" go to the common
+// data (unless the reader takes them, ProxyGraphicsBy::reader); each other pair goes to `own(pair)`
+// first (bool, or Result<bool> when it reads nested groups); the pairs it does not take go to
 // apply_basic_entity_code. Errors of the code reader, of `own` and of the common code end the loop.
 template <class Own>
-[[nodiscard]] Result<RecordEnd> read_extended_groups(DxfCodeReader& reader, EntityCommon& common, Own&& own) {
+[[nodiscard]] Result<RecordEnd> read_extended_groups(DxfCodeReader& reader, EntityCommon& common, Own&& own,
+                                                     ProxyGraphicsBy graphics_by = ProxyGraphicsBy::loop) {
+  ProxyGraphicsGroups graphics;
   for (;;) {
     Result<std::optional<CodePair>> next = reader.next_pair();
     if (!next) return std::unexpected(std::move(next.error()));
-    if (!*next) return RecordEnd::EndOfInput;
+    if (!*next) {
+      graphics.apply(common);
+      return RecordEnd::EndOfInput;
+    }
     const CodePair& pair = **next;
     if (pair.code == 0) {
       reader.push_back(pair);
+      graphics.apply(common);
       return RecordEnd::NextRecord;
     }
+    if (graphics_by == ProxyGraphicsBy::loop && graphics.take(pair)) continue;
     if constexpr (std::is_same_v<std::invoke_result_t<Own&, const CodePair&>, bool>) {
       if (own(pair)) continue;
     } else {

@@ -210,6 +210,7 @@ Result<MText> read_mtext(DxfCodeReader& reader) {
   MTextGroups groups;
   groups.text_escapes = reader.text_escapes();
   MText& text = groups.text;
+  ProxyGraphicsGroups graphics;
   for (;;) {
     Result<std::optional<CodePair>> next = reader.next_pair();
     if (!next) return std::unexpected(std::move(next.error()));
@@ -219,7 +220,7 @@ Result<MText> read_mtext(DxfCodeReader& reader) {
       reader.push_back(pair);
       break;
     }
-    if (take_mtext_group(pair, groups)) continue;
+    if (graphics.take(pair) || take_mtext_group(pair, groups)) continue;
     switch (pair.code) {
       case 8:
         text.common.layer = reader.name(pair.value);
@@ -243,6 +244,7 @@ Result<MText> read_mtext(DxfCodeReader& reader) {
       }
     }
   }
+  graphics.apply(text.common);
   return finish_mtext(std::move(groups));
 }
 

@@ -1,5 +1,5 @@
-// MULTILEADER (and MLEADER) records: the style overrides, block attribute values, arrowhead
-// overrides and proxy graphics around the context block, which read_mleader_context_data reads.
+// MULTILEADER (and MLEADER) records: the style overrides, block attribute values and arrowhead
+// overrides around the context block, which read_mleader_context_data reads.
 #include <algorithm>
 
 #include "korvidan/io/dxf/reader/section_reader/entity_groups.h"
@@ -50,10 +50,7 @@ Result<MultiLeader> read_multileader(DxfCodeReader& reader) {
   std::string subclass;
   std::optional<MultiLeaderBlockAttribute> pending;
   PointAccumulator scale;
-  std::optional<int64_t> graphics_count;
-  std::vector<uint8_t> graphics;
   Result<void> read = read_entity_groups(reader, leader.common, [&](const CodePair& pair) -> Result<bool> {
-    const bool under_entity = subclass == "AcDbEntity";
     const std::optional<int16_t> small = pair.int16_value();
     const std::optional<int32_t> number = pair.int32_value();
     const std::optional<bool> flag = pair.boolean_value();
@@ -88,17 +85,7 @@ Result<MultiLeader> read_multileader(DxfCodeReader& reader) {
         if (number) leader.block_content_color = packed_mleader_color(*number);
         return true;
       case 92:
-      case 160:
-        if (under_entity) {
-          graphics_count = std::max<int64_t>(pair.int64_value().value_or(0), 0);
-          return true;
-        }
-        if (pair.code == 160) return false;
         if (number) leader.text_color = packed_mleader_color(*number);
-        return true;
-      case 310:
-        if (!under_entity) return false;
-        if (trim_whitespace(pair.value).size() >= 2) hex_text_to_bytes(graphics, pair.value);
         return true;
       case 94:
         if (number) leader.arrowheads.push_back(MultiLeaderArrowhead{*number, 0, *number == 0});
@@ -225,11 +212,6 @@ Result<MultiLeader> read_multileader(DxfCodeReader& reader) {
   if (!read) return std::unexpected(std::move(read.error()));
   take_point(scale, leader.block_content_scale);
   if (pending) leader.block_attributes.push_back(std::move(*pending));
-  if (graphics_count || !graphics.empty()) {
-    const auto declared = static_cast<uint64_t>(graphics_count.value_or(0));
-    if (graphics.size() > declared) graphics.resize(static_cast<std::size_t>(declared));
-    leader.common.set_graphics_data(std::move(graphics));
-  }
   return leader;
 }
 

@@ -80,7 +80,8 @@ Result<ExtendedEntity> read_dxf_proxy_entity(DxfCodeReader& reader) {
   int32_t low_version = 0;
   int32_t high_version = 0;
   int32_t version_word = 0;
-  Result<RecordEnd> read = read_extended_groups(reader, entity.common, [&](const CodePair& pair) {
+  // The proxy graphics under "AcDbEntity" are this record's common graphics, by the rules below.
+  const auto take = [&](const CodePair& pair) {
     const bool under_entity = marker == "AcDbEntity";
     if (pair.code >= 310 && pair.code <= 319) {
       // The declared sizes say where the proxy graphics end and the entity data begin; the bytes
@@ -145,7 +146,8 @@ Result<ExtendedEntity> read_dxf_proxy_entity(DxfCodeReader& reader) {
       default:
         return false;
     }
-  });
+  };
+  Result<RecordEnd> read = read_extended_groups(reader, entity.common, take, ProxyGraphicsBy::reader);
   if (!read) return std::unexpected(std::move(read.error()));
 
   if (common_graphics_size > 0) {

@@ -424,9 +424,6 @@ Result<Surface> read_surface_entity(DxfCodeReader& reader, std::string_view name
   std::string marker;
   std::string acis;
   int16_t modeler_version = 1;
-  uint32_t graphics_size = 0;
-  bool graphics_given = false;
-  std::vector<uint8_t> graphics;
   // Layer, colour and line weight apply as in the other entity readers, so a surface follows its
   // layer's visibility and shows its colour.
   Result<RecordEnd> read = read_extended_groups(reader, surface.common, [&](const CodePair& pair) {
@@ -434,20 +431,8 @@ Result<Surface> read_surface_entity(DxfCodeReader& reader, std::string_view name
       marker = pair.value;
       return true;
     }
-    if (marker == "AcDbEntity") {
-      if (pair.code == 92 || pair.code == 160) {
-        const int32_t value = extended_int32(pair);
-        graphics_size = value >= 1 ? static_cast<uint32_t>(value) : 0;
-        graphics_given = true;
-        return true;
-      }
-      if (pair.code == 310) {
-        hex_text_to_bytes(graphics, pair.value);
-        graphics_given = true;
-        return true;
-      }
-      return false;
-    }
+    // Under "AcDbEntity", every group is a common one (the record loop takes the proxy graphics).
+    if (marker == "AcDbEntity") return false;
     if (marker == "AcDbSurface") {
       if (pair.code != 71 && pair.code != 72) return false;
       (pair.code == 71 ? surface.u_isolines : surface.v_isolines) =
@@ -475,10 +460,6 @@ Result<Surface> read_surface_entity(DxfCodeReader& reader, std::string_view name
   surface.acis.sat_text = normalize_sat_text(acis);
   surface.acis.format_version = modeler_version == 2 ? 2 : 1;
   finish_surface_block(surface, state);
-  if (graphics_given) {
-    if (graphics.size() > graphics_size) graphics.resize(graphics_size);
-    surface.common.set_graphics_data(std::move(graphics));
-  }
   return surface;
 }
 

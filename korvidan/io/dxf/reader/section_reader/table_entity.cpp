@@ -82,9 +82,6 @@ struct TableReadState {
   int64_t column_count = 0;
   uint64_t groups = 0;  // read in the record, each backing at most one row the row count adds
   std::vector<TableCell> cells;
-  std::string subclass;
-  std::optional<int64_t> proxy_count;
-  std::vector<uint8_t> proxy_bytes;
   PointAccumulator insertion;
   PointAccumulator direction;
   PointAccumulator normal;
@@ -432,10 +429,8 @@ Result<Table> read_table_entity(DxfCodeReader& reader, ReaderNotes& notes) {
   state.text_escapes = reader.text_escapes();
   Result<void> read = read_entity_groups(reader, table.common, [&](const CodePair& pair) -> Result<bool> {
     ++state.groups;
-    const bool under_entity = state.subclass == "AcDbEntity";
     switch (pair.code) {
       case 100:
-        state.subclass = std::string(pair.value);
         return true;
       case 102: {
         const std::string_view name = trim_whitespace(pair.value);
@@ -473,19 +468,6 @@ Result<Table> read_table_entity(DxfCodeReader& reader, ReaderNotes& notes) {
         state.value_mode = false;
         state.attribute_mode = false;
         return true;
-      case 92:
-      case 160:
-        if (under_entity) {
-          state.proxy_count = std::max<int64_t>(pair.int64_value().value_or(0), 0);
-          return true;
-        }
-        break;
-      case 310:
-        if (under_entity) {
-          hex_text_to_bytes(state.proxy_bytes, pair.value);
-          return true;
-        }
-        break;
       default:
         break;
     }
@@ -556,11 +538,6 @@ Result<Table> read_table_entity(DxfCodeReader& reader, ReaderNotes& notes) {
   take_point(state.insertion, table.insertion_point);
   take_point(state.direction, table.horizontal_direction);
   take_point(state.normal, table.normal);
-  if (!state.proxy_bytes.empty() || state.proxy_count.value_or(0) != 0) {
-    const auto count = static_cast<uint64_t>(state.proxy_count.value_or(0));
-    if (state.proxy_bytes.size() > count) state.proxy_bytes.resize(static_cast<std::size_t>(count));
-    table.common.set_graphics_data(std::move(state.proxy_bytes));
-  }
   return table;
 }
 

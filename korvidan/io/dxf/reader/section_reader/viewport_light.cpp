@@ -230,17 +230,13 @@ Result<Light> read_light(DxfCodeReader& reader) {
   Light light;
   LightPhotometric extension;
   bool extension_mode = false;
-  std::string subclass;
   PointAccumulator position;
   PointAccumulator target;
   std::array<std::optional<double>, 3> triple;  // 43, 53, 63 of the extension
-  std::optional<int64_t> graphics_count;
-  std::vector<uint8_t> graphics;
   // A saved light writes its version (90) first and its colour as a packed word (90 again) after its
   // status (290).
   bool after_status = false;
   Result<void> read = read_entity_groups(reader, light.common, [&](const CodePair& pair) {
-    const bool under_entity = subclass == "AcDbEntity";
     switch (pair.code) {
       case 10:
       case 20:
@@ -274,19 +270,7 @@ Result<Light> read_light(DxfCodeReader& reader) {
         return true;
       }
       case 100:
-        subclass = std::string(pair.value);
         return true;
-      case 92:
-      case 160:
-        if (!under_entity) break;
-        graphics_count = std::max<int64_t>(pair.int64_value().value_or(0), 0);
-        return true;
-      case 310: {
-        if (!under_entity) break;
-        const std::string_view text = trim_whitespace(pair.value);
-        if (text.size() >= 2) hex_text_to_bytes(graphics, text);
-        return true;
-      }
       default:
         break;
     }
@@ -415,11 +399,6 @@ Result<Light> read_light(DxfCodeReader& reader) {
     if (triple[0] && triple[1])
       extension.vector_43 = Vector3{*triple[0], *triple[1], triple[2].value_or(0.0)};
     light.photometric = std::move(extension);
-  }
-  if (graphics_count || !graphics.empty()) {
-    const auto declared = static_cast<uint64_t>(graphics_count.value_or(0));
-    if (graphics.size() > declared) graphics.resize(static_cast<std::size_t>(declared));
-    light.common.set_graphics_data(std::move(graphics));
   }
   return light;
 }
