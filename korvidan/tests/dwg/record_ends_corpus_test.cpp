@@ -20,8 +20,6 @@
 #include <optional>
 #include <set>
 #include <string>
-#include <unordered_map>
-#include <unordered_set>
 #include <utility>
 #include <vector>
 
@@ -36,6 +34,7 @@
 #include "korvidan/io/dwg/dwg_stream_readers/object_reader/handle_lists.h"
 #include "korvidan/io/dwg/dwg_stream_readers/object_reader/tables.h"
 #include "korvidan/support/code_pages.h"
+#include "korvidan/support/keyed_hash.h"
 #include "testing/corpus.h"
 
 namespace korvidan {
@@ -47,8 +46,8 @@ namespace tc = type_code;
 // drawing by its handle, as the catalogue gives it, and the viewports that a viewport entity header
 // names (the table pass reads the headers before the other records).
 struct Links {
-  std::unordered_map<Handle, InternalTypeCode> kinds;
-  std::unordered_set<Handle> headed_viewports;
+  KeyedHashMap<Handle, InternalTypeCode> kinds;
+  KeyedHashSet<Handle> headed_viewports;
 
   // Whether the handle names a record of the kind.
   bool names(Handle handle, InternalTypeCode code) const {

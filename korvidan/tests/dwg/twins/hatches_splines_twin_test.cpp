@@ -237,7 +237,13 @@ DxfBuilder dxf_hatch(const Hatch& hatch, DwgVersion version) {
   DxfBuilder g = dxf_entity(hatch.is_mpolygon ? "MPOLYGON" : "HATCH");
   g.add(100, hatch.is_mpolygon ? "AcDbMPolygon" : "AcDbHatch");
   g.add_point(10, 0, 0, hatch.elevation).add_point(210, hatch.normal.x, hatch.normal.y, hatch.normal.z);
-  g.add(2, hatch.pattern_name).add_int(70, hatch.solid_fill ? 1 : 0).add_int(71, hatch.associative ? 1 : 0);
+  g.add(2, hatch.pattern_name);
+  // A HATCH writes its solid-fill flag and its associativity; an MPOLYGON its record's version (1)
+  // and its solid-fill flag.
+  if (hatch.is_mpolygon)
+    g.add_int(70, 1).add_int(71, hatch.solid_fill ? 1 : 0);
+  else
+    g.add_int(70, hatch.solid_fill ? 1 : 0).add_int(71, hatch.associative ? 1 : 0);
   g.add_int(91, static_cast<int64_t>(hatch.boundary_paths.size()));
   for (const HatchBoundaryPath& path : hatch.boundary_paths) {
     g.add_int(92, path.flags);
@@ -268,6 +274,7 @@ DxfBuilder dxf_hatch(const Hatch& hatch, DwgVersion version) {
     }
   }
   if (hatch.is_mpolygon) {
+    g.add_int(63, hatch.fill_color.index);  // the fill colour, after the pattern data
     g.add_point(11, hatch.x_direction.x, hatch.x_direction.y, 0, true).add_int(99, hatch.degenerate_path_count);
   } else {
     if (needs_pixel_size(hatch)) g.add_real(47, hatch.pixel_size);
@@ -290,7 +297,6 @@ DxfBuilder dxf_hatch(const Hatch& hatch, DwgVersion version) {
     }
     g.add(470, hatch.gradient_name);
   }
-  if (hatch.is_mpolygon) g.add_int(62, hatch.fill_color.index);
   return g;
 }
 
