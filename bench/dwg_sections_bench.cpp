@@ -312,6 +312,33 @@ BENCHMARK(BM_ReadLwPolylineOfRepeatedPointsInPages)
     ->Iterations(3)
     ->UseRealTime();
 
+// The worst inputs of 100 KB or less: what the read's allowance holds them to. Whole reads of small
+// R2007 files whose one page expands to sections that reach the allowance: an LWPOLYLINE of
+// 100,000,000 points of 4 bits (a section of 50 MB, whose points fill the rest of the allowance),
+// the same of 400,000,000 points (a section of 200 MB, which with the copies its records make is
+// more than the allowance), and 600,000 LINE records alike, each under a handle of its own (every
+// entry of the map and every record kept costs the allowance its share). Each reports the time and
+// resident peak of the process's first read, and what the read held of its allowance.
+void BM_ReadWorstLwPolylineReachingTheAllowance(benchmark::State& state) {
+  static const std::vector<uint8_t> file =
+      orvane::fuzz::lwpolyline_of_repeated_vertices(100'000'000, 50'000'100);
+  read_crafted(state, file);
+}
+BENCHMARK(BM_ReadWorstLwPolylineReachingTheAllowance)->Unit(benchmark::kMillisecond)->Iterations(1)->UseRealTime();
+
+void BM_ReadWorstSectionPastTheAllowance(benchmark::State& state) {
+  static const std::vector<uint8_t> file =
+      orvane::fuzz::lwpolyline_of_repeated_vertices(400'000'000, 200'000'100);
+  read_crafted(state, file);
+}
+BENCHMARK(BM_ReadWorstSectionPastTheAllowance)->Unit(benchmark::kMillisecond)->Iterations(1)->UseRealTime();
+
+void BM_ReadWorstTinyRecords(benchmark::State& state) {
+  static const std::vector<uint8_t> file = orvane::fuzz::line_records_repeated(600'000);
+  read_crafted(state, file);
+}
+BENCHMARK(BM_ReadWorstTinyRecords)->Unit(benchmark::kMillisecond)->Iterations(1)->UseRealTime();
+
 // Six sections of 64 bytes, each listing its own page and 2,600 page ids that the page map puts on
 // one page of 1.3 KB, which expands to 1 MiB: a file of 117 KB.
 void BM_ReadPagesListedPastSectionEnds(benchmark::State& state) {

@@ -68,15 +68,18 @@ class PhaseTimes {
 // a few bytes of compressed data expand to (AC18 up to 256 bytes a byte, AC21 far more), and a list
 // element of a few bits may take a hundred bytes, so only what the read holds bounds what it costs.
 // A read that reaches its allowance is cut there (said once, as "allowance-cut") and decodes nothing
-// after that. Honest drawings take a small part of it: the large R2000 drawing of the corpus, 13 MB,
-// takes under a tenth (bench/read_dwg_bench.cpp reports the share).
+// after that. Calibrated in bench/: honest drawings take under a tenth of theirs (the large R2000
+// drawing of the corpus, 13 MB, 7 %; a blank picture of 8 MB pasted in a drawing of 51 KB, 8 %:
+// read_dwg_bench.cpp), and the worst inputs of 100 KB or less that reach it (dwg_sections_bench.cpp)
+// take about two seconds and a few hundred MB on one core of a shared machine: what a read holds
+// costs about its bytes again in time, and a list that the allowance cuts is still read to its end.
 //
 // The fixed part is the one place where the pointer size matters: a 32-bit process (the control's
 // direct load) has far less address space than the 64-bit parser service, and a read cut there is
 // loaded again through the service, whose allowance is larger.
 inline constexpr uint64_t kReadAllowanceFixedBytes =
-    sizeof(void*) >= 8 ? uint64_t{512} << 20 : uint64_t{64} << 20;
-inline constexpr uint64_t kReadAllowanceBytesPerFileByte = 64;
+    sizeof(void*) >= 8 ? uint64_t{192} << 20 : uint64_t{64} << 20;
+inline constexpr uint64_t kReadAllowanceBytesPerFileByte = 96;
 
 // The allowance of a read of a file of `file_size` bytes with the fixed part `fixed` (saturating).
 uint64_t read_allowance_limit(uint64_t file_size, uint64_t fixed = kReadAllowanceFixedBytes);

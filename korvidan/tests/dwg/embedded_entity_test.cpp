@@ -211,7 +211,7 @@ TEST(EmbeddedEntity, CarriedListsKeepWhatTheReadsAllowanceHolds) {
   for (int i = 0; i < 1000; ++i) s.write_bit_double(i);
   s.write_3bd(1, 1, 1);
   korvidan::ObjectRecordReader record = orvane::testing::bare_record(s, DwgVersion::AC1027);
-  korvidan::ReadAllowance allowance(100 * sizeof(double));
+  korvidan::ReadAllowance allowance(100 * 2 * sizeof(double));  // the knot kept twice: record, entity
   korvidan::AllowanceLedger ledger(&allowance);
   record.ledger = &ledger;
   const auto entity = korvidan::read_embedded_entity(record, 36, s.bytes().size(), DwgFormatClass::R2010Plus,

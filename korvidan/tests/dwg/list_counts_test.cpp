@@ -2068,8 +2068,9 @@ TEST(RecordReaderLists, AListPastTheReadsAllowanceIsCutAndWhatFollowsReadsInStep
 
 // A list keeps the elements the read's allowance holds, in order, and no more: an LWPOLYLINE of
 // kCount repeated points (4 bits each), with a bulge and widths for each, read with 128,000 bytes
-// left keeps the first 128,000 / sizeof(vertex) points whole; the bulges and widths after the points
-// are still read in step, and the marker after them too.
+// left keeps the first 128,000 / (2 x sizeof(vertex)) points whole (a point costs what the record
+// keeps of it and what the document does); the bulges and widths after the points are still read
+// in step, and the marker after them too.
 TEST(RecordReaderLists, AListKeepsWhatTheReadsAllowanceHoldsAndNoMore) {
   RecordWriter w(DwgVersion::AC1018);
   orvane::testing::write_object_common(w, {});
@@ -2082,7 +2083,7 @@ TEST(RecordReaderLists, AListKeepsWhatTheReadsAllowanceHoldsAndNoMore) {
   const LwPolylineData line = read_lwpolyline(f.record, f.reader.format_class, false);
   EXPECT_EQ(f.record.data.read_bit_short(), kDataMarker) << "the lists after the points are read in step";
   EXPECT_TRUE(f.record.lists_cut());
-  EXPECT_EQ(line.vertices.size(), 128'000 / sizeof(object_reader::LwPolylineVertex));
+  EXPECT_EQ(line.vertices.size(), 128'000 / (2 * sizeof(object_reader::LwPolylineVertex)));
   ASSERT_FALSE(line.vertices.empty());
   EXPECT_EQ(line.vertices.back().bulge, 0.0) << "a bulge of a kept point, not the last one's";
   EXPECT_EQ(line.vertices.back().start_width, 0.0) << "the widths of a kept point, not the last one's";
@@ -2100,7 +2101,7 @@ TEST(RecordReaderLists, PartnersOfTheElementsAListDropsAreReadInStep) {
   for (int i = 0; i < 1000; ++i) w.handle(4, 0x2000 + static_cast<uint64_t>(i));
   w.handle(5, kHandleMarker);
   FramedRecord f = orvane::testing::frame_after_common(w, 500);
-  ReadAllowance allowance(10 * sizeof(Handle));
+  ReadAllowance allowance(10 * 2 * sizeof(Handle));
   AllowanceLedger ledger(&allowance);
   f.record.ledger = &ledger;
   const SortEntsTableData table = read_sort_ents_table(f.record);

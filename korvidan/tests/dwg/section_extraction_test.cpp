@@ -916,7 +916,7 @@ std::vector<std::string> cuts_reported(const Opened& o) {
 }
 
 // Every section of a read takes its bytes, and the buffers its pages are decoded through, from the
-// read's one allowance, here with its fixed part lowered to 65,536 bytes (64 bytes for each byte of
+// read's one allowance, here with its fixed part lowered to 65,536 bytes (96 bytes for each byte of
 // the file beside it). With only part of it left, a located section keeps that many of its first
 // bytes; an R2004 section too, and decodes only the pages that start in them (pages that overlap
 // take what they write again as well); an R2007 section ends before the first page whose decoding
@@ -970,7 +970,7 @@ TEST(SectionExtraction, SectionsShareTheReadsAllowance) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.why);
     Opened o = open(c.file, false, 65536);
-    const uint64_t allowance = 64 * c.file.size() + 65536;
+    const uint64_t allowance = 96 * c.file.size() + 65536;
     ReadAllowance& read = read_allowance(o.input);
     ASSERT_EQ(read.limit(), allowance);
     if (c.left) ASSERT_TRUE(read.take(read.left() - *c.left));

@@ -84,8 +84,8 @@ TEST(TablePass, BlocksWhoseNamesShareAKeyAreAllKeptWithTheirEntities) {
 // allowance of a read of its file. Where the read's allowance runs out in its list, the record keeps
 // what the allowance held, and the read is cut there as the record pass cuts it: one note and one
 // "allowance-cut" diagnostic at the record, and no record after it read. The allowance, by hand: the
-// BLOCK_CONTROL record (256) and its one entry handle (8), the BLOCK_HEADER record (256) and 500
-// owned handles of 8 bytes.
+// BLOCK_CONTROL record (256) and its one entry handle (8 bytes, twice: the record's and the
+// document's), the BLOCK_HEADER record (256) and 500 owned handles of 8 bytes, twice each.
 TEST(TablePass, ARecordThatTheReadsAllowanceCutsIsNotedAsTheRecordPassNotesIt) {
   SectionFixture section(DwgVersion::AC1018);
   section.add_object(0x10, 48,
@@ -103,7 +103,7 @@ TEST(TablePass, ARecordThatTheReadsAllowanceCutsIsNotedAsTheRecordPassNotesIt) {
       {nullptr, true, "no bound"},
       {std::make_shared<ReadAllowance>(read_allowance_limit(section.size())), true,
        "the allowance of the file"},
-      {std::make_shared<ReadAllowance>(256 + 8 + 256 + 500 * 8), false, "room for 500 owned handles"},
+      {std::make_shared<ReadAllowance>(256 + 16 + 256 + 500 * 16), false, "room for 500 owned handles"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.why);
@@ -122,7 +122,7 @@ TEST(TablePass, ARecordThatTheReadsAllowanceCutsIsNotedAsTheRecordPassNotesIt) {
     EXPECT_EQ(d.record_type, std::optional<std::string>("49"));
     EXPECT_EQ(d.message,
               "Record at handle 0x11, type_code=49 keeps what the allowance held of its lists, and 1000 more "
-              "records are not read: the read has reached its allowance of 4520 bytes for a file of 1000 "
+              "records are not read: the read has reached its allowance of 8528 bytes for a file of 1000 "
               "bytes; what follows is not read");
     EXPECT_EQ(result.notes.entries.back().text, d.message);
   }

@@ -114,12 +114,10 @@ void run_annotative(BuildState& state) {
 
 namespace {
 
-// The groups decoded from one entity's raw blocks, the warnings of blocks cut short, and whether the
-// read's allowance ran out in them.
+// The groups decoded from one entity's raw blocks and the warnings of blocks cut short.
 struct EntityExtendedData {
   std::vector<ExtendedDataEntry> groups;
   std::vector<std::string> damaged;
-  bool cut = false;
 };
 
 constexpr std::size_t kExtendedDataChunk = 512;
@@ -137,29 +135,35 @@ void run_extended_data(BuildState& state) {
   ReadAllowance* const allowance = state.input.allowance.get();
   if (allowance != nullptr && allowance->cut()) return;
   const bool wide = r2007_plus(state);
-  const std::size_t n = doc.entities.size();
+  // The entities that hold raw blocks, in entity order; most drawings have few.
+  std::vector<std::size_t> holders;
+  for (std::size_t i = 0; i < doc.entities.size(); ++i) {
+    if (!doc.entities[i]->common().raw_extended_data().empty()) holders.push_back(i);
+  }
+  if (holders.empty()) return;
+  const std::size_t n = holders.size();
   std::vector<EntityExtendedData> decoded(n);
-  // Decodes the entities of one chunk in order on one ledger; the index of the entity in which the
-  // allowance ran out, if it did (the chunk's later entities are not decoded).
+  // Decodes the holders of one chunk in order on one ledger; the place (in `holders`) of the one in
+  // which the allowance ran out, if it did (the chunk's later holders are not decoded).
   const auto decode_chunk = [&](std::size_t chunk) -> std::optional<std::size_t> {
     AllowanceLedger ledger(allowance);
     const std::size_t end = std::min(n, (chunk + 1) * kExtendedDataChunk);
-    for (std::size_t i = chunk * kExtendedDataChunk; i < end; ++i) {
-      const EntityCommon& common = doc.entities[i]->common();
-      if (common.raw_extended_data().empty()) continue;
-      if (allowance != nullptr && allowance->cut()) return i;  // another chunk ran out: read again
+    for (std::size_t k = chunk * kExtendedDataChunk; k < end; ++k) {
+      if (allowance != nullptr && allowance->cut()) return k;  // another chunk ran out: read again
+      const Entity& entity = *doc.entities[holders[k]];
+      const EntityCommon& common = entity.common();
       ExtendedDataContext context;
       context.app_names = &app_names;
       context.layer_names = &layer_names;
       context.present = common.extended_data();
       context.r2007_plus = wide;
       context.ledger = &ledger;
-      EntityExtendedData& out = decoded[i];
+      EntityExtendedData& out = decoded[k];
       for (const ExtendedDataBlock& block : common.raw_extended_data()) {
         std::optional<DecodedExtendedData> group = decode_extended_data_job(context, block);
         if (!group) continue;
         if (group->damage) {
-          out.damaged.push_back("Entity " + std::string(doc.entities[i]->as_ops().entity_type()) + " " +
+          out.damaged.push_back("Entity " + std::string(entity.as_ops().entity_type()) + " " +
                                 hex_form(common.handle) + ": the extended data of application \"" +
                                 group->entry.application_name + "\" is damaged (" + *group->damage +
                                 "); the " + decimal(static_cast<uint64_t>(group->entry.values.size())) +
@@ -167,10 +171,7 @@ void run_extended_data(BuildState& state) {
         }
         const bool cut = group->cut;
         out.groups.push_back(std::move(group->entry));
-        if (cut) {
-          out.cut = true;
-          return i;
-        }
+        if (cut) return k;
       }
     }
     return std::nullopt;
@@ -188,10 +189,10 @@ void run_extended_data(BuildState& state) {
     decoded.assign(n, EntityExtendedData{});
     for (std::size_t c = 0; c < chunks && !cut_at; ++c) cut_at = decode_chunk(c);
   }
-  current_work_pool().for_each_index(n, [&](std::size_t i) {
-    std::vector<ExtendedDataEntry>& groups = decoded[i].groups;
+  current_work_pool().for_each_index(n, [&](std::size_t k) {
+    std::vector<ExtendedDataEntry>& groups = decoded[k].groups;
     if (groups.empty()) return;
-    make_entity_mut(doc.entities[i]).common_mut().edit_extras([&](EntityCommonExtras& extras) {
+    make_entity_mut(doc.entities[holders[k]]).common_mut().edit_extras([&](EntityCommonExtras& extras) {
       for (ExtendedDataEntry& group : groups) extras.extended_data.push_back(std::move(group));
     });
   });
@@ -200,14 +201,11 @@ void run_extended_data(BuildState& state) {
       push_reader_note(state.input.notes, kNoteWarning, std::move(note));
   }
   if (!cut_at) return;
-  const Entity& entity = *doc.entities[*cut_at];
-  uint64_t later = 0;
-  for (std::size_t i = *cut_at + 1; i < n; ++i)
-    later += doc.entities[i]->common().raw_extended_data().empty() ? 0 : 1;
+  const Entity& entity = *doc.entities[holders[*cut_at]];
   state.report_allowance_cut(
       "Entity " + std::string(entity.as_ops().entity_type()) + " " + hex_form(entity.common().handle) +
-          " keeps what the allowance held of its extended data, and the extended data of " + decimal(later) +
-          " more entities is not decoded",
+          " keeps what the allowance held of its extended data, and the extended data of " +
+          decimal(static_cast<uint64_t>(n - *cut_at - 1)) + " more entities is not decoded",
       entity.common().handle, std::nullopt, std::nullopt);
 }
 

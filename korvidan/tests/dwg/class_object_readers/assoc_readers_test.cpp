@@ -1258,7 +1258,8 @@ TEST(AssocConstraintGroup, NodesNamedOneByOneWhenTheRecordEndsWithThem) {
       // Held to an allowance that keeps the first node alone, the record is read in the same
       // layout: the nodes it drops are read all the same.
       t::Framed small(w);
-      ReadAllowance allowance(8 + 4 + sizeof(dwg_class::ConstraintGroupNode));  // the handle, a link, a node
+      // The handle, a link and a node, each kept in the record and in the document.
+      ReadAllowance allowance(2 * (8 + 4 + sizeof(dwg_class::ConstraintGroupNode)));
       AllowanceLedger ledger(&allowance);
       small.record().ledger = &ledger;
       const auto cut = t::read_assoc(small, "ACDBASSOC2DCONSTRAINTGROUP", version);

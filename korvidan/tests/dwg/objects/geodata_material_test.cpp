@@ -314,7 +314,7 @@ TEST(MaterialReader, TextureListsKeepWhatTheReadsAllowancePaysFor) {
   const Case cases[] = {
       {korvidan::read_allowance_limit(w.data().bytes().size()), kEntries,
        "the allowance of the record's file"},
-      {100 * entry_bytes, 100, "room for 100 entries"},
+      {100 * 2 * entry_bytes, 100, "room for 100 entries, each kept in the record and in the document"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.why);

@@ -23,6 +23,11 @@
 
 namespace korvidan {
 
+// What an element a record reader keeps costs the read, in copies of its bytes: the reader's record
+// holds it, and the document keeps it again when the record is converted (a polyline's vertices
+// are copied into the entity), both at once while the record is converted.
+inline constexpr uint64_t kListElementCopies = 2;
+
 // The object reader of one read: the decompressed objects section, the handle map into it, the
 // drawing's code page and version. Created once and then only read, by every record job at once.
 struct ObjectReader {
@@ -57,14 +62,19 @@ struct ObjectRecordReader {
   // from a read).
   AllowanceLedger* ledger = nullptr;
 
-  // Takes `bytes` for an element a list keeps: false, taking nothing, once the read's allowance
-  // cannot take them (and for every element after that).
-  bool keep_list_element(uint64_t bytes) { return ledger == nullptr || ledger->charge(bytes); }
+  // Takes what an element of `bytes` that a list keeps costs the read (kListElementCopies times
+  // its bytes): false, taking nothing, once the read's allowance cannot take them (and for every
+  // element after that).
+  bool keep_list_element(uint64_t bytes) {
+    return ledger == nullptr || ledger->charge(kListElementCopies * bytes);
+  }
   // Whether an element was dropped for want of allowance (by this record, or by one read before it
   // on the same ledger).
   bool lists_cut() const { return ledger != nullptr && ledger->cut(); }
-  // What the lists may still keep, in bytes.
-  uint64_t list_bytes_available() const { return ledger == nullptr ? UINT64_MAX : ledger->available(); }
+  // What the lists may still keep, in bytes of their elements.
+  uint64_t list_bytes_available() const {
+    return ledger == nullptr ? UINT64_MAX : ledger->available() / kListElementCopies;
+  }
   // Adds an element made of `args` to `list` when the read's allowance can take its size
   // (keep_list_element); false, the list unchanged, when it cannot. A reader goes on reading the
   // elements it does not keep, so that the fields after the list are read where they lie.
