@@ -117,15 +117,16 @@ FramedRecord view_rep_of_repeated_edges() {
 
 void BM_ViewRepOfRepeatedEdges(benchmark::State& state) {
   static const FramedRecord framed = view_rep_of_repeated_edges();
-  // As the read driver frames a record: a share of 128 bytes of lists for each byte of the file
-  // behind it, here a 50th of the record's bytes.
+  // As a read of the file holds the record: its lists take their bytes from the allowance of a file
+  // of a 50th of the record's bytes.
   const uint64_t record_bytes = framed.record.data.size_in_bits() / 8;
-  const uint64_t share = record_bytes * 128 / 50;
   std::size_t kept = 0;
   uint64_t allocated = 0;
   for (auto _ : state) {
     korvidan::ObjectRecordReader record = framed.record;
-    record.list_bytes_left = share;
+    korvidan::ReadAllowance allowance(korvidan::read_allowance_limit(record_bytes / 50));
+    korvidan::AllowanceLedger ledger(&allowance);
+    record.ledger = &ledger;
     const uint64_t before = orvane::bench::allocated_bytes_so_far();
     korvidan::dwg_class::ViewRepRecord read = korvidan::dwg_class::read_view_rep(record);
     allocated = orvane::bench::allocated_bytes_so_far() - before;

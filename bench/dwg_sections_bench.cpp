@@ -8,8 +8,8 @@
 // one LWPOLYLINE of millions of points of 4 bits (2.7 KB, 6 MB), and R2007 sections that list the
 // same page thousands of times after their end (117 KB). Each reports the time of the process's
 // first read and the growth of the resident peak over it (run the benchmark alone,
-// --benchmark_filter=<name>, for a fresh process), and what the read's decoding took of its
-// allowance.
+// --benchmark_filter=<name>, for a fresh process), and what the read took of its allowance and
+// whether it was cut.
 
 #include <benchmark/benchmark.h>
 #include <malloc.h>
@@ -239,13 +239,15 @@ BENCHMARK(BM_DataStoreScanOneSignature)
 // the resident peak it added to what the process held before it (later reads run on memory the
 // allocator kept, so their peaks say more about the allocator than about the read). Also what the
 // read kept (the entries of the handle map, the records of the class list, the entities) and what
-// its decoding took of its allowance.
+// it took of its allowance.
 void read_crafted(benchmark::State& state, const std::vector<uint8_t>& file) {
   struct Kept {
     uint64_t map_entries = 0;
     uint64_t classes = 0;
     uint64_t entities = 0;
-    uint64_t decoded_bytes = 0;
+    uint64_t charged = 0;
+    uint64_t limit = 0;
+    bool cut = false;
   };
   const auto read = [&] {
     DwgReadInput input;
@@ -253,8 +255,9 @@ void read_crafted(benchmark::State& state, const std::vector<uint8_t>& file) {
     input.fail_safe = true;
     Result<DwgReadResult> result = read_dwg(std::move(input));
     if (!result) return Kept{};
-    return Kept{result->summary.handle_count, result->document.classes.records.size(),
-                result->summary.entity_count, result->summary.decoded_bytes};
+    return Kept{result->summary.handle_count,    result->document.classes.records.size(),
+                result->summary.entity_count,    result->summary.allowance_charged,
+                result->summary.allowance_limit, result->summary.allowance_cut};
   };
   malloc_trim(0);
   orvane::bench::reset_peak_memory();
@@ -269,9 +272,9 @@ void read_crafted(benchmark::State& state, const std::vector<uint8_t>& file) {
   state.counters["map_entries"] = static_cast<double>(kept.map_entries);
   state.counters["classes"] = static_cast<double>(kept.classes);
   state.counters["entities"] = static_cast<double>(kept.entities);
-  state.counters["decoded_MiB"] = static_cast<double>(kept.decoded_bytes) / (1024.0 * 1024.0);
-  state.counters["allowance_MiB"] =
-      static_cast<double>(decoded_bytes_allowance(file.size())) / (1024.0 * 1024.0);
+  state.counters["charged_MiB"] = static_cast<double>(kept.charged) / (1024.0 * 1024.0);
+  state.counters["allowance_MiB"] = static_cast<double>(kept.limit) / (1024.0 * 1024.0);
+  state.counters["allowance_cut"] = kept.cut ? 1 : 0;
 }
 
 // 7,680 blocks of 2,050 bytes a page, 4 pages: a handles section of 62,976,000 bytes.
@@ -299,8 +302,7 @@ void BM_ReadLwPolylineOfRepeatedPoints(benchmark::State& state) {
 }
 BENCHMARK(BM_ReadLwPolylineOfRepeatedPoints)->Unit(benchmark::kMillisecond)->Iterations(3)->UseRealTime();
 
-// The same shape in pages of 29,696 bytes, as many points as the allowance of its file of 8 KB lets
-// through: 1,000,000 of them, 500 KB of section.
+// The same shape in pages of 29,696 bytes: 1,000,000 points, 500 KB of section, from a file of 8 KB.
 void BM_ReadLwPolylineOfRepeatedPointsInPages(benchmark::State& state) {
   static const std::vector<uint8_t> file = orvane::fuzz::lwpolyline_of_repeated_vertices(1'000'000, 0x7400);
   read_crafted(state, file);
@@ -309,6 +311,33 @@ BENCHMARK(BM_ReadLwPolylineOfRepeatedPointsInPages)
     ->Unit(benchmark::kMillisecond)
     ->Iterations(3)
     ->UseRealTime();
+
+// The worst inputs of 100 KB or less: what the read's allowance holds them to. Whole reads of small
+// R2007 files whose one page expands to sections that reach the allowance: an LWPOLYLINE of
+// 100,000,000 points of 4 bits (a section of 50 MB, whose points fill the rest of the allowance),
+// the same of 400,000,000 points (a section of 200 MB, which with the copies its records make is
+// more than the allowance), and 600,000 LINE records alike, each under a handle of its own (every
+// entry of the map and every record kept costs the allowance its share). Each reports the time and
+// resident peak of the process's first read, and what the read held of its allowance.
+void BM_ReadWorstLwPolylineReachingTheAllowance(benchmark::State& state) {
+  static const std::vector<uint8_t> file =
+      orvane::fuzz::lwpolyline_of_repeated_vertices(100'000'000, 50'000'100);
+  read_crafted(state, file);
+}
+BENCHMARK(BM_ReadWorstLwPolylineReachingTheAllowance)->Unit(benchmark::kMillisecond)->Iterations(1)->UseRealTime();
+
+void BM_ReadWorstSectionPastTheAllowance(benchmark::State& state) {
+  static const std::vector<uint8_t> file =
+      orvane::fuzz::lwpolyline_of_repeated_vertices(400'000'000, 200'000'100);
+  read_crafted(state, file);
+}
+BENCHMARK(BM_ReadWorstSectionPastTheAllowance)->Unit(benchmark::kMillisecond)->Iterations(1)->UseRealTime();
+
+void BM_ReadWorstTinyRecords(benchmark::State& state) {
+  static const std::vector<uint8_t> file = orvane::fuzz::line_records_repeated(600'000);
+  read_crafted(state, file);
+}
+BENCHMARK(BM_ReadWorstTinyRecords)->Unit(benchmark::kMillisecond)->Iterations(1)->UseRealTime();
 
 // Six sections of 64 bytes, each listing its own page and 2,600 page ids that the page map puts on
 // one page of 1.3 KB, which expands to 1 MiB: a file of 117 KB.

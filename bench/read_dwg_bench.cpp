@@ -11,6 +11,12 @@
 // - The large drawing's time is that of read_dwg until it returns; giving the document back
 //   afterwards is not timed with it but reported apart (ms_release_document).
 // - BM_ReadBig200kFailSafeRetryPeak: the peak memory of the retry rule's two reads against one.
+// - Every benchmark of the large drawing reports the share of the read's allowance that it holds
+//   (allowance_share, bytes held over the limit; read_input.h), and so do the BM_ReadCompressed
+//   benchmarks: small drawings whose pages compress far better than an ordinary drawing's, which a
+//   read once cut short (a blank picture of 256 KB or of 8 MB between two LINEs, a polyline of 2,000
+//   points on a circle beside a blank picture of 2 MB, a polyline whose first point repeats 40,000
+//   times before a square), each with the time of the process's first read of it.
 
 #include <benchmark/benchmark.h>
 #include <malloc.h>
@@ -28,6 +34,7 @@
 #include "bench/peak_memory.h"
 #include "korvidan/io/dwg/dwg_reader/read_dwg.h"
 #include "korvidan/support/work_pool.h"
+#include "testing/compressed_drawings.h"
 #include "testing/corpus.h"
 
 namespace {
@@ -55,21 +62,43 @@ uint64_t read_once(const std::vector<uint8_t>& file) {
   return read ? read->summary.records_built : 0;
 }
 
+// What a read kept and what it took of its allowance.
+struct ReadFigures {
+  uint64_t records = 0;
+  uint64_t charged = 0;
+  uint64_t limit = 0;
+  bool cut = false;
+};
+
+ReadFigures figures_of(const Result<DwgReadResult>& read) {
+  if (!read) return {};
+  const DwgReadSummary& s = read->summary;
+  return {s.records_built, s.allowance_charged, s.allowance_limit, s.allowance_cut};
+}
+
+void report_allowance(benchmark::State& state, const ReadFigures& figures) {
+  state.counters["allowance_share"] =
+      figures.limit == 0 ? 0.0 : static_cast<double>(figures.charged) / static_cast<double>(figures.limit);
+  state.counters["allowance_held_MiB"] = static_cast<double>(figures.charged) / (1024.0 * 1024.0);
+  state.counters["allowance_MiB"] = static_cast<double>(figures.limit) / (1024.0 * 1024.0);
+  state.counters["allowance_cut"] = figures.cut ? 1 : 0;
+}
+
 // Reads the file once per iteration, timing read_dwg alone; the document is given back with the
 // timer paused and that time is added to `release_ms`.
-uint64_t read_timed(benchmark::State& state, const std::vector<uint8_t>& file, PhaseTotals& phases,
-                    double& release_ms) {
-  uint64_t records = 0;
+ReadFigures read_timed(benchmark::State& state, const std::vector<uint8_t>& file, PhaseTotals& phases,
+                       double& release_ms) {
+  ReadFigures figures;
   for (auto _ : state) {
     std::optional<Result<DwgReadResult>> read(read_file_once(file, &phases));
     state.PauseTiming();
-    records = *read ? (*read)->summary.records_built : 0;
+    figures = figures_of(*read);
     const auto before = std::chrono::steady_clock::now();
     read.reset();
     release_ms += std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - before).count();
     state.ResumeTiming();
   }
-  return records;
+  return figures;
 }
 
 void report_phases(benchmark::State& state, const PhaseTotals& phases, double release_ms) {
@@ -97,10 +126,11 @@ void BM_ReadBig200kCold(benchmark::State& state) {
   }
   PhaseTotals phases;
   double release_ms = 0;
-  const uint64_t records = read_timed(state, file, phases, release_ms);
-  state.counters["records"] = static_cast<double>(records);
+  const ReadFigures figures = read_timed(state, file, phases, release_ms);
+  state.counters["records"] = static_cast<double>(figures.records);
   state.counters["pool_threads"] = static_cast<double>(shared_work_pool().thread_count());
   report_phases(state, phases, release_ms);
+  report_allowance(state, figures);
 }
 // Registered first, so that it is the process's first read.
 BENCHMARK(BM_ReadBig200kCold)->Unit(benchmark::kMillisecond)->Iterations(1)->UseRealTime();
@@ -116,10 +146,11 @@ void read_big(benchmark::State& state, WorkPool& pool) {
   const double before = orvane::bench::peak_memory_mib();
   PhaseTotals phases;
   double release_ms = 0;
-  const uint64_t records = read_timed(state, file, phases, release_ms);
+  const ReadFigures figures = read_timed(state, file, phases, release_ms);
   report_phases(state, phases, release_ms);
+  report_allowance(state, figures);
   const double file_mib = static_cast<double>(file.size()) / (1024.0 * 1024.0);
-  state.counters["records"] = static_cast<double>(records);
+  state.counters["records"] = static_cast<double>(figures.records);
   state.counters["file_MiB"] = file_mib;
   state.counters["peak_MiB"] = orvane::bench::peak_memory_mib();
   state.counters["peak_growth_per_file_size"] = (orvane::bench::peak_memory_mib() - before) / file_mib;
@@ -181,6 +212,44 @@ void BM_ReadBig200kFailSafeRetryPeak(benchmark::State& state) {
   state.counters["retry_peak_growth_MiB"] = retry;
 }
 BENCHMARK(BM_ReadBig200kFailSafeRetryPeak)->Unit(benchmark::kMillisecond)->Iterations(3)->UseRealTime();
+
+// A small drawing whose pages compress well: the time of the process's first read of it (run the
+// benchmark alone, --benchmark_filter=<name>, for a fresh process), then reads per iteration, and
+// the share of its allowance that the read holds.
+void read_compressed(benchmark::State& state, const std::vector<uint8_t>& file) {
+  const auto start = std::chrono::steady_clock::now();
+  ReadFigures figures = figures_of(read_file_once(file, nullptr));
+  state.counters["first_read_ms"] =
+      std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
+  for (auto _ : state) figures = figures_of(read_file_once(file, nullptr));
+  state.counters["file_KiB"] = static_cast<double>(file.size()) / 1024.0;
+  state.counters["records"] = static_cast<double>(figures.records);
+  report_allowance(state, figures);
+}
+
+void BM_ReadCompressedBlankPicture256KiB(benchmark::State& state) {
+  static const std::vector<uint8_t> file = orvane::testing::lines_around_blank_picture(256 << 10);
+  read_compressed(state, file);
+}
+BENCHMARK(BM_ReadCompressedBlankPicture256KiB)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+void BM_ReadCompressedBlankPicture8MiB(benchmark::State& state) {
+  static const std::vector<uint8_t> file = orvane::testing::lines_around_blank_picture(8 << 20);
+  read_compressed(state, file);
+}
+BENCHMARK(BM_ReadCompressedBlankPicture8MiB)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+void BM_ReadCompressedCircleBesidePicture(benchmark::State& state) {
+  static const std::vector<uint8_t> file = orvane::testing::circle_beside_blank_picture(2000, 2 << 20);
+  read_compressed(state, file);
+}
+BENCHMARK(BM_ReadCompressedCircleBesidePicture)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+void BM_ReadCompressedRepeatedPointThenSquare(benchmark::State& state) {
+  static const std::vector<uint8_t> file = orvane::testing::square_after_repeated_point(40000);
+  read_compressed(state, file);
+}
+BENCHMARK(BM_ReadCompressedRepeatedPointThenSquare)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 struct CorpusFile {
   std::string name;

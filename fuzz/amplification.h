@@ -28,6 +28,12 @@ struct CostBound {
 // The figures every target runs under (amplification.cpp says where they come from).
 extern const CostBound kCostBound;
 
+// The fixed part of a DWG read's allowance (korvidan/io/dwg/read_input.h) in the targets that read
+// DWG files: lowered from the product's hundreds of megabytes, so that an input costs at most that
+// allowance, a few times over in allocations, within the bound above; work or memory that escapes
+// the allowance then shows up in the amplification check. Every corpus drawing reads whole under it.
+inline constexpr uint64_t kDwgReadAllowanceFixedBytes = uint64_t{2} << 20;
+
 struct InputCost {
   uint64_t input_bytes = 0;
   uint64_t allocated_bytes = 0;  // every allocation during the run, freed or not

@@ -373,6 +373,35 @@ std::vector<uint8_t> lwpolyline_of_repeated_vertices(uint32_t vertices, uint64_t
   return orvane::testing::write_r2007_file(contents).bytes;
 }
 
+std::vector<uint8_t> line_records_repeated(uint32_t records) {
+  constexpr uint16_t kLine = 19;
+  RecordWriter w = orvane::testing::entity_writer(DwgVersion::AC1021);
+  BitWriter& d = w.data();
+  d.write_bit(true);  // z is zero
+  d.write_raw_double(0);
+  d.write_bit_double_with_default(1, 0);
+  d.write_raw_double(0);
+  d.write_bit_double_with_default(1, 0);
+  d.write_bit(true);  // thickness 0
+  d.write_bit(true);  // extrusion (0, 0, 1)
+  const std::vector<uint8_t> record = w.finish(kLine);
+  ObjectsSectionWriter objects;
+  for (uint32_t i = 0; i < records; ++i) objects.add(0x100 + uint64_t{i}, record);
+  orvane::testing::R2007Section handles;
+  handles.name = "AcDb:Handles";
+  handles.bytes = orvane::testing::handles_section(objects.offsets());
+  handles.form = orvane::testing::Ac21PageForm::Compressed;
+  handles.page_size = handles.bytes.size();
+  orvane::testing::R2007Section lines;
+  lines.name = "AcDb:AcDbObjects";
+  lines.bytes = objects.bytes();
+  lines.form = orvane::testing::Ac21PageForm::Compressed;
+  lines.page_size = lines.bytes.size();
+  orvane::testing::R2007FileContents contents;
+  contents.sections = {std::move(handles), std::move(lines)};
+  return orvane::testing::write_r2007_file(contents).bytes;
+}
+
 namespace {
 
 // The six sections a read extracts, each of 64 bytes, in compact maps, each listing after its own page

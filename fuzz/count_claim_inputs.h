@@ -57,6 +57,11 @@ std::vector<uint8_t> class_records_repeated(uint64_t records);
 // a file of 2.9 KB.
 std::vector<uint8_t> lwpolyline_of_repeated_vertices(uint32_t vertices, uint64_t page_size);
 
+// An R2007 file whose objects section holds `records` LINE records, all alike, each listed in the
+// handle map under a handle of its own, both sections in one page each compressed with
+// back-references: 2,000,000 records take a file of some 50 KB.
+std::vector<uint8_t> line_records_repeated(uint32_t records);
+
 // An R2007 file of the six sections a read extracts, each of 64 bytes, each listing its own page
 // and then `aliases` page ids that the page map puts on one page of about 1.3 KB, which expands to
 // 1 MiB: with 2,600 of them, 6 x 2,600 pages of 1 MiB listed in a file of 117 KB.

@@ -35,13 +35,13 @@ std::string io_failure(std::string system_text) {
   return korvidan::Error::io(std::move(system_text)).to_string();
 }
 
-// A scene that a limit of the build cut short is reported on the standard error stream, as a
-// picture left out is; the scene itself carries the omission in its count.
-void report_cut(const BuiltScene& built) {
+// A scene that a limit of the read or the build cut short is reported on the standard error stream,
+// as a picture left out is; the scene itself carries the omission in its count.
+void report_cut(const BuiltScene& built, bool read_cut) {
   std::string limits;
   for (const auto& [hit, name] :
-       {std::pair{built.cut && !built.work_spent, "primitives"}, std::pair{built.work_spent, "work"},
-        std::pair{built.text_pool_full, "text characters"},
+       {std::pair{read_cut, "the read's allowance"}, std::pair{built.cut && !built.work_spent, "primitives"},
+        std::pair{built.work_spent, "work"}, std::pair{built.text_pool_full, "text characters"},
         std::pair{built.layer_pool_full, "layer names"}}) {
     if (!hit) continue;
     if (!limits.empty()) limits += ", ";
@@ -123,8 +123,8 @@ std::string objects_lost_failure(std::string_view warning) {
 }
 
 TextResult<CadTqDocument> drawing_scene(korvidan::Document document,
-                                        const std::optional<std::string>& objects_lost, uint64_t input_bytes,
-                                        std::chrono::steady_clock::time_point started,
+                                        const std::optional<std::string>& objects_lost, bool read_cut,
+                                        uint64_t input_bytes, std::chrono::steady_clock::time_point started,
                                         PreviewProgressFn progress) {
   const std::chrono::steady_clock::time_point read_end = std::chrono::steady_clock::now();
   report(progress, 4, kNoAmount);
@@ -139,7 +139,13 @@ TextResult<CadTqDocument> drawing_scene(korvidan::Document document,
   // nothing is refused, where an empty window would pass the damage off as a drawing.
   if (objects_lost && !draws_something(built.scene))
     return std::unexpected(objects_lost_failure(*objects_lost));
-  report_cut(built);
+  // A read cut by its allowance holds part of the drawing: its scene is cut as at a limit of its own.
+  if (read_cut) {
+    CadTqDocument& scene = built.scene;
+    if (!scene.budget_cut && scene.images.omitted_count != UINT32_MAX) ++scene.images.omitted_count;
+    scene.budget_cut = true;
+  }
+  report_cut(built, read_cut);
   perf_log_stage("read", read_end - started);
   perf_log_stage("retain_model", retained - read_end);
   perf_log_stage("build_preview", built_end - retained);
@@ -201,13 +207,14 @@ TextResult<CadTqDocument> load_input(const std::filesystem::path& path, PreviewP
     case InputKind::Dwg: {
       TextResult<DwgDrawing> drawing = read_dwg_drawing(path, progress);
       if (!drawing) return std::unexpected(std::move(drawing.error()));
-      return drawing_scene(std::move(drawing->document), drawing->objects_lost, drawing_file_size(path),
-                           started, progress);
+      return drawing_scene(std::move(drawing->document), drawing->objects_lost, drawing->read_cut,
+                           drawing_file_size(path), started, progress);
     }
     case InputKind::Dxf: {
       TextResult<korvidan::Document> document = read_dxf_document(path);
       if (!document) return std::unexpected(std::move(document.error()));
-      return drawing_scene(std::move(*document), std::nullopt, drawing_file_size(path), started, progress);
+      return drawing_scene(std::move(*document), std::nullopt, false, drawing_file_size(path), started,
+                           progress);
     }
   }
   return std::unexpected("Unsupported file format: ." + ext);
@@ -304,7 +311,8 @@ TextResult<DwgDrawing> read_dwg_drawing(const std::filesystem::path& path, Previ
   korvidan::Result<korvidan::DwgReadResult> result = korvidan::read_dwg_with_fail_safe_retry_by(
       [&](bool fail_safe) { return read(path, progress, fail_safe); });
   if (!result) return std::unexpected(result.error().to_string());
-  return DwgDrawing{std::move(result->document), objects_lost_warning(result->summary)};
+  return DwgDrawing{std::move(result->document), objects_lost_warning(result->summary),
+                    result->summary.allowance_cut};
 }
 
 TextResult<korvidan::Document> read_dwg_document(const std::filesystem::path& path,

@@ -74,6 +74,8 @@ using DwgMappedRead = std::function<korvidan::Result<korvidan::DwgReadResult>(
 struct DwgDrawing {
   korvidan::Document document;
   std::optional<std::string> objects_lost;
+  // The read spent its allowance (read_input.h) and holds only the part of the drawing read before.
+  bool read_cut = false;
 };
 
 // Reads a DWG file: the file must start with "AC" and four digits; then a normal read, and when
@@ -101,11 +103,13 @@ std::string objects_lost_failure(std::string_view warning);
 // stream, one per record, then (5, 1000).
 // A read that lost the drawing's objects (`objects_lost`, the reader's warning) fails with
 // objects_lost_failure when its scene draws nothing (no segment, text, fill, picture or raster); a
-// drawing that is merely empty gives its empty scene. The stages "read", "retain_model" and
+// drawing that is merely empty gives its empty scene. The scene of a read cut by its allowance
+// (`read_cut`) holds less than the drawing draws and says so as a scene cut by its own budget does
+// (budget_cut, and one more in its pictures' omitted_count). The stages "read", "retain_model" and
 // "build_preview" are logged for a scene that is kept, never for a failure.
 [[nodiscard]] TextResult<CadTqDocument> drawing_scene(korvidan::Document document,
                                                       const std::optional<std::string>& objects_lost,
-                                                      uint64_t input_bytes,
+                                                      bool read_cut, uint64_t input_bytes,
                                                       std::chrono::steady_clock::time_point started,
                                                       PreviewProgressFn progress);
 

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <array>
+#include <optional>
 #include <stdexcept>
 
 #include "korvidan/io/dwg/dwg_reader/file_header.h"
@@ -269,6 +270,86 @@ std::vector<uint8_t> ac18_repeat_stream(std::span<const uint8_t> data, uint64_t 
   return out;
 }
 
+std::vector<uint8_t> ac18_compressed_stream(std::span<const uint8_t> data) {
+  // Greedy matching over a table of the last position of 4-byte prefixes, as ac21_compressed_stream.
+  // A match of 3 to 33 bytes is the opcode 0x20 + length - 2, a longer one 0x20 and a length
+  // extension; both take the distance less one in two bytes, whose low two bits count the literal
+  // bytes after the match (up to 3). A longer literal stretch is a literal run of its own (at least
+  // 4 bytes), and so are the stream's first bytes.
+  constexpr uint64_t kMinMatch = 4;
+  constexpr uint64_t kMaxDistance = 0x4000;
+  std::vector<uint8_t> out;
+  const uint64_t n = data.size();
+  std::vector<int64_t> last(1 << 16, -1);
+  const auto key = [&](uint64_t i) {
+    const uint32_t v =
+        data[i] | (data[i + 1] << 8) | (data[i + 2] << 16) | (static_cast<uint32_t>(data[i + 3]) << 24);
+    return (v * 2654435761u) >> 16;
+  };
+  const auto length_extension = [&](uint64_t extension) {
+    const uint64_t zeros = (extension - 1) / 255;  // each 0x00 adds 255, the closing byte its value
+    out.insert(out.end(), zeros, 0x00);
+    out.push_back(static_cast<uint8_t>(extension - 255 * zeros));
+  };
+  std::optional<std::size_t> open_match;  // the byte that counts the literals after the last match
+  uint64_t literal_start = 0;
+  const auto flush_literals = [&](uint64_t end) {
+    const uint64_t count = end - literal_start;
+    const std::span<const uint8_t> bytes = data.subspan(literal_start, count);
+    literal_start = end;
+    if (count == 0) return;
+    if (open_match && count < 4) {
+      out[*open_match] = static_cast<uint8_t>(out[*open_match] | count);
+      append(out, bytes);
+      return;
+    }
+    std::vector<uint8_t> run(bytes.begin(), bytes.end());
+    if (run.size() < 4) run.resize(4, 0);  // only a stream of fewer than 4 bytes
+    if (run.size() <= 18) {
+      out.push_back(static_cast<uint8_t>(run.size() - 3));
+    } else {
+      out.push_back(0x00);
+      length_extension(run.size() - 18);
+    }
+    append(out, run);
+  };
+  uint64_t i = 0;
+  while (i + 4 <= n) {
+    const uint32_t k = key(i);
+    const int64_t candidate = last[k];
+    last[k] = static_cast<int64_t>(i);
+    uint64_t length = 0;
+    // The stream opens with a literal run of at least 4 bytes.
+    if (candidate >= 0 && i - static_cast<uint64_t>(candidate) <= kMaxDistance && (open_match || i >= 4)) {
+      const auto from = static_cast<uint64_t>(candidate);
+      while (i + length < n && data[from + length] == data[i + length]) ++length;
+    }
+    if (length < kMinMatch) {
+      ++i;
+      continue;
+    }
+    flush_literals(i);
+    const uint64_t offset = i - static_cast<uint64_t>(candidate) - 1;
+    if (length <= 33) {
+      out.push_back(static_cast<uint8_t>(0x20 + length - 2));
+    } else {
+      out.push_back(0x20);
+      length_extension(length - 33);
+    }
+    out.push_back(static_cast<uint8_t>((offset & 0x3F) << 2));
+    out.push_back(static_cast<uint8_t>(offset >> 6));
+    open_match = out.size() - 2;
+    for (uint64_t j = i + 1; j < i + length && j + 4 <= n; j += 1 + (length > 64 ? length / 64 : 0)) {
+      last[key(j)] = static_cast<int64_t>(j);
+    }
+    i += length;
+    literal_start = i;
+  }
+  flush_literals(n);
+  out.push_back(0x11);
+  return out;
+}
+
 std::vector<uint8_t> ac21_repeat_stream(std::span<const uint8_t> pattern, uint64_t size) {
   std::vector<uint8_t> out = ac21_literal_stream(pattern);
   const uint64_t distance = pattern.size() - 1;
@@ -531,8 +612,9 @@ PagedFile write_paged_file(const PagedFileContents& contents) {
     for (uint64_t start = 0; start < section.bytes.size(); start += section.page_size) {
       const uint64_t n = std::min<uint64_t>(section.page_size, section.bytes.size() - start);
       const std::span<const uint8_t> chunk(section.bytes.data() + start, n);
-      raw.pages.push_back(section.compressed ? ac18_literal_stream(chunk)
-                                             : std::vector<uint8_t>(chunk.begin(), chunk.end()));
+      raw.pages.push_back(!section.compressed       ? std::vector<uint8_t>(chunk.begin(), chunk.end())
+                          : section.back_references ? ac18_compressed_stream(chunk)
+                                                    : ac18_literal_stream(chunk));
       raw.start_offsets.push_back(start);
     }
   }

@@ -32,6 +32,10 @@ std::vector<uint8_t> ac21_literal_stream(std::span<const uint8_t> data);
 // up to 65,791 bytes at its distance (at most 65,536); `size` exceeds the pattern by 0 or by 256
 // bytes or more.
 std::vector<uint8_t> ac18_repeat_stream(std::span<const uint8_t> data, uint64_t period);
+
+// An AC18 stream of any data, compressed with back-references as the format allows them (greedy,
+// up to 16,384 bytes back): runs of one byte and repeated records shrink to a few bytes each.
+std::vector<uint8_t> ac18_compressed_stream(std::span<const uint8_t> data);
 std::vector<uint8_t> ac21_repeat_stream(std::span<const uint8_t> pattern, uint64_t size);
 
 // An AC21 stream of any data, compressed with back-references (greedy, up to 65,535 bytes back):
@@ -75,8 +79,9 @@ LocatorFile write_locator_file(const LocatorFileContents& contents);
 struct PagedSection {
   std::string name;
   std::vector<uint8_t> bytes;
-  bool compressed = true;       // literal-only AC18 pages; otherwise stored (encoding 1)
-  uint32_t page_size = 0x7400;  // the descriptor's max size: bytes per page
+  bool compressed = true;        // literal-only AC18 pages; otherwise stored (encoding 1)
+  uint32_t page_size = 0x7400;   // the descriptor's max size: bytes per page
+  bool back_references = false;  // compressed pages with back-references (ac18_compressed_stream)
 };
 
 struct PagedFileContents {

@@ -394,7 +394,9 @@ TEST(PerfLog, AppendsOneStageLinePerCall) {
 
 // A read that lost the drawing's objects fails as a damaged file when its scene draws nothing,
 // where a blank window would pass the damage off as a drawing; what still draws is kept, and a
-// drawing that is merely empty loads. A failure logs no stage.
+// drawing that is merely empty loads. A failure logs no stage. The scene of a read that its
+// allowance cut is cut as a scene its own budget cuts: it says so in budget_cut (so that the
+// control's direct load does not adopt it) and in one more omitted picture.
 TEST(DrawingScene, ADrawingThatLostItsObjectsFailsWhenNothingIsDrawn) {
   const std::string warning = "Failed to extract handles section: Parse error: Invalid sentinel";
   struct Case {
@@ -402,6 +404,7 @@ TEST(DrawingScene, ADrawingThatLostItsObjectsFailsWhenNothingIsDrawn) {
     bool lost;
     const char* failure;  // null: a scene
     const char* why;
+    bool read_cut = false;
   };
   const Case cases[] = {
       {false, true,
@@ -410,6 +413,7 @@ TEST(DrawingScene, ADrawingThatLostItsObjectsFailsWhenNothingIsDrawn) {
        "nothing drawn and the objects lost"},
       {true, true, nullptr, "something drawn all the same"},
       {false, false, nullptr, "an empty drawing"},
+      {true, false, nullptr, "a read cut by its allowance", true},
   };
   ScratchDir dir;
   const std::filesystem::path log = dir.path("perf.log");
@@ -418,8 +422,8 @@ TEST(DrawingScene, ADrawingThatLostItsObjectsFailsWhenNothingIsDrawn) {
     if (c.with_line) testing::add(document, testing::line(0, 0, 10, 10));
     set_env("ORVANETQ_PERF_LOG", log.string());
     const TextResult<CadTqDocument> scene =
-        drawing_scene(std::move(document), c.lost ? std::optional<std::string>(warning) : std::nullopt, 0,
-                      std::chrono::steady_clock::now(), nullptr);
+        drawing_scene(std::move(document), c.lost ? std::optional<std::string>(warning) : std::nullopt,
+                      c.read_cut, 0, std::chrono::steady_clock::now(), nullptr);
     set_env("ORVANETQ_PERF_LOG", "");
     const size_t logged = std::filesystem::exists(log) ? testing::read_file(log).size() : 0;
     std::filesystem::remove(log);
@@ -432,6 +436,8 @@ TEST(DrawingScene, ADrawingThatLostItsObjectsFailsWhenNothingIsDrawn) {
     ASSERT_TRUE(scene.has_value()) << c.why << ": " << scene.error();
     EXPECT_EQ(scene->segments.size(), c.with_line ? 1u : 0u) << c.why;
     EXPECT_EQ(scene->layers.size(), 1u) << c.why;
+    EXPECT_EQ(scene->budget_cut, c.read_cut) << c.why;
+    EXPECT_EQ(scene->images.omitted_count, c.read_cut ? 1u : 0u) << c.why;
     EXPECT_GT(logged, 0u) << c.why;
   }
 }

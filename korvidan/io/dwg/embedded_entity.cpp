@@ -161,7 +161,7 @@ bool is_decoded_type(uint16_t code) {
 }
 
 // As decode_embedded_entity; the lists of an entity that a record carries take their elements from
-// that record's share of the file, as the record's own lists do.
+// the read's allowance through that record's ledger, as the record's own lists do.
 std::optional<EmbeddedEntity> decode_carried(uint16_t type_code, uint64_t bit_count,
                                              std::vector<uint8_t> bytes, DwgFormatClass format_class,
                                              DwgVersion version, ObjectRecordReader* carrier) {
@@ -172,13 +172,8 @@ std::optional<EmbeddedEntity> decode_carried(uint16_t type_code, uint64_t bit_co
     return make<EmbeddedEntityKind::Undecoded>(UndecodedEntity{type_code, bit_count, std::move(bytes)});
   }
   ObjectRecordReader record = bare_reader(std::move(bytes), version);
-  if (carrier != nullptr) record.list_bytes_left = carrier->list_bytes_left;
-  std::optional<EmbeddedEntity> entity = decode(type_code, record, format_class, version);
-  if (carrier != nullptr) {
-    carrier->list_bytes_left = record.list_bytes_left;
-    carrier->lists_cut = carrier->lists_cut || record.lists_cut;
-  }
-  return entity;
+  if (carrier != nullptr) record.ledger = carrier->ledger;
+  return decode(type_code, record, format_class, version);
 }
 
 }  // namespace

@@ -36,8 +36,8 @@ std::optional<EmbeddedEntity> decode_embedded_entity(uint16_t type_code, uint64_
 // Takes `byte_count` bytes from the record's data stream at its bit position and decodes them with
 // a bit count of 8 x byte_count. The stream moves on by those bytes; only the bytes it still holds
 // are copied (the rest would read as zeros), so a damaged count never allocates more than the
-// record. The entity's lists are the record's: they keep what the record's share of the file still
-// holds (ObjectRecordReader::keep_list_element).
+// record. The entity's lists are the record's: they keep what the read's allowance still holds,
+// charged to the record's ledger (ObjectRecordReader::keep_list_element).
 std::optional<EmbeddedEntity> read_embedded_entity(ObjectRecordReader& record, uint16_t type_code,
                                                    uint64_t byte_count, DwgFormatClass format_class,
                                                    DwgVersion version);

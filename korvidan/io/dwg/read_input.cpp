@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <limits>
 
+#include "korvidan/io/dwg/note_text.h"
 #include "korvidan/support/saturating.h"
 #include "korvidan/support/work_pool.h"
 
@@ -45,25 +46,100 @@ void PhaseTimes::report(std::string_view phase) const {
   if (timer_ != nullptr && *timer_) (*timer_)(phase, total_);
 }
 
-uint64_t decoded_bytes_allowance(uint64_t file_size) {
-  return saturating_add(saturating_mul(file_size, kDecodedBytesPerFileByte), kDecodedBytesBase);
+uint64_t read_allowance_limit(uint64_t file_size, uint64_t fixed) {
+  return saturating_add(saturating_mul(file_size, kReadAllowanceBytesPerFileByte), fixed);
 }
 
-uint64_t decoded_bytes_left(const DwgReadInput& input) {
-  const uint64_t allowance = decoded_bytes_allowance(input.data.size());
-  return allowance - std::min(allowance, input.decoded_bytes);
+uint64_t ReadAllowance::left() const {
+  const uint64_t taken = charged();
+  return limit_ - std::min(limit_, taken);
 }
 
-bool take_decoded_bytes(DwgReadInput& input, uint64_t bytes) {
-  if (bytes > decoded_bytes_left(input)) return false;
-  input.decoded_bytes += bytes;
+bool ReadAllowance::take(uint64_t bytes) {
+  if (bytes == 0) return true;
+  return take_block(bytes, bytes) == bytes;
+}
+
+uint64_t ReadAllowance::take_up_to(uint64_t bytes) {
+  if (bytes == 0) return 0;
+  uint64_t taken = charged_.load(std::memory_order_relaxed);
+  uint64_t got = 0;
+  do {
+    got = cut() ? 0 : std::min(bytes, limit_ - std::min(limit_, taken));
+  } while (got != 0 && !charged_.compare_exchange_weak(taken, taken + got, std::memory_order_relaxed));
+  if (got < bytes) cut_.store(true, std::memory_order_relaxed);
+  return got;
+}
+
+uint64_t ReadAllowance::take_block(uint64_t needed, uint64_t wanted) {
+  wanted = std::max(wanted, needed);
+  uint64_t taken = charged_.load(std::memory_order_relaxed);
+  uint64_t got = 0;
+  do {
+    const uint64_t left = limit_ - std::min(limit_, taken);
+    if (cut() || left < needed) {
+      cut_.store(true, std::memory_order_relaxed);
+      return 0;
+    }
+    got = std::min(wanted, left);
+  } while (!charged_.compare_exchange_weak(taken, taken + got, std::memory_order_relaxed));
+  return got;
+}
+
+void ReadAllowance::give_back(uint64_t bytes) {
+  charged_.fetch_sub(std::min(bytes, charged()), std::memory_order_relaxed);
+}
+
+void ReadAllowance::rewind(Mark mark) {
+  charged_.store(mark.charged, std::memory_order_relaxed);
+  cut_.store(mark.cut, std::memory_order_relaxed);
+}
+
+namespace {
+
+// A ledger takes its bytes from the allowance this many at a time (or what is left, near the end),
+// so that the shared counter is touched once for thousands of list elements.
+constexpr uint64_t kLedgerBlockBytes = uint64_t{256} << 10;
+
+}  // namespace
+
+uint64_t AllowanceLedger::available() const {
+  if (allowance_ == nullptr) return UINT64_MAX;
+  return cut_ || allowance_->cut() ? 0 : saturating_add(held_, allowance_->left());
+}
+
+void AllowanceLedger::settle() {
+  if (allowance_ == nullptr || held_ == 0) return;
+  allowance_->give_back(held_);
+  held_ = 0;
+}
+
+bool AllowanceLedger::refill(uint64_t bytes) {
+  if (allowance_ == nullptr) return true;
+  if (cut_) return false;
+  const uint64_t needed = bytes - held_;
+  const uint64_t got = allowance_->take_block(needed, std::max(needed, kLedgerBlockBytes));
+  if (got == 0) {
+    // Spent: what the ledger still holds goes back, so that no later charge succeeds either.
+    settle();
+    cut_ = true;
+    return false;
+  }
+  held_ = held_ + got - bytes;
   return true;
 }
 
-uint64_t take_decoded_bytes_up_to(DwgReadInput& input, uint64_t bytes) {
-  const uint64_t taken = std::min(bytes, decoded_bytes_left(input));
-  input.decoded_bytes += taken;
-  return taken;
+std::string allowance_cut_reason(uint64_t limit, uint64_t file_size) {
+  return ": the read has reached its allowance of " + decimal(limit) + " bytes for a file of " +
+         decimal(file_size) + " bytes; what follows is not read";
+}
+
+ReadAllowance& read_allowance(DwgReadInput& input) {
+  if (!input.allowance) {
+    input.allowance =
+        std::make_shared<ReadAllowance>(read_allowance_limit(input.data.size(), input.allowance_fixed));
+  }
+  return *input.allowance;
 }
 
 void merge_reader_notes(ReaderNotes& target, ReaderNotes&& source) {

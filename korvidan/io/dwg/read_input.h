@@ -3,6 +3,7 @@
 // What one DWG read passes from step to step: the input with the file's bytes and read position,
 // and the reporting operations every step uses (capped notes, section diagnostics).
 
+#include <atomic>
 #include <chrono>
 #include <cstdint>
 #include <functional>
@@ -59,22 +60,111 @@ class PhaseTimes {
   std::chrono::nanoseconds total_{0};
 };
 
-// What the container decoding of one read may produce, all of it together: every buffer that
-// extracting the read's sections and system pages fills (a section's bytes, whether copied,
-// decompressed or decoded, and each page's decoded or decompressed bytes that are not written
-// straight into their section) takes its size from one allowance of kDecodedBytesPerFileByte
-// bytes per byte of the file plus kDecodedBytesBase. The file's maps may announce sections of any
-// size that a few bytes of compressed data expand to (R2007 pages up to 16,384 bytes a byte), and
-// every byte decoded costs again in the records read from it; the allowance holds all of that to
-// the file's size. No drawing comes near it: the corpus drawings take at most 5.6 % of theirs (the
-// small R2007 drawings, 3.6 bytes a byte of the file: their pages are copied out, de-interleaved
-// and decompressed), the large R2000 drawing 1.6 %. The constant serves the maps and sections of
-// the smallest files.
-inline constexpr uint64_t kDecodedBytesPerFileByte = 64;
-inline constexpr uint64_t kDecodedBytesBase = uint64_t{64} << 10;
+// What one read may hold, all of it together, in one currency: bytes of memory. Every section and
+// system page the container decodes (and every buffer a page is decoded through), every entry of the
+// handle map, every record kept and every element of every list a record reader keeps takes its
+// bytes from the read's one allowance, and nothing gives them back. The allowance has a fixed part,
+// sized for the machine, and a part per byte of the file: a file's maps may announce sections that
+// a few bytes of compressed data expand to (AC18 up to 256 bytes a byte, AC21 far more), and a list
+// element of a few bits may take a hundred bytes, so only what the read holds bounds what it costs.
+// A read that reaches its allowance is cut there (said once, as "allowance-cut") and decodes nothing
+// after that. Calibrated in bench/: honest drawings take under a tenth of theirs (the large R2000
+// drawing of the corpus, 13 MB, 7 %; a blank picture of 8 MB pasted in a drawing of 51 KB, 8 %:
+// read_dwg_bench.cpp), and the worst inputs of 100 KB or less that reach it (dwg_sections_bench.cpp)
+// take about two seconds and a few hundred MB on one core of a shared machine: what a read holds
+// costs about its bytes again in time, and a list that the allowance cuts is still read to its end.
+//
+// The fixed part is the one place where the pointer size matters: a 32-bit process (the control's
+// direct load) has far less address space than the 64-bit parser service, and a read cut there is
+// loaded again through the service, whose allowance is larger.
+inline constexpr uint64_t kReadAllowanceFixedBytes =
+    sizeof(void*) >= 8 ? uint64_t{192} << 20 : uint64_t{64} << 20;
+inline constexpr uint64_t kReadAllowanceBytesPerFileByte = 96;
 
-// The allowance of a read of a file of `file_size` bytes (saturating).
-uint64_t decoded_bytes_allowance(uint64_t file_size);
+// The allowance of a read of a file of `file_size` bytes with the fixed part `fixed` (saturating).
+uint64_t read_allowance_limit(uint64_t file_size, uint64_t fixed = kReadAllowanceFixedBytes);
+
+// The allowance of one read, shared by every step and by the jobs of the pool, which take from it
+// through ledgers (AllowanceLedger). Once a take fails the allowance is cut: every later take fails
+// too, so that what a read keeps ends at one place.
+class ReadAllowance {
+ public:
+  explicit ReadAllowance(uint64_t limit) : limit_(limit) {}
+  ReadAllowance(const ReadAllowance&) = delete;
+  ReadAllowance& operator=(const ReadAllowance&) = delete;
+
+  uint64_t limit() const { return limit_; }
+  // What has been taken and not given back.
+  uint64_t charged() const { return charged_.load(std::memory_order_relaxed); }
+  uint64_t left() const;
+  // Whether a take has failed.
+  bool cut() const { return cut_.load(std::memory_order_relaxed); }
+
+  // Takes `bytes`: true when that many are left (a take of 0 always succeeds); otherwise takes
+  // nothing, cuts the allowance and returns false.
+  [[nodiscard]] bool take(uint64_t bytes);
+  // Takes as much of `bytes` as is left and returns it; less than `bytes` cuts the allowance.
+  uint64_t take_up_to(uint64_t bytes);
+  // Takes `wanted` bytes, or what is left when that is less but at least `needed`, and returns it;
+  // 0, taking nothing and cutting the allowance, when fewer than `needed` are left.
+  uint64_t take_block(uint64_t needed, uint64_t wanted);
+  // Gives back bytes that were taken and not spent (what a ledger holds when it ends).
+  void give_back(uint64_t bytes);
+
+  // Where the allowance stands, and a return there: a step that ran jobs in parallel and must read
+  // their work again one after another, so that a cut falls where a read on one thread puts it.
+  struct Mark {
+    uint64_t charged = 0;
+    bool cut = false;
+  };
+  Mark mark() const { return {charged(), cut()}; }
+  void rewind(Mark mark);
+
+  // True once: for the step that reports the cut. A read says it was cut once, whatever it lost.
+  bool claim_cut_report() { return !reported_.exchange(true); }
+  bool cut_reported() const { return reported_.load(std::memory_order_relaxed); }
+
+ private:
+  uint64_t limit_;
+  std::atomic<uint64_t> charged_{0};
+  std::atomic<bool> cut_{false};
+  std::atomic<bool> reported_{false};
+};
+
+// What one job (or one step on the reading thread) takes from a read's allowance: it takes blocks
+// and spends them element by element, so that a list element costs a comparison and a subtraction,
+// and gives back what it holds unspent when it ends. Without an allowance every charge succeeds.
+class AllowanceLedger {
+ public:
+  explicit AllowanceLedger(ReadAllowance* allowance)
+      : allowance_(allowance), held_(allowance == nullptr ? UINT64_MAX : 0) {}
+  ~AllowanceLedger() { settle(); }
+  AllowanceLedger(const AllowanceLedger&) = delete;
+  AllowanceLedger& operator=(const AllowanceLedger&) = delete;
+
+  // Spends `bytes`: true when the allowance holds them; false, spending nothing, once it does not
+  // (and from then on).
+  bool charge(uint64_t bytes) {
+    if (bytes <= held_) {
+      held_ -= bytes;
+      return true;
+    }
+    return refill(bytes);
+  }
+  // Whether a charge of this ledger has failed.
+  bool cut() const { return cut_; }
+  // What the ledger could still spend: what it holds and what is left of the allowance.
+  uint64_t available() const;
+  // Gives back what the ledger holds unspent.
+  void settle();
+
+ private:
+  bool refill(uint64_t bytes);
+
+  ReadAllowance* allowance_;
+  uint64_t held_;
+  bool cut_ = false;
+};
 
 // The input of one read. The caller owns it and keeps `data` alive for the read; the read moves
 // `position` and collects its notes and diagnostics here. A step that reads outside `data` fails
@@ -90,18 +180,19 @@ struct DwgReadInput {
   std::shared_ptr<const ProgressCallback> progress;  // shared with the object reading
   std::shared_ptr<const PhaseTimer> phase_timer;      // shared with the object reading
   bool fail_safe = false;
-  // What the read's container decoding has taken of its allowance so far.
-  uint64_t decoded_bytes = 0;
+  // The fixed part of the read's allowance (read_allowance_limit); the fuzz targets lower it.
+  uint64_t allowance_fixed = kReadAllowanceFixedBytes;
+  // The read's allowance, shared with the object reading; made by read_allowance on first use.
+  std::shared_ptr<ReadAllowance> allowance;
 };
 
-// What is left of the read's allowance of decoded bytes.
-uint64_t decoded_bytes_left(const DwgReadInput& input);
+// How a note of a cut read ends: ": the read has reached its allowance of {limit} bytes for a file of
+// {file_size} bytes; what follows is not read".
+std::string allowance_cut_reason(uint64_t limit, uint64_t file_size);
 
-// Takes `bytes` of the allowance: true when that many are left; false, taking nothing, otherwise.
-[[nodiscard]] bool take_decoded_bytes(DwgReadInput& input, uint64_t bytes);
-
-// Takes as much of `bytes` as is left of the allowance and returns it.
-uint64_t take_decoded_bytes_up_to(DwgReadInput& input, uint64_t bytes);
+// The allowance of the input's read: made on first use, of read_allowance_limit of the data's size
+// and the input's fixed part.
+ReadAllowance& read_allowance(DwgReadInput& input);
 
 // A cursor over the input's data at its position; hand the position back with `input.position =
 // cursor.pos` when the step ends (also on failure).

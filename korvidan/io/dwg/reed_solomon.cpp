@@ -13,7 +13,9 @@ namespace {
 // The decompressor may read up to this many bytes past a page's data and write as many past its
 // size; the slack is zeros going in and discarded coming out.
 constexpr uint64_t kSlack = 64;
-// No page holds more than this; the callers refuse larger sizes before they get here.
+// No page's padded data is more than this (the page geometry refuses larger ones before they get
+// here). What a page expands to is the caller's to bound: it takes the buffer from the read's
+// allowance first.
 constexpr uint64_t kMaxPageBytes = 100'000'000;
 constexpr unsigned kCodewordBytes = 255;
 constexpr unsigned kMostParity = 16;
@@ -238,9 +240,7 @@ Result<std::vector<uint8_t>> reed_solomon_decode_pages(std::span<const uint8_t> 
                                                        uint64_t data_bytes_per_codeword,
                                                        uint64_t compressed_size, uint64_t uncompressed_size,
                                                        uint64_t* expanded, ReedSolomonCheck* check) {
-  if (padded_length > kMaxPageBytes || uncompressed_size > kMaxPageBytes) {
-    return std::unexpected(Error::invalid_format("page sizes out of range"));
-  }
+  if (padded_length > kMaxPageBytes) return std::unexpected(Error::invalid_format("page sizes out of range"));
   std::vector<uint8_t> plain = plain_page(raw, padded_length, codeword_count, data_bytes_per_codeword,
                                           compressed_size != uncompressed_size, check);
   if (compressed_size == uncompressed_size) {
@@ -262,9 +262,7 @@ Result<bool> reed_solomon_decode_page_into(std::span<const uint8_t> raw, uint64_
                                            uint64_t compressed_size, std::span<uint8_t> destination,
                                            uint64_t* expanded, ReedSolomonCheck* check) {
   const uint64_t uncompressed_size = destination.size();
-  if (padded_length > kMaxPageBytes || uncompressed_size > kMaxPageBytes) {
-    return std::unexpected(Error::invalid_format("page sizes out of range"));
-  }
+  if (padded_length > kMaxPageBytes) return std::unexpected(Error::invalid_format("page sizes out of range"));
   const std::vector<uint8_t> plain = plain_page(raw, padded_length, codeword_count, data_bytes_per_codeword,
                                                 compressed_size != uncompressed_size, check);
   if (compressed_size == uncompressed_size) {

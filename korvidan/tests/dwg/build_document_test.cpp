@@ -2,8 +2,10 @@
 // catalogue, table and record passes, the summary note, progress, timing lines, new handles (also for
 // entities that repeat a handle), and a result that does not depend on the number of worker threads.
 
+#include <algorithm>
 #include <cstdlib>
 #include <functional>
+#include <memory>
 #include <string>
 #include <utility>
 #include <vector>
@@ -11,6 +13,7 @@
 #include <gtest/gtest.h>
 
 #include "korvidan/io/dwg/dwg_document_builder/build_document.h"
+#include "korvidan/io/dwg/note_text.h"
 #include "korvidan/support/hex_values.h"
 #include "korvidan/support/work_pool.h"
 #include "testing/dwg_build_fixture.h"
@@ -32,13 +35,16 @@ struct Built {
 // 0x1F and 0x1E (no block record has them unless the section defines one).
 Built build(const SectionFixture& section, std::size_t threads = 1,
             const std::function<void(Document&)>& prepare = nullptr,
-            RecordConverter convert = &orvane::testing::convert_for_tests) {
+            RecordConverter convert = &orvane::testing::convert_for_tests,
+            std::shared_ptr<ReadAllowance> allowance = nullptr) {
   Built out;
   out.document = Document::with_version(section.version());
   out.document.header.model_space_block_handle = 0;
   out.document.header.paper_space_block_handle = 0;
   if (prepare) prepare(out.document);
   DwgBuildInput input = section.input();
+  input.allowance = std::move(allowance);
+  input.file_size = 1000;
   std::vector<uint16_t>* progress = &out.progress;
   input.progress =
       std::make_shared<const ProgressCallback>([progress](uint16_t v) { progress->push_back(v); });
@@ -445,11 +451,88 @@ TEST(BuildDocument, OneWorkerAndSixteenBuildTheSameDocument) {
     }
   }
   orvane::testing::set_failing_handle(0x400);
-  const std::string one = summary_of(build(section, 1));
-  const std::string sixteen = summary_of(build(section, 16));
+  // Whole, and cut by the read's allowance where a read on one thread cuts it: after the two table
+  // records (256 bytes each) and 1,000 records of the record pass, whatever the threads held of the
+  // allowance when it ran out.
+  const uint64_t cut = 2 * kRecordKeptBytes + 1000 * kRecordKeptBytes + 100;
+  for (const uint64_t limit : {UINT64_MAX, cut}) {
+    SCOPED_TRACE(limit);
+    const auto allowance = [&] { return std::make_shared<ReadAllowance>(limit); };
+    const Built one = build(section, 1, nullptr, &orvane::testing::convert_for_tests, allowance());
+    const Built sixteen = build(section, 16, nullptr, &orvane::testing::convert_for_tests, allowance());
+    EXPECT_EQ(summary_of(one), summary_of(sixteen));
+    EXPECT_NE(summary_of(one).find("record-decode-panicked"), std::string::npos);
+    if (limit != cut) continue;
+    // 1,000 records read (0x100 to 0x4E7): their entities, but the one at 0x400, which fails.
+    std::size_t entities = 0;
+    for (Handle h = 0x100; h <= 0x4E7; ++h) entities += h % 7 != 0 && h != 0x400 ? 1 : 0;
+    EXPECT_EQ(one.document.entities.size(), entities);
+    ASSERT_FALSE(one.result.diagnostics.entries.empty());
+    const Diagnostic& last = one.result.diagnostics.entries.back();
+    EXPECT_EQ(last.code, "allowance-cut");
+    EXPECT_EQ(
+        last.message,
+        "Record at handle 0x4E8, type_code=19 is not read, and 1048 more records are not read: the read "
+        "has reached its allowance of " +
+            std::to_string(cut) + " bytes for a file of 1000 bytes; what follows is not read");
+  }
   orvane::testing::set_failing_handle(0);
-  EXPECT_EQ(one, sixteen);
-  EXPECT_NE(one.find("record-decode-panicked"), std::string::npos);
+}
+
+// A layer reference of nine bytes of extended data holds the layer's whole name: 1,200 LINEs, each
+// with ten references to a layer named by 1,000 characters, decode to some 12 MB. The decoded values
+// take their bytes from the read's allowance: with some 5 MB left for them, the entities before the
+// one it runs out in keep all ten values, that one fewer, the later ones none, the build says so
+// once, and one thread and sixteen give the same document.
+TEST(BuildDocument, DecodedExtendedDataIsHeldToTheReadsAllowance) {
+  SectionFixture section(DwgVersion::AC1018);
+  section.add_object(0x12, 67,
+                     [](orvane::testing::RecordWriter& w) { orvane::testing::write_appid(w, "ACAD"); });
+  section.add_object(0x13, 51, [](orvane::testing::RecordWriter& w) {
+    orvane::testing::write_layer(w, {std::string(1000, 'L')});
+  });
+  std::vector<uint8_t> references;
+  for (int i = 0; i < 10; ++i) {
+    references.push_back(3);
+    for (const uint8_t b : {0, 0, 0, 0, 0, 0, 0, 0x13}) references.push_back(b);
+  }
+  for (Handle h = 0x100; h < 0x100 + 1200; ++h) {
+    EntityCommonSpec spec;
+    spec.handle = h;
+    spec.extended_data = {{0x12, references}};
+    section.add_entity(h, 19, spec);
+  }
+  const auto values_of = [](const Built& b) {
+    std::vector<std::size_t> values;
+    for (const SharedEntity& e : b.document.entities) {
+      const std::vector<ExtendedDataEntry>& data = e->common().extended_data();
+      values.push_back(data.empty() ? 0 : data[0].values.size());
+    }
+    return values;
+  };
+  const auto whole_allowance = std::make_shared<ReadAllowance>(UINT64_MAX);
+  const Built whole = build(section, 1, nullptr, &orvane::testing::convert_for_tests, whole_allowance);
+  EXPECT_EQ(values_of(whole), std::vector<std::size_t>(1200, 10));
+  const uint64_t limit = whole_allowance->charged() - 7'000'000;
+  const Built one =
+      build(section, 1, nullptr, &orvane::testing::convert_for_tests, std::make_shared<ReadAllowance>(limit));
+  const Built sixteen = build(section, 16, nullptr, &orvane::testing::convert_for_tests,
+                              std::make_shared<ReadAllowance>(limit));
+  EXPECT_EQ(summary_of(one), summary_of(sixteen));
+  const std::vector<std::size_t> values = values_of(one);
+  const auto cut = std::find_if(values.begin(), values.end(), [](std::size_t v) { return v < 10; });
+  ASSERT_NE(cut, values.end());
+  const std::size_t at = static_cast<std::size_t>(cut - values.begin());
+  EXPECT_GT(at, 512u) << "the cut falls in a later chunk of the pool";
+  EXPECT_TRUE(std::all_of(cut + 1, values.end(), [](std::size_t v) { return v == 0; }));
+  ASSERT_EQ(one.result.diagnostics.size(), 1u);
+  EXPECT_EQ(one.result.diagnostics.entries[0].code, "allowance-cut");
+  EXPECT_EQ(one.result.diagnostics.entries[0].message,
+            "Entity LINE " + hex_form(0x100 + at) +
+                " keeps what the allowance held of its extended data, and the extended data of " +
+                std::to_string(1199 - at) +
+                " more entities is not decoded: the read has reached its allowance of " +
+                std::to_string(limit) + " bytes for a file of 1000 bytes; what follows is not read");
 }
 
 }  // namespace build_document_test

@@ -1,5 +1,6 @@
 #include "korvidan/io/dwg/decompressor_ac18.h"
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -58,7 +59,9 @@ TEST(DecompressAc18, DecodesOpcodes) {
 }
 
 // Data that repeats itself after a head that does not, with a tail, as the test writer's streams of
-// repeats encode it: long matches at the period's distance between literal runs.
+// repeats encode it: long matches at the period's distance between literal runs; and as its
+// compressed streams encode it, with matches of every length and literal stretches of 1 to 3 bytes
+// between them.
 TEST(DecompressAc18, RepeatStreamsOfTheTestWriterRoundTrip) {
   for (const std::size_t period : {1u, 39u, 5000u}) {
     std::vector<uint8_t> data(100000);
@@ -67,6 +70,29 @@ TEST(DecompressAc18, RepeatStreamsOfTheTestWriterRoundTrip) {
     data.back() = 0xEE;
     EXPECT_EQ(decompress_ac18(orvane::testing::ac18_repeat_stream(data, period), data.size()), data)
         << period;
+    const std::vector<uint8_t> stream = orvane::testing::ac18_compressed_stream(data);
+    EXPECT_EQ(decompress_ac18(stream, data.size()), data) << period;
+    EXPECT_LT(stream.size(), data.size() / 20) << period;
+  }
+  // Records of a few bytes that differ in one byte: short matches with 1 to 3 literals after each.
+  std::vector<uint8_t> records;
+  for (int i = 0; i < 3000; ++i) {
+    const uint8_t varied[] = {1,
+                              2,
+                              3,
+                              4,
+                              5,
+                              6,
+                              static_cast<uint8_t>(i),
+                              static_cast<uint8_t>(i >> 4),
+                              static_cast<uint8_t>(i * 31)};
+    records.insert(records.end(), varied, varied + 6 + i % 4);
+  }
+  for (const std::size_t n : {std::size_t{0}, std::size_t{3}, std::size_t{7}, records.size()}) {
+    const std::vector<uint8_t> data(records.begin(), records.begin() + static_cast<std::ptrdiff_t>(n));
+    EXPECT_EQ(decompress_ac18(orvane::testing::ac18_compressed_stream(data), std::max<std::size_t>(n, 1)),
+              data)
+        << n;
   }
 }
 

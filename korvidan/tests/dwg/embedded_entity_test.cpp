@@ -194,9 +194,9 @@ TEST(EmbeddedEntity, CopiesOutOfAStreamAreBoundedByIt) {
 }
 
 // The lists of an entity that a record carries are the record's own: a spline of 1,000 knots read
-// out of a record whose share of the file holds 100 of them keeps those 100 and no control point,
-// and the record says that its lists were cut.
-TEST(EmbeddedEntity, CarriedListsKeepWhatTheRecordsShareHolds) {
+// out of a record whose read has an allowance of 100 of them left keeps those 100 and no control
+// point, and the record says that its lists were cut.
+TEST(EmbeddedEntity, CarriedListsKeepWhatTheReadsAllowanceHolds) {
   BitWriter s;
   s.write_bit_long(1);  // scenario
   s.write_bit_long(0);  // spline flags
@@ -211,7 +211,9 @@ TEST(EmbeddedEntity, CarriedListsKeepWhatTheRecordsShareHolds) {
   for (int i = 0; i < 1000; ++i) s.write_bit_double(i);
   s.write_3bd(1, 1, 1);
   korvidan::ObjectRecordReader record = orvane::testing::bare_record(s, DwgVersion::AC1027);
-  record.list_bytes_left = 100 * sizeof(double);
+  korvidan::ReadAllowance allowance(100 * 2 * sizeof(double));  // the knot kept twice: record, entity
+  korvidan::AllowanceLedger ledger(&allowance);
+  record.ledger = &ledger;
   const auto entity = korvidan::read_embedded_entity(record, 36, s.bytes().size(), DwgFormatClass::R2010Plus,
                                                      DwgVersion::AC1027);
   const auto* spline = get<EmbeddedEntityKind::Spline>(entity);
@@ -219,8 +221,8 @@ TEST(EmbeddedEntity, CarriedListsKeepWhatTheRecordsShareHolds) {
   ASSERT_EQ(spline->knots.size(), 100u);
   EXPECT_EQ(spline->knots.back(), 99.0);
   EXPECT_TRUE(spline->control_points.empty());
-  EXPECT_TRUE(record.lists_cut);
-  EXPECT_EQ(record.list_bytes_left, 0u);
+  EXPECT_TRUE(record.lists_cut());
+  EXPECT_EQ(allowance.charged(), allowance.limit());
 }
 
 }  // namespace embedded_entity_test

@@ -1042,6 +1042,34 @@ std::vector<ListCase> list_cases() {
          EXPECT_EQ(hatch.seed_points, std::vector<Vector2>{Vector2(7, 8)});
          return hatch.boundary_paths.size();
        }},
+      // Whether the pixel size is stored is decided by every path read: here the last one alone has
+      // the flag 0x4, so a list cut before it still reads the pixel size before the seed points.
+      {"HATCH boundary paths, the last calling for the pixel size", DwgVersion::AC1018,
+       [d](RecordWriter& w) {
+         write_hatch_head(d(w));
+         d(w).write_bit_long(kCount);
+         const auto one_line_path = [&](int32_t flags) {
+           d(w).write_bit_long(flags);
+           d(w).write_bit_long(1);
+           d(w).write_raw_char(1);
+           d(w).write_2rd(0, 0);
+           d(w).write_2rd(1, 1);
+           zeros(d(w), 1);
+         };
+         elements(
+             kCount, [&] { one_line_path(0); }, [&] { one_line_path(0x4); });
+         zeros(d(w), 2);               // style, pattern type
+         d(w).write_bit_double(0.25);  // pixel size
+         d(w).write_bit_long(1);
+         d(w).write_2rd(5, 5);
+       },
+       [](FramedRecord& f) {
+         const HatchData hatch = read_hatch(f.record, f.reader.format_class, false);
+         EXPECT_EQ(last(hatch.boundary_paths).path_flags, 0x4u);
+         EXPECT_EQ(hatch.pixel_size, 0.25);
+         EXPECT_EQ(hatch.seed_points, std::vector<Vector2>{Vector2(5, 5)});
+         return hatch.boundary_paths.size();
+       }},
       {"HATCH polyline path vertices", DwgVersion::AC1018,
        [d](RecordWriter& w) {
          d(w).write_bit_long(2);
@@ -1974,10 +2002,15 @@ FramedRecord framed_case(const ListCase& c) {
   return orvane::testing::frame_after_common(w, 500);
 }
 
+// Read as a read of a file of no more than the record's bytes reads it: the allowance of such a file
+// keeps every element of every list.
 TEST(RecordReaderLists, OneElementPastTheOldCapIsKeptAndWhatFollowsReadsInStep) {
   for (const ListCase& c : list_cases()) {
     SCOPED_TRACE(std::string(c.list) + " (" + orvane::testing::version_name(c.version) + ")");
     FramedRecord f = framed_case(c);
+    ReadAllowance allowance(read_allowance_limit(f.record.data.size_in_bits() / 8));
+    AllowanceLedger ledger(&allowance);
+    f.record.ledger = &ledger;
     std::size_t kept = 0;
     try {
       kept = c.read(f);
@@ -1989,18 +2022,18 @@ TEST(RecordReaderLists, OneElementPastTheOldCapIsKeptAndWhatFollowsReadsInStep) 
     EXPECT_EQ(f.record.data.read_bit_short(), kDataMarker)
         << "the data stream stands after the record's fields";
     EXPECT_EQ(f.record.read_handle().value, kHandleMarker) << "the handle stream stands after its handles";
-    EXPECT_FALSE(f.record.lists_cut);
+    EXPECT_FALSE(f.record.lists_cut());
   }
 }
 
-// The same lists in a record whose share of the file is 4 KiB, as a record of a few bytes of a file
-// whose section expands far beyond it would have: each list keeps what the share holds and drops
-// the rest, which is still read, so that the fields after the list are read from their own bits;
-// the record says that its lists were cut. The rows' checks of the last element are for a whole
-// list and are set aside here.
-TEST(RecordReaderLists, AListPastTheRecordsShareIsCutAndWhatFollowsReadsInStep) {
-  // Runs of bytes, which no share holds: they are copied from no more bytes than the record holds.
-  // The reactors row reads a record of its own, and the cell style keeps one of its borders.
+// The same lists in a record read with 4 KiB left of the read's allowance: each list keeps what the
+// allowance holds and drops the rest, which is still read, so that the fields after the list are
+// read from their own bits; the record says that its lists were cut. The rows' checks of the last
+// element are for a whole list and are set aside here.
+TEST(RecordReaderLists, AListPastTheReadsAllowanceIsCutAndWhatFollowsReadsInStep) {
+  // Runs of bytes, which the allowance does not hold: they are copied from no more bytes than the
+  // record holds. The reactors row reads a record of its own, and the cell style keeps one of its
+  // borders.
   const std::set<std::string_view> not_cut = {
       "BLOCK_HEADER preview bytes",   "cell value text bytes", "OLEFRAME payload bytes",
       "surface embedded entity bits", "object reactors",       "table cell style borders"};
@@ -2013,7 +2046,9 @@ TEST(RecordReaderLists, AListPastTheRecordsShareIsCutAndWhatFollowsReadsInStep) 
     if (not_cut.contains(c.list)) continue;
     SCOPED_TRACE(std::string(c.list) + " (" + orvane::testing::version_name(c.version) + ")");
     FramedRecord f = framed_case(c);
-    f.record.list_bytes_left = 4096;
+    ReadAllowance allowance(4096);
+    AllowanceLedger ledger(&allowance);
+    f.record.ledger = &ledger;
     {
       ::testing::TestPartResultArray whole_list_checks;
       const ::testing::ScopedFakeTestPartResultReporter set_aside(
@@ -2023,7 +2058,7 @@ TEST(RecordReaderLists, AListPastTheRecordsShareIsCutAndWhatFollowsReadsInStep) 
       } catch (const std::exception&) {  // a check that takes an element past those kept
       }
     }
-    EXPECT_TRUE(f.record.lists_cut);
+    EXPECT_TRUE(f.record.lists_cut());
     if (ends_record(c.list)) continue;
     EXPECT_EQ(f.record.data.read_bit_short(), kDataMarker)
         << "the data stream stands after the record's fields";
@@ -2031,43 +2066,31 @@ TEST(RecordReaderLists, AListPastTheRecordsShareIsCutAndWhatFollowsReadsInStep) 
   }
 }
 
-// A read gives each record a share of what lists may keep: kListBytesPerFileByte for each byte of
-// the file behind it. An LWPOLYLINE of kCount repeated points (4 bits each), with a bulge and widths
-// for each, framed as from a file of 1,000 bytes keeps the first points that 128,000 bytes hold; the
-// bulges and widths after the points are still read in step, and the marker after them too. Framed
-// from a file of unknown size, every point is kept.
-TEST(RecordReaderLists, AListKeepsNoMoreThanTheRecordsShareOfTheFile) {
+// A list keeps the elements the read's allowance holds, in order, and no more: an LWPOLYLINE of
+// kCount repeated points (4 bits each), with a bulge and widths for each, read with 128,000 bytes
+// left keeps the first 128,000 / (2 x sizeof(vertex)) points whole (a point costs what the record
+// keeps of it and what the document does); the bulges and widths after the points are still read
+// in step, and the marker after them too.
+TEST(RecordReaderLists, AListKeepsWhatTheReadsAllowanceHoldsAndNoMore) {
   RecordWriter w(DwgVersion::AC1018);
   orvane::testing::write_object_common(w, {});
   write_lwpolyline(w.data(), kLwPolylineHasBulges | kLwPolylineHasWidths, kCount, 0, kCount);
   w.data().write_bit_short(kDataMarker);
-  for (const uint64_t file_size : {uint64_t{0}, uint64_t{1000}}) {
-    SCOPED_TRACE(file_size == 0 ? "a file of unknown size" : "a file of 1,000 bytes");
-    FramedRecord f = orvane::testing::frame_after_common(w, 500);
-    f.reader.file_size = file_size;
-    auto opened = open_object_record(f.reader, 0);
-    ASSERT_TRUE(opened.has_value());
-    f.record = std::move(opened->second);
-    (void)read_object_common_data(f.reader, f.record, 500);
-    const LwPolylineData line = read_lwpolyline(f.record, f.reader.format_class, false);
-    EXPECT_EQ(f.record.data.read_bit_short(), kDataMarker) << "the lists after the points are read in step";
-    if (file_size == 0) {
-      EXPECT_EQ(line.vertices.size(), static_cast<std::size_t>(kCount));
-      EXPECT_EQ(last(line.vertices).bulge, 0.5);
-      EXPECT_FALSE(f.record.lists_cut);
-      continue;
-    }
-    EXPECT_TRUE(f.record.lists_cut);
-    ASSERT_FALSE(line.vertices.empty());
-    EXPECT_LE(line.vertices.size() * sizeof(object_reader::LwPolylineVertex), 128u * 1000u);
-    EXPECT_GT(line.vertices.size() * sizeof(object_reader::LwPolylineVertex), 120u * 1000u)
-        << "the record is nearly all of the section, so nearly all of the share is its own";
-    EXPECT_EQ(line.vertices.back().bulge, 0.0) << "a bulge of a kept point, not the last one's";
-  }
+  FramedRecord f = orvane::testing::frame_after_common(w, 500);
+  ReadAllowance allowance(128'000);
+  AllowanceLedger ledger(&allowance);
+  f.record.ledger = &ledger;
+  const LwPolylineData line = read_lwpolyline(f.record, f.reader.format_class, false);
+  EXPECT_EQ(f.record.data.read_bit_short(), kDataMarker) << "the lists after the points are read in step";
+  EXPECT_TRUE(f.record.lists_cut());
+  EXPECT_EQ(line.vertices.size(), 128'000 / (2 * sizeof(object_reader::LwPolylineVertex)));
+  ASSERT_FALSE(line.vertices.empty());
+  EXPECT_EQ(line.vertices.back().bulge, 0.0) << "a bulge of a kept point, not the last one's";
+  EXPECT_EQ(line.vertices.back().start_width, 0.0) << "the widths of a kept point, not the last one's";
 }
 
-// A list whose elements each have a partner stored after it: a SORTENTSTABLE whose share of the
-// file keeps 10 of its 1,000 sort handles keeps 10 entries, and still reads the entity handle of
+// A list whose elements each have a partner stored after it: a SORTENTSTABLE whose read has the
+// allowance for 10 of its 1,000 sort handles keeps 10 entries, and still reads the entity handle of
 // every sort handle, so that the handle stream stands after them.
 TEST(RecordReaderLists, PartnersOfTheElementsAListDropsAreReadInStep) {
   RecordWriter w(DwgVersion::AC1018);
@@ -2078,12 +2101,14 @@ TEST(RecordReaderLists, PartnersOfTheElementsAListDropsAreReadInStep) {
   for (int i = 0; i < 1000; ++i) w.handle(4, 0x2000 + static_cast<uint64_t>(i));
   w.handle(5, kHandleMarker);
   FramedRecord f = orvane::testing::frame_after_common(w, 500);
-  f.record.list_bytes_left = 10 * sizeof(Handle);
+  ReadAllowance allowance(10 * 2 * sizeof(Handle));
+  AllowanceLedger ledger(&allowance);
+  f.record.ledger = &ledger;
   const SortEntsTableData table = read_sort_ents_table(f.record);
   EXPECT_EQ(table.block_owner, 0x1Fu);
   ASSERT_EQ(table.entries.size(), 10u);
   EXPECT_EQ(table.entries.back(), (std::pair<Handle, Handle>{0x39, 0x2009}));
-  EXPECT_TRUE(f.record.lists_cut);
+  EXPECT_TRUE(f.record.lists_cut());
   EXPECT_EQ(f.record.read_handle().value, kHandleMarker) << "the handle stream stands after the entries";
 }
 

@@ -86,6 +86,7 @@ TEST(R2004Container, SystemPageSizes) {
     uint32_t compression_type;
     int32_t decompressed_size;
     const char* error;  // null: accepted
+    std::size_t records = 2;
   };
   const Case cases[] = {
       {0, 2, 16, "Invalid file format: Invalid AC18 page map compressed size: 0"},
@@ -94,7 +95,8 @@ TEST(R2004Container, SystemPageSizes) {
       // Accepted, but the data is not there.
       {10'000'000, 1, 16, "IO error: failed to fill whole buffer (10000000 bytes wanted at offset 20 of 36)"},
       {16, 2, -1, "Invalid file format: Invalid AC18 page map decompressed size: -1"},
-      {16, 2, 0x7FFFFFFF, "Invalid file format: Invalid AC18 page map decompressed size: 2147483647"},
+      // The largest size a page may declare: it holds what its 16 bytes of data expand to, a record.
+      {16, 2, 0x7FFFFFFF, nullptr, 1},
       {16, 1, -1, nullptr},  // stored: the decompressed size is not used
       {16, 3, 16, nullptr},
   };
@@ -113,7 +115,7 @@ TEST(R2004Container, SystemPageSizes) {
       EXPECT_EQ(r.result.error().to_string(), c.error);
     } else {
       ASSERT_TRUE(r.result.has_value()) << r.result.error().to_string();
-      EXPECT_EQ(r.state.page_map.size(), 2u) << "parsed from the bytes as read";
+      EXPECT_EQ(r.state.page_map.size(), c.records) << "parsed from the bytes as read";
     }
   }
 }

@@ -1,5 +1,5 @@
 // Every supported drawing of the corpus through read_dwg: no diagnostic, no failure note, a tenth
-// of its allowance of decoded bytes at most, every handle of its map framed with its own handle
+// of its allowance at most, every handle of its map framed with its own handle
 // inside; header variables, classes, code page names,
 // previews and summary texts against what is known of each drawing and against its DXF twin.
 
@@ -98,8 +98,10 @@ TEST(ReadDwgCorpus, EveryDrawingReadsWholeAndFramesEveryHandle) {
     EXPECT_EQ(summary.records_skipped, 0u);
     EXPECT_GT(summary.records_built, 0u);
     EXPECT_EQ(summary.sections_extracted, 2u);
-    // The allowance of decoded bytes stands far above what any drawing needs.
-    EXPECT_LE(summary.decoded_bytes, decoded_bytes_allowance(bytes->size()) / 10);
+    // The read's allowance stands far above what any drawing needs.
+    EXPECT_FALSE(summary.allowance_cut);
+    EXPECT_EQ(summary.allowance_limit, read_allowance_limit(bytes->size()));
+    EXPECT_LE(summary.allowance_charged, summary.allowance_limit / 10);
     const auto [framed, total] = frame_every_handle(*bytes);
     EXPECT_EQ(framed, total);
     EXPECT_EQ(total, summary.handle_count);

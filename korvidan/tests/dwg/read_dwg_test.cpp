@@ -3,6 +3,7 @@
 // the fail-safe rule keeps what an R2007 file with a lost objects page still has.
 
 #include <chrono>
+#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <functional>
@@ -14,7 +15,11 @@
 
 #include <gtest/gtest.h>
 
+#include "korvidan/io/dwg/dwg_document_builder/record_jobs.h"
 #include "korvidan/io/dwg/dwg_reader/read_dwg.h"
+#include "korvidan/support/work_pool.h"
+#include "testing/compressed_drawings.h"
+#include "testing/dwg_build_fixture.h"
 #include "testing/dwg_container_writer.h"
 #include "testing/record_writer.h"
 
@@ -441,6 +446,135 @@ TEST(ReadDwg, RecordFailuresAreLocatedAndCapped) {
   ASSERT_EQ(r->result->summary.diagnostics.size(), Diagnostics::kMaxEntries);
   EXPECT_EQ(r->result->summary.diagnostics.entries.back().code, "diagnostic-limit-reached");
   EXPECT_EQ(r->result->summary.records_skipped, 1200u);
+}
+
+// --- Drawings whose pages compress well, and reads cut by their allowance --------------------------
+
+const LwPolyline* lwpolyline_of(const Document& d, Handle handle) {
+  const Entity* entity = d.entity(handle);
+  return entity != nullptr ? entity->get_if<kind_index(EntityKind::LwPolyline)>() : nullptr;
+}
+
+std::vector<std::pair<Handle, EntityKind>> entities_of(const Document& d) {
+  std::vector<std::pair<Handle, EntityKind>> out;
+  for (const SharedEntity& e : d.entities) out.emplace_back(e->common().handle, e->kind());
+  return out;
+}
+
+// Drawings whose objects compress far better than an ordinary drawing's: a pasted picture of blank
+// bytes takes a few bytes of the file a kilobyte. Every record of each is read whole, well within
+// the allowance of its file.
+TEST(ReadDwg, DrawingsWhosePagesCompressWellAreReadWhole) {
+  const Vector2 on_circle(10 * std::cos(2 * 3.141592653589793 * 1999 / 2000),
+                          10 * std::sin(2 * 3.141592653589793 * 1999 / 2000));
+  std::vector<uint64_t> last_drawn_first;
+  for (uint64_t h = 0x1000 + 999; h >= 0x1000; --h) last_drawn_first.push_back(h);
+  struct Case {
+    std::function<std::vector<uint8_t>()> write;
+    std::function<void(const Document&)> check;
+    const char* why;
+  };
+  const Case cases[] = {
+      {[] { return orvane::testing::lines_around_blank_picture(256 << 10); },
+       [](const Document& d) {
+         EXPECT_EQ(entities_of(d),
+                   (std::vector<std::pair<Handle, EntityKind>>{
+                       {0x20, EntityKind::Line}, {0x21, EntityKind::Ole2Frame}, {0x22, EntityKind::Line}}));
+       },
+       "a LINE, an OLE2FRAME holding a picture of 256 KB of blank bytes, a LINE"},
+      {[] { return orvane::testing::circle_beside_blank_picture(2000, 2 << 20); },
+       [&](const Document& d) {
+         const LwPolyline* line = lwpolyline_of(d, 0x20);
+         ASSERT_NE(line, nullptr);
+         ASSERT_EQ(line->vertices.size(), 2000u);
+         EXPECT_EQ(line->vertices.back().location, on_circle);
+       },
+       "a polyline of 2,000 points on a circle beside a picture of 2 MB of blank bytes"},
+      {[] { return orvane::testing::square_after_repeated_point(40000); },
+       [](const Document& d) {
+         const LwPolyline* line = lwpolyline_of(d, 0x21);
+         ASSERT_NE(line, nullptr);
+         ASSERT_EQ(line->vertices.size(), 40004u);
+         EXPECT_EQ(line->vertices[40001].location, Vector2(100, 100));
+         EXPECT_NE(d.entity(0x22), nullptr);
+       },
+       "a polyline whose first point repeats 40,000 times before a 100 by 100 square, then a LINE"},
+      {[&] {
+         ObjectsSectionWriter o;
+         RecordWriter control = orvane::testing::object_writer(DwgVersion::AC1018, 0x10);
+         orvane::testing::write_block_control(control, {0x11}, 0x11, 0);
+         o.add(0x10, control.finish(48));
+         RecordWriter block = orvane::testing::object_writer(DwgVersion::AC1018, 0x11);
+         orvane::testing::write_block_header(block, {"*Model_Space", 0, 0, last_drawn_first, 0});
+         o.add(0x11, block.finish(49));
+         for (uint64_t h = 0x1000; h < 0x1000 + 1000; ++h)
+           o.add(h, orvane::testing::line_record(h, 0, 0, 1, 1));
+         o.add(0x2000, orvane::testing::ole_frame_record(0x2000, 4 << 20));
+         return orvane::testing::compressed_r2004_drawing(o);
+       },
+       [&](const Document& d) {
+         const BlockRecord* model = d.block_record("*Model_Space");
+         ASSERT_NE(model, nullptr);
+         ASSERT_GE(model->entity_handles.size(), 1000u);
+         EXPECT_EQ(std::vector<Handle>(model->entity_handles.begin(), model->entity_handles.begin() + 1000),
+                   last_drawn_first);
+       },
+       "a model space that lists 1,000 LINEs last drawn first, beside a picture of 4 MB of blank bytes"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.why);
+    const auto r = read(c.write());
+    ASSERT_TRUE(r->result.has_value()) << r->result.error().to_string();
+    const DwgReadSummary& s = r->result->summary;
+    for (const Diagnostic& d : s.diagnostics) ADD_FAILURE() << d.code << ": " << d.message;
+    EXPECT_FALSE(s.allowance_cut);
+    EXPECT_LT(s.allowance_charged, s.allowance_limit / 10);
+    c.check(r->result->document);
+  }
+}
+
+// A read whose allowance runs out inside a polyline's points keeps the records before it whole, the
+// points the allowance held and no record after it, and says so once, naming the polyline; with one
+// thread or four, the same. Its allowance is what a whole read of the file holds less the trailing
+// LINE's record and 500,000 bytes: some thousands of the points.
+TEST(ReadDwg, AReadThatReachesItsAllowanceIsCutOnceWhereItRanOut) {
+  const std::vector<uint8_t> file = orvane::testing::square_after_repeated_point(40000);
+  const auto whole = read(file);
+  ASSERT_TRUE(whole->result.has_value());
+  const uint64_t limit = whole->result->summary.allowance_charged - kRecordKeptBytes - 500'000;
+  std::optional<std::size_t> kept_before;
+  for (const std::size_t threads : {1u, 4u}) {
+    SCOPED_TRACE(threads);
+    WorkPool pool(threads);
+    const ScopedWorkPool scope(pool);
+    DwgReadInput input;
+    input.data = file;
+    input.allowance = std::make_shared<ReadAllowance>(limit);
+    const Result<DwgReadResult> r = read_dwg(std::move(input));
+    ASSERT_TRUE(r.has_value());
+    const DwgReadSummary& s = r->summary;
+    EXPECT_TRUE(s.allowance_cut);
+    EXPECT_LE(s.allowance_charged, limit);
+    const Document& d = r->document;
+    EXPECT_EQ(entities_of(d), (std::vector<std::pair<Handle, EntityKind>>{{0x20, EntityKind::Line},
+                                                                          {0x21, EntityKind::LwPolyline}}));
+    const LwPolyline* line = lwpolyline_of(d, 0x21);
+    ASSERT_NE(line, nullptr);
+    EXPECT_GT(line->vertices.size(), 0u);
+    EXPECT_LT(line->vertices.size(), 40000u);
+    for (const LwPolylineVertex& v : line->vertices) ASSERT_EQ(v.location, Vector2(0, 0));
+    if (kept_before) EXPECT_EQ(line->vertices.size(), *kept_before);
+    kept_before = line->vertices.size();
+    ASSERT_EQ(s.diagnostics.size(), 1u);
+    const Diagnostic& cut = s.diagnostics.entries[0];
+    EXPECT_EQ(cut.code, "allowance-cut");
+    EXPECT_EQ(cut.handle, std::optional<Handle>(0x21));
+    EXPECT_EQ(cut.message,
+              "Record at handle 0x21, type_code=77 keeps what the allowance held of its lists, and 1 "
+              "more records are not read: the read has reached its allowance of " +
+                  std::to_string(limit) + " bytes for a file of " + std::to_string(file.size()) +
+                  " bytes; what follows is not read");
+  }
 }
 
 TEST(ReadDwg, APhaseTimerHearsEveryStepOnceInOrder) {

@@ -39,11 +39,13 @@ struct Opened {
   DwgContainerState state;
 };
 
-Opened open(std::vector<uint8_t> file, bool fail_safe = false) {
+Opened open(std::vector<uint8_t> file, bool fail_safe = false,
+            uint64_t allowance_fixed = kReadAllowanceFixedBytes) {
   Opened o;
   o.file = std::make_shared<const std::vector<uint8_t>>(std::move(file));
   o.input.data = *o.file;
   o.input.fail_safe = fail_safe;
+  o.input.allowance_fixed = allowance_fixed;
   Result<DwgContainerState> state = read_dwg_file_header(o.input);
   EXPECT_TRUE(state.has_value()) << state.error().to_string();
   if (state) o.state = std::move(*state);
@@ -470,14 +472,10 @@ TEST(SectionExtraction, R2004SizesFromTheFileAreChecked) {
   header.size = uint64_t{1} << 63;
   EXPECT_EQ(extract_error(o, "AcDb:Header").to_string(),
             "Invalid file format: Invalid AC18 size -9223372036854775808 of section 'AcDb:Header'");
-  header.size = kMaxSectionSize + 1;
-  EXPECT_EQ(extract_error(o, "AcDb:Header").kind, ErrorKind::InvalidFormat);
   header.size = 4;
   header.max_size = -1;
   EXPECT_EQ(extract_error(o, "AcDb:Header").to_string(),
             "Invalid file format: Invalid AC18 page size -1 of section 'AcDb:Header'");
-  header.max_size = static_cast<int64_t>(kMaxPageSize) + 1;
-  EXPECT_EQ(extract_error(o, "AcDb:Header").kind, ErrorKind::InvalidFormat);
 }
 
 TEST(SectionExtraction, R2004PageThatExpandsShortIsDamage) {
@@ -873,11 +871,8 @@ TEST(SectionExtraction, R2007SectionSizes) {
       {[](auto& s) { s.declared_size = 50; }, 50, "an output longer than the size is cut"},
       {[](auto& s) { s.declared_size = 500; }, 120, "a shorter output is returned at its length"},
       {[](auto& s) { s.declared_size = uint64_t{1} << 63; }, 0, "a negative section size"},
-      {[](auto& s) { s.declared_size = kMaxSectionSize + 1; }, 0, "a section size above the limit"},
       {[](auto& s) { s.declared_size = 8 * 1024 * 1024; }, 0, "a size that the page's 255 bytes cannot back"},
       {[](auto& s) { s.declared_page_uncompressed_size = uint64_t{1} << 63; }, 0, "a negative page size"},
-      {[](auto& s) { s.declared_page_uncompressed_size = kMaxPageSize + 1; }, 0,
-       "a page size above the limit"},
       {[](auto& s) { s.declared_page_compressed_size = uint64_t{1} << 63; }, 0, "a negative compressed size"},
   };
   for (const Case& c : cases) {
@@ -920,15 +915,16 @@ std::vector<std::string> cuts_reported(const Opened& o) {
   return texts;
 }
 
-// Every section of a read takes its bytes, and the buffers its pages are decoded through, from one
-// allowance: 64 bytes for each byte of the file plus 65,536. With only part of it left, a located
-// section keeps that many of its first bytes; an R2004 section too, and decodes only the pages that
-// start in them (pages that overlap take what they write again as well); an R2007 section ends
-// before the first page whose decoding is not left room for (a literal page of 29,696 bytes takes
-// about three times that: its encoded, its de-interleaved and its decompressed bytes). A file of a
-// few KB whose one page expands to 4 MB gets nothing of it. Each cut is a warning note and an
-// "allowance-cut" diagnostic.
-TEST(SectionExtraction, SectionsShareTheReadsAllowanceOfDecodedBytes) {
+// Every section of a read takes its bytes, and the buffers its pages are decoded through, from the
+// read's one allowance, here with its fixed part lowered to 65,536 bytes (96 bytes for each byte of
+// the file beside it). With only part of it left, a located section keeps that many of its first
+// bytes; an R2004 section too, and decodes only the pages that start in them (pages that overlap
+// take what they write again as well); an R2007 section ends before the first page whose decoding
+// is not left room for (a literal page of 29,696 bytes takes about three times that: its encoded,
+// its de-interleaved and its decompressed bytes). A file of a few KB whose one page expands to 4 MB
+// gets nothing of it. The cut is a warning note and an "allowance-cut" diagnostic, once: a second
+// section the spent allowance cuts says nothing more.
+TEST(SectionExtraction, SectionsShareTheReadsAllowance) {
   orvane::testing::LocatorFileContents locator;
   locator.header = pattern(300, 80);
   locator.classes = pattern(120, 81);
@@ -973,20 +969,24 @@ TEST(SectionExtraction, SectionsShareTheReadsAllowanceOfDecodedBytes) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.why);
-    Opened o = open(c.file);
-    const uint64_t allowance = 64 * c.file.size() + 65536;
-    if (c.left) o.input.decoded_bytes = allowance - *c.left;
+    Opened o = open(c.file, false, 65536);
+    const uint64_t allowance = 96 * c.file.size() + 65536;
+    ReadAllowance& read = read_allowance(o.input);
+    ASSERT_EQ(read.limit(), allowance);
+    if (c.left) ASSERT_TRUE(read.take(read.left() - *c.left));
     Result<std::vector<uint8_t>> got = extract(o, "AcDb:AcDbObjects");
     ASSERT_TRUE(got.has_value()) << got.error().to_string();
     EXPECT_EQ(*got, std::vector<uint8_t>(c.section.begin(),
                                          c.section.begin() + static_cast<std::ptrdiff_t>(c.kept)));
-    EXPECT_LE(o.input.decoded_bytes, allowance);
+    EXPECT_LE(read.charged(), allowance);
+    EXPECT_TRUE(read.cut());
+    (void)extract(o, "AcDb:AcDbObjects");
     EXPECT_EQ(cuts_reported(o),
               std::vector<std::string>{"Section 'AcDb:AcDbObjects' keeps " + std::to_string(c.kept) +
                                        " of its " + std::to_string(c.section.size()) + " bytes" +
-                                       c.not_decoded + ": the read's decoding has reached its allowance of " +
+                                       c.not_decoded + ": the read has reached its allowance of " +
                                        std::to_string(allowance) + " bytes for a file of " +
-                                       std::to_string(c.file.size()) + " bytes"});
+                                       std::to_string(c.file.size()) + " bytes; what follows is not read"});
   }
 }
 
@@ -1017,7 +1017,7 @@ TEST(SectionExtraction, R2007PagesListedAfterTheEndOfTheirSectionAreNotRead) {
   aliased.sections = {r2007_section("AcDb:Header", pattern(64, 87), Ac21PageForm::Literal),
                       r2007_section("AcDb:Classes", pattern(64, 88), Ac21PageForm::Literal)};
   Opened a = open(orvane::testing::write_r2007_file(aliased).bytes);
-  const uint64_t maps = a.input.decoded_bytes;
+  const uint64_t maps = read_allowance(a.input).charged();
   for (const auto& section : aliased.sections) {
     SCOPED_TRACE(section.name);
     Result<std::vector<uint8_t>> bytes = extract(a, section.name);
@@ -1027,7 +1027,7 @@ TEST(SectionExtraction, R2007PagesListedAfterTheEndOfTheirSectionAreNotRead) {
               "AC21: 40 of the 41 pages of section '" + section.name +
                   "' are listed after its end (64 bytes) and are not decoded");
   }
-  EXPECT_LT(a.input.decoded_bytes - maps, shared.size())
+  EXPECT_LT(read_allowance(a.input).charged() - maps, shared.size())
       << "not one listed copy of the shared page is decoded";
 }
 

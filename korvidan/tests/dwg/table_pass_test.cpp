@@ -3,6 +3,7 @@
 // linetypes and transparency, and the owned-entity lists that decide ownership.
 
 #include <array>
+#include <memory>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -22,11 +23,16 @@ using orvane::testing::EntityCommonSpec;
 using orvane::testing::RecordWriter;
 using orvane::testing::SectionFixture;
 
-Document build(const SectionFixture& section, DwgBuildResult* result = nullptr) {
+// Built on one thread; with `allowance`, its records are held to that allowance of a read.
+Document build(const SectionFixture& section, DwgBuildResult* result = nullptr,
+               std::shared_ptr<ReadAllowance> allowance = nullptr) {
   Document document = Document::with_version(section.version());
   WorkPool pool(1);
   ScopedWorkPool scope(pool);
-  DwgBuildResult built = build_document(section.input(), document, &orvane::testing::convert_for_tests);
+  DwgBuildInput input = section.input();
+  input.allowance = std::move(allowance);
+  input.file_size = 1000;
+  DwgBuildResult built = build_document(std::move(input), document, &orvane::testing::convert_for_tests);
   if (result != nullptr) *result = std::move(built);
   return document;
 }
@@ -72,6 +78,54 @@ TEST(TablePass, BlocksWhoseNamesShareAKeyAreAllKeptWithTheirEntities) {
     EXPECT_EQ(record->entity_handles, std::vector<Handle>{entity}) << name;
   }
   EXPECT_TRUE(doc.block_record("*Model_Space")->entity_handles.empty());
+}
+
+// A block record that lists 1,000 entities last drawn first keeps them in that order, also under the
+// allowance of a read of its file. Where the read's allowance runs out in its list, the record keeps
+// what the allowance held, and the read is cut there as the record pass cuts it: one note and one
+// "allowance-cut" diagnostic at the record, and no record after it read. The allowance, by hand: the
+// BLOCK_CONTROL record (256) and its one entry handle (8 bytes, twice: the record's and the
+// document's), the BLOCK_HEADER record (256) and 500 owned handles of 8 bytes, twice each.
+TEST(TablePass, ARecordThatTheReadsAllowanceCutsIsNotedAsTheRecordPassNotesIt) {
+  SectionFixture section(DwgVersion::AC1018);
+  section.add_object(0x10, 48,
+                     [](RecordWriter& w) { orvane::testing::write_block_control(w, {0x11}, 0x11, 0); });
+  std::vector<uint64_t> owned;
+  for (Handle h = 0x100 + 999; h >= 0x100; --h) owned.push_back(h);
+  add_block(section, 0x11, {"*Model_Space", 0x12, 0x13, owned, 0});
+  for (Handle h = 0x100; h < 0x100 + 1000; ++h) add_line(section, h, 0x11);
+  struct Case {
+    std::shared_ptr<ReadAllowance> allowance;
+    bool whole;
+    const char* why;
+  };
+  const Case cases[] = {
+      {nullptr, true, "no bound"},
+      {std::make_shared<ReadAllowance>(read_allowance_limit(section.size())), true,
+       "the allowance of the file"},
+      {std::make_shared<ReadAllowance>(256 + 16 + 256 + 500 * 16), false, "room for 500 owned handles"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.why);
+    DwgBuildResult result;
+    const Document doc = build(section, &result, c.allowance);
+    if (c.whole) {
+      EXPECT_TRUE(result.diagnostics.empty());
+      EXPECT_EQ(doc.block_record("*Model_Space")->entity_handles, owned);
+      continue;
+    }
+    EXPECT_TRUE(doc.entities.empty()) << "no record after the cut is read";
+    ASSERT_EQ(result.diagnostics.size(), 1u);
+    const Diagnostic& d = result.diagnostics.entries[0];
+    EXPECT_EQ(d.code, "allowance-cut");
+    EXPECT_EQ(d.handle, std::optional<Handle>(0x11));
+    EXPECT_EQ(d.record_type, std::optional<std::string>("49"));
+    EXPECT_EQ(d.message,
+              "Record at handle 0x11, type_code=49 keeps what the allowance held of its lists, and 1000 more "
+              "records are not read: the read has reached its allowance of 8528 bytes for a file of 1000 "
+              "bytes; what follows is not read");
+    EXPECT_EQ(result.notes.entries.back().text, d.message);
+  }
 }
 
 TEST(TablePass, TheSpaceThatTheBlockControlNamesKeepsItsName) {

@@ -32,7 +32,7 @@ bool read_named_constraint_nodes(ClassFields& f, assoc::ConstraintGroup& out) {
   if (t.count() != out.node_count) return false;
   std::vector<ConstraintGroupNode> nodes;
   constexpr uint8_t kAll = kDataStream | kTextStream | kHandleStream;
-  // Every node is read, whether or not the record's share keeps it.
+  // Every node is read, whether or not the read's allowance keeps it.
   ClassEntries e = t.entries(out.node_count, kAll, nodes);
   while (e.next()) {
     std::string name = t.t();
@@ -163,7 +163,7 @@ AssocObjectKinds read_assoc_constraint_group(ClassFields& f) {
 
   // The table of the nodes after the first, an entry each; its class name decides how a node's body
   // is laid out. It is stepped over here and read again, entry by entry, as the nodes are read, so
-  // that it is held nowhere: the nodes the record's share drops are read in step all the same.
+  // that it is held nowhere: the nodes the allowance drops are read in step all the same.
   const uint32_t entry_count = std::min(f.count(), out.node_count - 1);
   ObjectRecordReader table_record = f.record();
   ClassFields table(table_record, f.version(), f.format_class());

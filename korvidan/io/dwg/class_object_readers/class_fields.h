@@ -2,8 +2,8 @@
 
 // The field primitives of the miscellaneous class readers over one framed record, and the rules
 // that bound every list they read: an entry is read only while a stream it reads from still has
-// bits left, and the entries a list keeps take their size from the record's share of the file, as
-// every list of the record readers does (ObjectRecordReader::keep_list_element). Entries past the
+// bits left, and the entries a list keeps take their size from the read's allowance, as every
+// list of the record readers does (ObjectRecordReader::keep_list_element). Entries past the
 // end of every stream they read would all be zeros, so stopping there loses nothing, and a record
 // that claims millions of entries in a few bytes costs a few entries. No list is cut at a fixed
 // count: that would drop entries the record holds and read the fields after the list from the bits
@@ -99,8 +99,8 @@ class ClassFields {
 // leave its position where it was (the last partial byte is read again as zeros), and an entry that
 // takes nothing would be followed by copies of itself; stopping there loses nothing.
 //
-// The list the loop fills is held to the record's share of the file: at every step, and when the
-// loop ends, each entry the list gained is charged with its size; the first one the share cannot
+// The list the loop fills is held to the read's allowance: at every step, and when the loop ends,
+// each entry the list gained is charged with its size; the first one the allowance cannot
 // take, and every one after it, is taken off the list again. Those entries are still read, so that
 // the fields after the list are read where they lie, and the record says that its lists were cut.
 // What a record stores after the list for each of its entries (a handle each, say) is read for

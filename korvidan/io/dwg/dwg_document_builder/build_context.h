@@ -171,6 +171,15 @@ struct RecordChunkOutput {
   // Information notes of records whose fields ran past their data part, or that left out what
   // they could not keep, in record order.
   std::vector<std::string> misread;
+  // Where the read's allowance ran out in the chunk, when it did: the record it ran out in, and
+  // whether that record was read (kept with its lists cut) or not read at all (the allowance could
+  // not take the record itself). The chunk's later records are not read.
+  struct AllowanceCut {
+    RecordDiagnostic record;  // its handle, offset and type; no message yet
+    bool record_read = false;
+    std::size_t index = 0;  // of the record in the chunk
+  };
+  std::optional<AllowanceCut> allowance_cut;
 
   // Read-only copies for the conversion.
   Handle model_space_block = 0;

@@ -129,6 +129,22 @@ void BuildState::report_skipped(const char* code, const std::string& message, Ha
   diagnostics.push(std::move(d));
 }
 
+void BuildState::report_allowance_cut(const std::string& what, Handle handle, std::optional<uint64_t> offset,
+                                      std::optional<InternalTypeCode> type) {
+  if (!input.allowance || !input.allowance->claim_cut_report()) return;
+  report_skipped("allowance-cut", what + allowance_cut_reason(input.allowance->limit(), input.file_size),
+                 handle, offset, type);
+}
+
+void BuildState::report_records_cut(const RecordDiagnostic& at, bool read, uint64_t more_not_read) {
+  const std::string record =
+      "Record at handle " + hex_form(at.handle) + ", type_code=" + decimal(static_cast<int64_t>(at.type));
+  report_allowance_cut(
+      (read ? record + " keeps what the allowance held of its lists, and " : record + " is not read, and ") +
+          decimal(more_not_read) + " more records are not read",
+      at.handle, at.offset, at.type);
+}
+
 void build_catalog(BuildState& state) {
   const ObjectReader& reader = state.input.reader;
   const ClassTypeMap& class_codes = state.context.class_codes;

@@ -23,6 +23,11 @@ struct DwgBuildInput {
   std::shared_ptr<const ProgressCallback> progress;
   std::shared_ptr<const PhaseTimer> phase_timer;  // the build's steps (see PhaseTimer)
   bool fail_safe = false;
+  // The read's allowance (read_input.h), from which every record kept and every element of its
+  // lists takes its bytes; none: no bound (tests of the builder's phases). The size of the file,
+  // which a note of a cut read names.
+  std::shared_ptr<ReadAllowance> allowance;
+  uint64_t file_size = 0;
 };
 
 // Stores the callback in the input, releasing any held before.
@@ -43,7 +48,10 @@ struct DwgBuildResult {
 // lists the modeler entities whose ACIS data lies in the data store. A record that cannot be used
 // is skipped with a level-3 note and a diagnostic (category 5, section "AcDb:AcDbObjects", offset
 // key "object-section-byte"). Progress 55, 75, 110, up to 870 per batch, 875, 925; the time of each
-// step goes to the input's phase timer when it has one. Never fails.
+// step goes to the input's phase timer when it has one. Where the read's allowance is spent, the
+// record being read keeps its lists as far as the allowance goes, the records after it in handle
+// order are not read, and the build says so once ("allowance-cut"); the result is the same with 1
+// or N threads. Never fails.
 DwgBuildResult build_document(DwgBuildInput input, Document& document);
 
 // The same with another conversion of single records (tests hand in doubles).

@@ -59,6 +59,14 @@ struct BuildState {
   // objects section.
   void report_skipped(const char* code, const std::string& message, Handle handle, std::optional<uint64_t> offset,
                       std::optional<InternalTypeCode> type);
+  // The read's one report of its cut, when the read's allowance ran out in the build and the read
+  // has not said it was cut yet: an "allowance-cut" note and diagnostic, `what` was cut followed by
+  // the allowance and the file's size, located at the record it ran out in.
+  void report_allowance_cut(const std::string& what, Handle handle, std::optional<uint64_t> offset,
+                            std::optional<InternalTypeCode> type);
+  // The same for a record the allowance ran out in, which was read with its lists cut (`read`) or
+  // not read at all, and how many more records are not read.
+  void report_records_cut(const RecordDiagnostic& at, bool read, uint64_t more_not_read);
 };
 
 // Hands out new handles as Document::allocate_handle does: the lowest handle from the larger of

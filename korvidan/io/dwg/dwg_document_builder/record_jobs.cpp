@@ -163,6 +163,22 @@ bool is_item_code(uint8_t code) {
   }
 }
 
+// What a decoded value holds: the value, and its text or data beside it.
+uint64_t value_bytes(const ExtendedDataValue& value) {
+  uint64_t bytes = kExtendedDataValueBytes;
+  if (const auto* data = std::get_if<extended_data_index(ExtendedDataKind::BinaryChunk)>(&value)) {
+    bytes += data->size();
+  } else {
+    for (const std::string* text :
+         {std::get_if<extended_data_index(ExtendedDataKind::String)>(&value),
+          std::get_if<extended_data_index(ExtendedDataKind::ControlString)>(&value),
+          std::get_if<extended_data_index(ExtendedDataKind::LayerReference)>(&value)}) {
+      if (text != nullptr) bytes += text->size();
+    }
+  }
+  return bytes;
+}
+
 bool is_left_alone(EntityKind kind) {
   return kind == EntityKind::Block || kind == EntityKind::BlockEnd || kind == EntityKind::Attribute;
 }
@@ -218,8 +234,23 @@ RecordChunkOutput read_records_parallel(const RecordJobContext& context,
   scratch.model_space_block = batch.model_space_block;
   scratch.paper_space_block = batch.paper_space_block;
   scratch.version = batch.version;
+  AllowanceLedger ledger(context.allowance);
+  const auto stop_at = [&](const PendingRecord& pending, std::size_t index, bool read) {
+    batch.allowance_cut = RecordChunkOutput::AllowanceCut{
+        {{}, "allowance-cut", pending.handle, pending.offset, pending.internal_type}, read, index};
+  };
 
-  for (const PendingRecord& pending : chunk) {
+  for (std::size_t index = 0; index < chunk.size(); ++index) {
+    const PendingRecord& pending = chunk[index];
+    // Another job ran out: what this one reads now is read again, one record after another.
+    if (context.allowance != nullptr && context.allowance->cut() && !ledger.cut()) {
+      stop_at(pending, index, false);
+      break;
+    }
+    if (!ledger.charge(kRecordKeptBytes)) {
+      stop_at(pending, index, false);
+      break;
+    }
     auto framed = open_object_record(*context.reader, static_cast<int64_t>(pending.offset));
     if (!framed) {
       batch.failures.push_back({"Could not read record " +
@@ -229,6 +260,7 @@ RecordChunkOutput read_records_parallel(const RecordJobContext& context,
       continue;
     }
     ObjectRecordReader& record = framed->second;
+    record.ledger = &ledger;
     try {
       convert(*context.reader, pending.handle, pending.raw_type, pending.internal_type, std::move(record),
               scratch, *context.build, context.build->entity_class_numbers, context.international_lighting);
@@ -243,15 +275,11 @@ RecordChunkOutput read_records_parallel(const RecordJobContext& context,
           {"Skipped corrupt record " + record_label(pending.handle, pending.internal_type) +
                " (panic recovered)" + failure_cause_suffix(std::current_exception()),
            "record-decode-panicked", pending.handle, pending.offset, pending.internal_type});
+      if (ledger.cut()) {
+        stop_at(pending, index, true);
+        break;
+      }
       continue;
-    }
-    // A record whose lists outgrew its share of the file is kept with what they hold, and says so.
-    if (record.lists_cut) {
-      batch.damaged.push_back({"Record " + record_label(pending.handle, pending.internal_type) +
-                                   ": its lists hold more than " + decimal(kListBytesPerFileByte) +
-                                   " bytes for each byte of the file behind the record; the elements past "
-                                   "that are dropped",
-                               "lists-cut", pending.handle, pending.offset, pending.internal_type});
     }
     // A record read past its end is kept, with zeros for what it lacks, and says so; one whose
     // fields ran on past its data part says that.
@@ -262,6 +290,11 @@ RecordChunkOutput read_records_parallel(const RecordJobContext& context,
     } else if (std::optional<std::string> past =
                    record_data_part_note(pending.handle, pending.internal_type, record)) {
       batch.misread.push_back(std::move(*past));
+    }
+    // A record whose lists the allowance cut is kept with what they hold; nothing after it is read.
+    if (ledger.cut()) {
+      stop_at(pending, index, true);
+      break;
     }
   }
   return batch;
@@ -298,11 +331,22 @@ std::optional<DecodedExtendedData> decode_extended_data_job(const ExtendedDataCo
   }
   DecodedExtendedData decoded;
   decoded.entry.application_name = name->second;
+  if (context.ledger != nullptr &&
+      !context.ledger->charge(sizeof(ExtendedDataEntry) + decoded.entry.application_name.size())) {
+    decoded.cut = true;
+    return decoded;
+  }
   BlockCursor cursor{block.bytes, 0};
+  std::vector<ExtendedDataValue>& values = decoded.entry.values;
   while (cursor.pos < block.bytes.size()) {
     const std::size_t at = cursor.pos;
     const uint8_t code = block.bytes[at];
-    if (read_item(cursor, context.r2007_plus, context, decoded.entry.values)) continue;
+    if (read_item(cursor, context.r2007_plus, context, values)) {
+      if (context.ledger == nullptr || context.ledger->charge(value_bytes(values.back()))) continue;
+      values.pop_back();
+      decoded.cut = true;
+      break;
+    }
     // The values before the bad item stand; what follows it cannot be found.
     decoded.damage = is_item_code(code)
                          ? "the item of code " + decimal(static_cast<int64_t>(code)) + " at byte " +

@@ -32,15 +32,27 @@ using RecordConverter = void (*)(const ObjectReader&, Handle, uint16_t, Internal
                                  ObjectRecordReader&&, RecordChunkOutput&, const DwgBuildContext&,
                                  const KeyedHashSet<uint16_t>&, bool);
 
+// What keeping one record costs the read's allowance beside its lists: about what a record costs
+// the document (an entity record of the arena with its place in the entity list and the handle
+// index, or an object in the object map), so that a section of many tiny records is held to the
+// allowance as one of few large ones is.
+inline constexpr uint64_t kRecordKeptBytes = 256;
+
 // Shared read-only by every chunk of a pass.
 struct RecordJobContext {
   const ObjectReader* reader = nullptr;
   const DwgBuildContext* build = nullptr;
   bool international_lighting = false;
   RecordConverter convert = nullptr;  // convert_record unless a caller substitutes one
+  // The read's allowance, which every record kept and every element of its lists is charged to
+  // (kRecordKeptBytes, ObjectRecordReader::keep_list_element); none: no bound.
+  ReadAllowance* allowance = nullptr;
 };
 
-// Frames and converts each record of the chunk in order. A record that cannot be framed gives
+// Frames and converts each record of the chunk in order, charging the chunk's ledger on the
+// allowance. Where a charge fails the chunk stops: the record being read is kept with the lists it
+// has (or, when the allowance cannot take the record itself, not read), the later records are not
+// read, and the output says where (allowance_cut). A record that cannot be framed gives
 // "record-read-failed" ("Could not read record at handle {:#X}, type_code={}: {}"); a conversion
 // that ends in an exception gives "record-decode-panicked" ("Skipped corrupt record at handle
 // {:#X}, type_code={} (panic recovered)", then ": " and the failure's own text when it has one)
@@ -86,14 +98,23 @@ struct ExtendedDataContext {
   std::span<const ExtendedDataEntry> present;                    // the entity's entries so far
   bool r2007_plus = false;
   const KeyedHashMap<Handle, std::string>* layer_names = nullptr;  // layer handle -> name
+  // Where each value takes its bytes from (kExtendedDataValueBytes and the bytes of its text or
+  // data): the read's allowance. None: no bound.
+  AllowanceLedger* ledger = nullptr;
 };
+
+// What a decoded value costs the read beside the bytes of its text or data: a value of a few bytes
+// of its block (a layer reference of nine) may hold a text of any length.
+inline constexpr uint64_t kExtendedDataValueBytes = sizeof(ExtendedDataValue);
 
 // The typed values of one raw block under its application's name. A block that does not parse to
 // its end keeps the values before the item that does not fit in the rest of the block or whose code
-// is unknown, and `damage` says which item that is ("unknown item code 99 at byte 12 of 20").
+// is unknown, and `damage` says which item that is ("unknown item code 99 at byte 12 of 20"). A
+// block whose values the read's allowance cannot take keeps the values before, and says `cut`.
 struct DecodedExtendedData {
   ExtendedDataEntry entry;
   std::optional<std::string> damage;
+  bool cut = false;
 };
 
 // None when the application is unknown or already has an entry.

@@ -4,11 +4,13 @@
 // converted: the merge is one more job of the pool call that converts the next batch.
 
 #include <algorithm>
+#include <optional>
 #include <set>
 #include <span>
 #include <string>
 #include <unordered_map>
 #include <unordered_set>
+#include <utility>
 #include <vector>
 
 #include "korvidan/entities/entity_ops.h"
@@ -30,16 +32,21 @@ constexpr std::size_t kMaxReservedObjects = 16384;
 
 // Whether the drawing measures lights in international units: a dictionary entry LIGHTINGUNITS
 // whose variable holds "2". Each record is read under a guard; one that cannot be read only takes
-// no part in the decision.
-bool read_international_lighting(const ObjectReader& reader, std::span<const PendingRecord> records) {
+// no part in the decision. What the records hold is taken from the read's allowance; where it runs
+// out the records after are not read.
+bool read_international_lighting(const ObjectReader& reader, std::span<const PendingRecord> records,
+                                 ReadAllowance* allowance) {
   std::vector<object_reader::DictionaryEntry> entries;
   KeyedHashMap<Handle, std::string> values;
+  AllowanceLedger ledger(allowance);
   for (const PendingRecord& pending : records) {
     if (pending.internal_type != type_code::kDictionary && pending.internal_type != type_code::kDictionaryVar)
       continue;
+    if (ledger.cut()) break;
     auto framed = open_object_record(reader, static_cast<int64_t>(pending.offset));
     if (!framed) continue;  // the record pass reports it
     ObjectRecordReader& record = framed->second;
+    record.ledger = &ledger;
     try {
       const ObjectCommonData common = read_object_common_data(reader, record, pending.internal_type);
       if (pending.internal_type == type_code::kDictionary) {
@@ -168,7 +175,14 @@ void run_record_pass(BuildState& state) {
     pass.push_back({entry.handle, static_cast<uint64_t>(entry.offset), static_cast<uint16_t>(entry.raw_type),
                     entry.internal_type});
   }
-  const bool international_lighting = read_international_lighting(state.input.reader, pass);
+  ReadAllowance* const allowance = state.input.allowance.get();
+  const bool international_lighting = read_international_lighting(state.input.reader, pass, allowance);
+  // The allowance ran out on the dictionaries read for the lighting units: no record is read.
+  if (allowance != nullptr && allowance->cut() && !pass.empty()) {
+    const PendingRecord& first = pass.front();
+    state.report_records_cut({{}, "allowance-cut", first.handle, first.offset, first.internal_type}, false,
+                             pass.size() - 1);
+  }
 
   // An entity without a handle must not take one that a later record, or a table record, carries.
   Handle highest = state.input.reader.handle_map.highest();
@@ -188,6 +202,7 @@ void run_record_pass(BuildState& state) {
   job.build = &state.context;
   job.international_lighting = international_lighting;
   job.convert = state.convert;
+  job.allowance = allowance;
 
   WorkPool& pool = current_work_pool();
   const std::size_t threads = std::max<std::size_t>(pool.thread_count(), 1);
@@ -200,12 +215,18 @@ void run_record_pass(BuildState& state) {
   RecordMerge merge(state);
   std::vector<RecordChunkOutput> converted;  // the batch before this one, not merged yet
   std::size_t converted_records = 0;
-  for (std::size_t first = 0; first < pass.size() || !converted.empty(); first += batch_size) {
+  // Once the read's allowance is spent no record after the one it ran out in is read. The cut is
+  // reported after the records before it, which its batch merges after the cut is found.
+  bool cut = allowance != nullptr && allowance->cut();
+  std::optional<std::pair<RecordChunkOutput::AllowanceCut, uint64_t>> cut_at;
+  for (std::size_t first = 0; (first < pass.size() && !cut) || !converted.empty(); first += batch_size) {
     const std::span<const PendingRecord> batch =
-        first < pass.size()
+        first < pass.size() && !cut
             ? std::span<const PendingRecord>(pass).subspan(first, std::min(batch_size, pass.size() - first))
             : std::span<const PendingRecord>();
     std::vector<RecordChunkOutput> outputs((batch.size() + kChunkRecords - 1) / kChunkRecords);
+    const std::optional<ReadAllowance::Mark> start =
+        allowance != nullptr ? std::optional(allowance->mark()) : std::nullopt;
     // Job 0 merges the batch before (any thread may run it; the document is touched by no other
     // job), the others convert this batch's chunks.
     const std::size_t merge_jobs = converted.empty() ? 0 : 1;
@@ -226,9 +247,29 @@ void run_record_pass(BuildState& state) {
       const uint64_t total = std::max<uint64_t>(pass.size(), 1);
       state.report(static_cast<uint16_t>(std::min<uint64_t>(870, merged * 760 / total + 110)));
     }
+    // A charge that failed anywhere in the batch may have failed for want of what other chunks held
+    // at the time: the batch is read again from where the allowance stood, chunk after chunk in
+    // handle order, so that the cut falls where a read on one thread puts it (if anywhere).
+    const bool any_cut = std::any_of(outputs.begin(), outputs.end(), [](const RecordChunkOutput& out) {
+      return out.allowance_cut.has_value();
+    });
+    if (any_cut && start) {
+      allowance->rewind(*start);
+      outputs.clear();
+      for (std::size_t at = 0; at < batch.size(); at += kChunkRecords) {
+        outputs.push_back(
+            read_records_parallel(job, batch.subspan(at, std::min(kChunkRecords, batch.size() - at))));
+        if (const std::optional<RecordChunkOutput::AllowanceCut>& where = outputs.back().allowance_cut) {
+          cut_at = {*where, pass.size() - (first + at + where->index + 1)};
+          cut = true;
+          break;
+        }
+      }
+    }
     converted = std::move(outputs);
     converted_records = batch.size();
   }
+  if (cut_at) state.report_records_cut(cut_at->first.record, cut_at->first.record_read, cut_at->second);
   pass_time.stop();
   pass_time.report("records");
   merge_time.report("records-merge");

@@ -112,6 +112,18 @@ void run_annotative(BuildState& state) {
   }
 }
 
+namespace {
+
+// The groups decoded from one entity's raw blocks and the warnings of blocks cut short.
+struct EntityExtendedData {
+  std::vector<ExtendedDataEntry> groups;
+  std::vector<std::string> damaged;
+};
+
+constexpr std::size_t kExtendedDataChunk = 512;
+
+}  // namespace
+
 void run_extended_data(BuildState& state) {
   Document& doc = state.document;
   KeyedHashMap<Handle, std::string> app_names;
@@ -119,39 +131,82 @@ void run_extended_data(BuildState& state) {
   KeyedHashMap<Handle, std::string> layer_names;
   for (const Layer& layer : doc.layers) layer_names.insert_or_assign(layer.handle, layer.name);
   if (app_names.empty()) return;
+  // The values decoded take their bytes from the read's allowance: a read it has cut decodes none.
+  ReadAllowance* const allowance = state.input.allowance.get();
+  if (allowance != nullptr && allowance->cut()) return;
   const bool wide = r2007_plus(state);
-  // The warnings of blocks cut short, per entity; pushed in entity order once the pool is done.
-  std::vector<std::vector<std::string>> damaged(doc.entities.size());
-  current_work_pool().for_each_index(doc.entities.size(), [&](std::size_t i) {
-    SharedEntity& element = doc.entities[i];
-    const EntityCommon& common = element->common();
-    if (common.raw_extended_data().empty()) return;
-    ExtendedDataContext context;
-    context.app_names = &app_names;
-    context.layer_names = &layer_names;
-    context.present = common.extended_data();
-    context.r2007_plus = wide;
-    std::vector<ExtendedDataEntry> groups;
-    for (const ExtendedDataBlock& block : common.raw_extended_data()) {
-      std::optional<DecodedExtendedData> group = decode_extended_data_job(context, block);
-      if (!group) continue;
-      if (group->damage) {
-        damaged[i].push_back("Entity " + std::string(element->as_ops().entity_type()) + " " +
-                             hex_form(common.handle) + ": the extended data of application \"" +
-                             group->entry.application_name + "\" is damaged (" + *group->damage + "); the " +
-                             decimal(static_cast<uint64_t>(group->entry.values.size())) +
-                             " values before it are kept");
+  // The entities that hold raw blocks, in entity order; most drawings have few.
+  std::vector<std::size_t> holders;
+  for (std::size_t i = 0; i < doc.entities.size(); ++i) {
+    if (!doc.entities[i]->common().raw_extended_data().empty()) holders.push_back(i);
+  }
+  if (holders.empty()) return;
+  const std::size_t n = holders.size();
+  std::vector<EntityExtendedData> decoded(n);
+  // Decodes the holders of one chunk in order on one ledger; the place (in `holders`) of the one in
+  // which the allowance ran out, if it did (the chunk's later holders are not decoded).
+  const auto decode_chunk = [&](std::size_t chunk) -> std::optional<std::size_t> {
+    AllowanceLedger ledger(allowance);
+    const std::size_t end = std::min(n, (chunk + 1) * kExtendedDataChunk);
+    for (std::size_t k = chunk * kExtendedDataChunk; k < end; ++k) {
+      if (allowance != nullptr && allowance->cut()) return k;  // another chunk ran out: read again
+      const Entity& entity = *doc.entities[holders[k]];
+      const EntityCommon& common = entity.common();
+      ExtendedDataContext context;
+      context.app_names = &app_names;
+      context.layer_names = &layer_names;
+      context.present = common.extended_data();
+      context.r2007_plus = wide;
+      context.ledger = &ledger;
+      EntityExtendedData& out = decoded[k];
+      for (const ExtendedDataBlock& block : common.raw_extended_data()) {
+        std::optional<DecodedExtendedData> group = decode_extended_data_job(context, block);
+        if (!group) continue;
+        if (group->damage) {
+          out.damaged.push_back("Entity " + std::string(entity.as_ops().entity_type()) + " " +
+                                hex_form(common.handle) + ": the extended data of application \"" +
+                                group->entry.application_name + "\" is damaged (" + *group->damage +
+                                "); the " + decimal(static_cast<uint64_t>(group->entry.values.size())) +
+                                " values before it are kept");
+        }
+        const bool cut = group->cut;
+        out.groups.push_back(std::move(group->entry));
+        if (cut) return k;
       }
-      groups.push_back(std::move(group->entry));
     }
+    return std::nullopt;
+  };
+  const std::size_t chunks = (n + kExtendedDataChunk - 1) / kExtendedDataChunk;
+  std::vector<std::optional<std::size_t>> ran_out(chunks);
+  const std::optional<ReadAllowance::Mark> start =
+      allowance != nullptr ? std::optional(allowance->mark()) : std::nullopt;
+  current_work_pool().for_each_index(chunks, [&](std::size_t c) { ran_out[c] = decode_chunk(c); });
+  // A charge that failed for want of what other chunks held is read again from where the allowance
+  // stood, chunk after chunk in entity order, so that the cut falls where one thread puts it.
+  std::optional<std::size_t> cut_at;
+  if (std::any_of(ran_out.begin(), ran_out.end(), [](const auto& at) { return at.has_value(); }) && start) {
+    allowance->rewind(*start);
+    decoded.assign(n, EntityExtendedData{});
+    for (std::size_t c = 0; c < chunks && !cut_at; ++c) cut_at = decode_chunk(c);
+  }
+  current_work_pool().for_each_index(n, [&](std::size_t k) {
+    std::vector<ExtendedDataEntry>& groups = decoded[k].groups;
     if (groups.empty()) return;
-    make_entity_mut(element).common_mut().edit_extras([&](EntityCommonExtras& extras) {
+    make_entity_mut(doc.entities[holders[k]]).common_mut().edit_extras([&](EntityCommonExtras& extras) {
       for (ExtendedDataEntry& group : groups) extras.extended_data.push_back(std::move(group));
     });
   });
-  for (std::vector<std::string>& notes : damaged) {
-    for (std::string& note : notes) push_reader_note(state.input.notes, kNoteWarning, std::move(note));
+  for (EntityExtendedData& entity : decoded) {
+    for (std::string& note : entity.damaged)
+      push_reader_note(state.input.notes, kNoteWarning, std::move(note));
   }
+  if (!cut_at) return;
+  const Entity& entity = *doc.entities[holders[*cut_at]];
+  state.report_allowance_cut(
+      "Entity " + std::string(entity.as_ops().entity_type()) + " " + hex_form(entity.common().handle) +
+          " keeps what the allowance held of its extended data, and the extended data of " +
+          decimal(static_cast<uint64_t>(n - *cut_at - 1)) + " more entities is not decoded",
+      entity.common().handle, std::nullopt, std::nullopt);
 }
 
 void run_acis_order(BuildState& state) {

@@ -145,9 +145,29 @@ class TablePass {
 
   void read_records() {
     const DwgFormatClass format_class = s_.input.reader.format_class;
+    // Every record kept and every element of its lists take their bytes from the read's allowance;
+    // where it runs out the record being read keeps what it has, and no record after it is read,
+    // here or in the record pass.
+    AllowanceLedger ledger(s_.input.allowance.get());
+    if (s_.input.allowance && s_.input.allowance->cut()) return;  // cut before the build, and said so
+    const std::size_t tables = static_cast<std::size_t>(
+        std::count_if(s_.catalog.begin(), s_.catalog.end(),
+                      [](const RecordCatalogEntry& e) { return type_code::is_table_code(e.internal_type); }));
+    std::size_t tables_seen = 0;
+    const auto cut_at = [&](const RecordCatalogEntry& entry, bool read) {
+      const uint64_t more = s_.catalog.size() - tables + (tables - tables_seen);
+      s_.report_records_cut(
+          {{}, "allowance-cut", entry.handle, static_cast<uint64_t>(entry.offset), entry.internal_type}, read,
+          more);
+    };
     for (const RecordCatalogEntry& entry : s_.catalog) {
       const InternalTypeCode t = entry.internal_type;
       if (!type_code::is_table_code(t)) continue;
+      ++tables_seen;
+      if (!ledger.charge(kRecordKeptBytes)) {
+        cut_at(entry, false);
+        return;
+      }
       const auto offset = static_cast<uint64_t>(entry.offset);
       auto framed = open_object_record(s_.input.reader, entry.offset);
       if (!framed) {
@@ -159,6 +179,7 @@ class TablePass {
         continue;
       }
       ObjectRecordReader& record = framed->second;
+      record.ledger = &ledger;
       ObjectCommonData common;
       try {
         common = read_object_common_data(s_.input.reader, record, t);
@@ -168,6 +189,10 @@ class TablePass {
                           "Skipped corrupt table record at handle " + hex_form(entry.handle) +
                               " (panic in common data)" + failure_cause_suffix(std::current_exception()),
                           entry.handle, offset, t);
+        if (ledger.cut()) {
+          cut_at(entry, true);
+          return;
+        }
         continue;
       }
       const Handle own = common.header.handle;
@@ -185,6 +210,10 @@ class TablePass {
                               ", type_code=" + decimal(static_cast<int64_t>(t)) +
                               failure_cause_suffix(std::current_exception()),
                           entry.handle, offset, t);
+        if (ledger.cut()) {
+          cut_at(entry, true);
+          return;
+        }
         continue;
       }
       // A table record read past its end is kept and says so.
@@ -192,6 +221,10 @@ class TablePass {
         s_.report_skipped("stream-ended-early", *note, entry.handle, offset, t);
       } else if (std::optional<std::string> past = record_data_part_note(entry.handle, t, record)) {
         push_reader_note(s_.input.notes, kNoteInfo, std::move(*past));
+      }
+      if (ledger.cut()) {
+        cut_at(entry, true);
+        return;
       }
     }
   }

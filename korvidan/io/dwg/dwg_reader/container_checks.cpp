@@ -140,11 +140,11 @@ void note_reed_solomon_check(DwgReadInput& input, uint8_t stage, std::optional<s
 
 void note_allowance_cut(DwgReadInput& input, uint8_t stage, std::optional<std::string_view> section,
                         const std::string& what, uint64_t kept, uint64_t size, uint64_t pages) {
+  ReadAllowance& allowance = read_allowance(input);
+  if (!allowance.claim_cut_report()) return;
   std::string message = what + " keeps " + decimal(kept) + " of its " + decimal(size) + " bytes";
   if (pages > 0) message += ", " + decimal(pages) + " of its pages not decoded";
-  message += ": the read's decoding has reached its allowance of " +
-             decimal(decoded_bytes_allowance(input.data.size())) + " bytes for a file of " +
-             decimal(static_cast<uint64_t>(input.data.size())) + " bytes";
+  message += allowance_cut_reason(allowance.limit(), input.data.size());
   push_section_diagnostic(input.notes, input.diagnostics, "allowance-cut", stage, section,
                           std::move(message));
 }

@@ -46,10 +46,11 @@ void note_checksum_mismatch(DwgReadInput& input, uint8_t stage, std::optional<st
 void note_reed_solomon_check(DwgReadInput& input, uint8_t stage, std::optional<std::string_view> section,
                              const std::string& what, const ReedSolomonCheck& check);
 
-// The read's allowance of decoded bytes (read_input.h) is spent: `what` (a section, or a system
-// page) keeps `kept` of its `size` bytes, and `pages` of its pages are not decoded. A warning note
-// and an "allowance-cut" diagnostic: "{what} keeps {kept} of its {size} bytes[, {pages} of its pages
-// not decoded]: the read's decoding has reached its allowance of {n} bytes for a file of {n} bytes".
+// The read's allowance (read_input.h) is spent: `what` (a section, or a system page) keeps `kept`
+// of its `size` bytes, and `pages` of its pages are not decoded. When the read has not said that it
+// was cut yet, a warning note and an "allowance-cut" diagnostic: "{what} keeps {kept} of its {size}
+// bytes[, {pages} of its pages not decoded]: the read has reached its allowance of {n} bytes for a
+// file of {n} bytes; what follows is not read"; later cuts of the same read say nothing more.
 void note_allowance_cut(DwgReadInput& input, uint8_t stage, std::optional<std::string_view> section,
                         const std::string& what, uint64_t kept, uint64_t size, uint64_t pages);
 

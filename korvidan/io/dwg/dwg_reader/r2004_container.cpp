@@ -57,7 +57,7 @@ Result<std::vector<uint8_t>> read_system_page(DwgReadInput& input, ByteCursor& c
   // The page's bytes take their size from the read's allowance; past it the page ends early, and
   // its map is read from the bytes it keeps.
   const auto keep = [&](uint64_t size) {
-    const uint64_t kept = take_decoded_bytes_up_to(input, size);
+    const uint64_t kept = read_allowance(input).take_up_to(size);
     if (kept < size) note_allowance_cut(input, 0, std::nullopt, "AC18 " + std::string(which), kept, size, 0);
     return kept;
   };
@@ -65,8 +65,9 @@ Result<std::vector<uint8_t>> read_system_page(DwgReadInput& input, ByteCursor& c
     return std::vector<uint8_t>(data->begin(),
                                 data->begin() + static_cast<std::ptrdiff_t>(keep(data->size())));
   }
-  // The decompressed size comes from the file: a negative or absurd one is damage, not a request.
-  if (decompressed_size < 0 || decompressed_size > kAc18MaxSystemPageSize) {
+  // The decompressed size comes from the file: a negative one is damage, not a request. What a page
+  // may expand to is held by its data (ac18_expansion_bound) and by the read's allowance.
+  if (decompressed_size < 0) {
     return std::unexpected(Error::invalid_format("Invalid AC18 " + std::string(which) +
                                                  " decompressed size: " + decimal(decompressed_size)));
   }

@@ -17,8 +17,6 @@ namespace korvidan {
 
 // A system page or a data page holds at most this many data bytes.
 inline constexpr uint32_t kAc18MaxPageDataSize = 10'000'000;
-// The largest decompressed system page accepted (the maps of very large drawings stay far below).
-inline constexpr int64_t kAc18MaxSystemPageSize = 64 * 1024 * 1024;
 
 // XORs the bytes in place with the format's pseudo-random header sequence; its own inverse.
 void descramble_r2004_header(std::span<uint8_t> bytes);

@@ -81,12 +81,16 @@ Result<std::vector<uint8_t>> read_ac21_system_page(DwgReadInput& input, uint64_t
   const uint64_t cost =
       saturating_add(saturating_add(geometry->encoded_size, geometry->padded_size),
                      compressed ? saturating_add(uncompressed_size, 2 * kSystemPageSlack) : 0);
-  if (!take_decoded_bytes(input, cost)) {
-    return std::unexpected(Error::invalid_format(
-        "Invalid AC1021 system page: its decoding takes " + decimal(cost) + " bytes, more than the " +
-        decimal(decoded_bytes_left(input)) + " left of the read's allowance of " +
-        decimal(decoded_bytes_allowance(input.data.size())) + " bytes"));
+  // A map the read cannot hold fails the file's layout, which the read then does not have: that is
+  // no cut of a read, and leaves the allowance as it was.
+  ReadAllowance& allowance = read_allowance(input);
+  if (cost > allowance.left()) {
+    return std::unexpected(
+        Error::invalid_format("Invalid AC1021 system page: its decoding takes " + decimal(cost) +
+                              " bytes, more than the " + decimal(allowance.left()) +
+                              " left of the read's allowance of " + decimal(allowance.limit()) + " bytes"));
   }
+  (void)allowance.take(cost);
   const uint64_t size = input.data.size();
   const uint64_t start = size <= kAc21PageAreaOffset || page_offset > size - kAc21PageAreaOffset
                              ? size

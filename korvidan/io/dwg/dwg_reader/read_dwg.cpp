@@ -134,6 +134,120 @@ void read_preview_block(DwgReadInput& input, const DwgContainerState& state, Doc
   }
 }
 
+void read_header_step(DwgReadInput& input, const DwgContainerState& state, DwgVersion version,
+                      TextEncoding encoding, Document& document) {
+  Result<std::vector<uint8_t>> bytes = read_sections_parallel(input, "AcDb:Header", state);
+  if (!bytes) {
+    push_section_diagnostic(input.notes, input.diagnostics, "header-extract-failed", 2, "AcDb:Header",
+                            "Failed to extract header section: " + bytes.error().to_string());
+    return;
+  }
+  check_framed_section_crc(input, "AcDb:Header", *bytes, version, state.maintenance_version);
+  Result<HeaderVariables> header =
+      read_header_variables(*bytes, version, state.maintenance_version, encoding);
+  if (!header) {
+    push_section_diagnostic(input.notes, input.diagnostics, "header-decode-failed", 2, "AcDb:Header",
+                            "Failed to read header: " + header.error().to_string());
+    return;
+  }
+  document.header = std::move(*header);
+}
+
+// The handle map, each entry taken from the read's allowance. A map the allowance cuts says so once,
+// as the read's cut.
+ObjectMap read_handles_step(DwgReadInput& input, const DwgContainerState& state, DwgReadCounters& counters) {
+  Result<std::vector<uint8_t>> bytes = read_sections_parallel(input, "AcDb:Handles", state);
+  if (!bytes) {
+    push_section_diagnostic(input.notes, input.diagnostics, "handles-extract-failed", 3, "AcDb:Handles",
+                            "Failed to extract handles section: " + bytes.error().to_string());
+    return {};
+  }
+  ++counters.sections_extracted;
+  ReadAllowance& allowance = read_allowance(input);
+  if (allowance.cut()) return {};  // the section itself was cut, and said so
+  check_handle_block_crcs(input, *bytes);
+  std::optional<ObjectMapCut> cut;
+  ObjectMap map;
+  {
+    AllowanceLedger ledger(&allowance);
+    map = read_object_map(*bytes, &cut, &ledger);
+  }
+  if (cut && allowance.cut()) {
+    if (allowance.claim_cut_report()) {
+      push_section_diagnostic(input.notes, input.diagnostics, "allowance-cut", 3, "AcDb:Handles",
+                              "Object map keeps " + decimal(static_cast<uint64_t>(map.size())) +
+                                  " entries, ending at offset " + hex_form(cut->offset) +
+                                  " of the handles section" +
+                                  allowance_cut_reason(allowance.limit(), input.data.size()));
+    }
+    return map;
+  }
+  // Entries left unread are records the drawing loses: say where the map stopped.
+  if (cut) {
+    push_section_diagnostic(input.notes, input.diagnostics, "handles-map-cut", 3, "AcDb:Handles",
+                            "Object map ends at offset " + hex_form(cut->offset) +
+                                " of the handles section (" + cut->reason + "); " +
+                                decimal(cut->bytes_not_read) + " bytes not read, " +
+                                decimal(static_cast<uint64_t>(map.size())) + " entries kept");
+  }
+  // Every drawing has records (its tables, its model space), so a map without entries means the
+  // section is damaged, not that there is nothing to read.
+  if (map.empty()) {
+    push_section_diagnostic(
+        input.notes, input.diagnostics, "handles-decode-failed", 3, "AcDb:Handles",
+        "Failed to read handles: " + Error::parse("Handles section holds no object map entries").to_string());
+  }
+  return map;
+}
+
+// The records of the objects section copy runs of its bytes into what they keep (pictures, previews,
+// proxy and modeler data, extended data): those copies take their bytes from the read's allowance
+// once, for the whole section of `size` bytes, before any record is read. False when the read is
+// cut, by the section itself or by its copies (said once).
+bool take_record_copies(DwgReadInput& input, uint64_t size) {
+  ReadAllowance& allowance = read_allowance(input);
+  if (allowance.cut()) return false;
+  if (allowance.take(size)) return true;
+  if (allowance.claim_cut_report()) {
+    push_section_diagnostic(input.notes, input.diagnostics, "allowance-cut", 4, "AcDb:AcDbObjects",
+                            "The records of section 'AcDb:AcDbObjects' (" + decimal(size) +
+                                " bytes) are not read" +
+                                allowance_cut_reason(allowance.limit(), input.data.size()));
+  }
+  return false;
+}
+
+// The object reader over the section and the map, and the build of the document from it.
+void build_objects(DwgReadInput& input, std::vector<uint8_t> objects, ObjectMap map, DwgVersion version,
+                   TextEncoding encoding, Document& document, DwgReadCounters& counters) {
+  Result<ObjectReader> reader = ObjectReader::create(std::move(objects), version, std::move(map), encoding);
+  if (!reader) {
+    push_section_diagnostic(input.notes, input.diagnostics, "objects-init-failed", 4, "AcDb:AcDbObjects",
+                            "Failed to init object reader: " + reader.error().to_string());
+    return;
+  }
+  DwgBuildInput build_input;
+  build_input.reader = std::move(*reader);
+  build_input.fail_safe = input.fail_safe;
+  if (input.progress) set_progress_callback(build_input, input.progress);
+  build_input.phase_timer = input.phase_timer;
+  build_input.allowance = input.allowance;
+  build_input.file_size = input.data.size();
+  DwgBuildResult built = build_document(std::move(build_input), document);
+  merge_reader_notes(input.notes, std::move(built.notes));
+  for (Diagnostic& d : built.diagnostics.entries) input.diagnostics.push(std::move(d));
+  counters.records_built = built.converted;
+  counters.records_skipped = built.skipped;
+  counters.objects_decoded = true;
+}
+
+void record_allowance(DwgReadInput& input, DwgReadSummary& summary) {
+  const ReadAllowance& allowance = read_allowance(input);
+  summary.allowance_limit = allowance.limit();
+  summary.allowance_charged = allowance.charged();
+  summary.allowance_cut = allowance.cut();
+}
+
 Result<DwgReadResult> fail_safe_header_result(DwgReadInput& input, const Error& error) {
   push_section_diagnostic(
       input.notes, input.diagnostics, "file-header-read-failed", 0, std::nullopt,
@@ -143,7 +257,7 @@ Result<DwgReadResult> fail_safe_header_result(DwgReadInput& input, const Error& 
   DwgReadCounters counters;
   counters.fail_safe = true;
   result.summary = build_read_summary(result.document, counters, std::move(input.diagnostics));
-  result.summary.decoded_bytes = input.decoded_bytes;
+  record_allowance(input, result.summary);
   return result;
 }
 
@@ -207,6 +321,10 @@ Result<DwgReadResult> read_dwg(DwgReadInput input) {
   document.maintenance_version = state.maintenance_version;
   const TextEncoding encoding = encoding_for_code_page_number(state.code_page);
 
+  // Once the read's allowance is spent the read is cut: the steps that decode more are not taken,
+  // and what they would have read is not reported missing.
+  ReadAllowance& allowance = read_allowance(input);
+
   // Classes.
   if (Result<std::vector<uint8_t>> bytes = read_sections_parallel(input, "AcDb:Classes", state); !bytes) {
     push_section_diagnostic(input.notes, diagnostics, "classes-extract-failed", 1, "AcDb:Classes",
@@ -227,20 +345,7 @@ Result<DwgReadResult> read_dwg(DwgReadInput input) {
   clock.lap("classes");
 
   // Header variables; the code page name comes from the file header whatever the section gave.
-  if (Result<std::vector<uint8_t>> bytes = read_sections_parallel(input, "AcDb:Header", state); !bytes) {
-    push_section_diagnostic(input.notes, diagnostics, "header-extract-failed", 2, "AcDb:Header",
-                            "Failed to extract header section: " + bytes.error().to_string());
-  } else {
-    check_framed_section_crc(input, "AcDb:Header", *bytes, version, state.maintenance_version);
-    if (Result<HeaderVariables> header =
-            read_header_variables(*bytes, version, state.maintenance_version, encoding);
-        !header) {
-      push_section_diagnostic(input.notes, diagnostics, "header-decode-failed", 2, "AcDb:Header",
-                              "Failed to read header: " + header.error().to_string());
-    } else {
-      document.header = std::move(*header);
-    }
-  }
+  if (!allowance.cut()) read_header_step(input, state, version, encoding, document);
   document.header.dwgcodepage = std::string(dwg_code_page_name(state.code_page));
   report(input, 40);
   clock.lap("header");
@@ -250,75 +355,38 @@ Result<DwgReadResult> read_dwg(DwgReadInput input) {
   counters.header_read = true;
   counters.fail_safe = input.fail_safe;
   ObjectMap map;
-  if (Result<std::vector<uint8_t>> bytes = read_sections_parallel(input, "AcDb:Handles", state); !bytes) {
-    push_section_diagnostic(input.notes, diagnostics, "handles-extract-failed", 3, "AcDb:Handles",
-                            "Failed to extract handles section: " + bytes.error().to_string());
-  } else {
-    ++counters.sections_extracted;
-    check_handle_block_crcs(input, *bytes);
-    std::optional<ObjectMapCut> cut;
-    map = read_object_map(*bytes, &cut);
-    // Entries left unread are records the drawing loses: say where the map stopped.
-    if (cut) {
-      push_section_diagnostic(input.notes, diagnostics, "handles-map-cut", 3, "AcDb:Handles",
-                              "Object map ends at offset " + hex_form(cut->offset) +
-                                  " of the handles section (" + cut->reason + "); " +
-                                  decimal(cut->bytes_not_read) + " bytes not read, " +
-                                  decimal(static_cast<uint64_t>(map.size())) + " entries kept");
-    }
-    // Every drawing has records (its tables, its model space), so a map without entries means the
-    // section is damaged, not that there is nothing to read.
-    if (map.empty()) {
-      push_section_diagnostic(input.notes, diagnostics, "handles-decode-failed", 3, "AcDb:Handles",
-                              "Failed to read handles: " +
-                                  Error::parse("Handles section holds no object map entries").to_string());
-    }
-  }
+  if (!allowance.cut()) map = read_handles_step(input, state, counters);
   if (state.objects_base != 0) map.subtract_from_offsets(state.objects_base);
   counters.handle_count = map.size();
   report(input, 50);
   clock.lap("handles");
 
-  if (!map.empty()) {
-    if (Result<std::vector<uint8_t>> bytes = read_sections_parallel(input, "AcDb:AcDbObjects", state);
-        !bytes) {
+  if (!map.empty() && !allowance.cut()) {
+    Result<std::vector<uint8_t>> bytes = read_sections_parallel(input, "AcDb:AcDbObjects", state);
+    if (!bytes) {
       push_section_diagnostic(input.notes, diagnostics, "objects-extract-failed", 4, "AcDb:AcDbObjects",
                               "Failed to extract objects section: " + bytes.error().to_string());
     } else {
       ++counters.sections_extracted;
       clock.lap("objects-section");
-      Result<ObjectReader> reader =
-          ObjectReader::create(std::move(*bytes), version, std::move(map), encoding);
-      if (reader) reader->file_size = input.data.size();
-      if (!reader) {
-        push_section_diagnostic(input.notes, diagnostics, "objects-init-failed", 4, "AcDb:AcDbObjects",
-                                "Failed to init object reader: " + reader.error().to_string());
-      } else {
-        DwgBuildInput build_input;
-        build_input.reader = std::move(*reader);
-        build_input.fail_safe = input.fail_safe;
-        if (input.progress) set_progress_callback(build_input, input.progress);
-        build_input.phase_timer = input.phase_timer;
-        DwgBuildResult built = build_document(std::move(build_input), document);
-        merge_reader_notes(input.notes, std::move(built.notes));
-        for (Diagnostic& d : built.diagnostics.entries) diagnostics.push(std::move(d));
-        counters.records_built = built.converted;
-        counters.records_skipped = built.skipped;
-        counters.objects_decoded = true;
+      if (take_record_copies(input, bytes->size())) {
+        build_objects(input, std::move(*bytes), std::move(map), version, encoding, document, counters);
         clock.restart();  // the build reported its own steps
       }
     }
   }
   report(input, 930);
 
-  read_data_store(input, state, document);
+  if (!allowance.cut()) read_data_store(input, state, document);
   report(input, 970);
   clock.lap("data-store");
-  read_preview_block(input, state, document);
+  if (!allowance.cut()) read_preview_block(input, state, document);
   document.source_path = input.source_path;
 
-  if (std::optional<std::vector<uint8_t>> bytes = read_auxiliary_section(
-          input, state, "AcDb:SummaryInfo", "summary-info-extract-failed", "summary info")) {
+  if (std::optional<std::vector<uint8_t>> bytes =
+          allowance.cut() ? std::nullopt
+                          : read_auxiliary_section(input, state, "AcDb:SummaryInfo",
+                                                   "summary-info-extract-failed", "summary info")) {
     const Result<DwgFormatClass> format_class = from_version(version);
     const bool wide = format_class && *format_class >= DwgFormatClass::R2007;
     document.summary_info = read_summary_info(*bytes, wide, encoding);
@@ -336,7 +404,7 @@ Result<DwgReadResult> read_dwg(DwgReadInput input) {
   clock.lap("round-trip");
   report(input, 1000);
   result.summary = build_read_summary(document, counters, std::move(diagnostics));
-  result.summary.decoded_bytes = input.decoded_bytes;
+  record_allowance(input, result.summary);
   return result;
 }
 

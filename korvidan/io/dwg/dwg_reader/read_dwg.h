@@ -33,9 +33,11 @@ struct DwgReadSummary {
   bool header_read = false;
   bool objects_decoded = false;  // the object reader was created and the build ran
   uint8_t maintenance_version = 0;
-  // What the read's container decoding took of its allowance (decoded_bytes_allowance of the
-  // file's size, read_input.h).
-  uint64_t decoded_bytes = 0;
+  // The read's allowance (read_input.h): its limit, what the read holds of it at the end, and whether
+  // it was spent, so that the read was cut (its "allowance-cut" diagnostic says where).
+  uint64_t allowance_limit = 0;
+  uint64_t allowance_charged = 0;
+  bool allowance_cut = false;
   // Set by the retry rule when this fail-safe read stands in for a normal read that failed or lost
   // the drawing's objects: that read's error text or warning. What the fail-safe read then shows
   // is what could be saved of a damaged file.

@@ -188,7 +188,7 @@ Result<std::vector<uint8_t>> read_located_section(DwgReadInput& input, std::stri
   input.position = cursor.pos;
   if (!bytes) return std::unexpected(bytes.error());
   // Located ranges may overlap, so even a copy is held to the read's allowance.
-  const uint64_t kept = take_decoded_bytes_up_to(input, bytes->size());
+  const uint64_t kept = read_allowance(input).take_up_to(bytes->size());
   if (kept < bytes->size()) note_section_cut(input, name, kept, bytes->size(), 0);
   return std::vector<uint8_t>(bytes->begin(), bytes->begin() + static_cast<std::ptrdiff_t>(kept));
 }
@@ -267,13 +267,13 @@ Result<std::vector<uint8_t>> extract_ac18_section(DwgReadInput& input, std::stri
   }
   const bool compressed = descriptor->encoding == 2;
   const uint64_t size = descriptor->size;
-  // Sizes come from the file: refuse the impossible ones before anything is allocated for them.
-  if (negative_size(size) || size > kMaxSectionSize) {
+  // Sizes come from the file: refuse the impossible ones before anything is allocated for them. What
+  // the possible ones take, however large, is held by the read's allowance.
+  if (negative_size(size)) {
     return std::unexpected(Error::invalid_format("Invalid AC18 size " + decimal(static_cast<int64_t>(size)) +
                                                  " of section " + quoted_name(name)));
   }
-  if (compressed &&
-      (descriptor->max_size < 0 || static_cast<uint64_t>(descriptor->max_size) > kMaxPageSize)) {
+  if (compressed && descriptor->max_size < 0) {
     return std::unexpected(Error::invalid_format("Invalid AC18 page size " + decimal(descriptor->max_size) +
                                                  " of section " + quoted_name(name)));
   }
@@ -368,7 +368,7 @@ Result<std::vector<uint8_t>> extract_ac18_section(DwgReadInput& input, std::stri
 
   // The section takes its bytes from the read's allowance; past it the section ends early, and
   // the pages that start after that end are not decoded.
-  const uint64_t kept = take_decoded_bytes_up_to(input, size);
+  const uint64_t kept = read_allowance(input).take_up_to(size);
   const auto past_cut = [&](const Ac18PagePlan& plan) { return plan.start_offset >= kept; };
   const auto cut_pages = static_cast<uint64_t>(std::count_if(plans.begin(), plans.end(), past_cut));
   std::erase_if(plans, past_cut);
@@ -422,7 +422,7 @@ Result<std::vector<uint8_t>> extract_ac18_section(DwgReadInput& input, std::stri
   if (note_page_coverage(input, name, plans, kept, expected)) {
     uint64_t not_decoded = cut_pages;
     for (const Ac18PagePlan& plan : plans) {
-      if (!take_decoded_bytes(input, std::min(expected(plan), ac18_expansion_bound(plan.data_size)))) {
+      if (!read_allowance(input).take(std::min(expected(plan), ac18_expansion_bound(plan.data_size)))) {
         ++not_decoded;
         continue;
       }
@@ -514,13 +514,12 @@ Result<std::vector<uint8_t>> extract_ac21_section(DwgReadInput& input, std::stri
     return std::unexpected(Error::parse("Section " + quoted_name(name) + " not found in file"));
   }
   const uint64_t size = descriptor->size;
-  if (negative_size(size) || size > kMaxSectionSize) {
+  if (negative_size(size)) {
     return std::unexpected(Error::invalid_format("Invalid AC21 size " + decimal(static_cast<int64_t>(size)) +
                                                  " of section " + quoted_name(name)));
   }
   for (const SectionPage& page : descriptor->pages) {
-    if (negative_size(page.compressed_size) || page.compressed_size > kMaxPageSize ||
-        negative_size(page.uncompressed_size) || page.uncompressed_size > kMaxPageSize) {
+    if (negative_size(page.compressed_size) || negative_size(page.uncompressed_size)) {
       return std::unexpected(Error::invalid_format(
           "Invalid AC21 sizes of page " + decimal(page.page_number) + " in section " + quoted_name(name) +
           ": compressed=" + decimal(static_cast<int64_t>(page.compressed_size)) +
@@ -603,7 +602,7 @@ Result<std::vector<uint8_t>> extract_ac21_section(DwgReadInput& input, std::stri
     }
     const uint64_t cost =
         planned.failure ? planned.length : ac21_page_cost(page, planned.geometry, planned.length, stored);
-    if (!take_decoded_bytes(input, cost)) {
+    if (!read_allowance(input).take(cost)) {
       cut = pages.size() - i;
       break;
     }

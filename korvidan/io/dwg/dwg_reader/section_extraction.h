@@ -14,16 +14,13 @@
 
 namespace korvidan {
 
-// Sizes taken from the file are refused above these limits: a section's size, and the
-// decompressed (or stored) size of one page (writers use pages of 0x7400 bytes).
-inline constexpr uint64_t kMaxSectionSize = 512ull * 1024 * 1024;
-inline constexpr uint64_t kMaxPageSize = 16ull * 1024 * 1024;
-
 // The section's complete bytes. The path follows the state: the section directory when it has
 // entries, the R2004 pages when r2004_layout is set, the R2007 pages otherwise.
 //
-// Whatever the path, the section's bytes and every buffer a page is decoded into apart from them
-// take their size from the read's allowance of decoded bytes (read_input.h). Where it is spent the
+// Sizes taken from the file are refused where they are negative or more than the section's pages
+// can fill; what is left of them, however large, is held by the read's allowance. Whatever the
+// path, the section's bytes and every buffer a page is decoded into apart from them take their size
+// from the read's allowance (read_input.h). Where it is spent the
 // section ends early, with an "allowance-cut" warning: the located range is copied up to there; an
 // R2004 section keeps its first bytes and decodes only the pages that start in them (when pages
 // overlap, each also takes the bytes it writes again, and one not left them is not decoded); an

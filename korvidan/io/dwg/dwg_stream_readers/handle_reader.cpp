@@ -13,6 +13,8 @@ namespace {
 
 constexpr uint64_t kMinBlockSize = 3;
 constexpr uint64_t kMaxBlockSize = 2048;
+// Why a map ends where the read's allowance can take no more entries.
+constexpr const char* kAllowanceSpent = "the read's allowance is spent";
 // The size of the block that ends a well-formed list: its size field and its CRC, no entries.
 constexpr uint64_t kEndBlockSize = 2;
 // Handles that arrive out of order wait in a tail of at least this many entries before they are
@@ -32,22 +34,28 @@ bool by_handle(const ObjectMap::value_type& a, const ObjectMap::value_type& b) {
 // memory for those handles only, and nothing is copied whole to be sorted.
 class ObjectMapBuilder {
  public:
-  void add(Handle handle, int64_t offset) {
+  explicit ObjectMapBuilder(AllowanceLedger* ledger = nullptr) : ledger_(ledger) {}
+
+  // False, the map unchanged, when the read's allowance cannot take a new entry.
+  bool add(Handle handle, int64_t offset) {
     if (tail_.empty() && (ordered_end() == 0 || handle > entries_.back().first)) {
+      if (!charge()) return false;
       entries_.emplace_back(handle, offset);
-      return;
+      return true;
     }
     if (ObjectMap::value_type* found = find_ordered(handle)) {
       found->second = offset;
-      return;
+      return true;
     }
-    const auto [at, added] = tail_.try_emplace(handle, entries_.size());
-    if (!added) {
+    if (const auto at = tail_.find(handle); at != tail_.end()) {
       entries_[at->second].second = offset;
-      return;
+      return true;
     }
+    if (!charge()) return false;
+    tail_.emplace(handle, entries_.size());
     entries_.emplace_back(handle, offset);
     if (tail_.size() >= std::max(kMinTail, ordered_end() / 2)) merge_tail();
+    return true;
   }
 
   ObjectMap finish() {
@@ -93,6 +101,9 @@ class ObjectMapBuilder {
     hint_ = 0;
   }
 
+  bool charge() { return ledger_ == nullptr || ledger_->charge(kObjectMapEntryReadBytes); }
+
+  AllowanceLedger* ledger_;
   std::vector<ObjectMap::value_type> entries_;
   KeyedHashMap<Handle, std::size_t> tail_;  // handle -> its slot in entries_, for the unmerged ones
   std::size_t hint_ = 0;
@@ -120,8 +131,9 @@ void ObjectMap::subtract_from_offsets(uint64_t base) {
     entry.second = static_cast<int64_t>(static_cast<uint64_t>(entry.second) - base);
 }
 
-ObjectMap read_object_map(std::span<const uint8_t> bytes, std::optional<ObjectMapCut>* cut) {
-  ObjectMapBuilder builder;
+ObjectMap read_object_map(std::span<const uint8_t> bytes, std::optional<ObjectMapCut>* cut,
+                          AllowanceLedger* ledger) {
+  ObjectMapBuilder builder(ledger);
   const uint64_t n = bytes.size();
   const auto stop = [&](uint64_t offset, uint64_t not_read, std::string reason) {
     if (cut) *cut = ObjectMapCut{offset, not_read, std::move(reason)};
@@ -166,8 +178,8 @@ ObjectMap read_object_map(std::span<const uint8_t> bytes, std::optional<ObjectMa
         const int64_t delta =
             (o & 0x40) != 0 ? -static_cast<int64_t>(o & 0x3F) : static_cast<int64_t>(o & 0x3F);
         offset = static_cast<int64_t>(static_cast<uint64_t>(offset) + static_cast<uint64_t>(delta));
+        if (!builder.add(handle, offset)) return stop(entry, n - entry, kAllowanceSpent);
         q += 2;
-        builder.add(handle, offset);
         continue;
       }
       const ModularRead handle_delta = read_modular_char(bytes, q);
@@ -179,7 +191,7 @@ ObjectMap read_object_map(std::span<const uint8_t> bytes, std::optional<ObjectMa
       offset =
           static_cast<int64_t>(static_cast<uint64_t>(offset) + static_cast<uint64_t>(offset_delta.value));
       q += offset_delta.length;
-      builder.add(handle, offset);
+      if (!builder.add(handle, offset)) return stop(entry, n - entry, kAllowanceSpent);
     }
     if (p + block_size > n) {
       // The data ends inside the block: its last entry may be cut, and the rest of it is missing.

@@ -12,6 +12,7 @@
 #include <utility>
 #include <vector>
 
+#include "korvidan/io/dwg/read_input.h"
 #include "korvidan/support/error.h"
 
 namespace korvidan {
@@ -59,6 +60,10 @@ class ObjectMap {
   std::vector<value_type> entries_;
 };
 
+// What one entry of the map costs the read: its place in the map (twice over while the map grows),
+// and what the builder keeps for its record, a catalogue entry and a place in the record pass's list.
+inline constexpr uint64_t kObjectMapEntryReadBytes = 96;
+
 // Where a map ended before the data did: the section offset at which reading stopped, the bytes of
 // the section (or of a block the data cuts short) that were not read, and why.
 struct ObjectMapCut {
@@ -76,6 +81,12 @@ struct ObjectMapCut {
 // Repeated handles are collapsed as they are read, so the map's memory follows the distinct
 // handles, not the entries. Offsets are not checked against the objects data; the object reader
 // checks them when used.
-ObjectMap read_object_map(std::span<const uint8_t> bytes, std::optional<ObjectMapCut>* cut = nullptr);
+//
+// Each entry the map gains takes kObjectMapEntryReadBytes from `ledger`, when given: an entry takes
+// two bytes of the section at the fewest and much more of the read's memory. Where the ledger's
+// allowance can take no more, the map ends with the entries it has, and `cut` says so ("the read's
+// allowance is spent").
+ObjectMap read_object_map(std::span<const uint8_t> bytes, std::optional<ObjectMapCut>* cut = nullptr,
+                          AllowanceLedger* ledger = nullptr);
 
 }  // namespace korvidan

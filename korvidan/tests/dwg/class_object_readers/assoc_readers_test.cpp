@@ -1255,17 +1255,19 @@ TEST(AssocConstraintGroup, NodesNamedOneByOneWhenTheRecordEndsWithThem) {
       EXPECT_TRUE(std::get<cn::GeometricConstraint>(g->nodes[2].data).ids.flag_b);
       f.expect_used_up();
 
-      // Held to a share of the file that keeps the first node alone, the record is read in the
-      // same layout: the nodes it drops are read all the same.
+      // Held to an allowance that keeps the first node alone, the record is read in the same
+      // layout: the nodes it drops are read all the same.
       t::Framed small(w);
-      small.record().list_bytes_left =
-          8 + 4 + sizeof(dwg_class::ConstraintGroupNode);  // the handle, a link, a node
+      // The handle, a link and a node, each kept in the record and in the document.
+      ReadAllowance allowance(2 * (8 + 4 + sizeof(dwg_class::ConstraintGroupNode)));
+      AllowanceLedger ledger(&allowance);
+      small.record().ledger = &ledger;
       const auto cut = t::read_assoc(small, "ACDBASSOC2DCONSTRAINTGROUP", version);
       ASSERT_TRUE(cut && cut->get_if<assoc::ConstraintGroup>());
       const auto* kept = cut->get_if<assoc::ConstraintGroup>();
       ASSERT_EQ(kept->nodes.size(), 1u);
       EXPECT_EQ(kept->nodes[0].class_name, "AcConstrainedCircle");
-      EXPECT_TRUE(small.record().lists_cut);
+      EXPECT_TRUE(small.record().lists_cut());
       small.expect_used_up();
     }
   }

@@ -1578,25 +1578,26 @@ TEST(ClassReaderLists, OneEntryPastTheOldLimitIsKeptAndWhatFollowsReadsInStep) {
           << "the data stream stands after the record's fields";
     }
     EXPECT_EQ(f.record.read_handle().value, kHandleMarker) << "the handle stream stands after its handles";
-    EXPECT_FALSE(f.record.lists_cut);
+    EXPECT_FALSE(f.record.lists_cut());
   }
 }
 
-// The same lists in a record whose share of the file is 4 KiB, as a record of a few bytes of a
-// file whose section expands far beyond it would have: each list keeps what the share holds and
-// drops the rest, which is still read, so that the fields after the list are read from their own
-// bits; the record says that its lists were cut.
-TEST(ClassReaderLists, AListPastTheRecordsShareIsCutAndWhatFollowsReadsInStep) {
-  // Runs of bytes, which no share holds: SPATIAL_INDEX bytes are stepped over and kept nowhere, and
-  // an entity stored as bytes or bits is read from a copy of no more bytes than the record holds.
+// The same lists in a record read with 4 KiB left of the read's allowance: each list keeps what
+// the allowance holds and drops the rest, which is still read, so that the fields after the list
+// are read from their own bits; the record says that its lists were cut.
+TEST(ClassReaderLists, AListPastTheReadsAllowanceIsCutAndWhatFollowsReadsInStep) {
+  // Runs of bytes, which the allowance does not hold: SPATIAL_INDEX bytes are stepped over and kept nowhere,
+  // and an entity stored as bytes or bits is read from a copy of no more bytes than the record holds.
   const std::set<std::string_view> byte_runs = {"SPATIAL_INDEX bytes", "entity bytes", "entity bits"};
   for (const ListCase& c : list_cases()) {
     if (byte_runs.contains(c.list)) continue;
     SCOPED_TRACE(std::string(c.list) + " (" + c.name + ")");
     FramedRecord f = framed_case(c);
-    f.record.list_bytes_left = 4096;
+    ReadAllowance allowance(4096);
+    AllowanceLedger ledger(&allowance);
+    f.record.ledger = &ledger;
     (void)read(c.family, c.name, f);
-    EXPECT_TRUE(f.record.lists_cut);
+    EXPECT_TRUE(f.record.lists_cut());
     if (c.data_marker) {
       EXPECT_EQ(f.record.data.read_bit_short(), kDataMarker)
           << "the data stream stands after the record's fields";

@@ -249,7 +249,7 @@ TEST(MaterialReader, TexturesNestAtMostEightListsDeep) {
     write_map_head(w.data(), 2);
     write_nested_textures(w, c.levels);
     auto f = fixture::open_object_after_common(w, 500);
-    reader::MemoryBudget budget(f.record, reader::kTextureBytesPerRecordByte);
+    reader::MemoryBudget budget(f.record);
     const korvidan::MaterialMapData map = reader::read_material_map(f.record, budget);
     EXPECT_EQ(map.blend_factor, 0.75);
     EXPECT_EQ(map.auto_transform, 3);
@@ -282,7 +282,7 @@ TEST(MaterialReader, NestedTextureCountsHeldToTheRecord) {
     w.text("n");
   }
   auto f = fixture::open_object_after_common(w, 500);
-  reader::MemoryBudget budget(f.record, reader::kTextureBytesPerRecordByte);
+  reader::MemoryBudget budget(f.record);
   const korvidan::MaterialMapData map = reader::read_material_map(f.record, budget);
   ASSERT_TRUE(map.texture);
   const auto* list = std::get_if<korvidan::MaterialTextureList>(&map.texture->value);
@@ -290,10 +290,11 @@ TEST(MaterialReader, NestedTextureCountsHeldToTheRecord) {
   EXPECT_LE(list->entries.size(), f.record.data.size_in_bits() / 2);
 }
 
-// An entry of class 256 takes two bits of the record and a hundred bytes or more of memory: the
-// entries the record's budget cannot pay for are read and dropped, and what follows the list is
-// still read where the record has it.
-TEST(MaterialReader, TextureListsKeepWhatTheRecordsBudgetPaysFor) {
+// An entry of class 256 takes two bits of the record and a hundred bytes or more of memory. A list
+// of 8,000 of them is a well-formed list and is kept whole by the allowance of its file; read with
+// room left for 100 entries, the entries the allowance cannot pay for are read and dropped, and what
+// follows the list is still read where the record has it.
+TEST(MaterialReader, TextureListsKeepWhatTheReadsAllowancePaysFor) {
   constexpr int kEntries = 8000;
   RecordWriter w = object_writer(DwgVersion::AC1021);
   auto& d = w.data();
@@ -304,19 +305,32 @@ TEST(MaterialReader, TextureListsKeepWhatTheRecordsBudgetPaysFor) {
   for (int i = 0; i < kEntries; ++i) d.write_bit_short(256);  // names come from the empty text stream
   d.write_bit(true);         // the list's flag
   d.write_bit_long(12345);  // what follows the map
-  auto f = fixture::open_object_after_common(w, 500);
-  const uint64_t record_bytes = f.record.data.size_in_bits() / 8;
-  reader::MemoryBudget budget(f.record, reader::kTextureBytesPerRecordByte);
-  const korvidan::MaterialMapData map = reader::read_material_map(f.record, budget);
-  ASSERT_TRUE(map.texture);
-  const auto* list = std::get_if<korvidan::MaterialTextureList>(&map.texture->value);
-  ASSERT_NE(list, nullptr);
   const uint64_t entry_bytes = sizeof(korvidan::MaterialTextureEntry) + sizeof(korvidan::MaterialTextureData);
-  EXPECT_GT(list->entries.size(), 0u);
-  EXPECT_LT(list->entries.size(), static_cast<std::size_t>(kEntries));
-  EXPECT_LE(list->entries.size() * entry_bytes, reader::kTextureBytesPerRecordByte * record_bytes);
-  EXPECT_TRUE(list->flag);
-  EXPECT_EQ(f.record.data.read_bit_long(), 12345);
+  struct Case {
+    uint64_t allowance;
+    std::size_t kept;
+    const char* why;
+  };
+  const Case cases[] = {
+      {korvidan::read_allowance_limit(w.data().bytes().size()), kEntries,
+       "the allowance of the record's file"},
+      {100 * 2 * entry_bytes, 100, "room for 100 entries, each kept in the record and in the document"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.why);
+    auto f = fixture::open_object_after_common(w, 500);
+    korvidan::ReadAllowance allowance(c.allowance);
+    korvidan::AllowanceLedger ledger(&allowance);
+    f.record.ledger = &ledger;
+    reader::MemoryBudget budget(f.record);
+    const korvidan::MaterialMapData map = reader::read_material_map(f.record, budget);
+    ASSERT_TRUE(map.texture);
+    const auto* list = std::get_if<korvidan::MaterialTextureList>(&map.texture->value);
+    ASSERT_NE(list, nullptr);
+    EXPECT_EQ(list->entries.size(), c.kept);
+    EXPECT_TRUE(list->flag);
+    EXPECT_EQ(f.record.data.read_bit_long(), 12345);
+  }
 }
 
 TEST(MaterialReader, TextureClassesAndValueKinds) {
@@ -342,7 +356,7 @@ TEST(MaterialReader, TextureClassesAndValueKinds) {
     if (c.value_type == 5) w.text("marble");
     d.write_bit_long(77);  // what follows the texture
     auto f = fixture::open_object_after_common(w, 500);
-    reader::MemoryBudget budget(f.record, reader::kTextureBytesPerRecordByte);
+    reader::MemoryBudget budget(f.record);
     const korvidan::MaterialTextureData texture = reader::read_material_texture(f.record, 0, budget);
     EXPECT_EQ(texture.value, c.value);
     EXPECT_EQ(texture.color1.factor, 1.0);

@@ -235,9 +235,9 @@ TEST(TableContentReader, NestedCountsHeldToTheRecord) {
 }
 
 // A custom item can take eight bits of the record (four zero BL) and a few hundred bytes of memory:
-// 16,000 such items are a well-formed list and are all kept, and what they keep stays within the
-// record's budget.
-TEST(TableContentReader, WhatTheListsKeepStaysWithinTheRecordsBudget) {
+// 16,000 such items are a well-formed list and are all kept by the allowance of a file of the
+// record's size.
+TEST(TableContentReader, AWellFormedListOfSmallItemsIsKeptWhole) {
   constexpr int kItems = 16000;
   RecordWriter w = object_writer(DwgVersion::AC1024);
   auto& d = w.data();
@@ -249,12 +249,13 @@ TEST(TableContentReader, WhatTheListsKeepStaysWithinTheRecordsBudget) {
   d.write_bit_long(kItems);  // its custom items: flags, data type, value and unit type, all 0
   for (int i = 0; i < 4 * kItems; ++i) d.write_bit_long(0);
   auto f = korvidan::conversion_fixture::open_object_after_common(w, 500, 0x100);
-  const uint64_t record_bytes = f.record.data.size_in_bits() / 8;
+  korvidan::ReadAllowance allowance(korvidan::read_allowance_limit(f.record.data.size_in_bits() / 8));
+  korvidan::AllowanceLedger ledger(&allowance);
+  f.record.ledger = &ledger;
   const korvidan::TableContent t = reader::read_table_content(f.record, DwgFormatClass::R2010Plus);
   ASSERT_EQ(t.columns.size(), 1u);
-  const std::size_t kept = t.columns[0].custom_data.size();
-  EXPECT_EQ(kept, static_cast<std::size_t>(kItems));
-  EXPECT_LE(kept * sizeof(korvidan::CustomDataItem), reader::kTableContentBytesPerRecordByte * record_bytes);
+  EXPECT_EQ(t.columns[0].custom_data.size(), static_cast<std::size_t>(kItems));
+  EXPECT_FALSE(f.record.lists_cut());
 }
 
 // A grid of `rows` by `columns` cells as table content stores it from R2010, as lean as a writer

@@ -40,7 +40,7 @@ std::vector<Handle> read_reactors(ObjectRecordReader& record) {
     const uint64_t before = handles.bit_position();
     const Handle reactor = record.read_handle().value;
     if (handles.bit_position() == before) break;
-    // Kept within the record's share, as every list is; the rest are read and dropped.
+    // Kept within the read's allowance, as every list is; the rest are read and dropped.
     keep = keep && record.keep_list_element(sizeof(Handle));
     if (keep) reactors.push_back(reactor);
   }
@@ -95,7 +95,10 @@ ObjectHeader read_handle_and_eed(const ObjectReader& reader, ObjectRecordReader&
     const uint64_t available = (data.bits_remaining() + 7) / 8;
     block.bytes.resize(static_cast<std::size_t>(std::min<uint64_t>(static_cast<uint64_t>(n), available)));
     for (uint8_t& byte : block.bytes) byte = data.read_raw_char();
-    header.extended_data.push_back(std::move(block));
+    // A block of a few bytes takes far more of memory: the blocks kept are held to the read's
+    // allowance (their bytes are copies of the record's, which the read holds already), and the
+    // rest are read all the same, so that the common data after them is read where it lies.
+    if (record.keep_list_element(sizeof(ExtendedDataBlock))) header.extended_data.push_back(std::move(block));
   }
   return header;
 }

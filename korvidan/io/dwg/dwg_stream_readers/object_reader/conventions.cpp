@@ -27,15 +27,11 @@ std::size_t handle_reserve_bound(uint32_t count, ObjectRecordReader& record) {
   return static_cast<std::size_t>(std::min<uint64_t>(count, record.handle_stream().bits_remaining() / 8));
 }
 
-MemoryBudget::MemoryBudget(ObjectRecordReader& record, uint64_t bytes_per_record_byte)
-    : record_(&record), left_(bytes_per_record_byte * (record.data.size_in_bits() / 8)) {}
-
 bool MemoryBudget::charge(uint64_t bytes) {
-  if (spent_ || bytes > left_ || !record_->keep_list_element(bytes)) {
+  if (spent_ || !record_->keep_list_element(bytes)) {
     spent_ = true;
     return false;
   }
-  left_ -= bytes;
   return true;
 }
 

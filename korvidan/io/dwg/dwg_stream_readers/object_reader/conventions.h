@@ -44,22 +44,18 @@ std::size_t reserve_bound(uint32_t count, const ObjectRecordReader& record, uint
 // The same for handle references, which take at least one byte each of the stream they come from.
 std::size_t handle_reserve_bound(uint32_t count, ObjectRecordReader& record);
 
-// What the lists of one record may keep in memory: a fixed number of bytes per byte of the record,
-// and within the record's share of the file, which every list is held to
-// (ObjectRecordReader::keep_list_element). For readers whose elements can take a few bits of the
-// record and hundreds of bytes of memory, where bounding a count by the bits left still lets a
-// record claim many times its size. The reader charges each element before it keeps it; once a
-// charge fails the budget stays spent.
+// What the nested lists of one record keep, charged to the read's allowance as one budget
+// (ObjectRecordReader::keep_list_element), for readers whose elements are made of several parts, each
+// charged as it is kept (an element and its texts). Once a charge fails the budget stays spent, also
+// for a smaller charge after it, so that the record keeps a prefix of what it holds.
 class MemoryBudget {
  public:
-  MemoryBudget(ObjectRecordReader& record, uint64_t bytes_per_record_byte);
-  // Takes `bytes`; false, taking nothing and spending the budget, when fewer are left here or in
-  // the record's share.
+  explicit MemoryBudget(ObjectRecordReader& record) : record_(&record) {}
+  // Takes `bytes`; false, taking nothing and spending the budget, when the allowance cannot.
   bool charge(uint64_t bytes);
 
  private:
   ObjectRecordReader* record_;
-  uint64_t left_ = 0;
   bool spent_ = false;
 };
 

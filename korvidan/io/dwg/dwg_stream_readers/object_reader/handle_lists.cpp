@@ -8,7 +8,7 @@ std::vector<Handle> read_handle_list(ObjectRecordReader& record, uint32_t count,
   std::vector<Handle> handles;
   reserve_claimed(handles, handle_reserve_bound(count, record));
   BitReader& stream = record.handle_stream();
-  // Each handle kept takes its size from the record's share, as every list does; once that is
+  // Each handle kept takes its size from the read's allowance, as every list does; once that is
   // spent the handles are still read, so that the fields after the list are read where they lie.
   bool keep = true;
   for (uint32_t i = 0; i < count; ++i) {

@@ -206,13 +206,6 @@ Result<std::pair<int16_t, ObjectRecordReader>> open_object_record(const ObjectRe
   record.version = reader.version;
   record.fallback_encoding = TextEncoding(EncodingKind::Windows1252);
   record.data = stream();
-  if (reader.file_size != 0) {
-    // In floating point: the product of three sizes may not fit 64 bits; the share is a bound, and
-    // IEEE doubles give every build the same one.
-    const double share = static_cast<double>(prefix->size) * static_cast<double>(kListBytesPerFileByte) *
-                         static_cast<double>(reader.file_size) / static_cast<double>(length);
-    record.list_bytes_left = share >= 1.8e19 ? UINT64_MAX : static_cast<uint64_t>(share);
-  }
   const DwgFormatClass format_class = reader.format_class;
 
   if (format_class <= DwgFormatClass::R2004) {

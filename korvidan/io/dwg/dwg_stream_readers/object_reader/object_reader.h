@@ -16,20 +16,17 @@
 
 #include "korvidan/io/dwg/dwg_stream_readers/bit_reader.h"
 #include "korvidan/io/dwg/dwg_stream_readers/handle_reader.h"
+#include "korvidan/io/dwg/read_input.h"
 #include "korvidan/support/dwg_version.h"
 #include "korvidan/support/error.h"
 #include "korvidan/support/text_encoding.h"
 
 namespace korvidan {
 
-// What the lists read from one record may keep (read_list in entities/entity_reading.h), per byte
-// of the file behind the record: the record's part of the objects section, of the file's size. An
-// element of a list can take a few bits of a decoded section and a hundred bytes of memory, and a
-// section may be decoded from a file a thousand times smaller, so a list held only to the bits of
-// its record could make a read cost far more than its file. A drawing's records keep a small
-// fraction of this (a polyline vertex of a compressed drawing takes a few bytes of the file and 48
-// of memory).
-inline constexpr uint64_t kListBytesPerFileByte = 128;
+// What an element a record reader keeps costs the read, in copies of its bytes: the reader's record
+// holds it, and the document keeps it again when the record is converted (a polyline's vertices
+// are copied into the entity), both at once while the record is converted.
+inline constexpr uint64_t kListElementCopies = 2;
 
 // The object reader of one read: the decompressed objects section, the handle map into it, the
 // drawing's code page and version. Created once and then only read, by every record job at once.
@@ -39,9 +36,6 @@ struct ObjectReader {
   TextEncoding encoding;
   DwgFormatClass format_class = DwgFormatClass::R2000;
   DwgVersion version = DwgVersion::AC1015;
-  // The size of the file the section was decoded from, which holds what the records' lists keep
-  // (kListBytesPerFileByte); 0 when it is not known, and their lists are then not held.
-  uint64_t file_size = 0;
 
   // Takes the bytes and the map. An unknown version fails with "Unsupported CAD version: Unknown".
   [[nodiscard]] static Result<ObjectReader> create(std::vector<uint8_t> objects, DwgVersion version,
@@ -63,22 +57,25 @@ struct ObjectRecordReader {
   int64_t data_end = 0;              // where the data part ends (string data or handles)
   bool has_text_stream = false;
   DwgVersion version = DwgVersion::AC1015;
-  // What the record's lists may still keep, in bytes of their elements, and whether a list has
-  // dropped elements for want of it.
-  uint64_t list_bytes_left = UINT64_MAX;
-  bool lists_cut = false;
+  // Where the elements the record's lists keep take their bytes from: the ledger of the job that
+  // reads the record, on the read's allowance (read_input.h). None: no bound (a record read apart
+  // from a read).
+  AllowanceLedger* ledger = nullptr;
 
-  // Takes `bytes` for an element a list keeps: false, taking nothing and marking the lists cut,
-  // when fewer are left.
+  // Takes what an element of `bytes` that a list keeps costs the read (kListElementCopies times
+  // its bytes): false, taking nothing, once the read's allowance cannot take them (and for every
+  // element after that).
   bool keep_list_element(uint64_t bytes) {
-    if (bytes > list_bytes_left) {
-      lists_cut = true;
-      return false;
-    }
-    list_bytes_left -= bytes;
-    return true;
+    return ledger == nullptr || ledger->charge(kListElementCopies * bytes);
   }
-  // Adds an element made of `args` to `list` when the record's share can take its size
+  // Whether an element was dropped for want of allowance (by this record, or by one read before it
+  // on the same ledger).
+  bool lists_cut() const { return ledger != nullptr && ledger->cut(); }
+  // What the lists may still keep, in bytes of their elements.
+  uint64_t list_bytes_available() const {
+    return ledger == nullptr ? UINT64_MAX : ledger->available() / kListElementCopies;
+  }
+  // Adds an element made of `args` to `list` when the read's allowance can take its size
   // (keep_list_element); false, the list unchanged, when it cannot. A reader goes on reading the
   // elements it does not keep, so that the fields after the list are read where they lie.
   template <class T, class... Args>
@@ -149,11 +146,10 @@ RecordCatalogEntry read_catalog_entry(const ObjectReader& reader, const ClassTyp
                                       const ObjectMap::value_type& located);
 
 // Frames the record at `offset`: its type code and its reader, the streams placed as the version
-// lays them out, and the record's share of what lists may keep (list_bytes_left: its size times
-// kListBytesPerFileByte times the file's size over the section's, when the file's size is known).
-// A handle-stream start that lies outside the record is clamped into it. The streams
-// borrow the record's bytes from `reader.objects`, which must stay as it is (it may be moved) while
-// the record is read; hence no temporary reader. Errors: "Object offset {} out of range (data len
+// lays them out, without a ledger (the caller gives it the one it reads with). A handle-stream start that
+// lies outside the record is clamped into it. The streams borrow the record's bytes from `reader.objects`,
+// which must stay as it is (it may be moved) while the record is read; hence no temporary reader. Errors:
+// "Object offset {} out of range (data len
 // {})" and "Object record extends past data: offset={}, size={}, data_len={}" (parse errors).
 [[nodiscard]] Result<std::pair<int16_t, ObjectRecordReader>> open_object_record(const ObjectReader& reader,
                                                                                 int64_t offset);

@@ -13,7 +13,7 @@ namespace {
 // The entries of a dictionary: names and handles alternate, each from its own stream. Every entry
 // has a handle, so the entries stop where the handle stream ends: a damaged count then yields no
 // run of entries that point nowhere (as many as the count claims otherwise). The entries kept are
-// held to the record's share; the rest are read, so the default entry's handle is read in step.
+// held to the read's allowance; the rest are read, so the default entry's handle is read in step.
 std::vector<DictionaryEntry> read_entries(ObjectRecordReader& record, uint32_t count) {
   std::vector<DictionaryEntry> entries;
   reserve_claimed(entries, handle_reserve_bound(count, record));
@@ -113,7 +113,7 @@ SortEntsTableData read_sort_ents_table(ObjectRecordReader& record) {
   BitReader& d = record.data;
   const uint32_t count = read_count(record);
   // The sort handles lie in the data stream itself, a byte at least each; they end with it, and an
-  // entity handle is read for each of them, kept with the sort handles the record's share kept.
+  // entity handle is read for each of them, kept with the sort handles the allowance kept.
   uint32_t read = 0;
   const std::vector<Handle> sort_handles = read_list<Handle>(
       record, count, 8, [&] { return d.read_handle_reference(record.own_handle).value; }, &read);

@@ -377,7 +377,7 @@ BlockHeaderData read_block_header(ObjectRecordReader& record, DwgFormatClass for
   if (r2000) {
     out.r2000_part_read = true;
     // One byte per referencing INSERT, ended by a zero byte; the end of the data ends it too. The
-    // bytes kept, and their handles, are held to the record's share; every handle is read.
+    // bytes kept, and their handles, are held to the read's allowance; every handle is read.
     while (d.bits_remaining() >= 8) {
       const uint8_t byte = d.read_raw_char();
       if (byte == 0) break;

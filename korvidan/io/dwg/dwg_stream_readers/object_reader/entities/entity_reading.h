@@ -18,10 +18,10 @@ namespace korvidan::object_reader {
 // Reads up to `count` elements with `read_one()`, stopping where the data stream ends: an element
 // read wholly past the end (the stream did not move on) is dropped, and so is every one after it,
 // since all of them would be zeros. Storage is reserved once, no more than the bits left can back
-// at `min_bits` an element. Each element kept takes its size from what the record's lists may
-// keep (ObjectRecordReader::keep_list_element); once that is spent the elements are still read, so
-// that the fields after the list are read where they lie, but dropped. `elements_read`, when given,
-// receives how many were read, kept or dropped.
+// at `min_bits` an element, nor more than the read's allowance can take. Each element kept takes its
+// size from the read's allowance (ObjectRecordReader::keep_list_element); once that is spent the
+// elements are still read, so that the fields after the list are read where they lie, but dropped.
+// `elements_read`, when given, receives how many were read, kept or dropped.
 template <class T, class ReadOne>
 std::vector<T> read_list(ObjectRecordReader& record, uint32_t count, uint32_t min_bits, ReadOne&& read_one,
                          uint32_t* elements_read = nullptr) {
@@ -29,7 +29,7 @@ std::vector<T> read_list(ObjectRecordReader& record, uint32_t count, uint32_t mi
   std::vector<T> out;
   reserve_claimed(out, std::min<std::size_t>(reserve_bound(count, record, min_bits),
                                              static_cast<std::size_t>(std::min<uint64_t>(
-                                                 record.list_bytes_left / sizeof(T), SIZE_MAX))));
+                                                 record.list_bytes_available() / sizeof(T), SIZE_MAX))));
   bool keep = true;
   uint32_t read = 0;
   for (; read < count; ++read) {

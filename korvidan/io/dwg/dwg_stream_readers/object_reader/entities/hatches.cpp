@@ -108,7 +108,7 @@ HatchBoundaryPath read_hatch_boundary_paths(ObjectRecordReader& record, DwgForma
       if (data.bits_remaining() == 0) break;
       std::optional<HatchEdge> edge = read_edge(record, format_class);
       if (data.bit_position() <= before) break;
-      // The edges kept are held to the record's share; the rest are read all the same.
+      // The edges kept are held to the read's allowance; the rest are read all the same.
       if (edge) record.keep_in(path.edges, std::move(*edge));
     }
   } else {
@@ -154,9 +154,14 @@ HatchData read_hatch(ObjectRecordReader& record, DwgFormatClass format_class, bo
   out.solid_fill = data.read_bit();
   out.associative = data.read_bit();
   const uint32_t path_count = clamp_count(data.read_bit_long());
-  // A path takes at least its flags, a count and its boundary-object count.
-  out.boundary_paths = read_list<HatchBoundaryPath>(
-      record, path_count, 6, [&] { return read_hatch_boundary_paths(record, format_class); });
+  // A path takes at least its flags, a count and its boundary-object count. Whether the pixel size
+  // is stored is decided by every path read, also those the read's allowance does not keep.
+  bool pixel_size_stored = false;
+  out.boundary_paths = read_list<HatchBoundaryPath>(record, path_count, 6, [&] {
+    HatchBoundaryPath path = read_hatch_boundary_paths(record, format_class);
+    if ((path.path_flags & kPathNeedsPixelSize) != 0) pixel_size_stored = true;
+    return path;
+  });
   out.style = data.read_bit_short();
   out.pattern_type = data.read_bit_short();
   if (!out.solid_fill) {
@@ -172,10 +177,6 @@ HatchData read_hatch(ObjectRecordReader& record, DwgFormatClass format_class, bo
     out.mpolygon_x_direction = data.read_2rd();
     out.mpolygon_trailing_count = data.read_bit_long();
     return out;
-  }
-  bool pixel_size_stored = false;
-  for (const HatchBoundaryPath& path : out.boundary_paths) {
-    if ((path.path_flags & kPathNeedsPixelSize) != 0) pixel_size_stored = true;
   }
   if (pixel_size_stored) out.pixel_size = data.read_bit_double();
   const uint32_t seed_count = clamp_count(data.read_bit_long());

@@ -172,8 +172,8 @@ LwPolylineData read_lwpolyline(ObjectRecordReader& record, DwgFormatClass format
   // A raw point takes 128 bits; a DD pair as few as 4.
   bool first = true;
   LwPolylineVertex previous;
-  // The lists after the points run over the points read, also those the record's share of list
-  // memory could not keep, so that each is read from its own bits.
+  // The lists after the points run over the points read, also those the read's allowance could
+  // not keep, so that each is read from its own bits.
   uint32_t points_read = 0;
   out.vertices = read_list<LwPolylineVertex>(
       record, point_count, packed ? 4 : 128,

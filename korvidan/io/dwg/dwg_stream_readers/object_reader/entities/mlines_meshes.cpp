@@ -71,7 +71,7 @@ MeshData read_mesh(ObjectRecordReader& record) {
     // Past the end every face would be empty and the edge count 0.
     if (at_end || data.bit_position() <= before) break;
     const uint32_t size = clamp_count(value);
-    // A face is read whether or not the record's share keeps it, so the edges after the faces are
+    // A face is read whether or not the read's allowance keeps it, so the edges after the faces are
     // read where they lie.
     std::vector<int32_t> face = read_list<int32_t>(record, size, 2, [&] { return data.read_bit_long(); });
     record.keep_in(out.faces, std::move(face));

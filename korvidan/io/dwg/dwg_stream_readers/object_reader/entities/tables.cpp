@@ -171,7 +171,7 @@ void read_legacy_grid(ObjectRecordReader& record, DwgFormatClass format_class, D
   const uint32_t column_count = read_count(record);
   const uint32_t row_count = read_count(record);
   // Every width and height takes at least the two bits of a BD. Each is read; the columns and rows
-  // kept, and the cells below, are held to the record's share.
+  // kept, and the cells below, are held to the read's allowance.
   const std::size_t columns = reserve_bound(column_count, record, 2);
   reserve_claimed(out.columns, columns);
   for (std::size_t i = 0; i < columns; ++i) {
@@ -212,7 +212,7 @@ void read_legacy_grid(ObjectRecordReader& record, DwgFormatClass format_class, D
     if (cells) reserve_claimed(*cells, out.columns.size());
     for (std::size_t j = 0; j < stored_columns && data.bits_remaining() != 0; ++j) {
       TableCell cell = read_legacy_cell(record, format_class, version);
-      // A cell kept takes its contents from the share too.
+      // A cell kept takes its contents from the allowance too.
       const uint64_t bytes = sizeof(TableCell) + cell.contents.size() * sizeof(TableCellContent);
       if (cells && j < out.columns.size() && record.keep_list_element(bytes))
         cells->push_back(std::move(cell));

@@ -49,8 +49,8 @@ std::vector<BlockParameterConnection> read_parameter_connections(ObjectRecordRea
 }
 
 // A counted list of handles from the handle stream: held to what that stream still holds (a
-// reference takes at least a byte) and ended with it; the handles kept are held to the record's
-// share, and the rest read so that the lists after it start where they lie.
+// reference takes at least a byte) and ended with it; the handles kept are held to the read's
+// allowance, and the rest read so that the lists after it start where they lie.
 std::vector<Handle> read_visibility_handles(ObjectRecordReader& record) {
   const uint32_t count = read_count(record);
   BitReader& stream = record.handle_stream();

@@ -178,7 +178,7 @@ MaterialMapData read_material_map(ObjectRecordReader& record, MemoryBudget& budg
 MaterialData read_material(ObjectRecordReader& record, DwgFormatClass format_class) {
   BitReader& data = record.data;
   MaterialData material;
-  MemoryBudget budget(record, kTextureBytesPerRecordByte);
+  MemoryBudget budget(record);
   material.name = record.read_text();
   material.description = record.read_text();
   material.ambient_color = read_material_color(data);

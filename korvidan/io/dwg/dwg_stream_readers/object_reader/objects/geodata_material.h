@@ -20,16 +20,13 @@ class MemoryBudget;
 
 // Texture lists deeper than this are not read: the value of such a texture is absent.
 inline constexpr int kMaxTextureDepth = 8;
-// The texture lists of one MATERIAL record keep at most this many bytes of memory per byte of the
-// record. An entry can take two bits of the record and well over a hundred bytes of memory, so its
-// count and the bits behind it alone would let a large record claim hundreds of times its size.
-inline constexpr uint64_t kTextureBytesPerRecordByte = 16;
 
 GeoDataData read_geodata(ObjectRecordReader& record);
 MaterialData read_material(ObjectRecordReader& record, DwgFormatClass format_class);
-// The texture entries of the maps of one MATERIAL record share one MemoryBudget (conventions.h) of
-// kTextureBytesPerRecordByte: each kept entry is charged its size, its name and its text. Once it is
-// spent the entries that follow are read (so the fields after them stay in place) but dropped.
+// The texture entries of the maps of one MATERIAL record share one MemoryBudget (conventions.h), on
+// the read's allowance: an entry can take two bits of the record and well over a hundred bytes of
+// memory, so each kept entry is charged its size, its name and its text. Once it is spent the
+// entries that follow are read (so the fields after them stay in place) but dropped.
 MaterialMapData read_material_map(ObjectRecordReader& record, MemoryBudget& budget);
 MaterialTextureData read_material_texture(ObjectRecordReader& record, int depth, MemoryBudget& budget);
 

@@ -1,7 +1,6 @@
 #include "korvidan/io/dwg/dwg_stream_readers/object_reader/objects/table_content.h"
 
 #include <cstddef>
-#include <initializer_list>
 #include <optional>
 #include <utility>
 #include <vector>
@@ -12,62 +11,9 @@
 namespace korvidan::object_reader {
 namespace {
 
-// The fewest data-stream bits one element of each list takes (every BL at least two, a BS two, a
-// BD two; texts and handles may come from other streams and count for nothing here). They size the
-// budget below.
-//
-// A custom item: from R2007 its flags, type, a BL payload and unit type; before, its name, type
-// and payload.
-constexpr uint32_t kCustomItemBits = 6;
-// A column: custom value, item count, style type and flags, style id, width.
-constexpr uint32_t kColumnBits = 12;
-// A row: cell count, custom value, item count, style type and flags, style id, height.
-constexpr uint32_t kRowBits = 14;
-// A cell: state, custom value, item count, linked data, content count, style type and flags, style
-// id, geometry value.
-constexpr uint32_t kCellBits = 18;
-constexpr uint32_t kContentBits = 6;    // type, attribute count, format flag
-constexpr uint32_t kAttributeBits = 2;  // value (the definition is a handle, the text a T)
-constexpr uint32_t kGeometryBits = 22;  // ten BD and a BL
-constexpr uint32_t kMergedRangeBits = 8;
-// A style that is kept has data flags that are not 0 (a BS of ten bits at least), a colour (a BS,
-// a BL and a raw byte) and a content format: 62 bits in all.
-constexpr uint32_t kKeptStyleBits = 62;
-
-// The memory one element takes for each byte of the record it takes at the fewest.
-constexpr uint64_t per_record_byte(uint64_t element_bytes, uint32_t min_bits) {
-  return (element_bytes * 8 + min_bits - 1) / min_bits;
-}
-
-constexpr uint64_t max_of(std::initializer_list<uint64_t> values) {
-  uint64_t out = 0;
-  for (const uint64_t v : values) out = v > out ? v : out;
-  return out;
-}
-
-}  // namespace
-
-// No element takes more memory per byte of the record than this, so a record whose lists hold what
-// their counts say never reaches the budget, whatever its elements; only a record that claims more
-// than it holds is cut by it. Texts are charged too: a text takes at least one byte of the record a
-// character and keeps at most three bytes one.
-const uint64_t kTableContentBytesPerRecordByte = max_of({
-    per_record_byte(sizeof(CustomDataItem), kCustomItemBits),
-    per_record_byte(sizeof(TableColumn), kColumnBits),
-    per_record_byte(sizeof(TableRow), kRowBits),
-    per_record_byte(sizeof(TableCell) + sizeof(TableContentCellData), kCellBits),
-    per_record_byte(sizeof(TableCellContent), kContentBits),
-    per_record_byte(sizeof(ContentAttribute), kAttributeBits),
-    per_record_byte(sizeof(CellGeometry), kGeometryBits),
-    per_record_byte(sizeof(MergedCellRange), kMergedRangeBits),
-    per_record_byte(sizeof(TableFormat), kKeptStyleBits),
-});
-
-namespace {
-
-// One reading of table content: the record, the budget of what its lists keep, and whether the
-// reading was cut. A cut ends the record: every list ends, and the data stream is moved to its end
-// so that the fields left are not read from the bits of elements that were never read.
+// One reading of table content: the record, the budget of what its lists keep (the read's
+// allowance), and whether the reading was cut. A cut ends the record: every list ends, and the data stream is
+// moved to its end so that the fields left are not read from the bits of elements that were never read.
 struct ContentReading {
   ObjectRecordReader& record;
   DwgFormatClass format_class;
@@ -76,8 +22,7 @@ struct ContentReading {
   bool began = false;
   uint64_t last_start = 0;  // where the last element began
 
-  ContentReading(ObjectRecordReader& r, DwgFormatClass c)
-      : record(r), format_class(c), budget(r, kTableContentBytesPerRecordByte) {}
+  ContentReading(ObjectRecordReader& r, DwgFormatClass c) : record(r), format_class(c), budget(r) {}
 
   BitReader& data() { return record.data; }
 

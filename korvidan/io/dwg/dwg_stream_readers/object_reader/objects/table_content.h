@@ -4,13 +4,13 @@
 // entities): columns, rows of cells with their typed values, contents, styles and geometry, field
 // handles, merged ranges and the table style.
 //
-// Every count (negative as 0) is held to what the rest of the record can hold at the fewest bits
-// one element of its list takes, so nested counts of a short record never multiply into millions
-// of cells. What the lists keep is charged against a budget per byte of the record that no element
-// can spend at its smallest encoding (a cell without geometry takes a few bytes of the record and a
-// few hundred of memory), so every element of a record that holds what its counts claim is read.
-// A list that claims more than the record holds, or more than the budget pays for, cuts the record:
-// the lists end there and nothing after the cut is read.
+// No count (negative as 0) is trusted to reserve anything: a list reads an element only while the
+// data stream holds bits and has moved on since the element before, so nested counts of a short
+// record never multiply into millions of cells. What the lists keep (each element, its texts and its
+// styles) is charged to the read's allowance (ObjectRecordReader::keep_list_element). A list that
+// claims more than the record holds, or more than the allowance pays for, cuts the record: the
+// lists end there and nothing after the cut is read, since the fields after a nested list cannot
+// be found without reading the elements it drops.
 
 #include <cstdint>
 
@@ -22,10 +22,6 @@ struct ObjectRecordReader;
 }
 
 namespace korvidan::object_reader {
-
-// The budget: the most memory any element of the lists takes per byte of the record at its fewest
-// bits (a content of six bits and some 540 bytes on 64-bit builds).
-extern const uint64_t kTableContentBytesPerRecordByte;
 
 // The content's own fields; handle, owner, extension dictionary and reactors are left to the
 // caller. `format_class` goes to every cell value read. `cut`, when given, says whether the record

@@ -196,7 +196,7 @@ XRecordData read_xrecord(ObjectRecordReader& record) {
   if (version >= DwgVersion::AC1015) out.cloning_flag = data.read_bit_short();
   out.items = parse_xrecord_items(out.raw_data, version, out.complete, &record);
   BitReader& handles = record.handle_stream();
-  // The list ends at a null handle; what it keeps is held to the record's share, as every list is.
+  // The list ends at a null handle; what it keeps is held to the read's allowance, as every list is.
   while (handles.bits_remaining() >= 8) {
     const HandleReference reference = record.read_handle();
     if (reference.value == 0) break;
