@@ -171,6 +171,43 @@ void append_system_page(std::vector<uint8_t>& out, uint32_t type, uint32_t decom
   append(out, stream);
 }
 
+// Greedy matching over a table of the last position of 4-byte prefixes: for each position from the
+// start where `may_match(i)` allows one, the longest run of at least `min_match` bytes that repeats
+// the bytes at the last position of the same prefix, no more than `max_distance` back, goes to
+// `on_match(i, from, length)`, and the search goes on after it. The bytes between matches are the
+// caller's literals. Positions inside a match enter the table sparsely, so that long runs stay cheap.
+template <class MayMatch, class OnMatch>
+void for_each_greedy_match(std::span<const uint8_t> data, uint64_t min_match, uint64_t max_distance,
+                           MayMatch&& may_match, OnMatch&& on_match) {
+  const uint64_t n = data.size();
+  std::vector<int64_t> last(1 << 16, -1);
+  const auto key = [&](uint64_t i) {
+    const uint32_t v =
+        data[i] | (data[i + 1] << 8) | (data[i + 2] << 16) | (static_cast<uint32_t>(data[i + 3]) << 24);
+    return (v * 2654435761u) >> 16;
+  };
+  uint64_t i = 0;
+  while (i + 4 <= n) {
+    const uint32_t k = key(i);
+    const int64_t candidate = last[k];
+    last[k] = static_cast<int64_t>(i);
+    uint64_t length = 0;
+    if (candidate >= 0 && i - static_cast<uint64_t>(candidate) <= max_distance && may_match(i)) {
+      const auto from = static_cast<uint64_t>(candidate);
+      while (i + length < n && data[from + length] == data[i + length]) ++length;
+    }
+    if (length < min_match) {
+      ++i;
+      continue;
+    }
+    on_match(i, static_cast<uint64_t>(candidate), length);
+    for (uint64_t j = i + 1; j < i + length && j + 4 <= n; j += 1 + (length > 64 ? length / 64 : 0)) {
+      last[key(j)] = static_cast<int64_t>(j);
+    }
+    i += length;
+  }
+}
+
 }  // namespace
 
 uint16_t crc16(uint16_t seed, std::span<const uint8_t> bytes) {
@@ -271,21 +308,14 @@ std::vector<uint8_t> ac18_repeat_stream(std::span<const uint8_t> data, uint64_t 
 }
 
 std::vector<uint8_t> ac18_compressed_stream(std::span<const uint8_t> data) {
-  // Greedy matching over a table of the last position of 4-byte prefixes, as ac21_compressed_stream.
-  // A match of 3 to 33 bytes is the opcode 0x20 + length - 2, a longer one 0x20 and a length
-  // extension; both take the distance less one in two bytes, whose low two bits count the literal
-  // bytes after the match (up to 3). A longer literal stretch is a literal run of its own (at least
-  // 4 bytes), and so are the stream's first bytes.
+  // Greedy matching (for_each_greedy_match). A match of 3 to 33 bytes is the opcode 0x20 +
+  // length - 2, a longer one 0x20 and a length extension; both take the distance less one in two
+  // bytes, whose low two bits count the literal bytes after the match (up to 3). A longer literal
+  // stretch is a literal run of its own (at least 4 bytes), and so are the stream's first bytes.
   constexpr uint64_t kMinMatch = 4;
   constexpr uint64_t kMaxDistance = 0x4000;
   std::vector<uint8_t> out;
   const uint64_t n = data.size();
-  std::vector<int64_t> last(1 << 16, -1);
-  const auto key = [&](uint64_t i) {
-    const uint32_t v =
-        data[i] | (data[i + 1] << 8) | (data[i + 2] << 16) | (static_cast<uint32_t>(data[i + 3]) << 24);
-    return (v * 2654435761u) >> 16;
-  };
   const auto length_extension = [&](uint64_t extension) {
     const uint64_t zeros = (extension - 1) / 255;  // each 0x00 adds 255, the closing byte its value
     out.insert(out.end(), zeros, 0x00);
@@ -313,23 +343,11 @@ std::vector<uint8_t> ac18_compressed_stream(std::span<const uint8_t> data) {
     }
     append(out, run);
   };
-  uint64_t i = 0;
-  while (i + 4 <= n) {
-    const uint32_t k = key(i);
-    const int64_t candidate = last[k];
-    last[k] = static_cast<int64_t>(i);
-    uint64_t length = 0;
-    // The stream opens with a literal run of at least 4 bytes.
-    if (candidate >= 0 && i - static_cast<uint64_t>(candidate) <= kMaxDistance && (open_match || i >= 4)) {
-      const auto from = static_cast<uint64_t>(candidate);
-      while (i + length < n && data[from + length] == data[i + length]) ++length;
-    }
-    if (length < kMinMatch) {
-      ++i;
-      continue;
-    }
+  // The stream opens with a literal run of at least 4 bytes.
+  const auto may_match = [&](uint64_t i) { return open_match || i >= 4; };
+  const auto emit_match = [&](uint64_t i, uint64_t from, uint64_t length) {
     flush_literals(i);
-    const uint64_t offset = i - static_cast<uint64_t>(candidate) - 1;
+    const uint64_t offset = i - from - 1;
     if (length <= 33) {
       out.push_back(static_cast<uint8_t>(0x20 + length - 2));
     } else {
@@ -339,12 +357,9 @@ std::vector<uint8_t> ac18_compressed_stream(std::span<const uint8_t> data) {
     out.push_back(static_cast<uint8_t>((offset & 0x3F) << 2));
     out.push_back(static_cast<uint8_t>(offset >> 6));
     open_match = out.size() - 2;
-    for (uint64_t j = i + 1; j < i + length && j + 4 <= n; j += 1 + (length > 64 ? length / 64 : 0)) {
-      last[key(j)] = static_cast<int64_t>(j);
-    }
-    i += length;
-    literal_start = i;
-  }
+    literal_start = i + length;
+  };
+  for_each_greedy_match(data, kMinMatch, kMaxDistance, may_match, emit_match);
   flush_literals(n);
   out.push_back(0x11);
   return out;
@@ -370,24 +385,17 @@ std::vector<uint8_t> ac21_repeat_stream(std::span<const uint8_t> pattern, uint64
 }
 
 std::vector<uint8_t> ac21_compressed_stream(std::span<const uint8_t> data) {
-  // Greedy matching over a table of the last position of 4-byte prefixes (the first byte is never
-  // matched, so the stream opens with a literal run). A match of fewer
-  // than 256 bytes is the opcode 0x20 | (length & 7) with its distance in two bytes and the rest of
-  // its length in the high bits of the third; a longer one takes 0x28 | a and four bytes, up to
-  // 65,791 bytes a time. The low three bits of a match's last byte count the literal bytes after it
-  // (up to 7); a longer literal stretch follows a match as a literal run of its own, and the first
-  // bytes of the stream are always one.
+  // Greedy matching (for_each_greedy_match; the first byte is never matched, so the stream opens
+  // with a literal run). A match of fewer than 256 bytes is the opcode 0x20 | (length & 7) with its
+  // distance in two bytes and the rest of its length in the high bits of the third; a longer one
+  // takes 0x28 | a and four bytes, up to 65,791 bytes a time. The low three bits of a match's last
+  // byte count the literal bytes after it (up to 7); a longer literal stretch follows a match as a
+  // literal run of its own, and the first bytes of the stream are always one.
   constexpr uint64_t kMinMatch = 6;
   constexpr uint64_t kMaxDistance = 65535;
   std::vector<uint8_t> out;
   const uint64_t n = data.size();
   if (n == 0) return out;
-  std::vector<int64_t> last(1 << 16, -1);
-  const auto key = [&](uint64_t i) {
-    const uint32_t v =
-        data[i] | (data[i + 1] << 8) | (data[i + 2] << 16) | (static_cast<uint32_t>(data[i + 3]) << 24);
-    return (v * 2654435761u) >> 16;
-  };
   std::optional<std::size_t> open_match;  // where the last match's literal count goes
   uint64_t literal_start = 0;
   const auto flush_literals = [&](uint64_t end) {
@@ -423,22 +431,10 @@ std::vector<uint8_t> ac21_compressed_stream(std::span<const uint8_t> data) {
     }
     append(out, shuffle_literal(bytes));
   };
-  uint64_t i = 0;
-  while (i + 4 <= n) {
-    const uint32_t k = key(i);
-    const int64_t candidate = last[k];
-    last[k] = static_cast<int64_t>(i);
-    uint64_t length = 0;
-    if (candidate >= 0 && i - static_cast<uint64_t>(candidate) <= kMaxDistance && i > 0) {
-      const auto from = static_cast<uint64_t>(candidate);
-      while (i + length < n && data[from + length] == data[i + length]) ++length;
-    }
-    if (length < kMinMatch) {
-      ++i;
-      continue;
-    }
+  const auto may_match = [](uint64_t i) { return i > 0; };
+  const auto emit_match = [&](uint64_t i, uint64_t from, uint64_t length) {
     flush_literals(i);
-    const uint64_t distance = i - static_cast<uint64_t>(candidate);
+    const uint64_t distance = i - from;
     for (uint64_t left = length; left > 0;) {
       const uint64_t step = std::min<uint64_t>(left, 65791);
       if (step < 0x100) {
@@ -453,12 +449,9 @@ std::vector<uint8_t> ac21_compressed_stream(std::span<const uint8_t> data) {
       open_match = out.size() - 1;
       left -= step;
     }
-    for (uint64_t j = i + 1; j < i + length && j + 4 <= n; j += 1 + (length > 64 ? length / 64 : 0)) {
-      last[key(j)] = static_cast<int64_t>(j);
-    }
-    i += length;
-    literal_start = i;
-  }
+    literal_start = i + length;
+  };
+  for_each_greedy_match(data, kMinMatch, kMaxDistance, may_match, emit_match);
   flush_literals(n);
   return out;
 }
