@@ -545,7 +545,9 @@ TEST(SceneWork, HonestDrawingsDrawWholeWithinATenthOfTheirAllowance) {
     EXPECT_EQ(built.scene.segments.size(), row.segments) << row.what;
     EXPECT_EQ(built.scene.fills.size(), row.fills) << row.what;
     EXPECT_EQ(built.scene.fill_points.size(), row.fill_points) << row.what;
-    if (row.segments + row.fills > 0) EXPECT_NEAR(built.scene.extents.min_x, row.min_x, 1e-9) << row.what;
+    if (row.segments + row.fills > 0) {
+      EXPECT_NEAR(built.scene.extents.min_x, row.min_x, 1e-9) << row.what;
+    }
     EXPECT_FALSE(built.cut) << row.what;
     EXPECT_FALSE(built.scene.budget_cut) << row.what;
     EXPECT_EQ(built.scene.images.omitted_count, row.omitted) << row.what;

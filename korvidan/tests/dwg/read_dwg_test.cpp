@@ -563,7 +563,9 @@ TEST(ReadDwg, AReadThatReachesItsAllowanceIsCutOnceWhereItRanOut) {
     EXPECT_GT(line->vertices.size(), 0u);
     EXPECT_LT(line->vertices.size(), 40000u);
     for (const LwPolylineVertex& v : line->vertices) ASSERT_EQ(v.location, Vector2(0, 0));
-    if (kept_before) EXPECT_EQ(line->vertices.size(), *kept_before);
+    if (kept_before) {
+      EXPECT_EQ(line->vertices.size(), *kept_before);
+    }
     kept_before = line->vertices.size();
     ASSERT_EQ(s.diagnostics.size(), 1u);
     const Diagnostic& cut = s.diagnostics.entries[0];

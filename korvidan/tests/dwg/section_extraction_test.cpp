@@ -973,7 +973,9 @@ TEST(SectionExtraction, SectionsShareTheReadsAllowance) {
     const uint64_t allowance = 96 * c.file.size() + 65536;
     ReadAllowance& read = read_allowance(o.input);
     ASSERT_EQ(read.limit(), allowance);
-    if (c.left) ASSERT_TRUE(read.take(read.left() - *c.left));
+    if (c.left) {
+      ASSERT_TRUE(read.take(read.left() - *c.left));
+    }
     Result<std::vector<uint8_t>> got = extract(o, "AcDb:AcDbObjects");
     ASSERT_TRUE(got.has_value()) << got.error().to_string();
     EXPECT_EQ(*got, std::vector<uint8_t>(c.section.begin(),
