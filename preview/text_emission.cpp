@@ -298,9 +298,13 @@ struct PlacedGlyphs {
   Vector2 along;  // the image of one height along the glyph baseline
 };
 
-// None when the map squeezes the glyphs to nothing along their baseline: a width factor that a
-// layout could not tell from 0 would be drawn at full width, and the text's box would widen the
-// extents by a line that is not there.
+// None when the map flattens glyphs that have a body (a height and a width) to a line or a point:
+// squeezed along their baseline, or across it where their plane is seen on edge. The glyphs of the
+// planes nearby are drawn ever thinner (a text at normal (0, 1, 1e-9) is 1e-9 of its height high,
+// and its width factor grows as much, so that it keeps its length); their limit is a run of no
+// height or no width, which draws nothing. A width factor that a layout could not tell from 0 would
+// be drawn at full width, and a text kept at full height on its baseline's image would draw a body
+// that no nearby plane shows, its box widening the extents by a line that is not there.
 std::optional<PlacedGlyphs> place_glyphs(const Affine2& l, double height, double rotation,
                                          double width_factor, double oblique_angle,
                                          uint16_t generation_flags) {
@@ -319,10 +323,11 @@ std::optional<PlacedGlyphs> place_glyphs(const Affine2& l, double height, double
     return PlacedGlyphs{f->height, korvidan::continued_angle(reference, f->baseline), f->width_factor,
                         f->oblique_angle, mapped.along};
   }
-  if (std::hypot(g.along.x, g.along.y) > 0.0 && !(std::hypot(mapped.along.x, mapped.along.y) > 0.0))
-    return std::nullopt;
-  // A text flattened to a line (its plane seen on edge): its size as the map's first column gives it,
-  // running along the image of its baseline where that has a direction.
+  const double body = g.along.x * g.up.y - g.along.y * g.up.x;
+  if (std::isfinite(body) && body != 0.0) return std::nullopt;
+  // Glyphs that have no body of their own (a height of 0 or NaN, a width factor of 0) are drawn at
+  // the size the map's first column gives them, the least height standing in for none, along the
+  // image of their baseline where that has a direction.
   const double baseline = std::hypot(mapped.along.x, mapped.along.y) > 0.0
                               ? korvidan::continued_angle(reference, mapped.along)
                               : reference;

@@ -35,7 +35,9 @@ void push_text(SceneBuilder& builder, const Affine2& t, double x, double y, doub
 // The texts of the entities are drawn through a placement (primitives.h): their glyphs follow the map
 // of their plane as a whole, so that a map that mirrors a text gives a negative width factor, an
 // uneven one its height along the text's own up axis and a width factor from the ratio of its axes,
-// a shearing one a slant. A text that the map squeezes to nothing along its baseline draws nothing.
+// a shearing one a slant. A text that the map flattens to a line draws nothing: squeezed to nothing
+// along its baseline, or across it where its plane is seen on edge from above, as the limit of the
+// ever thinner texts of the planes nearby.
 //
 // Drawing a text is two steps: what does not depend on where the text is placed is resolved once
 // (compile_text and its siblings: the value converted to UTF-16, an MTEXT's format codes and lines,
