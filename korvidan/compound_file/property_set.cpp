@@ -164,7 +164,7 @@ VectorElements read_vector_elements(uint16_t type, std::span<const uint8_t> data
   // No element starts beyond the value's data, and each takes at least 4 bytes (2 for the 2-byte
   // types when they are not padded).
   const uint64_t least = !padded && fixed_property_size(type) == 2 ? 2 : 4;
-  const uint64_t count = std::min<uint64_t>({declared, kMaxVectorElements, (data.size() - 8) / least});
+  const uint64_t count = std::min<uint64_t>(declared, (data.size() - 8) / least);
   VectorElements out;
   out.elements.reserve(static_cast<std::size_t>(count));
   bool within = true;
@@ -222,8 +222,7 @@ PropertyValue::Dictionary read_property_dictionary(std::span<const uint8_t> data
   if (data.size() < 4) return dictionary;
   const bool wide = code_page == kUtf16CodePage;
   // Each entry takes at least its 8 bytes of id and length.
-  const uint64_t count =
-      std::min<uint64_t>({load_le32(data, 0), kMaxDictionaryEntries, (data.size() - 4) / 8});
+  const uint64_t count = std::min<uint64_t>(load_le32(data, 0), (data.size() - 4) / 8);
   dictionary.entries.reserve(static_cast<std::size_t>(count));
   uint64_t pos = 4;
   for (uint64_t k = 0; k < count; ++k) {

@@ -181,8 +181,6 @@ struct PropertySet {
 
 inline constexpr uint32_t kMaxPropertySections = 64;
 inline constexpr uint32_t kMaxSectionProperties = 1'000'000;
-inline constexpr uint32_t kMaxVectorElements = 1'000'000;
-inline constexpr uint32_t kMaxDictionaryEntries = 1'000'000;
 
 std::optional<PropertySet> read_property_set(std::span<const uint8_t> stream);
 std::vector<uint8_t> write_property_set(const PropertySet& set);

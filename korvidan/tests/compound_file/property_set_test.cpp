@@ -406,6 +406,38 @@ TEST(PropertySet, VectorLayouts) {
   }
 }
 
+// A vector or a dictionary holds as many entries as its bytes can back: no count of its own cuts
+// one of more than a million entries.
+TEST(PropertySet, ListsPastAMillionEntriesAreReadWhole) {
+  constexpr uint32_t kCount = 1'000'001;
+  const auto put32 = [](Bytes& out, uint32_t v) {
+    for (int shift = 0; shift < 32; shift += 8) out.push_back(static_cast<uint8_t>(v >> shift));
+  };
+  Bytes vector;
+  vector.reserve(8 + 2 * std::size_t{kCount});
+  put32(vector, 0x1002);
+  put32(vector, kCount);
+  for (uint32_t k = 0; k < kCount; ++k) vector.insert(vector.end(), {static_cast<uint8_t>(k % 7), 0});
+  Bytes names;
+  names.reserve(4 + 10 * std::size_t{kCount});
+  put32(names, kCount);
+  for (uint32_t k = 0; k < kCount; ++k) {
+    put32(names, k + 2);
+    put32(names, 2);
+    names.insert(names.end(), {static_cast<uint8_t>('a' + k % 26), 0});
+  }
+  const std::optional<PropertySet> set =
+      ole_props::read_property_set(property_stream({section({{0, names}, {2, vector}})}));
+  ASSERT_TRUE(set.has_value());
+  const auto& elements = std::get<PropertyValue::Vector>(value_of(*set, 2).kind).elements;
+  ASSERT_EQ(elements.size(), kCount);
+  EXPECT_EQ(element_text(elements.back()), std::to_string((kCount - 1) % 7));
+  const auto& dictionary = std::get<PropertyValue::Dictionary>(value_of(*set, 0).kind);
+  ASSERT_EQ(dictionary.entries.size(), kCount);
+  EXPECT_EQ(dictionary.entries.back().id, kCount + 1);
+  EXPECT_EQ(dictionary.entries.back().name, std::string(1, static_cast<char>('a' + (kCount - 1) % 26)));
+}
+
 TEST(PropertySet, SectionsAndOffsets) {
   // A section that declares more bytes than the stream holds is read to the stream's end.
   Bytes long_section = section({{2, typed(3, le(42, 4))}});
