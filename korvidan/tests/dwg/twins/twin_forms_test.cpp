@@ -69,6 +69,21 @@ TEST(TwinForms, DwgFormTurnsIntoTheDxfFormAndKeepsWhatHasNoPlace) {
   const RecordFields kept = twin_fields_of(0x41, std::move(array_dwg));
   EXPECT_EQ(value_at(kept, "record"), "none");
   EXPECT_EQ(value_at(kept, "dwg.record.value<21>.int_a"), "3");
+
+  // An ASM-body parameter gives the DXF form its own number and its SAT text; the modeler part's
+  // wireframe, which a DXF file does not write, stays in the DWG form.
+  dwg_class::assoc::AsmBodyActionParam body;
+  body.param.int_c = 5;
+  body.body.acis.sat_text = "700 0 1 0";
+  body.body.isoline_count = 4;
+  dwg_class::DwgAssocObject body_dwg;
+  body_dwg.record.value = body;
+  const RecordFields body_fields = twin_fields_of(0x42, std::move(body_dwg));
+  EXPECT_EQ(value_at(body_fields, "record.data"), "alternative 21");
+  EXPECT_EQ(value_at(body_fields, "record.data<21>.#0.own_int90"), "5");
+  EXPECT_EQ(value_at(body_fields, "record.data<21>.#0.acis_text"), "\"700 0 1 0\"");
+  EXPECT_EQ(value_at(body_fields, "dwg.record.value<20>.body.isoline_count"), "4");
+  EXPECT_EQ(value_at(body_fields, "dwg.record.value<20>.body.acis.sat_text"), std::nullopt);
 }
 
 // A data table of a real, an integer and a handle column, in the DWG form and in the DXF form that a
