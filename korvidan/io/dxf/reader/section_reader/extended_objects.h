@@ -85,8 +85,8 @@ dxf_objects::FieldValue read_field_value(const std::vector<std::pair<int32_t, st
 
 // Collects the object's pairs (handle, owner, reactors and extension dictionary taken apart) and
 // reads the payload of the kind that the name, upper-cased, selects; a name outside the table gives
-// the Unrecognised kind. A counted list is cut to its limit and also ends at the first entry for
-// which none of its groups has a value left; count fields keep the value read.
+// the Unrecognised kind. A counted list ends at its count or at the first entry for which none of
+// its groups has a value left; count fields keep the value read.
 [[nodiscard]] Result<dxf_objects::RenderViewObject> read_render_objects(DxfCodeReader& reader,
                                                                         std::string_view name);
 
