@@ -386,6 +386,25 @@ TEST(RenderObjectReadingOrder, DataTableCellsTakeTheCodeOfTheirColumnsType) {
   EXPECT_TRUE(table.columns[2].cells.empty());
   EXPECT_EQ(table.columns[3].name, "handles");
   EXPECT_EQ(table.columns[3].cells, (std::vector<DataTableCell>{{Handle{0x49}}, {Handle{0x4A}}}));
+
+  // The loss is noted, as the DWG read notes it: once a table, naming the first such column.
+  DxfBuilder section;
+  section.add(0, "DATATABLE").add(5, "A1").add(100, "AcDbDataTable").add(90, "3").add(91, "1");
+  section.add(92, "2").add(2, "reals").add(40, "1.5").add(92, "3").add(2, "texts").add(3, "x");
+  section.add(92, "4").add(2, "points").add(10, "1").add(20, "2");
+  section.add(0, "DATATABLE").add(5, "A2").add(100, "AcDbDataTable").add(90, "1").add(91, "0");
+  section.add(92, "3").add(2, "no rows").add(0, "ENDSEC");
+  DxfCodeReader reader = orvane::testing::dxf_code_reader(section);
+  SectionContext context{reader};
+  Document document;
+  ASSERT_TRUE(read_objects_section(context, document));
+  std::vector<std::string> notes;
+  for (const ReaderNote& note : document.notes.entries) notes.push_back(note.text);
+  EXPECT_EQ(notes,
+            std::vector<std::string>{"Data table A1: its column 2 holds cells of type 3, which are not "
+                                     "read; that column's cells are left out, and those of 1 more "
+                                     "columns of such types"})
+      << "a table without rows loses no cells";
 }
 
 TEST(RenderObjectReadingOrder, SectionViewStyleFieldsByTheirNthValue) {
