@@ -259,7 +259,7 @@ TEST(AssociativeObjects, CommonPairsAreKeptApart) {
   DxfCodeReader reader = orvane::testing::dxf_code_reader(body);
   Result<AssocObjectRecord> record = read_associative_objects(reader, "ASSOCACTION", DwgVersion::AC1032);
   ASSERT_TRUE(record.has_value());
-  EXPECT_EQ(record->handle, 0x11u) << "a later handle replaces an earlier one";
+  EXPECT_EQ(record->handle, 0x10u) << "the first handle is the record's; a later 5 is data";
   EXPECT_EQ(record->reactors, (std::vector<Handle>{0x20}));
   EXPECT_EQ(record->extension_dictionary, Handle{0x31});
   EXPECT_EQ(record->owner, 0x40u);

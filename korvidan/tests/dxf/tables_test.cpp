@@ -859,6 +859,7 @@ TEST(TableRecordTest, HandlesInsideRecordsAreNotTrimmed) {
                                            .add(0, "APPID")
                                            .add(2, "B")
                                            .add(5, "+93f")
+                                           .add(5, "94F")
                                            .end_table());
   EXPECT_EQ(outcome.document.app_ids.handle, 0x92Fu);
   EXPECT_EQ(outcome.document.app_ids.get("A")->handle, 0u);
