@@ -723,6 +723,14 @@ TEST(AssociativeCounts, NestedCountsEndWithThePairs) {
   manager.add(90, "100000").add(90, "100000");
   EXPECT_LE(payload<dxf_assoc::PersSubentManagerData>(read_object("PERSUBENTMGR", manager)).list_a.size(),
             1u);
+
+  // Nor does a count cut what the record holds: 100,001 dependencies, one past where lists were once
+  // cut.
+  DxfBuilder many;
+  many.add(100, "AcDbAssocAction").add(90, "2").add(90, "0").add(330, "0").add(360, "0");
+  many.add(90, "0").add(90, "0").add(90, "100001");
+  for (int i = 0; i < 100001; ++i) many.add(330, "1");
+  EXPECT_EQ(payload<dxf_assoc::ActionData>(read_object("ASSOCACTION", many)).dependencies.size(), 100001u);
 }
 
 TEST(AssociativeObjects, StoredInTheDocumentByHandle) {

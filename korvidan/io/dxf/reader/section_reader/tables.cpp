@@ -72,8 +72,6 @@ Result<BlockRecord> read_block_record(SectionContext& context, const Document& d
   std::string true_name;
   bool in_true_name_application = false;
   bool in_insert_references = false;  // inside the brace group {BLKREFS
-  // The preview picture is kept up to the size the DWG read keeps.
-  constexpr std::size_t kPreviewLimit = 100000;
   for (;;) {
     Result<std::optional<CodePair>> next = next_record_pair(context.reader);
     if (!next) return std::unexpected(std::move(next.error()));
@@ -112,10 +110,8 @@ Result<BlockRecord> read_block_record(SectionContext& context, const Document& d
         }
         break;
       case 310:
-        if (record.preview.size() < kPreviewLimit) {
-          hex_text_to_bytes(record.preview, pair.value);
-          if (record.preview.size() > kPreviewLimit) record.preview.resize(kPreviewLimit);
-        }
+        // The preview picture is kept whole, as the DWG read keeps it.
+        hex_text_to_bytes(record.preview, pair.value);
         break;
       case 1001:
         in_true_name_application = unicode_upper(trim_value_text(pair.value)) == kTrueNameApplication;
