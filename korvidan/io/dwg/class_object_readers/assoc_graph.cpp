@@ -87,8 +87,10 @@ AssocObjectKinds read_assoc_geom_dependency(ClassFields& f) {
   } else {
     out.name = f.t();
   }
-  // The subentity's numbers fill the data part up to its last bit, which every BL leaves.
-  while (two_data_bits_left(f)) out.subent_values.push_back(f.bl());
+  // The subentity's numbers fill the data part up to its last bit, which every BL leaves; they are
+  // held to the read's allowance as every list is.
+  for (ClassEntries e = f.entries_to_end(kDataStream, out.subent_values); two_data_bits_left(f) && e.next();)
+    out.subent_values.push_back(f.bl());
   out.flag_b = f.b();
   return out;
 }

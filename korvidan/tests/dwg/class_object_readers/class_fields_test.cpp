@@ -338,6 +338,21 @@ std::vector<ListCase> list_cases() {
          EXPECT_EQ(last(manager.hatch_entries).handle, 0x77u);
          return manager.hatch_entries.size();
        }},
+      {"geometry dependency subentity values", Family::Assoc, "ASSOCGEOMDEPENDENCY",
+       [d](RecordWriter& w) {
+         fields(w, "z z bbbb z h b hhh z");  // the dependency header, without a name
+         fields(w, "z b t");
+         entries(
+             kCount, [&] { fields(w, "z"); }, [&] { d(w).write_bit_long(9); });
+         d(w).write_bit(true);
+       },
+       [](const Read& r) {
+         const auto& dependency = kind<assoc::GeomDependency>(r.assoc);
+         EXPECT_EQ(last(dependency.subent_values), 9);
+         EXPECT_TRUE(dependency.flag_b);
+         return dependency.subent_values.size();
+       },
+       false},
       {"persistent sub-entity manager values", Family::Assoc, "ASSOCPERSSUBENTMANAGER",
        [d](RecordWriter& w) {
          fields(w, "zzzz");
@@ -1613,7 +1628,7 @@ TEST(ClassReaderLists, AListPastTheReadsAllowanceEndsTheRecordsRead) {
 // read with room for 100 of them (each costs kListElementCopies times its size), 100 are kept, and
 // the data stream stands, at the cut, 100 entries past where it stands when the allowance has room
 // for none: entries read equal entries kept. The sun study's hours are the 8 KB file in
-// small, the sub-entity manager's trailing numbers a list that no count bounds.
+// small, the geometry dependency's numbers a list that no count bounds.
 TEST(ClassReaderLists, ACutListReadsTheEntriesItKeepsAndNoMore) {
   struct Row {
     const char* list;
@@ -1635,6 +1650,13 @@ TEST(ClassReaderLists, ACutListReadsTheEntriesItKeepsAndNoMore) {
          fields(w, "zzzz z bb hhhh");
        },
        [](const Read& r) { return kind<SunStudy>(r.misc).hours.size(); }},
+      {"geometry dependency subentity values", Family::Assoc, "ASSOCGEOMDEPENDENCY", sizeof(int32_t), 2,
+       [](RecordWriter& w, int32_t n) {
+         fields(w, "z z bbbb z h b hhh z z b t");
+         for (int32_t i = 0; i < n; ++i) fields(w, "z");
+         fields(w, "b");
+       },
+       [](const Read& r) { return kind<assoc::GeomDependency>(r.assoc).subent_values.size(); }},
       {"persistent sub-entity manager trailing values", Family::Assoc, "ASSOCPERSSUBENTMANAGER",
        sizeof(int32_t), 2,
        [](RecordWriter& w, int32_t n) {
