@@ -1312,8 +1312,8 @@ TEST(AssocConstraintGroup, NodesTakeTheirNamesIdsAndFlagsFromTheTables) {
 
 // The layout some drawings store: after the node count a second count, then per node its class
 // name, header and body (a circle with three doubles). Read only when it ends on the data part's
-// last bit; one bit more and the group's table layout applies. A record whose share of the file
-// keeps fewer nodes than it holds is still read in this layout.
+// last bit; one bit more and the group's table layout applies. A record whose read's allowance
+// keeps fewer nodes than it holds keeps them in this layout, and its read ends at the cut.
 TEST(AssocConstraintGroup, NodesNamedOneByOneWhenTheRecordEndsWithThem) {
   namespace t = assoc_readers_test;
   for (DwgVersion version : {DwgVersion::AC1015, DwgVersion::AC1021, DwgVersion::AC1032}) {
@@ -1384,10 +1384,10 @@ TEST(AssocConstraintGroup, NodesNamedOneByOneWhenTheRecordEndsWithThem) {
       f.expect_used_up();
 
       // Held to an allowance that keeps the first node alone, the record is read in the same
-      // layout: the nodes it drops are read all the same.
+      // layout up to the cut, where its read ends.
       t::Framed small(w);
       // The handle, a link and a node, each kept in the record and in the document.
-      ReadAllowance allowance(2 * (8 + 4 + sizeof(dwg_class::ConstraintGroupNode)));
+      ReadAllowance allowance(kListElementCopies * (8 + 4 + sizeof(dwg_class::ConstraintGroupNode)));
       AllowanceLedger ledger(&allowance);
       small.record().ledger = &ledger;
       const auto cut = t::read_assoc(small, "ACDBASSOC2DCONSTRAINTGROUP", version);
@@ -1396,7 +1396,8 @@ TEST(AssocConstraintGroup, NodesNamedOneByOneWhenTheRecordEndsWithThem) {
       ASSERT_EQ(kept->nodes.size(), 1u);
       EXPECT_EQ(kept->nodes[0].class_name, "AcConstrainedCircle");
       EXPECT_TRUE(small.record().lists_cut());
-      small.expect_used_up();
+      EXPECT_TRUE(small.record().cut_at.has_value());
+      EXPECT_TRUE(small.record().overrun_streams().empty());
     }
   }
 }
@@ -1536,6 +1537,16 @@ TEST(AssocDamagedRecords, ClaimedCountsStayWithinTheRecord) {
          for (int i = 0; i < 5; ++i) w.data().write_bit_long(0);
          w.data().write_bit_long(100000);
        }},
+      // A network whose handle list, the last field of the record, claims 100,000 and holds one.
+      {"ASSOCNETWORK",
+       [](RecordWriter& w) {
+         t::write_action_header_v1(w);
+         w.data().write_bit_short(0);
+         w.data().write_bit_long(0);
+         w.data().write_bit_long(0);  // no flagged handles
+         w.data().write_bit_long(100000);
+         w.handle(5, 0x77);
+       }},
   };
   for (const Case& c : cases) {
     for (DwgVersion version : {DwgVersion::AC1018, DwgVersion::AC1032}) {
@@ -1564,8 +1575,13 @@ TEST(AssocDamagedRecords, ClaimedCountsStayWithinTheRecord) {
         entries += m->modify_entries.size();
       } else if (const auto* s = result->get_if<assoc::PersSubentManager>()) {
         entries += s->record.first_ids.size() + s->record.second_ids.size();
+      } else if (const auto* n = result->get_if<assoc::Network>()) {
+        EXPECT_EQ(n->network_handles, std::vector<Handle>{0x77});
+        entries += n->network_handles.size();
       }
       EXPECT_LT(entries, 1000u);
+      // A claim past the record's end is noted, whether fields follow the list or it ends the record.
+      EXPECT_FALSE(f.record().overrun_streams().empty()) << "the record says it ended early";
     }
   }
 }
