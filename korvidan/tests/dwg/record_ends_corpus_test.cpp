@@ -43,11 +43,13 @@ namespace record_ends_corpus_test {
 namespace tc = type_code;
 
 // What the checks of the rows and of the control objects look up: the kind of each record of the
-// drawing by its handle, as the catalogue gives it, and the viewports that a viewport entity header
-// names (the table pass reads the headers before the other records).
+// drawing by its handle, as the catalogue gives it, the viewports that a viewport entity header names
+// (the table pass reads the headers before the other records), and the owner that each ATTRIB and
+// SEQEND record names (known once every record is read).
 struct Links {
   KeyedHashMap<Handle, InternalTypeCode> kinds;
   KeyedHashSet<Handle> headed_viewports;
+  KeyedHashMap<Handle, Handle> owners;
 
   // Whether the handle names a record of the kind.
   bool names(Handle handle, InternalTypeCode code) const {
@@ -58,21 +60,24 @@ struct Links {
 
 // What follows the fields of an INSERT that the post pass gives its attributes from the records
 // that name it as their owner: from R2004 on the number of its attributes (BL), then the handles of
-// its attributes (all of them from R2004 on, the first and the last before) and of its SEQEND. True
-// when the record holds exactly that.
-bool insert_attribute_links(ObjectRecordReader& record, const Links& links) {
+// its attributes (all of them from R2004 on, the first and the last before) and of its SEQEND, which
+// go to `owned`: records that must name this INSERT as their owner. True when the record holds exactly
+// that.
+bool insert_attribute_links(ObjectRecordReader& record, const Links& links, std::vector<Handle>& owned) {
   uint32_t attributes = 2;
   if (record.version >= DwgVersion::AC1018) attributes = object_reader::read_count(record);
   if (attributes == 0) return false;
   for (uint32_t i = 0; i < attributes; ++i) {
-    if (!links.names(read_handle_ref(record), tc::kAttrib)) return false;
+    owned.push_back(read_handle_ref(record));
+    if (!links.names(owned.back(), tc::kAttrib)) return false;
   }
-  return links.names(read_handle_ref(record), tc::kSeqend);
+  owned.push_back(read_handle_ref(record));
+  return links.names(owned.back(), tc::kSeqend);
 }
 
 // The handle of an R13 or R14 viewport's entity header, which holds its view: 0 for a viewport that
 // no header names. True when the record holds exactly that.
-bool viewport_entity_header_link(ObjectRecordReader& record, const Links& links) {
+bool viewport_entity_header_link(ObjectRecordReader& record, const Links& links, std::vector<Handle>&) {
   const Handle header = read_handle_ref(record);
   if (header == 0) return !links.headed_viewports.contains(record.own_handle);
   return links.names(header, tc::kVpEntHdr);
@@ -80,20 +85,20 @@ bool viewport_entity_header_link(ObjectRecordReader& record, const Links& links)
 
 // Records whose reader may leave bits of their record unread, and why: those of the fixed types
 // `codes` in drawings up to `up_to`, where `rest`, reading on from where the reader stopped, finds
-// exactly what the reason names.
+// exactly what the reason names; the records it lists in `owned` must name the record as their owner.
 struct EarlyEnd {
   std::vector<InternalTypeCode> codes{};
   DwgVersion up_to = DwgVersion::AC1032;
   const char* reason = "";
-  bool (*rest)(ObjectRecordReader& record, const Links& links) = nullptr;
+  bool (*rest)(ObjectRecordReader& record, const Links& links, std::vector<Handle>& owned) = nullptr;
 };
 
 // clang-format off
 const std::vector<EarlyEnd> kEarlyEnds = {
     {.codes = {tc::kInsert},
      .reason = "an INSERT with attributes: its attribute count (from R2004 on) and the handles of its "
-               "attributes and SEQEND, which name the records that name the INSERT as their owner; the post "
-               "pass gives it its attributes from those records",
+               "attributes and SEQEND, which name ATTRIB records and a SEQEND that name this INSERT as their "
+               "owner; the post pass gives it its attributes from those records",
      .rest = insert_attribute_links},
     {.codes = {tc::kViewport}, .up_to = DwgVersion::AC1014,
      .reason = "an R13 or R14 viewport: its last handle names its viewport entity header, which holds its "
@@ -238,6 +243,7 @@ struct RecordEnd {
   bool failed = false;         // the reader ended in a failure
   bool misnamed = false;       // a handle the reading checks names a record of another kind
   bool kept_whole = false;     // the conversion kept the record's bytes whole (an unknown record)
+  bool not_owned = false;      // the rest of the record names records that name another owner
   int64_t data_bits_left = 0;  // before the end of the data part; negative: read past it
   int64_t text_bits_left = 0;  // R2007+: before the end of the string data
   int64_t handle_bits_left = 0;
@@ -289,6 +295,7 @@ const EarlyEnd* row_of(const RecordEnd& end, DwgVersion version) {
 struct ReadRecord {
   RecordEnd end;
   const EarlyEnd* row = nullptr;  // the row that excuses the record's early end
+  std::vector<Handle> owned;      // the records that the rest of the record names as its own
 };
 
 // Frames and reads every record of the drawing as the builder does: the table records and control
@@ -334,6 +341,12 @@ std::vector<ReadRecord> read_records(DrawingRecords& drawing) {
                          std::move(record), converted, drawing.context, drawing.context.entity_class_numbers,
                          false);
           end.kept_whole = kept_whole(converted, entry.handle);
+          for (const auto& [owner, attributes] : converted.attributes_by_owner) {
+            for (const Attribute& attribute : attributes)
+              links.owners.insert_or_assign(attribute.common.handle, owner);
+          }
+          for (const auto& [owner, seqend] : converted.seqend_by_owner)
+            links.owners.insert_or_assign(seqend, owner);
         }
       } catch (...) {
         end.failed = true;
@@ -344,13 +357,22 @@ std::vector<ReadRecord> read_records(DrawingRecords& drawing) {
         if (read.row != nullptr) {
           // The row's reason holds when the rest of the record is exactly what it names.
           RecordEnd rest = end;
-          rest.misnamed = !read.row->rest(record, links);
+          rest.misnamed = !read.row->rest(record, links, read.owned);
           measure(record, rest);
           if (!ends_at_end(rest)) read.row = nullptr;
         }
       }
       out.push_back(std::move(read));
     }
+  }
+  // The records that a row's rest names must name the record as their owner.
+  for (ReadRecord& read : out) {
+    if (read.row == nullptr) continue;
+    read.end.not_owned = std::any_of(read.owned.begin(), read.owned.end(), [&](Handle handle) {
+      const auto owner = links.owners.find(handle);
+      return owner == links.owners.end() || owner->second != read.end.handle;
+    });
+    if (read.end.not_owned) read.row = nullptr;
   }
   return out;
 }
@@ -373,15 +395,19 @@ TEST(RecordEndsCorpus, EveryReaderEndsWhereItsRecordEnds) {
     ASSERT_TRUE(bytes.has_value());
     std::optional<DrawingRecords> drawing = open_drawing(*bytes);
     ASSERT_TRUE(drawing.has_value()) << "the drawing's sections do not open";
-    for (const auto& [end, row] : read_records(*drawing)) {
+    for (const ReadRecord& read : read_records(*drawing)) {
+      const RecordEnd& end = read.end;
+      const EarlyEnd* row = read.row;
       ++records;
       if (ends_at_end(end)) continue;
       if (print) {
-        std::printf("[ ends ] %s %llX %s: data %lld, text %lld, handles %lld%s%s%s\n", name.c_str(),
+        std::printf("[ ends ] %s %llX %s: data %lld, text %lld, handles %lld%s%s%s%s\n", name.c_str(),
                     static_cast<unsigned long long>(end.handle), kind_label(end).c_str(),
                     static_cast<long long>(end.data_bits_left), static_cast<long long>(end.text_bits_left),
                     static_cast<long long>(end.handle_bits_left), end.failed ? ", failed" : "",
-                    end.misnamed ? ", names a record of another kind" : "", row != nullptr ? " (row)" : "");
+                    end.misnamed ? ", names a record of another kind" : "",
+                    end.not_owned ? ", names as its own a record of another owner" : "",
+                    row != nullptr ? " (row)" : "");
       }
       if (row != nullptr) {
         used.insert(row);
@@ -392,7 +418,8 @@ TEST(RecordEndsCorpus, EveryReaderEndsWhereItsRecordEnds) {
                     << " bits of its data part, " << end.text_bits_left << " of its string data and "
                     << end.handle_bits_left << " of its handle stream left"
                     << (end.failed ? "; its reader failed" : "")
-                    << (end.misnamed ? "; a handle it holds names a record of another kind" : "");
+                    << (end.misnamed ? "; a handle it holds names a record of another kind" : "")
+                    << (end.not_owned ? "; a record it names as its own names another owner" : "");
     }
   }
   EXPECT_GT(records, 0u);
