@@ -213,6 +213,11 @@ bool report_opens(benchmark::State& state, const std::filesystem::path& path) {
   state.counters["open_texts"] = static_cast<double>(first.texts);
   state.counters["open_fill_points"] = static_cast<double>(first.fill_points);
   state.counters["open_omitted"] = static_cast<double>(first.omitted);
+  // What an item drawn (a segment, a text or a fill point) cost the first open: time and peak memory.
+  const double items =
+      static_cast<double>(std::max<uint64_t>(1, first.segments + first.texts + first.fill_points));
+  state.counters["open_first_ns_per_item"] = first.wall_ms * 1e6 / items;
+  state.counters["open_peak_bytes_per_item"] = peak * 1048576.0 / items;
   return true;
 }
 
@@ -336,7 +341,9 @@ const bool kWorkRows = [] {
   };
   for (const auto& row : rows) {
     const std::string name = std::string("BM_WorkRow/") + row.name;
-    benchmark::RegisterBenchmark(name.c_str(), BM_WorkRow, row.make)->Unit(benchmark::kMillisecond)->Iterations(1);
+    benchmark::RegisterBenchmark(name.c_str(), BM_WorkRow, row.make)
+        ->Unit(benchmark::kMillisecond)
+        ->Iterations(1);
   }
   return true;
 }();
@@ -376,6 +383,10 @@ const bool kBudgetRows = [] {
       {"DashedHatchFloor", [] { return work_drawings::dashed_hatch_floor(5000, 10, 10); }},
       {"DiagonalHatchSlab", [] { return work_drawings::diagonal_hatch_slab(30'000, 3.175); }},
       {"FrameArray", [] { return work_drawings::frame_array(316); }},
+      {"TextArray", [] { return work_drawings::text_array(1400); }},
+      {"BrickHatchBand", [] { return work_drawings::brick_hatch_band(400'000, 7'000, 2, 3); }},
+      {"FarTriangles1e9", [] { return work_drawings::far_triangles_hatch(1e9); }},
+      {"FarTriangles1e3", [] { return work_drawings::far_triangles_hatch(1e3); }},
   };
   for (const auto& row : rows) {
     const std::string name = std::string("BM_BudgetRow/") + row.name;
