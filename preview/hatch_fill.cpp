@@ -163,7 +163,8 @@ uint64_t walk_dashes(const std::vector<double>& dashes, const DashPeriod& period
 // the order of the output; `store` says whether more may follow (false once the build is cut, or
 // once what keeps the pieces is refused its room). Every line of every family is drawn and every
 // dash of every span: nothing but the work meter bounds them, which every line, edge, crossing and
-// dash visited is charged to, and every piece where it is stored.
+// dash visited is charged to, and every piece where it is stored. The lines visited are those that
+// cross a loop's edges, and a line or two before each run of them: no line between the loops.
 template <class Store>
 void pattern_lines(SceneBuilder& b, const korvidan::Hatch& hatch, const std::vector<HatchLoop>& loops,
                    Store store) {
@@ -243,6 +244,22 @@ void pattern_lines(SceneBuilder& b, const korvidan::Hatch& hatch, const std::vec
     std::size_t next_edge = 0;
     active.clear();
     for (uint64_t visited = 0; visited < lines; ++visited) {
+      // No line crosses a loop while no edge is active: the sweep goes on a line or two before the
+      // one that reaches the next edge, over the empty lines between (or stops once every edge is
+      // behind it), so that it visits the lines that cross the loops and no others.
+      if (active.empty()) {
+        if (next_edge == edges.size()) break;
+        const SweepEdge& edge = edges[next_edge];
+        const double near = rising ? edge.lo : edge.hi;
+        const double reach = 2e-6 + 4e-9 * std::fabs(near);  // beyond the margin below
+        const int64_t at =
+            saturating_i64(std::floor(((rising ? near - reach : near + reach) - base) / spacing));
+        if (at > kmin) {
+          const uint64_t to = static_cast<uint64_t>(at - 1) - static_cast<uint64_t>(kmin - 1);
+          if (to >= lines) break;
+          visited = std::max(visited, to);
+        }
+      }
       const int64_t k = static_cast<int64_t>(static_cast<uint64_t>(kmin - 1) + visited);
       const Vector2 origin = line.base_point + line.offset * static_cast<double>(k);
       const double cn = dot2(n, origin);
