@@ -35,34 +35,34 @@
 //   hatch of dashes of 10 and gaps of 10 on lines 10 apart (125,000 pieces of one hatch); a slab of
 //   30,000 x 30,000 under continuous lines at 45 degrees, 3.175 apart (13,363 lines of one family);
 //   an OLE2FRAME without a cached picture in 316 x 316 copies (one message for 99,856 pictures left
-//   out). Each reports the open's wall
-//   and processor time, first in the process (`open_first_ms`, the figure of a fresh process when
-//   the row runs alone) and again (`open_warm_ms`), the peak resident memory of the first open, and
-//   the load's work and its share of the allowance from a build of the same drawing.
+//   out); and the worst inputs of a few hundred bytes to a few kilobytes that reach the scene's caps:
+//   a MINSERT of 1,400 x 1,400 cells of a TEXT (1,960,000 texts), a brick hatch over a band of
+//   400,000 x 7,000 turned 3 degrees (some 8.75 million pieces that the count before the build does
+//   not foresee), a hatch over two triangles 2e9 apart (4,096 pieces across two billion empty lines)
+//   and the same 2e3 apart. Each reports the open's wall and processor time, first in the process
+//   (`open_first_ms`, the figure of a fresh process when the row runs alone) and again
+//   (`open_warm_ms`), the peak resident memory of the first open, the time and peak memory of the
+//   first open per item drawn (a segment, a text or a fill point), and the load's work and its share
+//   of the allowance from a build of the same drawing.
 // - BM_CorpusScenes: every drawing of ../shared/corpus/dwg and /dxf read, then its scene built; the
 //   figures are those of the builds alone, summed. Each drawing's work and allowance are written to
 //   standard error.
 // - BM_BigScene/0 and /1: the large drawing, big200k.dxf and its DWG twin, opened twice as the rows
-//   above are, then read and built for the figures of its build.
-// Each load is metered as a drawing loaded from a file is, with the allowance of the file's size
-// (work_allowance), one meter for all the builds of the clip rules. Each reports the input's size,
+//   above are (with the same figures per item drawn), then read and built for the figures of its
+//   build.
+// Each load is metered as a drawing loaded from a file is, with the allowance derived from the scene
+// budget (scene_allowance), one meter for all the builds of the clip rules. Each reports the input's size,
 // the build's processor time, the peak resident memory of the process (which holds the read
 // document too), the scene's segments and fills, whether a limit cut it, the load's work and the
 // room of its scene, the allowance and the share of the allowance they take together (for the
 // corpus: the largest share, and the most work per byte of file), and `ns_per_step`, the processor
 // time over the steps. Run one filter per process for the first build in a fresh process.
 //
-// The allowance (preview/scene_builder.h) is calibrated here, on the first build in a fresh process
-// (on a machine shared with other builds): the prices of the meter's charges make every row that
-// spends the allowance take no more than about 5 nanoseconds of processor time a step (the rows
-// above at the sizes of their names, and the same drawings grown until the allowance stops them:
-// the arcs at equal scales, the costliest, 4.1 s), so that the fixed part of the allowance, 850
-// million steps, is under five seconds of the costliest loop, and, held as room, 850 MB of scene
-// (the mixed arrays stop at 434 MB resident, in about 2 s); the small rows, whose fixed costs of a
-// build dwarf their steps, show more nanoseconds a step. The part in proportion to the file, 256
-// steps a byte, keeps the large drawing's DWG twin (13.5 MB, 8.5 million segments) at 8 percent of
-// its allowance; every corpus drawing stays under 1 percent, and the rows of honest drawings under
-// 9 (the array past its extents, the filled holes, the references of a block of lines).
+// The allowance (preview/scene_builder.h) is derived from the caps of the scene budget, not
+// calibrated; the prices of the meter's charges are calibrated here, on the first build in a fresh
+// process (on a machine shared with other builds): they make every row that spends an allowance take
+// no more than about 5 nanoseconds of processor time a step (the arcs at equal scales, the costliest
+// loop), the small rows, whose fixed costs of a build dwarf their steps, more.
 #include <unistd.h>
 
 #include <algorithm>
@@ -111,11 +111,11 @@ struct Figures {
   double share() const { return static_cast<double>(work + room) / static_cast<double>(allowance); }
 };
 
-Figures build(korvidan::Document& document, uint64_t input_bytes) {
+Figures build(korvidan::Document& document) {
   const std::clock_t start = std::clock();
   document.apply_block_base_points();
   orvane::preview::BuildLimits limits;
-  limits.work = orvane::preview::work_allowance(input_bytes);
+  limits.work = orvane::preview::scene_allowance(limits.budget);
   const orvane::preview::BuiltScene built = orvane::preview::build_scene_with_clip_rules(document, limits);
   Figures f;
   f.cpu_ms = cpu_ms_since(start);
@@ -152,7 +152,7 @@ bool read_and_build(benchmark::State& state, const std::string& text, Figures& f
     state.SkipWithError(outcome.error().to_string().c_str());
     return false;
   }
-  f = build(outcome->document, text.size());
+  f = build(outcome->document);
   return true;
 }
 
@@ -429,7 +429,7 @@ void BM_CorpusScenes(benchmark::State& state) {
       orvane::preview::TextResult<korvidan::Document> document = read_drawing(path);
       if (!document) continue;
       const uint64_t bytes = std::filesystem::file_size(path);
-      const Figures f = build(*document, bytes);
+      const Figures f = build(*document);
       cpu_ms += f.cpu_ms;
       segments += f.segments;
       cut += f.cut ? 1 : 0;
@@ -477,7 +477,7 @@ void BM_BigScene(benchmark::State& state) {
       state.SkipWithError(document.error().c_str());
       return;
     }
-    f = build(*document, bytes);
+    f = build(*document);
   }
   report(state, f, bytes);
 }

@@ -71,7 +71,7 @@ ImageOutcome decode_frame(SceneBuilder& b, const korvidan::Ole2Frame& frame, uin
 void say(SceneBuilder& b, uint64_t handle, const std::string& message) {
   std::string line = "Embedded image " + hex_upper(handle) + ": " + message;
   const uint64_t memory = kOutputMemory.message + line.size();
-  if (!b.charge_growth(b.image_messages, 1, sizeof(std::string)) ||
+  if (!b.charge_growth(b.image_messages, 1, sizeof(std::string), b.growth.messages) ||
       !b.take_output(kOutputWork.message + kOutputWork.message_byte * line.size(), 0, memory))
     return;
   b.message_memory += memory;

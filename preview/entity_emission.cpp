@@ -29,14 +29,6 @@ using korvidan::Vector3;
 
 constexpr double kPiOver16 = 0.19634954084936207;
 constexpr int32_t kDefaultLineweight = 25;
-// The work meter's steps for drawing one entity (or copy), whatever it draws.
-constexpr uint64_t kEntityWork = 4;
-// The steps of expanding a reference (its block's program found, its placement made) and of
-// placing one cell of an array (its matrix composed with the reference's).
-constexpr uint64_t kReferenceWork = 48;
-constexpr uint64_t kCellWork = 16;
-// The steps of taking an entity's output back from the scene's lists.
-constexpr uint64_t kTakeBackWork = 32;
 
 PaletteEntry rgb_of(const korvidan::EntityColor& color, PaletteEntry fallback) {
   if (color.kind == korvidan::EntityColorKind::Rgb) return {color.r, color.g, color.b};
@@ -316,6 +308,7 @@ void emit_program_entity(SceneBuilder& b, BlockProgram& program, const ProgramEn
 struct BlockSplinePoints {
   std::map<std::pair<const korvidan::Spline*, int32_t>, std::vector<korvidan::Vector3>> by_class;
   std::vector<korvidan::Vector3> scratch;
+  uint64_t held = 0;  // the points kept, all classes together
 };
 
 struct BlockExpansions {
@@ -774,7 +767,8 @@ ToleranceClass tolerance_class(const SceneBuilder& builder, double stretch) {
 
 // A spline of a block: its points in block coordinates, cut once per tolerance class and kept, each
 // copy drawing them through its own placement. Points cut while the budgets held fewer than the
-// sampler wanted are not kept: a later copy may find more room.
+// sampler wanted are not kept: a later copy may find more room. The kept points of all splines
+// together are no more than the scene's segments: past them, a copy cuts its points for itself.
 void emit_block_spline(SceneBuilder& b, const Placement& t, const korvidan::Spline& spline) {
   if (!b.block_expansions) b.block_expansions.reset(new BlockExpansions);
   BlockSplinePoints& kept = b.block_expansions->spline_points;
@@ -789,7 +783,9 @@ void emit_block_spline(SceneBuilder& b, const Placement& t, const korvidan::Spli
   // Held for the whole build: charged the room of the points and of their entry in the map, as work.
   constexpr uint64_t kEntryBytes = 96;
   if (points.size() < room &&
+      points.size() <= b.limits.budget.segments - std::min(kept.held, b.limits.budget.segments) &&
       b.charge_work((kEntryBytes + points.size() * sizeof(Vector3)) * kRoomStepsPerByte)) {
+    kept.held += points.size();
     const std::vector<Vector3>& held = kept.by_class.emplace(key, std::move(points)).first->second;
     push_spline_points(b, t, spline, held);
     return;

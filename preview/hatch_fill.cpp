@@ -393,17 +393,28 @@ struct HatchBoundary {
 
 namespace {
 
-HatchBoundary boundary_of(SceneBuilder& builder, const korvidan::Hatch& hatch) {
-  // The points the boundary is cut into are held while the hatch is drawn (a hatch of a block's for
-  // the whole build): each is charged the room of a fill point, as work, and no more are made than
-  // the meter holds; the work of cutting and joining them comes out of the meter too.
+// The points the boundary is cut into are held while the hatch is drawn (a hatch of a block's for
+// the whole build): each is charged the room of a fill point, as work, and no more are made than
+// the meter holds, nor than the scene's fills may hold beside the points that other boundaries
+// hold already (`held`); the work of cutting and joining them comes out of the meter too. A
+// boundary cut short by the meter spends it; one cut short by the fill points cuts the build there.
+HatchBoundary boundary_of(SceneBuilder& builder, const korvidan::Hatch& hatch, uint64_t held = 0) {
   constexpr uint64_t kPointRoom = kOutputMemory.fill_point * kRoomStepsPerByte;
   nurbs::WorkBudget work = builder.work_budget();
-  const uint64_t allowed = work.allowed * kShareWork / kPointRoom;
+  const uint64_t by_meter = work.allowed * kShareWork / kPointRoom;
+  const uint64_t fill_points = builder.limits.budget.fill_points;
+  const uint64_t allowed = std::min(by_meter, fill_points - std::min(held, fill_points));
   uint64_t allowance = allowed;
   HatchBoundary boundary{hatch_boundary_loops(hatch.boundary_paths, &allowance, &work), allowed - allowance};
-  // Points cut short by what the meter holds spend it.
-  if (allowance == 0 && boundary.points > 0) builder.charge_work(UINT64_MAX);
+  const bool edges = std::any_of(hatch.boundary_paths.begin(), hatch.boundary_paths.end(),
+                                 [](const korvidan::HatchBoundaryPath& path) { return !path.edges.empty(); });
+  if (allowance == 0 && edges) {
+    if (allowed == by_meter) {
+      builder.charge_work(UINT64_MAX);
+    } else {
+      builder.cut = true;
+    }
+  }
   if (builder.charge_work(work)) builder.charge_work(boundary.points * kPointRoom);
   return boundary;
 }
@@ -424,6 +435,10 @@ struct BlockHatches {
   // unkeyed-hash: keyed by address
   std::unordered_map<const korvidan::Hatch*, KeptHatch> by_hatch;
   std::vector<Vector2> ring;  // the scratch of solid_fill
+  // What the kept hatches hold together: boundary points, and pattern pieces, which each copy draws
+  // as segments (so no more are kept than the scene's segments: a copy could draw no more).
+  uint64_t points = 0;
+  uint64_t pieces = 0;
 };
 
 namespace {
@@ -484,7 +499,10 @@ void hatch_fill(SceneBuilder& builder, const Placement& p, const korvidan::Hatch
     BlockHatches& kept = hatches(builder);
     const auto [at, added] = kept.by_hatch.try_emplace(&hatch);
     KeptHatch& copy = at->second;
-    if (added) copy.boundary = boundary_of(builder, hatch);
+    if (added) {
+      copy.boundary = boundary_of(builder, hatch, kept.points);
+      kept.points += copy.boundary.points;
+    }
     if (builder.cut) return;
     if (hatch.solid_fill) {
       if (!copy.rings) copy.rings = plane_rings(builder, copy.boundary.loops);
@@ -492,18 +510,30 @@ void hatch_fill(SceneBuilder& builder, const Placement& p, const korvidan::Hatch
     } else {
       if (!copy.pieces) {
         // The pieces are held for the whole build: each is charged the room it takes, as work, and
-        // the copies its list makes as it grows, so that no more are made than the meter holds.
+        // the copy its list makes of it as it grows, so that no more are made than the meter holds;
+        // and the kept hatches hold no more pieces than the scene's segments, the most a copy can
+        // draw: past them the build is cut as at the segment budget.
         using Piece = std::pair<Vector2, Vector2>;
         constexpr uint64_t kPieceRoom = sizeof(Piece) * kRoomStepsPerByte;
         std::vector<Piece> pieces;
+        std::size_t growth_charged = 0;
+        const uint64_t segments = builder.limits.budget.segments;
+        const uint64_t room = segments - std::min(kept.pieces, segments);
         pattern_lines(builder, hatch, copy.boundary.loops, [&](Vector2 from, Vector2 to) {
-          if (!builder.charge_growth(pieces, 1, sizeof(Piece)) || !builder.charge_work(kPieceRoom))
+          if (pieces.size() >= room) {
+            builder.segment_budget_spent = true;
+            builder.cut = true;
+            return false;
+          }
+          if (!builder.charge_growth(pieces, 1, sizeof(Piece), growth_charged) ||
+              !builder.charge_work(kPieceRoom))
             return false;
           pieces.emplace_back(from, to);
           return true;
         });
-        // Cut short by the meter: nothing more can be drawn.
-        if (builder.meter.spent) return;
+        // Cut short by the meter or the segments: nothing more can be drawn.
+        if (builder.cut) return;
+        kept.pieces += pieces.size();
         copy.pieces = std::move(pieces);
       }
       // Each copy maps the pieces: a step a piece, kept or dropped, where it is stored.

@@ -1,11 +1,13 @@
 #include "preview/scene_builder.h"
 
 #include <algorithm>
+#include <array>
 #include <bit>
 #include <cmath>
 #include <cstdint>
 #include <exception>
 #include <limits>
+#include <string>
 #include <unordered_map>
 #include <utility>
 
@@ -18,9 +20,11 @@
 #include "korvidan/support/huge_pages.h"
 #include "korvidan/support/saturating.h"
 #include "preview/curve_tally.h"
+#include "preview/embedded_images.h"
 #include "preview/entity_emission.h"
 #include "preview/ole_frame_pass.h"
 #include "preview/primitives.h"
+#include "preview/scene_validation.h"
 #include "preview/utf16.h"
 
 namespace orvane::preview {
@@ -486,8 +490,61 @@ uint32_t layer_flags(const korvidan::Layer& layer) {
   return (layer.off ? kLayerOff : 0) | (layer.frozen ? kLayerFrozen : 0) | (layer.locked ? kLayerLocked : 0);
 }
 
-uint64_t work_allowance(uint64_t input_bytes) {
-  return korvidan::saturating_add(kSceneAllowance, korvidan::saturating_mul(input_bytes, kWorkPerInputByte));
+namespace {
+
+// What an item costs the allowance: its work in every share, its room once.
+constexpr uint64_t allowance_cost(const SceneItemCost& item) {
+  return kWorkShares * item.work + kRoomStepsPerByte * item.room;
+}
+
+// The longest line of the load's messages about a picture ("Embedded image {handle}: {message}"):
+// the messages are the product's own sentences, with a number or two.
+constexpr uint64_t kMessageBytes = 256;
+
+}  // namespace
+
+uint64_t scene_output_allowance(const SceneBudget& budget) {
+  struct Item {
+    uint64_t cost;
+    uint64_t file_bytes;
+    uint64_t cap;
+  };
+  // Text units have no cap of their own but the bytes, and belong to texts.
+  std::array<Item, 4> items = {
+      {{allowance_cost(kSegmentCost), kSegmentCost.file_bytes, budget.segments},
+       {allowance_cost(kTextCost), kTextCost.file_bytes, budget.texts},
+       {allowance_cost(kTextUnitCost), kTextUnitCost.file_bytes, budget.texts > 0 ? UINT64_MAX : 0},
+       {allowance_cost(kFillPointCost), kFillPointCost.file_bytes, budget.fill_points}}};
+  // The costliest per byte first: no scene within the caps costs more than these filled in turn, the
+  // one that the bytes cut short counted for the bytes it has (rounded up).
+  std::sort(items.begin(), items.end(),
+            [](const Item& a, const Item& b) { return a.cost * b.file_bytes > b.cost * a.file_bytes; });
+  uint64_t bytes = budget.bytes;
+  uint64_t total = 0;
+  for (const Item& item : items) {
+    const uint64_t whole = std::min(item.cap, bytes / item.file_bytes);
+    total = korvidan::saturating_add(total, korvidan::saturating_mul(whole, item.cost));
+    bytes -= whole * item.file_bytes;
+    if (whole < item.cap) {
+      total = korvidan::saturating_add(total, (bytes * item.cost + item.file_bytes - 1) / item.file_bytes);
+      break;
+    }
+  }
+  return total;
+}
+
+uint64_t scene_allowance(const SceneBudget& budget) {
+  // The pictures: their pixels held, decoded in each share, with what failed decodes may spend; a
+  // placement each, and a line of the messages, its work, its growth and its room, for each frame.
+  const uint64_t pixels =
+      kDocumentPixelBudget * kRoomStepsPerByte +
+      kWorkShares * (kDocumentPixelBudget + kFailedDecodeAllowance) / kOutputWork.pixel_bytes_per_step;
+  const uint64_t placements = kMaxPlacements * kOutputMemory.placement * kRoomStepsPerByte;
+  const uint64_t messages =
+      kMaxPlacements * (kWorkShares * (kOutputWork.message + kOutputWork.message_byte * kMessageBytes +
+                                       kGrowthStepsPerByte * sizeof(std::string)) +
+                        (kOutputMemory.message + kMessageBytes) * kRoomStepsPerByte);
+  return korvidan::saturating_add(scene_output_allowance(budget), pixels + placements + messages);
 }
 
 WorkMeter fresh_meter(const BuildLimits& limits) {

@@ -501,51 +501,99 @@ TEST(SceneWork, ACopyIsChargedAConstantPlusWhatItDraws) {
   }
 }
 
-// Drawings as users draw them, loaded as a file of their size is (work_allowance): each draws
-// whole, says it is whole, and takes less than a tenth of its allowance. The counts are the
-// drawings' own: copies times what a copy draws.
-TEST(SceneWork, HonestDrawingsDrawWholeWithinATenthOfTheirAllowance) {
+// A budget of a two-hundredth of the snapshot budget's caps: a drawing that nearly fills it shows at
+// a small size what one that nearly fills the snapshot budget shows at full size.
+constexpr orvane::preview::SceneBudget kSmallBudget{orvane::preview::kSnapshotSceneBudget.segments / 200,
+                                                    orvane::preview::kSnapshotSceneBudget.texts / 200,
+                                                    orvane::preview::kSnapshotSceneBudget.fill_points / 200,
+                                                    orvane::preview::kSnapshotSceneBudget.bytes / 200};
+
+// What the items of a scene cost in one build at the prices that the allowance is derived from
+// (SceneItemCost): their work, and their room once.
+uint64_t items_cost(const CadTqDocument& s, uint64_t builds) {
+  using namespace orvane::preview;
+  const auto cost = [&](const SceneItemCost& item, uint64_t n) {
+    return n * (builds * item.work + item.room);
+  };
+  return cost(kSegmentCost, s.segments.size()) + cost(kTextCost, s.texts.size()) +
+         cost(kTextUnitCost, s.text_chars.size()) + cost(kFillPointCost, s.fill_points.size());
+}
+
+// Drawings as users draw them, loaded as a drawing file is, with the allowance derived from the
+// scene budget (scene_allowance): each draws whole, says it is whole, and takes less than a tenth of
+// its allowance; and, but for a few thousand steps of what a load does once (the count before a
+// build, the blocks compiled, the layers), its builds cost no more than their items at the prices
+// the allowance is derived from, so that the allowance of the caps holds a drawing that fills them.
+// The counts are the drawings' own: copies times what a copy draws, or the pieces of the hatch's
+// geometry.
+TEST(SceneWork, HonestDrawingsDrawWholeWithinTheirAllowance) {
+  constexpr uint64_t kOnce = 20'000;
   const struct {
     const char* what;
     std::string drawing;
     std::size_t segments;
+    std::size_t texts;
     std::size_t fills;
     std::size_t fill_points;
     double min_x;          // of the scene's extents
+    uint64_t builds;       // the builds of its load; 0: what its copies cost is not their items
     uint32_t omitted = 0;  // pictures left out
     std::size_t messages = 0;
+    orvane::preview::SceneBudget budget = orvane::preview::kSnapshotSceneBudget;
   } rows[] = {
       // 100 x 100 copies of a block of 10 LINEs at x >= 5,001, past header extents (0, 0) to (100,
       // 100): the two clipped builds take every copy back, and the third, without a window, draws
       // them all; what the first two made and took back holds no room the third needs.
-      {"an array past its extents", work_drawings::array_beyond_extents(10, 100), 100'000, 0, 0, 5001},
+      {"an array past its extents", work_drawings::array_beyond_extents(10, 100), 100'000, 0, 0, 0, 5001, 3},
       // 120 x 120 copies of a filled hole: a circle of 64 pieces, a ring of 65 points and its
       // separator. Fill points are charged like segments, and draw like them.
-      {"an array of filled holes", work_drawings::filled_hole_array(120), 0, 14'400, 14'400 * 66, -0.4},
+      {"an array of filled holes", work_drawings::filled_hole_array(120), 0, 0, 14'400, 14'400 * 66, -0.4, 1},
       // 10,000 references of a block of 200 LINEs: 2,000,000 copies, no count of them cuts.
       {"references of a block of lines", work_drawings::line_block_references(200, 10'000), 2'000'000, 0, 0,
-       0},
+       0, 0, 1},
       // A floor of 5,000 x 5,000 under dashes of 10 and gaps of 10 on lines 10 apart: 500 lines (at 5,
       // 15, ..., 4,995) of 250 dashes (from 0, 20, ..., 4,980), 125,000 pieces of one hatch, where
       // the first 32,768 once stood for them all.
-      {"a dashed hatch over a floor", work_drawings::dashed_hatch_floor(5000, 10, 10), 125'000, 0, 0, 0},
+      {"a dashed hatch over a floor", work_drawings::dashed_hatch_floor(5000, 10, 10), 125'000, 0, 0, 0, 0,
+       1},
       // A slab of 30,000 x 30,000 under continuous lines at 45 degrees, 3.175 apart, one through the
       // corner at the origin: the lines k from -6,681 to 6,681 lie within the half diagonal, 21,213.2
       // (6,681 x 3.175 = 21,212.175; 6,682 x 3.175 = 21,215.35), 13,363 of one family, where every
       // second one once stood for them.
-      {"a line hatch over a slab", work_drawings::diagonal_hatch_slab(30'000, 3.175), 13'363, 0, 0, 0},
+      {"a line hatch over a slab", work_drawings::diagonal_hatch_slab(30'000, 3.175), 13'363, 0, 0, 0, 0, 1},
       // 316 x 316 copies of a picture that cannot be shown, one record: every copy is left out and
       // counted, and the record's line is said once.
-      {"an array of a picture that cannot be shown", work_drawings::frame_array(316), 0, 0, 0, 0, 99'856, 1},
+      {"an array of a picture that cannot be shown", work_drawings::frame_array(316), 0, 0, 0, 0, 0, 0,
+       99'856, 1},
+      // A MINSERT of 99 x 99 cells of a block of one TEXT, a file of some 200 bytes, under a budget
+      // of a two-hundredth of the snapshot budget's caps: 9,801 texts of its 10,000, as 1,400 x 1,400
+      // cells give 1,960,000 of the snapshot budget's 2,000,000, which the allowance once stopped at
+      // 1,493,973.
+      {"an array of texts", work_drawings::text_array(99), 0, 9'801, 0, 0, 0, 1, 0, 0, kSmallBudget},
+      // Bricks of 32 x 10 over a band of 16,000 x 890, under a budget of a two-hundredth of the
+      // snapshot budget's caps (50,000 segments): 89 courses (at y = 2.5, 12.5, ..., 882.5), and
+      // 1,000 joints (at x = 8, 24, ..., 15,992) of 45 dashes each, 45,089 pieces that the count
+      // before the build does not foresee, so that the segment list grows as they come; where the
+      // copies of its growth were charged again and again (twice what it holds), a band that nearly
+      // fills the budget, as 400,000 x 7,000 fills the snapshot budget's, was cut.
+      {"a brick hatch over a long band", work_drawings::brick_hatch_band(16'000, 890, 2, 0), 45'089, 0, 0, 0,
+       0, 1, 0, 0, kSmallBudget},
+      // A user-defined hatch over two triangles 1 wide and 2,048 high, 2e9 apart: 2,048 lines cross
+      // each, one piece each, 4,096 pieces; the two billion empty lines between are not visited.
+      // The same 1e3 apart.
+      {"a hatch over two triangles 2e9 apart", work_drawings::far_triangles_hatch(1e9), 4'096, 0, 0, 0, 0, 1},
+      {"a hatch over two triangles 2e3 apart", work_drawings::far_triangles_hatch(1e3), 4'096, 0, 0, 0, 0, 1},
   };
   for (const auto& row : rows) {
     BuildLimits limits;
-    limits.work = orvane::preview::work_allowance(row.drawing.size());
+    limits.budget = row.budget;
+    limits.work = orvane::preview::scene_allowance(row.budget);
     const BuiltScene built = load(row.drawing, limits);
     EXPECT_EQ(built.scene.segments.size(), row.segments) << row.what;
+    EXPECT_EQ(built.scene.texts.size(), row.texts) << row.what;
     EXPECT_EQ(built.scene.fills.size(), row.fills) << row.what;
     EXPECT_EQ(built.scene.fill_points.size(), row.fill_points) << row.what;
-    if (row.segments + row.fills > 0) {
+    if (row.segments + row.texts + row.fills > 0) {
       EXPECT_NEAR(built.scene.extents.min_x, row.min_x, 1e-9) << row.what;
     }
     EXPECT_FALSE(built.cut) << row.what;
@@ -553,6 +601,9 @@ TEST(SceneWork, HonestDrawingsDrawWholeWithinATenthOfTheirAllowance) {
     EXPECT_EQ(built.scene.images.omitted_count, row.omitted) << row.what;
     EXPECT_EQ(built.image_messages.size(), row.messages) << row.what;
     EXPECT_LT(built.work_used + built.room, limits.work / 10) << row.what;
+    if (row.builds > 0) {
+      EXPECT_LE(built.work_used + built.room, items_cost(built.scene, row.builds) + kOnce) << row.what;
+    }
   }
 }
 
@@ -591,28 +642,29 @@ TEST(SceneWork, ALoadThatSpendsItsAllowanceStopsAndSaysSo) {
 TEST(SceneWork, TheDirectLoadsBudgetCutsAndSaysSo) {
   const std::string drawing = work_drawings::polyline_block_references(20, 6'000);
   BuildLimits limits;
-  limits.work = orvane::preview::work_allowance(drawing.size());
   limits.budget = orvane::preview::kDirectLoadSceneBudget;
+  limits.work = orvane::preview::scene_allowance(limits.budget);
   const BuiltScene direct = load(drawing, limits);
   EXPECT_EQ(direct.scene.segments.size(), 1'000'000u);
   EXPECT_TRUE(direct.cut);
   EXPECT_TRUE(direct.scene.budget_cut);
   EXPECT_EQ(direct.scene.images.omitted_count, 1u);
   limits.budget = orvane::preview::kSnapshotSceneBudget;
+  limits.work = orvane::preview::scene_allowance(limits.budget);
   const BuiltScene whole = load(drawing, limits);
   EXPECT_EQ(whole.scene.segments.size(), 1'200'000u);
   EXPECT_FALSE(whole.scene.budget_cut);
 }
 
 TEST(SceneWork, AHighDegreeSplineThroughFitPointsDrawsWithinItsAllowance) {
-  // A SPLINE of degree 31 through 200 fit points in 10 copies, loaded with the least allowance, a
-  // million steps, that of a file of 2.5 KB (the size such a drawing can take): the solve (a band of
-  // 94 columns over 200 rows) and the sampling of its 169 knot spans (4 pieces each at least), once
-  // for all copies, take far less time than a million of the meter's steps, and every copy draws
-  // them.
+  // A SPLINE of degree 31 through 200 fit points in 10 copies, loaded with the allowance of a budget
+  // of a two-hundredth of the snapshot budget's caps, its pictures' part left out: the solve (a band
+  // of 94 columns over 200 rows) and the sampling of its 169 knot spans (4 pieces each at least),
+  // once for all copies, fit it, and every copy draws them.
   const std::string drawing = work_drawings::high_degree_fit_spline_copies(200, 10);
   BuildLimits limits;
-  limits.work = orvane::preview::work_allowance(2'500);
+  limits.budget = kSmallBudget;
+  limits.work = orvane::preview::scene_output_allowance(limits.budget);
   const BuiltScene built = load(drawing, limits);
   EXPECT_FALSE(built.work_spent);
   EXPECT_EQ(built.scene.images.omitted_count, 0u);
