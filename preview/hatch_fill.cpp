@@ -477,6 +477,55 @@ void BlockHatchesDeleter::operator()(BlockHatches* hatches) const {
   delete hatches;
 }
 
+namespace {
+
+// The hatch of a block as its copies draw it, made on its first request and kept: its boundary, then
+// a solid hatch's rings or a pattern hatch's pieces. Null where the build was cut before the
+// boundary, or the pieces, were made.
+KeptHatch* kept_hatch(SceneBuilder& builder, const korvidan::Hatch& hatch) {
+  BlockHatches& kept = hatches(builder);
+  const auto [at, added] = kept.by_hatch.try_emplace(&hatch);
+  KeptHatch& copy = at->second;
+  if (added) {
+    copy.boundary = boundary_of(builder, hatch, kept.points);
+    kept.points += copy.boundary.points;
+  }
+  if (builder.cut) return nullptr;
+  if (hatch.solid_fill) {
+    if (!copy.rings) copy.rings = plane_rings(builder, copy.boundary.loops);
+  } else if (!copy.pieces) {
+    // The pieces are held for the whole build: each is charged the room it takes, as work, and the
+    // copy its list makes of it as it grows, so that no more are made than the meter holds; and the
+    // kept hatches hold no more pieces than the scene's segments, the most a copy can draw: past
+    // them the build is cut as at the segment budget.
+    using Piece = std::pair<Vector2, Vector2>;
+    constexpr uint64_t kPieceRoom = sizeof(Piece) * kRoomStepsPerByte;
+    std::vector<Piece> pieces;
+    std::size_t growth_charged = 0;
+    const uint64_t segments = builder.limits.budget.segments;
+    const uint64_t room = segments - std::min(kept.pieces, segments);
+    pattern_lines(builder, hatch, copy.boundary.loops, [&](Vector2 from, Vector2 to) {
+      if (pieces.size() >= room) {
+        builder.segment_budget_spent = true;
+        builder.cut = true;
+        return false;
+      }
+      if (!builder.charge_growth(pieces, 1, sizeof(Piece), growth_charged) ||
+          !builder.charge_work(kPieceRoom))
+        return false;
+      pieces.emplace_back(from, to);
+      return true;
+    });
+    // Cut short by the meter or the segments: nothing more can be drawn.
+    if (builder.cut) return nullptr;
+    kept.pieces += pieces.size();
+    copy.pieces = std::move(pieces);
+  }
+  return &copy;
+}
+
+}  // namespace
+
 void hatch_fill(SceneBuilder& builder, const Placement& p, const korvidan::Hatch& hatch) {
   // The map from the hatch's plane to the scene, made once per hatch.
   const Affine2 placement = p.plane(hatch.normal, hatch.elevation);
@@ -496,53 +545,42 @@ void hatch_fill(SceneBuilder& builder, const Placement& p, const korvidan::Hatch
       pattern_lines(builder, hatch, boundary.loops, store);
     }
   } else {
-    BlockHatches& kept = hatches(builder);
-    const auto [at, added] = kept.by_hatch.try_emplace(&hatch);
-    KeptHatch& copy = at->second;
-    if (added) {
-      copy.boundary = boundary_of(builder, hatch, kept.points);
-      kept.points += copy.boundary.points;
-    }
-    if (builder.cut) return;
+    const KeptHatch* copy = kept_hatch(builder, hatch);
+    if (copy == nullptr) return;
     if (hatch.solid_fill) {
-      if (!copy.rings) copy.rings = plane_rings(builder, copy.boundary.loops);
-      solid_fill(builder, placement, hatch, *copy.rings, false, kept.ring);
+      solid_fill(builder, placement, hatch, *copy->rings, false, hatches(builder).ring);
     } else {
-      if (!copy.pieces) {
-        // The pieces are held for the whole build: each is charged the room it takes, as work, and
-        // the copy its list makes of it as it grows, so that no more are made than the meter holds;
-        // and the kept hatches hold no more pieces than the scene's segments, the most a copy can
-        // draw: past them the build is cut as at the segment budget.
-        using Piece = std::pair<Vector2, Vector2>;
-        constexpr uint64_t kPieceRoom = sizeof(Piece) * kRoomStepsPerByte;
-        std::vector<Piece> pieces;
-        std::size_t growth_charged = 0;
-        const uint64_t segments = builder.limits.budget.segments;
-        const uint64_t room = segments - std::min(kept.pieces, segments);
-        pattern_lines(builder, hatch, copy.boundary.loops, [&](Vector2 from, Vector2 to) {
-          if (pieces.size() >= room) {
-            builder.segment_budget_spent = true;
-            builder.cut = true;
-            return false;
-          }
-          if (!builder.charge_growth(pieces, 1, sizeof(Piece), growth_charged) ||
-              !builder.charge_work(kPieceRoom))
-            return false;
-          pieces.emplace_back(from, to);
-          return true;
-        });
-        // Cut short by the meter or the segments: nothing more can be drawn.
-        if (builder.cut) return;
-        kept.pieces += pieces.size();
-        copy.pieces = std::move(pieces);
-      }
       // Each copy maps the pieces: a step a piece, kept or dropped, where it is stored.
-      for (const auto& [from, to] : *copy.pieces) {
+      for (const auto& [from, to] : *copy->pieces) {
         if (!store(from, to)) break;
       }
     }
   }
   builder.hatch_output += (builder.scene.segments.size() - segments) + (builder.scene.fills.size() - fills);
+}
+
+bool block_hatch_box(SceneBuilder& builder, const korvidan::Hatch& hatch, SceneBox& box) {
+  const KeptHatch* copy = kept_hatch(builder, hatch);
+  if (copy == nullptr) return false;
+  box = SceneBox{};
+  // What a copy maps: the rings' points (all finite), or the pieces' ends, of which a piece with an
+  // end that is not finite is drawn through no placement.
+  if (copy->rings) {
+    for (const HatchLoop& ring : *copy->rings) {
+      if (!builder.charge_work(ring.size())) return false;
+      for (const Vector2 q : ring) box.widen(q.x, q.y);
+    }
+  }
+  if (copy->pieces) {
+    if (!builder.charge_work(copy->pieces->size())) return false;
+    for (const auto& [from, to] : *copy->pieces) {
+      if (std::isfinite(from.x) && std::isfinite(from.y) && std::isfinite(to.x) && std::isfinite(to.y)) {
+        box.widen(from.x, from.y);
+        box.widen(to.x, to.y);
+      }
+    }
+  }
+  return true;
 }
 
 }  // namespace orvane::preview

@@ -28,6 +28,12 @@ namespace orvane::preview {
 // the placement's map of that plane.
 void hatch_fill(SceneBuilder& builder, const Placement& p, const korvidan::Hatch& hatch);
 
+// The box, in the hatch's plane (object x and y), of every point that a hatch of a block draws
+// through any placement: of its solid rings or its pattern pieces, made and kept for its copies on
+// first request as hatch_fill makes them (the work of one walk over them charged). False where the
+// build was cut before they were made.
+bool block_hatch_box(SceneBuilder& builder, const korvidan::Hatch& hatch, SceneBox& box);
+
 // A ring of 1025 points or more reduced by repeated Ramer-Douglas-Peucker passes until it has fewer
 // than 1025 points or the tolerance reaches a ten-thousandth of its diagonal; smaller rings as they
 // are. Every point measured is taken from `work` when given; once it is overdrawn the ring is

@@ -242,6 +242,9 @@ inline constexpr uint64_t kEntityWork = 4;
 inline constexpr uint64_t kReferenceWork = 48;
 inline constexpr uint64_t kCellWork = 16;
 inline constexpr uint64_t kTakeBackWork = 32;
+// The steps of asking whether copies of a block can be seen: the images of its box through their
+// placements, tested against the clip window.
+inline constexpr uint64_t kSightWork = 8;
 // The work of the copy that draws one item by itself, the densest way a drawing makes output from
 // few bytes (a MINSERT of a block of one entity): its cell placed, the entity walked and drawn, and
 // the clip test's read of what it made.
@@ -303,7 +306,10 @@ uint64_t scene_allowance(const SceneBudget& budget);
 
 struct BuiltScene {
   CadTqDocument scene;
-  SceneBox drawn_extents;        // every primitive produced, culled or not
+  // Every primitive produced, culled or not; copies of blocks passed over as out of the clip
+  // window's sight (entity_emission.h) are not produced, but would have carried it past no side of
+  // the window that it does not pass, which is what the clip rules read of it.
+  SceneBox drawn_extents;
   SceneBox model_drawn_extents;  // the same, taken after the model space was drawn
   // What the limits left out: the build stopped at the allowance or at a cap of the scene budget
   // (`cut`); texts and layers not added because their pool would pass its limit (entities on such a

@@ -609,15 +609,156 @@ TEST(SceneWork, HonestDrawingsDrawWholeWithinTheirAllowance) {
 
 // What a clipped build takes back holds no room: the first build of the array past its extents,
 // clipped to the extents grown by 3 %, keeps nothing but its layer "0", and holds the room of that
-// layer and the one unit of its name alone, whatever the 100,000 copies it made and took back.
+// layer and the one unit of its name alone, whatever copies it made and took back. It made the first
+// (which carried the drawn extents past the window's right side, at x = 5,001.9) and passed the
+// 9,999 others over, all of them out of sight (at x = 5,002 to 5,100.9).
 TEST(SceneWork, OutputTakenBackHoldsNoRoom) {
   const korvidan::Document document = read(work_drawings::array_beyond_extents(10, 100));
   const BuiltScene clipped =
       orvane::preview::build_scene(document, orvane::preview::ClipWindow{-3, -3, 103, 103});
   EXPECT_TRUE(clipped.scene.segments.empty());
-  EXPECT_GT(clipped.drawn_extents.max_x, 5100.0) << "the copies were made";
+  EXPECT_EQ(clipped.drawn_extents.max_x, 5001.9) << "the first copy was made, the others passed over";
   using orvane::preview::kOutputMemory;
   EXPECT_EQ(clipped.room, (kOutputMemory.layer + kOutputMemory.unit) * orvane::preview::kRoomStepsPerByte);
+}
+
+// A block "B" holding what `content` writes, placed by a MINSERT of `cells` cells in one row from
+// (10.5, 0), 1 apart; built once, clipped to (0, -10) to (10, 10). Each cell's copy lies
+// right of the window by what it holds at its insertion point and beyond: only what the content
+// reaches out to the left brings it into the window.
+constexpr orvane::preview::ClipWindow kRightOfCopies{0, -10, 10, 10};
+std::string copies_right_of_window(const BlockContent& content, uint32_t cells) {
+  orvane::testing::DxfBuilder dxf;
+  dxf.section("BLOCKS");
+  dxf.add(0, "BLOCK").add(8, "0").add(2, "C").add_int(70, 0).add_point(10, 0, 0).add(3, "C");
+  dxf.add(0, "LINE").add(8, "0").add_point(10, 0, 0).add_point(11, -4, 0);
+  dxf.add(0, "ENDBLK").add(8, "0");
+  dxf.add(0, "BLOCK").add(8, "0").add(2, "B").add_int(70, 0).add_point(10, 0, 0).add(3, "B");
+  content(dxf, 0);
+  dxf.add(0, "ENDBLK").add(8, "0").end_section();
+  dxf.section("ENTITIES").add(0, "INSERT").add(8, "0").add(2, "B").add_point(10, 10.5, 0);
+  dxf.add_int(70, cells).add_int(71, 1).add_real(44, 1).add_real(45, 1);
+  dxf.end_section().eof();
+  return dxf.text();
+}
+
+// Copies of a block that no cell brings near the clip window are passed over before they are drawn:
+// the build draws what the cells that reach the window draw, exactly, and no more. Each row's block
+// reaches out to the left of its insertion point by what its geometry sweeps out beyond its stored
+// points (an arc's bulge, a circle's or an ellipse's side, a spline's hull, a text's box, a nested
+// block, a hatch's boundary): its cells at x = 10.5, 11.5, ... reach the window up to the row's
+// count, and every copy of those keeps all it draws (its pieces, texts or fill points). Copies whose
+// stored points alone would be taken for what they draw would all be passed over after the first.
+TEST(SceneWork, CopiesOutOfSightArePassedOverAndNoOthers) {
+  const struct {
+    const char* what;
+    BlockContent content;
+    std::size_t reaching;   // the cells that reach the window
+    std::size_t segments;   // of each such copy
+    std::size_t texts = 0;  // of each such copy
+    std::size_t fill_points = 0;
+  } rows[] = {
+      // From (0, 4) to (0, 0) with bulge 1: a half turn counterclockwise, through (-2, 2): 24 pieces.
+      {"a bulged polyline",
+       [](auto& d, uint32_t) {
+         d.add(0, "LWPOLYLINE").add(8, "0").add_int(90, 2).add_int(70, 0);
+         d.add_point(10, 0, 4, 0, true).add_real(42, 1).add_point(10, 0, 0, 0, true);
+       },
+       2, 24},
+      // Centre (0, 2), radius 2, from 90 to 270 degrees: 24 pieces out to x = -2.
+      {"an arc",
+       [](auto& d, uint32_t) {
+         d.add(0, "ARC").add(8, "0").add_point(10, 0, 2).add_real(40, 2).add_real(50, 90).add_real(51, 270);
+       },
+       2, 24},
+      // A circle of a block takes the 48 pieces of a full ellipse.
+      {"a circle",
+       [](auto& d, uint32_t) { d.add(0, "CIRCLE").add(8, "0").add_point(10, 0, 2).add_real(40, 2); }, 2, 48},
+      // Major axis (0, 2), ratio 1: its minor axis (-2, 0) reaches x = -2; 48 pieces.
+      {"an ellipse",
+       [](auto& d, uint32_t) {
+         d.add(0, "ELLIPSE").add(8, "0").add_point(10, 0, 2).add_point(11, 0, 2).add_real(40, 1);
+         d.add_real(41, 0).add_real(42, 6.283185307179586);
+       },
+       2, 48},
+      // A TEXT "abc" of height 1 at (2, 0): its box for the clip test reaches (3 + 2) heights either
+      // way, to x = -3: the cells at 10.5, 11.5 and 12.5 reach the window.
+      {"a text",
+       [](auto& d, uint32_t) {
+         d.add(0, "TEXT").add(8, "0").add_point(10, 2, 0).add_real(40, 1).add(1, "abc");
+       },
+       3, 0, 1},
+      // An MTEXT of two lines "ab" and "cd", height 1, attached top left at (2, 0): its lines are
+      // placed at (2, -1) and 5/3 lower, each reaching (2 + 2) heights either way, to x = -2.
+      {"a two-line MTEXT",
+       [](auto& d, uint32_t) {
+         d.add(0, "MTEXT").add(8, "0").add_point(10, 2, 0).add_real(40, 1).add_int(71, 1).add(1, "ab\\Pcd");
+       },
+       2, 0, 2},
+      // A reference at (2, 0) of block "C", a LINE from (0, 0) to (-4, 0): it reaches x = -2.
+      {"a nested block",
+       [](auto& d, uint32_t) { d.add(0, "INSERT").add(8, "0").add(2, "C").add_point(10, 2, 0); }, 2, 1},
+      // A solid triangle (0, 0), (-2, 1), (0, 2): its ring of 3 points, closed (4), and a separator.
+      {"a solid hatch",
+       [](auto& d, uint32_t) {
+         d.add(0, "HATCH").add(8, "0").add_point(10, 0, 0, 0).add_point(210, 0, 0, 1).add(2, "SOLID");
+         d.add_int(70, 1).add_int(71, 0).add_int(91, 1).add_int(92, 2).add_int(72, 0).add_int(73, 1);
+         d.add_int(93, 3);
+         for (const auto& [x, y] : {std::pair{0, 0}, {-2, 1}, {0, 2}}) d.add_point(10, x, y, 0, true);
+         d.add_int(97, 0).add_int(75, 0).add_int(76, 1).add_int(98, 0);
+       },
+       2, 0, 0, 5},
+  };
+  for (const auto& row : rows) {
+    const korvidan::Document document = read(copies_right_of_window(row.content, 20));
+    const BuiltScene built = orvane::preview::build_scene(document, kRightOfCopies);
+    EXPECT_EQ(built.scene.segments.size(), row.reaching * row.segments) << row.what;
+    EXPECT_EQ(built.scene.texts.size(), row.reaching * row.texts) << row.what;
+    EXPECT_EQ(built.scene.fill_points.size(), row.reaching * row.fill_points) << row.what;
+    EXPECT_FALSE(built.cut) << row.what;
+  }
+
+  // A spline of degree 2 through the control points (0, 0), (-4, 2), (0, 4): its middle, at x = -2,
+  // brings the cells at 10.5 and 11.5 into the window, each copy sampled alike.
+  const BlockContent spline = [](auto& d, uint32_t) {
+    d.add(0, "SPLINE").add(8, "0").add_int(70, 8).add_int(71, 2).add_int(72, 6).add_int(73, 3);
+    for (const double k : {0, 0, 0, 1, 1, 1}) d.add_real(40, k);
+    for (const auto& [x, y] : {std::pair{0, 0}, {-4, 2}, {0, 4}}) d.add_point(10, x, y);
+  };
+  const BuiltScene one =
+      orvane::preview::build_scene(read(copies_right_of_window(spline, 1)), kRightOfCopies);
+  const BuiltScene twenty =
+      orvane::preview::build_scene(read(copies_right_of_window(spline, 20)), kRightOfCopies);
+  ASSERT_GT(one.scene.segments.size(), 0u);
+  EXPECT_EQ(twenty.scene.segments.size(), 2 * one.scene.segments.size());
+  EXPECT_NEAR(twenty.scene.extents.min_x, 8.5, 1e-9);
+
+  // 10,000 copies of a block of 100 quarter arcs on a layer the table does not hold, all far right
+  // of the window and reaching far above it (but not below: they rise from y = 1): the first copy is
+  // drawn (placing the layer among the scene's, as every copy would, and carrying the drawn extents
+  // past the window's right and upper sides) and taken back, the other 9,999 passed over, each at
+  // the steps of placing its cell and asking (kCellWork, kSightWork): far less than the 400 steps
+  // of drawing the arcs of one copy (kEntityWork each) would cost them. The first copy's arcs cost
+  // less than 400 steps each (12 pieces, their clip test and their taking back).
+  const BlockContent arcs = [](auto& d, uint32_t) {
+    for (int i = 0; i < 100; ++i) {
+      d.add(0, "ARC")
+          .add(8, "ARCS")
+          .add_point(10, 100, 1)
+          .add_real(40, 1 + i)
+          .add_real(50, 0)
+          .add_real(51, 90);
+    }
+  };
+  const BuiltScene far =
+      orvane::preview::build_scene(read(copies_right_of_window(arcs, 10'000)), kRightOfCopies);
+  EXPECT_TRUE(far.scene.segments.empty());
+  EXPECT_THAT(layer_names(far.scene), ::testing::Contains("ARCS"));
+  using orvane::preview::kCellWork;
+  using orvane::preview::kSightWork;
+  EXPECT_LT(far.work_used, 9'999u * 100 * orvane::preview::kEntityWork);
+  EXPECT_LE(far.work_used, 9'999u * (kCellWork + kSightWork) + 100 * 400)
+      << "the steps of a cell a copy passed over";
 }
 
 // A drawing of 2.5 KB that asks for far more than any allowance (arrays of a 100-vertex polyline, a
