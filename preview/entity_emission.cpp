@@ -1,8 +1,8 @@
 #include "preview/entity_emission.h"
 
 #include <algorithm>
+#include <array>
 #include <cmath>
-#include <initializer_list>
 #include <limits>
 #include <map>
 #include <numbers>
@@ -642,20 +642,24 @@ const ProgramReach& program_reach(SceneBuilder& b, BlockProgram& program, uint64
   return *program.reach;
 }
 
-// The scene box that copies of the block through the placements lie within (the box of what each
-// draws, grown as ProgramReach says): none where the block's layers may not all have their places
-// yet (program_settled), or where its reach is not known or not finite. The empty box where the
-// copies draw nothing.
-std::optional<SceneBox> copies_region(SceneBuilder& b, BlockProgram& program,
-                                      std::initializer_list<Placement> placements) {
-  if (!b.charge_work(kSightWork) || !program_settled(b, program)) return std::nullopt;
+// Where the copies of the block draw, for asking whether copies can be seen: none where its layers
+// may not all have their places among the scene's yet (program_settled), or its reach is not known.
+const ProgramReach* sight_reach(SceneBuilder& b, BlockProgram& program) {
+  if (!b.charge_work(kSightWork) || !program_settled(b, program)) return nullptr;
   const ProgramReach& reach = program_reach(b, program, 0);
-  if (!reach.bounded) return std::nullopt;
+  return reach.bounded ? &reach : nullptr;
+}
+
+// The scene box that copies of the block through the placements lie within (the box of what each
+// draws, grown as ProgramReach says): none where it is not finite. The empty box where the copies
+// draw nothing.
+std::optional<SceneBox> copies_region(const ProgramReach& reach, std::span<const Placement> placements) {
   SceneBox region;
+  if (reach.box.empty()) return region;
   for (const Placement& p : placements) {
+    if (!p.finite()) return std::nullopt;
     const double grow = (reach.reach > 0.0 ? stretch_bound(p) * reach.reach : 0.0) + reach.floor;
     const SceneBox image = image_box(p, reach.box, grow);
-    if (reach.box.empty()) continue;
     if (!image.all_finite()) return std::nullopt;
     region.widen(image.min_x, image.min_y);
     region.widen(image.max_x, image.max_y);
@@ -705,42 +709,58 @@ void expand_block(SceneBuilder& b, const korvidan::BlockRecord& record, BlockPro
   if (!b.charge_work(kReferenceWork)) return;
   const auto copies_left = [&] { return !b.cut && !(program.first_walked && program.drawing.empty()); };
   // Copies that no placement brings near the clip window are passed over, as soon as that is known
-  // (out_of_sight): the rows left, at the start of each row, and single cells. A cell found in sight
+  // (out_of_sight): the cells left, at the start of each row, and single cells. A cell found in sight
   // (or not known to be out of it) puts off the next question by twice as many cells as the last
   // one did, so that cells in sight cost few questions, and no more cells out of sight are drawn
-  // before the next question than were drawn in sight since the last.
+  // before the next question than were drawn since the last one that passed a cell over.
   uint64_t next_question = 0;
   uint64_t put_off = 1;
   const uint64_t rows = placement.rows();
   const uint64_t columns = placement.columns();
-  const auto passed_over = [&](std::initializer_list<Placement> cells) {
-    for (const Placement& cell : cells) {
-      if (!cell.finite()) return false;
+  // Whether the copies through the placements are out of sight; a question not passed puts off
+  // the next one.
+  const auto passed_over = [&](const ProgramReach& reach, std::span<const Placement> cells, uint64_t at) {
+    const std::optional<SceneBox> region = copies_region(reach, cells);
+    if (region && out_of_sight(b, *region)) {
+      put_off = 1;
+      next_question = at + 1;
+      return true;
     }
-    const std::optional<SceneBox> region = copies_region(b, program, cells);
-    return region && out_of_sight(b, *region);
+    next_question = at + put_off;
+    put_off = std::min<uint64_t>(put_off * 2, uint64_t{1} << 32);
+    return false;
   };
   b.block_stack.push_back(record.handle);
   for (uint64_t r = 0; r < rows && copies_left(); ++r) {
-    if (b.clip_window &&
-        passed_over({t.after(placement.cell_matrix(r, 0)), t.after(placement.cell_matrix(r, columns - 1)),
-                     t.after(placement.cell_matrix(rows - 1, 0)),
-                     t.after(placement.cell_matrix(rows - 1, columns - 1))}))
-      break;
+    // The corners of the cells left, the first and last of this row kept for the cells themselves.
+    std::array<Placement, 4> corners;
+    std::size_t asked = 0;
+    const ProgramReach* reach =
+        b.clip_window && r * columns >= next_question ? sight_reach(b, program) : nullptr;
+    if (reach != nullptr && (rows - r) * columns > 1) {
+      corners[asked++] = t.after(placement.cell_matrix(r, 0));
+      if (columns > 1) corners[asked++] = t.after(placement.cell_matrix(r, columns - 1));
+      if (rows - 1 > r) {
+        corners[asked++] = t.after(placement.cell_matrix(rows - 1, 0));
+        if (columns > 1) corners[asked++] = t.after(placement.cell_matrix(rows - 1, columns - 1));
+      }
+      if (passed_over(*reach, std::span<const Placement>(corners.data(), asked), r * columns)) break;
+    }
     for (uint64_t c = 0; c < columns && copies_left(); ++c) {
       if (!b.charge_work(kCellWork)) break;
-      const Placement cell = t.after(placement.cell_matrix(r, c));
+      const Placement cell = asked > 0 && c == 0             ? corners[0]
+                             : asked > 1 && c == columns - 1 ? corners[1]
+                                                             : t.after(placement.cell_matrix(r, c));
       // A cell whose placement is not finite draws nothing.
       if (!cell.finite()) continue;
       const uint64_t at = r * columns + c;
       if (b.clip_window && at >= next_question) {
-        if (passed_over({cell})) {
-          put_off = 1;
+        const ProgramReach* cell_reach = sight_reach(b, program);
+        if (cell_reach == nullptr) {
           next_question = at + 1;
+        } else if (passed_over(*cell_reach, std::span<const Placement>(&cell, 1), at)) {
           continue;
         }
-        next_question = at + put_off;
-        put_off = std::min<uint64_t>(put_off * 2, uint64_t{1} << 32);
       }
       walk_program(*b.block_programs, program, [&](const ProgramEntity& e) {
         if (!b.charge_work(1)) return false;
