@@ -661,6 +661,44 @@ void SceneBuilder::prepare_segment_room() {
 
 namespace {
 
+// Room for `adding` more elements of a list that grows by doubling, prepared for filling as the
+// segment list is: a list that must grow is copied into a block of twice its room (or of what it
+// must hold, if more) whose part that the copy and the new elements fill is prepared first, so that
+// neither the copy nor the elements fault it in 4 KiB at a time; then the list is prepared a few
+// MiB ahead as it fills (prepare_ahead). A block that cannot be had leaves the list to grow by
+// itself.
+template <class T>
+void prepare_list(std::vector<T>& list, std::size_t adding, SegmentRoom& room) {
+  if (adding > list.capacity() - list.size()) {
+    const std::size_t filled = list.size() + adding;
+    std::vector<T> grown;
+    try {
+      grown.reserve(std::max(filled, 2 * list.capacity()));
+    } catch (const std::exception&) {
+      return;  // std::bad_alloc or std::length_error: the list grows as it goes
+    }
+    korvidan::advise_huge_pages(grown.data(), filled * sizeof(T));
+    grown.insert(grown.end(), list.begin(), list.end());
+    list.swap(grown);
+    room.block = list.data();
+    room.prepared = filled;
+  }
+  if (list.data() != room.block || list.size() + adding > room.prepared) prepare_ahead(list, room);
+}
+
+}  // namespace
+
+void SceneBuilder::prepare_text_room(std::size_t units) {
+  prepare_list(scene.texts, 1, prepared_texts);
+  prepare_list(scene.text_chars, units, prepared_units);
+}
+
+void SceneBuilder::prepare_fill_room(std::size_t points) {
+  prepare_list(scene.fill_points, points, prepared_fill_points);
+}
+
+namespace {
+
 // Reserves the segment list for the expected count (SceneBuilder::prepare_segment_room prepares it
 // as it fills). A reservation that cannot be had leaves the list to grow.
 void reserve_segments(SegmentStore& segments, uint64_t count) {

@@ -573,19 +573,32 @@ struct SceneBuilder {
       cut = true;
       return false;
     }
-    return charge_growth(scene.texts, 1, sizeof(CadTqText), growth.texts) &&
-           charge_growth(scene.text_chars, units, sizeof(uint16_t), growth.text_units) &&
-           take_bytes(kTextRecordFileBytes + kTextLayoutFileBytes + kUnitFileBytes * units,
-                      kOutputMemory.text + kOutputMemory.unit * units);
+    if (!charge_growth(scene.texts, 1, sizeof(CadTqText), growth.texts) ||
+        !charge_growth(scene.text_chars, units, sizeof(uint16_t), growth.text_units) ||
+        !take_bytes(kTextRecordFileBytes + kTextLayoutFileBytes + kUnitFileBytes * units,
+                    kOutputMemory.text + kOutputMemory.unit * units))
+      return false;
+    prepare_text_room(units);
+    return true;
   }
+  // The room of the text and unit lists, and of the fill points, prepared for filling as the
+  // segment list's is (prepare_segment_room), however they grow.
+  void prepare_text_room(std::size_t units);
+  void prepare_fill_room(std::size_t points);
+  SegmentRoom prepared_texts;
+  SegmentRoom prepared_units;
+  SegmentRoom prepared_fill_points;
   // Room for n fill points (one ring and its separator).
   bool take_fill_points(uint64_t n) {
     if (n > limits.budget.fill_points || scene.fill_points.size() > limits.budget.fill_points - n) {
       cut = true;
       return false;
     }
-    return charge_growth(scene.fill_points, n, sizeof(CadTqPoint), growth.fill_points) &&
-           take_bytes(kFillPointFileBytes * n + kFillFileBytes, kOutputMemory.fill_point * n);
+    if (!charge_growth(scene.fill_points, n, sizeof(CadTqPoint), growth.fill_points) ||
+        !take_bytes(kFillPointFileBytes * n + kFillFileBytes, kOutputMemory.fill_point * n))
+      return false;
+    prepare_fill_room(n);
+    return true;
   }
   // Takes the snapshot bytes of output from the scene budget, and its work and the room of its
   // memory from the meter; false (and the build stopped) when either does not hold them.

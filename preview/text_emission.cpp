@@ -275,7 +275,9 @@ bool append_run(SceneBuilder& builder, double px, double py, double h, double an
       !builder.charge_work(kOutputWork.text_run + units.size() * kOutputWork.text_unit))
     return false;
   const auto start = static_cast<uint32_t>(pool.size());
-  for (const char16_t u : units) pool.push_back(u == u'\n' || u == u'\r' ? u' ' : static_cast<uint16_t>(u));
+  pool.resize(pool.size() + units.size());
+  std::transform(units.begin(), units.end(), pool.begin() + start,
+                 [](char16_t u) { return u == u'\n' || u == u'\r' ? u' ' : static_cast<uint16_t>(u); });
   builder.scene.texts.push_back(
       CadTqText{px, py, h, angle, start, len, builder.pen.pen_color, builder.pen.pen_layer});
   builder.widen(px, py);
