@@ -338,6 +338,7 @@ const bool kWorkRows = [] {
       {"HiddenAttributeCopies", [] { return work_drawings::hidden_attribute_copies(6000, 900, 1000, true); }},
       {"HighDegreeFitSpline", [] { return work_drawings::high_degree_fit_spline_copies(200, 10); }},
       {"HighDegreeFitSplineLong", [] { return work_drawings::high_degree_fit_spline_copies(2000, 10); }},
+      {"ArcsBesideKeptLines", [] { return work_drawings::arcs_beside_kept_lines(1000, 500, 300); }},
   };
   for (const auto& row : rows) {
     const std::string name = std::string("BM_WorkRow/") + row.name;
@@ -384,6 +385,9 @@ const bool kBudgetRows = [] {
       {"DiagonalHatchSlab", [] { return work_drawings::diagonal_hatch_slab(30'000, 3.175); }},
       {"FrameArray", [] { return work_drawings::frame_array(316); }},
       {"TextArray", [] { return work_drawings::text_array(1400); }},
+      {"LongTextArray", [] { return work_drawings::text_array(477, 2000); }},
+      {"LineArray", [] { return work_drawings::line_array(3162); }},
+      {"TriangleFillArray", [] { return work_drawings::triangle_fill_array(2000); }},
       {"BrickHatchBand", [] { return work_drawings::brick_hatch_band(400'000, 7'000, 2, 3); }},
       {"FarTriangles1e9", [] { return work_drawings::far_triangles_hatch(1e9); }},
       {"FarTriangles1e3", [] { return work_drawings::far_triangles_hatch(1e3); }},

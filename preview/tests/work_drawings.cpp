@@ -475,11 +475,11 @@ std::string frame_array(uint32_t side) {
   return dxf.text();
 }
 
-std::string text_array(uint32_t side) {
+std::string text_array(uint32_t side, uint32_t characters) {
   DxfBuilder dxf;
   dxf.section("BLOCKS");
   begin_block(dxf, "T");
-  dxf.add(0, "TEXT").add(8, "0").add_point(10, 0, 0).add_real(40, 1).add(1, "x");
+  dxf.add(0, "TEXT").add(8, "0").add_point(10, 0, 0).add_real(40, 1).add(1, std::string(characters, 'x'));
   end_block(dxf).end_section();
   dxf.section("ENTITIES");
   insert(dxf, "0", "T", 0, 0, 1, side, side, 2);
@@ -561,6 +561,51 @@ std::string far_triangles_hatch(double reach) {
                          polygon_path(dxf, {{0, reach}, {1, reach}, {0, reach + 2048}});
                        },
                        {{0, {0, 0}, {0, 1}, {}}});
+}
+
+std::string line_array(uint32_t side) {
+  DxfBuilder dxf;
+  dxf.section("BLOCKS");
+  begin_block(dxf, "L");
+  line(dxf, "0", 0, 0, 0.5, 0.5);
+  end_block(dxf).end_section();
+  dxf.section("ENTITIES");
+  insert(dxf, "0", "L", 0, 0, 1, side, side, 1);
+  dxf.end_section().eof();
+  return dxf.text();
+}
+
+std::string triangle_fill_array(uint32_t side) {
+  DxfBuilder dxf;
+  dxf.section("BLOCKS");
+  begin_block(dxf, "F");
+  dxf.add(0, "HATCH").add(8, "0").add_point(10, 0, 0, 0).add_point(210, 0, 0, 1).add(2, "SOLID");
+  dxf.add_int(70, 1).add_int(71, 0).add_int(91, 1);
+  polygon_path(dxf, {{0, 0}, {0.5, 0}, {0, 0.5}});
+  dxf.add_int(75, 0).add_int(76, 1).add_int(98, 0);
+  end_block(dxf).end_section();
+  dxf.section("ENTITIES");
+  insert(dxf, "0", "F", 0, 0, 1, side, side, 1);
+  dxf.end_section().eof();
+  return dxf.text();
+}
+
+std::string arcs_beside_kept_lines(uint32_t arcs, uint32_t placements, uint32_t references) {
+  DxfBuilder dxf = begin();
+  dxf.section("BLOCKS");
+  begin_block(dxf, "A");
+  line(dxf, "0", 0, 0, 0.001, 0);
+  for (uint32_t i = 0; i < arcs; ++i) {
+    dxf.add(0, "ARC").add(8, "0").add_point(10, 1e6, 1e6, 0).add_real(40, 1 + 0.37 * i);
+    dxf.add_real(50, 0).add_real(51, 10 + 0.3 * (i % 1000));
+  }
+  end_block(dxf);
+  begin_block(dxf, "B");
+  for (uint32_t i = 0; i < placements; ++i) insert(dxf, "0", "A", 0.001 * i, 0);
+  end_block(dxf).end_section();
+  return finish(dxf, [&](DxfBuilder& d) {
+    for (uint32_t i = 0; i < references; ++i) insert(d, "0", "B", 1 + 0.01 * i, 2);
+  });
 }
 
 }  // namespace work_drawings
