@@ -1200,7 +1200,7 @@ void emit_block_spline(SceneBuilder& b, const Placement& t, const korvidan::Spli
   constexpr uint64_t kEntryBytes = 96;
   if (points.size() < room &&
       points.size() <= b.limits.budget.segments - std::min(kept.held, b.limits.budget.segments) &&
-      b.charge_work((kEntryBytes + points.size() * sizeof(Vector3)) * kRoomStepsPerByte)) {
+      b.charge_work(room_steps(kEntryBytes + points.size() * sizeof(Vector3)))) {
     kept.held += points.size();
     const std::vector<Vector3>& held = kept.by_class.emplace(key, std::move(points)).first->second;
     push_spline_points(b, t, spline, held);

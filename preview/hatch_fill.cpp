@@ -399,7 +399,7 @@ namespace {
 // hold already (`held`); the work of cutting and joining them comes out of the meter too. A
 // boundary cut short by the meter spends it; one cut short by the fill points cuts the build there.
 HatchBoundary boundary_of(SceneBuilder& builder, const korvidan::Hatch& hatch, uint64_t held = 0) {
-  constexpr uint64_t kPointRoom = kOutputMemory.fill_point * kRoomStepsPerByte;
+  constexpr uint64_t kPointRoom = room_steps(kOutputMemory.fill_point);
   nurbs::WorkBudget work = builder.work_budget();
   const uint64_t by_meter = work.allowed * kShareWork / kPointRoom;
   const uint64_t fill_points = builder.limits.budget.fill_points;
@@ -499,7 +499,7 @@ KeptHatch* kept_hatch(SceneBuilder& builder, const korvidan::Hatch& hatch) {
     // kept hatches hold no more pieces than the scene's segments, the most a copy can draw: past
     // them the build is cut as at the segment budget.
     using Piece = std::pair<Vector2, Vector2>;
-    constexpr uint64_t kPieceRoom = sizeof(Piece) * kRoomStepsPerByte;
+    constexpr uint64_t kPieceRoom = room_steps(sizeof(Piece));
     std::vector<Piece> pieces;
     std::size_t growth_charged = 0;
     const uint64_t segments = builder.limits.budget.segments;

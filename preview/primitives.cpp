@@ -74,7 +74,7 @@ const std::vector<std::array<double, 2>>& curve_steps(SceneBuilder& b, uint64_t 
     if (const auto found = kept.by_key.find(key); found != kept.by_key.end()) return found->second;
     // Held for the whole build: charged the room of its steps and of its entry in the map, as work.
     constexpr uint64_t kEntryBytes = 96;
-    if (b.charge_work((kEntryBytes + n * sizeof(std::array<double, 2>)) * kRoomStepsPerByte)) {
+    if (b.charge_work(room_steps(kEntryBytes + n * sizeof(std::array<double, 2>)))) {
       std::vector<std::array<double, 2>>& steps = kept.by_key[key];
       compute(steps);
       return steps;

@@ -492,9 +492,9 @@ uint32_t layer_flags(const korvidan::Layer& layer) {
 
 namespace {
 
-// What an item costs the allowance: its work in every share, its room once.
+// What items cost the allowance: their work in every share, their room once.
 constexpr uint64_t allowance_cost(const SceneItemCost& item) {
-  return kWorkShares * item.work + kRoomStepsPerByte * item.room;
+  return kWorkShares * item.work + item.room;
 }
 
 // The longest line of the load's messages about a picture ("Embedded image {handle}: {message}"):
@@ -509,12 +509,14 @@ uint64_t scene_output_allowance(const SceneBudget& budget) {
     uint64_t file_bytes;
     uint64_t cap;
   };
-  // Text units have no cap of their own but the bytes, and belong to texts.
-  std::array<Item, 4> items = {
-      {{allowance_cost(kSegmentCost), kSegmentCost.file_bytes, budget.segments},
-       {allowance_cost(kTextCost), kTextCost.file_bytes, budget.texts},
-       {allowance_cost(kTextUnitCost), kTextUnitCost.file_bytes, budget.texts > 0 ? UINT64_MAX : 0},
-       {allowance_cost(kFillPointCost), kFillPointCost.file_bytes, budget.fill_points}}};
+  // Each item priced by so many of it (SceneItemCost::items), capped by as many. Text units have no
+  // cap of their own but the bytes, and belong to texts.
+  const auto item = [](const SceneItemCost& cost, uint64_t cap) {
+    return Item{allowance_cost(cost), cost.file_bytes, cap / cost.items};
+  };
+  std::array<Item, 4> items = {{item(kSegmentCost, budget.segments), item(kTextCost, budget.texts),
+                                item(kTextUnitCost, budget.texts > 0 ? UINT64_MAX : 0),
+                                item(kFillPointCost, budget.fill_points)}};
   // The costliest per byte first: no scene within the caps costs more than these filled in turn, the
   // one that the bytes cut short counted for the bytes it has (rounded up).
   std::sort(items.begin(), items.end(),
@@ -537,13 +539,13 @@ uint64_t scene_allowance(const SceneBudget& budget) {
   // The pictures: their pixels held, decoded in each share, with what failed decodes may spend; a
   // placement each, and a line of the messages, its work, its growth and its room, for each frame.
   const uint64_t pixels =
-      kDocumentPixelBudget * kRoomStepsPerByte +
+      room_steps(kDocumentPixelBudget) +
       kWorkShares * (kDocumentPixelBudget + kFailedDecodeAllowance) / kOutputWork.pixel_bytes_per_step;
-  const uint64_t placements = kMaxPlacements * kOutputMemory.placement * kRoomStepsPerByte;
+  const uint64_t placements = room_steps(kMaxPlacements * kOutputMemory.placement);
   const uint64_t messages =
       kMaxPlacements * (kWorkShares * (kOutputWork.message + kOutputWork.message_byte * kMessageBytes +
-                                       kGrowthStepsPerByte * sizeof(std::string)) +
-                        (kOutputMemory.message + kMessageBytes) * kRoomStepsPerByte);
+                                       growth_steps(sizeof(std::string))) +
+                        room_steps(kOutputMemory.message + kMessageBytes));
   return korvidan::saturating_add(scene_output_allowance(budget), pixels + placements + messages);
 }
 

@@ -154,27 +154,28 @@ struct BuildLimits {
 // allowance however many builds it makes.
 //
 // Work is a pass of a loop that the drawing drives, charged by the work it pays for: a byte of a
-// name hashed or a text converted, a point or edge of a hatch boundary, an edge of a pattern line's
-// sweep, a class of the curve tally, an element sorted (log2 n steps each), a block entity
-// compiled, an entity or block copy drawn (kEntityWork), a reference expanded and a cell of an
-// array placed, a primitive read by the clip test and output taken back, a visit of the OLE frame
-// pass, kUnitsPerStep units of curve arithmetic (nurbs/work_budget.h, kShareWork times over), the
-// copy a growing list makes of each element (kGrowthStepsPerByte). What enters the scene is charged
-// where it enters, whichever path made it, by its work and by its room: the work of a segment
-// mapped (kept, dropped as not finite, or taken back by the clip test later), of a fill point
-// mapped, of a text run and each of its UTF-16 units copied, of a picture's pixels decoded, of a
-// line of the load's messages (kOutputWork); and the room it holds while the scene holds it,
-// kRoomStepsPerByte a byte of the memory it takes (kOutputMemory), a picture by its pixels. Work
-// once done stays charged; room is given back when the scene gives the output back: what the clip
-// test takes back, and a scene that the clip rules drop before their next build. So no output
-// refills the allowance, and no output taken back spends what a later build needs.
+// name hashed, the bytes of a text converted (kConvertedBytesPerStep), a point or edge of a hatch
+// boundary, an edge of a pattern line's sweep, a class of the curve tally, an element sorted (log2
+// n steps each), a block entity compiled, an entity or block copy drawn (kEntityWork), a reference
+// expanded and a cell of an array placed, a question whether copies can be seen (kSightWork), a
+// primitive read by the clip test and output taken back, a visit of the OLE frame pass,
+// kUnitsPerStep units of curve arithmetic (nurbs/work_budget.h, kShareWork times over), the copy a
+// growing list makes of each element (growth_steps). What enters the scene is charged where it
+// enters, whichever path made it, by its work and by its room: the work of a segment mapped (kept,
+// dropped as not finite, or taken back by the clip test later), of a fill point mapped, of a text
+// run and its UTF-16 units copied, of a picture's pixels decoded, of a line of the load's messages
+// (kOutputWork); and the room it holds while the scene holds it, a step for kRoomBytesPerStep
+// bytes of the memory it takes (kOutputMemory), a picture by its pixels. Work once done stays
+// charged; room is given back when the scene gives the output back: what the clip test takes back,
+// and a scene that the clip rules drop before their next build. So no output refills the allowance,
+// and no output taken back spends what a later build needs.
 //
-// A step of work stands for a few nanoseconds of the slowest loop, a step of room for a byte of
-// memory, which costs about as much time again the first time it is touched: so the allowance holds
-// both the time a load may take and the memory it may hold. It is derived from the caps of the scene
-// budget (scene_allowance), so that a drawing whose output fits the caps is never cut by it; a build
-// whose work and room together would pass it stops there, as at the caps: the scene is cut, and
-// says so.
+// A step stands for about 4 ns of processor time, whatever it pays for: the prices are measured on
+// the first build in a fresh process (bench/scene_work_bench.cpp), the slowest loops at about that,
+// the output at the caps at no more. The allowance is derived from the caps of the scene budget
+// (scene_allowance), so that a drawing whose output fits the caps is never cut by it, and the
+// memory a load holds is bounded by those caps; a build whose work and room together would pass it
+// stops there, as at the caps: the scene is cut, and says so.
 struct WorkMeter {
   uint64_t allowance = UINT64_MAX;
   uint64_t used = 0;  // work, never given back
@@ -203,16 +204,16 @@ struct WorkMeter {
 // What a segment, a fill point, a text run and its units, a picture's pixel bytes and a message of
 // the load and its bytes cost in work where they enter the scene (or the load's messages).
 struct SceneOutputWork {
-  uint64_t segment;     // mapped, kept or not
-  uint64_t fill_point;  // mapped, kept or not
-  uint64_t text_place;  // a run's place mapped, kept or not
-  uint64_t text_run;    // a run appended, with its layout
-  uint64_t text_unit;
+  uint64_t segment;               // mapped, kept or not
+  uint64_t fill_point;            // mapped, kept or not
+  uint64_t text_place;            // a run's place mapped, kept or not
+  uint64_t text_run;              // a run appended, with its layout
+  uint64_t units_per_step;        // a step of copying for so many UTF-16 units of a run
   uint64_t pixel_bytes_per_step;  // a step of decoding for so many pixel bytes
   uint64_t message;               // a line made and kept
   uint64_t message_byte;
 };
-inline constexpr SceneOutputWork kOutputWork{5, 2, 100, 100, 1, 2, 100, 1};
+inline constexpr SceneOutputWork kOutputWork{5, 2, 25, 20, 4, 2, 100, 1};
 
 // The memory the scene takes for what it holds, in bytes: its records and the room its lists keep
 // beyond them as they grow (the segment list is reserved for the count the build expects; the
@@ -228,8 +229,13 @@ struct SceneOutputMemory {
   uint64_t message;    // a line of the load's messages; its text takes a byte a character
 };
 inline constexpr SceneOutputMemory kOutputMemory{32, 32, 192, 4, 64, 32, 128, 64};
-// The room a byte of the scene's memory holds, in steps.
-inline constexpr uint64_t kRoomStepsPerByte = 1;
+// The bytes of the scene's memory a step of room holds: a step stands for some 4 ns of the slowest
+// loops (bench/scene_work_bench.cpp), and a byte of fresh memory takes well under a nanosecond to
+// bring in and fill, so a step of room is four bytes, rounded up.
+inline constexpr uint64_t kRoomBytesPerStep = 4;
+constexpr uint64_t room_steps(uint64_t bytes) {
+  return bytes / kRoomBytesPerStep + (bytes % kRoomBytesPerStep != 0 ? 1 : 0);
+}
 // The steps a computation that cannot see the builder counts (nurbs::WorkBudget: the sampling and
 // solving of curves, a hatch's boundary) are charged so many times over: measured, theirs take four
 // times as long as the meter's.
@@ -245,42 +251,53 @@ inline constexpr uint64_t kTakeBackWork = 32;
 // The steps of asking whether copies of a block can be seen: the images of its box through their
 // placements, tested against the clip window.
 inline constexpr uint64_t kSightWork = 8;
-// The work of the copy that draws one item by itself, the densest way a drawing makes output from
+// The work of the copy that draws one entity by itself, the densest way a drawing makes output from
 // few bytes (a MINSERT of a block of one entity): its cell placed, the entity walked and drawn, and
 // the clip test's read of what it made.
 inline constexpr uint64_t kCopyWork = kCellWork + 1 + kEntityWork + 1;
-// The steps of converting a text's characters, a step a byte of UTF-8, at most this many a unit.
+// Converting a text's characters: a step for so many bytes of UTF-8, of which a unit takes at most
+// kBytesPerUnit.
+inline constexpr uint64_t kConvertedBytesPerStep = 4;
 inline constexpr uint64_t kBytesPerUnit = 3;
 
 // A list that grows copies what it holds into fresh memory: each element is charged that copy once,
-// two steps a byte (read, and written where every page is new), when its list first grows past it
-// (SceneBuilder::charge_growth). A list reserved for its count does not grow and is charged nothing.
-// So a growing list is charged for what it holds, not for the copies it makes of it again and again
-// (fewer, over all its growth, than twice what it holds).
-inline constexpr uint64_t kGrowthStepsPerByte = 2;
+// a step for kGrowthBytesPerStep bytes (read, and written where every page is new), when its list
+// first grows past it (SceneBuilder::charge_growth). A list reserved for its count does not grow and
+// is charged nothing. So a growing list is charged for what it holds, not for the copies it makes of
+// it again and again (fewer, over all its growth, than twice what it holds).
+inline constexpr uint64_t kGrowthBytesPerStep = 4;
+constexpr uint64_t growth_steps(uint64_t bytes) {
+  return bytes / kGrowthBytesPerStep + (bytes % kGrowthBytesPerStep != 0 ? 1 : 0);
+}
 
-// What one item of the scene costs the meter at most: the work of a build that draws it (its work
-// where it enters the scene, kOutputWork; the copy its list's growth makes of it; the copy of an
-// entity that draws it, kCopyWork; for a text unit, its conversion), the room it holds while the
-// scene holds it (kOutputMemory; a text with its layout and span), and the least it takes of the
-// budget's bytes.
+// What `items` items of the scene cost the meter at most: the work of a build that draws them (their
+// work where they enter the scene, kOutputWork; the copy their list's growth makes of them; the
+// copy of an entity that draws them, kCopyWork; for text units, their conversion), the room they
+// hold while the scene holds them (kOutputMemory; a text with its layout and span), and the least
+// they take of the budget's bytes. Items that cost less than a step each are priced by so many:
+// text units by kOutputWork.units_per_step, and fill points by the five of the least ring a copy
+// fills (three points, the first again to close it, and the separator) with its fill record.
 struct SceneItemCost {
   uint64_t work;
   uint64_t room;
   uint64_t file_bytes;
+  uint64_t items = 1;
 };
 inline constexpr SceneItemCost kSegmentCost{
-    kOutputWork.segment + kGrowthStepsPerByte * sizeof(SegmentEnds) + kCopyWork, kOutputMemory.segment,
+    kOutputWork.segment + growth_steps(sizeof(SegmentEnds)) + kCopyWork, room_steps(kOutputMemory.segment),
     kSegmentFileBytes};
 inline constexpr SceneItemCost kTextCost{
-    kOutputWork.text_place + kOutputWork.text_run + kGrowthStepsPerByte * sizeof(CadTqText) + kCopyWork,
-    kOutputMemory.text + kOutputMemory.span, kTextRecordFileBytes + kTextLayoutFileBytes};
+    kOutputWork.text_place + kOutputWork.text_run + growth_steps(sizeof(CadTqText)) + kCopyWork,
+    room_steps(kOutputMemory.text + kOutputMemory.span), kTextRecordFileBytes + kTextLayoutFileBytes};
+inline constexpr uint64_t kUnitsPriced = kOutputWork.units_per_step;
 inline constexpr SceneItemCost kTextUnitCost{
-    kOutputWork.text_unit + kGrowthStepsPerByte * sizeof(uint16_t) + kBytesPerUnit, kOutputMemory.unit,
-    kUnitFileBytes};
+    1 + growth_steps(kUnitsPriced * sizeof(uint16_t)) + kUnitsPriced * kBytesPerUnit / kConvertedBytesPerStep,
+    room_steps(kUnitsPriced* kOutputMemory.unit), kUnitsPriced* kUnitFileBytes, kUnitsPriced};
+inline constexpr uint64_t kRingPoints = 5;
 inline constexpr SceneItemCost kFillPointCost{
-    kOutputWork.fill_point + kGrowthStepsPerByte * sizeof(CadTqPoint) + kCopyWork, kOutputMemory.fill_point,
-    kFillPointFileBytes};
+    kRingPoints * kOutputWork.fill_point + growth_steps(kRingPoints * sizeof(CadTqPoint)) + kCopyWork,
+    room_steps(kRingPoints* kOutputMemory.fill_point), kRingPoints* kFillPointFileBytes + kFillFileBytes,
+    kRingPoints};
 
 // The most builds one load makes: the clip rules build the drawing clipped to its extents grown by a
 // margin, again without the margin where it reaches beyond them, and once more without a window when
@@ -510,7 +527,7 @@ struct SceneBuilder {
   }
   // The room the scene holds, in the meter's steps: the memory of what it holds, its pictures'
   // pixels and placements included.
-  uint64_t room() const { return memory * kRoomStepsPerByte; }
+  uint64_t room() const { return room_steps(memory); }
   // What is left of the meter, as a share for a computation that cannot see the builder; and the
   // charge of what such a share took (false, and the build stopped, when it was overdrawn). A share
   // counts its steps kShareWork times over.
@@ -522,14 +539,14 @@ struct SceneBuilder {
     return charge_work(share.taken > UINT64_MAX / kShareWork ? UINT64_MAX : share.taken * kShareWork);
   }
   // A list that must grow copies what it holds into fresh memory: each element is charged that copy
-  // once (kGrowthStepsPerByte), where the list first grows past it; `charged` counts the elements of
+  // once (growth_steps), where the list first grows past it; `charged` counts the elements of
   // the list charged so far. Lists reserved for their count do not grow, and are charged nothing.
   template <class List>
   bool charge_growth(const List& list, std::size_t adding, uint64_t element_bytes, std::size_t& charged) {
     if (adding <= list.capacity() - list.size()) return true;
     const std::size_t copied = list.size() > charged ? list.size() - charged : 0;
     charged = std::max(charged, list.size());
-    return charge_work(korvidan::saturating_mul(copied, kGrowthStepsPerByte * element_bytes));
+    return charge_work(growth_steps(korvidan::saturating_mul(copied, element_bytes)));
   }
   // The elements of the scene's growing lists charged their growth so far.
   struct GrowthCharged {
@@ -603,7 +620,7 @@ struct SceneBuilder {
   // Takes the snapshot bytes of output from the scene budget, and its work and the room of its
   // memory from the meter; false (and the build stopped) when either does not hold them.
   bool take_output(uint64_t work, uint64_t file_bytes, uint64_t output_memory) {
-    if (!room_for_bytes(file_bytes) || !meter.charge(work, (memory + output_memory) * kRoomStepsPerByte)) {
+    if (!room_for_bytes(file_bytes) || !meter.charge(work, room_steps(memory + output_memory))) {
       cut = true;
       return false;
     }
@@ -618,8 +635,7 @@ struct SceneBuilder {
   // their own beside the scene budget's bytes); false (and the build stopped) when it does not hold
   // them.
   bool take_pixel_bytes(uint64_t pixel_bytes) {
-    if (!meter.charge(pixel_bytes / kOutputWork.pixel_bytes_per_step,
-                      (memory + pixel_bytes) * kRoomStepsPerByte)) {
+    if (!meter.charge(pixel_bytes / kOutputWork.pixel_bytes_per_step, room_steps(memory + pixel_bytes))) {
       cut = true;
       return false;
     }

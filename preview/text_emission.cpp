@@ -227,11 +227,12 @@ std::string read_text_codes(std::string_view value) {
   return out;
 }
 
-// A text's UTF-16 units, converted now: a step a byte converted. A value of a TEXT or an attribute
-// (`codes`) has its "%%" codes read first (read_text_codes).
+// A text's UTF-16 units, converted now: a step for kConvertedBytesPerStep bytes converted. A value of
+// a TEXT or an attribute (`codes`) has its "%%" codes read first (read_text_codes).
 std::u16string_view converted_units(SceneBuilder& builder, std::string_view text, std::u16string& scratch,
                                     bool codes = false) {
-  builder.charge_work(text.size());
+  builder.charge_work(text.size() / kConvertedBytesPerStep +
+                      (text.size() % kConvertedBytesPerStep != 0 ? 1 : 0));
   scratch = codes && text.find("%%") != std::string_view::npos ? utf16_from_utf8(read_text_codes(text))
                                                                : utf16_from_utf8(text);
   return scratch;
@@ -272,7 +273,8 @@ bool append_run(SceneBuilder& builder, double px, double py, double h, double an
     return false;
   }
   if (!builder.take_text(units.size()) ||
-      !builder.charge_work(kOutputWork.text_run + units.size() * kOutputWork.text_unit))
+      !builder.charge_work(kOutputWork.text_run +
+                           (units.size() + kOutputWork.units_per_step - 1) / kOutputWork.units_per_step))
     return false;
   const auto start = static_cast<uint32_t>(pool.size());
   pool.resize(pool.size() + units.size());

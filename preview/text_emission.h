@@ -115,8 +115,8 @@ TextRange compile_mtext(SceneBuilder& builder, const korvidan::MText& mtext, Com
 TextRange compile_attribute(SceneBuilder& builder, const korvidan::Attribute& attribute, CompiledTexts& out);
 TextRange compile_attribute(SceneBuilder& builder, const korvidan::AttributeDefinition& definition,
                             CompiledTexts& out);
-// The runs of the compiled texts through the placement: a step a run and a step a unit copied into
-// the scene.
+// The runs of the compiled texts through the placement: each run's place, and a run appended with
+// its units copied into the scene, charged at the prices of kOutputWork.
 void place_texts(SceneBuilder& builder, const Placement& p, const CompiledTexts& texts,
                  const TextRange& range);
 

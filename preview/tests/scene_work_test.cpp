@@ -139,9 +139,10 @@ TEST(SceneWork, CopiesCostWhatTheyDrawAndNamesAndTextsAreResolvedOnce) {
       {"long block name", work_drawings::long_block_name_copies(6000, 15), false, 12'000,
        12'000 + 450 * kPerCopy + 10'000},
       // A TEXT of 6,000 characters in 20 x 20 copies far outside the window: converted once in each
-      // of the two builds, each copy its place; not 2,400,000 steps a build.
-      {"long text copies outside the window", work_drawings::long_text_copies(6000, 20, 20), false, 12'000,
-       2 * (6'000 + 400 * kPerTextCopy) + 10'000},
+      // of the two builds (1,500 steps, a step for 4 bytes), each copy at most its place; not
+      // 600,000 steps a build.
+      {"long text copies outside the window", work_drawings::long_text_copies(6000, 20, 20), false, 3'000,
+       2 * (1'500 + 400 * kPerTextCopy) + 10'000},
       // An MTEXT of 1,500 height codes (6,001 bytes) and one letter in the same copies: its codes resolved
       // once in each build, each copy its one line; not 2,400,000 steps a build.
       {"code-heavy MTEXT copies outside the window", work_drawings::code_heavy_mtext_copies(1500, 20, 20),
@@ -162,11 +163,12 @@ TEST(SceneWork, CopiesCostWhatTheyDrawAndNamesAndTextsAreResolvedOnce) {
 
 TEST(SceneWork, ALongRunIsChargedByItsLength) {
   // One copy of a TEXT of 20,000 characters, far outside the window: each of the two builds of the
-  // clip rules converts it once, 20,000 steps, which an allowance of 10,000 does not hold (a run
-  // was once a step, whatever its length); an allowance of 100,000 holds both builds.
+  // clip rules converts it once, 5,000 steps (a step for 4 bytes), which an allowance of 8,000 does
+  // not hold for both (a run was once a step, whatever its length); an allowance of 100,000 holds
+  // both builds.
   const std::string one_copy = work_drawings::long_text_copies(20'000, 1, 1);
   BuildLimits limits;
-  limits.work = 10'000;
+  limits.work = 8'000;
   const BuiltScene spent = load(one_copy, limits);
   EXPECT_TRUE(spent.work_spent);
   EXPECT_EQ(spent.scene.images.omitted_count, 1u) << "the cut scene says so";
@@ -265,7 +267,7 @@ std::string cjk_name(uint32_t characters) {
 struct Charged {
   uint64_t steps = 0;   // its work
   uint64_t output = 0;  // the work of what it drew, at the prices of kOutputWork
-  uint64_t growth = 0;  // the most the copies of its growing lists can cost: two steps a byte copied
+  uint64_t growth = 0;  // the most the copies of its growing lists can cost
   uint64_t allocations = 0;
 };
 
@@ -278,12 +280,19 @@ Charged charged(const std::string& drawing) {
   EXPECT_FALSE(built.cut);
   using orvane::preview::kOutputWork;
   const CadTqDocument& s = built.scene;
+  uint64_t units = 0;  // the steps of copying the texts' units, by run
+  for (const CadTqText& t : s.texts)
+    units += (t.text_len + kOutputWork.units_per_step - 1) / kOutputWork.units_per_step;
   return {built.work_used,
           kOutputWork.segment * s.segments.size() + kOutputWork.fill_point * s.fill_points.size() +
-              kOutputWork.text_run * s.texts.size() + kOutputWork.text_unit * s.text_chars.size(),
-          // A list that doubles has copied less than twice what it holds, at two steps a byte.
-          4 * (32 * s.segments.size() + 16 * s.fill_points.size() + 48 * s.texts.size() +
-               2 * s.text_chars.size()),
+              kOutputWork.text_run * s.texts.size() + units,
+          // A list that doubles has copied less than twice what it holds, a step for
+          // kGrowthBytesPerStep bytes, rounded up at each of its growths (a few dozen at most).
+          2 *
+                  (32 * s.segments.size() + 16 * s.fill_points.size() + 48 * s.texts.size() +
+                   2 * s.text_chars.size()) /
+                  orvane::preview::kGrowthBytesPerStep +
+              4 * 64,
           allocations};
 }
 
@@ -513,7 +522,7 @@ constexpr orvane::preview::SceneBudget kSmallBudget{orvane::preview::kSnapshotSc
 uint64_t items_cost(const CadTqDocument& s, uint64_t builds) {
   using namespace orvane::preview;
   const auto cost = [&](const SceneItemCost& item, uint64_t n) {
-    return n * (builds * item.work + item.room);
+    return (n * (builds * item.work + item.room) + item.items - 1) / item.items;
   };
   return cost(kSegmentCost, s.segments.size()) + cost(kTextCost, s.texts.size()) +
          cost(kTextUnitCost, s.text_chars.size()) + cost(kFillPointCost, s.fill_points.size());
@@ -619,7 +628,7 @@ TEST(SceneWork, OutputTakenBackHoldsNoRoom) {
   EXPECT_TRUE(clipped.scene.segments.empty());
   EXPECT_EQ(clipped.drawn_extents.max_x, 5001.9) << "the first copy was made, the others passed over";
   using orvane::preview::kOutputMemory;
-  EXPECT_EQ(clipped.room, (kOutputMemory.layer + kOutputMemory.unit) * orvane::preview::kRoomStepsPerByte);
+  EXPECT_EQ(clipped.room, orvane::preview::room_steps(kOutputMemory.layer + kOutputMemory.unit));
 }
 
 // A block "B" holding what `content` writes, placed by a MINSERT of `cells` cells in one row from
