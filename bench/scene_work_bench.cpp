@@ -24,7 +24,9 @@
 //   copies; a reference of two cells carrying 2,000 hidden attributes, its block holding a hidden
 //   OLE2FRAME, in 1,000 x 1,000 copies; a reference carrying 6,000 invisible attributes in 900 x
 //   1,000 copies; a SPLINE of degree 31 through 200 (and 2,000) fit points in 10 copies, which
-//   must draw.
+//   must draw; and copies whose arcs the clip test takes back one by one beside the LINE each
+//   keeps (300 references of 500 placements of a block of 1,000 arcs and a LINE), which no box of a
+//   block can pass over, and which the allowance alone bounds.
 // - BM_BudgetRow/*: the drawings of preview/tests/work_drawings.h that the scene's one budget is
 //   weighed by, at full size, each written to a file and opened as the control opens it
 //   (load_input: the read, the blocks' base points, the clip rules' builds): a MINSERT of 100 x 100
@@ -36,7 +38,11 @@
 //   30,000 x 30,000 under continuous lines at 45 degrees, 3.175 apart (13,363 lines of one family);
 //   an OLE2FRAME without a cached picture in 316 x 316 copies (one message for 99,856 pictures left
 //   out); and the worst inputs of a few hundred bytes to a few kilobytes that reach the scene's caps:
-//   a MINSERT of 1,400 x 1,400 cells of a TEXT (1,960,000 texts), a brick hatch over a band of
+//   a MINSERT of 1,400 x 1,400 cells of a TEXT (1,960,000 texts), and the scenes at each cap, made
+//   the densest way a file can make them (a copy of a block per item): a MINSERT of 477 x 477 cells
+//   of a TEXT of 2,000 characters (455 million units, the bytes), of 3,162 x 3,162 cells of a LINE
+//   (9,998,244 segments), of 2,000 x 2,000 cells of a solid triangle (20,000,000 fill points); a
+//   brick hatch over a band of
 //   400,000 x 7,000 turned 3 degrees (some 8.75 million pieces that the count before the build does
 //   not foresee), a hatch over two triangles 2e9 apart (4,096 pieces across two billion empty lines)
 //   and the same 2e3 apart. Each reports the open's wall and processor time, first in the process
@@ -60,9 +66,12 @@
 //
 // The allowance (preview/scene_builder.h) is derived from the caps of the scene budget, not
 // calibrated; the prices of the meter's charges are calibrated here, on the first build in a fresh
-// process (on a machine shared with other builds): they make every row that spends an allowance take
-// no more than about 5 nanoseconds of processor time a step (the arcs at equal scales, the costliest
-// loop), the small rows, whose fixed costs of a build dwarf their steps, more.
+// process (on a machine shared with other builds): a step stands for about 4 ns of processor time
+// whatever it pays for, so that every row of more than a few milliseconds, those that keep nothing
+// and the scenes at the caps alike, takes 2 to 7 ns a step (`ns_per_step`); the small rows, whose
+// fixed costs of a build dwarf their steps, take more. So the allowance, what the costliest scene
+// within the caps costs over the builds of a load, is about as long in time as such a load, and a
+// load that spends it on work that keeps nothing (the arcs beside kept lines) takes about as long.
 #include <unistd.h>
 
 #include <algorithm>
