@@ -620,8 +620,16 @@ uint32_t intern_layer(SceneBuilder& builder, std::string_view name, uint32_t col
     builder.layer_pool_full = true;
     return 0;
   }
+  // The layer's room is taken from the meter as any output's is: none once the meter is spent (by
+  // the count before a build, which the build's layers then find spent), so that the work and the
+  // room of a load never pass its allowance.
+  const uint64_t memory = kOutputMemory.layer + kOutputMemory.unit * static_cast<uint64_t>(units.size());
+  if (!builder.meter.charge(0, room_steps(builder.memory + memory))) {
+    builder.cut = true;
+    return 0;
+  }
   builder.bytes += file_bytes;
-  builder.memory += kOutputMemory.layer + kOutputMemory.unit * static_cast<uint64_t>(units.size());
+  builder.memory += memory;
   const auto start = static_cast<uint32_t>(pool.size());
   pool.insert(pool.end(), units.begin(), units.end());
   const auto index = static_cast<uint32_t>(builder.scene.layers.size());

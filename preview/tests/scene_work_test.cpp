@@ -773,17 +773,39 @@ TEST(SceneWork, CopiesOutOfSightArePassedOverAndNoOthers) {
 // A drawing of 2.5 KB that asks for far more than any allowance (arrays of a 100-vertex polyline, a
 // 100-line MTEXT and a filled circle reaching past its extents: 9.9 million segments, 2 million
 // texts and 14.7 million fill points in each of the two builds of the clip rules): its load stops
-// where the allowance is spent, no build follows, and the scene says it was cut. Here at an
-// allowance of 20 million steps.
+// where the allowance is spent, no build follows, and the scene says it was cut; its work and room
+// together are the allowance, never more. Here at an allowance of 20 million steps, and of 50 and
+// 2,000, which the first build spends early.
 TEST(SceneWork, ALoadThatSpendsItsAllowanceStopsAndSaysSo) {
+  for (const uint64_t allowance : {uint64_t{50}, uint64_t{2'000}, uint64_t{20'000'000}}) {
+    BuildLimits limits;
+    limits.work = allowance;
+    const BuiltScene built = load(work_drawings::mixed_arrays({}), limits);
+    EXPECT_TRUE(built.work_spent) << allowance;
+    EXPECT_TRUE(built.cut) << allowance;
+    EXPECT_EQ(built.work_used + built.room, limits.work) << allowance;
+    EXPECT_TRUE(built.scene.budget_cut) << allowance;
+    EXPECT_GE(built.scene.images.omitted_count, 1u) << allowance;
+  }
+  // 10,000 LINEs far right of the header extents (0, 0) to (10, 10): the first build draws them and
+  // takes them back, and the count before the second (whose window gives the right margin up)
+  // spends what the first left, 5,000 steps, a step a LINE; the second build's layer then takes no
+  // room, as no output does once the meter is spent.
+  orvane::testing::DxfBuilder dxf;
+  dxf.section("HEADER").add(9, "$EXTMIN").add_point(10, 0, 0, 0).add(9, "$EXTMAX").add_point(10, 10, 10, 0);
+  dxf.end_section().section("ENTITIES");
+  for (int i = 0; i < 10'000; ++i)
+    dxf.add(0, "LINE").add(8, "0").add_point(10, 1000 + i, 1).add_point(11, 1001 + i, 1);
+  dxf.end_section().eof();
+  const korvidan::Document document = read(dxf.text());
+  const BuiltScene first =
+      orvane::preview::build_scene(document, orvane::preview::ClipWindow{-0.3, -0.3, 10.3, 10.3});
   BuildLimits limits;
-  limits.work = 20'000'000;
-  const BuiltScene built = load(work_drawings::mixed_arrays({}), limits);
+  limits.work = first.work_used + 5'000;
+  const BuiltScene built = orvane::preview::build_scene_with_clip_rules(document, limits);
   EXPECT_TRUE(built.work_spent);
-  EXPECT_TRUE(built.cut);
   EXPECT_EQ(built.work_used + built.room, limits.work);
   EXPECT_TRUE(built.scene.budget_cut);
-  EXPECT_EQ(built.scene.images.omitted_count, 1u);
 }
 
 // The direct load's budget (the 32-bit build's) cuts a drawing of 1,200,000 segments (6,000
