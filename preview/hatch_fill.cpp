@@ -2,11 +2,11 @@
 
 #include <algorithm>
 #include <bit>
+#include <cmath>
+#include <limits>
 #include <optional>
 #include <unordered_map>
 #include <utility>
-#include <cmath>
-#include <limits>
 
 #include "korvidan/entities/hatch.h"
 #include "preview/hatch_loops.h"
@@ -250,10 +250,10 @@ void pattern_lines(SceneBuilder& b, const korvidan::Hatch& hatch, const std::vec
       if (active.empty()) {
         if (next_edge == edges.size()) break;
         const SweepEdge& edge = edges[next_edge];
-        const double near = rising ? edge.lo : edge.hi;
-        const double reach = 2e-6 + 4e-9 * std::fabs(near);  // beyond the margin below
+        const double first = rising ? edge.lo : edge.hi;
+        const double reach = 2e-6 + 4e-9 * std::fabs(first);  // beyond the margin below
         const int64_t at =
-            saturating_i64(std::floor(((rising ? near - reach : near + reach) - base) / spacing));
+            saturating_i64(std::floor(((rising ? first - reach : first + reach) - base) / spacing));
         if (at > kmin) {
           const uint64_t to = static_cast<uint64_t>(at - 1) - static_cast<uint64_t>(kmin - 1);
           if (to >= lines) break;

@@ -30,8 +30,8 @@ using orvane::preview::BuiltScene;
 
 korvidan::Document read(const std::string& text) {
   const std::span<const uint8_t> bytes(reinterpret_cast<const uint8_t*>(text.data()), text.size());
-  korvidan::Result<korvidan::DxfReadOutcome> outcome =
-      korvidan::read_dxf(korvidan::DxfReadRequest{std::nullopt, false, korvidan::DxfCodeReader::text(bytes), 16});
+  korvidan::Result<korvidan::DxfReadOutcome> outcome = korvidan::read_dxf(
+      korvidan::DxfReadRequest{std::nullopt, false, korvidan::DxfCodeReader::text(bytes), 16});
   EXPECT_TRUE(outcome.has_value());
   if (!outcome) return {};
   outcome->document.apply_block_base_points();
@@ -49,8 +49,9 @@ BuiltScene load(const std::string& text, const BuildLimits& limits = {}) {
 std::vector<std::string> layer_names(const CadTqDocument& scene) {
   std::vector<std::string> names;
   for (const SceneLayer& l : scene.layers) {
-    names.push_back(orvane::preview::utf8_from_utf16(std::u16string(
-        scene.layer_name_chars.begin() + l.name_start, scene.layer_name_chars.begin() + l.name_start + l.name_len)));
+    names.push_back(orvane::preview::utf8_from_utf16(
+        std::u16string(scene.layer_name_chars.begin() + l.name_start,
+                       scene.layer_name_chars.begin() + l.name_start + l.name_len)));
   }
   return names;
 }
@@ -759,14 +760,14 @@ TEST(SceneWork, CopiesOutOfSightArePassedOverAndNoOthers) {
           .add_real(51, 90);
     }
   };
-  const BuiltScene far =
+  const BuiltScene distant =
       orvane::preview::build_scene(read(copies_right_of_window(arcs, 10'000)), kRightOfCopies);
-  EXPECT_TRUE(far.scene.segments.empty());
-  EXPECT_THAT(layer_names(far.scene), ::testing::Contains("ARCS"));
+  EXPECT_TRUE(distant.scene.segments.empty());
+  EXPECT_THAT(layer_names(distant.scene), ::testing::Contains("ARCS"));
   using orvane::preview::kCellWork;
   using orvane::preview::kSightWork;
-  EXPECT_LT(far.work_used, 9'999u * 100 * orvane::preview::kEntityWork);
-  EXPECT_LE(far.work_used, 9'999u * (kCellWork + kSightWork) + 100 * 400)
+  EXPECT_LT(distant.work_used, 9'999u * 100 * orvane::preview::kEntityWork);
+  EXPECT_LE(distant.work_used, 9'999u * (kCellWork + kSightWork) + 100 * 400)
       << "the steps of a cell a copy passed over";
 }
 
