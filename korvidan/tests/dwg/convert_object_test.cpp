@@ -475,6 +475,20 @@ TEST(ConvertObject, ProxyObjects) {
     ASSERT_GE(proxy->references.size(), 1u);
     EXPECT_EQ(proxy->references[0], (ProxyObjectReference{0x51, 2}));
   }
+  // An R13 record that opens with the proxy's own code: the application's class follows, and no
+  // format (its DXF form writes 90 499, 91 535 and no 95).
+  RecordWriter w = convert_object_test::object_record(DwgVersion::AC1012);
+  w.data().write_bit_long(499);
+  w.data().write_bit_long(535);
+  for (uint8_t b : {1, 2, 3}) w.data().write_raw_char(b);
+  const RecordChunkOutput out = convert_object_test::convert(w, 499, convert_object_test::make_context());
+  const ProxyObject* proxy = convert_object_test::only_object<ProxyObject>(out);
+  ASSERT_NE(proxy, nullptr);
+  EXPECT_EQ(proxy->class_id, 499);
+  EXPECT_EQ(proxy->application_class_id, 535);
+  EXPECT_EQ(proxy->drawing_format, 0);
+  EXPECT_EQ(proxy->version, 0u);
+  EXPECT_EQ(proxy->data.bit_count, 24u);
 }
 
 }  // namespace korvidan

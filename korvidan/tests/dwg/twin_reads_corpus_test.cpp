@@ -1722,15 +1722,6 @@ const std::vector<TwinRow> kTwinExemptions = {
      .when = [](const TwinCase& c) {
        return c.values != nullptr && holds_dxf(c, c.values->path == "text_height" ? "0.18" : "0.09");
      }},
-    {.fields = {"version", "drawing_format", "class_id", "application_class_id", "data"},
-     .kinds = {"ProxyObject"},
-     .reason = "a proxy object that the DXF writes under the subclass marker \"AcDbZombieObject\": the DXF "
-               "reader takes the groups after any marker but \"AcDbProxyObject\" for the object's own data, "
-               "so that its read holds no class numbers, format or data (0); open: a fault of the DXF "
-               "proxy-object reader",
-     .when = [](const TwinCase& c) {
-       return holds_dxf(c, "0") && dxf_writes(c, c.dxf_handle, 100, "AcDbZombieObject");
-     }},
 };
 // clang-format on
 

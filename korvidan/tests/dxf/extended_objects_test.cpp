@@ -297,6 +297,8 @@ TEST(ProxyObjectReader, NumberFallbacks) {
            .add(93, "8")
            .add(70, "1"),
        499, 515, 0, 0, 0, 0, "groups of the object's own data replace no proxy field"},
+      {DxfBuilder().add(100, "AcDbZombieObject").add(90, "499").add(91, "535").add(93, "8").add(310, "AB"),
+       499, 535, 0, 0, 0, 8, "the proxy's own part under the marker of R13 and R14 drawings"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.why);

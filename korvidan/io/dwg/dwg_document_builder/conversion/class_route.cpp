@@ -16,6 +16,7 @@
 #include "korvidan/io/dwg/dwg_document_builder/conversion/object_arms.h"
 #include "korvidan/io/dwg/dwg_document_builder/conversion/record_payload.h"
 #include "korvidan/io/dwg/dwg_document_builder/conversion_helpers.h"
+#include "korvidan/io/dwg/dwg_stream_readers/object_type_codes.h"
 #include "korvidan/io/dwg/note_text.h"
 #include "korvidan/io/dwg/record_conversion_helpers.h"
 #include "korvidan/support/hex_values.h"
@@ -226,7 +227,14 @@ std::optional<Object> convert_proxy_object(RecordConversion& c, const ObjectComm
     proxy.maintenance_version = format >> 16;
   };
   if (version < DwgVersion::AC1018) {
-    split_format(static_cast<uint32_t>(d.read_bit_long()));
+    const auto second = static_cast<uint32_t>(d.read_bit_long());
+    if (proxy.application_class_id == static_cast<int32_t>(type_code::kProxyObject)) {
+      // A record that opens with the proxy's own code (no class numbers below 500) holds the
+      // application's class after it and no format, as the drawing's DXF form gives it.
+      proxy.application_class_id = static_cast<int32_t>(second);
+    } else {
+      split_format(second);
+    }
   } else {
     proxy.text = c.record.read_text();
     if (version < DwgVersion::AC1032) {

@@ -42,7 +42,8 @@ Result<ProxyObject> read_id_list_object(DxfCodeReader& reader, uint32_t* data_gr
   std::string group;  // the open 102 group; empty when none is open
   bool owner_taken = false;
   // After the proxy's own part, writers list the object's data as groups of its own classes; their
-  // numbers are no class or format fields of the proxy and must not replace them.
+  // numbers are no class or format fields of the proxy and must not replace them. Drawings of R13
+  // and R14 write the proxy's own part under "AcDbZombieObject".
   bool in_object_data = false;
   uint32_t object_data_groups = 0;
   for (;;) {
@@ -55,7 +56,8 @@ Result<ProxyObject> read_id_list_object(DxfCodeReader& reader, uint32_t* data_gr
       break;
     }
     const bool outside = group.empty();
-    if (pair.code == 100) in_object_data = pair.value != "AcDbProxyObject";
+    if (pair.code == 100)
+      in_object_data = pair.value != "AcDbProxyObject" && pair.value != "AcDbZombieObject";
     if (in_object_data && object_data_groups < UINT32_MAX) ++object_data_groups;
     if (in_object_data && is_proxy_header_code(pair.code)) continue;
     switch (pair.code) {
