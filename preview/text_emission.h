@@ -5,6 +5,7 @@
 // formatting.
 
 #include <cstdint>
+#include <functional>
 #include <map>
 #include <optional>
 #include <string>
@@ -116,10 +117,24 @@ TextRange compile_mtext(SceneBuilder& builder, const korvidan::MText& mtext, Com
 TextRange compile_attribute(SceneBuilder& builder, const korvidan::Attribute& attribute, CompiledTexts& out);
 TextRange compile_attribute(SceneBuilder& builder, const korvidan::AttributeDefinition& definition,
                             CompiledTexts& out);
-// The runs of the compiled texts through the placement: a step a run and a step a unit copied into
-// the scene.
+// The runs of the compiled texts through the placement: each run's place, and a run appended with
+// its units copied into the scene, charged at the prices of kOutputWork.
 void place_texts(SceneBuilder& builder, const Placement& p, const CompiledTexts& texts,
                  const TextRange& range);
+
+// Where the runs of compiled texts land, for skipping a placement none of whose runs the clip test
+// could keep (entity_emission.cpp): `place` is handed each run's place as a world point, the point
+// of its plane that a placement maps to where the run is placed (none for a run whose place is not
+// finite: it is drawn through no placement). Every point of a run's clip-test square and of the box
+// it widens the extents by lies within s reach + floor of its place (`reach` takes the largest of
+// each), under a placement that lengthens no vector by more than s. False for a run whose reach is
+// not finite, or whose plane makes its place so.
+struct TextReach {
+  double reach = 0.0;
+  double floor = 0.0;
+};
+bool text_reach(const CompiledTexts& texts, const TextRange& range, TextReach& reach,
+                const std::function<void(korvidan::Vector3)>& place);
 
 // One run with its layout (anchors from the alignment, width factor from the entity or its style),
 // in the plane of the text's normal, with the generation flags' mirrors. An aligned or fit text
