@@ -144,7 +144,8 @@ TEST(ProceduralTextureReader, AReaderErrorEndsTheRead) {
 
 // Group 277 2 and 300 name, `levels` times, then the deepest texture (a real, or `innermost`) and
 // the tables' closings.
-DxfBuilder nested_tables(int levels, const DxfBuilder& innermost = DxfBuilder().add(277, "2").add(469, "1.5")) {
+DxfBuilder nested_tables(int levels,
+                         const DxfBuilder& innermost = DxfBuilder().add(277, "2").add(469, "1.5")) {
   DxfBuilder body;
   for (int level = 0; level < levels; ++level) body.add(277, "2").add(300, "L" + std::to_string(level));
   body.append(innermost);
@@ -201,10 +202,11 @@ TEST(ProceduralTextureReader, TexturesAreKeptToThirtyTwoLevelsAndReadPastBelow) 
   };
   const Case cases[] = {
       {"32 levels are kept whole", nested_tables(32), 32, false},
-      {"a value at level 33 is read past", nested_tables(33, DxfBuilder().add(277, "2").add(271, "7")), 33, true},
+      {"a value at level 33 is read past", nested_tables(33, DxfBuilder().add(277, "2").add(271, "7")), 33,
+       true},
       {"a wide texture at level 33 is read past", nested_tables(33, wide), 33, true},
-      {"seven tables below level 32 are read past", nested_tables(40, DxfBuilder().add(277, "2").add(271, "7")),
-       33, true},
+      {"seven tables below level 32 are read past",
+       nested_tables(40, DxfBuilder().add(277, "2").add(271, "7")), 33, true},
   };
   for (const DxfForm form : kForms) {
     for (const Case& c : cases) {

@@ -212,7 +212,8 @@ void write_map_head(orvane::testing::BitWriter& d, uint8_t source) {
 
 // Procedural textures, each a one-entry list of the next, `levels` lists deep, ending in a real or
 // in what `innermost` writes.
-void write_nested_textures(RecordWriter& w, int levels, const std::function<void(RecordWriter&)>& innermost = {}) {
+void write_nested_textures(RecordWriter& w, int levels,
+                           const std::function<void(RecordWriter&)>& innermost = {}) {
   auto& d = w.data();
   for (int i = 0; i < levels; ++i) {
     d.write_bit_short(2);
@@ -471,8 +472,8 @@ TEST(MaterialConversion, RecordAndAdvancedValuesByVersion) {
   auto opened = fixture::open_written(w, 500);
   korvidan::RecordChunkOutput out;
   out.version = DwgVersion::AC1021;
-  korvidan::convert_record(opened.reader, 0x200, 500, 141, std::move(opened.record), out, class_context(141), {},
-                           false);
+  korvidan::convert_record(opened.reader, 0x200, 500, 141, std::move(opened.record), out, class_context(141),
+                           {}, false);
   const korvidan::Material* material = out.objects.at(0x200).get_if<korvidan::Material>();
   ASSERT_NE(material, nullptr);
   ASSERT_TRUE(material->definition);
@@ -480,7 +481,8 @@ TEST(MaterialConversion, RecordAndAdvancedValuesByVersion) {
   EXPECT_EQ(material->definition->refraction_index, 1.33);
   EXPECT_EQ(material->definition->channel_flags, 63);
   EXPECT_EQ(out.misread,
-            std::vector<std::string>{"Material 200: procedural textures nested more than 32 levels deep are left out"});
+            std::vector<std::string>{
+                "Material 200: procedural textures nested more than 32 levels deep are left out"});
 }
 
 void write_visibility_head(RecordWriter& w, int16_t value_code) {

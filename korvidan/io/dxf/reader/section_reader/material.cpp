@@ -615,7 +615,8 @@ class MaterialReader {
 Result<Material> read_material(DxfCodeReader& reader, ReaderNotes& notes) {
   bool deeper = false;
   Result<Material> material = MaterialReader(reader, deeper).read();
-  if (material && deeper) push_reader_note(notes, kNoteWarning, material_texture_depth_note(material->handle));
+  if (material && deeper)
+    push_reader_note(notes, kNoteWarning, material_texture_depth_note(material->handle));
   return material;
 }
 
