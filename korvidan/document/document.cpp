@@ -124,13 +124,17 @@ Result<Handle> Document::allocate_handle() {
   std::optional<HandleRun> single;
   if (run_.depth == 0) single.emplace(*this);
   const std::vector<Handle>& table_side = run_table_side();
-  // The lowest free handle from `from` up to (not including) `end`, or none.
+  const HeldHandles* const held = run_.held;
+  // The lowest free handle from `from` up to (not including) `end`, or none. The table side and the
+  // held handles are walked in step with the search, each held handle passed asked for once.
   const auto lowest_free = [&](Handle from, Handle end) -> std::optional<Handle> {
     auto next_table = std::lower_bound(table_side.begin(), table_side.end(), from);
+    std::optional<Handle> next_held = held != nullptr && from < end ? held->lowest_from(from) : std::nullopt;
     for (Handle h = from; h < end; ++h) {
       while (next_table != table_side.end() && *next_table < h) ++next_table;
-      const bool taken = (next_table != table_side.end() && *next_table == h) || entity_index.contains(h) ||
-                         objects.contains(h);
+      if (next_held && *next_held < h) next_held = held->lowest_from(h);
+      const bool taken = (next_table != table_side.end() && *next_table == h) ||
+                         (next_held && *next_held == h) || entity_index.contains(h) || objects.contains(h);
       if (!taken) return h;
     }
     return std::nullopt;
@@ -185,11 +189,14 @@ BlockRecord* Document::indexed_block_record(Handle handle) {
   return &block_records.at(it->second);
 }
 
-Document::HandleRun::HandleRun(Document& document) : document_(document) {
+Document::HandleRun::HandleRun(Document& document, const HeldHandles* held)
+    : document_(document), outer_held_(document.run_.held) {
   ++document_.run_.depth;
+  if (held != nullptr) document_.run_.held = held;
 }
 
 Document::HandleRun::~HandleRun() {
+  document_.run_.held = outer_held_;
   if (--document_.run_.depth == 0) document_.run_.drop_lists();
 }
 

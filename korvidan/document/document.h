@@ -175,9 +175,10 @@ class Document {
   // lowest free handle from next_handle up to the seed is handed out; next_handle then stands one
   // past it and the seed stays. When none is free there either (a handle at the very top raised
   // next_handle too), the lowest free handle below next_handle is handed out and both counters
-  // stay; inside a HandleRun each such search starts past the handle the last one gave. When no
-  // handle is left at all the result is an error and nothing changes. Outside a HandleRun each call
-  // gathers the handles of the tables; inside one it looks them up.
+  // stay; inside a HandleRun each such search starts past the handle the last one gave. Inside a
+  // run that names held handles, none of those is handed out either. When no handle is left at all
+  // the result is an error and nothing changes. Outside a HandleRun each call gathers the handles
+  // of the tables; inside one it looks them up.
   [[nodiscard]] Result<Handle> allocate_handle();
 
   // True when an entity, an object, a table record, a block record (or its BLOCK or ENDBLK handle)
@@ -195,16 +196,28 @@ class Document {
   // so that such work stays linear. The work inside may append table records and may change
   // handles of the tables to handles that allocate_handle handed out or that lie below
   // next_handle; it must not remove, replace or reorder records or give them other handles. Runs
-  // nest; the outermost one keeps the lists.
+  // nest; the outermost one keeps the lists. A run may name held handles, which stand for the
+  // handles of records the document does not list (yet): allocate_handle hands none of them out
+  // until the run ends; a run that names none keeps those of the run around it.
+  class HeldHandles;
   class HandleRun {
    public:
-    explicit HandleRun(Document& document);
+    explicit HandleRun(Document& document, const HeldHandles* held = nullptr);
     ~HandleRun();
     HandleRun(const HandleRun&) = delete;
     HandleRun& operator=(const HandleRun&) = delete;
 
    private:
     Document& document_;
+    const HeldHandles* outer_held_;
+  };
+  // Handles that records outside the document's lists hold: a read's records not added yet, or the
+  // vertices and attributes inside the records it added.
+  class HeldHandles {
+   public:
+    virtual ~HeldHandles() = default;
+    // The lowest held handle that is not below `from`, or none.
+    virtual std::optional<Handle> lowest_from(Handle from) const = 0;
   };
 
   // Look-ups by name (without regard to case) and by handle; none when absent.
@@ -273,9 +286,11 @@ class Document {
     std::vector<Handle> table_side;
     std::size_t indexed_block_records = 0;
     KeyedHashMap<Handle, std::size_t> block_record_positions;
-    // Where allocate_handle's search below next_handle goes on: the handles under it are in use or
-    // were handed out in this run.
+    // Where allocate_handle's search below next_handle goes on: the handles under it are in use,
+    // held or were handed out in this run.
     Handle lowest_unsearched = 1;
+    // The held handles of the innermost run that names some, or none.
+    const HeldHandles* held = nullptr;
 
     RunState() = default;
     RunState(const RunState&) {}

@@ -15,6 +15,7 @@
 #include "korvidan/entities/box.h"
 #include "korvidan/entities/entity_common.h"
 #include "korvidan/geometry/vector.h"
+#include "korvidan/support/hex_values.h"
 
 namespace korvidan {
 
@@ -66,6 +67,20 @@ struct MaterialColorData {
 };
 
 struct MaterialTextureData;
+
+// The deepest level of procedural texture a material keeps, a map's own texture being level 0: the
+// entries of a list at this level are read past and left out, and the read says so with
+// material_texture_depth_note. Every walk over a texture (the readers, copies, comparisons,
+// destruction, the model dump) takes a call a level, so the level bounds the stack each takes; the
+// DWG and the DXF reader keep the same levels of one drawing. A material's textures nest a level or
+// two.
+inline constexpr unsigned kMaxTextureDepth = 32;
+
+// The note of a material some of whose textures lay deeper than kMaxTextureDepth.
+inline std::string material_texture_depth_note(Handle material) {
+  return "Material " + format_handle_hex(material) + ": procedural textures nested more than " +
+         std::to_string(kMaxTextureDepth) + " levels deep are left out";
+}
 
 // One named entry of a procedural texture list.
 struct MaterialTextureEntry {

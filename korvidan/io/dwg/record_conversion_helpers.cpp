@@ -15,8 +15,6 @@ namespace korvidan {
 
 namespace {
 
-constexpr int32_t kMaxSectionVertices = 1000000;
-
 double finite_or_zero(double value) {
   return std::isfinite(value) ? value : 0.0;
 }
@@ -105,7 +103,9 @@ std::optional<SectionLine> read_section_symbol(ObjectRecordReader& record) {
   out.first_long = data.read_bit_long();
   out.second_long = data.read_bit_long();
   out.segment_count = data.read_bit_long();
-  if (out.segment_count < 0 || out.segment_count > kMaxSectionVertices) return std::nullopt;
+  // A negative count is no count of vertices. Any other is taken as written: the list ends where
+  // the data stream does, each vertex kept on the read's allowance.
+  if (out.segment_count < 0) return std::nullopt;
   // A vertex takes at least seven BD and a byte.
   out.segments =
       object_reader::read_list<SectionLineSegment>(record, static_cast<uint32_t>(out.segment_count), 22, [&] {

@@ -53,8 +53,8 @@ void fill_dimension_common(DimensionBase& dimension, const object_reader::Dimens
                            const DwgBuildContext& context);
 
 // A section symbol (class AcDbSectionSymbol) as a SECTIONLINE record with the default common data;
-// none for a vertex count below 0 or above 1,000,000, which sends the caller to its fallback. The
-// vertex list stops where the data ends.
+// none for a vertex count below 0, which sends the caller to its fallback. The vertex list is read
+// as every counted list is (read_list): it stops where the data ends or where the read is cut.
 std::optional<SectionLine> read_section_symbol(ObjectRecordReader& record);
 
 // The bits from the data stream's position to the end of the data part (the string data of R2007+

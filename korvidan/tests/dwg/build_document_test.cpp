@@ -334,14 +334,17 @@ TEST(BuildDocument, EntitiesWithoutAHandleTakeOnesNoRecordHolds) {
   EXPECT_GT(b.document.next_handle, given);
   EXPECT_GT(b.document.header.handseed, given);
 
-  // The largest handle in the file: nothing wraps round to the file's handles.
+  // The largest handle in the file: the first line takes the lowest handle below it that nothing
+  // holds (1 to 3 are the control handles of the block, layer and style tables, 5 to 0B those of
+  // the others), never one of the file's.
   SectionFixture top(DwgVersion::AC1018);
   add_line(top, 0x20, 0);
   add_line(top, UINT64_MAX, UINT64_MAX);
   const Built t = build(top);
   std::vector<Handle> handles;
   for (const SharedEntity& e : t.document.entities) handles.push_back(e->common().handle);
-  EXPECT_EQ(handles, (std::vector<Handle>{0, UINT64_MAX})) << "no handle is left for the first line";
+  EXPECT_EQ(handles, (std::vector<Handle>{4, UINT64_MAX}));
+  EXPECT_EQ(t.document.entity(4), t.document.entities[0].get());
   EXPECT_EQ(t.document.header.handseed, UINT64_MAX);
   for (const BlockRecord& record : t.document.block_records) {
     EXPECT_NE(record.block_entity_handle, 0x20u);

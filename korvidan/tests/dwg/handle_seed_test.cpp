@@ -118,6 +118,49 @@ TEST(HandleSeed, AnOwnerlessDictionaryBecomesTheRoot) {
   }
 }
 
+// A LINE at FFFFFFFFFFFFFFFF raises the seed and the counter to the very top, so every fresh handle
+// comes from below: the lowest one that no record of the document holds and no record of the file's
+// map holds, each phase walking up from there.
+TEST(HandleSeed, AHandleAtTheVeryTopLeavesTheFreeHandlesBelowToTheRecordsThatNeedOne) {
+  SectionFixture section(DwgVersion::AC1018);
+  EntityCommonSpec none;
+  none.handle = 0;
+  section.add_entity(0x04, 19, none);  // a LINE without a handle
+  section.add_object(0x0D, 49, [](RecordWriter& w) {
+    orvane::testing::write_block_header(w, {"B", 0, 0, {}, 0});  // no BLOCK and no ENDBLK handle
+  });
+  EntityCommonSpec twice;
+  twice.handle = 0x1E;
+  section.add_entity(0x1E, 19, twice);
+  section.add_entity(0x1F, 19, twice);  // repeats 1E: renumbered
+  add_line(section, UINT64_MAX);
+  const auto built = orvane::testing::build_for_tests(section, bare);
+  const Document& doc = built.document;
+
+  // Taken from 1 up: the control handles of the tables (1, 2, 3, 5 to B), the file's 4, 0D, 1E, 1F.
+  // The record pass gives the LINE 0C; the ownership pass the repeated LINE 0E, past the block
+  // record 0D; the handle seed the BLOCK and ENDBLK 0F and 10 and the new root dictionary 11; the
+  // repair the six records a drawing needs, 12 to 17.
+  std::vector<Handle> lines;
+  for (const SharedEntity& e : doc.entities) lines.push_back(e->common().handle);
+  EXPECT_EQ(lines, (std::vector<Handle>{0x0C, 0x1E, 0x0E, UINT64_MAX}));
+  ASSERT_NE(doc.block_record("B"), nullptr);
+  EXPECT_EQ(doc.block_record("B")->block_entity_handle, 0x0Fu);
+  EXPECT_EQ(doc.block_record("B")->end_block_handle, 0x10u);
+  EXPECT_EQ(doc.header.named_objects_dictionary_handle, 0x11u);
+  EXPECT_EQ(doc.layer("0")->handle, 0x12u);
+  EXPECT_EQ(doc.line_types.get("ByBlock")->handle, 0x13u);
+  EXPECT_EQ(doc.line_types.get("ByLayer")->handle, 0x14u);
+  EXPECT_EQ(doc.line_types.get("Continuous")->handle, 0x15u);
+  EXPECT_EQ(doc.text_style("Standard")->handle, 0x16u);
+  EXPECT_EQ(doc.dim_styles.get("Standard")->handle, 0x17u);
+  EXPECT_EQ(doc.header.handseed, UINT64_MAX);
+  EXPECT_EQ(doc.next_handle, UINT64_MAX);
+  for (const Handle h : {Handle{0x0C}, Handle{0x0E}}) {
+    EXPECT_TRUE(doc.entity_index.contains(h)) << h;
+  }
+}
+
 std::vector<std::string> entry_names(const Dictionary& dictionary) {
   std::vector<std::string> names;
   for (const DictionaryEntry& entry : dictionary.entries) names.push_back(entry.name);

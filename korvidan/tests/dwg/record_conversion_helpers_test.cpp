@@ -72,27 +72,33 @@ TEST(SectionSymbol, VerticesEndsAndLabel) {
   EXPECT_EQ(record.data.bit_position(), d.bit_count());
 }
 
-// Counts outside 0..1,000,000 send the caller to its fallback; a count within them stops where the
-// data ends, so a record of a few bytes never lists a million vertices.
-TEST(SectionSymbol, VertexCountLimitsAndDataEnd) {
-  for (const int32_t count : {1000001, -1}) {
+// A negative count sends the caller to its fallback; any other is taken as written (past
+// 1,000,000, the conversion once fell back to the default line), and the list stops where the
+// data ends, so a record of a few bytes never lists a million vertices and reserves no room for
+// them.
+TEST(SectionSymbol, VertexCountsAndDataEnd) {
+  {
     BitWriter d;
-    write_section_symbol_head(d, count);
+    write_section_symbol_head(d, -1);
     write_vertex(d, 0, "", 0);
     korvidan::ObjectRecordReader record = orvane::testing::bare_record(d, DwgVersion::AC1018);
-    EXPECT_FALSE(korvidan::read_section_symbol(record)) << count;
+    EXPECT_FALSE(korvidan::read_section_symbol(record));
   }
-  BitWriter d;
-  write_section_symbol_head(d, 1000000);
-  write_vertex(d, 0, "X", 0);
-  write_vertex(d, 5, "", 0);
-  korvidan::ObjectRecordReader record = orvane::testing::bare_record(d, DwgVersion::AC1018);
-  const std::optional<korvidan::SectionLine> line = korvidan::read_section_symbol(record);
-  ASSERT_TRUE(line);
-  EXPECT_EQ(line->segment_count, 1000000);
-  EXPECT_EQ(line->segments.size(), 2u);
-  EXPECT_LT(line->segments.capacity(), 64u);
-  EXPECT_EQ(line->end_point, (Vector2{5, 6}));
+  for (const int32_t count : {2, 1000000, 1000001, std::numeric_limits<int32_t>::max()}) {
+    SCOPED_TRACE(count);
+    BitWriter d;
+    write_section_symbol_head(d, count);
+    write_vertex(d, 0, "X", 0);
+    write_vertex(d, 5, "", 0);
+    korvidan::ObjectRecordReader record = orvane::testing::bare_record(d, DwgVersion::AC1018);
+    const std::optional<korvidan::SectionLine> line = korvidan::read_section_symbol(record);
+    ASSERT_TRUE(line);
+    EXPECT_EQ(line->segment_count, count);
+    EXPECT_EQ(line->segments.size(), 2u);
+    EXPECT_LT(line->segments.capacity(), 64u);
+    EXPECT_EQ(line->end_point, (Vector2{5, 6}));
+    EXPECT_EQ(line->label, "X");
+  }
 }
 
 // The payload's bits run from the position to the data end, but never past the record whatever

@@ -591,7 +591,7 @@ void add_point_ref(DxfBuilder& body, const char* osnap, bool next) {
   body.add(75, next ? "1" : "0");
 }
 
-TEST(AssociativeDimAssoc, SlotsFollowTheFlagsUpToSixReferences) {
+TEST(AssociativeDimAssoc, SlotsFollowTheFlags) {
   DxfBuilder five;
   five.add(100, "AcDbDimAssoc").add(330, "99").add(90, "5").add(70, "0").add(71, "2");
   add_point_ref(five, "0", true);
@@ -609,11 +609,18 @@ TEST(AssociativeDimAssoc, SlotsFollowTheFlagsUpToSixReferences) {
   EXPECT_EQ(data.slots[2][0].texts301, (std::vector<std::string>{"s"}));
   EXPECT_EQ(data.slots[2][0].point.z, 3.0);
 
+  // No number of references cuts a chain (reading once stopped at six): eight in the first slot,
+  // then one in each of the others.
   DxfBuilder many;
   many.add(100, "AcDbDimAssoc").add(90, "15").add(70, "0").add(71, "0");
-  for (int i = 0; i < 8; ++i) add_point_ref(many, "4", true);
-  const auto& capped = payload<dxf_assoc::DimAssocData>(read_object("DIMASSOC", many));
-  EXPECT_EQ(capped.slots[0].size(), 6u);
+  for (int i = 0; i < 8; ++i) add_point_ref(many, "4", i < 7);
+  for (int i = 0; i < 3; ++i) add_point_ref(many, "0", false);
+  const auto& chained = payload<dxf_assoc::DimAssocData>(read_object("DIMASSOC", many));
+  EXPECT_EQ(chained.slots[0].size(), 8u);
+  for (std::size_t s = 1; s < 4; ++s) {
+    ASSERT_EQ(chained.slots[s].size(), 1u) << s;
+    EXPECT_EQ(chained.slots[s][0].osnap_type, 0) << s;
+  }
 
   DxfBuilder eight;
   eight.add(100, "AcDbDimAssoc").add(90, "8").add(70, "0").add(71, "0");

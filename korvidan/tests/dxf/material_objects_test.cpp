@@ -45,11 +45,12 @@ TextureRead read_texture(const DxfBuilder& body, DxfForm form) {
   return read;
 }
 
-Material read_material_body(const DxfBuilder& body, DxfForm form) {
+Material read_material_body(const DxfBuilder& body, DxfForm form, ReaderNotes* notes = nullptr) {
   DxfBuilder groups = body;
   groups.add(0, "NEXT");
   DxfCodeReader reader = orvane::testing::dxf_code_reader(groups, form);
-  Result<Material> material = read_material(reader);
+  ReaderNotes own_notes;
+  Result<Material> material = read_material(reader, notes != nullptr ? *notes : own_notes);
   EXPECT_TRUE(material) << material.error().to_string();
   Result<std::optional<CodePair>> next = reader.next_pair();
   EXPECT_TRUE(next && *next && (*next)->is(0, "NEXT")) << "the next record's group 0 is given back";
@@ -141,11 +142,13 @@ TEST(ProceduralTextureReader, AReaderErrorEndsTheRead) {
   EXPECT_FALSE(read_procedural_texture(reader, 0));
 }
 
-// Group 277 2 and 300 name, `levels` times, then the deepest texture's value and the tables' closings.
-DxfBuilder nested_tables(int levels) {
+// Group 277 2 and 300 name, `levels` times, then the deepest texture (a real, or `innermost`) and
+// the tables' closings.
+DxfBuilder nested_tables(int levels,
+                         const DxfBuilder& innermost = DxfBuilder().add(277, "2").add(469, "1.5")) {
   DxfBuilder body;
   for (int level = 0; level < levels; ++level) body.add(277, "2").add(300, "L" + std::to_string(level));
-  body.add(277, "2").add(469, "1.5");
+  body.append(innermost);
   for (int level = 0; level < levels; ++level) body.add(292, "1");
   return body;
 }
@@ -160,27 +163,76 @@ int table_depth(const ProceduralTexture& texture, bool& deepest_has_real) {
   return 1 + table_depth(*table->entries[0].texture, deepest_has_real);
 }
 
-TEST(ProceduralTextureReader, NestingStopsBelowThirtyTwoLevels) {
+// The texture at the end of the chain of first entries.
+const ProceduralTexture& innermost_texture(const ProceduralTexture& texture) {
+  const auto* table = std::get_if<MaterialTextureList>(&texture.value);
+  if (table == nullptr || table->entries.empty()) return texture;
+  return innermost_texture(*table->entries[0].texture);
+}
+
+// Textures are kept to level 32, a map's own being level 0, as a DWG read keeps them; the entries
+// of a table at level 32 are read past with every group of their textures, however deep, so that
+// none of those groups reaches the material (a 271 would set its bump map's tiling), and the read
+// says so.
+TEST(ProceduralTextureReader, TexturesAreKeptToThirtyTwoLevelsAndReadPastBelow) {
+  // Below level 32 in the wide case: a table of two entries, two colours and a table of one index
+  // colour that an RGB colour replaces, then the 271 that the material would take.
+  const DxfBuilder wide = DxfBuilder()
+                              .add(277, "2")
+                              .add(300, "colours")
+                              .add(277, "0")
+                              .add(278, "1")
+                              .add(460, "0.5")
+                              .add(95, "255")
+                              .add(279, "0")
+                              .add(461, "2.0")
+                              .add(300, "inner")
+                              .add(277, "2")
+                              .add(300, "index")
+                              .add(277, "2")
+                              .add(62, "5")
+                              .add(420, "255")
+                              .add(292, "0")
+                              .add(292, "1");
+  struct Case {
+    const char* why;
+    DxfBuilder texture;
+    int levels;  // of tables kept
+    bool read_past;
+  };
+  const Case cases[] = {
+      {"32 levels are kept whole", nested_tables(32), 32, false},
+      {"a value at level 33 is read past", nested_tables(33, DxfBuilder().add(277, "2").add(271, "7")), 33,
+       true},
+      {"a wide texture at level 33 is read past", nested_tables(33, wide), 33, true},
+      {"seven tables below level 32 are read past",
+       nested_tables(40, DxfBuilder().add(277, "2").add(271, "7")), 33, true},
+  };
   for (const DxfForm form : kForms) {
-    SCOPED_TRACE(orvane::testing::dxf_form_name(form));
-    {
-      const TextureRead read = read_texture(nested_tables(32), form);
-      ASSERT_TRUE(read.texture.has_value());
+    for (const Case& c : cases) {
+      SCOPED_TRACE(std::string(orvane::testing::dxf_form_name(form)) + ": " + c.why);
+      DxfBuilder body = DxfBuilder().add(5, "40").add(72, "2");
+      body.append(c.texture).add(1, "After");
+      ReaderNotes notes;
+      const Material material = read_material_body(body, form, &notes);
+      EXPECT_EQ(material.definition->name, "After");
+      EXPECT_EQ(material.definition->bump_map.tiling, 1) << "the blank map's";
+      ASSERT_TRUE(material.definition->diffuse_map.texture.has_value());
+      const ProceduralTexture& top = *material.definition->diffuse_map.texture;
       bool has_real = false;
-      EXPECT_EQ(table_depth(*read.texture, has_real), 32);
-      EXPECT_TRUE(has_real) << "32 levels are read whole";
-      EXPECT_EQ(read.next_code, 0);
+      EXPECT_EQ(table_depth(top, has_real), c.levels);
+      EXPECT_EQ(has_real, !c.read_past);
+      if (c.read_past) {
+        // The table at level 32 keeps its closing flag and none of its entries.
+        EXPECT_EQ(innermost_texture(top), valued(MaterialTextureList{{}, true}));
+        ASSERT_EQ(notes.entries.size(), 1u);
+        EXPECT_EQ(notes.entries[0].kind, kNoteWarning);
+        EXPECT_EQ(notes.entries[0].text,
+                  "Material 40: procedural textures nested more than 32 levels deep are left out");
+      } else {
+        EXPECT_TRUE(notes.entries.empty());
+      }
     }
-    // One level more: the table at depth 32 ends empty, and the deeper groups go back to the
-    // material reader, which reads its own groups after them.
-    DxfBuilder body = DxfBuilder().add(5, "40").add(72, "2");
-    body.append(nested_tables(33)).add(1, "After");
-    const Material material = read_material_body(body, form);
-    EXPECT_EQ(material.definition->name, "After");
-    ASSERT_TRUE(material.definition->diffuse_map.texture.has_value());
-    bool has_real = true;
-    EXPECT_EQ(table_depth(*material.definition->diffuse_map.texture, has_real), 33);
-    EXPECT_FALSE(has_real);
   }
 }
 

@@ -8,9 +8,6 @@ namespace korvidan::dwg_class {
 
 namespace {
 
-// At most this many point references in a whole record, over all four slots.
-constexpr int kDimAssocReferenceLimit = 6;
-
 std::vector<Handle> dim_assoc_handles(ClassFields& f) {
   std::vector<Handle> out;
   for (ClassEntries e = f.entries(f.count(), kHandleStream, out); e.next();) out.push_back(f.h());
@@ -59,13 +56,16 @@ DimAssocRecord dim_assoc_record(ClassFields& f) {
   out.trans_space = f.b();
   out.rotated_type = f.rc();
   out.dimension = f.h();
-  int read = 0;
-  for (int slot = 0; slot < 4 && read < kDimAssocReferenceLimit; ++slot) {
+  // Each set bit of the four has a chain of point references, each saying whether another follows.
+  // No count bounds a chain: it is read as a list while the data stream holds bits (a reference
+  // takes at least 19 of them), each reference kept on the read's allowance, so a chain ends where
+  // the record does or at a cut, never at a number of references.
+  for (std::size_t slot = 0; slot < 4; ++slot) {
     if ((out.associativity & (1u << slot)) == 0) continue;
-    while (read < kDimAssocReferenceLimit) {
-      out.point_refs[static_cast<std::size_t>(slot)].push_back(dim_assoc_point_ref(f));
-      ++read;
-      if (!out.point_refs[static_cast<std::size_t>(slot)].back().has_last_point_ref) break;
+    std::vector<DimAssocPointRef>& refs = out.point_refs[slot];
+    for (ClassEntries e = f.entries_to_end(kDataStream, refs); e.next();) {
+      refs.push_back(dim_assoc_point_ref(f));
+      if (!refs.back().has_last_point_ref) break;
     }
   }
   return out;

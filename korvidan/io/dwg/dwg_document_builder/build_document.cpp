@@ -62,55 +62,23 @@ KeyedHashMap<std::size_t, Handle> entries_sharing_a_record(const ObjectReader& r
 
 Handle one_past_handle(Handle h) { return h == UINT64_MAX ? h : h + 1; }
 
-HandleAllocator::HandleAllocator(Document& document) : document_(document) {
-  const auto gather = [&](const auto& table) {
-    table_side_.push_back(table.handle);
-    for (const auto& record : table) table_side_.push_back(record.handle);
-  };
-  gather(document.layers);
-  gather(document.line_types);
-  gather(document.text_styles);
-  gather(document.dim_styles);
-  gather(document.app_ids);
-  gather(document.views);
-  gather(document.vports);
-  gather(document.ucss);
-  gather(document.vport_entity_headers);
-  gather(document.block_records);
-  for (const BlockRecord& record : document.block_records) {
-    table_side_.push_back(record.block_entity_handle);
-    table_side_.push_back(record.end_block_handle);
-  }
-  std::sort(table_side_.begin(), table_side_.end());
+HandleAllocator::HandleAllocator(BuildState& state)
+    : document_(state.document),
+      file_handles_(state.input.reader.handle_map),
+      run_(state.document, &file_handles_) {}
+
+std::optional<Handle> HandleAllocator::FileHandles::lowest_from(Handle from) const {
+  const auto at =
+      std::lower_bound(entries_.begin(), entries_.end(), from,
+                       [](const ObjectMap::value_type& entry, Handle h) { return entry.first < h; });
+  if (at == entries_.end()) return std::nullopt;
+  return at->first;
 }
 
 std::optional<Handle> HandleAllocator::next() {
-  // The lowest free handle from `from` up to (not including) `end`, or none.
-  const auto lowest_free = [&](Handle from, Handle end) -> std::optional<Handle> {
-    cursor_ = static_cast<std::size_t>(std::lower_bound(table_side_.begin(), table_side_.end(), from) -
-                                       table_side_.begin());
-    for (Handle h = from; h < end; ++h) {
-      while (cursor_ < table_side_.size() && table_side_[cursor_] < h) ++cursor_;
-      const bool taken = (cursor_ < table_side_.size() && table_side_[cursor_] == h) ||
-                         document_.entity_index.contains(h) || document_.objects.contains(h);
-      if (!taken) return h;
-    }
-    return std::nullopt;
-  };
-  const Handle start = std::max({document_.header.handseed, document_.next_handle, Handle{1}});  // 0: none
-  if (const std::optional<Handle> h = lowest_free(start, kLargestHandle)) {
-    document_.next_handle = *h + 1;
-    document_.header.handseed = *h + 1;
-    return h;
-  }
-  // A header may set the seed to the very top though nearly every handle below it is free: the
-  // handles below the seed from the next-handle counter on, which stands past every record's
-  // handle, are handed out instead.
-  if (const std::optional<Handle> h = lowest_free(std::max(document_.next_handle, Handle{1}), start)) {
-    document_.next_handle = *h + 1;
-    return h;
-  }
-  return std::nullopt;
+  const Result<Handle> h = document_.allocate_handle();
+  if (!h) return std::nullopt;
+  return *h;
 }
 
 void BuildState::report(uint16_t value) const {

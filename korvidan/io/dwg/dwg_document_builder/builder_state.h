@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <cstdint>
 #include <optional>
+#include <span>
 #include <string>
 #include <string_view>
 #include <unordered_map>
@@ -70,21 +71,36 @@ struct BuildState {
   void report_records_cut(const RecordDiagnostic& at, bool read, uint64_t more_not_read);
 };
 
-// Hands out new handles as Document::allocate_handle does: the lowest handle from the larger of
-// the next-handle counter and $HANDSEED on that no entity, object, table entry, block record (with
-// its BLOCK and ENDBLK handles) or table holds; both counters then stand one past it, and the largest
-// handle is never handed out. With the seed at the very top, the free handles below it from the
-// next-handle counter on are handed out, and only that counter moves. The table side is gathered once, so a phase that hands out many
-// handles stays linear; it must not add table records while the allocator lives.
+// Hands out new handles through Document::allocate_handle, in a run that holds every handle of the
+// file's handle map: no record of the file, whether the build has added it yet or keeps it inside
+// another (a vertex, an attribute, a SEQEND) or could not read it, loses its handle to a new one.
+// So the lowest handle from the larger of the next-handle counter and $HANDSEED on that nothing
+// holds serves, both counters then standing one past it; with the seed at the very top, the lowest
+// free one from the counter up to it, only the counter moving; with a handle at the very top
+// raising the counter there too, the lowest free one below it, neither moving. The largest handle
+// is never handed out. While the allocator lives, the rules of a Document::HandleRun hold (table
+// records added take handles it handed out) and every allocate_handle call passes the file's
+// handles over; each search below the counter goes on where the last one stopped, so a phase that
+// hands out many handles walks the handles in use once.
 class HandleAllocator {
  public:
-  explicit HandleAllocator(Document& document);
+  explicit HandleAllocator(BuildState& state);
   std::optional<Handle> next();
 
  private:
+  // The handles of the file's map, ascending.
+  class FileHandles : public Document::HeldHandles {
+   public:
+    explicit FileHandles(const ObjectMap& map) : entries_(map.entries()) {}
+    std::optional<Handle> lowest_from(Handle from) const override;
+
+   private:
+    std::span<const ObjectMap::value_type> entries_;
+  };
+
   Document& document_;
-  std::vector<Handle> table_side_;  // sorted
-  std::size_t cursor_ = 0;
+  FileHandles file_handles_;
+  Document::HandleRun run_;
 };
 
 // h + 1, staying at the largest handle.

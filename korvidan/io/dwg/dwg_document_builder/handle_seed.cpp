@@ -85,40 +85,36 @@ void raise_seed(BuildState& state, Handle highest_entity) {
   doc.header.handseed = std::max(doc.header.handseed, one_past_handle(highest));
 }
 
-void separate_block_handles(Document& doc, const BlockHandleUse& use) {
-  // A handle is in use when an entity other than a BLOCK or ENDBLK, an object or a table holds it,
-  // or when this pass settled a BLOCK or ENDBLK on it. Only the block records' own handles and
-  // handles at or above the seed (which the seed put above every record) are asked about.
+void separate_block_handles(BuildState& state, const BlockHandleUse& use) {
+  Document& doc = state.document;
+  // A BLOCK or ENDBLK handle stays while no entity other than a BLOCK or ENDBLK, no object and no
+  // table holds it and no block record before kept it in this pass; otherwise the record takes a
+  // fresh handle, which the seed puts above every record while one is free there.
   std::vector<Handle> tables;
   visit_table_handles(doc, [&](Handle h) { tables.push_back(h); });
   std::sort(tables.begin(), tables.end());
-  KeyedHashSet<Handle> settled;
+  KeyedHashSet<Handle> kept;
   const auto in_use = [&](Handle h) {
     const auto at = std::lower_bound(use.handles.begin(), use.handles.end(), h);
     const bool entity = at != use.handles.end() && *at == h
                             ? use.taken_by_entity[static_cast<std::size_t>(at - use.handles.begin())]
                             : doc.entity_index.contains(h);
     return entity || doc.objects.contains(h) || std::binary_search(tables.begin(), tables.end(), h) ||
-           settled.contains(h);
+           kept.contains(h);
   };
-  Handle g = doc.header.handseed != 0 ? doc.header.handseed : 1;
+  HandleAllocator allocator(state);
   const auto settle = [&](Handle& h) {
     if (h != 0 && !in_use(h)) {
-      settled.insert(h);
+      kept.insert(h);
       return;
     }
-    while (g != UINT64_MAX && in_use(g)) ++g;
-    // The largest handle is never handed out: a record that would need it keeps what it had.
-    if (g == UINT64_MAX) return;
-    h = g;
-    settled.insert(g);
-    ++g;
+    // When no handle is left the record keeps what it had.
+    if (const std::optional<Handle> fresh = allocator.next()) h = *fresh;
   };
   for (BlockRecord& record : doc.block_records) {
     settle(record.block_entity_handle);
     settle(record.end_block_handle);
   }
-  doc.header.handseed = std::max(doc.header.handseed, g);
 }
 
 bool holds_kind(const Document& doc, Handle handle, std::size_t kind) {
@@ -164,7 +160,8 @@ void replace_reactor(Document& doc, Handle key, Handle from, Handle to) {
   std::replace(reactors->second.begin(), reactors->second.end(), from, to);
 }
 
-void recover_root_dictionary(Document& doc) {
+void recover_root_dictionary(BuildState& state) {
+  Document& doc = state.document;
   Handle& root = doc.header.named_objects_dictionary_handle;
   if (holds_kind(doc, root, object_kind_index_of<Dictionary>)) return;
   if (!doc.objects.empty()) {
@@ -208,7 +205,7 @@ void recover_root_dictionary(Document& doc) {
   }
   if (old_root == 0) old_root = root;
 
-  const std::optional<Handle> fresh = HandleAllocator(doc).next();
+  const std::optional<Handle> fresh = HandleAllocator(state).next();
   if (!fresh) return;  // no handle is left for a new root
   const Handle n = *fresh;
   Dictionary created;
@@ -281,8 +278,8 @@ void recover_root_dictionary(Document& doc) {
 void run_handle_seed_and_recovery(BuildState& state) {
   BlockHandleUse use(state.document);
   raise_seed(state, walk_entities(state.document, use));
-  separate_block_handles(state.document, use);
-  recover_root_dictionary(state.document);
+  separate_block_handles(state, use);
+  recover_root_dictionary(state);
 }
 
 }  // namespace korvidan

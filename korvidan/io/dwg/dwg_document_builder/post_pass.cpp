@@ -171,7 +171,7 @@ std::vector<Record> in_owner_order_noted(BuildState& state, std::vector<Record> 
 
 void complete_polylines(BuildState& state) {
   Document& doc = state.document;
-  HandleAllocator allocator(doc);
+  HandleAllocator allocator(state);
   for (PendingPolyline& pending : state.pending_polylines) {
     std::vector<VertexRecord> vertices;
     if (auto found = state.vertices_by_owner.find(pending.handle); found != state.vertices_by_owner.end()) {
@@ -354,7 +354,7 @@ void renumber_repeated_handles(BuildState& state) {
   std::vector<Handle> handles;
   handles.reserve(doc.entities.size());
   for (const SharedEntity& element : doc.entities) handles.push_back(element->common().handle);
-  const Document::HandleRun run(doc);
+  const HandleAllocator run(state);  // the fresh handles pass the file's over
   for (const RenumberedEntity& moved : renumber_repeated_entities(doc, handles)) {
     push_reader_note(state.input.notes, kNoteWarning,
                      "Entity " + std::string(doc.entities[moved.position]->as_ops().entity_type()) + " " +

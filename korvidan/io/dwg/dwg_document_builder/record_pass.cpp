@@ -79,7 +79,7 @@ class RecordMerge {
   explicit RecordMerge(BuildState& state)
       : s_(state),
         doc_(state.document),
-        allocator_(state.document),
+        allocator_(state),
         section_definitions_(state.document.section_definitions.begin(),
                              state.document.section_definitions.end()) {}
 
@@ -133,8 +133,8 @@ class RecordMerge {
   }
 
  private:
-  // Entities keep their handles; one without a handle takes a new one that no record holds and that
-  // lies above every handle committed before it. The counters end above all of them.
+  // Entities keep their handles; one without a handle takes a new one that no record holds, above
+  // every handle committed before it while one is free there. The counters end above all of them.
   void commit_entities(std::vector<SharedEntity>& entities) {
     if (entities.empty()) return;
     Handle next = doc_.next_handle;  // the allocator starts from the seed itself when it lies higher

@@ -76,7 +76,8 @@ void renumber_foreign_handles(HandleAllocator& allocator, SymbolTable<Record>& t
 
 // Recreates the block record of a space the header names but the table lacks. True when one was
 // made.
-bool recreate_space(Document& doc, Handle& header_handle, const char* name) {
+bool recreate_space(BuildState& state, Handle& header_handle, const char* name) {
+  Document& doc = state.document;
   Handle h = header_handle;
   if (h == 0) return false;
   for (const BlockRecord& record : doc.block_records) {
@@ -84,7 +85,7 @@ bool recreate_space(Document& doc, Handle& header_handle, const char* name) {
   }
   // The header's handle is kept only while no record of any kind holds it.
   if (doc.is_handle_in_use(h)) {
-    const std::optional<Handle> fresh = HandleAllocator(doc).next();
+    const std::optional<Handle> fresh = HandleAllocator(state).next();
     if (!fresh) return false;
     const Handle n = *fresh;
     for (auto& [handle, layout] : objects_by_handle<Layout>(doc)) {
@@ -99,18 +100,20 @@ bool recreate_space(Document& doc, Handle& header_handle, const char* name) {
   BlockRecord record;
   record.name = name;
   record.handle = h;
-  HandleAllocator allocator(doc);
-  const std::optional<Handle> block = allocator.next();
-  const std::optional<Handle> end_block = allocator.next();
-  record.block_entity_handle = block.value_or(0);
-  record.end_block_handle = end_block.value_or(0);
   for (const auto& [handle, layout] : objects_by_handle<Layout>(doc)) {
     if (layout->block_record_handle == h) {
       record.layout_handle = handle;
       break;
     }
   }
-  (void)doc.block_records.add(std::move(record));
+  if (!doc.block_records.add(std::move(record))) return true;
+  // The BLOCK and ENDBLK handles come once the record is in its table, so that neither is its own.
+  HandleAllocator allocator(state);
+  const std::optional<Handle> block = allocator.next();
+  const std::optional<Handle> end_block = allocator.next();
+  BlockRecord& added = *doc.block_records.get_mut(name);
+  added.block_entity_handle = block.value_or(0);
+  added.end_block_handle = end_block.value_or(0);
   return true;
 }
 
@@ -134,27 +137,15 @@ void set_current_annotation_scale(Document& doc) {
   }
 }
 
-}  // namespace
-
-void push_build_summary(BuildState& state) {
-  const uint64_t skipped =
-      saturating_add(saturating_add(state.catalog_failures, state.table_failures), state.record_failures);
-  if (skipped == 0) return;
-  const uint64_t handles = state.input.reader.handle_map.size();
-  push_reader_note(state.input.notes, kNoteInfo,
-                   "DWG build summary: " + decimal(handles > skipped ? handles - skipped : 0) + " of " +
-                       decimal(handles) + " handles processed, " + decimal(skipped) + " records skipped (" +
-                       decimal(state.table_failures) + " table, " + decimal(state.record_failures) +
-                       " entity/object)");
-}
-
-void run_repair(BuildState& state) {
+// Table entries whose handle the catalogue gives to a record of another table, and dimension
+// styles that hold a block record's handle, move to fresh handles, one allocator run for all.
+void renumber_clashing_entries(BuildState& state) {
   Document& doc = state.document;
   HeaderVariables& hv = doc.header;
   const std::vector<RecordCatalogEntry>& catalogued = state.catalog;
   const DwgBuildContext& ctx = state.context;
 
-  HandleAllocator allocator(doc);
+  HandleAllocator allocator(state);
   renumber_foreign_handles(allocator, doc.layers, catalogued, keys_of(ctx.layer_names), {&hv.clayer_handle});
   renumber_foreign_handles(
       allocator, doc.line_types, catalogued, keys_of(ctx.linetype_names),
@@ -173,19 +164,40 @@ void run_repair(BuildState& state) {
   renumber_foreign_handles(allocator, doc.app_ids, catalogued,
                            handles_of_kind<object_reader::AppIdData>(state.table_records), {});
 
-  // Dimension styles that hold a block record's handle.
   KeyedHashSet<Handle> blocks;
   for (const BlockRecord& record : doc.block_records) blocks.insert(record.handle);
   if (!doc.dim_styles.empty() && !blocks.empty()) {
-    HandleAllocator fresh(doc);
-    renumber(fresh, doc.dim_styles, [&](Handle h) { return blocks.contains(h); }, {&hv.dimstyle_handle});
+    renumber(allocator, doc.dim_styles, [&](Handle h) { return blocks.contains(h); }, {&hv.dimstyle_handle});
   }
+}
 
-  const bool model = recreate_space(doc, hv.model_space_block_handle, "*Model_Space");
-  const bool paper = recreate_space(doc, hv.paper_space_block_handle, "*Paper_Space");
+}  // namespace
+
+void push_build_summary(BuildState& state) {
+  const uint64_t skipped =
+      saturating_add(saturating_add(state.catalog_failures, state.table_failures), state.record_failures);
+  if (skipped == 0) return;
+  const uint64_t handles = state.input.reader.handle_map.size();
+  push_reader_note(state.input.notes, kNoteInfo,
+                   "DWG build summary: " + decimal(handles > skipped ? handles - skipped : 0) + " of " +
+                       decimal(handles) + " handles processed, " + decimal(skipped) + " records skipped (" +
+                       decimal(state.table_failures) + " table, " + decimal(state.record_failures) +
+                       " entity/object)");
+}
+
+void run_repair(BuildState& state) {
+  Document& doc = state.document;
+  HeaderVariables& hv = doc.header;
+  renumber_clashing_entries(state);
+
+  const bool model = recreate_space(state, hv.model_space_block_handle, "*Model_Space");
+  const bool paper = recreate_space(state, hv.paper_space_block_handle, "*Paper_Space");
   if (model || paper) assign_block_ownership(doc, state.owned_entities, nullptr, nullptr);
 
-  doc.add_required_records();
+  {
+    const HandleAllocator run(state);  // the new records' handles pass the file's over
+    doc.add_required_records();
+  }
   set_current_annotation_scale(doc);
   name_header_records(doc);
 }

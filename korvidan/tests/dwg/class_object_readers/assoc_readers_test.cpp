@@ -455,25 +455,33 @@ void write_dim_assoc_start(RecordWriter& w, int32_t associativity) {
   w.handle(5, 0x70);
 }
 
+// Each set bit has a chain of references, each saying whether another follows; no number of
+// references cuts a chain (reading once stopped at six in the whole record).
 TEST(DimAssoc, SlotsFollowTheAssociativityBits) {
   namespace t = assoc_readers_test;
+  struct Ref {
+    uint8_t snap;
+    bool more = false;
+  };
   struct Case {
     int32_t associativity;
-    std::vector<uint8_t> snaps;  // one reference per set bit, in slot order
+    std::vector<Ref> refs;  // in slot order
     std::array<std::size_t, 4> sizes;
   };
+  std::vector<Ref> chained(7, Ref{0, true});
+  chained.push_back({4, false});
+  for (uint8_t snap : {6, 11, 12}) chained.push_back({snap, false});
   const Case cases[] = {
-      {0, {}, {0, 0, 0, 0}},
-      {16, {}, {0, 0, 0, 0}},
-      {5, {0, 6}, {1, 0, 1, 0}},
-      {10, {11, 12}, {0, 1, 0, 1}},
+      {0, {}, {0, 0, 0, 0}},         {16, {}, {0, 0, 0, 0}},
+      {5, {{0}, {6}}, {1, 0, 1, 0}}, {10, {{11}, {12}}, {0, 1, 0, 1}},
+      {15, chained, {8, 1, 1, 1}},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.associativity);
     for (DwgVersion version : {DwgVersion::AC1018, DwgVersion::AC1032}) {
       RecordWriter w = t::object_writer(version);
       t::write_dim_assoc_start(w, c.associativity);
-      for (uint8_t snap : c.snaps) t::write_point_ref(w, snap, false);
+      for (const Ref& ref : c.refs) t::write_point_ref(w, ref.snap, ref.more);
       t::Framed f(w);
       const auto result = t::read_assoc(f, "ACDBDIMASSOC", version);
       ASSERT_TRUE(result && result->get_if<assoc::DimAssoc>());
@@ -486,7 +494,9 @@ TEST(DimAssoc, SlotsFollowTheAssociativityBits) {
       std::size_t i = 0;
       for (const auto& slot : r.point_refs) {
         for (const dwg_class::DimAssocPointRef& ref : slot) {
-          const uint8_t snap = c.snaps[i++];
+          ASSERT_LT(i, c.refs.size());
+          const uint8_t snap = c.refs[i].snap;
+          EXPECT_EQ(ref.has_last_point_ref, c.refs[i++].more);
           EXPECT_EQ(ref.osnap_type, snap);
           EXPECT_EQ(ref.class_name, "AcDbLine");
           EXPECT_EQ(ref.main_objects, std::vector<Handle>{0x60});
@@ -500,19 +510,6 @@ TEST(DimAssoc, SlotsFollowTheAssociativityBits) {
       }
     }
   }
-}
-
-TEST(DimAssoc, SixReferencesAtMostInTheWholeRecord) {
-  namespace t = assoc_readers_test;
-  RecordWriter w = t::object_writer(DwgVersion::AC1027);
-  t::write_dim_assoc_start(w, 15);
-  for (int i = 0; i < 8; ++i) t::write_point_ref(w, 0, true);
-  t::Framed f(w);
-  const auto result = t::read_assoc(f, "DIMASSOC", DwgVersion::AC1027);
-  ASSERT_TRUE(result && result->get_if<assoc::DimAssoc>());
-  const auto& refs = result->get_if<assoc::DimAssoc>()->record.point_refs;
-  EXPECT_EQ(refs[0].size(), 6u);
-  EXPECT_TRUE(refs[1].empty() && refs[2].empty() && refs[3].empty());
 }
 
 TEST(PersSubentManager, SecondListOnlyWhileDataBitsLast) {

@@ -1,5 +1,5 @@
 // The list rule of the class-object readers (class_fields.h): every list, read with one entry more
-// than the limit lists used to be cut at (100,000, and 20,000, 10,000 or 4 where those applied),
+// than the limit lists used to be cut at (100,000, and 20,000, 10,000, 6 or 4 where those applied),
 // keeps every entry the record holds, its last one as written, and the fields after it are read
 // from their own bits; held to a small share of the file, it keeps what the share holds and the
 // fields after it are still read from their own bits. Each record ends with a marker in its data
@@ -486,6 +486,28 @@ std::vector<ListCase> list_cases() {
          EXPECT_EQ(last(ref.main_objects), 0x77u);
          EXPECT_EQ(ref.geometry_parameter, 0.5);
          return ref.main_objects.size();
+       }},
+      {"dimension associativity point references", Family::Assoc, "DIMASSOC",
+       [d](RecordWriter& w) {
+         d(w).write_bit_long(1);
+         fields(w, "b r h");
+         entries(
+             kCount,
+             [&] {
+               fields(w, "t r z zzzz");
+               d(w).write_bit(true);  // another follows
+             },
+             [&] {
+               fields(w, "t r z");
+               d(w).write_bit_double(0.5);
+               fields(w, "zzz b");
+             });
+       },
+       [](const Read& r) {
+         const auto& refs = kind<assoc::DimAssoc>(r.assoc).record.point_refs;
+         EXPECT_EQ(last(refs[0]).geometry_parameter, 0.5);
+         EXPECT_FALSE(last(refs[0]).has_last_point_ref);
+         return refs[0].size();
        }},
       {"dimension associativity object texts", Family::Assoc, "DIMASSOC",
        [d](RecordWriter& w) {

@@ -4,6 +4,7 @@
 #include "korvidan/io/dwg/dwg_stream_readers/object_reader/entities/modeler_geometry.h"
 
 #include <cstdint>
+#include <limits>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -117,11 +118,15 @@ TEST(ModelerGeometryReader, SatBlocksAreMappedBackAndCutAtTheEndMarker) {
   }
 }
 
-// A short record claiming a block of 50,000,000 bytes, or many blocks, gets no more text than it
-// holds: without the bound each claimed block cost its whole size in memory.
+// A short record claiming a block of 50,000,000 bytes or more, or many blocks, gets no more text
+// than it holds, and what it holds of the block: no size but the record's bounds a block (past
+// 50,000,000 the list once ended with nothing of the block read).
 TEST(ModelerGeometryReader, SatBlocksAreHeldToTheRecord) {
   for (const std::vector<int32_t>& sizes :
-       {std::vector<int32_t>{50'000'000}, std::vector<int32_t>{6, 40'000'000, 40'000'000}}) {
+       {std::vector<int32_t>{50'000'000}, std::vector<int32_t>{50'000'001},
+        std::vector<int32_t>{std::numeric_limits<int32_t>::max()},
+        std::vector<int32_t>{6, 40'000'000, 40'000'000}}) {
+    SCOPED_TRACE(sizes.back());
     RecordWriter w(DwgVersion::AC1018);
     write_entity_common(w, {});
     auto& d = w.data();

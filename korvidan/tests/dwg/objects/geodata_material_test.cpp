@@ -5,6 +5,7 @@
 #include "korvidan/io/dwg/dwg_stream_readers/object_reader/objects/geodata_material.h"
 
 #include <cmath>
+#include <functional>
 #include <numbers>
 #include <string>
 #include <variant>
@@ -209,8 +210,10 @@ void write_map_head(orvane::testing::BitWriter& d, uint8_t source) {
   d.write_raw_char(source);
 }
 
-// Procedural textures, each a one-entry list of the next, `levels` lists deep, ending in a real.
-void write_nested_textures(RecordWriter& w, int levels) {
+// Procedural textures, each a one-entry list of the next, `levels` lists deep, ending in a real or
+// in what `innermost` writes.
+void write_nested_textures(RecordWriter& w, int levels,
+                           const std::function<void(RecordWriter&)>& innermost = {}) {
   auto& d = w.data();
   for (int i = 0; i < levels; ++i) {
     d.write_bit_short(2);
@@ -218,10 +221,36 @@ void write_nested_textures(RecordWriter& w, int levels) {
     d.write_bit_short(1);
     w.text("level" + std::to_string(i));
   }
-  d.write_bit_short(2);
-  d.write_bit_short(3);
-  d.write_bit_double(0.5);
+  if (innermost) {
+    innermost(w);
+  } else {
+    d.write_bit_short(2);
+    d.write_bit_short(3);
+    d.write_bit_double(0.5);
+  }
   for (int i = 0; i < levels; ++i) d.write_bit(true);
+}
+
+// A list of two entries: two colours, the first with a value, and a list of one text.
+void write_wide_texture(RecordWriter& w) {
+  auto& d = w.data();
+  d.write_bit_short(2);
+  d.write_bit_short(6);
+  d.write_bit_short(2);
+  w.text("colours");
+  d.write_bit_short(0);
+  write_color(d, 1, 0.5, 0x00FF00);
+  write_color(d, 0, 1.0, 0);
+  w.text("texts");
+  d.write_bit_short(2);
+  d.write_bit_short(6);
+  d.write_bit_short(1);
+  w.text("text");
+  d.write_bit_short(2);
+  d.write_bit_short(5);
+  w.text("marble");
+  d.write_bit(false);
+  d.write_bit(true);
 }
 
 // The list depth at which the chain of one-entry lists ends, and the innermost texture.
@@ -237,34 +266,41 @@ int list_depth(const korvidan::MaterialTextureData& top, const korvidan::Materia
   return depth;
 }
 
-TEST(MaterialReader, TexturesNestAtMostEightListsDeep) {
+// Textures are kept to level 32, a map's own being level 0; the entries of a list at level 32 are
+// read past whole, however deep they go, so the fields after the map stay in place.
+TEST(MaterialReader, TexturesAreKeptToThirtyTwoLevelsAndReadPastBelow) {
   struct Case {
     int levels;
+    bool wide;  // the innermost texture is write_wide_texture's, not a real
     int depth_read;
     bool real_read;
   };
-  for (const Case& c : {Case{3, 3, true}, Case{8, 8, true}, Case{10, 8, false}}) {
-    SCOPED_TRACE(c.levels);
+  for (const Case& c : {Case{3, false, 3, true}, Case{32, false, 32, true}, Case{33, false, 32, false},
+                        Case{40, true, 32, false}, Case{32, true, 32, false}}) {
+    SCOPED_TRACE(std::to_string(c.levels) + (c.wide ? " wide" : ""));
     RecordWriter w = object_writer(DwgVersion::AC1018);
     write_map_head(w.data(), 2);
-    write_nested_textures(w, c.levels);
+    write_nested_textures(w, c.levels, c.wide ? write_wide_texture : std::function<void(RecordWriter&)>());
+    w.data().write_bit_long(12345);  // what follows the map
     auto f = fixture::open_object_after_common(w, 500);
     reader::MemoryBudget budget(f.record);
-    const korvidan::MaterialMapData map = reader::read_material_map(f.record, budget);
+    bool deeper = false;
+    const korvidan::MaterialMapData map = reader::read_material_map(f.record, budget, &deeper);
     EXPECT_EQ(map.blend_factor, 0.75);
     EXPECT_EQ(map.auto_transform, 3);
     EXPECT_EQ(map.transform[5], 1.0);
     EXPECT_EQ(map.source, 2);
     EXPECT_EQ(map.file_name, "");
+    EXPECT_EQ(f.record.data.read_bit_long(), 12345);
     ASSERT_TRUE(map.texture);
     const korvidan::MaterialTextureData* innermost = nullptr;
     EXPECT_EQ(list_depth(*map.texture, &innermost), c.depth_read);
+    EXPECT_EQ(deeper, !c.real_read);
     if (c.real_read) {
       EXPECT_EQ(innermost->value, korvidan::MaterialTextureValue(0.5));
     } else {
-      // The texture at depth eight is a list whose entries are not read: its value is absent.
-      EXPECT_EQ(innermost->texture_class, 2);
-      EXPECT_TRUE(std::holds_alternative<std::monostate>(innermost->value));
+      // The texture at level 32 is a list that keeps its flag and none of its entries.
+      EXPECT_EQ(innermost->value, korvidan::MaterialTextureValue(korvidan::MaterialTextureList{{}, true}));
     }
   }
 }
@@ -367,14 +403,20 @@ TEST(MaterialReader, TextureClassesAndValueKinds) {
   }
 }
 
-void write_material(RecordWriter& w) {
+// A diffuse map of `diffuse_levels` nested lists when not negative, else of an image file.
+void write_material(RecordWriter& w, int diffuse_levels = -1) {
   auto& d = w.data();
   w.text("Brick");
   w.text("Red brick");
   write_color(d, 1, 0.5, 0x00FF0000);
   write_color(d, 0, 1, 0);
-  write_map_head(d, 1);
-  w.text("brick.png");
+  if (diffuse_levels >= 0) {
+    write_map_head(d, 2);
+    write_nested_textures(w, diffuse_levels);
+  } else {
+    write_map_head(d, 1);
+    w.text("brick.png");
+  }
   write_color(d, 2, 0.25, 0);
   write_map_head(d, 0);
   d.write_bit_double(0.4);  // gloss
@@ -420,7 +462,27 @@ TEST(MaterialConversion, RecordAndAdvancedValuesByVersion) {
     const bool r2007 = version >= DwgVersion::AC1021;
     EXPECT_EQ(m.reflectivity, r2007 ? 0.3 : 0.0);
     EXPECT_EQ(m.channel_flags, r2007 ? 63 : 127);
+    EXPECT_TRUE(out.misread.empty());
   }
+
+  // A diffuse texture 33 lists deep: the fields after it are read in place, and the read says what
+  // it left out.
+  RecordWriter w = object_writer(DwgVersion::AC1021);
+  write_material(w, 33);
+  auto opened = fixture::open_written(w, 500);
+  korvidan::RecordChunkOutput out;
+  out.version = DwgVersion::AC1021;
+  korvidan::convert_record(opened.reader, 0x200, 500, 141, std::move(opened.record), out, class_context(141),
+                           {}, false);
+  const korvidan::Material* material = out.objects.at(0x200).get_if<korvidan::Material>();
+  ASSERT_NE(material, nullptr);
+  ASSERT_TRUE(material->definition);
+  EXPECT_EQ(material->definition->specular_color.factor, 0.25);
+  EXPECT_EQ(material->definition->refraction_index, 1.33);
+  EXPECT_EQ(material->definition->channel_flags, 63);
+  EXPECT_EQ(out.misread,
+            std::vector<std::string>{
+                "Material 200: procedural textures nested more than 32 levels deep are left out"});
 }
 
 void write_visibility_head(RecordWriter& w, int16_t value_code) {

@@ -100,7 +100,9 @@ std::optional<ObjectArmResult> convert_style_arm(RecordConversion& c, const Obje
       material.owner = data.owner;
       material.reactors = data.reactors;
       material.xdictionary = data.xdictionary;
-      material.definition.emplace(rd::read_material(c.record, c.format_class()));
+      bool deeper = false;
+      material.definition.emplace(rd::read_material(c.record, c.format_class(), &deeper));
+      if (deeper) c.out.misread.push_back(material_texture_depth_note(c.handle));
       return ObjectArmResult{Object(std::move(material))};
     }
     case type_code::kDbColor: {

@@ -30,9 +30,11 @@ EntityColor texture_rgb(const CodePair& pair) {
                                static_cast<uint8_t>(bits));
 }
 
+Result<bool> skip_procedural_texture(DxfCodeReader& reader);
+
 // The value of a type 2 texture from its first pair; may read one more pair after a 62.
 Result<void> read_texture_value(DxfCodeReader& reader, const CodePair& pair, unsigned depth,
-                                ProceduralTexture& texture) {
+                                ProceduralTexture& texture, bool* deeper) {
   switch (pair.code) {
     case 291:
       texture.value = pair.boolean_value().value_or(false);
@@ -67,10 +69,18 @@ Result<void> read_texture_value(DxfCodeReader& reader, const CodePair& pair, uns
       MaterialTextureList table;
       std::string name(pair.value);
       for (;;) {
-        Result<Box<ProceduralTexture>> entry = read_procedural_texture(reader, depth + 1);
-        if (!entry) return std::unexpected(std::move(entry.error()));
-        if (!*entry) break;  // the pending name names nothing
-        table.entries.push_back(GenericEntry{std::move(name), std::move(*entry)});
+        if (depth >= kMaxTextureDepth) {
+          // An entry below the levels kept: its groups are read past, and the table goes on.
+          Result<bool> skipped = skip_procedural_texture(reader);
+          if (!skipped) return std::unexpected(std::move(skipped.error()));
+          if (!*skipped) break;  // the pending name names nothing
+          if (deeper != nullptr) *deeper = true;
+        } else {
+          Result<Box<ProceduralTexture>> entry = read_procedural_texture(reader, depth + 1, deeper);
+          if (!entry) return std::unexpected(std::move(entry.error()));
+          if (!*entry) break;  // the pending name names nothing
+          table.entries.push_back(GenericEntry{std::move(name), std::move(*entry)});
+        }
         Result<std::optional<CodePair>> next = reader.next_pair();
         if (!next) return std::unexpected(std::move(next.error()));
         if (!*next) break;
@@ -128,7 +138,63 @@ Result<MapColor> read_map_color(DxfCodeReader& reader, int32_t method_code, int3
   return color;
 }
 
-Result<Box<ProceduralTexture>> read_procedural_texture(DxfCodeReader& reader, unsigned depth) {
+namespace {
+
+// Reads past one procedural texture, keeping nothing: the texture of a table entry below
+// kMaxTextureDepth, with every table it holds, in the groups read_procedural_texture would take.
+// The tables are counted, not entered by a call each, so any depth a file holds is read past in
+// bounded stack and memory. True when a texture was there; false, the group given back, when the
+// next group is no 277 or the input ends.
+Result<bool> skip_procedural_texture(DxfCodeReader& reader) {
+  uint64_t open = 0;  // the tables whose entries are being read past
+  for (;;) {
+    Result<std::optional<CodePair>> first = reader.next_pair();
+    if (!first) return std::unexpected(std::move(first.error()));
+    bool present = *first && (*first)->code == 277;
+    if (*first && !present) reader.push_back(**first);
+    if (present) {
+      const auto type = static_cast<uint16_t>(texture_type_of(**first));
+      if (type == 0 || type == 1) {
+        const bool first_kind = type == 0;
+        Result<MapColor> color1 =
+            read_map_color(reader, first_kind ? 278 : 280, first_kind ? 460 : 465, first_kind ? 95 : 97);
+        if (!color1) return std::unexpected(std::move(color1.error()));
+        Result<MapColor> color2 =
+            read_map_color(reader, first_kind ? 279 : 281, first_kind ? 461 : 466, first_kind ? 96 : 98);
+        if (!color2) return std::unexpected(std::move(color2.error()));
+      } else if (type == 2) {
+        Result<std::optional<CodePair>> value = reader.next_pair();
+        if (!value) return std::unexpected(std::move(value.error()));
+        if (*value && (*value)->code == 300) {
+          ++open;  // a table: its first entry's texture comes next
+          continue;
+        }
+        if (*value) {
+          ProceduralTexture scratch;
+          if (Result<void> read = read_texture_value(reader, **value, 0, scratch, nullptr); !read)
+            return std::unexpected(std::move(read.error()));
+        }
+      }
+    }
+    // The texture ends here, and with it each table whose entries stop after it; a table that
+    // ends completes the texture that holds it.
+    for (;;) {
+      if (open == 0) return present;
+      if (present) {
+        Result<std::optional<CodePair>> next = reader.next_pair();
+        if (!next) return std::unexpected(std::move(next.error()));
+        if (*next && (*next)->code == 300) break;  // the next entry's texture comes next
+        if (*next && (*next)->code != 292) reader.push_back(**next);
+      }
+      --open;
+      present = true;
+    }
+  }
+}
+
+}  // namespace
+
+Result<Box<ProceduralTexture>> read_procedural_texture(DxfCodeReader& reader, unsigned depth, bool* deeper) {
   if (depth > kMaxTextureDepth) return Box<ProceduralTexture>{};
   Result<std::optional<CodePair>> first = reader.next_pair();
   if (!first) return std::unexpected(std::move(first.error()));
@@ -155,7 +221,7 @@ Result<Box<ProceduralTexture>> read_procedural_texture(DxfCodeReader& reader, un
     if (!value) return std::unexpected(std::move(value.error()));
     if (*value) {
       const CodePair pair = **value;
-      if (Result<void> read = read_texture_value(reader, pair, depth, texture); !read)
+      if (Result<void> read = read_texture_value(reader, pair, depth, texture, deeper); !read)
         return std::unexpected(std::move(read.error()));
     }
   }
@@ -189,7 +255,7 @@ uint8_t material_small_u8(const CodePair& pair) {
 
 class MaterialReader {
  public:
-  explicit MaterialReader(DxfCodeReader& reader) : reader_(reader) {
+  MaterialReader(DxfCodeReader& reader, bool& deeper) : reader_(reader), deeper_(deeper) {
     const MaterialMap blank = DxfMaterialNormalMap{}.map;
     for (MaterialMap* map : {&data_.diffuse_map, &data_.specular_map, &data_.reflection_map,
                              &data_.opacity_map, &data_.bump_map, &data_.refraction_map})
@@ -255,7 +321,7 @@ class MaterialReader {
     MaterialMap& target = map(channel);
     target.source = static_cast<uint8_t>(value);
     if (value != 2) return {};
-    Result<Box<ProceduralTexture>> texture = read_procedural_texture(reader_, 0);
+    Result<Box<ProceduralTexture>> texture = read_procedural_texture(reader_, 0, &deeper_);
     if (!texture) return std::unexpected(std::move(texture.error()));
     map(channel).texture = std::move(*texture);
     return {};
@@ -535,6 +601,7 @@ class MaterialReader {
   }
 
   DxfCodeReader& reader_;
+  bool& deeper_;  // set when a texture lay below the levels kept
   Material material_;
   MaterialData data_;
   DxfMaterialNormalMap normal_;
@@ -545,8 +612,12 @@ class MaterialReader {
 
 }  // namespace
 
-Result<Material> read_material(DxfCodeReader& reader) {
-  return MaterialReader(reader).read();
+Result<Material> read_material(DxfCodeReader& reader, ReaderNotes& notes) {
+  bool deeper = false;
+  Result<Material> material = MaterialReader(reader, deeper).read();
+  if (material && deeper)
+    push_reader_note(notes, kNoteWarning, material_texture_depth_note(material->handle));
+  return material;
 }
 
 }  // namespace korvidan

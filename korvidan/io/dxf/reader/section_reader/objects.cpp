@@ -361,7 +361,7 @@ Result<void> read_object(DxfCodeReader& reader, std::string name, Document& docu
       return {};
     }
     case ObjectReaderKind::Material: {
-      Result<Material> record = read_material(reader);
+      Result<Material> record = read_material(reader, document.notes);
       if (!record) return std::unexpected(std::move(record.error()));
       store.put(std::move(*record), name);
       return {};

@@ -43,14 +43,15 @@ std::string sat_text_of(std::vector<uint8_t>& bytes) {
   return normalize_sat_text(utf8_lossy(bytes));
 }
 
-// The SAT blocks of the first ACIS part: BL sizes, each followed by its bytes, up to a size of 0
-// or one outside 1..50,000,000. A size is held to the bytes the record still holds: a short record
-// cannot make a block (or a run of blocks) larger than itself.
+// The SAT blocks of the first ACIS part: BL sizes, each followed by its bytes, up to a size below
+// 1. A size is held to the bytes the record still holds, the only bound a block has: a short record
+// cannot make a block (or a run of blocks) larger than itself, and a block that claims more ends
+// the list with what the record holds of it.
 std::vector<uint8_t> read_sat_blocks(BitReader& data) {
   std::vector<uint8_t> all;
   for (;;) {
     const int32_t size = data.read_bit_long();
-    if (size < 1 || size > kMaxSatBlockSize) break;
+    if (size < 1) break;
     const uint64_t left = modeler_bytes_left(data);
     const uint64_t take = std::min<uint64_t>(static_cast<uint64_t>(size), left);
     const std::size_t at = all.size();

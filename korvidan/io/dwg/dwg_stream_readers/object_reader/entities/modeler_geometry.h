@@ -41,9 +41,6 @@ struct SurfaceData {
   SurfaceParameters parameters;  // the alternative of the kind; none for generic surfaces
 };
 
-// The largest SAT block a record may announce.
-inline constexpr int32_t kMaxSatBlockSize = 50'000'000;
-
 // `data_store` is the record's R2013+ flag saying its SAB bytes live in the data-store section;
 // `second_block` is set only for surfaces, which may carry a second ACIS block.
 ModelerGeometryData read_modeler_geometry(ObjectRecordReader& record, DwgFormatClass format_class,

@@ -1,10 +1,12 @@
 #include "korvidan/io/dwg/dwg_stream_readers/object_reader/objects/geodata_material.h"
 
+#include <algorithm>
 #include <cmath>
 #include <numbers>
 #include <string>
 #include <utility>
 #include <variant>
+#include <vector>
 
 #include "korvidan/io/dwg/dwg_stream_readers/object_reader/conventions.h"
 #include "korvidan/io/dwg/dwg_stream_readers/object_reader/entities/entity_reading.h"
@@ -30,6 +32,56 @@ uint64_t texture_entry_cost(const std::string& name, const MaterialTextureData& 
   uint64_t cost = sizeof(MaterialTextureEntry) + sizeof(MaterialTextureData) + name.size();
   if (const auto* text = std::get_if<std::string>(&texture.value)) cost += text->size();
   return cost;
+}
+
+// Reads past one procedural texture without keeping it: the texture of a list entry below
+// kMaxTextureDepth, with every list it holds. The lists are followed by the entries left in each,
+// not by a call a level, so any depth the record holds is read past in bounded stack; each open list
+// takes two bytes here and at least 30 bits of the record (its class, value type and count).
+void skip_material_texture(ObjectRecordReader& record) {
+  BitReader& data = record.data;
+  std::vector<uint16_t> left;  // the entries still to read past in each open list, the innermost last
+  for (;;) {
+    const int16_t texture_class = data.read_bit_short();
+    if (texture_class == 0 || texture_class == 1) {
+      (void)read_material_color(data);
+      (void)read_material_color(data);
+    } else if (texture_class == 2) {
+      switch (data.read_bit_short()) {
+        case 1:
+          (void)data.read_bit();
+          break;
+        case 2:
+          (void)data.read_bit_short();
+          break;
+        case 3:
+          (void)data.read_bit_double();
+          break;
+        case 4:
+          (void)read_cmc(record);
+          break;
+        case 5:
+          (void)record.read_text();
+          break;
+        case 6:
+          left.push_back(static_cast<uint16_t>(std::max<int16_t>(data.read_bit_short(), 0)));
+          break;
+        default:
+          break;
+      }
+    }
+    // On to the next entry of the innermost list that has one; each list done reads its flag.
+    for (;;) {
+      if (left.empty()) return;
+      if (left.back() > 0 && data.bits_remaining() > 0) {
+        --left.back();
+        (void)record.read_text();  // the entry's name
+        break;
+      }
+      left.pop_back();
+      (void)data.read_bit();
+    }
+  }
 }
 
 }  // namespace
@@ -105,7 +157,8 @@ GeoDataData read_geodata(ObjectRecordReader& record) {
   return geo;
 }
 
-MaterialTextureData read_material_texture(ObjectRecordReader& record, int depth, MemoryBudget& budget) {
+MaterialTextureData read_material_texture(ObjectRecordReader& record, unsigned depth, MemoryBudget& budget,
+                                          bool* deeper) {
   BitReader& data = record.data;
   MaterialTextureData texture;
   texture.texture_class = data.read_bit_short();
@@ -132,16 +185,22 @@ MaterialTextureData read_material_texture(ObjectRecordReader& record, int depth,
       texture.value = record.read_text();
       break;
     case 6: {
-      // Nesting is bounded by the depth, each list by what the data stream still holds, and what
-      // the entries keep by the record's budget.
-      if (depth >= kMaxTextureDepth) break;
+      // Each list is bounded by what the data stream still holds, what the entries keep by the
+      // record's budget, and the levels kept by kMaxTextureDepth: the entries of a list at that
+      // level are read past.
       const int16_t count = data.read_bit_short();
       MaterialTextureList list;
       for (int32_t i = 0; i < count; ++i) {
         const uint64_t before = data.bit_position();
         if (data.bits_remaining() == 0) break;
         std::string name = record.read_text();
-        MaterialTextureData nested = read_material_texture(record, depth + 1, budget);
+        if (depth >= kMaxTextureDepth) {
+          skip_material_texture(record);
+          if (deeper != nullptr) *deeper = true;
+          if (data.bit_position() <= before) break;
+          continue;
+        }
+        MaterialTextureData nested = read_material_texture(record, depth + 1, budget, deeper);
         if (data.bit_position() <= before) break;  // read wholly past the end, as every later one
         if (!budget.charge(texture_entry_cost(name, nested))) continue;
         MaterialTextureEntry& entry = list.entries.emplace_back();
@@ -158,7 +217,7 @@ MaterialTextureData read_material_texture(ObjectRecordReader& record, int depth,
   return texture;
 }
 
-MaterialMapData read_material_map(ObjectRecordReader& record, MemoryBudget& budget) {
+MaterialMapData read_material_map(ObjectRecordReader& record, MemoryBudget& budget, bool* deeper) {
   BitReader& data = record.data;
   MaterialMapData map;
   map.blend_factor = data.read_bit_double();
@@ -168,14 +227,14 @@ MaterialMapData read_material_map(ObjectRecordReader& record, MemoryBudget& budg
   for (double& value : map.transform) value = data.read_bit_double();
   map.source = data.bits_remaining() == 0 ? 0 : data.read_raw_char();
   if (map.source == 2) {
-    map.texture.emplace(read_material_texture(record, 0, budget));
+    map.texture.emplace(read_material_texture(record, 0, budget, deeper));
   } else if (map.source == 1) {
     map.file_name = record.read_text();
   }
   return map;
 }
 
-MaterialData read_material(ObjectRecordReader& record, DwgFormatClass format_class) {
+MaterialData read_material(ObjectRecordReader& record, DwgFormatClass format_class, bool* deeper) {
   BitReader& data = record.data;
   MaterialData material;
   MemoryBudget budget(record);
@@ -183,16 +242,16 @@ MaterialData read_material(ObjectRecordReader& record, DwgFormatClass format_cla
   material.description = record.read_text();
   material.ambient_color = read_material_color(data);
   material.diffuse_color = read_material_color(data);
-  material.diffuse_map = read_material_map(record, budget);
+  material.diffuse_map = read_material_map(record, budget, deeper);
   material.specular_color = read_material_color(data);
-  material.specular_map = read_material_map(record, budget);
+  material.specular_map = read_material_map(record, budget, deeper);
   material.specular_gloss = data.read_bit_double();
-  material.reflection_map = read_material_map(record, budget);
+  material.reflection_map = read_material_map(record, budget, deeper);
   material.opacity_percent = data.read_bit_double();
-  material.opacity_map = read_material_map(record, budget);
-  material.bump_map = read_material_map(record, budget);
+  material.opacity_map = read_material_map(record, budget, deeper);
+  material.bump_map = read_material_map(record, budget, deeper);
   material.refraction_index = data.read_bit_double();
-  material.refraction_map = read_material_map(record, budget);
+  material.refraction_map = read_material_map(record, budget, deeper);
   if (format_class >= DwgFormatClass::R2007) {
     material.translucence = data.read_bit_double();
     material.self_illumination = data.read_bit_double();

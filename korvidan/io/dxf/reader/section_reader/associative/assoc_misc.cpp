@@ -99,12 +99,11 @@ DimAssocData read_dim_assoc(const SubclassPairs& pairs) {
   data.assoc_flags = next_code_i32(cursor, 90);
   data.flag70 = next_code_i32(cursor, 70) != 0;
   data.byte71 = static_cast<uint8_t>(next_code_i32(cursor, 71));
-  constexpr int kMostReferences = 6;
-  int read = 0;
+  // No count bounds the references: each starts at a code-1 pair and takes it, so they follow the
+  // record's pairs, as the DWG read's follow its bits.
   int slot = next_dim_assoc_slot(data.assoc_flags, 0);
-  while (slot < 4 && read < kMostReferences && cursor.code_at(1)) {
+  while (slot < 4 && cursor.code_at(1)) {
     DimAssocPointRef ref = read_dim_assoc_point_ref(cursor);
-    ++read;
     const bool more = ref.has_next;
     data.slots[static_cast<std::size_t>(slot)].push_back(std::move(ref));
     if (!more) slot = next_dim_assoc_slot(data.assoc_flags, slot + 1);
