@@ -312,8 +312,7 @@ TEST(MaterialReader, TextureListsKeepWhatTheReadsAllowancePaysFor) {
     const char* why;
   };
   const Case cases[] = {
-      {korvidan::read_allowance_limit(w.data().bytes().size()), kEntries,
-       "the allowance of the record's file"},
+      {korvidan::process_read_allowance(), kEntries, "the allowance of a read"},
       {100 * 2 * entry_bytes, 100, "room for 100 entries, each kept in the record and in the document"},
   };
   for (const Case& c : cases) {

@@ -100,7 +100,7 @@ std::optional<ObjectArmResult> convert_style_arm(RecordConversion& c, const Obje
       material.owner = data.owner;
       material.reactors = data.reactors;
       material.xdictionary = data.xdictionary;
-      material.definition.emplace(rd::read_material(c.record, c.format_class()));
+      material.definition = c.kept_box(rd::read_material(c.record, c.format_class()));
       return ObjectArmResult{Object(std::move(material))};
     }
     case type_code::kDbColor: {

@@ -93,12 +93,13 @@ ObjectHeader read_handle_and_eed(const ObjectReader& reader, ObjectRecordReader&
     block.application_handle = data.read_handle_reference(0).value;
     // Bytes past the record would all read as 0: a block holds no more than the record has left.
     const uint64_t available = (data.bits_remaining() + 7) / 8;
-    block.bytes.resize(static_cast<std::size_t>(std::min<uint64_t>(static_cast<uint64_t>(n), available)));
-    for (uint8_t& byte : block.bytes) byte = data.read_raw_char();
-    // A block of a few bytes takes far more of memory: the blocks kept are held to the read's
-    // allowance (their bytes are copies of the record's, which the read holds already), and the
-    // rest are read all the same, so that the common data after them is read where it lies.
-    if (record.keep_list_element(sizeof(ExtendedDataBlock))) header.extended_data.push_back(std::move(block));
+    const auto size = static_cast<std::size_t>(std::min<uint64_t>(static_cast<uint64_t>(n), available));
+    // A block of a few bytes takes far more of memory: the blocks kept and their bytes are held to
+    // the read's allowance, and the rest are read all the same, so that the common data after them
+    // is read where it lies.
+    const bool keep = record.keep_list_element(sizeof(ExtendedDataBlock));
+    block.bytes = data.read_byte_run(size);
+    if (keep && block.bytes.size() == size) header.extended_data.push_back(std::move(block));
   }
   return header;
 }
@@ -134,8 +135,7 @@ EntityCommonData read_entity_common_data(const ObjectReader& reader, ObjectRecor
     // Bytes past the record would all read as 0: the copy stops at the record's end, and the rest
     // counts as read past it.
     const uint64_t available = (data.bits_remaining() + 7) / 8;
-    std::vector<uint8_t> bytes(static_cast<std::size_t>(std::min(size, available)));
-    for (uint8_t& byte : bytes) byte = data.read_raw_char();
+    std::vector<uint8_t> bytes = data.read_byte_run(static_cast<std::size_t>(std::min(size, available)));
     if (size > available) data.skip_bits(std::numeric_limits<uint64_t>::max());
     out.graphic_data = std::move(bytes);
   }

@@ -24,9 +24,9 @@
 namespace korvidan {
 
 // What an element a record reader keeps costs the read, in copies of its bytes: the reader's record
-// holds it, and the document keeps it again when the record is converted (a polyline's vertices
-// are copied into the entity), both at once while the record is converted.
-inline constexpr uint64_t kListElementCopies = 2;
+// holds it and the document keeps it again (a polyline's vertices are copied into the entity), or
+// the document takes over a list that holds room beyond its elements (AllowanceLedger::keep_element).
+inline constexpr uint64_t kListElementCopies = kKeptElementCopies;
 
 // The object reader of one read: the decompressed objects section, the handle map into it, the
 // drawing's code page and version. Created once and then only read, by every record job at once.
@@ -62,12 +62,19 @@ struct ObjectRecordReader {
   // from a read).
   AllowanceLedger* ledger = nullptr;
 
-  // Takes what an element of `bytes` that a list keeps costs the read (kListElementCopies times
-  // its bytes): false, taking nothing, once the read's allowance cannot take them (and for every
-  // element after that).
-  bool keep_list_element(uint64_t bytes) {
-    return ledger == nullptr || ledger->charge(kListElementCopies * bytes);
+  // Sets the ledger of the record's lists and of its streams, whose texts and runs of bytes take
+  // their bytes from it too (BitReader::set_ledger).
+  void use_ledger(AllowanceLedger* record_ledger) {
+    ledger = record_ledger;
+    data.set_ledger(record_ledger);
+    if (text) text->set_ledger(record_ledger);
+    if (handles) handles->set_ledger(record_ledger);
   }
+
+  // Takes what an element of `bytes` that a list keeps costs the read (kListElementCopies times its
+  // bytes): false, taking nothing, once the read's allowance cannot take them (and for every element
+  // after that).
+  bool keep_list_element(uint64_t bytes) { return ledger == nullptr || ledger->keep_element(bytes); }
   // Whether an element was dropped for want of allowance (by this record, or by one read before it
   // on the same ledger).
   bool lists_cut() const { return ledger != nullptr && ledger->cut(); }

@@ -18,7 +18,8 @@ namespace korvidan::object_reader {
 // Reads up to `count` elements with `read_one()`, stopping where the data stream ends: an element
 // read wholly past the end (the stream did not move on) is dropped, and so is every one after it,
 // since all of them would be zeros. Storage is reserved once, no more than the bits left can back
-// at `min_bits` an element, nor more than the read's allowance can take. Each element kept takes its
+// at `min_bits` an element, nor more than the read's allowance can take, and given back down to
+// the elements kept when the list ends shorter. Each element kept takes its
 // size from the read's allowance (ObjectRecordReader::keep_list_element); once that is spent the
 // elements are still read, so that the fields after the list are read where they lie, but dropped.
 // `elements_read`, when given, receives how many were read, kept or dropped.
@@ -41,6 +42,9 @@ std::vector<T> read_list(ObjectRecordReader& record, uint32_t count, uint32_t mi
     if (keep) out.push_back(std::move(element));
   }
   if (elements_read != nullptr) *elements_read = read;
+  // A list that ended short of what was reserved for it holds no more than it keeps, which is what
+  // the allowance was charged.
+  if (out.capacity() > out.size()) out.shrink_to_fit();
   return out;
 }
 

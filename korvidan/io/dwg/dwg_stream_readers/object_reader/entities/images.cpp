@@ -51,9 +51,7 @@ namespace {
 // `length` bytes from the data stream's bit position, no more than the whole bytes it still holds
 // (the rest would read as zeros).
 std::vector<uint8_t> read_payload(BitReader& data, uint64_t length) {
-  std::vector<uint8_t> bytes(static_cast<std::size_t>(std::min(length, data.bits_remaining() / 8)));
-  data.read_raw_bytes(bytes);
-  return bytes;
+  return data.read_byte_run(static_cast<std::size_t>(std::min(length, data.bits_remaining() / 8)));
 }
 
 }  // namespace
